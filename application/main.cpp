@@ -1,0 +1,1 @@
+extern "C" int vantrel_app_placeholder() { return 0; }

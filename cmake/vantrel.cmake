@@ -1,0 +1,17 @@
+# Adds every folder under the given roots that holds a CMakeLists.txt. Module folders only call
+# target_sources()/target_link_libraries() on the shared targets; they never add subfolders themselves.
+function(vantrel_add_module_dirs)
+  foreach(root ${ARGV})
+    file(GLOB_RECURSE lists CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${root}/*CMakeLists.txt)
+    list(SORT lists)
+    foreach(l ${lists})
+      get_filename_component(d ${l} DIRECTORY)
+      if(d STREQUAL CMAKE_CURRENT_SOURCE_DIR)
+        continue()
+      endif()
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${d})
+      string(REPLACE "/" "_" bin ${rel})
+      add_subdirectory(${d} ${CMAKE_BINARY_DIR}/modules/${bin})
+    endforeach()
+  endforeach()
+endfunction()

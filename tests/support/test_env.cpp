@@ -1,0 +1,71 @@
+#include "support/test_env.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace testsupport {
+namespace {
+std::string getenvOr(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+void restoreEnv(const char* name, const std::string& value) {
+  if (value.empty())
+    unsetenv(name);
+  else
+    setenv(name, value.c_str(), 1);
+}
+}  // namespace
+
+std::filesystem::path sourceDir() { return VANTREL_SOURCE_DIR; }
+std::filesystem::path outDir() { return VANTREL_OUT_DIR; }
+
+TempDir::TempDir(const std::string& prefix) {
+  std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+ScopedHome::ScopedHome()
+    : dir_("vantrel_home_"),
+      oldHome_(getenvOr("HOME")),
+      oldConfig_(getenvOr("XDG_CONFIG_HOME")),
+      oldCache_(getenvOr("XDG_CACHE_HOME")),
+      oldData_(getenvOr("XDG_DATA_HOME")) {
+  std::filesystem::create_directories(configDir());
+  std::filesystem::create_directories(cacheDir());
+  std::filesystem::create_directories(dataDir());
+  setenv("HOME", home().c_str(), 1);
+  setenv("XDG_CONFIG_HOME", configDir().c_str(), 1);
+  setenv("XDG_CACHE_HOME", cacheDir().c_str(), 1);
+  setenv("XDG_DATA_HOME", dataDir().c_str(), 1);
+}
+
+ScopedHome::~ScopedHome() {
+  restoreEnv("HOME", oldHome_);
+  restoreEnv("XDG_CONFIG_HOME", oldConfig_);
+  restoreEnv("XDG_CACHE_HOME", oldCache_);
+  restoreEnv("XDG_DATA_HOME", oldData_);
+}
+
+std::string readFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void writeFile(const std::filesystem::path& p, const std::string& text) {
+  if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+}  // namespace testsupport

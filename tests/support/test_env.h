@@ -1,0 +1,44 @@
+#pragma once
+#include <filesystem>
+#include <string>
+
+namespace testsupport {
+
+// Source tree and build output folders of this build.
+std::filesystem::path sourceDir();
+std::filesystem::path outDir();
+
+// A fresh folder under the system temp dir, removed when the object dies.
+class TempDir {
+ public:
+  explicit TempDir(const std::string& prefix = "vantrel_test_");
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Points HOME and the XDG folders into a temp tree for the object's lifetime, so tests never
+// touch the user's real configuration. GLib caches the user dirs, so this is for child processes
+// and for code that reads the environment itself.
+class ScopedHome {
+ public:
+  ScopedHome();
+  ~ScopedHome();
+  const std::filesystem::path& home() const { return dir_.path(); }
+  std::filesystem::path configDir() const { return dir_.path() / ".config"; }
+  std::filesystem::path cacheDir() const { return dir_.path() / ".cache"; }
+  std::filesystem::path dataDir() const { return dir_.path() / ".local/share"; }
+
+ private:
+  TempDir dir_;
+  std::string oldHome_, oldConfig_, oldCache_, oldData_;
+};
+
+std::string readFile(const std::filesystem::path& p);
+void writeFile(const std::filesystem::path& p, const std::string& text);
+
+}  // namespace testsupport
