@@ -55,7 +55,7 @@ void startApplication(EngineView* self) {
   if (st->started) return;
   st->started = true;
   const std::string& path = st->host->project().libraryPath();
-  st->library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  st->library = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (!st->library) {
     g_warning("Engine: cannot load application library %s: %s", path.c_str(), dlerror());
     st->appFailed = true;
