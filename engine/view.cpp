@@ -137,6 +137,7 @@ static void engine_view_class_init(EngineViewClass* klass) {
 static void engine_view_init(EngineView* self) {
   self->state = new ViewState();
   gtk_widget_set_app_paintable(GTK_WIDGET(self), TRUE);
+  gtk_widget_set_can_focus(GTK_WIDGET(self), TRUE);
 }
 
 EngineView* engine_view_new(const engine::Project& project) {
