@@ -7,40 +7,11 @@
 #include <glib.h>
 #include <libsoup/soup.h>
 
+#include "platform/async/timer.h"
 #include "platform/socketio/packet_codec.h"
 
 namespace platform::socketio {
 namespace {
-
-// One-shot timer on the main loop; destruction or stop() cancels it.
-class OneShot {
- public:
-  OneShot() = default;
-  ~OneShot() { stop(); }
-  OneShot(const OneShot&) = delete;
-  OneShot& operator=(const OneShot&) = delete;
-  void start(std::chrono::milliseconds after, std::function<void()> fn) {
-    stop();
-    fn_ = std::move(fn);
-    id_ = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(after.count()), &OneShot::fire, this,
-                             nullptr);
-  }
-  void stop() {
-    if (id_ != 0) g_source_remove(id_);
-    id_ = 0;
-  }
-
- private:
-  static gboolean fire(gpointer self) {
-    auto* t = static_cast<OneShot*>(self);
-    t->id_ = 0;
-    auto fn = std::move(t->fn_);
-    fn();
-    return G_SOURCE_REMOVE;
-  }
-  guint id_ = 0;
-  std::function<void()> fn_;
-};
 
 // Runs fn on the next main-loop iteration if the owner is still alive.
 template <typename T>
@@ -91,8 +62,8 @@ class Client::Impl : public std::enable_shared_from_this<Client::Impl> {
   GCancellable* cancellable_ = nullptr;
   std::vector<gulong> signalIds_;
 
-  OneShot connectTimer_;
-  OneShot pingTimer_;
+  platform::Timer connectTimer_;
+  platform::Timer pingTimer_;
 
   std::uint64_t nextAckId_ = 0;
   std::map<std::uint64_t, AckCallback> acks_;
@@ -116,7 +87,7 @@ class Client::Impl : public std::enable_shared_from_this<Client::Impl> {
     session_ = soup_session_new();
     cancellable_ = g_cancellable_new();
     std::weak_ptr<Impl> weak = weak_from_this();
-    connectTimer_.start(options_.connectTimeout, [weak] {
+    connectTimer_ = platform::Timer::once(options_.connectTimeout, [weak] {
       if (auto self = weak.lock()) self->fail("timeout");
     });
     soup_session_websocket_connect_async(session_, msg, nullptr, nullptr, G_PRIORITY_DEFAULT, cancellable_,
@@ -221,7 +192,7 @@ class Client::Impl : public std::enable_shared_from_this<Client::Impl> {
           if (auto sid = p.data->find("sid"); sid != p.data->end() && sid->is_string()) id_ = *sid;
         }
         state_ = ClientState::Connected;
-        connectTimer_.stop();
+        connectTimer_.cancel();
         auto buffered = std::move(sendBuffer_);
         sendBuffer_.clear();
         for (const auto& s : buffered) sendRaw(encodeEnginePacket(EnginePacketType::Message, s));
@@ -290,7 +261,7 @@ class Client::Impl : public std::enable_shared_from_this<Client::Impl> {
 
   void resetPingTimer() {
     std::weak_ptr<Impl> weak = weak_from_this();
-    pingTimer_.start(handshake_->pingInterval + handshake_->pingTimeout, [weak] {
+    pingTimer_ = platform::Timer::once(handshake_->pingInterval + handshake_->pingTimeout, [weak] {
       if (auto self = weak.lock()) self->closeWith("ping timeout");
     });
   }
@@ -375,8 +346,8 @@ class Client::Impl : public std::enable_shared_from_this<Client::Impl> {
   // Drops the transport and timers; the state becomes Closed. Runs no handler.
   void shutdown() {
     state_ = ClientState::Closed;
-    connectTimer_.stop();
-    pingTimer_.stop();
+    connectTimer_.cancel();
+    pingTimer_.cancel();
     sendBuffer_.clear();
     release();
   }
