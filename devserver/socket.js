@@ -170,11 +170,18 @@ module.exports = function (io, ctx) {
       socket.on('dev:ack', (p, ack) => {
         if (typeof ack === 'function') ack(p && typeof p === 'object' ? p.reply : undefined);
       });
+      // dev:ack-later {ms, reply}: answers with `reply` after `ms` milliseconds (at most 10 s).
+      socket.on('dev:ack-later', (p, ack) => {
+        const ms = Math.min(Math.max(Number(p && p.ms) || 0, 0), 10000);
+        if (typeof ack === 'function') setTimeout(() => ack(p.reply), ms);
+      });
       // dev:no-ack: takes the acknowledgement and never answers it.
       socket.on('dev:no-ack', () => {});
-      // dev:echo {event, payload}: sends `event` with `payload` back to this socket only.
-      socket.on('dev:echo', (p) => {
+      // dev:echo {event, payload}: sends `event` with `payload` back to this socket only, then
+      // acknowledges {ok:true} when asked to.
+      socket.on('dev:echo', (p, ack) => {
         if (p && typeof p.event === 'string') socket.emit(p.event, p.payload);
+        if (typeof ack === 'function') ack({ ok: true });
       });
       // dev:emit-user {event, payload}: sends `event` to every socket of this user.
       socket.on('dev:emit-user', (p) => {

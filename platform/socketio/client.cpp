@@ -196,9 +196,9 @@ class Client::Impl : public std::enable_shared_from_this<Client::Impl> {
         auto buffered = std::move(sendBuffer_);
         sendBuffer_.clear();
         for (const auto& s : buffered) sendRaw(encodeEnginePacket(EnginePacketType::Message, s));
-        if (onConnect_) {
+        if (auto h = onConnect_) {
           auto keep = shared_from_this();
-          onConnect_();
+          h();
         }
         break;
       }
@@ -214,8 +214,9 @@ class Client::Impl : public std::enable_shared_from_this<Client::Impl> {
           err.message = "connect_error";
         }
         if (state_ != ClientState::Connecting) return;
+        auto keep = shared_from_this();
         shutdown();
-        if (onConnectError_) onConnectError_(err);
+        if (auto h = onConnectError_) h(err);
         break;
       }
       case SocketPacketType::Disconnect:
@@ -237,9 +238,9 @@ class Client::Impl : public std::enable_shared_from_this<Client::Impl> {
             self->sendRaw(encodeEnginePacket(EnginePacketType::Message, encodeSocketPacket(ack)));
           };
         }
-        if (onEvent_) {
+        if (auto h = onEvent_) {
           auto keep = shared_from_this();
-          onEvent_(name, args, reply);
+          h(name, args, reply);
         }
         break;
       }
@@ -274,11 +275,9 @@ class Client::Impl : public std::enable_shared_from_this<Client::Impl> {
   // A failure before the connection was established.
   void fail(const std::string& message) {
     if (state_ != ClientState::Connecting) return;
+    auto keep = shared_from_this();
     shutdown();
-    if (onConnectError_) {
-      auto keep = shared_from_this();
-      onConnectError_(ConnectError{message, nullptr});
-    }
+    if (auto h = onConnectError_) h(ConnectError{message, nullptr});
   }
 
   // Ends the connection for `reason`: a connecting client reports a connection error, a
@@ -300,7 +299,7 @@ class Client::Impl : public std::enable_shared_from_this<Client::Impl> {
     auto acks = std::move(acks_);
     acks_.clear();
     shutdown();
-    if (onDisconnect_) onDisconnect_(reason);
+    if (auto h = onDisconnect_) h(reason);
     for (auto& [id, cb] : acks) {
       if (cb) cb(std::nullopt);
     }
