@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "application/core/app_errors.h"
+#include "application/core/device_info.h"
+#include "application/core/server_config.h"
 #include "application/services/live_perf_monitor.h"
 #include "platform/async/completer.h"
 #include "platform/async/errors.h"
@@ -56,10 +58,10 @@ void SocketService::log(const std::string& line) const {
 
 void SocketService::connect(const std::string& accessToken) {
   disconnect();
-  const std::string label = clientLabel_ ? clientLabel_() : std::string();
+  const std::string label = clientLabel_ ? clientLabel_() : DeviceInfo::clientLabelSync();
 
   platform::socketio::ClientOptions options;
-  options.origin = origin_;
+  options.origin = origin_.empty() ? serverBaseUrl() : origin_;
   options.auth = {{"token", accessToken}, {"clientLabel", label}};
   socket_ = std::make_unique<platform::socketio::Client>(std::move(options));
   auto* client = socket_.get();

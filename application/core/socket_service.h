@@ -70,10 +70,10 @@ class SocketService {
   SocketService(const SocketService&) = delete;
   SocketService& operator=(const SocketService&) = delete;
 
-  // Same origin as the REST client ("http://host:port", no trailing slash needed).
+  // The server origin; unset, every connect uses serverBaseUrl(), the REST client's setting.
   void setServerOrigin(std::string origin) { origin_ = std::move(origin); }
-  const std::string& serverOrigin() const { return origin_; }
-  // Asked on every connect for the `clientLabel` of the auth payload.
+  // Asked on every connect for the `clientLabel` of the auth payload; unset, the device
+  // identity's DeviceInfo::clientLabelSync().
   void setClientLabelSource(std::function<std::string()> source) { clientLabel_ = std::move(source); }
   // How long emitWithAck waits for the acknowledgement (through the platform clock).
   void setAckTimeout(std::chrono::milliseconds limit) { ackTimeout_ = limit; }
@@ -118,7 +118,7 @@ class SocketService {
   void log(const std::string& line) const;
   void handleEvent(const std::string& event, const nlohmann::json& args);
 
-  std::string origin_ = "http://127.0.0.1:8787";
+  std::string origin_;
   std::function<std::string()> clientLabel_;
   std::chrono::milliseconds ackTimeout_ = kAckTimeout;
   std::unique_ptr<platform::socketio::Client> socket_;
