@@ -172,6 +172,7 @@ TEST_F(SocketServiceTest, UnansweredAcknowledgementFailsAfterThirtySeconds) {
   platform::ScopedFakeClock clock;  // outlives the service and its socket
   auto service = std::make_unique<SocketService>();
   service->setServerOrigin(server.origin());
+  service->setClientLabelSource([] { return std::string("fake clock"); });
   connectAndWait(*service, server.login()["accessToken"]);
 
   auto never = service->emitWithAck("dev:no-ack", json::object());
