@@ -293,3 +293,71 @@ TEST_F(SocketServiceTest, InboundEventsReachEveryStreamSubscriberAcrossReconnect
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SocketServiceTest, EveryInboundEventFeedsItsOwnStream) {
+  using Accessor = platform::Stream<json> (SocketService::*)() const;
+  const std::pair<Accessor, const char*> table[] = {
+      {&SocketService::onMessageNew, "message:new"},
+      {&SocketService::onMessageEdited, "message:edited"},
+      {&SocketService::onMessageDeleted, "message:deleted"},
+      {&SocketService::onMessageReacted, "message:reacted"},
+      {&SocketService::onConversationNew, "conversation:new"},
+      {&SocketService::onConversationUpdated, "conversation:updated"},
+      {&SocketService::onTyping, "typing"},
+      {&SocketService::onPresence, "presence:update"},
+      {&SocketService::onReceiptRead, "receipt:read"},
+      {&SocketService::onReceiptDelivered, "receipt:delivered"},
+      {&SocketService::onUserUpdated, "user:updated"},
+      {&SocketService::onConnectionRequest, "connection:request"},
+      {&SocketService::onConnectionUpdated, "connection:updated"},
+      {&SocketService::onOrlaineLocationPeek, "orlaine:location-peek"},
+      {&SocketService::onTractiveUpdate, "tractive:update"},
+      {&SocketService::onOrlaineActivity, "orlaine:activity"},
+      {&SocketService::onMediaBankChanged, "mediabank:changed"},
+      {&SocketService::onPersonalVaultChanged, "personalvault:changed"},
+      {&SocketService::onE2eLinkVaultChanged, "e2e:link-vault:changed"},
+      {&SocketService::onE2eLinkShow, "e2e:link:show"},
+      {&SocketService::onJournalChanged, "journal:changed"},
+      {&SocketService::onFeedbackChanged, "feedback:changed"},
+      {&SocketService::onDeployWarning, "server:deploy-warning"},
+      {&SocketService::onPasswordResetRequest, "auth:password-reset"},
+      {&SocketService::onSettingsSyncUpdated, "settings_sync_updated"},
+      {&SocketService::onWebAppsUpdated, "web_apps_updated"},
+      {&SocketService::onAppConfigUpdated, "app_config_updated"},
+      {&SocketService::onNudgeReceived, "nudge:received"},
+      {&SocketService::onWhiteboardStroke, "whiteboard:stroke"},
+      {&SocketService::onWhiteboardStrokeLive, "whiteboard:stroke:live"},
+      {&SocketService::onWhiteboardUndo, "whiteboard:undo"},
+      {&SocketService::onWhiteboardClear, "whiteboard:clear"},
+      {&SocketService::onWhiteboardBlank, "whiteboard:blank"},
+      {&SocketService::onWhiteboardRestore, "whiteboard:restore"},
+      {&SocketService::onWhiteboardViewport, "whiteboard:viewport"},
+      {&SocketService::onWhiteboardImageAdded, "whiteboard:image:added"},
+      {&SocketService::onWhiteboardImageUpdated, "whiteboard:image:updated"},
+      {&SocketService::onWhiteboardImageRemoved, "whiteboard:image:removed"},
+  };
+  ASSERT_EQ(std::size(table), 38u);
+  std::map<std::string, std::vector<json>> got;
+  std::vector<platform::Subscription> subs;
+  for (const auto& [accessor, name] : table) {
+    subs.push_back((service_.get()->*accessor)().listen([&got, n = std::string(name)](const json& p) {
+      got[n].push_back(p);
+    }));
+  }
+  connectAndWait(*service_, token("demo2@example.com"));
+  for (const auto& [accessor, name] : table) {
+    platform::blockOn(service_->emitWithAck("dev:echo", {{"event", name}, {"payload", {{"event", name}}}}), 10s);
+  }
+  platform::blockOn(service_->emitWithAck("dev:echo", {{"event", "kitten:alert"}, {"payload", {{"x", 1}}}}), 10s);
+  pumpFor(100ms);
+  for (const auto& [accessor, name] : table) {
+    SCOPED_TRACE(name);
+    // Server pushes (presence, conversation updates) may add more; the echo must be there once.
+    const auto& list = got[name];
+    EXPECT_EQ(std::count(list.begin(), list.end(), json{{"event", name}}), 1);
+  }
+}
+
+}  // namespace

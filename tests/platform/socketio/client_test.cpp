@@ -259,4 +259,17 @@ TEST(SocketIoClientMalformedPeer, ClosesWithAClearErrorAndNeverCrashes) {
   }
 }
 
+TEST(SocketIoClientMalformedPeer, SilentPeerTimesOut) {
+  ScriptedPeer peer({});  // accepts the WebSocket, never sends the open packet
+  auto o = optionsFor(peer.origin(), "t");
+  o.connectTimeout = 200ms;
+  Client client(o);
+  Recorder r;
+  r.attach(client);
+  client.connect();
+  ASSERT_TRUE(pumpUntil([&] { return !r.errors.empty(); }));
+  EXPECT_EQ(r.errors[0].message, "timeout");
+  EXPECT_TRUE(r.disconnects.empty());
+}
+
 }  // namespace
