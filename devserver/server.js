@@ -24,6 +24,7 @@ const config = {
   minClientVersion: process.env.DEVSERVER_MIN_CLIENT_VERSION || null,
   refreshFailure: null,        // null, or a status the refresh answers with
   refreshOmitsToken: false,    // the refresh answer leaves out `refreshToken`
+  refreshDelayMs: 0,           // the refresh answers this much later
   paused: false,               // requests wait until resumed
   responseDelayMs: 0,          // every non-dev request waits this long
   modelDelayMs: 0,             // translate / transcribe wait this long

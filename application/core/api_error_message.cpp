@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "application/core/app_errors.h"
+#include "platform/async/errors.h"
 
 namespace vantrel {
 
@@ -40,12 +41,8 @@ bool isConnectionKind(FailureKind k) {
   return k == FailureKind::connectionTimeout || k == FailureKind::connectionError || k == FailureKind::unknown;
 }
 
-// A time-out error of an operation's own time limit. The async layer's TimeoutError is matched
-// by its name so this unit needs no dependency on it.
-bool isTimeoutError(const std::exception& e) {
-  std::string_view name = typeid(e).name();
-  return name.find("TimeoutError") != std::string_view::npos;
-}
+// A time-out error of an operation's own time limit.
+bool isTimeoutError(const std::exception& e) { return dynamic_cast<const platform::TimeoutError*>(&e) != nullptr; }
 
 std::optional<std::string> serverErrorText(const ApiException& f) {
   if (!f.response) return std::nullopt;

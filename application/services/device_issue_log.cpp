@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "application/core/api_error_message.h"
+#include "platform/async/errors.h"
 
 namespace vantrel {
 
@@ -23,8 +24,7 @@ bool isBenign(const std::exception& e) {
   if (auto* f = dynamic_cast<const ApiException*>(&e)) {
     return f->kind == platform::http::FailureKind::cancelled;
   }
-  std::string_view name = typeid(e).name();
-  return name.find("OperationCancelled") != std::string_view::npos;
+  return dynamic_cast<const platform::OperationCancelled*>(&e) != nullptr;
 }
 
 bool isTransient(const std::exception& e) {

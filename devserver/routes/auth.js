@@ -73,15 +73,23 @@ module.exports = function (app, ctx) {
   app.post('/api/auth/refresh', (req, res) => {
     ctx.counters.refresh += 1;
     const b = req.body || {};
-    if (config.refreshFailure) {
-      return res.status(config.refreshFailure).json({ error: 'Refresh refused (dev hook).' });
-    }
-    const r = auth.refresh(b.refreshToken, deviceOf(b));
-    if (!r) return res.status(401).json({ error: 'Invalid refresh token.' });
-    const answer = { accessToken: r.tokens.accessToken, sessionId: r.session.id };
-    if (!config.refreshOmitsToken) answer.refreshToken = r.tokens.refreshToken;
-    else r.session.refreshHash = crypto.createHash('sha256').update(b.refreshToken).digest('hex');
-    res.json(answer);
+    const answer = () => {
+      if (config.refreshFailure) {
+        return res.status(config.refreshFailure).json({ error: 'Refresh refused (dev hook).' });
+      }
+      const r = auth.refresh(b.refreshToken, deviceOf(b));
+      if (!r) return res.status(401).json({ error: 'Invalid refresh token.' });
+      const body = { accessToken: r.tokens.accessToken, sessionId: r.session.id };
+      if (config.refreshOmitsToken) {
+        // Keep the old refresh token valid, as a server that does not rotate would.
+        r.session.refreshHash = crypto.createHash('sha256').update(b.refreshToken).digest('hex');
+      } else {
+        body.refreshToken = r.tokens.refreshToken;
+      }
+      return res.json(body);
+    };
+    if (config.refreshDelayMs > 0) setTimeout(answer, config.refreshDelayMs);
+    else answer();
   });
 
   app.post('/api/auth/logout', auth.required, (req, res) => {

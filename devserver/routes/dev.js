@@ -22,11 +22,12 @@ module.exports = function (app, ctx) {
     res.json({ ok: true });
   });
 
-  // {status: 403|500|...|null, omitRefreshToken: bool}
+  // {status: 403|500|...|null, omitRefreshToken: bool, delayMs: n}
   app.post('/api/dev/refresh-mode', (req, res) => {
     const b = req.body || {};
     config.refreshFailure = Number.isInteger(b.status) ? b.status : null;
     config.refreshOmitsToken = b.omitRefreshToken === true;
+    config.refreshDelayMs = Number.isInteger(b.delayMs) && b.delayMs > 0 ? b.delayMs : 0;
     res.json({ ok: true });
   });
 

@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/async/cancellation.h"
+
 namespace platform::http {
 
 struct CaseInsensitiveLess {
@@ -70,6 +72,7 @@ struct Request {
   std::optional<std::chrono::milliseconds> receiveTimeout;
   std::optional<ByteRange> range;
   ResponseType responseType = ResponseType::json;
+  CancellationToken cancel;
 
   // baseUrl + path (unless path is absolute) + the encoded query.
   std::string fullUrl() const;
