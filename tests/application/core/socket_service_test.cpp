@@ -6,13 +6,14 @@
 #include "application/core/app_errors.h"
 #include "application/services/live_perf_monitor.h"
 #include "platform/async/async.h"
-#include "tests/platform/socketio/socket_test_server.h"
+#include "tests/application/core/devserver_fixture.h"
+#include "tests/platform/socketio/pump.h"
 
 using namespace std::chrono_literals;
 using nlohmann::json;
 using testsupport::pumpFor;
 using testsupport::pumpUntil;
-using testsupport::SocketTestServer;
+using testsupport::DevServer;
 using vantrel::SocketService;
 
 namespace {
@@ -48,7 +49,8 @@ std::string failureOf(platform::Task<json> task, bool* isStateError = nullptr) {
 class SocketServiceTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    server_ = new SocketTestServer({{"DEVSERVER_PING_INTERVAL_MS", "300"}, {"DEVSERVER_PING_TIMEOUT_MS", "600"}});
+    server_ = new DevServer();
+    server_->start({{"DEVSERVER_PING_INTERVAL_MS", "300"}, {"DEVSERVER_PING_TIMEOUT_MS", "600"}});
   }
   static void TearDownTestSuite() {
     delete server_;
@@ -60,7 +62,7 @@ class SocketServiceTest : public ::testing::Test {
 
   static std::unique_ptr<SocketService> makeService() {
     auto s = std::make_unique<SocketService>();
-    s->setServerOrigin(server_->origin());
+    s->setServerOrigin(server_->url());
     s->setClientLabelSource([] { return std::string("Vantrel 2.8.2 (Linux, 1920x1080)"); });
     return s;
   }
@@ -72,13 +74,13 @@ class SocketServiceTest : public ::testing::Test {
     ASSERT_TRUE(pumpUntil([&] { return s.isConnected(); }));
   }
   static json directConversation(const std::string& t) {
-    return server_->request("GET", "/api/conversations", nullptr, t)["conversations"][0];
+    return server_->call("GET", "/api/conversations", nullptr, t)["conversations"][0];
   }
 
-  static SocketTestServer* server_;
+  static DevServer* server_;
   std::unique_ptr<SocketService> service_;
 };
-SocketTestServer* SocketServiceTest::server_ = nullptr;
+DevServer* SocketServiceTest::server_ = nullptr;
 
 TEST_F(SocketServiceTest, ConnectsWithTokenAndLabelThenPingsPresence) {
   auto& perf = vantrel::LivePerfMonitor::instance();
@@ -168,10 +170,11 @@ TEST_F(SocketServiceTest, MessageSendIsAcknowledgedAndDeduplicated) {
 TEST_F(SocketServiceTest, UnansweredAcknowledgementFailsAfterThirtySeconds) {
   // A server with the default heartbeat (45 s to a ping time-out), so moving the fake clock by
   // 30 s leaves the connection alone.
-  SocketTestServer server;
+  DevServer server;
+  server.start();
   platform::ScopedFakeClock clock;  // outlives the service and its socket
   auto service = std::make_unique<SocketService>();
-  service->setServerOrigin(server.origin());
+  service->setServerOrigin(server.url());
   service->setClientLabelSource([] { return std::string("fake clock"); });
   connectAndWait(*service, server.login()["accessToken"]);
 
@@ -223,7 +226,7 @@ TEST_F(SocketServiceTest, ServerSideDisconnectIsNotFollowedByAReconnect) {
   const auto t = token();
   connectAndWait(*service_, t);
   auto pending = service_->emitWithAck("dev:no-ack", json::object());
-  server_->request("POST", "/api/dev/disconnect-sockets", json::object());
+  server_->call("POST", "/api/dev/disconnect-sockets", json::object());
   ASSERT_TRUE(pumpUntil([&] { return w.changes.size() == 2; }));
   EXPECT_EQ(w.changes, (std::vector<bool>{true, false}));
   EXPECT_EQ(w.logs, (std::vector<std::string>{"socket connected", "socket disconnected"}));
@@ -286,7 +289,7 @@ TEST_F(SocketServiceTest, InboundEventsReachEveryStreamSubscriberAcrossReconnect
   EXPECT_EQ(typingA[1]["typing"], true);
   EXPECT_FALSE(typingA[1]["userId"].get<std::string>().empty());
 
-  server_->request("POST", "/api/conversations/" + conv["id"].get<std::string>() + "/messages",
+  server_->call("POST", "/api/conversations/" + conv["id"].get<std::string>() + "/messages",
                    {{"text", "over REST"}}, t2);
   ASSERT_TRUE(pumpUntil([&] { return !news.empty(); }));
   EXPECT_EQ(news.back()["message"]["text"], "over REST");

@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
 
-#include "tests/platform/socketio/socket_test_server.h"
+#include "tests/application/core/devserver_fixture.h"
+#include "tests/platform/socketio/pump.h"
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -15,7 +16,7 @@ using platform::socketio::ClientState;
 using platform::socketio::ConnectError;
 using testsupport::pumpFor;
 using testsupport::pumpUntil;
-using testsupport::SocketTestServer;
+using testsupport::DevServer;
 
 namespace {
 
@@ -46,16 +47,17 @@ ClientOptions optionsFor(const std::string& origin, const std::string& token) {
 class SocketIoClientTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    server_ = new SocketTestServer({{"DEVSERVER_PING_INTERVAL_MS", "200"}, {"DEVSERVER_PING_TIMEOUT_MS", "400"}});
+    server_ = new DevServer();
+    server_->start({{"DEVSERVER_PING_INTERVAL_MS", "200"}, {"DEVSERVER_PING_TIMEOUT_MS", "400"}});
   }
   static void TearDownTestSuite() {
     delete server_;
     server_ = nullptr;
   }
   std::string token() { return server_->login()["accessToken"]; }
-  static SocketTestServer* server_;
+  static DevServer* server_;
 };
-SocketTestServer* SocketIoClientTest::server_ = nullptr;
+DevServer* SocketIoClientTest::server_ = nullptr;
 
 json ackOf(Client& c, const std::string& event, json args) {
   std::optional<std::optional<json>> got;
@@ -65,7 +67,7 @@ json ackOf(Client& c, const std::string& event, json args) {
 }
 
 TEST_F(SocketIoClientTest, ConnectsWithAuthAndAcknowledges) {
-  Client c(optionsFor(server_->origin(), token()));
+  Client c(optionsFor(server_->url(), token()));
   Recorder r;
   r.attach(c);
   // Held until the connection is up, then sent.
@@ -109,7 +111,7 @@ TEST_F(SocketIoClientTest, ConnectsWithAuthAndAcknowledges) {
 TEST_F(SocketIoClientTest, RefusesMissingAndBadTokens) {
   for (const std::string& t : {std::string(), std::string("not.a.token")}) {
     SCOPED_TRACE(t);
-    ClientOptions o = optionsFor(server_->origin(), t);
+    ClientOptions o = optionsFor(server_->url(), t);
     if (t.empty()) o.auth = json::object();
     Client c(o);
     Recorder r;
@@ -133,7 +135,7 @@ TEST_F(SocketIoClientTest, UnreachableServerIsAConnectError) {
 }
 
 TEST_F(SocketIoClientTest, ServerSideDisconnectIsFinalAndFailsPendingAcks) {
-  Client c(optionsFor(server_->origin(), token()));
+  Client c(optionsFor(server_->url(), token()));
   Recorder r;
   r.attach(c);
   c.connect();
@@ -157,7 +159,7 @@ TEST_F(SocketIoClientTest, ServerSideDisconnectIsFinalAndFailsPendingAcks) {
 
 TEST_F(SocketIoClientTest, HeartbeatKeepsTheConnectionAlive) {
   // The test server pings every 200 ms and gives up after 400 ms without a pong.
-  Client c(optionsFor(server_->origin(), token()));
+  Client c(optionsFor(server_->url(), token()));
   Recorder r;
   r.attach(c);
   c.connect();
@@ -169,7 +171,7 @@ TEST_F(SocketIoClientTest, HeartbeatKeepsTheConnectionAlive) {
 }
 
 TEST_F(SocketIoClientTest, DestroyingFromAHandlerIsSafe) {
-  auto c = std::make_unique<Client>(optionsFor(server_->origin(), token()));
+  auto c = std::make_unique<Client>(optionsFor(server_->url(), token()));
   c->onConnect([&] { c.reset(); });
   c->connect();
   ASSERT_TRUE(pumpUntil([&] { return c == nullptr; }));
@@ -199,7 +201,7 @@ class ScriptedPeer {
     soup_server_disconnect(server_);
     g_object_unref(server_);
   }
-  const std::string& origin() const { return origin_; }
+  const std::string& url() const { return origin_; }
 
  private:
   static void onSocket(SoupServer*, SoupServerMessage*, const char*, SoupWebsocketConnection* conn, gpointer self) {
@@ -246,7 +248,7 @@ TEST(SocketIoClientMalformedPeer, ClosesWithAClearErrorAndNeverCrashes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
     ScriptedPeer peer(c.frames);
-    Client client(optionsFor(peer.origin(), "t"));
+    Client client(optionsFor(peer.url(), "t"));
     Recorder r;
     r.attach(client);
     client.connect();
@@ -261,7 +263,7 @@ TEST(SocketIoClientMalformedPeer, ClosesWithAClearErrorAndNeverCrashes) {
 
 TEST(SocketIoClientMalformedPeer, SilentPeerTimesOut) {
   ScriptedPeer peer({});  // accepts the WebSocket, never sends the open packet
-  auto o = optionsFor(peer.origin(), "t");
+  auto o = optionsFor(peer.url(), "t");
   o.connectTimeout = 200ms;
   Client client(o);
   Recorder r;
