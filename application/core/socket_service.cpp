@@ -164,10 +164,7 @@ void SocketService::emitWhiteboardStrokeLive(const json& payload) {
 
 void SocketService::emitWhiteboardLeave() { emitPlain("whiteboard:leave", json::array()); }
 
-SocketService& socketProvider() {
-  // Lives for the whole process, like the streams its subscribers hold.
-  static auto* service = new SocketService();
-  return *service;
-}
+const platform::state::Provider<std::shared_ptr<SocketService>> socketProvider(
+    [](platform::state::Ref&) { return std::make_shared<SocketService>(); }, {.name = "socketProvider"});
 
 }  // namespace vantrel

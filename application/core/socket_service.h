@@ -15,6 +15,7 @@
 #include "platform/async/stream.h"
 #include "platform/async/task.h"
 #include "platform/socketio/client.h"
+#include "platform/state/providers.h"
 
 namespace vantrel {
 
@@ -126,7 +127,7 @@ class SocketService {
   std::array<platform::StreamController<nlohmann::json>, kStreamCount> streams_;
 };
 
-// The process's single instance, created on first use.
-SocketService& socketProvider();
+// The single instance, created on first read and kept as long as the container.
+extern const platform::state::Provider<std::shared_ptr<SocketService>> socketProvider;
 
 }  // namespace vantrel

@@ -364,3 +364,16 @@ TEST_F(SocketServiceTest, EveryInboundEventFeedsItsOwnStream) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SocketProvider, GivesOneInstancePerContainer) {
+  platform::state::ProviderContainer container;
+  const auto first = container.read(vantrel::socketProvider);
+  const auto again = container.read(vantrel::socketProvider);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first.get(), again.get());
+  EXPECT_FALSE(first->isConnected());
+}
+
+}  // namespace
