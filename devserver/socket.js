@@ -165,35 +165,37 @@ module.exports = function (io, ctx) {
     socket.on('whiteboard:leave', () => {});
 
     if (devEvents) {
-      // Test hooks, never part of the product protocol.
-      // dev:ack {reply}: answers with `reply` as given (e.g. {ok:false} or {ok:true, extra}).
-      socket.on('dev:ack', (p, ack) => {
-        if (typeof ack === 'function') ack(p && typeof p === 'object' ? p.reply : undefined);
+      // Test hooks, never part of the product protocol. `dev(name, fn)` passes (payload object,
+      // ack function or null) whatever the client sent.
+      const dev = (name, fn) => socket.on(name, (...args) => {
+        const ack = typeof args[args.length - 1] === 'function' ? args.pop() : null;
+        const p = args[0] && typeof args[0] === 'object' ? args[0] : {};
+        fn(p, ack);
       });
+      // dev:ack {reply}: answers with `reply` as given (e.g. {ok:false} or {ok:true, extra}).
+      dev('dev:ack', (p, ack) => ack && ack(p.reply));
       // dev:ack-later {ms, reply}: answers with `reply` after `ms` milliseconds (at most 10 s).
-      socket.on('dev:ack-later', (p, ack) => {
-        const ms = Math.min(Math.max(Number(p && p.ms) || 0, 0), 10000);
-        if (typeof ack === 'function') setTimeout(() => ack(p.reply), ms);
+      dev('dev:ack-later', (p, ack) => {
+        const ms = Math.min(Math.max(Number(p.ms) || 0, 0), 10000);
+        if (ack) setTimeout(() => ack(p.reply), ms);
       });
       // dev:no-ack: takes the acknowledgement and never answers it.
-      socket.on('dev:no-ack', () => {});
+      dev('dev:no-ack', () => {});
       // dev:echo {event, payload}: sends `event` with `payload` back to this socket only, then
       // acknowledges {ok:true} when asked to.
-      socket.on('dev:echo', (p, ack) => {
-        if (p && typeof p.event === 'string') socket.emit(p.event, p.payload);
-        if (typeof ack === 'function') ack({ ok: true });
+      dev('dev:echo', (p, ack) => {
+        if (typeof p.event === 'string') socket.emit(p.event, p.payload);
+        if (ack) ack({ ok: true });
       });
       // dev:emit-user {event, payload}: sends `event` to every socket of this user.
-      socket.on('dev:emit-user', (p) => {
-        if (p && typeof p.event === 'string') io.to(`user:${userId}`).emit(p.event, p.payload);
+      dev('dev:emit-user', (p, ack) => {
+        if (typeof p.event === 'string') io.to(`user:${userId}`).emit(p.event, p.payload);
+        if (ack) ack({ ok: true });
       });
       // dev:disconnect-me: the server closes this socket (a server-side disconnect).
-      socket.on('dev:disconnect-me', () => socket.disconnect(true));
+      dev('dev:disconnect-me', () => socket.disconnect(true));
       // dev:stats: connection counters, handed to the acknowledgement.
-      socket.on('dev:stats', (p, ack) => {
-        const cb = typeof p === 'function' ? p : ack;
-        if (typeof cb === 'function') cb({ ok: true, ...stats, online: online.get(userId) || 0 });
-      });
+      dev('dev:stats', (p, ack) => ack && ack({ ok: true, ...stats, online: online.get(userId) || 0 }));
     }
   });
 };
