@@ -63,7 +63,7 @@ void SocketService::connect(const std::string& accessToken) {
   platform::socketio::ClientOptions options;
   options.origin = origin_.empty() ? serverBaseUrl() : origin_;
   options.auth = {{"token", accessToken}, {"clientLabel", label}};
-  socket_ = std::make_unique<platform::socketio::Client>(std::move(options));
+  socket_ = std::make_shared<platform::socketio::Client>(std::move(options));
   auto* client = socket_.get();
 
   // Handlers run from the client's own callbacks; `this` outlives the client it owns.
@@ -124,7 +124,9 @@ platform::Task<json> SocketService::emitWithAck(std::string event, json payload)
 
   auto answer = std::make_shared<platform::Completer<std::optional<json>>>();
   auto task = answer->task();
-  socket_->emitWithAck(event, json::array({std::move(payload)}), [answer](std::optional<json> args) {
+  // Nothing below touches `this` after the first suspension; the socket is reached weakly.
+  std::weak_ptr<platform::socketio::Client> socket = socket_;
+  const auto id = socket_->emitWithAck(event, json::array({std::move(payload)}), [answer](std::optional<json> args) {
     answer->complete(std::move(args));  // only the first result counts
   });
 
@@ -132,6 +134,7 @@ platform::Task<json> SocketService::emitWithAck(std::string event, json payload)
   try {
     args = co_await platform::withTimeout(std::move(task), ackTimeout_, "Socket acknowledgement");
   } catch (const platform::TimeoutError&) {
+    if (auto s = socket.lock()) s->forgetAck(id);  // a late answer is ignored
     throw StateError(kNotConnected);
   } catch (const platform::BrokenPromise&) {
     throw StateError(kNotConnected);  // the socket was dropped with the emit outstanding

@@ -122,7 +122,7 @@ class SocketService {
   std::string origin_;
   std::function<std::string()> clientLabel_;
   std::chrono::milliseconds ackTimeout_ = kAckTimeout;
-  std::unique_ptr<platform::socketio::Client> socket_;
+  std::shared_ptr<platform::socketio::Client> socket_;
   platform::StreamController<bool> connected_;
   std::array<platform::StreamController<nlohmann::json>, kStreamCount> streams_;
 };

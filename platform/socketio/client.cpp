@@ -313,19 +313,20 @@ class Client::Impl : public std::enable_shared_from_this<Client::Impl> {
     closeWith("io client disconnect", /*byUser=*/true);
   }
 
-  void emit(const std::string& event, nlohmann::json args, AckCallback cb, bool wantsAck) {
+  std::uint64_t emit(const std::string& event, nlohmann::json args, AckCallback cb, bool wantsAck) {
+    const std::uint64_t id = wantsAck ? nextAckId_++ : 0;
     if (state_ == ClientState::Closed) {
       if (wantsAck && cb) {
         post<Impl>(weak_from_this(), [cb = std::move(cb)](Impl&) { cb(std::nullopt); });
       }
-      return;
+      return id;
     }
     nlohmann::json data = asArgs(std::move(args));
     data.insert(data.begin(), event);
     SocketPacket p{SocketPacketType::Event, options_.nsp, std::nullopt, std::move(data)};
     if (wantsAck) {
-      p.id = nextAckId_++;
-      acks_[*p.id] = std::move(cb);
+      p.id = id;
+      acks_[id] = std::move(cb);
     }
     auto text = encodeSocketPacket(p);
     if (state_ == ClientState::Connected) {
@@ -333,6 +334,7 @@ class Client::Impl : public std::enable_shared_from_this<Client::Impl> {
     } else {
       sendBuffer_.push_back(std::move(text));
     }
+    return id;
   }
 
   void sendRaw(const std::string& frame) {
@@ -401,9 +403,11 @@ void Client::emit(const std::string& event, nlohmann::json args) {
   impl_->emit(event, std::move(args), nullptr, false);
 }
 
-void Client::emitWithAck(const std::string& event, nlohmann::json args, AckCallback callback) {
-  impl_->emit(event, std::move(args), std::move(callback), true);
+std::uint64_t Client::emitWithAck(const std::string& event, nlohmann::json args, AckCallback callback) {
+  return impl_->emit(event, std::move(args), std::move(callback), true);
 }
+
+void Client::forgetAck(std::uint64_t id) { impl_->acks_.erase(id); }
 
 void Client::onConnect(std::function<void()> h) { impl_->onConnect_ = std::move(h); }
 void Client::onDisconnect(std::function<void(const std::string&)> h) { impl_->onDisconnect_ = std::move(h); }

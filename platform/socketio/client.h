@@ -4,6 +4,7 @@
 // connect again. Handlers run on the main loop and may destroy the Client from inside.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,7 +60,11 @@ class Client {
   // Before the connection is up, packets are held and sent once it is; after it closed they are
   // dropped (and an acknowledgement callback receives nullopt on the next loop iteration).
   void emit(const std::string& event, nlohmann::json args = nlohmann::json::array());
-  void emitWithAck(const std::string& event, nlohmann::json args, AckCallback callback);
+  // Returns the acknowledgement id, for forgetAck().
+  std::uint64_t emitWithAck(const std::string& event, nlohmann::json args, AckCallback callback);
+  // Stops waiting for an acknowledgement (e.g. after a caller's time limit); a late answer is
+  // then ignored and the callback is released without being called.
+  void forgetAck(std::uint64_t id);
 
   void onConnect(std::function<void()> handler);
   void onDisconnect(std::function<void(const std::string& reason)> handler);
