@@ -1,0 +1,30 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+// Every time a record holds: UTC, microsecond precision (what the server and the wire carry).
+using Timestamp = std::chrono::sys_time<std::chrono::microseconds>;
+
+// Reads an ISO-8601 date-time as the server and older clients write it:
+//   2024-05-01T12:30:00Z, 2024-05-01T12:30:00.123456+02:00, 2024-05-01 12:30:00.5-0130,
+//   20240501T123000Z, 2024-05-01 (midnight), 2024-05-01T12:30 (seconds optional).
+// Fractions beyond microseconds are truncated; ',' is accepted as the decimal mark; 24:00:00 is the
+// next midnight. A text without an offset is local time. Out-of-range fields (month 13, Feb 30)
+// and trailing garbage give none.
+std::optional<Timestamp> parseIsoTime(std::string_view text);
+
+// UTC form "2024-05-01T10:30:00.123Z"; microseconds appear only when not zero
+// ("2024-05-01T10:30:00.123456Z"). parseIsoTime reads it back exactly.
+std::string formatIsoTime(Timestamp t);
+
+Timestamp nowTimestamp();
+
+// Milliseconds since the epoch, rounded towards minus infinity.
+std::int64_t toEpochMs(Timestamp t);
+
+}  // namespace vantrel
