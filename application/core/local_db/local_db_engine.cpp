@@ -1,14 +1,11 @@
 #include "application/core/local_db/local_db_engine.h"
 
-#include <cmath>
-
-#include <glib.h>
-
 #include "application/core/local_db/local_db_log.h"
 #include "application/core/local_db/local_db_schema.h"
 #include "application/core/local_db/message_row_merge.h"
 #include "application/core/local_db/sqlite_database.h"
 #include "application/e2e/chat_local_crypto.h"
+#include "application/models/json_time.h"
 
 namespace vantrel {
 
@@ -89,90 +86,12 @@ const std::string& requiredText(const Json& row, const char* key) {
   return it->get_ref<const std::string&>();
 }
 
-int parseDigits(std::string_view s, size_t pos, size_t n, bool& ok) {
-  int v = 0;
-  if (pos + n > s.size()) {
-    ok = false;
-    return 0;
-  }
-  for (size_t i = pos; i < pos + n; ++i) {
-    if (s[i] < '0' || s[i] > '9') {
-      ok = false;
-      return 0;
-    }
-    v = v * 10 + (s[i] - '0');
-  }
-  return v;
-}
-
-int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-// The common server form "YYYY-MM-DDTHH:MM:SS[.fff...](Z|±HH:MM)" without allocation.
-std::optional<int64_t> parseIsoFast(std::string_view s) {
-  bool ok = true;
-  if (s.size() < 20 || s[4] != '-' || s[7] != '-' || (s[10] != 'T' && s[10] != 't' && s[10] != ' ') ||
-      s[13] != ':' || s[16] != ':')
-    return std::nullopt;
-  int y = parseDigits(s, 0, 4, ok), mo = parseDigits(s, 5, 2, ok), d = parseDigits(s, 8, 2, ok);
-  int h = parseDigits(s, 11, 2, ok), mi = parseDigits(s, 14, 2, ok), se = parseDigits(s, 17, 2, ok);
-  if (!ok || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || se > 59) return std::nullopt;
-  size_t p = 19;
-  int64_t micros = 0;
-  if (p < s.size() && (s[p] == '.' || s[p] == ',')) {
-    ++p;
-    size_t start = p;
-    int64_t scale = 100000;
-    while (p < s.size() && s[p] >= '0' && s[p] <= '9') {
-      if (scale > 0) micros += (s[p] - '0') * scale;
-      scale /= 10;
-      ++p;
-    }
-    if (p == start) return std::nullopt;
-  }
-  if (p >= s.size()) return std::nullopt;  // no offset: local time, left to the slow path
-  int64_t offsetMin = 0;
-  if (s[p] == 'Z' || s[p] == 'z') {
-    ++p;
-  } else if (s[p] == '+' || s[p] == '-') {
-    int sign = s[p] == '-' ? -1 : 1;
-    ++p;
-    int oh = parseDigits(s, p, 2, ok);
-    p += 2;
-    if (p < s.size() && s[p] == ':') ++p;
-    int om = p < s.size() ? parseDigits(s, p, 2, ok) : 0;
-    if (p < s.size()) p += 2;
-    if (!ok) return std::nullopt;
-    offsetMin = sign * (oh * 60 + om);
-  } else {
-    return std::nullopt;
-  }
-  if (p != s.size()) return std::nullopt;
-  int64_t secs = daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 + h * 3600 +
-                 mi * 60 + se - offsetMin * 60;
-  return secs * 1000 + micros / 1000;
-}
-
 }  // namespace
 
 std::optional<int64_t> parseIsoTimeMs(std::string_view text) {
-  if (auto fast = parseIsoFast(text)) return fast;
-  std::string s(text);
-  if (s.size() == 10) s += "T00:00:00";  // a date alone is its local midnight
-  GTimeZone* local = g_time_zone_new_local();
-  GDateTime* dt = g_date_time_new_from_iso8601(s.c_str(), local);
-  g_time_zone_unref(local);
-  if (!dt) return std::nullopt;
-  int64_t secs = g_date_time_to_unix(dt);
-  int64_t micros = g_date_time_get_microsecond(dt);
-  g_date_time_unref(dt);
-  return secs * 1000 + micros / 1000;
+  auto t = parseIsoTime(text);
+  if (!t) return std::nullopt;
+  return toEpochMs(*t);
 }
 
 LocalDbEngine::LocalDbEngine(std::unique_ptr<SqliteDatabase> db) : db_(std::move(db)) {}

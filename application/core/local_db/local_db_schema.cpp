@@ -143,6 +143,7 @@ void salvageTable(SqliteDatabase& db, const std::string& table, const std::strin
                   std::map<std::string, std::vector<std::optional<std::string>>>& into,
                   std::vector<std::string>& problems) {
   bool complete = false;
+  std::optional<std::string> problem;
   for (const char* order : {"ASC", "DESC"}) {
     try {
       auto st = db.prepareUncached("SELECT " + columns + " FROM " + table + " ORDER BY rowid " + order);
@@ -153,10 +154,11 @@ void salvageTable(SqliteDatabase& db, const std::string& table, const std::strin
       }
       complete = true;
     } catch (const std::exception& e) {
-      problems.push_back(table + ": " + e.what());
+      if (!problem) problem = table + ": " + e.what();
     }
     if (complete) break;
   }
+  if (problem && !complete) problems.push_back(*problem);
 }
 
 constexpr const char* kOutboxColumns = "id, conversationId, payloadJson, createdAtMs, attempts, lastError";
@@ -166,6 +168,9 @@ SalvagedRows salvage(const std::string& path) {
   SalvagedRows s;
   try {
     SqliteDatabase db(path, SqliteDatabase::Mode::ReadOnly);
+    // Lets SQLite read a file shorter than its header says (a truncated file) instead of
+    // refusing it outright; the connection is read-only, so nothing is written through it.
+    db.exec("PRAGMA writable_schema = ON");
     salvageTable(db, "outbox", kOutboxColumns, 6, s.outbox, s.problems);
     salvageTable(db, "drafts", kDraftColumns, 5, s.drafts, s.problems);
   } catch (const std::exception& e) {
