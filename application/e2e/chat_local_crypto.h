@@ -8,10 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
-template <typename T>
-class Task;
-}  // namespace platform
+#include "platform/async/task.h"
 
 namespace vantrel {
 

@@ -17,7 +17,4 @@ class SealingKeySource {
   virtual bool isMemoryOnly() const = 0;
 };
 
-// A key source over the process's AppSecureStorage.
-std::shared_ptr<SealingKeySource> makeSecureStorageKeySource();
-
 }  // namespace vantrel
