@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <vector>
 
@@ -69,14 +70,45 @@ std::optional<std::vector<uint8_t>> base64Decode(std::string_view s) {
   return out;
 }
 
-struct CipherCtx {
-  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  ~CipherCtx() { EVP_CIPHER_CTX_free(ctx); }
+const EVP_CIPHER* aes256gcm() {
+  // Fetched once: OpenSSL 3 would otherwise look the cipher up again on every init.
+  static EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
+  return cipher;
+}
+
+std::atomic<uint64_t> nextInstanceId{1};
+
+// Per thread, contexts that already hold one sealer's key schedule; only the nonce changes per
+// value. Keyed by instance id, never by address, so a new sealer never meets an old key.
+struct ThreadContexts {
+  uint64_t owner = 0;
+  EVP_CIPHER_CTX* enc = nullptr;
+  EVP_CIPHER_CTX* dec = nullptr;
+  ~ThreadContexts() {
+    EVP_CIPHER_CTX_free(enc);
+    EVP_CIPHER_CTX_free(dec);
+  }
 };
+
+ThreadContexts& contextsFor(uint64_t id, const uint8_t* key) {
+  thread_local ThreadContexts t;
+  if (t.owner != id) {
+    t.owner = 0;
+    if (!t.enc) t.enc = EVP_CIPHER_CTX_new();
+    if (!t.dec) t.dec = EVP_CIPHER_CTX_new();
+    if (!t.enc || !t.dec || !aes256gcm() ||
+        EVP_EncryptInit_ex2(t.enc, aes256gcm(), key, nullptr, nullptr) != 1 ||
+        EVP_DecryptInit_ex2(t.dec, aes256gcm(), key, nullptr, nullptr) != 1)
+      throw std::runtime_error("AES-GCM set-up failed");
+    t.owner = id;
+  }
+  return t;
+}
 
 }  // namespace
 
-ChatLocalCrypto::ChatLocalCrypto(const Key& key, bool provisional) : key_(key), provisional_(provisional) {}
+ChatLocalCrypto::ChatLocalCrypto(const Key& key, bool provisional)
+    : key_(key), provisional_(provisional), instanceId_(nextInstanceId.fetch_add(1)) {}
 
 ChatLocalCrypto::~ChatLocalCrypto() { OPENSSL_cleanse(key_.data(), key_.size()); }
 
@@ -94,17 +126,14 @@ std::string ChatLocalCrypto::sealNow(std::string_view text) const {
   if (text.empty()) return std::string();
   uint8_t nonce[kNonceBytes];
   if (RAND_bytes(nonce, sizeof nonce) != 1) throw std::runtime_error("RAND_bytes failed");
-  CipherCtx c;
-  if (!c.ctx) throw std::runtime_error("EVP_CIPHER_CTX_new failed");
+  EVP_CIPHER_CTX* ctx = contextsFor(instanceId_, key_.data()).enc;
   std::vector<uint8_t> out(text.size() + kTagBytes);
   int len = 0, fin = 0;
-  if (EVP_EncryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-      EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, kNonceBytes, nullptr) != 1 ||
-      EVP_EncryptInit_ex(c.ctx, nullptr, nullptr, key_.data(), nonce) != 1 ||
-      EVP_EncryptUpdate(c.ctx, out.data(), &len, reinterpret_cast<const uint8_t*>(text.data()),
+  if (EVP_EncryptInit_ex2(ctx, nullptr, nullptr, nonce, nullptr) != 1 ||
+      EVP_EncryptUpdate(ctx, out.data(), &len, reinterpret_cast<const uint8_t*>(text.data()),
                         static_cast<int>(text.size())) != 1 ||
-      EVP_EncryptFinal_ex(c.ctx, out.data() + len, &fin) != 1 ||
-      EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_GET_TAG, kTagBytes, out.data() + len + fin) != 1) {
+      EVP_EncryptFinal_ex(ctx, out.data() + len, &fin) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, kTagBytes, out.data() + len + fin) != 1) {
     throw std::runtime_error("AES-GCM seal failed");
   }
   out.resize(static_cast<size_t>(len + fin) + kTagBytes);
@@ -125,18 +154,20 @@ std::optional<std::string> ChatLocalCrypto::tryOpenNow(std::string_view text) co
   if (sealed && sealed->size() <= kTagBytes) return std::string(text);
   if (!nonce || !sealed || nonce->size() != kNonceBytes) return std::nullopt;
 
-  CipherCtx c;
-  if (!c.ctx) return std::nullopt;
+  EVP_CIPHER_CTX* ctx = nullptr;
+  try {
+    ctx = contextsFor(instanceId_, key_.data()).dec;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
   size_t ctLen = sealed->size() - kTagBytes;
   std::string plain(ctLen, '\0');
   int len = 0, fin = 0;
-  if (EVP_DecryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-      EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, kNonceBytes, nullptr) != 1 ||
-      EVP_DecryptInit_ex(c.ctx, nullptr, nullptr, key_.data(), nonce->data()) != 1 ||
-      EVP_DecryptUpdate(c.ctx, reinterpret_cast<uint8_t*>(plain.data()), &len, sealed->data(),
+  if (EVP_DecryptInit_ex2(ctx, nullptr, nullptr, nonce->data(), nullptr) != 1 ||
+      EVP_DecryptUpdate(ctx, reinterpret_cast<uint8_t*>(plain.data()), &len, sealed->data(),
                         static_cast<int>(ctLen)) != 1 ||
-      EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, kTagBytes, sealed->data() + ctLen) != 1 ||
-      EVP_DecryptFinal_ex(c.ctx, reinterpret_cast<uint8_t*>(plain.data()) + len, &fin) != 1) {
+      EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, kTagBytes, sealed->data() + ctLen) != 1 ||
+      EVP_DecryptFinal_ex(ctx, reinterpret_cast<uint8_t*>(plain.data()) + len, &fin) != 1) {
     return std::nullopt;
   }
   plain.resize(static_cast<size_t>(len + fin));

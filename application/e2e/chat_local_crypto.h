@@ -55,6 +55,7 @@ class ChatLocalCrypto {
  private:
   Key key_;
   bool provisional_;
+  uint64_t instanceId_;
 };
 
 }  // namespace vantrel

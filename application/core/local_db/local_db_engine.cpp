@@ -1,5 +1,7 @@
 #include "application/core/local_db/local_db_engine.h"
 
+#include <thread>
+
 #include "application/core/local_db/local_db_log.h"
 #include "application/core/local_db/local_db_schema.h"
 #include "application/core/local_db/message_row_merge.h"
@@ -31,6 +33,13 @@ Json decodeObject(const std::string& text) {
   Json j = decodeJson(text);
   if (!j.is_object()) throw std::runtime_error("stored value is not a JSON object");
   return j;
+}
+
+// Serialises into a reused buffer: one allocation per batch instead of several per row.
+void dumpInto(const Json& j, std::string& out) {
+  out.clear();
+  nlohmann::detail::serializer<Json> s(nlohmann::detail::output_adapter<char>(out), ' ');
+  s.dump(j, false, false, 0);
 }
 
 void logFailure(const char* op, const std::exception& e) {
@@ -226,29 +235,80 @@ std::optional<LocalDbEngine::Json> LocalDbEngine::loadMessageJson(const std::str
   });
 }
 
+namespace {
+
+// Runs fn(begin, end) over [0, n) in a few threads when the batch is large enough to pay for
+// them; the first failure is rethrown once all have finished.
+template <class F>
+void forChunks(size_t n, F fn) {
+  constexpr size_t kMinPerThread = 1000;
+  size_t threads = std::min<size_t>({4, std::max(1u, std::thread::hardware_concurrency()), n / kMinPerThread});
+  if (threads <= 1) {
+    fn(size_t{0}, n);
+    return;
+  }
+  std::vector<std::exception_ptr> errors(threads);
+  std::vector<std::thread> pool;
+  size_t per = (n + threads - 1) / threads;
+  for (size_t t = 0; t < threads; ++t) {
+    pool.emplace_back([&, t] {
+      try {
+        fn(t * per, std::min(n, (t + 1) * per));
+      } catch (...) {
+        errors[t] = std::current_exception();
+      }
+    });
+  }
+  for (auto& th : pool) th.join();
+  for (auto& e : errors)
+    if (e) std::rethrow_exception(e);
+}
+
+}  // namespace
+
 void LocalDbEngine::upsertMessages(const std::vector<Json>& rows) {
   if (rows.empty()) return;
   logged("upsertMessages", [&] {
-    // The stored copies are read inside the same transaction, so nothing can slip in between the
-    // read that a merge depends on and the write.
+    // The stored copies are read inside the same transaction as the write, so nothing can slip in
+    // between the read that a merge depends on and the write.
     SqliteTransaction tx(*db_);
-    auto ins = db_->prepare("INSERT OR REPLACE INTO messages (id, conversationId, createdAtMs, json) VALUES (?, ?, ?, ?)");
-    for (const Json& incoming : rows) {
+    std::vector<Json> merged(rows.size());  // only for encrypted rows with a stored copy
+    std::vector<const Json*> use(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const Json& incoming = rows[i];
       if (!incoming.is_object()) throw std::runtime_error("message row is not an object");
-      const Json* row = &incoming;
-      Json merged;
+      use[i] = &incoming;
       auto enc = incoming.find("encrypted");
       auto idIt = incoming.find("id");
       if (enc != incoming.end() && enc->is_boolean() && enc->get<bool>() && idIt != incoming.end() &&
           idIt->is_string()) {
-        merged = mergeIncomingMessageRow(incoming, loadMessageJson(idIt->get<std::string>()));
-        row = &merged;
+        merged[i] = mergeIncomingMessageRow(incoming, loadMessageJson(idIt->get<std::string>()));
+        use[i] = &merged[i];
       }
-      const std::string& id = requiredText(*row, "id");
-      const std::string& conversationId = requiredText(*row, "conversationId");
-      auto createdAtMs = parseIsoTimeMs(requiredText(*row, "createdAt"));
-      if (!createdAtMs) throw std::runtime_error("message row with an unreadable createdAt");
-      ins.bind(1, id).bind(2, conversationId).bind(3, *createdAtMs).bind(4, seal(row->dump()));
+    }
+    // Encoding and sealing are pure CPU work: done in parallel, then written in order.
+    std::vector<std::string> texts(rows.size());
+    std::vector<int64_t> times(rows.size());
+    forChunks(rows.size(), [&](size_t begin, size_t end) {
+      for (size_t i = begin; i < end; ++i) {
+        const Json& row = *use[i];
+        requiredText(row, "id");
+        requiredText(row, "conversationId");
+        auto createdAtMs = parseIsoTimeMs(requiredText(row, "createdAt"));
+        if (!createdAtMs) throw std::runtime_error("message row with an unreadable createdAt");
+        times[i] = *createdAtMs;
+        texts[i].reserve(512);
+        dumpInto(row, texts[i]);
+        if (sealer_) texts[i] = seal(texts[i]);
+      }
+    });
+    auto ins = db_->prepare("INSERT OR REPLACE INTO messages (id, conversationId, createdAtMs, json) VALUES (?, ?, ?, ?)");
+    for (size_t i = 0; i < rows.size(); ++i) {
+      // The bound texts outlive the step, so SQLite need not copy them.
+      ins.bindStatic(1, use[i]->find("id")->get_ref<const std::string&>())
+          .bindStatic(2, use[i]->find("conversationId")->get_ref<const std::string&>())
+          .bind(3, times[i])
+          .bindStatic(4, texts[i]);
       ins.run();
       ins.reset();
     }

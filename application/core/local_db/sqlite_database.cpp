@@ -71,6 +71,11 @@ SqliteStatement& SqliteStatement::bind(int index, const std::optional<int64_t>& 
   return value ? bind(index, *value) : bindNull(index);
 }
 
+SqliteStatement& SqliteStatement::bindStatic(int index, const std::string& value) {
+  check(sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_STATIC));
+  return *this;
+}
+
 SqliteStatement& SqliteStatement::bindNull(int index) {
   check(sqlite3_bind_null(stmt_, index));
   return *this;
