@@ -172,3 +172,19 @@ TEST(Task, ReadyAndFailedTasksAndWhenAllWithFailure) {
   tasks.push_back(platform::delay(1ms));
   EXPECT_THROW(platform::blockOn(platform::whenAll(std::move(tasks))), std::runtime_error);
 }
+
+// The pattern the README prescribes against GCC 12's double destruction of aggregate and
+// lambda temporaries in co_await expressions: a named job moved into the call.
+TEST(Task, NamedJobLambdasInsideCoAwaitKeepTheirCaptures) {
+  platform::SerialQueue queue;
+  auto viaQueue = [&queue](std::string text) -> Task<std::size_t> {
+    auto job = [text]() -> Task<std::size_t> {
+      co_await platform::yieldToMain();
+      co_return text.size();
+    };
+    co_return co_await queue.run(std::move(job));
+  };
+  std::vector<Task<std::size_t>> runs;
+  for (int i = 0; i < 3; ++i) runs.push_back(viaQueue(std::string(100 + i, 'x')));
+  EXPECT_EQ(platform::blockOn(platform::whenAll(std::move(runs))), (std::vector<std::size_t>{100, 101, 102}));
+}
