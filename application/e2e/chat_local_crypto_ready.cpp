@@ -53,13 +53,13 @@ std::string encodeKey(const ChatLocalCrypto::Key& key) {
 platform::Task<std::shared_ptr<ChatLocalCrypto>> ChatLocalCrypto::load(SealingKeySource& source) {
   auto stored = co_await source.read(kKeyName);
   if (stored && !stored->empty()) {
-    if (auto key = decodeKey(*stored)) co_return withKey(*key, source.isMemoryOnly());
+    if (auto key = decodeKey(*stored)) co_return withKey(*key, source.isMemoryOnly(kKeyName));
     g_warning("ChatLocalCrypto: the stored local key is unreadable; a new key replaces it");
   }
   Key key = randomKey();
   co_await source.write(kKeyName, encodeKey(key));
   // Written while the keyring is locked, the key lives in memory only: mark it provisional.
-  co_return withKey(key, source.isMemoryOnly());
+  co_return withKey(key, source.isMemoryOnly(kKeyName));
 }
 
 platform::Task<std::shared_ptr<ChatLocalCrypto>> ChatLocalCrypto::ensureReady() {
@@ -68,8 +68,8 @@ platform::Task<std::shared_ptr<ChatLocalCrypto>> ChatLocalCrypto::ensureReady() 
   co_return co_await p.loading.run([]() -> platform::Task<std::shared_ptr<ChatLocalCrypto>> {
     auto& p = process();
     if (p.instance) co_return p.instance;
+    if (!p.source) p.source = makeSecureStorageKeySource();
     auto source = p.source;
-    if (!source) throw std::runtime_error("ChatLocalCrypto: no key store configured");
     auto made = co_await load(*source);
     p.instance = made;
     co_return made;

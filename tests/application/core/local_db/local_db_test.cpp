@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "application/core/app_secure_storage.h"
 #include "application/core/local_db/sqlite_database.h"
 #include "application/e2e/chat_local_crypto.h"
 #include "application/e2e/sealing_key_source.h"
@@ -19,36 +20,49 @@ using platform::blockOn;
 using testing_local_db::LogCapture;
 using testing_local_db::messageRow;
 
-// The secure store as the sealer sees it. `locked` behaves like a locked keyring: nothing can be
-// read from it and what is written stays in memory for this run only.
-class MemoryKeySource : public SealingKeySource {
- public:
-  std::map<std::string, std::string> persisted;  // survives "restarts"
+// A keyring stand-in under the real AppSecureStorage: `persisted` survives restarts (a new
+// AppSecureStorage per run); while `locked`, every call fails as a locked keyring does.
+struct KeyringState {
+  std::map<std::string, std::string> persisted;
   bool locked = false;
+};
 
-  platform::Task<std::optional<std::string>> read(const std::string& key) override {
-    if (locked) {
-      memoryOnly_ = true;
-      auto it = mirror_.find(key);
-      co_return it == mirror_.end() ? std::nullopt : std::optional<std::string>(it->second);
-    }
-    auto it = persisted.find(key);
-    co_return it == persisted.end() ? std::nullopt : std::optional<std::string>(it->second);
+class FakeKeyring : public SecretBackend {
+ public:
+  explicit FakeKeyring(KeyringState& s) : s_(s) {}
+  platform::Task<std::optional<std::string>> lookup(std::string key) override {
+    failIfLocked();
+    auto it = s_.persisted.find(key);
+    co_return it == s_.persisted.end() ? std::nullopt : std::optional<std::string>(it->second);
   }
-  platform::Task<void> write(const std::string& key, const std::string& value) override {
-    mirror_[key] = value;
-    if (!locked) persisted[key] = value;
+  platform::Task<void> store(std::string key, std::string value) override {
+    failIfLocked();
+    s_.persisted[key] = value;
     co_return;
   }
-  bool isMemoryOnly() const override { return memoryOnly_; }
-  void restart() {
-    mirror_.clear();
-    memoryOnly_ = false;
+  platform::Task<void> clear(std::string key) override {
+    failIfLocked();
+    s_.persisted.erase(key);
+    co_return;
+  }
+  platform::Task<std::map<std::string, std::string>> readAll() override {
+    failIfLocked();
+    co_return s_.persisted;
   }
 
  private:
-  std::map<std::string, std::string> mirror_;
-  bool memoryOnly_ = false;
+  void failIfLocked() {
+    if (s_.locked) throw SecretBackendError(SecretBackendError::Kind::Locked, "Cannot unlock collection");
+  }
+  KeyringState& s_;
+};
+
+// One run of the program: its own secure store over the shared keyring.
+struct AppRun {
+  explicit AppRun(KeyringState& k) : storage(std::make_unique<FakeKeyring>(k)), keys(makeSecureStorageKeySource(&storage)) {}
+  std::shared_ptr<ChatLocalCrypto> sealer() { return blockOn(ChatLocalCrypto::load(*keys)); }
+  AppSecureStorage storage;
+  std::shared_ptr<SealingKeySource> keys;
 };
 
 class LocalDbTest : public ::testing::Test {
@@ -126,22 +140,26 @@ TEST_F(LocalDbTest, MessageRecordsGoInAndComeBackAsMessages) {
 }
 
 TEST_F(LocalDbTest, SealingKeyIsCreatedOnceAndReusedAcrossRuns) {
-  MemoryKeySource keys;
-  auto first = blockOn(ChatLocalCrypto::load(keys));
-  ASSERT_EQ(keys.persisted.count(ChatLocalCrypto::kKeyName), 1u);
+  KeyringState keyring;
+  std::shared_ptr<ChatLocalCrypto> first;
+  {
+    AppRun run(keyring);
+    first = run.sealer();
+  }
+  ASSERT_EQ(keyring.persisted.count(ChatLocalCrypto::kKeyName), 1u);
   EXPECT_FALSE(first->keyIsProvisional());
-  keys.restart();
-  auto second = blockOn(ChatLocalCrypto::load(keys));
+  AppRun again(keyring);
+  auto second = again.sealer();
   EXPECT_EQ(second->tryOpenNow(first->sealNow("x")), "x");
   EXPECT_EQ(blockOn(second->tryOpen(blockOn(first->seal("y")))), "y");
 
   ChatLocalCrypto::resetProcessInstanceForTesting();
-  auto source = std::make_shared<MemoryKeySource>();
-  ChatLocalCrypto::setProcessKeySource(source);
+  ChatLocalCrypto::setProcessKeySource(again.keys);
   auto p1 = blockOn(ChatLocalCrypto::ensureReady());
   auto p2 = blockOn(ChatLocalCrypto::ensureReady());
   EXPECT_EQ(p1, p2);
   EXPECT_EQ(ChatLocalCrypto::current(), p1);
+  EXPECT_EQ(p1->tryOpenNow(first->sealNow("z")), "z");
   ChatLocalCrypto::resetProcessInstanceForTesting();
   ChatLocalCrypto::setProcessKeySource(nullptr);
 }
@@ -149,20 +167,22 @@ TEST_F(LocalDbTest, SealingKeyIsCreatedOnceAndReusedAcrossRuns) {
 // The run after the keyring came up locked: the store hands out a fresh, memory-only key. The
 // purge 8 s after start must not take the unsent messages and drafts with it.
 TEST_F(LocalDbTest, LockedKeyringRunKeepsUnsentWork) {
-  MemoryKeySource keys;
+  KeyringState keyring;
   {
+    AppRun run(keyring);
     LocalDb db(dir_.path().string());
-    db.attachSealer(blockOn(ChatLocalCrypto::load(keys)));
+    db.attachSealer(run.sealer());
     blockOn(db.init());
     blockOn(db.upsertMessages({messageRow("m1", "c1", 1)}));
     blockOn(db.enqueueOutbox("c1", "t1", json{{"text", "unsent"}}));
     blockOn(db.saveDraft("c1", "half written"));
   }
-  keys.restart();
-  keys.locked = true;
+  keyring.locked = true;
   {
+    AppRun run(keyring);
     LocalDb db(dir_.path().string());
-    auto provisional = blockOn(ChatLocalCrypto::load(keys));
+    auto provisional = run.sealer();
+    ASSERT_TRUE(run.storage.isMemoryOnly());
     ASSERT_TRUE(provisional->keyIsProvisional());
     db.attachSealer(provisional);
     blockOn(db.init());
@@ -171,11 +191,11 @@ TEST_F(LocalDbTest, LockedKeyringRunKeepsUnsentWork) {
     EXPECT_TRUE(blockOn(db.loadOutbox()).empty());
     EXPECT_EQ(blockOn(db.outboxCount()), 1);
   }
-  keys.restart();
-  keys.locked = false;
+  keyring.locked = false;
   {
+    AppRun run(keyring);
     LocalDb db(dir_.path().string());
-    db.attachSealer(blockOn(ChatLocalCrypto::load(keys)));
+    db.attachSealer(run.sealer());
     blockOn(db.init());
     EXPECT_EQ(blockOn(db.purgeUnreadableSealedRows()), 0);
     auto outbox = blockOn(db.loadOutbox());
