@@ -156,6 +156,26 @@ void BM_LocalDbNewestPage(benchmark::State& state) {
 }
 BENCHMARK(BM_LocalDbNewestPage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// Opening a 100,000-message file, integrity check included.
+void BM_LocalDbOpenLarge(benchmark::State& state) {
+  auto dir = benchDir("open");
+  {
+    vantrel::LocalDb db(dir.string());
+    platform::blockOn(db.init());
+    for (int chunk = 0; chunk < kLarge / kBatch; ++chunk) {
+      std::vector<json> rows;
+      for (int i = 0; i < kBatch; ++i) rows.push_back(messageRow(chunk * kBatch + i, "long"));
+      platform::blockOn(db.upsertMessages(std::move(rows)));
+    }
+  }
+  for (auto _ : state) {
+    vantrel::LocalDb db(dir.string());
+    platform::blockOn(db.init());
+    if (!db.isOpen()) state.SkipWithError("open failed");
+  }
+}
+BENCHMARK(BM_LocalDbOpenLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -20,5 +20,7 @@ awk -F, '
       printf "batch of 10000, LocalDb / raw SQLite: %.2fx clear, %.2fx sealed (goal: within 1.5x)\n", clear / raw, sealed / raw
     }
     p = t["BM_LocalDbNewestPage/0/real_time"]; ps = t["BM_LocalDbNewestPage/1/real_time"]
+    o = t["BM_LocalDbOpenLarge/real_time"]
+    if (o > 0) printf "open of a 100000-message file (with quick_check): %.1f ms\n", o
     if (p > 0) printf "newest page of 50 of 100000: %.3f ms clear, %.3f ms sealed (goal: under 2 ms)\n", p / 1000, ps / 1000
   }' "$csv"

@@ -1,5 +1,9 @@
 #include "application/core/local_db/local_db_engine.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "application/core/local_db/local_db_log.h"
@@ -237,32 +241,69 @@ std::optional<LocalDbEngine::Json> LocalDbEngine::loadMessageJson(const std::str
 
 namespace {
 
-// Runs fn(begin, end) over [0, n) in a few threads when the batch is large enough to pay for
-// them; the first failure is rethrown once all have finished.
-template <class F>
-void forChunks(size_t n, F fn) {
-  constexpr size_t kMinPerThread = 1000;
-  size_t threads = std::min<size_t>({4, std::max(1u, std::thread::hardware_concurrency()), n / kMinPerThread});
-  if (threads <= 1) {
-    fn(size_t{0}, n);
-    return;
+// Prepares a batch in chunks on helper threads while the caller consumes the chunks in order,
+// so encoding overlaps with the writes. Small batches are prepared inline.
+class ChunkPipeline {
+ public:
+  static constexpr size_t kChunk = 256;
+
+  template <class Prep>
+  ChunkPipeline(size_t n, Prep prep) : n_(n), chunks_((n + kChunk - 1) / kChunk), state_(chunks_), prep_(prep) {
+    size_t helpers = n >= 2000 ? std::min<size_t>(3, std::max(1u, std::thread::hardware_concurrency())) : 0;
+    for (size_t i = 0; i < helpers; ++i) threads_.emplace_back([this] { work(); });
   }
-  std::vector<std::exception_ptr> errors(threads);
-  std::vector<std::thread> pool;
-  size_t per = (n + threads - 1) / threads;
-  for (size_t t = 0; t < threads; ++t) {
-    pool.emplace_back([&, t] {
-      try {
-        fn(t * per, std::min(n, (t + 1) * per));
-      } catch (...) {
-        errors[t] = std::current_exception();
+  ~ChunkPipeline() {
+    next_.store(chunks_);  // stop taking new chunks
+    for (auto& t : threads_) t.join();
+  }
+
+  // Runs consume(begin, end) for each chunk in order once it is prepared; rethrows a failure.
+  template <class Consume>
+  void run(Consume consume) {
+    for (size_t c = 0; c < chunks_; ++c) {
+      if (threads_.empty()) {
+        prep_(c * kChunk, std::min(n_, (c + 1) * kChunk));
+      } else {
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait(lock, [&] { return state_[c] != 0; });
+        if (state_[c] == 2) std::rethrow_exception(error_);
       }
-    });
+      consume(c * kChunk, std::min(n_, (c + 1) * kChunk));
+    }
   }
-  for (auto& th : pool) th.join();
-  for (auto& e : errors)
-    if (e) std::rethrow_exception(e);
-}
+
+ private:
+  void work() {
+    for (;;) {
+      size_t c = next_.fetch_add(1);
+      if (c >= chunks_) return;
+      int result = 1;
+      std::exception_ptr err;
+      try {
+        prep_(c * kChunk, std::min(n_, (c + 1) * kChunk));
+      } catch (...) {
+        err = std::current_exception();
+        result = 2;
+      }
+      {
+        std::lock_guard<std::mutex> lock(m_);
+        if (err && !error_) error_ = err;
+        state_[c] = result;
+      }
+      cv_.notify_all();
+    }
+  }
+
+  size_t n_;
+  size_t chunks_;
+  std::vector<int> state_;  // 0 pending, 1 ready, 2 failed; guarded by m_
+  std::function<void(size_t, size_t)> prep_;
+  std::atomic<size_t> next_{0};
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::exception_ptr error_;
+  std::vector<std::thread> threads_;
+};
 
 }  // namespace
 
@@ -272,24 +313,24 @@ void LocalDbEngine::upsertMessages(const std::vector<Json>& rows) {
     // The stored copies are read inside the same transaction as the write, so nothing can slip in
     // between the read that a merge depends on and the write.
     SqliteTransaction tx(*db_);
-    std::vector<Json> merged(rows.size());  // only for encrypted rows with a stored copy
-    std::vector<const Json*> use(rows.size());
+    std::vector<std::pair<size_t, Json>> merged;  // encrypted rows, merged with their stored copy
     for (size_t i = 0; i < rows.size(); ++i) {
       const Json& incoming = rows[i];
       if (!incoming.is_object()) throw std::runtime_error("message row is not an object");
-      use[i] = &incoming;
       auto enc = incoming.find("encrypted");
+      if (enc == incoming.end() || !enc->is_boolean() || !enc->get<bool>()) continue;
       auto idIt = incoming.find("id");
-      if (enc != incoming.end() && enc->is_boolean() && enc->get<bool>() && idIt != incoming.end() &&
-          idIt->is_string()) {
-        merged[i] = mergeIncomingMessageRow(incoming, loadMessageJson(idIt->get<std::string>()));
-        use[i] = &merged[i];
-      }
+      if (idIt != incoming.end() && idIt->is_string())
+        merged.emplace_back(i, mergeIncomingMessageRow(incoming, loadMessageJson(idIt->get<std::string>())));
     }
-    // Encoding and sealing are pure CPU work: done in parallel, then written in order.
+    std::vector<const Json*> use(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) use[i] = &rows[i];
+    for (auto& [i, row] : merged) use[i] = &row;
+
+    // Encoding and sealing are pure CPU work, done ahead of the writes on helper threads.
     std::vector<std::string> texts(rows.size());
     std::vector<int64_t> times(rows.size());
-    forChunks(rows.size(), [&](size_t begin, size_t end) {
+    ChunkPipeline pipeline(rows.size(), [&](size_t begin, size_t end) {
       for (size_t i = begin; i < end; ++i) {
         const Json& row = *use[i];
         requiredText(row, "id");
@@ -303,15 +344,18 @@ void LocalDbEngine::upsertMessages(const std::vector<Json>& rows) {
       }
     });
     auto ins = db_->prepare("INSERT OR REPLACE INTO messages (id, conversationId, createdAtMs, json) VALUES (?, ?, ?, ?)");
-    for (size_t i = 0; i < rows.size(); ++i) {
-      // The bound texts outlive the step, so SQLite need not copy them.
-      ins.bindStatic(1, use[i]->find("id")->get_ref<const std::string&>())
-          .bindStatic(2, use[i]->find("conversationId")->get_ref<const std::string&>())
-          .bind(3, times[i])
-          .bindStatic(4, texts[i]);
-      ins.run();
-      ins.reset();
-    }
+    pipeline.run([&](size_t begin, size_t end) {
+      for (size_t i = begin; i < end; ++i) {
+        // The bound texts outlive the step, so SQLite need not copy them.
+        ins.bindStatic(1, use[i]->find("id")->get_ref<const std::string&>())
+            .bindStatic(2, use[i]->find("conversationId")->get_ref<const std::string&>())
+            .bind(3, times[i])
+            .bindStatic(4, texts[i]);
+        ins.run();
+        ins.reset();
+        std::string().swap(texts[i]);
+      }
+    });
     tx.commit();
   });
 }

@@ -280,6 +280,17 @@ TEST_F(LocalDbEngineTest, MessageBatchesPagesAndLookups) {
   EXPECT_EQ(count("messages"), 0) << "one bad row stores none of the batch";
   EXPECT_TRUE(log_.contains("LocalDb upsertMessages failed: "));
 
+  // The same for a batch large enough to be encoded on helper threads.
+  std::vector<json> big;
+  for (int i = 0; i < 5000; ++i) big.push_back(messageRow("b" + std::to_string(i), "c3", i % 1440));
+  big[3333]["createdAt"] = "not a time";
+  db.upsertMessages(big);
+  EXPECT_EQ(count("messages"), 0);
+  big[3333] = messageRow("b3333", "c3", 1);
+  db.upsertMessages(big);
+  EXPECT_EQ(count("messages"), 5000);
+  db.purgeConversation("c3");
+
   batch[6] = messageRow("m6", "c1", 6);
   batch.push_back(messageRow("other", "c2", 3));
   db.upsertMessages(batch);
