@@ -9,6 +9,9 @@ namespace {
 
 using nlohmann::json;
 
+// A text form that never throws on invalid UTF-8 in a programmatically built value.
+std::string dumpOf(const json& v) { return v.dump(-1, ' ', false, json::error_handler_t::replace); }
+
 // 2^63 as a double: the first value past the int64 range.
 constexpr double kInt64Limit = 9223372036854775808.0;
 
@@ -51,7 +54,7 @@ std::string_view trimmed(std::string_view s) {
 
 std::string textFormOf(const json& v) {
   if (v.is_string()) return v.get_ref<const std::string&>();
-  return v.dump();
+  return dumpOf(v);
 }
 
 std::optional<std::string> jsonStringOf(const json& v) {
@@ -61,7 +64,7 @@ std::optional<std::string> jsonStringOf(const json& v) {
     if (s.empty()) return std::nullopt;
     return s;
   }
-  return v.dump();
+  return dumpOf(v);
 }
 
 std::optional<std::int64_t> previewJsonIntOf(const json& v) {
@@ -69,7 +72,7 @@ std::optional<std::int64_t> previewJsonIntOf(const json& v) {
   if (v.is_number_integer()) return integerOf(v);
   if (v.is_number_float()) return roundHalfAway(v.get<double>());
   if (v.is_string()) return parseWhole(v.get_ref<const std::string&>());
-  return parseWhole(v.dump());
+  return parseWhole(dumpOf(v));
 }
 
 JsonFields::JsonFields(const json& obj, const char* record, bool steal)
@@ -79,7 +82,7 @@ JsonFields::JsonFields(const json& obj, const char* record, bool steal)
 }
 
 const json* JsonFields::find(const char* key) const {
-  auto it = obj_.find(key);
+  auto it = obj_.find(std::string_view(key));
   return it == obj_.end() ? nullptr : &*it;
 }
 
@@ -185,7 +188,7 @@ std::optional<std::string> JsonFields::jsonString(const char* key) const {
     if (v->get_ref<const std::string&>().empty()) return std::nullopt;
     return take(*v);
   }
-  return v->dump();
+  return dumpOf(*v);
 }
 
 std::optional<std::int64_t> JsonFields::previewInt(const char* key) const {
@@ -197,7 +200,7 @@ std::optional<std::string> JsonFields::textForm(const char* key) const {
   const json* v = value(key);
   if (!v) return std::nullopt;
   if (v->is_string()) return take(*v);
-  return v->dump();
+  return dumpOf(*v);
 }
 
 std::vector<std::string> JsonFields::textList(const char* key, bool required) const {
@@ -221,7 +224,7 @@ std::vector<std::string> JsonFields::textFormList(const char* key) const {
   const json* list = optList(key);
   if (!list) return out;
   out.reserve(list->size());
-  for (const auto& el : *list) out.push_back(el.is_string() ? take(el) : el.dump());
+  for (const auto& el : *list) out.push_back(el.is_string() ? take(el) : dumpOf(el));
   return out;
 }
 

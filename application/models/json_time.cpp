@@ -64,6 +64,8 @@ std::optional<Timestamp> parseIsoTime(std::string_view text) {
   int year = 0;
   if (!c.digits(static_cast<int>(yearDigits), year)) return std::nullopt;
   if (negativeYear) year = -year;
+  // Keep every result inside the microsecond range (and the range other clients accept).
+  if (year < -271820 || year > 275759) return std::nullopt;
   int month = 0, day = 0;
   if (compact) {
     if (!c.digits(2, month) || !c.digits(2, day)) return std::nullopt;

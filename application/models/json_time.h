@@ -15,7 +15,7 @@ using Timestamp = std::chrono::sys_time<std::chrono::microseconds>;
 //   20240501T123000Z, 2024-05-01 (midnight), 2024-05-01T12:30 (seconds optional).
 // Fractions beyond microseconds are truncated; ',' is accepted as the decimal mark; 24:00:00 is the
 // next midnight. A text without an offset is local time. Out-of-range fields (month 13, Feb 30)
-// and trailing garbage give none.
+// years beyond -271820..275759 and trailing garbage give none.
 std::optional<Timestamp> parseIsoTime(std::string_view text);
 
 // UTC form "2024-05-01T10:30:00.123Z"; microseconds appear only when not zero

@@ -62,7 +62,7 @@ Message read(const JsonFields& f) {
   m.transcript = f.optText("transcript");
   if (const json* t = f.optObject("translations")) {
     for (const auto& [locale, value] : t->items())
-      m.translations.emplace(locale, value.is_string() ? f.take(value) : value.dump());
+      m.translations.emplace(locale, value.is_string() ? f.take(value) : detail::textFormOf(value));
   }
   m.createdAt = f.strictTime("createdAt");
   m.encrypted = f.boolOr("encrypted", false);

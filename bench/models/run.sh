@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Parse speed of 10,000 server messages. Usage: bench/models/run.sh BUILD_DIR [benchmark flags]
+set -euo pipefail
+build="${1:?usage: run.sh BUILD_DIR}"
+shift
+exec "$build/bench/vantrel_models_bench" --benchmark_min_time=1 "$@"

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include "application/models/app_user.h"
+#include "application/models/conversation.h"
+#include "application/models/link_state.h"
+#include "application/models/user_connection.h"
+#include "tests/application/models/model_test_util.h"
+
+namespace vantrel {
+namespace {
+
+using modeltest::J;
+using modeltest::kFormat;
+using modeltest::kType;
+using nlohmann::json;
+
+// Merges `patch` into base; a null in the patch removes the key.
+json patched(const char* base, const char* patch) {
+  auto j = json::parse(base);
+  j.merge_patch(json::parse(patch));
+  return j;
+}
+
+constexpr const char* kConversation = R"({"id":"c1","type":"group","members":["u1","u2"]})";
+
+TEST(Conversation, ReadsDefaultsAndLenientTimes) {
+  auto c = Conversation::fromJson(patched(kConversation, R"({"lastMessageAt":"soon","clearedAt":null,
+      "pinnedAt":"2024-05-01T10:00:00Z","lastMessageSticker":{"packId":null,"file":"f"},
+      "lastMessageEmoji":{"id":"wave"}})"));
+  EXPECT_TRUE(c.admins.empty());
+  EXPECT_EQ(c.createdBy, "");
+  EXPECT_FALSE(c.lastMessageAt);
+  EXPECT_TRUE(c.pinnedAt);
+  EXPECT_EQ(c.unreadCount, 0);
+  EXPECT_EQ(c.lastMessageEmoji->id, "wave");
+  EXPECT_EQ(c.lastMessageEmoji->packId, "");
+  EXPECT_TRUE(c.isGroup());
+  EXPECT_FALSE(Conversation::fromJson(patched(kConversation, R"({"type":"direct"})")).isGroup());
+}
+
+TEST(Conversation, RejectsMissingAndMistypedFields) {
+  struct Case {
+    const char* patch;
+    const char* key;
+  } cases[] = {
+      {R"({"members":null})", "members"},
+      {R"({"members":"u1"})", "members"},
+      {R"({"members":["u1",2]})", "members"},
+      {R"({"admins":[1]})", "admins"},
+      {R"({"lastMessageAt":1714557600})", "lastMessageAt"},
+      {R"({"unreadCount":1.5})", "unreadCount"},
+      {R"({"unreadCount":"3"})", "unreadCount"},
+      {R"({"e2eVersion":2.0})", "e2eVersion"},
+      {R"({"e2eEnabled":"yes"})", "e2eEnabled"},
+      {R"({"lastMessageEmoji":"wave"})", "lastMessageEmoji"},
+      {R"({"lastMessageSticker":{"url":3}})", "url"},
+      {R"({"lastMessageSticker":[]})", "lastMessageSticker"},
+      {R"({"id":null})", "id"},
+  };
+  for (const auto& c : cases)
+    modeltest::expectParseError([&] { Conversation::fromJson(patched(kConversation, c.patch)); }, kType, c.key);
+}
+
+TEST(Conversation, CopyWithChangesOnlyUnreadCountAndToJsonReadsBack) {
+  auto c = Conversation::fromJson(patched(kConversation, R"({"name":"Family","admins":["u1"],"unreadCount":4,
+      "pinnedMessageId":"m9","pinnedBy":"u2","pinnedAt":"2024-05-01T10:00:00Z","pinnedPreview":"p",
+      "pinnedMessageType":"image","pinnedThumbUrl":"/t","pinnedSenderId":"u2","e2eEnabled":true,"e2eVersion":2,
+      "lastMessageAt":"2024-05-01T09:00:00.250Z","lastMessageEmoji":{"packId":"p","id":"e"}})"));
+  auto read = c.copyWith({.unreadCount = 0});
+  EXPECT_EQ(read.unreadCount, 0);
+  auto expected = c.toJson();
+  expected["unreadCount"] = 0;
+  EXPECT_EQ(read.toJson(), expected);  // every other field, the pinned ones included, kept
+  EXPECT_TRUE(read.hasPinnedMessage());
+  EXPECT_EQ(c.copyWith({}).unreadCount, 4);
+  EXPECT_EQ(Conversation::fromJson(json::parse(c.toJson().dump())).toJson(), c.toJson());
+  EXPECT_FALSE(Conversation::fromJson(patched(kConversation, R"({"pinnedMessageId":""})")).hasPinnedMessage());
+  EXPECT_FALSE(Conversation::fromJson(json::parse(kConversation)).hasPinnedMessage());
+}
+
+constexpr const char* kUser = R"({"id":"u1"})";
+
+TEST(AppUser, ReadsDefaultsAndRoundsLiveNumbers) {
+  auto u = AppUser::fromJson(patched(kUser, R"({"speedKmh":12.5,"altitudeMeters":-3.5,"batteryPercent":50,
+      "lastSeenAt":"garbage","isActive":null})"));
+  EXPECT_EQ(u.displayName, "?");
+  EXPECT_EQ(u.role, "user");
+  EXPECT_TRUE(u.isActive);
+  EXPECT_EQ(u.speedKmh, 13);
+  EXPECT_EQ(u.altitudeMeters, -4);
+  EXPECT_EQ(u.batteryPercent, 50);
+  EXPECT_FALSE(u.lastSeenAt);
+  EXPECT_FALSE(u.isAdmin());
+  EXPECT_TRUE(AppUser::fromJson(patched(kUser, R"({"role":"admin"})")).isAdmin());
+  struct Case {
+    const char* patch;
+    const char* key;
+  } bad[] = {{R"({"batteryPercent":50.0})", "batteryPercent"}, {R"({"speedKmh":"12"})", "speedKmh"},
+             {R"({"online":1})", "online"},                    {R"({"isBot":"false"})", "isBot"},
+             {R"({"displayName":7})", "displayName"},          {R"({"lastSeenAt":7})", "lastSeenAt"},
+             {R"({"id":null})", "id"}};
+  for (const auto& b : bad)
+    modeltest::expectParseError([&] { AppUser::fromJson(patched(kUser, b.patch)); }, kType, b.key);
+}
+
+TEST(AppUser, PresenceCopy) {
+  auto u = AppUser::fromJson(patched(kUser, R"({"online":true,"lastSeenAt":"2024-05-01T10:00:00Z",
+      "batteryPercent":40,"batteryCharging":true,"inCar":true,"altitudeMeters":120,"speedKmh":50,"email":"a@x"})"));
+  auto later = *parseIsoTime("2024-05-01T11:00:00Z");
+  struct Case {
+    const char* name;
+    AppUser::PresenceChanges changes;
+    bool lastSeen, battery, inCar, altitude, speed;
+  } cases[] = {
+      {"nothing", {}, true, true, true, true, true},
+      {"clearInCar", {.clearInCar = true}, true, true, false, false, false},
+      {"clearAltitude", {.clearAltitude = true}, true, true, true, false, false},
+      {"clearSpeed", {.clearSpeed = true}, true, true, true, true, false},
+      {"clearBattery", {.clearBattery = true}, true, false, true, true, true},
+      {"clearLastSeenAt wins", {.lastSeenAt = later, .clearLastSeenAt = true}, false, true, true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto p = u.copyWith(false, c.changes);
+    EXPECT_FALSE(p.online);
+    EXPECT_EQ(p.lastSeenAt.has_value(), c.lastSeen);
+    EXPECT_EQ(p.batteryPercent.has_value(), c.battery);
+    EXPECT_EQ(p.batteryCharging, c.battery);
+    EXPECT_EQ(p.inCar, c.inCar);
+    EXPECT_EQ(p.altitudeMeters.has_value(), c.altitude);
+    EXPECT_EQ(p.speedKmh.has_value(), c.speed);
+    EXPECT_EQ(p.email, "a@x");
+  }
+  EXPECT_EQ(u.copyWith(true, {.lastSeenAt = later}).lastSeenAt, later);
+  EXPECT_EQ(u.copyWith(true).lastSeenAt, u.lastSeenAt);
+  EXPECT_EQ(AppUser::fromJson(json::parse(u.toJson().dump())).toJson(), u.toJson());
+}
+
+constexpr const char* kConnection = R"({"id":"k1","requesterId":"u2","targetId":"u1",
+    "createdAt":"2024-05-01T10:00:00Z","direction":"incoming","otherUser":{"id":"u2","displayName":"Bo"}})";
+
+TEST(UserConnection, StatusFallbackAndRequiredKeys) {
+  struct Case {
+    const char* patch;
+    const char* status;
+    bool incoming;
+  } cases[] = {
+      {R"({"displayStatus":"accepted"})", "accepted", false},
+      {R"({})", "pending", true},
+      {R"({"status":"pending","displayStatus":"accepted"})", "pending", true},
+  };
+  for (const auto& c : cases) {
+    auto k = UserConnection::fromJson(patched(kConnection, c.patch));
+    EXPECT_EQ(k.status, c.status) << c.patch;
+    EXPECT_EQ(k.isIncoming(), c.incoming) << c.patch;
+    EXPECT_EQ(k.otherUser.displayName, "Bo");
+  }
+  EXPECT_FALSE(UserConnection::fromJson(patched(kConnection, R"({"direction":null})")).isIncoming());
+  struct Bad {
+    const char* patch;
+    ParseError::Kind kind;
+    const char* key;
+  } bad[] = {
+      {R"({"createdAt":null})", kType, "createdAt"},      {R"({"createdAt":"now"})", kFormat, "createdAt"},
+      {R"({"requesterId":null})", kType, "requesterId"},  {R"({"targetId":4})", kType, "targetId"},
+      {R"({"otherUser":null})", kType, "otherUser"},      {R"({"otherUser":{"id":null}})", kType, "id"},
+      {R"({"displayStatus":1})", kType, "displayStatus"},
+  };
+  for (const auto& b : bad)
+    modeltest::expectParseError([&] { UserConnection::fromJson(patched(kConnection, b.patch)); }, b.kind, b.key);
+}
+
+TEST(LinkState, EmptyObjectIsNoLink) {
+  auto s = LinkState::fromJson(J("{}"));
+  EXPECT_EQ(s.status, "none");
+  EXPECT_FALSE(s.connected);
+  EXPECT_FALSE(s.connectionId);
+  auto p = LinkState::fromJson(J(R"({"status":"pending_incoming","connected":false,"connectionId":"k1"})"));
+  EXPECT_EQ(p.connectionId, "k1");
+  modeltest::expectParseError([] { LinkState::fromJson(J(R"({"connected":"no"})")); }, kType, "connected");
+}
+
+}  // namespace
+}  // namespace vantrel
