@@ -168,16 +168,19 @@ TEST(Preferences, ProcessInstanceCanBeReplacedForTests) {
   Preferences::setInstanceForTesting(previous);
 }
 
-TEST(AtomicFile, FailureLeavesTheOldFileAndSaysWhy) {
+TEST(AtomicFile, FailuresSayWhyAndLeaveNoTemporaryFiles) {
   TempDir dir;
-  const auto file = dir.path() / "f.json";
-  ASSERT_TRUE(platform::prefs::writeFileAtomically(file, "old"));
-  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  testsupport::writeFile(dir.path() / "plain", "x");
   std::string error;
-  bool ok = platform::prefs::writeFileAtomically(file, "new", &error);
-  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
-  if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
-  EXPECT_FALSE(ok);
+  // The folder is a regular file: no temporary file can be made.
+  EXPECT_FALSE(platform::prefs::writeFileAtomically(dir.path() / "plain" / "f.json", "new", &error));
   EXPECT_NE(error.find("temporary file"), std::string::npos);
-  EXPECT_EQ(testsupport::readFile(file), "old");
+  // The target is a folder: the rename fails and the temporary file is removed again.
+  std::filesystem::create_directories(dir.path() / "target" / "child");
+  EXPECT_FALSE(platform::prefs::writeFileAtomically(dir.path() / "target", "new", &error));
+  EXPECT_NE(error.find("cannot replace"), std::string::npos);
+  int entries = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir.path())) entries += e.exists();
+  EXPECT_EQ(entries, 2);  // "plain" and "target" only
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "target" / "child"));
 }
