@@ -353,7 +353,6 @@ void LocalDbEngine::upsertMessages(const std::vector<Json>& rows) {
             .bindStatic(4, texts[i]);
         ins.run();
         ins.reset();
-        std::string().swap(texts[i]);
       }
     });
     tx.commit();
