@@ -1,0 +1,39 @@
+// The baseline for start-up: a bare GTK application window that quits after its first frame.
+
+#include <gtk/gtk.h>
+
+namespace {
+
+gboolean quitSoon(gpointer app) {
+  g_application_quit(G_APPLICATION(app));
+  return G_SOURCE_REMOVE;
+}
+
+gboolean onDraw(GtkWidget*, cairo_t*, gpointer app) {
+  static bool once = false;
+  if (!once) {
+    once = true;
+    g_idle_add_full(G_PRIORITY_HIGH_IDLE, quitSoon, app, nullptr);
+  }
+  return FALSE;
+}
+
+void activate(GtkApplication* app, gpointer) {
+  GtkWidget* window = gtk_application_window_new(app);
+  gtk_window_set_title(GTK_WINDOW(window), "bare");
+  gtk_window_set_default_size(GTK_WINDOW(window), 1280, 720);
+  GtkWidget* label = gtk_label_new("bare");
+  gtk_container_add(GTK_CONTAINER(window), label);
+  g_signal_connect_after(label, "draw", G_CALLBACK(onDraw), app);
+  gtk_widget_show_all(window);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  GtkApplication* app = gtk_application_new("one.brennic.bench.bare", G_APPLICATION_NON_UNIQUE);
+  g_signal_connect(app, "activate", G_CALLBACK(activate), nullptr);
+  int status = g_application_run(G_APPLICATION(app), argc, argv);
+  g_object_unref(app);
+  return status;
+}

@@ -1,0 +1,234 @@
+#include "runner/my_application.h"
+
+#include <gdk/gdkx.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/view.h"
+#include "runner/lomiri_notifications.h"
+#include "runner/lomiri_scale.h"
+#include "runner/safe_plugin_registrant.h"
+#include "runner/window_geometry.h"
+
+struct _MyApplication {
+  GtkApplication parent_instance;
+  char** dart_entrypoint_arguments;  // NULL-terminated copy of argv[1..]
+};
+
+G_DEFINE_TYPE(MyApplication, my_application, GTK_TYPE_APPLICATION)
+
+namespace runner {
+
+const ProcessIdentity& processIdentity(bool watcher) {
+  static const ProcessIdentity ui{"one.brennic.vantrel", "Vantrel", "one.brennic.vantrel",
+                                  G_APPLICATION_NON_UNIQUE, "one.brennic.vantrel"};
+  static const ProcessIdentity notify{
+      "one.brennic.vantrel.notify", "Vantrel notifications", "one.brennic.vantrel.notify",
+      static_cast<GApplicationFlags>(G_APPLICATION_NON_UNIQUE | G_APPLICATION_IS_SERVICE),
+      "one.brennic.vantrel"};
+  return watcher ? notify : ui;
+}
+
+bool hasNotifyWatcherFlag(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (argv[i] && std::strcmp(argv[i], kNotifyWatcherFlag) == 0) return true;
+  return false;
+}
+
+bool hasNotifyWatcherFlag(const std::vector<std::string>& entryArgs) {
+  for (const auto& a : entryArgs)
+    if (a == kNotifyWatcherFlag) return true;
+  return false;
+}
+
+TitleMode titleMode(bool watcher, bool mobile, bool x11, const std::string& wmName) {
+  if (mobile) return TitleMode::undecorated;
+  if (watcher) return TitleMode::plainTitle;
+  if (x11 && wmName != "GNOME Shell") return TitleMode::plainTitle;
+  return TitleMode::headerBar;
+}
+
+const char* backgroundBeforeFirstFrame(bool mobile) { return mobile ? "#0B1020" : "#FBFAFF"; }
+
+}  // namespace runner
+
+namespace {
+
+std::vector<std::string> entryArgs(MyApplication* self) {
+  std::vector<std::string> out;
+  for (char** p = self->dart_entrypoint_arguments; p && *p; ++p) out.emplace_back(*p);
+  return out;
+}
+
+void firstFrameCb(EngineView* view, gpointer data) {
+  auto* self = MY_APPLICATION(data);
+  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  bool watcher = runner::hasNotifyWatcherFlag(entryArgs(self));
+  if (watcher) {
+    if (GTK_IS_WINDOW(toplevel)) hide_notify_watcher_window(GTK_WINDOW(toplevel));
+    runner::g_placement_locked = true;
+  } else {
+    gtk_widget_show(toplevel);
+    if (GTK_IS_WINDOW(toplevel)) {
+      if (vantrel_is_lomiri_mobile())
+        ensure_lomiri_mobile_surface(GTK_WINDOW(toplevel));
+      else
+        place_window(GTK_WINDOW(toplevel));
+      runner::g_placement_locked = true;
+    }
+  }
+  // Lets start-up be measured from outside without a window manager's help.
+  if (const char* exitAfter = g_getenv("VANTREL_EXIT_AFTER_FIRST_FRAME"); exitAfter && *exitAfter == '1') {
+    g_print("first-frame %" G_GINT64_FORMAT "\n", g_get_monotonic_time());
+    g_application_quit(G_APPLICATION(self));
+  }
+}
+
+void setWatcherWindowHints(GtkWindow* window) {
+  gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_UTILITY);
+  gtk_window_set_skip_taskbar_hint(window, TRUE);
+  gtk_window_set_skip_pager_hint(window, TRUE);
+  gtk_window_set_accept_focus(window, FALSE);
+  gtk_window_set_focus_on_map(window, FALSE);
+  gtk_window_set_keep_below(window, TRUE);
+}
+
+void myApplicationActivate(GApplication* application) {
+  auto* self = MY_APPLICATION(application);
+  runner::g_placement_locked = false;
+  std::vector<std::string> args = entryArgs(self);
+  bool watcher = runner::hasNotifyWatcherFlag(args);
+  GtkWindow* window = GTK_WINDOW(gtk_application_window_new(GTK_APPLICATION(application)));
+  bool mobile = vantrel_is_lomiri_mobile();
+
+  GdkScreen* screen = gtk_window_get_screen(window);
+  bool x11 = false;
+  std::string wmName;
+#ifdef GDK_WINDOWING_X11
+  if (GDK_IS_X11_SCREEN(screen)) {
+    x11 = true;
+    const gchar* name = gdk_x11_screen_get_window_manager_name(screen);
+    if (name) wmName = name;
+  }
+#endif
+  switch (runner::titleMode(watcher, mobile, x11, wmName)) {
+    case runner::TitleMode::undecorated:
+      gtk_window_set_decorated(window, FALSE);
+      gtk_window_set_title(window, "");
+      break;
+    case runner::TitleMode::plainTitle:
+      gtk_window_set_title(window, "Vantrel");
+      break;
+    case runner::TitleMode::headerBar: {
+      GtkHeaderBar* header = GTK_HEADER_BAR(gtk_header_bar_new());
+      gtk_widget_show(GTK_WIDGET(header));
+      gtk_header_bar_set_title(header, "Vantrel");
+      gtk_header_bar_set_show_close_button(header, TRUE);
+      gtk_window_set_titlebar(window, GTK_WIDGET(header));
+      break;
+    }
+  }
+  if (watcher)
+    gtk_window_set_default_size(window, 1, 1);
+  else
+    gtk_window_set_default_size(window, 1280, 720);
+  gtk_window_set_icon_name(window, "one.brennic.vantrel");
+
+  if (watcher) {
+    setWatcherWindowHints(window);
+    gtk_window_set_decorated(window, FALSE);
+    gtk_window_move(window, -32000, -32000);
+  } else if (mobile) {
+    ensure_lomiri_mobile_surface(window);
+  } else {
+    place_window(window);
+  }
+  g_signal_connect(window, "focus-out-event", G_CALLBACK(on_window_focus_out), nullptr);
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_window_delete), nullptr);
+
+  if (watcher) {
+    gtk_widget_show(GTK_WIDGET(window));
+    gtk_window_move(window, -32000, -32000);
+    hide_notify_watcher_window(window);
+  } else if (mobile) {
+    g_signal_connect(window, "configure-event", G_CALLBACK(on_lomiri_configure), nullptr);
+    gtk_widget_show(GTK_WIDGET(window));
+    ensure_lomiri_mobile_surface(window);
+  } else {
+    gtk_widget_show(GTK_WIDGET(window));
+    place_window(window);
+  }
+
+  engine::Project project = engine::Project::createDefault();
+  project.setEntryArguments(args);
+  EngineView* view = engine_view_new(project);
+  GdkRGBA background;
+  gdk_rgba_parse(&background, runner::backgroundBeforeFirstFrame(mobile));
+  engine_view_set_background_color(view, &background);
+  gtk_widget_show(GTK_WIDGET(view));
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  g_signal_connect(view, "first-frame", G_CALLBACK(firstFrameCb), self);
+  gtk_widget_realize(GTK_WIDGET(view));
+  fl_register_plugins_safe(engine_view_get_registry(view));
+  lomiri_notifications_register(engine_view_get_messenger(view));
+  gtk_widget_grab_focus(GTK_WIDGET(view));
+}
+
+gboolean myApplicationLocalCommandLine(GApplication* application, gchar*** arguments, int* exit_status) {
+  auto* self = MY_APPLICATION(application);
+  // argv[1..] goes to the engine untouched; GLib parses no options.
+  self->dart_entrypoint_arguments = g_strdupv(*arguments + 1);
+  g_autoptr(GError) error = nullptr;
+  if (!g_application_register(application, nullptr, &error)) {
+    g_warning("Failed to register: %s", error->message);
+    *exit_status = 1;
+    return TRUE;
+  }
+  g_application_activate(application);
+  *exit_status = 0;
+  return TRUE;
+}
+
+void myApplicationStartup(GApplication* application) {
+  G_APPLICATION_CLASS(my_application_parent_class)->startup(application);
+}
+
+void myApplicationShutdown(GApplication* application) {
+  G_APPLICATION_CLASS(my_application_parent_class)->shutdown(application);
+}
+
+void myApplicationDispose(GObject* object) {
+  auto* self = MY_APPLICATION(object);
+  g_clear_pointer(&self->dart_entrypoint_arguments, g_strfreev);
+  G_OBJECT_CLASS(my_application_parent_class)->dispose(object);
+}
+
+}  // namespace
+
+static void my_application_class_init(MyApplicationClass* klass) {
+  G_APPLICATION_CLASS(klass)->activate = myApplicationActivate;
+  G_APPLICATION_CLASS(klass)->local_command_line = myApplicationLocalCommandLine;
+  G_APPLICATION_CLASS(klass)->startup = myApplicationStartup;
+  G_APPLICATION_CLASS(klass)->shutdown = myApplicationShutdown;
+  G_OBJECT_CLASS(klass)->dispose = myApplicationDispose;
+}
+
+static void my_application_init(MyApplication*) {}
+
+void hide_notify_watcher_window(GtkWindow* window) {
+  if (!window) return;
+  setWatcherWindowHints(window);
+  gtk_window_iconify(window);
+  gtk_widget_hide(GTK_WIDGET(window));
+  if (GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET(window))) gdk_window_withdraw(gdkWindow);
+}
+
+MyApplication* my_application_new(gboolean watcher) {
+  const auto& id = runner::processIdentity(watcher);
+  g_set_prgname(id.prgname);
+  g_set_application_name(id.applicationName);
+  gtk_window_set_default_icon_name(id.iconName);
+  return MY_APPLICATION(g_object_new(my_application_get_type(), "application-id", id.applicationId,
+                                     "flags", id.flags, nullptr));
+}

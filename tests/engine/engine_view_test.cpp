@@ -1,0 +1,67 @@
+#include "engine/view.h"
+
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+
+#include "support/test_env.h"
+
+namespace {
+
+template <class F>
+void iterateUntil(F done) {
+  gint64 end = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+  while (!done() && g_get_monotonic_time() < end) g_main_context_iteration(nullptr, FALSE);
+}
+
+class EngineViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+  }
+};
+
+TEST_F(EngineViewTest, LoadsTheLibraryAndSignalsTheFirstFrame) {
+  engine::Project project((testsupport::outDir() / "../tests/libvantrel_probe_app.so").string(), "/opt/assets");
+  project.setEntryArguments({"--share-file", "/tmp/a b.png"});
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  EngineView* view = engine_view_new(project);
+  int frames = 0;
+  g_signal_connect(view, "first-frame", G_CALLBACK(+[](EngineView*, gpointer n) { ++*static_cast<int*>(n); }),
+                   &frames);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  gtk_widget_show_all(window);
+  iterateUntil([&] { return frames > 0; });
+  ASSERT_EQ(frames, 1);
+  EXPECT_TRUE(engine_view_first_frame_done(view));
+  ASSERT_TRUE(GTK_IS_LABEL(gtk_bin_get_child(GTK_BIN(view))));
+
+  // Later frames do not signal again.
+  gtk_widget_queue_draw(window);
+  for (int i = 0; i < 50; ++i) g_main_context_iteration(nullptr, FALSE);
+  EXPECT_EQ(frames, 1);
+
+  engine::MethodChannel channel(*engine_view_get_messenger(view), "probe");
+  std::optional<engine::MethodResponse> got;
+  channel.invokeMethod("entry", nullptr, [&](engine::MethodResponse r) { got = std::move(r); });
+  iterateUntil([&] { return got.has_value(); });
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->result["args"], engine::Value({"--share-file", "/tmp/a b.png"}));
+  EXPECT_EQ(got->result["assets"], "/opt/assets");
+  gtk_widget_destroy(window);
+}
+
+TEST_F(EngineViewTest, MissingLibraryStillGivesAFirstFrame) {
+  engine::Project project("/nonexistent/libvantrel_app.so", "/nonexistent");
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  EngineView* view = engine_view_new(project);
+  int frames = 0;
+  g_signal_connect(view, "first-frame", G_CALLBACK(+[](EngineView*, gpointer n) { ++*static_cast<int*>(n); }),
+                   &frames);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  gtk_widget_show_all(window);
+  iterateUntil([&] { return frames > 0; });
+  EXPECT_EQ(frames, 1);
+  gtk_widget_destroy(window);
+}
+
+}  // namespace

@@ -1,0 +1,288 @@
+// Starts the real program under the test display and looks at its windows through Xlib.
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
+
+#include "runner/window_geometry.h"
+#include "support/test_env.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct XWin {
+  Window id = 0;
+  int x = 0, y = 0, width = 0, height = 0;
+  bool viewable = false;
+  std::string resName;
+};
+
+class RunnerProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    display_ = XOpenDisplay(nullptr);
+    if (!display_) GTEST_SKIP() << "no X display";
+    pidAtom_ = XInternAtom(display_, "_NET_WM_PID", False);
+    // Windows come and go while we look at them; a vanished one is simply skipped.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
+  void TearDown() override {
+    stop();
+    if (display_) XCloseDisplay(display_);
+  }
+
+  void start(std::vector<std::string> args) {
+    std::vector<std::string> argv{(testsupport::outDir() / "vantrel").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    gchar** envp = g_get_environ();
+    envp = g_environ_setenv(envp, "HOME", home_.home().c_str(), TRUE);
+    envp = g_environ_setenv(envp, "XDG_CONFIG_HOME", home_.configDir().c_str(), TRUE);
+    envp = g_environ_setenv(envp, "XDG_CACHE_HOME", home_.cacheDir().c_str(), TRUE);
+    envp = g_environ_setenv(envp, "XDG_DATA_HOME", home_.dataDir().c_str(), TRUE);
+    envp = g_environ_setenv(envp, "ASAN_OPTIONS", "detect_leaks=0", TRUE);
+    for (const char* v : {"FORM_FACTOR", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "GRID_UNIT_PX", "GDK_SCALE"})
+      envp = g_environ_unsetenv(envp, v);
+    GError* error = nullptr;
+    GPid pid = 0;
+    // The child dies with the test, so a failed test never leaves a window (or a pipe) behind.
+    auto dieWithParent = [](gpointer) { prctl(PR_SET_PDEATHSIG, SIGKILL); };
+    ASSERT_TRUE(g_spawn_async(nullptr, cargv.data(), envp, G_SPAWN_DO_NOT_REAP_CHILD, dieWithParent, nullptr, &pid,
+                              &error))
+        << (error ? error->message : "");
+    g_strfreev(envp);
+    pid_ = pid;
+  }
+
+  void stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+  }
+
+  // Exit status once the process ended by itself within the limit, or -1.
+  int waitExit(std::chrono::milliseconds limit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return -1;
+  }
+
+  std::vector<XWin> windowsOfChild() {
+    std::vector<XWin> out;
+    Window root = DefaultRootWindow(display_), parent, *children = nullptr;
+    unsigned n = 0;
+    XSync(display_, False);
+    if (!XQueryTree(display_, root, &root, &parent, &children, &n)) return out;
+    for (unsigned i = 0; i < n; ++i) {
+      Atom type;
+      int format;
+      unsigned long count, after;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(display_, children[i], pidAtom_, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                             &after, &data) != Success || !data)
+        continue;
+      long pid = count ? static_cast<long>(*reinterpret_cast<unsigned long*>(data)) : 0;
+      XFree(data);
+      if (pid != pid_) continue;
+      XWindowAttributes attrs;
+      if (!XGetWindowAttributes(display_, children[i], &attrs)) continue;
+      XWin w{children[i], attrs.x, attrs.y, attrs.width, attrs.height, attrs.map_state == IsViewable, {}};
+      XClassHint hint;
+      if (XGetClassHint(display_, children[i], &hint)) {
+        w.resName = hint.res_name ? hint.res_name : "";
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+      }
+      out.push_back(w);
+    }
+    if (children) XFree(children);
+    return out;
+  }
+
+  // The child's viewable window once it has the expected geometry (or the last seen one after
+  // the limit), so a slow start under load is not mistaken for a wrong placement.
+  std::optional<XWin> waitForGeometry(int x, int y, int width, int height) {
+    auto end = std::chrono::steady_clock::now() + 20s;
+    std::optional<XWin> last;
+    while (std::chrono::steady_clock::now() < end) {
+      for (const auto& w : windowsOfChild())
+        if (w.viewable && w.width > 1) last = w;
+      if (last && last->x == x && last->y == y && last->width == width && last->height == height) {
+        // Still so a moment later: nothing moves it afterwards.
+        std::this_thread::sleep_for(300ms);
+        for (const auto& w : windowsOfChild())
+          if (w.viewable && w.width > 1) last = w;
+        return last;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return last;
+  }
+
+  // The child's viewable window once its geometry has settled.
+  std::optional<XWin> waitForViewableWindow() {
+    auto end = std::chrono::steady_clock::now() + 20s;
+    std::optional<XWin> last;
+    int stable = 0;
+    while (std::chrono::steady_clock::now() < end) {
+      std::optional<XWin> now;
+      for (const auto& w : windowsOfChild())
+        if (w.viewable && w.width > 1) now = w;
+      if (now && last && now->x == last->x && now->y == last->y && now->width == last->width &&
+          now->height == last->height) {
+        if (++stable >= 10) return now;
+      } else {
+        stable = 0;
+      }
+      last = now;
+      std::this_thread::sleep_for(50ms);
+    }
+    return last;
+  }
+
+  void closeWindow(Window w) {
+    Atom protocols = XInternAtom(display_, "WM_PROTOCOLS", False);
+    Atom del = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = protocols;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(del);
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, w, False, NoEventMask, &ev);
+    XFlush(display_);
+  }
+
+  std::filesystem::path geometryFile() const { return home_.configDir() / "vantrel" / "linux_window.ini"; }
+
+  testsupport::ScopedHome home_;
+  Display* display_ = nullptr;
+  Atom pidAtom_ = 0;
+  GPid pid_ = 0;
+};
+
+TEST_F(RunnerProcessTest, FreshConfigOpensDefaultWindowAndSavesOnClose) {
+  start({});
+  auto w = waitForGeometry(80, 60, 1280, 720);
+  ASSERT_TRUE(w);
+  // The test display has no window manager: the work area is the whole 1920x1080 screen.
+  EXPECT_EQ(w->width, 1280);
+  EXPECT_EQ(w->height, 720);
+  EXPECT_EQ(w->x, 80);
+  EXPECT_EQ(w->y, 60);
+  EXPECT_EQ(w->resName, "one.brennic.vantrel");
+
+  closeWindow(w->id);
+  EXPECT_EQ(waitExit(10s), 0);
+  auto saved = runner::parseGeometryFile(testsupport::readFile(geometryFile()));
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(*saved, (runner::Rect{80, 60, 1280, 720}));
+  auto perms = std::filesystem::status(geometryFile().parent_path()).permissions();
+  EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+}
+
+TEST_F(RunnerProcessTest, ReopensAtSavedGeometryWithClamps) {
+  testsupport::writeFile(geometryFile(), runner::geometryFileText({200, 150, 300, 5000}));
+  start({});
+  auto w = waitForGeometry(200, 150, 420, 4096);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->x, 200);
+  EXPECT_EQ(w->y, 150);
+  EXPECT_EQ(w->width, 420);
+  EXPECT_EQ(w->height, 4096);
+}
+
+TEST_F(RunnerProcessTest, OffScreenSavedGeometryFallsBackToDefault) {
+  testsupport::writeFile(geometryFile(), runner::geometryFileText({5000, 5000, 900, 700}));
+  start({"--share-file", "/tmp/x.png"});
+  auto w = waitForGeometry(80, 60, 1280, 720);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->x, 80);
+  EXPECT_EQ(w->y, 60);
+  EXPECT_EQ(w->width, 1280);
+}
+
+TEST_F(RunnerProcessTest, NeverSavesATooSmallWindow) {
+  testsupport::writeFile(geometryFile(), runner::geometryFileText({100, 100, 900, 700}));
+  std::string before = testsupport::readFile(geometryFile());
+  start({});
+  auto w = waitForViewableWindow();
+  ASSERT_TRUE(w);
+  XResizeWindow(display_, w->id, 400, 700);
+  XFlush(display_);
+  auto end = std::chrono::steady_clock::now() + 5s;
+  while (std::chrono::steady_clock::now() < end) {
+    auto now = waitForViewableWindow();
+    if (now && now->width == 400) break;
+  }
+  closeWindow(w->id);
+  EXPECT_EQ(waitExit(10s), 0);
+  EXPECT_EQ(testsupport::readFile(geometryFile()), before);
+}
+
+TEST_F(RunnerProcessTest, NotifyWatcherNeverMapsAWindow) {
+  for (auto args : {std::vector<std::string>{"--notify-watcher"},
+                    std::vector<std::string>{"--share-file", "/tmp/a", "--notify-watcher"}}) {
+    start(args);
+    bool sawWindow = false;
+    auto end = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < end) {
+      for (const auto& w : windowsOfChild()) {
+        // The class hint is set a moment after the X window is created.
+        if (w.resName.empty()) continue;
+        sawWindow = true;
+        // Mapped at all only for a moment, far off every screen.
+        if (w.viewable) {
+          EXPECT_LE(w.x + w.width, 0) << w.x << "," << w.y << " " << w.width << "x" << w.height;
+        }
+        EXPECT_EQ(w.resName, "one.brennic.vantrel.notify");
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(sawWindow);
+    EXPECT_EQ(waitExit(0ms), -1) << "the watcher keeps running";
+    stop();
+    EXPECT_FALSE(std::filesystem::exists(geometryFile()));
+  }
+}
+
+TEST_F(RunnerProcessTest, FlagPrefixIsNotTheWatcher) {
+  start({"--notify-watcher=1"});
+  auto w = waitForViewableWindow();
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->resName, "one.brennic.vantrel");
+}
+
+TEST_F(RunnerProcessTest, TwoInterfaceProcessesRunIndependently) {
+  start({});
+  ASSERT_TRUE(waitForViewableWindow());
+  GPid first = pid_;
+  pid_ = 0;
+  start({});
+  EXPECT_TRUE(waitForViewableWindow());
+  EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0) << "the first process is still running";
+  kill(first, SIGTERM);
+  waitpid(first, nullptr, 0);
+}
+
+}  // namespace
