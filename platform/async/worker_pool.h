@@ -1,9 +1,11 @@
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <exception>
 #include <type_traits>
 #include <utility>
 
+#include "platform/async/cancellation.h"
 #include "platform/async/completer.h"
 #include "platform/async/main_context.h"
 #include "platform/async/task.h"
@@ -38,6 +40,35 @@ auto runInWorker(F fn) -> Task<std::invoke_result_t<F&>> {
     }
   }));
   return task;
+}
+
+// As above; when the token is cancelled first the awaiter gets OperationCancelled at once, fn is
+// skipped if it has not started yet, and a result that arrives late is dropped.
+template <class F>
+auto runInWorker(F fn, CancellationToken token) -> Task<std::invoke_result_t<F&>> {
+  using R = std::invoke_result_t<F&>;
+  token.throwIfCancelled();
+  auto cancelled = std::make_shared<std::atomic<bool>>(false);
+  auto completer = std::make_shared<Completer<R>>();
+  Task<R> task = completer->task();
+  detail::submitToWorker(detail::makeJob([fn = std::move(fn), completer, cancelled]() mutable {
+    if (cancelled->load()) return;  // the completer already failed
+    try {
+      if constexpr (std::is_void_v<R>) {
+        fn();
+        completer->complete();
+      } else {
+        completer->complete(fn());
+      }
+    } catch (...) {
+      completer->fail(std::current_exception());
+    }
+  }));
+  Subscription onCancel = token.onCancel([completer, cancelled] {
+    cancelled->store(true);
+    completer->fail(OperationCancelled());
+  });
+  co_return co_await std::move(task);
 }
 
 }  // namespace platform

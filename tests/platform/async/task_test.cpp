@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -171,4 +172,37 @@ TEST(Task, ReadyAndFailedTasksAndWhenAllWithFailure) {
   tasks.push_back(thrower());
   tasks.push_back(platform::delay(1ms));
   EXPECT_THROW(platform::blockOn(platform::whenAll(std::move(tasks))), std::runtime_error);
+}
+
+// The pattern the README prescribes against GCC 12's double destruction of aggregate and
+// lambda temporaries in co_await expressions: a named job moved into the call.
+TEST(Task, NamedJobLambdasInsideCoAwaitKeepTheirCaptures) {
+  platform::SerialQueue queue;
+  auto viaQueue = [&queue](std::string text) -> Task<std::size_t> {
+    auto job = [text]() -> Task<std::size_t> {
+      co_await platform::yieldToMain();
+      co_return text.size();
+    };
+    co_return co_await queue.run(std::move(job));
+  };
+  std::vector<Task<std::size_t>> runs;
+  for (int i = 0; i < 3; ++i) runs.push_back(viaQueue(std::string(100 + i, 'x')));
+  EXPECT_EQ(platform::blockOn(platform::whenAll(std::move(runs))), (std::vector<std::size_t>{100, 101, 102}));
+}
+
+TEST(Task, CancelledWorkerJobFailsAtOnceAndItsLateResultIsDropped) {
+  platform::CancellationSource source;
+  std::atomic<bool> release{false};
+  auto slow = [&release] {
+    while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+  };
+  Task<int> running = platform::runInWorker(slow, source.token());
+  source.cancel();
+  EXPECT_THROW(platform::blockOn(std::move(running)), platform::OperationCancelled);
+  release = true;
+  EXPECT_THROW(platform::blockOn(platform::runInWorker([] { return 2; }, source.token())),
+               platform::OperationCancelled);
+  EXPECT_EQ(platform::blockOn(platform::runInWorker([] { return 3; }, platform::CancellationToken{})), 3);
+  platform::blockOn(platform::delay(5ms));  // let the released job finish
 }
