@@ -76,10 +76,12 @@ module.exports = function (app, ctx) {
   app.post('/api/conversations/:id/read', auth.required, (req, res) => {
     const conv = memberConversation(req, res);
     if (!conv) return;
-    const changed = store.markRead(conv.id, req.user.id, (req.body || {}).messageId || null);
-    for (const m of changed) {
-      ctx.emitToUsers(conv.members, 'message:receipt', { conversationId: conv.id, messageId: m.id, kind: 'read', userId: req.user.id });
-    }
+    const until = (req.body || {}).messageId || null;
+    const changed = store.markRead(conv.id, req.user.id, until);
+    // The same push as the realtime receipt:read, so clients see one event whichever road was used.
+    const payload = { conversationId: conv.id, userId: req.user.id, at: new Date().toISOString() };
+    if (until) payload.untilMessageId = until;
+    if (changed.length) ctx.emitToUsers(conv.members.filter((u) => u !== req.user.id), 'receipt:read', payload);
     res.json({ ok: true, updated: changed.length });
   });
 
@@ -89,7 +91,8 @@ module.exports = function (app, ctx) {
     const m = store.findMessage(conv.id, req.params.mid);
     if (!m) return res.status(404).json({ error: 'Message not found.' });
     if (store.addReceipt(m, 'delivered', req.user.id)) {
-      ctx.emitToUsers(conv.members, 'message:receipt', { conversationId: conv.id, messageId: m.id, kind: 'delivered', userId: req.user.id });
+      ctx.emitToUsers([m.senderId], 'receipt:delivered',
+        { conversationId: conv.id, messageId: m.id, userId: req.user.id, at: new Date().toISOString() });
     }
     res.json({ message: m });
   });
