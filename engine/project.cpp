@@ -2,10 +2,7 @@
 
 #include <glib.h>
 
-#include <dlfcn.h>
-
 #include <filesystem>
-#include <thread>
 
 namespace engine {
 
@@ -14,13 +11,6 @@ std::string executableDir() {
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return {};
   return exe.parent_path().string();
-}
-
-void preloadApplicationLibrary(const std::string& libraryPath) {
-  std::thread([libraryPath] {
-    // The handle is kept for the life of the process, like the view's own.
-    if (!dlopen(libraryPath.c_str(), RTLD_LAZY | RTLD_LOCAL)) dlerror();
-  }).detach();
 }
 
 Project Project::createDefault() {

@@ -23,10 +23,6 @@ class Project {
   std::vector<std::string> entryArguments_;
 };
 
-// Starts loading the application library on a background thread, so the dynamic loader's work
-// overlaps GTK's own start-up; the view's later load of the same path then finds it in place.
-void preloadApplicationLibrary(const std::string& libraryPath);
-
 // Folder of the running executable (resolved through /proc/self/exe); empty when unknown.
 std::string executableDir();
 

@@ -1,6 +1,5 @@
 #include <X11/Xlib.h>
 
-#include "engine/project.h"
 #include "runner/lomiri_scale.h"
 #include "runner/my_application.h"
 
@@ -9,7 +8,6 @@ int main(int argc, char** argv) {
   // Both work through the environment, so they must run before GTK initialises.
   vantrel_apply_lomiri_gdk_scale();
   vantrel_apply_lomiri_maliit_im();
-  engine::preloadApplicationLibrary(engine::Project::createDefault().libraryPath());
   bool watcher = runner::hasNotifyWatcherFlag(argc, argv);
   g_autoptr(MyApplication) app = my_application_new(watcher);
   return g_application_run(G_APPLICATION(app), argc, argv);
