@@ -1,6 +1,7 @@
 #include "application/widgets/app_toast.h"
 
-#include <glib.h>
+#include <gtk/gtk.h>
+#include <gtkmm/widget.h>
 
 #include "application/widgets/app_overlay_host.h"
 #include "application/widgets/app_toast_view.h"
@@ -15,7 +16,7 @@ AppToastView* AppToast::current() { return gCurrent; }
 
 void AppToast::show(Gtk::Widget* context, const std::string& message, AppToastKind kind, bool preferTop) {
   // A context whose screen is gone shows nothing.
-  if (context && !context->get_toplevel()->get_is_toplevel()) return;
+  if (context && !gtk_widget_is_toplevel(gtk_widget_get_toplevel(context->gobj()))) return;
   hide();
   auto* host = AppOverlayHost::of(context);
   if (!host) {

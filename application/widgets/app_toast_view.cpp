@@ -28,14 +28,12 @@ KindLook lookFor(AppToastKind k) {
   }
 }
 
-double easeOutCubic(double t) { return 1 - std::pow(1 - t, 3); }
 
 }  // namespace
 
 AppToastView::AppToastView(const std::string& message, AppToastKind kind, bool preferTop,
                            std::function<void()> onClose)
     : kind_(kind), preferTop_(preferTop), onClose_(std::move(onClose)) {
-  get_style_context()->add_class("app-toast-layer");
   auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
   card->get_style_context()->add_class("app-toast");
   auto look = lookFor(kind);
@@ -58,56 +56,38 @@ AppToastView::AppToastView(const std::string& message, AppToastKind kind, bool p
   label_.set_margin_top(8);
   label_.set_margin_bottom(8);
   card->pack_start(label_, Gtk::PACK_EXPAND_WIDGET);
-  add(*card);
+  card_.add(*card);
+  card_.set_visible_window(false);
+  card_.add_events(Gdk::BUTTON_PRESS_MASK);
+  // A tap closes it at once, without the slide-out.
+  card_.signal_button_press_event().connect([](GdkEventButton*) {
+    AppToast::hide();
+    return true;
+  });
+  add(card_);
   set_halign(Gtk::ALIGN_CENTER);
   set_valign(preferTop ? Gtk::ALIGN_START : Gtk::ALIGN_END);
   set_margin_top(30);
   set_margin_bottom(30);
   set_margin_start(30);
   set_margin_end(30);
-  set_visible_window(false);
-  add_events(Gdk::BUTTON_PRESS_MASK);
-  signal_button_press_event().connect([](GdkEventButton*) {
-    AppToast::hide();
-    return true;
-  });
+  set_transition_type(preferTop ? Gtk::REVEALER_TRANSITION_TYPE_SLIDE_DOWN : Gtk::REVEALER_TRANSITION_TYPE_SLIDE_UP);
+  set_transition_duration(AppToast::kSlideMs);
+  set_reveal_child(false);
 }
 
-AppToastView::~AppToastView() {
-  if (tick_) remove_tick_callback(tick_);
-}
+AppToastView::~AppToastView() = default;
 
 void AppToastView::attach(AppOverlayHost* host) {
   host_ = host;
   host->addLayer(*this);
-  startSlide(true);
-  lifetime_ = platform::Timer::once(std::chrono::milliseconds(AppToast::kLifetimeMs), [this] {
-    startSlide(false);
-    slideOut_ = platform::Timer::once(std::chrono::milliseconds(AppToast::kSlideMs), [this] { remove(); });
+  // Slides in after its first frame.
+  Glib::signal_idle().connect_once([this] {
+    if (!removed_) set_reveal_child(true);
   });
-}
-
-void AppToastView::startSlide(bool in) {
-  slidingIn_ = in;
-  slideStart_ = 0;
-  if (tick_) return;
-  tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
-    gint64 now = clock->get_frame_time();
-    if (!slideStart_) slideStart_ = now;
-    double t = std::min(1.0, static_cast<double>(now - slideStart_) / 1000.0 / AppToast::kSlideMs);
-    double shown = slidingIn_ ? easeOutCubic(t) : 1 - easeOutCubic(t);
-    // From two card heights beyond its edge.
-    int offset = static_cast<int>((1 - shown) * 2 * std::max(48, get_allocated_height()));
-    if (preferTop_)
-      set_margin_top(30 - offset);
-    else
-      set_margin_bottom(30 - offset);
-    set_opacity(0.2 + 0.8 * shown);
-    if (t >= 1) {
-      tick_ = 0;
-      return false;
-    }
-    return true;
+  lifetime_ = platform::Timer::once(std::chrono::milliseconds(AppToast::kLifetimeMs), [this] {
+    set_reveal_child(false);
+    slideOut_ = platform::Timer::once(std::chrono::milliseconds(AppToast::kSlideMs), [this] { remove(); });
   });
 }
 

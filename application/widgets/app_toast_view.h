@@ -1,6 +1,7 @@
 #pragma once
 // One toast card: icon disc, text, slide in from the edge, slide out before it is removed.
 #include <gtkmm/eventbox.h>
+#include <gtkmm/revealer.h>
 #include <gtkmm/label.h>
 #include <functional>
 #include <string>
@@ -12,7 +13,7 @@ namespace vantrel {
 
 class AppOverlayHost;
 
-class AppToastView : public Gtk::EventBox {
+class AppToastView : public Gtk::Revealer {
  public:
   AppToastView(const std::string& message, AppToastKind kind, bool preferTop, std::function<void()> onClose);
   ~AppToastView() override;
@@ -25,16 +26,13 @@ class AppToastView : public Gtk::EventBox {
   bool preferTop() const { return preferTop_; }
 
  private:
-  void startSlide(bool in);
   AppToastKind kind_;
   bool preferTop_;
   std::function<void()> onClose_;
   Gtk::Label label_;
   AppOverlayHost* host_ = nullptr;
   platform::Timer lifetime_, slideOut_;
-  guint tick_ = 0;
-  gint64 slideStart_ = 0;
-  bool slidingIn_ = true;
+  Gtk::EventBox card_;
   bool removed_ = false;
 };
 
