@@ -73,13 +73,17 @@ class Notifier {
   void update(F change) {
     setState(change(state()));
   }
-  // False once the provider was disposed (late async results must be dropped).
+  // False once the provider was disposed.
   bool mounted() const { return element_ != nullptr; }
+  // Expires when this notifier object is destroyed. A coroutine of the notifier takes it before
+  // its first co_await and returns when it expired afterwards (`this` is gone by then).
+  std::weak_ptr<void> lifetime() const { return life_; }
 
  protected:
   Ref& ref() { return *ref_; }
 
  private:
+  std::shared_ptr<int> life_ = std::make_shared<int>(0);
   template <class>
   friend class NotifierElement;
   Element<S>* element_ = nullptr;
@@ -230,11 +234,13 @@ class AsyncNotifier {
   }
   void setData(T value) { setState(AsyncValue<T>::data(std::move(value))); }
   bool mounted() const { return element_ != nullptr; }
+  std::weak_ptr<void> lifetime() const { return life_; }
 
  protected:
   Ref& ref() { return *ref_; }
 
  private:
+  std::shared_ptr<int> life_ = std::make_shared<int>(0);
   template <class>
   friend class AsyncNotifierElement;
   Element<AsyncValue<T>>* element_ = nullptr;

@@ -242,3 +242,41 @@ TEST(PostFrameCallback, RunsInOrderAfterPendingWorkAndHonoursIsValid) {
   platform::drainMainContext();
   EXPECT_EQ(log, (std::vector<std::string>{"posted", "first", "second"}));
 }
+
+namespace {
+class SlowNotifier : public Notifier<int> {
+ public:
+  int build() override { return 0; }
+  Task<void> loadLater(std::vector<std::string>& log) {
+    auto alive = lifetime();
+    co_await platform::delay(100ms);
+    if (alive.expired()) {
+      log.push_back("dropped");
+      co_return;
+    }
+    setState(1);
+    log.push_back("applied");
+  }
+};
+const NotifierProvider<SlowNotifier> slowProvider({.autoDispose = true, .name = "slow"});
+}  // namespace
+
+TEST(ProviderContainer, ANotifierCoroutineOutlivingItsProviderSeesItsLifetimeExpire) {
+  platform::ScopedFakeClock clock;
+  ProviderContainer c;
+  std::vector<std::string> log;
+  Task<void> kept, dropped;
+  {
+    auto sub = c.watch(slowProvider, [](const int&) {});
+    kept = notifierOf(c, slowProvider).loadLater(log);
+    clock.advance(100ms);
+    EXPECT_EQ(c.read(slowProvider), 1);
+    dropped = notifierOf(c, slowProvider).loadLater(log);
+  }
+  platform::drainMainContext();  // nothing watches it: disposed
+  EXPECT_FALSE(c.exists(slowProvider));
+  clock.advance(100ms);
+  platform::blockOn(std::move(kept));
+  platform::blockOn(std::move(dropped));
+  EXPECT_EQ(log, (std::vector<std::string>{"applied", "dropped"}));
+}
