@@ -8,6 +8,7 @@
 #include "application/core/layout_mode.h"
 #include "application/l10n/app_localizations.h"
 #include "application/widgets/app_identity_icon.h"
+#include "packages/brennic_ui/assets_root.h"
 #include "packages/brennic_ui/bird_loader.h"
 
 namespace vantrel {
@@ -42,7 +43,7 @@ SplashScreen::SplashScreen(AppIdentityOption identity, bool playIntro)
   bird_->set_valign(Gtk::ALIGN_END);
   bird_->set_margin_bottom(48);
   add_overlay(*bird_);
-  icon_ = loadIdentityIcon(identity_, false, 192);
+  loadIcon();
   setProgress(playIntro ? 0 : 1);
   if (playIntro) {
     tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
@@ -65,8 +66,16 @@ SplashScreen::~SplashScreen() {
 
 void SplashScreen::setIdentity(const AppIdentityOption& identity) {
   identity_ = identity;
-  icon_ = loadIdentityIcon(identity_, false, 192);
-  centre_.queue_draw();
+  loadIcon();
+}
+
+void SplashScreen::loadIcon() {
+  // Decoded on a worker; the first frame shows the gradient and the name at once.
+  brennic_ui::loadPixbufInBackground(resolveAppAsset(identity_.iconFor(false)), 192, alive_,
+                                     [this](Glib::RefPtr<Gdk::Pixbuf> pb) {
+                                       icon_ = std::move(pb);
+                                       centre_.queue_draw();
+                                     });
 }
 
 void SplashScreen::setProgress(double t) {

@@ -45,6 +45,8 @@ class SplashScreen : public Gtk::Overlay {
   double progress_ = 1;
   guint tick_ = 0;
   gint64 start_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  void loadIcon();
 };
 
 }  // namespace vantrel

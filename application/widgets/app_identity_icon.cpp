@@ -42,10 +42,7 @@ void drawRoundedIcon(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPtr
     Gdk::Cairo::set_source_pixbuf(cr, icon, 0, 0);
     cairo_pattern_set_filter(cr->get_source()->cobj(), static_cast<cairo_filter_t>(Cairo::FILTER_BEST));
     cr->paint();
-  } else {
-    cr->set_source_rgb(0x7C / 255.0, 0x6F / 255.0, 0xF0 / 255.0);
-    cr->paint();
-  }
+  }  // nothing until the picture has loaded
   cr->restore();
 }
 

@@ -24,3 +24,35 @@ bool reduceMotion() {
 }
 
 }  // namespace brennic_ui
+
+#include <glib.h>
+
+#include "platform/async/task.h"
+#include "platform/async/worker_pool.h"
+
+namespace brennic_ui {
+
+namespace {
+
+platform::Task<void> decode(std::string path, int px, std::weak_ptr<void> alive,
+                            std::function<void(Glib::RefPtr<Gdk::Pixbuf>)> done) {
+  auto job = [path, px]() -> Glib::RefPtr<Gdk::Pixbuf> {
+    try {
+      return Gdk::Pixbuf::create_from_file(path, px, px, true);
+    } catch (const Glib::Error& e) {
+      g_warning("Picture %s: %s", path.c_str(), e.what().c_str());
+      return {};
+    }
+  };
+  auto pixbuf = co_await platform::runInWorker(std::move(job));
+  if (!alive.expired()) done(pixbuf);
+}
+
+}  // namespace
+
+void loadPixbufInBackground(std::string path, int px, std::weak_ptr<void> alive,
+                            std::function<void(Glib::RefPtr<Gdk::Pixbuf>)> done) {
+  decode(std::move(path), px, std::move(alive), std::move(done)).detach();
+}
+
+}  // namespace brennic_ui

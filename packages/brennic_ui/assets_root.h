@@ -12,3 +12,16 @@ std::string packageAssetPath(const std::string& asset);
 bool reduceMotion();
 
 }  // namespace brennic_ui
+
+#include <functional>
+#include <gdkmm/pixbuf.h>
+#include <memory>
+
+namespace brennic_ui {
+
+// Decodes a picture at px x px on a worker, then calls done on the main loop while `alive`
+// still holds (an empty pixbuf when it cannot be read). Keeps decoding off the first frame.
+void loadPixbufInBackground(std::string path, int px, std::weak_ptr<void> alive,
+                            std::function<void(Glib::RefPtr<Gdk::Pixbuf>)> done);
+
+}  // namespace brennic_ui

@@ -20,15 +20,6 @@ double pingPong(double elapsedMs, double periodMs) {
   return easeInOut(cycle <= 1 ? cycle : 2 - cycle);
 }
 
-Glib::RefPtr<Gdk::Pixbuf> load(const std::string& asset, int px) {
-  try {
-    return Gdk::Pixbuf::create_from_file(packageAssetPath(asset), px, px, true);
-  } catch (const Glib::Error& e) {
-    g_warning("BirdLoader: %s", e.what().c_str());
-    return {};
-  }
-}
-
 }  // namespace
 
 BirdLoader::BirdLoader(double size, std::string semanticLabel) : size_(size) {
@@ -48,9 +39,15 @@ double BirdLoader::bobOffset(double bob, double size) { return std::sin(bob * M_
 
 void BirdLoader::loadLayers() {
   int px = static_cast<int>(std::ceil(size_ * 2));  // crisp at scale 2
-  left_ = load("assets/bird_loader/bird_loader_wing_left.png", px);
-  body_ = load("assets/bird_loader/bird_loader_body.png", px);
-  right_ = load("assets/bird_loader/bird_loader_wing_right.png", px);
+  auto layer = [this, px](const char* asset, Glib::RefPtr<Gdk::Pixbuf> BirdLoader::*slot) {
+    loadPixbufInBackground(packageAssetPath(asset), px, alive_, [this, slot](Glib::RefPtr<Gdk::Pixbuf> pb) {
+      this->*slot = std::move(pb);
+      queue_draw();
+    });
+  };
+  layer("assets/bird_loader/bird_loader_wing_left.png", &BirdLoader::left_);
+  layer("assets/bird_loader/bird_loader_body.png", &BirdLoader::body_);
+  layer("assets/bird_loader/bird_loader_wing_right.png", &BirdLoader::right_);
 }
 
 void BirdLoader::on_map() {

@@ -3,6 +3,7 @@
 // bobs and beats its wings. size wide, 1.28 x size high.
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/drawingarea.h>
+#include <memory>
 #include <string>
 
 namespace brennic_ui {
@@ -30,6 +31,7 @@ class BirdLoader : public Gtk::DrawingArea {
   guint tick_ = 0;
   gint64 start_ = 0;
   double bob_ = 0, flap_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace brennic_ui
