@@ -43,8 +43,10 @@ AppToastView::AppToastView(const std::string& message, AppToastKind kind, bool p
     disc->set_pixel_size(20);
     disc->set_size_request(40, 40);
     auto css = Gtk::CssProvider::create();
-    css->load_from_data(std::string("image { color: ") + look.colour + "; background-color: alpha(" + look.colour +
-                        ", 0.078); border-radius: 20px; }");
+    gchar* rule = g_strdup_printf("image { color: %s; background-color: alpha(%s, 0.078); border-radius: 20px; }",
+                                  look.colour, look.colour);
+    css->load_from_data(rule);
+    g_free(rule);
     disc->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
     card->pack_start(*disc, Gtk::PACK_SHRINK);
   }
