@@ -1,0 +1,91 @@
+#include "application/core/app_startup.h"
+
+#include <gtkmm/container.h>
+
+#include <exception>
+
+#include "application/core/app_provider_container.h"
+#include "application/core/launch_args.h"
+#include "application/core/layout_mode.h"
+#include "application/core/prefs_bootstrap.h"
+#include "application/core/shell_hooks.h"
+#include "application/core/window_focus.h"
+#include "application/vantrel_app.h"
+#include "packages/brennic_ui/assets_root.h"
+#include "platform/async/task.h"
+
+namespace vantrel {
+
+namespace {
+
+std::string describe(std::exception_ptr e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception& ex) {
+    return ex.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+void toolkitLogHandler(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
+  // The toolkit's own presentation first, then the issue log.
+  g_log_default_handler(domain, level, message, nullptr);
+  if (shellHooks().recordFrameworkError) shellHooks().recordFrameworkError(message ? message : "", domain ? domain : "");
+}
+
+platform::Task<void> warmLocalStores() {
+  auto& hooks = shellHooks();
+  if (hooks.ensureLocalCryptoReady) co_await hooks.ensureLocalCryptoReady();
+  if (hooks.ensureMediaCacheReady) co_await hooks.ensureMediaCacheReady();
+}
+
+platform::Task<void> backgroundChain() {
+  co_await warmLocalStores();
+  co_await bootstrapPrefsAndDesktopWindow(appProviderContainer());
+}
+
+}  // namespace
+
+bool isNotifyWatcherLaunch(const std::vector<std::string>& args) {
+  for (const auto& a : args)
+    if (a == "--notify-watcher") return true;
+  return false;
+}
+
+void installGlobalErrorHandlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  platform::setUncaughtAsyncErrorHandler([](std::exception_ptr e) {
+    g_message("Uncaught async error: %s\n", describe(e).c_str());
+    if (shellHooks().recordZoneError) shellHooks().recordZoneError(e, {});
+  });
+  for (const char* domain : {"Gtk", "Gdk", "GLib-GObject", "Pango"})
+    g_log_set_handler(domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+                      toolkitLogHandler, nullptr);
+}
+
+int runAppMain(const std::vector<std::string>& args, const std::string& assetsPath, Gtk::Container* surface) {
+  captureProcessLaunchArgs(args);
+  auto& hooks = shellHooks();
+  if (isNotifyWatcherLaunch(args)) {
+    // Nothing else runs in the watcher: no hooks, no container, no view.
+    return hooks.runNotifyWatcher ? hooks.runNotifyWatcher(args) : 0;
+  }
+  brennic_ui::setAssetsRoot(assetsPath);
+  const bool ubuntuTouch = isUbuntuTouchSession();
+  if (hooks.registerVideoBackend) hooks.registerVideoBackend(buildVideoPlayerOptions(ubuntuTouch));
+  if (hooks.preloadSystemKeyboard) hooks.preloadSystemKeyboard();
+  installGlobalErrorHandlers();
+  if (hooks.prepareQuickOfferCache) hooks.prepareQuickOfferCache();
+  auto& container = appProviderContainer();
+  if (surface) surface->add(*Gtk::make_managed<VantrelApp>(container));
+  if (hooks.ensureLauncherInstalled) hooks.ensureLauncherInstalled();
+  if (hooks.startFieldTelemetry) hooks.startFieldTelemetry();
+  // The first frame does not wait for the warm-up and the bootstrap.
+  deferAfterFrame([] { backgroundChain().detach(); });
+  return 0;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,40 @@
+#pragma once
+// Where the shell calls into subsystems that are built later. Each hook is a plain function
+// object with a harmless default; the owning subsystem installs the real one at start-up.
+#include <exception>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/async/task.h"
+
+namespace vantrel {
+
+struct ShellHooks {
+  // The windowless notify watcher (runs until it stops; its exit code).
+  std::function<int(const std::vector<std::string>&)> runNotifyWatcher;
+  // Registers the video player backend with its options (key -> JSON text).
+  std::function<void(const std::vector<std::pair<std::string, std::string>>&)> registerVideoBackend;
+  std::function<void()> preloadSystemKeyboard;
+  std::function<void()> prepareQuickOfferCache;
+  std::function<void()> ensureLauncherInstalled;
+  std::function<void()> startFieldTelemetry;
+  std::function<platform::Task<void>()> ensureLocalCryptoReady;
+  std::function<platform::Task<void>()> ensureMediaCacheReady;
+  std::function<void()> loadAnimatedEmojiPacks;
+  // Issue log: an escaped async error and a toolkit error.
+  std::function<void(std::exception_ptr, const std::string& stack)> recordZoneError;
+  std::function<void(const std::string& exceptionText, const std::string& library)> recordFrameworkError;
+  // Hands the notifications over to the notify watcher (false) or back to the interface (true).
+  std::function<void(bool uiForeground)> syncNotifyHelperWithUiForeground;
+  // Message alerts of the notification service while a user is signed in.
+  std::function<void()> bindIncomingMessages;
+  std::function<void()> unbindIncomingMessages;
+  std::function<platform::Task<void>()> registerNotificationToken;
+  // After a resume while signed in (update checks, Bluetooth refresh ...).
+  std::function<void()> onResumedSignedIn;
+};
+
+ShellHooks& shellHooks();
+
+}  // namespace vantrel

@@ -1,0 +1,16 @@
+#pragma once
+// The update page. Forced while the client cutoff is active; the update subsystem fills it in.
+#include <gtkmm/box.h>
+
+namespace vantrel {
+
+class AppUpdateScreen : public Gtk::Box {
+ public:
+  explicit AppUpdateScreen(bool forced);
+  bool forced() const { return forced_; }
+
+ private:
+  bool forced_;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,37 @@
+#pragma once
+// The brand loading indicator: a bird of three picture layers (left wing, body, right wing) that
+// bobs and beats its wings. size wide, 1.28 x size high.
+#include <gdkmm/pixbuf.h>
+#include <gtkmm/drawingarea.h>
+#include <memory>
+#include <string>
+
+namespace brennic_ui {
+
+class BirdLoader : public Gtk::DrawingArea {
+ public:
+  explicit BirdLoader(double size, std::string semanticLabel = {});
+  ~BirdLoader() override;
+  double size() const { return size_; }
+  // The wing angle (radians) and vertical offset (px) for clock values in 0..1 (already eased).
+  static double wingAngle(double flap) { return (flap * 2 - 1) * 0.20943951; }
+  static double bobOffset(double bob, double size);
+  bool animating() const { return tick_ != 0; }
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  void on_map() override;
+  void on_unmap() override;
+
+ private:
+  void loadLayers();
+  void updateClock();
+  double size_;
+  Glib::RefPtr<Gdk::Pixbuf> left_, body_, right_;
+  guint tick_ = 0;
+  gint64 start_ = 0;
+  double bob_ = 0, flap_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace brennic_ui
