@@ -10,6 +10,7 @@
 #include "application/core/prefs_bootstrap.h"
 #include "application/core/shell_hooks.h"
 #include "application/core/window_focus.h"
+#include "application/services/device_issue_log.h"
 #include "application/vantrel_app.h"
 #include "packages/brennic_ui/assets_root.h"
 #include "platform/async/task.h"
@@ -57,6 +58,14 @@ void installGlobalErrorHandlers() {
   static bool installed = false;
   if (installed) return;
   installed = true;
+  // Both hooks end in the device issue log unless something else was installed first.
+  auto& hooks = shellHooks();
+  if (!hooks.recordZoneError)
+    hooks.recordZoneError = [](std::exception_ptr e, const std::string& stack) { DeviceIssueLog::recordZoneError(e, stack); };
+  if (!hooks.recordFrameworkError)
+    hooks.recordFrameworkError = [](const std::string& text, const std::string& library) {
+      DeviceIssueLog::recordFrameworkError({text, library, {}, {}});
+    };
   platform::setUncaughtAsyncErrorHandler([](std::exception_ptr e) {
     g_message("Uncaught async error: %s\n", describe(e).c_str());
     if (shellHooks().recordZoneError) shellHooks().recordZoneError(e, {});
