@@ -1,0 +1,41 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "platform/async/task.h"
+
+namespace vantrel {
+
+// What the secure store needs of a platform keyring. Failures are SecretBackendError.
+class SecretBackend {
+ public:
+  virtual ~SecretBackend() = default;
+  virtual platform::Task<std::optional<std::string>> lookup(std::string key) = 0;
+  virtual platform::Task<void> store(std::string key, std::string value) = 0;
+  virtual platform::Task<void> clear(std::string key) = 0;
+  virtual platform::Task<std::map<std::string, std::string>> readAll() = 0;
+};
+
+// A keyring failure. The message is the platform's text and never carries a stored value.
+class SecretBackendError : public std::runtime_error {
+ public:
+  enum class Kind {
+    Locked,       // the keyring exists but is locked (or the unlock prompt was refused)
+    Unavailable,  // no Secret Service, no session bus, no default collection
+    Other,
+  };
+  SecretBackendError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+  Kind kind() const { return kind_; }
+
+ private:
+  Kind kind_;
+};
+
+// The desktop keyring over libsecret (Secret Service, default collection). Entries carry the
+// schema name and one attribute, "key", holding the plain key text. All calls are asynchronous.
+std::unique_ptr<SecretBackend> makeLibsecretBackend(std::string schemaName = "one.brennic.vantrel.Credentials");
+
+}  // namespace vantrel

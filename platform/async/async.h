@@ -1,0 +1,16 @@
+#pragma once
+// Everything of the async layer; see platform/async/README.md.
+#include "platform/async/cancellation.h"
+#include "platform/async/clock.h"
+#include "platform/async/completer.h"
+#include "platform/async/delay.h"
+#include "platform/async/errors.h"
+#include "platform/async/main_context.h"
+#include "platform/async/serial_queue.h"
+#include "platform/async/single_flight.h"
+#include "platform/async/stream.h"
+#include "platform/async/subscription.h"
+#include "platform/async/task.h"
+#include "platform/async/timer.h"
+#include "platform/async/with_timeout.h"
+#include "platform/async/worker_pool.h"

@@ -1,0 +1,162 @@
+#include "platform/async/main_context.h"
+
+#include <glib.h>
+
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace platform {
+namespace {
+
+const std::thread::id gMainThread = std::this_thread::get_id();
+
+// One persistent source on the default context drains the job queue; posting wakes the context.
+struct MainQueue {
+  std::mutex mutex;
+  std::deque<detail::Job> jobs;
+  GSource* source = nullptr;
+};
+
+MainQueue& mainQueue() {
+  // Never destroyed: workers may still post while the process exits.
+  static MainQueue* queue = new MainQueue;
+  return *queue;
+}
+
+bool hasJobs() {
+  auto& q = mainQueue();
+  std::lock_guard lock(q.mutex);
+  return !q.jobs.empty();
+}
+
+gboolean queuePrepare(GSource*, gint* timeout) {
+  *timeout = -1;
+  return hasJobs();
+}
+
+gboolean queueCheck(GSource*) { return hasJobs(); }
+
+gboolean queueDispatch(GSource*, GSourceFunc, gpointer) {
+  auto& q = mainQueue();
+  std::deque<detail::Job> batch;
+  {
+    std::lock_guard lock(q.mutex);
+    batch.swap(q.jobs);
+  }
+  // Jobs posted while this batch runs wait for the next dispatch, so a job that reposts itself
+  // cannot starve other sources.
+  for (auto& job : batch) {
+    try {
+      job->run();
+    } catch (...) {
+      reportUncaughtAsyncError(std::current_exception());
+    }
+    job.reset();
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+GSourceFuncs gQueueFuncs = {queuePrepare, queueCheck, queueDispatch, nullptr, nullptr, nullptr};
+
+void ensureQueueSource() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    GSource* s = g_source_new(&gQueueFuncs, sizeof(GSource));
+    g_source_set_priority(s, G_PRIORITY_DEFAULT);
+    g_source_set_can_recurse(s, TRUE);  // nested loops (blockOn, fake clocks) keep running jobs
+    g_source_set_name(s, "platform::postToMain");
+    g_source_attach(s, g_main_context_default());
+    mainQueue().source = s;
+  });
+}
+
+std::mutex gHandlerMutex;
+AsyncErrorHandler& handlerSlot() {
+  static AsyncErrorHandler* handler = new AsyncErrorHandler;
+  return *handler;
+}
+
+}  // namespace
+
+bool isMainThread() { return std::this_thread::get_id() == gMainThread; }
+
+namespace detail {
+
+void postJob(Job job) {
+  ensureQueueSource();
+  auto& q = mainQueue();
+  {
+    std::lock_guard lock(q.mutex);
+    q.jobs.push_back(std::move(job));
+  }
+  g_main_context_wakeup(g_main_context_default());
+}
+
+bool iterateMainContextUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  ensureQueueSource();
+  GMainContext* ctx = g_main_context_default();
+  if (limit <= std::chrono::milliseconds::zero()) {
+    while (!done()) g_main_context_iteration(ctx, TRUE);
+    return true;
+  }
+  bool expired = false;
+  GSource* timeout = g_timeout_source_new(static_cast<guint>(limit.count()));
+  g_source_set_callback(
+      timeout,
+      [](gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &expired, nullptr);
+  g_source_attach(timeout, ctx);
+  while (!done() && !expired) g_main_context_iteration(ctx, TRUE);
+  g_source_destroy(timeout);
+  g_source_unref(timeout);
+  return done();
+}
+
+}  // namespace detail
+
+void drainMainContext(int maxIterations) {
+  ensureQueueSource();
+  GMainContext* ctx = g_main_context_default();
+  for (int i = 0; i < maxIterations && g_main_context_pending(ctx); ++i) {
+    g_main_context_iteration(ctx, FALSE);
+  }
+}
+
+AsyncErrorHandler setUncaughtAsyncErrorHandler(AsyncErrorHandler handler) {
+  std::lock_guard lock(gHandlerMutex);
+  return std::exchange(handlerSlot(), std::move(handler));
+}
+
+void reportUncaughtAsyncError(std::exception_ptr error) noexcept {
+  AsyncErrorHandler handler;
+  {
+    std::lock_guard lock(gHandlerMutex);
+    handler = handlerSlot();
+  }
+  try {
+    if (handler) {
+      handler(error);
+      return;
+    }
+    g_warning("Uncaught async error: %s", describeException(error).c_str());
+  } catch (...) {
+    g_warning("Uncaught async error handler threw");
+  }
+}
+
+std::string describeException(std::exception_ptr error) {
+  if (!error) return "no error";
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown exception";
+  }
+}
+
+}  // namespace platform

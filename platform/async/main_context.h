@@ -1,0 +1,59 @@
+#pragma once
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace platform {
+
+// The main context is GLib's default main context; everything that touches state runs there.
+
+// True on the thread that loaded the library (the thread that runs the GLib main loop).
+bool isMainThread();
+
+namespace detail {
+// A move-only job, so posted work can carry move-only values.
+struct JobBase {
+  virtual ~JobBase() = default;
+  virtual void run() = 0;
+};
+template <class F>
+struct JobImpl final : JobBase {
+  explicit JobImpl(F f) : fn(std::move(f)) {}
+  void run() override { fn(); }
+  F fn;
+};
+using Job = std::unique_ptr<JobBase>;
+template <class F>
+Job makeJob(F&& f) {
+  return std::make_unique<JobImpl<std::decay_t<F>>>(std::forward<F>(f));
+}
+void postJob(Job job);
+// Iterates the main context until done() is true; with a limit, returns false when it passes.
+bool iterateMainContextUntil(const std::function<bool()>& done,
+                             std::chrono::milliseconds limit = std::chrono::milliseconds::zero());
+}  // namespace detail
+
+// Runs fn on the main context, after the current dispatch; callable from any thread.
+// Jobs run in the order they were posted.
+template <class F>
+void postToMain(F&& fn) {
+  detail::postJob(detail::makeJob(std::forward<F>(fn)));
+}
+
+// Dispatches whatever is ready on the main context without blocking (tests and fake clocks).
+void drainMainContext(int maxIterations = 10000);
+
+// Receives exceptions that escape detached tasks, timer callbacks, posted jobs and listeners.
+using AsyncErrorHandler = std::function<void(std::exception_ptr)>;
+// Installs a handler (an empty one restores the default g_warning); returns the previous one.
+AsyncErrorHandler setUncaughtAsyncErrorHandler(AsyncErrorHandler handler);
+void reportUncaughtAsyncError(std::exception_ptr error) noexcept;
+
+// what() of the exception, or a fixed text for non-standard ones.
+std::string describeException(std::exception_ptr error);
+
+}  // namespace platform

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/async/async.h"
+
+using namespace std::chrono_literals;
+using platform::Completer;
+using platform::Task;
+
+namespace {
+
+// Collects what escapes to the uncaught-error handler during a test.
+struct CaptureUncaught {
+  std::vector<std::string> errors;
+  platform::AsyncErrorHandler previous;
+  CaptureUncaught() {
+    previous = platform::setUncaughtAsyncErrorHandler(
+        [this](std::exception_ptr e) { errors.push_back(platform::describeException(e)); });
+  }
+  ~CaptureUncaught() { platform::setUncaughtAsyncErrorHandler(previous); }
+};
+
+Task<int> awaitCompleter(Completer<int>& c, std::vector<std::string>& log) {
+  log.push_back("before");
+  int v = co_await c.task();
+  log.push_back("after " + std::to_string(v) + (platform::isMainThread() ? " main" : " other"));
+  co_return v * 2;
+}
+
+Task<int> addOne(Task<int> inner) { co_return (co_await std::move(inner)) + 1; }
+
+Task<void> thrower() {
+  co_await platform::yieldToMain();
+  throw std::runtime_error("boom");
+}
+
+}  // namespace
+
+TEST(Task, EagerStartAndResumeOnlyFromTheMainLoop) {
+  std::vector<std::string> log;
+  Completer<int> c;
+  Task<int> t = awaitCompleter(c, log);
+  EXPECT_EQ(log, std::vector<std::string>{"before"});  // ran up to its first suspension
+  c.complete(20);
+  // The awaiter never resumes inside complete(): the caller finishes its own step first.
+  EXPECT_EQ(log.size(), 1u);
+  EXPECT_TRUE(c.isCompleted());
+  EXPECT_FALSE(c.complete(21));  // first result wins
+  EXPECT_EQ(platform::blockOn(addOne(std::move(t))), 41);
+  EXPECT_EQ(log.back(), "after 20 main");
+}
+
+TEST(Task, PostedJobsRunInOrderAndCompletionsFromOtherThreadsLandOnMain) {
+  std::vector<int> order;
+  for (int i = 0; i < 5; ++i) platform::postToMain([&order, i] { order.push_back(i); });
+  Completer<std::thread::id> c;
+  Task<std::thread::id> t = c.task();
+  std::thread other([&c] { c.complete(std::this_thread::get_id()); });
+  other.join();
+  auto seen = [](Task<std::thread::id> in) -> Task<bool> {
+    co_await std::move(in);
+    co_return platform::isMainThread();
+  }(std::move(t));
+  EXPECT_TRUE(platform::blockOn(std::move(seen)));
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST(Task, ExceptionsPropagateThroughAwaitChains) {
+  auto outer = []() -> Task<std::string> {
+    try {
+      co_await thrower();
+    } catch (const std::runtime_error& e) {
+      co_return std::string("caught ") + e.what();
+    }
+    co_return "no";
+  };
+  EXPECT_EQ(platform::blockOn(outer()), "caught boom");
+  EXPECT_THROW(platform::blockOn(thrower()), std::runtime_error);
+}
+
+TEST(Task, WorkerRunsOffMainAndReturnsValueOrException) {
+  struct Seen {
+    bool workerOnMain;
+    int value;
+  };
+  std::vector<int> input{1, 2, 3, 4};
+  auto sum = platform::runInWorker([input] {  // the worker gets its own copy
+    int s = 0;
+    for (int v : input) s += v;
+    return Seen{platform::isMainThread(), s};
+  });
+  auto r = platform::blockOn(std::move(sum));
+  EXPECT_FALSE(r.workerOnMain);
+  EXPECT_EQ(r.value, 10);
+
+  auto failing = []() -> Task<bool> {
+    try {
+      co_await platform::runInWorker([]() -> int { throw std::invalid_argument("bad input"); });
+    } catch (const std::invalid_argument& e) {
+      co_return platform::isMainThread() && std::string(e.what()) == "bad input";
+    }
+    co_return false;
+  };
+  EXPECT_TRUE(platform::blockOn(failing()));
+
+  // Many jobs in flight on the bounded pool.
+  std::vector<Task<int>> jobs;
+  for (int i = 0; i < 32; ++i) jobs.push_back(platform::runInWorker([i] { return i * i; }));
+  auto all = platform::blockOn(platform::whenAll(std::move(jobs)));
+  ASSERT_EQ(all.size(), 32u);
+  EXPECT_EQ(all[31], 961);
+  EXPECT_GE(platform::workerCount(), 2u);
+}
+
+TEST(Task, DestroyedCompleterFailsItsAwaiterWithBrokenPromise) {
+  auto c = std::make_unique<Completer<int>>();
+  Task<int> t = c->task();
+  c.reset();
+  try {
+    platform::blockOn(std::move(t));
+    FAIL() << "expected BrokenPromise";
+  } catch (const platform::BrokenPromise& e) {
+    EXPECT_STREQ(e.what(), "Completer destroyed without a result");
+  }
+  // A completer whose task nobody took is dropped silently.
+  CaptureUncaught capture;
+  { Completer<void> unused; }
+  platform::drainMainContext();
+  EXPECT_TRUE(capture.errors.empty());
+}
+
+TEST(Task, DetachedFailuresReachTheUncaughtHandler) {
+  CaptureUncaught capture;
+  thrower().detach();
+  { auto dropped = thrower(); }  // dropping is detaching
+  platform::blockOn(platform::delay(1ms));
+  platform::drainMainContext();
+  EXPECT_EQ(capture.errors, (std::vector<std::string>{"boom", "boom"}));
+  // Awaited failures are not reported.
+  EXPECT_THROW(platform::blockOn(thrower()), std::runtime_error);
+  EXPECT_EQ(capture.errors.size(), 2u);
+}
+
+TEST(Task, AwaitingTwiceOrAnEmptyTaskIsAnError) {
+  Task<int> empty;
+  EXPECT_THROW(platform::blockOn(std::move(empty)), std::logic_error);
+  Completer<int> c;
+  (void)c.task();
+  EXPECT_THROW((void)c.task(), std::logic_error);
+  c.complete(1);
+  platform::drainMainContext();
+}
+
+TEST(Task, BlockOnWithLimitGivesUpOnAStuckTask) {
+  Completer<int> never;
+  EXPECT_THROW(platform::blockOn(never.task(), 20ms), platform::TimeoutError);
+  never.complete(0);  // let the abandoned task finish
+  platform::drainMainContext();
+}
+
+TEST(Task, ReadyAndFailedTasksAndWhenAllWithFailure) {
+  EXPECT_EQ(platform::blockOn(platform::readyTask(7)), 7);
+  EXPECT_THROW(platform::blockOn(platform::failedTask<int>(std::make_exception_ptr(std::out_of_range("x")))),
+               std::out_of_range);
+  std::vector<Task<void>> tasks;
+  tasks.push_back(platform::readyTask());
+  tasks.push_back(thrower());
+  tasks.push_back(platform::delay(1ms));
+  EXPECT_THROW(platform::blockOn(platform::whenAll(std::move(tasks))), std::runtime_error);
+}
+
+// The pattern the README prescribes against GCC 12's double destruction of aggregate and
+// lambda temporaries in co_await expressions: a named job moved into the call.
+TEST(Task, NamedJobLambdasInsideCoAwaitKeepTheirCaptures) {
+  platform::SerialQueue queue;
+  auto viaQueue = [&queue](std::string text) -> Task<std::size_t> {
+    auto job = [text]() -> Task<std::size_t> {
+      co_await platform::yieldToMain();
+      co_return text.size();
+    };
+    co_return co_await queue.run(std::move(job));
+  };
+  std::vector<Task<std::size_t>> runs;
+  for (int i = 0; i < 3; ++i) runs.push_back(viaQueue(std::string(100 + i, 'x')));
+  EXPECT_EQ(platform::blockOn(platform::whenAll(std::move(runs))), (std::vector<std::size_t>{100, 101, 102}));
+}
+
+TEST(Task, CancelledWorkerJobFailsAtOnceAndItsLateResultIsDropped) {
+  platform::CancellationSource source;
+  std::atomic<bool> release{false};
+  auto slow = [&release] {
+    while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+  };
+  Task<int> running = platform::runInWorker(slow, source.token());
+  source.cancel();
+  EXPECT_THROW(platform::blockOn(std::move(running)), platform::OperationCancelled);
+  release = true;
+  EXPECT_THROW(platform::blockOn(platform::runInWorker([] { return 2; }, source.token())),
+               platform::OperationCancelled);
+  EXPECT_EQ(platform::blockOn(platform::runInWorker([] { return 3; }, platform::CancellationToken{})), 3);
+  platform::blockOn(platform::delay(5ms));  // let the released job finish
+}
