@@ -1,0 +1,103 @@
+'use strict';
+// /api/media: uploads (multipart, field "file"), downloads (bearer, ?token= or a signed link, with
+// byte ranges), and short-lived signed links for players that cannot send headers.
+const crypto = require('crypto');
+const express = require('express');
+const { newId } = require('../store');
+
+const SIGNED_TTL_S = 300;
+
+function parseMultipart(buf, contentType) {
+  const m = /boundary=(?:"([^"]+)"|([^;]+))/i.exec(contentType || '');
+  if (!m) return [];
+  const boundary = Buffer.from(`--${m[1] || m[2]}`);
+  const parts = [];
+  let pos = buf.indexOf(boundary);
+  while (pos >= 0) {
+    const start = pos + boundary.length;
+    if (buf.slice(start, start + 2).toString() === '--') break;
+    const headEnd = buf.indexOf('\r\n\r\n', start);
+    if (headEnd < 0) break;
+    const next = buf.indexOf(boundary, headEnd + 4);
+    if (next < 0) break;
+    const head = buf.slice(start + 2, headEnd).toString('utf8');
+    const data = buf.slice(headEnd + 4, next - 2); // drop the CRLF before the boundary
+    const name = /name="([^"]*)"/i.exec(head);
+    const filename = /filename="([^"]*)"/i.exec(head);
+    const type = /content-type:\s*([^\r\n]+)/i.exec(head);
+    parts.push({ name: name ? name[1] : '', filename: filename ? filename[1] : null, contentType: type ? type[1].trim() : 'application/octet-stream', data });
+    pos = next;
+  }
+  return parts;
+}
+
+module.exports = function (app, ctx) {
+  const { store, auth } = ctx;
+  const key = crypto.randomBytes(32);
+
+  function signature(pathname, exp) {
+    return crypto.createHmac('sha256', key).update(`${pathname}\n${exp}`).digest('base64url');
+  }
+
+  function signatureValid(pathname, query) {
+    const exp = Number.parseInt(query.exp || '', 10);
+    if (!Number.isFinite(exp) || exp * 1000 < Date.now() || typeof query.sig !== 'string') return false;
+    const a = Buffer.from(signature(pathname, exp));
+    const b = Buffer.from(query.sig);
+    return a.length === b.length && crypto.timingSafeEqual(a, b);
+  }
+
+  app.post('/api/media/upload', auth.required, express.raw({ type: 'multipart/form-data', limit: '100mb' }), (req, res) => {
+    if (!Buffer.isBuffer(req.body)) return res.status(400).json({ error: 'Expected a multipart body.' });
+    const file = parseMultipart(req.body, req.get('content-type')).find((p) => p.name === 'file');
+    if (!file) return res.status(400).json({ error: 'The field "file" is missing.' });
+    const id = newId('f');
+    store.media.set(id, { contentType: file.contentType, data: file.data, name: file.filename || 'file', ownerId: req.user.id });
+    res.json({ media: { url: `/api/media/files/${id}`, name: file.filename || 'file', size: file.data.length, mimeType: file.contentType } });
+  });
+
+  app.post('/api/media/sign', auth.required, (req, res) => {
+    const p = (req.body || {}).path;
+    if (typeof p !== 'string' || !p) return res.status(400).json({ error: 'path is required.' });
+    let pathname;
+    try {
+      pathname = new URL(p, 'http://127.0.0.1').pathname;
+    } catch {
+      return res.status(400).json({ error: 'Invalid path.' });
+    }
+    if (!pathname.startsWith('/api/media/')) return res.status(400).json({ error: 'Only media paths can be signed.' });
+    const exp = Math.floor(Date.now() / 1000) + SIGNED_TTL_S;
+    res.json({ url: `${pathname}?exp=${exp}&sig=${signature(pathname, exp)}` });
+  });
+
+  function serve(req, res) {
+    const tokenOk = typeof req.query.token === 'string' && auth.verifyAccessToken(req.query.token);
+    const ok = auth.verifyAccessToken(auth.bearerOf(req)) || tokenOk || signatureValid(req.path, req.query);
+    if (!ok) return res.status(401).json({ error: 'Unauthorized' });
+    const f = store.media.get(req.params.id);
+    if (!f) return res.status(404).json({ error: 'Media not found.' });
+    res.set('Accept-Ranges', 'bytes');
+    res.set('Content-Type', f.contentType);
+    const range = /^bytes=(\d*)-(\d*)$/.exec(req.get('range') || '');
+    let start = 0;
+    let end = f.data.length - 1;
+    if (range && (range[1] || range[2])) {
+      if (range[1]) {
+        start = Number(range[1]);
+        if (range[2]) end = Math.min(end, Number(range[2]));
+      } else {
+        start = Math.max(0, f.data.length - Number(range[2]));
+      }
+      if (start > end || start >= f.data.length) {
+        res.set('Content-Range', `bytes */${f.data.length}`);
+        return res.status(416).end();
+      }
+      res.status(206).set('Content-Range', `bytes ${start}-${end}/${f.data.length}`);
+    }
+    res.set('Content-Length', String(end - start + 1));
+    if (req.method === 'HEAD') return res.end();
+    res.end(f.data.subarray(start, end + 1));
+  }
+  app.get('/api/media/files/:id', serve);
+  app.head('/api/media/files/:id', serve);
+};

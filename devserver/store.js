@@ -1,0 +1,319 @@
+'use strict';
+// In-memory store of the development server. Nothing is persisted; a restart starts fresh.
+const crypto = require('crypto');
+
+function nowIso() {
+  return new Date().toISOString();
+}
+
+function newId(prefix) {
+  return `${prefix}_${crypto.randomBytes(9).toString('base64url')}`;
+}
+
+function hashPassword(password, salt = crypto.randomBytes(16)) {
+  const hash = crypto.scryptSync(String(password), salt, 32);
+  return { salt: salt.toString('hex'), hash: hash.toString('hex') };
+}
+
+function passwordMatches(user, password) {
+  if (!user || !user.password) return false;
+  const expected = Buffer.from(user.password.hash, 'hex');
+  const actual = crypto.scryptSync(String(password), Buffer.from(user.password.salt, 'hex'), 32);
+  return expected.length === actual.length && crypto.timingSafeEqual(expected, actual);
+}
+
+class Store {
+  constructor({ seed = true, demoPassword = 'vantrel-demo' } = {}) {
+    this.users = new Map();          // id -> user (with password hash)
+    this.sessions = new Map();       // id -> session
+    this.conversations = new Map();  // id -> conversation (server form)
+    this.messages = new Map();       // conversation id -> [message], ascending createdAt
+    this.sendIds = new Map();        // conversation|sender|clientSendId -> message id
+    this.lastRead = new Map();       // conversation|user -> ISO time
+    this.media = new Map();          // media id -> { contentType, data, name, ownerId }
+    this.lastTime = 0;
+    if (seed) this.seedDemo(demoPassword);
+  }
+
+  // Strictly increasing timestamps, so paging by `before` never loses a message written in the
+  // same millisecond as another.
+  stamp() {
+    const t = Math.max(Date.now(), this.lastTime + 1);
+    this.lastTime = t;
+    return new Date(t).toISOString();
+  }
+
+  seedDemo(password) {
+    const a = this.createUser({ email: 'demo1@example.com', password, displayName: 'Demo One', role: 'admin', isFounder: true });
+    const b = this.createUser({ email: 'demo2@example.com', password, displayName: 'Demo Two' });
+    const conv = this.openDirect(a.id, b.id);
+    this.addMessage(conv.id, b.id, { type: 'text', text: 'Welcome to the Vantrel dev server.' });
+    this.addMessage(conv.id, a.id, { type: 'text', text: 'Hello, Demo Two!' });
+  }
+
+  needsSetup() {
+    return this.users.size === 0;
+  }
+
+  createUser({ email, password, displayName, role = 'user', isFounder = false, isBot = false }) {
+    const id = newId('u');
+    const user = {
+      id,
+      email: String(email).trim().toLowerCase(),
+      displayName: String(displayName || email),
+      role,
+      isBot,
+      isActive: true,
+      isFounder,
+      avatarUrl: null,
+      lastSeenAt: null,
+      lastClientLabel: null,
+      online: false,
+      password: hashPassword(password),
+      mfaCode: null,
+      timezone: null,
+    };
+    this.users.set(id, user);
+    return user;
+  }
+
+  userByEmail(email) {
+    const e = String(email || '').trim().toLowerCase();
+    for (const u of this.users.values()) if (u.email === e) return u;
+    return null;
+  }
+
+  checkPassword(user, password) {
+    return passwordMatches(user, password);
+  }
+
+  // The AppUser JSON the client reads.
+  publicUser(u) {
+    return {
+      id: u.id,
+      email: u.email,
+      displayName: u.displayName,
+      role: u.role,
+      isBot: u.isBot,
+      isActive: u.isActive,
+      isFounder: u.isFounder,
+      avatarUrl: u.avatarUrl,
+      lastSeenAt: u.lastSeenAt,
+      lastClientLabel: u.lastClientLabel,
+      online: u.online,
+    };
+  }
+
+  // ---- sessions ----
+  createSession(userId, device = {}) {
+    const id = newId('s');
+    const t = nowIso();
+    const s = {
+      id,
+      userId,
+      platform: typeof device.platform === 'string' ? device.platform : null,
+      deviceLabel: typeof device.deviceLabel === 'string' ? device.deviceLabel : null,
+      clientLabel: typeof device.clientLabel === 'string' ? device.clientLabel : null,
+      createdAt: t,
+      lastSeenAt: t,
+      refreshHash: null,
+      revoked: false,
+    };
+    this.sessions.set(id, s);
+    const u = this.users.get(userId);
+    if (u && s.clientLabel) u.lastClientLabel = s.clientLabel;
+    return s;
+  }
+
+  updateSessionDevice(session, device = {}) {
+    for (const k of ['platform', 'deviceLabel', 'clientLabel']) {
+      if (typeof device[k] === 'string') session[k] = device[k];
+    }
+    session.lastSeenAt = nowIso();
+  }
+
+  activeSessions(userId) {
+    return [...this.sessions.values()].filter((s) => s.userId === userId && !s.revoked);
+  }
+
+  publicSession(s, currentId) {
+    return {
+      id: s.id,
+      deviceLabel: s.deviceLabel,
+      platform: s.platform,
+      clientLabel: s.clientLabel,
+      createdAt: s.createdAt,
+      lastSeenAt: s.lastSeenAt,
+      current: s.id === currentId,
+    };
+  }
+
+  // ---- conversations ----
+  createConversation({ type, members, name = null, createdBy }) {
+    const id = newId('c');
+    const conv = {
+      id,
+      type,
+      members: [...new Set(members)],
+      name,
+      avatarUrl: null,
+      admins: type === 'group' ? [createdBy] : [],
+      createdBy,
+      createdAt: nowIso(),
+      lastMessageAt: null,
+      lastMessagePreview: null,
+      lastMessageType: null,
+      e2eEnabled: false,
+      pinnedMessageId: null,
+      pinnedBy: null,
+      pinnedAt: null,
+      pinnedPreview: null,
+      pinnedMessageType: null,
+      pinnedThumbUrl: null,
+      pinnedSenderId: null,
+      hiddenFor: new Set(),
+      clearedAt: new Map(), // user id -> ISO time
+    };
+    this.conversations.set(id, conv);
+    this.messages.set(id, []);
+    return conv;
+  }
+
+  openDirect(userA, userB) {
+    for (const c of this.conversations.values()) {
+      if (c.type === 'direct' && c.members.length === 2 && c.members.includes(userA) && c.members.includes(userB)) {
+        return c;
+      }
+    }
+    return this.createConversation({ type: 'direct', members: [userA, userB], createdBy: userA });
+  }
+
+  conversationsOf(userId) {
+    return [...this.conversations.values()].filter((c) => c.members.includes(userId));
+  }
+
+  isMember(conv, userId) {
+    return !!conv && conv.members.includes(userId);
+  }
+
+  unreadCount(conv, userId) {
+    const since = this.lastRead.get(`${conv.id}|${userId}`) || '';
+    return (this.messages.get(conv.id) || []).filter((m) => m.senderId !== userId && m.createdAt > since && !m.deleted).length;
+  }
+
+  // The Conversation JSON the client reads, as seen by one member.
+  publicConversation(c, userId) {
+    return {
+      id: c.id,
+      type: c.type,
+      members: [...c.members],
+      name: c.name,
+      avatarUrl: c.avatarUrl,
+      admins: [...c.admins],
+      createdBy: c.createdBy,
+      lastMessageAt: c.lastMessageAt,
+      lastMessagePreview: c.lastMessagePreview,
+      lastMessageType: c.lastMessageType,
+      unreadCount: this.unreadCount(c, userId),
+      e2eEnabled: c.e2eEnabled,
+      hiddenFromChats: c.hiddenFor.has(userId),
+      clearedAt: c.clearedAt.get(userId) || null,
+      pinnedMessageId: c.pinnedMessageId,
+      pinnedBy: c.pinnedBy,
+      pinnedAt: c.pinnedAt,
+      pinnedPreview: c.pinnedPreview,
+      pinnedMessageType: c.pinnedMessageType,
+      pinnedThumbUrl: c.pinnedThumbUrl,
+      pinnedSenderId: c.pinnedSenderId,
+    };
+  }
+
+  // ---- messages ----
+  // Adds a message; a repeated clientSendId from the same sender in the same conversation gives
+  // back the message stored the first time (created false), so a client retry never duplicates.
+  addMessage(conversationId, senderId, payload = {}) {
+    const conv = this.conversations.get(conversationId);
+    if (!conv) throw new Error('no such conversation');
+    const clientSendId = typeof payload.clientSendId === 'string' && payload.clientSendId ? payload.clientSendId : null;
+    if (clientSendId) {
+      const key = `${conversationId}|${senderId}|${clientSendId}`;
+      const existing = this.sendIds.get(key);
+      if (existing) return { message: this.findMessage(conversationId, existing), created: false };
+    }
+    const m = {
+      id: newId('m'),
+      conversationId,
+      senderId,
+      type: typeof payload.type === 'string' && payload.type ? payload.type : 'text',
+      text: typeof payload.text === 'string' ? payload.text : null,
+      media: payload.media && typeof payload.media === 'object' ? payload.media : null,
+      replyTo: payload.replyTo && typeof payload.replyTo === 'object' ? payload.replyTo : null,
+      forwarded: payload.forwarded === true,
+      mentions: Array.isArray(payload.mentions) ? payload.mentions.filter((x) => typeof x === 'string') : [],
+      editedAt: null,
+      deleted: false,
+      deliveredTo: [],
+      readBy: [],
+      reactions: [],
+      transcript: null,
+      translations: {},
+      createdAt: this.stamp(),
+      encrypted: payload.encrypted === true,
+      ciphertext: typeof payload.ciphertext === 'string' ? payload.ciphertext : null,
+      e2eHeader: payload.e2eHeader && typeof payload.e2eHeader === 'object' ? payload.e2eHeader : null,
+      clientSendId,
+      bubbleEffect: ['shake', 'sight', 'slap'].includes(payload.bubbleEffect) ? payload.bubbleEffect : null,
+    };
+    this.messages.get(conversationId).push(m);
+    if (clientSendId) this.sendIds.set(`${conversationId}|${senderId}|${clientSendId}`, m.id);
+    conv.lastMessageAt = m.createdAt;
+    conv.lastMessagePreview = m.encrypted ? null : (m.text || '').slice(0, 120);
+    conv.lastMessageType = m.type;
+    conv.hiddenFor.clear();
+    this.lastRead.set(`${conversationId}|${senderId}`, m.createdAt);
+    return { message: m, created: true };
+  }
+
+  findMessage(conversationId, messageId) {
+    return (this.messages.get(conversationId) || []).find((m) => m.id === messageId) || null;
+  }
+
+  // Newest `limit` messages older than `before` (ISO time), in ascending order, hiding what the
+  // user cleared.
+  listMessages(conversationId, userId, { before = null, limit = 50 } = {}) {
+    const cleared = this.conversations.get(conversationId).clearedAt.get(userId) || '';
+    let list = (this.messages.get(conversationId) || []).filter((m) => m.createdAt > cleared);
+    if (before) list = list.filter((m) => m.createdAt < before);
+    return list.slice(Math.max(0, list.length - limit));
+  }
+
+  addReceipt(message, kind, userId) {
+    const list = kind === 'read' ? message.readBy : message.deliveredTo;
+    if (message.senderId === userId || list.some((r) => r.userId === userId)) return false;
+    list.push({ userId, at: nowIso() });
+    if (kind === 'read' && !message.deliveredTo.some((r) => r.userId === userId)) {
+      message.deliveredTo.push({ userId, at: nowIso() });
+    }
+    return true;
+  }
+
+  // Marks every message up to `messageId` (or all) as read by the user; answers the changed ones.
+  markRead(conversationId, userId, messageId = null) {
+    const list = this.messages.get(conversationId) || [];
+    let upto = list.length;
+    if (messageId) {
+      const i = list.findIndex((m) => m.id === messageId);
+      if (i >= 0) upto = i + 1;
+    }
+    const changed = [];
+    for (const m of list.slice(0, upto)) if (this.addReceipt(m, 'read', userId)) changed.push(m);
+    const last = list[upto - 1];
+    if (last) {
+      const prev = this.lastRead.get(`${conversationId}|${userId}`) || '';
+      if (last.createdAt > prev) this.lastRead.set(`${conversationId}|${userId}`, last.createdAt);
+    }
+    return changed;
+  }
+}
+
+module.exports = { Store, newId, nowIso };

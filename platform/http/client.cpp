@@ -1,0 +1,378 @@
+#include "platform/http/client.h"
+
+#include <gio/gio.h>
+#include <libsoup/soup.h>
+
+#include <filesystem>
+
+#include "platform/async/completer.h"
+#include "platform/http/multipart_stream.h"
+
+namespace platform::http {
+
+Task<void> Interceptor::onRequest(Request&) { co_return; }
+void Interceptor::onResponse(const Request&, Response&) {}
+Task<Response> Interceptor::onError(RequestFailure failure) {
+  throw failure;
+  co_return Response{};
+}
+
+struct Client::Impl {
+  ClientOptions options;
+  std::vector<std::shared_ptr<Interceptor>> interceptors;
+  SoupSession* session = nullptr;
+
+  Impl() {
+    session = soup_session_new_with_options("timeout", 0u, "idle-timeout", 60u, "user-agent",
+                                            "Vantrel/" VANTREL_VERSION, nullptr);
+  }
+  ~Impl() {
+    soup_session_abort(session);
+    g_object_unref(session);
+  }
+};
+
+namespace {
+
+using std::chrono::milliseconds;
+
+std::string gerrorText(const GError* e) { return e && e->message ? e->message : ""; }
+
+// One request on the wire: owns the message, the body stream and the phase timer. Deleted when
+// it has handed its result to the completer.
+struct Exchange {
+  Completer<Response> completer;
+  Request request;
+  SoupMessage* msg = nullptr;
+  GCancellable* cancellable = g_cancellable_new();
+  GInputStream* stream = nullptr;
+  Response response;
+  guint timer = 0;
+  std::optional<FailureKind> timedOut;
+  milliseconds connectTimeout{0}, sendTimeout{0}, receiveTimeout{0};
+  bool headersWritten = false;
+  bool bodyWritten = false;
+  Subscription cancelSubscription;
+
+  ~Exchange() {
+    disarm();
+    if (msg) {
+      g_signal_handlers_disconnect_by_data(msg, this);
+      g_object_unref(msg);
+    }
+    if (stream) g_object_unref(stream);
+    g_object_unref(cancellable);
+  }
+
+  void disarm() {
+    if (timer) g_source_remove(timer);
+    timer = 0;
+  }
+
+  // Starts the limit of the current phase; a zero limit means none.
+  void arm(milliseconds limit, FailureKind kind) {
+    disarm();
+    if (limit.count() <= 0) return;
+    struct Fire {
+      Exchange* ex;
+      FailureKind kind;
+    };
+    timer = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(limit.count()),
+        [](gpointer data) -> gboolean {
+          auto* f = static_cast<Fire*>(data);
+          f->ex->timer = 0;
+          f->ex->timedOut = f->kind;
+          g_cancellable_cancel(f->ex->cancellable);
+          return G_SOURCE_REMOVE;
+        },
+        new Fire{this, kind}, [](gpointer data) { delete static_cast<Fire*>(data); });
+  }
+
+  void fail(FailureKind kind, std::string message, std::string error = {}, std::optional<Response> resp = std::nullopt) {
+    completer.fail(RequestFailure(request, std::move(resp), kind, std::move(message), std::move(error)));
+    delete this;
+  }
+
+  void failFromGError(const GError* e) {
+    if (g_error_matches(e, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+      if (timedOut) {
+        const long long ms = *timedOut == FailureKind::connectionTimeout ? connectTimeout.count()
+                             : *timedOut == FailureKind::sendTimeout     ? sendTimeout.count()
+                                                                         : receiveTimeout.count();
+        const char* what = *timedOut == FailureKind::connectionTimeout ? "The connection timed out"
+                           : *timedOut == FailureKind::sendTimeout     ? "Sending the request timed out"
+                                                                       : "Receiving the response timed out";
+        fail(*timedOut, std::string(what) + " after " + std::to_string(ms) + " ms");
+      } else {
+        fail(FailureKind::cancelled, "The request was cancelled", gerrorText(e));
+      }
+      return;
+    }
+    if (e->domain == G_TLS_ERROR) {
+      if (e->code == G_TLS_ERROR_BAD_CERTIFICATE) {
+        fail(FailureKind::badCertificate, "The server's TLS certificate was not accepted", gerrorText(e));
+      } else {
+        fail(FailureKind::connectionError, "TLS handshake failed", gerrorText(e));
+      }
+      return;
+    }
+    if (e->domain == G_RESOLVER_ERROR) {
+      fail(FailureKind::connectionError, "Failed host lookup", gerrorText(e));
+      return;
+    }
+    if (e->domain == G_IO_ERROR) {
+      switch (e->code) {
+        case G_IO_ERROR_CONNECTION_REFUSED:
+          fail(FailureKind::connectionError, "Connection refused", gerrorText(e));
+          return;
+        case G_IO_ERROR_TIMED_OUT:
+          fail(bodyWritten ? FailureKind::receiveTimeout : FailureKind::connectionTimeout, "Connection timed out",
+               gerrorText(e));
+          return;
+        case G_IO_ERROR_NETWORK_UNREACHABLE:
+        case G_IO_ERROR_HOST_UNREACHABLE:
+          fail(FailureKind::connectionError, "Network is unreachable", gerrorText(e));
+          return;
+        case G_IO_ERROR_CONNECTION_CLOSED:  // also G_IO_ERROR_BROKEN_PIPE
+          fail(FailureKind::connectionError, "Connection reset", gerrorText(e));
+          return;
+        default:
+          break;
+      }
+    }
+    if (e->domain == SOUP_SESSION_ERROR) {
+      fail(FailureKind::unknown, "The server's answer could not be read", gerrorText(e));
+      return;
+    }
+    fail(FailureKind::connectionError, "The connection failed", gerrorText(e));
+  }
+
+  void finishBody() {
+    disarm();
+    response.status = static_cast<int>(soup_message_get_status(msg));
+    if (const char* r = soup_message_get_reason_phrase(msg)) response.reason = r;
+    soup_message_headers_foreach(
+        soup_message_get_response_headers(msg),
+        [](const char* name, const char* value, gpointer data) {
+          auto& h = static_cast<Response*>(data)->headers;
+          auto it = h.find(name);
+          if (it == h.end()) h.emplace(name, value);
+          else it->second += std::string(", ") + value;
+        },
+        &response);
+    if (request.responseType == ResponseType::json) response.data = json::parseOrNull(response.body);
+    if (response.status < 200 || response.status > 299) {
+      std::string text = "The server answered " + std::to_string(response.status);
+      if (!response.reason.empty()) text += " " + response.reason;
+      fail(FailureKind::badResponse, text, {}, std::move(response));
+      return;
+    }
+    completer.complete(std::move(response));
+    delete this;
+  }
+
+  void readNext() {
+    g_input_stream_read_bytes_async(
+        stream, 64 * 1024, G_PRIORITY_DEFAULT, cancellable,
+        [](GObject* src, GAsyncResult* res, gpointer data) {
+          auto* ex = static_cast<Exchange*>(data);
+          GError* err = nullptr;
+          GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(src), res, &err);
+          if (!bytes) {
+            ex->failFromGError(err);
+            g_error_free(err);
+            return;
+          }
+          gsize n = 0;
+          const auto* p = static_cast<const char*>(g_bytes_get_data(bytes, &n));
+          if (n == 0) {
+            g_bytes_unref(bytes);
+            ex->finishBody();
+            return;
+          }
+          ex->response.body.append(p, n);
+          g_bytes_unref(bytes);
+          ex->arm(ex->receiveTimeout, FailureKind::receiveTimeout);
+          ex->readNext();
+        },
+        this);
+  }
+
+  static void onSent(GObject* src, GAsyncResult* res, gpointer data) {
+    auto* ex = static_cast<Exchange*>(data);
+    GError* err = nullptr;
+    GInputStream* s = soup_session_send_finish(SOUP_SESSION(src), res, &err);
+    if (!s) {
+      ex->failFromGError(err);
+      g_error_free(err);
+      return;
+    }
+    ex->stream = s;
+    ex->arm(ex->receiveTimeout, FailureKind::receiveTimeout);
+    ex->readNext();
+  }
+};
+
+void applyBody(Exchange& ex, SoupMessage* msg, const Request& r) {
+  if (r.multipart) {
+    auto body = buildMultipartStream(*r.multipart);  // throws RequestFailure-free runtime_error
+    soup_message_set_request_body(msg, body.contentType.c_str(), body.stream, body.length);
+    g_object_unref(body.stream);
+  } else if (r.jsonBody) {
+    const std::string text = r.jsonBody->dump();
+    GBytes* b = g_bytes_new(text.data(), text.size());
+    soup_message_set_request_body_from_bytes(msg, "application/json", b);
+    g_bytes_unref(b);
+  } else if (r.rawBody) {
+    auto it = r.headers.find("Content-Type");
+    const std::string type = it != r.headers.end() ? it->second : "application/octet-stream";
+    GBytes* b = g_bytes_new(r.rawBody->data(), r.rawBody->size());
+    soup_message_set_request_body_from_bytes(msg, type.c_str(), b);
+    g_bytes_unref(b);
+  }
+  (void)ex;
+}
+
+Task<Response> transport(const std::shared_ptr<Client::Impl>& impl, const Request& request) {
+  auto* ex = new Exchange();
+  ex->request = request;
+  Task<Response> task = ex->completer.task();
+  const auto& o = impl->options;
+  ex->connectTimeout = request.connectTimeout.value_or(o.connectTimeout);
+  ex->sendTimeout = request.sendTimeout.value_or(o.sendTimeout);
+  ex->receiveTimeout = request.receiveTimeout.value_or(o.receiveTimeout);
+
+  if (request.cancel.isCancelled()) {
+    ex->fail(FailureKind::cancelled, "The request was cancelled");
+    return task;
+  }
+  const std::string url = request.fullUrl();
+  ex->msg = soup_message_new(methodName(request.method), url.c_str());
+  if (!ex->msg) {
+    ex->fail(FailureKind::unknown, "Invalid request URL");
+    return task;
+  }
+  SoupMessageHeaders* h = soup_message_get_request_headers(ex->msg);
+  for (const auto& [k, v] : o.headers) {
+    if (request.headers.find(k) == request.headers.end()) soup_message_headers_replace(h, k.c_str(), v.c_str());
+  }
+  for (const auto& [k, v] : request.headers) soup_message_headers_replace(h, k.c_str(), v.c_str());
+  if (request.range) {
+    std::string range = "bytes=" + std::to_string(request.range->start) + "-";
+    if (request.range->end) range += std::to_string(*request.range->end);
+    soup_message_headers_replace(h, "Range", range.c_str());
+  }
+  try {
+    applyBody(*ex, ex->msg, request);
+  } catch (const std::exception& e) {
+    ex->fail(FailureKind::unknown, "The request body could not be prepared", e.what());
+    return task;
+  }
+
+  g_signal_connect(ex->msg, "wrote-headers", G_CALLBACK(+[](SoupMessage*, gpointer data) {
+                     auto* ex = static_cast<Exchange*>(data);
+                     if (ex->headersWritten) return;
+                     ex->headersWritten = true;
+                     ex->arm(ex->sendTimeout, FailureKind::sendTimeout);
+                   }),
+                   ex);
+  g_signal_connect(ex->msg, "wrote-body", G_CALLBACK(+[](SoupMessage*, gpointer data) {
+                     auto* ex = static_cast<Exchange*>(data);
+                     ex->bodyWritten = true;
+                     ex->arm(ex->receiveTimeout, FailureKind::receiveTimeout);
+                   }),
+                   ex);
+  if (request.cancel.canBeCancelled()) {
+    ex->cancelSubscription = request.cancel.onCancel([ex] { g_cancellable_cancel(ex->cancellable); });
+  }
+  ex->arm(ex->connectTimeout, FailureKind::connectionTimeout);
+  soup_session_send_async(impl->session, ex->msg, G_PRIORITY_DEFAULT, ex->cancellable, &Exchange::onSent, ex);
+  return task;
+}
+
+Task<Response> runPipeline(std::shared_ptr<Client::Impl> impl, Request request) {
+  if (request.baseUrl.empty()) request.baseUrl = impl->options.baseUrl;
+  const auto interceptors = impl->interceptors;
+  std::optional<RequestFailure> failure;
+  try {
+    for (const auto& ic : interceptors) co_await ic->onRequest(request);
+  } catch (const RequestFailure& f) {
+    failure = f;
+  }
+  if (!failure) {
+    try {
+      Response r = co_await transport(impl, request);
+      for (const auto& ic : interceptors) ic->onResponse(request, r);
+      co_return r;
+    } catch (const RequestFailure& f) {
+      failure = f;
+    }
+  }
+  for (const auto& ic : interceptors) {
+    try {
+      co_return co_await ic->onError(*failure);
+    } catch (const RequestFailure& f) {
+      failure = f;
+    }
+  }
+  throw *failure;
+}
+
+}  // namespace
+
+Client::Client(ClientOptions options) : impl_(std::make_shared<Impl>()) { impl_->options = std::move(options); }
+Client::~Client() = default;
+
+ClientOptions& Client::options() { return impl_->options; }
+const ClientOptions& Client::options() const { return impl_->options; }
+void Client::addInterceptor(std::shared_ptr<Interceptor> interceptor) { impl_->interceptors.push_back(std::move(interceptor)); }
+void Client::clearInterceptors() { impl_->interceptors.clear(); }
+
+Task<Response> Client::send(Request request) { return runPipeline(impl_, std::move(request)); }
+
+Request Client::makeRequest(Method method, std::string path, RequestOptions o) const {
+  Request r;
+  r.method = method;
+  r.baseUrl = impl_->options.baseUrl;
+  r.path = std::move(path);
+  r.query = std::move(o.query);
+  r.headers = std::move(o.headers);
+  r.extras = o.extras.is_object() ? std::move(o.extras) : nlohmann::json::object();
+  r.connectTimeout = o.connectTimeout;
+  r.sendTimeout = o.sendTimeout;
+  r.receiveTimeout = o.receiveTimeout;
+  r.range = o.range;
+  r.responseType = o.responseType;
+  r.cancel = o.cancel;
+  return r;
+}
+
+Task<Response> Client::get(std::string path, RequestOptions o) { return send(makeRequest(Method::get, std::move(path), std::move(o))); }
+Task<Response> Client::head(std::string path, RequestOptions o) {
+  return send(makeRequest(Method::head, std::move(path), std::move(o)));
+}
+Task<Response> Client::del(std::string path, RequestOptions o) { return send(makeRequest(Method::del, std::move(path), std::move(o))); }
+
+Task<Response> Client::post(std::string path, std::optional<nlohmann::json> body, RequestOptions o) {
+  auto r = makeRequest(Method::post, std::move(path), std::move(o));
+  r.jsonBody = std::move(body);
+  return send(std::move(r));
+}
+Task<Response> Client::put(std::string path, std::optional<nlohmann::json> body, RequestOptions o) {
+  auto r = makeRequest(Method::put, std::move(path), std::move(o));
+  r.jsonBody = std::move(body);
+  return send(std::move(r));
+}
+Task<Response> Client::patch(std::string path, std::optional<nlohmann::json> body, RequestOptions o) {
+  auto r = makeRequest(Method::patch, std::move(path), std::move(o));
+  r.jsonBody = std::move(body);
+  return send(std::move(r));
+}
+Task<Response> Client::postMultipart(std::string path, MultipartBody body, RequestOptions o) {
+  auto r = makeRequest(Method::post, std::move(path), std::move(o));
+  r.multipart = std::make_shared<MultipartBody>(std::move(body));
+  return send(std::move(r));
+}
+
+}  // namespace platform::http

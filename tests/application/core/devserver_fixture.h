@@ -1,0 +1,43 @@
+#pragma once
+// Runs the development server (node devserver/server.js) on a free loopback port for one test
+// or suite, and stops it again when the object dies.
+#include <map>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+typedef struct _GSubprocess GSubprocess;
+
+namespace testsupport {
+
+class DevServer {
+ public:
+  DevServer() = default;
+  ~DevServer();
+  DevServer(const DevServer&) = delete;
+  DevServer& operator=(const DevServer&) = delete;
+
+  // Starts the server with PORT=0 and the given extra environment; waits (up to 20 s) for its
+  // "devserver listening on ..." line. Throws std::runtime_error when it does not come up.
+  void start(const std::map<std::string, std::string>& env = {});
+  void stop();
+  bool running() const { return process_ != nullptr; }
+
+  // "http://127.0.0.1:<port>"
+  const std::string& url() const { return url_; }
+  int port() const { return port_; }
+
+  // A plain JSON call to the server (no interceptors), for the /api/dev hooks and set-up steps;
+  // runs the main loop until the answer. Throws on a non-2xx answer.
+  nlohmann::json call(const std::string& method, const std::string& path, const nlohmann::json& body = nullptr,
+                      const std::string& bearer = {});
+  // Signs in a seeded demo account ("demo1@example.com" / "demo2@example.com"); the answer body.
+  nlohmann::json login(const std::string& email = "demo1@example.com");
+
+ private:
+  GSubprocess* process_ = nullptr;
+  std::string url_;
+  int port_ = 0;
+};
+
+}  // namespace testsupport

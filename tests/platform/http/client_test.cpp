@@ -1,0 +1,207 @@
+#include "platform/http/client.h"
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include "platform/async/async.h"
+#include "support/test_env.h"
+#include "tests/application/core/devserver_fixture.h"
+
+namespace platform::http {
+namespace {
+
+using namespace std::chrono_literals;
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new testsupport::DevServer();
+    server_->start();
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  static testsupport::DevServer* server_;
+
+  template <class T>
+  static T run(Task<T> t) {
+    return blockOn(std::move(t), 30s);
+  }
+  static RequestFailure failureOf(Task<Response> t) {
+    try {
+      run(std::move(t));
+    } catch (const RequestFailure& f) {
+      return f;
+    }
+    ADD_FAILURE() << "the request succeeded";
+    return RequestFailure({}, std::nullopt, FailureKind::unknown, "none");
+  }
+};
+testsupport::DevServer* HttpClientTest::server_ = nullptr;
+
+// A port on which nothing listens.
+int closedPort() {
+  GSocket* s = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
+  GInetAddress* lo = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+  GSocketAddress* addr = g_inet_socket_address_new(lo, 0);
+  g_socket_bind(s, addr, TRUE, nullptr);
+  GSocketAddress* bound = g_socket_get_local_address(s, nullptr);
+  const int port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
+  g_object_unref(bound);
+  g_object_unref(addr);
+  g_object_unref(lo);
+  g_socket_close(s, nullptr);
+  g_object_unref(s);
+  return port;
+}
+
+TEST_F(HttpClientTest, JsonAnswersAndStatusFailures) {
+  Client client({server_->url()});
+  auto ok = run(client.get("/api/auth/status"));
+  EXPECT_EQ(ok.status, 200);
+  EXPECT_EQ(ok.data["needsSetup"], false);
+
+  auto f = failureOf(client.get("/api/does-not-exist"));
+  EXPECT_EQ(f.kind, FailureKind::badResponse);
+  ASSERT_TRUE(f.response);
+  EXPECT_EQ(f.response->status, 404);
+  EXPECT_EQ(f.response->data["error"], "Not found");
+  EXPECT_EQ(f.request.path, "/api/does-not-exist");
+
+  RequestOptions o;
+  o.query = {{"status", "502"}, {"error", "a b&c"}};
+  auto echo = failureOf(client.post("/api/dev/echo", nlohmann::json{{"x", 1}}, o));
+  ASSERT_TRUE(echo.response);
+  EXPECT_EQ(echo.response->status, 502);
+  EXPECT_EQ(echo.response->data["body"]["x"], 1);
+  EXPECT_EQ(echo.response->data["error"], "a b&c");
+}
+
+TEST_F(HttpClientTest, TransportFailureKinds) {
+  Client client;
+  const std::string closed = "http://127.0.0.1:" + std::to_string(closedPort());
+  auto refused = failureOf(client.get(closed + "/api/x"));
+  EXPECT_EQ(refused.kind, FailureKind::connectionError);
+  EXPECT_NE(refused.text().find("Connection refused"), std::string::npos) << refused.text();
+
+  // TLS to a plain HTTP port.
+  const std::string tls = "https://127.0.0.1:" + std::to_string(server_->port());
+  auto handshake = failureOf(client.get(tls + "/api/auth/status"));
+  EXPECT_EQ(handshake.kind, FailureKind::connectionError) << handshake.text();
+  EXPECT_NE(handshake.message.find("TLS"), std::string::npos) << handshake.text();
+
+  RequestOptions slow;
+  slow.query = {{"ms", "3000"}};
+  slow.receiveTimeout = 300ms;
+  auto timedOut = failureOf(client.get(server_->url() + "/api/dev/echo", slow));
+  EXPECT_EQ(timedOut.kind, FailureKind::receiveTimeout) << timedOut.text();
+  EXPECT_FALSE(timedOut.response);
+}
+
+TEST_F(HttpClientTest, ConnectTimeoutWhileTheHandshakeHangs) {
+  // A listener that accepts TCP connections but never speaks: the TLS handshake cannot finish.
+  GSocketListener* listener = g_socket_listener_new();
+  GError* err = nullptr;
+  const guint16 port = g_socket_listener_add_any_inet_port(listener, nullptr, &err);
+  ASSERT_NE(port, 0) << (err ? err->message : "");
+  Client client;
+  RequestOptions o;
+  o.connectTimeout = 300ms;
+  auto f = failureOf(client.get("https://127.0.0.1:" + std::to_string(port) + "/", o));
+  EXPECT_EQ(f.kind, FailureKind::connectionTimeout) << f.text();
+  g_socket_listener_close(listener);
+  g_object_unref(listener);
+}
+
+TEST_F(HttpClientTest, Cancellation) {
+  Client client({server_->url()});
+  CancellationSource source;
+  RequestOptions o;
+  o.query = {{"ms", "5000"}};
+  o.cancel = source.token();
+  auto task = client.get("/api/dev/echo", o);
+  Timer timer = Timer::once(100ms, [&] { source.cancel(); });
+  auto f = failureOf(std::move(task));
+  EXPECT_EQ(f.kind, FailureKind::cancelled);
+
+  source.cancel();
+  auto again = failureOf(client.get("/api/dev/echo", o));  // already cancelled: nothing is sent
+  EXPECT_EQ(again.kind, FailureKind::cancelled);
+}
+
+class Recorder : public Interceptor {
+ public:
+  std::vector<std::string>* log;
+  std::string name;
+  bool resolveErrors = false;
+  Recorder(std::vector<std::string>* l, std::string n, bool resolve = false) : log(l), name(std::move(n)), resolveErrors(resolve) {}
+  Task<void> onRequest(Request& r) override {
+    log->push_back(name + ":request");
+    r.headers["X-App-Version"] = name;
+    co_return;
+  }
+  void onResponse(const Request&, Response&) override { log->push_back(name + ":response"); }
+  Task<Response> onError(RequestFailure f) override {
+    log->push_back(name + ":error");
+    if (!resolveErrors) throw f;
+    Response r;
+    r.status = 299;
+    r.data = {{"resolvedBy", name}};
+    co_return r;
+  }
+};
+
+TEST_F(HttpClientTest, InterceptorsRunInOrderAndMayResolveFailures) {
+  std::vector<std::string> log;
+  Client client({server_->url()});
+  client.addInterceptor(std::make_shared<Recorder>(&log, "a"));
+  client.addInterceptor(std::make_shared<Recorder>(&log, "b", true));
+  auto ok = run(client.get("/api/dev/echo"));
+  EXPECT_EQ(ok.data["appVersion"], "b");  // the later interceptor wrote last
+  auto resolved = run(client.get("/api/missing"));
+  EXPECT_EQ(resolved.data["resolvedBy"], "b");
+  EXPECT_EQ(log, (std::vector<std::string>{"a:request", "b:request", "a:response", "b:response", "a:request",
+                                            "b:request", "a:error", "b:error"}));
+}
+
+TEST_F(HttpClientTest, MultipartUploadFromDiskThenRangedGetAndHead) {
+  testsupport::TempDir dir;
+  std::string content;
+  for (int i = 0; i < 300000; ++i) content += static_cast<char>('a' + i % 26);
+  const auto file = dir.path() / "upload.bin";
+  testsupport::writeFile(file, content);
+
+  const auto tokens = server_->login();
+  Client client({server_->url()});
+  client.options().headers["Authorization"] = "Bearer " + tokens["accessToken"].get<std::string>();
+  auto body = MultipartBody::fromFile("file", file.string(), "upload \"1\".bin");
+  body.addField("note", "hello");
+  auto up = run(client.postMultipart("/api/media/upload", body));
+  EXPECT_EQ(up.data["media"]["size"], content.size());
+  EXPECT_EQ(up.data["media"]["name"], "upload %221%22.bin");
+  const std::string url = up.data["media"]["url"];
+
+  RequestOptions ranged;
+  ranged.range = ByteRange{10, 19};
+  ranged.responseType = ResponseType::bytes;
+  auto part = run(client.get(url, ranged));
+  EXPECT_EQ(part.status, 206);
+  EXPECT_EQ(part.body, content.substr(10, 10));
+  EXPECT_TRUE(part.data.is_null());
+
+  RequestOptions tail;
+  tail.range = ByteRange{static_cast<std::int64_t>(content.size()) - 5, std::nullopt};
+  EXPECT_EQ(run(client.get(url, tail)).body, content.substr(content.size() - 5));
+
+  auto head = run(client.head(url));
+  EXPECT_EQ(head.status, 200);
+  EXPECT_EQ(head.headers["content-length"], std::to_string(content.size()));
+  EXPECT_TRUE(head.body.empty());
+
+  auto missing = failureOf(client.postMultipart("/api/media/upload", MultipartBody::fromFile("file", (dir.path() / "gone").string(), "gone")));
+  EXPECT_EQ(missing.kind, FailureKind::unknown);
+}
+
+}  // namespace
+}  // namespace platform::http
