@@ -1,0 +1,417 @@
+#include "platform/socketio/client.h"
+
+#include <map>
+#include <utility>
+#include <vector>
+
+#include <glib.h>
+#include <libsoup/soup.h>
+
+#include "platform/async/timer.h"
+#include "platform/socketio/packet_codec.h"
+
+namespace platform::socketio {
+namespace {
+
+// Runs fn on the next main-loop iteration if the owner is still alive.
+template <typename T>
+void post(const std::weak_ptr<T>& weak, std::function<void(T&)> fn) {
+  struct Job {
+    std::weak_ptr<T> weak;
+    std::function<void(T&)> fn;
+  };
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer p) -> gboolean {
+        auto* job = static_cast<Job*>(p);
+        if (auto self = job->weak.lock()) job->fn(*self);
+        return G_SOURCE_REMOVE;
+      },
+      new Job{weak, std::move(fn)}, [](gpointer p) { delete static_cast<Job*>(p); });
+}
+
+std::string webSocketUrl(const ClientOptions& o) {
+  std::string base = o.origin;
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  std::string path = o.path.empty() ? "/socket.io/" : o.path;
+  if (path.front() != '/') path.insert(path.begin(), '/');
+  if (path.back() != '/') path.push_back('/');
+  return base + path + "?EIO=4&transport=websocket";
+}
+
+nlohmann::json asArgs(nlohmann::json args) {
+  if (args.is_array()) return args;
+  if (args.is_null()) return nlohmann::json::array();
+  return nlohmann::json::array({std::move(args)});
+}
+
+}  // namespace
+
+class Client::Impl : public std::enable_shared_from_this<Client::Impl> {
+ public:
+  explicit Impl(ClientOptions o) : options_(std::move(o)) {}
+  ~Impl() { release(); }
+
+  ClientOptions options_;
+  ClientState state_ = ClientState::Idle;
+  std::string id_;
+  std::optional<Handshake> handshake_;
+
+  SoupSession* session_ = nullptr;
+  SoupWebsocketConnection* ws_ = nullptr;
+  GCancellable* cancellable_ = nullptr;
+  std::vector<gulong> signalIds_;
+
+  platform::Timer connectTimer_;
+  platform::Timer pingTimer_;
+
+  std::uint64_t nextAckId_ = 0;
+  std::map<std::uint64_t, AckCallback> acks_;
+  std::vector<std::string> sendBuffer_;  // encoded Socket.IO packets held until CONNECT
+
+  std::function<void()> onConnect_;
+  std::function<void(const std::string&)> onDisconnect_;
+  std::function<void(const ConnectError&)> onConnectError_;
+  EventHandler onEvent_;
+
+  void connect() {
+    if (state_ != ClientState::Idle) return;
+    state_ = ClientState::Connecting;
+    const auto url = webSocketUrl(options_);
+    SoupMessage* msg = soup_message_new("GET", url.c_str());
+    if (msg == nullptr) {
+      // Reported from the loop so a handler never runs inside connect().
+      post<Impl>(weak_from_this(), [url](Impl& self) { self.fail("invalid server URL: " + url); });
+      return;
+    }
+    session_ = soup_session_new();
+    cancellable_ = g_cancellable_new();
+    std::weak_ptr<Impl> weak = weak_from_this();
+    connectTimer_ = platform::Timer::once(options_.connectTimeout, [weak] {
+      if (auto self = weak.lock()) self->fail("timeout");
+    });
+    soup_session_websocket_connect_async(session_, msg, nullptr, nullptr, G_PRIORITY_DEFAULT, cancellable_,
+                                         &Impl::onHandshakeDone, new std::weak_ptr<Impl>(weak));
+    g_object_unref(msg);
+  }
+
+  static void onHandshakeDone(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::weak_ptr<Impl>> weak(static_cast<std::weak_ptr<Impl>*>(data));
+    GError* error = nullptr;
+    SoupWebsocketConnection* ws =
+        soup_session_websocket_connect_finish(SOUP_SESSION(source), result, &error);
+    auto self = weak->lock();
+    if (!self || self->state_ != ClientState::Connecting) {
+      if (ws) g_object_unref(ws);
+      if (error) g_error_free(error);
+      return;
+    }
+    if (!ws) {
+      std::string text = error ? error->message : "unknown error";
+      if (error) g_error_free(error);
+      self->fail("websocket error: " + text);
+      return;
+    }
+    self->ws_ = ws;
+    soup_websocket_connection_set_keepalive_interval(ws, 0);
+    soup_websocket_connection_set_max_incoming_payload_size(ws, self->options_.maxIncomingPayload);
+    Impl* raw = self.get();
+    self->signalIds_.push_back(g_signal_connect(ws, "message", G_CALLBACK(&Impl::onMessage), raw));
+    self->signalIds_.push_back(g_signal_connect(ws, "error", G_CALLBACK(&Impl::onError), raw));
+    self->signalIds_.push_back(g_signal_connect(ws, "closed", G_CALLBACK(&Impl::onClosed), raw));
+  }
+
+  static void onMessage(SoupWebsocketConnection*, gint type, GBytes* message, gpointer data) {
+    auto self = static_cast<Impl*>(data)->shared_from_this();
+    if (type != SOUP_WEBSOCKET_DATA_TEXT) {
+      self->protocolFailure("binary frames are not supported");
+      return;
+    }
+    gsize size = 0;
+    const auto* bytes = static_cast<const char*>(g_bytes_get_data(message, &size));
+    self->handleFrame(std::string_view(bytes ? bytes : "", size));
+  }
+
+  static void onError(SoupWebsocketConnection*, GError* error, gpointer data) {
+    auto self = static_cast<Impl*>(data)->shared_from_this();
+    self->lastTransportError_ = error ? error->message : "unknown error";
+  }
+
+  static void onClosed(SoupWebsocketConnection*, gpointer data) {
+    auto self = static_cast<Impl*>(data)->shared_from_this();
+    if (self->lastTransportError_.empty()) {
+      self->closeWith("transport close");
+    } else {
+      self->closeWith("transport error: " + self->lastTransportError_);
+    }
+  }
+
+  std::string lastTransportError_;
+
+  void handleFrame(std::string_view frame) {
+    try {
+      const auto packet = decodeEnginePacket(frame);
+      switch (packet.type) {
+        case EnginePacketType::Open: {
+          if (handshake_) throw ProtocolError("second Engine.IO open packet");
+          handshake_ = parseHandshake(packet.data);
+          resetPingTimer();
+          SocketPacket connect{SocketPacketType::Connect, options_.nsp, std::nullopt, std::nullopt};
+          if (options_.auth.is_object()) connect.data = options_.auth;
+          sendRaw(encodeEnginePacket(EnginePacketType::Message, encodeSocketPacket(connect)));
+          break;
+        }
+        case EnginePacketType::Ping:
+          if (!handshake_) throw ProtocolError("ping before the Engine.IO open packet");
+          resetPingTimer();
+          sendRaw(encodeEnginePacket(EnginePacketType::Pong));
+          break;
+        case EnginePacketType::Close:
+          closeWith("transport close");
+          break;
+        case EnginePacketType::Message:
+          if (!handshake_) throw ProtocolError("message before the Engine.IO open packet");
+          handleSocketPacket(decodeSocketPacket(packet.data));
+          break;
+        case EnginePacketType::Pong:
+        case EnginePacketType::Upgrade:
+        case EnginePacketType::Noop:
+          break;
+      }
+    } catch (const ProtocolError& e) {
+      protocolFailure(e.what());
+    }
+  }
+
+  void handleSocketPacket(SocketPacket p) {
+    if (p.nsp != options_.nsp) return;  // another namespace on a shared connection
+    switch (p.type) {
+      case SocketPacketType::Connect: {
+        if (state_ != ClientState::Connecting) return;
+        if (p.data) {
+          if (auto sid = p.data->find("sid"); sid != p.data->end() && sid->is_string()) id_ = *sid;
+        }
+        state_ = ClientState::Connected;
+        connectTimer_.cancel();
+        auto buffered = std::move(sendBuffer_);
+        sendBuffer_.clear();
+        for (const auto& s : buffered) sendRaw(encodeEnginePacket(EnginePacketType::Message, s));
+        if (auto h = onConnect_) {
+          auto keep = shared_from_this();
+          h();
+        }
+        break;
+      }
+      case SocketPacketType::ConnectError: {
+        ConnectError err;
+        if (p.data && p.data->is_string()) {
+          err.message = p.data->get<std::string>();
+        } else if (p.data && p.data->is_object()) {
+          auto m = p.data->find("message");
+          err.message = (m != p.data->end() && m->is_string()) ? m->get<std::string>() : "connect_error";
+          if (auto d = p.data->find("data"); d != p.data->end()) err.data = *d;
+        } else {
+          err.message = "connect_error";
+        }
+        if (state_ != ClientState::Connecting) return;
+        auto keep = shared_from_this();
+        shutdown();
+        if (auto h = onConnectError_) h(err);
+        break;
+      }
+      case SocketPacketType::Disconnect:
+        closeWith("io server disconnect");
+        break;
+      case SocketPacketType::Event: {
+        if (state_ != ClientState::Connected) return;
+        const std::string name = (*p.data)[0].get<std::string>();
+        nlohmann::json args = nlohmann::json::array();
+        for (std::size_t i = 1; i < p.data->size(); ++i) args.push_back(std::move((*p.data)[i]));
+        AckReply reply;
+        if (p.id) {
+          std::weak_ptr<Impl> weak = weak_from_this();
+          reply = [weak, id = *p.id, sent = std::make_shared<bool>(false)](nlohmann::json args) {
+            auto self = weak.lock();
+            if (!self || *sent || self->state_ != ClientState::Connected) return;
+            *sent = true;
+            SocketPacket ack{SocketPacketType::Ack, self->options_.nsp, id, asArgs(std::move(args))};
+            self->sendRaw(encodeEnginePacket(EnginePacketType::Message, encodeSocketPacket(ack)));
+          };
+        }
+        if (auto h = onEvent_) {
+          auto keep = shared_from_this();
+          h(name, args, reply);
+        }
+        break;
+      }
+      case SocketPacketType::Ack: {
+        auto it = acks_.find(*p.id);
+        if (it == acks_.end()) return;  // unknown or already answered
+        auto cb = std::move(it->second);
+        acks_.erase(it);
+        if (cb) {
+          auto keep = shared_from_this();
+          cb(std::move(*p.data));
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  void resetPingTimer() {
+    std::weak_ptr<Impl> weak = weak_from_this();
+    pingTimer_ = platform::Timer::once(handshake_->pingInterval + handshake_->pingTimeout, [weak] {
+      if (auto self = weak.lock()) self->closeWith("ping timeout");
+    });
+  }
+
+  void protocolFailure(const std::string& what) {
+    g_message("socketio: closing on a malformed frame from the server: %s", what.c_str());
+    closeWith("parse error: " + what);
+  }
+
+  // A failure before the connection was established.
+  void fail(const std::string& message) {
+    if (state_ != ClientState::Connecting) return;
+    auto keep = shared_from_this();
+    shutdown();
+    if (auto h = onConnectError_) h(ConnectError{message, nullptr});
+  }
+
+  // Ends the connection for `reason`: a connecting client reports a connection error, a
+  // connected one a disconnect. Pending acknowledgements learn that no answer will come.
+  void closeWith(const std::string& reason, bool byUser = false) {
+    if (state_ == ClientState::Connecting) {
+      if (byUser) {
+        shutdown();
+      } else {
+        fail(reason);
+      }
+      return;
+    }
+    if (state_ != ClientState::Connected) {
+      if (state_ == ClientState::Idle) state_ = ClientState::Closed;
+      return;
+    }
+    auto keep = shared_from_this();
+    auto acks = std::move(acks_);
+    acks_.clear();
+    shutdown();
+    if (auto h = onDisconnect_) h(reason);
+    for (auto& [id, cb] : acks) {
+      if (cb) cb(std::nullopt);
+    }
+  }
+
+  void disconnect() {
+    if (state_ == ClientState::Connected) {
+      sendRaw(encodeEnginePacket(EnginePacketType::Message,
+                                 encodeSocketPacket({SocketPacketType::Disconnect, options_.nsp, {}, {}})));
+    }
+    closeWith("io client disconnect", /*byUser=*/true);
+  }
+
+  std::uint64_t emit(const std::string& event, nlohmann::json args, AckCallback cb, bool wantsAck) {
+    const std::uint64_t id = wantsAck ? nextAckId_++ : 0;
+    if (state_ == ClientState::Closed) {
+      if (wantsAck && cb) {
+        post<Impl>(weak_from_this(), [cb = std::move(cb)](Impl&) { cb(std::nullopt); });
+      }
+      return id;
+    }
+    nlohmann::json data = asArgs(std::move(args));
+    data.insert(data.begin(), event);
+    SocketPacket p{SocketPacketType::Event, options_.nsp, std::nullopt, std::move(data)};
+    if (wantsAck) {
+      p.id = id;
+      acks_[id] = std::move(cb);
+    }
+    auto text = encodeSocketPacket(p);
+    if (state_ == ClientState::Connected) {
+      sendRaw(encodeEnginePacket(EnginePacketType::Message, text));
+    } else {
+      sendBuffer_.push_back(std::move(text));
+    }
+    return id;
+  }
+
+  void sendRaw(const std::string& frame) {
+    if (!ws_ || soup_websocket_connection_get_state(ws_) != SOUP_WEBSOCKET_STATE_OPEN) return;
+    GBytes* bytes = g_bytes_new(frame.data(), frame.size());
+    soup_websocket_connection_send_message(ws_, SOUP_WEBSOCKET_DATA_TEXT, bytes);
+    g_bytes_unref(bytes);
+  }
+
+  // Drops the transport and timers; the state becomes Closed. Runs no handler.
+  void shutdown() {
+    state_ = ClientState::Closed;
+    connectTimer_.cancel();
+    pingTimer_.cancel();
+    sendBuffer_.clear();
+    release();
+  }
+
+  void release() {
+    if (cancellable_) {
+      g_cancellable_cancel(cancellable_);
+      g_object_unref(cancellable_);
+      cancellable_ = nullptr;
+    }
+    if (ws_) {
+      for (auto id : signalIds_) g_signal_handler_disconnect(ws_, id);
+      signalIds_.clear();
+      SoupWebsocketConnection* ws = std::exchange(ws_, nullptr);
+      if (soup_websocket_connection_get_state(ws) == SOUP_WEBSOCKET_STATE_CLOSED) {
+        g_object_unref(ws);
+      } else {
+        // Keep the connection until its closing handshake is over, so queued frames still go out.
+        g_signal_connect(ws, "closed", G_CALLBACK(+[](SoupWebsocketConnection* c, gpointer) {
+                           g_object_unref(c);
+                         }),
+                         nullptr);
+        if (soup_websocket_connection_get_state(ws) == SOUP_WEBSOCKET_STATE_OPEN) {
+          soup_websocket_connection_close(ws, SOUP_WEBSOCKET_CLOSE_NORMAL, nullptr);
+        }
+      }
+    }
+    if (session_) {
+      g_object_unref(session_);
+      session_ = nullptr;
+    }
+  }
+};
+
+Client::Client(ClientOptions options) : impl_(std::make_shared<Impl>(std::move(options))) {}
+
+Client::~Client() {
+  impl_->onConnect_ = nullptr;
+  impl_->onDisconnect_ = nullptr;
+  impl_->onConnectError_ = nullptr;
+  impl_->onEvent_ = nullptr;
+  impl_->acks_.clear();
+  impl_->shutdown();
+}
+
+void Client::connect() { impl_->connect(); }
+void Client::disconnect() { impl_->disconnect(); }
+ClientState Client::state() const { return impl_->state_; }
+std::string Client::id() const { return impl_->id_; }
+
+void Client::emit(const std::string& event, nlohmann::json args) {
+  impl_->emit(event, std::move(args), nullptr, false);
+}
+
+std::uint64_t Client::emitWithAck(const std::string& event, nlohmann::json args, AckCallback callback) {
+  return impl_->emit(event, std::move(args), std::move(callback), true);
+}
+
+void Client::forgetAck(std::uint64_t id) { impl_->acks_.erase(id); }
+
+void Client::onConnect(std::function<void()> h) { impl_->onConnect_ = std::move(h); }
+void Client::onDisconnect(std::function<void(const std::string&)> h) { impl_->onDisconnect_ = std::move(h); }
+void Client::onConnectError(std::function<void(const ConnectError&)> h) { impl_->onConnectError_ = std::move(h); }
+void Client::onEvent(EventHandler h) { impl_->onEvent_ = std::move(h); }
+
+}  // namespace platform::socketio
