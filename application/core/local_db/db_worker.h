@@ -1,0 +1,60 @@
+#pragma once
+// The one thread on which a database's statements run. Jobs run in the order they were posted;
+// their results reach the caller's Task on the main context.
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+
+#include "platform/async/completer.h"
+#include "platform/async/task.h"
+
+namespace vantrel {
+
+class DbWorker {
+ public:
+  explicit DbWorker(std::string name);
+  // Runs the jobs already posted, then stops the thread.
+  ~DbWorker();
+  DbWorker(const DbWorker&) = delete;
+  DbWorker& operator=(const DbWorker&) = delete;
+
+  void post(std::function<void()> job);
+
+  // Runs fn on the worker; its value or exception comes back through the task.
+  template <class F, class R = std::invoke_result_t<F&>>
+  platform::Task<R> run(F fn) {
+    auto completer = std::make_shared<platform::Completer<R>>();
+    auto task = completer->task();
+    post([completer, fn = std::move(fn)]() mutable {
+      try {
+        if constexpr (std::is_void_v<R>) {
+          fn();
+          completer->complete();
+        } else {
+          completer->complete(fn());
+        }
+      } catch (...) {
+        completer->fail(std::current_exception());
+      }
+    });
+    return task;
+  }
+
+  bool onWorkerThread() const { return std::this_thread::get_id() == thread_.get_id(); }
+
+ private:
+  void loop();
+
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> jobs_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace vantrel

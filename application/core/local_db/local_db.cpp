@@ -1,0 +1,300 @@
+#include "application/core/local_db/local_db.h"
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include <glib.h>
+
+#include "application/core/local_db/db_worker.h"
+#include "application/core/local_db/local_db_engine.h"
+#include "application/core/local_db/local_db_log.h"
+#include "application/core/local_db/local_db_schema.h"
+#include "application/core/local_db/message_row_merge.h"
+#include "application/e2e/chat_local_crypto.h"
+#include "application/models/message.h"
+#include "platform/async/clock.h"
+#include "platform/async/main_context.h"
+
+namespace vantrel {
+
+namespace {
+
+// One open file: its worker thread and, once opened there, its engine. The engine is touched
+// only by jobs on the worker. Members are destroyed in reverse order, so the worker finishes the
+// jobs already posted while the engine still exists.
+struct Connection {
+  explicit Connection(std::string p) : path(std::move(p)) {}
+  std::string path;
+  std::unique_ptr<LocalDbEngine> engine;  // worker thread only
+  DbWorker worker{"vantrel-sqlite"};
+};
+
+// The binding's open is single-instance per path: every LocalDb of one file shares one
+// connection and so one worker, which keeps the statements in one order.
+std::shared_ptr<Connection> connectionFor(const std::string& path) {
+  static std::mutex m;
+  static std::map<std::string, std::weak_ptr<Connection>> open;
+  std::lock_guard<std::mutex> lock(m);
+  auto& slot = open[path];
+  if (auto c = slot.lock()) return c;
+  auto c = std::make_shared<Connection>(path);
+  slot = c;
+  return c;
+}
+
+int64_t nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(platform::clock().wallNow().time_since_epoch()).count();
+}
+
+}  // namespace
+
+struct LocalDb::State {
+  std::string directory;
+  std::shared_ptr<const ChatLocalCrypto> sealer;
+  std::shared_ptr<Connection> conn;  // set once open
+};
+
+LocalDb::LocalDb(std::string directory) : state_(std::make_shared<State>()) { state_->directory = std::move(directory); }
+
+LocalDb::~LocalDb() = default;
+
+std::string LocalDb::applicationSupportDirectory() {
+  return (std::filesystem::path(g_get_user_data_dir()) / "one.brennic.vantrel").string();
+}
+
+std::string LocalDb::path() const { return state_->directory + "/vantrel.db"; }
+
+void LocalDb::attachSealer(std::shared_ptr<const ChatLocalCrypto> sealer) { state_->sealer = std::move(sealer); }
+
+bool LocalDb::isOpen() const { return state_->conn != nullptr; }
+
+platform::Task<void> LocalDb::init() {
+  auto state = state_;  // the coroutine keeps the state alive, not `this`
+  if (state->conn) co_return;
+  std::string path = state->directory + "/vantrel.db";
+  auto conn = connectionFor(path);
+  try {
+    co_await conn->worker.run([c = conn.get()] {
+      if (c->engine) return;
+      auto opened = openLocalDbFile(c->path);
+      c->engine = std::make_unique<LocalDbEngine>(std::move(opened.db));
+    });
+    state->conn = std::move(conn);
+  } catch (...) {
+    localDbLog("LocalDb unavailable: " + platform::describeException(std::current_exception()));
+  }
+}
+
+template <class R, class F>
+platform::Task<R> LocalDb::call(R empty, F fn) {
+  auto& conn = state_->conn;
+  if (!conn) return platform::readyTask(std::move(empty));
+  return conn->worker.run([c = conn.get(), sealer = state_->sealer, empty = std::move(empty),
+                           fn = std::move(fn)]() mutable -> R {
+    try {
+      c->engine->setSealer(std::move(sealer));
+      return fn(*c->engine);
+    } catch (...) {
+      return std::move(empty);  // the engine reports its own failures; this only guards
+    }
+  });
+}
+
+template <class F>
+platform::Task<void> LocalDb::callVoid(F fn) {
+  auto& conn = state_->conn;
+  if (!conn) return platform::readyTask();
+  return conn->worker.run([c = conn.get(), sealer = state_->sealer, fn = std::move(fn)]() mutable {
+    try {
+      c->engine->setSealer(std::move(sealer));
+      fn(*c->engine);
+    } catch (...) {
+    }
+  });
+}
+
+platform::Task<void> LocalDb::clear() {
+  return callVoid([](LocalDbEngine& e) { e.clear(); });
+}
+platform::Task<void> LocalDb::vacuum() {
+  return callVoid([](LocalDbEngine& e) { e.vacuum(); });
+}
+platform::Task<int> LocalDb::purgeUnreadableSealedRows() {
+  return call(0, [](LocalDbEngine& e) { return e.purgeUnreadableSealedRows(); });
+}
+
+platform::Task<void> LocalDb::saveSnapshot(std::string key, std::vector<Json> list) {
+  return callVoid([key = std::move(key), list = std::move(list)](LocalDbEngine& e) { e.saveSnapshot(key, list); });
+}
+platform::Task<std::optional<std::vector<LocalDb::Json>>> LocalDb::loadSnapshot(std::string key) {
+  return call(std::optional<std::vector<Json>>(), [key = std::move(key)](LocalDbEngine& e) { return e.loadSnapshot(key); });
+}
+
+platform::Task<void> LocalDb::upsertMessages(std::vector<Json> rows) {
+  if (rows.empty()) return platform::readyTask();
+  return callVoid([rows = std::move(rows)](LocalDbEngine& e) { e.upsertMessages(rows); });
+}
+
+LocalDb::Json LocalDb::mergeIncomingMessageRow(const Json& incoming, const std::optional<Json>& stored) {
+  return vantrel::mergeIncomingMessageRow(incoming, stored);
+}
+
+platform::Task<std::vector<LocalDb::Json>> LocalDb::loadMessages(std::string conversationId, int limit,
+                                                                std::optional<int64_t> beforeMs) {
+  return call(std::vector<Json>(), [conversationId = std::move(conversationId), limit, beforeMs](LocalDbEngine& e) {
+    return e.loadMessages(conversationId, limit, beforeMs);
+  });
+}
+platform::Task<std::optional<LocalDb::Json>> LocalDb::loadMessageById(std::string id) {
+  return call(std::optional<Json>(), [id = std::move(id)](LocalDbEngine& e) { return e.loadMessageById(id); });
+}
+platform::Task<bool> LocalDb::hasMessageId(std::string id) {
+  return call(false, [id = std::move(id)](LocalDbEngine& e) { return e.hasMessageId(id); });
+}
+platform::Task<void> LocalDb::deleteMessage(std::string id) {
+  return callVoid([id = std::move(id)](LocalDbEngine& e) { e.deleteMessage(id); });
+}
+platform::Task<void> LocalDb::purgeConversation(std::string conversationId) {
+  return callVoid([c = std::move(conversationId)](LocalDbEngine& e) { e.purgeConversation(c); });
+}
+
+platform::Task<void> LocalDb::upsertMessageRecords(const std::vector<Message>& messages) {
+  std::vector<Json> rows;
+  rows.reserve(messages.size());
+  for (const auto& m : messages) rows.emplace_back(m.toJson());
+  return upsertMessages(std::move(rows));
+}
+
+platform::Task<std::vector<Message>> LocalDb::loadMessageRecords(std::string conversationId, int limit,
+                                                                 std::optional<int64_t> beforeMs) {
+  return call(std::vector<Message>(), [conversationId = std::move(conversationId), limit, beforeMs](LocalDbEngine& e) {
+    std::vector<Message> out;
+    int unparsable = 0;
+    for (auto& row : e.loadMessages(conversationId, limit, beforeMs)) {
+      try {
+        out.push_back(Message::fromJson(std::move(row)));
+      } catch (const std::exception&) {
+        ++unparsable;
+      }
+    }
+    if (unparsable > 0)
+      localDbLog("LocalDb loadMessageRecords: left out " + std::to_string(unparsable) + " unparsable row(s) for " +
+                 conversationId);
+    return out;
+  });
+}
+
+platform::Task<void> LocalDb::enqueueOutbox(std::string conversationId, std::string id, Json payload,
+                                            std::optional<std::string> lastError) {
+  return callVoid([c = std::move(conversationId), id = std::move(id), p = std::move(payload),
+                   err = std::move(lastError), now = nowMs()](LocalDbEngine& e) { e.enqueueOutbox(c, id, p, err, now); });
+}
+platform::Task<std::vector<OutboxEntry>> LocalDb::loadOutbox(std::optional<std::string> conversationId) {
+  return call(std::vector<OutboxEntry>(), [c = std::move(conversationId)](LocalDbEngine& e) { return e.loadOutbox(c); });
+}
+platform::Task<void> LocalDb::removeOutbox(std::string id) {
+  return callVoid([id = std::move(id)](LocalDbEngine& e) { e.removeOutbox(id); });
+}
+platform::Task<void> LocalDb::bumpOutboxAttempt(std::string id, std::string error) {
+  return callVoid([id = std::move(id), err = std::move(error)](LocalDbEngine& e) { e.bumpOutboxAttempt(id, err); });
+}
+platform::Task<int64_t> LocalDb::outboxCount(std::optional<std::string> conversationId) {
+  return call(int64_t{0}, [c = std::move(conversationId)](LocalDbEngine& e) { return e.outboxCount(c); });
+}
+
+platform::Task<void> LocalDb::saveDraft(std::string conversationId, std::string text,
+                                        std::optional<std::string> replyToId, std::optional<std::string> editingId) {
+  return callVoid([c = std::move(conversationId), t = std::move(text), r = std::move(replyToId),
+                   ed = std::move(editingId), now = nowMs()](LocalDbEngine& e) { e.saveDraft(c, t, r, ed, now); });
+}
+platform::Task<std::optional<Draft>> LocalDb::loadDraft(std::string conversationId) {
+  return call(std::optional<Draft>(), [c = std::move(conversationId)](LocalDbEngine& e) { return e.loadDraft(c); });
+}
+platform::Task<void> LocalDb::clearDraft(std::string conversationId) {
+  return callVoid([c = std::move(conversationId)](LocalDbEngine& e) { e.clearDraft(c); });
+}
+
+platform::Task<std::vector<JournalItemRow>> LocalDb::loadJournalItems() {
+  return call(std::vector<JournalItemRow>(), [](LocalDbEngine& e) { return e.loadJournalItems(); });
+}
+platform::Task<std::optional<JournalItemRow>> LocalDb::loadJournalItem(std::string localId) {
+  return call(std::optional<JournalItemRow>(), [id = std::move(localId)](LocalDbEngine& e) { return e.loadJournalItem(id); });
+}
+platform::Task<std::vector<JournalItemRow>> LocalDb::loadDirtyJournalItems() {
+  return call(std::vector<JournalItemRow>(), [](LocalDbEngine& e) { return e.loadDirtyJournalItems(); });
+}
+platform::Task<void> LocalDb::saveJournalItem(JournalItemRow row) {
+  return callVoid([row = std::move(row)](LocalDbEngine& e) { e.saveJournalItem(row); });
+}
+platform::Task<std::vector<JournalAttachmentRow>> LocalDb::loadJournalAttachments(std::string itemLocalId) {
+  return call(std::vector<JournalAttachmentRow>(),
+              [id = std::move(itemLocalId)](LocalDbEngine& e) { return e.loadJournalAttachments(id); });
+}
+platform::Task<std::vector<JournalAttachmentRow>> LocalDb::loadAllJournalAttachments() {
+  return call(std::vector<JournalAttachmentRow>(), [](LocalDbEngine& e) { return e.loadAllJournalAttachments(); });
+}
+platform::Task<std::vector<JournalAttachmentRow>> LocalDb::loadDirtyJournalAttachments() {
+  return call(std::vector<JournalAttachmentRow>(), [](LocalDbEngine& e) { return e.loadDirtyJournalAttachments(); });
+}
+platform::Task<void> LocalDb::saveJournalAttachment(JournalAttachmentRow row) {
+  return callVoid([row = std::move(row)](LocalDbEngine& e) { e.saveJournalAttachment(row); });
+}
+platform::Task<std::optional<JournalProfileRow>> LocalDb::loadJournalProfile() {
+  return call(std::optional<JournalProfileRow>(), [](LocalDbEngine& e) { return e.loadJournalProfile(); });
+}
+platform::Task<void> LocalDb::saveJournalProfile(JournalProfileRow row) {
+  return callVoid([row = std::move(row)](LocalDbEngine& e) { e.saveJournalProfile(row); });
+}
+platform::Task<std::optional<std::string>> LocalDb::journalSyncMeta(std::string key) {
+  return call(std::optional<std::string>(), [k = std::move(key)](LocalDbEngine& e) { return e.journalSyncMeta(k); });
+}
+platform::Task<void> LocalDb::setJournalSyncMeta(std::string key, std::string value) {
+  return callVoid([k = std::move(key), v = std::move(value)](LocalDbEngine& e) { e.setJournalSyncMeta(k, v); });
+}
+
+platform::Task<std::vector<LocalDb::Json>> LocalDb::loadPersonalVaultItems() {
+  return call(std::vector<Json>(), [](LocalDbEngine& e) { return e.loadPersonalVaultItems(); });
+}
+platform::Task<std::vector<LocalDb::Json>> LocalDb::loadDirtyPersonalVaultItems() {
+  return call(std::vector<Json>(), [](LocalDbEngine& e) { return e.loadDirtyPersonalVaultItems(); });
+}
+platform::Task<void> LocalDb::upsertPersonalVaultItem(Json item) {
+  return callVoid([item = std::move(item)](LocalDbEngine& e) { e.upsertPersonalVaultItem(item); });
+}
+platform::Task<void> LocalDb::deletePersonalVaultItem(std::string id) {
+  return callVoid([id = std::move(id)](LocalDbEngine& e) { e.deletePersonalVaultItem(id); });
+}
+platform::Task<std::optional<std::string>> LocalDb::personalVaultSyncMeta() {
+  return call(std::optional<std::string>(), [](LocalDbEngine& e) { return e.personalVaultSyncMeta(); });
+}
+platform::Task<void> LocalDb::setPersonalVaultSyncMeta(std::string value) {
+  return callVoid([v = std::move(value)](LocalDbEngine& e) { e.setPersonalVaultSyncMeta(v); });
+}
+platform::Task<void> LocalDb::clearPersonalVault() {
+  return callVoid([](LocalDbEngine& e) { e.clearPersonalVault(); });
+}
+
+platform::Task<std::optional<VetraneCacheEntry>> LocalDb::loadVetraneCache(std::string key) {
+  return call(std::optional<VetraneCacheEntry>(), [k = std::move(key)](LocalDbEngine& e) { return e.loadVetraneCache(k); });
+}
+platform::Task<void> LocalDb::saveVetraneCache(std::string key, Json value) {
+  return callVoid([k = std::move(key), v = std::move(value), now = nowMs()](LocalDbEngine& e) {
+    e.saveVetraneCache(k, v, now);
+  });
+}
+platform::Task<void> LocalDb::clearVetraneCache() {
+  return callVoid([](LocalDbEngine& e) { e.clearVetraneCache(); });
+}
+
+platform::Task<std::optional<StoredInstallRelease>> LocalDb::loadPreUpdateRelease(std::string platform) {
+  return call(std::optional<StoredInstallRelease>(),
+              [p = std::move(platform)](LocalDbEngine& e) { return e.loadPreUpdateRelease(p); });
+}
+platform::Task<void> LocalDb::savePreUpdateRelease(int64_t buildNumber, std::string label, std::string platform) {
+  return callVoid([buildNumber, l = std::move(label), p = std::move(platform), now = nowMs()](LocalDbEngine& e) {
+    e.savePreUpdateRelease(buildNumber, l, p, VANTREL_VERSION, now);
+  });
+}
+
+}  // namespace vantrel

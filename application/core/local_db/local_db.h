@@ -1,0 +1,130 @@
+#pragma once
+// The application's local SQLite database `vantrel.db`: caches of server state (snapshots,
+// messages) and queues of local work (outbox, drafts, journal, vault rows, pet-health cache,
+// the pre-update record). Every operation runs on the database's own worker thread and hands
+// its result back on the main context. Nothing here ever throws: while the store is closed, and
+// on any failure, an operation gives its empty result.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "application/core/local_db/journal_rows.h"
+#include "application/core/local_db/local_db_types.h"
+#include "application/services/app_update/stored_install_release.h"
+#include "platform/async/task.h"
+
+namespace vantrel {
+
+class ChatLocalCrypto;
+struct Message;
+
+class LocalDb {
+ public:
+  using Json = nlohmann::json;
+  template <class T>
+  using Task = platform::Task<T>;
+
+  // The file is <directory>/vantrel.db; by default the application-support directory.
+  explicit LocalDb(std::string directory = applicationSupportDirectory());
+  ~LocalDb();
+  LocalDb(const LocalDb&) = delete;
+  LocalDb& operator=(const LocalDb&) = delete;
+
+  // The user's application-support directory of this application.
+  static std::string applicationSupportDirectory();
+  std::string path() const;
+
+  // Sealed columns are written through this sealer and read back through it (none: clear text).
+  void attachSealer(std::shared_ptr<const ChatLocalCrypto> sealer);
+  bool isOpen() const;
+
+  // Opens the file if it is not open yet; a failure leaves the store closed
+  // ("LocalDb unavailable: ...") and the next init tries again.
+  Task<void> init();
+  Task<void> clear();
+  Task<void> vacuum();
+  // Deletes sealed rows that the current key cannot open; gives how many.
+  Task<int> purgeUnreadableSealedRows();
+
+  // Snapshots: whole lists kept for an offline start.
+  Task<void> saveSnapshot(std::string key, std::vector<Json> list);
+  Task<std::optional<std::vector<Json>>> loadSnapshot(std::string key);
+
+  // Messages, stored as the server's JSON rows (or resolved copies carrying decrypted fields).
+  Task<void> upsertMessages(std::vector<Json> rows);
+  static Json mergeIncomingMessageRow(const Json& incoming, const std::optional<Json>& stored);
+  Task<std::vector<Json>> loadMessages(std::string conversationId, int limit,
+                                       std::optional<int64_t> beforeMs = std::nullopt);
+  Task<std::optional<Json>> loadMessageById(std::string id);
+  Task<bool> hasMessageId(std::string id);
+  Task<void> deleteMessage(std::string id);
+  Task<void> purgeConversation(std::string conversationId);
+  // The same through Message records: written in their storage form, read back parsed (rows
+  // that do not parse are left out).
+  Task<void> upsertMessageRecords(const std::vector<Message>& messages);
+  Task<std::vector<Message>> loadMessageRecords(std::string conversationId, int limit,
+                                                std::optional<int64_t> beforeMs = std::nullopt);
+
+  // Outbox.
+  Task<void> enqueueOutbox(std::string conversationId, std::string id, Json payload,
+                           std::optional<std::string> lastError = std::nullopt);
+  Task<std::vector<OutboxEntry>> loadOutbox(std::optional<std::string> conversationId = std::nullopt);
+  Task<void> removeOutbox(std::string id);
+  Task<void> bumpOutboxAttempt(std::string id, std::string error);
+  Task<int64_t> outboxCount(std::optional<std::string> conversationId = std::nullopt);
+
+  // Drafts.
+  Task<void> saveDraft(std::string conversationId, std::string text, std::optional<std::string> replyToId = std::nullopt,
+                       std::optional<std::string> editingId = std::nullopt);
+  Task<std::optional<Draft>> loadDraft(std::string conversationId);
+  Task<void> clearDraft(std::string conversationId);
+
+  // Journal.
+  Task<std::vector<JournalItemRow>> loadJournalItems();
+  Task<std::optional<JournalItemRow>> loadJournalItem(std::string localId);
+  Task<std::vector<JournalItemRow>> loadDirtyJournalItems();
+  Task<void> saveJournalItem(JournalItemRow row);
+  Task<std::vector<JournalAttachmentRow>> loadJournalAttachments(std::string itemLocalId);
+  Task<std::vector<JournalAttachmentRow>> loadAllJournalAttachments();
+  Task<std::vector<JournalAttachmentRow>> loadDirtyJournalAttachments();
+  Task<void> saveJournalAttachment(JournalAttachmentRow row);
+  // None when the store is closed or the read fails; the empty profile when there is no row.
+  Task<std::optional<JournalProfileRow>> loadJournalProfile();
+  Task<void> saveJournalProfile(JournalProfileRow row);
+  Task<std::optional<std::string>> journalSyncMeta(std::string key);
+  Task<void> setJournalSyncMeta(std::string key, std::string value);
+
+  // Personal vault.
+  Task<std::vector<Json>> loadPersonalVaultItems();
+  Task<std::vector<Json>> loadDirtyPersonalVaultItems();
+  Task<void> upsertPersonalVaultItem(Json item);
+  Task<void> deletePersonalVaultItem(std::string id);
+  Task<std::optional<std::string>> personalVaultSyncMeta();
+  Task<void> setPersonalVaultSyncMeta(std::string value);
+  Task<void> clearPersonalVault();
+
+  // Pet-health cache (kept by clear()).
+  Task<std::optional<VetraneCacheEntry>> loadVetraneCache(std::string key);
+  Task<void> saveVetraneCache(std::string key, Json value);
+  Task<void> clearVetraneCache();
+
+  // The build installed before the last self-update, per platform name.
+  Task<std::optional<StoredInstallRelease>> loadPreUpdateRelease(std::string platform);
+  Task<void> savePreUpdateRelease(int64_t buildNumber, std::string label, std::string platform);
+
+  struct State;
+
+ private:
+  template <class R, class F>
+  Task<R> call(R empty, F fn);
+  template <class F>
+  Task<void> callVoid(F fn);
+
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace vantrel

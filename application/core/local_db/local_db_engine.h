@@ -1,0 +1,116 @@
+#pragma once
+// The synchronous body of every LocalDb operation over one open database file. LocalDb runs it on
+// its worker thread; tests and tools may call it directly. No operation throws: a failure gives
+// the operation's empty result and, for most operations, a "LocalDb <operation> failed: " line.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "application/core/local_db/journal_rows.h"
+#include "application/core/local_db/local_db_types.h"
+#include "application/services/app_update/stored_install_release.h"
+
+namespace vantrel {
+
+class ChatLocalCrypto;
+class SqliteDatabase;
+
+class LocalDbEngine {
+ public:
+  using Json = nlohmann::json;
+
+  explicit LocalDbEngine(std::unique_ptr<SqliteDatabase> db);
+  ~LocalDbEngine();
+  LocalDbEngine(const LocalDbEngine&) = delete;
+  LocalDbEngine& operator=(const LocalDbEngine&) = delete;
+
+  SqliteDatabase& database() { return *db_; }
+  void setSealer(std::shared_ptr<const ChatLocalCrypto> sealer) { sealer_ = std::move(sealer); }
+  bool hasSealer() const { return sealer_ != nullptr; }
+
+  // Whole database.
+  void clear();
+  void vacuum();
+  int purgeUnreadableSealedRows();
+
+  // Snapshots.
+  void saveSnapshot(const std::string& key, const std::vector<Json>& list);
+  std::optional<std::vector<Json>> loadSnapshot(const std::string& key);
+
+  // Messages.
+  void upsertMessages(const std::vector<Json>& rows);
+  std::vector<Json> loadMessages(const std::string& conversationId, int limit, std::optional<int64_t> beforeMs);
+  std::optional<Json> loadMessageById(const std::string& id);
+  bool hasMessageId(const std::string& id);
+  void deleteMessage(const std::string& id);
+  void purgeConversation(const std::string& conversationId);
+
+  // Outbox.
+  void enqueueOutbox(const std::string& conversationId, const std::string& id, const Json& payload,
+                     const std::optional<std::string>& lastError, int64_t nowMs);
+  std::vector<OutboxEntry> loadOutbox(const std::optional<std::string>& conversationId);
+  void removeOutbox(const std::string& id);
+  void bumpOutboxAttempt(const std::string& id, const std::string& error);
+  int64_t outboxCount(const std::optional<std::string>& conversationId);
+
+  // Drafts.
+  void saveDraft(const std::string& conversationId, const std::string& text,
+                 const std::optional<std::string>& replyToId, const std::optional<std::string>& editingId,
+                 int64_t nowMs);
+  std::optional<Draft> loadDraft(const std::string& conversationId);
+  void clearDraft(const std::string& conversationId);
+
+  // Journal.
+  std::vector<JournalItemRow> loadJournalItems();
+  std::optional<JournalItemRow> loadJournalItem(const std::string& localId);
+  std::vector<JournalItemRow> loadDirtyJournalItems();
+  void saveJournalItem(const JournalItemRow& row);
+  std::vector<JournalAttachmentRow> loadJournalAttachments(const std::string& itemLocalId);
+  std::vector<JournalAttachmentRow> loadAllJournalAttachments();
+  std::vector<JournalAttachmentRow> loadDirtyJournalAttachments();
+  void saveJournalAttachment(const JournalAttachmentRow& row);
+  std::optional<JournalProfileRow> loadJournalProfile();
+  void saveJournalProfile(const JournalProfileRow& row);
+  std::optional<std::string> journalSyncMeta(const std::string& key);
+  void setJournalSyncMeta(const std::string& key, const std::string& value);
+
+  // Personal vault.
+  std::vector<Json> loadPersonalVaultItems();
+  std::vector<Json> loadDirtyPersonalVaultItems();
+  void upsertPersonalVaultItem(const Json& item);
+  void deletePersonalVaultItem(const std::string& id);
+  std::optional<std::string> personalVaultSyncMeta();
+  void setPersonalVaultSyncMeta(const std::string& value);
+  void clearPersonalVault();
+
+  // Pet-health cache.
+  std::optional<VetraneCacheEntry> loadVetraneCache(const std::string& key);
+  void saveVetraneCache(const std::string& key, const Json& value, int64_t nowMs);
+  void clearVetraneCache();
+
+  // Record of the build installed before the last update.
+  std::optional<StoredInstallRelease> loadPreUpdateRelease(const std::string& platform);
+  void savePreUpdateRelease(int64_t buildNumber, const std::string& label, const std::string& platform,
+                            const std::string& version, int64_t nowMs);
+
+ private:
+  std::string seal(const std::string& text) const;
+  std::optional<std::string> tryOpen(const std::string& text) const;
+  std::optional<Json> loadMessageJson(const std::string& id);
+  std::vector<Json> loadVaultItems(const char* op, const std::string& sql);
+  template <class Row>
+  std::vector<Row> loadRows(const std::string& sql, const std::optional<std::string>& arg);
+
+  std::unique_ptr<SqliteDatabase> db_;
+  std::shared_ptr<const ChatLocalCrypto> sealer_;
+};
+
+// Milliseconds since the epoch of an ISO-8601 time (rounded down); none when it does not parse.
+// A time without an offset is local time.
+std::optional<int64_t> parseIsoTimeMs(std::string_view text);
+
+}  // namespace vantrel

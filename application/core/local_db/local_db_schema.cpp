@@ -1,0 +1,263 @@
+#include "application/core/local_db/local_db_schema.h"
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <map>
+
+#include "application/core/local_db/local_db_log.h"
+
+namespace vantrel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void createV1(SqliteDatabase& db) {
+  db.exec(
+      "CREATE TABLE snapshots (key TEXT PRIMARY KEY, json TEXT NOT NULL);"
+      "CREATE TABLE messages (id TEXT PRIMARY KEY, conversationId TEXT NOT NULL, createdAtMs INTEGER NOT NULL,"
+      " json TEXT NOT NULL);"
+      "CREATE INDEX idx_messages_conv ON messages (conversationId, createdAtMs DESC);");
+}
+
+void createV2(SqliteDatabase& db) {
+  db.exec(
+      "CREATE TABLE IF NOT EXISTS outbox (id TEXT PRIMARY KEY, conversationId TEXT NOT NULL,"
+      " payloadJson TEXT NOT NULL, createdAtMs INTEGER NOT NULL, attempts INTEGER NOT NULL DEFAULT 0,"
+      " lastError TEXT);"
+      "CREATE INDEX IF NOT EXISTS idx_outbox_conv ON outbox (conversationId, createdAtMs ASC);"
+      "CREATE TABLE IF NOT EXISTS drafts (conversationId TEXT PRIMARY KEY, text TEXT NOT NULL DEFAULT '',"
+      " replyToId TEXT, editingId TEXT, updatedAtMs INTEGER NOT NULL);");
+}
+
+void createV3(SqliteDatabase& db) {
+  db.exec(
+      "CREATE TABLE IF NOT EXISTS app_update_previous (platform TEXT PRIMARY KEY, version TEXT NOT NULL,"
+      " buildNumber INTEGER NOT NULL, label TEXT NOT NULL, savedAtMs INTEGER NOT NULL);");
+}
+
+void createV4(SqliteDatabase& db) {
+  db.exec(
+      "CREATE TABLE IF NOT EXISTS journal_profile (id INTEGER PRIMARY KEY CHECK (id = 1),"
+      " phone TEXT NOT NULL DEFAULT '', address TEXT NOT NULL DEFAULT '',"
+      " updatedAtMs INTEGER NOT NULL DEFAULT 0, dirty INTEGER NOT NULL DEFAULT 0);"
+      "CREATE TABLE IF NOT EXISTS journal_items (localId TEXT PRIMARY KEY, serverId TEXT, kind TEXT NOT NULL,"
+      " title TEXT NOT NULL DEFAULT '', body TEXT NOT NULL DEFAULT '', checklistJson TEXT NOT NULL DEFAULT '[]',"
+      " ticketCategory TEXT NOT NULL DEFAULT 'other', updatedAtMs INTEGER NOT NULL,"
+      " deleted INTEGER NOT NULL DEFAULT 0, dirty INTEGER NOT NULL DEFAULT 0);"
+      "CREATE INDEX IF NOT EXISTS idx_journal_items_kind ON journal_items (kind, updatedAtMs DESC);"
+      "CREATE TABLE IF NOT EXISTS journal_attachments (localId TEXT PRIMARY KEY, serverId TEXT,"
+      " itemLocalId TEXT NOT NULL, localPath TEXT NOT NULL, fileName TEXT NOT NULL, mimeType TEXT NOT NULL,"
+      " updatedAtMs INTEGER NOT NULL, dirty INTEGER NOT NULL DEFAULT 0);"
+      "CREATE INDEX IF NOT EXISTS idx_journal_attach_item ON journal_attachments (itemLocalId);"
+      "CREATE TABLE IF NOT EXISTS journal_sync_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);");
+}
+
+void createV5(SqliteDatabase& db) {
+  try {
+    db.exec("ALTER TABLE journal_items ADD COLUMN ticketDateMs INTEGER");
+  } catch (const SqliteError&) {
+    // The column is already there.
+  }
+}
+
+void createV6(SqliteDatabase& db) {
+  db.exec(
+      "CREATE TABLE IF NOT EXISTS vetrane_cache (key TEXT PRIMARY KEY, json TEXT NOT NULL,"
+      " updatedAtMs INTEGER NOT NULL);");
+}
+
+void createV8(SqliteDatabase& db) {
+  db.exec(
+      "CREATE TABLE IF NOT EXISTS personal_vault_items (id TEXT PRIMARY KEY, json TEXT NOT NULL,"
+      " createdAtMs INTEGER NOT NULL, updatedAtMs INTEGER NOT NULL, dirty INTEGER NOT NULL DEFAULT 0,"
+      " deleted INTEGER NOT NULL DEFAULT 0);"
+      "CREATE INDEX IF NOT EXISTS idx_personal_vault_updated ON personal_vault_items (updatedAtMs DESC);"
+      "CREATE TABLE IF NOT EXISTS personal_vault_sync_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);");
+}
+
+struct Step {
+  int number;
+  void (*run)(SqliteDatabase&);
+};
+constexpr Step kSteps[] = {{1, createV1}, {2, createV2}, {3, createV3}, {4, createV4},
+                           {5, createV5}, {6, createV6}, {8, createV8}};
+
+// Checks that the file is a readable SQLite database; throws SqliteError when it is not.
+void checkIntegrity(SqliteDatabase& db) {
+  auto st = db.prepareUncached("PRAGMA quick_check(1)");
+  std::string verdict = st.step() ? st.text(0) : "no answer";
+  if (verdict != "ok") throw SqliteError(11 /* SQLITE_CORRUPT */, "quick_check: " + verdict);
+}
+
+void configure(SqliteDatabase& db) {
+  db.exec("PRAGMA journal_mode = WAL");
+  db.exec("PRAGMA synchronous = NORMAL");
+}
+
+void migrate(SqliteDatabase& db, LocalDbOpenResult& result) {
+  int v = db.userVersion();
+  result.foundVersion = v;
+  if (v == kLocalDbSchemaVersion) return;
+  if (v > kLocalDbSchemaVersion) {
+    // A newer build wrote this file. Recording 8 would make that build run its own upgrade steps
+    // again later, so the file keeps its version and is used as it is.
+    result.newerThanKnown = true;
+    localDbLog("LocalDb: database version " + std::to_string(v) + " is newer than " +
+               std::to_string(kLocalDbSchemaVersion) +
+               "; opened read-compatible (no migration, version left unchanged)");
+    return;
+  }
+  SqliteTransaction tx(db);
+  for (const Step& s : kSteps) {
+    // A new file runs every step; an older one the steps above its version.
+    if (v == 0 || s.number > v) {
+      if (v != 0 && s.number == 1) continue;
+      s.run(db);
+      result.stepsRun.push_back(s.number);
+    }
+  }
+  db.setUserVersion(kLocalDbSchemaVersion);
+  tx.commit();
+}
+
+std::string timestampSuffix() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
+  return buf;
+}
+
+struct SalvagedRows {
+  std::map<std::string, std::vector<std::optional<std::string>>> outbox;  // id -> columns
+  std::map<std::string, std::vector<std::optional<std::string>>> drafts;
+  std::vector<std::string> problems;
+};
+
+// Reads what it can of one table of a damaged file: forwards until the first error, then
+// backwards from the end, so rows on both sides of a bad page survive.
+void salvageTable(SqliteDatabase& db, const std::string& table, const std::string& columns, int ncols,
+                  std::map<std::string, std::vector<std::optional<std::string>>>& into,
+                  std::vector<std::string>& problems) {
+  bool complete = false;
+  std::optional<std::string> problem;
+  for (const char* order : {"ASC", "DESC"}) {
+    try {
+      auto st = db.prepareUncached("SELECT " + columns + " FROM " + table + " ORDER BY rowid " + order);
+      while (st.step()) {
+        std::vector<std::optional<std::string>> row;
+        for (int c = 0; c < ncols; ++c) row.push_back(st.isNull(c) ? std::nullopt : st.optText(c));
+        if (row[0]) into.emplace(*row[0], std::move(row));
+      }
+      complete = true;
+    } catch (const std::exception& e) {
+      if (!problem) problem = table + ": " + e.what();
+    }
+    if (complete) break;
+  }
+  if (problem && !complete) problems.push_back(*problem);
+}
+
+constexpr const char* kOutboxColumns = "id, conversationId, payloadJson, createdAtMs, attempts, lastError";
+constexpr const char* kDraftColumns = "conversationId, text, replyToId, editingId, updatedAtMs";
+
+SalvagedRows salvage(const std::string& path) {
+  SalvagedRows s;
+  try {
+    SqliteDatabase db(path, SqliteDatabase::Mode::ReadOnly);
+    // Lets SQLite read a file shorter than its header says (a truncated file) instead of
+    // refusing it outright; the connection is read-only, so nothing is written through it.
+    db.exec("PRAGMA writable_schema = ON");
+    salvageTable(db, "outbox", kOutboxColumns, 6, s.outbox, s.problems);
+    salvageTable(db, "drafts", kDraftColumns, 5, s.drafts, s.problems);
+  } catch (const std::exception& e) {
+    s.problems.push_back(std::string("open: ") + e.what());
+  }
+  return s;
+}
+
+void restore(SqliteDatabase& db, const SalvagedRows& s, LocalDbOpenResult& result) {
+  SqliteTransaction tx(db);
+  auto ins = [&](const std::string& sql, const std::vector<std::optional<std::string>>& row) {
+    auto st = db.prepare(sql);
+    for (size_t i = 0; i < row.size(); ++i) st.bind(static_cast<int>(i + 1), row[i]);
+    st.run();
+    return db.changes() > 0;
+  };
+  for (const auto& [id, row] : s.outbox) {
+    try {
+      // Columns come back as text; SQLite's INTEGER affinity turns the numbers back.
+      if (ins("INSERT OR IGNORE INTO outbox (" + std::string(kOutboxColumns) + ") VALUES (?, ?, ?, ?, ?, ?)", row))
+        ++result.salvagedOutboxRows;
+    } catch (const std::exception&) {
+      // A row damaged in a NOT NULL column; reported through the count.
+    }
+  }
+  for (const auto& [id, row] : s.drafts) {
+    try {
+      if (ins("INSERT OR IGNORE INTO drafts (" + std::string(kDraftColumns) + ") VALUES (?, ?, ?, ?, ?)", row))
+        ++result.salvagedDrafts;
+    } catch (const std::exception&) {
+    }
+  }
+  tx.commit();
+}
+
+LocalDbOpenResult openChecked(const std::string& path) {
+  LocalDbOpenResult result;
+  result.db = std::make_unique<SqliteDatabase>(path);
+  configure(*result.db);
+  checkIntegrity(*result.db);
+  migrate(*result.db, result);
+  return result;
+}
+
+void moveAside(const std::string& path, const std::string& target) {
+  fs::rename(path, target);
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    std::error_code ec;
+    if (fs::exists(path + suffix, ec)) fs::rename(path + suffix, target + suffix, ec);
+  }
+}
+
+}  // namespace
+
+const std::vector<std::string>& localDbClearedTables() {
+  static const std::vector<std::string> tables = {
+      "snapshots",      "messages",          "outbox",        "drafts",
+      "app_update_previous", "journal_profile", "journal_items", "journal_attachments",
+      "journal_sync_meta",   "personal_vault_items", "personal_vault_sync_meta"};
+  return tables;
+}
+
+LocalDbOpenResult openLocalDbFile(const std::string& path) {
+  fs::path dir = fs::path(path).parent_path();
+  if (!dir.empty()) fs::create_directories(dir);
+  try {
+    return openChecked(path);
+  } catch (const SqliteError& e) {
+    if (!e.isCorruption()) throw;
+    // A damaged file must not keep the application from starting, and must not take the unsent
+    // messages with it: keep the file for inspection, carry over what can be read of the outbox
+    // and drafts into a fresh one.
+    std::string damage = e.what();
+    SalvagedRows rows = salvage(path);
+    std::string aside = path + ".corrupt-" + timestampSuffix();
+    moveAside(path, aside);
+    LocalDbOpenResult result = openChecked(path);
+    result.movedAsideTo = aside;
+    restore(*result.db, rows, result);
+    std::string line = "LocalDb: database file is damaged (" + damage + "); moved it aside to " + aside +
+                       " and started a new one; salvaged " + std::to_string(result.salvagedOutboxRows) +
+                       " outbox row(s) and " + std::to_string(result.salvagedDrafts) + " draft(s)";
+    for (const auto& p : rows.problems) line += "; could not read " + p;
+    if (!rows.problems.empty()) line += " (unsent messages may be missing; the damaged file is kept)";
+    localDbWarn(line);
+    return result;
+  }
+}
+
+}  // namespace vantrel

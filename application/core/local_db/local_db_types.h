@@ -1,0 +1,32 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace vantrel {
+
+// One message waiting to be sent.
+struct OutboxEntry {
+  std::string id;  // the send's temporary id
+  std::string conversationId;
+  nlohmann::json payload;  // the message payload object the composer built
+  int64_t attempts = 0;
+  std::optional<std::string> lastError;
+};
+
+// The composer's unsent state of one conversation.
+struct Draft {
+  std::string text;
+  std::optional<std::string> replyToId;
+  std::optional<std::string> editingId;
+};
+
+// A pet-health cache value with the time it was stored.
+struct VetraneCacheEntry {
+  nlohmann::json json;
+  int64_t updatedAtMs = 0;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,443 @@
+#include "application/core/local_db/local_db_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "application/core/local_db/local_db_schema.h"
+#include "application/core/local_db/sqlite_database.h"
+#include "application/e2e/chat_local_crypto.h"
+#include "support/test_env.h"
+#include "tests/application/core/local_db/local_db_test_support.h"
+
+namespace vantrel {
+namespace {
+
+using nlohmann::json;
+using testing_local_db::LogCapture;
+using testing_local_db::messageRow;
+
+class LocalDbEngineTest : public ::testing::Test {
+ protected:
+  std::string path() const { return (dir_.path() / "vantrel.db").string(); }
+
+  LocalDbEngine& open(std::shared_ptr<const ChatLocalCrypto> sealer = nullptr) {
+    engine_.reset();
+    auto r = openLocalDbFile(path());
+    engine_ = std::make_unique<LocalDbEngine>(std::move(r.db));
+    engine_->setSealer(std::move(sealer));
+    return *engine_;
+  }
+
+  // Raw values of one column, straight from the file.
+  std::vector<std::string> column(const std::string& sql) {
+    std::vector<std::string> out;
+    auto st = engine_->database().prepareUncached(sql);
+    while (st.step()) out.push_back(st.text(0));
+    return out;
+  }
+  int64_t count(const std::string& table) {
+    auto st = engine_->database().prepareUncached("SELECT COUNT(*) FROM " + table);
+    st.step();
+    return st.integer(0);
+  }
+
+  testsupport::TempDir dir_{"vantrel_localdb_"};
+  std::unique_ptr<LocalDbEngine> engine_;
+  LogCapture log_;
+};
+
+TEST_F(LocalDbEngineTest, FreshFileIsVersion8WithAllTablesAndIndexes) {
+  auto r = openLocalDbFile(path());
+  EXPECT_EQ(r.foundVersion, 0);
+  EXPECT_EQ(r.stepsRun, (std::vector<int>{1, 2, 3, 4, 5, 6, 8}));
+  EXPECT_EQ(r.db->userVersion(), 8);
+  engine_ = std::make_unique<LocalDbEngine>(std::move(r.db));
+
+  auto tables = column("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+  EXPECT_EQ(tables, (std::vector<std::string>{"app_update_previous", "drafts", "journal_attachments",
+                                              "journal_items", "journal_profile", "journal_sync_meta", "messages",
+                                              "outbox", "personal_vault_items", "personal_vault_sync_meta",
+                                              "snapshots", "vetrane_cache"}));
+  auto indexes = column("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name");
+  EXPECT_EQ(indexes, (std::vector<std::string>{"idx_journal_attach_item", "idx_journal_items_kind",
+                                               "idx_messages_conv", "idx_outbox_conv", "idx_personal_vault_updated"}));
+  auto cols = column("SELECT name FROM pragma_table_info('journal_items')");
+  EXPECT_EQ(cols.back(), "ticketDateMs");
+  EXPECT_EQ(column("PRAGMA journal_mode"), std::vector<std::string>{"wal"});
+
+  engine_.reset();
+  auto again = openLocalDbFile(path());
+  EXPECT_EQ(again.foundVersion, 8);
+  EXPECT_TRUE(again.stepsRun.empty());
+}
+
+// The file as an older build left it: steps 1 to 3 (and step 4, with the later column, for v4).
+void buildOldFile(const std::string& path, int version, bool v4WithTicketDate) {
+  SqliteDatabase db(path);
+  db.exec(
+      "CREATE TABLE snapshots (key TEXT PRIMARY KEY, json TEXT NOT NULL);"
+      "CREATE TABLE messages (id TEXT PRIMARY KEY, conversationId TEXT NOT NULL, createdAtMs INTEGER NOT NULL,"
+      " json TEXT NOT NULL);"
+      "CREATE INDEX idx_messages_conv ON messages (conversationId, createdAtMs DESC);"
+      "CREATE TABLE outbox (id TEXT PRIMARY KEY, conversationId TEXT NOT NULL, payloadJson TEXT NOT NULL,"
+      " createdAtMs INTEGER NOT NULL, attempts INTEGER NOT NULL DEFAULT 0, lastError TEXT);"
+      "CREATE INDEX idx_outbox_conv ON outbox (conversationId, createdAtMs ASC);"
+      "CREATE TABLE drafts (conversationId TEXT PRIMARY KEY, text TEXT NOT NULL DEFAULT '', replyToId TEXT,"
+      " editingId TEXT, updatedAtMs INTEGER NOT NULL);"
+      "CREATE TABLE app_update_previous (platform TEXT PRIMARY KEY, version TEXT NOT NULL,"
+      " buildNumber INTEGER NOT NULL, label TEXT NOT NULL, savedAtMs INTEGER NOT NULL);"
+      "INSERT INTO messages VALUES ('old1', 'c1', 1000, '{\"id\":\"old1\"}');"
+      "INSERT INTO outbox VALUES ('o1', 'c1', '{\"text\":\"unsent\"}', 5, 2, 'offline');");
+  if (version >= 4) {
+    db.exec(
+        "CREATE TABLE journal_profile (id INTEGER PRIMARY KEY CHECK (id = 1), phone TEXT NOT NULL DEFAULT '',"
+        " address TEXT NOT NULL DEFAULT '', updatedAtMs INTEGER NOT NULL DEFAULT 0, dirty INTEGER NOT NULL DEFAULT 0);"
+        "CREATE TABLE journal_attachments (localId TEXT PRIMARY KEY, serverId TEXT, itemLocalId TEXT NOT NULL,"
+        " localPath TEXT NOT NULL, fileName TEXT NOT NULL, mimeType TEXT NOT NULL, updatedAtMs INTEGER NOT NULL,"
+        " dirty INTEGER NOT NULL DEFAULT 0);"
+        "CREATE TABLE journal_sync_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);");
+    db.exec(std::string("CREATE TABLE journal_items (localId TEXT PRIMARY KEY, serverId TEXT, kind TEXT NOT NULL,"
+                        " title TEXT NOT NULL DEFAULT '', body TEXT NOT NULL DEFAULT '',"
+                        " checklistJson TEXT NOT NULL DEFAULT '[]', ticketCategory TEXT NOT NULL DEFAULT 'other',"
+                        " updatedAtMs INTEGER NOT NULL, deleted INTEGER NOT NULL DEFAULT 0,"
+                        " dirty INTEGER NOT NULL DEFAULT 0") +
+            (v4WithTicketDate || version >= 5 ? ", ticketDateMs INTEGER" : "") + ")");
+  }
+  if (version >= 6) db.exec("CREATE TABLE vetrane_cache (key TEXT PRIMARY KEY, json TEXT NOT NULL, updatedAtMs INTEGER NOT NULL)");
+  db.setUserVersion(version);
+}
+
+TEST_F(LocalDbEngineTest, OlderFilesRunOnlyTheMissingSteps) {
+  struct Case {
+    int version;
+    bool ticketDateAlready;
+    std::vector<int> steps;
+  } cases[] = {
+      {3, false, {4, 5, 6, 8}},
+      {4, true, {5, 6, 8}},
+      {6, false, {8}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("version " + std::to_string(c.version));
+    std::filesystem::remove(path());
+    buildOldFile(path(), c.version, c.ticketDateAlready);
+    auto r = openLocalDbFile(path());
+    EXPECT_EQ(r.foundVersion, c.version);
+    EXPECT_EQ(r.stepsRun, c.steps);
+    EXPECT_EQ(r.db->userVersion(), 8);
+    engine_ = std::make_unique<LocalDbEngine>(std::move(r.db));
+    EXPECT_EQ(count("sqlite_master WHERE type = 'table'"), 12);
+    EXPECT_EQ(column("SELECT name FROM pragma_table_info('journal_items')").back(), "ticketDateMs");
+    // The old rows survive the upgrade.
+    EXPECT_TRUE(engine_->hasMessageId("old1"));
+    auto outbox = engine_->loadOutbox(std::nullopt);
+    ASSERT_EQ(outbox.size(), 1u);
+    EXPECT_EQ(outbox[0].attempts, 2);
+    engine_.reset();
+  }
+}
+
+TEST_F(LocalDbEngineTest, NewerFileKeepsItsVersionAndSaysSo) {
+  open().upsertMessages({messageRow("m1", "c1", 1)});
+  engine_->database().setUserVersion(9);
+  engine_.reset();
+
+  auto r = openLocalDbFile(path());
+  EXPECT_TRUE(r.newerThanKnown);
+  EXPECT_TRUE(r.stepsRun.empty());
+  EXPECT_EQ(r.db->userVersion(), 9);
+  EXPECT_TRUE(log_.contains("LocalDb: database version 9 is newer than 8; opened read-compatible"));
+  LocalDbEngine engine(std::move(r.db));
+  EXPECT_EQ(engine.loadMessages("c1", 10, std::nullopt).size(), 1u);
+}
+
+TEST_F(LocalDbEngineTest, SealedColumnsAreWrittenSealedAndReadBack) {
+  auto sealer = ChatLocalCrypto::withKey(ChatLocalCrypto::randomKey());
+  auto& db = open(sealer);
+  db.saveSnapshot("conversations", {json{{"id", "c1"}}});
+  db.upsertMessages({messageRow("m1", "c1", 1, "secret words")});
+  db.enqueueOutbox("c1", "tmp1", json{{"text", "unsent words"}}, std::nullopt, 100);
+  db.saveDraft("c1", "draft words", std::nullopt, std::nullopt, 100);
+  db.upsertPersonalVaultItem(json{{"id", "v1"}, {"createdAt", "2024-05-01T00:00:00Z"}, {"note", "pin 1234"}});
+  db.saveVetraneCache("pets", json{{"a", 1}}, 100);
+
+  for (const char* sql : {"SELECT json FROM snapshots", "SELECT json FROM messages", "SELECT payloadJson FROM outbox",
+                          "SELECT text FROM drafts", "SELECT json FROM personal_vault_items"}) {
+    auto values = column(sql);
+    ASSERT_EQ(values.size(), 1u) << sql;
+    EXPECT_EQ(values[0].rfind("vnxenc1:", 0), 0u) << sql;
+  }
+  EXPECT_EQ(column("SELECT json FROM vetrane_cache"), std::vector<std::string>{"{\"a\":1}"}) << "never sealed";
+
+  EXPECT_EQ(db.loadSnapshot("conversations")->at(0)["id"], "c1");
+  EXPECT_EQ(db.loadMessages("c1", 10, std::nullopt).at(0)["text"], "secret words");
+  EXPECT_EQ(db.loadOutbox(std::nullopt).at(0).payload["text"], "unsent words");
+  EXPECT_EQ(db.loadDraft("c1")->text, "draft words");
+  EXPECT_EQ(db.loadPersonalVaultItems().at(0)["note"], "pin 1234");
+
+  // An already sealed text is stored as it is, never sealed twice.
+  std::string presealed = sealer->sealNow("x");
+  db.saveDraft("c2", presealed, std::nullopt, std::nullopt, 1);
+  EXPECT_EQ(column("SELECT text FROM drafts WHERE conversationId = 'c2'"), std::vector<std::string>{presealed});
+}
+
+TEST_F(LocalDbEngineTest, WithoutSealerEverythingIsClearAndPurgeDoesNothing) {
+  auto& db = open();
+  db.upsertMessages({messageRow("m1", "c1", 1)});
+  db.saveDraft("c1", "hello", std::nullopt, std::nullopt, 1);
+  EXPECT_EQ(column("SELECT text FROM drafts"), std::vector<std::string>{"hello"});
+  EXPECT_EQ(json::parse(column("SELECT json FROM messages").at(0))["id"], "m1");
+  EXPECT_EQ(db.purgeUnreadableSealedRows(), 0);
+}
+
+// Rows sealed under key A, plain rows, then the key changes to B.
+void writeMixedRows(LocalDbEngine& db) {
+  db.upsertMessages({messageRow("m1", "c1", 1), messageRow("m2", "c1", 2)});
+  db.saveSnapshot("users", {json{{"id", "u1"}}});
+  db.enqueueOutbox("c1", "tmp1", json{{"text", "x"}}, std::nullopt, 1);
+  db.saveDraft("c1", "draft", std::nullopt, std::nullopt, 1);
+  db.upsertPersonalVaultItem(json{{"id", "v1"}, {"createdAt", "2024-05-01T00:00:00Z"}});
+}
+
+TEST_F(LocalDbEngineTest, PurgeAfterKeyChangeDeletesOnlyRowsTheNewKeyCannotOpen) {
+  auto oldKey = ChatLocalCrypto::withKey(ChatLocalCrypto::randomKey());
+  auto newKey = ChatLocalCrypto::withKey(ChatLocalCrypto::randomKey());
+  writeMixedRows(open(oldKey));
+  // Rows written in clear (before a sealer existed) and rows under the new key stay.
+  engine_->setSealer(nullptr);
+  engine_->upsertMessages({messageRow("plain", "c1", 3)});
+  engine_->saveDraft("c9", "plain draft", std::nullopt, std::nullopt, 1);
+  engine_->setSealer(newKey);
+  engine_->enqueueOutbox("c1", "tmp2", json{{"text", "y"}}, std::nullopt, 2);
+
+  EXPECT_EQ(engine_->purgeUnreadableSealedRows(), 5);  // 2 messages, 1 snapshot, 1 draft, 1 outbox
+  EXPECT_TRUE(log_.contains("LocalDb: purged 5 sealed row(s) unreadable with current vault key"));
+  EXPECT_EQ(column("SELECT id FROM messages"), std::vector<std::string>{"plain"});
+  EXPECT_EQ(count("snapshots"), 0);
+  EXPECT_EQ(column("SELECT conversationId FROM drafts"), std::vector<std::string>{"c9"});
+  EXPECT_EQ(column("SELECT id FROM outbox"), std::vector<std::string>{"tmp2"});
+  EXPECT_EQ(count("personal_vault_items"), 1) << "the vault is not purged";
+  EXPECT_EQ(engine_->purgeUnreadableSealedRows(), 0);
+}
+
+TEST_F(LocalDbEngineTest, ProvisionalKeyNeverPurgesOutboxOrDrafts) {
+  // The keyring is locked: the store hands out a fresh in-memory key, while the real one is
+  // still in the keyring. Unsent messages and drafts must survive until it is back.
+  auto realKey = ChatLocalCrypto::randomKey();
+  writeMixedRows(open(ChatLocalCrypto::withKey(realKey)));
+  engine_->setSealer(ChatLocalCrypto::withKey(ChatLocalCrypto::randomKey(), /*provisional=*/true));
+
+  EXPECT_EQ(engine_->purgeUnreadableSealedRows(), 3);  // the caches: 2 messages, 1 snapshot
+  EXPECT_TRUE(log_.contains("kept 2 unreadable sealed outbox/draft row(s)"));
+  EXPECT_EQ(engine_->loadDraft("c1"), std::nullopt);
+  EXPECT_EQ(count("outbox"), 1);
+  EXPECT_EQ(count("drafts"), 1) << "reading the draft does not delete it either";
+
+  // Next run, keyring open again: everything unsent is readable.
+  engine_->setSealer(ChatLocalCrypto::withKey(realKey));
+  EXPECT_EQ(engine_->loadOutbox(std::nullopt).at(0).payload["text"], "x");
+  EXPECT_EQ(engine_->loadDraft("c1")->text, "draft");
+}
+
+TEST_F(LocalDbEngineTest, SnapshotsUnderAnOldKeyAreDroppedOnRead) {
+  auto& db = open(ChatLocalCrypto::withKey(ChatLocalCrypto::randomKey()));
+  EXPECT_EQ(db.loadSnapshot("never"), std::nullopt);
+  db.saveSnapshot("conversations", {json{{"id", "c1"}}, json{{"id", "c2"}}});
+  EXPECT_EQ(db.loadSnapshot("conversations")->size(), 2u);
+  db.setSealer(ChatLocalCrypto::withKey(ChatLocalCrypto::randomKey()));
+  EXPECT_EQ(db.loadSnapshot("conversations"), std::nullopt);
+  EXPECT_TRUE(log_.contains("LocalDb loadSnapshot: dropped unreadable snapshot conversations"));
+  EXPECT_EQ(count("snapshots"), 0);
+}
+
+TEST_F(LocalDbEngineTest, ClearKeepsThePetHealthCache) {
+  auto& db = open();
+  writeMixedRows(db);
+  db.saveVetraneCache("pets", json::array({1, 2}), 10);
+  db.saveVetraneCache("pets", json::array({3}), 20);
+  db.saveJournalProfile({"123", "street", 5, true});
+  db.setJournalSyncMeta("journal_last_sync_ms", "5");
+  db.savePreUpdateRelease(41, "2.8.1", "linux", "2.8.1", 7);
+  db.clear();
+  for (const auto& t : localDbClearedTables()) EXPECT_EQ(count(t), 0) << t;
+  auto pets = db.loadVetraneCache("pets");
+  ASSERT_TRUE(pets);
+  EXPECT_EQ(pets->json, json::array({3}));
+  EXPECT_EQ(pets->updatedAtMs, 20);
+  db.vacuum();
+  db.clearVetraneCache();
+  EXPECT_EQ(db.loadVetraneCache("pets"), std::nullopt);
+  EXPECT_FALSE(log_.contains("failed"));
+}
+
+TEST_F(LocalDbEngineTest, MessageBatchesPagesAndLookups) {
+  auto& db = open();
+  std::vector<json> batch;
+  for (int i = 0; i < 10; ++i) batch.push_back(messageRow("m" + std::to_string(i), "c1", i));
+  batch[6].erase("createdAt");
+  db.upsertMessages(batch);
+  EXPECT_EQ(count("messages"), 0) << "one bad row stores none of the batch";
+  EXPECT_TRUE(log_.contains("LocalDb upsertMessages failed: "));
+
+  // The same for a batch large enough to be encoded on helper threads.
+  std::vector<json> big;
+  for (int i = 0; i < 5000; ++i) big.push_back(messageRow("b" + std::to_string(i), "c3", i % 1440));
+  big[3333]["createdAt"] = "not a time";
+  db.upsertMessages(big);
+  EXPECT_EQ(count("messages"), 0);
+  big[3333] = messageRow("b3333", "c3", 1);
+  db.upsertMessages(big);
+  EXPECT_EQ(count("messages"), 5000);
+  db.purgeConversation("c3");
+
+  batch[6] = messageRow("m6", "c1", 6);
+  batch.push_back(messageRow("other", "c2", 3));
+  db.upsertMessages(batch);
+  EXPECT_EQ(count("messages"), 11);
+
+  auto page = db.loadMessages("c1", 3, parseIsoTimeMs("2024-05-01T00:05:00.000Z"));
+  std::vector<std::string> ids;
+  for (auto& m : page) ids.push_back(m["id"]);
+  EXPECT_EQ(ids, (std::vector<std::string>{"m4", "m3", "m2"})) << "strictly older, newest first";
+  EXPECT_EQ(db.loadMessages("c1", 50, std::nullopt).size(), 10u);
+
+  EXPECT_TRUE(db.hasMessageId("m1"));
+  EXPECT_FALSE(db.hasMessageId(""));
+  EXPECT_EQ(db.loadMessageById("m1")->at("id"), "m1");
+  EXPECT_EQ(db.loadMessageById(""), std::nullopt);
+  db.deleteMessage("m1");
+  EXPECT_FALSE(db.hasMessageId("m1"));
+
+  db.enqueueOutbox("c1", "t1", json::object(), std::nullopt, 1);
+  db.saveDraft("c1", "x", std::nullopt, std::nullopt, 1);
+  db.purgeConversation("c1");
+  EXPECT_EQ(count("messages"), 1);
+  EXPECT_EQ(db.outboxCount(std::nullopt), 0);
+  EXPECT_EQ(db.loadDraft("c1"), std::nullopt);
+}
+
+TEST_F(LocalDbEngineTest, EncryptedEchoDoesNotWipeTheDecryptedCopy) {
+  auto& db = open(ChatLocalCrypto::withKey(ChatLocalCrypto::randomKey()));
+  json decrypted = messageRow("m1", "c1", 1, "decrypted text");
+  decrypted["encrypted"] = true;
+  db.upsertMessages({decrypted});
+  json echo = messageRow("m1", "c1", 1, "");
+  echo["encrypted"] = true;
+  echo["ciphertext"] = "CT";
+  db.upsertMessages({echo});
+  auto stored = db.loadMessageById("m1");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ((*stored)["text"], "decrypted text");
+  EXPECT_EQ((*stored)["ciphertext"], "CT");
+}
+
+TEST_F(LocalDbEngineTest, OutboxAndDrafts) {
+  auto& db = open();
+  db.enqueueOutbox("c1", "b", json{{"n", 2}}, std::nullopt, 200);
+  db.enqueueOutbox("c2", "a", json{{"n", 1}}, std::string("offline"), 100);
+  db.enqueueOutbox("c1", "c", json{{"n", 3}}, std::nullopt, 300);
+  auto all = db.loadOutbox(std::nullopt);
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0].id, "a");
+  EXPECT_EQ(all[0].lastError, "offline");
+  EXPECT_EQ(all[2].id, "c");
+  EXPECT_EQ(db.loadOutbox(std::string("c1")).size(), 2u);
+  db.bumpOutboxAttempt("b", "e1");
+  db.bumpOutboxAttempt("b", "e2");
+  auto b = db.loadOutbox(std::string("c1")).at(0);
+  EXPECT_EQ(b.attempts, 2);
+  EXPECT_EQ(b.lastError, "e2");
+  db.enqueueOutbox("c1", "b", json{{"n", 2}}, std::nullopt, 400);
+  EXPECT_EQ(db.loadOutbox(std::string("c1")).back().attempts, 0) << "re-enqueue starts again";
+  EXPECT_EQ(db.outboxCount(std::nullopt), 3);
+  EXPECT_EQ(db.outboxCount(std::string("c2")), 1);
+  db.removeOutbox("a");
+  EXPECT_EQ(db.outboxCount(std::nullopt), 2);
+
+  db.saveDraft("c1", "keep", std::nullopt, std::nullopt, 1);
+  db.saveDraft("c1", "   ", std::nullopt, std::nullopt, 2);
+  EXPECT_EQ(db.loadDraft("c1"), std::nullopt) << "blank without targets deletes";
+  db.saveDraft("c1", "   ", std::string("r1"), std::nullopt, 3);
+  auto d = db.loadDraft("c1");
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->text, "   ");
+  EXPECT_EQ(d->replyToId, "r1");
+  EXPECT_EQ(d->editingId, std::nullopt);
+  db.clearDraft("c1");
+  EXPECT_EQ(db.loadDraft("c1"), std::nullopt);
+}
+
+TEST_F(LocalDbEngineTest, JournalVaultAndUpdateRows) {
+  auto& db = open();
+  JournalItemRow item;
+  item.localId = "i1";
+  item.kind = "note";
+  item.title = "t";
+  item.ticketDateMs = 1234;
+  item.updatedAtMs = 10;
+  db.saveJournalItem(item);
+  JournalItemRow gone = item;
+  gone.localId = "i2";
+  gone.deleted = true;
+  gone.dirty = true;
+  gone.updatedAtMs = 20;
+  db.saveJournalItem(gone);
+  ASSERT_EQ(db.loadJournalItems().size(), 1u);
+  EXPECT_EQ(db.loadJournalItems()[0].ticketDateMs, 1234);
+  EXPECT_EQ(db.loadDirtyJournalItems().at(0).localId, "i2");
+  EXPECT_EQ(db.loadJournalItem("i2")->deleted, true);
+  EXPECT_EQ(db.loadJournalItem("nope"), std::nullopt);
+
+  JournalAttachmentRow a{"a1", std::string("s1"), "i1", "/tmp/f", "f.pdf", "application/pdf", 5, true};
+  db.saveJournalAttachment(a);
+  auto back = db.loadJournalAttachments("i1").at(0);
+  EXPECT_EQ(back.toMap(), a.toMap());
+  engine_->database().exec(
+      "INSERT INTO journal_attachments (localId, itemLocalId, localPath, fileName, mimeType, updatedAtMs)"
+      " VALUES ('a2', 'i1', '/p', '', '', 1)");
+  EXPECT_EQ(db.loadAllJournalAttachments().size(), 2u);
+  EXPECT_EQ(db.loadDirtyJournalAttachments().size(), 1u);
+  auto fromNulls = JournalAttachmentRow::fromMap(json{{"localId", "x"}, {"itemLocalId", "i"}, {"localPath", "p"}});
+  EXPECT_EQ(fromNulls.mimeType, "application/octet-stream");
+  EXPECT_EQ(fromNulls.fileName, "");
+  EXPECT_THROW(JournalAttachmentRow::fromMap(json{{"localId", "x"}}), std::exception);
+
+  EXPECT_EQ(db.loadJournalProfile()->phone, "") << "empty profile";
+  db.saveJournalProfile({"1", "a", 1, true});
+  db.saveJournalProfile({"2", "b", 2, false});
+  auto p = db.loadJournalProfile();
+  EXPECT_EQ(p->phone, "2");
+  EXPECT_FALSE(p->dirty);
+  EXPECT_EQ(count("journal_profile"), 1);
+  EXPECT_EQ(db.journalSyncMeta("journal_sync_cursor_version"), std::nullopt);
+  db.setJournalSyncMeta("journal_sync_cursor_version", "3");
+  EXPECT_EQ(db.journalSyncMeta("journal_sync_cursor_version"), "3");
+
+  db.upsertPersonalVaultItem(json{{"id", "v1"}, {"createdAt", "2024-05-01T00:00:00.9Z"}, {"dirty", true}});
+  db.upsertPersonalVaultItem(json{{"id", "v2"}, {"createdAt", "2024-06-01T00:00:00Z"}, {"updatedAtMs", 7}});
+  db.upsertPersonalVaultItem(json{{"id", "v3"}});
+  EXPECT_TRUE(log_.contains("LocalDb upsertPersonalVaultItem failed: "));
+  EXPECT_EQ(column("SELECT updatedAtMs FROM personal_vault_items WHERE id = 'v1'"),
+            std::vector<std::string>{"1714521600900"});
+  auto vault = db.loadPersonalVaultItems();
+  ASSERT_EQ(vault.size(), 2u);
+  EXPECT_EQ(vault[0]["id"], "v2") << "newest creation first";
+  EXPECT_EQ(db.loadDirtyPersonalVaultItems().size(), 1u);
+  db.setPersonalVaultSyncMeta("99");
+  EXPECT_EQ(db.personalVaultSyncMeta(), "99");
+  db.deletePersonalVaultItem("v1");
+  EXPECT_EQ(db.loadPersonalVaultItems().size(), 1u);
+  db.clearPersonalVault();
+  EXPECT_EQ(db.personalVaultSyncMeta(), std::nullopt);
+
+  EXPECT_EQ(db.loadPreUpdateRelease("linux"), std::nullopt);
+  db.savePreUpdateRelease(41, "2.8.1 (41)", "linux", "2.8.1", 5);
+  auto rel = db.loadPreUpdateRelease("linux");
+  ASSERT_TRUE(rel);
+  EXPECT_EQ(rel->buildNumber, 41);
+  EXPECT_EQ(rel->label, "2.8.1 (41)");
+}
+
+}  // namespace
+}  // namespace vantrel

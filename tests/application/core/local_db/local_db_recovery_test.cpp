@@ -1,0 +1,183 @@
+// Damaged files and a process killed in the middle of a write.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "application/core/local_db/local_db_engine.h"
+#include "application/core/local_db/local_db_schema.h"
+#include "application/core/local_db/sqlite_database.h"
+#include "application/e2e/chat_local_crypto.h"
+#include "support/test_env.h"
+#include "tests/application/core/local_db/local_db_test_support.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing_local_db::LogCapture;
+using testing_local_db::messageRow;
+
+class LocalDbRecoveryTest : public ::testing::Test {
+ protected:
+  std::string path() const { return (dir_.path() / "vantrel.db").string(); }
+
+  std::vector<fs::path> asideFiles() const {
+    std::vector<fs::path> out;
+    for (auto& e : fs::directory_iterator(dir_.path())) {
+      std::string name = e.path().filename().string();
+      bool sidecar = name.ends_with("-wal") || name.ends_with("-shm") || name.ends_with("-journal");
+      if (name.rfind("vantrel.db.corrupt-", 0) == 0 && !sidecar) out.push_back(e.path());
+    }
+    return out;
+  }
+
+  // A file with an outbox and a draft in its first pages and many messages after them, closed
+  // cleanly so that everything is in the main file.
+  void buildPopulatedFile(const std::shared_ptr<const ChatLocalCrypto>& sealer) {
+    auto r = openLocalDbFile(path());
+    LocalDbEngine db(std::move(r.db));
+    db.setSealer(sealer);
+    db.enqueueOutbox("c1", "tmp1", json{{"text", "first unsent"}}, std::nullopt, 100);
+    db.enqueueOutbox("c1", "tmp2", json{{"text", "second unsent"}}, std::string("offline"), 200);
+    db.saveDraft("c1", "half written", std::nullopt, std::nullopt, 300);
+    std::vector<json> rows;
+    for (int i = 0; i < 3000; ++i) rows.push_back(messageRow("m" + std::to_string(i), "c1", i, std::string(200, 'x')));
+    db.upsertMessages(rows);
+    db.database().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  }
+
+  testsupport::TempDir dir_{"vantrel_localdb_"};
+  LogCapture log_;
+};
+
+TEST_F(LocalDbRecoveryTest, GarbageFileIsMovedAsideAndReplaced) {
+  std::string garbage(8192, '\0');
+  for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>((i * 7919) % 251);
+  testsupport::writeFile(path(), garbage);
+
+  auto r = openLocalDbFile(path());
+  ASSERT_TRUE(r.movedAsideTo);
+  EXPECT_EQ(testsupport::readFile(*r.movedAsideTo), garbage) << "the damaged file is kept as it was";
+  EXPECT_EQ(r.db->userVersion(), 8);
+  EXPECT_EQ(r.stepsRun.size(), 7u);
+  EXPECT_TRUE(log_.contains("LocalDb: database file is damaged"));
+  EXPECT_TRUE(log_.contains("unsent messages may be missing")) << "nothing could be read: say so";
+}
+
+TEST_F(LocalDbRecoveryTest, TruncatedFileKeepsItsOutboxAndDrafts) {
+  auto sealer = ChatLocalCrypto::withKey(ChatLocalCrypto::randomKey());
+  buildPopulatedFile(sealer);
+  auto size = fs::file_size(path());
+  fs::resize_file(path(), size / 2);
+
+  auto r = openLocalDbFile(path());
+  ASSERT_TRUE(r.movedAsideTo);
+  EXPECT_EQ(asideFiles().size(), 1u);
+  EXPECT_EQ(r.salvagedOutboxRows, 2);
+  EXPECT_EQ(r.salvagedDrafts, 1);
+  EXPECT_TRUE(log_.contains("salvaged 2 outbox row(s) and 1 draft(s)"));
+
+  LocalDbEngine db(std::move(r.db));
+  db.setSealer(sealer);
+  auto outbox = db.loadOutbox(std::nullopt);
+  ASSERT_EQ(outbox.size(), 2u);
+  EXPECT_EQ(outbox[0].payload["text"], "first unsent");
+  EXPECT_EQ(outbox[1].lastError, "offline");
+  EXPECT_EQ(outbox[1].attempts, 0);
+  EXPECT_EQ(db.loadDraft("c1")->text, "half written");
+  EXPECT_EQ(db.loadMessages("c1", 10, std::nullopt).size(), 0u) << "the message cache starts again";
+}
+
+TEST_F(LocalDbRecoveryTest, DamagedPagesInTheMiddleAreDetectedAtOpen) {
+  buildPopulatedFile(nullptr);
+  {
+    std::fstream f(path(), std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(fs::file_size(path()) / 2));
+    std::string junk(3 * 4096, '\x5a');
+    f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  auto r = openLocalDbFile(path());
+  ASSERT_TRUE(r.movedAsideTo);
+  EXPECT_EQ(r.salvagedOutboxRows, 2);
+  LocalDbEngine db(std::move(r.db));
+  EXPECT_EQ(db.outboxCount(std::nullopt), 2);
+}
+
+TEST_F(LocalDbRecoveryTest, UnusableDirectoryThrowsFromOpen) {
+  // LocalDb turns this into "LocalDb unavailable: ..." and stays closed.
+  testsupport::writeFile(dir_.path() / "file", "x");
+  EXPECT_THROW(openLocalDbFile((dir_.path() / "file" / "vantrel.db").string()), std::exception);
+}
+
+// A child process writes one 10,000-message batch and is killed at some point of it. The file
+// must open cleanly afterwards and hold either the whole batch or none of it.
+TEST_F(LocalDbRecoveryTest, KilledWriterLeavesAllOrNoneOfTheBatch) {
+  auto key = ChatLocalCrypto::randomKey();
+  { openLocalDbFile(path()); }
+  const int delaysMs[] = {0, 5, 20, 60, 150, 400, -1};  // -1: let the last one finish
+  int killedMidway = 0;
+  int64_t expected = 0;
+  for (int round = 0; round < static_cast<int>(std::size(delaysMs)); ++round) {
+    std::vector<json> rows;
+    rows.reserve(10000);
+    for (int i = 0; i < 10000; ++i)
+      rows.push_back(messageRow("r" + std::to_string(round) + "_" + std::to_string(i), "c1", i % 1440));
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      auto r = openLocalDbFile(path());
+      LocalDbEngine db(std::move(r.db));
+      db.setSealer(ChatLocalCrypto::withKey(key));
+      char b = 1;
+      (void)!write(ready[1], &b, 1);
+      db.upsertMessages(rows);
+      (void)!write(done[1], &b, 1);
+      _exit(0);
+    }
+    close(ready[1]);
+    close(done[1]);
+    char b;
+    ASSERT_EQ(read(ready[0], &b, 1), 1);
+    if (delaysMs[round] >= 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(delaysMs[round]));
+      kill(pid, SIGKILL);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    bool finished = read(done[0], &b, 1) == 1;
+    close(ready[0]);
+    close(done[0]);
+    if (!finished) ++killedMidway;
+
+    auto r = openLocalDbFile(path());
+    ASSERT_FALSE(r.movedAsideTo) << "round " << round << ": file damaged";
+    auto count = r.db->prepareUncached("SELECT COUNT(*) FROM messages WHERE substr(id, 1, ?) = ?");
+    std::string prefix = "r" + std::to_string(round) + "_";
+    count.bind(1, static_cast<int64_t>(prefix.size())).bind(2, prefix);
+    ASSERT_TRUE(count.step());
+    int64_t n = count.integer(0);
+    EXPECT_TRUE(n == 0 || n == 10000) << "round " << round << " holds " << n << " rows";
+    if (finished) {
+      EXPECT_EQ(n, 10000);
+    }
+    expected += n;
+    auto total = r.db->prepareUncached("SELECT COUNT(*) FROM messages");
+    total.step();
+    EXPECT_EQ(total.integer(0), expected);
+  }
+  // Timing decides how many rounds die mid-batch; the figure is for the reader of the log.
+  std::printf("killed mid-batch in %d of %zu rounds\n", killedMidway, std::size(delaysMs));
+}
+
+}  // namespace
+}  // namespace vantrel

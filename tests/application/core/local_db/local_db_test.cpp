@@ -1,0 +1,209 @@
+// LocalDb as callers use it: awaited tasks over the real file, statements on its own thread.
+#include "application/core/local_db/local_db.h"
+
+#include <gtest/gtest.h>
+
+#include "application/core/app_secure_storage.h"
+#include "application/core/local_db/sqlite_database.h"
+#include "application/e2e/chat_local_crypto.h"
+#include "application/e2e/sealing_key_source.h"
+#include "application/models/message.h"
+#include "platform/async/task.h"
+#include "support/test_env.h"
+#include "tests/application/core/local_db/local_db_test_support.h"
+
+namespace vantrel {
+namespace {
+
+using nlohmann::json;
+using platform::blockOn;
+using testing_local_db::LogCapture;
+using testing_local_db::messageRow;
+
+// A keyring stand-in under the real AppSecureStorage: `persisted` survives restarts (a new
+// AppSecureStorage per run); while `locked`, every call fails as a locked keyring does.
+struct KeyringState {
+  std::map<std::string, std::string> persisted;
+  bool locked = false;
+};
+
+class FakeKeyring : public SecretBackend {
+ public:
+  explicit FakeKeyring(KeyringState& s) : s_(s) {}
+  platform::Task<std::optional<std::string>> lookup(std::string key) override {
+    failIfLocked();
+    auto it = s_.persisted.find(key);
+    co_return it == s_.persisted.end() ? std::nullopt : std::optional<std::string>(it->second);
+  }
+  platform::Task<void> store(std::string key, std::string value) override {
+    failIfLocked();
+    s_.persisted[key] = value;
+    co_return;
+  }
+  platform::Task<void> clear(std::string key) override {
+    failIfLocked();
+    s_.persisted.erase(key);
+    co_return;
+  }
+  platform::Task<std::map<std::string, std::string>> readAll() override {
+    failIfLocked();
+    co_return s_.persisted;
+  }
+
+ private:
+  void failIfLocked() {
+    if (s_.locked) throw SecretBackendError(SecretBackendError::Kind::Locked, "Cannot unlock collection");
+  }
+  KeyringState& s_;
+};
+
+// One run of the program: its own secure store over the shared keyring.
+struct AppRun {
+  explicit AppRun(KeyringState& k) : storage(std::make_unique<FakeKeyring>(k)), keys(makeSecureStorageKeySource(&storage)) {}
+  std::shared_ptr<ChatLocalCrypto> sealer() { return blockOn(ChatLocalCrypto::load(*keys)); }
+  AppSecureStorage storage;
+  std::shared_ptr<SealingKeySource> keys;
+};
+
+class LocalDbTest : public ::testing::Test {
+ protected:
+  testsupport::TempDir dir_{"vantrel_localdb_"};
+  LogCapture log_;
+};
+
+TEST_F(LocalDbTest, ClosedStoreGivesEmptyResultsAndDropsWrites) {
+  LocalDb db(dir_.path().string());
+  EXPECT_FALSE(db.isOpen());
+  blockOn(db.enqueueOutbox("c1", "t1", json::object()));
+  EXPECT_EQ(blockOn(db.outboxCount()), 0);
+  EXPECT_TRUE(blockOn(db.loadMessages("c1", 50)).empty());
+  EXPECT_EQ(blockOn(db.loadJournalProfile()), std::nullopt) << "none, not the empty profile";
+  EXPECT_EQ(blockOn(db.purgeUnreadableSealedRows()), 0);
+
+  // A directory that cannot hold the file: init reports and the store stays closed.
+  testsupport::writeFile(dir_.path() / "blocker", "x");
+  LocalDb broken((dir_.path() / "blocker").string());
+  blockOn(broken.init());
+  EXPECT_FALSE(broken.isOpen());
+  EXPECT_TRUE(log_.contains("LocalDb unavailable: "));
+  blockOn(broken.saveDraft("c1", "text"));
+  EXPECT_EQ(blockOn(broken.loadDraft("c1")), std::nullopt);
+}
+
+TEST_F(LocalDbTest, OperationsRoundTripAndOneFileIsOneConnection) {
+  LocalDb a(dir_.path().string());
+  LocalDb b(dir_.path().string());
+  blockOn(a.init());
+  blockOn(a.init());  // a second init is a no-op
+  blockOn(b.init());
+  ASSERT_TRUE(a.isOpen());
+
+  blockOn(a.upsertMessages({messageRow("m1", "c1", 1), messageRow("m2", "c1", 2)}));
+  auto page = blockOn(b.loadMessages("c1", 50));
+  ASSERT_EQ(page.size(), 2u);
+  EXPECT_EQ(page[0]["id"], "m2");
+  EXPECT_TRUE(blockOn(b.hasMessageId("m1")));
+
+  blockOn(a.enqueueOutbox("c1", "t1", json{{"text", "x"}}, std::string("offline")));
+  blockOn(a.bumpOutboxAttempt("t1", "timeout"));
+  auto outbox = blockOn(b.loadOutbox());
+  ASSERT_EQ(outbox.size(), 1u);
+  EXPECT_EQ(outbox[0].attempts, 1);
+  EXPECT_EQ(outbox[0].lastError, "timeout");
+
+  blockOn(a.saveVetraneCache("pets", json{{"n", 1}}));
+  blockOn(a.savePreUpdateRelease(7, "2.8.1 (7)", "linux"));
+  blockOn(a.clear());
+  EXPECT_EQ(blockOn(b.outboxCount()), 0);
+  EXPECT_TRUE(blockOn(b.loadVetraneCache("pets")).has_value());
+  EXPECT_EQ(blockOn(b.loadPreUpdateRelease("linux")), std::nullopt);
+  blockOn(a.vacuum());
+  EXPECT_FALSE(log_.contains("failed"));
+}
+
+TEST_F(LocalDbTest, MessageRecordsGoInAndComeBackAsMessages) {
+  LocalDb db(dir_.path().string());
+  blockOn(db.init());
+  json row = messageRow("m1", "c1", 5, "hello");
+  row["reactions"] = json::array({json{{"userId", "u2"}, {"emoji", "\u2764\ufe0f"}}});
+  Message m = Message::fromJson(row);
+  blockOn(db.upsertMessageRecords({m}));
+  // A row that is JSON but not a valid message is left out of the records.
+  blockOn(db.upsertMessages({json{{"id", "bad"}, {"conversationId", "c1"}, {"createdAt", "2024-05-01T00:00:00Z"}}}));
+  auto back = blockOn(db.loadMessageRecords("c1", 10));
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].id, "m1");
+  EXPECT_EQ(back[0].text, "hello");
+  EXPECT_EQ(back[0].createdAt, m.createdAt);
+  EXPECT_EQ(back[0].reactions.size(), 1u);
+  EXPECT_TRUE(log_.contains("left out 1 unparsable row(s)"));
+}
+
+TEST_F(LocalDbTest, SealingKeyIsCreatedOnceAndReusedAcrossRuns) {
+  KeyringState keyring;
+  std::shared_ptr<ChatLocalCrypto> first;
+  {
+    AppRun run(keyring);
+    first = run.sealer();
+  }
+  ASSERT_EQ(keyring.persisted.count(ChatLocalCrypto::kKeyName), 1u);
+  EXPECT_FALSE(first->keyIsProvisional());
+  AppRun again(keyring);
+  auto second = again.sealer();
+  EXPECT_EQ(second->tryOpenNow(first->sealNow("x")), "x");
+  EXPECT_EQ(blockOn(second->tryOpen(blockOn(first->seal("y")))), "y");
+
+  ChatLocalCrypto::resetProcessInstanceForTesting();
+  ChatLocalCrypto::setProcessKeySource(again.keys);
+  auto p1 = blockOn(ChatLocalCrypto::ensureReady());
+  auto p2 = blockOn(ChatLocalCrypto::ensureReady());
+  EXPECT_EQ(p1, p2);
+  EXPECT_EQ(ChatLocalCrypto::current(), p1);
+  EXPECT_EQ(p1->tryOpenNow(first->sealNow("z")), "z");
+  ChatLocalCrypto::resetProcessInstanceForTesting();
+  ChatLocalCrypto::setProcessKeySource(nullptr);
+}
+
+// The run after the keyring came up locked: the store hands out a fresh, memory-only key. The
+// purge 8 s after start must not take the unsent messages and drafts with it.
+TEST_F(LocalDbTest, LockedKeyringRunKeepsUnsentWork) {
+  KeyringState keyring;
+  {
+    AppRun run(keyring);
+    LocalDb db(dir_.path().string());
+    db.attachSealer(run.sealer());
+    blockOn(db.init());
+    blockOn(db.upsertMessages({messageRow("m1", "c1", 1)}));
+    blockOn(db.enqueueOutbox("c1", "t1", json{{"text", "unsent"}}));
+    blockOn(db.saveDraft("c1", "half written"));
+  }
+  keyring.locked = true;
+  {
+    AppRun run(keyring);
+    LocalDb db(dir_.path().string());
+    auto provisional = run.sealer();
+    ASSERT_TRUE(run.storage.isMemoryOnly());
+    ASSERT_TRUE(provisional->keyIsProvisional());
+    db.attachSealer(provisional);
+    blockOn(db.init());
+    EXPECT_EQ(blockOn(db.purgeUnreadableSealedRows()), 1) << "only the message cache";
+    EXPECT_EQ(blockOn(db.loadDraft("c1")), std::nullopt);
+    EXPECT_TRUE(blockOn(db.loadOutbox()).empty());
+    EXPECT_EQ(blockOn(db.outboxCount()), 1);
+  }
+  keyring.locked = false;
+  {
+    AppRun run(keyring);
+    LocalDb db(dir_.path().string());
+    db.attachSealer(run.sealer());
+    blockOn(db.init());
+    EXPECT_EQ(blockOn(db.purgeUnreadableSealedRows()), 0);
+    auto outbox = blockOn(db.loadOutbox());
+    ASSERT_EQ(outbox.size(), 1u);
+    EXPECT_EQ(outbox[0].payload["text"], "unsent");
+    EXPECT_EQ(blockOn(db.loadDraft("c1"))->text, "half written");
+  }
+}
+
+}  // namespace
+}  // namespace vantrel
