@@ -252,7 +252,9 @@ TEST_F(RunnerProcessTest, NotifyWatcherNeverMapsAWindow) {
         if (w.resName.empty()) continue;
         sawWindow = true;
         // Mapped at all only for a moment, far off every screen.
-        if (w.viewable) EXPECT_LE(w.x + w.width, 0) << w.x << "," << w.y << " " << w.width << "x" << w.height;
+        if (w.viewable) {
+          EXPECT_LE(w.x + w.width, 0) << w.x << "," << w.y << " " << w.width << "x" << w.height;
+        }
         EXPECT_EQ(w.resName, "one.brennic.vantrel.notify");
       }
       std::this_thread::sleep_for(10ms);

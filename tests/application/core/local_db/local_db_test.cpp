@@ -93,9 +93,13 @@ TEST_F(LocalDbTest, ClosedStoreGivesEmptyResultsAndDropsWrites) {
 TEST_F(LocalDbTest, OperationsRoundTripAndOneFileIsOneConnection) {
   LocalDb a(dir_.path().string());
   LocalDb b(dir_.path().string());
-  blockOn(a.init());
-  blockOn(a.init());  // a second init is a no-op
-  blockOn(b.init());
+  // Two first callers at once: both end up on the one connection.
+  auto ia = a.init();
+  auto ib = b.init();
+  blockOn(std::move(ia));
+  blockOn(std::move(ib));
+  blockOn(a.init());  // once open, init is a no-op
+  ASSERT_TRUE(b.isOpen());
   ASSERT_TRUE(a.isOpen());
 
   blockOn(a.upsertMessages({messageRow("m1", "c1", 1), messageRow("m2", "c1", 2)}));
