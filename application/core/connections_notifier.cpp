@@ -17,7 +17,7 @@ using platform::Task;
 
 Task<RecordVector<UserConnection>> ConnectionsNotifier::fetch() {
   auto api = requireApi(ref());
-  auto res = co_await api->http().get("/api/connections");
+  auto res = co_await apiGet(*api, "/api/connections");
   json& list = requireList(res.data, "connections", "Connection list");
   co_return readRecordList<UserConnection>(std::move(list), "connections");
 }
@@ -50,14 +50,14 @@ Task<void> ConnectionsNotifier::requestConnection(std::string userId) {
   auto alive = lifetime();
   auto api = requireApi(ref());
   json body = {{"userId", userId}};
-  co_await api->http().post("/api/connections/request", std::move(body));
+  co_await apiPost(*api, "/api/connections/request", std::move(body));
   if (!alive.expired()) co_await refreshConnections();
 }
 
 Task<void> ConnectionsNotifier::acceptConnection(std::string connectionId) {
   auto alive = lifetime();
   auto api = requireApi(ref());
-  co_await api->http().post("/api/connections/" + connectionId + "/accept");
+  co_await apiPost(*api, "/api/connections/" + connectionId + "/accept");
   if (!alive.expired()) co_await refreshConnections();
 }
 
@@ -65,13 +65,13 @@ Task<void> ConnectionsNotifier::declineConnection(std::string connectionId, bool
   auto alive = lifetime();
   auto api = requireApi(ref());
   json body = {{"silent", silent}};
-  co_await api->http().post("/api/connections/" + connectionId + "/decline", std::move(body));
+  co_await apiPost(*api, "/api/connections/" + connectionId + "/decline", std::move(body));
   if (!alive.expired()) co_await refreshConnections();
 }
 
 Task<LinkState> ConnectionsNotifier::linkStateWith(std::string userId) {
   auto api = requireApi(ref());
-  auto res = co_await api->http().get("/api/connections/status/" + userId);
+  auto res = co_await apiGet(*api, "/api/connections/status/" + userId);
   if (!res.data.is_object()) throw ParseError(ParseError::Kind::type, "LinkState", "", "not an object");
   co_return LinkState::fromJson(res.data);
 }

@@ -57,7 +57,7 @@ bool isSocketConnected(platform::state::Ref& ref) { return ref.read(socketConnec
 Task<RecordVector<Conversation>> ConversationsNotifier::fetch() {
   auto api = requireApi(ref());
   auto db = localDbOf(ref());
-  auto res = co_await api->http().get("/api/conversations");
+  auto res = co_await apiGet(*api, "/api/conversations");
   json& list = requireList(res.data, "conversations", "Conversation list");
   std::vector<json> raw(list.begin(), list.end());
   co_await saveSnapshotTo(db, kSnapshotKey, raw);
@@ -151,7 +151,7 @@ Task<Conversation> ConversationsNotifier::openDirect(std::string userId) {
   auto alive = lifetime();
   auto api = requireApi(ref());
   json body = {{"userId", userId}};
-  auto res = co_await api->http().post("/api/conversations/direct", std::move(body));
+  auto res = co_await apiPost(*api, "/api/conversations/direct", std::move(body));
   Conversation c = parseAnswerConversation(res.data);
   if (!alive.expired()) co_await refreshList();
   co_return c;
@@ -161,7 +161,7 @@ Task<Conversation> ConversationsNotifier::createGroup(std::string name, std::vec
   auto alive = lifetime();
   auto api = requireApi(ref());
   json body = {{"name", name}, {"memberIds", memberIds}};
-  auto res = co_await api->http().post("/api/conversations/group", std::move(body));
+  auto res = co_await apiPost(*api, "/api/conversations/group", std::move(body));
   Conversation c = parseAnswerConversation(res.data);
   if (!alive.expired()) co_await refreshList();
   co_return c;
@@ -170,14 +170,14 @@ Task<Conversation> ConversationsNotifier::createGroup(std::string name, std::vec
 Task<void> ConversationsNotifier::clearChat(std::string conversationId) {
   auto alive = lifetime();
   auto api = requireApi(ref());
-  co_await api->http().post("/api/conversations/" + conversationId + "/clear");
+  co_await apiPost(*api, "/api/conversations/" + conversationId + "/clear");
   if (!alive.expired()) co_await refreshList();
 }
 
 Task<void> ConversationsNotifier::deleteForMe(std::string conversationId) {
   auto alive = lifetime();
   auto api = requireApi(ref());
-  co_await api->http().post("/api/conversations/" + conversationId + "/delete-for-me");
+  co_await apiPost(*api, "/api/conversations/" + conversationId + "/delete-for-me");
   if (!alive.expired()) co_await refreshList();
 }
 
@@ -185,7 +185,7 @@ Task<ConversationMeState> ConversationsNotifier::setHiddenFromChats(std::string 
   auto alive = lifetime();
   auto api = requireApi(ref());
   json body = {{"hiddenFromChats", hidden}};
-  auto res = co_await api->http().patch("/api/conversations/" + conversationId + "/prefs", std::move(body));
+  auto res = co_await apiPatch(*api, "/api/conversations/" + conversationId + "/prefs", std::move(body));
   if (!res.data.is_object()) {
     throw ParseError(ParseError::Kind::type, "ConversationMeState", "", "not an object");
   }
@@ -201,7 +201,7 @@ Task<ConversationMeState> loadConversationMeState(std::shared_ptr<ApiClient> api
   const std::string path = "/api/conversations/" + conversationId + "/me-state";
   for (int n = 0;; ++n) {
     try {
-      auto res = co_await api->http().get(path);
+      auto res = co_await apiGet(*api, path);
       if (!res.data.is_object()) {
         throw ParseError(ParseError::Kind::type, "ConversationMeState", "", "not an object");
       }

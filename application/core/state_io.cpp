@@ -16,6 +16,25 @@ std::shared_ptr<ApiClient> requireApi(platform::state::Ref& ref) {
 
 std::shared_ptr<LocalDb> localDbOf(platform::state::Ref& ref) { return ref.read(localDbInputProvider); }
 
+platform::Task<platform::http::Response> apiGet(ApiClient& api, std::string path,
+                                                std::vector<std::pair<std::string, std::string>> query) {
+  platform::http::RequestOptions options;
+  options.query = std::move(query);
+  return api.http().get(std::move(path), std::move(options));
+}
+
+platform::Task<platform::http::Response> apiPost(ApiClient& api, std::string path, std::optional<nlohmann::json> body) {
+  return api.http().post(std::move(path), std::move(body));
+}
+
+platform::Task<platform::http::Response> apiPatch(ApiClient& api, std::string path, nlohmann::json body) {
+  return api.http().patch(std::move(path), std::move(body));
+}
+
+platform::Task<platform::http::Response> apiDelete(ApiClient& api, std::string path) {
+  return api.http().del(std::move(path));
+}
+
 nlohmann::json& requireList(nlohmann::json& body, const char* key, const char* what) {
   if (!body.is_object() || !body.contains(key) || !body[key].is_array()) {
     throw ParseError(ParseError::Kind::type, what, key, "not a list");

@@ -42,7 +42,7 @@ Task<RecordVector<AppUser>> UsersNotifier::fetch() {
   std::exception_ptr failure;
   try {
     auto api = requireApi(ref());
-    auto res = co_await api->http().get("/api/users");
+    auto res = co_await apiGet(*api, "/api/users");
     json& list = requireList(res.data, "users", "User list");
     std::vector<json> raw(list.begin(), list.end());
     co_await saveSnapshotTo(db, kSnapshotKey, raw);
