@@ -1,0 +1,65 @@
+// Feedback tickets against the development server, and the list title rule.
+#include "application/core/feedback_tickets_notifier.h"
+
+#include "application/models/parse_error.h"
+
+#include "tests/application/core/shared_state_fixture.h"
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using testsupport::pumpFor;
+using testsupport::pumpUntil;
+
+namespace {
+
+class FeedbackTicketsTest : public testsupport::SharedStateTest {
+ protected:
+  vantrel::FeedbackTicketsNotifier& notifier() {
+    return platform::state::notifierOf(*container_, vantrel::feedbackTicketsProvider);
+  }
+  int count(const std::string& id) {
+    int n = 0;
+    if (const auto* l = container_->read(vantrel::feedbackTicketsProvider).valueOrNull())
+      for (const auto& t : *l) n += t.id == id;
+    return n;
+  }
+};
+
+TEST_F(FeedbackTicketsTest, ATicketPushedBeforeCreateReturnsIsListedOnce) {
+  signIn();
+  ASSERT_TRUE(waitForValue(vantrel::feedbackTicketsProvider).hasData());
+  server_->call("POST", "/api/dev/state-faults", {{"feedbackPushFirst", true}});
+  auto created = platform::blockOn(notifier().create("bug", "The list\n\tshows  twice"));
+  server_->call("POST", "/api/dev/state-faults", {{"feedbackPushFirst", false}});
+  pumpFor(200ms);
+  EXPECT_EQ(count(created.id), 1);
+  EXPECT_EQ(created.listTitle(), "The list shows twice");
+  EXPECT_EQ(container_->read(vantrel::feedbackTicketsProvider).valueOrNull()->front().id, created.id);
+
+  // Resolve with an empty version, reopen, delete: the list follows in place.
+  auto resolved = platform::blockOn(notifier().resolve(created.id, ""));
+  EXPECT_FALSE(resolved.isOpen());
+  EXPECT_FALSE(resolved.resolvedBuildVersion.has_value());
+  EXPECT_TRUE(platform::blockOn(notifier().reopen(created.id)).isOpen());
+  EXPECT_EQ(count(created.id), 1);
+  platform::blockOn(notifier().deleteTicket(created.id));
+  EXPECT_EQ(count(created.id), 0);
+  notifier().onChanged({{"deleted", true}, {"ticketId", "t_unknown"}});  // changes nothing
+}
+
+TEST(FeedbackTicket, DefaultsAndListTitle) {
+  json j = {{"id", "t1"}, {"userId", "u1"}, {"kind", "bug"}, {"body", std::string(91, 'a')},
+            {"createdAt", "2026-01-01T00:00:00Z"}, {"updatedAt", "2026-01-01T00:00:00Z"}};
+  auto t = vantrel::FeedbackTicket::fromJson(j);
+  EXPECT_EQ(t.authorName, "Unknown");
+  EXPECT_TRUE(t.isOpen());
+  EXPECT_EQ(t.listTitle(), std::string(87, 'a') + "…");
+  j["body"] = std::string(90, 'b');
+  EXPECT_EQ(vantrel::FeedbackTicket::fromJson(j).listTitle(), std::string(90, 'b'));
+  j["summary"] = "  Short  ";
+  EXPECT_EQ(vantrel::FeedbackTicket::fromJson(j).listTitle(), "Short");
+  j.erase("updatedAt");
+  EXPECT_THROW(vantrel::FeedbackTicket::fromJson(j), vantrel::ParseError);
+}
+
+}  // namespace
