@@ -110,7 +110,8 @@ class ApiInterceptor : public platform::http::Interceptor {
     const bool authPath = contains(f.request.path, "/api/auth/");
     if (status == 401 && !f.request.extraIsTrue("retried") && !authPath && api->refreshToken_ &&
         sameOrigin(f.request.fullUrl(), api->baseUrl_)) {
-      const RefreshOutcome outcome = co_await api->tryRefresh();
+      auto refresh = api->tryRefresh();
+      const RefreshOutcome outcome = co_await std::move(refresh);
       if (outcome == RefreshOutcome::success) {
         Request retry = f.request;
         retry.extras["retried"] = true;
@@ -124,7 +125,8 @@ class ApiInterceptor : public platform::http::Interceptor {
         }
         std::optional<Response> answer;
         try {
-          answer = co_await api->http_.send(std::move(retry));
+          auto resend = api->http_.send(std::move(retry));
+          answer = co_await std::move(resend);
         } catch (const RequestFailure&) {
           // The first 401 is what the caller sees.
         }
@@ -203,7 +205,8 @@ Task<RefreshOutcome> ApiClient::runRefresh(std::shared_ptr<ApiClient> self) {
   std::optional<Response> answer;
   std::optional<int> refusedStatus;
   try {
-    answer = co_await bare.send(std::move(r));
+    auto sent = bare.send(std::move(r));
+    answer = co_await std::move(sent);
   } catch (const RequestFailure& f) {
     refusedStatus = f.status().value_or(0);
   } catch (...) {
@@ -221,7 +224,8 @@ Task<RefreshOutcome> ApiClient::runRefresh(std::shared_ptr<ApiClient> self) {
   if (self->onTokensRefreshed) {
     bool failed = false;
     try {
-      co_await self->onTokensRefreshed(*access, self->refreshToken_, sessionId);
+      auto stored = self->onTokensRefreshed(*access, self->refreshToken_, sessionId);
+      co_await std::move(stored);
     } catch (...) {
       failed = true;
     }
@@ -250,10 +254,12 @@ Task<std::string> ApiClient::runSignedMediaUrl(std::shared_ptr<ApiClient> self, 
   }
   std::optional<std::string> url;
   try {
-    // (Literals stay out of co_await expressions: GCC 12 cannot place arrays in the frame.)
+    // Calls are made outside co_await expressions: GCC 12 mishandles literals and by-value
+    // arguments there when the awaited task fails.
     const std::string signPath = "/api/media/sign";
     nlohmann::json body = {{"path", ref}};
-    auto answer = co_await self->http_.post(signPath, std::move(body));
+    auto call = self->http_.post(signPath, std::move(body));
+    auto answer = co_await std::move(call);
     url = platform::http::json::optString(answer.data, "url");
   } catch (...) {
     url.reset();
@@ -291,13 +297,15 @@ Task<nlohmann::json> ApiClient::pinConversationMessage(std::string conversationI
   if (thumbUrl) body["thumbUrl"] = *thumbUrl;
   Request r = http_.makeRequest(platform::http::Method::put, "/api/conversations/" + conversationId + "/pin", {});
   setOrderedJsonBody(r, body);
-  auto answer = co_await http_.send(std::move(r));
+  auto call = http_.send(std::move(r));
+  auto answer = co_await std::move(call);
   co_return platform::http::json::objectOrEmpty(answer.data, "conversation");
 }
 
 Task<nlohmann::json> ApiClient::unpinConversationMessage(std::string conversationId) {
   std::string path = "/api/conversations/" + conversationId + "/pin";
-  auto answer = co_await http_.del(std::move(path));
+  auto call = http_.del(std::move(path));
+  auto answer = co_await std::move(call);
   co_return platform::http::json::objectOrEmpty(answer.data, "conversation");
 }
 
@@ -306,7 +314,8 @@ Task<std::string> ApiClient::translateMessage(std::string conversationId, std::s
   o.receiveTimeout = kModelReceiveTimeout;
   std::string path = "/api/conversations/" + conversationId + "/messages/" + messageId + "/translate";
   nlohmann::json body = {{"targetLocale", targetLocale}};
-  auto answer = co_await http_.post(std::move(path), std::move(body), std::move(o));
+  auto call = http_.post(std::move(path), std::move(body), std::move(o));
+  auto answer = co_await std::move(call);
   co_return trim(platform::http::json::optString(answer.data, "translation").value_or(""));
 }
 
@@ -314,7 +323,8 @@ Task<std::string> ApiClient::transcribeMessage(std::string conversationId, std::
   platform::http::RequestOptions o;
   o.receiveTimeout = kModelReceiveTimeout;
   std::string path = "/api/conversations/" + conversationId + "/messages/" + messageId + "/transcribe";
-  auto answer = co_await http_.post(std::move(path), std::nullopt, std::move(o));
+  auto call = http_.post(std::move(path), std::nullopt, std::move(o));
+  auto answer = co_await std::move(call);
   co_return trim(platform::http::json::optString(answer.data, "transcript").value_or(""));
 }
 

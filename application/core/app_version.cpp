@@ -66,6 +66,8 @@ const std::string& cachedAppVersionLabel() {
   return label;
 }
 
+platform::Task<std::string> resolveAppVersionLabel() { return platform::readyTask(std::string(cachedAppVersionLabel())); }
+
 int appBuildNumberFromSemver(const std::string& version) {
   auto parts = splitDots(version);
   if (parts.size() != 3) return 0;

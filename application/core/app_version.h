@@ -3,6 +3,8 @@
 #include <ctime>
 #include <string>
 
+#include "platform/async/task.h"
+
 namespace vantrel {
 
 // "2.8.2": three dot-separated numbers, from the build.
@@ -13,6 +15,7 @@ std::string appBuildStamp();
 std::string appVersionLabel();
 // The label, computed once and kept for the process.
 const std::string& cachedAppVersionLabel();
+platform::Task<std::string> resolveAppVersionLabel();
 
 // major * 10000 + minor * 100 + patch; 0 unless there are exactly three parts; a part that is not
 // a number counts 0.

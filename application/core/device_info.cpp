@@ -22,9 +22,11 @@ std::function<bool()>& ubuntuTouchTest() {
 std::string lowerTrimEnv(const char* name) {
   const char* v = g_getenv(name);
   std::string s = v ? v : "";
-  gchar* t = g_ascii_strdown(g_strstrip(g_strdup(s.c_str())), -1);
+  gchar* copy = g_strdup(s.c_str());
+  gchar* t = g_ascii_strdown(g_strstrip(copy), -1);
   std::string out = t;
   g_free(t);
+  g_free(copy);
   return out;
 }
 
@@ -139,6 +141,8 @@ std::string DeviceInfo::screenResolutionDetailSync() {
 std::string DeviceInfo::clientLabelSync() {
   return buildClientLabel(appVersionLabel(), platformName(isUbuntuTouch()), screenResolutionSync());
 }
+
+platform::Task<DeviceInfo> DeviceInfo::detect() { return platform::readyTask(detectSync()); }
 
 DeviceInfo DeviceInfo::detectSync() {
   const std::string platform = platformName(isUbuntuTouch());

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/async/task.h"
+
 namespace vantrel {
 
 // Ordered text pairs: platform, deviceLabel, clientLabel.
@@ -26,6 +28,8 @@ class DeviceInfo {
     return {{"platform", platform}, {"deviceLabel", deviceLabel}, {"clientLabel", clientLabel}};
   }
 
+  // The identity, with the cached version label. Never fails.
+  static platform::Task<DeviceInfo> detect();
   // Computes the identity now (host name, version label, window size). Never fails.
   static DeviceInfo detectSync();
 

@@ -296,13 +296,19 @@ Task<Response> runPipeline(std::shared_ptr<Client::Impl> impl, Request request) 
   const auto interceptors = impl->interceptors;
   std::optional<RequestFailure> failure;
   try {
-    for (const auto& ic : interceptors) co_await ic->onRequest(request);
+    // Tasks are created outside co_await expressions (GCC 12 mishandles by-value arguments
+    // there when the awaited task fails).
+    for (const auto& ic : interceptors) {
+      auto step = ic->onRequest(request);
+      co_await std::move(step);
+    }
   } catch (const RequestFailure& f) {
     failure = f;
   }
   if (!failure) {
     try {
-      Response r = co_await transport(impl, request);
+      auto sent = transport(impl, request);
+      Response r = co_await std::move(sent);
       for (const auto& ic : interceptors) ic->onResponse(request, r);
       co_return r;
     } catch (const RequestFailure& f) {
@@ -311,7 +317,8 @@ Task<Response> runPipeline(std::shared_ptr<Client::Impl> impl, Request request) 
   }
   for (const auto& ic : interceptors) {
     try {
-      co_return co_await ic->onError(*failure);
+      auto handled = ic->onError(*failure);
+      co_return co_await std::move(handled);
     } catch (const RequestFailure& f) {
       failure = f;
     }
