@@ -47,7 +47,9 @@ module.exports = function (app, ctx) {
     ctx.emitToUsers([userId], 'mediabank:changed', payload);
   }
 
-  app.get('/api/media-bank', auth.required, (req, res) => {
+  // Only the paged form (with `limit`) is served; a bare GET falls through to the 404 that the
+  // REST client's pause test relies on.
+  app.get('/api/media-bank', (req, res, next) => (req.query.limit === undefined ? next('route') : next()), auth.required, (req, res) => {
     let limit = Number.parseInt(req.query.limit || '60', 10);
     if (!Number.isFinite(limit) || limit < 1) limit = 60;
     limit = Math.min(limit, 200);
