@@ -63,3 +63,21 @@ TEST(FeedbackTicket, DefaultsAndListTitle) {
 }
 
 }  // namespace
+
+#include "application/core/privacy_settings_notifier.h"
+
+namespace {
+
+TEST_F(FeedbackTicketsTest, PrivacySetIsTheServersAnswer) {
+  signIn("demo1@example.com", false);
+  const std::string other = userIdOf("demo2@example.com", token_);
+  auto& privacy = platform::state::notifierOf(*container_, vantrel::privacySettingsProvider);
+  ASSERT_TRUE(waitForValue(vantrel::privacySettingsProvider).hasData());
+  platform::blockOn(privacy.setHideSeenFrom(other, true));
+  EXPECT_EQ(container_->read(vantrel::privacySettingsProvider).valueOrNull()->count(other), 1u);
+  platform::blockOn(privacy.setHideSeenFrom(other, false));
+  EXPECT_EQ(container_->read(vantrel::privacySettingsProvider).valueOrNull()->count(other), 0u);
+  EXPECT_THROW(platform::blockOn(privacy.setHideSeenFrom("u_missing", true)), vantrel::ApiException);
+}
+
+}  // namespace
