@@ -51,6 +51,7 @@ platform::Task<std::optional<std::vector<nlohmann::json>>> loadSnapshotFrom(std:
 
 platform::Task<void> saveSnapshotTo(std::shared_ptr<LocalDb> db, std::string key, std::vector<nlohmann::json> list) {
   if (!db) co_return;
+  co_await db->init();  // opens the file unless it is open already
   co_await db->saveSnapshot(std::move(key), std::move(list));
 }
 

@@ -1,4 +1,4 @@
-// Feedback tickets against the development server, and the list title rule.
+// Feedback tickets, seen-status privacy, the status poller and sticker packs against the development server.
 #include "application/core/feedback_tickets_notifier.h"
 
 #include "application/models/parse_error.h"
@@ -12,7 +12,7 @@ using testsupport::pumpUntil;
 
 namespace {
 
-class FeedbackTicketsTest : public testsupport::SharedStateTest {
+class ListStatesTest : public testsupport::SharedStateTest {
  protected:
   vantrel::FeedbackTicketsNotifier& notifier() {
     return platform::state::notifierOf(*container_, vantrel::feedbackTicketsProvider);
@@ -25,7 +25,7 @@ class FeedbackTicketsTest : public testsupport::SharedStateTest {
   }
 };
 
-TEST_F(FeedbackTicketsTest, ATicketPushedBeforeCreateReturnsIsListedOnce) {
+TEST_F(ListStatesTest, ATicketPushedBeforeCreateReturnsIsListedOnce) {
   signIn();
   ASSERT_TRUE(waitForValue(vantrel::feedbackTicketsProvider).hasData());
   server_->call("POST", "/api/dev/state-faults", {{"feedbackPushFirst", true}});
@@ -68,7 +68,7 @@ TEST(FeedbackTicket, DefaultsAndListTitle) {
 
 namespace {
 
-TEST_F(FeedbackTicketsTest, PrivacySetIsTheServersAnswer) {
+TEST_F(ListStatesTest, PrivacySetIsTheServersAnswer) {
   signIn("demo1@example.com", false);
   const std::string other = userIdOf("demo2@example.com", token_);
   auto& privacy = platform::state::notifierOf(*container_, vantrel::privacySettingsProvider);
@@ -78,6 +78,63 @@ TEST_F(FeedbackTicketsTest, PrivacySetIsTheServersAnswer) {
   platform::blockOn(privacy.setHideSeenFrom(other, false));
   EXPECT_EQ(container_->read(vantrel::privacySettingsProvider).valueOrNull()->count(other), 0u);
   EXPECT_THROW(platform::blockOn(privacy.setHideSeenFrom("u_missing", true)), vantrel::ApiException);
+}
+
+}  // namespace
+
+#include "application/core/stats_providers.h"
+
+namespace {
+
+int requestsTo(testsupport::DevServer& server, const std::string& path) {
+  const auto log = server.call("GET", "/api/dev/requests");
+  int n = 0;
+  for (const auto& r : log["requests"]) n += r["path"] == path;
+  return n;
+}
+
+TEST_F(ListStatesTest, StatusPollerKeepsTheLastValueAndStopsWhenUnwatched) {
+  signIn("demo1@example.com", false);
+  std::vector<int> seen;
+  auto sub = container_->listen(
+      vantrel::serverStatusProvider,
+      [&](const auto*, const platform::state::AsyncValue<json>& v) {
+        if (v.hasData()) seen.push_back(v.valueOrNull()->value("sequence", -1));
+      },
+      true);
+  ASSERT_TRUE(pumpUntil([&] { return seen.size() >= 2; }, 6s));
+  server_->call("POST", "/api/dev/state-faults", {{"statusFailures", 1}});
+  // The failed poll shows the last value again (an equal value: no change), then polling goes on.
+  ASSERT_TRUE(pumpUntil([&] { return seen.size() >= 3; }, 8s));
+  EXPECT_TRUE(container_->read(vantrel::serverStatusProvider).hasData());
+  EXPECT_GT(seen[2], seen[1]);
+  sub.cancel();
+  pumpFor(100ms);
+  const int before = requestsTo(*server_, "/api/status");
+  pumpFor(2500ms);
+  EXPECT_EQ(requestsTo(*server_, "/api/status"), before);
+}
+
+TEST_F(ListStatesTest, StickerPacksFallBackToTheSnapshot) {
+  signIn("demo1@example.com", false);
+  const auto& online = waitForValue(vantrel::stickerPacksProvider);
+  ASSERT_TRUE(online.hasData());
+  EXPECT_EQ(online.valueOrNull()->size(), 2u);
+  // A broken answer gives the stored packs.
+  server_->call("POST", "/api/dev/state-faults", {{"brokenPacks", true}});
+  container_->invalidate(vantrel::stickerPacksProvider);
+  ASSERT_TRUE(pumpUntil([&] { return !container_->read(vantrel::stickerPacksProvider).isLoading(); }));
+  const auto& fallback = container_->read(vantrel::stickerPacksProvider);
+  if (fallback.hasError()) ADD_FAILURE() << platform::describeException(fallback.errorOrNull());
+  ASSERT_TRUE(fallback.hasData());
+  EXPECT_EQ(fallback.valueOrNull()->size(), 2u);
+  server_->call("POST", "/api/dev/state-faults", {{"brokenPacks", false}});
+  // Offline without a snapshot: an empty list, no request.
+  platform::blockOn(db_->clear());
+  vantrel::setInput(*container_, vantrel::isOfflineInputProvider, true);
+  container_->invalidate(vantrel::stickerPacksProvider);
+  ASSERT_TRUE(pumpUntil([&] { return container_->read(vantrel::stickerPacksProvider).hasData(); }));
+  EXPECT_TRUE(container_->read(vantrel::stickerPacksProvider).valueOrNull()->empty());
 }
 
 }  // namespace
