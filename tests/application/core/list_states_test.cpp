@@ -138,3 +138,52 @@ TEST_F(ListStatesTest, StickerPacksFallBackToTheSnapshot) {
 }
 
 }  // namespace
+
+#include "application/core/media_bank_notifier.h"
+
+namespace {
+
+TEST_F(ListStatesTest, MediaBankFollowsUploadsPushesAndDeletes) {
+  signIn("demo2@example.com");
+  auto& bank = platform::state::notifierOf(*container_, vantrel::mediaBankProvider);
+  ASSERT_TRUE(waitForValue(vantrel::mediaBankProvider).hasData());
+  platform::blockOn(bank.deleteAll());
+  EXPECT_TRUE(container_->read(vantrel::mediaBankProvider).valueOrNull()->items.empty());
+
+  const auto file = dir_->path() / "note.txt";
+  testsupport::writeFile(file, "bank bytes");
+  auto item = platform::blockOn(bank.uploadFile(file.string()));
+  pumpFor(200ms);  // the `mediabank:changed` push for the same item adds nothing
+  ASSERT_EQ(container_->read(vantrel::mediaBankProvider).valueOrNull()->items.size(), 1u);
+  EXPECT_EQ(container_->read(vantrel::mediaBankProvider).valueOrNull()->items[0].id, item.id);
+  EXPECT_FALSE(container_->read(vantrel::mediaBankProvider).valueOrNull()->hasMore);
+
+  platform::blockOn(bank.deleteMany({}));  // nothing sent
+  platform::blockOn(bank.deleteItem(item.id));
+  EXPECT_TRUE(container_->read(vantrel::mediaBankProvider).valueOrNull()->items.empty());
+
+  // An upload from elsewhere arrives as a push; an unknown action refreshes.
+  server_->call("POST", "/api/dev/push", {{"email", "demo2@example.com"}, {"event", "mediabank:changed"},
+                                          {"payload", {{"action", "renamed"}}}});
+  auto other = platform::blockOn(bank.uploadFile(file.string(), std::string("second.txt"), /*updateList=*/false));
+  ASSERT_TRUE(pumpUntil([&] {
+    const auto* v = container_->read(vantrel::mediaBankProvider).valueOrNull();
+    return v && v->items.size() == 1 && v->items[0].id == other.id;
+  }));
+  push("mediabank:changed", {{"action", "cleared"}}, "demo2@example.com");
+  ASSERT_TRUE(pumpUntil([&] { return container_->read(vantrel::mediaBankProvider).valueOrNull()->items.empty(); }));
+}
+
+TEST(MediaBankMerge, ExistingItemsWin) {
+  auto item = [](const char* id, const char* url) {
+    return vantrel::MediaBankItem::fromJson(
+        {{"id", id}, {"type", "image"}, {"media", {{"url", url}}}, {"createdAt", "2026-01-01T00:00:00Z"}});
+  };
+  auto merged = vantrel::mergeUniqueMediaBankItems({item("a", "/1"), item("b", "/2")},
+                                                   {item("b", "/3"), item("c", "/4"), item("c", "/5")});
+  ASSERT_EQ(merged.size(), 3u);
+  EXPECT_EQ(merged[1].media.url, "/2");
+  EXPECT_EQ(merged[2].media.url, "/4");
+}
+
+}  // namespace
