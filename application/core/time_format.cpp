@@ -178,20 +178,4 @@ std::string formatPeoplePresenceLabel(bool driving, const AppLocalizations& l10n
   return format(l, d.days() > 6 ? "MMM d" : "EEEE", hu(locale));
 }
 
-bool canSeeUserPresence(bool connected, const AppUser& viewer, const AppUser& subject) {
-  if (subject.isBot) return true;
-  if (viewer.id == subject.id) return true;
-  if (viewer.role == "admin" && subject.role == "admin") return true;
-  return connected;
-}
-
-AppUser maskPresenceForViewer(bool connected, const AppUser& viewer, const AppUser& subject) {
-  if (canSeeUserPresence(connected, viewer, subject)) return subject;
-  AppUser::PresenceChanges clear;
-  clear.clearLastSeenAt = true;
-  clear.clearBattery = true;
-  clear.clearInCar = true;
-  return subject.copyWith(false, clear);
-}
-
 }  // namespace vantrel

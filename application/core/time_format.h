@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "application/core/presence_visibility.h"  // canSeeUserPresence, maskPresenceForViewer
 #include "application/models/app_user.h"
 #include "application/models/json_time.h"
 
@@ -30,8 +31,5 @@ std::string formatSeenStatus(bool driving, const AppLocalizations& l10n, std::op
                              const std::string& locale, bool online);
 std::string formatPeoplePresenceLabel(bool driving, const AppLocalizations& l10n,
                                       std::optional<Timestamp> lastSeen, const std::string& locale, bool online);
-
-bool canSeeUserPresence(bool connected, const AppUser& viewer, const AppUser& subject);
-AppUser maskPresenceForViewer(bool connected, const AppUser& viewer, const AppUser& subject);
 
 }  // namespace vantrel
