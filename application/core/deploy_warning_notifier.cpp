@@ -1,22 +1,13 @@
 #include "application/core/deploy_warning_notifier.h"
 
-#include <stdexcept>
-
 #include "application/core/socket_service.h"
+#include "application/core/state_io.h"
 
 namespace vantrel {
 
 namespace {
-std::string trim(const std::string& s) {
-  const char* ws = " \t\r\n\f\v";
-  auto b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
 std::optional<std::string> optText(const nlohmann::json& p, const char* key) {
-  if (!p.contains(key) || p[key].is_null()) return std::nullopt;
-  if (!p[key].is_string()) throw std::invalid_argument(std::string("server:deploy-warning.") + key + " is not a text");
-  return p[key].get<std::string>();
+  return payloadText(p, "server:deploy-warning", key);
 }
 }  // namespace
 
@@ -26,7 +17,7 @@ DeployWarning DeployWarning::fromPayload(const nlohmann::json& p) {
   w.active = true;
   const auto phase = optText(p, "phase");
   w.phase = phase == "success" ? DeployWarningPhase::success : DeployWarningPhase::pending;
-  if (auto d = optText(p, "detail")) w.detail = trim(*d);
+  if (auto d = optText(p, "detail")) w.detail = trimmedText(*d);
   return w;
 }
 

@@ -1,5 +1,7 @@
 #include "application/core/state_io.h"
 
+#include <stdexcept>
+
 #include "application/core/api_client.h"
 #include "application/core/app_errors.h"
 #include "application/core/local_db/local_db.h"
@@ -53,6 +55,19 @@ platform::Task<void> saveSnapshotTo(std::shared_ptr<LocalDb> db, std::string key
   if (!db) co_return;
   co_await db->init();  // opens the file unless it is open already
   co_await db->saveSnapshot(std::move(key), std::move(list));
+}
+
+std::string trimmedText(const std::string& s) {
+  const char* ws = " \t\r\n\f\v";
+  auto b = s.find_first_not_of(ws);
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+
+std::optional<std::string> payloadText(const nlohmann::json& p, const char* event, const char* key) {
+  if (!p.contains(key) || p[key].is_null()) return std::nullopt;
+  if (!p[key].is_string()) throw std::invalid_argument(std::string(event) + "." + key + " is not a text");
+  return p[key].get<std::string>();
 }
 
 }  // namespace vantrel
