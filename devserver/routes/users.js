@@ -13,10 +13,16 @@ module.exports = function (app, ctx) {
   });
 
   app.post('/api/users/me/timezone', auth.required, (req, res) => {
-    const tz = (req.body || {}).timezone;
-    if (typeof tz !== 'string' || !tz.trim()) return res.status(400).json({ error: 'timezone is required.' });
-    req.user.timezone = tz.trim();
+    const b = req.body || {};
+    if (!Number.isInteger(b.offsetMinutes)) return res.status(400).json({ error: 'offsetMinutes is required.' });
+    if (b.abbrev !== undefined && typeof b.abbrev !== 'string') return res.status(400).json({ error: 'abbrev must be a text.' });
+    req.user.timezone = { offsetMinutes: b.offsetMinutes, abbrev: b.abbrev === undefined ? null : b.abbrev };
     res.json({ ok: true });
+  });
+
+  // Dev only: what the client last reported.
+  app.get('/api/dev/users/me/timezone', auth.required, (req, res) => {
+    res.json({ timezone: req.user.timezone || null });
   });
 
   app.get('/api/users/:id', auth.required, (req, res) => {
