@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "application/core/app_feature_flags.h"
 #include "application/core/app_identity.h"
 #include "application/core/layout_mode.h"
 #include "application/core/session_position.h"
@@ -35,6 +36,10 @@ platform::Task<void> languageStep(ProviderContainer& c) {
 
 }  // namespace
 
+platform::Task<void> appConfigurationStep(ProviderContainer&) {
+  setPreloadedAppFeatureFlags(co_await loadSavedAppFeatureFlags());
+}
+
 std::vector<BootstrapStep>& bootstrapSteps() {
   static std::vector<BootstrapStep> steps = {
       {1, "pet map tile cache", {}},
@@ -63,7 +68,7 @@ std::vector<BootstrapStep>& bootstrapSteps() {
       {24, "in-app keyboard", {}},
       {25, "bubble outline", {}},
       {26, "chat wallpaper", {}},
-      {27, "app configuration", {}},
+      {27, "app configuration", appConfigurationStep},
       {28, "pet health", {}},
       {29, "language", languageStep},
   };
