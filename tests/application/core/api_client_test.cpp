@@ -34,21 +34,6 @@ RequestFailure failureOf(Task<Response> t) {
   return RequestFailure({}, std::nullopt, FailureKind::unknown, "none");
 }
 
-int closedPort() {
-  GSocket* s = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
-  GInetAddress* lo = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
-  GSocketAddress* addr = g_inet_socket_address_new(lo, 0);
-  g_socket_bind(s, addr, TRUE, nullptr);
-  GSocketAddress* bound = g_socket_get_local_address(s, nullptr);
-  const int port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
-  g_object_unref(bound);
-  g_object_unref(addr);
-  g_object_unref(lo);
-  g_socket_close(s, nullptr);
-  g_object_unref(s);
-  return port;
-}
-
 // A signed-in client against a fresh devserver, with every callback counted.
 class ApiClientTest : public ::testing::Test {
  protected:
@@ -185,7 +170,7 @@ TEST_F(ApiClientTest, RefreshOutcomes) {
   EXPECT_NE(*api->accessToken(), before);
 
   // A refresh that cannot connect is transient.
-  g_setenv("VANTREL_SERVER_URL", ("http://127.0.0.1:" + std::to_string(closedPort())).c_str(), TRUE);
+  g_setenv("VANTREL_SERVER_URL", ("http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort())).c_str(), TRUE);
   api->configure(std::string("a"), std::string("b"));
   EXPECT_EQ(run(api->tryRefresh()), RefreshOutcome::transient);
 }
@@ -243,7 +228,7 @@ TEST_F(ApiClientTest, ErrorTextsOfRealFailures) {
   EXPECT_EQ(apiErrorMessage(failureOf(api->http().get("/api/dev/echo", slow))), "That took too long — please try again.");
   EXPECT_EQ(transientFailures, 1);  // the time-out
 
-  const std::string closed = "http://127.0.0.1:" + std::to_string(closedPort());
+  const std::string closed = "http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort());
   EXPECT_EQ(apiErrorMessage(failureOf(api->http().get(closed + "/api/x"))),
             "Can't reach the server. Check your connection or try again in a moment.");
   const std::string tls = "https://127.0.0.1:" + std::to_string(server.port());

@@ -40,4 +40,7 @@ class DevServer {
   int port_ = 0;
 };
 
+// A loopback port on which nothing listens (bound, then closed again).
+int closedLoopbackPort();
+
 }  // namespace testsupport

@@ -40,22 +40,6 @@ class HttpClientTest : public ::testing::Test {
 };
 testsupport::DevServer* HttpClientTest::server_ = nullptr;
 
-// A port on which nothing listens.
-int closedPort() {
-  GSocket* s = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
-  GInetAddress* lo = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
-  GSocketAddress* addr = g_inet_socket_address_new(lo, 0);
-  g_socket_bind(s, addr, TRUE, nullptr);
-  GSocketAddress* bound = g_socket_get_local_address(s, nullptr);
-  const int port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
-  g_object_unref(bound);
-  g_object_unref(addr);
-  g_object_unref(lo);
-  g_socket_close(s, nullptr);
-  g_object_unref(s);
-  return port;
-}
-
 TEST_F(HttpClientTest, JsonAnswersAndStatusFailures) {
   Client client({server_->url()});
   auto ok = run(client.get("/api/auth/status"));
@@ -80,7 +64,7 @@ TEST_F(HttpClientTest, JsonAnswersAndStatusFailures) {
 
 TEST_F(HttpClientTest, TransportFailureKinds) {
   Client client;
-  const std::string closed = "http://127.0.0.1:" + std::to_string(closedPort());
+  const std::string closed = "http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort());
   auto refused = failureOf(client.get(closed + "/api/x"));
   EXPECT_EQ(refused.kind, FailureKind::connectionError);
   EXPECT_NE(refused.text().find("Connection refused"), std::string::npos) << refused.text();
