@@ -153,32 +153,31 @@ std::optional<std::int64_t> JsonFields::optWhole(const char* key) const {
   return i;
 }
 
-std::optional<std::int64_t> JsonFields::optRounded(const char* key) const {
+std::optional<std::int64_t> JsonFields::optNumberAsWhole(const char* key,
+                                                      std::optional<std::int64_t> (*fromDouble)(double)) const {
   const json* v = value(key);
   if (!v) return std::nullopt;
+  std::optional<std::int64_t> i;
   if (v->is_number_integer()) {
-    auto i = integerOf(*v);
-    if (!i) formatError(key, "number out of range");
-    return i;
+    i = integerOf(*v);
+  } else {
+    if (!v->is_number()) typeError(key, "a number or null", *v);
+    i = fromDouble(v->get<double>());
   }
-  if (!v->is_number()) typeError(key, "a number or null", *v);
-  auto r = roundHalfAway(v->get<double>());
-  if (!r) formatError(key, "number out of range");
-  return r;
+  if (!i) formatError(key, "number out of range");
+  return i;
+}
+
+std::optional<std::int64_t> JsonFields::optRounded(const char* key) const {
+  return optNumberAsWhole(key, roundHalfAway);
 }
 
 std::optional<std::int64_t> JsonFields::optTruncated(const char* key) const {
-  const json* v = value(key);
-  if (!v) return std::nullopt;
-  if (v->is_number_integer()) {
-    auto i = integerOf(*v);
-    if (!i) formatError(key, "number out of range");
-    return i;
-  }
-  if (!v->is_number()) typeError(key, "a number or null", *v);
-  double t = std::trunc(v->get<double>());
-  if (!fitsInt64(t)) formatError(key, "number out of range");
-  return static_cast<std::int64_t>(t);
+  return optNumberAsWhole(key, [](double d) -> std::optional<std::int64_t> {
+    double t = std::trunc(d);
+    if (!fitsInt64(t)) return std::nullopt;
+    return static_cast<std::int64_t>(t);
+  });
 }
 
 std::optional<std::string> JsonFields::jsonString(const char* key) const {

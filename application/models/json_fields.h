@@ -80,6 +80,10 @@ class JsonFields {
   [[noreturn]] void formatError(const char* key, const char* reason) const;
 
  private:
+  // A number or null at `key`: integers as they are, other numbers through `fromDouble`.
+  std::optional<std::int64_t> optNumberAsWhole(const char* key,
+                                               std::optional<std::int64_t> (*fromDouble)(double)) const;
+
   const nlohmann::json& obj_;
   const char* record_;
   bool steal_;
