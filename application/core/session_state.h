@@ -11,6 +11,17 @@
 
 namespace vantrel {
 
+// The answer of a sign-in that needs a second factor.
+struct LoginMfaChallenge {
+  std::string challenge;
+  std::string expiresAt;  // ISO-8601, as the server sent it
+};
+
+struct LogoutOptions {
+  bool forgetBiometric = false;
+  bool localOnly = false;
+};
+
 enum class SessionPhase { starting, signedOut, online, degraded };
 
 struct SessionState {
@@ -37,6 +48,16 @@ class SessionNotifier : public platform::state::Notifier<SessionState> {
   virtual void noteForegroundResumed() {}
   // Whether the socket is up; the resume loop stops once it is.
   virtual bool realtimeConnected() const { return false; }
+
+  // Sign-in operations (server failures propagate to the caller as ApiException).
+  virtual platform::Task<bool> checkNeedsSetup();
+  virtual platform::Task<void> registerFirstAdmin(std::string email, std::string password, std::string displayName);
+  // None means signed in; a challenge means a code step must follow.
+  virtual platform::Task<std::optional<LoginMfaChallenge>> login(std::string email, std::string password);
+  virtual platform::Task<void> verifyMfa(LoginMfaChallenge challenge, std::string code, std::string email,
+                                         std::string password);
+  // Returns as soon as the local state is signed out.
+  virtual platform::Task<void> logout(LogoutOptions options = {});
 
   void setCachedUser(std::optional<AppUser> user) { cachedUser_ = std::move(user); }
   void setSession(SessionState s) { setState(std::move(s)); }
