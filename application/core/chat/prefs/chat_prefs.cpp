@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "application/core/chat/prefs/media_prefetch.h"
-#include "application/core/prefs_bootstrap.h"
 #include "platform/prefs/preferences.h"
 #include "platform/state/provider_container.h"
 
@@ -291,15 +290,22 @@ platform::Task<void> loadBool(ProviderContainer& c, const platform::state::Notif
   hydrateNotifier(c, provider, v);
 }
 
+// Awaits a loader, hands the value to its preloader and brings the notifier to it.
+template <class N, class T>
+platform::Task<void> loadInto(ProviderContainer& c, const platform::state::NotifierProvider<N>& provider,
+                              platform::Task<T> load, void (*preload)(T)) {
+  T v = co_await std::move(load);
+  preload(v);
+  hydrateNotifier(c, provider, v);
+}
+
 }  // namespace
 
 platform::Task<void> loadChatPreferenceStep(ProviderContainer& c) {
   co_await loadBool(c, groupConsecutiveChatImagesProvider, ChatBoolPref::groupConsecutiveChatImages);
   co_await loadBool(c, compactChatMediaThumbnailsProvider, ChatBoolPref::compactChatMediaThumbnails);
-  auto mode = loadSavedComposerImageButtonMode();
-  auto m = co_await std::move(mode);
-  setPreloadedComposerImageButtonMode(m);
-  hydrateNotifier(c, composerImageButtonModeProvider, m);
+  co_await loadInto(c, composerImageButtonModeProvider, loadSavedComposerImageButtonMode(),
+                    setPreloadedComposerImageButtonMode);
   co_await loadBool(c, composerFormatButtonEnabledProvider, ChatBoolPref::composerFormatButtonEnabled);
   co_await loadBool(c, pageAnimationsEnabledProvider, ChatBoolPref::pageAnimationsEnabled);
   co_await loadBool(c, chatBubbleAnimationsEnabledProvider, ChatBoolPref::chatBubbleAnimations);
@@ -314,43 +320,18 @@ platform::Task<void> loadChatPreferenceStep(ProviderContainer& c) {
 }
 
 platform::Task<void> loadChatUploadPreferenceStep(ProviderContainer& c) {
-  auto hqLoad = loadSavedUploadImageHq();
-  bool hq = co_await std::move(hqLoad);
-  preloadUploadImageHqSetting(hq);
-  hydrateNotifier(c, uploadImageHqProvider, hq);
-  auto qualityLoad = loadSavedUploadVideoQuality();
-  auto quality = co_await std::move(qualityLoad);
-  preloadUploadVideoQualitySetting(quality);
-  hydrateNotifier(c, uploadVideoQualityProvider, quality);
-  auto encoderLoad = loadSavedUploadVideoEncoder();
-  auto encoder = co_await std::move(encoderLoad);
-  preloadUploadVideoEncoderSetting(encoder);
-  hydrateNotifier(c, uploadVideoEncoderProvider, encoder);
+  co_await loadInto(c, uploadImageHqProvider, loadSavedUploadImageHq(), preloadUploadImageHqSetting);
+  co_await loadInto(c, uploadVideoQualityProvider, loadSavedUploadVideoQuality(), preloadUploadVideoQualitySetting);
+  co_await loadInto(c, uploadVideoEncoderProvider, loadSavedUploadVideoEncoder(), preloadUploadVideoEncoderSetting);
 }
 
 platform::Task<void> loadMediaPrefetchStep(ProviderContainer& c) {
-  auto load = loadSavedMediaPrefetchEnabled();
-  bool on = co_await std::move(load);
-  preloadMediaPrefetchEnabled(on);
-  hydrateNotifier(c, mediaPrefetchEnabledProvider, on);
+  co_await loadInto(c, mediaPrefetchEnabledProvider, loadSavedMediaPrefetchEnabled(), preloadMediaPrefetchEnabled);
 }
 
 platform::Task<void> loadChatBubbleTextStep(ProviderContainer& c) {
-  auto sizeLoad = loadSavedChatBubbleFontSize();
-  double size = co_await std::move(sizeLoad);
-  preloadChatBubbleFontSize(size);
-  hydrateNotifier(c, chatBubbleFontSizeProvider, size);
-  auto weightLoad = loadSavedChatBubbleFontWeight();
-  int weight = co_await std::move(weightLoad);
-  preloadChatBubbleFontWeight(weight);
-  hydrateNotifier(c, chatBubbleFontWeightProvider, weight);
-}
-
-void installChatPreferenceBootstrapSteps() {
-  setBootstrapStep(4, loadChatPreferenceStep);
-  setBootstrapStep(5, loadChatUploadPreferenceStep);
-  setBootstrapStep(7, loadMediaPrefetchStep);
-  setBootstrapStep(8, loadChatBubbleTextStep);
+  co_await loadInto(c, chatBubbleFontSizeProvider, loadSavedChatBubbleFontSize(), preloadChatBubbleFontSize);
+  co_await loadInto(c, chatBubbleFontWeightProvider, loadSavedChatBubbleFontWeight(), preloadChatBubbleFontWeight);
 }
 
 void resetChatPreferencesForTesting() {

@@ -259,14 +259,13 @@ extern const ChatPrefProvider<ImdbPreviewsNotifier> imdbPreviewsEnabledProvider;
 
 // ---- start-up ----
 
-// The start-up steps of these preferences, one loader after another; each step stores the
-// preloaded values and then brings the notifiers (created when missing) to the loaded values.
+// The start-up steps of these preferences (steps 4, 5, 7 and 8 of prefs_bootstrap.h), one loader
+// after another; each stores the preloaded values and then brings the notifiers (created when
+// missing) to the loaded values.
 platform::Task<void> loadChatPreferenceStep(platform::state::ProviderContainer& c);        // the ten switches of chats, camera, links
 platform::Task<void> loadChatUploadPreferenceStep(platform::state::ProviderContainer& c);  // photo HQ, video quality and encoder
 platform::Task<void> loadMediaPrefetchStep(platform::state::ProviderContainer& c);
 platform::Task<void> loadChatBubbleTextStep(platform::state::ProviderContainer& c);        // font size and weight
-// Installs the four steps into the start-up bootstrap (prefs_bootstrap.h).
-void installChatPreferenceBootstrapSteps();
 
 // Tests: every preloaded value back to its default.
 void resetChatPreferencesForTesting();

@@ -5,6 +5,7 @@
 
 #include "application/core/chat/prefs/media_prefetch.h"
 #include "application/core/chat/prefs/upload_defaults.h"
+#include "application/core/prefs_bootstrap.h"
 #include "platform/async/async.h"
 #include "platform/prefs/preferences.h"
 #include "platform/state/state.h"
@@ -211,10 +212,7 @@ TEST_F(ChatPrefsTest, StartUpBringsExistingAndNewNotifiersToTheStoredValues) {
   prefs().setDouble(kChatBubbleFontSizeKey, 30);
   prefs().setInt(kChatBubbleFontWeightKey, 650);
 
-  blockOn(loadChatPreferenceStep(c_));
-  blockOn(loadChatUploadPreferenceStep(c_));
-  blockOn(loadMediaPrefetchStep(c_));
-  blockOn(loadChatBubbleTextStep(c_));
+  blockOn(bootstrapPrefsAndDesktopWindow(c_));
   EXPECT_FALSE(c_.read(pageAnimationsEnabledProvider));
   EXPECT_FALSE(c_.read(linkPreviewsEnabledProvider));
   EXPECT_FALSE(preloadedChatBoolPref(ChatBoolPref::linkPreviewsEnabled));
