@@ -1,6 +1,5 @@
 #include "application/core/session_position.h"
 
-
 #include "application/core/text_trim.h"
 #include "platform/prefs/preferences.h"
 
