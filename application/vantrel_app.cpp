@@ -213,8 +213,9 @@ void VantrelApp::onMetricsChanged() {
   if (!isUbuntuTouchMobileEnvironment(env_) && !isUbuntuTouchConvergenceEnvironment(env_) && !hasLomiriShell(env_))
     return;
   auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
-  if (!window || !window->get_realized() || !shellHooks().reportMetrics) return;
-  const int w = window->get_width(), h = window->get_height(), scale = window->get_scale_factor();
+  if (!window || !shellHooks().reportMetrics) return;
+  const int w = window->get_allocated_width(), h = window->get_allocated_height(), scale = window->get_scale_factor();
+  if (w <= 1 || h <= 1) return;
   if (w == metricsW_ && h == metricsH_ && scale == metricsScale_) return;
   metricsW_ = w;
   metricsH_ = h;

@@ -3,7 +3,18 @@
 
 #include <filesystem>
 
+#include "application/core/api_client.h"
+#include "application/core/api_provider.h"
+#include "application/core/app_navigation.h"
 #include "application/core/app_provider_container.h"
+#include "application/core/app_service_watches.h"
+#include "application/core/app_theme_mode.h"
+#include "application/core/shell_hooks.h"
+#include "application/core/socket_service.h"
+#include "application/core/state_inputs.h"
+#include "application/services/device_issue_log.h"
+#include "application/widgets/app_root_layers.h"
+#include "application/widgets/app_theme.h"
 #include "application/core/session_state.h"
 #include "application/screens/splash_screen.h"
 #include "application/vantrel_app.h"
@@ -44,8 +55,8 @@ class ShellGuiTest : public ::testing::Test {
     pump(50);
     setAppProviderContainerForTesting(nullptr);
   }
-  VantrelApp& showApp() {
-    app_ = Gtk::make_managed<VantrelApp>(container_);
+  VantrelApp& showApp(Environment env = {}) {
+    app_ = Gtk::make_managed<VantrelApp>(container_, std::move(env));
     window_->add(*app_);
     window_->show_all();
     pump();
@@ -249,4 +260,227 @@ TEST(SplashIntro, DesktopAndUbuntuTouchCurves) {
   for (double t = 0; t <= 1; t += 0.01) EXPECT_LE(SplashScreen::scaleAt(t, touch), 1.0 + 1e-12);
   EXPECT_DOUBLE_EQ(SplashScreen::fadeAt(0), 0);
   EXPECT_DOUBLE_EQ(SplashScreen::fadeAt(1), 1);
+}
+
+namespace {
+
+const Environment kPhone = {{"FORM_FACTOR", "handset"}, {"XDG_CURRENT_DESKTOP", "Lomiri"}};
+
+bool hasAncestorNamed(Gtk::Widget* w, const std::string& name) {
+  for (; w; w = w->get_parent())
+    if (w->get_name() == name) return true;
+  return false;
+}
+
+// Restores the process-wide hooks a test installs.
+struct HooksGuard {
+  ShellHooks saved = shellHooks();
+  ~HooksGuard() { shellHooks() = saved; }
+};
+
+}  // namespace
+
+TEST_F(ShellGuiTest, DesktopSignedOutPagesSitInTheDesktopFrame) {
+  showApp();
+  EXPECT_TRUE(app_->pageWrapper().inDesktopChrome());
+  EXPECT_FALSE(hasAncestorNamed(app_->visiblePage(), "KeyboardDismissScope"));
+  session().setSession({SessionPhase::online, user("u1")});
+  pump(50);
+  EXPECT_FALSE(app_->pageWrapper().inDesktopChrome());
+  EXPECT_EQ(pageName(), "HomeScreen");
+  EXPECT_TRUE(app_->visiblePage()->get_mapped());
+  session().setSession({SessionPhase::signedOut, std::nullopt});
+  pump(50);
+  EXPECT_TRUE(app_->pageWrapper().inDesktopChrome());
+  EXPECT_EQ(pageName(), "SetupScreen");
+  EXPECT_TRUE(app_->visiblePage()->get_mapped());
+  EXPECT_TRUE(hasAncestorNamed(app_->visiblePage(), "AppPageWrapper"));
+}
+
+TEST_F(ShellGuiTest, LomiriPhonePagesSitInTheKeyboardDismissScope) {
+  showApp(kPhone);
+  EXPECT_FALSE(app_->pageWrapper().inDesktopChrome());
+  EXPECT_TRUE(hasAncestorNamed(app_->visiblePage(), "KeyboardDismissScope"));
+  EXPECT_FALSE(app_->pageWrapper().pipVideoOverlay().get_visible());
+}
+
+TEST_F(ShellGuiTest, SignedInServicesAreWatchedWhileSignedIn) {
+  int active = 0, starts = 0;
+  ASSERT_TRUE(setAppServiceWatch("nudgeSocketBootstrapProvider", [&](platform::state::ProviderContainer&) {
+    ++active;
+    ++starts;
+    return platform::Subscription([&active] { --active; });
+  }));
+  showApp();
+  EXPECT_EQ(active, 0);
+  session().setSession({SessionPhase::online, user("u1")});
+  pump(50);
+  EXPECT_EQ(active, 1);
+  session().setSession({SessionPhase::online, user("u1"), true});  // offline: still signed in
+  pump(50);
+  EXPECT_EQ(starts, 1);
+  session().setSession({SessionPhase::signedOut, std::nullopt});
+  pump(50);
+  EXPECT_EQ(active, 0);
+  session().setSession({SessionPhase::online, user("u1")});
+  pump(50);
+  EXPECT_EQ(active, 1);
+  window_.reset();
+  pump(50);
+  EXPECT_EQ(active, 0);
+  setAppServiceWatch("nudgeSocketBootstrapProvider", {});
+}
+
+TEST_F(ShellGuiTest, RoutesReachTheIssueLog) {
+  showApp();
+  session().setSession({SessionPhase::online, user("u1")});
+  pump(50);
+  auto t = pushAppPage(appNavigator(), {"SettingsScreen", {}});
+  EXPECT_EQ(DeviceIssueLog::instance().currentRoute(), "settings");
+  popAppRoute(appNavigator());
+  EXPECT_EQ(DeviceIssueLog::instance().currentRoute(), "");
+}
+
+TEST_F(ShellGuiTest, LifecycleReachesTheNotificationServiceAndThePhoneDropsItsSocket) {
+  HooksGuard guard;
+  std::vector<std::string> states;
+  shellHooks().updateNotificationLifecycle = [&states](const std::string& s) { states.push_back(s); };
+  showApp(kPhone);
+  session().setSession({SessionPhase::online, user("u1")});
+  container_.read(apiProvider)->configure(std::string("access"), std::string("refresh"));
+  pump(50);
+  states.clear();  // the window's own focus changes
+  app_->onLifecycleChange(AppLifecycleState::inactive);
+  EXPECT_TRUE(container_.read(appInForegroundProvider));
+  app_->onLifecycleChange(AppLifecycleState::detached);
+  EXPECT_FALSE(container_.read(appInForegroundProvider));
+  EXPECT_FALSE(container_.read(socketProvider)->isConnected());
+  EXPECT_EQ(states, (std::vector<std::string>{"inactive", "detached"}));
+}
+
+TEST_F(ShellGuiTest, PhoneResumeRunsItsSideEffectsOrWaitsForHeavyWork) {
+  HooksGuard guard;
+  int tokens = 0, walks = 0, vitals = 0, gallery = 0, bluetooth = 0, updates = 0;
+  bool deferring = false;
+  auto& h = shellHooks();
+  h.registerNotificationToken = [&tokens]() -> platform::Task<void> {
+    ++tokens;
+    return platform::readyTask();
+  };
+  h.refreshKittenDailyWalk = [&walks] { ++walks; };
+  h.refreshKittenVitals = [&vitals] { ++vitals; };
+  h.notifyGalleryChanged = [&gallery] { ++gallery; };
+  h.refreshCarBluetoothDevices = [&bluetooth] { ++bluetooth; };
+  h.appUpdateOnResumed = [&updates] { ++updates; };
+  h.deferHeavyWork = [&deferring] { return deferring; };
+  showApp(kPhone);
+  setInput(container_, carReadingBtAutoTriggerProvider, true);
+  session().setSession({SessionPhase::online, user("u1")});
+  pump(50);
+  const int tokensAfterSignIn = tokens;
+
+  app_->onLifecycleChange(AppLifecycleState::resumed);
+  pump(50);
+  EXPECT_EQ(tokens, tokensAfterSignIn + 1);
+  EXPECT_EQ(bluetooth, 1);
+  EXPECT_EQ(updates, 1);
+  clock_.advance(std::chrono::milliseconds(350));
+  pump(20);
+  EXPECT_EQ(gallery, 1);
+  EXPECT_EQ(walks, 0);
+  clock_.advance(std::chrono::milliseconds(450));
+  pump(20);
+  EXPECT_EQ(walks, 1);
+  EXPECT_EQ(vitals, 0);
+  clock_.advance(std::chrono::milliseconds(1200));
+  pump(20);
+  EXPECT_EQ(vitals, 1);
+
+  // While a share holds heavy work back, the side effects wait 4 s and then need it released.
+  deferring = true;
+  app_->onLifecycleChange(AppLifecycleState::resumed);
+  pump(50);
+  clock_.advance(std::chrono::milliseconds(VantrelApp::kDeferredResumeMs));
+  pump(20);
+  clock_.advance(std::chrono::milliseconds(2000));
+  pump(20);
+  EXPECT_EQ(tokens, tokensAfterSignIn + 1);
+  EXPECT_EQ(walks, 1);
+  EXPECT_EQ(updates, 2);
+  deferring = false;
+  app_->onLifecycleChange(AppLifecycleState::resumed);
+  pump(50);
+  deferring = true;  // a share arrives before the gallery notice
+  clock_.advance(std::chrono::milliseconds(2000));
+  pump(20);
+  EXPECT_EQ(tokens, tokensAfterSignIn + 2);
+  EXPECT_EQ(walks, 2);
+  EXPECT_EQ(gallery, 1);
+}
+
+TEST_F(ShellGuiTest, MetricsReachTheTelemetryOnlyUnderLomiri) {
+  HooksGuard guard;
+  std::vector<std::string> reports;
+  shellHooks().reportMetrics = [&reports](const std::string& json) { reports.push_back(json); };
+  showApp({{"XDG_CURRENT_DESKTOP", "Lomiri"}, {"FORM_FACTOR", "desktop"}});
+  ASSERT_FALSE(reports.empty());
+  auto last = nlohmann::json::parse(reports.back());
+  EXPECT_EQ(last["size"]["w"], window_->get_allocated_width());
+  const auto count = reports.size();
+  window_->resize(700, 500);
+  pump();
+  EXPECT_GT(reports.size(), count);
+  EXPECT_EQ(nlohmann::json::parse(reports.back())["size"]["w"], window_->get_allocated_width());
+}
+
+TEST_F(ShellGuiTest, DesktopMetricsStayLocal) {
+  HooksGuard guard;
+  int reports = 0;
+  shellHooks().reportMetrics = [&reports](const std::string&) { ++reports; };
+  showApp();
+  window_->resize(700, 500);
+  pump();
+  EXPECT_EQ(reports, 0);
+}
+
+TEST_F(ShellGuiTest, ThemeFollowsTheChosenModeAndTheDesktop) {
+  showApp();
+  session().setSession({SessionPhase::signedOut, std::nullopt});
+  pump(50);
+  EXPECT_FALSE(app_->darkThemeApplied());
+  auto light = testsupport::grab(*window_);
+  ASSERT_TRUE(light);
+  EXPECT_GT(testsupport::brightnessAt(light, 4, light->get_height() - 4), 0.9);
+  screenshot(*window_, "theme_light_setup");
+
+  auto& mode = platform::state::notifierOf(container_, appThemeModeProvider);
+  mode.set(AppThemeMode::dark);
+  pump(50);
+  EXPECT_TRUE(app_->darkThemeApplied());
+  auto dark = testsupport::grab(*window_);
+  EXPECT_LT(testsupport::brightnessAt(dark, 4, dark->get_height() - 4), 0.2);
+  screenshot(*window_, "theme_dark_setup");
+  session().setSession({SessionPhase::online, user("u1")});
+  pump(50);
+  screenshot(*window_, "theme_dark_home");
+  AppToast::success(app_, "Saved");
+  showAppConfirmDialog(app_, "Delete this chat?", "Delete", "It goes from every device.").detach();
+  screenshot(*window_, "theme_dark_dialog");
+  while (ModalLayer::top()) ModalLayer::closeTop();
+  AppToast::hide();
+
+  // Following the desktop: its dark preference turns the dark table on and off.
+  auto settings = Gtk::Settings::get_default();
+  const bool saved = settings->property_gtk_application_prefer_dark_theme().get_value();
+  mode.set(AppThemeMode::system);
+  settings->property_gtk_application_prefer_dark_theme() = true;
+  pump(50);
+  EXPECT_TRUE(app_->darkThemeApplied());
+  settings->property_gtk_application_prefer_dark_theme() = false;
+  pump(50);
+  EXPECT_FALSE(app_->darkThemeApplied());
+  mode.set(AppThemeMode::light);
+  settings->property_gtk_application_prefer_dark_theme() = saved;
+  pump(50);
+  EXPECT_FALSE(app_->darkThemeApplied());
 }
