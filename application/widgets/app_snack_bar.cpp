@@ -1,6 +1,9 @@
 #include "application/widgets/app_snack_bar.h"
 
+#include <gtkmm/box.h>
 #include <gtkmm/label.h>
+
+#include <algorithm>
 #include <gtkmm/window.h>
 
 #include "platform/async/timer.h"
@@ -9,10 +12,11 @@ namespace vantrel {
 
 namespace {
 
-constexpr int kEdgeGap = 30;
+constexpr int kEdgeGap = 30, kMaxWidth = 560;
 
 struct Bar {
   std::unique_ptr<Gtk::Window> window;
+  Gtk::Box box;
   Gtk::Label label;
   platform::Timer lifetime;
   sigc::connection parentGone;
@@ -27,7 +31,8 @@ void place(Bar& bar, Gtk::Window& parent) {
   Gtk::Requisition min, nat;
   bar.window->get_preferred_size(min, nat);
   const int pw = parent.get_width(), ph = parent.get_height();
-  const int w = std::min(nat.width, std::max(120, pw - 2 * kEdgeGap));
+  // Floating: the window's width less the gaps, up to a readable line length.
+  const int w = std::max(nat.width, std::min(kMaxWidth, pw - 2 * kEdgeGap));
   bar.window->resize(w, nat.height);
   bar.window->move(px + (pw - w) / 2, py + ph - kEdgeGap - nat.height);
 }
@@ -49,8 +54,10 @@ void AppSnackBar::show(Gtk::Window& parent, const std::string& text, int lifetim
   bar->label.set_line_wrap(true);
   bar->label.set_xalign(0);
   bar->label.get_style_context()->add_class("app-snack-bar-text");
-  w.add(bar->label);
-  bar->label.show();
+  bar->box.get_style_context()->add_class("app-snack-bar-body");
+  bar->box.pack_start(bar->label, Gtk::PACK_EXPAND_WIDGET);
+  w.add(bar->box);
+  bar->box.show_all();
   place(*bar, parent);
   w.show();
   bar->lifetime = platform::Timer::once(std::chrono::milliseconds(lifetimeMs), [] { hide(); });

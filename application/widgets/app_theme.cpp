@@ -84,8 +84,8 @@ std::string appThemeCss(const AppColours& c) {
       " box-shadow: 0 1px 2px 1px rgba(0,0,0,0.26); }");
   add(".app-toast-text { color: white; font-size: 14px; font-weight: 500; padding: 0 10px; }");
   // The floating bar of contexts outside the root overlay.
-  add(".app-snack-bar { background-color: " + c.snackBar + "; border-radius: 16px; padding: 14px 16px;"
-      " box-shadow: 0 3px 6px rgba(0,0,0,0.26); }");
+  add("window.app-snack-bar { background-color: " + c.snackBar + "; border-radius: 16px; }");
+  add(".app-snack-bar-body { padding: 14px 16px; }");
   add(".app-snack-bar-text { color: white; font-size: 14px; font-weight: 500; }");
   // Bottom sheets.
   add(".app-sheet-card { border: 1.2px solid " + c.lilac + "; box-shadow: 0 13px 30px alpha(" + p + ", 0.18); }");
