@@ -113,6 +113,7 @@ VantrelApp::VantrelApp(ProviderContainer& container, Environment env)
   wrapper_ = Gtk::make_managed<AppPageWrapper>(
       stack_, AppPageWrapper::Environment{isUbuntuTouchMobileEnvironment(env_),
                                           isUbuntuTouchMobileEnvironment(env_) || isUbuntuTouchConvergenceEnvironment(env_)});
+  wrapper_->setOnDestroyed([this] { wrapper_ = nullptr; });
   add(*wrapper_);
 
   // Splash watchdog: a start that is not ready after 8 s is finished by force.
@@ -146,8 +147,10 @@ VantrelApp::VantrelApp(ProviderContainer& container, Environment env)
   scope_.listen(pageAnimationsEnabledProvider, [this](const bool*, const bool&) { applyTheme(); });
   scope_.listen(appThemeModeProvider, [this](const AppThemeMode*, const AppThemeMode&) { applyTheme(); });
   if (auto settings = Gtk::Settings::get_default()) {
-    settings->property_gtk_application_prefer_dark_theme().signal_changed().connect([this] { applyTheme(); });
-    settings->property_gtk_theme_name().signal_changed().connect([this] { applyTheme(); });
+    // mem_fun: the connections end with the view.
+    settings->property_gtk_application_prefer_dark_theme().signal_changed().connect(
+        sigc::mem_fun(*this, &VantrelApp::applyTheme));
+    settings->property_gtk_theme_name().signal_changed().connect(sigc::mem_fun(*this, &VantrelApp::applyTheme));
   }
   applyTheme();
   updateFirstScreen();
@@ -163,6 +166,11 @@ VantrelApp::~VantrelApp() {
   watchdog_.cancel();
   signedInWatches_.clear();
   appWatches_.clear();
+  // The page stack is ours; the managed layers around it go after this body.
+  if (wrapper_) {
+    wrapper_->setOnDestroyed({});
+    wrapper_->releaseContent();
+  }
   auto& nav = appNavigator();
   if (nav.host() == this) {
     nav.setAttached(false);
@@ -201,7 +209,7 @@ void VantrelApp::applyTheme() {
 
 void VantrelApp::syncSignedInWatches() {
   const bool signedIn = container_.read(sessionProvider).loggedIn();
-  wrapper_->setSignedIn(signedIn);
+  if (wrapper_) wrapper_->setSignedIn(signedIn);
   if (!signedIn) {
     signedInWatches_.clear();
   } else if (signedInWatches_.empty()) {

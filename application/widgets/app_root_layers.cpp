@@ -109,12 +109,18 @@ AppPageWrapper::AppPageWrapper(Gtk::Widget& content, Environment env)
 }
 
 AppPageWrapper::~AppPageWrapper() {
-  // The content belongs to the root view; hand it back before the layers go.
+  releaseContent();
+  if (onDestroyed_) onDestroyed_();
+}
+
+void AppPageWrapper::releaseContent() {
+  if (released_) return;
+  released_ = true;
   if (auto* parent = content_.get_parent()) static_cast<Gtk::Container*>(parent)->remove(content_);
 }
 
 void AppPageWrapper::setSignedIn(bool signedIn) {
-  if (env_.lomiriMobile) return;
+  if (env_.lomiriMobile || released_) return;
   const bool wantChrome = !signedIn;
   if (content_.get_parent() && (chrome_ != nullptr) == wantChrome) return;
   if (auto* parent = content_.get_parent()) static_cast<Gtk::Container*>(parent)->remove(content_);

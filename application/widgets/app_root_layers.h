@@ -55,6 +55,10 @@ class AppPageWrapper : public Gtk::Box {
   // On a desktop the signed-out pages sit in the desktop frame.
   void setSignedIn(bool signedIn);
   bool inDesktopChrome() const { return chrome_ != nullptr; }
+  // Hands the content back (its owner is going); the wrapper no longer touches it.
+  void releaseContent();
+  // Called from the destructor (the toolkit may destroy the wrapper before its owner).
+  void setOnDestroyed(std::function<void()> fn) { onDestroyed_ = std::move(fn); }
   PipVideoOverlay& pipVideoOverlay() { return pip_; }
 
  private:
@@ -64,6 +68,8 @@ class AppPageWrapper : public Gtk::Box {
   PipVideoOverlay pip_;
   Gtk::Box desktopSlot_;
   Gtk::Widget* chrome_ = nullptr;
+  bool released_ = false;
+  std::function<void()> onDestroyed_;
 };
 
 }  // namespace vantrel

@@ -448,17 +448,26 @@ TEST_F(ShellGuiTest, ThemeFollowsTheChosenModeAndTheDesktop) {
   session().setSession({SessionPhase::signedOut, std::nullopt});
   pump(50);
   EXPECT_FALSE(app_->darkThemeApplied());
-  auto light = testsupport::grab(*window_);
-  ASSERT_TRUE(light);
-  EXPECT_GT(testsupport::brightnessAt(light, 4, light->get_height() - 4), 0.9);
+  // The page corner once painted (a loaded machine may take a few frames).
+  auto corner = [this](auto done) {
+    double b = -1;
+    for (int i = 0; i < 20; ++i) {
+      auto pb = testsupport::grab(*window_);
+      b = pb ? testsupport::brightnessAt(pb, 4, pb->get_height() - 4) : -1;
+      if (done(b)) break;
+    }
+    return b;
+  };
+  EXPECT_GT(corner([](double b) { return b > 0.9; }), 0.9);
   screenshot(*window_, "theme_light_setup");
 
   auto& mode = platform::state::notifierOf(container_, appThemeModeProvider);
   mode.set(AppThemeMode::dark);
   pump(50);
   EXPECT_TRUE(app_->darkThemeApplied());
-  auto dark = testsupport::grab(*window_);
-  EXPECT_LT(testsupport::brightnessAt(dark, 4, dark->get_height() - 4), 0.2);
+  const double darkCorner = corner([](double b) { return b > 0.02 && b < 0.2; });
+  EXPECT_GT(darkCorner, 0.02);  // painted, not the bare window
+  EXPECT_LT(darkCorner, 0.2);
   screenshot(*window_, "theme_dark_setup");
   session().setSession({SessionPhase::online, user("u1")});
   pump(50);
