@@ -16,6 +16,7 @@
 #include "application/l10n/app_localizations.h"
 #include "application/widgets/app_overlay_host.h"
 #include "application/widgets/app_theme.h"
+#include "application/widgets/chrome_paint.h"
 #include "application/widgets/modal_layer.h"
 
 namespace vantrel {
@@ -33,15 +34,6 @@ void rgb(const std::string& hex, double& r, double& g, double& b) {
   b = (v & 0xFF) / 255.0;
 }
 
-void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r) {
-  cr->begin_new_sub_path();
-  cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
-  cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
-  cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
-  cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
-  cr->close_path();
-}
-
 // The 56 px hero tile: a soft accent gradient, a thin accent border and the icon in the accent.
 class HeroIcon : public Gtk::Overlay {
  public:
@@ -52,7 +44,7 @@ class HeroIcon : public Gtk::Overlay {
     area_.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) {
       double r, g, b;
       rgb(accent_, r, g, b);
-      roundedRect(cr, 0.5, 0.5, 55, 55, 18);
+      roundedRectPath(cr, 0.5, 0.5, 55, 55, 18);
       auto grad = Cairo::LinearGradient::create(0, 0, 56, 56);
       grad->add_color_stop_rgba(0, r, g, b, 0.20);
       grad->add_color_stop_rgba(1, r, g, b, 0.08);
@@ -189,7 +181,7 @@ bool AppDialog::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   } else {
     er = 0xF3 / 255.0, eg = 0xF0 / 255.0, eb = 0xFF / 255.0;
   }
-  roundedRect(cr, 0, 0, w, h, 26);
+  roundedRectPath(cr, 0, 0, w, h, 26);
   auto grad = Cairo::LinearGradient::create(0, 0, w, h);
   grad->add_color_stop_rgb(0, sr, sg, sb);
   grad->add_color_stop_rgb(0.55, sr + 0.14 * (r - sr), sg + 0.14 * (g - sg), sb + 0.14 * (b - sb));

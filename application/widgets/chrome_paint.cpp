@@ -71,4 +71,10 @@ bool paintIcon(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& iconN
   return true;
 }
 
+void extendClip(Gtk::Widget& w, const Gtk::Allocation& a, int extent) {
+  if (extent <= 0) return;
+  w.set_clip(Gtk::Allocation(a.get_x() - extent, a.get_y() - extent, a.get_width() + 2 * extent,
+                             a.get_height() + 2 * extent));
+}
+
 }  // namespace vantrel

@@ -3,6 +3,7 @@
 // in a single colour.
 #include <cairomm/context.h>
 #include <gdkmm/rgba.h>
+#include <gtkmm/widget.h>
 
 #include <string>
 
@@ -19,5 +20,8 @@ void paintSoftShadow(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y
 // The themed icon at size px, centred on (cx, cy), in one colour. False when the theme lacks it.
 bool paintIcon(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& iconName, int size, double cx, double cy,
                const Gdk::RGBA& colour);
+
+// Lets a widget paint extent px beyond its allocation (its shadow); call after allocating.
+void extendClip(Gtk::Widget& w, const Gtk::Allocation& allocation, int extent);
 
 }  // namespace vantrel

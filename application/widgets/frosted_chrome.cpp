@@ -35,11 +35,7 @@ void ChromeBox::setStyle(ChromeStyle style) {
 void ChromeBox::on_size_allocate(Gtk::Allocation& allocation) {
   Gtk::Box::on_size_allocate(allocation);
   // Shadows paint outside the box.
-  if (const double e = shadowExtent(style_); e > 0) {
-    Gtk::Allocation clip(allocation.get_x() - e, allocation.get_y() - e, allocation.get_width() + 2 * e,
-                         allocation.get_height() + 2 * e);
-    set_clip(clip);
-  }
+  extendClip(*this, allocation, static_cast<int>(shadowExtent(style_)));
 }
 
 bool ChromeBox::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {

@@ -48,9 +48,7 @@ MobileGlassFab::MobileGlassFab(MobileGlassFabOptions options) : o_(std::move(opt
 
 void MobileGlassFab::on_size_allocate(Gtk::Allocation& allocation) {
   Gtk::Button::on_size_allocate(allocation);
-  const int e = static_cast<int>(std::ceil(o_.elevation * 2));
-  set_clip(Gtk::Allocation(allocation.get_x() - e, allocation.get_y() - e, allocation.get_width() + 2 * e,
-                           allocation.get_height() + 2 * e));
+  extendClip(*this, allocation, static_cast<int>(std::ceil(o_.elevation * 2)));
 }
 
 bool MobileGlassFab::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {

@@ -40,9 +40,7 @@ PastelIconButton::PastelIconButton(PastelIconButtonOptions options) : o_(std::mo
 
 void PastelIconButton::on_size_allocate(Gtk::Allocation& allocation) {
   Gtk::Button::on_size_allocate(allocation);
-  const int e = static_cast<int>(std::ceil(o_.elevation * 3));
-  set_clip(Gtk::Allocation(allocation.get_x() - e, allocation.get_y() - e, allocation.get_width() + 2 * e,
-                           allocation.get_height() + 2 * e));
+  extendClip(*this, allocation, static_cast<int>(std::ceil(o_.elevation * 3)));
 }
 
 bool PastelIconButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {

@@ -1,12 +1,17 @@
 #pragma once
 // Shared by the GTK tests: pumping the main loop and saving screenshots as test artifacts.
+#include <gtkmm/main.h>
 #include <gtkmm/window.h>
 #include <gdkmm/pixbuf.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "application/core/app_provider_container.h"
+#include "packages/brennic_ui/assets_root.h"
+#include "platform/async/clock.h"
 #include "support/test_env.h"
 
 namespace testsupport {
@@ -45,5 +50,27 @@ inline double brightnessAt(const Glib::RefPtr<Gdk::Pixbuf>& pb, int x, int y) {
   const guint8* p = pb->get_pixels() + y * pb->get_rowstride() + x * pb->get_n_channels();
   return (p[0] + p[1] + p[2]) / (3.0 * 255);
 }
+
+// A window of 900 x 640 on the test display, a fresh provider container as the process one and
+// a fake clock for our timers.
+class GuiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+    Gtk::Main::init_gtkmm_internals();
+    brennic_ui::setAssetsRoot((outDir() / "assets").string());
+    vantrel::setAppProviderContainerForTesting(&container_);
+    window_ = std::make_unique<Gtk::Window>();
+    window_->set_default_size(900, 640);
+  }
+  void TearDown() override {
+    window_.reset();
+    pump(50);
+    vantrel::setAppProviderContainerForTesting(nullptr);
+  }
+  platform::ScopedFakeClock clock_;
+  platform::state::ProviderContainer container_;
+  std::unique_ptr<Gtk::Window> window_;
+};
 
 }  // namespace testsupport

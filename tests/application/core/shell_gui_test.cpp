@@ -38,22 +38,12 @@ namespace {
 using testsupport::pump;
 using testsupport::screenshot;
 
-class ShellGuiTest : public ::testing::Test {
+class ShellGuiTest : public testsupport::GuiTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
-    Gtk::Main::init_gtkmm_internals();
-    brennic_ui::setAssetsRoot((testsupport::outDir() / "assets").string());
-    setAppProviderContainerForTesting(&container_);
-    window_ = std::make_unique<Gtk::Window>();
-    window_->set_default_size(900, 640);
-  }
   void TearDown() override {
     AppToast::hide();
     while (ModalLayer::top()) ModalLayer::closeTop();
-    window_.reset();
-    pump(50);
-    setAppProviderContainerForTesting(nullptr);
+    GuiTest::TearDown();
   }
   VantrelApp& showApp(Environment env = {}) {
     app_ = Gtk::make_managed<VantrelApp>(container_, std::move(env));
@@ -65,9 +55,6 @@ class ShellGuiTest : public ::testing::Test {
   std::string pageName() { return app_->visiblePage() ? std::string(app_->visiblePage()->get_name()) : ""; }
   SessionNotifier& session() { return platform::state::notifierOf(container_, sessionProvider); }
 
-  platform::ScopedFakeClock clock_;
-  platform::state::ProviderContainer container_;
-  std::unique_ptr<Gtk::Window> window_;
   VantrelApp* app_ = nullptr;
 };
 

@@ -27,25 +27,12 @@ using testsupport::screenshot;
 
 namespace {
 
-class KitGuiTest : public ::testing::Test {
+class KitGuiTest : public testsupport::GuiTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
-    Gtk::Main::init_gtkmm_internals();
-    brennic_ui::setAssetsRoot((testsupport::outDir() / "assets").string());
-    setAppProviderContainerForTesting(&container_);
-    window_ = std::make_unique<Gtk::Window>();
-    window_->set_default_size(900, 640);
-  }
   void TearDown() override {
     AppSnackBar::hide();
-    window_.reset();
-    pump(50);
-    setAppProviderContainerForTesting(nullptr);
+    GuiTest::TearDown();
   }
-  platform::ScopedFakeClock clock_;
-  platform::state::ProviderContainer container_;
-  std::unique_ptr<Gtk::Window> window_;
 };
 
 // Sends one scroll event to the widget, as a touchpad or a wheel would.
