@@ -9,6 +9,7 @@
 #include "application/core/gui_helpers.h"
 #include "application/widgets/app_bar_back.h"
 #include "application/widgets/app_overlay_host.h"
+#include "application/widgets/app_root_layers.h"
 #include "application/widgets/app_snack_bar.h"
 #include "application/widgets/app_theme.h"
 #include "application/widgets/app_toast.h"
@@ -304,4 +305,99 @@ TEST_F(KitGuiTest, ToastFallsBackToTheWindowBar) {
   Gtk::Label orphan("x");
   AppToast::show(&orphan, "Lost");
   EXPECT_EQ(AppSnackBar::currentWindow(), nullptr);
+}
+
+namespace {
+
+// The toolkit window that delivers a widget's input (its own, or an input-only child window).
+GdkWindow* inputWindowOf(GdkWindow* root, GtkWidget* widget) {
+  gpointer owner = nullptr;
+  gdk_window_get_user_data(root, &owner);
+  if (owner == widget) return root;
+  GList* children = gdk_window_get_children(root);
+  GdkWindow* found = nullptr;
+  for (GList* l = children; l && !found; l = l->next) found = inputWindowOf(GDK_WINDOW(l->data), widget);
+  g_list_free(children);
+  return found;
+}
+
+void tap(GdkWindow* window) {
+  auto* seat = gdk_display_get_default_seat(gdk_display_get_default());
+  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* e = gdk_event_new(type);
+    e->button.window = GDK_WINDOW(g_object_ref(window));
+    e->button.button = 1;
+    e->button.x = e->button.y = 4;
+    e->button.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(e, gdk_seat_get_pointer(seat));
+    gtk_main_do_event(e);
+    gdk_event_free(e);
+  }
+}
+
+}  // namespace
+
+// On a phone a tap beside the text fields takes the focus (and so the keyboard) away; a tap in a
+// field, or one the tap guard claims, keeps it.
+TEST_F(KitGuiTest, KeyboardDismissScopeDropsTheFocusOnATapOutsideTextFields) {
+  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+  auto* entry = Gtk::make_managed<Gtk::Entry>();
+  column->pack_start(*entry, Gtk::PACK_SHRINK);
+  column->pack_start(*Gtk::make_managed<Gtk::Label>("Around the field"), Gtk::PACK_EXPAND_WIDGET);
+  auto* scope = Gtk::make_managed<KeyboardDismissScope>(*column);
+  window_->add(*scope);
+  window_->show_all();
+  pump();
+  GdkWindow* scopeWindow = inputWindowOf(window_->get_window()->gobj(), GTK_WIDGET(scope->gobj()));
+  GdkWindow* entryWindow = inputWindowOf(window_->get_window()->gobj(), GTK_WIDGET(entry->gobj()));
+  ASSERT_NE(scopeWindow, nullptr);
+  ASSERT_NE(entryWindow, nullptr);
+
+  entry->grab_focus();
+  tap(entryWindow);
+  EXPECT_EQ(window_->get_focus(), entry);
+  bool keep = true;
+  KeyboardDismissScope::setTapGuard([&keep] { return keep; });
+  tap(scopeWindow);
+  EXPECT_EQ(window_->get_focus(), entry);
+  keep = false;
+  tap(scopeWindow);
+  EXPECT_EQ(window_->get_focus(), nullptr);
+  KeyboardDismissScope::setTapGuard({});
+}
+
+// A desktop pulls with the mouse: a press, a drag down and the release start one reload.
+TEST_F(KitGuiTest, RefreshIndicatorPullsWithAMouseDrag) {
+  auto rig = refreshRig(*window_);
+  GdkWindow* target = inputWindowOf(window_->get_window()->gobj(), GTK_WIDGET(rig->scroller->get_child()->gobj()));
+  ASSERT_NE(target, nullptr);
+  auto* seat = gdk_display_get_default_seat(gdk_display_get_default());
+  auto send = [&](GdkEventType type, double y) {
+    GdkEvent* e = gdk_event_new(type);
+    if (type == GDK_MOTION_NOTIFY) {
+      e->motion.window = GDK_WINDOW(g_object_ref(target));
+      e->motion.x = 40;
+      e->motion.y = y;
+      e->motion.state = GDK_BUTTON1_MASK;
+      e->motion.time = GDK_CURRENT_TIME;
+    } else {
+      e->button.window = GDK_WINDOW(g_object_ref(target));
+      e->button.button = 1;
+      e->button.x = 40;
+      e->button.y = y;
+      e->button.time = GDK_CURRENT_TIME;
+    }
+    gdk_event_set_device(e, gdk_seat_get_pointer(seat));
+    gtk_main_do_event(e);
+    gdk_event_free(e);
+  };
+  send(GDK_BUTTON_PRESS, 10);
+  for (double y = 20; y <= 110; y += 10) send(GDK_MOTION_NOTIFY, y);
+  EXPECT_NEAR(rig->indicator->visual().pull, 100 * brennic_ui::BirdRefreshGesture::kDragDamping, 1e-6);
+  send(GDK_BUTTON_RELEASE, 110);
+  EXPECT_EQ(rig->reloads, 1);
+  EXPECT_TRUE(rig->indicator->visual().refreshing);
+  rig->pending->complete();
+  pump(20);
+  EXPECT_FALSE(rig->indicator->visual().refreshing);
 }
