@@ -6,6 +6,7 @@
 #include "application/core/app_feature_flags.h"
 #include "application/core/app_identity.h"
 #include "application/core/layout_mode.h"
+#include "application/core/page_animations.h"
 #include "application/core/session_position.h"
 #include "application/core/shell_hooks.h"
 #include "application/core/window_focus.h"
@@ -19,6 +20,15 @@ using platform::state::ProviderContainer;
 
 platform::Task<void> identityStep(ProviderContainer&) {
   preloadAppIdentityIndex(co_await loadSavedIdentityIndex());
+}
+
+// Of the chat preferences, the shell owns the page-animations choice; the root view may already
+// watch its notifier.
+platform::Task<void> chatPreferencesStep(ProviderContainer& c) {
+  const bool pageAnimations = co_await loadSavedPageAnimations();
+  preloadPageAnimations(pageAnimations);
+  if (c.exists(pageAnimationsEnabledProvider))
+    platform::state::notifierOf(c, pageAnimationsEnabledProvider).hydrate(pageAnimations);
 }
 
 platform::Task<void> sessionPositionStep(ProviderContainer&) { co_await preloadSessionRestoreState(); }
@@ -45,7 +55,7 @@ std::vector<BootstrapStep>& bootstrapSteps() {
       {1, "pet map tile cache", {}},
       {2, "app identity", identityStep},
       {3, "pet tracking cache", {}},
-      {4, "chat preferences", {}},
+      {4, "chat preferences", chatPreferencesStep},
       {5, "chat upload preferences", {}},
       {6, "personal vault", {}},
       {7, "media prefetch", {}},
