@@ -90,10 +90,4 @@ platform::Task<void> bootstrapPrefsAndDesktopWindow(ProviderContainer& container
   });
 }
 
-int preloadChatBubbleFontSize(long long stored) {
-  return static_cast<int>(clampChatBubbleFontSize(static_cast<double>(stored)));
-}
-
-int preloadChatBubbleFontWeight(long long stored) { return clampChatBubbleFontWeight(static_cast<double>(stored)); }
-
 }  // namespace vantrel
