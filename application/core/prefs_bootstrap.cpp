@@ -9,6 +9,7 @@
 #include "application/core/page_animations.h"
 #include "application/core/session_position.h"
 #include "application/core/shell_hooks.h"
+#include "application/core/startup_prefs.h"
 #include "application/core/window_focus.h"
 #include "application/l10n/app_localizations.h"
 
@@ -22,13 +23,142 @@ platform::Task<void> identityStep(ProviderContainer&) {
   preloadAppIdentityIndex(co_await loadSavedIdentityIndex());
 }
 
-// Of the chat preferences, the shell owns the page-animations choice; the root view may already
-// watch its notifier.
+platform::Task<void> petTrackingCacheStep(ProviderContainer&) {
+  startupPreloads().kittenTrackingCache = loadKittenTrackingCache();
+  co_return;
+}
+
+// The root view may already watch the page-animations notifier.
 platform::Task<void> chatPreferencesStep(ProviderContainer& c) {
   const bool pageAnimations = co_await loadSavedPageAnimations();
   preloadPageAnimations(pageAnimations);
   if (c.exists(pageAnimationsEnabledProvider))
     platform::state::notifierOf(c, pageAnimationsEnabledProvider).hydrate(pageAnimations);
+  auto& chat = startupPreloads().chat;
+  const auto all = loadSavedChatStartupPrefs();
+  chat.imdbPreviewsEnabled = all.imdbPreviewsEnabled;
+  chat.youtubePreviewsEnabled = all.youtubePreviewsEnabled;
+  chat.linkPreviewsEnabled = all.linkPreviewsEnabled;
+  chat.instagramPreviewsEnabled = all.instagramPreviewsEnabled;
+  chat.tiktokPreviewsEnabled = all.tiktokPreviewsEnabled;
+  chat.videoStartMuted = all.videoStartMuted;
+  chat.cameraVideoStabilization = all.cameraVideoStabilization;
+  chat.cameraShutterSound = all.cameraShutterSound;
+  chat.chatBubbleAnimations = all.chatBubbleAnimations;
+  chat.composerFormatButtonEnabled = all.composerFormatButtonEnabled;
+}
+
+platform::Task<void> chatUploadStep(ProviderContainer&) {
+  startupPreloads().chat.composerImageButtonMode = loadSavedComposerImageButtonMode();
+  startupPreloads().uploadDefaults = loadSavedUploadDefaults();
+  co_return;
+}
+
+platform::Task<void> vaultStep(ProviderContainer&) {
+  startupPreloads().vaultVideoUploadMode = loadSavedVaultVideoUploadMode();
+  co_return;
+}
+
+platform::Task<void> mediaPrefetchStep(ProviderContainer&) {
+  const bool enabled = loadSavedChatStartupPrefs().mediaPrefetchEnabled;
+  startupPreloads().chat.mediaPrefetchEnabled = enabled;
+  if (shellHooks().setMediaPrefetchEnabled) shellHooks().setMediaPrefetchEnabled(enabled);
+  co_return;
+}
+
+platform::Task<void> chatBubbleTextStep(ProviderContainer&) {
+  auto& chat = startupPreloads().chat;
+  const auto all = loadSavedChatStartupPrefs();
+  chat.compactChatMediaThumbnails = all.compactChatMediaThumbnails;
+  chat.groupConsecutiveChatImages = all.groupConsecutiveChatImages;
+  chat.chatBubbleFontSize = all.chatBubbleFontSize;
+  chat.chatBubbleFontWeight = all.chatBubbleFontWeight;
+  co_return;
+}
+
+platform::Task<void> readAloudStep(ProviderContainer&) {
+  startupPreloads().readAloud = loadSavedReadAloudPrefs();
+  co_return;
+}
+
+// The car-mode values live in the car-mode file, which its owner reads; hydration stays here.
+platform::Task<void> carModeBluetoothStep(ProviderContainer& c) {
+  if (shellHooks().hydrateCarReadingPrefs) shellHooks().hydrateCarReadingPrefs(c);
+  co_return;
+}
+
+// On this platform nothing can block screen capture; the value is kept for the settings.
+platform::Task<void> screenSecurityStep(ProviderContainer&) {
+  startupPreloads().screenSecurityEnabled = loadSavedScreenSecurityEnabled();
+  co_return;
+}
+
+platform::Task<void> homeStep(ProviderContainer& c) {
+  startupPreloads().home = loadSavedHomeStartupPrefs();
+  if (shellHooks().hydrateHomePrefs) shellHooks().hydrateHomePrefs(c);
+  co_return;
+}
+
+platform::Task<void> seasonalStep(ProviderContainer&) {
+  startupPreloads().seasonalTouchesEnabled = loadSavedSeasonalTouchesEnabled();
+  startupPreloads().seasonalSnoozeEventKey = loadSavedSeasonalSnoozeEventKey();
+  co_return;
+}
+
+platform::Task<void> weatherStep(ProviderContainer&) {
+  startupPreloads().weatherLocation = loadSavedWeatherLocation();
+  co_return;
+}
+
+platform::Task<void> homeChatCountStep(ProviderContainer&) {
+  startupPreloads().lastVisibleChatCount = loadSavedLastVisibleChatCount();
+  co_return;
+}
+
+platform::Task<void> assistantStep(ProviderContainer& c) {
+  startupPreloads().morningRoutineEnabled = loadSavedMorningRoutineEnabled();
+  if (shellHooks().hydrateMorningRoutine) shellHooks().hydrateMorningRoutine(c);
+  co_return;
+}
+
+platform::Task<void> petMapLayersStep(ProviderContainer&) {
+  const auto p = loadSavedPetMapStartupPrefs();
+  startupPreloads().petMap.showGeofences = p.showGeofences;
+  startupPreloads().petMap.showLabelZones = p.showLabelZones;
+  co_return;
+}
+
+platform::Task<void> journalStep(ProviderContainer&) {
+  startupPreloads().journal = loadSavedJournalStartupPrefs();
+  co_return;
+}
+
+platform::Task<void> petTrackingPanelsStep(ProviderContainer&) {
+  const auto p = loadSavedPetMapStartupPrefs();
+  startupPreloads().petMap.dangerPanelEnabled = p.dangerPanelEnabled;
+  startupPreloads().petMap.homeClassicLayout = p.homeClassicLayout;
+  co_return;
+}
+
+platform::Task<void> webAppsStep(ProviderContainer&) {
+  startupPreloads().webAppsCache = loadWebAppsCache();
+  co_return;
+}
+
+platform::Task<void> inAppKeyboardStep(ProviderContainer& c) {
+  startupPreloads().inAppKeyboard = loadSavedInAppKeyboardPrefs(deviceLanguageCode());
+  if (shellHooks().hydrateInAppKeyboard) shellHooks().hydrateInAppKeyboard(c);
+  co_return;
+}
+
+platform::Task<void> bubbleOutlineStep(ProviderContainer&) {
+  startupPreloads().bubbleOutline = loadSavedBubbleOutlineSettings();
+  co_return;
+}
+
+platform::Task<void> chatWallpaperStep(ProviderContainer&) {
+  startupPreloads().wallpaperFitMode = loadSavedWallpaperFitMode();
+  co_return;
 }
 
 platform::Task<void> sessionPositionStep(ProviderContainer&) { co_await preloadSessionRestoreState(); }
@@ -54,30 +184,30 @@ std::vector<BootstrapStep>& bootstrapSteps() {
   static std::vector<BootstrapStep> steps = {
       {1, "pet map tile cache", {}},
       {2, "app identity", identityStep},
-      {3, "pet tracking cache", {}},
+      {3, "pet tracking cache", petTrackingCacheStep},
       {4, "chat preferences", chatPreferencesStep},
-      {5, "chat upload preferences", {}},
-      {6, "personal vault", {}},
-      {7, "media prefetch", {}},
-      {8, "chat bubble text", {}},
+      {5, "chat upload preferences", chatUploadStep},
+      {6, "personal vault", vaultStep},
+      {7, "media prefetch", mediaPrefetchStep},
+      {8, "chat bubble text", chatBubbleTextStep},
       {9, "car mode", {}},
-      {10, "read aloud", {}},
-      {11, "car mode Bluetooth", {}},
-      {12, "screen capture protection", {}},
-      {13, "home", {}},
-      {14, "seasonal decor", {}},
-      {15, "weather", {}},
-      {16, "home chat count", {}},
-      {17, "assistant", {}},
-      {18, "pet map layers", {}},
-      {19, "journal", {}},
-      {20, "pet tracking panels", {}},
-      {21, "web apps", {}},
+      {10, "read aloud", readAloudStep},
+      {11, "car mode Bluetooth", carModeBluetoothStep},
+      {12, "screen capture protection", screenSecurityStep},
+      {13, "home", homeStep},
+      {14, "seasonal decor", seasonalStep},
+      {15, "weather", weatherStep},
+      {16, "home chat count", homeChatCountStep},
+      {17, "assistant", assistantStep},
+      {18, "pet map layers", petMapLayersStep},
+      {19, "journal", journalStep},
+      {20, "pet tracking panels", petTrackingPanelsStep},
+      {21, "web apps", webAppsStep},
       {22, "session position", sessionPositionStep},
       {23, "layout mode", layoutStep},
-      {24, "in-app keyboard", {}},
-      {25, "bubble outline", {}},
-      {26, "chat wallpaper", {}},
+      {24, "in-app keyboard", inAppKeyboardStep},
+      {25, "bubble outline", bubbleOutlineStep},
+      {26, "chat wallpaper", chatWallpaperStep},
       {27, "app configuration", appConfigurationStep},
       {28, "pet health", {}},
       {29, "language", languageStep},
