@@ -143,7 +143,10 @@ VantrelApp::VantrelApp(ProviderContainer& container, Environment env)
     if (auto* w = dynamic_cast<Gtk::Window*>(get_toplevel())) w->set_title(id.displayName);
     if (auto* splash = dynamic_cast<SplashScreen*>(visiblePage())) splash->setIdentity(id);
   });
-  scope_.listen(appLocaleProvider, [](const std::string*, const std::string&) {});
+  // Pages read their texts when built: a new language builds the shown ones again.
+  scope_.listen(appLocaleProvider, [this](const std::string* previous, const std::string& next) {
+    if (previous && *previous != next && appNavigator().host() == this) appNavigator().rebuildPages();
+  });
   scope_.listen(pageAnimationsEnabledProvider, [this](const bool*, const bool&) { applyTheme(); });
   scope_.listen(appThemeModeProvider, [this](const AppThemeMode*, const AppThemeMode&) { applyTheme(); });
   if (auto settings = Gtk::Settings::get_default()) {

@@ -30,6 +30,7 @@
 #include "platform/async/clock.h"
 #include "support/test_env.h"
 #include "application/core/gui_helpers.h"
+#include "application/l10n/app_localizations.h"
 
 using namespace vantrel;
 
@@ -326,6 +327,40 @@ TEST_F(ShellGuiTest, RoutesReachTheIssueLog) {
   EXPECT_EQ(DeviceIssueLog::instance().currentRoute(), "settings");
   popAppRoute(appNavigator());
   EXPECT_EQ(DeviceIssueLog::instance().currentRoute(), "");
+}
+
+namespace {
+bool showsText(Gtk::Widget& w, const std::string& text) {
+  if (auto* l = dynamic_cast<Gtk::Label*>(&w); l && l->get_text() == text) return true;
+  if (auto* c = dynamic_cast<Gtk::Container*>(&w))
+    for (auto* child : c->get_children())
+      if (showsText(*child, text)) return true;
+  return false;
+}
+}  // namespace
+
+// A language chosen after the pages were built (the stored choice arrives after the first frame,
+// or the user switches it): the shown pages take the new texts and the stack stays.
+TEST_F(ShellGuiTest, PagesFollowALanguageChange) {
+  auto& language = platform::state::notifierOf(container_, appLanguageProvider);
+  language.hydrate(AppLanguage::en);
+  showApp();
+  session().setSession({SessionPhase::online, user("u1")});
+  pump(50);
+  auto t = pushAppPage(appNavigator(), {"SettingsScreen", {}});
+  pump(50);
+  ASSERT_TRUE(app_->visiblePage());
+  EXPECT_TRUE(showsText(*app_->visiblePage(), "Settings"));
+  language.hydrate(AppLanguage::hu);
+  pump(50);
+  ASSERT_TRUE(app_->visiblePage());
+  EXPECT_EQ(pageName(), "SettingsScreen");
+  EXPECT_TRUE(showsText(*app_->visiblePage(), "Beállítások"));
+  EXPECT_EQ(appNavigator().routes().size(), 2u);
+  popAppRoute(appNavigator());
+  pump(50);
+  EXPECT_EQ(pageName(), "HomeScreen");
+  language.hydrate(AppLanguage::en);
 }
 
 TEST_F(ShellGuiTest, LifecycleReachesTheNotificationServiceAndThePhoneDropsItsSocket) {
