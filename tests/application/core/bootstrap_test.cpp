@@ -211,3 +211,20 @@ TEST(BootstrapLoaders, KeyboardLayoutFollowsTheDeviceLanguage) {
   EXPECT_EQ(loadSavedInAppKeyboardPrefs("fr").layout, "qwertz");
   platform::prefs::Preferences::setInstanceForTesting(previous);
 }
+
+// The saver runs only once the home screen registered its action; the switch is stored for the
+// next start.
+TEST_F(BootstrapTest, PositionSaverAndTheOpenLastTabSwitch) {
+  auto& saver = platform::state::notifierOf(container_, sessionPositionSaverProvider);
+  saver.invoke();  // nothing registered yet: nothing happens
+  int saves = 0;
+  saver.registerAction([&saves] { ++saves; });
+  saver.invoke();
+  EXPECT_EQ(saves, 1);
+
+  auto& sw = platform::state::notifierOf(container_, openLastTabOnStartProvider);
+  EXPECT_FALSE(container_.read(openLastTabOnStartProvider));
+  platform::blockOn(sw.setEnabled(true));
+  EXPECT_TRUE(container_.read(openLastTabOnStartProvider));
+  EXPECT_EQ(prefs_->getBool("open_last_tab_on_start"), std::optional<bool>(true));
+}
