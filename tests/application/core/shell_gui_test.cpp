@@ -285,6 +285,35 @@ TEST_F(ShellGuiTest, DesktopSignedOutPagesSitInTheDesktopFrame) {
   EXPECT_TRUE(hasAncestorNamed(app_->visiblePage(), "AppPageWrapper"));
 }
 
+// Alerts are bound once per signed-in period (token registered once) and unbound at sign-out
+// and when the view goes, also while the forced update screen is shown.
+TEST_F(ShellGuiTest, MessageAlertsFollowTheSignedInPeriod) {
+  HooksGuard guard;
+  std::vector<std::string> calls;
+  shellHooks().bindIncomingMessages = [&calls] { calls.push_back("bind"); };
+  shellHooks().unbindIncomingMessages = [&calls] { calls.push_back("unbind"); };
+  shellHooks().registerNotificationToken = [&calls]() -> platform::Task<void> {
+    calls.push_back("token");
+    co_return;
+  };
+  platform::state::notifierOf(container_, clientCutoffProvider).set({true, "2.9.0"});
+  showApp();
+  session().setSession({SessionPhase::online, user("u1")});
+  session().setSession({SessionPhase::online, user("u1")});
+  pump(50);
+  EXPECT_EQ(pageName(), "AppUpdateScreen");
+  EXPECT_EQ(calls, (std::vector<std::string>{"bind", "token"}));
+  session().setSession({SessionPhase::signedOut, std::nullopt});
+  EXPECT_EQ(calls.back(), "unbind");  // at once
+  session().setSession({SessionPhase::degraded, user("u1")});
+  pump(50);
+  EXPECT_EQ(calls, (std::vector<std::string>{"bind", "token", "unbind", "bind", "token"}));
+  platform::state::notifierOf(container_, clientCutoffProvider).set({false, ""});
+  window_.reset();  // the view goes with its window
+  pump(50);
+  EXPECT_EQ(calls.back(), "unbind");
+}
+
 TEST_F(ShellGuiTest, LomiriPhonePagesSitInTheKeyboardDismissScope) {
   showApp(kPhone);
   EXPECT_FALSE(app_->pageWrapper().inDesktopChrome());
