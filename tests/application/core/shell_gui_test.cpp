@@ -199,6 +199,27 @@ TEST_F(ShellGuiTest, BottomSheetRendersAndCancels) {
   EXPECT_EQ(ModalLayer::openCount(), 0);
 }
 
+// A capped sheet without expand: a long scrolled list fits in the cap instead of running past it.
+TEST_F(ShellGuiTest, BottomSheetMaximumHeightCapsTheCard) {
+  showApp();
+  AppBottomSheetSurface* card = nullptr;
+  auto result = showAppBottomSheet(app_, [&card]() -> Gtk::Widget* {
+    auto* list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+    for (int i = 0; i < 40; ++i) list->pack_start(*Gtk::make_managed<Gtk::Label>("Row " + std::to_string(i)));
+    auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroll->set_propagate_natural_height(true);
+    scroll->add(*list);
+    card = Gtk::make_managed<AppBottomSheetSurface>(*scroll, AppBottomSheetSurfaceOptions{.maxHeight = 240});
+    return card;
+  });
+  pump(100);
+  ASSERT_TRUE(card);
+  EXPECT_LE(card->get_allocated_height(), 240);
+  EXPECT_GT(card->get_allocated_height(), 100);
+  closeAppBottomSheet({});
+  EXPECT_FALSE(platform::blockOn(std::move(result)).has_value());
+}
+
 TEST_F(ShellGuiTest, LoadersRender) {
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 32);
   box->set_halign(Gtk::ALIGN_CENTER);
