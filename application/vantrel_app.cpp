@@ -52,25 +52,24 @@ void registerShellPages() {
   });
 }
 
-// Resume: up to four attempts at bringing the realtime link back, waiting 0, 300 ms, 1 s and
-// 2 s before them, each wait counted after the previous attempt finished.
-platform::Task<void> reconnectAfterResume(ProviderContainer& c, std::shared_ptr<bool> alive,
-                                          std::shared_ptr<int> attempts) {
-  auto& session = platform::state::notifierOf(c, sessionProvider);
-  session.noteForegroundResumed();
+}  // namespace
+
+platform::Task<void> reconnectAfterResume(ResumeReconnectSteps steps, std::shared_ptr<int> attempts) {
   static constexpr int kWaitsMs[] = {0, 300, 1000, 2000};
   *attempts = 0;
   for (int wait : kWaitsMs) {
-    if (wait) co_await platform::delay(std::chrono::milliseconds(wait));
-    if (!*alive || !c.read(appInForegroundProvider)) co_return;
+    if (wait) {
+      auto pause = platform::delay(std::chrono::milliseconds(wait));
+      co_await std::move(pause);
+    }
+    if (!steps.shown() || !steps.inForeground()) co_return;
     ++*attempts;
-    co_await session.ensureRealtimeOnline();
-    if (!*alive || !c.read(sessionProvider).loggedIn()) co_return;
-    if (!c.read(sessionProvider).offline && session.realtimeConnected()) co_return;
+    auto attempt = steps.attempt();
+    co_await std::move(attempt);
+    if (!steps.shown() || !steps.signedIn()) co_return;
+    if (steps.online()) co_return;
   }
 }
-
-}  // namespace
 
 const char* appLifecycleStateName(AppLifecycleState state) {
   switch (state) {
@@ -143,7 +142,10 @@ VantrelApp::VantrelApp(ProviderContainer& container, Environment env)
     if (auto* w = dynamic_cast<Gtk::Window*>(get_toplevel())) w->set_title(id.displayName);
     if (auto* splash = dynamic_cast<SplashScreen*>(visiblePage())) splash->setIdentity(id);
   });
-  scope_.listen(appLocaleProvider, [](const std::string*, const std::string&) {});
+  // Pages read their texts when built: a new language builds the shown ones again.
+  scope_.listen(appLocaleProvider, [this](const std::string* previous, const std::string& next) {
+    if (previous && *previous != next && appNavigator().host() == this) appNavigator().rebuildPages();
+  });
   scope_.listen(pageAnimationsEnabledProvider, [this](const bool*, const bool&) { applyTheme(); });
   scope_.listen(appThemeModeProvider, [this](const AppThemeMode*, const AppThemeMode&) { applyTheme(); });
   if (auto settings = Gtk::Settings::get_default()) {
@@ -293,7 +295,18 @@ void VantrelApp::onLifecycleChange(AppLifecycleState state) {
 }
 
 void VantrelApp::resumeWork() {
-  reconnectAfterResume(container_, alive_, reconnectAttempts_).detach();
+  auto& session = platform::state::notifierOf(container_, sessionProvider);
+  session.noteForegroundResumed();
+  std::weak_ptr<bool> alive = alive_;
+  auto& c = container_;
+  ResumeReconnectSteps steps{
+      .shown = [alive] { return !alive.expired() && *alive.lock(); },
+      .inForeground = [&c] { return c.read(appInForegroundProvider); },
+      .signedIn = [&c] { return c.read(sessionProvider).loggedIn(); },
+      .online = [&c, &session] { return !c.read(sessionProvider).offline && session.realtimeConnected(); },
+      .attempt = [&session] { return session.ensureRealtimeOnline(); },
+  };
+  reconnectAfterResume(std::move(steps), reconnectAttempts_).detach();
   if (!container_.read(sessionProvider).loggedIn()) return;
   auto& hooks = shellHooks();
   if (isUbuntuTouchMobileEnvironment(env_)) {

@@ -3,12 +3,14 @@
 // hosts the root navigator's pages and the app-wide layers, and follows the window's lifecycle.
 #include <gtkmm/stack.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "application/core/app_navigator.h"
 #include "application/core/layout_mode.h"
 #include "application/widgets/app_overlay_host.h"
+#include "platform/async/task.h"
 #include "platform/async/timer.h"
 #include "platform/state/watch_scope.h"
 
@@ -30,6 +32,17 @@ struct LifecycleEffects {
 };
 // lomiriMobile: the Lomiri phone environment; hasAccessToken: the REST client holds one.
 LifecycleEffects lifecycleEffectsFor(AppLifecycleState state, bool lomiriMobile, bool signedIn, bool hasAccessToken);
+
+// The resume reconnect: up to four attempts, waiting 0, 300 ms, 1 s and 2 s before them (each
+// wait counted after the previous attempt finished). `attempts` counts the attempts started.
+struct ResumeReconnectSteps {
+  std::function<bool()> shown;         // the root view is still on screen
+  std::function<bool()> inForeground;  // the app-in-foreground flag
+  std::function<bool()> signedIn;
+  std::function<bool()> online;        // not offline, and the socket exists and is connected
+  std::function<platform::Task<void>()> attempt;
+};
+platform::Task<void> reconnectAfterResume(ResumeReconnectSteps steps, std::shared_ptr<int> attempts);
 
 class AppPageWrapper;
 

@@ -48,6 +48,15 @@ void AppNavigator::setHomePage(const AppPage& page) {
   if (routes_.size() == 1) showTop(false);
 }
 
+void AppNavigator::rebuildPages() {
+  if (!host_) return;
+  for (auto& r : routes_) {
+    release(*r);
+    materialise(*r);
+  }
+  showTop(false);
+}
+
 platform::Task<std::any> AppNavigator::push(AppRoute route) {
   auto owned = std::make_unique<AppRoute>(std::move(route));
   auto task = owned->result->task();

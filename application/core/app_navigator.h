@@ -63,6 +63,9 @@ class AppNavigator {
   void popUntil(const std::function<bool(const AppRoute&)>& keep);
   // Replaces the top route (the record of pushes does not follow).
   void replaceTop(AppRoute route);
+  // Builds every route's page anew (their texts follow a changed language); routes, results
+  // and the record stay as they are.
+  void rebuildPages();
 
   const std::vector<std::unique_ptr<AppRoute>>& routes() const { return routes_; }
   const AppRoute* top() const { return routes_.empty() ? nullptr : routes_.back().get(); }

@@ -8,6 +8,10 @@
 
 #include "platform/async/task.h"
 
+namespace platform::state {
+class ProviderContainer;
+}
+
 namespace vantrel {
 
 struct ShellHooks {
@@ -44,6 +48,11 @@ struct ShellHooks {
   std::function<void()> notifyGalleryChanged;
   // Car mode: the connected Bluetooth devices (nothing to do on this platform).
   std::function<void()> refreshCarBluetoothDevices;
+  // Start-up corrections of notifiers that may exist before their stored value was read.
+  std::function<void(platform::state::ProviderContainer&)> hydrateCarReadingPrefs;
+  std::function<void(platform::state::ProviderContainer&)> hydrateHomePrefs;
+  std::function<void(platform::state::ProviderContainer&)> hydrateMorningRoutine;
+  std::function<void(platform::state::ProviderContainer&)> hydrateInAppKeyboard;
   // Field telemetry: the window's media-query data (JSON) after a metrics change.
   std::function<void(const std::string& mediaQueryJson)> reportMetrics;
 };

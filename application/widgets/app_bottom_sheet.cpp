@@ -2,6 +2,8 @@
 
 #include <gtkmm/label.h>
 
+#include <algorithm>
+
 #include "application/l10n/app_localizations.h"
 #include "application/widgets/app_overlay_host.h"
 #include "application/widgets/modal_layer.h"
@@ -44,7 +46,18 @@ AppBottomSheetSurface::AppBottomSheetSurface(Gtk::Widget& child, AppBottomSheetS
   }
   inner->pack_start(child, o.expand ? Gtk::PACK_EXPAND_WIDGET : Gtk::PACK_SHRINK);
   pack_start(*inner, Gtk::PACK_EXPAND_WIDGET);
-  if (o.maxHeight) set_size_request(-1, o.expand ? *o.maxHeight : -1);
+  maxHeight_ = o.maxHeight;
+  if (o.maxHeight && o.expand) set_size_request(-1, *o.maxHeight);
+}
+
+void AppBottomSheetSurface::get_preferred_height_vfunc(int& minimum, int& natural) const {
+  Gtk::Box::get_preferred_height_vfunc(minimum, natural);
+  if (maxHeight_) natural = std::max(minimum, std::min(natural, *maxHeight_));
+}
+
+void AppBottomSheetSurface::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+  Gtk::Box::get_preferred_height_for_width_vfunc(width, minimum, natural);
+  if (maxHeight_) natural = std::max(minimum, std::min(natural, *maxHeight_));
 }
 
 AppBottomSheetCancelButton::AppBottomSheetCancelButton(const std::string& label, std::function<void()> callback,

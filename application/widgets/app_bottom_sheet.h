@@ -30,6 +30,14 @@ class AppBottomSheetSurface : public Gtk::Box {
     const char* barrierClass;
   };
   static Metrics metricsFor(AppBottomSheetStyle s);
+
+ protected:
+  // A maximum height caps the card; content that can shrink (a scrolled list) then fits in it.
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+
+ private:
+  std::optional<int> maxHeight_;
 };
 
 class AppBottomSheetCancelButton : public Gtk::Button {

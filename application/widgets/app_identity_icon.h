@@ -28,4 +28,10 @@ class AppIdentityIcon : public Gtk::DrawingArea {
   Glib::RefPtr<Gdk::Pixbuf> icon_;
 };
 
+// The product's own icon, whatever identity the process runs under (the setup screen's mark).
+class AppBrandBubbleIcon : public AppIdentityIcon {
+ public:
+  explicit AppBrandBubbleIcon(double size, bool dark = false) : AppIdentityIcon(appIdentityOption(0), size, dark) {}
+};
+
 }  // namespace vantrel

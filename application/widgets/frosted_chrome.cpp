@@ -7,6 +7,7 @@
 
 #include "application/core/app_provider_container.h"
 #include "application/core/layout_mode.h"
+#include "application/widgets/chat_wallpaper_chrome.h"
 #include "application/widgets/chrome_paint.h"
 
 namespace vantrel {
@@ -156,9 +157,24 @@ FrostedComposerShell::FrostedComposerShell(Gtk::Widget& child, bool photoWallpap
   setPhotoWallpaper(photoWallpaper);
 }
 
+FrostedComposerShell::~FrostedComposerShell() { wallpaperChanged_.disconnect(); }
+
 void FrostedComposerShell::setPhotoWallpaper(bool photo) {
+  photoWallpaper_ = photo;
+  restyle();
+}
+
+void FrostedComposerShell::on_map() {
+  ChromeBox::on_map();
+  wallpaperChanged_.disconnect();
+  if (auto* chrome = ChatWallpaperChrome::nearest(*this))
+    wallpaperChanged_ = chrome->signalChanged().connect(sigc::mem_fun(*this, &FrostedComposerShell::restyle));
+  restyle();
+}
+
+void FrostedComposerShell::restyle() {
   ChromeStyle s;
-  s.fill = white(chatWallpaperPanelFillAlpha(photo));
+  s.fill = photoWallpaper_ ? white(chatWallpaperPanelFillAlpha(true)) : ChatWallpaperChrome::panelFill(*this, white(1));
   s.border = s.fill;
   s.borderTopOnly = true;
   setStyle(std::move(s));

@@ -91,11 +91,21 @@ class ChatHeaderExtensionPanel : public FrostedPanelShell {
 // What the chat wallpaper does to the composer's white: 60 % over a photo, else opaque.
 double chatWallpaperPanelFillAlpha(bool photoWallpaper);
 
+// Follows the enclosing ChatWallpaperChrome once shown; `photoWallpaper` forces the photo look.
 class FrostedComposerShell : public ChromeBox {
  public:
   explicit FrostedComposerShell(Gtk::Widget& child, bool photoWallpaper = false);
+  ~FrostedComposerShell() override;
   void setPhotoWallpaper(bool photo);
   double fillAlpha() const { return style().fill ? style().fill->get_alpha() : 0; }
+
+ protected:
+  void on_map() override;
+
+ private:
+  void restyle();
+  bool photoWallpaper_ = false;
+  sigc::connection wallpaperChanged_;
 };
 
 // A plain opaque white fill of all the space it gets.

@@ -7,6 +7,8 @@
 #include "application/core/layout_mode.h"
 #include "application/core/page_animations.h"
 #include "application/core/session_position.h"
+#include "application/core/shell_hooks.h"
+#include "application/core/startup_prefs.h"
 #include "application/l10n/app_localizations.h"
 #include "platform/prefs/preferences.h"
 #include "support/test_env.h"
@@ -30,6 +32,10 @@ class BootstrapTest : public ::testing::Test {
     preloadAppLanguage(AppLanguage::system);
     preloadPageAnimations(true);
     resetSessionPositionCacheForTesting();
+    startupPreloads() = {};
+    resetChatPreferencesForTesting();
+    shellHooks().hydrateHomePrefs = {};
+    shellHooks().hydrateInAppKeyboard = {};
   }
   testsupport::TempDir dir_;
   std::unique_ptr<platform::prefs::Preferences> prefs_;
@@ -118,4 +124,108 @@ TEST_F(BootstrapTest, PageAnimationsPreferenceIsPreloadedAndHydrated) {
     EXPECT_EQ(preloadedPageAnimations(), c.expected);
     EXPECT_EQ(container.read(pageAnimationsEnabledProvider), c.expected);
   }
+}
+
+// A fresh store: every owner gets its default; the read-aloud engine is written once.
+TEST_F(BootstrapTest, FreshInstallLeavesOwnerDefaults) {
+  std::vector<std::string> hydrated;
+  shellHooks().hydrateHomePrefs = [&](platform::state::ProviderContainer&) { hydrated.push_back("home"); };
+  shellHooks().hydrateInAppKeyboard = [&](platform::state::ProviderContainer&) {
+    hydrated.push_back("keyboard");
+    EXPECT_EQ(startupPreloads().inAppKeyboard.appearance, "purple");  // preloaded before hydrating
+  };
+  startupPreloads().lastVisibleChatCount = 42;
+  platform::blockOn(bootstrapPrefsAndDesktopWindow(container_));
+  const auto& p = startupPreloads();
+  EXPECT_TRUE(preloadedChatBoolPref(ChatBoolPref::linkPreviewsEnabled) &&
+              preloadedChatBoolPref(ChatBoolPref::videoStartMuted) &&
+              preloadedChatBoolPref(ChatBoolPref::cameraShutterSound));
+  EXPECT_FALSE(preloadedChatBoolPref(ChatBoolPref::cameraVideoStabilization) ||
+               preloadedChatBoolPref(ChatBoolPref::composerFormatButtonEnabled) ||
+               preloadedChatBoolPref(ChatBoolPref::mediaPrefetchEnabled));
+  EXPECT_EQ(preloadedComposerImageButtonMode(), ComposerImageButtonMode::recentGallery);
+  EXPECT_EQ(preloadedUploadVideoQuality(), UploadVideoQuality::hd);
+  EXPECT_EQ(p.vaultVideoUploadMode, VaultVideoUploadMode::original);
+  EXPECT_EQ(preloadedChatBubbleFontSize(), 15);
+  EXPECT_EQ(preloadedChatBubbleFontWeight(), 500);
+  EXPECT_EQ(p.readAloud.engineMode, "piper");
+  EXPECT_FALSE(p.readAloud.languageMode);
+  EXPECT_EQ(prefs_->getString("read_aloud_engine_mode"), std::optional<std::string>("piper"));
+  EXPECT_TRUE(p.screenSecurityEnabled);
+  EXPECT_EQ(p.home.greetingMode, HomeGreetingMode::normal);
+  EXPECT_TRUE(p.home.compactIssuesOnHome);
+  EXPECT_EQ(p.lastVisibleChatCount, -1);
+  EXPECT_FALSE(p.seasonalSnoozeEventKey);
+  EXPECT_EQ(p.weatherLocation.mode, WeatherLocationMode::device);
+  EXPECT_FALSE(p.kittenTrackingCache || p.webAppsCache);
+  EXPECT_EQ(p.inAppKeyboard.source, InAppKeyboardSource::inApp);
+  EXPECT_FALSE(p.bubbleOutline.enabled);
+  EXPECT_EQ(p.wallpaperFitMode, WallpaperFitMode::belowHeader);
+  EXPECT_EQ(hydrated, (std::vector<std::string>{"home", "keyboard"}));
+}
+
+// Stored values go through each owner's reading rules.
+TEST_F(BootstrapTest, StoredOwnerValuesAreNormalised) {
+  prefs_->setInt("chat_bubble_font_weight", 440);
+  prefs_->setInt("chat_bubble_font_size", 30);
+  prefs_->setString("composer_image_button_mode", "device");
+  prefs_->setString("upload_video_quality", "two_k");
+  prefs_->setString("upload_video_encoder", "ffmpeg");
+  prefs_->setString("personal_vault_video_upload_mode", "compressed");
+  prefs_->setString("read_aloud_engine_mode", "system");
+  prefs_->setString("car_reading_tts_language_mode", "hu");
+  prefs_->setString("home_greeting_mode", "hidden");
+  prefs_->setString("seasonal_snooze_event_v1", "  xmas  ");
+  prefs_->setBool("chat_wallpaper_fit_below_header", false);
+  prefs_->setString("ubuntu_touch_keyboard_source_v1", "system");
+  prefs_->setString("in_app_keyboard_appearance_v1", "miniRound");
+  prefs_->setString("kitten_tracking_cache_v1", "{not json");
+  prefs_->setString("web_apps_cache_v1", R"({"apps":[]})");
+  platform::blockOn(bootstrapPrefsAndDesktopWindow(container_));
+  const auto& p = startupPreloads();
+  EXPECT_EQ(preloadedChatBubbleFontWeight(), 400);
+  EXPECT_EQ(preloadedChatBubbleFontSize(), 22);
+  EXPECT_EQ(preloadedComposerImageButtonMode(), ComposerImageButtonMode::deviceCameraApp);
+  EXPECT_EQ(preloadedUploadVideoQuality(), UploadVideoQuality::twoK);
+  EXPECT_EQ(preloadedUploadVideoEncoder(), UploadVideoEncoder::ffmpeg);
+  EXPECT_EQ(p.vaultVideoUploadMode, VaultVideoUploadMode::compressed);
+  EXPECT_EQ(prefs_->getString("read_aloud_engine_mode"), std::optional<std::string>("piper"));
+  EXPECT_EQ(p.readAloud.languageMode, std::optional<std::string>("hu"));
+  EXPECT_EQ(p.home.greetingMode, HomeGreetingMode::hidden);
+  EXPECT_EQ(p.seasonalSnoozeEventKey, std::optional<std::string>("xmas"));
+  EXPECT_EQ(p.wallpaperFitMode, WallpaperFitMode::edgeToEdge);
+  EXPECT_EQ(p.inAppKeyboard.source, InAppKeyboardSource::system);
+  EXPECT_EQ(p.inAppKeyboard.appearance, "purple");
+  EXPECT_EQ(p.inAppKeyboard.size, "miniRound");
+  EXPECT_FALSE(p.kittenTrackingCache);
+  ASSERT_TRUE(p.webAppsCache);
+  EXPECT_TRUE(p.webAppsCache->contains("apps"));
+}
+
+TEST(BootstrapLoaders, KeyboardLayoutFollowsTheDeviceLanguage) {
+  testsupport::TempDir dir;
+  platform::prefs::Preferences prefs(dir.path() / "prefs.json", {.writeInBackground = false});
+  auto* previous = platform::prefs::Preferences::setInstanceForTesting(&prefs);
+  EXPECT_EQ(loadSavedInAppKeyboardPrefs("fr").layout, "azerty");
+  EXPECT_EQ(loadSavedInAppKeyboardPrefs("hu").layout, "qwerty");
+  prefs.setString("in_app_keyboard_layout_v1", "qwertz");
+  EXPECT_EQ(loadSavedInAppKeyboardPrefs("fr").layout, "qwertz");
+  platform::prefs::Preferences::setInstanceForTesting(previous);
+}
+
+// The saver runs only once the home screen registered its action; the switch is stored for the
+// next start.
+TEST_F(BootstrapTest, PositionSaverAndTheOpenLastTabSwitch) {
+  auto& saver = platform::state::notifierOf(container_, sessionPositionSaverProvider);
+  saver.invoke();  // nothing registered yet: nothing happens
+  int saves = 0;
+  saver.registerAction([&saves] { ++saves; });
+  saver.invoke();
+  EXPECT_EQ(saves, 1);
+
+  auto& sw = platform::state::notifierOf(container_, openLastTabOnStartProvider);
+  EXPECT_FALSE(container_.read(openLastTabOnStartProvider));
+  platform::blockOn(sw.setEnabled(true));
+  EXPECT_TRUE(container_.read(openLastTabOnStartProvider));
+  EXPECT_EQ(prefs_->getBool("open_last_tab_on_start"), std::optional<bool>(true));
 }

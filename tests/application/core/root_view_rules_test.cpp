@@ -9,6 +9,8 @@
 #include "application/services/device_issue_log.h"
 #include "application/services/issue_log_route_observer.h"
 #include "application/vantrel_app.h"
+#include "platform/async/clock.h"
+#include "platform/async/delay.h"
 #include "platform/async/task.h"
 
 using namespace vantrel;
@@ -127,4 +129,47 @@ TEST(AppServiceWatches, IssueLogHintsFollowWhileWatched) {
     EXPECT_FALSE(log.entries()[0].context.contains("sessionOffline"));
   }
   log.clear();
+}
+
+// The resume reconnect: waits of 0, 300 ms, 1 s and 2 s, each after the previous attempt ended;
+// it stops once online, when the app left the foreground, or when nobody is signed in.
+TEST(ResumeReconnect, AttemptsWaitsAndStops) {
+  struct Case {
+    const char* name;
+    int onlineAfter;        // attempts after which the link is up (0: never)
+    bool foreground;        // the flag as the loop starts
+    int signedOutAfter;     // attempts after which nobody is signed in (0: never)
+    int expectedAttempts;
+    std::vector<long> expectedStartsMs;
+  } cases[] = {
+      {"connected after the second", 2, true, 0, 2, {0, 400}},
+      {"never connects", 0, true, 0, 4, {0, 400, 1500, 3600}},
+      {"foreground already lost", 1, false, 0, 0, {}},
+      {"signed out during the first", 0, true, 1, 1, {0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::ScopedFakeClock clock;
+    const auto start = platform::clock().steadyNow();
+    std::vector<long> starts;
+    int made = 0;
+    ResumeReconnectSteps steps{
+        .shown = [] { return true; },
+        .inForeground = [&c] { return c.foreground; },
+        .signedIn = [&] { return c.signedOutAfter == 0 || made < c.signedOutAfter; },
+        .online = [&] { return c.onlineAfter != 0 && made >= c.onlineAfter; },
+        .attempt = [&]() -> platform::Task<void> {
+          starts.push_back(static_cast<long>(
+              std::chrono::duration_cast<std::chrono::milliseconds>(platform::clock().steadyNow() - start).count()));
+          ++made;
+          auto work = platform::delay(std::chrono::milliseconds(100));  // each attempt takes 100 ms
+          co_await std::move(work);
+        },
+    };
+    auto attempts = std::make_shared<int>(-1);
+    reconnectAfterResume(std::move(steps), attempts).detach();
+    clock.advance(std::chrono::seconds(10));
+    EXPECT_EQ(*attempts, c.expectedAttempts);
+    EXPECT_EQ(starts, c.expectedStartsMs);
+  }
 }

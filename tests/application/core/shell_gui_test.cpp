@@ -30,6 +30,7 @@
 #include "platform/async/clock.h"
 #include "support/test_env.h"
 #include "application/core/gui_helpers.h"
+#include "application/l10n/app_localizations.h"
 
 using namespace vantrel;
 
@@ -198,6 +199,27 @@ TEST_F(ShellGuiTest, BottomSheetRendersAndCancels) {
   EXPECT_EQ(ModalLayer::openCount(), 0);
 }
 
+// A capped sheet without expand: a long scrolled list fits in the cap instead of running past it.
+TEST_F(ShellGuiTest, BottomSheetMaximumHeightCapsTheCard) {
+  showApp();
+  AppBottomSheetSurface* card = nullptr;
+  auto result = showAppBottomSheet(app_, [&card]() -> Gtk::Widget* {
+    auto* list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+    for (int i = 0; i < 40; ++i) list->pack_start(*Gtk::make_managed<Gtk::Label>("Row " + std::to_string(i)));
+    auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroll->set_propagate_natural_height(true);
+    scroll->add(*list);
+    card = Gtk::make_managed<AppBottomSheetSurface>(*scroll, AppBottomSheetSurfaceOptions{.maxHeight = 240});
+    return card;
+  });
+  pump(100);
+  ASSERT_TRUE(card);
+  EXPECT_LE(card->get_allocated_height(), 240);
+  EXPECT_GT(card->get_allocated_height(), 100);
+  closeAppBottomSheet({});
+  EXPECT_FALSE(platform::blockOn(std::move(result)).has_value());
+}
+
 TEST_F(ShellGuiTest, LoadersRender) {
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 32);
   box->set_halign(Gtk::ALIGN_CENTER);
@@ -284,6 +306,35 @@ TEST_F(ShellGuiTest, DesktopSignedOutPagesSitInTheDesktopFrame) {
   EXPECT_TRUE(hasAncestorNamed(app_->visiblePage(), "AppPageWrapper"));
 }
 
+// Alerts are bound once per signed-in period (token registered once) and unbound at sign-out
+// and when the view goes, also while the forced update screen is shown.
+TEST_F(ShellGuiTest, MessageAlertsFollowTheSignedInPeriod) {
+  HooksGuard guard;
+  std::vector<std::string> calls;
+  shellHooks().bindIncomingMessages = [&calls] { calls.push_back("bind"); };
+  shellHooks().unbindIncomingMessages = [&calls] { calls.push_back("unbind"); };
+  shellHooks().registerNotificationToken = [&calls]() -> platform::Task<void> {
+    calls.push_back("token");
+    co_return;
+  };
+  platform::state::notifierOf(container_, clientCutoffProvider).set({true, "2.9.0"});
+  showApp();
+  session().setSession({SessionPhase::online, user("u1")});
+  session().setSession({SessionPhase::online, user("u1")});
+  pump(50);
+  EXPECT_EQ(pageName(), "AppUpdateScreen");
+  EXPECT_EQ(calls, (std::vector<std::string>{"bind", "token"}));
+  session().setSession({SessionPhase::signedOut, std::nullopt});
+  EXPECT_EQ(calls.back(), "unbind");  // at once
+  session().setSession({SessionPhase::degraded, user("u1")});
+  pump(50);
+  EXPECT_EQ(calls, (std::vector<std::string>{"bind", "token", "unbind", "bind", "token"}));
+  platform::state::notifierOf(container_, clientCutoffProvider).set({false, ""});
+  window_.reset();  // the view goes with its window
+  pump(50);
+  EXPECT_EQ(calls.back(), "unbind");
+}
+
 TEST_F(ShellGuiTest, LomiriPhonePagesSitInTheKeyboardDismissScope) {
   showApp(kPhone);
   EXPECT_FALSE(app_->pageWrapper().inDesktopChrome());
@@ -326,6 +377,40 @@ TEST_F(ShellGuiTest, RoutesReachTheIssueLog) {
   EXPECT_EQ(DeviceIssueLog::instance().currentRoute(), "settings");
   popAppRoute(appNavigator());
   EXPECT_EQ(DeviceIssueLog::instance().currentRoute(), "");
+}
+
+namespace {
+bool showsText(Gtk::Widget& w, const std::string& text) {
+  if (auto* l = dynamic_cast<Gtk::Label*>(&w); l && l->get_text() == text) return true;
+  if (auto* c = dynamic_cast<Gtk::Container*>(&w))
+    for (auto* child : c->get_children())
+      if (showsText(*child, text)) return true;
+  return false;
+}
+}  // namespace
+
+// A language chosen after the pages were built (the stored choice arrives after the first frame,
+// or the user switches it): the shown pages take the new texts and the stack stays.
+TEST_F(ShellGuiTest, PagesFollowALanguageChange) {
+  auto& language = platform::state::notifierOf(container_, appLanguageProvider);
+  language.hydrate(AppLanguage::en);
+  showApp();
+  session().setSession({SessionPhase::online, user("u1")});
+  pump(50);
+  auto t = pushAppPage(appNavigator(), {"SettingsScreen", {}});
+  pump(50);
+  ASSERT_TRUE(app_->visiblePage());
+  EXPECT_TRUE(showsText(*app_->visiblePage(), "Settings"));
+  language.hydrate(AppLanguage::hu);
+  pump(50);
+  ASSERT_TRUE(app_->visiblePage());
+  EXPECT_EQ(pageName(), "SettingsScreen");
+  EXPECT_TRUE(showsText(*app_->visiblePage(), "Beállítások"));
+  EXPECT_EQ(appNavigator().routes().size(), 2u);
+  popAppRoute(appNavigator());
+  pump(50);
+  EXPECT_EQ(pageName(), "HomeScreen");
+  language.hydrate(AppLanguage::en);
 }
 
 TEST_F(ShellGuiTest, LifecycleReachesTheNotificationServiceAndThePhoneDropsItsSocket) {

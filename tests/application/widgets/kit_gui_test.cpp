@@ -13,6 +13,7 @@
 #include "application/widgets/app_snack_bar.h"
 #include "application/widgets/app_theme.h"
 #include "application/widgets/app_toast.h"
+#include "application/widgets/chat_wallpaper_chrome.h"
 #include "application/widgets/chrome_paint.h"
 #include "application/widgets/frosted_chrome.h"
 #include "application/widgets/mobile_glass_fab.h"
@@ -251,6 +252,33 @@ TEST_F(KitGuiTest, FrostedChromeAndButtonsRender) {
   EXPECT_TRUE(nav->expanded());
   EXPECT_FALSE(nav->style().fill.has_value());
   platform::blockOn(layout.setPreference(AppLayoutPreference::auto_));
+}
+
+// Panels over a chat wallpaper let a photo show through; without a frame nothing changes.
+TEST_F(KitGuiTest, ComposerBackingFollowsTheWallpaperFrame) {
+  auto* loose = Gtk::make_managed<Gtk::Label>("x");
+  auto* holder = Gtk::make_managed<Gtk::Box>();
+  holder->pack_start(*loose);
+  EXPECT_DOUBLE_EQ(ChatWallpaperChrome::panelFill(*loose, Gdk::RGBA("#ffffff")).get_alpha(), 1.0);
+
+  auto* frame = Gtk::make_managed<ChatWallpaperChrome>();
+  auto* inner = Gtk::make_managed<Gtk::Box>();
+  auto* composer = Gtk::make_managed<FrostedComposerShell>(*Gtk::make_managed<Gtk::Entry>());
+  inner->pack_start(*composer, Gtk::PACK_SHRINK);
+  frame->pack_start(*inner);
+  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  column->pack_start(*holder, Gtk::PACK_SHRINK);
+  column->pack_start(*frame);
+  window_->add(*column);
+  window_->show_all();
+  pump(50);
+  EXPECT_DOUBLE_EQ(composer->fillAlpha(), 1.0);
+  frame->setPhotoShowing(true);
+  EXPECT_DOUBLE_EQ(composer->fillAlpha(), 0.6);
+  EXPECT_DOUBLE_EQ(ChatWallpaperChrome::panelFill(*composer, Gdk::RGBA("#ffffff")).get_alpha(), 0.6);
+  EXPECT_DOUBLE_EQ(ChatWallpaperChrome::panelFill(*loose, Gdk::RGBA("#ffffff")).get_alpha(), 1.0);
+  frame->setPhotoShowing(false);
+  EXPECT_DOUBLE_EQ(composer->fillAlpha(), 1.0);
 }
 
 TEST_F(KitGuiTest, AppBarBackControls) {
