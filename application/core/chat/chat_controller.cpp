@@ -382,6 +382,7 @@ Task<void> ChatController::loadMore(std::optional<int> limit) {
       }
     }
     const bool more = static_cast<int>(page.size()) >= pageSize;
+    sortNewestFirst(page);  // server pages come in any order; the list below stays newest first
     std::vector<Message> list = state().messages;
     std::set<std::string> known;
     for (const auto& m : list) known.insert(m.id);
@@ -458,6 +459,8 @@ void ChatController::applyServerPageMerge(const std::vector<json>& rows, bool ha
   std::map<std::string, const Message*> byId;
   for (const auto& m : current) byId.emplace(m.id, &m);
   std::vector<Message> page = parseVisible(dedupeRawMessagesById(rows));
+  // What was deleted here while being sent stays deleted, whatever the server still lists.
+  std::erase_if(page, [this](const Message& m) { return m.clientSendId && cancelledSends_.count(*m.clientSendId); });
   for (auto& m : page) {
     auto it = byId.find(m.id);
     m = mergeReloadedWithPrior(m, it == byId.end() ? nullptr : it->second);
