@@ -276,9 +276,10 @@ TEST_F(ChatControllerTest, ReadMarkGoesOutOnce600msAfterABurstOnlyWhenFocusedAnd
   auto peerSend = [&](const std::string& text) {
     platform::blockOn(other_->emitWithAck("message:send", {{"conversationId", conv}, {"text", text}}));
   };
-  for (const char* t : {"a", "b", "c"}) {
-    peerSend(t);
+  peerSend("a");
+  for (const char* t : {"b", "c"}) {
     clock.advance(100ms);
+    peerSend(t);
   }
   ASSERT_TRUE(pumpUntil([&] { return state(conv).messages.size() == 3; }));
   pumpFor(100ms);
