@@ -7,6 +7,8 @@
 // Environment: DEVSERVER_PING_INTERVAL_MS / DEVSERVER_PING_TIMEOUT_MS shorten the Engine.IO
 // heartbeat for tests; DEVSERVER_DEV_EVENTS=0 switches the "dev:*" test events off.
 
+const { chatOpsOf } = require('./chat_ops');
+
 function intEnv(name) {
   const v = Number.parseInt(process.env[name] || '', 10);
   return Number.isFinite(v) && v > 0 ? v : null;
@@ -14,6 +16,7 @@ function intEnv(name) {
 
 module.exports = function (io, ctx) {
   const { store, auth } = ctx;
+  const chatOps = chatOpsOf(ctx);
   const devEvents = process.env.DEVSERVER_DEV_EVENTS !== '0';
 
   // Applies to every Engine.IO session opened from now on.
@@ -118,45 +121,8 @@ module.exports = function (io, ctx) {
       if (rooms.length) socket.to(rooms).emit('typing', { conversationId: conv.id, userId, typing: p.typing === true });
     });
 
-    socket.on('message:send', acked(socket, (p) => {
-      const conv = memberConversation(socket, p.conversationId);
-      if (!conv) return { ok: false, error: 'Conversation not found.' };
-      if (p.text !== undefined && p.text !== null && typeof p.text !== 'string') {
-        return { ok: false, error: 'text must be a string.' };
-      }
-      const { message, created } = store.addMessage(conv.id, userId, p);
-      if (created) {
-        ctx.emitToUsers(conv.members, 'message:new', { message });
-        for (const uid of conv.members) {
-          ctx.emitToUsers([uid], 'conversation:updated', { conversation: store.publicConversation(conv, uid) });
-        }
-      }
-      return { ok: true, message, clientSendId: message.clientSendId, duplicate: !created };
-    }));
-
-    socket.on('receipt:read', acked(socket, (p) => {
-      const conv = memberConversation(socket, p.conversationId);
-      if (!conv) return { ok: false, error: 'Conversation not found.' };
-      const until = typeof p.untilMessageId === 'string' ? p.untilMessageId : null;
-      const changed = store.markRead(conv.id, userId, until);
-      const at = new Date().toISOString();
-      const payload = { conversationId: conv.id, userId, at };
-      if (until) payload.untilMessageId = until;
-      if (changed.length) ctx.emitToUsers(conv.members.filter((m) => m !== userId), 'receipt:read', payload);
-      return { ok: true, updated: changed.length };
-    }));
-
-    socket.on('receipt:delivered', acked(socket, (p) => {
-      const conv = memberConversation(socket, p.conversationId);
-      if (!conv) return { ok: false, error: 'Conversation not found.' };
-      const m = typeof p.messageId === 'string' ? store.findMessage(conv.id, p.messageId) : null;
-      if (!m) return { ok: false, error: 'Message not found.' };
-      const at = new Date().toISOString();
-      if (store.addReceipt(m, 'delivered', userId)) {
-        ctx.emitToUsers([m.senderId], 'receipt:delivered', { conversationId: conv.id, messageId: m.id, userId, at });
-      }
-      return { ok: true };
-    }));
+    // message:send/edit/delete/react/stickerSize/bubbleEffect, receipt:read/delivered.
+    for (const [event, op] of Object.entries(chatOps)) socket.on(event, acked(socket, (p) => op(userId, p)));
 
     socket.on('whiteboard:stroke:live', (p) => {
       if (!p || typeof p !== 'object' || !memberConversation(socket, p.conversationId)) return;

@@ -1,6 +1,7 @@
 'use strict';
 // In-memory store of the development server. Nothing is persisted; a restart starts fresh.
 const crypto = require('crypto');
+const { replyRefFor, serverPreview, EFFECTS } = require('./chat_rules');
 
 function nowIso() {
   return new Date().toISOString();
@@ -231,7 +232,9 @@ class Store {
   // ---- messages ----
   // Adds a message; a repeated clientSendId from the same sender in the same conversation gives
   // back the message stored the first time (created false), so a client retry never duplicates.
-  addMessage(conversationId, senderId, payload = {}) {
+  // `replyToId` of a message in the same conversation becomes the server's reply reference.
+  // `opts.createdAt` (ISO time) places the message in the past (history written by tests).
+  addMessage(conversationId, senderId, payload = {}, opts = {}) {
     const conv = this.conversations.get(conversationId);
     if (!conv) throw new Error('no such conversation');
     const clientSendId = typeof payload.clientSendId === 'string' && payload.clientSendId ? payload.clientSendId : null;
@@ -240,14 +243,21 @@ class Store {
       const existing = this.sendIds.get(key);
       if (existing) return { message: this.findMessage(conversationId, existing), created: false };
     }
+    const obj = (v) => (v && typeof v === 'object' && !Array.isArray(v) ? v : null);
+    const quoted = typeof payload.replyToId === 'string' ? this.findMessage(conversationId, payload.replyToId) : null;
     const m = {
       id: newId('m'),
       conversationId,
       senderId,
       type: typeof payload.type === 'string' && payload.type ? payload.type : 'text',
       text: typeof payload.text === 'string' ? payload.text : null,
-      media: payload.media && typeof payload.media === 'object' ? payload.media : null,
-      replyTo: payload.replyTo && typeof payload.replyTo === 'object' ? payload.replyTo : null,
+      media: obj(payload.media),
+      location: obj(payload.location),
+      galleryAlbum: obj(payload.galleryAlbum),
+      contact: obj(payload.contact),
+      sticker: obj(payload.sticker),
+      emoji: obj(payload.emoji),
+      replyTo: quoted ? replyRefFor(quoted) : obj(payload.replyTo),
       forwarded: payload.forwarded === true,
       mentions: Array.isArray(payload.mentions) ? payload.mentions.filter((x) => typeof x === 'string') : [],
       editedAt: null,
@@ -257,21 +267,38 @@ class Store {
       reactions: [],
       transcript: null,
       translations: {},
-      createdAt: this.stamp(),
+      createdAt: opts.createdAt || this.stamp(),
       encrypted: payload.encrypted === true,
       ciphertext: typeof payload.ciphertext === 'string' ? payload.ciphertext : null,
-      e2eHeader: payload.e2eHeader && typeof payload.e2eHeader === 'object' ? payload.e2eHeader : null,
+      e2eHeader: obj(payload.e2eHeader),
+      e2eDeliveries: Array.isArray(payload.e2eDeliveries) ? payload.e2eDeliveries.filter((d) => obj(d)) : null,
       clientSendId,
-      bubbleEffect: ['shake', 'sight', 'slap'].includes(payload.bubbleEffect) ? payload.bubbleEffect : null,
+      bubbleEffect: EFFECTS.includes(payload.bubbleEffect) ? payload.bubbleEffect : null,
+      stickerSize: typeof payload.stickerSize === 'number' && Number.isFinite(payload.stickerSize) ? payload.stickerSize : null,
     };
-    this.messages.get(conversationId).push(m);
+    const list = this.messages.get(conversationId);
+    let at = list.length;
+    while (at > 0 && list[at - 1].createdAt > m.createdAt) at -= 1;
+    list.splice(at, 0, m);
     if (clientSendId) this.sendIds.set(`${conversationId}|${senderId}|${clientSendId}`, m.id);
-    conv.lastMessageAt = m.createdAt;
-    conv.lastMessagePreview = m.encrypted ? null : (m.text || '').slice(0, 120);
-    conv.lastMessageType = m.type;
+    if (!conv.lastMessageAt || m.createdAt >= conv.lastMessageAt) {
+      conv.lastMessageAt = m.createdAt;
+      conv.lastMessagePreview = m.encrypted ? null : serverPreview(m);
+      conv.lastMessageType = m.type;
+      this.lastRead.set(`${conversationId}|${senderId}`, m.createdAt);
+    }
     conv.hiddenFor.clear();
-    this.lastRead.set(`${conversationId}|${senderId}`, m.createdAt);
     return { message: m, created: true };
+  }
+
+  // A message of any conversation the user belongs to.
+  findMemberMessage(userId, messageId) {
+    if (typeof messageId !== 'string') return null;
+    for (const c of this.conversationsOf(userId)) {
+      const m = this.findMessage(c.id, messageId);
+      if (m) return { conv: c, message: m };
+    }
+    return null;
   }
 
   findMessage(conversationId, messageId) {

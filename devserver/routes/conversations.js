@@ -55,7 +55,10 @@ module.exports = function (app, ctx) {
       if (Number.isNaN(t.getTime())) return res.status(400).json({ error: 'before must be an ISO-8601 time.' });
       before = t.toISOString();
     }
-    res.json({ messages: store.listMessages(conv.id, req.user.id, { before, limit }) });
+    // The newest `limit` rows older than `before`, oldest first; hasMore: older rows exist.
+    const rows = store.listMessages(conv.id, req.user.id, { before, limit: limit + 1 });
+    const hasMore = rows.length > limit;
+    res.json({ messages: hasMore ? rows.slice(1) : rows, hasMore });
   });
 
   app.post('/api/conversations/:id/messages', auth.required, (req, res) => {

@@ -1,0 +1,140 @@
+'use strict';
+// The realtime chat requests as plain functions of (user id, payload) answering the
+// acknowledgement object ({ok:true, ...} or {ok:false, error}), so the socket handlers and the
+// dev hooks that act as another user run the same code. Pushes go through ctx.emitToUsers.
+const { EFFECTS, makeTombstone } = require('./chat_rules');
+
+function createChatOps(ctx) {
+  const { store } = ctx;
+  const now = () => new Date().toISOString();
+
+  function memberConversation(userId, conversationId) {
+    const conv = typeof conversationId === 'string' ? store.conversations.get(conversationId) : null;
+    return store.isMember(conv, userId) ? conv : null;
+  }
+
+  function pushConversation(conv) {
+    for (const uid of conv.members) {
+      ctx.emitToUsers([uid], 'conversation:updated', { conversation: store.publicConversation(conv, uid) });
+    }
+  }
+
+  // The message the user may change: a member's message, and for `own` one they sent.
+  function target(userId, p, { own }) {
+    const found = store.findMemberMessage(userId, p.messageId);
+    if (!found) return { error: { ok: false, error: 'Message not found.' } };
+    if (found.message.deleted) return { error: { ok: false, error: 'Message was deleted.' } };
+    if (own && found.message.senderId !== userId) return { error: { ok: false, error: 'Not allowed.' } };
+    return found;
+  }
+
+  function changed(conv, event, message) {
+    ctx.emitToUsers(conv.members, event, { message });
+    return { ok: true, message };
+  }
+
+  const ops = {
+    'message:send'(userId, p) {
+      const conv = memberConversation(userId, p.conversationId);
+      if (!conv) return { ok: false, error: 'Conversation not found.' };
+      if (p.text !== undefined && p.text !== null && typeof p.text !== 'string') {
+        return { ok: false, error: 'text must be a string.' };
+      }
+      const { message, created } = store.addMessage(conv.id, userId, p);
+      if (created) {
+        ctx.emitToUsers(conv.members, 'message:new', { message });
+        pushConversation(conv);
+      }
+      return { ok: true, message, clientSendId: message.clientSendId, duplicate: !created };
+    },
+
+    'message:edit'(userId, p) {
+      const t = target(userId, p, { own: true });
+      if (t.error) return t.error;
+      if (typeof p.text !== 'string') return { ok: false, error: 'text must be a string.' };
+      const m = t.message;
+      m.text = p.text;
+      if (typeof p.ciphertext === 'string') m.ciphertext = p.ciphertext;
+      if (p.e2eHeader && typeof p.e2eHeader === 'object') m.e2eHeader = p.e2eHeader;
+      m.editedAt = now();
+      return changed(t.conv, 'message:edited', m);
+    },
+
+    // The sender, or an admin of a group, deletes a message for everyone.
+    'message:delete'(userId, p) {
+      const found = store.findMemberMessage(userId, p.messageId);
+      if (!found) return { ok: false, error: 'Message not found.' };
+      const { conv, message } = found;
+      const isAdmin = conv.type === 'group' && conv.admins.includes(userId);
+      if (message.senderId !== userId && !isAdmin) return { ok: false, error: 'Not allowed.' };
+      if (!message.deleted) {
+        makeTombstone(message);
+        ctx.emitToUsers(conv.members, 'message:deleted', { conversationId: conv.id, messageId: message.id });
+      }
+      return { ok: true };
+    },
+
+    // One reaction per user: the same emoji again takes it back, another one replaces it.
+    'message:react'(userId, p) {
+      const t = target(userId, p, { own: false });
+      if (t.error) return t.error;
+      const emoji = typeof p.emoji === 'string' ? p.emoji.trim() : '';
+      if (!emoji || emoji.length > 32) return { ok: false, error: 'emoji is required.' };
+      const m = t.message;
+      const mine = m.reactions.find((r) => r.userId === userId);
+      m.reactions = m.reactions.filter((r) => r.userId !== userId);
+      if (!mine || mine.emoji !== emoji) m.reactions.push({ userId, emoji, at: now() });
+      return changed(t.conv, 'message:reacted', m);
+    },
+
+    'message:stickerSize'(userId, p) {
+      const t = target(userId, p, { own: true });
+      if (t.error) return t.error;
+      if (typeof p.size !== 'number' || !Number.isFinite(p.size)) return { ok: false, error: 'size must be a number.' };
+      const size = Math.min(240, Math.max(80, p.size));
+      const m = t.message;
+      m.stickerSize = size;
+      if (m.sticker) m.sticker = { ...m.sticker, size };
+      return changed(t.conv, 'message:edited', m);
+    },
+
+    'message:bubbleEffect'(userId, p) {
+      const t = target(userId, p, { own: true });
+      if (t.error) return t.error;
+      if (!EFFECTS.includes(p.bubbleEffect)) return { ok: false, error: 'Unknown bubble effect.' };
+      t.message.bubbleEffect = p.bubbleEffect;
+      return changed(t.conv, 'message:edited', t.message);
+    },
+
+    'receipt:read'(userId, p) {
+      const conv = memberConversation(userId, p.conversationId);
+      if (!conv) return { ok: false, error: 'Conversation not found.' };
+      const until = typeof p.untilMessageId === 'string' ? p.untilMessageId : null;
+      const marked = store.markRead(conv.id, userId, until);
+      const payload = { conversationId: conv.id, userId, at: now() };
+      if (until) payload.untilMessageId = until;
+      if (marked.length) ctx.emitToUsers(conv.members.filter((m) => m !== userId), 'receipt:read', payload);
+      return { ok: true, updated: marked.length };
+    },
+
+    'receipt:delivered'(userId, p) {
+      const conv = memberConversation(userId, p.conversationId);
+      if (!conv) return { ok: false, error: 'Conversation not found.' };
+      const m = typeof p.messageId === 'string' ? store.findMessage(conv.id, p.messageId) : null;
+      if (!m) return { ok: false, error: 'Message not found.' };
+      if (store.addReceipt(m, 'delivered', userId)) {
+        ctx.emitToUsers([m.senderId], 'receipt:delivered', { conversationId: conv.id, messageId: m.id, userId, at: now() });
+      }
+      return { ok: true };
+    },
+  };
+  return ops;
+}
+
+// One set per server, shared by the socket handlers and the dev hooks.
+function chatOpsOf(ctx) {
+  if (!ctx.chatOps) ctx.chatOps = createChatOps(ctx);
+  return ctx.chatOps;
+}
+
+module.exports = { chatOpsOf };
