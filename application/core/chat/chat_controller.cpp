@@ -18,7 +18,7 @@
 #include "application/core/chat/outbox_kinds.h"
 #include "application/core/chat/outbox_service.h"
 #include "application/core/chat/outgoing_message_match.h"
-#include "application/core/chat/reply_preview_bridge.h"
+#include "application/core/chat/previews/reply_preview.h"
 #include "application/core/chat/send_diagnostics.h"
 #include "application/core/chat/sent_media_local_registry.h"
 #include "application/core/conversations_notifier.h"
@@ -488,10 +488,10 @@ void ChatController::upsert(const Message& incoming) {
   auto it = std::find_if(list.begin(), list.end(), [&](const Message& m) { return m.id == incoming.id; });
   const bool fresh = it == list.end();
   if (fresh) {
-    list.push_back(chatreply::enrichReplyPreview(incoming, list));
+    list.push_back(enrichReplyPreview(incoming, list));
     sortNewestFirst(list);
   } else {
-    *it = chatreply::enrichReplyPreview(mergeUpsertedMessage(*it, incoming), list);
+    *it = enrichReplyPreview(mergeUpsertedMessage(*it, incoming), list);
   }
   publishMessages(std::move(list));
   if (fresh && !me.empty() && incoming.senderId != me)

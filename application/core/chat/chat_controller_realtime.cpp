@@ -11,7 +11,7 @@
 #include "application/core/chat/delete_message_scope.h"
 #include "application/core/chat/e2e_service.h"
 #include "application/core/chat/outbox_service.h"
-#include "application/core/chat/reply_preview_bridge.h"
+#include "application/core/chat/previews/reply_preview.h"
 #include "application/core/conversations_notifier.h"
 #include "application/core/pending_incoming_decrypt_notifier.h"
 #include "application/core/socket_service.h"
@@ -236,7 +236,7 @@ Task<Message> ChatController::resolveE2eMessage(Message message, std::optional<j
     if ((!message.text || message.text->empty()) && fallbackPlaintext && !fallbackPlaintext->empty())
       message.text = fallbackPlaintext;
   }
-  co_return chatreply::enrichReplyPreview(message, state().messages);
+  co_return enrichReplyPreview(message, state().messages);
 }
 
 Task<std::vector<Message>> ChatController::resolveE2eMessages(std::vector<Message> messages) {
@@ -246,7 +246,7 @@ Task<std::vector<Message>> ChatController::resolveE2eMessages(std::vector<Messag
     auto t = resolveE2eMessage(std::move(m));
     resolved.push_back(co_await std::move(t));
   }
-  for (auto& m : resolved) m = chatreply::enrichReplyPreview(m, resolved);
+  for (auto& m : resolved) m = enrichReplyPreview(m, resolved);
   co_return resolved;
 }
 

@@ -16,7 +16,7 @@
 #include "application/core/chat/outbox_kinds.h"
 #include "application/core/chat/outbox_service.h"
 #include "application/core/chat/outgoing_message_match.h"
-#include "application/core/chat/reply_preview_bridge.h"
+#include "application/core/chat/previews/reply_preview.h"
 #include "application/core/chat/send_diagnostics.h"
 #include "application/core/chat/sent_media_local_registry.h"
 #include "application/core/conversations_notifier.h"
@@ -94,13 +94,17 @@ std::optional<ReplyRef> ChatController::replyRefFromPayload(const json& payload)
   const std::string replyToId = textAt(payload, "replyToId");
   if (replyToId.empty()) return std::nullopt;
   if (auto quoted = findById(replyToId)) {
-    ReplyRef r = chatreply::replyRefFromQuoted(*quoted);
+    ReplyRef r;
     r.messageId = replyToId;
+    r.senderId = quoted->senderId;
+    r.type = quoted->type;
+    r.preview = replyPreviewFromMessage(*quoted);
+    r.thumbUrl = replyThumbFromMessage(*quoted);
     return r;
   }
   ReplyRef r;
   r.messageId = replyToId;
-  r.preview = chatreply::kEncryptedPlaceholder;
+  r.preview = std::string(kEncryptedMessagePlaceholder);
   r.type = "text";
   return r;
 }
@@ -366,7 +370,7 @@ void ChatController::finalizeWithServerMessage(const std::string& tempId, const 
     if (!confirmed.bubbleEffect) confirmed.bubbleEffect = b.bubbleEffect;
     if (!confirmed.stickerSize) confirmed.stickerSize = b.stickerSize;
     confirmed.galleryAlbum = preferGalleryAlbum(server.galleryAlbum, b.galleryAlbum);
-    confirmed.replyTo = chatreply::preferReplyRef(server.replyTo, b.replyTo);
+    confirmed.replyTo = preferReplyRef(server.replyTo, b.replyTo);
     confirmed.createdAt = b.createdAt;
     confirmed.pending = false;
     confirmed.failed = false;

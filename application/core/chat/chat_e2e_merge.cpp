@@ -8,7 +8,7 @@
 #include "application/core/chat/e2e_service.h"
 #include "application/core/chat/optimistic_message_id.h"
 #include "application/core/chat/outgoing_message_match.h"
-#include "application/core/chat/reply_preview_bridge.h"
+#include "application/core/chat/previews/reply_preview.h"
 #include "application/core/state_io.h"
 
 namespace vantrel {
@@ -263,7 +263,7 @@ Message mergeUpsertedMessage(const Message& current, const Message& incoming) {
   out.clientSendId = orElse(incoming.clientSendId, current.clientSendId);
   out.bubbleEffect = orElse(incoming.bubbleEffect, current.bubbleEffect);
   out.stickerSize = orElse(incoming.stickerSize, current.stickerSize);
-  out.replyTo = chatreply::preferReplyRef(incoming.replyTo, current.replyTo);
+  out.replyTo = preferReplyRef(incoming.replyTo, current.replyTo);
   if (incoming.imdbPreviews.empty()) out.imdbPreviews = current.imdbPreviews;
   if (incoming.youtubePreviews.empty()) out.youtubePreviews = current.youtubePreviews;
   if (incoming.linkPreviews.empty()) out.linkPreviews = current.linkPreviews;
