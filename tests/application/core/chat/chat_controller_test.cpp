@@ -67,7 +67,7 @@ TEST_F(ChatControllerTest, SocketDownPostsOverHttpAndRetriesGatewayErrors) {
   platform::ScopedFakeClock clock;
   clock.setWallNow(std::chrono::system_clock::now());
   vantrel::clearSendDiagnostics();
-  server_->call("POST", "/api/dev/chat/post-faults", {{"statuses", {503, 503}}});
+  failPosts({503, 503});
   auto delivery = c.send({{"text", "over http"}}, true);
   ASSERT_TRUE(advanceUntil(clock, [&] { return delivery.isDone(); }));
   EXPECT_TRUE(platform::blockOn(std::move(delivery)));
@@ -88,7 +88,7 @@ TEST_F(ChatControllerTest, ClientErrorFailsTheBubbleAndQueuesTheOutboxRow) {
   signIn("demo1@example.com", false);
   const auto conv = newGroup();
   auto& c = open(conv);
-  server_->call("POST", "/api/dev/chat/post-faults", {{"statuses", {400}}});
+  failPosts({400});
   EXPECT_FALSE(platform::blockOn(c.send({{"text", "refused"}, {"replyToId", "m_unknown"}}, true), 10s));
   ASSERT_EQ(state(conv).messages.size(), 1u);
   const auto& failed = state(conv).messages[0];
@@ -100,7 +100,7 @@ TEST_F(ChatControllerTest, ClientErrorFailsTheBubbleAndQueuesTheOutboxRow) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].id, failed.id);
   EXPECT_EQ(rows[0].payload["conversationId"], conv);
-  EXPECT_EQ(rows[0].lastError, "Injected failure 400");
+  EXPECT_EQ(rows[0].lastError, "Injected failure");
   EXPECT_EQ(serverCountWithText(conv, "refused"), 0);
 }
 
@@ -185,7 +185,7 @@ TEST_F(ChatControllerTest, DeletionsFromElsewhereAndOfUnsentMessages) {
   auto& c = open(conv);
   ASSERT_EQ(state(conv).messages.size(), 2u);
   const auto target = state(conv).messages[1];
-  server_->call("POST", "/api/dev/chat/delete", {{"conversationId", conv}, {"messageId", target.id}});
+  peerDeletes(target.id);
   ASSERT_TRUE(pumpUntil([&] { return state(conv).messages[1].deleted; }));
   const auto& tomb = state(conv).messages[1];
   EXPECT_EQ(tomb.id, target.id);
@@ -229,7 +229,7 @@ TEST_F(ChatControllerTest, AServerTombstoneFromAReloadReplacesTheLocalCopy) {
   seed(conv, 1, std::chrono::system_clock::now() - 1min, 1000, "gone soon");
   auto& c = open(conv);
   ASSERT_EQ(state(conv).messages.size(), 1u);
-  server_->call("POST", "/api/dev/chat/delete", {{"conversationId", conv}, {"messageId", state(conv).messages[0].id}});
+  peerDeletes(state(conv).messages[0].id);
   platform::blockOn(c.reloadLatest());
   ASSERT_EQ(state(conv).messages.size(), 1u);
   EXPECT_TRUE(state(conv).messages[0].deleted);

@@ -48,7 +48,7 @@ class ChatTest : public SharedStateTest {
 
   // Every message the server holds in the conversation.
   nlohmann::json serverMessages(const std::string& id) {
-    return server_->call("GET", "/api/dev/chat/" + id + "/all")["messages"];
+    return server_->call("GET", "/api/dev/chat/messages/" + id)["messages"];
   }
   int serverCountWithKey(const std::string& id, const std::string& clientSendId) {
     int n = 0;
@@ -62,17 +62,27 @@ class ChatTest : public SharedStateTest {
       if (m["text"].is_string() && m["text"] == text) ++n;
     return n;
   }
-  // Seeds `count` messages of the peer from `start` on, `stepMs` apart.
+  // Stores `count` messages of the peer from `start` on, `stepMs` apart, without pushes.
   void seed(const std::string& id, int count, std::chrono::system_clock::time_point start, int stepMs,
             const std::string& prefix = "seed") {
-    server_->call("POST", "/api/dev/chat/seed",
-                  {{"conversationId", id},
-                   {"senderId", peerId_},
-                   {"count", count},
-                   {"startAt", vantrel::formatIsoTime(std::chrono::time_point_cast<std::chrono::microseconds>(start))},
-                   {"stepMs", stepMs},
-                   {"prefix", prefix}});
+    nlohmann::json rows = nlohmann::json::array();
+    for (int i = 0; i < count; ++i) {
+      const auto at = std::chrono::time_point_cast<std::chrono::microseconds>(start + std::chrono::milliseconds(i * stepMs));
+      rows.push_back({{"createdAt", vantrel::formatIsoTime(at)}, {"type", "text"}, {"text", prefix + " " + std::to_string(i)}});
+    }
+    server_->call("POST", "/api/dev/chat/history", {{"conversationId", id}, {"email", "demo2@example.com"}, {"messages", rows}});
   }
+  // The peer deletes its message (a deletion made elsewhere).
+  void peerDeletes(const std::string& messageId) {
+    server_->call("POST", "/api/dev/chat/as-user",
+                  {{"email", "demo2@example.com"}, {"event", "message:delete"}, {"payload", {{"messageId", messageId}}}});
+  }
+  // The next `statuses.size()` message POSTs fail with these statuses.
+  void failPosts(const std::vector<int>& statuses) {
+    server_->call("POST", "/api/dev/chat/http-faults",
+                  {{"clear", true}, {"method", "POST"}, {"path", "/api/conversations/*/messages"}, {"statuses", statuses}});
+  }
+
   std::vector<vantrel::OutboxEntry> outbox(const std::string& id) { return platform::blockOn(db_->loadOutbox(id)); }
 
   std::string peerId_;
