@@ -433,7 +433,8 @@ Task<void> ChatController::reloadThenRetry(Alive a) {
   if (!a.ok(this)) co_return;
   auto t = reloadLatest();
   co_await std::move(t);
-  if (a.ok(this)) maybeScheduleEmptyHistoryRetry();
+  // A failed reload has already scheduled the next retry; scheduling again would skip a step.
+  if (a.ok(this) && !emptyHistoryRetryTimer_.isActive()) maybeScheduleEmptyHistoryRetry();
 }
 
 bool ChatController::expectsServerHistory() {
