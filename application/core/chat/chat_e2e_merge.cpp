@@ -98,30 +98,38 @@ std::vector<Message> filterVisibleMessages(std::vector<Message> list, const std:
 
 std::vector<Message> mergeMessageLists(const std::vector<Message>& incoming, const std::vector<Message>& current,
                                        const std::optional<Timestamp>& clearedAt) {
-  std::vector<Message> merged;
+  // Work on pointers and copy each kept message once: the lists can hold thousands of entries.
+  std::vector<Message> owned;  // incoming copies, merged with their current entry where one exists
+  owned.reserve(incoming.size());
   std::unordered_map<std::string, std::size_t> index;
-  merged.reserve(incoming.size() + current.size());
   for (const auto& m : incoming) {
-    auto [it, fresh] = index.emplace(m.id, merged.size());
+    auto [it, fresh] = index.emplace(m.id, owned.size());
     if (fresh)
-      merged.push_back(m);
+      owned.push_back(m);
     else
-      merged[it->second] = m;
+      owned[it->second] = m;
   }
+  std::vector<const Message*> kept;
+  kept.reserve(owned.size() + current.size());
   for (const auto& c : current) {
     auto it = index.find(c.id);
-    const bool settled = !isOptimisticTempId(c.id) && !c.pending && !c.failed;
     if (it == index.end()) {
-      index.emplace(c.id, merged.size());
-      merged.push_back(c);
-    } else if (settled) {
-      merged[it->second] = mergeReloadedWithPrior(merged[it->second], &c);
-    } else {
-      merged[it->second] = c;
+      kept.push_back(&c);
+      continue;
     }
+    const bool settled = !isOptimisticTempId(c.id) && !c.pending && !c.failed;
+    owned[it->second] = settled ? mergeReloadedWithPrior(owned[it->second], &c) : c;
   }
-  sortNewestFirst(merged);
-  return filterVisibleMessages(std::move(merged), clearedAt);
+  for (const auto& m : owned) kept.push_back(&m);
+  std::erase_if(kept, [&](const Message* m) {
+    return shouldHideEmptyGalleryAlbum(*m) || (clearedAt && m->createdAt <= *clearedAt);
+  });
+  std::stable_sort(kept.begin(), kept.end(),
+                   [](const Message* a, const Message* b) { return compareMessagesNewestFirst(*a, *b) < 0; });
+  std::vector<Message> merged;
+  merged.reserve(kept.size());
+  for (const Message* m : kept) merged.push_back(*m);
+  return merged;
 }
 
 Message mergeReloadedWithPrior(const Message& reloaded, const Message* prior) {
