@@ -166,6 +166,8 @@ class ChatController : public platform::state::Notifier<ChatState> {
 
   // Operations.
   platform::Task<std::string> serverIdForOutgoingEdit(std::string id);
+  // Emits a request whose acknowledgement carries the updated message, and merges that message.
+  platform::Task<void> emitAndMerge(std::string event, nlohmann::json payload);
   void removeMessageLocally(const std::string& id);
   void replaceInPlace(const Message& m);
   std::optional<Message> findById(const std::string& id) const;

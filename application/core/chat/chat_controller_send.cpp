@@ -801,7 +801,6 @@ Task<void> ChatController::react(std::string messageId, std::string emoji) {
 }
 
 Task<void> ChatController::setStickerSize(std::string messageId, double size) {
-  auto a = alive();
   size = std::clamp(size, 80.0, 240.0);
   if (auto m = findById(messageId)) {
     Message local = *m;
@@ -809,22 +808,23 @@ Task<void> ChatController::setStickerSize(std::string messageId, double size) {
     if (local.sticker) local.sticker->size = size;
     upsert(local);
   }
-  auto emit = emitOrFail(socket_, "message:stickerSize", json{{"messageId", messageId}, {"size", size}});
-  json ack = co_await std::move(emit);
-  if (!a.ok(this) || !objectAt(ack, "message")) co_return;
-  auto resolve = resolveE2eMessage(Message::fromJson(ack["message"]));
-  Message resolved = co_await std::move(resolve);
-  if (a.ok(this)) upsert(resolved);
+  auto request = emitAndMerge("message:stickerSize", json{{"messageId", messageId}, {"size", size}});
+  co_await std::move(request);
 }
 
 Task<void> ChatController::setBubbleEffect(std::string messageId, std::string effect) {
-  auto a = alive();
   if (auto m = findById(messageId)) {
     Message local = *m;
     local.bubbleEffect = effect;
     upsert(local);
   }
-  auto emit = emitOrFail(socket_, "message:bubbleEffect", json{{"messageId", messageId}, {"bubbleEffect", effect}});
+  auto request = emitAndMerge("message:bubbleEffect", json{{"messageId", messageId}, {"bubbleEffect", effect}});
+  co_await std::move(request);
+}
+
+Task<void> ChatController::emitAndMerge(std::string event, json payload) {
+  auto a = alive();
+  auto emit = emitOrFail(socket_, std::move(event), std::move(payload));
   json ack = co_await std::move(emit);
   if (!a.ok(this) || !objectAt(ack, "message")) co_return;
   auto resolve = resolveE2eMessage(Message::fromJson(ack["message"]));

@@ -300,6 +300,27 @@ TEST_F(ChatControllerTest, ReadMarkGoesOutOnce600msAfterABurstOnlyWhenFocusedAnd
   EXPECT_EQ(receiptsAtPeer, before + 1);
 }
 
+TEST_F(ChatControllerTest, AnEditRightAfterSendingWaitsForTheServerIdThenReactAndTranslate) {
+  signIn();
+  const auto conv = newGroup();
+  auto& c = open(conv);
+  ASSERT_TRUE(platform::blockOn(c.send({{"text", "first"}})));  // delivery still running
+  const auto temp = state(conv).messages.at(0).id;
+  platform::blockOn(c.edit(temp, "second"), 10s);
+  ASSERT_EQ(state(conv).messages.size(), 1u);
+  const auto edited = state(conv).messages[0];
+  EXPECT_FALSE(isOptimisticTempId(edited.id));
+  EXPECT_EQ(edited.text, "second");
+  EXPECT_TRUE(edited.editedAt.has_value());
+  EXPECT_EQ(serverCountWithText(conv, "second"), 1);
+
+  platform::blockOn(c.react(edited.id, "👍"), 10s);
+  ASSERT_EQ(state(conv).messages[0].reactions.size(), 1u);
+  EXPECT_EQ(platform::blockOn(c.translate(edited.id, "hu"), 10s), "[hu] second");
+  platform::blockOn(c.translate(edited.id, "de"), 10s);
+  EXPECT_EQ(state(conv).messages[0].translations.size(), 2u);
+}
+
 TEST_F(ChatControllerTest, AnEncryptedChatNeverSendsClearTextWhenEncryptionFails) {
   signIn("demo1@example.com", false);
   const auto conv = newGroup();
