@@ -131,6 +131,15 @@ Task<void> ChatController::onMessageChanged(json payload, bool edited) {
   if (edited && resolved.encrypted && needsE2ePayloadFallback(resolved)) scheduleDecryptRetry();
 }
 
+Task<void> ChatController::ingestServerMessage(json raw) {
+  auto a = alive();
+  if (textAt(raw, "conversationId") != conversationId_) co_return;
+  storeRow(raw);
+  auto t = resolveE2eMessage(Message::fromJson(raw));
+  Message resolved = co_await std::move(t);
+  if (a.ok(this)) upsert(resolved);
+}
+
 void ChatController::onMessageDeleted(const json& p) {
   if (textAt(p, "conversationId") != conversationId_) return;
   const std::string id = textAt(p, "messageId");

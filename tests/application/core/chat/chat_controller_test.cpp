@@ -321,6 +321,25 @@ TEST_F(ChatControllerTest, AnEditRightAfterSendingWaitsForTheServerIdThenReactAn
   EXPECT_EQ(state(conv).messages[0].translations.size(), 2u);
 }
 
+TEST_F(ChatControllerTest, IngestedServerMessagesAreMergedAndStoredForTheirConversationOnly) {
+  signIn("demo1@example.com", false);
+  const auto conv = newGroup();
+  const auto other = newGroup("other");
+  auto& c = open(conv);
+  json live = {{"id", "m_live_1"}, {"conversationId", conv}, {"senderId", peerId_}, {"type", "location"},
+               {"location", {{"lat", 47.5}, {"lng", 19.0}, {"isLive", true}, {"sessionId", "s1"}}},
+               {"createdAt", vantrel::formatIsoTime(vantrel::nowTimestamp())}};
+  json elsewhere = live;
+  elsewhere["id"] = "m_live_2";
+  elsewhere["conversationId"] = other;
+  platform::blockOn(c.ingestServerMessage(elsewhere));
+  platform::blockOn(c.ingestServerMessage(live));
+  ASSERT_EQ(state(conv).messages.size(), 1u);
+  EXPECT_EQ(state(conv).messages[0].location->sessionId, "s1");
+  ASSERT_TRUE(pumpUntil([&] { return platform::blockOn(db_->loadMessageById("m_live_1")).has_value(); }));
+  EXPECT_FALSE(platform::blockOn(db_->loadMessageById("m_live_2")).has_value());
+}
+
 TEST_F(ChatControllerTest, AnEncryptedChatNeverSendsClearTextWhenEncryptionFails) {
   signIn("demo1@example.com", false);
   const auto conv = newGroup();
