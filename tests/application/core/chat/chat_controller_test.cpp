@@ -340,6 +340,42 @@ TEST_F(ChatControllerTest, IngestedServerMessagesAreMergedAndStoredForTheirConve
   EXPECT_FALSE(platform::blockOn(db_->loadMessageById("m_live_2")).has_value());
 }
 
+TEST_F(ChatControllerTest, StoredMessagesShowBeforeTheReloadAndASendDoesNotWaitForIt) {
+  signIn();
+  const auto conv = newGroup();
+  json stored = {{"id", "m_stored"}, {"conversationId", conv}, {"senderId", peerId_}, {"type", "text"},
+                 {"text", "from the store"}, {"createdAt", vantrel::formatIsoTime(vantrel::nowTimestamp())}};
+  platform::blockOn(db_->upsertMessages({stored}));
+  server_->call("POST", "/api/dev/pause", {{"on", true}});  // REST answers are held; the socket is not
+  auto& c = chat(conv);
+  ASSERT_TRUE(pumpUntil([&] { return !state(conv).loading && c.reloadRunning(); }));
+  ASSERT_EQ(state(conv).messages.size(), 1u);
+  EXPECT_EQ(state(conv).messages[0].text, "from the store");
+  EXPECT_TRUE(platform::blockOn(c.send({{"text", "meanwhile"}}, true), 10s));
+  EXPECT_TRUE(c.reloadRunning());
+  server_->call("POST", "/api/dev/pause", {{"on", false}});
+  ASSERT_TRUE(pumpUntil([&] { return !c.reloadRunning(); }));
+  EXPECT_EQ(state(conv).messages.size(), 2u);
+}
+
+TEST_F(ChatControllerTest, RetryingAFailedMessageDeliversItFromItsOutboxRow) {
+  signIn("demo1@example.com", false);
+  const auto conv = newGroup();
+  auto& c = open(conv);
+  platform::blockOn(c.retrySend("m_unknown"));  // nothing to retry: nothing happens
+  failPosts({500});
+  EXPECT_FALSE(platform::blockOn(c.send({{"text", "again"}}, true), 10s));
+  const auto failed = state(conv).messages.at(0);
+  ASSERT_TRUE(failed.failed);
+  platform::blockOn(c.retrySend(failed.id), 10s);
+  ASSERT_EQ(state(conv).messages.size(), 1u);
+  EXPECT_FALSE(state(conv).messages[0].pending);
+  EXPECT_FALSE(state(conv).messages[0].failed);
+  EXPECT_EQ(state(conv).messages[0].createdAt, failed.createdAt);
+  EXPECT_TRUE(outbox(conv).empty());
+  EXPECT_EQ(serverCountWithText(conv, "again"), 1);
+}
+
 TEST_F(ChatControllerTest, AnEncryptedChatNeverSendsClearTextWhenEncryptionFails) {
   signIn("demo1@example.com", false);
   const auto conv = newGroup();
