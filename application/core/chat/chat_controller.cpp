@@ -99,6 +99,14 @@ Timestamp ChatController::now() const {
   return std::chrono::time_point_cast<std::chrono::microseconds>(platform::clock().wallNow());
 }
 
+std::string ChatController::messagesPath() const {
+  // The id is one path segment whatever it holds, so it cannot point the call elsewhere.
+  gchar* escaped = g_uri_escape_string(conversationId_.c_str(), nullptr, FALSE);
+  std::string path = std::string("/api/conversations/") + escaped + "/messages";
+  g_free(escaped);
+  return path;
+}
+
 void ChatController::logDebug(const std::string& line) const {
   g_debug("ChatController(%s) %s", conversationId_.c_str(), line.c_str());
 }
@@ -247,7 +255,7 @@ Task<void> ChatController::reloadLatest() {
 
 Task<platform::http::Response> ChatController::getMessagesHttpWithGatewayRetry(
     std::shared_ptr<ApiClient> api, std::vector<std::pair<std::string, std::string>> query) {
-  const std::string path = "/api/conversations/" + conversationId_ + "/messages";
+  const std::string path = messagesPath();
   const std::string id = conversationId_;
   for (int attempt = 1;; ++attempt) {
     std::string label;

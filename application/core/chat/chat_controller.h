@@ -99,6 +99,7 @@ class ChatController : public platform::state::Notifier<ChatState> {
   bool cannotSendNow();
   std::optional<Timestamp> clearedAtCutoff();
   Timestamp now() const;
+  std::string messagesPath() const;
   void logDebug(const std::string& line) const;
 
   // Open.

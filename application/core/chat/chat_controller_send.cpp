@@ -333,7 +333,7 @@ Task<void> ChatController::discardCancelledDelivery(std::string tempId, std::str
 
 Task<json> ChatController::postMessageHttpWithGatewayRetry(std::shared_ptr<ApiClient> api, json payload,
                                                            std::string tempId) {
-  const std::string path = "/api/conversations/" + conversationId_ + "/messages";
+  const std::string path = messagesPath();
   for (int attempt = 1;; ++attempt) {
     std::string label;
     try {

@@ -376,6 +376,19 @@ TEST_F(ChatControllerTest, RetryingAFailedMessageDeliversItFromItsOutboxRow) {
   EXPECT_EQ(serverCountWithText(conv, "again"), 1);
 }
 
+TEST_F(ChatControllerTest, AConversationIdStaysOneSegmentOfTheHistoryPath) {
+  signIn("demo1@example.com", false);
+  server_->call("POST", "/api/dev/reset-log");
+  open("../../users/me?x=");
+  const json log = server_->call("GET", "/api/dev/requests");
+  bool escaped = false;
+  for (const auto& r : log["requests"]) {
+    EXPECT_NE(r["path"], "/api/users/me");
+    escaped = escaped || r["path"] == "/api/conversations/..%2F..%2Fusers%2Fme%3Fx%3D/messages";
+  }
+  EXPECT_TRUE(escaped);
+}
+
 TEST_F(ChatControllerTest, AnEncryptedChatNeverSendsClearTextWhenEncryptionFails) {
   signIn("demo1@example.com", false);
   const auto conv = newGroup();
