@@ -5,6 +5,7 @@
 #include "application/core/chat/optimistic_message_id.h"
 #include "application/core/chat/send_diagnostics.h"
 #include "application/core/network_reachability.h"
+#include "application/core/typing_notifier.h"
 #include "application/core/window_focus.h"
 #include "tests/application/core/chat/chat_fixture.h"
 
@@ -387,6 +388,27 @@ TEST_F(ChatControllerTest, AConversationIdStaysOneSegmentOfTheHistoryPath) {
     escaped = escaped || r["path"] == "/api/conversations/..%2F..%2Fusers%2Fme%3Fx%3D/messages";
   }
   EXPECT_TRUE(escaped);
+}
+
+TEST_F(ChatControllerTest, ANewPeerMessageClearsThePeersTypingMarkAndAFlushRunsOnce) {
+  signIn();
+  const auto conv = newGroup();
+  connectOther();
+  open(conv);
+  const auto& typing = [&]() -> const std::set<std::string>& {
+    return container_->read(vantrel::typingForConversationProvider(conv));
+  };
+  other_->emitTyping(conv, true);
+  ASSERT_TRUE(pumpUntil([&] { return typing().count(peerId_) == 1; }));
+  platform::blockOn(other_->emitWithAck("message:send", {{"conversationId", conv}, {"text", "done typing"}}));
+  ASSERT_TRUE(pumpUntil([&] { return state(conv).messages.size() == 1; }));
+  EXPECT_EQ(typing().count(peerId_), 0u);
+
+  auto service = container_->read(vantrel::outboxServiceProvider);
+  auto first = service->flush();
+  auto second = service->flush();
+  EXPECT_TRUE(second.isDone());  // returned at once: one flush at a time
+  platform::blockOn(std::move(first));
 }
 
 TEST_F(ChatControllerTest, AnEncryptedChatNeverSendsClearTextWhenEncryptionFails) {
