@@ -1,20 +1,33 @@
 #include "application/vantrel_app.h"
 
+#include <gtkmm/settings.h>
 #include <gtkmm/window.h>
 #include <glibmm/main.h>
 
+#include <nlohmann/json.hpp>
+
 #include "application/core/app_identity.h"
+#include "application/core/api_client.h"
+#include "application/core/api_provider.h"
 #include "application/core/app_navigation.h"
 #include "application/core/app_provider_container.h"
+#include "application/core/app_service_watches.h"
+#include "application/core/app_theme_mode.h"
+#include "application/core/page_animations.h"
 #include "application/core/session_position.h"
 #include "application/core/session_state.h"
 #include "application/core/shell_hooks.h"
+#include "application/core/socket_service.h"
+#include "application/core/state_inputs.h"
+#include "application/core/timezone_sync.h"
 #include "application/core/window_focus.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/app_update_screen.h"
 #include "application/screens/home_screen.h"
 #include "application/screens/setup_screen.h"
 #include "application/screens/splash_screen.h"
+#include "application/services/issue_log_route_observer.h"
+#include "application/widgets/app_root_layers.h"
 #include "application/widgets/app_theme.h"
 #include "platform/async/delay.h"
 
@@ -59,21 +72,49 @@ platform::Task<void> reconnectAfterResume(ProviderContainer& c, std::shared_ptr<
 
 }  // namespace
 
+const char* appLifecycleStateName(AppLifecycleState state) {
+  switch (state) {
+    case AppLifecycleState::resumed: return "resumed";
+    case AppLifecycleState::inactive: return "inactive";
+    case AppLifecycleState::hidden: return "hidden";
+    case AppLifecycleState::paused: return "paused";
+    case AppLifecycleState::detached: return "detached";
+  }
+  return "detached";
+}
+
+LifecycleEffects lifecycleEffectsFor(AppLifecycleState state, bool lomiriMobile, bool signedIn, bool hasAccessToken) {
+  LifecycleEffects e;
+  if (state == AppLifecycleState::resumed) {
+    e.enterForeground = true;
+    return e;
+  }
+  e.savePosition = true;
+  e.watcherTakeOver = state != AppLifecycleState::inactive;
+  // A phone that detaches the view keeps no socket open behind it.
+  e.dropSocket = lomiriMobile && state == AppLifecycleState::detached && signedIn && hasAccessToken;
+  return e;
+}
+
 FirstScreen chooseFirstScreen(bool cutoffActive, bool sessionReady, bool loggedIn) {
   if (cutoffActive) return FirstScreen::update;
   if (sessionReady) return loggedIn ? FirstScreen::home : FirstScreen::setup;
   return FirstScreen::splash;
 }
 
-VantrelApp::VantrelApp(ProviderContainer& container) : container_(container), scope_(container) {
+VantrelApp::VantrelApp(ProviderContainer& container, Environment env)
+    : container_(container), scope_(container), env_(std::move(env)) {
   registerShellPages();
   get_style_context()->add_class("vantrel-root");
-  AppTheme::light(true).apply();
   stack_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
   stack_.set_transition_duration(0);
   stack_.set_hhomogeneous(true);
   stack_.set_vhomogeneous(true);
-  add(stack_);
+  wrapper_ = Gtk::make_managed<AppPageWrapper>(
+      stack_, AppPageWrapper::Environment{isUbuntuTouchMobileEnvironment(env_),
+                                          isUbuntuTouchMobileEnvironment(env_) || isUbuntuTouchConvergenceEnvironment(env_)});
+  wrapper_->setOnDestroyed([this] { wrapper_ = nullptr; });
+  add(*wrapper_);
 
   // Splash watchdog: a start that is not ready after 8 s is finished by force.
   watchdog_ = platform::Timer::once(std::chrono::milliseconds(kSplashWatchdogMs), [this] {
@@ -82,14 +123,19 @@ VantrelApp::VantrelApp(ProviderContainer& container) : container_(container), sc
     platform::state::notifierOf(container_, sessionProvider).finishInitIfStuck();
   });
 
+  // App-wide services live as long as the view.
+  appWatches_ = watchAppServices(container_, ServiceWatchScope::appLifetime);
+
   auto& nav = appNavigator();
   nav.clearObservers();
+  nav.addObserver(&issueLogRouteObserver());
   nav.addObserver(&appRouteObserver());
   nav.addObserver(&appNavigationStackObserver());
   nav.setAttached(true);
 
   scope_.listen(sessionProvider, [this](const SessionState*, const SessionState&) {
     updateFirstScreen();
+    syncSignedInWatches();
     syncNotificationAlerts();
   });
   scope_.listen(clientCutoffProvider, [this](const ClientCutoffState*, const ClientCutoffState&) { updateFirstScreen(); });
@@ -98,15 +144,33 @@ VantrelApp::VantrelApp(ProviderContainer& container) : container_(container), sc
     if (auto* splash = dynamic_cast<SplashScreen*>(visiblePage())) splash->setIdentity(id);
   });
   scope_.listen(appLocaleProvider, [](const std::string*, const std::string&) {});
+  scope_.listen(pageAnimationsEnabledProvider, [this](const bool*, const bool&) { applyTheme(); });
+  scope_.listen(appThemeModeProvider, [this](const AppThemeMode*, const AppThemeMode&) { applyTheme(); });
+  if (auto settings = Gtk::Settings::get_default()) {
+    // mem_fun: the connections end with the view.
+    settings->property_gtk_application_prefer_dark_theme().signal_changed().connect(
+        sigc::mem_fun(*this, &VantrelApp::applyTheme));
+    settings->property_gtk_theme_name().signal_changed().connect(sigc::mem_fun(*this, &VantrelApp::applyTheme));
+  }
+  applyTheme();
   updateFirstScreen();
   nav.setHost(this);
+  syncSignedInWatches();
   syncNotificationAlerts();
+  signal_size_allocate().connect([this](Gtk::Allocation&) { onMetricsChanged(); });
   show_all();
 }
 
 VantrelApp::~VantrelApp() {
   *alive_ = false;
   watchdog_.cancel();
+  signedInWatches_.clear();
+  appWatches_.clear();
+  // The page stack is ours; the managed layers around it go after this body.
+  if (wrapper_) {
+    wrapper_->setOnDestroyed({});
+    wrapper_->releaseContent();
+  }
   auto& nav = appNavigator();
   if (nav.host() == this) {
     nav.setAttached(false);
@@ -129,6 +193,45 @@ void VantrelApp::on_realize() {
       return false;
     });
   }
+}
+
+void VantrelApp::applyTheme() {
+  bool systemDark = false;
+  if (auto settings = Gtk::Settings::get_default())
+    systemDark = systemPrefersDarkTheme(settings->property_gtk_application_prefer_dark_theme().get_value(),
+                                        settings->property_gtk_theme_name().get_value());
+  dark_ = useDarkTheme(container_.read(appThemeModeProvider), systemDark);
+  if (dark_)
+    AppTheme::dark().apply();
+  else
+    AppTheme::light(container_.read(pageAnimationsEnabledProvider)).apply();
+}
+
+void VantrelApp::syncSignedInWatches() {
+  const bool signedIn = container_.read(sessionProvider).loggedIn();
+  if (wrapper_) wrapper_->setSignedIn(signedIn);
+  if (!signedIn) {
+    signedInWatches_.clear();
+  } else if (signedInWatches_.empty()) {
+    signedInWatches_ = watchAppServices(container_, ServiceWatchScope::signedIn);
+  }
+}
+
+void VantrelApp::onMetricsChanged() {
+  if (!isUbuntuTouchMobileEnvironment(env_) && !isUbuntuTouchConvergenceEnvironment(env_) && !hasLomiriShell(env_))
+    return;
+  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  if (!window || !shellHooks().reportMetrics) return;
+  const int w = window->get_allocated_width(), h = window->get_allocated_height(), scale = window->get_scale_factor();
+  if (w <= 1 || h <= 1) return;
+  if (w == metricsW_ && h == metricsH_ && scale == metricsScale_) return;
+  metricsW_ = w;
+  metricsH_ = h;
+  metricsScale_ = scale;
+  const nlohmann::json zero = {{"left", 0}, {"top", 0}, {"right", 0}, {"bottom", 0}};
+  nlohmann::json data = {{"size", {{"w", w}, {"h", h}}}, {"devicePixelRatio", scale}, {"padding", zero},
+                         {"viewInsets", zero}, {"viewPadding", zero}};
+  shellHooks().reportMetrics(data.dump());
 }
 
 void VantrelApp::updateFirstScreen() {
@@ -166,7 +269,12 @@ void VantrelApp::syncNotificationAlerts() {
 
 void VantrelApp::onLifecycleChange(AppLifecycleState state) {
   auto& hooks = shellHooks();
-  if (state == AppLifecycleState::resumed) {
+  if (hooks.updateNotificationLifecycle) hooks.updateNotificationLifecycle(appLifecycleStateName(state));
+  const bool signedIn = container_.read(sessionProvider).loggedIn();
+  const auto& api = container_.read(apiProvider);
+  const auto effects =
+      lifecycleEffectsFor(state, isUbuntuTouchMobileEnvironment(env_), signedIn, api && api->accessToken().has_value());
+  if (effects.enterForeground) {
     platform::state::notifierOf(container_, appInForegroundProvider).set(true);
     if (hooks.syncNotifyHelperWithUiForeground) hooks.syncNotifyHelperWithUiForeground(true);
     platform::state::notifierOf(container_, sessionProvider).ensureRealtimeOnline().detach();
@@ -176,14 +284,61 @@ void VantrelApp::onLifecycleChange(AppLifecycleState state) {
     });
     return;
   }
-  platform::state::notifierOf(container_, sessionPositionSaverProvider).invoke();
-  if (state != AppLifecycleState::inactive && hooks.syncNotifyHelperWithUiForeground)
-    hooks.syncNotifyHelperWithUiForeground(false);
+  if (effects.savePosition) platform::state::notifierOf(container_, sessionPositionSaverProvider).invoke();
+  if (effects.watcherTakeOver && hooks.syncNotifyHelperWithUiForeground) hooks.syncNotifyHelperWithUiForeground(false);
+  if (effects.dropSocket) {
+    platform::state::notifierOf(container_, appInForegroundProvider).set(false);
+    if (const auto& socket = container_.read(socketProvider)) socket->disconnect();
+  }
 }
 
 void VantrelApp::resumeWork() {
   reconnectAfterResume(container_, alive_, reconnectAttempts_).detach();
-  if (container_.read(sessionProvider).loggedIn() && shellHooks().onResumedSignedIn) shellHooks().onResumedSignedIn();
+  if (!container_.read(sessionProvider).loggedIn()) return;
+  auto& hooks = shellHooks();
+  if (isUbuntuTouchMobileEnvironment(env_)) {
+    if (hooks.deferHeavyWork && hooks.deferHeavyWork()) {
+      deferredResume_ = platform::Timer::once(std::chrono::milliseconds(kDeferredResumeMs), [this] {
+        if (!shellHooks().deferHeavyWork || !shellHooks().deferHeavyWork()) runMobileResumeSideEffects();
+      });
+    } else {
+      runMobileResumeSideEffects();
+    }
+    if (container_.read(carReadingBtAutoTriggerProvider) && hooks.refreshCarBluetoothDevices)
+      hooks.refreshCarBluetoothDevices();
+  }
+  if (hooks.appUpdateOnResumed) hooks.appUpdateOnResumed();
+}
+
+namespace {
+
+platform::Task<void> awaitNotificationToken() {
+  if (!shellHooks().registerNotificationToken) co_return;
+  auto t = shellHooks().registerNotificationToken();
+  co_await std::move(t);
+}
+
+}  // namespace
+
+void VantrelApp::runMobileResumeSideEffects() {
+  auto& hooks = shellHooks();
+  if (hooks.deferHeavyWork && hooks.deferHeavyWork()) return;
+  std::weak_ptr<bool> alive = alive_;
+  [](VantrelApp* self, std::weak_ptr<bool> alive) -> platform::Task<void> {
+    co_await awaitNotificationToken();
+    if (alive.expired() || !*alive.lock()) co_return;
+    scheduleTimezoneSync(self->container_);
+    self->walkRefresh_ = platform::Timer::once(std::chrono::milliseconds(800), [] {
+      if (shellHooks().refreshKittenDailyWalk) shellHooks().refreshKittenDailyWalk();
+    });
+    self->vitalsRefresh_ = platform::Timer::once(std::chrono::milliseconds(2000), [] {
+      if (shellHooks().refreshKittenVitals) shellHooks().refreshKittenVitals();
+    });
+    self->galleryNotice_ = platform::Timer::once(std::chrono::milliseconds(350), [] {
+      if (shellHooks().deferHeavyWork && shellHooks().deferHeavyWork()) return;
+      if (shellHooks().notifyGalleryChanged) shellHooks().notifyGalleryChanged();
+    });
+  }(this, alive).detach();
 }
 
 void VantrelApp::addPage(Gtk::Widget* page) {

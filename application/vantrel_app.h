@@ -4,8 +4,10 @@
 #include <gtkmm/stack.h>
 
 #include <memory>
+#include <vector>
 
 #include "application/core/app_navigator.h"
+#include "application/core/layout_mode.h"
 #include "application/widgets/app_overlay_host.h"
 #include "platform/async/timer.h"
 #include "platform/state/watch_scope.h"
@@ -16,11 +18,26 @@ enum class FirstScreen { update, home, setup, splash };
 FirstScreen chooseFirstScreen(bool cutoffActive, bool sessionReady, bool loggedIn);
 
 enum class AppLifecycleState { resumed, inactive, hidden, paused, detached };
+const char* appLifecycleStateName(AppLifecycleState state);
+
+// What a lifecycle change sets off, besides telling the notification service.
+struct LifecycleEffects {
+  bool enterForeground = false;   // app-in-foreground on, watcher hand-back, realtime check, resume work
+  bool savePosition = false;      // the session position saver
+  bool watcherTakeOver = false;   // the notify watcher takes the notifications over
+  bool dropSocket = false;        // app-in-foreground off and the socket closed
+  bool operator==(const LifecycleEffects&) const = default;
+};
+// lomiriMobile: the Lomiri phone environment; hasAccessToken: the REST client holds one.
+LifecycleEffects lifecycleEffectsFor(AppLifecycleState state, bool lomiriMobile, bool signedIn, bool hasAccessToken);
+
+class AppPageWrapper;
 
 class VantrelApp : public AppOverlayHost, public NavigatorHost {
  public:
   static constexpr int kSplashWatchdogMs = 8000;
-  explicit VantrelApp(platform::state::ProviderContainer& container);
+  static constexpr int kDeferredResumeMs = 4000;
+  explicit VantrelApp(platform::state::ProviderContainer& container, Environment env = processEnvironment());
   ~VantrelApp() override;
 
   FirstScreen firstScreen() const { return first_; }
@@ -28,6 +45,10 @@ class VantrelApp : public AppOverlayHost, public NavigatorHost {
   void onLifecycleChange(AppLifecycleState state);
   // Attempts made by the last resume reconnect (tests).
   int lastReconnectAttempts() const { return *reconnectAttempts_; }
+  AppPageWrapper& pageWrapper() { return *wrapper_; }
+  bool darkThemeApplied() const { return dark_; }
+  // The window's size or scale changed.
+  void onMetricsChanged();
 
   // NavigatorHost
   void addPage(Gtk::Widget* page) override;
@@ -41,12 +62,22 @@ class VantrelApp : public AppOverlayHost, public NavigatorHost {
   void updateFirstScreen();
   void syncNotificationAlerts();
   void resumeWork();
+  void runMobileResumeSideEffects();
+  void applyTheme();
+  void syncSignedInWatches();
 
   platform::state::ProviderContainer& container_;
   platform::state::WatchScope scope_;
+  Environment env_;
   Gtk::Stack stack_;
+  AppPageWrapper* wrapper_ = nullptr;
   FirstScreen first_ = FirstScreen::splash;
   platform::Timer watchdog_;
+  platform::Timer deferredResume_;
+  platform::Timer walkRefresh_, vitalsRefresh_, galleryNotice_;
+  std::vector<platform::Subscription> appWatches_, signedInWatches_;
+  bool dark_ = false;
+  int metricsW_ = -1, metricsH_ = -1, metricsScale_ = -1;
   bool alertsBound_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::shared_ptr<int> reconnectAttempts_ = std::make_shared<int>(0);

@@ -88,6 +88,17 @@ function isListedMedia(m, type) {
   return type === 'all' ? true : m.type === type;
 }
 
+// The conversation of `req.params.id` when the signed-in user is a member; otherwise answers 404.
+function memberConversationOr404(store, req, res) {
+  const conv = store.conversations.get(req.params.id);
+  if (!store.isMember(conv, req.user.id)) {
+    res.status(404).json({ error: 'Conversation not found.' });
+    return null;
+  }
+  return conv;
+}
+
 module.exports = {
+  memberConversationOr404,
   ENCRYPTED, EFFECTS, MEDIA_TYPES, serverPreview, replyRefFor, makeTombstone, matchesSearch, mediaItem, isListedMedia,
 };

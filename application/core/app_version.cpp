@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "application/core/text_trim.h"
+
 #ifndef VANTREL_VERSION
 #error "VANTREL_VERSION must be defined by the build"
 #endif
@@ -44,12 +46,6 @@ int partValue(const std::string& s) {
   return std::atoi(s.c_str());
 }
 
-std::string trim(const std::string& s) {
-  const char* ws = " \t\r\n\f\v";
-  auto b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
 
 }  // namespace
 
@@ -79,7 +75,7 @@ int appBuildNumber() { return appBuildNumberFromSemver(appVersion()); }
 std::string versionLabelForBuildStamp(const std::string& stamp) { return "v" + appVersion() + "-" + stamp; }
 
 std::string formatResolvedVersionLabel(const std::string& text) {
-  const std::string t = trim(text);
+  const std::string t = trimmedText(text);
   if (!t.empty() && t[0] == 'v' && t.find('-') != std::string::npos) return t;
   if (t.size() == 6 && std::all_of(t.begin(), t.end(), [](unsigned char c) { return std::isdigit(c); })) {
     return versionLabelForBuildStamp(t);

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "application/core/text_trim.h"
 #include "application/models/parse_error.h"
 
 namespace vantrel {
@@ -32,12 +33,6 @@ Timestamp strictTime(const nlohmann::json& j, const char* key) {
   return *t;
 }
 
-std::string trim(const std::string& s) {
-  const char* ws = " \t\r\n\f\v";
-  auto b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
 
 // Counts UTF-8 code points, so the cut never splits a character.
 std::size_t codePoints(const std::string& s) {
@@ -80,7 +75,7 @@ FeedbackTicket FeedbackTicket::fromJson(const nlohmann::json& j) {
 
 std::string FeedbackTicket::listTitle() const {
   if (summary) {
-    auto s = trim(*summary);
+    auto s = trimmedText(*summary);
     if (!s.empty()) return s;
   }
   std::string collapsed;

@@ -6,16 +6,11 @@
 #include <cctype>
 
 #include "application/core/server_config.h"
+#include "application/core/text_trim.h"
 
 namespace vantrel {
 
 namespace {
-std::string trim(const std::string& s) {
-  const char* ws = " \t\r\n\f\v";
-  auto b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
 
 std::string lowerPrefix(const std::string& s, std::size_t n) {
   std::string out = s.substr(0, n);
@@ -44,7 +39,7 @@ bool isServerMediaReference(const std::string& ref) {
 }
 
 bool isLoadableNetworkImageUrl(const std::string& url) {
-  const std::string t = trim(url);
+  const std::string t = trimmedText(url);
   if (t.empty() || isPendingMediaUrl(t)) return false;
   GUri* uri = g_uri_parse(t.c_str(), G_URI_FLAGS_NONE, nullptr);
   if (!uri) return false;
@@ -68,7 +63,7 @@ std::string mediaUrlFor(const std::string& baseUrl, const std::string& ref, cons
 
 std::optional<std::string> networkImageUrlFor(const std::string& baseUrl, const std::optional<std::string>& ref) {
   if (!ref) return std::nullopt;
-  const std::string t = trim(*ref);
+  const std::string t = trimmedText(*ref);
   if (t.empty() || isPendingMediaUrl(t)) return std::nullopt;
   if (baseUrl.empty() && !isAbsoluteHttpUrl(t)) return std::nullopt;
   std::string url = mediaUrlFor(baseUrl, t, std::nullopt);

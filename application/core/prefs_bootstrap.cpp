@@ -1,10 +1,8 @@
 #include "application/core/prefs_bootstrap.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "application/core/app_feature_flags.h"
 #include "application/core/app_identity.h"
+#include "application/core/chat/prefs/chat_prefs.h"
 #include "application/core/layout_mode.h"
 #include "application/core/session_position.h"
 #include "application/core/shell_hooks.h"
@@ -45,11 +43,11 @@ std::vector<BootstrapStep>& bootstrapSteps() {
       {1, "pet map tile cache", {}},
       {2, "app identity", identityStep},
       {3, "pet tracking cache", {}},
-      {4, "chat preferences", {}},
-      {5, "chat upload preferences", {}},
+      {4, "chat preferences", loadChatPreferenceStep},
+      {5, "chat upload preferences", loadChatUploadPreferenceStep},
       {6, "personal vault", {}},
-      {7, "media prefetch", {}},
-      {8, "chat bubble text", {}},
+      {7, "media prefetch", loadMediaPrefetchStep},
+      {8, "chat bubble text", loadChatBubbleTextStep},
       {9, "car mode", {}},
       {10, "read aloud", {}},
       {11, "car mode Bluetooth", {}},
@@ -90,13 +88,6 @@ platform::Task<void> bootstrapPrefsAndDesktopWindow(ProviderContainer& container
   deferAfterFrame([] {
     if (shellHooks().loadAnimatedEmojiPacks) shellHooks().loadAnimatedEmojiPacks();
   });
-}
-
-int preloadChatBubbleFontSize(long long stored) { return static_cast<int>(std::clamp<long long>(stored, 12, 22)); }
-
-int preloadChatBubbleFontWeight(long long stored) {
-  long long rounded = static_cast<long long>(std::llround(static_cast<double>(stored) / 100.0)) * 100;
-  return static_cast<int>(std::clamp<long long>(rounded, 300, 700));
 }
 
 }  // namespace vantrel

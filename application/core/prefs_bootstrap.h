@@ -26,8 +26,6 @@ void setBootstrapStep(int number, std::function<platform::Task<void>(platform::s
 platform::Task<void> bootstrapPrefsAndDesktopWindow(platform::state::ProviderContainer& container,
                                                     std::vector<int>* trace = nullptr);
 
-// Clamps of the chat-bubble text preferences (the chat preferences own the keys).
-int preloadChatBubbleFontSize(long long stored);
-int preloadChatBubbleFontWeight(long long stored);
+// The chat-bubble text clamps live with the chat preferences (chat/prefs/chat_prefs.h).
 
 }  // namespace vantrel

@@ -1,8 +1,6 @@
 #include "application/core/session_position.h"
 
-#include <algorithm>
-#include <cctype>
-
+#include "application/core/text_trim.h"
 #include "platform/prefs/preferences.h"
 
 namespace vantrel {
@@ -17,12 +15,6 @@ constexpr const char* kLastRouteStack = "last_route_stack";
 std::optional<SessionPosition> gCached;
 bool gPreloadedSwitch = false;
 
-std::string trim(std::string s) {
-  auto notSpace = [](unsigned char c) { return !std::isspace(c); };
-  s.erase(s.begin(), std::find_if(s.begin(), s.end(), notSpace));
-  s.erase(std::find_if(s.rbegin(), s.rend(), notSpace).base(), s.end());
-  return s;
-}
 
 SessionPosition readStored() {
   auto& prefs = platform::prefs::Preferences::instance();
@@ -31,7 +23,7 @@ SessionPosition readStored() {
 
 }  // namespace
 
-bool SessionPosition::hasConversation() const { return conversationId && !trim(*conversationId).empty(); }
+bool SessionPosition::hasConversation() const { return conversationId && !trimmedText(*conversationId).empty(); }
 
 platform::Task<void> preloadSessionRestoreState() {
   gPreloadedSwitch = platform::prefs::Preferences::instance().getBool(kOpenLastTab).value_or(false);
@@ -53,7 +45,7 @@ platform::Task<void> saveSessionPosition(std::optional<std::string> conversation
                                          std::vector<std::string> routes) {
   auto& prefs = platform::prefs::Preferences::instance();
   prefs.setInt(kLastHomeTab, homeTab);
-  std::string id = trim(conversationId.value_or(""));
+  std::string id = trimmedText(conversationId.value_or(""));
   if (!id.empty())
     prefs.setString(kLastConversation, id);
   else

@@ -31,8 +31,21 @@ struct ShellHooks {
   std::function<void()> bindIncomingMessages;
   std::function<void()> unbindIncomingMessages;
   std::function<platform::Task<void>()> registerNotificationToken;
-  // After a resume while signed in (update checks, Bluetooth refresh ...).
-  std::function<void()> onResumedSignedIn;
+  // The notification service learns every lifecycle change (the state's name: "resumed",
+  // "inactive", "hidden", "paused", "detached").
+  std::function<void(const std::string& lifecycleState)> updateNotificationLifecycle;
+  // The update service after a resume while signed in.
+  std::function<void()> appUpdateOnResumed;
+  // True while an incoming share is resolved or its sheet is open (heavy work waits then).
+  std::function<bool()> deferHeavyWork;
+  // Resume side effects on a phone: the pets' walk and vitals, the device gallery listeners.
+  std::function<void()> refreshKittenDailyWalk;
+  std::function<void()> refreshKittenVitals;
+  std::function<void()> notifyGalleryChanged;
+  // Car mode: the connected Bluetooth devices (nothing to do on this platform).
+  std::function<void()> refreshCarBluetoothDevices;
+  // Field telemetry: the window's media-query data (JSON) after a metrics change.
+  std::function<void(const std::string& mediaQueryJson)> reportMetrics;
 };
 
 ShellHooks& shellHooks();

@@ -26,6 +26,8 @@ const platform::state::NotifierProvider<BoolSlotNotifier> isOfflineInputProvider
 const platform::state::NotifierProvider<UrlEvictorSlotNotifier> mediaCacheEvictUrlInputProvider(
     {.name = "mediaCacheEvictUrlInput"});
 const platform::state::NotifierProvider<BoolSlotNotifier> carReadingModeProvider({.name = "carReadingMode"});
+const platform::state::NotifierProvider<BoolSlotNotifier> carReadingBtAutoTriggerProvider(
+    {.name = "carReadingBtAutoTrigger"});
 const platform::state::NotifierProvider<OptionalNumberSlotNotifier> carLiveAltitudeMetersProvider(
     {.name = "carLiveAltitudeMeters"});
 const platform::state::NotifierProvider<OptionalNumberSlotNotifier> carLiveSpeedKmhProvider({.name = "carLiveSpeedKmh"});

@@ -68,6 +68,8 @@ extern const platform::state::NotifierProvider<UrlEvictorSlotNotifier> mediaCach
 
 // Car reading mode and its live readings (published by car mode).
 extern const platform::state::NotifierProvider<BoolSlotNotifier> carReadingModeProvider;
+// Car mode switches on by Bluetooth.
+extern const platform::state::NotifierProvider<BoolSlotNotifier> carReadingBtAutoTriggerProvider;
 extern const platform::state::NotifierProvider<OptionalNumberSlotNotifier> carLiveAltitudeMetersProvider;
 extern const platform::state::NotifierProvider<OptionalNumberSlotNotifier> carLiveSpeedKmhProvider;
 

@@ -57,13 +57,6 @@ platform::Task<void> saveSnapshotTo(std::shared_ptr<LocalDb> db, std::string key
   co_await db->saveSnapshot(std::move(key), std::move(list));
 }
 
-std::string trimmedText(const std::string& s) {
-  const char* ws = " \t\r\n\f\v";
-  auto b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
-
 std::optional<std::string> payloadText(const nlohmann::json& p, const char* event, const char* key) {
   if (!p.contains(key) || p[key].is_null()) return std::nullopt;
   if (!p[key].is_string()) throw std::invalid_argument(std::string(event) + "." + key + " is not a text");

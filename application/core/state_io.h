@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "application/core/text_trim.h"
 #include "platform/async/task.h"
 #include "platform/http/request.h"
 #include "platform/state/providers.h"
@@ -33,9 +34,8 @@ platform::Task<platform::http::Response> apiDelete(ApiClient& api, std::string p
 // The value at `key` of a response body, which must be a list (ParseError otherwise).
 nlohmann::json& requireList(nlohmann::json& body, const char* key, const char* what);
 
-// Realtime payload readers: surrounding whitespace removed; the text at `key` or none when the key
-// is missing or null (std::invalid_argument naming "<event>.<key>" for any other type).
-std::string trimmedText(const std::string& s);
+// Realtime payload readers: the text at `key` or none when the key is missing or null
+// (std::invalid_argument naming "<event>.<key>" for any other type).
 std::optional<std::string> payloadText(const nlohmann::json& payload, const char* event, const char* key);
 
 // LocalDb calls that treat "no database" as the closed store: nothing loaded, nothing saved.

@@ -1,10 +1,9 @@
 #include "application/screens/placeholder_page.h"
 
 #include <gtkmm/button.h>
-#include <gtkmm/image.h>
 
-#include "application/core/app_navigation.h"
 #include "application/l10n/app_localizations.h"
+#include "application/widgets/app_bar_back.h"
 #include "application/widgets/empty_state.h"
 
 namespace vantrel {
@@ -15,11 +14,7 @@ PlaceholderPage::PlaceholderPage(const std::string& title, const std::string& ty
   get_style_context()->add_class("app-page");
   auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
   bar->get_style_context()->add_class("app-bar");
-  auto* back = Gtk::make_managed<Gtk::Button>();
-  back->set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
-  back->get_style_context()->add_class("app-bar-icon");
-  back->signal_clicked().connect([] { popAppRoute(appNavigator()); });
-  bar->pack_start(*back, Gtk::PACK_SHRINK);
+  bar->pack_start(*appBarBackButton(), Gtk::PACK_SHRINK);
   titleLabel_.set_text(title);
   titleLabel_.get_style_context()->add_class("app-bar-title");
   bar->pack_start(titleLabel_, Gtk::PACK_SHRINK);

@@ -52,6 +52,9 @@ class DeviceIssueLog {
   void setSessionOffline(bool v) { sessionOffline_ = v; }
   void setAirplaneMode(bool v) { airplaneMode_ = v; }
   void setVisibleChatId(std::string id) { visibleChatId_ = std::move(id); }
+  // The name of the route on top of the root navigator (empty: unnamed or the first page).
+  void setCurrentRoute(std::string name) { currentRoute_ = std::move(name); }
+  const std::string& currentRoute() const { return currentRoute_; }
   // Paths (prefixes) whose failures are never recorded, beyond the built-in ones.
   void addQuietPathPrefix(std::string prefix) { quietPrefixes_.push_back(std::move(prefix)); }
 
@@ -71,6 +74,7 @@ class DeviceIssueLog {
   bool sessionOffline_ = false;
   bool airplaneMode_ = false;
   std::string visibleChatId_;
+  std::string currentRoute_;
 };
 
 }  // namespace vantrel

@@ -15,6 +15,8 @@
 
 #include "application/l10n/app_localizations.h"
 #include "application/widgets/app_overlay_host.h"
+#include "application/widgets/app_theme.h"
+#include "application/widgets/chrome_paint.h"
 #include "application/widgets/modal_layer.h"
 
 namespace vantrel {
@@ -32,15 +34,6 @@ void rgb(const std::string& hex, double& r, double& g, double& b) {
   b = (v & 0xFF) / 255.0;
 }
 
-void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r) {
-  cr->begin_new_sub_path();
-  cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
-  cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
-  cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
-  cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
-  cr->close_path();
-}
-
 // The 56 px hero tile: a soft accent gradient, a thin accent border and the icon in the accent.
 class HeroIcon : public Gtk::Overlay {
  public:
@@ -51,7 +44,7 @@ class HeroIcon : public Gtk::Overlay {
     area_.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) {
       double r, g, b;
       rgb(accent_, r, g, b);
-      roundedRect(cr, 0.5, 0.5, 55, 55, 18);
+      roundedRectPath(cr, 0.5, 0.5, 55, 55, 18);
       auto grad = Cairo::LinearGradient::create(0, 0, 56, 56);
       grad->add_color_stop_rgba(0, r, g, b, 0.20);
       grad->add_color_stop_rgba(1, r, g, b, 0.08);
@@ -176,15 +169,23 @@ AppDialog::AppDialog(AppDialogSpec spec) : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
 }
 
 bool AppDialog::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  // A diagonal gradient from white through the accent at 14 % into pale lavender.
+  // A diagonal gradient from the surface through the accent at 14 % into pale lavender (on the
+  // dark table: into the highest surface container).
   const double w = get_allocated_width(), h = get_allocated_height();
-  double r, g, b;
+  double r, g, b, sr, sg, sb, er, eg, eb;
   rgb(accent_, r, g, b);
-  roundedRect(cr, 0, 0, w, h, 26);
+  const auto& colours = AppTheme::applied().colours();
+  rgb(colours.surface, sr, sg, sb);
+  if (colours.dark) {
+    rgb(colours.surfaceHighest, er, eg, eb);
+  } else {
+    er = 0xF3 / 255.0, eg = 0xF0 / 255.0, eb = 0xFF / 255.0;
+  }
+  roundedRectPath(cr, 0, 0, w, h, 26);
   auto grad = Cairo::LinearGradient::create(0, 0, w, h);
-  grad->add_color_stop_rgb(0, 1, 1, 1);
-  grad->add_color_stop_rgb(0.55, 1 - 0.14 * (1 - r), 1 - 0.14 * (1 - g), 1 - 0.14 * (1 - b));
-  grad->add_color_stop_rgb(1, 0xF3 / 255.0, 0xF0 / 255.0, 0xFF / 255.0);
+  grad->add_color_stop_rgb(0, sr, sg, sb);
+  grad->add_color_stop_rgb(0.55, sr + 0.14 * (r - sr), sg + 0.14 * (g - sg), sb + 0.14 * (b - sb));
+  grad->add_color_stop_rgb(1, er, eg, eb);
   cr->set_source(grad);
   cr->fill();
   return Gtk::Box::on_draw(cr);

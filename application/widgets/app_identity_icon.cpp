@@ -1,5 +1,7 @@
 #include "application/widgets/app_identity_icon.h"
 
+#include "application/widgets/chrome_paint.h"
+
 #include <gdkmm/general.h>
 #include <glib.h>
 
@@ -29,12 +31,7 @@ void drawRoundedIcon(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPtr
                      double y, double size) {
   const double r = 0.28 * size;
   cr->save();
-  cr->begin_new_sub_path();
-  cr->arc(x + size - r, y + r, r, -M_PI / 2, 0);
-  cr->arc(x + size - r, y + size - r, r, 0, M_PI / 2);
-  cr->arc(x + r, y + size - r, r, M_PI / 2, M_PI);
-  cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
-  cr->close_path();
+  roundedRectPath(cr, x, y, size, size, r);
   cr->clip();
   if (icon) {
     cr->translate(x, y);

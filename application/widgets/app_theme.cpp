@@ -21,6 +21,11 @@ AppColours darkAppColours() {
   c.divider = "#2F2943";
   c.muted = "#B2A9D6";
   c.lilac = "#3A3252";
+  c.sheetTintA = "#2A2345";
+  c.sheetTintB = "#222A40";
+  c.sheetPicker = "#262038";
+  c.sheetCancel = "#2F2944";
+  c.cancelFill = "rgba(46,40,66,0.96)";
   c.dark = true;
   return c;
 }
@@ -66,7 +71,7 @@ std::string appThemeCss(const AppColours& c) {
   add(".app-dialog-message { font-size: 14px; font-weight: 500; color: " + c.muted + "; }");
   add("button.app-action { border-radius: 16px; min-height: 48px; padding: 0 14px; font-size: 14.5px;"
       " font-weight: 700; background-image: none; }");
-  add("button.app-action.cancel { background-color: rgba(255,255,255,0.96); color: " + c.muted +
+  add("button.app-action.cancel { background-color: " + c.cancelFill + "; color: " + c.muted +
       "; border: 1.1px solid " + c.lilac + "; box-shadow: none; }");
   add("button.app-action.primary { background-color: " + p + "; color: white; border: none;"
       " box-shadow: 0 2px 5px alpha(" + p + ", 0.28); }");
@@ -78,21 +83,28 @@ std::string appThemeCss(const AppColours& c) {
   add(".app-toast { background-color: " + c.snackBar + "; border-radius: 16px; padding: 5px;"
       " box-shadow: 0 1px 2px 1px rgba(0,0,0,0.26); }");
   add(".app-toast-text { color: white; font-size: 14px; font-weight: 500; padding: 0 10px; }");
+  // The floating bar of contexts outside the root overlay.
+  add("window.app-snack-bar { background-color: " + c.snackBar + "; border-radius: 16px; }");
+  add(".app-snack-bar-body { padding: 14px 16px; }");
+  add(".app-snack-bar-text { color: white; font-size: 14px; font-weight: 500; }");
   // Bottom sheets.
-  add(".app-sheet-card { border: 1.2px solid #E9E4F5; box-shadow: 0 13px 30px alpha(" + p + ", 0.18); }");
+  add(".app-sheet-card { border: 1.2px solid " + c.lilac + "; box-shadow: 0 13px 30px alpha(" + p + ", 0.18); }");
   add(".app-sheet-card.frosted { border-radius: 28px; background-image: linear-gradient(135deg, " + c.surface +
-      ", #EDE9FF, #E8F2FE); }");
+      ", " + c.sheetTintA + ", " + c.sheetTintB + "); }");
   add(".app-sheet-card.action-card { border-radius: 22px; background-image: linear-gradient(135deg, " + c.surface +
-      ", rgba(237,233,255,0.74)); }");
+      ", alpha(" + c.sheetTintA + ", 0.74)); }");
   add(".app-sheet-card.picker { border-radius: 28px; background-image: linear-gradient(135deg, " + c.surface +
-      ", #F8F6FD); }");
+      ", " + c.sheetPicker + "); }");
   add(".app-sheet-handle { background-color: alpha(" + c.ink + ", 0.17); border-radius: 2px; min-width: 36px; min-height: 4px; }");
   add("button.app-sheet-cancel { min-height: 52px; border-radius: 20px; background-image: none;"
-      " background-color: #E4DFEF; border: 1px solid alpha(#E9E4F5, 0.85); color: " + c.muted +
+      " background-color: " + c.sheetCancel + "; border: 1px solid alpha(" + c.lilac + ", 0.85); color: " + c.muted +
       "; font-size: 16px; font-weight: 700; box-shadow: none; }");
   add("button.app-sheet-row { min-height: 48px; border-radius: 16px; background: transparent; border: none;"
       " box-shadow: none; color: " + c.ink + "; font-weight: 500; }");
   add("button.app-sheet-row:hover { background-color: alpha(" + p + ", 0.08); }");
+  // Painted kit pieces draw themselves; the button frame only takes the input.
+  add("button.glass-fab, button.pastel-icon-button { padding: 0; min-width: 0; min-height: 0; border: none;"
+      " background: none; box-shadow: none; }");
   // Setup and home placeholders.
   add(".setup-card { background-color: " + c.surface + "; border-radius: 28px; padding: 28px;"
       " border: 1px solid " + c.lilac + "; box-shadow: 0 10px 30px alpha(" + p + ", 0.12); }");
@@ -123,8 +135,15 @@ const AppTheme& AppTheme::dark() {
   return *t;
 }
 
+namespace {
+const AppTheme* gApplied = nullptr;
+}
+
+const AppTheme& AppTheme::applied() { return gApplied ? *gApplied : light(true); }
+
 void AppTheme::apply() const {
   static Glib::RefPtr<Gtk::CssProvider> installed;
+  gApplied = this;
   auto screen = Gdk::Screen::get_default();
   if (!screen) return;
   if (installed == provider_) return;

@@ -17,6 +17,9 @@ struct AppColours {
   std::string page = "#FBFAFF", ink = "#1A1430", dialogText = "#4A4458";
   std::string snackBar = "#2A2440", divider = "#EDEAF6", muted = "#6B6390", lilac = "#E9E4F5";
   std::string danger = "#E35D6A";
+  // Sheet gradients and the soft fills of cancel buttons.
+  std::string sheetTintA = "#EDE9FF", sheetTintB = "#E8F2FE", sheetPicker = "#F8F6FD";
+  std::string sheetCancel = "#E4DFEF", cancelFill = "rgba(255,255,255,0.96)";
   bool dark = false;
 };
 AppColours lightAppColours();
@@ -33,6 +36,8 @@ class AppTheme {
   const AppColours& colours() const { return colours_; }
   // Installs the provider for the default screen (replacing a previous one).
   void apply() const;
+  // The theme installed last (the light one before any).
+  static const AppTheme& applied();
 
  private:
   explicit AppTheme(AppColours c);

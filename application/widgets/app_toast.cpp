@@ -1,9 +1,10 @@
 #include "application/widgets/app_toast.h"
 
 #include <gtk/gtk.h>
-#include <gtkmm/widget.h>
+#include <gtkmm/window.h>
 
 #include "application/widgets/app_overlay_host.h"
+#include "application/widgets/app_snack_bar.h"
 #include "application/widgets/app_toast_view.h"
 
 namespace vantrel {
@@ -20,7 +21,13 @@ void AppToast::show(Gtk::Widget* context, const std::string& message, AppToastKi
   hide();
   auto* host = AppOverlayHost::of(context);
   if (!host) {
-    g_message("AppToast: no Overlay/ScaffoldMessenger for: %s", message.c_str());
+    // Outside any overlay: the window's own floating bar, with the plain text.
+    auto* window = context ? dynamic_cast<Gtk::Window*>(context->get_toplevel()) : nullptr;
+    if (window && window->get_realized()) {
+      AppSnackBar::show(*window, message, kLifetimeMs);
+    } else {
+      g_message("AppToast: no Overlay/ScaffoldMessenger for: %s", message.c_str());
+    }
     return;
   }
   auto* toast = new AppToastView(message, kind, preferTop, {});

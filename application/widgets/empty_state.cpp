@@ -5,6 +5,8 @@
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 
+#include "application/widgets/app_theme.h"
+
 namespace vantrel {
 
 namespace {
@@ -29,7 +31,8 @@ class Emblem : public Gtk::DrawingArea {
       cr->fill();
     }
     cr->arc(c, c, 39, 0, 2 * M_PI);
-    cr->set_source_rgb(1, 1, 1);
+    Gdk::RGBA surface(AppTheme::applied().colours().surface);
+    cr->set_source_rgb(surface.get_red(), surface.get_green(), surface.get_blue());
     cr->fill();
     return false;
   }

@@ -1,19 +1,12 @@
 'use strict';
 // Chat reads beside the message history: the in-chat search and the media listing of one
 // conversation. Both answer newest first and skip what the user cleared.
-const { matchesSearch, mediaItem, isListedMedia, MEDIA_TYPES } = require('../chat_rules');
+const { matchesSearch, mediaItem, isListedMedia, MEDIA_TYPES, memberConversationOr404 } = require('../chat_rules');
 
 module.exports = function (app, ctx) {
   const { store, auth } = ctx;
 
-  function memberConversation(req, res) {
-    const conv = store.conversations.get(req.params.id);
-    if (!store.isMember(conv, req.user.id)) {
-      res.status(404).json({ error: 'Conversation not found.' });
-      return null;
-    }
-    return conv;
-  }
+  const memberConversation = (req, res) => memberConversationOr404(store, req, res);
 
   function limitOf(raw, fallback) {
     const n = Number.parseInt(raw || '', 10);

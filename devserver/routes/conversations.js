@@ -1,18 +1,12 @@
 'use strict';
 // /api/conversations: the conversation list, messages with paging and send de-duplication,
 // receipts, pins, and the server-side translation and transcription of a message.
+const { memberConversationOr404 } = require('../chat_rules');
 
 module.exports = function (app, ctx) {
   const { store, auth, config } = ctx;
 
-  function memberConversation(req, res) {
-    const conv = store.conversations.get(req.params.id);
-    if (!store.isMember(conv, req.user.id)) {
-      res.status(404).json({ error: 'Conversation not found.' });
-      return null;
-    }
-    return conv;
-  }
+  const memberConversation = (req, res) => memberConversationOr404(store, req, res);
 
   function pushConversation(conv) {
     for (const uid of conv.members) {

@@ -85,6 +85,12 @@ bool BirdLoader::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double s = size_;
   const bool still = reduceMotion();
   const double x0 = (get_allocated_width() - s) / 2.0;
+  if (scale_ != 1.0) {  // about the centre of the allocation
+    const double cx = get_allocated_width() / 2.0, cy = get_allocated_height() / 2.0;
+    cr->translate(cx, cy);
+    cr->scale(scale_, scale_);
+    cr->translate(-cx, -cy);
+  }
   cr->translate(x0, still ? 0 : bobOffset(bob_, s));
   auto paint = [&](const Glib::RefPtr<Gdk::Pixbuf>& pb, double angle, double ax, double ay) {
     if (!pb) return;

@@ -17,6 +17,11 @@ class BirdLoader : public Gtk::DrawingArea {
   static double wingAngle(double flap) { return (flap * 2 - 1) * 0.20943951; }
   static double bobOffset(double bob, double size);
   bool animating() const { return tick_ != 0; }
+  // Draws the bird scaled about its centre (the pull-to-refresh grows it in).
+  void setDrawScale(double scale) {
+    scale_ = scale;
+    queue_draw();
+  }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -30,7 +35,7 @@ class BirdLoader : public Gtk::DrawingArea {
   Glib::RefPtr<Gdk::Pixbuf> left_, body_, right_;
   guint tick_ = 0;
   gint64 start_ = 0;
-  double bob_ = 0, flap_ = 0;
+  double bob_ = 0, flap_ = 0, scale_ = 1.0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

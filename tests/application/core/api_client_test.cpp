@@ -170,7 +170,8 @@ TEST_F(ApiClientTest, RefreshOutcomes) {
   EXPECT_NE(*api->accessToken(), before);
 
   // A refresh that cannot connect is transient.
-  g_setenv("VANTREL_SERVER_URL", ("http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort())).c_str(), TRUE);
+  const testsupport::RefusingLoopbackPort refusing;
+  g_setenv("VANTREL_SERVER_URL", refusing.url().c_str(), TRUE);
   api->configure(std::string("a"), std::string("b"));
   EXPECT_EQ(run(api->tryRefresh()), RefreshOutcome::transient);
 }
@@ -228,8 +229,8 @@ TEST_F(ApiClientTest, ErrorTextsOfRealFailures) {
   EXPECT_EQ(apiErrorMessage(failureOf(api->http().get("/api/dev/echo", slow))), "That took too long — please try again.");
   EXPECT_EQ(transientFailures, 1);  // the time-out
 
-  const std::string closed = "http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort());
-  EXPECT_EQ(apiErrorMessage(failureOf(api->http().get(closed + "/api/x"))),
+  const testsupport::RefusingLoopbackPort closed;
+  EXPECT_EQ(apiErrorMessage(failureOf(api->http().get(closed.url() + "/api/x"))),
             "Can't reach the server. Check your connection or try again in a moment.");
   const std::string tls = "https://127.0.0.1:" + std::to_string(server.port());
   EXPECT_EQ(apiErrorMessage(failureOf(api->http().get(tls + "/api/x"))),

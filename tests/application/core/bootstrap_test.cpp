@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "application/core/app_identity.h"
+#include "application/core/chat/prefs/chat_prefs.h"
 #include "application/core/layout_mode.h"
+#include "application/core/page_animations.h"
 #include "application/core/session_position.h"
 #include "application/l10n/app_localizations.h"
 #include "platform/prefs/preferences.h"
@@ -26,6 +28,7 @@ class BootstrapTest : public ::testing::Test {
     preloadAppIdentityIndex(0);
     preloadAppLayoutPreference(AppLayoutPreference::auto_);
     preloadAppLanguage(AppLanguage::system);
+    preloadPageAnimations(true);
     resetSessionPositionCacheForTesting();
   }
   testsupport::TempDir dir_;
@@ -76,11 +79,11 @@ TEST_F(BootstrapTest, StoredValuesArePreloadedAndNormalised) {
 }
 
 TEST(BootstrapClamps, ChatBubbleText) {
-  EXPECT_EQ(preloadChatBubbleFontWeight(440), 400);
-  EXPECT_EQ(preloadChatBubbleFontWeight(900), 700);
-  EXPECT_EQ(preloadChatBubbleFontWeight(100), 300);
-  EXPECT_EQ(preloadChatBubbleFontSize(30), 22);
-  EXPECT_EQ(preloadChatBubbleFontSize(5), 12);
+  EXPECT_EQ(clampChatBubbleFontWeight(440), 400);
+  EXPECT_EQ(clampChatBubbleFontWeight(900), 700);
+  EXPECT_EQ(clampChatBubbleFontWeight(100), 300);
+  EXPECT_EQ(clampChatBubbleFontSize(30), 22);
+  EXPECT_EQ(clampChatBubbleFontSize(5), 12);
 }
 
 TEST_F(BootstrapTest, SessionPositionSaveRules) {
@@ -94,4 +97,25 @@ TEST_F(BootstrapTest, SessionPositionSaveRules) {
   prefs_->setInt("last_home_tab", 7);  // later reads come from memory
   EXPECT_EQ(platform::blockOn(loadSavedSessionPosition()), (SessionPosition{0, std::string("c9")}));
   EXPECT_EQ(platform::blockOn(loadSavedRouteStack()), (std::vector<std::string>{"settings", "settings/privacy"}));
+}
+
+// The page-animations choice: default on; a stored value of another type reads as the default;
+// a notifier the root view already watches is corrected by the bootstrap.
+TEST_F(BootstrapTest, PageAnimationsPreferenceIsPreloadedAndHydrated) {
+  struct Case {
+    const char* stored;  // nullptr: absent; "bad": a text
+    bool expected;
+  } cases[] = {{nullptr, true}, {"false", false}, {"true", true}, {"bad", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored ? c.stored : "absent");
+    prefs_->remove("page_animations_enabled");
+    if (c.stored && std::string(c.stored) == "bad") prefs_->setString("page_animations_enabled", "off");
+    else if (c.stored) prefs_->setBool("page_animations_enabled", std::string(c.stored) == "true");
+    platform::state::ProviderContainer container;
+    preloadPageAnimations(!c.expected);
+    EXPECT_EQ(container.read(pageAnimationsEnabledProvider), !c.expected);  // built before its step
+    platform::blockOn(bootstrapPrefsAndDesktopWindow(container));
+    EXPECT_EQ(preloadedPageAnimations(), c.expected);
+    EXPECT_EQ(container.read(pageAnimationsEnabledProvider), c.expected);
+  }
 }

@@ -114,19 +114,25 @@ nlohmann::json DevServer::login(const std::string& email) {
   return call("POST", "/api/auth/login", {{"email", email}, {"password", "vantrel-demo"}});
 }
 
-int closedLoopbackPort() {
-  GSocket* s = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
+RefusingLoopbackPort::RefusingLoopbackPort() {
+  socket_ = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
   GInetAddress* lo = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
   GSocketAddress* addr = g_inet_socket_address_new(lo, 0);
-  g_socket_bind(s, addr, TRUE, nullptr);
-  GSocketAddress* bound = g_socket_get_local_address(s, nullptr);
-  const int port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
-  g_object_unref(bound);
+  // No address reuse: a later bind of this port by anyone else fails instead of sharing it.
+  if (socket_ && g_socket_bind(socket_, addr, FALSE, nullptr)) {
+    if (GSocketAddress* bound = g_socket_get_local_address(socket_, nullptr)) {
+      port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
+      g_object_unref(bound);
+    }
+  }
   g_object_unref(addr);
   g_object_unref(lo);
-  g_socket_close(s, nullptr);
-  g_object_unref(s);
-  return port;
+}
+
+RefusingLoopbackPort::~RefusingLoopbackPort() {
+  if (!socket_) return;
+  g_socket_close(socket_, nullptr);
+  g_object_unref(socket_);
 }
 
 }  // namespace testsupport

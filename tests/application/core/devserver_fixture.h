@@ -8,6 +8,8 @@
 
 typedef struct _GSubprocess GSubprocess;
 
+typedef struct _GSocket GSocket;
+
 namespace testsupport {
 
 class DevServer {
@@ -40,7 +42,20 @@ class DevServer {
   int port_ = 0;
 };
 
-// A loopback port on which nothing listens (bound, then closed again).
-int closedLoopbackPort();
+// A loopback port that refuses connections while this object lives: it stays bound, so no other
+// process (parallel tests pick ports too) can take it, but nothing listens on it.
+class RefusingLoopbackPort {
+ public:
+  RefusingLoopbackPort();
+  ~RefusingLoopbackPort();
+  RefusingLoopbackPort(const RefusingLoopbackPort&) = delete;
+  RefusingLoopbackPort& operator=(const RefusingLoopbackPort&) = delete;
+  int port() const { return port_; }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  GSocket* socket_ = nullptr;
+  int port_ = 0;
+};
 
 }  // namespace testsupport

@@ -3,7 +3,18 @@
 
 #include <filesystem>
 
+#include "application/core/api_client.h"
+#include "application/core/api_provider.h"
+#include "application/core/app_navigation.h"
 #include "application/core/app_provider_container.h"
+#include "application/core/app_service_watches.h"
+#include "application/core/app_theme_mode.h"
+#include "application/core/shell_hooks.h"
+#include "application/core/socket_service.h"
+#include "application/core/state_inputs.h"
+#include "application/services/device_issue_log.h"
+#include "application/widgets/app_root_layers.h"
+#include "application/widgets/app_theme.h"
 #include "application/core/session_state.h"
 #include "application/screens/splash_screen.h"
 #include "application/vantrel_app.h"
@@ -18,55 +29,24 @@
 #include "packages/brennic_ui/circular_code_glare.h"
 #include "platform/async/clock.h"
 #include "support/test_env.h"
+#include "application/core/gui_helpers.h"
 
 using namespace vantrel;
 
 namespace {
 
-// Lets GTK lay out and paint for a while (real time; the fake clock drives only our timers).
-void pump(int ms = 250) {
-  gint64 end = g_get_monotonic_time() + ms * 1000;
-  while (g_get_monotonic_time() < end) {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    g_usleep(5000);
-  }
-}
+using testsupport::pump;
+using testsupport::screenshot;
 
-std::filesystem::path artifactDir() {
-  auto dir = testsupport::outDir().parent_path() / "test-artifacts" / "shell";
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
-void screenshot(Gtk::Window& w, const std::string& name) {
-  pump();
-  auto gdkWindow = w.get_window();
-  ASSERT_TRUE(gdkWindow);
-  auto pixbuf = Gdk::Pixbuf::create(gdkWindow, 0, 0, w.get_allocated_width(), w.get_allocated_height());
-  ASSERT_TRUE(pixbuf);
-  pixbuf->save((artifactDir() / (name + ".png")).string(), "png");
-}
-
-class ShellGuiTest : public ::testing::Test {
+class ShellGuiTest : public testsupport::GuiTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
-    Gtk::Main::init_gtkmm_internals();
-    brennic_ui::setAssetsRoot((testsupport::outDir() / "assets").string());
-    setAppProviderContainerForTesting(&container_);
-    window_ = std::make_unique<Gtk::Window>();
-    window_->set_default_size(900, 640);
-  }
   void TearDown() override {
     AppToast::hide();
     while (ModalLayer::top()) ModalLayer::closeTop();
-    window_.reset();
-    pump(50);
-    setAppProviderContainerForTesting(nullptr);
+    GuiTest::TearDown();
   }
-  VantrelApp& showApp() {
-    app_ = Gtk::make_managed<VantrelApp>(container_);
+  VantrelApp& showApp(Environment env = {}) {
+    app_ = Gtk::make_managed<VantrelApp>(container_, std::move(env));
     window_->add(*app_);
     window_->show_all();
     pump();
@@ -75,9 +55,6 @@ class ShellGuiTest : public ::testing::Test {
   std::string pageName() { return app_->visiblePage() ? std::string(app_->visiblePage()->get_name()) : ""; }
   SessionNotifier& session() { return platform::state::notifierOf(container_, sessionProvider); }
 
-  platform::ScopedFakeClock clock_;
-  platform::state::ProviderContainer container_;
-  std::unique_ptr<Gtk::Window> window_;
   VantrelApp* app_ = nullptr;
 };
 
@@ -270,4 +247,236 @@ TEST(SplashIntro, DesktopAndUbuntuTouchCurves) {
   for (double t = 0; t <= 1; t += 0.01) EXPECT_LE(SplashScreen::scaleAt(t, touch), 1.0 + 1e-12);
   EXPECT_DOUBLE_EQ(SplashScreen::fadeAt(0), 0);
   EXPECT_DOUBLE_EQ(SplashScreen::fadeAt(1), 1);
+}
+
+namespace {
+
+const Environment kPhone = {{"FORM_FACTOR", "handset"}, {"XDG_CURRENT_DESKTOP", "Lomiri"}};
+
+bool hasAncestorNamed(Gtk::Widget* w, const std::string& name) {
+  for (; w; w = w->get_parent())
+    if (w->get_name() == name) return true;
+  return false;
+}
+
+// Restores the process-wide hooks a test installs.
+struct HooksGuard {
+  ShellHooks saved = shellHooks();
+  ~HooksGuard() { shellHooks() = saved; }
+};
+
+}  // namespace
+
+TEST_F(ShellGuiTest, DesktopSignedOutPagesSitInTheDesktopFrame) {
+  showApp();
+  EXPECT_TRUE(app_->pageWrapper().inDesktopChrome());
+  EXPECT_FALSE(hasAncestorNamed(app_->visiblePage(), "KeyboardDismissScope"));
+  session().setSession({SessionPhase::online, user("u1")});
+  pump(50);
+  EXPECT_FALSE(app_->pageWrapper().inDesktopChrome());
+  EXPECT_EQ(pageName(), "HomeScreen");
+  EXPECT_TRUE(app_->visiblePage()->get_mapped());
+  session().setSession({SessionPhase::signedOut, std::nullopt});
+  pump(50);
+  EXPECT_TRUE(app_->pageWrapper().inDesktopChrome());
+  EXPECT_EQ(pageName(), "SetupScreen");
+  EXPECT_TRUE(app_->visiblePage()->get_mapped());
+  EXPECT_TRUE(hasAncestorNamed(app_->visiblePage(), "AppPageWrapper"));
+}
+
+TEST_F(ShellGuiTest, LomiriPhonePagesSitInTheKeyboardDismissScope) {
+  showApp(kPhone);
+  EXPECT_FALSE(app_->pageWrapper().inDesktopChrome());
+  EXPECT_TRUE(hasAncestorNamed(app_->visiblePage(), "KeyboardDismissScope"));
+  EXPECT_FALSE(app_->pageWrapper().pipVideoOverlay().get_visible());
+}
+
+TEST_F(ShellGuiTest, SignedInServicesAreWatchedWhileSignedIn) {
+  int active = 0, starts = 0;
+  ASSERT_TRUE(setAppServiceWatch("nudgeSocketBootstrapProvider", [&](platform::state::ProviderContainer&) {
+    ++active;
+    ++starts;
+    return platform::Subscription([&active] { --active; });
+  }));
+  showApp();
+  EXPECT_EQ(active, 0);
+  session().setSession({SessionPhase::online, user("u1")});
+  pump(50);
+  EXPECT_EQ(active, 1);
+  session().setSession({SessionPhase::online, user("u1"), true});  // offline: still signed in
+  pump(50);
+  EXPECT_EQ(starts, 1);
+  session().setSession({SessionPhase::signedOut, std::nullopt});
+  pump(50);
+  EXPECT_EQ(active, 0);
+  session().setSession({SessionPhase::online, user("u1")});
+  pump(50);
+  EXPECT_EQ(active, 1);
+  window_.reset();
+  pump(50);
+  EXPECT_EQ(active, 0);
+  setAppServiceWatch("nudgeSocketBootstrapProvider", {});
+}
+
+TEST_F(ShellGuiTest, RoutesReachTheIssueLog) {
+  showApp();
+  session().setSession({SessionPhase::online, user("u1")});
+  pump(50);
+  auto t = pushAppPage(appNavigator(), {"SettingsScreen", {}});
+  EXPECT_EQ(DeviceIssueLog::instance().currentRoute(), "settings");
+  popAppRoute(appNavigator());
+  EXPECT_EQ(DeviceIssueLog::instance().currentRoute(), "");
+}
+
+TEST_F(ShellGuiTest, LifecycleReachesTheNotificationServiceAndThePhoneDropsItsSocket) {
+  HooksGuard guard;
+  std::vector<std::string> states;
+  shellHooks().updateNotificationLifecycle = [&states](const std::string& s) { states.push_back(s); };
+  showApp(kPhone);
+  session().setSession({SessionPhase::online, user("u1")});
+  container_.read(apiProvider)->configure(std::string("access"), std::string("refresh"));
+  pump(50);
+  states.clear();  // the window's own focus changes
+  app_->onLifecycleChange(AppLifecycleState::inactive);
+  EXPECT_TRUE(container_.read(appInForegroundProvider));
+  app_->onLifecycleChange(AppLifecycleState::detached);
+  EXPECT_FALSE(container_.read(appInForegroundProvider));
+  EXPECT_FALSE(container_.read(socketProvider)->isConnected());
+  EXPECT_EQ(states, (std::vector<std::string>{"inactive", "detached"}));
+}
+
+TEST_F(ShellGuiTest, PhoneResumeRunsItsSideEffectsOrWaitsForHeavyWork) {
+  HooksGuard guard;
+  int tokens = 0, walks = 0, vitals = 0, gallery = 0, bluetooth = 0, updates = 0;
+  bool deferring = false;
+  auto& h = shellHooks();
+  h.registerNotificationToken = [&tokens]() -> platform::Task<void> {
+    ++tokens;
+    return platform::readyTask();
+  };
+  h.refreshKittenDailyWalk = [&walks] { ++walks; };
+  h.refreshKittenVitals = [&vitals] { ++vitals; };
+  h.notifyGalleryChanged = [&gallery] { ++gallery; };
+  h.refreshCarBluetoothDevices = [&bluetooth] { ++bluetooth; };
+  h.appUpdateOnResumed = [&updates] { ++updates; };
+  h.deferHeavyWork = [&deferring] { return deferring; };
+  showApp(kPhone);
+  setInput(container_, carReadingBtAutoTriggerProvider, true);
+  session().setSession({SessionPhase::online, user("u1")});
+  pump(50);
+  const int tokensAfterSignIn = tokens;
+
+  app_->onLifecycleChange(AppLifecycleState::resumed);
+  pump(50);
+  EXPECT_EQ(tokens, tokensAfterSignIn + 1);
+  EXPECT_EQ(bluetooth, 1);
+  EXPECT_EQ(updates, 1);
+  clock_.advance(std::chrono::milliseconds(350));
+  pump(20);
+  EXPECT_EQ(gallery, 1);
+  EXPECT_EQ(walks, 0);
+  clock_.advance(std::chrono::milliseconds(450));
+  pump(20);
+  EXPECT_EQ(walks, 1);
+  EXPECT_EQ(vitals, 0);
+  clock_.advance(std::chrono::milliseconds(1200));
+  pump(20);
+  EXPECT_EQ(vitals, 1);
+
+  // While a share holds heavy work back, the side effects wait 4 s and then need it released.
+  deferring = true;
+  app_->onLifecycleChange(AppLifecycleState::resumed);
+  pump(50);
+  clock_.advance(std::chrono::milliseconds(VantrelApp::kDeferredResumeMs));
+  pump(20);
+  clock_.advance(std::chrono::milliseconds(2000));
+  pump(20);
+  EXPECT_EQ(tokens, tokensAfterSignIn + 1);
+  EXPECT_EQ(walks, 1);
+  EXPECT_EQ(updates, 2);
+  deferring = false;
+  app_->onLifecycleChange(AppLifecycleState::resumed);
+  pump(50);
+  deferring = true;  // a share arrives before the gallery notice
+  clock_.advance(std::chrono::milliseconds(2000));
+  pump(20);
+  EXPECT_EQ(tokens, tokensAfterSignIn + 2);
+  EXPECT_EQ(walks, 2);
+  EXPECT_EQ(gallery, 1);
+}
+
+TEST_F(ShellGuiTest, MetricsReachTheTelemetryOnlyUnderLomiri) {
+  HooksGuard guard;
+  std::vector<std::string> reports;
+  shellHooks().reportMetrics = [&reports](const std::string& json) { reports.push_back(json); };
+  showApp({{"XDG_CURRENT_DESKTOP", "Lomiri"}, {"FORM_FACTOR", "desktop"}});
+  ASSERT_FALSE(reports.empty());
+  auto last = nlohmann::json::parse(reports.back());
+  EXPECT_EQ(last["size"]["w"], window_->get_allocated_width());
+  const auto count = reports.size();
+  window_->resize(700, 500);
+  pump();
+  EXPECT_GT(reports.size(), count);
+  EXPECT_EQ(nlohmann::json::parse(reports.back())["size"]["w"], window_->get_allocated_width());
+}
+
+TEST_F(ShellGuiTest, DesktopMetricsStayLocal) {
+  HooksGuard guard;
+  int reports = 0;
+  shellHooks().reportMetrics = [&reports](const std::string&) { ++reports; };
+  showApp();
+  window_->resize(700, 500);
+  pump();
+  EXPECT_EQ(reports, 0);
+}
+
+TEST_F(ShellGuiTest, ThemeFollowsTheChosenModeAndTheDesktop) {
+  showApp();
+  session().setSession({SessionPhase::signedOut, std::nullopt});
+  pump(50);
+  EXPECT_FALSE(app_->darkThemeApplied());
+  // The page corner once painted (a loaded machine may take a few frames).
+  auto corner = [this](auto done) {
+    double b = -1;
+    for (int i = 0; i < 20; ++i) {
+      auto pb = testsupport::grab(*window_);
+      b = pb ? testsupport::brightnessAt(pb, 4, pb->get_height() - 4) : -1;
+      if (done(b)) break;
+    }
+    return b;
+  };
+  EXPECT_GT(corner([](double b) { return b > 0.9; }), 0.9);
+  screenshot(*window_, "theme_light_setup");
+
+  auto& mode = platform::state::notifierOf(container_, appThemeModeProvider);
+  mode.set(AppThemeMode::dark);
+  pump(50);
+  EXPECT_TRUE(app_->darkThemeApplied());
+  const double darkCorner = corner([](double b) { return b > 0.02 && b < 0.2; });
+  EXPECT_GT(darkCorner, 0.02);  // painted, not the bare window
+  EXPECT_LT(darkCorner, 0.2);
+  screenshot(*window_, "theme_dark_setup");
+  session().setSession({SessionPhase::online, user("u1")});
+  pump(50);
+  screenshot(*window_, "theme_dark_home");
+  AppToast::success(app_, "Saved");
+  showAppConfirmDialog(app_, "Delete this chat?", "Delete", "It goes from every device.").detach();
+  screenshot(*window_, "theme_dark_dialog");
+  while (ModalLayer::top()) ModalLayer::closeTop();
+  AppToast::hide();
+
+  // Following the desktop: its dark preference turns the dark table on and off.
+  auto settings = Gtk::Settings::get_default();
+  const bool saved = settings->property_gtk_application_prefer_dark_theme().get_value();
+  mode.set(AppThemeMode::system);
+  settings->property_gtk_application_prefer_dark_theme() = true;
+  pump(50);
+  EXPECT_TRUE(app_->darkThemeApplied());
+  settings->property_gtk_application_prefer_dark_theme() = false;
+  pump(50);
+  EXPECT_FALSE(app_->darkThemeApplied());
+  mode.set(AppThemeMode::light);
+  settings->property_gtk_application_prefer_dark_theme() = saved;
+  pump(50);
+  EXPECT_FALSE(app_->darkThemeApplied());
 }

@@ -64,8 +64,8 @@ TEST_F(HttpClientTest, JsonAnswersAndStatusFailures) {
 
 TEST_F(HttpClientTest, TransportFailureKinds) {
   Client client;
-  const std::string closed = "http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort());
-  auto refused = failureOf(client.get(closed + "/api/x"));
+  const testsupport::RefusingLoopbackPort closed;
+  auto refused = failureOf(client.get(closed.url() + "/api/x"));
   EXPECT_EQ(refused.kind, FailureKind::connectionError);
   EXPECT_NE(refused.text().find("Connection refused"), std::string::npos) << refused.text();
 

@@ -1,0 +1,20 @@
+#include "application/services/device_issue_log_bootstrap.h"
+
+#include "application/core/network_reachability.h"
+#include "application/services/device_issue_log.h"
+
+namespace vantrel {
+
+const platform::state::Provider<DeviceIssueLogBootstrap> deviceIssueLogBootstrapProvider(
+    [](platform::state::Ref& ref) {
+      auto& log = DeviceIssueLog::instance();
+      log.setSessionOffline(ref.read(sessionOfflineFlagProvider));
+      log.setAirplaneMode(ref.read(airplaneModeProvider));
+      ref.listen(sessionOfflineFlagProvider,
+                 [](const bool*, const bool& v) { DeviceIssueLog::instance().setSessionOffline(v); });
+      ref.listen(airplaneModeProvider, [](const bool*, const bool& v) { DeviceIssueLog::instance().setAirplaneMode(v); });
+      return DeviceIssueLogBootstrap{};
+    },
+    {.name = "deviceIssueLogBootstrap"});
+
+}  // namespace vantrel

@@ -1,0 +1,75 @@
+#pragma once
+// The app-wide layers around the root navigator's pages. Each layer is a named slot that wraps
+// the content and returns what takes its place; a layer whose subsystem is not there yet passes
+// the content through unchanged (no extra widget). Slots are filled before the root view exists.
+#include <gtkmm/box.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/overlay.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Gtk {
+class GestureMultiPress;
+}
+
+namespace vantrel {
+
+using AppRootLayer = std::function<Gtk::Widget&(Gtk::Widget& content)>;
+
+// Slot names: "KeyboardDismissScope", "VantrelKeyboardHost", "wrapUbuntuTouchUiScale",
+// "BiometricEnrollmentListener", "E2eLinkShowCodeListener", "PasswordResetRequestListener",
+// "LivePerfHudHost". False for an unknown name.
+bool setAppRootLayer(const std::string& name, AppRootLayer layer);
+Gtk::Widget& applyAppRootLayer(const std::string& name, Gtk::Widget& content);
+
+// The app-wide floating picture-in-picture video window, above every page. Empty and hidden
+// until the video viewer puts a player in it.
+class PipVideoOverlay : public Gtk::Box {
+ public:
+  PipVideoOverlay();
+};
+
+// On a Lomiri phone: a tap outside text fields takes the input focus away (the on-screen
+// keyboard follows), unless the tap guard asks to keep it.
+class KeyboardDismissScope : public Gtk::EventBox {
+ public:
+  explicit KeyboardDismissScope(Gtk::Widget& child);
+  ~KeyboardDismissScope() override;
+  static void setTapGuard(std::function<bool()> keepKeyboard);
+
+ private:
+  Glib::RefPtr<Gtk::GestureMultiPress> press_;
+};
+
+// Everything between the root overlay and the page stack.
+class AppPageWrapper : public Gtk::Box {
+ public:
+  struct Environment {
+    bool lomiriMobile = false;      // the Lomiri phone layout
+    bool ubuntuTouchSession = false;
+  };
+  AppPageWrapper(Gtk::Widget& content, Environment env);
+  ~AppPageWrapper() override;
+  // On a desktop the signed-out pages sit in the desktop frame.
+  void setSignedIn(bool signedIn);
+  bool inDesktopChrome() const { return chrome_ != nullptr; }
+  // Hands the content back (its owner is going); the wrapper no longer touches it.
+  void releaseContent();
+  // Called from the destructor (the toolkit may destroy the wrapper before its owner).
+  void setOnDestroyed(std::function<void()> fn) { onDestroyed_ = std::move(fn); }
+  PipVideoOverlay& pipVideoOverlay() { return pip_; }
+
+ private:
+  Gtk::Widget& content_;
+  Environment env_;
+  Gtk::Overlay pipStack_;
+  PipVideoOverlay pip_;
+  Gtk::Box desktopSlot_;
+  Gtk::Widget* chrome_ = nullptr;
+  bool released_ = false;
+  std::function<void()> onDestroyed_;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,58 @@
+#pragma once
+// Pull-to-refresh around a scrolled list: pulling past the top (touch or mouse drag, touchpad or
+// wheel) grows the brand bird in; letting go far enough runs the reload while the bird flaps.
+// F5 and Ctrl+R run the same reload from the keyboard.
+#include <gtkmm/overlay.h>
+
+#include <functional>
+#include <memory>
+
+#include "packages/brennic_ui/bird_refresh_indicator.h"
+#include "platform/async/task.h"
+#include "platform/async/timer.h"
+
+namespace Gtk {
+class GestureDrag;
+class ScrolledWindow;
+}  // namespace Gtk
+
+namespace brennic_ui {
+class BirdLoader;
+}
+
+namespace vantrel {
+
+class VantrelRefreshIndicator : public Gtk::Overlay {
+ public:
+  using Reload = std::function<platform::Task<void>()>;
+  // A wheel notch (or a touchpad's unit of travel) counts as this many pixels of pull.
+  static constexpr double kScrollStepPx = 48;
+  // Wheels send no end of gesture: this long after the last notch counts as a release.
+  static constexpr int kWheelReleaseMs = 180;
+
+  VantrelRefreshIndicator(Reload onRefresh, Gtk::ScrolledWindow& child);
+  ~VantrelRefreshIndicator() override;
+
+  const brennic_ui::BirdRefreshVisual& visual() const { return gesture_.visual(); }
+  // Runs the reload as a release past the trigger would (ignored while one runs).
+  void refresh();
+
+ private:
+  bool onScroll(GdkEventScroll* e);
+  bool onKey(GdkEventKey* e);
+  void release();
+  void updateOverlay();
+  double extentBefore() const;
+
+  Reload onRefresh_;
+  Gtk::ScrolledWindow& child_;
+  brennic_ui::BirdRefreshGesture gesture_;
+  brennic_ui::BirdLoader* bird_ = nullptr;
+  Glib::RefPtr<Gtk::GestureDrag> drag_;
+  double lastDragY_ = 0;
+  bool dragging_ = false;
+  platform::Timer wheelRelease_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace vantrel

@@ -1,0 +1,76 @@
+#pragma once
+// Shared by the GTK tests: pumping the main loop and saving screenshots as test artifacts.
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
+#include <gdkmm/pixbuf.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "application/core/app_provider_container.h"
+#include "packages/brennic_ui/assets_root.h"
+#include "platform/async/clock.h"
+#include "support/test_env.h"
+
+namespace testsupport {
+
+// Lets GTK lay out and paint for a while (real time; the fake clock drives only our timers).
+inline void pump(int ms = 250) {
+  gint64 end = g_get_monotonic_time() + ms * 1000;
+  while (g_get_monotonic_time() < end) {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    g_usleep(5000);
+  }
+}
+
+inline std::filesystem::path artifactDir() {
+  auto dir = outDir().parent_path() / "test-artifacts" / "shell";
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+inline Glib::RefPtr<Gdk::Pixbuf> grab(Gtk::Window& w) {
+  pump();
+  auto gdkWindow = w.get_window();
+  if (!gdkWindow) return {};
+  return Gdk::Pixbuf::create(gdkWindow, 0, 0, w.get_allocated_width(), w.get_allocated_height());
+}
+
+inline void screenshot(Gtk::Window& w, const std::string& name) {
+  auto pixbuf = grab(w);
+  ASSERT_TRUE(pixbuf);
+  pixbuf->save((artifactDir() / (name + ".png")).string(), "png");
+}
+
+// Mean brightness (0..1) of the pixel at x, y.
+inline double brightnessAt(const Glib::RefPtr<Gdk::Pixbuf>& pb, int x, int y) {
+  const guint8* p = pb->get_pixels() + y * pb->get_rowstride() + x * pb->get_n_channels();
+  return (p[0] + p[1] + p[2]) / (3.0 * 255);
+}
+
+// A window of 900 x 640 on the test display, a fresh provider container as the process one and
+// a fake clock for our timers.
+class GuiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+    Gtk::Main::init_gtkmm_internals();
+    brennic_ui::setAssetsRoot((outDir() / "assets").string());
+    vantrel::setAppProviderContainerForTesting(&container_);
+    window_ = std::make_unique<Gtk::Window>();
+    window_->set_default_size(900, 640);
+  }
+  void TearDown() override {
+    window_.reset();
+    pump(50);
+    vantrel::setAppProviderContainerForTesting(nullptr);
+  }
+  platform::ScopedFakeClock clock_;
+  platform::state::ProviderContainer container_;
+  std::unique_ptr<Gtk::Window> window_;
+};
+
+}  // namespace testsupport
