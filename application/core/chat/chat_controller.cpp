@@ -18,6 +18,7 @@
 #include "application/core/chat/outbox_kinds.h"
 #include "application/core/chat/outbox_service.h"
 #include "application/core/chat/outgoing_message_match.h"
+#include "application/core/chat/prefs/media_prefetch.h"
 #include "application/core/chat/previews/reply_preview.h"
 #include "application/core/chat/send_diagnostics.h"
 #include "application/core/chat/sent_media_local_registry.h"
@@ -232,6 +233,7 @@ Task<void> ChatController::loadFromCache(Alive a) {
                                   ? cached
                                   : mergeMessageLists(cached, state().messages, clearedAtCutoff());
   setState(state().copyWith(std::move(list), false));
+  prefetchMedia(cached);
   auto conv = conversation();
   if (conv && conv->e2eEnabled) {
     auto e2e = container_->read(e2eServiceProvider);
@@ -399,6 +401,7 @@ Task<void> ChatController::loadMore(std::optional<int> limit) {
       if (!known.count(m.id)) appended.push_back(m);
     list.insert(list.end(), appended.begin(), appended.end());
     setState(state().copyWith(std::move(list), std::nullopt, std::nullopt, more));
+    prefetchMedia(appended);
     if (anyNeeds(appended, [this](const Message& m) { return needsE2eDecryptRetryFor(m); })) scheduleDecryptRetry();
   } catch (...) {
     outside = std::current_exception();
@@ -463,6 +466,13 @@ std::vector<Message> ChatController::parseVisible(const std::vector<json>& rows)
 
 void ChatController::publishMessages(std::vector<Message> list) { setState(state().copyWith(std::move(list))); }
 
+void ChatController::prefetchMedia(const std::vector<Message>& messages) {
+  auto api = container_->read(apiClientInputProvider);
+  if (!api || messages.empty()) return;
+  const std::string me = meId();
+  MediaPrefetch::instance().prefetchMessages(api, messages, me.empty() ? std::nullopt : std::optional(me));
+}
+
 void ChatController::applyServerPageMerge(const std::vector<json>& rows, bool hasMore) {
   const auto& current = state().messages;
   std::map<std::string, const Message*> byId;
@@ -478,6 +488,7 @@ void ChatController::applyServerPageMerge(const std::vector<json>& rows, bool ha
   const bool nonEmpty = !merged.empty();
   const bool retry = anyNeeds(merged, [this](const Message& m) { return needsE2eDecryptRetryFor(m); });
   setState(state().copyWith(std::move(merged), false, std::nullopt, hasMore));
+  prefetchMedia(state().messages);
   if (retry) scheduleDecryptRetry();
   if (nonEmpty) {
     emptyHistoryRetryTimer_.cancel();

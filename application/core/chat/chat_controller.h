@@ -120,6 +120,7 @@ class ChatController : public platform::state::Notifier<ChatState> {
   void applyServerPageMerge(const std::vector<nlohmann::json>& rows, bool hasMore);
   std::vector<Message> parseVisible(const std::vector<nlohmann::json>& rows);
   void publishMessages(std::vector<Message> list);
+  void prefetchMedia(const std::vector<Message>& messages);
 
   // Realtime.
   void subscribe();

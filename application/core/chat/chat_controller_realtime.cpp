@@ -86,6 +86,7 @@ Task<void> ChatController::onMessageNew(json payload) {
     upsert(resolved);
     if (needsE2eDecryptRetryFor(resolved)) scheduleDecryptRetry();
     if (encrypted) platform::state::notifierOf(*container_, pendingIncomingDecryptProvider).release(conversationId_, m.senderId);
+    prefetchMedia({resolved});
   } else if (m.clientSendId && cancelledSends_.count(*m.clientSendId)) {
     co_return;  // deleted here while it was being sent
   } else if (auto entry = findById(m.id)) {

@@ -3,6 +3,7 @@
 
 #include "application/core/chat/chat_e2e_merge.h"
 #include "application/core/chat/optimistic_message_id.h"
+#include "application/core/chat/prefs/media_prefetch.h"
 #include "application/core/chat/send_diagnostics.h"
 #include "application/core/network_reachability.h"
 #include "application/core/typing_notifier.h"
@@ -409,6 +410,29 @@ TEST_F(ChatControllerTest, ANewPeerMessageClearsThePeersTypingMarkAndAFlushRunsO
   auto second = service->flush();
   EXPECT_TRUE(second.isDone());  // returned at once: one flush at a time
   platform::blockOn(std::move(first));
+}
+
+TEST_F(ChatControllerTest, APeerImageIsHandedToTheMediaPrefetch) {
+  signIn();
+  const auto conv = newGroup();
+  open(conv);
+  std::vector<std::string> fetched;
+  auto& prefetch = vantrel::MediaPrefetch::instance();
+  prefetch.setFetcher([&](std::shared_ptr<vantrel::ApiClient>, std::string url) -> platform::Task<void> {
+    fetched.push_back(url);
+    co_return;
+  });
+  prefetch.setEnabled(true);
+  server_->call("POST", "/api/dev/chat/as-user",
+                {{"email", "demo2@example.com"},
+                 {"event", "message:send"},
+                 {"payload", {{"conversationId", conv}, {"type", "image"},
+                              {"media", {{"url", "/api/media/files/f_peer"}, {"thumbUrl", "/api/media/files/f_peer_t"}}}}}});
+  const bool seen = pumpUntil([&] { return !fetched.empty(); });
+  prefetch.setEnabled(false);
+  prefetch.setFetcher(nullptr);
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(fetched[0], "/api/media/files/f_peer_t");
 }
 
 TEST_F(ChatControllerTest, AnEncryptedChatNeverSendsClearTextWhenEncryptionFails) {
