@@ -9,28 +9,7 @@ bench="$build/out/socketio_bench"
 reps="${VANTREL_BENCH_REPETITIONS:-5}"
 [ -x "$bench" ] || { echo "socketio_bench not built in $build" >&2; exit 1; }
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/vantrel_socketio_bench.XXXXXX")"
-server_pid=""
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-(cd "$root/devserver" && PORT=0 exec node server.js >"$work/server.log" 2>&1) &
-server_pid=$!
-origin=""
-for _ in $(seq 1 100); do
-  origin="$(sed -n 's/^devserver listening on //p' "$work/server.log" | head -n1)"
-  [ -n "$origin" ] && break
-  sleep 0.1
-done
-[ -n "$origin" ] || { echo "the devserver did not start:" >&2; cat "$work/server.log" >&2; exit 1; }
-
-token="$(ORIGIN="$origin" node -e '
-  fetch(process.env.ORIGIN + "/api/auth/login", {method: "POST", headers: {"content-type": "application/json"},
-    body: JSON.stringify({email: "demo1@example.com", password: process.env.DEVSERVER_DEMO_PASSWORD || "vantrel-demo"})})
-    .then((r) => r.json()).then((j) => process.stdout.write(j.accessToken))')"
+source "$root/bench/lib/devserver.sh" "$root" vantrel_socketio_bench
 
 # Alternate the two clients, one repetition each, so machine load hits both alike.
 for r in $(seq 1 "$reps"); do

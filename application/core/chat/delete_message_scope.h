@@ -1,0 +1,15 @@
+#pragma once
+// Whether deleting a message stays on this device or reaches every member.
+#include <string>
+#include <vector>
+
+#include "application/models/message.h"
+
+namespace vantrel {
+
+enum class SelectionDeleteScope { forMeOnly, forEveryone, mixed };
+
+bool deletesMessageForMeOnly(const Message& message, const std::string& me);
+SelectionDeleteScope selectionDeleteScope(const std::vector<Message>& messages, const std::string& me);
+
+}  // namespace vantrel

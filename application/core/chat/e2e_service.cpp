@@ -1,0 +1,61 @@
+#include "application/core/chat/e2e_service.h"
+
+#include "application/core/conversations_notifier.h"
+
+namespace vantrel {
+
+using nlohmann::json;
+
+platform::Task<void> E2eService::prefetchPermanentDecryptFailures(std::string) { co_return; }
+platform::Task<void> E2eService::hydratePermanentDecryptFailures(std::string, std::vector<Message>) { co_return; }
+platform::Task<void> E2eService::maybeAutoEnableE2e(std::string) { co_return; }
+platform::Task<void> E2eService::syncE2eForConversation(std::string) { co_return; }
+platform::Task<Message> E2eService::decryptIncoming(Message message, std::string) { co_return message; }
+bool E2eService::shouldSkipDecryptRetry(const std::string&) const { return false; }
+platform::Task<void> E2eService::ensureKeysPublishedForSend() { co_return; }
+platform::Task<json> E2eService::wrapOutgoingPayloadOrFallback(std::string, std::string, json payload) {
+  co_return payload;
+}
+
+const platform::state::NotifierProvider<E2eServiceSlotNotifier> e2eServiceProvider({.name = "e2eService"});
+
+const platform::state::ProviderFamily<bool, std::string> e2eEnabledForConversationProvider(
+    [](platform::state::Ref& ref, const std::string& conversationId) {
+      const auto& c = ref.watch(conversationByIdProvider(conversationId));
+      return c.has_value() && c->e2eEnabled;
+    },
+    {.name = "e2eEnabledForConversation"});
+
+namespace E2eMessagePayload {
+Message applyFromPayload(const Message& message, const json& payload) {
+  if (!payload.is_object()) return message;
+  Message m = message;
+  auto obj = [&payload](const char* key) { return payload.contains(key) && payload[key].is_object(); };
+  if (payload.contains("type") && payload["type"].is_string() && !payload["type"].get<std::string>().empty())
+    m.type = payload["type"].get<std::string>();
+  if (payload.contains("text") && payload["text"].is_string()) m.text = payload["text"].get<std::string>();
+  if (obj("media")) m.media = MediaInfo::fromJson(payload["media"]);
+  if (obj("location")) m.location = LocationInfo::fromJson(payload["location"]);
+  if (obj("contact")) m.contact = ContactInfo::fromJson(payload["contact"]);
+  if (obj("sticker")) m.sticker = StickerRef::fromJson(payload["sticker"]);
+  if (obj("emoji")) m.emoji = AnimatedEmojiRef::fromJson(payload["emoji"]);
+  if (obj("galleryAlbum")) m.galleryAlbum = GalleryAlbumRef::fromJson(payload["galleryAlbum"]);
+  if (payload.contains("bubbleEffect") && payload["bubbleEffect"].is_string())
+    m.bubbleEffect = payload["bubbleEffect"].get<std::string>();
+  return m;
+}
+}  // namespace E2eMessagePayload
+
+namespace E2eMediaCrypto {
+bool mediaInfoNeedsFileDecrypt(const MediaInfo& media) {
+  return media.fileKey && !media.fileKey->empty() && media.fileNonce && !media.fileNonce->empty();
+}
+}  // namespace E2eMediaCrypto
+
+bool isEncryptedEnvelope(const json& payload) {
+  return payload.is_object() && payload.contains("encrypted") && payload["encrypted"].is_boolean() &&
+         payload["encrypted"].get<bool>() && payload.contains("ciphertext") &&
+         payload["ciphertext"].is_string() && !payload["ciphertext"].get<std::string>().empty();
+}
+
+}  // namespace vantrel

@@ -1,0 +1,60 @@
+#pragma once
+// What the chat asks of the end-to-end encryption service. This base service knows no keys: it
+// decrypts nothing, enables nothing and cannot wrap a payload, so plain chats work end to end
+// and an encrypted chat never falls back to sending clear text. The real service derives from
+// it and installs itself in `e2eServiceProvider`.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "application/models/message.h"
+#include "platform/async/task.h"
+#include "platform/state/providers.h"
+
+namespace vantrel {
+
+class E2eService {
+ public:
+  virtual ~E2eService() = default;
+
+  virtual platform::Task<void> prefetchPermanentDecryptFailures(std::string conversationId);
+  virtual platform::Task<void> hydratePermanentDecryptFailures(std::string conversationId,
+                                                               std::vector<Message> messages);
+  virtual platform::Task<void> maybeAutoEnableE2e(std::string conversationId);
+  virtual platform::Task<void> syncE2eForConversation(std::string conversationId);
+  // The message with its content filled in, or the message as given when it cannot be opened.
+  virtual platform::Task<Message> decryptIncoming(Message message, std::string conversationId);
+  virtual bool shouldSkipDecryptRetry(const std::string& messageId) const;
+  virtual platform::Task<void> ensureKeysPublishedForSend();
+  // The encrypted envelope of `payload`; a plain copy when any step fails (the caller checks).
+  virtual platform::Task<nlohmann::json> wrapOutgoingPayloadOrFallback(std::string conversationId,
+                                                                       std::string peerUserId,
+                                                                       nlohmann::json payload);
+};
+
+class E2eServiceSlotNotifier : public platform::state::Notifier<std::shared_ptr<E2eService>> {
+ public:
+  std::shared_ptr<E2eService> build() override { return std::make_shared<E2eService>(); }
+  void set(std::shared_ptr<E2eService> service) { setState(std::move(service)); }
+};
+extern const platform::state::NotifierProvider<E2eServiceSlotNotifier> e2eServiceProvider;
+
+// True when the conversation is listed and has end-to-end encryption on.
+extern const platform::state::ProviderFamily<bool, std::string> e2eEnabledForConversationProvider;
+
+namespace E2eMessagePayload {
+// The message with its content taken from a clear payload (type, text, media, location, contact,
+// sticker, emoji, galleryAlbum, bubbleEffect), as if it had been decrypted.
+Message applyFromPayload(const Message& message, const nlohmann::json& payload);
+}  // namespace E2eMessagePayload
+
+namespace E2eMediaCrypto {
+bool mediaInfoNeedsFileDecrypt(const MediaInfo& media);
+}  // namespace E2eMediaCrypto
+
+// Whether a wire payload is an encrypted envelope (what an encrypted chat may send).
+bool isEncryptedEnvelope(const nlohmann::json& payload);
+
+}  // namespace vantrel

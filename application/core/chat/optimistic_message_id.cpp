@@ -1,0 +1,28 @@
+#include "application/core/chat/optimistic_message_id.h"
+
+#include <chrono>
+#include <cstdint>
+
+#include "platform/async/clock.h"
+
+namespace vantrel {
+
+std::string makeOptimisticTempId() {
+  static std::int64_t last = 0;
+  using namespace std::chrono;
+  std::int64_t now = duration_cast<microseconds>(platform::clock().wallNow().time_since_epoch()).count();
+  if (now <= last) now = last + 1;
+  last = now;
+  return std::string(kTempIdPrefix) + std::to_string(now);
+}
+
+bool isOptimisticTempId(std::string_view id) { return id.substr(0, kTempIdPrefix.size()) == kTempIdPrefix; }
+
+std::optional<std::string> serverIdAfterOptimisticSend(const std::string& id, const std::vector<Message>& messages) {
+  if (!isOptimisticTempId(id)) return id;
+  for (const auto& m : messages)
+    if (m.clientSendId && *m.clientSendId == id && !isOptimisticTempId(m.id)) return m.id;
+  return std::nullopt;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Usage: bench/chat/run.sh BUILD_DIR   (a release tree: scripts/build release)
+# Per operation: merging a 50-message server page into a 5,000-message list, and one text send
+# end to end (optimistic bubble, acknowledged emit, store writes, confirmation) on a devserver.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+build="${1:?usage: run.sh BUILD_DIR}"
+bench="$build/out/chat_bench"
+[ -x "$bench" ] || bench="$build/bench/chat_bench"
+[ -x "$bench" ] || { echo "chat_bench not built in $build" >&2; exit 1; }
+
+source "$root/bench/lib/devserver.sh" "$root" vantrel_chat_bench
+
+HOME="$work" XDG_DATA_HOME="$work/data" VANTREL_BENCH_ORIGIN="$origin" VANTREL_BENCH_TOKEN="$token" \
+  "$bench" --benchmark_counters_tabular=true 2> >(grep -v '^\*\* Message' >&2)

@@ -1,0 +1,140 @@
+// Send-side rules: temp ids, matching a delivered copy, delete scope, outbox kinds, visibility.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "application/core/chat/chat_visibility.h"
+#include "application/core/chat/delete_message_scope.h"
+#include "application/core/chat/optimistic_message_id.h"
+#include "application/core/chat/outbox_kinds.h"
+#include "application/core/chat/outgoing_message_match.h"
+#include "platform/async/clock.h"
+#include "tests/support/test_env.h"
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using vantrel::Message;
+
+namespace {
+
+Message own(std::string id, std::string text, std::optional<std::string> key = std::nullopt) {
+  Message m;
+  m.id = std::move(id);
+  m.conversationId = "c1";
+  m.senderId = "me";
+  m.type = "text";
+  m.text = std::move(text);
+  m.clientSendId = std::move(key);
+  m.createdAt = std::chrono::time_point_cast<std::chrono::microseconds>(platform::clock().wallNow());
+  return m;
+}
+
+TEST(ChatSendRules, TempIdsAreDistinctAndRecognised) {
+  platform::ScopedFakeClock clock;
+  const auto a = vantrel::makeOptimisticTempId();
+  const auto b = vantrel::makeOptimisticTempId();  // same fake microsecond
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(vantrel::isOptimisticTempId(a));
+  EXPECT_FALSE(vantrel::isOptimisticTempId("m_temp_1"));
+  std::vector<Message> list = {own("m7", "x", a)};
+  EXPECT_EQ(vantrel::serverIdAfterOptimisticSend(a, list), "m7");
+  EXPECT_EQ(vantrel::serverIdAfterOptimisticSend("m3", list), "m3");
+  EXPECT_FALSE(vantrel::serverIdAfterOptimisticSend(b, list).has_value());
+}
+
+TEST(ChatSendRules, DeliveredCopyMatching) {
+  platform::ScopedFakeClock clock;
+  struct Case {
+    const char* what;
+    Message message;
+    json payload;
+    bool match;
+  } cases[] = {
+      {"same send key", own("m1", "hello", "temp_1"), {{"text", "other"}, {"clientSendId", "temp_1"}}, true},
+      // A queued message with the same text is not the earlier send.
+      {"different send keys", own("m1", "hello", "temp_1"), {{"text", "hello"}, {"clientSendId", "temp_2"}}, false},
+      {"same text, no key on the message", own("m1", "hello"), {{"text", " hello "}, {"clientSendId", "temp_2"}}, true},
+      {"other text", own("m1", "hello"), {{"text", "bye"}}, false},
+      {"temp id never matches", own("temp_1", "hello", "temp_1"), {{"text", "hello"}, {"clientSendId", "temp_1"}}, false},
+      {"other sender", [] { auto m = own("m1", "hello", "temp_1"); m.senderId = "peer"; return m; }(),
+       {{"clientSendId", "temp_1"}}, false},
+      {"deleted", [] { auto m = own("m1", "hello", "temp_1"); m.deleted = true; return m; }(),
+       {{"clientSendId", "temp_1"}}, false},
+      {"type differs", own("m1", "hello"), {{"type", "code"}, {"text", "hello"}}, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(vantrel::outgoingPayloadMatchesDeliveredMessage(c.message, c.payload, "me"), c.match) << c.what;
+  EXPECT_TRUE(vantrel::mediaUrlsMatch("http://h/api/media/files/f1", "/api/media/files/f1"));
+  EXPECT_FALSE(vantrel::mediaUrlsMatch("", ""));
+
+  Message bubble = own("temp_5", "hi", "temp_5");
+  bubble.pending = true;
+  EXPECT_FALSE(vantrel::isSameOutgoingMessage(bubble, own("m1", "hi", "temp_6")));
+  EXPECT_TRUE(vantrel::isSameOutgoingMessage(bubble, own("m1", "other", "temp_5")));
+}
+
+TEST(ChatSendRules, DeleteScope) {
+  Message pending = own("temp_1", "a", "temp_1");
+  pending.pending = true;
+  Message undelivered = own("m1", "b");
+  Message delivered = own("m2", "c");
+  delivered.deliveredTo = {{"peer", delivered.createdAt}};
+  Message theirs = own("m3", "d");
+  theirs.senderId = "peer";
+  EXPECT_TRUE(vantrel::deletesMessageForMeOnly(pending, "me"));
+  EXPECT_TRUE(vantrel::deletesMessageForMeOnly(undelivered, "me"));
+  EXPECT_FALSE(vantrel::deletesMessageForMeOnly(delivered, "me"));
+  EXPECT_FALSE(vantrel::deletesMessageForMeOnly(theirs, "me"));
+  using S = vantrel::SelectionDeleteScope;
+  EXPECT_EQ(vantrel::selectionDeleteScope({pending, undelivered}, "me"), S::forMeOnly);
+  EXPECT_EQ(vantrel::selectionDeleteScope({pending, delivered}, "me"), S::mixed);
+  EXPECT_EQ(vantrel::selectionDeleteScope({theirs}, "me"), S::forEveryone);
+}
+
+TEST(ChatSendRules, OutboxKindsAndStagingFolder) {
+  EXPECT_EQ(vantrel::pendingMediaMime("x.APK", "", "file"), "application/vnd.android.package-archive");
+  EXPECT_EQ(vantrel::pendingMediaMime("x.bin", "", "file"), "application/octet-stream");
+  EXPECT_EQ(vantrel::pendingMediaMime("x", " image/png ", "image"), "image/png");
+  EXPECT_EQ(vantrel::pendingMediaMime("x", "", "video"), "video/mp4");
+  EXPECT_EQ(vantrel::pendingMediaMime("x", "", "audio"), "image/jpeg");
+  EXPECT_TRUE(vantrel::isPendingMediaUrl(vantrel::pendingThumbUrlForTempId("temp_1")));
+  EXPECT_TRUE(vantrel::isOutboxUploadThenSend({{"_outboxKind", "uploadThenSend"}}));
+  json p = {{"_outboxKind", "uploadThenSend"}, {"localPath", "/x"}, {"text", "t"}, {"durationMs", 5}};
+  vantrel::stripOutboxLocalKeys(p);
+  EXPECT_EQ(p, (json{{"text", "t"}}));
+
+  testsupport::ScopedHome home;
+  const std::filesystem::path staging = vantrel::outboxStagingDirectory();
+  struct Case {
+    std::string path;
+    bool inside;
+  } cases[] = {
+      {(staging / "temp_1.jpg").string(), true},
+      {staging.string(), false},
+      {(staging / ".." / "vantrel.db").string(), false},
+      {(home.home() / "Pictures" / "outbox_media" / "mine.jpg").string(), false},  // the name alone is not enough
+      {"/etc/outbox_media_passwd", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vantrel::isInsideOutboxStaging(c.path), c.inside) << c.path;
+}
+
+TEST(ChatSendRules, VisibilityClaims) {
+  using vantrel::ChatVisibility;
+  ChatVisibility::resetForTesting();
+  const int first = ChatVisibility::claim("c1");
+  const int second = ChatVisibility::claim("c2");
+  ChatVisibility::release(first, "c1");  // stale token
+  EXPECT_EQ(ChatVisibility::openConversationId(), "c2");
+  EXPECT_TRUE(ChatVisibility::isConversationForeground("c2", true));
+  EXPECT_FALSE(ChatVisibility::isConversationForeground("c2", false));
+  ChatVisibility::setLifecycle(vantrel::AppLifecycle::inactive);
+  EXPECT_TRUE(ChatVisibility::shouldSuppressMessageTray("c2"));
+  ChatVisibility::setLifecycle(vantrel::AppLifecycle::paused);
+  EXPECT_FALSE(ChatVisibility::isConversationForeground("c2", true));
+  EXPECT_FALSE(ChatVisibility::shouldSuppressMessageTray("c2"));
+  ChatVisibility::release(second, "c2");
+  EXPECT_FALSE(ChatVisibility::openConversationId().has_value());
+  ChatVisibility::resetForTesting();
+}
+
+}  // namespace
