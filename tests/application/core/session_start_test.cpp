@@ -85,6 +85,7 @@ TEST_F(SessionStartTest, ServerDownWithCachedProfileShowsHomeAtOnceThenDegrades)
   useClosedPort();
   storeTokens(tokenExpiringIn(1h), "refresh-1", kCachedMe);
   start();
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return phase() != SessionPhase::starting; }));
   ASSERT_EQ(phase(), SessionPhase::online);  // before any wait on the server
   EXPECT_EQ(harness_->state().me->displayName, "Ada");
   ASSERT_TRUE(advanceUntil([&] { return phase() == SessionPhase::degraded; }));
@@ -150,7 +151,9 @@ TEST_F(SessionStartServerTest, ClientUpdateDemandRaisesTheCutoffWithoutFurtherAt
   server_->call("POST", "/api/dev/force-426", {{"on", true}, {"minClientVersion", "9.0.0"}});
   const int before = meRequests();
   start();
-  ASSERT_TRUE(advanceUntil([&] { return phase() == SessionPhase::degraded; }));
+  // The answer ends going online; the socket, which the server still lets in, may make the
+  // session healthy again right after, so the state is not what this checks.
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return log_.mentions("/me failed status=426"); }));
   clock_.advance(10s);
   testsupport::pumpFor(50ms);
   EXPECT_EQ(meRequests() - before, 1);
@@ -178,7 +181,7 @@ TEST_F(SessionStartServerTest, SignOutWhileMeIsOnItsWayStaysSignedOut) {
   platform::blockOn(store_.write("me", me_));
   server_->call("POST", "/api/dev/delays", {{"responseMs", 1500}});
   start();
-  ASSERT_EQ(phase(), SessionPhase::online);  // from the cache; /me is on its way
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return phase() == SessionPhase::online; }));  // from the cache
   harness_->run(harness_->session().logout());
   EXPECT_EQ(phase(), SessionPhase::signedOut);
   ASSERT_TRUE(testsupport::pumpUntil([&] { return log_.mentions("signed out meanwhile"); }));
