@@ -297,10 +297,7 @@ Task<bool> SessionNotifier::tryGoOnlineBody() {
     if (alive.expired()) co_return true;
     if (outcome != RefreshOutcome::success) {
       logSessionConnectivity("tryGoOnline: refresh " + toString(outcome) + " (token missing/expired)");
-      if (outcome == RefreshOutcome::invalid && generation == generation_) {
-        auto out = signOutLocally();
-        co_await std::move(out);
-      }
+      if (outcome == RefreshOutcome::invalid) signOutLocally(generation);
       co_return false;
     }
   }
@@ -349,10 +346,7 @@ Task<bool> SessionNotifier::tryGoOnlineBody() {
       if (alive.expired()) co_return true;
       if (outcome == RefreshOutcome::success) continue;
       logSessionConnectivity("tryGoOnline: refresh after 401 → " + toString(outcome));
-      if (outcome == RefreshOutcome::invalid && generation == generation_) {
-        auto out = signOutLocally();
-        co_await std::move(out);
-      }
+      if (outcome == RefreshOutcome::invalid) signOutLocally(generation);
       co_return false;
     }
     const bool overloaded = status == 502 || status == 503 || status == 504;

@@ -20,14 +20,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string b64url(const std::string& text) {
-  gchar* b = g_base64_encode(reinterpret_cast<const guchar*>(text.data()), text.size());
-  std::string s(b);
-  g_free(b);
-  for (char& c : s) c = c == '+' ? '-' : c == '/' ? '_' : c;
-  while (!s.empty() && s.back() == '=') s.pop_back();
-  return s;
-}
+using testsupport::b64url;
 
 TEST(AccessTokenNeedsRefresh, ReadsTheExpiryWithASixtySecondMargin) {
   platform::ScopedFakeClock clock;
