@@ -68,6 +68,8 @@ const platform::state::NotifierProvider<AppInForegroundNotifier> appInForeground
     {.name = "appInForegroundProvider"});
 const platform::state::NotifierProvider<SessionNotifier> sessionProvider({.name = "sessionProvider"});
 
+platform::Task<bool> runBackgroundTask(std::string) { co_return true; }
+
 // ---- plumbing ----
 
 std::shared_ptr<ApiClient> SessionNotifier::api() { return api_; }

@@ -90,6 +90,10 @@ class SessionEnvironmentNotifier : public platform::state::Notifier<std::shared_
 };
 extern const platform::state::NotifierProvider<SessionEnvironmentNotifier> sessionEnvironmentProvider;
 
+// The phone platforms' background-task entry point: nothing schedules tasks on this platform, and
+// every task answers success without doing any work.
+platform::Task<bool> runBackgroundTask(std::string task);
+
 // Whether an access token is due for refresh: no readable numeric `exp`, or less than 60 s left.
 bool accessTokenNeedsRefresh(const std::optional<std::string>& token);
 
