@@ -186,4 +186,20 @@ TEST_F(SessionStartServerTest, SignOutWhileMeIsOnItsWayStaysSignedOut) {
   EXPECT_FALSE(harness_->socket()->isConnected());
 }
 
+TEST_F(SessionStartServerTest, SignOutCleanupDoesNotWaitForAServerThatNeverAnswers) {
+  platform::blockOn(store_.write("me", me_));
+  start();
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return log_.mentions("tryGoOnline: online"); }));
+  server_->call("POST", "/api/dev/pause", {{"on", true}});
+  harness_->run(harness_->session().logout());
+  EXPECT_EQ(phase(), SessionPhase::signedOut);
+  auto cleanup = harness_->session().whenSignOutCleanupDone();
+  testsupport::pumpFor(100ms);
+  EXPECT_FALSE(cleanup.isDone());  // POST /api/auth/logout is held
+  ASSERT_TRUE(advanceUntil([&] { return cleanup.isDone(); }, 11s));
+  EXPECT_TRUE(log_.mentions("POST /api/auth/logout timed out"));
+  EXPECT_EQ(stored("accessToken"), std::nullopt);
+  EXPECT_EQ(stored("refreshToken"), std::nullopt);
+}
+
 }  // namespace
