@@ -168,17 +168,8 @@ TEST_F(SessionConnectivityTest, StuckOfflineEscalatesOncePerPeriodThenEvery15s) 
   setOfflineDebugSessionEventHook({});
 }
 
-class SessionRealtimeTest : public ::testing::Test {
+class SessionRealtimeTest : public testsupport::WithDevServer<::testing::Test> {
  protected:
-  static void SetUpTestSuite() {
-    server_ = new testsupport::DevServer();
-    server_->start();
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  static inline testsupport::DevServer* server_ = nullptr;
   // Signed in from stored tokens, online, socket up.
   std::unique_ptr<SessionHarness> signedIn(nlohmann::json* loginOut = nullptr) {
     g_setenv("VANTREL_SERVER_URL", server_->url().c_str(), TRUE);

@@ -17,6 +17,7 @@
 #include "platform/async/async.h"
 #include "platform/prefs/preferences.h"
 #include "platform/state/state.h"
+#include "tests/application/core/devserver_fixture.h"
 #include "tests/platform/socketio/pump.h"
 #include "tests/support/test_env.h"
 
@@ -72,6 +73,21 @@ class SessionHarness {
 
  private:
   std::unique_ptr<platform::state::ProviderContainer> container_;
+};
+
+// One seeded development server for all tests of a suite: derive from WithDevServer<Fixture>.
+template <class Base>
+class WithDevServer : public Base {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new DevServer();
+    server_->start();
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  static inline DevServer* server_ = nullptr;
 };
 
 // Preferences of the test in its own file.

@@ -21,10 +21,6 @@ namespace {
 
 class SessionServerTest : public ::testing::Test {
  protected:
-  static void startServer(testsupport::DevServer*& server, const std::map<std::string, std::string>& env) {
-    server = new testsupport::DevServer();
-    server->start(env);
-  }
   void SetUp() override {
     bool skip = false;
     const auto problem = testsupport::ensureKeyring(&skip);
@@ -54,20 +50,14 @@ class SessionServerTest : public ::testing::Test {
   std::unique_ptr<testsupport::ScopedTestPrefs> prefs_;
 };
 
-class SeededServerTest : public SessionServerTest {
+class SeededServerTest : public testsupport::WithDevServer<SessionServerTest> {
  protected:
-  static void SetUpTestSuite() { startServer(server_, {}); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
   void SetUp() override {
     SessionServerTest::SetUp();
     if (IsSkipped()) return;
     useServer(*server_);
     server_->call("POST", "/api/dev/mfa", {{"email", "demo1@example.com"}, {"on", false}});
   }
-  static inline testsupport::DevServer* server_ = nullptr;
 };
 
 TEST_F(SessionServerTest, FirstAdminSetupSignsInAndStoresTheTokens) {

@@ -106,16 +106,8 @@ TEST_F(SessionStartTest, MalformedCachedProfileCountsAsNone) {
   EXPECT_TRUE(advanceUntil([&] { return phase() == SessionPhase::signedOut; }));
 }
 
-class SessionStartServerTest : public SessionStartTest {
+class SessionStartServerTest : public testsupport::WithDevServer<SessionStartTest> {
  protected:
-  static void SetUpTestSuite() {
-    server_ = new testsupport::DevServer();
-    server_->start();
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
   void SetUp() override {
     SessionStartTest::SetUp();
     useServer(server_->url());
@@ -135,7 +127,6 @@ class SessionStartServerTest : public SessionStartTest {
     for (const auto& r : answer["requests"]) n += r["path"] == "/api/auth/me";
     return n;
   }
-  static inline testsupport::DevServer* server_ = nullptr;
   std::string me_;
 };
 
