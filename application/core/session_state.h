@@ -111,30 +111,31 @@ class SessionNotifier : public platform::state::Notifier<SessionState> {
 
   // The splash watchdog's hand-off: a start that never finished ends with the cached user when
   // there is one, signed out otherwise.
-  void finishInitIfStuck();
+  virtual void finishInitIfStuck();
   // The signed-in user changed (profile settings, `user:updated`).
   void updateMe(AppUser user);
 
-  // Sign-in operations (server failures propagate to the caller as ApiException).
-  platform::Task<bool> checkNeedsSetup();
-  platform::Task<void> registerFirstAdmin(std::string email, std::string password, std::string displayName);
+  // Sign-in operations (server failures propagate to the caller as ApiException). Virtual, so
+  // screen tests can stand in a scripted session.
+  virtual platform::Task<bool> checkNeedsSetup();
+  virtual platform::Task<void> registerFirstAdmin(std::string email, std::string password, std::string displayName);
   // None means signed in; a challenge means a code step must follow.
-  platform::Task<std::optional<LoginMfaChallenge>> login(std::string email, std::string password);
-  platform::Task<void> verifyMfa(LoginMfaChallenge challenge, std::string code, std::string email,
-                                 std::string password);
+  virtual platform::Task<std::optional<LoginMfaChallenge>> login(std::string email, std::string password);
+  virtual platform::Task<void> verifyMfa(LoginMfaChallenge challenge, std::string code, std::string email,
+                                         std::string password);
   // Returns as soon as the local state is signed out; the clean-up follows in the background.
-  platform::Task<void> logout(LogoutOptions options = {});
+  virtual platform::Task<void> logout(LogoutOptions options = {});
   // Done when the latest sign-out's clean-up has finished (tests, and callers that must know).
   platform::Task<void> whenSignOutCleanupDone();
 
   // Connectivity.
   void markDegraded(const std::string& reason);
-  void noteForegroundResumed();
-  platform::Task<void> ensureRealtimeOnline();
+  virtual void noteForegroundResumed();
+  virtual platform::Task<void> ensureRealtimeOnline();
   platform::Task<void> reconnectIfNeeded();
   platform::Task<bool> forceReconnect();
   // Whether the socket is up; the resume loop stops once it is.
-  bool realtimeConnected() const;
+  virtual bool realtimeConnected() const;
 
   // Tests: the shell's first-screen tests set states directly.
   void setSession(SessionState s) { apply(std::move(s)); }
