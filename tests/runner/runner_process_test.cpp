@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "runner/window_geometry.h"
+#include "support/private_bus.h"
 #include "support/test_env.h"
 
 namespace {
@@ -175,6 +176,9 @@ class RunnerProcessTest : public ::testing::Test {
 
   std::filesystem::path geometryFile() const { return home_.configDir() / "vantrel" / "linux_window.ini"; }
 
+  // The app reads its credential store at start: its own bus keeps it from claiming the Secret
+  // Service of the bus the keyring tests share.
+  testsupport::PrivateSessionBus bus_;
   testsupport::ScopedHome home_;
   Display* display_ = nullptr;
   Atom pidAtom_ = 0;

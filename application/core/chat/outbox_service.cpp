@@ -2,7 +2,8 @@
 
 #include <glib.h>
 
-#include "application/core/chat/cannot_send.h"
+#include "application/core/chat/signed_in_user.h"
+#include "application/core/offline_state.h"
 #include "application/core/chat/chat_controller.h"
 #include "application/core/local_db/local_db.h"
 #include "application/core/network_reachability.h"

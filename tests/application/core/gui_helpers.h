@@ -10,9 +10,13 @@
 #include <string>
 
 #include "application/core/app_provider_container.h"
+#include "application/core/app_secure_storage.h"
+#include "application/core/session_state.h"
+#include "application/core/state_inputs.h"
 #include "packages/brennic_ui/assets_root.h"
 #include "platform/async/clock.h"
 #include "support/test_env.h"
+#include "tests/application/core/no_keyring.h"
 
 namespace testsupport {
 
@@ -60,6 +64,10 @@ class GuiTest : public ::testing::Test {
     Gtk::Main::init_gtkmm_internals();
     brennic_ui::setAssetsRoot((outDir() / "assets").string());
     vantrel::setAppProviderContainerForTesting(&container_);
+    // The shell's own rules are under test: the session waits in its starting state and never
+    // reaches the keyring; a test that wants the session sets its own environment.
+    vantrel::setInput(container_, vantrel::sessionEnvironmentProvider,
+                      vantrel::SessionEnvironment{.storage = &storage_, .startOnBuild = false});
     window_ = std::make_unique<Gtk::Window>();
     window_->set_default_size(900, 640);
   }
@@ -69,6 +77,7 @@ class GuiTest : public ::testing::Test {
     vantrel::setAppProviderContainerForTesting(nullptr);
   }
   platform::ScopedFakeClock clock_;
+  vantrel::AppSecureStorage storage_{std::make_unique<NoKeyring>()};
   platform::state::ProviderContainer container_;
   std::unique_ptr<Gtk::Window> window_;
 };

@@ -8,12 +8,15 @@
 #include <string>
 
 #include "application/core/api_client.h"
+#include "application/core/app_secure_storage.h"
 #include "application/core/local_db/local_db.h"
+#include "application/core/session_state.h"
 #include "application/core/socket_service.h"
 #include "application/core/state_inputs.h"
 #include "platform/async/async.h"
 #include "platform/state/state.h"
 #include "tests/application/core/devserver_fixture.h"
+#include "tests/application/core/no_keyring.h"
 #include "tests/platform/socketio/pump.h"
 #include "tests/support/test_env.h"
 
@@ -54,6 +57,9 @@ class SharedStateTest : public ::testing::Test {
     api_ = vantrel::ApiClient::create();
     api_->configure(token_, login.value("refreshToken", std::string()));
     auto me = server_->call("GET", "/api/users/me", nullptr, token_)["user"];
+    // These tests stand in for the session: a real one must not start and overwrite the inputs.
+    vantrel::setInput(*container_, vantrel::sessionEnvironmentProvider,
+                      vantrel::SessionEnvironment{.storage = &noKeyring_, .startOnBuild = false, .bindInputs = false});
     vantrel::setInput(*container_, vantrel::apiClientInputProvider, api_);
     vantrel::setInput(*container_, vantrel::localDbInputProvider, db_);
     vantrel::setInput(*container_, vantrel::signedInUserInputProvider,
@@ -99,6 +105,7 @@ class SharedStateTest : public ::testing::Test {
   }
 
   static DevServer* server_;
+  vantrel::AppSecureStorage noKeyring_{std::make_unique<NoKeyring>()};  // outlives the container
   std::unique_ptr<platform::state::ProviderContainer> container_;
   std::unique_ptr<TempDir> dir_;
   std::shared_ptr<vantrel::LocalDb> db_;

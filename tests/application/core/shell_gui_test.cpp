@@ -15,7 +15,10 @@
 #include "application/services/device_issue_log.h"
 #include "application/widgets/app_root_layers.h"
 #include "application/widgets/app_theme.h"
+#include "application/core/app_secure_storage.h"
 #include "application/core/session_state.h"
+#include "application/core/state_inputs.h"
+#include "tests/application/core/no_keyring.h"
 #include "application/screens/splash_screen.h"
 #include "application/vantrel_app.h"
 #include "application/widgets/app_bottom_sheet.h"
@@ -80,11 +83,11 @@ TEST_F(ShellGuiTest, RootViewFollowsTheSessionAndTheCutoff) {
   showApp();
   EXPECT_EQ(pageName(), "SplashScreen");
   screenshot(*window_, "splash");
-  session().setSession({SessionPhase::signedOut, std::nullopt});
+  session().setSession(SessionState::signedOut());
   pump(50);
   EXPECT_EQ(pageName(), "SetupScreen");
   screenshot(*window_, "setup");
-  session().setSession({SessionPhase::online, user("u1")});
+  session().setSession(SessionState::online(user("u1")));
   pump(50);
   EXPECT_EQ(pageName(), "HomeScreen");
   screenshot(*window_, "home");
@@ -92,7 +95,7 @@ TEST_F(ShellGuiTest, RootViewFollowsTheSessionAndTheCutoff) {
   pump(50);
   EXPECT_EQ(pageName(), "AppUpdateScreen");
   platform::state::notifierOf(container_, clientCutoffProvider).set({false, ""});
-  session().setSession({SessionPhase::signedOut, std::nullopt});
+  session().setSession(SessionState::signedOut());
   pump(50);
   EXPECT_EQ(pageName(), "SetupScreen");
 }
@@ -107,21 +110,22 @@ TEST_F(ShellGuiTest, SplashWatchdogFinishesAStuckStart) {
   // With a cached user the stuck start ends signed in.
   platform::state::ProviderContainer other;
   setAppProviderContainerForTesting(&other);
-  auto& s = platform::state::notifierOf(other, sessionProvider);
-  s.setCachedUser(user("cached"));
-  s.finishInitIfStuck();
+  platform::blockOn(storage_.write("me", user("cached").toJson().dump()));
+  setInput(other, sessionEnvironmentProvider, SessionEnvironment{.storage = &storage_, .startOnBuild = false});
+  platform::state::notifierOf(other, sessionProvider).finishInitIfStuck();
+  pump(50);
   EXPECT_TRUE(other.read(sessionProvider).loggedIn());
   setAppProviderContainerForTesting(&container_);
 }
 
 TEST_F(ShellGuiTest, SessionReadyInTimeCancelsTheWatchdog) {
   showApp();
-  session().setSession({SessionPhase::online, user("u1")});
+  session().setSession(SessionState::online(user("u1")));
   EXPECT_EQ(clock_.pendingTimers(), 0u);
 }
 
 TEST_F(ShellGuiTest, ToastsShowOneAtATimeFor2800ms) {
-  session().setSession({SessionPhase::online, user("u1")});
+  session().setSession(SessionState::online(user("u1")));
   showApp();
   AppToast::show(app_, "First");
   AppToast::success(app_, "Saved to your library");
@@ -177,7 +181,7 @@ TEST_F(ShellGuiTest, ConfirmDialogAnswers) {
 }
 
 TEST_F(ShellGuiTest, BottomSheetRendersAndCancels) {
-  session().setSession({SessionPhase::online, user("u1")});
+  session().setSession(SessionState::online(user("u1")));
   showApp();
   AppBottomSheetCancelButton* cancel = nullptr;
   auto result = showAppBottomSheet(app_, [&cancel]() -> Gtk::Widget* {
@@ -293,12 +297,12 @@ TEST_F(ShellGuiTest, DesktopSignedOutPagesSitInTheDesktopFrame) {
   showApp();
   EXPECT_TRUE(app_->pageWrapper().inDesktopChrome());
   EXPECT_FALSE(hasAncestorNamed(app_->visiblePage(), "KeyboardDismissScope"));
-  session().setSession({SessionPhase::online, user("u1")});
+  session().setSession(SessionState::online(user("u1")));
   pump(50);
   EXPECT_FALSE(app_->pageWrapper().inDesktopChrome());
   EXPECT_EQ(pageName(), "HomeScreen");
   EXPECT_TRUE(app_->visiblePage()->get_mapped());
-  session().setSession({SessionPhase::signedOut, std::nullopt});
+  session().setSession(SessionState::signedOut());
   pump(50);
   EXPECT_TRUE(app_->pageWrapper().inDesktopChrome());
   EXPECT_EQ(pageName(), "SetupScreen");
@@ -319,14 +323,14 @@ TEST_F(ShellGuiTest, MessageAlertsFollowTheSignedInPeriod) {
   };
   platform::state::notifierOf(container_, clientCutoffProvider).set({true, "2.9.0"});
   showApp();
-  session().setSession({SessionPhase::online, user("u1")});
-  session().setSession({SessionPhase::online, user("u1")});
+  session().setSession(SessionState::online(user("u1")));
+  session().setSession(SessionState::online(user("u1")));
   pump(50);
   EXPECT_EQ(pageName(), "AppUpdateScreen");
   EXPECT_EQ(calls, (std::vector<std::string>{"bind", "token"}));
-  session().setSession({SessionPhase::signedOut, std::nullopt});
+  session().setSession(SessionState::signedOut());
   EXPECT_EQ(calls.back(), "unbind");  // at once
-  session().setSession({SessionPhase::degraded, user("u1")});
+  session().setSession(SessionState::degraded(user("u1")));
   pump(50);
   EXPECT_EQ(calls, (std::vector<std::string>{"bind", "token", "unbind", "bind", "token"}));
   platform::state::notifierOf(container_, clientCutoffProvider).set({false, ""});
@@ -351,16 +355,16 @@ TEST_F(ShellGuiTest, SignedInServicesAreWatchedWhileSignedIn) {
   }));
   showApp();
   EXPECT_EQ(active, 0);
-  session().setSession({SessionPhase::online, user("u1")});
+  session().setSession(SessionState::online(user("u1")));
   pump(50);
   EXPECT_EQ(active, 1);
-  session().setSession({SessionPhase::online, user("u1"), true});  // offline: still signed in
+  session().setSession(SessionState::degraded(user("u1")));  // offline: still signed in
   pump(50);
   EXPECT_EQ(starts, 1);
-  session().setSession({SessionPhase::signedOut, std::nullopt});
+  session().setSession(SessionState::signedOut());
   pump(50);
   EXPECT_EQ(active, 0);
-  session().setSession({SessionPhase::online, user("u1")});
+  session().setSession(SessionState::online(user("u1")));
   pump(50);
   EXPECT_EQ(active, 1);
   window_.reset();
@@ -371,7 +375,7 @@ TEST_F(ShellGuiTest, SignedInServicesAreWatchedWhileSignedIn) {
 
 TEST_F(ShellGuiTest, RoutesReachTheIssueLog) {
   showApp();
-  session().setSession({SessionPhase::online, user("u1")});
+  session().setSession(SessionState::online(user("u1")));
   pump(50);
   auto t = pushAppPage(appNavigator(), {"SettingsScreen", {}});
   EXPECT_EQ(DeviceIssueLog::instance().currentRoute(), "settings");
@@ -395,7 +399,7 @@ TEST_F(ShellGuiTest, PagesFollowALanguageChange) {
   auto& language = platform::state::notifierOf(container_, appLanguageProvider);
   language.hydrate(AppLanguage::en);
   showApp();
-  session().setSession({SessionPhase::online, user("u1")});
+  session().setSession(SessionState::online(user("u1")));
   pump(50);
   auto t = pushAppPage(appNavigator(), {"SettingsScreen", {}});
   pump(50);
@@ -418,7 +422,7 @@ TEST_F(ShellGuiTest, LifecycleReachesTheNotificationServiceAndThePhoneDropsItsSo
   std::vector<std::string> states;
   shellHooks().updateNotificationLifecycle = [&states](const std::string& s) { states.push_back(s); };
   showApp(kPhone);
-  session().setSession({SessionPhase::online, user("u1")});
+  session().setSession(SessionState::online(user("u1")));
   container_.read(apiProvider)->configure(std::string("access"), std::string("refresh"));
   pump(50);
   states.clear();  // the window's own focus changes
@@ -447,7 +451,7 @@ TEST_F(ShellGuiTest, PhoneResumeRunsItsSideEffectsOrWaitsForHeavyWork) {
   h.deferHeavyWork = [&deferring] { return deferring; };
   showApp(kPhone);
   setInput(container_, carReadingBtAutoTriggerProvider, true);
-  session().setSession({SessionPhase::online, user("u1")});
+  session().setSession(SessionState::online(user("u1")));
   pump(50);
   const int tokensAfterSignIn = tokens;
 
@@ -517,7 +521,7 @@ TEST_F(ShellGuiTest, DesktopMetricsStayLocal) {
 
 TEST_F(ShellGuiTest, ThemeFollowsTheChosenModeAndTheDesktop) {
   showApp();
-  session().setSession({SessionPhase::signedOut, std::nullopt});
+  session().setSession(SessionState::signedOut());
   pump(50);
   EXPECT_FALSE(app_->darkThemeApplied());
   // The page corner once painted (a loaded machine may take a few frames).
@@ -541,7 +545,7 @@ TEST_F(ShellGuiTest, ThemeFollowsTheChosenModeAndTheDesktop) {
   EXPECT_GT(darkCorner, 0.02);  // painted, not the bare window
   EXPECT_LT(darkCorner, 0.2);
   screenshot(*window_, "theme_dark_setup");
-  session().setSession({SessionPhase::online, user("u1")});
+  session().setSession(SessionState::online(user("u1")));
   pump(50);
   screenshot(*window_, "theme_dark_home");
   AppToast::success(app_, "Saved");

@@ -43,7 +43,10 @@ class ChatOutboxTest : public testsupport::ChatTest {
 TEST(ChatOutboxCrash, Child) {
   const char* dir = std::getenv(kCrashDirEnv);
   if (!dir) GTEST_SKIP() << "runs only as the crash test's child";
+  vantrel::AppSecureStorage noKeyring{std::make_unique<testsupport::NoKeyring>()};
   platform::state::ProviderContainer container;
+  vantrel::setInput(container, vantrel::sessionEnvironmentProvider,
+                    vantrel::SessionEnvironment{.storage = &noKeyring, .startOnBuild = false, .bindInputs = false});
   auto db = std::make_shared<vantrel::LocalDb>(dir);
   platform::blockOn(db->init());
   vantrel::AppUser me;
