@@ -3,6 +3,8 @@
 #include <gtkmm/window.h>
 #include <glibmm/main.h>
 
+#include "application/account/sessions_screen.h"
+#include "application/account/settings_mfa_screen.h"
 #include "application/core/app_identity.h"
 #include "application/core/app_navigation.h"
 #include "application/core/app_provider_container.h"
@@ -34,6 +36,10 @@ void registerShellPages() {
   registerPageWidgetFactory("HomeScreen", [](const AppPage&) -> Gtk::Widget* { return Gtk::make_managed<HomeScreen>(); });
   registerPageWidgetFactory("SetupScreen",
                             [](const AppPage&) -> Gtk::Widget* { return Gtk::make_managed<SetupScreen>(); });
+  registerPageWidgetFactory("SessionsScreen",
+                            [](const AppPage&) -> Gtk::Widget* { return Gtk::make_managed<SessionsScreen>(); });
+  registerPageWidgetFactory("SettingsMfaScreen",
+                            [](const AppPage&) -> Gtk::Widget* { return Gtk::make_managed<SettingsMfaScreen>(); });
   registerPageWidgetFactory("AppUpdateScreen", [](const AppPage& p) -> Gtk::Widget* {
     return Gtk::make_managed<AppUpdateScreen>(p.arg == "forced");
   });
@@ -73,7 +79,9 @@ VantrelApp::VantrelApp(ProviderContainer& container) : container_(container), sc
   stack_.set_transition_duration(0);
   stack_.set_hhomogeneous(true);
   stack_.set_vhomogeneous(true);
-  add(stack_);
+  biometricEnrollmentListener_.setChild(stack_);
+  resetRequestListener_.setChild(biometricEnrollmentListener_);
+  add(resetRequestListener_);
 
   // Splash watchdog: a start that is not ready after 8 s is finished by force.
   watchdog_ = platform::Timer::once(std::chrono::milliseconds(kSplashWatchdogMs), [this] {

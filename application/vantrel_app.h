@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "application/account/biometric_enrollment_listener.h"
+#include "application/account/password_reset_request_listener.h"
 #include "application/core/app_navigator.h"
 #include "application/widgets/app_overlay_host.h"
 #include "platform/async/timer.h"
@@ -44,6 +46,9 @@ class VantrelApp : public AppOverlayHost, public NavigatorHost {
 
   platform::state::ProviderContainer& container_;
   platform::state::WatchScope scope_;
+  // App-wide layers around the pages, outermost first.
+  PasswordResetRequestListener resetRequestListener_;
+  BiometricEnrollmentListener biometricEnrollmentListener_;
   Gtk::Stack stack_;
   FirstScreen first_ = FirstScreen::splash;
   platform::Timer watchdog_;

@@ -18,35 +18,15 @@
 #include "packages/brennic_ui/circular_code_glare.h"
 #include "platform/async/clock.h"
 #include "support/test_env.h"
+#include "tests/application/core/gui_capture.h"
 
 using namespace vantrel;
 
 namespace {
 
-// Lets GTK lay out and paint for a while (real time; the fake clock drives only our timers).
-void pump(int ms = 250) {
-  gint64 end = g_get_monotonic_time() + ms * 1000;
-  while (g_get_monotonic_time() < end) {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    g_usleep(5000);
-  }
-}
+void pump(int ms = 250) { testsupport::pumpGui(ms); }
 
-std::filesystem::path artifactDir() {
-  auto dir = testsupport::outDir().parent_path() / "test-artifacts" / "shell";
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
-void screenshot(Gtk::Window& w, const std::string& name) {
-  pump();
-  auto gdkWindow = w.get_window();
-  ASSERT_TRUE(gdkWindow);
-  auto pixbuf = Gdk::Pixbuf::create(gdkWindow, 0, 0, w.get_allocated_width(), w.get_allocated_height());
-  ASSERT_TRUE(pixbuf);
-  pixbuf->save((artifactDir() / (name + ".png")).string(), "png");
-}
+void screenshot(Gtk::Window& w, const std::string& name) { testsupport::saveWindowPng(w, "shell", name); }
 
 class ShellGuiTest : public ::testing::Test {
  protected:
