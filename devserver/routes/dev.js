@@ -56,12 +56,14 @@ module.exports = function (app, ctx) {
     }, ms);
   });
 
-  // The second factor of a user: on gives back the one code that the next sign-ins must send.
+  // The second factor of a user: on gives back the one code that the next sign-ins must send
+  // (`code` chooses it; six random digits otherwise).
   app.post('/api/dev/mfa', (req, res) => {
     const b = req.body || {};
     const user = store.userByEmail(b.email);
     if (!user) return res.status(404).json({ error: 'User not found.' });
-    user.mfaCode = b.on === false ? null : String(Math.floor(100000 + Math.random() * 900000));
+    const chosen = typeof b.code === 'string' && /^\d{6}$/.test(b.code) ? b.code : null;
+    user.mfaCode = b.on === false ? null : chosen || String(Math.floor(100000 + Math.random() * 900000));
     res.json({ code: user.mfaCode });
   });
 

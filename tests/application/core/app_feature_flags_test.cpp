@@ -60,6 +60,8 @@ class AppFeatureFlagsServerTest : public testsupport::SharedStateTest {
  protected:
   void SetUp() override {
     SharedStateTest::SetUp();
+    // The session's states are set by hand here; its own start-up stays off.
+    vantrel::setInput(*container_, vantrel::sessionEnvironmentProvider, vantrel::SessionEnvironment{.startOnBuild = false});
     prefs_ = std::make_unique<platform::prefs::Preferences>(dir_->path() / "prefs.json",
                                                             platform::prefs::Preferences::Options{false});
     previous_ = platform::prefs::Preferences::setInstanceForTesting(prefs_.get());
@@ -71,7 +73,7 @@ class AppFeatureFlagsServerTest : public testsupport::SharedStateTest {
   void setSession(bool offline) {
     auto me = server_->call("GET", "/api/users/me", nullptr, token_)["user"];
     platform::state::notifierOf(*container_, vantrel::sessionProvider)
-        .setSession({vantrel::SessionPhase::online, vantrel::AppUser::fromJson(me), offline});
+        .setSession(vantrel::SessionState{.isReady = true, .me = vantrel::AppUser::fromJson(me), .offline = offline});
   }
   std::unique_ptr<platform::prefs::Preferences> prefs_;
   platform::prefs::Preferences* previous_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include "application/core/app_secure_storage.h"
 #include "application/core/biometric_login_service.h"
+#include "tests/application/core/no_keyring.h"
 #include "application/l10n/app_localizations.h"
 #include "platform/async/async.h"
 #include "platform/prefs/preferences.h"
@@ -14,14 +15,7 @@ using platform::blockOn;
 
 namespace {
 
-// No keyring: the store keeps everything in its memory mirror.
-class NoKeyring : public SecretBackend {
-  platform::Task<std::optional<std::string>> lookup(std::string) override { fail(); }
-  platform::Task<void> store(std::string, std::string) override { fail(); }
-  platform::Task<void> clear(std::string) override { fail(); }
-  platform::Task<std::map<std::string, std::string>> readAll() override { fail(); }
-  [[noreturn]] static void fail() { throw SecretBackendError(SecretBackendError::Kind::Unavailable, "no Secret Service"); }
-};
+using testsupport::NoKeyring;
 
 class BiometricTest : public ::testing::Test {
  protected:

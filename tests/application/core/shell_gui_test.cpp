@@ -4,7 +4,10 @@
 #include <filesystem>
 
 #include "application/core/app_provider_container.h"
+#include "application/core/app_secure_storage.h"
 #include "application/core/session_state.h"
+#include "application/core/state_inputs.h"
+#include "tests/application/core/no_keyring.h"
 #include "application/screens/splash_screen.h"
 #include "application/vantrel_app.h"
 #include "application/widgets/app_bottom_sheet.h"
@@ -35,6 +38,8 @@ class ShellGuiTest : public ::testing::Test {
     Gtk::Main::init_gtkmm_internals();
     brennic_ui::setAssetsRoot((testsupport::outDir() / "assets").string());
     setAppProviderContainerForTesting(&container_);
+    // The root view's own rules are under test: the session's start-up stays off.
+    setInput(container_, sessionEnvironmentProvider, SessionEnvironment{.storage = &storage_, .startOnBuild = false});
     window_ = std::make_unique<Gtk::Window>();
     window_->set_default_size(900, 640);
   }
@@ -56,6 +61,7 @@ class ShellGuiTest : public ::testing::Test {
   SessionNotifier& session() { return platform::state::notifierOf(container_, sessionProvider); }
 
   platform::ScopedFakeClock clock_;
+  AppSecureStorage storage_{std::make_unique<testsupport::NoKeyring>()};
   platform::state::ProviderContainer container_;
   std::unique_ptr<Gtk::Window> window_;
   VantrelApp* app_ = nullptr;
@@ -82,11 +88,11 @@ TEST_F(ShellGuiTest, RootViewFollowsTheSessionAndTheCutoff) {
   showApp();
   EXPECT_EQ(pageName(), "SplashScreen");
   screenshot(*window_, "splash");
-  session().setSession({SessionPhase::signedOut, std::nullopt});
+  session().setSession(SessionState::signedOut());
   pump(50);
   EXPECT_EQ(pageName(), "SetupScreen");
   screenshot(*window_, "setup");
-  session().setSession({SessionPhase::online, user("u1")});
+  session().setSession(SessionState::online(user("u1")));
   pump(50);
   EXPECT_EQ(pageName(), "HomeScreen");
   screenshot(*window_, "home");
@@ -94,7 +100,7 @@ TEST_F(ShellGuiTest, RootViewFollowsTheSessionAndTheCutoff) {
   pump(50);
   EXPECT_EQ(pageName(), "AppUpdateScreen");
   platform::state::notifierOf(container_, clientCutoffProvider).set({false, ""});
-  session().setSession({SessionPhase::signedOut, std::nullopt});
+  session().setSession(SessionState::signedOut());
   pump(50);
   EXPECT_EQ(pageName(), "SetupScreen");
 }
@@ -109,21 +115,22 @@ TEST_F(ShellGuiTest, SplashWatchdogFinishesAStuckStart) {
   // With a cached user the stuck start ends signed in.
   platform::state::ProviderContainer other;
   setAppProviderContainerForTesting(&other);
-  auto& s = platform::state::notifierOf(other, sessionProvider);
-  s.setCachedUser(user("cached"));
-  s.finishInitIfStuck();
+  platform::blockOn(storage_.write("me", user("cached").toJson().dump()));
+  setInput(other, sessionEnvironmentProvider, SessionEnvironment{.storage = &storage_, .startOnBuild = false});
+  platform::state::notifierOf(other, sessionProvider).finishInitIfStuck();
+  pump(50);
   EXPECT_TRUE(other.read(sessionProvider).loggedIn());
   setAppProviderContainerForTesting(&container_);
 }
 
 TEST_F(ShellGuiTest, SessionReadyInTimeCancelsTheWatchdog) {
   showApp();
-  session().setSession({SessionPhase::online, user("u1")});
+  session().setSession(SessionState::online(user("u1")));
   EXPECT_EQ(clock_.pendingTimers(), 0u);
 }
 
 TEST_F(ShellGuiTest, ToastsShowOneAtATimeFor2800ms) {
-  session().setSession({SessionPhase::online, user("u1")});
+  session().setSession(SessionState::online(user("u1")));
   showApp();
   AppToast::show(app_, "First");
   AppToast::success(app_, "Saved to your library");
@@ -179,7 +186,7 @@ TEST_F(ShellGuiTest, ConfirmDialogAnswers) {
 }
 
 TEST_F(ShellGuiTest, BottomSheetRendersAndCancels) {
-  session().setSession({SessionPhase::online, user("u1")});
+  session().setSession(SessionState::online(user("u1")));
   showApp();
   AppBottomSheetCancelButton* cancel = nullptr;
   auto result = showAppBottomSheet(app_, [&cancel]() -> Gtk::Widget* {

@@ -1,0 +1,80 @@
+#pragma once
+// A session in its own provider container, over a given credential store and a real LocalDb
+// file in a temporary directory, talking to the server named by VANTREL_SERVER_URL.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "application/core/app_secure_storage.h"
+#include "application/core/session_state.h"
+#include "application/core/socket_service.h"
+#include "application/core/state_inputs.h"
+#include "application/e2e/chat_local_crypto.h"
+#include "platform/async/async.h"
+#include "platform/prefs/preferences.h"
+#include "platform/state/state.h"
+#include "tests/platform/socketio/pump.h"
+#include "tests/support/test_env.h"
+
+namespace testsupport {
+
+class SessionHarness {
+ public:
+  SessionHarness(vantrel::AppSecureStorage& store, const std::string& dbDir, bool start = true)
+      : container_(std::make_unique<platform::state::ProviderContainer>()) {
+    const auto sealer = vantrel::ChatLocalCrypto::withKey(sealingKey());
+    vantrel::setInput(*container_, vantrel::sessionEnvironmentProvider,
+                      vantrel::SessionEnvironment{
+                          .storage = &store,
+                          .localDbDirectory = dbDir,
+                          .startOnBuild = start,
+                          .readySealer = [sealer] { return platform::readyTask(sealer); },
+                      });
+    container_->read(vantrel::sessionProvider);
+  }
+  ~SessionHarness() {
+    if (container_->exists(vantrel::socketProvider)) container_->read(vantrel::socketProvider)->disconnect();
+    container_->dispose();
+    container_.reset();
+    pumpFor(std::chrono::milliseconds(30));
+  }
+
+  platform::state::ProviderContainer& container() { return *container_; }
+  vantrel::SessionNotifier& session() { return platform::state::notifierOf(*container_, vantrel::sessionProvider); }
+  const vantrel::SessionState& state() { return container_->read(vantrel::sessionProvider); }
+  std::shared_ptr<vantrel::SocketService> socket() { return container_->read(vantrel::socketProvider); }
+  bool waitReady() {
+    return pumpUntil([&] { return state().ready(); }, std::chrono::seconds(20));
+  }
+  template <class T>
+  T run(platform::Task<T> t) {
+    return platform::blockOn(std::move(t), std::chrono::seconds(30));
+  }
+
+  static const vantrel::ChatLocalCrypto::Key& sealingKey() {
+    static const auto key = vantrel::ChatLocalCrypto::randomKey();
+    return key;
+  }
+
+ private:
+  std::unique_ptr<platform::state::ProviderContainer> container_;
+};
+
+// Preferences of the test in its own file.
+class ScopedTestPrefs {
+ public:
+  explicit ScopedTestPrefs(const std::filesystem::path& dir)
+      : prefs_(dir / "prefs.json", platform::prefs::Preferences::Options{false}),
+        previous_(platform::prefs::Preferences::setInstanceForTesting(&prefs_)) {}
+  ~ScopedTestPrefs() { platform::prefs::Preferences::setInstanceForTesting(previous_); }
+  platform::prefs::Preferences& prefs() { return prefs_; }
+
+ private:
+  platform::prefs::Preferences prefs_;
+  platform::prefs::Preferences* previous_;
+};
+
+}  // namespace testsupport
