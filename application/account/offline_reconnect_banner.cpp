@@ -19,8 +19,14 @@ OfflineReconnectBanner::ReconnectAction& reconnectOverride() {
 }
 
 platform::Task<void> forceSessionReconnect() {
-  if (auto& o = reconnectOverride()) return o();
-  return platform::state::notifierOf(appProviderContainer(), sessionProvider).ensureRealtimeOnline();
+  if (auto& o = reconnectOverride()) {
+    auto t = o();
+    co_await std::move(t);
+    co_return;
+  }
+  // Its answer (back online or not) shows through the offline state, not on the banner.
+  auto t = platform::state::notifierOf(appProviderContainer(), sessionProvider).forceReconnect();
+  co_await std::move(t);
 }
 
 }  // namespace

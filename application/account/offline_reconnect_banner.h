@@ -29,7 +29,7 @@ class OfflineReconnectBanner : public Gtk::EventBox {
   // What a tap (or Enter / Space on the focused banner) does.
   void tap();
 
-  // The forced reconnect a tap awaits; by default the session's.
+  // Tests replace the session's forced reconnect that a tap awaits (empty: the session's).
   using ReconnectAction = std::function<platform::Task<void>()>;
   static void setReconnectActionForTesting(ReconnectAction action);
 

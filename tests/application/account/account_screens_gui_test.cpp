@@ -8,6 +8,9 @@
 #include "application/account/sessions_screen.h"
 #include "application/account/settings_mfa_screen.h"
 #include "application/core/api_provider.h"
+#include "application/core/app_secure_storage.h"
+#include "application/core/state_inputs.h"
+#include "application/e2e/chat_local_crypto.h"
 #include "application/core/app_navigation.h"
 #include "application/core/app_provider_container.h"
 #include "application/core/pending_password_reset_notifier.h"
@@ -20,9 +23,11 @@
 #include "application/widgets/app_toast.h"
 #include "application/widgets/app_toast_view.h"
 #include "application/widgets/modal_layer.h"
+#include "packages/brennic_ui/assets_root.h"
 #include "platform/async/async.h"
 #include "tests/application/core/devserver_fixture.h"
 #include "tests/application/core/gui_capture.h"
+#include "tests/application/core/no_keyring.h"
 
 using namespace vantrel;
 using nlohmann::json;
@@ -75,19 +80,35 @@ class AccountGuiTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
     Gtk::Main::init_gtkmm_internals();
+    brennic_ui::setAssetsRoot((testsupport::outDir() / "assets").string());
     startServer();
     setAppProviderContainerForTesting(&container_);
+    useSession(false);
     window_ = std::make_unique<Gtk::Window>();
     window_->set_default_size(900, 700);
   }
   void TearDown() override {
     AppToast::hide();
     while (ModalLayer::top()) ModalLayer::closeTop();
+    // The navigator is the process's: leave it with the home route only.
+    popToHome(appNavigator());
+    pumpGui(20);
     if (auto s = container_.read(socketProvider)) s->disconnect();
     window_.reset();
     pumpGui(50);
     container_.dispose();
     setAppProviderContainerForTesting(nullptr);
+  }
+  // The session over a memory-only credential store and a database in a temporary directory;
+  // with `start` it runs its real start-up (nothing stored: signed out).
+  void useSession(bool start) {
+    static const auto key = ChatLocalCrypto::randomKey();
+    const auto sealer = ChatLocalCrypto::withKey(key);
+    setInput(container_, sessionEnvironmentProvider,
+             SessionEnvironment{.storage = &storage_,
+                                .localDbDirectory = dir_.path().string(),
+                                .startOnBuild = start,
+                                .readySealer = [sealer] { return platform::readyTask(sealer); }});
   }
   void startServer(const std::map<std::string, std::string>& env = {}) {
     server_.stop();
@@ -105,7 +126,7 @@ class AccountGuiTest : public ::testing::Test {
       socket->connect(token_);
       EXPECT_TRUE(pumpGuiUntil([&] { return socket->isConnected(); }));
     }
-    session().setSession({SessionPhase::online, AppUser::fromJson(login["user"])});
+    session().setSession(SessionState::online(AppUser::fromJson(login["user"])));
     return token_;
   }
   VantrelApp& showApp() {
@@ -127,6 +148,8 @@ class AccountGuiTest : public ::testing::Test {
   SessionNotifier& session() { return platform::state::notifierOf(container_, sessionProvider); }
 
   testsupport::DevServer server_;
+  testsupport::TempDir dir_;
+  AppSecureStorage storage_{std::make_unique<testsupport::NoKeyring>()};
   platform::state::ProviderContainer container_;
   std::unique_ptr<Gtk::Window> window_;
   VantrelApp* app_ = nullptr;
@@ -178,7 +201,7 @@ TEST_F(AccountGuiTest, SessionsScreenListsAndSignsOutDevices) {
   screen.allButton()->clicked();
   pumpGui(50);
   pressDialog("Sign out all");
-  ASSERT_TRUE(pumpGuiUntil([&] { return container_.read(sessionProvider).phase == SessionPhase::signedOut; }));
+  ASSERT_TRUE(pumpGuiUntil([&] { return !container_.read(sessionProvider).loggedIn(); }));
   EXPECT_THROW(server_.call("GET", "/api/auth/sessions", nullptr, token_), std::exception);
 }
 
@@ -333,4 +356,169 @@ TEST_F(AccountGuiTest, OfflineBannerRunsOneReconnectAtATime) {
   EXPECT_EQ(banner->firstLine(), "Offline — showing cached data");
   app_->removeLayer(*box);
   OfflineReconnectBanner::setReconnectActionForTesting({});
+}
+
+namespace {
+
+class SetupScreenGuiTest : public AccountGuiTest {
+ protected:
+  // The app with the real session, which starts signed out and shows the sign-in screen.
+  SetupScreen& showSetup() {
+    useSession(true);
+    showApp();
+    EXPECT_TRUE(pumpGuiUntil([&] { return dynamic_cast<SetupScreen*>(app_->visiblePage()) != nullptr; }, 20000))
+        << "ready " << container_.read(sessionProvider).ready() << " page "
+        << (app_->visiblePage() ? std::string(app_->visiblePage()->get_name()) : "none");
+    auto* screen = dynamic_cast<SetupScreen*>(app_->visiblePage());
+    EXPECT_TRUE(screen);
+    EXPECT_TRUE(pumpGuiUntil([&] { return screen->stage() != SetupStage::checking; }));
+    return *screen;
+  }
+  bool signedInHome() {
+    return container_.read(sessionProvider).loggedIn() && app_->visiblePage() &&
+           app_->visiblePage()->get_name() == "HomeScreen";
+  }
+  void type(Gtk::Entry& field, const std::string& text) {
+    field.grab_focus();
+    field.set_text(text);
+  }
+};
+
+}  // namespace
+
+TEST_F(SetupScreenGuiTest, SignInThroughTheWidgetsReachesHome) {
+  auto& screen = showSetup();
+  ASSERT_EQ(screen.stage(), SetupStage::login);
+  type(screen.emailField(), "  demo1@example.com ");
+  type(screen.passwordField(), "vantrel-demo");
+  shot("setup_login");
+  // Enter in the password field signs in once, however often it is pressed.
+  screen.passwordField().activate();
+  screen.passwordField().activate();
+  EXPECT_TRUE(screen.busy());
+  EXPECT_FALSE(screen.mainButton().get_sensitive());
+  ASSERT_TRUE(pumpGuiUntil([&] { return signedInHome(); }));
+  EXPECT_EQ(requestsTo(server_, "POST", "/api/auth/login"), 1);
+  EXPECT_EQ(container_.read(sessionProvider).me->email, "demo1@example.com");
+}
+
+TEST_F(SetupScreenGuiTest, CodeStepAfterASecondFactorChallenge) {
+  const std::string code = server_.call("POST", "/api/dev/mfa", {{"email", "demo2@example.com"}})["code"];
+  auto& screen = showSetup();
+  type(screen.emailField(), "demo2@example.com");
+  type(screen.passwordField(), " spaced password kept ");
+  screen.mainButton().clicked();
+  ASSERT_TRUE(pumpGuiUntil([&] { return !screen.busy(); }));
+  EXPECT_EQ(screen.error().value_or(""), "Invalid e-mail or password.");
+  EXPECT_EQ(screen.passwordField().get_text(), " spaced password kept ");
+
+  type(screen.passwordField(), "vantrel-demo");
+  screen.mainButton().clicked();
+  ASSERT_TRUE(pumpGuiUntil([&] { return screen.stage() == SetupStage::mfa; }));
+  EXPECT_EQ(screen.codeField().get_text(), "");
+  EXPECT_FALSE(screen.error());
+  shot("setup_mfa");
+  type(screen.codeField(), "000000");
+  screen.codeField().activate();
+  ASSERT_TRUE(pumpGuiUntil([&] { return !screen.busy(); }));
+  EXPECT_EQ(screen.stage(), SetupStage::mfa);
+  EXPECT_EQ(screen.error().value_or(""), "Invalid code.");
+  shot("setup_mfa_refused");
+
+  screen.backToPasswordButton().clicked();
+  EXPECT_EQ(screen.stage(), SetupStage::login);
+  EXPECT_EQ(screen.emailField().get_text(), "demo2@example.com");
+  EXPECT_EQ(screen.passwordField().get_text(), "vantrel-demo");
+  screen.passwordField().activate();
+  ASSERT_TRUE(pumpGuiUntil([&] { return screen.stage() == SetupStage::mfa; }));
+  type(screen.codeField(), " " + code + " ");
+  screen.mainButton().clicked();
+  ASSERT_TRUE(pumpGuiUntil([&] { return signedInHome(); }));
+}
+
+TEST_F(SetupScreenGuiTest, FirstAdministratorOnAFreshServer) {
+  startServer({{"DEVSERVER_SEED", "0"}});
+  auto& screen = showSetup();
+  ASSERT_EQ(screen.stage(), SetupStage::registration);
+  type(screen.displayNameField(), "  Ada  ");
+  type(screen.emailField(), " ada@example.com ");
+  type(screen.passwordField(), "short");
+  shot("setup_register");
+  screen.mainButton().clicked();
+  ASSERT_TRUE(pumpGuiUntil([&] { return !screen.busy(); }));
+  EXPECT_EQ(screen.error().value_or(""), "The password must be at least 8 characters long.");
+  shot("setup_register_refused");
+  type(screen.passwordField(), "long enough password");
+  screen.passwordField().activate();
+  ASSERT_TRUE(pumpGuiUntil([&] { return signedInHome(); }));
+  const auto& me = *container_.read(sessionProvider).me;
+  EXPECT_EQ(me.displayName, "Ada");
+  EXPECT_EQ(me.email, "ada@example.com");
+  EXPECT_EQ(me.role, "admin");
+}
+
+TEST_F(SetupScreenGuiTest, UnreachableServerOffersRetry) {
+  const std::string closed = "http://127.0.0.1:" + std::to_string(testsupport::closedLoopbackPort());
+  g_setenv("VANTREL_SERVER_URL", closed.c_str(), TRUE);
+  auto& screen = showSetup();
+  ASSERT_EQ(screen.stage(), SetupStage::unreachable);
+  EXPECT_NE(buttonLabelled(&screen, "Retry"), nullptr);
+  shot("setup_unreachable");
+  screen.retryButton().clicked();
+  EXPECT_EQ(screen.stage(), SetupStage::checking);
+  EXPECT_TRUE(screen.retryButton().get_sensitive());
+  shot("setup_checking");
+  ASSERT_TRUE(pumpGuiUntil([&] { return screen.stage() == SetupStage::unreachable; }));
+  EXPECT_FALSE(screen.error());
+}
+
+TEST_F(SetupScreenGuiTest, ForgottenPasswordAndResetWithTheToken) {
+  // Another signed-in device of the account receives the token.
+  const std::string other = server_.login("demo1@example.com")["accessToken"];
+  SocketService device;
+  device.setServerOrigin(server_.url());
+  std::string received;
+  auto sub = device.onPasswordResetRequest().listen([&](const json& e) { received = e.value("resetToken", ""); });
+  device.connect(other);
+  ASSERT_TRUE(pumpGuiUntil([&] { return device.isConnected(); }));
+
+  auto& screen = showSetup();
+  type(screen.emailField(), "   ");
+  screen.forgotPasswordButton().clicked();
+  pumpGui(50);
+  EXPECT_EQ(screen.error().value_or(""), "Enter your email first");
+  EXPECT_EQ(requestsTo(server_, "POST", "/api/auth/forgot-password"), 0);
+
+  type(screen.emailField(), " demo1@example.com ");
+  screen.forgotPasswordButton().clicked();
+  ASSERT_TRUE(pumpGuiUntil([&] { return !received.empty() && !toastText().empty(); }));
+  EXPECT_FALSE(screen.error());
+  EXPECT_EQ(toastText(), "If that account exists, a reset token was sent to its signed-in devices.");
+
+  // Cancel sends nothing.
+  screen.resetTokenButton().clicked();
+  pumpGui(50);
+  ASSERT_EQ(ModalLayer::openCount(), 1);
+  pressDialog("Cancel");
+  pumpGui(50);
+  EXPECT_EQ(requestsTo(server_, "POST", "/api/auth/reset-password"), 0);
+
+  screen.resetTokenButton().clicked();
+  pumpGui(50);
+  auto* token = findWidget<Gtk::Entry>(topDialog(), [](Gtk::Entry& e) { return e.get_name() == "ResetTokenField"; });
+  auto* password = findWidget<Gtk::Entry>(topDialog(), [](Gtk::Entry& e) { return e.get_name() == "NewPasswordField"; });
+  ASSERT_TRUE(token && password);
+  token->set_text(" " + received + " ");
+  password->set_text(" new password ");
+  shot("setup_reset_dialog");
+  password->activate();  // Enter in the last field resets
+  AppToast::hide();
+  ASSERT_TRUE(pumpGuiUntil([&] { return !screen.busy() && !toastText().empty(); }));
+  EXPECT_FALSE(screen.error());
+  EXPECT_EQ(toastText(), "Password updated — sign in with the new password.");
+
+  type(screen.passwordField(), " new password ");
+  screen.mainButton().clicked();
+  ASSERT_TRUE(pumpGuiUntil([&] { return signedInHome(); }));
+  device.disconnect();
 }
