@@ -5,6 +5,7 @@
 #include <gtkmm/spinner.h>
 
 #include "application/account/account_style.h"
+#include "application/account/capture_failure.h"
 #include "application/core/app_provider_container.h"
 #include "application/core/session_state.h"
 #include "application/l10n/app_localizations.h"
@@ -104,13 +105,8 @@ platform::Task<void> OfflineReconnectBanner::reconnect() {
   auto alive = alive_;
   reconnecting_ = true;
   update();
-  std::exception_ptr failure;
-  try {
-    auto t = forceSessionReconnect();
-    co_await std::move(t);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  auto t = captureFailure(forceSessionReconnect);
+  auto failure = co_await std::move(t);
   if (*alive) {
     reconnecting_ = false;
     update();

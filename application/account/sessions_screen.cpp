@@ -248,18 +248,8 @@ Task<void> SessionsScreen::revokeOne(AuthSession session) {
   auto ask = showAppConfirmDialog(this, "Sign out device?", "Sign out", message, std::nullopt, true, kSignOutIcon);
   auto answer = co_await std::move(ask);
   if (!confirmed(answer) || !*alive) co_return;
-  try {
-    auto api = appProviderContainer().read(apiProvider);
-    auto t = apiDelete(*api, "/api/auth/sessions/" + session.id);
-    co_await std::move(t);
-  } catch (const std::exception& e) {
-    if (*alive) AppToast::error(this, apiErrorMessage(e));
-    co_return;
-  }
-  if (!*alive) co_return;
-  auto reload = load();
-  co_await std::move(reload);
-  if (*alive) AppToast::success(this, "Device signed out");
+  auto t = signOutAndReload("/api/auth/sessions/" + session.id, "Device signed out");
+  co_await std::move(t);
 }
 
 Task<void> SessionsScreen::revokeOthers() {
@@ -269,9 +259,17 @@ Task<void> SessionsScreen::revokeOthers() {
                                   std::nullopt, true, "computer-symbolic");
   auto answer = co_await std::move(ask);
   if (!confirmed(answer) || !*alive) co_return;
+  auto t = signOutAndReload("/api/auth/sessions?exceptCurrent=true", "Other devices signed out");
+  co_await std::move(t);
+}
+
+// The sign-out request, then the list again and the success toast; a refused request shows an
+// error toast and leaves the list as it was.
+Task<void> SessionsScreen::signOutAndReload(std::string path, std::string doneText) {
+  auto alive = alive_;
   try {
     auto api = appProviderContainer().read(apiProvider);
-    auto t = apiDelete(*api, "/api/auth/sessions?exceptCurrent=true");
+    auto t = apiDelete(*api, path);
     co_await std::move(t);
   } catch (const std::exception& e) {
     if (*alive) AppToast::error(this, apiErrorMessage(e));
@@ -280,7 +278,7 @@ Task<void> SessionsScreen::revokeOthers() {
   if (!*alive) co_return;
   auto reload = load();
   co_await std::move(reload);
-  if (*alive) AppToast::success(this, "Other devices signed out");
+  if (*alive) AppToast::success(this, doneText);
 }
 
 Task<void> SessionsScreen::revokeAll() {

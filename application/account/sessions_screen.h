@@ -43,6 +43,7 @@ class SessionsScreen : public Gtk::Box {
   platform::Task<void> revokeAll();
 
  private:
+  platform::Task<void> signOutAndReload(std::string path, std::string doneText);
   void rebuild();
   Gtk::Widget* makeRow(const AuthSession& s);
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "application/account/account_style.h"
+#include "application/account/capture_failure.h"
 #include "application/core/api_provider.h"
 #include "application/core/app_provider_container.h"
 #include "application/core/external_links.h"
@@ -278,13 +279,8 @@ Task<void> SettingsMfaScreen::run(std::function<Task<void>()> action) {
   busy_ = true;
   error_.reset();
   rebuild();
-  std::exception_ptr failure;
-  try {
-    auto t = action();
-    co_await std::move(t);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  auto t = captureFailure(std::move(action));
+  auto failure = co_await std::move(t);
   if (!*alive) co_return;
   if (failure) error_ = mfaErrorMessage(failure);
   busy_ = false;

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "application/account/account_style.h"
+#include "application/account/capture_failure.h"
 #include "application/account/in_app_keyboard.h"
 #include "application/core/api_error_message.h"
 #include "application/core/api_provider.h"
@@ -294,13 +295,8 @@ Task<void> SetupScreen::run(std::function<Task<void>()> action) {
   if (!*alive) co_return;
   setBusy(true);
   setError(std::nullopt);
-  std::exception_ptr failure;
-  try {
-    auto t = action();
-    co_await std::move(t);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  auto t = captureFailure(std::move(action));
+  auto failure = co_await std::move(t);
   if (!*alive) co_return;
   if (failure) setError(apiErrorMessage(failure));
   setBusy(false);
