@@ -5,6 +5,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/viewport.h>
 
+#include <algorithm>
 #include <any>
 #include <chrono>
 
@@ -49,6 +50,7 @@ void setupEntry(Gtk::Entry& e, const std::string& placeholder, const char* icon,
   e.set_placeholder_text(placeholder);
   if (icon) e.set_icon_from_icon_name(icon, Gtk::ENTRY_ICON_PRIMARY);
   e.set_hexpand(true);
+  e.set_width_chars(8);
 }
 
 void setupTextButton(Gtk::Button& b, const std::string& label, const char* cls, const char* name) {
@@ -68,6 +70,23 @@ Task<void> registerNotificationToken() {
 
 SessionNotifier& session() { return platform::state::notifierOf(appProviderContainer(), sessionProvider); }
 
+// A column that asks for at most `maxWidth` and shrinks with the window down to its content's
+// minimum, so the sign-in screen never widens the window.
+class MaxWidthColumn : public Gtk::Box {
+ public:
+  explicit MaxWidthColumn(int maxWidth) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), maxWidth_(maxWidth) {}
+
+ protected:
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+    Gtk::Box::get_preferred_width_vfunc(minimum, natural);
+    minimum = std::min(minimum, maxWidth_);
+    natural = maxWidth_;
+  }
+
+ private:
+  int maxWidth_;
+};
+
 struct ResetFields {
   std::string token, password;
 };
@@ -83,10 +102,9 @@ SetupScreen::SetupScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroller->set_vexpand(true);
-  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+  auto* column = Gtk::make_managed<MaxWidthColumn>(420);
   column->set_halign(Gtk::ALIGN_CENTER);
   column->set_valign(Gtk::ALIGN_CENTER);
-  column->set_size_request(420 - 2 * 32, -1);
   column->property_margin() = 32;
   // The product's own icon, whatever the identity.
   auto* icon = Gtk::make_managed<AppIdentityIcon>(appIdentityOption(0), 72);
