@@ -20,6 +20,7 @@
 #include "application/screens/setup_screen.h"
 #include "application/vantrel_app.h"
 #include "application/widgets/app_dialog.h"
+#include "application/widgets/app_theme.h"
 #include "application/widgets/app_toast.h"
 #include "application/widgets/app_toast_view.h"
 #include "application/widgets/modal_layer.h"
@@ -331,15 +332,16 @@ TEST_F(AccountGuiTest, OfflineBannerRunsOneReconnectAtATime) {
     ++calls;
     return completer->task();
   });
-  showApp();
   auto* banner = Gtk::make_managed<OfflineReconnectBanner>("Offline — showing cached data", BannerMargin{}, true);
   auto* card = Gtk::make_managed<OfflineReconnectBanner>(AppLocalizations::of().offlineShowingSavedMessages(),
                                                          BannerMargin{16, 8, 16, 0}, false);
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   box->pack_start(*banner, Gtk::PACK_SHRINK);
   box->pack_start(*card, Gtk::PACK_SHRINK);
-  box->show_all();
-  app_->addLayer(*box);
+  AppTheme::light(true).apply();
+  box->get_style_context()->add_class("app-page");
+  window_->add(*box);
+  window_->show_all();
   pumpGui(50);
   EXPECT_TRUE(banner->hintShown());
   shot("offline_banners");
@@ -354,7 +356,6 @@ TEST_F(AccountGuiTest, OfflineBannerRunsOneReconnectAtATime) {
   completer->complete();
   ASSERT_TRUE(pumpGuiUntil([&] { return !banner->reconnecting(); }));
   EXPECT_EQ(banner->firstLine(), "Offline — showing cached data");
-  app_->removeLayer(*box);
   OfflineReconnectBanner::setReconnectActionForTesting({});
 }
 
