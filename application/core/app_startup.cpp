@@ -7,7 +7,10 @@
 #include "application/core/app_provider_container.h"
 #include "application/core/launch_args.h"
 #include "application/core/layout_mode.h"
+#include "application/core/network_reachability.h"
+#include "application/core/offline_state.h"
 #include "application/core/prefs_bootstrap.h"
+#include "application/core/session_state.h"
 #include "application/core/shell_hooks.h"
 #include "application/core/window_focus.h"
 #include "application/services/device_issue_log.h"
@@ -39,6 +42,17 @@ platform::Task<void> warmLocalStores() {
   auto& hooks = shellHooks();
   if (hooks.ensureLocalCryptoReady) co_await hooks.ensureLocalCryptoReady();
   if (hooks.ensureMediaCacheReady) co_await hooks.ensureMediaCacheReady();
+}
+
+// The session restores a stored sign-in at once; the connectivity loops and the link monitor
+// run for the whole process.
+void startSession(platform::state::ProviderContainer& container) {
+  static std::vector<platform::Subscription> kept;
+  container.read(sessionProvider);
+  container.read(clientCutoffProvider);
+  kept.push_back(container.listen(networkReachabilityBootstrapProvider, [](const auto*, const auto&) {}));
+  kept.push_back(container.listen(offlineRetryProvider, [](const auto*, const auto&) {}));
+  kept.push_back(container.listen(stuckOfflineEscalationProvider, [](const auto*, const auto&) {}));
 }
 
 platform::Task<void> backgroundChain() {
@@ -89,6 +103,7 @@ int runAppMain(const std::vector<std::string>& args, const std::string& assetsPa
   installGlobalErrorHandlers();
   if (hooks.prepareQuickOfferCache) hooks.prepareQuickOfferCache();
   auto& container = appProviderContainer();
+  startSession(container);
   if (surface) surface->add(*Gtk::make_managed<VantrelApp>(container));
   if (hooks.ensureLauncherInstalled) hooks.ensureLauncherInstalled();
   if (hooks.startFieldTelemetry) hooks.startFieldTelemetry();

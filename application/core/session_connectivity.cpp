@@ -183,16 +183,12 @@ Task<void> SessionNotifier::ensureRealtimeOnlineBody() {
   auto alive = lifetime();
   const auto generation = generation_;
   auto api = api_;
-  auto signOutIfCurrent = [&]() -> bool { return generation == generation_; };
   if (api->refreshToken() && accessTokenNeedsRefresh(api->accessToken())) {
     auto refresh = refreshForSession();
     const RefreshOutcome outcome = co_await std::move(refresh);
     if (alive.expired()) co_return;
     if (outcome == RefreshOutcome::invalid) {
-      if (signOutIfCurrent()) {
-        auto out = signOutLocally();
-        co_await std::move(out);
-      }
+      signOutLocally(generation);
       co_return;
     }
     if (outcome == RefreshOutcome::success) logSessionConnectivity("ensureRealtimeOnline: refreshed access token");
@@ -212,10 +208,7 @@ Task<void> SessionNotifier::ensureRealtimeOnlineBody() {
       const RefreshOutcome outcome = co_await std::move(refresh);
       if (alive.expired()) co_return;
       if (outcome == RefreshOutcome::invalid) {
-        if (signOutIfCurrent()) {
-          auto out = signOutLocally();
-          co_await std::move(out);
-        }
+        signOutLocally(generation);
         co_return;
       }
       if (outcome != RefreshOutcome::success) {
@@ -236,11 +229,7 @@ Task<void> SessionNotifier::ensureRealtimeOnlineBody() {
           logSessionConnectivity("ensureRealtimeOnline: refresh ok, socket reconnecting");
           co_return;
         }
-        if (outcome == RefreshOutcome::invalid && signOutIfCurrent()) {
-          auto out = signOutLocally();
-          co_await std::move(out);
-          if (alive.expired()) co_return;
-        }
+        if (outcome == RefreshOutcome::invalid) signOutLocally(generation);
         logSessionConnectivity("ensureRealtimeOnline: refresh failed → " + toString(outcome));
       }
     } else {

@@ -86,6 +86,12 @@ Task<void> SessionNotifier::registerFirstAdmin(std::string email, std::string pa
   auto post = postAuth("/api/auth/register", std::move(body));
   json answer = co_await std::move(post);
   if (alive.expired()) co_return;
+  auto done = completeSignIn(std::move(answer), std::move(email), std::move(password));
+  co_await std::move(done);
+}
+
+Task<void> SessionNotifier::completeSignIn(json answer, std::string email, std::string password) {
+  auto alive = lifetime();
   auto authed = onAuthed(std::move(answer));
   co_await std::move(authed);
   if (alive.expired()) co_return;
@@ -108,11 +114,8 @@ Task<std::optional<LoginMfaChallenge>> SessionNotifier::login(std::string email,
     if (!parseIsoTime(challenge.expiresAt)) throw std::invalid_argument("sign-in answer: expiresAt is not a time");
     co_return challenge;
   }
-  auto authed = onAuthed(std::move(answer));
-  co_await std::move(authed);
-  if (alive.expired()) co_return std::nullopt;
-  auto offer = offerBiometricEnrollment(std::move(email), std::move(password));
-  co_await std::move(offer);
+  auto done = completeSignIn(std::move(answer), std::move(email), std::move(password));
+  co_await std::move(done);
   co_return std::nullopt;
 }
 
@@ -123,11 +126,8 @@ Task<void> SessionNotifier::verifyMfa(LoginMfaChallenge challenge, std::string c
   auto post = postAuth("/api/auth/mfa/verify", std::move(body));
   json answer = co_await std::move(post);
   if (alive.expired()) co_return;
-  auto authed = onAuthed(std::move(answer));
-  co_await std::move(authed);
-  if (alive.expired()) co_return;
-  auto offer = offerBiometricEnrollment(std::move(email), std::move(password));
-  co_await std::move(offer);
+  auto done = completeSignIn(std::move(answer), std::move(email), std::move(password));
+  co_await std::move(done);
 }
 
 Task<void> SessionNotifier::onAuthed(json body) {
@@ -190,10 +190,11 @@ Task<void> SessionNotifier::whenSignOutCleanupDone() {
   return credentialQueue_.run([]() -> Task<void> { co_return; });
 }
 
-Task<void> SessionNotifier::signOutLocally() {
+void SessionNotifier::signOutLocally(std::uint64_t generation) {
+  if (generation != generation_) return;  // a sign-out already ended the session this run belonged to
   LogoutOptions options;
   options.localOnly = true;
-  return logout(options);
+  logout(options).detach();
 }
 
 Task<void> SessionNotifier::finishLogout(bool localOnly, bool forgetBiometric) {

@@ -68,6 +68,8 @@ const platform::state::NotifierProvider<AppInForegroundNotifier> appInForeground
     {.name = "appInForegroundProvider"});
 const platform::state::NotifierProvider<SessionNotifier> sessionProvider({.name = "sessionProvider"});
 
+platform::Task<bool> runBackgroundTask(std::string) { co_return true; }
+
 // ---- plumbing ----
 
 std::shared_ptr<ApiClient> SessionNotifier::api() { return api_; }
@@ -297,10 +299,7 @@ Task<bool> SessionNotifier::tryGoOnlineBody() {
     if (alive.expired()) co_return true;
     if (outcome != RefreshOutcome::success) {
       logSessionConnectivity("tryGoOnline: refresh " + toString(outcome) + " (token missing/expired)");
-      if (outcome == RefreshOutcome::invalid && generation == generation_) {
-        auto out = signOutLocally();
-        co_await std::move(out);
-      }
+      if (outcome == RefreshOutcome::invalid) signOutLocally(generation);
       co_return false;
     }
   }
@@ -349,10 +348,7 @@ Task<bool> SessionNotifier::tryGoOnlineBody() {
       if (alive.expired()) co_return true;
       if (outcome == RefreshOutcome::success) continue;
       logSessionConnectivity("tryGoOnline: refresh after 401 → " + toString(outcome));
-      if (outcome == RefreshOutcome::invalid && generation == generation_) {
-        auto out = signOutLocally();
-        co_await std::move(out);
-      }
+      if (outcome == RefreshOutcome::invalid) signOutLocally(generation);
       co_return false;
     }
     const bool overloaded = status == 502 || status == 503 || status == 504;

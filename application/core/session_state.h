@@ -90,6 +90,10 @@ class SessionEnvironmentNotifier : public platform::state::Notifier<std::shared_
 };
 extern const platform::state::NotifierProvider<SessionEnvironmentNotifier> sessionEnvironmentProvider;
 
+// The phone platforms' background-task entry point: nothing schedules tasks on this platform, and
+// every task answers success without doing any work.
+platform::Task<bool> runBackgroundTask(std::string task);
+
 // Whether an access token is due for refresh: no readable numeric `exp`, or less than 60 s left.
 bool accessTokenNeedsRefresh(const std::optional<std::string>& token);
 
@@ -159,6 +163,7 @@ class SessionNotifier : public platform::state::Notifier<SessionState> {
 
   // Sign-in.
   platform::Task<void> onAuthed(nlohmann::json body);
+  platform::Task<void> completeSignIn(nlohmann::json answer, std::string email, std::string password);
   platform::Task<void> offerBiometricEnrollment(std::string email, std::string password);
   platform::Task<void> finishLogout(bool localOnly, bool forgetBiometric);
   platform::Task<nlohmann::json> postAuth(std::string path, nlohmann::json body);
@@ -177,7 +182,8 @@ class SessionNotifier : public platform::state::Notifier<SessionState> {
   platform::Task<void> ensureRealtimeOnlineBody();
   void handleSocketConnectError(const platform::socketio::ConnectError& error);
   platform::Task<void> recoverSocketAuth(std::string text);
-  platform::Task<void> signOutLocally();
+  // The local sign-out of a refused refresh, unless a sign-out since `generation` came first.
+  void signOutLocally(std::uint64_t generation);
 
   std::shared_ptr<ApiClient> api_;
   std::shared_ptr<SocketService> socket_;

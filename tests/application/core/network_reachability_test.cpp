@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/async/async.h"
+#include "tests/application/core/fake_connectivity.h"
 
 namespace {
 
@@ -11,25 +12,7 @@ using vantrel::ConnectivityKind;
 using vantrel::ConnectivityReport;
 using vantrel::NetworkLinkState;
 
-// A scripted connectivity service: answers with `current`, or throws while `failing`.
-class FakeConnectivity : public vantrel::ConnectivityService {
- public:
-  platform::Task<ConnectivityReport> checkConnectivity() override {
-    ++queries;
-    if (failing) throw std::runtime_error("service unavailable");
-    co_return current;
-  }
-  platform::Stream<ConnectivityReport> changes() override { return controller.stream(); }
-  void report(ConnectivityReport r) {
-    current = r;
-    controller.add(r);
-  }
-
-  ConnectivityReport current{ConnectivityKind::wifi};
-  bool failing = false;
-  int queries = 0;
-  platform::StreamController<ConnectivityReport> controller;
-};
+using testsupport::FakeConnectivity;
 
 class NetworkReachabilityTest : public ::testing::Test {
  protected:

@@ -1,6 +1,7 @@
 #pragma once
 // A session in its own provider container, over a given credential store and a real LocalDb
 // file in a temporary directory, talking to the server named by VANTREL_SERVER_URL.
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,6 +21,16 @@
 #include "tests/support/test_env.h"
 
 namespace testsupport {
+
+// Base64url without padding, as in the parts of a JWT.
+inline std::string b64url(const std::string& text) {
+  gchar* b = g_base64_encode(reinterpret_cast<const guchar*>(text.data()), text.size());
+  std::string s(b);
+  g_free(b);
+  for (char& c : s) c = c == '+' ? '-' : c == '/' ? '_' : c;
+  while (!s.empty() && s.back() == '=') s.pop_back();
+  return s;
+}
 
 class SessionHarness {
  public:
