@@ -6,6 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "application/account/sessions_screen.h"
+#include "application/account/settings_mfa_screen.h"
+#include "application/account/biometric_enrollment_listener.h"
+#include "application/account/password_reset_request_listener.h"
 #include "application/core/app_identity.h"
 #include "application/core/api_client.h"
 #include "application/core/api_provider.h"
@@ -47,8 +51,23 @@ void registerShellPages() {
   registerPageWidgetFactory("HomeScreen", [](const AppPage&) -> Gtk::Widget* { return Gtk::make_managed<HomeScreen>(); });
   registerPageWidgetFactory("SetupScreen",
                             [](const AppPage&) -> Gtk::Widget* { return Gtk::make_managed<SetupScreen>(); });
+  registerPageWidgetFactory("SessionsScreen",
+                            [](const AppPage&) -> Gtk::Widget* { return Gtk::make_managed<SessionsScreen>(); });
+  registerPageWidgetFactory("SettingsMfaScreen",
+                            [](const AppPage&) -> Gtk::Widget* { return Gtk::make_managed<SettingsMfaScreen>(); });
   registerPageWidgetFactory("AppUpdateScreen", [](const AppPage& p) -> Gtk::Widget* {
     return Gtk::make_managed<AppUpdateScreen>(p.arg == "forced");
+  });
+  // The account's listeners around the page stack.
+  setAppRootLayer("BiometricEnrollmentListener", [](Gtk::Widget& content) -> Gtk::Widget& {
+    auto* l = Gtk::make_managed<BiometricEnrollmentListener>();
+    l->setChild(content);
+    return *l;
+  });
+  setAppRootLayer("PasswordResetRequestListener", [](Gtk::Widget& content) -> Gtk::Widget& {
+    auto* l = Gtk::make_managed<PasswordResetRequestListener>();
+    l->setChild(content);
+    return *l;
   });
 }
 

@@ -59,6 +59,30 @@ class AppLocalizations {
   virtual std::string homeTitle() const = 0;
   virtual std::string setupTitle() const = 0;
   virtual std::string pageComingSoon() const = 0;
+
+  // Sign-in, account and connection texts.
+  virtual std::string setupTagline() const = 0;
+  virtual std::string setupConnecting() const = 0;
+  virtual std::string setupCantReachServer() const = 0;
+  virtual std::string setupRetry() const = 0;
+  virtual std::string setupDisplayName() const = 0;
+  virtual std::string setupCreateAdmin() const = 0;
+  virtual std::string setupOrUseEmailPassword() const = 0;
+  virtual std::string setupSignIn() const = 0;
+  virtual std::string setupEmail() const = 0;
+  virtual std::string setupPassword() const = 0;
+  virtual std::string biometricNotSetUp() const = 0;
+  virtual std::string biometricSavedSignInExpired() const = 0;
+  virtual std::string biometricOfferTitle() const = 0;
+  virtual std::string biometricOfferMessage() const = 0;
+  virtual std::string biometricOfferEnable() const = 0;
+  virtual std::string biometricOfferNotNow() const = 0;
+  virtual std::string biometricEnableReason() const = 0;
+  virtual std::string biometricEnabled() const = 0;
+  virtual std::string offlineReconnecting() const = 0;
+  virtual std::string offlineTapToReconnect() const = 0;
+  virtual std::string offlineShowingSavedMessages() const = 0;
+  virtual std::string offlineShowingCachedData() const = 0;
   // Title of a page of the route table ("settings/privacy" ...); the name itself when unknown.
   virtual std::string routeTitle(const std::string& routeName) const = 0;
 

@@ -29,6 +29,28 @@ std::string AppLocalizationsEn::shareToMediaBankDone() const { return "Added to 
 std::string AppLocalizationsEn::homeTitle() const { return "Chats"; }
 std::string AppLocalizationsEn::setupTitle() const { return "Welcome to Vantrel"; }
 std::string AppLocalizationsEn::pageComingSoon() const { return "This page is on its way."; }
+std::string AppLocalizationsEn::setupTagline() const { return "Messaging reimagined.."; }
+std::string AppLocalizationsEn::setupConnecting() const { return "Connecting to the server..."; }
+std::string AppLocalizationsEn::setupCantReachServer() const { return "Can't reach the server"; }
+std::string AppLocalizationsEn::setupRetry() const { return "Retry"; }
+std::string AppLocalizationsEn::setupDisplayName() const { return "Display name"; }
+std::string AppLocalizationsEn::setupCreateAdmin() const { return "Create admin account"; }
+std::string AppLocalizationsEn::setupOrUseEmailPassword() const { return "or use email and password"; }
+std::string AppLocalizationsEn::setupSignIn() const { return "Sign in"; }
+std::string AppLocalizationsEn::setupEmail() const { return "Email"; }
+std::string AppLocalizationsEn::setupPassword() const { return "Password"; }
+std::string AppLocalizationsEn::biometricNotSetUp() const { return "Biometric sign-in is not set up on this device"; }
+std::string AppLocalizationsEn::biometricSavedSignInExpired() const { return "Saved sign-in expired — enable biometrics again in Settings"; }
+std::string AppLocalizationsEn::biometricOfferTitle() const { return "Use biometric sign-in?"; }
+std::string AppLocalizationsEn::biometricOfferMessage() const { return "Sign back in with Face ID or fingerprint after you sign out on this device. Your password is stored securely on this phone."; }
+std::string AppLocalizationsEn::biometricOfferEnable() const { return "Enable"; }
+std::string AppLocalizationsEn::biometricOfferNotNow() const { return "Not now"; }
+std::string AppLocalizationsEn::biometricEnableReason() const { return "Confirm your identity to enable biometric sign-in"; }
+std::string AppLocalizationsEn::biometricEnabled() const { return "Biometric sign-in enabled"; }
+std::string AppLocalizationsEn::offlineReconnecting() const { return "Reconnecting…"; }
+std::string AppLocalizationsEn::offlineTapToReconnect() const { return "Tap to reconnect"; }
+std::string AppLocalizationsEn::offlineShowingSavedMessages() const { return "Offline — showing saved messages"; }
+std::string AppLocalizationsEn::offlineShowingCachedData() const { return "Offline — showing cached data"; }
 std::string AppLocalizationsEn::presenceSeenMinutesAgo(int minutes) const { return minutes == 1 ? "Seen 1 minute ago" : "Seen " + std::to_string(minutes) + " minutes ago"; }
 std::string AppLocalizationsEn::presenceSeenHoursAgoAt(int hours, const std::string& time) const { return (hours == 1 ? std::string("Seen 1 hour ago at ") : "Seen " + std::to_string(hours) + " hours ago at ") + time; }
 std::string AppLocalizationsEn::presenceSeenYesterdayAt(const std::string& time) const { return "Seen yesterday at " + time; }

@@ -29,6 +29,28 @@ std::string AppLocalizationsHu::shareToMediaBankDone() const { return "Hozzáadv
 std::string AppLocalizationsHu::homeTitle() const { return "Csevegések"; }
 std::string AppLocalizationsHu::setupTitle() const { return "Üdv a Vantrelben"; }
 std::string AppLocalizationsHu::pageComingSoon() const { return "Ez az oldal hamarosan érkezik."; }
+std::string AppLocalizationsHu::setupTagline() const { return "Az üzenetküldés újragondolva.."; }
+std::string AppLocalizationsHu::setupConnecting() const { return "Kapcsolódás a szerverhez…"; }
+std::string AppLocalizationsHu::setupCantReachServer() const { return "Nem érhető el a szerver"; }
+std::string AppLocalizationsHu::setupRetry() const { return "Újra"; }
+std::string AppLocalizationsHu::setupDisplayName() const { return "Megjelenített név"; }
+std::string AppLocalizationsHu::setupCreateAdmin() const { return "Admin fiók létrehozása"; }
+std::string AppLocalizationsHu::setupOrUseEmailPassword() const { return "vagy e-mail és jelszó"; }
+std::string AppLocalizationsHu::setupSignIn() const { return "Bejelentkezés"; }
+std::string AppLocalizationsHu::setupEmail() const { return "E-mail"; }
+std::string AppLocalizationsHu::setupPassword() const { return "Jelszó"; }
+std::string AppLocalizationsHu::biometricNotSetUp() const { return "A biometrikus bejelentkezés nincs beállítva ezen az eszközön"; }
+std::string AppLocalizationsHu::biometricSavedSignInExpired() const { return "A mentett bejelentkezés lejárt — kapcsold be újra a biometriát a Beállításokban"; }
+std::string AppLocalizationsHu::biometricOfferTitle() const { return "Biometrikus bejelentkezés?"; }
+std::string AppLocalizationsHu::biometricOfferMessage() const { return "Jelentkezz be arcazonosítóval vagy ujjlenyomattal, miután kijelentkeztél ezen az eszközön. A jelszavad biztonságosan tárolódik a telefonon."; }
+std::string AppLocalizationsHu::biometricOfferEnable() const { return "Bekapcsolás"; }
+std::string AppLocalizationsHu::biometricOfferNotNow() const { return "Most nem"; }
+std::string AppLocalizationsHu::biometricEnableReason() const { return "Erősítsd meg a személyazonosságod a biometrikus bejelentkezés bekapcsolásához"; }
+std::string AppLocalizationsHu::biometricEnabled() const { return "Biometrikus bejelentkezés bekapcsolva"; }
+std::string AppLocalizationsHu::offlineReconnecting() const { return "Újracsatlakozás…"; }
+std::string AppLocalizationsHu::offlineTapToReconnect() const { return "Érintsd meg az újracsatlakozáshoz"; }
+std::string AppLocalizationsHu::offlineShowingSavedMessages() const { return "Offline — mentett üzenetek megjelenítése"; }
+std::string AppLocalizationsHu::offlineShowingCachedData() const { return "Offline — gyorsítótárazott adatok megjelenítése"; }
 std::string AppLocalizationsHu::presenceSeenMinutesAgo(int minutes) const { return std::to_string(minutes) + " perce látta"; }
 std::string AppLocalizationsHu::presenceSeenHoursAgoAt(int hours, const std::string& time) const { return std::to_string(hours) + " órája látta " + time + "-kor"; }
 std::string AppLocalizationsHu::presenceSeenYesterdayAt(const std::string& time) const { return "Tegnap látta " + time + "-kor"; }

@@ -101,10 +101,6 @@ module.exports = function (app, ctx) {
     res.json({ user: store.publicUser(req.user) });
   });
 
-  app.post('/api/auth/forgot-password', (req, res) => {
-    res.json({ ok: true });
-  });
-
   app.get('/api/auth/sessions', auth.required, (req, res) => {
     const sessions = store.activeSessions(req.user.id).map((s) => store.publicSession(s, req.session.id));
     res.json({ sessions });

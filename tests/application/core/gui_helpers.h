@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,8 +31,19 @@ inline void pump(int ms = 250) {
   }
 }
 
-inline std::filesystem::path artifactDir() {
-  auto dir = outDir().parent_path() / "test-artifacts" / "shell";
+// Pumps until `done` or `limitMs` of real time; returns done().
+inline bool pumpUntilDone(const std::function<bool()>& done, int limitMs = 10000) {
+  gint64 end = g_get_monotonic_time() + static_cast<gint64>(limitMs) * 1000;
+  while (!done() && g_get_monotonic_time() < end) {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    g_usleep(2000);
+  }
+  return done();
+}
+
+inline std::filesystem::path artifactDir(const std::string& area = "shell") {
+  auto dir = outDir().parent_path() / "test-artifacts" / area;
   std::filesystem::create_directories(dir);
   return dir;
 }
@@ -43,10 +55,10 @@ inline Glib::RefPtr<Gdk::Pixbuf> grab(Gtk::Window& w) {
   return Gdk::Pixbuf::create(gdkWindow, 0, 0, w.get_allocated_width(), w.get_allocated_height());
 }
 
-inline void screenshot(Gtk::Window& w, const std::string& name) {
+inline void screenshot(Gtk::Window& w, const std::string& name, const std::string& area = "shell") {
   auto pixbuf = grab(w);
   ASSERT_TRUE(pixbuf);
-  pixbuf->save((artifactDir() / (name + ".png")).string(), "png");
+  pixbuf->save((artifactDir(area) / (name + ".png")).string(), "png");
 }
 
 // Mean brightness (0..1) of the pixel at x, y.

@@ -1,0 +1,28 @@
+#pragma once
+// Asks, after a password sign-in, whether to remember the credentials for biometric sign-in.
+// On a device without biometric support every offer is cleared unasked.
+#include <gtkmm/box.h>
+
+#include <memory>
+
+#include "platform/async/task.h"
+#include "platform/state/watch_scope.h"
+
+namespace vantrel {
+
+class BiometricEnrollmentListener : public Gtk::Box {
+ public:
+  BiometricEnrollmentListener();
+  ~BiometricEnrollmentListener() override;
+  void setChild(Gtk::Widget& child);
+  bool dialogShowing() const { return dialogShowing_; }
+
+ private:
+  platform::Task<void> maybeShowOffer();
+
+  platform::state::WatchScope scope_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  bool dialogShowing_ = false;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,38 @@
+#pragma once
+// Shows a password-reset request that the server pushed to this signed-in device, with the
+// one-time token to copy and type on the signed-out device.
+#include <gtkmm/box.h>
+
+#include <memory>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "platform/async/task.h"
+#include "platform/state/watch_scope.h"
+
+namespace vantrel {
+
+// The token's validity: the expiry as a short date, or "1 hour" without a readable expiry.
+std::string passwordResetValidityText(const nlohmann::json& request, const std::string& locale);
+std::string passwordResetRequestMessage(const std::string& token, const std::string& validity);
+// The request's token, or empty when it has none (such a request is not shown).
+std::string passwordResetToken(const nlohmann::json& request);
+
+// Shows its child unchanged and opens the dialog for each new request.
+class PasswordResetRequestListener : public Gtk::Box {
+ public:
+  PasswordResetRequestListener();
+  ~PasswordResetRequestListener() override;
+  void setChild(Gtk::Widget& child);
+  int dialogsShown() const { return dialogsShown_; }
+
+ private:
+  platform::Task<void> showResetDialog(nlohmann::json request);
+
+  platform::state::WatchScope scope_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  int dialogsShown_ = 0;
+};
+
+}  // namespace vantrel
