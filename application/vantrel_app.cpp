@@ -6,10 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "application/account/sessions_screen.h"
-#include "application/account/settings_mfa_screen.h"
-#include "application/account/biometric_enrollment_listener.h"
-#include "application/account/password_reset_request_listener.h"
+#include "application/screens/sessions_screen.h"
+#include "application/screens/settings_mfa_screen.h"
+#include "application/widgets/biometric_enrollment_listener.h"
+#include "application/widgets/password_reset_request_listener.h"
 #include "application/core/app_identity.h"
 #include "application/core/api_client.h"
 #include "application/core/api_provider.h"

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "application/core/app_provider_container.h"
+#include "application/core/chat/outbox_service.h"
 #include "application/core/launch_args.h"
 #include "application/core/layout_mode.h"
 #include "application/core/network_reachability.h"
@@ -12,6 +13,7 @@
 #include "application/core/prefs_bootstrap.h"
 #include "application/core/session_state.h"
 #include "application/core/shell_hooks.h"
+#include "application/core/state_inputs.h"
 #include "application/core/window_focus.h"
 #include "application/services/device_issue_log.h"
 #include "application/vantrel_app.h"
@@ -48,7 +50,13 @@ platform::Task<void> warmLocalStores() {
 // run for the whole process.
 void startSession(platform::state::ProviderContainer& container) {
   static std::vector<platform::Subscription> kept;
+  // Going online replays the outbox; the outbox service also follows the socket and the
+  // offline flag from here on.
+  SessionEnvironment env = *container.read(sessionEnvironmentProvider);
+  if (!env.flushOutbox) env.flushOutbox = [&container] { return container.read(outboxServiceProvider)->flush(); };
+  setInput(container, sessionEnvironmentProvider, std::move(env));
   container.read(sessionProvider);
+  kept.push_back(container.listen(outboxServiceProvider, [](const auto*, const auto&) {}));
   container.read(clientCutoffProvider);
   kept.push_back(container.listen(networkReachabilityBootstrapProvider, [](const auto*, const auto&) {}));
   kept.push_back(container.listen(offlineRetryProvider, [](const auto*, const auto&) {}));
@@ -97,7 +105,7 @@ int runAppMain(const std::vector<std::string>& args, const std::string& assetsPa
     return hooks.runNotifyWatcher ? hooks.runNotifyWatcher(args) : 0;
   }
   brennic_ui::setAssetsRoot(assetsPath);
-  const bool ubuntuTouch = isUbuntuTouchSession();
+  const bool ubuntuTouch = isUbuntuTouchSession() || hasLomiriShell(processEnvironment());
   if (hooks.registerVideoBackend) hooks.registerVideoBackend(buildVideoPlayerOptions(ubuntuTouch));
   if (hooks.preloadSystemKeyboard) hooks.preloadSystemKeyboard();
   installGlobalErrorHandlers();

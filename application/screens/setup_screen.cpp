@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "application/account/account_style.h"
-#include "application/account/capture_failure.h"
-#include "application/account/in_app_keyboard.h"
+#include "application/widgets/account_style.h"
+#include "application/core/capture_failure.h"
+#include "application/core/in_app_keyboard.h"
 #include "application/core/api_error_message.h"
 #include "application/core/api_provider.h"
 #include "application/core/app_identity.h"

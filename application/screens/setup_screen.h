@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "application/account/setup_logic.h"
+#include "application/core/setup_logic.h"
 #include "application/core/session_state.h"
 #include "platform/async/task.h"
 

@@ -1,4 +1,4 @@
-#include "application/account/mfa_service.h"
+#include "application/core/mfa_service.h"
 
 #include <glib.h>
 

@@ -1,4 +1,4 @@
-#include "application/account/password_reset_request_listener.h"
+#include "application/widgets/password_reset_request_listener.h"
 
 #include <gtkmm/clipboard.h>
 #include <gtkmm/label.h>

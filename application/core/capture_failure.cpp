@@ -1,4 +1,4 @@
-#include "application/account/capture_failure.h"
+#include "application/core/capture_failure.h"
 
 namespace vantrel {
 

@@ -3,10 +3,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "application/account/offline_reconnect_banner.h"
-#include "application/account/password_reset_request_listener.h"
-#include "application/account/sessions_screen.h"
-#include "application/account/settings_mfa_screen.h"
+#include "application/widgets/offline_reconnect_banner.h"
+#include "application/widgets/password_reset_request_listener.h"
+#include "application/screens/sessions_screen.h"
+#include "application/screens/settings_mfa_screen.h"
 #include "application/core/api_provider.h"
 #include "application/core/app_secure_storage.h"
 #include "application/core/state_inputs.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "application/account/mfa_service.h"
+#include "application/core/mfa_service.h"
 #include "platform/async/task.h"
 
 namespace vantrel {

@@ -1,4 +1,4 @@
-#include "application/account/biometric_enrollment_listener.h"
+#include "application/widgets/biometric_enrollment_listener.h"
 
 #include "application/core/app_navigator.h"
 #include "application/core/app_provider_container.h"

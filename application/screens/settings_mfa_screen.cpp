@@ -1,4 +1,4 @@
-#include "application/account/settings_mfa_screen.h"
+#include "application/screens/settings_mfa_screen.h"
 
 #include <gtkmm/clipboard.h>
 #include <gtkmm/image.h>
@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "application/account/account_style.h"
-#include "application/account/capture_failure.h"
+#include "application/widgets/account_style.h"
+#include "application/core/capture_failure.h"
 #include "application/core/api_provider.h"
 #include "application/core/app_provider_container.h"
 #include "application/core/external_links.h"

@@ -1,4 +1,4 @@
-#include "application/account/setup_logic.h"
+#include "application/core/setup_logic.h"
 
 #include <glib.h>
 

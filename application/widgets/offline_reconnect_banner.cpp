@@ -1,11 +1,11 @@
-#include "application/account/offline_reconnect_banner.h"
+#include "application/widgets/offline_reconnect_banner.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/image.h>
 #include <gtkmm/spinner.h>
 
-#include "application/account/account_style.h"
-#include "application/account/capture_failure.h"
+#include "application/widgets/account_style.h"
+#include "application/core/capture_failure.h"
 #include "application/core/app_provider_container.h"
 #include "application/core/session_state.h"
 #include "application/l10n/app_localizations.h"

@@ -1,4 +1,4 @@
-#include "application/account/sessions_screen.h"
+#include "application/screens/sessions_screen.h"
 
 #include <gtkmm/eventbox.h>
 #include <gtkmm/image.h>
@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "application/account/account_style.h"
+#include "application/widgets/account_style.h"
 #include "application/core/api_error_message.h"
 #include "application/core/api_provider.h"
 #include "application/core/app_provider_container.h"

@@ -3,12 +3,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "application/account/in_app_keyboard.h"
-#include "application/account/mfa_service.h"
-#include "application/account/password_reset_request_listener.h"
-#include "application/account/sessions_screen.h"
-#include "application/account/settings_mfa_screen.h"
-#include "application/account/setup_logic.h"
+#include "application/core/in_app_keyboard.h"
+#include "application/core/mfa_service.h"
+#include "application/widgets/password_reset_request_listener.h"
+#include "application/screens/sessions_screen.h"
+#include "application/screens/settings_mfa_screen.h"
+#include "application/core/setup_logic.h"
 #include "application/core/api_error_message.h"
 #include "application/core/time_format.h"
 #include "application/l10n/app_localizations.h"

@@ -1,4 +1,4 @@
-#include "application/account/account_style.h"
+#include "application/widgets/account_style.h"
 
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>

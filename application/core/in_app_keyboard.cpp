@@ -1,4 +1,4 @@
-#include "application/account/in_app_keyboard.h"
+#include "application/core/in_app_keyboard.h"
 
 #include "application/core/layout_mode.h"
 
