@@ -20,17 +20,8 @@ namespace {
 const std::string kToken = "kr-Access-Token-9f8e7d";
 const std::string kRefresh = "kr-Refresh-Token-1a2b3c";
 
-class KeyringTest : public ::testing::Test {
+class KeyringTest : public testsupport::KeyringFixture {
  protected:
-  void SetUp() override {
-    bool skip = false;
-    const auto problem = testsupport::ensureKeyring(&skip);
-    if (skip) GTEST_SKIP() << problem;
-    ASSERT_EQ(problem, "");
-    // Entries of this test only: a schema of its own.
-    schema_ = "one.brennic.vantrel.Test." + std::to_string(getpid()) + "." +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  }
   void TearDown() override {
     for (const auto& l : log.lines) {
       EXPECT_EQ(l.find(kToken), std::string::npos) << l;
@@ -45,7 +36,6 @@ class KeyringTest : public ::testing::Test {
     return platform::blockOn(std::move(t), std::chrono::seconds(30));
   }
 
-  std::string schema_;
   LogCapture log;
 };
 

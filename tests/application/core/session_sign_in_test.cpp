@@ -19,15 +19,11 @@ using testsupport::SessionHarness;
 
 namespace {
 
-class SessionServerTest : public ::testing::Test {
+class SessionServerTest : public testsupport::KeyringFixture {
  protected:
   void SetUp() override {
-    bool skip = false;
-    const auto problem = testsupport::ensureKeyring(&skip);
-    if (skip) GTEST_SKIP() << problem;
-    ASSERT_EQ(problem, "");
-    schema_ = "one.brennic.vantrel.Test." + std::to_string(getpid()) + "." +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    KeyringFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     store_ = fresh();
     prefs_ = std::make_unique<testsupport::ScopedTestPrefs>(dir_.path());
   }
@@ -45,7 +41,6 @@ class SessionServerTest : public ::testing::Test {
   }
 
   testsupport::TempDir dir_;
-  std::string schema_;
   std::unique_ptr<AppSecureStorage> store_;
   std::unique_ptr<testsupport::ScopedTestPrefs> prefs_;
 };
