@@ -1,18 +1,36 @@
 #pragma once
 #include <glib.h>
 
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
-// Collects GLib log lines (g_message, g_warning, g_debug) for the object's lifetime.
+// Collects GLib log lines (g_message, g_warning, g_debug) for the object's lifetime. Lines are
+// only ever appended on the thread that made the capture (the test's main thread): a line logged
+// on another thread (a GIO worker, say) is handed to the main loop, so the vectors never race
+// with the test reading them.
 class LogCapture {
  public:
-  LogCapture() {
+  LogCapture() : owner_(std::this_thread::get_id()) {
     previous_ = g_log_set_default_handler(
         [](const gchar*, GLogLevelFlags level, const gchar* msg, gpointer self) {
           auto* me = static_cast<LogCapture*>(self);
-          me->lines.emplace_back(msg ? msg : "");
-          if (level & G_LOG_LEVEL_WARNING) me->warnings.emplace_back(msg ? msg : "");
+          const bool warning = (level & G_LOG_LEVEL_WARNING) != 0;
+          std::string text = msg ? msg : "";
+          if (std::this_thread::get_id() == me->owner_) {
+            me->record(std::move(text), warning);
+            return;
+          }
+          auto* hop = new Hop{std::weak_ptr<bool>(me->alive_), me, std::move(text), warning};
+          g_main_context_invoke_full(
+              nullptr, G_PRIORITY_DEFAULT,
+              [](gpointer p) -> gboolean {
+                auto* h = static_cast<Hop*>(p);
+                if (!h->alive.expired()) h->capture->record(std::move(h->text), h->warning);
+                return G_SOURCE_REMOVE;
+              },
+              hop, [](gpointer p) { delete static_cast<Hop*>(p); });
         },
         this);
   }
@@ -31,5 +49,18 @@ class LogCapture {
   std::vector<std::string> warnings;
 
  private:
+  struct Hop {
+    std::weak_ptr<bool> alive;
+    LogCapture* capture;
+    std::string text;
+    bool warning;
+  };
+  void record(std::string text, bool warning) {
+    if (warning) warnings.push_back(text);
+    lines.push_back(std::move(text));
+  }
+
+  std::thread::id owner_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   GLogFunc previous_;
 };
