@@ -3,29 +3,13 @@
 // Every change is pushed to the owner's sockets as `mediabank:changed`.
 const express = require('express');
 const { newId } = require('../store');
+const { parseMultipart } = require('../multipart');
 
+// The part named "file" of an upload, or null.
 function multipartFile(buf, contentType) {
-  const m = /boundary=(?:"([^"]+)"|([^;]+))/i.exec(contentType || '');
-  if (!m) return null;
-  const boundary = Buffer.from(`--${m[1] || m[2]}`);
-  let pos = buf.indexOf(boundary);
-  while (pos >= 0) {
-    const start = pos + boundary.length;
-    if (buf.slice(start, start + 2).toString() === '--') break;
-    const headEnd = buf.indexOf('\r\n\r\n', start);
-    if (headEnd < 0) break;
-    const next = buf.indexOf(boundary, headEnd + 4);
-    if (next < 0) break;
-    const head = buf.slice(start + 2, headEnd).toString('utf8');
-    const name = /name="([^"]*)"/i.exec(head);
-    if (name && name[1] === 'file') {
-      const filename = /filename="([^"]*)"/i.exec(head);
-      const type = /content-type:\s*([^\r\n]+)/i.exec(head);
-      return { filename: filename ? filename[1] : 'file', contentType: type ? type[1].trim() : 'application/octet-stream', data: buf.slice(headEnd + 4, next - 2) };
-    }
-    pos = next;
-  }
-  return null;
+  const part = parseMultipart(buf, contentType).find((p) => p.name === 'file');
+  if (!part) return null;
+  return { filename: part.filename === null ? 'file' : part.filename, contentType: part.contentType, data: part.data };
 }
 
 function kindOf(mime) {
