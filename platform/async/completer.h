@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 #include "platform/async/task.h"
@@ -91,5 +92,20 @@ class Completer {
 
   std::shared_ptr<Core> core_;
 };
+
+// Runs fn and settles the completer with its value, or with the exception it throws.
+template <class R, class F>
+void completeWith(Completer<R>& completer, F& fn) {
+  try {
+    if constexpr (std::is_void_v<R>) {
+      fn();
+      completer.complete();
+    } else {
+      completer.complete(fn());
+    }
+  } catch (...) {
+    completer.fail(std::current_exception());
+  }
+}
 
 }  // namespace platform

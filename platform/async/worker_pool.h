@@ -28,16 +28,7 @@ auto runInWorker(F fn) -> Task<std::invoke_result_t<F&>> {
   Completer<R> completer;
   Task<R> task = completer.task();
   detail::submitToWorker(detail::makeJob([fn = std::move(fn), c = std::move(completer)]() mutable {
-    try {
-      if constexpr (std::is_void_v<R>) {
-        fn();
-        c.complete();
-      } else {
-        c.complete(fn());
-      }
-    } catch (...) {
-      c.fail(std::current_exception());
-    }
+    completeWith(c, fn);
   }));
   return task;
 }
@@ -53,16 +44,7 @@ auto runInWorker(F fn, CancellationToken token) -> Task<std::invoke_result_t<F&>
   Task<R> task = completer->task();
   detail::submitToWorker(detail::makeJob([fn = std::move(fn), completer, cancelled]() mutable {
     if (cancelled->load()) return;  // the completer already failed
-    try {
-      if constexpr (std::is_void_v<R>) {
-        fn();
-        completer->complete();
-      } else {
-        completer->complete(fn());
-      }
-    } catch (...) {
-      completer->fail(std::current_exception());
-    }
+    completeWith(*completer, fn);
   }));
   Subscription onCancel = token.onCancel([completer, cancelled] {
     cancelled->store(true);

@@ -30,18 +30,7 @@ class DbWorker {
   platform::Task<R> run(F fn) {
     auto completer = std::make_shared<platform::Completer<R>>();
     auto task = completer->task();
-    post([completer, fn = std::move(fn)]() mutable {
-      try {
-        if constexpr (std::is_void_v<R>) {
-          fn();
-          completer->complete();
-        } else {
-          completer->complete(fn());
-        }
-      } catch (...) {
-        completer->fail(std::current_exception());
-      }
-    });
+    post([completer, fn = std::move(fn)]() mutable { platform::completeWith(*completer, fn); });
     return task;
   }
 
