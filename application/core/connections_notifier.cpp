@@ -22,16 +22,7 @@ Task<RecordVector<UserConnection>> ConnectionsNotifier::fetch() {
   co_return readRecordList<UserConnection>(std::move(list), "connections");
 }
 
-Task<void> ConnectionsNotifier::refreshConnections() {
-  auto alive = lifetime();
-  try {
-    auto list = co_await fetch();
-    if (alive.expired() || !mounted()) co_return;
-    setData(std::move(list));
-  } catch (const std::exception& e) {
-    g_debug("connections refresh failed: %s", e.what());
-  }
-}
+Task<void> ConnectionsNotifier::refreshConnections() { return refreshWith(fetch(), "connections"); }
 
 Task<RecordVector<UserConnection>> ConnectionsNotifier::build() {
   subscriptions_.clear();

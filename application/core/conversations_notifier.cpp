@@ -67,16 +67,7 @@ Task<RecordVector<Conversation>> ConversationsNotifier::fetch() {
 
 void ConversationsNotifier::startRefresh() { runDetached(refreshList()); }
 
-Task<void> ConversationsNotifier::refreshList() {
-  auto alive = lifetime();
-  try {
-    auto list = co_await fetch();
-    if (alive.expired()) co_return;
-    setData(std::move(list));
-  } catch (const std::exception& e) {
-    g_debug("conversations refresh failed: %s", e.what());
-  }
-}
+Task<void> ConversationsNotifier::refreshList() { return refreshWith(fetch(), "conversations"); }
 
 Task<RecordVector<Conversation>> ConversationsNotifier::build() {
   subscriptions_.clear();

@@ -56,16 +56,7 @@ Task<RecordVector<AppUser>> UsersNotifier::fetch() {
   co_return markedOffline(readRecordList<AppUser>(std::move(list), "users snapshot"));
 }
 
-Task<void> UsersNotifier::refreshUsers() {
-  auto alive = lifetime();
-  try {
-    auto list = co_await fetch();
-    if (alive.expired() || !mounted()) co_return;
-    setData(std::move(list));
-  } catch (const std::exception& e) {
-    g_debug("users refresh failed: %s", e.what());
-  }
-}
+Task<void> UsersNotifier::refreshUsers() { return refreshWith(fetch(), "users"); }
 
 Task<RecordVector<AppUser>> UsersNotifier::build() {
   subscriptions_.clear();

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/async/main_context.h"
+#include "platform/state/providers.h"
 
 namespace platform::state {
 
@@ -206,6 +207,10 @@ void addPostFrameCallback(std::function<void()> fn, std::function<bool()> isVali
       },
       new PostFrame{std::move(fn), std::move(isValid)},
       [](gpointer data) { delete static_cast<PostFrame*>(data); });
+}
+
+void detail::logRefreshFailure(const char* what, const std::exception& e) {
+  g_debug("%s refresh failed: %s", what, e.what());
 }
 
 }  // namespace platform::state

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -236,6 +237,10 @@ class AsyncNotifier {
   bool mounted() const { return element_ != nullptr; }
   std::weak_ptr<void> lifetime() const { return life_; }
 
+  // Publishes what `fetch` yields. A failure keeps the current state and is only logged (debug:
+  // "<what> refresh failed: <error>"), for background refreshes whose callers never wait.
+  Task<void> refreshWith(Task<T> fetch, const char* what);
+
  protected:
   Ref& ref() { return *ref_; }
 
@@ -246,6 +251,22 @@ class AsyncNotifier {
   Element<AsyncValue<T>>* element_ = nullptr;
   Ref* ref_ = nullptr;
 };
+
+namespace detail {
+void logRefreshFailure(const char* what, const std::exception& e);
+}
+
+template <class T>
+Task<void> AsyncNotifier<T>::refreshWith(Task<T> fetch, const char* what) {
+  auto alive = lifetime();
+  try {
+    auto value = co_await std::move(fetch);
+    if (alive.expired()) co_return;
+    setData(std::move(value));
+  } catch (const std::exception& e) {
+    detail::logRefreshFailure(what, e);
+  }
+}
 
 template <class N>
 class AsyncNotifierProvider : public TypedProvider<typename N::State> {
