@@ -8,6 +8,7 @@
 #include "platform/async/async.h"
 #include "support/test_env.h"
 #include "tests/application/core/devserver_fixture.h"
+#include "tests/platform/http/failure_of.h"
 
 namespace vantrel {
 namespace {
@@ -24,15 +25,7 @@ T run(Task<T> t) {
   return platform::blockOn(std::move(t), 60s);
 }
 
-RequestFailure failureOf(Task<Response> t) {
-  try {
-    run(std::move(t));
-  } catch (const RequestFailure& f) {
-    return f;
-  }
-  ADD_FAILURE() << "the request succeeded";
-  return RequestFailure({}, std::nullopt, FailureKind::unknown, "none");
-}
+RequestFailure failureOf(Task<Response> t) { return testsupport::failureOf(std::move(t), 60s); }
 
 // A signed-in client against a fresh devserver, with every callback counted.
 class ApiClientTest : public ::testing::Test {

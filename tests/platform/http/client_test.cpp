@@ -6,6 +6,7 @@
 #include "platform/async/async.h"
 #include "support/test_env.h"
 #include "tests/application/core/devserver_fixture.h"
+#include "tests/platform/http/failure_of.h"
 
 namespace platform::http {
 namespace {
@@ -28,15 +29,7 @@ class HttpClientTest : public ::testing::Test {
   static T run(Task<T> t) {
     return blockOn(std::move(t), 30s);
   }
-  static RequestFailure failureOf(Task<Response> t) {
-    try {
-      run(std::move(t));
-    } catch (const RequestFailure& f) {
-      return f;
-    }
-    ADD_FAILURE() << "the request succeeded";
-    return RequestFailure({}, std::nullopt, FailureKind::unknown, "none");
-  }
+  static RequestFailure failureOf(Task<Response> t) { return testsupport::failureOf(std::move(t), 30s); }
 };
 testsupport::DevServer* HttpClientTest::server_ = nullptr;
 
