@@ -3,7 +3,7 @@
 #include <gtkmm/container.h>
 #include <gtkmm/main.h>
 
-#include "application/core/app_startup.h"
+#include "application/app_startup.h"
 #include "engine/app_host.h"
 
 extern "C" __attribute__((visibility("default"))) int vantrel_app_main(engine::AppHost* host) {

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "application/core/app_navigator.h"
-#include "application/core/layout_mode.h"
-#include "application/widgets/app_overlay_host.h"
+#include "application/core/shell/app_navigator.h"
+#include "application/core/shell/layout_mode.h"
+#include "application/widgets/shell/app_overlay_host.h"
 #include "platform/async/task.h"
 #include "platform/async/timer.h"
 #include "platform/state/watch_scope.h"

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <stdexcept>
 
-#include "application/core/app_provider_container.h"
+#include "application/core/common/app_provider_container.h"
 #include "application/l10n/app_localizations_en.h"
 #include "application/l10n/app_localizations_hu.h"
 #include "platform/prefs/preferences.h"

@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "application/core/api_client.h"
+#include "application/core/transport/api_client.h"
 #include "application/core/chat/chat_controller.h"
 #include "application/core/chat/chat_e2e_merge.h"
-#include "application/core/socket_service.h"
-#include "application/core/state_inputs.h"
-#include "application/core/state_io.h"
+#include "application/core/transport/socket_service.h"
+#include "application/core/data/state_inputs.h"
+#include "application/core/data/state_io.h"
 #include "platform/async/async.h"
 #include "platform/state/state.h"
 

@@ -3,8 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "application/models/message.h"
-#include "application/models/record_list.h"
+#include "application/models/chat/message.h"
+#include "application/models/common/record_list.h"
 #include "bench/models/message_fixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include <glib.h>
 
-#include "application/core/socket_service.h"
+#include "application/core/transport/socket_service.h"
 #include "platform/async/async.h"
 
 using nlohmann::json;

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "application/core/conversations_notifier.h"
+#include "application/core/data/conversations_notifier.h"
 #include "application/core/local_db/local_db.h"
-#include "application/core/state_inputs.h"
+#include "application/core/data/state_inputs.h"
 #include "platform/async/async.h"
 #include "platform/state/state.h"
 

@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "application/core/chat/previews/chat_pin.h"
-#include "application/models/message.h"
+#include "application/models/chat/message.h"
 #include "platform/http/request.h"
 #include "platform/socketio/client.h"
-#include "tests/application/core/devserver_fixture.h"
+#include "support/devserver_fixture.h"
 #include "tests/platform/socketio/pump.h"
 
 namespace {

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 
-#include "application/core/api_client.h"
-#include "application/core/api_error_message.h"
-#include "application/core/app_errors.h"
+#include "application/core/transport/api_client.h"
+#include "application/core/errors/api_error_message.h"
+#include "application/core/errors/app_errors.h"
 #include "application/core/chat/signed_in_user.h"
-#include "application/core/offline_state.h"
+#include "application/core/session/offline_state.h"
 #include "application/core/chat/chat_e2e_merge.h"
 #include "application/core/chat/chat_history_sync.h"
 #include "application/core/chat/chat_visibility.h"
@@ -23,16 +23,16 @@
 #include "application/core/chat/previews/reply_preview.h"
 #include "application/core/chat/send_diagnostics.h"
 #include "application/core/chat/sent_media_local_registry.h"
-#include "application/core/conversations_notifier.h"
+#include "application/core/data/conversations_notifier.h"
 #include "application/core/local_db/local_db.h"
-#include "application/core/network_reachability.h"
-#include "application/core/pending_incoming_decrypt_notifier.h"
-#include "application/core/session_state.h"
-#include "application/core/socket_service.h"
-#include "application/core/state_inputs.h"
-#include "application/core/state_io.h"
-#include "application/core/typing_notifier.h"
-#include "application/core/window_focus.h"
+#include "application/core/network/network_reachability.h"
+#include "application/core/data/pending_incoming_decrypt_notifier.h"
+#include "application/core/session/session_state.h"
+#include "application/core/transport/socket_service.h"
+#include "application/core/data/state_inputs.h"
+#include "application/core/data/state_io.h"
+#include "application/core/data/typing_notifier.h"
+#include "application/core/shell/window_focus.h"
 
 namespace vantrel {
 

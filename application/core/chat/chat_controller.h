@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "application/core/chat/chat_state.h"
-#include "application/models/message.h"
+#include "application/models/chat/message.h"
 #include "platform/async/async.h"
 #include "platform/http/request.h"
 #include "platform/state/providers.h"

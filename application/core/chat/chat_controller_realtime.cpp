@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "application/core/app_errors.h"
+#include "application/core/errors/app_errors.h"
 #include "application/core/chat/chat_controller.h"
 #include "application/core/chat/chat_controller_internal.h"
 #include "application/core/chat/chat_e2e_merge.h"
@@ -12,10 +12,10 @@
 #include "application/core/chat/e2e_service.h"
 #include "application/core/chat/outbox_service.h"
 #include "application/core/chat/previews/reply_preview.h"
-#include "application/core/conversations_notifier.h"
-#include "application/core/pending_incoming_decrypt_notifier.h"
-#include "application/core/socket_service.h"
-#include "application/core/window_focus.h"
+#include "application/core/data/conversations_notifier.h"
+#include "application/core/data/pending_incoming_decrypt_notifier.h"
+#include "application/core/transport/socket_service.h"
+#include "application/core/shell/window_focus.h"
 
 namespace vantrel {
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "application/core/api_client.h"
-#include "application/core/api_error_message.h"
-#include "application/core/app_errors.h"
+#include "application/core/transport/api_client.h"
+#include "application/core/errors/api_error_message.h"
+#include "application/core/errors/app_errors.h"
 #include "application/core/chat/chat_controller.h"
 #include "application/core/chat/chat_controller_internal.h"
 #include "application/core/chat/chat_e2e_merge.h"
@@ -19,10 +19,10 @@
 #include "application/core/chat/previews/reply_preview.h"
 #include "application/core/chat/send_diagnostics.h"
 #include "application/core/chat/sent_media_local_registry.h"
-#include "application/core/conversations_notifier.h"
+#include "application/core/data/conversations_notifier.h"
 #include "application/core/local_db/local_db.h"
-#include "application/core/socket_service.h"
-#include "application/core/state_io.h"
+#include "application/core/transport/socket_service.h"
+#include "application/core/data/state_io.h"
 
 namespace vantrel {
 

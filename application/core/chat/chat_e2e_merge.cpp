@@ -9,7 +9,7 @@
 #include "application/core/chat/optimistic_message_id.h"
 #include "application/core/chat/outgoing_message_match.h"
 #include "application/core/chat/previews/reply_preview.h"
-#include "application/core/state_io.h"
+#include "application/core/data/state_io.h"
 
 namespace vantrel {
 

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "application/models/message.h"
+#include "application/models/chat/message.h"
 
 namespace vantrel {
 

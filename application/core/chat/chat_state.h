@@ -2,7 +2,7 @@
 #include <optional>
 #include <vector>
 
-#include "application/models/message.h"
+#include "application/models/chat/message.h"
 
 namespace vantrel {
 

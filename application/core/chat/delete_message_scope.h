@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "application/models/message.h"
+#include "application/models/chat/message.h"
 
 namespace vantrel {
 

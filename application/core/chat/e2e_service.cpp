@@ -1,6 +1,6 @@
 #include "application/core/chat/e2e_service.h"
 
-#include "application/core/conversations_notifier.h"
+#include "application/core/data/conversations_notifier.h"
 
 namespace vantrel {
 

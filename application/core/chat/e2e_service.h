@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "application/models/message.h"
+#include "application/models/chat/message.h"
 #include "platform/async/task.h"
 #include "platform/state/providers.h"
 

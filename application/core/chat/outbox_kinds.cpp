@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "application/core/local_db/local_db.h"
-#include "application/core/state_io.h"
+#include "application/core/data/state_io.h"
 
 namespace vantrel {
 

@@ -3,12 +3,12 @@
 #include <glib.h>
 
 #include "application/core/chat/signed_in_user.h"
-#include "application/core/offline_state.h"
+#include "application/core/session/offline_state.h"
 #include "application/core/chat/chat_controller.h"
 #include "application/core/local_db/local_db.h"
-#include "application/core/network_reachability.h"
-#include "application/core/session_state.h"
-#include "application/core/state_inputs.h"
+#include "application/core/network/network_reachability.h"
+#include "application/core/session/session_state.h"
+#include "application/core/data/state_inputs.h"
 
 namespace vantrel {
 

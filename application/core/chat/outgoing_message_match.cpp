@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "application/core/chat/optimistic_message_id.h"
-#include "application/core/state_io.h"
+#include "application/core/data/state_io.h"
 #include "platform/async/clock.h"
 
 namespace vantrel {

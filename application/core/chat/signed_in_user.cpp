@@ -1,6 +1,6 @@
 #include "application/core/chat/signed_in_user.h"
 
-#include "application/core/state_inputs.h"
+#include "application/core/data/state_inputs.h"
 
 namespace vantrel {
 

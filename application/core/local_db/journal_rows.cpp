@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "application/services/journal/journal_ticket_date.h"
+#include "application/models/journal/journal_ticket_date.h"
 
 namespace vantrel {
 

@@ -10,8 +10,8 @@
 #include "application/core/local_db/local_db_schema.h"
 #include "application/core/local_db/message_row_merge.h"
 #include "application/core/local_db/sqlite_database.h"
-#include "application/e2e/chat_local_crypto.h"
-#include "application/models/json_time.h"
+#include "application/e2e/local_crypto/chat_local_crypto.h"
+#include "application/models/common/json_time.h"
 
 namespace vantrel {
 

@@ -12,7 +12,7 @@
 
 #include "application/core/local_db/journal_rows.h"
 #include "application/core/local_db/local_db_types.h"
-#include "application/services/app_update/stored_install_release.h"
+#include "application/models/app_update/stored_install_release.h"
 
 namespace vantrel {
 

@@ -1,4 +1,4 @@
-#include "application/models/json_time.h"
+#include "application/models/common/json_time.h"
 
 #include <cstdlib>
 #include <ctime>

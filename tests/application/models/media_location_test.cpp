@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "application/models/location_info.h"
-#include "application/models/media_info.h"
+#include "application/models/chat/location_info.h"
+#include "application/models/chat/media_info.h"
 #include "tests/application/models/model_test_util.h"
 
 namespace vantrel {

@@ -1,4 +1,4 @@
-#include "application/models/message.h"
+#include "application/models/chat/message.h"
 
 #include <unordered_set>
 

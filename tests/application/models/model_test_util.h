@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "application/models/parse_error.h"
+#include "application/models/common/parse_error.h"
 
 namespace modeltest {
 

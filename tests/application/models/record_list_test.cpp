@@ -1,10 +1,10 @@
-#include "application/models/record_list.h"
+#include "application/models/common/record_list.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
 
-#include "application/models/conversation.h"
-#include "application/models/message.h"
+#include "application/models/social/conversation.h"
+#include "application/models/chat/message.h"
 #include "tests/application/models/model_test_util.h"
 
 namespace vantrel {

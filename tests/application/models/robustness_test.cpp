@@ -4,14 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "application/models/app_user.h"
-#include "application/models/auth_session.h"
-#include "application/models/conversation.h"
-#include "application/models/conversation_me_state.h"
-#include "application/models/media_bank_item.h"
-#include "application/models/message.h"
-#include "application/models/sticker_pack.h"
-#include "application/models/user_connection.h"
+#include "application/models/social/app_user.h"
+#include "application/models/session/auth_session.h"
+#include "application/models/social/conversation.h"
+#include "application/models/social/conversation_me_state.h"
+#include "application/models/media/media_bank_item.h"
+#include "application/models/chat/message.h"
+#include "application/models/media/sticker_pack.h"
+#include "application/models/social/user_connection.h"
 #include "tests/application/models/model_test_util.h"
 
 namespace vantrel {

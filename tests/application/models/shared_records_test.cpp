@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "application/models/animated_emoji_ref.h"
-#include "application/models/auth_session.h"
-#include "application/models/conversation_me_state.h"
-#include "application/models/imdb_preview.h"
-#include "application/models/media_bank_item.h"
-#include "application/models/orlaine_location_peek_entry.h"
-#include "application/models/orlaine_location_peek_settings.h"
-#include "application/models/sticker_pack.h"
-#include "application/models/sticker_ref.h"
-#include "application/models/youtube_preview.h"
+#include "application/models/chat/animated_emoji_ref.h"
+#include "application/models/session/auth_session.h"
+#include "application/models/social/conversation_me_state.h"
+#include "application/models/chat/imdb_preview.h"
+#include "application/models/media/media_bank_item.h"
+#include "application/models/location/orlaine_location_peek_entry.h"
+#include "application/models/location/orlaine_location_peek_settings.h"
+#include "application/models/media/sticker_pack.h"
+#include "application/models/chat/sticker_ref.h"
+#include "application/models/chat/youtube_preview.h"
 #include "tests/application/models/model_test_util.h"
 
 namespace vantrel {

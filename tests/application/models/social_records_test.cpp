@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "application/models/app_user.h"
-#include "application/models/conversation.h"
-#include "application/models/link_state.h"
-#include "application/models/user_connection.h"
+#include "application/models/social/app_user.h"
+#include "application/models/social/conversation.h"
+#include "application/models/social/link_state.h"
+#include "application/models/social/user_connection.h"
 #include "tests/application/models/model_test_util.h"
 
 namespace vantrel {

@@ -5,11 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "application/models/conversation.h"
-#include "application/models/message.h"
-#include "application/models/parse_error.h"
-#include "application/models/record_list.h"
-#include "application/models/user_connection.h"
+#include "application/models/social/conversation.h"
+#include "application/models/chat/message.h"
+#include "application/models/common/parse_error.h"
+#include "application/models/common/record_list.h"
+#include "application/models/social/user_connection.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "platform/async/async.h"
 #include "support/test_env.h"
-#include "tests/application/core/devserver_fixture.h"
+#include "support/devserver_fixture.h"
 #include "tests/platform/http/failure_of.h"
 
 namespace platform::http {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
 
-#include "tests/application/core/devserver_fixture.h"
+#include "support/devserver_fixture.h"
 #include "tests/platform/socketio/pump.h"
 
 using namespace std::chrono_literals;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "application/models/message.h"
+#include "application/models/chat/message.h"
 #include "platform/async/task.h"
 
 namespace vantrel {

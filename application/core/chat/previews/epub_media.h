@@ -3,7 +3,7 @@
 // module exists, under the names its callers use.
 #include <string>
 
-#include "application/models/media_info.h"
+#include "application/models/chat/media_info.h"
 
 namespace vantrel {
 

@@ -3,8 +3,8 @@
 // the server cannot read (end-to-end encrypted): when to compute it on the device, and the text.
 #include <string>
 
-#include "application/models/conversation.h"
-#include "application/models/message.h"
+#include "application/models/social/conversation.h"
+#include "application/models/chat/message.h"
 
 namespace vantrel {
 

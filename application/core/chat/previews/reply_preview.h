@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "application/models/message.h"
-#include "application/models/reply_ref.h"
+#include "application/models/chat/message.h"
+#include "application/models/chat/reply_ref.h"
 
 namespace vantrel {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "application/models/message.h"
+#include "application/models/chat/message.h"
 
 namespace vantrel {
 

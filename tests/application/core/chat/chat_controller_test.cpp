@@ -5,9 +5,9 @@
 #include "application/core/chat/optimistic_message_id.h"
 #include "application/core/chat/prefs/media_prefetch.h"
 #include "application/core/chat/send_diagnostics.h"
-#include "application/core/network_reachability.h"
-#include "application/core/typing_notifier.h"
-#include "application/core/window_focus.h"
+#include "application/core/network/network_reachability.h"
+#include "application/core/data/typing_notifier.h"
+#include "application/core/shell/window_focus.h"
 #include "tests/application/core/chat/chat_fixture.h"
 
 using namespace std::chrono_literals;

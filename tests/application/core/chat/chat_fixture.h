@@ -6,8 +6,8 @@
 #include "application/core/chat/chat_controller.h"
 #include "application/core/chat/chat_visibility.h"
 #include "application/core/chat/outbox_service.h"
-#include "application/core/conversations_notifier.h"
-#include "tests/application/core/shared_state_fixture.h"
+#include "application/core/data/conversations_notifier.h"
+#include "support/shared_state_fixture.h"
 
 namespace testsupport {
 

@@ -6,7 +6,7 @@
 
 #include "application/core/chat/e2e_service.h"
 #include "tests/application/core/chat/chat_fixture.h"
-#include "tests/application/core/log_capture.h"
+#include "support/log_capture.h"
 
 using namespace std::chrono_literals;
 using nlohmann::json;

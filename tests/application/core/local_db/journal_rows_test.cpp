@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "application/services/app_update/stored_install_release.h"
-#include "application/services/journal/journal_ticket_date.h"
+#include "application/models/app_update/stored_install_release.h"
+#include "application/models/journal/journal_ticket_date.h"
 
 namespace vantrel {
 namespace {

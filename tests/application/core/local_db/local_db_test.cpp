@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "application/core/app_secure_storage.h"
+#include "application/core/secure_storage/app_secure_storage.h"
 #include "application/core/local_db/sqlite_database.h"
-#include "application/e2e/chat_local_crypto.h"
-#include "application/e2e/sealing_key_source.h"
-#include "application/models/message.h"
+#include "application/e2e/local_crypto/chat_local_crypto.h"
+#include "application/e2e/local_crypto/sealing_key_source.h"
+#include "application/models/chat/message.h"
 #include "platform/async/task.h"
 #include "support/test_env.h"
 #include "tests/application/core/local_db/local_db_test_support.h"

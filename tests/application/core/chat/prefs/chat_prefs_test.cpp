@@ -5,7 +5,7 @@
 
 #include "application/core/chat/prefs/media_prefetch.h"
 #include "application/core/chat/prefs/upload_defaults.h"
-#include "application/core/prefs_bootstrap.h"
+#include "application/prefs_bootstrap.h"
 #include "platform/async/async.h"
 #include "platform/prefs/preferences.h"
 #include "platform/state/state.h"

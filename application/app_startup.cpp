@@ -1,0 +1,123 @@
+#include "application/app_startup.h"
+
+#include <gtkmm/container.h>
+
+#include <exception>
+
+#include "application/core/common/app_provider_container.h"
+#include "application/core/chat/outbox_service.h"
+#include "application/core/shell/launch_args.h"
+#include "application/core/shell/layout_mode.h"
+#include "application/core/network/network_reachability.h"
+#include "application/core/session/offline_state.h"
+#include "application/prefs_bootstrap.h"
+#include "application/core/session/session_state.h"
+#include "application/core/shell/shell_hooks.h"
+#include "application/core/data/state_inputs.h"
+#include "application/core/shell/window_focus.h"
+#include "application/core/diagnostics/device_issue_log.h"
+#include "application/vantrel_app.h"
+#include "packages/brennic_ui/assets_root.h"
+#include "platform/async/task.h"
+
+namespace vantrel {
+
+namespace {
+
+std::string describe(std::exception_ptr e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception& ex) {
+    return ex.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+void toolkitLogHandler(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
+  // The toolkit's own presentation first, then the issue log.
+  g_log_default_handler(domain, level, message, nullptr);
+  if (shellHooks().recordFrameworkError) shellHooks().recordFrameworkError(message ? message : "", domain ? domain : "");
+}
+
+platform::Task<void> warmLocalStores() {
+  auto& hooks = shellHooks();
+  if (hooks.ensureLocalCryptoReady) co_await hooks.ensureLocalCryptoReady();
+  if (hooks.ensureMediaCacheReady) co_await hooks.ensureMediaCacheReady();
+}
+
+// The session restores a stored sign-in at once; the connectivity loops and the link monitor
+// run for the whole process.
+void startSession(platform::state::ProviderContainer& container) {
+  static std::vector<platform::Subscription> kept;
+  // Going online replays the outbox; the outbox service also follows the socket and the
+  // offline flag from here on.
+  SessionEnvironment env = *container.read(sessionEnvironmentProvider);
+  if (!env.flushOutbox) env.flushOutbox = [&container] { return container.read(outboxServiceProvider)->flush(); };
+  setInput(container, sessionEnvironmentProvider, std::move(env));
+  container.read(sessionProvider);
+  kept.push_back(container.listen(outboxServiceProvider, [](const auto*, const auto&) {}));
+  container.read(clientCutoffProvider);
+  kept.push_back(container.listen(networkReachabilityBootstrapProvider, [](const auto*, const auto&) {}));
+  kept.push_back(container.listen(offlineRetryProvider, [](const auto*, const auto&) {}));
+  kept.push_back(container.listen(stuckOfflineEscalationProvider, [](const auto*, const auto&) {}));
+}
+
+platform::Task<void> backgroundChain() {
+  co_await warmLocalStores();
+  co_await bootstrapPrefsAndDesktopWindow(appProviderContainer());
+}
+
+}  // namespace
+
+bool isNotifyWatcherLaunch(const std::vector<std::string>& args) {
+  for (const auto& a : args)
+    if (a == "--notify-watcher") return true;
+  return false;
+}
+
+void installGlobalErrorHandlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  // Both hooks end in the device issue log unless something else was installed first.
+  auto& hooks = shellHooks();
+  if (!hooks.recordZoneError)
+    hooks.recordZoneError = [](std::exception_ptr e, const std::string& stack) { DeviceIssueLog::recordZoneError(e, stack); };
+  if (!hooks.recordFrameworkError)
+    hooks.recordFrameworkError = [](const std::string& text, const std::string& library) {
+      DeviceIssueLog::recordFrameworkError({text, library, {}, {}});
+    };
+  platform::setUncaughtAsyncErrorHandler([](std::exception_ptr e) {
+    g_message("Uncaught async error: %s\n", describe(e).c_str());
+    if (shellHooks().recordZoneError) shellHooks().recordZoneError(e, {});
+  });
+  for (const char* domain : {"Gtk", "Gdk", "GLib-GObject", "Pango"})
+    g_log_set_handler(domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+                      toolkitLogHandler, nullptr);
+}
+
+int runAppMain(const std::vector<std::string>& args, const std::string& assetsPath, Gtk::Container* surface) {
+  captureProcessLaunchArgs(args);
+  auto& hooks = shellHooks();
+  if (isNotifyWatcherLaunch(args)) {
+    // Nothing else runs in the watcher: no hooks, no container, no view.
+    return hooks.runNotifyWatcher ? hooks.runNotifyWatcher(args) : 0;
+  }
+  brennic_ui::setAssetsRoot(assetsPath);
+  const bool ubuntuTouch = isUbuntuTouchSession() || hasLomiriShell(processEnvironment());
+  if (hooks.registerVideoBackend) hooks.registerVideoBackend(buildVideoPlayerOptions(ubuntuTouch));
+  if (hooks.preloadSystemKeyboard) hooks.preloadSystemKeyboard();
+  installGlobalErrorHandlers();
+  if (hooks.prepareQuickOfferCache) hooks.prepareQuickOfferCache();
+  auto& container = appProviderContainer();
+  startSession(container);
+  if (surface) surface->add(*Gtk::make_managed<VantrelApp>(container));
+  if (hooks.ensureLauncherInstalled) hooks.ensureLauncherInstalled();
+  if (hooks.startFieldTelemetry) hooks.startFieldTelemetry();
+  // The first frame does not wait for the warm-up and the bootstrap.
+  deferAfterFrame([] { backgroundChain().detach(); });
+  return 0;
+}
+
+}  // namespace vantrel

@@ -1,8 +1,0 @@
-#include "application/core/api_provider.h"
-
-namespace vantrel {
-
-const platform::state::Provider<std::shared_ptr<ApiClient>> apiProvider(
-    [](platform::state::Ref&) { return ApiClient::create(); }, {.name = "api"});
-
-}  // namespace vantrel

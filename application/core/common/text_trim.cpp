@@ -1,0 +1,12 @@
+#include "application/core/common/text_trim.h"
+
+namespace vantrel {
+
+std::string trimmedText(const std::string& s) {
+  const char* ws = " \t\r\n\f\v";
+  auto b = s.find_first_not_of(ws);
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,98 @@
+#include "application/core/data/connections_notifier.h"
+
+#include <glib.h>
+
+#include "application/core/transport/api_client.h"
+#include "application/core/transport/socket_service.h"
+#include "application/core/data/state_inputs.h"
+#include "application/core/data/state_io.h"
+#include "application/core/data/users_notifier.h"
+#include "application/models/common/parse_error.h"
+#include "application/models/common/record_list.h"
+
+namespace vantrel {
+
+using nlohmann::json;
+using platform::Task;
+
+Task<RecordVector<UserConnection>> ConnectionsNotifier::fetch() {
+  auto api = requireApi(ref());
+  auto res = co_await apiGet(*api, "/api/connections");
+  json& list = requireList(res.data, "connections", "Connection list");
+  co_return readRecordList<UserConnection>(std::move(list), "connections");
+}
+
+Task<void> ConnectionsNotifier::refreshConnections() { return refreshWith(fetch(), "connections"); }
+
+Task<RecordVector<UserConnection>> ConnectionsNotifier::build() {
+  subscriptions_.clear();
+  ref().onDispose([this] { subscriptions_.clear(); });
+  if (auto socket = ref().read(socketProvider)) {
+    subscriptions_ += socket->onConnectionRequest().listen([this](const json&) { refreshConnections().detach(); });
+    subscriptions_ += socket->onConnectionUpdated().listen([this](const json&) { refreshConnections().detach(); });
+    subscriptions_ += socket->connectedChanges().listen([this](const bool& connected) {
+      if (connected) refreshConnections().detach();
+    });
+  }
+  return fetch();
+}
+
+Task<void> ConnectionsNotifier::requestConnection(std::string userId) {
+  auto alive = lifetime();
+  auto api = requireApi(ref());
+  json body = {{"userId", userId}};
+  co_await apiPost(*api, "/api/connections/request", std::move(body));
+  if (!alive.expired()) co_await refreshConnections();
+}
+
+Task<void> ConnectionsNotifier::acceptConnection(std::string connectionId) {
+  auto alive = lifetime();
+  auto api = requireApi(ref());
+  co_await apiPost(*api, "/api/connections/" + connectionId + "/accept");
+  if (!alive.expired()) co_await refreshConnections();
+}
+
+Task<void> ConnectionsNotifier::declineConnection(std::string connectionId, bool silent) {
+  auto alive = lifetime();
+  auto api = requireApi(ref());
+  json body = {{"silent", silent}};
+  co_await apiPost(*api, "/api/connections/" + connectionId + "/decline", std::move(body));
+  if (!alive.expired()) co_await refreshConnections();
+}
+
+Task<LinkState> ConnectionsNotifier::linkStateWith(std::string userId) {
+  auto api = requireApi(ref());
+  auto res = co_await apiGet(*api, "/api/connections/status/" + userId);
+  if (!res.data.is_object()) throw ParseError(ParseError::Kind::type, "LinkState", "", "not an object");
+  co_return LinkState::fromJson(res.data);
+}
+
+RecordVector<UserConnection> ConnectionsNotifier::incomingPending() const {
+  RecordVector<UserConnection> out;
+  if (!mounted()) return out;
+  if (const auto* list = state().valueOrNull()) {
+    for (const auto& c : *list)
+      if (c.isIncoming()) out.push_back(c);
+  }
+  return out;
+}
+
+bool ConnectionsNotifier::isConnectedWith(const std::string& userId) {
+  auto& c = ref().container();
+  const auto& me = c.read(signedInUserInputProvider);
+  if (!me) return false;
+  const auto user = lookupAppUser(c.read(usersProvider).valueOrNull(), userId);
+  if (!user) return false;
+  if (user->isBot) return true;
+  if (me->isAdmin() && user->isAdmin()) return true;
+  if (!mounted()) return false;
+  const auto* list = state().valueOrNull();
+  if (!list) return false;
+  for (const auto& conn : *list)
+    if (conn.otherUser.id == userId && conn.status == "accepted") return true;
+  return false;
+}
+
+const platform::state::AsyncNotifierProvider<ConnectionsNotifier> connectionsProvider({.name = "connections"});
+
+}  // namespace vantrel

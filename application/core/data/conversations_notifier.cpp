@@ -1,0 +1,241 @@
+#include "application/core/data/conversations_notifier.h"
+
+#include <glib.h>
+
+#include "application/core/transport/api_client.h"
+#include "application/core/errors/api_error_message.h"
+#include "application/core/errors/app_errors.h"
+#include "application/core/local_db/local_db.h"
+#include "application/core/transport/socket_service.h"
+#include "application/core/data/state_inputs.h"
+#include "application/core/data/state_io.h"
+#include "application/models/common/record_list.h"
+#include "platform/async/delay.h"
+
+namespace vantrel {
+
+using nlohmann::json;
+using platform::Task;
+
+namespace {
+
+Conversation parseAnswerConversation(const json& body) {
+  if (!body.is_object() || !body.contains("conversation") || !body["conversation"].is_object()) {
+    throw ParseError(ParseError::Kind::type, "Conversation answer", "conversation", "not an object");
+  }
+  return Conversation::fromJson(body["conversation"]);
+}
+
+// Refreshes that were started by events: their failures are swallowed inside refreshList.
+void runDetached(Task<void> task) { task.detach(); }
+
+// Realtime callers drop a merge failure (a payload that does not parse).
+Task<void> mergeQuietly(std::weak_ptr<void> alive, ConversationsNotifier* self, json conversation) {
+  try {
+    if (alive.expired()) co_return;
+    co_await self->mergeConversation(std::move(conversation));
+  } catch (const std::exception& e) {
+    g_debug("conversation:updated dropped: %s", e.what());
+  }
+}
+
+Task<void> storeThenRefresh(std::weak_ptr<void> alive, ConversationsNotifier* self, std::shared_ptr<LocalDb> db,
+                            json message) {
+  if (db && message.is_object()) {
+    std::vector<json> rows;
+    rows.push_back(std::move(message));
+    co_await db->upsertMessages(std::move(rows));
+  }
+  if (alive.expired()) co_return;
+  co_await self->refreshList();
+}
+
+}  // namespace
+
+bool isSocketConnected(platform::state::Ref& ref) { return ref.read(socketConnectedInputProvider); }
+
+Task<RecordVector<Conversation>> ConversationsNotifier::fetch() {
+  auto api = requireApi(ref());
+  auto db = localDbOf(ref());
+  auto res = co_await apiGet(*api, "/api/conversations");
+  json& list = requireList(res.data, "conversations", "Conversation list");
+  std::vector<json> raw(list.begin(), list.end());
+  co_await saveSnapshotTo(db, kSnapshotKey, raw);
+  // One malformed element is skipped (and logged) instead of failing the whole list.
+  co_return readRecordList<Conversation>(std::move(list), "conversations");
+}
+
+void ConversationsNotifier::startRefresh() { runDetached(refreshList()); }
+
+Task<void> ConversationsNotifier::refreshList() { return refreshWith(fetch(), "conversations"); }
+
+Task<RecordVector<Conversation>> ConversationsNotifier::build() {
+  subscriptions_.clear();
+  ref().onDispose([this] { subscriptions_.clear(); });
+  auto alive = lifetime();
+  auto socket = ref().read(socketProvider);
+  auto db = localDbOf(ref());
+  if (socket) {
+    subscriptions_ += socket->onConversationNew().listen([this](const json&) { startRefresh(); });
+    subscriptions_ += socket->onConversationUpdated().listen([this](const json& p) {
+      if (p.is_object() && p.contains("conversation") && p["conversation"].is_object()) {
+        mergeQuietly(lifetime(), this, p["conversation"]).detach();
+      } else {
+        startRefresh();
+      }
+    });
+    subscriptions_ += socket->onMessageNew().listen([this](const json& p) {
+      json message = p.is_object() && p.contains("message") && p["message"].is_object() ? p["message"] : json();
+      storeThenRefresh(lifetime(), this, localDbOf(ref()), std::move(message)).detach();
+    });
+    subscriptions_ += socket->connectedChanges().listen([this](const bool& connected) {
+      if (connected) startRefresh();
+    });
+  }
+  auto snapshot = co_await loadSnapshotFrom(db, kSnapshotKey);
+  if (alive.expired()) co_return RecordVector<Conversation>{};
+  if (!snapshot) co_return co_await fetch();
+  startRefresh();
+  json list(std::move(*snapshot));
+  co_return readRecordList<Conversation>(std::move(list), "conversations snapshot");
+}
+
+Task<void> ConversationsNotifier::mergeConversation(json conversation) {
+  auto alive = lifetime();
+  Conversation incoming = Conversation::fromJson(conversation);
+  if (!mounted()) co_return;
+  const auto* current = state().valueOrNull();
+  if (!current) co_return;
+  std::size_t at = current->size();
+  for (std::size_t i = 0; i < current->size(); ++i) {
+    if ((*current)[i].id == incoming.id) {
+      at = i;
+      break;
+    }
+  }
+  if (at == current->size()) co_return;
+  // A payload without an unread count keeps the listed one; an explicit 0 (the chat was read)
+  // lowers it.
+  const bool saysUnread = conversation.contains("unreadCount") && !conversation["unreadCount"].is_null();
+  if (!saysUnread && (*current)[at].unreadCount > 0) {
+    incoming = std::move(incoming).copyWith({.unreadCount = (*current)[at].unreadCount});
+  }
+  RecordVector<Conversation> next = *current;
+  next[at] = std::move(incoming);
+  const std::string id = next[at].id;
+  setData(std::move(next));
+
+  auto db = localDbOf(ref());
+  if (!db) co_return;
+  auto snapshot = co_await db->loadSnapshot(kSnapshotKey);
+  if (!snapshot) co_return;
+  for (auto& el : *snapshot) {
+    if (el.is_object() && el.contains("id") && el["id"].is_string() && el["id"].get_ref<const std::string&>() == id) {
+      el = conversation;
+    }
+  }
+  co_await db->saveSnapshot(kSnapshotKey, std::move(*snapshot));
+  (void)alive;
+}
+
+Task<Conversation> ConversationsNotifier::openDirect(std::string userId) {
+  auto alive = lifetime();
+  auto api = requireApi(ref());
+  json body = {{"userId", userId}};
+  auto res = co_await apiPost(*api, "/api/conversations/direct", std::move(body));
+  Conversation c = parseAnswerConversation(res.data);
+  if (!alive.expired()) co_await refreshList();
+  co_return c;
+}
+
+Task<Conversation> ConversationsNotifier::createGroup(std::string name, std::vector<std::string> memberIds) {
+  auto alive = lifetime();
+  auto api = requireApi(ref());
+  json body = {{"name", name}, {"memberIds", memberIds}};
+  auto res = co_await apiPost(*api, "/api/conversations/group", std::move(body));
+  Conversation c = parseAnswerConversation(res.data);
+  if (!alive.expired()) co_await refreshList();
+  co_return c;
+}
+
+Task<void> ConversationsNotifier::clearChat(std::string conversationId) {
+  auto alive = lifetime();
+  auto api = requireApi(ref());
+  co_await apiPost(*api, "/api/conversations/" + conversationId + "/clear");
+  if (!alive.expired()) co_await refreshList();
+}
+
+Task<void> ConversationsNotifier::deleteForMe(std::string conversationId) {
+  auto alive = lifetime();
+  auto api = requireApi(ref());
+  co_await apiPost(*api, "/api/conversations/" + conversationId + "/delete-for-me");
+  if (!alive.expired()) co_await refreshList();
+}
+
+Task<ConversationMeState> ConversationsNotifier::setHiddenFromChats(std::string conversationId, bool hidden) {
+  auto alive = lifetime();
+  auto api = requireApi(ref());
+  json body = {{"hiddenFromChats", hidden}};
+  auto res = co_await apiPatch(*api, "/api/conversations/" + conversationId + "/prefs", std::move(body));
+  if (!res.data.is_object()) {
+    throw ParseError(ParseError::Kind::type, "ConversationMeState", "", "not an object");
+  }
+  ConversationMeState state = ConversationMeState::fromJson(res.data);
+  if (!alive.expired()) co_await refreshList();
+  co_return state;
+}
+
+void ConversationsNotifier::clearLocalList() { setData({}); }
+
+Task<ConversationMeState> loadConversationMeState(std::shared_ptr<ApiClient> api, std::string conversationId) {
+  if (!api) throw StateError("Not signed in");
+  const std::string path = "/api/conversations/" + conversationId + "/me-state";
+  for (int n = 0;; ++n) {
+    try {
+      auto res = co_await apiGet(*api, path);
+      if (!res.data.is_object()) {
+        throw ParseError(ParseError::Kind::type, "ConversationMeState", "", "not an object");
+      }
+      co_return ConversationMeState::fromJson(res.data);
+    } catch (const ApiException& failure) {
+      const auto status = failure.status();
+      if (status == 404 || status == 403) co_return ConversationMeState{};
+      if (!isTransientNetworkError(failure) && !isTransientUploadError(failure)) throw;
+      if (n >= 2) throw;
+    }
+    co_await platform::delay(std::chrono::milliseconds(300 * (n + 1)));
+  }
+}
+
+const platform::state::AsyncNotifierProvider<ConversationsNotifier> conversationsProvider({.name = "conversations"});
+
+const platform::state::ProviderFamily<std::optional<Conversation>, std::string> conversationByIdProvider(
+    [](platform::state::Ref& ref, const std::string& id) -> std::optional<Conversation> {
+      const auto& list = ref.watch(conversationsProvider);
+      const auto* value = list.valueOrNull();
+      if (!value) return std::nullopt;
+      for (const auto& c : *value)
+        if (c.id == id) return c;
+      return std::nullopt;
+    },
+    {.name = "conversationById"});
+
+const platform::state::Provider<platform::state::AsyncValue<RecordVector<Conversation>>> visibleChatsProvider(
+    [](platform::state::Ref& ref) {
+      using Value = platform::state::AsyncValue<RecordVector<Conversation>>;
+      const auto& all = ref.watch(conversationsProvider);
+      if (all.isLoading() || all.hasError() || !all.hasValue()) return all;
+      RecordVector<Conversation> visible;
+      for (const auto& c : *all.valueOrNull())
+        if (!c.hiddenFromChats) visible.push_back(c);
+      return Value::data(std::move(visible));
+    },
+    {.name = "visibleChats"});
+
+const platform::state::FutureProviderFamily<ConversationMeState, std::string> conversationMeStateProvider(
+    [](platform::state::Ref& ref, const std::string& id) {
+      return loadConversationMeState(ref.read(apiClientInputProvider), id);
+    },
+    {.name = "conversationMeState"});
+
+}  // namespace vantrel

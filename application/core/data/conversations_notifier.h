@@ -1,0 +1,62 @@
+#pragma once
+// The signed-in user's conversation list: the local snapshot first, then the server's list,
+// kept current by the realtime events that change conversations.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "application/models/social/conversation.h"
+#include "application/models/social/conversation_me_state.h"
+#include "application/core/common/record_vector.h"
+#include "platform/async/subscription.h"
+#include "platform/async/task.h"
+#include "platform/state/providers.h"
+
+namespace vantrel {
+
+class ConversationsNotifier : public platform::state::AsyncNotifier<RecordVector<Conversation>> {
+ public:
+  static constexpr const char* kSnapshotKey = "conversations";
+
+  platform::Task<RecordVector<Conversation>> build() override;
+
+  // Fetches the list and replaces the state on success; failures keep the previous list.
+  platform::Task<void> refreshList();
+  // Replaces the listed conversation with the same id (a conversation not listed is not added).
+  platform::Task<void> mergeConversation(nlohmann::json conversation);
+  platform::Task<Conversation> openDirect(std::string userId);
+  platform::Task<Conversation> createGroup(std::string name, std::vector<std::string> memberIds);
+  platform::Task<void> clearChat(std::string conversationId);
+  platform::Task<void> deleteForMe(std::string conversationId);
+  platform::Task<ConversationMeState> setHiddenFromChats(std::string conversationId, bool hidden);
+  // Empties the list at once, without a server call.
+  void clearLocalList();
+
+  // Realtime subscriptions of the current build (four per build).
+  std::size_t subscriptionCount() const { return subscriptions_.size(); }
+
+ private:
+  platform::Task<RecordVector<Conversation>> fetch();
+  void startRefresh();
+
+  platform::SubscriptionBag subscriptions_;
+};
+
+extern const platform::state::AsyncNotifierProvider<ConversationsNotifier> conversationsProvider;
+// The first listed conversation with that id; none while no list is loaded.
+extern const platform::state::ProviderFamily<std::optional<Conversation>, std::string> conversationByIdProvider;
+// The conversations not hidden from the chat list, in list order.
+extern const platform::state::Provider<platform::state::AsyncValue<RecordVector<Conversation>>> visibleChatsProvider;
+// The signed-in user's settings of one conversation (404/403: the default state).
+extern const platform::state::FutureProviderFamily<ConversationMeState, std::string> conversationMeStateProvider;
+
+// Whether the realtime socket is connected, read once.
+bool isSocketConnected(platform::state::Ref& ref);
+
+// The me-state request with its retry: at most three attempts, 300 ms and 600 ms apart.
+platform::Task<ConversationMeState> loadConversationMeState(std::shared_ptr<class ApiClient> api,
+                                                            std::string conversationId);
+
+}  // namespace vantrel

@@ -1,0 +1,208 @@
+#include "application/core/data/media_bank_notifier.h"
+
+#include <glib.h>
+
+#include "application/core/transport/api_client.h"
+#include "application/core/errors/api_error_message.h"
+#include "application/core/transport/socket_service.h"
+#include "application/core/data/state_io.h"
+
+namespace vantrel {
+
+using nlohmann::json;
+using platform::Task;
+
+namespace {
+Task<platform::http::Response> postBankFile(ApiClient& api, std::string path, std::string name) {
+  auto body = platform::http::MultipartBody::fromFile("file", path, name);
+  platform::http::RequestOptions options;
+  options.extras["uploadFilePath"] = path;
+  options.extras["uploadFileName"] = name;
+  return api.http().postMultipart("/api/media-bank", std::move(body), std::move(options));
+}
+}  // namespace
+
+std::vector<MediaBankItem> mergeUniqueMediaBankItems(const std::vector<MediaBankItem>& existing,
+                                                     const std::vector<MediaBankItem>& incoming) {
+  std::vector<MediaBankItem> out = existing;
+  std::set<std::string> seen;
+  for (const auto& i : existing) seen.insert(i.id);
+  for (const auto& i : incoming)
+    if (seen.insert(i.id).second) out.push_back(i);
+  return out;
+}
+
+MediaBankViewState MediaBankNotifier::current() const {
+  if (!mounted()) return {};
+  const auto* v = state().valueOrNull();
+  return v ? *v : MediaBankViewState{};
+}
+
+Task<RecordVector<MediaBankItem>> MediaBankNotifier::loadPage(std::optional<Timestamp> before) {
+  auto api = requireApi(ref());
+  std::vector<std::pair<std::string, std::string>> query = {{"limit", std::to_string(kPageSize)}};
+  if (before) query.emplace_back("before", formatIsoTime(*before));
+  auto res = co_await apiGet(*api, "/api/media-bank", std::move(query));
+  RecordVector<MediaBankItem> page;
+  if (res.data.is_object() && res.data.contains("items") && res.data["items"].is_array()) {
+    for (const auto& i : res.data["items"]) page.push_back(MediaBankItem::fromJson(i));
+  }
+  co_return page;
+}
+
+Task<MediaBankViewState> MediaBankNotifier::load() {
+  MediaBankViewState v;
+  v.items = co_await loadPage(std::nullopt);
+  v.hasMore = static_cast<int>(v.items.size()) >= kPageSize;
+  co_return v;
+}
+
+Task<MediaBankViewState> MediaBankNotifier::build() {
+  subscriptions_.clear();
+  if (auto socket = ref().read(socketProvider)) {
+    subscriptions_ += socket->onMediaBankChanged().listen([this](const json& p) { onChanged(p); });
+    subscriptions_ += socket->connectedChanges().listen([this](const bool& connected) {
+      if (connected) refresh().detach();
+    });
+  }
+  ref().onDispose([this] {
+    subscriptions_.clear();
+    refreshTimer_.cancel();
+  });
+  try {
+    co_return co_await load();
+  } catch (const std::exception& e) {
+    MediaBankViewState v;
+    v.error = apiErrorMessage(e);
+    co_return v;
+  }
+}
+
+Task<void> MediaBankNotifier::refresh() {
+  auto alive = lifetime();
+  std::optional<MediaBankViewState> next;
+  std::string error;
+  try {
+    next = co_await load();
+  } catch (const std::exception& e) {
+    error = apiErrorMessage(e);
+  }
+  if (alive.expired() || !mounted()) co_return;
+  if (!next) {
+    next = current();
+    next->error = error;
+    next->loadingMore = false;
+  }
+  setData(std::move(*next));
+}
+
+Task<void> MediaBankNotifier::loadMore() {
+  if (busy_ || !mounted()) co_return;
+  const auto* v = state().valueOrNull();
+  if (!v || !v->hasMore || v->items.empty()) co_return;
+  auto alive = lifetime();
+  busy_ = true;
+  MediaBankViewState start = *v;
+  MediaBankViewState loading = start;
+  loading.loadingMore = true;
+  setData(loading);
+  MediaBankViewState next = start;
+  try {
+    auto page = co_await loadPage(start.items.back().createdAt);
+    auto merged = mergeUniqueMediaBankItems(start.items, page);
+    next.hasMore = static_cast<int>(page.size()) >= kPageSize && merged.size() > start.items.size();
+    next.items = std::move(merged);
+  } catch (const std::exception& e) {
+    next.error = apiErrorMessage(e);
+  }
+  if (alive.expired()) co_return;
+  next.loadingMore = false;
+  busy_ = false;
+  if (mounted()) setData(std::move(next));
+}
+
+void MediaBankNotifier::onChanged(const json& p) {
+  const std::string action =
+      p.is_object() && p.contains("action") && p["action"].is_string() ? p["action"].get<std::string>() : "";
+  if (action == "added" && p.contains("item") && p["item"].is_object()) {
+    try {
+      mergeAdded(MediaBankItem::fromJson(p["item"]));
+      return;
+    } catch (const std::exception&) {
+    }
+  } else if (action == "deleted" && p.contains("id") && p["id"].is_string() && !p["id"].get<std::string>().empty()) {
+    removeLocal({p["id"].get<std::string>()});
+    return;
+  } else if (action == "cleared") {
+    setData({});
+    return;
+  }
+  scheduleRefresh();
+}
+
+void MediaBankNotifier::scheduleRefresh() {
+  refreshTimer_.cancel();
+  refreshTimer_ = platform::Timer::once(kRefreshDebounce, [this] { refresh().detach(); });
+}
+
+void MediaBankNotifier::mergeAdded(MediaBankItem item) {
+  auto v = current();
+  for (const auto& i : v.items)
+    if (i.id == item.id) return;
+  v.items.insert(v.items.begin(), std::move(item));
+  setData(std::move(v));
+}
+
+void MediaBankNotifier::removeLocal(const std::set<std::string>& ids) {
+  auto v = current();
+  RecordVector<MediaBankItem> kept;
+  for (auto& i : v.items)
+    if (!ids.count(i.id)) kept.push_back(std::move(i));
+  v.items = std::move(kept);
+  setData(std::move(v));
+}
+
+Task<void> MediaBankNotifier::deleteItem(std::string id) {
+  auto alive = lifetime();
+  auto api = requireApi(ref());
+  co_await apiDelete(*api, "/api/media-bank/" + id);
+  if (alive.expired()) co_return;
+  removeLocal({id});
+}
+
+Task<void> MediaBankNotifier::deleteMany(std::set<std::string> ids) {
+  if (ids.empty()) co_return;
+  auto alive = lifetime();
+  auto api = requireApi(ref());
+  std::vector<Task<platform::http::Response>> calls;
+  for (const auto& id : ids) calls.push_back(apiDelete(*api, "/api/media-bank/" + id));
+  co_await platform::whenAll(std::move(calls));
+  if (alive.expired()) co_return;
+  removeLocal(ids);
+}
+
+Task<void> MediaBankNotifier::deleteAll() {
+  auto alive = lifetime();
+  auto api = requireApi(ref());
+  co_await apiDelete(*api, "/api/media-bank");
+  if (!alive.expired()) setData({});
+}
+
+Task<MediaBankItem> MediaBankNotifier::uploadFile(std::string path, std::optional<std::string> fileName,
+                                                  bool updateList) {
+  auto alive = lifetime();
+  auto api = requireApi(ref());
+  std::string name = fileName.value_or(path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1));
+  auto res = co_await postBankFile(*api, path, name);
+  if (!res.data.is_object() || !res.data.contains("item")) {
+    throw ApiException(platform::http::Request{}, std::nullopt, platform::http::FailureKind::unknown,
+                       "The answer carries no item");
+  }
+  MediaBankItem item = MediaBankItem::fromJson(res.data["item"]);
+  if (updateList && !alive.expired()) mergeAdded(item);
+  co_return item;
+}
+
+const platform::state::AsyncNotifierProvider<MediaBankNotifier> mediaBankProvider({.name = "mediaBank"});
+
+}  // namespace vantrel

@@ -1,0 +1,46 @@
+#pragma once
+// Small helpers the shared list states use to reach the REST client and the local database
+// through their input slots.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "application/core/common/text_trim.h"
+#include "platform/async/task.h"
+#include "platform/http/request.h"
+#include "platform/state/providers.h"
+
+namespace vantrel {
+
+class ApiClient;
+class LocalDb;
+
+// The session's REST client; StateError "Not signed in" while there is none.
+std::shared_ptr<ApiClient> requireApi(platform::state::Ref& ref);
+std::shared_ptr<LocalDb> localDbOf(platform::state::Ref& ref);
+
+// REST calls through the client's pipeline. Plain functions, so the request options' default
+// aggregate is never a temporary of a co_await expression (GCC 12 would destroy it twice).
+platform::Task<platform::http::Response> apiGet(ApiClient& api, std::string path,
+                                                std::vector<std::pair<std::string, std::string>> query = {});
+platform::Task<platform::http::Response> apiPost(ApiClient& api, std::string path,
+                                                 std::optional<nlohmann::json> body = std::nullopt);
+platform::Task<platform::http::Response> apiPatch(ApiClient& api, std::string path, nlohmann::json body);
+platform::Task<platform::http::Response> apiDelete(ApiClient& api, std::string path);
+
+// The value at `key` of a response body, which must be a list (ParseError otherwise).
+nlohmann::json& requireList(nlohmann::json& body, const char* key, const char* what);
+
+// Realtime payload readers: the text at `key` or none when the key is missing or null
+// (std::invalid_argument naming "<event>.<key>" for any other type).
+std::optional<std::string> payloadText(const nlohmann::json& payload, const char* event, const char* key);
+
+// LocalDb calls that treat "no database" as the closed store: nothing loaded, nothing saved.
+platform::Task<std::optional<std::vector<nlohmann::json>>> loadSnapshotFrom(std::shared_ptr<LocalDb> db,
+                                                                            std::string key);
+platform::Task<void> saveSnapshotTo(std::shared_ptr<LocalDb> db, std::string key, std::vector<nlohmann::json> list);
+
+}  // namespace vantrel

@@ -1,0 +1,98 @@
+#include "application/core/data/stats_providers.h"
+
+#include <glib.h>
+
+#include <stdexcept>
+
+#include "application/core/transport/api_client.h"
+#include "application/core/errors/app_errors.h"
+#include "application/core/local_db/local_db.h"
+#include "application/core/data/state_inputs.h"
+#include "application/core/data/state_io.h"
+#include "application/models/common/record_list.h"
+#include "platform/async/delay.h"
+
+namespace vantrel {
+
+using nlohmann::json;
+using platform::Task;
+
+namespace {
+
+Task<json> getObject(std::shared_ptr<ApiClient> api, std::string path) {
+  if (!api) throw StateError("Not signed in");
+  auto res = co_await apiGet(*api, std::move(path));
+  co_return res.data;
+}
+
+Task<RecordVector<StickerPack>> loadStickerPacks(std::shared_ptr<ApiClient> api, std::shared_ptr<LocalDb> db,
+                                                 bool offline) {
+  std::exception_ptr failure;
+  try {
+    if (offline) throw StateError("offline");
+    if (!api) throw StateError("Not signed in");
+    auto res = co_await apiGet(*api, "/api/stickers/packs");
+    json& packs = requireList(res.data, "packs", "Sticker packs");
+    std::vector<json> raw(packs.begin(), packs.end());
+    co_await saveSnapshotTo(db, "sticker_packs", raw);
+    co_return readRecordList<StickerPack>(std::move(packs), "sticker packs");
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  auto snapshot = co_await loadSnapshotFrom(db, "sticker_packs");
+  if (snapshot) {
+    json list(std::move(*snapshot));
+    co_return readRecordList<StickerPack>(std::move(list), "sticker packs snapshot");
+  }
+  if (offline) co_return RecordVector<StickerPack>{};
+  std::rethrow_exception(failure);
+}
+
+}  // namespace
+
+Task<json> PollerNotifier::build() {
+  stop_ = std::make_unique<platform::CancellationSource>();
+  auto* stop = stop_.get();
+  ref().onDispose([stop] { stop->cancel(); });
+  auto api = ref().read(apiClientInputProvider);
+  json first = co_await getObject(api, path_);  // a failure here is the error state; no polling
+  loop(api, first, stop->token()).detach();
+  co_return first;
+}
+
+Task<void> PollerNotifier::loop(std::shared_ptr<ApiClient> api, json last, platform::CancellationToken stop) {
+  auto alive = lifetime();
+  try {
+    for (;;) {
+      co_await platform::delay(kPeriod, stop);
+      if (alive.expired() || stop.isCancelled()) co_return;
+      try {
+        last = co_await getObject(api, path_);
+      } catch (const std::exception& e) {
+        g_debug("poll of %s failed: %s", path_.c_str(), e.what());
+      }
+      if (alive.expired() || stop.isCancelled() || !mounted()) co_return;
+      setData(last);
+    }
+  } catch (const platform::OperationCancelled&) {
+  }
+}
+
+const platform::state::FutureProvider<json> appStatsProvider(
+    [](platform::state::Ref& ref) { return getObject(ref.read(apiClientInputProvider), "/api/stats/app"); },
+    {.name = "appStats"});
+
+const platform::state::AsyncNotifierProvider<PollerNotifier> orlaineStatsProvider(
+    {.autoDispose = true, .name = "orlaineStats"}, [] { return std::make_unique<PollerNotifier>("/api/orlaine/stats"); });
+
+const platform::state::AsyncNotifierProvider<PollerNotifier> serverStatusProvider(
+    {.autoDispose = true, .name = "serverStatus"}, [] { return std::make_unique<PollerNotifier>("/api/status"); });
+
+const platform::state::FutureProvider<RecordVector<StickerPack>> stickerPacksProvider(
+    [](platform::state::Ref& ref) {
+      return loadStickerPacks(ref.read(apiClientInputProvider), ref.read(localDbInputProvider),
+                              ref.read(isOfflineInputProvider));
+    },
+    {.name = "stickerPacks"});
+
+}  // namespace vantrel

@@ -1,0 +1,87 @@
+#include "application/core/data/typing_notifier.h"
+
+#include "application/core/transport/socket_service.h"
+
+namespace vantrel {
+
+using nlohmann::json;
+
+namespace {
+std::string pairKey(const std::string& conversationId, const std::string& userId) {
+  return conversationId + ":" + userId;
+}
+const std::set<std::string>& emptySet() {
+  static const std::set<std::string> empty;
+  return empty;
+}
+}  // namespace
+
+TypingMap TypingNotifier::build() {
+  if (auto socket = ref().read(socketProvider)) {
+    sub_ = socket->onTyping().listen([this](const json& p) { onTyping(p); });
+  }
+  ref().onDispose([this] {
+    sub_.cancel();
+    timers_.clear();
+  });
+  return {};
+}
+
+void TypingNotifier::onTyping(const json& p) {
+  if (!p.is_object()) return;
+  auto text = [&p](const char* key) -> std::string {
+    return p.contains(key) && p[key].is_string() ? p[key].get<std::string>() : std::string();
+  };
+  const std::string conversationId = text("conversationId");
+  const std::string userId = text("userId");
+  if (conversationId.empty() || userId.empty()) return;
+  timers_.erase(pairKey(conversationId, userId));
+  const bool typing = p.contains("typing") && p["typing"].is_boolean() && p["typing"].get<bool>();
+  if (typing) {
+    set(conversationId, userId, true);
+    startTimer(conversationId, userId, kTypingExpiry);
+  } else {
+    startTimer(conversationId, userId, kStopGrace);
+  }
+}
+
+void TypingNotifier::startTimer(const std::string& conversationId, const std::string& userId,
+                                std::chrono::milliseconds after) {
+  timers_[pairKey(conversationId, userId)] = platform::Timer::once(after, [this, conversationId, userId] {
+    // Moving the timer out keeps it alive until its own callback has returned.
+    auto done = timers_.extract(pairKey(conversationId, userId));
+    set(conversationId, userId, false);
+  });
+}
+
+void TypingNotifier::clearUser(const std::string& conversationId, const std::string& userId) {
+  timers_.erase(pairKey(conversationId, userId));
+  set(conversationId, userId, false);
+}
+
+void TypingNotifier::set(const std::string& conversationId, const std::string& userId, bool typing) {
+  if (!mounted()) return;
+  const auto& current = state();
+  auto it = current.find(conversationId);
+  const bool now = it != current.end() && it->second.count(userId) != 0;
+  if (now == typing) return;
+  TypingMap next = current;  // every set is a fresh copy
+  auto& users = next[conversationId];
+  if (typing)
+    users.insert(userId);
+  else
+    users.erase(userId);
+  setState(std::move(next));
+}
+
+const platform::state::NotifierProvider<TypingNotifier> typingProvider({.name = "typing"});
+
+const platform::state::ProviderFamily<std::set<std::string>, std::string> typingForConversationProvider(
+    [](platform::state::Ref& ref, const std::string& conversationId) {
+      const auto& map = ref.watch(typingProvider);
+      auto it = map.find(conversationId);
+      return it == map.end() ? emptySet() : it->second;
+    },
+    {.name = "typingForConversation"});
+
+}  // namespace vantrel

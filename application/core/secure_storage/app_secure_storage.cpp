@@ -1,0 +1,241 @@
+#include "application/core/secure_storage/app_secure_storage.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "application/core/secure_storage/e2e_storage_keys.h"
+
+namespace vantrel {
+namespace {
+
+bool contains(const std::string& text, const char* needle) { return text.find(needle) != std::string::npos; }
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+// Log lines carry keys and platform error texts only, never values.
+void debugLine(const std::string& line) { g_message("%s", line.c_str()); }
+
+}  // namespace
+
+AppSecureStorage::AppSecureStorage(std::unique_ptr<SecretBackend> backend) : backend_(std::move(backend)) {}
+
+AppSecureStorage::ErrorClass AppSecureStorage::classify(std::exception_ptr e, std::string* text) {
+  bool lockedOrAbsent = false;
+  try {
+    std::rethrow_exception(e);
+  } catch (const SecretBackendError& err) {
+    *text = err.what();
+    lockedOrAbsent = err.kind() != SecretBackendError::Kind::Other;
+  } catch (const std::exception& err) {
+    *text = err.what();
+  } catch (...) {
+    *text = "unknown error";
+  }
+  if (lockedOrAbsent || contains(*text, "KeyringLocked") || contains(*text, "keyring is locked") ||
+      contains(*text, "SecretService")) {
+    return ErrorClass::Locked;
+  }
+  const auto l = lower(*text);
+  if (contains(l, "cryptunprotectdata") || contains(l, "dataprotector")) return ErrorClass::Corruption;
+  return ErrorClass::Other;
+}
+
+void AppSecureStorage::enterMemoryOnly() {
+  memoryOnly_ = true;
+  if (announced_) return;
+  announced_ = true;
+  debugLine(
+      "AppSecureStorage: the desktop keyring is locked or unavailable; sign-in and session credentials are "
+      "kept in memory for this run");
+}
+
+void AppSecureStorage::recoverFromCorruption() {
+  debugLine("AppSecureStorage: recovering from store corruption; the E2E identity keys are left intact and "
+            "nothing is deleted");
+}
+
+std::optional<std::string> AppSecureStorage::fromMirror(const std::string& key) const {
+  auto it = mirror_.find(key);
+  if (it == mirror_.end() || it->second.empty()) return std::nullopt;
+  return it->second;
+}
+
+std::map<std::string, std::string> AppSecureStorage::mirrorCopy() const { return mirror_; }
+
+void AppSecureStorage::markUnpersisted(const std::string& key) {
+  unpersisted_.insert(key);
+  unpersistedEvents_.add(key);
+}
+
+platform::Task<std::optional<std::string>> AppSecureStorage::read(std::string key) {
+  try {
+    auto job = [this, key]() { return readNow(key); };  // named: see platform/async/README.md (GCC 12)
+    co_return co_await queue_.run(std::move(job));
+  } catch (...) {
+    co_return fromMirror(key);
+  }
+}
+
+platform::Task<void> AppSecureStorage::write(std::string key, std::string value) {
+  // The mirror first: a read issued now already sees the value.
+  mirror_[key] = value;
+  try {
+    auto job = [this, key, value = std::move(value)]() { return writeNow(key, value); };
+    co_await queue_.run(std::move(job));
+  } catch (...) {
+  }
+}
+
+platform::Task<void> AppSecureStorage::deleteKey(std::string key) {
+  if (isE2eProtectedStorageKey(key)) {
+    debugLine("AppSecureStorage: refused to delete protected key " + key);
+    co_return;
+  }
+  mirror_.erase(key);
+  try {
+    auto job = [this, key]() { return deleteNow(key); };
+    co_await queue_.run(std::move(job));
+  } catch (...) {
+  }
+}
+
+platform::Task<std::map<std::string, std::string>> AppSecureStorage::readAll() {
+  try {
+    auto job = [this]() { return readAllNow(); };
+    co_return co_await queue_.run(std::move(job));
+  } catch (...) {
+    co_return mirrorCopy();
+  }
+}
+
+platform::Task<std::optional<std::string>> AppSecureStorage::readNow(std::string key) {
+  // Memory-only mode, and keys whose latest change the keyring did not take, answer from memory.
+  if (memoryOnly_ || unpersisted_.count(key)) co_return fromMirror(key);
+  std::exception_ptr failure;
+  try {
+    auto stored = co_await backend_->lookup(key);
+    if (stored && !stored->empty()) co_return stored;
+    co_return fromMirror(key);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  std::string text;
+  switch (classify(failure, &text)) {
+    case ErrorClass::Corruption:
+      debugLine("AppSecureStorage: read corruption, recovering (" + key + ")");
+      recoverFromCorruption();
+      break;
+    case ErrorClass::Locked:
+      enterMemoryOnly();
+      break;
+    case ErrorClass::Other:
+      debugLine("AppSecureStorage: read failed (" + key + "): " + text);
+      break;
+  }
+  co_return fromMirror(key);
+}
+
+platform::Task<void> AppSecureStorage::writeNow(std::string key, std::string value) {
+  if (memoryOnly_) co_return;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::exception_ptr failure;
+    try {
+      co_await backend_->store(key, value);
+      unpersisted_.erase(key);
+      co_return;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    std::string text;
+    switch (classify(failure, &text)) {
+      case ErrorClass::Locked:
+        enterMemoryOnly();
+        co_return;
+      case ErrorClass::Corruption:
+        if (attempt == 0) {
+          debugLine("AppSecureStorage: write corruption, recovering (" + key + ")");
+          recoverFromCorruption();
+          continue;  // one retry
+        }
+        g_warning("AppSecureStorage: write failed after recovery (%s): %s; kept in memory for this run only",
+                  key.c_str(), text.c_str());
+        markUnpersisted(key);
+        co_return;
+      case ErrorClass::Other:
+        // Not silent: the credential now lives only in this process.
+        g_warning("AppSecureStorage: write failed (%s): %s; kept in memory for this run only", key.c_str(),
+                  text.c_str());
+        markUnpersisted(key);
+        co_return;
+    }
+  }
+}
+
+platform::Task<void> AppSecureStorage::deleteNow(std::string key) {
+  if (memoryOnly_) co_return;
+  std::exception_ptr failure;
+  try {
+    co_await backend_->clear(key);
+    unpersisted_.erase(key);
+    co_return;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  std::string text;
+  switch (classify(failure, &text)) {
+    case ErrorClass::Corruption:
+      recoverFromCorruption();
+      break;
+    case ErrorClass::Locked:
+      enterMemoryOnly();
+      co_return;
+    case ErrorClass::Other:
+      break;
+  }
+  // The keyring may still hold the old value: keep the key absent for this run and say so,
+  // instead of letting the next read bring a deleted credential back.
+  g_warning("AppSecureStorage: delete failed (%s): %s; the key reads as absent for this run", key.c_str(),
+            text.c_str());
+  markUnpersisted(key);
+}
+
+platform::Task<std::map<std::string, std::string>> AppSecureStorage::readAllNow() {
+  if (memoryOnly_) co_return mirrorCopy();
+  std::exception_ptr failure;
+  try {
+    auto stored = co_await backend_->readAll();
+    auto out = mirrorCopy();
+    for (auto& [k, v] : stored) {
+      if (unpersisted_.count(k)) continue;  // memory holds the newer truth (or the deletion)
+      out[k] = std::move(v);
+    }
+    co_return out;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  std::string text;
+  switch (classify(failure, &text)) {
+    case ErrorClass::Corruption:
+      recoverFromCorruption();
+      break;
+    case ErrorClass::Locked:
+      enterMemoryOnly();
+      break;
+    case ErrorClass::Other:
+      debugLine("AppSecureStorage: readAll failed: " + text);
+      break;
+  }
+  co_return mirrorCopy();
+}
+
+AppSecureStorage& appSecureStorage() {
+  static AppSecureStorage* store = new AppSecureStorage(makeLibsecretBackend());
+  return *store;
+}
+
+}  // namespace vantrel

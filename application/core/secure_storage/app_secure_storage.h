@@ -1,0 +1,75 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "application/core/secure_storage/secret_backend.h"
+#include "platform/async/serial_queue.h"
+#include "platform/async/stream.h"
+#include "platform/async/task.h"
+
+namespace vantrel {
+
+// The one gateway for credentials and key material (tokens, session id, biometric sign-in,
+// E2E keys, vault and journal keys). Over the platform keyring it keeps an in-memory mirror of
+// this run's writes, switches to memory-only operation for the rest of the run once the keyring
+// turns out locked or absent (announced once), refuses to delete the E2E identity entries, and
+// never throws to its callers. Values never appear in log lines.
+//
+//   auto token = co_await appSecureStorage().read("accessToken");   // std::optional<std::string>
+//   co_await appSecureStorage().write("refreshToken", refreshed);
+//   co_await appSecureStorage().deleteKey("sessionId");             // "delete"
+//   if (!appSecureStorage().unpersistedKeys().empty()) warnUser();  // kept in memory only
+//
+// Keyring operations run one at a time, in call order, so a read issued after a write sees it.
+// A write the keyring rejects for another reason than "locked" is a g_warning; the key is then
+// answered from memory for the rest of the run and listed by unpersistedKeys(). A failed delete
+// likewise leaves the key absent for this run. Main-thread only.
+class AppSecureStorage {
+ public:
+  explicit AppSecureStorage(std::unique_ptr<SecretBackend> backend);
+  AppSecureStorage(const AppSecureStorage&) = delete;
+  AppSecureStorage& operator=(const AppSecureStorage&) = delete;
+
+  // The stored text; nothing when absent, empty, or unreadable.
+  platform::Task<std::optional<std::string>> read(std::string key);
+  platform::Task<void> write(std::string key, std::string value);
+  // The delete operation; protected E2E identity keys are refused.
+  platform::Task<void> deleteKey(std::string key);
+  platform::Task<std::map<std::string, std::string>> readAll();
+
+  bool isMemoryOnly() const { return memoryOnly_; }
+  // Keys whose latest write or delete did not reach the keyring (outside memory-only mode).
+  const std::set<std::string>& unpersistedKeys() const { return unpersisted_; }
+  // Emits the key each time a write or delete fails to reach the keyring.
+  platform::Stream<std::string> unpersistedChanges() const { return unpersistedEvents_.stream(); }
+
+ private:
+  enum class ErrorClass { Locked, Corruption, Other };
+  static ErrorClass classify(std::exception_ptr e, std::string* text);
+  void enterMemoryOnly();
+  void recoverFromCorruption();
+  std::optional<std::string> fromMirror(const std::string& key) const;
+  std::map<std::string, std::string> mirrorCopy() const;
+  void markUnpersisted(const std::string& key);
+
+  platform::Task<std::optional<std::string>> readNow(std::string key);
+  platform::Task<void> writeNow(std::string key, std::string value);
+  platform::Task<void> deleteNow(std::string key);
+  platform::Task<std::map<std::string, std::string>> readAllNow();
+
+  std::unique_ptr<SecretBackend> backend_;
+  platform::SerialQueue queue_;
+  std::map<std::string, std::string> mirror_;
+  std::set<std::string> unpersisted_;
+  platform::StreamController<std::string> unpersistedEvents_;
+  bool memoryOnly_ = false;
+  bool announced_ = false;
+};
+
+// The process's one store over the desktop keyring, created on first use.
+AppSecureStorage& appSecureStorage();
+
+}  // namespace vantrel

@@ -1,0 +1,192 @@
+#include <libsecret/secret.h>
+
+#include "application/core/secure_storage/secret_backend.h"
+#include "platform/async/completer.h"
+
+namespace vantrel {
+namespace {
+
+using Kind = SecretBackendError::Kind;
+
+std::exception_ptr toError(const GError* e) {
+  Kind kind = Kind::Other;
+  const std::string message = e && e->message ? e->message : "unknown keyring error";
+  if (e && e->domain == SECRET_ERROR) {
+    if (e->code == SECRET_ERROR_IS_LOCKED) kind = Kind::Locked;
+    if (e->code == SECRET_ERROR_NO_SUCH_OBJECT) kind = Kind::Unavailable;  // no default collection
+  } else if (e && e->domain == G_DBUS_ERROR) {
+    switch (e->code) {
+      case G_DBUS_ERROR_SERVICE_UNKNOWN:
+      case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+      case G_DBUS_ERROR_NO_SERVER:
+      case G_DBUS_ERROR_DISCONNECTED:
+      case G_DBUS_ERROR_SPAWN_EXEC_FAILED:
+      case G_DBUS_ERROR_SPAWN_FORK_FAILED:
+      case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
+      case G_DBUS_ERROR_SPAWN_CHILD_SIGNALED:
+      case G_DBUS_ERROR_SPAWN_FAILED:
+      case G_DBUS_ERROR_SPAWN_SERVICE_INVALID:
+      case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
+      case G_DBUS_ERROR_SPAWN_PERMISSIONS_INVALID:
+      case G_DBUS_ERROR_SPAWN_FILE_INVALID:
+        kind = Kind::Unavailable;
+        break;
+      default:
+        break;
+    }
+  } else if (e && e->domain == G_IO_ERROR && e->code == G_IO_ERROR_CANCELLED) {
+    kind = Kind::Locked;  // the unlock prompt was dismissed
+  }
+  // Without a session bus GIO answers with plain I/O errors.
+  if (kind == Kind::Other && (message.find("autolaunch") != std::string::npos ||
+                              message.find("DBUS_SESSION_BUS_ADDRESS") != std::string::npos)) {
+    kind = Kind::Unavailable;
+  }
+  return std::make_exception_ptr(SecretBackendError(kind, message));
+}
+
+struct Schema {
+  explicit Schema(std::string n) : name(std::move(n)) {
+    schema.name = name.c_str();
+    schema.flags = SECRET_SCHEMA_NONE;
+    schema.attributes[0] = {"key", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    schema.attributes[1] = {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING};
+  }
+  std::string name;
+  SecretSchema schema{};
+};
+
+GHashTable* attributesFor(const std::string* key) {
+  GHashTable* t = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free);
+  if (key) g_hash_table_insert(t, g_strdup("key"), g_strdup(key->c_str()));
+  return t;
+}
+
+// One pending call: the completer and the schema it uses stay alive until libsecret answers.
+template <class T>
+struct Call {
+  std::shared_ptr<Schema> schema;
+  platform::Completer<T> done;
+};
+
+class LibsecretBackend final : public SecretBackend {
+ public:
+  explicit LibsecretBackend(std::string schemaName) : schema_(std::make_shared<Schema>(std::move(schemaName))) {}
+
+  platform::Task<std::optional<std::string>> lookup(std::string key) override {
+    auto* call = new Call<std::optional<std::string>>{schema_, {}};
+    auto task = call->done.task();
+    GHashTable* attrs = attributesFor(&key);
+    secret_password_lookupv(&schema_->schema, attrs, nullptr, &LibsecretBackend::onLookup, call);
+    g_hash_table_unref(attrs);
+    return task;
+  }
+
+  platform::Task<void> store(std::string key, std::string value) override {
+    auto* call = new Call<void>{schema_, {}};
+    auto task = call->done.task();
+    GHashTable* attrs = attributesFor(&key);
+    const std::string label = "Vantrel " + key;
+    secret_password_storev(&schema_->schema, attrs, SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(),
+                           nullptr, &LibsecretBackend::onStore, call);
+    g_hash_table_unref(attrs);
+    return task;
+  }
+
+  platform::Task<void> clear(std::string key) override {
+    auto* call = new Call<void>{schema_, {}};
+    auto task = call->done.task();
+    GHashTable* attrs = attributesFor(&key);
+    secret_password_clearv(&schema_->schema, attrs, nullptr, &LibsecretBackend::onClear, call);
+    g_hash_table_unref(attrs);
+    return task;
+  }
+
+  platform::Task<std::map<std::string, std::string>> readAll() override {
+    auto* call = new Call<std::map<std::string, std::string>>{schema_, {}};
+    auto task = call->done.task();
+    GHashTable* attrs = attributesFor(nullptr);
+    secret_service_search(nullptr, &schema_->schema, attrs,
+                          static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
+                                                         SECRET_SEARCH_LOAD_SECRETS),
+                          nullptr, &LibsecretBackend::onSearch, call);
+    g_hash_table_unref(attrs);
+    return task;
+  }
+
+ private:
+  static void onLookup(GObject*, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Call<std::optional<std::string>>> call(static_cast<Call<std::optional<std::string>>*>(data));
+    GError* error = nullptr;
+    gchar* value = secret_password_lookup_finish(result, &error);
+    if (error) {
+      call->done.fail(toError(error));
+      g_error_free(error);
+      return;
+    }
+    if (!value) {
+      call->done.complete(std::nullopt);
+      return;
+    }
+    call->done.complete(std::string(value));
+    secret_password_free(value);  // wipes the copy
+  }
+
+  static void onStore(GObject*, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Call<void>> call(static_cast<Call<void>*>(data));
+    GError* error = nullptr;
+    if (!secret_password_store_finish(result, &error) && error) {
+      call->done.fail(toError(error));
+      g_error_free(error);
+      return;
+    }
+    call->done.complete();
+  }
+
+  static void onClear(GObject*, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Call<void>> call(static_cast<Call<void>*>(data));
+    GError* error = nullptr;
+    secret_password_clear_finish(result, &error);  // false without error: nothing matched
+    if (error) {
+      call->done.fail(toError(error));
+      g_error_free(error);
+      return;
+    }
+    call->done.complete();
+  }
+
+  static void onSearch(GObject*, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Call<std::map<std::string, std::string>>> call(
+        static_cast<Call<std::map<std::string, std::string>>*>(data));
+    GError* error = nullptr;
+    GList* items = secret_service_search_finish(nullptr, result, &error);
+    if (error) {
+      call->done.fail(toError(error));
+      g_error_free(error);
+      return;
+    }
+    std::map<std::string, std::string> out;
+    for (GList* l = items; l; l = l->next) {
+      auto* item = SECRET_ITEM(l->data);
+      GHashTable* attrs = secret_item_get_attributes(item);
+      auto* key = attrs ? static_cast<const char*>(g_hash_table_lookup(attrs, "key")) : nullptr;
+      SecretValue* value = secret_item_get_secret(item);
+      const char* text = value ? secret_value_get_text(value) : nullptr;
+      if (key && text) out[key] = text;
+      if (value) secret_value_unref(value);
+      if (attrs) g_hash_table_unref(attrs);
+    }
+    g_list_free_full(items, g_object_unref);
+    call->done.complete(std::move(out));
+  }
+
+  std::shared_ptr<Schema> schema_;
+};
+
+}  // namespace
+
+std::unique_ptr<SecretBackend> makeLibsecretBackend(std::string schemaName) {
+  return std::make_unique<LibsecretBackend>(std::move(schemaName));
+}
+
+}  // namespace vantrel

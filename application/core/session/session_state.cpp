@@ -1,0 +1,419 @@
+// The session's state, its providers, start-up and going online through /api/auth/me.
+#include "application/core/session/session_state.h"
+
+#include <glib.h>
+
+#include <nlohmann/json.hpp>
+
+#include "application/core/transport/api_client.h"
+#include "application/core/transport/api_provider.h"
+#include "application/core/secure_storage/app_secure_storage.h"
+#include "application/core/local_db/local_db.h"
+#include "application/core/network/network_reachability.h"
+#include "application/core/session/offline_state.h"
+#include "application/core/transport/socket_service.h"
+#include "application/core/data/state_inputs.h"
+#include "application/core/data/state_io.h"
+#include "application/core/session/timezone_sync.h"
+#include "application/e2e/local_crypto/chat_local_crypto.h"
+#include "application/core/diagnostics/session_connectivity_log.h"
+#include "platform/async/async.h"
+
+namespace vantrel {
+
+using platform::Task;
+using json = nlohmann::json;
+
+namespace {
+
+std::string describe(std::exception_ptr e) { return platform::describeException(e); }
+
+bool sameUser(const AppUser& a, const AppUser& b) { return a.toJson() == b.toJson(); }
+
+}  // namespace
+
+SessionPhase SessionState::phase() const {
+  if (!isReady) return SessionPhase::starting;
+  if (!me) return SessionPhase::signedOut;
+  return offline ? SessionPhase::degraded : SessionPhase::online;
+}
+
+SessionState SessionState::copyWith(std::optional<AppUser> nextMe, bool clearMe, std::optional<bool> nextOffline) const {
+  SessionState s = *this;
+  if (clearMe) s.me.reset();
+  else if (nextMe) s.me = std::move(nextMe);
+  if (nextOffline) s.offline = *nextOffline;
+  return s;
+}
+
+bool SessionState::operator==(const SessionState& o) const {
+  if (isReady != o.isReady || offline != o.offline || me.has_value() != o.me.has_value()) return false;
+  return !me || sameUser(*me, *o.me);
+}
+
+const platform::state::NotifierProvider<SessionEnvironmentNotifier> sessionEnvironmentProvider(
+    {.name = "sessionEnvironmentProvider"});
+
+const platform::state::Provider<std::shared_ptr<LocalDb>> localDbProvider(
+    [](platform::state::Ref& ref) {
+      const auto& env = *ref.read(sessionEnvironmentProvider);
+      auto db = env.localDbDirectory.empty() ? std::make_shared<LocalDb>() : std::make_shared<LocalDb>(env.localDbDirectory);
+      if (auto sealer = ChatLocalCrypto::current()) db->attachSealer(sealer);
+      return db;
+    },
+    {.name = "localDbProvider"});
+
+const platform::state::NotifierProvider<MediaAuthEpochNotifier> mediaAuthEpochProvider({.name = "mediaAuthEpochProvider"});
+const platform::state::NotifierProvider<AppInForegroundNotifier> appInForegroundProvider(
+    {.name = "appInForegroundProvider"});
+const platform::state::NotifierProvider<SessionNotifier> sessionProvider({.name = "sessionProvider"});
+
+platform::Task<bool> runBackgroundTask(std::string) { co_return true; }
+
+// ---- plumbing ----
+
+std::shared_ptr<ApiClient> SessionNotifier::api() { return api_; }
+std::shared_ptr<SocketService> SessionNotifier::socket() { return socket_; }
+const SessionEnvironment& SessionNotifier::env() { return *ref().read(sessionEnvironmentProvider); }
+AppSecureStorage& SessionNotifier::storage() {
+  auto* s = env().storage;
+  return s ? *s : appSecureStorage();
+}
+bool SessionNotifier::realtimeConnected() const { return socket_ && socket_->isConnected(); }
+
+void SessionNotifier::apply(SessionState next) {
+  setState(std::move(next));
+  if (!mounted()) return;
+  auto& c = ref().container();
+  if (env().bindInputs) setInput(c, signedInUserInputProvider, state().me);
+  setInput(c, sessionOfflineFlagProvider, state().offline);
+}
+
+void SessionNotifier::setOffline(bool offline) { apply(state().copyWith(std::nullopt, false, offline)); }
+
+void SessionNotifier::bindInputs(platform::state::ProviderContainer& c) {
+  setInput(c, apiClientInputProvider, api_);
+  setInput(c, localDbInputProvider, db_);
+  setInput(c, appInForegroundInputProvider, c.read(appInForegroundProvider));
+  setInput(c, socketConnectedInputProvider, c.read(socketConnectedProvider));
+  setInput(c, isOfflineInputProvider, c.read(isOfflineProvider));
+  ref().listen(appInForegroundProvider, [&c](const bool*, const bool& v) { setInput(c, appInForegroundInputProvider, v); });
+  ref().listen(socketConnectedProvider, [&c](const bool*, const bool& v) { setInput(c, socketConnectedInputProvider, v); });
+  ref().listen(isOfflineProvider, [&c](const bool*, const bool& v) { setInput(c, isOfflineInputProvider, v); });
+}
+
+SessionState SessionNotifier::build() {
+  api_ = ref().read(apiProvider);
+  socket_ = ref().read(socketProvider);
+  db_ = ref().read(localDbProvider);
+  auto alive = lifetime();
+  auto& c = ref().container();
+
+  socket_->onConnectError = [this, alive](const platform::socketio::ConnectError& e) {
+    if (!alive.expired()) handleSocketConnectError(e);
+  };
+  if (!socket_->onLog) socket_->onLog = [](const std::string& line) { logSessionConnectivity(line); };
+  subscriptions_.add(socket_->onUserUpdated().listen([this, alive](const json& payload) {
+    if (alive.expired() || !state().me) return;
+    auto it = payload.find("user");
+    if (it == payload.end() || !it->is_object()) return;
+    try {
+      AppUser user = AppUser::fromJson(*it);
+      if (user.id == state().me->id) updateMe(std::move(user));
+    } catch (const std::exception& e) {
+      g_message("user:updated ignored: %s", e.what());
+    }
+  }));
+  subscriptions_.add(socket_->connectedChanges().listen([this, alive](bool connected) {
+    if (alive.expired() || !connected) return;
+    if (state().loggedIn() && state().offline) {
+      setOffline(false);
+      resetTransientNetworkHits();
+      noteServerReachable();
+    }
+  }));
+  ref().onDispose([this] {
+    subscriptions_.clear();
+    purgeTimer_.cancel();
+    if (socket_) socket_->onConnectError = nullptr;
+    setNetworkReachabilityActions({});
+  });
+
+  // The shared states read the session's parts through their input slots.
+  if (env().bindInputs) bindInputs(c);
+
+  setNetworkReachabilityActions({
+      .markDegraded =
+          [this, alive](const std::string& reason) {
+            if (!alive.expired()) markDegraded(reason);
+          },
+      .ensureRealtimeOnline =
+          [this, alive] {
+            if (!alive.expired()) ensureRealtimeOnline().detach();
+          },
+  });
+
+  if (env().startOnBuild && !initStarted_) {
+    initStarted_ = true;
+    platform::postToMain([this, alive] {
+      if (!alive.expired() && mounted()) init().detach();
+    });
+  }
+  return SessionState::starting();
+}
+
+// ---- start-up ----
+
+Task<void> SessionNotifier::init() {
+  auto alive = lifetime();
+  std::exception_ptr failure;
+  try {
+    auto run = platform::withTimeout(initSession(), kInitLimit, "Session init");
+    co_await std::move(run);
+  } catch (const platform::TimeoutError&) {
+    g_message("Session init timed out — showing login or cached profile");
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (alive.expired()) co_return;
+  if (failure) {
+    g_message("Session init failed: %s\n", describe(failure).c_str());
+    auto restore = restoreOfflineFromCache(true);
+    co_await std::move(restore);
+    if (alive.expired()) co_return;
+  }
+  if (!state().ready()) apply(SessionState::signedOut());
+}
+
+Task<void> SessionNotifier::initSession() {
+  auto alive = lifetime();
+  auto db = db_;
+  {
+    auto sealerTask = env().readySealer ? env().readySealer() : ChatLocalCrypto::ensureReady();
+    auto sealer = co_await std::move(sealerTask);
+    if (alive.expired()) co_return;
+    db->attachSealer(sealer);
+  }
+  try {
+    auto open = platform::withTimeout(db->init(), kDbOpenLimit, "LocalDb init");
+    co_await std::move(open);
+  } catch (const platform::TimeoutError&) {
+    g_message("LocalDb init timed out");
+  }
+  if (alive.expired()) co_return;
+  purgeTimer_ = platform::Timer::once(kPurgeDelay, [db] { db->purgeUnreadableSealedRows().detach(); });
+
+  auto detect = deviceInfo();
+  co_await std::move(detect);
+  if (alive.expired()) co_return;
+  auto& store = storage();
+  auto readAccess = store.read("accessToken");
+  auto access = co_await std::move(readAccess);
+  if (alive.expired()) co_return;
+  auto readRefresh = store.read("refreshToken");
+  auto refresh = co_await std::move(readRefresh);
+  if (alive.expired()) co_return;
+  configureApi(access, refresh);
+  if (!access && !refresh) co_return;
+
+  auto cached = restoreOfflineFromCache(false);
+  const bool restored = co_await std::move(cached);
+  if (alive.expired()) co_return;
+  if (restored) {
+    if (access) socket_->connect(*access);
+    // Home shows at once; the server is asked in the background.
+    [](SessionNotifier* self, Alive alive, std::uint64_t generation) -> Task<void> {
+      auto online = self->tryGoOnline();
+      const bool ok = co_await std::move(online);
+      if (alive.expired()) co_return;
+      if (!ok && self->generation_ == generation && self->state().loggedIn()) self->setOffline(true);
+    }(this, alive, generation_)
+        .detach();
+    co_return;
+  }
+  auto online = tryGoOnline();
+  const bool ok = co_await std::move(online);
+  if (alive.expired() || ok) co_return;
+  // Finds no profile (there was none a moment ago): start-up ends signed out, tokens kept.
+  auto fallback = restoreOfflineFromCache(true);
+  co_await std::move(fallback);
+}
+
+Task<bool> SessionNotifier::restoreOfflineFromCache(bool offline, bool onlyWhileStarting) {
+  auto alive = lifetime();
+  const auto generation = generation_;
+  auto read = storage().read("me");
+  auto raw = co_await std::move(read);
+  if (alive.expired() || !raw) co_return false;
+  std::optional<AppUser> user;
+  try {
+    user = AppUser::fromJson(json::parse(*raw));
+  } catch (const std::exception& e) {
+    g_message("Could not restore cached session: %s", e.what());
+    co_return false;
+  }
+  // A sign-out (or, for the splash rescue, any decision) made while the store was read wins.
+  if (generation != generation_ || (onlyWhileStarting && state().ready())) co_return false;
+  apply({.isReady = true, .me = std::move(user), .offline = offline});
+  logSessionConnectivity(offline ? "restoreOfflineFromCache: showing cached profile"
+                                 : "restoreCachedProfile: Home from cache, going online");
+  co_return true;
+}
+
+void SessionNotifier::finishInitIfStuck() {
+  if (state().ready()) return;
+  logSessionConnectivity("finishInitIfStuck");
+  [](SessionNotifier* self, Alive alive) -> Task<void> {
+    try {
+      auto restore = self->restoreOfflineFromCache(true, true);
+      co_await std::move(restore);
+    } catch (...) {
+    }
+    if (alive.expired()) co_return;
+    if (!self->state().ready()) self->apply(SessionState::signedOut());
+  }(this, lifetime())
+      .detach();
+}
+
+Task<DeviceInfo> SessionNotifier::deviceInfo() {
+  if (!device_) {
+    auto alive = lifetime();
+    auto detect = DeviceInfo::detect();
+    DeviceInfo info = co_await std::move(detect);
+    if (alive.expired()) co_return info;
+    if (!device_) device_ = std::move(info);
+  }
+  api_->setDeviceInfo(device_->payload());
+  co_return *device_;
+}
+
+// ---- going online ----
+
+Task<bool> SessionNotifier::tryGoOnline() {
+  return goOnline_.run([this] { return tryGoOnlineBody(); });
+}
+
+Task<bool> SessionNotifier::tryGoOnlineBody() {
+  auto alive = lifetime();
+  const auto generation = generation_;
+  auto api = api_;
+  if (api->refreshToken() && accessTokenNeedsRefresh(api->accessToken())) {
+    auto refresh = refreshForSession();
+    const RefreshOutcome outcome = co_await std::move(refresh);
+    if (alive.expired()) co_return true;
+    if (outcome != RefreshOutcome::success) {
+      logSessionConnectivity("tryGoOnline: refresh " + toString(outcome) + " (token missing/expired)");
+      if (outcome == RefreshOutcome::invalid) signOutLocally(generation);
+      co_return false;
+    }
+  }
+  for (int attempt = 0; attempt < kGoOnlineAttempts; ++attempt) {
+    std::optional<platform::http::Response> answer;
+    std::optional<ApiException> failure;
+    try {
+      auto get = apiGet(*api, "/api/auth/me");
+      answer = co_await std::move(get);
+    } catch (const ApiException& f) {
+      failure = f;
+    }
+    if (alive.expired()) co_return true;
+    if (answer) {
+      // A sign-out while /me was on its way: the answer belongs to the old session.
+      if (generation != generation_) {
+        logSessionConnectivity("tryGoOnline: signed out meanwhile, answer dropped");
+        co_return false;
+      }
+      const json& userJson = answer->data.at("user");
+      AppUser user = AppUser::fromJson(userJson);
+      auto write = storage().write("me", userJson.dump());
+      co_await std::move(write);
+      if (alive.expired()) co_return true;
+      if (generation != generation_) co_return false;
+      apply(SessionState::online(std::move(user)));
+      if (auto access = api->accessToken()) socket_->connect(*access);
+      logSessionConnectivity("tryGoOnline: online");
+      resetTransientNetworkHits();
+      noteServerReachable();
+      uploadE2eKeysInBackground();
+      afterOnline();
+      co_return true;
+    }
+    const auto status = failure->status();
+    logSessionConnectivity("tryGoOnline: /me failed status=" + (status ? std::to_string(*status) : std::string("null")) +
+                           " type=" + platform::http::failureKindName(failure->kind) +
+                           " attempt=" + std::to_string(attempt));
+    if (status == 426) {
+      notifyClientCutoffFromApiError(*failure);
+      co_return false;
+    }
+    if (status == 401 && api->refreshToken()) {
+      auto refresh = refreshForSession();
+      const RefreshOutcome outcome = co_await std::move(refresh);
+      if (alive.expired()) co_return true;
+      if (outcome == RefreshOutcome::success) continue;
+      logSessionConnectivity("tryGoOnline: refresh after 401 → " + toString(outcome));
+      if (outcome == RefreshOutcome::invalid) signOutLocally(generation);
+      co_return false;
+    }
+    const bool overloaded = status == 502 || status == 503 || status == 504;
+    if (attempt < kGoOnlineAttempts - 1 && (overloaded || isTransientNetworkError(*failure))) {
+      const auto wait = std::chrono::milliseconds((overloaded ? 600 : 450) << attempt);
+      co_await platform::delay(wait);
+      if (alive.expired()) co_return true;
+      continue;
+    }
+    co_return false;
+  }
+  co_return false;
+}
+
+void SessionNotifier::afterOnline() {
+  if (auto flush = env().flushOutbox) {
+    platform::postToMain([flush] {
+      try {
+        flush().detach();
+      } catch (const std::exception& e) {
+        g_message("Outbox flush failed: %s", e.what());
+      }
+    });
+  }
+  scheduleTimezoneSync(ref().container());
+}
+
+void SessionNotifier::uploadE2eKeysInBackground() {
+  auto may = env().mayUploadE2eKeys;
+  auto upload = env().uploadE2eDeviceKeys;
+  if (!may || !upload) return;
+  platform::postToMain([may, upload] {
+    [](std::function<Task<bool>()> may, std::function<Task<void>()> upload) -> Task<void> {
+      try {
+        auto ask = may();
+        if (!co_await std::move(ask)) {
+          g_message("E2E key upload skipped: account key missing/unreachable or mismatch");
+          co_return;
+        }
+        auto send = upload();
+        co_await std::move(send);
+      } catch (...) {
+        g_message("E2E key upload failed: %s\n", platform::describeException(std::current_exception()).c_str());
+      }
+    }(may, upload)
+        .detach();
+  });
+}
+
+void SessionNotifier::updateMe(AppUser user) {
+  json cached = json::object();
+  cached["id"] = user.id;
+  cached["email"] = user.email;
+  cached["displayName"] = user.displayName;
+  cached["role"] = user.role;
+  cached["isBot"] = user.isBot;
+  cached["isActive"] = user.isActive;
+  cached["avatarUrl"] = user.avatarUrl ? json(*user.avatarUrl) : json(nullptr);
+  cached["lastSeenAt"] = user.lastSeenAt ? json(formatIsoTime(*user.lastSeenAt)) : json(nullptr);
+  apply(state().copyWith(std::move(user)));
+  storage().write("me", cached.dump()).detach();
+}
+
+}  // namespace vantrel

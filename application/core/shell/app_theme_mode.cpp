@@ -1,0 +1,35 @@
+#include "application/core/shell/app_theme_mode.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace vantrel {
+
+AppThemeMode parseAppThemeMode(const std::string& stored) {
+  if (stored == "system") return AppThemeMode::system;
+  if (stored == "dark") return AppThemeMode::dark;
+  return AppThemeMode::light;
+}
+
+bool useDarkTheme(AppThemeMode mode, bool systemPrefersDark) {
+  switch (mode) {
+    case AppThemeMode::dark: return true;
+    case AppThemeMode::system: return systemPrefersDark;
+    case AppThemeMode::light: break;
+  }
+  return false;
+}
+
+bool systemPrefersDarkTheme(bool preferDarkSetting, const std::string& gtkThemeName) {
+  if (preferDarkSetting) return true;
+  std::string name = gtkThemeName;
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return std::tolower(ch); });
+  auto endsWith = [&name](const std::string& s) {
+    return name.size() >= s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0;
+  };
+  return endsWith("-dark") || endsWith(":dark");
+}
+
+const platform::state::NotifierProvider<AppThemeModeNotifier> appThemeModeProvider({.name = "appThemeMode"});
+
+}  // namespace vantrel

@@ -1,0 +1,35 @@
+#pragma once
+// Shared time texts (chat list, bubbles, date chips, day sections, last seen, presence) and who
+// may see another user's presence. Times are converted to the local time zone first; "now" comes
+// from the process clock (platform::clock().wallNow()), so tests inject both.
+#include <optional>
+#include <string>
+
+#include "application/core/common/presence_visibility.h"  // canSeeUserPresence, maskPresenceForViewer
+#include "application/models/social/app_user.h"
+#include "application/models/common/json_time.h"
+
+namespace vantrel {
+
+class AppLocalizations;
+
+// Tests: a fixed zone identifier ("Europe/Budapest", "UTC"); empty returns to the local zone.
+void setLocalTimeZoneForTesting(const std::string& identifier);
+
+// locale: "en" or "hu"; anything else formats as English.
+std::string formatDatePattern(Timestamp t, const std::string& pattern, const std::string& locale);
+
+std::string formatMessageTime(Timestamp t);
+std::string formatMenuTimestamp(Timestamp t, const std::string& locale);
+bool isSameLocalMinute(Timestamp a, Timestamp b);
+bool isSameChatDay(Timestamp a, Timestamp b);
+std::string formatChatDateChip(Timestamp t, const std::string& locale, const std::string& todayLabel,
+                               const std::string& yesterdayLabel);
+std::string formatDaySectionLabel(Timestamp t, const std::string& locale, const std::string& todayLabel,
+                                  const std::string& yesterdayLabel);
+std::string formatSeenStatus(bool driving, const AppLocalizations& l10n, std::optional<Timestamp> lastSeen,
+                             const std::string& locale, bool online);
+std::string formatPeoplePresenceLabel(bool driving, const AppLocalizations& l10n,
+                                      std::optional<Timestamp> lastSeen, const std::string& locale, bool online);
+
+}  // namespace vantrel

@@ -1,0 +1,331 @@
+#include "application/core/transport/api_client.h"
+
+#include <glib.h>
+
+#include <filesystem>
+
+#include "application/core/transport/app_version.h"
+#include "application/core/transport/media_urls.h"
+#include "application/core/transport/server_config.h"
+#include "application/core/diagnostics/device_issue_log.h"
+#include "application/core/diagnostics/live_perf_monitor.h"
+#include "platform/async/clock.h"
+
+namespace vantrel {
+
+using platform::Task;
+using platform::http::FailureKind;
+using platform::http::Request;
+using platform::http::RequestFailure;
+using platform::http::Response;
+
+namespace {
+
+bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+
+std::string trim(const std::string& s) {
+  const char* ws = " \t\r\n\f\v";
+  auto b = s.find_first_not_of(ws);
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+
+// JSON keys in the order given, sent as a JSON body.
+void setOrderedJsonBody(Request& r, const nlohmann::ordered_json& body) {
+  r.rawBody = body.dump();
+  r.headers["Content-Type"] = "application/json";
+}
+
+// A multipart body can be sent only once; the retry builds a new one from the upload extras.
+std::shared_ptr<platform::http::MultipartBody> rebuildMultipart(const Request& r) {
+  auto path = platform::http::json::optString(r.extras, "uploadFilePath");
+  if (!path || path->empty()) return nullptr;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(*path, ec)) return nullptr;
+  const auto size = std::filesystem::file_size(*path, ec);
+  if (ec || size == 0) return nullptr;
+  std::string name = trim(platform::http::json::optString(r.extras, "uploadFileName").value_or(""));
+  if (name.empty()) name = path->substr(path->rfind('/') == std::string::npos ? 0 : path->rfind('/') + 1);
+  return std::make_shared<platform::http::MultipartBody>(platform::http::MultipartBody::fromFile("file", *path, name));
+}
+
+void safely(const std::function<void()>& fn) {
+  if (!fn) return;
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    g_warning("ApiClient callback failed: %s", e.what());
+  }
+}
+
+}  // namespace
+
+std::string toString(RefreshOutcome o) {
+  switch (o) {
+    case RefreshOutcome::success: return "RefreshOutcome.success";
+    case RefreshOutcome::invalid: return "RefreshOutcome.invalid";
+    case RefreshOutcome::transient: return "RefreshOutcome.transient";
+  }
+  return "RefreshOutcome.transient";
+}
+
+class ApiInterceptor : public platform::http::Interceptor {
+ public:
+  explicit ApiInterceptor(std::weak_ptr<ApiClient> api) : api_(std::move(api)) {}
+
+  Task<void> onRequest(Request& r) override {
+    auto api = api_.lock();
+    if (!api) co_return;
+    if (api->isNetworkPaused && api->isNetworkPaused() && !ApiClient::isAllowedWhilePaused(r)) {
+      r.extras["pausedReject"] = true;
+      throw RequestFailure(r, std::nullopt, FailureKind::connectionError, "", "Network paused");
+    }
+    // The bearer goes to the server's own origin only, never to a host named in message data.
+    if (api->accessToken_ && sameOrigin(r.fullUrl(), api->baseUrl_)) {
+      r.headers["Authorization"] = "Bearer " + *api->accessToken_;
+    }
+    r.headers["X-App-Version"] = appVersion();
+    r.extras["perfStartUs"] = static_cast<std::int64_t>(g_get_monotonic_time());
+    co_return;
+  }
+
+  void onResponse(const Request& r, Response&) override {
+    auto it = r.extras.find("perfStartUs");
+    if (it != r.extras.end() && it->is_number_integer()) {
+      LivePerfMonitor::recordApiMs((g_get_monotonic_time() - it->get<std::int64_t>()) / 1000);
+    }
+  }
+
+  Task<Response> onError(RequestFailure f) override {
+    auto api = api_.lock();
+    if (!api) throw f;
+    const auto status = f.status();
+    if (status == 426 && api->onClientCutoff) {
+      try {
+        api->onClientCutoff(f);
+      } catch (const std::exception& e) {
+        g_warning("client cutoff callback failed: %s", e.what());
+      }
+    }
+    const bool authPath = contains(f.request.path, "/api/auth/");
+    if (status == 401 && !f.request.extraIsTrue("retried") && !authPath && api->refreshToken_ &&
+        sameOrigin(f.request.fullUrl(), api->baseUrl_)) {
+      auto refresh = api->tryRefresh();
+      const RefreshOutcome outcome = co_await std::move(refresh);
+      if (outcome == RefreshOutcome::success) {
+        Request retry = f.request;
+        retry.extras["retried"] = true;
+        retry.headers["Authorization"] = "Bearer " + api->accessToken_.value_or("");
+        if (retry.multipart) {
+          retry.multipart = rebuildMultipart(retry);
+          if (!retry.multipart) {
+            safely(api->onAuthInvalid);
+            throw f;
+          }
+        }
+        std::optional<Response> answer;
+        try {
+          auto resend = api->http_.send(std::move(retry));
+          answer = co_await std::move(resend);
+        } catch (const RequestFailure&) {
+          // The first 401 is what the caller sees.
+        }
+        if (answer) co_return std::move(*answer);
+      } else if (outcome == RefreshOutcome::invalid) {
+        safely(api->onAuthInvalid);
+      } else {
+        safely(api->onTransientNetworkFailure);
+      }
+    } else if (!authPath && isTransientNetworkError(f)) {
+      safely(api->onTransientNetworkFailure);
+    }
+    if (!f.request.extraIsTrue("pausedReject")) DeviceIssueLog::recordApiError(f);
+    throw f;
+  }
+
+ private:
+  std::weak_ptr<ApiClient> api_;
+};
+
+std::shared_ptr<ApiClient> ApiClient::create() { return std::shared_ptr<ApiClient>(new ApiClient()); }
+
+void ApiClient::configure(std::optional<std::string> accessToken, std::optional<std::string> refreshToken) {
+  baseUrl_ = serverBaseUrl();
+  while (!baseUrl_.empty() && baseUrl_.back() == '/') baseUrl_.pop_back();
+  accessToken_ = std::move(accessToken);
+  refreshToken_ = std::move(refreshToken);
+  auto& o = http_.options();
+  o.baseUrl = baseUrl_;
+  o.connectTimeout = kConnectTimeout;
+  o.receiveTimeout = kReceiveTimeout;
+  o.sendTimeout = std::chrono::milliseconds(0);
+  http_.clearInterceptors();
+  http_.addInterceptor(std::make_shared<ApiInterceptor>(weak_from_this()));
+}
+
+bool ApiClient::isAllowedWhilePaused(const Request& r) {
+  if (r.extraIsTrue("allowWhenPaused")) return true;
+  const std::string& p = r.path;
+  const std::string me = "/api/auth/me";
+  if (p == me || (p.size() >= me.size() && p.compare(p.size() - me.size(), me.size(), me) == 0)) return true;
+  return contains(p, "/api/auth/refresh") || contains(p, "/api/personal-vault") || contains(p, "/api/media/upload") ||
+         contains(p, "/api/media-bank");
+}
+
+std::map<std::string, std::string> ApiClient::authHeaders() const {
+  if (!accessToken_) return {};
+  return {{"Authorization", "Bearer " + *accessToken_}};
+}
+
+std::map<std::string, std::string> ApiClient::authHeadersFor(const std::string& url) const {
+  if (!sameOrigin(url, baseUrl_)) return {};
+  return authHeaders();
+}
+
+Task<RefreshOutcome> ApiClient::tryRefresh() {
+  if (!refreshToken_) return platform::readyTask(RefreshOutcome::invalid);
+  return refreshFlight_.run([self = shared_from_this()] { return runRefresh(self); });
+}
+
+Task<RefreshOutcome> ApiClient::runRefresh(std::shared_ptr<ApiClient> self) {
+  // A bare client: no pause gate, no nested refresh, no issue log.
+  platform::http::ClientOptions options;
+  options.baseUrl = self->baseUrl_;
+  options.connectTimeout = kConnectTimeout;
+  options.receiveTimeout = kReceiveTimeout;
+  options.headers["X-App-Version"] = appVersion();
+  platform::http::Client bare(options);
+
+  nlohmann::ordered_json body;
+  body["refreshToken"] = self->refreshToken_.value_or("");
+  for (const auto& [k, v] : self->devicePayload_) body[k] = v;
+  Request r = bare.makeRequest(platform::http::Method::post, "/api/auth/refresh", {});
+  setOrderedJsonBody(r, body);
+
+  std::optional<Response> answer;
+  std::optional<int> refusedStatus;
+  try {
+    auto sent = bare.send(std::move(r));
+    answer = co_await std::move(sent);
+  } catch (const RequestFailure& f) {
+    refusedStatus = f.status().value_or(0);
+  } catch (...) {
+    refusedStatus = 0;
+  }
+  if (!answer) co_return (refusedStatus == 401 || refusedStatus == 403) ? RefreshOutcome::invalid : RefreshOutcome::transient;
+
+  auto access = platform::http::json::optString(answer->data, "accessToken");
+  if (!access) co_return RefreshOutcome::transient;
+  if (auto refresh = platform::http::json::optString(answer->data, "refreshToken"); refresh && !refresh->empty()) {
+    self->refreshToken_ = *refresh;
+  }
+  auto sessionId = platform::http::json::optString(answer->data, "sessionId");
+  self->accessToken_ = *access;
+  if (self->onTokensRefreshed) {
+    bool failed = false;
+    try {
+      auto stored = self->onTokensRefreshed(*access, self->refreshToken_, sessionId);
+      co_await std::move(stored);
+    } catch (...) {
+      failed = true;
+    }
+    if (failed) co_return RefreshOutcome::transient;
+  }
+  co_return RefreshOutcome::success;
+}
+
+std::string ApiClient::mediaUrl(const std::string& ref, bool withToken) const {
+  return mediaUrlFor(baseUrl_, ref, withToken ? accessToken_ : std::nullopt);
+}
+
+std::optional<std::string> ApiClient::networkImageUrl(const std::optional<std::string>& ref) const {
+  return networkImageUrlFor(baseUrl_, ref);
+}
+
+Task<std::string> ApiClient::signedMediaUrl(std::string ref) { return runSignedMediaUrl(shared_from_this(), std::move(ref)); }
+
+Task<std::string> ApiClient::runSignedMediaUrl(std::shared_ptr<ApiClient> self, std::string ref) {
+  if (ref.empty() || !isServerMediaReference(ref)) co_return ref;
+  const std::string absolute = isAbsoluteHttpUrl(ref) ? ref : self->baseUrl_ + ref;
+  const std::string key = absolute.substr(0, absolute.find('?'));
+  const auto now = platform::clock().wallNow();
+  if (auto it = self->signedUrlCache_.find(key); it != self->signedUrlCache_.end() && it->second.expiresAt > now) {
+    co_return it->second.url;
+  }
+  std::optional<std::string> url;
+  try {
+    // Calls are made outside co_await expressions: GCC 12 mishandles literals and by-value
+    // arguments there when the awaited task fails.
+    const std::string signPath = "/api/media/sign";
+    nlohmann::json body = {{"path", ref}};
+    auto call = self->http_.post(signPath, std::move(body));
+    auto answer = co_await std::move(call);
+    url = platform::http::json::optString(answer.data, "url");
+  } catch (...) {
+    url.reset();
+  }
+  if (!url || url->empty()) co_return self->mediaUrl(ref, true);
+  std::string signedUrl = url->rfind("http", 0) == 0 ? *url : self->baseUrl_ + *url;
+
+  auto expiresAt = platform::clock().wallNow() + std::chrono::seconds(240);
+  if (GUri* uri = g_uri_parse(signedUrl.c_str(), G_URI_FLAGS_NONE, nullptr)) {
+    if (const char* query = g_uri_get_query(uri)) {
+      if (GHashTable* params = g_uri_parse_params(query, -1, "&", G_URI_PARAMS_NONE, nullptr)) {
+        if (auto* exp = static_cast<const char*>(g_hash_table_lookup(params, "exp"))) {
+          gint64 seconds = 0;
+          if (g_ascii_string_to_signed(exp, 10, G_MININT64, G_MAXINT64, &seconds, nullptr)) {
+            expiresAt = std::chrono::system_clock::time_point(std::chrono::seconds(seconds)) - std::chrono::seconds(30);
+          }
+        }
+        g_hash_table_unref(params);
+      }
+    }
+    g_uri_unref(uri);
+  }
+  self->signedUrlCache_[key] = SignedEntry{signedUrl, expiresAt};
+  co_return signedUrl;
+}
+
+Task<nlohmann::json> ApiClient::pinConversationMessage(std::string conversationId, std::string messageId,
+                                                       std::optional<std::string> messageType,
+                                                       std::optional<std::string> preview,
+                                                       std::optional<std::string> thumbUrl) {
+  nlohmann::ordered_json body;
+  body["messageId"] = messageId;
+  if (preview) body["preview"] = *preview;
+  if (messageType) body["messageType"] = *messageType;
+  if (thumbUrl) body["thumbUrl"] = *thumbUrl;
+  Request r = http_.makeRequest(platform::http::Method::put, "/api/conversations/" + conversationId + "/pin", {});
+  setOrderedJsonBody(r, body);
+  auto call = http_.send(std::move(r));
+  auto answer = co_await std::move(call);
+  co_return platform::http::json::objectOrEmpty(answer.data, "conversation");
+}
+
+Task<nlohmann::json> ApiClient::unpinConversationMessage(std::string conversationId) {
+  std::string path = "/api/conversations/" + conversationId + "/pin";
+  auto call = http_.del(std::move(path));
+  auto answer = co_await std::move(call);
+  co_return platform::http::json::objectOrEmpty(answer.data, "conversation");
+}
+
+Task<std::string> ApiClient::translateMessage(std::string conversationId, std::string messageId, std::string targetLocale) {
+  platform::http::RequestOptions o;
+  o.receiveTimeout = kModelReceiveTimeout;
+  std::string path = "/api/conversations/" + conversationId + "/messages/" + messageId + "/translate";
+  nlohmann::json body = {{"targetLocale", targetLocale}};
+  auto call = http_.post(std::move(path), std::move(body), std::move(o));
+  auto answer = co_await std::move(call);
+  co_return trim(platform::http::json::optString(answer.data, "translation").value_or(""));
+}
+
+Task<std::string> ApiClient::transcribeMessage(std::string conversationId, std::string messageId) {
+  platform::http::RequestOptions o;
+  o.receiveTimeout = kModelReceiveTimeout;
+  std::string path = "/api/conversations/" + conversationId + "/messages/" + messageId + "/transcribe";
+  auto call = http_.post(std::move(path), std::nullopt, std::move(o));
+  auto answer = co_await std::move(call);
+  co_return trim(platform::http::json::optString(answer.data, "transcript").value_or(""));
+}
+
+}  // namespace vantrel

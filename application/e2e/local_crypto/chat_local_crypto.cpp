@@ -1,0 +1,178 @@
+#include "application/e2e/local_crypto/chat_local_crypto.h"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <vector>
+
+#include <glib.h>
+
+namespace vantrel {
+
+namespace {
+
+constexpr size_t kNonceBytes = 12;
+constexpr size_t kTagBytes = 16;
+
+constexpr char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string base64Encode(const uint8_t* data, size_t n) {
+  std::string out;
+  out.reserve((n + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 2 < n; i += 3) {
+    uint32_t v = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
+    out += kB64[(v >> 18) & 63];
+    out += kB64[(v >> 12) & 63];
+    out += kB64[(v >> 6) & 63];
+    out += kB64[v & 63];
+  }
+  if (i < n) {
+    uint32_t v = data[i] << 16;
+    if (i + 1 < n) v |= data[i + 1] << 8;
+    out += kB64[(v >> 18) & 63];
+    out += kB64[(v >> 12) & 63];
+    out += i + 1 < n ? kB64[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+int b64Value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+// Strict standard base64 (padding optional); nullopt on any other character.
+std::optional<std::vector<uint8_t>> base64Decode(std::string_view s) {
+  while (!s.empty() && s.back() == '=') s.remove_suffix(1);
+  if (s.size() % 4 == 1) return std::nullopt;
+  std::vector<uint8_t> out;
+  out.reserve(s.size() * 3 / 4);
+  uint32_t acc = 0;
+  int bits = 0;
+  for (char c : s) {
+    int v = b64Value(c);
+    if (v < 0) return std::nullopt;
+    acc = (acc << 6) | static_cast<uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<uint8_t>((acc >> bits) & 0xff));
+    }
+  }
+  return out;
+}
+
+const EVP_CIPHER* aes256gcm() {
+  // Fetched once: OpenSSL 3 would otherwise look the cipher up again on every init.
+  static EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
+  return cipher;
+}
+
+std::atomic<uint64_t> nextInstanceId{1};
+
+// Per thread, contexts that already hold one sealer's key schedule; only the nonce changes per
+// value. Keyed by instance id, never by address, so a new sealer never meets an old key.
+struct ThreadContexts {
+  uint64_t owner = 0;
+  EVP_CIPHER_CTX* enc = nullptr;
+  EVP_CIPHER_CTX* dec = nullptr;
+  ~ThreadContexts() {
+    EVP_CIPHER_CTX_free(enc);
+    EVP_CIPHER_CTX_free(dec);
+  }
+};
+
+ThreadContexts& contextsFor(uint64_t id, const uint8_t* key) {
+  thread_local ThreadContexts t;
+  if (t.owner != id) {
+    t.owner = 0;
+    if (!t.enc) t.enc = EVP_CIPHER_CTX_new();
+    if (!t.dec) t.dec = EVP_CIPHER_CTX_new();
+    if (!t.enc || !t.dec || !aes256gcm() ||
+        EVP_EncryptInit_ex2(t.enc, aes256gcm(), key, nullptr, nullptr) != 1 ||
+        EVP_DecryptInit_ex2(t.dec, aes256gcm(), key, nullptr, nullptr) != 1)
+      throw std::runtime_error("AES-GCM set-up failed");
+    t.owner = id;
+  }
+  return t;
+}
+
+}  // namespace
+
+ChatLocalCrypto::ChatLocalCrypto(const Key& key, bool provisional)
+    : key_(key), provisional_(provisional), instanceId_(nextInstanceId.fetch_add(1)) {}
+
+ChatLocalCrypto::~ChatLocalCrypto() { OPENSSL_cleanse(key_.data(), key_.size()); }
+
+std::shared_ptr<ChatLocalCrypto> ChatLocalCrypto::withKey(const Key& key, bool provisional) {
+  return std::make_shared<ChatLocalCrypto>(key, provisional);
+}
+
+ChatLocalCrypto::Key ChatLocalCrypto::randomKey() {
+  Key k{};
+  if (RAND_bytes(k.data(), static_cast<int>(k.size())) != 1) throw std::runtime_error("RAND_bytes failed");
+  return k;
+}
+
+std::string ChatLocalCrypto::sealNow(std::string_view text) const {
+  if (text.empty()) return std::string();
+  uint8_t nonce[kNonceBytes];
+  if (RAND_bytes(nonce, sizeof nonce) != 1) throw std::runtime_error("RAND_bytes failed");
+  EVP_CIPHER_CTX* ctx = contextsFor(instanceId_, key_.data()).enc;
+  std::vector<uint8_t> out(text.size() + kTagBytes);
+  int len = 0, fin = 0;
+  if (EVP_EncryptInit_ex2(ctx, nullptr, nullptr, nonce, nullptr) != 1 ||
+      EVP_EncryptUpdate(ctx, out.data(), &len, reinterpret_cast<const uint8_t*>(text.data()),
+                        static_cast<int>(text.size())) != 1 ||
+      EVP_EncryptFinal_ex(ctx, out.data() + len, &fin) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, kTagBytes, out.data() + len + fin) != 1) {
+    throw std::runtime_error("AES-GCM seal failed");
+  }
+  out.resize(static_cast<size_t>(len + fin) + kTagBytes);
+  std::string s(kPrefix);
+  s += base64Encode(nonce, sizeof nonce);
+  s += ':';
+  s += base64Encode(out.data(), out.size());
+  return s;
+}
+
+std::optional<std::string> ChatLocalCrypto::tryOpenNow(std::string_view text) const {
+  if (text.substr(0, kPrefix.size()) != kPrefix) return std::string(text);
+  std::string_view rest = text.substr(kPrefix.size());
+  size_t colon = rest.find(':');
+  if (colon == std::string_view::npos) return std::string(text);
+  auto nonce = base64Decode(rest.substr(0, colon));
+  auto sealed = base64Decode(rest.substr(colon + 1));
+  if (sealed && sealed->size() <= kTagBytes) return std::string(text);
+  if (!nonce || !sealed || nonce->size() != kNonceBytes) return std::nullopt;
+
+  EVP_CIPHER_CTX* ctx = nullptr;
+  try {
+    ctx = contextsFor(instanceId_, key_.data()).dec;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  size_t ctLen = sealed->size() - kTagBytes;
+  std::string plain(ctLen, '\0');
+  int len = 0, fin = 0;
+  if (EVP_DecryptInit_ex2(ctx, nullptr, nullptr, nonce->data(), nullptr) != 1 ||
+      EVP_DecryptUpdate(ctx, reinterpret_cast<uint8_t*>(plain.data()), &len, sealed->data(),
+                        static_cast<int>(ctLen)) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, kTagBytes, sealed->data() + ctLen) != 1 ||
+      EVP_DecryptFinal_ex(ctx, reinterpret_cast<uint8_t*>(plain.data()) + len, &fin) != 1) {
+    return std::nullopt;
+  }
+  plain.resize(static_cast<size_t>(len + fin));
+  if (!g_utf8_validate(plain.data(), static_cast<gssize>(plain.size()), nullptr)) return std::nullopt;
+  return plain;
+}
+
+}  // namespace vantrel

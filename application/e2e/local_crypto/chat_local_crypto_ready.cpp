@@ -1,0 +1,93 @@
+// Loading the sealing key and the process-wide instance.
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+
+#include "application/e2e/local_crypto/chat_local_crypto.h"
+#include "application/e2e/local_crypto/sealing_key_source.h"
+#include "platform/async/single_flight.h"
+
+#include <glib.h>
+
+namespace vantrel {
+
+namespace {
+
+struct ProcessSealer {
+  std::shared_ptr<SealingKeySource> source;
+  std::shared_ptr<ChatLocalCrypto> instance;
+  platform::SingleFlight<std::shared_ptr<ChatLocalCrypto>> loading;
+};
+
+ProcessSealer& process() {
+  static ProcessSealer p;
+  return p;
+}
+
+std::optional<ChatLocalCrypto::Key> decodeKey(const std::string& b64) {
+  gsize len = 0;
+  guchar* raw = g_base64_decode(b64.c_str(), &len);
+  std::optional<ChatLocalCrypto::Key> key;
+  if (raw && len == std::tuple_size_v<ChatLocalCrypto::Key>) {
+    key.emplace();
+    std::copy(raw, raw + len, key->begin());
+  }
+  if (raw) {
+    memset(raw, 0, len);
+    g_free(raw);
+  }
+  return key;
+}
+
+std::string encodeKey(const ChatLocalCrypto::Key& key) {
+  gchar* s = g_base64_encode(key.data(), key.size());
+  std::string out(s);
+  memset(s, 0, out.size());
+  g_free(s);
+  return out;
+}
+
+}  // namespace
+
+platform::Task<std::shared_ptr<ChatLocalCrypto>> ChatLocalCrypto::load(SealingKeySource& source) {
+  auto stored = co_await source.read(kKeyName);
+  if (stored && !stored->empty()) {
+    if (auto key = decodeKey(*stored)) co_return withKey(*key, source.isMemoryOnly(kKeyName));
+    g_warning("ChatLocalCrypto: the stored local key is unreadable; a new key replaces it");
+  }
+  Key key = randomKey();
+  co_await source.write(kKeyName, encodeKey(key));
+  // Written while the keyring is locked, the key lives in memory only: mark it provisional.
+  co_return withKey(key, source.isMemoryOnly(kKeyName));
+}
+
+platform::Task<std::shared_ptr<ChatLocalCrypto>> ChatLocalCrypto::ensureReady() {
+  auto& p = process();
+  if (p.instance) co_return p.instance;
+  co_return co_await p.loading.run([]() -> platform::Task<std::shared_ptr<ChatLocalCrypto>> {
+    auto& p = process();
+    if (p.instance) co_return p.instance;
+    if (!p.source) p.source = makeSecureStorageKeySource();
+    auto source = p.source;
+    auto made = co_await load(*source);
+    p.instance = made;
+    co_return made;
+  });
+}
+
+std::shared_ptr<ChatLocalCrypto> ChatLocalCrypto::current() { return process().instance; }
+
+void ChatLocalCrypto::setProcessKeySource(std::shared_ptr<SealingKeySource> source) {
+  process().source = std::move(source);
+}
+
+void ChatLocalCrypto::resetProcessInstanceForTesting() { process().instance.reset(); }
+
+platform::Task<std::string> ChatLocalCrypto::seal(std::string text) const { co_return sealNow(text); }
+
+platform::Task<std::optional<std::string>> ChatLocalCrypto::tryOpen(std::string text) const {
+  co_return tryOpenNow(text);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,99 @@
+#include "application/models/social/conversation.h"
+
+#include "application/models/common/json_fields.h"
+
+namespace vantrel {
+namespace {
+
+using detail::JsonFields;
+
+Conversation read(const JsonFields& f) {
+  Conversation c;
+  c.id = f.requireText("id");
+  c.type = f.requireText("type");
+  c.members = f.textList("members", /*required=*/true);
+  c.name = f.optText("name");
+  c.avatarUrl = f.optText("avatarUrl");
+  c.admins = f.textList("admins");
+  c.createdBy = f.textOr("createdBy", "");
+  c.lastMessageAt = f.lenientTime("lastMessageAt");
+  c.lastMessagePreview = f.optText("lastMessagePreview");
+  c.lastMessageType = f.optText("lastMessageType");
+  if (const auto* e = f.optObject("lastMessageEmoji")) c.lastMessageEmoji = f.nested<ConversationLastMessageEmoji>(*e);
+  if (const auto* s = f.optObject("lastMessageSticker")) {
+    JsonFields sticker(*s, "Conversation.lastMessageSticker", false);
+    sticker.optText("packId");
+    sticker.optText("file");
+    sticker.optText("url");
+  }
+  c.unreadCount = f.optWhole("unreadCount").value_or(0);
+  c.e2eEnabled = f.boolOr("e2eEnabled", false);
+  c.e2eEnabledAt = f.lenientTime("e2eEnabledAt");
+  c.e2eVersion = f.optWhole("e2eVersion");
+  c.e2eOptOut = f.boolOr("e2eOptOut", false);
+  c.hiddenFromChats = f.boolOr("hiddenFromChats", false);
+  c.clearedAt = f.lenientTime("clearedAt");
+  c.pinnedMessageId = f.optText("pinnedMessageId");
+  c.pinnedBy = f.optText("pinnedBy");
+  c.pinnedAt = f.lenientTime("pinnedAt");
+  c.pinnedPreview = f.optText("pinnedPreview");
+  c.pinnedMessageType = f.optText("pinnedMessageType");
+  c.pinnedThumbUrl = f.optText("pinnedThumbUrl");
+  c.pinnedSenderId = f.optText("pinnedSenderId");
+  return c;
+}
+
+}  // namespace
+
+Conversation Conversation::fromJson(const nlohmann::json& j) { return read({j, "Conversation", false}); }
+Conversation Conversation::fromJson(nlohmann::json&& j) { return read({j, "Conversation", true}); }
+
+Conversation Conversation::copyWith(const Changes& changes) const& {
+  Conversation c = *this;
+  if (changes.unreadCount) c.unreadCount = *changes.unreadCount;
+  return c;
+}
+
+Conversation Conversation::copyWith(const Changes& changes) && {
+  Conversation c = std::move(*this);
+  if (changes.unreadCount) c.unreadCount = *changes.unreadCount;
+  return c;
+}
+
+nlohmann::ordered_json Conversation::toJson() const {
+  nlohmann::ordered_json j = nlohmann::ordered_json::object();
+  auto put = [&j](const char* key, const auto& v) {
+    if (v) j[key] = *v;
+  };
+  auto putTime = [&j](const char* key, const std::optional<Timestamp>& t) {
+    if (t) j[key] = formatIsoTime(*t);
+  };
+  j["id"] = id;
+  j["type"] = type;
+  j["members"] = members;
+  put("name", name);
+  put("avatarUrl", avatarUrl);
+  j["admins"] = admins;
+  j["createdBy"] = createdBy;
+  putTime("lastMessageAt", lastMessageAt);
+  put("lastMessagePreview", lastMessagePreview);
+  put("lastMessageType", lastMessageType);
+  if (lastMessageEmoji) j["lastMessageEmoji"] = lastMessageEmoji->toJson();
+  j["unreadCount"] = unreadCount;
+  j["e2eEnabled"] = e2eEnabled;
+  putTime("e2eEnabledAt", e2eEnabledAt);
+  put("e2eVersion", e2eVersion);
+  j["e2eOptOut"] = e2eOptOut;
+  j["hiddenFromChats"] = hiddenFromChats;
+  putTime("clearedAt", clearedAt);
+  put("pinnedMessageId", pinnedMessageId);
+  put("pinnedBy", pinnedBy);
+  putTime("pinnedAt", pinnedAt);
+  put("pinnedPreview", pinnedPreview);
+  put("pinnedMessageType", pinnedMessageType);
+  put("pinnedThumbUrl", pinnedThumbUrl);
+  put("pinnedSenderId", pinnedSenderId);
+  return j;
+}
+
+}  // namespace vantrel

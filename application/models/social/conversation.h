@@ -1,0 +1,62 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "application/models/chat/conversation_last_message_emoji.h"
+#include "application/models/common/json_time.h"
+
+namespace vantrel {
+
+// A direct or group conversation as the conversation list and the chat screen see it.
+// A plain value: see README.md. All times are lenient: unparsable text reads as none.
+struct Conversation {
+  std::string id;
+  std::string type;                  // "direct" or "group"
+  std::vector<std::string> members;  // user ids, the signed-in user included
+  std::optional<std::string> name;
+  std::optional<std::string> avatarUrl;
+  std::vector<std::string> admins;
+  std::string createdBy;
+  std::optional<Timestamp> lastMessageAt;
+  std::optional<std::string> lastMessagePreview;
+  std::optional<std::string> lastMessageType;
+  std::optional<ConversationLastMessageEmoji> lastMessageEmoji;
+  std::int64_t unreadCount = 0;
+  bool e2eEnabled = false;
+  std::optional<Timestamp> e2eEnabledAt;
+  std::optional<std::int64_t> e2eVersion;
+  bool e2eOptOut = false;  // the automatic enabling of end-to-end encryption skips it
+  bool hiddenFromChats = false;
+  std::optional<Timestamp> clearedAt;
+  std::optional<std::string> pinnedMessageId;
+  std::optional<std::string> pinnedBy;
+  std::optional<Timestamp> pinnedAt;
+  std::optional<std::string> pinnedPreview;
+  std::optional<std::string> pinnedMessageType;
+  std::optional<std::string> pinnedThumbUrl;
+  std::optional<std::string> pinnedSenderId;
+
+  // The one change made to a parsed conversation.
+  struct Changes {
+    std::optional<std::int64_t> unreadCount;
+  };
+
+  // Requires `id`, `type` and a `members` list; `unreadCount` and `e2eVersion` must be whole
+  // numbers. A `lastMessageSticker` object is checked (text or null fields) but not kept.
+  static Conversation fromJson(const nlohmann::json& j);
+  static Conversation fromJson(nlohmann::json&& j);
+  // The snapshot form: every field in declaration order, absent when none; fromJson reads it back.
+  nlohmann::ordered_json toJson() const;
+
+  Conversation copyWith(const Changes& changes) const&;
+  Conversation copyWith(const Changes& changes) &&;
+
+  bool isGroup() const { return type == "group"; }
+  bool hasPinnedMessage() const { return pinnedMessageId && !pinnedMessageId->empty(); }
+};
+
+}  // namespace vantrel

@@ -1,0 +1,135 @@
+#include "application/screens/shell/splash_screen.h"
+
+#include <gdkmm/frameclock.h>
+#include <pangomm/layout.h>
+
+#include <cmath>
+
+#include "application/core/shell/layout_mode.h"
+#include "application/l10n/app_localizations.h"
+#include "application/widgets/shell/app_identity_icon.h"
+#include "packages/brennic_ui/assets_root.h"
+#include "packages/brennic_ui/bird_loader.h"
+
+namespace vantrel {
+
+namespace {
+double easeOut(double t) { return 1 - (1 - t) * (1 - t); }
+double easeOutCubic(double t) { return 1 - std::pow(1 - t, 3); }
+double easeOutBack(double t) {
+  const double c1 = 1.70158, c3 = c1 + 1;
+  return 1 + c3 * std::pow(t - 1, 3) + c1 * std::pow(t - 1, 2);
+}
+}  // namespace
+
+SplashScreen::Intro SplashScreen::introFor(bool ubuntuTouch) {
+  return ubuntuTouch ? Intro{420, 0.96, false} : Intro{720, 0.82, true};
+}
+double SplashScreen::fadeAt(double t) { return easeOut(std::clamp(t, 0.0, 1.0)); }
+double SplashScreen::scaleAt(double t, const Intro& intro) {
+  t = std::clamp(t, 0.0, 1.0);
+  double e = intro.overshoot ? easeOutBack(t) : easeOutCubic(t);
+  return intro.scaleFrom + (1 - intro.scaleFrom) * e;
+}
+
+SplashScreen::SplashScreen(AppIdentityOption identity, bool playIntro)
+    : identity_(std::move(identity)), intro_(introFor(isUbuntuTouchSession())) {
+  set_name("SplashScreen");
+  background_.signal_draw().connect(sigc::mem_fun(*this, &SplashScreen::drawBackground));
+  add(background_);
+  centre_.signal_draw().connect(sigc::mem_fun(*this, &SplashScreen::drawCentre));
+  add_overlay(centre_);
+  bird_ = std::make_unique<brennic_ui::BirdLoader>(64, AppLocalizations::of().splashStartingVantrel());
+  bird_->set_valign(Gtk::ALIGN_END);
+  bird_->set_margin_bottom(48);
+  add_overlay(*bird_);
+  loadIcon();
+  setProgress(playIntro ? 0 : 1);
+  if (playIntro) {
+    tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+      gint64 now = clock->get_frame_time();
+      if (!start_) start_ = now;
+      setProgress(static_cast<double>(now - start_) / 1000.0 / intro_.durationMs);
+      if (progress_ >= 1) {
+        tick_ = 0;
+        return false;
+      }
+      return true;
+    });
+  }
+  show_all();
+}
+
+SplashScreen::~SplashScreen() {
+  if (tick_) remove_tick_callback(tick_);
+}
+
+void SplashScreen::setIdentity(const AppIdentityOption& identity) {
+  identity_ = identity;
+  loadIcon();
+}
+
+void SplashScreen::loadIcon() {
+  // Decoded on a worker; the first frame shows the gradient and the name at once.
+  brennic_ui::loadPixbufInBackground(resolveAppAsset(identity_.iconFor(false)), 192, alive_,
+                                     [this](Glib::RefPtr<Gdk::Pixbuf> pb) {
+                                       icon_ = std::move(pb);
+                                       centre_.queue_draw();
+                                     });
+}
+
+void SplashScreen::setProgress(double t) {
+  progress_ = std::clamp(t, 0.0, 1.0);
+  bird_->set_opacity(fadeAt(progress_));
+  centre_.queue_draw();
+}
+
+bool SplashScreen::drawBackground(const Cairo::RefPtr<Cairo::Context>& cr) {
+  const double w = get_allocated_width(), h = get_allocated_height();
+  auto g = Cairo::LinearGradient::create(0, 0, w, h);
+  g->add_color_stop_rgb(0, 0xF3 / 255.0, 0xEE / 255.0, 0xFF / 255.0);
+  g->add_color_stop_rgb(0.55, 0xFB / 255.0, 0xFA / 255.0, 0xFF / 255.0);
+  g->add_color_stop_rgb(1, 0xEA / 255.0, 0xF3 / 255.0, 0xFE / 255.0);
+  cr->set_source(g);
+  cr->paint();
+  return false;
+}
+
+bool SplashScreen::drawCentre(const Cairo::RefPtr<Cairo::Context>& cr) {
+  const double w = centre_.get_allocated_width(), h = centre_.get_allocated_height();
+  const double fade = fadeAt(progress_), scale = scaleAt(progress_, intro_);
+  auto layout = centre_.create_pango_layout(identity_.displayName);
+  Pango::FontDescription font("Roboto, Noto Sans, Cantarell, sans-serif");
+  font.set_absolute_size(26 * PANGO_SCALE);
+  font.set_weight(Pango::WEIGHT_BOLD);
+  layout->set_font_description(font);
+  auto attrs = Pango::AttrList();
+  auto spacing = Pango::Attribute::create_attr_letter_spacing(static_cast<int>(0.2 * PANGO_SCALE));
+  attrs.insert(spacing);
+  layout->set_attributes(attrs);
+  int tw, th;
+  layout->get_pixel_size(tw, th);
+  const double groupH = 150 + 26 + th;
+  cr->save();
+  cr->translate(w / 2, h / 2);
+  cr->scale(scale, scale);
+  cr->translate(0, -groupH / 2);
+  cr->push_group();
+  // Halo: a 150 px radial glow of the primary violet.
+  auto halo = Cairo::RadialGradient::create(0, 75, 0, 0, 75, 75);
+  halo->add_color_stop_rgba(0, 0x7C / 255.0, 0x6F / 255.0, 0xF0 / 255.0, 0.16);
+  halo->add_color_stop_rgba(1, 0x7C / 255.0, 0x6F / 255.0, 0xF0 / 255.0, 0);
+  cr->arc(0, 75, 75, 0, 2 * M_PI);
+  cr->set_source(halo);
+  cr->fill();
+  drawRoundedIcon(cr, icon_, -48, 75 - 48, 96);
+  cr->move_to(-tw / 2.0, 150 + 26);
+  cr->set_source_rgba(0x1A / 255.0, 0x14 / 255.0, 0x30 / 255.0, 0.9);
+  layout->show_in_cairo_context(cr);
+  cr->pop_group_to_source();
+  cr->paint_with_alpha(fade);
+  cr->restore();
+  return false;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,52 @@
+#pragma once
+// What the user sees while the session starts: the identity's icon and name on a soft gradient,
+// growing in, with the bird loader at the bottom.
+#include <gdkmm/pixbuf.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/overlay.h>
+
+#include <memory>
+
+#include "application/core/shell/app_identity.h"
+
+namespace brennic_ui {
+class BirdLoader;
+}
+
+namespace vantrel {
+
+class SplashScreen : public Gtk::Overlay {
+ public:
+  SplashScreen(AppIdentityOption identity, bool playIntro);
+  ~SplashScreen() override;
+  void setIdentity(const AppIdentityOption& identity);
+  const AppIdentityOption& identity() const { return identity_; }
+
+  struct Intro {
+    double durationMs, scaleFrom;
+    bool overshoot;
+  };
+  static Intro introFor(bool ubuntuTouch);
+  // Opacity and scale at a point of the intro (t in 0..1).
+  static double fadeAt(double t);
+  static double scaleAt(double t, const Intro& intro);
+  double progress() const { return progress_; }
+
+ private:
+  bool drawBackground(const Cairo::RefPtr<Cairo::Context>& cr);
+  bool drawCentre(const Cairo::RefPtr<Cairo::Context>& cr);
+  void setProgress(double t);
+
+  AppIdentityOption identity_;
+  Intro intro_;
+  Gtk::DrawingArea background_, centre_;
+  std::unique_ptr<brennic_ui::BirdLoader> bird_;
+  Glib::RefPtr<Gdk::Pixbuf> icon_;
+  double progress_ = 1;
+  guint tick_ = 0;
+  gint64 start_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  void loadIcon();
+};
+
+}  // namespace vantrel

@@ -1,0 +1,155 @@
+#include "application/widgets/kit/app_theme.h"
+
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/settings.h>
+#include <gtkmm/stylecontext.h>
+
+namespace vantrel {
+
+AppColours lightAppColours() { return {}; }
+
+AppColours darkAppColours() {
+  AppColours c;
+  c.surface = "#211C33";
+  c.surfaceLow = "#1C182C";
+  c.surfaceContainer = "#262038";
+  c.surfaceHigh = "#2D2742";
+  c.surfaceHighest = "#342D4B";
+  c.page = "#17131F";
+  c.ink = "#F1EEFB";
+  c.dialogText = "#CFC8E4";
+  c.divider = "#2F2943";
+  c.muted = "#B2A9D6";
+  c.lilac = "#3A3252";
+  c.sheetTintA = "#2A2345";
+  c.sheetTintB = "#222A40";
+  c.sheetPicker = "#262038";
+  c.sheetCancel = "#2F2944";
+  c.cancelFill = "rgba(46,40,66,0.96)";
+  c.dark = true;
+  return c;
+}
+
+std::string appThemeCss(const AppColours& c) {
+  const std::string p = c.primary;
+  std::string css;
+  auto add = [&css](const std::string& s) { css += s + "\n"; };
+  // Instant transitions everywhere and no tooltips.
+  add("* { transition-duration: 0s; -gtk-icon-shadow: none; }");
+  add("tooltip, tooltip * { opacity: 0; background: transparent; border: none; box-shadow: none; }");
+  add(".vantrel-root, .app-page { background-color: " + c.page + "; color: " + c.ink +
+      "; font-family: Roboto, 'Noto Sans', Cantarell, sans-serif; font-size: 14px; }");
+  add(".app-bar { background-color: " + c.page + "; color: " + c.ink + "; padding: 10px 14px; min-height: 40px;"
+      " border-bottom: 1px solid " + c.divider + "; }");
+  add(".app-bar-title { font-size: 20px; font-weight: 700; color: " + c.ink + "; }");
+  add("button.app-bar-icon { background: transparent; border: none; box-shadow: none; border-radius: 14px;"
+      " min-width: 36px; min-height: 36px; color: " + c.ink + "; }");
+  add("button.app-bar-icon:hover { background-color: alpha(" + p + ", 0.08); }");
+  add(".card { background-color: " + c.surface + "; border-radius: 20px; }");
+  add("separator { background-color: " + c.divider + "; min-height: 1px; min-width: 1px; }");
+  add("button.filled { background-image: none; background-color: " + p + "; color: white; border: none;"
+      " border-radius: 16px; padding: 14px 22px; font-weight: 700; box-shadow: 0 2px 6px alpha(" + p + ", 0.28); }");
+  add("button.filled:hover { background-color: shade(" + p + ", 1.06); }");
+  add("button.filled:disabled { opacity: 0.45; }");
+  add("entry { border-radius: 14px; padding: 10px 14px; border: 1.2px solid " + c.lilac + "; background-color: " +
+      c.surface + "; color: " + c.ink + "; box-shadow: none; }");
+  add("entry:focus { border-color: " + p + "; }");
+  add("label.dim, .dim-label { color: " + c.muted + "; }");
+  // Empty state.
+  add(".empty-state-icon { color: " + p + "; }");
+  add(".empty-state-badge { color: white; background-color: " + c.secondary + "; border-radius: 50%;"
+      " border: 2px solid " + c.surface + "; padding: 3px; }");
+  add(".empty-state-title { font-size: 16px; font-weight: 700; color: " + c.ink + "; }");
+  add(".empty-state-message { font-size: 13.5px; color: " + c.muted + "; }");
+  // Dialogs.
+  add(".app-barrier { background-color: rgba(0,0,0,0.42); }");
+  add(".app-barrier.sheet { background-color: rgba(0,0,0,0.46); }");
+  add(".app-barrier.sheet-light { background-color: rgba(0,0,0,0.35); }");
+  add(".app-dialog-card { border-radius: 26px; padding: 22px 20px 20px 20px; border: 1.2px solid " + c.lilac +
+      "; box-shadow: 0 12px 28px alpha(" + p + ", 0.22); }");
+  add(".app-dialog-title { font-size: 18px; font-weight: 700; color: " + c.ink + "; }");
+  add(".app-dialog-message { font-size: 14px; font-weight: 500; color: " + c.muted + "; }");
+  add("button.app-action { border-radius: 16px; min-height: 48px; padding: 0 14px; font-size: 14.5px;"
+      " font-weight: 700; background-image: none; }");
+  add("button.app-action.cancel { background-color: " + c.cancelFill + "; color: " + c.muted +
+      "; border: 1.1px solid " + c.lilac + "; box-shadow: none; }");
+  add("button.app-action.primary { background-color: " + p + "; color: white; border: none;"
+      " box-shadow: 0 2px 5px alpha(" + p + ", 0.28); }");
+  add("button.app-action.destructive { background-color: " + c.danger + "; color: white; border: none;"
+      " box-shadow: 0 2px 5px alpha(" + c.danger + ", 0.35); }");
+  add("button.app-action.text { background-color: transparent; color: " + c.muted + "; border: none; box-shadow: none; }");
+  add("button.app-action:disabled label, button.app-action:disabled image { opacity: 0.45; }");
+  // Toasts.
+  add(".app-toast { background-color: " + c.snackBar + "; border-radius: 16px; padding: 5px;"
+      " box-shadow: 0 1px 2px 1px rgba(0,0,0,0.26); }");
+  add(".app-toast-text { color: white; font-size: 14px; font-weight: 500; padding: 0 10px; }");
+  // The floating bar of contexts outside the root overlay.
+  add("window.app-snack-bar { background-color: " + c.snackBar + "; border-radius: 16px; }");
+  add(".app-snack-bar-body { padding: 14px 16px; }");
+  add(".app-snack-bar-text { color: white; font-size: 14px; font-weight: 500; }");
+  // Bottom sheets.
+  add(".app-sheet-card { border: 1.2px solid " + c.lilac + "; box-shadow: 0 13px 30px alpha(" + p + ", 0.18); }");
+  add(".app-sheet-card.frosted { border-radius: 28px; background-image: linear-gradient(135deg, " + c.surface +
+      ", " + c.sheetTintA + ", " + c.sheetTintB + "); }");
+  add(".app-sheet-card.action-card { border-radius: 22px; background-image: linear-gradient(135deg, " + c.surface +
+      ", alpha(" + c.sheetTintA + ", 0.74)); }");
+  add(".app-sheet-card.picker { border-radius: 28px; background-image: linear-gradient(135deg, " + c.surface +
+      ", " + c.sheetPicker + "); }");
+  add(".app-sheet-handle { background-color: alpha(" + c.ink + ", 0.17); border-radius: 2px; min-width: 36px; min-height: 4px; }");
+  add("button.app-sheet-cancel { min-height: 52px; border-radius: 20px; background-image: none;"
+      " background-color: " + c.sheetCancel + "; border: 1px solid alpha(" + c.lilac + ", 0.85); color: " + c.muted +
+      "; font-size: 16px; font-weight: 700; box-shadow: none; }");
+  add("button.app-sheet-row { min-height: 48px; border-radius: 16px; background: transparent; border: none;"
+      " box-shadow: none; color: " + c.ink + "; font-weight: 500; }");
+  add("button.app-sheet-row:hover { background-color: alpha(" + p + ", 0.08); }");
+  // Painted kit pieces draw themselves; the button frame only takes the input.
+  add("button.glass-fab, button.pastel-icon-button { padding: 0; min-width: 0; min-height: 0; border: none;"
+      " background: none; box-shadow: none; }");
+  // Setup and home placeholders.
+  add(".setup-card { background-color: " + c.surface + "; border-radius: 28px; padding: 28px;"
+      " border: 1px solid " + c.lilac + "; box-shadow: 0 10px 30px alpha(" + p + ", 0.12); }");
+  add(".setup-title { font-size: 24px; font-weight: 700; color: " + c.ink + "; }");
+  add(".home-rail { background-color: " + c.surface + "; border-right: 1px solid " + c.divider + "; }");
+  add(".chat-tile { padding: 10px 12px; border-radius: 16px; }");
+  add(".chat-tile:hover { background-color: " + c.surfaceContainer + "; }");
+  add(".chat-tile-name { font-weight: 700; color: " + c.ink + "; }");
+  add(".chat-tile-preview { color: " + c.muted + "; font-size: 13px; }");
+  add(".avatar { border-radius: 50%; background-color: alpha(" + p + ", 0.16); color: " + p +
+      "; font-weight: 700; min-width: 44px; min-height: 44px; }");
+  return css;
+}
+
+AppTheme::AppTheme(AppColours c) : colours_(std::move(c)), provider_(Gtk::CssProvider::create()) {
+  provider_->load_from_data(appThemeCss(colours_));
+}
+
+const AppTheme& AppTheme::light(bool pageAnimationsEnabled) {
+  static const AppTheme* themes[2] = {nullptr, nullptr};
+  auto& t = themes[pageAnimationsEnabled ? 1 : 0];
+  if (!t) t = new AppTheme(lightAppColours());
+  return *t;
+}
+
+const AppTheme& AppTheme::dark() {
+  static const AppTheme* t = new AppTheme(darkAppColours());
+  return *t;
+}
+
+namespace {
+const AppTheme* gApplied = nullptr;
+}
+
+const AppTheme& AppTheme::applied() { return gApplied ? *gApplied : light(true); }
+
+void AppTheme::apply() const {
+  static Glib::RefPtr<Gtk::CssProvider> installed;
+  gApplied = this;
+  auto screen = Gdk::Screen::get_default();
+  if (!screen) return;
+  if (installed == provider_) return;
+  if (installed) Gtk::StyleContext::remove_provider_for_screen(screen, installed);
+  Gtk::StyleContext::add_provider_for_screen(screen, provider_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  installed = provider_;
+}
+
+}  // namespace vantrel

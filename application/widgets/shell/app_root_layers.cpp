@@ -1,0 +1,141 @@
+#include "application/widgets/shell/app_root_layers.h"
+
+#include <gtkmm/entry.h>
+#include <gtkmm/gesturemultipress.h>
+#include <gtkmm/textview.h>
+#include <gtkmm/window.h>
+
+#include <map>
+
+#include "application/widgets/shell/desktop_chrome.h"
+
+namespace vantrel {
+
+namespace {
+
+std::map<std::string, AppRootLayer>& layers() {
+  static std::map<std::string, AppRootLayer> m = {
+      {"KeyboardDismissScope", [](Gtk::Widget& c) -> Gtk::Widget& { return *Gtk::make_managed<KeyboardDismissScope>(c); }},
+      {"VantrelKeyboardHost", {}},
+      {"wrapUbuntuTouchUiScale", {}},
+      {"BiometricEnrollmentListener", {}},
+      {"E2eLinkShowCodeListener", {}},
+      {"PasswordResetRequestListener", {}},
+      {"LivePerfHudHost", {}},
+  };
+  return m;
+}
+
+std::function<bool()>& tapGuard() {
+  static std::function<bool()> g;
+  return g;
+}
+
+bool isTextField(GtkWidget* w) {
+  for (; w; w = gtk_widget_get_parent(w))
+    if (GTK_IS_ENTRY(w) || GTK_IS_TEXT_VIEW(w)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool setAppRootLayer(const std::string& name, AppRootLayer layer) {
+  auto it = layers().find(name);
+  if (it == layers().end()) return false;
+  it->second = std::move(layer);
+  return true;
+}
+
+Gtk::Widget& applyAppRootLayer(const std::string& name, Gtk::Widget& content) {
+  auto it = layers().find(name);
+  if (it == layers().end() || !it->second) return content;
+  return it->second(content);
+}
+
+PipVideoOverlay::PipVideoOverlay() {
+  set_name("PipVideoOverlay");
+  set_no_show_all(true);
+  set_halign(Gtk::ALIGN_END);
+  set_valign(Gtk::ALIGN_END);
+  hide();
+}
+
+KeyboardDismissScope::KeyboardDismissScope(Gtk::Widget& child) {
+  set_name("KeyboardDismissScope");
+  set_visible_window(false);
+  add(child);
+  // Capture phase: the scope sees the press before the widget under it handles it.
+  press_ = Gtk::GestureMultiPress::create(*this);
+  press_->set_propagation_phase(Gtk::PHASE_CAPTURE);
+  press_->signal_pressed().connect([this](int, double, double) {
+    auto* event = press_->get_last_event(press_->get_current_sequence());
+    GtkWidget* target = event ? gtk_get_event_widget(const_cast<GdkEvent*>(event)) : nullptr;
+    if (isTextField(target)) return;
+    if (tapGuard() && tapGuard()()) return;
+    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+    if (!window) return;
+    Gtk::Widget* focus = window->get_focus();
+    if (focus && isTextField(focus->gobj())) window->unset_focus();
+  });
+}
+
+KeyboardDismissScope::~KeyboardDismissScope() = default;
+
+void KeyboardDismissScope::setTapGuard(std::function<bool()> keepKeyboard) { tapGuard() = std::move(keepKeyboard); }
+
+AppPageWrapper::AppPageWrapper(Gtk::Widget& content, Environment env)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), content_(content), env_(env), desktopSlot_(Gtk::ORIENTATION_VERTICAL) {
+  set_name("AppPageWrapper");
+  Gtk::Widget* inner = &content_;
+  if (env_.lomiriMobile) {
+    inner = &applyAppRootLayer("KeyboardDismissScope", *inner);
+    if (env_.ubuntuTouchSession) inner = &applyAppRootLayer("VantrelKeyboardHost", *inner);
+  } else {
+    inner = &desktopSlot_;
+  }
+  // The video window on top of the pages, both filling the window.
+  pipStack_.add(*inner);
+  pipStack_.add_overlay(pip_);
+  Gtk::Widget* w = &pipStack_;
+  if (env_.lomiriMobile && env_.ubuntuTouchSession) w = &applyAppRootLayer("wrapUbuntuTouchUiScale", *w);
+  w = &applyAppRootLayer("BiometricEnrollmentListener", *w);
+  w = &applyAppRootLayer("E2eLinkShowCodeListener", *w);
+  w = &applyAppRootLayer("PasswordResetRequestListener", *w);
+  // Tooltips are off for the whole tree (the theme never shows them).
+  w = &applyAppRootLayer("LivePerfHudHost", *w);
+  pack_start(*w, Gtk::PACK_EXPAND_WIDGET);
+  setSignedIn(false);
+  show_all();
+}
+
+AppPageWrapper::~AppPageWrapper() {
+  releaseContent();
+  if (onDestroyed_) onDestroyed_();
+}
+
+void AppPageWrapper::releaseContent() {
+  if (released_) return;
+  released_ = true;
+  if (auto* parent = content_.get_parent()) static_cast<Gtk::Container*>(parent)->remove(content_);
+}
+
+void AppPageWrapper::setSignedIn(bool signedIn) {
+  if (env_.lomiriMobile || released_) return;
+  const bool wantChrome = !signedIn;
+  if (content_.get_parent() && (chrome_ != nullptr) == wantChrome) return;
+  if (auto* parent = content_.get_parent()) static_cast<Gtk::Container*>(parent)->remove(content_);
+  if (chrome_) {
+    desktopSlot_.remove(*chrome_);  // managed: goes with its last reference
+    chrome_ = nullptr;
+  }
+  if (wantChrome) {
+    chrome_ = Gtk::make_managed<DesktopChrome>(content_);
+    desktopSlot_.pack_start(*chrome_, Gtk::PACK_EXPAND_WIDGET);
+    chrome_->show();
+  } else {
+    desktopSlot_.pack_start(content_, Gtk::PACK_EXPAND_WIDGET);
+  }
+  content_.show();
+}
+
+}  // namespace vantrel

@@ -1,0 +1,39 @@
+#pragma once
+// One toast card: icon disc, text, slide in from the edge, slide out before it is removed.
+#include <gtkmm/eventbox.h>
+#include <gtkmm/revealer.h>
+#include <gtkmm/label.h>
+#include <functional>
+#include <string>
+
+#include "application/widgets/shell/app_toast.h"
+#include "platform/async/timer.h"
+
+namespace vantrel {
+
+class AppOverlayHost;
+
+class AppToastView : public Gtk::Revealer {
+ public:
+  AppToastView(const std::string& message, AppToastKind kind, bool preferTop, std::function<void()> onClose);
+  ~AppToastView() override;
+  void setOnClose(std::function<void()> fn) { onClose_ = std::move(fn); }
+  void attach(AppOverlayHost* host);
+  // Removes the entry at once (hide, replacement, tap).
+  void remove();
+  std::string text() const { return label_.get_text(); }
+  AppToastKind kind() const { return kind_; }
+  bool preferTop() const { return preferTop_; }
+
+ private:
+  AppToastKind kind_;
+  bool preferTop_;
+  std::function<void()> onClose_;
+  Gtk::Label label_;
+  AppOverlayHost* host_ = nullptr;
+  platform::Timer lifetime_, slideOut_;
+  Gtk::EventBox card_;
+  bool removed_ = false;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,231 @@
+#include "application/prefs_bootstrap.h"
+
+#include <gtest/gtest.h>
+
+#include "application/core/shell/app_identity.h"
+#include "application/core/chat/prefs/chat_prefs.h"
+#include "application/core/shell/layout_mode.h"
+#include "application/core/chat/prefs/page_animations.h"
+#include "application/core/shell/session_position.h"
+#include "application/core/shell/shell_hooks.h"
+#include "application/startup_prefs.h"
+#include "application/l10n/app_localizations.h"
+#include "platform/prefs/preferences.h"
+#include "support/test_env.h"
+
+using namespace vantrel;
+
+namespace {
+
+class BootstrapTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    prefs_ = std::make_unique<platform::prefs::Preferences>(dir_.path() / "prefs.json",
+                                                            platform::prefs::Preferences::Options{.writeInBackground = false});
+    previous_ = platform::prefs::Preferences::setInstanceForTesting(prefs_.get());
+    resetSessionPositionCacheForTesting();
+  }
+  void TearDown() override {
+    platform::prefs::Preferences::setInstanceForTesting(previous_);
+    preloadAppIdentityIndex(0);
+    preloadAppLayoutPreference(AppLayoutPreference::auto_);
+    preloadAppLanguage(AppLanguage::system);
+    preloadPageAnimations(true);
+    resetSessionPositionCacheForTesting();
+    startupPreloads() = {};
+    resetChatPreferencesForTesting();
+    shellHooks().hydrateHomePrefs = {};
+    shellHooks().hydrateInAppKeyboard = {};
+  }
+  testsupport::TempDir dir_;
+  std::unique_ptr<platform::prefs::Preferences> prefs_;
+  platform::prefs::Preferences* previous_ = nullptr;
+  platform::state::ProviderContainer container_;
+};
+
+}  // namespace
+
+TEST_F(BootstrapTest, RunsEveryStepInOrder) {
+  std::vector<int> trace;
+  platform::blockOn(bootstrapPrefsAndDesktopWindow(container_, &trace));
+  ASSERT_EQ(trace.size(), 29u);
+  for (int i = 0; i < 29; ++i) EXPECT_EQ(trace[i], i + 1);
+}
+
+TEST_F(BootstrapTest, FreshInstallGivesDefaultsAndWritesTheIdentity) {
+  platform::blockOn(bootstrapPrefsAndDesktopWindow(container_));
+  EXPECT_EQ(preloadedAppIdentityIndex(), 0);
+  EXPECT_EQ(prefs_->getInt("app_identity_index"), 0);
+  EXPECT_EQ(preloadedAppLayoutPreference(), AppLayoutPreference::auto_);
+  EXPECT_EQ(preloadedAppLanguage(), AppLanguage::system);
+  EXPECT_FALSE(preloadedOpenLastTabOnStart());
+  auto pos = platform::blockOn(loadSavedSessionPosition());
+  EXPECT_EQ(pos.homeTab, 0);
+  EXPECT_FALSE(pos.hasConversation());
+  EXPECT_TRUE(platform::blockOn(loadSavedRouteStack()).empty());
+}
+
+TEST_F(BootstrapTest, StoredValuesArePreloadedAndNormalised) {
+  prefs_->setInt("app_identity_index", 5);
+  prefs_->setString("app_layout_preference_v1", "desktop");
+  prefs_->setString("app_locale", "hu");
+  prefs_->setBool("open_last_tab_on_start", true);
+  prefs_->setInt("last_home_tab", 2);
+  prefs_->setString("last_conversation_id", "c1");
+  // The language notifier already exists: it is hydrated.
+  EXPECT_EQ(container_.read(appLocaleProvider), resolveAppLocale(AppLanguage::system, deviceLanguageCode()));
+  platform::blockOn(bootstrapPrefsAndDesktopWindow(container_));
+  EXPECT_EQ(preloadedAppIdentityIndex(), 1);
+  EXPECT_EQ(prefs_->getInt("app_identity_index"), 1);
+  EXPECT_EQ(appIdentityOption(preloadedAppIdentityIndex()).displayName, "B&T");
+  EXPECT_EQ(preloadedAppLayoutPreference(), AppLayoutPreference::desktop);
+  EXPECT_EQ(container_.read(appLocaleProvider), "hu");
+  EXPECT_TRUE(preloadedOpenLastTabOnStart());
+  EXPECT_EQ(platform::blockOn(loadSavedSessionPosition()), (SessionPosition{2, std::string("c1")}));
+}
+
+TEST(BootstrapClamps, ChatBubbleText) {
+  EXPECT_EQ(clampChatBubbleFontWeight(440), 400);
+  EXPECT_EQ(clampChatBubbleFontWeight(900), 700);
+  EXPECT_EQ(clampChatBubbleFontWeight(100), 300);
+  EXPECT_EQ(clampChatBubbleFontSize(30), 22);
+  EXPECT_EQ(clampChatBubbleFontSize(5), 12);
+}
+
+TEST_F(BootstrapTest, SessionPositionSaveRules) {
+  platform::blockOn(saveSessionPosition(std::string("   "), 1, {}));
+  EXPECT_FALSE(prefs_->getString("last_conversation_id"));
+  EXPECT_FALSE(prefs_->getStringList("last_route_stack"));
+  auto pos = platform::blockOn(loadSavedSessionPosition());
+  EXPECT_FALSE(pos.hasConversation());
+  EXPECT_EQ(pos.homeTab, 1);
+  platform::blockOn(saveSessionPosition(std::string(" c9 "), 0, {"settings", "settings/privacy"}));
+  prefs_->setInt("last_home_tab", 7);  // later reads come from memory
+  EXPECT_EQ(platform::blockOn(loadSavedSessionPosition()), (SessionPosition{0, std::string("c9")}));
+  EXPECT_EQ(platform::blockOn(loadSavedRouteStack()), (std::vector<std::string>{"settings", "settings/privacy"}));
+}
+
+// The page-animations choice: default on; a stored value of another type reads as the default;
+// a notifier the root view already watches is corrected by the bootstrap.
+TEST_F(BootstrapTest, PageAnimationsPreferenceIsPreloadedAndHydrated) {
+  struct Case {
+    const char* stored;  // nullptr: absent; "bad": a text
+    bool expected;
+  } cases[] = {{nullptr, true}, {"false", false}, {"true", true}, {"bad", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored ? c.stored : "absent");
+    prefs_->remove("page_animations_enabled");
+    if (c.stored && std::string(c.stored) == "bad") prefs_->setString("page_animations_enabled", "off");
+    else if (c.stored) prefs_->setBool("page_animations_enabled", std::string(c.stored) == "true");
+    platform::state::ProviderContainer container;
+    preloadPageAnimations(!c.expected);
+    EXPECT_EQ(container.read(pageAnimationsEnabledProvider), !c.expected);  // built before its step
+    platform::blockOn(bootstrapPrefsAndDesktopWindow(container));
+    EXPECT_EQ(preloadedPageAnimations(), c.expected);
+    EXPECT_EQ(container.read(pageAnimationsEnabledProvider), c.expected);
+  }
+}
+
+// A fresh store: every owner gets its default; the read-aloud engine is written once.
+TEST_F(BootstrapTest, FreshInstallLeavesOwnerDefaults) {
+  std::vector<std::string> hydrated;
+  shellHooks().hydrateHomePrefs = [&](platform::state::ProviderContainer&) { hydrated.push_back("home"); };
+  shellHooks().hydrateInAppKeyboard = [&](platform::state::ProviderContainer&) {
+    hydrated.push_back("keyboard");
+    EXPECT_EQ(startupPreloads().inAppKeyboard.appearance, "purple");  // preloaded before hydrating
+  };
+  startupPreloads().lastVisibleChatCount = 42;
+  platform::blockOn(bootstrapPrefsAndDesktopWindow(container_));
+  const auto& p = startupPreloads();
+  EXPECT_TRUE(preloadedChatBoolPref(ChatBoolPref::linkPreviewsEnabled) &&
+              preloadedChatBoolPref(ChatBoolPref::videoStartMuted) &&
+              preloadedChatBoolPref(ChatBoolPref::cameraShutterSound));
+  EXPECT_FALSE(preloadedChatBoolPref(ChatBoolPref::cameraVideoStabilization) ||
+               preloadedChatBoolPref(ChatBoolPref::composerFormatButtonEnabled) ||
+               preloadedChatBoolPref(ChatBoolPref::mediaPrefetchEnabled));
+  EXPECT_EQ(preloadedComposerImageButtonMode(), ComposerImageButtonMode::recentGallery);
+  EXPECT_EQ(preloadedUploadVideoQuality(), UploadVideoQuality::hd);
+  EXPECT_EQ(p.vaultVideoUploadMode, VaultVideoUploadMode::original);
+  EXPECT_EQ(preloadedChatBubbleFontSize(), 15);
+  EXPECT_EQ(preloadedChatBubbleFontWeight(), 500);
+  EXPECT_EQ(p.readAloud.engineMode, "piper");
+  EXPECT_FALSE(p.readAloud.languageMode);
+  EXPECT_EQ(prefs_->getString("read_aloud_engine_mode"), std::optional<std::string>("piper"));
+  EXPECT_TRUE(p.screenSecurityEnabled);
+  EXPECT_EQ(p.home.greetingMode, HomeGreetingMode::normal);
+  EXPECT_TRUE(p.home.compactIssuesOnHome);
+  EXPECT_EQ(p.lastVisibleChatCount, -1);
+  EXPECT_FALSE(p.seasonalSnoozeEventKey);
+  EXPECT_EQ(p.weatherLocation.mode, WeatherLocationMode::device);
+  EXPECT_FALSE(p.kittenTrackingCache || p.webAppsCache);
+  EXPECT_EQ(p.inAppKeyboard.source, InAppKeyboardSource::inApp);
+  EXPECT_FALSE(p.bubbleOutline.enabled);
+  EXPECT_EQ(p.wallpaperFitMode, WallpaperFitMode::belowHeader);
+  EXPECT_EQ(hydrated, (std::vector<std::string>{"home", "keyboard"}));
+}
+
+// Stored values go through each owner's reading rules.
+TEST_F(BootstrapTest, StoredOwnerValuesAreNormalised) {
+  prefs_->setInt("chat_bubble_font_weight", 440);
+  prefs_->setInt("chat_bubble_font_size", 30);
+  prefs_->setString("composer_image_button_mode", "device");
+  prefs_->setString("upload_video_quality", "two_k");
+  prefs_->setString("upload_video_encoder", "ffmpeg");
+  prefs_->setString("personal_vault_video_upload_mode", "compressed");
+  prefs_->setString("read_aloud_engine_mode", "system");
+  prefs_->setString("car_reading_tts_language_mode", "hu");
+  prefs_->setString("home_greeting_mode", "hidden");
+  prefs_->setString("seasonal_snooze_event_v1", "  xmas  ");
+  prefs_->setBool("chat_wallpaper_fit_below_header", false);
+  prefs_->setString("ubuntu_touch_keyboard_source_v1", "system");
+  prefs_->setString("in_app_keyboard_appearance_v1", "miniRound");
+  prefs_->setString("kitten_tracking_cache_v1", "{not json");
+  prefs_->setString("web_apps_cache_v1", R"({"apps":[]})");
+  platform::blockOn(bootstrapPrefsAndDesktopWindow(container_));
+  const auto& p = startupPreloads();
+  EXPECT_EQ(preloadedChatBubbleFontWeight(), 400);
+  EXPECT_EQ(preloadedChatBubbleFontSize(), 22);
+  EXPECT_EQ(preloadedComposerImageButtonMode(), ComposerImageButtonMode::deviceCameraApp);
+  EXPECT_EQ(preloadedUploadVideoQuality(), UploadVideoQuality::twoK);
+  EXPECT_EQ(preloadedUploadVideoEncoder(), UploadVideoEncoder::ffmpeg);
+  EXPECT_EQ(p.vaultVideoUploadMode, VaultVideoUploadMode::compressed);
+  EXPECT_EQ(prefs_->getString("read_aloud_engine_mode"), std::optional<std::string>("piper"));
+  EXPECT_EQ(p.readAloud.languageMode, std::optional<std::string>("hu"));
+  EXPECT_EQ(p.home.greetingMode, HomeGreetingMode::hidden);
+  EXPECT_EQ(p.seasonalSnoozeEventKey, std::optional<std::string>("xmas"));
+  EXPECT_EQ(p.wallpaperFitMode, WallpaperFitMode::edgeToEdge);
+  EXPECT_EQ(p.inAppKeyboard.source, InAppKeyboardSource::system);
+  EXPECT_EQ(p.inAppKeyboard.appearance, "purple");
+  EXPECT_EQ(p.inAppKeyboard.size, "miniRound");
+  EXPECT_FALSE(p.kittenTrackingCache);
+  ASSERT_TRUE(p.webAppsCache);
+  EXPECT_TRUE(p.webAppsCache->contains("apps"));
+}
+
+TEST(BootstrapLoaders, KeyboardLayoutFollowsTheDeviceLanguage) {
+  testsupport::TempDir dir;
+  platform::prefs::Preferences prefs(dir.path() / "prefs.json", {.writeInBackground = false});
+  auto* previous = platform::prefs::Preferences::setInstanceForTesting(&prefs);
+  EXPECT_EQ(loadSavedInAppKeyboardPrefs("fr").layout, "azerty");
+  EXPECT_EQ(loadSavedInAppKeyboardPrefs("hu").layout, "qwerty");
+  prefs.setString("in_app_keyboard_layout_v1", "qwertz");
+  EXPECT_EQ(loadSavedInAppKeyboardPrefs("fr").layout, "qwertz");
+  platform::prefs::Preferences::setInstanceForTesting(previous);
+}
+
+// The saver runs only once the home screen registered its action; the switch is stored for the
+// next start.
+TEST_F(BootstrapTest, PositionSaverAndTheOpenLastTabSwitch) {
+  auto& saver = platform::state::notifierOf(container_, sessionPositionSaverProvider);
+  saver.invoke();  // nothing registered yet: nothing happens
+  int saves = 0;
+  saver.registerAction([&saves] { ++saves; });
+  saver.invoke();
+  EXPECT_EQ(saves, 1);
+
+  auto& sw = platform::state::notifierOf(container_, openLastTabOnStartProvider);
+  EXPECT_FALSE(container_.read(openLastTabOnStartProvider));
+  platform::blockOn(sw.setEnabled(true));
+  EXPECT_TRUE(container_.read(openLastTabOnStartProvider));
+  EXPECT_EQ(prefs_->getBool("open_last_tab_on_start"), std::optional<bool>(true));
+}

@@ -1,0 +1,197 @@
+// The conversation list against the development server: local snapshot first, then the server,
+// kept current by the server's pushes.
+#include "application/core/data/conversations_notifier.h"
+
+#include "support/shared_state_fixture.h"
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using testsupport::pumpFor;
+using testsupport::pumpUntil;
+using vantrel::Conversation;
+using vantrel::conversationsProvider;
+using vantrel::ConversationsNotifier;
+
+namespace {
+
+class ConversationsStateTest : public testsupport::SharedStateTest {
+ protected:
+  ConversationsNotifier& notifier() { return platform::state::notifierOf(*container_, conversationsProvider); }
+  const vantrel::RecordVector<Conversation>* list() { return container_->read(conversationsProvider).valueOrNull(); }
+  const Conversation* find(const std::string& id) {
+    if (const auto* l = list())
+      for (const auto& c : *l)
+        if (c.id == id) return &c;
+    return nullptr;
+  }
+  json serverList() { return server_->call("GET", "/api/conversations", nullptr, token_)["conversations"]; }
+  std::string directId() {
+    for (const auto& c : serverList())
+      if (c["type"] == "direct") return c["id"];
+    return {};
+  }
+};
+
+TEST_F(ConversationsStateTest, ShowsTheSnapshotFirstThenTheServersList) {
+  signIn("demo1@example.com", /*connectSocket=*/false);
+  json snap = {{"id", "c_snapshot"}, {"type", "group"}, {"members", {meId_}}, {"name", "Stored"}, {"unreadCount", 2}};
+  platform::blockOn(db_->init());
+  platform::blockOn(db_->saveSnapshot("conversations", {snap}));
+
+  std::vector<std::vector<std::string>> seen;
+  auto sub = container_->listen(
+      conversationsProvider,
+      [&](const auto*, const platform::state::AsyncValue<vantrel::RecordVector<Conversation>>& v) {
+        if (!v.hasData()) return;
+        std::vector<std::string> ids;
+        for (const auto& c : *v.valueOrNull()) ids.push_back(c.id);
+        seen.push_back(ids);
+      },
+      true);
+  ASSERT_TRUE(pumpUntil([&] { return seen.size() >= 2; }));
+  EXPECT_EQ(seen[0], std::vector<std::string>{"c_snapshot"});
+  const std::string direct = directId();
+  EXPECT_NE(std::find(seen[1].begin(), seen[1].end(), direct), seen[1].end());
+  EXPECT_EQ(std::find(seen[1].begin(), seen[1].end(), "c_snapshot"), seen[1].end());
+
+  // The fetch stored the server's list as the new snapshot.
+  auto stored = platform::blockOn(db_->loadSnapshot("conversations"));
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->size(), serverList().size());
+}
+
+TEST_F(ConversationsStateTest, WithoutSnapshotAndServerTheFirstLoadFailsUntilARefreshSucceeds) {
+  signIn("demo1@example.com", false);
+  auto api = vantrel::ApiClient::create();
+  g_setenv("VANTREL_SERVER_URL", "http://127.0.0.1:9", TRUE);  // nothing listens there
+  api->configure(token_, std::nullopt);
+  g_setenv("VANTREL_SERVER_URL", server_->url().c_str(), TRUE);
+  vantrel::setInput(*container_, vantrel::apiClientInputProvider, api);
+  auto first = waitForValue(conversationsProvider);
+  EXPECT_TRUE(first.hasError());
+
+  vantrel::setInput(*container_, vantrel::apiClientInputProvider, api_);
+  platform::blockOn(notifier().refreshList());
+  ASSERT_NE(list(), nullptr);
+  EXPECT_NE(find(directId()), nullptr);
+}
+
+TEST_F(ConversationsStateTest, AMalformedConversationDoesNotEmptyTheList) {
+  signIn("demo1@example.com", false);
+  const std::string other = userIdOf("demo2@example.com", token_);
+  auto group = server_->call("POST", "/api/conversations/group", {{"name", "Broken one"}, {"memberIds", {other}}},
+                             token_)["conversation"];
+  server_->call("POST", "/api/dev/conversations/" + group["id"].get<std::string>() + "/malformed", {{"on", true}});
+  auto v = waitForValue(conversationsProvider);
+  ASSERT_TRUE(v.hasData());
+  EXPECT_NE(find(directId()), nullptr);
+  EXPECT_EQ(find(group["id"]), nullptr);
+
+  // A refresh with the malformed element keeps the readable ones.
+  platform::blockOn(notifier().refreshList());
+  EXPECT_NE(find(directId()), nullptr);
+  server_->call("POST", "/api/dev/conversations/" + group["id"].get<std::string>() + "/malformed", {{"on", false}});
+}
+
+TEST_F(ConversationsStateTest, ServerPushesUpdateTheList) {
+  signIn();
+  const std::string otherToken = connectOther();
+  ASSERT_TRUE(waitForValue(conversationsProvider).hasData());
+  const std::string conv = directId();
+  ASSERT_NE(find(conv), nullptr);
+
+  // message:new stores the row and refreshes; conversation:updated merges the new preview.
+  auto sent = server_->call("POST", "/api/conversations/" + conv + "/messages", {{"text", "pushed hello"}},
+                            otherToken)["message"];
+  ASSERT_TRUE(pumpUntil([&] { return find(conv) && find(conv)->lastMessagePreview == "pushed hello"; }));
+  EXPECT_GE(find(conv)->unreadCount, 1);
+  ASSERT_TRUE(pumpUntil([&] { return platform::blockOn(db_->hasMessageId(sent["id"])); }));
+
+  // A payload that leaves out the unread count keeps the listed one.
+  const auto before = find(conv)->unreadCount;
+  json c = serverList()[0];
+  for (const auto& x : serverList())
+    if (x["id"] == conv) c = x;
+  json noCount = c;
+  noCount.erase("unreadCount");
+  noCount["name"] = "renamed by push";
+  push("conversation:updated", {{"conversation", noCount}});
+  ASSERT_TRUE(pumpUntil([&] { return find(conv)->name == "renamed by push"; }));
+  EXPECT_EQ(find(conv)->unreadCount, before);
+
+  // The server says the chat was read: an explicit 0 lowers the count.
+  json read = c;
+  read["unreadCount"] = 0;
+  push("conversation:updated", {{"conversation", read}});
+  ASSERT_TRUE(pumpUntil([&] { return find(conv)->unreadCount == 0; }));
+
+  // A count of 5 is taken as it is.
+  json five = c;
+  five["unreadCount"] = 5;
+  push("conversation:updated", {{"conversation", five}});
+  ASSERT_TRUE(pumpUntil([&] { return find(conv)->unreadCount == 5; }));
+
+  // Not listed: not added. Without a conversation object: a full refresh.
+  const auto size = list()->size();
+  json stranger = c;
+  stranger["id"] = "c_not_listed";
+  push("conversation:updated", {{"conversation", stranger}});
+  pumpFor(300ms);
+  EXPECT_EQ(list()->size(), size);
+  EXPECT_EQ(find("c_not_listed"), nullptr);
+  push("conversation:updated", {{"conversationId", conv}});
+  ASSERT_TRUE(pumpUntil([&] { return find(conv)->unreadCount != 5; }));
+
+  // The stored snapshot holds the object as received, without kept counts.
+  auto stored = platform::blockOn(db_->loadSnapshot("conversations"));
+  ASSERT_TRUE(stored.has_value());
+}
+
+TEST_F(ConversationsStateTest, OperationsRefreshTheListAndDerivedProvidersFollowIt) {
+  signIn("demo1@example.com", false);
+  const std::string other = userIdOf("demo2@example.com", token_);
+  ASSERT_TRUE(waitForValue(conversationsProvider).hasData());
+  EXPECT_FALSE(container_->read(vantrel::conversationByIdProvider("c_nobody")).has_value());
+
+  Conversation group = platform::blockOn(notifier().createGroup("Walkers", {other}));
+  ASSERT_NE(find(group.id), nullptr);
+  EXPECT_TRUE(container_->read(vantrel::conversationByIdProvider(group.id)).has_value());
+
+  auto state = platform::blockOn(notifier().setHiddenFromChats(group.id, true));
+  EXPECT_TRUE(state.hiddenFromChats);
+  const auto& visible = container_->read(vantrel::visibleChatsProvider);
+  ASSERT_TRUE(visible.hasData());
+  for (const auto& c : *visible.valueOrNull()) EXPECT_NE(c.id, group.id);
+  EXPECT_LT(visible.valueOrNull()->size(), list()->size());
+
+  Conversation direct = platform::blockOn(notifier().openDirect(other));
+  EXPECT_EQ(direct.type, "direct");
+  platform::blockOn(notifier().clearChat(direct.id));
+  EXPECT_TRUE(find(direct.id)->clearedAt.has_value());
+
+  notifier().clearLocalList();
+  EXPECT_TRUE(list()->empty());
+  platform::blockOn(notifier().refreshList());
+  EXPECT_FALSE(list()->empty());
+
+  platform::blockOn(notifier().deleteForMe(group.id));
+  EXPECT_TRUE(find(group.id)->hiddenFromChats);
+
+  // Failures reach the caller.
+  EXPECT_THROW(platform::blockOn(notifier().openDirect("u_missing")), vantrel::ApiException);
+}
+
+TEST_F(ConversationsStateTest, MeStateGivesTheDefaultForAMissingChatAndRetriesTransientFailures) {
+  signIn("demo1@example.com", false);
+  const std::string conv = directId();
+  auto state = platform::blockOn(vantrel::loadConversationMeState(api_, conv));
+  EXPECT_FALSE(state.hiddenFromChats);
+  auto missing = platform::blockOn(vantrel::loadConversationMeState(api_, "c_missing"));
+  EXPECT_FALSE(missing.hiddenFromChats);
+  EXPECT_FALSE(missing.clearedAt.has_value());
+
+  const auto& v = waitForValue(vantrel::conversationMeStateProvider(conv));
+  EXPECT_TRUE(v.hasData());
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+// Feedback tickets, seen-status privacy, the status poller and sticker packs against the development server.
+#include "application/core/data/feedback_tickets_notifier.h"
+
+#include "application/models/common/parse_error.h"
+
+#include "support/shared_state_fixture.h"
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using testsupport::pumpFor;
+using testsupport::pumpUntil;
+
+namespace {
+
+class ListStatesTest : public testsupport::SharedStateTest {
+ protected:
+  vantrel::FeedbackTicketsNotifier& notifier() {
+    return platform::state::notifierOf(*container_, vantrel::feedbackTicketsProvider);
+  }
+  int count(const std::string& id) {
+    int n = 0;
+    if (const auto* l = container_->read(vantrel::feedbackTicketsProvider).valueOrNull())
+      for (const auto& t : *l) n += t.id == id;
+    return n;
+  }
+};
+
+TEST_F(ListStatesTest, ATicketPushedBeforeCreateReturnsIsListedOnce) {
+  signIn();
+  ASSERT_TRUE(waitForValue(vantrel::feedbackTicketsProvider).hasData());
+  server_->call("POST", "/api/dev/state-faults", {{"feedbackPushFirst", true}});
+  auto created = platform::blockOn(notifier().create("bug", "The list\n\tshows  twice"));
+  server_->call("POST", "/api/dev/state-faults", {{"feedbackPushFirst", false}});
+  pumpFor(200ms);
+  EXPECT_EQ(count(created.id), 1);
+  EXPECT_EQ(created.listTitle(), "The list shows twice");
+  EXPECT_EQ(container_->read(vantrel::feedbackTicketsProvider).valueOrNull()->front().id, created.id);
+
+  // Resolve with an empty version, reopen, delete: the list follows in place.
+  auto resolved = platform::blockOn(notifier().resolve(created.id, ""));
+  EXPECT_FALSE(resolved.isOpen());
+  EXPECT_FALSE(resolved.resolvedBuildVersion.has_value());
+  EXPECT_TRUE(platform::blockOn(notifier().reopen(created.id)).isOpen());
+  EXPECT_EQ(count(created.id), 1);
+  platform::blockOn(notifier().deleteTicket(created.id));
+  EXPECT_EQ(count(created.id), 0);
+  notifier().onChanged({{"deleted", true}, {"ticketId", "t_unknown"}});  // changes nothing
+}
+
+TEST(FeedbackTicket, DefaultsAndListTitle) {
+  json j = {{"id", "t1"}, {"userId", "u1"}, {"kind", "bug"}, {"body", std::string(91, 'a')},
+            {"createdAt", "2026-01-01T00:00:00Z"}, {"updatedAt", "2026-01-01T00:00:00Z"}};
+  auto t = vantrel::FeedbackTicket::fromJson(j);
+  EXPECT_EQ(t.authorName, "Unknown");
+  EXPECT_TRUE(t.isOpen());
+  EXPECT_EQ(t.listTitle(), std::string(87, 'a') + "…");
+  j["body"] = std::string(90, 'b');
+  EXPECT_EQ(vantrel::FeedbackTicket::fromJson(j).listTitle(), std::string(90, 'b'));
+  j["summary"] = "  Short  ";
+  EXPECT_EQ(vantrel::FeedbackTicket::fromJson(j).listTitle(), "Short");
+  j.erase("updatedAt");
+  EXPECT_THROW(vantrel::FeedbackTicket::fromJson(j), vantrel::ParseError);
+}
+
+}  // namespace
+
+#include "application/core/data/privacy_settings_notifier.h"
+
+namespace {
+
+TEST_F(ListStatesTest, PrivacySetIsTheServersAnswer) {
+  signIn("demo1@example.com", false);
+  const std::string other = userIdOf("demo2@example.com", token_);
+  auto& privacy = platform::state::notifierOf(*container_, vantrel::privacySettingsProvider);
+  ASSERT_TRUE(waitForValue(vantrel::privacySettingsProvider).hasData());
+  platform::blockOn(privacy.setHideSeenFrom(other, true));
+  EXPECT_EQ(container_->read(vantrel::privacySettingsProvider).valueOrNull()->count(other), 1u);
+  platform::blockOn(privacy.setHideSeenFrom(other, false));
+  EXPECT_EQ(container_->read(vantrel::privacySettingsProvider).valueOrNull()->count(other), 0u);
+  EXPECT_THROW(platform::blockOn(privacy.setHideSeenFrom("u_missing", true)), vantrel::ApiException);
+}
+
+}  // namespace
+
+#include "application/core/data/stats_providers.h"
+
+namespace {
+
+int requestsTo(testsupport::DevServer& server, const std::string& path) {
+  const auto log = server.call("GET", "/api/dev/requests");
+  int n = 0;
+  for (const auto& r : log["requests"]) n += r["path"] == path;
+  return n;
+}
+
+TEST_F(ListStatesTest, StatusPollerKeepsTheLastValueAndStopsWhenUnwatched) {
+  signIn("demo1@example.com", false);
+  std::vector<int> seen;
+  auto sub = container_->listen(
+      vantrel::serverStatusProvider,
+      [&](const auto*, const platform::state::AsyncValue<json>& v) {
+        if (v.hasData()) seen.push_back(v.valueOrNull()->value("sequence", -1));
+      },
+      true);
+  ASSERT_TRUE(pumpUntil([&] { return seen.size() >= 2; }, 6s));
+  server_->call("POST", "/api/dev/state-faults", {{"statusFailures", 1}});
+  // The failed poll shows the last value again (an equal value: no change), then polling goes on.
+  ASSERT_TRUE(pumpUntil([&] { return seen.size() >= 3; }, 8s));
+  EXPECT_TRUE(container_->read(vantrel::serverStatusProvider).hasData());
+  EXPECT_GT(seen[2], seen[1]);
+  sub.cancel();
+  pumpFor(100ms);
+  const int before = requestsTo(*server_, "/api/status");
+  pumpFor(2500ms);
+  EXPECT_EQ(requestsTo(*server_, "/api/status"), before);
+}
+
+TEST_F(ListStatesTest, StickerPacksFallBackToTheSnapshot) {
+  signIn("demo1@example.com", false);
+  const auto& online = waitForValue(vantrel::stickerPacksProvider);
+  ASSERT_TRUE(online.hasData());
+  EXPECT_EQ(online.valueOrNull()->size(), 2u);
+  // A broken answer gives the stored packs.
+  server_->call("POST", "/api/dev/state-faults", {{"brokenPacks", true}});
+  container_->invalidate(vantrel::stickerPacksProvider);
+  ASSERT_TRUE(pumpUntil([&] { return !container_->read(vantrel::stickerPacksProvider).isLoading(); }));
+  const auto& fallback = container_->read(vantrel::stickerPacksProvider);
+  if (fallback.hasError()) ADD_FAILURE() << platform::describeException(fallback.errorOrNull());
+  ASSERT_TRUE(fallback.hasData());
+  EXPECT_EQ(fallback.valueOrNull()->size(), 2u);
+  server_->call("POST", "/api/dev/state-faults", {{"brokenPacks", false}});
+  // Offline without a snapshot: an empty list, no request.
+  platform::blockOn(db_->clear());
+  vantrel::setInput(*container_, vantrel::isOfflineInputProvider, true);
+  container_->invalidate(vantrel::stickerPacksProvider);
+  ASSERT_TRUE(pumpUntil([&] { return container_->read(vantrel::stickerPacksProvider).hasData(); }));
+  EXPECT_TRUE(container_->read(vantrel::stickerPacksProvider).valueOrNull()->empty());
+}
+
+}  // namespace
+
+#include "application/core/data/media_bank_notifier.h"
+
+namespace {
+
+TEST_F(ListStatesTest, MediaBankFollowsUploadsPushesAndDeletes) {
+  signIn("demo2@example.com");
+  auto& bank = platform::state::notifierOf(*container_, vantrel::mediaBankProvider);
+  ASSERT_TRUE(waitForValue(vantrel::mediaBankProvider).hasData());
+  platform::blockOn(bank.deleteAll());
+  EXPECT_TRUE(container_->read(vantrel::mediaBankProvider).valueOrNull()->items.empty());
+
+  const auto file = dir_->path() / "note.txt";
+  testsupport::writeFile(file, "bank bytes");
+  auto item = platform::blockOn(bank.uploadFile(file.string()));
+  pumpFor(200ms);  // the `mediabank:changed` push for the same item adds nothing
+  ASSERT_EQ(container_->read(vantrel::mediaBankProvider).valueOrNull()->items.size(), 1u);
+  EXPECT_EQ(container_->read(vantrel::mediaBankProvider).valueOrNull()->items[0].id, item.id);
+  EXPECT_FALSE(container_->read(vantrel::mediaBankProvider).valueOrNull()->hasMore);
+
+  platform::blockOn(bank.deleteMany({}));  // nothing sent
+  platform::blockOn(bank.deleteItem(item.id));
+  EXPECT_TRUE(container_->read(vantrel::mediaBankProvider).valueOrNull()->items.empty());
+
+  // An upload from elsewhere arrives as a push; an unknown action refreshes.
+  server_->call("POST", "/api/dev/push", {{"email", "demo2@example.com"}, {"event", "mediabank:changed"},
+                                          {"payload", {{"action", "renamed"}}}});
+  auto other = platform::blockOn(bank.uploadFile(file.string(), std::string("second.txt"), /*updateList=*/false));
+  ASSERT_TRUE(pumpUntil([&] {
+    const auto* v = container_->read(vantrel::mediaBankProvider).valueOrNull();
+    return v && v->items.size() == 1 && v->items[0].id == other.id;
+  }));
+  push("mediabank:changed", {{"action", "cleared"}}, "demo2@example.com");
+  ASSERT_TRUE(pumpUntil([&] { return container_->read(vantrel::mediaBankProvider).valueOrNull()->items.empty(); }));
+}
+
+TEST(MediaBankMerge, ExistingItemsWin) {
+  auto item = [](const char* id, const char* url) {
+    return vantrel::MediaBankItem::fromJson(
+        {{"id", id}, {"type", "image"}, {"media", {{"url", url}}}, {"createdAt", "2026-01-01T00:00:00Z"}});
+  };
+  auto merged = vantrel::mergeUniqueMediaBankItems({item("a", "/1"), item("b", "/2")},
+                                                   {item("b", "/3"), item("c", "/4"), item("c", "/5")});
+  ASSERT_EQ(merged.size(), 3u);
+  EXPECT_EQ(merged[1].media.url, "/2");
+  EXPECT_EQ(merged[2].media.url, "/4");
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+// Users, presence, connections and typing against the development server's pushes.
+#include "application/core/data/connections_notifier.h"
+#include "application/core/data/typing_notifier.h"
+#include "application/core/data/users_notifier.h"
+#include "support/shared_state_fixture.h"
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using testsupport::pumpFor;
+using testsupport::pumpUntil;
+using vantrel::AppUser;
+
+namespace {
+
+class UsersStateTest : public testsupport::SharedStateTest {
+ protected:
+  std::optional<AppUser> user(const std::string& id) {
+    return vantrel::lookupAppUser(container_->read(vantrel::usersProvider).valueOrNull(), id);
+  }
+  vantrel::ConnectionsNotifier& connections() {
+    return platform::state::notifierOf(*container_, vantrel::connectionsProvider);
+  }
+  // Makes demo1 and demo2 connected (idempotent across tests of the suite).
+  void connectAccounts(const std::string& otherId, const std::string& otherToken) {
+    if (connections().isConnectedWith(otherId)) return;
+    platform::blockOn(connections().requestConnection(otherId));
+    const auto list = server_->call("GET", "/api/connections", nullptr, otherToken);
+    for (const auto& c : list["connections"])
+      if (c["status"] == "pending")
+        server_->call("POST", "/api/connections/" + c["id"].get<std::string>() + "/accept", nullptr, otherToken);
+    ASSERT_TRUE(pumpUntil([&] { return connections().isConnectedWith(otherId); }));
+  }
+};
+
+TEST_F(UsersStateTest, SnapshotUsersShowOfflineUntilTheServerAnswers) {
+  signIn("demo1@example.com", false);
+  json snap = {{"id", "u_snap"}, {"email", "s@example.com"}, {"online", true}, {"lastSeenAt", "2024-01-01T10:00:00Z"}};
+  platform::blockOn(db_->init());
+  platform::blockOn(db_->saveSnapshot("users", {snap}));
+  auto api = vantrel::ApiClient::create();
+  g_setenv("VANTREL_SERVER_URL", "http://127.0.0.1:9", TRUE);
+  api->configure(token_, std::nullopt);
+  g_setenv("VANTREL_SERVER_URL", server_->url().c_str(), TRUE);
+  vantrel::setInput(*container_, vantrel::apiClientInputProvider, api);
+  ASSERT_TRUE(waitForValue(vantrel::usersProvider).hasData());
+  pumpFor(200ms);  // the background refresh fails and keeps the snapshot
+  auto u = user("u_snap");
+  ASSERT_TRUE(u.has_value());
+  EXPECT_FALSE(u->online);
+  EXPECT_FALSE(u->lastSeenAt.has_value());
+}
+
+TEST_F(UsersStateTest, PresencePushesFollowVisibility) {
+  signIn();
+  const std::string otherId = userIdOf("demo2@example.com", token_);
+  ASSERT_TRUE(waitForValue(vantrel::usersProvider).hasData());
+  ASSERT_TRUE(waitForValue(vantrel::connectionsProvider).hasValue());
+  EXPECT_FALSE(container_->read(vantrel::showPresenceToUserProvider(otherId)));
+  EXPECT_TRUE(container_->read(vantrel::showPresenceToUserProvider(meId_)));  // one's own record
+  EXPECT_FALSE(container_->read(vantrel::showPresenceToUserProvider("u_missing")));
+
+  // Not connected: the peer's presence stays masked.
+  push("presence:update", {{"userId", otherId}, {"online", true}});
+  pumpFor(300ms);
+  EXPECT_FALSE(user(otherId)->online);
+
+  // Connected: the server's presence pushes of the peer's socket show through.
+  connectOther();
+  connectAccounts(otherId, otherToken_);
+  auto link = platform::blockOn(connections().linkStateWith(otherId));
+  EXPECT_TRUE(link.connected);
+  other_->disconnect();
+  pumpFor(200ms);
+  other_->connect(otherToken_);
+  ASSERT_TRUE(pumpUntil([&] { return user(otherId)->online; }));
+  other_->disconnect();
+  ASSERT_TRUE(pumpUntil([&] { return !user(otherId)->online; }));
+  EXPECT_TRUE(user(otherId)->lastSeenAt.has_value());
+
+  // Ids not listed, or empty, change nothing.
+  push("presence:update", {{"userId", ""}, {"online", true}});
+  push("presence:update", {{"userId", "u_missing"}, {"online", true}});
+  pumpFor(200ms);
+  EXPECT_FALSE(user("u_missing").has_value());
+}
+
+TEST_F(UsersStateTest, UserUpdatesMergeAndWithoutOnlineRefreshOnce) {
+  signIn();
+  const std::string otherId = userIdOf("demo2@example.com", token_);
+  ASSERT_TRUE(waitForValue(vantrel::usersProvider).hasData());
+  server_->call("POST", "/api/dev/reset-log");
+  server_->call("POST", "/api/dev/user-update",
+                {{"email", "demo2@example.com"}, {"changes", {{"displayName", "Second Demo"}}}, {"omitOnline", true}});
+  ASSERT_TRUE(pumpUntil([&] { return user(otherId)->displayName == "Second Demo"; }));
+  server_->call("POST", "/api/dev/user-update",
+                {{"email", "demo2@example.com"}, {"changes", {{"displayName", "Demo Two"}}}, {"omitOnline", true}});
+  ASSERT_TRUE(pumpUntil([&] { return user(otherId)->displayName == "Demo Two"; }));
+  pumpFor(1200ms);
+  int userFetches = 0;
+  const auto log = server_->call("GET", "/api/dev/requests");
+  for (const auto& r : log["requests"])
+    if (r["method"] == "GET" && r["path"] == "/api/users") ++userFetches;
+  EXPECT_EQ(userFetches, 1);  // one debounced refresh for the burst
+
+  // A bot's new avatar evicts the old one from the media cache.
+  std::vector<std::string> evicted;
+  vantrel::setInput(*container_, vantrel::mediaCacheEvictUrlInputProvider,
+                    std::function<void(const std::string&)>([&](const std::string& u) { evicted.push_back(u); }));
+  server_->call("POST", "/api/dev/user-update",
+                {{"email", "demo2@example.com"}, {"changes", {{"avatarUrl", "/a/one.png"}}}});
+  ASSERT_TRUE(pumpUntil([&] { return user(otherId)->avatarUrl == "/a/one.png"; }));
+  server_->call("POST", "/api/dev/user-update",
+                {{"email", "demo2@example.com"}, {"changes", {{"avatarUrl", "/a/two.png"}}}});
+  ASSERT_TRUE(pumpUntil([&] { return user(otherId)->avatarUrl == "/a/two.png"; }));
+  EXPECT_TRUE(evicted.empty());  // a human user
+  server_->call("POST", "/api/dev/user-update",
+                {{"email", "demo2@example.com"}, {"changes", {{"isBot", true}, {"avatarUrl", "/a/three.png"}}}});
+  ASSERT_TRUE(pumpUntil([&] { return user(otherId)->avatarUrl == "/a/three.png"; }));
+  EXPECT_EQ(evicted, std::vector<std::string>{"/a/two.png"});
+  EXPECT_TRUE(connections().isConnectedWith(otherId));  // a bot
+  server_->call("POST", "/api/dev/user-update", {{"email", "demo2@example.com"}, {"changes", {{"isBot", false}}}});
+}
+
+TEST_F(UsersStateTest, TypingNoticesFromThePeerReachTheState) {
+  signIn();
+  connectOther();
+  json convs = server_->call("GET", "/api/conversations", nullptr, token_)["conversations"];
+  std::string conv;
+  for (const auto& c : convs)
+    if (c["type"] == "direct") conv = c["id"];
+  const std::string otherId = userIdOf("demo2@example.com", token_);
+  auto& typing = container_->read(vantrel::typingProvider);
+  (void)typing;
+  other_->emitTyping(conv, true);
+  ASSERT_TRUE(pumpUntil([&] { return container_->read(vantrel::typingForConversationProvider(conv)).count(otherId) == 1; }));
+  other_->emitTyping(conv, false);
+  pumpFor(500ms);
+  EXPECT_EQ(container_->read(vantrel::typingForConversationProvider(conv)).count(otherId), 1u);  // the 2 s grace
+  ASSERT_TRUE(pumpUntil([&] { return container_->read(vantrel::typingForConversationProvider(conv)).empty(); }, 5s));
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+// The session's start-up road on the fake clock: stored tokens with and without a cached
+// profile, a server that is down, a client-update demand, the start-up limit, and a sign-out
+// while /api/auth/me is on its way.
+#include <gtest/gtest.h>
+
+#include <glib.h>
+
+#include <nlohmann/json.hpp>
+
+#include "application/core/secure_storage/app_secure_storage.h"
+#include "application/core/session/client_cutoff.h"
+#include "application/core/session/session_state.h"
+#include "support/log_capture.h"
+#include "platform/async/clock.h"
+#include "support/devserver_fixture.h"
+#include "support/no_keyring.h"
+#include "support/session_fixture.h"
+
+using namespace vantrel;
+using namespace std::chrono_literals;
+using testsupport::SessionHarness;
+
+namespace {
+
+using testsupport::b64url;
+
+// An access token of the JWT shape whose `exp` lies `ahead` after the clock's wall time.
+std::string tokenExpiringIn(std::chrono::seconds ahead) {
+  const auto now = std::chrono::duration_cast<std::chrono::seconds>(platform::clock().wallNow().time_since_epoch());
+  return b64url(R"({"alg":"HS256"})") + "." + b64url(nlohmann::json{{"exp", (now + ahead).count()}}.dump()) + ".sig";
+}
+
+const char* kCachedMe = R"({"id":"u-cached","email":"ada@example.com","displayName":"Ada","role":"user"})";
+
+class SessionStartTest : public ::testing::Test {
+ protected:
+  void SetUp() override { clock_.setWallNow(std::chrono::system_clock::now()); }
+  void TearDown() override {
+    if (HasFailure())
+      for (const auto& l : log_.lines) std::fprintf(stderr, "log: %s\n", l.c_str());
+    harness_.reset();
+  }
+
+  void storeTokens(const std::string& access, const std::string& refresh, const char* me) {
+    platform::blockOn(store_.write("accessToken", access));
+    platform::blockOn(store_.write("refreshToken", refresh));
+    if (me) platform::blockOn(store_.write("me", me));
+  }
+  SessionHarness& start() {
+    harness_ = std::make_unique<SessionHarness>(store_, dir_.path().string());
+    harness_->container().read(clientCutoffProvider);
+    testsupport::pumpFor(50ms);
+    return *harness_;
+  }
+  // Moves the fake clock in small steps, letting real I/O finish in between.
+  bool advanceUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
+    for (auto spent = 0ms; spent <= limit; spent += 50ms) {
+      testsupport::pumpFor(3ms);
+      if (done()) return true;
+      clock_.advance(50ms);
+    }
+    return done();
+  }
+  std::optional<std::string> stored(const std::string& key) { return platform::blockOn(store_.read(key)); }
+  SessionPhase phase() { return harness_->state().phase(); }
+  void useServer(const std::string& url) { g_setenv("VANTREL_SERVER_URL", url.c_str(), TRUE); }
+  void useClosedPort() { useServer(refusing_.url()); }
+
+  testsupport::RefusingLoopbackPort refusing_;
+
+  platform::ScopedFakeClock clock_;
+  testsupport::TempDir dir_;
+  testsupport::ScopedTestPrefs prefs_{dir_.path()};
+  AppSecureStorage store_{std::make_unique<testsupport::NoKeyring>()};
+  LogCapture log_;
+  std::unique_ptr<SessionHarness> harness_;
+};
+
+TEST_F(SessionStartTest, ServerDownWithCachedProfileShowsHomeAtOnceThenDegrades) {
+  useClosedPort();
+  storeTokens(tokenExpiringIn(1h), "refresh-1", kCachedMe);
+  start();
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return phase() != SessionPhase::starting; }));
+  ASSERT_EQ(phase(), SessionPhase::online);  // before any wait on the server
+  EXPECT_EQ(harness_->state().me->displayName, "Ada");
+  ASSERT_TRUE(advanceUntil([&] { return phase() == SessionPhase::degraded; }));
+  EXPECT_EQ(log_.count("tryGoOnline: /me failed"), 4u);
+  EXPECT_EQ(harness_->state().me->id, "u-cached");
+}
+
+TEST_F(SessionStartTest, ServerDownWithoutCachedProfileSignsOutAndKeepsTheTokens) {
+  useClosedPort();
+  storeTokens(tokenExpiringIn(1h), "refresh-1", nullptr);
+  start();
+  EXPECT_EQ(phase(), SessionPhase::starting);
+  ASSERT_TRUE(advanceUntil([&] { return phase() == SessionPhase::signedOut; }));
+  EXPECT_EQ(log_.count("tryGoOnline: /me failed"), 4u);
+  EXPECT_TRUE(stored("accessToken").has_value());
+  EXPECT_EQ(stored("refreshToken"), "refresh-1");
+}
+
+TEST_F(SessionStartTest, MalformedCachedProfileCountsAsNone) {
+  useClosedPort();
+  storeTokens(tokenExpiringIn(1h), "refresh-1", R"({"id": 7})");
+  start();
+  EXPECT_EQ(phase(), SessionPhase::starting);
+  EXPECT_TRUE(log_.mentions("Could not restore cached session"));
+  EXPECT_TRUE(advanceUntil([&] { return phase() == SessionPhase::signedOut; }));
+}
+
+class SessionStartServerTest : public testsupport::WithDevServer<SessionStartTest> {
+ protected:
+  void SetUp() override {
+    SessionStartTest::SetUp();
+    useServer(server_->url());
+    auto login = server_->login();
+    storeTokens(login["accessToken"], login["refreshToken"], nullptr);
+    me_ = login["user"].dump();
+  }
+  void TearDown() override {
+    server_->call("POST", "/api/dev/pause", {{"on", false}});
+    server_->call("POST", "/api/dev/force-426", {{"on", false}});
+    server_->call("POST", "/api/dev/delays", {{"responseMs", 0}});
+    SessionStartTest::TearDown();
+  }
+  int meRequests() {
+    int n = 0;
+    const auto answer = server_->call("GET", "/api/dev/requests");
+    for (const auto& r : answer["requests"]) n += r["path"] == "/api/auth/me";
+    return n;
+  }
+  std::string me_;
+};
+
+TEST_F(SessionStartServerTest, ClientUpdateDemandRaisesTheCutoffWithoutFurtherAttempts) {
+  platform::blockOn(store_.write("me", me_));
+  server_->call("POST", "/api/dev/force-426", {{"on", true}, {"minClientVersion", "9.0.0"}});
+  const int before = meRequests();
+  start();
+  // The answer ends going online; the socket, which the server still lets in, may make the
+  // session healthy again right after, so the state is not what this checks.
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return log_.mentions("/me failed status=426"); }));
+  clock_.advance(10s);
+  testsupport::pumpFor(50ms);
+  EXPECT_EQ(meRequests() - before, 1);
+  EXPECT_EQ(log_.count("tryGoOnline: /me failed status=426"), 1u);
+  const auto& cutoff = harness_->container().read(clientCutoffProvider);
+  EXPECT_TRUE(cutoff.active);
+  EXPECT_EQ(cutoff.minVersion, "9.0.0");
+}
+
+TEST_F(SessionStartServerTest, StartStillWaitingAfter12sSignsOutAndALateAnswerSignsIn) {
+  server_->call("POST", "/api/dev/pause", {{"on", true}});
+  start();
+  clock_.advance(11900ms);
+  testsupport::pumpFor(20ms);
+  EXPECT_EQ(phase(), SessionPhase::starting);
+  clock_.advance(100ms);
+  testsupport::pumpFor(20ms);
+  EXPECT_EQ(phase(), SessionPhase::signedOut);
+  EXPECT_TRUE(log_.mentions("Session init timed out"));
+  server_->call("POST", "/api/dev/pause", {{"on", false}});
+  EXPECT_TRUE(testsupport::pumpUntil([&] { return phase() == SessionPhase::online; }));
+}
+
+TEST_F(SessionStartServerTest, SignOutWhileMeIsOnItsWayStaysSignedOut) {
+  platform::blockOn(store_.write("me", me_));
+  server_->call("POST", "/api/dev/delays", {{"responseMs", 1500}});
+  start();
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return phase() == SessionPhase::online; }));  // from the cache
+  harness_->run(harness_->session().logout());
+  EXPECT_EQ(phase(), SessionPhase::signedOut);
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return log_.mentions("signed out meanwhile"); }));
+  harness_->run(harness_->session().whenSignOutCleanupDone());
+  testsupport::pumpFor(50ms);
+  EXPECT_EQ(phase(), SessionPhase::signedOut);
+  EXPECT_EQ(stored("accessToken"), std::nullopt);
+  EXPECT_EQ(stored("me"), std::nullopt);
+  EXPECT_FALSE(harness_->socket()->isConnected());
+}
+
+TEST_F(SessionStartServerTest, SignOutCleanupDoesNotWaitForAServerThatNeverAnswers) {
+  platform::blockOn(store_.write("me", me_));
+  start();
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return log_.mentions("tryGoOnline: online"); }));
+  server_->call("POST", "/api/dev/pause", {{"on", true}});
+  harness_->run(harness_->session().logout());
+  EXPECT_EQ(phase(), SessionPhase::signedOut);
+  auto cleanup = harness_->session().whenSignOutCleanupDone();
+  testsupport::pumpFor(100ms);
+  EXPECT_FALSE(cleanup.isDone());  // POST /api/auth/logout is held
+  ASSERT_TRUE(advanceUntil([&] { return cleanup.isDone(); }, 11s));
+  EXPECT_TRUE(log_.mentions("POST /api/auth/logout timed out"));
+  EXPECT_EQ(stored("accessToken"), std::nullopt);
+  EXPECT_EQ(stored("refreshToken"), std::nullopt);
+}
+
+}  // namespace

@@ -1,0 +1,379 @@
+// SocketService against the real socket.io server of the devserver.
+#include "application/core/transport/socket_service.h"
+
+#include <gtest/gtest.h>
+
+#include "application/core/errors/app_errors.h"
+#include "application/core/diagnostics/live_perf_monitor.h"
+#include "platform/async/async.h"
+#include "support/devserver_fixture.h"
+#include "tests/platform/socketio/pump.h"
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using testsupport::pumpFor;
+using testsupport::pumpUntil;
+using testsupport::DevServer;
+using vantrel::SocketService;
+
+namespace {
+
+// Records what a service reports.
+struct Watch {
+  std::vector<bool> changes;
+  std::vector<std::string> logs;
+  std::vector<std::string> connectErrors;
+  platform::Subscription sub;
+
+  explicit Watch(SocketService& s) {
+    sub = s.connectedChanges().listen([this](const bool& v) { changes.push_back(v); });
+    s.onLog = [this](const std::string& line) { logs.push_back(line); };
+    s.onConnectError = [this](const platform::socketio::ConnectError& e) { connectErrors.push_back(e.message); };
+  }
+};
+
+// The failure text of a task, or "" when it succeeded.
+std::string failureOf(platform::Task<json> task, bool* isStateError = nullptr) {
+  try {
+    platform::blockOn(std::move(task), 10s);
+    return "";
+  } catch (const vantrel::StateError& e) {
+    if (isStateError) *isStateError = true;
+    return e.what();
+  } catch (const std::exception& e) {
+    if (isStateError) *isStateError = false;
+    return e.what();
+  }
+}
+
+class SocketServiceTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new DevServer();
+    server_->start({{"DEVSERVER_PING_INTERVAL_MS", "300"}, {"DEVSERVER_PING_TIMEOUT_MS", "600"}});
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+
+  void SetUp() override { service_ = makeService(); }
+  void TearDown() override { service_.reset(); }
+
+  static std::unique_ptr<SocketService> makeService() {
+    auto s = std::make_unique<SocketService>();
+    s->setServerOrigin(server_->url());
+    s->setClientLabelSource([] { return std::string("Vantrel 2.8.2 (Linux, 1920x1080)"); });
+    return s;
+  }
+  static std::string token(const std::string& email = "demo1@example.com") {
+    return server_->login(email)["accessToken"];
+  }
+  void connectAndWait(SocketService& s, const std::string& t) {
+    s.connect(t);
+    ASSERT_TRUE(pumpUntil([&] { return s.isConnected(); }));
+  }
+  static json directConversation(const std::string& t) {
+    return server_->call("GET", "/api/conversations", nullptr, t)["conversations"][0];
+  }
+
+  static DevServer* server_;
+  std::unique_ptr<SocketService> service_;
+};
+DevServer* SocketServiceTest::server_ = nullptr;
+
+TEST_F(SocketServiceTest, ConnectsWithTokenAndLabelThenPingsPresence) {
+  auto& perf = vantrel::LivePerfMonitor::instance();
+  perf.setSampling(true);
+  Watch w(*service_);
+  EXPECT_FALSE(service_->isConnected());
+  connectAndWait(*service_, token());
+  EXPECT_EQ(w.changes, std::vector<bool>{true});
+  EXPECT_EQ(w.logs, std::vector<std::string>{"socket connected"});
+
+  // An acknowledgement with ok true comes back whole, other keys included.
+  const auto stats = platform::blockOn(service_->emitWithAck("dev:stats", json::object()), 10s);
+  EXPECT_EQ(stats["ok"], true);
+  EXPECT_EQ(stats["handshakes"].back()["clientLabel"], "Vantrel 2.8.2 (Linux, 1920x1080)");
+  EXPECT_GE(stats["presencePings"].get<int>(), 1);  // sent on connect, before any heartbeat
+  EXPECT_EQ(perf.socketOutCount(), 2);              // the presence ping and the acknowledged emit
+
+  service_->disconnect();
+  EXPECT_FALSE(service_->isConnected());
+  EXPECT_EQ(w.changes, (std::vector<bool>{true, false}));
+  EXPECT_EQ(w.logs, (std::vector<std::string>{"socket connected", "socket disconnected"}));
+  service_->disconnect();  // nothing left to drop
+  EXPECT_EQ(w.changes.size(), 2u);
+  perf.setSampling(false);
+}
+
+TEST_F(SocketServiceTest, BadTokenIsAConnectionErrorNotAnException) {
+  Watch w(*service_);
+  service_->connect("not-a-token");
+  ASSERT_TRUE(pumpUntil([&] { return !w.changes.empty(); }));
+  EXPECT_EQ(w.changes, std::vector<bool>{false});
+  EXPECT_EQ(w.logs, std::vector<std::string>{"socket error: Invalid or expired token"});
+  EXPECT_EQ(w.connectErrors, std::vector<std::string>{"Invalid or expired token"});
+  EXPECT_FALSE(service_->isConnected());
+}
+
+TEST_F(SocketServiceTest, AcknowledgementOutcomes) {
+  connectAndWait(*service_, token());
+  struct Case {
+    json reply;
+    const char* failure;  // "" for success
+  };
+  const Case cases[] = {
+      {{{"ok", true}, {"extra", 1}}, ""},
+      {{{"ok", false}}, "Request failed"},
+      {{{"ok", false}, {"error", "Conversation not found."}}, "Conversation not found."},
+      {{{"error", "no ok at all"}}, "no ok at all"},
+      {{{"ok", "true"}}, "Request failed"},
+      {"a text, not a map", "Request failed"},
+      {json::array({1, 2}), "Request failed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply.dump());
+    auto task = service_->emitWithAck("dev:ack", {{"reply", c.reply}});
+    if (std::string_view(c.failure).empty()) {
+      EXPECT_EQ(platform::blockOn(std::move(task), 10s), c.reply);
+    } else {
+      bool state = true;
+      EXPECT_EQ(failureOf(std::move(task), &state), c.failure);
+      EXPECT_FALSE(state);  // a server refusal is not the not-connected error
+    }
+  }
+}
+
+TEST_F(SocketServiceTest, MessageSendIsAcknowledgedAndDeduplicated) {
+  const auto t = token();
+  connectAndWait(*service_, t);
+  std::vector<json> news;
+  auto sub = service_->onMessageNew().listen([&](const json& m) { news.push_back(m); });
+  const auto conv = directConversation(t);
+  const json payload = {{"conversationId", conv["id"]}, {"text", "hello"}, {"clientSendId", "csid-1"}};
+  const auto first = platform::blockOn(service_->emitWithAck("message:send", payload), 10s);
+  EXPECT_EQ(first["ok"], true);
+  EXPECT_EQ(first["clientSendId"], "csid-1");
+  EXPECT_EQ(first["message"]["text"], "hello");
+  const auto again = platform::blockOn(service_->emitWithAck("message:send", payload), 10s);
+  EXPECT_EQ(again["message"]["id"], first["message"]["id"]);
+  ASSERT_TRUE(pumpUntil([&] { return !news.empty(); }));
+  pumpFor(100ms);
+  EXPECT_EQ(news.size(), 1u);  // the retry created nothing new
+  EXPECT_EQ(news[0]["message"]["id"], first["message"]["id"]);
+
+  EXPECT_EQ(failureOf(service_->emitWithAck("message:send", {{"conversationId", "nope"}, {"text", "x"}})),
+            "Conversation not found.");
+}
+
+TEST_F(SocketServiceTest, UnansweredAcknowledgementFailsAfterThirtySeconds) {
+  // A server with the default heartbeat (45 s to a ping time-out), so moving the fake clock by
+  // 30 s leaves the connection alone.
+  DevServer server;
+  server.start();
+  platform::ScopedFakeClock clock;  // outlives the service and its socket
+  auto service = std::make_unique<SocketService>();
+  service->setServerOrigin(server.url());
+  service->setClientLabelSource([] { return std::string("fake clock"); });
+  connectAndWait(*service, server.login()["accessToken"]);
+
+  auto never = service->emitWithAck("dev:no-ack", json::object());
+  pumpFor(50ms);
+  clock.advance(29999ms);
+  EXPECT_FALSE(never.isDone());
+  clock.advance(1ms);
+  bool state = false;
+  EXPECT_EQ(failureOf(std::move(never), &state), "Not connected");
+  EXPECT_TRUE(state);
+  EXPECT_TRUE(service->isConnected());
+  service.reset();
+}
+
+TEST_F(SocketServiceTest, LateAcknowledgementIsIgnored) {
+  bool uncaught = false;
+  auto previous = platform::setUncaughtAsyncErrorHandler([&](std::exception_ptr) { uncaught = true; });
+  service_->setAckTimeout(150ms);
+  connectAndWait(*service_, token());
+  // Answered 400 ms later, after the limit has passed.
+  auto late = service_->emitWithAck("dev:ack-later", {{"ms", 400}, {"reply", {{"ok", true}}}});
+  EXPECT_EQ(failureOf(std::move(late)), "Not connected");
+  pumpFor(600ms);  // the late acknowledgement arrives and changes nothing
+  EXPECT_TRUE(service_->isConnected());
+  EXPECT_EQ(platform::blockOn(service_->emitWithAck("dev:ack", {{"reply", {{"ok", true}}}}), 10s)["ok"], true);
+  EXPECT_FALSE(uncaught);
+  platform::setUncaughtAsyncErrorHandler(previous);
+}
+
+TEST_F(SocketServiceTest, RefusedWhilePausedOrDown) {
+  bool state = false;
+  EXPECT_EQ(failureOf(service_->emitWithAck("dev:ack", {{"reply", {{"ok", true}}}}), &state), "Not connected");
+  EXPECT_TRUE(state);
+
+  connectAndWait(*service_, token());
+  bool paused = true;
+  service_->isNetworkPaused = [&] { return paused; };
+  EXPECT_EQ(failureOf(service_->emitWithAck("dev:ack", {{"reply", {{"ok", true}}}})), "Not connected");
+  paused = false;
+  EXPECT_EQ(failureOf(service_->emitWithAck("dev:ack", {{"reply", {{"ok", true}}}})), "");
+
+  service_->disconnect();
+  EXPECT_EQ(failureOf(service_->emitWithAck("dev:ack", {{"reply", {{"ok", true}}}})), "Not connected");
+}
+
+TEST_F(SocketServiceTest, ServerSideDisconnectIsNotFollowedByAReconnect) {
+  Watch w(*service_);
+  const auto t = token();
+  connectAndWait(*service_, t);
+  auto pending = service_->emitWithAck("dev:no-ack", json::object());
+  server_->call("POST", "/api/dev/disconnect-sockets", json::object());
+  ASSERT_TRUE(pumpUntil([&] { return w.changes.size() == 2; }));
+  EXPECT_EQ(w.changes, (std::vector<bool>{true, false}));
+  EXPECT_EQ(w.logs, (std::vector<std::string>{"socket connected", "socket disconnected"}));
+  // The outstanding emit learns at once that no answer can come.
+  EXPECT_EQ(failureOf(std::move(pending)), "Not connected");
+  pumpFor(1000ms);
+  EXPECT_EQ(w.changes.size(), 2u);
+  EXPECT_FALSE(service_->isConnected());
+
+  connectAndWait(*service_, t);  // only an explicit connect brings it back
+  EXPECT_EQ(w.changes, (std::vector<bool>{true, false, true}));
+}
+
+TEST_F(SocketServiceTest, ConnectTwiceLeavesOneSocket) {
+  Watch w(*service_);
+  const auto t = token("demo2@example.com");
+  connectAndWait(*service_, t);
+  service_->connect(t);
+  EXPECT_EQ(w.changes, (std::vector<bool>{true, false}));  // the first one reported its end
+  ASSERT_TRUE(pumpUntil([&] { return service_->isConnected(); }));
+  EXPECT_EQ(w.changes, (std::vector<bool>{true, false, true}));
+  ASSERT_TRUE(pumpUntil([&] {
+    return platform::blockOn(service_->emitWithAck("dev:stats", json::object()), 10s)["online"] == 1;
+  }));
+}
+
+TEST_F(SocketServiceTest, InboundEventsReachEveryStreamSubscriberAcrossReconnects) {
+  auto& perf = vantrel::LivePerfMonitor::instance();
+  const auto t1 = token();
+  const auto t2 = token("demo2@example.com");
+  const auto conv = directConversation(t1);
+
+  std::vector<json> typingA, typingB, news;
+  // Subscribed once, before any connection.
+  auto a = service_->onTyping().listen([&](const json& p) { typingA.push_back(p); });
+  auto b = service_->onTyping().listen([&](const json& p) { typingB.push_back(p); });
+  auto n = service_->onMessageNew().listen([&](const json& p) { news.push_back(p); });
+  connectAndWait(*service_, t1);
+  service_->disconnect();
+  connectAndWait(*service_, t1);
+
+  perf.setSampling(true);
+  // A list payload is dropped, a map reaches every subscriber; kitten:alert is only counted.
+  for (const json& p : {json::array({1, 2}), json("text"), json{{"conversationId", "c9"}, {"typing", true}}}) {
+    platform::blockOn(service_->emitWithAck("dev:echo", {{"event", "typing"}, {"payload", p}}), 10s);
+  }
+  platform::blockOn(service_->emitWithAck("dev:echo", {{"event", "kitten:alert"}, {"payload", {{"x", 1}}}}), 10s);
+  ASSERT_TRUE(pumpUntil([&] { return perf.socketInCount() == 4; }));
+  ASSERT_EQ(typingA.size(), 1u);
+  EXPECT_EQ(typingA, typingB);
+  EXPECT_EQ(typingA[0], (json{{"conversationId", "c9"}, {"typing", true}}));
+  perf.setSampling(false);
+
+  // Typing from the other member, and a message sent over REST.
+  auto other = makeService();
+  connectAndWait(*other, t2);
+  other->emitTyping(conv["id"], true);
+  ASSERT_TRUE(pumpUntil([&] { return typingA.size() == 2; }));
+  EXPECT_EQ(typingA[1]["conversationId"], conv["id"]);
+  EXPECT_EQ(typingA[1]["typing"], true);
+  EXPECT_FALSE(typingA[1]["userId"].get<std::string>().empty());
+
+  server_->call("POST", "/api/conversations/" + conv["id"].get<std::string>() + "/messages",
+                   {{"text", "over REST"}}, t2);
+  ASSERT_TRUE(pumpUntil([&] { return !news.empty(); }));
+  EXPECT_EQ(news.back()["message"]["text"], "over REST");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SocketServiceTest, EveryInboundEventFeedsItsOwnStream) {
+  using Accessor = platform::Stream<json> (SocketService::*)() const;
+  const std::pair<Accessor, const char*> table[] = {
+      {&SocketService::onMessageNew, "message:new"},
+      {&SocketService::onMessageEdited, "message:edited"},
+      {&SocketService::onMessageDeleted, "message:deleted"},
+      {&SocketService::onMessageReacted, "message:reacted"},
+      {&SocketService::onConversationNew, "conversation:new"},
+      {&SocketService::onConversationUpdated, "conversation:updated"},
+      {&SocketService::onTyping, "typing"},
+      {&SocketService::onPresence, "presence:update"},
+      {&SocketService::onReceiptRead, "receipt:read"},
+      {&SocketService::onReceiptDelivered, "receipt:delivered"},
+      {&SocketService::onUserUpdated, "user:updated"},
+      {&SocketService::onConnectionRequest, "connection:request"},
+      {&SocketService::onConnectionUpdated, "connection:updated"},
+      {&SocketService::onOrlaineLocationPeek, "orlaine:location-peek"},
+      {&SocketService::onTractiveUpdate, "tractive:update"},
+      {&SocketService::onOrlaineActivity, "orlaine:activity"},
+      {&SocketService::onMediaBankChanged, "mediabank:changed"},
+      {&SocketService::onPersonalVaultChanged, "personalvault:changed"},
+      {&SocketService::onE2eLinkVaultChanged, "e2e:link-vault:changed"},
+      {&SocketService::onE2eLinkShow, "e2e:link:show"},
+      {&SocketService::onJournalChanged, "journal:changed"},
+      {&SocketService::onFeedbackChanged, "feedback:changed"},
+      {&SocketService::onDeployWarning, "server:deploy-warning"},
+      {&SocketService::onPasswordResetRequest, "auth:password-reset"},
+      {&SocketService::onSettingsSyncUpdated, "settings_sync_updated"},
+      {&SocketService::onWebAppsUpdated, "web_apps_updated"},
+      {&SocketService::onAppConfigUpdated, "app_config_updated"},
+      {&SocketService::onNudgeReceived, "nudge:received"},
+      {&SocketService::onWhiteboardStroke, "whiteboard:stroke"},
+      {&SocketService::onWhiteboardStrokeLive, "whiteboard:stroke:live"},
+      {&SocketService::onWhiteboardUndo, "whiteboard:undo"},
+      {&SocketService::onWhiteboardClear, "whiteboard:clear"},
+      {&SocketService::onWhiteboardBlank, "whiteboard:blank"},
+      {&SocketService::onWhiteboardRestore, "whiteboard:restore"},
+      {&SocketService::onWhiteboardViewport, "whiteboard:viewport"},
+      {&SocketService::onWhiteboardImageAdded, "whiteboard:image:added"},
+      {&SocketService::onWhiteboardImageUpdated, "whiteboard:image:updated"},
+      {&SocketService::onWhiteboardImageRemoved, "whiteboard:image:removed"},
+  };
+  ASSERT_EQ(std::size(table), 38u);
+  std::map<std::string, std::vector<json>> got;
+  std::vector<platform::Subscription> subs;
+  for (const auto& [accessor, name] : table) {
+    subs.push_back((service_.get()->*accessor)().listen([&got, n = std::string(name)](const json& p) {
+      got[n].push_back(p);
+    }));
+  }
+  connectAndWait(*service_, token("demo2@example.com"));
+  for (const auto& [accessor, name] : table) {
+    platform::blockOn(service_->emitWithAck("dev:echo", {{"event", name}, {"payload", {{"event", name}}}}), 10s);
+  }
+  platform::blockOn(service_->emitWithAck("dev:echo", {{"event", "kitten:alert"}, {"payload", {{"x", 1}}}}), 10s);
+  pumpFor(100ms);
+  for (const auto& [accessor, name] : table) {
+    SCOPED_TRACE(name);
+    // Server pushes (presence, conversation updates) may add more; the echo must be there once.
+    const auto& list = got[name];
+    EXPECT_EQ(std::count(list.begin(), list.end(), json{{"event", name}}), 1);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SocketProvider, GivesOneInstancePerContainer) {
+  platform::state::ProviderContainer container;
+  const auto first = container.read(vantrel::socketProvider);
+  const auto again = container.read(vantrel::socketProvider);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first.get(), again.get());
+  EXPECT_FALSE(first->isConnected());
+}
+
+}  // namespace

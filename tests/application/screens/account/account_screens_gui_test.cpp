@@ -1,0 +1,525 @@
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <nlohmann/json.hpp>
+
+#include "application/widgets/account/offline_reconnect_banner.h"
+#include "application/widgets/account/password_reset_request_listener.h"
+#include "application/screens/account/sessions_screen.h"
+#include "application/screens/account/settings_mfa_screen.h"
+#include "application/core/transport/api_provider.h"
+#include "application/core/secure_storage/app_secure_storage.h"
+#include "application/core/data/state_inputs.h"
+#include "application/e2e/local_crypto/chat_local_crypto.h"
+#include "application/core/shell/app_navigation.h"
+#include "application/core/common/app_provider_container.h"
+#include "application/core/session/pending_password_reset_notifier.h"
+#include "application/core/session/session_state.h"
+#include "application/core/transport/socket_service.h"
+#include "application/l10n/app_localizations.h"
+#include "application/screens/account/setup_screen.h"
+#include "application/vantrel_app.h"
+#include "application/widgets/shell/app_dialog.h"
+#include "application/widgets/kit/app_theme.h"
+#include "application/widgets/shell/app_toast.h"
+#include "application/widgets/shell/app_toast_view.h"
+#include "application/widgets/shell/modal_layer.h"
+#include "packages/brennic_ui/assets_root.h"
+#include "platform/async/async.h"
+#include "support/devserver_fixture.h"
+#include "support/gui_helpers.h"
+#include "support/no_keyring.h"
+
+using namespace vantrel;
+using nlohmann::json;
+using testsupport::pump;
+using testsupport::pumpUntilDone;
+
+namespace {
+
+template <class W>
+W* findWidget(Gtk::Widget* root, const std::function<bool(W&)>& match) {
+  if (!root) return nullptr;
+  if (auto* w = dynamic_cast<W*>(root); w && match(*w)) return w;
+  if (auto* c = dynamic_cast<Gtk::Container*>(root)) {
+    for (auto* child : c->get_children())
+      if (auto* found = findWidget<W>(child, match)) return found;
+  }
+  return nullptr;
+}
+
+Gtk::Button* buttonLabelled(Gtk::Widget* root, const std::string& text) {
+  return findWidget<Gtk::Button>(root, [&](Gtk::Button& b) {
+    if (b.get_label() == text) return true;
+    auto* l = findWidget<Gtk::Label>(&b, [&](Gtk::Label& l) { return l.get_text() == text; });
+    return l != nullptr;
+  });
+}
+
+Gtk::Widget* topDialog() { return ModalLayer::top() ? ModalLayer::top()->child() : nullptr; }
+
+// Presses an action of the dialog on top.
+void pressDialog(const std::string& label) {
+  auto* b = buttonLabelled(topDialog(), label);
+  ASSERT_NE(b, nullptr) << label;
+  b->clicked();
+  pump(50);
+}
+
+std::string toastText() { return AppToast::current() ? AppToast::current()->text() : std::string(); }
+
+int requestsTo(testsupport::DevServer& s, const std::string& method, const std::string& path) {
+  int n = 0;
+  const json log = s.call("GET", "/api/dev/requests");
+  for (const auto& r : log["requests"])
+    if (r["method"] == method && r["path"] == path) ++n;
+  return n;
+}
+
+class AccountGuiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+    Gtk::Main::init_gtkmm_internals();
+    brennic_ui::setAssetsRoot((testsupport::outDir() / "assets").string());
+    startServer();
+    setAppProviderContainerForTesting(&container_);
+    useSession(false);
+    window_ = std::make_unique<Gtk::Window>();
+    window_->set_default_size(900, 700);
+  }
+  void TearDown() override {
+    AppToast::hide();
+    while (ModalLayer::top()) ModalLayer::closeTop();
+    // The navigator is the process's: leave it with the home route only.
+    popToHome(appNavigator());
+    pump(20);
+    if (auto s = container_.read(socketProvider)) s->disconnect();
+    window_.reset();
+    pump(50);
+    container_.dispose();
+    setAppProviderContainerForTesting(nullptr);
+  }
+  // The session over a memory-only credential store and a database in a temporary directory;
+  // with `start` it runs its real start-up (nothing stored: signed out).
+  void useSession(bool start) {
+    static const auto key = ChatLocalCrypto::randomKey();
+    const auto sealer = ChatLocalCrypto::withKey(key);
+    setInput(container_, sessionEnvironmentProvider,
+             SessionEnvironment{.storage = &storage_,
+                                .localDbDirectory = dir_.path().string(),
+                                .startOnBuild = start,
+                                .readySealer = [sealer] { return platform::readyTask(sealer); }});
+  }
+  void startServer(const std::map<std::string, std::string>& env = {}) {
+    server_.stop();
+    server_.start(env);
+    g_setenv("VANTREL_SERVER_URL", server_.url().c_str(), TRUE);
+  }
+  // The app signed in as `email`: the shared REST client holds the tokens, optionally the socket.
+  std::string signIn(const std::string& email, bool connectSocket = false) {
+    auto login = server_.login(email);
+    token_ = login["accessToken"].get<std::string>();
+    container_.read(apiProvider)->configure(token_, login["refreshToken"].get<std::string>());
+    if (connectSocket) {
+      auto socket = container_.read(socketProvider);
+      socket->setServerOrigin(server_.url());
+      socket->connect(token_);
+      EXPECT_TRUE(pumpUntilDone([&] { return socket->isConnected(); }));
+    }
+    session().setSession(SessionState::online(AppUser::fromJson(login["user"])));
+    return token_;
+  }
+  VantrelApp& showApp() {
+    app_ = Gtk::make_managed<VantrelApp>(container_);
+    window_->add(*app_);
+    window_->show_all();
+    pump(100);
+    return *app_;
+  }
+  template <class Screen>
+  Screen& open(const char* type) {
+    pushAppPage(appNavigator(), AppPage{type, {}}).detach();
+    pump(50);
+    auto* screen = dynamic_cast<Screen*>(app_->visiblePage());
+    EXPECT_NE(screen, nullptr) << type;
+    return *screen;
+  }
+  void shot(const std::string& name) { testsupport::screenshot(*window_, name, "account"); }
+  SessionNotifier& session() { return platform::state::notifierOf(container_, sessionProvider); }
+
+  testsupport::DevServer server_;
+  testsupport::TempDir dir_;
+  AppSecureStorage storage_{std::make_unique<testsupport::NoKeyring>()};
+  platform::state::ProviderContainer container_;
+  std::unique_ptr<Gtk::Window> window_;
+  VantrelApp* app_ = nullptr;
+  std::string token_;
+};
+
+}  // namespace
+
+TEST_F(AccountGuiTest, SessionsScreenListsAndSignsOutDevices) {
+  server_.login("demo2@example.com");
+  server_.login("demo2@example.com");
+  signIn("demo2@example.com");
+  showApp();
+  auto& screen = open<SessionsScreen>("SessionsScreen");
+  ASSERT_TRUE(pumpUntilDone([&] { return !screen.loading(); }));
+  ASSERT_TRUE(screen.sessions()) << screen.error().value_or("");
+  ASSERT_EQ(screen.sessions()->size(), 3u);
+  int current = 0;
+  for (const auto& s : *screen.sessions()) current += s.current;
+  EXPECT_EQ(current, 1);
+  ASSERT_NE(screen.othersButton(), nullptr);
+  EXPECT_EQ(screen.othersButton()->get_label(), "Sign out other devices (2)");
+  shot("sessions_list");
+
+  // One other device: a cancelled confirmation sends nothing; a confirmed one reloads the list.
+  const AuthSession other = screen.sessions()->front().current ? screen.sessions()->back() : screen.sessions()->front();
+  screen.revokeButtonFor(other.id)->clicked();
+  pump(50);
+  auto* dialog = dynamic_cast<AppDialog*>(topDialog());
+  ASSERT_NE(dialog, nullptr);
+  shot("sessions_confirm");
+  pressDialog("Cancel");
+  EXPECT_EQ(requestsTo(server_, "DELETE", "/api/auth/sessions/" + other.id), 0);
+  screen.revokeButtonFor(other.id)->clicked();
+  pump(50);
+  pressDialog("Sign out");
+  ASSERT_TRUE(pumpUntilDone([&] { return !screen.loading() && screen.sessions() && screen.sessions()->size() == 2; }));
+  EXPECT_EQ(toastText(), "Device signed out");
+
+  screen.othersButton()->clicked();
+  pump(50);
+  pressDialog("Sign out others");
+  ASSERT_TRUE(pumpUntilDone([&] { return !screen.loading() && screen.sessions() && screen.sessions()->size() == 1; }));
+  EXPECT_EQ(screen.othersButton(), nullptr);
+  ASSERT_NE(screen.allButton(), nullptr);
+  EXPECT_EQ(toastText(), "Other devices signed out");
+  shot("sessions_only_this");
+
+  screen.allButton()->clicked();
+  pump(50);
+  pressDialog("Sign out all");
+  ASSERT_TRUE(pumpUntilDone([&] { return !container_.read(sessionProvider).loggedIn(); }));
+  EXPECT_THROW(server_.call("GET", "/api/auth/sessions", nullptr, token_), std::exception);
+}
+
+TEST_F(AccountGuiTest, SessionsScreenShowsAFailedLoadWithRetry) {
+  showApp();
+  signIn("demo1@example.com");
+  container_.read(apiProvider)->configure(std::string("not-a-token"), std::nullopt);
+  auto& screen = open<SessionsScreen>("SessionsScreen");
+  ASSERT_TRUE(pumpUntilDone([&] { return !screen.loading(); }));
+  ASSERT_TRUE(screen.error());
+  EXPECT_NE(buttonLabelled(&screen, "Retry"), nullptr);
+  shot("sessions_error");
+  signIn("demo1@example.com");
+  buttonLabelled(&screen, "Retry")->clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return !screen.loading(); }));
+  EXPECT_FALSE(screen.error());
+  EXPECT_EQ(screen.sessions()->size(), 2u);  // both sign-ins of this test
+}
+
+TEST_F(AccountGuiTest, MfaScreenEnrolsShowsTheCodesOnceAndTurnsOff) {
+  signIn("demo1@example.com");
+  showApp();
+  auto& screen = open<SettingsMfaScreen>("SettingsMfaScreen");
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.view() == SettingsMfaScreen::View::off; }));
+  EXPECT_EQ(screen.subtitle(), "Require a rotating code after your password.");
+  shot("mfa_off");
+
+  // A second press while the enrolment runs starts nothing.
+  screen.setUpButton().clicked();
+  screen.setUpButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.view() == SettingsMfaScreen::View::enrolment && !screen.busy(); }));
+  EXPECT_EQ(requestsTo(server_, "POST", "/api/auth/mfa/enroll"), 1);
+  auto* code = findWidget<MfaEnrollmentVisualCode>(&screen, [](auto&) { return true; });
+  ASSERT_NE(code, nullptr);
+  EXPECT_TRUE(code->valid());
+  for (auto [typed, ready] : std::vector<std::pair<const char*, bool>>{{"12345", false}, {"12345 ", false}, {"654321", true}}) {
+    screen.codeField().set_text(typed);
+    EXPECT_EQ(screen.enableButton().get_sensitive(), ready) << typed;
+  }
+  shot("mfa_enrolment");
+  screen.enableButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return !screen.busy(); }));
+  EXPECT_EQ(screen.error().value_or(""), "Invalid code.");
+  EXPECT_EQ(screen.view(), SettingsMfaScreen::View::enrolment);
+
+  screen.codeField().set_text("123456");
+  screen.codeField().activate();  // Enter runs the enabled main button
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.view() == SettingsMfaScreen::View::recoveryCodes; }));
+  const auto codes = *screen.recoveryCodes();
+  ASSERT_EQ(codes.size(), 8u);
+  shot("mfa_recovery_codes");
+  screen.finishButton().clicked();
+  pump(50);
+  std::string joined;
+  for (const auto& c : codes) joined += (joined.empty() ? "" : "\n") + c;
+  EXPECT_EQ(Gtk::Clipboard::get()->wait_for_text(), joined);
+  EXPECT_EQ(screen.view(), SettingsMfaScreen::View::on);
+  EXPECT_EQ(screen.subtitle(), "8 recovery codes remaining");
+  EXPECT_TRUE(server_.call("POST", "/api/auth/login", {{"email", "demo1@example.com"}, {"password", "vantrel-demo"}})
+                  .value("mfaRequired", false));
+  shot("mfa_on");
+
+  screen.passwordField().set_text("wrong password");
+  screen.codeField().set_text(codes[0]);
+  screen.disableButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return !screen.busy(); }));
+  EXPECT_EQ(screen.error().value_or(""), "Wrong password.");
+  EXPECT_EQ(screen.passwordField().get_text(), "wrong password");
+  screen.passwordField().set_text("vantrel-demo");
+  screen.disableButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.view() == SettingsMfaScreen::View::off && !screen.busy(); }));
+  EXPECT_FALSE(screen.error());
+  EXPECT_EQ(screen.codeField().get_text(), "");
+}
+
+TEST_F(AccountGuiTest, ResetRequestDialogShowsPushedTokensOnce) {
+  signIn("demo1@example.com", true);
+  showApp();
+  auto& pending = platform::state::notifierOf(container_, pendingPasswordResetProvider);
+  auto push = [&](json payload) {
+    server_.call("POST", "/api/dev/push",
+                 {{"email", "demo1@example.com"}, {"event", "auth:password-reset"}, {"payload", payload}});
+  };
+  // An empty token shows nothing and stays pending.
+  push({{"resetToken", ""}});
+  ASSERT_TRUE(pumpUntilDone([&] { return container_.read(pendingPasswordResetProvider).has_value(); }));
+  pump(100);
+  EXPECT_EQ(ModalLayer::openCount(), 0);
+
+  // Without an expiry the token is valid for "1 hour".
+  push({{"resetToken", "tok-1"}});
+  ASSERT_TRUE(pumpUntilDone([] { return ModalLayer::openCount() == 1; }));
+  auto* text = findWidget<Gtk::Label>(topDialog(), [](Gtk::Label& l) { return l.get_name() == "PasswordResetText"; });
+  ASSERT_NE(text, nullptr);
+  EXPECT_NE(std::string(text->get_text()).find("(valid until 1 hour):\n\ntok-1\n\n"), std::string::npos);
+  shot("reset_request_dialog");
+  for (int i = 0; i < 2; ++i) {
+    AppToast::hide();
+    pressDialog("Copy token");
+    EXPECT_EQ(toastText(), "Token copied");
+    EXPECT_EQ(ModalLayer::openCount(), 1);
+  }
+  EXPECT_EQ(Gtk::Clipboard::get()->wait_for_text(), "tok-1");
+  pressDialog("OK");
+  EXPECT_EQ(ModalLayer::openCount(), 0);
+  EXPECT_FALSE(container_.read(pendingPasswordResetProvider).has_value());
+  (void)pending;
+
+  // The real request: the server pushes a token that resets the password once.
+  server_.call("POST", "/api/auth/forgot-password", {{"email", "demo1@example.com"}});
+  ASSERT_TRUE(pumpUntilDone([] { return ModalLayer::openCount() == 1; }));
+  auto request = *container_.read(pendingPasswordResetProvider);
+  EXPECT_TRUE(request.contains("expiresAt"));
+  pressDialog("OK");
+  const json reset = {{"email", ""}, {"token", request["resetToken"]}, {"password", "a-new-password"}};
+  server_.call("POST", "/api/auth/reset-password", reset);
+  EXPECT_THROW(server_.call("POST", "/api/auth/reset-password", reset), std::exception);
+  EXPECT_TRUE(server_.call("POST", "/api/auth/login", {{"email", "demo1@example.com"}, {"password", "a-new-password"}})
+                  .contains("accessToken"));
+}
+
+TEST_F(AccountGuiTest, OfflineBannerRunsOneReconnectAtATime) {
+  auto completer = std::make_shared<platform::Completer<void>>();
+  int calls = 0;
+  // The session's forced reconnect is not built here; a held task stands in for it.
+  OfflineReconnectBanner::setReconnectActionForTesting([&] {
+    ++calls;
+    return completer->task();
+  });
+  auto* banner = Gtk::make_managed<OfflineReconnectBanner>("Offline — showing cached data", BannerMargin{}, true);
+  auto* card = Gtk::make_managed<OfflineReconnectBanner>(AppLocalizations::of().offlineShowingSavedMessages(),
+                                                         BannerMargin{16, 8, 16, 0}, false);
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+  box->pack_start(*banner, Gtk::PACK_SHRINK);
+  box->pack_start(*card, Gtk::PACK_SHRINK);
+  AppTheme::light(true).apply();
+  box->get_style_context()->add_class("app-page");
+  window_->add(*box);
+  window_->show_all();
+  pump(50);
+  EXPECT_TRUE(banner->hintShown());
+  shot("offline_banners");
+  banner->tap();
+  banner->tap();
+  pump(50);
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(banner->reconnecting());
+  EXPECT_EQ(banner->firstLine(), "Reconnecting…");
+  EXPECT_FALSE(banner->hintShown());
+  shot("offline_banner_reconnecting");
+  completer->complete();
+  ASSERT_TRUE(pumpUntilDone([&] { return !banner->reconnecting(); }));
+  EXPECT_EQ(banner->firstLine(), "Offline — showing cached data");
+  OfflineReconnectBanner::setReconnectActionForTesting({});
+}
+
+namespace {
+
+class SetupScreenGuiTest : public AccountGuiTest {
+ protected:
+  // The app with the real session, which starts signed out and shows the sign-in screen.
+  SetupScreen& showSetup() {
+    useSession(true);
+    showApp();
+    EXPECT_TRUE(pumpUntilDone([&] { return dynamic_cast<SetupScreen*>(app_->visiblePage()) != nullptr; }, 20000))
+        << "ready " << container_.read(sessionProvider).ready() << " page "
+        << (app_->visiblePage() ? std::string(app_->visiblePage()->get_name()) : "none");
+    auto* screen = dynamic_cast<SetupScreen*>(app_->visiblePage());
+    EXPECT_TRUE(screen);
+    EXPECT_TRUE(pumpUntilDone([&] { return screen->stage() != SetupStage::checking; }));
+    return *screen;
+  }
+  bool signedInHome() {
+    return container_.read(sessionProvider).loggedIn() && app_->visiblePage() &&
+           app_->visiblePage()->get_name() == "HomeScreen";
+  }
+  void type(Gtk::Entry& field, const std::string& text) {
+    field.grab_focus();
+    field.set_text(text);
+  }
+};
+
+}  // namespace
+
+TEST_F(SetupScreenGuiTest, SignInThroughTheWidgetsReachesHome) {
+  auto& screen = showSetup();
+  ASSERT_EQ(screen.stage(), SetupStage::login);
+  type(screen.emailField(), "  demo1@example.com ");
+  type(screen.passwordField(), "vantrel-demo");
+  shot("setup_login");
+  // Enter in the password field signs in once, however often it is pressed.
+  screen.passwordField().activate();
+  screen.passwordField().activate();
+  EXPECT_TRUE(screen.busy());
+  EXPECT_FALSE(screen.mainButton().get_sensitive());
+  ASSERT_TRUE(pumpUntilDone([&] { return signedInHome(); }));
+  EXPECT_EQ(requestsTo(server_, "POST", "/api/auth/login"), 1);
+  EXPECT_EQ(container_.read(sessionProvider).me->email, "demo1@example.com");
+}
+
+TEST_F(SetupScreenGuiTest, CodeStepAfterASecondFactorChallenge) {
+  const std::string code = server_.call("POST", "/api/dev/mfa", {{"email", "demo2@example.com"}})["code"];
+  auto& screen = showSetup();
+  type(screen.emailField(), "demo2@example.com");
+  type(screen.passwordField(), " spaced password kept ");
+  screen.mainButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return !screen.busy(); }));
+  EXPECT_EQ(screen.error().value_or(""), "Invalid e-mail or password.");
+  EXPECT_EQ(screen.passwordField().get_text(), " spaced password kept ");
+
+  type(screen.passwordField(), "vantrel-demo");
+  screen.mainButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.stage() == SetupStage::mfa; }));
+  EXPECT_EQ(screen.codeField().get_text(), "");
+  EXPECT_FALSE(screen.error());
+  shot("setup_mfa");
+  type(screen.codeField(), "000000");
+  screen.codeField().activate();
+  ASSERT_TRUE(pumpUntilDone([&] { return !screen.busy(); }));
+  EXPECT_EQ(screen.stage(), SetupStage::mfa);
+  EXPECT_EQ(screen.error().value_or(""), "Invalid code.");
+  shot("setup_mfa_refused");
+
+  screen.backToPasswordButton().clicked();
+  EXPECT_EQ(screen.stage(), SetupStage::login);
+  EXPECT_EQ(screen.emailField().get_text(), "demo2@example.com");
+  EXPECT_EQ(screen.passwordField().get_text(), "vantrel-demo");
+  screen.passwordField().activate();
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.stage() == SetupStage::mfa; }));
+  type(screen.codeField(), " " + code + " ");
+  screen.mainButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return signedInHome(); }));
+}
+
+TEST_F(SetupScreenGuiTest, FirstAdministratorOnAFreshServer) {
+  startServer({{"DEVSERVER_SEED", "0"}});
+  auto& screen = showSetup();
+  ASSERT_EQ(screen.stage(), SetupStage::registration);
+  type(screen.displayNameField(), "  Ada  ");
+  type(screen.emailField(), " ada@example.com ");
+  type(screen.passwordField(), "short");
+  shot("setup_register");
+  screen.mainButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return !screen.busy(); }));
+  EXPECT_EQ(screen.error().value_or(""), "The password must be at least 8 characters long.");
+  shot("setup_register_refused");
+  type(screen.passwordField(), "long enough password");
+  screen.passwordField().activate();
+  ASSERT_TRUE(pumpUntilDone([&] { return signedInHome(); }));
+  const auto& me = *container_.read(sessionProvider).me;
+  EXPECT_EQ(me.displayName, "Ada");
+  EXPECT_EQ(me.email, "ada@example.com");
+  EXPECT_EQ(me.role, "admin");
+}
+
+TEST_F(SetupScreenGuiTest, UnreachableServerOffersRetry) {
+  const testsupport::RefusingLoopbackPort closed;
+  g_setenv("VANTREL_SERVER_URL", closed.url().c_str(), TRUE);
+  auto& screen = showSetup();
+  ASSERT_EQ(screen.stage(), SetupStage::unreachable);
+  EXPECT_NE(buttonLabelled(&screen, "Retry"), nullptr);
+  shot("setup_unreachable");
+  screen.retryButton().clicked();
+  EXPECT_EQ(screen.stage(), SetupStage::checking);
+  EXPECT_TRUE(screen.retryButton().get_sensitive());
+  shot("setup_checking");
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.stage() == SetupStage::unreachable; }));
+  EXPECT_FALSE(screen.error());
+}
+
+TEST_F(SetupScreenGuiTest, ForgottenPasswordAndResetWithTheToken) {
+  // Another signed-in device of the account receives the token.
+  const std::string other = server_.login("demo1@example.com")["accessToken"];
+  SocketService device;
+  device.setServerOrigin(server_.url());
+  std::string received;
+  auto sub = device.onPasswordResetRequest().listen([&](const json& e) { received = e.value("resetToken", ""); });
+  device.connect(other);
+  ASSERT_TRUE(pumpUntilDone([&] { return device.isConnected(); }));
+
+  auto& screen = showSetup();
+  type(screen.emailField(), "   ");
+  screen.forgotPasswordButton().clicked();
+  pump(50);
+  EXPECT_EQ(screen.error().value_or(""), "Enter your email first");
+  EXPECT_EQ(requestsTo(server_, "POST", "/api/auth/forgot-password"), 0);
+
+  type(screen.emailField(), " demo1@example.com ");
+  screen.forgotPasswordButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return !received.empty() && !toastText().empty(); }));
+  EXPECT_FALSE(screen.error());
+  EXPECT_EQ(toastText(), "If that account exists, a reset token was sent to its signed-in devices.");
+
+  // Cancel sends nothing.
+  screen.resetTokenButton().clicked();
+  pump(50);
+  ASSERT_EQ(ModalLayer::openCount(), 1);
+  pressDialog("Cancel");
+  pump(50);
+  EXPECT_EQ(requestsTo(server_, "POST", "/api/auth/reset-password"), 0);
+
+  screen.resetTokenButton().clicked();
+  pump(50);
+  auto* token = findWidget<Gtk::Entry>(topDialog(), [](Gtk::Entry& e) { return e.get_name() == "ResetTokenField"; });
+  auto* password = findWidget<Gtk::Entry>(topDialog(), [](Gtk::Entry& e) { return e.get_name() == "NewPasswordField"; });
+  ASSERT_TRUE(token && password);
+  token->set_text(" " + received + " ");
+  password->set_text(" new password ");
+  shot("setup_reset_dialog");
+  password->activate();  // Enter in the last field resets
+  AppToast::hide();
+  ASSERT_TRUE(pumpUntilDone([&] { return !screen.busy() && !toastText().empty(); }));
+  EXPECT_FALSE(screen.error());
+  EXPECT_EQ(toastText(), "Password updated — sign in with the new password.");
+
+  type(screen.passwordField(), " new password ");
+  screen.mainButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return signedInHome(); }));
+  device.disconnect();
+}

@@ -1,0 +1,571 @@
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <filesystem>
+
+#include "application/core/transport/api_client.h"
+#include "application/core/transport/api_provider.h"
+#include "application/core/shell/app_navigation.h"
+#include "application/core/common/app_provider_container.h"
+#include "application/app_service_watches.h"
+#include "application/core/shell/app_theme_mode.h"
+#include "application/core/shell/shell_hooks.h"
+#include "application/core/transport/socket_service.h"
+#include "application/core/data/state_inputs.h"
+#include "application/core/diagnostics/device_issue_log.h"
+#include "application/widgets/shell/app_root_layers.h"
+#include "application/widgets/kit/app_theme.h"
+#include "application/core/secure_storage/app_secure_storage.h"
+#include "application/core/session/session_state.h"
+#include "application/core/data/state_inputs.h"
+#include "support/no_keyring.h"
+#include "application/screens/shell/splash_screen.h"
+#include "application/vantrel_app.h"
+#include "application/widgets/shell/app_bottom_sheet.h"
+#include "application/widgets/shell/app_dialog.h"
+#include "application/widgets/shell/app_loader.h"
+#include "application/widgets/shell/app_toast.h"
+#include "application/widgets/shell/app_toast_view.h"
+#include "application/widgets/shell/modal_layer.h"
+#include "packages/brennic_ui/assets_root.h"
+#include "packages/brennic_ui/bird_loader.h"
+#include "packages/brennic_ui/circular_code_glare.h"
+#include "platform/async/clock.h"
+#include "support/test_env.h"
+#include "support/gui_helpers.h"
+#include "application/l10n/app_localizations.h"
+
+using namespace vantrel;
+
+namespace {
+
+using testsupport::pump;
+using testsupport::screenshot;
+
+class ShellGuiTest : public testsupport::GuiTest {
+ protected:
+  void TearDown() override {
+    AppToast::hide();
+    while (ModalLayer::top()) ModalLayer::closeTop();
+    GuiTest::TearDown();
+  }
+  VantrelApp& showApp(Environment env = {}) {
+    app_ = Gtk::make_managed<VantrelApp>(container_, std::move(env));
+    window_->add(*app_);
+    window_->show_all();
+    pump();
+    return *app_;
+  }
+  std::string pageName() { return app_->visiblePage() ? std::string(app_->visiblePage()->get_name()) : ""; }
+  SessionNotifier& session() { return platform::state::notifierOf(container_, sessionProvider); }
+
+  VantrelApp* app_ = nullptr;
+};
+
+AppUser user(const std::string& id) {
+  AppUser u;
+  u.id = id;
+  u.displayName = "Ann";
+  return u;
+}
+
+}  // namespace
+
+TEST(FirstScreenChoice, Table) {
+  EXPECT_EQ(chooseFirstScreen(true, true, true), FirstScreen::update);
+  EXPECT_EQ(chooseFirstScreen(true, false, false), FirstScreen::update);
+  EXPECT_EQ(chooseFirstScreen(false, true, true), FirstScreen::home);
+  EXPECT_EQ(chooseFirstScreen(false, true, false), FirstScreen::setup);
+  EXPECT_EQ(chooseFirstScreen(false, false, false), FirstScreen::splash);
+}
+
+TEST_F(ShellGuiTest, RootViewFollowsTheSessionAndTheCutoff) {
+  showApp();
+  EXPECT_EQ(pageName(), "SplashScreen");
+  screenshot(*window_, "splash");
+  session().setSession(SessionState::signedOut());
+  pump(50);
+  EXPECT_EQ(pageName(), "SetupScreen");
+  screenshot(*window_, "setup");
+  session().setSession(SessionState::online(user("u1")));
+  pump(50);
+  EXPECT_EQ(pageName(), "HomeScreen");
+  screenshot(*window_, "home");
+  platform::state::notifierOf(container_, clientCutoffProvider).set({true, "2.9.0"});
+  pump(50);
+  EXPECT_EQ(pageName(), "AppUpdateScreen");
+  platform::state::notifierOf(container_, clientCutoffProvider).set({false, ""});
+  session().setSession(SessionState::signedOut());
+  pump(50);
+  EXPECT_EQ(pageName(), "SetupScreen");
+}
+
+TEST_F(ShellGuiTest, SplashWatchdogFinishesAStuckStart) {
+  showApp();
+  clock_.advance(std::chrono::milliseconds(7999));
+  EXPECT_EQ(pageName(), "SplashScreen");
+  clock_.advance(std::chrono::milliseconds(1));
+  pump(50);
+  EXPECT_EQ(pageName(), "SetupScreen");
+  // With a cached user the stuck start ends signed in.
+  platform::state::ProviderContainer other;
+  setAppProviderContainerForTesting(&other);
+  platform::blockOn(storage_.write("me", user("cached").toJson().dump()));
+  setInput(other, sessionEnvironmentProvider, SessionEnvironment{.storage = &storage_, .startOnBuild = false});
+  platform::state::notifierOf(other, sessionProvider).finishInitIfStuck();
+  pump(50);
+  EXPECT_TRUE(other.read(sessionProvider).loggedIn());
+  setAppProviderContainerForTesting(&container_);
+}
+
+TEST_F(ShellGuiTest, SessionReadyInTimeCancelsTheWatchdog) {
+  showApp();
+  session().setSession(SessionState::online(user("u1")));
+  EXPECT_EQ(clock_.pendingTimers(), 0u);
+}
+
+TEST_F(ShellGuiTest, ToastsShowOneAtATimeFor2800ms) {
+  session().setSession(SessionState::online(user("u1")));
+  showApp();
+  AppToast::show(app_, "First");
+  AppToast::success(app_, "Saved to your library");
+  ASSERT_TRUE(AppToast::current());
+  EXPECT_EQ(AppToast::current()->text(), "Saved to your library");
+  int toastLayers = 0;
+  for (auto* child : app_->get_children())
+    if (dynamic_cast<AppToastView*>(child)) ++toastLayers;
+  EXPECT_EQ(toastLayers, 1);
+  screenshot(*window_, "toast");
+  clock_.advance(std::chrono::milliseconds(2799));
+  EXPECT_TRUE(AppToast::current());
+  clock_.advance(std::chrono::milliseconds(1 + AppToast::kSlideMs));
+  EXPECT_FALSE(AppToast::current());
+  AppToast::hide();  // nothing showing: nothing happens
+  // A context that is no longer shown raises nothing.
+  Gtk::Label orphan("x");
+  AppToast::error(&orphan, "Lost");
+  EXPECT_FALSE(AppToast::current());
+}
+
+TEST_F(ShellGuiTest, ConfirmDialogAnswers) {
+  showApp();
+  auto answer = showAppConfirmDialog(app_, "Delete this chat?", "Delete", "Messages are removed for you only.",
+                                     std::nullopt, true);
+  auto* layer = ModalLayer::top();
+  ASSERT_TRUE(layer);
+  auto* dialog = dynamic_cast<AppDialog*>(layer->child());
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->accent(), "#E35D6A");
+  EXPECT_EQ(dialog->actionCount(), 2);
+  screenshot(*window_, "dialog_destructive");
+  closeAppDialog(true);
+  EXPECT_EQ(platform::blockOn(std::move(answer)), std::optional<bool>(true));
+
+  auto dismissed = showAppConfirmDialog(app_, "Sign out?", "Sign out", "   ");
+  auto* d2 = dynamic_cast<AppDialog*>(ModalLayer::top()->child());
+  EXPECT_FALSE(d2->hasMessage());
+  EXPECT_EQ(d2->accent(), "#7C6FF0");
+  screenshot(*window_, "dialog");
+  ModalLayer::top()->tapBarrier();
+  EXPECT_EQ(platform::blockOn(std::move(dismissed)), std::nullopt);
+
+  AppDialogSpec spec;
+  spec.title = "Rename";
+  auto locked = showAppDialog(app_, std::move(spec), false);
+  ModalLayer::top()->tapBarrier();  // not dismissible
+  EXPECT_EQ(ModalLayer::openCount(), 1);
+  closeAppDialog(std::string("new name"));
+  EXPECT_EQ(std::any_cast<std::string>(platform::blockOn(std::move(locked))), "new name");
+  EXPECT_EQ(AppDialog::cardWidthFor(1000), 420);
+  EXPECT_EQ(AppDialog::cardWidthFor(200), 260);
+}
+
+TEST_F(ShellGuiTest, BottomSheetRendersAndCancels) {
+  session().setSession(SessionState::online(user("u1")));
+  showApp();
+  AppBottomSheetCancelButton* cancel = nullptr;
+  auto result = showAppBottomSheet(app_, [&cancel]() -> Gtk::Widget* {
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+    for (const char* label : {"Take a photo", "Choose from gallery", "Send a file"}) {
+      auto* row = Gtk::make_managed<Gtk::Button>(label);
+      row->get_style_context()->add_class("app-sheet-row");
+      column->pack_start(*row, Gtk::PACK_SHRINK);
+    }
+    cancel = Gtk::make_managed<AppBottomSheetCancelButton>("Cancel");
+    cancel->set_margin_top(8);
+    column->pack_start(*cancel, Gtk::PACK_SHRINK);
+    return Gtk::make_managed<AppBottomSheetSurface>(*column);
+  });
+  screenshot(*window_, "bottom_sheet");
+  ASSERT_TRUE(cancel);
+  cancel->clicked();
+  EXPECT_FALSE(platform::blockOn(std::move(result)).has_value());
+  EXPECT_EQ(ModalLayer::openCount(), 0);
+}
+
+// A capped sheet without expand: a long scrolled list fits in the cap instead of running past it.
+TEST_F(ShellGuiTest, BottomSheetMaximumHeightCapsTheCard) {
+  showApp();
+  AppBottomSheetSurface* card = nullptr;
+  auto result = showAppBottomSheet(app_, [&card]() -> Gtk::Widget* {
+    auto* list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+    for (int i = 0; i < 40; ++i) list->pack_start(*Gtk::make_managed<Gtk::Label>("Row " + std::to_string(i)));
+    auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroll->set_propagate_natural_height(true);
+    scroll->add(*list);
+    card = Gtk::make_managed<AppBottomSheetSurface>(*scroll, AppBottomSheetSurfaceOptions{.maxHeight = 240});
+    return card;
+  });
+  pump(100);
+  ASSERT_TRUE(card);
+  EXPECT_LE(card->get_allocated_height(), 240);
+  EXPECT_GT(card->get_allocated_height(), 100);
+  closeAppBottomSheet({});
+  EXPECT_FALSE(platform::blockOn(std::move(result)).has_value());
+}
+
+TEST_F(ShellGuiTest, LoadersRender) {
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 32);
+  box->set_halign(Gtk::ALIGN_CENTER);
+  box->set_valign(Gtk::ALIGN_CENTER);
+  auto* bird = Gtk::make_managed<brennic_ui::BirdLoader>(64, "Loading");
+  box->pack_start(*bird, Gtk::PACK_SHRINK);
+  box->pack_start(*Gtk::make_managed<brennic_ui::BirdLoader>(120), Gtk::PACK_SHRINK);
+  box->pack_start(*Gtk::make_managed<AppLoader>(40), Gtk::PACK_SHRINK);
+  box->pack_start(*Gtk::make_managed<AppLoader>(40, std::nullopt, 0.65), Gtk::PACK_SHRINK);
+  auto* code = Gtk::make_managed<Gtk::Overlay>();
+  auto* disc = Gtk::make_managed<Gtk::DrawingArea>();
+  disc->set_size_request(140, 140);
+  disc->signal_draw().connect([disc](const Cairo::RefPtr<Cairo::Context>& cr) {
+    cr->arc(70, 70, 70, 0, 2 * M_PI);
+    cr->set_source_rgb(0x2A / 255.0, 0x24 / 255.0, 0x40 / 255.0);
+    cr->fill();
+    return false;
+  });
+  code->add(*disc);
+  auto* glare = Gtk::make_managed<brennic_ui::CircularCodeGlare>();
+  glare->setClockValue(0.15);
+  code->add_overlay(*glare);
+  code->set_overlay_pass_through(*glare, true);
+  box->pack_start(*code, Gtk::PACK_SHRINK);
+  window_->add(*box);
+  window_->show_all();
+  int w, h;
+  bird->get_size_request(w, h);
+  EXPECT_EQ(w, 64);
+  EXPECT_EQ(h, 82);  // 1.28 x 64, rounded
+  EXPECT_EQ(AppLoader::progressStrokeWidth(20), 2.5);
+  EXPECT_NEAR(AppLoader::progressStrokeWidth(40), 3.6, 1e-9);
+  screenshot(*window_, "loaders");
+  EXPECT_EQ(bird->animating(), !brennic_ui::reduceMotion());
+}
+
+TEST(SplashIntro, DesktopAndUbuntuTouchCurves) {
+  auto desktop = SplashScreen::introFor(false), touch = SplashScreen::introFor(true);
+  EXPECT_EQ(desktop.durationMs, 720);
+  EXPECT_EQ(touch.durationMs, 420);
+  EXPECT_DOUBLE_EQ(SplashScreen::scaleAt(0, desktop), 0.82);
+  EXPECT_DOUBLE_EQ(SplashScreen::scaleAt(0, touch), 0.96);
+  EXPECT_DOUBLE_EQ(SplashScreen::scaleAt(1, desktop), 1.0);
+  double peak = 0;
+  for (double t = 0; t <= 1; t += 0.01) peak = std::max(peak, SplashScreen::scaleAt(t, desktop));
+  EXPECT_GT(peak, 1.0);  // a slight overshoot on the desktop
+  for (double t = 0; t <= 1; t += 0.01) EXPECT_LE(SplashScreen::scaleAt(t, touch), 1.0 + 1e-12);
+  EXPECT_DOUBLE_EQ(SplashScreen::fadeAt(0), 0);
+  EXPECT_DOUBLE_EQ(SplashScreen::fadeAt(1), 1);
+}
+
+namespace {
+
+const Environment kPhone = {{"FORM_FACTOR", "handset"}, {"XDG_CURRENT_DESKTOP", "Lomiri"}};
+
+bool hasAncestorNamed(Gtk::Widget* w, const std::string& name) {
+  for (; w; w = w->get_parent())
+    if (w->get_name() == name) return true;
+  return false;
+}
+
+// Restores the process-wide hooks a test installs.
+struct HooksGuard {
+  ShellHooks saved = shellHooks();
+  ~HooksGuard() { shellHooks() = saved; }
+};
+
+}  // namespace
+
+TEST_F(ShellGuiTest, DesktopSignedOutPagesSitInTheDesktopFrame) {
+  showApp();
+  EXPECT_TRUE(app_->pageWrapper().inDesktopChrome());
+  EXPECT_FALSE(hasAncestorNamed(app_->visiblePage(), "KeyboardDismissScope"));
+  session().setSession(SessionState::online(user("u1")));
+  pump(50);
+  EXPECT_FALSE(app_->pageWrapper().inDesktopChrome());
+  EXPECT_EQ(pageName(), "HomeScreen");
+  EXPECT_TRUE(app_->visiblePage()->get_mapped());
+  session().setSession(SessionState::signedOut());
+  pump(50);
+  EXPECT_TRUE(app_->pageWrapper().inDesktopChrome());
+  EXPECT_EQ(pageName(), "SetupScreen");
+  EXPECT_TRUE(app_->visiblePage()->get_mapped());
+  EXPECT_TRUE(hasAncestorNamed(app_->visiblePage(), "AppPageWrapper"));
+}
+
+// Alerts are bound once per signed-in period (token registered once) and unbound at sign-out
+// and when the view goes, also while the forced update screen is shown.
+TEST_F(ShellGuiTest, MessageAlertsFollowTheSignedInPeriod) {
+  HooksGuard guard;
+  std::vector<std::string> calls;
+  shellHooks().bindIncomingMessages = [&calls] { calls.push_back("bind"); };
+  shellHooks().unbindIncomingMessages = [&calls] { calls.push_back("unbind"); };
+  shellHooks().registerNotificationToken = [&calls]() -> platform::Task<void> {
+    calls.push_back("token");
+    co_return;
+  };
+  platform::state::notifierOf(container_, clientCutoffProvider).set({true, "2.9.0"});
+  showApp();
+  session().setSession(SessionState::online(user("u1")));
+  session().setSession(SessionState::online(user("u1")));
+  pump(50);
+  EXPECT_EQ(pageName(), "AppUpdateScreen");
+  EXPECT_EQ(calls, (std::vector<std::string>{"bind", "token"}));
+  session().setSession(SessionState::signedOut());
+  EXPECT_EQ(calls.back(), "unbind");  // at once
+  session().setSession(SessionState::degraded(user("u1")));
+  pump(50);
+  EXPECT_EQ(calls, (std::vector<std::string>{"bind", "token", "unbind", "bind", "token"}));
+  platform::state::notifierOf(container_, clientCutoffProvider).set({false, ""});
+  window_.reset();  // the view goes with its window
+  pump(50);
+  EXPECT_EQ(calls.back(), "unbind");
+}
+
+TEST_F(ShellGuiTest, LomiriPhonePagesSitInTheKeyboardDismissScope) {
+  showApp(kPhone);
+  EXPECT_FALSE(app_->pageWrapper().inDesktopChrome());
+  EXPECT_TRUE(hasAncestorNamed(app_->visiblePage(), "KeyboardDismissScope"));
+  EXPECT_FALSE(app_->pageWrapper().pipVideoOverlay().get_visible());
+}
+
+TEST_F(ShellGuiTest, SignedInServicesAreWatchedWhileSignedIn) {
+  int active = 0, starts = 0;
+  ASSERT_TRUE(setAppServiceWatch("nudgeSocketBootstrapProvider", [&](platform::state::ProviderContainer&) {
+    ++active;
+    ++starts;
+    return platform::Subscription([&active] { --active; });
+  }));
+  showApp();
+  EXPECT_EQ(active, 0);
+  session().setSession(SessionState::online(user("u1")));
+  pump(50);
+  EXPECT_EQ(active, 1);
+  session().setSession(SessionState::degraded(user("u1")));  // offline: still signed in
+  pump(50);
+  EXPECT_EQ(starts, 1);
+  session().setSession(SessionState::signedOut());
+  pump(50);
+  EXPECT_EQ(active, 0);
+  session().setSession(SessionState::online(user("u1")));
+  pump(50);
+  EXPECT_EQ(active, 1);
+  window_.reset();
+  pump(50);
+  EXPECT_EQ(active, 0);
+  setAppServiceWatch("nudgeSocketBootstrapProvider", {});
+}
+
+TEST_F(ShellGuiTest, RoutesReachTheIssueLog) {
+  showApp();
+  session().setSession(SessionState::online(user("u1")));
+  pump(50);
+  auto t = pushAppPage(appNavigator(), {"SettingsScreen", {}});
+  EXPECT_EQ(DeviceIssueLog::instance().currentRoute(), "settings");
+  popAppRoute(appNavigator());
+  EXPECT_EQ(DeviceIssueLog::instance().currentRoute(), "");
+}
+
+namespace {
+bool showsText(Gtk::Widget& w, const std::string& text) {
+  if (auto* l = dynamic_cast<Gtk::Label*>(&w); l && l->get_text() == text) return true;
+  if (auto* c = dynamic_cast<Gtk::Container*>(&w))
+    for (auto* child : c->get_children())
+      if (showsText(*child, text)) return true;
+  return false;
+}
+}  // namespace
+
+// A language chosen after the pages were built (the stored choice arrives after the first frame,
+// or the user switches it): the shown pages take the new texts and the stack stays.
+TEST_F(ShellGuiTest, PagesFollowALanguageChange) {
+  auto& language = platform::state::notifierOf(container_, appLanguageProvider);
+  language.hydrate(AppLanguage::en);
+  showApp();
+  session().setSession(SessionState::online(user("u1")));
+  pump(50);
+  auto t = pushAppPage(appNavigator(), {"SettingsScreen", {}});
+  pump(50);
+  ASSERT_TRUE(app_->visiblePage());
+  EXPECT_TRUE(showsText(*app_->visiblePage(), "Settings"));
+  language.hydrate(AppLanguage::hu);
+  pump(50);
+  ASSERT_TRUE(app_->visiblePage());
+  EXPECT_EQ(pageName(), "SettingsScreen");
+  EXPECT_TRUE(showsText(*app_->visiblePage(), "Beállítások"));
+  EXPECT_EQ(appNavigator().routes().size(), 2u);
+  popAppRoute(appNavigator());
+  pump(50);
+  EXPECT_EQ(pageName(), "HomeScreen");
+  language.hydrate(AppLanguage::en);
+}
+
+TEST_F(ShellGuiTest, LifecycleReachesTheNotificationServiceAndThePhoneDropsItsSocket) {
+  HooksGuard guard;
+  std::vector<std::string> states;
+  shellHooks().updateNotificationLifecycle = [&states](const std::string& s) { states.push_back(s); };
+  showApp(kPhone);
+  session().setSession(SessionState::online(user("u1")));
+  container_.read(apiProvider)->configure(std::string("access"), std::string("refresh"));
+  pump(50);
+  states.clear();  // the window's own focus changes
+  app_->onLifecycleChange(AppLifecycleState::inactive);
+  EXPECT_TRUE(container_.read(appInForegroundProvider));
+  app_->onLifecycleChange(AppLifecycleState::detached);
+  EXPECT_FALSE(container_.read(appInForegroundProvider));
+  EXPECT_FALSE(container_.read(socketProvider)->isConnected());
+  EXPECT_EQ(states, (std::vector<std::string>{"inactive", "detached"}));
+}
+
+TEST_F(ShellGuiTest, PhoneResumeRunsItsSideEffectsOrWaitsForHeavyWork) {
+  HooksGuard guard;
+  int tokens = 0, walks = 0, vitals = 0, gallery = 0, bluetooth = 0, updates = 0;
+  bool deferring = false;
+  auto& h = shellHooks();
+  h.registerNotificationToken = [&tokens]() -> platform::Task<void> {
+    ++tokens;
+    return platform::readyTask();
+  };
+  h.refreshKittenDailyWalk = [&walks] { ++walks; };
+  h.refreshKittenVitals = [&vitals] { ++vitals; };
+  h.notifyGalleryChanged = [&gallery] { ++gallery; };
+  h.refreshCarBluetoothDevices = [&bluetooth] { ++bluetooth; };
+  h.appUpdateOnResumed = [&updates] { ++updates; };
+  h.deferHeavyWork = [&deferring] { return deferring; };
+  showApp(kPhone);
+  setInput(container_, carReadingBtAutoTriggerProvider, true);
+  session().setSession(SessionState::online(user("u1")));
+  pump(50);
+  const int tokensAfterSignIn = tokens;
+
+  app_->onLifecycleChange(AppLifecycleState::resumed);
+  pump(50);
+  EXPECT_EQ(tokens, tokensAfterSignIn + 1);
+  EXPECT_EQ(bluetooth, 1);
+  EXPECT_EQ(updates, 1);
+  clock_.advance(std::chrono::milliseconds(350));
+  pump(20);
+  EXPECT_EQ(gallery, 1);
+  EXPECT_EQ(walks, 0);
+  clock_.advance(std::chrono::milliseconds(450));
+  pump(20);
+  EXPECT_EQ(walks, 1);
+  EXPECT_EQ(vitals, 0);
+  clock_.advance(std::chrono::milliseconds(1200));
+  pump(20);
+  EXPECT_EQ(vitals, 1);
+
+  // While a share holds heavy work back, the side effects wait 4 s and then need it released.
+  deferring = true;
+  app_->onLifecycleChange(AppLifecycleState::resumed);
+  pump(50);
+  clock_.advance(std::chrono::milliseconds(VantrelApp::kDeferredResumeMs));
+  pump(20);
+  clock_.advance(std::chrono::milliseconds(2000));
+  pump(20);
+  EXPECT_EQ(tokens, tokensAfterSignIn + 1);
+  EXPECT_EQ(walks, 1);
+  EXPECT_EQ(updates, 2);
+  deferring = false;
+  app_->onLifecycleChange(AppLifecycleState::resumed);
+  pump(50);
+  deferring = true;  // a share arrives before the gallery notice
+  clock_.advance(std::chrono::milliseconds(2000));
+  pump(20);
+  EXPECT_EQ(tokens, tokensAfterSignIn + 2);
+  EXPECT_EQ(walks, 2);
+  EXPECT_EQ(gallery, 1);
+}
+
+TEST_F(ShellGuiTest, MetricsReachTheTelemetryOnlyUnderLomiri) {
+  HooksGuard guard;
+  std::vector<std::string> reports;
+  shellHooks().reportMetrics = [&reports](const std::string& json) { reports.push_back(json); };
+  showApp({{"XDG_CURRENT_DESKTOP", "Lomiri"}, {"FORM_FACTOR", "desktop"}});
+  ASSERT_FALSE(reports.empty());
+  auto last = nlohmann::json::parse(reports.back());
+  EXPECT_EQ(last["size"]["w"], window_->get_allocated_width());
+  const auto count = reports.size();
+  window_->resize(700, 500);
+  pump();
+  EXPECT_GT(reports.size(), count);
+  EXPECT_EQ(nlohmann::json::parse(reports.back())["size"]["w"], window_->get_allocated_width());
+}
+
+TEST_F(ShellGuiTest, DesktopMetricsStayLocal) {
+  HooksGuard guard;
+  int reports = 0;
+  shellHooks().reportMetrics = [&reports](const std::string&) { ++reports; };
+  showApp();
+  window_->resize(700, 500);
+  pump();
+  EXPECT_EQ(reports, 0);
+}
+
+TEST_F(ShellGuiTest, ThemeFollowsTheChosenModeAndTheDesktop) {
+  showApp();
+  session().setSession(SessionState::signedOut());
+  pump(50);
+  EXPECT_FALSE(app_->darkThemeApplied());
+  // The page corner once painted (a loaded machine may take a few frames).
+  auto corner = [this](auto done) {
+    double b = -1;
+    for (int i = 0; i < 20; ++i) {
+      auto pb = testsupport::grab(*window_);
+      b = pb ? testsupport::brightnessAt(pb, 4, pb->get_height() - 4) : -1;
+      if (done(b)) break;
+    }
+    return b;
+  };
+  EXPECT_GT(corner([](double b) { return b > 0.9; }), 0.9);
+  screenshot(*window_, "theme_light_setup");
+
+  auto& mode = platform::state::notifierOf(container_, appThemeModeProvider);
+  mode.set(AppThemeMode::dark);
+  pump(50);
+  EXPECT_TRUE(app_->darkThemeApplied());
+  const double darkCorner = corner([](double b) { return b > 0.02 && b < 0.2; });
+  EXPECT_GT(darkCorner, 0.02);  // painted, not the bare window
+  EXPECT_LT(darkCorner, 0.2);
+  screenshot(*window_, "theme_dark_setup");
+  session().setSession(SessionState::online(user("u1")));
+  pump(50);
+  screenshot(*window_, "theme_dark_home");
+  AppToast::success(app_, "Saved");
+  showAppConfirmDialog(app_, "Delete this chat?", "Delete", "It goes from every device.").detach();
+  screenshot(*window_, "theme_dark_dialog");
+  while (ModalLayer::top()) ModalLayer::closeTop();
+  AppToast::hide();
+
+  // Following the desktop: its dark preference turns the dark table on and off.
+  auto settings = Gtk::Settings::get_default();
+  const bool saved = settings->property_gtk_application_prefer_dark_theme().get_value();
+  mode.set(AppThemeMode::system);
+  settings->property_gtk_application_prefer_dark_theme() = true;
+  pump(50);
+  EXPECT_TRUE(app_->darkThemeApplied());
+  settings->property_gtk_application_prefer_dark_theme() = false;
+  pump(50);
+  EXPECT_FALSE(app_->darkThemeApplied());
+  mode.set(AppThemeMode::light);
+  settings->property_gtk_application_prefer_dark_theme() = saved;
+  pump(50);
+  EXPECT_FALSE(app_->darkThemeApplied());
+}

@@ -1,0 +1,431 @@
+// The shared kit under a real display: pull-to-refresh, frosted chrome, the glass button, the
+// pastel button, the app-bar back controls and the toast's fallback bar.
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include "application/core/shell/app_navigation.h"
+#include "application/core/common/app_provider_container.h"
+#include "application/core/shell/layout_mode.h"
+#include "support/gui_helpers.h"
+#include "application/widgets/shell/app_bar_back.h"
+#include "application/widgets/shell/app_overlay_host.h"
+#include "application/widgets/shell/app_root_layers.h"
+#include "application/widgets/shell/app_snack_bar.h"
+#include "application/widgets/kit/app_theme.h"
+#include "application/widgets/shell/app_toast.h"
+#include "application/widgets/kit/chat_wallpaper_chrome.h"
+#include "application/widgets/kit/chrome_paint.h"
+#include "application/widgets/kit/frosted_chrome.h"
+#include "application/widgets/kit/mobile_glass_fab.h"
+#include "application/widgets/kit/pastel_icon_button.h"
+#include "application/widgets/kit/vantrel_refresh_indicator.h"
+#include "packages/brennic_ui/assets_root.h"
+#include "platform/async/clock.h"
+#include "platform/async/completer.h"
+
+using namespace vantrel;
+using testsupport::pump;
+using testsupport::screenshot;
+
+namespace {
+
+class KitGuiTest : public testsupport::GuiTest {
+ protected:
+  void TearDown() override {
+    AppSnackBar::hide();
+    GuiTest::TearDown();
+  }
+};
+
+// Sends one scroll event to the widget, as a touchpad or a wheel would.
+void scroll(Gtk::Widget& w, GdkScrollDirection dir, double dx = 0, double dy = 0, bool stop = false) {
+  GdkEvent* e = gdk_event_new(GDK_SCROLL);
+  e->scroll.window = GDK_WINDOW(g_object_ref(w.get_window()->gobj()));
+  e->scroll.direction = dir;
+  e->scroll.delta_x = dx;
+  e->scroll.delta_y = dy;
+  e->scroll.is_stop = stop;
+  e->scroll.time = GDK_CURRENT_TIME;
+  gdk_event_set_device(e, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+  gtk_widget_event(w.gobj(), e);
+  gdk_event_free(e);
+}
+
+struct RefreshRig {
+  Gtk::ScrolledWindow* scroller;
+  VantrelRefreshIndicator* indicator;
+  int reloads = 0;
+  std::shared_ptr<platform::Completer<void>> pending;
+};
+
+// A short list that does not fill the window, wrapped in the indicator.
+std::unique_ptr<RefreshRig> refreshRig(Gtk::Window& window) {
+  auto rig = std::make_unique<RefreshRig>();
+  rig->scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+  auto* list = Gtk::make_managed<Gtk::ListBox>();
+  for (int i = 0; i < 3; ++i) list->append(*Gtk::make_managed<Gtk::Label>("Row " + std::to_string(i)));
+  rig->scroller->add(*list);
+  auto* r = rig.get();
+  rig->indicator = Gtk::make_managed<VantrelRefreshIndicator>(
+      [r]() -> platform::Task<void> {
+        ++r->reloads;
+        r->pending = std::make_shared<platform::Completer<void>>();
+        return r->pending->task();
+      },
+      *rig->scroller);
+  window.add(*rig->indicator);
+  window.show_all();
+  pump();
+  return rig;
+}
+
+}  // namespace
+
+// A touchpad pull: the reload starts only when the release comes at 72 px or more, exactly once,
+// and a second pull while it runs is ignored.
+TEST_F(KitGuiTest, RefreshIndicatorReloadsOncePerPullPastTheTrigger) {
+  auto rig = refreshRig(*window_);
+  auto& sw = *rig->scroller;
+  const double unit = VantrelRefreshIndicator::kScrollStepPx * brennic_ui::BirdRefreshGesture::kOverscrollDamping;
+  struct Case {
+    double pull;
+    int reloads;
+  } cases[] = {{71, 0}, {72, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pull);
+    rig->reloads = 0;
+    scroll(sw, GDK_SCROLL_SMOOTH, 0, -c.pull / 2 / unit);
+    scroll(sw, GDK_SCROLL_SMOOTH, 0, -c.pull / 2 / unit);
+    EXPECT_NEAR(rig->indicator->visual().pull, c.pull, 1e-6);
+    scroll(sw, GDK_SCROLL_SMOOTH, 0, 0, true);
+    EXPECT_EQ(rig->reloads, c.reloads);
+    if (c.reloads) {
+      EXPECT_TRUE(rig->indicator->visual().refreshing);
+      EXPECT_EQ(rig->indicator->visual().pull, brennic_ui::BirdRefreshGesture::kHold);
+      pump(50);
+      screenshot(*window_, "refresh_indicator_running");
+      // Pulling again during the reload does nothing.
+      for (int i = 0; i < 4; ++i) scroll(sw, GDK_SCROLL_SMOOTH, 0, -1);
+      scroll(sw, GDK_SCROLL_SMOOTH, 0, 0, true);
+      EXPECT_EQ(rig->reloads, 1);
+      rig->pending->complete();
+      pump(20);
+      EXPECT_FALSE(rig->indicator->visual().refreshing);
+    }
+    EXPECT_EQ(rig->indicator->visual().pull, 0);
+  }
+}
+
+TEST_F(KitGuiTest, RefreshIndicatorWheelKeyboardAndSideways) {
+  auto rig = refreshRig(*window_);
+  auto& sw = *rig->scroller;
+  // Sideways swipes never pull.
+  for (int i = 0; i < 5; ++i) scroll(sw, GDK_SCROLL_SMOOTH, -3, -0.5);
+  scroll(sw, GDK_SCROLL_LEFT);
+  EXPECT_EQ(rig->indicator->visual().pull, 0);
+  // Wheel notches pull too (never past the maximum); the wheel's pause counts as the release.
+  for (int i = 0; i < 6; ++i) scroll(sw, GDK_SCROLL_UP);
+  EXPECT_EQ(rig->indicator->visual().pull, brennic_ui::BirdRefreshGesture::kMaxPull);
+  EXPECT_EQ(rig->reloads, 0);
+  clock_.advance(std::chrono::milliseconds(VantrelRefreshIndicator::kWheelReleaseMs));
+  pump(20);
+  EXPECT_EQ(rig->reloads, 1);
+  rig->pending->complete();
+  pump(20);
+  // F5 from inside the list runs the same reload.
+  rig->scroller->get_child()->grab_focus();
+  GdkEvent* key = gdk_event_new(GDK_KEY_PRESS);
+  key->key.window = GDK_WINDOW(g_object_ref(window_->get_window()->gobj()));
+  key->key.keyval = GDK_KEY_F5;
+  gdk_event_set_device(key, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+  gtk_widget_event(GTK_WIDGET(window_->gobj()), key);
+  gdk_event_free(key);
+  EXPECT_EQ(rig->reloads, 2);
+  rig->pending->fail(std::make_exception_ptr(std::runtime_error("offline")));
+  pump(20);
+  // A failing reload still resets the bird.
+  EXPECT_FALSE(rig->indicator->visual().refreshing);
+  EXPECT_EQ(rig->indicator->visual().pull, 0);
+}
+
+TEST_F(KitGuiTest, FrostedChromeAndButtonsRender) {
+  auto* backdrop = Gtk::make_managed<Gtk::Overlay>();
+  auto* photo = Gtk::make_managed<Gtk::DrawingArea>();
+  photo->signal_draw().connect([photo](const Cairo::RefPtr<Cairo::Context>& cr) {
+    auto g = Cairo::LinearGradient::create(0, 0, photo->get_allocated_width(), photo->get_allocated_height());
+    g->add_color_stop_rgb(0, 0.17, 0.12, 0.35);
+    g->add_color_stop_rgb(1, 0.36, 0.80, 0.71);
+    cr->set_source(g);
+    cr->paint();
+    return true;
+  });
+  backdrop->add(*photo);
+  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 14);
+  column->set_margin_start(24);
+  column->set_margin_end(24);
+  column->set_margin_top(24);
+  backdrop->add_overlay(*column);
+
+  auto* header = Gtk::make_managed<ChatHeaderExtensionPanel>(*Gtk::make_managed<Gtk::Label>("Pinned: trip plans"));
+  column->pack_start(*header, Gtk::PACK_SHRINK);
+  auto* navRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 30);
+  navRow->set_halign(Gtk::ALIGN_CENTER);
+  for (const char* icon : {"user-home-symbolic", "mail-unread-symbolic", "emblem-system-symbolic"}) {
+    auto* image = Gtk::make_managed<Gtk::Image>();
+    image->set_from_icon_name(icon, Gtk::ICON_SIZE_LARGE_TOOLBAR);
+    navRow->pack_start(*image, Gtk::PACK_SHRINK);
+  }
+  auto* nav = Gtk::make_managed<FrostedNavShell>(*navRow);
+  column->pack_start(*nav, Gtk::PACK_SHRINK);
+  auto* panelText = Gtk::make_managed<Gtk::Label>("A frosted panel");
+  auto* panel = Gtk::make_managed<FrostedPanelShell>(
+      *panelText, FrostedPanelOptions{.radius = 22,
+                                      .border = withAlpha(rgba(0xFFFFFFFF), 0.6),
+                                      .shadows = {{withAlpha(rgba(0xFF7B6FD4), 0.12), 6, 18}},
+                                      .padding = 16});
+  column->pack_start(*panel, Gtk::PACK_SHRINK);
+  auto* composer = Gtk::make_managed<FrostedComposerShell>(*Gtk::make_managed<Gtk::Entry>(), true);
+  column->pack_start(*composer, Gtk::PACK_SHRINK);
+
+  auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 22);
+  int fabTaps = 0, pastelTaps = 0;
+  buttons->pack_start(*Gtk::make_managed<MobileGlassFab>(MobileGlassFabOptions{
+                          .tooltip = "New chat", .onPressed = [&fabTaps] { ++fabTaps; }, .iconName = "list-add-symbolic"}),
+                      Gtk::PACK_SHRINK);
+  auto* strokedFab = Gtk::make_managed<MobileGlassFab>(MobileGlassFabOptions{
+      .iconName = "go-down-symbolic", .size = 48, .iconColour = rgba(0xFF7C6FF0),
+      .background = withAlpha(rgba(0xFFFFFFFF), 0.2), .borderColour = withAlpha(rgba(0xFFFFFFFF), 0.6),
+      .elevation = 0, .stroked = true});
+  buttons->pack_start(*strokedFab, Gtk::PACK_SHRINK);
+  auto* pastel = Gtk::make_managed<PastelIconButton>(PastelIconButtonOptions{
+      .tooltip = "Call", .iconName = "call-start-symbolic", .colour = rgba(0xFF7C6FF0), .tint = rgba(0xFFE6E1FF),
+      .onPressed = [&pastelTaps] { ++pastelTaps; }});
+  buttons->pack_start(*pastel, Gtk::PACK_SHRINK);
+  auto* badge = Gtk::make_managed<Gtk::Label>("3");
+  badge->get_style_context()->add_class("empty-state-badge");
+  auto* round = Gtk::make_managed<PastelIconButton>(PastelIconButtonOptions{
+      .tooltip = "Photos", .iconName = "image-x-generic-symbolic", .colour = rgba(0xFF2F9449),
+      .tint = rgba(0xFFD8F3E0), .onPressed = [] {}, .circle = true, .badge = badge});
+  buttons->pack_start(*round, Gtk::PACK_SHRINK);
+  auto* dimmed = Gtk::make_managed<PastelIconButton>(PastelIconButtonOptions{
+      .tooltip = "Video", .iconName = "camera-video-symbolic", .colour = rgba(0xFFE43837), .tint = rgba(0xFFFFE0E0)});
+  buttons->pack_start(*dimmed, Gtk::PACK_SHRINK);
+  auto* kept = Gtk::make_managed<PastelIconButton>(PastelIconButtonOptions{
+      .tooltip = "Info", .iconName = "dialog-information-symbolic", .colour = rgba(0xFF4E5CB9),
+      .tint = rgba(0xFFE0E4FF), .enabledWithoutCallback = true});
+  buttons->pack_start(*kept, Gtk::PACK_SHRINK);
+  column->pack_start(*buttons, Gtk::PACK_SHRINK);
+  auto* strip = Gtk::make_managed<FrostedHeaderStrip>();
+  strip->set_size_request(-1, 24);
+  column->pack_start(*strip, Gtk::PACK_SHRINK);
+
+  window_->add(*backdrop);
+  window_->show_all();
+  pump();
+  screenshot(*window_, "frosted_chrome_and_buttons");
+
+  // The pastel button is inert and dimmed only without a callback and without the keep flag.
+  EXPECT_TRUE(pastel->enabled());
+  EXPECT_FALSE(dimmed->enabled());
+  EXPECT_FALSE(dimmed->get_sensitive());
+  EXPECT_TRUE(kept->enabled());
+  EXPECT_TRUE(kept->get_sensitive());
+  pastel->clicked();
+  dimmed->clicked();
+  EXPECT_EQ(pastelTaps, 1);
+  static_cast<Gtk::Button*>(buttons->get_children()[0])->clicked();
+  EXPECT_EQ(fabTaps, 1);
+
+  // The composer's backing turns opaque without a photo wallpaper.
+  EXPECT_DOUBLE_EQ(composer->fillAlpha(), 0.6);
+  composer->setPhotoWallpaper(false);
+  EXPECT_DOUBLE_EQ(composer->fillAlpha(), 1.0);
+
+  // The nav shell follows the layout preference at once (the window is 900 px wide).
+  auto& layout = platform::state::notifierOf(container_, appLayoutPreferenceProvider);
+  platform::blockOn(layout.setPreference(AppLayoutPreference::mobile));
+  pump(50);
+  EXPECT_FALSE(nav->expanded());
+  EXPECT_FALSE(nav->style().fill->get_alpha() == 0);
+  platform::blockOn(layout.setPreference(AppLayoutPreference::desktop));
+  pump(50);
+  EXPECT_TRUE(nav->expanded());
+  EXPECT_FALSE(nav->style().fill.has_value());
+  platform::blockOn(layout.setPreference(AppLayoutPreference::auto_));
+}
+
+// Panels over a chat wallpaper let a photo show through; without a frame nothing changes.
+TEST_F(KitGuiTest, ComposerBackingFollowsTheWallpaperFrame) {
+  auto* loose = Gtk::make_managed<Gtk::Label>("x");
+  auto* holder = Gtk::make_managed<Gtk::Box>();
+  holder->pack_start(*loose);
+  EXPECT_DOUBLE_EQ(ChatWallpaperChrome::panelFill(*loose, Gdk::RGBA("#ffffff")).get_alpha(), 1.0);
+
+  auto* frame = Gtk::make_managed<ChatWallpaperChrome>();
+  auto* inner = Gtk::make_managed<Gtk::Box>();
+  auto* composer = Gtk::make_managed<FrostedComposerShell>(*Gtk::make_managed<Gtk::Entry>());
+  inner->pack_start(*composer, Gtk::PACK_SHRINK);
+  frame->pack_start(*inner);
+  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  column->pack_start(*holder, Gtk::PACK_SHRINK);
+  column->pack_start(*frame);
+  window_->add(*column);
+  window_->show_all();
+  pump(50);
+  EXPECT_DOUBLE_EQ(composer->fillAlpha(), 1.0);
+  frame->setPhotoShowing(true);
+  EXPECT_DOUBLE_EQ(composer->fillAlpha(), 0.6);
+  EXPECT_DOUBLE_EQ(ChatWallpaperChrome::panelFill(*composer, Gdk::RGBA("#ffffff")).get_alpha(), 0.6);
+  EXPECT_DOUBLE_EQ(ChatWallpaperChrome::panelFill(*loose, Gdk::RGBA("#ffffff")).get_alpha(), 1.0);
+  frame->setPhotoShowing(false);
+  EXPECT_DOUBLE_EQ(composer->fillAlpha(), 1.0);
+}
+
+TEST_F(KitGuiTest, AppBarBackControls) {
+  AppNavigator& nav = appNavigator();
+  nav.setHomePage({"HomeScreen", {}});
+  int custom = 0;
+  auto* plain = appBarBackButton([&custom] { ++custom; });
+  auto* standard = appBarBackButton();
+  auto* leading = appBarBackAndHomeLeading("Home");
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
+  box->pack_start(*plain, Gtk::PACK_SHRINK);
+  box->pack_start(*standard, Gtk::PACK_SHRINK);
+  box->pack_start(*leading, Gtk::PACK_SHRINK);
+  window_->add(*box);
+  window_->show_all();
+  pump(50);
+  plain->clicked();
+  EXPECT_EQ(custom, 1);
+  auto a = pushAppPage(nav, {"SettingsScreen", {}});
+  auto b = pushAppPage(nav, {"SettingsPrivacyScreen", {}});
+  auto c = pushAppPage(nav, {"SessionsScreen", {}});
+  standard->clicked();
+  EXPECT_EQ(nav.routes().size(), 3u);
+  auto children = leading->get_children();
+  ASSERT_EQ(children.size(), 2u);
+  EXPECT_EQ(children[1]->get_tooltip_text(), "Home");
+  static_cast<Gtk::Button*>(children[1])->clicked();
+  EXPECT_EQ(nav.routes().size(), 1u);
+  EXPECT_EQ(leading->get_halign(), Gtk::ALIGN_START);
+}
+
+// Outside the root overlay a toast falls back to the window's floating bar, one at a time.
+TEST_F(KitGuiTest, ToastFallsBackToTheWindowBar) {
+  ASSERT_EQ(AppOverlayHost::root(), nullptr);
+  AppTheme::light(true).apply();
+  auto* button = Gtk::make_managed<Gtk::Button>("Copy");
+  window_->add(*button);
+  window_->show_all();
+  pump(50);
+  AppToast::success(button, "Copied");
+  ASSERT_NE(AppSnackBar::currentWindow(), nullptr);
+  EXPECT_TRUE(AppSnackBar::currentWindow()->get_visible());
+  EXPECT_EQ(AppSnackBar::currentText(), "Copied");
+  EXPECT_EQ(AppToast::current(), nullptr);
+  screenshot(*AppSnackBar::currentWindow(), "toast_fallback_bar");
+  AppToast::error(button, "Could not copy");
+  EXPECT_EQ(AppSnackBar::currentText(), "Could not copy");
+  clock_.advance(std::chrono::milliseconds(AppToast::kLifetimeMs));
+  pump(20);
+  EXPECT_EQ(AppSnackBar::currentWindow(), nullptr);
+  // A widget in no window has nowhere to show it.
+  Gtk::Label orphan("x");
+  AppToast::show(&orphan, "Lost");
+  EXPECT_EQ(AppSnackBar::currentWindow(), nullptr);
+}
+
+namespace {
+
+// The toolkit window that delivers a widget's input (its own, or an input-only child window).
+GdkWindow* inputWindowOf(GdkWindow* root, GtkWidget* widget) {
+  gpointer owner = nullptr;
+  gdk_window_get_user_data(root, &owner);
+  if (owner == widget) return root;
+  GList* children = gdk_window_get_children(root);
+  GdkWindow* found = nullptr;
+  for (GList* l = children; l && !found; l = l->next) found = inputWindowOf(GDK_WINDOW(l->data), widget);
+  g_list_free(children);
+  return found;
+}
+
+void tap(GdkWindow* window) {
+  auto* seat = gdk_display_get_default_seat(gdk_display_get_default());
+  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* e = gdk_event_new(type);
+    e->button.window = GDK_WINDOW(g_object_ref(window));
+    e->button.button = 1;
+    e->button.x = e->button.y = 4;
+    e->button.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(e, gdk_seat_get_pointer(seat));
+    gtk_main_do_event(e);
+    gdk_event_free(e);
+  }
+}
+
+}  // namespace
+
+// On a phone a tap beside the text fields takes the focus (and so the keyboard) away; a tap in a
+// field, or one the tap guard claims, keeps it.
+TEST_F(KitGuiTest, KeyboardDismissScopeDropsTheFocusOnATapOutsideTextFields) {
+  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+  auto* entry = Gtk::make_managed<Gtk::Entry>();
+  column->pack_start(*entry, Gtk::PACK_SHRINK);
+  column->pack_start(*Gtk::make_managed<Gtk::Label>("Around the field"), Gtk::PACK_EXPAND_WIDGET);
+  auto* scope = Gtk::make_managed<KeyboardDismissScope>(*column);
+  window_->add(*scope);
+  window_->show_all();
+  pump();
+  GdkWindow* scopeWindow = inputWindowOf(window_->get_window()->gobj(), GTK_WIDGET(scope->gobj()));
+  GdkWindow* entryWindow = inputWindowOf(window_->get_window()->gobj(), GTK_WIDGET(entry->gobj()));
+  ASSERT_NE(scopeWindow, nullptr);
+  ASSERT_NE(entryWindow, nullptr);
+
+  entry->grab_focus();
+  tap(entryWindow);
+  EXPECT_EQ(window_->get_focus(), entry);
+  bool keep = true;
+  KeyboardDismissScope::setTapGuard([&keep] { return keep; });
+  tap(scopeWindow);
+  EXPECT_EQ(window_->get_focus(), entry);
+  keep = false;
+  tap(scopeWindow);
+  EXPECT_EQ(window_->get_focus(), nullptr);
+  KeyboardDismissScope::setTapGuard({});
+}
+
+// A desktop pulls with the mouse: a press, a drag down and the release start one reload.
+TEST_F(KitGuiTest, RefreshIndicatorPullsWithAMouseDrag) {
+  auto rig = refreshRig(*window_);
+  GdkWindow* target = inputWindowOf(window_->get_window()->gobj(), GTK_WIDGET(rig->scroller->get_child()->gobj()));
+  ASSERT_NE(target, nullptr);
+  auto* seat = gdk_display_get_default_seat(gdk_display_get_default());
+  auto send = [&](GdkEventType type, double y) {
+    GdkEvent* e = gdk_event_new(type);
+    if (type == GDK_MOTION_NOTIFY) {
+      e->motion.window = GDK_WINDOW(g_object_ref(target));
+      e->motion.x = 40;
+      e->motion.y = y;
+      e->motion.state = GDK_BUTTON1_MASK;
+      e->motion.time = GDK_CURRENT_TIME;
+    } else {
+      e->button.window = GDK_WINDOW(g_object_ref(target));
+      e->button.button = 1;
+      e->button.x = 40;
+      e->button.y = y;
+      e->button.time = GDK_CURRENT_TIME;
+    }
+    gdk_event_set_device(e, gdk_seat_get_pointer(seat));
+    gtk_main_do_event(e);
+    gdk_event_free(e);
+  };
+  send(GDK_BUTTON_PRESS, 10);
+  for (double y = 20; y <= 110; y += 10) send(GDK_MOTION_NOTIFY, y);
+  EXPECT_NEAR(rig->indicator->visual().pull, 100 * brennic_ui::BirdRefreshGesture::kDragDamping, 1e-6);
+  send(GDK_BUTTON_RELEASE, 110);
+  EXPECT_EQ(rig->reloads, 1);
+  EXPECT_TRUE(rig->indicator->visual().refreshing);
+  rig->pending->complete();
+  pump(20);
+  EXPECT_FALSE(rig->indicator->visual().refreshing);
+}

@@ -1,0 +1,107 @@
+#pragma once
+// A session in its own provider container, over a given credential store and a real LocalDb
+// file in a temporary directory, talking to the server named by VANTREL_SERVER_URL.
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "application/core/secure_storage/app_secure_storage.h"
+#include "application/core/session/session_state.h"
+#include "application/core/transport/socket_service.h"
+#include "application/core/data/state_inputs.h"
+#include "application/e2e/local_crypto/chat_local_crypto.h"
+#include "platform/async/async.h"
+#include "platform/prefs/preferences.h"
+#include "platform/state/state.h"
+#include "support/devserver_fixture.h"
+#include "tests/platform/socketio/pump.h"
+#include "tests/support/test_env.h"
+
+namespace testsupport {
+
+// Base64url without padding, as in the parts of a JWT.
+inline std::string b64url(const std::string& text) {
+  gchar* b = g_base64_encode(reinterpret_cast<const guchar*>(text.data()), text.size());
+  std::string s(b);
+  g_free(b);
+  for (char& c : s) c = c == '+' ? '-' : c == '/' ? '_' : c;
+  while (!s.empty() && s.back() == '=') s.pop_back();
+  return s;
+}
+
+class SessionHarness {
+ public:
+  SessionHarness(vantrel::AppSecureStorage& store, const std::string& dbDir, bool start = true)
+      : container_(std::make_unique<platform::state::ProviderContainer>()) {
+    const auto sealer = vantrel::ChatLocalCrypto::withKey(sealingKey());
+    vantrel::setInput(*container_, vantrel::sessionEnvironmentProvider,
+                      vantrel::SessionEnvironment{
+                          .storage = &store,
+                          .localDbDirectory = dbDir,
+                          .startOnBuild = start,
+                          .readySealer = [sealer] { return platform::readyTask(sealer); },
+                      });
+    container_->read(vantrel::sessionProvider);
+  }
+  ~SessionHarness() {
+    if (container_->exists(vantrel::socketProvider)) container_->read(vantrel::socketProvider)->disconnect();
+    container_->dispose();
+    container_.reset();
+    pumpFor(std::chrono::milliseconds(30));
+  }
+
+  platform::state::ProviderContainer& container() { return *container_; }
+  vantrel::SessionNotifier& session() { return platform::state::notifierOf(*container_, vantrel::sessionProvider); }
+  const vantrel::SessionState& state() { return container_->read(vantrel::sessionProvider); }
+  std::shared_ptr<vantrel::SocketService> socket() { return container_->read(vantrel::socketProvider); }
+  bool waitReady() {
+    return pumpUntil([&] { return state().ready(); }, std::chrono::seconds(20));
+  }
+  template <class T>
+  T run(platform::Task<T> t) {
+    return platform::blockOn(std::move(t), std::chrono::seconds(30));
+  }
+
+  static const vantrel::ChatLocalCrypto::Key& sealingKey() {
+    static const auto key = vantrel::ChatLocalCrypto::randomKey();
+    return key;
+  }
+
+ private:
+  std::unique_ptr<platform::state::ProviderContainer> container_;
+};
+
+// One seeded development server for all tests of a suite: derive from WithDevServer<Fixture>.
+template <class Base>
+class WithDevServer : public Base {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new DevServer();
+    server_->start();
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  static inline DevServer* server_ = nullptr;
+};
+
+// Preferences of the test in its own file.
+class ScopedTestPrefs {
+ public:
+  explicit ScopedTestPrefs(const std::filesystem::path& dir)
+      : prefs_(dir / "prefs.json", platform::prefs::Preferences::Options{false}),
+        previous_(platform::prefs::Preferences::setInstanceForTesting(&prefs_)) {}
+  ~ScopedTestPrefs() { platform::prefs::Preferences::setInstanceForTesting(previous_); }
+  platform::prefs::Preferences& prefs() { return prefs_; }
+
+ private:
+  platform::prefs::Preferences prefs_;
+  platform::prefs::Preferences* previous_;
+};
+
+}  // namespace testsupport
