@@ -20,11 +20,11 @@ struct AppPage {
 // Builds a managed widget for a page.
 using PageWidgetFactory = std::function<Gtk::Widget*(const AppPage&)>;
 void registerPageWidgetFactory(const std::string& type, PageWidgetFactory factory);
-// The registered builder, or a placeholder page titled after the route.
 // Builds pages no factory is registered for yet (title already localised); the placeholder
 // screen installs itself here, so the shell does not depend on any screen.
 using FallbackPageWidgetFactory = std::function<Gtk::Widget*(const std::string& title, const std::string& type)>;
 void setFallbackPageWidgetFactory(FallbackPageWidgetFactory factory);
+// The registered builder, or the fallback page titled after the route.
 Gtk::Widget* buildPageWidget(const AppPage& page);
 
 }  // namespace vantrel
