@@ -104,7 +104,9 @@ TEST_F(SessionStartTest, MalformedCachedProfileCountsAsNone) {
   storeTokens(tokenExpiringIn(1h), "refresh-1", R"({"id": 7})");
   start();
   EXPECT_EQ(phase(), SessionPhase::starting);
-  EXPECT_TRUE(log_.mentions("Could not restore cached session"));
+  // The stored profile is read on the storage worker: its verdict may come after start().
+  EXPECT_TRUE(testsupport::pumpUntil([&] { return log_.mentions("Could not restore cached session"); }));
+  EXPECT_EQ(phase(), SessionPhase::starting);
   EXPECT_TRUE(advanceUntil([&] { return phase() == SessionPhase::signedOut; }));
 }
 
@@ -166,8 +168,12 @@ TEST_F(SessionStartServerTest, StartStillWaitingAfter12sSignsOutAndALateAnswerSi
 TEST_F(SessionStartServerTest, SignOutWhileMeIsOnItsWayStaysSignedOut) {
   platform::blockOn(store_.write("me", me_));
   server_->call("POST", "/api/dev/delays", {{"responseMs", 1500}});
+  const int before = meRequests();
   start();
   ASSERT_TRUE(testsupport::pumpUntil([&] { return phase() == SessionPhase::online; }));  // from the cache
+  // The server answers in arrival order: the sign-out must reach it after /me, or /me is
+  // answered for an ended session (401) and never carries an answer to drop.
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return meRequests() > before; }));
   harness_->run(harness_->session().logout());
   EXPECT_EQ(phase(), SessionPhase::signedOut);
   ASSERT_TRUE(testsupport::pumpUntil([&] { return log_.mentions("signed out meanwhile"); }));
