@@ -60,6 +60,8 @@ Task<RecordVector<Conversation>> ConversationsNotifier::fetch() {
   auto res = co_await apiGet(*api, "/api/conversations");
   json& list = requireList(res.data, "conversations", "Conversation list");
   std::vector<json> raw(list.begin(), list.end());
+  // The server's answer is newer than the pushes queued before it.
+  dropQueuedSnapshotRows();
   co_await saveSnapshotTo(db, kSnapshotKey, raw);
   // One malformed element is skipped (and logged) instead of failing the whole list.
   co_return readRecordList<Conversation>(std::move(list), "conversations");
@@ -71,7 +73,15 @@ Task<void> ConversationsNotifier::refreshList() { return refreshWith(fetch(), "c
 
 Task<RecordVector<Conversation>> ConversationsNotifier::build() {
   subscriptions_.clear();
-  ref().onDispose([this] { subscriptions_.clear(); });
+  ref().onDispose([this] {
+    subscriptions_.clear();
+    writeQueuedSnapshotRows();
+  });
+  // Rows of one account never wait into the next one's snapshot.
+  ref().listen(signedInUserInputProvider, [this](const auto* previous, const auto& next) {
+    const std::string before = previous && *previous ? (*previous)->id : std::string();
+    if (before != (next ? next->id : std::string())) writeQueuedSnapshotRows();
+  });
   auto alive = lifetime();
   auto socket = ref().read(socketProvider);
   auto db = localDbOf(ref());
@@ -122,20 +132,39 @@ Task<void> ConversationsNotifier::mergeConversation(json conversation) {
   }
   RecordVector<Conversation> next = *current;
   next[at] = std::move(incoming);
-  const std::string id = next[at].id;
+  std::string id = next[at].id;
   setData(std::move(next));
-
-  auto db = localDbOf(ref());
-  if (!db) co_return;
-  auto snapshot = co_await db->loadSnapshot(kSnapshotKey);
-  if (!snapshot) co_return;
-  for (auto& el : *snapshot) {
-    if (el.is_object() && el.contains("id") && el["id"].is_string() && el["id"].get_ref<const std::string&>() == id) {
-      el = conversation;
-    }
-  }
-  co_await db->saveSnapshot(kSnapshotKey, std::move(*snapshot));
+  if (auto db = localDbOf(ref())) queueSnapshotRow(db, std::move(id), std::move(conversation));
   (void)alive;
+}
+
+ConversationsNotifier::~ConversationsNotifier() { writeQueuedSnapshotRows(); }
+
+void ConversationsNotifier::queueSnapshotRow(const std::shared_ptr<LocalDb>& db, std::string id, json row) {
+  if (queuedSnapshotDb_ != db) writeQueuedSnapshotRows();
+  queuedSnapshotDb_ = db;
+  queuedSnapshotRows_.insert_or_assign(std::move(id), std::move(row));
+  snapshotWrite_.cancel();
+  snapshotWrite_ = platform::Timer::once(kSnapshotWriteDelay, [this] { writeQueuedSnapshotRows(); });
+}
+
+void ConversationsNotifier::dropQueuedSnapshotRows() {
+  snapshotWrite_.cancel();
+  queuedSnapshotRows_.clear();
+  queuedSnapshotDb_.reset();
+}
+
+void ConversationsNotifier::writeQueuedSnapshotRows() {
+  snapshotWrite_.cancel();
+  auto db = std::move(queuedSnapshotDb_);
+  queuedSnapshotDb_.reset();
+  if (!db || queuedSnapshotRows_.empty()) return;
+  std::vector<json> rows;
+  rows.reserve(queuedSnapshotRows_.size());
+  for (auto& [id, row] : queuedSnapshotRows_) rows.push_back(std::move(row));
+  queuedSnapshotRows_.clear();
+  // Posted to the database's worker now, so it lands before any later write or clear.
+  db->replaceSnapshotRows(kSnapshotKey, std::move(rows)).detach();
 }
 
 Task<Conversation> ConversationsNotifier::openDirect(std::string userId) {

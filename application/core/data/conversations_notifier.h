@@ -1,8 +1,11 @@
 #pragma once
 // The signed-in user's conversation list: the local snapshot first, then the server's list,
 // kept current by the realtime events that change conversations.
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -12,6 +15,7 @@
 #include "application/core/common/record_vector.h"
 #include "platform/async/subscription.h"
 #include "platform/async/task.h"
+#include "platform/async/timer.h"
 #include "platform/state/providers.h"
 
 namespace vantrel {
@@ -19,12 +23,18 @@ namespace vantrel {
 class ConversationsNotifier : public platform::state::AsyncNotifier<RecordVector<Conversation>> {
  public:
   static constexpr const char* kSnapshotKey = "conversations";
+  // Pushed conversations reach the stored snapshot together, once pushes pause this long; a
+  // dispose, a rebuild or a change of the signed-in user writes them at once.
+  static constexpr std::chrono::milliseconds kSnapshotWriteDelay{300};
+
+  ~ConversationsNotifier() override;
 
   platform::Task<RecordVector<Conversation>> build() override;
 
   // Fetches the list and replaces the state on success; failures keep the previous list.
   platform::Task<void> refreshList();
-  // Replaces the listed conversation with the same id (a conversation not listed is not added).
+  // Replaces the listed conversation with the same id (a conversation not listed is not added);
+  // the stored snapshot follows after kSnapshotWriteDelay.
   platform::Task<void> mergeConversation(nlohmann::json conversation);
   platform::Task<Conversation> openDirect(std::string userId);
   platform::Task<Conversation> createGroup(std::string name, std::vector<std::string> memberIds);
@@ -40,8 +50,16 @@ class ConversationsNotifier : public platform::state::AsyncNotifier<RecordVector
  private:
   platform::Task<RecordVector<Conversation>> fetch();
   void startRefresh();
+  void queueSnapshotRow(const std::shared_ptr<class LocalDb>& db, std::string id, nlohmann::json row);
+  void dropQueuedSnapshotRows();
+  void writeQueuedSnapshotRows();
 
   platform::SubscriptionBag subscriptions_;
+  // Rows waiting for the debounced snapshot write, the latest per id, and the database they
+  // belong to.
+  std::unordered_map<std::string, nlohmann::json> queuedSnapshotRows_;
+  std::shared_ptr<class LocalDb> queuedSnapshotDb_;
+  platform::Timer snapshotWrite_;
 };
 
 extern const platform::state::AsyncNotifierProvider<ConversationsNotifier> conversationsProvider;

@@ -127,6 +127,11 @@ platform::Task<int> LocalDb::purgeUnreadableSealedRows() {
 platform::Task<void> LocalDb::saveSnapshot(std::string key, std::vector<Json> list) {
   return callVoid([key = std::move(key), list = std::move(list)](LocalDbEngine& e) { e.saveSnapshot(key, list); });
 }
+platform::Task<void> LocalDb::replaceSnapshotRows(std::string key, std::vector<Json> rows) {
+  if (rows.empty()) return platform::readyTask();
+  return callVoid(
+      [key = std::move(key), rows = std::move(rows)](LocalDbEngine& e) { e.replaceSnapshotRows(key, rows); });
+}
 platform::Task<std::optional<std::vector<LocalDb::Json>>> LocalDb::loadSnapshot(std::string key) {
   return call(std::optional<std::vector<Json>>(), [key = std::move(key)](LocalDbEngine& e) { return e.loadSnapshot(key); });
 }

@@ -53,6 +53,9 @@ class LocalDb {
   // Snapshots: whole lists kept for an offline start.
   Task<void> saveSnapshot(std::string key, std::vector<Json> list);
   Task<std::optional<std::vector<Json>>> loadSnapshot(std::string key);
+  // One read-modify-write on the worker: the stored elements whose "id" matches a row's are
+  // replaced; unmatched rows are not added.
+  Task<void> replaceSnapshotRows(std::string key, std::vector<Json> rows);
 
   // Messages, stored as the server's JSON rows (or resolved copies carrying decrypted fields).
   Task<void> upsertMessages(std::vector<Json> rows);

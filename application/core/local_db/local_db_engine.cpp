@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "application/core/local_db/local_db_log.h"
 #include "application/core/local_db/local_db_schema.h"
@@ -220,6 +221,27 @@ std::optional<std::vector<LocalDbEngine::Json>> LocalDbEngine::loadSnapshot(cons
     }
     return out;
   });
+}
+
+void LocalDbEngine::replaceSnapshotRows(const std::string& key, const std::vector<Json>& rows) {
+  std::unordered_map<std::string, const Json*> byId;
+  for (const auto& row : rows) {
+    auto id = row.find("id");
+    if (id != row.end() && id->is_string()) byId[id->get<std::string>()] = &row;
+  }
+  if (byId.empty()) return;
+  auto stored = loadSnapshot(key);
+  if (!stored) return;
+  bool changed = false;
+  for (auto& el : *stored) {
+    auto id = el.find("id");
+    if (id == el.end() || !id->is_string()) continue;
+    auto hit = byId.find(id->get_ref<const std::string&>());
+    if (hit == byId.end()) continue;
+    el = *hit->second;
+    changed = true;
+  }
+  if (changed) saveSnapshot(key, *stored);
 }
 
 // ---- messages

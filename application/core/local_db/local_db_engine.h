@@ -40,6 +40,9 @@ class LocalDbEngine {
   // Snapshots.
   void saveSnapshot(const std::string& key, const std::vector<Json>& list);
   std::optional<std::vector<Json>> loadSnapshot(const std::string& key);
+  // Replaces the stored elements whose "id" text equals a row's id; rows without a stored match
+  // are not added, and nothing is written when no element matched.
+  void replaceSnapshotRows(const std::string& key, const std::vector<Json>& rows);
 
   // Messages.
   void upsertMessages(const std::vector<Json>& rows);

@@ -1,0 +1,135 @@
+// The stored conversation snapshot follows realtime merges debounced: a burst of pushes is one
+// write of the latest rows, and nothing queued is lost when the list goes away or the user changes.
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "application/core/data/conversations_notifier.h"
+#include "application/core/data/state_inputs.h"
+#include "application/core/local_db/local_db.h"
+#include "application/core/local_db/sqlite_database.h"
+#include "application/models/social/app_user.h"
+#include "platform/async/async.h"
+#include "platform/state/state.h"
+#include "tests/support/test_env.h"
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using vantrel::ConversationsNotifier;
+using vantrel::conversationsProvider;
+
+namespace {
+
+json conversation(const std::string& id, const std::string& preview) {
+  return {{"id", id},          {"type", "direct"},         {"members", {"u_me", "u_" + id}},
+          {"createdBy", "u_me"}, {"lastMessagePreview", preview}, {"unreadCount", 1}};
+}
+
+// Builds the list over `db` and runs the main context until its snapshot is shown (about 10 s at most).
+std::unique_ptr<platform::state::ProviderContainer> listOver(const std::shared_ptr<vantrel::LocalDb>& db) {
+  auto c = std::make_unique<platform::state::ProviderContainer>();
+  vantrel::setInput(*c, vantrel::localDbInputProvider, db);
+  c->read(conversationsProvider);
+  for (int i = 0; i < 10000 && !c->read(conversationsProvider).hasValue(); ++i)
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+  return c;
+}
+
+class ConversationsSnapshotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::blockOn(db_->init());
+    platform::blockOn(db_->saveSnapshot(ConversationsNotifier::kSnapshotKey,
+                                        {conversation("c1", "old"), conversation("c2", "old"), conversation("c3", "old")}));
+    // A second connection counts every snapshot row the application writes from now on.
+    watcher_ = std::make_unique<vantrel::SqliteDatabase>(db_->path());
+    watcher_->exec(
+        "CREATE TABLE snapshot_writes (key TEXT);"
+        "CREATE TRIGGER count_snapshot_writes AFTER INSERT ON snapshots BEGIN "
+        "INSERT INTO snapshot_writes VALUES (NEW.key); END;");
+    container_ = listOver(db_);
+    ASSERT_TRUE(container_->read(conversationsProvider).hasValue());
+  }
+  void TearDown() override {
+    if (container_) container_->dispose();
+  }
+
+  void push(const std::string& id, const std::string& preview) {
+    platform::blockOn(platform::state::notifierOf(*container_, conversationsProvider)
+                          .mergeConversation(conversation(id, preview)));
+  }
+  int writes() {
+    platform::blockOn(db_->loadSnapshot("sync"));  // after every job posted before it
+    auto st = watcher_->prepareUncached("SELECT count(*) FROM snapshot_writes");
+    EXPECT_TRUE(st.step());
+    return static_cast<int>(st.integer(0));
+  }
+  std::map<std::string, std::string> storedPreviews() {
+    std::map<std::string, std::string> out;
+    for (const auto& c : platform::blockOn(db_->loadSnapshot(ConversationsNotifier::kSnapshotKey)).value())
+      out[c["id"]] = c["lastMessagePreview"];
+    return out;
+  }
+
+  platform::ScopedFakeClock clock_;
+  testsupport::TempDir dir_;
+  std::shared_ptr<vantrel::LocalDb> db_ = std::make_shared<vantrel::LocalDb>(dir_.path().string());
+  std::unique_ptr<vantrel::SqliteDatabase> watcher_;
+  std::unique_ptr<platform::state::ProviderContainer> container_;
+};
+
+TEST_F(ConversationsSnapshotTest, ABurstOfPushesIsOneWriteOfTheLatestRows) {
+  for (int i = 1; i <= 20; ++i) {
+    push(i % 2 ? "c1" : "c2", "preview " + std::to_string(i));
+    clock_.advance(ConversationsNotifier::kSnapshotWriteDelay / 2);
+  }
+  // The list shows every push at once; the store waits for the pushes to pause.
+  EXPECT_EQ(container_->read(conversationsProvider).valueOrNull()->at(0).lastMessagePreview, "preview 19");
+  EXPECT_EQ(writes(), 0);
+  EXPECT_EQ(storedPreviews().at("c1"), "old");
+
+  clock_.advance(ConversationsNotifier::kSnapshotWriteDelay);
+  EXPECT_EQ(writes(), 1);
+  const std::map<std::string, std::string> latest{{"c1", "preview 19"}, {"c2", "preview 20"}, {"c3", "old"}};
+  EXPECT_EQ(storedPreviews(), latest);
+
+  // A conversation that is not listed is neither shown nor stored.
+  push("c_unknown", "x");
+  clock_.advance(ConversationsNotifier::kSnapshotWriteDelay);
+  EXPECT_EQ(writes(), 1);
+  EXPECT_EQ(storedPreviews(), latest);
+}
+
+TEST_F(ConversationsSnapshotTest, QueuedRowsAreWrittenAtOnceWhenTheListGoesAwayOrTheUserChanges) {
+  struct Case {
+    const char* name;
+    void (*act)(platform::state::ProviderContainer&);
+  };
+  const Case cases[] = {
+      {"dispose", [](platform::state::ProviderContainer& c) { c.dispose(); }},
+      {"another user signs in",
+       [](platform::state::ProviderContainer& c) {
+         vantrel::AppUser other;
+         other.id = "u_other";
+         vantrel::setInput(c, vantrel::signedInUserInputProvider, std::optional<vantrel::AppUser>(other));
+       }},
+  };
+  int expectedWrites = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!container_) container_ = listOver(db_);
+    ASSERT_TRUE(container_->read(conversationsProvider).hasValue());
+    push("c3", std::string("before ") + c.name);
+    c.act(*container_);
+    EXPECT_EQ(writes(), ++expectedWrites);
+    EXPECT_EQ(storedPreviews().at("c3"), std::string("before ") + c.name);
+    container_.reset();
+  }
+}
+
+}  // namespace
