@@ -15,7 +15,33 @@ namespace vantrel {
 namespace {
 AppLanguage gPreloaded = AppLanguage::system;
 std::string gDeviceLanguageOverride;
+
+constexpr TextEntry kEnglishFixed[] = {
+#define VANTREL_ENGLISH_ENTRY(key, english) {TextKey::key, english},
+    VANTREL_FIXED_TEXTS(VANTREL_ENGLISH_ENTRY)
+#undef VANTREL_ENGLISH_ENTRY
+};
+static_assert(hasEveryTextInOrder(kEnglishFixed));
+
+constexpr FormattedTexts kEnglishFormatted{
+#define VANTREL_ENGLISH_FORMATTED(key, params, args, ...) .key = [] params -> std::string __VA_ARGS__,
+    VANTREL_FORMATTED_TEXTS(VANTREL_ENGLISH_FORMATTED)
+#undef VANTREL_ENGLISH_FORMATTED
+};
+static_assert(hasEveryFormattedText(kEnglishFormatted));
+
 }  // namespace
+
+const LanguageTexts& englishTexts() {
+  static constexpr LanguageTexts texts{kEnglishFixed, &kEnglishFormatted, kEnglishRouteTitles};
+  return texts;
+}
+
+std::string AppLocalizations::routeTitle(const std::string& routeName) const {
+  for (const auto& r : texts_->routes)
+    if (r.route == routeName) return std::string(r.title);
+  return routeName;
+}
 
 std::string canonicalLanguageCode(const std::string& locale) {
   std::string code;

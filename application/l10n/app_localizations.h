@@ -1,17 +1,90 @@
 #pragma once
 // The text tables (English and Hungarian) and how the active one is chosen. Every user text is a
-// member: a fixed text is a method without arguments, a text with placeholders takes them.
+// member: a fixed text is a method without arguments, a text with placeholders takes them. The
+// texts themselves are written once per language: app_texts_en.h (which also lists the keys)
+// and app_texts_hu.cpp.
+#include <cstddef>
+#include <iterator>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
+
+#include "application/l10n/app_texts_en.h"
 
 #include "platform/async/task.h"
 #include "platform/state/providers.h"
 
 namespace vantrel {
 
+// Every fixed text's key, in the order of the English table (app_texts_en.h).
+enum class TextKey : std::size_t {
+#define VANTREL_TEXT_KEY(key, english) key,
+  VANTREL_FIXED_TEXTS(VANTREL_TEXT_KEY)
+#undef VANTREL_TEXT_KEY
+  count
+};
+inline constexpr std::size_t kTextKeyCount = static_cast<std::size_t>(TextKey::count);
+
+struct TextEntry {
+  TextKey key;
+  std::string_view text;
+};
+
+// One language's texts with placeholders: a function per key, none until the language gives it.
+struct FormattedTexts {
+#define VANTREL_FORMATTED_SLOT(key, params, args, ...) std::string(*key) params = nullptr;
+  VANTREL_FORMATTED_TEXTS(VANTREL_FORMATTED_SLOT)
+#undef VANTREL_FORMATTED_SLOT
+};
+
+struct RouteTitle {
+  std::string_view route;
+  std::string_view title;
+};
+
+inline constexpr RouteTitle kEnglishRouteTitles[] = {
+#define VANTREL_ROUTE_ENTRY(route, title) {route, title},
+    VANTREL_ROUTE_TITLES(VANTREL_ROUTE_ENTRY)
+#undef VANTREL_ROUTE_ENTRY
+};
+
+// One language: its fixed texts in key order, its texts with placeholders, its route titles.
+struct LanguageTexts {
+  std::span<const TextEntry> fixed;
+  const FormattedTexts* formatted;
+  std::span<const RouteTitle> routes;
+};
+const LanguageTexts& englishTexts();
+const LanguageTexts& hungarianTexts();
+
+// The compile-time checks of a language's tables.
+template <std::size_t N>
+constexpr bool hasEveryTextInOrder(const TextEntry (&table)[N]) {
+  if (N != kTextKeyCount) return false;
+  for (std::size_t i = 0; i < N; ++i)
+    if (static_cast<std::size_t>(table[i].key) != i || table[i].text.empty()) return false;
+  return true;
+}
+constexpr bool hasEveryFormattedText(const FormattedTexts& texts) {
+  bool all = true;
+#define VANTREL_FORMATTED_PRESENT(key, params, args, ...) all = all && texts.key != nullptr;
+  VANTREL_FORMATTED_TEXTS(VANTREL_FORMATTED_PRESENT)
+#undef VANTREL_FORMATTED_PRESENT
+  return all;
+}
+template <std::size_t N>
+constexpr bool hasEveryRouteInOrder(const RouteTitle (&table)[N]) {
+  if (N != std::size(kEnglishRouteTitles)) return false;
+  for (std::size_t i = 0; i < N; ++i)
+    if (table[i].route != kEnglishRouteTitles[i].route || table[i].title.empty()) return false;
+  return true;
+}
+
 class AppLocalizations {
  public:
-  explicit AppLocalizations(std::string localeName) : localeName_(std::move(localeName)) {}
+  AppLocalizations(std::string localeName, const LanguageTexts& texts)
+      : localeName_(std::move(localeName)), texts_(&texts) {}
   virtual ~AppLocalizations() = default;
   const std::string& localeName() const { return localeName_; }
   bool isHungarian() const { return localeName_ == "hu"; }
@@ -21,73 +94,24 @@ class AppLocalizations {
   // The table in force (the application locale in the process container).
   static const AppLocalizations& of();
 
-  virtual std::string commonCancel() const = 0;
-  virtual std::string commonToday() const = 0;
-  virtual std::string commonYesterday() const = 0;
-  virtual std::string commonHome() const = 0;
-  virtual std::string commonLoading() const = 0;
-  virtual std::string commonDismiss() const = 0;
-  virtual std::string commonOk() const = 0;
-  virtual std::string splashStartingVantrel() const = 0;
-  virtual std::string settingsOpenLastTabOnStart() const = 0;
+  std::string text(TextKey key) const { return std::string(texts_->fixed[static_cast<std::size_t>(key)].text); }
 
-  virtual std::string presenceDriving() const = 0;
-  virtual std::string presenceOnlineNow() const = 0;
-  virtual std::string presenceSeenJustNow() const = 0;
-  virtual std::string presenceSeenMinutesAgo(int minutes) const = 0;
-  virtual std::string presenceSeenHoursAgoAt(int hours, const std::string& time) const = 0;
-  virtual std::string presenceSeenYesterdayAt(const std::string& time) const = 0;
-  virtual std::string presenceSeenOnDateAt(const std::string& date, const std::string& time) const = 0;
-  virtual std::string presenceMinutesShort(int minutes) const = 0;
-  virtual std::string presenceHoursShort(int hours) const = 0;
+#define VANTREL_FIXED_METHOD(key, english) \
+  std::string key() const { return this->text(TextKey::key); }
+  VANTREL_FIXED_TEXTS(VANTREL_FIXED_METHOD)
+#undef VANTREL_FIXED_METHOD
 
-  virtual std::string appUpdatesAvailableTitle() const = 0;
-  virtual std::string appUpdatesDownload() const = 0;
-  virtual std::string appUpdatesInstallNow() const = 0;
-  virtual std::string appUpdatesRestartNow() const = 0;
-  virtual std::string appUpdatesCancelDownload() const = 0;
-  virtual std::string appUpdatesSkipVersion() const = 0;
-  virtual std::string appUpdatesOpenDownloads() const = 0;
-  virtual std::string appUpdatesRollbackTitle() const = 0;
-  virtual std::string appUpdatesRequiredMessage() const = 0;
-  virtual std::string shareToMediaBankDone() const = 0;
-  virtual std::string mediaBankSectionCount(int count) const = 0;
-  virtual std::string readAloudLinkFromDomain(const std::string& domain) const = 0;
-  virtual std::string readAloudIntroOpponentSays(const std::string& name) const = 0;
-  virtual std::string carSpeechGroupSays(const std::string& name) const = 0;
+#define VANTREL_FORMATTED_METHOD(key, params, args, ...) \
+  std::string key params const { return texts_->formatted->key args; }
+  VANTREL_FORMATTED_TEXTS(VANTREL_FORMATTED_METHOD)
+#undef VANTREL_FORMATTED_METHOD
 
-  virtual std::string homeTitle() const = 0;
-  virtual std::string setupTitle() const = 0;
-  virtual std::string pageComingSoon() const = 0;
-
-  // Sign-in, account and connection texts.
-  virtual std::string setupTagline() const = 0;
-  virtual std::string setupConnecting() const = 0;
-  virtual std::string setupCantReachServer() const = 0;
-  virtual std::string setupRetry() const = 0;
-  virtual std::string setupDisplayName() const = 0;
-  virtual std::string setupCreateAdmin() const = 0;
-  virtual std::string setupOrUseEmailPassword() const = 0;
-  virtual std::string setupSignIn() const = 0;
-  virtual std::string setupEmail() const = 0;
-  virtual std::string setupPassword() const = 0;
-  virtual std::string biometricNotSetUp() const = 0;
-  virtual std::string biometricSavedSignInExpired() const = 0;
-  virtual std::string biometricOfferTitle() const = 0;
-  virtual std::string biometricOfferMessage() const = 0;
-  virtual std::string biometricOfferEnable() const = 0;
-  virtual std::string biometricOfferNotNow() const = 0;
-  virtual std::string biometricEnableReason() const = 0;
-  virtual std::string biometricEnabled() const = 0;
-  virtual std::string offlineReconnecting() const = 0;
-  virtual std::string offlineTapToReconnect() const = 0;
-  virtual std::string offlineShowingSavedMessages() const = 0;
-  virtual std::string offlineShowingCachedData() const = 0;
   // Title of a page of the route table ("settings/privacy" ...); the name itself when unknown.
-  virtual std::string routeTitle(const std::string& routeName) const = 0;
+  std::string routeTitle(const std::string& routeName) const;
 
  private:
   std::string localeName_;
+  const LanguageTexts* texts_;
 };
 
 // "en" or "hu" (only the language part counts); anything else throws std::invalid_argument.
