@@ -4,12 +4,15 @@
 #include <gtkmm/main.h>
 
 #include "application/app_startup.h"
+#include "application/core/common/platform_channels.h"
 #include "engine/app_host.h"
 
 extern "C" __attribute__((visibility("default"))) int vantrel_app_main(engine::AppHost* host) {
   if (!host) return 1;
   // GTK is already running in the runner; gtkmm only needs its wrappers registered.
   Gtk::Main::init_gtkmm_internals();
+  // Platform capabilities are reached through the runner's plug-ins on this messenger.
+  vantrel::setPlatformMessenger(&host->messenger());
   // The notify watcher builds no interface; runAppMain hands it to its hook.
   Gtk::Container* surface = Glib::wrap(host->surface());
   return vantrel::runAppMain(host->entryArguments(), host->assetsPath(), surface);

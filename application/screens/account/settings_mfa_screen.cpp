@@ -1,6 +1,5 @@
 #include "application/screens/account/settings_mfa_screen.h"
 
-#include <gtkmm/clipboard.h>
 #include <gtkmm/image.h>
 #include <gtkmm/scrolledwindow.h>
 
@@ -10,6 +9,7 @@
 #include "application/core/errors/capture_failure.h"
 #include "application/core/transport/api_provider.h"
 #include "application/core/common/app_provider_container.h"
+#include "application/core/common/platform_channels.h"
 #include "application/core/transport/external_links.h"
 #include "application/core/data/state_io.h"
 #include "application/models/common/parse_error.h"
@@ -314,7 +314,7 @@ Task<void> SettingsMfaScreen::enable() {
 void SettingsMfaScreen::finish() {
   std::string joined;
   for (const auto& c : recoveryCodes_.value_or(std::vector<std::string>{})) joined += (joined.empty() ? "" : "\n") + c;
-  Gtk::Clipboard::get()->set_text(joined);
+  setClipboardText(std::move(joined)).detach();
   recoveryCodes_.reset();
   rebuild();
 }

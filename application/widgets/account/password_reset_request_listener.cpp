@@ -1,12 +1,12 @@
 #include "application/widgets/account/password_reset_request_listener.h"
 
-#include <gtkmm/clipboard.h>
 #include <gtkmm/label.h>
 
 #include <nlohmann/json.hpp>
 
 #include "application/core/shell/app_navigator.h"
 #include "application/core/common/app_provider_container.h"
+#include "application/core/common/platform_channels.h"
 #include "application/core/session/pending_password_reset_notifier.h"
 #include "application/core/shell/time_format.h"
 #include "application/l10n/app_localizations.h"
@@ -74,7 +74,7 @@ platform::Task<void> PasswordResetRequestListener::showResetDialog(nlohmann::jso
   Gtk::Widget* context = this;
   spec.actions.push_back({"Copy token",
                           [token, context] {
-                            Gtk::Clipboard::get()->set_text(token);
+                            setClipboardText(token).detach();
                             AppToast::info(context, "Token copied");
                           },
                           AppDialogActionStyle::cancel,

@@ -13,6 +13,7 @@
 #include "application/e2e/local_crypto/chat_local_crypto.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/common/app_provider_container.h"
+#include "application/core/common/platform_channels.h"
 #include "application/core/session/pending_password_reset_notifier.h"
 #include "application/core/session/session_state.h"
 #include "application/core/transport/socket_service.h"
@@ -24,8 +25,10 @@
 #include "application/widgets/shell/app_toast.h"
 #include "application/widgets/shell/app_toast_view.h"
 #include "application/widgets/shell/modal_layer.h"
+#include "engine/plugin_registry.h"
 #include "packages/brennic_ui/assets_root.h"
 #include "platform/async/async.h"
+#include "runner/plugins/plugins.h"
 #include "support/devserver_fixture.h"
 #include "support/gui_helpers.h"
 #include "support/no_keyring.h"
@@ -36,6 +39,17 @@ using testsupport::pump;
 using testsupport::pumpUntilDone;
 
 namespace {
+
+// The runner's clipboard plug-in on an in-process messenger, registered as the runner does.
+engine::BinaryMessenger& platformPlugins() {
+  static auto* messenger = [] {
+    auto* m = new engine::LocalMessenger();
+    static engine::SimplePluginRegistry registry(*m, nullptr);
+    plugins::registerClipboard(*registry.registrarForPlugin("clipboard"));
+    return m;
+  }();
+  return *messenger;
+}
 
 template <class W>
 W* findWidget(Gtk::Widget* root, const std::function<bool(W&)>& match) {
@@ -84,6 +98,7 @@ class AccountGuiTest : public ::testing::Test {
     brennic_ui::setAssetsRoot((testsupport::outDir() / "assets").string());
     startServer();
     setAppProviderContainerForTesting(&container_);
+    setPlatformMessenger(&platformPlugins());
     useSession(false);
     window_ = std::make_unique<Gtk::Window>();
     window_->set_default_size(900, 700);
@@ -99,6 +114,7 @@ class AccountGuiTest : public ::testing::Test {
     pump(50);
     container_.dispose();
     setAppProviderContainerForTesting(nullptr);
+    setPlatformMessenger(nullptr);
   }
   // The session over a memory-only credential store and a database in a temporary directory;
   // with `start` it runs its real start-up (nothing stored: signed out).
