@@ -23,7 +23,10 @@ bool isLaunchableScheme(const std::string& url) {
   std::string s = lowered;
   g_free(lowered);
   g_free(scheme);
-  return s == "http" || s == "https" || s == "mailto" || s == "tel" || s == "file";
+  // Besides the web, mail, phone and file schemes: the application's own fixed links, the
+  // authenticator ("tavrin") and the app portal ("kessory").
+  return s == "http" || s == "https" || s == "mailto" || s == "tel" || s == "file" || s == "tavrin" ||
+         s == "kessory";
 }
 
 engine::Value monitorJson(GdkMonitor* monitor, bool primary) {

@@ -2,34 +2,22 @@
 
 #include <gio/gio.h>
 
+#include "application/core/common/platform_channels.h"
 #include "application/core/transport/app_version.h"
-#include "platform/async/completer.h"
 
 namespace vantrel {
 
 namespace {
 
-class GioUrlLauncher : public UrlLauncher {
+// The runner's URL launcher plug-in, which hands the URI to the desktop's handler for its scheme.
+class PlugInUrlLauncher : public UrlLauncher {
  public:
   platform::Task<bool> launch(std::string uri, LaunchMode) override {
-    // GIO knows one way to open a URI: the desktop's handler for its scheme.
-    auto* completer = new platform::Completer<bool>();
-    auto task = completer->task();
-    g_app_info_launch_default_for_uri_async(
-        uri.c_str(), nullptr, nullptr,
-        [](GObject*, GAsyncResult* res, gpointer data) {
-          auto* c = static_cast<platform::Completer<bool>*>(data);
-          GError* err = nullptr;
-          const bool ok = g_app_info_launch_default_for_uri_finish(res, &err);
-          if (err) {
-            g_message("launch failed: %s", err->message);
-            g_error_free(err);
-          }
-          c->complete(ok);
-          delete c;
-        },
-        completer);
-    return task;
+    engine::Value arguments = {{"url", std::move(uri)}};
+    auto call = invokePlatformMethod("url_launcher", "launch", std::move(arguments));
+    const engine::MethodResponse response = co_await std::move(call);
+    if (response.kind == engine::MethodResponse::Kind::error) g_message("launch failed: %s", response.errorCode.c_str());
+    co_return response.kind == engine::MethodResponse::Kind::success && response.result == true;
   }
 };
 
@@ -52,9 +40,9 @@ platform::Task<bool> tryLaunch(std::string uri, LaunchMode mode) {
 }  // namespace
 
 UrlLauncher& urlLauncher() {
-  static GioUrlLauncher gio;
+  static PlugInUrlLauncher plugIn;
   auto& l = installed();
-  return l ? *l : static_cast<UrlLauncher&>(gio);
+  return l ? *l : static_cast<UrlLauncher&>(plugIn);
 }
 
 void setUrlLauncher(std::shared_ptr<UrlLauncher> launcher) { installed() = std::move(launcher); }

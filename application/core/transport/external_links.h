@@ -17,9 +17,9 @@ class UrlLauncher {
   virtual platform::Task<bool> launch(std::string uri, LaunchMode mode) = 0;
 };
 
-// The launcher in use: the GIO default-handler launcher unless one was installed.
+// The launcher in use: the runner's URL launcher plug-in unless one was installed.
 UrlLauncher& urlLauncher();
-// Installs a launcher (nullptr restores the GIO one).
+// Installs a launcher (nullptr restores the plug-in).
 void setUrlLauncher(std::shared_ptr<UrlLauncher> launcher);
 
 // Schemes a link from outside input (message text, server data) may have to be handed on.
