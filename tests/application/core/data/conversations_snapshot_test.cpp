@@ -71,8 +71,8 @@ class ConversationsSnapshotTest : public ::testing::Test {
   }
   std::map<std::string, std::string> storedPreviews() {
     std::map<std::string, std::string> out;
-    for (const auto& c : platform::blockOn(db_->loadSnapshot(ConversationsNotifier::kSnapshotKey)).value())
-      out[c["id"]] = c["lastMessagePreview"];
+    const auto stored = platform::blockOn(db_->loadSnapshot(ConversationsNotifier::kSnapshotKey));
+    for (const auto& c : stored.value()) out[c["id"]] = c["lastMessagePreview"];
     return out;
   }
 
