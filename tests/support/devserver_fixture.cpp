@@ -1,6 +1,9 @@
 #include "support/devserver_fixture.h"
 
 #include <gio/gio.h>
+#include <sys/prctl.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <stdexcept>
@@ -31,6 +34,10 @@ void DevServer::start(const std::map<std::string, std::string>& env) {
   }
   GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE);
   g_subprocess_launcher_set_cwd(launcher, dir.c_str());
+  // A test that crashes must not leave the server holding CTest's output pipe open: CTest would
+  // wait for it and report a timeout instead of the crash.
+  g_subprocess_launcher_set_child_setup(
+      launcher, [](gpointer) { prctl(PR_SET_PDEATHSIG, SIGKILL); }, nullptr, nullptr);
   g_subprocess_launcher_setenv(launcher, "PORT", "0", TRUE);
   g_subprocess_launcher_setenv(launcher, "NODE_ENV", "test", TRUE);
   for (const auto& [k, v] : env) g_subprocess_launcher_setenv(launcher, k.c_str(), v.c_str(), TRUE);

@@ -57,11 +57,12 @@ bool isSocketConnected(platform::state::Ref& ref) { return ref.read(socketConnec
 Task<RecordVector<Conversation>> ConversationsNotifier::fetch() {
   auto api = requireApi(ref());
   auto db = localDbOf(ref());
+  auto alive = lifetime();
   auto res = co_await apiGet(*api, "/api/conversations");
   json& list = requireList(res.data, "conversations", "Conversation list");
   std::vector<json> raw(list.begin(), list.end());
   // The server's answer is newer than the pushes queued before it.
-  dropQueuedSnapshotRows();
+  if (!alive.expired()) dropQueuedSnapshotRows();
   co_await saveSnapshotTo(db, kSnapshotKey, raw);
   // One malformed element is skipped (and logged) instead of failing the whole list.
   co_return readRecordList<Conversation>(std::move(list), "conversations");
