@@ -6,13 +6,14 @@
 
 #include "application/core/common/app_provider_container.h"
 #include "application/core/chat/outbox_service.h"
+#include "application/core/shell/feature_registry.h"
 #include "application/core/shell/launch_args.h"
 #include "application/core/shell/layout_mode.h"
 #include "application/core/network/network_reachability.h"
 #include "application/core/session/offline_state.h"
+#include "application/features.h"
 #include "application/prefs_bootstrap.h"
 #include "application/core/session/session_state.h"
-#include "application/core/shell/shell_hooks.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/shell/window_focus.h"
 #include "application/core/diagnostics/device_issue_log.h"
@@ -37,13 +38,7 @@ std::string describe(std::exception_ptr e) {
 void toolkitLogHandler(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
   // The toolkit's own presentation first, then the issue log.
   g_log_default_handler(domain, level, message, nullptr);
-  if (shellHooks().recordFrameworkError) shellHooks().recordFrameworkError(message ? message : "", domain ? domain : "");
-}
-
-platform::Task<void> warmLocalStores() {
-  auto& hooks = shellHooks();
-  if (hooks.ensureLocalCryptoReady) co_await hooks.ensureLocalCryptoReady();
-  if (hooks.ensureMediaCacheReady) co_await hooks.ensureMediaCacheReady();
+  DeviceIssueLog::recordFrameworkError({message ? message : "", domain ? domain : "", {}, {}});
 }
 
 // The session restores a stored sign-in at once; the connectivity loops and the link monitor
@@ -64,7 +59,9 @@ void startSession(platform::state::ProviderContainer& container) {
 }
 
 platform::Task<void> backgroundChain() {
-  co_await warmLocalStores();
+  // The local stores (keys, media cache) warm up before the bootstrap reads the stored choices.
+  auto warmUps = featureRegistry().runWarmUps();
+  co_await std::move(warmUps);
   co_await bootstrapPrefsAndDesktopWindow(appProviderContainer());
 }
 
@@ -80,17 +77,10 @@ void installGlobalErrorHandlers() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  // Both hooks end in the device issue log unless something else was installed first.
-  auto& hooks = shellHooks();
-  if (!hooks.recordZoneError)
-    hooks.recordZoneError = [](std::exception_ptr e, const std::string& stack) { DeviceIssueLog::recordZoneError(e, stack); };
-  if (!hooks.recordFrameworkError)
-    hooks.recordFrameworkError = [](const std::string& text, const std::string& library) {
-      DeviceIssueLog::recordFrameworkError({text, library, {}, {}});
-    };
+  // An escaped async error and a toolkit error both end in the device issue log.
   platform::setUncaughtAsyncErrorHandler([](std::exception_ptr e) {
     g_message("Uncaught async error: %s\n", describe(e).c_str());
-    if (shellHooks().recordZoneError) shellHooks().recordZoneError(e, {});
+    DeviceIssueLog::recordZoneError(e, {});
   });
   for (const char* domain : {"Gtk", "Gdk", "GLib-GObject", "Pango"})
     g_log_set_handler(domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
@@ -99,22 +89,21 @@ void installGlobalErrorHandlers() {
 
 int runAppMain(const std::vector<std::string>& args, const std::string& assetsPath, Gtk::Container* surface) {
   captureProcessLaunchArgs(args);
-  auto& hooks = shellHooks();
+  ensureFeaturesRegistered();
+  const auto& features = featureRegistry();
   if (isNotifyWatcherLaunch(args)) {
-    // Nothing else runs in the watcher: no hooks, no container, no view.
-    return hooks.runNotifyWatcher ? hooks.runNotifyWatcher(args) : 0;
+    // Nothing else runs in the watcher: no launch work, no container, no view.
+    return features.windowlessMain() ? features.windowlessMain()(args) : 0;
   }
   brennic_ui::setAssetsRoot(assetsPath);
-  const bool ubuntuTouch = isUbuntuTouchSession() || hasLomiriShell(processEnvironment());
-  if (hooks.registerVideoBackend) hooks.registerVideoBackend(buildVideoPlayerOptions(ubuntuTouch));
-  if (hooks.preloadSystemKeyboard) hooks.preloadSystemKeyboard();
+  const LaunchContext launch{.ubuntuTouch = isUbuntuTouchSession() || hasLomiriShell(processEnvironment())};
+  features.runLaunchWork(LaunchPhase::first, launch);
   installGlobalErrorHandlers();
-  if (hooks.prepareQuickOfferCache) hooks.prepareQuickOfferCache();
+  features.runLaunchWork(LaunchPhase::beforeSession, launch);
   auto& container = appProviderContainer();
   startSession(container);
   if (surface) surface->add(*Gtk::make_managed<VantrelApp>(container));
-  if (hooks.ensureLauncherInstalled) hooks.ensureLauncherInstalled();
-  if (hooks.startFieldTelemetry) hooks.startFieldTelemetry();
+  features.runLaunchWork(LaunchPhase::afterView, launch);
   // The first frame does not wait for the warm-up and the bootstrap.
   deferAfterFrame([] { backgroundChain().detach(); });
   return 0;

@@ -1,7 +1,8 @@
 #include "application/device_issue_log_bootstrap.h"
 
-#include "application/core/network/network_reachability.h"
 #include "application/core/diagnostics/device_issue_log.h"
+#include "application/core/network/network_reachability.h"
+#include "application/core/shell/feature_registry.h"
 
 namespace vantrel {
 
@@ -16,5 +17,10 @@ const platform::state::Provider<DeviceIssueLogBootstrap> deviceIssueLogBootstrap
       return DeviceIssueLogBootstrap{};
     },
     {.name = "deviceIssueLogBootstrap"});
+
+void registerDeviceIssueLogBootstrap(FeatureRegistry& r) {
+  r.addServiceWatch("deviceIssueLogBootstrapProvider", ServiceWatchScope::appLifetime,
+                    [](platform::state::ProviderContainer& c) { return keepAlive(c, deviceIssueLogBootstrapProvider); });
+}
 
 }  // namespace vantrel

@@ -10,4 +10,8 @@ struct DeviceIssueLogBootstrap {
 // No value; watching it keeps the hints following the session's offline flag and airplane mode.
 extern const platform::state::Provider<DeviceIssueLogBootstrap> deviceIssueLogBootstrapProvider;
 
+class FeatureRegistry;
+// Watched for the root view's life.
+void registerDeviceIssueLogBootstrap(FeatureRegistry& registry);
+
 }  // namespace vantrel

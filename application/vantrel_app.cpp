@@ -6,31 +6,25 @@
 
 #include <nlohmann/json.hpp>
 
-#include "application/screens/account/sessions_screen.h"
-#include "application/screens/account/settings_mfa_screen.h"
-#include "application/widgets/account/biometric_enrollment_listener.h"
-#include "application/widgets/account/password_reset_request_listener.h"
 #include "application/core/shell/app_identity.h"
 #include "application/core/transport/api_client.h"
 #include "application/core/transport/api_provider.h"
 #include "application/core/shell/app_navigation.h"
+#include "application/core/shell/feature_registry.h"
 #include "application/core/common/app_provider_container.h"
 #include "application/app_service_watches.h"
 #include "application/core/shell/app_theme_mode.h"
 #include "application/core/chat/prefs/page_animations.h"
 #include "application/core/shell/session_position.h"
 #include "application/core/session/session_state.h"
-#include "application/core/shell/shell_hooks.h"
 #include "application/core/transport/socket_service.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/session/timezone_sync.h"
 #include "application/core/shell/window_focus.h"
 #include "application/l10n/app_localizations.h"
-#include "application/screens/app_update/app_update_screen.h"
-#include "application/screens/home/home_screen.h"
-#include "application/screens/account/setup_screen.h"
 #include "application/screens/shell/splash_screen.h"
 #include "application/core/shell/issue_log_route_observer.h"
+#include "application/features.h"
 #include "application/widgets/shell/app_root_layers.h"
 #include "application/widgets/kit/app_theme.h"
 #include "platform/async/delay.h"
@@ -38,40 +32,6 @@
 namespace vantrel {
 
 using platform::state::ProviderContainer;
-
-namespace {
-
-void registerShellPages() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  registerPageWidgetFactory("SplashScreen", [](const AppPage&) -> Gtk::Widget* {
-    return Gtk::make_managed<SplashScreen>(appProviderContainer().read(appIdentityProvider), true);
-  });
-  registerPageWidgetFactory("HomeScreen", [](const AppPage&) -> Gtk::Widget* { return Gtk::make_managed<HomeScreen>(); });
-  registerPageWidgetFactory("SetupScreen",
-                            [](const AppPage&) -> Gtk::Widget* { return Gtk::make_managed<SetupScreen>(); });
-  registerPageWidgetFactory("SessionsScreen",
-                            [](const AppPage&) -> Gtk::Widget* { return Gtk::make_managed<SessionsScreen>(); });
-  registerPageWidgetFactory("SettingsMfaScreen",
-                            [](const AppPage&) -> Gtk::Widget* { return Gtk::make_managed<SettingsMfaScreen>(); });
-  registerPageWidgetFactory("AppUpdateScreen", [](const AppPage& p) -> Gtk::Widget* {
-    return Gtk::make_managed<AppUpdateScreen>(p.arg == "forced");
-  });
-  // The account's listeners around the page stack.
-  setAppRootLayer("BiometricEnrollmentListener", [](Gtk::Widget& content) -> Gtk::Widget& {
-    auto* l = Gtk::make_managed<BiometricEnrollmentListener>();
-    l->setChild(content);
-    return *l;
-  });
-  setAppRootLayer("PasswordResetRequestListener", [](Gtk::Widget& content) -> Gtk::Widget& {
-    auto* l = Gtk::make_managed<PasswordResetRequestListener>();
-    l->setChild(content);
-    return *l;
-  });
-}
-
-}  // namespace
 
 platform::Task<void> reconnectAfterResume(ResumeReconnectSteps steps, std::shared_ptr<int> attempts) {
   static constexpr int kWaitsMs[] = {0, 300, 1000, 2000};
@@ -122,7 +82,7 @@ FirstScreen chooseFirstScreen(bool cutoffActive, bool sessionReady, bool loggedI
 
 VantrelApp::VantrelApp(ProviderContainer& container, Environment env)
     : container_(container), scope_(container), env_(std::move(env)) {
-  registerShellPages();
+  ensureFeaturesRegistered();
   get_style_context()->add_class("vantrel-root");
   stack_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
   stack_.set_transition_duration(0);
@@ -197,7 +157,7 @@ VantrelApp::~VantrelApp() {
     nav.setAttached(false);
     nav.setHost(nullptr);
   }
-  if (alertsBound_ && shellHooks().unbindIncomingMessages) shellHooks().unbindIncomingMessages();
+  if (alertsBound_) featureRegistry().endSignedIn();
 }
 
 void VantrelApp::on_realize() {
@@ -242,7 +202,7 @@ void VantrelApp::onMetricsChanged() {
   if (!isUbuntuTouchMobileEnvironment(env_) && !isUbuntuTouchConvergenceEnvironment(env_) && !hasLomiriShell(env_))
     return;
   auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
-  if (!window || !shellHooks().reportMetrics) return;
+  if (!window || !featureRegistry().hasMetricsListeners()) return;
   const int w = window->get_allocated_width(), h = window->get_allocated_height(), scale = window->get_scale_factor();
   if (w <= 1 || h <= 1) return;
   if (w == metricsW_ && h == metricsH_ && scale == metricsScale_) return;
@@ -252,7 +212,7 @@ void VantrelApp::onMetricsChanged() {
   const nlohmann::json zero = {{"left", 0}, {"top", 0}, {"right", 0}, {"bottom", 0}};
   nlohmann::json data = {{"size", {{"w", w}, {"h", h}}}, {"devicePixelRatio", scale}, {"padding", zero},
                          {"viewInsets", zero}, {"viewPadding", zero}};
-  shellHooks().reportMetrics(data.dump());
+  featureRegistry().notifyMetrics(data.dump());
 }
 
 void VantrelApp::updateFirstScreen() {
@@ -272,9 +232,8 @@ void VantrelApp::updateFirstScreen() {
 
 void VantrelApp::syncNotificationAlerts() {
   const auto& s = container_.read(sessionProvider);
-  auto& hooks = shellHooks();
   if (!s.loggedIn()) {
-    if (alertsBound_ && hooks.unbindIncomingMessages) hooks.unbindIncomingMessages();
+    if (alertsBound_) featureRegistry().endSignedIn();
     alertsBound_ = false;
     return;
   }
@@ -283,21 +242,21 @@ void VantrelApp::syncNotificationAlerts() {
   std::weak_ptr<bool> alive = alive_;
   Glib::signal_idle().connect_once([alive] {
     if (alive.expired() || !*alive.lock()) return;
-    if (shellHooks().bindIncomingMessages) shellHooks().bindIncomingMessages();
-    if (shellHooks().registerNotificationToken) shellHooks().registerNotificationToken().detach();
+    featureRegistry().beginSignedIn();
+    if (featureRegistry().hasSignInTasks()) runSignInTasks().detach();
   });
 }
 
 void VantrelApp::onLifecycleChange(AppLifecycleState state) {
-  auto& hooks = shellHooks();
-  if (hooks.updateNotificationLifecycle) hooks.updateNotificationLifecycle(appLifecycleStateName(state));
+  const auto& features = featureRegistry();
+  features.notifyLifecycle(appLifecycleStateName(state));
   const bool signedIn = container_.read(sessionProvider).loggedIn();
   const auto& api = container_.read(apiProvider);
   const auto effects =
       lifecycleEffectsFor(state, isUbuntuTouchMobileEnvironment(env_), signedIn, api && api->accessToken().has_value());
   if (effects.enterForeground) {
     platform::state::notifierOf(container_, appInForegroundProvider).set(true);
-    if (hooks.syncNotifyHelperWithUiForeground) hooks.syncNotifyHelperWithUiForeground(true);
+    features.notifyForegroundHandover(true);
     platform::state::notifierOf(container_, sessionProvider).ensureRealtimeOnline().detach();
     std::weak_ptr<bool> alive = alive_;
     Glib::signal_idle().connect_once([this, alive] {
@@ -306,7 +265,7 @@ void VantrelApp::onLifecycleChange(AppLifecycleState state) {
     return;
   }
   if (effects.savePosition) platform::state::notifierOf(container_, sessionPositionSaverProvider).invoke();
-  if (effects.watcherTakeOver && hooks.syncNotifyHelperWithUiForeground) hooks.syncNotifyHelperWithUiForeground(false);
+  if (effects.watcherTakeOver) features.notifyForegroundHandover(false);
   if (effects.dropSocket) {
     platform::state::notifierOf(container_, appInForegroundProvider).set(false);
     if (const auto& socket = container_.read(socketProvider)) socket->disconnect();
@@ -327,49 +286,36 @@ void VantrelApp::resumeWork() {
   };
   reconnectAfterResume(std::move(steps), reconnectAttempts_).detach();
   if (!container_.read(sessionProvider).loggedIn()) return;
-  auto& hooks = shellHooks();
-  if (isUbuntuTouchMobileEnvironment(env_)) {
-    if (hooks.deferHeavyWork && hooks.deferHeavyWork()) {
+  const bool phone = isUbuntuTouchMobileEnvironment(env_);
+  if (phone) {
+    if (featureRegistry().heavyWorkHeld()) {
       deferredResume_ = platform::Timer::once(std::chrono::milliseconds(kDeferredResumeMs), [this] {
-        if (!shellHooks().deferHeavyWork || !shellHooks().deferHeavyWork()) runMobileResumeSideEffects();
+        if (!featureRegistry().heavyWorkHeld()) runMobileResumeSideEffects();
       });
     } else {
       runMobileResumeSideEffects();
     }
-    if (container_.read(carReadingBtAutoTriggerProvider) && hooks.refreshCarBluetoothDevices)
-      hooks.refreshCarBluetoothDevices();
   }
-  if (hooks.appUpdateOnResumed) hooks.appUpdateOnResumed();
+  featureRegistry().runResumeWork(container_, phone);
 }
-
-namespace {
-
-platform::Task<void> awaitNotificationToken() {
-  if (!shellHooks().registerNotificationToken) co_return;
-  auto t = shellHooks().registerNotificationToken();
-  co_await std::move(t);
-}
-
-}  // namespace
 
 void VantrelApp::runMobileResumeSideEffects() {
-  auto& hooks = shellHooks();
-  if (hooks.deferHeavyWork && hooks.deferHeavyWork()) return;
+  if (featureRegistry().heavyWorkHeld()) return;
   std::weak_ptr<bool> alive = alive_;
   [](VantrelApp* self, std::weak_ptr<bool> alive) -> platform::Task<void> {
-    co_await awaitNotificationToken();
+    co_await runSignInTasks();
     if (alive.expired() || !*alive.lock()) co_return;
     scheduleTimezoneSync(self->container_);
-    self->walkRefresh_ = platform::Timer::once(std::chrono::milliseconds(800), [] {
-      if (shellHooks().refreshKittenDailyWalk) shellHooks().refreshKittenDailyWalk();
-    });
-    self->vitalsRefresh_ = platform::Timer::once(std::chrono::milliseconds(2000), [] {
-      if (shellHooks().refreshKittenVitals) shellHooks().refreshKittenVitals();
-    });
-    self->galleryNotice_ = platform::Timer::once(std::chrono::milliseconds(350), [] {
-      if (shellHooks().deferHeavyWork && shellHooks().deferHeavyWork()) return;
-      if (shellHooks().notifyGalleryChanged) shellHooks().notifyGalleryChanged();
-    });
+    // A new resume replaces the effects a previous one still had pending.
+    self->phoneResumeTimers_.clear();
+    for (const auto& effect : featureRegistry().phoneResumeEffects()) {
+      auto run = effect.run;
+      const bool skipWhileHeld = effect.skipWhileHeavyWorkHeld;
+      self->phoneResumeTimers_.push_back(platform::Timer::once(effect.delay, [run, skipWhileHeld] {
+        if (skipWhileHeld && featureRegistry().heavyWorkHeld()) return;
+        if (run) run();
+      }));
+    }
   }(this, alive).detach();
 }
 

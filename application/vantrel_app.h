@@ -87,7 +87,7 @@ class VantrelApp : public AppOverlayHost, public NavigatorHost {
   FirstScreen first_ = FirstScreen::splash;
   platform::Timer watchdog_;
   platform::Timer deferredResume_;
-  platform::Timer walkRefresh_, vitalsRefresh_, galleryNotice_;
+  std::vector<platform::Timer> phoneResumeTimers_;
   std::vector<platform::Subscription> appWatches_, signedInWatches_;
   bool dark_ = false;
   int metricsW_ = -1, metricsH_ = -1, metricsScale_ = -1;

@@ -6,7 +6,8 @@
 #include "application/app_startup.h"
 #include "support/gui_helpers.h"
 #include "application/core/shell/launch_args.h"
-#include "application/core/shell/shell_hooks.h"
+#include "application/core/shell/feature_registry.h"
+#include "application/features.h"
 #include "application/core/diagnostics/device_issue_log.h"
 #include "platform/async/delay.h"
 #include "platform/async/task.h"
@@ -26,23 +27,23 @@ class AppEntryTest : public testsupport::GuiTest {
     prefs_ = std::make_unique<platform::prefs::Preferences>(dir_.path() / "prefs.json",
                                                             platform::prefs::Preferences::Options{.writeInBackground = false});
     previousPrefs_ = platform::prefs::Preferences::setInstanceForTesting(prefs_.get());
-    installGlobalErrorHandlers();  // once per process: its hooks belong to the saved set
-    saved_ = shellHooks();
-    shellHooks().runNotifyWatcher = [this](const std::vector<std::string>&) {
+    installGlobalErrorHandlers();  // once per process
+    ensureFeaturesRegistered();
+    saved_ = featureRegistry();
+    auto& r = featureRegistry();
+    r.setWindowlessMain([this](const std::vector<std::string>&) {
       calls_.push_back("watcher");
       return 7;
-    };
-    shellHooks().ensureLauncherInstalled = [this] { calls_.push_back("launcher"); };
-    shellHooks().registerVideoBackend = [this](const std::vector<std::pair<std::string, std::string>>&) {
-      calls_.push_back("video");
-    };
-    shellHooks().loadAnimatedEmojiPacks = [this] { calls_.push_back("emoji"); };
+    });
+    r.addLaunchWork(LaunchPhase::afterView, [this](const LaunchContext&) { calls_.push_back("launcher"); });
+    r.addLaunchWork(LaunchPhase::first, [this](const LaunchContext&) { calls_.push_back("video"); });
+    r.addAfterBootstrap([this] { calls_.push_back("emoji"); });
     DeviceIssueLog::instance().clear();
   }
   void TearDown() override {
     surface_.reset();
     pump(50);
-    shellHooks() = saved_;
+    featureRegistry() = saved_;
     captureProcessLaunchArgs({});
     platform::prefs::Preferences::setInstanceForTesting(previousPrefs_);
     DeviceIssueLog::instance().clear();
@@ -51,7 +52,7 @@ class AppEntryTest : public testsupport::GuiTest {
   testsupport::TempDir dir_;
   std::unique_ptr<platform::prefs::Preferences> prefs_;
   platform::prefs::Preferences* previousPrefs_ = nullptr;
-  ShellHooks saved_;
+  FeatureRegistry saved_;
   std::vector<std::string> calls_;
   std::unique_ptr<Gtk::Box> surface_;
 };

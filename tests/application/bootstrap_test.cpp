@@ -7,8 +7,16 @@
 #include "application/core/shell/layout_mode.h"
 #include "application/core/chat/prefs/page_animations.h"
 #include "application/core/shell/session_position.h"
-#include "application/core/shell/shell_hooks.h"
-#include "application/startup_prefs.h"
+#include "application/core/appearance/appearance_feature.h"
+#include "application/core/home/home_feature.h"
+#include "application/core/keyboard/keyboard_feature.h"
+#include "application/core/pets/pets_feature.h"
+#include "application/core/privacy/privacy_feature.h"
+#include "application/core/read_aloud/read_aloud_feature.h"
+#include "application/core/shell/preloaded_value.h"
+#include "application/core/vault/vault_feature.h"
+#include "application/core/weather/weather_feature.h"
+#include "application/web_apps/web_apps_feature.h"
 #include "application/l10n/app_localizations.h"
 #include "platform/prefs/preferences.h"
 #include "support/test_env.h"
@@ -32,10 +40,10 @@ class BootstrapTest : public ::testing::Test {
     preloadAppLanguage(AppLanguage::system);
     preloadPageAnimations(true);
     resetSessionPositionCacheForTesting();
-    startupPreloads() = {};
+    resetPreloadsForTesting();
     resetChatPreferencesForTesting();
-    shellHooks().hydrateHomePrefs = {};
-    shellHooks().hydrateInAppKeyboard = {};
+    setHomePrefsHydration({});
+    setInAppKeyboardHydration({});
   }
   testsupport::TempDir dir_;
   std::unique_ptr<platform::prefs::Preferences> prefs_;
@@ -129,14 +137,13 @@ TEST_F(BootstrapTest, PageAnimationsPreferenceIsPreloadedAndHydrated) {
 // A fresh store: every owner gets its default; the read-aloud engine is written once.
 TEST_F(BootstrapTest, FreshInstallLeavesOwnerDefaults) {
   std::vector<std::string> hydrated;
-  shellHooks().hydrateHomePrefs = [&](platform::state::ProviderContainer&) { hydrated.push_back("home"); };
-  shellHooks().hydrateInAppKeyboard = [&](platform::state::ProviderContainer&) {
+  setHomePrefsHydration([&](platform::state::ProviderContainer&) { hydrated.push_back("home"); });
+  setInAppKeyboardHydration([&](platform::state::ProviderContainer&) {
     hydrated.push_back("keyboard");
-    EXPECT_EQ(startupPreloads().inAppKeyboard.appearance, "purple");  // preloaded before hydrating
-  };
-  startupPreloads().lastVisibleChatCount = 42;
+    EXPECT_EQ(preloadedInAppKeyboardPrefs().appearance, "purple");  // preloaded before hydrating
+  });
+  preloadLastVisibleChatCount(42);
   platform::blockOn(bootstrapPrefsAndDesktopWindow(container_));
-  const auto& p = startupPreloads();
   EXPECT_TRUE(preloadedChatBoolPref(ChatBoolPref::linkPreviewsEnabled) &&
               preloadedChatBoolPref(ChatBoolPref::videoStartMuted) &&
               preloadedChatBoolPref(ChatBoolPref::cameraShutterSound));
@@ -145,22 +152,22 @@ TEST_F(BootstrapTest, FreshInstallLeavesOwnerDefaults) {
                preloadedChatBoolPref(ChatBoolPref::mediaPrefetchEnabled));
   EXPECT_EQ(preloadedComposerImageButtonMode(), ComposerImageButtonMode::recentGallery);
   EXPECT_EQ(preloadedUploadVideoQuality(), UploadVideoQuality::hd);
-  EXPECT_EQ(p.vaultVideoUploadMode, VaultVideoUploadMode::original);
+  EXPECT_EQ(preloadedVaultVideoUploadMode(), VaultVideoUploadMode::original);
   EXPECT_EQ(preloadedChatBubbleFontSize(), 15);
   EXPECT_EQ(preloadedChatBubbleFontWeight(), 500);
-  EXPECT_EQ(p.readAloud.engineMode, "piper");
-  EXPECT_FALSE(p.readAloud.languageMode);
+  EXPECT_EQ(preloadedReadAloudPrefs().engineMode, "piper");
+  EXPECT_FALSE(preloadedReadAloudPrefs().languageMode);
   EXPECT_EQ(prefs_->getString("read_aloud_engine_mode"), std::optional<std::string>("piper"));
-  EXPECT_TRUE(p.screenSecurityEnabled);
-  EXPECT_EQ(p.home.greetingMode, HomeGreetingMode::normal);
-  EXPECT_TRUE(p.home.compactIssuesOnHome);
-  EXPECT_EQ(p.lastVisibleChatCount, -1);
-  EXPECT_FALSE(p.seasonalSnoozeEventKey);
-  EXPECT_EQ(p.weatherLocation.mode, WeatherLocationMode::device);
-  EXPECT_FALSE(p.kittenTrackingCache || p.webAppsCache);
-  EXPECT_EQ(p.inAppKeyboard.source, InAppKeyboardSource::inApp);
-  EXPECT_FALSE(p.bubbleOutline.enabled);
-  EXPECT_EQ(p.wallpaperFitMode, WallpaperFitMode::belowHeader);
+  EXPECT_TRUE(preloadedScreenSecurityEnabled());
+  EXPECT_EQ(preloadedHomeStartupPrefs().greetingMode, HomeGreetingMode::normal);
+  EXPECT_TRUE(preloadedHomeStartupPrefs().compactIssuesOnHome);
+  EXPECT_EQ(preloadedLastVisibleChatCount(), -1);
+  EXPECT_FALSE(preloadedSeasonalSnoozeEventKey());
+  EXPECT_EQ(preloadedWeatherLocation().mode, WeatherLocationMode::device);
+  EXPECT_FALSE(preloadedKittenTrackingCache() || preloadedWebAppsCache());
+  EXPECT_EQ(preloadedInAppKeyboardPrefs().source, InAppKeyboardSource::inApp);
+  EXPECT_FALSE(preloadedBubbleOutlineSettings().enabled);
+  EXPECT_EQ(preloadedWallpaperFitMode(), WallpaperFitMode::belowHeader);
   EXPECT_EQ(hydrated, (std::vector<std::string>{"home", "keyboard"}));
 }
 
@@ -182,24 +189,23 @@ TEST_F(BootstrapTest, StoredOwnerValuesAreNormalised) {
   prefs_->setString("kitten_tracking_cache_v1", "{not json");
   prefs_->setString("web_apps_cache_v1", R"({"apps":[]})");
   platform::blockOn(bootstrapPrefsAndDesktopWindow(container_));
-  const auto& p = startupPreloads();
   EXPECT_EQ(preloadedChatBubbleFontWeight(), 400);
   EXPECT_EQ(preloadedChatBubbleFontSize(), 22);
   EXPECT_EQ(preloadedComposerImageButtonMode(), ComposerImageButtonMode::deviceCameraApp);
   EXPECT_EQ(preloadedUploadVideoQuality(), UploadVideoQuality::twoK);
   EXPECT_EQ(preloadedUploadVideoEncoder(), UploadVideoEncoder::ffmpeg);
-  EXPECT_EQ(p.vaultVideoUploadMode, VaultVideoUploadMode::compressed);
+  EXPECT_EQ(preloadedVaultVideoUploadMode(), VaultVideoUploadMode::compressed);
   EXPECT_EQ(prefs_->getString("read_aloud_engine_mode"), std::optional<std::string>("piper"));
-  EXPECT_EQ(p.readAloud.languageMode, std::optional<std::string>("hu"));
-  EXPECT_EQ(p.home.greetingMode, HomeGreetingMode::hidden);
-  EXPECT_EQ(p.seasonalSnoozeEventKey, std::optional<std::string>("xmas"));
-  EXPECT_EQ(p.wallpaperFitMode, WallpaperFitMode::edgeToEdge);
-  EXPECT_EQ(p.inAppKeyboard.source, InAppKeyboardSource::system);
-  EXPECT_EQ(p.inAppKeyboard.appearance, "purple");
-  EXPECT_EQ(p.inAppKeyboard.size, "miniRound");
-  EXPECT_FALSE(p.kittenTrackingCache);
-  ASSERT_TRUE(p.webAppsCache);
-  EXPECT_TRUE(p.webAppsCache->contains("apps"));
+  EXPECT_EQ(preloadedReadAloudPrefs().languageMode, std::optional<std::string>("hu"));
+  EXPECT_EQ(preloadedHomeStartupPrefs().greetingMode, HomeGreetingMode::hidden);
+  EXPECT_EQ(preloadedSeasonalSnoozeEventKey(), std::optional<std::string>("xmas"));
+  EXPECT_EQ(preloadedWallpaperFitMode(), WallpaperFitMode::edgeToEdge);
+  EXPECT_EQ(preloadedInAppKeyboardPrefs().source, InAppKeyboardSource::system);
+  EXPECT_EQ(preloadedInAppKeyboardPrefs().appearance, "purple");
+  EXPECT_EQ(preloadedInAppKeyboardPrefs().size, "miniRound");
+  EXPECT_FALSE(preloadedKittenTrackingCache());
+  ASSERT_TRUE(preloadedWebAppsCache());
+  EXPECT_TRUE(preloadedWebAppsCache()->contains("apps"));
 }
 
 TEST(BootstrapLoaders, KeyboardLayoutFollowsTheDeviceLanguage) {

@@ -5,9 +5,11 @@
 #include "application/core/shell/app_navigation.h"
 #include "application/app_service_watches.h"
 #include "application/core/shell/app_theme_mode.h"
+#include "application/core/shell/feature_registry.h"
 #include "application/core/network/network_reachability.h"
 #include "application/core/diagnostics/device_issue_log.h"
 #include "application/core/shell/issue_log_route_observer.h"
+#include "application/features.h"
 #include "application/vantrel_app.h"
 #include "platform/async/clock.h"
 #include "platform/async/delay.h"
@@ -88,7 +90,9 @@ TEST(IssueLogRouteObserver, KeepsTheCurrentRouteName) {
 
 TEST(AppServiceWatches, NamedSlotsInOrder) {
   std::vector<std::string> lifetime, signedIn;
-  for (const auto& w : appServiceWatches()) (w.scope == ServiceWatchScope::appLifetime ? lifetime : signedIn).push_back(w.name);
+  FeatureRegistry registry;
+  registerFeatures(registry);
+  for (const auto& w : registry.serviceWatches()) (w.scope == ServiceWatchScope::appLifetime ? lifetime : signedIn).push_back(w.name);
   EXPECT_EQ(lifetime, (std::vector<std::string>{"offlineRetryProvider", "stuckOfflineEscalationProvider",
                                                 "airplaneModeProvider", "networkLinkProvider",
                                                 "networkReachabilityBootstrapProvider", "presenceHeartbeatProvider",
@@ -98,7 +102,6 @@ TEST(AppServiceWatches, NamedSlotsInOrder) {
                                                 "vetraneKittensListBootstrapProvider",
                                                 "kittenInChatAlertBootstrapProvider", "nudgeSocketBootstrapProvider",
                                                 "e2eConversationSyncProvider"}));
-  EXPECT_FALSE(setAppServiceWatch("noSuchProvider", {}));
 }
 
 // The device issue log's hints follow the session's offline flag and airplane mode while watched.

@@ -9,7 +9,11 @@
 #include "application/core/common/app_provider_container.h"
 #include "application/app_service_watches.h"
 #include "application/core/shell/app_theme_mode.h"
-#include "application/core/shell/shell_hooks.h"
+#include "application/core/car_mode/car_mode_feature.h"
+#include "application/core/gallery/gallery_feature.h"
+#include "application/core/pets/pets_feature.h"
+#include "application/core/shell/feature_registry.h"
+#include "application/features.h"
 #include "application/core/transport/socket_service.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/diagnostics/device_issue_log.h"
@@ -285,10 +289,16 @@ bool hasAncestorNamed(Gtk::Widget* w, const std::string& name) {
   return false;
 }
 
-// Restores the process-wide hooks a test installs.
+// Restores the process-wide registrations a test adds.
 struct HooksGuard {
-  ShellHooks saved = shellHooks();
-  ~HooksGuard() { shellHooks() = saved; }
+  FeatureRegistry saved = (ensureFeaturesRegistered(), featureRegistry());
+  ~HooksGuard() {
+    featureRegistry() = saved;
+    setCarBluetoothRefresh({});
+    setKittenDailyWalkRefresh({});
+    setKittenVitalsRefresh({});
+    setGalleryChangeNotice({});
+  }
 };
 
 }  // namespace
@@ -315,12 +325,12 @@ TEST_F(ShellGuiTest, DesktopSignedOutPagesSitInTheDesktopFrame) {
 TEST_F(ShellGuiTest, MessageAlertsFollowTheSignedInPeriod) {
   HooksGuard guard;
   std::vector<std::string> calls;
-  shellHooks().bindIncomingMessages = [&calls] { calls.push_back("bind"); };
-  shellHooks().unbindIncomingMessages = [&calls] { calls.push_back("unbind"); };
-  shellHooks().registerNotificationToken = [&calls]() -> platform::Task<void> {
+  featureRegistry().addSignedInWork({.begin = [&calls] { calls.push_back("bind"); },
+                                     .end = [&calls] { calls.push_back("unbind"); }});
+  featureRegistry().addSignInTask([&calls]() -> platform::Task<void> {
     calls.push_back("token");
     co_return;
-  };
+  });
   platform::state::notifierOf(container_, clientCutoffProvider).set({true, "2.9.0"});
   showApp();
   session().setSession(SessionState::online(user("u1")));
@@ -347,12 +357,14 @@ TEST_F(ShellGuiTest, LomiriPhonePagesSitInTheKeyboardDismissScope) {
 }
 
 TEST_F(ShellGuiTest, SignedInServicesAreWatchedWhileSignedIn) {
+  HooksGuard guard;
   int active = 0, starts = 0;
-  ASSERT_TRUE(setAppServiceWatch("nudgeSocketBootstrapProvider", [&](platform::state::ProviderContainer&) {
-    ++active;
-    ++starts;
-    return platform::Subscription([&active] { --active; });
-  }));
+  featureRegistry().addServiceWatch("nudgeSocketBootstrapProvider", ServiceWatchScope::signedIn,
+                                    [&](platform::state::ProviderContainer&) {
+                                      ++active;
+                                      ++starts;
+                                      return platform::Subscription([&active] { --active; });
+                                    });
   showApp();
   EXPECT_EQ(active, 0);
   session().setSession(SessionState::online(user("u1")));
@@ -370,7 +382,6 @@ TEST_F(ShellGuiTest, SignedInServicesAreWatchedWhileSignedIn) {
   window_.reset();
   pump(50);
   EXPECT_EQ(active, 0);
-  setAppServiceWatch("nudgeSocketBootstrapProvider", {});
 }
 
 TEST_F(ShellGuiTest, RoutesReachTheIssueLog) {
@@ -420,7 +431,7 @@ TEST_F(ShellGuiTest, PagesFollowALanguageChange) {
 TEST_F(ShellGuiTest, LifecycleReachesTheNotificationServiceAndThePhoneDropsItsSocket) {
   HooksGuard guard;
   std::vector<std::string> states;
-  shellHooks().updateNotificationLifecycle = [&states](const std::string& s) { states.push_back(s); };
+  featureRegistry().addLifecycleListener([&states](const std::string& s) { states.push_back(s); });
   showApp(kPhone);
   session().setSession(SessionState::online(user("u1")));
   container_.read(apiProvider)->configure(std::string("access"), std::string("refresh"));
@@ -438,17 +449,17 @@ TEST_F(ShellGuiTest, PhoneResumeRunsItsSideEffectsOrWaitsForHeavyWork) {
   HooksGuard guard;
   int tokens = 0, walks = 0, vitals = 0, gallery = 0, bluetooth = 0, updates = 0;
   bool deferring = false;
-  auto& h = shellHooks();
-  h.registerNotificationToken = [&tokens]() -> platform::Task<void> {
+  auto& h = featureRegistry();
+  h.addSignInTask([&tokens]() -> platform::Task<void> {
     ++tokens;
     return platform::readyTask();
-  };
-  h.refreshKittenDailyWalk = [&walks] { ++walks; };
-  h.refreshKittenVitals = [&vitals] { ++vitals; };
-  h.notifyGalleryChanged = [&gallery] { ++gallery; };
-  h.refreshCarBluetoothDevices = [&bluetooth] { ++bluetooth; };
-  h.appUpdateOnResumed = [&updates] { ++updates; };
-  h.deferHeavyWork = [&deferring] { return deferring; };
+  });
+  setKittenDailyWalkRefresh([&walks] { ++walks; });
+  setKittenVitalsRefresh([&vitals] { ++vitals; });
+  setGalleryChangeNotice([&gallery] { ++gallery; });
+  setCarBluetoothRefresh([&bluetooth] { ++bluetooth; });
+  h.addResumeWork([&updates](platform::state::ProviderContainer&, bool) { ++updates; });
+  h.addHeavyWorkGuard([&deferring] { return deferring; });
   showApp(kPhone);
   setInput(container_, carReadingBtAutoTriggerProvider, true);
   session().setSession(SessionState::online(user("u1")));
@@ -497,7 +508,7 @@ TEST_F(ShellGuiTest, PhoneResumeRunsItsSideEffectsOrWaitsForHeavyWork) {
 TEST_F(ShellGuiTest, MetricsReachTheTelemetryOnlyUnderLomiri) {
   HooksGuard guard;
   std::vector<std::string> reports;
-  shellHooks().reportMetrics = [&reports](const std::string& json) { reports.push_back(json); };
+  featureRegistry().addMetricsListener([&reports](const std::string& json) { reports.push_back(json); });
   showApp({{"XDG_CURRENT_DESKTOP", "Lomiri"}, {"FORM_FACTOR", "desktop"}});
   ASSERT_FALSE(reports.empty());
   auto last = nlohmann::json::parse(reports.back());
@@ -512,7 +523,7 @@ TEST_F(ShellGuiTest, MetricsReachTheTelemetryOnlyUnderLomiri) {
 TEST_F(ShellGuiTest, DesktopMetricsStayLocal) {
   HooksGuard guard;
   int reports = 0;
-  shellHooks().reportMetrics = [&reports](const std::string&) { ++reports; };
+  featureRegistry().addMetricsListener([&reports](const std::string&) { ++reports; });
   showApp();
   window_->resize(700, 500);
   pump();

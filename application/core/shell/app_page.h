@@ -1,7 +1,7 @@
 #pragma once
-// A page to open on the navigator: its type name (what the route table keys on), an optional
-// argument (a conversation id) and the builder of its widget. Builders are registered by the
-// screens themselves; a type without one opens a titled placeholder page.
+// A page to open on the navigator: its type name (what the route table keys on) and an optional
+// argument (a conversation id). Each feature registers its pages' builders (feature_registry.h);
+// a type without one opens a titled placeholder page.
 #include <functional>
 #include <string>
 
@@ -19,7 +19,6 @@ struct AppPage {
 
 // Builds a managed widget for a page.
 using PageWidgetFactory = std::function<Gtk::Widget*(const AppPage&)>;
-void registerPageWidgetFactory(const std::string& type, PageWidgetFactory factory);
 // Builds pages no factory is registered for yet (title already localised); the placeholder
 // screen installs itself here, so the shell does not depend on any screen.
 using FallbackPageWidgetFactory = std::function<Gtk::Widget*(const std::string& title, const std::string& type)>;

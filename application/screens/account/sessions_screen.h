@@ -1,6 +1,7 @@
 #pragma once
 // The devices where the account is signed in, with sign-out of one other device, of all other
 // devices, or of every device including this one.
+#include <string_view>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 
@@ -25,6 +26,7 @@ std::string signOutOthersLabel(int count);
 
 class SessionsScreen : public Gtk::Box {
  public:
+  static constexpr std::string_view kPageType = "SessionsScreen";
   SessionsScreen();
   ~SessionsScreen() override;
 

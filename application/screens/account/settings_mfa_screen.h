@@ -1,6 +1,7 @@
 #pragma once
 // Second factor settings: whether it is on, setting up an authenticator (visual code, a link
 // that opens Tavrin, the plain secret), the recovery codes shown once, and turning it off.
+#include <string_view>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
@@ -36,6 +37,7 @@ class MfaEnrollmentVisualCode : public Gtk::DrawingArea {
 
 class SettingsMfaScreen : public Gtk::Box {
  public:
+  static constexpr std::string_view kPageType = "SettingsMfaScreen";
   enum class View { loading, off, enrolment, recoveryCodes, on };
 
   SettingsMfaScreen();

@@ -19,7 +19,7 @@
 #include "application/core/shell/app_identity.h"
 #include "application/core/common/app_provider_container.h"
 #include "application/core/session/biometric_login_service.h"
-#include "application/core/shell/shell_hooks.h"
+#include "application/core/shell/feature_registry.h"
 #include "application/core/data/state_io.h"
 #include "application/core/shell/window_focus.h"
 #include "application/l10n/app_localizations.h"
@@ -58,14 +58,6 @@ void setupTextButton(Gtk::Button& b, const std::string& label, const char* cls, 
   b.set_name(name);
   b.set_use_underline(false);
   b.get_style_context()->add_class(cls);
-}
-
-// The registered notification token follows every sign-in.
-Task<void> registerNotificationToken() {
-  auto& hooks = shellHooks();
-  if (!hooks.registerNotificationToken) co_return;
-  auto t = hooks.registerNotificationToken();
-  co_await std::move(t);
 }
 
 SessionNotifier& session() { return platform::state::notifierOf(appProviderContainer(), sessionProvider); }
@@ -324,7 +316,7 @@ Task<void> SetupScreen::registerAdmin() {
   auto t = session().registerFirstAdmin(trimmedText(email_.get_text()), password_.get_text(),
                                         trimmedText(displayName_.get_text()));
   co_await std::move(t);
-  auto r = registerNotificationToken();
+  auto r = runSignInTasks();
   co_await std::move(r);
 }
 
@@ -338,7 +330,7 @@ Task<void> SetupScreen::performLogin(std::string email, std::string password) {
   auto t = session().login(email, password);
   auto challenge = co_await std::move(t);
   if (!challenge) {
-    auto r = registerNotificationToken();
+    auto r = runSignInTasks();
     co_await std::move(r);
     co_return;
   }
@@ -357,7 +349,7 @@ Task<void> SetupScreen::verifyMfa() {
   }
   auto t = session().verifyMfa(*challenge_, code_.get_text(), challengedEmail_, challengedPassword_);
   co_await std::move(t);
-  auto r = registerNotificationToken();
+  auto r = runSignInTasks();
   co_await std::move(r);
 }
 

@@ -3,6 +3,7 @@
 // offers that creation or the sign-in with its optional code step, the forgotten-password
 // request and the reset with a one-time token. It never navigates: a sign-in changes the session
 // and the root view replaces the screen.
+#include <string_view>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
@@ -22,6 +23,7 @@ namespace vantrel {
 
 class SetupScreen : public Gtk::Box {
  public:
+  static constexpr std::string_view kPageType = "SetupScreen";
   SetupScreen();
   ~SetupScreen() override;
 

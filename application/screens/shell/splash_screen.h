@@ -1,6 +1,7 @@
 #pragma once
 // What the user sees while the session starts: the identity's icon and name on a soft gradient,
 // growing in, with the bird loader at the bottom.
+#include <string_view>
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/overlay.h>
@@ -17,6 +18,7 @@ namespace vantrel {
 
 class SplashScreen : public Gtk::Overlay {
  public:
+  static constexpr std::string_view kPageType = "SplashScreen";
   SplashScreen(AppIdentityOption identity, bool playIntro);
   ~SplashScreen() override;
   void setIdentity(const AppIdentityOption& identity);

@@ -5,26 +5,13 @@
 #include <gtkmm/textview.h>
 #include <gtkmm/window.h>
 
-#include <map>
-
+#include "application/core/shell/feature_registry.h"
 #include "application/widgets/shell/desktop_chrome.h"
 
 namespace vantrel {
 
 namespace {
 
-std::map<std::string, AppRootLayer>& layers() {
-  static std::map<std::string, AppRootLayer> m = {
-      {"KeyboardDismissScope", [](Gtk::Widget& c) -> Gtk::Widget& { return *Gtk::make_managed<KeyboardDismissScope>(c); }},
-      {"VantrelKeyboardHost", {}},
-      {"wrapUbuntuTouchUiScale", {}},
-      {"BiometricEnrollmentListener", {}},
-      {"E2eLinkShowCodeListener", {}},
-      {"PasswordResetRequestListener", {}},
-      {"LivePerfHudHost", {}},
-  };
-  return m;
-}
 
 std::function<bool()>& tapGuard() {
   static std::function<bool()> g;
@@ -39,17 +26,11 @@ bool isTextField(GtkWidget* w) {
 
 }  // namespace
 
-bool setAppRootLayer(const std::string& name, AppRootLayer layer) {
-  auto it = layers().find(name);
-  if (it == layers().end()) return false;
-  it->second = std::move(layer);
-  return true;
-}
-
 Gtk::Widget& applyAppRootLayer(const std::string& name, Gtk::Widget& content) {
-  auto it = layers().find(name);
-  if (it == layers().end() || !it->second) return content;
-  return it->second(content);
+  if (const auto* layer = featureRegistry().rootLayer(name); layer && *layer) return (*layer)(content);
+  // The phone's tap-to-dismiss scope is the shell's own unless a keyboard owner replaces it.
+  if (name == "KeyboardDismissScope") return *Gtk::make_managed<KeyboardDismissScope>(content);
+  return content;
 }
 
 PipVideoOverlay::PipVideoOverlay() {

@@ -1,7 +1,8 @@
 #pragma once
-// The app-wide layers around the root navigator's pages. Each layer is a named slot that wraps
-// the content and returns what takes its place; a layer whose subsystem is not there yet passes
-// the content through unchanged (no extra widget). Slots are filled before the root view exists.
+// The app-wide layers around the root navigator's pages. Each layer is a named slot (one of
+// kRootLayerSlots) that a feature fills through its registration; it wraps the content and
+// returns what takes its place. A slot nobody filled passes the content through unchanged (no
+// extra widget), except the phone's keyboard dismiss scope, which the shell provides itself.
 #include <gtkmm/box.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/overlay.h>
@@ -16,12 +17,6 @@ class GestureMultiPress;
 
 namespace vantrel {
 
-using AppRootLayer = std::function<Gtk::Widget&(Gtk::Widget& content)>;
-
-// Slot names: "KeyboardDismissScope", "VantrelKeyboardHost", "wrapUbuntuTouchUiScale",
-// "BiometricEnrollmentListener", "E2eLinkShowCodeListener", "PasswordResetRequestListener",
-// "LivePerfHudHost". False for an unknown name.
-bool setAppRootLayer(const std::string& name, AppRootLayer layer);
 Gtk::Widget& applyAppRootLayer(const std::string& name, Gtk::Widget& content);
 
 // The app-wide floating picture-in-picture video window, above every page. Empty and hidden

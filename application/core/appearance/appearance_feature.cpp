@@ -1,0 +1,84 @@
+#include "application/core/appearance/appearance_feature.h"
+
+#include "application/core/common/pref_reads.h"
+#include "application/core/common/text_trim.h"
+#include "application/core/shell/feature_registry.h"
+#include "application/core/shell/preloaded_value.h"
+#include "platform/prefs/preferences.h"
+
+namespace vantrel {
+
+namespace {
+
+PreloadedValue<bool>& seasonalTouches() {
+  static PreloadedValue<bool> v(true);
+  return v;
+}
+
+PreloadedValue<std::optional<std::string>>& seasonalSnooze() {
+  static PreloadedValue<std::optional<std::string>> v;
+  return v;
+}
+
+PreloadedValue<BubbleOutlineSettings>& bubbleOutline() {
+  static PreloadedValue<BubbleOutlineSettings> v;
+  return v;
+}
+
+PreloadedValue<WallpaperFitMode>& wallpaperFit() {
+  static PreloadedValue<WallpaperFitMode> v(WallpaperFitMode::belowHeader);
+  return v;
+}
+
+platform::Task<void> seasonalStep(platform::state::ProviderContainer&) {
+  seasonalTouches().set(loadSavedSeasonalTouchesEnabled());
+  seasonalSnooze().set(loadSavedSeasonalSnoozeEventKey());
+  co_return;
+}
+
+platform::Task<void> bubbleOutlineStep(platform::state::ProviderContainer&) {
+  bubbleOutline().set(loadSavedBubbleOutlineSettings());
+  co_return;
+}
+
+platform::Task<void> chatWallpaperStep(platform::state::ProviderContainer&) {
+  wallpaperFit().set(loadSavedWallpaperFitMode());
+  co_return;
+}
+
+}  // namespace
+
+bool loadSavedSeasonalTouchesEnabled() { return storedFlag("seasonal_touches_v1", true); }
+
+std::optional<std::string> loadSavedSeasonalSnoozeEventKey() {
+  auto key = trimmedText(storedText("seasonal_snooze_event_v1"));
+  if (key.empty()) return std::nullopt;
+  return key;
+}
+
+BubbleOutlineSettings loadSavedBubbleOutlineSettings() {
+  auto& prefs = platform::prefs::Preferences::instance();
+  BubbleOutlineSettings s;
+  s.enabled = storedFlag("bubble_white_outline_enabled", false);
+  s.width = prefs.getDouble("bubble_outline_width");
+  s.color = prefs.getInt("bubble_outline_color");
+  return s;
+}
+
+WallpaperFitMode loadSavedWallpaperFitMode() {
+  return storedFlag("chat_wallpaper_fit_below_header", true) ? WallpaperFitMode::belowHeader
+                                                             : WallpaperFitMode::edgeToEdge;
+}
+
+bool preloadedSeasonalTouchesEnabled() { return seasonalTouches().get(); }
+const std::optional<std::string>& preloadedSeasonalSnoozeEventKey() { return seasonalSnooze().get(); }
+const BubbleOutlineSettings& preloadedBubbleOutlineSettings() { return bubbleOutline().get(); }
+WallpaperFitMode preloadedWallpaperFitMode() { return wallpaperFit().get(); }
+
+void registerAppearanceFeature(FeatureRegistry& r) {
+  r.addPreloadStep(14, "seasonal decor", seasonalStep);
+  r.addPreloadStep(25, "bubble outline", bubbleOutlineStep);
+  r.addPreloadStep(26, "chat wallpaper", chatWallpaperStep);
+}
+
+}  // namespace vantrel

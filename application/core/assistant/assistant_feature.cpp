@@ -1,0 +1,38 @@
+#include "application/core/assistant/assistant_feature.h"
+
+#include "application/core/common/pref_reads.h"
+#include "application/core/shell/feature_registry.h"
+#include "application/core/shell/preloaded_value.h"
+
+namespace vantrel {
+
+namespace {
+
+PreloadedValue<bool>& morningRoutine() {
+  static PreloadedValue<bool> v(true);
+  return v;
+}
+
+std::function<void(platform::state::ProviderContainer&)>& hydration() {
+  static std::function<void(platform::state::ProviderContainer&)> f;
+  return f;
+}
+
+platform::Task<void> assistantStep(platform::state::ProviderContainer& c) {
+  morningRoutine().set(loadSavedMorningRoutineEnabled());
+  if (hydration()) hydration()(c);
+  co_return;
+}
+
+}  // namespace
+
+bool loadSavedMorningRoutineEnabled() { return storedFlag("orlaine_morning_routine_enabled", true); }
+bool preloadedMorningRoutineEnabled() { return morningRoutine().get(); }
+
+void setMorningRoutineHydration(std::function<void(platform::state::ProviderContainer&)> hydrate) {
+  hydration() = std::move(hydrate);
+}
+
+void registerAssistantFeature(FeatureRegistry& r) { r.addPreloadStep(17, "assistant", assistantStep); }
+
+}  // namespace vantrel

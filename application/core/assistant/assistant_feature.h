@@ -1,0 +1,20 @@
+#pragma once
+// The assistant's morning routine at start-up. A routine notifier that exists before step 17 is
+// corrected through the hydration set here.
+#include <functional>
+
+namespace platform::state {
+class ProviderContainer;
+}
+
+namespace vantrel {
+
+class FeatureRegistry;
+
+bool loadSavedMorningRoutineEnabled();
+bool preloadedMorningRoutineEnabled();  // true until step 17 ran
+void setMorningRoutineHydration(std::function<void(platform::state::ProviderContainer&)> hydrate);
+
+void registerAssistantFeature(FeatureRegistry& registry);
+
+}  // namespace vantrel

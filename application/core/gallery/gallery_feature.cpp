@@ -1,0 +1,22 @@
+#include "application/core/gallery/gallery_feature.h"
+
+#include "application/core/shell/feature_registry.h"
+
+namespace vantrel {
+
+namespace {
+std::function<void()>& changeNotice() {
+  static std::function<void()> f;
+  return f;
+}
+}  // namespace
+
+void setGalleryChangeNotice(std::function<void()> notice) { changeNotice() = std::move(notice); }
+
+void registerGalleryFeature(FeatureRegistry& r) {
+  r.addPhoneResumeEffect({std::chrono::milliseconds(350), true, [] {
+                            if (changeNotice()) changeNotice()();
+                          }});
+}
+
+}  // namespace vantrel

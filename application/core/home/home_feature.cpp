@@ -1,0 +1,71 @@
+#include "application/core/home/home_feature.h"
+
+#include "application/core/common/pref_reads.h"
+#include "application/core/shell/feature_registry.h"
+#include "application/core/shell/preloaded_value.h"
+
+namespace vantrel {
+
+namespace {
+
+PreloadedValue<HomeStartupPrefs>& home() {
+  static PreloadedValue<HomeStartupPrefs> v;
+  return v;
+}
+
+PreloadedValue<int>& lastVisibleChatCount() {
+  static PreloadedValue<int> v(-1);
+  return v;
+}
+
+std::function<void(platform::state::ProviderContainer&)>& hydration() {
+  static std::function<void(platform::state::ProviderContainer&)> f;
+  return f;
+}
+
+platform::Task<void> homeStep(platform::state::ProviderContainer& c) {
+  home().set(loadSavedHomeStartupPrefs());
+  if (hydration()) hydration()(c);
+  co_return;
+}
+
+platform::Task<void> chatCountStep(platform::state::ProviderContainer&) {
+  lastVisibleChatCount().set(loadSavedLastVisibleChatCount());
+  co_return;
+}
+
+}  // namespace
+
+HomeStartupPrefs loadSavedHomeStartupPrefs() {
+  HomeStartupPrefs p;
+  p.hideGroupChatCardOnHome = storedFlag("hide_group_chat_card_on_home", false);
+  p.hidePeoplePanelOnHome = storedFlag("hide_people_panel_on_home", false);
+  p.compactIssuesOnHome = storedFlag("compact_issues_on_home", true);
+  p.showWebAppsOnHome = storedFlag("show_web_apps_on_home_v1", true);
+  p.homeAmbientDecorEnabled = storedFlag("home_ambient_decor_v1", true);
+  const auto greeting = storedText("home_greeting_mode");
+  p.greetingMode = greeting == "small"     ? HomeGreetingMode::small
+                   : greeting == "compact" ? HomeGreetingMode::compact
+                   : greeting == "hidden"  ? HomeGreetingMode::hidden
+                                           : HomeGreetingMode::normal;
+  return p;
+}
+
+int loadSavedLastVisibleChatCount() {
+  return static_cast<int>(storedNumber("home_last_visible_chat_count").value_or(-1));
+}
+
+const HomeStartupPrefs& preloadedHomeStartupPrefs() { return home().get(); }
+int preloadedLastVisibleChatCount() { return lastVisibleChatCount().get(); }
+void preloadLastVisibleChatCount(int count) { lastVisibleChatCount().set(count); }
+
+void setHomePrefsHydration(std::function<void(platform::state::ProviderContainer&)> hydrate) {
+  hydration() = std::move(hydrate);
+}
+
+void registerHomeFeature(FeatureRegistry& r) {
+  r.addPreloadStep(13, "home", homeStep);
+  r.addPreloadStep(16, "home chat count", chatCountStep);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,90 @@
+#include "application/core/pets/pets_feature.h"
+
+#include "application/core/common/pref_reads.h"
+#include "application/core/shell/feature_registry.h"
+#include "application/core/shell/preloaded_value.h"
+
+namespace vantrel {
+
+namespace {
+
+PreloadedValue<PetMapStartupPrefs>& petMap() {
+  static PreloadedValue<PetMapStartupPrefs> v;
+  return v;
+}
+
+PreloadedValue<std::optional<nlohmann::json>>& trackingCache() {
+  static PreloadedValue<std::optional<nlohmann::json>> v;
+  return v;
+}
+
+std::function<void()>& dailyWalkRefresh() {
+  static std::function<void()> f;
+  return f;
+}
+
+std::function<void()>& vitalsRefresh() {
+  static std::function<void()> f;
+  return f;
+}
+
+platform::Task<void> trackingCacheStep(platform::state::ProviderContainer&) {
+  trackingCache().set(loadKittenTrackingCache());
+  co_return;
+}
+
+// The map layers and the tracking panels are read in two steps of their own.
+platform::Task<void> mapLayersStep(platform::state::ProviderContainer&) {
+  const auto p = loadSavedPetMapStartupPrefs();
+  petMap().value().showGeofences = p.showGeofences;
+  petMap().value().showLabelZones = p.showLabelZones;
+  co_return;
+}
+
+platform::Task<void> trackingPanelsStep(platform::state::ProviderContainer&) {
+  const auto p = loadSavedPetMapStartupPrefs();
+  petMap().value().dangerPanelEnabled = p.dangerPanelEnabled;
+  petMap().value().homeClassicLayout = p.homeClassicLayout;
+  co_return;
+}
+
+}  // namespace
+
+PetMapStartupPrefs loadSavedPetMapStartupPrefs() {
+  PetMapStartupPrefs p;
+  p.showGeofences = storedFlag("kitten_map_show_geofences", true);
+  p.showLabelZones = storedFlag("kitten_map_show_label_zones", true);
+  p.dangerPanelEnabled = storedFlag("kitten_danger_panel_enabled", true);
+  p.homeClassicLayout = storedFlag("kitten_home_classic_layout", false);
+  return p;
+}
+
+std::optional<nlohmann::json> loadKittenTrackingCache() {
+  return storedJsonCache("kitten_tracking_cache_v1", "Kitten cache load failed: ");
+}
+
+const PetMapStartupPrefs& preloadedPetMapStartupPrefs() { return petMap().get(); }
+const std::optional<nlohmann::json>& preloadedKittenTrackingCache() { return trackingCache().get(); }
+
+void setKittenDailyWalkRefresh(std::function<void()> refresh) { dailyWalkRefresh() = std::move(refresh); }
+void setKittenVitalsRefresh(std::function<void()> refresh) { vitalsRefresh() = std::move(refresh); }
+
+void registerPetsFeature(FeatureRegistry& r) {
+  r.addPreloadStep(1, "pet map tile cache");
+  r.addPreloadStep(3, "pet tracking cache", trackingCacheStep);
+  r.addPreloadStep(18, "pet map layers", mapLayersStep);
+  r.addPreloadStep(20, "pet tracking panels", trackingPanelsStep);
+  r.addPreloadStep(28, "pet health");
+  r.addServiceWatch("vetraneWeightDiffsBootstrapProvider", ServiceWatchScope::signedIn);
+  r.addServiceWatch("vetraneKittensListBootstrapProvider", ServiceWatchScope::signedIn);
+  // Does nothing in this build.
+  r.addServiceWatch("kittenInChatAlertBootstrapProvider", ServiceWatchScope::signedIn);
+  r.addPhoneResumeEffect({std::chrono::milliseconds(800), false, [] {
+                            if (dailyWalkRefresh()) dailyWalkRefresh()();
+                          }});
+  r.addPhoneResumeEffect({std::chrono::milliseconds(2000), false, [] {
+                            if (vitalsRefresh()) vitalsRefresh()();
+                          }});
+}
+
+}  // namespace vantrel

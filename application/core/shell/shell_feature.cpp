@@ -1,0 +1,38 @@
+#include "application/core/shell/shell_feature.h"
+
+#include "application/core/shell/app_identity.h"
+#include "application/core/shell/feature_registry.h"
+#include "application/core/shell/layout_mode.h"
+#include "application/core/shell/session_position.h"
+#include "application/l10n/app_localizations.h"
+#include "platform/state/providers.h"
+
+namespace vantrel {
+
+namespace {
+
+using platform::state::ProviderContainer;
+
+platform::Task<void> identityStep(ProviderContainer&) { preloadAppIdentityIndex(co_await loadSavedIdentityIndex()); }
+
+platform::Task<void> sessionPositionStep(ProviderContainer&) { co_await preloadSessionRestoreState(); }
+
+platform::Task<void> layoutStep(ProviderContainer&) { preloadAppLayoutPreference(co_await loadSavedAppLayoutPreference()); }
+
+platform::Task<void> languageStep(ProviderContainer& c) {
+  auto language = co_await loadSavedAppLanguage();
+  preloadAppLanguage(language);
+  // The language notifier may already exist (the root view watches the locale).
+  if (c.exists(appLanguageProvider)) platform::state::notifierOf(c, appLanguageProvider).hydrate(language);
+}
+
+}  // namespace
+
+void registerShellFeature(FeatureRegistry& r) {
+  r.addPreloadStep(2, "app identity", identityStep);
+  r.addPreloadStep(22, "session position", sessionPositionStep);
+  r.addPreloadStep(23, "layout mode", layoutStep);
+  r.addPreloadStep(29, "language", languageStep);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,64 @@
+#include "application/features.h"
+
+#include "application/core/appearance/appearance_feature.h"
+#include "application/core/assistant/assistant_feature.h"
+#include "application/core/car_mode/car_mode_feature.h"
+#include "application/core/chat/chat_feature.h"
+#include "application/core/gallery/gallery_feature.h"
+#include "application/core/home/home_feature.h"
+#include "application/core/journal/journal_feature.h"
+#include "application/core/keyboard/keyboard_feature.h"
+#include "application/core/nudges/nudges_feature.h"
+#include "application/core/pets/pets_feature.h"
+#include "application/core/privacy/privacy_feature.h"
+#include "application/core/read_aloud/read_aloud_feature.h"
+#include "application/core/session/session_feature.h"
+#include "application/core/shell/feature_registry.h"
+#include "application/core/shell/shell_feature.h"
+#include "application/core/vault/vault_feature.h"
+#include "application/core/weather/weather_feature.h"
+#include "application/device_issue_log_bootstrap.h"
+#include "application/e2e/sync/e2e_sync_feature.h"
+#include "application/screens/account/account_feature.h"
+#include "application/screens/app_update/app_update_feature.h"
+#include "application/screens/home/home_screen_feature.h"
+#include "application/screens/shell/shell_screens_feature.h"
+#include "application/web_apps/web_apps_feature.h"
+
+namespace vantrel {
+
+void registerFeatures(FeatureRegistry& r) {
+  // The service watches are subscribed in this order.
+  registerShellFeature(r);
+  registerSessionFeature(r);
+  registerDeviceIssueLogBootstrap(r);
+  registerShellScreensFeature(r);
+  registerAccountFeature(r);
+  registerAppUpdateFeature(r);
+  registerHomeFeature(r);
+  registerHomeScreenFeature(r);
+  registerChatFeature(r);
+  registerWeatherFeature(r);
+  registerPetsFeature(r);
+  registerNudgesFeature(r);
+  registerE2eSyncFeature(r);
+  registerVaultFeature(r);
+  registerCarModeFeature(r);
+  registerGalleryFeature(r);
+  registerReadAloudFeature(r);
+  registerPrivacyFeature(r);
+  registerAppearanceFeature(r);
+  registerAssistantFeature(r);
+  registerJournalFeature(r);
+  registerWebAppsFeature(r);
+  registerKeyboardFeature(r);
+}
+
+void ensureFeaturesRegistered() {
+  auto& r = featureRegistry();
+  if (r.filled()) return;
+  registerFeatures(r);
+  r.markFilled();
+}
+
+}  // namespace vantrel

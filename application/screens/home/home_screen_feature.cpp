@@ -1,0 +1,10 @@
+#include "application/screens/home/home_screen_feature.h"
+
+#include "application/core/shell/feature_registry.h"
+#include "application/screens/home/home_screen.h"
+
+namespace vantrel {
+
+void registerHomeScreenFeature(FeatureRegistry& r) { r.registerPage<HomeScreen>(); }
+
+}  // namespace vantrel

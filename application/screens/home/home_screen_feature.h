@@ -1,0 +1,9 @@
+#pragma once
+// The signed-in home page.
+namespace vantrel {
+
+class FeatureRegistry;
+
+void registerHomeScreenFeature(FeatureRegistry& registry);
+
+}  // namespace vantrel

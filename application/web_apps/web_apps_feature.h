@@ -1,0 +1,17 @@
+#pragma once
+// The web-apps catalog at start-up: its cache, decoded.
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+namespace vantrel {
+
+class FeatureRegistry;
+
+// None when missing or damaged.
+std::optional<nlohmann::json> loadWebAppsCache();
+const std::optional<nlohmann::json>& preloadedWebAppsCache();
+
+void registerWebAppsFeature(FeatureRegistry& registry);  // step 21
+
+}  // namespace vantrel
