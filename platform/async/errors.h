@@ -37,4 +37,11 @@ class StreamClosed : public std::runtime_error {
   StreamClosed() : std::runtime_error("Stream closed") {}
 };
 
+// The result of a guarded coroutine whose owner went away before it could resume (see
+// guarded()). Never reported as an uncaught error.
+class OwnerGone : public std::runtime_error {
+ public:
+  OwnerGone() : std::runtime_error("Owner gone") {}
+};
+
 }  // namespace platform

@@ -1,7 +1,11 @@
 #include "platform/async/main_context.h"
+#include "platform/async/thread_check.h"
 
 #include <glib.h>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -80,6 +84,23 @@ AsyncErrorHandler& handlerSlot() {
 }  // namespace
 
 bool isMainThread() { return std::this_thread::get_id() == gMainThread; }
+
+namespace {
+std::atomic<ThreadViolationHandler> gThreadViolationHandler{nullptr};
+}  // namespace
+
+ThreadViolationHandler setThreadViolationHandler(ThreadViolationHandler handler) {
+  return gThreadViolationHandler.exchange(handler);
+}
+
+void detail::reportThreadViolation(const char* what) {
+  if (auto* handler = gThreadViolationHandler.load()) {
+    handler(what);
+    return;
+  }
+  std::fprintf(stderr, "%s used off the main thread\n", what);
+  std::abort();
+}
 
 namespace detail {
 

@@ -9,6 +9,7 @@
 #include "platform/async/completer.h"
 #include "platform/async/subscription.h"
 #include "platform/async/task.h"
+#include "platform/async/thread_check.h"
 
 namespace platform {
 
@@ -38,6 +39,7 @@ class Stream {
   // Calls onData for every later event until the Subscription is dropped; onDone when the
   // controller closes. Listening to a closed (or empty) stream gives an inactive subscription.
   Subscription listen(std::function<void(const T&)> onData, std::function<void()> onDone = {}) const {
+    assertMainThread("Stream::listen");
     if (!core_ || core_->closed) return {};
     auto l = std::make_shared<typename detail::StreamCore<T>::Listener>();
     l->onData = std::move(onData);
@@ -96,6 +98,7 @@ class StreamController {
   Stream<T> stream() const { return Stream<T>(core_); }
 
   void add(const T& event) {
+    assertMainThread("StreamController::add");
     if (!core_ || core_->closed) return;
     auto snapshot = core_->listeners;  // listeners may unsubscribe or subscribe while we deliver
     for (auto& l : snapshot) {

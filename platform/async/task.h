@@ -23,15 +23,44 @@ struct Unit {};
 template <class T>
 using Stored = std::conditional_t<std::is_void_v<T>, Unit, T>;
 
+// What a guarded continuation needs from the awaiting frame's result cell, whatever its type.
+class TaskStateBase {
+ public:
+  virtual ~TaskStateBase() = default;
+  // Every later resume of the producing coroutine is skipped once `owner` expired.
+  void guardWith(std::weak_ptr<void> owner) {
+    guard_ = std::move(owner);
+    guarded_ = true;
+  }
+  bool ownerGone() const { return guarded_ && guard_.expired(); }
+  // The producing frame was destroyed because its owner died: fail quietly, wake the awaiter.
+  virtual void settleOwnerGone() = 0;
+
+ private:
+  std::weak_ptr<void> guard_;
+  bool guarded_ = false;
+};
+
+// The coroutine waiting for a result, and what decides whether it may still run.
+struct Continuation {
+  std::coroutine_handle<> handle;
+  std::shared_ptr<TaskStateBase> awaiting;  // null when the awaiter is not a Task coroutine
+  std::weak_ptr<void> owner;
+  bool hasOwner = false;
+
+  bool abandoned() const { return awaiting && ((hasOwner && owner.expired()) || awaiting->ownerGone()); }
+};
+
 // The result cell shared by a Task and whatever produces its result (a coroutine frame or a
-// Completer). Main-thread only. A failure nobody took is reported when the cell dies.
+// Completer). Main-thread only. A failure nobody took is reported when the cell dies, except
+// OwnerGone, which only ever means "the owner went away".
 template <class T>
-class TaskState {
+class TaskState final : public TaskStateBase {
  public:
   TaskState() = default;
   TaskState(const TaskState&) = delete;
   TaskState& operator=(const TaskState&) = delete;
-  ~TaskState() {
+  ~TaskState() override {
     if (result_.index() == 2 && !observed_ && !quiet_) {
       reportUncaughtAsyncError(std::get<2>(result_));
     }
@@ -42,13 +71,30 @@ class TaskState {
   void setValue(A&&... a) {
     result_.template emplace<1>(std::forward<A>(a)...);
   }
-  void setException(std::exception_ptr e) { result_.template emplace<2>(std::move(e)); }
+  void setException(std::exception_ptr e) {
+    if (isOwnerGone(e)) quiet_ = true;
+    result_.template emplace<2>(std::move(e));
+  }
   // Failures of a task nobody ever held (an unused Completer) are not worth a warning.
   void setQuiet() { quiet_ = true; }
 
-  void setContinuation(std::coroutine_handle<> h) { continuation_ = h; }
+  void setContinuation(Continuation c) { continuation_ = std::move(c); }
+  // Callers hold a reference to this cell: abandoning the awaiter destroys its frame, which
+  // may hold the Task's own reference.
   void resumeAwaiter() {
-    if (auto h = std::exchange(continuation_, {})) h.resume();
+    auto c = std::exchange(continuation_, {});
+    if (!c.handle) return;
+    if (!c.abandoned()) {
+      c.handle.resume();
+      return;
+    }
+    quiet_ = true;  // the result had a taker; it went away with its owner
+    c.handle.destroy();
+    c.awaiting->settleOwnerGone();
+  }
+  void settleOwnerGone() override {
+    setException(std::make_exception_ptr(OwnerGone()));
+    resumeAwaiter();
   }
   void markAwaited() {
     if (awaited_) throw std::logic_error("Task awaited twice");
@@ -65,8 +111,18 @@ class TaskState {
   }
 
  private:
+  static bool isOwnerGone(const std::exception_ptr& e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const OwnerGone&) {
+      return true;
+    } catch (...) {
+      return false;
+    }
+  }
+
   std::variant<std::monostate, Stored<T>, std::exception_ptr> result_;
-  std::coroutine_handle<> continuation_;
+  Continuation continuation_;
   bool observed_ = false;
   bool awaited_ = false;
   bool quiet_ = false;
@@ -91,6 +147,7 @@ class PromiseBase {
   };
   FinalAwaiter final_suspend() noexcept { return FinalAwaiter{state_}; }
   void unhandled_exception() noexcept { state_->setException(std::current_exception()); }
+  const std::shared_ptr<TaskState<T>>& state() const { return state_; }
 
  protected:
   std::shared_ptr<TaskState<T>> state_ = std::make_shared<TaskState<T>>();
@@ -112,6 +169,22 @@ class Promise<void> : public PromiseBase<void> {
   Task<void> get_return_object();
   void return_void() { this->state_->setValue(); }
 };
+
+template <class P>
+struct IsTaskPromise : std::false_type {};
+template <class T>
+struct IsTaskPromise<Promise<T>> : std::true_type {};
+
+// The continuation for a coroutine suspended on a task; Task coroutines carry their cell so a
+// guard can skip them.
+template <class P>
+Continuation continuationOf(std::coroutine_handle<P> h) {
+  if constexpr (IsTaskPromise<P>::value) {
+    return Continuation{.handle = h, .awaiting = h.promise().state()};
+  } else {
+    return Continuation{.handle = h};
+  }
+}
 
 template <class T>
 struct IsTask : std::false_type {};
@@ -143,11 +216,19 @@ class [[nodiscard]] Task {
   bool isDone() const { return state_ && state_->done(); }
   // Lets the work finish on its own; a failure is reported to the uncaught-error handler.
   void detach() { state_.reset(); }
+  // Once `owner` expired, the coroutine behind this task is dropped at its next resume instead
+  // of running on (TaskScope). No effect on a finished task or one without a coroutine.
+  void guardCoroutine(std::weak_ptr<void> owner) {
+    if (state_) state_->guardWith(std::move(owner));
+  }
 
   struct Awaiter {
     std::shared_ptr<detail::TaskState<T>> state;
     bool await_ready() const noexcept { return state->done(); }
-    void await_suspend(std::coroutine_handle<> h) noexcept { state->setContinuation(h); }
+    template <class P>
+    void await_suspend(std::coroutine_handle<P> h) noexcept {
+      state->setContinuation(detail::continuationOf(h));
+    }
     T await_resume() { return state->take(); }
   };
   Awaiter operator co_await() && { return Awaiter{claim()}; }

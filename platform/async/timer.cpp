@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/async/thread_check.h"
+
 namespace platform {
 
 Timer Timer::once(std::chrono::milliseconds delay, std::function<void()> fn) {
@@ -13,6 +15,7 @@ Timer Timer::periodic(std::chrono::milliseconds interval, std::function<void()> 
 }
 
 Timer Timer::start(std::chrono::milliseconds interval, bool periodic, std::function<void()> fn) {
+  assertMainThread("Timer");
   Timer t;
   t.core_ = std::make_shared<detail::TimerCore>();
   t.core_->fn = std::move(fn);

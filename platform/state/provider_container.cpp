@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/async/main_context.h"
+#include "platform/async/thread_check.h"
 #include "platform/state/providers.h"
 
 namespace platform::state {
@@ -36,9 +37,14 @@ void ElementBase::ensureFresh() {
 
 void ElementBase::valueChanged() {
   auto dependents = dependents_;
-  for (auto* d : dependents) container_.markDirty(*d, true);
+  ProviderContainer* other = nullptr;  // an app element watching a scope's element
+  for (auto* d : dependents) {
+    d->container_.markDirty(*d, true);
+    if (&d->container_ != &container_) other = &d->container_;
+  }
   if (!listeners_.empty()) container_.pendingNotify_.insert(this);
   container_.flush();
+  if (other) other->flush();
 }
 
 std::uint64_t ElementBase::addListener(std::function<void()> check) {
@@ -66,7 +72,7 @@ void ElementBase::unlinkDependencies() {
   dependencies_.clear();
   for (auto* d : deps) {
     d->dependents_.erase(this);
-    container_.scheduleDisposeCheck(*d);
+    d->container_.scheduleDisposeCheck(*d);
   }
 }
 
@@ -76,9 +82,31 @@ void Ref::invalidate(const ProviderBase& p) { element_.container_.invalidate(p);
 
 ProviderContainer::ProviderContainer() = default;
 
-ProviderContainer::~ProviderContainer() { dispose(); }
+ProviderContainer::ProviderContainer(ProviderContainer& parent) : parent_(&parent) {
+  assertMainThread("ProviderContainer");
+  parent.children_.push_back(this);
+}
+
+ProviderContainer::~ProviderContainer() {
+  dispose();
+  for (auto* child : children_) child->parent_ = nullptr;
+  if (parent_) std::erase(parent_->children_, this);
+}
+
+const ProviderContainer& ProviderContainer::holderOf(const ProviderBase& p) const {
+  const ProviderContainer* root = this;
+  while (root->parent_) root = root->parent_;
+  if (p.scope() == Scope::app) return *root;
+  if (parent_) return *this;
+  for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
+    if (!(*it)->disposing_) return **it;
+  }
+  return *this;
+}
 
 ElementBase& ProviderContainer::obtain(const ProviderBase& p) {
+  assertMainThread("ProviderContainer");
+  if (auto& h = holderOf(p); &h != this) return h.obtain(p);
   if (disposing_) throw std::logic_error("ProviderContainer is being disposed");
   auto it = elements_.find(&p);
   if (it != elements_.end()) return *it->second;
@@ -99,17 +127,19 @@ void ProviderContainer::markDirty(ElementBase& e, bool runHooks) {
   }
   if (!e.listeners_.empty()) pendingRebuild_.insert(&e);
   auto dependents = e.dependents_;
-  for (auto* d : dependents) markDirty(*d, runHooks);
+  for (auto* d : dependents) d->container_.markDirty(*d, runHooks);
 }
 
 void ProviderContainer::invalidate(const ProviderBase& p) {
+  assertMainThread("ProviderContainer");
   auto* e = find(p);
   if (!e) return;
-  markDirty(*e, true);
-  flush();
+  e->container_.markDirty(*e, true);
+  e->container_.flush();
 }
 
 void ProviderContainer::flush() {
+  assertMainThread("ProviderContainer");
   if (flushing_ || disposing_) return;
   flushing_ = true;
   while (!pendingRebuild_.empty() || !pendingNotify_.empty()) {
@@ -140,13 +170,19 @@ void ProviderContainer::flush() {
     }
   }
   flushing_ = false;
+  // Elements of child scopes that watch this container's were only marked; settle them now.
+  auto children = children_;
+  for (auto* child : children) {
+    if (std::find(children_.begin(), children_.end(), child) != children_.end()) child->flush();
+  }
 }
 
 void ProviderContainer::scheduleDisposeCheck(ElementBase& e) {
+  if (&e.container_ != this) return e.container_.scheduleDisposeCheck(e);
   if (disposing_ || !e.provider_.autoDispose() || e.hasListeners()) return;
   // Checked on the next main-loop turn, so a screen that re-subscribes in the same step keeps
   // the state.
-  postToMain([life = std::weak_ptr<int>(life_), this, p = &e.provider_] {
+  postToMain([life = life_.token(), this, p = &e.provider_] {
     if (!life.expired()) disposeIfUnused(p);
   });
 }
@@ -164,7 +200,12 @@ void ProviderContainer::disposeElement(const ProviderBase* p) {
   e->runDisposeHooks();
   e->buildSubscriptions_.clear();
   e->unlinkDependencies();
-  for (auto* d : e->dependents_) d->dependencies_.erase(e);
+  for (auto* d : e->dependents_) {
+    d->dependencies_.erase(e);
+    // An app element that watched the current scope's element reads again (from the next
+    // scope, or the root).
+    if (&d->container_ != this) d->container_.markDirty(*d, true);
+  }
   e->dependents_.clear();
   e->unmount();
   pendingRebuild_.erase(e);
@@ -177,11 +218,14 @@ void ProviderContainer::disposeElement(const ProviderBase* p) {
 
 void ProviderContainer::dispose() {
   if (disposing_) return;
+  auto children = children_;
+  for (auto* child : children) child->dispose();
   disposing_ = true;
   // Dependents were built after their dependencies, so reverse order disposes them first.
   while (!order_.empty()) disposeElement(order_.back());
   while (!elements_.empty()) disposeElement(elements_.begin()->first);
   disposing_ = false;
+  if (parent_) parent_->flush();
 }
 
 namespace {

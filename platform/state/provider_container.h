@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/async/guarded.h"
 #include "platform/async/subscription.h"
 
 namespace platform::state {
@@ -20,6 +21,11 @@ class Ref;
 template <class T>
 class Element;
 
+// Where a provider's element lives. `app`: in the root container, shared by every scope.
+// `session`: in the nearest child container (one signed-in account), so it ends with it; read
+// from the root, it lives in the root.
+enum class Scope { app, session };
+
 // Identity and options of a provider. Providers are long-lived objects (namespace-scope
 // constants or family members); a container keys its elements by their address.
 class ProviderBase {
@@ -27,6 +33,7 @@ class ProviderBase {
   struct Options {
     bool autoDispose = false;  // dispose the element once nothing watches or listens to it
     std::string name;          // for diagnostics
+    Scope scope = Scope::app;
   };
   explicit ProviderBase(Options options) : options_(std::move(options)) {}
   virtual ~ProviderBase() = default;
@@ -34,6 +41,7 @@ class ProviderBase {
   ProviderBase& operator=(const ProviderBase&) = delete;
   bool autoDispose() const { return options_.autoDispose; }
   const std::string& name() const { return options_.name; }
+  Scope scope() const { return options_.scope; }
 
  protected:
   friend class ProviderContainer;
@@ -179,16 +187,35 @@ class Ref {
 
 // Holds the elements of providers: created on first use, kept until disposed (auto-dispose
 // providers: once nothing watches them). Main-thread only.
+//
+// A child container (a scope, one signed-in account) holds the elements of Scope::session
+// providers and hands every other provider to its parent, so its elements may watch and listen
+// to the parent's. While it exists, the parent hands session providers to it too, so code that
+// only knows the root reaches the current scope. Disposing or destroying the child ends its
+// elements, their hooks and their subscriptions into the parent (subscriptions on its elements
+// end silently); the parent must outlive it (disposing the parent disposes its children first).
 class ProviderContainer {
  public:
   ProviderContainer();
+  explicit ProviderContainer(ProviderContainer& parent);
   ~ProviderContainer();
   ProviderContainer(const ProviderContainer&) = delete;
   ProviderContainer& operator=(const ProviderContainer&) = delete;
 
+  ProviderContainer* parent() const { return parent_; }
+  // The newest child (where the root keeps Scope::session providers), or none.
+  ProviderContainer* currentScope() const { return children_.empty() ? nullptr : children_.back(); }
+  // The container that holds p's element when used from here: app providers in the root,
+  // session providers in the current scope of the root, or the root while there is none.
+  ProviderContainer& holderOf(const ProviderBase& p) {
+    return const_cast<ProviderContainer&>(std::as_const(*this).holderOf(p));
+  }
+  const ProviderContainer& holderOf(const ProviderBase& p) const;
+
   // The value, without subscribing.
   template <class T>
   const T& read(const TypedProvider<T>& p) {
+    if (auto& h = holderOf(p); &h != this) return h.read(p);
     auto& e = elementOf(p);
     const T& v = e.value();
     scheduleDisposeCheck(e);
@@ -198,14 +225,13 @@ class ProviderContainer {
   // with fireImmediately, once at once with previous == nullptr.
   template <class T, class F>
   Subscription listen(const TypedProvider<T>& p, F fn, bool fireImmediately = false) {
+    if (auto& h = holderOf(p); &h != this) return h.listen(p, std::move(fn), fireImmediately);
     auto& e = elementOf(p);
     auto id = e.listen(std::move(fn), fireImmediately);
-    return Subscription([this, life = std::weak_ptr<int>(life_), pp = &p, id] {
-      if (life.expired()) return;
-      if (auto* el = find(*pp)) {
-        el->removeListener(id);
-        scheduleDisposeCheck(*el);
-      }
+    return Subscription([this, life = life_.token(), el = static_cast<ElementBase*>(&e), id] {
+      if (life.expired() || !live_.count(el)) return;
+      el->removeListener(id);
+      scheduleDisposeCheck(*el);
     });
   }
   // onChange(value) now and on every later change until the Subscription is dropped.
@@ -219,8 +245,8 @@ class ProviderContainer {
   // otherwise on the next read.
   void invalidate(const ProviderBase& p);
   // Whether p has an element in this container.
-  bool exists(const ProviderBase& p) const { return elements_.count(&p) != 0; }
-  // Runs every dispose hook and drops all elements (also on destruction).
+  bool exists(const ProviderBase& p) const { return holderOf(p).elements_.count(&p) != 0; }
+  // Runs every dispose hook and drops all elements, children's first (also on destruction).
   void dispose();
 
   // For provider implementations.
@@ -229,8 +255,9 @@ class ProviderContainer {
     return static_cast<Element<T>&>(obtain(p));
   }
   ElementBase* find(const ProviderBase& p) const {
-    auto it = elements_.find(&p);
-    return it == elements_.end() ? nullptr : it->second.get();
+    const auto& held = holderOf(p).elements_;
+    auto it = held.find(&p);
+    return it == held.end() ? nullptr : it->second.get();
   }
   void flush();
 
@@ -250,7 +277,9 @@ class ProviderContainer {
   std::set<ElementBase*> live_;
   bool flushing_ = false;
   bool disposing_ = false;
-  std::shared_ptr<int> life_ = std::make_shared<int>(0);
+  ProviderContainer* parent_ = nullptr;
+  std::vector<ProviderContainer*> children_;
+  Lifetime life_;
 };
 
 template <class T>

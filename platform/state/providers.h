@@ -7,7 +7,9 @@
 #include <string>
 #include <utility>
 
+#include "platform/async/guarded.h"
 #include "platform/async/task.h"
+#include "platform/async/thread_check.h"
 #include "platform/state/async_value.h"
 #include "platform/state/provider_container.h"
 
@@ -68,6 +70,7 @@ class Notifier {
 
   const S& state() const { return element_->peek(); }
   void setState(S next) {
+    platform::assertMainThread("Notifier::setState");
     if (element_) element_->publish(std::move(next));
   }
   template <class F>
@@ -76,15 +79,15 @@ class Notifier {
   }
   // False once the provider was disposed.
   bool mounted() const { return element_ != nullptr; }
-  // Expires when this notifier object is destroyed. A coroutine of the notifier takes it before
-  // its first co_await and returns when it expired afterwards (`this` is gone by then).
-  std::weak_ptr<void> lifetime() const { return life_; }
+  // Expires when this notifier object is destroyed. Coroutines of the notifier await through
+  // `co_await platform::guarded(*this, task)`, so they never resume once `this` is gone.
+  std::weak_ptr<void> lifetime() const { return life_.token(); }
 
  protected:
   Ref& ref() { return *ref_; }
 
  private:
-  std::shared_ptr<int> life_ = std::make_shared<int>(0);
+  platform::Lifetime life_;
   template <class>
   friend class NotifierElement;
   Element<S>* element_ = nullptr;
@@ -231,21 +234,24 @@ class AsyncNotifier {
 
   const AsyncValue<T>& state() const { return element_->peek(); }
   void setState(AsyncValue<T> next) {
+    platform::assertMainThread("AsyncNotifier::setState");
     if (element_) element_->publish(std::move(next));
   }
   void setData(T value) { setState(AsyncValue<T>::data(std::move(value))); }
   bool mounted() const { return element_ != nullptr; }
-  std::weak_ptr<void> lifetime() const { return life_; }
+  // As Notifier::lifetime(): the owner for platform::guarded(*this, task).
+  std::weak_ptr<void> lifetime() const { return life_.token(); }
 
   // Publishes what `fetch` yields. A failure keeps the current state and is only logged (debug:
-  // "<what> refresh failed: <error>"), for background refreshes whose callers never wait.
+  // "<what> refresh failed: <error>"), for background refreshes whose callers never wait. When
+  // the notifier is gone by then, the task fails quietly with OwnerGone.
   Task<void> refreshWith(Task<T> fetch, const char* what);
 
  protected:
   Ref& ref() { return *ref_; }
 
  private:
-  std::shared_ptr<int> life_ = std::make_shared<int>(0);
+  platform::Lifetime life_;
   template <class>
   friend class AsyncNotifierElement;
   Element<AsyncValue<T>>* element_ = nullptr;
@@ -258,10 +264,8 @@ void logRefreshFailure(const char* what, const std::exception& e);
 
 template <class T>
 Task<void> AsyncNotifier<T>::refreshWith(Task<T> fetch, const char* what) {
-  auto alive = lifetime();
   try {
-    auto value = co_await std::move(fetch);
-    if (alive.expired()) co_return;
+    auto value = co_await platform::guarded(*this, std::move(fetch));
     setData(std::move(value));
   } catch (const std::exception& e) {
     detail::logRefreshFailure(what, e);

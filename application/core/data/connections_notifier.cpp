@@ -6,6 +6,7 @@
 #include "application/core/transport/socket_service.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/data/state_io.h"
+#include "platform/async/guarded.h"
 #include "application/core/data/users_notifier.h"
 #include "application/models/common/parse_error.h"
 #include "application/models/common/record_list.h"
@@ -38,26 +39,23 @@ Task<RecordVector<UserConnection>> ConnectionsNotifier::build() {
 }
 
 Task<void> ConnectionsNotifier::requestConnection(std::string userId) {
-  auto alive = lifetime();
   auto api = requireApi(ref());
   json body = {{"userId", userId}};
-  co_await apiPost(*api, "/api/connections/request", std::move(body));
-  if (!alive.expired()) co_await refreshConnections();
+  co_await platform::guarded(*this, apiPost(*api, "/api/connections/request", std::move(body)));
+  co_await refreshConnections();
 }
 
 Task<void> ConnectionsNotifier::acceptConnection(std::string connectionId) {
-  auto alive = lifetime();
   auto api = requireApi(ref());
-  co_await apiPost(*api, "/api/connections/" + connectionId + "/accept");
-  if (!alive.expired()) co_await refreshConnections();
+  co_await platform::guarded(*this, apiPost(*api, "/api/connections/" + connectionId + "/accept"));
+  co_await refreshConnections();
 }
 
 Task<void> ConnectionsNotifier::declineConnection(std::string connectionId, bool silent) {
-  auto alive = lifetime();
   auto api = requireApi(ref());
   json body = {{"silent", silent}};
-  co_await apiPost(*api, "/api/connections/" + connectionId + "/decline", std::move(body));
-  if (!alive.expired()) co_await refreshConnections();
+  co_await platform::guarded(*this, apiPost(*api, "/api/connections/" + connectionId + "/decline", std::move(body)));
+  co_await refreshConnections();
 }
 
 Task<LinkState> ConnectionsNotifier::linkStateWith(std::string userId) {
@@ -93,6 +91,6 @@ bool ConnectionsNotifier::isConnectedWith(const std::string& userId) {
   return false;
 }
 
-const platform::state::AsyncNotifierProvider<ConnectionsNotifier> connectionsProvider({.name = "connections"});
+const platform::state::AsyncNotifierProvider<ConnectionsNotifier> connectionsProvider({.name = "connections", .scope = platform::state::Scope::session});
 
 }  // namespace vantrel

@@ -3,6 +3,7 @@
 #include "application/core/transport/api_client.h"
 #include "application/core/transport/socket_service.h"
 #include "application/core/data/state_io.h"
+#include "platform/async/guarded.h"
 
 namespace vantrel {
 
@@ -41,9 +42,8 @@ Task<RecordVector<FeedbackTicket>> FeedbackTicketsNotifier::build() {
 }
 
 Task<void> FeedbackTicketsNotifier::refresh() {
-  auto alive = lifetime();
-  auto list = co_await load();
-  if (!alive.expired() && mounted()) setData(std::move(list));
+  auto list = co_await platform::guarded(*this, load());
+  if (mounted()) setData(std::move(list));
 }
 
 void FeedbackTicketsNotifier::onChanged(const json& p) {
@@ -96,7 +96,6 @@ FeedbackTicket FeedbackTicketsNotifier::ticketOf(const platform::http::Response&
 }
 
 Task<FeedbackTicket> FeedbackTicketsNotifier::create(std::string kind, std::string body, std::optional<MediaInfo> media) {
-  auto alive = lifetime();
   auto api = requireApi(ref());
   json payload = {{"kind", kind}, {"body", body}};
   if (media) {
@@ -106,59 +105,54 @@ Task<FeedbackTicket> FeedbackTicketsNotifier::create(std::string kind, std::stri
     if (media->name) m["name"] = *media->name;
     payload["media"] = std::move(m);
   }
-  auto res = co_await apiPost(*api, "/api/feedback", std::move(payload));
+  auto res = co_await platform::guarded(*this, apiPost(*api, "/api/feedback", std::move(payload)));
   FeedbackTicket t = ticketOf(res);
   // A `feedback:changed` push may have listed the ticket already: replace it, never list it twice.
-  if (!alive.expired()) mergeTicket(t);
+  mergeTicket(t);
   co_return t;
 }
 
 Task<FeedbackTicket> FeedbackTicketsNotifier::createFromDebug(std::vector<json> entries) {
-  auto alive = lifetime();
   auto api = requireApi(ref());
   json payload = {{"entries", entries}};
-  auto res = co_await postFromDebug(*api, std::move(payload));
+  auto res = co_await platform::guarded(*this, postFromDebug(*api, std::move(payload)));
   FeedbackTicket t = ticketOf(res);
-  if (!alive.expired()) mergeTicket(t);
+  mergeTicket(t);
   co_return t;
 }
 
 Task<FeedbackTicket> FeedbackTicketsNotifier::fetchOne(std::string id) {
-  auto alive = lifetime();
   auto api = requireApi(ref());
-  auto res = co_await apiGet(*api, "/api/feedback/" + id);
+  auto res = co_await platform::guarded(*this, apiGet(*api, "/api/feedback/" + id));
   FeedbackTicket t = ticketOf(res);
-  if (!alive.expired()) mergeTicket(t);
+  mergeTicket(t);
   co_return t;
 }
 
 Task<FeedbackTicket> FeedbackTicketsNotifier::resolve(std::string id, std::string buildVersion) {
-  auto alive = lifetime();
   auto api = requireApi(ref());
   json payload = json::object();
   if (!buildVersion.empty()) payload["buildVersion"] = buildVersion;
-  auto res = co_await apiPatch(*api, "/api/feedback/" + id + "/resolve", std::move(payload));
+  auto res = co_await platform::guarded(*this, apiPatch(*api, "/api/feedback/" + id + "/resolve", std::move(payload)));
   FeedbackTicket t = ticketOf(res);
-  if (!alive.expired()) mergeTicket(t);
+  mergeTicket(t);
   co_return t;
 }
 
 Task<FeedbackTicket> FeedbackTicketsNotifier::reopen(std::string id) {
-  auto alive = lifetime();
   auto api = requireApi(ref());
-  auto res = co_await apiPatch(*api, "/api/feedback/" + id + "/reopen", json::object());
+  auto res = co_await platform::guarded(*this, apiPatch(*api, "/api/feedback/" + id + "/reopen", json::object()));
   FeedbackTicket t = ticketOf(res);
-  if (!alive.expired()) mergeTicket(t);
+  mergeTicket(t);
   co_return t;
 }
 
 Task<void> FeedbackTicketsNotifier::deleteTicket(std::string id) {
-  auto alive = lifetime();
   auto api = requireApi(ref());
-  co_await apiDelete(*api, "/api/feedback/" + id);
-  if (!alive.expired()) removeTicket(id);
+  co_await platform::guarded(*this, apiDelete(*api, "/api/feedback/" + id));
+  removeTicket(id);
 }
 
-const platform::state::AsyncNotifierProvider<FeedbackTicketsNotifier> feedbackTicketsProvider({.name = "feedbackTickets"});
+const platform::state::AsyncNotifierProvider<FeedbackTicketsNotifier> feedbackTicketsProvider({.name = "feedbackTickets", .scope = platform::state::Scope::session});
 
 }  // namespace vantrel

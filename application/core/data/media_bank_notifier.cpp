@@ -6,6 +6,7 @@
 #include "application/core/errors/api_error_message.h"
 #include "application/core/transport/socket_service.h"
 #include "application/core/data/state_io.h"
+#include "platform/async/guarded.h"
 
 namespace vantrel {
 
@@ -79,15 +80,14 @@ Task<MediaBankViewState> MediaBankNotifier::build() {
 }
 
 Task<void> MediaBankNotifier::refresh() {
-  auto alive = lifetime();
   std::optional<MediaBankViewState> next;
   std::string error;
   try {
-    next = co_await load();
+    next = co_await platform::guarded(*this, load());
   } catch (const std::exception& e) {
     error = apiErrorMessage(e);
   }
-  if (alive.expired() || !mounted()) co_return;
+  if (!mounted()) co_return;
   if (!next) {
     next = current();
     next->error = error;
@@ -100,7 +100,6 @@ Task<void> MediaBankNotifier::loadMore() {
   if (busy_ || !mounted()) co_return;
   const auto* v = state().valueOrNull();
   if (!v || !v->hasMore || v->items.empty()) co_return;
-  auto alive = lifetime();
   busy_ = true;
   MediaBankViewState start = *v;
   MediaBankViewState loading = start;
@@ -108,14 +107,13 @@ Task<void> MediaBankNotifier::loadMore() {
   setData(loading);
   MediaBankViewState next = start;
   try {
-    auto page = co_await loadPage(start.items.back().createdAt);
+    auto page = co_await platform::guarded(*this, loadPage(start.items.back().createdAt));
     auto merged = mergeUniqueMediaBankItems(start.items, page);
     next.hasMore = static_cast<int>(page.size()) >= kPageSize && merged.size() > start.items.size();
     next.items = std::move(merged);
   } catch (const std::exception& e) {
     next.error = apiErrorMessage(e);
   }
-  if (alive.expired()) co_return;
   next.loadingMore = false;
   busy_ = false;
   if (mounted()) setData(std::move(next));
@@ -163,46 +161,40 @@ void MediaBankNotifier::removeLocal(const std::set<std::string>& ids) {
 }
 
 Task<void> MediaBankNotifier::deleteItem(std::string id) {
-  auto alive = lifetime();
   auto api = requireApi(ref());
-  co_await apiDelete(*api, "/api/media-bank/" + id);
-  if (alive.expired()) co_return;
+  co_await platform::guarded(*this, apiDelete(*api, "/api/media-bank/" + id));
   removeLocal({id});
 }
 
 Task<void> MediaBankNotifier::deleteMany(std::set<std::string> ids) {
   if (ids.empty()) co_return;
-  auto alive = lifetime();
   auto api = requireApi(ref());
   std::vector<Task<platform::http::Response>> calls;
   for (const auto& id : ids) calls.push_back(apiDelete(*api, "/api/media-bank/" + id));
-  co_await platform::whenAll(std::move(calls));
-  if (alive.expired()) co_return;
+  co_await platform::guarded(*this, platform::whenAll(std::move(calls)));
   removeLocal(ids);
 }
 
 Task<void> MediaBankNotifier::deleteAll() {
-  auto alive = lifetime();
   auto api = requireApi(ref());
-  co_await apiDelete(*api, "/api/media-bank");
-  if (!alive.expired()) setData({});
+  co_await platform::guarded(*this, apiDelete(*api, "/api/media-bank"));
+  setData({});
 }
 
 Task<MediaBankItem> MediaBankNotifier::uploadFile(std::string path, std::optional<std::string> fileName,
                                                   bool updateList) {
-  auto alive = lifetime();
   auto api = requireApi(ref());
   std::string name = fileName.value_or(path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1));
-  auto res = co_await postBankFile(*api, path, name);
+  auto res = co_await platform::guarded(*this, postBankFile(*api, path, name));
   if (!res.data.is_object() || !res.data.contains("item")) {
     throw ApiException(platform::http::Request{}, std::nullopt, platform::http::FailureKind::unknown,
                        "The answer carries no item");
   }
   MediaBankItem item = MediaBankItem::fromJson(res.data["item"]);
-  if (updateList && !alive.expired()) mergeAdded(item);
+  if (updateList) mergeAdded(item);
   co_return item;
 }
 
-const platform::state::AsyncNotifierProvider<MediaBankNotifier> mediaBankProvider({.name = "mediaBank"});
+const platform::state::AsyncNotifierProvider<MediaBankNotifier> mediaBankProvider({.name = "mediaBank", .scope = platform::state::Scope::session});
 
 }  // namespace vantrel

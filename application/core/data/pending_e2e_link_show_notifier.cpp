@@ -19,6 +19,6 @@ void PendingE2eLinkShowNotifier::onEvent() {
 }
 
 const platform::state::NotifierProvider<PendingE2eLinkShowNotifier> pendingE2eLinkShowProvider(
-    {.name = "pendingE2eLinkShow"});
+    {.name = "pendingE2eLinkShow", .scope = platform::state::Scope::session});
 
 }  // namespace vantrel

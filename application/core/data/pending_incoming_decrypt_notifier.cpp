@@ -44,7 +44,7 @@ void PendingIncomingDecryptNotifier::release(const std::string& conversationId, 
 }
 
 const platform::state::NotifierProvider<PendingIncomingDecryptNotifier> pendingIncomingDecryptProvider(
-    {.name = "pendingIncomingDecrypt"});
+    {.name = "pendingIncomingDecrypt", .scope = platform::state::Scope::session});
 
 const platform::state::ProviderFamily<std::set<std::string>, std::string>
     pendingIncomingDecryptForConversationProvider(
@@ -53,6 +53,6 @@ const platform::state::ProviderFamily<std::set<std::string>, std::string>
           auto it = map.find(conversationId);
           return it == map.end() ? emptySet() : it->second;
         },
-        {.name = "pendingIncomingDecryptForConversation"});
+        {.name = "pendingIncomingDecryptForConversation", .scope = platform::state::Scope::session});
 
 }  // namespace vantrel

@@ -6,6 +6,7 @@
 #include "application/core/network/network_reachability.h"
 #include "application/core/transport/socket_service.h"
 #include "application/core/data/state_inputs.h"
+#include "platform/async/guarded.h"
 #include "platform/async/main_context.h"
 
 namespace vantrel {
@@ -86,15 +87,14 @@ void PresenceHeartbeatNotifier::schedulePing() {
 }
 
 platform::Task<void> PresenceHeartbeatNotifier::ping(bool allowBackground) {
-  auto alive = lifetime();
   if (!mounted()) co_return;
   if (!allowBackground && !foreground()) co_return;
   if (paused()) co_return;
   auto t = target();
   if (!t || !t->connected()) co_return;
   auto battery = ref().container().read(deviceBatteryServiceProvider);
-  auto snapshot = co_await battery->readForPing();
-  if (alive.expired() || !mounted()) co_return;
+  auto snapshot = co_await platform::guarded(*this, battery->readForPing());
+  if (!mounted()) co_return;
   auto& c = ref().container();
   if (c.read(carReadingModeProvider)) {
     const auto& alt = c.read(carLiveAltitudeMetersProvider);

@@ -3,6 +3,7 @@
 #include "application/core/transport/api_client.h"
 #include "application/core/data/state_io.h"
 #include "application/core/data/users_notifier.h"
+#include "platform/async/guarded.h"
 
 namespace vantrel {
 
@@ -22,18 +23,16 @@ Task<std::set<std::string>> PrivacySettingsNotifier::fetch() {
 Task<std::set<std::string>> PrivacySettingsNotifier::build() { return fetch(); }
 
 Task<void> PrivacySettingsNotifier::setHideSeenFrom(std::string userId, bool hidden) {
-  auto alive = lifetime();
   auto api = requireApi(ref());
   json body = {{"userId", userId}, {"hidden", hidden}};
-  co_await apiPatch(*api, "/api/users/me/privacy", std::move(body));
-  if (alive.expired()) co_return;
-  auto set = co_await fetch();
-  if (alive.expired() || !mounted()) co_return;
+  co_await platform::guarded(*this, apiPatch(*api, "/api/users/me/privacy", std::move(body)));
+  auto set = co_await platform::guarded(*this, fetch());
+  if (!mounted()) co_return;
   setData(std::move(set));
   auto& users = platform::state::notifierOf(ref().container(), usersProvider);
   co_await users.refreshUsers();
 }
 
-const platform::state::AsyncNotifierProvider<PrivacySettingsNotifier> privacySettingsProvider({.name = "privacySettings"});
+const platform::state::AsyncNotifierProvider<PrivacySettingsNotifier> privacySettingsProvider({.name = "privacySettings", .scope = platform::state::Scope::session});
 
 }  // namespace vantrel

@@ -11,6 +11,7 @@
 #include "application/core/data/state_io.h"
 #include "application/models/common/record_list.h"
 #include "platform/async/delay.h"
+#include "platform/async/guarded.h"
 
 namespace vantrel {
 
@@ -61,17 +62,16 @@ Task<json> PollerNotifier::build() {
 }
 
 Task<void> PollerNotifier::loop(std::shared_ptr<ApiClient> api, json last, platform::CancellationToken stop) {
-  auto alive = lifetime();
   try {
     for (;;) {
-      co_await platform::delay(kPeriod, stop);
-      if (alive.expired() || stop.isCancelled()) co_return;
+      co_await platform::guarded(*this, platform::delay(kPeriod, stop));
+      if (stop.isCancelled()) co_return;
       try {
-        last = co_await getObject(api, path_);
+        last = co_await platform::guarded(*this, getObject(api, path_));
       } catch (const std::exception& e) {
         g_debug("poll of %s failed: %s", path_.c_str(), e.what());
       }
-      if (alive.expired() || stop.isCancelled() || !mounted()) co_return;
+      if (stop.isCancelled() || !mounted()) co_return;
       setData(last);
     }
   } catch (const platform::OperationCancelled&) {
@@ -80,19 +80,19 @@ Task<void> PollerNotifier::loop(std::shared_ptr<ApiClient> api, json last, platf
 
 const platform::state::FutureProvider<json> appStatsProvider(
     [](platform::state::Ref& ref) { return getObject(ref.read(apiClientInputProvider), "/api/stats/app"); },
-    {.name = "appStats"});
+    {.name = "appStats", .scope = platform::state::Scope::session});
 
 const platform::state::AsyncNotifierProvider<PollerNotifier> orlaineStatsProvider(
-    {.autoDispose = true, .name = "orlaineStats"}, [] { return std::make_unique<PollerNotifier>("/api/orlaine/stats"); });
+    {.autoDispose = true, .name = "orlaineStats", .scope = platform::state::Scope::session}, [] { return std::make_unique<PollerNotifier>("/api/orlaine/stats"); });
 
 const platform::state::AsyncNotifierProvider<PollerNotifier> serverStatusProvider(
-    {.autoDispose = true, .name = "serverStatus"}, [] { return std::make_unique<PollerNotifier>("/api/status"); });
+    {.autoDispose = true, .name = "serverStatus", .scope = platform::state::Scope::session}, [] { return std::make_unique<PollerNotifier>("/api/status"); });
 
 const platform::state::FutureProvider<RecordVector<StickerPack>> stickerPacksProvider(
     [](platform::state::Ref& ref) {
       return loadStickerPacks(ref.read(apiClientInputProvider), ref.read(localDbInputProvider),
                               ref.read(isOfflineInputProvider));
     },
-    {.name = "stickerPacks"});
+    {.name = "stickerPacks", .scope = platform::state::Scope::session});
 
 }  // namespace vantrel

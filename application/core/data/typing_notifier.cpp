@@ -74,7 +74,7 @@ void TypingNotifier::set(const std::string& conversationId, const std::string& u
   setState(std::move(next));
 }
 
-const platform::state::NotifierProvider<TypingNotifier> typingProvider({.name = "typing"});
+const platform::state::NotifierProvider<TypingNotifier> typingProvider({.name = "typing", .scope = platform::state::Scope::session});
 
 const platform::state::ProviderFamily<std::set<std::string>, std::string> typingForConversationProvider(
     [](platform::state::Ref& ref, const std::string& conversationId) {
@@ -82,6 +82,6 @@ const platform::state::ProviderFamily<std::set<std::string>, std::string> typing
       auto it = map.find(conversationId);
       return it == map.end() ? emptySet() : it->second;
     },
-    {.name = "typingForConversation"});
+    {.name = "typingForConversation", .scope = platform::state::Scope::session});
 
 }  // namespace vantrel

@@ -10,6 +10,7 @@
 #include "application/core/data/state_io.h"
 #include "application/models/common/record_list.h"
 #include "platform/async/clock.h"
+#include "platform/async/guarded.h"
 
 namespace vantrel {
 
@@ -37,7 +38,6 @@ Timestamp wallNowTimestamp() {
 }  // namespace
 
 Task<RecordVector<AppUser>> UsersNotifier::fetch() {
-  auto alive = lifetime();
   auto db = localDbOf(ref());
   std::exception_ptr failure;
   try {
@@ -64,7 +64,6 @@ Task<RecordVector<AppUser>> UsersNotifier::build() {
     presenceRefresh_.cancel();
     subscriptions_.clear();
   });
-  auto alive = lifetime();
   if (auto socket = ref().read(socketProvider)) {
     subscriptions_ += socket->onPresence().listen([this](const json& p) { onPresence(p); });
     subscriptions_ += socket->onUserUpdated().listen([this](const json& p) {
@@ -79,8 +78,7 @@ Task<RecordVector<AppUser>> UsersNotifier::build() {
     });
   }
   auto db = localDbOf(ref());
-  auto snapshot = co_await loadSnapshotFrom(db, kSnapshotKey);
-  if (alive.expired()) co_return RecordVector<AppUser>{};
+  auto snapshot = co_await platform::guarded(*this, loadSnapshotFrom(db, kSnapshotKey));
   if (!snapshot) co_return co_await fetch();
   refreshUsers().detach();
   json list(std::move(*snapshot));
@@ -168,13 +166,13 @@ void UsersNotifier::schedulePresenceRefresh() {
   presenceRefresh_ = platform::Timer::once(kPresenceRefreshDelay, [this] { refreshUsers().detach(); });
 }
 
-const platform::state::AsyncNotifierProvider<UsersNotifier> usersProvider({.name = "users"});
+const platform::state::AsyncNotifierProvider<UsersNotifier> usersProvider({.name = "users", .scope = platform::state::Scope::session});
 
 const platform::state::ProviderFamily<std::optional<AppUser>, std::string> userByIdProvider(
     [](platform::state::Ref& ref, const std::string& id) {
       return lookupAppUser(ref.watch(usersProvider).valueOrNull(), id);
     },
-    {.name = "userById"});
+    {.name = "userById", .scope = platform::state::Scope::session});
 
 const platform::state::ProviderFamily<bool, std::string> showPresenceToUserProvider(
     [](platform::state::Ref& ref, const std::string& id) {
@@ -184,6 +182,6 @@ const platform::state::ProviderFamily<bool, std::string> showPresenceToUserProvi
       const bool connected = platform::state::notifierOf(ref.container(), connectionsProvider).isConnectedWith(id);
       return canSeeUserPresence(connected, *me, *user);
     },
-    {.name = "showPresenceToUser"});
+    {.name = "showPresenceToUser", .scope = platform::state::Scope::session});
 
 }  // namespace vantrel

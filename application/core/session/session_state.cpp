@@ -82,11 +82,32 @@ AppSecureStorage& SessionNotifier::storage() {
 bool SessionNotifier::realtimeConnected() const { return socket_ && socket_->isConnected(); }
 
 void SessionNotifier::apply(SessionState next) {
+  // The account's scope changes before anyone hears of the new state, so a listener that reacts
+  // to the sign-in already reads the new account's state, and one reacting to a sign-out finds
+  // none of the old account's.
+  if (mounted()) syncScope(next.me);
   setState(std::move(next));
   if (!mounted()) return;
   auto& c = ref().container();
   if (env().bindInputs) setInput(c, signedInUserInputProvider, state().me);
   setInput(c, sessionOfflineFlagProvider, state().offline);
+}
+
+void SessionNotifier::syncScope(const std::optional<AppUser>& me) {
+  // Tests that fill the input slots themselves stand in for the session, scope included.
+  if (!env().bindInputs) return;
+  const std::optional<std::string> user = me ? std::optional(me->id) : std::nullopt;
+  if (user == scopeUser_ && (scope_ != nullptr) == user.has_value()) return;
+  scope_.reset();  // runs the dispose hooks of everything the previous account owned
+  scopeUser_ = user;
+  if (user) scope_ = std::make_unique<platform::state::ProviderContainer>(ref().container());
+}
+
+platform::state::ProviderContainer& sessionScope(platform::state::ProviderContainer& container) {
+  auto* root = &container;
+  while (root->parent()) root = root->parent();
+  auto* scope = root->currentScope();
+  return scope ? *scope : *root;
 }
 
 void SessionNotifier::setOffline(bool offline) { apply(state().copyWith(std::nullopt, false, offline)); }

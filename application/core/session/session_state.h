@@ -152,6 +152,8 @@ class SessionNotifier : public platform::state::Notifier<SessionState> {
   const SessionEnvironment& env();
   // Publishes a state and mirrors it into the shared-state input slots.
   void apply(SessionState next);
+  // Opens the signed-in account's provider scope, or ends it at sign-out or a change of user.
+  void syncScope(const std::optional<AppUser>& me);
   void bindInputs(platform::state::ProviderContainer& c);
   void setOffline(bool offline);
 
@@ -209,8 +211,15 @@ class SessionNotifier : public platform::state::Notifier<SessionState> {
   std::optional<std::chrono::steady_clock::time_point> lastResume_;
   platform::Timer purgeTimer_;
   platform::SubscriptionBag subscriptions_;
+  // The signed-in account's scope (a child of the session's container) and whose it is.
+  std::optional<std::string> scopeUser_;
+  std::unique_ptr<platform::state::ProviderContainer> scope_;
 };
 extern const platform::state::NotifierProvider<SessionNotifier> sessionProvider;
+
+// The signed-in account's provider scope (the Scope::session providers' home), or the root
+// container while nobody is signed in. Anything given to it ends with the account.
+platform::state::ProviderContainer& sessionScope(platform::state::ProviderContainer& container);
 
 // The single local database (the sealer is attached when it exists).
 extern const platform::state::Provider<std::shared_ptr<LocalDb>> localDbProvider;

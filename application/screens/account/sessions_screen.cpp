@@ -105,7 +105,7 @@ SessionsScreen::SessionsScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   load().detach();
 }
 
-SessionsScreen::~SessionsScreen() { *alive_ = false; }
+SessionsScreen::~SessionsScreen() = default;
 
 Gtk::Button* SessionsScreen::revokeButtonFor(const std::string& sessionId) {
   for (auto& [id, b] : revokeButtons_)
@@ -114,7 +114,6 @@ Gtk::Button* SessionsScreen::revokeButtonFor(const std::string& sessionId) {
 }
 
 Task<void> SessionsScreen::load() {
-  auto alive = alive_;
   loading_ = true;
   error_.reset();
   rebuild();
@@ -123,12 +122,11 @@ Task<void> SessionsScreen::load() {
   try {
     auto api = appProviderContainer().read(apiProvider);
     auto t = apiGet(*api, "/api/auth/sessions");
-    auto answer = co_await std::move(t);
+    auto answer = co_await platform::guarded(life_, std::move(t));
     for (const auto& item : requireList(answer.data, "sessions", "AuthSession")) list.push_back(AuthSession::fromJson(item));
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!*alive) co_return;
   if (failure)
     error_ = apiErrorMessage(failure);
   else
@@ -243,57 +241,52 @@ Gtk::Widget* SessionsScreen::makeRow(const AuthSession& s) {
 }
 
 Task<void> SessionsScreen::revokeOne(AuthSession session) {
-  auto alive = alive_;
   const std::string message = "Sign out \"" + session.deviceLabel + "\" remotely?";
   auto ask = showAppConfirmDialog(this, "Sign out device?", "Sign out", message, std::nullopt, true, kSignOutIcon);
-  auto answer = co_await std::move(ask);
-  if (!confirmed(answer) || !*alive) co_return;
+  auto answer = co_await platform::guarded(life_, std::move(ask));
+  if (!confirmed(answer)) co_return;
   auto t = signOutAndReload("/api/auth/sessions/" + session.id, "Device signed out");
-  co_await std::move(t);
+  co_await platform::guarded(life_, std::move(t));
 }
 
 Task<void> SessionsScreen::revokeOthers() {
-  auto alive = alive_;
   auto ask = showAppConfirmDialog(this, "Sign out other devices?", "Sign out others",
                                   "Every other phone and computer will be signed out. This device stays logged in.",
                                   std::nullopt, true, "computer-symbolic");
-  auto answer = co_await std::move(ask);
-  if (!confirmed(answer) || !*alive) co_return;
+  auto answer = co_await platform::guarded(life_, std::move(ask));
+  if (!confirmed(answer)) co_return;
   auto t = signOutAndReload("/api/auth/sessions?exceptCurrent=true", "Other devices signed out");
-  co_await std::move(t);
+  co_await platform::guarded(life_, std::move(t));
 }
 
 // The sign-out request, then the list again and the success toast; a refused request shows an
 // error toast and leaves the list as it was.
 Task<void> SessionsScreen::signOutAndReload(std::string path, std::string doneText) {
-  auto alive = alive_;
   try {
     auto api = appProviderContainer().read(apiProvider);
     auto t = apiDelete(*api, path);
-    co_await std::move(t);
+    co_await platform::guarded(life_, std::move(t));
   } catch (const std::exception& e) {
-    if (*alive) AppToast::error(this, apiErrorMessage(e));
+    AppToast::error(this, apiErrorMessage(e));
     co_return;
   }
-  if (!*alive) co_return;
   auto reload = load();
-  co_await std::move(reload);
-  if (*alive) AppToast::success(this, doneText);
+  co_await platform::guarded(life_, std::move(reload));
+  AppToast::success(this, doneText);
 }
 
 Task<void> SessionsScreen::revokeAll() {
-  auto alive = alive_;
   auto ask = showAppConfirmDialog(this, "Sign out everywhere?", "Sign out all",
                                   "All devices including this one will be signed out. You will need to log in again.",
                                   std::nullopt, true, kSignOutIcon);
-  auto answer = co_await std::move(ask);
-  if (!confirmed(answer) || !*alive) co_return;
+  auto answer = co_await platform::guarded(life_, std::move(ask));
+  if (!confirmed(answer)) co_return;
   try {
     auto api = appProviderContainer().read(apiProvider);
     auto t = apiDelete(*api, "/api/auth/sessions");
-    co_await std::move(t);
+    co_await platform::guarded(life_, std::move(t));
   } catch (const std::exception& e) {
-    if (*alive) AppToast::error(this, apiErrorMessage(e));
+    AppToast::error(this, apiErrorMessage(e));
     co_return;
   }
   LogoutOptions options;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "application/models/session/auth_session.h"
+#include "platform/async/guarded.h"
 #include "platform/async/task.h"
 
 namespace vantrel {
@@ -49,7 +50,6 @@ class SessionsScreen : public Gtk::Box {
   void rebuild();
   Gtk::Widget* makeRow(const AuthSession& s);
 
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::optional<std::vector<AuthSession>> sessions_;
   bool loading_ = true;
   std::optional<std::string> error_;
@@ -58,6 +58,7 @@ class SessionsScreen : public Gtk::Box {
   Gtk::Button* others_ = nullptr;
   Gtk::Button* all_ = nullptr;
   std::vector<std::pair<std::string, Gtk::Button*>> revokeButtons_;
+  platform::Lifetime life_;  // last: its coroutines stop before any member goes
 };
 
 }  // namespace vantrel

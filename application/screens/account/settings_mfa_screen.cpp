@@ -186,7 +186,7 @@ SettingsMfaScreen::SettingsMfaScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   load().detach();
 }
 
-SettingsMfaScreen::~SettingsMfaScreen() { *alive_ = false; }
+SettingsMfaScreen::~SettingsMfaScreen() = default;
 
 MfaService SettingsMfaScreen::service() const { return MfaService(appProviderContainer().read(apiProvider)); }
 
@@ -260,51 +260,42 @@ void SettingsMfaScreen::rebuild() {
 }
 
 Task<void> SettingsMfaScreen::load() {
-  auto alive = alive_;
   try {
     auto t = service().status();
-    auto s = co_await std::move(t);
-    if (!*alive) co_return;
+    auto s = co_await platform::guarded(life_, std::move(t));
     status_ = s;
   } catch (const std::exception& e) {
-    if (!*alive) co_return;
     error_ = mfaErrorMessage(e);
   }
   rebuild();
 }
 
 Task<void> SettingsMfaScreen::run(std::function<Task<void>()> action) {
-  auto alive = alive_;
   if (busy_) co_return;
   busy_ = true;
   error_.reset();
   rebuild();
   auto t = captureFailure(std::move(action));
-  auto failure = co_await std::move(t);
-  if (!*alive) co_return;
+  auto failure = co_await platform::guarded(life_, std::move(t));
   if (failure) error_ = mfaErrorMessage(failure);
   busy_ = false;
   rebuild();
 }
 
 Task<void> SettingsMfaScreen::begin() {
-  auto alive = alive_;
   auto t = service().beginEnrollment();
-  auto e = co_await std::move(t);
-  if (!*alive) co_return;
+  auto e = co_await platform::guarded(life_, std::move(t));
   enrolment_ = std::move(e);
   recoveryCodes_.reset();
   code_.set_text("");
 }
 
 Task<void> SettingsMfaScreen::enable() {
-  auto alive = alive_;
   auto svc = service();
   auto t = svc.enable(code_.get_text());
   auto result = co_await std::move(t);
   auto s = svc.status();
-  auto status = co_await std::move(s);
-  if (!*alive) co_return;
+  auto status = co_await platform::guarded(life_, std::move(s));
   status_ = status;
   enrolment_.reset();
   recoveryCodes_ = std::move(result.recoveryCodes);
@@ -320,13 +311,11 @@ void SettingsMfaScreen::finish() {
 }
 
 Task<void> SettingsMfaScreen::disable() {
-  auto alive = alive_;
   auto svc = service();
   auto t = svc.disable(code_.get_text(), password_.get_text());
   co_await std::move(t);
   auto s = svc.status();
-  auto status = co_await std::move(s);
-  if (!*alive) co_return;
+  auto status = co_await platform::guarded(life_, std::move(s));
   status_ = status;
   code_.set_text("");
   password_.set_text("");
@@ -334,17 +323,16 @@ Task<void> SettingsMfaScreen::disable() {
 }
 
 Task<void> SettingsMfaScreen::openTavrin() {
-  auto alive = alive_;
   const std::string uri = enrolment_ ? enrolment_->tavrinUri : std::string();
   if (!isTavrinLink(uri)) co_return;
   bool opened = false;
   try {
     auto t = urlLauncher().launch(uri, LaunchMode::externalApplication);
-    opened = co_await std::move(t);
+    opened = co_await platform::guarded(life_, std::move(t));
   } catch (...) {
     opened = false;
   }
-  if (!*alive || opened) co_return;
+  if (opened) co_return;
   error_ = kTavrinMissing;
   rebuild();
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "application/core/session/mfa_service.h"
+#include "platform/async/guarded.h"
 #include "platform/async/task.h"
 
 namespace vantrel {
@@ -71,7 +72,6 @@ class SettingsMfaScreen : public Gtk::Box {
   void finish();
   MfaService service() const;
 
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::optional<MfaStatus> status_;
   std::optional<MfaEnrollment> enrolment_;
   std::optional<std::vector<std::string>> recoveryCodes_;
@@ -83,6 +83,7 @@ class SettingsMfaScreen : public Gtk::Box {
   Gtk::Label title_, subtitle_, errorLabel_;
   Gtk::Entry code_, password_;
   Gtk::Button setUp_, enable_, finish_, disable_, openTavrin_;
+  platform::Lifetime life_;  // last: its coroutines stop before any member goes
 };
 
 }  // namespace vantrel

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "application/core/transport/api_client.h"
 #include "application/core/transport/api_provider.h"
 #include "application/core/secure_storage/app_secure_storage.h"
+#include "application/core/data/users_notifier.h"
 #include "application/core/local_db/local_db.h"
 #include "application/core/session/session_state.h"
+#include "platform/async/async.h"
 #include "support/devserver_fixture.h"
 #include "support/session_fixture.h"
 #include "support/test_keyring.h"
@@ -44,6 +49,24 @@ class SessionServerTest : public testsupport::KeyringFixture {
   std::unique_ptr<AppSecureStorage> store_;
   std::unique_ptr<testsupport::ScopedTestPrefs> prefs_;
 };
+
+// Account-owned state as a feature would keep it: session-scoped, with a hook and a late reply.
+std::vector<std::string> gAccountLog;
+class AccountNotesNotifier : public platform::state::Notifier<std::vector<std::string>> {
+ public:
+  std::vector<std::string> build() override {
+    ref().onDispose([] { gAccountLog.push_back("notes disposed"); });
+    return {};
+  }
+  void add(std::string note) { update([&](auto v) { v.push_back(std::move(note)); return v; }); }
+  platform::Task<void> addLater(platform::Task<std::string> note) {
+    auto got = co_await platform::guarded(*this, std::move(note));
+    gAccountLog.push_back("late note ran");
+    add(std::move(got));
+  }
+};
+const platform::state::NotifierProvider<AccountNotesNotifier> accountNotesProvider(
+    {.name = "accountNotes", .scope = platform::state::Scope::session});
 
 class SeededServerTest : public testsupport::WithDevServer<SessionServerTest> {
  protected:
@@ -184,3 +207,30 @@ TEST_F(SeededServerTest, SignInRightAfterSignOutKeepsItsTokens) {
 }
 
 }  // namespace
+
+TEST_F(SeededServerTest, AccountStateLivesInTheSessionScopeAndEndsWithTheSignOut) {
+  gAccountLog.clear();
+  auto h = harness();
+  auto& root = h->container();
+  EXPECT_EQ(&sessionScope(root), &root);  // nobody signed in
+  h->run(h->session().login("demo1@example.com", "vantrel-demo"));
+  auto& scope = sessionScope(root);
+  ASSERT_NE(&scope, &root);
+  EXPECT_EQ(&root.holderOf(usersProvider), &scope);
+  platform::state::notifierOf(root, accountNotesProvider).add("demo1's note");
+  EXPECT_EQ(scope.read(accountNotesProvider), std::vector<std::string>{"demo1's note"});
+  platform::Completer<std::string> reply;
+  auto late = platform::state::notifierOf(root, accountNotesProvider).addLater(reply.task());
+
+  h->run(h->session().logout());
+  EXPECT_EQ(&sessionScope(root), &root);
+  EXPECT_EQ(gAccountLog, std::vector<std::string>{"notes disposed"});
+  reply.complete("after sign-out");
+  EXPECT_THROW(h->run(std::move(late)), platform::OwnerGone);
+  h->run(h->session().whenSignOutCleanupDone());
+
+  h->run(h->session().login("demo2@example.com", "vantrel-demo"));
+  EXPECT_NE(&sessionScope(root), &root);
+  EXPECT_TRUE(root.read(accountNotesProvider).empty());
+  EXPECT_EQ(gAccountLog, std::vector<std::string>{"notes disposed"});
+}
