@@ -4,6 +4,9 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "application/core/transport/api_client.h"
 #include "application/core/errors/api_error_message.h"
@@ -68,8 +71,23 @@ std::vector<json> rowsOf(json& body) {
 
 
 
-bool anyNeeds(const std::vector<Message>& list, const std::function<bool(const Message&)>& f) {
+template <class List>
+bool anyNeeds(const List& list, const std::function<bool(const Message&)>& f) {
   return std::any_of(list.begin(), list.end(), f);
+}
+
+ChatState settledState(bool hasMore) {
+  ChatState s;
+  s.loading = false;
+  s.hasMore = hasMore;
+  return s;
+}
+
+std::vector<std::string> idsOf(const MessageList& list) {
+  std::vector<std::string> ids;
+  ids.reserve(list.size());
+  for (const auto& m : list) ids.push_back(m.id);
+  return ids;
 }
 
 }  // namespace
@@ -135,7 +153,7 @@ ChatState ChatController::build() {
     lastGapFillAt_.reset();
     lastE2eEnabled_.reset();
   });
-  if (me.empty()) return ChatState{{}, false, false, true};
+  if (me.empty()) return settledState(true);
 
   db_ = ref().read(localDbInputProvider);
   socket_ = ref().read(socketProvider);
@@ -164,7 +182,7 @@ ChatState ChatController::build() {
   openWatchdog_ = platform::Timer::once(kOpenWatchdog, [this, a = alive()] {
     if (!a.ok(this) || !state().loading) return;
     logDebug("open watchdog: clearing loader");
-    setState(state().copyWith(std::nullopt, false));
+    setState(state().withFlags(false));
   });
   platform::postToMain([this, a = alive()] {
     if (!a.ok(this)) return;
@@ -211,7 +229,7 @@ Task<void> ChatController::openSequence(Alive a) {
   }
   if (!a.ok(this)) co_return;
   openWatchdog_.cancel();
-  if (state().loading) setState(state().copyWith(std::nullopt, false));
+  if (state().loading) setState(state().withFlags(false));
   if (failed) maybeScheduleEmptyHistoryRetry(true);
 }
 
@@ -230,10 +248,8 @@ Task<void> ChatController::loadFromCache(Alive a) {
   sortNewestFirst(cached);
   cached = filterVisibleMessages(std::move(cached), clearedAtCutoff());
   if (cached.empty()) co_return;
-  std::vector<Message> list = state().messages.empty()
-                                  ? cached
-                                  : mergeMessageLists(cached, state().messages, clearedAtCutoff());
-  setState(state().copyWith(std::move(list), false));
+  MergedMessages merged = mergeIntoList(cached, state().messages, clearedAtCutoff());
+  setState(state().withMessages(std::move(merged.list), std::move(merged.changes), false));
   prefetchMedia(cached);
   auto conv = conversation();
   if (conv && conv->e2eEnabled) {
@@ -245,7 +261,11 @@ Task<void> ChatController::loadFromCache(Alive a) {
   if (anyNeeds(cached, [this](const Message& m) { return needsE2eDecryptRetryFor(m); })) scheduleDecryptRetry();
 }
 
-void ChatController::clearLocal() { setState(ChatState{{}, false, false, false}); }
+void ChatController::clearLocal() {
+  ChatState s = settledState(false);
+  s.changes.removed = idsOf(state().messages);
+  setState(std::move(s));
+}
 
 // ---- history ---------------------------------------------------------------------------
 
@@ -308,7 +328,7 @@ Task<void> ChatController::reloadLatestUnlocked(Alive a) {
     failure = std::current_exception();
   }
   if (!failure || !a.ok(this)) co_return;
-  if (state().loading) setState(state().copyWith(std::nullopt, false));
+  if (state().loading) setState(state().withFlags(false));
   try {
     std::rethrow_exception(failure);
   } catch (const ApiException& e) {
@@ -357,7 +377,7 @@ Task<void> ChatController::loadMore(std::optional<int> limit) {
   if (!s.hasMore || s.messages.empty() || s.loadingMore) co_return;
   const int pageSize = std::clamp(limit.value_or(50), 1, 100);
   const Timestamp before = s.messages.back().createdAt;
-  setState(s.copyWith(std::nullopt, std::nullopt, true));
+  setState(s.withFlags(std::nullopt, true));
   std::exception_ptr outside;
   try {
     std::vector<Message> page;
@@ -388,27 +408,37 @@ Task<void> ChatController::loadMore(std::optional<int> limit) {
       }
       page = parseVisible(rows);
       if (page.empty()) {
-        setState(state().copyWith(std::nullopt, std::nullopt, false, false));
+        setState(state().withFlags(std::nullopt, false, false));
         co_return;
       }
     }
     const bool more = static_cast<int>(page.size()) >= pageSize;
     sortNewestFirst(page);  // server pages come in any order; the list below stays newest first
-    std::vector<Message> list = state().messages;
-    std::set<std::string> known;
-    for (const auto& m : list) known.insert(m.id);
+    MessageList list = state().messages;
+    // Only the page's ids are looked up, so the cost follows the page, not the loaded list.
+    std::unordered_set<std::string_view> pageIds;
+    for (const auto& m : page) pageIds.insert(m.id);
+    std::unordered_set<std::string_view> known;
+    for (const auto& m : list)
+      if (pageIds.count(m.id)) known.insert(m.id);
     std::vector<Message> appended;
+    std::vector<MessagePtr> shared;
+    MessageChanges changes;
     for (auto& m : page)
-      if (!known.count(m.id)) appended.push_back(m);
-    list.insert(list.end(), appended.begin(), appended.end());
-    setState(state().copyWith(std::move(list), std::nullopt, std::nullopt, more));
+      if (!known.count(m.id)) {
+        appended.push_back(m);
+        shared.push_back(std::make_shared<const Message>(m));
+        changes.added.push_back(m.id);
+      }
+    list.append(shared);
+    setState(state().withMessages(std::move(list), std::move(changes), std::nullopt, std::nullopt, more));
     prefetchMedia(appended);
     if (anyNeeds(appended, [this](const Message& m) { return needsE2eDecryptRetryFor(m); })) scheduleDecryptRetry();
   } catch (...) {
     outside = std::current_exception();
   }
   if (!a.ok(this)) co_return;
-  if (state().loadingMore) setState(state().copyWith(std::nullopt, std::nullopt, false));
+  if (state().loadingMore) setState(state().withFlags(std::nullopt, false));
   if (outside) std::rethrow_exception(outside);
 }
 
@@ -465,7 +495,9 @@ std::vector<Message> ChatController::parseVisible(const std::vector<json>& rows)
   return filterVisibleMessages(std::move(out), clearedAtCutoff());
 }
 
-void ChatController::publishMessages(std::vector<Message> list) { setState(state().copyWith(std::move(list))); }
+void ChatController::publish(MessageList list, MessageChanges changes) {
+  setState(state().withMessages(std::move(list), std::move(changes)));
+}
 
 void ChatController::prefetchMedia(const std::vector<Message>& messages) {
   auto api = container_->read(apiClientInputProvider);
@@ -474,21 +506,31 @@ void ChatController::prefetchMedia(const std::vector<Message>& messages) {
   MediaPrefetch::instance().prefetchMessages(api, messages, me.empty() ? std::nullopt : std::optional(me));
 }
 
+void ChatController::prefetchMedia(const MessageList& messages) {
+  auto api = container_->read(apiClientInputProvider);
+  if (!api || messages.empty()) return;
+  const std::string me = meId();
+  MediaPrefetch::instance().prefetchMessages(api, messages, me.empty() ? std::nullopt : std::optional(me));
+}
+
 void ChatController::applyServerPageMerge(const std::vector<json>& rows, bool hasMore) {
-  const auto& current = state().messages;
-  std::map<std::string, const Message*> byId;
-  for (const auto& m : current) byId.emplace(m.id, &m);
+  const MessageList current = state().messages;
   std::vector<Message> page = parseVisible(dedupeRawMessagesById(rows));
   // What was deleted here while being sent stays deleted, whatever the server still lists.
   std::erase_if(page, [this](const Message& m) { return m.clientSendId && cancelledSends_.count(*m.clientSendId); });
-  for (auto& m : page) {
-    auto it = byId.find(m.id);
-    m = mergeReloadedWithPrior(m, it == byId.end() ? nullptr : it->second);
+  // The current copy of each page id, found in one pass over the list.
+  std::vector<const Message*> priors(page.size(), nullptr);
+  {
+    std::unordered_map<std::string_view, std::size_t> at;
+    for (std::size_t i = 0; i < page.size(); ++i) at.emplace(page[i].id, i);
+    for (const auto& m : current)
+      if (auto it = at.find(m.id); it != at.end() && !priors[it->second]) priors[it->second] = &m;
   }
-  std::vector<Message> merged = mergeMessageLists(page, current, clearedAtCutoff());
-  const bool nonEmpty = !merged.empty();
-  const bool retry = anyNeeds(merged, [this](const Message& m) { return needsE2eDecryptRetryFor(m); });
-  setState(state().copyWith(std::move(merged), false, std::nullopt, hasMore));
+  for (std::size_t i = 0; i < page.size(); ++i) page[i] = mergeReloadedWithPrior(page[i], priors[i]);
+  MergedMessages merged = mergeIntoList(page, current, clearedAtCutoff());
+  const bool nonEmpty = !merged.list.empty();
+  const bool retry = anyNeeds(merged.list, [this](const Message& m) { return needsE2eDecryptRetryFor(m); });
+  setState(state().withMessages(std::move(merged.list), std::move(merged.changes), false, std::nullopt, hasMore));
   prefetchMedia(state().messages);
   if (retry) scheduleDecryptRetry();
   if (nonEmpty) {
@@ -501,44 +543,63 @@ void ChatController::upsert(const Message& incoming) {
   // A message deleted on this device while its send was in flight never comes back.
   if (incoming.clientSendId && cancelledSends_.count(*incoming.clientSendId) && !incoming.pending) return;
   const std::string me = meId();
-  std::vector<Message> list = state().messages;
+  MessageList list = state().messages;
+  MessageChanges changes;
   if (!me.empty() && incoming.senderId == me && !isOptimisticTempId(incoming.id) && !incoming.pending) {
     const int idx = findPendingTempIndexForConfirmed(list, me, incoming);
-    if (idx >= 0) list.erase(list.begin() + idx);
+    if (idx >= 0) {
+      changes.removed.push_back(list[static_cast<std::size_t>(idx)].id);
+      list.erase(static_cast<std::size_t>(idx));
+    }
   }
-  auto it = std::find_if(list.begin(), list.end(), [&](const Message& m) { return m.id == incoming.id; });
-  const bool fresh = it == list.end();
+  const auto at = list.indexOf(incoming.id);
+  const bool fresh = !at;
   if (fresh) {
-    list.push_back(enrichReplyPreview(incoming, list));
-    sortNewestFirst(list);
+    placeSorted(list, std::make_shared<const Message>(enrichReplyPreview(incoming, list)));
+    changes.added.push_back(incoming.id);
   } else {
-    *it = enrichReplyPreview(mergeUpsertedMessage(*it, incoming), list);
+    auto merged = std::make_shared<const Message>(enrichReplyPreview(mergeUpsertedMessage(list[*at], incoming), list));
+    if (merged->createdAt == list[*at].createdAt) {
+      list.replace(*at, std::move(merged));
+    } else {
+      list.erase(*at);
+      placeSorted(list, std::move(merged));
+    }
+    changes.changed.push_back(incoming.id);
   }
-  publishMessages(std::move(list));
+  publish(std::move(list), std::move(changes));
   if (fresh && !me.empty() && incoming.senderId != me)
     platform::state::notifierOf(*container_, typingProvider).clearUser(conversationId_, incoming.senderId);
 }
 
+void ChatController::placeSorted(MessageList& list, MessagePtr message) {
+  const std::size_t at = sortedInsertIndex(list, *message);
+  list.insert(at, std::move(message));
+}
+
 std::optional<Message> ChatController::findById(const std::string& id) const {
-  for (const auto& m : state().messages)
-    if (m.id == id) return m;
+  const auto& list = state().messages;
+  if (auto at = list.indexOf(id)) return list[*at];
   return std::nullopt;
 }
 
 void ChatController::replaceInPlace(const Message& m) {
-  std::vector<Message> list = state().messages;
-  for (auto& e : list)
-    if (e.id == m.id) {
-      e = m;
-      publishMessages(std::move(list));
-      return;
-    }
+  MessageList list = state().messages;
+  const auto at = list.indexOf(m.id);
+  if (!at) return;
+  list.replace(*at, std::make_shared<const Message>(m));
+  publish(std::move(list), MessageChanges{.changed = {m.id}});
 }
 
 void ChatController::removeMessageLocally(const std::string& id) {
-  std::vector<Message> list = state().messages;
-  std::erase_if(list, [&](const Message& m) { return m.id == id; });
-  publishMessages(std::move(list));
+  MessageList list = state().messages;
+  MessageChanges changes;
+  // Every copy of the id goes, as before.
+  while (auto at = list.indexOf(id)) {
+    list.erase(*at);
+    if (changes.removed.empty()) changes.removed.push_back(id);
+  }
+  publish(std::move(list), std::move(changes));
   if (db_) auto t = db_->deleteMessage(id);
 }
 

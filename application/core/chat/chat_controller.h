@@ -5,6 +5,7 @@
 // process; a change of the signed-in user rebuilds it empty (timers, subscriptions and
 // in-memory messages of the previous account are dropped).
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,6 +27,7 @@ class LocalDb;
 class SocketService;
 class ApiClient;
 struct Conversation;
+struct MessageEvent;
 
 struct OfflineMediaOptions {
   std::optional<std::string> mimeType;
@@ -119,16 +121,20 @@ class ChatController : public platform::state::Notifier<ChatState> {
   void upsert(const Message& incoming);
   void applyServerPageMerge(const std::vector<nlohmann::json>& rows, bool hasMore);
   std::vector<Message> parseVisible(const std::vector<nlohmann::json>& rows);
-  void publishMessages(std::vector<Message> list);
+  void publish(MessageList list, MessageChanges changes);
   void prefetchMedia(const std::vector<Message>& messages);
+  void prefetchMedia(const MessageList& messages);
 
   // Realtime.
   void subscribe();
-  platform::Task<void> onMessageNew(nlohmann::json payload);
-  platform::Task<void> onMessageChanged(nlohmann::json payload, bool edited);
+  void onStoreEvent(const MessageEvent& event);
+  platform::Task<void> onMessageNew(Message message, nlohmann::json raw);
+  platform::Task<void> onMessageChanged(Message message, nlohmann::json raw, bool edited);
   void onMessageDeleted(const nlohmann::json& payload);
   void onReceiptRead(const nlohmann::json& payload);
   void onReceiptDelivered(const nlohmann::json& payload);
+  void addReceipts(std::vector<Receipt> Message::*receipts, const std::string& userId, Timestamp at,
+                   const std::function<bool(const Message&)>& applies);
   void onConnectionState(bool connected);
   platform::Task<void> afterReconnect(Alive alive);
   platform::Task<void> markReadNow(Alive alive);
@@ -172,6 +178,8 @@ class ChatController : public platform::state::Notifier<ChatState> {
   platform::Task<void> emitAndMerge(std::string event, nlohmann::json payload);
   void removeMessageLocally(const std::string& id);
   void replaceInPlace(const Message& m);
+  // Inserts at the message's place in the newest-first order (a binary search).
+  static void placeSorted(MessageList& list, MessagePtr message);
   std::optional<Message> findById(const std::string& id) const;
 
   std::string conversationId_;

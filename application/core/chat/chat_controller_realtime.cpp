@@ -13,6 +13,7 @@
 #include "application/core/chat/outbox_service.h"
 #include "application/core/chat/previews/reply_preview.h"
 #include "application/core/data/conversations_notifier.h"
+#include "application/core/data/message_store.h"
 #include "application/core/data/pending_incoming_decrypt_notifier.h"
 #include "application/core/transport/socket_service.h"
 #include "application/core/shell/window_focus.h"
@@ -40,24 +41,37 @@ bool sameJson(const auto& a, const auto& b) {
 }  // namespace
 
 void ChatController::subscribe() {
-  if (!socket_) return;
-  auto spawn = [](Task<void> t) { (void)t; };
-  subscriptions_.add(socket_->onMessageNew().listen([this, spawn](const json& p) { spawn(onMessageNew(p)); }));
-  subscriptions_.add(
-      socket_->onMessageEdited().listen([this, spawn](const json& p) { spawn(onMessageChanged(p, true)); }));
-  subscriptions_.add(
-      socket_->onMessageReacted().listen([this, spawn](const json& p) { spawn(onMessageChanged(p, false)); }));
-  subscriptions_.add(socket_->onMessageDeleted().listen([this](const json& p) { onMessageDeleted(p); }));
-  subscriptions_.add(socket_->onReceiptRead().listen([this](const json& p) { onReceiptRead(p); }));
-  subscriptions_.add(socket_->onReceiptDelivered().listen([this](const json& p) { onReceiptDelivered(p); }));
-  subscriptions_.add(socket_->connectedChanges().listen([this](bool up) { onConnectionState(up); }));
+  // The store reads every message event once and hands this conversation's events here.
+  auto store = container_->read(messageStoreProvider);
+  subscriptions_.add(store->route(conversationId_, [this](const MessageEvent& e) { onStoreEvent(e); }));
+  if (socket_) subscriptions_.add(socket_->connectedChanges().listen([this](bool up) { onConnectionState(up); }));
 }
 
-Task<void> ChatController::onMessageNew(json payload) {
+void ChatController::onStoreEvent(const MessageEvent& e) {
+  switch (e.kind) {
+    case MessageEventKind::created:
+      onMessageNew(*e.message, e.raw()).detach();
+      break;
+    case MessageEventKind::edited:
+      onMessageChanged(*e.message, e.raw(), true).detach();
+      break;
+    case MessageEventKind::reacted:
+      onMessageChanged(*e.message, e.raw(), false).detach();
+      break;
+    case MessageEventKind::deleted:
+      onMessageDeleted(e.payload);
+      break;
+    case MessageEventKind::read:
+      onReceiptRead(e.payload);
+      break;
+    case MessageEventKind::delivered:
+      onReceiptDelivered(e.payload);
+      break;
+  }
+}
+
+Task<void> ChatController::onMessageNew(Message m, json raw) {
   auto a = alive();
-  if (!payload.is_object() || !payload.contains("message")) co_return;
-  const json raw = payload["message"];
-  Message m = Message::fromJson(raw);
   if (m.conversationId != conversationId_) co_return;
   const std::string me = meId();
   auto e2e = container_->read(e2eServiceProvider);
@@ -88,7 +102,8 @@ Task<void> ChatController::onMessageNew(json payload) {
     if (encrypted) platform::state::notifierOf(*container_, pendingIncomingDecryptProvider).release(conversationId_, m.senderId);
     prefetchMedia({resolved});
   } else if (m.clientSendId && cancelledSends_.count(*m.clientSendId)) {
-    co_return;  // deleted here while it was being sent
+    storeRow(raw);  // deleted here while it was being sent: kept as the server sent it, not shown
+    co_return;
   } else if (auto entry = findById(m.id)) {
     auto t = resolveE2eMessage(m, cleartextPayloadFromMessage(*entry), entry->text);
     Message resolved = co_await std::move(t);
@@ -118,11 +133,8 @@ Task<void> ChatController::onMessageNew(json payload) {
   markReadSoon();
 }
 
-Task<void> ChatController::onMessageChanged(json payload, bool edited) {
+Task<void> ChatController::onMessageChanged(Message m, json raw, bool edited) {
   auto a = alive();
-  if (!payload.is_object() || !payload.contains("message")) co_return;
-  const json raw = payload["message"];
-  Message m = Message::fromJson(raw);
   if (m.conversationId != conversationId_) co_return;
   auto t = resolveE2eMessage(m);
   Message resolved = co_await std::move(t);
@@ -169,14 +181,7 @@ void ChatController::onReceiptRead(const json& p) {
   if (auto until = textAt(p, "untilMessageId"); !until.empty())
     if (auto m = findById(until)) limit = m->createdAt;
   const Timestamp at = parseIsoTime(textAt(p, "at")).value_or(now());
-  std::vector<Message> list = state().messages;
-  bool changed = false;
-  for (auto& m : list) {
-    if (m.senderId != me || hasReceipt(m.readBy, userId) || (limit && m.createdAt > *limit)) continue;
-    m.readBy.push_back(Receipt{userId, at});
-    changed = true;
-  }
-  if (changed) publishMessages(std::move(list));
+  addReceipts(&Message::readBy, userId, at, [&](const Message& m) { return !limit || m.createdAt <= *limit; });
 }
 
 void ChatController::onReceiptDelivered(const json& p) {
@@ -187,14 +192,30 @@ void ChatController::onReceiptDelivered(const json& p) {
   const std::string me = meId();
   if (me.empty() || userId.empty() || userId == me) return;
   const Timestamp at = parseIsoTime(textAt(p, "at")).value_or(now());
-  std::vector<Message> list = state().messages;
-  bool changed = false;
-  for (auto& m : list) {
-    if (m.senderId != me || hasReceipt(m.deliveredTo, userId)) continue;
-    m.deliveredTo.push_back(Receipt{userId, at});
-    changed = true;
+  addReceipts(&Message::deliveredTo, userId, at, [](const Message&) { return true; });
+}
+
+void ChatController::addReceipts(std::vector<Receipt> Message::*receipts, const std::string& userId, Timestamp at,
+                                 const std::function<bool(const Message&)>& applies) {
+  // Only the messages that gain the receipt get a new entry; every other row stays shared.
+  const std::string me = meId();
+  const MessageList& current = state().messages;
+  std::vector<std::pair<std::size_t, MessagePtr>> updates;
+  for (auto it = current.begin(); it != current.end(); ++it) {
+    const Message& m = *it;
+    if (m.senderId != me || hasReceipt(m.*receipts, userId) || !applies(m)) continue;
+    auto next = std::make_shared<Message>(m);
+    ((*next).*receipts).push_back(Receipt{userId, at});
+    updates.emplace_back(it.index(), std::move(next));
   }
-  if (changed) publishMessages(std::move(list));
+  if (updates.empty()) return;
+  MessageList list = current;
+  MessageChanges changes;
+  for (auto& [i, m] : updates) {
+    changes.changed.push_back(m->id);
+    list.replace(i, std::move(m));
+  }
+  publish(std::move(list), std::move(changes));
 }
 
 void ChatController::onConnectionState(bool connected) {
@@ -261,7 +282,7 @@ Task<std::vector<Message>> ChatController::resolveE2eMessages(std::vector<Messag
 }
 
 Task<void> ChatController::reresolveAllMessages(Alive a) {
-  std::vector<Message> before = state().messages;
+  std::vector<Message> before = state().messages.toVector();
   if (before.empty()) co_return;
   std::map<std::string, Message> prior;
   for (const auto& m : before) prior.emplace(m.id, m);
@@ -273,10 +294,14 @@ Task<void> ChatController::reresolveAllMessages(Alive a) {
     auto it = prior.find(r.id);
     merged.emplace(r.id, mergeReloadedWithPrior(r, it == prior.end() ? nullptr : &it->second));
   }
-  std::vector<Message> list = state().messages;
-  for (auto& m : list)
-    if (auto it = merged.find(m.id); it != merged.end()) m = it->second;
-  publishMessages(std::move(list));
+  MessageList list = state().messages;
+  MessageChanges changes;
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (auto it = merged.find(list[i].id); it != merged.end()) {
+      changes.changed.push_back(it->first);
+      list.replace(i, std::make_shared<const Message>(it->second));
+    }
+  publish(std::move(list), std::move(changes));
 }
 
 bool ChatController::needsE2eDecryptRetryFor(const Message& m) {

@@ -354,11 +354,11 @@ Task<json> ChatController::postMessageHttpWithGatewayRetry(std::shared_ptr<ApiCl
 
 void ChatController::finalizeWithServerMessage(const std::string& tempId, const Message& server) {
   if (sendCancelled(tempId)) return;
-  std::vector<Message> list = state().messages;
+  MessageList list = state().messages;
   Message confirmed;
-  auto bubbleIt = std::find_if(list.begin(), list.end(), [&](const Message& m) { return m.id == tempId; });
-  if (bubbleIt != list.end() && bubbleIt->id != server.id) {
-    const Message& b = *bubbleIt;
+  const auto bubbleAt = list.indexOf(tempId);
+  if (bubbleAt && tempId != server.id) {
+    const Message& b = list[*bubbleAt];
     confirmed = server;
     if (b.type == "file") confirmed.type = "file";
     if (!server.text || server.text->empty()) confirmed.text = b.text;
@@ -378,23 +378,23 @@ void ChatController::finalizeWithServerMessage(const std::string& tempId, const 
   } else {
     // Confirmed already (the realtime echo came first): merge as any update of the entry, so
     // its time, receipts and reactions are kept.
-    auto existing = std::find_if(list.begin(), list.end(), [&](const Message& m) { return m.id == server.id; });
-    confirmed = existing != list.end() ? mergeUpsertedMessage(*existing, server) : server;
+    const auto existing = list.indexOf(server.id);
+    confirmed = existing ? mergeUpsertedMessage(list[*existing], server) : server;
   }
-  std::vector<Message> next;
-  next.reserve(list.size() + 1);
-  bool placed = false;
-  for (auto& m : list) {
-    if (m.id == server.id || m.id == tempId) {
-      if (!placed) next.push_back(confirmed);
-      placed = true;
-    } else {
-      next.push_back(std::move(m));
+  // The bubble and any copy of the server id make room for the one confirmed entry.
+  MessageChanges changes;
+  bool known = false;
+  for (const std::string* id : {&tempId, &server.id})
+    while (auto at = list.indexOf(*id)) {
+      list.erase(*at);
+      if (*id == server.id)
+        known = true;
+      else if (std::find(changes.removed.begin(), changes.removed.end(), *id) == changes.removed.end())
+        changes.removed.push_back(*id);
     }
-  }
-  if (!placed) next.insert(next.begin(), confirmed);
-  sortNewestFirst(next);
-  publishMessages(std::move(next));
+  (known ? changes.changed : changes.added).push_back(server.id);
+  placeSorted(list, std::make_shared<const Message>(confirmed));
+  publish(std::move(list), std::move(changes));
   if (server.id != tempId && db_) auto t = db_->deleteMessage(tempId);
   if (confirmed.media && !confirmed.media->url.empty())
     SentMediaLocalRegistry::instance().linkMessage(server.id, confirmed.media->url);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <iterator>
+#include <string_view>
 #include <unordered_map>
 
 #include "application/core/chat/e2e_service.h"
@@ -98,38 +100,95 @@ std::vector<Message> filterVisibleMessages(std::vector<Message> list, const std:
 
 std::vector<Message> mergeMessageLists(const std::vector<Message>& incoming, const std::vector<Message>& current,
                                        const std::optional<Timestamp>& clearedAt) {
-  // Work on pointers and copy each kept message once: the lists can hold thousands of entries.
-  std::vector<Message> owned;  // incoming copies, merged with their current entry where one exists
+  return mergeIntoList(incoming, MessageList::fromMessages(current), clearedAt).list.toVector();
+}
+
+MergedMessages mergeIntoList(const std::vector<Message>& incoming, const MessageList& current,
+                             const std::optional<Timestamp>& clearedAt) {
+  // Incoming copies by id (the last copy wins), merged with their current entry where one exists.
+  struct Entry {
+    Message message;
+    MessagePtr kept;  // the current entry, when it stays as it is
+    bool known = false;
+  };
+  std::vector<Entry> owned;
   owned.reserve(incoming.size());
-  std::unordered_map<std::string, std::size_t> index;
+  std::unordered_map<std::string_view, std::size_t> index;  // keys point into `incoming`
+  index.reserve(incoming.size());
   for (const auto& m : incoming) {
     auto [it, fresh] = index.emplace(m.id, owned.size());
     if (fresh)
-      owned.push_back(m);
+      owned.push_back({m, nullptr, false});
     else
-      owned[it->second] = m;
+      owned[it->second].message = m;
   }
-  std::vector<const Message*> kept;
-  kept.reserve(owned.size() + current.size());
-  for (const auto& c : current) {
-    auto it = index.find(c.id);
-    if (it == index.end()) {
-      kept.push_back(&c);
+
+  auto hidden = [&](const Message& m) {
+    return shouldHideEmptyGalleryAlbum(m) || (clearedAt && m.createdAt <= *clearedAt);
+  };
+  MergedMessages out;
+  std::vector<MessagePtr> kept;  // current entries not in the page, in their order
+  kept.reserve(current.size());
+  for (auto it = current.begin(); it != current.end(); ++it) {
+    const Message& c = *it;
+    auto found = owned.empty() ? index.end() : index.find(c.id);
+    if (found == index.end()) {
+      if (hidden(c))
+        out.changes.removed.push_back(c.id);
+      else
+        kept.push_back(it.shared());
       continue;
     }
+    Entry& e = owned[found->second];
+    e.known = true;
     const bool settled = !isOptimisticTempId(c.id) && !c.pending && !c.failed;
-    owned[it->second] = settled ? mergeReloadedWithPrior(owned[it->second], &c) : c;
+    if (settled)
+      e.message = mergeReloadedWithPrior(e.message, &c);
+    else
+      e.kept = it.shared();
   }
-  for (const auto& m : owned) kept.push_back(&m);
-  std::erase_if(kept, [&](const Message* m) {
-    return shouldHideEmptyGalleryAlbum(*m) || (clearedAt && m->createdAt <= *clearedAt);
-  });
-  std::stable_sort(kept.begin(), kept.end(),
-                   [](const Message* a, const Message* b) { return compareMessagesNewestFirst(*a, *b) < 0; });
-  std::vector<Message> merged;
-  merged.reserve(kept.size());
-  for (const Message* m : kept) merged.push_back(*m);
-  return merged;
+  std::vector<MessagePtr> page;
+  page.reserve(owned.size());
+  for (auto& e : owned) {
+    MessagePtr p = e.kept ? e.kept : std::make_shared<const Message>(std::move(e.message));
+    if (hidden(*p)) {
+      if (e.known) out.changes.removed.push_back(p->id);
+      continue;
+    }
+    if (!e.known)
+      out.changes.added.push_back(p->id);
+    else if (!e.kept)
+      out.changes.changed.push_back(p->id);
+    page.push_back(std::move(p));
+  }
+  auto before = [](const MessagePtr& a, const MessagePtr& b) { return compareMessagesNewestFirst(*a, *b) < 0; };
+  std::stable_sort(page.begin(), page.end(), before);
+  std::vector<MessagePtr> merged;
+  merged.reserve(kept.size() + page.size());
+  // The list is kept in order, so a merge of the two runs gives what a stable sort of both
+  // would, without sorting thousands of entries again.
+  if (std::is_sorted(kept.begin(), kept.end(), before)) {
+    std::merge(kept.begin(), kept.end(), page.begin(), page.end(), std::back_inserter(merged), before);
+  } else {
+    merged = std::move(kept);
+    merged.insert(merged.end(), page.begin(), page.end());
+    std::stable_sort(merged.begin(), merged.end(), before);
+  }
+  out.list = MessageList::fromPointers(merged);
+  return out;
+}
+
+std::size_t sortedInsertIndex(const MessageList& list, const Message& m) {
+  std::size_t lo = 0;
+  std::size_t hi = list.size();
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (compareMessagesNewestFirst(m, list[mid]) < 0)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  return lo;
 }
 
 Message mergeReloadedWithPrior(const Message& reloaded, const Message* prior) {
@@ -176,29 +235,50 @@ bool isPendingCandidate(const Message& m, const std::string& me) {
 }
 }  // namespace
 
-int findOldestPendingTempIndex(const std::vector<Message>& list, const std::string& me, const std::string& type) {
+namespace {
+template <class List>
+int oldestPendingTempIndex(const List& list, const std::string& me, const std::string& type) {
   int best = -1;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    const auto& m = list[i];
+  Timestamp bestAt{};
+  int i = -1;
+  for (const auto& m : list) {
+    ++i;
     if (!isPendingCandidate(m, me) || m.type != type) continue;
-    if (best < 0 || m.createdAt < list[static_cast<std::size_t>(best)].createdAt) best = static_cast<int>(i);
+    if (best < 0 || m.createdAt < bestAt) {
+      best = i;
+      bestAt = m.createdAt;
+    }
   }
   return best;
 }
 
-int findPendingTempIndexForConfirmed(const std::vector<Message>& list, const std::string& me, const Message& confirmed) {
+template <class List>
+int pendingTempIndexForConfirmed(const List& list, const std::string& me, const Message& confirmed) {
   const std::string key = trimmedText(confirmed.clientSendId.value_or(""));
   if (!key.empty()) {
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      const auto& m = list[i];
-      if (isPendingCandidate(m, me) && ((m.clientSendId && *m.clientSendId == key) || m.id == key))
-        return static_cast<int>(i);
+    int i = 0;
+    for (const auto& m : list) {
+      if (isPendingCandidate(m, me) && ((m.clientSendId && *m.clientSendId == key) || m.id == key)) return i;
+      ++i;
     }
     return -1;
   }
-  const int idx = findOldestPendingTempIndex(list, me, confirmed.type);
+  const int idx = oldestPendingTempIndex(list, me, confirmed.type);
   if (idx >= 0 && isSameOutgoingMessage(list[static_cast<std::size_t>(idx)], confirmed)) return idx;
   return -1;
+}
+}  // namespace
+
+int findOldestPendingTempIndex(const std::vector<Message>& list, const std::string& me, const std::string& type) {
+  return oldestPendingTempIndex(list, me, type);
+}
+
+int findPendingTempIndexForConfirmed(const std::vector<Message>& list, const std::string& me, const Message& confirmed) {
+  return pendingTempIndexForConfirmed(list, me, confirmed);
+}
+
+int findPendingTempIndexForConfirmed(const MessageList& list, const std::string& me, const Message& confirmed) {
+  return pendingTempIndexForConfirmed(list, me, confirmed);
 }
 
 json storageRowForMessage(const Message& m, const json& raw) {

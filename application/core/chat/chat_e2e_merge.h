@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "application/core/chat/message_list.h"
 #include "application/models/chat/message.h"
 
 namespace vantrel {
@@ -26,6 +27,16 @@ std::vector<Message> filterVisibleMessages(std::vector<Message> list, const std:
 
 std::vector<Message> mergeMessageLists(const std::vector<Message>& incoming, const std::vector<Message>& current,
                                        const std::optional<Timestamp>& clearedAt);
+// The same merge over shared entries: what neither the page nor the filters touch keeps its
+// pointer, and the changes name what was added, replaced and dropped.
+struct MergedMessages {
+  MessageList list;
+  MessageChanges changes;
+};
+MergedMessages mergeIntoList(const std::vector<Message>& incoming, const MessageList& current,
+                             const std::optional<Timestamp>& clearedAt);
+// Where `m` goes in a newest-first list: after the entries that sort before it or equal to it.
+std::size_t sortedInsertIndex(const MessageList& list, const Message& m);
 // A server copy merged over what this device knew of the message. A server tombstone always
 // wins, so a deletion made elsewhere never comes back from a local copy.
 Message mergeReloadedWithPrior(const Message& reloaded, const Message* prior);
@@ -34,6 +45,7 @@ std::optional<GalleryAlbumRef> preferGalleryAlbum(const std::optional<GalleryAlb
                                                   const std::optional<GalleryAlbumRef>& second);
 
 int findPendingTempIndexForConfirmed(const std::vector<Message>& list, const std::string& me, const Message& confirmed);
+int findPendingTempIndexForConfirmed(const MessageList& list, const std::string& me, const Message& confirmed);
 int findOldestPendingTempIndex(const std::vector<Message>& list, const std::string& me, const std::string& type);
 
 // The row to store for a resolved message: the raw server map with the resolved content laid over.

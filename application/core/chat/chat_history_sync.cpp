@@ -14,17 +14,26 @@ std::string textForm(const json& row, const char* key) {
 }
 }  // namespace
 
-bool newestFirstListHasRecentGap(const std::vector<Message>& list, Timestamp now) {
+namespace {
+template <class List>
+bool hasRecentGap(const List& list, Timestamp now) {
   if (list.size() < 2) return false;
   const Timestamp cutoff = now - kRecentSyncWindow;
-  for (std::size_t i = 0; i + 1 < list.size(); ++i) {
-    const auto& newer = list[i];
-    const auto& older = list[i + 1];
-    const bool recent = newer.createdAt >= cutoff || older.createdAt >= cutoff;
-    if (recent && newer.createdAt - older.createdAt > kRecentGap) return true;
+  auto it = list.begin();
+  const Message* newer = &*it;
+  for (++it; it != list.end(); ++it) {
+    const Message& older = *it;
+    const bool recent = newer->createdAt >= cutoff || older.createdAt >= cutoff;
+    if (recent && newer->createdAt - older.createdAt > kRecentGap) return true;
+    newer = &older;
   }
   return false;
 }
+}  // namespace
+
+bool newestFirstListHasRecentGap(const std::vector<Message>& list, Timestamp now) { return hasRecentGap(list, now); }
+
+bool newestFirstListHasRecentGap(const MessageList& list, Timestamp now) { return hasRecentGap(list, now); }
 
 std::optional<Timestamp> oldestCreatedAtInRawPage(const std::vector<json>& rows) {
   std::optional<Timestamp> oldest;

@@ -18,11 +18,22 @@ std::string makeOptimisticTempId() {
 
 bool isOptimisticTempId(std::string_view id) { return id.substr(0, kTempIdPrefix.size()) == kTempIdPrefix; }
 
-std::optional<std::string> serverIdAfterOptimisticSend(const std::string& id, const std::vector<Message>& messages) {
+namespace {
+template <class List>
+std::optional<std::string> serverIdIn(const std::string& id, const List& messages) {
   if (!isOptimisticTempId(id)) return id;
   for (const auto& m : messages)
     if (m.clientSendId && *m.clientSendId == id && !isOptimisticTempId(m.id)) return m.id;
   return std::nullopt;
+}
+}  // namespace
+
+std::optional<std::string> serverIdAfterOptimisticSend(const std::string& id, const std::vector<Message>& messages) {
+  return serverIdIn(id, messages);
+}
+
+std::optional<std::string> serverIdAfterOptimisticSend(const std::string& id, const MessageList& messages) {
+  return serverIdIn(id, messages);
 }
 
 }  // namespace vantrel

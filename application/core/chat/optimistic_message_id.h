@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "application/core/chat/message_list.h"
 #include "application/models/chat/message.h"
 
 namespace vantrel {
@@ -18,5 +19,6 @@ bool isOptimisticTempId(std::string_view id);
 // The server id of a sent message: a non-temp id as it is; for a temp id, the first confirmed
 // message of `messages` that carries it as clientSendId.
 std::optional<std::string> serverIdAfterOptimisticSend(const std::string& id, const std::vector<Message>& messages);
+std::optional<std::string> serverIdAfterOptimisticSend(const std::string& id, const MessageList& messages);
 
 }  // namespace vantrel

@@ -7,6 +7,7 @@
 #include "application/core/errors/app_errors.h"
 #include "application/core/local_db/local_db.h"
 #include "application/core/transport/socket_service.h"
+#include "application/core/data/message_store.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/data/state_io.h"
 #include "application/models/common/record_list.h"
@@ -37,17 +38,6 @@ Task<void> mergeQuietly(std::weak_ptr<void> alive, ConversationsNotifier* self, 
   } catch (const std::exception& e) {
     g_debug("conversation:updated dropped: %s", e.what());
   }
-}
-
-Task<void> storeThenRefresh(std::weak_ptr<void> alive, ConversationsNotifier* self, std::shared_ptr<LocalDb> db,
-                            json message) {
-  if (db && message.is_object()) {
-    std::vector<json> rows;
-    rows.push_back(std::move(message));
-    co_await db->upsertMessages(std::move(rows));
-  }
-  if (alive.expired()) co_return;
-  co_await self->refreshList();
 }
 
 }  // namespace
@@ -95,9 +85,9 @@ Task<RecordVector<Conversation>> ConversationsNotifier::build() {
         startRefresh();
       }
     });
-    subscriptions_ += socket->onMessageNew().listen([this](const json& p) {
-      json message = p.is_object() && p.contains("message") && p["message"].is_object() ? p["message"] : json();
-      storeThenRefresh(lifetime(), this, localDbOf(ref()), std::move(message)).detach();
+    // The message store writes the new message; the list only refreshes.
+    subscriptions_ += ref().read(messageStoreProvider)->changes().listen([this](const MessageChange& c) {
+      if (c.kind == MessageEventKind::created) startRefresh();
     });
     subscriptions_ += socket->connectedChanges().listen([this](const bool& connected) {
       if (connected) startRefresh();

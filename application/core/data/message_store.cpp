@@ -1,0 +1,113 @@
+#include "application/core/data/message_store.h"
+
+#include <glib.h>
+
+#include <utility>
+#include <vector>
+
+#include "application/core/data/state_inputs.h"
+#include "application/core/local_db/local_db.h"
+#include "application/core/transport/socket_service.h"
+
+namespace vantrel {
+
+using nlohmann::json;
+
+namespace {
+
+std::string textAt(const json& j, const char* key) {
+  return j.is_object() && j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : std::string();
+}
+
+bool carriesMessage(MessageEventKind kind) {
+  return kind == MessageEventKind::created || kind == MessageEventKind::edited || kind == MessageEventKind::reacted;
+}
+
+}  // namespace
+
+MessageStore::MessageStore(std::shared_ptr<SocketService> socket, std::function<std::shared_ptr<LocalDb>()> db)
+    : db_(std::move(db)) {
+  if (!socket) return;
+  auto on = [this](MessageEventKind kind) { return [this, kind](const json& p) { dispatch(kind, p); }; };
+  subscriptions_ += socket->onMessageNew().listen(on(MessageEventKind::created));
+  subscriptions_ += socket->onMessageEdited().listen(on(MessageEventKind::edited));
+  subscriptions_ += socket->onMessageReacted().listen(on(MessageEventKind::reacted));
+  subscriptions_ += socket->onMessageDeleted().listen(on(MessageEventKind::deleted));
+  subscriptions_ += socket->onReceiptRead().listen(on(MessageEventKind::read));
+  subscriptions_ += socket->onReceiptDelivered().listen(on(MessageEventKind::delivered));
+}
+
+platform::Subscription MessageStore::route(std::string conversationId, Handler handler) {
+  const std::uint64_t token = ++nextToken_;
+  (*routes_)[conversationId] = Route{token, std::move(handler)};
+  std::weak_ptr<Routes> weak = routes_;
+  return platform::Subscription([weak, id = std::move(conversationId), token] {
+    auto routes = weak.lock();
+    if (!routes) return;
+    // Only the registration this handle made goes; a newer one for the id stays.
+    if (auto it = routes->find(id); it != routes->end() && it->second.token == token) routes->erase(it);
+  });
+}
+
+bool MessageStore::routed(const std::string& conversationId) const { return routes_->count(conversationId) != 0; }
+
+void MessageStore::dispatch(MessageEventKind kind, const json& payload) {
+  MessageEvent event;
+  event.kind = kind;
+  event.payload = payload;
+  if (carriesMessage(kind)) {
+    if (!payload.is_object() || !payload.contains("message")) return;
+    try {
+      ++parsed_;
+      event.message = Message::fromJson(payload["message"]);
+    } catch (const std::exception& e) {
+      g_debug("MessageStore: %s dropped: %s", kind == MessageEventKind::created ? "message:new" : "message event",
+              e.what());
+      // A new message the chat cannot read is still kept for the list, as it always was.
+      if (kind == MessageEventKind::created && payload["message"].is_object()) storeRaw(payload["message"]);
+      return;
+    }
+    event.conversationId = event.message->conversationId;
+    event.messageId = event.message->id;
+  } else {
+    event.conversationId = textAt(payload, "conversationId");
+    event.messageId = textAt(payload, kind == MessageEventKind::read ? "untilMessageId" : "messageId");
+  }
+  deliver(event);
+  changes_.add(MessageChange{event.conversationId, event.messageId, kind});
+}
+
+void MessageStore::deliver(const MessageEvent& event) {
+  if (event.conversationId.empty()) {
+    // A receipt that names no conversation concerns every open one.
+    std::vector<Handler> all;
+    for (const auto& [id, route] : *routes_) all.push_back(route.handler);
+    for (const auto& h : all) h(event);
+    return;
+  }
+  auto it = routes_->find(event.conversationId);
+  if (it != routes_->end()) {
+    const Handler handler = it->second.handler;  // the handler may end its own route
+    handler(event);
+    return;
+  }
+  if (event.kind == MessageEventKind::created) storeRaw(event.raw());
+}
+
+void MessageStore::storeRaw(const json& row) {
+  auto db = db_ ? db_() : nullptr;
+  if (!db) return;
+  std::vector<json> rows;
+  rows.push_back(row);
+  db->upsertMessages(std::move(rows)).detach();
+}
+
+const platform::state::Provider<std::shared_ptr<MessageStore>> messageStoreProvider(
+    [](platform::state::Ref& ref) {
+      auto* container = &ref.container();
+      return std::make_shared<MessageStore>(ref.read(socketProvider),
+                                            [container] { return container->read(localDbInputProvider); });
+    },
+    {.name = "messageStoreProvider"});
+
+}  // namespace vantrel

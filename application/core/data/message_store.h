@@ -1,0 +1,80 @@
+#pragma once
+// The one reader of the realtime `message:*` and `receipt:*` events. Each event is parsed once
+// and handed to the controller of its conversation only; the conversation list gets a typed
+// change. A conversation with a handler stores what it is given (it knows the decrypted form);
+// for one without, the store writes the new message's row itself.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "application/models/chat/message.h"
+#include "platform/async/stream.h"
+#include "platform/async/subscription.h"
+#include "platform/state/providers.h"
+
+namespace vantrel {
+
+class LocalDb;
+class SocketService;
+
+enum class MessageEventKind { created, edited, reacted, deleted, read, delivered };
+
+struct MessageEvent {
+  MessageEventKind kind = MessageEventKind::created;
+  std::string conversationId;  // empty: a delivery receipt that names none (every conversation)
+  std::string messageId;
+  nlohmann::json payload;          // the event as it came
+  std::optional<Message> message;  // created, edited, reacted: the parsed `payload.message`
+  const nlohmann::json& raw() const { return payload.at("message"); }
+};
+
+// What the conversation list learns of an event.
+struct MessageChange {
+  std::string conversationId;
+  std::string messageId;
+  MessageEventKind kind = MessageEventKind::created;
+};
+
+class MessageStore {
+ public:
+  using Handler = std::function<void(const MessageEvent&)>;
+
+  MessageStore(std::shared_ptr<SocketService> socket, std::function<std::shared_ptr<LocalDb>()> db);
+
+  // The events of one conversation go to `handler` until the subscription ends; a later route
+  // for the same id replaces the earlier one.
+  platform::Subscription route(std::string conversationId, Handler handler);
+  bool routed(const std::string& conversationId) const;
+  platform::Stream<MessageChange> changes() const { return changes_.stream(); }
+
+  // What each socket event runs through (tests and benchmarks feed it directly).
+  void dispatch(MessageEventKind kind, const nlohmann::json& payload);
+  // Messages parsed so far: one per message event, whatever number of chats is open.
+  std::uint64_t parsedMessages() const { return parsed_; }
+
+ private:
+  struct Route {
+    std::uint64_t token = 0;
+    Handler handler;
+  };
+  using Routes = std::unordered_map<std::string, Route>;
+
+  void deliver(const MessageEvent& event);
+  void storeRaw(const nlohmann::json& row);
+
+  std::function<std::shared_ptr<LocalDb>()> db_;
+  std::shared_ptr<Routes> routes_ = std::make_shared<Routes>();
+  std::uint64_t nextToken_ = 0;
+  std::uint64_t parsed_ = 0;
+  platform::StreamController<MessageChange> changes_;
+  platform::SubscriptionBag subscriptions_;
+};
+
+extern const platform::state::Provider<std::shared_ptr<MessageStore>> messageStoreProvider;
+
+}  // namespace vantrel
