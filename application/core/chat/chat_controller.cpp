@@ -71,6 +71,8 @@ std::vector<json> rowsOf(json& body) {
 
 
 
+constexpr std::size_t kPrefetchPerCall = 10;  // what MediaPrefetch takes from one call
+
 template <class List>
 bool anyNeeds(const List& list, const std::function<bool(const Message&)>& f) {
   return std::any_of(list.begin(), list.end(), f);
@@ -510,7 +512,14 @@ void ChatController::prefetchMedia(const MessageList& messages) {
   auto api = container_->read(apiClientInputProvider);
   if (!api || messages.empty()) return;
   const std::string me = meId();
-  MediaPrefetch::instance().prefetchMessages(api, messages, me.empty() ? std::nullopt : std::optional(me));
+  const auto own = me.empty() ? std::nullopt : std::optional(me);
+  // Only the messages the prefetch would take are copied, never the whole list.
+  std::vector<Message> eligible;
+  for (const auto& m : messages) {
+    if (eligible.size() == kPrefetchPerCall) break;
+    if (MediaPrefetch::prefetchUrlFor(m, own)) eligible.push_back(m);
+  }
+  MediaPrefetch::instance().prefetchMessages(api, eligible, own);
 }
 
 void ChatController::applyServerPageMerge(const std::vector<json>& rows, bool hasMore) {

@@ -31,17 +31,6 @@ std::optional<std::string> MediaPrefetch::prefetchUrlFor(const Message& m, const
 
 void MediaPrefetch::prefetchMessages(std::shared_ptr<ApiClient> api, const std::vector<Message>& messages,
                                      const std::optional<std::string>& ownUserId) {
-  prefetchFrom(api, messages, ownUserId);
-}
-
-void MediaPrefetch::prefetchMessages(std::shared_ptr<ApiClient> api, const MessageList& messages,
-                                     const std::optional<std::string>& ownUserId) {
-  prefetchFrom(api, messages, ownUserId);
-}
-
-template <class List>
-void MediaPrefetch::prefetchFrom(const std::shared_ptr<ApiClient>& api, const List& messages,
-                                 const std::optional<std::string>& ownUserId) {
   if (!enabled_ || !fetcher_) return;
   std::size_t taken = 0;
   for (const auto& m : messages) {

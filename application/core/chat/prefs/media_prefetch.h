@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "application/core/chat/message_list.h"
 #include "application/models/chat/message.h"
 #include "platform/async/task.h"
 
@@ -34,8 +33,6 @@ class MediaPrefetch {
   // by `ownUserId`. Nothing while off or without a fetcher.
   void prefetchMessages(std::shared_ptr<ApiClient> api, const std::vector<Message>& messages,
                         const std::optional<std::string>& ownUserId);
-  void prefetchMessages(std::shared_ptr<ApiClient> api, const MessageList& messages,
-                        const std::optional<std::string>& ownUserId);
   std::size_t queuedCount() const { return queue_.size(); }
 
   // The address prefetched for a message, or none when it is not eligible.
@@ -47,8 +44,6 @@ class MediaPrefetch {
     std::string url;
   };
   platform::Task<void> drain();
-  template <class List>
-  void prefetchFrom(const std::shared_ptr<ApiClient>& api, const List& messages, const std::optional<std::string>& ownUserId);
 
   bool enabled_ = false;
   bool draining_ = false;
