@@ -13,10 +13,12 @@
 #include "application/core/privacy/privacy_feature.h"
 #include "application/core/read_aloud/read_aloud_feature.h"
 #include "application/core/session/session_feature.h"
+#include "application/core/settings_sync/settings_sync_feature.h"
 #include "application/core/shell/feature_registry.h"
 #include "application/core/shell/shell_feature.h"
 #include "application/core/vault/vault_feature.h"
 #include "application/core/weather/weather_feature.h"
+#include "application/core/whiteboard/whiteboard_feature.h"
 #include "application/device_issue_log_bootstrap.h"
 #include "application/e2e/sync/e2e_sync_feature.h"
 #include "application/screens/account/account_feature.h"
@@ -52,6 +54,8 @@ void registerFeatures(FeatureRegistry& r) {
   registerJournalFeature(r);
   registerWebAppsFeature(r);
   registerKeyboardFeature(r);
+  registerWhiteboardFeature(r);
+  registerSettingsSyncFeature(r);
 }
 
 void ensureFeaturesRegistered() {

@@ -23,6 +23,9 @@ platform::Task<void> webAppsStep(platform::state::ProviderContainer&) {
 std::optional<nlohmann::json> loadWebAppsCache() { return storedJsonCache("web_apps_cache_v1", nullptr); }
 const std::optional<nlohmann::json>& preloadedWebAppsCache() { return cache().get(); }
 
-void registerWebAppsFeature(FeatureRegistry& r) { r.addPreloadStep(21, "web apps", webAppsStep); }
+void registerWebAppsFeature(FeatureRegistry& r) {
+  r.addPreloadStep(21, "web apps", webAppsStep);
+  r.addRealtimeSubscription(kWebAppsUpdated, ServiceWatchScope::signedIn);  // the catalog refresh is not built yet
+}
 
 }  // namespace vantrel

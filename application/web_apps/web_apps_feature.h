@@ -1,12 +1,15 @@
 #pragma once
 // The web-apps catalog at start-up: its cache, decoded.
 #include <optional>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
 namespace vantrel {
 
 class FeatureRegistry;
+
+inline constexpr std::string_view kWebAppsUpdated = "web_apps_updated";
 
 // None when missing or damaged.
 std::optional<nlohmann::json> loadWebAppsCache();

@@ -4,7 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "application/core/data/connections_notifier.h"
+#include "application/core/data/conversations_notifier.h"
+#include "application/core/data/deploy_warning_notifier.h"
+#include "application/core/data/feedback_tickets_notifier.h"
+#include "application/core/data/media_bank_notifier.h"
+#include "application/core/data/message_store.h"
+#include "application/core/data/orlaine_server_activity_notifier.h"
+#include "application/core/data/pending_e2e_link_show_notifier.h"
+#include "application/core/data/typing_notifier.h"
+#include "application/core/data/users_notifier.h"
+#include "application/core/session/app_feature_flags.h"
+#include "application/core/session/pending_password_reset_notifier.h"
 #include "application/core/shell/feature_registry.h"
+#include "application/core/transport/socket_service.h"
 
 using namespace vantrel;
 
@@ -41,4 +59,31 @@ TEST(Features, ShellPagesAndLayersAreRegisteredOnce) {
   EXPECT_TRUE(r.rootLayer("BiometricEnrollmentListener"));
   EXPECT_TRUE(r.rootLayer("PasswordResetRequestListener"));
   EXPECT_FALSE(r.rootLayer("LivePerfHudHost"));
+}
+
+// The inbound event names the server sends, each declared once by its owner: the shared state's
+// notifiers name theirs next to them, features not built yet declare theirs in the registry.
+TEST(Features, EveryInboundEventIsDeclaredOnceByItsOwner) {
+  FeatureRegistry r;
+  registerFeatures(r);
+  std::vector<std::string> declared;
+  for (const auto& s : r.realtimeSubscriptions()) declared.push_back(s.event);
+  for (std::string_view n : {kMessageNew, kMessageEdited, kMessageDeleted, kMessageReacted, kReceiptRead,
+                             kReceiptDelivered, kConversationNew, kConversationUpdated, kTyping, kPresenceUpdate,
+                             kUserUpdated, kConnectionRequest, kConnectionUpdated, kOrlaineActivity, kMediaBankChanged,
+                             kE2eLinkShow, kFeedbackChanged, kDeployWarning, kPasswordResetRequest, kAppConfigUpdated})
+    declared.emplace_back(n);
+  const std::set<std::string> unique(declared.begin(), declared.end());
+  EXPECT_EQ(unique.size(), declared.size()) << "an event is declared twice";
+  const std::set<std::string> expected = {
+      "message:new", "message:edited", "message:deleted", "message:reacted", "conversation:new",
+      "conversation:updated", "typing", "presence:update", "receipt:read", "receipt:delivered", "user:updated",
+      "connection:request", "connection:updated", "orlaine:location-peek", "tractive:update", "orlaine:activity",
+      "mediabank:changed", "personalvault:changed", "e2e:link-vault:changed", "e2e:link:show", "journal:changed",
+      "feedback:changed", "server:deploy-warning", "auth:password-reset", "settings_sync_updated",
+      "web_apps_updated", "app_config_updated", "nudge:received", "whiteboard:stroke", "whiteboard:stroke:live",
+      "whiteboard:undo", "whiteboard:clear", "whiteboard:blank", "whiteboard:restore", "whiteboard:viewport",
+      "whiteboard:image:added", "whiteboard:image:updated", "whiteboard:image:removed"};
+  EXPECT_EQ(unique, expected);
+  EXPECT_FALSE(unique.contains(std::string(SocketService::kUnstreamedEvent)));
 }

@@ -2,6 +2,10 @@
 #include <gtkmm.h>
 
 #include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "application/core/transport/api_client.h"
 #include "application/core/transport/api_provider.h"
@@ -36,6 +40,7 @@
 #include "packages/brennic_ui/circular_code_glare.h"
 #include "platform/async/clock.h"
 #include "support/test_env.h"
+#include "support/devserver_fixture.h"
 #include "support/gui_helpers.h"
 #include "application/l10n/app_localizations.h"
 
@@ -382,6 +387,55 @@ TEST_F(ShellGuiTest, SignedInServicesAreWatchedWhileSignedIn) {
   window_.reset();
   pump(50);
   EXPECT_EQ(active, 0);
+}
+
+// A feature's realtime subscription gets its event from the real server's socket while signed
+// in, and none after sign-out, though the socket stays connected.
+TEST_F(ShellGuiTest, SignedInRealtimeSubscriptionsEndAtSignOut) {
+  HooksGuard guard;
+  testsupport::DevServer server;
+  server.start();
+  constexpr std::string_view kEvent = "journal:changed";
+  std::vector<nlohmann::json> handled;
+  featureRegistry().addRealtimeSubscription(
+      kEvent, ServiceWatchScope::signedIn,
+      [&](platform::state::ProviderContainer& c, const nlohmann::json& p) {
+        EXPECT_EQ(&c, &container_);
+        handled.push_back(p);
+      });
+  auto socket = container_.read(socketProvider);
+  socket->setServerOrigin(server.url());
+  socket->setClientLabelSource([] { return std::string("Vantrel test"); });
+  // Sees every delivery, so the test knows when the handler would have had its turn.
+  int arrived = 0;
+  auto witness = socket->events(kEvent).listen([&](const nlohmann::json&) { ++arrived; });
+  socket->connect(server.login()["accessToken"]);
+  ASSERT_TRUE(testsupport::pumpUntilDone([&] { return socket->isConnected(); }));
+  auto push = [&](int n) {
+    server.call("POST", "/api/dev/push", {{"email", "demo1@example.com"}, {"event", kEvent}, {"payload", {{"n", n}}}});
+  };
+
+  showApp();
+  push(1);  // signed out: not handled
+  ASSERT_TRUE(testsupport::pumpUntilDone([&] { return arrived == 1; }));
+  session().setSession(SessionState::online(user("u1")));
+  push(2);
+  ASSERT_TRUE(testsupport::pumpUntilDone([&] { return arrived == 2; }));
+  ASSERT_EQ(handled.size(), 1u);
+  EXPECT_EQ(handled[0], (nlohmann::json{{"n", 2}}));
+
+  session().setSession(SessionState::signedOut());
+  push(3);
+  ASSERT_TRUE(testsupport::pumpUntilDone([&] { return arrived == 3; }));
+  EXPECT_EQ(handled.size(), 1u);
+  EXPECT_TRUE(socket->isConnected());
+
+  session().setSession(SessionState::online(user("u1")));  // a new signed-in period subscribes again
+  push(4);
+  ASSERT_TRUE(testsupport::pumpUntilDone([&] { return arrived == 4; }));
+  EXPECT_EQ(handled.size(), 2u);
+  window_.reset();
+  socket->disconnect();
 }
 
 TEST_F(ShellGuiTest, RoutesReachTheIssueLog) {

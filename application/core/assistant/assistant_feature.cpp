@@ -33,6 +33,9 @@ void setMorningRoutineHydration(std::function<void(platform::state::ProviderCont
   hydration() = std::move(hydrate);
 }
 
-void registerAssistantFeature(FeatureRegistry& r) { r.addPreloadStep(17, "assistant", assistantStep); }
+void registerAssistantFeature(FeatureRegistry& r) {
+  r.addPreloadStep(17, "assistant", assistantStep);
+  r.addRealtimeSubscription(kOrlaineLocationPeek, ServiceWatchScope::signedIn);  // the location answer is not built yet
+}
 
 }  // namespace vantrel

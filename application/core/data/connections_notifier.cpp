@@ -29,8 +29,8 @@ Task<RecordVector<UserConnection>> ConnectionsNotifier::build() {
   subscriptions_.clear();
   ref().onDispose([this] { subscriptions_.clear(); });
   if (auto socket = ref().read(socketProvider)) {
-    subscriptions_ += socket->onConnectionRequest().listen([this](const json&) { refreshConnections().detach(); });
-    subscriptions_ += socket->onConnectionUpdated().listen([this](const json&) { refreshConnections().detach(); });
+    subscriptions_ += socket->events(kConnectionRequest).listen([this](const json&) { refreshConnections().detach(); });
+    subscriptions_ += socket->events(kConnectionUpdated).listen([this](const json&) { refreshConnections().detach(); });
     subscriptions_ += socket->connectedChanges().listen([this](const bool& connected) {
       if (connected) refreshConnections().detach();
     });

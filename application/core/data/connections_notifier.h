@@ -2,6 +2,7 @@
 // The signed-in user's contact connections (requests sent, received, accepted), reloaded on
 // every realtime change; no local snapshot.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "application/models/social/link_state.h"
@@ -12,6 +13,10 @@
 #include "platform/state/providers.h"
 
 namespace vantrel {
+
+// Realtime events that refresh the connections.
+inline constexpr std::string_view kConnectionRequest = "connection:request";
+inline constexpr std::string_view kConnectionUpdated = "connection:updated";
 
 class ConnectionsNotifier : public platform::state::AsyncNotifier<RecordVector<UserConnection>> {
  public:

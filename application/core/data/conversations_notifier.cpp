@@ -77,8 +77,8 @@ Task<RecordVector<Conversation>> ConversationsNotifier::build() {
   auto socket = ref().read(socketProvider);
   auto db = localDbOf(ref());
   if (socket) {
-    subscriptions_ += socket->onConversationNew().listen([this](const json&) { startRefresh(); });
-    subscriptions_ += socket->onConversationUpdated().listen([this](const json& p) {
+    subscriptions_ += socket->events(kConversationNew).listen([this](const json&) { startRefresh(); });
+    subscriptions_ += socket->events(kConversationUpdated).listen([this](const json& p) {
       if (p.is_object() && p.contains("conversation") && p["conversation"].is_object()) {
         mergeQuietly(lifetime(), this, p["conversation"]).detach();
       } else {

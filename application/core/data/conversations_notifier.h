@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -19,6 +20,10 @@
 #include "platform/state/providers.h"
 
 namespace vantrel {
+
+// Realtime events that refresh or patch the conversation list.
+inline constexpr std::string_view kConversationNew = "conversation:new";
+inline constexpr std::string_view kConversationUpdated = "conversation:updated";
 
 class ConversationsNotifier : public platform::state::AsyncNotifier<RecordVector<Conversation>> {
  public:

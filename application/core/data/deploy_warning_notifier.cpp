@@ -23,7 +23,7 @@ DeployWarning DeployWarning::fromPayload(const nlohmann::json& p) {
 
 DeployWarning DeployWarningNotifier::build() {
   if (auto socket = ref().read(socketProvider)) {
-    sub_ = socket->onDeployWarning().listen([this](const nlohmann::json& p) { onEvent(p); });
+    sub_ = socket->events(kDeployWarning).listen([this](const nlohmann::json& p) { onEvent(p); });
   }
   ref().onDispose([this] { sub_.cancel(); });
   return {};

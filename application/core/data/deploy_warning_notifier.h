@@ -2,6 +2,7 @@
 // The server's redeploy notice (`server:deploy-warning`), applied after the current frame.
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -9,6 +10,8 @@
 #include "platform/state/providers.h"
 
 namespace vantrel {
+
+inline constexpr std::string_view kDeployWarning = "server:deploy-warning";
 
 enum class DeployWarningPhase { pending, success };
 

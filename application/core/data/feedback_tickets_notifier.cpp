@@ -32,7 +32,7 @@ Task<RecordVector<FeedbackTicket>> FeedbackTicketsNotifier::load() {
 Task<RecordVector<FeedbackTicket>> FeedbackTicketsNotifier::build() {
   subscriptions_.clear();
   if (auto socket = ref().read(socketProvider)) {
-    subscriptions_ += socket->onFeedbackChanged().listen([this](const json& p) { onChanged(p); });
+    subscriptions_ += socket->events(kFeedbackChanged).listen([this](const json& p) { onChanged(p); });
     subscriptions_ += socket->connectedChanges().listen([this](const bool& connected) {
       if (connected) refresh().detach();
     });

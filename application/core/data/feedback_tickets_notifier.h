@@ -2,6 +2,7 @@
 // The feedback tickets this user sees, kept current by `feedback:changed` and reconnects.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +15,8 @@
 #include "platform/state/providers.h"
 
 namespace vantrel {
+
+inline constexpr std::string_view kFeedbackChanged = "feedback:changed";
 
 class FeedbackTicketsNotifier : public platform::state::AsyncNotifier<RecordVector<FeedbackTicket>> {
  public:

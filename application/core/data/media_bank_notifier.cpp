@@ -61,7 +61,7 @@ Task<MediaBankViewState> MediaBankNotifier::load() {
 Task<MediaBankViewState> MediaBankNotifier::build() {
   subscriptions_.clear();
   if (auto socket = ref().read(socketProvider)) {
-    subscriptions_ += socket->onMediaBankChanged().listen([this](const json& p) { onChanged(p); });
+    subscriptions_ += socket->events(kMediaBankChanged).listen([this](const json& p) { onChanged(p); });
     subscriptions_ += socket->connectedChanges().listen([this](const bool& connected) {
       if (connected) refresh().detach();
     });

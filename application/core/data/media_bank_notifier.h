@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -18,6 +19,8 @@
 #include "platform/state/providers.h"
 
 namespace vantrel {
+
+inline constexpr std::string_view kMediaBankChanged = "mediabank:changed";
 
 struct MediaBankViewState {
   RecordVector<MediaBankItem> items;

@@ -29,12 +29,12 @@ MessageStore::MessageStore(std::shared_ptr<SocketService> socket, std::function<
     : db_(std::move(db)) {
   if (!socket) return;
   auto on = [this](MessageEventKind kind) { return [this, kind](const json& p) { dispatch(kind, p); }; };
-  subscriptions_ += socket->onMessageNew().listen(on(MessageEventKind::created));
-  subscriptions_ += socket->onMessageEdited().listen(on(MessageEventKind::edited));
-  subscriptions_ += socket->onMessageReacted().listen(on(MessageEventKind::reacted));
-  subscriptions_ += socket->onMessageDeleted().listen(on(MessageEventKind::deleted));
-  subscriptions_ += socket->onReceiptRead().listen(on(MessageEventKind::read));
-  subscriptions_ += socket->onReceiptDelivered().listen(on(MessageEventKind::delivered));
+  subscriptions_ += socket->events(kMessageNew).listen(on(MessageEventKind::created));
+  subscriptions_ += socket->events(kMessageEdited).listen(on(MessageEventKind::edited));
+  subscriptions_ += socket->events(kMessageReacted).listen(on(MessageEventKind::reacted));
+  subscriptions_ += socket->events(kMessageDeleted).listen(on(MessageEventKind::deleted));
+  subscriptions_ += socket->events(kReceiptRead).listen(on(MessageEventKind::read));
+  subscriptions_ += socket->events(kReceiptDelivered).listen(on(MessageEventKind::delivered));
 }
 
 platform::Subscription MessageStore::route(std::string conversationId, Handler handler) {

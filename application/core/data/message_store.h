@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include <nlohmann/json.hpp>
@@ -18,6 +19,14 @@
 #include "platform/state/providers.h"
 
 namespace vantrel {
+
+// The message and receipt events this store parses and routes.
+inline constexpr std::string_view kMessageNew = "message:new";
+inline constexpr std::string_view kMessageEdited = "message:edited";
+inline constexpr std::string_view kMessageDeleted = "message:deleted";
+inline constexpr std::string_view kMessageReacted = "message:reacted";
+inline constexpr std::string_view kReceiptRead = "receipt:read";
+inline constexpr std::string_view kReceiptDelivered = "receipt:delivered";
 
 class LocalDb;
 class SocketService;

@@ -13,7 +13,7 @@ std::optional<std::string> optText(const nlohmann::json& p, const char* key) {
 
 OrlaineActivityMap OrlaineServerActivityNotifier::build() {
   if (auto socket = ref().read(socketProvider)) {
-    sub_ = socket->onOrlaineActivity().listen([this](const nlohmann::json& p) { onEvent(p); });
+    sub_ = socket->events(kOrlaineActivity).listen([this](const nlohmann::json& p) { onEvent(p); });
   }
   ref().onDispose([this] { sub_.cancel(); });
   return {};

@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -10,6 +11,8 @@
 #include "platform/state/providers.h"
 
 namespace vantrel {
+
+inline constexpr std::string_view kOrlaineActivity = "orlaine:activity";
 
 struct OrlaineServerActivity {
   bool active = true;

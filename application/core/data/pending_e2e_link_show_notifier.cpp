@@ -6,7 +6,7 @@ namespace vantrel {
 
 std::optional<int> PendingE2eLinkShowNotifier::build() {
   if (auto socket = ref().read(socketProvider)) {
-    sub_ = socket->onE2eLinkShow().listen([this](const nlohmann::json&) { onEvent(); });
+    sub_ = socket->events(kE2eLinkShow).listen([this](const nlohmann::json&) { onEvent(); });
   }
   ref().onDispose([this] { sub_.cancel(); });
   return std::nullopt;

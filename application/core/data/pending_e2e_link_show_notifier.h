@@ -2,11 +2,14 @@
 // Requests of another device of the account to show this device's link code (`e2e:link:show`):
 // every request gets a new number, so a listener sees each one.
 #include <optional>
+#include <string_view>
 
 #include "platform/async/subscription.h"
 #include "platform/state/providers.h"
 
 namespace vantrel {
+
+inline constexpr std::string_view kE2eLinkShow = "e2e:link:show";
 
 class PendingE2eLinkShowNotifier : public platform::state::Notifier<std::optional<int>> {
  public:

@@ -18,7 +18,7 @@ const std::set<std::string>& emptySet() {
 
 TypingMap TypingNotifier::build() {
   if (auto socket = ref().read(socketProvider)) {
-    sub_ = socket->onTyping().listen([this](const json& p) { onTyping(p); });
+    sub_ = socket->events(kTyping).listen([this](const json& p) { onTyping(p); });
   }
   ref().onDispose([this] {
     sub_.cancel();

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -13,6 +14,9 @@
 #include "platform/state/providers.h"
 
 namespace vantrel {
+
+// The realtime typing notice (the same name as the outbound emit).
+inline constexpr std::string_view kTyping = "typing";
 
 using TypingMap = std::map<std::string, std::set<std::string>>;
 

@@ -65,8 +65,8 @@ Task<RecordVector<AppUser>> UsersNotifier::build() {
     subscriptions_.clear();
   });
   if (auto socket = ref().read(socketProvider)) {
-    subscriptions_ += socket->onPresence().listen([this](const json& p) { onPresence(p); });
-    subscriptions_ += socket->onUserUpdated().listen([this](const json& p) {
+    subscriptions_ += socket->events(kPresenceUpdate).listen([this](const json& p) { onPresence(p); });
+    subscriptions_ += socket->events(kUserUpdated).listen([this](const json& p) {
       try {
         onUserUpdated(p);
       } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 // first (everyone offline), then the server, kept current by presence and user events.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -15,6 +16,10 @@
 #include "platform/state/providers.h"
 
 namespace vantrel {
+
+// Realtime events of the users state; the session follows `user:updated` too.
+inline constexpr std::string_view kPresenceUpdate = "presence:update";
+inline constexpr std::string_view kUserUpdated = "user:updated";
 
 class UsersNotifier : public platform::state::AsyncNotifier<RecordVector<AppUser>> {
  public:

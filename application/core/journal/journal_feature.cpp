@@ -30,6 +30,9 @@ JournalStartupPrefs loadSavedJournalStartupPrefs() {
 
 const JournalStartupPrefs& preloadedJournalStartupPrefs() { return preloaded().get(); }
 
-void registerJournalFeature(FeatureRegistry& r) { r.addPreloadStep(19, "journal", journalStep); }
+void registerJournalFeature(FeatureRegistry& r) {
+  r.addPreloadStep(19, "journal", journalStep);
+  r.addRealtimeSubscription(kJournalChanged, ServiceWatchScope::signedIn);  // the journal sync is not built yet
+}
 
 }  // namespace vantrel

@@ -1,8 +1,12 @@
 #pragma once
 // The journal's start-up switches.
+#include <string_view>
+
 namespace vantrel {
 
 class FeatureRegistry;
+
+inline constexpr std::string_view kJournalChanged = "journal:changed";
 
 struct JournalStartupPrefs {
   bool showPhoneQuickRef = true;

@@ -4,9 +4,10 @@
 
 namespace vantrel {
 
-// The listener is not built yet: its watch holds its place while signed in.
+// The listener is not built yet: its watch and its event hold their places while signed in.
 void registerNudgesFeature(FeatureRegistry& r) {
   r.addServiceWatch("nudgeSocketBootstrapProvider", ServiceWatchScope::signedIn);
+  r.addRealtimeSubscription(kNudgeReceived, ServiceWatchScope::signedIn);
 }
 
 }  // namespace vantrel

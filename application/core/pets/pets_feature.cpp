@@ -79,6 +79,7 @@ void registerPetsFeature(FeatureRegistry& r) {
   r.addServiceWatch("vetraneKittensListBootstrapProvider", ServiceWatchScope::signedIn);
   // Does nothing in this build.
   r.addServiceWatch("kittenInChatAlertBootstrapProvider", ServiceWatchScope::signedIn);
+  r.addRealtimeSubscription(kTractiveUpdate, ServiceWatchScope::signedIn);  // the tracker is not built yet
   r.addPhoneResumeEffect({std::chrono::milliseconds(800), false, [] {
                             if (dailyWalkRefresh()) dailyWalkRefresh()();
                           }});

@@ -2,12 +2,16 @@
 // The pets' start-up values: the map and tracking switches and the cached tracking state.
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
 namespace vantrel {
 
 class FeatureRegistry;
+
+// The pet tracker's realtime update.
+inline constexpr std::string_view kTractiveUpdate = "tractive:update";
 
 struct PetMapStartupPrefs {
   bool showGeofences = true;

@@ -117,7 +117,7 @@ void AppFeatureFlagsNotifier::bindRealtime() {
   if (pushes_.isActive()) return;
   auto socket = ref().read(socketProvider);
   if (!socket) return;
-  pushes_ = socket->onAppConfigUpdated().listen([this](const nlohmann::json& payload) {
+  pushes_ = socket->events(kAppConfigUpdated).listen([this](const nlohmann::json& payload) {
     auto next = AppFeatureFlags::fromJson(payload);
     if (next == state()) return;
     setState(next);

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +13,9 @@
 #include "platform/state/state.h"
 
 namespace vantrel {
+
+// Pushed when an administrator changes the flags.
+inline constexpr std::string_view kAppConfigUpdated = "app_config_updated";
 
 struct AppFeatureFlags {
   bool kittenModuleEnabled = true;

@@ -8,7 +8,7 @@ namespace vantrel {
 std::optional<nlohmann::json> PendingPasswordResetNotifier::build() {
   ref().onDispose([this] { subscription_ = {}; });
   if (auto socket = ref().read(socketProvider)) {
-    subscription_ = socket->onPasswordResetRequest().listen([this](const nlohmann::json& event) {
+    subscription_ = socket->events(kPasswordResetRequest).listen([this](const nlohmann::json& event) {
       if (!event.is_object()) return;
       // Applied after the frame being built; a later event in the same frame wins.
       auto alive = lifetime();

@@ -2,6 +2,7 @@
 // The newest password-reset request the server pushed, kept until the root dialog has shown it.
 
 #include <optional>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -9,6 +10,8 @@
 #include "platform/state/state.h"
 
 namespace vantrel {
+
+inline constexpr std::string_view kPasswordResetRequest = "auth:password-reset";
 
 class PendingPasswordResetNotifier : public platform::state::Notifier<std::optional<nlohmann::json>> {
  public:

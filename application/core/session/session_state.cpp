@@ -14,6 +14,7 @@
 #include "application/core/transport/socket_service.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/data/state_io.h"
+#include "application/core/data/users_notifier.h"
 #include "application/core/session/timezone_sync.h"
 #include "application/e2e/local_crypto/chat_local_crypto.h"
 #include "application/core/diagnostics/session_connectivity_log.h"
@@ -134,7 +135,7 @@ SessionState SessionNotifier::build() {
     if (!alive.expired()) handleSocketConnectError(e);
   };
   if (!socket_->onLog) socket_->onLog = [](const std::string& line) { logSessionConnectivity(line); };
-  subscriptions_.add(socket_->onUserUpdated().listen([this, alive](const json& payload) {
+  subscriptions_.add(socket_->events(kUserUpdated).listen([this, alive](const json& payload) {
     if (alive.expired() || !state().me) return;
     auto it = payload.find("user");
     if (it == payload.end() || !it->is_object()) return;

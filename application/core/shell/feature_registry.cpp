@@ -36,6 +36,14 @@ void FeatureRegistry::addServiceWatch(std::string name, ServiceWatchScope scope,
   watches_.push_back({std::move(name), scope, std::move(watch)});
 }
 
+void FeatureRegistry::addRealtimeSubscription(std::string_view event, ServiceWatchScope scope, RealtimeHandler handle) {
+  if (event.empty()) {
+    problems_.push_back("realtime subscription without an event");
+    return;
+  }
+  realtime_.push_back({std::string(event), scope, std::move(handle)});
+}
+
 void FeatureRegistry::setWindowlessMain(std::function<int(const std::vector<std::string>&)> run) {
   windowlessMain_ = std::move(run);
 }

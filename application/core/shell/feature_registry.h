@@ -1,7 +1,7 @@
 #pragma once
 // How a feature plugs into the shell from its own folder: its pages, its start-up preload steps,
-// the layers it puts around the page stack, the background services it keeps alive, and the work
-// it does at the shell's moments (launch, sign-in, lifecycle, resume). The composition root calls every feature's register function once, in one list; the
+// the layers it puts around the page stack, the background services it keeps alive, the realtime
+// events it handles app-wide, and the work it does at the shell's moments (launch, sign-in, lifecycle, resume). The composition root calls every feature's register function once, in one list; the
 // shell only reads what was registered, so it names no feature.
 #include <gtkmm/object.h>
 #include <gtkmm/widget.h>
@@ -13,6 +13,8 @@
 #include <string_view>
 #include <type_traits>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "application/core/shell/app_page.h"
 #include "platform/async/subscription.h"
@@ -51,6 +53,7 @@ class FeatureRegistry {
   using ContainerTask = std::function<platform::Task<void>(platform::state::ProviderContainer&)>;
   using RootLayer = std::function<Gtk::Widget&(Gtk::Widget& content)>;
   using ServiceWatch = std::function<platform::Subscription(platform::state::ProviderContainer&)>;
+  using RealtimeHandler = std::function<void(platform::state::ProviderContainer&, const nlohmann::json& payload)>;
 
   struct Page {
     std::string type;
@@ -69,6 +72,11 @@ class FeatureRegistry {
     std::string name;  // the watched provider's name
     ServiceWatchScope scope;
     ServiceWatch watch;  // none: nothing to watch yet
+  };
+  struct RealtimeSubscription {
+    std::string event;  // the inbound event's name, a constant of the feature's folder
+    ServiceWatchScope scope;
+    RealtimeHandler handle;  // none: the event is only declared, nothing in this build consumes it
   };
   struct LaunchWork {
     LaunchPhase phase;
@@ -112,6 +120,10 @@ class FeatureRegistry {
   // in, by the watched provider's name, subscribed in registration order. Without a watch the
   // name only holds the place of a service that does nothing in this build.
   void addServiceWatch(std::string name, ServiceWatchScope scope, ServiceWatch watch = {});
+  // A realtime event the feature handles app-wide, apart from any notifier: the root view
+  // declares it on the socket and hands every map payload to `handle` for the view's life or
+  // while a user is signed in, subscribed after the service watches of the same scope.
+  void addRealtimeSubscription(std::string_view event, ServiceWatchScope scope, RealtimeHandler handle = {});
 
   void setWindowlessMain(std::function<int(const std::vector<std::string>&)> run);
   void addLaunchWork(LaunchPhase phase, std::function<void(const LaunchContext&)> run);
@@ -143,6 +155,7 @@ class FeatureRegistry {
   const RootLayer* rootLayer(const std::string& slot) const;
   const std::vector<NamedRootLayer>& rootLayers() const { return rootLayers_; }
   const std::vector<NamedServiceWatch>& serviceWatches() const { return watches_; }
+  const std::vector<RealtimeSubscription>& realtimeSubscriptions() const { return realtime_; }
   const std::function<int(const std::vector<std::string>&)>& windowlessMain() const { return windowlessMain_; }
   void runLaunchWork(LaunchPhase phase, const LaunchContext& context) const;
   platform::Task<void> runWarmUps() const;
@@ -160,7 +173,8 @@ class FeatureRegistry {
   void notifyMetrics(const std::string& mediaQueryJson) const;
 
   // Registrations the registry refused: a page type or root layer given twice, an unknown layer
-  // slot, a step number out of range. Empty when the features fit together.
+  // slot, a step number out of range, a realtime subscription without an event. Empty when the
+  // features fit together.
   const std::vector<std::string>& problems() const { return problems_; }
 
   // Set by the composition root once every feature registered.
@@ -174,6 +188,7 @@ class FeatureRegistry {
   std::vector<PreloadStep> steps_;
   std::vector<NamedRootLayer> rootLayers_;
   std::vector<NamedServiceWatch> watches_;
+  std::vector<RealtimeSubscription> realtime_;
   std::function<int(const std::vector<std::string>&)> windowlessMain_;
   std::vector<LaunchWork> launchWork_;
   std::vector<std::function<platform::Task<void>()>> warmUps_;

@@ -19,18 +19,6 @@ using nlohmann::json;
 
 constexpr const char* kNotConnected = "Not connected";
 
-const std::map<std::string, std::size_t, std::less<>>& streamIndexByEvent() {
-  static const auto* table = [] {
-    auto* m = new std::map<std::string, std::size_t, std::less<>>();
-    std::size_t i = 0;
-#define VANTREL_SOCKET_STREAM_ENTRY(name, event) (*m)[event] = i++;
-    VANTREL_SOCKET_EVENT_STREAMS(VANTREL_SOCKET_STREAM_ENTRY)
-#undef VANTREL_SOCKET_STREAM_ENTRY
-    return m;
-  }();
-  return *table;
-}
-
 std::string ackError(const json& ack) {
   auto it = ack.find("error");
   if (it == ack.end() || it->is_null()) return "Request failed";
@@ -40,7 +28,6 @@ std::string ackError(const json& ack) {
 
 }  // namespace
 
-// Every stream exists from construction on and is never closed while the service lives.
 SocketService::SocketService() = default;
 
 SocketService::~SocketService() {
@@ -88,16 +75,23 @@ void SocketService::connect(const std::string& accessToken) {
   client->connect();
 }
 
+platform::Stream<json> SocketService::events(std::string_view event) {
+  if (event == kUnstreamedEvent) return {};
+  auto it = streams_.find(event);
+  if (it == streams_.end()) it = streams_.emplace(std::string(event), platform::StreamController<json>()).first;
+  return it->second.stream();
+}
+
 void SocketService::handleEvent(const std::string& event, const json& args) {
-  const auto& table = streamIndexByEvent();
-  auto it = table.find(event);
-  if (it == table.end()) {
+  auto it = streams_.find(event);
+  if (it == streams_.end()) {
     if (event == kUnstreamedEvent) LivePerfMonitor::recordSocketIn();
     return;
   }
   LivePerfMonitor::recordSocketIn();
-  // Only a map payload is forwarded; none, a list or a text is dropped.
-  if (args.is_array() && !args.empty() && args[0].is_object()) streams_[it->second].add(args[0]);
+  // Only a map payload is forwarded; none, a list or a text is dropped. The map's nodes stay put
+  // when a listener declares another event meanwhile.
+  if (args.is_array() && !args.empty() && args[0].is_object()) it->second.add(args[0]);
 }
 
 void SocketService::disconnect() {

@@ -1,14 +1,15 @@
 #pragma once
 // The interface process's one realtime connection: a Socket.IO client whose inbound events feed
 // broadcast streams that outlive every reconnect. It never reconnects by itself; the session and
-// the offline loops call connect() again.
-#include <array>
+// the offline loops call connect() again. The service names no inbound event: each subscriber
+// declares its event's name in its own folder and asks for the stream by that name.
 #include <chrono>
-#include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -19,52 +20,11 @@
 
 namespace vantrel {
 
-// Inbound events with a stream: accessor name and event name, in registration order.
-#define VANTREL_SOCKET_EVENT_STREAMS(X)                          \
-  X(onMessageNew, "message:new")                                 \
-  X(onMessageEdited, "message:edited")                           \
-  X(onMessageDeleted, "message:deleted")                         \
-  X(onMessageReacted, "message:reacted")                         \
-  X(onConversationNew, "conversation:new")                       \
-  X(onConversationUpdated, "conversation:updated")               \
-  X(onTyping, "typing")                                          \
-  X(onPresence, "presence:update")                               \
-  X(onReceiptRead, "receipt:read")                               \
-  X(onReceiptDelivered, "receipt:delivered")                     \
-  X(onUserUpdated, "user:updated")                               \
-  X(onConnectionRequest, "connection:request")                   \
-  X(onConnectionUpdated, "connection:updated")                   \
-  X(onOrlaineLocationPeek, "orlaine:location-peek")              \
-  X(onTractiveUpdate, "tractive:update")                         \
-  X(onOrlaineActivity, "orlaine:activity")                       \
-  X(onMediaBankChanged, "mediabank:changed")                     \
-  X(onPersonalVaultChanged, "personalvault:changed")             \
-  X(onE2eLinkVaultChanged, "e2e:link-vault:changed")             \
-  X(onE2eLinkShow, "e2e:link:show")                              \
-  X(onJournalChanged, "journal:changed")                         \
-  X(onFeedbackChanged, "feedback:changed")                       \
-  X(onDeployWarning, "server:deploy-warning")                    \
-  X(onPasswordResetRequest, "auth:password-reset")               \
-  X(onSettingsSyncUpdated, "settings_sync_updated")              \
-  X(onWebAppsUpdated, "web_apps_updated")                        \
-  X(onAppConfigUpdated, "app_config_updated")                    \
-  X(onNudgeReceived, "nudge:received")                           \
-  X(onWhiteboardStroke, "whiteboard:stroke")                     \
-  X(onWhiteboardStrokeLive, "whiteboard:stroke:live")            \
-  X(onWhiteboardUndo, "whiteboard:undo")                         \
-  X(onWhiteboardClear, "whiteboard:clear")                       \
-  X(onWhiteboardBlank, "whiteboard:blank")                       \
-  X(onWhiteboardRestore, "whiteboard:restore")                   \
-  X(onWhiteboardViewport, "whiteboard:viewport")                 \
-  X(onWhiteboardImageAdded, "whiteboard:image:added")            \
-  X(onWhiteboardImageUpdated, "whiteboard:image:updated")        \
-  X(onWhiteboardImageRemoved, "whiteboard:image:removed")
-
 class SocketService {
  public:
   static constexpr std::chrono::milliseconds kAckTimeout{30000};
-  // Counted as inbound traffic, but nothing consumes it.
-  static constexpr const char* kUnstreamedEvent = "kitten:alert";
+  // Counted as inbound traffic, but never streamed: events() gives an empty stream for it.
+  static constexpr std::string_view kUnstreamedEvent = "kitten:alert";
 
   SocketService();
   ~SocketService();
@@ -87,10 +47,11 @@ class SocketService {
   bool isConnected() const;
   platform::Stream<bool> connectedChanges() const { return connected_.stream(); }
 
-#define VANTREL_SOCKET_STREAM_ACCESSOR(name, event) \
-  platform::Stream<nlohmann::json> name() const { return streams_[k_##name].stream(); }
-  VANTREL_SOCKET_EVENT_STREAMS(VANTREL_SOCKET_STREAM_ACCESSOR)
-#undef VANTREL_SOCKET_STREAM_ACCESSOR
+  // The stream of the inbound `event`, made on its first request and kept, never closed, for the
+  // service's life, so subscribers subscribe once across reconnects. Asking declares the event:
+  // from then on it is counted as inbound traffic and its map payloads are forwarded. An event
+  // nobody asked for is dropped uncounted.
+  platform::Stream<nlohmann::json> events(std::string_view event);
 
   // Resolves with the acknowledgement map when its `ok` is true; fails with StateError
   // "Not connected" when refused (paused network, no connected socket) or unanswered within the
@@ -108,13 +69,6 @@ class SocketService {
   std::function<bool()> isNetworkPaused;
 
  private:
-  enum StreamIndex : std::size_t {
-#define VANTREL_SOCKET_STREAM_INDEX(name, event) k_##name,
-    VANTREL_SOCKET_EVENT_STREAMS(VANTREL_SOCKET_STREAM_INDEX)
-#undef VANTREL_SOCKET_STREAM_INDEX
-        kStreamCount
-  };
-
   void emitPlain(const std::string& event, nlohmann::json args);
   void log(const std::string& line) const;
   void handleEvent(const std::string& event, const nlohmann::json& args);
@@ -124,7 +78,7 @@ class SocketService {
   std::chrono::milliseconds ackTimeout_ = kAckTimeout;
   std::shared_ptr<platform::socketio::Client> socket_;
   platform::StreamController<bool> connected_;
-  std::array<platform::StreamController<nlohmann::json>, kStreamCount> streams_;
+  std::map<std::string, platform::StreamController<nlohmann::json>, std::less<>> streams_;
 };
 
 // The single instance, created on first read and kept as long as the container.

@@ -27,6 +27,9 @@ VaultVideoUploadMode loadSavedVaultVideoUploadMode() {
 
 VaultVideoUploadMode preloadedVaultVideoUploadMode() { return uploadMode().get(); }
 
-void registerVaultFeature(FeatureRegistry& r) { r.addPreloadStep(6, "personal vault", vaultStep); }
+void registerVaultFeature(FeatureRegistry& r) {
+  r.addPreloadStep(6, "personal vault", vaultStep);
+  r.addRealtimeSubscription(kPersonalVaultChanged, ServiceWatchScope::signedIn);  // the vault sync is not built yet
+}
 
 }  // namespace vantrel

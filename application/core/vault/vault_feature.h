@@ -1,8 +1,12 @@
 #pragma once
 // The personal vault's start-up value: videos go up compressed, or as the unchanged file.
+#include <string_view>
+
 namespace vantrel {
 
 class FeatureRegistry;
+
+inline constexpr std::string_view kPersonalVaultChanged = "personalvault:changed";
 
 enum class VaultVideoUploadMode { original, compressed };
 VaultVideoUploadMode loadSavedVaultVideoUploadMode();

@@ -263,7 +263,7 @@ TEST_F(ChatControllerTest, ReadMarkGoesOutOnce600msAfterABurstOnlyWhenFocusedAnd
   const auto conv = newGroup();
   connectOther();
   int receiptsAtPeer = 0;
-  auto sub = other_->onReceiptRead().listen([&](const json& p) {
+  auto sub = other_->events("receipt:read").listen([&](const json& p) {
     if (p.value("conversationId", "") == conv) ++receiptsAtPeer;
   });
   platform::ScopedFakeClock clock;

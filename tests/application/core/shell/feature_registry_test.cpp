@@ -39,8 +39,10 @@ TEST(FeatureRegistry, RefusesClashesAndKeepsTheFirst) {
   r.addRootLayer("NoSuchLayer", [](Gtk::Widget& w) -> Gtk::Widget& { return w; });
   r.addRootLayer("LivePerfHudHost", [](Gtk::Widget& w) -> Gtk::Widget& { return w; });
   r.addRootLayer("LivePerfHudHost", {});
+  r.addRealtimeSubscription("", ServiceWatchScope::signedIn);
   EXPECT_EQ(r.pages().size(), 2u);
-  EXPECT_EQ(r.problems().size(), 5u);
+  EXPECT_EQ(r.problems().size(), 6u);
+  EXPECT_TRUE(r.realtimeSubscriptions().empty());
   EXPECT_EQ(r.preloadStepOwners(3), (std::vector<std::string>{"three", "three again"}));
   EXPECT_EQ(r.preloadSteps().size(), 2u);
   ASSERT_TRUE(r.rootLayer("LivePerfHudHost"));

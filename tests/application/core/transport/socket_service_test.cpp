@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "application/core/errors/app_errors.h"
 #include "application/core/diagnostics/live_perf_monitor.h"
 #include "platform/async/async.h"
@@ -149,7 +153,7 @@ TEST_F(SocketServiceTest, MessageSendIsAcknowledgedAndDeduplicated) {
   const auto t = token();
   connectAndWait(*service_, t);
   std::vector<json> news;
-  auto sub = service_->onMessageNew().listen([&](const json& m) { news.push_back(m); });
+  auto sub = service_->events("message:new").listen([&](const json& m) { news.push_back(m); });
   const auto conv = directConversation(t);
   const json payload = {{"conversationId", conv["id"]}, {"text", "hello"}, {"clientSendId", "csid-1"}};
   const auto first = platform::blockOn(service_->emitWithAck("message:send", payload), 10s);
@@ -261,9 +265,9 @@ TEST_F(SocketServiceTest, InboundEventsReachEveryStreamSubscriberAcrossReconnect
 
   std::vector<json> typingA, typingB, news;
   // Subscribed once, before any connection.
-  auto a = service_->onTyping().listen([&](const json& p) { typingA.push_back(p); });
-  auto b = service_->onTyping().listen([&](const json& p) { typingB.push_back(p); });
-  auto n = service_->onMessageNew().listen([&](const json& p) { news.push_back(p); });
+  auto a = service_->events("typing").listen([&](const json& p) { typingA.push_back(p); });
+  auto b = service_->events("typing").listen([&](const json& p) { typingB.push_back(p); });
+  auto n = service_->events("message:new").listen([&](const json& p) { news.push_back(p); });
   connectAndWait(*service_, t1);
   service_->disconnect();
   connectAndWait(*service_, t1);
@@ -299,68 +303,53 @@ TEST_F(SocketServiceTest, InboundEventsReachEveryStreamSubscriberAcrossReconnect
 
 namespace {
 
-TEST_F(SocketServiceTest, EveryInboundEventFeedsItsOwnStream) {
-  using Accessor = platform::Stream<json> (SocketService::*)() const;
-  const std::pair<Accessor, const char*> table[] = {
-      {&SocketService::onMessageNew, "message:new"},
-      {&SocketService::onMessageEdited, "message:edited"},
-      {&SocketService::onMessageDeleted, "message:deleted"},
-      {&SocketService::onMessageReacted, "message:reacted"},
-      {&SocketService::onConversationNew, "conversation:new"},
-      {&SocketService::onConversationUpdated, "conversation:updated"},
-      {&SocketService::onTyping, "typing"},
-      {&SocketService::onPresence, "presence:update"},
-      {&SocketService::onReceiptRead, "receipt:read"},
-      {&SocketService::onReceiptDelivered, "receipt:delivered"},
-      {&SocketService::onUserUpdated, "user:updated"},
-      {&SocketService::onConnectionRequest, "connection:request"},
-      {&SocketService::onConnectionUpdated, "connection:updated"},
-      {&SocketService::onOrlaineLocationPeek, "orlaine:location-peek"},
-      {&SocketService::onTractiveUpdate, "tractive:update"},
-      {&SocketService::onOrlaineActivity, "orlaine:activity"},
-      {&SocketService::onMediaBankChanged, "mediabank:changed"},
-      {&SocketService::onPersonalVaultChanged, "personalvault:changed"},
-      {&SocketService::onE2eLinkVaultChanged, "e2e:link-vault:changed"},
-      {&SocketService::onE2eLinkShow, "e2e:link:show"},
-      {&SocketService::onJournalChanged, "journal:changed"},
-      {&SocketService::onFeedbackChanged, "feedback:changed"},
-      {&SocketService::onDeployWarning, "server:deploy-warning"},
-      {&SocketService::onPasswordResetRequest, "auth:password-reset"},
-      {&SocketService::onSettingsSyncUpdated, "settings_sync_updated"},
-      {&SocketService::onWebAppsUpdated, "web_apps_updated"},
-      {&SocketService::onAppConfigUpdated, "app_config_updated"},
-      {&SocketService::onNudgeReceived, "nudge:received"},
-      {&SocketService::onWhiteboardStroke, "whiteboard:stroke"},
-      {&SocketService::onWhiteboardStrokeLive, "whiteboard:stroke:live"},
-      {&SocketService::onWhiteboardUndo, "whiteboard:undo"},
-      {&SocketService::onWhiteboardClear, "whiteboard:clear"},
-      {&SocketService::onWhiteboardBlank, "whiteboard:blank"},
-      {&SocketService::onWhiteboardRestore, "whiteboard:restore"},
-      {&SocketService::onWhiteboardViewport, "whiteboard:viewport"},
-      {&SocketService::onWhiteboardImageAdded, "whiteboard:image:added"},
-      {&SocketService::onWhiteboardImageUpdated, "whiteboard:image:updated"},
-      {&SocketService::onWhiteboardImageRemoved, "whiteboard:image:removed"},
-  };
-  ASSERT_EQ(std::size(table), 38u);
+// The service names no event: a stream exists once someone asks for it by name, and only then is
+// its event counted and forwarded.
+TEST_F(SocketServiceTest, StreamsAreMadeByNameOnDemand) {
+  auto& perf = vantrel::LivePerfMonitor::instance();
   std::map<std::string, std::vector<json>> got;
   std::vector<platform::Subscription> subs;
-  for (const auto& [accessor, name] : table) {
-    subs.push_back((service_.get()->*accessor)().listen([&got, n = std::string(name)](const json& p) {
-      got[n].push_back(p);
-    }));
-  }
+  auto collect = [&](const std::string& name) {
+    subs.push_back(service_->events(name).listen([&got, name](const json& p) { got[name].push_back(p); }));
+  };
+  collect("journal:changed");
+  collect("journal:changed");  // a second listener of the same source
+  collect("whiteboard:stroke");
+  collect(std::string(SocketService::kUnstreamedEvent));  // stays silent
+  service_->events("mediabank:changed");  // declared, nobody listens
   connectAndWait(*service_, token("demo2@example.com"));
-  for (const auto& [accessor, name] : table) {
-    platform::blockOn(service_->emitWithAck("dev:echo", {{"event", name}, {"payload", {{"event", name}}}}), 10s);
+
+  perf.setSampling(true);
+  struct Case {
+    const char* event;
+    bool counted;
+  };
+  const Case cases[] = {
+      {"journal:changed", true},
+      {"whiteboard:stroke", true},
+      {"mediabank:changed", true},
+      {"kitten:alert", true},
+      {"nobody:declared", false},
+      {"whiteboard:undo", false},  // a sibling of a declared name is not declared
+  };
+  for (const auto& c : cases) {
+    platform::blockOn(service_->emitWithAck("dev:echo", {{"event", c.event}, {"payload", {{"event", c.event}}}}),
+                      10s);
   }
-  platform::blockOn(service_->emitWithAck("dev:echo", {{"event", "kitten:alert"}, {"payload", {{"x", 1}}}}), 10s);
-  pumpFor(100ms);
-  for (const auto& [accessor, name] : table) {
-    SCOPED_TRACE(name);
-    // Server pushes (presence, conversation updates) may add more; the echo must be there once.
-    const auto& list = got[name];
-    EXPECT_EQ(std::count(list.begin(), list.end(), json{{"event", name}}), 1);
-  }
+  // The echoes come back in order: once the last counted one is in, the uncounted ones before
+  // it have been dropped already.
+  platform::blockOn(service_->emitWithAck("dev:echo", {{"event", "journal:changed"}, {"payload", {{"last", true}}}}),
+                    10s);
+  ASSERT_TRUE(pumpUntil([&] { return got["journal:changed"].size() == 4; }));
+  EXPECT_EQ(perf.socketInCount(), 5);
+  perf.setSampling(false);
+
+  EXPECT_EQ(got["journal:changed"][0], (json{{"event", "journal:changed"}}));
+  EXPECT_EQ(got["journal:changed"][1], got["journal:changed"][0]);
+  ASSERT_EQ(got["whiteboard:stroke"].size(), 1u);
+  EXPECT_EQ(got["whiteboard:stroke"][0], (json{{"event", "whiteboard:stroke"}}));
+  EXPECT_FALSE(got.contains("kitten:alert"));
+  EXPECT_EQ(got.size(), 2u);
 }
 
 }  // namespace

@@ -495,7 +495,7 @@ TEST_F(SetupScreenGuiTest, ForgottenPasswordAndResetWithTheToken) {
   SocketService device;
   device.setServerOrigin(server_.url());
   std::string received;
-  auto sub = device.onPasswordResetRequest().listen([&](const json& e) { received = e.value("resetToken", ""); });
+  auto sub = device.events(kPasswordResetRequest).listen([&](const json& e) { received = e.value("resetToken", ""); });
   device.connect(other);
   ASSERT_TRUE(pumpUntilDone([&] { return device.isConnected(); }));
 
