@@ -28,6 +28,7 @@
 #include "application/widgets/shell/app_root_layers.h"
 #include "application/widgets/kit/app_theme.h"
 #include "platform/async/delay.h"
+#include "platform/async/guarded.h"
 
 namespace vantrel {
 
@@ -143,7 +144,6 @@ VantrelApp::VantrelApp(ProviderContainer& container, Environment env)
 }
 
 VantrelApp::~VantrelApp() {
-  *alive_ = false;
   watchdog_.cancel();
   signedInWatches_.clear();
   appWatches_.clear();
@@ -239,9 +239,8 @@ void VantrelApp::syncNotificationAlerts() {
   }
   if (alertsBound_) return;
   alertsBound_ = true;
-  std::weak_ptr<bool> alive = alive_;
-  Glib::signal_idle().connect_once([alive] {
-    if (alive.expired() || !*alive.lock()) return;
+  Glib::signal_idle().connect_once([life = life_.token()] {
+    if (life.expired()) return;
     featureRegistry().beginSignedIn();
     if (featureRegistry().hasSignInTasks()) runSignInTasks().detach();
   });
@@ -258,9 +257,8 @@ void VantrelApp::onLifecycleChange(AppLifecycleState state) {
     platform::state::notifierOf(container_, appInForegroundProvider).set(true);
     features.notifyForegroundHandover(true);
     platform::state::notifierOf(container_, sessionProvider).ensureRealtimeOnline().detach();
-    std::weak_ptr<bool> alive = alive_;
-    Glib::signal_idle().connect_once([this, alive] {
-      if (!alive.expired() && *alive.lock()) resumeWork();
+    Glib::signal_idle().connect_once([this, life = life_.token()] {
+      if (!life.expired()) resumeWork();
     });
     return;
   }
@@ -275,10 +273,9 @@ void VantrelApp::onLifecycleChange(AppLifecycleState state) {
 void VantrelApp::resumeWork() {
   auto& session = platform::state::notifierOf(container_, sessionProvider);
   session.noteForegroundResumed();
-  std::weak_ptr<bool> alive = alive_;
   auto& c = container_;
   ResumeReconnectSteps steps{
-      .shown = [alive] { return !alive.expired() && *alive.lock(); },
+      .shown = [life = life_.token()] { return !life.expired(); },
       .inForeground = [&c] { return c.read(appInForegroundProvider); },
       .signedIn = [&c] { return c.read(sessionProvider).loggedIn(); },
       .online = [&c, &session] { return !c.read(sessionProvider).offline && session.realtimeConnected(); },
@@ -301,10 +298,9 @@ void VantrelApp::resumeWork() {
 
 void VantrelApp::runMobileResumeSideEffects() {
   if (featureRegistry().heavyWorkHeld()) return;
-  std::weak_ptr<bool> alive = alive_;
-  [](VantrelApp* self, std::weak_ptr<bool> alive) -> platform::Task<void> {
-    co_await runSignInTasks();
-    if (alive.expired() || !*alive.lock()) co_return;
+  [](VantrelApp* self) -> platform::Task<void> {
+    auto signIn = runSignInTasks();
+    co_await platform::guarded(self->life_, std::move(signIn));
     scheduleTimezoneSync(self->container_);
     // A new resume replaces the effects a previous one still had pending.
     self->phoneResumeTimers_.clear();
@@ -316,7 +312,7 @@ void VantrelApp::runMobileResumeSideEffects() {
         if (run) run();
       }));
     }
-  }(this, alive).detach();
+  }(this).detach();
 }
 
 void VantrelApp::addPage(Gtk::Widget* page) {

@@ -10,6 +10,7 @@
 #include "application/core/shell/app_navigator.h"
 #include "application/core/shell/layout_mode.h"
 #include "application/widgets/shell/app_overlay_host.h"
+#include "platform/async/guarded.h"
 #include "platform/async/task.h"
 #include "platform/async/timer.h"
 #include "platform/state/watch_scope.h"
@@ -92,7 +93,7 @@ class VantrelApp : public AppOverlayHost, public NavigatorHost {
   bool dark_ = false;
   int metricsW_ = -1, metricsH_ = -1, metricsScale_ = -1;
   bool alertsBound_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Lifetime life_;
   std::shared_ptr<int> reconnectAttempts_ = std::make_shared<int>(0);
 };
 

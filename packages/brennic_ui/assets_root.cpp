@@ -27,6 +27,7 @@ bool reduceMotion() {
 
 #include <glib.h>
 
+#include "platform/async/guarded.h"
 #include "platform/async/task.h"
 #include "platform/async/worker_pool.h"
 
@@ -44,8 +45,9 @@ platform::Task<void> decode(std::string path, int px, std::weak_ptr<void> alive,
       return {};
     }
   };
-  auto pixbuf = co_await platform::runInWorker(std::move(job));
-  if (!alive.expired()) done(pixbuf);
+  auto work = platform::runInWorker(std::move(job));
+  auto pixbuf = co_await platform::guarded(std::move(alive), std::move(work));
+  done(pixbuf);
 }
 
 }  // namespace

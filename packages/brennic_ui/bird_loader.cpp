@@ -40,7 +40,7 @@ double BirdLoader::bobOffset(double bob, double size) { return std::sin(bob * M_
 void BirdLoader::loadLayers() {
   int px = static_cast<int>(std::ceil(size_ * 2));  // crisp at scale 2
   auto layer = [this, px](const char* asset, Glib::RefPtr<Gdk::Pixbuf> BirdLoader::*slot) {
-    loadPixbufInBackground(packageAssetPath(asset), px, alive_, [this, slot](Glib::RefPtr<Gdk::Pixbuf> pb) {
+    loadPixbufInBackground(packageAssetPath(asset), px, life_.token(), [this, slot](Glib::RefPtr<Gdk::Pixbuf> pb) {
       this->*slot = std::move(pb);
       queue_draw();
     });

@@ -3,8 +3,9 @@
 // bobs and beats its wings. size wide, 1.28 x size high.
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/drawingarea.h>
-#include <memory>
 #include <string>
+
+#include "platform/async/guarded.h"
 
 namespace brennic_ui {
 
@@ -36,7 +37,7 @@ class BirdLoader : public Gtk::DrawingArea {
   guint tick_ = 0;
   gint64 start_ = 0;
   double bob_ = 0, flap_ = 0, scale_ = 1.0;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Lifetime life_;
 };
 
 }  // namespace brennic_ui

@@ -47,21 +47,20 @@ NetworkLinkState NetworkLinkNotifier::build() {
 platform::Task<void> NetworkLinkNotifier::start() {
   if (started_) co_return;
   started_ = true;
-  auto alive = lifetime();
   try {
-    ConnectivityReport report = co_await service_->checkConnectivity();
-    if (alive.expired()) co_return;
+    auto check = service_->checkConnectivity();
+    ConnectivityReport report = co_await platform::guarded(*this, std::move(check));
     apply(report);
     if (!subscription_.isActive()) {
       subscription_ = service_->changes().listen([this](const ConnectivityReport& r) { apply(r); });
     }
   } catch (const std::exception& e) {
-    if (alive.expired()) co_return;
     logDebug(std::string("NetworkLinkNotifier: ") + e.what());
     started_ = false;
   }
 }
 
+// Not guarded: its awaiters (the offline loops) go on after it whether or not this notifier lives.
 platform::Task<void> NetworkLinkNotifier::recheck() {
   auto alive = lifetime();
   try {
@@ -95,14 +94,14 @@ void NetworkLinkNotifier::startConfirmation() {
 }
 
 platform::Task<void> NetworkLinkNotifier::confirm() {
-  auto alive = lifetime();
   bool hasLink = false;
   try {
-    hasLink = reportHasLink(co_await service_->checkConnectivity());
+    auto check = service_->checkConnectivity();
+    hasLink = reportHasLink(co_await platform::guarded(*this, std::move(check)));
   } catch (const std::exception&) {
     hasLink = false;  // a failing query counts as no link
   }
-  if (alive.expired() || !mounted()) co_return;
+  if (!mounted()) co_return;
   setLink(hasLink);
 }
 

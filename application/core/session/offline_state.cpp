@@ -98,7 +98,7 @@ OfflineRetryLoop::OfflineRetryLoop(platform::state::Ref& ref) : c_(ref.container
     if (!connected) sync(true);
   });
   ref.onDispose([this] { timer_.cancel(); });
-  std::weak_ptr<int> alive = life_;
+  auto alive = life_.token();
   platform::postToMain([this, alive] {
     if (!alive.expired()) sync(true);
   });
@@ -124,7 +124,7 @@ void OfflineRetryLoop::stop() {
 void OfflineRetryLoop::reschedule() {
   timer_.cancel();
   if (!shouldRun()) return;
-  std::weak_ptr<int> alive = life_;
+  auto alive = life_.token();
   timer_ = platform::Timer::periodic(intervalFor(failures_), [this, alive] {
     if (!alive.expired()) attempt(false).detach();
   });
@@ -146,22 +146,18 @@ Task<void> OfflineRetryLoop::attempt(bool forced) {
   lastStart_ = now;
   inFlight_ = true;
   const bool wasCutOff = cutOff();
-  std::weak_ptr<int> alive = life_;
   auto& c = c_;
   std::exception_ptr error;
   try {
     if (sessionOf(c).offline) {
       auto recheck = platform::state::notifierOf(c, networkLinkProvider).recheck();
-      co_await std::move(recheck);
+      co_await platform::guarded(life_, std::move(recheck));
     }
-    if (!alive.expired()) {
-      auto ensure = sessionNotifierOf(c).ensureRealtimeOnline();
-      co_await std::move(ensure);
-    }
+    auto ensure = sessionNotifierOf(c).ensureRealtimeOnline();
+    co_await platform::guarded(life_, std::move(ensure));
   } catch (...) {
     error = std::current_exception();
   }
-  if (alive.expired()) co_return;
   inFlight_ = false;
   if (wasCutOff && cutOff()) failures_ = std::min(failures_ + 1, 5);
   else failures_ = 0;
@@ -171,16 +167,15 @@ Task<void> OfflineRetryLoop::attempt(bool forced) {
 
 Task<void> OfflineRetryLoop::burst() {
   static constexpr std::chrono::milliseconds kWaits[] = {400ms, 2000ms, 5000ms};
-  std::weak_ptr<int> alive = life_;
   for (auto wait : kWaits) {
-    co_await platform::delay(wait);
-    if (alive.expired() || !shouldRun()) co_return;
+    auto pause = platform::delay(wait);
+    co_await platform::guarded(life_, std::move(pause));
+    if (!shouldRun()) co_return;
     auto run = attempt(true);
     try {
-      co_await std::move(run);
+      co_await platform::guarded(life_, std::move(run));
     } catch (...) {
     }
-    if (alive.expired()) co_return;
     if (!sessionOf(c_).offline && c_.read(socketConnectedProvider)) co_return;
   }
 }
@@ -208,7 +203,7 @@ StuckOfflineEscalation::StuckOfflineEscalation(platform::state::Ref& ref) : c_(r
     else sync();
   });
   ref.onDispose([this] { reset(); });
-  std::weak_ptr<int> alive = life_;
+  auto alive = life_.token();
   platform::postToMain([this, alive] {
     if (!alive.expired()) sync();
   });
@@ -243,7 +238,7 @@ void StuckOfflineEscalation::sync() {
   const auto now = platform::clock().steadyNow();
   if (!stuckSince_) stuckSince_ = now;
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - *stuckSince_);
-  std::weak_ptr<int> alive = life_;
+  auto alive = life_.token();
   if (elapsed < kStuckAfter) {
     tick_.cancel();
     wait_ = platform::Timer::once(kStuckAfter - elapsed, [this, alive] {
@@ -266,7 +261,7 @@ void StuckOfflineEscalation::start() {
                        "s (hasLink=" + (hasLink ? "true" : "false") + ")");
   }
   runTick().detach();
-  std::weak_ptr<int> alive = life_;
+  auto alive = life_.token();
   tick_ = platform::Timer::periodic(kTick, [this, alive] {
     if (!alive.expired()) runTick().detach();
   });
@@ -279,20 +274,16 @@ Task<void> StuckOfflineEscalation::runTick() {
     co_return;
   }
   inFlight_ = true;
-  std::weak_ptr<int> alive = life_;
   auto& c = c_;
   std::exception_ptr error;
   try {
     auto recheck = platform::state::notifierOf(c, networkLinkProvider).recheck();
-    co_await std::move(recheck);
-    if (!alive.expired()) {
-      auto force = sessionNotifierOf(c).forceReconnect();
-      co_await std::move(force);
-    }
+    co_await platform::guarded(life_, std::move(recheck));
+    auto force = sessionNotifierOf(c).forceReconnect();
+    co_await platform::guarded(life_, std::move(force));
   } catch (...) {
     error = std::current_exception();
   }
-  if (alive.expired()) co_return;
   inFlight_ = false;
   if (error) std::rethrow_exception(error);
   if (!mayEscalate()) reset();

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <optional>
 
+#include "platform/async/guarded.h"
 #include "platform/async/subscription.h"
 #include "platform/async/timer.h"
 #include "platform/state/providers.h"
@@ -48,7 +49,7 @@ class OfflineRetryLoop {
   platform::Task<void> burst();
 
   platform::state::ProviderContainer& c_;
-  std::shared_ptr<int> life_ = std::make_shared<int>(0);
+  platform::Lifetime life_;
   platform::Timer timer_;
   bool inFlight_ = false;
   int failures_ = 0;
@@ -75,7 +76,7 @@ class StuckOfflineEscalation {
   platform::Task<void> runTick();
 
   platform::state::ProviderContainer& c_;
-  std::shared_ptr<int> life_ = std::make_shared<int>(0);
+  platform::Lifetime life_;
   platform::Timer wait_;
   platform::Timer tick_;
   std::optional<std::chrono::steady_clock::time_point> stuckSince_;

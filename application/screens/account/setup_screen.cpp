@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <any>
 #include <chrono>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
@@ -27,6 +28,7 @@
 #include "application/widgets/shell/app_identity_icon.h"
 #include "application/widgets/shell/app_loader.h"
 #include "application/widgets/shell/app_toast.h"
+#include "platform/async/guarded.h"
 #include "platform/async/with_timeout.h"
 
 namespace vantrel {
@@ -175,28 +177,24 @@ SetupScreen::SetupScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
 
   show_all();
   checkServer();
-  std::weak_ptr<bool> alive = alive_;
-  deferAfterFrame([this] { loadBiometricSignIn().detach(); },
-                  [alive] { return !alive.expired() && *alive.lock(); });
+  deferAfterFrame([this] { loadBiometricSignIn().detach(); }, [life = life_.token()] { return !life.expired(); });
 }
 
-SetupScreen::~SetupScreen() { *alive_ = false; }
+SetupScreen::~SetupScreen() = default;
 
 void SetupScreen::checkServer() { runCheck().detach(); }
 
 Task<void> SetupScreen::runCheck() {
-  auto alive = alive_;
   setStage(SetupStage::checking);
   setError(std::nullopt);
   std::optional<bool> needsSetup;
   try {
     auto t = platform::withTimeout(session().checkNeedsSetup(), std::chrono::milliseconds(kSetupServerCheckLimitMs),
                                    "Server check");
-    needsSetup = co_await std::move(t);
+    needsSetup = co_await platform::guarded(life_, std::move(t));
   } catch (...) {
     // Time-out, network failure or a malformed answer: the user retries by hand.
   }
-  if (!*alive) co_return;
   setStage(!needsSetup ? SetupStage::unreachable : *needsSetup ? SetupStage::registration : SetupStage::login);
 }
 
@@ -301,13 +299,10 @@ void SetupScreen::onMain() {
 }
 
 Task<void> SetupScreen::run(std::function<Task<void>()> action) {
-  auto alive = alive_;
-  if (!*alive) co_return;
   setBusy(true);
   setError(std::nullopt);
   auto t = captureFailure(std::move(action));
-  auto failure = co_await std::move(t);
-  if (!*alive) co_return;
+  auto failure = co_await platform::guarded(life_, std::move(t));
   if (failure) setError(apiErrorMessage(failure));
   setBusy(false);
 }
@@ -326,7 +321,8 @@ Task<void> SetupScreen::login() {
 }
 
 Task<void> SetupScreen::performLogin(std::string email, std::string password) {
-  auto alive = alive_;
+  // Not guarded: a sign-in replaces this screen, and its tasks must still run afterwards.
+  const auto life = life_.token();
   auto t = session().login(email, password);
   auto challenge = co_await std::move(t);
   if (!challenge) {
@@ -334,7 +330,7 @@ Task<void> SetupScreen::performLogin(std::string email, std::string password) {
     co_await std::move(r);
     co_return;
   }
-  if (!*alive) co_return;
+  if (life.expired()) co_return;
   challenge_ = std::move(challenge);
   challengedEmail_ = std::move(email);
   challengedPassword_ = std::move(password);
@@ -362,25 +358,23 @@ void SetupScreen::backToPassword() {
 }
 
 Task<void> SetupScreen::forgotPassword() {
-  auto alive = alive_;
   std::string email = trimmedText(email_.get_text());
   if (email.empty()) {
     setError(std::string(setup_text::kEnterEmailFirst));
     co_return;
   }
-  std::function<Task<void>()> action = [this, alive, email]() -> Task<void> {
+  std::function<Task<void>()> action = [this, email]() -> Task<void> {
     auto api = appProviderContainer().read(apiProvider);
     nlohmann::json body = {{"email", email}};
     auto t = apiPost(*api, "/api/auth/forgot-password", std::move(body));
-    auto answer = co_await std::move(t);
-    if (*alive) AppToast::info(this, forgotPasswordInfoText(answer.data));
+    auto answer = co_await platform::guarded(life_, std::move(t));
+    AppToast::info(this, forgotPasswordInfoText(answer.data));
   };
   auto t = run(std::move(action));
   co_await std::move(t);
 }
 
 Task<void> SetupScreen::resetPasswordDialog() {
-  auto alive = alive_;
   auto fields = std::make_shared<ResetFields>();
   auto* form = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
   auto* token = Gtk::make_managed<Gtk::Entry>();
@@ -405,50 +399,46 @@ Task<void> SetupScreen::resetPasswordDialog() {
   spec.actions.push_back({setup_text::kResetAction, [] { closeAppDialog(true); }, AppDialogActionStyle::primary, {}});
   auto shown = showAppDialog(this, std::move(spec));
   Glib::signal_idle().connect_once([token] { token->grab_focus(); });
-  std::any result = co_await std::move(shown);
+  std::any result = co_await platform::guarded(life_, std::move(shown));
   const bool confirmed = result.has_value() && result.type() == typeid(bool) && std::any_cast<bool>(result);
-  if (!confirmed || !*alive) co_return;
-  std::function<Task<void>()> action = [this, alive, fields]() -> Task<void> {
+  if (!confirmed) co_return;
+  std::function<Task<void>()> action = [this, fields]() -> Task<void> {
     auto api = appProviderContainer().read(apiProvider);
     nlohmann::json body = {{"email", trimmedText(email_.get_text())},
                            {"token", trimmedText(fields->token)},
                            {"password", fields->password}};
     auto t = apiPost(*api, "/api/auth/reset-password", std::move(body));
-    co_await std::move(t);
-    if (*alive) AppToast::success(this, setup_text::kPasswordUpdated);
+    co_await platform::guarded(life_, std::move(t));
+    AppToast::success(this, setup_text::kPasswordUpdated);
   };
   auto t = run(std::move(action));
   co_await std::move(t);
 }
 
 Task<void> SetupScreen::loadBiometricSignIn() {
-  auto alive = alive_;
   auto* service = appProviderContainer().read(biometricLoginServiceProvider);
   bool offered = false;
   std::string label;
   auto supported = service->isDeviceSupported();
-  if (co_await std::move(supported)) {
+  if (co_await platform::guarded(life_, std::move(supported))) {
     auto enabled = service->isEnabled();
-    if (co_await std::move(enabled)) {
+    if (co_await platform::guarded(life_, std::move(enabled))) {
       auto kinds = service->availableTypes();
-      auto list = co_await std::move(kinds);
+      auto list = co_await platform::guarded(life_, std::move(kinds));
       label = BiometricLoginService::signInLabel(AppLocalizations::of(), list);
       offered = true;
     }
   }
-  if (!*alive) co_return;
   biometricOffered_ = offered;
   biometricLabel_ = label;
   if (stage_ == SetupStage::login) buildStage();
 }
 
 Task<void> SetupScreen::biometricLogin() {
-  auto alive = alive_;
   const auto& l10n = AppLocalizations::of();
   auto* service = appProviderContainer().read(biometricLoginServiceProvider);
   auto t = service->tryUnlock(l10n);
-  auto result = co_await std::move(t);
-  if (!*alive) co_return;
+  auto result = co_await platform::guarded(life_, std::move(t));
   switch (result.outcome) {
     case BiometricUnlockOutcome::success: {
       auto login = performLogin(result.email.value_or(""), result.password.value_or(""));

@@ -11,12 +11,12 @@
 #include <gtkmm/stack.h>
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "application/core/session/setup_logic.h"
 #include "application/core/session/session_state.h"
+#include "platform/async/guarded.h"
 #include "platform/async/task.h"
 
 namespace vantrel {
@@ -66,7 +66,7 @@ class SetupScreen : public Gtk::Box {
   platform::Task<void> loadBiometricSignIn();
   void backToPassword();
 
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Lifetime life_;
   SetupStage stage_ = SetupStage::checking;
   bool busy_ = false;
   std::optional<std::string> error_;

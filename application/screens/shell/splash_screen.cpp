@@ -71,7 +71,7 @@ void SplashScreen::setIdentity(const AppIdentityOption& identity) {
 
 void SplashScreen::loadIcon() {
   // Decoded on a worker; the first frame shows the gradient and the name at once.
-  brennic_ui::loadPixbufInBackground(resolveAppAsset(identity_.iconFor(false)), 192, alive_,
+  brennic_ui::loadPixbufInBackground(resolveAppAsset(identity_.iconFor(false)), 192, life_.token(),
                                      [this](Glib::RefPtr<Gdk::Pixbuf> pb) {
                                        icon_ = std::move(pb);
                                        centre_.queue_draw();

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "application/core/shell/app_identity.h"
+#include "platform/async/guarded.h"
 
 namespace brennic_ui {
 class BirdLoader;
@@ -47,7 +48,7 @@ class SplashScreen : public Gtk::Overlay {
   double progress_ = 1;
   guint tick_ = 0;
   gint64 start_ = 0;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Lifetime life_;
   void loadIcon();
 };
 

@@ -48,12 +48,13 @@ PasswordResetRequestListener::PasswordResetRequestListener()
                 });
 }
 
-PasswordResetRequestListener::~PasswordResetRequestListener() { *alive_ = false; }
+PasswordResetRequestListener::~PasswordResetRequestListener() = default;
 
 void PasswordResetRequestListener::setChild(Gtk::Widget& child) { pack_start(child, Gtk::PACK_EXPAND_WIDGET); }
 
+// Touches the view only before the dialog's await: it clears the pending request however the
+// dialog ended, also when the view went meanwhile.
 platform::Task<void> PasswordResetRequestListener::showResetDialog(nlohmann::json request) {
-  auto alive = alive_;
   const std::string token = passwordResetToken(request);
   // Without a token or a navigator the request stays pending.
   if (token.empty() || !appNavigator().host()) co_return;

@@ -3,7 +3,6 @@
 // one-time token to copy and type on the signed-out device.
 #include <gtkmm/box.h>
 
-#include <memory>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
@@ -31,7 +30,6 @@ class PasswordResetRequestListener : public Gtk::Box {
   platform::Task<void> showResetDialog(nlohmann::json request);
 
   platform::state::WatchScope scope_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   int dialogsShown_ = 0;
 };
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <exception>
+#include <memory>
 
 #include "packages/brennic_ui/bird_loader.h"
 
@@ -16,7 +17,8 @@ using brennic_ui::BirdRefreshGesture;
 
 namespace {
 
-platform::Task<void> runReload(VantrelRefreshIndicator::Reload reload, std::weak_ptr<bool> alive,
+// Not guarded: a reload that fails after its indicator went still reports its failure.
+platform::Task<void> runReload(VantrelRefreshIndicator::Reload reload, std::weak_ptr<void> owner,
                                std::function<void()> done) {
   std::exception_ptr failure;
   try {
@@ -26,7 +28,7 @@ platform::Task<void> runReload(VantrelRefreshIndicator::Reload reload, std::weak
     failure = std::current_exception();
   }
   // A failing reload still resets the bird; the failure goes on to the global hook.
-  if (auto a = alive.lock(); a && *a) done();
+  if (!owner.expired()) done();
   if (failure) std::rethrow_exception(failure);
 }
 
@@ -77,7 +79,7 @@ VantrelRefreshIndicator::VantrelRefreshIndicator(Reload onRefresh, Gtk::Scrolled
   bird_->hide();
 }
 
-VantrelRefreshIndicator::~VantrelRefreshIndicator() { *alive_ = false; }
+VantrelRefreshIndicator::~VantrelRefreshIndicator() = default;
 
 double VantrelRefreshIndicator::extentBefore() const {
   auto adj = const_cast<Gtk::ScrolledWindow&>(child_).get_vadjustment();
@@ -127,7 +129,7 @@ void VantrelRefreshIndicator::release() {
   const bool reload = gesture_.scrollEnd();
   updateOverlay();
   if (!reload) return;
-  runReload(onRefresh_, alive_, [this] {
+  runReload(onRefresh_, life_.token(), [this] {
     gesture_.refreshDone();
     updateOverlay();
   }).detach();
@@ -138,7 +140,7 @@ void VantrelRefreshIndicator::refresh() {
   wheelRelease_.cancel();
   gesture_.beginRefresh();
   updateOverlay();
-  runReload(onRefresh_, alive_, [this] {
+  runReload(onRefresh_, life_.token(), [this] {
     gesture_.refreshDone();
     updateOverlay();
   }).detach();

@@ -5,9 +5,9 @@
 #include <gtkmm/overlay.h>
 
 #include <functional>
-#include <memory>
 
 #include "packages/brennic_ui/bird_refresh_indicator.h"
+#include "platform/async/guarded.h"
 #include "platform/async/task.h"
 #include "platform/async/timer.h"
 
@@ -52,7 +52,7 @@ class VantrelRefreshIndicator : public Gtk::Overlay {
   double lastDragY_ = 0;
   bool dragging_ = false;
   platform::Timer wheelRelease_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Lifetime life_;
 };
 
 }  // namespace vantrel

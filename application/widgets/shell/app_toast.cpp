@@ -30,7 +30,7 @@ void AppToast::show(Gtk::Widget* context, const std::string& message, AppToastKi
     }
     return;
   }
-  auto* toast = new AppToastView(message, kind, preferTop, {});
+  auto* toast = AppToastView::create(message, kind, preferTop);
   // The close notice clears the field only while it still holds this toast.
   toast->setOnClose([toast] {
     if (gCurrent == toast) gCurrent = nullptr;

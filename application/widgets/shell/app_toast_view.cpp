@@ -6,7 +6,10 @@
 #include <glibmm/main.h>
 #include <gtkmm/image.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "application/widgets/shell/app_overlay_host.h"
 
@@ -28,8 +31,18 @@ KindLook lookFor(AppToastKind k) {
   }
 }
 
+// The toasts not yet removed; the list owns them. Never destroyed: a toast still up when the
+// process ends is not torn down after GTK.
+std::vector<std::unique_ptr<AppToastView>>& liveToasts() {
+  static auto* v = new std::vector<std::unique_ptr<AppToastView>>();
+  return *v;
+}
 
 }  // namespace
+
+AppToastView* AppToastView::create(const std::string& message, AppToastKind kind, bool preferTop) {
+  return liveToasts().emplace_back(std::unique_ptr<AppToastView>(new AppToastView(message, kind, preferTop, {}))).get();
+}
 
 AppToastView::AppToastView(const std::string& message, AppToastKind kind, bool preferTop,
                            std::function<void()> onClose)
@@ -100,8 +113,13 @@ void AppToastView::remove() {
   slideOut_.cancel();
   if (onClose_) onClose_();
   if (host_) host_->removeLayer(*this);
+  auto& live = liveToasts();
+  auto it = std::find_if(live.begin(), live.end(), [this](const auto& t) { return t.get() == this; });
+  if (it == live.end()) return;  // every toast comes from create()
+  std::shared_ptr<AppToastView> self(std::move(*it));  // shared: a GLib slot is copied
+  live.erase(it);
   // Removal happens inside our own callbacks too; free on the next turn.
-  Glib::signal_idle().connect_once([this] { delete this; });
+  Glib::signal_idle().connect_once([self]() mutable { self.reset(); });
 }
 
 }  // namespace vantrel

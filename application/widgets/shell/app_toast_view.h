@@ -15,7 +15,8 @@ class AppOverlayHost;
 
 class AppToastView : public Gtk::Revealer {
  public:
-  AppToastView(const std::string& message, AppToastKind kind, bool preferTop, std::function<void()> onClose);
+  // A new toast, owned by the toast list until remove() frees it on the next turn.
+  static AppToastView* create(const std::string& message, AppToastKind kind, bool preferTop);
   ~AppToastView() override;
   void setOnClose(std::function<void()> fn) { onClose_ = std::move(fn); }
   void attach(AppOverlayHost* host);
@@ -26,6 +27,8 @@ class AppToastView : public Gtk::Revealer {
   bool preferTop() const { return preferTop_; }
 
  private:
+  AppToastView(const std::string& message, AppToastKind kind, bool preferTop, std::function<void()> onClose);
+
   AppToastKind kind_;
   bool preferTop_;
   std::function<void()> onClose_;

@@ -4,6 +4,7 @@
 #include <glibmm/regex.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "application/widgets/shell/app_overlay_host.h"
@@ -11,9 +12,11 @@
 namespace vantrel {
 
 namespace {
-std::vector<ModalLayer*>& layers() {
-  static std::vector<ModalLayer*> v;
-  return v;
+// The open layers, newest last; the list owns them until they close. Never destroyed: a layer
+// still open when the process ends is not torn down after GTK.
+std::vector<std::unique_ptr<ModalLayer>>& layers() {
+  static auto* v = new std::vector<std::unique_ptr<ModalLayer>>();
+  return *v;
 }
 }  // namespace
 
@@ -41,11 +44,10 @@ ModalLayer::ModalLayer(AppOverlayHost* host, Gtk::Widget* child, bool dismissibl
 
 platform::Task<std::any> ModalLayer::open(AppOverlayHost* host, Gtk::Widget* child, const std::string& barrierClass,
                                           bool barrierDismissible) {
-  auto* layer = new ModalLayer(host, child, barrierDismissible);
+  auto* layer = layers().emplace_back(std::unique_ptr<ModalLayer>(new ModalLayer(host, child, barrierDismissible))).get();
   for (const auto& c : Glib::Regex::split_simple(" ", barrierClass))
     if (!c.empty()) layer->get_style_context()->add_class(c);
   auto task = layer->result_.task();
-  layers().push_back(layer);
   if (host) {
     host->addLayer(*layer);
     layer->grab_focus();
@@ -60,17 +62,22 @@ void ModalLayer::tapBarrier() {
 void ModalLayer::close(std::any value) {
   if (closed_) return;
   closed_ = true;
-  std::erase(layers(), this);
+  auto& open = layers();
+  auto it = std::find_if(open.begin(), open.end(), [this](const auto& l) { return l.get() == this; });
+  if (it == open.end()) return;  // every layer comes from open()
+  std::shared_ptr<ModalLayer> self(std::move(*it));  // shared: a GLib slot is copied
+  open.erase(it);
   if (host_) host_->removeLayer(*this);
   result_.complete(std::move(value));
-  Glib::signal_idle().connect_once([this] { delete this; });
+  // Closing runs inside the layer's own handlers (a tap, a key): it is freed on the next turn.
+  Glib::signal_idle().connect_once([self]() mutable { self.reset(); });
 }
 
 void ModalLayer::closeTop(std::any value) {
   if (!layers().empty()) layers().back()->close(std::move(value));
 }
 
-ModalLayer* ModalLayer::top() { return layers().empty() ? nullptr : layers().back(); }
+ModalLayer* ModalLayer::top() { return layers().empty() ? nullptr : layers().back().get(); }
 int ModalLayer::openCount() { return static_cast<int>(layers().size()); }
 
 }  // namespace vantrel
