@@ -1,6 +1,6 @@
 # Message and conversation parsing from arbitrary JSON text. The record sources are compiled into
 # the fuzzer itself so that libFuzzer sees their coverage.
-file(GLOB vantrel_models_fuzz_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/application/models/*.cpp)
+file(GLOB vantrel_models_fuzz_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/application/models/*/*.cpp)
 add_executable(vantrel_models_fuzz ${CMAKE_CURRENT_LIST_DIR}/message_fuzz.cpp ${vantrel_models_fuzz_sources})
 target_include_directories(vantrel_models_fuzz PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(vantrel_models_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
