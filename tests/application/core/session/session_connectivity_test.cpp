@@ -124,13 +124,14 @@ TEST_F(SessionConnectivityTest, RetryLoopBacksOffAfterEachFailedAttempt) {
   const auto& starts = connectivity_->queriedAt;  // each attempt rechecks the link first
   const auto ends = timesOf("offline, no refresh token");
   ASSERT_GE(ends.size(), 4u);
-  ASSERT_FALSE(timesOf("attempt=0").empty());
-  EXPECT_LT(timesOf("attempt=0")[0] - t0, 500ms);  // the first attempt at once, not after 2 s
   auto nextStartAfter = [&](std::chrono::steady_clock::time_point end) {
     for (auto at : starts)
       if (at > end) return at;
     return std::chrono::steady_clock::time_point::max();
   };
+  // The first attempt at once, not after 2 s. Its start, not its failure: the refused connection
+  // takes real time, during which the fake clock goes on.
+  EXPECT_LT(nextStartAfter(t0 - 1ms) - t0, 500ms);
   const std::chrono::seconds gaps[] = {4s, 8s, 16s, 16s};
   for (size_t i = 0; i < 4; ++i) {
     const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(nextStartAfter(ends[i]) - ends[i]);
