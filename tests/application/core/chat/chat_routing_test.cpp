@@ -1,10 +1,12 @@
 // Realtime events reach only the chat they belong to, are read once, and a publish names the
 // rows it changed.
 #include <algorithm>
+#include <memory>
 #include <set>
 
 #include "application/core/chat/chat_controller.h"
 #include "application/core/data/message_store.h"
+#include "platform/state/provider_container.h"
 #include "tests/application/core/chat/chat_fixture.h"
 
 using namespace std::chrono_literals;
@@ -102,6 +104,41 @@ TEST_F(ChatRoutingTest, AReadReceiptReplacesOnlyTheMessagesItCovers) {
   EXPECT_TRUE(after[1].readBy.empty());
   EXPECT_NE(after.pointer(3), before.pointer(3));
   EXPECT_EQ(after[3].readBy.at(0).userId, peerId_);
+}
+
+TEST_F(ChatRoutingTest, RoutingEndsWithTheAccountAndResumesAtTheNextSignIn) {
+  signIn();
+  const auto conv = newGroup();
+  auto store = container_->read(vantrel::messageStoreProvider);
+  // The account's scope, as the session opens it at sign-in: the chat controllers live there.
+  auto scope = std::make_unique<platform::state::ProviderContainer>(*container_);
+  open(conv);
+  ASSERT_TRUE(store->routed(conv));
+  const std::string before = peerSends(conv, "before sign-out")["id"];
+  ASSERT_TRUE(pumpUntil([&] { return state(conv).messages.indexOf(before).has_value(); }));
+
+  scope.reset();  // sign-out: the account's controllers end, and their routes with them
+  EXPECT_FALSE(store->routed(conv));
+  const std::string signedOut = peerSends(conv, "while signed out")["id"];
+  ASSERT_TRUE(pumpUntil([&] {  // nobody handles it, so the store writes it itself
+    auto rows = platform::blockOn(db_->loadMessages(conv, 10));
+    return std::any_of(rows.begin(), rows.end(), [&](const json& r) { return r["id"] == signedOut; });
+  }));
+
+  scope = std::make_unique<platform::state::ProviderContainer>(*container_);  // the next sign-in
+  open(conv);
+  ASSERT_TRUE(store->routed(conv));
+  auto seen = recordChanges(conv);
+  const auto parsedBefore = store->parsedMessages();
+  const std::string after = peerSends(conv, "after sign-in")["id"];
+  ASSERT_TRUE(pumpUntil([&] { return state(conv).messages.indexOf(after).has_value(); }));
+  EXPECT_TRUE(seen->count(after));
+  EXPECT_EQ(store->parsedMessages() - parsedBefore, 1u);
+  const auto& list = state(conv).messages;
+  EXPECT_EQ(std::count_if(list.begin(), list.end(), [&](const auto& m) { return m.id == after; }), 1);
+  EXPECT_TRUE(list.indexOf(signedOut).has_value());  // the new controller's first fill has it
+  subs_.clear();
+  scope.reset();
 }
 
 }  // namespace

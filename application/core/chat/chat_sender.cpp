@@ -1,4 +1,5 @@
-// Sending, the outbox replay and the operations on single messages.
+#include "application/core/chat/chat_sender.h"
+
 #include <glib.h>
 
 #include <algorithm>
@@ -7,9 +8,9 @@
 #include "application/core/transport/api_client.h"
 #include "application/core/errors/api_error_message.h"
 #include "application/core/errors/app_errors.h"
-#include "application/core/chat/chat_controller.h"
-#include "application/core/chat/chat_controller_internal.h"
 #include "application/core/chat/chat_e2e_merge.h"
+#include "application/core/chat/chat_e2e_resolver.h"
+#include "application/core/chat/chat_host.h"
 #include "application/core/chat/delete_message_scope.h"
 #include "application/core/chat/e2e_service.h"
 #include "application/core/chat/optimistic_message_id.h"
@@ -23,6 +24,11 @@
 #include "application/core/local_db/local_db.h"
 #include "application/core/transport/socket_service.h"
 #include "application/core/data/state_io.h"
+#include "platform/async/delay.h"
+#include "platform/async/guarded.h"
+#include "platform/async/with_timeout.h"
+#include "platform/async/worker_pool.h"
+#include "platform/http/request.h"
 
 namespace vantrel {
 
@@ -90,10 +96,10 @@ Task<std::string> stageFile(std::string source, std::string tempId) {
 
 // ---- sending ---------------------------------------------------------------------------
 
-std::optional<ReplyRef> ChatController::replyRefFromPayload(const json& payload) {
+std::optional<ReplyRef> ChatSender::replyRefFromPayload(const json& payload) {
   const std::string replyToId = textAt(payload, "replyToId");
   if (replyToId.empty()) return std::nullopt;
-  if (auto quoted = findById(replyToId)) {
+  if (auto quoted = host_.findById(replyToId)) {
     ReplyRef r;
     r.messageId = replyToId;
     r.senderId = quoted->senderId;
@@ -109,10 +115,10 @@ std::optional<ReplyRef> ChatController::replyRefFromPayload(const json& payload)
   return r;
 }
 
-Message ChatController::optimisticBubble(const std::string& tempId, const json& payload, const std::string& me) {
+Message ChatSender::optimisticBubble(const std::string& tempId, const json& payload, const std::string& me) {
   Message b;
   b.id = tempId;
-  b.conversationId = conversationId_;
+  b.conversationId = host_.conversationId();
   b.senderId = me;
   b.type = textAt(payload, "type").empty() ? "text" : textAt(payload, "type");
   if (payload.contains("text") && payload["text"].is_string()) b.text = payload["text"].get<std::string>();
@@ -123,15 +129,15 @@ Message ChatController::optimisticBubble(const std::string& tempId, const json& 
   if (objectAt(payload, "sticker")) b.sticker = StickerRef::fromJson(payload["sticker"]);
   if (objectAt(payload, "emoji")) b.emoji = AnimatedEmojiRef::fromJson(payload["emoji"]);
   b.replyTo = replyRefFromPayload(payload);
-  b.createdAt = now();
+  b.createdAt = host_.now();
   b.pending = true;
   b.clientSendId = tempId;
   if (isEffectName(textAt(payload, "bubbleEffect"))) b.bubbleEffect = textAt(payload, "bubbleEffect");
   return b;
 }
 
-Task<bool> ChatController::send(json payload, bool awaitDelivery) {
-  const std::string me = meId();
+Task<bool> ChatSender::send(json payload, bool awaitDelivery) {
+  const std::string me = host_.meId();
   if (me.empty() || !payload.is_object()) co_return false;
   if (textAt(payload, "type") == "galleryAlbum") {
     if (!objectAt(payload, "galleryAlbum")) co_return false;
@@ -143,21 +149,24 @@ Task<bool> ChatController::send(json payload, bool awaitDelivery) {
   json copy = payload;
   copy["clientSendId"] = tempId;
   Message bubble = optimisticBubble(tempId, copy, me);
-  upsert(bubble);
+  host_.upsert(bubble);
   auto delivery = finishSend(tempId, copy, bubble);
   if (!awaitDelivery) co_return true;
   co_return co_await std::move(delivery);
 }
 
-Task<bool> ChatController::finishSend(std::string tempId, json payload, Message bubble) {
-  auto a = alive();
-  auto job = [this, a, tempId, payload, bubble]() { return finishSendUnlocked(a, tempId, payload, bubble); };
+Task<bool> ChatSender::finishSend(std::string tempId, json payload, Message bubble) {
+  auto life = host_.openLifetime();
+  // The chain may start the job after the chat has closed: it then never runs.
+  auto job = [this, life, tempId, payload, bubble]() {
+    return runWhileOpen<bool>(life, [=, this] { return finishSendUnlocked(tempId, payload, bubble); });
+  };
   auto t = sendChain_.run(std::move(job));
-  co_return co_await std::move(t);
+  co_return co_await platform::guarded(life, std::move(t));
 }
 
-void ChatController::markFailed(const std::string& tempId, const Message& bubble) {
-  auto current = findById(tempId);
+void ChatSender::markFailed(const std::string& tempId, const Message& bubble) {
+  auto current = host_.findById(tempId);
   if (!current) return;
   Message f;
   f.id = bubble.id;
@@ -177,19 +186,19 @@ void ChatController::markFailed(const std::string& tempId, const Message& bubble
   f.clientSendId = bubble.clientSendId ? bubble.clientSendId : std::optional<std::string>(tempId);
   f.pending = true;
   f.failed = true;
-  replaceInPlace(f);
+  host_.replaceInPlace(f);
 }
 
-Task<bool> ChatController::finishSendUnlocked(Alive a, std::string tempId, json payload, Message bubble) {
-  if (!a.ok(this) || sendCancelled(tempId)) co_return false;
+Task<bool> ChatSender::finishSendUnlocked(std::string tempId, json payload, Message bubble) {
+  auto life = host_.openLifetime();
+  if (sendCancelled(tempId)) co_return false;
   const auto start = platform::clock().steadyNow();
   json row = payload;
-  row["conversationId"] = conversationId_;
-  if (cannotSendNow()) {
-    if (db_) {
-      auto t = db_->enqueueOutbox(conversationId_, tempId, row);
-      co_await std::move(t);
-      if (!a.ok(this)) co_return false;
+  row["conversationId"] = host_.conversationId();
+  if (host_.cannotSendNow()) {
+    if (host_.db()) {
+      auto t = host_.db()->enqueueOutbox(host_.conversationId(), tempId, row);
+      co_await platform::guarded(life, std::move(t));
     }
     invalidateOutboxCount();
     logComposerSendSuspicious("chat.send queued offline " + tempId);
@@ -199,16 +208,14 @@ Task<bool> ChatController::finishSendUnlocked(Alive a, std::string tempId, json 
   try {
     json wire = payload;
     auto t = deliverPayload(tempId, wire);
-    co_await std::move(t);
+    co_await platform::guarded(life, std::move(t));
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!a.ok(this)) co_return !failure;
   if (!failure) {
-    if (db_) {
-      auto t = db_->removeOutbox(tempId);
-      co_await std::move(t);
-      if (!a.ok(this)) co_return true;
+    if (host_.db()) {
+      auto t = host_.db()->removeOutbox(tempId);
+      co_await platform::guarded(life, std::move(t));
     }
     invalidateOutboxCount();
     logComposerSendIfSlow(elapsedSince(start), "chat.send delivered " + tempId + " type=" + bubble.type, 3000);
@@ -217,14 +224,12 @@ Task<bool> ChatController::finishSendUnlocked(Alive a, std::string tempId, json 
   // A message deleted during its delivery gets no failed bubble and no outbox row.
   if (sendCancelled(tempId)) co_return false;
   auto dupTask = findDeliveredDuplicate(payload);
-  auto dup = co_await std::move(dupTask);
-  if (!a.ok(this)) co_return dup.has_value();
+  auto dup = co_await platform::guarded(life, std::move(dupTask));
   if (dup) {
     finalizeWithServerMessage(tempId, *dup);
-    if (db_) {
-      auto t = db_->removeOutbox(tempId);
-      co_await std::move(t);
-      if (!a.ok(this)) co_return true;
+    if (host_.db()) {
+      auto t = host_.db()->removeOutbox(tempId);
+      co_await platform::guarded(life, std::move(t));
     }
     invalidateOutboxCount();
     co_return true;
@@ -232,57 +237,54 @@ Task<bool> ChatController::finishSendUnlocked(Alive a, std::string tempId, json 
   markFailed(tempId, bubble);
   failTempId(tempId, failure);
   const std::string error = errorText(failure);
-  if (db_) {
-    auto t = db_->enqueueOutbox(conversationId_, tempId, row, error);
-    co_await std::move(t);
-    if (!a.ok(this)) co_return false;
+  if (host_.db()) {
+    auto t = host_.db()->enqueueOutbox(host_.conversationId(), tempId, row, error);
+    co_await platform::guarded(life, std::move(t));
   }
   invalidateOutboxCount();
   logComposerSendSuspicious("chat.send queued " + tempId + " (outbox): " + error);
   co_return false;
 }
 
-Task<json> ChatController::deliverPayload(std::string tempId, json& payload) {
-  auto a = alive();
+Task<json> ChatSender::deliverPayload(std::string tempId, json& payload) {
+  auto life = host_.openLifetime();
   const auto start = platform::clock().steadyNow();
-  payload["conversationId"] = conversationId_;
+  payload["conversationId"] = host_.conversationId();
   if (!payload.contains("clientSendId")) payload["clientSendId"] = tempId;
-  auto e2e = container_->read(e2eServiceProvider);
-  auto conv = conversation();
+  auto e2e = host_.container().read(e2eServiceProvider);
+  auto conv = host_.conversation();
   if (!conv || (!conv->isGroup() && !conv->e2eEnabled && !conv->e2eOptOut)) {
-    auto t = e2e->maybeAutoEnableE2e(conversationId_);
-    co_await std::move(t);
-    if (!a.ok(this)) throw StateError("chat closed");
-    conv = conversation();
+    auto t = e2e->maybeAutoEnableE2e(host_.conversationId());
+    co_await platform::guarded(life, std::move(t));
+    conv = host_.conversation();
   }
   json wire = payload;
   std::optional<json> fallbackPayload;
   std::optional<std::string> fallbackPlaintext;
   if (conv && conv->e2eEnabled) {
-    const std::string me = meId();
+    const std::string me = host_.meId();
     auto peer = std::find_if(conv->members.begin(), conv->members.end(), [&](const std::string& m) { return m != me; });
     if (peer == conv->members.end()) throw std::runtime_error("No member to encrypt for");
     auto keys = e2e->ensureKeysPublishedForSend();
-    co_await std::move(keys);
+    co_await platform::guarded(life, std::move(keys));
     fallbackPayload = payload;
     const std::string type = textAt(payload, "type");
     if (type.empty() || type == "text" || type == "code") fallbackPlaintext = textAt(payload, "text");
-    auto wrap = e2e->wrapOutgoingPayloadOrFallback(conversationId_, *peer, payload);
-    json wrapped = co_await std::move(wrap);
-    if (!a.ok(this)) throw StateError("chat closed");
+    auto wrap = e2e->wrapOutgoingPayloadOrFallback(host_.conversationId(), *peer, payload);
+    json wrapped = co_await platform::guarded(life, std::move(wrap));
     // An encrypted chat never falls back to clear text on the wire.
     if (!isEncryptedEnvelope(wrapped)) throw std::runtime_error("Encryption failed");
     wire = std::move(wrapped);
-    wire["conversationId"] = conversationId_;
+    wire["conversationId"] = host_.conversationId();
   }
   json server;
   std::optional<std::string> socketDown;
-  if (!socket_) {
+  if (!host_.socket()) {
     socketDown = "Not connected";
   } else {
     try {
-      auto emit = socket_->emitWithAck("message:send", wire);
-      json ack = co_await std::move(emit);
+      auto emit = host_.socket()->emitWithAck("message:send", wire);
+      json ack = co_await platform::guarded(life, std::move(emit));
       if (!objectAt(ack, "message")) throw std::runtime_error("Request failed");
       server = ack["message"];
       logComposerSendIfSlow(elapsedSince(start), "deliver " + tempId + " socket ack id=" + textAt(server, "id"), 3000);
@@ -290,50 +292,48 @@ Task<json> ChatController::deliverPayload(std::string tempId, json& payload) {
       socketDown = e.what();
     }
   }
-  if (!a.ok(this)) throw StateError("chat closed");
   if (socketDown) {
     logComposerSendSuspicious("deliver " + tempId + " socket down → HTTP POST (" + *socketDown + ")");
-    auto post = postMessageHttpWithGatewayRetry(api(), wire, tempId);
-    server = co_await std::move(post);
-    if (!a.ok(this)) throw StateError("chat closed");
+    auto post = postMessageHttpWithGatewayRetry(host_.api(), wire, tempId);
+    server = co_await platform::guarded(life, std::move(post));
     logComposerSendIfSlow(elapsedSince(start), "deliver " + tempId + " HTTP ok id=" + textAt(server, "id"), 3000);
   }
   if (sendCancelled(tempId)) {
     auto discard = discardCancelledDelivery(tempId, textAt(server, "id"));
-    co_await std::move(discard);
+    co_await platform::guarded(life, std::move(discard));
     co_return server;
   }
-  if (db_) {
-    auto up = db_->upsertMessages({server});
-    co_await std::move(up);
-    if (!a.ok(this)) throw StateError("chat closed");
+  if (host_.db()) {
+    auto up = host_.db()->upsertMessages({server});
+    co_await platform::guarded(life, std::move(up));
   }
   Message parsed = Message::fromJson(server);
-  auto resolve = resolveE2eMessage(parsed, fallbackPayload, fallbackPlaintext);
-  Message resolved = co_await std::move(resolve);
-  if (!a.ok(this)) throw StateError("chat closed");
-  storeRow(storageRowForMessage(resolved, server));
+  auto resolve = e2e_.resolve(parsed, fallbackPayload, fallbackPlaintext);
+  Message resolved = co_await platform::guarded(life, std::move(resolve));
+  host_.storeRow(storageRowForMessage(resolved, server));
   finalizeWithServerMessage(tempId, resolved);
   co_return server;
 }
 
-Task<void> ChatController::discardCancelledDelivery(std::string tempId, std::string serverId) {
-  if (db_) {
-    auto t = db_->removeOutbox(tempId);
-    co_await std::move(t);
+Task<void> ChatSender::discardCancelledDelivery(std::string tempId, std::string serverId) {
+  auto life = host_.openLifetime();
+  if (host_.db()) {
+    auto t = host_.db()->removeOutbox(tempId);
+    co_await platform::guarded(life, std::move(t));
   }
   invalidateOutboxCount();
-  if (serverId.empty() || !socket_) co_return;
+  auto socket = host_.socket();
+  if (serverId.empty() || !socket) co_return;
   try {
-    auto t = socket_->emitWithAck("message:delete", json{{"messageId", serverId}});
-    co_await std::move(t);
+    auto t = socket->emitWithAck("message:delete", json{{"messageId", serverId}});
+    co_await platform::guarded(life, std::move(t));
   } catch (...) {
   }
 }
 
-Task<json> ChatController::postMessageHttpWithGatewayRetry(std::shared_ptr<ApiClient> api, json payload,
+Task<json> ChatSender::postMessageHttpWithGatewayRetry(std::shared_ptr<ApiClient> api, json payload,
                                                            std::string tempId) {
-  const std::string path = messagesPath();
+  const std::string path = host_.messagesPath();
   for (int attempt = 1;; ++attempt) {
     std::string label;
     try {
@@ -344,17 +344,17 @@ Task<json> ChatController::postMessageHttpWithGatewayRetry(std::shared_ptr<ApiCl
     } catch (const ApiException& e) {
       const auto st = e.status();
       const bool retry = (st && (*st == 502 || *st == 503 || *st == 504)) || isTransientNetworkError(e);
-      if (!retry || attempt >= kHttpAttempts) throw;
+      if (!retry || attempt >= kChatHttpAttempts) throw;
       label = st ? std::to_string(*st) : std::string(platform::http::failureKindName(e.kind));
     }
     logComposerSendSuspicious("deliver " + tempId + " HTTP " + label + " → retry " + std::to_string(attempt) + "/3");
-    co_await platform::delay(kHttpRetryStep * attempt);
+    co_await platform::delay(kChatHttpRetryStep * attempt);
   }
 }
 
-void ChatController::finalizeWithServerMessage(const std::string& tempId, const Message& server) {
+void ChatSender::finalizeWithServerMessage(const std::string& tempId, const Message& server) {
   if (sendCancelled(tempId)) return;
-  MessageList list = state().messages;
+  MessageList list = host_.chatState().messages;
   Message confirmed;
   const auto bubbleAt = list.indexOf(tempId);
   if (bubbleAt && tempId != server.id) {
@@ -393,23 +393,23 @@ void ChatController::finalizeWithServerMessage(const std::string& tempId, const 
         changes.removed.push_back(*id);
     }
   (known ? changes.changed : changes.added).push_back(server.id);
-  placeSorted(list, std::make_shared<const Message>(confirmed));
-  publish(std::move(list), std::move(changes));
-  if (server.id != tempId && db_) auto t = db_->deleteMessage(tempId);
+  host_.placeSorted(list, std::make_shared<const Message>(confirmed));
+  host_.publish(std::move(list), std::move(changes));
+  if (server.id != tempId && host_.db()) auto t = host_.db()->deleteMessage(tempId);
   if (confirmed.media && !confirmed.media->url.empty())
     SentMediaLocalRegistry::instance().linkMessage(server.id, confirmed.media->url);
   completeTempId(tempId, server.id);
 }
 
-Task<std::optional<Message>> ChatController::findDeliveredDuplicate(json payload) {
-  auto a = alive();
-  const std::string me = meId();
+Task<std::optional<Message>> ChatSender::findDeliveredDuplicate(json payload) {
+  auto life = host_.openLifetime();
+  const std::string me = host_.meId();
   if (me.empty()) co_return std::nullopt;
-  for (const auto& m : state().messages)
+  for (const auto& m : host_.chatState().messages)
     if (outgoingPayloadMatchesDeliveredMessage(m, payload, me)) co_return m;
-  if (!db_) co_return std::nullopt;
-  auto load = db_->loadMessages(conversationId_, kDuplicateScanRows);
-  auto rows = co_await std::move(load);
+  if (!host_.db()) co_return std::nullopt;
+  auto load = host_.db()->loadMessages(host_.conversationId(), kDuplicateScanRows);
+  auto rows = co_await platform::guarded(life, std::move(load));
   for (const auto& r : rows) {
     try {
       Message m = Message::fromJson(r);
@@ -420,7 +420,7 @@ Task<std::optional<Message>> ChatController::findDeliveredDuplicate(json payload
   co_return std::nullopt;
 }
 
-void ChatController::completeTempId(const std::string& tempId, const std::string& serverId) {
+void ChatSender::completeTempId(const std::string& tempId, const std::string& serverId) {
   auto range = tempCompleters_.equal_range(tempId);
   std::vector<std::shared_ptr<platform::Completer<std::string>>> waiters;
   for (auto it = range.first; it != range.second; ++it) waiters.push_back(it->second);
@@ -428,7 +428,7 @@ void ChatController::completeTempId(const std::string& tempId, const std::string
   for (auto& w : waiters) w->complete(serverId);
 }
 
-void ChatController::failTempId(const std::string& tempId, std::exception_ptr error) {
+void ChatSender::failTempId(const std::string& tempId, std::exception_ptr error) {
   auto range = tempCompleters_.equal_range(tempId);
   std::vector<std::shared_ptr<platform::Completer<std::string>>> waiters;
   for (auto it = range.first; it != range.second; ++it) waiters.push_back(it->second);
@@ -436,27 +436,27 @@ void ChatController::failTempId(const std::string& tempId, std::exception_ptr er
   for (auto& w : waiters) w->fail(error);
 }
 
-void ChatController::invalidateOutboxCount() {
-  if (container_) platform::state::notifierOf(*container_, outboxRevisionProvider).bump();
+void ChatSender::invalidateOutboxCount() {
+  platform::state::notifierOf(host_.container(), outboxRevisionProvider).bump();
 }
 
 // ---- outbox ----------------------------------------------------------------------------
 
-Task<void> ChatController::hydrateOutboxBubbles(Alive a) {
-  const std::string me = meId();
-  if (me.empty() || !db_) co_return;
-  auto load = db_->loadOutbox(conversationId_);
-  auto rows = co_await std::move(load);
-  if (!a.ok(this)) co_return;
+Task<void> ChatSender::hydrateOutboxBubbles() {
+  auto life = host_.openLifetime();
+  const std::string me = host_.meId();
+  if (me.empty() || !host_.db()) co_return;
+  auto load = host_.db()->loadOutbox(host_.conversationId());
+  auto rows = co_await platform::guarded(life, std::move(load));
   for (const auto& row : rows) {
     if (cancelledSends_.count(row.id)) continue;
     // A copy restored settled from the stored messages is rebuilt as the pending bubble it is.
-    if (auto existing = findById(row.id); existing && (existing->pending || !isOptimisticTempId(existing->id)))
+    if (auto existing = host_.findById(row.id); existing && (existing->pending || !isOptimisticTempId(existing->id)))
       continue;
     const json& p = row.payload;
     Message b;
     b.id = row.id;
-    b.conversationId = conversationId_;
+    b.conversationId = host_.conversationId();
     b.senderId = me;
     b.pending = true;
     b.failed = row.attempts >= 3;
@@ -480,7 +480,7 @@ Task<void> ChatController::hydrateOutboxBubbles(Alive a) {
       b.media = media;
       b.createdAt = p.contains("createdAtMs") && p["createdAtMs"].is_number()
                         ? Timestamp(std::chrono::milliseconds(p["createdAtMs"].get<std::int64_t>()))
-                        : now();
+                        : host_.now();
     } else {
       b.type = textAt(p, "type").empty() ? "text" : textAt(p, "type");
       try {
@@ -492,49 +492,54 @@ Task<void> ChatController::hydrateOutboxBubbles(Alive a) {
       if (isEffectName(textAt(p, "bubbleEffect"))) b.bubbleEffect = textAt(p, "bubbleEffect");
       if (p.contains("stickerSize") && p["stickerSize"].is_number()) b.stickerSize = p["stickerSize"].get<double>();
       if (!textAt(p, "clientSendId").empty()) b.clientSendId = textAt(p, "clientSendId");
-      b.createdAt = now();
+      b.createdAt = host_.now();
     }
-    upsert(b);
+    host_.upsert(b);
   }
 }
 
-Task<void> ChatController::sendQueuedOnChain(std::string rowId, json payload) {
-  auto job = [this, rowId, payload]() { return sendQueuedUnlocked(rowId, payload); };
+Task<void> ChatSender::sendQueuedOnChain(std::string rowId, json payload) {
+  auto life = host_.openLifetime();
+  auto job = [this, life, rowId, payload]() {
+    return runWhileOpen<void>(life, [=, this] { return sendQueuedUnlocked(rowId, payload); });
+  };
   auto t = sendChain_.run(std::move(job));
-  co_await std::move(t);
+  co_await platform::guarded(life, std::move(t));
 }
 
-Task<void> ChatController::processOutboxItem(std::string rowId, json payload) {
+Task<void> ChatSender::processOutboxItem(std::string rowId, json payload) {
+  auto life = host_.openLifetime();
   if (!isOutboxUploadThenSend(payload)) {
     auto t = sendQueuedOnChain(rowId, payload);
-    co_await std::move(t);
+    co_await platform::guarded(life, std::move(t));
     co_return;
   }
   // The upload waits in the upload queue without holding the send chain; only the final send
   // takes the chain, so an upload queued ahead that sends into this chat cannot wait on us.
-  auto job = [this, rowId, payload]() { return uploadOfflineMedia(rowId, payload); };
+  auto job = [this, life, rowId, payload]() {
+    return runWhileOpen<json>(life, [=, this] { return uploadOfflineMedia(rowId, payload); });
+  };
   auto upload = uploadQueue().run(std::move(job));
-  json sendPayload = co_await std::move(upload);
+  json sendPayload = co_await platform::guarded(life, std::move(upload));
   auto t = sendQueuedOnChain(rowId, sendPayload);
-  co_await std::move(t);
+  co_await platform::guarded(life, std::move(t));
   const std::string localPath = textAt(payload, "localPath");
   std::error_code ec;
   if (!localPath.empty() && isInsideOutboxStaging(localPath) && fs::exists(localPath, ec)) fs::remove(localPath, ec);
 }
 
-Task<json> ChatController::uploadOfflineMedia(std::string rowId, json payload) {
-  auto a = alive();
+Task<json> ChatSender::uploadOfflineMedia(std::string rowId, json payload) {
+  auto life = host_.openLifetime();
   const std::string localPath = textAt(payload, "localPath");
   if (localPath.empty()) throw std::runtime_error("Missing localPath for offline media outbox");
   const std::string type = textAt(payload, "type").empty() ? "image" : textAt(payload, "type");
   std::string fileName = textAt(payload, "fileName");
   if (fileName.empty()) fileName = fs::path(localPath).filename().string();
-  auto conv = conversation();
+  auto conv = host_.conversation();
   // Without the end-to-end media pipeline an encrypted chat never gets a clear upload.
   if (conv && conv->e2eEnabled) throw std::runtime_error("Outbox media send failed");
-  auto post = postMediaFile(api(), localPath, fileName);
-  json media = co_await std::move(post);
-  if (!a.ok(this)) throw StateError("chat closed");
+  auto post = postMediaFile(host_.api(), localPath, fileName);
+  json media = co_await platform::guarded(life, std::move(post));
   if (!textAt(payload, "mimeType").empty() && type != "image") media["mimeType"] = textAt(payload, "mimeType");
   if (type == "file") {
     if (!textAt(payload, "appName").empty()) media["appName"] = textAt(payload, "appName");
@@ -544,53 +549,50 @@ Task<json> ChatController::uploadOfflineMedia(std::string rowId, json payload) {
     media["durationMs"] = static_cast<std::int64_t>(payload["durationMs"].get<double>());
   MediaInfo parsed = MediaInfo::fromJson(media);
   patchPendingMedia(rowId, parsed);
-  json out{{"conversationId", conversationId_}, {"type", type}, {"media", plainJson(parsed)}};
+  json out{{"conversationId", host_.conversationId()}, {"type", type}, {"media", plainJson(parsed)}};
   if (payload.contains("text") && payload["text"].is_string()) out["text"] = payload["text"];
   if (!textAt(payload, "replyToId").empty()) out["replyToId"] = payload["replyToId"];
   out["clientSendId"] = textAt(payload, "clientSendId").empty() ? rowId : textAt(payload, "clientSendId");
   co_return out;
 }
 
-void ChatController::patchPendingMedia(const std::string& rowId, const MediaInfo& uploaded) {
-  auto bubble = findById(rowId);
+void ChatSender::patchPendingMedia(const std::string& rowId, const MediaInfo& uploaded) {
+  auto bubble = host_.findById(rowId);
   if (!bubble) return;
   Message b = *bubble;
   b.media = mergeMediaInfo(uploaded, bubble->media);
-  upsert(b);
+  host_.upsert(b);
 }
 
-Task<void> ChatController::sendQueuedUnlocked(std::string rowId, json payload) {
+Task<void> ChatSender::sendQueuedUnlocked(std::string rowId, json payload) {
   if (sendCancelled(rowId)) co_return;
   json p = payload;
   if (textAt(p, "clientSendId").empty()) p["clientSendId"] = rowId;
   stripOutboxLocalKeys(p);
-  auto a = alive();
+  auto life = host_.openLifetime();
   auto dupTask = findDeliveredDuplicate(p);
-  auto dup = co_await std::move(dupTask);
-  if (!a.ok(this)) throw StateError("chat closed");
+  auto dup = co_await platform::guarded(life, std::move(dupTask));
   if (dup) {
     finalizeWithServerMessage(rowId, *dup);
   } else {
     auto t = deliverPayload(rowId, p);
-    co_await std::move(t);
-    if (!a.ok(this)) throw StateError("chat closed");
+    co_await platform::guarded(life, std::move(t));
   }
-  if (db_) {
-    auto t = db_->removeOutbox(rowId);
-    co_await std::move(t);
+  if (host_.db()) {
+    auto t = host_.db()->removeOutbox(rowId);
+    co_await platform::guarded(life, std::move(t));
   }
-  if (a.ok(this)) invalidateOutboxCount();
+  invalidateOutboxCount();
 }
 
-Task<bool> ChatController::queueOfflineMedia(std::string fileName, std::string localPath, std::string type,
+Task<bool> ChatSender::queueOfflineMedia(std::string fileName, std::string localPath, std::string type,
                                              OfflineMediaOptions options) {
-  auto a = alive();
-  const std::string me = meId();
+  auto life = host_.openLifetime();
+  const std::string me = host_.meId();
   if (me.empty()) co_return false;
   const std::string tempId = makeOptimisticTempId();
   auto stage = stageFile(localPath, tempId);
-  const std::string staged = co_await std::move(stage);
-  if (!a.ok(this)) co_return false;
+  const std::string staged = co_await platform::guarded(life, std::move(stage));
   const std::string pendingUrl = pendingMediaUrlForTempId(tempId);
   SentMediaLocalRegistry::instance().registerPath(pendingUrl, staged, tempId);
   std::optional<std::string> thumbUrl;
@@ -603,7 +605,7 @@ Task<bool> ChatController::queueOfflineMedia(std::string fileName, std::string l
   Message b;
   b.id = tempId;
   b.clientSendId = tempId;
-  b.conversationId = conversationId_;
+  b.conversationId = host_.conversationId();
   b.senderId = me;
   b.type = type;
   MediaInfo media;
@@ -615,14 +617,14 @@ Task<bool> ChatController::queueOfflineMedia(std::string fileName, std::string l
   if (given(options.appName)) media.appName = options.appName;
   if (given(options.appVersion)) media.appVersion = options.appVersion;
   b.media = media;
-  b.createdAt = now();
+  b.createdAt = host_.now();
   b.pending = true;
-  upsert(b);
+  host_.upsert(b);
   g_message("[ShareApk] pending bubble %s type=%s name=%s app=%s startUpload=%s", tempId.c_str(), type.c_str(),
             fileName.c_str(), given(options.appName) ? options.appName->c_str() : "-",
             options.startUpload ? "true" : "false");
-  storeRow(json{{"id", tempId},
-                {"conversationId", conversationId_},
+  host_.storeRow(json{{"id", tempId},
+                {"conversationId", host_.conversationId()},
                 {"senderId", me},
                 {"type", type},
                 {"createdAt", formatIsoTime(b.createdAt)},
@@ -630,7 +632,7 @@ Task<bool> ChatController::queueOfflineMedia(std::string fileName, std::string l
                 {"clientSendId", tempId},
                 {"media", plainJson(media)}});
   json row{{kOutboxKindKey, kOutboxUploadThenSend},
-           {"conversationId", conversationId_},
+           {"conversationId", host_.conversationId()},
            {"type", type},
            {"localPath", staged},
            {"fileName", fileName},
@@ -642,28 +644,26 @@ Task<bool> ChatController::queueOfflineMedia(std::string fileName, std::string l
   if (options.thumbPath && !options.thumbPath->empty()) row["thumbPath"] = *options.thumbPath;
   if (thumbUrl) row["thumbUrl"] = *thumbUrl;
   if (options.replyToId) row["replyToId"] = *options.replyToId;
-  if (db_) {
-    auto t = db_->enqueueOutbox(conversationId_, tempId, row);
-    co_await std::move(t);
-    if (!a.ok(this)) co_return true;
+  if (host_.db()) {
+    auto t = host_.db()->enqueueOutbox(host_.conversationId(), tempId, row);
+    co_await platform::guarded(life, std::move(t));
   }
   invalidateOutboxCount();
   if (options.startUpload)
-    if (auto service = container_->read(outboxServiceProvider)) auto f = service->flush();
+    if (auto service = host_.container().read(outboxServiceProvider)) auto f = service->flush();
   co_return true;
 }
 
-Task<void> ChatController::retrySend(std::string messageId) {
-  auto a = alive();
-  auto msg = findById(messageId);
-  const std::string me = meId();
-  if (!msg || me.empty() || !db_) co_return;
-  auto load = db_->loadOutbox(conversationId_);
-  auto rows = co_await std::move(load);
-  if (!a.ok(this)) co_return;
+Task<void> ChatSender::retrySend(std::string messageId) {
+  auto life = host_.openLifetime();
+  auto msg = host_.findById(messageId);
+  const std::string me = host_.meId();
+  if (!msg || me.empty() || !host_.db()) co_return;
+  auto load = host_.db()->loadOutbox(host_.conversationId());
+  auto rows = co_await platform::guarded(life, std::move(load));
   auto row = std::find_if(rows.begin(), rows.end(), [&](const OutboxEntry& r) { return r.id == messageId; });
   if (row == rows.end()) co_return;
-  msg = findById(messageId);
+  msg = host_.findById(messageId);
   if (!msg) co_return;
   Message p;
   p.id = msg->id;
@@ -677,24 +677,22 @@ Task<void> ChatController::retrySend(std::string messageId) {
   p.createdAt = msg->createdAt;
   p.bubbleEffect = msg->bubbleEffect;
   p.clientSendId = msg->clientSendId ? msg->clientSendId : std::optional(msg->id);
-  p.conversationId = conversationId_;
+  p.conversationId = host_.conversationId();
   p.senderId = me;
   p.pending = true;
-  replaceInPlace(p);
+  host_.replaceInPlace(p);
   std::exception_ptr failure;
   try {
     auto t = processOutboxItem(row->id, row->payload);
-    co_await std::move(t);
+    co_await platform::guarded(life, std::move(t));
   } catch (...) {
     failure = std::current_exception();
   }
   if (!failure) co_return;
-  if (a.ok(this)) {
-    Message f = p;
-    f.failed = true;
-    f.stickerSize = msg->stickerSize;
-    replaceInPlace(f);
-  }
+  Message f = p;
+  f.failed = true;
+  f.stickerSize = msg->stickerSize;
+  host_.replaceInPlace(f);
   std::rethrow_exception(failure);
 }
 
@@ -708,156 +706,163 @@ Task<json> emitOrFail(std::shared_ptr<SocketService> socket, std::string event, 
 }
 }  // namespace
 
-Task<std::string> ChatController::serverIdForOutgoingEdit(std::string id) {
-  auto a = alive();
-  if (auto s = serverIdAfterOptimisticSend(id, state().messages)) co_return *s;
-  if (auto m = findById(id); m && m->failed) throw std::runtime_error("Message was not delivered");
+Task<std::string> ChatSender::serverIdForOutgoingEdit(std::string id) {
+  auto life = host_.openLifetime();
+  if (auto s = serverIdAfterOptimisticSend(id, host_.chatState().messages)) co_return *s;
+  if (auto m = host_.findById(id); m && m->failed) throw std::runtime_error("Message was not delivered");
   auto waiter = std::make_shared<platform::Completer<std::string>>();
   auto wait = waiter->task();
   tempCompleters_.emplace(id, waiter);
-  if (auto s = serverIdAfterOptimisticSend(id, state().messages)) completeTempId(id, *s);
+  if (auto s = serverIdAfterOptimisticSend(id, host_.chatState().messages)) completeTempId(id, *s);
   bool timedOut = false;
   std::string serverId;
   try {
+    // Not guarded: closing the chat fails the wait with "chat closed", and the caller hears it.
     auto limited = platform::withTimeout(std::move(wait), kEditWaitLimit, "Edit");
     serverId = co_await std::move(limited);
   } catch (const platform::TimeoutError&) {
     timedOut = true;
   }
+  auto open = platform::readyTask();
+  co_await platform::guarded(life, std::move(open));
   if (timedOut) {
-    if (a.ok(this)) {
-      for (auto it = tempCompleters_.begin(); it != tempCompleters_.end();)
-        it = it->second == waiter ? tempCompleters_.erase(it) : std::next(it);
-    }
+    for (auto it = tempCompleters_.begin(); it != tempCompleters_.end();)
+      it = it->second == waiter ? tempCompleters_.erase(it) : std::next(it);
     waiter->fail(std::runtime_error("Message not delivered yet"));
     throw std::runtime_error("Message not delivered yet");
   }
   co_return serverId;
 }
 
-Task<void> ChatController::edit(std::string messageId, std::string text) {
-  auto a = alive();
-  const Timestamp editAt = now();
+Task<void> ChatSender::edit(std::string messageId, std::string text) {
+  auto life = host_.openLifetime();
+  const Timestamp editAt = host_.now();
   auto idTask = serverIdForOutgoingEdit(messageId);
+  // Not guarded, so the caller learns "chat closed" from the wait; the check comes after it.
   const std::string serverId = co_await std::move(idTask);
-  if (!a.ok(this)) throw StateError("chat closed");
-  for (const auto& m : state().messages) {
+  auto open = platform::readyTask();
+  co_await platform::guarded(life, std::move(open));
+  for (const auto& m : host_.chatState().messages) {
     if (m.id == serverId || m.id == messageId || (m.clientSendId && *m.clientSendId == messageId)) {
       Message local = m;
       local.text = text;
       local.editedAt = editAt;
-      upsert(local);
+      host_.upsert(local);
       break;
     }
   }
-  auto emit = emitOrFail(socket_, "message:edit", json{{"messageId", serverId}, {"text", text}});
-  json ack = co_await std::move(emit);
-  if (!a.ok(this)) throw StateError("chat closed");
+  auto emit = emitOrFail(host_.socket(), "message:edit", json{{"messageId", serverId}, {"text", text}});
+  json ack = co_await platform::guarded(life, std::move(emit));
   if (!objectAt(ack, "message")) throw std::runtime_error("Request failed");
   const json raw = ack["message"];
-  auto resolve = resolveE2eMessage(Message::fromJson(raw), std::nullopt, text);
-  Message resolved = co_await std::move(resolve);
-  if (!a.ok(this)) throw StateError("chat closed");
+  auto resolve = e2e_.resolve(Message::fromJson(raw), std::nullopt, text);
+  Message resolved = co_await platform::guarded(life, std::move(resolve));
   if (resolved.text != text) resolved.text = text;
   if (!resolved.editedAt) resolved.editedAt = editAt;
-  storeRow(storageRowForMessage(resolved, raw));
-  upsert(resolved);
+  host_.storeRow(storageRowForMessage(resolved, raw));
+  host_.upsert(resolved);
 }
 
-Task<void> ChatController::deleteMessage(std::string messageId) {
-  auto msg = findById(messageId);
-  const std::string me = meId();
+Task<void> ChatSender::deleteMessage(std::string messageId) {
+  auto life = host_.openLifetime();
+  auto msg = host_.findById(messageId);
+  const std::string me = host_.meId();
   if (msg && !me.empty() && deletesMessageForMeOnly(*msg, me)) {
-    removeMessageLocally(messageId);
+    host_.removeMessageLocally(messageId);
     if (msg->pending || msg->failed || isOptimisticTempId(messageId)) {
       // The server never saw it: no replay or in-flight send may deliver it later.
       cancelledSends_.insert(messageId);
       if (msg->clientSendId) cancelledSends_.insert(*msg->clientSendId);
-      if (db_) {
-        auto t = db_->removeOutbox(messageId);
-        co_await std::move(t);
+      if (host_.db()) {
+        auto t = host_.db()->removeOutbox(messageId);
+        co_await platform::guarded(life, std::move(t));
       }
       invalidateOutboxCount();
       co_return;
     }
   }
-  auto emit = emitOrFail(socket_, "message:delete", json{{"messageId", messageId}});
-  co_await std::move(emit);
+  auto emit = emitOrFail(host_.socket(), "message:delete", json{{"messageId", messageId}});
+  co_await platform::guarded(life, std::move(emit));
 }
 
-Task<void> ChatController::react(std::string messageId, std::string emoji) {
-  auto a = alive();
+Task<void> ChatSender::react(std::string messageId, std::string emoji) {
+  auto life = host_.openLifetime();
   try {
-    auto emit = emitOrFail(socket_, "message:react", json{{"messageId", messageId}, {"emoji", emoji}});
-    json ack = co_await std::move(emit);
-    if (!a.ok(this) || !objectAt(ack, "message")) co_return;
+    auto emit = emitOrFail(host_.socket(), "message:react", json{{"messageId", messageId}, {"emoji", emoji}});
+    json ack = co_await platform::guarded(life, std::move(emit));
+    if (!objectAt(ack, "message")) co_return;
     const json raw = ack["message"];
-    storeRow(raw);
-    auto resolve = resolveE2eMessage(Message::fromJson(raw));
-    Message resolved = co_await std::move(resolve);
-    if (a.ok(this)) upsert(resolved);
+    host_.storeRow(raw);
+    auto resolve = e2e_.resolve(Message::fromJson(raw));
+    Message resolved = co_await platform::guarded(life, std::move(resolve));
+    host_.upsert(resolved);
   } catch (...) {
   }
 }
 
-Task<void> ChatController::setStickerSize(std::string messageId, double size) {
+Task<void> ChatSender::setStickerSize(std::string messageId, double size) {
   size = std::clamp(size, 80.0, 240.0);
-  if (auto m = findById(messageId)) {
+  if (auto m = host_.findById(messageId)) {
     Message local = *m;
     local.stickerSize = size;
     if (local.sticker) local.sticker->size = size;
-    upsert(local);
+    host_.upsert(local);
   }
   auto request = emitAndMerge("message:stickerSize", json{{"messageId", messageId}, {"size", size}});
   co_await std::move(request);
 }
 
-Task<void> ChatController::setBubbleEffect(std::string messageId, std::string effect) {
-  if (auto m = findById(messageId)) {
+Task<void> ChatSender::setBubbleEffect(std::string messageId, std::string effect) {
+  if (auto m = host_.findById(messageId)) {
     Message local = *m;
     local.bubbleEffect = effect;
-    upsert(local);
+    host_.upsert(local);
   }
   auto request = emitAndMerge("message:bubbleEffect", json{{"messageId", messageId}, {"bubbleEffect", effect}});
   co_await std::move(request);
 }
 
-Task<void> ChatController::emitAndMerge(std::string event, json payload) {
-  auto a = alive();
-  auto emit = emitOrFail(socket_, std::move(event), std::move(payload));
-  json ack = co_await std::move(emit);
-  if (!a.ok(this) || !objectAt(ack, "message")) co_return;
-  auto resolve = resolveE2eMessage(Message::fromJson(ack["message"]));
-  Message resolved = co_await std::move(resolve);
-  if (a.ok(this)) upsert(resolved);
+Task<void> ChatSender::emitAndMerge(std::string event, json payload) {
+  auto life = host_.openLifetime();
+  auto emit = emitOrFail(host_.socket(), std::move(event), std::move(payload));
+  json ack = co_await platform::guarded(life, std::move(emit));
+  if (!objectAt(ack, "message")) co_return;
+  auto resolve = e2e_.resolve(Message::fromJson(ack["message"]));
+  Message resolved = co_await platform::guarded(life, std::move(resolve));
+  host_.upsert(resolved);
 }
 
-Task<std::string> ChatController::translate(std::string messageId, std::string locale) {
-  auto a = alive();
-  auto t = api()->translateMessage(conversationId_, messageId, locale);
-  std::string translation = co_await std::move(t);
-  if (!a.ok(this) || translation.empty()) co_return translation;
-  if (auto m = findById(messageId)) {
+Task<std::string> ChatSender::translate(std::string messageId, std::string locale) {
+  auto life = host_.openLifetime();
+  auto t = host_.api()->translateMessage(host_.conversationId(), messageId, locale);
+  std::string translation = co_await platform::guarded(life, std::move(t));
+  if (translation.empty()) co_return translation;
+  if (auto m = host_.findById(messageId)) {
     Message local = *m;
     local.translations[locale] = translation;
-    upsert(local);
+    host_.upsert(local);
   }
   co_return translation;
 }
 
-Task<std::string> ChatController::transcribe(std::string messageId) {
-  auto a = alive();
-  auto t = api()->transcribeMessage(conversationId_, messageId);
-  std::string transcript = co_await std::move(t);
-  if (!a.ok(this) || transcript.empty()) co_return transcript;
-  if (auto m = findById(messageId)) {
+Task<std::string> ChatSender::transcribe(std::string messageId) {
+  auto life = host_.openLifetime();
+  auto t = host_.api()->transcribeMessage(host_.conversationId(), messageId);
+  std::string transcript = co_await platform::guarded(life, std::move(t));
+  if (transcript.empty()) co_return transcript;
+  if (auto m = host_.findById(messageId)) {
     Message local = *m;
     local.transcript = transcript;
-    upsert(local);
+    host_.upsert(local);
   }
   co_return transcript;
 }
 
-const platform::state::NotifierProviderFamily<ChatController, std::string> chatProvider({.name = "chat"});
+void ChatSender::close() {
+  auto waiters = std::move(tempCompleters_);
+  tempCompleters_.clear();
+  for (auto& [id, c] : waiters) c->fail(StateError("chat closed"));
+  cancelledSends_.clear();
+}
 
 }  // namespace vantrel
