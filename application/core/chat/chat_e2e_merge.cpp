@@ -1,8 +1,11 @@
 #include "application/core/chat/chat_e2e_merge.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 #include <unordered_map>
@@ -103,54 +106,95 @@ std::vector<Message> mergeMessageLists(const std::vector<Message>& incoming, con
   return mergeIntoList(incoming, MessageList::fromMessages(current), clearedAt).list.toVector();
 }
 
+namespace {
+
+// A cheap first test of "is this id among the page's ids" (a one-hash Bloom filter on the id's
+// length and last bytes), so the scan of a long list hashes only the few ids that may match.
+class IdFilter {
+ public:
+  void add(std::string_view id) {
+    const std::uint64_t bit = slot(id);
+    bits_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+  }
+  bool mayContain(std::string_view id) const {
+    const std::uint64_t bit = slot(id);
+    return (bits_[bit >> 6] >> (bit & 63)) & 1;
+  }
+
+ private:
+  static std::uint64_t slot(std::string_view id) {
+    std::uint64_t tail = 0;
+    const std::size_t n = std::min<std::size_t>(sizeof tail, id.size());
+    std::memcpy(&tail, id.data() + id.size() - n, n);
+    std::uint64_t h = (tail ^ id.size()) * 0x9E3779B97F4A7C15ull;
+    return (h >> 54) & 1023;
+  }
+  std::array<std::uint64_t, 16> bits_{};
+};
+
+// What mergeReloadedWithPrior would take from the prior copy; when nothing, the reloaded copy
+// stays as it is and need not be copied.
+bool takesFromPrior(const Message& reloaded, const Message& prior) {
+  return !reloaded.deleted && needsE2ePayloadFallback(reloaded) && !needsE2ePayloadFallback(prior);
+}
+
+}  // namespace
+
 MergedMessages mergeIntoList(const std::vector<Message>& incoming, const MessageList& current,
                              const std::optional<Timestamp>& clearedAt) {
-  // Incoming copies by id (the last copy wins), merged with their current entry where one exists.
+  // Incoming copies by id (the last copy wins), merged with their current entry where one
+  // exists. An entry is copied only when it goes into the list as a new entry.
   struct Entry {
-    Message message;
-    MessagePtr kept;  // the current entry, when it stays as it is
+    const Message* source = nullptr;  // the incoming copy
+    std::optional<Message> merged;    // the incoming copy merged with the current entry
+    MessagePtr kept;                  // the current entry, when it stays as it is
     bool known = false;
   };
   std::vector<Entry> owned;
   owned.reserve(incoming.size());
   std::unordered_map<std::string_view, std::size_t> index;  // keys point into `incoming`
   index.reserve(incoming.size());
+  IdFilter filter;
   for (const auto& m : incoming) {
     auto [it, fresh] = index.emplace(m.id, owned.size());
-    if (fresh)
-      owned.push_back({m, nullptr, false});
-    else
-      owned[it->second].message = m;
+    if (fresh) {
+      owned.push_back({&m, std::nullopt, nullptr, false});
+      filter.add(m.id);
+    } else {
+      owned[it->second].source = &m;
+    }
   }
 
   auto hidden = [&](const Message& m) {
     return shouldHideEmptyGalleryAlbum(m) || (clearedAt && m.createdAt <= *clearedAt);
   };
   MergedMessages out;
-  std::vector<MessagePtr> kept;  // current entries not in the page, in their order
+  std::vector<const MessagePtr*> kept;  // current entries not in the page, in their order
   kept.reserve(current.size());
   for (auto it = current.begin(); it != current.end(); ++it) {
     const Message& c = *it;
-    auto found = owned.empty() ? index.end() : index.find(c.id);
+    auto found = owned.empty() || !filter.mayContain(c.id) ? index.end() : index.find(c.id);
     if (found == index.end()) {
       if (hidden(c))
         out.changes.removed.push_back(c.id);
       else
-        kept.push_back(it.shared());
+        kept.push_back(&it.shared());
       continue;
     }
     Entry& e = owned[found->second];
     e.known = true;
     const bool settled = !isOptimisticTempId(c.id) && !c.pending && !c.failed;
-    if (settled)
-      e.message = mergeReloadedWithPrior(e.message, &c);
-    else
+    if (!settled)
       e.kept = it.shared();
+    else if (takesFromPrior(e.merged ? *e.merged : *e.source, c))
+      e.merged = mergeReloadedWithPrior(e.merged ? *e.merged : *e.source, &c);
   }
   std::vector<MessagePtr> page;
   page.reserve(owned.size());
   for (auto& e : owned) {
-    MessagePtr p = e.kept ? e.kept : std::make_shared<const Message>(std::move(e.message));
+    MessagePtr p = e.kept     ? e.kept
+                   : e.merged ? std::make_shared<const Message>(std::move(*e.merged))
+                              : std::make_shared<const Message>(*e.source);
     if (hidden(*p)) {
       if (e.known) out.changes.removed.push_back(p->id);
       continue;
@@ -166,12 +210,23 @@ MergedMessages mergeIntoList(const std::vector<Message>& incoming, const Message
   std::vector<MessagePtr> merged;
   merged.reserve(kept.size() + page.size());
   // The list is kept in order, so a merge of the two runs gives what a stable sort of both
-  // would, without sorting thousands of entries again.
-  if (std::is_sorted(kept.begin(), kept.end(), before)) {
-    std::merge(kept.begin(), kept.end(), page.begin(), page.end(), std::back_inserter(merged), before);
+  // would, without sorting thousands of entries again (on equal keys the list's entry first).
+  const bool keptSorted = std::is_sorted(kept.begin(), kept.end(),
+                                         [&](const MessagePtr* a, const MessagePtr* b) { return before(*a, *b); });
+  if (keptSorted) {
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < kept.size() && j < page.size()) {
+      if (before(page[j], *kept[i]))
+        merged.push_back(std::move(page[j++]));
+      else
+        merged.push_back(*kept[i++]);
+    }
+    for (; i < kept.size(); ++i) merged.push_back(*kept[i]);
+    for (; j < page.size(); ++j) merged.push_back(std::move(page[j]));
   } else {
-    merged = std::move(kept);
-    merged.insert(merged.end(), page.begin(), page.end());
+    for (const MessagePtr* k : kept) merged.push_back(*k);
+    merged.insert(merged.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
     std::stable_sort(merged.begin(), merged.end(), before);
   }
   out.list = MessageList::fromPointers(merged);
