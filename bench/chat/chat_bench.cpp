@@ -19,12 +19,12 @@
 #include "application/core/data/state_io.h"
 #include "application/core/local_db/local_db.h"
 #include "application/core/secure_storage/app_secure_storage.h"
-#include "application/core/secure_storage/secret_backend.h"
 #include "application/core/session/session_state.h"
 #include "application/core/transport/api_client.h"
 #include "application/core/transport/socket_service.h"
 #include "platform/async/async.h"
 #include "platform/state/state.h"
+#include "support/no_keyring.h"
 
 namespace {
 
@@ -74,18 +74,6 @@ void BM_MergePageIntoLargeList(benchmark::State& state) {
 }
 BENCHMARK(BM_MergePageIntoLargeList)->Unit(benchmark::kMicrosecond);
 
-// A keyring that is never there: the session keeps its values in memory.
-class NoKeyring : public vantrel::SecretBackend {
- public:
-  platform::Task<std::optional<std::string>> lookup(std::string) override { fail(); }
-  platform::Task<void> store(std::string, std::string) override { fail(); }
-  platform::Task<void> clear(std::string) override { fail(); }
-  platform::Task<std::map<std::string, std::string>> readAll() override { fail(); }
-  [[noreturn]] static void fail() {
-    throw vantrel::SecretBackendError(vantrel::SecretBackendError::Kind::Unavailable, "no Secret Service");
-  }
-};
-
 // Stands in for the session, as the tests do: a real session must not start and overwrite the
 // signed-in user the benchmark put into the input slots.
 void standInForTheSession(platform::state::ProviderContainer& c, vantrel::AppSecureStorage& storage) {
@@ -98,7 +86,7 @@ void fill(vantrel::ChatController& chat, const std::vector<json>& rows) {
 }
 
 void BM_ReceiptOnLargeChat(benchmark::State& state) {
-  vantrel::AppSecureStorage storage{std::make_unique<NoKeyring>()};
+  vantrel::AppSecureStorage storage{std::make_unique<testsupport::NoKeyring>()};
   platform::state::ProviderContainer container;
   standInForTheSession(container, storage);
   vantrel::AppUser me;
@@ -135,7 +123,7 @@ void BM_ReceiptOnLargeChat(benchmark::State& state) {
 BENCHMARK(BM_ReceiptOnLargeChat)->Iterations(500)->Unit(benchmark::kMicrosecond);
 
 struct Session {
-  vantrel::AppSecureStorage storage{std::make_unique<NoKeyring>()};
+  vantrel::AppSecureStorage storage{std::make_unique<testsupport::NoKeyring>()};
   platform::state::ProviderContainer container;
   std::shared_ptr<vantrel::ApiClient> api;
   std::shared_ptr<vantrel::LocalDb> db;
