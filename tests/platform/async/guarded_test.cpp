@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/async/async.h"
+#include "support/capture_uncaught.h"
 
 using platform::Completer;
 using platform::Lifetime;
@@ -15,15 +16,7 @@ using platform::Task;
 
 namespace {
 
-struct CaptureUncaught {
-  std::vector<std::string> errors;
-  platform::AsyncErrorHandler previous;
-  CaptureUncaught() {
-    previous = platform::setUncaughtAsyncErrorHandler(
-        [this](std::exception_ptr e) { errors.push_back(platform::describeException(e)); });
-  }
-  ~CaptureUncaught() { platform::setUncaughtAsyncErrorHandler(previous); }
-};
+using testsupport::CaptureUncaught;
 
 // Records its destruction, so a test sees that an abandoned frame really ran its locals'
 // destructors, and only once.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/async/async.h"
+#include "support/capture_uncaught.h"
 
 using platform::StreamController;
 using platform::Subscription;
@@ -63,15 +64,12 @@ TEST(Stream, CloseEndsListenersAndNextWaitsForOneEvent) {
 }
 
 TEST(Stream, ThrowingListenerDoesNotStopDelivery) {
-  std::vector<std::string> errors;
-  auto previous = platform::setUncaughtAsyncErrorHandler(
-      [&](std::exception_ptr e) { errors.push_back(platform::describeException(e)); });
+  testsupport::CaptureUncaught uncaught;
   StreamController<int> events;
   int got = 0;
   Subscription bad = events.stream().listen([](const int&) { throw std::runtime_error("listener bug"); });
   Subscription good = events.stream().listen([&](const int& v) { got = v; });
   events.add(4);
-  platform::setUncaughtAsyncErrorHandler(previous);
   EXPECT_EQ(got, 4);
-  EXPECT_EQ(errors, std::vector<std::string>{"listener bug"});
+  EXPECT_EQ(uncaught.errors, std::vector<std::string>{"listener bug"});
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/async/async.h"
+#include "support/capture_uncaught.h"
 
 using namespace std::chrono_literals;
 using platform::Completer;
@@ -14,16 +15,7 @@ using platform::Task;
 
 namespace {
 
-// Collects what escapes to the uncaught-error handler during a test.
-struct CaptureUncaught {
-  std::vector<std::string> errors;
-  platform::AsyncErrorHandler previous;
-  CaptureUncaught() {
-    previous = platform::setUncaughtAsyncErrorHandler(
-        [this](std::exception_ptr e) { errors.push_back(platform::describeException(e)); });
-  }
-  ~CaptureUncaught() { platform::setUncaughtAsyncErrorHandler(previous); }
-};
+using testsupport::CaptureUncaught;
 
 Task<int> awaitCompleter(Completer<int>& c, std::vector<std::string>& log) {
   log.push_back("before");

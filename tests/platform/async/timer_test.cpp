@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/async/async.h"
+#include "support/capture_uncaught.h"
 
 using namespace std::chrono_literals;
 using platform::Task;
@@ -90,9 +91,7 @@ TEST(Timer, DestroyingOrReplacingATimerInsideItsCallbackIsSafe) {
 }
 
 TEST(Timer, ThrowingCallbackIsReportedAndTimerOutlivingItsClockIsInert) {
-  std::vector<std::string> errors;
-  auto previous = platform::setUncaughtAsyncErrorHandler(
-      [&](std::exception_ptr e) { errors.push_back(platform::describeException(e)); });
+  testsupport::CaptureUncaught uncaught;
   Timer survivor;
   {
     platform::ScopedFakeClock clock;
@@ -102,8 +101,7 @@ TEST(Timer, ThrowingCallbackIsReportedAndTimerOutlivingItsClockIsInert) {
   }
   EXPECT_FALSE(survivor.isActive());
   survivor.cancel();
-  platform::setUncaughtAsyncErrorHandler(previous);
-  EXPECT_EQ(errors, std::vector<std::string>{"tick failed"});
+  EXPECT_EQ(uncaught.errors, std::vector<std::string>{"tick failed"});
 }
 
 TEST(Timer, RealClockFiresThroughTheMainLoop) {
