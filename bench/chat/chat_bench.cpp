@@ -184,6 +184,9 @@ void BM_SendEndToEnd(benchmark::State& state) {
     rows.push_back(row(session.conversationId, i % 2 ? session.meId : "peer",
                        "bench-" + std::to_string(loaded) + "-" + std::to_string(i), i));
   fill(chat, rows);
+  // The store writes of the loaded history queue on the database thread; a read queued after
+  // them returns once they are done, so the timed sends do not wait behind them.
+  platform::blockOn(session.db->loadMessages(session.conversationId, 1), 60s);
   const std::size_t before = chatState().messages.size();
   if (before < static_cast<std::size_t>(loaded)) {
     state.SkipWithError("the chat did not take the loaded messages");

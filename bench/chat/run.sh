@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Usage: bench/chat/run.sh BUILD_DIR   (a release tree: scripts/build release)
+# Usage: bench/chat/run.sh BUILD_DIR [BENCHMARK ARGS]   (a release tree: scripts/build release)
 # Per operation: merging a 50-message server page into a 5,000-message list, and one text send
 # end to end (optimistic bubble, acknowledged emit, store writes, confirmation) on a devserver.
 set -euo pipefail
@@ -13,4 +13,4 @@ bench="$build/out/chat_bench"
 source "$root/bench/lib/devserver.sh" "$root" vantrel_chat_bench
 
 HOME="$work" XDG_DATA_HOME="$work/data" VANTREL_BENCH_ORIGIN="$origin" VANTREL_BENCH_TOKEN="$token" \
-  "$bench" --benchmark_counters_tabular=true 2> >(grep -v '^\*\* Message' >&2)
+  "$bench" --benchmark_counters_tabular=true "${@:2}" 2> >(grep -v '^\*\* Message' >&2)

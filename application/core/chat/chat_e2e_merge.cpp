@@ -1,7 +1,7 @@
 #include "application/core/chat/chat_e2e_merge.h"
 
 #include <algorithm>
-#include <array>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
@@ -108,28 +108,26 @@ std::vector<Message> mergeMessageLists(const std::vector<Message>& incoming, con
 
 namespace {
 
-// A cheap first test of "is this id among the page's ids" (a one-hash Bloom filter on the id's
-// length and last bytes), so the scan of a long list hashes only the few ids that may match.
-class IdFilter {
+// The page's id hashes in a small open-addressing table, so a chunk is screened entry by entry
+// only when one of its ids may be on the page.
+class HashSet {
  public:
-  void add(std::string_view id) {
-    const std::uint64_t bit = slot(id);
-    bits_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+  explicit HashSet(std::size_t n) : slots_(std::bit_ceil(std::max<std::size_t>(16, 2 * n)), 0) {}
+  void add(std::uint64_t hash) {
+    const std::uint64_t key = hash | 1;  // 0 marks an empty slot
+    std::size_t i = hash & (slots_.size() - 1);
+    while (slots_[i] != 0 && slots_[i] != key) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = key;
   }
-  bool mayContain(std::string_view id) const {
-    const std::uint64_t bit = slot(id);
-    return (bits_[bit >> 6] >> (bit & 63)) & 1;
+  bool contains(std::uint64_t hash) const {
+    const std::uint64_t key = hash | 1;
+    for (std::size_t i = hash & (slots_.size() - 1); slots_[i] != 0; i = (i + 1) & (slots_.size() - 1))
+      if (slots_[i] == key) return true;
+    return false;
   }
 
  private:
-  static std::uint64_t slot(std::string_view id) {
-    std::uint64_t tail = 0;
-    const std::size_t n = std::min<std::size_t>(sizeof tail, id.size());
-    std::memcpy(&tail, id.data() + id.size() - n, n);
-    std::uint64_t h = (tail ^ id.size()) * 0x9E3779B97F4A7C15ull;
-    return (h >> 54) & 1023;
-  }
-  std::array<std::uint64_t, 16> bits_{};
+  std::vector<std::uint64_t> slots_;
 };
 
 // What mergeReloadedWithPrior would take from the prior copy; when nothing, the reloaded copy
@@ -154,12 +152,12 @@ MergedMessages mergeIntoList(const std::vector<Message>& incoming, const Message
   owned.reserve(incoming.size());
   std::unordered_map<std::string_view, std::size_t> index;  // keys point into `incoming`
   index.reserve(incoming.size());
-  IdFilter filter;
+  HashSet pageIds(incoming.size());
   for (const auto& m : incoming) {
     auto [it, fresh] = index.emplace(m.id, owned.size());
     if (fresh) {
       owned.push_back({&m, std::nullopt, nullptr, false});
-      filter.add(m.id);
+      pageIds.add(ChunkSummary::idHash(m.id));
     } else {
       owned[it->second].source = &m;
     }
@@ -168,26 +166,42 @@ MergedMessages mergeIntoList(const std::vector<Message>& incoming, const Message
   auto hidden = [&](const Message& m) {
     return shouldHideEmptyGalleryAlbum(m) || (clearedAt && m.createdAt <= *clearedAt);
   };
+  // A chunk the page and the filters cannot touch stays whole and shared; the others are
+  // screened entry by entry.
+  auto untouched = [&](const ChunkSummary& s) {
+    if (s.holdsEmptyAlbum || (clearedAt && s.oldest <= *clearedAt)) return false;
+    return std::none_of(s.idHashes.begin(), s.idHashes.end(), [&](std::uint64_t h) { return pageIds.contains(h); });
+  };
+  struct Kept {
+    const MessagePtr* entry = nullptr;  // one current entry, or
+    std::size_t chunk = 0;              // a whole chunk of the current list
+  };
   MergedMessages out;
-  std::vector<const MessagePtr*> kept;  // current entries not in the page, in their order
-  kept.reserve(current.size());
-  for (auto it = current.begin(); it != current.end(); ++it) {
-    const Message& c = *it;
-    auto found = owned.empty() || !filter.mayContain(c.id) ? index.end() : index.find(c.id);
-    if (found == index.end()) {
-      if (hidden(c))
-        out.changes.removed.push_back(c.id);
-      else
-        kept.push_back(&it.shared());
+  std::vector<Kept> kept;  // current entries not in the page, in their order
+  kept.reserve(current.chunkCount() * 2);
+  for (std::size_t c = 0; c < current.chunkCount(); ++c) {
+    if (untouched(current.summary(c))) {
+      kept.push_back({nullptr, c});
       continue;
     }
-    Entry& e = owned[found->second];
-    e.known = true;
-    const bool settled = !isOptimisticTempId(c.id) && !c.pending && !c.failed;
-    if (!settled)
-      e.kept = it.shared();
-    else if (takesFromPrior(e.merged ? *e.merged : *e.source, c))
-      e.merged = mergeReloadedWithPrior(e.merged ? *e.merged : *e.source, &c);
+    for (const MessagePtr& p : current.chunk(c)) {
+      const Message& m = *p;
+      const auto found = owned.empty() ? index.end() : index.find(m.id);
+      if (found == index.end()) {
+        if (hidden(m))
+          out.changes.removed.push_back(m.id);
+        else
+          kept.push_back({&p, 0});
+        continue;
+      }
+      Entry& e = owned[found->second];
+      e.known = true;
+      const bool settled = !isOptimisticTempId(m.id) && !m.pending && !m.failed;
+      if (!settled)
+        e.kept = p;
+      else if (takesFromPrior(e.merged ? *e.merged : *e.source, m))
+        e.merged = mergeReloadedWithPrior(e.merged ? *e.merged : *e.source, &m);
+    }
   }
   std::vector<MessagePtr> page;
   page.reserve(owned.size());
@@ -207,29 +221,52 @@ MergedMessages mergeIntoList(const std::vector<Message>& incoming, const Message
   }
   auto before = [](const MessagePtr& a, const MessagePtr& b) { return compareMessagesNewestFirst(*a, *b) < 0; };
   std::stable_sort(page.begin(), page.end(), before);
-  std::vector<MessagePtr> merged;
-  merged.reserve(kept.size() + page.size());
-  // The list is kept in order, so a merge of the two runs gives what a stable sort of both
-  // would, without sorting thousands of entries again (on equal keys the list's entry first).
-  const bool keptSorted = std::is_sorted(kept.begin(), kept.end(),
-                                         [&](const MessagePtr* a, const MessagePtr* b) { return before(*a, *b); });
-  if (keptSorted) {
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (i < kept.size() && j < page.size()) {
-      if (before(page[j], *kept[i]))
-        merged.push_back(std::move(page[j++]));
-      else
-        merged.push_back(*kept[i++]);
-    }
-    for (; i < kept.size(); ++i) merged.push_back(*kept[i]);
-    for (; j < page.size(); ++j) merged.push_back(std::move(page[j]));
-  } else {
-    for (const MessagePtr* k : kept) merged.push_back(*k);
-    merged.insert(merged.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
-    std::stable_sort(merged.begin(), merged.end(), before);
+
+  auto first = [&](const Kept& k) -> const MessagePtr& { return k.entry ? *k.entry : current.chunk(k.chunk).front(); };
+  auto last = [&](const Kept& k) -> const MessagePtr& { return k.entry ? *k.entry : current.chunk(k.chunk).back(); };
+  bool keptSorted = true;
+  for (std::size_t i = 0; i < kept.size() && keptSorted; ++i) {
+    if (!kept[i].entry && !current.summary(kept[i].chunk).sorted) keptSorted = false;
+    if (i > 0 && before(first(kept[i]), last(kept[i - 1]))) keptSorted = false;
   }
-  out.list = MessageList::fromPointers(merged);
+  std::vector<MessagePtr> run;  // entries waiting to go into the list between shared chunks
+  auto flush = [&] {
+    out.list.append(run);
+    run.clear();
+  };
+  if (keptSorted) {
+    // The list is kept in order, so a merge of the two runs gives what a stable sort of both
+    // would, without sorting thousands of entries again (on equal keys the list's entry first).
+    std::size_t j = 0;
+    auto takePageBefore = [&](const MessagePtr& entry) {
+      while (j < page.size() && before(page[j], entry)) run.push_back(std::move(page[j++]));
+    };
+    for (const Kept& k : kept) {
+      takePageBefore(first(k));
+      if (k.entry) {
+        run.push_back(*k.entry);
+      } else if (j < page.size() && before(page[j], last(k))) {
+        for (const MessagePtr& p : current.chunk(k.chunk)) {
+          takePageBefore(p);
+          run.push_back(p);
+        }
+      } else {
+        flush();
+        out.list.appendChunkOf(current, k.chunk);
+      }
+    }
+    for (; j < page.size(); ++j) run.push_back(std::move(page[j]));
+  } else {
+    for (const Kept& k : kept) {
+      if (k.entry)
+        run.push_back(*k.entry);
+      else
+        run.insert(run.end(), current.chunk(k.chunk).begin(), current.chunk(k.chunk).end());
+    }
+    run.insert(run.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
+    std::stable_sort(run.begin(), run.end(), before);
+  }
+  flush();
   return out;
 }
 
@@ -291,19 +328,35 @@ bool isPendingCandidate(const Message& m, const std::string& me) {
 }  // namespace
 
 namespace {
+// Visits the entries that may be pending bubbles with their index until `f` returns true; a
+// shared list passes over the chunks that hold none.
+template <class F>
+void visitMaybePending(const std::vector<Message>& list, F f) {
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (f(list[i], static_cast<int>(i))) return;
+}
+template <class F>
+void visitMaybePending(const MessageList& list, F f) {
+  for (std::size_t c = 0; c < list.chunkCount(); ++c) {
+    if (!list.summary(c).holdsPending) continue;
+    const auto entries = list.chunk(c);
+    for (std::size_t k = 0; k < entries.size(); ++k)
+      if (f(*entries[k], static_cast<int>(list.chunkStart(c) + k))) return;
+  }
+}
+
 template <class List>
 int oldestPendingTempIndex(const List& list, const std::string& me, const std::string& type) {
   int best = -1;
   Timestamp bestAt{};
-  int i = -1;
-  for (const auto& m : list) {
-    ++i;
-    if (!isPendingCandidate(m, me) || m.type != type) continue;
+  visitMaybePending(list, [&](const Message& m, int i) {
+    if (!isPendingCandidate(m, me) || m.type != type) return false;
     if (best < 0 || m.createdAt < bestAt) {
       best = i;
       bestAt = m.createdAt;
     }
-  }
+    return false;
+  });
   return best;
 }
 
@@ -311,12 +364,13 @@ template <class List>
 int pendingTempIndexForConfirmed(const List& list, const std::string& me, const Message& confirmed) {
   const std::string key = trimmedText(confirmed.clientSendId.value_or(""));
   if (!key.empty()) {
-    int i = 0;
-    for (const auto& m : list) {
-      if (isPendingCandidate(m, me) && ((m.clientSendId && *m.clientSendId == key) || m.id == key)) return i;
-      ++i;
-    }
-    return -1;
+    int found = -1;
+    visitMaybePending(list, [&](const Message& m, int i) {
+      if (!isPendingCandidate(m, me) || !((m.clientSendId && *m.clientSendId == key) || m.id == key)) return false;
+      found = i;
+      return true;
+    });
+    return found;
   }
   const int idx = oldestPendingTempIndex(list, me, confirmed.type);
   if (idx >= 0 && isSameOutgoingMessage(list[static_cast<std::size_t>(idx)], confirmed)) return idx;

@@ -193,12 +193,16 @@ void ChatRealtime::addReceipts(std::vector<Receipt> Message::*receipts, const st
   const std::string me = host_.meId();
   const MessageList& current = host_.chatState().messages;
   std::vector<std::pair<std::size_t, MessagePtr>> updates;
-  for (auto it = current.begin(); it != current.end(); ++it) {
-    const Message& m = *it;
-    if (m.senderId != me || hasReceipt(m.*receipts, userId) || !applies(m)) continue;
-    auto next = std::make_shared<Message>(m);
-    ((*next).*receipts).push_back(Receipt{userId, at});
-    updates.emplace_back(it.index(), std::move(next));
+  for (std::size_t c = 0; c < current.chunkCount(); ++c) {
+    if (current.summary(c).allHaveReceipt(receipts, me, userId)) continue;
+    const auto entries = current.chunk(c);
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+      const Message& m = *entries[k];
+      if (m.senderId != me || hasReceipt(m.*receipts, userId) || !applies(m)) continue;
+      auto next = std::make_shared<Message>(m);
+      ((*next).*receipts).push_back(Receipt{userId, at});
+      updates.emplace_back(current.chunkStart(c) + k, std::move(next));
+    }
   }
   if (updates.empty()) return;
   MessageList list = current;

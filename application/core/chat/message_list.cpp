@@ -1,11 +1,83 @@
 #include "application/core/chat/message_list.h"
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 
+#include "application/core/chat/chat_e2e_merge.h"
+
 namespace vantrel {
+
+namespace {
+
+bool hasReceiptOf(const std::vector<Receipt>& receipts, std::string_view user) {
+  return std::any_of(receipts.begin(), receipts.end(), [&](const Receipt& r) { return r.userId == user; });
+}
+
+// Keeps the users of `all` that also have a receipt in `receipts`.
+void intersect(std::vector<std::string>& all, const std::vector<Receipt>& receipts) {
+  std::erase_if(all, [&](const std::string& user) { return !hasReceiptOf(receipts, user); });
+}
+
+std::vector<std::string> usersOf(const std::vector<Receipt>& receipts) {
+  std::vector<std::string> out;
+  out.reserve(receipts.size());
+  for (const auto& r : receipts)
+    if (std::find(out.begin(), out.end(), r.userId) == out.end()) out.push_back(r.userId);
+  return out;
+}
+
+ChunkSummary summarize(const std::vector<MessagePtr>& items) {
+  ChunkSummary s;
+  s.idHashes.reserve(items.size());
+  const Message* previous = nullptr;
+  for (const auto& p : items) {
+    const Message& m = *p;
+    const std::uint64_t hash = ChunkSummary::idHash(m.id);
+    s.addHash(hash);
+    s.idHashes.push_back(hash);
+    if (previous && compareMessagesNewestFirst(m, *previous) < 0) s.sorted = false;
+    previous = &m;
+    s.holdsEmptyAlbum = s.holdsEmptyAlbum || m.isEmptyGalleryAlbum();
+    s.holdsPending = s.holdsPending || m.pending;
+    s.oldest = std::min(s.oldest, m.createdAt);
+    auto sender = std::find_if(s.senders.begin(), s.senders.end(),
+                               [&](const ChunkSummary::Sender& x) { return x.id == m.senderId; });
+    if (sender == s.senders.end()) {
+      s.senders.push_back({m.senderId, usersOf(m.readBy), usersOf(m.deliveredTo)});
+    } else {
+      intersect(sender->readByAll, m.readBy);
+      intersect(sender->deliveredToAll, m.deliveredTo);
+    }
+  }
+  return s;
+}
+
+}  // namespace
+
+std::uint64_t ChunkSummary::idHash(std::string_view id) { return std::hash<std::string_view>{}(id); }
+
+bool ChunkSummary::allHaveReceipt(std::vector<Receipt> Message::*receipts, std::string_view sender,
+                                  std::string_view user) const {
+  const auto s = std::find_if(senders.begin(), senders.end(), [&](const Sender& x) { return x.id == sender; });
+  if (s == senders.end()) return true;
+  if (receipts != &Message::readBy && receipts != &Message::deliveredTo) return false;
+  const auto& all = receipts == &Message::readBy ? s->readByAll : s->deliveredToAll;
+  return std::find(all.begin(), all.end(), user) != all.end();
+}
+
+const ChunkSummary& MessageList::Chunk::summary() const {
+  if (!ready_.load(std::memory_order_acquire)) {
+    std::lock_guard lock(mutex_);
+    if (!ready_.load(std::memory_order_relaxed)) {
+      summary_ = summarize(items);
+      ready_.store(true, std::memory_order_release);
+    }
+  }
+  return summary_;
+}
 
 MessageList MessageList::fromPointers(const std::vector<MessagePtr>& pointers) {
   MessageList list;
@@ -21,20 +93,34 @@ MessageList MessageList::fromMessages(std::vector<Message> messages) {
 }
 
 std::pair<std::size_t, std::size_t> MessageList::locate(std::size_t i) const {
-  const auto it = std::upper_bound(ends_.begin(), ends_.end(), i);
-  const auto chunk = static_cast<std::size_t>(it - ends_.begin());
-  return {chunk, i - (chunk == 0 ? 0 : ends_[chunk - 1])};
+  const auto it = std::upper_bound(view().ends.begin(), view().ends.end(), i);
+  const auto chunk = static_cast<std::size_t>(it - view().ends.begin());
+  return {chunk, i - (chunk == 0 ? 0 : view().ends[chunk - 1])};
 }
 
-void MessageList::reindexFrom(std::size_t chunk) {
-  ends_.resize(chunks_.size());
-  std::size_t total = chunk == 0 ? 0 : ends_[chunk - 1];
-  for (std::size_t c = chunk; c < chunks_.size(); ++c) ends_[c] = total += chunks_[c]->size();
+void MessageList::reindexFrom(Table& t, std::size_t chunk) {
+  t.ends.resize(t.chunks.size());
+  std::size_t total = chunk == 0 ? 0 : t.ends[chunk - 1];
+  for (std::size_t c = chunk; c < t.chunks.size(); ++c) t.ends[c] = total += t.chunks[c]->items.size();
+}
+
+const MessageList::Table& MessageList::view() const {
+  static const Table empty;
+  return table_ ? *table_ : empty;
+}
+
+MessageList::Table& MessageList::edit() {
+  // A count of one means only this copy holds the table, and only this thread could copy it.
+  if (!table_)
+    table_ = std::make_shared<Table>();
+  else if (table_.use_count() > 1)
+    table_ = std::make_shared<Table>(*table_);
+  return *table_;
 }
 
 const MessagePtr& MessageList::pointer(std::size_t i) const {
   const auto [chunk, offset] = locate(i);
-  return (*chunks_[chunk])[offset];
+  return view().chunks[chunk]->items[offset];
 }
 
 const Message& MessageList::at(std::size_t i) const {
@@ -43,19 +129,21 @@ const Message& MessageList::at(std::size_t i) const {
 }
 
 std::optional<std::size_t> MessageList::indexOf(const std::string& id) const {
-  std::size_t i = 0;
-  for (const auto& chunk : chunks_)
-    for (const auto& m : *chunk) {
-      if (m->id == id) return i;
-      ++i;
-    }
+  const std::uint64_t hash = ChunkSummary::idHash(id);
+  for (std::size_t c = 0; c < view().chunks.size(); ++c) {
+    const auto& summary = view().chunks[c]->summary();
+    if (!summary.mayHoldHash(hash)) continue;
+    const auto& items = view().chunks[c]->items;
+    for (std::size_t k = 0; k < items.size(); ++k)
+      if (summary.idHashes[k] == hash && items[k]->id == id) return chunkStart(c) + k;
+  }
   return std::nullopt;
 }
 
 std::vector<MessagePtr> MessageList::pointers() const {
   std::vector<MessagePtr> out;
   out.reserve(size());
-  for (const auto& chunk : chunks_) out.insert(out.end(), chunk->begin(), chunk->end());
+  for (const auto& chunk : view().chunks) out.insert(out.end(), chunk->items.begin(), chunk->items.end());
   return out;
 }
 
@@ -67,10 +155,11 @@ std::vector<Message> MessageList::toVector() const {
 }
 
 void MessageList::replace(std::size_t i, MessagePtr message) {
+  Table& t = edit();
   const auto [chunk, offset] = locate(i);
-  auto copy = std::make_shared<Chunk>(*chunks_[chunk]);
-  (*copy)[offset] = std::move(message);
-  chunks_[chunk] = std::move(copy);
+  auto copy = copyOf(*t.chunks[chunk]);
+  copy->items[offset] = std::move(message);
+  t.chunks[chunk] = std::move(copy);
 }
 
 void MessageList::insert(std::size_t i, MessagePtr message) {
@@ -78,47 +167,57 @@ void MessageList::insert(std::size_t i, MessagePtr message) {
     append({std::move(message)});
     return;
   }
+  Table& t = edit();
   const auto [chunk, offset] = locate(i);
-  auto copy = std::make_shared<Chunk>(*chunks_[chunk]);
-  copy->insert(copy->begin() + static_cast<std::ptrdiff_t>(offset), std::move(message));
-  if (copy->size() >= 2 * kChunk) {
-    auto tail = std::make_shared<Chunk>(copy->begin() + kChunk, copy->end());
-    copy->resize(kChunk);
-    chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(chunk) + 1, std::move(tail));
+  auto copy = copyOf(*t.chunks[chunk]);
+  auto& items = copy->items;
+  items.insert(items.begin() + static_cast<std::ptrdiff_t>(offset), std::move(message));
+  if (items.size() >= 2 * kChunk) {
+    auto tail = std::make_shared<Chunk>(std::vector<MessagePtr>(items.begin() + kChunk, items.end()));
+    items.resize(kChunk);
+    t.chunks.insert(t.chunks.begin() + static_cast<std::ptrdiff_t>(chunk) + 1, std::move(tail));
   }
-  chunks_[chunk] = std::move(copy);
-  reindexFrom(chunk);
+  t.chunks[chunk] = std::move(copy);
+  reindexFrom(t, chunk);
 }
 
 void MessageList::erase(std::size_t i) {
+  Table& t = edit();
   const auto [chunk, offset] = locate(i);
-  if (chunks_[chunk]->size() == 1) {
-    chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(chunk));
+  if (t.chunks[chunk]->items.size() == 1) {
+    t.chunks.erase(t.chunks.begin() + static_cast<std::ptrdiff_t>(chunk));
   } else {
-    auto copy = std::make_shared<Chunk>(*chunks_[chunk]);
-    copy->erase(copy->begin() + static_cast<std::ptrdiff_t>(offset));
-    chunks_[chunk] = std::move(copy);
+    auto copy = copyOf(*t.chunks[chunk]);
+    copy->items.erase(copy->items.begin() + static_cast<std::ptrdiff_t>(offset));
+    t.chunks[chunk] = std::move(copy);
   }
-  reindexFrom(chunk);
+  reindexFrom(t, chunk);
 }
 
 void MessageList::append(const std::vector<MessagePtr>& messages) {
   if (messages.empty()) return;
+  Table& t = edit();
   std::size_t from = 0;
-  std::size_t firstTouched = chunks_.size();
-  if (!chunks_.empty() && chunks_.back()->size() < kChunk) {
-    auto copy = std::make_shared<Chunk>(*chunks_.back());
-    while (copy->size() < kChunk && from < messages.size()) copy->push_back(messages[from++]);
-    chunks_.back() = std::move(copy);
-    firstTouched = chunks_.size() - 1;
+  std::size_t firstTouched = t.chunks.size();
+  if (!t.chunks.empty() && t.chunks.back()->items.size() < kChunk) {
+    auto copy = copyOf(*t.chunks.back());
+    while (copy->items.size() < kChunk && from < messages.size()) copy->items.push_back(messages[from++]);
+    t.chunks.back() = std::move(copy);
+    firstTouched = t.chunks.size() - 1;
   }
   while (from < messages.size()) {
     const std::size_t n = std::min(kChunk, messages.size() - from);
-    chunks_.push_back(std::make_shared<Chunk>(messages.begin() + static_cast<std::ptrdiff_t>(from),
-                                              messages.begin() + static_cast<std::ptrdiff_t>(from + n)));
+    t.chunks.push_back(std::make_shared<Chunk>(std::vector<MessagePtr>(
+        messages.begin() + static_cast<std::ptrdiff_t>(from), messages.begin() + static_cast<std::ptrdiff_t>(from + n))));
     from += n;
   }
-  reindexFrom(firstTouched);
+  reindexFrom(t, firstTouched);
+}
+
+void MessageList::appendChunkOf(const MessageList& other, std::size_t c) {
+  Table& t = edit();
+  t.chunks.push_back(other.view().chunks[c]);
+  reindexFrom(t, t.chunks.size() - 1);
 }
 
 MessageChanges diffMessageLists(const MessageList& before, const MessageList& after) {

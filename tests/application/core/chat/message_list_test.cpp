@@ -70,6 +70,12 @@ TEST(MessageList, EditsMatchAPlainVectorAndLeaveOtherCopiesAlone) {
     for (std::size_t k = 0; k < beforeRef.size(); k += 37) ASSERT_EQ(before.pointer(k), beforeRef[k]) << step;
   }
   EXPECT_EQ(list.pointers(), reference);
+  // Lookups skip chunks by their id filter, which must never hide an entry.
+  for (std::size_t k = 0; k < reference.size(); k += 7) {
+    const auto first = std::find_if(reference.begin(), reference.end(), [&](const MessagePtr& m) { return m->id == reference[k]->id; });
+    ASSERT_EQ(list.indexOf(reference[k]->id), static_cast<std::size_t>(first - reference.begin()));
+  }
+  EXPECT_EQ(list.indexOf("m-none"), std::nullopt);
   std::size_t k = 0;
   for (auto it = list.begin(); it != list.end(); ++it, ++k) ASSERT_EQ(it.index(), k);
   EXPECT_THROW(list.at(list.size()), std::out_of_range);
@@ -153,6 +159,114 @@ TEST(MessageList, MergeNamesWhatItAddsReplacesAndDrops) {
   EXPECT_EQ(merged.list.pointer(2), current.pointer(1));
   EXPECT_EQ(merged.list.pointer(4), current.pointer(3));
   EXPECT_EQ(sorted(vantrel::diffMessageLists(current, merged.list).changed), std::vector<std::string>{"m4"});
+}
+
+TEST(MessageList, ChunkSummariesAgreeWithTheirEntries) {
+  // Receipts from a few users on messages of a few senders; whole chunks skip a receipt only
+  // when each of the sender's messages there already has it.
+  std::mt19937 rng(5);
+  const std::vector<std::string> users = {"u1", "u2", "u3"};
+  std::vector<MessagePtr> all;
+  for (int i = 0; i < 700; ++i) {
+    Message m = *msg("m" + std::to_string(i), kT0 - std::chrono::seconds(i), users[rng() % 2]);
+    for (const auto& u : users) {
+      if (rng() % 8 != 0) m.readBy.push_back({u, kT0});
+      if (rng() % 3 != 0) m.deliveredTo.push_back({u, kT0});
+    }
+    if (i == 300) m.createdAt = kT0;  // out of order
+    if (i % 150 == 7) {  // a few bubbles still on their way
+      m.id = "temp_" + std::to_string(1000 + i);
+      m.pending = true;
+    }
+    all.push_back(std::make_shared<const Message>(std::move(m)));
+  }
+  const MessageList list = MessageList::fromPointers(all);
+  std::vector<Message> plain;
+  for (const auto& p : all) plain.push_back(*p);
+  for (const auto& sender : users) {
+    Message confirmed = *msg("s1", kT0, sender);
+    EXPECT_EQ(vantrel::findPendingTempIndexForConfirmed(list, sender, confirmed),
+              vantrel::findPendingTempIndexForConfirmed(plain, sender, confirmed));
+    for (int i : {7, 457}) {
+      confirmed.clientSendId = "temp_" + std::to_string(1000 + i);
+      EXPECT_EQ(vantrel::findPendingTempIndexForConfirmed(list, sender, confirmed),
+                vantrel::findPendingTempIndexForConfirmed(plain, sender, confirmed));
+    }
+  }
+  ASSERT_GT(list.chunkCount(), 5u);
+  for (std::size_t c = 0; c < list.chunkCount(); ++c) {
+    const auto& s = list.summary(c);
+    const auto entries = list.chunk(c);
+    for (auto field : {&Message::readBy, &Message::deliveredTo})
+      for (const auto& sender : users)
+        for (const auto& user : users) {
+          const bool all = std::all_of(entries.begin(), entries.end(), [&](const MessagePtr& m) {
+            return m->senderId != sender || std::any_of((*m.*field).begin(), (*m.*field).end(),
+                                                        [&](const vantrel::Receipt& r) { return r.userId == user; });
+          });
+          ASSERT_EQ(s.allHaveReceipt(field, sender, user), all) << c << sender << user;
+        }
+    const bool inOrder = std::is_sorted(entries.begin(), entries.end(), [](const MessagePtr& a, const MessagePtr& b) {
+      return vantrel::compareMessagesNewestFirst(*a, *b) < 0;
+    });
+    EXPECT_EQ(s.sorted, inOrder) << c;
+    EXPECT_EQ(s.oldest, entries.back()->createdAt) << c;
+    EXPECT_EQ(s.holdsPending, std::any_of(entries.begin(), entries.end(), [](const MessagePtr& m) { return m->pending; }));
+  }
+}
+
+TEST(MessageList, MergeOverManyChunksAgreesWithAStableSortAndSharesUntouchedEntries) {
+  // Pages landing at the newest end, inside and between chunks, over ties and a cleared prefix;
+  // the result must be what a stable sort of the kept entries followed by the page gives.
+  std::mt19937 rng(3);
+  for (int round = 0; round < 60; ++round) {
+    std::vector<MessagePtr> all;
+    const int n = 100 + static_cast<int>(rng() % 600);
+    for (int i = 0; i < n; ++i) all.push_back(msg("m" + std::to_string(i), kT0 - std::chrono::seconds(i / 3)));
+    std::stable_sort(all.begin(), all.end(), [](const MessagePtr& a, const MessagePtr& b) {
+      return vantrel::compareMessagesNewestFirst(*a, *b) < 0;
+    });
+    if (round % 10 == 9) std::swap(all[5], all[n - 5]);  // a list out of order
+    const MessageList current = MessageList::fromPointers(all);
+    std::vector<Message> page;
+    const int from = static_cast<int>(rng() % static_cast<unsigned>(n + 40)) - 40;
+    for (int i = from; i < from + 1 + static_cast<int>(rng() % 60); ++i) {
+      Message m = *msg("m" + std::to_string(i), kT0 - std::chrono::seconds(i / 3));
+      m.text = "from the page";
+      page.push_back(std::move(m));
+    }
+    if (round % 3 == 0) {  // a new message in the middle of a chunk the page does not otherwise touch
+      page.push_back(*msg("x" + std::to_string(round), kT0 - std::chrono::seconds(n / 6)));
+      page.back().text = "from the page";
+    }
+    std::optional<Timestamp> cleared;
+    if (round % 4 == 3) cleared = kT0 - std::chrono::seconds(n / 3 - 10);
+
+    std::vector<MessagePtr> expected;
+    auto visible = [&](const Message& m) { return !cleared || m.createdAt > *cleared; };
+    for (const auto& p : all) {
+      const bool inPage = std::any_of(page.begin(), page.end(), [&](const Message& m) { return m.id == p->id; });
+      if (!inPage && visible(*p)) expected.push_back(p);
+    }
+    for (const auto& m : page)
+      if (visible(m)) expected.push_back(std::make_shared<const Message>(m));
+    std::stable_sort(expected.begin(), expected.end(), [](const MessagePtr& a, const MessagePtr& b) {
+      return vantrel::compareMessagesNewestFirst(*a, *b) < 0;
+    });
+
+    const auto merged = vantrel::mergeIntoList(page, current, cleared);
+    std::vector<std::string> want;
+    for (const auto& p : expected) want.push_back(p->id + "/" + p->text.value_or(""));
+    std::vector<std::string> got;
+    for (const auto& m : merged.list) got.push_back(m.id + "/" + m.text.value_or(""));
+    ASSERT_EQ(got, want) << round;
+    for (const auto& p : merged.list.pointers())
+      if (p->text == "hi") {
+        ASSERT_TRUE(std::find(all.begin(), all.end(), p) != all.end()) << "an untouched entry was copied";
+      }
+    std::size_t k = 0;
+    for (auto it = merged.list.begin(); it != merged.list.end(); ++it, ++k) ASSERT_EQ(it.index(), k);
+  }
 }
 
 }  // namespace
