@@ -4,6 +4,7 @@
 #include <libsoup/soup.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "platform/async/completer.h"
 #include "platform/http/multipart_stream.h"
@@ -38,8 +39,13 @@ using std::chrono::milliseconds;
 
 std::string gerrorText(const GError* e) { return e && e->message ? e->message : ""; }
 
-// One request on the wire: owns the message, the body stream and the phase timer. Deleted when
-// it has handed its result to the completer.
+// One request on the wire: owns the message, the body stream and the phase timer. Whoever holds
+// the ExchangePtr owns it: the pending asynchronous call carries it as its user data and its
+// callback takes it back, so it dies with the callback that hands its result to the completer.
+// The signal handlers, the timer and the cancel hook only borrow it; the destructor removes them.
+struct Exchange;
+using ExchangePtr = std::unique_ptr<Exchange>;
+
 struct Exchange {
   Completer<Response> completer;
   Request request;
@@ -55,6 +61,7 @@ struct Exchange {
   Subscription cancelSubscription;
 
   ~Exchange() {
+    cancelSubscription.cancel();
     disarm();
     if (msg) {
       g_signal_handlers_disconnect_by_data(msg, this);
@@ -91,7 +98,6 @@ struct Exchange {
 
   void fail(FailureKind kind, std::string message, std::string error = {}, std::optional<Response> resp = std::nullopt) {
     completer.fail(RequestFailure(request, std::move(resp), kind, std::move(message), std::move(error)));
-    delete this;
   }
 
   void failFromGError(const GError* e) {
@@ -169,14 +175,14 @@ struct Exchange {
       return;
     }
     completer.complete(std::move(response));
-    delete this;
   }
 
-  void readNext() {
+  static void readNext(ExchangePtr self) {
+    Exchange* ex = self.release();
     g_input_stream_read_bytes_async(
-        stream, 64 * 1024, G_PRIORITY_DEFAULT, cancellable,
+        ex->stream, 64 * 1024, G_PRIORITY_DEFAULT, ex->cancellable,
         [](GObject* src, GAsyncResult* res, gpointer data) {
-          auto* ex = static_cast<Exchange*>(data);
+          ExchangePtr ex(static_cast<Exchange*>(data));
           GError* err = nullptr;
           GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(src), res, &err);
           if (!bytes) {
@@ -194,13 +200,13 @@ struct Exchange {
           ex->response.body.append(p, n);
           g_bytes_unref(bytes);
           ex->arm(ex->receiveTimeout, FailureKind::receiveTimeout);
-          ex->readNext();
+          readNext(std::move(ex));
         },
-        this);
+        ex);
   }
 
   static void onSent(GObject* src, GAsyncResult* res, gpointer data) {
-    auto* ex = static_cast<Exchange*>(data);
+    ExchangePtr ex(static_cast<Exchange*>(data));
     GError* err = nullptr;
     GInputStream* s = soup_session_send_finish(SOUP_SESSION(src), res, &err);
     if (!s) {
@@ -210,7 +216,7 @@ struct Exchange {
     }
     ex->stream = s;
     ex->arm(ex->receiveTimeout, FailureKind::receiveTimeout);
-    ex->readNext();
+    readNext(std::move(ex));
   }
 };
 
@@ -235,7 +241,7 @@ void applyBody(Exchange& ex, SoupMessage* msg, const Request& r) {
 }
 
 Task<Response> transport(const std::shared_ptr<Client::Impl>& impl, const Request& request) {
-  auto* ex = new Exchange();
+  auto ex = std::make_unique<Exchange>();
   ex->request = request;
   Task<Response> task = ex->completer.task();
   const auto& o = impl->options;
@@ -276,18 +282,21 @@ Task<Response> transport(const std::shared_ptr<Client::Impl>& impl, const Reques
                      ex->headersWritten = true;
                      ex->arm(ex->sendTimeout, FailureKind::sendTimeout);
                    }),
-                   ex);
+                   ex.get());
   g_signal_connect(ex->msg, "wrote-body", G_CALLBACK(+[](SoupMessage*, gpointer data) {
                      auto* ex = static_cast<Exchange*>(data);
                      ex->bodyWritten = true;
                      ex->arm(ex->receiveTimeout, FailureKind::receiveTimeout);
                    }),
-                   ex);
+                   ex.get());
   if (request.cancel.canBeCancelled()) {
-    ex->cancelSubscription = request.cancel.onCancel([ex] { g_cancellable_cancel(ex->cancellable); });
+    ex->cancelSubscription =
+        request.cancel.onCancel([cancellable = ex->cancellable] { g_cancellable_cancel(cancellable); });
   }
   ex->arm(ex->connectTimeout, FailureKind::connectionTimeout);
-  soup_session_send_async(impl->session, ex->msg, G_PRIORITY_DEFAULT, ex->cancellable, &Exchange::onSent, ex);
+  Exchange* inFlight = ex.release();
+  soup_session_send_async(impl->session, inFlight->msg, G_PRIORITY_DEFAULT, inFlight->cancellable, &Exchange::onSent,
+                          inFlight);
   return task;
 }
 
