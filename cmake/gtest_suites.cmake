@@ -1,0 +1,29 @@
+# One CTest entry per GoogleTest suite of a test program: the suite's tests run in one process
+# (under ASan, starting a process costs far more than most unit tests), and CTest names the
+# suite; a failing entry's output names each failing test ("[  FAILED  ] Suite.Test").
+# Suites are listed when CTest starts, again only after the program was rebuilt.
+set(VANTREL_GTEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/gtest_suites_list.cmake")
+
+function(vantrel_add_test_suites target)
+  cmake_parse_arguments(A "" "" "PROPERTIES" ${ARGN})
+  set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
+  string(REPLACE ";" " " props "${A_PROPERTIES}")
+  file(GENERATE OUTPUT "${include_file}" CONTENT "
+set(exe [==[$<TARGET_FILE:${target}>]==])
+set(ctest_file [==[${ctest_file}]==])
+if(EXISTS \"\${exe}\")
+  if(NOT EXISTS \"\${ctest_file}\" OR NOT \"\${ctest_file}\" IS_NEWER_THAN \"\${exe}\")
+    set(EXE \"\${exe}\")
+    set(OUT \"\${ctest_file}\")
+    set(WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+    set(PROPS \"${props}\")
+    include([==[${VANTREL_GTEST_SUITES_SCRIPT}]==])
+  endif()
+  include(\"\${ctest_file}\")
+else()
+  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+endfunction()

@@ -1,0 +1,22 @@
+# Included by CTest with EXE (the program), OUT (the file to write), WORKDIR and PROPS (test
+# properties) set: writes one add_test() per suite the program lists.
+execute_process(COMMAND "${EXE}" --gtest_list_tests OUTPUT_VARIABLE out RESULT_VARIABLE rc TIMEOUT 60)
+if(NOT rc EQUAL 0)
+  # One entry that fails and shows why, rather than a suite list that silently lacks tests.
+  file(WRITE "${OUT}" "add_test([=[${EXE} lists its suites]=] [==[${EXE}]==] --gtest_list_tests)\n")
+  return()
+endif()
+# Suite lines start in the first column and end with "." (typed and parameterised ones carry a
+# comment after two spaces); test lines are indented.
+string(REGEX REPLACE "  #[^\n]*" "" out "${out}")
+string(REPLACE ";" "" out "${out}")
+string(REPLACE "\n" ";" lines "${out}")
+set(body "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([^ ].*)\\.$")
+    set(suite "${CMAKE_MATCH_1}")
+    string(APPEND body "add_test([=[${suite}]=] [==[${EXE}]==] [==[--gtest_filter=${suite}.*]==])\n")
+    string(APPEND body "set_tests_properties([=[${suite}]=] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==] ${PROPS})\n")
+  endif()
+endforeach()
+file(WRITE "${OUT}" "${body}")
