@@ -9,6 +9,7 @@
 #include "application/core/session/session_state.h"
 #include "application/core/transport/socket_service.h"
 #include "application/core/data/state_io.h"
+#include "platform/async/guarded.h"
 #include "platform/async/main_context.h"
 #include "platform/prefs/preferences.h"
 
@@ -130,25 +131,26 @@ platform::Task<void> AppFeatureFlagsNotifier::refreshFromServer() {
   auto api = ref().read(apiProvider);
   if (!api) co_return;
   refreshing_ = true;
-  auto alive = lifetime();
   try {
     auto request = apiGet(*api, "/api/app-config");
-    auto res = co_await std::move(request);
-    if (alive.expired()) co_return;
+    auto res = co_await platform::guarded(*this, std::move(request));
     if (res.data.is_object()) {
       auto next = AppFeatureFlags::fromJson(res.data);
       if (next != state()) setState(next);
-      co_await saveLocalCopy(next);
+      auto save = saveLocalCopy(next);
+      co_await platform::guarded(*this, std::move(save));
     }
   } catch (const std::exception&) {
     // The configuration in force stays as it was.
   }
-  if (!alive.expired()) refreshing_ = false;
+  refreshing_ = false;
 }
 
 platform::Task<AppFeatureFlags> AppFeatureFlagsNotifier::patch(nlohmann::json changes) {
   auto api = ref().read(apiProvider);
   if (!api) throw std::runtime_error("Not signed in");
+  // Not guarded: the caller gets the new flags, and the local copy is saved, even when this
+  // notifier went away meanwhile; only publishing them is its part.
   auto alive = lifetime();
   auto request = apiPatch(*api, "/api/admin/feature-flags", std::move(changes));
   auto res = co_await std::move(request);

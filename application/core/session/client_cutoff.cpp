@@ -95,11 +95,9 @@ ClientCutoffState ClientCutoffNotifier::build() {
 }
 
 platform::Task<void> ClientCutoffNotifier::start() {
-  auto alive = lifetime();
   restorePersisted();
   auto policy = refreshPublicPolicy();
-  co_await std::move(policy);
-  if (alive.expired() || !mounted()) co_return;
+  co_await platform::guarded(*this, std::move(policy));
   const auto& flags = ref().read(appFeatureFlagsProvider);
   if (flags.minClientVersion) applyMinClientVersion(flags.minClientVersion);
 }
@@ -127,17 +125,15 @@ platform::Task<void> ClientCutoffNotifier::refreshPublicPolicy() {
   auto api = ref().read(apiProvider);
   if (!api || api->baseUrl().empty()) co_return;
   policyRunning_ = true;
-  auto alive = lifetime();
   std::optional<nlohmann::json> body;
   try {
     auto get = apiGet(*api, "/api/app-config/client-policy");
-    auto r = co_await std::move(get);
+    auto r = co_await platform::guarded(*this, std::move(get));
     body = std::move(r.data);
   } catch (...) {
   }
-  if (alive.expired()) co_return;
   policyRunning_ = false;
-  if (!mounted() || !body || !body->is_object()) co_return;
+  if (!body || !body->is_object()) co_return;
   auto it = body->find("minClientVersion");
   applyMinClientVersion(it == body->end() ? std::nullopt : textOf(*it));
 }

@@ -96,6 +96,8 @@ Task<void> SessionNotifier::onTokensRefreshed(std::uint64_t generation, std::str
     if (signedOutByLogout_) api_->configure(std::nullopt, std::nullopt);
     co_return;
   }
+  // Not guarded: the REST client waits for the tokens to be stored, and the rotated refresh
+  // token is written even when the session is gone meanwhile.
   auto alive = lifetime();
   platform::state::notifierOf(ref().container(), mediaAuthEpochProvider).bump();
   auto& store = storage();
@@ -180,6 +182,7 @@ Task<void> SessionNotifier::ensureRealtimeOnline() {
 }
 
 Task<void> SessionNotifier::ensureRealtimeOnlineBody() {
+  // Not guarded: forceReconnect still answers its caller when the session is gone.
   auto alive = lifetime();
   const auto generation = generation_;
   auto api = api_;
@@ -245,6 +248,7 @@ Task<void> SessionNotifier::ensureRealtimeOnlineBody() {
 Task<void> SessionNotifier::reconnectIfNeeded() {
   if (!state().loggedIn() || airplaneMode()) co_return;
   if (!state().offline && state().me && api_->accessToken()) co_return;
+  // Not guarded, as ensureRealtimeOnlineBody, which waits for it.
   auto alive = lifetime();
   const auto generation = generation_;
   auto online = tryGoOnline();
@@ -262,6 +266,7 @@ Task<void> SessionNotifier::reconnectIfNeeded() {
 
 Task<bool> SessionNotifier::forceReconnect() {
   if (!state().loggedIn() || airplaneMode()) co_return false;
+  // Not guarded: the caller gets false, not a failure, when the session is gone meanwhile.
   auto alive = lifetime();
   logSessionConnectivity("forceReconnect");
   auto& c = ref().container();
@@ -285,11 +290,9 @@ void SessionNotifier::handleSocketConnectError(const platform::socketio::Connect
 }
 
 Task<void> SessionNotifier::recoverSocketAuth(std::string text) {
-  auto alive = lifetime();
   logSessionConnectivity("socket auth error → refresh (" + text + ")");
   auto refresh = refreshForSession();
-  const RefreshOutcome outcome = co_await std::move(refresh);
-  if (alive.expired()) co_return;
+  const RefreshOutcome outcome = co_await platform::guarded(*this, std::move(refresh));
   if (outcome == RefreshOutcome::success && api_->accessToken()) {
     if (state().loggedIn() && state().offline) {
       setOffline(false);

@@ -77,6 +77,7 @@ Task<bool> SessionNotifier::checkNeedsSetup() {
 }
 
 Task<void> SessionNotifier::registerFirstAdmin(std::string email, std::string password, std::string displayName) {
+  // Not guarded: the sign-in screen gets its answer even when the session is gone meanwhile.
   auto alive = lifetime();
   auto detect = deviceInfo();
   DeviceInfo device = co_await std::move(detect);
@@ -91,6 +92,7 @@ Task<void> SessionNotifier::registerFirstAdmin(std::string email, std::string pa
 }
 
 Task<void> SessionNotifier::completeSignIn(json answer, std::string email, std::string password) {
+  // Not guarded: the sign-in call that waits for it answers its caller either way.
   auto alive = lifetime();
   auto authed = onAuthed(std::move(answer));
   co_await std::move(authed);
@@ -100,6 +102,7 @@ Task<void> SessionNotifier::completeSignIn(json answer, std::string email, std::
 }
 
 Task<std::optional<LoginMfaChallenge>> SessionNotifier::login(std::string email, std::string password) {
+  // Not guarded: the sign-in screen gets its answer even when the session is gone meanwhile.
   auto alive = lifetime();
   auto detect = deviceInfo();
   DeviceInfo device = co_await std::move(detect);
@@ -121,6 +124,7 @@ Task<std::optional<LoginMfaChallenge>> SessionNotifier::login(std::string email,
 
 Task<void> SessionNotifier::verifyMfa(LoginMfaChallenge challenge, std::string code, std::string email,
                                       std::string password) {
+  // Not guarded: the sign-in screen gets its answer even when the session is gone meanwhile.
   auto alive = lifetime();
   json body = {{"challenge", challenge.challenge}, {"code", trimmedText(code)}};
   auto post = postAuth("/api/auth/mfa/verify", std::move(body));
@@ -131,6 +135,7 @@ Task<void> SessionNotifier::verifyMfa(LoginMfaChallenge challenge, std::string c
 }
 
 Task<void> SessionNotifier::onAuthed(json body) {
+  // Not guarded: the sign-in call that waits for it answers its caller either way.
   auto alive = lifetime();
   const json& userJson = body.at("user");
   if (!userJson.is_object()) throw std::invalid_argument("sign-in answer: user missing");
@@ -162,6 +167,7 @@ Task<void> SessionNotifier::onAuthed(json body) {
 }
 
 Task<void> SessionNotifier::offerBiometricEnrollment(std::string email, std::string password) {
+  // Not guarded: the sign-in call that waits for it answers its caller either way.
   auto alive = lifetime();
   BiometricLoginService service(&storage());
   auto supported = service.isDeviceSupported();
@@ -198,6 +204,7 @@ void SessionNotifier::signOutLocally(std::uint64_t generation) {
 }
 
 Task<void> SessionNotifier::finishLogout(bool localOnly, bool forgetBiometric) {
+  // Not guarded: the tokens and the local database are removed even when the session is gone.
   auto alive = lifetime();
   auto api = api_;
   auto db = db_;

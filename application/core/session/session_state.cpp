@@ -187,86 +187,74 @@ SessionState SessionNotifier::build() {
 // ---- start-up ----
 
 Task<void> SessionNotifier::init() {
-  auto alive = lifetime();
   std::exception_ptr failure;
   try {
     auto run = platform::withTimeout(initSession(), kInitLimit, "Session init");
-    co_await std::move(run);
+    co_await platform::guarded(*this, std::move(run));
   } catch (const platform::TimeoutError&) {
     g_message("Session init timed out — showing login or cached profile");
   } catch (...) {
     failure = std::current_exception();
   }
-  if (alive.expired()) co_return;
   if (failure) {
     g_message("Session init failed: %s\n", describe(failure).c_str());
     auto restore = restoreOfflineFromCache(true);
-    co_await std::move(restore);
-    if (alive.expired()) co_return;
+    co_await platform::guarded(*this, std::move(restore));
   }
   if (!state().ready()) apply(SessionState::signedOut());
 }
 
 Task<void> SessionNotifier::initSession() {
-  auto alive = lifetime();
   auto db = db_;
   {
     auto sealerTask = env().readySealer ? env().readySealer() : ChatLocalCrypto::ensureReady();
-    auto sealer = co_await std::move(sealerTask);
-    if (alive.expired()) co_return;
+    auto sealer = co_await platform::guarded(*this, std::move(sealerTask));
     db->attachSealer(sealer);
   }
   try {
     auto open = platform::withTimeout(db->init(), kDbOpenLimit, "LocalDb init");
-    co_await std::move(open);
+    co_await platform::guarded(*this, std::move(open));
   } catch (const platform::TimeoutError&) {
     g_message("LocalDb init timed out");
   }
-  if (alive.expired()) co_return;
   purgeTimer_ = platform::Timer::once(kPurgeDelay, [db] { db->purgeUnreadableSealedRows().detach(); });
 
   auto detect = deviceInfo();
-  co_await std::move(detect);
-  if (alive.expired()) co_return;
+  co_await platform::guarded(*this, std::move(detect));
   auto& store = storage();
   auto readAccess = store.read("accessToken");
-  auto access = co_await std::move(readAccess);
-  if (alive.expired()) co_return;
+  auto access = co_await platform::guarded(*this, std::move(readAccess));
   auto readRefresh = store.read("refreshToken");
-  auto refresh = co_await std::move(readRefresh);
-  if (alive.expired()) co_return;
+  auto refresh = co_await platform::guarded(*this, std::move(readRefresh));
   configureApi(access, refresh);
   if (!access && !refresh) co_return;
 
   auto cached = restoreOfflineFromCache(false);
-  const bool restored = co_await std::move(cached);
-  if (alive.expired()) co_return;
+  const bool restored = co_await platform::guarded(*this, std::move(cached));
   if (restored) {
     if (access) socket_->connect(*access);
     // Home shows at once; the server is asked in the background.
-    [](SessionNotifier* self, Alive alive, std::uint64_t generation) -> Task<void> {
+    [](SessionNotifier* self, std::uint64_t generation) -> Task<void> {
       auto online = self->tryGoOnline();
-      const bool ok = co_await std::move(online);
-      if (alive.expired()) co_return;
+      const bool ok = co_await platform::guarded(*self, std::move(online));
       if (!ok && self->generation_ == generation && self->state().loggedIn()) self->setOffline(true);
-    }(this, alive, generation_)
+    }(this, generation_)
         .detach();
     co_return;
   }
   auto online = tryGoOnline();
-  const bool ok = co_await std::move(online);
-  if (alive.expired() || ok) co_return;
+  const bool ok = co_await platform::guarded(*this, std::move(online));
+  if (ok) co_return;
   // Finds no profile (there was none a moment ago): start-up ends signed out, tokens kept.
   auto fallback = restoreOfflineFromCache(true);
   co_await std::move(fallback);
 }
 
 Task<bool> SessionNotifier::restoreOfflineFromCache(bool offline, bool onlyWhileStarting) {
-  auto alive = lifetime();
   const auto generation = generation_;
   auto read = storage().read("me");
-  auto raw = co_await std::move(read);
-  if (alive.expired() || !raw) co_return false;
+  auto raw = co_await platform::guarded(*this, std::move(read));
+  if (!raw) co_return false;
   std::optional<AppUser> user;
   try {
     user = AppUser::fromJson(json::parse(*raw));
@@ -285,20 +273,20 @@ Task<bool> SessionNotifier::restoreOfflineFromCache(bool offline, bool onlyWhile
 void SessionNotifier::finishInitIfStuck() {
   if (state().ready()) return;
   logSessionConnectivity("finishInitIfStuck");
-  [](SessionNotifier* self, Alive alive) -> Task<void> {
+  [](SessionNotifier* self) -> Task<void> {
     try {
       auto restore = self->restoreOfflineFromCache(true, true);
-      co_await std::move(restore);
+      co_await platform::guarded(*self, std::move(restore));
     } catch (...) {
     }
-    if (alive.expired()) co_return;
     if (!self->state().ready()) self->apply(SessionState::signedOut());
-  }(this, lifetime())
+  }(this)
       .detach();
 }
 
 Task<DeviceInfo> SessionNotifier::deviceInfo() {
   if (!device_) {
+    // Not guarded: the sign-in calls wait for the answer; only keeping it is this notifier's part.
     auto alive = lifetime();
     auto detect = DeviceInfo::detect();
     DeviceInfo info = co_await std::move(detect);
@@ -316,6 +304,8 @@ Task<bool> SessionNotifier::tryGoOnline() {
 }
 
 Task<bool> SessionNotifier::tryGoOnlineBody() {
+  // Not guarded: reconnectIfNeeded, and through it forceReconnect, still answer their callers
+  // when the session is gone; the token tests skip only the session's own part.
   auto alive = lifetime();
   const auto generation = generation_;
   auto api = api_;

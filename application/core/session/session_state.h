@@ -144,8 +144,6 @@ class SessionNotifier : public platform::state::Notifier<SessionState> {
   void setSession(SessionState s) { apply(std::move(s)); }
 
  private:
-  using Alive = std::weak_ptr<void>;
-
   std::shared_ptr<ApiClient> api();
   std::shared_ptr<SocketService> socket();
   AppSecureStorage& storage();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,12 @@ class SessionServerTest : public testsupport::KeyringFixture {
     if (IsSkipped() || HasFatalFailure()) return;
     store_ = fresh();
     prefs_ = std::make_unique<testsupport::ScopedTestPrefs>(dir_.path());
+  }
+  void TearDown() override {
+    // A keyring write the last session started (the profile /api/auth/me answered) finishes
+    // before its store goes away: a read queues behind every earlier operation.
+    if (store_) platform::blockOn(store_->read("me"), std::chrono::seconds(30));
+    KeyringFixture::TearDown();
   }
   void useServer(testsupport::DevServer& server) { g_setenv("VANTREL_SERVER_URL", server.url().c_str(), TRUE); }
   std::unique_ptr<AppSecureStorage> fresh() { return std::make_unique<AppSecureStorage>(makeLibsecretBackend(schema_)); }
