@@ -12,6 +12,8 @@
 #include "application/core/data/state_io.h"
 #include "application/models/common/record_list.h"
 #include "platform/async/delay.h"
+#include "platform/async/errors.h"
+#include "platform/async/guarded.h"
 
 namespace vantrel {
 
@@ -31,12 +33,23 @@ Conversation parseAnswerConversation(const json& body) {
 void runDetached(Task<void> task) { task.detach(); }
 
 // Realtime callers drop a merge failure (a payload that does not parse).
-Task<void> mergeQuietly(std::weak_ptr<void> alive, ConversationsNotifier* self, json conversation) {
+Task<void> mergeQuietly(ConversationsNotifier& self, json conversation) {
   try {
-    if (alive.expired()) co_return;
-    co_await self->mergeConversation(std::move(conversation));
+    auto merge = self.mergeConversation(std::move(conversation));
+    co_await platform::guarded(self, std::move(merge));
   } catch (const std::exception& e) {
     g_debug("conversation:updated dropped: %s", e.what());
+  }
+}
+
+// The list refreshes after a change while it lives; its going away meanwhile never costs the
+// change's caller the server's answer.
+Task<void> refreshWhileListed(std::weak_ptr<void> life, ConversationsNotifier& self) {
+  if (life.expired()) co_return;
+  try {
+    auto refresh = self.refreshList();
+    co_await std::move(refresh);
+  } catch (const platform::OwnerGone&) {
   }
 }
 
@@ -47,12 +60,13 @@ bool isSocketConnected(platform::state::Ref& ref) { return ref.read(socketConnec
 Task<RecordVector<Conversation>> ConversationsNotifier::fetch() {
   auto api = requireApi(ref());
   auto db = localDbOf(ref());
-  auto alive = lifetime();
+  // Not guarded: the server's list is still stored when the list went away meanwhile.
+  const auto life = lifetime();
   auto res = co_await apiGet(*api, "/api/conversations");
   json& list = requireList(res.data, "conversations", "Conversation list");
   std::vector<json> raw(list.begin(), list.end());
   // The server's answer is newer than the pushes queued before it.
-  if (!alive.expired()) dropQueuedSnapshotRows();
+  if (!life.expired()) dropQueuedSnapshotRows();
   co_await saveSnapshotTo(db, kSnapshotKey, raw);
   // One malformed element is skipped (and logged) instead of failing the whole list.
   co_return readRecordList<Conversation>(std::move(list), "conversations");
@@ -73,14 +87,13 @@ Task<RecordVector<Conversation>> ConversationsNotifier::build() {
     const std::string before = previous && *previous ? (*previous)->id : std::string();
     if (before != (next ? next->id : std::string())) writeQueuedSnapshotRows();
   });
-  auto alive = lifetime();
   auto socket = ref().read(socketProvider);
   auto db = localDbOf(ref());
   if (socket) {
     subscriptions_ += socket->events(kConversationNew).listen([this](const json&) { startRefresh(); });
     subscriptions_ += socket->events(kConversationUpdated).listen([this](const json& p) {
       if (p.is_object() && p.contains("conversation") && p["conversation"].is_object()) {
-        mergeQuietly(lifetime(), this, p["conversation"]).detach();
+        mergeQuietly(*this, p["conversation"]).detach();
       } else {
         startRefresh();
       }
@@ -93,8 +106,8 @@ Task<RecordVector<Conversation>> ConversationsNotifier::build() {
       if (connected) startRefresh();
     });
   }
-  auto snapshot = co_await loadSnapshotFrom(db, kSnapshotKey);
-  if (alive.expired()) co_return RecordVector<Conversation>{};
+  auto load = loadSnapshotFrom(db, kSnapshotKey);
+  auto snapshot = co_await platform::guarded(*this, std::move(load));
   if (!snapshot) co_return co_await fetch();
   startRefresh();
   json list(std::move(*snapshot));
@@ -102,7 +115,6 @@ Task<RecordVector<Conversation>> ConversationsNotifier::build() {
 }
 
 Task<void> ConversationsNotifier::mergeConversation(json conversation) {
-  auto alive = lifetime();
   Conversation incoming = Conversation::fromJson(conversation);
   if (!mounted()) co_return;
   const auto* current = state().valueOrNull();
@@ -126,7 +138,6 @@ Task<void> ConversationsNotifier::mergeConversation(json conversation) {
   std::string id = next[at].id;
   setData(std::move(next));
   if (auto db = localDbOf(ref())) queueSnapshotRow(db, std::move(id), std::move(conversation));
-  (void)alive;
 }
 
 ConversationsNotifier::~ConversationsNotifier() { writeQueuedSnapshotRows(); }
@@ -159,41 +170,41 @@ void ConversationsNotifier::writeQueuedSnapshotRows() {
 }
 
 Task<Conversation> ConversationsNotifier::openDirect(std::string userId) {
-  auto alive = lifetime();
+  const auto life = lifetime();
   auto api = requireApi(ref());
   json body = {{"userId", userId}};
   auto res = co_await apiPost(*api, "/api/conversations/direct", std::move(body));
   Conversation c = parseAnswerConversation(res.data);
-  if (!alive.expired()) co_await refreshList();
+  co_await refreshWhileListed(life, *this);
   co_return c;
 }
 
 Task<Conversation> ConversationsNotifier::createGroup(std::string name, std::vector<std::string> memberIds) {
-  auto alive = lifetime();
+  const auto life = lifetime();
   auto api = requireApi(ref());
   json body = {{"name", name}, {"memberIds", memberIds}};
   auto res = co_await apiPost(*api, "/api/conversations/group", std::move(body));
   Conversation c = parseAnswerConversation(res.data);
-  if (!alive.expired()) co_await refreshList();
+  co_await refreshWhileListed(life, *this);
   co_return c;
 }
 
 Task<void> ConversationsNotifier::clearChat(std::string conversationId) {
-  auto alive = lifetime();
+  const auto life = lifetime();
   auto api = requireApi(ref());
   co_await apiPost(*api, "/api/conversations/" + conversationId + "/clear");
-  if (!alive.expired()) co_await refreshList();
+  co_await refreshWhileListed(life, *this);
 }
 
 Task<void> ConversationsNotifier::deleteForMe(std::string conversationId) {
-  auto alive = lifetime();
+  const auto life = lifetime();
   auto api = requireApi(ref());
   co_await apiPost(*api, "/api/conversations/" + conversationId + "/delete-for-me");
-  if (!alive.expired()) co_await refreshList();
+  co_await refreshWhileListed(life, *this);
 }
 
 Task<ConversationMeState> ConversationsNotifier::setHiddenFromChats(std::string conversationId, bool hidden) {
-  auto alive = lifetime();
+  const auto life = lifetime();
   auto api = requireApi(ref());
   json body = {{"hiddenFromChats", hidden}};
   auto res = co_await apiPatch(*api, "/api/conversations/" + conversationId + "/prefs", std::move(body));
@@ -201,7 +212,7 @@ Task<ConversationMeState> ConversationsNotifier::setHiddenFromChats(std::string 
     throw ParseError(ParseError::Kind::type, "ConversationMeState", "", "not an object");
   }
   ConversationMeState state = ConversationMeState::fromJson(res.data);
-  if (!alive.expired()) co_await refreshList();
+  co_await refreshWhileListed(life, *this);
   co_return state;
 }
 

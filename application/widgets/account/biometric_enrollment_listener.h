@@ -3,8 +3,7 @@
 // On a device without biometric support every offer is cleared unasked.
 #include <gtkmm/box.h>
 
-#include <memory>
-
+#include "platform/async/guarded.h"
 #include "platform/async/task.h"
 #include "platform/state/watch_scope.h"
 
@@ -21,8 +20,8 @@ class BiometricEnrollmentListener : public Gtk::Box {
   platform::Task<void> maybeShowOffer();
 
   platform::state::WatchScope scope_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool dialogShowing_ = false;
+  platform::Lifetime life_;  // last: it ends before any other member goes
 };
 
 }  // namespace vantrel

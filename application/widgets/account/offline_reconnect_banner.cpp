@@ -73,7 +73,7 @@ OfflineReconnectBanner::OfflineReconnectBanner(std::string message, BannerMargin
   update();
 }
 
-OfflineReconnectBanner::~OfflineReconnectBanner() { *alive_ = false; }
+OfflineReconnectBanner::~OfflineReconnectBanner() = default;
 
 void OfflineReconnectBanner::update() {
   const auto& l10n = AppLocalizations::of();
@@ -101,13 +101,14 @@ bool OfflineReconnectBanner::on_key_press_event(GdkEventKey* event) {
   return Gtk::EventBox::on_key_press_event(event);
 }
 
+// Not guarded: a failed reconnect still reaches the error hooks after the banner went away.
 platform::Task<void> OfflineReconnectBanner::reconnect() {
-  auto alive = alive_;
+  const auto life = life_.token();
   reconnecting_ = true;
   update();
   auto t = captureFailure(forceSessionReconnect);
   auto failure = co_await std::move(t);
-  if (*alive) {
+  if (!life.expired()) {
     reconnecting_ = false;
     update();
   }

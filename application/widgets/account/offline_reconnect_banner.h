@@ -6,9 +6,9 @@
 #include <gtkmm/stack.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 
+#include "platform/async/guarded.h"
 #include "platform/async/task.h"
 
 namespace vantrel {
@@ -43,9 +43,9 @@ class OfflineReconnectBanner : public Gtk::EventBox {
 
   std::string message_;
   bool reconnecting_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   Gtk::Stack mark_;
   Gtk::Label first_, hint_;
+  platform::Lifetime life_;  // last: it ends before any other member goes
 };
 
 }  // namespace vantrel

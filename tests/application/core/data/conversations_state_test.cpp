@@ -181,6 +181,24 @@ TEST_F(ConversationsStateTest, OperationsRefreshTheListAndDerivedProvidersFollow
   EXPECT_THROW(platform::blockOn(notifier().openDirect("u_missing")), vantrel::ApiException);
 }
 
+TEST_F(ConversationsStateTest, AChangeStillAnswersItsCallerWhenTheListGoesAwayDuringItsRefresh) {
+  signIn("demo1@example.com", false);
+  const std::string other = userIdOf("demo2@example.com", token_);
+  ASSERT_TRUE(waitForValue(conversationsProvider).hasData());
+  // The server holds the second request (the list's refresh after the change went through).
+  int requests = 0;
+  api_->isNetworkPaused = [&] {
+    if (++requests == 2) server_->call("POST", "/api/dev/pause", {{"on", true}});
+    return false;
+  };
+  auto open = notifier().openDirect(other);
+  ASSERT_TRUE(pumpUntil([&] { return requests == 2; }));
+  container_->dispose();
+  server_->call("POST", "/api/dev/pause", {{"on", false}});
+  Conversation direct = platform::blockOn(std::move(open));
+  EXPECT_EQ(direct.type, "direct");
+}
+
 TEST_F(ConversationsStateTest, MeStateGivesTheDefaultForAMissingChatAndRetriesTransientFailures) {
   signIn("demo1@example.com", false);
   const std::string conv = directId();

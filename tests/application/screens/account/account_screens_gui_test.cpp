@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <stdexcept>
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 #include "application/widgets/account/offline_reconnect_banner.h"
@@ -29,6 +32,7 @@
 #include "packages/brennic_ui/assets_root.h"
 #include "platform/async/async.h"
 #include "runner/plugins/plugins.h"
+#include "support/capture_uncaught.h"
 #include "support/devserver_fixture.h"
 #include "support/gui_helpers.h"
 #include "support/no_keyring.h"
@@ -372,6 +376,21 @@ TEST_F(AccountGuiTest, OfflineBannerRunsOneReconnectAtATime) {
   completer->complete();
   ASSERT_TRUE(pumpUntilDone([&] { return !banner->reconnecting(); }));
   EXPECT_EQ(banner->firstLine(), "Offline — showing cached data");
+  OfflineReconnectBanner::setReconnectActionForTesting({});
+}
+
+TEST_F(AccountGuiTest, AReconnectFailingAfterItsBannerWentStillReachesTheErrorHook) {
+  testsupport::CaptureUncaught uncaught;
+  auto completer = std::make_shared<platform::Completer<void>>();
+  OfflineReconnectBanner::setReconnectActionForTesting([&] { return completer->task(); });
+  {
+    OfflineReconnectBanner banner("Offline — showing cached data", BannerMargin{}, true);
+    banner.tap();
+    ASSERT_TRUE(banner.reconnecting());
+  }
+  completer->fail(std::runtime_error("reconnect refused"));
+  ASSERT_TRUE(pumpUntilDone([&] { return !uncaught.errors.empty(); }));
+  EXPECT_NE(uncaught.errors.front().find("reconnect refused"), std::string::npos);
   OfflineReconnectBanner::setReconnectActionForTesting({});
 }
 
