@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 #include <libsoup/soup.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 
@@ -46,6 +47,8 @@ std::string gerrorText(const GError* e) { return e && e->message ? e->message : 
 struct Exchange;
 using ExchangePtr = std::unique_ptr<Exchange>;
 
+std::atomic<std::size_t> liveExchanges{0};
+
 struct Exchange {
   Completer<Response> completer;
   Request request;
@@ -60,7 +63,11 @@ struct Exchange {
   bool bodyWritten = false;
   Subscription cancelSubscription;
 
+  Exchange() { ++liveExchanges; }
+  Exchange(const Exchange&) = delete;
+  Exchange& operator=(const Exchange&) = delete;
   ~Exchange() {
+    --liveExchanges;
     cancelSubscription.cancel();
     disarm();
     if (msg) {
@@ -390,5 +397,7 @@ Task<Response> Client::postMultipart(std::string path, MultipartBody body, Reque
   r.multipart = std::make_shared<MultipartBody>(std::move(body));
   return send(std::move(r));
 }
+
+std::size_t exchangesInFlight() { return liveExchanges.load(); }
 
 }  // namespace platform::http

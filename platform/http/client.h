@@ -3,6 +3,7 @@
 // return Tasks that complete with a 2xx Response or fail with a RequestFailure. Interceptors see
 // every request before it is sent, every successful response and every failure.
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,5 +82,9 @@ class Client {
  private:
   std::shared_ptr<Impl> impl_;
 };
+
+// Requests of every client on the wire now, from the start of their exchange to its result
+// (diagnostics, and tests that must let real I/O finish before a fake clock moves on).
+std::size_t exchangesInFlight();
 
 }  // namespace platform::http

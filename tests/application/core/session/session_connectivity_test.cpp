@@ -17,6 +17,7 @@
 #include "application/core/diagnostics/session_connectivity_log.h"
 #include "support/log_capture.h"
 #include "platform/async/clock.h"
+#include "platform/http/client.h"
 #include "support/devserver_fixture.h"
 #include "support/fake_connectivity.h"
 #include "support/no_keyring.h"
@@ -61,6 +62,17 @@ class SessionConnectivityTest : public ::testing::Test {
     for (auto spent = 0ms; spent < span; spent += step) {
       clock_.advance(step);
       testsupport::pumpFor(2ms);
+    }
+  }
+  // As advance(), but each request on the wire gets its answer before the clock moves on: an
+  // attempt's requests fail on a real socket, in real time the fake clock must not outrun on a
+  // loaded machine (its waits between retries are on the fake clock).
+  void advanceSettled(std::chrono::milliseconds span, std::chrono::milliseconds step) {
+    for (auto spent = 0ms; spent < span; spent += step) {
+      clock_.advance(step);
+      testsupport::pumpFor(2ms);
+      ASSERT_TRUE(testsupport::pumpUntil([] { return platform::http::exchangesInFlight() == 0; }, 20s))
+          << "a request did not get its answer";
     }
   }
   std::vector<std::chrono::steady_clock::time_point> timesOf(const std::string& fragment) {
@@ -151,20 +163,20 @@ TEST_F(SessionConnectivityTest, StuckOfflineEscalatesOncePerPeriodThenEvery15s) 
   start();
   harness_->container().read(stuckOfflineEscalationProvider);
   harness_->session().setSession(SessionState::degraded(ada()));
-  advance(119s, 500ms);
+  advanceSettled(119s, 500ms);
   EXPECT_TRUE(events.empty());
-  advance(2s, 500ms);
+  advanceSettled(2s, 500ms);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0], "stuck_offline_escalation after 120s (hasLink=true)");
-  advance(31s, 500ms);
+  advanceSettled(31s, 500ms);
   EXPECT_EQ(timesOf("forceReconnect").size(), 3u);  // at 120, 135 and 150 s
   EXPECT_EQ(events.size(), 1u);
   harness_->session().setSession(SessionState::online(ada()));
-  advance(45s, 500ms);
+  advanceSettled(45s, 500ms);
   EXPECT_EQ(timesOf("forceReconnect").size(), 3u);
   // A new stuck period writes a new line.
   harness_->session().setSession(SessionState::degraded(ada()));
-  advance(121s, 500ms);
+  advanceSettled(121s, 500ms);
   EXPECT_EQ(events.size(), 2u);
   setOfflineDebugSessionEventHook({});
 }
