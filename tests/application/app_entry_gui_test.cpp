@@ -17,7 +17,8 @@ using namespace vantrel;
 
 namespace {
 
-using testsupport::pump;
+using testsupport::pumpUntilDone;
+using testsupport::pumpUntilIdle;
 
 class AppEntryTest : public testsupport::GuiTest {
  protected:
@@ -42,7 +43,7 @@ class AppEntryTest : public testsupport::GuiTest {
   }
   void TearDown() override {
     surface_.reset();
-    pump(50);
+    EXPECT_TRUE(pumpUntilIdle());
     featureRegistry() = saved_;
     captureProcessLaunchArgs({});
     platform::prefs::Preferences::setInstanceForTesting(previousPrefs_);
@@ -73,7 +74,7 @@ TEST(AppEntryRules, WatcherFlagAndVideoOptions) {
 
 TEST_F(AppEntryTest, TheWatcherRunsAloneAndKeepsItsArguments) {
   EXPECT_EQ(runAppMain({"--notify-watcher"}, "", surface_.get()), 7);
-  pump(50);
+  ASSERT_TRUE(pumpUntilIdle());  // any interface start-up would have been queued by now
   EXPECT_EQ(calls_, std::vector<std::string>{"watcher"});
   EXPECT_TRUE(surface_->get_children().empty());
   EXPECT_EQ(kProcessLaunchArgs(), std::vector<std::string>{"--notify-watcher"});
@@ -86,7 +87,7 @@ TEST_F(AppEntryTest, TheInterfaceStartsAndBootstrapsAfterItsFirstFrame) {
   // Nothing of the background chain has run yet: the first frame does not wait for it.
   EXPECT_EQ(calls_, (std::vector<std::string>{"video", "launcher"}));
   EXPECT_FALSE(prefs_->getInt("app_identity_index"));
-  for (int i = 0; i < 100 && calls_.size() < 3; ++i) pump(20);
+  ASSERT_TRUE(pumpUntilDone([&] { return calls_.size() >= 3; })) << "the background start-up never finished";
   EXPECT_EQ(prefs_->getInt("app_identity_index"), 0);  // written by the bootstrap
   EXPECT_EQ(calls_, (std::vector<std::string>{"video", "launcher", "emoji"}));
 }
@@ -99,7 +100,8 @@ TEST_F(AppEntryTest, AnEscapedAsyncErrorIsLoggedAndRecorded) {
   };
   failing().detach();
   clock_.advance(std::chrono::milliseconds(1));
-  pump(50);
+  ASSERT_TRUE(pumpUntilDone([] { return !DeviceIssueLog::instance().entries().empty(); })) << "the failure was not recorded";
+  ASSERT_TRUE(pumpUntilIdle());  // and recorded once
   const auto& entries = DeviceIssueLog::instance().entries();
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].source, "zone_error");

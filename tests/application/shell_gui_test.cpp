@@ -48,7 +48,8 @@ using namespace vantrel;
 
 namespace {
 
-using testsupport::pump;
+using testsupport::pumpUntilDone;
+using testsupport::pumpUntilIdle;
 using testsupport::screenshot;
 
 class ShellGuiTest : public testsupport::GuiTest {
@@ -62,8 +63,13 @@ class ShellGuiTest : public testsupport::GuiTest {
     app_ = Gtk::make_managed<VantrelApp>(container_, std::move(env));
     window_->add(*app_);
     window_->show_all();
-    pump();
+    EXPECT_TRUE(testsupport::pumpUntilPainted(*window_)) << "the window never painted its first frame";
     return *app_;
+  }
+  // Waits for `name` to be the page on top; false (with the page shown instead) when it never is.
+  ::testing::AssertionResult pumpUntilPage(const std::string& name) {
+    if (pumpUntilDone([&] { return pageName() == name; })) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "page " << name << " never shown, still " << pageName();
   }
   std::string pageName() { return app_->visiblePage() ? std::string(app_->visiblePage()->get_name()) : ""; }
   SessionNotifier& session() { return platform::state::notifierOf(container_, sessionProvider); }
@@ -93,20 +99,16 @@ TEST_F(ShellGuiTest, RootViewFollowsTheSessionAndTheCutoff) {
   EXPECT_EQ(pageName(), "SplashScreen");
   screenshot(*window_, "splash");
   session().setSession(SessionState::signedOut());
-  pump(50);
-  EXPECT_EQ(pageName(), "SetupScreen");
+  ASSERT_TRUE(pumpUntilPage("SetupScreen"));
   screenshot(*window_, "setup");
   session().setSession(SessionState::online(user("u1")));
-  pump(50);
-  EXPECT_EQ(pageName(), "HomeScreen");
+  ASSERT_TRUE(pumpUntilPage("HomeScreen"));
   screenshot(*window_, "home");
   platform::state::notifierOf(container_, clientCutoffProvider).set({true, "2.9.0"});
-  pump(50);
-  EXPECT_EQ(pageName(), "AppUpdateScreen");
+  ASSERT_TRUE(pumpUntilPage("AppUpdateScreen"));
   platform::state::notifierOf(container_, clientCutoffProvider).set({false, ""});
   session().setSession(SessionState::signedOut());
-  pump(50);
-  EXPECT_EQ(pageName(), "SetupScreen");
+  EXPECT_TRUE(pumpUntilPage("SetupScreen"));
 }
 
 TEST_F(ShellGuiTest, SplashWatchdogFinishesAStuckStart) {
@@ -114,16 +116,15 @@ TEST_F(ShellGuiTest, SplashWatchdogFinishesAStuckStart) {
   clock_.advance(std::chrono::milliseconds(7999));
   EXPECT_EQ(pageName(), "SplashScreen");
   clock_.advance(std::chrono::milliseconds(1));
-  pump(50);
-  EXPECT_EQ(pageName(), "SetupScreen");
+  ASSERT_TRUE(pumpUntilPage("SetupScreen"));
   // With a cached user the stuck start ends signed in.
   platform::state::ProviderContainer other;
   setAppProviderContainerForTesting(&other);
   platform::blockOn(storage_.write("me", user("cached").toJson().dump()));
   setInput(other, sessionEnvironmentProvider, SessionEnvironment{.storage = &storage_, .startOnBuild = false});
   platform::state::notifierOf(other, sessionProvider).finishInitIfStuck();
-  pump(50);
-  EXPECT_TRUE(other.read(sessionProvider).loggedIn());
+  EXPECT_TRUE(pumpUntilDone([&] { return other.read(sessionProvider).loggedIn(); }))
+      << "the stuck start did not end signed in with the cached user";
   setAppProviderContainerForTesting(&container_);
 }
 
@@ -225,8 +226,9 @@ TEST_F(ShellGuiTest, BottomSheetMaximumHeightCapsTheCard) {
     card = Gtk::make_managed<AppBottomSheetSurface>(*scroll, AppBottomSheetSurfaceOptions{.maxHeight = 240});
     return card;
   });
-  pump(100);
   ASSERT_TRUE(card);
+  ASSERT_TRUE(pumpUntilDone([&] { return card->get_mapped() && card->get_allocated_height() > 1; }))
+      << "the sheet's card was never laid out";
   EXPECT_LE(card->get_allocated_height(), 240);
   EXPECT_GT(card->get_allocated_height(), 100);
   closeAppBottomSheet({});
@@ -313,15 +315,13 @@ TEST_F(ShellGuiTest, DesktopSignedOutPagesSitInTheDesktopFrame) {
   EXPECT_TRUE(app_->pageWrapper().inDesktopChrome());
   EXPECT_FALSE(hasAncestorNamed(app_->visiblePage(), "KeyboardDismissScope"));
   session().setSession(SessionState::online(user("u1")));
-  pump(50);
+  ASSERT_TRUE(pumpUntilPage("HomeScreen"));
+  ASSERT_TRUE(pumpUntilDone([&] { return app_->visiblePage()->get_mapped(); })) << "the home page was never mapped";
   EXPECT_FALSE(app_->pageWrapper().inDesktopChrome());
-  EXPECT_EQ(pageName(), "HomeScreen");
-  EXPECT_TRUE(app_->visiblePage()->get_mapped());
   session().setSession(SessionState::signedOut());
-  pump(50);
+  ASSERT_TRUE(pumpUntilPage("SetupScreen"));
+  ASSERT_TRUE(pumpUntilDone([&] { return app_->visiblePage()->get_mapped(); })) << "the setup page was never mapped";
   EXPECT_TRUE(app_->pageWrapper().inDesktopChrome());
-  EXPECT_EQ(pageName(), "SetupScreen");
-  EXPECT_TRUE(app_->visiblePage()->get_mapped());
   EXPECT_TRUE(hasAncestorNamed(app_->visiblePage(), "AppPageWrapper"));
 }
 
@@ -340,18 +340,20 @@ TEST_F(ShellGuiTest, MessageAlertsFollowTheSignedInPeriod) {
   showApp();
   session().setSession(SessionState::online(user("u1")));
   session().setSession(SessionState::online(user("u1")));
-  pump(50);
+  ASSERT_TRUE(pumpUntilDone([&] { return calls.size() >= 2; })) << "the sign-in never bound the alerts";
+  // Once bound, a second binding could only come from work already queued.
+  ASSERT_TRUE(pumpUntilIdle());
   EXPECT_EQ(pageName(), "AppUpdateScreen");
   EXPECT_EQ(calls, (std::vector<std::string>{"bind", "token"}));
   session().setSession(SessionState::signedOut());
   EXPECT_EQ(calls.back(), "unbind");  // at once
   session().setSession(SessionState::degraded(user("u1")));
-  pump(50);
+  ASSERT_TRUE(pumpUntilDone([&] { return calls.size() >= 5; })) << "the new signed-in period never bound the alerts";
+  ASSERT_TRUE(pumpUntilIdle());
   EXPECT_EQ(calls, (std::vector<std::string>{"bind", "token", "unbind", "bind", "token"}));
   platform::state::notifierOf(container_, clientCutoffProvider).set({false, ""});
   window_.reset();  // the view goes with its window
-  pump(50);
-  EXPECT_EQ(calls.back(), "unbind");
+  EXPECT_TRUE(pumpUntilDone([&] { return calls.back() == "unbind"; })) << "closing the view left the alerts bound";
 }
 
 TEST_F(ShellGuiTest, LomiriPhonePagesSitInTheKeyboardDismissScope) {
@@ -373,20 +375,18 @@ TEST_F(ShellGuiTest, SignedInServicesAreWatchedWhileSignedIn) {
   showApp();
   EXPECT_EQ(active, 0);
   session().setSession(SessionState::online(user("u1")));
-  pump(50);
-  EXPECT_EQ(active, 1);
+  ASSERT_TRUE(pumpUntilDone([&] { return active == 1; })) << "signing in started no watch";
   session().setSession(SessionState::degraded(user("u1")));  // offline: still signed in
-  pump(50);
+  // A restart would be the session change's own work: once that has all run, none came.
+  ASSERT_TRUE(pumpUntilIdle());
   EXPECT_EQ(starts, 1);
-  session().setSession(SessionState::signedOut());
-  pump(50);
-  EXPECT_EQ(active, 0);
-  session().setSession(SessionState::online(user("u1")));
-  pump(50);
   EXPECT_EQ(active, 1);
+  session().setSession(SessionState::signedOut());
+  ASSERT_TRUE(pumpUntilDone([&] { return active == 0; })) << "signing out left the watch running";
+  session().setSession(SessionState::online(user("u1")));
+  ASSERT_TRUE(pumpUntilDone([&] { return active == 1; })) << "signing in again started no watch";
   window_.reset();
-  pump(50);
-  EXPECT_EQ(active, 0);
+  EXPECT_TRUE(pumpUntilDone([&] { return active == 0; })) << "closing the view left the watch running";
 }
 
 // A feature's realtime subscription gets its event from the real server's socket while signed
@@ -441,7 +441,7 @@ TEST_F(ShellGuiTest, SignedInRealtimeSubscriptionsEndAtSignOut) {
 TEST_F(ShellGuiTest, RoutesReachTheIssueLog) {
   showApp();
   session().setSession(SessionState::online(user("u1")));
-  pump(50);
+  ASSERT_TRUE(pumpUntilPage("HomeScreen"));
   auto t = pushAppPage(appNavigator(), {"SettingsScreen", {}});
   EXPECT_EQ(DeviceIssueLog::instance().currentRoute(), "settings");
   popAppRoute(appNavigator());
@@ -465,20 +465,18 @@ TEST_F(ShellGuiTest, PagesFollowALanguageChange) {
   language.hydrate(AppLanguage::en);
   showApp();
   session().setSession(SessionState::online(user("u1")));
-  pump(50);
+  ASSERT_TRUE(pumpUntilPage("HomeScreen"));
   auto t = pushAppPage(appNavigator(), {"SettingsScreen", {}});
-  pump(50);
-  ASSERT_TRUE(app_->visiblePage());
+  ASSERT_TRUE(pumpUntilPage("SettingsScreen"));
   EXPECT_TRUE(showsText(*app_->visiblePage(), "Settings"));
   language.hydrate(AppLanguage::hu);
-  pump(50);
+  EXPECT_TRUE(pumpUntilDone([&] { return app_->visiblePage() && showsText(*app_->visiblePage(), "Beállítások"); }))
+      << "the settings page kept its English texts";
   ASSERT_TRUE(app_->visiblePage());
   EXPECT_EQ(pageName(), "SettingsScreen");
-  EXPECT_TRUE(showsText(*app_->visiblePage(), "Beállítások"));
   EXPECT_EQ(appNavigator().routes().size(), 2u);
   popAppRoute(appNavigator());
-  pump(50);
-  EXPECT_EQ(pageName(), "HomeScreen");
+  EXPECT_TRUE(pumpUntilPage("HomeScreen"));
   language.hydrate(AppLanguage::en);
 }
 
@@ -489,7 +487,8 @@ TEST_F(ShellGuiTest, LifecycleReachesTheNotificationServiceAndThePhoneDropsItsSo
   showApp(kPhone);
   session().setSession(SessionState::online(user("u1")));
   container_.read(apiProvider)->configure(std::string("access"), std::string("refresh"));
-  pump(50);
+  ASSERT_TRUE(pumpUntilPage("HomeScreen"));
+  ASSERT_TRUE(pumpUntilIdle());  // the sign-in's work and the focus events of the new window are in
   states.clear();  // the window's own focus changes
   app_->onLifecycleChange(AppLifecycleState::inactive);
   EXPECT_TRUE(container_.read(appInForegroundProvider));
@@ -517,45 +516,43 @@ TEST_F(ShellGuiTest, PhoneResumeRunsItsSideEffectsOrWaitsForHeavyWork) {
   showApp(kPhone);
   setInput(container_, carReadingBtAutoTriggerProvider, true);
   session().setSession(SessionState::online(user("u1")));
-  pump(50);
+  ASSERT_TRUE(pumpUntilPage("HomeScreen"));
+  ASSERT_TRUE(pumpUntilIdle());  // the sign-in's own tasks have run
   const int tokensAfterSignIn = tokens;
 
   app_->onLifecycleChange(AppLifecycleState::resumed);
-  pump(50);
-  EXPECT_EQ(tokens, tokensAfterSignIn + 1);
-  EXPECT_EQ(bluetooth, 1);
-  EXPECT_EQ(updates, 1);
+  ASSERT_TRUE(pumpUntilDone([&] { return tokens == tokensAfterSignIn + 1 && bluetooth == 1 && updates == 1; }))
+      << "tokens " << tokens - tokensAfterSignIn << " bluetooth " << bluetooth << " updates " << updates;
   clock_.advance(std::chrono::milliseconds(350));
-  pump(20);
-  EXPECT_EQ(gallery, 1);
+  ASSERT_TRUE(pumpUntilDone([&] { return gallery == 1; })) << "no gallery notice 350 ms after the resume";
   EXPECT_EQ(walks, 0);
   clock_.advance(std::chrono::milliseconds(450));
-  pump(20);
-  EXPECT_EQ(walks, 1);
+  ASSERT_TRUE(pumpUntilDone([&] { return walks == 1; })) << "no walk refresh 800 ms after the resume";
   EXPECT_EQ(vitals, 0);
   clock_.advance(std::chrono::milliseconds(1200));
-  pump(20);
-  EXPECT_EQ(vitals, 1);
+  EXPECT_TRUE(pumpUntilDone([&] { return vitals == 1; })) << "no vitals refresh 2 s after the resume";
 
   // While a share holds heavy work back, the side effects wait 4 s and then need it released.
   deferring = true;
   app_->onLifecycleChange(AppLifecycleState::resumed);
-  pump(50);
+  // The resume work runs in the same step that arms the deferred side effects.
+  ASSERT_TRUE(pumpUntilDone([&] { return updates == 2; })) << "the second resume ran no resume work";
   clock_.advance(std::chrono::milliseconds(VantrelApp::kDeferredResumeMs));
-  pump(20);
+  ASSERT_TRUE(pumpUntilIdle());  // whatever the deferred timer started has had its turn
   clock_.advance(std::chrono::milliseconds(2000));
-  pump(20);
+  ASSERT_TRUE(pumpUntilIdle());
   EXPECT_EQ(tokens, tokensAfterSignIn + 1);
   EXPECT_EQ(walks, 1);
   EXPECT_EQ(updates, 2);
   deferring = false;
   app_->onLifecycleChange(AppLifecycleState::resumed);
-  pump(50);
+  ASSERT_TRUE(pumpUntilDone([&] { return tokens == tokensAfterSignIn + 2; })) << "the released resume sent no token";
+  ASSERT_TRUE(pumpUntilIdle());  // its side effects are armed
   deferring = true;  // a share arrives before the gallery notice
   clock_.advance(std::chrono::milliseconds(2000));
-  pump(20);
+  ASSERT_TRUE(pumpUntilDone([&] { return walks == 2; })) << "no walk refresh after the released resume";
+  ASSERT_TRUE(pumpUntilIdle());
   EXPECT_EQ(tokens, tokensAfterSignIn + 2);
-  EXPECT_EQ(walks, 2);
   EXPECT_EQ(gallery, 1);
 }
 
@@ -569,8 +566,9 @@ TEST_F(ShellGuiTest, MetricsReachTheTelemetryOnlyUnderLomiri) {
   EXPECT_EQ(last["size"]["w"], window_->get_allocated_width());
   const auto count = reports.size();
   window_->resize(700, 500);
-  pump();
-  EXPECT_GT(reports.size(), count);
+  auto reportedWidth = [&] { return nlohmann::json::parse(reports.back())["size"]["w"].get<int>(); };
+  ASSERT_TRUE(pumpUntilDone([&] { return reports.size() > count && reportedWidth() == window_->get_allocated_width(); }))
+      << "the new size was not reported";
   EXPECT_EQ(nlohmann::json::parse(reports.back())["size"]["w"], window_->get_allocated_width());
 }
 
@@ -580,23 +578,24 @@ TEST_F(ShellGuiTest, DesktopMetricsStayLocal) {
   featureRegistry().addMetricsListener([&reports](const std::string&) { ++reports; });
   showApp();
   window_->resize(700, 500);
-  pump();
+  ASSERT_TRUE(pumpUntilDone([&] { return window_->get_allocated_width() != 900; })) << "the window kept its size";
+  ASSERT_TRUE(pumpUntilIdle());  // the new size's allocation and what it notifies have run
   EXPECT_EQ(reports, 0);
 }
 
 TEST_F(ShellGuiTest, ThemeFollowsTheChosenModeAndTheDesktop) {
   showApp();
   session().setSession(SessionState::signedOut());
-  pump(50);
+  ASSERT_TRUE(pumpUntilPage("SetupScreen"));
   EXPECT_FALSE(app_->darkThemeApplied());
   // The page corner once painted (a loaded machine may take a few frames).
   auto corner = [this](auto done) {
     double b = -1;
-    for (int i = 0; i < 20; ++i) {
+    pumpUntilDone([&] {
       auto pb = testsupport::grab(*window_);
       b = pb ? testsupport::brightnessAt(pb, 4, pb->get_height() - 4) : -1;
-      if (done(b)) break;
-    }
+      return done(b);
+    });
     return b;
   };
   EXPECT_GT(corner([](double b) { return b > 0.9; }), 0.9);
@@ -604,14 +603,13 @@ TEST_F(ShellGuiTest, ThemeFollowsTheChosenModeAndTheDesktop) {
 
   auto& mode = platform::state::notifierOf(container_, appThemeModeProvider);
   mode.set(AppThemeMode::dark);
-  pump(50);
-  EXPECT_TRUE(app_->darkThemeApplied());
+  ASSERT_TRUE(pumpUntilDone([&] { return app_->darkThemeApplied(); })) << "the dark mode was not applied";
   const double darkCorner = corner([](double b) { return b > 0.02 && b < 0.2; });
   EXPECT_GT(darkCorner, 0.02);  // painted, not the bare window
   EXPECT_LT(darkCorner, 0.2);
   screenshot(*window_, "theme_dark_setup");
   session().setSession(SessionState::online(user("u1")));
-  pump(50);
+  ASSERT_TRUE(pumpUntilPage("HomeScreen"));
   screenshot(*window_, "theme_dark_home");
   AppToast::success(app_, "Saved");
   showAppConfirmDialog(app_, "Delete this chat?", "Delete", "It goes from every device.").detach();
@@ -624,13 +622,11 @@ TEST_F(ShellGuiTest, ThemeFollowsTheChosenModeAndTheDesktop) {
   const bool saved = settings->property_gtk_application_prefer_dark_theme().get_value();
   mode.set(AppThemeMode::system);
   settings->property_gtk_application_prefer_dark_theme() = true;
-  pump(50);
-  EXPECT_TRUE(app_->darkThemeApplied());
+  EXPECT_TRUE(pumpUntilDone([&] { return app_->darkThemeApplied(); })) << "the desktop's dark preference was ignored";
   settings->property_gtk_application_prefer_dark_theme() = false;
-  pump(50);
-  EXPECT_FALSE(app_->darkThemeApplied());
+  EXPECT_TRUE(pumpUntilDone([&] { return !app_->darkThemeApplied(); })) << "the desktop's light preference was ignored";
   mode.set(AppThemeMode::light);
   settings->property_gtk_application_prefer_dark_theme() = saved;
-  pump(50);
+  ASSERT_TRUE(pumpUntilIdle());  // a late theme change would come from the settings' own notifications
   EXPECT_FALSE(app_->darkThemeApplied());
 }

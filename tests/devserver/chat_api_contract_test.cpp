@@ -101,7 +101,9 @@ TEST_F(ChatApiContract, HistoryPagesWithHasMoreAndScriptedPostFaults) {
                               {{"conversationId", conv}, {"email", "demo2@example.com"}, {"messages", rows}})["messages"];
   ASSERT_EQ(inserted.size(), 58u);
   EXPECT_EQ(inserted[0]["createdAt"], "2024-05-01T08:00:00.000Z");
-  testsupport::pumpFor(std::chrono::milliseconds(200));
+  // The server sends in order: once a later push arrived, a history push would have too.
+  server.call("POST", "/api/dev/push", {{"email", "demo2@example.com"}, {"event", "test:marker"}, {"payload", {{"n", 1}}}});
+  ASSERT_FALSE(peer->waitPush("test:marker").is_null()) << "the marker push never arrived";
   for (const auto& push : peer->pushes) EXPECT_NE(push.first, "message:new");  // history is not pushed
 
   auto newest = server.call("GET", messages + "?limit=50", nullptr, me->token);

@@ -3,6 +3,8 @@
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
 #include <gdkmm/pixbuf.h>
+#include <gdk/gdk.h>
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,16 +23,6 @@
 
 namespace testsupport {
 
-// Lets GTK lay out and paint for a while (real time; the fake clock drives only our timers).
-inline void pump(int ms = 250) {
-  gint64 end = g_get_monotonic_time() + ms * 1000;
-  while (g_get_monotonic_time() < end) {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    g_usleep(5000);
-  }
-}
-
 // Pumps until `done` or `limitMs` of real time; returns done().
 inline bool pumpUntilDone(const std::function<bool()>& done, int limitMs = 10000) {
   gint64 end = g_get_monotonic_time() + static_cast<gint64>(limitMs) * 1000;
@@ -42,6 +34,40 @@ inline bool pumpUntilDone(const std::function<bool()>& done, int limitMs = 10000
   return done();
 }
 
+// Pumps until everything already queued has run: the X server has answered every request made so
+// far (so the events they cause are in), and a marker idle at the lowest priority has fired, which
+// happens only once no other source is ready. What an action queued, and what that queued in turn
+// for now, has then run; this is the wait before checking that something did not happen.
+inline bool pumpUntilIdle(int limitMs = 10000) {
+  if (auto* display = gdk_display_get_default()) gdk_display_sync(display);
+  bool reached = false;
+  const guint marker = g_idle_add_full(
+      G_PRIORITY_LOW,
+      [](gpointer flag) {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &reached, nullptr);
+  const bool ok = pumpUntilDone([&] { return reached; }, limitMs);
+  if (!ok) g_source_remove(marker);
+  return ok;
+}
+
+// Pumps until `widget` is mapped with a size and its window has painted a frame that began after
+// this call, so what the widget shows now is on the screen.
+inline bool pumpUntilPainted(Gtk::Widget& widget, int limitMs = 10000) {
+  if (!pumpUntilDone([&] { return widget.get_mapped() && widget.get_allocated_width() > 1; }, limitMs)) return false;
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(widget.gobj());
+  if (!clock) return false;
+  int painted = 0;
+  const gulong handler = g_signal_connect_swapped(
+      clock, "after-paint", G_CALLBACK(+[](int* count) { ++*count; }), &painted);
+  widget.queue_draw();
+  const bool ok = pumpUntilDone([&] { return painted > 0; }, limitMs);
+  g_signal_handler_disconnect(clock, handler);
+  return ok;
+}
+
 inline std::filesystem::path artifactDir(const std::string& area = "shell") {
   auto dir = outDir().parent_path() / "test-artifacts" / area;
   std::filesystem::create_directories(dir);
@@ -49,7 +75,7 @@ inline std::filesystem::path artifactDir(const std::string& area = "shell") {
 }
 
 inline Glib::RefPtr<Gdk::Pixbuf> grab(Gtk::Window& w) {
-  pump();
+  if (!pumpUntilPainted(w)) return {};
   auto gdkWindow = w.get_window();
   if (!gdkWindow) return {};
   return Gdk::Pixbuf::create(gdkWindow, 0, 0, w.get_allocated_width(), w.get_allocated_height());
@@ -85,7 +111,7 @@ class GuiTest : public ::testing::Test {
   }
   void TearDown() override {
     window_.reset();
-    pump(50);
+    EXPECT_TRUE(pumpUntilIdle()) << "the closed window's work did not finish";
     vantrel::setAppProviderContainerForTesting(nullptr);
   }
   platform::ScopedFakeClock clock_;

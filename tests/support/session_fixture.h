@@ -51,7 +51,7 @@ class SessionHarness {
     if (container_->exists(vantrel::socketProvider)) container_->read(vantrel::socketProvider)->disconnect();
     container_->dispose();
     container_.reset();
-    pumpFor(std::chrono::milliseconds(30));
+    EXPECT_TRUE(pumpUntilIdle()) << "the disposed session's work did not finish";
   }
 
   platform::state::ProviderContainer& container() { return *container_; }

@@ -46,12 +46,13 @@ class SharedStateTest : public ::testing::Test {
       container_->dispose();
     }
     container_.reset();
-    pumpFor(std::chrono::milliseconds(50));
+    EXPECT_TRUE(pumpUntilIdle()) << "the disposed container's work did not finish";
   }
 
   // Signs in as `email`: REST client, signed-in user and local database into the slots; the
   // socket connects unless told not to.
   void signIn(const std::string& email = "demo1@example.com", bool connectSocket = true) {
+    email_ = email;
     auto login = server_->login(email);
     token_ = login["accessToken"].get<std::string>();
     api_ = vantrel::ApiClient::create();
@@ -98,6 +99,21 @@ class SharedStateTest : public ::testing::Test {
     server_->call("POST", "/api/dev/push", {{"email", email}, {"event", event}, {"payload", payload}});
   }
 
+  // Pushes a marker to the signed-in socket and waits for it: the server sends in order, so every
+  // push it made to that socket before has arrived, and been handled by the listeners that
+  // subscribed before this call; what they queued has run too. The wait before checking that a
+  // push changed nothing.
+  ::testing::AssertionResult pumpUntilDelivered() {
+    auto socket = container_->read(vantrel::socketProvider);
+    const nlohmann::json marker = {{"n", ++markers_}};
+    bool arrived = false;
+    auto witness = socket->events("test:marker").listen([&](const nlohmann::json& p) { arrived = arrived || p == marker; });
+    push("test:marker", marker, email_);
+    if (!pumpUntil([&] { return arrived; })) return ::testing::AssertionFailure() << "the marker push never arrived";
+    if (!pumpUntilIdle()) return ::testing::AssertionFailure() << "the main loop never went idle";
+    return ::testing::AssertionSuccess();
+  }
+
   template <class P>
   auto waitForValue(const P& provider) {
     EXPECT_TRUE(pumpUntil([&] { return container_->read(provider).hasValue() || container_->read(provider).hasError(); }));
@@ -114,6 +130,8 @@ class SharedStateTest : public ::testing::Test {
   std::string token_;
   std::string otherToken_;
   std::string meId_;
+  std::string email_ = "demo1@example.com";
+  int markers_ = 0;
 };
 
 inline DevServer* SharedStateTest::server_ = nullptr;

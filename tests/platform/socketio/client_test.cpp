@@ -16,6 +16,7 @@ using platform::socketio::ClientState;
 using platform::socketio::ConnectError;
 using testsupport::pumpFor;
 using testsupport::pumpUntil;
+using testsupport::pumpUntilIdle;
 using testsupport::DevServer;
 
 namespace {
@@ -175,7 +176,7 @@ TEST_F(SocketIoClientTest, DestroyingFromAHandlerIsSafe) {
   c->onConnect([&] { c.reset(); });
   c->connect();
   ASSERT_TRUE(pumpUntil([&] { return c == nullptr; }));
-  pumpFor(100ms);
+  EXPECT_TRUE(pumpUntilIdle());  // what the destroyed client had queued runs harmlessly
 }
 
 // ---- an in-process WebSocket peer that speaks just enough Engine.IO to misbehave ----

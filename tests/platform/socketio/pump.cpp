@@ -18,4 +18,18 @@ void pumpFor(std::chrono::milliseconds span) {
   pumpUntil([] { return false; }, span);
 }
 
+bool pumpUntilIdle(std::chrono::milliseconds limit) {
+  bool reached = false;
+  const guint marker = g_idle_add_full(
+      G_PRIORITY_LOW,
+      [](gpointer flag) {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &reached, nullptr);
+  const bool ok = pumpUntil([&] { return reached; }, limit);
+  if (!ok) g_source_remove(marker);
+  return ok;
+}
+
 }  // namespace testsupport

@@ -9,5 +9,9 @@ namespace testsupport {
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
 // Iterates the default main context for `span`.
 void pumpFor(std::chrono::milliseconds span);
+// Iterates the default main context until a marker idle at the lowest priority has run, which
+// happens only once no other source is ready: what was queued, and what that queued in turn for
+// now, has run. The wait before checking that a local step did not happen.
+bool pumpUntilIdle(std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 }  // namespace testsupport

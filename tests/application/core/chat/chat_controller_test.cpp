@@ -50,7 +50,7 @@ TEST_F(ChatControllerTest, OptimisticSendIsReplacedByTheServerCopyKeepingItsTime
   EXPECT_EQ(bubble.clientSendId, bubble.id);
 
   EXPECT_TRUE(platform::blockOn(std::move(delivery), 10s));
-  pumpFor(200ms);  // the realtime echo arrives before the acknowledgement: still one entry
+  ASSERT_TRUE(pumpUntilDelivered());  // the realtime echo has arrived too: still one entry
   ASSERT_EQ(state(conv).messages.size(), 1u);
   const auto confirmed = state(conv).messages[0];
   EXPECT_FALSE(isOptimisticTempId(confirmed.id));
@@ -135,7 +135,7 @@ TEST_F(ChatControllerTest, OfflineSendsWaitInTheOutboxAndAreDeliveredOnceWhenOnl
   socket->connect(token_);
   ASSERT_TRUE(pumpUntil([&] { return socket->isConnected(); }));
   platform::blockOn(service->flush());
-  pumpFor(200ms);
+  ASSERT_TRUE(testsupport::pumpUntilIdle());  // the awaited flush and what it queued have run
   for (const auto& k : keys) EXPECT_EQ(serverCountWithKey(conv, k), 1) << k;
   EXPECT_EQ(state(conv).messages.size(), 3u);
 }
@@ -176,7 +176,7 @@ TEST_F(ChatControllerTest, AFourHourGapIsFilledInPagesOf100OnceWithin15Seconds) 
   ASSERT_TRUE(pumpUntil([&] { return state(conv).messages.size() == 280; }));
   EXPECT_EQ(messagesGets(conv), 4);  // the newest page, then 100 + 100 + 30
   platform::blockOn(c.reloadLatest());
-  pumpFor(200ms);
+  ASSERT_TRUE(testsupport::pumpUntilIdle());  // a second fill would have been started by the reload
   EXPECT_EQ(messagesGets(conv), 5);  // within 15 s of a completed fill: no second fill
 }
 
@@ -204,7 +204,7 @@ TEST_F(ChatControllerTest, DeletionsFromElsewhereAndOfUnsentMessages) {
   EXPECT_TRUE(outbox(conv).empty());
   vantrel::setInput(*container_, vantrel::isOfflineInputProvider, false);
   platform::blockOn(container_->read(vantrel::outboxServiceProvider)->flush());
-  pumpFor(200ms);
+  ASSERT_TRUE(testsupport::pumpUntilIdle());  // the awaited flush and what it queued have run
   EXPECT_EQ(serverCountWithText(conv, "never mind"), 0);
 }
 
@@ -246,12 +246,12 @@ TEST_F(ChatControllerTest, ReceiptsApplyOnceAndOnlyToTheirConversation) {
   open(other);
   ASSERT_TRUE(platform::blockOn(c.send({{"text", "receipt me"}}, true), 10s));
   push("receipt:delivered", {{"conversationId", other}, {"messageId", "x"}, {"userId", peerId_}});
-  pumpFor(200ms);
+  ASSERT_TRUE(pumpUntilDelivered());
   EXPECT_TRUE(state(conv).messages.at(0).deliveredTo.empty());
   for (int i = 0; i < 2; ++i) push("receipt:delivered", {{"conversationId", conv}, {"userId", peerId_}});
   push("receipt:delivered", {{"userId", meId_}});  // the own user never counts
   ASSERT_TRUE(pumpUntil([&] { return !state(conv).messages.at(0).deliveredTo.empty(); }));
-  pumpFor(200ms);
+  ASSERT_TRUE(pumpUntilDelivered());  // the repeated and the own receipt have been handled too
   EXPECT_EQ(state(conv).messages.at(0).deliveredTo.size(), 1u);
   push("receipt:read", {{"conversationId", conv}, {"userId", peerId_}, {"untilMessageId", "unknown"}});
   ASSERT_TRUE(pumpUntil([&] { return !state(conv).messages.at(0).readBy.empty(); }));
@@ -458,11 +458,10 @@ TEST_F(ChatControllerTest, ChangingTheUserDropsTheControllersMessagesAndWaiters)
   EXPECT_FALSE(platform::blockOn(c.send({{"text", "queued"}}, true)));
   const auto temp = state(conv).messages.at(0).id;
   auto editing = c.edit(temp, "edited");  // waits for the server id
-  pumpFor(50ms);
+  ASSERT_TRUE(testsupport::pumpUntilIdle());  // offline, nothing but a server id can finish it
   EXPECT_FALSE(editing.isDone());
   vantrel::setInput(*container_, vantrel::signedInUserInputProvider, std::optional<vantrel::AppUser>());
-  pumpFor(50ms);
-  EXPECT_TRUE(state(conv).messages.empty());
+  EXPECT_TRUE(pumpUntil([&] { return state(conv).messages.empty(); })) << "the old user's messages stayed";
   try {
     platform::blockOn(std::move(editing), 5s);
     ADD_FAILURE() << "the edit should fail";

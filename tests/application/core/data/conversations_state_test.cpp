@@ -6,7 +6,6 @@
 
 using namespace std::chrono_literals;
 using nlohmann::json;
-using testsupport::pumpFor;
 using testsupport::pumpUntil;
 using vantrel::Conversation;
 using vantrel::conversationsProvider;
@@ -136,7 +135,7 @@ TEST_F(ConversationsStateTest, ServerPushesUpdateTheList) {
   json stranger = c;
   stranger["id"] = "c_not_listed";
   push("conversation:updated", {{"conversation", stranger}});
-  pumpFor(300ms);
+  ASSERT_TRUE(pumpUntilDelivered());
   EXPECT_EQ(list()->size(), size);
   EXPECT_EQ(find("c_not_listed"), nullptr);
   push("conversation:updated", {{"conversationId", conv}});

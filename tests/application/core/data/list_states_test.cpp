@@ -31,7 +31,7 @@ TEST_F(ListStatesTest, ATicketPushedBeforeCreateReturnsIsListedOnce) {
   server_->call("POST", "/api/dev/state-faults", {{"feedbackPushFirst", true}});
   auto created = platform::blockOn(notifier().create("bug", "The list\n\tshows  twice"));
   server_->call("POST", "/api/dev/state-faults", {{"feedbackPushFirst", false}});
-  pumpFor(200ms);
+  ASSERT_TRUE(pumpUntilDelivered());  // the ticket's push has been handled
   EXPECT_EQ(count(created.id), 1);
   EXPECT_EQ(created.listTitle(), "The list shows twice");
   EXPECT_EQ(container_->read(vantrel::feedbackTicketsProvider).valueOrNull()->front().id, created.id);
@@ -153,7 +153,7 @@ TEST_F(ListStatesTest, MediaBankFollowsUploadsPushesAndDeletes) {
   const auto file = dir_->path() / "note.txt";
   testsupport::writeFile(file, "bank bytes");
   auto item = platform::blockOn(bank.uploadFile(file.string()));
-  pumpFor(200ms);  // the `mediabank:changed` push for the same item adds nothing
+  ASSERT_TRUE(pumpUntilDelivered());  // the `mediabank:changed` push for the same item adds nothing
   ASSERT_EQ(container_->read(vantrel::mediaBankProvider).valueOrNull()->items.size(), 1u);
   EXPECT_EQ(container_->read(vantrel::mediaBankProvider).valueOrNull()->items[0].id, item.id);
   EXPECT_FALSE(container_->read(vantrel::mediaBankProvider).valueOrNull()->hasMore);

@@ -61,7 +61,7 @@ TEST_F(UsersStateTest, PresencePushesFollowVisibility) {
 
   // Not connected: the peer's presence stays masked.
   push("presence:update", {{"userId", otherId}, {"online", true}});
-  pumpFor(300ms);
+  ASSERT_TRUE(pumpUntilDelivered());
   EXPECT_FALSE(user(otherId)->online);
 
   // Connected: the server's presence pushes of the peer's socket show through.
@@ -80,7 +80,7 @@ TEST_F(UsersStateTest, PresencePushesFollowVisibility) {
   // Ids not listed, or empty, change nothing.
   push("presence:update", {{"userId", ""}, {"online", true}});
   push("presence:update", {{"userId", "u_missing"}, {"online", true}});
-  pumpFor(200ms);
+  ASSERT_TRUE(pumpUntilDelivered());
   EXPECT_FALSE(user("u_missing").has_value());
 }
 

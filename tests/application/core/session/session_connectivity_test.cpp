@@ -204,13 +204,21 @@ class SessionRealtimeTest : public testsupport::WithDevServer<::testing::Test> {
 TEST_F(SessionRealtimeTest, UserUpdatedReplacesOnlyTheSignedInProfile) {
   auto h = signedIn();
   server_->call("POST", "/api/dev/user-update", {{"email", "demo2@example.com"}, {"changes", {{"displayName", "Other"}}}});
-  testsupport::pumpFor(200ms);
+  // The server sends in order: once a later marker push arrived, the other user's update was handled.
+  bool marked = false;
+  auto witness = h->socket()->events("test:marker").listen([&](const nlohmann::json&) { marked = true; });
+  server_->call("POST", "/api/dev/push", {{"email", "demo1@example.com"}, {"event", "test:marker"}, {"payload", {{"n", 1}}}});
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return marked; })) << "the marker push never arrived";
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
   const std::string name = h->state().me->displayName;
   EXPECT_NE(name, "Other");
   server_->call("POST", "/api/dev/user-update",
                 {{"email", "demo1@example.com"}, {"changes", {{"displayName", "Ada Renamed"}}}});
   ASSERT_TRUE(testsupport::pumpUntil([&] { return h->state().me->displayName == "Ada Renamed"; }));
-  testsupport::pumpFor(50ms);
+  ASSERT_TRUE(testsupport::pumpUntil([&] {
+    const auto me = platform::blockOn(store_.read("me"));
+    return me && nlohmann::json::parse(*me).value("displayName", "") == "Ada Renamed";
+  })) << "the renamed profile was not cached";
   const auto cached = nlohmann::json::parse(*platform::blockOn(store_.read("me")));
   std::vector<std::string> keys;
   for (const auto& [k, v] : cached.items()) keys.push_back(k);

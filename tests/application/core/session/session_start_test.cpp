@@ -143,7 +143,7 @@ TEST_F(SessionStartServerTest, ClientUpdateDemandRaisesTheCutoffWithoutFurtherAt
   // session healthy again right after, so the state is not what this checks.
   ASSERT_TRUE(testsupport::pumpUntil([&] { return log_.mentions("/me failed status=426"); }));
   clock_.advance(10s);
-  testsupport::pumpFor(50ms);
+  ASSERT_TRUE(testsupport::pumpUntilIdle());  // a retry would have been started by the timers just fired
   EXPECT_EQ(meRequests() - before, 1);
   EXPECT_EQ(log_.count("tryGoOnline: /me failed status=426"), 1u);
   const auto& cutoff = harness_->container().read(clientCutoffProvider);
@@ -155,11 +155,10 @@ TEST_F(SessionStartServerTest, StartStillWaitingAfter12sSignsOutAndALateAnswerSi
   server_->call("POST", "/api/dev/pause", {{"on", true}});
   start();
   clock_.advance(11900ms);
-  testsupport::pumpFor(20ms);
+  ASSERT_TRUE(testsupport::pumpUntilIdle());  // what the timers due by now started has run
   EXPECT_EQ(phase(), SessionPhase::starting);
   clock_.advance(100ms);
-  testsupport::pumpFor(20ms);
-  EXPECT_EQ(phase(), SessionPhase::signedOut);
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return phase() == SessionPhase::signedOut; })) << "the 12 s limit passed unnoticed";
   EXPECT_TRUE(log_.mentions("Session init timed out"));
   server_->call("POST", "/api/dev/pause", {{"on", false}});
   EXPECT_TRUE(testsupport::pumpUntil([&] { return phase() == SessionPhase::online; }));
@@ -178,7 +177,7 @@ TEST_F(SessionStartServerTest, SignOutWhileMeIsOnItsWayStaysSignedOut) {
   EXPECT_EQ(phase(), SessionPhase::signedOut);
   ASSERT_TRUE(testsupport::pumpUntil([&] { return log_.mentions("signed out meanwhile"); }));
   harness_->run(harness_->session().whenSignOutCleanupDone());
-  testsupport::pumpFor(50ms);
+  ASSERT_TRUE(testsupport::pumpUntilIdle());  // the dropped answer's follow-ups have run
   EXPECT_EQ(phase(), SessionPhase::signedOut);
   EXPECT_EQ(stored("accessToken"), std::nullopt);
   EXPECT_EQ(stored("me"), std::nullopt);
@@ -193,7 +192,8 @@ TEST_F(SessionStartServerTest, SignOutCleanupDoesNotWaitForAServerThatNeverAnswe
   harness_->run(harness_->session().logout());
   EXPECT_EQ(phase(), SessionPhase::signedOut);
   auto cleanup = harness_->session().whenSignOutCleanupDone();
-  testsupport::pumpFor(100ms);
+  // The paused server never answers: only the fake clock's limit can end the cleanup.
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
   EXPECT_FALSE(cleanup.isDone());  // POST /api/auth/logout is held
   ASSERT_TRUE(advanceUntil([&] { return cleanup.isDone(); }, 11s));
   EXPECT_TRUE(log_.mentions("POST /api/auth/logout timed out"));

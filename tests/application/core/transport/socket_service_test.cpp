@@ -163,7 +163,11 @@ TEST_F(SocketServiceTest, MessageSendIsAcknowledgedAndDeduplicated) {
   const auto again = platform::blockOn(service_->emitWithAck("message:send", payload), 10s);
   EXPECT_EQ(again["message"]["id"], first["message"]["id"]);
   ASSERT_TRUE(pumpUntil([&] { return !news.empty(); }));
-  pumpFor(100ms);
+  // The server sends in order: once a later marker push arrived, a second message:new would have.
+  bool marked = false;
+  auto witness = service_->events("test:marker").listen([&](const json&) { marked = true; });
+  server_->call("POST", "/api/dev/push", {{"email", "demo1@example.com"}, {"event", "test:marker"}, {"payload", {{"n", 1}}}});
+  ASSERT_TRUE(pumpUntil([&] { return marked; })) << "the marker push never arrived";
   EXPECT_EQ(news.size(), 1u);  // the retry created nothing new
   EXPECT_EQ(news[0]["message"]["id"], first["message"]["id"]);
 
@@ -183,7 +187,7 @@ TEST_F(SocketServiceTest, UnansweredAcknowledgementFailsAfterThirtySeconds) {
   connectAndWait(*service, server.login()["accessToken"]);
 
   auto never = service->emitWithAck("dev:no-ack", json::object());
-  pumpFor(50ms);
+  ASSERT_TRUE(testsupport::pumpUntilIdle());  // the emit has gone out
   clock.advance(29999ms);
   EXPECT_FALSE(never.isDone());
   clock.advance(1ms);

@@ -39,7 +39,7 @@
 
 using namespace vantrel;
 using nlohmann::json;
-using testsupport::pump;
+using testsupport::pumpUntilIdle;
 using testsupport::pumpUntilDone;
 
 namespace {
@@ -76,13 +76,15 @@ Gtk::Button* buttonLabelled(Gtk::Widget* root, const std::string& text) {
 
 Gtk::Widget* topDialog() { return ModalLayer::top() ? ModalLayer::top()->child() : nullptr; }
 
-// Presses an action of the dialog on top.
+// Presses an action of the dialog on top and lets the press's own work run.
 void pressDialog(const std::string& label) {
   auto* b = buttonLabelled(topDialog(), label);
   ASSERT_NE(b, nullptr) << label;
   b->clicked();
-  pump(50);
+  ASSERT_TRUE(pumpUntilIdle()) << label;
 }
+
+bool dialogOpen() { return dynamic_cast<AppDialog*>(topDialog()) != nullptr; }
 
 std::string toastText() { return AppToast::current() ? AppToast::current()->text() : std::string(); }
 
@@ -112,10 +114,10 @@ class AccountGuiTest : public ::testing::Test {
     while (ModalLayer::top()) ModalLayer::closeTop();
     // The navigator is the process's: leave it with the home route only.
     popToHome(appNavigator());
-    pump(20);
+    EXPECT_TRUE(pumpUntilIdle());
     if (auto s = container_.read(socketProvider)) s->disconnect();
     window_.reset();
-    pump(50);
+    EXPECT_TRUE(pumpUntilIdle());
     container_.dispose();
     setAppProviderContainerForTesting(nullptr);
     setPlatformMessenger(nullptr);
@@ -154,13 +156,13 @@ class AccountGuiTest : public ::testing::Test {
     app_ = Gtk::make_managed<VantrelApp>(container_);
     window_->add(*app_);
     window_->show_all();
-    pump(100);
+    EXPECT_TRUE(testsupport::pumpUntilPainted(*window_)) << "the window never painted its first frame";
     return *app_;
   }
   template <class Screen>
   Screen& open(const char* type) {
     pushAppPage(appNavigator(), AppPage{type, {}}).detach();
-    pump(50);
+    EXPECT_TRUE(pumpUntilDone([&] { return dynamic_cast<Screen*>(app_->visiblePage()) != nullptr; })) << type;
     auto* screen = dynamic_cast<Screen*>(app_->visiblePage());
     EXPECT_NE(screen, nullptr) << type;
     return *screen;
@@ -198,20 +200,21 @@ TEST_F(AccountGuiTest, SessionsScreenListsAndSignsOutDevices) {
   // One other device: a cancelled confirmation sends nothing; a confirmed one reloads the list.
   const AuthSession other = screen.sessions()->front().current ? screen.sessions()->back() : screen.sessions()->front();
   screen.revokeButtonFor(other.id)->clicked();
-  pump(50);
-  auto* dialog = dynamic_cast<AppDialog*>(topDialog());
-  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(pumpUntilDone(dialogOpen)) << "no confirmation for one device";
   shot("sessions_confirm");
   pressDialog("Cancel");
+  ASSERT_TRUE(pumpUntilDone([] { return ModalLayer::openCount() == 0; })) << "the cancelled confirmation stayed";
   EXPECT_EQ(requestsTo(server_, "DELETE", "/api/auth/sessions/" + other.id), 0);
   screen.revokeButtonFor(other.id)->clicked();
-  pump(50);
+  ASSERT_TRUE(pumpUntilDone(dialogOpen)) << "no confirmation for one device";
   pressDialog("Sign out");
   ASSERT_TRUE(pumpUntilDone([&] { return !screen.loading() && screen.sessions() && screen.sessions()->size() == 2; }));
   EXPECT_EQ(toastText(), "Device signed out");
+  // Only the confirmed press reached the server, also had the cancelled one been late.
+  EXPECT_EQ(requestsTo(server_, "DELETE", "/api/auth/sessions/" + other.id), 1);
 
   screen.othersButton()->clicked();
-  pump(50);
+  ASSERT_TRUE(pumpUntilDone(dialogOpen)) << "no confirmation for the other devices";
   pressDialog("Sign out others");
   ASSERT_TRUE(pumpUntilDone([&] { return !screen.loading() && screen.sessions() && screen.sessions()->size() == 1; }));
   EXPECT_EQ(screen.othersButton(), nullptr);
@@ -220,7 +223,7 @@ TEST_F(AccountGuiTest, SessionsScreenListsAndSignsOutDevices) {
   shot("sessions_only_this");
 
   screen.allButton()->clicked();
-  pump(50);
+  ASSERT_TRUE(pumpUntilDone(dialogOpen)) << "no confirmation for all devices";
   pressDialog("Sign out all");
   ASSERT_TRUE(pumpUntilDone([&] { return !container_.read(sessionProvider).loggedIn(); }));
   EXPECT_THROW(server_.call("GET", "/api/auth/sessions", nullptr, token_), std::exception);
@@ -275,7 +278,7 @@ TEST_F(AccountGuiTest, MfaScreenEnrolsShowsTheCodesOnceAndTurnsOff) {
   ASSERT_EQ(codes.size(), 8u);
   shot("mfa_recovery_codes");
   screen.finishButton().clicked();
-  pump(50);
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.view() == SettingsMfaScreen::View::on; })) << "the codes stayed shown";
   std::string joined;
   for (const auto& c : codes) joined += (joined.empty() ? "" : "\n") + c;
   EXPECT_EQ(Gtk::Clipboard::get()->wait_for_text(), joined);
@@ -309,7 +312,8 @@ TEST_F(AccountGuiTest, ResetRequestDialogShowsPushedTokensOnce) {
   // An empty token shows nothing and stays pending.
   push({{"resetToken", ""}});
   ASSERT_TRUE(pumpUntilDone([&] { return container_.read(pendingPasswordResetProvider).has_value(); }));
-  pump(100);
+  // The dialog would be shown by the work the pending request queued: once that has run, none is.
+  ASSERT_TRUE(pumpUntilIdle());
   EXPECT_EQ(ModalLayer::openCount(), 0);
 
   // Without an expiry the token is valid for "1 hour".
@@ -322,12 +326,12 @@ TEST_F(AccountGuiTest, ResetRequestDialogShowsPushedTokensOnce) {
   for (int i = 0; i < 2; ++i) {
     AppToast::hide();
     pressDialog("Copy token");
-    EXPECT_EQ(toastText(), "Token copied");
+    EXPECT_TRUE(pumpUntilDone([] { return toastText() == "Token copied"; })) << "toast: " << toastText();
     EXPECT_EQ(ModalLayer::openCount(), 1);
   }
   EXPECT_EQ(Gtk::Clipboard::get()->wait_for_text(), "tok-1");
   pressDialog("OK");
-  EXPECT_EQ(ModalLayer::openCount(), 0);
+  EXPECT_TRUE(pumpUntilDone([] { return ModalLayer::openCount() == 0; })) << "OK left the dialog open";
   EXPECT_FALSE(container_.read(pendingPasswordResetProvider).has_value());
   (void)pending;
 
@@ -362,12 +366,13 @@ TEST_F(AccountGuiTest, OfflineBannerRunsOneReconnectAtATime) {
   box->get_style_context()->add_class("app-page");
   window_->add(*box);
   window_->show_all();
-  pump(50);
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_)) << "the window never painted its first frame";
   EXPECT_TRUE(banner->hintShown());
   shot("offline_banners");
   banner->tap();
   banner->tap();
-  pump(50);
+  ASSERT_TRUE(pumpUntilDone([&] { return banner->reconnecting(); })) << "the tap started no reconnect";
+  ASSERT_TRUE(pumpUntilIdle());  // the second tap's work, had it started one, has run
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(banner->reconnecting());
   EXPECT_EQ(banner->firstLine(), "Reconnecting…");
@@ -521,7 +526,7 @@ TEST_F(SetupScreenGuiTest, ForgottenPasswordAndResetWithTheToken) {
   auto& screen = showSetup();
   type(screen.emailField(), "   ");
   screen.forgotPasswordButton().clicked();
-  pump(50);
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.error().has_value(); })) << "an empty address was not refused";
   EXPECT_EQ(screen.error().value_or(""), "Enter your email first");
   EXPECT_EQ(requestsTo(server_, "POST", "/api/auth/forgot-password"), 0);
 
@@ -530,17 +535,17 @@ TEST_F(SetupScreenGuiTest, ForgottenPasswordAndResetWithTheToken) {
   ASSERT_TRUE(pumpUntilDone([&] { return !received.empty() && !toastText().empty(); }));
   EXPECT_FALSE(screen.error());
   EXPECT_EQ(toastText(), "If that account exists, a reset token was sent to its signed-in devices.");
+  EXPECT_EQ(requestsTo(server_, "POST", "/api/auth/forgot-password"), 1);  // the refused address sent none
 
   // Cancel sends nothing.
   screen.resetTokenButton().clicked();
-  pump(50);
-  ASSERT_EQ(ModalLayer::openCount(), 1);
+  ASSERT_TRUE(pumpUntilDone([] { return ModalLayer::openCount() == 1; })) << "no reset dialog";
   pressDialog("Cancel");
-  pump(50);
+  ASSERT_TRUE(pumpUntilDone([] { return ModalLayer::openCount() == 0; })) << "the cancelled dialog stayed";
   EXPECT_EQ(requestsTo(server_, "POST", "/api/auth/reset-password"), 0);
 
   screen.resetTokenButton().clicked();
-  pump(50);
+  ASSERT_TRUE(pumpUntilDone([] { return ModalLayer::openCount() == 1; })) << "no reset dialog";
   auto* token = findWidget<Gtk::Entry>(topDialog(), [](Gtk::Entry& e) { return e.get_name() == "ResetTokenField"; });
   auto* password = findWidget<Gtk::Entry>(topDialog(), [](Gtk::Entry& e) { return e.get_name() == "NewPasswordField"; });
   ASSERT_TRUE(token && password);
@@ -552,6 +557,7 @@ TEST_F(SetupScreenGuiTest, ForgottenPasswordAndResetWithTheToken) {
   ASSERT_TRUE(pumpUntilDone([&] { return !screen.busy() && !toastText().empty(); }));
   EXPECT_FALSE(screen.error());
   EXPECT_EQ(toastText(), "Password updated — sign in with the new password.");
+  EXPECT_EQ(requestsTo(server_, "POST", "/api/auth/reset-password"), 1);  // the cancelled dialog sent none
 
   type(screen.passwordField(), " new password ");
   screen.mainButton().clicked();

@@ -24,7 +24,8 @@
 #include "platform/async/completer.h"
 
 using namespace vantrel;
-using testsupport::pump;
+using testsupport::pumpUntilDone;
+using testsupport::pumpUntilPainted;
 using testsupport::screenshot;
 
 namespace {
@@ -75,7 +76,7 @@ std::unique_ptr<RefreshRig> refreshRig(Gtk::Window& window) {
       *rig->scroller);
   window.add(*rig->indicator);
   window.show_all();
-  pump();
+  EXPECT_TRUE(pumpUntilPainted(window)) << "the window never painted its first frame";
   return rig;
 }
 
@@ -102,15 +103,13 @@ TEST_F(KitGuiTest, RefreshIndicatorReloadsOncePerPullPastTheTrigger) {
     if (c.reloads) {
       EXPECT_TRUE(rig->indicator->visual().refreshing);
       EXPECT_EQ(rig->indicator->visual().pull, brennic_ui::BirdRefreshGesture::kHold);
-      pump(50);
       screenshot(*window_, "refresh_indicator_running");
       // Pulling again during the reload does nothing.
       for (int i = 0; i < 4; ++i) scroll(sw, GDK_SCROLL_SMOOTH, 0, -1);
       scroll(sw, GDK_SCROLL_SMOOTH, 0, 0, true);
       EXPECT_EQ(rig->reloads, 1);
       rig->pending->complete();
-      pump(20);
-      EXPECT_FALSE(rig->indicator->visual().refreshing);
+      EXPECT_TRUE(pumpUntilDone([&] { return !rig->indicator->visual().refreshing; })) << "the reload never ended";
     }
     EXPECT_EQ(rig->indicator->visual().pull, 0);
   }
@@ -128,10 +127,9 @@ TEST_F(KitGuiTest, RefreshIndicatorWheelKeyboardAndSideways) {
   EXPECT_EQ(rig->indicator->visual().pull, brennic_ui::BirdRefreshGesture::kMaxPull);
   EXPECT_EQ(rig->reloads, 0);
   clock_.advance(std::chrono::milliseconds(VantrelRefreshIndicator::kWheelReleaseMs));
-  pump(20);
-  EXPECT_EQ(rig->reloads, 1);
+  ASSERT_TRUE(pumpUntilDone([&] { return rig->reloads == 1; })) << "the wheel's pause started no reload";
   rig->pending->complete();
-  pump(20);
+  ASSERT_TRUE(pumpUntilDone([&] { return !rig->indicator->visual().refreshing; })) << "the reload never ended";
   // F5 from inside the list runs the same reload.
   rig->scroller->get_child()->grab_focus();
   GdkEvent* key = gdk_event_new(GDK_KEY_PRESS);
@@ -142,7 +140,7 @@ TEST_F(KitGuiTest, RefreshIndicatorWheelKeyboardAndSideways) {
   gdk_event_free(key);
   EXPECT_EQ(rig->reloads, 2);
   rig->pending->fail(std::make_exception_ptr(std::runtime_error("offline")));
-  pump(20);
+  ASSERT_TRUE(pumpUntilDone([&] { return !rig->indicator->visual().refreshing; })) << "the failed reload never ended";
   // A failing reload still resets the bird.
   EXPECT_FALSE(rig->indicator->visual().refreshing);
   EXPECT_EQ(rig->indicator->visual().pull, 0);
@@ -221,7 +219,6 @@ TEST_F(KitGuiTest, FrostedChromeAndButtonsRender) {
 
   window_->add(*backdrop);
   window_->show_all();
-  pump();
   screenshot(*window_, "frosted_chrome_and_buttons");
 
   // The pastel button is inert and dimmed only without a callback and without the keep flag.
@@ -244,12 +241,10 @@ TEST_F(KitGuiTest, FrostedChromeAndButtonsRender) {
   // The nav shell follows the layout preference at once (the window is 900 px wide).
   auto& layout = platform::state::notifierOf(container_, appLayoutPreferenceProvider);
   platform::blockOn(layout.setPreference(AppLayoutPreference::mobile));
-  pump(50);
-  EXPECT_FALSE(nav->expanded());
+  ASSERT_TRUE(pumpUntilDone([&] { return !nav->expanded(); })) << "the nav shell ignored the mobile layout";
   EXPECT_FALSE(nav->style().fill->get_alpha() == 0);
   platform::blockOn(layout.setPreference(AppLayoutPreference::desktop));
-  pump(50);
-  EXPECT_TRUE(nav->expanded());
+  ASSERT_TRUE(pumpUntilDone([&] { return nav->expanded(); })) << "the nav shell ignored the desktop layout";
   EXPECT_FALSE(nav->style().fill.has_value());
   platform::blockOn(layout.setPreference(AppLayoutPreference::auto_));
 }
@@ -271,7 +266,7 @@ TEST_F(KitGuiTest, ComposerBackingFollowsTheWallpaperFrame) {
   column->pack_start(*frame);
   window_->add(*column);
   window_->show_all();
-  pump(50);
+  ASSERT_TRUE(pumpUntilPainted(*window_)) << "the window never painted its first frame";
   EXPECT_DOUBLE_EQ(composer->fillAlpha(), 1.0);
   frame->setPhotoShowing(true);
   EXPECT_DOUBLE_EQ(composer->fillAlpha(), 0.6);
@@ -294,7 +289,7 @@ TEST_F(KitGuiTest, AppBarBackControls) {
   box->pack_start(*leading, Gtk::PACK_SHRINK);
   window_->add(*box);
   window_->show_all();
-  pump(50);
+  ASSERT_TRUE(pumpUntilPainted(*window_)) << "the window never painted its first frame";
   plain->clicked();
   EXPECT_EQ(custom, 1);
   auto a = pushAppPage(nav, {"SettingsScreen", {}});
@@ -317,7 +312,7 @@ TEST_F(KitGuiTest, ToastFallsBackToTheWindowBar) {
   auto* button = Gtk::make_managed<Gtk::Button>("Copy");
   window_->add(*button);
   window_->show_all();
-  pump(50);
+  ASSERT_TRUE(pumpUntilPainted(*window_)) << "the window never painted its first frame";
   AppToast::success(button, "Copied");
   ASSERT_NE(AppSnackBar::currentWindow(), nullptr);
   EXPECT_TRUE(AppSnackBar::currentWindow()->get_visible());
@@ -327,8 +322,7 @@ TEST_F(KitGuiTest, ToastFallsBackToTheWindowBar) {
   AppToast::error(button, "Could not copy");
   EXPECT_EQ(AppSnackBar::currentText(), "Could not copy");
   clock_.advance(std::chrono::milliseconds(AppToast::kLifetimeMs));
-  pump(20);
-  EXPECT_EQ(AppSnackBar::currentWindow(), nullptr);
+  EXPECT_TRUE(pumpUntilDone([] { return AppSnackBar::currentWindow() == nullptr; })) << "the bar outlived its toast";
   // A widget in no window has nowhere to show it.
   Gtk::Label orphan("x");
   AppToast::show(&orphan, "Lost");
@@ -375,7 +369,7 @@ TEST_F(KitGuiTest, KeyboardDismissScopeDropsTheFocusOnATapOutsideTextFields) {
   auto* scope = Gtk::make_managed<KeyboardDismissScope>(*column);
   window_->add(*scope);
   window_->show_all();
-  pump();
+  ASSERT_TRUE(pumpUntilPainted(*window_)) << "the window never painted its first frame";
   GdkWindow* scopeWindow = inputWindowOf(window_->get_window()->gobj(), GTK_WIDGET(scope->gobj()));
   GdkWindow* entryWindow = inputWindowOf(window_->get_window()->gobj(), GTK_WIDGET(entry->gobj()));
   ASSERT_NE(scopeWindow, nullptr);
@@ -426,6 +420,5 @@ TEST_F(KitGuiTest, RefreshIndicatorPullsWithAMouseDrag) {
   EXPECT_EQ(rig->reloads, 1);
   EXPECT_TRUE(rig->indicator->visual().refreshing);
   rig->pending->complete();
-  pump(20);
-  EXPECT_FALSE(rig->indicator->visual().refreshing);
+  EXPECT_TRUE(pumpUntilDone([&] { return !rig->indicator->visual().refreshing; })) << "the reload never ended";
 }
