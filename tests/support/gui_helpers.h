@@ -16,6 +16,7 @@
 #include "application/core/secure_storage/app_secure_storage.h"
 #include "application/core/session/session_state.h"
 #include "application/core/data/state_inputs.h"
+#include "support/idle_marker.h"
 #include "packages/brennic_ui/assets_root.h"
 #include "platform/async/clock.h"
 #include "support/test_env.h"
@@ -41,13 +42,7 @@ inline bool pumpUntilDone(const std::function<bool()>& done, int limitMs = 10000
 inline bool pumpUntilIdle(int limitMs = 10000) {
   if (auto* display = gdk_display_get_default()) gdk_display_sync(display);
   bool reached = false;
-  const guint marker = g_idle_add_full(
-      G_PRIORITY_LOW,
-      [](gpointer flag) {
-        *static_cast<bool*>(flag) = true;
-        return G_SOURCE_REMOVE;
-      },
-      &reached, nullptr);
+  const guint marker = addIdleMarker(&reached);
   const bool ok = pumpUntilDone([&] { return reached; }, limitMs);
   if (!ok) g_source_remove(marker);
   return ok;

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "support/idle_marker.h"
+
 namespace testsupport {
 
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -20,13 +22,7 @@ void pumpFor(std::chrono::milliseconds span) {
 
 bool pumpUntilIdle(std::chrono::milliseconds limit) {
   bool reached = false;
-  const guint marker = g_idle_add_full(
-      G_PRIORITY_LOW,
-      [](gpointer flag) {
-        *static_cast<bool*>(flag) = true;
-        return G_SOURCE_REMOVE;
-      },
-      &reached, nullptr);
+  const guint marker = addIdleMarker(&reached);
   const bool ok = pumpUntil([&] { return reached; }, limit);
   if (!ok) g_source_remove(marker);
   return ok;
