@@ -245,7 +245,7 @@ TEST_F(AccountGuiTest, SessionsScreenShowsAFailedLoadWithRetry) {
   EXPECT_EQ(screen.sessions()->size(), 2u);  // both sign-ins of this test
 }
 
-TEST_F(AccountGuiTest, MfaScreenEnrolsShowsTheCodesOnceAndTurnsOff) {
+TEST_F(AccountGuiTest, MfaScreenEnrolsShowsTheCodesOnceCopiesThemToTheClipboardAndTurnsOff) {
   signIn("demo1@example.com");
   showApp();
   auto& screen = open<SettingsMfaScreen>("SettingsMfaScreen");
@@ -301,7 +301,7 @@ TEST_F(AccountGuiTest, MfaScreenEnrolsShowsTheCodesOnceAndTurnsOff) {
   EXPECT_EQ(screen.codeField().get_text(), "");
 }
 
-TEST_F(AccountGuiTest, ResetRequestDialogShowsPushedTokensOnce) {
+TEST_F(AccountGuiTest, ResetRequestDialogShowsPushedTokensOnceAndCopiesThemToTheClipboard) {
   signIn("demo1@example.com", true);
   showApp();
   auto& pending = platform::state::notifierOf(container_, pendingPasswordResetProvider);
