@@ -26,14 +26,6 @@ using platform::Task;
 using chatjson::objectAt;
 using chatjson::textAt;
 
-namespace {
-
-bool hasReceipt(const std::vector<Receipt>& list, const std::string& userId) {
-  return std::any_of(list.begin(), list.end(), [&](const Receipt& r) { return r.userId == userId; });
-}
-
-}  // namespace
-
 void ChatRealtime::subscribe() {
   // The store reads every message event once and hands this conversation's events here.
   auto store = host_.container().read(messageStoreProvider);
@@ -198,7 +190,7 @@ void ChatRealtime::addReceipts(std::vector<Receipt> Message::*receipts, const st
     const auto entries = current.chunk(c);
     for (std::size_t k = 0; k < entries.size(); ++k) {
       const Message& m = *entries[k];
-      if (m.senderId != me || hasReceipt(m.*receipts, userId) || !applies(m)) continue;
+      if (m.senderId != me || hasReceiptOf(m.*receipts, userId) || !applies(m)) continue;
       auto next = std::make_shared<Message>(m);
       ((*next).*receipts).push_back(Receipt{userId, at});
       updates.emplace_back(current.chunkStart(c) + k, std::move(next));

@@ -12,10 +12,6 @@ namespace vantrel {
 
 namespace {
 
-bool hasReceiptOf(const std::vector<Receipt>& receipts, std::string_view user) {
-  return std::any_of(receipts.begin(), receipts.end(), [&](const Receipt& r) { return r.userId == user; });
-}
-
 // Keeps the users of `all` that also have a receipt in `receipts`.
 void intersect(std::vector<std::string>& all, const std::vector<Receipt>& receipts) {
   std::erase_if(all, [&](const std::string& user) { return !hasReceiptOf(receipts, user); });

@@ -1,5 +1,8 @@
 #pragma once
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -17,5 +20,10 @@ struct Receipt {
   static Receipt fromJson(nlohmann::json&& j);
   nlohmann::ordered_json toJson() const;  // userId, at
 };
+
+// Whether `receipts` holds one of `userId`.
+inline bool hasReceiptOf(const std::vector<Receipt>& receipts, std::string_view userId) {
+  return std::any_of(receipts.begin(), receipts.end(), [&](const Receipt& r) { return r.userId == userId; });
+}
 
 }  // namespace vantrel
