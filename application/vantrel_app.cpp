@@ -19,6 +19,7 @@
 #include "application/core/session/session_state.h"
 #include "application/core/transport/socket_service.h"
 #include "application/core/data/state_inputs.h"
+#include "application/core/data/conversations_notifier.h"
 #include "application/core/session/timezone_sync.h"
 #include "application/core/shell/window_focus.h"
 #include "application/l10n/app_localizations.h"
@@ -140,7 +141,30 @@ VantrelApp::VantrelApp(ProviderContainer& container, Environment env)
   syncSignedInWatches();
   syncNotificationAlerts();
   signal_size_allocate().connect([this](Gtk::Allocation&) { onMetricsChanged(); });
+  if (startupMarksEnabled()) {
+    stack_.property_visible_child().signal_changed().connect(sigc::mem_fun(*this, &VantrelApp::armStartupMark));
+    armStartupMark();
+  }
   show_all();
+}
+
+void VantrelApp::armStartupMark() {
+  // The milestones a start-up measurement waits for: the sign-in screen taking input, and home
+  // with the conversation list loaded (from the local snapshot on a restored session).
+  startupMarkWatch_ = {};
+  startupMark_.reset();
+  Gtk::Widget* page = visiblePage();
+  if (!page) return;
+  const std::string name = page->get_name();
+  if (name == "SetupScreen") {
+    startupMark_ = std::make_unique<StartupMarkWhenShown>(*page, "sign-in");
+  } else if (name == "HomeScreen") {
+    auto listLoaded = [this] { return container_.read(conversationsProvider).hasValue(); };
+    startupMark_ = std::make_unique<StartupMarkWhenShown>(*page, "home", listLoaded);
+    startupMarkWatch_ = container_.listen(conversationsProvider, [this](const auto*, const auto&) {
+      if (startupMark_) startupMark_->recheck();
+    });
+  }
 }
 
 VantrelApp::~VantrelApp() {

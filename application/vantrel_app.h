@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "application/core/shell/startup_marks.h"
 #include "application/core/shell/app_navigator.h"
 #include "application/core/shell/layout_mode.h"
 #include "application/widgets/shell/app_overlay_host.h"
@@ -79,6 +80,7 @@ class VantrelApp : public AppOverlayHost, public NavigatorHost {
   void runMobileResumeSideEffects();
   void applyTheme();
   void syncSignedInWatches();
+  void armStartupMark();
 
   platform::state::ProviderContainer& container_;
   platform::state::WatchScope scope_;
@@ -95,6 +97,8 @@ class VantrelApp : public AppOverlayHost, public NavigatorHost {
   bool alertsBound_ = false;
   platform::Lifetime life_;
   std::shared_ptr<int> reconnectAttempts_ = std::make_shared<int>(0);
+  std::unique_ptr<StartupMarkWhenShown> startupMark_;
+  platform::Subscription startupMarkWatch_;
 };
 
 }  // namespace vantrel

@@ -19,6 +19,7 @@ const config = {
   accessTtl: intEnv('DEVSERVER_ACCESS_TTL', 900),
   demoPassword: process.env.DEVSERVER_DEMO_PASSWORD || 'vantrel-demo',
   seed: process.env.DEVSERVER_SEED !== '0',
+  extraConversations: intEnv('DEVSERVER_SEED_CONVERSATIONS', 0),
   // Runtime switches the /api/dev hooks change.
   force426: false,
   minClientVersion: process.env.DEVSERVER_MIN_CLIENT_VERSION || null,
@@ -31,7 +32,7 @@ const config = {
   flags: { kittenModuleEnabled: true, issuesUiEnabled: true, diagnosticMenuEnabled: true, minClientVersion: null },
 };
 
-const store = new Store({ seed: config.seed, demoPassword: config.demoPassword });
+const store = new Store({ seed: config.seed, demoPassword: config.demoPassword, extraConversations: config.extraConversations });
 const auth = createAuth(store, config);
 
 const app = express();

@@ -24,7 +24,7 @@ function passwordMatches(user, password) {
 }
 
 class Store {
-  constructor({ seed = true, demoPassword = 'vantrel-demo' } = {}) {
+  constructor({ seed = true, demoPassword = 'vantrel-demo', extraConversations = 0 } = {}) {
     this.users = new Map();          // id -> user (with password hash)
     this.sessions = new Map();       // id -> session
     this.conversations = new Map();  // id -> conversation (server form)
@@ -34,6 +34,7 @@ class Store {
     this.media = new Map();          // media id -> { contentType, data, name, ownerId }
     this.lastTime = 0;
     if (seed) this.seedDemo(demoPassword);
+    if (seed && extraConversations > 0) this.seedExtraConversations(extraConversations);
   }
 
   // Strictly increasing timestamps, so paging by `before` never loses a message written in the
@@ -50,6 +51,16 @@ class Store {
     const conv = this.openDirect(a.id, b.id);
     this.addMessage(conv.id, b.id, { type: 'text', text: 'Welcome to the Vantrel dev server.' });
     this.addMessage(conv.id, a.id, { type: 'text', text: 'Hello, Demo Two!' });
+  }
+
+  // More direct chats for Demo One, with partners who cannot sign in (start-up measurements).
+  seedExtraConversations(count) {
+    const me = this.userByEmail('demo1@example.com');
+    for (let i = 1; i <= count; i++) {
+      const partner = this.createUser({ email: `person${i}@example.com`, password: null, displayName: `Person ${i}` });
+      const conv = this.openDirect(me.id, partner.id);
+      this.addMessage(conv.id, partner.id, { type: 'text', text: `Hello from Person ${i}` });
+    }
   }
 
   needsSetup() {
@@ -70,7 +81,7 @@ class Store {
       lastSeenAt: null,
       lastClientLabel: null,
       online: false,
-      password: hashPassword(password),
+      password: password === null ? null : hashPassword(password),
       mfaCode: null,
       timezone: null,
     };

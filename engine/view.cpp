@@ -30,11 +30,14 @@ struct ViewState {
   std::unique_ptr<ViewHost> host;
   std::unique_ptr<engine::SimplePluginRegistry> registry;
   std::optional<GdkRGBA> background;
+  EngineSplashPainter splash = nullptr;
+  gpointer splashData = nullptr;
   void* library = nullptr;
   bool started = false;
   bool appFailed = false;  // no application content will come; the bare frame counts
   bool firstFrameDone = false;
   guint firstFrameSource = 0;
+  guint startSource = 0;
 };
 
 guint firstFrameSignal = 0;
@@ -74,32 +77,47 @@ void startApplication(EngineView* self) {
   }
 }
 
+gboolean startAfterFirstFrame(gpointer data) {
+  auto* self = ENGINE_VIEW(data);
+  self->state->startSource = 0;
+  startApplication(self);
+  return G_SOURCE_REMOVE;
+}
+
 gboolean emitFirstFrame(gpointer data) {
   auto* self = ENGINE_VIEW(data);
-  self->state->firstFrameSource = 0;
-  if (self->state->firstFrameDone) return G_SOURCE_REMOVE;
-  self->state->firstFrameDone = true;
+  ViewState* st = self->state;
+  st->firstFrameSource = 0;
+  if (st->firstFrameDone) return G_SOURCE_REMOVE;
+  st->firstFrameDone = true;
+  // Handlers show and place the window first; the library loads when the loop next idles, so
+  // the frame and whatever the handlers queued are sent before the loader blocks the loop.
+  if (st->splash && !st->started)
+    st->startSource = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, startAfterFirstFrame, self, nullptr);
   g_signal_emit(self, firstFrameSignal, 0);
   return G_SOURCE_REMOVE;
 }
 
 void engineViewRealize(GtkWidget* widget) {
   GTK_WIDGET_CLASS(engine_view_parent_class)->realize(widget);
-  startApplication(ENGINE_VIEW(widget));
+  if (!ENGINE_VIEW(widget)->state->splash) startApplication(ENGINE_VIEW(widget));
 }
 
 gboolean engineViewDraw(GtkWidget* widget, cairo_t* cr) {
   auto* self = ENGINE_VIEW(widget);
   ViewState* st = self->state;
-  if (!st->firstFrameDone && st->background) {
+  GtkWidget* child = gtk_bin_get_child(GTK_BIN(widget));
+  if (st->splash && !child) {
+    // Also repaints on expose or resize until the application's own page takes over.
+    st->splash(cr, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget), st->splashData);
+  } else if (!st->firstFrameDone && st->background) {
     gdk_cairo_set_source_rgba(cr, &*st->background);
     cairo_paint(cr);
   }
   gboolean handled = GTK_WIDGET_CLASS(engine_view_parent_class)->draw(widget, cr);
-  // The frame counts once the application has put something in the view; the signal is
-  // emitted from the loop so that handlers may move or hide the window safely.
-  if (!st->firstFrameDone && st->firstFrameSource == 0 &&
-      (gtk_bin_get_child(GTK_BIN(widget)) || st->appFailed))
+  // The frame counts once the splash or the application has put something in the view; the
+  // signal is emitted from the loop so that handlers may move or hide the window safely.
+  if (!st->firstFrameDone && st->firstFrameSource == 0 && (st->splash || child || st->appFailed))
     st->firstFrameSource = g_idle_add_full(G_PRIORITY_HIGH_IDLE, emitFirstFrame, self, nullptr);
   return handled;
 }
@@ -109,6 +127,10 @@ void engineViewDispose(GObject* object) {
   if (self->state && self->state->firstFrameSource) {
     g_source_remove(self->state->firstFrameSource);
     self->state->firstFrameSource = 0;
+  }
+  if (self->state && self->state->startSource) {
+    g_source_remove(self->state->startSource);
+    self->state->startSource = 0;
   }
   G_OBJECT_CLASS(engine_view_parent_class)->dispose(object);
 }
@@ -155,6 +177,18 @@ void engine_view_set_background_color(EngineView* view, const GdkRGBA* color) {
   else
     view->state->background.reset();
   gtk_widget_queue_draw(GTK_WIDGET(view));
+}
+
+void engine_view_set_splash_painter(EngineView* view, EngineSplashPainter painter, gpointer data) {
+  g_return_if_fail(ENGINE_IS_VIEW(view));
+  view->state->splash = painter;
+  view->state->splashData = data;
+  gtk_widget_queue_draw(GTK_WIDGET(view));
+}
+
+gboolean engine_view_application_started(EngineView* view) {
+  g_return_val_if_fail(ENGINE_IS_VIEW(view), FALSE);
+  return view->state->started;
 }
 
 engine::BinaryMessenger* engine_view_get_messenger(EngineView* view) {

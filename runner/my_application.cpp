@@ -2,10 +2,12 @@
 
 #include <gdk/gdkx.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "engine/view.h"
+#include "packages/brennic_ui/splash_backdrop.h"
 #include "runner/lomiri_notifications.h"
 #include "runner/lomiri_scale.h"
 #include "runner/safe_plugin_registrant.h"
@@ -51,6 +53,10 @@ TitleMode titleMode(bool watcher, bool mobile, bool x11, const std::string& wmNa
 
 const char* backgroundBeforeFirstFrame(bool mobile) { return mobile ? "#0B1020" : "#FBFAFF"; }
 
+void paintSplashFirstFrame(cairo_t* cr, int width, int height, gpointer) {
+  brennic_ui::paintSplashBackdrop(cr, width, height);
+}
+
 }  // namespace runner
 
 namespace {
@@ -78,9 +84,17 @@ void firstFrameCb(EngineView* view, gpointer data) {
       runner::g_placement_locked = true;
     }
   }
-  // Lets start-up be measured from outside without a window manager's help.
-  if (const char* exitAfter = g_getenv("VANTREL_EXIT_AFTER_FIRST_FRAME"); exitAfter && *exitAfter == '1') {
-    g_print("first-frame %" G_GINT64_FORMAT "\n", g_get_monotonic_time());
+  // Lets start-up be measured from outside without a window manager's help; the application
+  // prints its later milestones the same way.
+  const char* marks = g_getenv("VANTREL_STARTUP_MARKS");
+  const char* exitAfterMark = g_getenv("VANTREL_EXIT_AFTER_MARK");
+  const char* exitAfter = g_getenv("VANTREL_EXIT_AFTER_FIRST_FRAME");
+  if (marks && *marks == '1') {
+    g_print("startup-mark first-frame %" G_GINT64_FORMAT "\n", g_get_monotonic_time());
+    fflush(stdout);
+  }
+  if ((exitAfter && *exitAfter == '1') || (exitAfterMark && std::strcmp(exitAfterMark, "first-frame") == 0)) {
+    if (exitAfter && *exitAfter == '1') g_print("first-frame %" G_GINT64_FORMAT "\n", g_get_monotonic_time());
     g_application_quit(G_APPLICATION(self));
   }
 }
@@ -166,6 +180,10 @@ void myApplicationActivate(GApplication* application) {
   GdkRGBA background;
   gdk_rgba_parse(&background, runner::backgroundBeforeFirstFrame(mobile));
   engine_view_set_background_color(view, &background);
+  // The window shows the splash's first frame at once; the application library, with everything
+  // it links, loads right after that frame and its splash takes over from the same picture.
+  // The watcher shows nothing and needs its library at once.
+  if (!watcher) engine_view_set_splash_painter(view, runner::paintSplashFirstFrame, nullptr);
   gtk_widget_show(GTK_WIDGET(view));
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   g_signal_connect(view, "first-frame", G_CALLBACK(firstFrameCb), self);

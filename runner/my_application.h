@@ -30,8 +30,11 @@ bool hasNotifyWatcherFlag(const std::vector<std::string>& entryArgs);
 enum class TitleMode { headerBar, plainTitle, undecorated };
 // `x11` and `wmName` describe the window's screen; `wmName` is empty when unknown.
 TitleMode titleMode(bool watcher, bool mobile, bool x11, const std::string& wmName);
-// The view's background until the first frame.
+// The view's background until the first frame (the watcher's; the interface paints the splash).
 const char* backgroundBeforeFirstFrame(bool mobile);
+// The interface's first frame: the splash as it looks when its intro begins, painted before the
+// application library is loaded (an EngineSplashPainter).
+void paintSplashFirstFrame(cairo_t* cr, int width, int height, gpointer data);
 
 }  // namespace runner
 

@@ -2,9 +2,14 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdio>
+
 namespace {
 
 gboolean quitSoon(gpointer app) {
+  // Printed at the point where the program reports its own first frame.
+  g_print("startup-mark first-frame %" G_GINT64_FORMAT "\n", g_get_monotonic_time());
+  fflush(stdout);
   g_application_quit(G_APPLICATION(app));
   return G_SOURCE_REMOVE;
 }

@@ -81,6 +81,15 @@ void BirdLoader::updateClock() {
   });
 }
 
+const Cairo::RefPtr<Cairo::Surface>& BirdLoader::layerSurface(const Glib::RefPtr<Gdk::Pixbuf>& pb) {
+  for (const auto& [pixbuf, surface] : layerSurfaces_)
+    if (pixbuf == pb) return surface;
+  auto window = get_window();
+  cairo_surface_t* made = gdk_cairo_surface_create_from_pixbuf(pb->gobj(), 1, window ? window->gobj() : nullptr);
+  layerSurfaces_.emplace_back(pb, Cairo::RefPtr<Cairo::Surface>(new Cairo::Surface(made, true)));
+  return layerSurfaces_.back().second;
+}
+
 bool BirdLoader::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double s = size_;
   const bool still = reduceMotion();
@@ -100,7 +109,7 @@ bool BirdLoader::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->rotate(angle);
     cr->translate(-px, -py);
     cr->scale(s / pb->get_width(), s / pb->get_height());
-    Gdk::Cairo::set_source_pixbuf(cr, pb, 0, 0);
+    cr->set_source(layerSurface(pb), 0, 0);
     cairo_pattern_set_filter(cr->get_source()->cobj(), static_cast<cairo_filter_t>(s > 48 ? Cairo::FILTER_GOOD : Cairo::FILTER_FAST));
     cr->paint();
     cr->restore();

@@ -4,6 +4,8 @@
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/drawingarea.h>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/async/guarded.h"
 
@@ -32,6 +34,10 @@ class BirdLoader : public Gtk::DrawingArea {
  private:
   void loadLayers();
   void updateClock();
+  // The layer as a surface of the window's kind, made once: painting a pixbuf would upload its
+  // pixels again on every frame of the animation.
+  const Cairo::RefPtr<Cairo::Surface>& layerSurface(const Glib::RefPtr<Gdk::Pixbuf>& pb);
+  std::vector<std::pair<Glib::RefPtr<Gdk::Pixbuf>, Cairo::RefPtr<Cairo::Surface>>> layerSurfaces_;
   double size_;
   Glib::RefPtr<Gdk::Pixbuf> left_, body_, right_;
   guint tick_ = 0;

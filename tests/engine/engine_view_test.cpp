@@ -50,6 +50,57 @@ TEST_F(EngineViewTest, LoadsTheLibraryAndSignalsTheFirstFrame) {
   gtk_widget_destroy(window);
 }
 
+TEST_F(EngineViewTest, SplashPainterGivesTheFirstFrameAndTheLibraryLoadsAfterIt) {
+  engine::Project project((testsupport::outDir() / "../tests/libvantrel_probe_app.so").string(), "/opt/assets");
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 320, 200);
+  EngineView* view = engine_view_new(project);
+  struct Seen {
+    int painted = 0, frames = 0;
+    bool startedAtFirstFrame = true, childAtFirstFrame = true;
+  } seen;
+  engine_view_set_splash_painter(
+      view,
+      +[](cairo_t* cr, int w, int h, gpointer data) {
+        ++static_cast<Seen*>(data)->painted;
+        EXPECT_GT(w, 1);
+        EXPECT_GT(h, 1);
+        cairo_set_source_rgb(cr, 1, 0, 0);
+        cairo_paint(cr);
+      },
+      &seen);
+  g_signal_connect(view, "first-frame", G_CALLBACK(+[](EngineView* v, gpointer data) {
+                     auto* s = static_cast<Seen*>(data);
+                     ++s->frames;
+                     s->startedAtFirstFrame = engine_view_application_started(v);
+                     s->childAtFirstFrame = gtk_bin_get_child(GTK_BIN(v)) != nullptr;
+                   }),
+                   &seen);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  gtk_widget_show_all(window);
+  iterateUntil([&] { return seen.frames > 0 && gtk_bin_get_child(GTK_BIN(view)); });
+  ASSERT_EQ(seen.frames, 1);
+  EXPECT_GE(seen.painted, 1);
+  // The frame came before the library: nothing of it was loaded or in the view yet.
+  EXPECT_FALSE(seen.startedAtFirstFrame);
+  EXPECT_FALSE(seen.childAtFirstFrame);
+  EXPECT_TRUE(engine_view_application_started(view));
+  ASSERT_TRUE(GTK_IS_LABEL(gtk_bin_get_child(GTK_BIN(view))));
+  // Once the application's content is there the painter has handed over for good.
+  const int paintedBefore = seen.painted;
+  int framesAfter = 0;
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(window);
+  ASSERT_NE(clock, nullptr);
+  const gulong handler = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](int* n) { ++*n; }), &framesAfter);
+  gtk_widget_queue_draw(window);
+  iterateUntil([&] { return framesAfter > 0; });
+  g_signal_handler_disconnect(clock, handler);
+  ASSERT_GT(framesAfter, 0);
+  EXPECT_EQ(seen.painted, paintedBefore);
+  EXPECT_EQ(seen.frames, 1);
+  gtk_widget_destroy(window);
+}
+
 TEST_F(EngineViewTest, MissingLibraryStillGivesAFirstFrame) {
   engine::Project project("/nonexistent/libvantrel_app.so", "/nonexistent");
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -53,17 +54,36 @@ class RunnerProcessTest : public ::testing::Test {
     envp = g_environ_setenv(envp, "XDG_CACHE_HOME", home_.cacheDir().c_str(), TRUE);
     envp = g_environ_setenv(envp, "XDG_DATA_HOME", home_.dataDir().c_str(), TRUE);
     envp = g_environ_setenv(envp, "ASAN_OPTIONS", "detect_leaks=0", TRUE);
+    // The program reports its start-up milestones on stdout, which goes to a file of the test.
+    envp = g_environ_setenv(envp, "VANTREL_STARTUP_MARKS", "1", TRUE);
+    marksFile_ = (home_.home() / ("marks-" + std::to_string(++starts_) + ".txt")).string();
     for (const char* v : {"FORM_FACTOR", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "GRID_UNIT_PX", "GDK_SCALE"})
       envp = g_environ_unsetenv(envp, v);
     GError* error = nullptr;
     GPid pid = 0;
     // The child dies with the test, so a failed test never leaves a window (or a pipe) behind.
-    auto dieWithParent = [](gpointer) { prctl(PR_SET_PDEATHSIG, SIGKILL); };
-    ASSERT_TRUE(g_spawn_async(nullptr, cargv.data(), envp, G_SPAWN_DO_NOT_REAP_CHILD, dieWithParent, nullptr, &pid,
-                              &error))
+    auto inChild = [](gpointer marks) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      int fd = open(static_cast<const char*>(marks), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (fd >= 0) dup2(fd, 1);
+    };
+    ASSERT_TRUE(g_spawn_async(nullptr, cargv.data(), envp, G_SPAWN_DO_NOT_REAP_CHILD, inChild,
+                              marksFile_.data(), &pid, &error))
         << (error ? error->message : "");
     g_strfreev(envp);
     pid_ = pid;
+  }
+
+  // Whether the program printed the start-up milestone `name` within the limit: "sign-in" means
+  // the application library is loaded and its first screen takes input.
+  bool waitForMark(const std::string& name, std::chrono::milliseconds limit = 30s) {
+    const std::string wanted = "startup-mark " + name + " ";
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (testsupport::readFile(marksFile_).find(wanted) != std::string::npos) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
   }
 
   void stop() {
@@ -183,6 +203,8 @@ class RunnerProcessTest : public ::testing::Test {
   Display* display_ = nullptr;
   Atom pidAtom_ = 0;
   GPid pid_ = 0;
+  std::string marksFile_;
+  int starts_ = 0;
 };
 
 TEST_F(RunnerProcessTest, FreshConfigOpensDefaultWindowAndSavesOnClose) {
@@ -196,6 +218,8 @@ TEST_F(RunnerProcessTest, FreshConfigOpensDefaultWindowAndSavesOnClose) {
   EXPECT_EQ(w->y, 60);
   EXPECT_EQ(w->resName, "one.brennic.vantrel");
 
+  // Closed once the application runs: the exit is then the program's own shutdown.
+  ASSERT_TRUE(waitForMark("sign-in")) << "the application never showed its first screen";
   closeWindow(w->id);
   EXPECT_EQ(waitExit(10s), 0);
   auto saved = runner::parseGeometryFile(testsupport::readFile(geometryFile()));
@@ -239,6 +263,8 @@ TEST_F(RunnerProcessTest, NeverSavesATooSmallWindow) {
     auto now = waitForViewableWindow();
     if (now && now->width == 400) break;
   }
+  // Closed once the application runs: the exit is then the program's own shutdown.
+  ASSERT_TRUE(waitForMark("sign-in")) << "the application never showed its first screen";
   closeWindow(w->id);
   EXPECT_EQ(waitExit(10s), 0);
   EXPECT_EQ(testsupport::readFile(geometryFile()), before);

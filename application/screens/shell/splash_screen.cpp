@@ -3,6 +3,7 @@
 #include <gdkmm/frameclock.h>
 #include <pangomm/layout.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "application/core/shell/layout_mode.h"
@@ -10,6 +11,7 @@
 #include "application/widgets/shell/app_identity_icon.h"
 #include "packages/brennic_ui/assets_root.h"
 #include "packages/brennic_ui/bird_loader.h"
+#include "packages/brennic_ui/splash_backdrop.h"
 
 namespace vantrel {
 
@@ -66,6 +68,7 @@ SplashScreen::~SplashScreen() {
 
 void SplashScreen::setIdentity(const AppIdentityOption& identity) {
   identity_ = identity;
+  centreCache_.clear();
   loadIcon();
 }
 
@@ -74,6 +77,7 @@ void SplashScreen::loadIcon() {
   brennic_ui::loadPixbufInBackground(resolveAppAsset(identity_.iconFor(false)), 192, life_.token(),
                                      [this](Glib::RefPtr<Gdk::Pixbuf> pb) {
                                        icon_ = std::move(pb);
+                                       centreCache_.clear();
                                        centre_.queue_draw();
                                      });
 }
@@ -85,19 +89,31 @@ void SplashScreen::setProgress(double t) {
 }
 
 bool SplashScreen::drawBackground(const Cairo::RefPtr<Cairo::Context>& cr) {
-  const double w = get_allocated_width(), h = get_allocated_height();
-  auto g = Cairo::LinearGradient::create(0, 0, w, h);
-  g->add_color_stop_rgb(0, 0xF3 / 255.0, 0xEE / 255.0, 0xFF / 255.0);
-  g->add_color_stop_rgb(0.55, 0xFB / 255.0, 0xFA / 255.0, 0xFF / 255.0);
-  g->add_color_stop_rgb(1, 0xEA / 255.0, 0xF3 / 255.0, 0xFE / 255.0);
-  cr->set_source(g);
-  cr->paint();
+  brennic_ui::paintSplashBackdrop(cr->cobj(), background_.get_allocated_width(), background_.get_allocated_height());
   return false;
 }
 
 bool SplashScreen::drawCentre(const Cairo::RefPtr<Cairo::Context>& cr) {
+  const double fade = fadeAt(progress_);
+  // The intro starts fully transparent: the first frame is the backdrop alone, as the runner
+  // painted it before the library loaded.
+  if (fade <= 0) return false;
   const double w = centre_.get_allocated_width(), h = centre_.get_allocated_height();
-  const double fade = fadeAt(progress_), scale = scaleAt(progress_, intro_);
+  if (!centreCache_) centreCache_ = renderCentre(cr->get_target());
+  const double scale = scaleAt(progress_, intro_);
+  cr->save();
+  cr->translate(w / 2, h / 2);
+  cr->scale(scale, scale);
+  cr->translate(-centreSize_.first / 2, -centreSize_.second / 2);
+  cr->set_source(centreCache_, 0, 0);
+  cr->paint_with_alpha(fade);
+  cr->restore();
+  return false;
+}
+
+Cairo::RefPtr<Cairo::Surface> SplashScreen::renderCentre(const Cairo::RefPtr<Cairo::Surface>& like) {
+  // Halo, icon and name are drawn once into a surface of the window's kind; every frame of the
+  // intro then only scales and fades that picture.
   auto layout = centre_.create_pango_layout(identity_.displayName);
   Pango::FontDescription font("Roboto, Noto Sans, Cantarell, sans-serif");
   font.set_absolute_size(26 * PANGO_SCALE);
@@ -109,12 +125,11 @@ bool SplashScreen::drawCentre(const Cairo::RefPtr<Cairo::Context>& cr) {
   layout->set_attributes(attrs);
   int tw, th;
   layout->get_pixel_size(tw, th);
-  const double groupH = 150 + 26 + th;
-  cr->save();
-  cr->translate(w / 2, h / 2);
-  cr->scale(scale, scale);
-  cr->translate(0, -groupH / 2);
-  cr->push_group();
+  const int groupW = std::max(150, tw) + 2, groupH = 150 + 26 + th;
+  centreSize_ = {groupW, groupH};
+  auto surface = Cairo::Surface::create(like, Cairo::CONTENT_COLOR_ALPHA, groupW, groupH);
+  auto cr = Cairo::Context::create(surface);
+  cr->translate(groupW / 2.0, 0);
   // Halo: a 150 px radial glow of the primary violet.
   auto halo = Cairo::RadialGradient::create(0, 75, 0, 0, 75, 75);
   halo->add_color_stop_rgba(0, 0x7C / 255.0, 0x6F / 255.0, 0xF0 / 255.0, 0.16);
@@ -126,10 +141,7 @@ bool SplashScreen::drawCentre(const Cairo::RefPtr<Cairo::Context>& cr) {
   cr->move_to(-tw / 2.0, 150 + 26);
   cr->set_source_rgba(0x1A / 255.0, 0x14 / 255.0, 0x30 / 255.0, 0.9);
   layout->show_in_cairo_context(cr);
-  cr->pop_group_to_source();
-  cr->paint_with_alpha(fade);
-  cr->restore();
-  return false;
+  return surface;
 }
 
 }  // namespace vantrel

@@ -7,6 +7,7 @@
 #include <gtkmm/overlay.h>
 
 #include <memory>
+#include <utility>
 
 #include "application/core/shell/app_identity.h"
 #include "platform/async/guarded.h"
@@ -38,6 +39,7 @@ class SplashScreen : public Gtk::Overlay {
  private:
   bool drawBackground(const Cairo::RefPtr<Cairo::Context>& cr);
   bool drawCentre(const Cairo::RefPtr<Cairo::Context>& cr);
+  Cairo::RefPtr<Cairo::Surface> renderCentre(const Cairo::RefPtr<Cairo::Surface>& like);
   void setProgress(double t);
 
   AppIdentityOption identity_;
@@ -45,6 +47,8 @@ class SplashScreen : public Gtk::Overlay {
   Gtk::DrawingArea background_, centre_;
   std::unique_ptr<brennic_ui::BirdLoader> bird_;
   Glib::RefPtr<Gdk::Pixbuf> icon_;
+  Cairo::RefPtr<Cairo::Surface> centreCache_;
+  std::pair<int, int> centreSize_{0, 0};
   double progress_ = 1;
   guint tick_ = 0;
   gint64 start_ = 0;
