@@ -12,11 +12,13 @@ constexpr double kDefaultEstimate = 48;
 ListLayout::ListLayout(Estimate estimate) : estimate_(std::move(estimate)) { tree_.assign(1, 0); }
 
 std::optional<std::size_t> ListLayout::indexOf(const std::string& key) const {
-  if (indexStale_) {
+  // Built on first use, then kept up to date by inserts and removals, so opening a long list
+  // does not pay for it and a new row does not rebuild it.
+  if (!indexBuilt_) {
     index_.clear();
     index_.reserve(keys_.size());
     for (std::size_t i = 0; i < keys_.size(); ++i) index_.emplace(keys_[i], i);
-    indexStale_ = false;
+    indexBuilt_ = true;
   }
   auto it = index_.find(key);
   if (it == index_.end()) return std::nullopt;
@@ -47,7 +49,8 @@ void ListLayout::reset(std::vector<std::string> keys) {
       heights_[i] = estimateFor(keys_[i]);
     }
   }
-  indexStale_ = true;
+  indexBuilt_ = false;
+  index_.clear();
   rebuildTree();
   if (anchorKey) {
     if (auto j = indexOf(*anchorKey)) offset_ = startOf(*j) + delta;
@@ -75,7 +78,12 @@ void ListLayout::insert(std::size_t index, const std::vector<std::string>& keys)
   keys_.insert(keys_.begin() + static_cast<std::ptrdiff_t>(index), keys.begin(), keys.end());
   heights_.insert(heights_.begin() + static_cast<std::ptrdiff_t>(index), heights.begin(), heights.end());
   measured_.insert(measured_.begin() + static_cast<std::ptrdiff_t>(index), measured.begin(), measured.end());
-  indexStale_ = true;
+  if (indexBuilt_) {
+    for (auto& [k, i] : index_) {
+      if (i >= index) i += keys.size();
+    }
+    for (std::size_t k = 0; k < keys.size(); ++k) index_[keys[k]] = index + k;
+  }
   rebuildTree();
   if (a && !sticky && index <= *a) offset_ += sum;
   clamp();
@@ -91,12 +99,19 @@ void ListLayout::remove(std::size_t index, std::size_t count) {
     // itself removed: the next row on its trailing side takes its place at the leading edge.
     offset_ = *a >= index + count ? offset_ - (prefix(index + count) - prefix(index)) : startOf(index);
   }
+  if (indexBuilt_) {
+    for (std::size_t i = index; i < index + count; ++i) {
+      if (auto it = index_.find(keys_[i]); it != index_.end() && it->second == i) index_.erase(it);
+    }
+    for (auto& [k, i] : index_) {
+      if (i >= index + count) i -= count;
+    }
+  }
   const auto first = static_cast<std::ptrdiff_t>(index);
   const auto last = static_cast<std::ptrdiff_t>(index + count);
   keys_.erase(keys_.begin() + first, keys_.begin() + last);
   heights_.erase(heights_.begin() + first, heights_.begin() + last);
   measured_.erase(measured_.begin() + first, measured_.begin() + last);
-  indexStale_ = true;
   rebuildTree();
   clamp();
 }

@@ -97,7 +97,7 @@ class ListLayout {
   std::vector<double> tree_;  // Fenwick tree over heights_, 1-based
   std::unordered_map<std::string, double> cache_;
   mutable std::unordered_map<std::string, std::size_t> index_;
-  mutable bool indexStale_ = true;
+  mutable bool indexBuilt_ = false;
   double leading_ = 0;
   double trailing_ = 0;
   double viewport_ = 0;

@@ -73,7 +73,7 @@ RecyclingListView::~RecyclingListView() {
 
 void RecyclingListView::setKeys(std::vector<std::string> keys) {
   layout_.reset(std::move(keys));
-  recycleMissing();
+  reindexSlots();
   queue_allocate();
   notifyController();
 }
@@ -120,8 +120,8 @@ void RecyclingListView::applyChanges(const ListChangeSet& changes, const ListKey
     all.reserve(keys.size);
     for (std::size_t i = 0; i < keys.size; ++i) all.emplace_back(keys.keyAt(i));
     layout_.reset(std::move(all));
-    recycleMissing();
   }
+  if (!gone.empty() || !added.empty() || !consistent) reindexSlots();
   rebind(changes.changed);
   queue_allocate();
   notifyController();
@@ -335,10 +335,9 @@ void RecyclingListView::placeRows() {
   const double viewport = layout_.viewport();
   const double offset = layout_.offset();
   for (auto& [key, slot] : bound_) {
-    auto i = layout_.indexOf(key);
-    if (!i) continue;
-    const double h = layout_.heightAt(*i);
-    const double top = options_.reversed ? viewport - (layout_.endOf(*i) - offset) : layout_.startOf(*i) - offset;
+    const std::size_t i = slot.index;
+    const double h = layout_.heightAt(i);
+    const double top = options_.reversed ? viewport - (layout_.endOf(i) - offset) : layout_.startOf(i) - offset;
     int minW = 0, natW = 0;
     slot.widget->get_preferred_width(minW, natW);
     Gtk::Allocation a(0, static_cast<int>(std::lround(top)), std::max(width_, minW),
@@ -349,7 +348,10 @@ void RecyclingListView::placeRows() {
 
 RecyclingListView::Slot& RecyclingListView::bindRow(std::size_t index) {
   const std::string& key = layout_.keyAt(index);
-  if (auto it = bound_.find(key); it != bound_.end()) return it->second;
+  if (auto it = bound_.find(key); it != bound_.end()) {
+    it->second.index = index;
+    return it->second;
+  }
   const int kind = factory_.kindOf(key);
   Gtk::Widget* widget = nullptr;
   auto& pool = pool_[kind];
@@ -365,7 +367,7 @@ RecyclingListView::Slot& RecyclingListView::bindRow(std::size_t index) {
   }
   factory_.bind(*widget, key);
   widget->set_child_visible(true);
-  return bound_.emplace(key, Slot{widget, kind}).first->second;
+  return bound_.emplace(key, Slot{widget, kind, index}).first->second;
 }
 
 void RecyclingListView::recycle(const std::string& key) {
@@ -381,16 +383,21 @@ void RecyclingListView::recycle(const std::string& key) {
 void RecyclingListView::recycleOutside(const ListLayout::Range& range) {
   std::vector<std::string> leaving;
   for (const auto& [key, slot] : bound_) {
-    auto i = layout_.indexOf(key);
-    if (!i || !range.contains(*i)) leaving.push_back(key);
+    if (!range.contains(slot.index)) leaving.push_back(key);
   }
   for (const auto& key : leaving) recycle(key);
 }
 
-void RecyclingListView::recycleMissing() {
-  ListLayout::Range all;
-  if (layout_.size() > 0) all = {0, layout_.size() - 1, false};
-  recycleOutside(all);
+void RecyclingListView::reindexSlots() {
+  std::vector<std::string> leaving;
+  for (auto& [key, slot] : bound_) {
+    if (auto i = layout_.indexOf(key)) {
+      slot.index = *i;
+    } else {
+      leaving.push_back(key);
+    }
+  }
+  for (const auto& key : leaving) recycle(key);
 }
 
 int RecyclingListView::measure(Gtk::Widget& row, int width) const {

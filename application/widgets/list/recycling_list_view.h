@@ -94,6 +94,7 @@ class RecyclingListView : public Gtk::Container {
   struct Slot {
     Gtk::Widget* widget = nullptr;
     int kind = 0;
+    std::size_t index = 0;  // the row's position, kept current across structural changes
   };
   struct Animation {
     double from = 0;
@@ -113,7 +114,7 @@ class RecyclingListView : public Gtk::Container {
   Slot& bindRow(std::size_t index);
   void recycle(const std::string& key);
   void recycleOutside(const ListLayout::Range& range);
-  void recycleMissing();  // rows whose keys left the list
+  void reindexSlots();  // after a structural change: new positions, rows whose keys left recycled
   int measure(Gtk::Widget& row, int width) const;
   void scrollBy(double delta);  // along the offset
   void stopMotion();

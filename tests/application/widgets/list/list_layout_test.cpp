@@ -124,6 +124,21 @@ TEST(ListLayout, EstimatesHoldUntilMeasuredAndMeasurementsAreCachedByKey) {
   EXPECT_DOUBLE_EQ(l.heightAt(0), 70);
 }
 
+TEST(ListLayout, IndexOfFollowsInsertsAndRemovals) {
+  ListLayout l;
+  l.reset(keys(0, 10));
+  ASSERT_EQ(l.indexOf("m3"), std::optional<std::size_t>(3));  // builds the index
+  l.insert(0, {"n0", "n1"});
+  l.insert(l.size(), {"old"});
+  l.remove(5, 3);  // m3, m4, m5
+  l.insert(4, {"mid"});
+  for (std::size_t i = 0; i < l.size(); ++i) EXPECT_EQ(l.indexOf(l.keyAt(i)), std::optional<std::size_t>(i)) << l.keyAt(i);
+  for (const char* gone : {"m3", "m4", "m5"}) EXPECT_FALSE(l.indexOf(gone).has_value()) << gone;
+  l.reset({"x", "m0"});
+  EXPECT_EQ(l.indexOf("m0"), std::optional<std::size_t>(1));
+  EXPECT_FALSE(l.indexOf("n0").has_value());
+}
+
 TEST(ListLayout, NonsenseEstimatesAndMeasurementsCountAsZero) {
   ListLayout l([](const std::string& k) { return k == "nan" ? std::nan("") : -5.0; });
   l.reset({"nan", "negative"});
