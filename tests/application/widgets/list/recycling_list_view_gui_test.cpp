@@ -84,9 +84,9 @@ std::vector<std::string> messageKeys(int from, int to) {
 
 class RecyclingListViewGuiTest : public testsupport::GuiTest {
  protected:
-  void build(std::vector<std::string> keys) {
+  void build(std::vector<std::string> keys, RecyclingListView::Options options = {}) {
     keys_ = std::move(keys);
-    list_ = Gtk::make_managed<RecyclingListView>(rows_, controller_);
+    list_ = Gtk::make_managed<RecyclingListView>(rows_, controller_, options);
     list_->setKeys(keys_);
     window_->add(*list_);
     window_->show_all();
@@ -342,6 +342,42 @@ TEST_F(RecyclingListViewGuiTest, KeyboardWheelAndTouchpadScrollTheList) {
   EXPECT_GT(controller_.offset(), released + 50) << "no glide after the release";
   settle();
   testsupport::screenshot(*window_, "recycling_list_after_glide", "list");
+}
+
+// Top-down, as the conversation list uses it: row 0 at the top, the wheel runs the other way,
+// and the same rules keep a scrolled reader's place.
+TEST_F(RecyclingListViewGuiTest, ATopDownListKeepsRowZeroAtTheTop) {
+  build(messageKeys(1, 2000), {.reversed = false});
+  EXPECT_EQ(placeOf("m1").get_y(), 8);
+  const double unit = ScrollPhysics::wheelUnit(viewport());
+  sendScroll(GDK_SCROLL_DOWN);
+  EXPECT_NEAR(controller_.offset(), unit, 0.5);
+  sendScroll(GDK_SCROLL_UP);
+  EXPECT_EQ(controller_.offset(), 0);
+  // At the top a new first row shows at once.
+  keys_.insert(keys_.begin(), "m0");
+  apply({.inserted = {"m0"}});
+  EXPECT_EQ(placeOf("m0").get_y(), 8);
+  // Scrolled down, rows arriving above keep what is read in place.
+  controller_.jumpTo(900);
+  settle();
+  const auto visible = controller_.visibleKeys();
+  ASSERT_FALSE(visible.empty());
+  const std::string reading = visible.back();
+  const int y = placeOf(reading).get_y();
+  rows_.overrides["a"] = "A";
+  rows_.overrides["b"] = "B";
+  keys_.insert(keys_.begin(), {"a", "b"});
+  apply({.inserted = {"a", "b"}});
+  EXPECT_EQ(placeOf(reading).get_y(), y);
+  // Home and End: the start and the end of the list.
+  list_->grab_focus();
+  sendKey(GDK_KEY_End);
+  settle();
+  EXPECT_TRUE(onScreen(keys_.back()));
+  sendKey(GDK_KEY_Home);
+  settle();
+  EXPECT_EQ(controller_.offset(), 0);
 }
 
 TEST_F(RecyclingListViewGuiTest, AControllerWithoutAListAnswersAsAtTheNewestEnd) {
