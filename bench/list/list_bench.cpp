@@ -107,7 +107,11 @@ int main(int argc, char** argv) {
   std::vector<double> firstFrames;
   vantrel::RecyclingListView* list = nullptr;
   for (int k = 0; k < opens; ++k) {
-    if (list) window.remove();  // destroys the managed list
+    if (list) {
+      // gtkmm leaves a managed widget removed from its container to its owner.
+      window.remove();
+      delete list;
+    }
     // Past the frame clock's pacing, so the next frame may start at once.
     g_usleep(40'000);
     painted = false;
