@@ -1,0 +1,32 @@
+#pragma once
+// One update of a list's rows by key: the form a published state's change set takes (a chat's
+// `MessageChanges` maps field for field: added, changed, removed), plus the list as it now is.
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel {
+
+struct ListChangeSet {
+  std::vector<std::string> inserted;  // keys now in the list that were not before
+  std::vector<std::string> changed;   // keys whose content changed: rebound and measured again
+  std::vector<std::string> removed;   // keys no longer in the list
+  bool empty() const { return inserted.empty() && changed.empty() && removed.empty(); }
+};
+
+// The caller's rows after the change, read in place (no copy of the whole list is made).
+struct ListKeys {
+  std::size_t size = 0;
+  std::function<std::string_view(std::size_t)> keyAt;
+  // The position of a key; when absent, the list scans with keyAt.
+  std::function<std::optional<std::size_t>(const std::string&)> indexOf;
+
+  static ListKeys of(const std::vector<std::string>& keys) {
+    return {keys.size(), [&keys](std::size_t i) { return std::string_view(keys[i]); }, {}};
+  }
+};
+
+}  // namespace vantrel

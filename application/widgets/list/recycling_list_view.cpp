@@ -1,0 +1,580 @@
+#include "application/widgets/list/recycling_list_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <gdk/gdkkeysyms.h>
+#include <gdkmm/frameclock.h>
+#include <gtkmm/stylecontext.h>
+
+namespace vantrel {
+
+namespace {
+
+constexpr int kMaxLayoutPasses = 8;
+constexpr double kPageFraction = 0.9;
+constexpr std::chrono::milliseconds kKeyAnimation{200};
+
+double easeOutCubic(double t) {
+  const double u = 1 - std::clamp(t, 0.0, 1.0);
+  return 1 - u * u * u;
+}
+
+}  // namespace
+
+RecyclingListView::RecyclingListView(RowFactory& factory, ListScrollController& controller)
+    : RecyclingListView(factory, controller, Options{}) {}
+
+RecyclingListView::RecyclingListView(RowFactory& factory, ListScrollController& controller, Options options)
+    : factory_(factory),
+      controller_(&controller),
+      options_(options),
+      layout_([this](const std::string& key) { return factory_.estimateHeight(key); }) {
+  set_has_window(true);
+  set_can_focus(true);
+  set_hexpand(true);
+  set_vexpand(true);
+  get_style_context()->add_class("recycling-list");
+  layout_.setPadding(options_.leadingPadding, options_.trailingPadding);
+  layout_.setStickThreshold(options_.stickThreshold);
+  // One list per controller: a new list takes the controller over.
+  if (controller.view_) controller.view_->detachController();
+  controller.view_ = this;
+
+  // Touch: the content follows the finger and glides on after a swipe.
+  drag_ = Gtk::GestureDrag::create(*this);
+  drag_->set_touch_only(true);
+  drag_->signal_drag_begin().connect([this](double, double) {
+    stopMotion();
+    dragging_ = true;
+    dragLast_ = 0;
+  });
+  drag_->signal_drag_update().connect([this](double, double dy) {
+    const double step = dy - dragLast_;
+    dragLast_ = dy;
+    scrollBy(-screenSign() * ScrollPhysics::clampStep(step));
+  });
+  drag_->signal_drag_end().connect([this](double, double) { dragging_ = false; });
+  swipe_ = Gtk::GestureSwipe::create(*this);
+  swipe_->set_touch_only(true);
+  swipe_->signal_swipe().connect([this](double, double vy) { startFling(-screenSign() * vy); });
+}
+
+RecyclingListView::~RecyclingListView() {
+  if (controller_ && controller_->view_ == this) controller_->view_ = nullptr;
+  // Once GTK has destroyed the widget (a managed list in a closed window) its ticks went with it.
+  if (tick_ && gobj()) remove_tick_callback(tick_);
+  auto children = children_;
+  children_.clear();
+  bound_.clear();
+  pool_.clear();
+  for (auto* child : children) child->unparent();
+}
+
+void RecyclingListView::setKeys(std::vector<std::string> keys) {
+  layout_.reset(std::move(keys));
+  reindexSlots();
+  queue_allocate();
+  notifyController();
+}
+
+void RecyclingListView::applyChanges(const ListChangeSet& changes, const ListKeys& keys) {
+  auto newIndexOf = [&keys](const std::string& key) -> std::optional<std::size_t> {
+    if (keys.indexOf) return keys.indexOf(key);
+    for (std::size_t i = 0; i < keys.size; ++i) {
+      if (keys.keyAt(i) == key) return i;
+    }
+    return std::nullopt;
+  };
+  // Removals first, from the back, so the indices found stay valid.
+  std::vector<std::size_t> gone;
+  for (const auto& key : changes.removed) {
+    if (auto i = layout_.indexOf(key)) gone.push_back(*i);
+  }
+  std::sort(gone.rbegin(), gone.rend());
+  for (auto i : gone) {
+    if (bound_.count(layout_.keyAt(i))) recycle(layout_.keyAt(i));
+    layout_.remove(i, 1);
+  }
+  // Insertions in ascending final position: each lands at its final index, as everything before
+  // it is final already. Runs of adjacent keys go in together.
+  std::vector<std::pair<std::size_t, std::string>> added;
+  for (const auto& key : changes.inserted) {
+    if (layout_.indexOf(key)) continue;
+    if (auto i = newIndexOf(key)) added.emplace_back(*i, key);
+  }
+  std::sort(added.begin(), added.end());
+  for (std::size_t k = 0; k < added.size();) {
+    std::vector<std::string> run{added[k].second};
+    std::size_t end = k + 1;
+    while (end < added.size() && added[end].first == added[end - 1].first + 1) run.push_back(added[end++].second);
+    layout_.insert(added[k].first, run);
+    k = end;
+  }
+  bool consistent = layout_.size() == keys.size;
+  if (consistent && (!gone.empty() || !added.empty())) {
+    for (std::size_t i = 0; i < keys.size && consistent; ++i) consistent = keys.keyAt(i) == layout_.keyAt(i);
+  }
+  if (!consistent) {
+    std::vector<std::string> all;
+    all.reserve(keys.size);
+    for (std::size_t i = 0; i < keys.size; ++i) all.emplace_back(keys.keyAt(i));
+    layout_.reset(std::move(all));
+  }
+  if (!gone.empty() || !added.empty() || !consistent) reindexSlots();
+  rebind(changes.changed);
+  queue_allocate();
+  notifyController();
+}
+
+void RecyclingListView::rebind(const std::vector<std::string>& keys) {
+  for (const auto& key : keys) {
+    auto i = layout_.indexOf(key);
+    if (!i) continue;
+    layout_.invalidate(*i);
+    if (auto it = bound_.find(key); it != bound_.end()) factory_.bind(*it->second.widget, key);
+  }
+  if (!keys.empty()) queue_allocate();
+}
+
+void RecyclingListView::setPadding(double leading, double trailing) {
+  layout_.setPadding(leading, trailing);
+  queue_allocate();
+  notifyController();
+}
+
+Gtk::Widget* RecyclingListView::rowWidget(const std::string& key) const {
+  auto it = bound_.find(key);
+  return it == bound_.end() ? nullptr : it->second.widget;
+}
+
+std::vector<std::string> RecyclingListView::visibleKeys() const {
+  std::vector<std::string> keys;
+  const auto range = layout_.visibleRange();
+  if (range.empty) return keys;
+  for (std::size_t i = range.first; i <= range.last; ++i) keys.push_back(layout_.keyAt(i));
+  return keys;
+}
+
+// Scroll position.
+
+void RecyclingListView::jumpTo(double offset) {
+  stopMotion();
+  reveal_.reset();
+  layout_.jumpTo(offset);
+  offsetChanged();
+}
+
+void RecyclingListView::animateTo(double offset, std::chrono::milliseconds duration) {
+  stopMotion();
+  reveal_.reset();
+  if (duration.count() <= 0 || !get_mapped()) {
+    jumpTo(offset);
+    return;
+  }
+  animation_ = Animation{.from = layout_.offset(), .to = offset, .durationUs = duration.count() * 1000};
+  ensureTicking();
+}
+
+bool RecyclingListView::reveal(std::size_t index, double alignment, std::chrono::milliseconds duration) {
+  if (index >= layout_.size()) return false;
+  stopMotion();
+  const std::string key = layout_.keyAt(index);
+  if (duration.count() > 0 && get_mapped()) {
+    animation_ = Animation{.from = layout_.offset(),
+                           .to = layout_.offsetToReveal(index, alignment),
+                           .key = key,
+                           .alignment = alignment,
+                           .durationUs = duration.count() * 1000};
+    ensureTicking();
+    return true;
+  }
+  // At once from the estimate; the next layout measures the rows around it and aims again.
+  reveal_ = Reveal{key, alignment};
+  layout_.jumpTo(layout_.offsetToReveal(index, alignment));
+  offsetChanged();
+  return true;
+}
+
+void RecyclingListView::scrollBy(double delta) {
+  if (delta == 0) return;
+  reveal_.reset();
+  layout_.jumpTo(layout_.offset() + delta);
+  offsetChanged();
+}
+
+void RecyclingListView::stopMotion() {
+  animation_.reset();
+  fling_.reset();
+  tracker_.reset();
+}
+
+void RecyclingListView::startFling(double velocity) {
+  animation_.reset();
+  Fling fling(velocity);
+  if (fling.done() || !get_mapped()) {
+    fling_.reset();
+    return;
+  }
+  fling_ = fling;
+  lastTickUs_ = -1;
+  ensureTicking();
+}
+
+void RecyclingListView::ensureTicking() {
+  if (tick_) return;
+  lastTickUs_ = -1;
+  tick_ = add_tick_callback(sigc::mem_fun(*this, &RecyclingListView::onTick));
+}
+
+bool RecyclingListView::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
+  const std::int64_t now = clock->get_frame_time();
+  if (animation_) {
+    auto& a = *animation_;
+    if (a.startUs < 0) a.startUs = now;
+    const double t = a.durationUs > 0 ? static_cast<double>(now - a.startUs) / static_cast<double>(a.durationUs) : 1;
+    if (a.key) {
+      if (auto i = layout_.indexOf(*a.key)) a.to = layout_.offsetToReveal(*i, a.alignment);
+    }
+    layout_.jumpTo(a.from + (a.to - a.from) * easeOutCubic(t));
+    if (t >= 1) animation_.reset();
+    offsetChanged();
+  } else if (fling_) {
+    const double dt = lastTickUs_ < 0 ? 1.0 / 60 : static_cast<double>(now - lastTickUs_) / 1e6;
+    const double before = layout_.offset();
+    layout_.jumpTo(before + fling_->advance(dt));
+    // Clamped at an end: the glide stops there, without a bounce.
+    if (fling_->done() || layout_.offset() == before) fling_.reset();
+    offsetChanged();
+  }
+  lastTickUs_ = now;
+  if (animation_ || fling_) return true;
+  tick_ = 0;
+  return false;
+}
+
+void RecyclingListView::scrollToScreenEdge(bool top) {
+  // The screen's top is the oldest end of a reversed list and the start of a top-down one.
+  const bool leading = options_.reversed ? !top : top;
+  if (leading) {
+    jumpTo(0);
+  } else {
+    jumpToEnd();
+  }
+}
+
+void RecyclingListView::jumpToEnd() {
+  stopMotion();
+  reveal_ = Reveal{};
+  layout_.jumpTo(layout_.maxOffset());
+  offsetChanged();
+}
+
+void RecyclingListView::offsetChanged() {
+  if (!inLayout_) queue_allocate();
+  notifyController();
+}
+
+void RecyclingListView::notifyController() {
+  const double offset = layout_.offset();
+  const double max = layout_.maxOffset();
+  const double viewport = layout_.viewport();
+  const bool offsetMoved = offset != notifiedOffset_;
+  const bool dimensionsMoved = max != notifiedMax_ || viewport != notifiedViewport_;
+  notifiedOffset_ = offset;
+  notifiedMax_ = max;
+  notifiedViewport_ = viewport;
+  if (!controller_) return;
+  if (dimensionsMoved) controller_->dimensionsChanged_.emit();
+  if (offsetMoved) controller_->offsetChanged_.emit();
+}
+
+// Rows.
+
+void RecyclingListView::layoutRows() {
+  inLayout_ = true;
+  const int width = get_allocated_width();
+  const int height = get_allocated_height();
+  if (width != width_) {
+    if (width_ >= 0) layout_.invalidateAll();
+    width_ = width;
+  }
+  layout_.setViewport(height);
+  for (int pass = 0; pass < kMaxLayoutPasses; ++pass) {
+    if (reveal_ && reveal_->key.empty()) {
+      layout_.jumpTo(layout_.maxOffset());
+    } else if (reveal_) {
+      if (auto i = layout_.indexOf(reveal_->key)) {
+        layout_.jumpTo(layout_.offsetToReveal(*i, reveal_->alignment));
+      } else {
+        reveal_.reset();
+      }
+    }
+    const auto range = layout_.realiseRange(options_.cacheExtent);
+    recycleOutside(range);
+    bool moved = false;
+    for (std::size_t i = range.first; !range.empty && i <= range.last; ++i) {
+      Slot& slot = bindRow(i);
+      const int h = measure(*slot.widget, width);
+      if (!layout_.isMeasured(i) || h != layout_.heightAt(i)) {
+        layout_.setMeasured(i, h);
+        moved = true;
+      }
+    }
+    if (!moved) break;
+  }
+  // A list without a real size yet keeps the request for when it has one.
+  if (height > 1) reveal_.reset();
+  peakBound_ = std::max(peakBound_, bound_.size());
+  placeRows();
+  inLayout_ = false;
+  notifyController();
+}
+
+void RecyclingListView::placeRows() {
+  const double viewport = layout_.viewport();
+  const double offset = layout_.offset();
+  for (auto& [key, slot] : bound_) {
+    const std::size_t i = slot.index;
+    const double h = layout_.heightAt(i);
+    const double top = options_.reversed ? viewport - (layout_.endOf(i) - offset) : layout_.startOf(i) - offset;
+    int minW = 0, natW = 0;
+    slot.widget->get_preferred_width(minW, natW);
+    Gtk::Allocation a(0, static_cast<int>(std::lround(top)), std::max(width_, minW),
+                      static_cast<int>(std::lround(h)));
+    slot.widget->size_allocate(a);
+  }
+}
+
+RecyclingListView::Slot& RecyclingListView::bindRow(std::size_t index) {
+  const std::string& key = layout_.keyAt(index);
+  if (auto it = bound_.find(key); it != bound_.end()) {
+    it->second.index = index;
+    return it->second;
+  }
+  const int kind = factory_.kindOf(key);
+  Gtk::Widget* widget = nullptr;
+  auto& pool = pool_[kind];
+  if (!pool.empty()) {
+    widget = pool.back();
+    pool.pop_back();
+  } else {
+    widget = factory_.create(kind);
+    widget->set_child_visible(false);
+    widget->set_parent(*this);
+    widget->show();
+    children_.push_back(widget);
+  }
+  factory_.bind(*widget, key);
+  widget->set_child_visible(true);
+  return bound_.emplace(key, Slot{widget, kind, index}).first->second;
+}
+
+void RecyclingListView::recycle(const std::string& key) {
+  auto it = bound_.find(key);
+  if (it == bound_.end()) return;
+  Slot slot = it->second;
+  bound_.erase(it);
+  factory_.unbind(*slot.widget, key);
+  slot.widget->set_child_visible(false);
+  pool_[slot.kind].push_back(slot.widget);
+}
+
+void RecyclingListView::recycleOutside(const ListLayout::Range& range) {
+  std::vector<std::string> leaving;
+  for (const auto& [key, slot] : bound_) {
+    if (!range.contains(slot.index)) leaving.push_back(key);
+  }
+  for (const auto& key : leaving) recycle(key);
+}
+
+void RecyclingListView::reindexSlots() {
+  std::vector<std::string> leaving;
+  for (auto& [key, slot] : bound_) {
+    if (auto i = layout_.indexOf(key)) {
+      slot.index = *i;
+    } else {
+      leaving.push_back(key);
+    }
+  }
+  for (const auto& key : leaving) recycle(key);
+}
+
+int RecyclingListView::measure(Gtk::Widget& row, int width) const {
+  int minW = 0, natW = 0;
+  row.get_preferred_width(minW, natW);
+  int minH = 0, natH = 0;
+  row.get_preferred_height_for_width(std::max(width, minW), minH, natH);
+  return natH;
+}
+
+// GTK container.
+
+void RecyclingListView::forall_vfunc(gboolean, GtkCallback callback, gpointer callback_data) {
+  auto children = children_;  // the callback may remove children
+  for (auto* child : children) callback(child->gobj(), callback_data);
+}
+
+void RecyclingListView::on_add(Gtk::Widget*) {
+  g_warning("RecyclingListView makes its rows through its RowFactory");
+}
+
+void RecyclingListView::on_remove(Gtk::Widget* child) {
+  auto it = std::find(children_.begin(), children_.end(), child);
+  if (it == children_.end()) return;
+  children_.erase(it);
+  for (auto b = bound_.begin(); b != bound_.end(); ++b) {
+    if (b->second.widget == child) {
+      bound_.erase(b);
+      break;
+    }
+  }
+  for (auto& [kind, pool] : pool_) pool.erase(std::remove(pool.begin(), pool.end(), child), pool.end());
+  child->unparent();
+}
+
+GType RecyclingListView::child_type_vfunc() const { return G_TYPE_NONE; }
+
+Gtk::SizeRequestMode RecyclingListView::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+
+// The list scrolls: its own size does not follow its rows.
+void RecyclingListView::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  minimum = 1;
+  natural = 200;
+}
+
+void RecyclingListView::get_preferred_height_vfunc(int& minimum, int& natural) const {
+  minimum = 1;
+  natural = 200;
+}
+
+void RecyclingListView::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const {
+  get_preferred_height_vfunc(minimum, natural);
+}
+
+void RecyclingListView::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
+  get_preferred_width_vfunc(minimum, natural);
+}
+
+void RecyclingListView::on_size_allocate(Gtk::Allocation& allocation) {
+  set_allocation(allocation);
+  if (window_) {
+    window_->move_resize(allocation.get_x(), allocation.get_y(), allocation.get_width(), allocation.get_height());
+  }
+  layoutRows();
+}
+
+void RecyclingListView::on_realize() {
+  set_realized();
+  const auto a = get_allocation();
+  GdkWindowAttr attributes{};
+  attributes.x = a.get_x();
+  attributes.y = a.get_y();
+  attributes.width = a.get_width();
+  attributes.height = a.get_height();
+  attributes.window_type = GDK_WINDOW_CHILD;
+  attributes.wclass = GDK_INPUT_OUTPUT;
+  attributes.visual = gtk_widget_get_visual(GTK_WIDGET(gobj()));
+  attributes.event_mask = static_cast<int>(get_events()) | GDK_EXPOSURE_MASK | GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK |
+                          GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                          GDK_KEY_PRESS_MASK | GDK_TOUCH_MASK;
+  window_ = Gdk::Window::create(get_parent_window(), &attributes, GDK_WA_X | GDK_WA_Y | GDK_WA_VISUAL);
+  set_window(window_);
+  register_window(window_);
+}
+
+void RecyclingListView::on_unrealize() {
+  window_.reset();
+  Gtk::Container::on_unrealize();
+}
+
+void RecyclingListView::on_map() {
+  Gtk::Container::on_map();
+  if (window_) window_->show();
+}
+
+void RecyclingListView::on_unmap() {
+  stopMotion();
+  if (window_) window_->hide();
+  Gtk::Container::on_unmap();
+}
+
+bool RecyclingListView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  const int w = get_allocated_width();
+  const int h = get_allocated_height();
+  get_style_context()->render_background(cr, 0, 0, w, h);
+  // Rows kept bound beyond the edges are not painted.
+  for (auto& [key, slot] : bound_) {
+    const auto a = slot.widget->get_allocation();
+    if (a.get_y() + a.get_height() <= 0 || a.get_y() >= h) continue;
+    propagate_draw(*slot.widget, cr);
+  }
+  return false;
+}
+
+// Input.
+
+bool RecyclingListView::on_scroll_event(GdkEventScroll* event) {
+  const double unit = ScrollPhysics::wheelUnit(layout_.viewport());
+  double dy = 0;
+  switch (event->direction) {
+    case GDK_SCROLL_UP: dy = -unit; break;
+    case GDK_SCROLL_DOWN: dy = unit; break;
+    case GDK_SCROLL_SMOOTH: dy = event->delta_y * unit; break;
+    default: return false;
+  }
+  animation_.reset();
+  const std::int64_t timeUs = static_cast<std::int64_t>(event->time) * 1000;
+  if (event->direction == GDK_SCROLL_SMOOTH) {
+    if (gdk_event_is_scroll_stop_event(reinterpret_cast<GdkEvent*>(event))) {
+      // Fingers lifted from the touchpad: glide on at their speed.
+      const double v = tracker_.velocity(timeUs);
+      tracker_.reset();
+      startFling(v);
+      return true;
+    }
+    fling_.reset();
+    tracker_.add(screenSign() * ScrollPhysics::clampStep(dy), timeUs);
+  } else {
+    fling_.reset();
+    tracker_.reset();
+  }
+  scrollBy(screenSign() * ScrollPhysics::clampStep(dy));
+  return true;
+}
+
+bool RecyclingListView::on_key_press_event(GdkEventKey* event) {
+  const double page = kPageFraction * layout_.viewport();
+  const double step = ScrollPhysics::wheelUnit(layout_.viewport());
+  // Screen distances: positive moves the view down the screen.
+  auto byScreen = [this](double dy, bool animated) {
+    const double target = layout_.offset() + screenSign() * dy;
+    if (animated) {
+      animateTo(target, kKeyAnimation);
+    } else {
+      jumpTo(target);
+    }
+  };
+  // A key pressed again while its animation runs continues from where that one was headed.
+  auto fromTarget = [this](double dy) {
+    const double base = animation_ ? animation_->to : layout_.offset();
+    animateTo(base + screenSign() * dy, kKeyAnimation);
+  };
+  switch (event->keyval) {
+    case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: fromTarget(-page); return true;
+    case GDK_KEY_Page_Down: case GDK_KEY_KP_Page_Down: fromTarget(page); return true;
+    case GDK_KEY_Up: case GDK_KEY_KP_Up: byScreen(-step, false); return true;
+    case GDK_KEY_Down: case GDK_KEY_KP_Down: byScreen(step, false); return true;
+    case GDK_KEY_Home: case GDK_KEY_KP_Home: scrollToScreenEdge(true); return true;
+    case GDK_KEY_End: case GDK_KEY_KP_End: scrollToScreenEdge(false); return true;
+    default: return Gtk::Container::on_key_press_event(event);
+  }
+}
+
+bool RecyclingListView::on_button_press_event(GdkEventButton* event) {
+  stopMotion();
+  if (!has_focus()) grab_focus();
+  return Gtk::Container::on_button_press_event(event);
+}
+
+}  // namespace vantrel

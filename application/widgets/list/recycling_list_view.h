@@ -1,0 +1,155 @@
+#pragma once
+// A virtualised list of rows named by keys (GTK 3 has none): only the rows in the viewport and
+// `cacheExtent` beyond it are bound to widgets, row widgets are recycled by kind, and row heights
+// are estimated until measured and then cached by key (see ListLayout). Reversed by default: row
+// 0 sits at the bottom, and the list grows upwards into its history. What the viewport shows stays
+// put when rows come, go or change height outside it; within the stick threshold of the leading
+// edge, new rows there show at once.
+//
+// Input: the mouse wheel, touchpad smooth scrolling with a glide after release, touch drag and
+// swipe, and the keys Page Up/Down, Home/End and the arrows once the list has the focus.
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <gtkmm/container.h>
+#include <gtkmm/gesturedrag.h>
+#include <gtkmm/gestureswipe.h>
+
+#include "application/widgets/list/list_change_set.h"
+#include "application/widgets/list/list_layout.h"
+#include "application/widgets/list/list_scroll_controller.h"
+#include "application/widgets/list/row_factory.h"
+#include "application/widgets/list/scroll_physics.h"
+
+namespace vantrel {
+
+class RecyclingListView : public Gtk::Container {
+ public:
+  struct Options {
+    bool reversed = true;          // row 0 at the bottom
+    double cacheExtent = 1200;     // px of rows kept bound beyond each edge of the viewport
+    double leadingPadding = 8;     // px before row 0
+    double trailingPadding = 8;    // px after the last row
+    double stickThreshold = 8;     // px from the leading edge within which nothing is compensated
+  };
+
+  RecyclingListView(RowFactory& factory, ListScrollController& controller);
+  RecyclingListView(RowFactory& factory, ListScrollController& controller, Options options);
+  ~RecyclingListView() override;
+
+  // Replaces the rows. Rows of keys that stay keep their widgets, content and height.
+  void setKeys(std::vector<std::string> keys);
+  // Applies one update: removed and inserted keys, and rebinding of the changed ones (only
+  // those). `keys` is the list after the update; when the change set does not lead to it, the
+  // rows are replaced from `keys` instead.
+  void applyChanges(const ListChangeSet& changes, const ListKeys& keys);
+  // Binds these keys' rows again, if realised, and measures them again.
+  void rebind(const std::vector<std::string>& keys);
+  void setPadding(double leading, double trailing);
+
+  const ListLayout& layout() const { return layout_; }
+  const Options& options() const { return options_; }
+  // Rows bound to a widget now, and the most at any time so far.
+  std::size_t boundRowCount() const { return bound_.size(); }
+  std::size_t peakBoundRowCount() const { return peakBound_; }
+  // Row widgets made so far (bound or waiting in the recycling pools).
+  std::size_t createdRowCount() const { return children_.size(); }
+  Gtk::Widget* rowWidget(const std::string& key) const;
+  std::vector<std::string> visibleKeys() const;
+
+  // Scroll position (the controller's commands land here).
+  void jumpTo(double offset);
+  void animateTo(double offset, std::chrono::milliseconds duration);
+  bool reveal(std::size_t index, double alignment, std::chrono::milliseconds duration);
+  // To the trailing end (the oldest end of a reversed list), measured there so it lands exactly.
+  void jumpToEnd();
+  bool isUserScrolling() const { return fling_.has_value() || dragging_; }
+  void detachController() { controller_ = nullptr; }
+
+ protected:
+  void forall_vfunc(gboolean include_internals, GtkCallback callback, gpointer callback_data) override;
+  void on_add(Gtk::Widget* child) override;
+  void on_remove(Gtk::Widget* child) override;
+  GType child_type_vfunc() const override;
+  Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+  void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
+  void on_size_allocate(Gtk::Allocation& allocation) override;
+  void on_realize() override;
+  void on_unrealize() override;
+  void on_map() override;
+  void on_unmap() override;
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  bool on_scroll_event(GdkEventScroll* event) override;
+  bool on_key_press_event(GdkEventKey* event) override;
+  bool on_button_press_event(GdkEventButton* event) override;
+
+ private:
+  struct Slot {
+    Gtk::Widget* widget = nullptr;
+    int kind = 0;
+    std::size_t index = 0;  // the row's position, kept current across structural changes
+  };
+  struct Animation {
+    double from = 0;
+    double to = 0;
+    std::optional<std::string> key;  // re-aims at this row each frame, as rows get measured
+    double alignment = 0;
+    std::int64_t startUs = -1;
+    std::int64_t durationUs = 0;
+  };
+  struct Reveal {
+    std::string key;  // empty: the trailing end itself
+    double alignment = 0;
+  };
+
+  void layoutRows();
+  void placeRows();
+  Slot& bindRow(std::size_t index);
+  void recycle(const std::string& key);
+  void recycleOutside(const ListLayout::Range& range);
+  void reindexSlots();  // after a structural change: new positions, rows whose keys left recycled
+  int measure(Gtk::Widget& row, int width) const;
+  void scrollBy(double delta);  // along the offset
+  void stopMotion();
+  void startFling(double velocity);
+  void ensureTicking();
+  bool onTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
+  void scrollToScreenEdge(bool top);
+  void offsetChanged();
+  void notifyController();
+  double screenSign() const { return options_.reversed ? -1.0 : 1.0; }
+
+  RowFactory& factory_;
+  ListScrollController* controller_;
+  Options options_;
+  ListLayout layout_;
+  std::vector<Gtk::Widget*> children_;
+  std::unordered_map<std::string, Slot> bound_;
+  std::unordered_map<int, std::vector<Gtk::Widget*>> pool_;
+  std::size_t peakBound_ = 0;
+  int width_ = -1;
+  Glib::RefPtr<Gdk::Window> window_;
+  std::optional<Reveal> reveal_;
+  std::optional<Animation> animation_;
+  std::optional<Fling> fling_;
+  std::int64_t lastTickUs_ = -1;
+  guint tick_ = 0;
+  FlingTracker tracker_;
+  Glib::RefPtr<Gtk::GestureDrag> drag_;
+  Glib::RefPtr<Gtk::GestureSwipe> swipe_;
+  bool dragging_ = false;
+  double dragLast_ = 0;
+  double notifiedOffset_ = -1;
+  double notifiedMax_ = -1;
+  double notifiedViewport_ = -1;
+  bool inLayout_ = false;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,401 @@
+// The recycling list under a real display: bounded realisation over 10,000 rows, the reversed
+// list's stick-to-bottom and reading-position rules, pages of history at the top, a jump far
+// back, recycling by kind, change sets, and keyboard, wheel and touchpad input.
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "application/widgets/list/list_scroll_controller.h"
+#include "application/widgets/list/recycling_list_view.h"
+#include "application/widgets/list/row_factory.h"
+#include "support/gui_helpers.h"
+
+using namespace vantrel;
+using testsupport::pumpUntilDone;
+using testsupport::pumpUntilPainted;
+
+namespace {
+
+constexpr int kText = 0;
+constexpr int kDay = 1;
+
+// Plain text rows of a few lengths, with a day chip row every 25 keys ("day:N").
+class TextRows : public RowFactory {
+ public:
+  int kindOf(const std::string& key) const override { return key.rfind("day:", 0) == 0 ? kDay : kText; }
+  Gtk::Widget* create(int kind) override {
+    auto* label = Gtk::make_managed<Gtk::Label>();
+    label->set_line_wrap(true);
+    label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    label->set_margin_top(6);
+    label->set_margin_bottom(6);
+    label->set_margin_start(16);
+    label->set_margin_end(16);
+    if (kind == kDay) {
+      label->set_xalign(0.5);
+      label->get_style_context()->add_class("dim-label");
+    } else {
+      label->set_xalign(0);
+    }
+    label->set_name(kind == kDay ? "day" : "text");
+    ++created[kind];
+    return label;
+  }
+  void bind(Gtk::Widget& row, const std::string& key) override {
+    ++binds[key];
+    auto& label = static_cast<Gtk::Label&>(row);
+    const std::string text = textOf(key);
+    if (key == highlighted) {
+      label.set_markup("<b>" + Glib::Markup::escape_text(text) + "</b>");
+    } else {
+      label.set_text(text);
+    }
+  }
+  double estimateHeight(const std::string& key) const override { return kindOf(key) == kDay ? 30 : 48; }
+
+  std::string textOf(const std::string& key) const {
+    if (auto it = overrides.find(key); it != overrides.end()) return it->second;
+    if (kindOf(key) == kDay) return "Day " + key.substr(4);
+    const int n = std::stoi(key.substr(1));
+    std::string text = "Message " + std::to_string(n);
+    for (int i = 0; i < n % 4; ++i) text += " — a longer line of words that wraps once the row is narrow enough";
+    return text;
+  }
+
+  std::map<std::string, int> binds;
+  std::map<int, int> created;
+  std::map<std::string, std::string> overrides;
+  std::string highlighted;
+};
+
+// Newest first: m0 is the newest message, with a day row after every 25 messages.
+std::vector<std::string> messageKeys(int from, int to) {
+  std::vector<std::string> keys;
+  for (int i = from; i < to; ++i) {
+    keys.push_back("m" + std::to_string(i));
+    if (i % 25 == 24) keys.push_back("day:" + std::to_string(i / 25));
+  }
+  return keys;
+}
+
+class RecyclingListViewGuiTest : public testsupport::GuiTest {
+ protected:
+  void build(std::vector<std::string> keys, RecyclingListView::Options options = {}) {
+    keys_ = std::move(keys);
+    list_ = Gtk::make_managed<RecyclingListView>(rows_, controller_, options);
+    list_->setKeys(keys_);
+    window_->add(*list_);
+    window_->show_all();
+    ASSERT_TRUE(pumpUntilPainted(*list_)) << "the list never painted";
+  }
+  // The list after one change: the change set and the keys it leads to.
+  void apply(const ListChangeSet& changes) {
+    list_->applyChanges(changes, ListKeys::of(keys_));
+    ASSERT_TRUE(pumpUntilPainted(*list_));
+  }
+  void settle() { ASSERT_TRUE(pumpUntilPainted(*list_)); }
+  int viewport() const { return list_->get_allocated_height(); }
+  // A row's place on screen, margins included, while it is bound.
+  Gtk::Allocation placeOf(const std::string& key) const {
+    auto* row = controller_.rowWidget(key);
+    if (!row) return Gtk::Allocation(0, -100000, 0, 0);
+    auto a = row->get_allocation();
+    return Gtk::Allocation(a.get_x(), a.get_y() - row->get_margin_top(), a.get_width(),
+                           a.get_height() + row->get_margin_top() + row->get_margin_bottom());
+  }
+  bool onScreen(const std::string& key) const {
+    auto* row = controller_.rowWidget(key);
+    if (!row) return false;
+    auto a = placeOf(key);
+    return a.get_y() >= 0 && a.get_y() + a.get_height() <= viewport() && row->get_mapped();
+  }
+  // The most rows the viewport and the cache extent on both sides can hold at the smallest row.
+  std::size_t realisedBound() const {
+    int smallest = 1 << 30;
+    for (std::size_t i = 0; i < list_->layout().size(); ++i) {
+      if (list_->layout().isMeasured(i)) smallest = std::min(smallest, static_cast<int>(list_->layout().heightAt(i)));
+    }
+    return static_cast<std::size_t>((viewport() + 2 * list_->options().cacheExtent) / smallest) + 2;
+  }
+  void sendKey(guint keyval) {
+    GdkEvent* e = gdk_event_new(GDK_KEY_PRESS);
+    e->key.window = GDK_WINDOW(g_object_ref(window_->get_window()->gobj()));
+    e->key.keyval = keyval;
+    e->key.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_widget_event(GTK_WIDGET(window_->gobj()), e);
+    gdk_event_free(e);
+  }
+  void sendScroll(GdkScrollDirection dir, double dy = 0, bool stop = false, guint32 time = GDK_CURRENT_TIME) {
+    GdkEvent* e = gdk_event_new(GDK_SCROLL);
+    e->scroll.window = GDK_WINDOW(g_object_ref(list_->get_window()->gobj()));
+    e->scroll.direction = dir;
+    e->scroll.delta_y = dy;
+    e->scroll.is_stop = stop;
+    e->scroll.time = time;
+    gdk_event_set_device(e, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_widget_event(GTK_WIDGET(list_->gobj()), e);
+    gdk_event_free(e);
+  }
+
+  TextRows rows_;
+  ListScrollController controller_;
+  RecyclingListView* list_ = nullptr;
+  std::vector<std::string> keys_;
+};
+
+TEST_F(RecyclingListViewGuiTest, TenThousandRowsRealiseOnlyTheRowsAroundTheViewport) {
+  build(messageKeys(0, 10'000));
+  ASSERT_EQ(controller_.rowCount(), 10'400u);
+  // The newest row sits at the bottom, above the 8 px padding.
+  EXPECT_EQ(controller_.offset(), 0);
+  EXPECT_TRUE(controller_.isAtBottom());
+  auto newest = placeOf("m0");
+  EXPECT_EQ(newest.get_y() + newest.get_height(), viewport() - 8);
+  EXPECT_LE(list_->boundRowCount(), realisedBound());
+  testsupport::screenshot(*window_, "recycling_list_bottom", "list");
+
+  // Across the whole history: what is bound stays bounded by the viewport, and so do the widgets
+  // ever made.
+  for (double fraction : {0.1, 0.5, 0.9, 1.0}) {
+    controller_.jumpTo(fraction * controller_.maxExtent());
+    settle();
+    EXPECT_LE(list_->boundRowCount(), realisedBound()) << "at " << fraction;
+    EXPECT_FALSE(controller_.visibleKeys().empty());
+  }
+  EXPECT_LE(list_->peakBoundRowCount(), realisedBound());
+  EXPECT_LE(list_->createdRowCount(), realisedBound() + 2);
+  // At the oldest end the oldest row is at the top.
+  controller_.jumpToEnd();
+  settle();
+  EXPECT_TRUE(onScreen(keys_.back()));
+  EXPECT_EQ(placeOf(keys_.back()).get_y(), 8);
+  testsupport::screenshot(*window_, "recycling_list_oldest_end", "list");
+}
+
+TEST_F(RecyclingListViewGuiTest, ANewRowAtTheBottomShowsAtOnce) {
+  build(messageKeys(1, 300));
+  keys_.insert(keys_.begin(), "m0");
+  apply({.inserted = {"m0"}});
+  EXPECT_EQ(controller_.offset(), 0);
+  ASSERT_TRUE(onScreen("m0"));
+  auto a = placeOf("m0");
+  EXPECT_EQ(a.get_y() + a.get_height(), viewport() - 8);
+  EXPECT_EQ(placeOf("m1").get_y() + placeOf("m1").get_height(), a.get_y());
+}
+
+TEST_F(RecyclingListViewGuiTest, NewRowsWhileReadingHistoryKeepTheReadingPosition) {
+  build(messageKeys(3, 400));
+  controller_.jumpTo(1500);
+  settle();
+  const auto visible = controller_.visibleKeys();
+  ASSERT_GE(visible.size(), 3u);
+  const std::string reading = visible[visible.size() / 2];
+  const int y = placeOf(reading).get_y();
+  const double offset = controller_.offset();
+  keys_.insert(keys_.begin(), {"m0", "m1", "m2"});
+  apply({.inserted = {"m0", "m1", "m2"}});
+  EXPECT_EQ(placeOf(reading).get_y(), y) << "the row being read moved";
+  EXPECT_GT(controller_.offset(), offset);
+  EXPECT_FALSE(controller_.isAtBottom());
+  // The growth is not bound at all: it lies far below the viewport.
+  EXPECT_EQ(rows_.binds.count("m0"), 0u);
+}
+
+TEST_F(RecyclingListViewGuiTest, AnOlderPageAtTheTopKeepsTheVisibleRowInPlace) {
+  build(messageKeys(0, 100));
+  // Read up to the oldest loaded rows, where a page of history arrives.
+  controller_.jumpToEnd();
+  settle();
+  const auto visible = controller_.visibleKeys();
+  ASSERT_FALSE(visible.empty());
+  const std::string reading = visible.front();
+  const int y = placeOf(reading).get_y();
+  const double maxBefore = controller_.maxExtent();
+  int dimensionChanges = 0;
+  sigc::connection sub = controller_.signalDimensionsChanged().connect([&] { ++dimensionChanges; });
+  const auto page = messageKeys(100, 150);
+  keys_.insert(keys_.end(), page.begin(), page.end());
+  apply({.inserted = page});
+  EXPECT_EQ(placeOf(reading).get_y(), y) << "the page moved what was shown";
+  EXPECT_GT(controller_.maxExtent(), maxBefore);
+  EXPECT_GT(dimensionChanges, 0);
+  sub.disconnect();
+}
+
+TEST_F(RecyclingListViewGuiTest, AJumpThreeThousandRowsBackShowsTheRowWhereAsked) {
+  build(messageKeys(0, 10'000));
+  rows_.highlighted = "m3000";
+  ASSERT_TRUE(controller_.ensureVisible("m3000", 0.35));
+  settle();
+  ASSERT_TRUE(onScreen("m3000"));
+  // Its bottom edge 35 % of the free space up from the viewport's bottom.
+  auto a = placeOf("m3000");
+  const double expectedBottom = viewport() - 0.35 * (viewport() - a.get_height());
+  EXPECT_NEAR(a.get_y() + a.get_height(), expectedBottom, 1.5);
+  EXPECT_FALSE(controller_.ensureVisible("no such row"));
+  testsupport::screenshot(*window_, "recycling_list_jump_3000", "list");
+  // Animated, as the reader follows read-aloud: it glides to the row and stops there.
+  ASSERT_TRUE(controller_.ensureVisible("m2990", 0.45, std::chrono::milliseconds(220)));
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto b = placeOf("m2990");
+    return onScreen("m2990") &&
+           std::abs(b.get_y() + b.get_height() - (viewport() - 0.45 * (viewport() - b.get_height()))) <= 1.5;
+  })) << "the glide did not end at the row";
+}
+
+TEST_F(RecyclingListViewGuiTest, RecycledRowsShowTheirOwnKeyAndKind) {
+  build(messageKeys(0, 2000));
+  for (double offset : {3000.0, 9000.0, 20'000.0, 500.0}) {
+    controller_.jumpTo(offset);
+    settle();
+    for (const auto& key : controller_.visibleKeys()) {
+      auto* label = dynamic_cast<Gtk::Label*>(controller_.rowWidget(key));
+      ASSERT_NE(label, nullptr) << key;
+      EXPECT_EQ(label->get_text(), rows_.textOf(key)) << "a recycled row shows another key's text";
+      EXPECT_EQ(label->get_name(), rows_.kindOf(key) == kDay ? "day" : "text") << key;
+    }
+  }
+  int binds = 0;
+  for (const auto& [key, n] : rows_.binds) binds += n;
+  EXPECT_GT(binds, rows_.created[kText] + rows_.created[kDay]) << "no row widget was reused";
+}
+
+TEST_F(RecyclingListViewGuiTest, AChangeSetRebindsOnlyTheRowsItNames) {
+  build(messageKeys(0, 500));
+  rows_.binds.clear();
+  const int before = placeOf("m2").get_height();
+  rows_.overrides["m2"] = std::string(600, 'x');
+  apply({.changed = {"m2"}});
+  EXPECT_EQ(rows_.binds, (std::map<std::string, int>{{"m2", 1}}));
+  EXPECT_GT(placeOf("m2").get_height(), before) << "the changed row was not measured again";
+  EXPECT_EQ(controller_.offset(), 0);
+
+  // Removing one and adding one at the bottom binds the new row only.
+  rows_.binds.clear();
+  keys_.erase(keys_.begin() + 1);  // m1
+  keys_.insert(keys_.begin(), "new");
+  rows_.overrides["new"] = std::string(300, 'y');  // taller than m1: nothing new slides into range
+  apply({.inserted = {"new"}, .removed = {"m1"}});
+  EXPECT_EQ(rows_.binds, (std::map<std::string, int>{{"new", 1}}));
+  EXPECT_EQ(controller_.rowWidget("m1"), nullptr);
+  EXPECT_TRUE(onScreen("new"));
+
+  // A change set that does not lead to the keys given: the list follows the keys.
+  keys_ = messageKeys(0, 50);
+  apply({.inserted = {"m0"}});
+  EXPECT_EQ(controller_.rowCount(), keys_.size());
+  const auto m49 = static_cast<std::size_t>(std::find(keys_.begin(), keys_.end(), "m49") - keys_.begin());
+  EXPECT_EQ(controller_.indexOf("m49"), std::optional<std::size_t>(m49));
+  EXPECT_EQ(controller_.indexOf("m60"), std::nullopt);
+}
+
+TEST_F(RecyclingListViewGuiTest, KeyboardWheelAndTouchpadScrollTheList) {
+  build(messageKeys(0, 3000));
+  list_->grab_focus();
+  const double page = 0.9 * viewport();
+  auto near = [&](double target) { return [&, target] { return std::abs(controller_.offset() - target) < 0.5; }; };
+  // Page Up goes into history (up the screen), Page Down back.
+  sendKey(GDK_KEY_Page_Up);
+  ASSERT_TRUE(pumpUntilDone(near(page))) << controller_.offset();
+  sendKey(GDK_KEY_Page_Up);
+  ASSERT_TRUE(pumpUntilDone(near(2 * page))) << controller_.offset();
+  sendKey(GDK_KEY_Page_Down);
+  ASSERT_TRUE(pumpUntilDone(near(page))) << controller_.offset();
+  // Arrows step by the wheel unit.
+  const double unit = ScrollPhysics::wheelUnit(viewport());
+  sendKey(GDK_KEY_Up);
+  EXPECT_NEAR(controller_.offset(), page + unit, 0.5);
+  sendKey(GDK_KEY_Down);
+  EXPECT_NEAR(controller_.offset(), page, 0.5);
+  // Home: the oldest row at the top; End: back at the newest.
+  sendKey(GDK_KEY_Home);
+  settle();
+  EXPECT_TRUE(onScreen(keys_.back()));
+  EXPECT_NEAR(controller_.offset(), controller_.maxExtent(), 0.5);
+  sendKey(GDK_KEY_End);
+  settle();
+  EXPECT_EQ(controller_.offset(), 0);
+  EXPECT_TRUE(onScreen("m0"));
+
+  // A wheel notch up moves into history by one unit; down again back to the bottom.
+  sendScroll(GDK_SCROLL_UP);
+  EXPECT_NEAR(controller_.offset(), unit, 0.5);
+  sendScroll(GDK_SCROLL_DOWN);
+  EXPECT_NEAR(controller_.offset(), 0, 0.5);
+  // A step never moves more than 240 px.
+  sendScroll(GDK_SCROLL_SMOOTH, -50);
+  EXPECT_NEAR(controller_.offset(), 240, 0.5);
+  // Touchpad: steps move the list as they come; lifting the fingers lets it glide on.
+  controller_.jumpTo(0);
+  guint32 t = 1000;
+  for (int i = 0; i < 6; ++i) sendScroll(GDK_SCROLL_SMOOTH, -0.2, false, t += 10);
+  const double released = controller_.offset();
+  EXPECT_NEAR(released, 6 * 0.2 * unit, 0.5);
+  sendScroll(GDK_SCROLL_SMOOTH, 0, true, t);
+  EXPECT_TRUE(controller_.isUserScrolling());
+  ASSERT_TRUE(pumpUntilDone([&] { return !controller_.isUserScrolling(); })) << "the glide never ended";
+  EXPECT_GT(controller_.offset(), released + 50) << "no glide after the release";
+  settle();
+  testsupport::screenshot(*window_, "recycling_list_after_glide", "list");
+}
+
+// Top-down, as the conversation list uses it: row 0 at the top, the wheel runs the other way,
+// and the same rules keep a scrolled reader's place.
+TEST_F(RecyclingListViewGuiTest, ATopDownListKeepsRowZeroAtTheTop) {
+  build(messageKeys(1, 2000), {.reversed = false});
+  EXPECT_EQ(placeOf("m1").get_y(), 8);
+  const double unit = ScrollPhysics::wheelUnit(viewport());
+  sendScroll(GDK_SCROLL_DOWN);
+  EXPECT_NEAR(controller_.offset(), unit, 0.5);
+  sendScroll(GDK_SCROLL_UP);
+  EXPECT_EQ(controller_.offset(), 0);
+  // At the top a new first row shows at once.
+  keys_.insert(keys_.begin(), "m0");
+  apply({.inserted = {"m0"}});
+  EXPECT_EQ(placeOf("m0").get_y(), 8);
+  // Scrolled down, rows arriving above keep what is read in place.
+  controller_.jumpTo(900);
+  settle();
+  const auto visible = controller_.visibleKeys();
+  ASSERT_FALSE(visible.empty());
+  const std::string reading = visible.back();
+  const int y = placeOf(reading).get_y();
+  rows_.overrides["a"] = "A";
+  rows_.overrides["b"] = "B";
+  keys_.insert(keys_.begin(), {"a", "b"});
+  apply({.inserted = {"a", "b"}});
+  EXPECT_EQ(placeOf(reading).get_y(), y);
+  // Home and End: the start and the end of the list.
+  list_->grab_focus();
+  sendKey(GDK_KEY_End);
+  settle();
+  EXPECT_TRUE(onScreen(keys_.back()));
+  sendKey(GDK_KEY_Home);
+  settle();
+  EXPECT_EQ(controller_.offset(), 0);
+}
+
+TEST_F(RecyclingListViewGuiTest, AControllerWithoutAListAnswersAsAtTheNewestEnd) {
+  ListScrollController alone;
+  EXPECT_FALSE(alone.hasPosition());
+  EXPECT_TRUE(alone.isNearLeadingEdge(120));
+  EXPECT_EQ(alone.maxExtent(), 0);
+  EXPECT_FALSE(alone.ensureVisible("m1"));
+  alone.jumpTo(100);
+  EXPECT_EQ(alone.offset(), 0);
+  {
+    TextRows rows;
+    RecyclingListView list(rows, alone);
+    list.setKeys(messageKeys(0, 10));
+    EXPECT_TRUE(alone.hasPosition());
+    EXPECT_EQ(alone.rowCount(), 10u);
+  }
+  EXPECT_FALSE(alone.hasPosition());
+}
+
+}  // namespace
