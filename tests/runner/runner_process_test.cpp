@@ -160,6 +160,38 @@ class RunnerProcessTest : public ::testing::Test {
     return last;
   }
 
+  // Waits until the app's main loop answers a _NET_WM_PING sent to `w` (GTK echoes it to the
+  // root window): start-up work on the main loop is over once it does.
+  bool waitUntilResponsive(Window w, std::chrono::seconds limit) {
+    Atom protocols = XInternAtom(display_, "WM_PROTOCOLS", False);
+    Atom ping = XInternAtom(display_, "_NET_WM_PING", False);
+    Window root = DefaultRootWindow(display_);
+    XSelectInput(display_, root, SubstructureNotifyMask);
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = protocols;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(ping);
+    ev.xclient.data.l[1] = CurrentTime;
+    ev.xclient.data.l[2] = static_cast<long>(w);
+    XSendEvent(display_, w, False, NoEventMask, &ev);
+    XFlush(display_);
+    const auto end = std::chrono::steady_clock::now() + limit;
+    bool answered = false;
+    while (!answered && std::chrono::steady_clock::now() < end) {
+      while (!answered && XPending(display_)) {
+        XEvent got;
+        XNextEvent(display_, &got);
+        answered = got.type == ClientMessage && got.xclient.message_type == protocols &&
+                   static_cast<Atom>(got.xclient.data.l[0]) == ping && static_cast<Window>(got.xclient.data.l[2]) == w;
+      }
+      if (!answered) std::this_thread::sleep_for(20ms);
+    }
+    XSelectInput(display_, root, NoEventMask);
+    return answered;
+  }
+
   void closeWindow(Window w) {
     Atom protocols = XInternAtom(display_, "WM_PROTOCOLS", False);
     Atom del = XInternAtom(display_, "WM_DELETE_WINDOW", False);
@@ -196,6 +228,9 @@ TEST_F(RunnerProcessTest, FreshConfigOpensDefaultWindowAndSavesOnClose) {
   EXPECT_EQ(w->y, 60);
   EXPECT_EQ(w->resName, "one.brennic.vantrel");
 
+  // Closed once its start-up is over, so the exit is measured and not the rest of a start-up
+  // that a loaded machine slows down.
+  ASSERT_TRUE(waitUntilResponsive(w->id, 60s)) << "the app never answered a ping";
   closeWindow(w->id);
   EXPECT_EQ(waitExit(10s), 0);
   auto saved = runner::parseGeometryFile(testsupport::readFile(geometryFile()));
