@@ -118,10 +118,10 @@ bool BirdLoader::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     paint(body_, 0, 0, 0);
     return false;
   }
-  const double a = wingAngle(flap_);
-  paint(left_, a, -0.02380597, -0.0288656);
+  const WingTurns turns = wingTurns(flap_);
+  paint(left_, turns.left, -0.02380597, -0.0288656);
   paint(body_, 0, 0, 0);
-  paint(right_, -a, 0.20150217, -0.02388997);
+  paint(right_, turns.right, 0.20150217, -0.02388997);
   return false;
 }
 

@@ -18,6 +18,12 @@ class BirdLoader : public Gtk::DrawingArea {
   double size() const { return size_; }
   // The wing angle (radians) and vertical offset (px) for clock values in 0..1 (already eased).
   static double wingAngle(double flap) { return (flap * 2 - 1) * 0.20943951; }
+  // The turn of each wing layer about its pivot: the same angle for both, so they beat together.
+  struct WingTurns {
+    double left;
+    double right;
+  };
+  static WingTurns wingTurns(double flap) { return {wingAngle(flap), wingAngle(flap)}; }
   static double bobOffset(double bob, double size);
   bool animating() const { return tick_ != 0; }
   // Draws the bird scaled about its centre (the pull-to-refresh grows it in).

@@ -34,6 +34,7 @@
 #include "application/widgets/shell/app_loader.h"
 #include "application/widgets/shell/app_toast.h"
 #include "application/widgets/shell/app_toast_view.h"
+#include "application/widgets/shell/app_overlay_host.h"
 #include "application/widgets/shell/modal_layer.h"
 #include "packages/brennic_ui/assets_root.h"
 #include "packages/brennic_ui/bird_loader.h"
@@ -211,6 +212,39 @@ TEST_F(ShellGuiTest, BottomSheetRendersAndCancels) {
   cancel->clicked();
   EXPECT_FALSE(platform::blockOn(std::move(result)).has_value());
   EXPECT_EQ(ModalLayer::openCount(), 0);
+}
+
+// A drag downwards of a quarter of the sheet closes it with no value; a short one does not. The
+// option for the root overlay opens it there.
+TEST_F(ShellGuiTest, BottomSheetClosesOnADragDown) {
+  for (auto [down, height, closes] : std::vector<std::tuple<double, double, bool>>{
+           {-200, 400, false}, {40, 100, false}, {99, 400, false}, {100, 400, true}, {48, 100, true}})
+    EXPECT_EQ(appBottomSheetDragDismisses(down, height), closes) << down << " of " << height;
+  showApp();
+  AppBottomSheetSurface* card = nullptr;
+  auto result = showAppBottomSheet(
+      app_,
+      [&card]() -> Gtk::Widget* {
+        auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+        for (const char* label : {"First", "Second", "Third"}) column->pack_start(*Gtk::make_managed<Gtk::Button>(label));
+        card = Gtk::make_managed<AppBottomSheetSurface>(*column);
+        return card;
+      },
+      AppBottomSheetOptions{.useRootNavigator = true});
+  ASSERT_TRUE(card);
+  ASSERT_TRUE(pumpUntilDone([&] { return card->get_mapped() && card->get_allocated_height() > 1; }));
+  EXPECT_EQ(AppOverlayHost::of(card), AppOverlayHost::root());
+  auto* drag = static_cast<Glib::RefPtr<Gtk::GestureDrag>*>(card->get_data("vantrel-sheet-drag"));
+  ASSERT_NE(drag, nullptr);
+  auto dragBy = [&](double dy) {
+    g_signal_emit_by_name((*drag)->gobj(), "drag-begin", 10.0, 10.0);
+    g_signal_emit_by_name((*drag)->gobj(), "drag-end", 0.0, dy);
+  };
+  dragBy(12);
+  EXPECT_EQ(ModalLayer::openCount(), 1);
+  dragBy(card->get_allocated_height() * 0.5);
+  EXPECT_EQ(ModalLayer::openCount(), 0);
+  EXPECT_FALSE(platform::blockOn(std::move(result)).has_value());
 }
 
 // A capped sheet without expand: a long scrolled list fits in the cap instead of running past it.

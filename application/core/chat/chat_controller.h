@@ -67,6 +67,8 @@ class ChatController : public platform::state::Notifier<ChatState>, private Chat
   platform::Task<bool> send(nlohmann::json payload, bool awaitDelivery = false) {
     return sender_.send(std::move(payload), awaitDelivery);
   }
+  // True while this run's own send of the row is queued or under way: that send settles the row.
+  bool sendInFlight(const std::string& rowId) const { return sender_.sendInFlight(rowId); }
   platform::Task<void> processOutboxItem(std::string rowId, nlohmann::json payload) {
     return sender_.processOutboxItem(std::move(rowId), std::move(payload));
   }

@@ -157,12 +157,90 @@ Task<bool> ChatSender::send(json payload, bool awaitDelivery) {
 
 Task<bool> ChatSender::finishSend(std::string tempId, json payload, Message bubble) {
   auto life = host_.openLifetime();
+  // A flush meanwhile leaves this row to this send (it would only wait behind it in the chain).
+  inFlight_.insert(tempId);
+  // The row is on disk before the first delivery attempt, also for the sends that wait behind
+  // another in the chain: a kill in flight leaves it to the replay, and its clientSendId keeps
+  // the server from storing it twice.
+  json row = payload;
+  row["conversationId"] = host_.conversationId();
+  auto keep = keepInOutbox(tempId, std::move(row), std::nullopt);
+  co_await platform::guarded(life, std::move(keep));
+  invalidateOutboxCount();
   // The chain may start the job after the chat has closed: it then never runs.
   auto job = [this, life, tempId, payload, bubble]() {
     return runWhileOpen<bool>(life, [=, this] { return finishSendUnlocked(tempId, payload, bubble); });
   };
   auto t = sendChain_.run(std::move(job));
-  co_return co_await platform::guarded(life, std::move(t));
+  bool delivered = false;
+  std::exception_ptr failure;
+  try {
+    delivered = co_await platform::guarded(life, std::move(t));
+  } catch (const platform::OwnerGone&) {
+    throw;  // the chat closed: close() forgot the sends in flight
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  inFlight_.erase(tempId);
+  if (failure) std::rethrow_exception(failure);
+  co_return delivered;
+}
+
+Task<bool> ChatSender::keepInOutbox(std::string tempId, json row, std::optional<std::string> error) {
+  auto life = host_.openLifetime();
+  bool stored = false;
+  if (auto db = host_.db()) {
+    auto t = db->enqueueOutbox(host_.conversationId(), tempId, row, error);
+    stored = co_await platform::guarded(life, std::move(t));
+  }
+  if (stored) {
+    unstored_.erase(tempId);
+    co_return true;
+  }
+  logComposerSendSuspicious("chat.send row " + tempId + " not stored: kept in memory, the write is retried");
+  unstored_[tempId] = UnstoredRow{std::move(row), std::move(error)};
+  scheduleUnstoredRetry();
+  co_return false;
+}
+
+void ChatSender::scheduleUnstoredRetry() {
+  if (unstoredRetry_.isActive() || unstored_.empty()) return;
+  // 2 s, 4 s, 8 s ... then every 30 s while a row waits.
+  const auto wait = std::chrono::milliseconds(std::min(30000, 2000 << std::min(unstoredRetries_, 4)));
+  unstoredRetry_ = platform::Timer::once(wait, [this] { host_.spawn(storeUnstoredRows()); });
+}
+
+Task<void> ChatSender::storeUnstoredRows() {
+  auto life = host_.openLifetime();
+  ++unstoredRetries_;
+  auto db = host_.db();
+  if (db && !db->isOpen()) {
+    auto open = db->init();
+    co_await platform::guarded(life, std::move(open));
+  }
+  const auto pending = unstored_;
+  for (const auto& [id, entry] : pending) {
+    if (!db) break;
+    if (!unstored_.count(id)) continue;  // settled meanwhile
+    auto t = db->enqueueOutbox(host_.conversationId(), id, entry.row, entry.error);
+    const bool stored = co_await platform::guarded(life, std::move(t));
+    if (!stored) break;
+    // A send settled while the write ran has removed its row again after it (same worker order).
+    unstored_.erase(id);
+  }
+  if (unstored_.empty()) unstoredRetries_ = 0;
+  invalidateOutboxCount();
+  scheduleUnstoredRetry();
+}
+
+Task<void> ChatSender::forgetOutboxRow(std::string tempId) {
+  auto life = host_.openLifetime();
+  unstored_.erase(tempId);
+  if (host_.db()) {
+    auto t = host_.db()->removeOutbox(tempId);
+    co_await platform::guarded(life, std::move(t));
+  }
+  invalidateOutboxCount();
 }
 
 void ChatSender::markFailed(const std::string& tempId, const Message& bubble) {
@@ -191,15 +269,18 @@ void ChatSender::markFailed(const std::string& tempId, const Message& bubble) {
 
 Task<bool> ChatSender::finishSendUnlocked(std::string tempId, json payload, Message bubble) {
   auto life = host_.openLifetime();
-  if (sendCancelled(tempId)) co_return false;
+  if (sendCancelled(tempId)) {
+    auto forget = forgetOutboxRow(tempId);
+    co_await platform::guarded(life, std::move(forget));
+    co_return false;
+  }
   const auto start = platform::clock().steadyNow();
   json row = payload;
   row["conversationId"] = host_.conversationId();
   if (host_.cannotSendNow()) {
-    if (host_.db()) {
-      auto t = host_.db()->enqueueOutbox(host_.conversationId(), tempId, row);
-      co_await platform::guarded(life, std::move(t));
-    }
+    // The row was written before the chain; one the database did not take is no pending
+    // message but a failed one, with its retry.
+    if (unstored_.count(tempId)) markFailed(tempId, bubble);
     invalidateOutboxCount();
     logComposerSendSuspicious("chat.send queued offline " + tempId);
     co_return false;
@@ -213,34 +294,30 @@ Task<bool> ChatSender::finishSendUnlocked(std::string tempId, json payload, Mess
     failure = std::current_exception();
   }
   if (!failure) {
-    if (host_.db()) {
-      auto t = host_.db()->removeOutbox(tempId);
-      co_await platform::guarded(life, std::move(t));
-    }
-    invalidateOutboxCount();
+    auto forget = forgetOutboxRow(tempId);
+    co_await platform::guarded(life, std::move(forget));
     logComposerSendIfSlow(elapsedSince(start), "chat.send delivered " + tempId + " type=" + bubble.type, 3000);
     co_return true;
   }
   // A message deleted during its delivery gets no failed bubble and no outbox row.
-  if (sendCancelled(tempId)) co_return false;
+  if (sendCancelled(tempId)) {
+    auto forget = forgetOutboxRow(tempId);
+    co_await platform::guarded(life, std::move(forget));
+    co_return false;
+  }
   auto dupTask = findDeliveredDuplicate(payload);
   auto dup = co_await platform::guarded(life, std::move(dupTask));
   if (dup) {
     finalizeWithServerMessage(tempId, *dup);
-    if (host_.db()) {
-      auto t = host_.db()->removeOutbox(tempId);
-      co_await platform::guarded(life, std::move(t));
-    }
-    invalidateOutboxCount();
+    auto forget = forgetOutboxRow(tempId);
+    co_await platform::guarded(life, std::move(forget));
     co_return true;
   }
   markFailed(tempId, bubble);
   failTempId(tempId, failure);
   const std::string error = errorText(failure);
-  if (host_.db()) {
-    auto t = host_.db()->enqueueOutbox(host_.conversationId(), tempId, row, error);
-    co_await platform::guarded(life, std::move(t));
-  }
+  auto keep = keepInOutbox(tempId, row, error);
+  co_await platform::guarded(life, std::move(keep));
   invalidateOutboxCount();
   logComposerSendSuspicious("chat.send queued " + tempId + " (outbox): " + error);
   co_return false;
@@ -317,11 +394,8 @@ Task<json> ChatSender::deliverPayload(std::string tempId, json& payload) {
 
 Task<void> ChatSender::discardCancelledDelivery(std::string tempId, std::string serverId) {
   auto life = host_.openLifetime();
-  if (host_.db()) {
-    auto t = host_.db()->removeOutbox(tempId);
-    co_await platform::guarded(life, std::move(t));
-  }
-  invalidateOutboxCount();
+  auto forget = forgetOutboxRow(tempId);
+  co_await platform::guarded(life, std::move(forget));
   auto socket = host_.socket();
   if (serverId.empty() || !socket) co_return;
   try {
@@ -449,7 +523,8 @@ Task<void> ChatSender::hydrateOutboxBubbles() {
   auto load = host_.db()->loadOutbox(host_.conversationId());
   auto rows = co_await platform::guarded(life, std::move(load));
   for (const auto& row : rows) {
-    if (cancelledSends_.count(row.id)) continue;
+    // A send under way shows its own bubble (and may have just confirmed it).
+    if (cancelledSends_.count(row.id) || inFlight_.count(row.id)) continue;
     // A copy restored settled from the stored messages is rebuilt as the pending bubble it is.
     if (auto existing = host_.findById(row.id); existing && (existing->pending || !isOptimisticTempId(existing->id)))
       continue;
@@ -578,11 +653,8 @@ Task<void> ChatSender::sendQueuedUnlocked(std::string rowId, json payload) {
     auto t = deliverPayload(rowId, p);
     co_await platform::guarded(life, std::move(t));
   }
-  if (host_.db()) {
-    auto t = host_.db()->removeOutbox(rowId);
-    co_await platform::guarded(life, std::move(t));
-  }
-  invalidateOutboxCount();
+  auto forget = forgetOutboxRow(rowId);
+  co_await platform::guarded(life, std::move(forget));
 }
 
 Task<bool> ChatSender::queueOfflineMedia(std::string fileName, std::string localPath, std::string type,
@@ -644,10 +716,10 @@ Task<bool> ChatSender::queueOfflineMedia(std::string fileName, std::string local
   if (options.thumbPath && !options.thumbPath->empty()) row["thumbPath"] = *options.thumbPath;
   if (thumbUrl) row["thumbUrl"] = *thumbUrl;
   if (options.replyToId) row["replyToId"] = *options.replyToId;
-  if (host_.db()) {
-    auto t = host_.db()->enqueueOutbox(host_.conversationId(), tempId, row);
-    co_await platform::guarded(life, std::move(t));
-  }
+  auto keep = keepInOutbox(tempId, row, std::nullopt);
+  const bool kept = co_await platform::guarded(life, std::move(keep));
+  // Not kept on disk, it is not waiting to be sent: failed, with its retry.
+  if (!kept) markFailed(tempId, b);
   invalidateOutboxCount();
   if (options.startUpload)
     if (auto service = host_.container().read(outboxServiceProvider)) auto f = service->flush();
@@ -658,11 +730,24 @@ Task<void> ChatSender::retrySend(std::string messageId) {
   auto life = host_.openLifetime();
   auto msg = host_.findById(messageId);
   const std::string me = host_.meId();
-  if (!msg || me.empty() || !host_.db()) co_return;
-  auto load = host_.db()->loadOutbox(host_.conversationId());
-  auto rows = co_await platform::guarded(life, std::move(load));
+  if (!msg || me.empty()) co_return;
+  std::vector<OutboxEntry> rows;
+  if (host_.db()) {
+    auto load = host_.db()->loadOutbox(host_.conversationId());
+    rows = co_await platform::guarded(life, std::move(load));
+  }
   auto row = std::find_if(rows.begin(), rows.end(), [&](const OutboxEntry& r) { return r.id == messageId; });
-  if (row == rows.end()) co_return;
+  if (row == rows.end()) {
+    // A row the database did not take is retried from memory.
+    auto kept = unstored_.find(messageId);
+    if (kept == unstored_.end()) co_return;
+    OutboxEntry e;
+    e.id = messageId;
+    e.conversationId = host_.conversationId();
+    e.payload = kept->second.row;
+    rows.push_back(std::move(e));
+    row = std::prev(rows.end());
+  }
   msg = host_.findById(messageId);
   if (!msg) co_return;
   Message p;
@@ -773,11 +858,26 @@ Task<void> ChatSender::deleteMessage(std::string messageId) {
       // The server never saw it: no replay or in-flight send may deliver it later.
       cancelledSends_.insert(messageId);
       if (msg->clientSendId) cancelledSends_.insert(*msg->clientSendId);
+      // A queued media message takes its staged copy with it.
+      std::string staged;
       if (host_.db()) {
-        auto t = host_.db()->removeOutbox(messageId);
-        co_await platform::guarded(life, std::move(t));
+        auto load = host_.db()->loadOutbox(host_.conversationId());
+        const auto rows = co_await platform::guarded(life, std::move(load));
+        for (const auto& r : rows)
+          if (r.id == messageId && isOutboxUploadThenSend(r.payload)) staged = textAt(r.payload, "localPath");
       }
-      invalidateOutboxCount();
+      if (auto kept = unstored_.find(messageId); kept != unstored_.end() && isOutboxUploadThenSend(kept->second.row))
+        staged = textAt(kept->second.row, "localPath");
+      auto forget = forgetOutboxRow(messageId);
+      co_await platform::guarded(life, std::move(forget));
+      if (!staged.empty() && isInsideOutboxStaging(staged)) {
+        auto remove = platform::runInWorker([staged] {
+          std::error_code ec;
+          fs::remove(staged, ec);
+          return true;
+        });
+        co_await platform::guarded(life, std::move(remove));
+      }
       co_return;
     }
   }
@@ -863,6 +963,10 @@ void ChatSender::close() {
   tempCompleters_.clear();
   for (auto& [id, c] : waiters) c->fail(StateError("chat closed"));
   cancelledSends_.clear();
+  unstoredRetry_.cancel();
+  unstored_.clear();
+  unstoredRetries_ = 0;
+  inFlight_.clear();
 }
 
 }  // namespace vantrel

@@ -16,6 +16,7 @@
 #include "platform/async/completer.h"
 #include "platform/async/serial_queue.h"
 #include "platform/async/task.h"
+#include "platform/async/timer.h"
 
 namespace vantrel {
 
@@ -50,6 +51,7 @@ class ChatSender {
   // The pending bubble `tempId` becomes the confirmed server message.
   void finalizeWithServerMessage(const std::string& tempId, const Message& server);
   bool sendCancelled(const std::string& id) const { return cancelledSends_.count(id) != 0; }
+  bool sendInFlight(const std::string& id) const { return inFlight_.count(id) != 0; }
 
   platform::Task<void> edit(std::string messageId, std::string text);
   platform::Task<void> deleteMessage(std::string messageId);
@@ -66,6 +68,13 @@ class ChatSender {
   Message optimisticBubble(const std::string& tempId, const nlohmann::json& payload, const std::string& me);
   std::optional<ReplyRef> replyRefFromPayload(const nlohmann::json& payload);
   platform::Task<bool> finishSend(std::string tempId, nlohmann::json payload, Message bubble);
+  // Writes the outbox row of a send (true: on disk). A row the database does not take stays in
+  // memory (`unstored_`) and its write is tried again until it is stored or no longer needed.
+  platform::Task<bool> keepInOutbox(std::string tempId, nlohmann::json row, std::optional<std::string> error);
+  platform::Task<void> storeUnstoredRows();
+  void scheduleUnstoredRetry();
+  // The send is settled (delivered or deleted): its row goes from memory and from the database.
+  platform::Task<void> forgetOutboxRow(std::string tempId);
   platform::Task<bool> finishSendUnlocked(std::string tempId, nlohmann::json payload, Message bubble);
   platform::Task<nlohmann::json> deliverPayload(std::string tempId, nlohmann::json& payload);
   platform::Task<nlohmann::json> postMessageHttpWithGatewayRetry(std::shared_ptr<ApiClient> api, nlohmann::json payload,
@@ -88,6 +97,14 @@ class ChatSender {
   platform::SerialQueue sendChain_;
   std::multimap<std::string, std::shared_ptr<platform::Completer<std::string>>> tempCompleters_;
   std::set<std::string> cancelledSends_;  // temp ids deleted while their send was in flight
+  struct UnstoredRow {
+    nlohmann::json row;
+    std::optional<std::string> error;
+  };
+  std::map<std::string, UnstoredRow> unstored_;  // outbox rows the database did not take yet
+  std::set<std::string> inFlight_;               // sends between send() and their settling
+  platform::Timer unstoredRetry_;
+  int unstoredRetries_ = 0;
 };
 
 }  // namespace vantrel

@@ -39,7 +39,7 @@ void stripOutboxLocalKeys(nlohmann::json& payload) {
 }
 
 std::string outboxStagingDirectory() {
-  return (fs::path(LocalDb::applicationSupportDirectory()) / kOutboxStagingFolder).string();
+  return LocalDb::outboxStagingDirectory();
 }
 
 bool isInsideOutboxStaging(const std::string& path) {

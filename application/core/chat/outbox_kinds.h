@@ -5,11 +5,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "application/core/local_db/local_db.h"
+
 namespace vantrel {
 
 inline constexpr const char* kOutboxKindKey = "_outboxKind";
 inline constexpr const char* kOutboxUploadThenSend = "uploadThenSend";
-inline constexpr const char* kOutboxStagingFolder = "outbox_media";
+inline constexpr const char* kOutboxStagingFolder = LocalDb::kOutboxStagingFolder;
 
 bool isOutboxUploadThenSend(const nlohmann::json& payload);
 std::string pendingMediaUrlForTempId(const std::string& tempId);

@@ -32,6 +32,7 @@ Task<void> OutboxService::run(std::shared_ptr<OutboxService> self) {
       std::exception_ptr failure;
       try {
         auto& chat = platform::state::notifierOf(c, chatProvider(row.conversationId));
+        if (chat.sendInFlight(row.id)) continue;  // its own send settles it
         auto replay = chat.processOutboxItem(row.id, row.payload);
         co_await std::move(replay);
         auto remove = db->removeOutbox(row.id);

@@ -62,12 +62,13 @@ Task<RecordVector<Conversation>> ConversationsNotifier::fetch() {
   auto db = localDbOf(ref());
   // Not guarded: the server's list is still stored when the list went away meanwhile.
   const auto life = lifetime();
+  const std::optional<uint64_t> account = db ? std::optional(db->clearGeneration()) : std::nullopt;
   auto res = co_await apiGet(*api, "/api/conversations");
   json& list = requireList(res.data, "conversations", "Conversation list");
   std::vector<json> raw(list.begin(), list.end());
   // The server's answer is newer than the pushes queued before it.
   if (!life.expired()) dropQueuedSnapshotRows();
-  co_await saveSnapshotTo(db, kSnapshotKey, raw);
+  co_await saveSnapshotTo(db, kSnapshotKey, raw, account);
   // One malformed element is skipped (and logged) instead of failing the whole list.
   co_return readRecordList<Conversation>(std::move(list), "conversations");
 }

@@ -51,10 +51,11 @@ platform::Task<std::optional<std::vector<nlohmann::json>>> loadSnapshotFrom(std:
   co_return co_await db->loadSnapshot(std::move(key));
 }
 
-platform::Task<void> saveSnapshotTo(std::shared_ptr<LocalDb> db, std::string key, std::vector<nlohmann::json> list) {
+platform::Task<void> saveSnapshotTo(std::shared_ptr<LocalDb> db, std::string key, std::vector<nlohmann::json> list,
+                                   std::optional<uint64_t> unlessClearedSince) {
   if (!db) co_return;
   co_await db->init();  // opens the file unless it is open already
-  co_await db->saveSnapshot(std::move(key), std::move(list));
+  co_await db->saveSnapshot(std::move(key), std::move(list), unlessClearedSince);
 }
 
 std::optional<std::string> payloadText(const nlohmann::json& p, const char* event, const char* key) {

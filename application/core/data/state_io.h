@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers the shared list states use to reach the REST client and the local database
 // through their input slots.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,9 @@ std::optional<std::string> payloadText(const nlohmann::json& payload, const char
 // LocalDb calls that treat "no database" as the closed store: nothing loaded, nothing saved.
 platform::Task<std::optional<std::vector<nlohmann::json>>> loadSnapshotFrom(std::shared_ptr<LocalDb> db,
                                                                             std::string key);
-platform::Task<void> saveSnapshotTo(std::shared_ptr<LocalDb> db, std::string key, std::vector<nlohmann::json> list);
+// `unlessClearedSince`: LocalDb::clearGeneration() taken before the list was fetched; a clear
+// since (a sign-out) drops the save.
+platform::Task<void> saveSnapshotTo(std::shared_ptr<LocalDb> db, std::string key, std::vector<nlohmann::json> list,
+                                   std::optional<uint64_t> unlessClearedSince = std::nullopt);
 
 }  // namespace vantrel

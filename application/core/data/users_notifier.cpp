@@ -10,6 +10,7 @@
 #include "application/core/data/state_io.h"
 #include "application/models/common/record_list.h"
 #include "platform/async/clock.h"
+#include "application/core/local_db/local_db.h"
 #include "platform/async/guarded.h"
 
 namespace vantrel {
@@ -42,10 +43,11 @@ Task<RecordVector<AppUser>> UsersNotifier::fetch() {
   std::exception_ptr failure;
   try {
     auto api = requireApi(ref());
+    const std::optional<uint64_t> account = db ? std::optional(db->clearGeneration()) : std::nullopt;
     auto res = co_await apiGet(*api, "/api/users");
     json& list = requireList(res.data, "users", "User list");
     std::vector<json> raw(list.begin(), list.end());
-    co_await saveSnapshotTo(db, kSnapshotKey, raw);
+    co_await saveSnapshotTo(db, kSnapshotKey, raw, account);
     co_return readRecordList<AppUser>(std::move(list), "users");
   } catch (...) {
     failure = std::current_exception();

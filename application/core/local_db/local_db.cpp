@@ -1,5 +1,6 @@
 #include "application/core/local_db/local_db.h"
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include "application/models/chat/message.h"
 #include "platform/async/clock.h"
 #include "platform/async/main_context.h"
+#include "platform/async/worker_pool.h"
 
 namespace vantrel {
 
@@ -27,6 +29,7 @@ struct Connection {
   explicit Connection(std::string p) : path(std::move(p)) {}
   std::string path;
   std::unique_ptr<LocalDbEngine> engine;  // worker thread only
+  std::atomic<uint64_t> clears{0};        // bumped when a clear is issued
   DbWorker worker{"vantrel-sqlite"};
 };
 
@@ -114,8 +117,24 @@ platform::Task<void> LocalDb::callVoid(F fn) {
   });
 }
 
+uint64_t LocalDb::clearGeneration() const { return state_->conn ? state_->conn->clears.load() : 0; }
+
 platform::Task<void> LocalDb::clear() {
-  return callVoid([](LocalDbEngine& e) { e.clear(); });
+  if (state_->conn) ++state_->conn->clears;
+  auto cleared = callVoid([](LocalDbEngine& e) { e.clear(); });
+  co_await std::move(cleared);
+  // The staged copies of queued media belong to the outbox rows just deleted (also when the
+  // store is closed: nothing could send them any more).
+  auto removed = platform::runInWorker([dir = outboxStagingDirectory()] {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return !ec;
+  });
+  co_await std::move(removed);
+}
+
+std::string LocalDb::outboxStagingDirectory() {
+  return (std::filesystem::path(applicationSupportDirectory()) / kOutboxStagingFolder).string();
 }
 platform::Task<void> LocalDb::vacuum() {
   return callVoid([](LocalDbEngine& e) { e.vacuum(); });
@@ -124,7 +143,10 @@ platform::Task<int> LocalDb::purgeUnreadableSealedRows() {
   return call(0, [](LocalDbEngine& e) { return e.purgeUnreadableSealedRows(); });
 }
 
-platform::Task<void> LocalDb::saveSnapshot(std::string key, std::vector<Json> list) {
+platform::Task<void> LocalDb::saveSnapshot(std::string key, std::vector<Json> list,
+                                          std::optional<uint64_t> unlessClearedSince) {
+  // An answer fetched before a clear (a sign-out) belongs to the account that was cleared away.
+  if (unlessClearedSince && *unlessClearedSince != clearGeneration()) return platform::readyTask();
   return callVoid([key = std::move(key), list = std::move(list)](LocalDbEngine& e) { e.saveSnapshot(key, list); });
 }
 platform::Task<void> LocalDb::replaceSnapshotRows(std::string key, std::vector<Json> rows) {
@@ -190,10 +212,12 @@ platform::Task<std::vector<Message>> LocalDb::loadMessageRecords(std::string con
   });
 }
 
-platform::Task<void> LocalDb::enqueueOutbox(std::string conversationId, std::string id, Json payload,
+platform::Task<bool> LocalDb::enqueueOutbox(std::string conversationId, std::string id, Json payload,
                                             std::optional<std::string> lastError) {
-  return callVoid([c = std::move(conversationId), id = std::move(id), p = std::move(payload),
-                   err = std::move(lastError), now = nowMs()](LocalDbEngine& e) { e.enqueueOutbox(c, id, p, err, now); });
+  return call(false, [c = std::move(conversationId), id = std::move(id), p = std::move(payload),
+                      err = std::move(lastError), now = nowMs()](LocalDbEngine& e) {
+    return e.enqueueOutbox(c, id, p, err, now);
+  });
 }
 platform::Task<std::vector<OutboxEntry>> LocalDb::loadOutbox(std::optional<std::string> conversationId) {
   return call(std::vector<OutboxEntry>(), [c = std::move(conversationId)](LocalDbEngine& e) { return e.loadOutbox(c); });

@@ -36,6 +36,9 @@ class LocalDb {
 
   // The user's application-support directory of this application.
   static std::string applicationSupportDirectory();
+  // Where queued media files wait for their upload (copies owned by the outbox rows).
+  static constexpr const char* kOutboxStagingFolder = "outbox_media";
+  static std::string outboxStagingDirectory();
   std::string path() const;
 
   // Sealed columns are written through this sealer and read back through it (none: clear text).
@@ -45,13 +48,18 @@ class LocalDb {
   // Opens the file if it is not open yet; a failure leaves the store closed
   // ("LocalDb unavailable: ...") and the next init tries again.
   Task<void> init();
+  // Deletes the rows of every table but the pet-health cache, and the staged outbox media.
   Task<void> clear();
+  // Counts the clears issued on this file in this process.
+  uint64_t clearGeneration() const;
   Task<void> vacuum();
   // Deletes sealed rows that the current key cannot open; gives how many.
   Task<int> purgeUnreadableSealedRows();
 
   // Snapshots: whole lists kept for an offline start.
-  Task<void> saveSnapshot(std::string key, std::vector<Json> list);
+  // With `unlessClearedSince` (a clearGeneration() taken before the list was fetched) the save
+  // is dropped when a clear was issued since.
+  Task<void> saveSnapshot(std::string key, std::vector<Json> list, std::optional<uint64_t> unlessClearedSince = std::nullopt);
   Task<std::optional<std::vector<Json>>> loadSnapshot(std::string key);
   // One read-modify-write on the worker: the stored elements whose "id" matches a row's are
   // replaced; unmatched rows are not added.
@@ -73,7 +81,8 @@ class LocalDb {
                                                 std::optional<int64_t> beforeMs = std::nullopt);
 
   // Outbox.
-  Task<void> enqueueOutbox(std::string conversationId, std::string id, Json payload,
+  // True once the row is on disk; false while the store is closed or when the write fails.
+  Task<bool> enqueueOutbox(std::string conversationId, std::string id, Json payload,
                            std::optional<std::string> lastError = std::nullopt);
   Task<std::vector<OutboxEntry>> loadOutbox(std::optional<std::string> conversationId = std::nullopt);
   Task<void> removeOutbox(std::string id);

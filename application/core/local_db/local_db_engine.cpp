@@ -116,6 +116,14 @@ std::string LocalDbEngine::seal(const std::string& text) const {
   return sealer_->sealNow(text);
 }
 
+std::string LocalDbEngine::sealUnsent(const std::string& text) const {
+  // Sealed under a key that dies with this run, unsent work could never be opened again.
+  if (sealer_ && sealer_->keyIsProvisional()) return text;
+  return seal(text);
+}
+
+bool LocalDbEngine::keyMayComeBack() const { return sealer_ && sealer_->keyIsProvisional(); }
+
 std::optional<std::string> LocalDbEngine::tryOpen(const std::string& text) const {
   if (!sealer_ || text.empty() || !startsWithSealPrefix(text)) return text;
   return sealer_->tryOpenNow(text);
@@ -138,6 +146,9 @@ void LocalDbEngine::vacuum() {
 
 int LocalDbEngine::purgeUnreadableSealedRows() {
   if (!sealer_) return 0;
+  // A key made for one run while the keyring could not be read says nothing about the stored
+  // rows: the real key is likely still in the keyring and opens them again next run.
+  if (sealer_->keyIsProvisional()) return 0;
   struct Table {
     const char* name;
     const char* keyColumn;
@@ -149,27 +160,30 @@ int LocalDbEngine::purgeUnreadableSealedRows() {
                                       {"drafts", "conversationId", "text", true},
                                       {"outbox", "id", "payloadJson", true}};
   int purged = 0;
-  int kept = 0;
   try {
     for (const Table& t : kTables) {
       std::vector<std::string> unreadable;
+      std::vector<std::pair<std::string, std::string>> clear;  // unsent work written without the key
       {
         auto st = db_->prepare(std::string("SELECT ") + t.keyColumn + ", " + t.valueColumn + " FROM " + t.name);
         while (st.step()) {
           std::string value = st.text(1);
-          if (startsWithSealPrefix(value) && !sealer_->tryOpenNow(value)) unreadable.push_back(st.text(0));
+          if (startsWithSealPrefix(value)) {
+            if (!sealer_->tryOpenNow(value)) unreadable.push_back(st.text(0));
+          } else if (t.unsentWork && !value.empty()) {
+            clear.emplace_back(st.text(0), std::move(value));
+          }
         }
-      }
-      // A key made while the keyring was locked says nothing about the stored rows: the real key
-      // is likely still in the keyring, and deleting the outbox or drafts would lose unsent work.
-      if (t.unsentWork && sealer_->keyIsProvisional()) {
-        kept += static_cast<int>(unreadable.size());
-        continue;
       }
       for (const auto& key : unreadable) {
         auto del = db_->prepare(std::string("DELETE FROM ") + t.name + " WHERE " + t.keyColumn + " = ?");
         del.bind(1, key).run();
         ++purged;
+      }
+      for (const auto& [key, value] : clear) {
+        auto up = db_->prepare(std::string("UPDATE ") + t.name + " SET " + t.valueColumn + " = ? WHERE " +
+                               t.keyColumn + " = ?");
+        up.bind(1, seal(value)).bind(2, key).run();
       }
     }
   } catch (const std::exception& e) {
@@ -178,9 +192,6 @@ int LocalDbEngine::purgeUnreadableSealedRows() {
   }
   if (purged > 0)
     localDbLog("LocalDb: purged " + std::to_string(purged) + " sealed row(s) unreadable with current vault key");
-  if (kept > 0)
-    localDbLog("LocalDb: kept " + std::to_string(kept) +
-               " unreadable sealed outbox/draft row(s): the vault key is provisional (keyring locked)");
   return purged;
 }
 
@@ -206,6 +217,7 @@ std::optional<std::vector<LocalDbEngine::Json>> LocalDbEngine::loadSnapshot(cons
     }
     auto text = tryOpen(stored);
     if (!text) {
+      if (keyMayComeBack()) return std::nullopt;  // the real key may open it next run
       auto del = db_->prepare("DELETE FROM snapshots WHERE key = ?");
       del.bind(1, key).run();
       localDbLog("LocalDb loadSnapshot: dropped unreadable snapshot " + key);
@@ -444,13 +456,34 @@ void LocalDbEngine::purgeConversation(const std::string& conversationId) {
 
 // ---- outbox
 
-void LocalDbEngine::enqueueOutbox(const std::string& conversationId, const std::string& id, const Json& payload,
+namespace {
+
+// The outbox holds what the user wrote and the server does not have yet: its commits reach the
+// disk before they count as done (synchronous FULL), while the caches stay on NORMAL.
+template <class F>
+void withFullSync(SqliteDatabase& db, F&& body) {
+  db.exec("PRAGMA synchronous = FULL");
+  try {
+    body();
+  } catch (...) {
+    db.exec("PRAGMA synchronous = NORMAL");
+    throw;
+  }
+  db.exec("PRAGMA synchronous = NORMAL");
+}
+
+}  // namespace
+
+bool LocalDbEngine::enqueueOutbox(const std::string& conversationId, const std::string& id, const Json& payload,
                                   const std::optional<std::string>& lastError, int64_t nowMs) {
-  logged("enqueueOutbox", [&] {
-    auto st = db_->prepare(
-        "INSERT OR REPLACE INTO outbox (id, conversationId, payloadJson, createdAtMs, attempts, lastError)"
-        " VALUES (?, ?, ?, ?, 0, ?)");
-    st.bind(1, id).bind(2, conversationId).bind(3, seal(payload.dump())).bind(4, nowMs).bind(5, lastError).run();
+  return logged("enqueueOutbox", false, [&] {
+    withFullSync(*db_, [&] {
+      auto st = db_->prepare(
+          "INSERT OR REPLACE INTO outbox (id, conversationId, payloadJson, createdAtMs, attempts, lastError)"
+          " VALUES (?, ?, ?, ?, 0, ?)");
+      st.bind(1, id).bind(2, conversationId).bind(3, sealUnsent(payload.dump())).bind(4, nowMs).bind(5, lastError).run();
+    });
+    return true;
   });
 }
 
@@ -467,7 +500,7 @@ std::vector<OutboxEntry> LocalDbEngine::loadOutbox(const std::optional<std::stri
     if (conversationId) st.bind(1, *conversationId);
     while (st.step()) {
       auto text = tryOpen(st.text(2));
-      if (!text) continue;  // left for the purge
+      if (!text || startsWithSealPrefix(*text)) continue;  // left for the purge (or a later run's key)
       OutboxEntry e;
       e.id = st.text(0);
       e.conversationId = st.text(1);
@@ -481,12 +514,16 @@ std::vector<OutboxEntry> LocalDbEngine::loadOutbox(const std::optional<std::stri
 }
 
 void LocalDbEngine::removeOutbox(const std::string& id) {
-  logged("removeOutbox", [&] { db_->prepare("DELETE FROM outbox WHERE id = ?").bind(1, id).run(); });
+  logged("removeOutbox", [&] {
+    withFullSync(*db_, [&] { db_->prepare("DELETE FROM outbox WHERE id = ?").bind(1, id).run(); });
+  });
 }
 
 void LocalDbEngine::bumpOutboxAttempt(const std::string& id, const std::string& error) {
   logged("bumpOutboxAttempt", [&] {
-    db_->prepare("UPDATE outbox SET attempts = attempts + 1, lastError = ? WHERE id = ?").bind(1, error).bind(2, id).run();
+    withFullSync(*db_, [&] {
+      db_->prepare("UPDATE outbox SET attempts = attempts + 1, lastError = ? WHERE id = ?").bind(1, error).bind(2, id).run();
+    });
   });
 }
 
@@ -519,7 +556,7 @@ void LocalDbEngine::saveDraft(const std::string& conversationId, const std::stri
            "INSERT OR REPLACE INTO drafts (conversationId, text, replyToId, editingId, updatedAtMs)"
            " VALUES (?, ?, ?, ?, ?)")
         .bind(1, conversationId)
-        .bind(2, seal(text))
+        .bind(2, sealUnsent(text))
         .bind(3, replyToId)
         .bind(4, editingId)
         .bind(5, nowMs)
@@ -542,7 +579,7 @@ std::optional<Draft> LocalDbEngine::loadDraft(const std::string& conversationId)
     auto text = tryOpen(stored);
     if (!text) {
       // Under a provisional key (locked keyring) the draft may open again next run: keep it.
-      if (!sealer_ || !sealer_->keyIsProvisional())
+      if (!keyMayComeBack())
         db_->prepare("DELETE FROM drafts WHERE conversationId = ?").bind(1, conversationId).run();
       return std::nullopt;
     }

@@ -53,7 +53,8 @@ class LocalDbEngine {
   void purgeConversation(const std::string& conversationId);
 
   // Outbox.
-  void enqueueOutbox(const std::string& conversationId, const std::string& id, const Json& payload,
+  // True once the row is on disk.
+  bool enqueueOutbox(const std::string& conversationId, const std::string& id, const Json& payload,
                      const std::optional<std::string>& lastError, int64_t nowMs);
   std::vector<OutboxEntry> loadOutbox(const std::optional<std::string>& conversationId);
   void removeOutbox(const std::string& id);
@@ -102,6 +103,11 @@ class LocalDbEngine {
 
  private:
   std::string seal(const std::string& text) const;
+  // Unsent work (outbox payloads, drafts): in clear under a provisional key, so that the run
+  // with the real key can still send it; that run seals it (purgeUnreadableSealedRows).
+  std::string sealUnsent(const std::string& text) const;
+  // True when a sealed value that does not open now may open in a later run (provisional key).
+  bool keyMayComeBack() const;
   std::optional<std::string> tryOpen(const std::string& text) const;
   std::optional<Json> loadMessageJson(const std::string& id);
   std::vector<Json> loadVaultItems(const char* op, const std::string& sql);

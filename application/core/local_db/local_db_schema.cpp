@@ -1,5 +1,8 @@
 #include "application/core/local_db/local_db_schema.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -233,11 +236,34 @@ const std::vector<std::string>& localDbClearedTables() {
   return tables;
 }
 
+namespace {
+
+// Cached chats and unsent messages are the user's alone: the folder is 0700, the file and its
+// -wal/-shm companions 0600 (SQLite gives the companions the file's mode when it creates them).
+void keepPrivate(const std::string& path) {
+  std::error_code ec;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    const fs::path file = path + suffix;
+    if (fs::exists(file, ec)) fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
+  }
+}
+
+}  // namespace
+
 LocalDbOpenResult openLocalDbFile(const std::string& path) {
   fs::path dir = fs::path(path).parent_path();
-  if (!dir.empty()) fs::create_directories(dir);
+  if (!dir.empty()) {
+    fs::create_directories(dir);
+    std::error_code ec;
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
+  }
+  keepPrivate(path);
   try {
-    return openChecked(path);
+    auto opened = openChecked(path);
+    keepPrivate(path);
+    return opened;
   } catch (const SqliteError& e) {
     if (!e.isCorruption()) throw;
     // A damaged file must not keep the application from starting, and must not take the unsent
@@ -247,7 +273,9 @@ LocalDbOpenResult openLocalDbFile(const std::string& path) {
     SalvagedRows rows = salvage(path);
     std::string aside = path + ".corrupt-" + timestampSuffix();
     moveAside(path, aside);
+    keepPrivate(path);
     LocalDbOpenResult result = openChecked(path);
+    keepPrivate(path);
     result.movedAsideTo = aside;
     restore(*result.db, rows, result);
     std::string line = "LocalDb: database file is damaged (" + damage + "); moved it aside to " + aside +

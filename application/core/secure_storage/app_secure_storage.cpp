@@ -119,11 +119,13 @@ platform::Task<std::optional<std::string>> AppSecureStorage::readNow(std::string
   std::exception_ptr failure;
   try {
     auto stored = co_await backend_->lookup(key);
+    unreadable_.erase(key);
     if (stored && !stored->empty()) co_return stored;
     co_return fromMirror(key);
   } catch (...) {
     failure = std::current_exception();
   }
+  unreadable_.insert(key);
   std::string text;
   switch (classify(failure, &text)) {
     case ErrorClass::Corruption:

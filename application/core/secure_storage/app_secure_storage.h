@@ -43,6 +43,8 @@ class AppSecureStorage {
   bool isMemoryOnly() const { return memoryOnly_; }
   // Keys whose latest write or delete did not reach the keyring (outside memory-only mode).
   const std::set<std::string>& unpersistedKeys() const { return unpersisted_; }
+  // True when the latest read of `key` failed: "nothing" then means "unknown", not "absent".
+  bool lastReadFailed(const std::string& key) const { return unreadable_.count(key) > 0; }
   // Emits the key each time a write or delete fails to reach the keyring.
   platform::Stream<std::string> unpersistedChanges() const { return unpersistedEvents_.stream(); }
 
@@ -64,6 +66,7 @@ class AppSecureStorage {
   platform::SerialQueue queue_;
   std::map<std::string, std::string> mirror_;
   std::set<std::string> unpersisted_;
+  std::set<std::string> unreadable_;
   platform::StreamController<std::string> unpersistedEvents_;
   bool memoryOnly_ = false;
   bool announced_ = false;

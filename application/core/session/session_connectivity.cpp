@@ -82,6 +82,8 @@ void SessionNotifier::configureApi(std::optional<std::string> access, std::optio
     if (!alive.expired()) markDegraded("session degraded");
   };
   api->onClientCutoff = [](const ApiException& failure) { notifyClientCutoffFromApiError(failure); };
+  // Another instance on the same keyring may have rotated the refresh token meanwhile.
+  api->storedRefreshToken = [store = &storage()]() { return store->read("refreshToken"); };
   api->onTokensRefreshed = [this, alive, generation](std::string a, std::optional<std::string> r,
                                                      std::optional<std::string> s) -> Task<void> {
     if (alive.expired()) return platform::readyTask();

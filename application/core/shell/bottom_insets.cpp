@@ -3,7 +3,24 @@
 #include <algorithm>
 #include <cmath>
 
+#include "application/core/shell/layout_mode.h"
+#include "platform/state/provider_container.h"
+
 namespace vantrel {
+
+bool usesCompactLayoutInsets(double width, platform::state::ProviderContainer* container) {
+  auto pref = AppLayoutPreference::auto_;
+  if (container) pref = container->read(appLayoutPreferenceProvider);
+  return isCompactLayout(width, pref);
+}
+
+InsetContext insetContextOf(double width, platform::state::ProviderContainer* container,
+                            double systemBottomPadding, double viewBottomInset, double textScale) {
+  return {.compact = usesCompactLayoutInsets(width, container),
+          .systemBottomPadding = systemBottomPadding,
+          .viewBottomInset = viewBottomInset,
+          .textScale = textScale};
+}
 
 namespace {
 double journalBase(const InsetContext& c, bool over) {

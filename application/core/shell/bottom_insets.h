@@ -1,7 +1,15 @@
 #pragma once
 // Bottom distances (logical px) that keep lists, buttons and quick actions clear of the floating
 // navigation bar and the system's bottom strip in the compact layout.
+namespace platform::state {
+class ProviderContainer;
+}
+
 namespace vantrel {
+
+// True when the layout at `width` (logical px) is compact, with the layout preference read from
+// `container` without listening; the automatic preference when there is no container.
+bool usesCompactLayoutInsets(double width, platform::state::ProviderContainer* container);
 
 struct InsetContext {
   bool compact = false;         // usesCompactLayoutInsets
@@ -13,6 +21,10 @@ struct InsetContext {
 struct FabMargin {
   double left, top, right, bottom;
 };
+
+// The context of a view: `compact` from usesCompactLayoutInsets, so every caller agrees on it.
+InsetContext insetContextOf(double width, platform::state::ProviderContainer* container,
+                            double systemBottomPadding, double viewBottomInset, double textScale);
 
 double mobileBottomChromeInset(const InsetContext& c, double base);
 double homeBottomNavOverlayInset(const InsetContext& c);

@@ -4,6 +4,7 @@
 #include "application/core/shell/feature_registry.h"
 #include "application/core/shell/layout_mode.h"
 #include "application/core/shell/session_position.h"
+#include "application/core/transport/device_info.h"
 #include "application/l10n/app_localizations.h"
 #include "platform/state/providers.h"
 
@@ -29,6 +30,9 @@ platform::Task<void> languageStep(ProviderContainer& c) {
 }  // namespace
 
 void registerShellFeature(FeatureRegistry& r) {
+  // The device identity (sign-in, refresh, socket) names the platform by the shell's full
+  // Ubuntu Touch session test; the transport below the shell cannot reach it by itself.
+  r.addLaunchWork(LaunchPhase::first, [](const LaunchContext&) { DeviceInfo::setUbuntuTouchSessionTest(isUbuntuTouchSession); });
   r.addPreloadStep(2, "app identity", identityStep);
   r.addPreloadStep(22, "session position", sessionPositionStep);
   r.addPreloadStep(23, "layout mode", layoutStep);

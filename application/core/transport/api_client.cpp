@@ -196,23 +196,40 @@ Task<RefreshOutcome> ApiClient::runRefresh(std::shared_ptr<ApiClient> self) {
   options.headers["X-App-Version"] = appVersion();
   platform::http::Client bare(options);
 
-  nlohmann::ordered_json body;
-  body["refreshToken"] = self->refreshToken_.value_or("");
-  for (const auto& [k, v] : self->devicePayload_) body[k] = v;
-  Request r = bare.makeRequest(platform::http::Method::post, "/api/auth/refresh", {});
-  setOrderedJsonBody(r, body);
-
   std::optional<Response> answer;
-  std::optional<int> refusedStatus;
-  try {
-    auto sent = bare.send(std::move(r));
-    answer = co_await std::move(sent);
-  } catch (const RequestFailure& f) {
-    refusedStatus = f.status().value_or(0);
-  } catch (...) {
-    refusedStatus = 0;
+  for (bool storeAsked = false;;) {
+    const std::string sent = self->refreshToken_.value_or("");
+    nlohmann::ordered_json body;
+    body["refreshToken"] = sent;
+    for (const auto& [k, v] : self->devicePayload_) body[k] = v;
+    Request r = bare.makeRequest(platform::http::Method::post, "/api/auth/refresh", {});
+    setOrderedJsonBody(r, body);
+
+    std::optional<int> refusedStatus;
+    try {
+      auto sending = bare.send(std::move(r));
+      answer = co_await std::move(sending);
+    } catch (const RequestFailure& f) {
+      refusedStatus = f.status().value_or(0);
+    } catch (...) {
+      refusedStatus = 0;
+    }
+    if (answer) break;
+    const bool refused = refusedStatus == 401 || refusedStatus == 403;
+    if (!refused) co_return RefreshOutcome::transient;
+    if (storeAsked || !self->storedRefreshToken) co_return RefreshOutcome::invalid;
+    storeAsked = true;
+    std::optional<std::string> stored;
+    try {
+      auto read = self->storedRefreshToken();
+      stored = co_await std::move(read);
+    } catch (...) {
+      stored.reset();
+    }
+    // The same token again is refused again: only a newer one is worth the second attempt.
+    if (!stored || stored->empty() || *stored == sent) co_return RefreshOutcome::invalid;
+    self->refreshToken_ = *stored;
   }
-  if (!answer) co_return (refusedStatus == 401 || refusedStatus == 403) ? RefreshOutcome::invalid : RefreshOutcome::transient;
 
   auto access = platform::http::json::optString(answer->data, "accessToken");
   if (!access) co_return RefreshOutcome::transient;

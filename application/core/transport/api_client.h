@@ -59,6 +59,10 @@ class ApiClient : public std::enable_shared_from_this<ApiClient> {
       onTokensRefreshed;
   std::function<void()> onAuthInvalid;
   std::function<void(const ApiException&)> onClientCutoff;
+  // The refresh token the secure store holds now. Asked once when the server refuses a refresh:
+  // another instance on the same keyring may have rotated the token, and its newer one is tried
+  // before the refusal counts.
+  std::function<platform::Task<std::optional<std::string>>()> storedRefreshToken;
 
   // Media references.
   std::string mediaUrl(const std::string& ref, bool withToken = false) const;

@@ -55,10 +55,15 @@ platform::Task<std::shared_ptr<ChatLocalCrypto>> ChatLocalCrypto::load(SealingKe
   if (stored && !stored->empty()) {
     if (auto key = decodeKey(*stored)) co_return withKey(*key, source.isMemoryOnly(kKeyName));
     g_warning("ChatLocalCrypto: the stored local key is unreadable; a new key replaces it");
+  } else if (source.isMemoryOnly(kKeyName)) {
+    // The keyring could not be read (locked, absent): the stored key, if any, comes back with
+    // it. A key of this run only is never stored, so it cannot shadow the real one, and the
+    // database keeps unsent work in clear under it (LocalDbEngine::sealUnsent).
+    co_return withKey(randomKey(), true);
   }
   Key key = randomKey();
   co_await source.write(kKeyName, encodeKey(key));
-  // Written while the keyring is locked, the key lives in memory only: mark it provisional.
+  // A write the keyring refused leaves the key in memory only: mark it provisional.
   co_return withKey(key, source.isMemoryOnly(kKeyName));
 }
 

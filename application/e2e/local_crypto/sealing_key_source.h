@@ -15,7 +15,7 @@ class SealingKeySource {
   virtual platform::Task<std::optional<std::string>> read(const std::string& key) = 0;
   virtual platform::Task<void> write(const std::string& key, const std::string& value) = 0;
   // True when the key's value lives in memory only for this run (a locked keyring, a write the
-  // keyring refused): it will be gone at the next start.
+  // keyring refused, a read that failed): what this run holds says nothing about the stored key.
   virtual bool isMemoryOnly(const std::string& key) const = 0;
 };
 

@@ -13,7 +13,7 @@ class SecureStorageKeySource : public SealingKeySource {
     return storage_.write(key, value);
   }
   bool isMemoryOnly(const std::string& key) const override {
-    return storage_.isMemoryOnly() || storage_.unpersistedKeys().count(key) > 0;
+    return storage_.isMemoryOnly() || storage_.unpersistedKeys().count(key) > 0 || storage_.lastReadFailed(key);
   }
 
  private:

@@ -3,7 +3,6 @@
 #include <gtkmm/image.h>
 #include <gtkmm/scrolledwindow.h>
 
-#include <cmath>
 
 #include "application/widgets/account/account_style.h"
 #include "application/core/errors/capture_failure.h"
@@ -59,47 +58,6 @@ bool isTavrinLink(const std::string& uri) {
 }  // namespace
 
 bool mfaEnrollCodeReady(const std::string& code) { return trimmedText(code).size() == 6; }
-
-MfaEnrollmentVisualCode::MfaEnrollmentVisualCode(const std::string& payload, int size) {
-  set_name("MfaVisualCode");
-  set_size_request(size, size);
-  set_halign(Gtk::ALIGN_CENTER);
-  try {
-    bytes_ = decodeMfaVisualPayload(payload);
-  } catch (const ParseError&) {
-    bytes_.clear();
-  }
-}
-
-bool MfaEnrollmentVisualCode::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  if (bytes_.empty()) return true;
-  const double size = std::min(get_allocated_width(), get_allocated_height());
-  const double cx = get_allocated_width() / 2.0, cy = get_allocated_height() / 2.0;
-  // Four rings of bit segments, outermost first; the centre holds the brand dot.
-  constexpr int kRings = 4;
-  const double ringWidth = size * 0.07;
-  std::size_t bit = 0;
-  const std::size_t bits = bytes_.size() * 8;
-  for (int ring = 0; ring < kRings; ++ring) {
-    const double radius = size / 2 - ringWidth * (1.4 * ring + 0.8);
-    const int segments = 160 - ring * 32;
-    const double step = 2 * M_PI / segments;
-    cr->set_line_width(ringWidth);
-    cr->set_line_cap(Cairo::LINE_CAP_ROUND);
-    for (int s = 0; s < segments; ++s, ++bit) {
-      const std::size_t b = bit % bits;
-      if (!(bytes_[b / 8] >> (7 - b % 8) & 1)) continue;
-      const double a = -M_PI / 2 + s * step;
-      cr->set_source_rgba(0.486, 0.435, 0.941, 0.55 + 0.45 * (ring % 2));
-      cr->arc(cx, cy, radius, a + step * 0.18, a + step * 0.82);
-      cr->stroke();
-    }
-  }
-  cr->set_source_rgb(0.486, 0.435, 0.941);
-  cr->arc(cx, cy, size * 0.09, 0, 2 * M_PI);
-  cr->fill();
-  return true;
-}
 
 SettingsMfaScreen::SettingsMfaScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   ensureAccountStyle();
@@ -228,7 +186,8 @@ void SettingsMfaScreen::rebuild() {
       break;
     case View::enrolment:
       panel_.pack_start(*label("Scan with your authenticator", "account-title"), Gtk::PACK_SHRINK);
-      panel_.pack_start(*Gtk::make_managed<MfaEnrollmentVisualCode>(enrolment_->visualPayload), Gtk::PACK_SHRINK);
+      // No picture until the ring visual code exists: an invented pattern would look scannable
+      // and nothing could read it. The app link and the secret carry the enrolment.
       panel_.pack_start(openTavrin_, Gtk::PACK_SHRINK);
       panel_.pack_start(*mono(enrolment_->secret), Gtk::PACK_SHRINK);
       code_.set_placeholder_text("6-digit code");

@@ -1,10 +1,9 @@
 #pragma once
-// Second factor settings: whether it is on, setting up an authenticator (visual code, a link
-// that opens Tavrin, the plain secret), the recovery codes shown once, and turning it off.
+// Second factor settings: whether it is on, setting up an authenticator (a link that opens
+// Tavrin and the plain secret), the recovery codes shown once, and turning it off.
 #include <string_view>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
-#include <gtkmm/drawingarea.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 
@@ -22,19 +21,6 @@ namespace vantrel {
 
 // "Verify and enable" needs exactly six characters after trimming.
 bool mfaEnrollCodeReady(const std::string& code);
-
-// The enrolment record drawn as rings of segments; an invalid payload draws nothing.
-class MfaEnrollmentVisualCode : public Gtk::DrawingArea {
- public:
-  explicit MfaEnrollmentVisualCode(const std::string& payload, int size = 230);
-  bool valid() const { return !bytes_.empty(); }
-
- protected:
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
-
- private:
-  std::vector<std::uint8_t> bytes_;
-};
 
 class SettingsMfaScreen : public Gtk::Box {
  public:

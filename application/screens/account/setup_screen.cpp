@@ -164,6 +164,16 @@ SetupScreen::SetupScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   forgot_.signal_clicked().connect([this] { forgotPassword().detach(); });
   setupTextButton(resetToken_, setup_text::kUseResetToken, "account-text", "ResetTokenButton");
   resetToken_.signal_clicked().connect([this] { resetPasswordDialog().detach(); });
+  // A stage rebuild removes only the direct children of the content: the link buttons stay in
+  // this box, which goes in and out as a whole.
+  links_.set_halign(Gtk::ALIGN_CENTER);
+  links_.pack_start(forgot_, Gtk::PACK_SHRINK);
+  links_.pack_start(resetToken_, Gtk::PACK_SHRINK);
+  codeLabel_.set_text(setup_text::kMfaCodeField);
+  codeLabel_.set_name("CodeLabel");
+  codeLabel_.set_xalign(0);
+  codeLabel_.set_margin_bottom(-8);
+  codeLabel_.get_style_context()->add_class("account-muted");
   setupTextButton(back_, setup_text::kBackToPassword, "account-text", "BackToPasswordButton");
   back_.set_halign(Gtk::ALIGN_CENTER);
   back_.signal_clicked().connect([this] { backToPassword(); });
@@ -252,16 +262,13 @@ void SetupScreen::buildStage() {
       }
       packCredentialFields(content_);
       addMain(l10n.setupSignIn());
-      auto* links = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-      links->set_halign(Gtk::ALIGN_CENTER);
-      links->pack_start(forgot_, Gtk::PACK_SHRINK);
-      links->pack_start(resetToken_, Gtk::PACK_SHRINK);
-      content_.pack_start(*links, Gtk::PACK_SHRINK);
+      content_.pack_start(links_, Gtk::PACK_SHRINK);
       break;
     }
     case SetupStage::mfa: {
       content_.pack_start(*makeLabel(setup_text::kMfaTitle, "account-title"), Gtk::PACK_SHRINK);
       content_.pack_start(*makeLabel(setup_text::kMfaHint, "account-muted"), Gtk::PACK_SHRINK);
+      content_.pack_start(codeLabel_, Gtk::PACK_SHRINK);
       content_.pack_start(code_, Gtk::PACK_SHRINK);
       addMain(setup_text::kVerifyAndSignIn);
       content_.pack_start(back_, Gtk::PACK_SHRINK);

@@ -37,6 +37,8 @@ class SetupScreen : public Gtk::Box {
   Gtk::Entry& passwordField() { return password_; }
   Gtk::Entry& displayNameField() { return displayName_; }
   Gtk::Entry& codeField() { return code_; }
+  // The code field's name, shown above it: its placeholder hides once the field has the focus.
+  Gtk::Label& codeLabel() { return codeLabel_; }
   Gtk::Button& mainButton() { return main_; }
   Gtk::Button& retryButton() { return retry_; }
   Gtk::Button& forgotPasswordButton() { return forgot_; }
@@ -76,7 +78,9 @@ class SetupScreen : public Gtk::Box {
   std::string challengedEmail_, challengedPassword_;
 
   Gtk::Box content_{Gtk::ORIENTATION_VERTICAL, 14};
-  Gtk::Label errorLabel_;
+  // Kept across stage rebuilds, with the two link buttons inside it.
+  Gtk::Box links_{Gtk::ORIENTATION_HORIZONTAL, 6};
+  Gtk::Label errorLabel_, codeLabel_;
   Gtk::Entry email_, password_, displayName_, code_;
   Gtk::Button main_, retry_, forgot_, resetToken_, back_, biometric_;
   Gtk::Stack mainFace_;

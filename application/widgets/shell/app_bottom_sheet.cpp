@@ -1,5 +1,6 @@
 #include "application/widgets/shell/app_bottom_sheet.h"
 
+#include <gtkmm/gesturedrag.h>
 #include <gtkmm/label.h>
 
 #include <algorithm>
@@ -74,12 +75,31 @@ AppBottomSheetCancelButton::AppBottomSheetCancelButton(const std::string& label,
   });
 }
 
+bool appBottomSheetDragDismisses(double dragDown, double sheetHeight) {
+  return dragDown > 0 && dragDown >= std::max(48.0, sheetHeight * 0.25);
+}
+
 platform::Task<std::any> showAppBottomSheet(Gtk::Widget* context, const std::function<Gtk::Widget*()>& builder,
-                                            AppBottomSheetStyle style) {
+                                            AppBottomSheetOptions options) {
   auto* content = builder();
   content->set_valign(Gtk::ALIGN_END);
-  return ModalLayer::open(AppOverlayHost::of(context), content, AppBottomSheetSurface::metricsFor(style).barrierClass,
-                          true);
+  // A drag downwards on the sheet closes it with no value; the gesture lives as long as the
+  // content (its destroy notify frees it).
+  auto* drag = new Glib::RefPtr<Gtk::GestureDrag>(Gtk::GestureDrag::create(*content));
+  (*drag)->set_propagation_phase(Gtk::PHASE_CAPTURE);
+  content->set_data("vantrel-sheet-drag", drag, [](void* p) { delete static_cast<Glib::RefPtr<Gtk::GestureDrag>*>(p); });
+  (*drag)->signal_drag_end().connect([content](double, double dy) {
+    if (!appBottomSheetDragDismisses(dy, content->get_allocated_height())) return;
+    if (auto* top = ModalLayer::top(); top && top->child() == content) top->close({});
+  });
+  AppOverlayHost* host = options.useRootNavigator ? AppOverlayHost::root() : AppOverlayHost::of(context);
+  if (!host) host = AppOverlayHost::of(context);
+  return ModalLayer::open(host, content, AppBottomSheetSurface::metricsFor(options.style).barrierClass, true);
+}
+
+platform::Task<std::any> showAppBottomSheet(Gtk::Widget* context, const std::function<Gtk::Widget*()>& builder,
+                                            AppBottomSheetStyle style) {
+  return showAppBottomSheet(context, builder, AppBottomSheetOptions{.style = style});
 }
 
 void closeAppBottomSheet(std::any value) { ModalLayer::closeTop(std::move(value)); }

@@ -46,7 +46,24 @@ class AppBottomSheetCancelButton : public Gtk::Button {
                                       bool enabled = true);
 };
 
+struct AppBottomSheetOptions {
+  AppBottomSheetStyle style = AppBottomSheetStyle::frosted;
+  // Opens on the process's root overlay instead of the nearest one above the context.
+  bool useRootNavigator = false;
+  // Keeps the sheet clear of the window's top safe-area inset. Accepted for the callers that
+  // pass it; a GTK window here has no such inset, so it changes nothing yet.
+  bool useSafeArea = false;
+};
+
+// Whether a drag that ends `dragDown` px below where it started (negative: upwards) closes a
+// sheet of `sheetHeight` px: a quarter of its height, and at least 48 px.
+bool appBottomSheetDragDismisses(double dragDown, double sheetHeight);
+
 // The builder returns the content (by convention an AppBottomSheetSurface of the same style).
+// The barrier, a drag down, the default cancel row and closeAppBottomSheet() with no value end
+// the task with no value.
+platform::Task<std::any> showAppBottomSheet(Gtk::Widget* context, const std::function<Gtk::Widget*()>& builder,
+                                            AppBottomSheetOptions options);
 platform::Task<std::any> showAppBottomSheet(Gtk::Widget* context, const std::function<Gtk::Widget*()>& builder,
                                             AppBottomSheetStyle style = AppBottomSheetStyle::frosted);
 void closeAppBottomSheet(std::any value = {});

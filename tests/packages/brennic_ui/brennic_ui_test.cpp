@@ -18,6 +18,11 @@ TEST(BirdLoader, Geometry) {
   EXPECT_NEAR(BirdLoader::wingAngle(1), 0.20943951, 1e-9);
   EXPECT_NEAR(BirdLoader::bobOffset(0.5, 64), 64 * 0.045, 1e-9);
   EXPECT_NEAR(BirdLoader::bobOffset(1, 64), 0, 1e-9);
+  for (double flap : {0.0, 0.25, 1.0}) {
+    const auto turns = BirdLoader::wingTurns(flap);
+    EXPECT_NEAR(turns.left, BirdLoader::wingAngle(flap), 1e-12) << flap;
+    EXPECT_NEAR(turns.right, BirdLoader::wingAngle(flap), 1e-12) << flap;  // not mirrored
+  }
 }
 
 TEST(BirdRefreshGesture, PullReleaseAndHold) {

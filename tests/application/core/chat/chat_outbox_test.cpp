@@ -11,6 +11,11 @@
 #include <vector>
 
 #include "application/core/chat/outbox_kinds.h"
+#include "application/e2e/local_crypto/chat_local_crypto.h"
+#include "application/e2e/local_crypto/sealing_key_source.h"
+#include "support/test_keyring.h"
+#include "application/core/transport/api_client.h"
+#include "platform/http/client.h"
 #include "tests/application/core/chat/chat_fixture.h"
 
 using namespace std::chrono_literals;
@@ -28,11 +33,12 @@ constexpr int kCrashMessages = 20;
 class ChatOutboxTest : public testsupport::ChatTest {
  protected:
   // Drops the container (a restart of the interface) and signs in again with the same store.
-  void restart(bool connectSocket) {
+  void restart(bool connectSocket, std::shared_ptr<const vantrel::ChatLocalCrypto> sealer = nullptr) {
     if (auto s = container_->read(vantrel::socketProvider)) s->disconnect();
     container_->dispose();
     container_ = std::make_unique<platform::state::ProviderContainer>();
     db_ = std::make_shared<vantrel::LocalDb>(dir_->path().string());
+    if (sealer) db_->attachSealer(std::move(sealer));
     platform::blockOn(db_->init());
     signIn("demo1@example.com", connectSocket);
   }
@@ -59,6 +65,122 @@ TEST(ChatOutboxCrash, Child) {
   for (int i = 0; i < kCrashMessages; ++i)
     EXPECT_FALSE(platform::blockOn(chat.send({{"text", "crash " + std::to_string(i)}}, true)));
   std::ofstream(fs::path(dir) / "queued") << "ok";
+  for (;;) pumpFor(1s);  // killed here
+}
+
+// Runs this test program as a child with `filter` and `extraEnv`, waits for it to create
+// `marker`, then kills it with SIGKILL. Gives whether the marker came and the child was killed.
+::testing::AssertionResult runChildUntilMarkedThenKill(const std::string& filterName,
+                                                       const std::vector<std::string>& extraEnv,
+                                                       const fs::path& marker) {
+  // Everything the child needs is prepared before fork(): after it only exec runs.
+  std::vector<std::string> env = extraEnv;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string exe = fs::read_symlink("/proc/self/exe").string();
+  std::string filter = "--gtest_filter=" + filterName;
+  char* argv[] = {exe.data(), filter.data(), nullptr};
+  const pid_t child = fork();
+  if (child < 0) return ::testing::AssertionFailure() << "fork failed";
+  if (child == 0) {
+    execve(exe.c_str(), argv, envp.data());
+    _exit(127);
+  }
+  bool marked = false;
+  int status = 0;
+  bool ended = false;
+  // The child reports through the marker file; one that ends early never will.
+  for (int i = 0; i < 1200 && !marked && !ended; ++i) {
+    marked = fs::exists(marker);
+    ended = !marked && waitpid(child, &status, WNOHANG) == child;
+    if (!marked && !ended) std::this_thread::sleep_for(100ms);
+  }
+  if (ended) return ::testing::AssertionFailure() << "the child ended before it was killed (status " << status << ")";
+  kill(child, SIGKILL);
+  waitpid(child, &status, 0);
+  if (!marked) return ::testing::AssertionFailure() << "the child did not report";
+  if (!WIFSIGNALED(status)) return ::testing::AssertionFailure() << "the child was not killed";
+  return ::testing::AssertionSuccess();
+}
+
+constexpr int kLockedRunMessages = 3;
+
+// The sealer of one run over the real keyring (libsecret, a schema of the test's own).
+std::shared_ptr<vantrel::ChatLocalCrypto> sealerOverKeyring(vantrel::AppSecureStorage& storage) {
+  auto keys = vantrel::makeSecureStorageKeySource(&storage);
+  return platform::blockOn(vantrel::ChatLocalCrypto::load(*keys), 30s);
+}
+
+// Run as a child process by the keyring test, with no Secret Service reachable: queues messages
+// offline under the run's provisional key, reports, and waits to be killed.
+TEST(ChatOutboxCrash, KeyringUnavailableChild) {
+  const char* dir = std::getenv(kCrashDirEnv);
+  const char* schema = std::getenv("VANTREL_CHAT_CRASH_SCHEMA");
+  if (!dir || !schema) GTEST_SKIP() << "runs only as the keyring test's child";
+  vantrel::AppSecureStorage keyring{vantrel::makeLibsecretBackend(schema)};
+  auto sealer = sealerOverKeyring(keyring);
+  ASSERT_TRUE(sealer->keyIsProvisional());
+  platform::state::ProviderContainer container;
+  vantrel::setInput(container, vantrel::sessionEnvironmentProvider,
+                    vantrel::SessionEnvironment{.storage = &keyring, .startOnBuild = false, .bindInputs = false});
+  auto db = std::make_shared<vantrel::LocalDb>(dir);
+  db->attachSealer(sealer);
+  platform::blockOn(db->init());
+  EXPECT_EQ(platform::blockOn(db->purgeUnreadableSealedRows()), 0);
+  vantrel::AppUser me;
+  me.id = std::getenv("VANTREL_CHAT_CRASH_ME");
+  const std::string conv = std::getenv("VANTREL_CHAT_CRASH_CONV");
+  vantrel::setInput(container, vantrel::localDbInputProvider, db);
+  vantrel::setInput(container, vantrel::signedInUserInputProvider, std::optional<vantrel::AppUser>(me));
+  vantrel::setInput(container, vantrel::isOfflineInputProvider, true);
+  auto& chat = platform::state::notifierOf(container, vantrel::chatProvider(conv));
+  for (int i = 0; i < kLockedRunMessages; ++i)
+    EXPECT_FALSE(platform::blockOn(chat.send({{"text", "locked run " + std::to_string(i)}}, true)));
+  std::ofstream(fs::path(dir) / "queued-locked") << "ok";
+  for (;;) pumpFor(1s);  // killed here
+}
+
+constexpr int kInFlightMessages = 10;
+
+// Run as a child process by the in-flight crash test: signed in and online, sends messages
+// whose acknowledgements the server withholds, reports once the first has reached the server,
+// and waits to be killed.
+TEST(ChatOutboxCrash, OnlineChild) {
+  const char* dir = std::getenv(kCrashDirEnv);
+  const char* token = std::getenv("VANTREL_CHAT_CRASH_TOKEN");
+  const char* server = std::getenv("VANTREL_SERVER_URL");
+  if (!dir || !token || !server) GTEST_SKIP() << "runs only as the crash test's child";
+  vantrel::AppSecureStorage noKeyring{std::make_unique<testsupport::NoKeyring>()};
+  platform::state::ProviderContainer container;
+  vantrel::setInput(container, vantrel::sessionEnvironmentProvider,
+                    vantrel::SessionEnvironment{.storage = &noKeyring, .startOnBuild = false, .bindInputs = false});
+  auto db = std::make_shared<vantrel::LocalDb>(dir);
+  platform::blockOn(db->init());
+  auto api = vantrel::ApiClient::create();
+  api->configure(std::string(token), std::nullopt);
+  vantrel::AppUser me;
+  me.id = std::getenv("VANTREL_CHAT_CRASH_ME");
+  const std::string conv = std::getenv("VANTREL_CHAT_CRASH_CONV");
+  vantrel::setInput(container, vantrel::apiClientInputProvider, api);
+  vantrel::setInput(container, vantrel::localDbInputProvider, db);
+  vantrel::setInput(container, vantrel::signedInUserInputProvider, std::optional<vantrel::AppUser>(me));
+  auto socket = container.read(vantrel::socketProvider);
+  socket->setServerOrigin(server);
+  socket->setClientLabelSource([] { return std::string("Vantrel crash child"); });
+  socket->connect(token);
+  ASSERT_TRUE(pumpUntil([&] { return socket->isConnected(); }));
+  auto& chat = platform::state::notifierOf(container, vantrel::chatProvider(conv));
+  for (int i = 0; i < kInFlightMessages; ++i) EXPECT_TRUE(platform::blockOn(chat.send({{"text", "in flight " + std::to_string(i)}})));
+  // The first send is on the wire, its acknowledgement withheld; the others wait behind it.
+  platform::http::Client client({server});
+  auto serverHasOne = [&] {
+    auto request = client.makeRequest(platform::http::Method::get, "/api/dev/chat/messages/" + conv, {});
+    return !platform::blockOn(client.send(std::move(request)), 20s).data["messages"].empty();
+  };
+  ASSERT_TRUE(pumpUntil(serverHasOne, 30s));
+  std::ofstream(fs::path(dir) / "in-flight") << "ok";
   for (;;) pumpFor(1s);  // killed here
 }
 
@@ -101,6 +223,75 @@ TEST_F(ChatOutboxTest, AKilledProcessLosesNoQueuedMessageAndNoneIsSentTwice) {
   EXPECT_TRUE(outbox(conv).empty());
   for (int i = 0; i < kCrashMessages; ++i)
     EXPECT_EQ(serverCountWithText(conv, "crash " + std::to_string(i)), 1) << i;
+}
+
+TEST_F(ChatOutboxTest, AProcessKilledWithSendsInFlightLosesNoneAndTheServerHoldsEachOnce) {
+  signIn("demo1@example.com", false);
+  const auto conv = newGroup();
+  // Every message:send is handled but its acknowledgement is lost: the child's sends stay in
+  // flight (the first on the wire, the rest waiting behind it in the chat's send chain).
+  server_->call("POST", "/api/dev/chat/socket-faults",
+                {{"clear", true}, {"event", "message:send"}, {"modes", std::vector<std::string>(kInFlightMessages, "dropAck")}});
+  const fs::path marker = dir_->path() / "in-flight";
+  ASSERT_TRUE(runChildUntilMarkedThenKill("ChatOutboxCrash.OnlineChild",
+                                          {std::string(kCrashDirEnv) + "=" + dir_->path().string(),
+                                           "VANTREL_CHAT_CRASH_ME=" + meId_, "VANTREL_CHAT_CRASH_CONV=" + conv,
+                                           "VANTREL_CHAT_CRASH_TOKEN=" + token_},
+                                          marker));
+  server_->call("POST", "/api/dev/chat/reset-faults");
+  EXPECT_EQ(serverMessages(conv).size(), 1u) << "the first send reached the server before the kill";
+
+  restart(/*connectSocket=*/true);
+  EXPECT_EQ(outbox(conv).size(), static_cast<std::size_t>(kInFlightMessages));
+  auto service = container_->read(vantrel::outboxServiceProvider);
+  platform::blockOn(service->flush(), 60s);
+  EXPECT_TRUE(outbox(conv).empty());
+  EXPECT_EQ(serverMessages(conv).size(), static_cast<std::size_t>(kInFlightMessages));
+  for (int i = 0; i < kInFlightMessages; ++i)
+    EXPECT_EQ(serverCountWithText(conv, "in flight " + std::to_string(i)), 1) << i;
+}
+
+// The real keyring holds the sealing key; one run finds no Secret Service (as with a locked
+// keyring, the store cannot be read). That run must not make a key of its own for good, and the
+// messages it queues are sent by the next run, which has the real key again.
+TEST_F(ChatOutboxTest, MessagesQueuedWhileTheKeyringIsUnavailableAreSentByTheNextRun) {
+  bool skip = false;
+  const auto problem = testsupport::ensureKeyring(&skip);
+  if (skip) GTEST_SKIP() << problem;
+  ASSERT_EQ(problem, "");
+  const std::string schema = "one.brennic.vantrel.Test." + std::to_string(getpid()) + ".LockedRun";
+  vantrel::AppSecureStorage keyring{vantrel::makeLibsecretBackend(schema)};
+  auto realKey = sealerOverKeyring(keyring);
+  ASSERT_FALSE(realKey->keyIsProvisional());
+  // Unsent work of an earlier run, sealed under the real key.
+  db_->attachSealer(realKey);
+  signIn("demo1@example.com", false);
+  const auto conv = newGroup();
+  vantrel::setInput(*container_, vantrel::isOfflineInputProvider, true);
+  EXPECT_FALSE(platform::blockOn(chat(conv).send({{"text", "earlier run"}}, true)));
+  ASSERT_EQ(outbox(conv).size(), 1u);
+
+  ASSERT_TRUE(runChildUntilMarkedThenKill("ChatOutboxCrash.KeyringUnavailableChild",
+                                          {std::string(kCrashDirEnv) + "=" + dir_->path().string(),
+                                           "VANTREL_CHAT_CRASH_ME=" + meId_, "VANTREL_CHAT_CRASH_CONV=" + conv,
+                                           "VANTREL_CHAT_CRASH_SCHEMA=" + schema,
+                                           "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir_->path() / "no-bus").string()},
+                                          dir_->path() / "queued-locked"));
+
+  // The next run: the keyring is back with the same key.
+  vantrel::AppSecureStorage nextRun{vantrel::makeLibsecretBackend(schema)};
+  auto again = sealerOverKeyring(nextRun);
+  EXPECT_EQ(again->tryOpenNow(realKey->sealNow("same key")), "same key");
+  restart(/*connectSocket=*/true, again);
+  EXPECT_EQ(platform::blockOn(db_->purgeUnreadableSealedRows()), 0);
+  EXPECT_EQ(outbox(conv).size(), static_cast<std::size_t>(kLockedRunMessages + 1));
+  auto service = container_->read(vantrel::outboxServiceProvider);
+  platform::blockOn(service->flush(), 60s);
+  EXPECT_TRUE(outbox(conv).empty());
+  EXPECT_EQ(serverCountWithText(conv, "earlier run"), 1);
+  for (int i = 0; i < kLockedRunMessages; ++i)
+    EXPECT_EQ(serverCountWithText(conv, "locked run " + std::to_string(i)), 1) << i;
+  platform::blockOn(nextRun.deleteKey(vantrel::ChatLocalCrypto::kKeyName));
 }
 
 TEST_F(ChatOutboxTest, OfflineMediaIsStagedShownPendingAfterARestartThenUploadedAndSent) {
@@ -147,6 +338,87 @@ TEST_F(ChatOutboxTest, OfflineMediaIsStagedShownPendingAfterARestartThenUploaded
   int images = 0;
   for (const auto& m : serverMessages(conv)) images += m["type"] == "image";
   EXPECT_EQ(images, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChatOutboxTest, AQueuedMediaMessageTakesItsStagedCopyWhenDeletedOrWhenTheStoreIsCleared) {
+  signIn("demo1@example.com", false);
+  const auto conv = newGroup();
+  auto& c = open(conv);
+  testsupport::TempDir files;
+  const fs::path photo = files.path() / "photo.jpg";
+  std::ofstream(photo, std::ios::binary) << std::string(1024, 'x');
+  vantrel::setInput(*container_, vantrel::isOfflineInputProvider, true);
+  auto stagedCopy = [&]() -> std::string {
+    auto rows = outbox(conv);
+    return rows.empty() ? std::string() : rows.back().payload["localPath"].get<std::string>();
+  };
+
+  ASSERT_TRUE(platform::blockOn(c.queueOfflineMedia("photo.jpg", photo.string(), "image")));
+  const std::string first = stagedCopy();
+  ASSERT_TRUE(vantrel::isInsideOutboxStaging(first));
+  ASSERT_TRUE(fs::exists(first));
+  platform::blockOn(c.deleteMessage(state(conv).messages.at(0).id));
+  EXPECT_TRUE(outbox(conv).empty());
+  EXPECT_FALSE(fs::exists(first));
+
+  // Sign-out clears the store: the outbox rows and their staged copies go together.
+  ASSERT_TRUE(platform::blockOn(c.queueOfflineMedia("photo.jpg", photo.string(), "image")));
+  const std::string second = stagedCopy();
+  ASSERT_TRUE(fs::exists(second));
+  platform::blockOn(db_->clear());
+  EXPECT_FALSE(fs::exists(second));
+  EXPECT_TRUE(fs::exists(photo));  // the user's own file is never removed
+}
+
+// The store is closed (its open failed): a send cannot be kept on disk. It is shown failed,
+// never pending, stays queued in memory for its retry, and its row is written once the store
+// can be opened.
+TEST_F(ChatOutboxTest, ASendTheStoreCannotKeepShowsFailedAndItsRowIsWrittenWhenTheStoreOpens) {
+  const fs::path blocked = dir_->path() / "blocked";
+  std::ofstream(blocked) << "a file where the store's folder should be";
+  db_ = std::make_shared<vantrel::LocalDb>((blocked / "db").string());
+  platform::blockOn(db_->init());
+  ASSERT_FALSE(db_->isOpen());
+  signIn("demo1@example.com", false);
+  const auto conv = newGroup();
+  auto& c = open(conv);
+  vantrel::setInput(*container_, vantrel::isOfflineInputProvider, true);
+  EXPECT_FALSE(platform::blockOn(c.send({{"text", "not kept"}}, true)));
+  ASSERT_EQ(state(conv).messages.size(), 1u);
+  EXPECT_TRUE(state(conv).messages[0].failed);
+
+  fs::remove(blocked);
+  ASSERT_TRUE(pumpUntil([&] { return db_->isOpen() && outbox(conv).size() == 1; }, 20s));
+  EXPECT_EQ(outbox(conv)[0].payload["text"], "not kept");
+
+  // Online again, its retry delivers it once.
+  vantrel::setInput(*container_, vantrel::isOfflineInputProvider, false);
+  platform::blockOn(c.retrySend(state(conv).messages[0].id), 20s);
+  EXPECT_FALSE(state(conv).messages[0].pending);
+  EXPECT_EQ(serverCountWithText(conv, "not kept"), 1);
+  EXPECT_TRUE(outbox(conv).empty());
+}
+
+// A store that never opens: the message waits in memory, failed, and its retry sends it.
+TEST_F(ChatOutboxTest, WithTheStoreClosedForGoodTheFailedSendIsRetriedFromMemory) {
+  const fs::path blocked = dir_->path() / "blocked";
+  std::ofstream(blocked) << "x";
+  db_ = std::make_shared<vantrel::LocalDb>((blocked / "db").string());
+  signIn("demo1@example.com", false);
+  const auto conv = newGroup();
+  auto& c = open(conv);
+  vantrel::setInput(*container_, vantrel::isOfflineInputProvider, true);
+  EXPECT_FALSE(platform::blockOn(c.send({{"text", "memory only"}}, true)));
+  ASSERT_TRUE(state(conv).messages.at(0).failed);
+  vantrel::setInput(*container_, vantrel::isOfflineInputProvider, false);
+  platform::blockOn(c.retrySend(state(conv).messages[0].id), 20s);
+  EXPECT_FALSE(state(conv).messages[0].pending);
+  EXPECT_FALSE(state(conv).messages[0].failed);
+  EXPECT_EQ(serverCountWithText(conv, "memory only"), 1);
 }
 
 }  // namespace

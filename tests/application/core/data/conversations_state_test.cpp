@@ -59,6 +59,30 @@ TEST_F(ConversationsStateTest, ShowsTheSnapshotFirstThenTheServersList) {
   EXPECT_EQ(stored->size(), serverList().size());
 }
 
+// Sign-out clears the store while a refresh of the old account waits for its answer: the answer
+// must not bring that account's list back into the store.
+TEST_F(ConversationsStateTest, ARefreshAnsweredAfterTheSignOutClearStoresNothing) {
+  signIn("demo1@example.com", /*connectSocket=*/false);
+  platform::blockOn(db_->init());
+  ASSERT_TRUE(waitForValue(conversationsProvider).hasData());
+  ASSERT_TRUE(pumpUntil([&] { return platform::blockOn(db_->loadSnapshot("conversations")).has_value(); }));
+  auto fetches = [&] {
+    int n = 0;
+    const auto log = server_->call("GET", "/api/dev/requests");
+    for (const auto& r : log["requests"])
+      n += r["method"] == "GET" && r["path"] == "/api/conversations";
+    return n;
+  };
+  const int before = fetches();
+  server_->call("POST", "/api/dev/pause", {{"on", true}});
+  auto refresh = notifier().refreshList();
+  ASSERT_TRUE(pumpUntil([&] { return fetches() > before; }));  // held by the server
+  platform::blockOn(db_->clear());
+  server_->call("POST", "/api/dev/pause", {{"on", false}});
+  platform::blockOn(std::move(refresh));
+  EXPECT_EQ(platform::blockOn(db_->loadSnapshot("conversations")), std::nullopt);
+}
+
 TEST_F(ConversationsStateTest, WithoutSnapshotAndServerTheFirstLoadFailsUntilARefreshSucceeds) {
   signIn("demo1@example.com", false);
   auto api = vantrel::ApiClient::create();

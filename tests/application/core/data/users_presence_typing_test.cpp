@@ -50,6 +50,29 @@ TEST_F(UsersStateTest, SnapshotUsersShowOfflineUntilTheServerAnswers) {
   EXPECT_FALSE(u->lastSeenAt.has_value());
 }
 
+// As for the conversation list: a users refresh answered after the sign-out's clear stores nothing.
+TEST_F(UsersStateTest, ARefreshAnsweredAfterTheSignOutClearStoresNothing) {
+  signIn("demo1@example.com", false);
+  platform::blockOn(db_->init());
+  ASSERT_TRUE(waitForValue(vantrel::usersProvider).hasData());
+  ASSERT_TRUE(pumpUntil([&] { return platform::blockOn(db_->loadSnapshot("users")).has_value(); }));
+  auto fetches = [&] {
+    int n = 0;
+    const auto log = server_->call("GET", "/api/dev/requests");
+    for (const auto& r : log["requests"])
+      n += r["method"] == "GET" && r["path"] == "/api/users";
+    return n;
+  };
+  const int before = fetches();
+  server_->call("POST", "/api/dev/pause", {{"on", true}});
+  auto refresh = platform::state::notifierOf(*container_, vantrel::usersProvider).refreshUsers();
+  ASSERT_TRUE(pumpUntil([&] { return fetches() > before; }));
+  platform::blockOn(db_->clear());
+  server_->call("POST", "/api/dev/pause", {{"on", false}});
+  platform::blockOn(std::move(refresh));
+  EXPECT_EQ(platform::blockOn(db_->loadSnapshot("users")), std::nullopt);
+}
+
 TEST_F(UsersStateTest, PresencePushesFollowVisibility) {
   signIn();
   const std::string otherId = userIdOf("demo2@example.com", token_);

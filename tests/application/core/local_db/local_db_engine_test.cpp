@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
+
+#include <sqlite3.h>
 
 #include "application/core/local_db/local_db_schema.h"
 #include "application/core/local_db/sqlite_database.h"
@@ -182,6 +186,40 @@ TEST_F(LocalDbEngineTest, SealedColumnsAreWrittenSealedAndReadBack) {
   EXPECT_EQ(column("SELECT text FROM drafts WHERE conversationId = 'c2'"), std::vector<std::string>{presealed});
 }
 
+// The outbox holds what the server does not have yet: each of its writes commits with
+// synchronous = FULL (the WAL reaches the disk before the write counts), the caches stay NORMAL.
+TEST_F(LocalDbEngineTest, OutboxWritesCommitWithFullDurability) {
+  auto& db = open();
+  std::vector<std::string> statements;
+  sqlite3_trace_v2(
+      db.database().handle(), SQLITE_TRACE_STMT,
+      [](unsigned, void* self, void* stmt, void*) -> int {
+        const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
+        static_cast<std::vector<std::string>*>(self)->push_back(sql ? sql : "");
+        return 0;
+      },
+      &statements);
+  auto syncModeAround = [&](const std::string& fragment) -> std::string {
+    std::string mode = "NORMAL";
+    for (const auto& s : statements) {
+      if (s.find("PRAGMA synchronous = FULL") != std::string::npos) mode = "FULL";
+      if (s.find("PRAGMA synchronous = NORMAL") != std::string::npos) mode = "NORMAL";
+      if (s.find(fragment) != std::string::npos) return mode;
+    }
+    return "not run";
+  };
+  EXPECT_TRUE(db.enqueueOutbox("c1", "t1", json{{"text", "x"}}, std::nullopt, 1));
+  db.bumpOutboxAttempt("t1", "offline");
+  db.removeOutbox("t1");
+  db.saveSnapshot("users", {json{{"id", "u1"}}});
+  EXPECT_EQ(syncModeAround("INSERT OR REPLACE INTO outbox"), "FULL");
+  EXPECT_EQ(syncModeAround("UPDATE outbox"), "FULL");
+  EXPECT_EQ(syncModeAround("DELETE FROM outbox"), "FULL");
+  EXPECT_EQ(syncModeAround("INSERT OR REPLACE INTO snapshots"), "NORMAL");
+  sqlite3_trace_v2(db.database().handle(), 0, nullptr, nullptr);
+  EXPECT_EQ(column("PRAGMA synchronous"), std::vector<std::string>{"1"}) << "NORMAL again after the outbox";
+}
+
 TEST_F(LocalDbEngineTest, WithoutSealerEverythingIsClearAndPurgeDoesNothing) {
   auto& db = open();
   db.upsertMessages({messageRow("m1", "c1", 1)});
@@ -221,23 +259,37 @@ TEST_F(LocalDbEngineTest, PurgeAfterKeyChangeDeletesOnlyRowsTheNewKeyCannotOpen)
   EXPECT_EQ(engine_->purgeUnreadableSealedRows(), 0);
 }
 
-TEST_F(LocalDbEngineTest, ProvisionalKeyNeverPurgesOutboxOrDrafts) {
-  // The keyring is locked: the store hands out a fresh in-memory key, while the real one is
-  // still in the keyring. Unsent messages and drafts must survive until it is back.
+TEST_F(LocalDbEngineTest, ProvisionalKeyPurgesNothingAndKeepsItsUnsentWorkInClear) {
+  // The keyring is locked: the run gets a key of its own, while the real one is still in the
+  // keyring. Nothing sealed under the real key may go, and what is queued now must open later.
   auto realKey = ChatLocalCrypto::randomKey();
   writeMixedRows(open(ChatLocalCrypto::withKey(realKey)));
   engine_->setSealer(ChatLocalCrypto::withKey(ChatLocalCrypto::randomKey(), /*provisional=*/true));
 
-  EXPECT_EQ(engine_->purgeUnreadableSealedRows(), 3);  // the caches: 2 messages, 1 snapshot
-  EXPECT_TRUE(log_.contains("kept 2 unreadable sealed outbox/draft row(s)"));
+  EXPECT_EQ(engine_->purgeUnreadableSealedRows(), 0);
   EXPECT_EQ(engine_->loadDraft("c1"), std::nullopt);
+  EXPECT_EQ(engine_->loadSnapshot("users"), std::nullopt);
+  EXPECT_EQ(count("messages"), 2);
+  EXPECT_EQ(count("snapshots"), 1) << "reading the snapshot does not delete it";
   EXPECT_EQ(count("outbox"), 1);
   EXPECT_EQ(count("drafts"), 1) << "reading the draft does not delete it either";
+  engine_->enqueueOutbox("c2", "tmp9", json{{"text", "while locked"}}, std::nullopt, 9);
+  engine_->saveDraft("c2", "locked draft", std::nullopt, std::nullopt, 9);
+  EXPECT_EQ(column("SELECT text FROM drafts WHERE conversationId = 'c2'"), std::vector<std::string>{"locked draft"});
 
-  // Next run, keyring open again: everything unsent is readable.
+  // Next run, keyring open again: everything unsent is readable, and the purge seals what was
+  // written in clear.
   engine_->setSealer(ChatLocalCrypto::withKey(realKey));
-  EXPECT_EQ(engine_->loadOutbox(std::nullopt).at(0).payload["text"], "x");
+  EXPECT_EQ(engine_->loadOutbox(std::nullopt).size(), 2u);
   EXPECT_EQ(engine_->loadDraft("c1")->text, "draft");
+  EXPECT_EQ(engine_->purgeUnreadableSealedRows(), 0);
+  for (const auto& v : column("SELECT payloadJson FROM outbox")) EXPECT_EQ(v.rfind("vnxenc1:", 0), 0u) << v;
+  for (const auto& v : column("SELECT text FROM drafts")) EXPECT_EQ(v.rfind("vnxenc1:", 0), 0u) << v;
+  const auto outbox = engine_->loadOutbox(std::nullopt);
+  ASSERT_EQ(outbox.size(), 2u);
+  EXPECT_EQ(outbox[0].payload["text"], "x");
+  EXPECT_EQ(outbox[1].payload["text"], "while locked");
+  EXPECT_EQ(engine_->loadDraft("c2")->text, "locked draft");
 }
 
 TEST_F(LocalDbEngineTest, SnapshotsUnderAnOldKeyAreDroppedOnRead) {

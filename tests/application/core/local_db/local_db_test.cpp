@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "application/core/secure_storage/app_secure_storage.h"
 #include "application/core/local_db/sqlite_database.h"
 #include "application/e2e/local_crypto/chat_local_crypto.h"
@@ -25,6 +28,7 @@ using testing_local_db::messageRow;
 struct KeyringState {
   std::map<std::string, std::string> persisted;
   bool locked = false;
+  bool lookupsFail = false;  // reads fail for another reason (the service hiccups); writes work
 };
 
 class FakeKeyring : public SecretBackend {
@@ -32,6 +36,7 @@ class FakeKeyring : public SecretBackend {
   explicit FakeKeyring(KeyringState& s) : s_(s) {}
   platform::Task<std::optional<std::string>> lookup(std::string key) override {
     failIfLocked();
+    if (s_.lookupsFail) throw SecretBackendError(SecretBackendError::Kind::Other, "lookup failed");
     auto it = s_.persisted.find(key);
     co_return it == s_.persisted.end() ? std::nullopt : std::optional<std::string>(it->second);
   }
@@ -168,8 +173,20 @@ TEST_F(LocalDbTest, SealingKeyIsCreatedOnceAndReusedAcrossRuns) {
   ChatLocalCrypto::setProcessKeySource(nullptr);
 }
 
-// The run after the keyring came up locked: the store hands out a fresh, memory-only key. The
-// purge 8 s after start must not take the unsent messages and drafts with it.
+// A read of the key that fails is no answer that the key is absent: no new key replaces the
+// stored one, and the run's key is provisional.
+TEST_F(LocalDbTest, AFailedKeyReadNeverReplacesTheStoredKey) {
+  KeyringState keyring;
+  { AppRun(keyring).sealer(); }
+  const auto stored = keyring.persisted.at(ChatLocalCrypto::kKeyName);
+  keyring.lookupsFail = true;
+  AppRun run(keyring);
+  EXPECT_TRUE(run.sealer()->keyIsProvisional());
+  EXPECT_EQ(keyring.persisted.at(ChatLocalCrypto::kKeyName), stored);
+}
+
+// The run after the keyring came up locked: the store hands out a key of that run only, never
+// stored. The purge 8 s after start takes nothing, and what that run queues is sent later.
 TEST_F(LocalDbTest, LockedKeyringRunKeepsUnsentWork) {
   KeyringState keyring;
   {
@@ -190,10 +207,12 @@ TEST_F(LocalDbTest, LockedKeyringRunKeepsUnsentWork) {
     ASSERT_TRUE(provisional->keyIsProvisional());
     db.attachSealer(provisional);
     blockOn(db.init());
-    EXPECT_EQ(blockOn(db.purgeUnreadableSealedRows()), 1) << "only the message cache";
+    EXPECT_EQ(blockOn(db.purgeUnreadableSealedRows()), 0) << "the real key comes back";
     EXPECT_EQ(blockOn(db.loadDraft("c1")), std::nullopt);
     EXPECT_TRUE(blockOn(db.loadOutbox()).empty());
     EXPECT_EQ(blockOn(db.outboxCount()), 1);
+    EXPECT_TRUE(blockOn(db.enqueueOutbox("c1", "t2", json{{"text", "queued while locked"}})));
+    EXPECT_EQ(blockOn(run.storage.read(ChatLocalCrypto::kKeyName)), std::nullopt) << "no key made for good";
   }
   keyring.locked = false;
   {
@@ -203,10 +222,42 @@ TEST_F(LocalDbTest, LockedKeyringRunKeepsUnsentWork) {
     blockOn(db.init());
     EXPECT_EQ(blockOn(db.purgeUnreadableSealedRows()), 0);
     auto outbox = blockOn(db.loadOutbox());
-    ASSERT_EQ(outbox.size(), 1u);
+    ASSERT_EQ(outbox.size(), 2u);
     EXPECT_EQ(outbox[0].payload["text"], "unsent");
+    EXPECT_EQ(outbox[1].payload["text"], "queued while locked");
     EXPECT_EQ(blockOn(db.loadDraft("c1"))->text, "half written");
   }
+}
+
+// Cached chats and unsent messages are the user's alone, also when an older build left the
+// folder and the file readable by everyone.
+TEST_F(LocalDbTest, TheFolderAndTheFilesAreTheUsersOnly) {
+  namespace fs = std::filesystem;
+  const fs::path folder = dir_.path() / "support";
+  fs::create_directories(folder);
+  fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  { std::ofstream(folder / "vantrel.db"); }
+  fs::permissions(folder / "vantrel.db", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                             fs::perms::others_read);
+  LocalDb db(folder.string());
+  blockOn(db.init());
+  ASSERT_TRUE(db.isOpen());
+  ASSERT_TRUE(blockOn(db.enqueueOutbox("c1", "t1", json{{"text", "private"}})));
+  EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+  for (const char* name : {"vantrel.db", "vantrel.db-wal", "vantrel.db-shm"}) {
+    ASSERT_TRUE(fs::exists(folder / name)) << name;
+    EXPECT_EQ(fs::status(folder / name).permissions(), fs::perms::owner_read | fs::perms::owner_write) << name;
+  }
+
+  // A new store is created private from the start.
+  const fs::path fresh = dir_.path() / "fresh";
+  LocalDb created(fresh.string());
+  blockOn(created.init());
+  ASSERT_TRUE(blockOn(created.enqueueOutbox("c1", "t1", json{{"text", "private"}})));
+  EXPECT_EQ(fs::status(fresh).permissions(), fs::perms::owner_all);
+  for (const char* name : {"vantrel.db", "vantrel.db-wal", "vantrel.db-shm"})
+    EXPECT_EQ(fs::status(fresh / name).permissions(), fs::perms::owner_read | fs::perms::owner_write) << name;
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+#include "application/core/shell/layout_mode.h"
+#include "platform/state/state.h"
+
 using namespace vantrel;
 
 TEST(BottomInsets, CompactLayoutWithSystemPadding) {
@@ -20,4 +23,27 @@ TEST(BottomInsets, CompactLayoutWithSystemPadding) {
   EXPECT_NEAR(homeBottomNavOverlayInset(c) - 16 - 8, 56.7, 1e-9);
   c = {.compact = false, .systemBottomPadding = 24};
   EXPECT_DOUBLE_EQ(mobileBottomChromeInset(c, 8), 8);
+}
+
+TEST(BottomInsets, CompactInsetsFollowTheLayoutPreferenceOfTheContainer) {
+  // Without a container the automatic preference decides by width.
+  EXPECT_TRUE(usesCompactLayoutInsets(500, nullptr));
+  EXPECT_FALSE(usesCompactLayoutInsets(1200, nullptr));
+  struct Case {
+    AppLayoutPreference pref;
+    double width;
+    bool compact;
+  } cases[] = {{AppLayoutPreference::auto_, 1200, false},
+               {AppLayoutPreference::mobile, 1200, true},
+               {AppLayoutPreference::desktop, 300, false}};
+  for (const auto& k : cases) {
+    preloadAppLayoutPreference(k.pref);  // what the container's preference starts from
+    platform::state::ProviderContainer container;
+    EXPECT_EQ(usesCompactLayoutInsets(k.width, &container), k.compact) << appLayoutPreferenceName(k.pref);
+    const auto c = insetContextOf(k.width, &container, 24, 0, 1.0);
+    EXPECT_EQ(c.compact, k.compact);
+    EXPECT_DOUBLE_EQ(mobileBottomChromeInset(c, 8), k.compact ? 32 : 8);
+    container.dispose();
+  }
+  preloadAppLayoutPreference(AppLayoutPreference::auto_);
 }

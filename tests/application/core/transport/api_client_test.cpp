@@ -169,6 +169,30 @@ TEST_F(ApiClientTest, RefreshOutcomes) {
   EXPECT_EQ(run(api->tryRefresh()), RefreshOutcome::transient);
 }
 
+// Two instances on one keyring: the other one rotated the refresh token and stored its new one.
+// The refused refresh reads the store once and carries on with that token instead of ending the
+// session; a stored token that is the refused one changes nothing.
+TEST_F(ApiClientTest, ARefusedRefreshTriesTheNewerTokenAnotherInstanceStored) {
+  const auto rotated = server.call("POST", "/api/auth/refresh", {{"refreshToken", *api->refreshToken()}});
+  std::optional<std::string> stored = rotated["refreshToken"].get<std::string>();
+  int reads = 0;
+  api->storedRefreshToken = [&]() -> Task<std::optional<std::string>> {
+    ++reads;
+    co_return stored;
+  };
+  EXPECT_EQ(run(api->tryRefresh()), RefreshOutcome::success);
+  EXPECT_EQ(reads, 1);
+  EXPECT_NE(*api->refreshToken(), *stored) << "the answer rotated it again";
+
+  server.call("POST", "/api/auth/refresh", {{"refreshToken", *api->refreshToken()}});
+  stored = *api->refreshToken();
+  EXPECT_EQ(run(api->tryRefresh()), RefreshOutcome::invalid);
+  EXPECT_EQ(reads, 2);
+  stored.reset();
+  EXPECT_EQ(run(api->tryRefresh()), RefreshOutcome::invalid);
+  EXPECT_EQ(reads, 3);
+}
+
 TEST_F(ApiClientTest, UpgradeRequiredReachesCutoffAndCaller) {
   server.call("POST", "/api/dev/force-426", {{"on", true}, {"minClientVersion", "9.0.0"}});
   auto f = failureOf(api->http().get("/api/conversations"));

@@ -21,6 +21,7 @@
 #include "application/core/session/session_state.h"
 #include "application/core/transport/socket_service.h"
 #include "application/l10n/app_localizations.h"
+#include "support/log_capture.h"
 #include "application/screens/account/setup_screen.h"
 #include "application/vantrel_app.h"
 #include "application/widgets/shell/app_dialog.h"
@@ -258,9 +259,10 @@ TEST_F(AccountGuiTest, MfaScreenEnrolsShowsTheCodesOnceCopiesThemToTheClipboardA
   screen.setUpButton().clicked();
   ASSERT_TRUE(pumpUntilDone([&] { return screen.view() == SettingsMfaScreen::View::enrolment && !screen.busy(); }));
   EXPECT_EQ(requestsTo(server_, "POST", "/api/auth/mfa/enroll"), 1);
-  auto* code = findWidget<MfaEnrollmentVisualCode>(&screen, [](auto&) { return true; });
-  ASSERT_NE(code, nullptr);
-  EXPECT_TRUE(code->valid());
+  // No scannable-looking picture: only the app link and the secret carry the enrolment.
+  EXPECT_EQ(findWidget<Gtk::DrawingArea>(&screen, [](auto& w) { return w.is_visible(); }), nullptr);
+  EXPECT_NE(buttonLabelled(&screen, "Open in Tavrin on this device"), nullptr);
+  EXPECT_NE(findWidget<Gtk::Label>(&screen, [&](auto& l) { return l.get_text() == screen.enrolment()->secret; }), nullptr);
   for (auto [typed, ready] : std::vector<std::pair<const char*, bool>>{{"12345", false}, {"12345 ", false}, {"654321", true}}) {
     screen.codeField().set_text(typed);
     EXPECT_EQ(screen.enableButton().get_sensitive(), ready) << typed;
@@ -466,8 +468,19 @@ TEST_F(SetupScreenGuiTest, CodeStepAfterASecondFactorChallenge) {
   EXPECT_EQ(screen.error().value_or(""), "Invalid code.");
   shot("setup_mfa_refused");
 
+  // The field's name stays in view while the field has the focus.
+  EXPECT_TRUE(screen.codeField().is_focus());
+  EXPECT_TRUE(screen.codeLabel().get_mapped());
+  EXPECT_EQ(screen.codeLabel().get_text(), "Authenticator or recovery code");
+
+  LogCapture criticals;
   screen.backToPasswordButton().clicked();
   EXPECT_EQ(screen.stage(), SetupStage::login);
+  // The login stage built a second time has its link buttons again, and GTK had nothing to say.
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_TRUE(screen.forgotPasswordButton().get_mapped());
+  EXPECT_TRUE(screen.resetTokenButton().get_mapped());
+  EXPECT_FALSE(criticals.mentions("gtk_box_pack"));
   EXPECT_EQ(screen.emailField().get_text(), "demo2@example.com");
   EXPECT_EQ(screen.passwordField().get_text(), "vantrel-demo");
   screen.passwordField().activate();
