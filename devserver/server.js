@@ -66,6 +66,8 @@ app.use((req, res, next) => {
   ctx.requests.push({
     method: req.method,
     path: url.pathname,
+    // The query without its credential (media links carry the token there).
+    query: Object.fromEntries([...url.searchParams].filter(([k]) => k !== 'token')),
     hasAuthorization: !!req.get('authorization'),
     hasTokenQuery: url.searchParams.has('token'),
     appVersion: req.get('x-app-version') || null,

@@ -1,5 +1,6 @@
 // The chat's main-thread costs: a 50-message server page merged into a 5,000-message list, one
-// read receipt applied to a 5,000-message chat, and one text send end to end through a running
+// read receipt applied to a 5,000-message chat, 4,000 incoming messages into an open chat of 100
+// and of 4,000, and one text send end to end through a running
 // devserver (VANTREL_BENCH_ORIGIN, VANTREL_BENCH_TOKEN; run.sh starts one) with 100, 1,000 and
 // 10,000 messages already loaded.
 #include <benchmark/benchmark.h>
@@ -121,6 +122,47 @@ void BM_ReceiptOnLargeChat(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReceiptOnLargeChat)->Iterations(500)->Unit(benchmark::kMicrosecond);
+
+// 4,000 `message:new` events of the peer into an open chat that already holds `loaded` messages,
+// each through the message store as the socket delivers it: the time per incoming message must
+// not grow with the chat's length.
+void BM_IncomingIntoOpenChat(benchmark::State& state) {
+  const int loaded = static_cast<int>(state.range(0));
+  constexpr int kIncoming = 4000;
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    vantrel::AppSecureStorage storage{std::make_unique<testsupport::NoKeyring>()};
+    auto container = std::make_unique<platform::state::ProviderContainer>();
+    standInForTheSession(*container, storage);
+    vantrel::AppUser me;
+    me.id = "me";
+    vantrel::setInput(*container, vantrel::signedInUserInputProvider, std::optional<vantrel::AppUser>(me));
+    auto& chat = platform::state::notifierOf(*container, vantrel::chatProvider("c1"));
+    std::vector<json> rows;
+    for (int i = 0; i < loaded; ++i) rows.push_back(row("c1", i % 2 ? "me" : "peer", "old" + std::to_string(i), i));
+    fill(chat, rows);
+    auto store = container->read(vantrel::messageStoreProvider);
+    std::vector<json> events;
+    events.reserve(kIncoming);
+    for (int i = 0; i < kIncoming; ++i)
+      events.push_back({{"message", row("c1", "peer", "r" + std::to_string(round) + "-" + std::to_string(i), loaded + i)}});
+    ++round;
+    state.ResumeTiming();
+    for (const auto& e : events) store->dispatch(vantrel::MessageEventKind::created, e);
+    platform::drainMainContext(1000000);
+    state.PauseTiming();
+    if (container->read(vantrel::chatProvider("c1")).messages.size() != static_cast<std::size_t>(loaded + kIncoming)) {
+      state.SkipWithError("the chat did not take every incoming message");
+      break;
+    }
+    container->dispose();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kIncoming);
+  state.counters["loaded"] = loaded;
+}
+BENCHMARK(BM_IncomingIntoOpenChat)->Arg(100)->Arg(4000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 struct Session {
   vantrel::AppSecureStorage storage{std::make_unique<testsupport::NoKeyring>()};

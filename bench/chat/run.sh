@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Usage: bench/chat/run.sh BUILD_DIR [BENCHMARK ARGS]   (a release tree: scripts/build release)
-# Per operation: merging a 50-message server page into a 5,000-message list, and one text send
+# Per operation: merging a 50-message server page into a 5,000-message list, 4,000 incoming
+# messages into an open chat of 100 and of 4,000 (per message), and one text send
 # end to end (optimistic bubble, acknowledged emit, store writes, confirmation) on a devserver.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"

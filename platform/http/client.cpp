@@ -57,8 +57,11 @@ struct Exchange {
   GInputStream* stream = nullptr;
   Response response;
   guint timer = 0;
+  guint totalTimer = 0;
   std::optional<FailureKind> timedOut;
-  milliseconds connectTimeout{0}, sendTimeout{0}, receiveTimeout{0};
+  bool totalTimedOut = false;
+  milliseconds connectTimeout{0}, sendTimeout{0}, receiveTimeout{0}, totalTimeout{0};
+  std::size_t maxBodyBytes = 0;
   bool headersWritten = false;
   bool bodyWritten = false;
   Subscription cancelSubscription;
@@ -70,6 +73,7 @@ struct Exchange {
     --liveExchanges;
     cancelSubscription.cancel();
     disarm();
+    if (totalTimer) g_source_remove(totalTimer);
     if (msg) {
       g_signal_handlers_disconnect_by_data(msg, this);
       g_object_unref(msg);
@@ -103,13 +107,36 @@ struct Exchange {
         new Fire{this, kind}, [](gpointer data) { delete static_cast<Fire*>(data); });
   }
 
+  void armTotal() {
+    if (totalTimeout.count() <= 0) return;
+    totalTimer = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(totalTimeout.count()),
+        [](gpointer data) -> gboolean {
+          auto* ex = static_cast<Exchange*>(data);
+          ex->totalTimer = 0;
+          ex->totalTimedOut = true;
+          g_cancellable_cancel(ex->cancellable);
+          return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+  }
+
+  void failTooLarge() {
+    fail(FailureKind::unknown, "The answer is larger than " + std::to_string(maxBodyBytes) + " bytes");
+  }
+
+  bool overCap(std::uint64_t bytes) const { return maxBodyBytes > 0 && bytes > maxBodyBytes; }
+
   void fail(FailureKind kind, std::string message, std::string error = {}, std::optional<Response> resp = std::nullopt) {
     completer.fail(RequestFailure(request, std::move(resp), kind, std::move(message), std::move(error)));
   }
 
   void failFromGError(const GError* e) {
     if (g_error_matches(e, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-      if (timedOut) {
+      if (totalTimedOut) {
+        fail(FailureKind::receiveTimeout,
+             "The request did not finish within " + std::to_string(totalTimeout.count()) + " ms");
+      } else if (timedOut) {
         const long long ms = *timedOut == FailureKind::connectionTimeout ? connectTimeout.count()
                              : *timedOut == FailureKind::sendTimeout     ? sendTimeout.count()
                                                                          : receiveTimeout.count();
@@ -204,6 +231,11 @@ struct Exchange {
             ex->finishBody();
             return;
           }
+          if (ex->overCap(ex->response.body.size() + n)) {
+            g_bytes_unref(bytes);
+            ex->failTooLarge();
+            return;
+          }
           ex->response.body.append(p, n);
           g_bytes_unref(bytes);
           ex->arm(ex->receiveTimeout, FailureKind::receiveTimeout);
@@ -222,10 +254,29 @@ struct Exchange {
       return;
     }
     ex->stream = s;
+    // A body announced larger than the cap is refused before any of it is read.
+    const goffset announced = soup_message_headers_get_content_length(soup_message_get_response_headers(ex->msg));
+    if (announced > 0 && ex->overCap(static_cast<std::uint64_t>(announced))) {
+      ex->failTooLarge();
+      return;
+    }
     ex->arm(ex->receiveTimeout, FailureKind::receiveTimeout);
     readNext(std::move(ex));
   }
 };
+
+int portOf(GUri* uri) {
+  const int port = g_uri_get_port(uri);
+  if (port > 0) return port;
+  return g_ascii_strcasecmp(g_uri_get_scheme(uri), "https") == 0 ? 443 : 80;
+}
+
+bool sameOrigin(GUri* a, GUri* b) {
+  const char* ha = g_uri_get_host(a);
+  const char* hb = g_uri_get_host(b);
+  return ha && hb && g_ascii_strcasecmp(g_uri_get_scheme(a), g_uri_get_scheme(b)) == 0 &&
+         g_ascii_strcasecmp(ha, hb) == 0 && portOf(a) == portOf(b);
+}
 
 void applyBody(Exchange& ex, SoupMessage* msg, const Request& r) {
   if (r.multipart) {
@@ -255,6 +306,8 @@ Task<Response> transport(const std::shared_ptr<Client::Impl>& impl, const Reques
   ex->connectTimeout = request.connectTimeout.value_or(o.connectTimeout);
   ex->sendTimeout = request.sendTimeout.value_or(o.sendTimeout);
   ex->receiveTimeout = request.receiveTimeout.value_or(o.receiveTimeout);
+  ex->totalTimeout = request.totalTimeout.value_or(o.totalTimeout);
+  ex->maxBodyBytes = request.maxBodyBytes.value_or(o.maxBodyBytes);
 
   if (request.cancel.isCancelled()) {
     ex->fail(FailureKind::cancelled, "The request was cancelled");
@@ -300,7 +353,22 @@ Task<Response> transport(const std::shared_ptr<Client::Impl>& impl, const Reques
     ex->cancelSubscription =
         request.cancel.onCancel([cancellable = ex->cancellable] { g_cancellable_cancel(cancellable); });
   }
+  // Redirects stay on the request's origin: a Location elsewhere is not followed, and the 3xx
+  // answer fails the call like any other non-2xx status.
+  g_signal_connect(ex->msg, "got-headers", G_CALLBACK(+[](SoupMessage* msg, gpointer) {
+                     if (!SOUP_STATUS_IS_REDIRECTION(soup_message_get_status(msg))) return;
+                     const char* location = soup_message_headers_get_one(soup_message_get_response_headers(msg), "Location");
+                     if (!location) return;
+                     GUri* target = g_uri_parse_relative(soup_message_get_uri(msg), location,
+                                                         static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr);
+                     if (!target || !sameOrigin(target, soup_message_get_uri(msg))) {
+                       soup_message_add_flags(msg, SOUP_MESSAGE_NO_REDIRECT);
+                     }
+                     if (target) g_uri_unref(target);
+                   }),
+                   ex.get());
   ex->arm(ex->connectTimeout, FailureKind::connectionTimeout);
+  ex->armTotal();
   Exchange* inFlight = ex.release();
   soup_session_send_async(impl->session, inFlight->msg, G_PRIORITY_DEFAULT, inFlight->cancellable, &Exchange::onSent,
                           inFlight);
@@ -365,6 +433,8 @@ Request Client::makeRequest(Method method, std::string path, RequestOptions o) c
   r.connectTimeout = o.connectTimeout;
   r.sendTimeout = o.sendTimeout;
   r.receiveTimeout = o.receiveTimeout;
+  r.totalTimeout = o.totalTimeout;
+  r.maxBodyBytes = o.maxBodyBytes;
   r.range = o.range;
   r.responseType = o.responseType;
   r.cancel = o.cancel;

@@ -36,6 +36,11 @@ struct ClientOptions {
   std::chrono::milliseconds connectTimeout{0};
   std::chrono::milliseconds sendTimeout{0};
   std::chrono::milliseconds receiveTimeout{0};
+  // The whole exchange, from the start to the last byte of the body (a trickled body cannot
+  // stretch it, as it does the receive limit); zero means none.
+  std::chrono::milliseconds totalTimeout{0};
+  // The largest body accepted (announced or received); zero means none.
+  std::size_t maxBodyBytes = 0;
   Headers headers;  // sent with every request unless the request sets the same header
 };
 
@@ -46,6 +51,8 @@ struct RequestOptions {
   std::optional<std::chrono::milliseconds> connectTimeout;
   std::optional<std::chrono::milliseconds> sendTimeout;
   std::optional<std::chrono::milliseconds> receiveTimeout;
+  std::optional<std::chrono::milliseconds> totalTimeout;
+  std::optional<std::size_t> maxBodyBytes;
   std::optional<ByteRange> range;
   ResponseType responseType = ResponseType::json;
   CancellationToken cancel;

@@ -1,9 +1,12 @@
 #include "platform/http/request.h"
 
+#include "platform/json/bounded_json.h"
+
 #include <glib.h>
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace platform::http {
 
@@ -74,6 +77,12 @@ std::string Request::fullUrl() const {
   return url;
 }
 
+std::string pathSegment(std::string_view value) {
+  if (value == ".") return "%2E";
+  if (value == "..") return "%2E%2E";
+  return escape(std::string(value));
+}
+
 bool Request::extraIsTrue(const std::string& key) const {
   if (!extras.is_object()) return false;
   auto it = extras.find(key);
@@ -119,9 +128,9 @@ nlohmann::json objectOrEmpty(const nlohmann::json& obj, const char* key) {
 }
 
 nlohmann::json parseOrNull(std::string_view text) {
-  if (text.empty()) return nullptr;
-  auto j = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-  return j.is_discarded() ? nlohmann::json(nullptr) : j;
+  nlohmann::json out;
+  platform::json::parseInto(text, out);
+  return out;
 }
 }  // namespace json
 

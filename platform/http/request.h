@@ -2,6 +2,7 @@
 // Plain values of one HTTP exchange: the request as the pipeline carries it, the response, and
 // the typed failure every call fails with. No libsoup here, so this header stays cheap to include.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -70,6 +71,8 @@ struct Request {
   std::optional<std::chrono::milliseconds> connectTimeout;
   std::optional<std::chrono::milliseconds> sendTimeout;
   std::optional<std::chrono::milliseconds> receiveTimeout;
+  std::optional<std::chrono::milliseconds> totalTimeout;
+  std::optional<std::size_t> maxBodyBytes;
   std::optional<ByteRange> range;
   ResponseType responseType = ResponseType::json;
   CancellationToken cancel;
@@ -121,13 +124,18 @@ class RequestFailure : public std::exception {
   std::string text_;
 };
 
+// `value` as exactly one URL path segment: every reserved character escaped, and "." and ".."
+// escaped too, so an id from a server can never reach another path.
+std::string pathSegment(std::string_view value);
+
 // JSON helpers for reading decoded bodies leniently.
 namespace json {
 // The text at `key` of an object, or none when absent or not a string.
 std::optional<std::string> optString(const nlohmann::json& obj, const char* key);
 // The object at `key`, or an empty object.
 nlohmann::json objectOrEmpty(const nlohmann::json& obj, const char* key);
-// Parses text as JSON; null (not an exception) when it is not JSON.
+// Parses text as JSON (platform/json: depth-limited, lenient strings); null (not an exception)
+// when it is not JSON or nested too deeply.
 nlohmann::json parseOrNull(std::string_view text);
 }  // namespace json
 

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/async/worker_pool.h"
+#include "platform/json/bounded_json.h"
 #include "platform/prefs/atomic_file.h"
 
 namespace platform::prefs {
@@ -155,8 +156,9 @@ void Preferences::load() {
   }
   std::stringstream buf;
   buf << in.rdbuf();
-  auto parsed = nlohmann::json::parse(buf.str(), nullptr, /*allow_exceptions=*/false);
-  if (!parsed.is_discarded() && parsed.is_object()) {
+  nlohmann::json parsed;
+  const std::string text = buf.str();
+  if (platform::json::parseInto(text, parsed) == platform::json::ParseOutcome::ok && parsed.is_object()) {
     *values_ = std::move(parsed);
     return;
   }

@@ -2,34 +2,10 @@
 
 #include <limits>
 
+#include "platform/json/bounded_json.h"
+
 namespace platform::socketio {
 namespace {
-
-// Nesting depth of a JSON text, counted outside strings. Linear and allocation-free, so a hostile
-// "[[[[..." is refused before the parser or the destructor of the result has to recurse into it.
-bool withinDepth(std::string_view text, int limit) {
-  int depth = 0;
-  bool inString = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        inString = false;
-      }
-      continue;
-    }
-    if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return false;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return true;
-}
 
 std::string typeName(SocketPacketType t) {
   switch (t) {
@@ -69,9 +45,12 @@ std::chrono::milliseconds readDuration(const nlohmann::json& obj, const char* ke
 }  // namespace
 
 nlohmann::json parsePeerJson(std::string_view text) {
-  if (!withinDepth(text, kMaxJsonDepth)) throw ProtocolError("JSON nested too deeply");
-  auto value = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) throw ProtocolError("invalid JSON payload");
+  nlohmann::json value;
+  switch (platform::json::parseInto(text, value)) {
+    case platform::json::ParseOutcome::tooDeep: throw ProtocolError("JSON nested too deeply");
+    case platform::json::ParseOutcome::invalid: throw ProtocolError("invalid JSON payload");
+    case platform::json::ParseOutcome::ok: break;
+  }
   return value;
 }
 

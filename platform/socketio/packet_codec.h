@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json/bounded_json.h"
+
 namespace platform::socketio {
 
 class ProtocolError : public std::runtime_error {
@@ -69,7 +71,7 @@ struct SocketPacket {
 };
 
 // Deepest JSON nesting accepted from the peer; deeper documents are refused before parsing.
-inline constexpr int kMaxJsonDepth = 128;
+inline constexpr int kMaxJsonDepth = platform::json::kMaxDepth;
 // Largest acknowledgement id (ids are JavaScript numbers on the server side).
 inline constexpr std::uint64_t kMaxAckId = (std::uint64_t{1} << 53) - 1;
 
@@ -78,7 +80,8 @@ SocketPacket decodeSocketPacket(std::string_view text);
 // Encodes a packet for an Engine.IO message packet (without the leading '4').
 std::string encodeSocketPacket(const SocketPacket& packet);
 
-// Parses JSON from the peer: depth-limited, never throws anything but ProtocolError.
+// Parses JSON from the peer: depth-limited, strings read leniently (platform/json), never throws
+// anything but ProtocolError.
 nlohmann::json parsePeerJson(std::string_view text);
 // Serialises JSON for the wire; invalid UTF-8 in strings is replaced rather than thrown on.
 std::string dumpJson(const nlohmann::json& value);

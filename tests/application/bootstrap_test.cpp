@@ -1,5 +1,9 @@
 #include "application/prefs_bootstrap.h"
 
+#include <functional>
+#include <map>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "application/core/shell/app_identity.h"
@@ -14,6 +18,8 @@
 #include "application/core/privacy/privacy_feature.h"
 #include "application/core/read_aloud/read_aloud_feature.h"
 #include "application/core/shell/preloaded_value.h"
+#include "application/core/shell/feature_registry.h"
+#include "application/features.h"
 #include "application/core/vault/vault_feature.h"
 #include "application/core/weather/weather_feature.h"
 #include "application/web_apps/web_apps_feature.h"
@@ -58,6 +64,52 @@ TEST_F(BootstrapTest, RunsEveryStepInOrder) {
   platform::blockOn(bootstrapPrefsAndDesktopWindow(container_, &trace));
   ASSERT_EQ(trace.size(), 29u);
   for (int i = 0; i < 29; ++i) EXPECT_EQ(trace[i], i + 1);
+}
+
+// The order as the start-up rules fix it: each step belongs to its owner, and a stored value is
+// in place exactly once its own step has run (not before, so no later step reads it early).
+TEST_F(BootstrapTest, EachStepIsItsOwnersAndLoadsItsKeysAtItsPlace) {
+  const std::map<int, const char*> owners = {
+      {1, "pet map tile cache"}, {2, "app identity"},     {3, "pet tracking cache"}, {4, "chat preferences"},
+      {5, "chat upload preferences"}, {6, "personal vault"}, {7, "media prefetch"},  {8, "chat bubble text"},
+      {9, "car mode"},           {10, "read aloud"},      {11, "car mode Bluetooth"}, {12, "screen capture protection"},
+      {13, "home"},              {14, "seasonal decor"},  {15, "weather"},           {16, "home chat count"},
+      {17, "assistant"},         {18, "pet map layers"},  {19, "journal"},           {20, "pet tracking panels"},
+      {21, "web apps"},          {22, "session position"}, {23, "layout mode"},      {24, "in-app keyboard"},
+      {25, "bubble outline"},    {26, "chat wallpaper"},  {27, "app configuration"}, {28, "pet health"},
+      {29, "language"}};
+  ensureFeaturesRegistered();
+  const auto steps = featureRegistry().preloadSteps();
+  ASSERT_EQ(steps.size(), owners.size());
+  for (const auto& step : steps) EXPECT_EQ(step.owner, owners.at(step.number)) << "step " << step.number;
+
+  prefs_->setInt("app_identity_index", 1);
+  prefs_->setBool("page_animations_enabled", false);
+  prefs_->setInt("chat_bubble_font_size", 20);
+  prefs_->setBool("open_last_tab_on_start", true);
+  prefs_->setString("app_layout_preference_v1", "desktop");
+  prefs_->setString("app_locale", "hu");
+  // What each stored value changes, and the step the rules give it.
+  struct Watched {
+    const char* key;
+    int step;
+    std::function<bool()> loaded;
+  } watched[] = {
+      {"app_identity_index", 2, [] { return preloadedAppIdentityIndex() == 1; }},
+      {"page_animations_enabled", 4, [] { return !preloadedPageAnimations(); }},
+      {"chat_bubble_font_size", 8, [] { return preloadedChatBubbleFontSize() == 20; }},
+      {"open_last_tab_on_start", 22, [] { return preloadedOpenLastTabOnStart(); }},
+      {"app_layout_preference_v1", 23, [] { return preloadedAppLayoutPreference() == AppLayoutPreference::desktop; }},
+      {"app_locale", 29, [] { return preloadedAppLanguage() == AppLanguage::hu; }},
+  };
+  for (const auto& w : watched) ASSERT_FALSE(w.loaded()) << w.key << " is loaded before any step";
+  std::map<std::string, int> loadedAt;
+  for (const auto& step : steps) {
+    if (step.run) platform::blockOn(step.run(container_));
+    for (const auto& w : watched)
+      if (!loadedAt.count(w.key) && w.loaded()) loadedAt[w.key] = step.number;
+  }
+  for (const auto& w : watched) EXPECT_EQ(loadedAt[w.key], w.step) << w.key;
 }
 
 TEST_F(BootstrapTest, FreshInstallGivesDefaultsAndWritesTheIdentity) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/method_channel.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -46,6 +47,31 @@ TEST(SafePluginRegistrant, TableOrderAndReverseRelease) {
   EXPECT_EQ(registry.journal.released, reversed);
 }
 
-TEST(SafePluginRegistrant, NullRegistryIsIgnored) { fl_register_plugins_safe(nullptr); }
+// A registry that hands out no registrar for some plug-ins.
+class GappyRegistry : public RecordingRegistry {
+ public:
+  std::shared_ptr<engine::PluginRegistrar> registrarForPlugin(const std::string& name) override {
+    if (name == "secure_storage" || name == "url_launcher") {
+      journal.asked.push_back(name);
+      return nullptr;
+    }
+    return RecordingRegistry::registrarForPlugin(name);
+  }
+};
+
+TEST(SafePluginRegistrant, NullRegistryIsIgnored) {
+  LogCapture log;
+  fl_register_plugins_safe(nullptr);
+  EXPECT_TRUE(log.lines.empty());
+  EXPECT_TRUE(log.warnings.empty());
+  // A registry without a registrar for a plug-in skips only that one, and releases the others.
+  GappyRegistry gappy;
+  fl_register_plugins_safe(&gappy);
+  EXPECT_EQ(gappy.journal.asked.size(), 9u);
+  EXPECT_EQ(gappy.journal.released, (std::vector<std::string>{"screen_retriever", "audio_recorder", "video_editor",
+                                                              "clipboard", "file_selector", "file_drop",
+                                                              "audio_player"}));
+  EXPECT_TRUE(log.warnings.empty());
+}
 
 }  // namespace

@@ -38,7 +38,7 @@ bool newestFirstListHasRecentGap(const MessageList& list, Timestamp now) { retur
 std::optional<Timestamp> oldestCreatedAtInRawPage(const std::vector<json>& rows) {
   std::optional<Timestamp> oldest;
   for (const auto& row : rows) {
-    auto t = parseIsoTime(textForm(row, "createdAt"));
+    auto t = parseIsoTimeInRange(textForm(row, "createdAt"));
     if (t && (!oldest || *t < *oldest)) oldest = t;
   }
   return oldest;

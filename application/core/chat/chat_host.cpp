@@ -8,6 +8,7 @@
 #include "application/core/chat/prefs/media_prefetch.h"
 #include "application/core/chat/previews/reply_preview.h"
 #include "application/core/chat/signed_in_user.h"
+#include "platform/http/request.h"
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/data/typing_notifier.h"
@@ -53,10 +54,7 @@ Timestamp ChatHost::now() const {
 
 std::string ChatHost::messagesPath() const {
   // The id is one path segment whatever it holds, so it cannot point the call elsewhere.
-  gchar* escaped = g_uri_escape_string(conversationId().c_str(), nullptr, FALSE);
-  std::string path = std::string("/api/conversations/") + escaped + "/messages";
-  g_free(escaped);
-  return path;
+  return "/api/conversations/" + platform::http::pathSegment(conversationId()) + "/messages";
 }
 
 void ChatHost::logDebug(const std::string& line) const {

@@ -164,7 +164,7 @@ void ChatRealtime::onReceiptRead(const json& p) {
   std::optional<Timestamp> limit;
   if (auto until = textAt(p, "untilMessageId"); !until.empty())
     if (auto m = host_.findById(until)) limit = m->createdAt;
-  const Timestamp at = parseIsoTime(textAt(p, "at")).value_or(host_.now());
+  const Timestamp at = parseIsoTimeInRange(textAt(p, "at")).value_or(host_.now());
   addReceipts(&Message::readBy, userId, at, [&](const Message& m) { return !limit || m.createdAt <= *limit; });
 }
 
@@ -175,7 +175,7 @@ void ChatRealtime::onReceiptDelivered(const json& p) {
   const std::string userId = textAt(p, "userId");
   const std::string me = host_.meId();
   if (me.empty() || userId.empty() || userId == me) return;
-  const Timestamp at = parseIsoTime(textAt(p, "at")).value_or(host_.now());
+  const Timestamp at = parseIsoTimeInRange(textAt(p, "at")).value_or(host_.now());
   addReceipts(&Message::deliveredTo, userId, at, [](const Message&) { return true; });
 }
 

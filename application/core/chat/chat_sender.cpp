@@ -14,6 +14,7 @@
 #include "application/core/chat/delete_message_scope.h"
 #include "application/core/chat/e2e_service.h"
 #include "application/core/chat/optimistic_message_id.h"
+#include "application/models/common/checked_number.h"
 #include "application/core/chat/outbox_kinds.h"
 #include "application/core/chat/outbox_service.h"
 #include "application/core/chat/outgoing_message_match.h"
@@ -142,7 +143,7 @@ Task<bool> ChatSender::send(json payload, bool awaitDelivery) {
   if (textAt(payload, "type") == "galleryAlbum") {
     if (!objectAt(payload, "galleryAlbum")) co_return false;
     const json& count = payload["galleryAlbum"].contains("count") ? payload["galleryAlbum"]["count"] : json();
-    const long long n = count.is_number() ? static_cast<long long>(count.get<double>()) : 0;
+    const long long n = count.is_number() ? truncatedWhole(count.get<double>()).value_or(0) : 0;
     if (n < 1) co_return false;
   }
   const std::string tempId = makeOptimisticTempId();
@@ -620,8 +621,9 @@ Task<json> ChatSender::uploadOfflineMedia(std::string rowId, json payload) {
     if (!textAt(payload, "appName").empty()) media["appName"] = textAt(payload, "appName");
     if (!textAt(payload, "appVersion").empty()) media["appVersion"] = textAt(payload, "appVersion");
   }
-  if (payload.contains("durationMs") && payload["durationMs"].is_number() && payload["durationMs"].get<double>() > 0)
-    media["durationMs"] = static_cast<std::int64_t>(payload["durationMs"].get<double>());
+  if (payload.contains("durationMs") && payload["durationMs"].is_number() && payload["durationMs"].get<double>() > 0) {
+    if (auto ms = truncatedWhole(payload["durationMs"].get<double>())) media["durationMs"] = *ms;
+  }
   MediaInfo parsed = MediaInfo::fromJson(media);
   patchPendingMedia(rowId, parsed);
   json out{{"conversationId", host_.conversationId()}, {"type", type}, {"media", plainJson(parsed)}};

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/json/bounded_json.h"
 #include "platform/prefs/preferences.h"
 
 namespace vantrel {
@@ -27,12 +28,9 @@ std::optional<long long> storedNumber(const char* key) {
 std::optional<nlohmann::json> storedJsonCache(const char* key, const char* failureLine) {
   auto raw = prefs().getString(key);
   if (!raw) return std::nullopt;
-  try {
-    return nlohmann::json::parse(*raw);
-  } catch (const std::exception& e) {
-    if (failureLine) g_message("%s%s", failureLine, e.what());
-    return std::nullopt;
-  }
+  auto parsed = platform::json::tryParse(*raw);
+  if (!parsed && failureLine) g_message("%s%s", failureLine, "not JSON, or nested too deeply");
+  return parsed;
 }
 
 }  // namespace vantrel

@@ -10,6 +10,7 @@
 #include "application/core/data/users_notifier.h"
 #include "application/models/common/parse_error.h"
 #include "application/models/common/record_list.h"
+#include "platform/http/request.h"
 
 namespace vantrel {
 
@@ -47,20 +48,20 @@ Task<void> ConnectionsNotifier::requestConnection(std::string userId) {
 
 Task<void> ConnectionsNotifier::acceptConnection(std::string connectionId) {
   auto api = requireApi(ref());
-  co_await platform::guarded(*this, apiPost(*api, "/api/connections/" + connectionId + "/accept"));
+  co_await platform::guarded(*this, apiPost(*api, "/api/connections/" + platform::http::pathSegment(connectionId) + "/accept"));
   co_await refreshConnections();
 }
 
 Task<void> ConnectionsNotifier::declineConnection(std::string connectionId, bool silent) {
   auto api = requireApi(ref());
   json body = {{"silent", silent}};
-  co_await platform::guarded(*this, apiPost(*api, "/api/connections/" + connectionId + "/decline", std::move(body)));
+  co_await platform::guarded(*this, apiPost(*api, "/api/connections/" + platform::http::pathSegment(connectionId) + "/decline", std::move(body)));
   co_await refreshConnections();
 }
 
 Task<LinkState> ConnectionsNotifier::linkStateWith(std::string userId) {
   auto api = requireApi(ref());
-  auto res = co_await apiGet(*api, "/api/connections/status/" + userId);
+  auto res = co_await apiGet(*api, "/api/connections/status/" + platform::http::pathSegment(userId));
   if (!res.data.is_object()) throw ParseError(ParseError::Kind::type, "LinkState", "", "not an object");
   co_return LinkState::fromJson(res.data);
 }

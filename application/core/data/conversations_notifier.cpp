@@ -14,6 +14,7 @@
 #include "platform/async/delay.h"
 #include "platform/async/errors.h"
 #include "platform/async/guarded.h"
+#include "platform/http/request.h"
 
 namespace vantrel {
 
@@ -73,7 +74,23 @@ Task<RecordVector<Conversation>> ConversationsNotifier::fetch() {
   co_return readRecordList<Conversation>(std::move(list), "conversations");
 }
 
-void ConversationsNotifier::startRefresh() { runDetached(refreshList()); }
+void ConversationsNotifier::startRefresh() {
+  if (eventRefreshRunning_) {
+    eventRefreshPending_ = true;
+    return;
+  }
+  runDetached(runEventRefreshes());
+}
+
+Task<void> ConversationsNotifier::runEventRefreshes() {
+  eventRefreshRunning_ = true;
+  do {
+    eventRefreshPending_ = false;
+    auto refresh = refreshList();
+    co_await platform::guarded(*this, std::move(refresh));
+  } while (eventRefreshPending_);
+  eventRefreshRunning_ = false;
+}
 
 Task<void> ConversationsNotifier::refreshList() { return refreshWith(fetch(), "conversations"); }
 
@@ -193,14 +210,14 @@ Task<Conversation> ConversationsNotifier::createGroup(std::string name, std::vec
 Task<void> ConversationsNotifier::clearChat(std::string conversationId) {
   const auto life = lifetime();
   auto api = requireApi(ref());
-  co_await apiPost(*api, "/api/conversations/" + conversationId + "/clear");
+  co_await apiPost(*api, "/api/conversations/" + platform::http::pathSegment(conversationId) + "/clear");
   co_await refreshWhileListed(life, *this);
 }
 
 Task<void> ConversationsNotifier::deleteForMe(std::string conversationId) {
   const auto life = lifetime();
   auto api = requireApi(ref());
-  co_await apiPost(*api, "/api/conversations/" + conversationId + "/delete-for-me");
+  co_await apiPost(*api, "/api/conversations/" + platform::http::pathSegment(conversationId) + "/delete-for-me");
   co_await refreshWhileListed(life, *this);
 }
 
@@ -208,7 +225,7 @@ Task<ConversationMeState> ConversationsNotifier::setHiddenFromChats(std::string 
   const auto life = lifetime();
   auto api = requireApi(ref());
   json body = {{"hiddenFromChats", hidden}};
-  auto res = co_await apiPatch(*api, "/api/conversations/" + conversationId + "/prefs", std::move(body));
+  auto res = co_await apiPatch(*api, "/api/conversations/" + platform::http::pathSegment(conversationId) + "/prefs", std::move(body));
   if (!res.data.is_object()) {
     throw ParseError(ParseError::Kind::type, "ConversationMeState", "", "not an object");
   }
@@ -221,7 +238,7 @@ void ConversationsNotifier::clearLocalList() { setData({}); }
 
 Task<ConversationMeState> loadConversationMeState(std::shared_ptr<ApiClient> api, std::string conversationId) {
   if (!api) throw StateError("Not signed in");
-  const std::string path = "/api/conversations/" + conversationId + "/me-state";
+  const std::string path = "/api/conversations/" + platform::http::pathSegment(conversationId) + "/me-state";
   for (int n = 0;; ++n) {
     try {
       auto res = co_await apiGet(*api, path);

@@ -54,12 +54,17 @@ class ConversationsNotifier : public platform::state::AsyncNotifier<RecordVector
 
  private:
   platform::Task<RecordVector<Conversation>> fetch();
+  // Refreshes asked for by events: one in flight and at most one more after it, however many
+  // events come meanwhile (a burst of new messages costs two list requests, not one each).
   void startRefresh();
+  platform::Task<void> runEventRefreshes();
   void queueSnapshotRow(const std::shared_ptr<class LocalDb>& db, std::string id, nlohmann::json row);
   void dropQueuedSnapshotRows();
   void writeQueuedSnapshotRows();
 
   platform::SubscriptionBag subscriptions_;
+  bool eventRefreshRunning_ = false;
+  bool eventRefreshPending_ = false;
   // Rows waiting for the debounced snapshot write, the latest per id, and the database they
   // belong to.
   std::unordered_map<std::string, nlohmann::json> queuedSnapshotRows_;

@@ -28,7 +28,7 @@ std::optional<std::string> optText(const nlohmann::json& j, const char* key) {
 }
 
 Timestamp strictTime(const nlohmann::json& j, const char* key) {
-  auto t = parseIsoTime(requireText(j, key));
+  auto t = parseIsoTimeInRange(requireText(j, key));
   if (!t) throw ParseError(ParseError::Kind::format, "FeedbackTicket", key, "not an ISO-8601 time");
   return *t;
 }

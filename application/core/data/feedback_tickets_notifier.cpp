@@ -4,6 +4,7 @@
 #include "application/core/transport/socket_service.h"
 #include "application/core/data/state_io.h"
 #include "platform/async/guarded.h"
+#include "platform/http/request.h"
 
 namespace vantrel {
 
@@ -123,7 +124,7 @@ Task<FeedbackTicket> FeedbackTicketsNotifier::createFromDebug(std::vector<json> 
 
 Task<FeedbackTicket> FeedbackTicketsNotifier::fetchOne(std::string id) {
   auto api = requireApi(ref());
-  auto res = co_await platform::guarded(*this, apiGet(*api, "/api/feedback/" + id));
+  auto res = co_await platform::guarded(*this, apiGet(*api, "/api/feedback/" + platform::http::pathSegment(id)));
   FeedbackTicket t = ticketOf(res);
   mergeTicket(t);
   co_return t;
@@ -133,7 +134,7 @@ Task<FeedbackTicket> FeedbackTicketsNotifier::resolve(std::string id, std::strin
   auto api = requireApi(ref());
   json payload = json::object();
   if (!buildVersion.empty()) payload["buildVersion"] = buildVersion;
-  auto res = co_await platform::guarded(*this, apiPatch(*api, "/api/feedback/" + id + "/resolve", std::move(payload)));
+  auto res = co_await platform::guarded(*this, apiPatch(*api, "/api/feedback/" + platform::http::pathSegment(id) + "/resolve", std::move(payload)));
   FeedbackTicket t = ticketOf(res);
   mergeTicket(t);
   co_return t;
@@ -141,7 +142,7 @@ Task<FeedbackTicket> FeedbackTicketsNotifier::resolve(std::string id, std::strin
 
 Task<FeedbackTicket> FeedbackTicketsNotifier::reopen(std::string id) {
   auto api = requireApi(ref());
-  auto res = co_await platform::guarded(*this, apiPatch(*api, "/api/feedback/" + id + "/reopen", json::object()));
+  auto res = co_await platform::guarded(*this, apiPatch(*api, "/api/feedback/" + platform::http::pathSegment(id) + "/reopen", json::object()));
   FeedbackTicket t = ticketOf(res);
   mergeTicket(t);
   co_return t;
@@ -149,7 +150,7 @@ Task<FeedbackTicket> FeedbackTicketsNotifier::reopen(std::string id) {
 
 Task<void> FeedbackTicketsNotifier::deleteTicket(std::string id) {
   auto api = requireApi(ref());
-  co_await platform::guarded(*this, apiDelete(*api, "/api/feedback/" + id));
+  co_await platform::guarded(*this, apiDelete(*api, "/api/feedback/" + platform::http::pathSegment(id)));
   removeTicket(id);
 }
 

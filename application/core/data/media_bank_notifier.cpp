@@ -7,6 +7,7 @@
 #include "application/core/transport/socket_service.h"
 #include "application/core/data/state_io.h"
 #include "platform/async/guarded.h"
+#include "platform/http/request.h"
 
 namespace vantrel {
 
@@ -162,7 +163,7 @@ void MediaBankNotifier::removeLocal(const std::set<std::string>& ids) {
 
 Task<void> MediaBankNotifier::deleteItem(std::string id) {
   auto api = requireApi(ref());
-  co_await platform::guarded(*this, apiDelete(*api, "/api/media-bank/" + id));
+  co_await platform::guarded(*this, apiDelete(*api, "/api/media-bank/" + platform::http::pathSegment(id)));
   removeLocal({id});
 }
 
@@ -170,7 +171,7 @@ Task<void> MediaBankNotifier::deleteMany(std::set<std::string> ids) {
   if (ids.empty()) co_return;
   auto api = requireApi(ref());
   std::vector<Task<platform::http::Response>> calls;
-  for (const auto& id : ids) calls.push_back(apiDelete(*api, "/api/media-bank/" + id));
+  for (const auto& id : ids) calls.push_back(apiDelete(*api, "/api/media-bank/" + platform::http::pathSegment(id)));
   co_await platform::guarded(*this, platform::whenAll(std::move(calls)));
   removeLocal(ids);
 }

@@ -2,9 +2,11 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
+#include "application/core/data/conversations_notifier.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/local_db/local_db.h"
 #include "application/core/transport/socket_service.h"
@@ -25,8 +27,9 @@ bool carriesMessage(MessageEventKind kind) {
 
 }  // namespace
 
-MessageStore::MessageStore(std::shared_ptr<SocketService> socket, std::function<std::shared_ptr<LocalDb>()> db)
-    : db_(std::move(db)) {
+MessageStore::MessageStore(std::shared_ptr<SocketService> socket, std::function<std::shared_ptr<LocalDb>()> db,
+                           std::function<bool(const std::string&)> listed)
+    : db_(std::move(db)), listed_(std::move(listed)) {
   if (!socket) return;
   auto on = [this](MessageEventKind kind) { return [this, kind](const json& p) { dispatch(kind, p); }; };
   subscriptions_ += socket->events(kMessageNew).listen(on(MessageEventKind::created));
@@ -95,6 +98,18 @@ void MessageStore::deliver(const MessageEvent& event) {
 }
 
 void MessageStore::storeRaw(const json& row) {
+  if (listed_) {
+    const std::string conversationId = textAt(row, "conversationId");
+    if (!listed_(conversationId)) {
+      auto it = unlistedRows_.find(conversationId);
+      if (it == unlistedRows_.end()) {
+        if (unlistedRows_.size() >= kMaxUnlistedConversations) return;
+        it = unlistedRows_.emplace(conversationId, 0).first;
+      }
+      if (it->second >= kMaxUnlistedRows) return;
+      ++it->second;
+    }
+  }
   auto db = db_ ? db_() : nullptr;
   if (!db) return;
   std::vector<json> rows;
@@ -105,8 +120,15 @@ void MessageStore::storeRaw(const json& row) {
 const platform::state::Provider<std::shared_ptr<MessageStore>> messageStoreProvider(
     [](platform::state::Ref& ref) {
       auto* container = &ref.container();
+      // The list is read when a row is due, never watched: it listens to this store itself.
+      auto listed = [container](const std::string& conversationId) {
+        if (!container->exists(conversationsProvider)) return true;  // never built: nothing to judge by
+        const auto* list = container->read(conversationsProvider).valueOrNull();
+        if (!list) return true;  // not loaded yet: nothing to judge by
+        return std::any_of(list->begin(), list->end(), [&](const Conversation& c) { return c.id == conversationId; });
+      };
       return std::make_shared<MessageStore>(ref.read(socketProvider),
-                                            [container] { return container->read(localDbInputProvider); });
+                                            [container] { return container->read(localDbInputProvider); }, listed);
     },
     {.name = "messageStoreProvider"});
 

@@ -3,6 +3,7 @@
 // and handed to the controller of its conversation only; the conversation list gets a typed
 // change. A conversation with a handler stores what it is given (it knows the decrypted form);
 // for one without, the store writes the new message's row itself.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,7 +54,15 @@ class MessageStore {
  public:
   using Handler = std::function<void(const MessageEvent&)>;
 
-  MessageStore(std::shared_ptr<SocketService> socket, std::function<std::shared_ptr<LocalDb>()> db);
+  // Rows written for conversations the loaded list does not hold (a conversation may be pushed
+  // before the list has it): at most this many per id, for at most this many ids.
+  static constexpr int kMaxUnlistedRows = 100;
+  static constexpr std::size_t kMaxUnlistedConversations = 50;
+
+  // `listed` answers whether the loaded conversation list holds an id (true while it cannot
+  // tell); rows of other ids are bounded as above, so pushes for any id cannot grow the store.
+  MessageStore(std::shared_ptr<SocketService> socket, std::function<std::shared_ptr<LocalDb>()> db,
+               std::function<bool(const std::string&)> listed = {});
 
   // The events of one conversation go to `handler` until the subscription ends; a later route
   // for the same id replaces the earlier one.
@@ -77,6 +86,8 @@ class MessageStore {
   void storeRaw(const nlohmann::json& row);
 
   std::function<std::shared_ptr<LocalDb>()> db_;
+  std::function<bool(const std::string&)> listed_;
+  std::unordered_map<std::string, int> unlistedRows_;
   std::shared_ptr<Routes> routes_ = std::make_shared<Routes>();
   std::uint64_t nextToken_ = 0;
   std::uint64_t parsed_ = 0;

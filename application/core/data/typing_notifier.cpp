@@ -16,7 +16,7 @@ const std::set<std::string>& emptySet() {
 }
 }  // namespace
 
-TypingMap TypingNotifier::build() {
+TypingState TypingNotifier::build() {
   if (auto socket = ref().read(socketProvider)) {
     sub_ = socket->events(kTyping).listen([this](const json& p) { onTyping(p); });
   }
@@ -24,7 +24,8 @@ TypingMap TypingNotifier::build() {
     sub_.cancel();
     timers_.clear();
   });
-  return {};
+  map_ = std::make_shared<TypingMap>();
+  return TypingState(map_, ++version_);
 }
 
 void TypingNotifier::onTyping(const json& p) {
@@ -61,17 +62,14 @@ void TypingNotifier::clearUser(const std::string& conversationId, const std::str
 
 void TypingNotifier::set(const std::string& conversationId, const std::string& userId, bool typing) {
   if (!mounted()) return;
-  const auto& current = state();
-  auto it = current.find(conversationId);
-  const bool now = it != current.end() && it->second.count(userId) != 0;
-  if (now == typing) return;
-  TypingMap next = current;  // every set is a fresh copy
-  auto& users = next[conversationId];
-  if (typing)
-    users.insert(userId);
-  else
-    users.erase(userId);
-  setState(std::move(next));
+  if (typing) {
+    if (!(*map_)[conversationId].insert(userId).second) return;
+  } else {
+    auto it = map_->find(conversationId);
+    if (it == map_->end() || it->second.erase(userId) == 0) return;
+    if (it->second.empty()) map_->erase(it);
+  }
+  setState(TypingState(map_, ++version_));
 }
 
 const platform::state::NotifierProvider<TypingNotifier> typingProvider({.name = "typing", .scope = platform::state::Scope::session});

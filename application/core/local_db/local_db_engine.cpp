@@ -13,6 +13,7 @@
 #include "application/core/local_db/sqlite_database.h"
 #include "application/e2e/local_crypto/chat_local_crypto.h"
 #include "application/models/common/json_time.h"
+#include "platform/json/bounded_json.h"
 
 namespace vantrel {
 
@@ -24,14 +25,16 @@ bool startsWithSealPrefix(const std::string& s) {
   return s.compare(0, ChatLocalCrypto::kPrefix.size(), ChatLocalCrypto::kPrefix) == 0;
 }
 
-// Decodes stored JSON. The parser's own message quotes the input, which may be a message's text,
-// so it is replaced by the position only.
+// Decodes stored JSON with the same depth limit and lenient strings as server answers (a row
+// holds what a server sent). The failure never quotes the input, which may be a message's text.
 Json decodeJson(const std::string& text) {
-  try {
-    return Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    throw std::runtime_error("stored value is not valid JSON (at byte " + std::to_string(e.byte) + ")");
+  Json out;
+  switch (platform::json::parseInto(text, out)) {
+    case platform::json::ParseOutcome::ok: return out;
+    case platform::json::ParseOutcome::tooDeep: throw std::runtime_error("stored value is nested too deeply");
+    case platform::json::ParseOutcome::invalid: break;
   }
+  throw std::runtime_error("stored value is not valid JSON");
 }
 
 Json decodeObject(const std::string& text) {
@@ -414,7 +417,8 @@ std::vector<LocalDbEngine::Json> LocalDbEngine::loadMessages(const std::string& 
         ++skipped;
         continue;
       }
-      Json j = Json::parse(*text, nullptr, false);
+      Json j;
+      platform::json::parseInto(*text, j);
       if (!j.is_object()) {
         ++skipped;
         continue;

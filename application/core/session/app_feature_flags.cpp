@@ -11,6 +11,7 @@
 #include "application/core/data/state_io.h"
 #include "platform/async/guarded.h"
 #include "platform/async/main_context.h"
+#include "platform/json/bounded_json.h"
 #include "platform/prefs/preferences.h"
 
 namespace vantrel {
@@ -73,9 +74,9 @@ platform::Task<AppFeatureFlags> loadSavedAppFeatureFlags() {
   try {
     auto text = platform::prefs::Preferences::instance().getString(kAppFeatureFlagsPrefKey);
     if (!text) co_return AppFeatureFlags{};
-    auto j = nlohmann::json::parse(*text);
-    if (!j.is_object()) throw std::runtime_error("not a JSON map");
-    co_return AppFeatureFlags::fromJson(j);
+    auto j = platform::json::tryParse(*text);
+    if (!j || !j->is_object()) throw std::runtime_error("not a JSON map");
+    co_return AppFeatureFlags::fromJson(*j);
   } catch (const std::exception& e) {
     g_message("app feature flags cache load failed: %s", e.what());
     co_return AppFeatureFlags{};

@@ -10,6 +10,7 @@
 #include "application/core/transport/api_client.h"
 #include "application/core/errors/api_error_message.h"
 #include "application/core/data/state_io.h"
+#include "application/models/common/checked_number.h"
 #include "application/models/common/json_time.h"
 #include "application/models/common/parse_error.h"
 
@@ -66,7 +67,9 @@ MfaStatus MfaStatus::fromJson(const nlohmann::json& j) {
   auto e = j.find("enabled");
   s.enabled = e != j.end() && e->is_boolean() && e->get<bool>();
   auto r = j.find("recoveryCodesRemaining");
-  if (r != j.end() && r->is_number()) s.recoveryCodesRemaining = static_cast<std::int64_t>(std::trunc(r->get<double>()));
+  if (r != j.end() && r->is_number()) {
+    if (auto n = truncatedWhole(r->get<double>())) s.recoveryCodesRemaining = *n;
+  }
   return s;
 }
 
@@ -75,7 +78,7 @@ MfaEnrollment MfaEnrollment::fromJson(const nlohmann::json& j) {
   m.visualPayload = requireText(j, "MfaEnrollment", "visualPayload");
   m.secret = requireText(j, "MfaEnrollment", "secret");
   m.tavrinUri = requireText(j, "MfaEnrollment", "tavrinUri");
-  if (!parseIsoTime(requireText(j, "MfaEnrollment", "expiresAt")))
+  if (!parseIsoTimeInRange(requireText(j, "MfaEnrollment", "expiresAt")))
     throw ParseError(ParseError::Kind::format, "MfaEnrollment", "expiresAt", "not a valid time");
   decodeMfaVisualPayload(m.visualPayload);
   return m;

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "application/core/transport/api_client.h"
+#include "application/models/common/json_time.h"
 #include "application/core/secure_storage/app_secure_storage.h"
 #include "application/core/transport/media_cache_api.h"
 #include "application/core/network/network_reachability.h"
@@ -16,6 +17,7 @@
 #include "application/core/transport/socket_service.h"
 #include "application/core/diagnostics/session_connectivity_log.h"
 #include "platform/async/async.h"
+#include "platform/json/bounded_json.h"
 #include "platform/socketio/client.h"
 
 namespace vantrel {
@@ -58,12 +60,14 @@ bool accessTokenNeedsRefresh(const std::optional<std::string>& token) {
   auto payload = base64UrlDecode(token->substr(firstDot + 1, secondDot == std::string::npos ? std::string::npos
                                                                                               : secondDot - firstDot - 1));
   if (!payload || !g_utf8_validate(payload->data(), static_cast<gssize>(payload->size()), nullptr)) return true;
-  const auto claims = nlohmann::json::parse(*payload, nullptr, false);
+  const auto claims = platform::json::tryParse(*payload).value_or(nullptr);
   if (!claims.is_object()) return true;
   const auto exp = claims.find("exp");
   if (exp == claims.end() || !exp->is_number()) return true;
-  const auto expiry = std::chrono::system_clock::time_point(std::chrono::seconds(static_cast<long long>(exp->get<double>())));
-  return platform::clock().wallNow() >= expiry - kRefreshMargin;
+  // Clamped into the kept time range: an `exp` of year 5000 is "far ahead", never an overflow.
+  const auto expiry = timeFromEpochSeconds(exp->get<double>());
+  if (!expiry) return true;
+  return platform::clock().wallNow() >= toSystemTime(*expiry - kRefreshMargin);
 }
 
 void SessionNotifier::configureApi(std::optional<std::string> access, std::optional<std::string> refresh) {

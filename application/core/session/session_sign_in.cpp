@@ -114,7 +114,7 @@ Task<std::optional<LoginMfaChallenge>> SessionNotifier::login(std::string email,
   if (alive.expired()) co_return std::nullopt;
   if (auto mfa = answer.find("mfaRequired"); mfa != answer.end() && mfa->is_boolean() && mfa->get<bool>()) {
     LoginMfaChallenge challenge{requiredText(answer, "challenge"), requiredText(answer, "expiresAt")};
-    if (!parseIsoTime(challenge.expiresAt)) throw std::invalid_argument("sign-in answer: expiresAt is not a time");
+    if (!parseIsoTimeInRange(challenge.expiresAt)) throw std::invalid_argument("sign-in answer: expiresAt is not a time");
     co_return challenge;
   }
   auto done = completeSignIn(std::move(answer), std::move(email), std::move(password));
@@ -146,7 +146,7 @@ Task<void> SessionNotifier::onAuthed(json body) {
   if (auto it = body.find("sessionId"); it != body.end() && it->is_string()) sessionId = it->get<std::string>();
 
   // Behind any sign-out clean-up still running, which would otherwise delete these tokens.
-  auto store = [st = &storage(), access, refresh, sessionId, me = userJson.dump()]() -> Task<void> {
+  auto store = [st = &storage(), access, refresh, sessionId, me = user.toJson().dump()]() -> Task<void> {
     co_await st->write("accessToken", access);
     co_await st->write("refreshToken", refresh);
     if (sessionId) co_await st->write("sessionId", *sessionId);

@@ -19,6 +19,7 @@
 #include "application/e2e/local_crypto/chat_local_crypto.h"
 #include "application/core/diagnostics/session_connectivity_log.h"
 #include "platform/async/async.h"
+#include "platform/json/bounded_json.h"
 
 namespace vantrel {
 
@@ -257,7 +258,9 @@ Task<bool> SessionNotifier::restoreOfflineFromCache(bool offline, bool onlyWhile
   if (!raw) co_return false;
   std::optional<AppUser> user;
   try {
-    user = AppUser::fromJson(json::parse(*raw));
+    auto parsed = platform::json::tryParse(*raw);
+    if (!parsed) throw std::runtime_error("the cached profile is not JSON");
+    user = AppUser::fromJson(std::move(*parsed));
   } catch (const std::exception& e) {
     g_message("Could not restore cached session: %s", e.what());
     co_return false;
@@ -329,15 +332,34 @@ Task<bool> SessionNotifier::tryGoOnlineBody() {
       failure = f;
     }
     if (alive.expired()) co_return true;
+    // A 2xx answer that holds no user (an HTML page, `{"user":42}`) is a failed attempt too.
+    std::optional<AppUser> parsed;
+    if (answer) {
+      try {
+        const auto it = answer->data.is_object() ? answer->data.find("user") : answer->data.end();
+        if (it == answer->data.end() || !it->is_object()) throw std::invalid_argument("no user object");
+        parsed = AppUser::fromJson(std::move(*it));
+      } catch (const std::exception& e) {
+        logSessionConnectivity(std::string("tryGoOnline: /me answer malformed (") + e.what() +
+                               ") attempt=" + std::to_string(attempt));
+      }
+      if (!parsed) {
+        if (attempt == kGoOnlineAttempts - 1) co_return false;
+        co_await platform::delay(std::chrono::milliseconds(450 << attempt));
+        if (alive.expired()) co_return true;
+        continue;
+      }
+    }
     if (answer) {
       // A sign-out while /me was on its way: the answer belongs to the old session.
       if (generation != generation_) {
         logSessionConnectivity("tryGoOnline: signed out meanwhile, answer dropped");
         co_return false;
       }
-      const json& userJson = answer->data.at("user");
-      AppUser user = AppUser::fromJson(userJson);
-      auto write = storage().write("me", userJson.dump());
+      AppUser user = std::move(*parsed);
+      // The record as the client keeps it (bounded texts), not the raw answer.
+      const std::string stored = user.toJson().dump();
+      auto write = storage().write("me", stored);
       co_await std::move(write);
       if (alive.expired()) co_return true;
       if (generation != generation_) co_return false;

@@ -43,7 +43,7 @@ Local toLocal(std::chrono::system_clock::time_point tp) {
 
 std::chrono::system_clock::time_point now() { return platform::clock().wallNow(); }
 std::chrono::system_clock::time_point sys(Timestamp t) {
-  return std::chrono::time_point_cast<std::chrono::system_clock::duration>(t);
+  return toSystemTime(t);
 }
 
 bool hu(const std::string& locale) { return locale.rfind("hu", 0) == 0; }

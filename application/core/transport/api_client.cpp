@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "application/core/transport/app_version.h"
@@ -9,7 +10,9 @@
 #include "application/core/transport/server_config.h"
 #include "application/core/diagnostics/device_issue_log.h"
 #include "application/core/diagnostics/live_perf_monitor.h"
+#include "application/models/common/json_time.h"
 #include "platform/async/clock.h"
+#include "platform/http/request.h"
 
 namespace vantrel {
 
@@ -85,6 +88,7 @@ class ApiInterceptor : public platform::http::Interceptor {
       r.headers["Authorization"] = "Bearer " + *api->accessToken_;
     }
     r.headers["X-App-Version"] = appVersion();
+    ApiClient::applyRequestLimits(r);
     r.extras["perfStartUs"] = static_cast<std::int64_t>(g_get_monotonic_time());
     co_return;
   }
@@ -163,6 +167,18 @@ void ApiClient::configure(std::optional<std::string> accessToken, std::optional<
   http_.addInterceptor(std::make_shared<ApiInterceptor>(weak_from_this()));
 }
 
+void ApiClient::applyRequestLimits(Request& r) {
+  if (!r.totalTimeout) {
+    if (r.multipart) {
+      r.totalTimeout = kUploadTotalTimeout;
+    } else {
+      const auto receive = r.receiveTimeout.value_or(kReceiveTimeout);
+      r.totalTimeout = receive > kReceiveTimeout ? receive + kReceiveTimeout : kTotalTimeout;
+    }
+  }
+  if (!r.maxBodyBytes) r.maxBodyBytes = kMaxAnswerBytes;
+}
+
 bool ApiClient::isAllowedWhilePaused(const Request& r) {
   if (r.extraIsTrue("allowWhenPaused")) return true;
   const std::string& p = r.path;
@@ -193,6 +209,8 @@ Task<RefreshOutcome> ApiClient::runRefresh(std::shared_ptr<ApiClient> self) {
   options.baseUrl = self->baseUrl_;
   options.connectTimeout = kConnectTimeout;
   options.receiveTimeout = kReceiveTimeout;
+  options.totalTimeout = kTotalTimeout;
+  options.maxBodyBytes = kMaxAnswerBytes;
   options.headers["X-App-Version"] = appVersion();
   platform::http::Client bare(options);
 
@@ -291,7 +309,9 @@ Task<std::string> ApiClient::runSignedMediaUrl(std::shared_ptr<ApiClient> self, 
         if (auto* exp = static_cast<const char*>(g_hash_table_lookup(params, "exp"))) {
           gint64 seconds = 0;
           if (g_ascii_string_to_signed(exp, 10, G_MININT64, G_MAXINT64, &seconds, nullptr)) {
-            expiresAt = std::chrono::system_clock::time_point(std::chrono::seconds(seconds)) - std::chrono::seconds(30);
+            // Clamped into the kept time range before any conversion to the clock's nanoseconds.
+            const auto at = timeFromEpochSeconds(static_cast<double>(seconds));
+            if (at) expiresAt = toSystemTime(*at - std::chrono::seconds(30));
           }
         }
         g_hash_table_unref(params);
@@ -299,9 +319,27 @@ Task<std::string> ApiClient::runSignedMediaUrl(std::shared_ptr<ApiClient> self, 
     }
     g_uri_unref(uri);
   }
-  self->signedUrlCache_[key] = SignedEntry{signedUrl, expiresAt};
+  self->rememberSignedUrl(key, SignedEntry{signedUrl, expiresAt});
   co_return signedUrl;
 }
+
+void ApiClient::rememberSignedUrl(const std::string& key, SignedEntry entry) {
+  auto& cache = signedUrlCache_;
+  if (cache.size() >= kMaxSignedUrls && cache.find(key) == cache.end()) {
+    const auto now = platform::clock().wallNow();
+    std::erase_if(cache, [now](const auto& kv) { return kv.second.expiresAt <= now; });
+    // Still full: the link that expires first goes.
+    if (cache.size() >= kMaxSignedUrls) {
+      auto first = std::min_element(cache.begin(), cache.end(), [](const auto& a, const auto& b) {
+        return a.second.expiresAt < b.second.expiresAt;
+      });
+      cache.erase(first);
+    }
+  }
+  cache[key] = std::move(entry);
+}
+
+std::size_t ApiClient::signedUrlCacheSize() const { return signedUrlCache_.size(); }
 
 Task<nlohmann::json> ApiClient::pinConversationMessage(std::string conversationId, std::string messageId,
                                                        std::optional<std::string> messageType,
@@ -312,7 +350,7 @@ Task<nlohmann::json> ApiClient::pinConversationMessage(std::string conversationI
   if (preview) body["preview"] = *preview;
   if (messageType) body["messageType"] = *messageType;
   if (thumbUrl) body["thumbUrl"] = *thumbUrl;
-  Request r = http_.makeRequest(platform::http::Method::put, "/api/conversations/" + conversationId + "/pin", {});
+  Request r = http_.makeRequest(platform::http::Method::put, "/api/conversations/" + platform::http::pathSegment(conversationId) + "/pin", {});
   setOrderedJsonBody(r, body);
   auto call = http_.send(std::move(r));
   auto answer = co_await std::move(call);
@@ -320,7 +358,7 @@ Task<nlohmann::json> ApiClient::pinConversationMessage(std::string conversationI
 }
 
 Task<nlohmann::json> ApiClient::unpinConversationMessage(std::string conversationId) {
-  std::string path = "/api/conversations/" + conversationId + "/pin";
+  std::string path = "/api/conversations/" + platform::http::pathSegment(conversationId) + "/pin";
   auto call = http_.del(std::move(path));
   auto answer = co_await std::move(call);
   co_return platform::http::json::objectOrEmpty(answer.data, "conversation");
@@ -329,7 +367,7 @@ Task<nlohmann::json> ApiClient::unpinConversationMessage(std::string conversatio
 Task<std::string> ApiClient::translateMessage(std::string conversationId, std::string messageId, std::string targetLocale) {
   platform::http::RequestOptions o;
   o.receiveTimeout = kModelReceiveTimeout;
-  std::string path = "/api/conversations/" + conversationId + "/messages/" + messageId + "/translate";
+  std::string path = "/api/conversations/" + platform::http::pathSegment(conversationId) + "/messages/" + platform::http::pathSegment(messageId) + "/translate";
   nlohmann::json body = {{"targetLocale", targetLocale}};
   auto call = http_.post(std::move(path), std::move(body), std::move(o));
   auto answer = co_await std::move(call);
@@ -339,7 +377,7 @@ Task<std::string> ApiClient::translateMessage(std::string conversationId, std::s
 Task<std::string> ApiClient::transcribeMessage(std::string conversationId, std::string messageId) {
   platform::http::RequestOptions o;
   o.receiveTimeout = kModelReceiveTimeout;
-  std::string path = "/api/conversations/" + conversationId + "/messages/" + messageId + "/transcribe";
+  std::string path = "/api/conversations/" + platform::http::pathSegment(conversationId) + "/messages/" + platform::http::pathSegment(messageId) + "/transcribe";
   auto call = http_.post(std::move(path), std::nullopt, std::move(o));
   auto answer = co_await std::move(call);
   co_return trim(platform::http::json::optString(answer.data, "transcript").value_or(""));

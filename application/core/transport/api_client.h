@@ -4,6 +4,7 @@
 // paused, refreshes the token once (shared by all calls that meet a 401) and retries, hands 426
 // answers to the client cutoff, reports transient failures and records failed calls.
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,6 +28,14 @@ class ApiClient : public std::enable_shared_from_this<ApiClient> {
   static constexpr std::chrono::milliseconds kConnectTimeout{15000};
   static constexpr std::chrono::milliseconds kReceiveTimeout{30000};
   static constexpr std::chrono::milliseconds kModelReceiveTimeout{150000};
+  // Whole-exchange limits by kind (a trickled body cannot stretch the receive limit forever):
+  // plain calls, calls with a longer receive limit (model answers), and uploads.
+  static constexpr std::chrono::milliseconds kTotalTimeout{60000};
+  static constexpr std::chrono::milliseconds kUploadTotalTimeout{900000};
+  // The largest answer body of an API call.
+  static constexpr std::size_t kMaxAnswerBytes = 16u * 1024 * 1024;
+  // Sets the limits of its kind on a request that names none.
+  static void applyRequestLimits(platform::http::Request& request);
 
   // Created empty: no base URL, no tokens, no interceptor.
   static std::shared_ptr<ApiClient> create();
@@ -82,6 +91,10 @@ class ApiClient : public std::enable_shared_from_this<ApiClient> {
   // Paths that go out while the network is paused.
   static bool isAllowedWhilePaused(const platform::http::Request& request);
 
+  // Signed media links kept at most; expired ones go first, then the one that expires first.
+  static constexpr std::size_t kMaxSignedUrls = 512;
+  std::size_t signedUrlCacheSize() const;
+
  private:
   ApiClient() = default;
   friend class ApiInterceptor;
@@ -91,6 +104,7 @@ class ApiClient : public std::enable_shared_from_this<ApiClient> {
   };
   static platform::Task<RefreshOutcome> runRefresh(std::shared_ptr<ApiClient> self);
   static platform::Task<std::string> runSignedMediaUrl(std::shared_ptr<ApiClient> self, std::string ref);
+  void rememberSignedUrl(const std::string& key, SignedEntry entry);
 
   platform::http::Client http_;
   std::string baseUrl_;

@@ -1,6 +1,7 @@
 #include "application/models/chat/sticker_ref.h"
 
 #include "application/models/common/json_fields.h"
+#include "platform/http/request.h"
 
 namespace vantrel {
 namespace {
@@ -10,7 +11,7 @@ StickerRef read(const detail::JsonFields& f) {
   s.packId = f.textOr("packId", "");
   s.file = f.textOr("file", "");
   auto url = f.optText("url");
-  s.url = url ? std::move(*url) : "/api/stickers/file/" + s.file;
+  s.url = url ? std::move(*url) : "/api/stickers/file/" + platform::http::pathSegment(s.file);
   s.size = f.optNumber("size");
   s.label = f.optText("label");
   return s;

@@ -52,6 +52,13 @@ std::string_view trimmed(std::string_view s) {
   return s.substr(b, e - b + 1);
 }
 
+void capUtf8(std::string& text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return;
+  std::size_t end = maxBytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
+}
+
 std::string textFormOf(const json& v) {
   if (v.is_string()) return v.get_ref<const std::string&>();
   return dumpOf(v);
@@ -231,7 +238,7 @@ Timestamp JsonFields::strictTime(const char* key) const {
   const json* v = find(key);
   if (!v) missing(key, "an ISO-8601 time");
   if (!v->is_string()) typeError(key, "an ISO-8601 time", *v);
-  auto t = parseIsoTime(v->get_ref<const std::string&>());
+  auto t = parseIsoTimeInRange(v->get_ref<const std::string&>());
   if (!t) formatError(key, "not an ISO-8601 time");
   return *t;
 }
@@ -240,7 +247,7 @@ std::optional<Timestamp> JsonFields::lenientTime(const char* key) const {
   const json* v = value(key);
   if (!v) return std::nullopt;
   if (!v->is_string()) typeError(key, "a time text or null", *v);
-  return parseIsoTime(v->get_ref<const std::string&>());
+  return parseIsoTimeInRange(v->get_ref<const std::string&>());
 }
 
 const json* JsonFields::optObject(const char* key) const {

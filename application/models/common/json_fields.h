@@ -94,6 +94,8 @@ std::optional<std::string> jsonStringOf(const nlohmann::json& v);
 std::optional<std::int64_t> previewJsonIntOf(const nlohmann::json& v);
 std::string textFormOf(const nlohmann::json& v);
 std::string_view trimmed(std::string_view s);
+// Cuts `text` to at most `maxBytes`, never inside a UTF-8 sequence.
+void capUtf8(std::string& text, std::size_t maxBytes);
 
 // Writer helpers for ordered JSON.
 template <class T>

@@ -1,5 +1,7 @@
 #include "application/models/common/json_time.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -166,6 +168,31 @@ std::string formatIsoTime(Timestamp t) {
   if (us % 1000 != 0) n += std::snprintf(buf + n, sizeof buf - n, "%03d", static_cast<int>(us % 1000));
   std::snprintf(buf + n, sizeof buf - n, "Z");
   return buf;
+}
+
+Timestamp earliestTime() { return Timestamp(sys_days(year(1700) / January / 1)); }
+Timestamp latestTime() { return Timestamp(sys_days(year(2201) / January / 1)) - microseconds(1); }
+bool inTimeRange(Timestamp t) { return t >= earliestTime() && t <= latestTime(); }
+
+std::optional<Timestamp> parseIsoTimeInRange(std::string_view text) {
+  auto t = parseIsoTime(text);
+  if (!t || !inTimeRange(*t)) return std::nullopt;
+  return t;
+}
+
+std::optional<Timestamp> timeFromEpochSeconds(double s) {
+  if (!std::isfinite(s)) return std::nullopt;
+  // Compared as doubles first: converting an arbitrary double to an integer is undefined.
+  const double lo = static_cast<double>(floor<seconds>(earliestTime()).time_since_epoch().count());
+  const double hi = static_cast<double>(floor<seconds>(latestTime()).time_since_epoch().count());
+  if (s <= lo) return earliestTime();
+  if (s >= hi) return latestTime();
+  return Timestamp(microseconds(static_cast<std::int64_t>(std::trunc(s * 1e6))));
+}
+
+std::chrono::system_clock::time_point toSystemTime(Timestamp t) {
+  const Timestamp held = std::clamp(t, earliestTime(), latestTime());
+  return time_point_cast<system_clock::duration>(held);
 }
 
 Timestamp nowTimestamp() { return time_point_cast<microseconds>(system_clock::now()); }

@@ -7,26 +7,42 @@ namespace {
 
 using detail::JsonFields;
 
+// What the client keeps of a user's texts (the record is shown, cached and stored in the
+// keyring as `me`): a long name is cut, an over-long link or label is not kept at all.
+constexpr std::size_t kMaxDisplayNameBytes = 256;
+constexpr std::size_t kMaxUserTextBytes = 4096;
+
+std::optional<std::string> bounded(std::optional<std::string> text) {
+  if (text && text->size() > kMaxUserTextBytes) return std::nullopt;
+  return text;
+}
+
+std::string boundedOr(std::string text, std::string_view fallback) {
+  return text.size() > kMaxUserTextBytes ? std::string(fallback) : text;
+}
+
 AppUser read(const JsonFields& f) {
   AppUser u;
   u.id = f.requireText("id");
-  u.email = f.textOr("email", "");
+  if (u.id.size() > kMaxUserTextBytes) f.formatError("id", "too long");
+  u.email = boundedOr(f.textOr("email", ""), "");
   u.displayName = f.textOr("displayName", "?");
-  u.role = f.textOr("role", "user");
+  detail::capUtf8(u.displayName, kMaxDisplayNameBytes);
+  u.role = boundedOr(f.textOr("role", "user"), "user");
   u.isBot = f.boolOr("isBot", false);
   u.isActive = f.boolOr("isActive", true);
   u.isFounder = f.boolOr("isFounder", false);
-  u.avatarUrl = f.optText("avatarUrl");
+  u.avatarUrl = bounded(f.optText("avatarUrl"));
   u.lastSeenAt = f.lenientTime("lastSeenAt");
-  u.lastClientLabel = f.optText("lastClientLabel");
+  u.lastClientLabel = bounded(f.optText("lastClientLabel"));
   u.online = f.boolOr("online", false);
   u.batteryPercent = f.optWhole("batteryPercent");
   u.batteryCharging = f.boolOr("batteryCharging", false);
   u.inCar = f.boolOr("inCar", false);
   u.altitudeMeters = f.optRounded("altitudeMeters");
   u.speedKmh = f.optRounded("speedKmh");
-  u.voiceSex = f.optText("voiceSex");
-  u.birthday = f.optText("birthday");
+  u.voiceSex = bounded(f.optText("voiceSex"));
+  u.birthday = bounded(f.optText("birthday"));
   return u;
 }
 

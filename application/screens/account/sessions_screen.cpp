@@ -19,6 +19,7 @@
 #include "application/widgets/shell/app_loader.h"
 #include "application/widgets/shell/app_toast.h"
 #include "platform/async/clock.h"
+#include "platform/http/request.h"
 
 namespace vantrel {
 
@@ -245,7 +246,7 @@ Task<void> SessionsScreen::revokeOne(AuthSession session) {
   auto ask = showAppConfirmDialog(this, "Sign out device?", "Sign out", message, std::nullopt, true, kSignOutIcon);
   auto answer = co_await platform::guarded(life_, std::move(ask));
   if (!confirmed(answer)) co_return;
-  auto t = signOutAndReload("/api/auth/sessions/" + session.id, "Device signed out");
+  auto t = signOutAndReload("/api/auth/sessions/" + platform::http::pathSegment(session.id), "Device signed out");
   co_await platform::guarded(life_, std::move(t));
 }
 

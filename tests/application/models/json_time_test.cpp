@@ -1,6 +1,8 @@
 #include "application/models/common/json_time.h"
 
 #include <cstdlib>
+#include <limits>
+#include <optional>
 #include <ctime>
 
 #include <gtest/gtest.h>
@@ -98,6 +100,54 @@ TEST(JsonTime, FormatsUtcAndReadsBack) {
   }
   EXPECT_EQ(toEpochMs(utc(1970, 1, 1, 0, 0, 1, 999)), 1000);
   EXPECT_EQ(toEpochMs(utc(1969, 12, 31, 23, 59, 59, 999000)), -1);
+}
+
+// Times from outside input are kept only where every later conversion holds them: the nanosecond
+// system clock ends in 1677 and 2262, so a year-9999 expiry once overflowed (an abort under the
+// sanitizer, a wrapped date in release).
+TEST(JsonTime, OutsideTimesAreKeptOnlyInTheSafeRange) {
+  struct Case {
+    const char* text;
+    std::optional<Timestamp> want;
+  } cases[] = {
+      {"9999-12-31T23:59:59.999Z", std::nullopt},  // a password reset's expiresAt
+      {"-000001-01-01T00:00:00Z", std::nullopt},
+      {"1000-06-01T00:00:00Z", std::nullopt},  // a lastSeenAt
+      {"+275759-09-13T00:00:00Z", std::nullopt},
+      {"1699-12-31T23:59:59.999999Z", std::nullopt},
+      {"1700-01-01T00:00:00Z", utc(1700, 1, 1, 0, 0, 0)},
+      {"2200-12-31T23:59:59.999999Z", utc(2200, 12, 31, 23, 59, 59, 999999)},
+      {"2201-01-01T00:00:00Z", std::nullopt},
+      {"2026-03-20T12:00:00Z", utc(2026, 3, 20, 12, 0, 0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto t = parseIsoTimeInRange(c.text);
+    EXPECT_EQ(t, c.want);
+    if (t) {
+      EXPECT_EQ(toSystemTime(*t).time_since_epoch().count() / 1000, t->time_since_epoch().count());
+    }
+  }
+  // Epoch seconds (a JWT's or a signed link's exp) are clamped into the range before any cast.
+  struct Seconds {
+    const char* name;
+    double seconds;
+    std::optional<Timestamp> want;
+  } seconds[] = {
+      {"a JWT exp of 99999999999", 99999999999.0, latestTime()},
+      {"a link exp of 2^63 - 1", 9223372036854775807.0, latestTime()},
+      {"far before", -1e300, earliestTime()},
+      {"infinite", std::numeric_limits<double>::infinity(), std::nullopt},
+      {"not a number", std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+      {"an ordinary exp", 1767225600.5, utc(2026, 1, 1, 0, 0, 0, 500000)},
+  };
+  for (const auto& c : seconds) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(timeFromEpochSeconds(c.seconds), c.want);
+  }
+  // Whatever Timestamp reaches the system clock is held in range too.
+  EXPECT_EQ(toSystemTime(utc(9999, 1, 1, 0, 0, 0)), toSystemTime(latestTime()));
+  EXPECT_EQ(toSystemTime(utc(-1, 1, 1, 0, 0, 0)), toSystemTime(earliestTime()));
 }
 
 }  // namespace

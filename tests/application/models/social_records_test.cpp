@@ -80,6 +80,26 @@ TEST(Conversation, CopyWithChangesOnlyUnreadCountAndToJsonReadsBack) {
 
 constexpr const char* kUser = R"({"id":"u1"})";
 
+// What the client keeps of a user is bounded: the record is shown, cached and written to the
+// keyring as the signed-in profile, so a 10 MB name from the server must not get that far.
+TEST(AppUser, KeepsBoundedTextsAndTimes) {
+  json j = json::parse(kUser);
+  std::string name = "\xC3\xA9";  // two bytes, so the cut at 256 falls after a whole one
+  for (int i = 0; i < 200; ++i) name += "\xC3\xA9";
+  j["displayName"] = name;
+  j["avatarUrl"] = std::string(10 * 1024 * 1024, 'a');
+  j["lastClientLabel"] = "Linux";
+  j["lastSeenAt"] = "1000-06-01T00:00:00Z";  // before anything a clock holds
+  const auto u = AppUser::fromJson(j);
+  EXPECT_EQ(u.displayName, name.substr(0, 256));
+  EXPECT_FALSE(u.avatarUrl) << "an over-long link is not kept";
+  EXPECT_EQ(u.lastClientLabel, "Linux");
+  EXPECT_FALSE(u.lastSeenAt);
+  EXPECT_LT(u.toJson().dump().size(), 1024u);
+  j["displayName"] = std::string(10 * 1024 * 1024, 'n');
+  EXPECT_EQ(AppUser::fromJson(j).displayName.size(), 256u);
+}
+
 TEST(AppUser, ReadsDefaultsAndRoundsLiveNumbers) {
   auto u = AppUser::fromJson(patched(kUser, R"({"speedKmh":12.5,"altitudeMeters":-3.5,"batteryPercent":50,
       "lastSeenAt":"garbage","isActive":null})"));

@@ -182,3 +182,87 @@ TEST_F(HttpClientTest, MultipartUploadFromDiskThenRangedGetAndHead) {
 
 }  // namespace
 }  // namespace platform::http
+
+namespace platform::http {
+namespace {
+
+// Broken or hostile answers, made by the devserver's raw-answer hook for one request each.
+class HttpHostileAnswerTest : public HttpClientTest {
+ protected:
+  void TearDown() override { server_->call("POST", "/api/dev/raw-answers", {{"clear", true}}); }
+  static void answerNext(nlohmann::json rule) {
+    if (!rule.contains("path")) rule["path"] = "/api/hostile";
+    server_->call("POST", "/api/dev/raw-answers", rule);
+  }
+};
+
+TEST_F(HttpHostileAnswerTest, DeepAndHalfBrokenBodiesDecodeSafely) {
+  Client client({server_->url()});
+  // 150,000 nested brackets (300 KB): no JSON value, and no recursion to overflow.
+  answerNext({{"body", "["}, {"repeat", 150000}});
+  auto deep = run(client.get("/api/hostile"));
+  EXPECT_EQ(deep.status, 200);
+  EXPECT_EQ(deep.body.size(), 150000u);
+  EXPECT_TRUE(deep.data.is_null());
+  // Half an emoji in one field does not cost the rest of the page.
+  answerNext({{"body", R"({"messages":[{"text":"ok"},{"text":"cut \ud83d"}]})"}});
+  auto page = run(client.get("/api/hostile"));
+  ASSERT_EQ(page.data["messages"].size(), 2u);
+  EXPECT_EQ(page.data["messages"][1]["text"], "cut \xEF\xBF\xBD");
+}
+
+// The receive limit re-arms with every chunk; only the total deadline ends a trickled body.
+TEST_F(HttpHostileAnswerTest, ATrickledBodyEndsAtTheTotalDeadline) {
+  Client client({server_->url()});
+  answerNext({{"body", std::string(400, ' ') + "{}"}, {"chunkBytes", 4}, {"chunkMs", 20}});
+  RequestOptions o;
+  o.receiveTimeout = 1500ms;
+  o.totalTimeout = 600ms;
+  auto f = failureOf(client.get("/api/hostile", o));
+  EXPECT_EQ(f.kind, FailureKind::receiveTimeout) << f.text();
+  EXPECT_NE(f.message.find("did not finish within 600 ms"), std::string::npos) << f.text();
+}
+
+TEST_F(HttpHostileAnswerTest, BodiesLargerThanTheCapAreRefused) {
+  Client client({server_->url()});
+  RequestOptions o;
+  o.maxBodyBytes = 64 * 1024;
+  // Announced by Content-Length: refused before the body is read.
+  answerNext({{"body", std::string(1024, 'x')}, {"repeat", 1024}});
+  auto announced = failureOf(client.get("/api/hostile", o));
+  EXPECT_EQ(announced.kind, FailureKind::unknown);
+  EXPECT_NE(announced.message.find("larger than 65536 bytes"), std::string::npos) << announced.text();
+  // Chunked without a length: refused once what arrived passes the cap.
+  answerNext({{"body", std::string(1024, 'x')}, {"repeat", 256}, {"chunkBytes", 8192}, {"chunkMs", 1}});
+  auto streamed = failureOf(client.get("/api/hostile", o));
+  EXPECT_NE(streamed.message.find("larger than 65536 bytes"), std::string::npos) << streamed.text();
+  // At the cap it is an ordinary answer.
+  answerNext({{"body", std::string(1024, 'x')}, {"repeat", 64}});
+  EXPECT_EQ(run(client.get("/api/hostile", o)).body.size(), 64u * 1024);
+}
+
+TEST_F(HttpHostileAnswerTest, RedirectsAreFollowedOnlyWithinTheOrigin) {
+  Client client({server_->url()});
+  answerNext({{"status", 302}, {"location", "/api/dev/echo?hop=1"}});
+  auto same = run(client.get("/api/hostile"));
+  EXPECT_EQ(same.status, 200);
+  EXPECT_EQ(same.data["query"]["hop"], "1");
+  // Another origin (here another port): the 3xx is the answer, a failure like any non-2xx.
+  const testsupport::RefusingLoopbackPort elsewhere;
+  answerNext({{"status", 302}, {"location", elsewhere.url() + "/api/dev/echo"}});
+  auto other = failureOf(client.get("/api/hostile"));
+  EXPECT_EQ(other.kind, FailureKind::badResponse) << other.text();
+  EXPECT_EQ(other.status(), 302);
+}
+
+TEST(HttpPathSegment, EscapesAnIdIntoExactlyOneSegment) {
+  struct Case {
+    const char* id;
+    const char* segment;
+  } cases[] = {{"c1", "c1"},           {"a/b", "a%2Fb"},     {"..", "%2E%2E"},       {".", "%2E"},
+               {"?x=1#y", "%3Fx%3D1%23y"}, {"50%", "50%25"}, {"a b", "a%20b"},       {"..%2F", "..%252F"}};
+  for (const auto& c : cases) EXPECT_EQ(pathSegment(c.id), c.segment) << c.id;
+}
+
+}  // namespace
+}  // namespace platform::http

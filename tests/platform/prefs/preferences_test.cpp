@@ -103,7 +103,13 @@ TEST(Preferences, CorruptFileIsMovedAsideReportedAndReplaced) {
   struct Case {
     const char* name;
     const char* content;
-  } cases[] = {{"truncated", "{\"app_language\": \"h"}, {"not an object", "[1,2]"}, {"binary", "\x01\x02garbage"}};
+  };
+  // Nested past the depth limit: refused before the parser could recurse into it.
+  static const std::string deep = "{\"a\":" + std::string(150000, '[') + std::string(150000, ']') + "}";
+  const Case cases[] = {{"truncated", "{\"app_language\": \"h"},
+                        {"not an object", "[1,2]"},
+                        {"binary", "\x01\x02garbage"},
+                        {"nested too deeply", deep.c_str()}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;

@@ -8,6 +8,7 @@
 #include "application/core/network/network_reachability.h"
 #include "application/core/data/typing_notifier.h"
 #include "application/core/shell/window_focus.h"
+#include "platform/http/client.h"
 #include "tests/application/core/chat/chat_fixture.h"
 
 using namespace std::chrono_literals;
@@ -468,6 +469,222 @@ TEST_F(ChatControllerTest, ChangingTheUserDropsTheControllersMessagesAndWaiters)
   } catch (const std::exception& e) {
     EXPECT_STREQ(e.what(), "chat closed");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The `limit` of the newest GET of the conversation's messages on the wire.
+std::string lastPageLimit(testsupport::DevServer& server, const std::string& conv) {
+  std::string limit;
+  const json log = server.call("GET", "/api/dev/requests");
+  for (const auto& r : log["requests"])
+    if (r["method"] == "GET" && r["path"] == "/api/conversations/" + conv + "/messages")
+      limit = r.value("query", json::object()).value("limit", std::string("(none)"));
+  return limit;
+}
+
+int messagePosts(testsupport::DevServer& server, const std::string& conv) {
+  int n = 0;
+  const json log = server.call("GET", "/api/dev/requests");
+  for (const auto& r : log["requests"])
+    n += r["method"] == "POST" && r["path"] == "/api/conversations/" + conv + "/messages";
+  return n;
+}
+
+std::string failureText(platform::Task<void> t) {
+  try {
+    platform::blockOn(std::move(t), 30s);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(no failure)";
+}
+
+TEST_F(ChatControllerTest, LoadMoreAsksForAClampedPageAndFallsBackToStoredRows) {
+  signIn("demo1@example.com", false);
+  const auto conv = newGroup("paging");
+  seed(conv, 200, std::chrono::system_clock::now() - 3h, 1000);
+  auto& c = open(conv);
+  ASSERT_EQ(state(conv).messages.size(), 50u);
+  EXPECT_EQ(lastPageLimit(*server_, conv), "50");
+  platform::blockOn(c.loadMore(500));
+  EXPECT_EQ(lastPageLimit(*server_, conv), "100");
+  EXPECT_EQ(state(conv).messages.size(), 150u);
+  platform::blockOn(c.loadMore(0));
+  EXPECT_EQ(lastPageLimit(*server_, conv), "1");
+  EXPECT_EQ(state(conv).messages.size(), 151u);
+  ASSERT_TRUE(state(conv).hasMore);
+
+  // The server refuses the next pages: the rows stored here before the oldest shown fill in.
+  const auto oldest = state(conv).messages.back().createdAt;
+  std::vector<json> stored;
+  for (int i = 0; i < 30; ++i)
+    stored.push_back({{"id", "local-" + std::to_string(i)},
+                      {"conversationId", conv},
+                      {"senderId", peerId_},
+                      {"type", "text"},
+                      {"text", "local " + std::to_string(i)},
+                      {"createdAt", vantrel::formatIsoTime(oldest - std::chrono::seconds(i + 1))}});
+  platform::blockOn(db_->upsertMessages(stored));
+  server_->call("POST", "/api/dev/chat/http-faults",
+                {{"clear", true}, {"method", "GET"}, {"path", "/api/conversations/*/messages"}, {"statuses", {400, 400}}});
+  platform::blockOn(c.loadMore(20));
+  ASSERT_EQ(state(conv).messages.size(), 171u);
+  EXPECT_EQ(state(conv).messages.back().text, "local 19");
+  EXPECT_TRUE(state(conv).hasMore);  // a full page
+  platform::blockOn(c.loadMore(20));
+  ASSERT_EQ(state(conv).messages.size(), 181u);
+  EXPECT_EQ(state(conv).messages.back().text, "local 29");
+  EXPECT_FALSE(state(conv).hasMore);
+  EXPECT_FALSE(state(conv).loadingMore);
+}
+
+TEST_F(ChatControllerTest, EnsureMessageLoadedPagesBackUntilItsMessageIsThere) {
+  signIn("demo1@example.com", false);
+  const auto conv = newGroup("jump");
+  seed(conv, 300, std::chrono::system_clock::now() - 3h, 1000);
+  std::string target;
+  for (const auto& m : serverMessages(conv))
+    if (m["text"] == "seed 10") target = m["id"];
+  ASSERT_FALSE(target.empty());
+  auto& c = open(conv);
+  ASSERT_EQ(state(conv).messages.size(), 50u);
+  server_->call("POST", "/api/dev/reset-log");
+  EXPECT_TRUE(platform::blockOn(c.ensureMessageLoaded(target)));
+  EXPECT_EQ(messagesGets(conv), 3);  // pages of 100: 150, 250, 300
+  EXPECT_EQ(lastPageLimit(*server_, conv), "100");
+  EXPECT_EQ(state(conv).messages.size(), 300u);
+  // Already there: no request. Nowhere: false once the history ends.
+  EXPECT_TRUE(platform::blockOn(c.ensureMessageLoaded(target)));
+  EXPECT_FALSE(platform::blockOn(c.ensureMessageLoaded("m_nowhere")));
+  EXPECT_FALSE(platform::blockOn(c.ensureMessageLoaded("")));
+  EXPECT_EQ(messagesGets(conv), 3);
+}
+
+// Gateway errors are retried 350 ms, then another 700 ms, after the failed attempt.
+TEST_F(ChatControllerTest, HttpRetriesWait350ThenAnother700ms) {
+  signIn("demo1@example.com", false);
+  const auto conv = newGroup();
+  auto& c = open(conv);
+  platform::ScopedFakeClock clock;
+  clock.setWallNow(std::chrono::system_clock::now());
+  failPosts({503, 503});
+  server_->call("POST", "/api/dev/reset-log");
+  auto delivery = c.send({{"text", "waits"}}, true);
+  auto settled = [&](int posts) {
+    return pumpUntil([&] { return messagePosts(*server_, conv) == posts && platform::http::exchangesInFlight() == 0; }) &&
+           testsupport::pumpUntilIdle();
+  };
+  ASSERT_TRUE(settled(1));
+  clock.advance(349ms);
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_EQ(messagePosts(*server_, conv), 1);
+  clock.advance(1ms);
+  ASSERT_TRUE(settled(2)) << "no second attempt 350 ms after the first";
+  clock.advance(699ms);
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_EQ(messagePosts(*server_, conv), 2);
+  clock.advance(1ms);
+  ASSERT_TRUE(settled(3)) << "no third attempt 700 ms after the second";
+  ASSERT_TRUE(pumpUntil([&] { return delivery.isDone(); }));
+  EXPECT_TRUE(platform::blockOn(std::move(delivery)));
+  EXPECT_EQ(serverCountWithText(conv, "waits"), 1);
+}
+
+// The socket takes the send but never acknowledges it: after 30 s the same payload goes by HTTP.
+TEST_F(ChatControllerTest, AnUnacknowledgedSocketSendGoesOverHttpAfter30s) {
+  signIn();
+  const auto conv = newGroup();
+  auto& c = open(conv);
+  platform::ScopedFakeClock clock;
+  clock.setWallNow(std::chrono::system_clock::now());
+  server_->call("POST", "/api/dev/chat/socket-faults", {{"clear", true}, {"event", "message:send"}, {"modes", {"noAck"}}});
+  server_->call("POST", "/api/dev/reset-log");
+  vantrel::clearSendDiagnostics();
+  auto delivery = c.send({{"text", "never acked"}}, true);
+  ASSERT_EQ(state(conv).messages.size(), 1u);
+  const std::string key = state(conv).messages[0].id;
+  for (auto spent = 0ms; spent < 29900ms; spent += 100ms) {
+    clock.advance(100ms);
+    pumpFor(1ms);
+  }
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_EQ(messagePosts(*server_, conv), 0) << "HTTP before the acknowledgement limit";
+  EXPECT_FALSE(delivery.isDone());
+  clock.advance(100ms);
+  ASSERT_TRUE(pumpUntil([&] { return delivery.isDone(); }));
+  EXPECT_TRUE(platform::blockOn(std::move(delivery)));
+  EXPECT_EQ(messagePosts(*server_, conv), 1);
+  EXPECT_EQ(serverCountWithKey(conv, key), 1);
+  EXPECT_EQ(serverCountWithText(conv, "never acked"), 1);
+  bool viaHttp = false;
+  for (const auto& l : vantrel::sendDiagnosticsLines()) viaHttp = viaHttp || l.line.find("socket down → HTTP POST") != std::string::npos;
+  EXPECT_TRUE(viaHttp);
+  server_->call("POST", "/api/dev/chat/reset-faults");
+}
+
+TEST_F(ChatControllerTest, AReadReceiptMarksOnlyOwnMessagesUpToItsMessage) {
+  signIn();
+  const auto conv = newGroup();
+  auto& c = open(conv);
+  ASSERT_TRUE(platform::blockOn(c.send({{"text", "own 1"}}, true), 10s));
+  server_->call("POST", "/api/dev/chat/as-user",
+                {{"email", "demo2@example.com"}, {"event", "message:send"}, {"payload", {{"conversationId", conv}, {"text", "peer"}}}});
+  ASSERT_TRUE(pumpUntil([&] { return state(conv).messages.size() == 2; }));
+  ASSERT_TRUE(platform::blockOn(c.send({{"text", "own 2"}}, true), 10s));
+  ASSERT_TRUE(platform::blockOn(c.send({{"text", "own 3"}}, true), 10s));
+  auto byText = [&](const std::string& text) -> const vantrel::Message& {
+    for (const auto& m : state(conv).messages)
+      if (m.text == text) return m;
+    throw std::runtime_error("no message " + text);
+  };
+  const std::string until = byText("own 2").id;
+  push("receipt:read", {{"conversationId", conv}, {"userId", peerId_}, {"untilMessageId", until}});
+  ASSERT_TRUE(pumpUntil([&] { return !byText("own 2").readBy.empty(); }));
+  ASSERT_TRUE(pumpUntilDelivered());
+  EXPECT_EQ(byText("own 1").readBy.size(), 1u);
+  EXPECT_EQ(byText("own 2").readBy.size(), 1u);
+  EXPECT_TRUE(byText("own 3").readBy.empty()) << "a message after the receipt's";
+  EXPECT_TRUE(byText("peer").readBy.empty()) << "the peer's own message";
+}
+
+TEST_F(ChatControllerTest, EditFailuresSayWhy) {
+  signIn("demo1@example.com", false);
+  const auto conv = newGroup();
+  auto& c = open(conv);
+  failPosts({400});
+  ASSERT_FALSE(platform::blockOn(c.send({{"text", "refused"}}, true), 10s));
+  const std::string failed = state(conv).messages[0].id;
+  EXPECT_EQ(failureText(c.edit(failed, "x")), "Message was not delivered");
+  ASSERT_TRUE(platform::blockOn(c.send({{"text", "delivered"}}, true), 10s));  // by HTTP, no socket
+  const std::string delivered = state(conv).messages[0].id;
+  EXPECT_EQ(failureText(c.edit(delivered, "y")), "Not connected");
+  {
+    // A send the server holds: the edit waits for its id, then gives up.
+    platform::ScopedFakeClock clock;
+    clock.setWallNow(std::chrono::system_clock::now());
+    server_->call("POST", "/api/dev/pause", {{"on", true}});
+    auto held = c.send({{"text", "held"}}, true);
+    const std::string temp = state(conv).messages[0].id;
+    auto edit = c.edit(temp, "z");
+    ASSERT_TRUE(testsupport::pumpUntilIdle());
+    clock.advance(vantrel::ChatController::kEditWaitLimit);
+    ASSERT_TRUE(pumpUntil([&] { return edit.isDone(); }));
+    EXPECT_EQ(failureText(std::move(edit)), "Message not delivered yet");
+    server_->call("POST", "/api/dev/pause", {{"on", false}});
+    ASSERT_TRUE(pumpUntil([&] { return held.isDone(); }));
+  }
+  // The server's refusal is passed on as it says it.
+  auto socket = container_->read(vantrel::socketProvider);
+  socket->setServerOrigin(server_->url());
+  socket->connect(token_);
+  ASSERT_TRUE(pumpUntil([&] { return socket->isConnected(); }));
+  server_->call("POST", "/api/dev/chat/as-user",
+                {{"email", "demo2@example.com"}, {"event", "message:send"}, {"payload", {{"conversationId", conv}, {"text", "theirs"}}}});
+  ASSERT_TRUE(pumpUntil([&] { return state(conv).messages[0].text == "theirs"; }));
+  EXPECT_EQ(failureText(c.edit(state(conv).messages[0].id, "mine now")), "Not allowed.");
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // kept current by the server's pushes.
 #include "application/core/data/conversations_notifier.h"
 
+#include "application/core/data/message_store.h"
+#include "application/models/common/json_time.h"
+#include "platform/http/client.h"
 #include "support/shared_state_fixture.h"
 
 using namespace std::chrono_literals;
@@ -168,6 +171,44 @@ TEST_F(ConversationsStateTest, ServerPushesUpdateTheList) {
   // The stored snapshot holds the object as received, without kept counts.
   auto stored = platform::blockOn(db_->loadSnapshot("conversations"));
   ASSERT_TRUE(stored.has_value());
+  json storedConv, serverConv;
+  for (const auto& x : *stored)
+    if (x["id"] == conv) storedConv = x;
+  for (const auto& x : serverList())
+    if (x["id"] == conv) serverConv = x;
+  ASSERT_TRUE(storedConv.is_object()) << "the conversation is missing from the snapshot";
+  // The last full refresh replaced the pushed objects: the server's object, not a merged one.
+  EXPECT_EQ(storedConv, serverConv);
+  EXPECT_NE(storedConv["unreadCount"], 5);
+}
+
+// Every new message asks for a list refresh; while one is on its way, the others wait as one.
+TEST_F(ConversationsStateTest, ABurstOfNewMessagesCostsAtMostTwoListRequests) {
+  signIn();
+  connectOther();
+  ASSERT_TRUE(waitForValue(conversationsProvider).hasData());
+  const std::string conv = directId();
+  ASSERT_TRUE(pumpUntilDelivered());
+  ASSERT_TRUE(pumpUntil([] { return platform::http::exchangesInFlight() == 0; }));
+  server_->call("POST", "/api/dev/reset-log");
+  // Held by the server, so the burst arrives while the first refresh is on its way.
+  server_->call("POST", "/api/dev/pause", {{"on", true}});
+  for (int i = 0; i < 30; ++i)
+    server_->call("POST", "/api/dev/chat/as-user",
+                  {{"email", "demo2@example.com"},
+                   {"event", "message:send"},
+                   {"payload", {{"conversationId", conv}, {"text", "burst " + std::to_string(i)}}}});
+  ASSERT_TRUE(pumpUntilDelivered());
+  server_->call("POST", "/api/dev/pause", {{"on", false}});
+  ASSERT_TRUE(pumpUntil([&] { return find(conv) && find(conv)->lastMessagePreview == "burst 29"; }));
+  ASSERT_TRUE(pumpUntil([] { return platform::http::exchangesInFlight() == 0; }));
+  ASSERT_TRUE(pumpUntilDelivered());
+  int listRequests = 0;
+  const json log = server_->call("GET", "/api/dev/requests");
+  for (const auto& r : log["requests"])
+    listRequests += r["method"] == "GET" && r["path"] == "/api/conversations";
+  EXPECT_GE(listRequests, 1);
+  EXPECT_LE(listRequests, 2);
 }
 
 TEST_F(ConversationsStateTest, OperationsRefreshTheListAndDerivedProvidersFollowIt) {
@@ -233,6 +274,39 @@ TEST_F(ConversationsStateTest, MeStateGivesTheDefaultForAMissingChatAndRetriesTr
 
   const auto& v = waitForValue(vantrel::conversationMeStateProvider(conv));
   EXPECT_TRUE(v.hasData());
+}
+
+}  // namespace
+
+namespace {
+
+// Rows of pushed messages for conversations the list does not hold are bounded: a push for any
+// id cannot grow the local store without limit; listed conversations keep every row.
+TEST_F(ConversationsStateTest, PushedRowsOfUnlistedConversationsAreBounded) {
+  using Store = vantrel::MessageStore;
+  signIn("demo1@example.com", false);
+  ASSERT_TRUE(waitForValue(conversationsProvider).hasData());
+  const std::string conv = directId();
+  auto store = container_->read(vantrel::messageStoreProvider);
+  auto event = [&](const std::string& id, const std::string& in) {
+    return json{{"message",
+                 {{"id", id}, {"conversationId", in}, {"senderId", "u_peer"}, {"type", "text"}, {"text", "pushed"},
+                  {"createdAt", vantrel::formatIsoTime(vantrel::nowTimestamp())}}}};
+  };
+  for (int i = 0; i < Store::kMaxUnlistedRows + 20; ++i) {
+    store->dispatch(vantrel::MessageEventKind::created, event("m_listed_" + std::to_string(i), conv));
+    store->dispatch(vantrel::MessageEventKind::created, event("m_stranger_" + std::to_string(i), "c_not_listed"));
+  }
+  for (std::size_t i = 0; i <= Store::kMaxUnlistedConversations; ++i)
+    store->dispatch(vantrel::MessageEventKind::created, event("m_other_" + std::to_string(i), "c_other_" + std::to_string(i)));
+  const int all = Store::kMaxUnlistedRows + 20;
+  EXPECT_EQ(platform::blockOn(db_->loadMessages(conv, 1000)).size(), static_cast<std::size_t>(all));
+  EXPECT_EQ(platform::blockOn(db_->loadMessages("c_not_listed", 1000)).size(),
+            static_cast<std::size_t>(Store::kMaxUnlistedRows));
+  // One id is already used up by "c_not_listed": the last of the others finds the table full.
+  EXPECT_EQ(platform::blockOn(db_->loadMessages("c_other_0", 10)).size(), 1u);
+  const std::string last = "c_other_" + std::to_string(Store::kMaxUnlistedConversations - 1);
+  EXPECT_TRUE(platform::blockOn(db_->loadMessages(last, 10)).empty());
 }
 
 }  // namespace

@@ -3,6 +3,11 @@
 
 #include "application/models/common/parse_error.h"
 
+#include <cstdio>
+#include <set>
+
+#include "application/core/data/media_bank_notifier.h"
+#include "platform/http/client.h"
 #include "support/shared_state_fixture.h"
 
 using namespace std::chrono_literals;
@@ -172,6 +177,81 @@ TEST_F(ListStatesTest, MediaBankFollowsUploadsPushesAndDeletes) {
   }));
   push("mediabank:changed", {{"action", "cleared"}}, "demo2@example.com");
   ASSERT_TRUE(pumpUntil([&] { return container_->read(vantrel::mediaBankProvider).valueOrNull()->items.empty(); }));
+}
+
+// A page of `n` items "<prefix>0".., newest first, one minute apart from `minute0` back.
+std::string mediaBankPage(int n, const std::string& prefix, int minute0 = 0) {
+  json items = json::array();
+  for (int i = 0; i < n; ++i) {
+    const int minute = minute0 + i;
+    char at[40];
+    std::snprintf(at, sizeof at, "2026-01-01T%02d:%02d:00Z", 20 - minute / 60, 59 - minute % 60);
+    items.push_back({{"id", prefix + std::to_string(i)}, {"type", "image"}, {"media", {{"url", "/x"}}}, {"createdAt", at}});
+  }
+  return json{{"items", items}}.dump();
+}
+
+TEST_F(ListStatesTest, MediaBankPagesOf60AndCoalescedRefreshes) {
+  signIn("demo2@example.com");
+  auto bankRequests = [&] {
+    int n = 0;
+    const json log = server_->call("GET", "/api/dev/requests");
+    for (const auto& r : log["requests"]) n += r["method"] == "GET" && r["path"] == "/api/media-bank";
+    return n;
+  };
+  auto answer = [&](const std::string& body) {
+    server_->call("POST", "/api/dev/raw-answers", {{"method", "GET"}, {"path", "/api/media-bank"}, {"body", body}});
+  };
+  auto view = [&] { return container_->read(vantrel::mediaBankProvider).valueOrNull(); };
+  // A full page of 60 may have more behind it; 59 is the end.
+  answer(mediaBankPage(60, "a"));
+  auto& bank = platform::state::notifierOf(*container_, vantrel::mediaBankProvider);
+  ASSERT_TRUE(waitForValue(vantrel::mediaBankProvider).hasData());
+  ASSERT_EQ(view()->items.size(), 60u);
+  EXPECT_TRUE(view()->hasMore);
+  // An older page that only repeats what is listed ends the paging, and adds nothing twice.
+  answer(mediaBankPage(60, "a"));
+  platform::blockOn(bank.loadMore());
+  EXPECT_EQ(view()->items.size(), 60u);
+  EXPECT_FALSE(view()->hasMore);
+  answer(mediaBankPage(59, "b"));
+  platform::blockOn(bank.refresh());
+  EXPECT_EQ(view()->items.size(), 59u);
+  EXPECT_FALSE(view()->hasMore);
+  answer(mediaBankPage(60, "c"));
+  platform::blockOn(bank.refresh());
+  ASSERT_TRUE(view()->hasMore);
+  // Half known, half new: the known ones are kept once.
+  json older = json::parse(mediaBankPage(60, "d", 60));
+  for (int i = 0; i < 30; ++i) older["items"][i]["id"] = "c" + std::to_string(30 + i);
+  answer(older.dump());
+  platform::blockOn(bank.loadMore());
+  EXPECT_EQ(view()->items.size(), 90u);
+  std::set<std::string> ids;
+  for (const auto& i : view()->items) ids.insert(i.id);
+  EXPECT_EQ(ids.size(), 90u);
+  EXPECT_TRUE(view()->hasMore);
+
+  // Changes the list cannot apply itself refresh it once, 400 ms after the last of a burst.
+  platform::ScopedFakeClock clock;
+  clock.setWallNow(std::chrono::system_clock::now());
+  ASSERT_TRUE(pumpUntilDelivered());
+  const int before = bankRequests();
+  for (int i = 0; i < 5; ++i) {
+    push("mediabank:changed", {{"action", "renamed"}}, "demo2@example.com");
+    ASSERT_TRUE(pumpUntilDelivered());
+    clock.advance(100ms);
+  }
+  clock.advance(299ms);
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_EQ(bankRequests(), before);
+  clock.advance(1ms);
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return bankRequests() == before + 1; }));
+  ASSERT_TRUE(testsupport::pumpUntil([] { return platform::http::exchangesInFlight() == 0; }));
+  clock.advance(1s);
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_EQ(bankRequests(), before + 1);
+  server_->call("POST", "/api/dev/raw-answers", {{"clear", true}});
 }
 
 TEST(MediaBankMerge, ExistingItemsWin) {

@@ -62,11 +62,32 @@ TEST(TypingState, IncompleteNoticesAndUnknownConversations) {
   EXPECT_TRUE(container.read(vantrel::typingForConversationProvider("never")).empty());
   n.onTyping({{"conversationId", "c1"}, {"userId", "u2"}, {"typing", "yes"}});  // not true: a stop
   EXPECT_TRUE(container.read(vantrel::typingProvider).empty());
-  // An emptied conversation keeps its (empty) set.
+  // An emptied conversation leaves no entry behind, by clear and by expiry alike.
   n.onTyping(notice("u2", true));
-  n.clearUser("c1", "u2");
   ASSERT_EQ(container.read(vantrel::typingProvider).count("c1"), 1u);
-  EXPECT_TRUE(container.read(vantrel::typingProvider).at("c1").empty());
+  n.clearUser("c1", "u2");
+  EXPECT_EQ(container.read(vantrel::typingProvider).count("c1"), 0u);
+  n.onTyping(notice("u2", true));
+  n.onTyping(notice("u2", false));
+  clock.advance(vantrel::TypingNotifier::kStopGrace);
+  EXPECT_TRUE(container.read(vantrel::typingProvider).empty());
+}
+
+// Many distinct pairs: each notice changes one entry in place, and expiry leaves nothing behind.
+TEST(TypingState, ManyPairsUpdateInPlaceAndExpireToNothing) {
+  platform::ScopedFakeClock clock;
+  platform::state::ProviderContainer container;
+  auto& n = platform::state::notifierOf(container, vantrel::typingProvider);
+  const auto* before = &container.read(vantrel::typingProvider).map();
+  for (int i = 0; i < 2000; ++i)
+    n.onTyping({{"conversationId", "c" + std::to_string(i % 500)}, {"userId", "u" + std::to_string(i)}, {"typing", true}});
+  const auto& typing = container.read(vantrel::typingProvider);
+  EXPECT_EQ(&typing.map(), before) << "the map is changed in place, not copied";
+  EXPECT_EQ(typing.size(), 500u);
+  EXPECT_EQ(container.read(vantrel::typingForConversationProvider("c7")).size(), 4u);
+  clock.advance(vantrel::TypingNotifier::kTypingExpiry);
+  EXPECT_TRUE(container.read(vantrel::typingProvider).empty());
+  EXPECT_TRUE(container.read(vantrel::typingForConversationProvider("c7")).empty());
 }
 
 TEST(PendingIncomingDecrypt, MarksReleaseThemselvesAfter15s) {

@@ -493,3 +493,30 @@ TEST_F(LocalDbEngineTest, JournalVaultAndUpdateRows) {
 
 }  // namespace
 }  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// A stored row holds what a server sent; reading it back has the same depth limit and lenient
+// strings as the answer it came in, so a hostile row never overflows the stack on every start.
+TEST_F(LocalDbEngineTest, HostileStoredRowsAreReadSafely) {
+  auto& db = open();
+  db.upsertMessages({messageRow("m1", "c1", 1), messageRow("m2", "c1", 2)});
+  db.saveSnapshot("conversations", {json{{"id", "c1"}}});
+  const std::string deep = "{\"id\":\"m1\",\"x\":" + std::string(150000, '[') + std::string(150000, ']') + "}";
+  auto rows = db.database().prepareUncached("UPDATE messages SET json = ? WHERE id = 'm1'");
+  rows.bind(1, deep).run();
+  auto cut = db.database().prepareUncached("UPDATE messages SET json = ? WHERE id = 'm2'");
+  cut.bind(1, std::string(R"({"id":"m2","conversationId":"c1","text":"cut \ud83d"})")).run();
+  auto snapshot = db.database().prepareUncached("UPDATE snapshots SET json = ? WHERE key = 'conversations'");
+  snapshot.bind(1, std::string(150000, '[') + std::string(150000, ']')).run();
+
+  const auto loaded = db.loadMessages("c1", 10, std::nullopt);
+  ASSERT_EQ(loaded.size(), 1u) << "the too-deep row is skipped, the other one read";
+  EXPECT_EQ(loaded[0]["text"], "cut \xEF\xBF\xBD");
+  EXPECT_EQ(db.loadMessageById("m1"), std::nullopt);
+  EXPECT_EQ(db.loadSnapshot("conversations"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -155,7 +155,14 @@ TEST(PasswordResetRequest, ValidityTokenAndMessage) {
   setLocalTimeZoneForTesting("UTC");
   EXPECT_EQ(passwordResetValidityText({{"expiresAt", "2026-03-20T12:00:00Z"}}, "en"), "3/20/2026");
   EXPECT_EQ(passwordResetValidityText({{"expiresAt", "2026-03-20T12:00:00Z"}}, "hu"), "2026. 03. 20.");
+  // Expiries no clock holds read as unknown instead of overflowing the conversion.
+  EXPECT_EQ(passwordResetValidityText({{"expiresAt", "9999-12-31T23:59:59.999Z"}}, "en"), "1 hour");
+  EXPECT_EQ(passwordResetValidityText({{"expiresAt", "-000001-01-01T00:00:00Z"}}, "en"), "1 hour");
   setLocalTimeZoneForTesting("");
+  // A token is typed on another device: a longer one is not shown at all.
+  EXPECT_EQ(passwordResetToken({{"resetToken", std::string(kMaxPasswordResetTokenBytes, 'a')}}),
+            std::string(kMaxPasswordResetTokenBytes, 'a'));
+  EXPECT_EQ(passwordResetToken({{"resetToken", std::string(10 * 1024 * 1024, 'a')}}), "");
   EXPECT_EQ(passwordResetToken({{"resetToken", ""}}), "");
   EXPECT_EQ(passwordResetToken({{"resetToken", 5}}), "");
   EXPECT_EQ(passwordResetToken({{"resetToken", "tok"}}), "tok");

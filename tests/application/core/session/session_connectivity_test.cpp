@@ -229,6 +229,21 @@ TEST_F(SessionRealtimeTest, UserUpdatedReplacesOnlyTheSignedInProfile) {
   server_->call("POST", "/api/dev/user-update", {{"email", "demo1@example.com"}, {"changes", {{"displayName", name}}}});
 }
 
+// A huge name pushed by the server is cut before it reaches the state and the keyring.
+TEST_F(SessionRealtimeTest, AHugeDisplayNameIsCutBeforeItIsStored) {
+  auto h = signedIn();
+  const std::string name = h->state().me->displayName;
+  server_->call("POST", "/api/dev/user-update",
+                {{"email", "demo1@example.com"}, {"changes", {{"displayName", std::string(600 * 1024, 'n')}}}});
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return h->state().me->displayName.size() == 256; }));
+  ASSERT_TRUE(testsupport::pumpUntil([&] {
+    const auto me = platform::blockOn(store_.read("me"));
+    return me && nlohmann::json::parse(*me).value("displayName", "") == std::string(256, 'n');
+  })) << "the cut profile was not cached";
+  EXPECT_LT(platform::blockOn(store_.read("me"))->size(), 2048u);
+  server_->call("POST", "/api/dev/user-update", {{"email", "demo1@example.com"}, {"changes", {{"displayName", name}}}});
+}
+
 TEST_F(SessionRealtimeTest, RefusedSocketTokenIsRefreshedOnceAndTheSocketComesBack) {
   nlohmann::json login;
   auto harness = signedIn(&login);

@@ -43,6 +43,12 @@ TEST(AccessTokenNeedsRefresh, ReadsTheExpiryWithASixtySecondMargin) {
       {"head." + b64url("\xff\xfe{") + ".sig", true},
       {std::string(), true},
       {std::nullopt, true},
+      // Expiries past what a clock holds are far ahead, never an overflow (once stored, such a
+      // token was read again at every start).
+      {jwt(R"({"exp":99999999999})"), false},
+      {jwt(R"({"exp":1e300})"), false},
+      {jwt(R"({"exp":-1e300})"), true},
+      {jwt(R"({"exp":-99999999999})"), true},
   };
   for (const auto& c : cases) EXPECT_EQ(accessTokenNeedsRefresh(c.token), c.due) << c.token.value_or("(none)");
 }

@@ -123,6 +123,7 @@ class SessionStartServerTest : public testsupport::WithDevServer<SessionStartTes
     server_->call("POST", "/api/dev/pause", {{"on", false}});
     server_->call("POST", "/api/dev/force-426", {{"on", false}});
     server_->call("POST", "/api/dev/delays", {{"responseMs", 0}});
+    server_->call("POST", "/api/dev/raw-answers", {{"clear", true}});
     SessionStartTest::TearDown();
   }
   int meRequests() {
@@ -149,6 +150,31 @@ TEST_F(SessionStartServerTest, ClientUpdateDemandRaisesTheCutoffWithoutFurtherAt
   const auto& cutoff = harness_->container().read(clientCutoffProvider);
   EXPECT_TRUE(cutoff.active);
   EXPECT_EQ(cutoff.minVersion, "9.0.0");
+}
+
+// A 2xx answer without a user (a wrong shape, a portal's HTML page) is a failed attempt of going
+// online: it is retried, and never leaves the cached profile showing as online.
+TEST_F(SessionStartServerTest, MalformedMeAnswersAreRetriedAsFailedAttempts) {
+  platform::blockOn(store_.write("me", me_));
+  server_->call("POST", "/api/dev/raw-answers", {{"method", "GET"}, {"path", "/api/auth/me"}, {"body", R"({"user":42})"}});
+  server_->call("POST", "/api/dev/raw-answers",
+                {{"method", "GET"}, {"path", "/api/auth/me"}, {"contentType", "text/html"}, {"body", "<html>hi</html>"}});
+  const int before = meRequests();
+  start();
+  ASSERT_TRUE(advanceUntil([&] { return log_.mentions("tryGoOnline: online"); }));
+  EXPECT_EQ(log_.count("tryGoOnline: /me answer malformed"), 2u);
+  EXPECT_EQ(meRequests() - before, 3);
+  EXPECT_EQ(phase(), SessionPhase::online);
+}
+
+TEST_F(SessionStartServerTest, MeAnswersThatNeverHoldAUserEndDegraded) {
+  platform::blockOn(store_.write("me", me_));
+  server_->call("POST", "/api/dev/raw-answers",
+                {{"method", "GET"}, {"path", "/api/auth/me"}, {"times", 4}, {"body", R"({"user":42})"}});
+  start();
+  ASSERT_TRUE(advanceUntil([&] { return phase() == SessionPhase::degraded; }));
+  EXPECT_EQ(log_.count("tryGoOnline: /me answer malformed"), 4u);
+  EXPECT_FALSE(log_.mentions("tryGoOnline: online"));
 }
 
 TEST_F(SessionStartServerTest, StartStillWaitingAfter12sSignsOutAndALateAnswerSignsIn) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "platform/async/task.h"
 
 using namespace vantrel;
@@ -30,6 +32,55 @@ using Names = std::vector<std::string>;
 }  // namespace
 
 TEST(RouteTable, NamesTypesAndParents) {
+  // The table as the navigation rules give it, in its order: name, page opened, parent page.
+  struct Row {
+    const char* name;
+    const char* type;
+    const char* parent;  // empty: none
+  } const expected[] = {
+      {"settings", "SettingsScreen", ""},
+      {"settings/profile", "SettingsProfileScreen", "SettingsScreen"},
+      {"settings/this-device", "SettingsThisDeviceScreen", "SettingsScreen"},
+      {"settings/app-style", "SettingsAppStyleScreen", "SettingsScreen"},
+      {"settings/app-maker", "SettingsAppMakerScreen", "SettingsScreen"},
+      {"settings/language", "LanguageSettingsScreen", "SettingsScreen"},
+      {"settings/kitten", "SettingsKittenScreen", "SettingsScreen"},
+      {"settings/journal", "SettingsJournalScreen", "SettingsScreen"},
+      {"settings/privacy", "SettingsPrivacyScreen", "SettingsScreen"},
+      {"settings/storage", "SettingsStorageScreen", "SettingsScreen"},
+      {"settings/admin", "SettingsAdminScreen", "SettingsScreen"},
+      {"settings/fun-facts", "SettingsFunFactsScreen", "SettingsScreen"},
+      {"settings/debug", "DebugScreen", "SettingsScreen"},
+      {"settings/privacy/sessions", "SessionsScreen", "SettingsPrivacyScreen"},
+      {"settings/privacy/mfa", "SettingsMfaScreen", "SettingsPrivacyScreen"},
+      {"settings/privacy/orlaine-peeks", "OrlaineLocationPeeksScreen", "SettingsPrivacyScreen"},
+      {"settings/kitten/health-list", "KittenHealthListScreen", "SettingsKittenScreen"},
+      {"settings/kitten/tracking", "KittenTrackingScreen", "SettingsKittenScreen"},
+      {"settings/kitten/label-zones", "KittenLabelZonesScreen", "SettingsKittenScreen"},
+      {"settings/kitten/house-geofence", "KittenHouseGeofenceScreen", "SettingsKittenScreen"},
+      {"settings/kitten/viewers", "KittenViewersScreen", "SettingsKittenScreen"},
+      {"settings/admin/hub", "AdminScreen", "SettingsAdminScreen"},
+      {"settings/admin/feature-flags", "AdminFeatureFlagsScreen", "SettingsAdminScreen"},
+      {"settings/admin/client-cutoff", "AdminClientCutoffScreen", "SettingsAdminScreen"},
+      {"settings/admin/sticker-labels", "StickerLabelsScreen", "SettingsAdminScreen"},
+      {"settings/admin/stickers", "AdminStickersScreen", "SettingsAdminScreen"},
+      {"settings/admin/orlaine-debug", "OrlaineDebugScreen", "SettingsAdminScreen"},
+      {"settings/people", "PeopleScreen", "SettingsScreen"},
+      {"settings/new-group", "NewGroupScreen", "SettingsScreen"},
+      {"settings/stats", "StatsScreen", "SettingsScreen"},
+      {"settings/app-update", "AppUpdateScreen", "SettingsScreen"},
+  };
+  ASSERT_EQ(appRouteNames().size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const auto& row = expected[i];
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(appRouteNames()[i], row.name) << "at position " << i;
+    auto page = pageForRoute(row.name);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->type, row.type);
+    auto parent = parentPageFor(*page);
+    EXPECT_EQ(parent ? parent->type : std::string(), row.parent);
+  }
   EXPECT_EQ(appRouteNames().size(), 31u);
   for (const auto& name : appRouteNames()) {
     auto page = pageForRoute(name);

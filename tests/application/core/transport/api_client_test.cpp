@@ -332,6 +332,53 @@ TEST_F(ApiClientTest, SignedMediaLinksAreCachedUntilShortlyBeforeExpiry) {
   EXPECT_EQ(run(api->signedMediaUrl("/etc/passwd")), server.url() + "/etc/passwd?token=" + *api->accessToken());
 }
 
+TEST_F(ApiClientTest, SignedLinkCacheIsBoundedAndReadsAnyExpiry) {
+  // An expiry past what a clock holds is kept as "far ahead", never converted into an overflow.
+  server.call("POST", "/api/dev/raw-answers",
+              {{"method", "POST"}, {"path", "/api/media/sign"},
+               {"body", R"({"url":"/api/media/files/f9?exp=9223372036854775807&sig=s"})"}});
+  const std::string far = run(api->signedMediaUrl("/api/media/files/f9"));
+  EXPECT_EQ(far, server.url() + "/api/media/files/f9?exp=9223372036854775807&sig=s");
+  EXPECT_EQ(run(api->signedMediaUrl("/api/media/files/f9")), far);
+  EXPECT_EQ(requestsTo("/api/media/sign").size(), 1u);
+  // Every distinct link is remembered, up to the bound.
+  for (std::size_t i = 0; i < ApiClient::kMaxSignedUrls + 40; ++i) run(api->signedMediaUrl("/api/media/files/n" + std::to_string(i)));
+  EXPECT_EQ(api->signedUrlCacheSize(), ApiClient::kMaxSignedUrls);
+}
+
+// Ids from the server are one path segment each: "x/../../auth/me" cannot reach another route.
+TEST_F(ApiClientTest, ServerIdsStayOnePathSegment) {
+  const std::string hostile = "x/../../auth/me";
+  EXPECT_THROW(run(api->unpinConversationMessage(hostile)), ApiException);
+  EXPECT_EQ(requestsTo("/api/conversations/x%2F..%2F..%2Fauth%2Fme/pin").size(), 1u);
+  EXPECT_EQ(requestsTo("/api/auth/me/pin").size(), 0u);
+  EXPECT_THROW(run(api->translateMessage("c%", hostile, "hu")), ApiException);
+  EXPECT_EQ(requestsTo("/api/conversations/c%25/messages/x%2F..%2F..%2Fauth%2Fme/translate").size(), 1u);
+}
+
+// Every API call carries the limits of its kind unless the caller chose its own.
+TEST(ApiClientLimits, EachKindGetsItsTotalDeadlineAndBodyCap) {
+  using platform::http::Request;
+  Request plain;
+  ApiClient::applyRequestLimits(plain);
+  EXPECT_EQ(plain.totalTimeout, ApiClient::kTotalTimeout);
+  EXPECT_EQ(plain.maxBodyBytes, ApiClient::kMaxAnswerBytes);
+  Request model;
+  model.receiveTimeout = ApiClient::kModelReceiveTimeout;
+  ApiClient::applyRequestLimits(model);
+  EXPECT_EQ(model.totalTimeout, ApiClient::kModelReceiveTimeout + ApiClient::kReceiveTimeout);
+  Request upload;
+  upload.multipart = std::make_shared<platform::http::MultipartBody>();
+  ApiClient::applyRequestLimits(upload);
+  EXPECT_EQ(upload.totalTimeout, ApiClient::kUploadTotalTimeout);
+  Request chosen;
+  chosen.totalTimeout = 5s;
+  chosen.maxBodyBytes = 10;
+  ApiClient::applyRequestLimits(chosen);
+  EXPECT_EQ(chosen.totalTimeout, 5s);
+  EXPECT_EQ(chosen.maxBodyBytes, 10u);
+}
+
 TEST_F(ApiClientTest, PinTranslateAndTranscribe) {
   auto conv = run(api->http().get("/api/conversations")).data["conversations"][0];
   const std::string cid = conv["id"];

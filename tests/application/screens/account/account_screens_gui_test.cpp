@@ -350,6 +350,36 @@ TEST_F(AccountGuiTest, ResetRequestDialogShowsPushedTokensOnceAndCopiesThemToThe
                   .contains("accessToken"));
 }
 
+// Requests that come while the dialog is open replace what it shows: one dialog, the newest
+// token; a token too long to be one is never shown.
+TEST_F(AccountGuiTest, ResetRequestDialogIsOneAtATimeWithTheNewestToken) {
+  signIn("demo1@example.com", true);
+  showApp();
+  auto push = [&](json payload) {
+    server_.call("POST", "/api/dev/push",
+                 {{"email", "demo1@example.com"}, {"event", "auth:password-reset"}, {"payload", payload}});
+  };
+  auto shownText = [&]() -> std::string {
+    auto* text = findWidget<Gtk::Label>(topDialog(), [](Gtk::Label& l) { return l.get_name() == "PasswordResetText"; });
+    return text ? std::string(text->get_text()) : std::string();
+  };
+  push({{"resetToken", "tok-1"}});
+  ASSERT_TRUE(pumpUntilDone([] { return ModalLayer::openCount() == 1; }));
+  for (const char* token : {"tok-2", "tok-3"}) push({{"resetToken", token}});
+  ASSERT_TRUE(pumpUntilDone([&] { return shownText().find("\n\ntok-3\n\n") != std::string::npos; }));
+  push({{"resetToken", std::string(600 * 1024, 'x')}});
+  ASSERT_TRUE(pumpUntilDone([&] {
+    const auto& p = container_.read(pendingPasswordResetProvider);
+    return p && (*p)["resetToken"].get_ref<const std::string&>().size() > 1024;
+  }));
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(ModalLayer::openCount(), 1);
+  EXPECT_NE(shownText().find("\n\ntok-3\n\n"), std::string::npos);
+  pressDialog("OK");
+  EXPECT_TRUE(pumpUntilDone([] { return ModalLayer::openCount() == 0; }));
+  EXPECT_FALSE(container_.read(pendingPasswordResetProvider).has_value());
+}
+
 TEST_F(AccountGuiTest, OfflineBannerRunsOneReconnectAtATime) {
   auto completer = std::make_shared<platform::Completer<void>>();
   int calls = 0;

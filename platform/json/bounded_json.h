@@ -1,0 +1,26 @@
+#pragma once
+// Reading JSON that comes from outside the process (server answers, socket frames, stored rows,
+// the preferences file). Nesting is limited before the parser runs, so a hostile "[[[[..." never
+// reaches a recursion, and strings are read leniently: an unpaired UTF-16 surrogate escape (what
+// a JavaScript peer writes for half an emoji) becomes U+FFFD instead of failing the whole
+// document. Raw bytes that are not UTF-8 still make the text invalid: no conforming writer
+// produces them.
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace platform::json {
+
+// Deepest nesting of arrays and objects accepted.
+inline constexpr int kMaxDepth = 128;
+
+enum class ParseOutcome { ok, invalid, tooDeep };
+
+// Parses `text` into `out` (moved in, never copied). On failure `out` is left null.
+ParseOutcome parseInto(std::string_view text, nlohmann::json& out);
+
+// The parsed value, or none when the text is empty, not JSON or nested too deeply.
+std::optional<nlohmann::json> tryParse(std::string_view text);
+
+}  // namespace platform::json
