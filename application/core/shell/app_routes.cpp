@@ -29,7 +29,6 @@ const std::vector<RouteEntry>& routes() {
       {"settings/debug", "DebugScreen", "SettingsScreen"},
       {"settings/privacy/sessions", "SessionsScreen", "SettingsPrivacyScreen"},
       {"settings/privacy/mfa", "SettingsMfaScreen", "SettingsPrivacyScreen"},
-      {"settings/privacy/e2e-key", "SettingsE2eKeyScreen", "SettingsPrivacyScreen"},
       {"settings/privacy/orlaine-peeks", "OrlaineLocationPeeksScreen", "SettingsPrivacyScreen"},
       {"settings/kitten/health-list", "KittenHealthListScreen", "SettingsKittenScreen"},
       {"settings/kitten/tracking", "KittenTrackingScreen", "SettingsKittenScreen"},
