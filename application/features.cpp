@@ -23,6 +23,7 @@
 #include "application/e2e/sync/e2e_sync_feature.h"
 #include "application/screens/account/account_feature.h"
 #include "application/screens/app_update/app_update_feature.h"
+#include "application/screens/e2e/e2e_screens_feature.h"
 #include "application/screens/home/home_screen_feature.h"
 #include "application/screens/shell/shell_screens_feature.h"
 #include "application/web_apps/web_apps_feature.h"
@@ -44,6 +45,7 @@ void registerFeatures(FeatureRegistry& r) {
   registerPetsFeature(r);
   registerNudgesFeature(r);
   registerE2eSyncFeature(r);
+  registerE2eScreensFeature(r);
   registerVaultFeature(r);
   registerCarModeFeature(r);
   registerGalleryFeature(r);

@@ -54,6 +54,7 @@ function createChatOps(ctx) {
       if (typeof p.text !== 'string') return { ok: false, error: 'text must be a string.' };
       const m = t.message;
       m.text = p.text;
+      if (p.encrypted === true) m.encrypted = true;
       if (typeof p.ciphertext === 'string') m.ciphertext = p.ciphertext;
       if (p.e2eHeader && typeof p.e2eHeader === 'object') m.e2eHeader = p.e2eHeader;
       m.editedAt = now();

@@ -838,7 +838,26 @@ Task<void> ChatSender::edit(std::string messageId, std::string text) {
       break;
     }
   }
-  auto emit = emitOrFail(host_.socket(), "message:edit", json{{"messageId", serverId}, {"text", text}});
+  json request = {{"messageId", serverId}, {"text", text}};
+  auto conv = host_.conversation();
+  if (conv && conv->e2eEnabled) {
+    // The new text travels sealed like a send; the server keeps no clear copy of it.
+    const std::string me = host_.meId();
+    auto peer = std::find_if(conv->members.begin(), conv->members.end(), [&](const std::string& m) { return m != me; });
+    if (peer == conv->members.end()) throw std::runtime_error("No member to encrypt for");
+    std::string type = "text";
+    if (auto m = host_.findById(serverId); m && m->type == "code") type = "code";
+    auto e2e = host_.container().read(e2eServiceProvider);
+    auto wrap = e2e->wrapOutgoingPayloadOrFallback(host_.conversationId(), *peer, json{{"type", type}, {"text", text}});
+    json wrapped = co_await platform::guarded(life, std::move(wrap));
+    if (!isEncryptedEnvelope(wrapped)) throw std::runtime_error("Encryption failed");
+    request = {{"messageId", serverId},
+               {"text", ""},
+               {"encrypted", true},
+               {"ciphertext", wrapped["ciphertext"]},
+               {"e2eHeader", wrapped["e2eHeader"]}};
+  }
+  auto emit = emitOrFail(host_.socket(), "message:edit", request);
   json ack = co_await platform::guarded(life, std::move(emit));
   if (!objectAt(ack, "message")) throw std::runtime_error("Request failed");
   const json raw = ack["message"];

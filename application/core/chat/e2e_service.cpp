@@ -26,26 +26,6 @@ const platform::state::ProviderFamily<bool, std::string> e2eEnabledForConversati
     },
     {.name = "e2eEnabledForConversation"});
 
-namespace E2eMessagePayload {
-Message applyFromPayload(const Message& message, const json& payload) {
-  if (!payload.is_object()) return message;
-  Message m = message;
-  auto obj = [&payload](const char* key) { return payload.contains(key) && payload[key].is_object(); };
-  if (payload.contains("type") && payload["type"].is_string() && !payload["type"].get<std::string>().empty())
-    m.type = payload["type"].get<std::string>();
-  if (payload.contains("text") && payload["text"].is_string()) m.text = payload["text"].get<std::string>();
-  if (obj("media")) m.media = MediaInfo::fromJson(payload["media"]);
-  if (obj("location")) m.location = LocationInfo::fromJson(payload["location"]);
-  if (obj("contact")) m.contact = ContactInfo::fromJson(payload["contact"]);
-  if (obj("sticker")) m.sticker = StickerRef::fromJson(payload["sticker"]);
-  if (obj("emoji")) m.emoji = AnimatedEmojiRef::fromJson(payload["emoji"]);
-  if (obj("galleryAlbum")) m.galleryAlbum = GalleryAlbumRef::fromJson(payload["galleryAlbum"]);
-  if (payload.contains("bubbleEffect") && payload["bubbleEffect"].is_string())
-    m.bubbleEffect = payload["bubbleEffect"].get<std::string>();
-  return m;
-}
-}  // namespace E2eMessagePayload
-
 namespace E2eMediaCrypto {
 bool mediaInfoNeedsFileDecrypt(const MediaInfo& media) {
   return media.fileKey && !media.fileKey->empty() && media.fileNonce && !media.fileNonce->empty();

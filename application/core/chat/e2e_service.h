@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "application/models/chat/e2e_message_payload.h"
 #include "application/models/chat/message.h"
 #include "platform/async/task.h"
 #include "platform/state/providers.h"
@@ -43,12 +44,6 @@ extern const platform::state::NotifierProvider<E2eServiceSlotNotifier> e2eServic
 
 // True when the conversation is listed and has end-to-end encryption on.
 extern const platform::state::ProviderFamily<bool, std::string> e2eEnabledForConversationProvider;
-
-namespace E2eMessagePayload {
-// The message with its content taken from a clear payload (type, text, media, location, contact,
-// sticker, emoji, galleryAlbum, bubbleEffect), as if it had been decrypted.
-Message applyFromPayload(const Message& message, const nlohmann::json& payload);
-}  // namespace E2eMessagePayload
 
 namespace E2eMediaCrypto {
 bool mediaInfoNeedsFileDecrypt(const MediaInfo& media);

@@ -1,0 +1,120 @@
+#include "application/e2e/media/e2e_media_transfer.h"
+
+#include <unistd.h>
+
+#include <system_error>
+
+#include "application/core/errors/app_errors.h"
+#include "application/core/transport/api_client.h"
+#include "application/e2e/media/e2e_media_crypto.h"
+#include "application/e2e/media/e2e_media_decrypt_gate.h"
+#include "application/e2e/media/e2e_private_files.h"
+#include "platform/async/async.h"
+
+namespace vantrel::E2eMediaTransfer {
+
+namespace fs = std::filesystem;
+using platform::Task;
+
+namespace {
+
+std::string hex(const e2ecrypto::Bytes& b) {
+  static const char* d = "0123456789abcdef";
+  std::string s;
+  for (uint8_t c : b) {
+    s += d[c >> 4];
+    s += d[c & 15];
+  }
+  return s;
+}
+
+// The view file's name follows the item (url, key, nonce) without revealing any of them.
+fs::path viewPathFor(const MediaInfo& media) {
+  const std::string id = media.url + "|" + media.fileKey.value_or("") + "|" + media.fileNonce.value_or("");
+  const auto digest = e2ecrypto::sha256(reinterpret_cast<const uint8_t*>(id.data()), id.size());
+  return E2ePrivateFiles::dir() / ("dec_" + hex(e2ecrypto::Bytes(digest.begin(), digest.begin() + 16)));
+}
+
+void writeBlob(const fs::path& path, const std::string& body) {
+  const int fd = E2ePrivateFiles::createExclusive(path);
+  size_t off = 0;
+  while (off < body.size()) {
+    const ssize_t w = ::write(fd, body.data() + off, body.size() - off);
+    if (w < 0) {
+      ::close(fd);
+      throw std::system_error(errno, std::generic_category(), "write");
+    }
+    off += static_cast<size_t>(w);
+  }
+  if (::close(fd) != 0) throw std::system_error(errno, std::generic_category(), "close");
+}
+
+Task<fs::path> fetchNow(std::shared_ptr<ApiClient> api, MediaInfo media) {
+  const fs::path view = viewPathFor(media);
+  std::error_code ec;
+  if (fs::exists(view, ec)) co_return view;
+  const nlohmann::json map = media.toJson();
+  const auto key = E2eMediaCrypto::keyBytesFrom(map);
+  const auto nonce = E2eMediaCrypto::nonceFrom(map);
+  if (!key || !nonce) throw StateError("E2E media keys missing or invalid");
+  platform::http::RequestOptions options;
+  options.responseType = platform::http::ResponseType::bytes;
+  auto get = api->http().get(api->mediaUrl(media.url), options);
+  auto res = co_await std::move(get);
+  const fs::path blob = E2ePrivateFiles::newPath("vnx_dl_", ".bin");
+  auto write = [blob, body = std::move(res.body)] {
+    writeBlob(blob, body);
+    return true;
+  };
+  co_await platform::runInWorker(std::move(write));
+  try {
+    if (!fs::exists(view, ec)) {
+      auto dec = E2eMediaCrypto::decryptFileOffMain(blob, view, *key, *nonce);
+      co_await std::move(dec);
+    }
+  } catch (const std::system_error& e) {
+    // Another fetch of the same item finished first: its view file is the same.
+    if (e.code() != std::errc::file_exists || !fs::exists(view, ec)) {
+      fs::remove(blob, ec);
+      throw;
+    }
+  } catch (...) {
+    fs::remove(blob, ec);
+    throw;
+  }
+  fs::remove(blob, ec);
+  co_return view;
+}
+
+}  // namespace
+
+Task<nlohmann::json> uploadEncrypted(std::shared_ptr<ApiClient> api, fs::path path, bool image, bool hq) {
+  auto enc = E2eMediaCrypto::encryptFileToTempOffMain(path);
+  auto encrypted = co_await std::move(enc);
+  nlohmann::json media;
+  try {
+    auto body = platform::http::MultipartBody::fromFile("file", encrypted.file.string(),
+                                                        E2eMediaCrypto::encryptedUploadName(image, hq),
+                                                        E2eMediaCrypto::kEncryptedUploadMime);
+    auto post = api->http().postMultipart("/api/media/upload", std::move(body));
+    auto res = co_await std::move(post);
+    media = res.data.is_object() && res.data.contains("media") && res.data["media"].is_object() ? res.data["media"]
+                                                                                                 : nlohmann::json::object();
+  } catch (...) {
+    std::error_code ec;
+    fs::remove(encrypted.file, ec);
+    throw;
+  }
+  std::error_code ec;
+  fs::remove(encrypted.file, ec);
+  const nlohmann::json fields = E2eMediaCrypto::encryptionFields(encrypted.keyBytes, encrypted.nonce);
+  for (const auto& [k, v] : fields.items()) media[k] = v;
+  co_return media;
+}
+
+Task<fs::path> fetchDecrypted(std::shared_ptr<ApiClient> api, MediaInfo media, bool priority) {
+  auto body = [api, media]() { return fetchNow(api, media); };
+  co_return co_await E2eMediaDecryptGate::run(std::move(body), priority);
+}
+
+}  // namespace vantrel::E2eMediaTransfer

@@ -1,0 +1,23 @@
+#pragma once
+// The app's private folder for decrypted media and encryption temporaries: mode 0700 under the
+// user's runtime folder (the cache folder when there is none), never a shared /tmp. Files are
+// created 0600 with exclusive creation and without following links. The folder is emptied at
+// start and at sign-out. Thread-safe.
+#include <filesystem>
+#include <string>
+
+namespace vantrel::E2ePrivateFiles {
+
+// The folder, created (or tightened to 0700) on first use; fails when the path is a link or not
+// a folder of this user.
+std::filesystem::path dir();
+// A fresh path in the folder: prefix, 16 random hex digits, extension.
+std::filesystem::path newPath(const std::string& prefix, const std::string& extension);
+// Opens a new file for writing (O_CREAT|O_EXCL|O_NOFOLLOW, 0600); the descriptor, or throws.
+int createExclusive(const std::filesystem::path& path);
+// Removes everything in the folder (links are removed, never followed).
+void clear();
+// Tests put the folder elsewhere; empty restores the default.
+void setRootForTesting(const std::filesystem::path& root);
+
+}  // namespace vantrel::E2ePrivateFiles

@@ -1,0 +1,164 @@
+#pragma once
+// The end-to-end service of the signed-in account: publishes this device's keys, fetches and
+// caches partner bundles (300 s), derives conversation sessions, seals outgoing payloads into
+// the envelope and opens incoming ones (the AES work on a worker), remembers messages that can
+// never be opened, switches a conversation's encryption and gives the safety number. Installed
+// in `e2eServiceProvider` by the e2e feature; the chat core reaches it only through E2eService.
+//
+// Incoming messages are accepted from a header `senderIdentity` only when it is one of the
+// partner's published identities (current or cached bundles) or the identity stored for the
+// conversation; anything else is refused like a wrong key (and raises the key-mismatch warning).
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "application/core/chat/e2e_service.h"
+#include "application/e2e/keys/device_key_store.h"
+#include "application/e2e/keys/key_nickname.h"
+#include "platform/async/guarded.h"
+#include "platform/async/single_flight.h"
+#include "platform/async/task.h"
+#include "platform/state/provider_container.h"
+
+namespace vantrel {
+
+class AppSecureStorage;
+class ApiClient;
+
+// The user has published no end-to-end keys.
+class E2ePartnerKeysMissing : public std::runtime_error {
+ public:
+  E2ePartnerKeysMissing() : std::runtime_error("E2ePartnerKeysMissing") {}
+};
+
+struct E2ePublishedIdentity {
+  std::optional<std::string> deviceId;
+  std::optional<std::string> nickname;
+  std::optional<std::string> publicKey;
+  bool published = false;
+};
+
+bool e2eMayPublishAccountKeys(const std::optional<std::string>& accountNickname,
+                              const std::optional<std::string>& accountPublicKey, const std::string& localNickname,
+                              const std::string& localPublicKey, bool published);
+bool e2eAccountKeyMismatch(const std::optional<std::string>& accountNickname,
+                           const std::optional<std::string>& accountPublicKey, const std::string& localNickname,
+                           const std::string& localPublicKey, bool published);
+// One bundle per deviceId (the greatest updatedAt in text order wins, the first on a tie),
+// newest first.
+std::vector<nlohmann::json> e2eProcessPartnerBundles(const nlohmann::json& bundles);
+// Whether a toggle failure is worth another attempt.
+bool isRetryableE2eToggleError(std::exception_ptr error);
+
+class E2eAccountService : public E2eService {
+ public:
+  static constexpr std::chrono::seconds kBundleCacheAge{300};
+  static constexpr std::chrono::minutes kFreshKeysPeriod{10};
+  // A burst of encrypted sends publishes once: a forced publish within this time of the last
+  // successful upload of the same identity is skipped.
+  static constexpr std::chrono::seconds kForcedPublishReuse{60};
+
+  struct Options {
+    AppSecureStorage* storage = nullptr;                         // none: the session's store
+    std::function<platform::Task<void>()> ensureRealtimeOnline;  // none: the session's
+    std::function<platform::Task<void>()> flushOutbox;           // none: the outbox service
+  };
+
+  explicit E2eAccountService(platform::state::ProviderContainer& container);
+  E2eAccountService(platform::state::ProviderContainer& container, Options options);
+  E2eAccountService(const E2eAccountService&) = delete;
+  E2eAccountService& operator=(const E2eAccountService&) = delete;
+
+  // The chat seams.
+  platform::Task<void> prefetchPermanentDecryptFailures(std::string conversationId) override;
+  platform::Task<void> hydratePermanentDecryptFailures(std::string conversationId,
+                                                       std::vector<Message> messages) override;
+  platform::Task<void> maybeAutoEnableE2e(std::string conversationId) override;
+  platform::Task<void> syncE2eForConversation(std::string conversationId) override;
+  platform::Task<Message> decryptIncoming(Message message, std::string conversationId) override;
+  bool shouldSkipDecryptRetry(const std::string& messageId) const override;
+  platform::Task<void> ensureKeysPublishedForSend() override { return ensureKeysPublishedForSend(false); }
+  platform::Task<nlohmann::json> wrapOutgoingPayloadOrFallback(std::string conversationId, std::string peerUserId,
+                                                               nlohmann::json payload) override;
+
+  // Keys.
+  platform::Task<void> uploadDeviceKeys(bool allowIdentityReplace = false);
+  platform::Task<bool> refreshKeyNicknameStatus();
+  platform::Task<E2ePublishedIdentity> fetchPublishedIdentity();
+  platform::Task<void> ensureKeysPublishedForSend(bool force);
+  platform::Task<void> ensureMyKeysFresh();
+  platform::Task<std::vector<nlohmann::json>> fetchPartnerBundles(std::string userId);
+  platform::Task<bool> partnerHasKeys(std::string userId);
+
+  // Messages.
+  platform::Task<nlohmann::json> wrapOutgoingPayload(std::string conversationId, std::string peerUserId,
+                                                     nlohmann::json payload);
+  void markPermanentDecryptFailure(const std::string& conversationId, const std::string& messageId);
+
+  // Conversations and identity.
+  platform::Task<void> enableE2e(std::string conversationId);
+  platform::Task<void> disableE2e(std::string conversationId);
+  platform::Task<void> onConversationE2eToggled(std::string conversationId, bool enabled);
+  platform::Task<void> importIdentityFromTransfer(e2ecrypto::Bytes seed);
+  platform::Task<e2ecrypto::Bytes> exportIdentitySeed();
+  platform::Task<std::optional<std::string>> safetyNumberFor(std::string partnerUserId);
+  platform::Task<std::optional<std::string>> localListPreview(std::string conversationId);
+
+  DeviceKeyStore& keys() { return keys_; }
+  std::weak_ptr<void> lifetime() const { return life_.token(); }
+
+ private:
+  struct BundleCacheEntry {
+    std::vector<nlohmann::json> bundles;
+    std::chrono::steady_clock::time_point fetchedAt;
+  };
+  struct DecryptCall {
+    bool authFailure = false;
+  };
+
+  std::shared_ptr<ApiClient> api() const;
+  std::string meId() const;
+  void followAccount();
+  void setStatus(E2eKeyNicknameStatus status);
+  std::optional<std::string> partnerOf(const std::string& conversationId) const;
+
+  platform::Task<nlohmann::json> getJson(std::string path);
+  platform::Task<nlohmann::json> postJson(std::string path, std::optional<nlohmann::json> body);
+  platform::Task<void> publishForSendNow(bool force);
+
+  platform::Task<void> deriveSessionForIdentity(std::string conversationId, std::string identity);
+  platform::Task<void> ensureSessionUnlocked(std::string conversationId, std::string partnerUserId, bool force);
+  platform::Task<bool> refreshSessionUnlocked(std::string conversationId);
+  platform::Task<nlohmann::json> encryptEnvelope(std::string conversationId, std::string partnerUserId,
+                                                 nlohmann::json payload);
+  platform::Task<Message> decryptIncomingUnlocked(Message message, std::string conversationId);
+  platform::Task<std::optional<std::string>> tryDecrypt(const Message& message, std::string conversationId,
+                                                        DecryptCall& call);
+  platform::Task<std::optional<Message>> decryptWithIdentities(Message message, std::string conversationId,
+                                                               std::vector<std::string> candidates, DecryptCall& call);
+  platform::Task<void> syncUnlocked(std::string conversationId);
+  platform::Task<std::optional<nlohmann::json>> postE2eToggle(std::string path);
+
+  platform::state::ProviderContainer& container_;
+  Options options_;
+  DeviceKeyStore keys_;
+  std::string accountId_;
+  std::map<std::string, BundleCacheEntry> bundleCache_;
+  // Every identity a partner has published to this client in this run, by user id.
+  std::map<std::string, std::set<std::string>> knownPartnerIdentities_;
+  std::optional<std::chrono::steady_clock::time_point> lastUploadAt_;
+  std::optional<std::chrono::steady_clock::time_point> lastForcedPublishAt_;
+  std::set<std::string> permanentFailures_;
+  std::set<std::string> autoEnableAttempted_;
+  platform::SingleFlight<void> publishFlight_;
+  platform::SingleFlight<void> forcedPublishFlight_;
+  platform::Lifetime life_;
+};
+
+}  // namespace vantrel

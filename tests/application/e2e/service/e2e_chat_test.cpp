@@ -1,0 +1,81 @@
+// The chat controller with the real end-to-end service: an encrypted direct chat sends and edits
+// only envelopes, shows the clear text itself, and the partner's key opens what the server holds.
+#include <gtest/gtest.h>
+
+#include "application/e2e/service/e2e_account_service.h"
+#include "application/e2e/sync/e2e_sync_feature.h"
+#include "application/models/chat/e2e_message_payload.h"
+#include "tests/application/core/chat/chat_fixture.h"
+
+namespace testsupport {
+namespace {
+
+using nlohmann::json;
+using vantrel::e2ecrypto::Bytes;
+namespace e2ecrypto = vantrel::e2ecrypto;
+
+class E2eChatTest : public ChatTest {
+ protected:
+  void SetUp() override {
+    ChatTest::SetUp();
+    server_->call("POST", "/api/dev/e2e/reset", json::object());
+    signIn();
+    vantrel::installE2eAccountService(*container_);
+    const std::string peer = userIdOf("demo2@example.com", token_);
+    conv_ = server_->call("POST", "/api/conversations/direct", {{"userId", peer}}, token_)["conversation"]["id"];
+    // The partner publishes a key this test holds.
+    auto login = server_->login("demo2@example.com");
+    partner_ = e2ecrypto::x25519Generate();
+    server_->call("POST", "/api/e2e/keys",
+                  {{"deviceId", "peer-device"}, {"identityPublicKey", e2ecrypto::base64Encode(partner_.publicKey)},
+                   {"signedPreKey", e2ecrypto::base64Encode(partner_.publicKey)}, {"signedPreKeyId", 1},
+                   {"signedPreKeySignature", e2ecrypto::base64Encode(partner_.publicKey)}, {"oneTimePreKeys", json::array()}},
+                  login["accessToken"].get<std::string>());
+    server_->call("POST", "/api/dev/chat/e2e", {{"conversationId", conv_}, {"on", true}});
+    platform::blockOn(platform::state::notifierOf(*container_, vantrel::conversationsProvider).refreshList());
+    ASSERT_TRUE(pumpUntil([&] {
+      auto c = container_->read(vantrel::conversationByIdProvider(conv_));
+      return c && c->e2eEnabled;
+    }));
+  }
+
+  // What the partner reads from a stored message.
+  std::string partnerOpens(const json& m) {
+    const Bytes sender = e2ecrypto::base64Decode(m["e2eHeader"]["senderIdentity"].get<std::string>());
+    const Bytes key = e2ecrypto::x25519SharedSecret(partner_.privateKey, sender);
+    const Bytes plain = e2ecrypto::aesGcmOpen(key, e2ecrypto::base64Decode(m["e2eHeader"]["nonce"].get<std::string>()),
+                                              e2ecrypto::base64Decode(m["ciphertext"].get<std::string>()));
+    vantrel::Message shell;
+    return *vantrel::E2eMessagePayload::applyToMessage(shell, std::string(plain.begin(), plain.end())).text;
+  }
+
+  std::string conv_;
+  e2ecrypto::X25519KeyPair partner_;
+};
+
+TEST_F(E2eChatTest, SendAndEditTravelSealedAndShowInTheClear) {
+  auto& c = open(conv_);
+  ASSERT_TRUE(platform::blockOn(c.send({{"type", "text"}, {"text", "meet at noon"}}, true)));
+  ASSERT_TRUE(pumpUntil([&] {
+    const auto& s = state(conv_);
+    return !s.messages.empty() && !s.messages.front().pending && s.messages.front().text == "meet at noon";
+  }));
+  const std::string id = state(conv_).messages.front().id;
+  json stored;
+  for (const auto& m : serverMessages(conv_))
+    if (m["id"] == id) stored = m;
+  ASSERT_TRUE(stored.is_object());
+  EXPECT_EQ(stored.dump().find("noon"), std::string::npos);
+  EXPECT_TRUE(stored["encrypted"].get<bool>());
+  EXPECT_EQ(partnerOpens(stored), "meet at noon");
+
+  platform::blockOn(c.edit(id, "meet at one"));
+  EXPECT_EQ(state(conv_).messages.front().text, "meet at one");
+  for (const auto& m : serverMessages(conv_))
+    if (m["id"] == id) stored = m;
+  EXPECT_EQ(stored.dump().find("meet at"), std::string::npos);
+  EXPECT_EQ(partnerOpens(stored), "meet at one");
+}
+
+}  // namespace
+}  // namespace testsupport

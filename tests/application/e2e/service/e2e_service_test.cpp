@@ -1,0 +1,239 @@
+// Two signed-in accounts, each with its own provider container, keys and service, against the
+// development server.
+#include "application/e2e/service/e2e_account_service.h"
+
+#include <gtest/gtest.h>
+
+#include "application/core/chat/signed_in_user.h"
+#include "application/core/data/conversations_notifier.h"
+#include "application/core/data/state_inputs.h"
+#include "application/core/secure_storage/app_secure_storage.h"
+#include "application/core/session/session_state.h"
+#include "application/core/transport/api_client.h"
+#include "application/e2e/service/e2e_sender_warning.h"
+#include "application/models/chat/e2e_message_payload.h"
+#include "platform/async/async.h"
+#include "platform/state/state.h"
+#include "support/devserver_fixture.h"
+#include "support/no_keyring.h"
+#include "tests/platform/socketio/pump.h"
+
+namespace vantrel {
+namespace {
+
+using e2ecrypto::Bytes;
+using nlohmann::json;
+using testsupport::DevServer;
+
+struct Client {
+  std::unique_ptr<AppSecureStorage> storage = std::make_unique<AppSecureStorage>(std::make_unique<testsupport::NoKeyring>());
+  std::unique_ptr<platform::state::ProviderContainer> container = std::make_unique<platform::state::ProviderContainer>();
+  std::shared_ptr<ApiClient> api;
+  std::unique_ptr<E2eAccountService> service;
+  std::string token;
+  std::string id;
+
+  void signIn(DevServer& server, const std::string& email) {
+    auto login = server.login(email);
+    token = login["accessToken"].get<std::string>();
+    api = ApiClient::create();
+    api->configure(token, login.value("refreshToken", std::string()));
+    auto me = server.call("GET", "/api/users/me", nullptr, token)["user"];
+    id = me["id"].get<std::string>();
+    setInput(*container, sessionEnvironmentProvider,
+             SessionEnvironment{.storage = storage.get(), .startOnBuild = false, .bindInputs = false});
+    setInput(*container, apiClientInputProvider, api);
+    setInput(*container, signedInUserInputProvider, std::optional<AppUser>(AppUser::fromJson(me)));
+    platform::blockOn(platform::state::notifierOf(*container, conversationsProvider).refreshList());
+    E2eAccountService::Options options;
+    options.storage = storage.get();
+    options.ensureRealtimeOnline = []() -> platform::Task<void> { co_return; };
+    options.flushOutbox = []() -> platform::Task<void> { co_return; };
+    service = std::make_unique<E2eAccountService>(*container, options);
+  }
+  ~Client() {
+    service.reset();
+    container->dispose();
+  }
+};
+
+class E2eServiceTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new DevServer();
+    server_->start();
+    g_setenv("VANTREL_SERVER_URL", server_->url().c_str(), TRUE);
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    server_->call("POST", "/api/dev/e2e/reset", json::object());
+    a_.signIn(*server_, "demo1@example.com");
+    b_.signIn(*server_, "demo2@example.com");
+    conv_ = server_->call("POST", "/api/conversations/direct", {{"userId", b_.id}}, a_.token)["conversation"]["id"];
+    server_->call("POST", "/api/e2e/conversations/" + conv_ + "/disable", json::object(), a_.token);
+    for (Client* c : {&a_, &b_}) platform::blockOn(platform::state::notifierOf(*c->container, conversationsProvider).refreshList());
+  }
+
+  // Sends the wire map as `from` over REST; the server's stored message.
+  json post(Client& from, json wire) {
+    wire["conversationId"] = conv_;
+    return server_->call("POST", "/api/conversations/" + conv_ + "/messages", wire, from.token)["message"];
+  }
+  json stored(const std::string& messageId) {
+    const json all = server_->call("GET", "/api/dev/chat/messages/" + conv_);
+    for (const auto& m : all["messages"])
+      if (m["id"] == messageId) return m;
+    return nullptr;
+  }
+  int requestsTo(const std::string& method, const std::string& path) {
+    int n = 0;
+    const json log = server_->call("GET", "/api/dev/requests");
+    for (const auto& r : log["requests"])
+      if (r["method"] == method && r["path"] == path) ++n;
+    return n;
+  }
+
+  static DevServer* server_;
+  Client a_;
+  Client b_;
+  std::string conv_;
+};
+
+DevServer* E2eServiceTest::server_ = nullptr;
+
+TEST_F(E2eServiceTest, TextTravelsSealedAndOpensOnTheOtherSide) {
+  platform::blockOn(b_.service->uploadDeviceKeys());
+  platform::blockOn(a_.service->enableE2e(conv_));
+  EXPECT_TRUE(server_->call("GET", "/api/conversations", nullptr, a_.token)["conversations"].dump().find("\"e2eEnabled\":true") !=
+              std::string::npos);
+  const json wire = platform::blockOn(a_.service->wrapOutgoingPayloadOrFallback(
+      conv_, b_.id, json{{"type", "text"}, {"text", "hi there, secretly"}, {"clientSendId", "temp_1"}}));
+  ASSERT_TRUE(isEncryptedEnvelope(wire));
+  EXPECT_FALSE(wire.contains("text"));
+  const json sent = post(a_, wire);
+  const json copy = stored(sent["id"]);
+  EXPECT_EQ(copy.dump().find("secretly"), std::string::npos);
+  EXPECT_TRUE(copy["text"].is_null());
+  EXPECT_EQ(copy["e2eHeader"]["senderIdentity"], wire["e2eHeader"]["senderIdentity"]);
+
+  const Message opened = platform::blockOn(b_.service->decryptIncoming(Message::fromJson(copy), conv_));
+  EXPECT_EQ(opened.text, "hi there, secretly");
+  EXPECT_TRUE(opened.encrypted);
+  // The sender opens its own copy (another device of the account would too).
+  Client a2;
+  a2.signIn(*server_, "demo1@example.com");
+  platform::blockOn(a2.service->importIdentityFromTransfer(platform::blockOn(a_.service->exportIdentitySeed())));
+  EXPECT_EQ(platform::blockOn(a2.service->decryptIncoming(Message::fromJson(copy), conv_)).text, "hi there, secretly");
+}
+
+TEST_F(E2eServiceTest, BothSidesShowTheSameSafetyNumber) {
+  platform::blockOn(a_.service->uploadDeviceKeys());
+  platform::blockOn(b_.service->uploadDeviceKeys());
+  const auto ours = platform::blockOn(a_.service->safetyNumberFor(b_.id));
+  const auto theirs = platform::blockOn(b_.service->safetyNumberFor(a_.id));
+  ASSERT_TRUE(ours);
+  EXPECT_EQ(ours->size(), 71u);
+  EXPECT_EQ(ours, theirs);
+  server_->call("POST", "/api/dev/e2e/reset", {{"email", "demo2@example.com"}});
+  Client fresh;
+  fresh.signIn(*server_, "demo1@example.com");
+  EXPECT_FALSE(platform::blockOn(fresh.service->safetyNumberFor(b_.id)));
+}
+
+TEST_F(E2eServiceTest, ForgedSenderIdentityIsRefusedAndRaisesTheWarning) {
+  platform::blockOn(a_.service->uploadDeviceKeys());
+  platform::blockOn(b_.service->uploadDeviceKeys());
+  platform::blockOn(a_.service->enableE2e(conv_));
+  // A third key, never published by B, seals for A's published identity and poses as B.
+  const auto third = e2ecrypto::x25519Generate();
+  const auto aKeys = platform::blockOn(a_.service->keys().ensureIdentityKeys());
+  const Bytes key = e2ecrypto::x25519SharedSecret(third.privateKey, aKeys.publicKey);
+  const Bytes nonce = e2ecrypto::randomBytes(12);
+  const std::string inner = E2eMessagePayload::encode(json{{"type", "text"}, {"text", "trust me"}});
+  const Bytes sealed = e2ecrypto::aesGcmSeal(key, nonce, reinterpret_cast<const uint8_t*>(inner.data()), inner.size());
+  const json forged = {{"conversationId", conv_},
+                       {"type", "text"},
+                       {"encrypted", true},
+                       {"ciphertext", e2ecrypto::base64Encode(sealed)},
+                       {"e2eHeader", {{"v", 1}, {"nonce", e2ecrypto::base64Encode(nonce)}, {"senderIdentity", e2ecrypto::base64Encode(third.publicKey)}}}};
+  const json sent = post(b_, forged);
+  const Message m = Message::fromJson(stored(sent["id"]));
+  const Message result = platform::blockOn(a_.service->decryptIncoming(m, conv_));
+  EXPECT_FALSE(result.text && *result.text == "trust me");
+  EXPECT_TRUE(a_.service->shouldSkipDecryptRetry(m.id));
+  EXPECT_TRUE(a_.container->read(e2eSenderWarningProvider).count(conv_));
+
+  // The same construction with B's real identity opens.
+  const auto bKeys = platform::blockOn(b_.service->keys().ensureIdentityKeys());
+  json genuine = forged;
+  const Bytes realKey = e2ecrypto::x25519SharedSecret(bKeys.identity.privateKey, aKeys.publicKey);
+  genuine["ciphertext"] = e2ecrypto::base64Encode(
+      e2ecrypto::aesGcmSeal(realKey, nonce, reinterpret_cast<const uint8_t*>(inner.data()), inner.size()));
+  genuine["e2eHeader"]["senderIdentity"] = e2ecrypto::base64Encode(bKeys.publicKey);
+  const json sent2 = post(b_, genuine);
+  EXPECT_EQ(platform::blockOn(a_.service->decryptIncoming(Message::fromJson(stored(sent2["id"])), conv_)).text, "trust me");
+}
+
+TEST_F(E2eServiceTest, WrongKeyIsRememberedButTooShortIsNot) {
+  platform::blockOn(a_.service->uploadDeviceKeys());
+  platform::blockOn(b_.service->uploadDeviceKeys());
+  const auto bKeys = platform::blockOn(b_.service->keys().ensureIdentityKeys());
+  auto envelope = [&](const std::string& ciphertext) {
+    return json{{"conversationId", conv_},
+                {"type", "text"},
+                {"encrypted", true},
+                {"ciphertext", ciphertext},
+                {"e2eHeader", {{"v", 1}, {"nonce", e2ecrypto::base64Encode(Bytes(12, 1))}, {"senderIdentity", e2ecrypto::base64Encode(bKeys.publicKey)}}}};
+  };
+  const json wrong = post(b_, envelope(e2ecrypto::base64Encode(Bytes(40, 3))));
+  const json tooShort = post(b_, envelope(e2ecrypto::base64Encode(Bytes(16, 3))));
+  platform::blockOn(a_.service->decryptIncoming(Message::fromJson(stored(wrong["id"])), conv_));
+  platform::blockOn(a_.service->decryptIncoming(Message::fromJson(stored(tooShort["id"])), conv_));
+  EXPECT_TRUE(a_.service->shouldSkipDecryptRetry(wrong["id"]));
+  EXPECT_FALSE(a_.service->shouldSkipDecryptRetry(tooShort["id"]));
+}
+
+TEST_F(E2eServiceTest, PublishRulesConflictAndBundleCache) {
+  platform::blockOn(a_.service->uploadDeviceKeys());
+  EXPECT_TRUE(a_.container->read(e2eKeyNicknameStatusProvider).accountPublished);
+  // A device with its own identity meets 409 and keeps its last-uploaded entry empty.
+  Client other;
+  other.signIn(*server_, "demo1@example.com");
+  platform::blockOn(other.service->uploadDeviceKeys(true));
+  platform::blockOn(a_.service->uploadDeviceKeys());
+  EXPECT_TRUE(a_.container->read(e2eKeyNicknameStatusProvider).mismatch);
+  Client third;
+  third.signIn(*server_, "demo1@example.com");
+  EXPECT_FALSE(platform::blockOn(third.service->refreshKeyNicknameStatus()));
+  const auto status = third.container->read(e2eKeyNicknameStatusProvider);
+  EXPECT_TRUE(status.compared && status.mismatch && status.accountPublished);
+
+  server_->call("POST", "/api/dev/reset-log", json::object());
+  platform::blockOn(b_.service->fetchPartnerBundles(a_.id));
+  platform::blockOn(b_.service->fetchPartnerBundles(a_.id));
+  EXPECT_EQ(requestsTo("GET", "/api/e2e/keys/" + a_.id), 1);
+}
+
+TEST_F(E2eServiceTest, ABurstOfSendsPublishesOnce) {
+  platform::blockOn(b_.service->uploadDeviceKeys());
+  platform::blockOn(a_.service->enableE2e(conv_));
+  server_->call("POST", "/api/dev/reset-log", json::object());
+  std::vector<platform::Task<json>> sends;
+  for (int i = 0; i < 3; ++i)
+    sends.push_back(a_.service->wrapOutgoingPayloadOrFallback(conv_, b_.id, json{{"type", "text"}, {"text", "m" + std::to_string(i)}}));
+  for (auto& t : sends) EXPECT_TRUE(isEncryptedEnvelope(platform::blockOn(std::move(t))));
+  EXPECT_LE(requestsTo("POST", "/api/e2e/keys"), 1);
+}
+
+TEST_F(E2eServiceTest, PartnerWithoutKeysFallsBackToTheClearPayload) {
+  const json payload = {{"type", "text"}, {"text", "plain"}};
+  EXPECT_EQ(platform::blockOn(a_.service->wrapOutgoingPayloadOrFallback(conv_, b_.id, payload)), payload);
+  EXPECT_THROW(platform::blockOn(a_.service->wrapOutgoingPayload(conv_, b_.id, payload)), E2ePartnerKeysMissing);
+  EXPECT_THROW(platform::blockOn(a_.service->enableE2e(conv_)), E2ePartnerKeysMissing);
+}
+
+}  // namespace
+}  // namespace vantrel
