@@ -4,7 +4,7 @@
 #include "application/core/common/text_trim.h"
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/errors/api_error_message.h"
-#include "application/core/transport/api_provider.h"
+#include "application/core/data/state_inputs.h"
 #include "application/core/transport/api_client.h"
 
 namespace vantrel {
@@ -34,7 +34,7 @@ bool typeHasThumb(const std::string& type) { return type == "image" || type == "
 
 Task<std::optional<std::string>> pinChatMessage(platform::state::ProviderContainer& container, std::string conversationId,
                                                 Message message) {
-  auto api = container.read(apiProvider);
+  auto api = container.read(apiClientInputProvider);
   if (!api) co_return std::string("Not signed in");
   const PinSnapshot snap = pinSnapshotForMessage(message);
   auto call = api->pinConversationMessage(conversationId, message.id, snap.messageType, snap.preview, snap.thumbUrl);
@@ -43,7 +43,7 @@ Task<std::optional<std::string>> pinChatMessage(platform::state::ProviderContain
 
 Task<std::optional<std::string>> dismissPinnedMessage(platform::state::ProviderContainer& container,
                                                       std::string conversationId) {
-  auto api = container.read(apiProvider);
+  auto api = container.read(apiClientInputProvider);
   if (!api) co_return std::string("Not signed in");
   auto call = api->unpinConversationMessage(conversationId);
   co_return co_await mergeAnswer(container, std::move(call));

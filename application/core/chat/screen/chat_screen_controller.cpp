@@ -9,7 +9,8 @@
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/data/users_notifier.h"
 #include "application/core/local_db/local_db.h"
-#include "application/core/session/offline_state.h"
+#include "application/core/data/state_inputs.h"
+#include "application/core/transport/socket_service.h"
 #include "application/core/session/session_state.h"
 #include "application/core/shell/window_focus.h"
 #include "platform/async/completer.h"
@@ -133,7 +134,11 @@ Task<void> ChatScreenController::resumed() {
   auto life = alive();
   // A reconnect reloads the open chat by itself (the controller follows the socket); the resume
   // reload is only for a socket that stayed up, so the chat reloads once, not twice.
-  const bool wasConnected = container_.read(socketConnectedProvider);
+  auto socketUp = [this] {
+    auto socket = container_.read(socketProvider);
+    return socket && socket->isConnected();
+  };
+  const bool wasConnected = socketUp();
   try {
     auto online = platform::state::notifierOf(container_, sessionProvider).ensureRealtimeOnline();
     co_await platform::guarded(life, std::move(online));
@@ -142,7 +147,7 @@ Task<void> ChatScreenController::resumed() {
   } catch (const std::exception&) {
     // Offline: the reload below still serves from what the server answers, or fails quietly.
   }
-  const bool reconnected = !wasConnected && container_.read(socketConnectedProvider);
+  const bool reconnected = !wasConnected && socketUp();
   if (reconnected) co_return;
   auto reload = platform::state::notifierOf(container_, chatProvider(conversationId_)).reloadLatest();
   co_await platform::guarded(life, std::move(reload));
@@ -323,21 +328,25 @@ void ChatScreenController::scheduleScrollToBottom(bool animated, bool force, int
   if (jumpInProgress_) return;
   const int remembered = scrollAwayCount_;
   auto life = alive();
-  auto step = std::make_shared<std::function<void(int)>>();
-  *step = [this, life, animated, force, remembered, step](int left) {
-    if (life.expired() || !metrics()) return;
-    if (!force && scrollAwayCount_ != remembered) return;
-    if (left > 1) {
-      platform::state::addPostFrameCallback([step, left] { (*step)(left - 1); });
-      return;
-    }
-    *step = nullptr;  // ends the cycle step -> lambda -> step
-    if (!force && !shouldStickToBottom()) return;
-    scrollToBottom(animated);
-  };
-  platform::state::addPostFrameCallback([step, frames] {
-    if (*step) (*step)(std::max(frames, 1));
+  platform::state::addPostFrameCallback([this, life, animated, force, remembered, frames] {
+    if (!life.expired()) scrollToBottomAfterFrames(animated, force, remembered, std::max(frames, 1));
   });
+}
+
+void ChatScreenController::scrollToBottomAfterFrames(bool animated, bool force, int remembered, int left) {
+  if (!metrics()) return;
+  // The user scrolled away in between: a scroll that was not asked for by the user's own message
+  // is dropped (checked at every frame of the wait).
+  if (!force && scrollAwayCount_ != remembered) return;
+  if (left > 1) {
+    auto life = alive();
+    platform::state::addPostFrameCallback([this, life, animated, force, remembered, left] {
+      if (!life.expired()) scrollToBottomAfterFrames(animated, force, remembered, left - 1);
+    });
+    return;
+  }
+  if (!force && !shouldStickToBottom()) return;
+  scrollToBottom(animated);
 }
 
 void ChatScreenController::onUserScrollDelta(double delta) {
@@ -453,7 +462,7 @@ Task<void> ChatScreenController::scrollToMessage(std::string id, std::optional<T
     }
   } end{this, life};
   if (!createdAt) {
-    if (auto db = container_.read(localDbProvider)) {
+    if (auto db = container_.read(localDbInputProvider)) {
       auto load = db->loadMessageById(id);
       auto row = co_await platform::guarded(life, std::move(load));
       if (row) {

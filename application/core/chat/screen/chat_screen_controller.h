@@ -155,6 +155,7 @@ class ChatScreenController {
   void handleMessageListUpdate(const ChatState* prev, const ChatState& next);
   void onConversationUnreadChanged(const std::optional<Conversation>* prev, const std::optional<Conversation>& next);
   void deferWhileAlive(std::function<void()> fn);
+  void scrollToBottomAfterFrames(bool animated, bool force, int remembered, int left);
   platform::Task<void> requestLoadMore();
   platform::Task<void> resumed();
   platform::Task<void> waitForLoadingMore();

@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "application/core/chat/chat_controller.h"
 #include "application/core/chat/chat_e2e_merge.h"
+#include "application/core/chat/e2e_service.h"
+#include "application/core/data/conversations_notifier.h"
+#include "application/core/data/state_inputs.h"
 #include "application/core/local_db/local_db.h"
 #include "application/core/shell/time_format.h"
 #include "application/core/transport/api_client.h"
@@ -79,6 +83,14 @@ bool passesKind(const Message& m, ChatSearchFilter filter) {
 }
 
 bool notBlank(const std::optional<std::string>& s) { return s && !trimmed(*s).empty(); }
+
+// The id is one path segment whatever it holds.
+std::string conversationPath(const std::string& conversationId, const char* suffix) {
+  gchar* escaped = g_uri_escape_string(conversationId.c_str(), nullptr, FALSE);
+  std::string path = std::string("/api/conversations/") + escaped + suffix;
+  g_free(escaped);
+  return path;
+}
 
 }  // namespace
 
@@ -183,7 +195,7 @@ Task<std::vector<Message>> searchMessages(std::shared_ptr<ApiClient> api, std::s
   if (!q.empty()) options.query.emplace_back("q", q);
   options.query.emplace_back("filter", serverValue(filter));
   options.query.emplace_back("limit", std::to_string(kChatSearchLimit));
-  auto request = api->http().get("/api/conversations/" + conversationId + "/messages/search", std::move(options));
+  auto request = api->http().get(conversationPath(conversationId, "/messages/search"), std::move(options));
   auto res = co_await std::move(request);
   std::vector<Message> out;
   const json& list = res.data.is_object() ? res.data["messages"] : json();
@@ -237,6 +249,23 @@ Task<std::vector<Message>> searchLocalMessages(std::shared_ptr<LocalDb> db, std:
   co_return out;
 }
 
+Task<std::vector<Message>> runChatSearch(platform::state::ProviderContainer& container, std::string conversationId,
+                                         ChatSearchFilter filter, std::string query) {
+  if (container.read(e2eEnabledForConversationProvider(conversationId))) {
+    const auto conversation = container.read(conversationByIdProvider(conversationId));
+    std::optional<Timestamp> clearedAt = conversation ? conversation->clearedAt : std::nullopt;
+    MessageList loaded = container.read(chatProvider(conversationId)).messages;
+    auto db = container.read(localDbInputProvider);
+    if (!db) co_return {};
+    auto local = searchLocalMessages(db, clearedAt, conversationId, filter, std::move(loaded), std::move(query));
+    co_return co_await std::move(local);
+  }
+  auto api = container.read(apiClientInputProvider);
+  if (!api) throw std::runtime_error("Not signed in");
+  auto remote = searchMessages(api, std::move(conversationId), filter, std::move(query));
+  co_return co_await std::move(remote);
+}
+
 MediaGridItem MediaGridItem::fromJson(const json& j) {
   const char* rec = "MediaGridItem";
   if (!j.is_object()) throw ParseError(ParseError::Kind::type, rec, "", "not an object");
@@ -277,7 +306,7 @@ Task<std::vector<MediaGridItem>> fetchChatMedia(std::shared_ptr<ApiClient> api, 
   options.query.emplace_back("type", "all");
   options.query.emplace_back("limit", std::to_string(kChatMediaPage));
   if (before) options.query.emplace_back("before", formatIsoTime(*before));
-  auto request = api->http().get("/api/conversations/" + conversationId + "/media", std::move(options));
+  auto request = api->http().get(conversationPath(conversationId, "/media"), std::move(options));
   auto res = co_await std::move(request);
   std::vector<MediaGridItem> out;
   const json& items = res.data.is_object() ? res.data["items"] : json();

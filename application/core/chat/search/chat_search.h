@@ -10,6 +10,7 @@
 #include "application/models/chat/media_info.h"
 #include "application/models/chat/message.h"
 #include "platform/async/task.h"
+#include "platform/state/provider_container.h"
 
 namespace vantrel {
 
@@ -61,6 +62,12 @@ platform::Task<std::vector<Message>> searchMessages(std::shared_ptr<ApiClient> a
 platform::Task<std::vector<Message>> searchLocalMessages(std::shared_ptr<LocalDb> db, std::optional<Timestamp> clearedAt,
                                                          std::string conversationId, ChatSearchFilter filter,
                                                          MessageList loaded, std::string query);
+
+// The in-chat search's choice: the device search for a conversation with end-to-end
+// encryption (its texts never reach the server, so it is never asked), the server otherwise.
+platform::Task<std::vector<Message>> runChatSearch(platform::state::ProviderContainer& container,
+                                                   std::string conversationId, ChatSearchFilter filter,
+                                                   std::string query);
 
 // One media message of the conversation's media listing.
 struct MediaGridItem {
