@@ -31,6 +31,15 @@ Task<void> afterNextFrame() {
   return task;
 }
 
+// One automatic reading; its turn may come after the screen has gone, and then nothing is read.
+Task<void> speakIfAlive(std::weak_ptr<void> life,
+                        std::function<Task<void>(std::vector<Message>, bool, bool)> speak, Message m, bool group) {
+  if (life.expired()) co_return;
+  std::vector<Message> one{std::move(m)};
+  auto reading = speak(std::move(one), group, false);
+  co_await platform::guarded(life, std::move(reading));
+}
+
 }  // namespace
 
 ChatScreenController::ChatScreenController(platform::state::ProviderContainer& container, std::string conversationId,
@@ -209,6 +218,8 @@ void ChatScreenController::handleMessageListUpdate(const ChatState* prev, const 
   const int incoming = countNewIncomingAtHead(prevList, nextList, self);
   if (incoming == 0) return;
   maybeTriggerMessageEffects(head);
+  if (const auto c = container_.read(conversationByIdProvider(conversationId_)))
+    maybeAutoReadIncoming(head, c->type == "group", self);
   if (shouldStickToBottom()) {
     scheduleScrollToBottom(true);
   } else {
@@ -654,6 +665,22 @@ void ChatScreenController::setEditing(std::optional<Message> m) {
   editing_ = std::move(m);
   if (editing_) replyTo_.reset();
   changed();
+}
+
+ReadAloudSwitches ChatScreenController::readAloudSwitches() const {
+  return hooks_.readAloudSwitches ? hooks_.readAloudSwitches() : ReadAloudSwitches{};
+}
+
+void ChatScreenController::onReadAloudTap(const Message& tapped, bool group) {
+  auto messages = readAloudTapMessages(tapped, chatState().messages, readAloudSwitches());
+  if (messages.empty() || !hooks_.speakMessages) return;
+  tasks_.spawn(hooks_.speakMessages(std::move(messages), group, true));
+}
+
+void ChatScreenController::maybeAutoReadIncoming(const Message& m, bool group, const std::string& me) {
+  if (!active_ || !hooks_.speakMessages || !readAloudAutoAccepts(m, readAloudSwitches(), me)) return;
+  auto step = [life = alive(), speak = hooks_.speakMessages, m, group] { return speakIfAlive(life, speak, m, group); };
+  tasks_.spawn(autoReadChain_.run(std::move(step)));
 }
 
 void ChatScreenController::onKittenPaw() {

@@ -15,10 +15,12 @@
 #include "application/core/chat/chat_state.h"
 #include "application/core/chat/chat_visibility.h"
 #include "application/core/chat/screen/chat_message_effects.h"
+#include "application/core/chat/screen/chat_read_aloud.h"
 #include "application/core/chat/screen/chat_screen_rules.h"
 #include "application/core/chat/screen/chat_selection.h"
 #include "application/models/social/conversation.h"
 #include "platform/async/guarded.h"
+#include "platform/async/serial_queue.h"
 #include "platform/async/subscription.h"
 #include "platform/async/task.h"
 #include "platform/async/timer.h"
@@ -67,6 +69,10 @@ struct ChatScreenHooks {
   // true confirm, false cancel, none dismissed.
   std::function<platform::Task<std::optional<bool>>(ChatDeleteDialog)> confirmDelete;
   std::function<void(std::vector<Message>)> openForward;
+  // Reading aloud: the switches at the moment of use, and the read-aloud service's queueing
+  // (messages in speaking order; replace drops what is queued).
+  std::function<ReadAloudSwitches()> readAloudSwitches;
+  std::function<platform::Task<void>(std::vector<Message>, bool group, bool replace)> speakMessages;
 };
 
 class ChatScreenController {
@@ -145,6 +151,9 @@ class ChatScreenController {
   const std::optional<Message>& replyTo() const { return replyTo_; }
   const std::optional<Message>& editing() const { return editing_; }
 
+  // A tap on a bubble while reading aloud is in force: that message and every newer one.
+  void onReadAloudTap(const Message& tapped, bool group);
+
   // The pet danger panel's paw: reveals every pet for 6 s.
   void onKittenPaw();
   bool kittenPawReveal() const { return kittenPawReveal_; }
@@ -167,6 +176,8 @@ class ChatScreenController {
   void patchScrollChrome(const std::function<void(ScrollChromeState&)>& change);
   void trackBubbleEnterAnimations(const MessageList& prev, const MessageList& next);
   void maybeTriggerMessageEffects(const Message& m);
+  void maybeAutoReadIncoming(const Message& m, bool group, const std::string& me);
+  ReadAloudSwitches readAloudSwitches() const;
   bool chatIsForeground() const;
   std::optional<ChatScrollMetrics> metrics() const { return list_ ? list_->metrics() : std::nullopt; }
   const ChatState& chatState() const;
@@ -204,6 +215,7 @@ class ChatScreenController {
   ChatEffectsTracker effects_;
   bool kittenPawReveal_ = false;
   platform::Timer kittenPawTimer_;
+  platform::SerialQueue autoReadChain_;  // automatic readings, one after another in arrival order
   platform::SubscriptionBag subscriptions_;
   platform::Lifetime life_;
   platform::TaskScope tasks_;

@@ -304,6 +304,40 @@ TEST_F(ChatScreenIntegrationTest, IncomingMessagesStickAtTheBottomOrRaiseTheBadg
   EXPECT_EQ(s->scrollChrome().unreadBelow, 0);
 }
 
+TEST_F(ChatScreenIntegrationTest, IncomingMessagesAreReadAloudOneAfterAnotherInArrivalOrder) {
+  signIn();
+  const auto conv = newGroup();
+  open(conv);
+  ScriptedListSurface list([&] { return state(conv).messages; });
+  std::vector<std::string> spoken;
+  int running = 0, overlapped = 0;
+  vantrel::ChatScreenHooks hooks;
+  hooks.readAloudSwitches = [] {
+    vantrel::ReadAloudSwitches s;
+    s.enabled = s.autoEnabled = s.othersOnly = true;
+    return s;
+  };
+  hooks.speakMessages = [&](std::vector<vantrel::Message> messages, bool group, bool replace) -> platform::Task<void> {
+    EXPECT_TRUE(group);
+    EXPECT_FALSE(replace);
+    overlapped += running > 0 ? 1 : 0;
+    ++running;
+    for (const auto& m : messages) spoken.push_back(m.text.value_or(""));
+    co_await platform::delay(50ms);
+    --running;
+  };
+  auto s = screen(conv, &list, hooks);
+  ASSERT_TRUE(pumpUntilIdle());
+  peerSays(conv, "first");
+  ASSERT_TRUE(pumpUntil([&] { return spoken.size() == 1; }));
+  peerSays(conv, "second");
+  ASSERT_TRUE(platform::blockOn(chat(conv).send({{"text", "my own"}}, true), 10s));
+  peerSays(conv, "third");
+  ASSERT_TRUE(pumpUntil([&] { return spoken.size() == 3 && running == 0; }));
+  EXPECT_EQ(spoken, (std::vector<std::string>{"first", "second", "third"}));
+  EXPECT_EQ(overlapped, 0);
+}
+
 TEST_F(ChatScreenIntegrationTest, JumpToAMessageThreeThousandBackLoadsAndHighlightsIt) {
   signIn("demo1@example.com", false);
   const auto conv = newGroup();

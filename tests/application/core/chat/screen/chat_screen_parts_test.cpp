@@ -5,6 +5,7 @@
 #include "application/core/chat/screen/chat_message_effects.h"
 #include "application/core/chat/screen/chat_overlay_models.h"
 #include "application/core/chat/screen/chat_pins.h"
+#include "application/core/chat/screen/chat_read_aloud.h"
 #include "application/core/chat/screen/chat_selection.h"
 #include "chat_screen_test_messages.h"
 
@@ -335,4 +336,45 @@ TEST(PinnedBannerRules, Model) {
   c.pinnedThumbUrl = "";
   EXPECT_FALSE(pinnedBannerFor(c, std::nullopt, false)->thumbUrl);
   EXPECT_EQ(pinnedMessageTexts(true).dismiss, "Elvetés");
+}
+
+TEST(ChatReadAloudRules, TapAndAutomaticReading) {
+  ReadAloudSwitches on;
+  on.enabled = true;
+  on.autoEnabled = true;
+  ReadAloudSwitches car;
+  car.carMode = true;  // the general switches do not count in car mode
+  car.enabled = true;
+  car.autoEnabled = true;
+  EXPECT_TRUE(readAloudAutoActive(on));
+  EXPECT_FALSE(readAloudAutoActive(car));
+  car.carTtsEnabled = true;
+  EXPECT_TRUE(readAloudAutoActive(car));
+
+  auto image = msg("img", "peer", 2, "");
+  image.type = "image";
+  const auto shown = listOf({msg("n2", "peer", 4, "newest"), msg("n1", "me", 3, "newer"), image,
+                             msg("t", "peer", 1, "tapped")});
+  std::vector<std::string> ids;
+  for (const auto& m : readAloudTapMessages(shown[3], shown, on)) ids.push_back(m.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"t", "img", "n1", "n2"}));  // the tapped one, then newer, oldest first
+  EXPECT_EQ(readAloudTapMessages(shown[0], shown, on).size(), 1u);
+  EXPECT_TRUE(readAloudTapMessages(image, shown, on).empty());  // a skipped tap reads nothing
+  EXPECT_TRUE(readAloudTapMessages(shown[3], shown, ReadAloudSwitches{}).empty());
+
+  struct Case {
+    const char* name;
+    Message m;
+    bool skip;
+  } cases[] = {{"text", msg("a", "peer", 1, "Szia!"), false},
+               {"emoji only", msg("b", "peer", 1, "\U0001F600\U0001F389"), true},
+               {"blank", msg("c", "peer", 1, "   "), true},
+               {"image", image, true}};
+  for (const auto& c : cases) EXPECT_EQ(messageSpeechShouldSkip(c.m), c.skip) << c.name;
+
+  on.othersOnly = true;
+  EXPECT_FALSE(readAloudAutoAccepts(msg("o", "me", 1, "mine"), on, "me"));
+  EXPECT_TRUE(readAloudAutoAccepts(msg("p", "peer", 1, "theirs"), on, "me"));
+  EXPECT_EQ(readAloudQueueIndices(2), (std::vector<int>{2, 1, 0}));
+  EXPECT_TRUE(readAloudQueueIndices(-1).empty());
 }
