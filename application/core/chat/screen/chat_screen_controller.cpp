@@ -259,6 +259,13 @@ void ChatScreenController::onConversationUnreadChanged(const std::optional<Conve
     if (after > 0 && !dividerAnchorId_) {
       dividerUnreadCount_ = static_cast<int>(after);
       syncNewMessagesDivider();
+      return;
+    }
+    // More messages arrived below a standing divider: it stays above the oldest unread one, and
+    // the jump-to-unread chip counts all of them (not only those unread when it was placed).
+    if (dividerAnchorId_ && after > dividerUnreadCount_ && !chatIsForeground()) {
+      dividerUnreadCount_ = static_cast<int>(after);
+      changed();
     }
   });
 }

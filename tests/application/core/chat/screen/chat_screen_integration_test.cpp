@@ -1,10 +1,13 @@
 // The chat screen's state, search, pins, forward and shared links against the development server.
 #include "application/core/chat/links/chat_links_store.h"
 #include "application/core/chat/screen/chat_forward.h"
+#include "application/core/chat/screen/chat_overlay_models.h"
 #include "application/core/chat/screen/chat_pins.h"
 #include "application/core/chat/screen/chat_screen_controller.h"
 #include "application/core/chat/search/chat_search.h"
+#include "application/core/data/deploy_warning_notifier.h"
 #include "application/core/data/users_notifier.h"
+#include "application/core/shell/window_focus.h"
 #include "tests/application/core/chat/chat_fixture.h"
 
 using namespace std::chrono_literals;
@@ -338,6 +341,60 @@ TEST_F(ChatScreenIntegrationTest, IncomingMessagesAreReadAloudOneAfterAnotherInA
   EXPECT_EQ(overlapped, 0);
 }
 
+TEST_F(ChatScreenIntegrationTest, TheDividerMarksTheOldestUnreadWhileTheWindowIsUnfocused) {
+  signIn();
+  const auto conv = newGroup();
+  peerSays(conv, "read before");
+  server_->call("POST", "/api/conversations/" + conv + "/read", json::object(), token_);
+  platform::blockOn(platform::state::notifierOf(*container_, vantrel::conversationsProvider).refreshList());
+  ASSERT_EQ(container_->read(vantrel::conversationByIdProvider(conv))->unreadCount, 0);
+  open(conv);
+  auto& focus = platform::state::notifierOf(*container_, vantrel::windowFocusedProvider);
+  focus.setFocused(false);
+  ScriptedListSurface list([&] { return state(conv).messages; });
+  auto s = screen(conv, &list);
+  ASSERT_TRUE(pumpUntilIdle());
+  std::vector<std::string> ids;
+  for (const char* t : {"u1", "u2", "u3"}) ids.push_back(peerSays(conv, t));
+  ASSERT_TRUE(pumpUntil([&] { return state(conv).messages.size() == 4; }));
+  platform::blockOn(platform::state::notifierOf(*container_, vantrel::conversationsProvider).refreshList());
+  ASSERT_TRUE(pumpUntil([&] { return s->dividerAnchorId() == ids[0]; }));
+  EXPECT_TRUE(s->dividerVisible());
+  EXPECT_EQ(s->dividerUnreadCount(), 3);
+  EXPECT_EQ(vantrel::jumpToUnreadText(s->dividerUnreadCount(), false), "3 new messages");
+  // Scrolled into history: the jump-to-unread chip shows with the button.
+  list.offset = 200;
+  s->onScroll();
+  EXPECT_TRUE(s->showJumpToUnread());
+
+  focus.setFocused(true);
+  ASSERT_TRUE(pumpUntil([&] { return !s->dividerVisible(); }));
+  EXPECT_TRUE(s->dividerAnchorId());  // fading where it stands
+  ASSERT_TRUE(pumpUntil([&] { return !s->dividerAnchorId(); }));
+}
+
+TEST_F(ChatScreenIntegrationTest, LoadMoreNearTheOldestEndRunsOnceAndAbsorbsTheGrowth) {
+  signIn("demo1@example.com", false);
+  const auto conv = newGroup();
+  seed(conv, 300, std::chrono::system_clock::now() - 1h, 1000);
+  open(conv);
+  const auto before = state(conv).messages.size();
+  ASSERT_LT(before, 300u);
+  ScriptedListSurface list([&] { return state(conv).messages; });
+  auto s = screen(conv, &list);
+  ASSERT_TRUE(pumpUntilIdle());
+  server_->call("POST", "/api/dev/reset-log");
+  list.offset = list.metrics()->maxExtent - 100;
+  s->onScroll();
+  EXPECT_TRUE(s->loadMoreInFlight());
+  EXPECT_TRUE(list.absorbing);
+  s->onScroll();  // past the line again while the page is on its way
+  ASSERT_TRUE(pumpUntil([&] { return !s->loadMoreInFlight(); }));
+  EXPECT_FALSE(list.absorbing);
+  EXPECT_GT(state(conv).messages.size(), before);
+  EXPECT_EQ(requestsTo("GET", "/api/conversations/" + conv + "/messages"), 1);
+}
+
 TEST_F(ChatScreenIntegrationTest, JumpToAMessageThreeThousandBackLoadsAndHighlightsIt) {
   signIn("demo1@example.com", false);
   const auto conv = newGroup();
@@ -386,6 +443,20 @@ TEST_F(ChatScreenIntegrationTest, SharedLinksStoreLoadsFromTheServerAndKeepsASna
   const auto snapshot = platform::blockOn(db_->loadSnapshot(vantrel::chatLinksCacheKey(conv)));
   ASSERT_TRUE(snapshot);
   EXPECT_EQ(snapshot->size(), 2u);
+}
+
+TEST_F(ChatScreenIntegrationTest, TheServersDeployWarningReachesTheBubbleState) {
+  signIn();
+  EXPECT_FALSE(container_->read(vantrel::deployWarningProvider).active);
+  server_->call("POST", "/api/dev/deploy-warning", {{"phase", "pending"}, {"detail", "v2"}});
+  ASSERT_TRUE(pumpUntil([&] { return container_->read(vantrel::deployWarningProvider).active; }));
+  const auto w = container_->read(vantrel::deployWarningProvider);
+  EXPECT_EQ(w.phase, vantrel::DeployWarningPhase::pending);
+  EXPECT_EQ(vantrel::deployWarningTexts(w.phase, false).subtitle, std::optional<std::string>("You might experience interruptions"));
+  server_->call("POST", "/api/dev/deploy-warning", {{"phase", "success"}});
+  ASSERT_TRUE(pumpUntil([&] { return container_->read(vantrel::deployWarningProvider).phase == vantrel::DeployWarningPhase::success; }));
+  server_->call("POST", "/api/dev/deploy-warning", {{"active", false}});
+  ASSERT_TRUE(pumpUntil([&] { return !container_->read(vantrel::deployWarningProvider).active; }));
 }
 
 TEST_F(ChatScreenIntegrationTest, MediaListingPagesWithBefore) {
