@@ -44,10 +44,14 @@ Task<std::vector<ChatSharedLink>> ChatSharedLinksNotifier::build() {
   ref().listen(hiddenMessagesProvider(conversationId_),
                [this](const std::set<std::string>*, const std::set<std::string>& hidden) { applyHidden(hidden); });
   loadRunning_ = true;
+  // Also when the store goes away mid-load (the frame is then dropped): only a live store is told.
   struct Done {
-    bool& flag;
-    ~Done() { flag = false; }
-  } done{loadRunning_};
+    ChatSharedLinksNotifier* self;
+    std::weak_ptr<void> life;
+    ~Done() {
+      if (!life.expired()) self->loadRunning_ = false;
+    }
+  } done{this, lifetime()};
 
   const std::set<std::string> hidden = ref().read(hiddenMessagesProvider(conversationId_));
   std::vector<ChatSharedLink> running =

@@ -5,6 +5,7 @@
 
 #include "application/core/chat/chat_controller.h"
 #include "application/core/chat/hidden_messages.h"
+#include "application/core/chat/screen/pending_shared_media_actions.h"
 #include "application/core/chat/signed_in_user.h"
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/data/users_notifier.h"
@@ -97,6 +98,14 @@ void ChatScreenController::bindChatListeners() {
                                               const std::optional<Conversation>& next) {
                                          onConversationUnreadChanged(prev, next);
                                        }));
+  subscriptions_.add(container_.listen(
+      pendingSharedMediaActionProvider(conversationId_),
+      [this](const std::optional<SharedMediaPopResult>*, const std::optional<SharedMediaPopResult>& next) {
+        if (!active_ || !next) return;
+        // Taken out at once, so one request starts one reply.
+        platform::state::notifierOf(container_, pendingSharedMediaActionsProvider).clear(conversationId_);
+        deferWhileAlive([this, id = next->messageId] { tasks_.spawn(handleSharedMediaAction(id)); });
+      }));
   subscriptions_.add(container_.listen(windowFocusedProvider,
                                        [this](const bool*, const bool& focused) { onWindowFocusChanged(focused); }));
   subscriptions_.add(container_.listen(chatProvider(conversationId_),
@@ -261,11 +270,12 @@ void ChatScreenController::onConversationUnreadChanged(const std::optional<Conve
       syncNewMessagesDivider();
       return;
     }
-    // More messages arrived below a standing divider: it stays above the oldest unread one, and
-    // the jump-to-unread chip counts all of them (not only those unread when it was placed).
+    // More messages are unread than when the divider was placed (events and the count may
+    // arrive in either order): it moves to the oldest unread one, and the jump-to-unread chip
+    // counts all of them.
     if (dividerAnchorId_ && after > dividerUnreadCount_ && !chatIsForeground()) {
       dividerUnreadCount_ = static_cast<int>(after);
-      changed();
+      syncNewMessagesDivider();
     }
   });
 }
@@ -688,6 +698,30 @@ void ChatScreenController::maybeAutoReadIncoming(const Message& m, bool group, c
   if (!active_ || !hooks_.speakMessages || !readAloudAutoAccepts(m, readAloudSwitches(), me)) return;
   auto step = [life = alive(), speak = hooks_.speakMessages, m, group] { return speakIfAlive(life, speak, m, group); };
   tasks_.spawn(autoReadChain_.run(std::move(step)));
+}
+
+Task<void> ChatScreenController::handleSharedMediaAction(std::string messageId) {
+  auto life = alive();
+  auto jump = scrollToMessage(messageId);
+  co_await platform::guarded(life, std::move(jump));
+  const MessageList& messages = chatState().messages;
+  const auto at = messages.indexOf(messageId);
+  if (at && !messages[*at].deleted) {
+    setReplyTo(messages[*at]);
+    co_return;
+  }
+  toast(ChatToastKind::plain, hungarian_ ? "Az eredeti üzenet nem található" : "Couldn't find the original message");
+}
+
+Task<void> ChatScreenController::openSearchResult(std::optional<Message> message, std::optional<std::string> messageId) {
+  auto life = alive();
+  if (message) {
+    auto jump = scrollToMessage(message->id, message->createdAt);
+    co_await platform::guarded(life, std::move(jump));
+  } else if (messageId) {
+    auto jump = scrollToMessage(*messageId);
+    co_await platform::guarded(life, std::move(jump));
+  }
 }
 
 void ChatScreenController::onKittenPaw() {

@@ -151,6 +151,11 @@ class ChatScreenController {
   const std::optional<Message>& replyTo() const { return replyTo_; }
   const std::optional<Message>& editing() const { return editing_; }
 
+  // A reply request from the media viewer or grid: jump to the message, then reply to it.
+  platform::Task<void> handleSharedMediaAction(std::string messageId);
+  // The in-chat search's result: a message (jump by id and time) or a bare message id.
+  platform::Task<void> openSearchResult(std::optional<Message> message, std::optional<std::string> messageId);
+
   // A tap on a bubble while reading aloud is in force: that message and every newer one.
   void onReadAloudTap(const Message& tapped, bool group);
 

@@ -3,6 +3,7 @@
 #include "application/core/chat/screen/chat_forward.h"
 #include "application/core/chat/screen/chat_overlay_models.h"
 #include "application/core/chat/screen/chat_pins.h"
+#include "application/core/chat/screen/pending_shared_media_actions.h"
 #include "application/core/chat/screen/chat_screen_controller.h"
 #include "application/core/chat/search/chat_search.h"
 #include "application/core/data/deploy_warning_notifier.h"
@@ -457,6 +458,32 @@ TEST_F(ChatScreenIntegrationTest, TheServersDeployWarningReachesTheBubbleState) 
   ASSERT_TRUE(pumpUntil([&] { return container_->read(vantrel::deployWarningProvider).phase == vantrel::DeployWarningPhase::success; }));
   server_->call("POST", "/api/dev/deploy-warning", {{"active", false}});
   ASSERT_TRUE(pumpUntil([&] { return !container_->read(vantrel::deployWarningProvider).active; }));
+}
+
+TEST_F(ChatScreenIntegrationTest, ASharedMediaReplyRequestStartsOneReply) {
+  signIn();
+  const auto conv = newGroup();
+  const auto photo = peerSays(conv, "the photo");
+  // Queued while no chat of the conversation listens: not acted on when it opens later.
+  vantrel::queueSharedMediaAction(*container_, conv, {photo, true});
+  open(conv);
+  ScriptedListSurface list([&] { return state(conv).messages; });
+  std::string toast;
+  vantrel::ChatScreenHooks hooks;
+  hooks.toast = [&](vantrel::ChatToastKind, const std::string& t) { toast = t; };
+  auto s = screen(conv, &list, hooks);
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_FALSE(s->replyTo());
+
+  vantrel::queueSharedMediaAction(*container_, conv, {photo, true});
+  ASSERT_TRUE(pumpUntil([&] { return s->replyTo().has_value(); }));
+  EXPECT_EQ(s->replyTo()->id, photo);
+  EXPECT_TRUE(container_->read(vantrel::pendingSharedMediaActionsProvider).empty());  // taken out
+
+  vantrel::queueSharedMediaAction(*container_, conv, {"gone-everywhere", true});
+  ASSERT_TRUE(pumpUntil([&] { return !toast.empty(); }, 20s));
+  EXPECT_EQ(toast, "Couldn't find the original message");
+  EXPECT_EQ(s->replyTo()->id, photo);  // unchanged
 }
 
 TEST_F(ChatScreenIntegrationTest, MediaListingPagesWithBefore) {
