@@ -81,4 +81,16 @@ module.exports = function (app, ctx) {
     ctx.io.disconnectSockets(true);
     res.json({ ok: true });
   });
+
+  // Announces a deployment to every connected client: {active, phase: pending|success, detail}.
+  app.post('/api/dev/deploy-warning', (req, res) => {
+    const b = req.body || {};
+    const payload = {
+      active: b.active !== false,
+      phase: b.phase === 'success' ? 'success' : 'pending',
+    };
+    if (typeof b.detail === 'string') payload.detail = b.detail;
+    ctx.io.emit('server:deploy-warning', payload);
+    res.json({ ok: true, payload });
+  });
 };

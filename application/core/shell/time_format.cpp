@@ -129,6 +129,23 @@ bool isSameLocalMinute(Timestamp a, Timestamp b) {
 
 bool isSameChatDay(Timestamp a, Timestamp b) { return toLocal(sys(a)).julian == toLocal(sys(b)).julian; }
 
+Timestamp localMidnightOf(Timestamp t) {
+  const Local l = toLocal(sys(t));
+  GTimeZone* tz = zone();
+  if (!tz) tz = g_time_zone_new_utc();
+  GDateTime* dt = g_date_time_new(tz, l.year, l.month, l.day, 0, 0, 0);
+  const gint64 secs = dt ? g_date_time_to_unix(dt) : 0;
+  if (dt) g_date_time_unref(dt);
+  g_time_zone_unref(tz);
+  return Timestamp(std::chrono::seconds(secs));
+}
+
+Timestamp localTodayMidnight() {
+  return localMidnightOf(std::chrono::time_point_cast<std::chrono::microseconds>(now()));
+}
+
+Timestamp localYesterdayMidnight() { return localMidnightOf(localTodayMidnight() - std::chrono::hours(24)); }
+
 std::string formatChatDateChip(Timestamp t, const std::string& locale, const std::string& todayLabel,
                                const std::string& yesterdayLabel) {
   Local l = toLocal(sys(t));

@@ -23,6 +23,11 @@ std::string formatMessageTime(Timestamp t);
 std::string formatMenuTimestamp(Timestamp t, const std::string& locale);
 bool isSameLocalMinute(Timestamp a, Timestamp b);
 bool isSameChatDay(Timestamp a, Timestamp b);
+// Local midnight of t's local calendar day (day groups of media and links).
+Timestamp localMidnightOf(Timestamp t);
+// Local midnight of today, and of the day 86,400 s before it.
+Timestamp localTodayMidnight();
+Timestamp localYesterdayMidnight();
 std::string formatChatDateChip(Timestamp t, const std::string& locale, const std::string& todayLabel,
                                const std::string& yesterdayLabel);
 std::string formatDaySectionLabel(Timestamp t, const std::string& locale, const std::string& todayLabel,
