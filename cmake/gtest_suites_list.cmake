@@ -16,7 +16,9 @@ foreach(line IN LISTS lines)
   if(line MATCHES "^([^ ].*)\\.$")
     set(suite "${CMAKE_MATCH_1}")
     string(APPEND body "add_test([=[${suite}]=] [==[${EXE}]==] [==[--gtest_filter=${suite}.*]==])\n")
-    string(APPEND body "set_tests_properties([=[${suite}]=] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==] ${PROPS})\n")
+    # Each suite process gets its own data folder: what one suite's sign-out clears there (the
+    # outbox's staged copies, for one) never belongs to another suite running beside it.
+    string(APPEND body "set_tests_properties([=[${suite}]=] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==] ENVIRONMENT [==[XDG_DATA_HOME=${WORKDIR}/suite-data/${suite}]==] ${PROPS})\n")
   endif()
 endforeach()
 file(WRITE "${OUT}" "${body}")

@@ -606,6 +606,11 @@ TEST_F(ChatControllerTest, AnUnacknowledgedSocketSendGoesOverHttpAfter30s) {
   auto delivery = c.send({{"text", "never acked"}}, true);
   ASSERT_EQ(state(conv).messages.size(), 1u);
   const std::string key = state(conv).messages[0].id;
+  // The acknowledgement limit runs from the emit, which follows the outbox row's write: the
+  // countdown starts once the server has taken (and not answered) the send.
+  ASSERT_TRUE(pumpUntil([&] {
+    return server_->call("POST", "/api/dev/chat/socket-faults", nlohmann::json::object())["pending"] == 0;
+  })) << "the send never reached the socket";
   for (auto spent = 0ms; spent < 29900ms; spent += 100ms) {
     clock.advance(100ms);
     pumpFor(1ms);

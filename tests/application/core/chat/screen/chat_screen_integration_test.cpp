@@ -359,9 +359,10 @@ TEST_F(ChatScreenIntegrationTest, TheDividerMarksTheOldestUnreadWhileTheWindowIs
   for (const char* t : {"u1", "u2", "u3"}) ids.push_back(peerSays(conv, t));
   ASSERT_TRUE(pumpUntil([&] { return state(conv).messages.size() == 4; }));
   platform::blockOn(platform::state::notifierOf(*container_, vantrel::conversationsProvider).refreshList());
-  ASSERT_TRUE(pumpUntil([&] { return s->dividerAnchorId() == ids[0]; }));
+  // The count follows the list's unread counts, which may arrive after the messages themselves.
+  ASSERT_TRUE(pumpUntil([&] { return s->dividerAnchorId() == ids[0] && s->dividerUnreadCount() == 3; }))
+      << "divider above " << s->dividerAnchorId().value_or("none") << " counting " << s->dividerUnreadCount();
   EXPECT_TRUE(s->dividerVisible());
-  EXPECT_EQ(s->dividerUnreadCount(), 3);
   EXPECT_EQ(vantrel::jumpToUnreadText(s->dividerUnreadCount(), false), "3 new messages");
   // Scrolled into history: the jump-to-unread chip shows with the button.
   list.offset = 200;
