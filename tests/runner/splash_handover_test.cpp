@@ -15,7 +15,7 @@ namespace {
 
 using testsupport::pumpUntilDone;
 
-// The window's pixels as they are right after its first painted frame.
+// The window's picture as it draws its first painted frame.
 Glib::RefPtr<Gdk::Pixbuf> grabFirstFrame(Gtk::Window& window, const std::function<void()>& atFrame = {}) {
   gtk_widget_realize(GTK_WIDGET(window.gobj()));
   struct Grab {
@@ -27,9 +27,15 @@ Glib::RefPtr<Gdk::Pixbuf> grabFirstFrame(Gtk::Window& window, const std::functio
   const gulong handler = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](Grab* g) {
                                                     if (g->pixels || !g->window->get_mapped()) return;
                                                     if (g->atFrame) g->atFrame();
-                                                    g->pixels = Gdk::Pixbuf::create(g->window->get_window(), 0, 0,
-                                                                                    g->window->get_allocated_width(),
-                                                                                    g->window->get_allocated_height());
+                                                    // What the window draws, not the screen: other test
+                                                    // processes' windows may lie over it on the display.
+                                                    const int w = g->window->get_allocated_width();
+                                                    const int h = g->window->get_allocated_height();
+                                                    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, w, h);
+                                                    auto cr = Cairo::Context::create(surface);
+                                                    gtk_widget_draw(GTK_WIDGET(g->window->gobj()), cr->cobj());
+                                                    surface->flush();
+                                                    g->pixels = Gdk::Pixbuf::create(surface, 0, 0, w, h);
                                                   }),
                                                   &grab);
   window.show_all();
