@@ -1,6 +1,8 @@
 #pragma once
 // Runs the development server (node devserver/server.js) on a free loopback port for one test
 // or suite, and stops it again when the object dies.
+#include <glib.h>
+
 #include <map>
 #include <string>
 
@@ -56,6 +58,23 @@ class RefusingLoopbackPort {
  private:
   GSocket* socket_ = nullptr;
   int port_ = 0;
+};
+
+// One seeded development server for all tests of a suite, named by VANTREL_SERVER_URL so the
+// app's own code finds it: derive from WithDevServer<Fixture>.
+template <class Base>
+class WithDevServer : public Base {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new DevServer();
+    server_->start();
+    g_setenv("VANTREL_SERVER_URL", server_->url().c_str(), TRUE);
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  static inline DevServer* server_ = nullptr;
 };
 
 }  // namespace testsupport

@@ -75,20 +75,6 @@ class SessionHarness {
   std::unique_ptr<platform::state::ProviderContainer> container_;
 };
 
-// One seeded development server for all tests of a suite: derive from WithDevServer<Fixture>.
-template <class Base>
-class WithDevServer : public Base {
- protected:
-  static void SetUpTestSuite() {
-    server_ = new DevServer();
-    server_->start();
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  static inline DevServer* server_ = nullptr;
-};
 
 // Preferences of the test in its own file.
 class ScopedTestPrefs {

@@ -22,18 +22,8 @@
 
 namespace testsupport {
 
-class SharedStateTest : public ::testing::Test {
+class SharedStateTest : public WithDevServer<::testing::Test> {
  protected:
-  static void SetUpTestSuite() {
-    server_ = new DevServer();
-    server_->start();
-    g_setenv("VANTREL_SERVER_URL", server_->url().c_str(), TRUE);
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-
   void SetUp() override {
     container_ = std::make_unique<platform::state::ProviderContainer>();
     dir_ = std::make_unique<TempDir>();
@@ -120,7 +110,6 @@ class SharedStateTest : public ::testing::Test {
     return container_->read(provider);
   }
 
-  static DevServer* server_;
   vantrel::AppSecureStorage noKeyring_{std::make_unique<NoKeyring>()};  // outlives the container
   std::unique_ptr<platform::state::ProviderContainer> container_;
   std::unique_ptr<TempDir> dir_;
@@ -134,6 +123,5 @@ class SharedStateTest : public ::testing::Test {
   int markers_ = 0;
 };
 
-inline DevServer* SharedStateTest::server_ = nullptr;
 
 }  // namespace testsupport

@@ -1,49 +1,18 @@
 #include "application/e2e/crypto/e2e_crypto.h"
 
+#include "application/core/common/base64.h"
+
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <memory>
+#include <utility>
 
 namespace vantrel::e2ecrypto {
 
 namespace {
-
-constexpr char kStd[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-constexpr char kUrl[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-
-std::string encodeWith(const char* alphabet, const uint8_t* data, size_t n) {
-  std::string out;
-  out.reserve((n + 2) / 3 * 4);
-  size_t i = 0;
-  for (; i + 2 < n; i += 3) {
-    const uint32_t v = (uint32_t{data[i]} << 16) | (uint32_t{data[i + 1]} << 8) | data[i + 2];
-    out += alphabet[(v >> 18) & 63];
-    out += alphabet[(v >> 12) & 63];
-    out += alphabet[(v >> 6) & 63];
-    out += alphabet[v & 63];
-  }
-  if (i < n) {
-    uint32_t v = uint32_t{data[i]} << 16;
-    if (i + 1 < n) v |= uint32_t{data[i + 1]} << 8;
-    out += alphabet[(v >> 18) & 63];
-    out += alphabet[(v >> 12) & 63];
-    out += i + 1 < n ? alphabet[(v >> 6) & 63] : '=';
-    out += '=';
-  }
-  return out;
-}
-
-int valueOf(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+' || c == '-') return 62;
-  if (c == '/' || c == '_') return 63;
-  return -1;
-}
 
 struct CtxFree {
   void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
@@ -127,30 +96,30 @@ Bytes randomBytes(size_t count) {
   return out;
 }
 
-std::string base64Encode(const uint8_t* data, size_t size) { return encodeWith(kStd, data, size); }
-std::string base64UrlEncode(const Bytes& b) { return encodeWith(kUrl, b.data(), b.size()); }
+std::string base64Encode(const uint8_t* data, size_t size) { return vantrel::base64Encode(data, size); }
+std::string base64UrlEncode(const Bytes& b) { return vantrel::base64UrlEncode(b.data(), b.size()); }
 
 Bytes base64Decode(std::string_view s) {
-  size_t end = s.size();
-  while (end > 0 && s[end - 1] == '=') --end;
-  if (s.size() - end > 2) throw FormatError("Invalid padding");
-  if (end % 4 == 1) throw FormatError("Invalid length");
-  if (end < s.size() && s.size() % 4 != 0) throw FormatError("Invalid padding");
-  Bytes out;
-  out.reserve(end * 3 / 4);
-  uint32_t acc = 0;
-  int bits = 0;
-  for (size_t i = 0; i < end; ++i) {
-    const int v = valueOf(s[i]);
-    if (v < 0) throw FormatError("Invalid character");
-    acc = (acc << 6) | static_cast<uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<uint8_t>((acc >> bits) & 0xff));
-    }
+  Base64Error error{};
+  auto out = vantrel::base64Decode(s, &error);
+  if (out) return std::move(*out);
+  switch (error) {
+    case Base64Error::padding: throw FormatError("Invalid padding");
+    case Base64Error::length: throw FormatError("Invalid length");
+    case Base64Error::character: break;
   }
-  return out;
+  throw FormatError("Invalid character");
+}
+
+std::string hexEncode(const Bytes& b) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string s;
+  s.reserve(b.size() * 2);
+  for (uint8_t c : b) {
+    s += kDigits[c >> 4];
+    s += kDigits[c & 15];
+  }
+  return s;
 }
 
 Bytes sha256(const uint8_t* data, size_t size) { return digest("SHA256", data, size, 32); }

@@ -40,6 +40,9 @@ std::string base64UrlEncode(const Bytes& b);
 // Accepts the standard and the URL-safe alphabet, padded or not; FormatError otherwise.
 Bytes base64Decode(std::string_view text);
 
+// Lower-case hexadecimal, two digits per byte.
+std::string hexEncode(const Bytes& b);
+
 Bytes sha256(const uint8_t* data, size_t size);
 inline Bytes sha256(const Bytes& b) { return sha256(b.data(), b.size()); }
 Bytes sha512(const uint8_t* data, size_t size);

@@ -18,21 +18,11 @@ using platform::Task;
 
 namespace {
 
-std::string hex(const e2ecrypto::Bytes& b) {
-  static const char* d = "0123456789abcdef";
-  std::string s;
-  for (uint8_t c : b) {
-    s += d[c >> 4];
-    s += d[c & 15];
-  }
-  return s;
-}
-
 // The view file's name follows the item (url, key, nonce) without revealing any of them.
 fs::path viewPathFor(const MediaInfo& media) {
   const std::string id = media.url + "|" + media.fileKey.value_or("") + "|" + media.fileNonce.value_or("");
   const auto digest = e2ecrypto::sha256(reinterpret_cast<const uint8_t*>(id.data()), id.size());
-  return E2ePrivateFiles::dir() / ("dec_" + hex(e2ecrypto::Bytes(digest.begin(), digest.begin() + 16)));
+  return E2ePrivateFiles::dir() / ("dec_" + e2ecrypto::hexEncode(e2ecrypto::Bytes(digest.begin(), digest.begin() + 16)));
 }
 
 void writeBlob(const fs::path& path, const std::string& body) {

@@ -40,16 +40,6 @@ void ensureDir(const fs::path& d) {
     throw std::system_error(errno, std::generic_category(), "private folder mode");
 }
 
-std::string hex(const e2ecrypto::Bytes& b) {
-  static const char* d = "0123456789abcdef";
-  std::string s;
-  for (uint8_t c : b) {
-    s += d[c >> 4];
-    s += d[c & 15];
-  }
-  return s;
-}
-
 }  // namespace
 
 fs::path dir() {
@@ -60,7 +50,7 @@ fs::path dir() {
 }
 
 fs::path newPath(const std::string& prefix, const std::string& extension) {
-  return dir() / (prefix + hex(e2ecrypto::randomBytes(8)) + extension);
+  return dir() / (prefix + e2ecrypto::hexEncode(e2ecrypto::randomBytes(8)) + extension);
 }
 
 int createExclusive(const fs::path& path) {

@@ -653,6 +653,16 @@ Task<std::optional<json>> E2eAccountService::postE2eToggle(std::string path) {
   throw StateError("E2E toggle failed");
 }
 
+// The server answers a toggle with the conversation as it now is; the list is refreshed either way.
+Task<void> E2eAccountService::mergeToggledConversation(std::optional<nlohmann::json> conv) {
+  auto& list = platform::state::notifierOf(container_, conversationsProvider);
+  if (conv) {
+    auto m = list.mergeConversation(*conv);
+    co_await platform::guarded(life_, std::move(m));
+  }
+  list.refreshList().detach();
+}
+
 Task<void> E2eAccountService::enableE2e(std::string conversationId) {
   followAccount();
   auto up = uploadDeviceKeys(false);
@@ -664,25 +674,17 @@ Task<void> E2eAccountService::enableE2e(std::string conversationId) {
     if (!co_await platform::guarded(life_, std::move(has))) throw E2ePartnerKeysMissing();
   }
   auto t = postE2eToggle("/api/e2e/conversations/" + conversationId + "/enable");
-  const auto conv = co_await platform::guarded(life_, std::move(t));
-  auto& list = platform::state::notifierOf(container_, conversationsProvider);
-  if (conv) {
-    auto m = list.mergeConversation(*conv);
-    co_await platform::guarded(life_, std::move(m));
-  }
-  list.refreshList().detach();
+  auto conv = co_await platform::guarded(life_, std::move(t));
+  auto merged = mergeToggledConversation(std::move(conv));
+  co_await platform::guarded(life_, std::move(merged));
 }
 
 Task<void> E2eAccountService::disableE2e(std::string conversationId) {
   followAccount();
   auto t = postE2eToggle("/api/e2e/conversations/" + conversationId + "/disable");
-  const auto conv = co_await platform::guarded(life_, std::move(t));
-  auto& list = platform::state::notifierOf(container_, conversationsProvider);
-  if (conv) {
-    auto m = list.mergeConversation(*conv);
-    co_await platform::guarded(life_, std::move(m));
-  }
-  list.refreshList().detach();
+  auto conv = co_await platform::guarded(life_, std::move(t));
+  auto merged = mergeToggledConversation(std::move(conv));
+  co_await platform::guarded(life_, std::move(merged));
   if (options_.flushOutbox)
     options_.flushOutbox().detach();
   else

@@ -144,6 +144,7 @@ class E2eAccountService : public E2eService {
                                                                std::vector<std::string> candidates, DecryptCall& call);
   platform::Task<void> syncUnlocked(std::string conversationId);
   platform::Task<std::optional<nlohmann::json>> postE2eToggle(std::string path);
+  platform::Task<void> mergeToggledConversation(std::optional<nlohmann::json> conv);
 
   platform::state::ProviderContainer& container_;
   Options options_;

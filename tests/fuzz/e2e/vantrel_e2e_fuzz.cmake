@@ -2,6 +2,7 @@
 # the rest is the header JSON, the plaintext, or a message with its envelope.
 file(GLOB vantrel_e2e_fuzz_models CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/application/models/*/*.cpp)
 add_executable(vantrel_e2e_fuzz ${CMAKE_CURRENT_LIST_DIR}/e2e_envelope_fuzz.cpp ${vantrel_e2e_fuzz_models}
+  ${CMAKE_SOURCE_DIR}/application/core/common/base64.cpp
   ${CMAKE_SOURCE_DIR}/application/core/common/text_trim.cpp
   ${CMAKE_SOURCE_DIR}/platform/http/request.cpp
   ${CMAKE_SOURCE_DIR}/platform/json/bounded_json.cpp

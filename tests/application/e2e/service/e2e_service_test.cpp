@@ -24,6 +24,7 @@ namespace {
 using e2ecrypto::Bytes;
 using nlohmann::json;
 using testsupport::DevServer;
+using testsupport::WithDevServer;
 
 struct Client {
   std::unique_ptr<AppSecureStorage> storage = std::make_unique<AppSecureStorage>(std::make_unique<testsupport::NoKeyring>());
@@ -57,17 +58,8 @@ struct Client {
   }
 };
 
-class E2eServiceTest : public ::testing::Test {
+class E2eServiceTest : public WithDevServer<::testing::Test> {
  protected:
-  static void SetUpTestSuite() {
-    server_ = new DevServer();
-    server_->start();
-    g_setenv("VANTREL_SERVER_URL", server_->url().c_str(), TRUE);
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
   void SetUp() override {
     server_->call("POST", "/api/dev/e2e/reset", json::object());
     a_.signIn(*server_, "demo1@example.com");
@@ -96,13 +88,11 @@ class E2eServiceTest : public ::testing::Test {
     return n;
   }
 
-  static DevServer* server_;
   Client a_;
   Client b_;
   std::string conv_;
 };
 
-DevServer* E2eServiceTest::server_ = nullptr;
 
 TEST_F(E2eServiceTest, TextTravelsSealedAndOpensOnTheOtherSide) {
   platform::blockOn(b_.service->uploadDeviceKeys());
