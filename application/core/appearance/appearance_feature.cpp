@@ -20,11 +20,6 @@ PreloadedValue<std::optional<std::string>>& seasonalSnooze() {
   return v;
 }
 
-PreloadedValue<BubbleOutlineSettings>& bubbleOutline() {
-  static PreloadedValue<BubbleOutlineSettings> v;
-  return v;
-}
-
 PreloadedValue<WallpaperFitMode>& wallpaperFit() {
   static PreloadedValue<WallpaperFitMode> v(WallpaperFitMode::belowHeader);
   return v;
@@ -37,7 +32,7 @@ platform::Task<void> seasonalStep(platform::state::ProviderContainer&) {
 }
 
 platform::Task<void> bubbleOutlineStep(platform::state::ProviderContainer&) {
-  bubbleOutline().set(loadSavedBubbleOutlineSettings());
+  preloadBubbleOutline(loadSavedBubbleOutlineSettings());
   co_return;
 }
 
@@ -56,15 +51,6 @@ std::optional<std::string> loadSavedSeasonalSnoozeEventKey() {
   return key;
 }
 
-BubbleOutlineSettings loadSavedBubbleOutlineSettings() {
-  auto& prefs = platform::prefs::Preferences::instance();
-  BubbleOutlineSettings s;
-  s.enabled = storedFlag("bubble_white_outline_enabled", false);
-  s.width = prefs.getDouble("bubble_outline_width");
-  s.color = prefs.getInt("bubble_outline_color");
-  return s;
-}
-
 WallpaperFitMode loadSavedWallpaperFitMode() {
   return storedFlag("chat_wallpaper_fit_below_header", true) ? WallpaperFitMode::belowHeader
                                                              : WallpaperFitMode::edgeToEdge;
@@ -72,7 +58,7 @@ WallpaperFitMode loadSavedWallpaperFitMode() {
 
 bool preloadedSeasonalTouchesEnabled() { return seasonalTouches().get(); }
 const std::optional<std::string>& preloadedSeasonalSnoozeEventKey() { return seasonalSnooze().get(); }
-const BubbleOutlineSettings& preloadedBubbleOutlineSettings() { return bubbleOutline().get(); }
+const BubbleOutlineSettings& preloadedBubbleOutlineSettings() { return preloadedBubbleOutline(); }
 WallpaperFitMode preloadedWallpaperFitMode() { return wallpaperFit().get(); }
 
 void registerAppearanceFeature(FeatureRegistry& r) {

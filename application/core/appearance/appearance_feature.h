@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "application/core/chat/bubbles/bubble_outline_settings.h"
+
 namespace vantrel {
 
 class FeatureRegistry;
@@ -12,12 +14,6 @@ class FeatureRegistry;
 bool loadSavedSeasonalTouchesEnabled();
 std::optional<std::string> loadSavedSeasonalSnoozeEventKey();  // trimmed; none when empty
 
-struct BubbleOutlineSettings {
-  bool enabled = false;
-  std::optional<double> width;
-  std::optional<std::int64_t> color;
-};
-BubbleOutlineSettings loadSavedBubbleOutlineSettings();
 
 enum class WallpaperFitMode { belowHeader, edgeToEdge };
 WallpaperFitMode loadSavedWallpaperFitMode();

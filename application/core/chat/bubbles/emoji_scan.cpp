@@ -1,0 +1,202 @@
+#include "application/core/chat/bubbles/emoji_scan.h"
+
+#include <array>
+
+namespace vantrel {
+namespace {
+
+// Decodes one UTF-8 code point at pos; returns its length (1 for a broken byte).
+std::size_t decodeAt(std::string_view s, std::size_t pos, char32_t& cp) {
+  const auto b = static_cast<unsigned char>(s[pos]);
+  std::size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
+  if (pos + len > s.size()) len = 1;
+  if (len == 1) {
+    cp = b;
+    return 1;
+  }
+  cp = b & (0xFF >> (len + 1));
+  for (std::size_t i = 1; i < len; ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[pos + i]) & 0x3F);
+  return len;
+}
+
+bool isSkinTone(char32_t c) { return c >= 0x1F3FB && c <= 0x1F3FF; }
+bool isRegionalIndicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
+bool isKeycapBase(char32_t c) { return (c >= '0' && c <= '9') || c == '#' || c == '*'; }
+
+// Code points that are emoji when they stand alone (the pictographic blocks and the older
+// symbols that the emoji set adopted).
+bool isPictographic(char32_t c) {
+  if (c >= 0x1F300 && c <= 0x1FAFF) return !isSkinTone(c);
+  if (c >= 0x2600 && c <= 0x27BF) return true;
+  if (c >= 0x1F000 && c <= 0x1F2FF) return !isRegionalIndicator(c);
+  if (c >= 0x2B05 && c <= 0x2B55) return true;
+  if (c >= 0x2190 && c <= 0x21FF) return true;
+  if (c >= 0x2300 && c <= 0x23FF) return true;
+  if (c >= 0x25A0 && c <= 0x25FF) return true;
+  if (c == 0x00A9 || c == 0x00AE || c == 0x203C || c == 0x2049 || c == 0x2122 || c == 0x2139 ||
+      c == 0x3030 || c == 0x303D || c == 0x3297 || c == 0x3299 || c == 0x2934 || c == 0x2935)
+    return true;
+  return false;
+}
+
+bool isWhitespace(char32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == 0xA0 || c == 0x2028; }
+
+// The ids the animated-emoji packs ship built in.
+constexpr std::array<std::string_view, 12> kBuiltInIds = {"smile", "laugh", "heart", "thumbs-up", "wink", "cry",
+                                                          "fire", "party", "think", "wave", "cool", "love"};
+
+}  // namespace
+
+std::size_t unicodeEmojiLengthAt(std::string_view text, std::size_t pos) {
+  if (pos >= text.size()) return 0;
+  char32_t c = 0;
+  std::size_t at = pos;
+  std::size_t n = decodeAt(text, at, c);
+  if (isRegionalIndicator(c)) {
+    char32_t d = 0;
+    if (at + n < text.size() && isRegionalIndicator((decodeAt(text, at + n, d), d))) return n + decodeAt(text, at + n, d);
+    return 0;
+  }
+  if (isKeycapBase(c)) {
+    // "1️⃣": base, optional U+FE0F, U+20E3.
+    std::size_t p = at + n;
+    char32_t d = 0;
+    if (p < text.size()) {
+      std::size_t m = decodeAt(text, p, d);
+      if (d == 0xFE0F) p += m, m = p < text.size() ? decodeAt(text, p, d) : 0;
+      if (m && d == 0x20E3) return p + m - pos;
+    }
+    return 0;
+  }
+  if (!isPictographic(c)) return 0;
+  at += n;
+  // Modifiers and joined parts.
+  while (at < text.size()) {
+    std::size_t m = decodeAt(text, at, c);
+    if (c == 0xFE0F || c == 0x20E3 || isSkinTone(c) || (c >= 0xE0020 && c <= 0xE007F)) {
+      at += m;
+      continue;
+    }
+    if (c == 0x200D && at + m < text.size()) {
+      char32_t d = 0;
+      std::size_t k = decodeAt(text, at + m, d);
+      if (isPictographic(d)) {
+        at += m + k;
+        continue;
+      }
+    }
+    break;
+  }
+  return at - pos;
+}
+
+std::size_t skinToneRunLengthAt(std::string_view text, std::size_t pos) {
+  std::size_t at = pos;
+  while (at < text.size()) {
+    char32_t c = 0;
+    std::size_t m = decodeAt(text, at, c);
+    if (!isSkinTone(c)) break;
+    at += m;
+  }
+  return at - pos;
+}
+
+bool containsUnicodeEmoji(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (unicodeEmojiLengthAt(text, i) > 0) return true;
+    char32_t c = 0;
+    i += decodeAt(text, i, c);
+  }
+  return false;
+}
+
+bool isKnownEmojiTokenId(std::string_view id) {
+  for (auto k : kBuiltInIds)
+    if (k == id) return true;
+  return false;
+}
+
+std::size_t knownEmojiTokenLengthAt(std::string_view text, std::size_t pos) {
+  // ":([a-z][a-z0-9-]*):"
+  if (pos + 2 >= text.size() || text[pos] != ':' || text[pos + 1] < 'a' || text[pos + 1] > 'z') return 0;
+  std::size_t e = pos + 2;
+  while (e < text.size() && ((text[e] >= 'a' && text[e] <= 'z') || (text[e] >= '0' && text[e] <= '9') || text[e] == '-')) ++e;
+  if (e >= text.size() || text[e] != ':') return 0;
+  return isKnownEmojiTokenId(text.substr(pos + 1, e - pos - 1)) ? e + 1 - pos : 0;
+}
+
+namespace {
+
+std::string_view trimmed(std::string_view s) {
+  auto isWs = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f' || ch == '\v'; };
+  while (!s.empty() && isWs(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isWs(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::size_t whitespaceRunAt(std::string_view s, std::size_t pos) {
+  std::size_t at = pos;
+  while (at < s.size()) {
+    char32_t c = 0;
+    std::size_t m = decodeAt(s, at, c);
+    if (!isWhitespace(c)) break;
+    at += m;
+  }
+  return at - pos;
+}
+
+}  // namespace
+
+bool isEmojiOnlyMessage(const std::optional<std::string>& text) {
+  if (!text) return false;
+  const std::string_view t = trimmed(*text);
+  if (t.empty()) return false;
+  const std::size_t budget = 4 * t.size() + 64;
+  std::size_t steps = 0;
+  bool sawEmoji = false;
+  for (std::size_t pos = 0; pos < t.size();) {
+    if (++steps > budget) return false;
+    std::size_t unit = whitespaceRunAt(t, pos);
+    bool counts = false;
+    if (!unit) unit = skinToneRunLengthAt(t, pos);
+    if (!unit && (unit = unicodeEmojiLengthAt(t, pos))) counts = true;
+    if (!unit && (unit = knownEmojiTokenLengthAt(t, pos))) counts = true;
+    if (unit < 1) return false;
+    sawEmoji = sawEmoji || counts;
+    pos += unit;
+  }
+  return sawEmoji;
+}
+
+std::vector<EmojiCell> emojiOnlyCellsForText(std::string_view text, std::string_view messageId) {
+  std::vector<EmojiCell> cells;
+  const std::string_view t = trimmed(text);
+  const std::size_t budget = 4 * t.size() + 64;
+  std::size_t steps = 0;
+  for (std::size_t pos = 0; pos < t.size() && ++steps <= budget;) {
+    if (std::size_t ws = whitespaceRunAt(t, pos)) {
+      pos += ws;
+      continue;
+    }
+    if (std::size_t st = skinToneRunLengthAt(t, pos)) {
+      pos += st;
+      continue;
+    }
+    if (std::size_t e = unicodeEmojiLengthAt(t, pos)) {
+      cells.push_back({.glyph = std::string(t.substr(pos, e))});
+      pos += e;
+      continue;
+    }
+    if (std::size_t k = knownEmojiTokenLengthAt(t, pos)) {
+      std::string id(t.substr(pos + 1, k - 2));
+      std::string key = "frameless-" + id + "-" + std::string(messageId) + "-" + std::to_string(pos);
+      cells.push_back({.animated = true, .emojiId = std::move(id), .key = std::move(key)});
+      pos += k;
+      continue;
+    }
+    break;
+  }
+  return cells;
+}
+
+}  // namespace vantrel
