@@ -23,6 +23,7 @@
 #include "application/e2e/sync/e2e_sync_feature.h"
 #include "application/screens/account/account_feature.h"
 #include "application/screens/app_update/app_update_feature.h"
+#include "application/screens/chat/chat_screen_feature.h"
 #include "application/screens/e2e/e2e_screens_feature.h"
 #include "application/screens/home/home_screen_feature.h"
 #include "application/screens/shell/shell_screens_feature.h"
@@ -41,6 +42,7 @@ void registerFeatures(FeatureRegistry& r) {
   registerHomeFeature(r);
   registerHomeScreenFeature(r);
   registerChatFeature(r);
+  registerChatScreenFeature(r);
   registerWeatherFeature(r);
   registerPetsFeature(r);
   registerNudgesFeature(r);

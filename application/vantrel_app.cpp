@@ -346,6 +346,12 @@ void VantrelApp::addPage(Gtk::Widget* page) {
 
 void VantrelApp::showPage(Gtk::Widget* page, bool) { stack_.set_visible_child(*page); }
 
-void VantrelApp::removePage(Gtk::Widget* page) { stack_.remove(*page); }
+void VantrelApp::removePage(Gtk::Widget* page) {
+  stack_.remove(*page);
+  // Pages are managed: once removed nobody else frees them, and a page left alive keeps its
+  // subscriptions and claims. Deleted on the next idle, as the pop may come from one of the
+  // page's own handlers.
+  Glib::signal_idle().connect_once([page] { delete page; });
+}
 
 }  // namespace vantrel

@@ -68,6 +68,16 @@ NotificationService& NotificationService::instance() {
   return service;
 }
 
+void NotificationService::dismissConversationNotification(const std::string& conversationId) {
+  if (conversationId.empty()) return;
+  ++dismissals_[conversationId];
+}
+
+int NotificationService::dismissalsOf(const std::string& conversationId) const {
+  auto it = dismissals_.find(conversationId);
+  return it == dismissals_.end() ? 0 : it->second;
+}
+
 platform::Task<void> NotificationService::registerToken() {
   initialised_ = true;
   co_return;

@@ -2,6 +2,8 @@
 // What the session needs of the notification side: the two notify-watcher hand-offs it refreshes
 // after every sign-in and token refresh, the sign-out steps (push unregistration and stopping the
 // background watcher), and the notification service those steps make sure is initialised.
+#include <map>
+#include <string>
 #include <string>
 
 #include "platform/async/task.h"
@@ -33,9 +35,16 @@ class NotificationService {
   platform::Task<void> registerToken();
   platform::Task<void> unregisterToken();
   bool initialised() const { return initialised_; }
+  // The open chat's notification goes: its history is cleared and the dismissal counts as the
+  // app's own. Nothing is shown per conversation yet, so only the dismissal is recorded; an
+  // empty id does nothing.
+  void dismissConversationNotification(const std::string& conversationId);
+  // How many dismissals a conversation has had (tests).
+  int dismissalsOf(const std::string& conversationId) const;
 
  private:
   bool initialised_ = false;
+  std::map<std::string, int> dismissals_;
 };
 
 // Sign-out: on an Ubuntu Touch session the background watcher is switched off and its hand-off

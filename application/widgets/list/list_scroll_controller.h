@@ -65,12 +65,21 @@ class ListScrollController {
   sigc::signal<void()>& signalOffsetChanged() { return offsetChanged_; }
   // The maximum extent or the viewport changed (rows added, removed or measured; a resize).
   sigc::signal<void()>& signalDimensionsChanged() { return dimensionsChanged_; }
+  // One step of the user's scrolling (wheel, touchpad, touch drag, a glide's frame), in offset
+  // units: positive toward the trailing end (older messages of a reversed list).
+  sigc::signal<void(double)>& signalUserScrolled() { return userScrolled_; }
+  // The user's scrolling came to rest: a glide or drag ended, a key's animation finished, or
+  // no wheel step followed the last one for kWheelRestMs.
+  sigc::signal<void()>& signalScrollEnded() { return scrollEnded_; }
+  static constexpr int kWheelRestMs = 150;
 
  private:
   friend class RecyclingListView;
   RecyclingListView* view_ = nullptr;
   sigc::signal<void()> offsetChanged_;
   sigc::signal<void()> dimensionsChanged_;
+  sigc::signal<void(double)> userScrolled_;
+  sigc::signal<void()> scrollEnded_;
 };
 
 }  // namespace vantrel

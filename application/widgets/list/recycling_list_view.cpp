@@ -5,6 +5,7 @@
 
 #include <gdk/gdkkeysyms.h>
 #include <gdkmm/frameclock.h>
+#include <glibmm/main.h>
 #include <gtkmm/stylecontext.h>
 
 namespace vantrel {
@@ -52,9 +53,12 @@ RecyclingListView::RecyclingListView(RowFactory& factory, ListScrollController& 
   drag_->signal_drag_update().connect([this](double, double dy) {
     const double step = dy - dragLast_;
     dragLast_ = dy;
-    scrollBy(-screenSign() * ScrollPhysics::clampStep(step));
+    userScrollBy(-screenSign() * ScrollPhysics::clampStep(step));
   });
-  drag_->signal_drag_end().connect([this](double, double) { dragging_ = false; });
+  drag_->signal_drag_end().connect([this](double, double) {
+    dragging_ = false;
+    if (!fling_) scrollEnded();
+  });
   swipe_ = Gtk::GestureSwipe::create(*this);
   swipe_->set_touch_only(true);
   swipe_->signal_swipe().connect([this](double, double vy) { startFling(-screenSign() * vy); });
@@ -64,10 +68,12 @@ RecyclingListView::~RecyclingListView() {
   if (controller_ && controller_->view_ == this) controller_->view_ = nullptr;
   // Once GTK has destroyed the widget (a managed list in a closed window) its ticks went with it.
   if (tick_ && gobj()) remove_tick_callback(tick_);
+  wheelRest_.disconnect();
   auto children = children_;
   children_.clear();
   bound_.clear();
   pool_.clear();
+  // Unparenting drops the list's reference, the only one a managed row has: the row goes.
   for (auto* child : children) child->unparent();
 }
 
@@ -203,10 +209,37 @@ void RecyclingListView::scrollBy(double delta) {
   offsetChanged();
 }
 
+void RecyclingListView::userScrollBy(double delta) {
+  if (delta == 0) return;
+  const double before = layout_.offset();
+  scrollBy(delta);
+  const double moved = layout_.offset() - before;
+  if (moved != 0 && controller_) controller_->userScrolled_.emit(moved);
+}
+
+void RecyclingListView::scrollEnded() {
+  wheelRest_.disconnect();
+  userMotion_ = false;
+  if (controller_) controller_->scrollEnded_.emit();
+}
+
+void RecyclingListView::restartWheelRest() {
+  wheelRest_.disconnect();
+  wheelRest_ = Glib::signal_timeout().connect(
+      [this] {
+        if (!fling_) scrollEnded();
+        return false;
+      },
+      ListScrollController::kWheelRestMs);
+}
+
 void RecyclingListView::stopMotion() {
+  const bool wasUser = userMotion_ && (animation_ || fling_);
   animation_.reset();
   fling_.reset();
   tracker_.reset();
+  if (wasUser) scrollEnded();
+  userMotion_ = false;
 }
 
 void RecyclingListView::startFling(double velocity) {
@@ -217,6 +250,7 @@ void RecyclingListView::startFling(double velocity) {
     return;
   }
   fling_ = fling;
+  userMotion_ = true;
   lastTickUs_ = -1;
   ensureTicking();
 }
@@ -236,16 +270,21 @@ bool RecyclingListView::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
     if (a.key) {
       if (auto i = layout_.indexOf(*a.key)) a.to = layout_.offsetToReveal(*i, a.alignment);
     }
+    const double before = layout_.offset();
     layout_.jumpTo(a.from + (a.to - a.from) * easeOutCubic(t));
+    if (userMotion_ && controller_ && layout_.offset() != before) controller_->userScrolled_.emit(layout_.offset() - before);
     if (t >= 1) animation_.reset();
     offsetChanged();
+    if (!animation_ && userMotion_) scrollEnded();
   } else if (fling_) {
     const double dt = lastTickUs_ < 0 ? 1.0 / 60 : static_cast<double>(now - lastTickUs_) / 1e6;
     const double before = layout_.offset();
     layout_.jumpTo(before + fling_->advance(dt));
+    if (controller_ && layout_.offset() != before) controller_->userScrolled_.emit(layout_.offset() - before);
     // Clamped at an end: the glide stops there, without a bounce.
     if (fling_->done() || layout_.offset() == before) fling_.reset();
     offsetChanged();
+    if (!fling_) scrollEnded();
   }
   lastTickUs_ = now;
   if (animation_ || fling_) return true;
@@ -539,32 +578,25 @@ bool RecyclingListView::on_scroll_event(GdkEventScroll* event) {
     fling_.reset();
     tracker_.reset();
   }
-  scrollBy(screenSign() * ScrollPhysics::clampStep(dy));
+  userScrollBy(screenSign() * ScrollPhysics::clampStep(dy));
+  restartWheelRest();
   return true;
 }
 
 bool RecyclingListView::on_key_press_event(GdkEventKey* event) {
   const double page = kPageFraction * layout_.viewport();
   const double step = ScrollPhysics::wheelUnit(layout_.viewport());
-  // Screen distances: positive moves the view down the screen.
-  auto byScreen = [this](double dy, bool animated) {
-    const double target = layout_.offset() + screenSign() * dy;
-    if (animated) {
-      animateTo(target, kKeyAnimation);
-    } else {
-      jumpTo(target);
-    }
-  };
   // A key pressed again while its animation runs continues from where that one was headed.
   auto fromTarget = [this](double dy) {
     const double base = animation_ ? animation_->to : layout_.offset();
     animateTo(base + screenSign() * dy, kKeyAnimation);
+    userMotion_ = animation_.has_value();
   };
   switch (event->keyval) {
     case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: fromTarget(-page); return true;
     case GDK_KEY_Page_Down: case GDK_KEY_KP_Page_Down: fromTarget(page); return true;
-    case GDK_KEY_Up: case GDK_KEY_KP_Up: byScreen(-step, false); return true;
-    case GDK_KEY_Down: case GDK_KEY_KP_Down: byScreen(step, false); return true;
+    case GDK_KEY_Up: case GDK_KEY_KP_Up: userScrollBy(-screenSign() * step); scrollEnded(); return true;
+    case GDK_KEY_Down: case GDK_KEY_KP_Down: userScrollBy(screenSign() * step); scrollEnded(); return true;
     case GDK_KEY_Home: case GDK_KEY_KP_Home: scrollToScreenEdge(true); return true;
     case GDK_KEY_End: case GDK_KEY_KP_End: scrollToScreenEdge(false); return true;
     default: return Gtk::Container::on_key_press_event(event);

@@ -117,6 +117,9 @@ class RecyclingListView : public Gtk::Container {
   void reindexSlots();  // after a structural change: new positions, rows whose keys left recycled
   int measure(Gtk::Widget& row, int width) const;
   void scrollBy(double delta);  // along the offset
+  void userScrollBy(double delta);  // scrollBy, told to the controller as the user's step
+  void scrollEnded();
+  void restartWheelRest();
   void stopMotion();
   void startFling(double velocity);
   void ensureTicking();
@@ -150,6 +153,8 @@ class RecyclingListView : public Gtk::Container {
   double notifiedMax_ = -1;
   double notifiedViewport_ = -1;
   bool inLayout_ = false;
+  bool userMotion_ = false;  // the running glide or key animation is the user's
+  sigc::connection wheelRest_;
 };
 
 }  // namespace vantrel

@@ -106,7 +106,9 @@ void AppPageWrapper::setSignedIn(bool signedIn) {
   if (content_.get_parent() && (chrome_ != nullptr) == wantChrome) return;
   if (auto* parent = content_.get_parent()) static_cast<Gtk::Container*>(parent)->remove(content_);
   if (chrome_) {
-    desktopSlot_.remove(*chrome_);  // managed: goes with its last reference
+    // gtkmm's remove() keeps a managed widget alive for the caller: it is freed here.
+    desktopSlot_.remove(*chrome_);
+    delete chrome_;
     chrome_ = nullptr;
   }
   if (wantChrome) {

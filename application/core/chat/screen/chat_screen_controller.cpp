@@ -404,8 +404,21 @@ void ChatScreenController::updateFloatingDateLabel() {
   for (const Message& msg : chatState().messages)
     if (!msg.deleted && !hidden.contains(msg.id)) candidates.push_back(&msg);
   if (candidates.empty()) return;
-  const int at = estimatedReverseListIndex(static_cast<int>(candidates.size()), m->maxExtent, m->offset);
-  const std::string label = chatDateChipText(candidates[static_cast<std::size_t>(at)]->createdAt, hungarian_);
+  const Message* top = nullptr;
+  if (list_) {
+    const MessageList& messages = chatState().messages;
+    for (const auto& id : list_->messageIdsFromTop()) {
+      auto i = messages.indexOf(id);
+      if (!i || messages[*i].deleted || hidden.contains(id)) continue;
+      top = &messages[*i];
+      break;
+    }
+  }
+  if (!top) {
+    const int at = estimatedReverseListIndex(static_cast<int>(candidates.size()), m->maxExtent, m->offset);
+    top = candidates[static_cast<std::size_t>(at)];
+  }
+  const std::string label = chatDateChipText(top->createdAt, hungarian_);
   if (chrome_.floatingDateLabel != label) patchScrollChrome([&](ScrollChromeState& c) { c.floatingDateLabel = label; });
 }
 
@@ -535,7 +548,9 @@ Task<bool> ChatScreenController::revealMessageInList(int count, std::string id, 
   auto life = alive();
   if (!metrics() || !list_) co_return false;
   if (list_->isMessageBuilt(id)) co_return true;
-  for (int pass = 0; pass < kRevealPasses; ++pass) {
+  // A list that can place the row itself goes straight there; the walk below is the fallback.
+  const bool placed = list_->jumpToMessage(id, 0.35);
+  for (int pass = placed ? 1 : 0; pass < kRevealPasses; ++pass) {
     auto frame = afterNextFrame();
     co_await platform::guarded(life, std::move(frame));
     const auto m = metrics();

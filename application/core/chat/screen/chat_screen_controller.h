@@ -51,6 +51,13 @@ class ChatListSurface {
   virtual void revealMessage(const std::string& id, double alignment, std::chrono::milliseconds duration) = 0;
   virtual void pinNewestEndGrowth() = 0;
   virtual void setAbsorbOldestEndGrowth(bool on) = 0;
+  // Ids of the laid-out message rows whose bottom edge reaches below the line 8 px under the
+  // list's top, topmost first: what the floating date label names. Empty when nothing is laid
+  // out, and the label falls back to the estimate from the scroll fraction.
+  virtual std::vector<std::string> messageIdsFromTop() const { return {}; }
+  // Puts a loaded message's row in view at `alignment` whether or not it is built, when the list
+  // knows where it lies (it measures the rows around it first). False: the caller walks there.
+  virtual bool jumpToMessage(const std::string& /*id*/, double /*alignment*/) { return false; }
 };
 
 enum class ChatToastKind { plain, info, success, error };

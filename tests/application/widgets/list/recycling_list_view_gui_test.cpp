@@ -398,4 +398,66 @@ TEST_F(RecyclingListViewGuiTest, AControllerWithoutAListAnswersAsAtTheNewestEnd)
   EXPECT_FALSE(alone.hasPosition());
 }
 
+// Rows that count their own end.
+class CountedRows : public RowFactory {
+ public:
+  struct Row : Gtk::Label {
+    explicit Row(int* alive) : alive_(alive) { ++*alive_; }
+    ~Row() override { --*alive_; }
+    int* alive_;
+  };
+  Gtk::Widget* create(int) override { return Gtk::make_managed<Row>(&alive); }
+  void bind(Gtk::Widget& row, const std::string& key) override { static_cast<Gtk::Label&>(row).set_text(key); }
+  double estimateHeight(const std::string&) const override { return 30; }
+  int alive = 0;
+};
+
+TEST_F(RecyclingListViewGuiTest, TheRowsGoWithAListTheProgramDeletes) {
+  CountedRows rows;
+  ListScrollController controller;
+  {
+    // Owned by the program, not by a container: its destructor is what frees the rows.
+    RecyclingListView list(rows, controller);
+    list.setKeys(messageKeys(0, 200));
+    window_->add(list);
+    window_->show_all();
+    ASSERT_TRUE(pumpUntilPainted(list));
+    ASSERT_GT(rows.alive, 0);
+    window_->remove();
+  }
+  EXPECT_EQ(rows.alive, 0);
+}
+
+TEST_F(RecyclingListViewGuiTest, UserScrollingReportsItsStepsAndItsEnd) {
+  build(messageKeys(0, 400));
+  double moved = 0;
+  int ended = 0;
+  controller_.signalUserScrolled().connect([&](double d) { moved += d; });
+  controller_.signalScrollEnded().connect([&] { ++ended; });
+  // A command is not the user's scrolling.
+  controller_.jumpTo(300);
+  settle();
+  EXPECT_EQ(moved, 0);
+  EXPECT_EQ(ended, 0);
+  // A wheel notch toward older rows (up the screen of a reversed list): a step, then its end.
+  GdkEvent* e = gdk_event_new(GDK_SCROLL);
+  e->scroll.window = GDK_WINDOW(g_object_ref(list_->get_window()->gobj()));
+  e->scroll.direction = GDK_SCROLL_UP;
+  e->scroll.time = GDK_CURRENT_TIME;
+  gtk_widget_event(GTK_WIDGET(list_->gobj()), e);
+  gdk_event_free(e);
+  EXPECT_GT(moved, 0);
+  ASSERT_TRUE(pumpUntilDone([&] { return ended == 1; }));
+  // Page Down (toward the newest end) glides and reports its end once it stops.
+  list_->grab_focus();
+  moved = 0;
+  GdkEvent* k = gdk_event_new(GDK_KEY_PRESS);
+  k->key.window = GDK_WINDOW(g_object_ref(list_->get_window()->gobj()));
+  k->key.keyval = GDK_KEY_Page_Down;
+  gtk_widget_event(GTK_WIDGET(list_->gobj()), k);
+  gdk_event_free(k);
+  ASSERT_TRUE(pumpUntilDone([&] { return ended == 2; }));
+  EXPECT_LT(moved, 0);
+}
+
 }  // namespace

@@ -1,0 +1,204 @@
+#include "application/screens/chat/chat_message_list.h"
+
+#include <algorithm>
+#include <set>
+
+namespace vantrel {
+
+ChatMessageList::ChatMessageList(ModelFor model, ChatRowCallbacks callbacks, bool hungarian)
+    : model_(std::move(model)),
+      callbacks_(std::move(callbacks)),
+      hungarian_(hungarian),
+      view_(static_cast<RowFactory&>(*this), scroll_) {
+  view_.set_name("ChatMessageList");
+  connections_.push_back(scroll_.signalOffsetChanged().connect([this] {
+    if (screen_) screen_->onScroll();
+  }));
+  connections_.push_back(scroll_.signalUserScrolled().connect([this](double delta) {
+    if (screen_) screen_->onUserScrollDelta(delta);
+  }));
+  connections_.push_back(scroll_.signalScrollEnded().connect([this] {
+    if (screen_) screen_->onScrollEnd();
+  }));
+}
+
+ChatMessageList::~ChatMessageList() {
+  for (auto& c : connections_) c.disconnect();
+  screen_ = nullptr;
+}
+
+ListKeys ChatMessageList::keys() const {
+  const std::size_t n = state_.messages.size();
+  const std::size_t lead = typingSlot_ ? 1 : 0;
+  ListKeys k;
+  k.size = n + lead + (loaderRow_ ? 1 : 0);
+  k.keyAt = [this, n, lead](std::size_t i) -> std::string_view {
+    if (lead && i == 0) return kTypingKey;
+    if (i - lead < n) return state_.messages[i - lead].id;
+    return kLoaderKey;
+  };
+  k.indexOf = [this, n, lead](const std::string& key) -> std::optional<std::size_t> {
+    if (key == kTypingKey) return lead ? std::optional<std::size_t>(0) : std::nullopt;
+    if (key == kLoaderKey) return loaderRow_ ? std::optional<std::size_t>(n + lead) : std::nullopt;
+    if (auto i = state_.messages.indexOf(key)) return *i + lead;
+    return std::nullopt;
+  };
+  return k;
+}
+
+void ChatMessageList::setState(const ChatState& next, bool typing) {
+  const ChatState prev = state_;
+  const bool prevTypingSlot = typingSlot_, prevLoader = loaderRow_;
+  state_ = next;
+  typing_ = typing;
+  typingSlot_ = !next.messages.empty() || typing;
+  loaderRow_ = next.loadingMore && !next.messages.empty();
+  if (!hasState_) {
+    hasState_ = true;
+    std::vector<std::string> all;
+    const auto k = keys();
+    all.reserve(k.size);
+    for (std::size_t i = 0; i < k.size; ++i) all.emplace_back(k.keyAt(i));
+    view_.setKeys(std::move(all));
+  } else {
+    ListChangeSet changes{.inserted = next.changes.added, .changed = next.changes.changed, .removed = next.changes.removed};
+    if (typingSlot_ != prevTypingSlot) (typingSlot_ ? changes.inserted : changes.removed).emplace_back(kTypingKey);
+    if (loaderRow_ != prevLoader) (loaderRow_ ? changes.inserted : changes.removed).emplace_back(kLoaderKey);
+    if (typingSlot_ && prevTypingSlot) changes.changed.emplace_back(kTypingKey);
+    // A row's day chip and sender line follow its older neighbour: rows next to an inserted or
+    // removed one are bound again.
+    std::set<std::string> neighbours;
+    const std::size_t n = next.messages.size();
+    for (const auto& id : next.changes.added) {
+      if (auto i = next.messages.indexOf(id)) {
+        if (*i > 0) neighbours.insert(next.messages[*i - 1].id);
+        if (*i + 1 < n) neighbours.insert(next.messages[*i + 1].id);
+      }
+    }
+    for (const auto& id : next.changes.removed) {
+      if (auto i = prev.messages.indexOf(id)) {
+        if (*i > 0) neighbours.insert(prev.messages[*i - 1].id);
+        if (*i + 1 < prev.messages.size()) neighbours.insert(prev.messages[*i + 1].id);
+      }
+    }
+    for (const auto& id : neighbours)
+      if (std::find(changes.changed.begin(), changes.changed.end(), id) == changes.changed.end()) changes.changed.push_back(id);
+    // A list that does not follow from the change set is replaced from the keys.
+    view_.applyChanges(changes, keys());
+  }
+  if (screen_) {
+    std::optional<std::string> newest;
+    if (!next.messages.empty()) newest = next.messages.front().id;
+    screen_->pinNewestEndIfNeeded(newest, typing);
+  }
+}
+
+void ChatMessageList::setTyping(bool typing) {
+  if (typing == typing_) return;
+  setState(state_.withFlags(), typing);
+}
+
+void ChatMessageList::refresh(const std::vector<std::string>& ids) {
+  std::vector<std::string> keys;
+  for (const auto& id : ids)
+    if (auto k = keyOfMessage(id)) keys.push_back(*k);
+  view_.rebind(keys);
+}
+
+void ChatMessageList::refreshAll() {
+  std::vector<std::string> keys;
+  const auto& layout = view_.layout();
+  const auto range = layout.realiseRange(view_.options().cacheExtent);
+  if (!range.empty)
+    for (std::size_t i = range.first; i <= range.last; ++i) keys.push_back(layout.keyAt(i));
+  view_.rebind(keys);
+}
+
+std::optional<std::string> ChatMessageList::keyOfMessage(const std::string& id) const {
+  if (state_.messages.indexOf(id)) return id;
+  for (const Message& m : state_.messages)
+    if (m.clientSendId && *m.clientSendId == id) return m.id;
+  return std::nullopt;
+}
+
+std::optional<ChatScrollMetrics> ChatMessageList::metrics() const {
+  if (!scroll_.hasPosition() || !view_.get_realized()) return std::nullopt;
+  return ChatScrollMetrics{scroll_.offset(), scroll_.minExtent(), scroll_.maxExtent(), scroll_.viewportExtent()};
+}
+
+bool ChatMessageList::isMessageBuilt(const std::string& id) const {
+  auto key = keyOfMessage(id);
+  return key && view_.rowWidget(*key) != nullptr;
+}
+
+void ChatMessageList::jumpTo(double offset) { scroll_.jumpTo(offset); }
+
+void ChatMessageList::animateTo(double offset, std::chrono::milliseconds duration) { scroll_.animateTo(offset, duration); }
+
+void ChatMessageList::revealMessage(const std::string& id, double alignment, std::chrono::milliseconds duration) {
+  if (auto key = keyOfMessage(id)) scroll_.ensureVisible(*key, alignment, duration);
+}
+
+std::vector<std::string> ChatMessageList::messageIdsFromTop() const {
+  std::vector<std::string> ids;
+  const auto& layout = view_.layout();
+  const auto range = layout.visibleRange();
+  if (range.empty) return ids;
+  // Leading-edge coordinates: a row's start is its bottom edge on screen.
+  const double line = layout.offset() + layout.viewport() - 8;
+  for (std::size_t i = range.last + 1; i-- > range.first;) {
+    const auto& key = layout.keyAt(i);
+    if (kindOf(key) != kMessage || !layout.isMeasured(i) || layout.heightAt(i) < 1) continue;
+    if (layout.startOf(i) > line) continue;
+    ids.push_back(key);
+  }
+  return ids;
+}
+
+bool ChatMessageList::jumpToMessage(const std::string& id, double alignment) {
+  auto key = keyOfMessage(id);
+  return key && scroll_.ensureVisible(*key, alignment);
+}
+
+Gtk::Widget* ChatMessageList::rowOf(const std::string& id) const {
+  auto key = keyOfMessage(id);
+  return key ? view_.rowWidget(*key) : nullptr;
+}
+
+int ChatMessageList::kindOf(const std::string& key) const {
+  if (key == kTypingKey) return kTyping;
+  if (key == kLoaderKey) return kLoader;
+  return kMessage;
+}
+
+Gtk::Widget* ChatMessageList::create(int kind) {
+  switch (kind) {
+    case kTyping: return createChatTypingRow(hungarian_);
+    case kLoader: return createChatLoaderRow();
+    default: return createChatMessageRow(callbacks_);
+  }
+}
+
+void ChatMessageList::bind(Gtk::Widget& row, const std::string& key) {
+  if (key == kTypingKey) {
+    showChatTypingRow(row, typing_);
+    return;
+  }
+  if (key == kLoaderKey) return;
+  auto i = state_.messages.indexOf(key);
+  if (!i) return;
+  if (auto* r = chatMessageRowOf(row)) r->show(model_(state_.messages, *i));
+}
+
+double ChatMessageList::estimateHeight(const std::string& key) const {
+  if (key == kTypingKey) return typing_ ? 44 : 0;
+  if (key == kLoaderKey) return 56;
+  auto i = state_.messages.indexOf(key);
+  if (!i) return 48;
+  const Message& m = state_.messages[*i];
+  const bool chip = *i + 1 >= state_.messages.size() ||
+                    chatMessageStartsDaySection(m.createdAt, state_.messages[*i + 1].createdAt);
+  return estimateChatRowHeight(m, chip);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,781 @@
+#include "application/screens/chat/chat_screen.h"
+
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/image.h>
+#include <gtkmm/menuitem.h>
+#include <gtkmm/stylecontext.h>
+
+#include <algorithm>
+
+#include "application/core/chat/chat_controller.h"
+#include "application/core/chat/chat_visibility.h"
+#include "application/core/chat/delete_message_scope.h"
+#include "application/core/chat/hidden_messages.h"
+#include "application/core/chat/screen/chat_header.h"
+#include "application/core/chat/screen/chat_pins.h"
+#include "application/core/chat/signed_in_user.h"
+#include "application/core/common/app_provider_container.h"
+#include "application/core/data/conversations_notifier.h"
+#include "application/core/data/deploy_warning_notifier.h"
+#include "application/core/errors/api_error_message.h"
+#include "application/core/data/state_inputs.h"
+#include "application/core/data/typing_notifier.h"
+#include "application/core/data/users_notifier.h"
+#include "application/core/session/notify_handoff.h"
+#include "application/core/shell/app_navigation.h"
+#include "application/core/shell/session_position.h"
+#include "application/l10n/app_localizations.h"
+#include "application/screens/chat/chat_screen_texts.h"
+#include "application/screens/chat/forward_screen.h"
+#include "application/widgets/shell/app_bottom_sheet.h"
+#include "application/widgets/shell/app_dialog.h"
+#include "application/widgets/shell/app_toast.h"
+
+namespace vantrel {
+
+namespace {
+
+std::vector<ChatScreen*>& openScreens() {
+  static std::vector<ChatScreen*> screens;
+  return screens;
+}
+
+AppToastKind toastKind(ChatToastKind k) {
+  switch (k) {
+    case ChatToastKind::success: return AppToastKind::success;
+    case ChatToastKind::error: return AppToastKind::error;
+    case ChatToastKind::info: return AppToastKind::info;
+    default: return AppToastKind::message;
+  }
+}
+
+std::optional<AppLifecycle> lifecycleNamed(const std::string& s) {
+  if (s == "resumed") return AppLifecycle::resumed;
+  if (s == "inactive") return AppLifecycle::inactive;
+  if (s == "hidden") return AppLifecycle::hidden;
+  if (s == "paused") return AppLifecycle::paused;
+  if (s == "detached") return AppLifecycle::detached;
+  return std::nullopt;
+}
+
+ChatSearchFilter filterNamed(const std::string& value) {
+  for (auto f : {ChatSearchFilter::text, ChatSearchFilter::media, ChatSearchFilter::links})
+    if (serverValue(f) == value) return f;
+  return ChatSearchFilter::all;
+}
+
+bool appIsClosing() {
+  const auto l = ChatVisibility::lifecycle();
+  return l == AppLifecycle::paused || l == AppLifecycle::hidden || l == AppLifecycle::detached ||
+         l == AppLifecycle::inactive;
+}
+
+void addClass(Gtk::Widget& w, const char* cls) { w.get_style_context()->add_class(cls); }
+
+// The page's own chrome styles (the rows carry theirs).
+void ensureChromeStyles() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  auto css = Gtk::CssProvider::create();
+  css->load_from_data(R"css(
+    .chat-floating-date { background-color: #E8E8ED; color: #3C3C43; border-radius: 14px; padding: 5px 12px;
+                          font-size: 12px; font-weight: 600; }
+    .chat-jump-unread { background-image: none; background-color: #7C6FF0; color: #FFFFFF; border-radius: 20px;
+                        font-weight: 700; font-size: 13px; padding: 4px 14px; }
+    .chat-scroll-down { border-radius: 22px; min-width: 40px; min-height: 40px; }
+    .chat-scroll-badge { background-color: #7C6FF0; color: #FFFFFF; border-radius: 9px; padding: 0 5px;
+                         font-size: 10px; font-weight: 700; }
+    .chat-pinned { background-color: #F5F3FF; border-bottom: 1px solid #E0DCFB; padding: 4px 10px; }
+    .chat-pinned-label { color: #7C6FF0; font-size: 11px; font-weight: 700; }
+    .chat-subtitle { font-size: 11px; opacity: 0.7; }
+    .chat-selection-bar { background-color: #EEF3FE; }
+  )css");
+  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+}  // namespace
+
+ChatScreen::ChatScreen(const AppPage& page) : ChatScreen(page.arg, false) {}
+
+ChatScreen::ChatScreen(std::string conversationId, bool embedded)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
+      conversationId_(std::move(conversationId)),
+      embedded_(embedded),
+      hungarian_(AppLocalizations::of().isHungarian()),
+      scope_(appProviderContainer()) {
+  set_name("ChatScreen");
+  addClass(*this, "app-page");
+  ensureChromeStyles();
+  ChatRowCallbacks callbacks{
+      .activated =
+          [this](const std::string& id) {
+            if (controller_ && controller_->selection().active()) controller_->toggleSelect(id);
+          },
+      .menu = [this](const std::string& id, Gtk::Widget& anchor) { showMenu(id, anchor); },
+  };
+  list_ = std::make_unique<ChatMessageList>(
+      [this](const MessageList& messages, std::size_t i) { return modelFor(messages, i); }, callbacks, hungarian_);
+  ChatScreenHooks hooks;
+  hooks.changed = [this] { onControllerChanged(); };
+  hooks.chromeChanged = [this](const ScrollChromeState& c) { onChrome(c); };
+  hooks.toast = [this](ChatToastKind kind, const std::string& text) { AppToast::show(this, text, toastKind(kind)); };
+  hooks.confirmDelete = [this](ChatDeleteDialog d) {
+    return showAppConfirmDialog(this, d.title, d.confirm, d.message, d.cancel, true, "user-trash-symbolic");
+  };
+  hooks.openForward = [](std::vector<Message> messages) { openForwardScreen(std::move(messages)); };
+  hooks.playEffects = [this](const ChatEffectsToPlay& e) {
+    // Car reading mode has no particle layers.
+    if (scope_.container().read(carReadingModeProvider)) return;
+    if (e.confetti) confetti_.play();
+    if (e.hearts) hearts_.play();
+  };
+  controller_ = std::make_unique<ChatScreenController>(scope_.container(), conversationId_, list_.get(), hooks, hungarian_);
+  list_->setScreen(controller_.get());
+  build();
+  bindState();
+  openScreens().push_back(this);
+  auto life = life_.token();
+  platform::state::addPostFrameCallback(
+      [this] {
+        NotificationService::instance().dismissConversationNotification(conversationId_);
+        syncRestoreConversation(conversationId_);
+      },
+      [life] { return !life.expired(); });
+}
+
+ChatScreen::~ChatScreen() {
+  closing_ = true;
+  auto& screens = openScreens();
+  screens.erase(std::remove(screens.begin(), screens.end(), this), screens.end());
+  if (menu_) menu_->popdown();
+  if (!appIsClosing()) syncRestoreConversation(std::nullopt);
+  scope_.clear();
+  list_->setScreen(nullptr);
+  controller_.reset();
+  // The list widget is the list object's member: out of the overlay before the overlay goes.
+  overlay_.remove();
+  list_.reset();
+}
+
+void ChatScreen::notifyLifecycle(const std::string& state) {
+  auto screens = openScreens();
+  for (auto* s : screens) s->onLifecycle(state);
+}
+
+void ChatScreen::onLifecycle(const std::string& state) {
+  auto l = lifecycleNamed(state);
+  if (!l) return;
+  if (*l == AppLifecycle::paused || *l == AppLifecycle::hidden) syncRestoreConversation(conversationId_);
+  if (*l == AppLifecycle::resumed) NotificationService::instance().dismissConversationNotification(conversationId_);
+  controller_->onAppLifecycle(*l);
+}
+
+void ChatScreen::syncRestoreConversation(std::optional<std::string> conversationId) {
+  // Nobody waits for it; the saved record keeps the home tab and takes the current routes.
+  auto run = [](std::optional<std::string> id) -> platform::Task<void> {
+    const auto saved = co_await loadSavedSessionPosition();
+    auto routes = appNavigationStackObserver().stack();
+    co_await saveSessionPosition(std::move(id), saved.homeTab, std::move(routes));
+  };
+  run(std::move(conversationId)).detach();
+}
+
+void ChatScreen::build() {
+  const bool hu = hungarian_;
+  // Header.
+  addClass(header_, "app-bar");
+  back_.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
+  back_.set_relief(Gtk::RELIEF_NONE);
+  back_.signal_clicked().connect([] { popAppRoute(appNavigator()); });
+  back_.set_no_show_all(embedded_);
+  header_.pack_start(back_, Gtk::PACK_SHRINK);
+  title_.set_xalign(0);
+  title_.set_ellipsize(Pango::ELLIPSIZE_END);
+  addClass(title_, "app-bar-title");
+  subtitle_.set_xalign(0);
+  addClass(subtitle_, "chat-subtitle");
+  titles_.pack_start(title_, Gtk::PACK_SHRINK);
+  titles_.pack_start(subtitle_, Gtk::PACK_SHRINK);
+  titles_.set_valign(Gtk::ALIGN_CENTER);
+  header_.pack_start(titles_, Gtk::PACK_EXPAND_WIDGET);
+  linksButton_.set_image_from_icon_name("insert-link-symbolic", Gtk::ICON_SIZE_BUTTON);
+  linksButton_.set_relief(Gtk::RELIEF_NONE);
+  linksButton_.set_tooltip_text(chatScreenText(ChatScreenText::sharedLinks, hu));
+  linksButton_.signal_clicked().connect(
+      [this] { pushAppPage(appNavigator(), AppPage{"ChatLinksScreen", conversationId_}).detach(); });
+  searchButton_.set_image_from_icon_name("system-search-symbolic", Gtk::ICON_SIZE_BUTTON);
+  searchButton_.set_relief(Gtk::RELIEF_NONE);
+  searchButton_.set_tooltip_text(chatHeaderTooltip(ChatHeaderAction::search, hu));
+  searchButton_.signal_clicked().connect([this] {
+    if (searchOpen())
+      searchRevealer_.set_reveal_child(false);
+    else
+      openSearch();
+  });
+  header_.pack_end(linksButton_, Gtk::PACK_SHRINK);
+  header_.pack_end(searchButton_, Gtk::PACK_SHRINK);
+
+  addClass(selectionBar_, "app-bar");
+  addClass(selectionBar_, "chat-selection-bar");
+  selectionCancel_.set_image_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_BUTTON);
+  selectionCancel_.set_relief(Gtk::RELIEF_NONE);
+  selectionCancel_.set_tooltip_text(chatScreenText(ChatScreenText::selectionCancel, hu));
+  selectionCancel_.signal_clicked().connect([this] { controller_->exitSelection(); });
+  selectionTitle_.set_xalign(0);
+  addClass(selectionTitle_, "app-bar-title");
+  selectionForward_.set_image_from_icon_name("mail-forward-symbolic", Gtk::ICON_SIZE_BUTTON);
+  selectionForward_.set_relief(Gtk::RELIEF_NONE);
+  selectionForward_.set_tooltip_text(chatScreenText(ChatScreenText::selectionForward, hu));
+  selectionForward_.signal_clicked().connect([this] { controller_->forwardSelected(); });
+  selectionDelete_.set_image_from_icon_name("user-trash-symbolic", Gtk::ICON_SIZE_BUTTON);
+  selectionDelete_.set_relief(Gtk::RELIEF_NONE);
+  selectionDelete_.set_tooltip_text(chatScreenText(ChatScreenText::selectionDelete, hu));
+  selectionDelete_.signal_clicked().connect([this] { tasks_.spawn(controller_->deleteSelected()); });
+  selectionBar_.pack_start(selectionCancel_, Gtk::PACK_SHRINK);
+  selectionBar_.pack_start(selectionTitle_, Gtk::PACK_EXPAND_WIDGET);
+  selectionBar_.pack_end(selectionDelete_, Gtk::PACK_SHRINK);
+  selectionBar_.pack_end(selectionForward_, Gtk::PACK_SHRINK);
+  headerStack_.add(header_, "header");
+  headerStack_.add(selectionBar_, "selection");
+  headerStack_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
+  headerStack_.set_homogeneous(false);
+  pack_start(headerStack_, Gtk::PACK_SHRINK);
+
+  // Search panel.
+  searchEntry_.set_placeholder_text(chatScreenText(ChatScreenText::searchHint, hu));
+  searchEntry_.signal_activate().connect([this] { tasks_.spawn(runSearch()); });
+  for (auto f : {ChatSearchFilter::all, ChatSearchFilter::text, ChatSearchFilter::media, ChatSearchFilter::links})
+    searchFilter_.append(serverValue(f), chatSearchFilterLabel(f, hu));
+  searchFilter_.set_active_id("all");
+  searchFilter_.signal_changed().connect([this] {
+    if (searchOpen()) tasks_.spawn(runSearch());
+  });
+  searchClose_.set_image_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_BUTTON);
+  searchClose_.set_relief(Gtk::RELIEF_NONE);
+  searchClose_.set_tooltip_text(chatScreenText(ChatScreenText::searchClose, hu));
+  searchClose_.signal_clicked().connect([this] { searchRevealer_.set_reveal_child(false); });
+  searchRow_.pack_start(searchEntry_, Gtk::PACK_EXPAND_WIDGET);
+  searchRow_.pack_start(searchFilter_, Gtk::PACK_SHRINK);
+  searchRow_.pack_start(searchClose_, Gtk::PACK_SHRINK);
+  searchPanel_.set_margin_start(8);
+  searchPanel_.set_margin_end(8);
+  searchPanel_.set_margin_bottom(4);
+  searchPanel_.pack_start(searchRow_, Gtk::PACK_SHRINK);
+  searchStatus_.set_xalign(0);
+  searchPanel_.pack_start(searchStatus_, Gtk::PACK_SHRINK);
+  searchScroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  searchScroll_.set_max_content_height(240);
+  searchScroll_.set_propagate_natural_height(true);
+  searchScroll_.add(searchResults_);
+  searchResults_.signal_row_activated().connect([this](Gtk::ListBoxRow* row) {
+    const auto i = static_cast<std::size_t>(row->get_index());
+    if (i >= searchFound_.size()) return;
+    auto m = searchFound_[i];
+    searchRevealer_.set_reveal_child(false);
+    tasks_.spawn(controller_->openSearchResult(m, std::nullopt));
+  });
+  searchPanel_.pack_start(searchScroll_, Gtk::PACK_SHRINK);
+  searchRevealer_.add(searchPanel_);
+  searchRevealer_.set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_NONE);
+  pack_start(searchRevealer_, Gtk::PACK_SHRINK);
+
+  // Pinned banner.
+  addClass(pinnedBanner_, "chat-pinned");
+  auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+  pinnedLabel_.set_xalign(0);
+  addClass(pinnedLabel_, "chat-pinned-label");
+  pinnedText_.set_xalign(0);
+  pinnedText_.set_ellipsize(Pango::ELLIPSIZE_END);
+  texts->pack_start(pinnedLabel_, Gtk::PACK_SHRINK);
+  texts->pack_start(pinnedText_, Gtk::PACK_SHRINK);
+  pinnedRow_.pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
+  pinnedDismiss_.set_image_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_MENU);
+  pinnedDismiss_.set_relief(Gtk::RELIEF_NONE);
+  pinnedDismiss_.signal_clicked().connect([this] { tasks_.spawn(dismissPin()); });
+  pinnedRow_.pack_end(pinnedDismiss_, Gtk::PACK_SHRINK);
+  pinnedBanner_.add(pinnedRow_);
+  pinnedBanner_.signal_button_press_event().connect([this](GdkEventButton* e) {
+    if (e->button != 1) return false;
+    openPinnedSheet();
+    return true;
+  });
+  pinnedBanner_.set_no_show_all(true);
+  pinnedRow_.show_all();
+  pack_start(pinnedBanner_, Gtk::PACK_SHRINK);
+
+  // Message area: the list under its chrome.
+  overlay_.add(list_->view());
+  floatingDate_.set_halign(Gtk::ALIGN_CENTER);
+  floatingDate_.set_valign(Gtk::ALIGN_START);
+  floatingDate_.set_margin_top(4);
+  addClass(floatingDate_, "chat-floating-date");
+  floatingDate_.set_no_show_all(true);
+  overlay_.add_overlay(floatingDate_);
+  overlay_.set_overlay_pass_through(floatingDate_, true);
+  jumpUnread_.set_halign(Gtk::ALIGN_CENTER);
+  jumpUnread_.set_valign(Gtk::ALIGN_START);
+  jumpUnread_.set_margin_top(10);
+  jumpUnread_.set_image_from_icon_name("go-up-symbolic", Gtk::ICON_SIZE_BUTTON);
+  jumpUnread_.set_always_show_image(true);
+  addClass(jumpUnread_, "chat-jump-unread");
+  jumpUnread_.set_no_show_all(true);
+  jumpUnread_.signal_clicked().connect([this] {
+    if (auto anchor = controller_->dividerAnchorId()) tasks_.spawn(controller_->scrollToMessage(*anchor));
+  });
+  overlay_.add_overlay(jumpUnread_);
+  scrollDown_.set_image_from_icon_name("go-down-symbolic", Gtk::ICON_SIZE_BUTTON);
+  scrollDown_.set_tooltip_text(chatScreenText(ChatScreenText::scrollToLatest, hu));
+  addClass(scrollDown_, "chat-scroll-down");
+  scrollDown_.signal_clicked().connect([this] { controller_->scrollToBottom(true); });
+  scrollDownWrap_.add(scrollDown_);
+  addClass(scrollBadge_, "chat-scroll-badge");
+  scrollBadge_.set_halign(Gtk::ALIGN_END);
+  scrollBadge_.set_valign(Gtk::ALIGN_START);
+  scrollBadge_.set_no_show_all(true);
+  scrollDownWrap_.add_overlay(scrollBadge_);
+  scrollDownWrap_.set_overlay_pass_through(scrollBadge_, true);
+  scrollDownWrap_.set_halign(Gtk::ALIGN_END);
+  scrollDownWrap_.set_valign(Gtk::ALIGN_END);
+  scrollDownWrap_.set_margin_end(12);
+  scrollDownWrap_.set_margin_bottom(12);
+  scrollDownWrap_.set_no_show_all(true);
+  scrollDown_.show();
+  overlay_.add_overlay(scrollDownWrap_);
+  overlay_.add_overlay(deployWarning_);
+  for (auto* layer : {&confetti_, &hearts_}) {
+    overlay_.add_overlay(*layer);
+    overlay_.set_overlay_pass_through(*layer, true);
+  }
+
+  loader_.set_size_request(36, 36);
+  loader_.set_halign(Gtk::ALIGN_CENTER);
+  loader_.set_valign(Gtk::ALIGN_CENTER);
+  loader_.start();
+  auto* emptyTitle = Gtk::make_managed<Gtk::Label>(chatScreenText(ChatScreenText::noMessagesTitle, hu));
+  addClass(*emptyTitle, "app-bar-title");
+  auto* emptyBody = Gtk::make_managed<Gtk::Label>(chatScreenText(ChatScreenText::noMessagesBody, hu));
+  emptyBody->set_line_wrap(true);
+  emptyBody->set_justify(Gtk::JUSTIFY_CENTER);
+  auto* emptyIcon = Gtk::make_managed<Gtk::Image>();
+  emptyIcon->set_from_icon_name("mail-unread-symbolic", Gtk::ICON_SIZE_DIALOG);
+  empty_.pack_start(*emptyIcon, Gtk::PACK_SHRINK);
+  empty_.pack_start(*emptyTitle, Gtk::PACK_SHRINK);
+  empty_.pack_start(*emptyBody, Gtk::PACK_SHRINK);
+  empty_.set_valign(Gtk::ALIGN_CENTER);
+  empty_.set_margin_start(28);
+  empty_.set_margin_end(28);
+  body_.add(loader_, "loader");
+  body_.add(empty_, "empty");
+  body_.add(overlay_, "list");
+  body_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
+  body_.set_vexpand(true);
+  pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
+
+  input_ = createChatInput(
+      {
+          .send =
+              [this](const std::string& text) {
+                auto& chat = platform::state::notifierOf(scope_.container(), chatProvider(conversationId_));
+                if (const auto& editing = controller_->editing()) {
+                  const std::string id = editing->id;
+                  controller_->setEditing(std::nullopt);
+                  tasks_.spawn([&chat, id, text]() -> platform::Task<void> { co_await chat.edit(id, text); });
+                  return;
+                }
+                nlohmann::json payload = {{"type", "text"}, {"text", text}};
+                if (const auto& r = controller_->replyTo()) payload["replyToId"] = r->id;
+                controller_->setReplyTo(std::nullopt);
+                tasks_.spawn([&chat, payload]() -> platform::Task<void> { co_await chat.send(payload); });
+                controller_->scheduleScrollToBottom(true, true, 2);
+              },
+          .cancelReply =
+              [this] {
+                if (controller_->editing()) input_->setText("");
+                controller_->setReplyTo(std::nullopt);
+                controller_->setEditing(std::nullopt);
+              },
+      },
+      hu);
+  pack_start(input_->widget(), Gtk::PACK_SHRINK);
+  show_all();
+  searchRevealer_.set_reveal_child(false);
+}
+
+void ChatScreen::bindState() {
+  auto& c = scope_.container();
+  scope_.listen(chatProvider(conversationId_), [this](const ChatState*, const ChatState& next) { onChatState(next); });
+  scope_.listen(conversationByIdProvider(conversationId_), [this](const std::optional<Conversation>*, const std::optional<Conversation>&) {
+    updateHeader();
+    updatePinnedBanner();
+  });
+  scope_.listen(typingForConversationProvider(conversationId_),
+                [this](const std::set<std::string>*, const std::set<std::string>&) { updateTyping(); });
+  scope_.listen(usersProvider, [this](const auto*, const auto&) {
+    updateHeader();
+    updatePinnedBanner();
+  });
+  scope_.listen(hiddenMessagesProvider(conversationId_), [this](const auto*, const auto&) { list_->refreshAll(); });
+  scope_.listen(deployWarningProvider, [this](const DeployWarning*, const DeployWarning& w) {
+    deployWarning_.setWarning(w);
+    onChrome(controller_->scrollChrome());
+  });
+  deployWarning_.setWarning(c.read(deployWarningProvider));
+  typing_ = false;
+  updateTyping();
+  onChatState(c.read(chatProvider(conversationId_)));
+  updateHeader();
+  updatePinnedBanner();
+  updateBody();
+  onControllerChanged();
+}
+
+void ChatScreen::onChatState(const ChatState& state) {
+  newestIncoming_.reset();
+  const auto me = scope_.container().read(signedInUserIdProvider);
+  std::size_t k = 0;
+  for (const Message& m : state.messages) {
+    if (!m.deleted && m.senderId != me) {
+      newestIncoming_ = k;
+      break;
+    }
+    ++k;
+  }
+  list_->setState(state, typing_);
+  updateBody();
+}
+
+void ChatScreen::updateTyping() {
+  const auto me = scope_.container().read(signedInUserIdProvider);
+  auto typers = scope_.container().read(typingForConversationProvider(conversationId_));
+  typers.erase(me);
+  const bool typing = !typers.empty();
+  if (typing != typing_) {
+    typing_ = typing;
+    list_->setTyping(typing);
+    updateBody();
+  }
+  updateHeader();
+}
+
+void ChatScreen::updateBody() {
+  const auto& s = list_->state();
+  const char* page = s.messages.empty() && !typing_ ? (s.loading ? "loader" : "empty") : "list";
+  if (body_.get_visible_child_name() != page) body_.set_visible_child(page);
+}
+
+void ChatScreen::updateHeader() {
+  auto& c = scope_.container();
+  const auto conversation = c.read(conversationByIdProvider(conversationId_));
+  const auto me = c.read(signedInUserIdProvider);
+  auto typers = c.read(typingForConversationProvider(conversationId_));
+  typers.erase(me);
+  ChatHeaderInputs in;
+  in.conversation = conversation ? &*conversation : nullptr;
+  in.me = me;
+  std::vector<AppUser> users;
+  const auto& all = c.read(usersProvider);
+  if (all.hasValue()) users.assign(all.value().begin(), all.value().end());
+  in.userById = [users](const std::string& id) -> const AppUser* {
+    for (const auto& u : users)
+      if (u.id == id) return &u;
+    return nullptr;
+  };
+  in.anyoneTyping = !typers.empty();
+  in.embedded = embedded_;
+  in.hungarian = hungarian_;
+  in.locale = hungarian_ ? "hu" : "en";
+  if (!conversation) {
+    title_.set_text("");
+    subtitle_.hide();
+    return;
+  }
+  const auto model = chatHeaderFor(in);
+  title_.set_text(model.title);
+  subtitle_.set_visible(model.subtitle.has_value());
+  if (model.subtitle) subtitle_.set_text(*model.subtitle);
+}
+
+void ChatScreen::updatePinnedBanner() {
+  auto& c = scope_.container();
+  const auto conversation = c.read(conversationByIdProvider(conversationId_));
+  std::optional<PinnedBannerModel> banner;
+  if (conversation) {
+    std::optional<std::string> sender;
+    if (conversation->pinnedSenderId)
+      if (auto u = c.read(userByIdProvider(*conversation->pinnedSenderId))) sender = u->displayName;
+    banner = pinnedBannerFor(*conversation, sender, hungarian_);
+  }
+  pinnedBanner_.set_visible(banner.has_value());
+  if (!banner) return;
+  pinnedLabel_.set_text(pinnedMessageTexts(hungarian_).label);
+  pinnedText_.set_text(banner->previewLine);
+  pinnedDismiss_.set_tooltip_text(pinnedMessageTexts(hungarian_).dismiss);
+}
+
+void ChatScreen::openPinnedSheet() {
+  const auto conversation = scope_.container().read(conversationByIdProvider(conversationId_));
+  if (!conversation) return;
+  const auto banner = pinnedBannerFor(*conversation, std::nullopt, hungarian_);
+  if (!banner) return;
+  const auto texts = pinnedMessageTexts(hungarian_);
+  const std::string id = banner->messageId;
+  AppDialogSpec spec;
+  spec.title = texts.label;
+  spec.message = banner->previewText;
+  spec.iconName = "view-pin-symbolic";
+  spec.actions = {
+      {texts.cancel, [] { closeAppDialog(std::string("cancel")); }, AppDialogActionStyle::cancel, {}},
+      {texts.dismiss, [] { closeAppDialog(std::string("dismiss")); }, AppDialogActionStyle::destructive, {}},
+      {texts.jumpTo, [] { closeAppDialog(std::string("jump")); }, AppDialogActionStyle::primary, {}},
+  };
+  auto run = [this, spec, id]() -> platform::Task<void> {
+    auto shown = showAppDialog(this, spec);
+    const std::any choice = co_await shown;
+    const auto* s = std::any_cast<std::string>(&choice);
+    if (!s) co_return;
+    if (*s == "jump") co_await controller_->scrollToMessage(id);
+    if (*s == "dismiss") co_await dismissPin();
+  };
+  tasks_.spawn(run);
+}
+
+platform::Task<void> ChatScreen::pin(Message message) {
+  auto pinning = pinChatMessage(scope_.container(), conversationId_, std::move(message));
+  const auto error = co_await pinning;
+  if (error) AppToast::error(this, *error);
+}
+
+platform::Task<void> ChatScreen::dismissPin() {
+  auto dismissing = dismissPinnedMessage(scope_.container(), conversationId_);
+  const auto error = co_await dismissing;
+  if (error) AppToast::error(this, *error);
+}
+
+platform::Task<void> ChatScreen::deleteOne(Message message) {
+  const auto me = scope_.container().read(signedInUserIdProvider);
+  const bool forMeOnly = !me.empty() && deletesMessageForMeOnly(message, me);
+  const auto texts = deleteDialogTexts(hungarian_);
+  auto ask = showAppConfirmDialog(this, texts.title, texts.confirm, singleDeleteMessage(forMeOnly, hungarian_),
+                                  texts.cancel, true, "user-trash-symbolic");
+  const auto ok = co_await ask;
+  if (!ok || !*ok) co_return;
+  auto& chat = platform::state::notifierOf(scope_.container(), chatProvider(conversationId_));
+  try {
+    co_await chat.deleteMessage(message.id);
+  } catch (const std::exception&) {
+    AppToast::error(this, chatScreenText(ChatScreenText::deleteFailed, hungarian_));
+  }
+}
+
+platform::Task<void> ChatScreen::retry(Message message) {
+  auto& chat = platform::state::notifierOf(scope_.container(), chatProvider(conversationId_));
+  try {
+    co_await chat.retrySend(message.id);
+  } catch (const std::exception&) {
+    AppToast::error(this, chatScreenText(ChatScreenText::retryFailed, hungarian_));
+  }
+}
+
+platform::Task<void> ChatScreen::transcribe(Message message) {
+  AppToast::info(this, chatScreenText(ChatScreenText::transcribing, hungarian_));
+  auto& chat = platform::state::notifierOf(scope_.container(), chatProvider(conversationId_));
+  std::string text;
+  try {
+    text = co_await chat.transcribe(message.id);
+  } catch (const std::exception& e) {
+    AppToast::hide();
+    AppToast::error(this, apiErrorMessage(e));
+    co_return;
+  }
+  AppToast::hide();
+  if (text.empty()) AppToast::error(this, chatScreenText(ChatScreenText::transcribeEmpty, hungarian_));
+}
+
+platform::Task<void> ChatScreen::translate(Message message) {
+  AppToast::info(this, chatScreenText(ChatScreenText::translating, hungarian_));
+  auto& chat = platform::state::notifierOf(scope_.container(), chatProvider(conversationId_));
+  std::string text;
+  try {
+    text = co_await chat.translate(message.id, hungarian_ ? "hu" : "en");
+  } catch (const std::exception& e) {
+    AppToast::hide();
+    AppToast::error(this, apiErrorMessage(e));
+    co_return;
+  }
+  AppToast::hide();
+  if (text.empty()) AppToast::error(this, chatScreenText(ChatScreenText::translateEmpty, hungarian_));
+}
+
+void ChatScreen::onControllerChanged() {
+  if (closing_) return;
+  // Rows whose highlight, divider or selection changed are bound again; nothing else.
+  std::vector<std::string> rebind;
+  const auto& hl = controller_->highlightedId();
+  if (hl != shownHighlight_) {
+    if (shownHighlight_) rebind.push_back(*shownHighlight_);
+    if (hl) rebind.push_back(*hl);
+    shownHighlight_ = hl;
+  }
+  const auto& anchor = controller_->dividerAnchorId();
+  if (anchor != shownDivider_ || controller_->dividerVisible() != shownDividerVisible_) {
+    if (shownDivider_) rebind.push_back(*shownDivider_);
+    if (anchor) rebind.push_back(*anchor);
+    shownDivider_ = anchor;
+    shownDividerVisible_ = controller_->dividerVisible();
+  }
+  const auto& sel = controller_->selection();
+  std::set<std::string> nowSelected(sel.ids().begin(), sel.ids().end());
+  const bool modeChanged = nowSelected.empty() != shownSelection_.empty();
+  if (modeChanged) {
+    list_->refreshAll();
+  } else {
+    for (const auto& id : nowSelected)
+      if (!shownSelection_.contains(id)) rebind.push_back(id);
+    for (const auto& id : shownSelection_)
+      if (!nowSelected.contains(id)) rebind.push_back(id);
+  }
+  shownSelection_ = std::move(nowSelected);
+  if (!rebind.empty()) list_->refresh(rebind);
+  headerStack_.set_visible_child(sel.active() ? "selection" : "header");
+  if (sel.active()) selectionTitle_.set_text(vantrel::selectionTitle(sel.size(), hungarian_));
+  input_->setReplyTo(controller_->editing() ? controller_->editing() : controller_->replyTo());
+  onChrome(controller_->scrollChrome());
+}
+
+void ChatScreen::onChrome(const ScrollChromeState& chrome) {
+  if (closing_) return;
+  scrollDownWrap_.set_visible(chrome.showScrollDown);
+  // The deploy card takes the bottom strip: the button moves up over it.
+  scrollDownWrap_.set_margin_bottom(scope_.container().read(deployWarningProvider).active ? 64 : 12);
+  const auto badge = formatScrollDownBadgeCount(chrome.unreadBelow);
+  scrollBadge_.set_visible(chrome.showScrollDown && badge.has_value());
+  if (badge) scrollBadge_.set_text(*badge);
+  const bool dateShown = chrome.floatingDateVisible && chrome.floatingDateLabel && !chrome.floatingDateLabel->empty();
+  floatingDate_.set_visible(dateShown);
+  if (chrome.floatingDateLabel) floatingDate_.set_text(*chrome.floatingDateLabel);
+  const bool jump = controller_->showJumpToUnread();
+  jumpUnread_.set_visible(jump);
+  if (jump) jumpUnread_.set_label(vantrel::jumpToUnreadText(controller_->dividerUnreadCount(), hungarian_));
+}
+
+const Message* ChatScreen::findMessage(const std::string& id) const {
+  const auto& messages = list_->state().messages;
+  if (auto i = messages.indexOf(id)) return &messages[*i];
+  return nullptr;
+}
+
+ChatRowModel ChatScreen::modelFor(const MessageList& messages, std::size_t i) const {
+  auto& c = scope_.container();
+  const Message& m = messages[i];
+  const auto me = c.read(signedInUserIdProvider);
+  const auto& hidden = c.read(hiddenMessagesProvider(conversationId_));
+  const Message* older = visibleOlderMessage(messages, i, std::unordered_set<std::string>(hidden.begin(), hidden.end()));
+  ChatRowModel r;
+  r.message = &m;
+  r.hungarian = hungarian_;
+  r.mine = !me.empty() && m.senderId == me;
+  if (chatMessageStartsDaySection(m.createdAt, older ? std::optional<Timestamp>(older->createdAt) : std::nullopt))
+    r.dayChip = chatDateChipText(m.createdAt, hungarian_);
+  const auto conversation = c.read(conversationByIdProvider(conversationId_));
+  const bool group = conversation && conversation->type == "group";
+  const Message* olderNeighbour = i + 1 < messages.size() ? &messages[i + 1] : nullptr;
+  if (group && !r.mine && (!olderNeighbour || olderNeighbour->senderId != m.senderId)) {
+    if (auto u = c.read(userByIdProvider(m.senderId))) r.senderName = u->displayName;
+  }
+  r.divider = controller_ && controller_->dividerAnchorId() == m.id;
+  r.dividerVisible = controller_ && controller_->dividerVisible();
+  r.highlighted = controller_ && controller_->highlightedId() == m.id;
+  r.selecting = controller_ && controller_->selection().active();
+  r.selected = controller_ && controller_->selection().contains(m.id);
+  // Seen once the other side wrote after it.
+  r.seen = r.mine && newestIncoming_ && *newestIncoming_ < i;
+  return r;
+}
+
+void ChatScreen::showMenu(const std::string& id, Gtk::Widget& anchor) {
+  const Message* m = findMessage(id);
+  if (!m || m->deleted) return;
+  const bool hu = hungarian_;
+  const auto me = scope_.container().read(signedInUserIdProvider);
+  const auto conversation = scope_.container().read(conversationByIdProvider(conversationId_));
+  const bool pinned = conversation && conversation->pinnedMessageId && *conversation->pinnedMessageId == id;
+  menu_ = std::make_unique<Gtk::Menu>();
+  auto add = [this, &id](const std::string& label, MessageAction action) {
+    auto* item = Gtk::make_managed<Gtk::MenuItem>(label);
+    item->signal_activate().connect([this, action, id] { runMessageAction(action, id); });
+    menu_->append(*item);
+  };
+  add(chatScreenText(ChatScreenText::menuReply, hu), MessageAction::reply);
+  if (m->senderId == me && m->type == "text" && !m->pending) add(chatScreenText(ChatScreenText::menuEdit, hu), MessageAction::edit);
+  if (m->failed) add(chatScreenText(ChatScreenText::menuRetry, hu), MessageAction::retry);
+  if (m->text && !m->text->empty()) add(chatScreenText(ChatScreenText::menuTranslate, hu), MessageAction::translate);
+  add(chatScreenText(ChatScreenText::menuSelect, hu), MessageAction::select);
+  add(chatScreenText(pinned ? ChatScreenText::menuUnpin : ChatScreenText::menuPin, hu),
+      pinned ? MessageAction::unpin : MessageAction::pin);
+  add(chatScreenText(ChatScreenText::menuForward, hu), MessageAction::forward);
+  if (m->senderId == me) add(chatScreenText(ChatScreenText::selectionDelete, hu), MessageAction::del);
+  menu_->show_all();
+  menu_->popup_at_widget(&anchor, Gdk::GRAVITY_SOUTH_WEST, Gdk::GRAVITY_NORTH_WEST, nullptr);
+}
+
+void ChatScreen::runMessageAction(MessageAction action, const std::string& messageId) {
+  const Message* found = findMessage(messageId);
+  if (!found) {
+    AppToast::show(this, chatScreenText(ChatScreenText::originalNotFound, hungarian_));
+    return;
+  }
+  const Message m = *found;
+  switch (action) {
+    case MessageAction::reply: controller_->setReplyTo(m); break;
+    case MessageAction::edit:
+      controller_->setEditing(m);
+      input_->setText(m.text.value_or(""));
+      break;
+    case MessageAction::retry: tasks_.spawn(retry(m)); break;
+    case MessageAction::transcribe: tasks_.spawn(transcribe(m)); break;
+    case MessageAction::translate: tasks_.spawn(translate(m)); break;
+    case MessageAction::select: controller_->selectMessage(m); break;
+    case MessageAction::pin: tasks_.spawn(pin(m)); break;
+    case MessageAction::unpin: tasks_.spawn(dismissPin()); break;
+    case MessageAction::forward: openForwardScreen({m}); break;
+    case MessageAction::del: tasks_.spawn(deleteOne(m)); break;
+  }
+}
+
+void ChatScreen::openSearch() {
+  searchRevealer_.set_reveal_child(true);
+  searchEntry_.grab_focus();
+}
+
+platform::Task<void> ChatScreen::runSearch() {
+  const int serial = ++searchSerial_;
+  const auto filter = filterNamed(searchFilter_.get_active_id());
+  const std::string query = searchEntry_.get_text();
+  searchRunning_ = true;
+  auto searching = runChatSearch(scope_.container(), conversationId_, filter, query);
+  std::vector<Message> found;
+  try {
+    found = co_await searching;
+  } catch (const std::exception&) {
+    found.clear();
+  }
+  if (serial != searchSerial_) co_return;  // a newer search took over
+  searchRunning_ = false;
+  searchFound_ = std::move(found);
+  // Destroyed, not removed: a removed row would stay alive with nobody to free it.
+  for (auto* child : searchResults_.get_children()) gtk_widget_destroy(child->gobj());
+  for (const auto& m : searchFound_) {
+    auto* label = Gtk::make_managed<Gtk::Label>(searchResultLabel(m, hungarian_));
+    label->set_xalign(0);
+    label->set_ellipsize(Pango::ELLIPSIZE_END);
+    label->set_margin_top(4);
+    label->set_margin_bottom(4);
+    searchResults_.append(*label);
+  }
+  searchStatus_.set_text(searchFound_.empty() ? chatScreenText(ChatScreenText::noSearchResults, hungarian_)
+                                              : std::to_string(searchFound_.size()));
+  searchResults_.show_all();
+}
+
+}  // namespace vantrel

@@ -1,0 +1,177 @@
+#pragma once
+// The conversation page: header (or the selection bar), the in-chat search panel, the pinned
+// banner, the message list with its scroll chrome (scroll-down button and count, jump-to-unread
+// chip, floating date label), and the input row. Its state and rules are ChatScreenController's;
+// this class draws them and hands user actions back.
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/comboboxtext.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/label.h>
+#include <gtkmm/listbox.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/revealer.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/searchentry.h>
+#include <gtkmm/spinner.h>
+#include <gtkmm/stack.h>
+
+#include "application/core/chat/screen/chat_screen_controller.h"
+#include "application/core/chat/search/chat_search.h"
+#include "application/core/shell/app_page.h"
+#include "application/screens/chat/chat_deploy_warning_bubble.h"
+#include "application/screens/chat/chat_effect_layer.h"
+#include "application/screens/chat/chat_message_list.h"
+#include "application/screens/chat/chat_plain_input.h"
+#include "platform/async/guarded.h"
+#include "platform/state/watch_scope.h"
+
+namespace vantrel {
+
+class ChatScreen : public Gtk::Box {
+ public:
+  static constexpr std::string_view kPageType = "ChatScreen";
+  explicit ChatScreen(const AppPage& page);
+  ChatScreen(std::string conversationId, bool embedded);
+  ~ChatScreen() override;
+
+  const std::string& conversationId() const { return conversationId_; }
+  ChatScreenController& controller() { return *controller_; }
+  ChatMessageList& list() { return *list_; }
+  ChatInput& input() { return *input_; }
+
+  // The application's lifecycle, by state name ("resumed", "paused", ...), for every open chat.
+  static void notifyLifecycle(const std::string& state);
+
+  // What the page shows (tests read these as a user would).
+  std::string headerTitle() const { return title_.get_text(); }
+  std::string headerSubtitle() const { return subtitle_.get_text(); }
+  bool selectionBarShown() const { return headerStack_.get_visible_child_name() == "selection"; }
+  std::string selectionTitle() const { return selectionTitle_.get_text(); }
+  Gtk::Button& selectionDeleteButton() { return selectionDelete_; }
+  Gtk::Button& selectionForwardButton() { return selectionForward_; }
+  bool pinnedBannerShown() const { return pinnedBanner_.get_visible(); }
+  std::string pinnedBannerText() const { return pinnedText_.get_text(); }
+  Gtk::Button& pinnedDismissButton() { return pinnedDismiss_; }
+  // Opens the pinned message's sheet (what a tap on the banner does).
+  void openPinnedSheet();
+  bool scrollDownShown() const { return scrollDownWrap_.get_visible(); }
+  std::string scrollDownBadge() const { return scrollBadge_.get_visible() ? std::string(scrollBadge_.get_text()) : std::string(); }
+  Gtk::Button& scrollDownButton() { return scrollDown_; }
+  bool jumpToUnreadShown() const { return jumpUnread_.get_visible(); }
+  std::string jumpToUnreadText() const { return jumpUnread_.get_label(); }
+  ChatDeployWarningBubble& deployWarning() { return deployWarning_; }
+  ChatEffectLayer& confettiLayer() { return confetti_; }
+  ChatEffectLayer& heartsLayer() { return hearts_; }
+  bool floatingDateShown() const { return floatingDate_.get_visible(); }
+  std::string floatingDateText() const { return floatingDate_.get_text(); }
+  std::string bodyPage() const { return body_.get_visible_child_name(); }  // "loader", "empty", "list"
+  // Search.
+  void openSearch();
+  bool searchOpen() const { return searchRevealer_.get_reveal_child(); }
+  Gtk::SearchEntry& searchEntry() { return searchEntry_; }
+  Gtk::ComboBoxText& searchFilter() { return searchFilter_; }
+  Gtk::ListBox& searchResults() { return searchResults_; }
+  bool searchRunning() const { return searchRunning_; }
+  // The message menu's actions, as its items call them.
+  enum class MessageAction { reply, edit, del, forward, retry, select, transcribe, translate, pin, unpin };
+  void runMessageAction(MessageAction action, const std::string& messageId);
+
+ private:
+  void build();
+  void bindState();
+  void onChatState(const ChatState& state);
+  void onControllerChanged();
+  void onChrome(const ScrollChromeState& chrome);
+  void updateHeader();
+  void updatePinnedBanner();
+  void updateTyping();
+  void updateBody();
+  void showMenu(const std::string& id, Gtk::Widget& anchor);
+  ChatRowModel modelFor(const MessageList& messages, std::size_t i) const;
+  const Message* findMessage(const std::string& id) const;
+  platform::Task<void> runSearch();
+  platform::Task<void> pin(Message message);
+  platform::Task<void> dismissPin();
+  platform::Task<void> deleteOne(Message message);
+  platform::Task<void> retry(Message message);
+  platform::Task<void> transcribe(Message message);
+  platform::Task<void> translate(Message message);
+  void syncRestoreConversation(std::optional<std::string> conversationId);
+  void onLifecycle(const std::string& state);
+  bool hungarian() const { return hungarian_; }
+
+  std::string conversationId_;
+  bool embedded_ = false;
+  bool hungarian_ = false;
+  platform::state::WatchScope scope_;
+  std::unique_ptr<ChatMessageList> list_;
+  std::unique_ptr<ChatScreenController> controller_;
+  ChatInput* input_ = nullptr;
+
+  // Header and selection bar.
+  Gtk::Stack headerStack_;
+  Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 6};
+  Gtk::Button back_;
+  Gtk::Box titles_{Gtk::ORIENTATION_VERTICAL, 0};
+  Gtk::Label title_, subtitle_;
+  Gtk::Button searchButton_, linksButton_;
+  Gtk::Box selectionBar_{Gtk::ORIENTATION_HORIZONTAL, 6};
+  Gtk::Button selectionCancel_;
+  Gtk::Label selectionTitle_;
+  Gtk::Button selectionForward_, selectionDelete_;
+
+  // Search panel.
+  Gtk::Revealer searchRevealer_;
+  Gtk::Box searchPanel_{Gtk::ORIENTATION_VERTICAL, 4};
+  Gtk::Box searchRow_{Gtk::ORIENTATION_HORIZONTAL, 6};
+  Gtk::SearchEntry searchEntry_;
+  Gtk::ComboBoxText searchFilter_;
+  Gtk::Button searchClose_;
+  Gtk::Label searchStatus_;
+  Gtk::ScrolledWindow searchScroll_;
+  Gtk::ListBox searchResults_;
+  std::vector<Message> searchFound_;
+  bool searchRunning_ = false;
+  int searchSerial_ = 0;
+
+  // Pinned banner.
+  Gtk::EventBox pinnedBanner_;
+  Gtk::Box pinnedRow_{Gtk::ORIENTATION_HORIZONTAL, 6};
+  Gtk::Label pinnedLabel_, pinnedText_;
+  Gtk::Button pinnedDismiss_;
+
+  // Message area.
+  Gtk::Stack body_;
+  Gtk::Spinner loader_;
+  Gtk::Box empty_{Gtk::ORIENTATION_VERTICAL, 8};
+  Gtk::Overlay overlay_;
+  Gtk::Label floatingDate_;
+  Gtk::Button jumpUnread_;
+  Gtk::Overlay scrollDownWrap_;
+  Gtk::Button scrollDown_;
+  Gtk::Label scrollBadge_;
+  ChatDeployWarningBubble deployWarning_{hungarian_};
+  ChatEffectLayer confetti_{ParticleSettings::party()};
+  ChatEffectLayer hearts_{ParticleSettings::heart()};
+
+  std::unique_ptr<Gtk::Menu> menu_;
+  std::optional<std::string> shownHighlight_, shownDivider_;
+  bool shownDividerVisible_ = false;
+  std::set<std::string> shownSelection_;
+  bool typing_ = false;
+  std::optional<std::size_t> newestIncoming_;  // list position of the newest incoming message
+  bool closing_ = false;
+  platform::Lifetime life_;
+  platform::TaskScope tasks_;
+};
+
+}  // namespace vantrel

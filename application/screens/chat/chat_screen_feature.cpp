@@ -1,0 +1,17 @@
+#include "application/screens/chat/chat_screen_feature.h"
+
+#include "application/core/shell/feature_registry.h"
+#include "application/screens/chat/chat_links_screen.h"
+#include "application/screens/chat/chat_screen.h"
+#include "application/screens/chat/forward_screen.h"
+
+namespace vantrel {
+
+void registerChatScreenFeature(FeatureRegistry& r) {
+  r.registerPage<ChatScreen>();
+  r.registerPage<ForwardScreen>();
+  r.registerPage<ChatLinksScreen>();
+  r.addLifecycleListener([](const std::string& state) { ChatScreen::notifyLifecycle(state); });
+}
+
+}  // namespace vantrel

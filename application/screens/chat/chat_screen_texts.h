@@ -1,0 +1,56 @@
+#pragma once
+// The chat page's own texts, English and Hungarian, picked by the active text table.
+#include <string>
+
+namespace vantrel {
+
+enum class ChatScreenText {
+  noMessagesTitle,
+  noMessagesBody,
+  scrollToLatest,
+  newMessages,
+  typing,
+  messageHint,
+  send,
+  searchHint,
+  noSearchResults,
+  searchClose,
+  sharedLinks,
+  selectionDelete,
+  selectionForward,
+  selectionCancel,
+  menuReply,
+  menuSelect,
+  menuPin,
+  menuUnpin,
+  menuForward,
+  replyingTo,
+  originalNotFound,
+  forwardFailed,
+  groupFallback,
+  linksTitle,
+  linksSearchHint,
+  linksToday,
+  linksYesterday,
+  linksIncludingMine,
+  linksNoneTitle,
+  linksNoneBody,
+  linksNoMatchTitle,
+  linksNoMatchQueryBody,
+  linksNoMatchFilterBody,
+  linksErrorTitle,
+  linksErrorBody,
+  menuEdit,
+  menuRetry,
+  menuTranslate,
+  deleteFailed,
+  retryFailed,
+  transcribing,
+  transcribeEmpty,
+  translating,
+  translateEmpty,
+};
+
+const std::string& chatScreenText(ChatScreenText text, bool hungarian);
+
+}  // namespace vantrel

@@ -1,0 +1,483 @@
+// The chat page under a real display against the development server: opening a seeded chat at
+// its newest end, an incoming message while there and while reading history, older pages at the
+// top, a jump far back with its highlight, search, selecting and deleting, forwarding, pinning
+// through the banner, the typing bubble, and two signed-in sides exchanging a message.
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <functional>
+
+#include "application/core/chat/screen/chat_pins.h"
+#include "application/core/common/app_provider_container.h"
+#include "application/core/data/typing_notifier.h"
+#include "application/core/session/notify_handoff.h"
+#include "application/core/shell/app_navigator.h"
+#include "application/screens/chat/chat_links_screen.h"
+#include "application/screens/chat/chat_screen.h"
+#include "application/screens/chat/forward_screen.h"
+#include "application/widgets/kit/app_theme.h"
+#include "application/widgets/shell/app_overlay_host.h"
+#include "application/widgets/shell/app_toast.h"
+#include "application/widgets/shell/app_toast_view.h"
+#include "packages/brennic_ui/assets_root.h"
+#include "support/test_env.h"
+#include "tests/application/core/chat/chat_fixture.h"
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using testsupport::pumpUntil;
+using testsupport::pumpUntilIdle;
+
+namespace {
+
+// The shared GUI helpers clash with the socket pumps the chat fixture brings; the few needed here.
+bool pumpUntilDone(const std::function<bool()>& done, int limitMs = 10000) {
+  return pumpUntil(done, std::chrono::milliseconds(limitMs));
+}
+
+bool pumpUntilPainted(Gtk::Widget& widget) {
+  if (!pumpUntilDone([&] { return widget.get_mapped() && widget.get_allocated_width() > 1; })) return false;
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(widget.gobj());
+  if (!clock) return false;
+  int painted = 0;
+  const gulong handler =
+      g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](int* count) { ++*count; }), &painted);
+  widget.queue_draw();
+  const bool ok = pumpUntilDone([&] { return painted > 0; });
+  g_signal_handler_disconnect(clock, handler);
+  return ok;
+}
+
+void screenshot(Gtk::Window& w, const std::string& name) {
+  ASSERT_TRUE(pumpUntilPainted(w));
+  auto pixbuf = Gdk::Pixbuf::create(w.get_window(), 0, 0, w.get_allocated_width(), w.get_allocated_height());
+  ASSERT_TRUE(pixbuf);
+  const auto dir = testsupport::outDir().parent_path() / "test-artifacts" / "chat";
+  std::filesystem::create_directories(dir);
+  pixbuf->save((dir / (name + ".png")).string(), "png");
+}
+
+// The first button below `root` whose label or tooltip is `text`.
+bool holdsLabel(Gtk::Widget& w, const std::string& text) {
+  if (auto* l = dynamic_cast<Gtk::Label*>(&w); l && l->get_text() == text) return true;
+  if (auto* c = dynamic_cast<Gtk::Container*>(&w))
+    for (auto* child : c->get_children())
+      if (holdsLabel(*child, text)) return true;
+  return false;
+}
+
+Gtk::Button* findButton(Gtk::Widget& root, const std::string& text) {
+  if (auto* b = dynamic_cast<Gtk::Button*>(&root)) {
+    if (b->get_label() == text || holdsLabel(*b, text)) return b;
+  }
+  if (auto* c = dynamic_cast<Gtk::Container*>(&root)) {
+    for (auto* child : c->get_children())
+      if (auto* found = findButton(*child, text)) return found;
+  }
+  return nullptr;
+}
+
+class ChatScreenGuiTest : public testsupport::ChatTest {
+ protected:
+  void SetUp() override {
+    ChatTest::SetUp();
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+    Gtk::Main::init_gtkmm_internals();
+    brennic_ui::setAssetsRoot((testsupport::outDir() / "assets").string());
+    vantrel::setAppProviderContainerForTesting(container_.get());
+    window_ = std::make_unique<Gtk::Window>();
+    window_->set_default_size(1280, 720);
+    host_ = Gtk::make_managed<vantrel::AppOverlayHost>();
+    window_->add(*host_);
+  }
+  void TearDown() override {
+    vantrel::AppToast::hide();
+    window_.reset();
+    EXPECT_TRUE(pumpUntilIdle());
+    while (vantrel::appNavigator().canPop()) vantrel::appNavigator().pop();
+    vantrel::setAppProviderContainerForTesting(nullptr);
+    ChatTest::TearDown();
+  }
+
+  vantrel::ChatScreen& openScreen(const std::string& conv) {
+    screen_ = Gtk::make_managed<vantrel::ChatScreen>(conv, false);
+    host_->add(*screen_);
+    window_->show_all();
+    EXPECT_TRUE(pumpUntilPainted(*window_));
+    return *screen_;
+  }
+  void closeScreen() {
+    host_->remove();
+    delete screen_;
+    screen_ = nullptr;
+    EXPECT_TRUE(pumpUntilIdle());
+  }
+
+  std::string peerSays(const std::string& conv, const std::string& text) {
+    auto ack = server_->call("POST", "/api/dev/chat/as-user",
+                             {{"email", "demo2@example.com"},
+                              {"event", "message:send"},
+                              {"payload", {{"conversationId", conv}, {"type", "text"}, {"text", text}}}});
+    return ack["message"]["id"].get<std::string>();
+  }
+  // A chat of `count` older messages of the peer, opened and filled.
+  std::string seededChat(int count) {
+    const auto conv = newGroup("seeded");
+    seed(conv, count, std::chrono::system_clock::now() - std::chrono::hours(24 * 3), 20'000);
+    return conv;
+  }
+  bool atNewestEnd() {
+    auto m = screen_->list().metrics();
+    return m && m->offset <= 1;
+  }
+  std::string rowText(const std::string& id) {
+    auto* w = screen_->list().rowOf(id);
+    if (!w) return {};
+    auto* row = vantrel::chatMessageRowOf(*w);
+    return row ? row->shownText() : std::string();
+  }
+  bool rowHighlighted(const std::string& id) {
+    auto* w = screen_->list().rowOf(id);
+    if (!w) return false;
+    bool found = false;
+    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& x) {
+      if (x.get_style_context()->has_class("highlighted")) found = true;
+      if (auto* c = dynamic_cast<Gtk::Container*>(&x))
+        for (auto* child : c->get_children()) walk(*child);
+    };
+    walk(*w);
+    return found;
+  }
+  void shot(const std::string& name) { screenshot(*window_, name); }
+
+  std::unique_ptr<Gtk::Window> window_;
+  vantrel::AppOverlayHost* host_ = nullptr;
+  vantrel::ChatScreen* screen_ = nullptr;
+};
+
+TEST_F(ChatScreenGuiTest, OpensAtTheNewestEndAndFollowsOrCountsIncomingMessages) {
+  signIn();
+  const auto conv = seededChat(120);
+  open(conv);
+  auto& screen = openScreen(conv);
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.bodyPage() == "list" && !state(conv).messages.empty(); }));
+  ASSERT_TRUE(pumpUntilDone([&] { return atNewestEnd() && !rowText(state(conv).messages.front().id).empty(); }));
+  EXPECT_EQ(rowText(state(conv).messages.front().id), "seed 119");
+  EXPECT_FALSE(screen.scrollDownShown());
+  EXPECT_EQ(screen.headerTitle(), "seeded");
+  // The conversation's notification goes after the first frame.
+  EXPECT_TRUE(pumpUntilDone([&] { return vantrel::NotificationService::instance().dismissalsOf(conv) > 0; }));
+  shot("chat_open_1280x720");
+  // The compact layout, light and dark.
+  window_->resize(390, 760);
+  ASSERT_TRUE(pumpUntilDone([&] { return window_->get_allocated_width() <= 400; }));
+  shot("chat_open_compact_light");
+  vantrel::AppTheme::dark().apply();
+  screen.list().refreshAll();
+  shot("chat_open_compact_dark");
+  vantrel::AppTheme::light(false).apply();
+  screen.list().refreshAll();
+  window_->resize(1280, 720);
+  ASSERT_TRUE(pumpUntilDone([&] { return window_->get_allocated_width() > 1000; }));
+  ASSERT_TRUE(pumpUntilDone([&] { return atNewestEnd(); }));
+
+  // At the newest end an incoming message sticks there.
+  const auto first = peerSays(conv, "hello at the bottom");
+  ASSERT_TRUE(pumpUntilDone([&] { return !rowText(first).empty(); }));
+  ASSERT_TRUE(pumpUntilDone([&] { return atNewestEnd(); }));
+  EXPECT_FALSE(screen.scrollDownShown());
+
+  // Reading history: the badge counts what came in below (once the first message's handling ran).
+  ASSERT_TRUE(pumpUntilIdle());
+  screen.list().scroll().jumpTo(std::min(800.0, screen.list().metrics()->maxExtent / 2));
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.scrollDownShown(); }));
+  const auto second = peerSays(conv, "while you read");
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.scrollDownBadge() == "1"; }));
+  EXPECT_GT(screen.list().metrics()->offset, 400);
+  shot("chat_scroll_down_badge");
+  screen.scrollDownButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return atNewestEnd() && !screen.scrollDownShown(); }));
+  EXPECT_EQ(rowText(second), "while you read");
+}
+
+TEST_F(ChatScreenGuiTest, OlderPagesLoadAtTheTopAndKeepTheVisibleMessageInPlace) {
+  signIn();
+  const auto conv = seededChat(400);
+  open(conv);
+  auto& screen = openScreen(conv);
+  ASSERT_TRUE(pumpUntilDone([&] { return atNewestEnd() && !state(conv).messages.empty(); }));
+  const std::size_t firstPage = state(conv).messages.size();
+  ASSERT_LT(firstPage, 400u);
+  // Up to the oldest loaded row: the next page loads, and the row that was in view stays put.
+  screen.list().scroll().jumpToEnd();
+  ASSERT_TRUE(pumpUntilIdle());
+  const auto keys = screen.list().scroll().visibleKeys();
+  ASSERT_FALSE(keys.empty());
+  const std::string anchor = keys.front();
+  auto* w = screen.list().rowOf(anchor);
+  ASSERT_NE(w, nullptr);
+  int xBefore = 0, yBefore = 0;
+  w->translate_coordinates(*window_, 0, 0, xBefore, yBefore);
+  ASSERT_TRUE(pumpUntilDone([&] { return state(conv).messages.size() > firstPage && !state(conv).loadingMore; }, 20000));
+  ASSERT_TRUE(pumpUntilPainted(*window_));
+  w = screen.list().rowOf(anchor);
+  ASSERT_NE(w, nullptr);
+  int xAfter = 0, yAfter = 0;
+  w->translate_coordinates(*window_, 0, 0, xAfter, yAfter);
+  EXPECT_NEAR(yAfter, yBefore, 1);
+}
+
+TEST_F(ChatScreenGuiTest, JumpToAMessageThreeThousandBackLoadsAndHighlightsIt) {
+  signIn();
+  const auto conv = seededChat(3200);
+  open(conv);
+  auto& screen = openScreen(conv);
+  ASSERT_TRUE(pumpUntilDone([&] { return atNewestEnd() && !state(conv).messages.empty(); }));
+  const auto all = serverMessages(conv);
+  std::string target;
+  std::optional<vantrel::Timestamp> at;
+  for (const auto& m : all)
+    if (m["text"] == "seed 150") {
+      target = m["id"];
+      at = vantrel::Message::fromJson(m).createdAt;
+    }
+  ASSERT_FALSE(target.empty());
+  bool done = false;
+  // With its time, as a search result or a reply quote knows it.
+  auto jump = [&]() -> platform::Task<void> {
+    co_await screen.controller().scrollToMessage(target, at);
+    done = true;
+  };
+  platform::TaskScope scope;
+  scope.spawn(jump);
+  const bool finished = pumpUntilDone([&] { return done; }, 60000);
+  ASSERT_TRUE(finished);
+  ASSERT_TRUE(pumpUntilDone([&] { return rowHighlighted(target); }));
+  EXPECT_EQ(rowText(target), "seed 150");
+  auto visible = screen.list().scroll().visibleKeys();
+  EXPECT_NE(std::find(visible.begin(), visible.end(), target), visible.end());
+  shot("chat_jump_highlight");
+  // The highlight goes after its time.
+  ASSERT_TRUE(pumpUntilDone([&] { return !rowHighlighted(target); }, 5000));
+}
+
+TEST_F(ChatScreenGuiTest, SearchFindsAMessageAndOpensIt) {
+  signIn();
+  const auto conv = newGroup("search");
+  peerSays(conv, "the blue heron");
+  for (int i = 0; i < 5; ++i) peerSays(conv, "filler " + std::to_string(i));
+  open(conv);
+  auto& screen = openScreen(conv);
+  ASSERT_TRUE(pumpUntilDone([&] { return state(conv).messages.size() == 6; }));
+  screen.openSearch();
+  EXPECT_TRUE(screen.searchOpen());
+  screen.searchEntry().set_text("HERON");
+  screen.searchEntry().activate();
+  ASSERT_TRUE(pumpUntilDone([&] { return !screen.searchRunning() && screen.searchResults().get_children().size() == 1; }));
+  shot("chat_search");
+  auto* row = screen.searchResults().get_row_at_index(0);
+  ASSERT_NE(row, nullptr);
+  const auto target = state(conv).messages.back().id;
+  row->activate();
+  EXPECT_FALSE(screen.searchOpen());
+  ASSERT_TRUE(pumpUntilDone([&] { return rowHighlighted(target); }));
+}
+
+TEST_F(ChatScreenGuiTest, SelectThreeAndDeleteAsksWithTheScopeText) {
+  signIn();
+  const auto conv = newGroup("delete");
+  auto& c = open(conv);
+  for (const char* t : {"one", "two", "three", "four"}) ASSERT_TRUE(platform::blockOn(c.send({{"text", t}}, true), 10s));
+  auto& screen = openScreen(conv);
+  ASSERT_TRUE(pumpUntilDone([&] { return state(conv).messages.size() == 4; }));
+  using A = vantrel::ChatScreen::MessageAction;
+  std::vector<std::string> chosen;
+  for (std::size_t i = 0; i < 3; ++i) chosen.push_back(state(conv).messages[i].id);
+  screen.runMessageAction(A::select, chosen[0]);
+  EXPECT_TRUE(screen.selectionBarShown());
+  // While selecting, a click on a bubble toggles it.
+  for (std::size_t i = 1; i < 3; ++i) screen.controller().toggleSelect(chosen[i]);
+  EXPECT_EQ(screen.selectionTitle(), "3 selected");
+  shot("chat_selection");
+  screen.selectionDeleteButton().clicked();
+  Gtk::Button* confirm = nullptr;
+  ASSERT_TRUE(pumpUntilDone([&] { return (confirm = findButton(*host_, "Delete")) != nullptr && confirm != &screen.selectionDeleteButton(); }));
+  shot("chat_delete_dialog");
+  // Not delivered to anyone yet: they go on this side only, and the dialog says so.
+  EXPECT_TRUE(holdsLabel(*host_, "Delete 3 messages? They haven't been delivered yet, so they will be removed only on your side."));
+  confirm->clicked();
+  ASSERT_TRUE(pumpUntilDone([&] {
+    for (const auto& id : chosen) {
+      const auto i = state(conv).messages.indexOf(id);
+      if (i && !state(conv).messages[*i].deleted) return false;
+    }
+    return true;
+  }, 15000));
+  EXPECT_FALSE(screen.selectionBarShown());
+  ASSERT_FALSE(state(conv).messages.empty());
+  EXPECT_EQ(state(conv).messages.back().text, "one");
+  EXPECT_FALSE(state(conv).messages.back().deleted);
+}
+
+TEST_F(ChatScreenGuiTest, ForwardToAnotherChatReportsAndCloses) {
+  signIn();
+  const auto from = newGroup("from");
+  const auto to = newGroup("to");
+  peerSays(from, "forward me");
+  open(from);
+  auto& screen = openScreen(from);
+  ASSERT_TRUE(pumpUntilDone([&] { return state(from).messages.size() == 1; }));
+  const auto id = state(from).messages.front().id;
+  vantrel::appNavigator().setHomePage({"HomeScreen", ""});
+  screen.runMessageAction(vantrel::ChatScreen::MessageAction::forward, id);
+  const auto* top = vantrel::appNavigator().top();
+  ASSERT_NE(top, nullptr);
+  ASSERT_EQ(top->page.type, "ForwardScreen");
+  auto* forward = Gtk::make_managed<vantrel::ForwardScreen>(top->page);
+  ASSERT_EQ(forward->messages().size(), 1u);
+  EXPECT_EQ(forward->title(), "Forward to...");
+  host_->remove();
+  host_->add(*forward);
+  window_->show_all();
+  ASSERT_TRUE(pumpUntilPainted(*window_));
+  bool listed = false;
+  for (const auto& [cid, title] : forward->targets()) listed = listed || (cid == to && title == "to");
+  ASSERT_TRUE(listed);
+  shot("forward_screen");
+  forward->forwardTo(to);
+  ASSERT_TRUE(pumpUntilDone([&] { return !forward->forwarding(); }, 15000));
+  ASSERT_NE(vantrel::AppToast::current(), nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return serverCountWithText(to, "forward me") == 1; }));
+  EXPECT_EQ(vantrel::appNavigator().top()->page.type, "HomeScreen");
+  host_->remove();
+  delete forward;
+  delete screen_;
+  screen_ = nullptr;
+}
+
+TEST_F(ChatScreenGuiTest, PinThenUnpinThroughTheBanner) {
+  signIn();
+  const auto conv = newGroup("pins");
+  const auto id = peerSays(conv, "pin me please");
+  open(conv);
+  auto& screen = openScreen(conv);
+  ASSERT_TRUE(pumpUntilDone([&] { return state(conv).messages.size() == 1; }));
+  EXPECT_FALSE(screen.pinnedBannerShown());
+  screen.runMessageAction(vantrel::ChatScreen::MessageAction::pin, id);
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.pinnedBannerShown(); }, 15000));
+  EXPECT_NE(screen.pinnedBannerText().find("pin me please"), std::string::npos);
+  shot("chat_pinned_banner");
+  screen.pinnedDismissButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return !screen.pinnedBannerShown(); }, 15000));
+  EXPECT_FALSE(container_->read(vantrel::conversationByIdProvider(conv))->hasPinnedMessage());
+}
+
+TEST_F(ChatScreenGuiTest, SendingFromTheInputReachesTheOtherSide) {
+  signIn();
+  const auto conv = newGroup("two sides");
+  connectOther();
+  std::vector<json> seen;
+  auto witness = other_->events("message:new").listen([&](const json& p) { seen.push_back(p); });
+  open(conv);
+  auto& screen = openScreen(conv);
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.bodyPage() == "empty"; }));
+  shot("chat_empty");
+  screen.input().setText("  hello from the page  ");
+  screen.input().submit();
+  ASSERT_TRUE(pumpUntilDone([&] {
+    for (const auto& p : seen)
+      if (p.dump().find("hello from the page") != std::string::npos) return true;
+    return false;
+  }, 15000));
+  ASSERT_TRUE(pumpUntilDone([&] { return state(conv).messages.size() == 1 && !state(conv).messages.front().pending; }));
+  EXPECT_EQ(state(conv).messages.front().text, "hello from the page");
+  // The other side answers; the page shows it at the newest end.
+  const auto reply = peerSays(conv, "hello back");
+  ASSERT_TRUE(pumpUntilDone([&] { return rowText(reply) == "hello back"; }));
+}
+
+TEST_F(ChatScreenGuiTest, TypingShowsTheTypingBubbleAndTheHeaderSays) {
+  signIn();
+  const auto conv = newGroup("typing");
+  peerSays(conv, "first");
+  open(conv);
+  auto& screen = openScreen(conv);
+  ASSERT_TRUE(pumpUntilDone([&] { return state(conv).messages.size() == 1; }));
+  push("typing", {{"conversationId", conv}, {"userId", peerId_}, {"typing", true}});
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto* w = screen.list().view().rowWidget(std::string(vantrel::ChatMessageList::kTypingKey));
+    return w && w->get_allocated_height() > 10;
+  }));
+  EXPECT_TRUE(pumpUntilDone([&] { return screen.headerSubtitle().find("typing") != std::string::npos; }));
+  shot("chat_typing");
+}
+
+TEST_F(ChatScreenGuiTest, APartyWordPlaysTheConfettiOnceAndAHeartTheHearts) {
+  signIn();
+  const auto conv = newGroup("effects");
+  peerSays(conv, "before");
+  open(conv);
+  auto& screen = openScreen(conv);
+  ASSERT_TRUE(pumpUntilDone([&] { return state(conv).messages.size() == 1; }));
+  EXPECT_FALSE(screen.confettiLayer().running());
+  peerSays(conv, "yaay");
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.confettiLayer().running() && screen.confettiLayer().particleCount() > 0; }));
+  EXPECT_FALSE(screen.heartsLayer().running());
+  shot("chat_confetti");
+  ASSERT_TRUE(pumpUntilDone([&] { return !screen.confettiLayer().running(); }, 20000));
+  peerSays(conv, "\u2764");
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.heartsLayer().running(); }));
+}
+
+TEST_F(ChatScreenGuiTest, TheFloatingDateNamesTheTopmostMessageWhileScrollingBack) {
+  signIn();
+  // A message every 30 minutes over about four days.
+  const auto conv = newGroup("days");
+  seed(conv, 200, std::chrono::system_clock::now() - std::chrono::hours(100), 30 * 60 * 1000);
+  open(conv);
+  auto& screen = openScreen(conv);
+  ASSERT_TRUE(pumpUntilDone([&] { return atNewestEnd() && !state(conv).messages.empty(); }));
+  screen.list().scroll().jumpTo(1500);
+  ASSERT_TRUE(pumpUntilPainted(*window_));
+  // A wheel notch toward older messages, as the user scrolls.
+  GdkEvent* e = gdk_event_new(GDK_SCROLL);
+  e->scroll.window = GDK_WINDOW(g_object_ref(screen.list().view().get_window()->gobj()));
+  e->scroll.direction = GDK_SCROLL_UP;
+  gtk_widget_event(GTK_WIDGET(screen.list().view().gobj()), e);
+  gdk_event_free(e);
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.floatingDateShown(); }));
+  const auto top = screen.list().messageIdsFromTop();
+  ASSERT_FALSE(top.empty());
+  const auto& messages = state(conv).messages;
+  const auto expected = vantrel::chatDateChipText(messages[*messages.indexOf(top.front())].createdAt, false);
+  EXPECT_EQ(screen.floatingDateText(), expected);
+  shot("chat_floating_date");
+  // It hides a while after the scroll ends, and at once near the newest end.
+  ASSERT_TRUE(pumpUntilDone([&] { return !screen.floatingDateShown(); }));
+}
+
+TEST_F(ChatScreenGuiTest, TheDeployWarningOpensWideShrinksAndOpensAgainOnItsNextPhase) {
+  signIn();
+  const auto conv = newGroup("deploy");
+  peerSays(conv, "hi");
+  open(conv);
+  auto& screen = openScreen(conv);
+  ASSERT_TRUE(pumpUntilDone([&] { return state(conv).messages.size() == 1; }));
+  EXPECT_FALSE(screen.deployWarning().get_visible());
+  push("server:deploy-warning", {{"active", true}, {"phase", "pending"}});
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.deployWarning().get_visible(); }));
+  EXPECT_EQ(screen.deployWarning().title(), "Scheduled Server deploy on the way..");
+  EXPECT_TRUE(screen.deployWarning().subtitleShown());
+  shot("chat_deploy_warning_open");
+  // After five seconds only the badge is left.
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.deployWarning().compactness() == 1; }, 15000));
+  EXPECT_FALSE(screen.deployWarning().subtitleShown());
+  shot("chat_deploy_warning_compact");
+  push("server:deploy-warning", {{"active", true}, {"phase", "success"}});
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.deployWarning().compactness() == 0; }));
+  EXPECT_EQ(screen.deployWarning().title(), "Server deployment successfully finished");
+  push("server:deploy-warning", {{"active", false}});
+  ASSERT_TRUE(pumpUntilDone([&] { return !screen.deployWarning().get_visible(); }));
+}
+
+}  // namespace
