@@ -1,0 +1,146 @@
+#include "application/widgets/bubbles/bubble_image_store.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gdk/gdk.h>
+
+#include <filesystem>
+
+#include "application/core/transport/api_client.h"
+#include "platform/async/worker_pool.h"
+
+namespace vantrel {
+namespace {
+
+cairo_surface_t* surfaceFromPixbuf(GdkPixbuf* pb) {
+  const int w = gdk_pixbuf_get_width(pb), h = gdk_pixbuf_get_height(pb);
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(s);
+  gdk_cairo_set_source_pixbuf(cr, pb, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return s;
+}
+
+// Owns a surface across the worker boundary.
+struct Decoded {
+  std::shared_ptr<cairo_surface_t> surface;
+};
+
+}  // namespace
+
+BubbleImageStore::BubbleImageStore(ApiSource api, std::size_t maxEntries) : api_(std::move(api)), maxEntries_(maxEntries) {}
+
+BubbleImageStore::~BubbleImageStore() {
+  for (auto& [k, e] : entries_)
+    if (e.surface) cairo_surface_destroy(e.surface);
+}
+
+std::string BubbleImageStore::keyOf(const BubbleImageRequest& r) {
+  return r.source + "|" + std::to_string(r.decodeWidth) + "x" + std::to_string(r.decodeHeight);
+}
+
+bool BubbleImageStore::failed(const BubbleImageRequest& request) const {
+  auto it = entries_.find(keyOf(request));
+  return it != entries_.end() && it->second.failed;
+}
+
+cairo_surface_t* BubbleImageStore::lookup(const BubbleImageRequest& request) {
+  if (request.source.empty()) return nullptr;
+  const std::string key = keyOf(request);
+  auto it = entries_.find(key);
+  if (it != entries_.end()) {
+    ages_.splice(ages_.end(), ages_, it->second.age);
+    return it->second.surface;
+  }
+  ages_.push_back(key);
+  Entry e;
+  e.loading = true;
+  e.age = std::prev(ages_.end());
+  entries_.emplace(key, e);
+  ++loading_;
+  scope_.spawn(load(request, key));
+  evict();
+  return nullptr;
+}
+
+cairo_surface_t* BubbleImageStore::decode(const std::string& bytes, const std::string& path, int width, int height) {
+  GError* error = nullptr;
+  GdkPixbuf* pb = nullptr;
+  const int w = width > 0 ? width : -1, h = height > 0 ? height : -1;
+  if (!path.empty()) {
+    pb = gdk_pixbuf_new_from_file_at_scale(path.c_str(), w, h, TRUE, &error);
+  } else {
+    GInputStream* in = g_memory_input_stream_new_from_data(bytes.data(), static_cast<gssize>(bytes.size()), nullptr);
+    pb = gdk_pixbuf_new_from_stream_at_scale(in, w, h, TRUE, nullptr, &error);
+    g_object_unref(in);
+  }
+  if (error) g_error_free(error);
+  if (!pb) return nullptr;
+  // Pictures smaller than the ask keep their own size (never upscaled on decode).
+  GdkPixbuf* oriented = gdk_pixbuf_apply_embedded_orientation(pb);
+  g_object_unref(pb);
+  cairo_surface_t* s = surfaceFromPixbuf(oriented);
+  g_object_unref(oriented);
+  return s;
+}
+
+platform::Task<void> BubbleImageStore::load(BubbleImageRequest request, std::string key) {
+  std::string bytes, path;
+  const int w = request.decodeWidth, h = request.decodeHeight;
+  try {
+    if (!request.source.empty() && request.source.front() == '/' && std::filesystem::exists(request.source)) {
+      path = request.source;  // a file this device sent
+    } else if (auto api = api_ ? api_() : nullptr) {
+      const auto url = api->networkImageUrl(request.source);
+      if (url) {
+        platform::http::RequestOptions options;
+        for (const auto& [k, v] : api->authHeadersFor(*url)) options.headers[k] = v;
+        options.responseType = platform::http::ResponseType::bytes;
+        options.maxBodyBytes = 32u << 20;
+        auto fetched = api->http().get(*url, std::move(options));
+        auto response = co_await std::move(fetched);
+        bytes = std::move(response.body);
+      }
+    }
+  } catch (const std::exception& e) {
+    g_debug("BubbleImageStore: %s", e.what());
+  }
+  cairo_surface_t* surface = nullptr;
+  if (!bytes.empty() || !path.empty()) {
+    auto work = [bytes = std::move(bytes), path, w, h]() -> Decoded {
+      cairo_surface_t* s = decode(bytes, path, w, h);
+      return {s ? std::shared_ptr<cairo_surface_t>(s, cairo_surface_destroy) : nullptr};
+    };
+    auto decoded = platform::runInWorker(std::move(work));
+    Decoded d = co_await std::move(decoded);
+    if (d.surface) surface = cairo_surface_reference(d.surface.get());
+  }
+  finish(key, surface);
+}
+
+void BubbleImageStore::finish(const std::string& key, cairo_surface_t* surface) {
+  --loading_;
+  auto it = entries_.find(key);
+  if (it == entries_.end()) {
+    if (surface) cairo_surface_destroy(surface);
+  } else {
+    it->second.loading = false;
+    it->second.surface = surface;
+    it->second.failed = !surface;
+  }
+  changed_.emit();
+}
+
+void BubbleImageStore::evict() {
+  while (entries_.size() > maxEntries_ && !ages_.empty()) {
+    auto it = entries_.find(ages_.front());
+    if (it != entries_.end() && it->second.loading) break;  // its load still owns the slot
+    if (it != entries_.end()) {
+      if (it->second.surface) cairo_surface_destroy(it->second.surface);
+      entries_.erase(it);
+    }
+    ages_.pop_front();
+  }
+}
+
+}  // namespace vantrel

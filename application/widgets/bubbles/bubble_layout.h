@@ -1,0 +1,103 @@
+#pragma once
+// The drawing plan of one message row: every shape, text and picture of the bubble at its place,
+// with the regions that take taps. Built once per message and width (Pango shaping is the cost)
+// and painted with cairo on every frame.
+#include <cairo.h>
+#include <pango/pango.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "application/core/chat/bubbles/bubble_outline_settings.h"
+#include "application/core/chat/bubbles/bubble_rules.h"
+
+namespace vantrel {
+
+struct BubbleStyle {
+  double fontSize = 15;
+  int fontWeight = 500;
+  ThemeRoles theme;
+  bool dark = false;
+  BubbleOutlineSettings outline;
+  bool compactThumbs = false;
+  double compactCap = 120;
+  double devicePixelRatio = 1;
+  bool hungarian = false;
+  bool operator==(const BubbleStyle&) const = default;
+};
+
+struct BubbleRect {
+  double x = 0, y = 0, w = 0, h = 0;
+  bool contains(double px, double py) const { return px >= x && py >= y && px < x + w && py < y + h; }
+};
+
+enum class BubbleIcon { play, forward, pencil, globe, translate, person, pin, expand, file, copy, download, robot, sparkle, replyArrow, album, wave };
+
+// A picture the plan asks for: a source (local path or URL), its decode size, and how it fills.
+struct BubbleImageRequest {
+  std::string source;  // empty: the placeholder stays
+  int decodeWidth = 0, decodeHeight = 0;  // one of them 0: the aspect follows
+  bool contain = false;
+  bool operator==(const BubbleImageRequest&) const = default;
+};
+
+struct PangoLayoutRef {
+  std::shared_ptr<PangoLayout> layout;
+  static PangoLayoutRef adopt(PangoLayout* l) { return {std::shared_ptr<PangoLayout>(l, g_object_unref)}; }
+};
+
+struct BubblePaintOp {
+  enum Kind { fill, stroke, text, receipt, image, icon, gradient, clipPush, clipPop } kind = fill;
+  BubbleRect rect;
+  CornerRadii radii;
+  Argb colour = 0;
+  double width = 1;            // stroke width
+  PangoLayoutRef layout;       // text
+  double clipHeight = -1;      // text: clip to this height when >= 0
+  ReceiptState receiptState = ReceiptState::sent;  // receipt
+  bool light = false;                         // receipt
+  BubbleIcon iconKind = BubbleIcon::play;      // icon
+  BubbleImageRequest imageRequest;            // image
+  bool shadow = false;                        // text on media
+  Argb colour2 = 0;                           // gradient end (top to bottom)
+};
+
+struct BubbleHit {
+  enum Kind { bubble, link, reply, reaction, toggle, copy, download, tile, media } kind = bubble;
+  BubbleRect rect;
+  std::string value;  // link URL, emoji, member id
+  int index = -1;
+};
+
+struct BubbleLayout {
+  double width = 0, height = 0;
+  BubbleRect bubble;  // the frame (or content) the gestures and effects belong to
+  std::vector<BubblePaintOp> ops;
+  std::vector<BubbleHit> hits;  // later entries lie on top
+  std::vector<BubbleImageRequest> images;
+  bool collapsible = false;
+  bool fallback = false;
+};
+
+// Plans a row at `width`; never throws (a failure plans the fallback card).
+std::shared_ptr<const BubbleLayout> layoutBubble(const BubbleRowInput& in, double width, const BubbleStyle& style,
+                                                 bool expanded);
+
+// Paints a plan; `image` gives the decoded picture of a request, or null while it loads.
+using BubbleImageLookup = std::function<cairo_surface_t*(const BubbleImageRequest&)>;
+void paintBubbleLayout(cairo_t* cr, const BubbleLayout& layout, const BubbleImageLookup& image);
+
+// Pieces shared with other painters.
+void bubbleRoundedRect(cairo_t* cr, const BubbleRect& r, const CornerRadii& radii);
+void paintReceiptMark(cairo_t* cr, double x, double y, ReceiptState state, bool light, std::optional<Argb> colour);
+void paintBubbleIcon(cairo_t* cr, BubbleIcon icon, const BubbleRect& r, Argb colour);
+PangoContext* bubblePangoContext();
+
+// The label of a link that would take more than two lines at `maxWidth`: its longest prefix
+// that fits plus "…", never under 12 characters; the link itself when it fits or maxWidth <= 0.
+std::string shortenUrlForDisplay(const std::string& url, const std::string& fontDescription, double maxWidth);
+
+}  // namespace vantrel

@@ -1,0 +1,120 @@
+#include "application/widgets/bubbles/message_action_menu.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/label.h>
+#include <gtkmm/popover.h>
+#include <gtkmm/separator.h>
+#include <gtkmm/stylecontext.h>
+#include <glibmm/main.h>
+
+#include "application/core/shell/time_format.h"
+
+namespace vantrel {
+namespace {
+
+std::string hex(Argb c) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "#%06X", c & 0xFFFFFF);
+  return buf;
+}
+
+void styleWith(Gtk::Widget& w, const std::string& css) {
+  auto p = Gtk::CssProvider::create();
+  p->load_from_data(css);
+  w.get_style_context()->add_provider(p, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+std::string receiptGlyph(std::optional<ReceiptState> s) {
+  if (!s) return "✓";
+  return *s == ReceiptState::sent ? "✓" : "✓✓";
+}
+
+}  // namespace
+
+Gtk::Widget* showMessageActionMenu(Gtk::Widget& anchor, double x, double y, const Message& target,
+                                   const std::vector<MessageMenuEntry>& actions, const std::string& viewerId,
+                                   bool hungarian, std::function<void(const MessageMenuEntry&)> onChoose,
+                                   std::function<void(const std::string&)> onReact) {
+  const bool reactions = menuOffersReactions(target) && onReact;
+  if (actions.empty() && !reactions) return nullptr;
+  auto* pop = new Gtk::Popover(anchor);
+  Gdk::Rectangle at(static_cast<int>(x), static_cast<int>(y), 1, 1);
+  pop->set_pointing_to(at);
+  pop->set_position(Gtk::POS_TOP);
+  pop->set_modal(true);
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
+  box->set_size_request(280, -1);
+  box->set_margin_top(8), box->set_margin_bottom(8), box->set_margin_start(8), box->set_margin_end(8);
+  // Choices run after the overlay has closed, so they may open dialogs of their own.
+  auto closeThen = [pop](std::function<void()> then) {
+    pop->popdown();
+    Glib::signal_idle().connect_once([then] { then(); });
+  };
+  if (reactions) {
+    auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+    bar->set_homogeneous(true);
+    const auto active = activeReaction(target, viewerId);
+    for (const auto& emoji : quickReactionEmojis()) {
+      auto* b = Gtk::make_managed<Gtk::Button>(emoji);
+      b->set_relief(Gtk::RELIEF_NONE);
+      styleWith(*b, std::string("button { font-size: 23px; min-height: 40px; border-radius: 20px; ") +
+                        (active == emoji ? "background: rgba(124,111,240,0.14); border: 1px solid rgba(124,111,240,0.36);" : "") + "}");
+      b->signal_clicked().connect([closeThen, onReact, emoji] { closeThen([onReact, emoji] { onReact(emoji); }); });
+      bar->pack_start(*b);
+    }
+    box->pack_start(*bar);
+  }
+  // Header: sent, delivered and read.
+  MessageMenuContext ctx{.viewerId = viewerId, .hungarian = hungarian};
+  const auto lines = menuTimestamps(target, ctx, &formatMenuTimestamp, hungarian ? "hu" : "en");
+  auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+  for (const auto& line : lines) {
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    row->set_margin_start(10), row->set_margin_end(10), row->set_margin_top(4), row->set_margin_bottom(4);
+    auto* badge = Gtk::make_managed<Gtk::Label>(receiptGlyph(line.receipt));
+    styleWith(*badge, "label { color: " + hex(line.accent) + "; font-weight: 700; min-width: 26px; }");
+    auto* label = Gtk::make_managed<Gtk::Label>(line.label);
+    label->set_xalign(0);
+    label->set_ellipsize(Pango::ELLIPSIZE_END);
+    styleWith(*label, "label { font-size: 12.5px; font-weight: 600; }");
+    auto* value = Gtk::make_managed<Gtk::Label>(line.value);
+    value->set_xalign(1);
+    value->set_size_request(118, -1);
+    styleWith(*value, line.muted ? "label { font-size: 12.5px; font-style: italic; color: #9A93B5; }"
+                                 : "label { font-size: 12.5px; font-weight: 700; color: #1A1430; }");
+    row->pack_start(*badge, Gtk::PACK_SHRINK);
+    row->pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
+    row->pack_end(*value, Gtk::PACK_SHRINK);
+    card->pack_start(*row);
+  }
+  for (std::size_t i = 0; i < actions.size(); ++i) {
+    const auto& a = actions[i];
+    if (i > 0 || !lines.empty()) {
+      auto* sep = Gtk::make_managed<Gtk::Separator>();
+      styleWith(*sep, a.destructive ? "separator { min-height: 8px; background: #F0DCDC; }" : "separator { background: #F3F1FB; }");
+      card->pack_start(*sep);
+    }
+    auto* b = Gtk::make_managed<Gtk::Button>();
+    b->set_relief(Gtk::RELIEF_NONE);
+    auto* label = Gtk::make_managed<Gtk::Label>(a.label);
+    label->set_xalign(0);
+    b->add(*label);
+    const Argb ink = a.destructive ? 0xFFE05252 : 0xFF1A1430;
+    styleWith(*label, "label { font-size: 15px; font-weight: 600; color: " + hex(ink) + "; padding-left: 6px; }");
+    b->get_accessible()->set_name(a.label);
+    b->signal_clicked().connect([closeThen, onChoose, a] { closeThen([onChoose, a] { onChoose(a); }); });
+    card->pack_start(*b);
+  }
+  box->pack_start(*card);
+  pop->add(*box);
+  pop->signal_closed().connect([pop] {
+    Glib::signal_idle().connect_once([pop] { delete pop; });
+  });
+  box->show_all();
+  pop->popup();
+  return pop;
+}
+
+}  // namespace vantrel

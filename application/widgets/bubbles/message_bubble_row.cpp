@@ -1,0 +1,340 @@
+#include "application/widgets/bubbles/message_bubble_row.h"
+
+#include <gdkmm/frameclock.h>
+#include <gtkmm/clipboard.h>
+#include <gtkmm/filechoosernative.h>
+#include <gtkmm/messagedialog.h>
+#include <gtkmm/window.h>
+
+#include <cmath>
+
+#include "application/core/chat/bubbles/shell_code.h"
+#include "application/core/chat/links/open_text_link.h"
+#include "application/widgets/bubbles/message_action_menu.h"
+#include "application/widgets/shell/app_toast.h"
+
+namespace vantrel {
+
+bool sameBubbleRowInput(const BubbleRowInput& a, const BubbleRowInput& b) {
+  if (a.message != b.message || a.isMine != b.isMine || a.showSenderName != b.showSenderName ||
+      a.startsGroup != b.startsGroup || a.endsGroup != b.endsGroup || a.hasLaterIncoming != b.hasLaterIncoming ||
+      a.highlighted != b.highlighted || a.isE2eConversation != b.isE2eConversation || a.carMode != b.carMode ||
+      a.isSpeaking != b.isSpeaking || a.viewerId != b.viewerId || a.senderName != b.senderName ||
+      a.senderIsBot != b.senderIsBot || a.replySenderName != b.replySenderName ||
+      a.mosaicMessages.size() != b.mosaicMessages.size())
+    return false;
+  for (std::size_t i = 0; i < a.mosaicMessages.size(); ++i)
+    if (a.mosaicMessages[i] != b.mosaicMessages[i]) return false;
+  return true;
+}
+
+std::shared_ptr<const BubbleLayout> BubbleLayoutCache::get(const BubbleRowInput& in, double width, const BubbleStyle& style,
+                                                           bool expanded) {
+  const std::string key = (in.message ? in.message->id : std::string()) + "|" + std::to_string(std::lround(width * 4));
+  auto it = entries_.find(key);
+  if (it != entries_.end() && it->second.expanded == expanded && it->second.style == style &&
+      sameBubbleRowInput(it->second.input, in)) {
+    ++hits_;
+    return it->second.layout;
+  }
+  ++misses_;
+  auto layout = layoutBubble(in, width, style, expanded);
+  entries_[key] = Entry{in, style, expanded, layout};
+  return layout;
+}
+
+MessageBubbleRow::MessageBubbleRow(BubbleRowContext& context) : context_(context) {
+  set_has_window(false);
+  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK | Gdk::TOUCH_MASK);
+  press_ = Gtk::GestureMultiPress::create(*this);
+  press_->set_button(0);
+  press_->signal_pressed().connect([this](int, double x, double y) {
+    if (press_->get_current_button() == 3) {
+      openMenuAt(x, y);
+      press_->set_state(Gtk::EVENT_SEQUENCE_CLAIMED);
+    }
+  });
+  press_->signal_released().connect([this](int n, double x, double y) {
+    if (press_->get_current_button() != 1 || n != 1) return;
+    if (menuOpenedByLongPress_ || std::abs(dragOffset_) > 0) {
+      menuOpenedByLongPress_ = false;
+      return;
+    }
+    activateAt(x, y);
+  });
+  longPress_ = Gtk::GestureLongPress::create(*this);
+  longPress_->signal_pressed().connect([this](double x, double y) {
+    menuOpenedByLongPress_ = true;
+    openMenuAt(x, y);
+  });
+  drag_ = Gtk::GestureDrag::create(*this);
+  drag_->signal_drag_begin().connect([this](double, double) { lastDragX_ = 0; });
+  drag_->signal_drag_update().connect([this](double dx, double) {
+    if (!bound_ || input_.message->deleted || input_.mosaicMessages.size() >= 2) return;
+    // Only movement toward the reply side adds; moving back does not reduce the offset.
+    const double delta = dx - lastDragX_;
+    lastDragX_ = dx;
+    const double toward = input_.isMine ? -delta : delta;
+    if (toward > 0) dragOffset_ = std::clamp(dragOffset_ + toward, 0.0, 96.0);
+    queue_draw();
+  });
+  drag_->signal_drag_end().connect([this](double, double) {
+    const bool reply = dragOffset_ >= 60;
+    dragOffset_ = 0;
+    queue_draw();
+    if (reply && bound_ && context_.callbacks.onAction) context_.callbacks.onAction(MessageAction::reply, *input_.message);
+  });
+  drag_->signal_cancel().connect([this](GdkEventSequence*) {
+    dragOffset_ = 0;
+    queue_draw();
+  });
+  if (context_.images) imagesChanged_ = context_.images->signalChanged().connect([this] { queue_draw(); });
+}
+
+MessageBubbleRow::~MessageBubbleRow() {
+  imagesChanged_.disconnect();
+  if (tick_) remove_tick_callback(tick_);
+}
+
+void MessageBubbleRow::bind(BubbleRowInput input) {
+  if (!input.message) {  // not a message: an empty row
+    input_ = {};
+    bound_ = false;
+    layout_.reset();
+    queue_resize();
+    return;
+  }
+  const bool sameMessage = bound_ && input_.message && input.message && input_.message->id == input.message->id;
+  const auto oldEffect = bound_ && input_.message ? input_.message->bubbleEffect : std::nullopt;
+  if (!sameMessage) {
+    expanded_ = false;
+    dragOffset_ = 0;
+    if (tick_) remove_tick_callback(tick_), tick_ = 0;
+    effectT_ = 1;
+  }
+  const bool changed = !bound_ || !sameBubbleRowInput(input_, input);
+  input_ = std::move(input);
+  bound_ = true;
+  effect_ = parseBubbleEffect(input_.message->bubbleEffect);
+  if (changed) {
+    layout_.reset();
+    layoutWidth_ = -1;
+    queue_resize();
+  }
+  // An effect chosen later (the menu) plays once.
+  if (sameMessage && effect_ && input_.message->bubbleEffect != oldEffect) playEffect();
+}
+
+void MessageBubbleRow::unbind() {
+  if (tick_) remove_tick_callback(tick_), tick_ = 0;
+  effectT_ = 1;
+  dragOffset_ = 0;
+}
+
+std::shared_ptr<const BubbleLayout> MessageBubbleRow::layoutAt(double width) {
+  if (!bound_) return nullptr;
+  if (!layout_ || std::abs(layoutWidth_ - width) > 0.1) {
+    layout_ = context_.cache.get(input_, width, context_.style, expanded_);
+    layoutWidth_ = width;
+  }
+  return layout_;
+}
+
+double MessageBubbleRow::currentHeight(int width) const {
+  if (!bound_ || width <= 0) return 1;
+  return const_cast<MessageBubbleRow*>(this)->layoutAt(width)->height;
+}
+
+Gtk::SizeRequestMode MessageBubbleRow::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+void MessageBubbleRow::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  minimum = 1;
+  natural = 360;
+}
+void MessageBubbleRow::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+  minimum = natural = std::max(0, static_cast<int>(std::ceil(currentHeight(width))));
+}
+void MessageBubbleRow::get_preferred_height_vfunc(int& minimum, int& natural) const {
+  minimum = natural = std::max(0, static_cast<int>(std::ceil(currentHeight(360))));
+}
+
+bool MessageBubbleRow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  const auto layout = layoutAt(get_allocated_width());
+  if (!layout) return true;
+  cairo_t* c = cr->cobj();
+  cairo_save(c);
+  if (dragOffset_ > 0) {
+    // The reply arrow behind the uncovered edge, then the bubble moved aside.
+    const double a = std::clamp(dragOffset_ / 60, 0.0, 1.0);
+    const double ax = input_.isMine ? get_allocated_width() - 4 - 22 : 4;
+    paintBubbleIcon(c, BubbleIcon::replyArrow, {ax, layout->bubble.y + layout->bubble.h / 2 - 11, 22, 22},
+                    withOpacity(context_.style.theme.onSurfaceVariant, 0.55 * a));
+    cairo_translate(c, input_.isMine ? -dragOffset_ : dragOffset_, 0);
+  }
+  if (effect_ && effectT_ > 0 && effectT_ < 1) {
+    const Matrix4 m = bubbleEffectMatrix(*effect_, effectT_);
+    const auto& b = layout->bubble;
+    const double ax = *effect_ == BubbleEffect::shake ? b.x + b.w / 2 : input_.isMine ? b.x + b.w : b.x;
+    const double ay = b.y + b.h / 2;
+    cairo_matrix_t t;
+    cairo_matrix_init(&t, m[0], m[1], m[4], m[5], m[12], m[13]);
+    cairo_translate(c, ax, ay);
+    cairo_transform(c, &t);
+    cairo_translate(c, -ax, -ay);
+  }
+  auto images = context_.images;
+  paintBubbleLayout(c, *layout, [images](const BubbleImageRequest& r) { return images ? images->lookup(r) : nullptr; });
+  cairo_restore(c);
+  return true;
+}
+
+const BubbleHit* MessageBubbleRow::hitAt(double x, double y) const {
+  if (!layout_) return nullptr;
+  for (auto it = layout_->hits.rbegin(); it != layout_->hits.rend(); ++it)
+    if (it->rect.contains(x, y)) return &*it;
+  return nullptr;
+}
+
+bool MessageBubbleRow::activateAt(double x, double y) {
+  if (!bound_) return false;
+  layoutAt(get_allocated_width() > 1 ? get_allocated_width() : layoutWidth_);
+  const BubbleHit* hit = hitAt(x, y);
+  if (!hit) return false;
+  const Message& m = *input_.message;
+  const auto& cb = context_.callbacks;
+  switch (hit->kind) {
+    case BubbleHit::link: openTextLink(hit->value); return true;
+    case BubbleHit::reaction:
+      if (cb.onReact) cb.onReact(m.id, hit->value);
+      return true;
+    case BubbleHit::toggle:
+      expanded_ = !expanded_;
+      layout_.reset();
+      queue_resize();
+      return true;
+    case BubbleHit::copy: copyCode(hit->value); return true;
+    case BubbleHit::download: downloadShellScript(hit->value); return true;
+    case BubbleHit::reply:
+      if (cb.onJumpToMessage) cb.onJumpToMessage(hit->value);
+      return true;
+    case BubbleHit::media:
+    case BubbleHit::tile:
+      for (const auto& member : input_.mosaicMessages)
+        if (member->id == hit->value) {
+          if (cb.onOpenMedia) cb.onOpenMedia(*member);
+          return true;
+        }
+      if (cb.onOpenMedia) cb.onOpenMedia(m);
+      return true;
+    case BubbleHit::bubble:
+      if (input_.isMine && m.failed) {
+        if (cb.onAction) cb.onAction(MessageAction::retry, m);
+        return true;
+      }
+      // A tap replays the effect (a failed own message never does).
+      if (effect_ && !(input_.isMine && m.failed) && !tick_) playEffect();
+      return true;
+  }
+  return false;
+}
+
+std::vector<MessageMenuEntry> MessageBubbleRow::menuFor(const Message& target, bool targetGiven) const {
+  MessageMenuContext ctx{.viewerId = input_.viewerId, .pinnedMessageId = context_.callbacks.pinnedMessageId,
+                         .targetGiven = targetGiven, .hungarian = context_.style.hungarian};
+  return messageMenuActions(target, ctx);
+}
+
+void MessageBubbleRow::openMenuAt(double x, double y) {
+  if (!bound_) return;
+  const Message& m = *input_.message;
+  if (m.type == "system") return;
+  // A mosaic tile names its own member.
+  MessagePtr target = input_.message;
+  bool targetGiven = false;
+  if (const BubbleHit* hit = hitAt(x, y); hit && hit->kind == BubbleHit::tile) {
+    for (const auto& member : input_.mosaicMessages)
+      if (member->id == hit->value) target = member, targetGiven = true;
+  }
+  if (isQuickEditEligible(input_.isMine, input_.quickEditCandidate, *target, nowTimestamp())) {
+    if (context_.callbacks.onAction) context_.callbacks.onAction(MessageAction::edit, *target);
+    return;
+  }
+  showMessageActionMenu(*this, x, y, *target, menuFor(*target, targetGiven), input_.viewerId, context_.style.hungarian,
+                        [this, target](const MessageMenuEntry& e) { choose(e, *target); },
+                        [this, target](const std::string& emoji) {
+                          if (context_.callbacks.onReact) context_.callbacks.onReact(target->id, emoji);
+                        });
+}
+
+void MessageBubbleRow::choose(const MessageMenuEntry& entry, const Message& target) {
+  if (entry.choice == MenuChoice::copyText) {
+    Gtk::Clipboard::get()->set_text(target.text.value_or(""));
+    return;
+  }
+  if (entry.action && context_.callbacks.onAction) context_.callbacks.onAction(*entry.action, target);
+}
+
+void MessageBubbleRow::copyCode(const std::string& code) {
+  const auto a = code.find_first_not_of(" \t\n\r");
+  if (a == std::string::npos) return;
+  Gtk::Clipboard::get()->set_text(code.substr(a, code.find_last_not_of(" \t\n\r") - a + 1));
+  AppToast::info(this, "Copied");
+}
+
+void MessageBubbleRow::downloadShellScript(const std::string& code) {
+  const std::string content = shellScriptContent(code);
+  if (content.empty()) return;
+  const bool hu = context_.style.hungarian;
+  auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
+  auto dialog = Gtk::FileChooserNative::create(hu ? "Letöltés .sh" : "Download .sh", Gtk::FILE_CHOOSER_ACTION_SAVE);
+  if (top) dialog->set_transient_for(*top);
+  dialog->set_current_name(suggestedShellScriptFileName(code));
+  dialog->set_do_overwrite_confirmation(true);
+  auto filter = Gtk::FileFilter::create();
+  filter->set_name("Shell script");
+  filter->add_pattern("*.sh");
+  dialog->add_filter(filter);
+  if (dialog->run() != Gtk::RESPONSE_ACCEPT) return;
+  const std::filesystem::path chosen = dialog->get_filename();
+  const std::filesystem::path path = withShellExtension(chosen);
+  try {
+    // The dialog confirmed an overwrite only for the name it showed; a name that gained ".sh"
+    // here is asked about again before an existing file is replaced.
+    const bool confirmed = path == chosen;
+    auto result = writeShellScript(path, content, confirmed);
+    if (result == ShellSaveResult::exists) {
+      Gtk::MessageDialog ask(hu ? "A fájl már létezik. Lecseréled?" : "The file already exists. Replace it?", false,
+                             Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_OK_CANCEL, true);
+      if (top) ask.set_transient_for(*top);
+      ask.set_secondary_text(path.filename().string());
+      if (ask.run() != Gtk::RESPONSE_OK) return;
+      writeShellScript(path, content, true);
+    }
+    AppToast::success(this, hu ? "Shell script mentve" : "Shell script saved");
+  } catch (const std::exception& e) {
+    g_debug("MessageBubble: shell script save failed: %s", e.what());
+    AppToast::error(this, hu ? "Nem sikerült menteni a shell scriptet" : "Could not save shell script");
+  }
+}
+
+void MessageBubbleRow::playEffect() {
+  if (!effect_) return;
+  if (tick_) remove_tick_callback(tick_);
+  effectStart_ = 0;
+  effectT_ = 0;
+  tick_ = add_tick_callback(sigc::mem_fun(*this, &MessageBubbleRow::onEffectTick));
+}
+
+bool MessageBubbleRow::onEffectTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
+  const gint64 now = clock->get_frame_time();
+  if (!effectStart_) effectStart_ = now;
+  const double duration = effect_ ? bubbleEffectDurationMs(*effect_) * 1000.0 : 1;
+  effectT_ = std::min(1.0, (now - effectStart_) / duration);
+  queue_draw();
+  if (effectT_ >= 1) {
+    tick_ = 0;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vantrel

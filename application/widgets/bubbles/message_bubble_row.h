@@ -1,0 +1,118 @@
+#pragma once
+// One message row of the chat list: binds to a row's inputs without re-creating anything, plans
+// its drawing once per message and width (BubbleLayoutCache), paints it with cairo, and turns
+// taps, long presses, secondary clicks and horizontal swipes into the bubble's actions.
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/gesturedrag.h>
+#include <gtkmm/gesturelongpress.h>
+#include <gtkmm/gesturemultipress.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "application/core/chat/bubbles/bubble_effect.h"
+#include "application/core/chat/bubbles/message_menu.h"
+#include "application/widgets/bubbles/bubble_image_store.h"
+#include "application/widgets/bubbles/bubble_layout.h"
+
+namespace vantrel {
+
+// What a row hands back to the chat screen.
+struct BubbleRowCallbacks {
+  std::function<void(MessageAction, const Message&)> onAction;  // retry, menu choices, swipe reply
+  std::function<void(const std::string& messageId, const std::string& emoji)> onReact;
+  std::function<void(const std::string& messageId)> onJumpToMessage;
+  std::function<void(const std::string& messageId)> onPreviewReply;
+  std::function<void(const Message&)> onOpenMedia;
+  std::optional<std::string> pinnedMessageId;
+};
+
+// Plans cached by message id and width; an entry is reused while the message (the same shared
+// record), the row's inputs and the style are unchanged.
+class BubbleLayoutCache {
+ public:
+  std::shared_ptr<const BubbleLayout> get(const BubbleRowInput& in, double width, const BubbleStyle& style, bool expanded);
+  void clear() { entries_.clear(); }
+  std::size_t size() const { return entries_.size(); }
+  std::size_t hits() const { return hits_; }
+  std::size_t misses() const { return misses_; }
+
+ private:
+  struct Entry {
+    BubbleRowInput input;
+    BubbleStyle style;
+    bool expanded = false;
+    std::shared_ptr<const BubbleLayout> layout;
+  };
+  std::map<std::string, Entry> entries_;  // "id|width"
+  std::size_t hits_ = 0, misses_ = 0;
+};
+
+bool sameBubbleRowInput(const BubbleRowInput& a, const BubbleRowInput& b);
+
+// Shared by the rows of one list.
+struct BubbleRowContext {
+  BubbleStyle style;
+  BubbleLayoutCache cache;
+  std::shared_ptr<BubbleImageStore> images;
+  BubbleRowCallbacks callbacks;
+};
+
+class MessageBubbleRow : public Gtk::DrawingArea {
+ public:
+  explicit MessageBubbleRow(BubbleRowContext& context);
+  ~MessageBubbleRow() override;
+
+  void bind(BubbleRowInput input);
+  void unbind();
+  const BubbleRowInput& input() const { return input_; }
+  // The plan at the current width (planned on demand).
+  std::shared_ptr<const BubbleLayout> layoutAt(double width);
+  void playEffect();
+  bool effectPlaying() const { return tick_ != 0; }
+  double swipeOffset() const { return dragOffset_; }
+  // The menu content for a target (the bubble's message, or a mosaic member).
+  std::vector<MessageMenuEntry> menuFor(const Message& target, bool targetGiven) const;
+  // Runs what a press at (x, y) would do; true when something took it. Tests drive it too.
+  bool activateAt(double x, double y);
+  void openMenuAt(double x, double y);
+  void choose(const MessageMenuEntry& entry, const Message& target);
+
+ protected:
+  Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  const BubbleHit* hitAt(double x, double y) const;
+  void copyCode(const std::string& code);
+  void downloadShellScript(const std::string& code);
+  bool onEffectTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
+  double currentHeight(int width) const;
+
+  BubbleRowContext& context_;
+  BubbleRowInput input_;
+  bool bound_ = false;
+  bool expanded_ = false;
+  mutable std::shared_ptr<const BubbleLayout> layout_;
+  mutable double layoutWidth_ = -1;
+  Glib::RefPtr<Gtk::GestureMultiPress> press_;
+  Glib::RefPtr<Gtk::GestureLongPress> longPress_;
+  Glib::RefPtr<Gtk::GestureDrag> drag_;
+  double dragOffset_ = 0;
+  double lastDragX_ = 0;
+  bool menuOpenedByLongPress_ = false;
+  std::optional<BubbleEffect> effect_;
+  guint tick_ = 0;
+  gint64 effectStart_ = 0;
+  double effectT_ = 1;
+  gint64 lastTapUs_ = 0;
+  sigc::connection imagesChanged_;
+};
+
+}  // namespace vantrel

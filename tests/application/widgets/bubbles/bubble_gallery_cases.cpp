@@ -1,0 +1,164 @@
+#include "tests/application/widgets/bubbles/bubble_gallery_cases.h"
+
+namespace bubblegallery {
+namespace {
+
+using vantrel::BubbleRowInput;
+using vantrel::Message;
+
+// Noon UTC of a fixed day: the meta row shows "Mar 14" in any time zone.
+const vantrel::Timestamp kAt = vantrel::Timestamp(std::chrono::seconds(1584187200));
+
+Message base(std::string id, std::string type, std::optional<std::string> text, bool mine) {
+  Message m;
+  m.id = std::move(id);
+  m.conversationId = "c1";
+  m.senderId = mine ? "me" : "ana";
+  m.type = std::move(type);
+  m.text = std::move(text);
+  m.createdAt = kAt;
+  m.encrypted = true;
+  m.ciphertext = "x";
+  return m;
+}
+
+BubbleRowInput row(Message m, bool mine) {
+  BubbleRowInput in;
+  in.message = std::make_shared<const Message>(std::move(m));
+  in.isMine = mine;
+  in.viewerId = "me";
+  in.conversationId = "c1";
+  return in;
+}
+
+vantrel::MediaInfo picture(const std::string& path, int w, int h) {
+  vantrel::MediaInfo mi;
+  mi.url = path;
+  mi.width = w;
+  mi.height = h;
+  mi.mimeType = "image/png";
+  return mi;
+}
+
+}  // namespace
+
+std::vector<Case> galleryCases(const std::string& imageA, const std::string& imageB) {
+  std::vector<Case> out;
+  auto add = [&](std::string name, BubbleRowInput in) { out.push_back({std::move(name), std::move(in)}); };
+
+  auto own = base("t1", "text", "Morning! Are we still on for *lunch* today?", true);
+  own.deliveredTo = {{"ana", kAt}};
+  add("own delivered", row(own, true));
+  auto read = base("t2", "text", "See https://example.org/menu for the menu 🍜", true);
+  read.readBy = {{"ana", kAt}};
+  add("own read with link", row(read, true));
+  auto pending = base("t3", "text", "On my way", true);
+  pending.pending = true;
+  add("own pending", row(pending, true));
+  auto failed = base("t4", "text", "This one did not go out", true);
+  failed.failed = true;
+  add("own failed", row(failed, true));
+  auto plain = base("t5", "text", "Sent without encryption", true);
+  plain.encrypted = false;
+  plain.ciphertext.reset();
+  auto plainRow = row(plain, true);
+  plainRow.isE2eConversation = true;
+  add("own plaintext in e2e", plainRow);
+  auto incoming = base("t6", "text", "Yes, 12:30 at the usual place.", false);
+  auto group = row(incoming, false);
+  group.showSenderName = true;
+  group.senderName = "Ana";
+  add("incoming with sender", group);
+  auto edited = base("t7", "text", "Make it 12:45 instead", false);
+  edited.editedAt = kAt;
+  edited.forwarded = true;
+  add("incoming edited forwarded", row(edited, false));
+  auto reply = base("t8", "text", "Perfect", true);
+  reply.replyTo = vantrel::ReplyRef{.messageId = "t6", .senderId = "ana", .preview = "Yes, 12:30 at the usual place.", .type = "text"};
+  auto replyRow = row(reply, true);
+  replyRow.replySenderName = "Ana";
+  add("own reply", replyRow);
+  auto reacted = base("t9", "text", "Who is bringing dessert?", false);
+  reacted.reactions = {{"me", "❤️"}, {"bo", "❤️"}, {"bo", "🤣"}};
+  add("incoming with reactions", row(reacted, false));
+  auto translated = base("t10", "text", "Szia, hogy vagy?", false);
+  translated.translations = {{"en", "Hi, how are you?"}};
+  add("incoming translated", row(translated, false));
+  std::string longText;
+  for (int i = 1; i <= 16; ++i) longText += "Line " + std::to_string(i) + " of a long message\n";
+  add("long text collapsed", row(base("t11", "text", longText, false), false));
+  auto effect = base("t12", "text", "Surprise!", true);
+  effect.bubbleEffect = "slap";
+  add("own with effect", row(effect, true));
+  auto web = base("t13", "text", "Found it [web_search: lunch places] nearby", false);
+  add("incoming web search", row(web, false));
+  auto undecrypted = base("t14", "text", std::nullopt, false);
+  add("undecryptable", row(undecrypted, false));
+
+  add("code", row(base("c1", "code", "# build\ncd build && ninja -j3 | tee log.txt", true), true));
+  add("system", row(base("s1", "system", "Ana joined the group", false), false));
+  auto deleted = base("d1", "text", "gone", true);
+  deleted.deleted = true;
+  add("deleted", row(deleted, true));
+  add("emoji only", row(base("e1", "text", "🎉😀", false), false));
+  auto animated = base("e2", "emoji", std::nullopt, true);
+  animated.emoji = vantrel::AnimatedEmojiRef{.packId = "yellow_heads", .id = "smile"};
+  add("animated emoji", row(animated, true));
+
+  auto image = base("i1", "image", std::nullopt, true);
+  image.media = picture(imageA, 1600, 900);
+  image.readBy = {{"ana", kAt}};
+  add("image frameless", row(image, true));
+  auto captioned = base("i2", "image", "The view from here", false);
+  captioned.media = picture(imageB, 900, 1200);
+  captioned.media->quality = "hq";
+  captioned.media->hqUrl = "/api/media/files/hq";
+  add("image captioned hq", row(captioned, false));
+  auto video = base("v1", "video", "Captioned video", false);
+  video.media = picture(imageA, 1920, 1080);
+  video.media->thumbUrl = imageA;
+  video.media->durationMs = 12000;
+  add("video captioned", row(video, false));
+  auto mosaicLead = base("m3", "image", std::nullopt, true);
+  mosaicLead.media = picture(imageA, 1000, 1000);
+  auto mosaicRow = row(mosaicLead, true);
+  for (int k = 0; k < 3; ++k) {
+    auto member = base("m" + std::to_string(k + 1), "image", std::nullopt, true);
+    member.media = picture(k % 2 ? imageB : imageA, 1000, 1000);
+    mosaicRow.mosaicMessages.push_back(std::make_shared<const Message>(member));
+  }
+  add("mosaic of three", mosaicRow);
+  auto sticker = base("k1", "sticker", std::nullopt, false);
+  sticker.sticker = vantrel::StickerRef{.packId = "cats", .file = "nap.png", .url = imageB};
+  sticker.stickerSize = 120;
+  add("sticker", row(sticker, false));
+  auto stickerReply = base("k2", "sticker", std::nullopt, true);
+  stickerReply.sticker = vantrel::StickerRef{.packId = "cats", .file = "nap.png", .url = imageB};
+  stickerReply.stickerSize = 90;
+  stickerReply.replyTo = vantrel::ReplyRef{.messageId = "t6", .senderId = "ana", .preview = "Lunch?", .type = "text"};
+  add("sticker reply", row(stickerReply, true));
+  auto location = base("l1", "location", std::nullopt, false);
+  location.location = vantrel::LocationInfo{.lat = 47.5, .lng = 19.05, .label = "Central Market Hall"};
+  add("location", row(location, false));
+  auto contact = base("p1", "contact", std::nullopt, false);
+  contact.contact = vantrel::ContactInfo{.name = "Bo Lind", .phones = {"+36 1 234 5678", "+36 30 123 4567"}, .emails = {}};
+  add("contact", row(contact, false));
+  add("contact without card", row(base("p2", "contact", "Bo Lind", false), false));
+  auto file = base("f1", "file", std::nullopt, true);
+  file.media = vantrel::MediaInfo{.url = "/api/media/files/f", .mimeType = "application/zip", .size = 482000, .name = "photos.zip"};
+  add("file", row(file, true));
+  auto audio = base("a1", "audio", std::nullopt, false);
+  audio.media = vantrel::MediaInfo{.url = "/api/media/files/a", .mimeType = "audio/ogg", .durationMs = 42000};
+  add("voice", row(audio, false));
+  auto car = base("r1", "text", "Car mode spans the row", false);
+  auto carRow = row(car, false);
+  carRow.carMode = true;
+  add("car mode", carRow);
+  auto highlighted = base("h1", "text", "The jump target", false);
+  auto hl = row(highlighted, false);
+  hl.highlighted = true;
+  add("highlighted", hl);
+  return out;
+}
+
+}  // namespace bubblegallery

@@ -1,0 +1,180 @@
+// Every bubble kind and state drawn by the real row widget into image surfaces, light and dark,
+// compared with the committed reference pictures (a small per-pixel tolerance). A difference
+// leaves the new picture and a difference picture in test-artifacts/bubbles/.
+#include <gtest/gtest.h>
+#include <gtkmm/box.h>
+#include <gtkmm/offscreenwindow.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "application/widgets/bubbles/message_bubble_row.h"
+#include "application/widgets/bubbles/typing_indicator_bubble.h"
+#include "support/gui_helpers.h"
+#include "tests/application/widgets/bubbles/bubble_gallery_cases.h"
+
+namespace fs = std::filesystem;
+using namespace vantrel;
+
+namespace {
+
+constexpr int kWidth = 420;
+
+// Two small pictures of known colours for the media tiles.
+std::string writePicture(const std::string& name, guint32 a, guint32 b, int w, int h) {
+  const auto path = testsupport::outDir() / name;
+  auto pb = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, w, h);
+  guint8* px = pb->get_pixels();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const guint32 c = ((x / 20 + y / 20) % 2) ? a : b;
+      guint8* p = px + y * pb->get_rowstride() + x * 3;
+      p[0] = (c >> 16) & 0xFF, p[1] = (c >> 8) & 0xFF, p[2] = c & 0xFF;
+    }
+  pb->save(path.string(), "png");
+  return path.string();
+}
+
+struct Rendered {
+  cairo_surface_t* surface = nullptr;
+  ~Rendered() {
+    if (surface) cairo_surface_destroy(surface);
+  }
+};
+
+fs::path referenceDir() { return fs::path(VANTREL_SOURCE_DIR) / "tests/application/widgets/bubbles/reference"; }
+
+// Pixels whose channels differ by more than 24 count as different; at most 0.2 % may.
+::testing::AssertionResult matchesReference(cairo_surface_t* got, const std::string& name) {
+  const auto artifacts = testsupport::artifactDir("bubbles");
+  cairo_surface_write_to_png(got, (artifacts / (name + ".png")).c_str());
+  const auto ref = referenceDir() / (name + ".png");
+  if (std::getenv("VANTREL_UPDATE_REFERENCES")) {
+    cairo_surface_write_to_png(got, ref.c_str());
+    return ::testing::AssertionSuccess();
+  }
+  cairo_surface_t* want = cairo_image_surface_create_from_png(ref.c_str());
+  if (cairo_surface_status(want) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(want);
+    return ::testing::AssertionFailure() << "no reference " << ref;
+  }
+  const int w = cairo_image_surface_get_width(got), h = cairo_image_surface_get_height(got);
+  if (cairo_image_surface_get_width(want) != w || cairo_image_surface_get_height(want) != h) {
+    const int ww = cairo_image_surface_get_width(want), wh = cairo_image_surface_get_height(want);
+    cairo_surface_destroy(want);
+    return ::testing::AssertionFailure() << name << ": size " << w << "x" << h << ", reference " << ww << "x" << wh;
+  }
+  cairo_surface_flush(got);
+  cairo_surface_t* diff = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  const unsigned char* a = cairo_image_surface_get_data(got);
+  const unsigned char* b = cairo_image_surface_get_data(want);
+  unsigned char* d = cairo_image_surface_get_data(diff);
+  const int sa = cairo_image_surface_get_stride(got), sb = cairo_image_surface_get_stride(want), sd = cairo_image_surface_get_stride(diff);
+  long differing = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const unsigned char* pa = a + y * sa + x * 4;
+      const unsigned char* pb = b + y * sb + x * 4;
+      int worst = 0;
+      for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(pa[c] - pb[c]));
+      unsigned char* pd = d + y * sd + x * 4;
+      const bool off = worst > 24;
+      differing += off;
+      pd[0] = off ? 0 : pa[0] / 4, pd[1] = off ? 0 : pa[1] / 4, pd[2] = off ? 255 : pa[2] / 4, pd[3] = 255;
+    }
+  cairo_surface_mark_dirty(diff);
+  cairo_surface_destroy(want);
+  const double share = static_cast<double>(differing) / (static_cast<double>(w) * h);
+  if (share > 0.002) {
+    cairo_surface_write_to_png(diff, (artifacts / (name + "-diff.png")).c_str());
+    cairo_surface_destroy(diff);
+    return ::testing::AssertionFailure() << name << ": " << differing << " pixels differ (" << share * 100
+                                         << " %); see " << (artifacts / (name + "-diff.png"));
+  }
+  cairo_surface_destroy(diff);
+  return ::testing::AssertionSuccess();
+}
+
+class BubbleGallery : public testsupport::GuiTest {
+ protected:
+  void render(bool dark, const std::string& name) {
+    const std::string a = writePicture("gallery_a.png", 0x5B8DEF, 0xA7C4F7, 320, 180);
+    const std::string b = writePicture("gallery_b.png", 0xF2A65A, 0xF7D9B5, 180, 240);
+    BubbleRowContext ctx;
+    ctx.style.theme = dark ? darkThemeRoles() : lightThemeRoles();
+    ctx.style.dark = dark;
+    ctx.images = std::make_shared<BubbleImageStore>(nullptr);
+    auto cases = bubblegallery::galleryCases(a, b);
+    Gtk::OffscreenWindow window;
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    column->set_size_request(kWidth, -1);
+    std::vector<MessageBubbleRow*> rows;
+    for (const auto& c : cases) {
+      auto* r = Gtk::make_managed<MessageBubbleRow>(ctx);
+      r->bind(c.input);
+      column->pack_start(*r, Gtk::PACK_SHRINK);
+      rows.push_back(r);
+    }
+    // The outline on, on two bubbles and the typing indicator.
+    BubbleRowContext outlined;
+    outlined.style = ctx.style;
+    outlined.style.outline = {.enabled = true, .width = 1.0, .color = dark ? BubbleOutlineColor::gray : BubbleOutlineColor::black};
+    outlined.images = ctx.images;
+    for (std::size_t i : {std::size_t(0), std::size_t(5)}) {
+      auto* r = Gtk::make_managed<MessageBubbleRow>(outlined);
+      r->bind(cases[i].input);
+      column->pack_start(*r, Gtk::PACK_SHRINK);
+      rows.push_back(r);
+    }
+    auto* typing = Gtk::make_managed<TypingIndicatorBubble>();
+    column->pack_start(*typing, Gtk::PACK_SHRINK);
+    auto* typingOutlined = Gtk::make_managed<TypingIndicatorBubble>();
+    typingOutlined->setOutline(outlined.style.outline);
+    typingOutlined->setJoinsAbove(true);
+    column->pack_start(*typingOutlined, Gtk::PACK_SHRINK);
+    window.add(*column);
+    window.show_all();
+    // Ask every row for its pictures, then wait until all of them are decoded.
+    ASSERT_TRUE(testsupport::pumpUntilDone([&] { return column->get_allocated_width() == kWidth; }));
+    for (auto* r : rows) {
+      auto layout = r->layoutAt(kWidth);
+      for (const auto& req : layout->images) ctx.images->lookup(req);
+    }
+    ASSERT_TRUE(testsupport::pumpUntilDone([&] { return ctx.images->pending() == 0; }));
+    ASSERT_TRUE(testsupport::pumpUntilIdle());
+    const int h = column->get_allocated_height();
+    Rendered out;
+    out.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, h);
+    cairo_t* cr = cairo_create(out.surface);
+    if (dark) cairo_set_source_rgb(cr, 0x14 / 255.0, 0x11 / 255.0, 0x1F / 255.0);
+    else cairo_set_source_rgb(cr, 0xFB / 255.0, 0xFA / 255.0, 1.0);
+    cairo_paint(cr);
+    for (auto* r : rows) {
+      Gtk::Allocation al = r->get_allocation();
+      cairo_save(cr);
+      cairo_translate(cr, al.get_x(), al.get_y());
+      gtk_widget_draw(GTK_WIDGET(r->gobj()), cr);
+      cairo_restore(cr);
+    }
+    for (auto* t : {typing, typingOutlined}) {
+      Gtk::Allocation al = t->get_allocation();
+      cairo_save(cr);
+      cairo_translate(cr, al.get_x(), al.get_y());
+      t->drawAt(cr, 0.25);  // one fixed frame of the loop
+      cairo_restore(cr);
+    }
+    cairo_destroy(cr);
+    EXPECT_TRUE(matchesReference(out.surface, name));
+    // Every case drew something and none fell back to the failure card.
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      auto layout = rows[i]->layoutAt(kWidth);
+      EXPECT_FALSE(layout->fallback) << cases[i].name;
+      EXPECT_GT(layout->height, 0) << cases[i].name;
+    }
+  }
+};
+
+TEST_F(BubbleGallery, Light) { render(false, "gallery_light"); }
+TEST_F(BubbleGallery, Dark) { render(true, "gallery_dark"); }
+
+}  // namespace

@@ -1,0 +1,71 @@
+// Bubble pictures against the development server: sticker and media files fetched with the
+// bearer header, decoded off the main thread at the asked size; a refused fetch is a failed
+// picture (the placeholder stays), never an error.
+#include <gtest/gtest.h>
+
+#include "application/core/transport/api_client.h"
+#include "application/widgets/bubbles/bubble_image_store.h"
+#include "support/devserver_fixture.h"
+#include "support/gui_helpers.h"
+#include "support/test_env.h"
+
+using namespace vantrel;
+
+namespace {
+
+class BubbleImageStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.start();
+    g_setenv("VANTREL_SERVER_URL", (server.url() + "/").c_str(), TRUE);
+    api = ApiClient::create();
+    const auto auth = server.login();
+    api->configure(auth["accessToken"].get<std::string>(), auth["refreshToken"].get<std::string>());
+  }
+  void TearDown() override { g_unsetenv("VANTREL_SERVER_URL"); }
+  testsupport::DevServer server;
+  std::shared_ptr<ApiClient> api;
+};
+
+TEST_F(BubbleImageStoreTest, StickerLoadsWithTheBearerAtItsDecodeSize) {
+  BubbleImageStore store([this] { return api; });
+  const BubbleImageRequest req{"/api/stickers/files/cats/nap.webp", 64, 64, true};
+  EXPECT_EQ(store.lookup(req), nullptr);  // starts loading
+  ASSERT_TRUE(testsupport::pumpUntilDone([&] { return store.pending() == 0; }));
+  cairo_surface_t* s = store.lookup(req);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(cairo_image_surface_get_width(s), 64);  // decoded at 64, not the file's 128
+  EXPECT_EQ(cairo_image_surface_get_height(s), 64);
+}
+
+TEST_F(BubbleImageStoreTest, WithoutTokenOrFileThePlaceholderStays) {
+  auto anonymous = ApiClient::create();
+  anonymous->configure(std::nullopt, std::nullopt);
+  BubbleImageStore store([anonymous] { return anonymous; });
+  const BubbleImageRequest sticker{"/api/stickers/files/cats/nap.webp", 64, 64, true};
+  const BubbleImageRequest missing{"/api/stickers/files/cats/none.webp", 64, 64, true};
+  store.lookup(sticker);
+  store.lookup(missing);
+  ASSERT_TRUE(testsupport::pumpUntilDone([&] { return store.pending() == 0; }));
+  EXPECT_EQ(store.lookup(sticker), nullptr);
+  EXPECT_TRUE(store.failed(sticker));
+  EXPECT_TRUE(store.failed(missing));
+}
+
+TEST_F(BubbleImageStoreTest, UploadedMediaComesBackDecoded) {
+  // A local file goes straight to the decoder; the same bytes uploaded come back through the
+  // server's media path.
+  const auto path = testsupport::outDir() / "store_upload.png";
+  auto pb = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 300, 200);
+  pb->fill(0x3366CCFF);
+  pb->save(path.string(), "png");
+  BubbleImageStore store([this] { return api; });
+  const BubbleImageRequest local{path.string(), 150, 0, false};
+  store.lookup(local);
+  ASSERT_TRUE(testsupport::pumpUntilDone([&] { return store.pending() == 0; }));
+  ASSERT_NE(store.lookup(local), nullptr);
+  EXPECT_EQ(cairo_image_surface_get_width(store.lookup(local)), 150);
+  EXPECT_EQ(cairo_image_surface_get_height(store.lookup(local)), 100);
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+// The bubble row as the chat list uses it: recycling binds without new widgets, plans are cached
+// by message and width, and taps, swipes and the collapse toggle do what the bubble promises.
+#include <gtest/gtest.h>
+#include <gtkmm/offscreenwindow.h>
+
+#include "application/widgets/bubbles/message_bubble_row.h"
+#include "application/widgets/bubbles/message_bubble_row_factory.h"
+#include "application/widgets/bubbles/typing_indicator_bubble.h"
+#include "support/gui_helpers.h"
+
+using namespace vantrel;
+
+namespace {
+
+BubbleRowInput textRow(std::string id, std::string text, bool mine = false) {
+  Message m;
+  m.id = std::move(id);
+  m.senderId = mine ? "me" : "ana";
+  m.type = "text";
+  m.text = std::move(text);
+  m.createdAt = Timestamp(std::chrono::seconds(1584187200));
+  m.encrypted = true;
+  m.ciphertext = "x";
+  BubbleRowInput in;
+  in.message = std::make_shared<const Message>(std::move(m));
+  in.isMine = mine;
+  in.viewerId = "me";
+  return in;
+}
+
+class BubbleRowTest : public testsupport::GuiTest {
+ protected:
+  BubbleRowContext ctx_;
+  std::vector<MessageAction> actions_;
+  std::vector<std::string> reactions_;
+  void SetUp() override {
+    GuiTest::SetUp();
+    ctx_.images = std::make_shared<BubbleImageStore>(nullptr);
+    ctx_.callbacks.onAction = [this](MessageAction a, const Message&) { actions_.push_back(a); };
+    ctx_.callbacks.onReact = [this](const std::string&, const std::string& e) { reactions_.push_back(e); };
+  }
+  MessageBubbleRow& shown(const BubbleRowInput& in) {
+    auto* row = Gtk::make_managed<MessageBubbleRow>(ctx_);
+    row->bind(in);
+    offscreen_.add(*row);
+    offscreen_.set_size_request(400, -1);
+    offscreen_.show_all();
+    EXPECT_TRUE(testsupport::pumpUntilDone([&] { return row->get_allocated_width() == 400; }));
+    return *row;
+  }
+  Gtk::OffscreenWindow offscreen_;
+};
+
+TEST_F(BubbleRowTest, RecycledRowBindsWithoutNewWidgetsAndReusesPlans) {
+  std::map<std::string, BubbleRowInput> inputs = {{"a", textRow("a", "first")}, {"b", textRow("b", "second, a bit longer")}};
+  MessageBubbleRowFactory factory([&](const std::string& k) -> const BubbleRowInput* { return &inputs.at(k); }, ctx_);
+  EXPECT_EQ(factory.kindOf("a"), factory.kindOf("b"));
+  auto* row = static_cast<MessageBubbleRow*>(factory.create(0));
+  offscreen_.add(*row);
+  offscreen_.show_all();
+  factory.bind(*row, "a");
+  const auto planA = row->layoutAt(400);
+  factory.unbind(*row, "a");
+  factory.bind(*row, "b");
+  const auto planB = row->layoutAt(400);
+  EXPECT_NE(planA, planB);
+  factory.bind(*row, "a");
+  EXPECT_EQ(row->layoutAt(400), planA);  // the cached plan of a at this width
+  EXPECT_EQ(ctx_.cache.misses(), 2u);
+  // A new copy of the message (an edit) plans again; another width too.
+  inputs["a"] = textRow("a", "first, edited");
+  factory.bind(*row, "a");
+  EXPECT_NE(row->layoutAt(400), planA);
+  EXPECT_NE(row->layoutAt(300), row->layoutAt(400));
+}
+
+TEST_F(BubbleRowTest, FailedOwnMessageRetriesOnTapAndIncomingNever) {
+  auto failed = textRow("f", "did not send", true);
+  Message m = *failed.message;
+  m.failed = true;
+  failed.message = std::make_shared<const Message>(m);
+  auto& row = shown(failed);
+  const auto& b = row.layoutAt(400)->bubble;
+  EXPECT_TRUE(row.activateAt(b.x + 5, b.y + b.h / 2));
+  EXPECT_EQ(actions_, std::vector<MessageAction>{MessageAction::retry});
+  auto theirs = textRow("g", "incoming", false);
+  Message t = *theirs.message;
+  t.failed = true;
+  theirs.message = std::make_shared<const Message>(t);
+  row.bind(theirs);
+  const auto& tb = row.layoutAt(400)->bubble;
+  row.activateAt(tb.x + 5, tb.y + tb.h / 2);
+  EXPECT_EQ(actions_.size(), 1u);
+}
+
+TEST_F(BubbleRowTest, LongTextCollapsesAtTwelveLinesAndExpands) {
+  std::string text;
+  for (int i = 0; i < 13; ++i) text += "line\n";
+  text += "last";
+  auto& row = shown(textRow("l", text));
+  const auto collapsed = row.layoutAt(400);
+  ASSERT_TRUE(collapsed->collapsible);
+  const BubbleHit* toggle = nullptr;
+  for (const auto& h : collapsed->hits)
+    if (h.kind == BubbleHit::toggle) toggle = &h;
+  ASSERT_TRUE(toggle);
+  const double fontLine = 15 * 1.2;
+  EXPECT_LE(toggle->rect.y - collapsed->bubble.y, 12 * fontLine + 4 + 8 + 1);
+  row.activateAt(toggle->rect.x + 2, toggle->rect.y + 2);
+  const auto expanded = row.layoutAt(400);
+  EXPECT_GT(expanded->height, collapsed->height + fontLine);
+  // Twelve lines exactly never collapse.
+  std::string twelve;
+  for (int i = 0; i < 11; ++i) twelve += "line\n";
+  twelve += "last";
+  row.bind(textRow("k", twelve));
+  EXPECT_FALSE(row.layoutAt(400)->collapsible);
+}
+
+TEST_F(BubbleRowTest, ReactionTapsReactAndLinksAreTapTargets) {
+  auto in = textRow("r", "see https://example.org/x. ok");
+  Message m = *in.message;
+  m.reactions = {{"bo", "🤣"}, {"ana", "❤️"}, {"zed", "🫠"}};
+  in.message = std::make_shared<const Message>(m);
+  auto& row = shown(in);
+  const auto plan = row.layoutAt(400);
+  std::vector<std::string> emojis;
+  const BubbleHit* link = nullptr;
+  for (const auto& h : plan->hits) {
+    if (h.kind == BubbleHit::reaction) emojis.push_back(h.value);
+    if (h.kind == BubbleHit::link) link = &h;
+  }
+  EXPECT_EQ(emojis, (std::vector<std::string>{"❤️", "🤣"}));  // fixed order, unknown emoji left out
+  ASSERT_TRUE(link);
+  EXPECT_EQ(link->value, "https://example.org/x");
+  for (const auto& h : plan->hits)
+    if (h.kind == BubbleHit::reaction && h.value == "🤣") row.activateAt(h.rect.x + 2, h.rect.y + 4);
+  EXPECT_EQ(reactions_, std::vector<std::string>{"🤣"});
+}
+
+TEST_F(BubbleRowTest, UnknownKindsAndMissingRecordsFallBackQuietly) {
+  for (const char* type : {"contact", "location", "mystery"}) {
+    auto in = textRow(std::string("x") + type, "plain words");
+    Message m = *in.message;
+    m.type = type;
+    in.message = std::make_shared<const Message>(m);
+    auto plan = layoutBubble(in, 400, ctx_.style, false);
+    EXPECT_FALSE(plan->fallback) << type;
+    EXPECT_GT(plan->height, 0) << type;
+  }
+  BubbleRowInput empty;
+  auto plan = layoutBubble(empty, 400, ctx_.style, false);
+  EXPECT_TRUE(plan->fallback);
+}
+
+TEST(TypingIndicator, FitsItsSlotWithAndWithoutOutline) {
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+  for (bool joins : {false, true})
+    for (double width : {0.0, 0.5, 1.0}) {
+      TypingIndicatorBubble t;
+      t.setJoinsAbove(joins);
+      if (width > 0) t.setOutline({.enabled = true, .width = width, .color = BubbleOutlineColor::white});
+      EXPECT_DOUBLE_EQ(t.rowHeight(), joins ? 39 : 44);
+      const auto box = t.bubbleBox();
+      EXPECT_GE(box.y, 0);
+      EXPECT_LE(box.y + box.h, t.rowHeight());
+      EXPECT_DOUBLE_EQ(box.h, 16 + 18 + 2 * width);
+    }
+}
+
+}  // namespace
