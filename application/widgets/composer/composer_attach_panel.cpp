@@ -1,0 +1,90 @@
+#include "application/widgets/composer/composer_attach_panel.h"
+
+#include <glibmm/main.h>
+#include <gtkmm/image.h>
+
+#include "application/l10n/app_localizations.h"
+
+namespace vantrel {
+
+ComposerAttachPanel::ComposerAttachPanel(bool compact, ComposerAttachActions actions)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), compact_(compact), actions_(std::move(actions)) {
+  get_style_context()->add_class("composer-attach-panel");
+  set_margin_start(8);
+  set_margin_end(8);
+  pack_start(strip_, Gtk::PACK_SHRINK);
+  pack_start(row_, Gtk::PACK_SHRINK);
+  row_.set_homogeneous(!compact_);
+  rebuild();
+}
+
+void ComposerAttachPanel::reset() {
+  mediaBank_ = false;
+  rebuild();
+}
+
+void ComposerAttachPanel::rebuild() {
+  for (auto* c : row_.get_children()) row_.remove(*c);
+  for (auto* c : strip_.get_children()) strip_.remove(*c);
+  tiles_.clear();
+  const auto& t = AppLocalizations::of();
+  if (mediaBank_) {
+    // The media bank strip of the shared media pickers; until they exist, an empty note.
+    auto* note = Gtk::make_managed<Gtk::Label>(t.pick("Media Bank", "Média bank"));
+    note->get_style_context()->add_class("dim-label");
+    strip_.pack_start(*note, Gtk::PACK_SHRINK);
+    strip_.set_margin_bottom(12);
+  } else {
+    strip_.set_margin_bottom(0);
+  }
+  auto add = [&](const char* icon, const std::string& label, std::function<void()> tap) {
+    auto* b = Gtk::make_managed<Gtk::Button>();
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+    auto* img = Gtk::make_managed<Gtk::Image>();
+    img->set_from_icon_name(icon, Gtk::ICON_SIZE_DND);
+    auto* l = Gtk::make_managed<Gtk::Label>(label);
+    l->set_lines(2);
+    l->set_ellipsize(Pango::ELLIPSIZE_END);
+    l->set_max_width_chars(10);
+    box->pack_start(*img, Gtk::PACK_SHRINK);
+    box->pack_start(*l, Gtk::PACK_SHRINK);
+    b->add(*box);
+    b->set_size_request(76, -1);
+    b->set_relief(Gtk::RELIEF_NONE);
+    b->signal_clicked().connect([tap] {
+      if (tap) tap();
+    });
+    row_.pack_start(*b, compact_ ? Gtk::PACK_SHRINK : Gtk::PACK_EXPAND_WIDGET);
+    tiles_.emplace_back(label, b);
+  };
+  if (compact_) add("image-x-generic-symbolic", t.pick("Photos", "Fotók"), actions_.photos);
+  add(mediaBank_ ? "camera-photo-symbolic" : "folder-pictures-symbolic",
+      mediaBank_ ? t.pick("Gallery", "Galéria") : t.pick("Media Bank", "Média bank"), [this] {
+        // Flipped after the click has been handled: the tile is rebuilt.
+        Glib::signal_idle().connect_once([this] {
+          mediaBank_ = !mediaBank_;
+          rebuild();
+        });
+      });
+  add("text-x-generic-symbolic", t.pick("File", "Fájl"), actions_.file);
+  add("find-location-symbolic", t.pick("Location", "Hely"), actions_.location);
+  if (compact_) {
+    add("mark-location-symbolic", t.pick("Live location", "Élő helyzet"), actions_.liveLocation);
+    add("avatar-default-symbolic", t.pick("Contact", "Névjegy"), actions_.contact);
+  }
+  show_all();
+}
+
+std::vector<std::string> ComposerAttachPanel::actionLabels() const {
+  std::vector<std::string> out;
+  for (const auto& [label, b] : tiles_) out.push_back(label);
+  return out;
+}
+
+Gtk::Button* ComposerAttachPanel::action(const std::string& label) {
+  for (auto& [l, b] : tiles_)
+    if (l == label) return b;
+  return nullptr;
+}
+
+}  // namespace vantrel

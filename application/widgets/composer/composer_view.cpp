@@ -1,0 +1,538 @@
+#include "application/widgets/composer/composer_view.h"
+
+#include <glibmm/main.h>
+#include <gtkmm/filechoosernative.h>
+#include <gtkmm/image.h>
+#include <gtkmm/window.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "application/core/chat/composer/clipboard_offer.h"
+#include "application/core/chat/composer/composer_texts.h"
+#include "application/core/chat/composer/geoclue_location.h"
+#include "application/core/chat/composer/media/composer_media_send.h"
+#include "application/core/chat/composer/rich_clipboard.h"
+#include "application/core/chat/composer/text_units.h"
+#include "application/core/network/network_reachability.h"
+#include "application/core/session/offline_state.h"
+#include "application/core/session/session_state.h"
+#include "application/core/shell/app_navigator.h"
+#include "application/core/shell/app_navigation.h"
+#include "application/core/shell/app_routes.h"
+#include "application/core/shell/layout_mode.h"
+#include "application/l10n/app_localizations.h"
+#include "application/widgets/composer/composer_attach_panel.h"
+#include "application/widgets/composer/composer_format_toolbar.h"
+#include "application/widgets/composer/composer_media_preview.h"
+#include "application/widgets/composer/composer_reply_banner.h"
+#include "application/widgets/composer/gtk_clipboard_source.h"
+#include "application/widgets/shell/app_bottom_sheet.h"
+#include "application/widgets/shell/app_dialog.h"
+#include "application/widgets/shell/app_toast.h"
+#include "platform/async/completer.h"
+
+namespace vantrel {
+
+namespace {
+
+std::string pick(const char* en, const char* hu) { return AppLocalizations::of().pick(en, hu); }
+
+void iconButton(Gtk::Button& b, const char* icon, const std::string& tooltip, bool focusable = true) {
+  b.set_image_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
+  b.set_relief(Gtk::RELIEF_NONE);
+  b.set_tooltip_text(tooltip);
+  b.set_size_request(40, 40);
+  b.set_valign(Gtk::ALIGN_END);
+  b.set_can_focus(focusable);
+}
+
+}  // namespace
+
+ComposerView::ComposerView(platform::state::ProviderContainer& container, ComposerInputs inputs,
+                           ComposerViewActions actions, ComposerSendFn send)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4), container_(container), actions_(std::move(actions)), scope_(container) {
+  get_style_context()->add_class("composer");
+  if (!composerClipboardSource()) setComposerClipboardSource(std::make_shared<GtkClipboardSource>());
+  ComposerHost& host = *this;
+  controller_ = std::make_unique<ComposerController>(container_, std::move(inputs), field_, host, std::move(send));
+
+  formatToolbar_ = std::make_unique<ComposerFormatToolbar>([this](ChatFormatKind k) { controller_->applyFormat(k); },
+                                                           !expandedLayout());
+  ComposerAttachActions attach;
+  attach.file = [this] {
+    closePanel();
+    tasks_.spawn([this] { return pickFile(); });
+  };
+  attach.location = [this] {
+    closePanel();
+    tasks_.spawn([this] { return shareLocation(); });
+  };
+  attach.contact = [this] {
+    closePanel();
+    AppToast::show(this, "Contact sharing is available on mobile only");
+  };
+  attachPanel_ = std::make_unique<ComposerAttachPanel>(!expandedLayout(), attach);
+  panels_.pack_start(*formatToolbar_, Gtk::PACK_SHRINK);
+  panels_.pack_start(*attachPanel_, Gtk::PACK_SHRINK);
+  pack_start(panels_, Gtk::PACK_SHRINK);
+
+  mentionScroll_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
+  mentionScroll_.set_size_request(-1, 48);
+  mentionScroll_.add(mentionStrip_);
+  pack_start(mentionScroll_, Gtk::PACK_SHRINK);
+
+  auto* editIcon = Gtk::make_managed<Gtk::Image>();
+  editIcon->set_from_icon_name("document-edit-symbolic", Gtk::ICON_SIZE_BUTTON);
+  auto* editTexts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+  auto* editTitle = Gtk::make_managed<Gtk::Label>("Editing message");
+  editTitle->set_halign(Gtk::ALIGN_START);
+  editText_.set_halign(Gtk::ALIGN_START);
+  editText_.set_ellipsize(Pango::ELLIPSIZE_END);
+  editTexts->pack_start(*editTitle, Gtk::PACK_SHRINK);
+  editTexts->pack_start(editText_, Gtk::PACK_SHRINK);
+  auto* editClose = Gtk::make_managed<Gtk::Button>();
+  editClose->set_image_from_icon_name("window-close-symbolic");
+  editClose->set_relief(Gtk::RELIEF_NONE);
+  editClose->signal_clicked().connect([this] { controller_->cancelEdit(); });
+  editBanner_.get_style_context()->add_class("composer-edit-banner");
+  editBanner_.set_margin_start(8);
+  editBanner_.set_margin_end(8);
+  editBanner_.pack_start(*editIcon, Gtk::PACK_SHRINK);
+  editBanner_.pack_start(*editTexts, Gtk::PACK_EXPAND_WIDGET);
+  editBanner_.pack_end(*editClose, Gtk::PACK_SHRINK);
+  pack_start(editBanner_, Gtk::PACK_SHRINK);
+
+  buildInputRow();
+  pack_start(row_, Gtk::PACK_SHRINK);
+
+  field_.onChanged = [this] { controller_->onFieldChanged(); };
+  field_.onEnter = [this](ComposerController::EnterKind k) { controller_->onEnter(k); };
+  field_.onFormat = [this](ChatFormatKind k) { controller_->applyFormat(k); };
+  field_.onPaste = [this] { tasks_.spawn([this] { return handleClipboardPaste(); }); };
+  field_.formatShortcuts = expandedLayout();
+  field_.textView().signal_focus_in_event().connect([this](GdkEventFocus*) {
+    auto& peek = platform::state::notifierOf(container_, composerClipboardPeekProvider);
+    tasks_.spawn([&peek] { return peek.refresh(); });
+    return false;
+  }, false);
+
+  // Files dropped on the composer (the chat screen forwards drops on the conversation).
+  std::vector<Gtk::TargetEntry> targets = {Gtk::TargetEntry("text/uri-list")};
+  drag_dest_set(targets, Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_COPY);
+  signal_drag_data_received().connect(
+      [this](const Glib::RefPtr<Gdk::DragContext>&, int, int, const Gtk::SelectionData& data, guint, guint) {
+        handleUriListDrop(data.get_data_as_string());
+      });
+
+  scope_.listen(airplaneModeProvider, [this](const bool*, const bool&) { refreshHint(); });
+  scope_.listen(cannotSendProvider, [this](const bool*, const bool&) { refreshHint(); });
+  scope_.listen(composerClipboardPeekProvider,
+                [this](const ComposerClipboardOffer*, const ComposerClipboardOffer&) { refreshClipboard(); });
+  show_all();
+  refreshHint();
+  refreshPanels();
+  refreshMentions();
+  refreshBanners();
+  refreshClipboard();
+  controller_->start();
+  auto& peek = platform::state::notifierOf(container_, composerClipboardPeekProvider);
+  tasks_.spawn([&peek] { return peek.refresh(); });
+}
+
+ComposerView::~ComposerView() {
+  // The controller saves the draft from the field, which is still here.
+  controller_.reset();
+}
+
+bool ComposerView::expandedLayout() const {
+  // Detached from a window the composer counts as expanded.
+  auto* top = dynamic_cast<const Gtk::Window*>(get_toplevel());
+  if (!top) return true;
+  int width = 0, height = 0;
+  top->get_size(width, height);
+  return isExpandedLayout(width, container_.read(appLayoutPreferenceProvider));
+}
+
+void ComposerView::buildInputRow() {
+  row_.set_margin_start(4);
+  row_.set_margin_end(4);
+  row_.set_margin_bottom(4);
+  iconButton(attach_, "list-add-symbolic", pick("Attach", "Csatolás"));
+  attach_.signal_clicked().connect([this] {
+    if (panel_ == Panel::none) {
+      attachPanel_->reset();
+      togglePanel(Panel::attach);
+    } else {
+      closePanel();
+    }
+  });
+  iconButton(emoji_, "face-smile-symbolic", pick("Animated emoji", "Animált emoji"));
+  emoji_.signal_clicked().connect([this] { togglePanel(Panel::emoji); });
+  iconButton(format_, "format-text-bold-symbolic", pick("Text formatting", "Szövegformázás"));
+  format_.signal_clicked().connect([this] {
+    if (panel_ == Panel::format) {
+      closePanel();
+    } else {
+      panel_ = Panel::format;
+      refreshPanels();
+      field_.requestFocus();
+    }
+  });
+  iconButton(clipboard_, "edit-paste-symbolic", "", false);
+  clipboard_.signal_clicked().connect([this] { onClipboardChipTap(); });
+  iconButton(sticker_, "face-cool-symbolic", pick("Stickers", "Matricák"), false);
+  sticker_.signal_clicked().connect([this] { togglePanel(Panel::stickers); });
+  iconButton(image_, "image-x-generic-symbolic", pick("Photos", "Fotók"));
+  image_.signal_clicked().connect([this] { tasks_.spawn([this] { return pickFile(); }); });
+  iconButton(mic_, "audio-input-microphone-symbolic", pick("Voice message", "Hangüzenet"));
+  mic_.signal_clicked().connect([this] {
+    if (actions_.voice) actions_.voice();
+  });
+  iconButton(send_, "go-up-symbolic", pick("Send", "Küldés"));
+  send_.signal_clicked().connect([this] { tasks_.spawn([this] { return controller_->sendText(); }); });
+  row_.pack_start(attach_, Gtk::PACK_SHRINK);
+  row_.pack_start(emoji_, Gtk::PACK_SHRINK);
+  row_.pack_start(format_, Gtk::PACK_SHRINK);
+  row_.pack_start(field_, Gtk::PACK_EXPAND_WIDGET);
+  row_.pack_start(image_, Gtk::PACK_SHRINK);
+  row_.pack_start(mic_, Gtk::PACK_SHRINK);
+  row_.pack_start(clipboard_, Gtk::PACK_SHRINK);
+  row_.pack_start(sticker_, Gtk::PACK_SHRINK);
+  row_.pack_start(send_, Gtk::PACK_SHRINK);
+}
+
+void ComposerView::refreshHint() {
+  field_.setHint(ComposerTexts::hint(container_.read(airplaneModeProvider), container_.read(cannotSendProvider)));
+}
+
+void ComposerView::togglePanel(Panel p) {
+  panel_ = panel_ == p ? Panel::none : p;
+  refreshPanels();
+}
+
+void ComposerView::closePanel() {
+  panel_ = Panel::none;
+  refreshPanels();
+}
+
+bool ComposerView::handleSystemBack() {
+  if (panel_ == Panel::none) return false;
+  closePanel();
+  return true;
+}
+
+void ComposerView::dismissAccessoryPanelsOnChatTap() {
+  if (panel_ == Panel::none) return;
+  if (field_.textView().has_focus())
+    if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel())) top->unset_focus();
+  closePanel();
+}
+
+void ComposerView::refreshPanels() {
+  const bool expanded = expandedLayout();
+  formatToolbar_->set_visible(panel_ == Panel::format);
+  attachPanel_->set_visible(panel_ == Panel::attach);
+  attach_.set_image_from_icon_name(panel_ == Panel::none ? "list-add-symbolic" : "window-close-symbolic");
+  attach_.set_tooltip_text(panel_ == Panel::none ? pick("Attach", "Csatolás") : pick("Close", "Bezárás"));
+  emoji_.set_visible(expanded);
+  sticker_.set_visible(expanded);
+  sticker_.set_tooltip_text(panel_ == Panel::stickers ? "Show keyboard" : pick("Stickers", "Matricák"));
+  mic_.set_visible(static_cast<bool>(actions_.voice));
+}
+
+void ComposerView::refreshMentions() {
+  const auto users = controller_->mentionSuggestions();
+  for (auto* c : mentionChips_) mentionStrip_.remove(*c);
+  for (auto* c : mentionChips_) delete c;
+  mentionChips_.clear();
+  for (const auto& u : users) {
+    auto* chip = new Gtk::Button(u.displayName);
+    chip->set_image_from_icon_name(u.isBot ? "applications-science-symbolic" : "avatar-default-symbolic");
+    chip->set_always_show_image(true);
+    chip->signal_clicked().connect([this, u] {
+      // The chip goes with the rebuild the mention causes; let its click finish first.
+      Glib::signal_idle().connect_once([this, u] { controller_->applyMention(u); }, Glib::PRIORITY_HIGH_IDLE);
+    });
+    mentionStrip_.pack_start(*chip, Gtk::PACK_SHRINK);
+    mentionChips_.push_back(chip);
+  }
+  mentionStrip_.show_all();
+  mentionScroll_.set_visible(!users.empty());
+}
+
+Gtk::Widget* ComposerView::replyBanner() { return replyBanner_.get(); }
+
+void ComposerView::refreshBanners() {
+  const auto& in = controller_->inputs();
+  const std::string replyId = in.replyTarget ? in.replyTarget->id : std::string();
+  if (replyId != replyBannerFor_) {
+    if (replyBanner_) remove(*replyBanner_);
+    replyBanner_.reset();
+    replyBannerFor_ = replyId;
+    if (in.replyTarget) {
+      replyBanner_ = std::make_unique<ComposerReplyBanner>(container_, *in.replyTarget, [this] {
+        if (actions_.cancelReply) actions_.cancelReply();
+      });
+      pack_start(*replyBanner_, Gtk::PACK_SHRINK);
+      reorder_child(*replyBanner_, 2);
+    }
+  }
+  editBanner_.set_visible(in.editTarget.has_value());
+  editText_.set_text(in.editTarget ? in.editTarget->text.value_or("") : "");
+  const bool canSend = !controller_->busy();
+  send_.set_sensitive(canSend);
+  send_.set_visible(!expandedLayout() &&
+                    (!composer_text::trimmed(field_.value().text).empty() || controller_->editing()));
+}
+
+void ComposerView::refreshClipboard() {
+  const auto& offer = container_.read(composerClipboardPeekProvider);
+  clipboard_.set_visible(offer.kind != ComposerClipboardKind::none);
+  clipboard_.set_tooltip_text(offer.kind == ComposerClipboardKind::image ? "Send copied image" : "Paste link");
+}
+
+void ComposerView::onClipboardChipTap() {
+  auto& peek = platform::state::notifierOf(container_, composerClipboardPeekProvider);
+  const ComposerClipboardOffer offer = peek.state();
+  if (offer.kind == ComposerClipboardKind::none) return;
+  peek.markUsed();
+  if (offer.kind == ComposerClipboardKind::url) {
+    if (!offer.url.empty()) controller_->insertTextAtCursor(offer.url);
+    return;
+  }
+  tasks_.spawn([this]() -> platform::Task<void> {
+    auto read = GtkClipboardSource::readMediaFile();
+    auto path = co_await platform::guarded(life_, std::move(read));
+    if (!path || composerMediaTypeOfPath(*path) != "image") co_return;
+    auto open = openMediaPreview(lastPathSegment(*path), false, *path);
+    co_await std::move(open);
+  });
+}
+
+void ComposerView::setInputs(ComposerInputs inputs) {
+  controller_->updateInputs(std::move(inputs));
+  refreshBanners();
+}
+
+platform::Task<void> ComposerView::sendPresetText(std::string text) {
+  auto t = controller_->sendPresetText(std::move(text));
+  co_await std::move(t);
+}
+
+// ---- ComposerHost ----------------------------------------------------------------------
+
+void ComposerView::changed() {
+  refreshMentions();
+  refreshBanners();
+}
+
+void ComposerView::sent() {
+  if (actions_.sent) actions_.sent();
+}
+
+void ComposerView::cancelEdit() {
+  if (actions_.cancelEdit) actions_.cancelEdit();
+}
+
+void ComposerView::showSendError(const std::string& text) { AppToast::error(this, text, true); }
+
+void ComposerView::showInfo(const std::string& text) { AppToast::info(this, text, true); }
+
+platform::Task<bool> ComposerView::confirm(std::string title, std::string confirmLabel, std::string message) {
+  auto ask = showAppConfirmDialog(this, title, confirmLabel, message, pick("Cancel", "Mégse"), true);
+  auto answer = co_await std::move(ask);
+  co_return answer.value_or(false);
+}
+
+platform::Task<void> ComposerView::showSlashHelp() {
+  auto build = [this]() -> Gtk::Widget* {
+    auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+    auto* title = Gtk::make_managed<Gtk::Label>();
+    title->set_markup("<b>Chat commands</b>");
+    title->set_halign(Gtk::ALIGN_START);
+    auto* sub = Gtk::make_managed<Gtk::Label>("Type a command alone and send");
+    sub->set_halign(Gtk::ALIGN_START);
+    body->pack_start(*title, Gtk::PACK_SHRINK);
+    body->pack_start(*sub, Gtk::PACK_SHRINK);
+    for (const auto& c : kComposerSlashCommands) {
+      auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
+      auto* icon = Gtk::make_managed<Gtk::Image>();
+      icon->set_from_icon_name(c.iconName, Gtk::ICON_SIZE_LARGE_TOOLBAR);
+      auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+      auto* label = Gtk::make_managed<Gtk::Label>();
+      gchar* escaped = g_markup_escape_text(c.label, -1);
+      label->set_markup(std::string("<tt><b>") + escaped + "</b></tt>");
+      g_free(escaped);
+      label->set_halign(Gtk::ALIGN_START);
+      auto* desc = Gtk::make_managed<Gtk::Label>(c.description);
+      desc->set_halign(Gtk::ALIGN_START);
+      texts->pack_start(*label, Gtk::PACK_SHRINK);
+      texts->pack_start(*desc, Gtk::PACK_SHRINK);
+      row->pack_start(*icon, Gtk::PACK_SHRINK);
+      row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
+      body->pack_start(*row, Gtk::PACK_SHRINK);
+    }
+    auto* cancel = Gtk::make_managed<AppBottomSheetCancelButton>(pick("Cancel", "Mégse"));
+    body->pack_start(*cancel, Gtk::PACK_SHRINK);
+    body->show_all();
+    return Gtk::make_managed<AppBottomSheetSurface>(*body, AppBottomSheetSurfaceOptions{.style = AppBottomSheetStyle::picker});
+  };
+  // The sheet's coroutine keeps a reference to the builder: it lives in this frame.
+  const std::function<Gtk::Widget*()> builder = build;
+  auto sheet = showAppBottomSheet(this, builder, AppBottomSheetStyle::picker);
+  co_await std::move(sheet);
+}
+
+platform::Task<void> ComposerView::openSettings() {
+  if (auto page = pageForRoute("settings")) {
+    auto push = pushAppPage(appNavigator(), *page);
+    co_await std::move(push);
+  }
+}
+
+platform::Task<void> ComposerView::signOut() {
+  auto& session = platform::state::notifierOf(container_, sessionProvider);
+  auto t = session.logout();
+  co_await std::move(t);
+}
+
+void ComposerView::popToFirstRoute() { popToHome(appNavigator()); }
+
+void ComposerView::quitApp() {
+  if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel())) top->close();
+  std::exit(0);
+}
+
+// ---- paste, files, drops, location ------------------------------------------------------
+
+platform::Task<void> ComposerView::handleClipboardPaste() {
+  // Offline only sending is blocked: a picture would open a preview that cannot send, so it
+  // waits, but text still goes into the field.
+  if (!container_.read(cannotSendProvider)) {
+    auto media = GtkClipboardSource::readMediaFile();
+    auto path = co_await platform::guarded(life_, std::move(media));
+    if (path) {
+      auto open = openMediaPreview(lastPathSegment(*path), composerMediaTypeOfPath(*path) == "video", *path);
+      co_await std::move(open);
+      co_return;
+    }
+  }
+  auto read = RichClipboard::readChatPasteText([] { return GtkClipboardSource::readPlain(); });
+  auto text = co_await platform::guarded(life_, std::move(read));
+  if (text && !text->empty()) controller_->insertTextAtCursor(*text);
+}
+
+platform::Task<bool> ComposerView::openMediaPreview(std::string fileName, bool video, std::string path) {
+  std::optional<ComposerPreviewResult> result;
+  if (preview_) {
+    auto t = preview_({path, fileName, video});
+    result = co_await platform::guarded(life_, std::move(t));
+  } else {
+    auto t = showComposerMediaPreview(this, path, fileName, video);
+    auto caption = co_await platform::guarded(life_, std::move(t));
+    if (caption) result = ComposerPreviewResult{*caption};
+  }
+  if (!result) co_return false;
+  sendMediaFile(path, video ? "video" : "image", fileName, result->caption);
+  co_return true;
+}
+
+void ComposerView::sendMediaFile(std::string path, std::string type, std::string fileName, std::string caption) {
+  ComposerMediaRequest req;
+  req.conversationId = controller_->inputs().conversationId;
+  req.path = std::move(path);
+  req.type = std::move(type);
+  req.fileName = std::move(fileName);
+  req.caption = std::move(caption);
+  req.replyToId = controller_->replyToId();
+  std::weak_ptr<void> life = life_.token();
+  queueComposerMediaFile(
+      container_, std::move(req), controller_->sendFn(),
+      [this, life] {
+        if (!life.expired()) sent();
+      },
+      [this, life](std::exception_ptr e) {
+        if (!life.expired()) showSendError(ComposerController::sendErrorText(e));
+      });
+}
+
+platform::Task<void> ComposerView::pickFile() {
+  auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
+  auto chooser = Gtk::FileChooserNative::create(pick("Choose a file", "Fájl kiválasztása"), Gtk::FILE_CHOOSER_ACTION_OPEN,
+                                                pick("Open", "Megnyitás"), pick("Cancel", "Mégse"));
+  if (top) chooser->set_transient_for(*top);
+  auto done = std::make_shared<platform::Completer<std::optional<std::string>>>();
+  auto task = done->task();
+  auto* raw = chooser.get();  // the frame keeps the chooser
+  chooser->signal_response().connect([raw, done](int response) {
+    if (response == Gtk::RESPONSE_ACCEPT) {
+      done->complete(raw->get_filename());
+    } else {
+      done->complete(std::nullopt);
+    }
+  });
+  chooser->show();
+  auto path = co_await platform::guarded(life_, std::move(task));
+  if (!path || path->empty()) co_return;
+  const std::string type = composerMediaTypeOfPath(*path);
+  if (type == "file") {
+    sendMediaFile(*path, "file", lastPathSegment(*path));
+    co_return;
+  }
+  auto open = openMediaPreview(lastPathSegment(*path), type == "video", *path);
+  co_await std::move(open);
+}
+
+void ComposerView::handleUriListDrop(const std::string& uriList) {
+  std::vector<std::string> paths;
+  gchar** uris = g_uri_list_extract_uris(uriList.c_str());
+  for (gchar** u = uris; u && *u; ++u) {
+    gchar* path = g_filename_from_uri(*u, nullptr, nullptr);
+    if (path) paths.emplace_back(path);
+    g_free(path);
+  }
+  g_strfreev(uris);
+  handleDesktopFileDrop(std::move(paths));
+}
+
+void ComposerView::handleDesktopFileDrop(std::vector<std::string> paths) {
+  if (!expandedLayout() || container_.read(cannotSendProvider) || paths.empty()) return;
+  tasks_.spawn([this, paths]() { return dropSequence(paths); });
+}
+
+platform::Task<void> ComposerView::dropSequence(std::vector<std::string> paths) {
+  for (const auto& p : paths) {
+    const std::string type = composerMediaTypeOfPath(p);
+    if (type == "file") {
+      sendMediaFile(p, "file", lastPathSegment(p));
+      continue;
+    }
+    auto open = openMediaPreview(lastPathSegment(p), type == "video", p);
+    co_await std::move(open);
+  }
+}
+
+platform::Task<void> ComposerView::shareLocation() {
+  AppToast::info(this, "Getting your location...", true);
+  std::optional<PositionFix> fix;
+  try {
+    auto t = GeoClueLocation::currentFix();
+    fix = co_await platform::guarded(life_, std::move(t));
+  } catch (const GeoClueDenied&) {
+    AppToast::hide();
+    AppToast::error(this, "Location permission denied", true);
+    co_return;
+  } catch (const std::exception& e) {
+    g_message("Composer location failed: %s", e.what());
+  }
+  AppToast::hide();
+  if (!fix) {
+    AppToast::error(this, "Could not get your location", true);
+    co_return;
+  }
+  auto send = controller_->sendPayloadQuick(locationPayload(*fix, controller_->replyToId()));
+  co_await std::move(send);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,141 @@
+#pragma once
+// The composer at the foot of a conversation: panels above the input row (format toolbar,
+// attach panel), mention chips, the reply and edit banners, and the input row with the text
+// field. It is the one entry for the chat screen: build it with the conversation and the
+// screen's actions, hand it new inputs when the reply or edit target changes.
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/revealer.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "application/core/chat/composer/composer_controller.h"
+#include "application/core/chat/composer/composer_payloads.h"
+#include "application/widgets/composer/composer_text_field.h"
+#include "platform/async/guarded.h"
+#include "platform/state/state.h"
+
+namespace vantrel {
+
+class ComposerFormatToolbar;
+class ComposerAttachPanel;
+class ComposerReplyBanner;
+
+struct ComposerViewActions {
+  std::function<void()> cancelReply;
+  std::function<void()> cancelEdit;
+  std::function<void()> sent;
+  std::function<void()> voice;  // the microphone button exists only when given
+};
+
+// What the media preview returns when the user sends.
+struct ComposerPreviewResult {
+  std::string caption;
+};
+struct ComposerPreviewRequest {
+  std::string path;
+  std::string fileName;
+  bool video = false;
+};
+
+class ComposerView : public Gtk::Box, private ComposerHost {
+ public:
+  enum class Panel { none, emoji, stickers, attach, gallery, recentGallery, format };
+
+  ComposerView(platform::state::ProviderContainer& container, ComposerInputs inputs, ComposerViewActions actions,
+               ComposerSendFn send = {});
+  ~ComposerView() override;
+
+  // The screen's new reply or edit target, or another conversation.
+  void setInputs(ComposerInputs inputs);
+  bool hasOpenAccessoryPanel() const { return panel_ != Panel::none; }
+  // Closes an open panel; false when none was open.
+  bool handleSystemBack();
+  void dismissAccessoryPanelsOnChatTap();
+  platform::Task<void> sendPresetText(std::string text);
+  // Files dropped on the conversation (expanded layout, online only): images and videos open
+  // the preview one after another, other files are sent as files.
+  void handleDesktopFileDrop(std::vector<std::string> paths);
+  // A `text/uri-list` drop.
+  void handleUriListDrop(const std::string& uriList);
+
+  ComposerController& controller() { return *controller_; }
+  ComposerTextField& field() { return field_; }
+  Panel openPanel() const { return panel_; }
+  void togglePanel(Panel p);
+  void closePanel();
+  Gtk::Button& attachButton() { return attach_; }
+  Gtk::Button& formatButton() { return format_; }
+  Gtk::Button& clipboardButton() { return clipboard_; }
+  ComposerFormatToolbar& formatToolbar() { return *formatToolbar_; }
+  ComposerAttachPanel& attachPanel() { return *attachPanel_; }
+  const std::vector<Gtk::Button*>& mentionChips() const { return mentionChips_; }
+  Gtk::Widget& editBanner() { return editBanner_; }
+  Gtk::Widget* replyBanner();
+
+  // The media preview (a dialog by default); none when the user cancels.
+  using PreviewOpener = std::function<platform::Task<std::optional<ComposerPreviewResult>>(ComposerPreviewRequest)>;
+  void setPreviewOpener(PreviewOpener opener) { preview_ = std::move(opener); }
+  // The paste action of the field: media first, else rich text (plain text also offline).
+  platform::Task<void> handleClipboardPaste();
+  platform::Task<void> pickFile();
+  platform::Task<void> shareLocation();
+  platform::Task<bool> openMediaPreview(std::string fileName, bool video, std::string path);
+  void sendMediaFile(std::string path, std::string type, std::string fileName, std::string caption = {});
+
+ private:
+  // ComposerHost.
+  void changed() override;
+  void sent() override;
+  void cancelEdit() override;
+  void showSendError(const std::string& text) override;
+  void showInfo(const std::string& text) override;
+  platform::Task<bool> confirm(std::string title, std::string confirmLabel, std::string message) override;
+  platform::Task<void> showSlashHelp() override;
+  platform::Task<void> openSettings() override;
+  platform::Task<void> signOut() override;
+  void popToFirstRoute() override;
+  void quitApp() override;
+
+  void buildInputRow();
+  void refreshHint();
+  void refreshPanels();
+  void refreshMentions();
+  void refreshBanners();
+  void refreshClipboard();
+  void onClipboardChipTap();
+  bool expandedLayout() const;
+  platform::Task<void> dropSequence(std::vector<std::string> paths);
+
+  platform::state::ProviderContainer& container_;
+  ComposerViewActions actions_;
+  Panel panel_ = Panel::none;
+  PreviewOpener preview_;
+
+  Gtk::Box panels_{Gtk::ORIENTATION_VERTICAL};
+  std::unique_ptr<ComposerFormatToolbar> formatToolbar_;
+  std::unique_ptr<ComposerAttachPanel> attachPanel_;
+  Gtk::ScrolledWindow mentionScroll_;
+  Gtk::Box mentionStrip_{Gtk::ORIENTATION_HORIZONTAL, 6};
+  std::vector<Gtk::Button*> mentionChips_;
+  std::unique_ptr<ComposerReplyBanner> replyBanner_;
+  std::string replyBannerFor_;
+  Gtk::Box editBanner_{Gtk::ORIENTATION_HORIZONTAL, 8};
+  Gtk::Label editText_;
+  Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, 2};
+  Gtk::Button attach_, emoji_, format_, clipboard_, sticker_, image_, mic_, send_;
+  ComposerTextField field_;
+  // After the field: the controller reads the field while it is destroyed.
+  std::unique_ptr<ComposerController> controller_;
+  platform::state::WatchScope scope_;
+  platform::Lifetime life_;
+  platform::TaskScope tasks_;
+};
+
+}  // namespace vantrel

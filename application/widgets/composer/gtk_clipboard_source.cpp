@@ -1,0 +1,74 @@
+#include "application/widgets/composer/gtk_clipboard_source.h"
+
+#include <glib.h>
+#include <gtkmm/clipboard.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "application/core/chat/composer/media/composer_media_send.h"
+#include "platform/async/completer.h"
+
+namespace vantrel {
+
+namespace {
+
+Glib::RefPtr<Gtk::Clipboard> clipboard() { return Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD); }
+
+platform::Task<std::vector<std::string>> requestUris() {
+  auto done = std::make_shared<platform::Completer<std::vector<std::string>>>();
+  auto task = done->task();
+  clipboard()->request_uris([done](const std::vector<Glib::ustring>& uris) {
+    std::vector<std::string> paths;
+    for (const auto& u : uris) {
+      gchar* path = g_filename_from_uri(u.c_str(), nullptr, nullptr);
+      if (path) paths.emplace_back(path);
+      g_free(path);
+    }
+    done->complete(std::move(paths));
+  });
+  co_return co_await std::move(task);
+}
+
+}  // namespace
+
+platform::Task<std::vector<std::string>> GtkClipboardSource::filePaths() { return requestUris(); }
+
+platform::Task<std::optional<std::string>> GtkClipboardSource::readPlain() {
+  auto done = std::make_shared<platform::Completer<std::optional<std::string>>>();
+  auto task = done->task();
+  clipboard()->request_text([done](const Glib::ustring& text) {
+    // An empty clipboard reports an empty text.
+    done->complete(text.empty() ? std::nullopt : std::optional<std::string>(text.raw()));
+  });
+  co_return co_await std::move(task);
+}
+
+platform::Task<std::optional<std::string>> GtkClipboardSource::plainText() { return readPlain(); }
+
+platform::Task<std::optional<std::string>> GtkClipboardSource::readMediaFile() {
+  auto uris = requestUris();
+  for (const auto& p : co_await std::move(uris)) {
+    const std::string type = composerMediaTypeOfPath(p);
+    if (type != "file" && std::filesystem::exists(p)) co_return p;
+  }
+  auto done = std::make_shared<platform::Completer<std::optional<std::string>>>();
+  auto task = done->task();
+  clipboard()->request_image([done](const Glib::RefPtr<Gdk::Pixbuf>& image) {
+    if (!image) {
+      done->complete(std::nullopt);
+      return;
+    }
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("vantrel_clipboard_" + std::to_string(g_get_real_time()) + ".png");
+    try {
+      image->save(path.string(), "png");
+      done->complete(path.string());
+    } catch (const Glib::Error&) {
+      done->complete(std::nullopt);
+    }
+  });
+  co_return co_await std::move(task);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,329 @@
+// The composer on a real text view, signed in against the development server.
+#include <gdk/gdkkeysyms.h>
+#include <gdkmm/pixbuf.h>
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "application/core/chat/composer/clipboard_offer.h"
+#include "application/core/chat/composer/media/media_upload_queue.h"
+#include "application/core/common/app_provider_container.h"
+#include "application/core/data/users_notifier.h"
+#include "application/core/session/offline_state.h"
+#include "application/widgets/composer/composer_attach_panel.h"
+#include "application/widgets/composer/composer_media_preview.h"
+#include "application/widgets/composer/composer_view.h"
+#include "application/widgets/shell/app_toast.h"
+#include "packages/brennic_ui/assets_root.h"
+#include "tests/application/core/chat/chat_fixture.h"
+
+namespace vantrel {
+namespace {
+
+using testsupport::pumpUntil;
+using testsupport::pumpUntilIdle;
+
+bool pumpUntilDone(const std::function<bool()>& done) { return pumpUntil(done); }
+
+// Saves what the window shows now under test-artifacts/composer.
+void screenshot(Gtk::Window& w, const std::string& name) {
+  ASSERT_TRUE(pumpUntil([&] { return w.get_mapped() && w.get_allocated_width() > 1; }));
+  ASSERT_TRUE(pumpUntilIdle());
+  auto pixbuf = Gdk::Pixbuf::create(w.get_window(), 0, 0, w.get_allocated_width(), w.get_allocated_height());
+  ASSERT_TRUE(pixbuf);
+  const auto dir = testsupport::outDir().parent_path() / "test-artifacts" / "composer";
+  std::filesystem::create_directories(dir);
+  pixbuf->save((dir / (name + ".png")).string(), "png");
+}
+
+class ComposerGuiTest : public testsupport::ChatTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+    Gtk::Main::init_gtkmm_internals();
+    brennic_ui::setAssetsRoot((testsupport::outDir() / "assets").string());
+    ChatTest::SetUp();
+    setAppProviderContainerForTesting(container_.get());
+    signIn();
+    // Mentions are looked up in the users list.
+    container_->read(usersProvider);
+    ASSERT_TRUE(pumpUntil([&] { return container_->read(usersProvider).hasValue(); }));
+    window_ = std::make_unique<Gtk::Window>();
+    window_->set_default_size(1200, 700);
+  }
+  void TearDown() override {
+    AppToast::hide();
+    // The composer goes first: its last draft save and typing stop use the container.
+    if (owned_) close();
+    window_.reset();
+    EXPECT_TRUE(pumpUntilIdle());
+    ChatTest::TearDown();
+    setAppProviderContainerForTesting(nullptr);
+  }
+
+  // The composer of `id`; every payload it hands over is kept in order as written.
+  ComposerView& show(const std::string& id, std::optional<Message> replyTo = std::nullopt) {
+    open(id);
+    if (view_) window_->remove();
+    ComposerInputs in{id, container_->read(conversationByIdProvider(id)), replyTo, std::nullopt};
+    auto record = [this](const std::string& conversationId, ComposerPayload payload) -> platform::Task<bool> {
+      sentPayloads_.push_back(payload.dump());
+      auto send = chatControllerSend(*container_);
+      auto t = send(conversationId, std::move(payload));
+      co_return co_await std::move(t);
+    };
+    owned_ = std::make_unique<ComposerView>(*container_, in, ComposerViewActions{.sent = [this] { ++sentCount_; }}, record);
+    view_ = owned_.get();
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    box->pack_end(*view_, Gtk::PACK_SHRINK);
+    window_->add(*box);
+    window_->show_all();
+    EXPECT_TRUE(pumpUntil([&] { return view_->get_mapped() && view_->get_allocated_width() > 1; }));
+    return *view_;
+  }
+  void close() {
+    window_->remove();
+    owned_.reset();
+    view_ = nullptr;
+  }
+
+  // Types as the input method commits text: one user action at the cursor.
+  void type(const std::string& text) {
+    auto buffer = view_->field().textView().get_buffer();
+    view_->field().requestFocus();
+    buffer->begin_user_action();
+    buffer->insert_interactive_at_cursor(text, true);
+    buffer->end_user_action();
+  }
+  bool press(guint keyval, guint state = 0) {
+    auto& tv = view_->field().textView();
+    GdkEvent* ev = gdk_event_new(GDK_KEY_PRESS);
+    ev->key.window = GDK_WINDOW(g_object_ref(tv.get_window(Gtk::TEXT_WINDOW_TEXT)->gobj()));
+    ev->key.keyval = keyval;
+    ev->key.state = state;
+    ev->key.send_event = TRUE;
+    gdk_event_set_device(ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    const bool handled = gtk_widget_event(GTK_WIDGET(tv.gobj()), ev);
+    gdk_event_free(ev);
+    return handled;
+  }
+  std::string text() { return view_->field().value().text; }
+  int serverCountOfType(const std::string& id, const std::string& type) {
+    int n = 0;
+    for (const auto& m : serverMessages(id))
+      if (m.value("type", "") == type) ++n;
+    return n;
+  }
+  std::vector<std::string> demoIds() {
+    std::vector<std::string> ids;
+    for (const auto& u : container_->read(usersProvider).value())
+      if (u.displayName.rfind("Demo ", 0) == 0) ids.push_back(u.id);
+    return ids;
+  }
+
+  std::unique_ptr<Gtk::Window> window_;
+  std::unique_ptr<ComposerView> owned_;
+  ComposerView* view_ = nullptr;
+  std::vector<std::string> sentPayloads_;
+  int sentCount_ = 0;
+};
+
+TEST_F(ComposerGuiTest, TypingAMentionAndEnterSendsTheExactPayload) {
+  const std::string id = newGroup("mentions");
+  show(id);
+  type("hi @Dem");
+  ASSERT_TRUE(pumpUntilDone([&] { return view_->mentionChips().size() == 1; }));  // only the other member
+  view_->mentionChips()[0]->clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return text() == "hi @Demo "; }));
+  type("see you");
+  EXPECT_TRUE(press(GDK_KEY_Return, GDK_SHIFT_MASK));  // a line break, no send
+  EXPECT_EQ(text(), "hi @Demo see you\n");
+  type(" ");
+  EXPECT_TRUE(press(GDK_KEY_Return));
+  ASSERT_TRUE(pumpUntilDone([&] { return sentCount_ == 1; }));
+  EXPECT_EQ(text(), "");
+  nlohmann::json mentions = demoIds();  // "@Demo" is the first word of both demo users
+  ASSERT_EQ(sentPayloads_.size(), 1u);
+  EXPECT_EQ(sentPayloads_[0], R"({"type":"text","text":"hi @Demo see you","mentions":)" + mentions.dump() + "}");
+  ASSERT_TRUE(pumpUntil([&] { return serverCountWithText(id, "hi @Demo see you") == 1; }));
+  for (const auto& m : serverMessages(id))
+    if (m["text"] == "hi @Demo see you") EXPECT_EQ(m["mentions"], mentions);
+  // An empty field sends nothing, and Enter still inserts no line break.
+  type("   ");
+  EXPECT_TRUE(press(GDK_KEY_Return));
+  EXPECT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(sentPayloads_.size(), 1u);
+  EXPECT_EQ(text(), "   ");
+  screenshot(*window_, "composer_after_send");
+}
+
+TEST_F(ComposerGuiTest, ReplyAndEffectlessCodeSendWithReplyId) {
+  const std::string id = newGroup("code");
+  auto& chat = open(id);
+  platform::blockOn(chat.send({{"type", "text"}, {"text", "original"}}));
+  ASSERT_TRUE(pumpUntil([&] { return serverCountWithText(id, "original") == 1; }));
+  ASSERT_TRUE(pumpUntil([&] { return !state(id).messages.empty() && !state(id).messages[0].pending; }));
+  const Message target = state(id).messages[0];
+  show(id, target);
+  ASSERT_NE(view_->replyBanner(), nullptr);
+  type("/code");
+  EXPECT_TRUE(press(GDK_KEY_Return));
+  EXPECT_TRUE(pumpUntilIdle());
+  EXPECT_TRUE(sentPayloads_.empty());  // "/code" alone stays in the field
+  EXPECT_EQ(text(), "/code");
+  type("   ls -la  ");
+  EXPECT_TRUE(press(GDK_KEY_KP_Enter));
+  ASSERT_TRUE(pumpUntilDone([&] { return sentCount_ == 1; }));
+  ASSERT_EQ(sentPayloads_.size(), 1u);
+  EXPECT_EQ(sentPayloads_[0], R"({"type":"code","text":"ls -la","replyToId":")" + target.id + R"("})");
+  ASSERT_TRUE(pumpUntil([&] { return serverCountOfType(id, "code") == 1; }));
+}
+
+TEST_F(ComposerGuiTest, ASendWithoutSignedInUserKeepsTheTextAndTheDraft) {
+  const std::string id = newGroup("no user");
+  show(id);
+  type("keep me");
+  setInput(*container_, signedInUserInputProvider, std::optional<AppUser>());
+  EXPECT_TRUE(press(GDK_KEY_Return));
+  ASSERT_TRUE(pumpUntilDone([&] { return text() == "keep me"; }));
+  EXPECT_EQ(sentCount_, 0);
+  EXPECT_FALSE(view_->controller().busy());
+  ASSERT_TRUE(pumpUntil([&] {
+    auto d = platform::blockOn(db_->loadDraft(id));
+    return d && d->text == "keep me";
+  }));
+}
+
+TEST_F(ComposerGuiTest, DraftSurvivesLeavingWithinTheDebounceAndReopening) {
+  const std::string id = newGroup("drafts");
+  const std::string other = newGroup("other");
+  show(id);
+  type("half a thought");
+  close();  // well inside the 400 ms
+  ASSERT_TRUE(pumpUntil([&] {
+    auto d = platform::blockOn(db_->loadDraft(id));
+    return d && d->text == "half a thought";
+  }));
+  show(other);
+  EXPECT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(text(), "");
+  show(id);
+  ASSERT_TRUE(pumpUntilDone([&] { return text() == "half a thought"; }));
+  // A restored draft is no typing, nor is moving the cursor in it.
+  EXPECT_FALSE(view_->controller().typingActive());
+  auto buffer = view_->field().textView().get_buffer();
+  buffer->place_cursor(buffer->begin());
+  EXPECT_TRUE(pumpUntilIdle());
+  EXPECT_FALSE(view_->controller().typingActive());
+  type("!");
+  EXPECT_TRUE(view_->controller().typingActive());
+}
+
+TEST_F(ComposerGuiTest, FormatShortcutWrapsTheWordAtTheCaret) {
+  const std::string id = newGroup("format");
+  show(id);
+  type("make this bold");
+  EXPECT_TRUE(press(GDK_KEY_b, GDK_CONTROL_MASK));
+  EXPECT_EQ(text(), "make this *bold*");
+  view_->formatButton().clicked();
+  ASSERT_EQ(view_->openPanel(), ComposerView::Panel::format);
+  view_->attachButton().clicked();  // with a panel open it closes it
+  EXPECT_EQ(view_->openPanel(), ComposerView::Panel::none);
+  view_->attachButton().clicked();
+  EXPECT_EQ(view_->attachPanel().actionLabels(), (std::vector<std::string>{"Media Bank", "File", "Location"}));
+  EXPECT_TRUE(view_->handleSystemBack());
+  EXPECT_FALSE(view_->handleSystemBack());
+}
+
+TEST_F(ComposerGuiTest, PastingHtmlFromTheClipboardWritesChatText) {
+  const std::string id = newGroup("paste");
+  show(id);
+  // xclip owns the selection until another client takes it.
+  const std::string html = "<meta charset='utf-8'><b>bold</b> and <i>it</i><ul><li>one</li><li>two</li></ul>";
+  FILE* pipe = popen("xclip -selection clipboard -t text/html -i", "w");
+  ASSERT_NE(pipe, nullptr);
+  fwrite(html.data(), 1, html.size(), pipe);
+  ASSERT_EQ(pclose(pipe), 0) << "xclip is missing (scripts/install-deps)";
+  type("x ");
+  EXPECT_TRUE(press(GDK_KEY_v, GDK_CONTROL_MASK));
+  ASSERT_TRUE(pumpUntilDone([&] { return text() != "x "; }));
+  EXPECT_EQ(text(), "x *bold* and _it_\n\u2022 one\n\u2022 two");
+  // Offline, plain text still pastes.
+  auto* cb = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  gtk_clipboard_set_text(cb, "offline words", -1);
+  setInput(*container_, isOfflineInputProvider, true);
+  ASSERT_TRUE(pumpUntilDone([&] { return container_->read(cannotSendProvider); }));
+  view_->field().setValue({"", 0, 0});
+  EXPECT_TRUE(press(GDK_KEY_v, GDK_CONTROL_MASK));
+  ASSERT_TRUE(pumpUntilDone([&] { return text() == "offline words"; }));
+}
+
+TEST_F(ComposerGuiTest, DroppingAPdfAndAJpegSendsAFileAndPreviewsThePhoto) {
+  const std::string id = newGroup("drop");
+  show(id);
+  testsupport::TempDir files;
+  const auto pdf = files.path() / "report.pdf";
+  std::ofstream(pdf) << "%PDF-1.4\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF\n";
+  const auto jpg = files.path() / "photo.jpg";
+  Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 32, 24)->save(jpg.string(), "jpeg");
+  gchar* pdfUri = g_filename_to_uri(pdf.c_str(), nullptr, nullptr);
+  gchar* jpgUri = g_filename_to_uri(jpg.c_str(), nullptr, nullptr);
+  const std::string list = std::string(pdfUri) + "\r\n" + jpgUri + "\r\n";
+  g_free(pdfUri);
+  g_free(jpgUri);
+
+  // Offline a drop is ignored.
+  setInput(*container_, isOfflineInputProvider, true);
+  ASSERT_TRUE(pumpUntilDone([&] { return container_->read(cannotSendProvider); }));
+  view_->handleUriListDrop(list);
+  EXPECT_TRUE(pumpUntilIdle());
+  EXPECT_TRUE(container_->read(composer_media::mediaUploadQueueProvider).empty());
+  setInput(*container_, isOfflineInputProvider, false);
+  ASSERT_TRUE(pumpUntilDone([&] { return !container_->read(cannotSendProvider); }));
+
+  view_->handleUriListDrop(list);
+  ASSERT_TRUE(pumpUntilDone([&] { return ComposerMediaPreviewDialog::current() != nullptr; }));
+  ComposerMediaPreviewDialog::current()->caption().set_text("  a view  ");
+  ComposerMediaPreviewDialog::current()->send();
+  ASSERT_TRUE(pumpUntil([&] { return serverCountOfType(id, "file") == 1 && serverCountOfType(id, "image") == 1; }));
+  for (const auto& m : serverMessages(id)) {
+    if (m["type"] == "file") EXPECT_EQ(m["media"]["name"], "report.pdf");
+    if (m["type"] == "image") EXPECT_EQ(m["text"], "a view");
+  }
+  ASSERT_EQ(sentPayloads_.size(), 2u);
+  EXPECT_EQ(sentPayloads_[0].rfind(R"({"type":"file","media":{)", 0), 0u) << sentPayloads_[0];
+  EXPECT_NE(sentPayloads_[1].find(R"(},"text":"a view"})"), std::string::npos) << sentPayloads_[1];
+  EXPECT_EQ(sentCount_, 2);
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+TEST_F(ComposerGuiTest, TypingNoticesFollowTheTextNotTheCursor) {
+  const std::string id = newGroup("typing");
+  connectOther();
+  std::vector<bool> seen;
+  auto sub = other_->events("typing").listen([&](const nlohmann::json& p) {
+    if (p.value("conversationId", "") == id) seen.push_back(p.value("typing", false));
+  });
+  show(id);
+  type("a");
+  type("b");
+  ASSERT_TRUE(pumpUntil([&] { return seen.size() == 1; }));
+  EXPECT_TRUE(seen[0]);
+  view_->field().setValue({"", 0, 0});
+  ASSERT_TRUE(pumpUntil([&] { return seen.size() == 2; }));
+  EXPECT_FALSE(seen[1]);
+  type("c");
+  ASSERT_TRUE(pumpUntil([&] { return seen.size() == 3; }));
+  EXPECT_TRUE(seen[2]);
+}
+
+}  // namespace
+}  // namespace vantrel
