@@ -10,8 +10,24 @@ module.exports = function (app, ctx) {
 
   app.get('/api/stats/app', auth.required, (req, res) => {
     let messages = 0;
-    for (const list of store.messages.values()) messages += list.length;
-    res.json({ users: store.users.size, conversations: store.conversations.size, messages });
+    let today = 0;
+    let media = 0;
+    const dayStart = new Date();
+    dayStart.setHours(0, 0, 0, 0);
+    const since = dayStart.toISOString();
+    for (const list of store.messages.values()) {
+      messages += list.length;
+      for (const m of list) {
+        if (m.createdAt >= since) today += 1;
+        if (m.media && !m.deleted) media += 1;
+      }
+    }
+    const activeUsers = [...store.users.values()].filter((u) => u.isActive).length;
+    // The home's activity card reads the camel-case keys; the first three stay for older readers.
+    res.json({
+      users: store.users.size, conversations: store.conversations.size, messages,
+      totalMessages: messages, messagesToday: today, activeUsers, mediaShared: media,
+    });
   });
 
   app.get('/api/orlaine/stats', auth.required, (req, res) => {

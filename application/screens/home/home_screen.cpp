@@ -1,37 +1,282 @@
 #include "application/screens/home/home_screen.h"
 
-#include <gtkmm/button.h>
+#include <glib.h>
+#include <glibmm/main.h>
 
-#include "application/core/shell/app_navigation.h"
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+
 #include "application/core/common/app_provider_container.h"
+#include "application/core/data/conversations_notifier.h"
+#include "application/core/diagnostics/device_issue_log.h"
+#include "application/core/home/desktop_share_handoff.h"
+#include "application/core/shell/app_navigation.h"
+#include "application/core/shell/app_navigator.h"
+#include "application/core/shell/app_page.h"
+#include "application/core/shell/app_routes.h"
+#include "application/core/shell/launch_args.h"
+#include "application/core/shell/layout_mode.h"
+#include "application/core/shell/session_position.h"
 #include "application/core/session/session_state.h"
 #include "application/l10n/app_localizations.h"
-#include "application/widgets/shell/empty_state.h"
+#include "application/screens/home/desktop_left_rail.h"
+#include "application/screens/home/home_list.h"
+#include "application/screens/home/share_to_chat_sheet.h"
+#include "platform/state/state.h"
 
 namespace vantrel {
+
+namespace {
+
+bool gRestoreDone = false;
+int gShareGeneration = 0;
+
+std::string tr(const char* en, const char* hu) { return AppLocalizations::of().pick(en, hu); }
+
+struct NavItem {
+  std::string label;
+  const char* icon;
+};
+
+}  // namespace
+
+void HomeScreen::resetRestoreForTesting() {
+  gRestoreDone = false;
+  gShareGeneration = 0;
+}
 
 HomeScreen::HomeScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scope_(appProviderContainer()) {
   set_name("HomeScreen");
   get_style_context()->add_class("app-page");
-  const auto& l10n = AppLocalizations::of();
-  auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-  bar->get_style_context()->add_class("app-bar");
-  title_.set_text(l10n.homeTitle());
-  title_.get_style_context()->add_class("app-bar-title");
-  bar->pack_start(title_, Gtk::PACK_SHRINK);
-  auto* settings = Gtk::make_managed<Gtk::Button>();
-  settings->set_image_from_icon_name("emblem-system-symbolic", Gtk::ICON_SIZE_BUTTON);
-  settings->get_style_context()->add_class("app-bar-icon");
-  settings->signal_clicked().connect([] {
-    if (auto page = pageForRoute("settings")) pushAppPage(appNavigator(), *page).detach();
+  get_style_context()->add_class("home-screen");
+  DeviceIssueLog::instance().setCurrentRoute("home");
+  body_.pack_end(column_, Gtk::PACK_EXPAND_WIDGET);
+  column_.pack_start(tabs_, Gtk::PACK_EXPAND_WIDGET);
+  navBar_.set_name("HomeNavBar");
+  navBar_.get_style_context()->add_class("home-nav-bar");
+  navBar_.set_homogeneous(false);
+  column_.pack_end(navBar_, Gtk::PACK_SHRINK);
+  pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
+  tabs_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_CROSSFADE);
+  tabs_.set_transition_duration(280);
+  scope_.listen(appLayoutPreferenceProvider, [this](const auto*, const auto&) { queue_resize(); });
+  scope_.listen(sessionProvider, [this](const auto*, const SessionState& s) { set_visible(s.loggedIn()); });
+  setHomeShellBackHandler([this] { return handleShellBack(); });
+  platform::state::notifierOf(scope_.container(), sessionPositionSaverProvider).registerAction([this] {
+    persistSessionPosition();
   });
-  bar->pack_end(*settings, Gtk::PACK_SHRINK);
-  pack_start(*bar, Gtk::PACK_SHRINK);
-  auto* empty = Gtk::make_managed<EmptyState>("mail-unread-symbolic", l10n.homeTitle(), l10n.pageComingSoon(),
-                                              "list-add-symbolic");
-  pack_start(*empty, Gtk::PACK_EXPAND_WIDGET);
-  scope_.watch(appLocaleProvider, [this](const std::string&) { title_.set_text(AppLocalizations::of().homeTitle()); });
+  Glib::signal_idle().connect_once([token = lifetime_.token(), this] {
+    if (!token.expired()) firstFrame();
+  });
   show_all();
+}
+
+HomeScreen::~HomeScreen() {
+  setHomeShellBackHandler({});
+  auto& saver = platform::state::notifierOf(appProviderContainer(), sessionPositionSaverProvider);
+  saver.registerAction({});
+}
+
+void HomeScreen::on_size_allocate(Gtk::Allocation& allocation) {
+  const auto pref = scope_.read(appLayoutPreferenceProvider);
+  const bool expanded = resolveAppLayoutMode(allocation.get_width(), pref) == AppLayoutMode::expanded;
+  if (!built_ || expanded != builtExpanded_) {
+    model_.setExpanded(expanded);
+    // Rebuilt after this allocation: changing children inside size-allocate is not allowed.
+    Glib::signal_idle().connect_once([token = lifetime_.token(), this] {
+      if (!token.expired()) buildLayout();
+    });
+    built_ = true;
+    builtExpanded_ = expanded;
+  }
+  Gtk::Box::on_size_allocate(allocation);
+}
+
+void HomeScreen::buildLayout() {
+  // The panel is ours; take it out before its holder goes. Everything else is managed:
+  // removing a child destroys it.
+  if (auto* parent = panel_.get_parent()) static_cast<Gtk::Container*>(parent)->remove(panel_);
+  for (auto* child : panel_.get_children()) panel_.remove(*child);
+  for (auto* child : tabs_.get_children()) tabs_.remove(*child);
+  for (auto* child : navBar_.get_children()) navBar_.remove(*child);
+  if (rail_) {
+    body_.remove(*rail_);
+    rail_ = nullptr;
+  }
+  list_ = nullptr;
+  panelShows_.reset();
+  panelWidget_ = nullptr;
+  auto& c = scope_.container();
+  std::vector<NavItem> items;
+  if (model_.expanded()) {
+    rail_ = Gtk::make_managed<DesktopLeftRail>(c, [this](std::optional<std::string> id) { selectWindowsConversation(std::move(id)); });
+    body_.pack_start(*rail_, Gtk::PACK_SHRINK);
+    rail_->show_all();
+    // Tab 0: the main panel; its first child is the empty home.
+    HomeList::Options o{.compact = false,
+                        .openConversation = [this](const std::string& id) { selectWindowsConversation(id); }};
+    o.conversationRows = false;
+    list_ = Gtk::make_managed<HomeList>(c, o);
+    panel_.add(*list_, "empty");
+    auto* page0 = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    page0->pack_start(panel_, Gtk::PACK_EXPAND_WIDGET);
+    tabs_.add(*page0, "tab0");
+    tabs_.add(*Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL), "tab1");
+    if (auto* stats = buildPageWidget({"StatsScreen", ""})) {
+      auto* holder = static_cast<Gtk::Box*>(tabs_.get_child_by_name("tab1"));
+      holder->pack_start(*stats, Gtk::PACK_EXPAND_WIDGET);
+    }
+    items = {{tr("Home", "Kezdőlap"), "go-home-symbolic"}, {tr("Server", "Szerver"), "utilities-system-monitor-symbolic"}};
+  } else {
+    HomeList::Options o{.compact = true, .openConversation = [](const std::string& id) {
+                          pushChatPage(appNavigator(), id).detach();
+                        }};
+    list_ = Gtk::make_managed<HomeList>(c, o);
+    tabs_.add(*list_, "tab0");
+    auto* bank = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    if (auto* w = buildPageWidget({"MediaBankHubScreen", ""})) bank->pack_start(*w, Gtk::PACK_EXPAND_WIDGET);
+    tabs_.add(*bank, "tab1");
+    auto* notes = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    if (auto* w = buildPageWidget({"NotesScreen", ""})) notes->pack_start(*w, Gtk::PACK_EXPAND_WIDGET);
+    tabs_.add(*notes, "tab2");
+    items = {{tr("Home", "Kezdőlap"), "go-home-symbolic"},
+             {tr("Media Bank", "Média bank"), "folder-pictures-symbolic"},
+             {tr("Notes", "Jegyzetek"), "accessories-text-editor-symbolic"}};
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    auto* b = Gtk::make_managed<Gtk::Button>();
+    b->set_name("HomeNavItem" + std::to_string(i));
+    b->set_relief(Gtk::RELIEF_NONE);
+    b->set_image_from_icon_name(items[i].icon, Gtk::ICON_SIZE_LARGE_TOOLBAR);
+    b->set_label(items[i].label);
+    b->set_always_show_image(true);
+    b->signal_clicked().connect([this, i] { selectTab(static_cast<int>(i)); });
+    navBar_.pack_start(*b, Gtk::PACK_EXPAND_WIDGET);
+  }
+  tabs_.show_all();
+  navBar_.show_all();
+  applyModel();
+}
+
+void HomeScreen::applyModel() {
+  if (!list_) return;
+  tabs_.set_visible_child("tab" + std::to_string(model_.tab()));
+  for (int i = 0; auto* child : navBar_.get_children()) {
+    if (i++ == model_.tab()) child->get_style_context()->add_class("selected");
+    else child->get_style_context()->remove_class("selected");
+  }
+  navBar_.set_visible(model_.bottomBarVisible());
+  if (rail_) {
+    rail_->set_visible(model_.railVisible());
+    rail_->setSelection(model_.selection());
+  }
+  if (!model_.expanded() || panelShows_ == model_.selection()) return;
+  // The main panel: a fresh screen for every selection (keyed by it).
+  if (panelWidget_) {
+    panel_.remove(*panelWidget_);
+    panelWidget_ = nullptr;
+  }
+  panelShows_ = model_.selection();
+  switch (homePanelFor(model_.selection())) {
+    case HomePanel::emptyHome:
+      panel_.set_visible_child("empty");
+      return;
+    case HomePanel::chat:
+      panelWidget_ = buildPageWidget(chatScreenPage(*model_.selection()));
+      break;
+    case HomePanel::mediaBank:
+      panelWidget_ = buildPageWidget({"MediaBankHubScreen", ""});
+      break;
+    case HomePanel::notes:
+      panelWidget_ = buildPageWidget({"NotesScreen", ""});
+      break;
+    case HomePanel::board:
+      panelWidget_ = buildPageWidget({"BoardScreen", ""});
+      break;
+  }
+  if (panelWidget_) {
+    panel_.add(*panelWidget_, "selection");
+    panelWidget_->show();
+    panel_.set_visible_child(*panelWidget_);
+  }
+}
+
+void HomeScreen::selectWindowsConversation(std::optional<std::string> id) {
+  model_.select(std::move(id));
+  applyModel();
+  persistSessionPosition();
+}
+
+void HomeScreen::selectTab(int tab) {
+  if (tab == 0 && model_.showingPlainHome()) {
+    if (auto* w = dynamic_cast<Gtk::Window*>(get_toplevel())) w->unset_focus();
+  }
+  model_.setTab(tab);
+  applyModel();
+  persistSessionPosition();
+}
+
+bool HomeScreen::handleShellBack() {
+  if (!model_.handleBack()) return false;
+  applyModel();
+  persistSessionPosition();
+  if (model_.showingPlainHome()) {
+    if (auto* w = dynamic_cast<Gtk::Window*>(get_toplevel())) w->unset_focus();
+  }
+  return true;
+}
+
+void HomeScreen::persistSessionPosition() {
+  // Compact: the chat screen records its own conversation; keep what it wrote.
+  std::optional<std::string> conversation = model_.savedConversation();
+  if (!model_.expanded()) conversation = platform::blockOn(loadSavedSessionPosition()).conversationId;
+  saveSessionPosition(conversation, model_.tab(), appNavigationStackObserver().stack()).detach();
+}
+
+void HomeScreen::firstFrame() {
+  takeShares().detach();
+  maybeRestoreSession(false).detach();
+}
+
+platform::Task<void> HomeScreen::takeShares() {
+  static bool consumed = false;
+  if (consumed) co_return;
+  consumed = true;
+  auto items = consumeDesktopShareHandoff(kProcessLaunchArgs());
+  if (items.empty() || !scope_.read(sessionProvider).loggedIn()) co_return;
+  ++gShareGeneration;
+  try {
+    co_await platform::guarded(lifetime_, showIncomingShareSheet(this, scope_.container(), std::move(items)));
+  } catch (const platform::OwnerGone&) {
+    throw;
+  } catch (const std::exception& e) {
+    g_message("incoming share failed: %s", e.what());
+  }
+  co_await maybeRestoreSession(true);
+}
+
+platform::Task<void> HomeScreen::maybeRestoreSession(bool afterShare) {
+  if (gRestoreDone || !scope_.read(openLastTabOnStartProvider)) co_return;
+  const int generation = gShareGeneration;
+  if (!afterShare && incomingShareBlocksSessionRestore()) co_return;
+  const SessionPosition position = co_await platform::guarded(lifetime_, loadSavedSessionPosition());
+  if (gRestoreDone || generation != gShareGeneration) co_return;
+  std::optional<std::string> conversation = position.hasConversation() ? position.conversationId : std::nullopt;
+  const auto& chats = scope_.read(conversationsProvider);
+  if (conversation && chats.valueOrNull()) {
+    bool known = false;
+    for (const auto& c : *chats.valueOrNull()) known = known || c.id == *conversation;
+    if (!known) conversation.reset();
+  }
+  gRestoreDone = true;
+  model_.setTab(position.homeTab);
+  if (model_.expanded()) model_.select(conversation);
+  applyModel();
+  if (model_.expanded()) co_return;
+  auto routes = co_await platform::guarded(lifetime_, loadSavedRouteStack());
+  if (conversation) pushChatPage(appNavigator(), *conversation, false).detach();
+  if (!routes.empty()) co_await platform::guarded(lifetime_, restoreSavedRoutes(appNavigator(), std::move(routes)));
 }
 
 }  // namespace vantrel

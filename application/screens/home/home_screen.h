@@ -1,22 +1,66 @@
 #pragma once
-// The signed-in home page. For now: the app bar with the settings entry and an empty chat list;
-// the home subsystem fills it in.
+// The signed-in home: the compact layout (Home, Media Bank and Notes tabs over a bottom bar) or
+// the expanded one (the left rail and a main panel showing the empty home, a chat or a module,
+// and a Server tab). It owns the shell's back rule, saves the session position, restores it
+// once per process, and takes the desktop share hand-off at its first frame.
+#include <optional>
+#include <string>
 #include <string_view>
-#include <gtkmm/box.h>
-#include <gtkmm/label.h>
 
+#include <gtkmm/box.h>
+#include <gtkmm/stack.h>
+
+#include "application/core/home/home_shell_model.h"
+#include "platform/async/guarded.h"
 #include "platform/state/watch_scope.h"
 
 namespace vantrel {
+
+class HomeList;
+class DesktopLeftRail;
 
 class HomeScreen : public Gtk::Box {
  public:
   static constexpr std::string_view kPageType = "HomeScreen";
   HomeScreen();
+  ~HomeScreen() override;
+
+  const HomeShellModel& model() const { return model_; }
+  // The selection operation of the expanded layout (none clears it).
+  void selectWindowsConversation(std::optional<std::string> id);
+  void selectTab(int tab);
+  bool handleShellBack();
+  void persistSessionPosition();
+  HomeList* homeList() { return list_; }
+  DesktopLeftRail* rail() { return rail_; }
+
+  // Whether this process already restored a session (tests reset it).
+  static void resetRestoreForTesting();
+
+ protected:
+  void on_size_allocate(Gtk::Allocation& allocation) override;
 
  private:
+  void buildLayout();
+  void applyModel();
+  void firstFrame();
+  platform::Task<void> maybeRestoreSession(bool afterShare);
+  platform::Task<void> takeShares();
+
   platform::state::WatchScope scope_;
-  Gtk::Label title_;
+  platform::Lifetime lifetime_;
+  HomeShellModel model_;
+  bool built_ = false;
+  bool builtExpanded_ = false;
+  Gtk::Box body_{Gtk::ORIENTATION_HORIZONTAL};
+  Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Stack tabs_;
+  Gtk::Stack panel_;
+  Gtk::Box navBar_{Gtk::ORIENTATION_HORIZONTAL, 0};
+  HomeList* list_ = nullptr;
+  DesktopLeftRail* rail_ = nullptr;
+  std::optional<std::string> panelShows_;
+  Gtk::Widget* panelWidget_ = nullptr;
 };
 
 }  // namespace vantrel

@@ -2,9 +2,13 @@
 
 #include "application/core/shell/feature_registry.h"
 #include "application/screens/home/home_screen.h"
+#include "application/screens/home/new_group_screen.h"
 
 namespace vantrel {
 
-void registerHomeScreenFeature(FeatureRegistry& r) { r.registerPage<HomeScreen>(); }
+void registerHomeScreenFeature(FeatureRegistry& r) {
+  r.registerPage<HomeScreen>();
+  r.registerPage<NewGroupScreen>();
+}
 
 }  // namespace vantrel

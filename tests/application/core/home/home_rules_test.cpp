@@ -4,6 +4,7 @@
 
 #include "application/core/home/chat_list_menu_geometry.h"
 #include "application/core/home/conversation_list_changes.h"
+#include "application/core/home/home_module_slots.h"
 #include "application/core/home/home_texts.h"
 
 using namespace vantrel;
@@ -155,4 +156,25 @@ TEST(HomeRules, ListChangesNameOnlyTheRowsThatChanged) {
   EXPECT_EQ(changes.changed, std::vector<std::string>{"a"});  // b moved but did not change
   EXPECT_EQ(changes.removed, std::vector<std::string>{"c"});
   EXPECT_TRUE(conversationListChanges(after, after).empty());
+}
+
+TEST(HomeRules, ModuleSlots) {
+  const HomeModuleSlotInputs tracker{.trackerServerEnabled = true, .trackerHasAccess = true, .trackingEnabled = true,
+                                     .trackerHomeCardEnabled = true, .vetraneShowHealth = true};
+  struct Case {
+    const char* what;
+    HomeModuleSlotInputs in;
+    HomeModuleSlots slots;
+  } cases[] = {
+      {"fresh install", {}, {true, false, false, true, true}},
+      {"tracker and health on", tracker, {true, true, true, true, true}},
+      {"pet module off", [&] { auto i = tracker; i.kittenModuleEnabled = false; return i; }(),
+       {true, false, false, true, true}},  // statistics stay: they have their own switch
+      {"activity card hidden", HomeModuleSlotInputs{.hideActivityCard = true}, {true, false, false, false, true}},
+      {"people and group card hidden", HomeModuleSlotInputs{.hidePeoplePanelOnHome = true, .hideGroupChatCardOnHome = true},
+       {false, false, false, true, false}},
+      {"tracker without its home card", [&] { auto i = tracker; i.trackerHomeCardEnabled = false; return i; }(),
+       {true, false, true, true, true}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(homeModuleSlotsFor(c.in), c.slots) << c.what;
 }

@@ -1,0 +1,16 @@
+#include "application/core/home/home_module_slots.h"
+
+namespace vantrel {
+
+HomeModuleSlots homeModuleSlotsFor(const HomeModuleSlotInputs& in) {
+  HomeModuleSlots s;
+  s.people = !in.hidePeoplePanelOnHome;
+  s.petTracker = in.kittenModuleEnabled && in.trackerServerEnabled && in.trackerHasAccess && in.trackingEnabled &&
+                 in.trackerHomeCardEnabled;
+  s.petHealth = in.kittenModuleEnabled && in.vetraneShowHealth;
+  s.activity = !in.hideActivityCard;
+  s.newGroup = !in.hideGroupChatCardOnHome;
+  return s;
+}
+
+}  // namespace vantrel

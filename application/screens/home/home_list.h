@@ -1,0 +1,68 @@
+#pragma once
+// The compact home tab: one recycling list whose first rows are the greeting, the requests
+// banner, the people strip and the "Chats" title, then one row per visible conversation (or the
+// loading, error or empty row), then the footer. A new conversation list rebinds only the rows
+// its change set names.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <gtkmm/box.h>
+
+#include "application/models/social/app_user.h"
+#include "application/models/social/conversation.h"
+#include "application/models/social/user_connection.h"
+#include "application/widgets/list/list_scroll_controller.h"
+#include "application/widgets/list/recycling_list_view.h"
+#include "application/widgets/list/row_factory.h"
+#include "platform/async/guarded.h"
+#include "platform/state/watch_scope.h"
+
+namespace vantrel {
+
+class HomeList : public Gtk::Box, private RowFactory {
+ public:
+  struct Options {
+    bool compact = true;  // the footer row shows only in the compact layout
+    // false: the expanded empty home (the rail lists the chats); the empty-chats hint then shows
+    // only while the loaded list is empty.
+    bool conversationRows = true;
+    // A tap on a conversation (the expanded home selects it; compact pushes the chat page).
+    std::function<void(const std::string&)> openConversation;
+  };
+  explicit HomeList(platform::state::ProviderContainer& container, Options options);
+
+  RecyclingListView& list() { return *list_; }
+  ListScrollController& scroll() { return scroll_; }
+  const std::vector<std::string>& keys() const { return keys_; }
+  // How often each key's row was bound (tests: a change rebinds only its rows).
+  int bindCount(const std::string& key) const;
+
+ private:
+  int kindOf(const std::string& key) const override;
+  Gtk::Widget* create(int kind) override;
+  void bind(Gtk::Widget& row, const std::string& key) override;
+  double estimateHeight(const std::string& key) const override;
+
+  void onConversations();
+  void refreshFixedRows();
+  std::vector<std::string> computeKeys() const;
+  void openActions(const Conversation& c, Gtk::Widget* row);
+
+  platform::state::ProviderContainer& container_;
+  Options options_;
+  platform::state::WatchScope scope_;
+  platform::Lifetime lifetime_;
+  ListScrollController scroll_;
+  RecyclingListView* list_ = nullptr;
+  std::vector<std::string> keys_;
+  std::vector<Conversation> conversations_;
+  std::unordered_map<std::string, const Conversation*> byId_;
+  std::unordered_map<std::string, int> binds_;
+  enum class ListState { loading, error, empty, data } state_ = ListState::loading;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,114 @@
+#include "application/screens/home/new_group_screen.h"
+
+#include <algorithm>
+
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include "application/core/common/app_provider_container.h"
+#include "application/core/common/text_trim.h"
+#include "application/core/data/conversations_notifier.h"
+#include "application/core/data/users_notifier.h"
+#include "application/core/session/session_state.h"
+#include "application/core/shell/app_navigation.h"
+#include "application/core/shell/app_navigator.h"
+#include "application/core/shell/app_routes.h"
+#include "application/l10n/app_localizations.h"
+#include "application/widgets/shell/app_bar_back.h"
+#include "application/widgets/shell/app_toast.h"
+#include "platform/state/state.h"
+
+namespace vantrel {
+
+namespace {
+
+std::string tr(const char* en, const char* hu) { return AppLocalizations::of().pick(en, hu); }
+
+}  // namespace
+
+NewGroupScreen::NewGroupScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8), scope_(appProviderContainer()) {
+  set_name("NewGroupScreen");
+  get_style_context()->add_class("app-page");
+  auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+  bar->get_style_context()->add_class("app-bar");
+  bar->pack_start(*appBarBackButton(), Gtk::PACK_SHRINK);
+  auto* title = Gtk::make_managed<Gtk::Label>(tr("New group", "Új csoport"));
+  title->get_style_context()->add_class("app-bar-title");
+  bar->pack_start(*title, Gtk::PACK_SHRINK);
+  create_.set_label(tr("Create group", "Csoport létrehozása"));
+  create_.set_name("CreateGroup");
+  create_.signal_clicked().connect([this] { create(); });
+  bar->pack_end(create_, Gtk::PACK_SHRINK);
+  pack_start(*bar, Gtk::PACK_SHRINK);
+  name_.set_placeholder_text(tr("Group name", "Csoport neve"));
+  name_.set_margin_start(16);
+  name_.set_margin_end(16);
+  pack_start(name_, Gtk::PACK_SHRINK);
+  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  rows_.set_margin_start(16);
+  rows_.set_margin_end(16);
+  scroller->add(rows_);
+  pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
+  scope_.listen(usersProvider, [this](const auto*, const auto&) { fillCandidates(); });
+  fillCandidates();
+  show_all();
+}
+
+void NewGroupScreen::fillCandidates() {
+  for (auto* child : rows_.get_children()) rows_.remove(*child);
+  const auto me = scope_.read(sessionProvider).me;
+  const auto& users = scope_.read(usersProvider);
+  if (!users.valueOrNull()) return;
+  for (const auto& u : *users.valueOrNull()) {
+    if ((me && u.id == me->id) || !u.isActive) continue;
+    std::string text = u.displayName;
+    if (u.isBot) text += "  ·  " + tr("AI Member", "MI tag");
+    auto* check = Gtk::make_managed<Gtk::CheckButton>(text);
+    check->set_name("Candidate");
+    check->set_active(std::find(selection_.begin(), selection_.end(), u.id) != selection_.end());
+    const std::string id = u.id;
+    check->signal_toggled().connect([this, check, id] { toggle(id, check->get_active()); });
+    rows_.pack_start(*check, Gtk::PACK_SHRINK);
+  }
+  rows_.show_all();
+}
+
+void NewGroupScreen::toggle(const std::string& id, bool on) {
+  std::erase(selection_, id);
+  if (on) selection_.push_back(id);
+}
+
+void NewGroupScreen::create() {
+  if (creating_) return;
+  const std::string name = trimmedText(name_.get_text());
+  if (name.empty() || selection_.empty()) {
+    AppToast::show(this, tr("Give the group a name and pick at least one member",
+                            "Adj nevet a csoportnak, és válassz legalább egy tagot"));
+    return;
+  }
+  creating_ = true;
+  create_.set_sensitive(false);
+  runCreate(name, selection_).detach();
+}
+
+platform::Task<void> NewGroupScreen::runCreate(std::string name, std::vector<std::string> ids) {
+  auto& conversations = platform::state::notifierOf(scope_.container(), conversationsProvider);
+  try {
+    Conversation group = co_await platform::guarded(lifetime_, conversations.createGroup(std::move(name), std::move(ids)));
+    // The chat replaces this page, so back leads below the former form.
+    PushOptions o;
+    o.routeName = AppRoutes::chat(group.id);
+    o.backFallback = homeScreenPage();
+    appNavigator().replaceTop(appMaterialRoute(chatScreenPage(group.id), o));
+  } catch (const platform::OwnerGone&) {
+    throw;
+  } catch (const std::exception&) {
+    AppToast::error(this, tr("Could not create the group", "Nem sikerült létrehozni a csoportot"));
+    creating_ = false;
+    create_.set_sensitive(true);
+  }
+}
+
+}  // namespace vantrel

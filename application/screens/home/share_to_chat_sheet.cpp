@@ -1,0 +1,132 @@
+#include "application/screens/home/share_to_chat_sheet.h"
+
+#include <any>
+
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include "application/core/data/conversations_notifier.h"
+#include "application/core/data/users_notifier.h"
+#include "application/core/home/home_texts.h"
+#include "application/core/home/incoming_share_dispatch.h"
+#include "application/core/session/session_state.h"
+#include "application/core/shell/app_navigation.h"
+#include "application/core/shell/app_navigator.h"
+#include "application/l10n/app_localizations.h"
+#include "application/widgets/home/avatar_view.h"
+#include "application/widgets/shell/app_bottom_sheet.h"
+#include "application/widgets/shell/app_toast.h"
+#include "platform/async/delay.h"
+#include "platform/state/state.h"
+
+namespace vantrel {
+
+namespace {
+
+std::string tr(const char* en, const char* hu) { return AppLocalizations::of().pick(en, hu); }
+
+struct Target {
+  Conversation conversation;
+  std::string title;
+};
+
+std::vector<Target> targetsOf(platform::state::ProviderContainer& container) {
+  std::vector<Target> out;
+  const auto me = container.read(sessionProvider).me;
+  const auto& users = container.read(usersProvider);
+  const auto& chats = container.read(visibleChatsProvider);
+  if (!chats.valueOrNull()) return out;
+  for (const auto& c : *chats.valueOrNull()) {
+    std::string title;
+    if (c.isGroup()) {
+      title = c.name && !c.name->empty() ? *c.name : tr("Group", "Csoport");
+    } else {
+      const auto partner = lookupAppUser(users.valueOrNull(), directPartnerId(c, me ? me->id : ""));
+      title = partner ? partner->displayName : "...";
+    }
+    out.push_back({c, title});
+  }
+  return out;
+}
+
+}  // namespace
+
+platform::Task<void> showIncomingShareSheet(Gtk::Widget* context, platform::state::ProviderContainer& container,
+                                            std::vector<IncomingShareFile> items) {
+  if (items.empty()) co_return;
+  ShareRouteGuard::sheetOpened();
+  const auto targets = targetsOf(container);
+  auto builder = [&items, &targets]() -> Gtk::Widget* {
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
+    column->set_name("ShareToChatSheet");
+    auto* title = Gtk::make_managed<Gtk::Label>(tr("Share to chat", "Megosztás chatbe"));
+    title->set_xalign(0);
+    title->get_style_context()->add_class("sheet-title");
+    column->pack_start(*title, Gtk::PACK_SHRINK);
+    if (incomingShareIsTextOnly(items) && items.size() == 1) {
+      auto* preview = Gtk::make_managed<Gtk::Label>(items.front().path);
+      preview->set_xalign(0);
+      preview->set_lines(2);
+      preview->set_line_wrap(true);
+      preview->set_ellipsize(Pango::ELLIPSIZE_END);
+      column->pack_start(*preview, Gtk::PACK_SHRINK);
+    } else {
+      // What will be sent, by name.
+      for (const auto& item : items) {
+        if (item.type == "text" || item.type == "galleryAlbum") continue;
+        auto* name = Gtk::make_managed<Gtk::Label>(item.name);
+        name->set_name("ShareFileName");
+        name->set_xalign(0);
+        name->set_ellipsize(Pango::ELLIPSIZE_MIDDLE);
+        name->get_style_context()->add_class("dim-label");
+        column->pack_start(*name, Gtk::PACK_SHRINK);
+      }
+    }
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller->set_min_content_height(240);
+    auto* rows = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+      auto* row = Gtk::make_managed<Gtk::Button>();
+      row->set_relief(Gtk::RELIEF_NONE);
+      row->set_name("ShareTarget");
+      auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+      auto* avatar = Gtk::make_managed<AvatarView>(22);
+      if (targets[i].conversation.isGroup()) avatar->showGroup(targets[i].title);
+      else avatar->showUser(std::nullopt, targets[i].title);
+      line->pack_start(*avatar, Gtk::PACK_SHRINK);
+      auto* name = Gtk::make_managed<Gtk::Label>(targets[i].title);
+      name->set_xalign(0);
+      line->pack_start(*name, Gtk::PACK_EXPAND_WIDGET);
+      row->add(*line);
+      row->signal_clicked().connect([i] { closeAppBottomSheet(i); });
+      rows->pack_start(*row, Gtk::PACK_SHRINK);
+    }
+    scroller->add(*rows);
+    column->pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
+    column->show_all();
+    return Gtk::make_managed<AppBottomSheetSurface>(*column, AppBottomSheetSurfaceOptions{.style = AppBottomSheetStyle::picker});
+  };
+  std::any picked;
+  try {
+    AppBottomSheetOptions options{.style = AppBottomSheetStyle::picker, .useRootNavigator = true, .useSafeArea = true};
+    picked = co_await showAppBottomSheet(context, builder, options);
+  } catch (...) {
+    ShareRouteGuard::sheetClosed();
+    throw;
+  }
+  ShareRouteGuard::sheetClosed();
+  const auto* index = std::any_cast<std::size_t>(&picked);
+  if (!index || *index >= targets.size()) co_return;
+  const Target target = targets[*index];
+  co_await platform::delay(std::chrono::milliseconds(150));
+  pushChatPage(appNavigator(), target.conversation.id).detach();
+  const std::string title = target.title;
+  auto onSent = [title] {
+    AppToast::success(nullptr, AppLocalizations::of().pick("Sent to " + title, "Elküldve: " + title));
+  };
+  co_await dispatchIncomingShareToConversation(container, std::move(items), target.conversation, onSent);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,346 @@
+// The home screen against the devserver under Xvfb: the compact list and the expanded layout
+// with its rail (screenshots light and dark at 1280 × 720), opening a chat, row updates by
+// change set, a connection request accepted from the incoming sheet, delete-for-me, and the
+// shell's back rule.
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "application/app_startup.h"
+#include "application/core/common/app_provider_container.h"
+#include "application/core/common/platform_channels.h"
+#include "application/core/data/connections_notifier.h"
+#include "application/core/data/conversations_notifier.h"
+#include "application/core/data/state_inputs.h"
+#include "application/core/data/users_notifier.h"
+#include "application/core/secure_storage/app_secure_storage.h"
+#include "application/core/session/session_state.h"
+#include "application/core/shell/app_navigation.h"
+#include "application/core/shell/app_theme_mode.h"
+#include "application/core/shell/layout_mode.h"
+#include "application/core/transport/api_provider.h"
+#include "application/core/transport/socket_service.h"
+#include "application/e2e/local_crypto/chat_local_crypto.h"
+#include "application/screens/home/desktop_left_rail.h"
+#include "application/screens/home/home_list.h"
+#include "application/screens/home/home_screen.h"
+#include "application/screens/home/new_group_screen.h"
+#include "application/widgets/shell/app_toast_view.h"
+#include "application/vantrel_app.h"
+#include "application/widgets/shell/app_dialog.h"
+#include "application/widgets/shell/app_toast.h"
+#include "application/widgets/shell/modal_layer.h"
+#include "packages/brennic_ui/assets_root.h"
+#include "platform/async/async.h"
+#include "support/devserver_fixture.h"
+#include "support/gui_helpers.h"
+#include "support/no_keyring.h"
+
+using namespace vantrel;
+using nlohmann::json;
+using testsupport::pumpUntilDone;
+using testsupport::pumpUntilIdle;
+
+namespace {
+
+template <class W>
+W* findWidget(Gtk::Widget* root, const std::function<bool(W&)>& match) {
+  if (!root) return nullptr;
+  if (auto* w = dynamic_cast<W*>(root); w && match(*w)) return w;
+  if (auto* c = dynamic_cast<Gtk::Container*>(root)) {
+    for (auto* child : c->get_children())
+      if (auto* found = findWidget<W>(child, match)) return found;
+  }
+  return nullptr;
+}
+
+Gtk::Button* buttonLabelled(Gtk::Widget* root, const std::string& text) {
+  return findWidget<Gtk::Button>(root, [&](Gtk::Button& b) {
+    if (b.get_label() == text) return true;
+    return findWidget<Gtk::Label>(&b, [&](Gtk::Label& l) { return l.get_text() == text; }) != nullptr;
+  });
+}
+
+Gtk::Widget* topModal() { return ModalLayer::top() ? ModalLayer::top()->child() : nullptr; }
+
+bool pressModal(const std::string& label) {
+  auto* b = buttonLabelled(topModal(), label);
+  if (!b) return false;
+  b->clicked();
+  return pumpUntilIdle();
+}
+
+bool showsLabel(Gtk::Widget* root, const std::string& text) {
+  return findWidget<Gtk::Label>(root, [&](Gtk::Label& l) { return l.get_mapped() && l.get_text() == text; });
+}
+
+class HomeGuiTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new testsupport::DevServer();
+    server_->start();
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+    Gtk::Main::init_gtkmm_internals();
+    brennic_ui::setAssetsRoot((testsupport::outDir() / "assets").string());
+    g_setenv("VANTREL_SERVER_URL", server_->url().c_str(), TRUE);
+    setAppProviderContainerForTesting(&container_);
+    static const auto key = ChatLocalCrypto::randomKey();
+    const auto sealer = ChatLocalCrypto::withKey(key);
+    setInput(container_, sessionEnvironmentProvider,
+             SessionEnvironment{.storage = &storage_,
+                                .localDbDirectory = dir_.path().string(),
+                                .startOnBuild = false,
+                                .readySealer = [sealer] { return platform::readyTask(sealer); }});
+    HomeScreen::resetRestoreForTesting();
+    window_ = std::make_unique<Gtk::Window>();
+    window_->set_default_size(1280, 720);
+  }
+  void TearDown() override {
+    AppToast::hide();
+    while (ModalLayer::top()) ModalLayer::closeTop();
+    popToHome(appNavigator());
+    EXPECT_TRUE(pumpUntilIdle());
+    if (auto s = container_.read(socketProvider)) s->disconnect();
+    window_.reset();
+    EXPECT_TRUE(pumpUntilIdle());
+    container_.dispose();
+    setAppProviderContainerForTesting(nullptr);
+  }
+  void signIn(const std::string& email) {
+    auto login = server_->login(email);
+    token_ = login["accessToken"].get<std::string>();
+    me_ = login["user"]["id"].get<std::string>();
+    container_.read(apiProvider)->configure(token_, login["refreshToken"].get<std::string>());
+    auto socket = container_.read(socketProvider);
+    socket->setServerOrigin(server_->url());
+    socket->connect(token_);
+    ASSERT_TRUE(pumpUntilDone([&] { return socket->isConnected(); }));
+    platform::state::notifierOf(container_, sessionProvider).setSession(SessionState::online(AppUser::fromJson(login["user"])));
+  }
+  void layout(AppLayoutPreference p) {
+    platform::blockOn(platform::state::notifierOf(container_, appLayoutPreferenceProvider).setPreference(p));
+  }
+  HomeScreen& showHome() {
+    app_ = Gtk::make_managed<VantrelApp>(container_);
+    window_->add(*app_);
+    window_->show_all();
+    EXPECT_TRUE(testsupport::pumpUntilPainted(*window_));
+    EXPECT_TRUE(pumpUntilDone([&] { return dynamic_cast<HomeScreen*>(app_->visiblePage()) != nullptr; }));
+    auto* home = dynamic_cast<HomeScreen*>(app_->visiblePage());
+    EXPECT_NE(home, nullptr);
+    return *home;
+  }
+  bool listShows(HomeScreen& home, const std::string& text) {
+    return pumpUntilDone([&] { return home.homeList() && showsLabel(home.homeList(), text); });
+  }
+  std::string directWith(const std::string& email) {
+    const auto users = server_->call("GET", "/api/users", nullptr, token_)["users"];
+    std::string other;
+    for (const auto& u : users)
+      if (u["email"] == email) other = u["id"];
+    return server_->call("POST", "/api/conversations/direct", {{"userId", other}}, token_)["conversation"]["id"];
+  }
+  void shot(const std::string& name) { testsupport::screenshot(*window_, name, "home"); }
+
+  static testsupport::DevServer* server_;
+  testsupport::TempDir dir_;
+  AppSecureStorage storage_{std::make_unique<testsupport::NoKeyring>()};
+  platform::state::ProviderContainer container_;
+  std::unique_ptr<Gtk::Window> window_;
+  VantrelApp* app_ = nullptr;
+  std::string token_;
+  std::string me_;
+};
+testsupport::DevServer* HomeGuiTest::server_ = nullptr;
+
+}  // namespace
+
+TEST_F(HomeGuiTest, CompactListOpensAChatAndRebindsOnlyTheChangedRow) {
+  layout(AppLayoutPreference::mobile);
+  signIn("demo1@example.com");
+  auto& home = showHome();
+  ASSERT_TRUE(listShows(home, "Demo Two"));
+  EXPECT_FALSE(home.model().expanded());
+  ASSERT_TRUE(pumpUntilIdle());
+  shot("compact_light");
+  platform::state::notifierOf(container_, appThemeModeProvider).set(AppThemeMode::dark);
+  ASSERT_TRUE(pumpUntilDone([&] { return app_->darkThemeApplied(); }));
+  shot("compact_dark");
+  platform::state::notifierOf(container_, appThemeModeProvider).set(AppThemeMode::light);
+
+  // Another conversation changes: only its row is bound again.
+  const std::string direct = directWith("demo2@example.com");
+  const auto& keys = home.homeList()->keys();
+  ASSERT_NE(std::find(keys.begin(), keys.end(), direct), keys.end());
+  const int before = home.homeList()->bindCount(direct);
+  const int footerBefore = home.homeList()->bindCount("#footer");
+  auto peer = server_->login("demo2@example.com");
+  server_->call("POST", "/api/conversations/" + direct + "/messages", {{"type", "text"}, {"text", "ping from two"}},
+                peer["accessToken"]);
+  ASSERT_TRUE(listShows(home, "ping from two"));
+  EXPECT_GT(home.homeList()->bindCount(direct), before);
+  EXPECT_EQ(home.homeList()->bindCount("#footer"), footerBefore) << "an unchanged row was bound again";
+
+  // A tap opens the chat page on the shell's navigator.
+  auto* row = findWidget<Gtk::Widget>(home.homeList(), [](Gtk::Widget& w) {
+    return w.get_name() == "ConversationRow" && w.get_mapped();
+  });
+  ASSERT_NE(row, nullptr);
+  GdkEventButton e{};
+  e.type = GDK_BUTTON_RELEASE;
+  e.button = 1;
+  row->event(reinterpret_cast<GdkEvent*>(&e));
+  ASSERT_TRUE(pumpUntilDone([&] {
+    const auto stack = appNavigationStackObserver().stack();
+    return !stack.empty() && stack.back() == "chat/" + direct;
+  }));
+}
+
+TEST_F(HomeGuiTest, ExpandedLayoutRailSelectsChatsAndBackClearsTheSelection) {
+  layout(AppLayoutPreference::desktop);
+  signIn("demo1@example.com");
+  auto& home = showHome();
+  ASSERT_TRUE(pumpUntilDone([&] { return home.rail() != nullptr && home.model().expanded(); }));
+  ASSERT_TRUE(pumpUntilDone([&] { return home.rail()->keys().size() >= 5; })) << "three modules, a divider, a chat";
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_FALSE(showsLabel(&home, "No chats yet.\nTap someone above to start talking."))
+      << "the empty-chats hint shows only without chats";
+  shot("expanded_light");
+  platform::state::notifierOf(container_, appThemeModeProvider).set(AppThemeMode::dark);
+  ASSERT_TRUE(pumpUntilDone([&] { return app_->darkThemeApplied(); }));
+  shot("expanded_dark");
+  platform::state::notifierOf(container_, appThemeModeProvider).set(AppThemeMode::light);
+
+  const std::string direct = directWith("demo2@example.com");
+  home.selectWindowsConversation(direct);
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(home.model().selection(), direct);
+  EXPECT_TRUE(appNavigationStackObserver().stack().empty()) << "the chat opens in the panel, not as a page";
+  EXPECT_TRUE(home.handleShellBack());
+  EXPECT_FALSE(home.model().selection().has_value());
+  EXPECT_FALSE(home.handleShellBack());
+}
+
+TEST_F(HomeGuiTest, AnAcceptedRequestFromTheIncomingSheetOpensTheChat) {
+  server_->call("POST", "/api/dev/users", {{"email", "newcomer@example.com"}, {"displayName", "New Comer"}});
+  auto newcomer = server_->login("newcomer@example.com");
+  layout(AppLayoutPreference::mobile);
+  signIn("demo2@example.com");
+  server_->call("POST", "/api/connections/request", {{"userId", me_}}, newcomer["accessToken"]);
+  auto& home = showHome();
+  auto* banner = [&]() -> Gtk::Button* {
+    Gtk::Button* b = nullptr;
+    pumpUntilDone([&] {
+      b = buttonLabelled(&home, "New Comer wants to connect");
+      return b != nullptr;
+    });
+    return b;
+  }();
+  ASSERT_NE(banner, nullptr);
+  banner->clicked();
+  ASSERT_TRUE(pumpUntilDone([] { return topModal() != nullptr; }));
+  auto* accept = findWidget<Gtk::Button>(topModal(), [](Gtk::Button& b) { return b.get_name() == "request-accept"; });
+  ASSERT_NE(accept, nullptr);
+  accept->clicked();
+  ASSERT_TRUE(pumpUntilDone([&] {
+    const auto stack = appNavigationStackObserver().stack();
+    return !stack.empty() && stack.back().rfind("chat/", 0) == 0;
+  })) << "the chat with the newcomer did not open";
+  const auto status =
+      server_->call("GET", "/api/connections/status/" + std::string(newcomer["user"]["id"]), nullptr, token_);
+  EXPECT_TRUE(status["connected"].get<bool>());
+}
+
+TEST_F(HomeGuiTest, DeleteForMeAsksTwiceTellsTheServerFirstThenLeavesTheList) {
+  layout(AppLayoutPreference::mobile);
+  signIn("demo1@example.com");
+  // A group of our own to delete.
+  std::string other;
+  for (const auto& u : json(server_->call("GET", "/api/users", nullptr, token_)["users"]))
+    if (u["email"] == "demo2@example.com") other = u["id"];
+  const std::string gid = server_->call("POST", "/api/conversations/group",
+                                        {{"name", "Doomed group"}, {"memberIds", {other}}}, token_)["conversation"]["id"];
+  auto& home = showHome();
+  ASSERT_TRUE(listShows(home, "Doomed group"));
+  auto* row = findWidget<Gtk::Widget>(home.homeList(), [](Gtk::Widget& w) {
+    return w.get_name() == "ConversationRow" && w.get_mapped() &&
+           showsLabel(&w, "Doomed group");
+  });
+  ASSERT_NE(row, nullptr);
+  GdkEventButton e{};
+  e.type = GDK_BUTTON_RELEASE;
+  e.button = 3;
+  row->event(reinterpret_cast<GdkEvent*>(&e));
+  ASSERT_TRUE(pumpUntilDone([] { return topModal() != nullptr; }));
+  ASSERT_TRUE(pressModal("Delete chat"));
+  ASSERT_TRUE(pumpUntilDone([] { return buttonLabelled(topModal(), "Delete") != nullptr; }));
+  ASSERT_TRUE(pressModal("Delete"));
+  ASSERT_TRUE(pumpUntilDone([] { return buttonLabelled(topModal(), "Delete chat") != nullptr; }));
+  // Cancelling the second question changes nothing.
+  ASSERT_TRUE(pressModal("Cancel"));
+  bool hidden = false;
+  for (const auto& c : json(server_->call("GET", "/api/conversations", nullptr, token_)["conversations"]))
+    if (c["id"] == gid) hidden = c["hiddenFromChats"];
+  EXPECT_FALSE(hidden);
+
+  row->event(reinterpret_cast<GdkEvent*>(&e));
+  ASSERT_TRUE(pumpUntilDone([] { return topModal() != nullptr; }));
+  ASSERT_TRUE(pressModal("Delete chat"));
+  ASSERT_TRUE(pumpUntilDone([] { return buttonLabelled(topModal(), "Delete") != nullptr; }));
+  ASSERT_TRUE(pressModal("Delete"));
+  ASSERT_TRUE(pumpUntilDone([] { return buttonLabelled(topModal(), "Delete chat") != nullptr; }));
+  ASSERT_TRUE(pressModal("Delete chat"));
+  ASSERT_TRUE(pumpUntilDone([&] { return !showsLabel(home.homeList(), "Doomed group"); }));
+  for (const auto& c : json(server_->call("GET", "/api/conversations", nullptr, token_)["conversations"]))
+    if (c["id"] == gid) hidden = c["hiddenFromChats"];
+  EXPECT_TRUE(hidden);
+  EXPECT_TRUE(pumpUntilDone([] { return AppToast::current() != nullptr; }));
+}
+
+TEST_F(HomeGuiTest, NewGroupValidatesThenReplacesItselfWithTheGroupsChat) {
+  layout(AppLayoutPreference::mobile);
+  signIn("demo1@example.com");
+  showHome();
+  pushAppPage(appNavigator(), AppPage{"NewGroupScreen", ""}).detach();
+  NewGroupScreen* screen = nullptr;
+  ASSERT_TRUE(pumpUntilDone([&] { return (screen = dynamic_cast<NewGroupScreen*>(app_->visiblePage())) != nullptr; }));
+  ASSERT_TRUE(pumpUntilDone([&] {
+    return findWidget<Gtk::CheckButton>(screen, [](Gtk::CheckButton& c) { return c.get_label() == "Demo Two"; });
+  }));
+  auto* two = findWidget<Gtk::CheckButton>(screen, [](Gtk::CheckButton& c) { return c.get_label() == "Demo Two"; });
+  EXPECT_EQ(findWidget<Gtk::CheckButton>(screen, [](Gtk::CheckButton& c) { return c.get_label() == "Demo One"; }),
+            nullptr) << "the signed-in user is no candidate";
+  screen->nameField().set_text("   ");
+  two->set_active(true);
+  screen->createButton().clicked();
+  ASSERT_TRUE(pumpUntilIdle());
+  ASSERT_NE(AppToast::current(), nullptr);
+  EXPECT_EQ(AppToast::current()->text(), "Give the group a name and pick at least one member");
+  screen->nameField().set_text("Walkers");
+  screen->createButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] {
+    const auto* top = appNavigator().top();
+    return top && top->name && top->name->rfind("chat/", 0) == 0;
+  }));
+  for (const auto& r : appNavigator().routes()) {
+    EXPECT_NE(r->page.type, "NewGroupScreen") << "replaced, not stacked";
+  }
+  // The group shows in both lists.
+  bool mine = false, theirs = false;
+  for (const auto& c : json(server_->call("GET", "/api/conversations", nullptr, token_)["conversations"]))
+    mine = mine || c["name"] == "Walkers";
+  auto peer = server_->login("demo2@example.com");
+  for (const auto& c : json(server_->call("GET", "/api/conversations", nullptr, peer["accessToken"])["conversations"]))
+    theirs = theirs || c["name"] == "Walkers";
+  EXPECT_TRUE(mine);
+  EXPECT_TRUE(theirs);
+}
