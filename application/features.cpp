@@ -27,6 +27,7 @@
 #include "application/screens/e2e/e2e_screens_feature.h"
 #include "application/screens/home/home_screen_feature.h"
 #include "application/screens/shell/shell_screens_feature.h"
+#include "application/services/media/cache/media_cache_feature.h"
 #include "application/web_apps/web_apps_feature.h"
 
 namespace vantrel {
@@ -51,6 +52,7 @@ void registerFeatures(FeatureRegistry& r) {
   registerVaultFeature(r);
   registerCarModeFeature(r);
   registerGalleryFeature(r);
+  registerMediaCacheFeature(r);
   registerReadAloudFeature(r);
   registerPrivacyFeature(r);
   registerAppearanceFeature(r);

@@ -1,13 +1,21 @@
 #include "platform/http/client.h"
 
+#include <fcntl.h>
 #include <gio/gio.h>
+#include <gio/gunixoutputstream.h>
 #include <libsoup/soup.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
 
 #include <atomic>
 #include <filesystem>
 #include <memory>
 
 #include "platform/async/completer.h"
+#include "platform/http/download_sink.h"
 #include "platform/http/multipart_stream.h"
 
 namespace platform::http {
@@ -36,6 +44,23 @@ struct Client::Impl {
 
 namespace {
 
+std::map<std::uint64_t, ReceiveProgress>& progressSinks() {
+  static std::map<std::uint64_t, ReceiveProgress> sinks;
+  return sinks;
+}
+
+}  // namespace
+
+std::uint64_t addReceiveProgress(ReceiveProgress progress) {
+  static std::uint64_t next = 0;
+  progressSinks().emplace(++next, std::move(progress));
+  return next;
+}
+
+void removeReceiveProgress(std::uint64_t id) { progressSinks().erase(id); }
+
+namespace {
+
 using std::chrono::milliseconds;
 
 std::string gerrorText(const GError* e) { return e && e->message ? e->message : ""; }
@@ -55,6 +80,10 @@ struct Exchange {
   SoupMessage* msg = nullptr;
   GCancellable* cancellable = g_cancellable_new();
   GInputStream* stream = nullptr;
+  GOutputStream* sink = nullptr;  // the body file of a streamed 2xx download
+  std::int64_t received = 0;
+  std::int64_t announced = -1;
+  std::uint64_t progressId = 0;
   Response response;
   guint timer = 0;
   guint totalTimer = 0;
@@ -79,6 +108,10 @@ struct Exchange {
       g_object_unref(msg);
     }
     if (stream) g_object_unref(stream);
+    if (sink) {
+      g_output_stream_close(sink, nullptr, nullptr);
+      g_object_unref(sink);
+    }
     g_object_unref(cancellable);
   }
 
@@ -190,6 +223,17 @@ struct Exchange {
 
   void finishBody() {
     disarm();
+    if (sink) {
+      GError* err = nullptr;
+      const bool closed = g_output_stream_close(sink, nullptr, &err);
+      g_object_unref(sink);
+      sink = nullptr;
+      if (!closed) {
+        fail(FailureKind::unknown, "The download could not be written", gerrorText(err));
+        g_clear_error(&err);
+        return;
+      }
+    }
     response.status = static_cast<int>(soup_message_get_status(msg));
     if (const char* r = soup_message_get_reason_phrase(msg)) response.reason = r;
     soup_message_headers_foreach(
@@ -231,17 +275,76 @@ struct Exchange {
             ex->finishBody();
             return;
           }
-          if (ex->overCap(ex->response.body.size() + n)) {
+          if (ex->overCap(static_cast<std::uint64_t>(ex->received) + n)) {
             g_bytes_unref(bytes);
             ex->failTooLarge();
             return;
           }
+          ex->received += static_cast<std::int64_t>(n);
+          ex->arm(ex->receiveTimeout, FailureKind::receiveTimeout);
+          if (ex->sink) {
+            writeChunk(std::move(ex), bytes);
+            return;
+          }
           ex->response.body.append(p, n);
           g_bytes_unref(bytes);
-          ex->arm(ex->receiveTimeout, FailureKind::receiveTimeout);
+          ex->reportProgress();
           readNext(std::move(ex));
         },
         ex);
+  }
+
+  void reportProgress() {
+    if (progressId == 0) return;
+    auto& sinks = progressSinks();
+    auto it = sinks.find(progressId);
+    if (it == sinks.end()) return;
+    auto report = it->second;  // the callback may remove itself
+    report(received, announced);
+  }
+
+  // Writes one chunk to the body file (asynchronously, the main loop never waits on the disk),
+  // then reads the next.
+  static void writeChunk(ExchangePtr self, GBytes* bytes) {
+    Exchange* ex = self.release();
+    gsize n = 0;
+    const void* p = g_bytes_get_data(bytes, &n);
+    struct Write {
+      Exchange* ex;
+      GBytes* bytes;
+    };
+    g_output_stream_write_all_async(
+        ex->sink, p, n, G_PRIORITY_DEFAULT, ex->cancellable,
+        [](GObject* src, GAsyncResult* res, gpointer data) {
+          std::unique_ptr<Write> w(static_cast<Write*>(data));
+          ExchangePtr ex(w->ex);
+          g_bytes_unref(w->bytes);
+          GError* err = nullptr;
+          if (!g_output_stream_write_all_finish(G_OUTPUT_STREAM(src), res, nullptr, &err)) {
+            if (g_error_matches(err, G_IO_ERROR, G_IO_ERROR_CANCELLED)) ex->failFromGError(err);
+            else ex->fail(FailureKind::unknown, "The download could not be written", gerrorText(err));
+            g_error_free(err);
+            return;
+          }
+          ex->reportProgress();
+          readNext(std::move(ex));
+        },
+        new Write{ex, bytes});
+  }
+
+  // Opens the body file of a 2xx answer when the request streams to disk; false after failing.
+  bool openSink() {
+    const guint status = soup_message_get_status(msg);
+    const auto file = request.extras.find(kBodyFileExtra);
+    if (file == request.extras.end() || !file->is_string() || status < 200 || status > 299) return true;
+    const std::string path = file->get<std::string>();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      fail(FailureKind::unknown, "The download file could not be created", std::strerror(errno));
+      return false;
+    }
+    sink = g_unix_output_stream_new(fd, TRUE);
+    return true;
   }
 
   static void onSent(GObject* src, GAsyncResult* res, gpointer data) {
@@ -260,6 +363,9 @@ struct Exchange {
       ex->failTooLarge();
       return;
     }
+    const auto encoding = soup_message_headers_get_encoding(soup_message_get_response_headers(ex->msg));
+    if (encoding == SOUP_ENCODING_CONTENT_LENGTH) ex->announced = announced;
+    if (!ex->openSink()) return;
     ex->arm(ex->receiveTimeout, FailureKind::receiveTimeout);
     readNext(std::move(ex));
   }
@@ -308,6 +414,8 @@ Task<Response> transport(const std::shared_ptr<Client::Impl>& impl, const Reques
   ex->receiveTimeout = request.receiveTimeout.value_or(o.receiveTimeout);
   ex->totalTimeout = request.totalTimeout.value_or(o.totalTimeout);
   ex->maxBodyBytes = request.maxBodyBytes.value_or(o.maxBodyBytes);
+  if (auto id = request.extras.find(kReceiveProgressExtra); id != request.extras.end() && id->is_number_unsigned())
+    ex->progressId = id->get<std::uint64_t>();
 
   if (request.cancel.isCancelled()) {
     ex->fail(FailureKind::cancelled, "The request was cancelled");

@@ -1,5 +1,7 @@
 #include "application/core/chat/sent_media_local_registry.h"
 
+#include <sys/stat.h>
+
 namespace vantrel {
 
 SentMediaLocalRegistry& SentMediaLocalRegistry::instance() {
@@ -21,8 +23,16 @@ void SentMediaLocalRegistry::linkMessage(const std::string& messageId, const std
 }
 
 std::optional<std::string> SentMediaLocalRegistry::lookup(const std::string& url, const std::string& messageId) const {
-  if (auto it = byUrl_.find(url); it != byUrl_.end()) return it->second;
-  if (auto it = byMessage_.find(messageId); !messageId.empty() && it != byMessage_.end()) return it->second;
+  // The message's own entry first (it survives a URL change at confirmation); entries whose file
+  // is gone are passed over and kept, the file may be staged again.
+  auto exists = [](const std::string& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0;
+  };
+  if (!messageId.empty()) {
+    if (auto it = byMessage_.find(messageId); it != byMessage_.end() && exists(it->second)) return it->second;
+  }
+  if (auto it = byUrl_.find(url); it != byUrl_.end() && exists(it->second)) return it->second;
   return std::nullopt;
 }
 

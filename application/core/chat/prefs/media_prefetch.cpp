@@ -2,61 +2,116 @@
 
 #include <glib.h>
 
-namespace vantrel {
+#include "application/core/shell/feature_registry.h"
 
-namespace {
-constexpr std::size_t kMaxPerCall = 10;
-}  // namespace
+namespace vantrel {
 
 MediaPrefetch& MediaPrefetch::instance() {
   static MediaPrefetch prefetch;
   return prefetch;
 }
 
-void MediaPrefetch::setFetcher(Fetcher fetcher) { fetcher_ = std::move(fetcher); }
+void MediaPrefetch::setFetcher(Fetcher fetcher, KeyOf keyOf, IsCached isCached) {
+  fetcher_ = std::move(fetcher);
+  keyOf_ = std::move(keyOf);
+  isCached_ = std::move(isCached);
+}
 
 void MediaPrefetch::setEnabled(bool on) {
   enabled_ = on;
-  if (!on) queue_.clear();
+  if (!on) cancelPending();
+}
+
+void MediaPrefetch::cancelPending() {
+  for (const auto& job : queue_) pendingKeys_.erase(job.key);
+  queue_.clear();
+}
+
+bool MediaPrefetch::canRun() const { return enabled_ && fetcher_ && !featureRegistry().heavyWorkHeld(); }
+
+bool MediaPrefetch::shouldPrefetchMessage(const Message& m, const std::optional<std::string>& ownUserId) {
+  if (m.deleted || !m.media || (m.type != "image" && m.type != "video")) return false;
+  if (ownUserId && m.senderId == *ownUserId) return false;
+  const auto& media = *m.media;
+  if (media.thumbUrl && !media.thumbUrl->empty()) return true;
+  if (m.type == "video") return false;
+  return !media.url.empty() && (!media.size || *media.size <= kMaxPhotoBytes);
 }
 
 std::optional<std::string> MediaPrefetch::prefetchUrlFor(const Message& m, const std::optional<std::string>& ownUserId) {
-  if (m.deleted || !m.media || (m.type != "image" && m.type != "video")) return std::nullopt;
-  if (ownUserId && m.senderId == *ownUserId) return std::nullopt;
+  if (!shouldPrefetchMessage(m, ownUserId)) return std::nullopt;
   if (m.media->thumbUrl && !m.media->thumbUrl->empty()) return *m.media->thumbUrl;
-  // Without a thumbnail only a photo is small enough to fetch ahead; a video waits until played.
-  if (m.type == "image" && !m.media->url.empty()) return m.media->url;
-  return std::nullopt;
+  // A video without a thumbnail waits until it is played.
+  return m.media->url;
 }
 
 void MediaPrefetch::prefetchMessages(std::shared_ptr<ApiClient> api, const std::vector<Message>& messages,
                                      const std::optional<std::string>& ownUserId) {
-  if (!enabled_ || !fetcher_) return;
-  std::size_t taken = 0;
+  if (!canRun()) return;
+  std::size_t counted = 0;
   for (const auto& m : messages) {
-    if (taken == kMaxPerCall) break;
-    if (auto url = prefetchUrlFor(m, ownUserId)) {
-      queue_.push_back({api, std::move(*url)});
-      ++taken;
-    }
+    if (counted == kMaxPerList) break;
+    auto url = prefetchUrlFor(m, ownUserId);
+    if (!url) continue;
+    ++counted;
+    if (!canRun()) break;
+    prefetchUrl(api, *url);
   }
-  if (!draining_ && !queue_.empty()) drain().detach();
 }
 
-platform::Task<void> MediaPrefetch::drain() {
-  draining_ = true;
-  while (!queue_.empty() && enabled_ && fetcher_) {
+void MediaPrefetch::prefetchMessage(std::shared_ptr<ApiClient> api, const Message& message,
+                                    const std::optional<std::string>& ownUserId) {
+  prefetchMessages(std::move(api), {message}, ownUserId);
+}
+
+void MediaPrefetch::prefetchUrl(std::shared_ptr<ApiClient> api, const std::string& url) {
+  if (!canRun() || url.empty() || url.rfind("pending:", 0) == 0) return;
+  enqueue(std::move(api), url);
+}
+
+void MediaPrefetch::enqueue(std::shared_ptr<ApiClient> api, const std::string& url) {
+  const std::string key = keyOf_ ? keyOf_(api, url) : url;
+  if (pendingKeys_.count(key)) return;
+  // The cache lookup is synchronous here, so no other call can queue the key in between.
+  bool cached = true;
+  try {
+    cached = isCached_ ? isCached_(api, key) : false;
+  } catch (...) {
+    return;
+  }
+  if (cached || !enabled_) return;
+  pendingKeys_.insert(key);
+  queue_.push_back({std::move(api), key, url});
+  while (queue_.size() > kMaxWaiting) {
+    pendingKeys_.erase(queue_.front().key);
+    queue_.pop_front();
+  }
+  pump();
+}
+
+void MediaPrefetch::pump() {
+  if (!canRun()) return;
+  while (inFlight_ == 0 && !queue_.empty()) {
     Job job = std::move(queue_.front());
     queue_.pop_front();
+    ++inFlight_;
+    run(std::move(job)).detach();
+  }
+}
+
+platform::Task<void> MediaPrefetch::run(Job job) {
+  if (enabled_ && fetcher_) {
     try {
-      auto fetch = fetcher_(std::move(job.api), job.url);
+      auto fetch = fetcher_(job.api, job.url);
       co_await std::move(fetch);
     } catch (const std::exception& e) {
       // A failed prefetch only means the file is fetched when it is shown.
       g_debug("MediaPrefetch: %s", e.what());
     }
   }
-  draining_ = false;
+  pendingKeys_.erase(job.key);
+  if (inFlight_ > 0) --inFlight_;
+  pump();
 }
 
 }  // namespace vantrel

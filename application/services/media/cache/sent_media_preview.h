@@ -1,0 +1,19 @@
+#pragma once
+// Keeps a copy of a sent file in the app's cache folder ("sent_media_preview"), so the path the
+// sent-media registry remembers outlives the upload's temporary files.
+#include <filesystem>
+#include <string>
+
+#include "platform/async/task.h"
+
+namespace vantrel {
+
+// The path to register for `key` (the media URL the upload returned): the copy, or the source
+// itself when it does not exist. Copies are named by the SHA-256 of the key and the source's
+// bytes, so two sends never share a copy; an existing copy is reused, never overwritten.
+platform::Task<std::string> persistSentMediaPreview(std::string sourcePath, std::string key);
+std::filesystem::path sentMediaPreviewDir();
+// Tests put the folder elsewhere (empty restores the default).
+void setSentMediaPreviewRootForTesting(const std::filesystem::path& root);
+
+}  // namespace vantrel

@@ -1,0 +1,275 @@
+// The media cache against the development server: downloads streamed into the private cache
+// folder with progress, one refresh on a 401, no token for another origin, a store repaired
+// after a crash between the file and its index, and clearing.
+#include "application/services/media/cache/media_cache.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "application/core/chat/prefs/media_prefetch.h"
+#include "application/core/chat/sent_media_local_registry.h"
+#include "application/core/diagnostics/device_issue_log.h"
+#include "application/core/transport/api_client.h"
+#include "application/services/media/cache/media_cache_feature.h"
+#include "application/services/media/saving/media_metadata_lines.h"
+#include "platform/async/async.h"
+#include "platform/http/request.h"
+#include "support/devserver_fixture.h"
+#include "support/gui_helpers.h"
+#include "tests/support/test_env.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string pattern(std::size_t size) {
+  std::string s(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 31 + 7) & 0xff);
+  return s;
+}
+
+class MediaCacheTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new testsupport::DevServer();
+    server_->start();
+    g_setenv("VANTREL_SERVER_URL", server_->url().c_str(), TRUE);
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    MediaCache::setRootsForTesting(dir_.path() / "support", dir_.path() / "cache");
+    auto login = server_->login("demo1@example.com");
+    api_ = ApiClient::create();
+    api_->configure(login["accessToken"].get<std::string>(), login.value("refreshToken", std::string()));
+    server_->call("POST", "/api/dev/reset-log");
+  }
+  void TearDown() override {
+    FileCacheStore::setSkipIndexWritesForTesting(false);
+    platform::blockOn(MediaCache::manager()->flush());
+    MediaCache::setRootsForTesting({}, {});
+  }
+  std::string seed(testsupport::DevServer& server, std::size_t size, bool isPublic = false) {
+    return server.call("POST", "/api/dev/media-file", {{"size", size}, {"public", isPublic}})["url"];
+  }
+  nlohmann::json requests(testsupport::DevServer& server, const std::string& prefix) {
+    nlohmann::json out = nlohmann::json::array();
+    const auto log = server.call("GET", "/api/dev/requests");
+    for (const auto& r : log["requests"])
+      if (r["path"].get<std::string>().rfind(prefix, 0) == 0) out.push_back(r);
+    return out;
+  }
+  std::size_t filesInCache() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(MediaCache::filesDir())) ++n;
+    return n;
+  }
+
+  static testsupport::DevServer* server_;
+  testsupport::TempDir dir_;
+  std::shared_ptr<ApiClient> api_;
+};
+
+testsupport::DevServer* MediaCacheTest::server_ = nullptr;
+
+TEST_F(MediaCacheTest, ADownloadStreamsWithProgressAndRefreshesOnceOn401) {
+  const std::size_t size = 1048577;  // one byte over the in-memory limit
+  const std::string url = seed(*server_, size);
+  server_->call("POST", "/api/dev/expire-tokens");
+  std::vector<std::pair<std::int64_t, std::int64_t>> reports;
+  MediaInfo media;
+  media.url = url;
+  MediaFetchOptions options;
+  options.onProgress = [&](std::int64_t received, std::int64_t total) { reports.emplace_back(received, total); };
+  const fs::path file = platform::blockOn(MediaCache::getForMedia(api_, media, options));
+
+  EXPECT_EQ(testsupport::readFile(file), pattern(size));
+  EXPECT_EQ(file.parent_path(), MediaCache::filesDir());
+  EXPECT_EQ(file.extension(), ".bin");
+  struct stat st {};
+  ASSERT_EQ(::stat(MediaCache::filesDir().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_GE(reports.size(), 2u);  // streamed in chunks, not at once
+  EXPECT_EQ(reports.back(), (std::pair<std::int64_t, std::int64_t>(size, size)));
+  for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_GT(reports[i].first, reports[i - 1].first);
+  const auto fetched = requests(*server_, "/api/media/file/");
+  ASSERT_EQ(fetched.size(), 2u);  // the 401, then the repeat with the new token
+  EXPECT_EQ(server_->call("GET", "/api/dev/requests")["counters"]["refresh"], 1);
+  for (const auto& e : fs::directory_iterator(MediaCache::filesDir()))
+    EXPECT_EQ(e.path().filename().string().rfind("vnx_dl_", 0), std::string::npos) << "temporary left";
+
+  // A hit goes to no server; small files are stored under the cache's default extension.
+  server_->call("POST", "/api/dev/reset-log");
+  EXPECT_EQ(platform::blockOn(MediaCache::getFile(api_, url)), file);
+  EXPECT_TRUE(MediaCache::isCachedForMedia(api_, media));
+  const fs::path small = platform::blockOn(MediaCache::getFile(api_, seed(*server_, 1048576)));
+  EXPECT_EQ(small.extension(), ".file");
+  EXPECT_EQ(requests(*server_, "/api/media/file/").size(), 1u);
+}
+
+TEST_F(MediaCacheTest, TheTokenNeverGoesToAnotherOrigin) {
+  testsupport::DevServer other;  // another loopback port: another origin
+  other.start();
+  const std::string publicUrl = other.url() + seed(other, 4096, true);
+  EXPECT_EQ(testsupport::readFile(platform::blockOn(MediaCache::getFile(api_, publicUrl))), pattern(4096));
+
+  const std::string privateUrl = other.url() + seed(other, 10);
+  server_->call("POST", "/api/dev/expire-tokens");
+  try {
+    platform::blockOn(MediaCache::getFile(api_, privateUrl));
+    ADD_FAILURE();
+  } catch (const platform::http::RequestFailure& f) {
+    EXPECT_EQ(f.status(), 401);
+  }
+  const auto seen = requests(other, "/api/media/file/");
+  ASSERT_EQ(seen.size(), 2u);
+  for (const auto& r : seen) {
+    EXPECT_FALSE(r["hasAuthorization"].get<bool>());
+    EXPECT_FALSE(r["hasTokenQuery"].get<bool>());
+  }
+  // A 401 from elsewhere does not spend the server's refresh token.
+  EXPECT_EQ(server_->call("GET", "/api/dev/requests")["counters"]["refresh"], 0);
+}
+
+TEST_F(MediaCacheTest, PendingAndUnfetchableUrlsNeverReachTheNetwork) {
+  const auto local = dir_.path() / "staged.jpg";
+  testsupport::writeFile(local, "local bytes");
+  SentMediaLocalRegistry::instance().registerPath("pending:temp_42", local.string(), "temp_42");
+  MediaInfo pending;
+  pending.url = "pending:temp_42";
+  pending.fileKey = "a2V5";
+  pending.fileNonce = "bm9uY2U=";
+  pending.encryptedFile = true;  // served from the upload's file, not decrypted
+  EXPECT_EQ(platform::blockOn(MediaCache::getForMedia(api_, pending)), local);
+  EXPECT_TRUE(MediaCache::isCachedForMedia(api_, pending));
+  fs::remove(local);
+  EXPECT_FALSE(MediaCache::isCachedForMedia(api_, pending));
+  for (const auto& [url, message] : std::vector<std::pair<std::string, std::string>>{
+           {"pending:temp_42", "Pending media has no local file"}, {"bare:word", "Not a downloadable media URL"}}) {
+    try {
+      platform::blockOn(MediaCache::getFile(api_, url));
+      ADD_FAILURE() << url;
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  }
+  EXPECT_TRUE(requests(*server_, "/api/media/").empty());
+}
+
+TEST_F(MediaCacheTest, AfterACrashBetweenFileAndIndexTheStoreRepairsItself) {
+  const std::string kept = seed(*server_, 2000);
+  const fs::path keptFile = platform::blockOn(MediaCache::getFile(api_, kept));
+  platform::blockOn(MediaCache::manager()->flush());
+
+  FileCacheStore::setSkipIndexWritesForTesting(true);  // the file lands, its index line never does
+  const std::string lost = seed(*server_, 3000);
+  platform::blockOn(MediaCache::getFile(api_, lost));
+  EXPECT_EQ(filesInCache(), 2u);
+  FileCacheStore::setSkipIndexWritesForTesting(false);
+
+  MediaCache::setRootsForTesting(dir_.path() / "support", dir_.path() / "cache");  // the next start
+  MediaCache::ensureReady();
+  EXPECT_EQ(filesInCache(), 1u);  // the unnamed file is gone
+  EXPECT_EQ(MediaCache::cachedFile(api_, kept), keptFile);
+  EXPECT_FALSE(MediaCache::cachedFile(api_, lost));
+  EXPECT_EQ(testsupport::readFile(platform::blockOn(MediaCache::getFile(api_, lost))), pattern(3000));
+
+  // An index entry whose file went missing or shrank is dropped.
+  fs::resize_file(keptFile, 10);
+  MediaCache::setRootsForTesting(dir_.path() / "support", dir_.path() / "cache");
+  EXPECT_FALSE(MediaCache::cachedFile(api_, kept));
+}
+
+TEST_F(MediaCacheTest, ADamagedIndexIsRecoveredOnceAndABadKeyResetsNothing) {
+  const std::string url = seed(*server_, 100);
+  platform::blockOn(MediaCache::getFile(api_, url));
+  platform::blockOn(MediaCache::manager()->flush());
+  testsupport::writeFile(MediaCache::indexFile(), "{\"not\":\"a list\"}");
+  MediaCache::setRootsForTesting(dir_.path() / "support", dir_.path() / "cache");
+  const auto before = DeviceIssueLog::instance().entries().size();
+  EXPECT_EQ(testsupport::readFile(platform::blockOn(MediaCache::getFile(api_, url))), pattern(100));
+  ASSERT_GT(DeviceIssueLog::instance().entries().size(), before);
+  EXPECT_EQ(DeviceIssueLog::instance().entries().back().source, "media_cache");
+
+  MediaInfo broken;
+  broken.url = seed(*server_, 64);
+  broken.fileKey = "!!not base64!!";
+  broken.fileNonce = "!!";
+  broken.encryptedFile = true;
+  EXPECT_ANY_THROW(platform::blockOn(MediaCache::getForMedia(api_, broken)));
+  EXPECT_TRUE(MediaCache::cachedFile(api_, url));  // the store was not reset for it
+}
+
+TEST_F(MediaCacheTest, CancellingStopsTheDownloadAndClearAllEmptiesTheFolder) {
+  const std::string slow = server_->call("POST", "/api/dev/media-file",
+                                         {{"size", 200000}, {"chunkBytes", 1000}, {"chunkMs", 20}})["url"];
+  platform::CancellationSource cancel;
+  MediaInfo media;
+  media.url = slow;
+  MediaFetchOptions options;
+  options.cancel = cancel.token();
+  bool cancelled = false;
+  options.onProgress = [&](std::int64_t received, std::int64_t) {
+    if (received >= 5000 && !cancelled) {
+      cancelled = true;
+      cancel.cancel();
+    }
+  };
+  EXPECT_THROW(platform::blockOn(MediaCache::getForMedia(api_, media, options)), platform::http::RequestFailure);
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(filesInCache(), 0u);
+  EXPECT_FALSE(MediaCache::cachedFile(api_, slow));
+
+  const std::string url = seed(*server_, 100);
+  platform::blockOn(MediaCache::getFile(api_, url));
+  MediaCache::clearAll();
+  EXPECT_FALSE(fs::exists(MediaCache::indexFile()));
+  EXPECT_FALSE(MediaCache::cachedFile(api_, url));
+  EXPECT_EQ(filesInCache(), 0u);
+  EXPECT_EQ(testsupport::readFile(platform::blockOn(MediaCache::getFile(api_, url))), pattern(100));
+}
+
+TEST_F(MediaCacheTest, TheMenuTimeLimitAlsoStopsTheDownload) {
+  MediaInfo video;  // an uncached video that would take seconds to arrive
+  video.url = server_->call("POST", "/api/dev/media-file",
+                            {{"size", 400000}, {"chunkBytes", 2000}, {"chunkMs", 20}})["url"];
+  video.width = 1280;
+  video.height = 720;
+  video.durationMs = 5000;
+  const auto lines = platform::blockOn(buildMediaMetadataMenuLines(false, "en", video, api_, "video"));
+  // From the record alone (the order differs between the two limits, the lines do not).
+  std::set<std::string> values;
+  for (const auto& l : lines) values.insert(l.value);
+  EXPECT_EQ(values, (std::set<std::string>{"0:05", "1280 \u00D7 720 \u00B7 HD"}));
+  ASSERT_TRUE(testsupport::pumpUntilDone([] { return MediaCache::downloadsInFlight() == 0; }, 20000));
+  EXPECT_FALSE(MediaCache::cachedFile(api_, video.url));  // cancelled, not finished in the background
+  EXPECT_EQ(filesInCache(), 0u);
+}
+
+TEST_F(MediaCacheTest, PrefetchFillsTheCacheWithThumbnails) {
+  installMediaPrefetchFetcher();
+  auto& prefetch = MediaPrefetch::instance();
+  prefetch.setEnabled(true);
+  std::vector<Message> page;
+  std::vector<std::string> thumbs;
+  for (int i = 0; i < 3; ++i) {
+    thumbs.push_back(seed(*server_, 500 + i));
+    page.push_back(Message::fromJson({{"id", "m" + std::to_string(i)}, {"conversationId", "c"}, {"senderId", "peer"},
+                                      {"type", "image"}, {"createdAt", "2026-01-01T00:00:00Z"},
+                                      {"media", {{"url", "/api/media/file/nothere"}, {"thumbUrl", thumbs.back()}}}}));
+  }
+  prefetch.prefetchMessages(api_, page, std::string("me"));
+  const bool done = testsupport::pumpUntilDone([&] {
+    return prefetch.queuedCount() == 0 && prefetch.inFlight() == 0;
+  }, 20000);
+  prefetch.setEnabled(false);
+  ASSERT_TRUE(done);
+  for (const auto& t : thumbs) EXPECT_TRUE(MediaCache::cachedFile(api_, t)) << t;
+  EXPECT_EQ(requests(*server_, "/api/media/file/nothere").size(), 0u);
+}
+
+}  // namespace
+}  // namespace vantrel
