@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "application/core/common/text_trim.h"
-#include "application/core/home/media_path_kinds.h"
+#include "application/core/media/media_file_types.h"
 #include "platform/async/clock.h"
 
 namespace vantrel {

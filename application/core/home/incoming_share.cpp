@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "application/core/home/media_path_kinds.h"
+#include "application/core/media/media_file_types.h"
 #include "platform/async/clock.h"
 
 namespace vantrel {

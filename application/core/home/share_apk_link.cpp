@@ -8,7 +8,7 @@
 #include <regex>
 
 #include "application/core/common/text_trim.h"
-#include "application/core/home/media_path_kinds.h"
+#include "application/core/media/media_file_types.h"
 #include "platform/prefs/preferences.h"
 
 namespace vantrel {

@@ -17,19 +17,11 @@ std::string lower(std::string s) {
 bool endsWith(const std::string& s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
-std::string mediaName(const MediaInfo& m) { return lower(m.name.value_or(m.url)); }
-std::string mediaMime(const MediaInfo& m) { return lower(m.mimeType.value_or("")); }
 bool isBlank(const std::optional<std::string>& s) {
   return !s || std::all_of(s->begin(), s->end(), [](unsigned char c) { return std::isspace(c); });
 }
 
 }  // namespace
-
-bool isApkMedia(const MediaInfo& m) {
-  return mediaMime(m) == "application/vnd.android.package-archive" || endsWith(mediaName(m), ".apk");
-}
-bool isPdfMedia(const MediaInfo& m) { return mediaMime(m) == "application/pdf" || endsWith(mediaName(m), ".pdf"); }
-bool isAudioMedia(const MediaInfo& m) { return mediaMime(m).rfind("audio/", 0) == 0; }
 
 bool isCodeBubble(const Message& m) { return m.type == "code" && !m.deleted; }
 bool isApkBubble(const Message& m) { return m.type == "file" && !m.deleted && m.media && isApkMedia(*m.media); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "application/core/chat/previews/epub_media.h"
+#include "application/core/media/media_file_types.h"
 #include "application/e2e/messages/e2e_envelope.h"
 #include "application/models/chat/message.h"
 
@@ -54,9 +55,6 @@ BubbleDispatch bubbleDispatchFor(const Message& m);
 
 // Derived flags.
 bool isCodeBubble(const Message& m);
-bool isApkMedia(const MediaInfo& media);
-bool isPdfMedia(const MediaInfo& media);
-bool isAudioMedia(const MediaInfo& media);
 bool isApkBubble(const Message& m);
 bool isLightSentBubble(const BubbleRowInput& in);
 bool isOnLightBubble(const BubbleRowInput& in);

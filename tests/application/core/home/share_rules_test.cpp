@@ -4,7 +4,7 @@
 
 #include "application/core/home/incoming_share.h"
 #include "application/core/home/incoming_share_dispatch.h"
-#include "application/core/home/media_path_kinds.h"
+#include "application/core/media/media_file_types.h"
 #include "application/core/home/share_apk_link.h"
 #include "platform/async/clock.h"
 
