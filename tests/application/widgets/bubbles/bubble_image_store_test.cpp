@@ -6,6 +6,8 @@
 #include "application/core/transport/api_client.h"
 #include "application/widgets/bubbles/bubble_image_store.h"
 #include "support/devserver_fixture.h"
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
 #include "support/gui_helpers.h"
 #include "support/test_env.h"
 
@@ -56,9 +58,10 @@ TEST_F(BubbleImageStoreTest, UploadedMediaComesBackDecoded) {
   // A local file goes straight to the decoder; the same bytes uploaded come back through the
   // server's media path.
   const auto path = testsupport::outDir() / "store_upload.png";
-  auto pb = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 300, 200);
-  pb->fill(0x3366CCFF);
-  pb->save(path.string(), "png");
+  GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 300, 200);
+  gdk_pixbuf_fill(pb, 0x3366CCFF);
+  ASSERT_TRUE(gdk_pixbuf_save(pb, path.c_str(), "png", nullptr, nullptr));
+  g_object_unref(pb);
   BubbleImageStore store([this] { return api; });
   const BubbleImageRequest local{path.string(), 150, 0, false};
   store.lookup(local);

@@ -35,6 +35,7 @@ class BubbleRowTest : public testsupport::GuiTest {
   std::vector<std::string> reactions_;
   void SetUp() override {
     GuiTest::SetUp();
+    offscreen_ = std::make_unique<Gtk::OffscreenWindow>();  // after GTK is up
     ctx_.images = std::make_shared<BubbleImageStore>(nullptr);
     ctx_.callbacks.onAction = [this](MessageAction a, const Message&) { actions_.push_back(a); };
     ctx_.callbacks.onReact = [this](const std::string&, const std::string& e) { reactions_.push_back(e); };
@@ -42,13 +43,13 @@ class BubbleRowTest : public testsupport::GuiTest {
   MessageBubbleRow& shown(const BubbleRowInput& in) {
     auto* row = Gtk::make_managed<MessageBubbleRow>(ctx_);
     row->bind(in);
-    offscreen_.add(*row);
-    offscreen_.set_size_request(400, -1);
-    offscreen_.show_all();
+    offscreen_->add(*row);
+    offscreen_->set_size_request(400, -1);
+    offscreen_->show_all();
     EXPECT_TRUE(testsupport::pumpUntilDone([&] { return row->get_allocated_width() == 400; }));
     return *row;
   }
-  Gtk::OffscreenWindow offscreen_;
+  std::unique_ptr<Gtk::OffscreenWindow> offscreen_;
 };
 
 TEST_F(BubbleRowTest, RecycledRowBindsWithoutNewWidgetsAndReusesPlans) {
@@ -56,8 +57,8 @@ TEST_F(BubbleRowTest, RecycledRowBindsWithoutNewWidgetsAndReusesPlans) {
   MessageBubbleRowFactory factory([&](const std::string& k) -> const BubbleRowInput* { return &inputs.at(k); }, ctx_);
   EXPECT_EQ(factory.kindOf("a"), factory.kindOf("b"));
   auto* row = static_cast<MessageBubbleRow*>(factory.create(0));
-  offscreen_.add(*row);
-  offscreen_.show_all();
+  offscreen_->add(*row);
+  offscreen_->show_all();
   factory.bind(*row, "a");
   const auto planA = row->layoutAt(400);
   factory.unbind(*row, "a");
@@ -153,8 +154,9 @@ TEST_F(BubbleRowTest, UnknownKindsAndMissingRecordsFallBackQuietly) {
   EXPECT_TRUE(plan->fallback);
 }
 
-TEST(TypingIndicator, FitsItsSlotWithAndWithoutOutline) {
-  ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+class TypingIndicator : public testsupport::GuiTest {};
+
+TEST_F(TypingIndicator, FitsItsSlotWithAndWithoutOutline) {
   for (bool joins : {false, true})
     for (double width : {0.0, 0.5, 1.0}) {
       TypingIndicatorBubble t;
