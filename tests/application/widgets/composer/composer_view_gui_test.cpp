@@ -150,7 +150,9 @@ TEST_F(ComposerGuiTest, TypingAMentionAndEnterSendsTheExactPayload) {
   EXPECT_EQ(sentPayloads_[0], R"({"type":"text","text":"hi @Demo see you","mentions":)" + mentions.dump() + "}");
   ASSERT_TRUE(pumpUntil([&] { return serverCountWithText(id, "hi @Demo see you") == 1; }));
   for (const auto& m : serverMessages(id))
-    if (m["text"] == "hi @Demo see you") EXPECT_EQ(m["mentions"], mentions);
+    if (m["text"] == "hi @Demo see you") {
+      EXPECT_EQ(m["mentions"], mentions);
+    }
   // An empty field sends nothing, and Enter still inserts no line break.
   type("   ");
   EXPECT_TRUE(press(GDK_KEY_Return));
@@ -290,8 +292,12 @@ TEST_F(ComposerGuiTest, DroppingAPdfAndAJpegSendsAFileAndPreviewsThePhoto) {
   ComposerMediaPreviewDialog::current()->send();
   ASSERT_TRUE(pumpUntil([&] { return serverCountOfType(id, "file") == 1 && serverCountOfType(id, "image") == 1; }));
   for (const auto& m : serverMessages(id)) {
-    if (m["type"] == "file") EXPECT_EQ(m["media"]["name"], "report.pdf");
-    if (m["type"] == "image") EXPECT_EQ(m["text"], "a view");
+    if (m["type"] == "file") {
+      EXPECT_EQ(m["media"]["name"], "report.pdf");
+    }
+    if (m["type"] == "image") {
+      EXPECT_EQ(m["text"], "a view");
+    }
   }
   ASSERT_EQ(sentPayloads_.size(), 2u);
   EXPECT_EQ(sentPayloads_[0].rfind(R"({"type":"file","media":{)", 0), 0u) << sentPayloads_[0];
