@@ -3,6 +3,7 @@
 // 50 MB download streamed into the cache (throughput, and the peak resident memory it adds).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
