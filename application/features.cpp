@@ -26,6 +26,7 @@
 #include "application/screens/e2e/e2e_screens_feature.h"
 #include "application/screens/home/home_screen_feature.h"
 #include "application/screens/shell/shell_screens_feature.h"
+#include "application/services/upload/chat/upload_feature.h"
 #include "application/web_apps/web_apps_feature.h"
 
 namespace vantrel {
@@ -41,6 +42,7 @@ void registerFeatures(FeatureRegistry& r) {
   registerHomeFeature(r);
   registerHomeScreenFeature(r);
   registerChatFeature(r);
+  registerUploadFeature(r);
   registerWeatherFeature(r);
   registerPetsFeature(r);
   registerNudgesFeature(r);
