@@ -28,6 +28,7 @@
 #include "application/screens/home/home_screen_feature.h"
 #include "application/screens/shell/shell_screens_feature.h"
 #include "application/services/media/cache/media_cache_feature.h"
+#include "application/services/upload/chat/upload_feature.h"
 #include "application/web_apps/web_apps_feature.h"
 
 namespace vantrel {
@@ -44,6 +45,7 @@ void registerFeatures(FeatureRegistry& r) {
   registerHomeScreenFeature(r);
   registerChatFeature(r);
   registerChatScreenFeature(r);
+  registerUploadFeature(r);
   registerWeatherFeature(r);
   registerPetsFeature(r);
   registerNudgesFeature(r);

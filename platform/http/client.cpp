@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "platform/async/completer.h"
 #include "platform/http/download_sink.h"
 #include "platform/http/multipart_stream.h"
+#include "platform/http/send_progress.h"
 
 namespace platform::http {
 
@@ -93,6 +95,9 @@ struct Exchange {
   std::size_t maxBodyBytes = 0;
   bool headersWritten = false;
   bool bodyWritten = false;
+  std::int64_t bodyTotal = 0;
+  std::int64_t bodySent = 0;
+  std::int64_t sendProgressId = 0;
   Subscription cancelSubscription;
 
   Exchange() { ++liveExchanges; }
@@ -389,6 +394,7 @@ void applyBody(Exchange& ex, SoupMessage* msg, const Request& r) {
     auto body = buildMultipartStream(*r.multipart);  // throws RequestFailure-free runtime_error
     soup_message_set_request_body(msg, body.contentType.c_str(), body.stream, body.length);
     g_object_unref(body.stream);
+    ex.bodyTotal = body.length;
   } else if (r.jsonBody) {
     const std::string text = r.jsonBody->dump();
     GBytes* b = g_bytes_new(text.data(), text.size());
@@ -400,8 +406,8 @@ void applyBody(Exchange& ex, SoupMessage* msg, const Request& r) {
     GBytes* b = g_bytes_new(r.rawBody->data(), r.rawBody->size());
     soup_message_set_request_body_from_bytes(msg, type.c_str(), b);
     g_bytes_unref(b);
+    ex.bodyTotal = static_cast<std::int64_t>(r.rawBody->size());
   }
-  (void)ex;
 }
 
 Task<Response> transport(const std::shared_ptr<Client::Impl>& impl, const Request& request) {
@@ -457,6 +463,16 @@ Task<Response> transport(const std::shared_ptr<Client::Impl>& impl, const Reques
                      ex->arm(ex->receiveTimeout, FailureKind::receiveTimeout);
                    }),
                    ex.get());
+  if (auto it = request.extras.find(kSendProgressExtra);
+      it != request.extras.end() && it->is_number_integer() && ex->bodyTotal > 0) {
+    ex->sendProgressId = it->get<std::int64_t>();
+    g_signal_connect(ex->msg, "wrote-body-data", G_CALLBACK(+[](SoupMessage*, guint chunk, gpointer data) {
+                       auto* ex = static_cast<Exchange*>(data);
+                       ex->bodySent = std::min(ex->bodyTotal, ex->bodySent + static_cast<std::int64_t>(chunk));
+                       reportSendProgress(ex->sendProgressId, ex->bodySent, ex->bodyTotal);
+                     }),
+                     ex.get());
+  }
   if (request.cancel.canBeCancelled()) {
     ex->cancelSubscription =
         request.cancel.onCancel([cancellable = ex->cancellable] { g_cancellable_cancel(cancellable); });

@@ -23,7 +23,8 @@ const std::vector<std::string> kKernel = {
     "application/core/common",      "application/l10n",           "application/core/errors",
     "application/core/diagnostics", "application/core/secure_storage", "application/e2e/local_crypto",
     "application/core/transport",   "application/core/network",   "application/core/local_db",
-    "application/core/shell",       "application/core/data",      "application/core/session",
+    "application/core/upload",      "application/core/shell",     "application/core/data",
+    "application/core/session",
 };
 
 enum Layer { kModels = 0, kKernelLayer = 1, kFeature = 2, kRoot = 3 };

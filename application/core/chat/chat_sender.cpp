@@ -11,6 +11,7 @@
 #include "application/core/chat/chat_e2e_merge.h"
 #include "application/core/chat/chat_e2e_resolver.h"
 #include "application/core/chat/chat_host.h"
+#include "application/core/chat/chat_media_uploader.h"
 #include "application/core/chat/delete_message_scope.h"
 #include "application/core/chat/e2e_service.h"
 #include "application/core/chat/optimistic_message_id.h"
@@ -25,6 +26,8 @@
 #include "application/core/local_db/local_db.h"
 #include "application/core/transport/socket_service.h"
 #include "application/core/data/state_io.h"
+#include "application/services/upload/media_upload_queue.h"
+#include "application/core/upload/upload_video_prepare.h"
 #include "platform/async/delay.h"
 #include "platform/async/guarded.h"
 #include "platform/async/with_timeout.h"
@@ -61,23 +64,6 @@ long long elapsedSince(std::chrono::steady_clock::time_point start) {
 }
 
 json plainJson(const auto& record) { return json::parse(record.toJson().dump()); }
-
-// Offline media uploads run one at a time, outside every conversation's send chain.
-platform::SerialQueue& uploadQueue() {
-  static platform::SerialQueue q;
-  return q;
-}
-
-Task<json> postMediaFile(std::shared_ptr<ApiClient> api, std::string path, std::string name) {
-  auto body = platform::http::MultipartBody::fromFile("file", path, name);
-  platform::http::RequestOptions options;
-  options.extras["uploadFilePath"] = path;
-  options.extras["uploadFileName"] = name;
-  auto t = api->http().postMultipart("/api/media/upload", std::move(body), std::move(options));
-  auto res = co_await std::move(t);
-  if (!objectAt(res.data, "media")) throw std::runtime_error("The upload answer carries no media");
-  co_return res.data["media"];
-}
 
 Task<std::string> stageFile(std::string source, std::string tempId) {
   auto copy = [source, tempId]() -> std::string {
@@ -592,38 +578,74 @@ Task<void> ChatSender::processOutboxItem(std::string rowId, json payload) {
   }
   // The upload waits in the upload queue without holding the send chain; only the final send
   // takes the chain, so an upload queued ahead that sends into this chat cannot wait on us.
-  auto job = [this, life, rowId, payload]() {
-    return runWhileOpen<json>(life, [=, this] { return uploadOfflineMedia(rowId, payload); });
-  };
-  auto upload = uploadQueue().run(std::move(job));
-  json sendPayload = co_await platform::guarded(life, std::move(upload));
-  auto t = sendQueuedOnChain(rowId, sendPayload);
-  co_await platform::guarded(life, std::move(t));
-  const std::string localPath = textAt(payload, "localPath");
-  std::error_code ec;
-  if (!localPath.empty() && isInsideOutboxStaging(localPath) && fs::exists(localPath, ec)) fs::remove(localPath, ec);
-}
-
-Task<json> ChatSender::uploadOfflineMedia(std::string rowId, json payload) {
-  auto life = host_.openLifetime();
   const std::string localPath = textAt(payload, "localPath");
   if (localPath.empty()) throw std::runtime_error("Missing localPath for offline media outbox");
   const std::string type = textAt(payload, "type").empty() ? "image" : textAt(payload, "type");
   std::string fileName = textAt(payload, "fileName");
   if (fileName.empty()) fileName = fs::path(localPath).filename().string();
+  auto result = std::make_shared<std::optional<json>>();
+  auto error = std::make_shared<std::exception_ptr>();
+  auto memo = std::make_shared<ChatMediaUploadMemo>();
+  MediaUploadWork work = [this, rowId, payload, result, memo](platform::CancellationToken cancel,
+                                                              UploadProgressFn onProgress) {
+    return uploadOfflineMediaInto(rowId, payload, result, memo, cancel, onProgress);
+  };
+  MediaUploadWaitOptions options;
+  options.outboxId = rowId;
+  options.onError = [error](std::exception_ptr e, const std::string&) { *error = e; };
+  auto& queue = platform::state::notifierOf(host_.container(), mediaUploadQueueProvider);
+  auto wait = queue.enqueueAndWait(host_.conversationId(), mediaUploadKindFromMessageType(type), fileName, localPath,
+                                   host_.conversationId(), std::move(work), std::move(options));
+  const MediaUploadWaitResult outcome = co_await platform::guarded(life, std::move(wait));
+  if (outcome != MediaUploadWaitResult::success || !*result) {
+    if (*error) std::rethrow_exception(*error);
+    throw std::runtime_error("Outbox media send failed");
+  }
+  auto t = sendQueuedOnChain(rowId, **result);
+  co_await platform::guarded(life, std::move(t));
+  std::error_code ec;
+  if (isInsideOutboxStaging(localPath) && fs::exists(localPath, ec)) fs::remove(localPath, ec);
+}
+
+Task<void> ChatSender::uploadOfflineMediaInto(std::string rowId, json payload,
+                                              std::shared_ptr<std::optional<json>> result,
+                                              std::shared_ptr<ChatMediaUploadMemo> memo,
+                                              platform::CancellationToken cancel, UploadProgressFn onProgress) {
+  auto life = host_.openLifetime();
+  auto upload = uploadOfflineMedia(rowId, payload, memo, cancel, onProgress);
+  *result = co_await platform::guarded(life, std::move(upload));
+}
+
+Task<json> ChatSender::uploadOfflineMedia(std::string rowId, json payload, std::shared_ptr<ChatMediaUploadMemo> memo,
+                                          platform::CancellationToken cancel, UploadProgressFn onProgress) {
+  auto life = host_.openLifetime();
+  const std::string localPath = textAt(payload, "localPath");
+  const std::string type = textAt(payload, "type").empty() ? "image" : textAt(payload, "type");
+  std::string fileName = textAt(payload, "fileName");
+  if (fileName.empty()) fileName = fs::path(localPath).filename().string();
   auto conv = host_.conversation();
-  // Without the end-to-end media pipeline an encrypted chat never gets a clear upload.
-  if (conv && conv->e2eEnabled) throw std::runtime_error("Outbox media send failed");
-  auto post = postMediaFile(host_.api(), localPath, fileName);
+  ChatMediaUploadRequest request;
+  request.conversationId = host_.conversationId();
+  request.e2e = conv && conv->e2eEnabled;
+  request.type = type;
+  request.localPath = localPath;
+  request.fileName = fileName;
+  if (!textAt(payload, "mimeType").empty()) request.mimeType = textAt(payload, "mimeType");
+  request.imageHq = payload.contains("uploadImageHq") && payload["uploadImageHq"] == true;
+  request.cancel = cancel;
+  request.onProgress = onProgress;
+  request.memo = memo;
+  auto post = chatMediaUploader()(host_.api(), request);
   json media = co_await platform::guarded(life, std::move(post));
-  if (!textAt(payload, "mimeType").empty() && type != "image") media["mimeType"] = textAt(payload, "mimeType");
   if (type == "file") {
     if (!textAt(payload, "appName").empty()) media["appName"] = textAt(payload, "appName");
     if (!textAt(payload, "appVersion").empty()) media["appVersion"] = textAt(payload, "appVersion");
   }
+  std::optional<std::int64_t> duration;
   if (payload.contains("durationMs") && payload["durationMs"].is_number() && payload["durationMs"].get<double>() > 0) {
-    if (auto ms = truncatedWhole(payload["durationMs"].get<double>())) media["durationMs"] = *ms;
+    if (auto ms = truncatedWhole(payload["durationMs"].get<double>())) duration = *ms;
   }
+  media = stampVideoSendMetadata(std::move(media), duration);
   MediaInfo parsed = MediaInfo::fromJson(media);
   patchPendingMedia(rowId, parsed);
   json out{{"conversationId", host_.conversationId()}, {"type", type}, {"media", plainJson(parsed)}};

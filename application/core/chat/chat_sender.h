@@ -13,6 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "application/models/chat/message.h"
+#include "application/core/upload/media_upload_job.h"
+#include "platform/async/cancellation.h"
 #include "platform/async/completer.h"
 #include "platform/async/serial_queue.h"
 #include "platform/async/task.h"
@@ -21,6 +23,7 @@
 namespace vantrel {
 
 class ApiClient;
+struct ChatMediaUploadMemo;
 class ChatE2eResolver;
 class ChatHost;
 
@@ -84,7 +87,13 @@ class ChatSender {
   void failTempId(const std::string& tempId, std::exception_ptr error);
   void markFailed(const std::string& tempId, const Message& bubble);
   platform::Task<void> discardCancelledDelivery(std::string tempId, std::string serverId);
-  platform::Task<nlohmann::json> uploadOfflineMedia(std::string rowId, nlohmann::json payload);
+  platform::Task<nlohmann::json> uploadOfflineMedia(std::string rowId, nlohmann::json payload,
+                                                    std::shared_ptr<ChatMediaUploadMemo> memo,
+                                                    platform::CancellationToken cancel, UploadProgressFn onProgress);
+  platform::Task<void> uploadOfflineMediaInto(std::string rowId, nlohmann::json payload,
+                                              std::shared_ptr<std::optional<nlohmann::json>> result,
+                                              std::shared_ptr<ChatMediaUploadMemo> memo,
+                                              platform::CancellationToken cancel, UploadProgressFn onProgress);
   platform::Task<void> sendQueuedOnChain(std::string rowId, nlohmann::json payload);
   void patchPendingMedia(const std::string& rowId, const MediaInfo& uploaded);
   void invalidateOutboxCount();

@@ -6,6 +6,7 @@
 #include "application/core/errors/api_error_message.h"
 #include "application/core/transport/socket_service.h"
 #include "application/core/data/state_io.h"
+#include "application/core/upload/media_service.h"
 #include "platform/async/guarded.h"
 #include "platform/http/request.h"
 
@@ -13,16 +14,6 @@ namespace vantrel {
 
 using nlohmann::json;
 using platform::Task;
-
-namespace {
-Task<platform::http::Response> postBankFile(ApiClient& api, std::string path, std::string name) {
-  auto body = platform::http::MultipartBody::fromFile("file", path, name);
-  platform::http::RequestOptions options;
-  options.extras["uploadFilePath"] = path;
-  options.extras["uploadFileName"] = name;
-  return api.http().postMultipart("/api/media-bank", std::move(body), std::move(options));
-}
-}  // namespace
 
 std::vector<MediaBankItem> mergeUniqueMediaBankItems(const std::vector<MediaBankItem>& existing,
                                                      const std::vector<MediaBankItem>& incoming) {
@@ -182,18 +173,23 @@ Task<void> MediaBankNotifier::deleteAll() {
   setData({});
 }
 
-Task<MediaBankItem> MediaBankNotifier::uploadFile(std::string path, std::optional<std::string> fileName,
-                                                  bool updateList) {
-  auto api = requireApi(ref());
-  std::string name = fileName.value_or(path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1));
-  auto res = co_await platform::guarded(*this, postBankFile(*api, path, name));
-  if (!res.data.is_object() || !res.data.contains("item")) {
-    throw ApiException(platform::http::Request{}, std::nullopt, platform::http::FailureKind::unknown,
-                       "The answer carries no item");
-  }
-  MediaBankItem item = MediaBankItem::fromJson(res.data["item"]);
+Task<MediaBankItem> MediaBankNotifier::uploadFile(std::string path, platform::CancellationToken cancel,
+                                                  std::optional<std::string> clientUploadId,
+                                                  std::optional<std::string> fileName, UploadProgressFn onProgress,
+                                                  std::optional<std::string> uploadKind, bool updateList) {
+  MediaService service(requireApi(ref()));
+  auto upload = service.uploadToBank(std::move(path), std::move(cancel), std::move(clientUploadId), std::move(fileName),
+                                     std::move(onProgress), std::move(uploadKind));
+  MediaBankItem item = co_await platform::guarded(*this, std::move(upload));
   if (updateList) mergeAdded(item);
   co_return item;
+}
+
+Task<MediaBankItem> MediaBankNotifier::uploadFile(std::string path, std::optional<std::string> fileName,
+                                                  bool updateList) {
+  auto t = uploadFile(std::move(path), platform::CancellationToken{}, std::nullopt, std::move(fileName), {},
+                      std::nullopt, updateList);
+  co_return co_await platform::guarded(*this, std::move(t));
 }
 
 const platform::state::AsyncNotifierProvider<MediaBankNotifier> mediaBankProvider({.name = "mediaBank", .scope = platform::state::Scope::session});

@@ -12,7 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "application/core/common/record_vector.h"
+#include "application/core/upload/media_upload_job.h"
 #include "application/models/media/media_bank_item.h"
+#include "platform/async/cancellation.h"
 #include "platform/async/subscription.h"
 #include "platform/async/task.h"
 #include "platform/async/timer.h"
@@ -44,7 +46,14 @@ class MediaBankNotifier : public platform::state::AsyncNotifier<MediaBankViewSta
   platform::Task<void> deleteItem(std::string id);
   platform::Task<void> deleteMany(std::set<std::string> ids);
   platform::Task<void> deleteAll();
-  // Multipart POST /api/media-bank with the field "file"; merges the item unless told not to.
+  // Uploads through the media service (prepared, multipart up to 12 MiB, resumable above, with
+  // the upload retries); merges the item unless told not to.
+  platform::Task<MediaBankItem> uploadFile(std::string path, platform::CancellationToken cancel,
+                                           std::optional<std::string> clientUploadId,
+                                           std::optional<std::string> fileName, UploadProgressFn onProgress,
+                                           std::optional<std::string> uploadKind = std::nullopt,
+                                           bool updateList = true);
+  // The same without a cancel token, upload id or progress.
   platform::Task<MediaBankItem> uploadFile(std::string path, std::optional<std::string> fileName = std::nullopt,
                                            bool updateList = true);
   void onChanged(const nlohmann::json& payload);

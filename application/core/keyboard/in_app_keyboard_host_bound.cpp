@@ -1,0 +1,8 @@
+#include "application/core/keyboard/in_app_keyboard_host_bound.h"
+
+namespace vantrel {
+
+const platform::state::NotifierProvider<InAppKeyboardHostBoundNotifier> inAppKeyboardHostBoundProvider(
+    {.name = "inAppKeyboardHostBound"});
+
+}  // namespace vantrel

@@ -1,0 +1,343 @@
+#include "application/core/upload/resumable_upload.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <glib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+
+#include "application/core/errors/app_errors.h"
+#include "application/core/transport/api_client.h"
+#include "application/core/upload/upload_private_files.h"
+#include "application/core/upload/upload_retries.h"
+#include "platform/http/client.h"
+#include "platform/http/send_progress.h"
+
+namespace vantrel {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using platform::Task;
+using platform::http::Response;
+
+namespace {
+
+constexpr std::chrono::seconds kSessionSendTimeout{7200};
+constexpr std::chrono::seconds kSessionReceiveTimeout{300};
+constexpr std::chrono::seconds kCompleteSendTimeout{60};
+constexpr std::chrono::seconds kCompleteReceiveTimeout{120};
+constexpr std::chrono::seconds kCompleteRetryWait{2};
+
+std::optional<std::int64_t> wholeNumber(const json& obj, const char* key) {
+  if (!obj.is_object()) return std::nullopt;
+  auto it = obj.find(key);
+  if (it == obj.end() || !it->is_number()) return std::nullopt;
+  const double v = it->get<double>();
+  if (!std::isfinite(v)) return std::nullopt;
+  return static_cast<std::int64_t>(v);
+}
+
+// A count the server names must lie within the file; anything else would read outside it or
+// never end.
+std::int64_t checkedReceived(std::optional<std::int64_t> value, std::int64_t length) {
+  const std::int64_t v = value.value_or(0);
+  if (v < 0 || v > length) {
+    throw StateError("The server reported an invalid upload position (" + std::to_string(v) + " of " +
+                     std::to_string(length) + " bytes)");
+  }
+  return v;
+}
+
+std::int64_t checkedChunkSize(const json& obj, std::int64_t fallback) {
+  if (!obj.is_object() || !obj.contains("chunkSize") || obj["chunkSize"].is_null()) return fallback;
+  auto v = wholeNumber(obj, "chunkSize");
+  if (!v || *v <= 0 || *v > kMaxUploadChunkBytes) {
+    throw StateError("The server named an invalid upload chunk size (" + obj["chunkSize"].dump() + ")");
+  }
+  return *v;
+}
+
+platform::http::RequestOptions sessionOptions(const std::optional<std::string>& clientUploadId) {
+  platform::http::RequestOptions o;
+  o.sendTimeout = kSessionSendTimeout;
+  o.receiveTimeout = kSessionReceiveTimeout;
+  o.extras["allowWhenPaused"] = true;
+  if (clientUploadId) o.headers["X-Client-Upload-Id"] = *clientUploadId;
+  return o;
+}
+
+platform::http::RequestOptions completeOptions(const std::optional<std::string>& clientUploadId) {
+  platform::http::RequestOptions o;
+  o.sendTimeout = kCompleteSendTimeout;
+  o.receiveTimeout = kCompleteReceiveTimeout;
+  o.extras["allowWhenPaused"] = true;
+  if (clientUploadId) o.headers["X-Client-Upload-Id"] = *clientUploadId;
+  return o;
+}
+
+std::optional<UploadResumeState> loadResume(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  const json j = json::parse(ss.str(), nullptr, false);
+  if (j.is_discarded()) return std::nullopt;
+  return UploadResumeState::fromJson(j);
+}
+
+void saveResume(const fs::path& file, const UploadResumeState& s) {
+  UploadPrivateFiles::replaceAtomically(file, s.toJson().dump());
+}
+
+std::int64_t mtimeMs(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) throw StateError("Couldn't read that file");
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+}
+
+struct FileDescriptor {
+  int fd = -1;
+  ~FileDescriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Reads exactly `count` bytes at `offset`; fewer fails.
+std::string readExactBytes(int fd, std::int64_t offset, std::int64_t count) {
+  std::string out(static_cast<size_t>(count), '\0');
+  std::int64_t got = 0;
+  while (got < count) {
+    const ssize_t n = ::pread(fd, out.data() + got, static_cast<size_t>(count - got), offset + got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += n;
+  }
+  if (got != count) {
+    throw StateError("Short file read: expected " + std::to_string(count) + " bytes, got " + std::to_string(got));
+  }
+  return out;
+}
+
+// The count a refused chunk tells the client to go on from: 409 with a number; 400 "Chunk size
+// mismatch" / "Chunk out of order" with or without one (none: ask the status).
+struct Resync {
+  bool applies = false;
+  std::optional<std::int64_t> receivedBytes;
+};
+Resync resyncOf(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const ApiException& f) {
+    if (!f.response || !f.response->data.is_object()) return {};
+    const auto& body = f.response->data;
+    if (f.response->status == 409) {
+      auto n = wholeNumber(body, "receivedBytes");
+      if (n) return {true, n};
+      return {};
+    }
+    if (f.response->status == 400) {
+      const auto err = platform::http::json::optString(body, "error").value_or("");
+      if (err.find("Chunk size mismatch") != std::string::npos || err.find("Chunk out of order") != std::string::npos)
+        return {true, wholeNumber(body, "receivedBytes")};
+    }
+    return {};
+  } catch (...) {
+    return {};
+  }
+}
+
+Task<json> fetchSessionStatus(std::shared_ptr<ApiClient> api, std::string sessionId,
+                              std::optional<std::string> clientUploadId) {
+  auto t = api->http().get("/api/media/upload-sessions/" + platform::http::pathSegment(sessionId),
+                           sessionOptions(clientUploadId));
+  Response r = co_await std::move(t);
+  co_return r.data;
+}
+
+}  // namespace
+
+json UploadResumeState::toJson() const {
+  return json{{"sessionId", sessionId}, {"receivedBytes", receivedBytes}, {"fileSize", fileSize}, {"chunkSize", chunkSize}};
+}
+
+std::optional<UploadResumeState> UploadResumeState::fromJson(const json& j) {
+  if (!j.is_object() || !j.contains("sessionId") || !j["sessionId"].is_string()) return std::nullopt;
+  auto received = wholeNumber(j, "receivedBytes");
+  auto size = wholeNumber(j, "fileSize");
+  if (!received || !size || *size < 0 || *received < 0 || *received > *size) return std::nullopt;
+  UploadResumeState s;
+  s.sessionId = j["sessionId"].get<std::string>();
+  s.receivedBytes = *received;
+  s.fileSize = *size;
+  if (j.contains("chunkSize") && !j["chunkSize"].is_null()) {
+    auto c = wholeNumber(j, "chunkSize");
+    if (!c || *c <= 0 || *c > kMaxUploadChunkBytes) return std::nullopt;
+    s.chunkSize = *c;
+  }
+  return s;
+}
+
+std::string uploadResumeKey(const std::string& purpose, const std::string& path, std::int64_t size,
+                            std::int64_t mtime) {
+  const std::string text = purpose + "|" + path + "|" + std::to_string(size) + "|" + std::to_string(mtime);
+  gchar* hex = g_compute_checksum_for_string(G_CHECKSUM_SHA256, text.c_str(), static_cast<gssize>(text.size()));
+  std::string out(hex);
+  g_free(hex);
+  return out.substr(0, 24);
+}
+
+fs::path uploadResumeFile(const std::string& key) { return UploadPrivateFiles::dir() / ("upload_resume_" + key + ".json"); }
+
+Task<json> uploadFileResumable(std::shared_ptr<ApiClient> api, platform::CancellationToken cancel, std::string fileName,
+                               std::string localPath, std::string mimeType, std::function<void(double)> onFraction,
+                               std::string purpose, std::optional<std::string> clientUploadId, bool preserveOriginal) {
+  std::error_code ec;
+  const auto size = fs::file_size(localPath, ec);
+  if (ec) throw StateError("File not found");
+  const auto length = static_cast<std::int64_t>(size);
+  if (length <= kSingleShotUploadMaxBytes) throw StateError("Use single-shot upload for small files");
+  const fs::path record = uploadResumeFile(uploadResumeKey(purpose, localPath, length, mtimeMs(localPath)));
+
+  std::string sessionId;
+  std::int64_t received = 0;
+  std::int64_t chunk = kDefaultUploadChunkBytes;
+  if (auto saved = loadResume(record); saved && saved->fileSize == length) {
+    sessionId = saved->sessionId;
+    received = saved->receivedBytes;
+    chunk = saved->chunkSize;
+  }
+  if (!sessionId.empty()) {
+    bool usable = false;
+    try {
+      auto t = fetchSessionStatus(api, sessionId, clientUploadId);
+      const json status = co_await std::move(t);
+      if (wholeNumber(status, "fileSize") == length) {
+        received = checkedReceived(wholeNumber(status, "receivedBytes"), length);
+        chunk = checkedChunkSize(status, chunk);
+        usable = true;
+      }
+    } catch (...) {
+    }
+    if (!usable) {
+      sessionId.clear();
+      received = 0;
+      chunk = kDefaultUploadChunkBytes;
+      UploadPrivateFiles::removeQuietly(record);
+    }
+  }
+
+  std::exception_ptr failure;
+  json reply;
+  try {
+    if (sessionId.empty()) {
+      json body{{"purpose", purpose}, {"fileName", fileName}, {"fileSize", length}, {"mimeType", mimeType}};
+      if (clientUploadId) body["clientUploadId"] = *clientUploadId;
+      std::function<Task<Response>()> open = [api, body, clientUploadId]() {
+        return api->http().post("/api/media/upload-sessions", body, sessionOptions(clientUploadId));
+      };
+      auto t = withUploadRetries<Response>(std::move(open));
+      const Response r = co_await std::move(t);
+      const json& d = r.data;
+      if (d.is_object() && d.value("alreadyComplete", false) == true && d.contains("item") && d["item"].is_object()) {
+        UploadPrivateFiles::removeQuietly(record);
+        co_return json{{"purpose", purpose}, {"item", d["item"]}};
+      }
+      auto id = platform::http::json::optString(d, "sessionId");
+      if (!id || id->empty()) throw StateError("The server opened no upload session");
+      sessionId = *id;
+      received = checkedReceived(wholeNumber(d, "receivedBytes"), length);
+      chunk = checkedChunkSize(d, kDefaultUploadChunkBytes);
+      saveResume(record, {sessionId, received, length, chunk});
+    }
+
+    const std::string sessionPath = "/api/media/upload-sessions/" + platform::http::pathSegment(sessionId);
+    FileDescriptor file{::open(localPath.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) throw StateError("Couldn't read that file");
+    int resyncs = 0;
+    auto chunkStart = std::make_shared<std::int64_t>(0);
+    platform::http::SendProgressHandle progress([onFraction, chunkStart, length](std::int64_t sent, std::int64_t) {
+      if (onFraction) onFraction(static_cast<double>(*chunkStart + sent) / static_cast<double>(length) * 0.999);
+    });
+    const std::int64_t progressId = progress.id();
+    while (received < length) {
+      if (cancel.isCancelled()) throwUploadCancelled(sessionPath);
+      const std::int64_t start = received;
+      const std::int64_t end = std::min(start + chunk, length);
+      *chunkStart = start;
+      auto bytes = std::make_shared<const std::string>(readExactBytes(file.fd, start, end - start));
+      std::function<Task<Response>()> put = [api, bytes, start, end, length, sessionPath, clientUploadId, cancel,
+                                             progressId]() {
+        auto o = sessionOptions(clientUploadId);
+        o.query = {{"start", std::to_string(start)}, {"end", std::to_string(end - 1)}, {"total", std::to_string(length)}};
+        o.headers["Content-Range"] =
+            "bytes " + std::to_string(start) + "-" + std::to_string(end - 1) + "/" + std::to_string(length);
+        o.headers["Content-Type"] = "application/octet-stream";
+        o.cancel = cancel;
+        o.extras[platform::http::kSendProgressExtra] = progressId;
+        auto r = api->http().makeRequest(platform::http::Method::put, sessionPath, std::move(o));
+        r.rawBody = *bytes;
+        return api->http().send(std::move(r));
+      };
+      std::exception_ptr chunkFailure;
+      try {
+        auto t = withUploadRetries<Response>(std::move(put));
+        co_await std::move(t);
+      } catch (...) {
+        chunkFailure = std::current_exception();
+      }
+      if (!chunkFailure) {
+        received = end;
+        resyncs = 0;
+        if (onFraction) onFraction(static_cast<double>(end) / static_cast<double>(length));
+        saveResume(record, {sessionId, received, length, chunk});
+        continue;
+      }
+      const Resync resync = resyncOf(chunkFailure);
+      if (!resync.applies || cancel.isCancelled()) std::rethrow_exception(chunkFailure);
+      std::optional<std::int64_t> next = resync.receivedBytes;
+      if (!next) {
+        auto t = fetchSessionStatus(api, sessionId, std::nullopt);
+        const json status = co_await std::move(t);
+        next = wholeNumber(status, "receivedBytes");
+        if (!next) throw StateError("The server reported no upload position");
+      }
+      received = checkedReceived(next, length);
+      if (++resyncs >= kMaxUploadResyncRounds) {
+        throw StateError("The server keeps refusing the upload at byte " + std::to_string(received));
+      }
+    }
+    if (onFraction) onFraction(1.0);
+
+    auto completeOpts = completeOptions(clientUploadId);
+    if (preserveOriginal) completeOpts.query = {{"preserveOriginal", "1"}};
+    std::exception_ptr completeFailure;
+    try {
+      auto t = api->http().post(sessionPath + "/complete", std::nullopt, completeOpts);
+      const Response r = co_await std::move(t);
+      reply = r.data;
+    } catch (...) {
+      completeFailure = std::current_exception();
+    }
+    if (completeFailure) {
+      if (!isTransientUploadError(completeFailure) || cancel.isCancelled()) std::rethrow_exception(completeFailure);
+      co_await platform::delay(kCompleteRetryWait);
+      auto t = api->http().post(sessionPath + "/complete", std::nullopt, completeOpts);
+      const Response r = co_await std::move(t);
+      reply = r.data;
+    }
+    if (!reply.is_object()) throw StateError("The server's completion answer is not an object");
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // The record outlives only a failure the queue or a later upload may resume from.
+  if (!failure || !isTransientUploadError(failure)) UploadPrivateFiles::removeQuietly(record);
+  if (failure) std::rethrow_exception(failure);
+  co_return reply;
+}
+
+}  // namespace vantrel

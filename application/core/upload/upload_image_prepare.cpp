@@ -1,0 +1,133 @@
+#include "application/core/upload/upload_image_prepare.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "application/core/upload/upload_private_files.h"
+#include "application/core/upload/upload_retries.h"
+#include "platform/async/async.h"
+
+namespace vantrel {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string readHead(const std::string& path, size_t n) {
+  std::ifstream in(path, std::ios::binary);
+  std::string out(n, '\0');
+  in.read(out.data(), static_cast<std::streamsize>(n));
+  out.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  return out;
+}
+}  // namespace
+
+bool looksLikeChatFriendlyImageMagic(std::string_view b) {
+  if (b.size() < 12) return false;
+  auto u = [&](size_t i) { return static_cast<unsigned char>(b[i]); };
+  if (u(0) == 0xFF && u(1) == 0xD8 && u(2) == 0xFF) return true;
+  if (u(0) == 0x89 && u(1) == 0x50 && u(2) == 0x4E && u(3) == 0x47) return true;
+  if (b.substr(0, 4) == "GIF8") return true;
+  return b.substr(0, 4) == "RIFF" && b.substr(8, 4) == "WEBP";
+}
+
+bool looksLikeWindowsBmpBytes(std::string_view b) {
+  if (b.size() >= 2 && b[0] == 'B' && b[1] == 'M') return true;
+  if (b.size() < 4) return false;
+  const std::uint32_t v = static_cast<unsigned char>(b[0]) | (static_cast<unsigned char>(b[1]) << 8) |
+                          (static_cast<unsigned char>(b[2]) << 16) |
+                          (static_cast<std::uint32_t>(static_cast<unsigned char>(b[3])) << 24);
+  return v == 40 || v == 108 || v == 124;
+}
+
+GdkPixbuf* resizeImageToMaxLongEdge(GdkPixbuf* image, int maxLongEdge) {
+  const int w = gdk_pixbuf_get_width(image);
+  const int h = gdk_pixbuf_get_height(image);
+  if (std::max(w, h) <= maxLongEdge) return GDK_PIXBUF(g_object_ref(image));
+  int nw, nh;
+  if (w >= h) {
+    nw = maxLongEdge;
+    nh = std::max(1, static_cast<int>(std::lround(static_cast<double>(h) * maxLongEdge / w)));
+  } else {
+    nh = maxLongEdge;
+    nw = std::max(1, static_cast<int>(std::lround(static_cast<double>(w) * maxLongEdge / h)));
+  }
+  // Bilinear in gdk-pixbuf averages every source pixel a target pixel covers when shrinking.
+  return gdk_pixbuf_scale_simple(image, nw, nh, GDK_INTERP_BILINEAR);
+}
+
+std::string prepareImageForUploadNow(const UploadImagePrepInput& in) {
+  try {
+    std::error_code ec;
+    if (!fs::exists(in.path, ec)) return in.path;
+    const auto size = static_cast<std::int64_t>(fs::file_size(in.path, ec));
+    if (ec || size == 0) return in.path;
+    GError* err = nullptr;
+    GdkPixbuf* decoded = gdk_pixbuf_new_from_file(in.path.c_str(), &err);
+    if (!decoded) {
+      if (err) g_error_free(err);
+      return in.path;
+    }
+    GdkPixbuf* upright = gdk_pixbuf_apply_embedded_orientation(decoded);
+    g_object_unref(decoded);
+    if (!upright) return in.path;
+    const int longEdge = std::max(gdk_pixbuf_get_width(upright), gdk_pixbuf_get_height(upright));
+    if (looksLikeChatFriendlyImageMagic(readHead(in.path, 12)) && longEdge <= in.maxLongEdge &&
+        size <= in.skipBelowBytes) {
+      g_object_unref(upright);
+      return in.path;
+    }
+    GdkPixbuf* scaled = resizeImageToMaxLongEdge(upright, in.maxLongEdge);
+    g_object_unref(upright);
+    if (!scaled) return in.path;
+    // JPEG has no alpha: flatten onto white so transparent areas do not turn black.
+    if (gdk_pixbuf_get_has_alpha(scaled)) {
+      GdkPixbuf* flat = gdk_pixbuf_composite_color_simple(scaled, gdk_pixbuf_get_width(scaled),
+                                                          gdk_pixbuf_get_height(scaled), GDK_INTERP_NEAREST, 255, 8,
+                                                          0xFFFFFFFF, 0xFFFFFFFF);
+      g_object_unref(scaled);
+      if (!flat) return in.path;
+      scaled = flat;
+    }
+    gchar* buffer = nullptr;
+    gsize length = 0;
+    const std::string quality = std::to_string(in.jpegQuality);
+    const gboolean ok =
+        gdk_pixbuf_save_to_buffer(scaled, &buffer, &length, "jpeg", &err, "quality", quality.c_str(), nullptr);
+    g_object_unref(scaled);
+    if (!ok) {
+      if (err) g_error_free(err);
+      return in.path;
+    }
+    const auto out = UploadPrivateFiles::newPath("vnx_upload_", ".jpg");
+    try {
+      UploadPrivateFiles::writeExclusive(out, std::string_view(buffer, length));
+    } catch (...) {
+      g_free(buffer);
+      return in.path;
+    }
+    g_free(buffer);
+    return out.string();
+  } catch (...) {
+    return in.path;
+  }
+}
+
+platform::Task<std::string> prepareImagePathForUpload(std::string path, platform::CancellationToken cancel,
+                                                      std::function<void(double)> onFraction) {
+  checkUploadCancelled(cancel);
+  if (onFraction) onFraction(0.05);
+  UploadImagePrepInput input{.path = path};
+  auto work = [input] { return prepareImageForUploadNow(input); };
+  auto t = platform::runInWorker(std::move(work));
+  std::string result = co_await std::move(t);
+  if (!cancel.isCancelled()) {
+    if (onFraction) onFraction(1.0);
+    co_return result;
+  }
+  if (result != path) UploadPrivateFiles::removeQuietly(result);
+  throwUploadCancelled();
+}
+
+}  // namespace vantrel

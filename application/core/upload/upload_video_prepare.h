@@ -1,0 +1,70 @@
+#pragma once
+// Which file an upload sends. Images go through image preparation and may become a smaller JPEG;
+// videos are measured against the quality preset and offered to the re-encoding step, which on
+// this build yields no file, so every video goes up as it is. Videos are never read into memory
+// here: only their size and what the media probe reports.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "application/core/upload/upload_video_settings.h"
+#include "platform/async/cancellation.h"
+#include "platform/async/task.h"
+
+namespace vantrel {
+
+inline constexpr std::int64_t kUploadVideoPrepMinBytes = 26214400;
+inline constexpr double kUploadVideoBitrateTolerance = 1.2;
+
+struct PreparedUploadFile {
+  std::string path;
+  bool temporary = false;
+  std::optional<std::string> mimeOverride;
+  bool operator==(const PreparedUploadFile&) const = default;
+};
+
+struct UploadVideoMeta {
+  std::optional<int> width, height, longEdge, shortEdge;
+  std::optional<std::int64_t> durationMs;
+  std::optional<std::string> videoCodec, audioCodec;
+  bool operator==(const UploadVideoMeta&) const = default;
+};
+
+// The media probe: for a file, its streams (`codec_type`, `codec_name`, `width`, `height`, the
+// `tags.rotate` tag, `side_data_list`) and `format.duration` in seconds, as JSON; none when the file
+// is not media. It throws when no probe is available.
+using UploadMediaProbe = std::function<platform::Task<std::optional<nlohmann::json>>(std::string path)>;
+void setUploadMediaProbe(UploadMediaProbe probe);
+// The installed probe (GStreamer's discoverer when the build has it; otherwise one that fails).
+const UploadMediaProbe& uploadMediaProbe();
+
+bool isUploadVideoPath(const std::string& path);
+bool isCopySafeVideoCodec(const std::optional<std::string>& codec);
+bool needsUploadVideoPrep(std::optional<std::int64_t> durationMs, std::int64_t fileSize, std::optional<int> longEdge,
+                          int edgeLimit, std::optional<int> shortEdge, long long bitrateTarget,
+                          const std::optional<std::string>& videoCodec);
+bool needsLosslessRemuxForCompatibility(const UploadVideoMeta& meta, const std::string& path);
+// What the probe's JSON says of a video (the empty meta for none).
+UploadVideoMeta uploadVideoMetaFromProbe(const std::optional<nlohmann::json>& info);
+int rotationDegreesFromVideoStream(const nlohmann::json& stream);
+
+platform::Task<PreparedUploadFile> prepareFileForUpload(std::string path, platform::CancellationToken cancel,
+                                                        std::function<void(double)> onProgress,
+                                                        std::optional<UploadVideoEncoder> encoder = std::nullopt,
+                                                        std::optional<UploadVideoQuality> quality = std::nullopt);
+platform::Task<PreparedUploadFile> prepareFileForVaultOriginal(std::string path, platform::CancellationToken cancel,
+                                                               std::function<void(double)> onProgress);
+
+struct VideoFileDimensions {
+  std::optional<std::int64_t> durationMs;
+  std::optional<int> height, width;
+};
+// Duration, height and width from the probe (all absent when it cannot say).
+platform::Task<VideoFileDimensions> probeVideoFileDimensions(std::string path);
+// The media map with `durationMs` set when the duration is positive.
+nlohmann::json stampVideoSendMetadata(nlohmann::json media, std::optional<std::int64_t> durationMs);
+
+}  // namespace vantrel

@@ -1,0 +1,86 @@
+#include "application/core/upload/upload_video_thumbnail.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "application/core/upload/upload_private_files.h"
+
+namespace vantrel {
+
+using platform::Task;
+
+namespace {
+VideoFrameGrabber& grabberSlot() {
+  static VideoFrameGrabber g = [](std::string, int, int, int) -> Task<std::optional<std::string>> {
+    throw std::runtime_error("No video frame grabber is available");
+    co_return std::nullopt;
+  };
+  return g;
+}
+}  // namespace
+
+void setVideoFrameGrabber(VideoFrameGrabber grabber) { grabberSlot() = std::move(grabber); }
+
+bool jpegLooksMostlyBlack(std::string_view bytes) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  const bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
+  const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
+  GdkPixbuf* pb = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  bool black = false;
+  if (pb) {
+    const int w = gdk_pixbuf_get_width(pb);
+    const int h = gdk_pixbuf_get_height(pb);
+    if (w > 0 && h > 0) {
+      const int stepX = std::clamp((w + 15) / 16, 1, w);
+      const int stepY = std::clamp((h + 15) / 16, 1, h);
+      const int channels = gdk_pixbuf_get_n_channels(pb);
+      const int stride = gdk_pixbuf_get_rowstride(pb);
+      const guchar* px = gdk_pixbuf_read_pixels(pb);
+      int samples = 0, dark = 0;
+      for (int y = 0; y < h; y += stepY) {
+        for (int x = 0; x < w; x += stepX) {
+          const guchar* p = px + y * stride + x * channels;
+          const double mean = (p[0] + p[1] + p[2]) / 3.0;
+          ++samples;
+          if (mean < 18) ++dark;
+        }
+      }
+      black = samples > 0 && dark * 100 >= samples * 92;
+    }
+  }
+  g_object_unref(loader);
+  return black;
+}
+
+Task<std::optional<std::string>> extractVideoThumbJpegBytes(std::string path, int maxWidth, int quality) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) co_return std::nullopt;
+  for (int t : kVideoThumbTimesMs) {
+    std::optional<std::string> bytes;
+    try {
+      auto frame = grabberSlot()(path, t, maxWidth, quality);
+      bytes = co_await std::move(frame);
+    } catch (...) {
+      continue;
+    }
+    if (bytes && !bytes->empty() && !jpegLooksMostlyBlack(*bytes)) co_return bytes;
+  }
+  co_return std::nullopt;
+}
+
+Task<std::optional<std::string>> extractVideoThumbJpegPath(std::string path) {
+  auto t = extractVideoThumbJpegBytes(path, 720, 85);
+  auto bytes = co_await std::move(t);
+  if (!bytes || bytes->empty()) co_return std::nullopt;
+  try {
+    const auto out = UploadPrivateFiles::newPath("vnx_vthumb_", ".jpg");
+    UploadPrivateFiles::writeExclusive(out, *bytes);
+    co_return out.string();
+  } catch (...) {
+    co_return std::nullopt;
+  }
+}
+
+}  // namespace vantrel

@@ -1,0 +1,29 @@
+#pragma once
+// A still frame of a local video for upload rows and video messages, skipping the mostly black
+// frames many clips open with. Frames come from the video frame grabber; without one (or when it
+// refuses) the operations give nothing and callers go on without a thumbnail.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/async/task.h"
+
+namespace vantrel {
+
+// The grabber: JPEG bytes of the frame at `timeMs`, at most `maxWidth` wide; throws or gives
+// nothing when it cannot.
+using VideoFrameGrabber =
+    std::function<platform::Task<std::optional<std::string>>(std::string path, int timeMs, int maxWidth, int quality)>;
+void setVideoFrameGrabber(VideoFrameGrabber grabber);
+
+inline constexpr int kVideoThumbTimesMs[] = {1000, 1500, 2000, 3000, 500, 250, 100, 0};
+
+// At least 92 % of about 16 × 16 samples darker than a mean of 18; false for undecodable bytes.
+bool jpegLooksMostlyBlack(std::string_view bytes);
+
+platform::Task<std::optional<std::string>> extractVideoThumbJpegBytes(std::string path, int maxWidth, int quality = 85);
+// A new "vnx_vthumb_….jpg" in the upload folder (the caller deletes it), or none.
+platform::Task<std::optional<std::string>> extractVideoThumbJpegPath(std::string path);
+
+}  // namespace vantrel

@@ -1,0 +1,220 @@
+#include "application/services/upload/chat/chat_image_upload.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <glib.h>
+
+#include <filesystem>
+
+#include "application/core/chat/sent_media_local_registry.h"
+#include "application/core/common/text_trim.h"
+#include "application/core/errors/app_errors.h"
+#include "application/core/upload/upload_mime_types.h"
+#include "application/core/upload/upload_retries.h"
+#include "application/core/upload/upload_video_prepare.h"
+#include "application/e2e/media/e2e_media_crypto.h"
+#include "platform/async/async.h"
+
+namespace vantrel {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using platform::Task;
+
+namespace {
+
+struct TempFiles {
+  std::vector<fs::path> paths;
+  ~TempFiles() {
+    for (const auto& p : paths) {
+      std::error_code ec;
+      if (fs::exists(p, ec)) fs::remove(p, ec);
+    }
+  }
+};
+
+std::optional<std::pair<int, int>> probeImageSize(const std::string& path) {
+  int w = 0, h = 0;
+  if (!gdk_pixbuf_get_file_info(path.c_str(), &w, &h) || w <= 0 || h <= 0) return std::nullopt;
+  return std::make_pair(w, h);
+}
+
+std::string lastSegment(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::optional<std::string> givenName(const std::optional<std::string>& name) {
+  if (!name) return std::nullopt;
+  std::string t = trimmedText(*name);
+  if (t.empty()) return std::nullopt;
+  return t;
+}
+
+std::int64_t fileLength(const std::string& path) {
+  std::error_code ec;
+  const auto n = fs::file_size(path, ec);
+  return ec ? 0 : static_cast<std::int64_t>(n);
+}
+
+// Encrypts on a worker and uploads the blob under a name that reveals nothing.
+struct EncryptedUpload {
+  json media;
+  json fields;
+};
+Task<EncryptedUpload> uploadEncryptedBlob(MediaService& service, std::string path, bool image, bool hq,
+                                          MediaUploadOptions o, TempFiles& temps) {
+  auto enc = E2eMediaCrypto::encryptFileToTempOffMain(path);
+  auto encrypted = co_await std::move(enc);
+  temps.paths.push_back(encrypted.file);
+  o.fileName = E2eMediaCrypto::encryptedUploadName(image, hq);
+  o.mimeTypeOverride = std::string(E2eMediaCrypto::kEncryptedUploadMime);
+  o.skipPrepare = true;
+  auto up = service.uploadFileJson(encrypted.file.string(), o);
+  EncryptedUpload out;
+  out.media = co_await std::move(up);
+  out.fields = E2eMediaCrypto::encryptionFields(encrypted.keyBytes, encrypted.nonce);
+  co_return out;
+}
+
+}  // namespace
+
+Task<bool> imageFileExceedsHqCap(std::string path) {
+  std::error_code ec;
+  const auto n = fs::file_size(path, ec);
+  co_return !ec && static_cast<std::int64_t>(n) > kHqImageCapBytes;
+}
+
+Task<json> uploadChatImageMedia(bool e2e, std::optional<std::string> fileName, MediaService service,
+                                UploadProgressFn onProgress, std::string localPath, platform::CancellationToken cancel,
+                                bool hq, std::shared_ptr<ChatMediaUploadMemo> memo) {
+  auto reportPrep = [onProgress](double f) {
+    if (onProgress) onProgress(MediaUploadPhase::preparing, f, std::nullopt);
+  };
+  if (hq) {
+    std::error_code ec;
+    const auto n = fs::file_size(localPath, ec);
+    if (ec) throw StateError("Couldn't read that file");
+    if (static_cast<std::int64_t>(n) > kHqImageCapBytes) hq = false;
+  }
+  TempFiles temps;
+  json media;
+  if (memo && memo->mainMedia) {
+    media = *memo->mainMedia;  // stored by an earlier attempt of this job
+  } else {
+    reportPrep(0.05);
+    auto prep = prepareFileForUpload(localPath, cancel, [reportPrep](double f) {
+      reportPrep(0.05 + 0.35 * std::clamp(f, 0.0, 1.0));
+    });
+    const PreparedUploadFile prepared = co_await std::move(prep);
+    if (prepared.temporary || prepared.path != localPath) temps.paths.push_back(prepared.path);
+    MediaUploadOptions o;
+    o.cancelToken = cancel;
+    o.onProgress = onProgress;
+    o.uploadKind = "image";
+    o.skipPrepare = true;
+    if (e2e) {
+      // The encrypted copy must be a picture a receiver can open.
+      if (!probeImageSize(prepared.path)) throw StateError("Could not prepare this image for encrypted send");
+      reportPrep(0.42);
+      auto up = uploadEncryptedBlob(service, prepared.path, true, false, o, temps);
+      EncryptedUpload encrypted = co_await std::move(up);
+      media = std::move(encrypted.media);
+      for (const auto& [k, v] : encrypted.fields.items()) media[k] = v;
+      media["mimeType"] = guessUploadMimeType(prepared.path, "image", std::nullopt, prepared.mimeOverride);
+      media["name"] = givenName(fileName).value_or(lastSegment(localPath));
+    } else {
+      o.fileName = fileName;
+      o.mimeTypeOverride = prepared.mimeOverride;
+      auto up = service.uploadFileJson(prepared.path, o);
+      media = co_await std::move(up);
+    }
+    if (!media.contains("width") || media["width"].is_null()) {
+      if (auto size = probeImageSize(prepared.path)) {
+        media["width"] = size->first;
+        media["height"] = size->second;
+      }
+    }
+    if (media.contains("url") && media["url"].is_string())
+      SentMediaLocalRegistry::instance().registerPath(media["url"].get<std::string>(), localPath);
+    if (memo) memo->mainMedia = media;
+  }
+  if (!hq) co_return media;
+
+  reportPrep(0.62);
+  // The main file is stored: a failed HQ copy leaves the message without it instead of failing
+  // the whole send (a cancellation still cancels).
+  std::exception_ptr failure;
+  try {
+    MediaUploadOptions o;
+    o.cancelToken = cancel;
+    o.onProgress = onProgress;
+    o.uploadKind = "image";
+    o.skipPrepare = true;
+    o.preserveOriginal = true;
+    json hqMedia;
+    if (e2e) {
+      auto up = uploadEncryptedBlob(service, localPath, true, true, o, temps);
+      EncryptedUpload encrypted = co_await std::move(up);
+      hqMedia = std::move(encrypted.media);
+      media["hqMimeType"] = guessUploadMimeType(localPath, "image");
+      media["hqFileKey"] = encrypted.fields["fileKey"];
+      media["hqFileNonce"] = encrypted.fields["fileNonce"];
+    } else {
+      o.fileName = fileName;
+      auto up = service.uploadFileJson(localPath, o);
+      hqMedia = co_await std::move(up);
+      media["hqMimeType"] = hqMedia.contains("mimeType") && hqMedia["mimeType"].is_string()
+                                ? hqMedia["mimeType"].get<std::string>()
+                                : guessUploadMimeType(localPath, "image");
+    }
+    media["quality"] = "hq";
+    media["hqUrl"] = hqMedia.value("url", std::string());
+    // The size of the picture itself, not of its encrypted blob.
+    media["hqSize"] = !e2e && hqMedia.contains("size") && hqMedia["size"].is_number() ? hqMedia["size"]
+                                                                                       : json(fileLength(localPath));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    if (isUploadCancellation(failure)) std::rethrow_exception(failure);
+    for (const char* k : {"quality", "hqUrl", "hqSize", "hqMimeType", "hqFileKey", "hqFileNonce"}) media.erase(k);
+    g_warning("ChatImageUpload: the HQ copy failed, sending without it: %s", platform::describeException(failure).c_str());
+  }
+  co_return media;
+}
+
+Task<json> uploadChatMedia(std::shared_ptr<ApiClient> api, ChatMediaUploadRequest r) {
+  MediaService service(api);
+  if (r.type == "image") {
+    auto t = uploadChatImageMedia(r.e2e, r.fileName, service, r.onProgress, r.localPath, r.cancel, r.imageHq, r.memo);
+    co_return co_await std::move(t);
+  }
+  if (r.memo && r.memo->mainMedia) co_return *r.memo->mainMedia;
+  MediaUploadOptions o;
+  o.cancelToken = r.cancel;
+  o.onProgress = r.onProgress;
+  o.uploadKind = r.type;
+  json media;
+  if (r.e2e) {
+    TempFiles temps;
+    auto up = uploadEncryptedBlob(service, r.localPath, false, false, o, temps);
+    EncryptedUpload encrypted = co_await std::move(up);
+    media = std::move(encrypted.media);
+    for (const auto& [k, v] : encrypted.fields.items()) media[k] = v;
+    media["mimeType"] = guessUploadMimeType(r.localPath, r.type, r.fileName, r.mimeType);
+    media["name"] = givenName(r.fileName).value_or(lastSegment(r.localPath));
+    media["size"] = fileLength(r.localPath);
+  } else {
+    o.fileName = r.fileName;
+    if (r.mimeType) o.mimeTypeOverride = r.mimeType;
+    o.skipPrepare = r.type == "file";
+    auto up = service.uploadFileJson(r.localPath, o);
+    media = co_await std::move(up);
+  }
+  if (media.contains("url") && media["url"].is_string())
+    SentMediaLocalRegistry::instance().registerPath(media["url"].get<std::string>(), r.localPath);
+  if (r.memo) r.memo->mainMedia = media;
+  co_return media;
+}
+
+}  // namespace vantrel
