@@ -180,6 +180,10 @@ TEST(ChatOutboxCrash, OnlineChild) {
     return !platform::blockOn(client.send(std::move(request)), 20s).data["messages"].empty();
   };
   ASSERT_TRUE(pumpUntil(serverHasOne, 30s));
+  // send() answers before its row is written; the kill must find every row on disk, or the
+  // test would measure the write queue's speed instead of the replay.
+  auto allStored = [&] { return platform::blockOn(db->loadOutbox(conv)).size() == static_cast<std::size_t>(kInFlightMessages); };
+  ASSERT_TRUE(pumpUntil(allStored, 30s));
   std::ofstream(fs::path(dir) / "in-flight") << "ok";
   for (;;) pumpFor(1s);  // killed here
 }
