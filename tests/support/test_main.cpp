@@ -3,6 +3,14 @@
 
 #include <clocale>
 
+// GCC 12's sanitizer runtime reads a pre-2.25 glibc header in front of some dynamic TLS blocks
+// where none exists, and its leak tracer then dies at exit now and then ("Tracer caught signal
+// 11") after every test passed. Not intercepting __tls_get_addr avoids that guess.
+extern "C" const char* __asan_default_options();
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+extern "C" const char* __lsan_default_options();
+extern "C" const char* __lsan_default_options() { return "intercept_tls_get_addr=0"; }
+
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "C.UTF-8");
   // OpenSSL keeps the state of its first initialisation with the thread that ran it; done on a
