@@ -8,6 +8,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "application/core/transport/api_client.h"
 #include "platform/async/task.h"
 #include "platform/http/client.h"
 #include "support/test_env.h"
@@ -119,6 +120,13 @@ nlohmann::json DevServer::call(const std::string& method, const std::string& pat
 
 nlohmann::json DevServer::login(const std::string& email) {
   return call("POST", "/api/auth/login", {{"email", email}, {"password", "vantrel-demo"}});
+}
+
+std::shared_ptr<vantrel::ApiClient> DevServer::signedInClient(const std::string& email) {
+  const auto auth = login(email);
+  auto api = vantrel::ApiClient::create();
+  api->configure(auth["accessToken"].get<std::string>(), auth.value("refreshToken", std::string()));
+  return api;
 }
 
 RefusingLoopbackPort::RefusingLoopbackPort() {

@@ -4,11 +4,16 @@
 #include <glib.h>
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 typedef struct _GSubprocess GSubprocess;
+
+namespace vantrel {
+class ApiClient;
+}
 
 typedef struct _GSocket GSocket;
 
@@ -37,6 +42,8 @@ class DevServer {
                       const std::string& bearer = {});
   // Signs in a seeded demo account ("demo1@example.com" / "demo2@example.com"); the answer body.
   nlohmann::json login(const std::string& email = "demo1@example.com");
+  // The app's REST client, signed in as `email` with its access and refresh tokens.
+  std::shared_ptr<vantrel::ApiClient> signedInClient(const std::string& email = "demo1@example.com");
 
  private:
   GSubprocess* process_ = nullptr;

@@ -59,22 +59,11 @@ void writeNoise(const fs::path& p, std::int64_t size) {
 
 std::string fileIdOf(const std::string& url) { return url.substr(url.rfind('/') + 1); }
 
-class MediaUploadProtocolTest : public ::testing::Test {
+class MediaUploadProtocolTest : public testsupport::WithDevServer<::testing::Test> {
  protected:
-  static void SetUpTestSuite() {
-    server_ = new testsupport::DevServer();
-    server_->start();
-    g_setenv("VANTREL_SERVER_URL", server_->url().c_str(), TRUE);
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
   void SetUp() override {
     UploadPrivateFiles::setRootForTesting(dir_.path() / "private");
-    auto login = server_->login("demo1@example.com");
-    api_ = ApiClient::create();
-    api_->configure(login["accessToken"].get<std::string>(), login.value("refreshToken", std::string()));
+    api_ = server_->signedInClient();
     server_->call("POST", "/api/dev/upload-faults", json::object());
     server_->call("POST", "/api/dev/reset-log", json::object());
   }
@@ -118,12 +107,9 @@ class MediaUploadProtocolTest : public ::testing::Test {
                                onFraction, "media");
   }
 
-  static testsupport::DevServer* server_;
   testsupport::TempDir dir_;
   std::shared_ptr<ApiClient> api_;
 };
-
-testsupport::DevServer* MediaUploadProtocolTest::server_ = nullptr;
 
 TEST_F(MediaUploadProtocolTest, ThirtyMegabytesResumeAfterAConnectionCutMidChunk) {
   const auto file = dir_.path() / "big.bin";

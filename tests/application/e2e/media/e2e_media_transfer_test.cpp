@@ -18,17 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class E2eMediaTransferTest : public ::testing::Test {
+class E2eMediaTransferTest : public testsupport::WithDevServer<::testing::Test> {
  protected:
-  static void SetUpTestSuite() {
-    server_ = new testsupport::DevServer();
-    server_->start();
-    g_setenv("VANTREL_SERVER_URL", server_->url().c_str(), TRUE);
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
   void SetUp() override {
     E2ePrivateFiles::setRootForTesting(dir_.path());
     auto login = server_->login("demo1@example.com");
@@ -38,13 +29,10 @@ class E2eMediaTransferTest : public ::testing::Test {
   }
   void TearDown() override { E2ePrivateFiles::setRootForTesting({}); }
 
-  static testsupport::DevServer* server_;
   testsupport::TempDir dir_;
   std::string token_;
   std::shared_ptr<ApiClient> api_;
 };
-
-testsupport::DevServer* E2eMediaTransferTest::server_ = nullptr;
 
 TEST_F(E2eMediaTransferTest, UploadedBlobIsOpaqueAndFetchDecryptsIt) {
   const std::string secret = "PNG-ish bytes of a very private picture";

@@ -20,9 +20,7 @@ class BubbleImageStoreTest : public ::testing::Test {
   void SetUp() override {
     server.start();
     g_setenv("VANTREL_SERVER_URL", (server.url() + "/").c_str(), TRUE);
-    api = ApiClient::create();
-    const auto auth = server.login();
-    api->configure(auth["accessToken"].get<std::string>(), auth["refreshToken"].get<std::string>());
+    api = server.signedInClient();
   }
   void TearDown() override { g_unsetenv("VANTREL_SERVER_URL"); }
   testsupport::DevServer server;

@@ -29,22 +29,11 @@ std::string pattern(std::size_t size) {
   return s;
 }
 
-class MediaCacheTest : public ::testing::Test {
+class MediaCacheTest : public testsupport::WithDevServer<::testing::Test> {
  protected:
-  static void SetUpTestSuite() {
-    server_ = new testsupport::DevServer();
-    server_->start();
-    g_setenv("VANTREL_SERVER_URL", server_->url().c_str(), TRUE);
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
   void SetUp() override {
     MediaCache::setRootsForTesting(dir_.path() / "support", dir_.path() / "cache");
-    auto login = server_->login("demo1@example.com");
-    api_ = ApiClient::create();
-    api_->configure(login["accessToken"].get<std::string>(), login.value("refreshToken", std::string()));
+    api_ = server_->signedInClient();
     server_->call("POST", "/api/dev/reset-log");
   }
   void TearDown() override {
@@ -68,12 +57,9 @@ class MediaCacheTest : public ::testing::Test {
     return n;
   }
 
-  static testsupport::DevServer* server_;
   testsupport::TempDir dir_;
   std::shared_ptr<ApiClient> api_;
 };
-
-testsupport::DevServer* MediaCacheTest::server_ = nullptr;
 
 TEST_F(MediaCacheTest, ADownloadStreamsWithProgressAndRefreshesOnceOn401) {
   const std::size_t size = 1048577;  // one byte over the in-memory limit

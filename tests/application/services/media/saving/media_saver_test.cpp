@@ -16,26 +16,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class MediaSaverTest : public ::testing::Test {
+class MediaSaverTest : public testsupport::WithDevServer<::testing::Test> {
  protected:
+  using Base = testsupport::WithDevServer<::testing::Test>;
   static void SetUpTestSuite() {
-    server_ = new testsupport::DevServer();
-    server_->start();
-    g_setenv("VANTREL_SERVER_URL", server_->url().c_str(), TRUE);
+    Base::SetUpTestSuite();
     g_setenv("VANTREL_ALBUM_SERVICE_URL", server_->url().c_str(), TRUE);
   }
   static void TearDownTestSuite() {
     g_unsetenv("VANTREL_ALBUM_SERVICE_URL");
-    delete server_;
+    Base::TearDownTestSuite();
   }
   void SetUp() override {
     MediaCache::setRootsForTesting(dir_.path() / "support", dir_.path() / "cache");
     GalleryAlbumClient::setCacheRootForTesting(dir_.path() / "albums");
     fs::create_directories(home_.home() / "Pictures");
     fs::create_directories(picked_);
-    auto login = server_->login("demo1@example.com");
-    api_ = ApiClient::create();
-    api_->configure(login["accessToken"].get<std::string>(), login.value("refreshToken", std::string()));
+    api_ = server_->signedInClient();
     context_.toast = [this](const std::string& kind, const std::string& text) { toasts_.push_back(kind + ": " + text); };
     context_.hideToast = [] {};
     context_.pickFolder = [this]() -> platform::Task<std::optional<std::string>> {
@@ -63,7 +60,6 @@ class MediaSaverTest : public ::testing::Test {
     return out;
   }
 
-  static testsupport::DevServer* server_;
   testsupport::ScopedHome home_;
   testsupport::TempDir dir_;
   fs::path picked_ = dir_.path() / "picked";
@@ -73,8 +69,6 @@ class MediaSaverTest : public ::testing::Test {
   int picks_ = 0;
   bool cancelPick_ = false;
 };
-
-testsupport::DevServer* MediaSaverTest::server_ = nullptr;
 
 TEST_F(MediaSaverTest, OneAttachmentGoesToItsLibraryFolderUnderAFreeName) {
   const auto photo = seeded(300, "photo", "image/jpeg");
