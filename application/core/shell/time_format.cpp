@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 #include "application/l10n/app_localizations.h"
@@ -95,6 +96,27 @@ Diff diffFromNow(std::chrono::system_clock::time_point t) {
   return {duration_cast<Secs>(now() - t).count()};
 }
 
+// The local calendar day of `t` as a day count, from the zone's offset at that instant. A list
+// compares the days of thousands of neighbours at once, so the zone is looked up once a second,
+// not once a call.
+std::int64_t localDayNumber(Timestamp t) {
+  thread_local GTimeZone* cached = nullptr;
+  thread_local std::string cachedId;
+  thread_local gint64 cachedAt = 0;
+  const gint64 nowUs = g_get_monotonic_time();
+  if (!cached || cachedId != gZoneId || nowUs - cachedAt > G_USEC_PER_SEC) {
+    if (cached) g_time_zone_unref(cached);
+    cached = zone();
+    if (!cached) cached = g_time_zone_new_utc();
+    cachedId = gZoneId;
+    cachedAt = nowUs;
+  }
+  const auto secs = std::chrono::floor<std::chrono::seconds>(sys(t).time_since_epoch()).count();
+  const int interval = g_time_zone_find_interval(cached, G_TIME_TYPE_UNIVERSAL, secs);
+  const std::int64_t local = secs + (interval >= 0 ? g_time_zone_get_offset(cached, interval) : 0);
+  return local >= 0 ? local / 86400 : (local - 86399) / 86400;
+}
+
 int yesterdayJulian() { return toLocal(now() - std::chrono::hours(24)).julian; }
 
 }  // namespace
@@ -127,7 +149,7 @@ bool isSameLocalMinute(Timestamp a, Timestamp b) {
   return x.julian == y.julian && x.hour == y.hour && x.minute == y.minute;
 }
 
-bool isSameChatDay(Timestamp a, Timestamp b) { return toLocal(sys(a)).julian == toLocal(sys(b)).julian; }
+bool isSameChatDay(Timestamp a, Timestamp b) { return localDayNumber(a) == localDayNumber(b); }
 
 Timestamp localMidnightOf(Timestamp t) {
   const Local l = toLocal(sys(t));

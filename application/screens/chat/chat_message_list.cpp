@@ -193,8 +193,14 @@ void ChatMessageList::bind(Gtk::Widget& row, const std::string& key) {
 double ChatMessageList::estimateHeight(const std::string& key) const {
   if (key == kTypingKey) return typing_ ? 44 : 0;
   if (key == kLoaderKey) return 56;
-  auto i = state_.messages.indexOf(key);
+  // A new key list is estimated in order: try the entry after the last one first.
+  std::optional<std::size_t> i;
+  if (const std::size_t next = lastEstimated_ + 1; next < state_.messages.size() && state_.messages[next].id == key)
+    i = next;
+  else
+    i = state_.messages.indexOf(key);
   if (!i) return 48;
+  lastEstimated_ = *i;
   const Message& m = state_.messages[*i];
   const bool chip = *i + 1 >= state_.messages.size() ||
                     chatMessageStartsDaySection(m.createdAt, state_.messages[*i + 1].createdAt);

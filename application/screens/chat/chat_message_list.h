@@ -77,6 +77,7 @@ class ChatMessageList : public ChatListSurface, private RowFactory {
   bool typing_ = false;
   bool typingSlot_ = false;
   bool loaderRow_ = false;
+  mutable std::size_t lastEstimated_ = static_cast<std::size_t>(-1);  // wraps to 0 for the first
   ListScrollController scroll_;
   RecyclingListView view_;
   ChatScreenController* screen_ = nullptr;

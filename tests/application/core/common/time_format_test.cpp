@@ -147,3 +147,28 @@ TEST(PresenceVisibility, WhoSeesWhom) {
   EXPECT_FALSE(masked.lastSeenAt.has_value());
   EXPECT_TRUE(maskPresenceForViewer(true, viewer, subject).online);
 }
+
+TEST_F(TimeFormatTest, SameChatDayFollowsTheLocalCalendarAcrossOffsetsAndZones) {
+  auto utc = [](int y, int mo, int d, int h, int mi, int s = 0) {
+    return time_point_cast<microseconds>(sys_days(year{y} / mo / d) + hours(h) + minutes(mi) + seconds(s));
+  };
+  struct Case {
+    const char* zone;
+    Timestamp a, b;
+    bool same;
+  } cases[] = {
+      {"Europe/Budapest", utc(2025, 3, 29, 22, 59, 59), utc(2025, 3, 29, 23, 0), false},  // local midnight
+      {"Europe/Budapest", utc(2025, 3, 30, 0, 30), utc(2025, 3, 30, 21, 59, 59), true},   // the day clocks go forward
+      {"Europe/Budapest", utc(2025, 3, 30, 21, 59, 59), utc(2025, 3, 30, 22, 0), false},
+      {"Europe/Budapest", utc(1969, 12, 31, 10, 0), utc(1969, 12, 31, 22, 59), true},     // before 1970
+      {"Europe/Budapest", utc(1969, 12, 31, 22, 59), utc(1969, 12, 31, 23, 30), false},
+      {"America/New_York", utc(2025, 1, 15, 4, 59), utc(2025, 1, 15, 5, 0), false},
+      {"America/New_York", utc(2025, 1, 15, 5, 0), utc(2025, 1, 16, 4, 59), true},
+      {"UTC", utc(2025, 1, 15, 4, 59), utc(2025, 1, 15, 5, 0), true},
+  };
+  for (const auto& c : cases) {
+    setLocalTimeZoneForTesting(c.zone);  // a new zone takes effect at once
+    EXPECT_EQ(isSameChatDay(c.a, c.b), c.same) << c.zone;
+    EXPECT_EQ(isSameChatDay(c.b, c.a), c.same) << c.zone;
+  }
+}
