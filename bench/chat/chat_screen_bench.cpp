@@ -8,46 +8,19 @@
 // bench/chat/run_screen.sh runs 100 and 10,000 under Xvfb and prints the ratios.
 #include <gtkmm.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "application/core/chat/screen/chat_screen_rules.h"
 #include "application/screens/chat/chat_message_list.h"
+#include "bench/lib/frame_timing.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-long statusKb(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const std::string prefix = std::string(field) + ":";
-  while (std::getline(in, line))
-    if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
-  return -1;
-}
-
-void pumpUntil(const std::function<bool()>& done) {
-  while (!done()) g_main_context_iteration(nullptr, TRUE);
-}
-
-double percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  const auto i = static_cast<std::size_t>(std::clamp(p * static_cast<double>(v.size() - 1), 0.0, double(v.size() - 1)));
-  return v[i];
-}
-
-void layoutPhase(Gtk::Window& window) {
-  for (int i = 0; i < 4; ++i) gtk_container_check_resize(GTK_CONTAINER(window.gobj()));
-}
+using namespace benchlib;
 
 // Newest first, two senders, a new day every 40 messages, a few lengths of text.
 vantrel::ChatState chatOf(int count) {
@@ -95,19 +68,8 @@ int main(int argc, char** argv) {
   const int opens = argc > 4 ? std::stoi(argv[4]) : 9;
   auto app = Gtk::Application::create("one.brennic.bench.chatscreen", Gio::APPLICATION_NON_UNIQUE);
   app->register_application();
-  Gtk::Window window;
-  window.set_default_size(1280, 720);
-  auto* warm = Gtk::make_managed<Gtk::Label>("Message 0");
-  window.add(*warm);
-  window.show_all();
-  bool painted = false;
-  Glib::RefPtr<Gdk::FrameClock> clock;
-  pumpUntil([&] { return window.get_mapped() && (clock = window.get_frame_clock()); });
-  const gulong handler = g_signal_connect_swapped(clock->gobj(), "after-paint",
-                                                  G_CALLBACK(+[](bool* p) { *p = true; }), &painted);
-  pumpUntil([&] { return painted; });
-  window.remove();
-  delete warm;
+  FrameWindow frame;
+  auto& window = frame.window;
   const long baseKb = statusKb("VmRSS");
 
   const auto state = chatOf(count);
@@ -118,38 +80,20 @@ int main(int argc, char** argv) {
       window.remove();
       list.reset();
     }
-    g_usleep(40'000);  // past the frame clock's pacing, so the next frame may start at once
-    painted = false;
-    const auto open = Clock::now();
-    list = std::make_unique<vantrel::ChatMessageList>(modelFor, vantrel::ChatRowCallbacks{}, false);
-    list->setState(state, false);
-    window.add(list->view());
-    list->view().show();
-    pumpUntil([&] { return painted && list->view().get_mapped(); });
-    firstFrames.push_back(ms(Clock::now() - open));
+    firstFrames.push_back(frame.timeToFirstFrame(
+        [&] {
+          list = std::make_unique<vantrel::ChatMessageList>(modelFor, vantrel::ChatRowCallbacks{}, false);
+          list->setState(state, false);
+          window.add(list->view());
+          list->view().show();
+        },
+        [&] { return list->view().get_mapped(); }));
   }
-  g_signal_handler_disconnect(clock->gobj(), handler);
+  frame.stopCountingFrames();
 
-  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, window.get_allocated_width(),
-                                             window.get_allocated_height());
-  auto cr = Cairo::Context::create(surface);
-  auto& scroll = list->scroll();
-  std::vector<double> frames;
-  int sweeps = 0;
-  while (frames.size() < minFrames || sweeps == 0) {
-    scroll.jumpTo(0);
-    layoutPhase(window);
-    ++sweeps;
-    for (;;) {
-      const double before = scroll.offset();
-      const auto start = Clock::now();
-      scroll.jumpTo(before + step);
-      layoutPhase(window);
-      gtk_widget_draw(GTK_WIDGET(window.gobj()), cr->cobj());
-      frames.push_back(ms(Clock::now() - start));
-      if (scroll.offset() >= scroll.maxExtent() || scroll.offset() == before) break;
-    }
-  }
+  const auto sweep = sweepFrames(window, list->scroll(), step, minFrames);
+  const auto& frames = sweep.frames;
+  const int sweeps = sweep.sweeps;
   std::printf(
       "{\"messages\": %d, \"first_frame_ms\": %.3f, \"frame_median_ms\": %.4f, \"frame_p99_ms\": %.4f, "
       "\"frames\": %zu, \"sweeps\": %d, \"max_rows_bound\": %zu, \"row_widgets\": %zu, "

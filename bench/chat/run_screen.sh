@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Usage: bench/chat/run_screen.sh BUILD_DIR [STEP_PX] [MIN_FRAMES]   (a release tree: scripts/build release)
-# The chat page's message list with plain text rows, 100 and 10,000 messages: time to the first
-# frame, frame cost while scrolling from the newest to the oldest message (median, p99), most
-# rows bound, peak memory, and the ratios of 10,000 to 100 (goal: within 1.2x).
+# The chat page's message list, 100, 1,000 and 10,000 messages: time to the first frame, frame
+# cost while scrolling from the newest to the oldest message (median, p99), most rows bound, peak
+# memory, and the ratios of 10,000 to 100 and to 1,000 (goal: within 1.2x). 100 messages stay
+# bound once open; from 1,000 on, rows are bound as they come into range, so 10k/1k compares
+# like with like.
 set -euo pipefail
 build="${1:?usage: run_screen.sh BUILD_DIR}"
 bench="$build/bench/chat_screen_bench"
@@ -14,28 +16,10 @@ step="${2:-58}"
 frames="${3:-2000}"
 runs=5
 out="$(mktemp)"
-for n in 100 10000; do
+for n in 100 1000 10000; do
   for _ in $(seq $runs); do
     xvfb-run -a -s "-screen 0 1920x1080x24" "$bench" "$n" "$step" "$frames" >>"$out"
   done
 done
-python3 - "$out" <<'PY'
-import json, statistics, sys
-runs = [json.loads(l) for l in open(sys.argv[1]) if l.startswith("{")]
-by = {}
-for r in runs:
-    by.setdefault(r["messages"], []).append(r)
-def med(n, key):
-    return statistics.median(r[key] for r in by[n])
-keys = [("first_frame_ms", "first frame (ms)"), ("frame_median_ms", "frame median (ms)"),
-        ("frame_p99_ms", "frame p99 (ms)"), ("max_rows_bound", "max rows bound"),
-        ("row_widgets", "row widgets made"), ("peak_rss_kb", "peak RSS (KiB)"),
-        ("rss_over_window_kb", "peak RSS over the bare window (KiB)")]
-print(f"median of {len(by[100])} runs per size; frames per run: 100 messages {by[100][0]['frames']} "
-      f"({by[100][0]['sweeps']} sweeps), 10,000 messages {by[10000][0]['frames']}")
-print(f"{'':38}{'100':>12}{'10,000':>12}{'10k/100':>9}")
-for k, name in keys:
-    a, b = med(100, k), med(10000, k)
-    print(f"{name:38}{a:12.3f}{b:12.3f}{(b / a if a else float('nan')):9.2f}")
-PY
+python3 "$(dirname "${BASH_SOURCE[0]}")/../lib/sizes_table.py" "$out" messages messages
 rm -f "$out"

@@ -7,10 +7,8 @@
 // VANTREL_SERVER_URL; prints one JSON line. bench/home/run.sh runs it for 20 and 2,000.
 #include <gtkmm.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,31 +17,11 @@
 #include "application/core/session/session_state.h"
 #include "application/core/transport/socket_service.h"
 #include "application/screens/home/home_list.h"
+#include "bench/lib/frame_timing.h"
 #include "platform/async/task.h"
 #include "platform/state/state.h"
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-bool pumpUntil(const std::function<bool()>& done, int seconds = 60) {
-  const gint64 end = g_get_monotonic_time() + seconds * G_USEC_PER_SEC;
-  while (!done() && g_get_monotonic_time() < end) g_main_context_iteration(nullptr, TRUE);
-  return done();
-}
-
-double percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  const auto i = static_cast<std::size_t>(std::clamp(p * static_cast<double>(v.size() - 1), 0.0, double(v.size() - 1)));
-  return v[i];
-}
-
-void layoutPhase(Gtk::Window& window) {
-  for (int i = 0; i < 4; ++i) gtk_container_check_resize(GTK_CONTAINER(window.gobj()));
-}
-
-}  // namespace
+using namespace benchlib;
 
 int main(int argc, char** argv) {
   if (argc < 4) {
@@ -59,34 +37,26 @@ int main(int argc, char** argv) {
 
   auto& container = vantrel::appProviderContainer();
   container.read(vantrel::sessionProvider);
-  if (!pumpUntil([&] { return container.read(vantrel::sessionProvider).ready(); })) return 1;
+  if (!pumpUntilWithin([&] { return container.read(vantrel::sessionProvider).ready(); }, 60)) return 1;
   auto& session = platform::state::notifierOf(container, vantrel::sessionProvider);
   auto challenge = platform::blockOn(session.login(argv[1], argv[2]), std::chrono::seconds(30));
   if (challenge || !container.read(vantrel::sessionProvider).loggedIn()) {
     std::fprintf(stderr, "sign-in failed\n");
     return 1;
   }
-  if (!pumpUntil([&] {
-        const auto& list = container.read(vantrel::visibleChatsProvider);
-        return list.hasData() && list.valueOrNull()->size() >= wanted;
-      })) {
+  if (!pumpUntilWithin(
+          [&] {
+            const auto& list = container.read(vantrel::visibleChatsProvider);
+            return list.hasData() && list.valueOrNull()->size() >= wanted;
+          },
+          60)) {
     std::fprintf(stderr, "the conversation list never reached %zu\n", wanted);
     return 1;
   }
   const std::size_t conversations = container.read(vantrel::visibleChatsProvider).valueOrNull()->size();
 
-  Gtk::Window window;
-  window.set_default_size(1280, 720);
-  auto* warm = Gtk::make_managed<Gtk::Label>("Demo");
-  window.add(*warm);
-  window.show_all();
-  bool painted = false;
-  Glib::RefPtr<Gdk::FrameClock> clock;
-  pumpUntil([&] { return window.get_mapped() && (clock = window.get_frame_clock()); });
-  const gulong handler = g_signal_connect_swapped(clock->gobj(), "after-paint",
-                                                  G_CALLBACK(+[](bool* p) { *p = true; }), &painted);
-  pumpUntil([&] { return painted; });
-  window.remove();
+  FrameWindow frame;
+  auto& window = frame.window;
 
   std::vector<double> firstFrames;
   vantrel::HomeList* list = nullptr;
@@ -95,38 +65,20 @@ int main(int argc, char** argv) {
       window.remove();
       delete list;
     }
-    g_usleep(40'000);
-    painted = false;
-    const auto open = Clock::now();
-    vantrel::HomeList::Options options;
-    list = Gtk::make_managed<vantrel::HomeList>(container, options);
-    window.add(*list);
-    list->show();
-    pumpUntil([&] { return painted && list->get_mapped() && list->list().boundRowCount() > 4; });
-    firstFrames.push_back(ms(Clock::now() - open));
+    firstFrames.push_back(frame.timeToFirstFrame(
+        [&] {
+          vantrel::HomeList::Options options;
+          list = Gtk::make_managed<vantrel::HomeList>(container, options);
+          window.add(*list);
+          list->show();
+        },
+        [&] { return list->get_mapped() && list->list().boundRowCount() > 4; }));
   }
-  g_signal_handler_disconnect(clock->gobj(), handler);
+  frame.stopCountingFrames();
 
-  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, window.get_allocated_width(),
-                                             window.get_allocated_height());
-  auto cr = Cairo::Context::create(surface);
-  auto& controller = list->scroll();
-  std::vector<double> frames;
-  int sweeps = 0;
-  while (frames.size() < minFrames || sweeps == 0) {
-    controller.jumpTo(0);
-    layoutPhase(window);
-    ++sweeps;
-    for (;;) {
-      const double before = controller.offset();
-      const auto start = Clock::now();
-      controller.jumpTo(before + step);
-      layoutPhase(window);
-      gtk_widget_draw(GTK_WIDGET(window.gobj()), cr->cobj());
-      frames.push_back(ms(Clock::now() - start));
-      if (controller.offset() >= controller.maxExtent() || controller.offset() == before) break;
-    }
-  }
+  const auto sweep = sweepFrames(window, list->scroll(), step, minFrames);
+  const auto& frames = sweep.frames;
+  const int sweeps = sweep.sweeps;
   std::printf(
       "{\"conversations\": %zu, \"first_frame_ms\": %.3f, \"frame_median_ms\": %.4f, \"frame_p99_ms\": %.4f, "
       "\"frames\": %zu, \"sweeps\": %d, \"max_rows_bound\": %zu}\n",
