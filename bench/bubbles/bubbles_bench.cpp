@@ -3,6 +3,7 @@
 // one bind (plan cached), one plan (Pango shaping included) and one paint of a row.
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
+#include <gtkmm/main.h>
 
 #include <vector>
 
@@ -27,7 +28,12 @@ std::vector<BubbleRowInput> mixedInputs(int n) {
 }
 
 void ensureGtk() {
-  static bool ok = gtk_init_check(nullptr, nullptr);
+  // The rows are gtkmm widgets: its wrappers need their type set-up, not only GTK's.
+  static bool ok = [] {
+    if (!gtk_init_check(nullptr, nullptr)) return false;
+    Gtk::Main::init_gtkmm_internals();
+    return true;
+  }();
   if (!ok) std::abort();
 }
 
