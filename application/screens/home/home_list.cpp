@@ -1,10 +1,12 @@
 #include "application/screens/home/home_list.h"
 
+#include <algorithm>
 #include <any>
 #include <chrono>
 
 #include <glib.h>
 
+#include <gtkmm/adjustment.h>
 #include <gtkmm/button.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
@@ -35,6 +37,8 @@ namespace vantrel {
 
 namespace {
 
+// Person tiles made at once: more than a window's width of 76-wide tiles.
+constexpr std::size_t kPeopleBatch = 30;
 constexpr const char* kHeader = "#header";
 constexpr const char* kRequests = "#requests";
 constexpr const char* kPeople = "#people";
@@ -255,6 +259,14 @@ Gtk::Widget* HomeList::create(int kind) {
       row->set_margin_start(16);
       row->set_margin_end(16);
       scroller->add(*row);
+      // Near the end of what is made, the next batch of tiles.
+      auto more = [this, scroller, row] {
+        const auto adj = scroller->get_hadjustment();
+        if (peopleShown_ < people_.size() && adj->get_value() + adj->get_page_size() >= adj->get_upper() - 240)
+          addPeopleTiles(*row, peopleShown_ + kPeopleBatch);
+      };
+      scroller->get_hadjustment()->signal_value_changed().connect(more);
+      scroller->get_hadjustment()->signal_changed().connect(more);
       box->pack_start(*scroller, Gtk::PACK_SHRINK);
       box->show_all();
       return box;
@@ -327,6 +339,33 @@ Gtk::Widget* HomeList::create(int kind) {
   }
 }
 
+void HomeList::addPeopleTiles(Gtk::Box& row, std::size_t upTo) {
+  for (; peopleShown_ < std::min(upTo, people_.size()); ++peopleShown_) {
+    const AppUser& person = people_[peopleShown_];
+    auto* tile = Gtk::make_managed<Gtk::Button>();
+    tile->set_relief(Gtk::RELIEF_NONE);
+    tile->set_name("PersonTile");
+    tile->set_tooltip_text(person.displayName);
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+    auto* avatar = Gtk::make_managed<AvatarView>(28);
+    avatar->showUser(person, std::nullopt, container_.read(showPresenceToUserProvider(person.id)));
+    column->pack_start(*avatar, Gtk::PACK_SHRINK);
+    auto* first = Gtk::make_managed<Gtk::Label>(firstNameOf(person.displayName));
+    first->set_ellipsize(Pango::ELLIPSIZE_END);
+    first->set_max_width_chars(9);
+    column->pack_start(*first, Gtk::PACK_SHRINK);
+    tile->add(*column);
+    tile->set_size_request(76, -1);
+    tile->signal_clicked().connect([this, tile, person] {
+      ConversationOpened opened;
+      if (!options_.compact && options_.openConversation) opened = options_.openConversation;
+      handlePersonTap(tile, lifetime_.token(), container_, person, opened).detach();
+    });
+    row.pack_start(*tile, Gtk::PACK_SHRINK);
+  }
+  row.show_all();
+}
+
 void HomeList::bind(Gtk::Widget& widget, const std::string& key) {
   ++binds_[key];
   const auto me = container_.read(sessionProvider).me;
@@ -388,31 +427,12 @@ void HomeList::bind(Gtk::Widget& widget, const std::string& key) {
     case people: {
       auto* scroller = static_cast<Gtk::ScrolledWindow*>(static_cast<Gtk::Box&>(widget).get_children()[1]);
       auto* row = static_cast<Gtk::Box*>(static_cast<Gtk::Bin*>(scroller->get_child())->get_child());
-      for (auto* child : row->get_children()) row->remove(*child);  // managed: destroyed
-      if (!userList) break;
-      for (const auto& person : sortedActivePeople(*userList, meId)) {
-        auto* tile = Gtk::make_managed<Gtk::Button>();
-        tile->set_relief(Gtk::RELIEF_NONE);
-        tile->set_name("PersonTile");
-        tile->set_tooltip_text(person.displayName);
-        auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-        auto* avatar = Gtk::make_managed<AvatarView>(28);
-        avatar->showUser(person, std::nullopt, container_.read(showPresenceToUserProvider(person.id)));
-        column->pack_start(*avatar, Gtk::PACK_SHRINK);
-        auto* first = Gtk::make_managed<Gtk::Label>(firstNameOf(person.displayName));
-        first->set_ellipsize(Pango::ELLIPSIZE_END);
-        first->set_max_width_chars(9);
-        column->pack_start(*first, Gtk::PACK_SHRINK);
-        tile->add(*column);
-        tile->set_size_request(76, -1);
-        tile->signal_clicked().connect([this, tile, person] {
-          ConversationOpened opened;
-          if (!options_.compact && options_.openConversation) opened = options_.openConversation;
-          handlePersonTap(tile, lifetime_.token(), container_, person, opened).detach();
-        });
-        row->pack_start(*tile, Gtk::PACK_SHRINK);
-      }
-      row->show_all();
+      // A removed managed child is not freed by its parent; each tile goes with its widgets.
+      for (auto* child : row->get_children()) delete child;
+      const std::size_t keep = std::max(peopleShown_, kPeopleBatch);
+      peopleShown_ = 0;
+      people_ = userList ? sortedActivePeople(*userList, meId) : std::vector<AppUser>{};
+      addPeopleTiles(*row, keep);
       break;
     }
     case state: {

@@ -51,6 +51,8 @@ class HomeList : public Gtk::Box, private RowFactory {
   void refreshFixedRows();
   std::vector<std::string> computeKeys() const;
   void openActions(const Conversation& c, Gtk::Widget* row);
+  // The people strip makes its tiles a batch at a time, as the strip scrolls towards its end.
+  void addPeopleTiles(Gtk::Box& row, std::size_t upTo);
 
   platform::state::ProviderContainer& container_;
   Options options_;
@@ -62,6 +64,8 @@ class HomeList : public Gtk::Box, private RowFactory {
   std::vector<Conversation> conversations_;
   std::unordered_map<std::string, const Conversation*> byId_;
   std::unordered_map<std::string, int> binds_;
+  std::vector<AppUser> people_;  // the strip's people, in order; the first peopleShown_ have tiles
+  std::size_t peopleShown_ = 0;
   enum class ListState { loading, error, empty, data } state_ = ListState::loading;
 };
 

@@ -344,3 +344,34 @@ TEST_F(HomeGuiTest, NewGroupValidatesThenReplacesItselfWithTheGroupsChat) {
   EXPECT_TRUE(mine);
   EXPECT_TRUE(theirs);
 }
+
+TEST_F(HomeGuiTest, PeopleStripMakesTilesInBatchesAsItScrolls) {
+  for (int i = 0; i < 70; ++i)
+    server_->call("POST", "/api/dev/users",
+                  {{"email", "strip" + std::to_string(i) + "@example.com"}, {"displayName", "Strip " + std::to_string(i)}});
+  layout(AppLayoutPreference::mobile);
+  signIn("demo1@example.com");
+  auto& home = showHome();
+  auto tiles = [&] {
+    std::size_t n = 0;
+    auto* strip = findWidget<Gtk::Box>(home.homeList(), [](Gtk::Box& b) { return b.get_name() == "PeopleStrip"; });
+    findWidget<Gtk::Button>(strip, [&](Gtk::Button& b) {
+      if (b.get_name() == "PersonTile") ++n;
+      return false;
+    });
+    return n;
+  };
+  ASSERT_TRUE(pumpUntilDone([&] { return tiles() > 0; }));
+  EXPECT_LT(tiles(), 71u);  // Demo Two and the 70: not all made at once
+  auto* scroller = findWidget<Gtk::ScrolledWindow>(home.homeList(), [](Gtk::ScrolledWindow& s) {
+    auto* parent = s.get_parent();
+    return parent && parent->get_name() == "PeopleStrip";
+  });
+  ASSERT_NE(scroller, nullptr);
+  // Scrolling to the end keeps making tiles until every person has one.
+  EXPECT_TRUE(pumpUntilDone([&] {
+    auto adj = scroller->get_hadjustment();
+    adj->set_value(adj->get_upper() - adj->get_page_size());
+    return tiles() == 71u;
+  }));
+}
