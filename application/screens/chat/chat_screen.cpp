@@ -26,6 +26,7 @@
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/session_position.h"
 #include "application/l10n/app_localizations.h"
+#include "application/screens/chat/chat_reply_preview_popup.h"
 #include "application/screens/chat/chat_screen_texts.h"
 #include "application/screens/chat/forward_screen.h"
 #include "application/widgets/bubbles/bubble_image_store.h"
@@ -123,9 +124,8 @@ ChatScreen::ChatScreen(std::string conversationId, bool embedded)
     auto& chat = platform::state::notifierOf(scope_.container(), chatProvider(conversationId_));
     tasks_.spawn([&chat, id, emoji]() -> platform::Task<void> { co_await chat.react(id, emoji); });
   };
-  bubbles_.callbacks.onJumpToMessage = [this](const std::string& id) {
-    tasks_.spawn([this, id]() -> platform::Task<void> { co_await controller_->scrollToMessage(id, std::nullopt); });
-  };
+  // A tap on a reply quote.
+  bubbles_.callbacks.onJumpToMessage = [this](const std::string& id) { showReplyPreview(id); };
   list_ = std::make_unique<ChatMessageList>(
       [this](const MessageList& messages, std::size_t i) { return modelFor(messages, i); }, callbacks, bubbles_);
   ChatScreenHooks hooks;
@@ -776,6 +776,20 @@ void ChatScreen::runMessageAction(MessageAction action, const std::string& messa
     case MessageAction::forward: openForwardScreen({m}); break;
     case MessageAction::del: tasks_.spawn(deleteOne(m)); break;
   }
+}
+
+void ChatScreen::showReplyPreview(const std::string& messageId) {
+  const Message* found = findMessage(messageId);
+  // Not loaded: the jump loads older pages until it can reveal the message; no popup.
+  if (!found) {
+    tasks_.spawn([this, messageId]() -> platform::Task<void> { co_await controller_->scrollToMessage(messageId); });
+    return;
+  }
+  tasks_.spawn([this, message = *found]() -> platform::Task<void> {
+    auto shown = showChatReplyPreview(this, scope_.container(), message, bubbles_.images, hungarian_);
+    const bool go = co_await std::move(shown);
+    if (go) co_await controller_->scrollToMessage(message.id);
+  });
 }
 
 void ChatScreen::openSearch() {

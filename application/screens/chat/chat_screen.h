@@ -86,6 +86,8 @@ class ChatScreen : public Gtk::Box {
   // The message menu's actions, as its items call them.
   enum class MessageAction { reply, edit, del, forward, retry, select, transcribe, translate, pin, unpin };
   void runMessageAction(MessageAction action, const std::string& messageId);
+  // A tap on a reply quote: the quoted message's popup, or the jump when it is not loaded.
+  void showReplyPreview(const std::string& messageId);
 
  private:
   void build();

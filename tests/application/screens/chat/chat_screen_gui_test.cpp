@@ -14,6 +14,7 @@
 #include "application/core/session/notify_handoff.h"
 #include "application/core/shell/app_navigator.h"
 #include "application/screens/chat/chat_links_screen.h"
+#include "application/screens/chat/chat_reply_preview_popup.h"
 #include "application/screens/chat/chat_screen.h"
 #include "application/screens/chat/forward_screen.h"
 #include "application/widgets/bubbles/message_bubble_row.h"
@@ -22,6 +23,7 @@
 #include "application/widgets/shell/app_overlay_host.h"
 #include "application/widgets/shell/app_toast.h"
 #include "application/widgets/shell/app_toast_view.h"
+#include "application/widgets/shell/modal_layer.h"
 #include "packages/brennic_ui/assets_root.h"
 #include "support/test_env.h"
 #include "tests/application/core/chat/chat_fixture.h"
@@ -626,6 +628,51 @@ TEST_F(ChatScreenGuiTest, TwoSignedInSidesChatWithAReplyAndAPictureThroughThePag
   vantrel::AppTheme::light(false).apply();
   mine.list().refreshAll();
   other->list().refreshAll();
+}
+
+TEST_F(ChatScreenGuiTest, ATapOnAReplyQuoteOpensItsPopupAndGoesToTheMessage) {
+  signIn();
+  const auto conv = newGroup("quotes");
+  const auto quoted = peerSays(conv, "the quoted words");
+  for (int i = 0; i < 3; ++i) peerSays(conv, "later " + std::to_string(i));
+  open(conv);
+  auto& screen = openScreen(conv);
+  ASSERT_TRUE(pumpUntilDone([&] { return state(conv).messages.size() == 4; }));
+  screen.runMessageAction(vantrel::ChatScreen::MessageAction::reply, quoted);
+  screen.composer().field().setValue({"answering", 0, 0});
+  screen.composer().controller().onEnter(vantrel::ComposerController::EnterKind::plain);
+  const vantrel::Message* answer = nullptr;
+  ASSERT_TRUE(pumpUntilDone([&] { return (answer = findByText(state(conv), "answering")) != nullptr && !answer->pending; }, 15000));
+  const std::string answerId = answer->id;
+  ASSERT_TRUE(pumpUntilDone([&] { return rowTextOf(screen, answerId) == "answering"; }));
+  auto& bubble = vantrel::chatMessageRowOf(*screen.list().rowOf(answerId))->bubble();
+  ASSERT_TRUE(pumpUntilPainted(bubble));
+  const auto plan = bubble.layoutAt(bubble.get_allocated_width());
+  const vantrel::BubbleHit* quote = nullptr;
+  for (const auto& h : plan->hits)
+    if (h.kind == vantrel::BubbleHit::reply) quote = &h;
+  ASSERT_NE(quote, nullptr);
+  EXPECT_EQ(quote->value, quoted);
+  // The quoted message is loaded: the popup shows its sender and text.
+  ASSERT_TRUE(bubble.activateAt(quote->rect.x + 4, quote->rect.y + 4));
+  ASSERT_TRUE(pumpUntilDone([&] { return vantrel::ChatReplyPreviewPopup::current() != nullptr; }));
+  auto* popup = vantrel::ChatReplyPreviewPopup::current();
+  EXPECT_EQ(popup->senderShown(), "Demo Two");
+  EXPECT_TRUE(holdsLabel(*popup, "the quoted words"));
+  EXPECT_EQ(popup->goToButton().get_tooltip_text(), "Go to message");
+  ASSERT_TRUE(pumpUntilDone([&] { return popup->get_opacity() > 0.99; }));
+  shot("chat_reply_preview");
+  // A tap on the barrier closes it without a jump.
+  vantrel::ModalLayer::top()->tapBarrier();
+  ASSERT_TRUE(pumpUntilDone([&] { return vantrel::ChatReplyPreviewPopup::current() == nullptr; }));
+  EXPECT_FALSE(rowHighlighted(quoted));
+  // Go to: the popup closes and the quoted message is revealed and highlighted.
+  ASSERT_TRUE(bubble.activateAt(quote->rect.x + 4, quote->rect.y + 4));
+  ASSERT_TRUE(pumpUntilDone([&] { return vantrel::ChatReplyPreviewPopup::current() != nullptr; }));
+  vantrel::ChatReplyPreviewPopup::current()->goToButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return rowHighlighted(quoted); }));
+  // The closed layer frees the popup on a later turn.
+  EXPECT_TRUE(pumpUntilDone([&] { return vantrel::ChatReplyPreviewPopup::current() == nullptr; }));
 }
 
 }  // namespace
