@@ -5,10 +5,10 @@
 
 namespace vantrel {
 
-ChatMessageList::ChatMessageList(ModelFor model, ChatRowCallbacks callbacks, bool hungarian)
+ChatMessageList::ChatMessageList(ModelFor model, ChatRowCallbacks callbacks, BubbleRowContext& bubbles)
     : model_(std::move(model)),
       callbacks_(std::move(callbacks)),
-      hungarian_(hungarian),
+      bubbles_(bubbles),
       view_(static_cast<RowFactory&>(*this), scroll_) {
   view_.set_name("ChatMessageList");
   connections_.push_back(scroll_.signalOffsetChanged().connect([this] {
@@ -106,6 +106,7 @@ void ChatMessageList::refresh(const std::vector<std::string>& ids) {
 }
 
 void ChatMessageList::refreshAll() {
+  bubbles_.style = chatBubbleStyle(bubbles_.style.hungarian);
   std::vector<std::string> keys;
   const auto& layout = view_.layout();
   const auto range = layout.realiseRange(view_.options().cacheExtent);
@@ -173,9 +174,9 @@ int ChatMessageList::kindOf(const std::string& key) const {
 
 Gtk::Widget* ChatMessageList::create(int kind) {
   switch (kind) {
-    case kTyping: return createChatTypingRow(hungarian_);
+    case kTyping: return createChatTypingRow();
     case kLoader: return createChatLoaderRow();
-    default: return createChatMessageRow(callbacks_);
+    default: return createChatMessageRow(bubbles_, callbacks_);
   }
 }
 

@@ -24,7 +24,7 @@ class ChatMessageList : public ChatListSurface, private RowFactory {
 
   // `model(messages, i)`: what the row of message i shows.
   using ModelFor = std::function<ChatRowModel(const MessageList&, std::size_t)>;
-  ChatMessageList(ModelFor model, ChatRowCallbacks callbacks, bool hungarian);
+  ChatMessageList(ModelFor model, ChatRowCallbacks callbacks, BubbleRowContext& bubbles);
   ~ChatMessageList() override;
   ChatMessageList(const ChatMessageList&) = delete;
   ChatMessageList& operator=(const ChatMessageList&) = delete;
@@ -40,6 +40,7 @@ class ChatMessageList : public ChatListSurface, private RowFactory {
   void setTyping(bool typing);
   // Rebinds the rows of these message ids (highlight, divider, selection moved).
   void refresh(const std::vector<std::string>& ids);
+  // Rebinds every realised row, with the bubbles' style of the applied theme.
   void refreshAll();
   const ChatState& state() const { return state_; }
 
@@ -71,7 +72,7 @@ class ChatMessageList : public ChatListSurface, private RowFactory {
 
   ModelFor model_;
   ChatRowCallbacks callbacks_;
-  bool hungarian_;
+  BubbleRowContext& bubbles_;
   ChatState state_;
   bool hasState_ = false;
   bool typing_ = false;

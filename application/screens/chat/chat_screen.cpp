@@ -2,17 +2,18 @@
 
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/image.h>
-#include <gtkmm/menuitem.h>
 #include <gtkmm/stylecontext.h>
 
 #include <algorithm>
 
+#include "application/core/chat/bubbles/bubble_outline_settings.h"
 #include "application/core/chat/chat_controller.h"
 #include "application/core/chat/chat_visibility.h"
 #include "application/core/chat/delete_message_scope.h"
 #include "application/core/chat/hidden_messages.h"
 #include "application/core/chat/screen/chat_header.h"
 #include "application/core/chat/screen/chat_pins.h"
+#include "application/core/chat/screen/chat_screen_rules.h"
 #include "application/core/chat/signed_in_user.h"
 #include "application/core/common/app_provider_container.h"
 #include "application/core/data/conversations_notifier.h"
@@ -25,8 +26,10 @@
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/session_position.h"
 #include "application/l10n/app_localizations.h"
+#include "application/screens/chat/chat_reply_preview_popup.h"
 #include "application/screens/chat/chat_screen_texts.h"
 #include "application/screens/chat/forward_screen.h"
+#include "application/widgets/bubbles/bubble_image_store.h"
 #include "application/widgets/shell/app_bottom_sheet.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "application/widgets/shell/app_toast.h"
@@ -108,14 +111,23 @@ ChatScreen::ChatScreen(std::string conversationId, bool embedded)
   addClass(*this, "app-page");
   ensureChromeStyles();
   ChatRowCallbacks callbacks{
-      .activated =
+      .toggleSelected =
           [this](const std::string& id) {
             if (controller_ && controller_->selection().active()) controller_->toggleSelect(id);
           },
-      .menu = [this](const std::string& id, Gtk::Widget& anchor) { showMenu(id, anchor); },
   };
+  bubbles_.style = chatBubbleStyle(hungarian_);
+  bubbles_.style.outline = scope_.container().read(bubbleOutlineSettingsProvider);
+  bubbles_.images = std::make_shared<BubbleImageStore>([this] { return scope_.container().read(apiClientInputProvider); });
+  bubbles_.callbacks.onAction = [this](vantrel::MessageAction a, const Message& m) { onBubbleAction(a, m); };
+  bubbles_.callbacks.onReact = [this](const std::string& id, const std::string& emoji) {
+    auto& chat = platform::state::notifierOf(scope_.container(), chatProvider(conversationId_));
+    tasks_.spawn([&chat, id, emoji]() -> platform::Task<void> { co_await chat.react(id, emoji); });
+  };
+  // A tap on a reply quote.
+  bubbles_.callbacks.onJumpToMessage = [this](const std::string& id) { showReplyPreview(id); };
   list_ = std::make_unique<ChatMessageList>(
-      [this](const MessageList& messages, std::size_t i) { return modelFor(messages, i); }, callbacks, hungarian_);
+      [this](const MessageList& messages, std::size_t i) { return modelFor(messages, i); }, callbacks, bubbles_);
   ChatScreenHooks hooks;
   hooks.changed = [this] { onControllerChanged(); };
   hooks.chromeChanged = [this](const ScrollChromeState& c) { onChrome(c); };
@@ -148,7 +160,6 @@ ChatScreen::~ChatScreen() {
   closing_ = true;
   auto& screens = openScreens();
   screens.erase(std::remove(screens.begin(), screens.end(), this), screens.end());
-  if (menu_) menu_->popdown();
   if (!appIsClosing()) syncRestoreConversation(std::nullopt);
   scope_.clear();
   list_->setScreen(nullptr);
@@ -372,32 +383,19 @@ void ChatScreen::build() {
   body_.set_vexpand(true);
   pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
 
-  input_ = createChatInput(
-      {
-          .send =
-              [this](const std::string& text) {
-                auto& chat = platform::state::notifierOf(scope_.container(), chatProvider(conversationId_));
-                if (const auto& editing = controller_->editing()) {
-                  const std::string id = editing->id;
-                  controller_->setEditing(std::nullopt);
-                  tasks_.spawn([&chat, id, text]() -> platform::Task<void> { co_await chat.edit(id, text); });
-                  return;
-                }
-                nlohmann::json payload = {{"type", "text"}, {"text", text}};
-                if (const auto& r = controller_->replyTo()) payload["replyToId"] = r->id;
-                controller_->setReplyTo(std::nullopt);
-                tasks_.spawn([&chat, payload]() -> platform::Task<void> { co_await chat.send(payload); });
-                controller_->scheduleScrollToBottom(true, true, 2);
-              },
-          .cancelReply =
+  composer_ = Gtk::make_managed<ComposerView>(
+      scope_.container(), composerInputs(),
+      ComposerViewActions{
+          .cancelReply = [this] { controller_->setReplyTo(std::nullopt); },
+          .cancelEdit = [this] { controller_->setEditing(std::nullopt); },
+          .sent =
               [this] {
-                if (controller_->editing()) input_->setText("");
                 controller_->setReplyTo(std::nullopt);
                 controller_->setEditing(std::nullopt);
+                controller_->scheduleScrollToBottom(true, true, 2);
               },
-      },
-      hu);
-  pack_start(input_->widget(), Gtk::PACK_SHRINK);
+      });
+  pack_start(*composer_, Gtk::PACK_SHRINK);
   show_all();
   searchRevealer_.set_reveal_child(false);
 }
@@ -408,6 +406,12 @@ void ChatScreen::bindState() {
   scope_.listen(conversationByIdProvider(conversationId_), [this](const std::optional<Conversation>*, const std::optional<Conversation>&) {
     updateHeader();
     updatePinnedBanner();
+    // The composer's end-to-end flag and members follow the conversation.
+    composer_->setInputs(composerInputs());
+  });
+  scope_.listen(bubbleOutlineSettingsProvider, [this](const auto*, const BubbleOutlineSettings& outline) {
+    bubbles_.style.outline = outline;
+    list_->refreshAll();
   });
   scope_.listen(typingForConversationProvider(conversationId_),
                 [this](const std::set<std::string>*, const std::set<std::string>&) { updateTyping(); });
@@ -500,6 +504,7 @@ void ChatScreen::updatePinnedBanner() {
   auto& c = scope_.container();
   const auto conversation = c.read(conversationByIdProvider(conversationId_));
   std::optional<PinnedBannerModel> banner;
+  bubbles_.callbacks.pinnedMessageId = conversation ? conversation->pinnedMessageId : std::nullopt;
   if (conversation) {
     std::optional<std::string> sender;
     if (conversation->pinnedSenderId)
@@ -639,7 +644,14 @@ void ChatScreen::onControllerChanged() {
   if (!rebind.empty()) list_->refresh(rebind);
   headerStack_.set_visible_child(sel.active() ? "selection" : "header");
   if (sel.active()) selectionTitle_.set_text(vantrel::selectionTitle(sel.size(), hungarian_));
-  input_->setReplyTo(controller_->editing() ? controller_->editing() : controller_->replyTo());
+  // The composer hears of a new reply or edit target only when it changed (it moves the focus).
+  const std::string replyId = controller_->replyTo() ? controller_->replyTo()->id : std::string();
+  const std::string editId = controller_->editing() ? controller_->editing()->id : std::string();
+  if (replyId != composerReplyId_ || editId != composerEditId_) {
+    composerReplyId_ = replyId;
+    composerEditId_ = editId;
+    composer_->setInputs(composerInputs());
+  }
   onChrome(controller_->scrollChrome());
 }
 
@@ -669,54 +681,80 @@ ChatRowModel ChatScreen::modelFor(const MessageList& messages, std::size_t i) co
   auto& c = scope_.container();
   const Message& m = messages[i];
   const auto me = c.read(signedInUserIdProvider);
-  const auto& hidden = c.read(hiddenMessagesProvider(conversationId_));
-  const Message* older = visibleOlderMessage(messages, i, std::unordered_set<std::string>(hidden.begin(), hidden.end()));
+  const auto& hiddenList = c.read(hiddenMessagesProvider(conversationId_));
+  const std::unordered_set<std::string> hidden(hiddenList.begin(), hiddenList.end());
+  const Message* older = visibleOlderMessage(messages, i, hidden);
+  const Message* newer = visibleNewerMessage(messages, i, hidden);
   ChatRowModel r;
-  r.message = &m;
   r.hungarian = hungarian_;
-  r.mine = !me.empty() && m.senderId == me;
-  if (chatMessageStartsDaySection(m.createdAt, older ? std::optional<Timestamp>(older->createdAt) : std::nullopt))
-    r.dayChip = chatDateChipText(m.createdAt, hungarian_);
+  const bool dayStarts =
+      chatMessageStartsDaySection(m.createdAt, older ? std::optional<Timestamp>(older->createdAt) : std::nullopt);
+  if (dayStarts) r.dayChip = chatDateChipText(m.createdAt, hungarian_);
+  const bool newerStartsDay = newer && chatMessageStartsDaySection(newer->createdAt, m.createdAt);
+  BubbleRowInput& in = r.bubble;
+  in.message = messages.pointer(i);
+  in.isMine = !me.empty() && m.senderId == me;
+  in.viewerId = me;
+  in.conversationId = conversationId_;
   const auto conversation = c.read(conversationByIdProvider(conversationId_));
+  in.isE2eConversation = conversation && conversation->e2eEnabled;
+  in.carMode = c.read(carReadingModeProvider);
+  // A day chip breaks a run of one sender's bubbles as a change of sender does.
+  in.startsGroup = dayStarts || !sameBubbleGroup(m, older);
+  in.endsGroup = !newer || newerStartsDay || !sameBubbleGroup(*newer, &m);
   const bool group = conversation && conversation->type == "group";
-  const Message* olderNeighbour = i + 1 < messages.size() ? &messages[i + 1] : nullptr;
-  if (group && !r.mine && (!olderNeighbour || olderNeighbour->senderId != m.senderId)) {
-    if (auto u = c.read(userByIdProvider(m.senderId))) r.senderName = u->displayName;
+  if (group && !in.isMine && in.startsGroup) {
+    if (auto u = c.read(userByIdProvider(m.senderId))) {
+      in.showSenderName = true;
+      in.senderName = u->displayName;
+    }
   }
+  if (m.replyTo && m.replyTo->senderId) {
+    if (*m.replyTo->senderId == me)
+      in.replySenderName = hungarian_ ? "Te" : "You";
+    else if (auto u = c.read(userByIdProvider(*m.replyTo->senderId)))
+      in.replySenderName = u->displayName;
+  }
+  // Seen once the other side wrote after it.
+  in.hasLaterIncoming = in.isMine && newestIncoming_ && *newestIncoming_ < i;
+  in.highlighted = controller_ && controller_->highlightedId() == m.id;
   r.divider = controller_ && controller_->dividerAnchorId() == m.id;
   r.dividerVisible = controller_ && controller_->dividerVisible();
-  r.highlighted = controller_ && controller_->highlightedId() == m.id;
   r.selecting = controller_ && controller_->selection().active();
   r.selected = controller_ && controller_->selection().contains(m.id);
-  // Seen once the other side wrote after it.
-  r.seen = r.mine && newestIncoming_ && *newestIncoming_ < i;
   return r;
 }
 
-void ChatScreen::showMenu(const std::string& id, Gtk::Widget& anchor) {
-  const Message* m = findMessage(id);
-  if (!m || m->deleted) return;
-  const bool hu = hungarian_;
-  const auto me = scope_.container().read(signedInUserIdProvider);
-  const auto conversation = scope_.container().read(conversationByIdProvider(conversationId_));
-  const bool pinned = conversation && conversation->pinnedMessageId && *conversation->pinnedMessageId == id;
-  menu_ = std::make_unique<Gtk::Menu>();
-  auto add = [this, &id](const std::string& label, MessageAction action) {
-    auto* item = Gtk::make_managed<Gtk::MenuItem>(label);
-    item->signal_activate().connect([this, action, id] { runMessageAction(action, id); });
-    menu_->append(*item);
-  };
-  add(chatScreenText(ChatScreenText::menuReply, hu), MessageAction::reply);
-  if (m->senderId == me && m->type == "text" && !m->pending) add(chatScreenText(ChatScreenText::menuEdit, hu), MessageAction::edit);
-  if (m->failed) add(chatScreenText(ChatScreenText::menuRetry, hu), MessageAction::retry);
-  if (m->text && !m->text->empty()) add(chatScreenText(ChatScreenText::menuTranslate, hu), MessageAction::translate);
-  add(chatScreenText(ChatScreenText::menuSelect, hu), MessageAction::select);
-  add(chatScreenText(pinned ? ChatScreenText::menuUnpin : ChatScreenText::menuPin, hu),
-      pinned ? MessageAction::unpin : MessageAction::pin);
-  add(chatScreenText(ChatScreenText::menuForward, hu), MessageAction::forward);
-  if (m->senderId == me) add(chatScreenText(ChatScreenText::selectionDelete, hu), MessageAction::del);
-  menu_->show_all();
-  menu_->popup_at_widget(&anchor, Gdk::GRAVITY_SOUTH_WEST, Gdk::GRAVITY_NORTH_WEST, nullptr);
+ComposerInputs ChatScreen::composerInputs() const {
+  ComposerInputs in;
+  in.conversationId = conversationId_;
+  in.conversation = scope_.container().read(conversationByIdProvider(conversationId_));
+  if (controller_) {
+    in.replyTarget = controller_->replyTo();
+    in.editTarget = controller_->editing();
+  }
+  return in;
+}
+
+void ChatScreen::onBubbleAction(vantrel::MessageAction action, const Message& message) {
+  using B = vantrel::MessageAction;
+  switch (action) {
+    case B::reply: runMessageAction(MessageAction::reply, message.id); break;
+    case B::edit: runMessageAction(MessageAction::edit, message.id); break;
+    case B::del: runMessageAction(MessageAction::del, message.id); break;
+    case B::forward: runMessageAction(MessageAction::forward, message.id); break;
+    case B::retry: runMessageAction(MessageAction::retry, message.id); break;
+    case B::select: runMessageAction(MessageAction::select, message.id); break;
+    case B::transcribe: runMessageAction(MessageAction::transcribe, message.id); break;
+    case B::translate: runMessageAction(MessageAction::translate, message.id); break;
+    case B::pin: runMessageAction(MessageAction::pin, message.id); break;
+    case B::unpin: runMessageAction(MessageAction::unpin, message.id); break;
+    // Saving media, animations and picture sizes belong to the media viewer and the effect
+    // picker, which this page does not host yet.
+    case B::save:
+    case B::addAnimation:
+    case B::changeSize: break;
+  }
 }
 
 void ChatScreen::runMessageAction(MessageAction action, const std::string& messageId) {
@@ -728,10 +766,7 @@ void ChatScreen::runMessageAction(MessageAction action, const std::string& messa
   const Message m = *found;
   switch (action) {
     case MessageAction::reply: controller_->setReplyTo(m); break;
-    case MessageAction::edit:
-      controller_->setEditing(m);
-      input_->setText(m.text.value_or(""));
-      break;
+    case MessageAction::edit: controller_->setEditing(m); break;
     case MessageAction::retry: tasks_.spawn(retry(m)); break;
     case MessageAction::transcribe: tasks_.spawn(transcribe(m)); break;
     case MessageAction::translate: tasks_.spawn(translate(m)); break;
@@ -741,6 +776,20 @@ void ChatScreen::runMessageAction(MessageAction action, const std::string& messa
     case MessageAction::forward: openForwardScreen({m}); break;
     case MessageAction::del: tasks_.spawn(deleteOne(m)); break;
   }
+}
+
+void ChatScreen::showReplyPreview(const std::string& messageId) {
+  const Message* found = findMessage(messageId);
+  // Not loaded: the jump loads older pages until it can reveal the message; no popup.
+  if (!found) {
+    tasks_.spawn([this, messageId]() -> platform::Task<void> { co_await controller_->scrollToMessage(messageId); });
+    return;
+  }
+  tasks_.spawn([this, message = *found]() -> platform::Task<void> {
+    auto shown = showChatReplyPreview(this, scope_.container(), message, bubbles_.images, hungarian_);
+    const bool go = co_await std::move(shown);
+    if (go) co_await controller_->scrollToMessage(message.id);
+  });
 }
 
 void ChatScreen::openSearch() {

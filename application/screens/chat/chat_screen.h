@@ -16,7 +16,6 @@
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/listbox.h>
-#include <gtkmm/menu.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/revealer.h>
 #include <gtkmm/scrolledwindow.h>
@@ -30,7 +29,8 @@
 #include "application/screens/chat/chat_deploy_warning_bubble.h"
 #include "application/screens/chat/chat_effect_layer.h"
 #include "application/screens/chat/chat_message_list.h"
-#include "application/screens/chat/chat_plain_input.h"
+#include "application/widgets/bubbles/message_bubble_row.h"
+#include "application/widgets/composer/composer_view.h"
 #include "platform/async/guarded.h"
 #include "platform/state/watch_scope.h"
 
@@ -46,7 +46,9 @@ class ChatScreen : public Gtk::Box {
   const std::string& conversationId() const { return conversationId_; }
   ChatScreenController& controller() { return *controller_; }
   ChatMessageList& list() { return *list_; }
-  ChatInput& input() { return *input_; }
+  ComposerView& composer() { return *composer_; }
+  // What the list's bubbles share (style, plans, pictures).
+  BubbleRowContext& bubbles() { return bubbles_; }
 
   // The application's lifecycle, by state name ("resumed", "paused", ...), for every open chat.
   static void notifyLifecycle(const std::string& state);
@@ -84,6 +86,8 @@ class ChatScreen : public Gtk::Box {
   // The message menu's actions, as its items call them.
   enum class MessageAction { reply, edit, del, forward, retry, select, transcribe, translate, pin, unpin };
   void runMessageAction(MessageAction action, const std::string& messageId);
+  // A tap on a reply quote: the quoted message's popup, or the jump when it is not loaded.
+  void showReplyPreview(const std::string& messageId);
 
  private:
   void build();
@@ -95,7 +99,8 @@ class ChatScreen : public Gtk::Box {
   void updatePinnedBanner();
   void updateTyping();
   void updateBody();
-  void showMenu(const std::string& id, Gtk::Widget& anchor);
+  void onBubbleAction(vantrel::MessageAction action, const Message& message);
+  ComposerInputs composerInputs() const;
   ChatRowModel modelFor(const MessageList& messages, std::size_t i) const;
   const Message* findMessage(const std::string& id) const;
   platform::Task<void> runSearch();
@@ -113,9 +118,11 @@ class ChatScreen : public Gtk::Box {
   bool embedded_ = false;
   bool hungarian_ = false;
   platform::state::WatchScope scope_;
+  BubbleRowContext bubbles_;  // shared by the list's bubbles; outlives the list
   std::unique_ptr<ChatMessageList> list_;
   std::unique_ptr<ChatScreenController> controller_;
-  ChatInput* input_ = nullptr;
+  ComposerView* composer_ = nullptr;
+  std::string composerReplyId_, composerEditId_;
 
   // Header and selection bar.
   Gtk::Stack headerStack_;
@@ -163,7 +170,6 @@ class ChatScreen : public Gtk::Box {
   ChatEffectLayer confetti_{ParticleSettings::party()};
   ChatEffectLayer hearts_{ParticleSettings::heart()};
 
-  std::unique_ptr<Gtk::Menu> menu_;
   std::optional<std::string> shownHighlight_, shownDivider_;
   bool shownDividerVisible_ = false;
   std::set<std::string> shownSelection_;

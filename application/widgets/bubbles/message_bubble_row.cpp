@@ -6,6 +6,7 @@
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "application/core/chat/bubbles/shell_code.h"
@@ -185,6 +186,51 @@ bool MessageBubbleRow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   paintBubbleLayout(c, *layout, [images](const BubbleImageRequest& r) { return images ? images->lookup(r) : nullptr; });
   cairo_restore(c);
   return true;
+}
+
+// The row draws into its parent's window but takes pointer events through an input-only window
+// of its own: inside a container that owns the only window (the recycling list) the row would
+// otherwise never be the target of a press, and its gestures would not run.
+void MessageBubbleRow::on_realize() {
+  Gtk::DrawingArea::on_realize();
+  const auto a = get_allocation();
+  GdkWindowAttr attributes{};
+  attributes.x = a.get_x();
+  attributes.y = a.get_y();
+  attributes.width = std::max(1, a.get_width());
+  attributes.height = std::max(1, a.get_height());
+  attributes.window_type = GDK_WINDOW_CHILD;
+  attributes.wclass = GDK_INPUT_ONLY;
+  attributes.event_mask = static_cast<int>(get_events()) | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                          GDK_POINTER_MOTION_MASK | GDK_TOUCH_MASK;
+  inputWindow_ = gdk_window_new(gtk_widget_get_parent_window(GTK_WIDGET(gobj())), &attributes, GDK_WA_X | GDK_WA_Y);
+  gtk_widget_register_window(GTK_WIDGET(gobj()), inputWindow_);
+}
+
+void MessageBubbleRow::on_unrealize() {
+  if (inputWindow_) {
+    gtk_widget_unregister_window(GTK_WIDGET(gobj()), inputWindow_);
+    gdk_window_destroy(inputWindow_);  // drops the reference gdk_window_new gave
+    inputWindow_ = nullptr;
+  }
+  Gtk::DrawingArea::on_unrealize();
+}
+
+void MessageBubbleRow::on_map() {
+  Gtk::DrawingArea::on_map();
+  if (inputWindow_) gdk_window_show(inputWindow_);
+}
+
+void MessageBubbleRow::on_unmap() {
+  if (inputWindow_) gdk_window_hide(inputWindow_);
+  Gtk::DrawingArea::on_unmap();
+}
+
+void MessageBubbleRow::on_size_allocate(Gtk::Allocation& allocation) {
+  Gtk::DrawingArea::on_size_allocate(allocation);
+  if (inputWindow_)
+    gdk_window_move_resize(inputWindow_, allocation.get_x(), allocation.get_y(), std::max(1, allocation.get_width()),
+                           std::max(1, allocation.get_height()));
 }
 
 const BubbleHit* MessageBubbleRow::hitAt(double x, double y) const {

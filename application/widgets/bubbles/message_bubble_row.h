@@ -87,6 +87,11 @@ class MessageBubbleRow : public Gtk::DrawingArea {
   void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
   void get_preferred_height_vfunc(int& minimum, int& natural) const override;
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  void on_realize() override;
+  void on_unrealize() override;
+  void on_map() override;
+  void on_unmap() override;
+  void on_size_allocate(Gtk::Allocation& allocation) override;
 
  private:
   const BubbleHit* hitAt(double x, double y) const;
@@ -113,6 +118,7 @@ class MessageBubbleRow : public Gtk::DrawingArea {
   double effectT_ = 1;
   gint64 lastTapUs_ = 0;
   sigc::connection imagesChanged_;
+  GdkWindow* inputWindow_ = nullptr;  // input only, while realised
 };
 
 }  // namespace vantrel

@@ -6,6 +6,7 @@
 #include <gtkmm/window.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <filesystem>
 
 #include "application/core/chat/composer/clipboard_offer.h"
@@ -130,6 +131,10 @@ ComposerView::ComposerView(platform::state::ProviderContainer& container, Compos
   scope_.listen(composerClipboardPeekProvider,
                 [this](const ComposerClipboardOffer*, const ComposerClipboardOffer&) { refreshClipboard(); });
   show_all();
+  // What the refreshes show and hide stays so when a parent shows everything (a page's show_all).
+  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{formatToolbar_.get(), attachPanel_.get(), &editBanner_,
+                                                           &mentionScroll_, &emoji_, &sticker_, &mic_, &send_, &clipboard_})
+    w->set_no_show_all(true);
   refreshHint();
   refreshPanels();
   refreshMentions();

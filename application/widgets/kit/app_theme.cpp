@@ -46,6 +46,8 @@ std::string appThemeCss(const AppColours& c) {
       " min-width: 36px; min-height: 36px; color: " + c.ink + "; }");
   add("button.app-bar-icon:hover { background-color: alpha(" + p + ", 0.08); }");
   add(".card { background-color: " + c.surface + "; border-radius: 20px; }");
+  // The composer's text view follows the theme (GTK's own text view stays light).
+  add("textview.composer-field text { background-color: " + c.surface + "; color: " + c.ink + "; }");
   add("separator { background-color: " + c.divider + "; min-height: 1px; min-width: 1px; }");
   add("button.filled { background-image: none; background-color: " + p + "; color: white; border: none;"
       " border-radius: 16px; padding: 14px 22px; font-weight: 700; box-shadow: 0 2px 6px alpha(" + p + ", 0.28); }");

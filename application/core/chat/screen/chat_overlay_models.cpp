@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "application/core/chat/bubbles/media_layout.h"
+#include "application/core/chat/previews/reply_thumb.h"
+
 namespace vantrel {
 
 ChatBannerStack chatBannerStackFor(double topOffset, bool enabled, bool revealAll, const std::vector<ChatPetStatus>& pets,
@@ -80,6 +83,45 @@ double replyPopupPlainBodyWidth(double w) { return std::min(0.68 * w, 248.0); }
 double replyPopupTextMaxHeight(double h, std::optional<double> thumbHeight) {
   if (!thumbHeight) return 0.64 * h - 88;
   return std::max(0.64 * h - *thumbHeight - 96, 72.0);
+}
+
+std::string replyPopupTypeIcon(const std::string& type) {
+  if (type == "voice") return "audio-input-microphone-symbolic";
+  if (type == "location") return "mark-location-symbolic";
+  if (type == "contact") return "avatar-default-symbolic";
+  if (type == "file" || type == "document") return "text-x-generic-symbolic";
+  if (type == "video") return "camera-video-symbolic";
+  if (type == "image") return "image-x-generic-symbolic";
+  return "chat-message-new-symbolic";
+}
+
+ReplyPopupLayout replyPopupLayout(const Message& m, double width, double height) {
+  ReplyPopupLayout out;
+  const MediaInfo* media = m.media ? &*m.media : nullptr;
+  std::optional<double> mw, mh;
+  if (media && media->width) mw = static_cast<double>(*media->width);
+  if (media && media->height) mh = static_cast<double>(*media->height);
+  const auto bounds = replyPopupThumbBounds(width, height, mw, mh);
+  const auto url = replyThumbUrlForMessage(m);
+  const bool typed = m.type == "image" || m.type == "video" || m.type == "sticker";
+  if (typed && url && !url->empty() && replyHasDisplayableThumb(media, url, m.type)) {
+    out.thumbnail = true;
+    out.thumbUrl = url;
+    const auto [w, h] = replyMediaThumbLayoutSize(bounds.maxThumbHeight, bounds.maxThumbWidth, mh, mw, true,
+                                                  std::min(bounds.maxThumbWidth, bounds.maxThumbHeight));
+    out.thumbWidth = w;
+    out.thumbHeight = h;
+  }
+  if (m.text) {
+    const auto a = m.text->find_first_not_of(" \t\r\n");
+    if (a != std::string::npos) out.text = m.text->substr(a, m.text->find_last_not_of(" \t\r\n") - a + 1);
+  }
+  out.textMaxHeight = replyPopupTextMaxHeight(height, out.thumbnail ? std::optional<double>(out.thumbHeight) : std::nullopt);
+  out.typeRow = !out.thumbnail && out.text.empty();
+  out.bodyWidth = out.thumbnail ? out.thumbWidth : replyPopupPlainBodyWidth(width);
+  out.cardWidth = out.bodyWidth + 24;
+  out.cardMaxHeight = 0.64 * height;
+  return out;
 }
 
 }  // namespace vantrel

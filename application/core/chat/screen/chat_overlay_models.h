@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "application/core/data/deploy_warning_notifier.h"
+#include "application/models/chat/message.h"
 
 namespace vantrel {
 
@@ -63,5 +64,20 @@ ReplyPopupBounds replyPopupThumbBounds(double screenWidth, double screenHeight, 
 // The body's width without a thumbnail, and the text box's greatest height.
 double replyPopupPlainBodyWidth(double screenWidth);
 double replyPopupTextMaxHeight(double screenHeight, std::optional<double> thumbHeight);
+// A symbolic icon name for the row of a message with neither text nor thumbnail.
+std::string replyPopupTypeIcon(const std::string& type);
+// The popup of message m on a screen of `width` x `height`.
+struct ReplyPopupLayout {
+  bool thumbnail = false;
+  double thumbWidth = 0, thumbHeight = 0;
+  std::optional<std::string> thumbUrl;
+  std::string text;          // trimmed; empty: none
+  double textMaxHeight = 0;  // the scrolling box's cap
+  bool typeRow = false;      // neither text nor thumbnail
+  double bodyWidth = 0;
+  double cardWidth = 0;      // body + 24
+  double cardMaxHeight = 0;  // 0.64 H
+};
+ReplyPopupLayout replyPopupLayout(const Message& m, double width, double height);
 
 }  // namespace vantrel

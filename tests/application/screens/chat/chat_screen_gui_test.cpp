@@ -9,16 +9,21 @@
 
 #include "application/core/chat/screen/chat_pins.h"
 #include "application/core/common/app_provider_container.h"
+#include "application/core/data/conversations_notifier.h"
 #include "application/core/data/typing_notifier.h"
 #include "application/core/session/notify_handoff.h"
 #include "application/core/shell/app_navigator.h"
 #include "application/screens/chat/chat_links_screen.h"
+#include "application/screens/chat/chat_reply_preview_popup.h"
 #include "application/screens/chat/chat_screen.h"
 #include "application/screens/chat/forward_screen.h"
+#include "application/widgets/bubbles/message_bubble_row.h"
+#include "application/widgets/composer/composer_media_preview.h"
 #include "application/widgets/kit/app_theme.h"
 #include "application/widgets/shell/app_overlay_host.h"
 #include "application/widgets/shell/app_toast.h"
 #include "application/widgets/shell/app_toast_view.h"
+#include "application/widgets/shell/modal_layer.h"
 #include "packages/brennic_ui/assets_root.h"
 #include "support/test_env.h"
 #include "tests/application/core/chat/chat_fixture.h"
@@ -96,7 +101,44 @@ class ChatScreenGuiTest : public testsupport::ChatTest {
     EXPECT_TRUE(pumpUntilIdle());
     while (vantrel::appNavigator().canPop()) vantrel::appNavigator().pop();
     vantrel::setAppProviderContainerForTesting(nullptr);
+    if (peer_) {
+      if (auto s = peer_->container.read(vantrel::socketProvider)) s->disconnect();
+      peer_->container.dispose();
+      peer_.reset();
+      EXPECT_TRUE(pumpUntilIdle());
+    }
     ChatTest::TearDown();
+  }
+
+  // The other account signed in on its own container, database and socket: a second app.
+  struct Peer {
+    testsupport::TempDir dir;
+    std::shared_ptr<vantrel::LocalDb> db;
+    std::shared_ptr<vantrel::ApiClient> api;
+    platform::state::ProviderContainer container;
+  };
+  Peer& signInPeer(const std::string& email = "demo2@example.com") {
+    peer_ = std::make_unique<Peer>();
+    auto& p = *peer_;
+    p.db = std::make_shared<vantrel::LocalDb>(p.dir.path().string());
+    platform::blockOn(p.db->init());
+    auto login = server_->login(email);
+    const std::string token = login["accessToken"].get<std::string>();
+    p.api = vantrel::ApiClient::create();
+    p.api->configure(token, login.value("refreshToken", std::string()));
+    auto me = server_->call("GET", "/api/users/me", nullptr, token)["user"];
+    vantrel::setInput(p.container, vantrel::sessionEnvironmentProvider,
+                      vantrel::SessionEnvironment{.storage = &noKeyring_, .startOnBuild = false, .bindInputs = false});
+    vantrel::setInput(p.container, vantrel::apiClientInputProvider, p.api);
+    vantrel::setInput(p.container, vantrel::localDbInputProvider, p.db);
+    vantrel::setInput(p.container, vantrel::signedInUserInputProvider,
+                      std::optional<vantrel::AppUser>(vantrel::AppUser::fromJson(me)));
+    auto socket = p.container.read(vantrel::socketProvider);
+    socket->setServerOrigin(server_->url());
+    socket->setClientLabelSource([] { return std::string("Vantrel peer app"); });
+    socket->connect(token);
+    EXPECT_TRUE(pumpUntilDone([&] { return socket->isConnected(); }));
+    return p;
   }
 
   vantrel::ChatScreen& openScreen(const std::string& conv) {
@@ -153,7 +195,20 @@ class ChatScreenGuiTest : public testsupport::ChatTest {
   std::unique_ptr<Gtk::Window> window_;
   vantrel::AppOverlayHost* host_ = nullptr;
   vantrel::ChatScreen* screen_ = nullptr;
+  std::unique_ptr<Peer> peer_;
 };
+
+std::string rowTextOf(vantrel::ChatScreen& screen, const std::string& id) {
+  auto* w = screen.list().rowOf(id);
+  auto* row = w ? vantrel::chatMessageRowOf(*w) : nullptr;
+  return row ? row->shownText() : std::string();
+}
+
+const vantrel::Message* findByText(const vantrel::ChatState& s, const std::string& text) {
+  for (const auto& m : s.messages)
+    if (m.text && *m.text == text) return &m;
+  return nullptr;
+}
 
 TEST_F(ChatScreenGuiTest, OpensAtTheNewestEndAndFollowsOrCountsIncomingMessages) {
   signIn();
@@ -382,8 +437,8 @@ TEST_F(ChatScreenGuiTest, SendingFromTheInputReachesTheOtherSide) {
   auto& screen = openScreen(conv);
   ASSERT_TRUE(pumpUntilDone([&] { return screen.bodyPage() == "empty"; }));
   shot("chat_empty");
-  screen.input().setText("  hello from the page  ");
-  screen.input().submit();
+  screen.composer().field().setValue({"  hello from the page  ", 0, 0});
+  screen.composer().controller().onEnter(vantrel::ComposerController::EnterKind::plain);
   ASSERT_TRUE(pumpUntilDone([&] {
     for (const auto& p : seen)
       if (p.dump().find("hello from the page") != std::string::npos) return true;
@@ -478,6 +533,146 @@ TEST_F(ChatScreenGuiTest, TheDeployWarningOpensWideShrinksAndOpensAgainOnItsNext
   EXPECT_EQ(screen.deployWarning().title(), "Server deployment successfully finished");
   push("server:deploy-warning", {{"active", false}});
   ASSERT_TRUE(pumpUntilDone([&] { return !screen.deployWarning().get_visible(); }));
+}
+
+TEST_F(ChatScreenGuiTest, TwoSignedInSidesChatWithAReplyAndAPictureThroughThePage) {
+  signIn();
+  const auto conv = newGroup("both pages");
+  auto& peer = signInPeer();
+  platform::blockOn(platform::state::notifierOf(peer.container, vantrel::conversationsProvider).refreshList());
+  ASSERT_TRUE(pumpUntilDone([&] { return peer.container.read(vantrel::conversationByIdProvider(conv)).has_value(); }));
+  open(conv);
+  // Each page reads its own app's container: side by side in one window.
+  auto* both = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 1);
+  both->set_homogeneous(true);
+  screen_ = Gtk::make_managed<vantrel::ChatScreen>(conv, true);
+  vantrel::setAppProviderContainerForTesting(&peer.container);
+  auto* other = Gtk::make_managed<vantrel::ChatScreen>(conv, true);
+  vantrel::setAppProviderContainerForTesting(container_.get());
+  both->pack_start(*screen_);
+  both->pack_start(*other);
+  host_->add(*both);
+  window_->show_all();
+  ASSERT_TRUE(pumpUntilPainted(*window_));
+  auto& mine = *screen_;
+  const auto& peerState = [&]() -> const vantrel::ChatState& { return peer.container.read(vantrel::chatProvider(conv)); };
+
+  // A writes; B's page shows it in an incoming bubble.
+  mine.composer().field().setValue({"are you coming tonight?", 0, 0});
+  mine.composer().controller().onEnter(vantrel::ComposerController::EnterKind::plain);
+  const vantrel::Message* question = nullptr;
+  ASSERT_TRUE(pumpUntilDone([&] { return (question = findByText(peerState(), "are you coming tonight?")) != nullptr; }, 15000));
+  const std::string questionId = question->id;
+  ASSERT_TRUE(pumpUntilDone([&] { return rowTextOf(*other, questionId) == "are you coming tonight?"; }));
+  auto* incoming = other->list().rowOf(questionId);
+  ASSERT_NE(incoming, nullptr);
+  EXPECT_FALSE(vantrel::chatMessageRowOf(*incoming)->bubble().input().isMine);
+
+  // B answers with a reply through its composer; A's bubble quotes the question.
+  other->runMessageAction(vantrel::ChatScreen::MessageAction::reply, questionId);
+  ASSERT_NE(other->composer().replyBanner(), nullptr);
+  other->composer().field().setValue({"yes, at eight", 0, 0});
+  other->composer().controller().onEnter(vantrel::ComposerController::EnterKind::plain);
+  const vantrel::Message* answer = nullptr;
+  ASSERT_TRUE(pumpUntilDone([&] { return (answer = findByText(state(conv), "yes, at eight")) != nullptr; }, 15000));
+  ASSERT_TRUE(answer->replyTo.has_value());
+  EXPECT_EQ(answer->replyTo->messageId, questionId);
+  const std::string answerId = answer->id;
+  ASSERT_TRUE(pumpUntilDone([&] { return rowTextOf(mine, answerId) == "yes, at eight"; }));
+  auto* quoted = mine.list().rowOf(answerId);
+  ASSERT_NE(quoted, nullptr);
+  auto& answerBubble = vantrel::chatMessageRowOf(*quoted)->bubble();
+  const auto plan = answerBubble.layoutAt(answerBubble.get_allocated_width());
+  ASSERT_NE(plan, nullptr);
+  bool quote = false;
+  for (const auto& h : plan->hits) quote = quote || (h.kind == vantrel::BubbleHit::reply && h.value == questionId);
+  EXPECT_TRUE(quote);
+  // The reply target is gone from B's composer once sent.
+  EXPECT_FALSE(other->controller().replyTo().has_value());
+
+  // A sends a picture through the composer's drop and preview; it arrives in B's bubble.
+  testsupport::TempDir files;
+  const auto jpg = files.path() / "sunset.jpg";
+  auto pixels = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 320, 200);
+  pixels->fill(0xE0703CFF);
+  pixels->save(jpg.string(), "jpeg");
+  gchar* uri = g_filename_to_uri(jpg.c_str(), nullptr, nullptr);
+  const std::string list = std::string(uri) + "\r\n";
+  g_free(uri);
+  mine.composer().handleUriListDrop(list);
+  ASSERT_TRUE(pumpUntilDone([&] { return vantrel::ComposerMediaPreviewDialog::current() != nullptr; }));
+  vantrel::ComposerMediaPreviewDialog::current()->caption().set_text("the view from here");
+  vantrel::ComposerMediaPreviewDialog::current()->send();
+  const vantrel::Message* picture = nullptr;
+  ASSERT_TRUE(pumpUntilDone([&] { return (picture = findByText(peerState(), "the view from here")) != nullptr; }, 30000));
+  EXPECT_EQ(picture->type, "image");
+  ASSERT_TRUE(picture->media.has_value());
+  const std::string pictureId = picture->id;
+  ASSERT_TRUE(pumpUntilDone([&] { return other->list().rowOf(pictureId) != nullptr; }));
+  auto& pictureBubble = vantrel::chatMessageRowOf(*other->list().rowOf(pictureId))->bubble();
+  // The incoming bubble asks for the uploaded picture, and B's store loads it from the server.
+  ASSERT_TRUE(pumpUntilDone([&] {
+    const auto p = pictureBubble.layoutAt(pictureBubble.get_allocated_width());
+    return p && !p->images.empty() && !p->images.front().source.empty();
+  }));
+  EXPECT_FALSE(pictureBubble.input().isMine);
+  const auto request = pictureBubble.layoutAt(pictureBubble.get_allocated_width())->images.front();
+  EXPECT_EQ(request.source.rfind(jpg.string(), 0), std::string::npos) << "B has no local copy: " << request.source;
+  ASSERT_TRUE(pumpUntilDone([&] { return other->bubbles().images->lookup(request) != nullptr; }, 15000)) << request.source;
+  ASSERT_TRUE(pumpUntilIdle());
+  shot("chat_two_sides_light");
+  vantrel::AppTheme::dark().apply();
+  mine.list().refreshAll();
+  other->list().refreshAll();
+  shot("chat_two_sides_dark");
+  vantrel::AppTheme::light(false).apply();
+  mine.list().refreshAll();
+  other->list().refreshAll();
+}
+
+TEST_F(ChatScreenGuiTest, ATapOnAReplyQuoteOpensItsPopupAndGoesToTheMessage) {
+  signIn();
+  const auto conv = newGroup("quotes");
+  const auto quoted = peerSays(conv, "the quoted words");
+  for (int i = 0; i < 3; ++i) peerSays(conv, "later " + std::to_string(i));
+  open(conv);
+  auto& screen = openScreen(conv);
+  ASSERT_TRUE(pumpUntilDone([&] { return state(conv).messages.size() == 4; }));
+  screen.runMessageAction(vantrel::ChatScreen::MessageAction::reply, quoted);
+  screen.composer().field().setValue({"answering", 0, 0});
+  screen.composer().controller().onEnter(vantrel::ComposerController::EnterKind::plain);
+  const vantrel::Message* answer = nullptr;
+  ASSERT_TRUE(pumpUntilDone([&] { return (answer = findByText(state(conv), "answering")) != nullptr && !answer->pending; }, 15000));
+  const std::string answerId = answer->id;
+  ASSERT_TRUE(pumpUntilDone([&] { return rowTextOf(screen, answerId) == "answering"; }));
+  auto& bubble = vantrel::chatMessageRowOf(*screen.list().rowOf(answerId))->bubble();
+  ASSERT_TRUE(pumpUntilPainted(bubble));
+  const auto plan = bubble.layoutAt(bubble.get_allocated_width());
+  const vantrel::BubbleHit* quote = nullptr;
+  for (const auto& h : plan->hits)
+    if (h.kind == vantrel::BubbleHit::reply) quote = &h;
+  ASSERT_NE(quote, nullptr);
+  EXPECT_EQ(quote->value, quoted);
+  // The quoted message is loaded: the popup shows its sender and text.
+  ASSERT_TRUE(bubble.activateAt(quote->rect.x + 4, quote->rect.y + 4));
+  ASSERT_TRUE(pumpUntilDone([&] { return vantrel::ChatReplyPreviewPopup::current() != nullptr; }));
+  auto* popup = vantrel::ChatReplyPreviewPopup::current();
+  EXPECT_EQ(popup->senderShown(), "Demo Two");
+  EXPECT_TRUE(holdsLabel(*popup, "the quoted words"));
+  EXPECT_EQ(popup->goToButton().get_tooltip_text(), "Go to message");
+  ASSERT_TRUE(pumpUntilDone([&] { return popup->get_opacity() > 0.99; }));
+  shot("chat_reply_preview");
+  // A tap on the barrier closes it without a jump.
+  vantrel::ModalLayer::top()->tapBarrier();
+  ASSERT_TRUE(pumpUntilDone([&] { return vantrel::ChatReplyPreviewPopup::current() == nullptr; }));
+  EXPECT_FALSE(rowHighlighted(quoted));
+  // Go to: the popup closes and the quoted message is revealed and highlighted.
+  ASSERT_TRUE(bubble.activateAt(quote->rect.x + 4, quote->rect.y + 4));
+  ASSERT_TRUE(pumpUntilDone([&] { return vantrel::ChatReplyPreviewPopup::current() != nullptr; }));
+  vantrel::ChatReplyPreviewPopup::current()->goToButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return rowHighlighted(quoted); }));
+  // The closed layer frees the popup on a later turn.
+  EXPECT_TRUE(pumpUntilDone([&] { return vantrel::ChatReplyPreviewPopup::current() == nullptr; }));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "application/core/chat/composer/clipboard_offer.h"
-#include "application/core/chat/composer/media/media_upload_queue.h"
+#include "application/services/upload/media_upload_queue.h"
 #include "application/core/common/app_provider_container.h"
 #include "application/core/data/users_notifier.h"
 #include "application/core/session/offline_state.h"
@@ -282,7 +282,7 @@ TEST_F(ComposerGuiTest, DroppingAPdfAndAJpegSendsAFileAndPreviewsThePhoto) {
   ASSERT_TRUE(pumpUntilDone([&] { return container_->read(cannotSendProvider); }));
   view_->handleUriListDrop(list);
   EXPECT_TRUE(pumpUntilIdle());
-  EXPECT_TRUE(container_->read(composer_media::mediaUploadQueueProvider).empty());
+  EXPECT_TRUE(container_->read(mediaUploadQueueProvider).empty());
   setInput(*container_, isOfflineInputProvider, false);
   ASSERT_TRUE(pumpUntilDone([&] { return !container_->read(cannotSendProvider); }));
 

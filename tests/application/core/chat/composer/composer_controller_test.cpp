@@ -5,7 +5,6 @@
 
 #include "application/core/chat/composer/composer_controller.h"
 #include "application/core/chat/composer/media/composer_media_send.h"
-#include "application/core/chat/composer/media/media_upload_queue.h"
 #include "platform/async/clock.h"
 #include "tests/application/core/chat/chat_fixture.h"
 
