@@ -1,0 +1,266 @@
+#include "application/core/chat/file_cards/epub_meta.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <glib.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace vantrel {
+
+namespace {
+
+struct RegexDeleter {
+  void operator()(GRegex* r) const {
+    if (r) g_regex_unref(r);
+  }
+};
+using RegexPtr = std::unique_ptr<GRegex, RegexDeleter>;
+
+RegexPtr compile(const char* pattern, bool caseless) {
+  return RegexPtr(g_regex_new(pattern, caseless ? G_REGEX_CASELESS : static_cast<GRegexCompileFlags>(0),
+                              static_cast<GRegexMatchFlags>(0), nullptr));
+}
+
+std::string replaceRe(GRegex* re, const std::string& text, const char* with) {
+  gchar* out = g_regex_replace(re, text.c_str(), static_cast<gssize>(text.size()), 0, with,
+                               static_cast<GRegexMatchFlags>(0), nullptr);
+  if (!out) return text;
+  std::string s = out;
+  g_free(out);
+  return s;
+}
+
+// A reference to a code point becomes it; 0, surrogates and values past U+10FFFF stay as written.
+std::string decodeReferences(GRegex* re, const std::string& text, int base) {
+  struct Ctx {
+    int base;
+  } ctx{base};
+  gchar* out = g_regex_replace_eval(
+      re, text.c_str(), static_cast<gssize>(text.size()), 0, static_cast<GRegexMatchFlags>(0),
+      [](const GMatchInfo* info, GString* result, gpointer data) -> gboolean {
+        const int b = static_cast<Ctx*>(data)->base;
+        gchar* whole = g_match_info_fetch(info, 0);
+        gchar* digits = g_match_info_fetch(info, 1);
+        const guint64 v = std::strlen(digits) > 8 ? G_MAXUINT64 : g_ascii_strtoull(digits, nullptr, b);
+        if (v > 0 && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF)) g_string_append_unichar(result, static_cast<gunichar>(v));
+        else g_string_append(result, whole);
+        g_free(digits);
+        g_free(whole);
+        return FALSE;
+      },
+      &ctx, nullptr);
+  if (!out) return text;
+  std::string s = out;
+  g_free(out);
+  return s;
+}
+
+std::string replaceAll(std::string s, const std::string& what, const std::string& with) {
+  std::size_t at = 0;
+  while ((at = s.find(what, at)) != std::string::npos) {
+    s.replace(at, what.size(), with);
+    at += with.size();
+  }
+  return s;
+}
+
+std::string trim(const std::string& s) {
+  const auto b = s.find_first_not_of(" \t\r\n\f\v");
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(" \t\r\n\f\v") - b + 1);
+}
+
+std::string normalisedName(std::string name) {
+  for (auto& c : name) c = c == '\\' ? '/' : static_cast<char>(g_ascii_tolower(c));
+  return name;
+}
+
+// Names that would leave the archive's root are never looked at.
+bool isTraversalName(const std::string& name) {
+  if (name.empty() || name[0] == '/') return true;
+  gchar** parts = g_strsplit(name.c_str(), "/", -1);
+  bool bad = false;
+  for (gchar** p = parts; *p; ++p) bad = bad || std::string(*p) == "..";
+  g_strfreev(parts);
+  return bad;
+}
+
+struct ArchiveDeleter {
+  void operator()(archive* a) const {
+    if (a) archive_read_free(a);
+  }
+};
+
+// One pass over the archive. `want` picks the entry; its content is read up to the cap, and
+// an entry that decompresses past the cap gives none.
+std::unique_ptr<archive, ArchiveDeleter> openZip(const std::string& bytes) {
+  std::unique_ptr<archive, ArchiveDeleter> a(archive_read_new());
+  archive_read_support_format_zip(a.get());
+  if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) return nullptr;
+  return a;
+}
+
+std::optional<std::string> readCapped(archive* a, std::size_t cap) {
+  std::string out;
+  char buf[16 * 1024];
+  while (true) {
+    const la_ssize_t n = archive_read_data(a, buf, sizeof buf);
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    if (out.size() + static_cast<std::size_t>(n) > cap) return std::nullopt;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+struct EntryName {
+  std::string name;  // normalised
+};
+
+std::vector<EntryName> fileEntries(const std::string& bytes) {
+  std::vector<EntryName> out;
+  auto a = openZip(bytes);
+  if (!a) return out;
+  archive_entry* e = nullptr;
+  while (archive_read_next_header(a.get(), &e) == ARCHIVE_OK) {
+    const char* p = archive_entry_pathname(e);
+    const std::string name = normalisedName(p ? p : "");
+    if (archive_entry_filetype(e) == AE_IFREG && !isTraversalName(name)) out.push_back({name});
+    archive_read_data_skip(a.get());
+  }
+  return out;
+}
+
+std::optional<std::string> entryText(const std::string& bytes, const std::string& wanted) {
+  const std::string target = normalisedName(wanted);
+  auto a = openZip(bytes);
+  if (!a) return std::nullopt;
+  archive_entry* e = nullptr;
+  while (archive_read_next_header(a.get(), &e) == ARCHIVE_OK) {
+    const char* p = archive_entry_pathname(e);
+    const std::string name = normalisedName(p ? p : "");
+    if (archive_entry_filetype(e) != AE_IFREG || isTraversalName(name) || name != target) {
+      archive_read_data_skip(a.get());
+      continue;
+    }
+    auto data = readCapped(a.get(), kEpubMaxDocumentBytes);
+    if (!data || data->empty()) return std::nullopt;
+    gchar* valid = g_utf8_make_valid(data->data(), static_cast<gssize>(data->size()));
+    std::string text = valid;
+    g_free(valid);
+    return text;
+  }
+  return std::nullopt;
+}
+
+struct Match {
+  std::string attributes;
+  std::string content;
+};
+
+std::vector<Match> allMatches(GRegex* re, const std::string& text) {
+  std::vector<Match> out;
+  GMatchInfo* info = nullptr;
+  g_regex_match_full(re, text.data(), static_cast<gssize>(text.size()), 0, static_cast<GRegexMatchFlags>(0), &info, nullptr);
+  while (info && g_match_info_matches(info)) {
+    gchar* attrs = g_match_info_fetch(info, 1);
+    gchar* content = g_match_info_fetch(info, 2);
+    out.push_back({attrs ? attrs : "", content ? content : ""});
+    g_free(attrs);
+    g_free(content);
+    if (!g_match_info_next(info, nullptr)) break;
+  }
+  g_match_info_free(info);
+  return out;
+}
+
+bool contains(GRegex* re, const std::string& text) {
+  return g_regex_match(re, text.c_str(), static_cast<GRegexMatchFlags>(0), nullptr);
+}
+
+std::optional<std::string> firstTitle(const std::string& doc) {
+  static const RegexPtr title = compile("<(?:[\\w.-]+:)?title\\b([^>]*)>([\\s\\S]*?)</(?:[\\w.-]+:)?title>", true);
+  static const RegexPtr subtitle = compile("title-type\\s*=\\s*[\"']subtitle[\"']", true);
+  for (const auto& m : allMatches(title.get(), doc)) {
+    if (contains(subtitle.get(), m.attributes)) continue;
+    const std::string t = decodeEpubXmlText(m.content);
+    if (!t.empty()) return t;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> firstCreator(const std::string& doc) {
+  static const RegexPtr creator = compile("<(?:[\\w.-]+:)?creator\\b([^>]*)>([\\s\\S]*?)</(?:[\\w.-]+:)?creator>", true);
+  static const RegexPtr author = compile("role\\s*=\\s*[\"']aut[\"']", true);
+  std::optional<std::string> first;
+  for (const auto& m : allMatches(creator.get(), doc)) {
+    const std::string t = decodeEpubXmlText(m.content);
+    if (t.empty()) continue;
+    if (contains(author.get(), m.attributes)) return t;
+    if (!first) first = t;
+  }
+  return first;
+}
+
+}  // namespace
+
+std::string decodeEpubXmlText(const std::string& text) {
+  static const RegexPtr cdata = compile("<!\\[CDATA\\[([\\s\\S]*?)\\]\\]>", false);
+  static const RegexPtr tag = compile("<[^>]+>", false);
+  static const RegexPtr hexRef = compile("&#x([0-9a-fA-F]+);", false);
+  static const RegexPtr decRef = compile("&#(\\d+);", false);
+  static const RegexPtr space = compile("\\s+", false);
+  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return "";
+  std::string s = replaceRe(cdata.get(), text, "\\1");
+  s = replaceRe(tag.get(), s, "");
+  s = decodeReferences(hexRef.get(), s, 16);
+  s = decodeReferences(decRef.get(), s, 10);
+  for (int round = 0; round < 2; ++round) {
+    s = replaceAll(s, "&lt;", "<");
+    s = replaceAll(s, "&gt;", ">");
+    s = replaceAll(s, "&quot;", "\"");
+    s = replaceAll(s, "&apos;", "'");
+    s = replaceAll(s, "&#39;", "'");
+    s = replaceAll(s, "&nbsp;", " ");
+    s = replaceAll(s, "&amp;", "&");
+  }
+  return trim(replaceRe(space.get(), s, " "));
+}
+
+EpubChatMeta parseEpubChatMeta(const std::string& bytes) {
+  if (bytes.empty() || bytes.size() > kEpubMaxFileBytes) return {};
+  if (!openZip(bytes)) return {};
+  std::optional<std::string> docPath;
+  if (auto container = entryText(bytes, "META-INF/container.xml")) {
+    static const RegexPtr fullPath = compile("full-path\\s*=\\s*[\"']([^\"']+)[\"']", true);
+    GMatchInfo* info = nullptr;
+    if (g_regex_match(fullPath.get(), container->c_str(), static_cast<GRegexMatchFlags>(0), &info)) {
+      gchar* g = g_match_info_fetch(info, 1);
+      std::string p = trim(g ? g : "");
+      g_free(g);
+      if (!p.empty()) {
+        gchar* decoded = g_uri_unescape_string(p.c_str(), nullptr);
+        docPath = decoded ? std::string(decoded) : p;
+        g_free(decoded);
+      }
+    }
+    g_match_info_free(info);
+  }
+  if (!docPath) {
+    for (const auto& e : fileEntries(bytes)) {
+      if (e.name.size() >= 4 && e.name.compare(e.name.size() - 4, 4, ".opf") == 0) {
+        docPath = e.name;
+        break;
+      }
+    }
+  }
+  if (!docPath) return {};
+  const auto doc = entryText(bytes, *docPath);
+  if (!doc || doc->empty()) return {};
+  return {firstTitle(*doc), firstCreator(*doc)};
+}
+
+}  // namespace vantrel
