@@ -4,6 +4,7 @@
 #include "application/core/assistant/assistant_feature.h"
 #include "application/core/car_mode/car_mode_feature.h"
 #include "application/core/chat/chat_feature.h"
+#include "application/core/chat/emoji_setup/emoji_feature.h"
 #include "application/core/gallery/gallery_feature.h"
 #include "application/core/home/home_feature.h"
 #include "application/core/journal/journal_feature.h"
@@ -44,6 +45,7 @@ void registerFeatures(FeatureRegistry& r) {
   registerHomeFeature(r);
   registerHomeScreenFeature(r);
   registerChatFeature(r);
+  registerEmojiFeature(r);
   registerChatScreenFeature(r);
   registerUploadFeature(r);
   registerWeatherFeature(r);

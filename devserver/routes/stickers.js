@@ -10,6 +10,9 @@ module.exports = function (app, ctx) {
     { id: 'cats', name: 'Cats', stickers: [{ file: 'nap.webp', url: '/api/stickers/files/cats/nap.webp', label: 'Nap' }] },
   ];
 
+  // Shared with the label route (sticker_labels.js).
+  ctx.stickerPacks = packs;
+
   app.get('/api/stickers/packs', auth.required, (req, res) => {
     if (ctx.stickerFaults.brokenPacks) return res.json({ packs: { broken: true } });
     res.json({ packs });

@@ -1,0 +1,633 @@
+#include "application/core/chat/emoji/emoji_catalog.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include <glib.h>
+
+#include "packages/brennic_ui/assets_root.h"
+#include "platform/async/worker_pool.h"
+
+namespace vantrel {
+
+namespace {
+
+// UTF-8 <-> code points (a stray byte reads as U+FFFD).
+std::u32string toU32(std::string_view utf8) {
+  std::u32string out;
+  const char* p = utf8.data();
+  const char* end = p + utf8.size();
+  while (p < end) {
+    const gunichar c = g_utf8_get_char_validated(p, end - p);
+    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+      out.push_back(U'\uFFFD');
+      ++p;
+      continue;
+    }
+    out.push_back(static_cast<char32_t>(c));
+    p = g_utf8_next_char(p);
+  }
+  return out;
+}
+
+std::string toUtf8(char32_t c) {
+  char buf[8];
+  const int n = g_unichar_to_utf8(static_cast<gunichar>(c), buf);
+  return std::string(buf, static_cast<std::size_t>(n));
+}
+
+std::string toUtf8(std::u32string_view u) {
+  std::string out;
+  for (char32_t c : u) out += toUtf8(c);
+  return out;
+}
+
+// The regular expression class \s: ASCII and Unicode spaces.
+bool isSpace(char32_t c) { return g_unichar_isspace(static_cast<gunichar>(c)) || c == 0xFEFF; }
+
+std::string trimmed(std::string_view s) {
+  const std::u32string u = toU32(s);
+  std::size_t b = 0, e = u.size();
+  while (b < e && isSpace(u[b])) ++b;
+  while (e > b && isSpace(u[e - 1])) --e;
+  return toUtf8(std::u32string_view(u).substr(b, e - b));
+}
+
+std::string lowerAscii(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+constexpr char32_t kPlaceholderBase = 0xE100;
+constexpr std::size_t kPlaceholderCount = 128;
+
+struct Indexes {
+  std::vector<std::pair<std::string, EmojiPack>> packs;  // pack order
+  std::unordered_set<std::string> known;
+  std::unordered_map<std::string, std::string> idToPack;
+  std::unordered_map<std::string, std::string> unicode;
+  std::vector<std::string> ordered;
+};
+
+std::shared_ptr<const Indexes>& indexes() {
+  static std::shared_ptr<const Indexes> i;
+  return i;
+}
+
+std::optional<std::string>& assetsDirOverride() {
+  static std::optional<std::string> d;
+  return d;
+}
+
+const std::vector<std::string>& placeholderList() {
+  const auto& i = indexes();
+  return i ? i->ordered : EmojiCatalog::builtInIds();
+}
+
+bool isTone(char32_t c) { return c >= 0x1F3FB && c <= 0x1F3FF; }
+bool isRegional(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
+bool isEmojiBase(char32_t c) {
+  return (c >= 0x1F300 && c <= 0x1F3FA) || (c >= 0x1F400 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF) ||
+         isRegional(c);
+}
+bool isIdStart(char c) { return c >= 'a' && c <= 'z'; }
+bool isIdChar(char c) { return isIdStart(c) || (c >= '0' && c <= '9') || c == '-'; }
+
+// Decodes one code point at `pos`; `len` gets its byte length (1 for a stray byte).
+char32_t codePointAt(std::string_view t, std::size_t pos, std::size_t& len) {
+  const auto b = static_cast<unsigned char>(t[pos]);
+  std::size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
+  if (pos + n > t.size()) n = 1;
+  const std::u32string cp = toU32(t.substr(pos, n));
+  len = n;
+  return cp.size() == 1 ? cp[0] : U'\uFFFD';
+}
+
+std::string removeAll(std::string_view s, char32_t c) {
+  std::u32string u = toU32(s);
+  u.erase(std::remove(u.begin(), u.end(), c), u.end());
+  return toUtf8(u);
+}
+
+// End of a flag pair or one emoji character (with selector and tone) at i, or npos.
+std::size_t matchUnit(const std::u32string& u, std::size_t i, bool allowSelector) {
+  if (i >= u.size()) return std::u32string::npos;
+  if (isRegional(u[i]) && i + 1 < u.size() && isRegional(u[i + 1])) return i + 2;
+  if (!isEmojiBase(u[i])) return std::u32string::npos;
+  std::size_t j = i + 1;
+  if (j < u.size() && (u[j] == 0xFE0F || (allowSelector && u[j] == 0xFE0E))) ++j;
+  if (j < u.size() && isTone(u[j])) ++j;
+  return j;
+}
+
+// The pattern's match starting at i (a code-point index), or npos.
+std::size_t matchEmojiRun(const std::u32string& u, std::size_t i) {
+  std::size_t j = matchUnit(u, i, true);
+  if (j == std::u32string::npos) return j;
+  while (j < u.size() && u[j] == 0x200D) {
+    const std::size_t k = matchUnit(u, j + 1, false);
+    if (k == std::u32string::npos) break;
+    j = k;
+  }
+  return j;
+}
+
+std::string titleFromId(std::string_view id) {
+  std::string out;
+  std::size_t start = 0;
+  while (start <= id.size()) {
+    std::size_t dash = id.find('-', start);
+    if (dash == std::string_view::npos) dash = id.size();
+    std::string part(id.substr(start, dash - start));
+    if (!part.empty()) {
+      // Upper-cases the first character (ids are ASCII by the token pattern).
+      part[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(part[0])));
+      if (!out.empty()) out += ' ';
+      out += part;
+    }
+    start = dash + 1;
+  }
+  return out;
+}
+
+const nlohmann::json* field(const nlohmann::json& o, const char* key) {
+  auto it = o.find(key);
+  if (it == o.end() || it->is_null()) return nullptr;
+  return &*it;
+}
+
+std::string requiredText(const nlohmann::json& o, const char* key, const std::string& where) {
+  const auto* v = field(o, key);
+  if (!v || !v->is_string()) throw std::runtime_error(where + ": `" + key + "` must be text");
+  return v->get<std::string>();
+}
+
+std::optional<std::string> optionalText(const nlohmann::json& o, const char* key, const std::string& where) {
+  const auto* v = field(o, key);
+  if (!v) return std::nullopt;
+  if (!v->is_string()) throw std::runtime_error(where + ": `" + key + "` must be text");
+  return v->get<std::string>();
+}
+
+EmojiPack readPack(const std::string& assetsDir, const std::string& key) {
+  const std::string path = assetsDir + "/emoji/" + key + "/manifest.json";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("Emoji manifest missing: " + path);
+  std::stringstream s;
+  s << in.rdbuf();
+  const nlohmann::json j = nlohmann::json::parse(s.str());
+  if (!j.is_object()) throw std::runtime_error(path + ": not an object");
+  EmojiPack pack;
+  pack.packId = optionalText(j, "packId", path).value_or(key);
+  pack.name = optionalText(j, "name", path).value_or(key);
+  const auto* list = field(j, "emojis");
+  if (!list || !list->is_array()) throw std::runtime_error(path + ": `emojis` must be a list");
+  for (const auto& e : *list) {
+    if (!e.is_object()) throw std::runtime_error(path + ": an emoji must be an object");
+    EmojiEntry entry;
+    entry.packKey = key;
+    entry.id = requiredText(e, "id", path);
+    entry.codepoint = requiredText(e, "codepoint", path);
+    entry.file = requiredText(e, "file", path);
+    entry.label = optionalText(e, "label", path).value_or(entry.id);
+    pack.emojis.push_back(std::move(entry));
+  }
+  return pack;
+}
+
+void putAlias(Indexes& ix, const std::optional<std::string>& s, const std::string& id) {
+  if (!s || s->empty()) return;
+  ix.unicode.emplace(*s, id);  // the first registration keeps the string
+  const std::string bare = removeAll(*s, 0xFE0F);
+  if (!bare.empty()) ix.unicode.emplace(bare, id);
+}
+
+void registerUnicodeAliases(Indexes& ix, const EmojiEntry& e) {
+  putAlias(ix, codepointStringToUnicode(e.codepoint), e.id);
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t u = e.codepoint.find('_', start);
+    parts.push_back(e.codepoint.substr(start, u == std::string::npos ? std::string::npos : u - start));
+    if (u == std::string::npos) break;
+    start = u + 1;
+  }
+  static const char* const kTones[] = {"1f3fb", "1f3fc", "1f3fd", "1f3fe", "1f3ff"};
+  std::size_t toneAt = parts.size();
+  for (std::size_t i = 0; i < parts.size() && toneAt == parts.size(); ++i) {
+    const std::string lower = lowerAscii(parts[i]);
+    for (const char* t : kTones)
+      if (lower == t) toneAt = i;
+  }
+  if (toneAt == parts.size() || toneAt == 0) return;
+  std::string base;
+  for (std::size_t i = 0; i < toneAt; ++i) base += (i ? "_" : "") + parts[i];
+  putAlias(ix, codepointStringToUnicode(base), e.id);
+  for (const char* t : kTones) putAlias(ix, codepointStringToUnicode(base + "_" + t), e.id);
+}
+
+std::optional<std::string> tryGlyph(const Indexes& ix, const std::string& s) {
+  if (auto it = ix.unicode.find(s); it != ix.unicode.end()) return it->second;
+  const std::string bare = removeAll(s, 0xFE0F);
+  if (bare != s) {
+    if (auto it = ix.unicode.find(bare); it != ix.unicode.end()) return it->second;
+  }
+  if (auto it = ix.unicode.find(bare + toUtf8(U'\uFE0F')); it != ix.unicode.end()) return it->second;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string EmojiEntry::assetPath() const { return "assets/emoji/" + packKey + "/" + file; }
+std::string EmojiEntry::stillAssetPath() const { return EmojiCatalog::stillAssetFor(packKey, id); }
+
+const EmojiEntry* EmojiPack::byId(std::string_view id) const {
+  for (const auto& e : emojis)
+    if (e.id == id) return &e;
+  return nullptr;
+}
+
+const std::vector<std::string>& EmojiCatalog::packKeys() {
+  static const std::vector<std::string> k = {"yellow_heads", "smileys_extra", "animals_nature",
+                                             "food_drink",   "celebrations",  "flags"};
+  return k;
+}
+
+const std::vector<std::string>& EmojiCatalog::builtInIds() {
+  static const std::vector<std::string> ids = {
+      "smile",        "smile-with-big-eyes", "grin",          "grinning",           "laughing",
+      "grin-sweat",   "joy",                 "rofl",          "loudly-crying",      "wink",
+      "kissing",      "kissing-smiling-eyes", "kissing-closed-eyes", "kissing-heart", "heart-face",
+      "heart-eyes",   "star-struck",         "partying-face", "melting",            "upside-down-face",
+      "slightly-happy", "happy-cry",         "holding-back-tears", "blush"};
+  return ids;
+}
+
+void EmojiCatalog::setAssetsDir(std::string dir) { assetsDirOverride() = std::move(dir); }
+
+std::string EmojiCatalog::assetsDir() {
+  if (assetsDirOverride()) return *assetsDirOverride();
+  return brennic_ui::assetsRoot();
+}
+
+std::string EmojiCatalog::resolveAsset(const std::string& relative) {
+  constexpr std::string_view prefix = "assets/";
+  const std::string_view r = relative;
+  return assetsDir() + "/" + std::string(r.substr(0, prefix.size()) == prefix ? r.substr(prefix.size()) : r);
+}
+
+void EmojiCatalog::resetForTesting() {
+  indexes().reset();
+  assetsDirOverride().reset();
+}
+
+std::vector<EmojiPack> EmojiCatalog::readPacks(const std::string& dir) {
+  std::vector<EmojiPack> packs;
+  for (const auto& key : packKeys()) packs.push_back(readPack(dir, key));
+  return packs;
+}
+
+void EmojiCatalog::installPacks(std::vector<EmojiPack> packs) {
+  auto ix = std::make_shared<Indexes>();
+  const auto& keys = packKeys();
+  for (std::size_t i = 0; i < keys.size() && i < packs.size(); ++i) ix->packs.emplace_back(keys[i], std::move(packs[i]));
+  for (const auto& [key, pack] : ix->packs) {
+    for (const auto& e : pack.emojis) {
+      ix->known.insert(e.id);
+      ix->idToPack[e.id] = key;  // a later pack wins
+      ix->ordered.push_back(e.id);
+      registerUnicodeAliases(*ix, e);
+    }
+  }
+  indexes() = std::move(ix);
+}
+
+bool EmojiCatalog::isLoaded() { return indexes() != nullptr; }
+
+std::vector<EmojiPack> EmojiCatalog::loadedPacks() {
+  std::vector<EmojiPack> out;
+  if (const auto ix = indexes())
+    for (const auto& [key, pack] : ix->packs) out.push_back(pack);
+  return out;
+}
+
+platform::Task<std::vector<EmojiPack>> EmojiCatalog::loadAllPacks() {
+  if (isLoaded()) co_return loadedPacks();
+  const std::string dir = assetsDir();
+  auto read = [dir] { return readPacks(dir); };
+  auto packs = co_await platform::runInWorker(std::move(read));
+  installPacks(std::move(packs));
+  co_return loadedPacks();
+}
+
+bool EmojiCatalog::isKnownId(std::string_view id) {
+  if (const auto& ix = indexes()) return ix->known.count(std::string(id)) > 0;
+  const auto& b = builtInIds();
+  return std::find(b.begin(), b.end(), id) != b.end();
+}
+
+std::string EmojiCatalog::tokenFor(std::string_view id) { return ":" + std::string(id) + ":"; }
+
+std::optional<EmojiTokenMatch> emojiTokenAt(std::string_view t, std::size_t pos) {
+  if (pos + 2 >= t.size() || t[pos] != ':' || !isIdStart(t[pos + 1])) return std::nullopt;
+  std::size_t j = pos + 2;
+  while (j < t.size() && isIdChar(t[j])) ++j;
+  if (j >= t.size() || t[j] != ':') return std::nullopt;
+  return EmojiTokenMatch{{pos, j + 1}, std::string(t.substr(pos + 1, j - pos - 1))};
+}
+
+std::vector<EmojiTokenMatch> findEmojiTokens(std::string_view t) {
+  std::vector<EmojiTokenMatch> out;
+  std::size_t i = 0;
+  while ((i = t.find(':', i)) != std::string_view::npos) {
+    if (auto m = emojiTokenAt(t, i)) {
+      i = m->run.end;
+      out.push_back(std::move(*m));
+    } else {
+      ++i;
+    }
+  }
+  return out;
+}
+
+bool EmojiCatalog::containsToken(std::string_view text) {
+  if (text.find(':') == std::string_view::npos) return false;
+  for (const auto& m : findEmojiTokens(text))
+    if (isKnownId(m.id)) return true;
+  return false;
+}
+
+bool EmojiCatalog::isAnimatedEmojiOnlyText(std::optional<std::string_view> text) {
+  if (!text) return false;
+  const std::string t = trimmed(*text);
+  if (t.empty()) return false;
+  const std::size_t budget = 4 * t.size() + 64;
+  std::size_t steps = 0, pos = 0;
+  bool any = false;
+  while (pos < t.size()) {
+    if (++steps > budget) return false;
+    std::size_t len = 0;
+    const char32_t c = codePointAt(t, pos, len);
+    if (isSpace(c) || isTone(c)) {
+      pos += len;
+      continue;
+    }
+    auto m = emojiTokenAt(t, pos);
+    if (!m || !isKnownId(m->id)) return false;
+    any = true;
+    pos = m->run.end;
+  }
+  return any;
+}
+
+std::optional<std::string> EmojiCatalog::primaryEmojiIdForMessage(std::string_view emojiId, std::string_view text,
+                                                                   std::string_view type) {
+  if (type == "emoji" && !emojiId.empty()) return std::string(emojiId);
+  if (type != "text" || text.empty()) return std::nullopt;
+  const std::u32string u = toU32(trimmed(text));
+  std::size_t i = 0;
+  while (i < u.size()) {
+    while (i < u.size() && isSpace(u[i])) ++i;
+    std::size_t j = i;
+    while (j < u.size() && !isSpace(u[j])) ++j;
+    if (j > i) {
+      const std::string word = toUtf8(u.substr(i, j - i));
+      auto m = emojiTokenAt(word, 0);
+      if (m && m->run.end == word.size() && isKnownId(m->id)) return m->id;
+    }
+    i = j;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> EmojiCatalog::packIdForId(std::string_view id) {
+  const auto& ix = indexes();
+  if (!ix) return std::nullopt;
+  auto it = ix->idToPack.find(std::string(id));
+  if (it == ix->idToPack.end()) return std::nullopt;
+  return it->second;
+}
+
+const EmojiEntry* EmojiCatalog::entryFor(std::string_view packKey, std::string_view id) {
+  const auto& ix = indexes();
+  if (!ix) return nullptr;
+  for (const auto& [key, pack] : ix->packs)
+    if (key == packKey) return pack.byId(id);
+  return nullptr;
+}
+
+std::string EmojiCatalog::labelForId(std::string_view id) {
+  if (auto pack = packIdForId(id))
+    if (const auto* e = entryFor(*pack, id)) return e->label;
+  return titleFromId(id);
+}
+
+std::optional<std::string> EmojiCatalog::unicodeCharForId(std::string_view id) {
+  auto pack = packIdForId(id);
+  if (!pack) return std::nullopt;
+  const auto* e = entryFor(*pack, id);
+  if (!e) return std::nullopt;
+  return codepointStringToUnicode(e->codepoint);
+}
+
+std::string EmojiCatalog::expandTokensForPlainPreview(std::string_view text) {
+  if (text.find(':') == std::string_view::npos) return std::string(text);
+  std::string out;
+  std::size_t at = 0;
+  for (const auto& m : findEmojiTokens(text)) {
+    if (!isKnownId(m.id)) continue;
+    out.append(text.substr(at, m.run.begin - at));
+    out += unicodeCharForId(m.id).value_or(labelForId(m.id));
+    at = m.run.end;
+  }
+  out.append(text.substr(at));
+  return out;
+}
+
+std::string EmojiCatalog::assetFor(std::string_view pack, std::string_view id) {
+  return "assets/emoji/" + std::string(pack) + "/" + std::string(id) + ".json";
+}
+
+std::string EmojiCatalog::assetForId(std::string_view id) { return assetFor(packIdForId(id).value_or("yellow_heads"), id); }
+
+std::string EmojiCatalog::stillAssetFor(std::string_view pack, std::string_view id) {
+  return "assets/emoji/" + std::string(pack) + "/stills/" + std::string(id) + ".png";
+}
+
+platform::Task<std::optional<std::string>> EmojiCatalog::stillPngBytesFor(std::string id) {
+  auto pack = packIdForId(id);
+  if (!pack) co_return std::nullopt;
+  const std::string path = resolveAsset(stillAssetFor(*pack, id));
+  auto read = [path]() -> std::optional<std::string> {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream s;
+    s << in.rdbuf();
+    if (!in.good() && !in.eof()) return std::nullopt;
+    return s.str();
+  };
+  co_return co_await platform::runInWorker(std::move(read));
+}
+
+std::string EmojiCatalog::composerPlaceholderFor(std::string_view id) {
+  const auto& list = placeholderList();
+  const auto it = std::find(list.begin(), list.end(), id);
+  if (it == list.end()) return {};
+  const auto i = static_cast<std::size_t>(it - list.begin());
+  if (i >= kPlaceholderCount) return {};
+  return toUtf8(static_cast<char32_t>(kPlaceholderBase + i));
+}
+
+std::optional<std::string> EmojiCatalog::idFromComposerPlaceholder(std::string_view s) {
+  if (s.empty()) return std::nullopt;
+  std::size_t len = 0;
+  const char32_t c = codePointAt(s, 0, len);
+  const auto& list = placeholderList();
+  if (c < kPlaceholderBase || c - kPlaceholderBase >= list.size()) return std::nullopt;
+  return list[c - kPlaceholderBase];
+}
+
+bool EmojiCatalog::isComposerPlaceholder(std::string_view s) { return idFromComposerPlaceholder(s).has_value(); }
+
+bool EmojiCatalog::textHasComposerPlaceholders(std::string_view text) {
+  const std::size_t n = std::min(placeholderList().size(), kPlaceholderCount);
+  for (char32_t c : toU32(text))
+    if (c >= kPlaceholderBase && c - kPlaceholderBase < n) return true;
+  return false;
+}
+
+std::string EmojiCatalog::expandComposerPlaceholders(std::string_view text) {
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t len = 0;
+    codePointAt(text, pos, len);
+    const std::string_view one = text.substr(pos, len);
+    if (auto id = idFromComposerPlaceholder(one))
+      out += tokenFor(*id);
+    else
+      out.append(one);
+    pos += len;
+  }
+  return out;
+}
+
+std::string EmojiCatalog::compressTokensForComposer(std::string_view text) {
+  if (text.find(':') == std::string_view::npos) return std::string(text);
+  std::string out;
+  std::size_t at = 0;
+  for (const auto& m : findEmojiTokens(text)) {
+    if (!isKnownId(m.id)) continue;
+    const std::string p = composerPlaceholderFor(m.id);
+    if (p.empty()) continue;
+    out.append(text.substr(at, m.run.begin - at));
+    out += p;
+    at = m.run.end;
+  }
+  out.append(text.substr(at));
+  return out;
+}
+
+std::optional<std::string> EmojiCatalog::lookupUnicodeGlyph(std::string_view run) {
+  const auto ix = indexes();
+  if (!ix) return std::nullopt;
+  const std::string s(run);
+  if (auto id = tryGlyph(*ix, s)) return id;
+  std::u32string u = toU32(s);
+  const auto before = u.size();
+  u.erase(std::remove_if(u.begin(), u.end(), isTone), u.end());
+  if (u.size() == before || u.empty()) return std::nullopt;
+  return tryGlyph(*ix, toUtf8(u));
+}
+
+std::string EmojiCatalog::upgradeUnicodeEmojisToTokens(std::string_view text) {
+  if (!isLoaded()) return std::string(text);
+  const auto runs = findUnicodeEmojiRuns(text);
+  if (runs.empty()) return std::string(text);
+  std::string out;
+  std::size_t at = 0;
+  for (const auto& r : runs) {
+    out.append(text.substr(at, r.begin - at));
+    const std::string_view run = text.substr(r.begin, r.end - r.begin);
+    if (auto id = lookupUnicodeGlyph(run))
+      out += tokenFor(*id);
+    else
+      out.append(run);
+    at = r.end;
+  }
+  out.append(text.substr(at));
+  return out;
+}
+
+std::vector<EmojiTextRun> findUnicodeEmojiRuns(std::string_view text) {
+  std::vector<EmojiTextRun> out;
+  // Byte offsets of every code point, so matches map back to the UTF-8 text.
+  std::u32string u;
+  std::vector<std::size_t> offsets;
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t len = 0;
+    u.push_back(codePointAt(text, pos, len));
+    offsets.push_back(pos);
+    pos += len;
+  }
+  offsets.push_back(text.size());
+  for (std::size_t i = 0; i < u.size();) {
+    const std::size_t j = matchEmojiRun(u, i);
+    if (j == std::u32string::npos) {
+      ++i;
+      continue;
+    }
+    out.push_back({offsets[i], offsets[j]});
+    i = j;
+  }
+  return out;
+}
+
+bool EmojiCatalog::containsUnicodeEmoji(std::string_view text) { return !findUnicodeEmojiRuns(text).empty(); }
+
+std::size_t leadingOrphanSkinToneLength(std::string_view text) {
+  if (text.empty()) return 0;
+  std::size_t len = 0;
+  return isTone(codePointAt(text, 0, len)) ? len : 0;
+}
+
+std::string stripOrphanEmojiSkinTones(std::string_view text) {
+  if (text.empty()) return {};
+  std::u32string u = toU32(text);
+  const auto before = u.size();
+  u.erase(std::remove_if(u.begin(), u.end(), isTone), u.end());
+  return u.size() == before ? std::string(text) : toUtf8(u);
+}
+
+std::optional<std::string> codepointStringToUnicode(std::string_view codepoints) {
+  std::u32string out;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t u = codepoints.find('_', start);
+    const std::string_view part = codepoints.substr(start, u == std::string_view::npos ? std::string_view::npos : u - start);
+    if (part.empty() || part.size() > 8) return std::nullopt;
+    char32_t v = 0;
+    for (char c : part) {
+      if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
+      v = v * 16 + static_cast<char32_t>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                                                                                     : std::tolower(c) - 'a' + 10);
+    }
+    if (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return std::nullopt;
+    out.push_back(v);
+    if (u == std::string_view::npos) break;
+    start = u + 1;
+  }
+  if (out.empty()) return std::nullopt;
+  return toUtf8(out);
+}
+
+}  // namespace vantrel

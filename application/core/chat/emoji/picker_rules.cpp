@@ -1,0 +1,31 @@
+#include "application/core/chat/emoji/picker_rules.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantrel {
+
+int emojiGridColumnCount(double width) { return std::clamp(static_cast<int>(std::floor((width + 2) / 46)), 5, 8); }
+
+int stickerGridColumnCount(double windowWidth) {
+  return std::clamp(static_cast<int>(std::floor((windowWidth - 24 - 8) / 92)), 4, 6);
+}
+
+int backspacesForHold(std::chrono::milliseconds held) {
+  if (held < kBackspaceRepeatDelay) return 1;
+  return 1 + static_cast<int>((held - kBackspaceRepeatDelay) / kBackspaceRepeatPeriod);
+}
+
+double stickerSizeFromDragDx(double dx) {
+  const double t = std::clamp(dx / 140, -1.0, 1.0);
+  return t >= 0 ? kStickerDefaultSize + 90 * t : kStickerDefaultSize + 70 * t;
+}
+
+bool stickerResizeCancelledByDy(double dy) { return std::abs(dy) >= 56; }
+
+double stickerSizePanelStart(const double* initialSize, const double* stickerSize) {
+  const double v = initialSize ? *initialSize : stickerSize ? *stickerSize : kStickerDefaultSize;
+  return std::clamp(v, kStickerMinSize, kStickerMaxSize);
+}
+
+}  // namespace vantrel
