@@ -1,4 +1,4 @@
-// The chat page's message list with its plain text rows, one chat length per process (so peak
+// The chat page's message list with its message bubbles, one chat length per process (so peak
 // memory is its own): time from handing the list a chat state to its first frame on screen, the
 // cost of each frame while scrolling from the newest message to the oldest (layout and paint of
 // the whole window, not the wait for the display), the most rows bound at any time, and peak
@@ -16,6 +16,7 @@
 
 #include "application/core/chat/screen/chat_screen_rules.h"
 #include "application/screens/chat/chat_message_list.h"
+#include "application/screens/chat/chat_message_rows.h"
 #include "bench/lib/frame_timing.h"
 
 namespace {
@@ -49,13 +50,18 @@ vantrel::ChatState chatOf(int count) {
 vantrel::ChatRowModel modelFor(const vantrel::MessageList& messages, std::size_t i) {
   const auto& m = messages[i];
   vantrel::ChatRowModel r;
-  r.message = &m;
-  r.mine = m.senderId == "me";
   const bool older = i + 1 < messages.size();
-  if (vantrel::chatMessageStartsDaySection(m.createdAt, older ? std::optional(messages[i + 1].createdAt) : std::nullopt))
-    r.dayChip = vantrel::chatDateChipText(m.createdAt, false);
-  if (!r.mine && (!older || messages[i + 1].senderId != m.senderId)) r.senderName = "Peer";
-  r.seen = r.mine && i > 0;
+  const bool dayStarts =
+      vantrel::chatMessageStartsDaySection(m.createdAt, older ? std::optional(messages[i + 1].createdAt) : std::nullopt);
+  if (dayStarts) r.dayChip = vantrel::chatDateChipText(m.createdAt, false);
+  auto& in = r.bubble;
+  in.message = messages.pointer(i);
+  in.isMine = m.senderId == "me";
+  in.viewerId = "me";
+  in.conversationId = m.conversationId;
+  in.startsGroup = dayStarts || !older || messages[i + 1].senderId != m.senderId;
+  in.endsGroup = i == 0 || messages[i - 1].senderId != m.senderId;
+  in.hasLaterIncoming = in.isMine && i > 0;
   return r;
 }
 
@@ -73,6 +79,8 @@ int main(int argc, char** argv) {
   const long baseKb = statusKb("VmRSS");
 
   const auto state = chatOf(count);
+  vantrel::BubbleRowContext bubbles;  // no pictures: every message is text
+  bubbles.style = vantrel::chatBubbleStyle(false);
   std::vector<double> firstFrames;
   std::unique_ptr<vantrel::ChatMessageList> list;
   for (int k = 0; k < opens; ++k) {
@@ -82,7 +90,7 @@ int main(int argc, char** argv) {
     }
     firstFrames.push_back(frame.timeToFirstFrame(
         [&] {
-          list = std::make_unique<vantrel::ChatMessageList>(modelFor, vantrel::ChatRowCallbacks{}, false);
+          list = std::make_unique<vantrel::ChatMessageList>(modelFor, vantrel::ChatRowCallbacks{}, bubbles);
           list->setState(state, false);
           window.add(list->view());
           list->view().show();
