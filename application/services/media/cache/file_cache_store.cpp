@@ -201,7 +201,9 @@ platform::Task<void> FileCacheStore::writeLoop() {
   while (dirty_) {
     dirty_ = false;
     if (skipIndexWrites) continue;
-    auto job = [path = config_.indexFile, text = snapshot()] {
+    auto job = [path = config_.indexFile, text = snapshot(), gate = gate_] {
+      const std::lock_guard lock(gate->mutex);
+      if (gate->closed) return;
       std::error_code ec;
       fs::create_directories(path.parent_path(), ec);
       std::string error;
@@ -218,6 +220,11 @@ platform::Task<void> FileCacheStore::writeLoop() {
   auto waiters = std::move(flushWaiters_);
   flushWaiters_.clear();
   for (auto& w : waiters) w.complete();
+}
+
+void FileCacheStore::close() {
+  const std::lock_guard lock(gate_->mutex);
+  gate_->closed = true;
 }
 
 platform::Task<void> FileCacheStore::flush() {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -51,6 +52,9 @@ class FileCacheStore : public std::enable_shared_from_this<FileCacheStore> {
   void clear();
   // The pending index write, if any, is on disk when this completes.
   platform::Task<void> flush();
+  // No index write of this store reaches the disk after this returns, not even one already on
+  // a worker, so the caller may delete the index and the folder.
+  void close();
 
   std::size_t size() const { return entries_.size(); }
   const FileCacheConfig& config() const { return config_; }
@@ -77,6 +81,12 @@ class FileCacheStore : public std::enable_shared_from_this<FileCacheStore> {
   bool dirty_ = false;
   bool writing_ = false;
   std::vector<platform::Completer<void>> flushWaiters_;
+  // Shared with the worker's write job: it writes only while holding the lock and not closed.
+  struct WriteGate {
+    std::mutex mutex;
+    bool closed = false;
+  };
+  std::shared_ptr<WriteGate> gate_ = std::make_shared<WriteGate>();
 };
 
 }  // namespace vantrel

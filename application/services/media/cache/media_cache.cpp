@@ -79,6 +79,7 @@ void recoverFromStoreFailure(const std::string& what) {
     DeviceIssueLog::instance().record("media_cache", what, nlohmann::json::object(), "media_cache:" + what);
   } catch (...) {
   }
+  if (state().store) state().store->close();
   state().store.reset();
   dropLegacySqliteIndex();
   repairCorruptIndex();
@@ -330,6 +331,8 @@ void clearAll() {
     if (s.store) s.store->clear();
   } catch (...) {
   }
+  // Its index writes still queued would bring the index back after the removal below.
+  if (s.store) s.store->close();
   s.store.reset();
   std::error_code ec;
   fs::remove(indexFile(), ec);

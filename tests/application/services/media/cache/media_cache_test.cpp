@@ -4,6 +4,8 @@
 #include "application/services/media/cache/media_cache.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 #include <sys/stat.h>
 
 #include "application/core/chat/prefs/media_prefetch.h"
@@ -216,6 +218,17 @@ TEST_F(MediaCacheTest, CancellingStopsTheDownloadAndClearAllEmptiesTheFolder) {
   EXPECT_FALSE(MediaCache::cachedFile(api_, url));
   EXPECT_EQ(filesInCache(), 0u);
   EXPECT_EQ(testsupport::readFile(platform::blockOn(MediaCache::getFile(api_, url))), pattern(100));
+}
+
+TEST_F(MediaCacheTest, AClosedStoreWritesNoIndexOnceItsFilesAreGone) {
+  auto store = FileCacheStore::open({dir_.path() / "gate" / "index.json", dir_.path() / "gate" / "files"});
+  const fs::path temp = store->newTempPath();
+  std::ofstream(temp) << "bytes";
+  store->putFile("k", temp, ".bin", std::chrono::seconds(60));  // its index write is now queued
+  store->close();
+  fs::remove(store->config().indexFile);
+  platform::blockOn(store->flush());
+  EXPECT_FALSE(fs::exists(store->config().indexFile));
 }
 
 TEST_F(MediaCacheTest, TheMenuTimeLimitAlsoStopsTheDownload) {
