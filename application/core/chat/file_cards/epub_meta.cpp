@@ -1,4 +1,6 @@
 #include "application/core/chat/file_cards/epub_meta.h"
+#include "application/core/common/gregex_ptr.h"
+#include "application/core/common/text_trim.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -11,18 +13,6 @@
 namespace vantrel {
 
 namespace {
-
-struct RegexDeleter {
-  void operator()(GRegex* r) const {
-    if (r) g_regex_unref(r);
-  }
-};
-using RegexPtr = std::unique_ptr<GRegex, RegexDeleter>;
-
-RegexPtr compile(const char* pattern, bool caseless) {
-  return RegexPtr(g_regex_new(pattern, caseless ? G_REGEX_CASELESS : static_cast<GRegexCompileFlags>(0),
-                              static_cast<GRegexMatchFlags>(0), nullptr));
-}
 
 std::string replaceRe(GRegex* re, const std::string& text, const char* with) {
   gchar* out = g_regex_replace(re, text.c_str(), static_cast<gssize>(text.size()), 0, with,
@@ -65,12 +55,6 @@ std::string replaceAll(std::string s, const std::string& what, const std::string
     at += with.size();
   }
   return s;
-}
-
-std::string trim(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r\n\f\v");
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(" \t\r\n\f\v") - b + 1);
 }
 
 std::string normalisedName(std::string name) {
@@ -182,8 +166,8 @@ bool contains(GRegex* re, const std::string& text) {
 }
 
 std::optional<std::string> firstTitle(const std::string& doc) {
-  static const RegexPtr title = compile("<(?:[\\w.-]+:)?title\\b([^>]*)>([\\s\\S]*?)</(?:[\\w.-]+:)?title>", true);
-  static const RegexPtr subtitle = compile("title-type\\s*=\\s*[\"']subtitle[\"']", true);
+  static const GRegexPtr title = compileRegex("<(?:[\\w.-]+:)?title\\b([^>]*)>([\\s\\S]*?)</(?:[\\w.-]+:)?title>", true);
+  static const GRegexPtr subtitle = compileRegex("title-type\\s*=\\s*[\"']subtitle[\"']", true);
   for (const auto& m : allMatches(title.get(), doc)) {
     if (contains(subtitle.get(), m.attributes)) continue;
     const std::string t = decodeEpubXmlText(m.content);
@@ -193,8 +177,8 @@ std::optional<std::string> firstTitle(const std::string& doc) {
 }
 
 std::optional<std::string> firstCreator(const std::string& doc) {
-  static const RegexPtr creator = compile("<(?:[\\w.-]+:)?creator\\b([^>]*)>([\\s\\S]*?)</(?:[\\w.-]+:)?creator>", true);
-  static const RegexPtr author = compile("role\\s*=\\s*[\"']aut[\"']", true);
+  static const GRegexPtr creator = compileRegex("<(?:[\\w.-]+:)?creator\\b([^>]*)>([\\s\\S]*?)</(?:[\\w.-]+:)?creator>", true);
+  static const GRegexPtr author = compileRegex("role\\s*=\\s*[\"']aut[\"']", true);
   std::optional<std::string> first;
   for (const auto& m : allMatches(creator.get(), doc)) {
     const std::string t = decodeEpubXmlText(m.content);
@@ -208,11 +192,11 @@ std::optional<std::string> firstCreator(const std::string& doc) {
 }  // namespace
 
 std::string decodeEpubXmlText(const std::string& text) {
-  static const RegexPtr cdata = compile("<!\\[CDATA\\[([\\s\\S]*?)\\]\\]>", false);
-  static const RegexPtr tag = compile("<[^>]+>", false);
-  static const RegexPtr hexRef = compile("&#x([0-9a-fA-F]+);", false);
-  static const RegexPtr decRef = compile("&#(\\d+);", false);
-  static const RegexPtr space = compile("\\s+", false);
+  static const GRegexPtr cdata = compileRegex("<!\\[CDATA\\[([\\s\\S]*?)\\]\\]>", false);
+  static const GRegexPtr tag = compileRegex("<[^>]+>", false);
+  static const GRegexPtr hexRef = compileRegex("&#x([0-9a-fA-F]+);", false);
+  static const GRegexPtr decRef = compileRegex("&#(\\d+);", false);
+  static const GRegexPtr space = compileRegex("\\s+", false);
   if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return "";
   std::string s = replaceRe(cdata.get(), text, "\\1");
   s = replaceRe(tag.get(), s, "");
@@ -227,7 +211,7 @@ std::string decodeEpubXmlText(const std::string& text) {
     s = replaceAll(s, "&nbsp;", " ");
     s = replaceAll(s, "&amp;", "&");
   }
-  return trim(replaceRe(space.get(), s, " "));
+  return trimmedText(replaceRe(space.get(), s, " "));
 }
 
 EpubChatMeta parseEpubChatMeta(const std::string& bytes) {
@@ -235,11 +219,11 @@ EpubChatMeta parseEpubChatMeta(const std::string& bytes) {
   if (!openZip(bytes)) return {};
   std::optional<std::string> docPath;
   if (auto container = entryText(bytes, "META-INF/container.xml")) {
-    static const RegexPtr fullPath = compile("full-path\\s*=\\s*[\"']([^\"']+)[\"']", true);
+    static const GRegexPtr fullPath = compileRegex("full-path\\s*=\\s*[\"']([^\"']+)[\"']", true);
     GMatchInfo* info = nullptr;
     if (g_regex_match(fullPath.get(), container->c_str(), static_cast<GRegexMatchFlags>(0), &info)) {
       gchar* g = g_match_info_fetch(info, 1);
-      std::string p = trim(g ? g : "");
+      std::string p = trimmedText(g ? g : "");
       g_free(g);
       if (!p.empty()) {
         gchar* decoded = g_uri_unescape_string(p.c_str(), nullptr);

@@ -1,4 +1,5 @@
 #include "application/core/chat/file_cards/file_card_rules.h"
+#include "application/core/common/text_trim.h"
 
 #include <glib.h>
 
@@ -8,12 +9,6 @@
 namespace vantrel {
 
 namespace {
-
-std::string trim(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r\n\f\v");
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(" \t\r\n\f\v") - b + 1);
-}
 
 }  // namespace
 
@@ -49,7 +44,7 @@ std::string pdfPreviewCopyPath(const std::string& cachedFile, const std::string&
 }
 
 bool looksLikeRemoteMediaUrl(const std::string& url) {
-  const std::string u = trim(url);
+  const std::string u = trimmedText(url);
   return g_ascii_strncasecmp(u.c_str(), "http://", 7) == 0 || g_ascii_strncasecmp(u.c_str(), "https://", 8) == 0 ||
          u.rfind("/api/", 0) == 0;
 }
@@ -57,7 +52,7 @@ bool looksLikeRemoteMediaUrl(const std::string& url) {
 std::optional<std::string> trustedLocalMediaPath(const std::string& mediaUrl, bool ownMessage,
                                                  const std::optional<std::string>& registryPath,
                                                  const std::function<bool(const std::string&)>& fileExists) {
-  const std::string u = trim(mediaUrl);
+  const std::string u = trimmedText(mediaUrl);
   if (ownMessage && !u.empty() && !looksLikeRemoteMediaUrl(u) && u.rfind("pending:", 0) != 0 && fileExists(u)) return u;
   if (registryPath && !registryPath->empty() && fileExists(*registryPath)) return registryPath;
   return std::nullopt;

@@ -7,6 +7,7 @@
 #include "application/core/chat/link_preview/link_preview_meta.h"
 #include "application/core/chat/link_preview/link_preview_settings.h"
 #include "platform/http/request.h"
+#include "application/core/common/text_trim.h"
 
 namespace vantrel {
 
@@ -14,17 +15,6 @@ namespace {
 
 constexpr const char* kDefaultLanguage = "en-US,en;q=0.9";
 constexpr const char* kGreekLanguage = "el-GR,el;q=0.9,en;q=0.8";
-
-std::string trim(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r\n\f\v");
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(" \t\r\n\f\v") - b + 1);
-}
-
-std::string lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(g_ascii_tolower(c));
-  return s;
-}
 
 std::optional<std::string> nonEmpty(const std::string& s) {
   if (s.empty()) return std::nullopt;
@@ -67,8 +57,8 @@ LinkPreview instagramFromOg(const std::string& url, const OgMeta& m) {
 LinkPreview genericLinkFromOg(const std::string& url, const OgMeta& m) {
   const std::string host = hostOrUrl(url);
   const std::string site = !m.siteName.empty() ? m.siteName : host;
-  std::string title = trim(m.title);
-  if (title.empty() || lower(title) == lower(site) || lower(title) == lower(host)) {
+  std::string title = trimmedText(m.title);
+  if (title.empty() || asciiLowered(title) == asciiLowered(site) || asciiLowered(title) == asciiLowered(host)) {
     title = linkPreviewTitleFromUrl(url).value_or(site);
   }
   LinkPreview p;

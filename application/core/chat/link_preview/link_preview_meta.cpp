@@ -7,22 +7,14 @@
 
 #include "application/core/chat/link_preview/link_preview_rules.h"
 #include "application/core/chat/link_preview/link_preview_settings.h"
+#include "application/core/common/gregex_ptr.h"
+#include "application/core/common/text_trim.h"
 
 namespace vantrel {
 
 namespace {
 
-struct RegexDeleter {
-  void operator()(GRegex* r) const {
-    if (r) g_regex_unref(r);
-  }
-};
-using RegexPtr = std::unique_ptr<GRegex, RegexDeleter>;
-
-RegexPtr compile(const std::string& pattern, bool caseless = true) {
-  return RegexPtr(g_regex_new(pattern.c_str(), caseless ? G_REGEX_CASELESS : static_cast<GRegexCompileFlags>(0),
-                              static_cast<GRegexMatchFlags>(0), nullptr));
-}
+GRegexPtr compile(const std::string& pattern, bool caseless = true) { return compileRegex(pattern, caseless); }
 
 // The first capture of the first match, or none.
 std::optional<std::string> firstCapture(GRegex* re, const std::string& text) {
@@ -44,20 +36,9 @@ bool contains(GRegex* re, const std::string& text) {
                                   static_cast<GRegexMatchFlags>(0), nullptr, nullptr);
 }
 
-std::string trim(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r\n\f\v");
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(" \t\r\n\f\v") - b + 1);
-}
-
-std::string lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(g_ascii_tolower(c));
-  return s;
-}
-
 std::string replaceAllIgnoringCase(const std::string& text, const std::string& what, const std::string& with) {
-  const std::string l = lower(text);
-  const std::string w = lower(what);
+  const std::string l = asciiLowered(text);
+  const std::string w = asciiLowered(what);
   std::string out;
   std::size_t at = 0;
   while (true) {
@@ -87,11 +68,11 @@ std::string metaPattern(const std::string& attr, const std::string& name, bool c
 }
 
 struct MetaPatterns {
-  std::vector<RegexPtr> title, description, image, siteName;
+  std::vector<GRegexPtr> title, description, image, siteName;
 };
 
-std::vector<RegexPtr> fourForms(const std::string& attr, const std::string& name) {
-  std::vector<RegexPtr> out;
+std::vector<GRegexPtr> fourForms(const std::string& attr, const std::string& name) {
+  std::vector<GRegexPtr> out;
   out.push_back(compile(metaPattern(attr, name, false, '"')));
   out.push_back(compile(metaPattern(attr, name, true, '"')));
   out.push_back(compile(metaPattern(attr, name, false, '\'')));
@@ -99,7 +80,7 @@ std::vector<RegexPtr> fourForms(const std::string& attr, const std::string& name
   return out;
 }
 
-void append(std::vector<RegexPtr>& to, std::vector<RegexPtr> from) {
+void append(std::vector<GRegexPtr>& to, std::vector<GRegexPtr> from) {
   for (auto& r : from) to.push_back(std::move(r));
 }
 
@@ -128,10 +109,10 @@ const MetaPatterns& metaPatterns() {
   return p;
 }
 
-std::string metaContent(const std::string& html, const std::vector<RegexPtr>& patterns) {
+std::string metaContent(const std::string& html, const std::vector<GRegexPtr>& patterns) {
   for (const auto& re : patterns) {
     if (auto v = firstCapture(re.get(), html)) {
-      const std::string t = trim(*v);
+      const std::string t = trimmedText(*v);
       if (!t.empty()) return decodeHtmlEntities(t);
     }
   }
@@ -174,10 +155,10 @@ std::string replaceAll(std::string s, const std::string& what, const std::string
 }  // namespace
 
 bool isChallengePage(const std::string& html) {
-  static const RegexPtr title = compile("<title[^>]*>\\s*Just a moment\\.\\.\\.");
+  static const GRegexPtr title = compile("<title[^>]*>\\s*Just a moment\\.\\.\\.");
   if (contains(title.get(), html)) return true;
-  const std::string l = lower(html);
-  const std::string host = lower(linkPreviewSettings()->challengeHost);
+  const std::string l = asciiLowered(html);
+  const std::string host = asciiLowered(linkPreviewSettings()->challengeHost);
   return (!host.empty() && l.find(host) != std::string::npos) || l.find("cf-chl-opt") != std::string::npos ||
          l.find("__cf_chl") != std::string::npos;
 }
@@ -195,7 +176,7 @@ std::string decodeHtmlEntities(const std::string& text) {
 }
 
 std::optional<std::string> resolveAbsoluteUrl(const std::string& pageUrl, const std::string& value) {
-  const std::string v = trim(value);
+  const std::string v = trimmedText(value);
   if (v.empty()) return std::nullopt;
   if (g_ascii_strncasecmp(v.c_str(), "http://", 7) == 0 || g_ascii_strncasecmp(v.c_str(), "https://", 8) == 0) return v;
   gchar* resolved = g_uri_resolve_relative(pageUrl.c_str(), v.c_str(), G_URI_FLAGS_ENCODED, nullptr);
@@ -253,25 +234,25 @@ std::string unescapeJsonString(const std::string& text) {
 }
 
 std::optional<TiktokEmbedded> extractTiktokEmbedded(const std::string& html) {
-  static const RegexPtr desc = compile("\"desc\":\"((?:[^\"\\\\]|\\\\.)*)\"", false);
-  static const RegexPtr covers[] = {compile("\"originCover\":\"(https:[^\"\\\\]*)\"", false),
+  static const GRegexPtr desc = compile("\"desc\":\"((?:[^\"\\\\]|\\\\.)*)\"", false);
+  static const GRegexPtr covers[] = {compile("\"originCover\":\"(https:[^\"\\\\]*)\"", false),
                                     compile("\"cover\":\"(https:[^\"\\\\]*)\"", false),
                                     compile("\"dynamicCover\":\"(https:[^\"\\\\]*)\"", false)};
-  static const RegexPtr authors[] = {compile("\"uniqueId\":\"([A-Za-z0-9._]+)\"", false),
+  static const GRegexPtr authors[] = {compile("\"uniqueId\":\"([A-Za-z0-9._]+)\"", false),
                                      compile("\"author\":\"([A-Za-z0-9._]+)\"", false)};
   std::string description;
-  if (auto d = firstCapture(desc.get(), html)) description = trim(unescapeJsonString(*d));
+  if (auto d = firstCapture(desc.get(), html)) description = trimmedText(unescapeJsonString(*d));
   std::string cover;
   for (const auto& re : covers) {
     if (auto c = firstCapture(re.get(), html)) {
-      cover = trim(unescapeJsonString(*c));
+      cover = trimmedText(unescapeJsonString(*c));
       break;
     }
   }
   std::optional<std::string> author;
   for (const auto& re : authors) {
     if (auto a = firstCapture(re.get(), html)) {
-      author = trim(*a);
+      author = trimmedText(*a);
       break;
     }
   }
@@ -284,17 +265,17 @@ std::optional<TiktokEmbedded> extractTiktokEmbedded(const std::string& html) {
 }
 
 std::optional<std::string> authorFromInstagramDescription(const std::string& description) {
-  static const RegexPtr re = compile("-\\s*([A-Za-z0-9._]+)\\s+on\\s");
+  static const GRegexPtr re = compile("-\\s*([A-Za-z0-9._]+)\\s+on\\s");
   auto a = firstCapture(re.get(), description);
   if (!a) return std::nullopt;
-  return trim(*a);
+  return trimmedText(*a);
 }
 
 std::string instagramTitleFromOg(const std::string& title, const std::string& description, const std::string& url) {
-  const std::string t = trim(title);
+  const std::string t = trimmedText(title);
   if (!t.empty() && !linkPreviewIsGenericTitle(t, "instagram")) {
-    const auto at = lower(t).rfind(" on instagram");
-    if (at != std::string::npos && at > 0) return trim(t.substr(0, at));
+    const auto at = asciiLowered(t).rfind(" on instagram");
+    if (at != std::string::npos && at > 0) return trimmedText(t.substr(0, at));
     return t;
   }
   if (auto a = authorFromInstagramDescription(description)) return *a;

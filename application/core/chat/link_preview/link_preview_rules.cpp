@@ -12,6 +12,7 @@
 #include "application/core/chat/link_preview/link_preview_settings.h"
 #include "application/core/chat/link_preview/rich_links.h"
 #include "application/core/transport/media_urls.h"
+#include "application/core/common/text_trim.h"
 
 namespace vantrel {
 
@@ -29,19 +30,8 @@ UriPtr parse(const std::string& url) {
   return UriPtr(g_uri_parse(url.c_str(), G_URI_FLAGS_ENCODED, nullptr));
 }
 
-std::string lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(g_ascii_tolower(c));
-  return s;
-}
-
-std::string trim(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r\n\f\v");
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(" \t\r\n\f\v") - b + 1);
-}
-
 std::string withoutWww(std::string host) {
-  host = lower(std::move(host));
+  host = asciiLowered(std::move(host));
   if (host.rfind("www.", 0) == 0) host.erase(0, 4);
   return host;
 }
@@ -62,7 +52,7 @@ const char* queryOf(GUri* uri, const std::string& text) {
 std::string pathOf(GUri* uri) { return g_uri_get_path(uri) ? g_uri_get_path(uri) : ""; }
 
 bool endsWithIgnoringCase(const std::string& s, const std::string& suffix) {
-  return s.size() >= suffix.size() && lower(s.substr(s.size() - suffix.size())) == suffix;
+  return s.size() >= suffix.size() && asciiLowered(s.substr(s.size() - suffix.size())) == suffix;
 }
 
 std::string withoutHtmlSuffix(std::string s) {
@@ -104,7 +94,7 @@ const std::regex& instagramPathRe() {
 }
 
 bool isExcludedRichUrl(const std::string& url, const std::string& text) {
-  const std::string lowered = lower(url);
+  const std::string lowered = asciiLowered(url);
   for (const auto& id : extractImdbIds(text)) {
     if (lowered.find(id) != std::string::npos) return true;
   }
@@ -127,7 +117,7 @@ std::string humanizeSlug(const std::string& s) {
     }
   }
   if (pendingSpace) out += ' ';
-  return trim(out);
+  return trimmedText(out);
 }
 
 bool nonEmpty(const std::optional<std::string>& s) { return s && !s->empty(); }
@@ -198,21 +188,21 @@ std::vector<UrlMatch> findUrlMatches(const std::string& text) {
 }
 
 std::string normalizePreviewUrl(const std::string& raw) {
-  std::string t = trim(raw);
+  std::string t = trimmedText(raw);
   while (!t.empty() && isTrailingPunct(t.back())) t.pop_back();
   const bool hasScheme = g_uri_peek_scheme(t.c_str()) != nullptr;
   if (!hasScheme) t = "https://" + t;
   auto u = parse(t);
-  if (!u) return trim(raw);
-  std::string scheme = lower(g_uri_get_scheme(u.get()));
+  if (!u) return trimmedText(raw);
+  std::string scheme = asciiLowered(g_uri_get_scheme(u.get()));
   const char* host = g_uri_get_host(u.get());
   int port = g_uri_get_port(u.get());
   if ((scheme == "http" && port == 80) || (scheme == "https" && port == 443)) port = -1;
-  std::string lowerHost = host ? lower(host) : "";
+  std::string lowerHost = host ? asciiLowered(host) : "";
   gchar* printed = g_uri_join(G_URI_FLAGS_ENCODED, scheme.c_str(), g_uri_get_userinfo(u.get()),
                               host ? lowerHost.c_str() : nullptr, port, pathOf(u.get()).c_str(), queryOf(u.get(), t),
                               g_uri_get_fragment(u.get()));
-  std::string out = printed ? printed : trim(raw);
+  std::string out = printed ? printed : trimmedText(raw);
   g_free(printed);
   return out;
 }
@@ -221,7 +211,7 @@ std::string canonicalizeLinkPreviewUrl(const std::string& url) {
   std::string n = normalizePreviewUrl(url);
   auto u = parse(n);
   if (!u && g_uri_peek_scheme(n.c_str()) == nullptr) u = parse("https://" + n);
-  if (!u) return trim(url);
+  if (!u) return trimmedText(url);
   const std::string host = *hostOf(u.get());
   std::string path = pathOf(u.get());
   if (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -230,14 +220,14 @@ std::string canonicalizeLinkPreviewUrl(const std::string& url) {
   if (port == 80 || port == 443) port = -1;
   gchar* printed = g_uri_join(G_URI_FLAGS_ENCODED, "https", nullptr, host.c_str(), port, path.c_str(),
                               queryOf(u.get(), n), nullptr);
-  std::string out = printed ? printed : trim(url);
+  std::string out = printed ? printed : trimmedText(url);
   g_free(printed);
   return out;
 }
 
 bool isZorvikHomeUrl(const std::string& url) {
   auto u = parse(url);
-  if (!u || *hostOf(u.get()) != lower(linkPreviewSettings()->zorvikHost)) return false;
+  if (!u || *hostOf(u.get()) != asciiLowered(linkPreviewSettings()->zorvikHost)) return false;
   std::string path = pathOf(u.get());
   while (!path.empty() && path.back() == '/') path.pop_back();
   return path.empty();
@@ -265,7 +255,7 @@ LinkPreviewKind classifyLinkPreviewUrl(const std::string& url) {
 
 bool messageTextIsLinkPreviewStandalone(const std::optional<std::string>& text) {
   if (!text) return false;
-  const std::string t = trim(*text);
+  const std::string t = trimmedText(*text);
   if (t.empty()) return false;
   const auto found = findUrlMatches(t);
   if (found.empty()) return false;
@@ -389,7 +379,7 @@ std::optional<std::string> linkPreviewTitleFromUrl(const std::string& url) {
 }
 
 bool linkPreviewIsGenericTitle(const std::string& title, const std::string& kind) {
-  const std::string t = lower(trim(title));
+  const std::string t = asciiLowered(trimmedText(title));
   if (t.empty()) return true;
   if (kind == "instagram") return t == "instagram" || t == "instagram post" || t == "login \u2022 instagram";
   if (kind == "tiktok") {
@@ -400,24 +390,24 @@ bool linkPreviewIsGenericTitle(const std::string& title, const std::string& kind
 }
 
 bool linkPreviewHasRealTitle(const LinkPreview& p) {
-  if (linkPreviewIsGenericTitle(p.title, p.kind) || trim(p.title).empty()) return false;
-  const std::string t = lower(trim(p.title));
-  if (p.siteName && t == lower(trim(*p.siteName))) return false;
+  if (linkPreviewIsGenericTitle(p.title, p.kind) || trimmedText(p.title).empty()) return false;
+  const std::string t = asciiLowered(trimmedText(p.title));
+  if (p.siteName && t == asciiLowered(trimmedText(*p.siteName))) return false;
   const std::string host = linkPreviewHostOf(p.url).value_or("");
   return t != host && t != "www." + host;
 }
 
 std::string linkPreviewDisplayTitle(const LinkPreview& p) {
-  if (linkPreviewHasRealTitle(p)) return trim(p.title);
+  if (linkPreviewHasRealTitle(p)) return trimmedText(p.title);
   if (auto t = linkPreviewTitleFromUrl(p.url)) return *t;
   if (p.kind == "instagram" && linkPreviewIsGenericTitle(p.title, p.kind)) return instagramFallbackTitle(p.url);
   if (p.kind == "tiktok" && linkPreviewIsGenericTitle(p.title, p.kind)) return tiktokFallbackTitle(p.url);
-  return trim(p.title);
+  return trimmedText(p.title);
 }
 
 bool linkPreviewIsGenericTiktokImage(const std::optional<std::string>& url) {
-  if (!url || trim(*url).empty()) return true;
-  const std::string l = lower(*url);
+  if (!url || trimmedText(*url).empty()) return true;
+  const std::string l = asciiLowered(*url);
   for (const char* mark : {"tiktok-logo", "mtact/static/images/tiktok", "tiktok_web_app_icon", "/obj/tiktok-web-common"}) {
     if (l.find(mark) != std::string::npos) return true;
   }
@@ -426,7 +416,7 @@ bool linkPreviewIsGenericTiktokImage(const std::optional<std::string>& url) {
 
 std::optional<std::string> linkPreviewDisplayImageUrl(const LinkPreview& p) {
   if (!p.imageUrl) return std::nullopt;
-  const std::string img = trim(*p.imageUrl);
+  const std::string img = trimmedText(*p.imageUrl);
   if (img.empty()) return std::nullopt;
   if (p.kind == "tiktok" && linkPreviewIsGenericTiktokImage(img)) return std::nullopt;
   if (!isLoadableNetworkImageUrl(img)) return std::nullopt;
@@ -469,15 +459,15 @@ LinkPreview fallbackLinkPreview(const LinkPreviewTarget& target) {
 }
 
 std::optional<std::string> tiktokAuthorFromUrl(const std::string& url) {
-  const std::string l = lower(url);
-  const std::string marker = lower(withoutWww(linkPreviewSettings()->tiktokDomain)) + "/@";
+  const std::string l = asciiLowered(url);
+  const std::string marker = asciiLowered(withoutWww(linkPreviewSettings()->tiktokDomain)) + "/@";
   const auto at = l.find(marker);
   if (at == std::string::npos) return std::nullopt;
   const std::size_t from = at + marker.size();
   const std::size_t to = url.find_first_of("/?#", from);
   const std::string raw = url.substr(from, to == std::string::npos ? std::string::npos : to - from);
   if (raw.empty()) return std::nullopt;  // the author needs at least one character
-  return trim(raw);
+  return trimmedText(raw);
 }
 
 std::string tiktokFallbackTitle(const std::string& url) {
@@ -488,7 +478,7 @@ std::string tiktokFallbackTitle(const std::string& url) {
 std::string instagramFallbackTitle(const std::string& url) {
   auto u = parse(url);
   if (!u) return "Instagram post";
-  const std::string path = lower(pathOf(u.get()));
+  const std::string path = asciiLowered(pathOf(u.get()));
   if (path.find("/reel") != std::string::npos) return "Instagram Reel";
   if (path.find("/tv/") != std::string::npos) return "Instagram TV";
   if (path.find("/p/") != std::string::npos) return "Instagram Post";
@@ -520,7 +510,7 @@ bool isSkroutzLinkUrl(const std::string& url) {
 bool linkPreviewNeedsClientFetch(const LinkPreview& p) {
   const bool noImage = !nonEmpty(p.imageUrl);
   if (p.kind == "zorvik") {
-    const std::string status = lower(p.status.value_or(""));
+    const std::string status = asciiLowered(p.status.value_or(""));
     if (status == "deleted" || status == "expired" || status == "home") return false;
     return noImage;
   }

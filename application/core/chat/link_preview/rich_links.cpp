@@ -9,17 +9,12 @@
 #include <nlohmann/json.hpp>
 
 #include "application/core/chat/link_preview/link_preview_settings.h"
+#include "application/core/common/gregex_ptr.h"
+#include "application/core/common/text_trim.h"
 
 namespace vantrel {
 
 namespace {
-
-struct RegexDeleter {
-  void operator()(GRegex* r) const {
-    if (r) g_regex_unref(r);
-  }
-};
-using RegexPtr = std::unique_ptr<GRegex, RegexDeleter>;
 
 std::string escaped(const std::string& s) {
   gchar* e = g_regex_escape_string(s.c_str(), static_cast<gint>(s.size()));
@@ -28,17 +23,12 @@ std::string escaped(const std::string& s) {
   return out;
 }
 
-RegexPtr compile(const std::string& pattern) {
-  GError* error = nullptr;
-  GRegex* r = g_regex_new(pattern.c_str(), G_REGEX_CASELESS, static_cast<GRegexMatchFlags>(0), &error);
-  g_clear_error(&error);
-  return RegexPtr(r);
-}
+GRegexPtr compile(const std::string& pattern) { return compileRegex(pattern, true); }
 
 struct Patterns {
   std::shared_ptr<const LinkPreviewSettings> settings;
-  RegexPtr youtube;
-  RegexPtr imdb;
+  GRegexPtr youtube;
+  GRegexPtr imdb;
 };
 
 // The patterns hold the configured hosts, so they are rebuilt once per settings value.
@@ -76,11 +66,6 @@ std::vector<TextMatch> matches(GRegex* re, const std::string& text) {
   }
   g_match_info_free(info);
   return out;
-}
-
-std::string lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(g_ascii_tolower(c));
-  return s;
 }
 
 std::string stripMatches(const std::string& text, const std::vector<TextMatch>& found) {
@@ -147,7 +132,7 @@ std::vector<std::string> extractImdbIds(const std::string& text) {
   std::vector<std::string> out;
   std::set<std::string> seen;
   for (const auto& m : imdbLinkMatches(text)) {
-    std::string id = lower(m.group);
+    std::string id = asciiLowered(m.group);
     if (seen.insert(id).second) out.push_back(id);
   }
   return out;

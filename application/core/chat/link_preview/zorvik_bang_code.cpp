@@ -5,23 +5,18 @@
 
 #include "application/core/chat/link_preview/link_preview_settings.h"
 #include "platform/http/client.h"
+#include "application/core/common/text_trim.h"
 
 namespace vantrel {
 
 namespace {
-
-std::string trim(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r\n\f\v");
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(" \t\r\n\f\v") - b + 1);
-}
 
 bool isAsciiAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 }  // namespace
 
 std::optional<std::string> zorvikBangCodeId(const std::string& text) {
-  const std::string t = trim(text);
+  const std::string t = trimmedText(text);
   if (t.size() != 8 || t[0] != '!') return std::nullopt;
   for (std::size_t i = 1; i < t.size(); ++i) {
     if (!isAsciiAlnum(t[i])) return std::nullopt;
