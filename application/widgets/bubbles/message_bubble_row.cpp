@@ -36,12 +36,26 @@ std::shared_ptr<const BubbleLayout> BubbleLayoutCache::get(const BubbleRowInput&
   if (it != entries_.end() && it->second.expanded == expanded && it->second.style == style &&
       sameBubbleRowInput(it->second.input, in)) {
     ++hits_;
+    it->second.used = ++tick_;
     return it->second.layout;
   }
   ++misses_;
   auto layout = layoutBubble(in, width, style, expanded);
-  entries_[key] = Entry{in, style, expanded, layout};
+  entries_[key] = Entry{in, style, expanded, layout, ++tick_};
+  if (entries_.size() > capacity_) evictOldest();
   return layout;
+}
+
+// Drops the older half at once, so a miss costs one scan per capacity/2 misses, not per miss.
+void BubbleLayoutCache::evictOldest() {
+  std::vector<std::uint64_t> ticks;
+  ticks.reserve(entries_.size());
+  for (const auto& [key, e] : entries_) ticks.push_back(e.used);
+  const auto keep = std::max<std::size_t>(1, capacity_ / 2);
+  auto cut = ticks.end() - static_cast<std::ptrdiff_t>(std::min(keep, ticks.size()));
+  std::nth_element(ticks.begin(), cut, ticks.end());
+  const std::uint64_t oldestKept = *cut;
+  std::erase_if(entries_, [&](const auto& kv) { return kv.second.used < oldestKept; });
 }
 
 MessageBubbleRow::MessageBubbleRow(BubbleRowContext& context) : context_(context) {

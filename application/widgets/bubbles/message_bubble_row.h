@@ -8,6 +8,7 @@
 #include <gtkmm/gesturemultipress.h>
 
 #include <functional>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -32,8 +33,11 @@ struct BubbleRowCallbacks {
 
 // Plans cached by message id and width; an entry is reused while the message (the same shared
 // record), the row's inputs and the style are unchanged.
+// Plans by message and width, the least recently used dropped past `capacity` (a window resized
+// by dragging passes through hundreds of widths).
 class BubbleLayoutCache {
  public:
+  explicit BubbleLayoutCache(std::size_t capacity = 1024) : capacity_(capacity) {}
   std::shared_ptr<const BubbleLayout> get(const BubbleRowInput& in, double width, const BubbleStyle& style, bool expanded);
   void clear() { entries_.clear(); }
   std::size_t size() const { return entries_.size(); }
@@ -46,7 +50,11 @@ class BubbleLayoutCache {
     BubbleStyle style;
     bool expanded = false;
     std::shared_ptr<const BubbleLayout> layout;
+    std::uint64_t used = 0;
   };
+  void evictOldest();
+  std::size_t capacity_;
+  std::uint64_t tick_ = 0;
   std::map<std::string, Entry> entries_;  // "id|width"
   std::size_t hits_ = 0, misses_ = 0;
 };

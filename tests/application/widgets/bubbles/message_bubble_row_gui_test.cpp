@@ -52,6 +52,24 @@ class BubbleRowTest : public testsupport::GuiTest {
   std::unique_ptr<Gtk::OffscreenWindow> offscreen_;
 };
 
+TEST_F(BubbleRowTest, ThePlanCacheKeepsTheRecentPlansWithinItsCapacity) {
+  BubbleLayoutCache cache(8);
+  const BubbleStyle style;
+  std::vector<BubbleRowInput> inputs;
+  for (int i = 0; i < 40; ++i) inputs.push_back(textRow("m" + std::to_string(i), "message " + std::to_string(i)));
+  std::shared_ptr<const BubbleLayout> newest;
+  for (const auto& in : inputs) {
+    auto plan = cache.get(in, 400, style, false);
+    if (&in == &inputs.back()) newest = plan;
+    EXPECT_LE(cache.size(), 8u);
+  }
+  const auto misses = cache.misses();
+  EXPECT_EQ(cache.get(inputs.back(), 400, style, false), newest);  // still cached
+  EXPECT_EQ(cache.misses(), misses);
+  cache.get(inputs.front(), 400, style, false);  // long evicted: planned again
+  EXPECT_EQ(cache.misses(), misses + 1);
+}
+
 TEST_F(BubbleRowTest, RecycledRowBindsWithoutNewWidgetsAndReusesPlans) {
   std::map<std::string, BubbleRowInput> inputs = {{"a", textRow("a", "first")}, {"b", textRow("b", "second, a bit longer")}};
   MessageBubbleRowFactory factory([&](const std::string& k) -> const BubbleRowInput* { return &inputs.at(k); }, ctx_);
