@@ -418,6 +418,9 @@ Timestamp stableCreatedAt(const Message& current, const Message& incoming) {
 std::optional<std::string> mergeEditedText(const Message& current, const Message& incoming) {
   const bool currentText = current.text && !current.text->empty();
   if (incoming.encrypted && current.editedAt && currentText && current.text != incoming.text) return current.text;
+  // A copy from before the current edit (a late send ack or echo) does not take the edit back.
+  if (current.editedAt && currentText && (!incoming.editedAt || *incoming.editedAt < *current.editedAt))
+    return current.text;
   if (incoming.text && !incoming.text->empty()) return incoming.text;
   return current.text;
 }

@@ -18,6 +18,7 @@ Task<void> OutboxService::flush() { return run(shared_from_this()); }
 
 Task<void> OutboxService::run(std::shared_ptr<OutboxService> self) {
   auto& c = self->container_;
+  const auto life = self->lifetime();
   auto blocked = [&c] { return c.read(airplaneModeProvider) || c.read(cannotSendProvider); };
   if (self->flushing_ || blocked()) co_return;
   auto db = c.read(localDbInputProvider);
@@ -26,7 +27,7 @@ Task<void> OutboxService::run(std::shared_ptr<OutboxService> self) {
   std::exception_ptr unexpected;
   try {
     auto load = db->loadOutbox();
-    auto rows = co_await std::move(load);
+    auto rows = co_await platform::guarded(life, std::move(load));
     for (auto& row : rows) {
       if (blocked()) break;
       std::exception_ptr failure;
@@ -34,16 +35,16 @@ Task<void> OutboxService::run(std::shared_ptr<OutboxService> self) {
         auto& chat = platform::state::notifierOf(c, chatProvider(row.conversationId));
         if (chat.sendInFlight(row.id)) continue;  // its own send settles it
         auto replay = chat.processOutboxItem(row.id, row.payload);
-        co_await std::move(replay);
+        co_await platform::guarded(life, std::move(replay));
         auto remove = db->removeOutbox(row.id);
-        co_await std::move(remove);
+        co_await platform::guarded(life, std::move(remove));
       } catch (...) {
         failure = std::current_exception();
       }
       if (failure) {
         std::string text = platform::describeException(failure);
         auto bump = db->bumpOutboxAttempt(row.id, text);
-        co_await std::move(bump);
+        co_await platform::guarded(life, std::move(bump));
       }
     }
   } catch (...) {
@@ -58,6 +59,9 @@ const platform::state::Provider<std::shared_ptr<OutboxService>> outboxServicePro
     [](platform::state::Ref& ref) {
       auto service = std::make_shared<OutboxService>(ref.container());
       std::weak_ptr<OutboxService> weak = service;
+      ref.onDispose([weak] {
+        if (auto s = weak.lock()) s->dispose();
+      });
       ref.listen(socketConnectedInputProvider, [weak](const bool*, const bool& up) {
         if (auto s = weak.lock(); s && up) auto t = s->flush();
       });

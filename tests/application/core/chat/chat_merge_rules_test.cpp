@@ -177,6 +177,12 @@ TEST(ChatMergeRules, UpsertFieldMerge) {
   EXPECT_EQ(out.translations.at("hu"), "szia");
   EXPECT_TRUE(out.encrypted);
 
+  // In the clear too, a copy older than the edit keeps the edited text; a newer edit wins.
+  Message late = msg("m1", kT0 + 9s, "me", "stale");
+  EXPECT_EQ(vantrel::mergeUpsertedMessage(current, late).text, "edited locally");
+  late.editedAt = kT0 + 2s;
+  EXPECT_EQ(vantrel::mergeUpsertedMessage(current, late).text, "stale");
+
   Message other = msg("m1", kT0 + 9s, "me", "new");
   EXPECT_EQ(vantrel::mergeUpsertedMessage(msg("m1", kT0), other).createdAt, kT0 + 9s);
 }
