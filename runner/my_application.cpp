@@ -88,15 +88,11 @@ void firstFrameCb(EngineView* view, gpointer data) {
   // prints its later milestones the same way.
   const char* marks = g_getenv("VANTREL_STARTUP_MARKS");
   const char* exitAfterMark = g_getenv("VANTREL_EXIT_AFTER_MARK");
-  const char* exitAfter = g_getenv("VANTREL_EXIT_AFTER_FIRST_FRAME");
   if (marks && *marks == '1') {
     g_print("startup-mark first-frame %" G_GINT64_FORMAT "\n", g_get_monotonic_time());
     fflush(stdout);
   }
-  if ((exitAfter && *exitAfter == '1') || (exitAfterMark && std::strcmp(exitAfterMark, "first-frame") == 0)) {
-    if (exitAfter && *exitAfter == '1') g_print("first-frame %" G_GINT64_FORMAT "\n", g_get_monotonic_time());
-    g_application_quit(G_APPLICATION(self));
-  }
+  if (exitAfterMark && std::strcmp(exitAfterMark, "first-frame") == 0) g_application_quit(G_APPLICATION(self));
 }
 
 void setWatcherWindowHints(GtkWindow* window) {

@@ -18,6 +18,7 @@
 #include "application/widgets/shell/app_dialog.h"
 #include "application/widgets/shell/app_loader.h"
 #include "application/widgets/shell/app_toast.h"
+#include "application/widgets/kit/container_children.h"
 #include "platform/async/clock.h"
 #include "platform/http/request.h"
 
@@ -137,7 +138,7 @@ Task<void> SessionsScreen::load() {
 }
 
 void SessionsScreen::rebuild() {
-  for (auto* child : body_.get_children()) body_.remove(*child);
+  discardChildren(body_);
   others_ = nullptr;
   all_ = nullptr;
   revokeButtons_.clear();

@@ -13,6 +13,7 @@
 #include "application/core/data/state_io.h"
 #include "application/models/common/parse_error.h"
 #include "application/widgets/shell/app_loader.h"
+#include "application/widgets/kit/container_children.h"
 
 namespace vantrel {
 
@@ -169,7 +170,7 @@ void SettingsMfaScreen::rebuild() {
   errorLabel_.set_text(error_.value_or(""));
   errorLabel_.set_visible(error_.has_value());
 
-  for (auto* child : panel_.get_children()) panel_.remove(*child);
+  discardChildren(panel_);
   switch (view()) {
     case View::loading: {
       auto* loader = Gtk::make_managed<AppLoader>(28);

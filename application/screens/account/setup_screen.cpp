@@ -28,6 +28,7 @@
 #include "application/widgets/shell/app_identity_icon.h"
 #include "application/widgets/shell/app_loader.h"
 #include "application/widgets/shell/app_toast.h"
+#include "application/widgets/kit/container_children.h"
 #include "platform/async/guarded.h"
 #include "platform/async/with_timeout.h"
 
@@ -219,7 +220,7 @@ void SetupScreen::packCredentialFields(Gtk::Box& into) {
 }
 
 void SetupScreen::buildStage() {
-  for (auto* child : content_.get_children()) content_.remove(*child);
+  discardChildren(content_);
   const auto& l10n = AppLocalizations::of();
   auto addMain = [this](const std::string& label) {
     mainLabel_.set_text(label);

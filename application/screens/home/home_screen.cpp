@@ -23,6 +23,7 @@
 #include "application/screens/home/desktop_left_rail.h"
 #include "application/screens/home/home_list.h"
 #include "application/screens/home/share_to_chat_sheet.h"
+#include "application/widgets/kit/container_children.h"
 #include "platform/state/state.h"
 
 namespace vantrel {
@@ -94,14 +95,14 @@ void HomeScreen::on_size_allocate(Gtk::Allocation& allocation) {
 }
 
 void HomeScreen::buildLayout() {
-  // The panel is ours; take it out before its holder goes. Everything else is managed:
-  // removing a child destroys it.
+  // The panel is ours; take it out before its holder goes. Everything else is managed and
+  // freed once taken out.
   if (auto* parent = panel_.get_parent()) static_cast<Gtk::Container*>(parent)->remove(panel_);
-  for (auto* child : panel_.get_children()) panel_.remove(*child);
-  for (auto* child : tabs_.get_children()) tabs_.remove(*child);
-  for (auto* child : navBar_.get_children()) navBar_.remove(*child);
+  discardChildren(panel_);
+  discardChildren(tabs_);
+  discardChildren(navBar_);
   if (rail_) {
-    body_.remove(*rail_);
+    discardChild(body_, *rail_);
     rail_ = nullptr;
   }
   list_ = nullptr;
@@ -174,7 +175,7 @@ void HomeScreen::applyModel() {
   if (!model_.expanded() || panelShows_ == model_.selection()) return;
   // The main panel: a fresh screen for every selection (keyed by it).
   if (panelWidget_) {
-    panel_.remove(*panelWidget_);
+    discardChild(panel_, *panelWidget_);
     panelWidget_ = nullptr;
   }
   panelShows_ = model_.selection();

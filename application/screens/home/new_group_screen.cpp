@@ -17,6 +17,7 @@
 #include "application/l10n/app_localizations.h"
 #include "application/widgets/shell/app_bar_back.h"
 #include "application/widgets/shell/app_toast.h"
+#include "application/widgets/kit/container_children.h"
 #include "platform/state/state.h"
 
 namespace vantrel {
@@ -57,7 +58,7 @@ NewGroupScreen::NewGroupScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8), scope
 }
 
 void NewGroupScreen::fillCandidates() {
-  for (auto* child : rows_.get_children()) rows_.remove(*child);
+  discardChildren(rows_);
   const auto me = scope_.read(sessionProvider).me;
   const auto& users = scope_.read(usersProvider);
   if (!users.valueOrNull()) return;

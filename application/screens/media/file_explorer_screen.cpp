@@ -7,6 +7,7 @@
 #include <map>
 
 #include "application/core/media/file_explorer_kind.h"
+#include "application/widgets/kit/container_children.h"
 
 namespace vantrel {
 
@@ -153,7 +154,7 @@ platform::Task<void> FileExplorerScreen::load() {
 }
 
 void FileExplorerScreen::rebuildRows() {
-  for (auto* child : list_.get_children()) list_.remove(*child);  // rows are the list's own; removing ends them
+  discardChildren(list_);
   for (const auto& e : entries_) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
     auto* icon = Gtk::make_managed<Gtk::Image>();
@@ -188,7 +189,7 @@ void FileExplorerScreen::rebuildRows() {
 }
 
 void FileExplorerScreen::rebuildCrumbs() {
-  for (auto* child : crumbBox_.get_children()) crumbBox_.remove(*child);  // managed: removing ends them
+  discardChildren(crumbBox_);
   const auto all = crumbs();
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (i > 0) crumbBox_.pack_start(*Gtk::make_managed<Gtk::Label>("\u203A"), Gtk::PACK_SHRINK);
@@ -202,7 +203,7 @@ void FileExplorerScreen::rebuildCrumbs() {
 }
 
 void FileExplorerScreen::rebuildShortcuts() {
-  for (auto* child : shortcutBox_.get_children()) shortcutBox_.remove(*child);
+  discardChildren(shortcutBox_);
   const bool show = current_ == root_ && !shortcuts_.empty();
   shortcutScroll_.set_visible(show);
   if (!show) return;

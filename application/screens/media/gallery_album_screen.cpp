@@ -1,4 +1,5 @@
 #include "application/screens/media/gallery_album_screen.h"
+#include "application/widgets/kit/container_children.h"
 
 #include <gtkmm/image.h>
 #include <gtkmm/overlay.h>
@@ -104,7 +105,7 @@ void GalleryAlbumScreen::refreshChrome() {
 }
 
 void GalleryAlbumScreen::rebuildGrid() {
-  for (auto* child : grid_.get_children()) grid_.remove(*child);
+  discardChildren(grid_);
   for (const auto& m : members_) {
     auto* overlay = Gtk::make_managed<Gtk::Overlay>();
     overlay->set_size_request(120, 120);

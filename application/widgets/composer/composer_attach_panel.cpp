@@ -4,6 +4,7 @@
 #include <gtkmm/image.h>
 
 #include "application/l10n/app_localizations.h"
+#include "application/widgets/kit/container_children.h"
 
 namespace vantrel {
 
@@ -24,8 +25,8 @@ void ComposerAttachPanel::reset() {
 }
 
 void ComposerAttachPanel::rebuild() {
-  for (auto* c : row_.get_children()) row_.remove(*c);
-  for (auto* c : strip_.get_children()) strip_.remove(*c);
+  discardChildren(row_);
+  discardChildren(strip_);
   tiles_.clear();
   const auto& t = AppLocalizations::of();
   if (mediaBank_) {

@@ -8,6 +8,7 @@
 #include "application/l10n/app_localizations.h"
 #include "application/services/upload/media_upload_queue.h"
 #include "application/widgets/upload/upload_view_style.h"
+#include "application/widgets/kit/container_children.h"
 
 namespace vantrel {
 
@@ -73,7 +74,7 @@ MediaUploadQueueRow* BackgroundUploadsSection::row(const std::string& jobId) {
 void BackgroundUploadsSection::apply(const MediaUploadJobList& all) {
   const auto jobs = backgroundUploadJobs(all, kind_, conversationId_);
   // Rebuilt from each snapshot: the list is short and the separators follow the order.
-  for (auto* child : list_.get_children()) list_.remove(*child);
+  discardChildren(list_);
   std::map<std::string, std::unique_ptr<MediaUploadQueueRow>> next;
   std::vector<std::unique_ptr<Gtk::Separator>> separators;
   bool first = true;

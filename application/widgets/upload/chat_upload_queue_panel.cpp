@@ -7,6 +7,7 @@
 #include "application/l10n/app_localizations.h"
 #include "application/widgets/upload/upload_status_texts.h"
 #include "application/widgets/upload/upload_view_style.h"
+#include "application/widgets/kit/container_children.h"
 
 namespace vantrel {
 
@@ -78,7 +79,7 @@ void ChatUploadQueuePanel::setJobs(const MediaUploadJobList& jobs) {
       ++it;
       continue;
     }
-    list_.remove(*it->second);
+    discardChild(list_, *it->second);
     it = rows_.erase(it);
   }
   int position = 0;

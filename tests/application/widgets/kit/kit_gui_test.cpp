@@ -15,6 +15,7 @@
 #include "application/widgets/shell/app_toast.h"
 #include "application/widgets/kit/chat_wallpaper_chrome.h"
 #include "application/widgets/kit/chrome_paint.h"
+#include "application/widgets/kit/container_children.h"
 #include "application/widgets/kit/frosted_chrome.h"
 #include "application/widgets/kit/mobile_glass_fab.h"
 #include "application/widgets/kit/pastel_icon_button.h"
@@ -422,3 +423,42 @@ TEST_F(KitGuiTest, RefreshIndicatorPullsWithAMouseDrag) {
   rig->pending->complete();
   EXPECT_TRUE(pumpUntilDone([&] { return !rig->indicator->visual().refreshing; })) << "the reload never ended";
 }
+
+namespace {
+
+class Counted : public Gtk::Label {
+ public:
+  explicit Counted(int& alive) : alive_(alive) { ++alive_; }
+  ~Counted() override { --alive_; }
+
+ private:
+  int& alive_;
+};
+
+TEST_F(KitGuiTest, DiscardingChildrenFreesManagedOnesAndKeepsMembers) {
+  int alive = 0;
+  Gtk::Box box;
+  Counted member(alive);
+  box.add(member);
+  box.add(*Gtk::manage(new Counted(alive)));
+  box.add(*Gtk::manage(new Counted(alive)));
+  ASSERT_EQ(alive, 3);
+  vantrel::discardChildren(box);
+  EXPECT_TRUE(box.get_children().empty());
+  EXPECT_EQ(alive, 3);  // managed ones go on the next idle, not inside the caller's signal
+  ASSERT_TRUE(pumpUntilDone([&] { return alive == 1; }));  // the member lives on and can be added again
+  EXPECT_EQ(member.get_parent(), nullptr);
+  box.add(member);
+  EXPECT_EQ(box.get_children().size(), 1u);
+  box.remove(member);
+
+  // A list box wraps each child in a row of its own making: the child goes with it.
+  Gtk::ListBox list;
+  list.add(*Gtk::manage(new Counted(alive)));
+  ASSERT_EQ(alive, 2);
+  vantrel::discardChildren(list);
+  EXPECT_TRUE(list.get_children().empty());
+  ASSERT_TRUE(pumpUntilDone([&] { return alive == 1; }));
+}
+
+}  // namespace
