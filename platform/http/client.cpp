@@ -403,7 +403,10 @@ void applyBody(Exchange& ex, SoupMessage* msg, const Request& r) {
   } else if (r.rawBody) {
     auto it = r.headers.find("Content-Type");
     const std::string type = it != r.headers.end() ? it->second : "application/octet-stream";
-    GBytes* b = g_bytes_new(r.rawBody->data(), r.rawBody->size());
+    // libsoup reads the request's own buffer, kept alive by a reference the bytes hold.
+    auto* hold = new std::shared_ptr<const std::string>(r.rawBody);
+    GBytes* b = g_bytes_new_with_free_func((*hold)->data(), (*hold)->size(),
+                                           [](gpointer p) { delete static_cast<std::shared_ptr<const std::string>*>(p); }, hold);
     soup_message_set_request_body_from_bytes(msg, type.c_str(), b);
     g_bytes_unref(b);
     ex.bodyTotal = static_cast<std::int64_t>(r.rawBody->size());

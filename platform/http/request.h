@@ -64,7 +64,9 @@ struct Request {
   std::vector<std::pair<std::string, std::string>> query;
   Headers headers;
   std::optional<nlohmann::json> jsonBody;
-  std::optional<std::string> rawBody;  // sent with the Content-Type header as given
+  // Sent with the Content-Type header as given. Shared, so the copies a request goes through
+  // (retries, the exchange) and libsoup all use the one buffer.
+  std::shared_ptr<const std::string> rawBody;
   std::shared_ptr<MultipartBody> multipart;
   // Per-request flags carried through the pipeline (for example "retried", "silentApiError").
   nlohmann::json extras = nlohmann::json::object();

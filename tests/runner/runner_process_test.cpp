@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "runner/window_geometry.h"
@@ -76,14 +77,14 @@ class RunnerProcessTest : public ::testing::Test {
 
   // Whether the program printed the start-up milestone `name` within the limit: "sign-in" means
   // the application library is loaded and its first screen takes input.
-  bool waitForMark(const std::string& name, std::chrono::milliseconds limit = 30s) {
+  bool waitForMark(const std::string& name, std::chrono::milliseconds limit = 120s) {
     const std::string wanted = "startup-mark " + name + " ";
     auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
+    for (;;) {
       if (testsupport::readFile(marksFile_).find(wanted) != std::string::npos) return true;
+      if (std::chrono::steady_clock::now() >= end) return false;
       std::this_thread::sleep_for(20ms);
     }
-    return false;
   }
 
   void stop() {
@@ -96,15 +97,15 @@ class RunnerProcessTest : public ::testing::Test {
   // Exit status once the process ended by itself within the limit, or -1.
   int waitExit(std::chrono::milliseconds limit) {
     auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
+    for (;;) {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = 0;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
       }
+      if (std::chrono::steady_clock::now() >= end) return -1;
       std::this_thread::sleep_for(20ms);
     }
-    return -1;
   }
 
   std::vector<XWin> windowsOfChild() {
@@ -142,7 +143,7 @@ class RunnerProcessTest : public ::testing::Test {
   // The child's viewable window once it has the expected geometry (or the last seen one after
   // the limit), so a slow start under load is not mistaken for a wrong placement.
   std::optional<XWin> waitForGeometry(int x, int y, int width, int height) {
-    auto end = std::chrono::steady_clock::now() + 20s;
+    auto end = std::chrono::steady_clock::now() + 120s;
     std::optional<XWin> last;
     while (std::chrono::steady_clock::now() < end) {
       for (const auto& w : windowsOfChild())
@@ -161,7 +162,7 @@ class RunnerProcessTest : public ::testing::Test {
 
   // The child's viewable window once its geometry has settled.
   std::optional<XWin> waitForViewableWindow() {
-    auto end = std::chrono::steady_clock::now() + 20s;
+    auto end = std::chrono::steady_clock::now() + 120s;
     std::optional<XWin> last;
     int stable = 0;
     while (std::chrono::steady_clock::now() < end) {
@@ -274,12 +275,15 @@ TEST_F(RunnerProcessTest, NotifyWatcherNeverMapsAWindow) {
   for (auto args : {std::vector<std::string>{"--notify-watcher"},
                     std::vector<std::string>{"--share-file", "/tmp/a", "--notify-watcher"}}) {
     start(args);
+    // Watched until its window exists however slowly it starts, then for a while longer.
     bool sawWindow = false;
-    auto end = std::chrono::steady_clock::now() + 3s;
-    while (std::chrono::steady_clock::now() < end) {
+    std::optional<std::chrono::steady_clock::time_point> end;
+    const auto giveUp = std::chrono::steady_clock::now() + 120s;
+    while (end ? std::chrono::steady_clock::now() < *end : std::chrono::steady_clock::now() < giveUp) {
       for (const auto& w : windowsOfChild()) {
         // The class hint is set a moment after the X window is created.
         if (w.resName.empty()) continue;
+        if (!sawWindow) end = std::chrono::steady_clock::now() + 3s;
         sawWindow = true;
         // Mapped at all only for a moment, far off every screen.
         if (w.viewable) {

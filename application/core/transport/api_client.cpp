@@ -35,7 +35,7 @@ std::string trim(const std::string& s) {
 
 // JSON keys in the order given, sent as a JSON body.
 void setOrderedJsonBody(Request& r, const nlohmann::ordered_json& body) {
-  r.rawBody = body.dump();
+  r.rawBody = std::make_shared<const std::string>(body.dump());
   r.headers["Content-Type"] = "application/json";
 }
 

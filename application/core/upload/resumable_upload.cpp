@@ -280,7 +280,7 @@ Task<json> uploadFileResumable(std::shared_ptr<ApiClient> api, platform::Cancell
         o.cancel = cancel;
         o.extras[platform::http::kSendProgressExtra] = progressId;
         auto r = api->http().makeRequest(platform::http::Method::put, sessionPath, std::move(o));
-        r.rawBody = *bytes;
+        r.rawBody = bytes;
         return api->http().send(std::move(r));
       };
       std::exception_ptr chunkFailure;
