@@ -30,6 +30,7 @@
 #include "application/screens/chat/chat_screen_texts.h"
 #include "application/screens/chat/forward_screen.h"
 #include "application/widgets/bubbles/bubble_image_store.h"
+#include "application/widgets/file_cards/file_card_host.h"
 #include "application/widgets/shell/app_bottom_sheet.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "application/widgets/shell/app_toast.h"
@@ -119,6 +120,16 @@ ChatScreen::ChatScreen(std::string conversationId, bool embedded)
   bubbles_.style = chatBubbleStyle(hungarian_);
   bubbles_.style.outline = scope_.container().read(bubbleOutlineSettingsProvider);
   bubbles_.images = std::make_shared<BubbleImageStore>([this] { return scope_.container().read(apiClientInputProvider); });
+  bubbles_.cards = std::make_shared<FileCardHost>(defaultFileCardHostDeps(
+      scope_.container(), [this] { return scope_.container().read(apiClientInputProvider); },
+      [this, life = life_.token()] {
+        MediaSaveContext save;
+        save.isShown = [life] { return !life.expired(); };
+        save.toast = [this](const std::string& kind, const std::string& text) {
+          AppToast::show(this, text, kind == "error" ? AppToastKind::error : kind == "success" ? AppToastKind::success : AppToastKind::info);
+        };
+        return save;
+      }));
   bubbles_.callbacks.onAction = [this](vantrel::MessageAction a, const Message& m) { onBubbleAction(a, m); };
   bubbles_.callbacks.onReact = [this](const std::string& id, const std::string& emoji) {
     auto& chat = platform::state::notifierOf(scope_.container(), chatProvider(conversationId_));

@@ -20,15 +20,19 @@ class GstAudioPlayer final : public AudioPlayer {
   explicit GstAudioPlayer(std::string sink) : sink_(std::move(sink)) {}
   ~GstAudioPlayer() override { teardown(); }
 
-  void play(const std::string& path, std::int64_t fromMs) override {
+  void play(const std::string& source, std::int64_t fromMs) override {
     teardown();
     if (!gstReady()) return;
     pipeline_ = gst_element_factory_make("playbin", nullptr);
     if (!pipeline_) return;
     if (!sink_.empty()) {
-      if (GstElement* s = gst_element_factory_make(sink_.c_str(), nullptr)) g_object_set(pipeline_, "audio-sink", s, nullptr);
+      if (GstElement* s = gst_element_factory_make(sink_.c_str(), nullptr)) {
+        // A test sink keeps real time, so positions advance as they would on a speaker.
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(s), "sync")) g_object_set(s, "sync", TRUE, nullptr);
+        g_object_set(pipeline_, "audio-sink", s, nullptr);
+      }
     }
-    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    gchar* uri = isStreamUrl(source) ? g_strdup(source.c_str()) : g_filename_to_uri(source.c_str(), nullptr, nullptr);
     if (!uri) return teardown();
     g_object_set(pipeline_, "uri", uri, nullptr);
     g_free(uri);
@@ -77,12 +81,18 @@ class GstAudioPlayer final : public AudioPlayer {
   AudioPlayerState state() const override { return state_; }
   void onState(std::function<void(AudioPlayerState)> listener) override { stateListener_ = std::move(listener); }
   void onPosition(std::function<void(std::int64_t)> listener) override { positionListener_ = std::move(listener); }
+  std::optional<std::int64_t> durationMs() const override { return duration_; }
+  void onDuration(std::function<void(std::int64_t)> listener) override { durationListener_ = std::move(listener); }
 
  private:
   static gboolean onBus(GstBus*, GstMessage* m, gpointer data) {
     auto* self = static_cast<GstAudioPlayer*>(data);
     switch (GST_MESSAGE_TYPE(m)) {
+      case GST_MESSAGE_DURATION_CHANGED:
+        self->queryDuration();
+        break;
       case GST_MESSAGE_ASYNC_DONE:
+        self->queryDuration();
         if (self->pendingSeek_) {
           const auto at = *self->pendingSeek_;
           self->pendingSeek_.reset();
@@ -104,6 +114,19 @@ class GstAudioPlayer final : public AudioPlayer {
       default: break;
     }
     return G_SOURCE_CONTINUE;
+  }
+
+  static bool isStreamUrl(const std::string& s) {
+    return g_str_has_prefix(s.c_str(), "http://") || g_str_has_prefix(s.c_str(), "https://");
+  }
+
+  void queryDuration() {
+    gint64 d = 0;
+    if (!pipeline_ || !gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &d) || d <= 0) return;
+    const std::int64_t ms = d / GST_MSECOND;
+    if (ms <= 0 || duration_ == ms) return;
+    duration_ = ms;
+    if (durationListener_) durationListener_(ms);
   }
 
   void setState(AudioPlayerState s) {
@@ -137,14 +160,28 @@ class GstAudioPlayer final : public AudioPlayer {
   bool wantPlaying_ = false;
   std::optional<std::int64_t> pendingSeek_;
   std::optional<std::int64_t> lastPosition_;
+  std::optional<std::int64_t> duration_;
   AudioPlayerState state_ = AudioPlayerState::stopped;
   platform::Timer ticker_;
   std::function<void(AudioPlayerState)> stateListener_;
   std::function<void(std::int64_t)> positionListener_;
+  std::function<void(std::int64_t)> durationListener_;
 };
 
 }  // namespace
 
-std::unique_ptr<AudioPlayer> makeAudioPlayer(std::string sink) { return std::make_unique<GstAudioPlayer>(std::move(sink)); }
+namespace {
+std::string& defaultSink() {
+  static std::string sink;
+  return sink;
+}
+}  // namespace
+
+std::unique_ptr<AudioPlayer> makeAudioPlayer(std::string sink) {
+  if (sink.empty()) sink = defaultSink();
+  return std::make_unique<GstAudioPlayer>(std::move(sink));
+}
+
+void setDefaultAudioSinkForTesting(std::string sink) { defaultSink() = std::move(sink); }
 
 }  // namespace vantrel

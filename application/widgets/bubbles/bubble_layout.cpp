@@ -12,6 +12,9 @@
 #include "application/core/chat/bubbles/receipt_mark.h"
 #include "application/core/chat/bubbles/render_guard.h"
 #include "application/core/chat/bubbles/shell_code.h"
+#include "application/core/chat/file_cards/audio_message_rules.h"
+#include "application/core/chat/file_cards/file_card_rules.h"
+#include "application/core/common/text_trim.h"
 #include "application/core/shell/time_format.h"
 #include "application/widgets/bubbles/bubble_text.h"
 
@@ -58,7 +61,11 @@ class Planner {
   Block location(bool frameless, const CornerRadii& radii);
   Block contact() const;
   Block fileRow(Argb textColour) const;
-  Block audioRow(Argb textColour) const;
+  Block audioRow(double maxW, bool showFileName) const;
+  Block pdfPreview() const;
+  Block apkCard() const;
+  Block epubBook() const;
+  bool ownDark() const { return in_.isMine && !isOnLightBubble(in_); }
   Block albumCard() const;
   Block reactions();
   void placeRow(Block&& body, const Insets& margin, bool withEffectMark, bool centred);
@@ -578,7 +585,7 @@ Planner::Block Planner::contact() const {
   return b;
 }
 
-Planner::Block Planner::fileRow(Argb textColour) const {
+Planner::Block Planner::fileRow(Argb) const {
   Block b;
   if (!m_.media) {
     b.ops.push_back({.kind = BubblePaintOp::fill, .rect = {0, 0, 240, 56}, .radii = {10, 10, 10, 10}, .colour = 0x22000000});
@@ -586,46 +593,159 @@ Planner::Block Planner::fileRow(Argb textColour) const {
     b.h = 56;
     return b;
   }
-  b.ops.push_back({.kind = BubblePaintOp::fill, .rect = {0, 4, 40, 40}, .radii = {10, 10, 10, 10}, .colour = withOpacity(textColour, 0.16)});
-  b.ops.push_back({.kind = BubblePaintOp::icon, .rect = {10, 14, 20, 20}, .colour = textColour, .iconKind = BubbleIcon::file});
-  TextSpec s = bubbleSpec(14, 600);
-  s.maxWidth = 180;
+  // The generic row: an icon tile, then the name over the size.
+  const bool dark = ownDark();
+  const double tile = 8 + 22 + 8;
+  b.ops.push_back({.kind = BubblePaintOp::fill, .rect = {0, 0, tile, tile}, .radii = {8, 8, 8, 8},
+                   .colour = dark ? withOpacity(0xFFFFFFFF, 0.22) : style_.theme.primary});
+  b.ops.push_back({.kind = BubblePaintOp::icon, .rect = {8, 8, 22, 22}, .colour = 0xFFFFFFFF,
+                   .iconKind = isTextMedia(*m_.media) ? BubbleIcon::copy : BubbleIcon::file});
+  TextSpec s = bubbleSpec(14, 500);
+  s.maxWidth = std::max(60.0, textMaxWidth(in_, width_) - tile - 8);
   s.maxLines = 1;
   std::string name = m_.media->name.value_or("");
-  if (name.empty()) name = std::filesystem::path(m_.media->url).filename().string();
-  const BuiltText t = buildPlainText(name.empty() ? "File" : name, s);
-  append(b, textOp(t, textColour), 50, 6);
-  if (m_.media->size) {
-    TextSpec ss = bubbleSpec(12, 400);
-    const double kb = static_cast<double>(*m_.media->size) / 1024;
-    char buf[32];
-    if (kb < 1024) std::snprintf(buf, sizeof buf, "%.0f KB", std::max(1.0, std::round(kb)));
-    else std::snprintf(buf, sizeof buf, "%.1f MB", kb / 1024);
-    const BuiltText st = buildPlainText(buf, ss);
-    append(b, textOp(st, withOpacity(textColour, 0.7)), 50, 8 + t.height);
-  }
-  b.hits.push_back({BubbleHit::media, {0, 0, 240, 48}, m_.id});
-  b.w = 50 + std::max(t.width, 60.0);
-  b.h = 48;
+  const BuiltText t = buildPlainText(name.empty() ? tr(style_, "File", "Fájl") : name, s);
+  append(b, textOp(t, dark ? 0xFFFFFFFF : kBlack87), tile + 8, 1);
+  TextSpec ss = bubbleSpec(11, 400);
+  const BuiltText st = buildPlainText(fileAttachmentSizeLabel(m_.media->size), ss);
+  append(b, textOp(st, dark ? withOpacity(0xFFFFFFFF, 0.7) : style_.theme.onSurfaceVariant), tile + 8, 3 + t.height);
+  b.w = tile + 8 + std::max(t.width, st.width);
+  b.h = std::max(tile, 3 + t.height + st.height);
+  b.hits.push_back({BubbleHit::media, {0, 0, b.w, b.h}, m_.id});
   return b;
 }
 
-Planner::Block Planner::audioRow(Argb textColour) const {
+// The player row is a card (its progress changes while the plan stays); the file name above and
+// the transcript and translation below are plain text.
+Planner::Block Planner::audioRow(double maxW, bool showFileName) const {
   Block b;
-  b.ops.push_back({.kind = BubblePaintOp::fill, .rect = {0, 0, 36, 36}, .radii = {18, 18, 18, 18}, .colour = withOpacity(textColour, 0.2)});
-  b.ops.push_back({.kind = BubblePaintOp::icon, .rect = {10, 9, 18, 18}, .colour = textColour, .iconKind = BubbleIcon::play});
-  b.ops.push_back({.kind = BubblePaintOp::icon, .rect = {44, 8, 120, 20}, .colour = withOpacity(textColour, 0.7), .iconKind = BubbleIcon::wave});
-  if (m_.media && m_.media->durationMs) {
-    const long s = static_cast<long>(*m_.media->durationMs / 1000);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%ld:%02ld", s / 60, s % 60);
-    TextSpec ts = bubbleSpec(12, 500);
-    const BuiltText t = buildPlainText(buf, ts);
-    append(b, textOp(t, withOpacity(textColour, 0.8)), 172, (36 - t.height) / 2);
+  const bool dark = ownDark();
+  const double w = audioPlayerFitWidth(maxW);
+  const Argb body = dark ? withOpacity(0xFFFFFFFF, 0.92) : 0xFF1C1C1E;
+  double y = 0;
+  if (showFileName && m_.media) {
+    if (auto name = audioAttachmentFileName(*m_.media)) {
+      TextSpec s = bubbleSpec(12, 600);
+      s.maxWidth = w;
+      s.maxLines = 1;
+      const BuiltText t = buildPlainText(*name, s);
+      append(b, textOp(t, withOpacity(body, 0.72)), 0, 0);
+      y += t.height + 6;
+    }
   }
-  b.hits.push_back({BubbleHit::media, {0, 0, 36, 36}, m_.id});
-  b.w = 210;
-  b.h = 36;
+  BubblePaintOp player{.kind = BubblePaintOp::card, .rect = {0, y, w, 40}};
+  player.cardKind = BubbleCard::audio;
+  b.ops.push_back(player);
+  b.hits.push_back({BubbleHit::card, {0, y, 40, 40}, m_.id, static_cast<int>(BubbleCardPart::play)});
+  b.hits.push_back({BubbleHit::card, {44, y + 9, 22, 22}, m_.id, static_cast<int>(BubbleCardPart::save)});
+  const double wave = audioWaveformWidth(w);
+  if (wave > 0) b.hits.push_back({BubbleHit::card, {72, y + 5, wave, 30}, m_.id, static_cast<int>(BubbleCardPart::wave)});
+  y += 40;
+  TextSpec ts = bubbleSpec(14, 400);
+  ts.maxWidth = w;
+  if (m_.transcript) {
+    const std::string text = trimmedText(*m_.transcript);
+    if (!text.empty()) {
+      const BuiltText t = buildPlainText(text, ts);
+      append(b, textOp(t, body), 0, y + 8);
+      y += 8 + t.height;
+    }
+  }
+  if (auto translation = shownTranslation(m_)) {
+    const std::string& text = *translation;
+    y += 8;
+    b.ops.push_back({.kind = BubblePaintOp::fill, .rect = {0, y, w, 1}, .colour = dark ? withOpacity(0xFFFFFFFF, 0.25) : 0x1F000000});
+    y += 1 + 8;
+    b.ops.push_back({.kind = BubblePaintOp::icon, .rect = {0, y, 13, 13}, .colour = withOpacity(body, 0.6), .iconKind = BubbleIcon::translate});
+    TextSpec ls = bubbleSpec(11, 600);
+    const BuiltText label = buildPlainText(tr(style_, "Translated", "Lefordítva"), ls);
+    append(b, textOp(label, withOpacity(body, 0.6)), 17, y);
+    y += std::max(13.0, label.height) + 3;
+    const BuiltText t = buildPlainText(text, ts);
+    append(b, textOp(t, in_.isMine ? 0xFFFFE894 : 0xFFDBB84A), 0, y);
+    y += t.height;
+  }
+  b.w = w;
+  b.h = y;
+  return b;
+}
+
+// A4 portrait: 148 wide, 148 * 297 / 210 high; the page itself is a card (it renders later).
+Planner::Block Planner::pdfPreview() const {
+  Block b;
+  const bool dark = ownDark();
+  const double pageH = 148.0 * 297.0 / 210.0;
+  BubblePaintOp page{.kind = BubblePaintOp::card, .rect = {0, 0, 148, pageH}, .radii = {10, 10, 10, 10}};
+  page.cardKind = BubbleCard::pdfPage;
+  b.ops.push_back(page);
+  TextSpec ns = bubbleSpec(13, 600);
+  ns.maxWidth = 148;
+  ns.maxLines = 2;
+  const std::string name = m_.media->name.value_or("");
+  const BuiltText t = buildPlainText(name.empty() ? "PDF" : name, ns);
+  append(b, textOp(t, dark ? 0xFFFFFFFF : kBlack87), 0, pageH + 8);
+  double y = pageH + 8 + t.height;
+  if (m_.media->size) {
+    TextSpec ss = bubbleSpec(11, 400);
+    const BuiltText st = buildPlainText(fileAttachmentSizeLabel(m_.media->size), ss);
+    append(b, textOp(st, dark ? withOpacity(0xFFFFFFFF, 0.7) : style_.theme.onSurfaceVariant), 0, y + 2);
+    y += 2 + st.height;
+  }
+  b.hits.push_back({BubbleHit::media, {0, 0, 148, y}, m_.id});
+  b.w = 148;
+  b.h = y;
+  return b;
+}
+
+Planner::Block Planner::apkCard() const {
+  Block b;
+  const MediaInfo& media = *m_.media;
+  const Argb ink = 0xFF1A1430;
+  BubblePaintOp icon{.kind = BubblePaintOp::card, .rect = {0, 0, 48, 48}, .radii = {14, 14, 14, 14}};
+  icon.cardKind = BubbleCard::apkIcon;
+  b.ops.push_back(icon);
+  const double cx = 58, cw = 236 - cx;
+  double y = 0;
+  auto line = [&](const std::string& text, double size, int weight, Argb colour) {
+    TextSpec s = bubbleSpec(size, weight);
+    s.maxWidth = cw;
+    s.maxLines = 1;
+    const BuiltText t = buildPlainText(text, s);
+    append(b, textOp(t, colour), cx, y);
+    y += t.height;
+  };
+  line(apkDisplayAppName(media), 14, 700, ink);
+  if (auto file = apkDisplayFileName(media)) line(*file, 11, 400, withOpacity(ink, 0.7));
+  std::string detail;
+  auto part = [&](const std::string& p) {
+    if (p.empty()) return;
+    if (!detail.empty()) detail += " · ";
+    detail += p;
+  };
+  part(apkDisplayVersion(media).value_or(""));
+  part("APK");
+  part(fileAttachmentSizeLabel(media.size));
+  line(detail, 11, 400, withOpacity(ink, 0.7));
+  y += 2;
+  BubblePaintOp track{.kind = BubblePaintOp::card, .rect = {cx, y, cw, 11}};
+  track.cardKind = BubbleCard::apkTrack;
+  b.ops.push_back(track);
+  y += 11;
+  b.w = 236;
+  b.h = std::max(48.0, y);
+  b.hits.push_back({BubbleHit::card, {0, 0, 236, b.h}, m_.id, static_cast<int>(BubbleCardPart::open)});
+  return b;
+}
+
+// The closed book: its cover text is read from the file later, so the whole book is a card.
+Planner::Block Planner::epubBook() const {
+  Block b;
+  BubblePaintOp book{.kind = BubblePaintOp::card, .rect = {0, 0, 156, 200}};
+  book.cardKind = BubbleCard::epubBook;
+  b.ops.push_back(book);
+  b.hits.push_back({BubbleHit::media, {0, 0, 149, 200}, m_.id});
+  b.w = 156;
+  b.h = 200;
   return b;
 }
 
@@ -649,8 +769,14 @@ Planner::Block Planner::albumCard() const {
 Planner::Block Planner::content(Argb textColour, double maxW) {
   const std::string& t = m_.type;
   if (t == "image" || t == "video") return imageTile(m_, false, {}, true, maxW);
-  if (t == "audio") return audioRow(textColour);
-  if (t == "file") return m_.media && isAudioMedia(*m_.media) ? audioRow(textColour) : fileRow(textColour);
+  if (t == "audio") return audioRow(maxW, false);
+  if (t == "file") {
+    if (!m_.media) return fileRow(textColour);
+    if (isAudioMedia(*m_.media)) return audioRow(maxW, true);
+    if (isPdfMedia(*m_.media)) return pdfPreview();
+    if (isApkMedia(*m_.media)) return apkCard();
+    return fileRow(textColour);
+  }
   if (t == "location") return location(false, {});
   if (t == "contact") {
     if (m_.contact) return contact();
@@ -821,9 +947,26 @@ void Planner::standard() {
 
 void Planner::frameless() {
   const std::string& t = m_.type;
-  const bool glyph = t == "text" || t == "sticker" || t == "emoji";
+  const bool book = bubbleDispatchFor(m_) == BubbleDispatch::epubBook;
+  const bool glyph = t == "text" || t == "sticker" || t == "emoji" || book;
   Block body;
-  if (t == "text") body = emojiCells();
+  if (book) {
+    // Name, reply quote and forwarded mark stand above the book, as in a bubble.
+    double y = 0;
+    auto push = [&](Block&& part, double gap) {
+      if (part.h <= 0 && part.ops.empty()) return;
+      const double h = part.h, w = part.w;
+      append(body, std::move(part), 0, y);
+      y += h + gap;
+      body.w = std::max(body.w, w);
+    };
+    push(senderName(), 4);
+    if (m_.replyTo) push(replyQuote(0), 0);
+    push(forwardedMark(), 4);
+    push(epubBook(), 0);
+    body.h = y;
+    body.w = std::max(body.w, 156.0);
+  } else if (t == "text") body = emojiCells();
   else if (t == "sticker") body = sticker(m_);
   else if (t == "emoji") body = emojiCells();
   else if ((t == "image" || t == "video") && in_.mosaicMessages.size() >= 2) body = mosaic();
@@ -835,7 +978,7 @@ void Planner::frameless() {
     out_->height = 0;
     return;
   }
-  if (in_.isSpeaking && glyph) {
+  if (in_.isSpeaking && glyph && !book) {
     shift(body, kBubblePadH, kBubblePadV);
     body.ops.insert(body.ops.begin(), {.kind = BubblePaintOp::fill, .rect = {0, 0, body.w + 2 * kBubblePadH, body.h + 2 * kBubblePadV},
                                        .radii = bubbleRadii(in_), .colour = 0xFFFFE082});
@@ -924,7 +1067,7 @@ std::shared_ptr<BubbleLayout> Planner::run() {
     case BubbleDispatch::system: system(); break;
     case BubbleDispatch::deleted: deleted(); break;
     case BubbleDispatch::frameless: frameless(); break;
-    case BubbleDispatch::epubBook:  // the book card comes with the file cards; until then a file bubble
+    case BubbleDispatch::epubBook: frameless(); break;
     case BubbleDispatch::richLink:  // preview cards come with the link previews; the text stands alone
     case BubbleDispatch::standard:
     case BubbleDispatch::replyWrappedSticker: standard(); break;

@@ -44,13 +44,20 @@ struct BubbleImageRequest {
   bool operator==(const BubbleImageRequest&) const = default;
 };
 
+// A part of a row whose look changes without a new plan (a player's progress, a rendered page,
+// a book's title read from the file): the plan only reserves its box, and the row context's card
+// host paints it from its own state on every frame.
+enum class BubbleCard { audio, pdfPage, epubBook, apkIcon, apkTrack };
+// The parts of a card that take a press.
+enum class BubbleCardPart { play = 0, save = 1, wave = 2, open = 3 };
+
 struct PangoLayoutRef {
   std::shared_ptr<PangoLayout> layout;
   static PangoLayoutRef adopt(PangoLayout* l) { return {std::shared_ptr<PangoLayout>(l, g_object_unref)}; }
 };
 
 struct BubblePaintOp {
-  enum Kind { fill, stroke, text, receipt, image, icon, gradient, clipPush, clipPop } kind = fill;
+  enum Kind { fill, stroke, text, receipt, image, icon, gradient, clipPush, clipPop, card } kind = fill;
   BubbleRect rect;
   CornerRadii radii;
   Argb colour = 0;
@@ -63,13 +70,14 @@ struct BubblePaintOp {
   BubbleImageRequest imageRequest;            // image
   bool shadow = false;                        // text on media
   Argb colour2 = 0;                           // gradient end (top to bottom)
+  BubbleCard cardKind = BubbleCard::audio;    // card
 };
 
 struct BubbleHit {
-  enum Kind { bubble, link, reply, reaction, toggle, copy, download, tile, media } kind = bubble;
+  enum Kind { bubble, link, reply, reaction, toggle, copy, download, tile, media, card } kind = bubble;
   BubbleRect rect;
   std::string value;  // link URL, emoji, member id
-  int index = -1;
+  int index = -1;  // card: the BubbleCardPart
 };
 
 struct BubbleLayout {
@@ -88,7 +96,10 @@ std::shared_ptr<const BubbleLayout> layoutBubble(const BubbleRowInput& in, doubl
 
 // Paints a plan; `image` gives the decoded picture of a request, or null while it loads.
 using BubbleImageLookup = std::function<cairo_surface_t*(const BubbleImageRequest&)>;
-void paintBubbleLayout(cairo_t* cr, const BubbleLayout& layout, const BubbleImageLookup& image);
+// Paints one card op; without one a card's box stays empty.
+using BubbleCardPainter = std::function<void(cairo_t*, const BubblePaintOp&)>;
+void paintBubbleLayout(cairo_t* cr, const BubbleLayout& layout, const BubbleImageLookup& image,
+                       const BubbleCardPainter& card = {});
 
 // Pieces shared with other painters.
 void bubbleRoundedRect(cairo_t* cr, const BubbleRect& r, const CornerRadii& radii);

@@ -276,7 +276,8 @@ void paintBubbleIcon(cairo_t* cr, BubbleIcon icon, const BubbleRect& r, Argb col
   cairo_restore(cr);
 }
 
-void paintBubbleLayout(cairo_t* cr, const BubbleLayout& layout, const BubbleImageLookup& image) {
+void paintBubbleLayout(cairo_t* cr, const BubbleLayout& layout, const BubbleImageLookup& image,
+                       const BubbleCardPainter& card) {
   for (const auto& op : layout.ops) {
     switch (op.kind) {
       case BubblePaintOp::fill:
@@ -319,6 +320,14 @@ void paintBubbleLayout(cairo_t* cr, const BubbleLayout& layout, const BubbleImag
         cairo_clip(cr);
         break;
       case BubblePaintOp::clipPop: cairo_restore(cr); break;
+      case BubblePaintOp::card:
+        if (card) {
+          cairo_save(cr);
+          card(cr, op);
+          cairo_restore(cr);
+          cairo_new_path(cr);  // a card's painter may leave a current point; text ops draw from none
+        }
+        break;
     }
   }
 }

@@ -83,8 +83,22 @@ MessageBubbleRow::MessageBubbleRow(BubbleRowContext& context) : context_(context
     openMenuAt(x, y);
   });
   drag_ = Gtk::GestureDrag::create(*this);
-  drag_->signal_drag_begin().connect([this](double, double) { lastDragX_ = 0; });
+  drag_->signal_drag_begin().connect([this](double x, double y) {
+    lastDragX_ = 0;
+    waveDrag_.reset();
+    if (const BubbleHit* hit = bound_ ? hitAt(x, y) : nullptr;
+        hit && hit->kind == BubbleHit::card && hit->index == static_cast<int>(BubbleCardPart::wave)) {
+      waveDrag_ = *hit;
+      seekWave(*hit, x);
+    }
+  });
   drag_->signal_drag_update().connect([this](double dx, double) {
+    if (waveDrag_) {
+      double x0 = 0, y0 = 0;
+      drag_->get_start_point(x0, y0);
+      seekWave(*waveDrag_, x0 + dx);
+      return;
+    }
     if (!bound_ || input_.message->deleted || input_.mosaicMessages.size() >= 2) return;
     // Only movement toward the reply side adds; moving back does not reduce the offset.
     const double delta = dx - lastDragX_;
@@ -94,6 +108,10 @@ MessageBubbleRow::MessageBubbleRow(BubbleRowContext& context) : context_(context
     queue_draw();
   });
   drag_->signal_drag_end().connect([this](double, double) {
+    if (waveDrag_) {
+      waveDrag_.reset();
+      return;
+    }
     const bool reply = dragOffset_ >= 60;
     dragOffset_ = 0;
     queue_draw();
@@ -104,10 +122,12 @@ MessageBubbleRow::MessageBubbleRow(BubbleRowContext& context) : context_(context
     queue_draw();
   });
   if (context_.images) imagesChanged_ = context_.images->signalChanged().connect([this] { queue_draw(); });
+  if (context_.cards) cardsChanged_ = context_.cards->signalChanged().connect([this] { queue_draw(); });
 }
 
 MessageBubbleRow::~MessageBubbleRow() {
   imagesChanged_.disconnect();
+  cardsChanged_.disconnect();
   if (tick_) remove_tick_callback(tick_);
 }
 
@@ -197,7 +217,12 @@ bool MessageBubbleRow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cairo_translate(c, -ax, -ay);
   }
   auto images = context_.images;
-  paintBubbleLayout(c, *layout, [images](const BubbleImageRequest& r) { return images ? images->lookup(r) : nullptr; });
+  BubbleCardPainter cardPainter;
+  if (auto cards = context_.cards) {
+    cardPainter = [cards, this](cairo_t* cr, const BubblePaintOp& op) { cards->paint(cr, op, input_); };
+  }
+  paintBubbleLayout(c, *layout, [images](const BubbleImageRequest& r) { return images ? images->lookup(r) : nullptr; },
+                    cardPainter);
   cairo_restore(c);
   return true;
 }
@@ -254,6 +279,11 @@ const BubbleHit* MessageBubbleRow::hitAt(double x, double y) const {
   return nullptr;
 }
 
+void MessageBubbleRow::seekWave(const BubbleHit& hit, double x) {
+  if (!bound_ || !context_.cards || hit.rect.w <= 0) return;
+  context_.cards->activate(input_, BubbleCardPart::wave, std::clamp((x - hit.rect.x) / hit.rect.w, 0.0, 1.0));
+}
+
 bool MessageBubbleRow::activateAt(double x, double y) {
   if (!bound_) return false;
   layoutAt(get_allocated_width() > 1 ? get_allocated_width() : layoutWidth_);
@@ -284,6 +314,12 @@ bool MessageBubbleRow::activateAt(double x, double y) {
           return true;
         }
       if (cb.onOpenMedia) cb.onOpenMedia(m);
+      return true;
+    case BubbleHit::card:
+      if (context_.cards) {
+        const double ratio = hit->rect.w > 0 ? std::clamp((x - hit->rect.x) / hit->rect.w, 0.0, 1.0) : 0;
+        context_.cards->activate(input_, static_cast<BubbleCardPart>(hit->index), ratio);
+      }
       return true;
     case BubbleHit::bubble:
       if (input_.isMine && m.failed) {

@@ -16,6 +16,7 @@
 
 #include "application/core/chat/bubbles/bubble_effect.h"
 #include "application/core/chat/bubbles/message_menu.h"
+#include "application/widgets/bubbles/bubble_card_host.h"
 #include "application/widgets/bubbles/bubble_image_store.h"
 #include "application/widgets/bubbles/bubble_layout.h"
 
@@ -66,6 +67,7 @@ struct BubbleRowContext {
   BubbleStyle style;
   BubbleLayoutCache cache;
   std::shared_ptr<BubbleImageStore> images;
+  std::shared_ptr<BubbleCardHost> cards;  // file cards; none leaves their boxes empty
   BubbleRowCallbacks callbacks;
 };
 
@@ -103,6 +105,7 @@ class MessageBubbleRow : public Gtk::DrawingArea {
 
  private:
   const BubbleHit* hitAt(double x, double y) const;
+  void seekWave(const BubbleHit& hit, double x);
   void copyCode(const std::string& code);
   void downloadShellScript(const std::string& code);
   bool onEffectTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
@@ -119,6 +122,7 @@ class MessageBubbleRow : public Gtk::DrawingArea {
   Glib::RefPtr<Gtk::GestureDrag> drag_;
   double dragOffset_ = 0;
   double lastDragX_ = 0;
+  std::optional<BubbleHit> waveDrag_;  // a drag that began on a player's waveform seeks instead
   bool menuOpenedByLongPress_ = false;
   std::optional<BubbleEffect> effect_;
   guint tick_ = 0;
@@ -126,6 +130,7 @@ class MessageBubbleRow : public Gtk::DrawingArea {
   double effectT_ = 1;
   gint64 lastTapUs_ = 0;
   sigc::connection imagesChanged_;
+  sigc::connection cardsChanged_;
   GdkWindow* inputWindow_ = nullptr;  // input only, while realised
 };
 

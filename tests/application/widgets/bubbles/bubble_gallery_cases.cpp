@@ -161,4 +161,42 @@ std::vector<Case> galleryCases(const std::string& imageA, const std::string& ima
   return out;
 }
 
+std::vector<Case> fileCardCases(const FileCardFiles& files) {
+  std::vector<Case> out;
+  auto add = [&](std::string name, BubbleRowInput in) { out.push_back({std::move(name), std::move(in)}); };
+  auto voice = base("fa1", "audio", std::nullopt, false);
+  voice.media = vantrel::MediaInfo{.url = "/api/media/files/v1", .mimeType = "audio/ogg", .name = "voice-message.ogg",
+                                   .durationMs = 7000};
+  add("voice card", row(voice, false));
+  auto ownVoice = base("fa2", "audio", std::nullopt, true);
+  ownVoice.media = vantrel::MediaInfo{.url = "/api/media/files/v2", .mimeType = "audio/ogg", .durationMs = 754000};
+  ownVoice.transcript = "Running late, see you at the station.";
+  ownVoice.translations = {{"hu", "Kések, találkozunk az állomáson."}};
+  add("own voice with transcript", row(ownVoice, true));
+  auto song = base("fa3", "file", std::nullopt, false);
+  song.media = vantrel::MediaInfo{.url = "/api/media/files/s", .mimeType = "audio/mpeg", .size = 3200000,
+                                  .name = "rehearsal take 2.mp3", .durationMs = 185000};
+  add("audio file", row(song, false));
+  auto pdf = base("fp1", "file", std::nullopt, false);
+  pdf.media = vantrel::MediaInfo{.url = files.pdf, .mimeType = "application/pdf", .size = 1048576, .name = "Q3 report.pdf"};
+  add("pdf", row(pdf, false));
+  auto ownPdf = base("fp2", "file", std::nullopt, true);
+  ownPdf.media = vantrel::MediaInfo{.url = files.pdf + "#own", .mimeType = "application/pdf", .size = 52000, .name = "notes.pdf"};
+  add("own pdf", row(ownPdf, true));
+  auto book = base("fe1", "file", std::nullopt, false);
+  book.media = vantrel::MediaInfo{.url = files.epub, .mimeType = "application/epub+zip", .name = "book.epub"};
+  add("own epub", row(book, true));  // the sender's own file: read from its path
+  auto apk = base("fk1", "file", std::nullopt, false);
+  apk.media = vantrel::MediaInfo{.url = files.apk, .thumbUrl = files.icon, .mimeType = "application/vnd.android.package-archive",
+                                 .size = 18400000, .name = "tracker-2.4.apk", .appName = "Cat Tracker", .appVersion = "2.4.1"};
+  add("apk", row(apk, false));
+  auto bare = base("fk2", "file", std::nullopt, true);
+  bare.media = vantrel::MediaInfo{.url = "/api/media/files/none.apk", .size = 900000, .name = "tool.apk"};
+  add("apk badge", row(bare, true));
+  auto doc = base("fg1", "file", std::nullopt, false);
+  doc.media = vantrel::MediaInfo{.url = "/api/media/files/n", .mimeType = "text/plain", .size = 2100, .name = "notes.txt"};
+  add("text file", row(doc, false));
+  return out;
+}
+
 }  // namespace bubblegallery

@@ -16,4 +16,11 @@ struct Case {
 // `imageA` and `imageB` are local picture files the image tiles show.
 std::vector<Case> galleryCases(const std::string& imageA, const std::string& imageB);
 
+// The file cards: audio (voice, own, with a file name and transcript), a PDF, an EPUB, an APK
+// with and without its icon, and a generic file; the media URLs are the given local files.
+struct FileCardFiles {
+  std::string pdf, epub, apk, icon;
+};
+std::vector<Case> fileCardCases(const FileCardFiles& files);
+
 }  // namespace bubblegallery

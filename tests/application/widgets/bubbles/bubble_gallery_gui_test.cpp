@@ -10,8 +10,10 @@
 
 #include "application/widgets/bubbles/message_bubble_row.h"
 #include "application/widgets/bubbles/typing_indicator_bubble.h"
+#include "application/widgets/file_cards/file_card_host.h"
 #include "support/gui_helpers.h"
 #include "tests/application/widgets/bubbles/bubble_gallery_cases.h"
+#include "tests/application/widgets/file_cards/file_card_fixtures.h"
 
 namespace fs = std::filesystem;
 using namespace vantrel;
@@ -104,7 +106,29 @@ class BubbleGallery : public testsupport::GuiTest {
     ctx.style.theme = dark ? darkThemeRoles() : lightThemeRoles();
     ctx.style.dark = dark;
     ctx.images = std::make_shared<BubbleImageStore>(nullptr);
+    // The file cards read real files: a PDF, an EPUB, a package and its icon.
+    const bubblegallery::FileCardFiles files{(testsupport::outDir() / "gallery.pdf").string(),
+                                             (testsupport::outDir() / "gallery.epub").string(),
+                                             (testsupport::outDir() / "gallery.apk").string(),
+                                             (testsupport::outDir() / "gallery_icon.png").string()};
+    filecardfixtures::writePdf(files.pdf);
+    filecardfixtures::writeBytes(files.epub, filecardfixtures::epubBytes("The Long Way Home", "Mara Quill"));
+    filecardfixtures::writeBytes(files.apk, filecardfixtures::apkBytes());
+    filecardfixtures::writeBytes(files.icon, filecardfixtures::iconPng());
+    platform::state::ProviderContainer cardState;
+    FileCardHostDeps deps;
+    deps.container = &cardState;
+    deps.fetch = [](const MediaInfo& m, MediaFetchOptions) -> platform::Task<fs::path> {
+      const fs::path p = m.url.substr(0, m.url.find('#'));
+      if (!fs::exists(p)) throw std::runtime_error("not on this device");
+      co_return p;
+    };
+    deps.isCached = [](const MediaInfo& m) { return fs::exists(m.url); };
+    auto cards = std::make_shared<FileCardHost>(deps);
+    ctx.cards = cards;
     auto cases = bubblegallery::galleryCases(a, b);
+    const auto cardCases = bubblegallery::fileCardCases(files);
+    cases.insert(cases.end(), cardCases.begin(), cardCases.end());
     Gtk::OffscreenWindow window;
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     column->set_size_request(kWidth, -1);
@@ -141,6 +165,22 @@ class BubbleGallery : public testsupport::GuiTest {
       for (const auto& req : layout->images) ctx.images->lookup(req);
     }
     ASSERT_TRUE(testsupport::pumpUntilDone([&] { return ctx.images->pending() == 0; }));
+    // One player part-way (a seek before playing), then every card's file read.
+    for (const auto& c : cardCases)
+      if (c.name == "own voice with transcript") cards->activate(c.input, BubbleCardPart::wave, 0.35);
+    MediaInfo apk, apkBadge;
+    for (const auto& c : cardCases) {
+      if (c.name == "apk") apk = *c.input.message->media;
+      if (c.name == "apk badge") apkBadge = *c.input.message->media;
+    }
+    ASSERT_TRUE(testsupport::pumpUntilDone([&] {
+      return cards->pdfSettled(files.pdf) && cards->pdfSettled(files.pdf + "#own") && cards->epubMeta(files.epub) &&
+             cards->apkIconSettled(apk) && cards->apkIconSettled(apkBadge);
+    }));
+    EXPECT_TRUE(cards->pdfHasPage(files.pdf));
+    EXPECT_EQ(cards->epubMeta(files.epub)->title, "The Long Way Home");
+    EXPECT_TRUE(cards->apkHasIcon(apk));
+    EXPECT_FALSE(cards->apkHasIcon(apkBadge));  // no icon and no package here: the badge
     ASSERT_TRUE(testsupport::pumpUntilIdle());
     const int h = column->get_allocated_height();
     Rendered out;

@@ -1,0 +1,37 @@
+#pragma once
+// The first page of a PDF as a PNG thumbnail, and the process-wide cache of those thumbnails.
+// Rendering is CPU work: callers run `renderPdfFirstPagePng` in a worker.
+#include <cstddef>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace vantrel {
+
+// Twice the 148 px wide A4 preview box, in whole pixels.
+inline constexpr int kPdfThumbWidth = 296;
+inline constexpr int kPdfThumbHeight = 418;
+
+// Page 1 of the file fitted into width × height on white, as PNG bytes; none on any failure.
+std::optional<std::string> renderPdfFirstPagePng(const std::string& path, int width = kPdfThumbWidth,
+                                                 int height = kPdfThumbHeight);
+
+// At most 32 thumbnails, keyed by `pdfThumbCacheKey`; the oldest put leaves first.
+class PdfThumbCache {
+ public:
+  static constexpr std::size_t kCapacity = 32;
+  static PdfThumbCache& instance();
+
+  std::optional<std::string> get(const std::string& key) const;
+  void put(const std::string& key, std::string png);
+  std::size_t size() const;
+  void clear();
+
+ private:
+  mutable std::mutex mutex_;
+  std::list<std::pair<std::string, std::string>> entries_;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,190 @@
+// The file cards in a real chat against the development server: a peer sends two voice
+// messages, a PDF, an EPUB, an Android package and a plain file; the chat shows the player, the
+// rendered first page, the book's own title, the package card and the generic row. Playing the
+// older voice message plays the cached file (never a URL with the token) and hands on to the
+// newer one at its end; tapping the package downloads it with the card's progress track.
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <functional>
+
+#include "application/core/chat/file_cards/apk_download_progress.h"
+#include "application/core/chat/file_cards/apk_icon.h"
+#include "application/core/chat/file_cards/voice_auto_play.h"
+#include "application/core/common/app_provider_container.h"
+#include "application/screens/chat/chat_message_rows.h"
+#include "application/screens/chat/chat_screen.h"
+#include "application/services/media/cache/media_cache.h"
+#include "application/services/voice/audio_player.h"
+#include "application/widgets/file_cards/file_card_host.h"
+#include "application/widgets/shell/app_overlay_host.h"
+#include "application/widgets/shell/app_toast.h"
+#include "packages/brennic_ui/assets_root.h"
+#include "support/test_env.h"
+#include "tests/application/core/chat/chat_fixture.h"
+#include "tests/application/widgets/file_cards/file_card_fixtures.h"
+
+using nlohmann::json;
+using testsupport::pumpUntil;
+using testsupport::pumpUntilIdle;
+
+namespace {
+
+bool pumpUntilDone(const std::function<bool()>& done, int limitMs = 20000) {
+  return pumpUntil(done, std::chrono::milliseconds(limitMs));
+}
+
+std::string base64(const std::string& bytes) {
+  gchar* b = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+  std::string out = b;
+  g_free(b);
+  return out;
+}
+
+class FileCardsChatGuiTest : public testsupport::ChatTest {
+ protected:
+  void SetUp() override {
+    ChatTest::SetUp();
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+    Gtk::Main::init_gtkmm_internals();
+    brennic_ui::setAssetsRoot((testsupport::outDir() / "assets").string());
+    vantrel::setAppProviderContainerForTesting(container_.get());
+    vantrel::setDefaultAudioSinkForTesting("fakesink");
+    vantrel::MediaCache::setRootsForTesting(cacheDir_.path() / "support", cacheDir_.path() / "cache");
+    window_ = std::make_unique<Gtk::Window>();
+    window_->set_default_size(900, 1100);
+    host_ = Gtk::make_managed<vantrel::AppOverlayHost>();
+    window_->add(*host_);
+  }
+  void TearDown() override {
+    vantrel::AppToast::hide();
+    window_.reset();
+    EXPECT_TRUE(pumpUntilIdle());
+    vantrel::setAppProviderContainerForTesting(nullptr);
+    vantrel::setDefaultAudioSinkForTesting("");
+    vantrel::MediaCache::setRootsForTesting({}, {});
+    ChatTest::TearDown();
+  }
+
+  // Stores the bytes on the server and has the peer send them as a message of `type`.
+  std::string peerSendsFile(const std::string& conv, const std::string& type, const std::string& bytes, json media) {
+    auto stored = server_->call("POST", "/api/dev/media-file-bytes",
+                                {{"base64", base64(bytes)}, {"name", media["name"]}, {"contentType", media["mimeType"]}});
+    media["url"] = stored["url"];
+    media["size"] = stored["size"];
+    auto ack = server_->call("POST", "/api/dev/chat/as-user",
+                             {{"email", "demo2@example.com"},
+                              {"event", "message:send"},
+                              {"payload", {{"conversationId", conv}, {"type", type}, {"media", media}}}});
+    return ack["message"]["id"].get<std::string>();
+  }
+  vantrel::MessageBubbleRow* bubbleOf(const std::string& id) {
+    auto* w = screen_->list().rowOf(id);
+    auto* row = w ? vantrel::chatMessageRowOf(*w) : nullptr;
+    return row ? &row->bubble() : nullptr;
+  }
+  // Presses the centre of a card part of a message's bubble, as a click would.
+  bool pressCard(const std::string& id, vantrel::BubbleCardPart part) {
+    auto* b = bubbleOf(id);
+    if (!b) return false;
+    auto layout = b->layoutAt(b->get_allocated_width());
+    for (const auto& h : layout->hits)
+      if (h.kind == vantrel::BubbleHit::card && h.index == static_cast<int>(part))
+        return b->activateAt(h.rect.x + h.rect.w / 2, h.rect.y + h.rect.h / 2);
+    return false;
+  }
+  const vantrel::MediaInfo& mediaOf(const std::string& conv, const std::string& id) {
+    for (const auto& m : state(conv).messages)
+      if (m.id == id) return *m.media;
+    throw std::runtime_error("no message " + id);
+  }
+  void shot(const std::string& name) {
+    ASSERT_TRUE(pumpUntilIdle());
+    auto pixbuf = Gdk::Pixbuf::create(window_->get_window(), 0, 0, window_->get_allocated_width(), window_->get_allocated_height());
+    ASSERT_TRUE(pixbuf);
+    const auto dir = testsupport::outDir().parent_path() / "test-artifacts" / "file_cards";
+    std::filesystem::create_directories(dir);
+    pixbuf->save((dir / (name + ".png")).string(), "png");
+  }
+
+  testsupport::ScopedHome home_;  // saved files land in this home's Downloads, not the user's
+  testsupport::TempDir cacheDir_;
+  std::unique_ptr<Gtk::Window> window_;
+  vantrel::AppOverlayHost* host_ = nullptr;
+  vantrel::ChatScreen* screen_ = nullptr;
+};
+
+TEST_F(FileCardsChatGuiTest, AudioPdfEpubAndApkShowTheirCardsAndPlay) {
+  signIn();
+  const auto conv = newGroup("files");
+  const auto dir = testsupport::outDir() / "file_cards_chat";
+  std::filesystem::create_directories(dir);
+  filecardfixtures::writePdf(dir / "report.pdf");
+  const std::string pdfBytes = testsupport::readFile(dir / "report.pdf");
+  const auto v1 = peerSendsFile(conv, "audio", filecardfixtures::wavBytes(900),
+                                {{"name", "voice-message-1.wav"}, {"mimeType", "audio/wav"}, {"durationMs", 900}});
+  const auto v2 = peerSendsFile(conv, "audio", filecardfixtures::wavBytes(700),
+                                {{"name", "voice-message-2.wav"}, {"mimeType", "audio/wav"}, {"durationMs", 700}});
+  const auto pdf = peerSendsFile(conv, "file", pdfBytes, {{"name", "Q3 report.pdf"}, {"mimeType", "application/pdf"}});
+  const auto epub = peerSendsFile(conv, "file", filecardfixtures::epubBytes("The Long Way Home", "Mara Quill"),
+                                  {{"name", "long-way.epub"}, {"mimeType", "application/epub+zip"}});
+  const std::string apkData = filecardfixtures::apkBytes();
+  const auto apk = peerSendsFile(conv, "file", apkData,
+                                 {{"name", "tracker-2.4.apk"}, {"mimeType", "application/vnd.android.package-archive"},
+                                  {"appName", "Cat Tracker"}, {"appVersion", "2.4.1"}});
+  const auto txt = peerSendsFile(conv, "file", "shopping list\n", {{"name", "list.txt"}, {"mimeType", "text/plain"}});
+  open(conv);
+  screen_ = Gtk::make_managed<vantrel::ChatScreen>(conv, false);
+  host_->add(*screen_);
+  window_->show_all();
+  ASSERT_TRUE(pumpUntilDone([&] { return screen_->bodyPage() == "list" && state(conv).messages.size() >= 6; }));
+  auto cards = std::dynamic_pointer_cast<vantrel::FileCardHost>(screen_->bubbles().cards);
+  ASSERT_TRUE(cards);
+  const auto pdfMedia = mediaOf(conv, pdf);
+  const auto epubMedia = mediaOf(conv, epub);
+  const auto apkMedia = mediaOf(conv, apk);
+  // A received file: the page is rendered from the authenticated download, the book's title read
+  // from the downloaded file; the package is not downloaded for its icon.
+  ASSERT_TRUE(pumpUntilDone([&] {
+    return cards->pdfSettled(pdfMedia.url) && cards->epubMeta(epubMedia.url) && cards->apkIconSettled(apkMedia);
+  }));
+  EXPECT_TRUE(cards->pdfHasPage(pdfMedia.url));
+  EXPECT_EQ(cards->epubMeta(epubMedia.url)->title, "The Long Way Home");
+  EXPECT_EQ(cards->epubMeta(epubMedia.url)->author, "Mara Quill");
+  EXPECT_FALSE(cards->apkHasIcon(apkMedia));
+  ASSERT_TRUE(bubbleOf(txt));
+  shot("file_cards_chat");
+
+  // Play the older voice message: it plays the cached file and hands on to the newer one.
+  ASSERT_TRUE(bubbleOf(v1) && bubbleOf(v2));
+  ASSERT_TRUE(pressCard(v1, vantrel::BubbleCardPart::play));
+  ASSERT_TRUE(pumpUntilDone([&] { return cards->audioFor(v1) && cards->audioFor(v1)->loaded(); }));
+  const auto source = cards->audioFor(v1)->source();
+  ASSERT_TRUE(source);
+  EXPECT_EQ(source->find("token"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_regular_file(*source)) << *source;
+  EXPECT_EQ(source->rfind((cacheDir_.path() / "cache").string(), 0), 0u) << *source;
+  ASSERT_TRUE(pumpUntilDone([&] { return cards->audioFor(v1)->view().state == vantrel::AudioPlayerState::completed; }));
+  EXPECT_EQ(cards->audioFor(v1)->view().positionMs, 0);
+  ASSERT_TRUE(pumpUntilDone([&] { return cards->audioFor(v2) && cards->audioFor(v2)->loaded(); }));
+  ASSERT_TRUE(pumpUntilDone([&] { return cards->audioFor(v2)->view().state == vantrel::AudioPlayerState::completed; }));
+  // The newest one ends the chain.
+  EXPECT_EQ(container_->read(vantrel::voiceAutoPlayProvider), std::nullopt);
+
+  std::filesystem::create_directories(home_.home() / "Downloads");
+  // The package downloads on a tap with its progress in the registry, once at a time.
+  const std::string key = vantrel::apkDownloadKey(apkMedia.url, apkMedia.name);
+  ASSERT_TRUE(pressCard(apk, vantrel::BubbleCardPart::open));
+  EXPECT_TRUE(container_->read(vantrel::apkDownloadProgressProvider).contains(key));
+  ASSERT_TRUE(pumpUntilDone([&] { return !container_->read(vantrel::apkDownloadProgressProvider).contains(key); }));
+  EXPECT_TRUE(vantrel::MediaCache::isCachedForMedia(nullptr, apkMedia));
+  // Then it is saved to the downloads folder.
+  ASSERT_TRUE(pumpUntilDone([&] { return std::filesystem::exists(home_.home() / "Downloads" / "tracker-2.4.apk"); }));
+  EXPECT_EQ(testsupport::readFile(home_.home() / "Downloads" / "tracker-2.4.apk"), apkData);
+  shot("file_cards_chat_after_play");
+  host_->remove();
+  delete screen_;
+  screen_ = nullptr;
+}
+
+}  // namespace
