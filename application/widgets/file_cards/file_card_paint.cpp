@@ -204,7 +204,7 @@ void paintEpubBook(cairo_t* cr, const BubbleRect& box, const std::string& title,
   // The page block behind, with a soft shadow.
   const BubbleRect pages{box.x + 12, box.y + 5, box.w - 12, box.h - 10};
   for (int i = 3; i >= 1; --i) {
-    bubbleRoundedRect(cr, {pages.x + 1 - i, pages.y + 2 - i, pages.w + 2 * i, pages.h + 2 * i}, {0, 3 + i, 3 + i, 0});
+    bubbleRoundedRect(cr, {pages.x + 1 - i, pages.y + 2 - i, pages.w + 2 * i, pages.h + 2 * i}, {0, 3.0 + i, 3.0 + i, 0});
     setArgb(cr, withOpacity(0xFF1A1430, 0.14 / 3));
     cairo_fill(cr);
   }
