@@ -106,11 +106,11 @@ class BubbleGallery : public testsupport::GuiTest {
     ctx.style.theme = dark ? darkThemeRoles() : lightThemeRoles();
     ctx.style.dark = dark;
     ctx.images = std::make_shared<BubbleImageStore>(nullptr);
-    // The file cards read real files: a PDF, an EPUB, a package and its icon.
-    const bubblegallery::FileCardFiles files{(testsupport::outDir() / "gallery.pdf").string(),
-                                             (testsupport::outDir() / "gallery.epub").string(),
-                                             (testsupport::outDir() / "gallery.apk").string(),
-                                             (testsupport::outDir() / "gallery_icon.png").string()};
+    // The file cards read real files: a PDF, an EPUB, a package and its icon (one set per test,
+    // as the light and dark galleries run at the same time).
+    const auto fixture = [&](const char* file) { return (testsupport::outDir() / (name + "_" + file)).string(); };
+    const bubblegallery::FileCardFiles files{fixture("card.pdf"), fixture("card.epub"), fixture("card.apk"),
+                                             fixture("card_icon.png")};
     filecardfixtures::writePdf(files.pdf);
     filecardfixtures::writeBytes(files.epub, filecardfixtures::epubBytes("The Long Way Home", "Mara Quill"));
     filecardfixtures::writeBytes(files.apk, filecardfixtures::apkBytes());

@@ -178,9 +178,13 @@ TEST_F(FileCardsChatGuiTest, AudioPdfEpubAndApkShowTheirCardsAndPlay) {
   EXPECT_TRUE(container_->read(vantrel::apkDownloadProgressProvider).contains(key));
   ASSERT_TRUE(pumpUntilDone([&] { return !container_->read(vantrel::apkDownloadProgressProvider).contains(key); }));
   EXPECT_TRUE(vantrel::MediaCache::isCachedForMedia(nullptr, apkMedia));
-  // Then it is saved to the downloads folder.
-  ASSERT_TRUE(pumpUntilDone([&] { return std::filesystem::exists(home_.home() / "Downloads" / "tracker-2.4.apk"); }));
-  EXPECT_EQ(testsupport::readFile(home_.home() / "Downloads" / "tracker-2.4.apk"), apkData);
+  // Then it is saved to the downloads folder (the name is reserved empty first, then filled).
+  const auto saved = home_.home() / "Downloads" / "tracker-2.4.apk";
+  ASSERT_TRUE(pumpUntilDone([&] {
+    std::error_code ec;
+    return std::filesystem::file_size(saved, ec) == apkData.size() && !ec;
+  }));
+  EXPECT_EQ(testsupport::readFile(saved), apkData);
   shot("file_cards_chat_after_play");
   host_->remove();
   delete screen_;
