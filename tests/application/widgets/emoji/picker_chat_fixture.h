@@ -16,6 +16,7 @@
 #include "application/widgets/shell/app_overlay_host.h"
 #include "application/widgets/shell/app_toast.h"
 #include "packages/brennic_ui/assets_root.h"
+#include "platform/prefs/preferences.h"
 #include "support/test_env.h"
 #include "tests/application/core/chat/chat_fixture.h"
 #include "tests/platform/socketio/pump.h"
@@ -36,14 +37,22 @@ class PickerChatTest : public ChatTest {
     window_->set_default_size(1280, 720);
     host_ = Gtk::make_managed<vantrel::AppOverlayHost>();
     window_->add(*host_);
+    // The histories live in the process's preferences store, which outlives a test run.
+    clearHistories();
     signIn();
   }
   void TearDown() override {
+    clearHistories();
     vantrel::AppToast::hide();
     window_.reset();
     EXPECT_TRUE(pumpUntilIdle());
     vantrel::setAppProviderContainerForTesting(nullptr);
     ChatTest::TearDown();
+  }
+
+  static void clearHistories() {
+    platform::prefs::Preferences::instance().remove("sticker_history");
+    platform::prefs::Preferences::instance().remove("animated_emoji_history");
   }
 
   vantrel::ChatScreen& openScreen(const std::string& conv) {
