@@ -77,24 +77,32 @@ def lottie(name, rgb):
             "assets": [], "layers": [layer]}
 
 
+STILL = 256
+
+
 def png(rgb):
+    """The still at 256 px: the first frame's disc and eyes, gently shaded so that it reads as a
+    picture (and passes the players' still test: enough visible pixels, away from the edges)."""
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
 
     rows = bytearray()
-    c = SIZE / 2
-    for y in range(SIZE):
+    c = STILL / 2
+    k = STILL / SIZE
+    for y in range(STILL):
         rows.append(0)
-        for x in range(SIZE):
-            px, py = x + 0.5 - c, y + 0.5 - c
+        for x in range(STILL):
+            px, py = (x + 0.5 - c) / k, (y + 0.5 - c) / k
             eye = any(((px - ex) / 6) ** 2 + ((py + 10) / 8) ** 2 <= 1 for ex in (-16, 16))
+            d2 = px * px + py * py
             if eye:
                 rows += bytes((60, 40, 30, 255))
-            elif px * px + py * py <= 50 * 50:
-                rows += bytes(rgb) + b"\xff"
+            elif d2 <= 50 * 50:
+                shade = 1.0 - 0.22 * ((px + 18) ** 2 + (py + 18) ** 2) / (68 * 68)
+                rows += bytes(max(0, min(255, int(v * shade))) for v in rgb) + b"\xff"
             else:
                 rows += b"\x00\x00\x00\x00"
-    ihdr = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
+    ihdr = struct.pack(">IIBBBBB", STILL, STILL, 8, 6, 0, 0, 0)
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
 
 

@@ -54,6 +54,12 @@ module.exports = function (app, ctx) {
     'cats/nap.webp': [242, 166, 90],
   };
   const cache = new Map();
+  // The picture of "<pack>/<file>", or null (shared with sticker_file_by_name.js).
+  ctx.stickerPicture = (key) => {
+    if (!colours[key]) return null;
+    if (!cache.has(key)) cache.set(key, discPng(128, colours[key]));
+    return cache.get(key);
+  };
 
   app.get('/api/stickers/files/:pack/:file', auth.required, (req, res) => {
     const key = `${req.params.pack}/${req.params.file}`;

@@ -174,10 +174,41 @@ ChatScreen::~ChatScreen() {
   if (!appIsClosing()) syncRestoreConversation(std::nullopt);
   scope_.clear();
   list_->setScreen(nullptr);
+  // The sheet deletes an unsent recording and detaches from the pull controller.
+  if (voiceSheet_) remove(*voiceSheet_);
+  voiceSheet_.reset();
   controller_.reset();
   // The list widget is the list object's member: out of the overlay before the overlay goes.
   overlay_.remove();
   list_.reset();
+}
+
+namespace {
+std::function<VoiceRecordSheetOptions()>& voiceOptionsForTesting() {
+  static std::function<VoiceRecordSheetOptions()> make;
+  return make;
+}
+}  // namespace
+
+void ChatScreen::setVoiceSheetOptionsForTesting(std::function<VoiceRecordSheetOptions()> make) {
+  voiceOptionsForTesting() = std::move(make);
+}
+
+void ChatScreen::openVoiceSheet() {
+  std::optional<std::string> replyTo;
+  if (controller_->replyTo()) replyTo = controller_->replyTo()->id;
+  if (!voiceSheet_) {
+    VoiceRecordSheetOptions options;
+    if (voiceOptionsForTesting()) options = voiceOptionsForTesting()();
+    voiceSheet_ = std::make_unique<VoiceRecordSheet>(scope_.container(), voicePull_, conversationId_, replyTo,
+                                                     std::move(options));
+    pack_start(*voiceSheet_, Gtk::PACK_SHRINK);
+    reorder_child(*voiceSheet_, static_cast<int>(get_children().size()) - 2);  // just above the composer
+    voiceSheet_->show_all();
+  } else {
+    voiceSheet_->setReplyTo(replyTo);
+  }
+  voicePull_.snapOpen();
 }
 
 void ChatScreen::notifyLifecycle(const std::string& state) {
@@ -405,6 +436,7 @@ void ChatScreen::build() {
                 controller_->setEditing(std::nullopt);
                 controller_->scheduleScrollToBottom(true, true, 2);
               },
+          .voice = [this] { openVoiceSheet(); },
       });
   pack_start(*composer_, Gtk::PACK_SHRINK);
   show_all();

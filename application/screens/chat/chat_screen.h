@@ -31,6 +31,7 @@
 #include "application/screens/chat/chat_message_list.h"
 #include "application/widgets/bubbles/message_bubble_row.h"
 #include "application/widgets/composer/composer_view.h"
+#include "application/widgets/voice/voice_record_sheet.h"
 #include "platform/async/guarded.h"
 #include "platform/state/watch_scope.h"
 
@@ -47,6 +48,11 @@ class ChatScreen : public Gtk::Box {
   ChatScreenController& controller() { return *controller_; }
   ChatMessageList& list() { return *list_; }
   ComposerView& composer() { return *composer_; }
+  // The voice sheet above the composer, made at the first press of the microphone button.
+  VoiceRecordSheet* voiceSheet() { return voiceSheet_.get(); }
+  VoiceRecordPullController& voicePull() { return voicePull_; }
+  // Tests give the sheet their recorder, player and folder.
+  static void setVoiceSheetOptionsForTesting(std::function<VoiceRecordSheetOptions()> make);
   // What the list's bubbles share (style, plans, pictures).
   BubbleRowContext& bubbles() { return bubbles_; }
 
@@ -110,6 +116,7 @@ class ChatScreen : public Gtk::Box {
   platform::Task<void> retry(Message message);
   platform::Task<void> transcribe(Message message);
   platform::Task<void> translate(Message message);
+  void openVoiceSheet();
   void syncRestoreConversation(std::optional<std::string> conversationId);
   void onLifecycle(const std::string& state);
   bool hungarian() const { return hungarian_; }
@@ -123,6 +130,8 @@ class ChatScreen : public Gtk::Box {
   std::unique_ptr<ChatScreenController> controller_;
   ComposerView* composer_ = nullptr;
   std::string composerReplyId_, composerEditId_;
+  VoiceRecordPullController voicePull_;
+  std::unique_ptr<VoiceRecordSheet> voiceSheet_;
 
   // Header and selection bar.
   Gtk::Stack headerStack_;

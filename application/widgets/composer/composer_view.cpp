@@ -28,6 +28,10 @@
 #include "application/widgets/composer/composer_media_preview.h"
 #include "application/widgets/composer/composer_reply_banner.h"
 #include "application/widgets/composer/gtk_clipboard_source.h"
+#include "application/core/chat/emoji/emoji_catalog.h"
+#include "application/core/chat/emoji/emoji_history.h"
+#include "application/widgets/emoji/emoji_picker_panel.h"
+#include "application/widgets/stickers/sticker_picker_panel.h"
 #include "application/widgets/shell/app_bottom_sheet.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "application/widgets/shell/app_toast.h"
@@ -146,6 +150,8 @@ ComposerView::ComposerView(platform::state::ProviderContainer& container, Compos
 }
 
 ComposerView::~ComposerView() {
+  emojiPanel_.reset();
+  stickerPanel_.reset();
   // The controller saves the draft from the field, which is still here.
   controller_.reset();
 }
@@ -234,8 +240,49 @@ void ComposerView::dismissAccessoryPanelsOnChatTap() {
   closePanel();
 }
 
+void ComposerView::refreshPickers() {
+  const bool expanded = expandedLayout();
+  const bool wantEmoji = expanded && panel_ == Panel::emoji, wantStickers = expanded && panel_ == Panel::stickers;
+  if (!wantEmoji && emojiPanel_) emojiPanel_.reset();
+  if (!wantStickers && stickerPanel_) stickerPanel_.reset();
+  if (wantEmoji && !emojiPanel_) {
+    emojiPanel_ = std::make_unique<EmojiPickerPanel>(
+        container_, EmojiPickerActions{.pick = [this](const AnimatedEmojiRef& e) { insertEmoji(e); }});
+    panels_.pack_start(*emojiPanel_, Gtk::PACK_SHRINK);
+    panels_.reorder_child(*emojiPanel_, 0);
+  }
+  if (wantStickers && !stickerPanel_) {
+    // No bubble-effect chooser exists on the desktop yet, so no effect toggle either.
+    stickerPanel_ = std::make_unique<StickerPickerPanel>(
+        container_, StickerPickerActions{.pick = [this](const StickerRef& s) { sendSticker(s); }});
+    panels_.pack_start(*stickerPanel_, Gtk::PACK_SHRINK);
+    panels_.reorder_child(*stickerPanel_, 0);
+  }
+}
+
+void ComposerView::insertEmoji(const AnimatedEmojiRef& emoji) {
+  const auto ch = EmojiCatalog::unicodeCharForId(emoji.id);
+  controller_->insertTextAtCursor(ch ? *ch : EmojiCatalog::tokenFor(emoji.id));
+  try {
+    platform::state::notifierOf(container_, emojiHistoryProvider).record(emoji);
+  } catch (const std::exception& e) {
+    g_debug("emoji history: %s", e.what());
+  }
+}
+
+void ComposerView::sendSticker(const StickerRef& sticker) {
+  if (container_.read(cannotSendProvider)) return;
+  try {
+    platform::state::notifierOf(container_, stickerHistoryProvider).record(sticker);
+  } catch (const std::exception& e) {
+    g_debug("sticker history: %s", e.what());
+  }
+  tasks_.spawn([this, sticker] { return controller_->sendPayloadQuick(stickerPayload(sticker, std::nullopt)); });
+}
+
 void ComposerView::refreshPanels() {
   const bool expanded = expandedLayout();
+  refreshPickers();
   formatToolbar_->set_visible(panel_ == Panel::format);
   attachPanel_->set_visible(panel_ == Panel::attach);
   attach_.set_image_from_icon_name(panel_ == Panel::none ? "list-add-symbolic" : "window-close-symbolic");

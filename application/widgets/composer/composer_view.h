@@ -26,6 +26,9 @@ namespace vantrel {
 class ComposerFormatToolbar;
 class ComposerAttachPanel;
 class ComposerReplyBanner;
+class EmojiPickerPanel;
+class StickerPickerPanel;
+struct AnimatedEmojiRef;
 
 struct ComposerViewActions {
   std::function<void()> cancelReply;
@@ -73,8 +76,18 @@ class ComposerView : public Gtk::Box, private ComposerHost {
   Gtk::Button& attachButton() { return attach_; }
   Gtk::Button& formatButton() { return format_; }
   Gtk::Button& clipboardButton() { return clipboard_; }
+  Gtk::Button& emojiButton() { return emoji_; }
+  Gtk::Button& stickerButton() { return sticker_; }
+  Gtk::Button& micButton() { return mic_; }
   ComposerFormatToolbar& formatToolbar() { return *formatToolbar_; }
   ComposerAttachPanel& attachPanel() { return *attachPanel_; }
+  // The open pickers (null while their panel is closed).
+  EmojiPickerPanel* emojiPicker() { return emojiPanel_.get(); }
+  StickerPickerPanel* stickerPicker() { return stickerPanel_.get(); }
+  // The emoji picker's pick: the emoji's character (else its token) at the cursor, into the history.
+  void insertEmoji(const AnimatedEmojiRef& emoji);
+  // The sticker picker's pick: sent at once, into the history.
+  void sendSticker(const StickerRef& sticker);
   const std::vector<Gtk::Button*>& mentionChips() const { return mentionChips_; }
   Gtk::Widget& editBanner() { return editBanner_; }
   Gtk::Widget* replyBanner();
@@ -104,6 +117,7 @@ class ComposerView : public Gtk::Box, private ComposerHost {
   void quitApp() override;
 
   void buildInputRow();
+  void refreshPickers();
   void refreshHint();
   void refreshPanels();
   void refreshMentions();
@@ -121,6 +135,9 @@ class ComposerView : public Gtk::Box, private ComposerHost {
   Gtk::Box panels_{Gtk::ORIENTATION_VERTICAL};
   std::unique_ptr<ComposerFormatToolbar> formatToolbar_;
   std::unique_ptr<ComposerAttachPanel> attachPanel_;
+  // Made when their panel opens and dropped when it closes (the histories publish on close).
+  std::unique_ptr<EmojiPickerPanel> emojiPanel_;
+  std::unique_ptr<StickerPickerPanel> stickerPanel_;
   Gtk::ScrolledWindow mentionScroll_;
   Gtk::Box mentionStrip_{Gtk::ORIENTATION_HORIZONTAL, 6};
   std::vector<Gtk::Button*> mentionChips_;

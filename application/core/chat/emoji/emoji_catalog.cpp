@@ -463,6 +463,15 @@ std::string EmojiCatalog::stillAssetFor(std::string_view pack, std::string_view 
   return "assets/emoji/" + std::string(pack) + "/stills/" + std::string(id) + ".png";
 }
 
+std::optional<std::string> EmojiCatalog::stillAssetFromLottieAsset(std::string_view lottiePath) {
+  constexpr std::string_view ext = ".json";
+  if (lottiePath.size() < ext.size() || lottiePath.substr(lottiePath.size() - ext.size()) != ext) return std::nullopt;
+  const auto slash = lottiePath.rfind('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  const auto name = lottiePath.substr(slash + 1, lottiePath.size() - ext.size() - slash - 1);
+  return std::string(lottiePath.substr(0, slash)) + "/stills/" + std::string(name) + ".png";
+}
+
 platform::Task<std::optional<std::string>> EmojiCatalog::stillPngBytesFor(std::string id) {
   auto pack = packIdForId(id);
   if (!pack) co_return std::nullopt;

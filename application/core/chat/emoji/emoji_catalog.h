@@ -74,6 +74,8 @@ class EmojiCatalog {
   static std::string assetFor(std::string_view pack, std::string_view id);
   static std::string assetForId(std::string_view id);
   static std::string stillAssetFor(std::string_view pack, std::string_view id);
+  // "a/b/x.json" -> "a/b/stills/x.png"; nothing without ".json" at the end or without "/".
+  static std::optional<std::string> stillAssetFromLottieAsset(std::string_view lottiePath);
   static platform::Task<std::optional<std::string>> stillPngBytesFor(std::string id);
 
   // Placeholders: U+E100 + index into the ordered id list (the built-in ids before loading).

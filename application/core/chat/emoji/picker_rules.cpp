@@ -28,4 +28,22 @@ double stickerSizePanelStart(const double* initialSize, const double* stickerSiz
   return std::clamp(v, kStickerMinSize, kStickerMaxSize);
 }
 
+std::string stickerSizeLabel(double size) { return std::to_string(std::lround(size)) + " px"; }
+
+StickerRef stickerAtSize(StickerRef sticker, double size) {
+  sticker.size = size;
+  return sticker;
+}
+
+std::optional<std::string> stickerLabelChange(const std::optional<std::string>& current,
+                                              const std::optional<std::string>& answer) {
+  if (!answer || *answer == current.value_or("")) return std::nullopt;
+  return answer;
+}
+
+std::string stickerLabelSavedText(const std::string& label, bool hungarian) {
+  if (label.empty()) return hungarian ? "Címke törölve" : "Label cleared";
+  return hungarian ? "Mentve: „" + label + "”" : "Saved \"" + label + "\"";
+}
+
 }  // namespace vantrel

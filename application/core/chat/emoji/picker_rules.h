@@ -2,6 +2,10 @@
 // The emoji and sticker pickers' numbers: grid columns, the backspace key's repeat schedule and
 // the sticker sizes of the resize drag and the size sheet.
 #include <chrono>
+#include <optional>
+#include <string>
+
+#include "application/models/chat/sticker_ref.h"
 
 namespace vantrel {
 
@@ -22,5 +26,16 @@ double stickerSizeFromDragDx(double dx);
 bool stickerResizeCancelledByDy(double dy);
 // The size sheet's start: the initial size, else the sticker's, else 150, clamped to 80..240.
 double stickerSizePanelStart(const double* initialSize, const double* stickerSize);
+// The size as whole pixels and " px" (195.4 -> "195 px").
+std::string stickerSizeLabel(double size);
+// The same sticker (pack, file, url, label) at `size`.
+StickerRef stickerAtSize(StickerRef sticker, double size);
+
+// The label dialog's answer (already trimmed; none when dismissed) as a change to save: none when
+// dismissed or equal to the current label (an absent label counts as empty).
+std::optional<std::string> stickerLabelChange(const std::optional<std::string>& current,
+                                              const std::optional<std::string>& answer);
+// The toast after a save: "Saved \"x\"" / "Mentve: „x”", or "Label cleared" / "Címke törölve".
+std::string stickerLabelSavedText(const std::string& label, bool hungarian);
 
 }  // namespace vantrel

@@ -1,0 +1,40 @@
+#pragma once
+// An emoji that should not move: its pack's still picture when one exists and passes the still
+// test, else its animation frozen on the rest frame.
+#include <gtkmm/drawingarea.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "application/widgets/emoji/emoji_lottie.h"
+#include "platform/async/guarded.h"
+
+namespace vantrel {
+
+class EmojiDrawerThumb : public Gtk::DrawingArea {
+ public:
+  // Without `stillAssetPath` the still is the one beside the Lottie file
+  // (EmojiCatalog::stillAssetFromLottieAsset).
+  EmojiDrawerThumb(std::string assetPath, int size, std::optional<std::string> stillAssetPath = std::nullopt);
+  ~EmojiDrawerThumb() override;
+
+  bool stillTested() const { return stillTested_; }
+  // True while the still picture is what is drawn.
+  bool showsStill() const { return stillTested_ && still_ != nullptr; }
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  platform::Task<void> loadStill(std::string path);
+
+  std::string assetPath_;
+  int size_;
+  std::unique_ptr<EmojiLottie> lottie_;  // made on the first draw that needs it
+  cairo_surface_t* still_ = nullptr;
+  bool stillTested_ = false;
+  platform::TaskScope tasks_;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,228 @@
+#include "application/widgets/emoji/emoji_picker_panel.h"
+
+#include <glibmm/main.h>
+#include <gtkmm/cssprovider.h>
+
+#include "application/core/chat/emoji/picker_rules.h"
+#include "application/core/shell/layout_mode.h"
+#include "application/l10n/app_localizations.h"
+#include "application/widgets/emoji/emoji_drawer_thumb.h"
+#include "application/widgets/shell/app_loader.h"
+
+namespace vantrel {
+namespace {
+
+std::string pick(const char* en, const char* hu) { return AppLocalizations::of().pick(en, hu); }
+
+constexpr int kThumb = 44, kSpacing = 2;
+// The room the key row covers at the end of the last grid (key height + 7).
+constexpr int kActionBarCover = 46 + 7;
+
+void style(Gtk::Widget& w, const char* css) {
+  auto provider = Gtk::CssProvider::create();
+  provider->load_from_data(css);
+  w.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+}  // namespace
+
+const std::vector<EmojiPickerPanel::Section>& EmojiPickerPanel::sections() {
+  static const std::vector<Section> s = {
+      {"yellow_heads", "Yellow heads", "Sárga fejek"},
+      {"smileys_extra", "Hearts & hands", "Szívek és kezek"},
+      {"animals_nature", "Animals & nature", "Állatok és természet"},
+      {"food_drink", "Food & drink", "Étel és ital"},
+      {"celebrations", "Celebrations", "Ünneplés"},
+      {"flags", "Flags", "Zászlók"},
+  };
+  return s;
+}
+
+EmojiPickerPanel::EmojiPickerPanel(platform::state::ProviderContainer& container, EmojiPickerActions actions, bool fill)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), container_(container), actions_(std::move(actions)) {
+  get_style_context()->add_class("emoji-picker-panel");
+  style(*this, ".emoji-picker-panel { background-color: #eef0f3; border-top: 1px solid #d5d9df; }"
+               ".emoji-picker-heading { font-weight: 600; color: #5b6270; }"
+               ".emoji-picker-cell { border-radius: 10px; padding: 0; min-width: 44px; min-height: 44px; }");
+  if (fill) {
+    set_vexpand(true);
+  } else {
+    set_size_request(-1, kHeight);
+  }
+  try {
+    history_ = &platform::state::notifierOf(container_, emojiHistoryProvider);
+  } catch (const std::exception&) {
+    history_ = nullptr;  // no session: no recent row, nothing to publish
+  }
+
+  auto* loader = Gtk::make_managed<AppLoader>(22);
+  loader->set_halign(Gtk::ALIGN_CENTER);
+  loader->set_valign(Gtk::ALIGN_CENTER);
+  stack_.add(*loader, "loading");
+  failed_.set_text(pick("Could not load emoji pack", "Nem sikerült betölteni az emoji csomagot"));
+  stack_.add(failed_, "failed");
+  scroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_ALWAYS);
+  content_.set_margin_start(8);
+  content_.set_margin_end(8);
+  scroll_.add(content_);
+  stack_.add(scroll_, "packs");
+  stack_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
+  overlay_.add(stack_);
+  pack_start(overlay_, Gtk::PACK_EXPAND_WIDGET);
+  scroll_.signal_size_allocate().connect([this](Gtk::Allocation& a) { applyColumns(a.get_width() - 16); });
+
+  if (showActionBar()) {
+    auto* abc = Gtk::make_managed<Gtk::Button>("ABC");
+    abc->set_tooltip_text(pick("Keyboard", "Billentyűzet"));
+    abc->set_hexpand(true);
+    abc->signal_clicked().connect([this] {
+      if (actions_.keyboard) actions_.keyboard();
+    });
+    actionBar_.pack_start(*abc, Gtk::PACK_EXPAND_WIDGET);
+    auto* back = Gtk::make_managed<Gtk::Button>();
+    back->set_image_from_icon_name("edit-clear-symbolic");
+    back->set_tooltip_text("Backspace");
+    if (actions_.backspace) {
+      back->signal_pressed().connect([this] { startBackspaceRepeat(); });
+      back->signal_released().connect([this] { stopBackspaceRepeat(); });
+      back->signal_leave().connect([this] { stopBackspaceRepeat(); });
+    }
+    actionBar_.pack_start(*back, Gtk::PACK_SHRINK);
+    actionBar_.set_valign(Gtk::ALIGN_END);
+    actionBar_.set_margin_start(8);
+    actionBar_.set_margin_end(8);
+    actionBar_.set_margin_bottom(4);
+    overlay_.add_overlay(actionBar_);
+  }
+
+  // Shown first: a stack switches only to a visible child.
+  show_all();
+  if (EmojiCatalog::isLoaded()) {
+    build(EmojiCatalog::loadedPacks());
+  } else {
+    stack_.set_visible_child("loading");
+    tasks_.spawn(load());
+  }
+}
+
+EmojiPickerPanel::~EmojiPickerPanel() {
+  stopBackspaceRepeat();
+  // Published after the drawer is gone, so its own recent row never moves.
+  if (history_) {
+    Glib::signal_idle().connect_once([h = history_, alive = history_->lifetime()] {
+      if (!alive.expired()) h->commitPending();
+    });
+  }
+}
+
+bool EmojiPickerPanel::showActionBar() const {
+  return isUbuntuTouchSession() && (actions_.keyboard || actions_.backspace);
+}
+
+platform::Task<void> EmojiPickerPanel::load() {
+  try {
+    auto packs = co_await EmojiCatalog::loadAllPacks();
+    build(packs);
+  } catch (const std::exception&) {
+    stack_.set_visible_child("failed");
+  }
+}
+
+void EmojiPickerPanel::build(const std::vector<EmojiPack>& packs) {
+  std::map<std::string, const EmojiPack*> byId;
+  for (const auto& p : packs) byId[p.packId] = &p;
+  std::vector<const EmojiEntry*> recent;
+  if (history_) {
+    for (const auto& ref : container_.read(emojiHistoryProvider).items) {
+      const auto it = byId.find(ref.packId);
+      if (it == byId.end()) continue;
+      if (const auto* e = it->second->byId(ref.id)) recent.push_back(e);
+    }
+  }
+  if (!recent.empty()) addGrid("recent", pick("Recently used emojis", "Nemrég használt emojik"), recent, 12);
+  const auto& all = sections();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const auto it = byId.find(all[i].packId);
+    if (it == byId.end() || it->second->emojis.empty()) continue;
+    std::vector<const EmojiEntry*> entries;
+    for (const auto& e : it->second->emojis) entries.push_back(&e);
+    const bool last = i + 1 == all.size();
+    addGrid(all[i].packId, pick(all[i].en, all[i].hu), entries, last ? (showActionBar() ? kActionBarCover : 8) : 12);
+  }
+  content_.show_all();
+  stack_.set_visible_child("packs");
+  if (const int w = scroll_.get_allocated_width(); w > 1) applyColumns(w - 16);
+}
+
+void EmojiPickerPanel::addGrid(const std::string& section, const std::string& title,
+                               const std::vector<const EmojiEntry*>& entries, int bottomSpace) {
+  auto* heading = Gtk::make_managed<Gtk::Label>(title);
+  heading->set_xalign(0);
+  heading->set_margin_top(8);
+  heading->set_margin_bottom(6);
+  heading->get_style_context()->add_class("emoji-picker-heading");
+  content_.pack_start(*heading, Gtk::PACK_SHRINK);
+  headings_.push_back(heading);
+  auto* grid = Gtk::make_managed<Gtk::FlowBox>();
+  grid->set_selection_mode(Gtk::SELECTION_NONE);
+  grid->set_homogeneous(true);
+  grid->set_row_spacing(kSpacing);
+  grid->set_column_spacing(kSpacing);
+  grid->set_halign(Gtk::ALIGN_START);
+  grid->set_margin_bottom(bottomSpace);
+  for (const auto* e : entries) {
+    auto* button = Gtk::make_managed<Gtk::Button>();
+    button->set_relief(Gtk::RELIEF_NONE);
+    button->get_style_context()->add_class("emoji-picker-cell");
+    button->set_tooltip_text(e->label);
+    button->add(*Gtk::make_managed<EmojiDrawerThumb>(e->assetPath(), kThumb, e->stillAssetPath()));
+    AnimatedEmojiRef ref{e->packKey, e->id, e->label};
+    button->signal_clicked().connect([this, ref] {
+      if (actions_.pick) actions_.pick(ref);
+    });
+    grid->add(*button);
+    cells_[section + "/" + e->id] = button;
+  }
+  content_.pack_start(*grid, Gtk::PACK_SHRINK);
+  grids_.push_back(grid);
+}
+
+void EmojiPickerPanel::applyColumns(int width) {
+  const int cols = emojiGridColumnCount(width);
+  if (cols == columns_) return;
+  columns_ = cols;
+  for (auto* g : grids_) {
+    g->set_min_children_per_line(static_cast<guint>(cols));
+    g->set_max_children_per_line(static_cast<guint>(cols));
+  }
+}
+
+std::vector<std::string> EmojiPickerPanel::headings() const {
+  std::vector<std::string> out;
+  for (const auto* h : headings_) out.push_back(h->get_text());
+  return out;
+}
+
+Gtk::Button* EmojiPickerPanel::cell(const std::string& section, const std::string& id) const {
+  const auto it = cells_.find(section + "/" + id);
+  return it == cells_.end() ? nullptr : it->second;
+}
+
+void EmojiPickerPanel::startBackspaceRepeat() {
+  stopBackspaceRepeat();
+  fireBackspace();
+  delay_ = platform::Timer::once(kBackspaceRepeatDelay, [this] {
+    repeat_ = platform::Timer::periodic(kBackspaceRepeatPeriod, [this] { fireBackspace(); });
+  });
+}
+
+void EmojiPickerPanel::stopBackspaceRepeat() {
+  delay_.cancel();
+  repeat_.cancel();
+}
+
+void EmojiPickerPanel::fireBackspace() {
+  if (actions_.backspace) actions_.backspace();
+}
+
+}  // namespace vantrel
