@@ -28,6 +28,8 @@ struct BubbleRowCallbacks {
   std::function<void(const std::string& messageId)> onJumpToMessage;
   std::function<void(const std::string& messageId)> onPreviewReply;
   std::function<void(const Message&)> onOpenMedia;
+  // A preview card's picture (a Zorvik share); without it the card's link opens instead.
+  std::function<void(const MediaInfo&)> onOpenPreviewImage;
   std::optional<std::string> pinnedMessageId;
 };
 
@@ -38,8 +40,11 @@ struct BubbleRowCallbacks {
 class BubbleLayoutCache {
  public:
   explicit BubbleLayoutCache(std::size_t capacity = 1024) : capacity_(capacity) {}
-  std::shared_ptr<const BubbleLayout> get(const BubbleRowInput& in, double width, const BubbleStyle& style, bool expanded);
+  std::shared_ptr<const BubbleLayout> get(const BubbleRowInput& in, double width, const BubbleStyle& style, bool expanded,
+                                          const BubblePreviewPlanner* previews = nullptr);
   void clear() { entries_.clear(); }
+  // Drops a message's plans at every width.
+  void forget(const std::string& messageId);
   std::size_t size() const { return entries_.size(); }
   std::size_t hits() const { return hits_; }
   std::size_t misses() const { return misses_; }
@@ -67,6 +72,17 @@ struct BubbleRowContext {
   BubbleLayoutCache cache;
   std::shared_ptr<BubbleImageStore> images;
   BubbleRowCallbacks callbacks;
+  // The cards of rich link messages (widgets/link_preview) and what rows tell them: a row drew
+  // a message, or no longer shows it (rebound to another one, unbound or unmapped).
+  BubblePreviewPlanner previewCards;
+  std::function<void(const BubbleRowInput&)> onRowShown;
+  std::function<void(const std::string& messageId)> onRowHidden;
+  // A message's cards changed: its plans are dropped and its row plans again.
+  void replan(const std::string& messageId) {
+    cache.forget(messageId);
+    replanned.emit(messageId);
+  }
+  sigc::signal<void(const std::string&)> replanned;
 };
 
 class MessageBubbleRow : public Gtk::DrawingArea {
@@ -100,6 +116,7 @@ class MessageBubbleRow : public Gtk::DrawingArea {
   void on_map() override;
   void on_unmap() override;
   void on_size_allocate(Gtk::Allocation& allocation) override;
+  bool on_motion_notify_event(GdkEventMotion* event) override;
 
  private:
   const BubbleHit* hitAt(double x, double y) const;
@@ -126,7 +143,10 @@ class MessageBubbleRow : public Gtk::DrawingArea {
   double effectT_ = 1;
   gint64 lastTapUs_ = 0;
   sigc::connection imagesChanged_;
+  sigc::connection replanned_;
+  void hidden();
   GdkWindow* inputWindow_ = nullptr;  // input only, while realised
+  bool pointerCursor_ = false;
 };
 
 }  // namespace vantrel

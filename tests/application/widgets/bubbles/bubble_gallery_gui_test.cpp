@@ -10,6 +10,7 @@
 
 #include "application/widgets/bubbles/message_bubble_row.h"
 #include "application/widgets/bubbles/typing_indicator_bubble.h"
+#include "application/widgets/link_preview/link_preview_card_views.h"
 #include "support/gui_helpers.h"
 #include "tests/application/widgets/bubbles/bubble_gallery_cases.h"
 
@@ -104,6 +105,10 @@ class BubbleGallery : public testsupport::GuiTest {
     ctx.style.theme = dark ? darkThemeRoles() : lightThemeRoles();
     ctx.style.dark = dark;
     ctx.images = std::make_shared<BubbleImageStore>(nullptr);
+    // The cards as stored in the messages (nothing fetched here).
+    ctx.previewCards = [](const BubbleRowInput& in, double chatWidth, double maxWidth, const BubbleStyle& style) {
+      return planPreviewCardsBlock(in, chatWidth, maxWidth, style, {});
+    };
     auto cases = bubblegallery::galleryCases(a, b);
     Gtk::OffscreenWindow window;
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
