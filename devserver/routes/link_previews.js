@@ -1,7 +1,8 @@
 'use strict';
 // Link previews from fixtures: GET /api/link-preview?url=&kind=, /api/youtube/:id, /api/imdb/:id,
 // and the sibling image service's GET /api/images/:id/meta (public, as it lives at its own origin).
-// Dev hooks: POST /api/dev/link-previews {links, youtube, imdb, zorvik, clear} adds fixtures;
+// Dev hooks: POST /api/dev/link-previews {links, youtube, imdb, zorvik, clear, delayMs} adds
+// fixtures (delayMs holds every preview answer back that long, for tests that act mid-fetch);
 // GET /api/dev/link-previews/hits counts the preview requests per path.
 module.exports = function (app, ctx) {
   const { auth } = ctx;
@@ -24,8 +25,13 @@ module.exports = function (app, ctx) {
 
   const fixtures = { links: new Map(), youtube: new Map(), imdb: new Map(), zorvik: new Map() };
   const hits = new Map();
+  let delayMs = 0;
   function hit(key) {
     hits.set(key, (hits.get(key) || 0) + 1);
+  }
+  function later(fn) {
+    if (delayMs > 0) setTimeout(fn, delayMs);
+    else fn();
   }
 
   function seed() {
@@ -50,6 +56,7 @@ module.exports = function (app, ctx) {
     });
     fixtures.zorvik.set('Ab3dE9x', { status: 'ok' });
     hits.clear();
+    delayMs = 0;
   }
   seed();
 
@@ -58,22 +65,28 @@ module.exports = function (app, ctx) {
     const url = typeof req.query.url === 'string' ? req.query.url : '';
     if (!url) return res.status(400).json({ error: 'url is required' });
     const preview = fixtures.links.get(canonical(url));
-    if (!preview) return res.status(404).json({ error: 'No preview for this link' });
-    res.json({ preview });
+    later(() => {
+      if (!preview) return res.status(404).json({ error: 'No preview for this link' });
+      res.json({ preview });
+    });
   });
 
   app.get('/api/youtube/:id', auth.required, (req, res) => {
     hit('/api/youtube');
     const preview = fixtures.youtube.get(req.params.id);
-    if (!preview) return res.status(404).json({ error: 'Video not found' });
-    res.json({ preview });
+    later(() => {
+      if (!preview) return res.status(404).json({ error: 'Video not found' });
+      res.json({ preview });
+    });
   });
 
   app.get('/api/imdb/:id', auth.required, (req, res) => {
     hit('/api/imdb');
     const preview = fixtures.imdb.get(String(req.params.id).toLowerCase());
-    if (!preview) return res.status(404).json({ error: 'Title not found' });
-    res.json({ preview });
+    later(() => {
+      if (!preview) return res.status(404).json({ error: 'Title not found' });
+      res.json({ preview });
+    });
   });
 
   app.get('/api/images/:id/meta', (req, res) => {
@@ -86,6 +99,7 @@ module.exports = function (app, ctx) {
   app.post('/api/dev/link-previews', (req, res) => {
     const b = req.body || {};
     if (b.clear === true) seed();
+    if (Number.isFinite(b.delayMs)) delayMs = Math.max(0, Math.min(30000, b.delayMs));
     for (const p of Array.isArray(b.links) ? b.links : []) {
       if (p && typeof p.url === 'string') fixtures.links.set(canonical(p.url), p);
     }

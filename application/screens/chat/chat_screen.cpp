@@ -31,6 +31,7 @@
 #include "application/screens/chat/forward_screen.h"
 #include "application/widgets/bubbles/bubble_image_store.h"
 #include "application/widgets/file_cards/file_card_host.h"
+#include "application/widgets/link_preview/link_preview_flags.h"
 #include "application/widgets/shell/app_bottom_sheet.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "application/widgets/shell/app_toast.h"
@@ -130,6 +131,8 @@ ChatScreen::ChatScreen(std::string conversationId, bool embedded)
         };
         return save;
       }));
+  bubbles_.style.previews = readMessagePreviewFlags(scope_);
+  previewCards_ = std::make_unique<LinkPreviewCardStore>(bubbles_, [this] { return scope_.container().read(apiClientInputProvider); });
   bubbles_.callbacks.onAction = [this](vantrel::MessageAction a, const Message& m) { onBubbleAction(a, m); };
   bubbles_.callbacks.onReact = [this](const std::string& id, const std::string& emoji) {
     auto& chat = platform::state::notifierOf(scope_.container(), chatProvider(conversationId_));
@@ -456,6 +459,7 @@ void ChatScreen::bindState() {
     bubbles_.style.outline = outline;
     list_->refreshAll();
   });
+  watchMessagePreviewFlags(scope_, bubbles_.style.previews, [this] { list_->refreshAll(); });
   scope_.listen(typingForConversationProvider(conversationId_),
                 [this](const std::set<std::string>*, const std::set<std::string>&) { updateTyping(); });
   scope_.listen(usersProvider, [this](const auto*, const auto&) {

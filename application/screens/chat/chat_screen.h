@@ -30,6 +30,7 @@
 #include "application/screens/chat/chat_effect_layer.h"
 #include "application/screens/chat/chat_message_list.h"
 #include "application/widgets/bubbles/message_bubble_row.h"
+#include "application/widgets/link_preview/link_preview_card_store.h"
 #include "application/widgets/composer/composer_view.h"
 #include "application/widgets/voice/voice_record_sheet.h"
 #include "platform/async/guarded.h"
@@ -126,6 +127,7 @@ class ChatScreen : public Gtk::Box {
   bool hungarian_ = false;
   platform::state::WatchScope scope_;
   BubbleRowContext bubbles_;  // shared by the list's bubbles; outlives the list
+  std::unique_ptr<LinkPreviewCardStore> previewCards_;  // the rows' link cards; outlives the list
   std::unique_ptr<ChatMessageList> list_;
   std::unique_ptr<ChatScreenController> controller_;
   ComposerView* composer_ = nullptr;

@@ -6,7 +6,9 @@
 #include <filesystem>
 
 #include "application/core/transport/api_client.h"
+#include "application/core/transport/server_config.h"
 #include "platform/async/worker_pool.h"
+#include "platform/http/public_fetch.h"
 
 namespace vantrel {
 namespace {
@@ -19,6 +21,19 @@ cairo_surface_t* surfaceFromPixbuf(GdkPixbuf* pb) {
   cairo_paint(cr);
   cairo_destroy(cr);
   return s;
+}
+
+constexpr std::size_t kMaxPictureBytes = 32u << 20;
+
+// Pictures on outside hosts (preview cards) come through a session of their own: never the
+// server's client or its bearer, and never a loopback or private address a message named.
+std::shared_ptr<platform::http::PublicWebClient> outsidePictureClient() {
+  static std::shared_ptr<platform::http::PublicWebClient> client = [] {
+    platform::http::PublicFetchOptions o;
+    o.maxBodyBytes = kMaxPictureBytes;
+    return std::make_shared<platform::http::PublicWebClient>(o);
+  }();
+  return client;
 }
 
 // Owns a surface across the worker boundary.
@@ -92,14 +107,21 @@ platform::Task<void> BubbleImageStore::load(BubbleImageRequest request, std::str
       path = request.source;  // a file this device sent
     } else if (auto api = api_ ? api_() : nullptr) {
       const auto url = api->networkImageUrl(request.source);
-      if (url) {
+      if (url && !(request.outside && !sameOrigin(*url, api->baseUrl()))) {
         platform::http::RequestOptions options;
         for (const auto& [k, v] : api->authHeadersFor(*url)) options.headers[k] = v;
         options.responseType = platform::http::ResponseType::bytes;
-        options.maxBodyBytes = 32u << 20;
+        options.maxBodyBytes = kMaxPictureBytes;
         auto fetched = api->http().get(*url, std::move(options));
         auto response = co_await std::move(fetched);
         bytes = std::move(response.body);
+      } else if (url) {
+        platform::http::Headers headers;
+        for (const auto& [k, v] : request.headers) headers[k] = v;
+        auto client = outsidePictureClient();
+        auto fetched = client->get(*url, std::move(headers));
+        auto result = co_await std::move(fetched);
+        if (result.status >= 200 && result.status < 300 && !result.truncated) bytes = std::move(result.body);
       }
     }
   } catch (const std::exception& e) {

@@ -14,6 +14,8 @@
 #include "application/core/chat/bubbles/shell_code.h"
 #include "application/core/chat/file_cards/audio_message_rules.h"
 #include "application/core/chat/file_cards/file_card_rules.h"
+#include "application/core/chat/link_preview/link_preview_cards.h"
+#include "application/core/chat/link_preview/link_preview_rules.h"
 #include "application/core/common/text_trim.h"
 #include "application/core/shell/time_format.h"
 #include "application/widgets/bubbles/bubble_text.h"
@@ -26,8 +28,9 @@ const char* tr(const BubbleStyle& s, const char* en, const char* hu) { return s.
 // One planner per row build: positions are relative to the row's top-left corner.
 class Planner {
  public:
-  Planner(const BubbleRowInput& in, double width, const BubbleStyle& style, bool expanded)
-      : in_(in), m_(*in.message), width_(width), style_(style), expanded_(expanded) {}
+  Planner(const BubbleRowInput& in, double width, const BubbleStyle& style, bool expanded,
+          const BubblePreviewPlanner* previews)
+      : in_(in), m_(*in.message), width_(width), style_(style), expanded_(expanded), previews_(previews) {}
 
   std::shared_ptr<BubbleLayout> run();
 
@@ -73,12 +76,14 @@ class Planner {
   void frameless();
   void system();
   void deleted();
+  void richLink();
 
   const BubbleRowInput& in_;
   const Message& m_;
   double width_;
   const BubbleStyle& style_;
   bool expanded_;
+  const BubblePreviewPlanner* previews_;
   std::shared_ptr<BubbleLayout> out_ = std::make_shared<BubbleLayout>();
 };
 
@@ -1062,13 +1067,154 @@ void Planner::deleted() {
   out_->height = margin.top + h + margin.bottom;
 }
 
+// A link-only text: a short header (sender, reply quote, the text left without the previewed
+// links) and the preview cards under it, with the meta row outside both.
+void Planner::richLink() {
+  const Insets margin = bubbleMargin(in_);
+  const double maxBubble = bubbleMaxWidth(in_, width_);
+  const auto& f = style_.previews;
+  const LinkPreviewSwitches switches{.linkPreviews = f.links, .instagram = f.instagram, .tiktok = f.tiktok};
+  const std::string shown = stripRichLinks(parseMessageDisplayText(m_.text).displayText, switches);
+  const bool reply = m_.replyTo && !m_.deleted;
+
+  // The header's items, each on the bubble's side of the column; with a reply quote they stretch
+  // across it.
+  struct Item {
+    Block block;
+    double below = 0;
+    bool textBubble = false;
+  };
+  std::vector<Item> items;
+  auto addItem = [&](Block&& b, double below, bool textBubble = false) {
+    if (b.h <= 0 && b.ops.empty()) return;
+    items.push_back({std::move(b), below, textBubble});
+  };
+  addItem(senderName(), 2);
+  if (reply) addItem(replyQuote(0), 0);
+  if (!shown.empty()) {
+    TextSpec s = bubbleSpec();
+    s.maxWidth = std::max(40.0, maxBubble - 20);
+    const BuiltText t = buildMessageText(shown, s, bubbleLinkColor(in_, style_.theme));
+    Block text;
+    Block tb = textOp(t, bubbleTextColor(in_));
+    for (const auto& link : t.links)
+      for (const auto& rect : textRangeRects(t.layout.layout.get(), link.start, link.end, 0, 0))
+        tb.hits.push_back({BubbleHit::link, rect, link.url});
+    append(text, std::move(tb), 10, 8);
+    text.w = t.width + 20;
+    text.h = t.height + 16;
+    addItem(std::move(text), 0, true);
+  }
+  double hw = 0;
+  for (const auto& it : items) hw = std::max(hw, it.block.w);
+  hw = std::min(hw, maxBubble);
+  Block header;
+  double hy = 0;
+  for (auto& it : items) {
+    if (it.textBubble) {
+      // The frame goes under the text, as wide as the column when a quote stretches it.
+      const double w = reply ? hw : it.block.w, h = it.block.h;
+      const CornerRadii radii =
+          bubbleBorderRadius(in_.startsGroup, false, in_.isMine, in_.carMode ? 7.2 : 18, in_.carMode ? 1.6 : 4);
+      std::vector<BubblePaintOp> frame;
+      frame.push_back({.kind = BubblePaintOp::fill, .rect = {0, 0, w, h}, .radii = radii, .colour = bubbleFillColor(in_)});
+      if (auto side = style_.outline.borderSide())
+        frame.push_back({.kind = BubblePaintOp::stroke, .rect = {side->width / 2, side->width / 2, w - side->width, h - side->width},
+                         .radii = radii, .colour = side->colour, .width = side->width});
+      it.block.ops.insert(it.block.ops.begin(), frame.begin(), frame.end());
+      it.block.hits.insert(it.block.hits.begin(), {BubbleHit::bubble, {0, 0, w, h}, m_.id});
+      it.block.w = w;
+    }
+    const double x = in_.isMine && !reply ? hw - it.block.w : 0;
+    const double bh = it.block.h;
+    append(header, std::move(it.block), x, hy);
+    hy += bh + it.below;
+  }
+  header.w = hw;
+  header.h = hy;
+
+  Block cards;
+  if (previews_ && *previews_) {
+    const bool narrow = previewNarrowScreen(width_);
+    const double maxW = previewCardMaxWidth(width_, narrow, in_.isMine, maxBubble);
+    BubbleBlock planned = (*previews_)(in_, width_, maxW, style_);
+    cards.ops = std::move(planned.ops);
+    cards.hits = std::move(planned.hits);
+    for (auto& r : planned.images) out_->images.push_back(std::move(r));
+    cards.w = planned.w;
+    cards.h = planned.h;
+  }
+  const bool hasHeader = header.h > 0;
+  const bool hasCards = cards.h > 0;
+  const bool metaFollows = in_.endsGroup || m_.editedAt.has_value();
+  const auto cardMargin = previewCardMargin(previewNarrowScreen(width_), in_.isMine, {margin.left, margin.right});
+
+  double y = 0;
+  double top = -1, bottom = 0, left = width_, right = 0;
+  auto place = [&](Block&& b, double x, double at) {
+    top = top < 0 ? at : top;
+    bottom = at + b.h;
+    left = std::min(left, x);
+    right = std::max(right, x + b.w);
+    shift(b, x, at);
+    for (auto& op : b.ops) out_->ops.push_back(std::move(op));
+    for (auto& h : b.hits) out_->hits.push_back(std::move(h));
+  };
+  if (in_.highlighted) out_->ops.push_back({.kind = BubblePaintOp::fill, .colour = withOpacity(style_.theme.primary, 0.10)});
+  const std::size_t highlightOp = out_->ops.size() - (in_.highlighted ? 1 : 0);
+  out_->hits.push_back({BubbleHit::bubble, {}, m_.id});
+  const std::size_t bubbleHit = out_->hits.size() - 1;
+  if (hasHeader) {
+    y = margin.top;
+    const double x = in_.isMine ? width_ - margin.right - header.w : margin.left;
+    const double hh = header.h;
+    place(std::move(header), x, y);
+    y += hh;
+  }
+  Block strip = reactions();
+  if (hasCards) {
+    y += hasHeader ? 4 : margin.top;
+    const double x = in_.isMine ? width_ - cardMargin.right - cards.w : cardMargin.left;
+    const double ch = cards.h, cw = cards.w;
+    place(std::move(cards), x, y);
+    y += ch;
+    if (strip.w > 0) {
+      const double sx = in_.isMine ? x + 2 : x + cw - 2 - strip.w;
+      const double sh = kReactionOverlap;
+      place(std::move(strip), sx, y + sh - 20);
+      y += sh;
+    }
+  } else if (hasHeader && strip.w > 0) {
+    const double sx = in_.isMine ? right - 2 - strip.w : left + 2;
+    place(std::move(strip), sx, y + kReactionOverlap - 20);
+    y += kReactionOverlap;
+  }
+  if (metaFollows) {
+    Block meta = metaRow(MetaPlace::outsideBubble, in_.endsGroup);
+    if (meta.w > 0) {
+      y += 4;
+      const double mh = meta.h;
+      const double x = in_.isMine ? width_ - margin.right - meta.w : margin.left;
+      place(std::move(meta), x, y);
+      y += mh;
+    }
+  }
+  y += margin.bottom;
+  if (top < 0) top = 0, left = 0, right = 0;
+  out_->bubble = {left, top, std::max(0.0, right - left), std::max(0.0, bottom - top)};
+  out_->hits[bubbleHit].rect = out_->bubble;
+  if (in_.highlighted) out_->ops[highlightOp].rect = {0, 0, width_, y};
+  out_->width = width_;
+  out_->height = y;
+}
+
 std::shared_ptr<BubbleLayout> Planner::run() {
-  switch (bubbleDispatchFor(m_)) {
+  switch (bubbleDispatchFor(m_, style_.previews)) {
     case BubbleDispatch::system: system(); break;
     case BubbleDispatch::deleted: deleted(); break;
     case BubbleDispatch::frameless: frameless(); break;
     case BubbleDispatch::epubBook: frameless(); break;
-    case BubbleDispatch::richLink:  // preview cards come with the link previews; the text stands alone
+    case BubbleDispatch::richLink: richLink(); break;
     case BubbleDispatch::standard:
     case BubbleDispatch::replyWrappedSticker: standard(); break;
   }
@@ -1101,10 +1247,10 @@ std::shared_ptr<BubbleLayout> fallbackLayout(const BubbleRowInput& in, double wi
 }  // namespace
 
 std::shared_ptr<const BubbleLayout> layoutBubble(const BubbleRowInput& in, double width, const BubbleStyle& style,
-                                                 bool expanded) {
+                                                 bool expanded, const BubblePreviewPlanner* previews) {
   const std::function<std::shared_ptr<BubbleLayout>()> build = [&] {
     if (!in.message) throw std::invalid_argument("no message");
-    return Planner(in, width, style, expanded).run();
+    return Planner(in, width, style, expanded, previews).run();
   };
   const std::function<std::shared_ptr<BubbleLayout>()> fallback = [&] { return fallbackLayout(in, width); };
   return guardChatRender<std::shared_ptr<BubbleLayout>>("MessageBubble.layout", build, fallback);

@@ -6,6 +6,7 @@
 #include <pango/pango.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,7 @@ struct BubbleStyle {
   double compactCap = 120;
   double devicePixelRatio = 1;
   bool hungarian = false;
+  MessagePreviewFlags previews;  // the link-preview switches rows follow
   bool operator==(const BubbleStyle&) const = default;
 };
 
@@ -41,6 +43,10 @@ struct BubbleImageRequest {
   std::string source;  // empty: the placeholder stays
   int decodeWidth = 0, decodeHeight = 0;  // one of them 0: the aspect follows
   bool contain = false;
+  // A picture a link preview named: on another host than the server's it loads through the
+  // outside-web client, with these headers (a card's Referer) and never the server's credentials.
+  bool outside = false;
+  std::map<std::string, std::string> headers;
   bool operator==(const BubbleImageRequest&) const = default;
 };
 
@@ -56,8 +62,14 @@ struct PangoLayoutRef {
   static PangoLayoutRef adopt(PangoLayout* l) { return {std::shared_ptr<PangoLayout>(l, g_object_unref)}; }
 };
 
+// Paints into a rectangle: for shapes the bubbles do not know (the preview cards' icons).
+using BubbleCustomPaint = std::shared_ptr<const std::function<void(cairo_t*, const BubbleRect&)>>;
+
 struct BubblePaintOp {
-  enum Kind { fill, stroke, text, receipt, image, icon, gradient, clipPush, clipPop, card } kind = fill;
+  // softShadow: a soft shadow of the rounded rect, blurred over `width` pixels.
+  enum Kind { fill, stroke, text, receipt, image, icon, gradient, clipPush, clipPop, card, softShadow, custom } kind = fill;
+  // Drawn always, or only while `imageRequest` loads, or only once it failed.
+  enum class When : unsigned char { always, imageLoading, imageFailed };
   BubbleRect rect;
   CornerRadii radii;
   Argb colour = 0;
@@ -71,14 +83,30 @@ struct BubblePaintOp {
   bool shadow = false;                        // text on media
   Argb colour2 = 0;                           // gradient end (top to bottom)
   BubbleCard cardKind = BubbleCard::audio;    // card
+  When when = When::always;
+  BubbleCustomPaint paint;                    // custom
 };
 
 struct BubbleHit {
-  enum Kind { bubble, link, reply, reaction, toggle, copy, download, tile, media, card } kind = bubble;
+  // previewImage: a card's picture opened in the viewer (value: its URL).
+  enum Kind { bubble, link, reply, reaction, toggle, copy, download, tile, media, card, previewImage } kind = bubble;
   BubbleRect rect;
   std::string value;  // link URL, emoji, member id
   int index = -1;  // card: the BubbleCardPart
+  int mediaWidth = 0, mediaHeight = 0;  // previewImage
 };
+
+// A part of a row planned at (0, 0), w by h: what other views hand the planner.
+struct BubbleBlock {
+  std::vector<BubblePaintOp> ops;
+  std::vector<BubbleHit> hits;
+  std::vector<BubbleImageRequest> images;
+  double w = 0, h = 0;
+};
+// The preview cards of a rich link message, planned outside the bubbles (widgets/link_preview):
+// the row, the chat's width and the widest the block may be. The block is aligned by the planner.
+using BubblePreviewPlanner =
+    std::function<BubbleBlock(const BubbleRowInput& in, double chatWidth, double maxWidth, const BubbleStyle& style)>;
 
 struct BubbleLayout {
   double width = 0, height = 0;
@@ -91,15 +119,18 @@ struct BubbleLayout {
 };
 
 // Plans a row at `width`; never throws (a failure plans the fallback card).
+// Without a preview planner a rich link message shows its header and no cards.
 std::shared_ptr<const BubbleLayout> layoutBubble(const BubbleRowInput& in, double width, const BubbleStyle& style,
-                                                 bool expanded);
+                                                 bool expanded, const BubblePreviewPlanner* previews = nullptr);
 
-// Paints a plan; `image` gives the decoded picture of a request, or null while it loads.
+// Paints a plan; `image` gives the decoded picture of a request, or null while it loads;
+// `failed` tells a failed picture from a loading one (without it nothing has failed).
 using BubbleImageLookup = std::function<cairo_surface_t*(const BubbleImageRequest&)>;
 // Paints one card op; without one a card's box stays empty.
 using BubbleCardPainter = std::function<void(cairo_t*, const BubblePaintOp&)>;
+using BubbleImageFailed = std::function<bool(const BubbleImageRequest&)>;
 void paintBubbleLayout(cairo_t* cr, const BubbleLayout& layout, const BubbleImageLookup& image,
-                       const BubbleCardPainter& card = {});
+                       const BubbleImageFailed& failed = nullptr, const BubbleCardPainter& card = {});
 
 // Pieces shared with other painters.
 void bubbleRoundedRect(cairo_t* cr, const BubbleRect& r, const CornerRadii& radii);

@@ -276,9 +276,34 @@ void paintBubbleIcon(cairo_t* cr, BubbleIcon icon, const BubbleRect& r, Argb col
   cairo_restore(cr);
 }
 
-void paintBubbleLayout(cairo_t* cr, const BubbleLayout& layout, const BubbleImageLookup& image,
+namespace {
+
+// A blur approximated by stacked rounded rects that shrink inward, each adding a share of the alpha.
+void paintSoftShadow(cairo_t* cr, const BubblePaintOp& op) {
+  const double blur = std::max(0.0, op.width);
+  const int layers = std::max(1, static_cast<int>(std::ceil(blur)));
+  const double alpha = ((op.colour >> 24) & 0xFF) / 255.0;
+  for (int i = 0; i < layers; ++i) {
+    const double grow = blur / 2 * (1 - (i + 0.5) / layers);
+    const BubbleRect r{op.rect.x - grow, op.rect.y - grow, op.rect.w + 2 * grow, op.rect.h + 2 * grow};
+    const CornerRadii k{op.radii.topLeft + grow, op.radii.topRight + grow, op.radii.bottomRight + grow, op.radii.bottomLeft + grow};
+    bubbleRoundedRect(cr, r, k);
+    cairo_set_source_rgba(cr, ((op.colour >> 16) & 0xFF) / 255.0, ((op.colour >> 8) & 0xFF) / 255.0, (op.colour & 0xFF) / 255.0,
+                          alpha / layers * 1.6);
+    cairo_fill(cr);
+  }
+}
+
+}  // namespace
+
+void paintBubbleLayout(cairo_t* cr, const BubbleLayout& layout, const BubbleImageLookup& image, const BubbleImageFailed& failed,
                        const BubbleCardPainter& card) {
   for (const auto& op : layout.ops) {
+    if (op.when != BubblePaintOp::When::always) {
+      const bool hasFailed = failed && failed(op.imageRequest);
+      if (op.when == BubblePaintOp::When::imageFailed && !hasFailed) continue;
+      if (op.when == BubblePaintOp::When::imageLoading && (hasFailed || (image && image(op.imageRequest)))) continue;
+    }
     switch (op.kind) {
       case BubblePaintOp::fill:
         bubbleRoundedRect(cr, op.rect, op.radii);
@@ -326,6 +351,14 @@ void paintBubbleLayout(cairo_t* cr, const BubbleLayout& layout, const BubbleImag
           card(cr, op);
           cairo_restore(cr);
           cairo_new_path(cr);  // a card's painter may leave a current point; text ops draw from none
+        }
+        break;
+      case BubblePaintOp::softShadow: paintSoftShadow(cr, op); break;
+      case BubblePaintOp::custom:
+        if (op.paint && *op.paint) {
+          cairo_save(cr);
+          (*op.paint)(cr, op.rect);
+          cairo_restore(cr);
         }
         break;
     }

@@ -29,8 +29,14 @@ bool sameBubbleRowInput(const BubbleRowInput& a, const BubbleRowInput& b) {
   return true;
 }
 
+void BubbleLayoutCache::forget(const std::string& messageId) {
+  const std::string prefix = messageId + "|";
+  for (auto it = entries_.lower_bound(prefix); it != entries_.end() && it->first.compare(0, prefix.size(), prefix) == 0;)
+    it = entries_.erase(it);
+}
+
 std::shared_ptr<const BubbleLayout> BubbleLayoutCache::get(const BubbleRowInput& in, double width, const BubbleStyle& style,
-                                                           bool expanded) {
+                                                           bool expanded, const BubblePreviewPlanner* previews) {
   const std::string key = (in.message ? in.message->id : std::string()) + "|" + std::to_string(std::lround(width * 4));
   auto it = entries_.find(key);
   if (it != entries_.end() && it->second.expanded == expanded && it->second.style == style &&
@@ -40,7 +46,7 @@ std::shared_ptr<const BubbleLayout> BubbleLayoutCache::get(const BubbleRowInput&
     return it->second.layout;
   }
   ++misses_;
-  auto layout = layoutBubble(in, width, style, expanded);
+  auto layout = layoutBubble(in, width, style, expanded, previews);
   entries_[key] = Entry{in, style, expanded, layout, ++tick_};
   if (entries_.size() > capacity_) evictOldest();
   return layout;
@@ -123,9 +129,16 @@ MessageBubbleRow::MessageBubbleRow(BubbleRowContext& context) : context_(context
   });
   if (context_.images) imagesChanged_ = context_.images->signalChanged().connect([this] { queue_draw(); });
   if (context_.cards) cardsChanged_ = context_.cards->signalChanged().connect([this] { queue_draw(); });
+  replanned_ = context_.replanned.connect([this](const std::string& id) {
+    if (!bound_ || input_.message->id != id) return;
+    layout_.reset();
+    layoutWidth_ = -1;
+    queue_resize();
+  });
 }
 
 MessageBubbleRow::~MessageBubbleRow() {
+  replanned_.disconnect();
   imagesChanged_.disconnect();
   cardsChanged_.disconnect();
   if (tick_) remove_tick_callback(tick_);
@@ -133,6 +146,7 @@ MessageBubbleRow::~MessageBubbleRow() {
 
 void MessageBubbleRow::bind(BubbleRowInput input) {
   if (!input.message) {  // not a message: an empty row
+    hidden();
     input_ = {};
     bound_ = false;
     layout_.reset();
@@ -148,6 +162,7 @@ void MessageBubbleRow::bind(BubbleRowInput input) {
     effectT_ = 1;
   }
   const bool changed = !bound_ || !sameBubbleRowInput(input_, input);
+  if (!sameMessage) hidden();
   input_ = std::move(input);
   bound_ = true;
   effect_ = parseBubbleEffect(input_.message->bubbleEffect);
@@ -160,7 +175,12 @@ void MessageBubbleRow::bind(BubbleRowInput input) {
   if (sameMessage && effect_ && input_.message->bubbleEffect != oldEffect) playEffect();
 }
 
+void MessageBubbleRow::hidden() {
+  if (bound_ && input_.message && context_.onRowHidden) context_.onRowHidden(input_.message->id);
+}
+
 void MessageBubbleRow::unbind() {
+  hidden();
   if (tick_) remove_tick_callback(tick_), tick_ = 0;
   effectT_ = 1;
   dragOffset_ = 0;
@@ -169,7 +189,7 @@ void MessageBubbleRow::unbind() {
 std::shared_ptr<const BubbleLayout> MessageBubbleRow::layoutAt(double width) {
   if (!bound_) return nullptr;
   if (!layout_ || std::abs(layoutWidth_ - width) > 0.1) {
-    layout_ = context_.cache.get(input_, width, context_.style, expanded_);
+    layout_ = context_.cache.get(input_, width, context_.style, expanded_, context_.previewCards ? &context_.previewCards : nullptr);
     layoutWidth_ = width;
   }
   return layout_;
@@ -221,9 +241,11 @@ bool MessageBubbleRow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   if (auto cards = context_.cards) {
     cardPainter = [cards, this](cairo_t* cr, const BubblePaintOp& op) { cards->paint(cr, op, input_); };
   }
-  paintBubbleLayout(c, *layout, [images](const BubbleImageRequest& r) { return images ? images->lookup(r) : nullptr; },
-                    cardPainter);
+  paintBubbleLayout(
+      c, *layout, [images](const BubbleImageRequest& r) { return images ? images->lookup(r) : nullptr; },
+      [images](const BubbleImageRequest& r) { return images && images->failed(r); }, cardPainter);
   cairo_restore(c);
+  if (context_.onRowShown) context_.onRowShown(input_);
   return true;
 }
 
@@ -261,6 +283,7 @@ void MessageBubbleRow::on_map() {
 }
 
 void MessageBubbleRow::on_unmap() {
+  hidden();
   if (inputWindow_) gdk_window_hide(inputWindow_);
   Gtk::DrawingArea::on_unmap();
 }
@@ -270,6 +293,21 @@ void MessageBubbleRow::on_size_allocate(Gtk::Allocation& allocation) {
   if (inputWindow_)
     gdk_window_move_resize(inputWindow_, allocation.get_x(), allocation.get_y(), std::max(1, allocation.get_width()),
                            std::max(1, allocation.get_height()));
+}
+
+// Links and cards show the click cursor.
+bool MessageBubbleRow::on_motion_notify_event(GdkEventMotion* event) {
+  if (inputWindow_ && event) {
+    const BubbleHit* hit = hitAt(event->x, event->y);
+    const bool pointer = hit && (hit->kind == BubbleHit::link || hit->kind == BubbleHit::previewImage);
+    if (pointer != pointerCursor_) {
+      pointerCursor_ = pointer;
+      GdkCursor* cursor = pointer ? gdk_cursor_new_from_name(gdk_window_get_display(inputWindow_), "pointer") : nullptr;
+      gdk_window_set_cursor(inputWindow_, cursor);
+      if (cursor) g_object_unref(cursor);
+    }
+  }
+  return Gtk::DrawingArea::on_motion_notify_event(event);
 }
 
 const BubbleHit* MessageBubbleRow::hitAt(double x, double y) const {
@@ -319,6 +357,25 @@ bool MessageBubbleRow::activateAt(double x, double y) {
       if (context_.cards) {
         const double ratio = hit->rect.w > 0 ? std::clamp((x - hit->rect.x) / hit->rect.w, 0.0, 1.0) : 0;
         context_.cards->activate(input_, static_cast<BubbleCardPart>(hit->index), ratio);
+      }
+      return true;
+    case BubbleHit::previewImage:
+      if (cb.onOpenPreviewImage) {
+        MediaInfo media;
+        media.url = hit->value;
+        media.mimeType = "image/jpeg";
+        media.name = "zorvik.jpg";
+        if (hit->mediaWidth > 0) media.width = hit->mediaWidth;
+        if (hit->mediaHeight > 0) media.height = hit->mediaHeight;
+        media.encryptedFile = false;
+        cb.onOpenPreviewImage(media);
+      } else {
+        // No viewer: the card's link underneath opens instead.
+        for (auto it = layout_->hits.rbegin(); it != layout_->hits.rend(); ++it)
+          if (it->kind == BubbleHit::link && it->rect.contains(x, y)) {
+            openTextLink(it->value);
+            break;
+          }
       }
       return true;
     case BubbleHit::bubble:

@@ -29,6 +29,8 @@ struct BubbleRowCallbacks {
   std::function<void(const std::string& messageId)> onJumpToMessage;
   std::function<void(const std::string& messageId)> onPreviewReply;
   std::function<void(const Message&)> onOpenMedia;
+  // A preview card's picture (a Zorvik share); without it the card's link opens instead.
+  std::function<void(const MediaInfo&)> onOpenPreviewImage;
   std::optional<std::string> pinnedMessageId;
 };
 
@@ -39,8 +41,11 @@ struct BubbleRowCallbacks {
 class BubbleLayoutCache {
  public:
   explicit BubbleLayoutCache(std::size_t capacity = 1024) : capacity_(capacity) {}
-  std::shared_ptr<const BubbleLayout> get(const BubbleRowInput& in, double width, const BubbleStyle& style, bool expanded);
+  std::shared_ptr<const BubbleLayout> get(const BubbleRowInput& in, double width, const BubbleStyle& style, bool expanded,
+                                          const BubblePreviewPlanner* previews = nullptr);
   void clear() { entries_.clear(); }
+  // Drops a message's plans at every width.
+  void forget(const std::string& messageId);
   std::size_t size() const { return entries_.size(); }
   std::size_t hits() const { return hits_; }
   std::size_t misses() const { return misses_; }
@@ -69,6 +74,17 @@ struct BubbleRowContext {
   std::shared_ptr<BubbleImageStore> images;
   std::shared_ptr<BubbleCardHost> cards;  // file cards; none leaves their boxes empty
   BubbleRowCallbacks callbacks;
+  // The cards of rich link messages (widgets/link_preview) and what rows tell them: a row drew
+  // a message, or no longer shows it (rebound to another one, unbound or unmapped).
+  BubblePreviewPlanner previewCards;
+  std::function<void(const BubbleRowInput&)> onRowShown;
+  std::function<void(const std::string& messageId)> onRowHidden;
+  // A message's cards changed: its plans are dropped and its row plans again.
+  void replan(const std::string& messageId) {
+    cache.forget(messageId);
+    replanned.emit(messageId);
+  }
+  sigc::signal<void(const std::string&)> replanned;
 };
 
 class MessageBubbleRow : public Gtk::DrawingArea {
@@ -102,6 +118,7 @@ class MessageBubbleRow : public Gtk::DrawingArea {
   void on_map() override;
   void on_unmap() override;
   void on_size_allocate(Gtk::Allocation& allocation) override;
+  bool on_motion_notify_event(GdkEventMotion* event) override;
 
  private:
   const BubbleHit* hitAt(double x, double y) const;
@@ -131,7 +148,10 @@ class MessageBubbleRow : public Gtk::DrawingArea {
   gint64 lastTapUs_ = 0;
   sigc::connection imagesChanged_;
   sigc::connection cardsChanged_;
+  sigc::connection replanned_;
+  void hidden();
   GdkWindow* inputWindow_ = nullptr;  // input only, while realised
+  bool pointerCursor_ = false;
 };
 
 }  // namespace vantrel

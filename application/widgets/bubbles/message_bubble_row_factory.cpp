@@ -23,7 +23,8 @@ void MessageBubbleRowFactory::unbind(Gtk::Widget& row, const std::string&) { sta
 double MessageBubbleRowFactory::estimateHeight(const std::string& key) const {
   const BubbleRowInput* in = inputFor_(key);
   if (!in || !in->message) return 0;
-  if (estimateWidth_ > 0) return context_.cache.get(*in, estimateWidth_, context_.style, false)->height;
+  if (estimateWidth_ > 0)
+    return context_.cache.get(*in, estimateWidth_, context_.style, false, context_.previewCards ? &context_.previewCards : nullptr)->height;
   // Until the width is known: one line of text in a bubble.
   return chatIncomingOneLineSlotHeight(in->endsGroup, !in->startsGroup, context_.style.fontSize);
 }

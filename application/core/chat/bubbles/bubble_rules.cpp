@@ -6,6 +6,8 @@
 #include <regex>
 
 #include "application/core/chat/bubbles/emoji_scan.h"
+#include "application/core/chat/link_preview/link_preview_rules.h"
+#include "application/core/chat/link_preview/rich_links.h"
 
 namespace vantrel {
 namespace {
@@ -44,13 +46,20 @@ bool hasBubbleEffectMark(const Message& m) {
          (*m.bubbleEffect == "shake" || *m.bubbleEffect == "sight" || *m.bubbleEffect == "slap");
 }
 
-BubbleDispatch bubbleDispatchFor(const Message& m) {
+bool isRichLinkMessage(const Message& m, const MessagePreviewFlags& f) {
+  if (m.type != "text" || isEmojiOnlyMessage(m.text)) return false;
+  const std::string text = m.text.value_or("");
+  if (f.imdb && (!m.imdbPreviews.empty() || messageTextHasImdbLink(text))) return true;
+  if (f.youtube && (!m.youtubePreviews.empty() || messageTextHasYoutubeLink(text))) return true;
+  const LinkPreviewSwitches s{.linkPreviews = f.links, .instagram = f.instagram, .tiktok = f.tiktok};
+  return !visibleStoredLinkPreviews(m, s).empty() || messageTextHasVisibleLinkPreview(m.text, s);
+}
+
+BubbleDispatch bubbleDispatchFor(const Message& m, const MessagePreviewFlags& previews) {
   if (m.type == "system") return BubbleDispatch::system;
   if (m.deleted) return BubbleDispatch::deleted;
   if (m.type == "file" && m.media && isEpubMedia(*m.media)) return BubbleDispatch::epubBook;
-  if (m.type == "text" && !isEmojiOnlyMessage(m.text) &&
-      (!m.imdbPreviews.empty() || !m.youtubePreviews.empty() || !m.linkPreviews.empty()))
-    return BubbleDispatch::richLink;
+  if (isRichLinkMessage(m, previews)) return BubbleDispatch::richLink;
   if (messageUsesNoBubble(m) && !m.replyTo) return BubbleDispatch::frameless;
   if (!m.replyTo) return BubbleDispatch::standard;
   if (m.type == "sticker") return BubbleDispatch::replyWrappedSticker;

@@ -49,9 +49,17 @@ struct Insets {
   bool operator==(const Insets&) const = default;
 };
 
+// The five link-preview switches a bubble follows (the chat preferences, or all off in car mode).
+struct MessagePreviewFlags {
+  bool imdb = true, youtube = true, links = true, instagram = true, tiktok = true;
+  bool operator==(const MessagePreviewFlags&) const = default;
+};
+
 // The dispatch of a row, first match wins.
 enum class BubbleDispatch { system, deleted, epubBook, richLink, frameless, standard, replyWrappedSticker };
-BubbleDispatch bubbleDispatchFor(const Message& m);
+BubbleDispatch bubbleDispatchFor(const Message& m, const MessagePreviewFlags& previews = {});
+// A text message with IMDb or YouTube cards, or a visible link preview, under the switches.
+bool isRichLinkMessage(const Message& m, const MessagePreviewFlags& previews);
 
 // Derived flags.
 bool isCodeBubble(const Message& m);

@@ -1,5 +1,7 @@
 #include "tests/application/widgets/bubbles/bubble_gallery_cases.h"
 
+#include "application/core/chat/link_preview/link_preview_settings.h"
+
 namespace bubblegallery {
 namespace {
 
@@ -158,6 +160,40 @@ std::vector<Case> galleryCases(const std::string& imageA, const std::string& ima
   auto hl = row(highlighted, false);
   hl.highlighted = true;
   add("highlighted", hl);
+
+  // Rich link messages: the cards under a short header. Outside pictures do not load here (they
+  // show their failed state); the YouTube thumbnail and the poster are local pictures.
+  auto article = base("x1", "text", "https://news.example.org/world/quiet-harbour-reopens", true);
+  article.linkPreviews = {vantrel::LinkPreview{.url = "https://news.example.org/world/quiet-harbour-reopens", .title = "Quiet harbour reopens",
+                                               .description = "After two years of work the old harbour is open to boats again.",
+                                               .siteName = "Example News"}};
+  article.readBy = {{"ana", kAt}};
+  add("link card", row(article, true));
+  auto watch = base("x2", "text", "Watch this https://youtu.be/dQw4w9WgXcQ", false);
+  watch.youtubePreviews = {vantrel::YoutubePreview{.videoId = "dQw4w9WgXcQ", .title = "A song about never giving up",
+                                                   .thumbnail = imageA, .viewCount = "1500000000", .likeCount = "17000000"}};
+  auto videoRow = row(watch, false);
+  videoRow.showSenderName = true;
+  videoRow.senderName = "Ana";
+  add("youtube card", videoRow);
+  auto film = base("x3", "text", "https://www.imdb.com/title/tt0111161/", false);
+  film.imdbPreviews = {vantrel::ImdbPreview{.imdbId = "tt0111161", .title = "The Shawshank Redemption", .year = "1994",
+                                            .runtime = "142 min", .genre = "Drama", .actors = "Tim Robbins, Morgan Freeman",
+                                            .plot = "Two imprisoned men bond over a number of years, finding solace and eventual redemption.",
+                                            .country = "United States", .poster = imageB, .imdbRating = "9.3"}};
+  film.reactions = {{"me", "👍"}};
+  add("imdb card", row(film, false));
+  auto insta = base("x4", "text", "https://www.instagram.com/p/Cx1AbC/", true);
+  insta.linkPreviews = {vantrel::LinkPreview{.url = "https://www.instagram.com/p/Cx1AbC/", .kind = "instagram", .title = "Morning light",
+                                             .description = "by the river", .author = "ana.lind"}};
+  add("instagram card", row(insta, true));
+  const std::string zorvik = "https://" + vantrel::LinkPreviewSettings{}.zorvikHost;
+  auto expired = base("x5", "text", zorvik + "/!Ab3dE9x", false);
+  expired.linkPreviews = {vantrel::LinkPreview{.url = zorvik + "/!Ab3dE9x", .kind = "zorvik", .status = "expired", .width = 1200, .height = 800}};
+  add("zorvik expired", row(expired, false));
+  auto home = base("x6", "text", zorvik, true);
+  home.editedAt = kAt;
+  add("zorvik home", row(home, true));
   return out;
 }
 

@@ -11,6 +11,7 @@
 #include "application/widgets/bubbles/message_bubble_row.h"
 #include "application/widgets/bubbles/typing_indicator_bubble.h"
 #include "application/widgets/file_cards/file_card_host.h"
+#include "application/widgets/link_preview/link_preview_card_views.h"
 #include "support/gui_helpers.h"
 #include "tests/application/widgets/bubbles/bubble_gallery_cases.h"
 #include "tests/application/widgets/file_cards/file_card_fixtures.h"
@@ -126,6 +127,10 @@ class BubbleGallery : public testsupport::GuiTest {
     deps.isCached = [](const MediaInfo& m) { return fs::exists(m.url); };
     auto cards = std::make_shared<FileCardHost>(deps);
     ctx.cards = cards;
+    // The cards as stored in the messages (nothing fetched here).
+    ctx.previewCards = [](const BubbleRowInput& in, double chatWidth, double maxWidth, const BubbleStyle& style) {
+      return planPreviewCardsBlock(in, chatWidth, maxWidth, style, {});
+    };
     auto cases = bubblegallery::galleryCases(a, b);
     const auto cardCases = bubblegallery::fileCardCases(files);
     cases.insert(cases.end(), cardCases.begin(), cardCases.end());

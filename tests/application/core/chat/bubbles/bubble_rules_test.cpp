@@ -3,6 +3,7 @@
 
 #include "application/core/chat/bubbles/bubble_rules.h"
 #include "application/core/chat/bubbles/emoji_scan.h"
+#include "application/core/chat/link_preview/link_preview_settings.h"
 #include "tests/application/core/chat/bubbles/bubble_test_messages.h"
 
 using namespace vantrel;
@@ -28,13 +29,17 @@ TEST(BubbleDispatch, FirstMatchWins) {
   auto imageReply = message("image");
   imageReply.replyTo = ReplyRef{.messageId = "x"};
   auto captioned = message("image", "look");
-  auto linked = message("text", "see https://a.example");
+  auto linked = message("text", "https://a.example");
   linked.linkPreviews.push_back(LinkPreview{});
+  // A stored preview under a text of words stays a text bubble: previews need a link-only text.
+  auto worded = message("text", "see https://a.example");
+  worded.linkPreviews.push_back(LinkPreview{});
   const std::vector<Case> cases = {
       {"deleted system stays a system line", deletedSystem, BubbleDispatch::system},
       {"deleted image is a placeholder", deletedImage, BubbleDispatch::deleted},
       {"epub file", epub, BubbleDispatch::epubBook},
       {"stored preview", linked, BubbleDispatch::richLink},
+      {"stored preview under words", worded, BubbleDispatch::standard},
       {"emoji-only text", message("text", "😀 😀"), BubbleDispatch::frameless},
       {"emoji-only with reply", emojiReply, BubbleDispatch::standard},
       {"sticker", message("sticker"), BubbleDispatch::frameless},
@@ -47,6 +52,39 @@ TEST(BubbleDispatch, FirstMatchWins) {
       {"contact", message("contact"), BubbleDispatch::standard},
   };
   for (const auto& c : cases) EXPECT_EQ(bubbleDispatchFor(c.m), c.want) << c.name;
+}
+
+TEST(BubbleDispatch, RichLinkFollowsThePreviewSwitches) {
+  const MessagePreviewFlags on, off{false, false, false, false, false};
+  MessagePreviewFlags noLinks = on;
+  noLinks.links = false;
+  MessagePreviewFlags noYoutube = on;
+  noYoutube.youtube = false;
+  struct Case {
+    const char* name;
+    std::string text;
+    MessagePreviewFlags flags;
+    bool rich;
+  } cases[] = {
+      {"page link", "https://news.example.org/a/story", on, true},
+      {"a link inside words is no preview", "look https://news.example.org/a/story today", on, false},
+      {"page link, link switch off", "https://news.example.org/a/story", noLinks, false},
+      {"youtube link", "https://youtu.be/dQw4w9WgXcQ", on, true},
+      {"youtube link, its switch off, links on", "https://youtu.be/dQw4w9WgXcQ", noYoutube, false},
+      {"imdb link", "https://www.imdb.com/title/tt0111161/", noYoutube, true},
+      {"zorvik share stays with links off", "https://" + LinkPreviewSettings{}.zorvikHost + "/!Ab3dE9x", noLinks, true},
+      {"everything off (car mode)", "https://youtu.be/dQw4w9WgXcQ https://news.example.org/a/story", off, false},
+      {"no link", "just words", on, false},
+  };
+  for (const auto& c : cases) {
+    const Message m = message("text", c.text);
+    EXPECT_EQ(bubbleDispatchFor(m, c.flags) == BubbleDispatch::richLink, c.rich) << c.name;
+  }
+  // Stored previews count too, under their switch.
+  Message stored = message("text", "no link here");
+  stored.youtubePreviews.push_back(YoutubePreview{.videoId = "dQw4w9WgXcQ"});
+  EXPECT_EQ(bubbleDispatchFor(stored, on), BubbleDispatch::richLink);
+  EXPECT_EQ(bubbleDispatchFor(stored, noYoutube), BubbleDispatch::standard);
 }
 
 TEST(BubbleFrame, FillTextAndLinkColours) {

@@ -1,0 +1,158 @@
+// Link messages in a real chat against the development server: a YouTube link, an IMDb link and
+// a page link each show their card once the chat page's rows drew them, with the pictures the
+// server's fixtures name; light and dark screenshots go to test-artifacts/chat/.
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <functional>
+
+#include "application/core/common/app_provider_container.h"
+#include "application/core/shell/app_navigator.h"
+#include "application/screens/chat/chat_message_rows.h"
+#include "application/screens/chat/chat_screen.h"
+#include "application/widgets/kit/app_theme.h"
+#include "application/widgets/shell/app_overlay_host.h"
+#include "application/widgets/shell/app_toast.h"
+#include "packages/brennic_ui/assets_root.h"
+#include "support/test_env.h"
+#include "tests/application/core/chat/chat_fixture.h"
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using testsupport::pumpUntil;
+using testsupport::pumpUntilIdle;
+
+namespace {
+
+const std::string kArticle = "https://news.example.org/world/quiet-harbour-reopens";
+
+bool pumpUntilDone(const std::function<bool()>& done, int limitMs = 20000) {
+  return pumpUntil(done, std::chrono::milliseconds(limitMs));
+}
+
+bool pumpUntilPainted(Gtk::Widget& widget) {
+  if (!pumpUntilDone([&] { return widget.get_mapped() && widget.get_allocated_width() > 1; })) return false;
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(widget.gobj());
+  if (!clock) return false;
+  int painted = 0;
+  const gulong handler =
+      g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](int* count) { ++*count; }), &painted);
+  widget.queue_draw();
+  const bool ok = pumpUntilDone([&] { return painted > 0; });
+  g_signal_handler_disconnect(clock, handler);
+  return ok;
+}
+
+class ChatLinkCardsGuiTest : public testsupport::ChatTest {
+ protected:
+  void SetUp() override {
+    ChatTest::SetUp();
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+    Gtk::Main::init_gtkmm_internals();
+    brennic_ui::setAssetsRoot((testsupport::outDir() / "assets").string());
+    vantrel::setAppProviderContainerForTesting(container_.get());
+    window_ = std::make_unique<Gtk::Window>();
+    window_->set_default_size(900, 900);
+    host_ = Gtk::make_managed<vantrel::AppOverlayHost>();
+    window_->add(*host_);
+  }
+  void TearDown() override {
+    vantrel::AppToast::hide();
+    window_.reset();
+    EXPECT_TRUE(pumpUntilIdle());
+    while (vantrel::appNavigator().canPop()) vantrel::appNavigator().pop();
+    vantrel::setAppProviderContainerForTesting(nullptr);
+    ChatTest::TearDown();
+  }
+
+  std::string peerSays(const std::string& conv, const std::string& text) {
+    auto ack = server_->call("POST", "/api/dev/chat/as-user",
+                             {{"email", "demo2@example.com"},
+                              {"event", "message:send"},
+                              {"payload", {{"conversationId", conv}, {"type", "text"}, {"text", text}}}});
+    return ack["message"]["id"].get<std::string>();
+  }
+  std::string picture(const std::string& name, int w, int h) {
+    return server_->url() + "/api/dev/link-previews/pictures/" + name + ".png?w=" + std::to_string(w) + "&h=" + std::to_string(h);
+  }
+  vantrel::MessageBubbleRow* bubbleOf(const std::string& id) {
+    auto* w = screen_->list().rowOf(id);
+    auto* row = w ? vantrel::chatMessageRowOf(*w) : nullptr;
+    return row ? &row->bubble() : nullptr;
+  }
+  bool rowShows(const std::string& id, const std::string& text) {
+    auto* b = bubbleOf(id);
+    if (!b || b->get_allocated_width() <= 1) return false;
+    const auto plan = b->layoutAt(b->get_allocated_width());
+    for (const auto& op : plan->ops)
+      if (op.kind == vantrel::BubblePaintOp::text && op.layout.layout && text == pango_layout_get_text(op.layout.layout.get()))
+        return true;
+    return false;
+  }
+  bool picturesIn(const std::string& id) {
+    auto* b = bubbleOf(id);
+    if (!b) return false;
+    const auto plan = b->layoutAt(b->get_allocated_width());
+    auto& images = *screen_->bubbles().images;
+    for (const auto& req : plan->images)
+      if (!images.lookup(req)) return false;
+    return !plan->images.empty();
+  }
+  void shot(const std::string& name) {
+    ASSERT_TRUE(pumpUntilPainted(*window_));
+    auto pixbuf = Gdk::Pixbuf::create(window_->get_window(), 0, 0, window_->get_allocated_width(), window_->get_allocated_height());
+    ASSERT_TRUE(pixbuf);
+    const auto dir = testsupport::outDir().parent_path() / "test-artifacts" / "chat";
+    std::filesystem::create_directories(dir);
+    pixbuf->save((dir / (name + ".png")).string(), "png");
+  }
+
+  std::unique_ptr<Gtk::Window> window_;
+  vantrel::AppOverlayHost* host_ = nullptr;
+  vantrel::ChatScreen* screen_ = nullptr;
+};
+
+TEST_F(ChatLinkCardsGuiTest, YoutubeImdbAndPageLinksShowTheirCards) {
+  signIn();
+  const auto conv = newGroup("links");
+  server_->call("POST", "/api/dev/link-previews",
+                {{"links", json::array({{{"url", kArticle}, {"kind", "link"}, {"title", "Quiet harbour reopens"},
+                                         {"description", "After two years of work the old harbour is open to boats again."},
+                                         {"imageUrl", picture("harbour", 600, 315)}, {"siteName", "Example News"},
+                                         {"width", 1200}, {"height", 630}}})},
+                 {"youtube", json::array({{{"videoId", "dQw4w9WgXcQ"}, {"title", "A song about never giving up"},
+                                           {"thumbnail", picture("song", 480, 360)}, {"viewCount", "1500000000"},
+                                           {"likeCount", "17000000"}}})},
+                 {"imdb", json::array({{{"imdbId", "tt0111161"}, {"title", "The Shawshank Redemption"}, {"year", "1994"},
+                                        {"released", "14 Oct 1994"}, {"runtime", "142 min"}, {"genre", "Drama"},
+                                        {"actors", "Tim Robbins, Morgan Freeman"},
+                                        {"plot", "Two imprisoned men bond over a number of years."}, {"country", "United States"},
+                                        {"poster", picture("poster", 140, 210)}, {"imdbRating", "9.3"}}})}});
+  const auto page = peerSays(conv, kArticle);
+  const auto film = peerSays(conv, "https://www.imdb.com/title/tt0111161/");
+  const auto video = peerSays(conv, "https://youtu.be/dQw4w9WgXcQ");
+  open(conv);
+  screen_ = Gtk::make_managed<vantrel::ChatScreen>(conv, false);
+  host_->add(*screen_);
+  window_->show_all();
+  ASSERT_TRUE(pumpUntilPainted(*window_));
+  ASSERT_TRUE(pumpUntilDone([&] {
+    return rowShows(video, "A song about never giving up") && rowShows(film, "The Shawshank Redemption") &&
+           rowShows(page, "Example News");
+  }));
+  EXPECT_TRUE(rowShows(video, "1500000000 views"));
+  EXPECT_TRUE(rowShows(film, "1994 \u00B7 14 Oct 1994 \u00B7 142 min \u00B7 United States"));
+  EXPECT_TRUE(rowShows(page, "Quiet harbour reopens"));
+  // The cards' pictures come from the server's own origin.
+  ASSERT_TRUE(pumpUntilDone([&] { return picturesIn(video) && picturesIn(film) && picturesIn(page); }));
+  shot("chat_link_cards_light");
+  vantrel::AppTheme::dark().apply();
+  screen_->list().refreshAll();
+  shot("chat_link_cards_dark");
+  vantrel::AppTheme::light(false).apply();
+  host_->remove();
+  delete screen_;
+  screen_ = nullptr;
+}
+
+}  // namespace
