@@ -28,6 +28,7 @@
 #include "application/screens/e2e/e2e_screens_feature.h"
 #include "application/screens/home/home_screen_feature.h"
 #include "application/screens/shell/shell_screens_feature.h"
+#include "application/screens/stickers/sticker_screens_feature.h"
 #include "application/services/media/cache/media_cache_feature.h"
 #include "application/services/upload/chat/upload_feature.h"
 #include "application/web_apps/web_apps_feature.h"
@@ -47,6 +48,7 @@ void registerFeatures(FeatureRegistry& r) {
   registerChatFeature(r);
   registerEmojiFeature(r);
   registerChatScreenFeature(r);
+  registerStickerScreensFeature(r);
   registerUploadFeature(r);
   registerWeatherFeature(r);
   registerPetsFeature(r);

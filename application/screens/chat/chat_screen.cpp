@@ -35,6 +35,7 @@
 #include "application/widgets/shell/app_bottom_sheet.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "application/widgets/shell/app_toast.h"
+#include "application/widgets/stickers/sticker_size_panel.h"
 
 namespace vantrel {
 
@@ -120,6 +121,7 @@ ChatScreen::ChatScreen(std::string conversationId, bool embedded)
   };
   bubbles_.style = chatBubbleStyle(hungarian_);
   bubbles_.style.outline = scope_.container().read(bubbleOutlineSettingsProvider);
+  bubbles_.emoji = std::make_shared<BubbleEmojiPlayer>();
   bubbles_.images = std::make_shared<BubbleImageStore>([this] { return scope_.container().read(apiClientInputProvider); });
   bubbles_.cards = std::make_shared<FileCardHost>(defaultFileCardHostDeps(
       scope_.container(), [this] { return scope_.container().read(apiClientInputProvider); },
@@ -629,6 +631,21 @@ platform::Task<void> ChatScreen::retry(Message message) {
   }
 }
 
+// The size sheet opens at the sticker's current size; its answer goes to the server through the
+// controller, which shows it at once.
+platform::Task<void> ChatScreen::changeStickerSize(Message message) {
+  if (!message.sticker) co_return;
+  auto sheet = showStickerSizePanel(this, StickerSizePanelMode::apply, *message.sticker, message.effectiveStickerSize());
+  const std::optional<StickerRef> chosen = co_await std::move(sheet);
+  if (!chosen || !chosen->size) co_return;
+  auto& chat = platform::state::notifierOf(scope_.container(), chatProvider(conversationId_));
+  try {
+    co_await chat.setStickerSize(message.id, *chosen->size);
+  } catch (const std::exception& e) {
+    AppToast::error(this, apiErrorMessage(e));
+  }
+}
+
 platform::Task<void> ChatScreen::transcribe(Message message) {
   AppToast::info(this, chatScreenText(ChatScreenText::transcribing, hungarian_));
   auto& chat = platform::state::notifierOf(scope_.container(), chatProvider(conversationId_));
@@ -796,11 +813,11 @@ void ChatScreen::onBubbleAction(vantrel::MessageAction action, const Message& me
     case B::translate: runMessageAction(MessageAction::translate, message.id); break;
     case B::pin: runMessageAction(MessageAction::pin, message.id); break;
     case B::unpin: runMessageAction(MessageAction::unpin, message.id); break;
-    // Saving media, animations and picture sizes belong to the media viewer and the effect
-    // picker, which this page does not host yet.
+    case B::changeSize: tasks_.spawn(changeStickerSize(message)); break;
+    // Saving media and animations belong to the media viewer and the effect picker, which this
+    // page does not host yet.
     case B::save:
-    case B::addAnimation:
-    case B::changeSize: break;
+    case B::addAnimation: break;
   }
 }
 

@@ -115,6 +115,7 @@ class ChatScreen : public Gtk::Box {
   platform::Task<void> dismissPin();
   platform::Task<void> deleteOne(Message message);
   platform::Task<void> retry(Message message);
+  platform::Task<void> changeStickerSize(Message message);
   platform::Task<void> transcribe(Message message);
   platform::Task<void> translate(Message message);
   void openVoiceSheet();

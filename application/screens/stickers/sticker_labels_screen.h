@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "application/models/chat/sticker_ref.h"
@@ -40,6 +41,7 @@ class StickerRow : public Gtk::Button {
 
 class StickerLabelsScreen : public Gtk::Box {
  public:
+  static constexpr std::string_view kPageType = "StickerLabelsScreen";
   StickerLabelsScreen();
   ~StickerLabelsScreen() override;
   std::vector<StickerRow*> rows() const { return rows_; }

@@ -12,6 +12,7 @@
 #include "application/core/chat/bubbles/receipt_mark.h"
 #include "application/core/chat/bubbles/render_guard.h"
 #include "application/core/chat/bubbles/shell_code.h"
+#include "application/core/chat/emoji/emoji_catalog.h"
 #include "application/core/chat/file_cards/audio_message_rules.h"
 #include "application/core/chat/file_cards/file_card_rules.h"
 #include "application/core/chat/link_preview/link_preview_cards.h"
@@ -24,6 +25,21 @@ namespace vantrel {
 namespace {
 
 const char* tr(const BubbleStyle& s, const char* en, const char* hu) { return s.hungarian ? hu : en; }
+
+// An animated emoji cell; its glyph is what shows when the animation cannot play.
+BubblePaintOp emojiPaintOp(const std::string& id, std::string key, const BubbleRect& rect) {
+  TextSpec glyph;
+  glyph.size = rect.h * 0.87;
+  glyph.lineHeight = 1.0;
+  glyph.weight = 400;
+  BubblePaintOp op;
+  op.kind = BubblePaintOp::emoji;
+  op.rect = rect;
+  op.layout = buildPlainText(EmojiCatalog::unicodeCharForId(id).value_or("🙂"), glyph).layout;
+  op.emojiAsset = EmojiCatalog::assetForId(id);
+  op.emojiKey = std::move(key);
+  return op;
+}
 
 // One planner per row build: positions are relative to the row's top-left corner.
 class Planner {
@@ -98,16 +114,8 @@ void Planner::append(Block& into, Block&& b, double dx, double dy) {
 }
 
 Planner::Block Planner::textOp(const BuiltText& t, Argb colour) const {
-  Block b;
-  BubblePaintOp op;
-  op.kind = BubblePaintOp::text;
-  op.rect = {0, 0, t.width, t.height};
-  op.layout = t.layout;
-  op.colour = colour;
-  b.ops.push_back(std::move(op));
-  b.w = t.width;
-  b.h = t.height;
-  return b;
+  BubbleBlock tb = textPaintBlock(t, colour);
+  return Block{std::move(tb.ops), {}, tb.w, tb.h};
 }
 
 Planner::Block Planner::metaRow(MetaPlace place, bool showTime) const {
@@ -286,6 +294,9 @@ Planner::Block Planner::textBody(Argb textColour, double maxW, bool expandMeta, 
   if (overflow && !expanded_) {
     tb.ops[0].clipHeight = collapseAt;
     shownH = collapseAt;
+    std::erase_if(tb.ops, [&](const BubblePaintOp& op) {
+      return op.kind == BubblePaintOp::emoji && op.rect.y + op.rect.h / 2 >= collapseAt;  // its line is cut
+    });
   }
   for (const auto& link : t.links)
     for (const auto& rect : textRangeRects(t.layout.layout.get(), link.start, link.end, 0, 0))
@@ -479,7 +490,7 @@ Planner::Block Planner::emojiCells() const {
   std::vector<EmojiCell> cells;
   if (m_.type == "emoji") {
     if (!m_.emoji) return b;  // takes no space
-    cells.push_back({.animated = true, .emojiId = m_.emoji->id});
+    cells.push_back({.animated = true, .emojiId = m_.emoji->id, .key = "frameless-" + m_.emoji->id + "-" + m_.id + "-0"});
   } else {
     cells = emojiOnlyCellsForText(m_.text.value_or(""), m_.id);
   }
@@ -500,8 +511,11 @@ Planner::Block Planner::emojiCells() const {
     const double lineW = inLine * 55.0 - 4;
     const double x0 = in_.isMine ? b.w - lineW : 0;
     const double x = x0 + col * 55.0, y = line * 55.0;
-    const std::string glyph = cells[i].animated ? std::string("🙂") : cells[i].glyph;
-    const BuiltText t = buildPlainText(glyph, s);
+    if (cells[i].animated) {
+      b.ops.push_back(emojiPaintOp(cells[i].emojiId, cells[i].key, {x, y, 51, 51}));
+      continue;
+    }
+    const BuiltText t = buildPlainText(cells[i].glyph, s);
     Block g = textOp(t, 0xFF000000);
     append(b, std::move(g), x + (51 - t.width) / 2, y + (51 - t.height) / 2);
   }
@@ -1245,6 +1259,26 @@ std::shared_ptr<BubbleLayout> fallbackLayout(const BubbleRowInput& in, double wi
 }
 
 }  // namespace
+
+BubbleBlock textPaintBlock(const BuiltText& t, Argb colour) {
+  BubbleBlock b;
+  BubblePaintOp op;
+  op.kind = BubblePaintOp::text;
+  op.rect = {0, 0, t.width, t.height};
+  op.layout = t.layout;
+  op.colour = colour;
+  b.ops.push_back(std::move(op));
+  for (const auto& e : t.emojis) {
+    PangoRectangle at;
+    pango_layout_index_to_pos(t.layout.layout.get(), e.index, &at);
+    const double x = at.x / double(PANGO_SCALE), y = at.y / double(PANGO_SCALE), h = at.height / double(PANGO_SCALE);
+    if (y >= t.height) continue;  // past an ellipsis
+    b.ops.push_back(emojiPaintOp(e.id, e.key, {x + 1, y + (h - kInlineEmojiSize) / 2, kInlineEmojiSize, kInlineEmojiSize}));
+  }
+  b.w = t.width;
+  b.h = t.height;
+  return b;
+}
 
 std::shared_ptr<const BubbleLayout> layoutBubble(const BubbleRowInput& in, double width, const BubbleStyle& style,
                                                  bool expanded, const BubblePreviewPlanner* previews) {

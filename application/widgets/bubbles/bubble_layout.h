@@ -67,7 +67,8 @@ using BubbleCustomPaint = std::shared_ptr<const std::function<void(cairo_t*, con
 
 struct BubblePaintOp {
   // softShadow: a soft shadow of the rounded rect, blurred over `width` pixels.
-  enum Kind { fill, stroke, text, receipt, image, icon, gradient, clipPush, clipPop, card, softShadow, custom } kind = fill;
+  // emoji: an animated emoji in `rect`; `layout` holds the glyph drawn when it cannot play.
+  enum Kind { fill, stroke, text, receipt, image, icon, gradient, clipPush, clipPop, card, softShadow, custom, emoji } kind = fill;
   // Drawn always, or only while `imageRequest` loads, or only once it failed.
   enum class When : unsigned char { always, imageLoading, imageFailed };
   BubbleRect rect;
@@ -85,6 +86,8 @@ struct BubblePaintOp {
   BubbleCard cardKind = BubbleCard::audio;    // card
   When when = When::always;
   BubbleCustomPaint paint;                    // custom
+  std::string emojiAsset;                     // emoji: "assets/emoji/<pack>/<file>"
+  std::string emojiKey;                       // emoji: the cell's identity across rebuilds
 };
 
 struct BubbleHit {
@@ -103,6 +106,10 @@ struct BubbleBlock {
   std::vector<BubbleImageRequest> images;
   double w = 0, h = 0;
 };
+struct BuiltText;
+// One text paint step at (0, 0), sized to the shaped text.
+BubbleBlock textPaintBlock(const BuiltText& text, Argb colour);
+
 // The preview cards of a rich link message, planned outside the bubbles (widgets/link_preview):
 // the row, the chat's width and the widest the block may be. The block is aligned by the planner.
 using BubblePreviewPlanner =
@@ -129,8 +136,11 @@ using BubbleImageLookup = std::function<cairo_surface_t*(const BubbleImageReques
 // Paints one card op; without one a card's box stays empty.
 using BubbleCardPainter = std::function<void(cairo_t*, const BubblePaintOp&)>;
 using BubbleImageFailed = std::function<bool(const BubbleImageRequest&)>;
+// Paints one emoji op; false leaves it to the op's glyph.
+using BubbleEmojiPainter = std::function<bool(cairo_t*, const BubblePaintOp&)>;
 void paintBubbleLayout(cairo_t* cr, const BubbleLayout& layout, const BubbleImageLookup& image,
-                       const BubbleImageFailed& failed = nullptr, const BubbleCardPainter& card = {});
+                       const BubbleImageFailed& failed = nullptr, const BubbleCardPainter& card = {},
+                       const BubbleEmojiPainter& emoji = {});
 
 // Pieces shared with other painters.
 void bubbleRoundedRect(cairo_t* cr, const BubbleRect& r, const CornerRadii& radii);

@@ -294,10 +294,23 @@ void paintSoftShadow(cairo_t* cr, const BubblePaintOp& op) {
   }
 }
 
+// The glyph of an emoji that cannot play, centred in its box.
+void paintEmojiGlyph(cairo_t* cr, const BubblePaintOp& op) {
+  PangoLayout* l = op.layout.layout.get();
+  if (!l) return;
+  PangoRectangle logical;
+  pango_layout_get_pixel_extents(l, nullptr, &logical);
+  cairo_save(cr);
+  cairo_translate(cr, op.rect.x + (op.rect.w - logical.width) / 2, op.rect.y + (op.rect.h - logical.height) / 2);
+  setArgb(cr, 0xFF000000);
+  pango_cairo_show_layout(cr, l);
+  cairo_restore(cr);
+}
+
 }  // namespace
 
 void paintBubbleLayout(cairo_t* cr, const BubbleLayout& layout, const BubbleImageLookup& image, const BubbleImageFailed& failed,
-                       const BubbleCardPainter& card) {
+                       const BubbleCardPainter& card, const BubbleEmojiPainter& emoji) {
   for (const auto& op : layout.ops) {
     if (op.when != BubblePaintOp::When::always) {
       const bool hasFailed = failed && failed(op.imageRequest);
@@ -354,6 +367,14 @@ void paintBubbleLayout(cairo_t* cr, const BubbleLayout& layout, const BubbleImag
         }
         break;
       case BubblePaintOp::softShadow: paintSoftShadow(cr, op); break;
+      case BubblePaintOp::emoji: {
+        cairo_save(cr);
+        const bool played = emoji && emoji(cr, op);
+        cairo_restore(cr);
+        cairo_new_path(cr);
+        if (!played) paintEmojiGlyph(cr, op);
+        break;
+      }
       case BubblePaintOp::custom:
         if (op.paint && *op.paint) {
           cairo_save(cr);

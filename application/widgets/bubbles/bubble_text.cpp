@@ -3,8 +3,8 @@
 #include <pango/pangocairo.h>
 
 #include <cmath>
+#include <functional>
 
-#include "application/core/chat/bubbles/emoji_scan.h"
 #include "application/core/chat/bubbles/message_text_links.h"
 #include "application/core/chat/bubbles/render_guard.h"
 
@@ -94,16 +94,6 @@ void appendFormatted(std::string& out, PangoAttrList* attrs, std::string_view s)
   }
 }
 
-// Until the animated packs are drawn inline, a known token shows as its plain emoji.
-std::string tokenGlyph(const std::string& id) {
-  static const std::vector<std::pair<std::string, std::string>> glyphs = {
-      {"smile", "😄"}, {"laugh", "😂"}, {"heart", "❤️"}, {"thumbs-up", "👍"}, {"wink", "😉"}, {"cry", "😢"},
-      {"fire", "🔥"},  {"party", "🥳"}, {"think", "🤔"}, {"wave", "👋"},      {"cool", "😎"}, {"love", "😍"}};
-  for (const auto& [k, v] : glyphs)
-    if (k == id) return v;
-  return "🙂";
-}
-
 }  // namespace
 
 PangoContext* bubblePangoContext() {
@@ -173,12 +163,23 @@ BuiltText buildMessageText(const std::string& text, const TextSpec& spec, Argb l
   char* desc = pango_font_description_to_string(d);
   const std::string fontDesc = desc;
   g_free(desc);
+  // An inline emoji's box is centred on the line: on the middle between ascent and descent.
+  PangoFontMetrics* metrics = pango_context_get_metrics(bubblePangoContext(), d, nullptr);
+  const int middle = (pango_font_metrics_get_ascent(metrics) - pango_font_metrics_get_descent(metrics)) / 2;
+  pango_font_metrics_unref(metrics);
   pango_font_description_free(d);
+  std::vector<InlineEmoji> emojis;
+  const std::string textHash = std::to_string(std::hash<std::string>{}(text));
   for (const auto& run : splitMessageText(text)) {
     if (run.kind == TextRun::plain) {
       appendFormatted(out, attrs, run.text);
     } else if (run.kind == TextRun::emojiToken) {
-      out += tokenGlyph(run.text);
+      const std::size_t start = out.size();
+      out += "\xEF\xBF\xBC";  // U+FFFC, the object the shape stands for
+      const int side = static_cast<int>(kInlineEmojiSize * PANGO_SCALE);
+      PangoRectangle box{0, -middle - side / 2, static_cast<int>(kInlineEmojiBox * PANGO_SCALE), side};
+      addAttr(attrs, pango_attr_shape_new(&box, &box), start, out.size());
+      emojis.push_back({run.text, "inline-" + run.text + "-" + textHash + "-" + std::to_string(run.at), static_cast<int>(start)});
     } else {
       const std::string label = shortenUrlForDisplay(run.text, fontDesc, spec.maxWidth);
       const std::size_t start = out.size();
@@ -199,6 +200,7 @@ BuiltText buildMessageText(const std::string& text, const TextSpec& spec, Argb l
   pango_attr_list_unref(attrs);
   BuiltText built = finish(l);
   built.links = std::move(links);
+  built.emojis = std::move(emojis);
   return built;
 }
 

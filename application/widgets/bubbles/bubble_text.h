@@ -25,11 +25,21 @@ struct TextLink {
   int start = 0, end = 0;  // byte range in the layout's text
 };
 
+// An animated emoji inside a text: a box of kInlineEmojiBox the layout keeps free for it.
+struct InlineEmoji {
+  std::string id;
+  std::string key;  // "inline-" + id + "-" + hash of the text + "-" + the token's position
+  int index = 0;    // byte index of its placeholder in the layout's text
+};
+inline constexpr double kInlineEmojiSize = 20;
+inline constexpr double kInlineEmojiBox = kInlineEmojiSize + 2;  // 1 px either side
+
 struct BuiltText {
   PangoLayoutRef layout;
   double width = 0, height = 0;
   double lastLineWidth = 0;
   std::vector<TextLink> links;
+  std::vector<InlineEmoji> emojis;
 };
 
 // Plain text in one style.

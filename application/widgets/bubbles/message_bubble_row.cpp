@@ -142,6 +142,12 @@ MessageBubbleRow::~MessageBubbleRow() {
   imagesChanged_.disconnect();
   cardsChanged_.disconnect();
   if (tick_) remove_tick_callback(tick_);
+  stopEmojiTick();
+}
+
+void MessageBubbleRow::stopEmojiTick() {
+  if (emojiTick_) remove_tick_callback(emojiTick_);
+  emojiTick_ = 0;
 }
 
 void MessageBubbleRow::bind(BubbleRowInput input) {
@@ -241,10 +247,37 @@ bool MessageBubbleRow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   if (auto cards = context_.cards) {
     cardPainter = [cards, this](cairo_t* cr, const BubblePaintOp& op) { cards->paint(cr, op, input_); };
   }
+  BubbleEmojiPainter emojiPainter;
+  bool emojiPlaying = false;
+  if (auto player = context_.emoji) {
+    auto clock = get_frame_clock();
+    const gint64 now = clock ? clock->get_frame_time() : g_get_monotonic_time();
+    const int scale = get_scale_factor();
+    emojiPainter = [this, player, now, scale, &emojiPlaying](cairo_t* cr, const BubblePaintOp& op) {
+      const bool painted = player->paint(cr, op, now, scale);
+      if (painted && player->playing(op.emojiKey, now)) {
+        emojiPlaying = true;
+        emojiEndUs_ = std::max(emojiEndUs_, player->playEndUs(op.emojiKey));
+      }
+      return painted;
+    };
+  }
   paintBubbleLayout(
       c, *layout, [images](const BubbleImageRequest& r) { return images ? images->lookup(r) : nullptr; },
-      [images](const BubbleImageRequest& r) { return images && images->failed(r); }, cardPainter);
+      [images](const BubbleImageRequest& r) { return images && images->failed(r); }, cardPainter, emojiPainter);
   cairo_restore(c);
+  if (!emojiPlaying) {
+    stopEmojiTick();
+  } else if (!emojiTick_) {
+    // Frames until the last play ends, whether or not the row is drawn meanwhile, then one
+    // more for the rest frame.
+    emojiTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+      queue_draw();
+      if (clock->get_frame_time() <= emojiEndUs_) return true;
+      emojiTick_ = 0;
+      return false;
+    });
+  }
   if (context_.onRowShown) context_.onRowShown(input_);
   return true;
 }
@@ -284,6 +317,7 @@ void MessageBubbleRow::on_map() {
 
 void MessageBubbleRow::on_unmap() {
   hidden();
+  stopEmojiTick();
   if (inputWindow_) gdk_window_hide(inputWindow_);
   Gtk::DrawingArea::on_unmap();
 }

@@ -17,6 +17,7 @@
 #include "application/core/chat/bubbles/bubble_effect.h"
 #include "application/core/chat/bubbles/message_menu.h"
 #include "application/widgets/bubbles/bubble_card_host.h"
+#include "application/widgets/bubbles/bubble_emoji_player.h"
 #include "application/widgets/bubbles/bubble_image_store.h"
 #include "application/widgets/bubbles/bubble_layout.h"
 
@@ -73,6 +74,7 @@ struct BubbleRowContext {
   BubbleLayoutCache cache;
   std::shared_ptr<BubbleImageStore> images;
   std::shared_ptr<BubbleCardHost> cards;  // file cards; none leaves their boxes empty
+  std::shared_ptr<BubbleEmojiPlayer> emoji;  // animated emoji; none draws their glyphs
   BubbleRowCallbacks callbacks;
   // The cards of rich link messages (widgets/link_preview) and what rows tell them: a row drew
   // a message, or no longer shows it (rebound to another one, unbound or unmapped).
@@ -99,6 +101,7 @@ class MessageBubbleRow : public Gtk::DrawingArea {
   std::shared_ptr<const BubbleLayout> layoutAt(double width);
   void playEffect();
   bool effectPlaying() const { return tick_ != 0; }
+  bool emojiPlaying() const { return emojiTick_ != 0; }
   double swipeOffset() const { return dragOffset_; }
   // The menu content for a target (the bubble's message, or a mosaic member).
   std::vector<MessageMenuEntry> menuFor(const Message& target, bool targetGiven) const;
@@ -126,6 +129,7 @@ class MessageBubbleRow : public Gtk::DrawingArea {
   void copyCode(const std::string& code);
   void downloadShellScript(const std::string& code);
   bool onEffectTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
+  void stopEmojiTick();
   double currentHeight(int width) const;
 
   BubbleRowContext& context_;
@@ -143,6 +147,8 @@ class MessageBubbleRow : public Gtk::DrawingArea {
   bool menuOpenedByLongPress_ = false;
   std::optional<BubbleEffect> effect_;
   guint tick_ = 0;
+  guint emojiTick_ = 0;  // while an animated emoji of the row plays
+  gint64 emojiEndUs_ = 0;  // when the last of them ends
   gint64 effectStart_ = 0;
   double effectT_ = 1;
   gint64 lastTapUs_ = 0;

@@ -3,7 +3,6 @@
 #include <gdk/gdk.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,32 +24,12 @@
 #include "application/services/upload/media_upload_queue.h"
 #include "application/widgets/file_cards/file_card_paint.h"
 #include "application/widgets/file_cards/pdf_preview_loader.h"
+#include "application/widgets/kit/png_surface.h"
 #include "application/widgets/upload/upload_status_texts.h"
 #include "platform/async/worker_pool.h"
 
 namespace vantrel {
 namespace {
-
-cairo_surface_t* surfaceFromPng(const std::string& png) {
-  struct Reader {
-    const std::string* data;
-    std::size_t at = 0;
-  } reader{&png};
-  cairo_surface_t* s = cairo_image_surface_create_from_png_stream(
-      [](void* closure, unsigned char* out, unsigned int length) {
-        auto* r = static_cast<Reader*>(closure);
-        if (r->at + length > r->data->size()) return CAIRO_STATUS_READ_ERROR;
-        std::memcpy(out, r->data->data() + r->at, length);
-        r->at += length;
-        return CAIRO_STATUS_SUCCESS;
-      },
-      &reader);
-  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(s);
-    return nullptr;
-  }
-  return s;
-}
 
 // A launcher icon file (PNG or WebP) decoded at no more than twice the 48 px tile.
 cairo_surface_t* surfaceFromIconFile(const std::string& path) {
@@ -307,7 +286,7 @@ void FileCardHost::loadPdf(const MediaInfo& media) {
     const auto png = co_await std::move(load);
     Visual& v = pdf_[media.url];
     v.settled = true;
-    if (png) v.surface = Surface(surfaceFromPng(*png));
+    if (png) v.surface = Surface(imageSurfaceFromPng(*png));
     changed();
   });
 }

@@ -17,17 +17,7 @@ BubbleBlock textBlock(const std::string& text, double size, int weight, double l
   s.lineHeight = lineHeight;
   s.maxWidth = std::max(1.0, maxWidth);
   s.maxLines = maxLines;
-  const BuiltText t = buildPlainText(text, s);
-  BubbleBlock b;
-  BubblePaintOp op;
-  op.kind = BubblePaintOp::text;
-  op.rect = {0, 0, t.width, t.height};
-  op.layout = t.layout;
-  op.colour = colour;
-  b.ops.push_back(std::move(op));
-  b.w = t.width;
-  b.h = t.height;
-  return b;
+  return textPaintBlock(buildPlainText(text, s), colour);
 }
 
 }  // namespace

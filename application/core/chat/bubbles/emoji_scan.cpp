@@ -1,6 +1,6 @@
 #include "application/core/chat/bubbles/emoji_scan.h"
 
-#include <array>
+#include "application/core/chat/emoji/emoji_catalog.h"
 
 namespace vantrel {
 namespace {
@@ -42,8 +42,6 @@ bool isPictographic(char32_t c) {
 bool isWhitespace(char32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == 0xA0 || c == 0x2028; }
 
 // The ids the animated-emoji packs ship built in.
-constexpr std::array<std::string_view, 12> kBuiltInIds = {"smile", "laugh", "heart", "thumbs-up", "wink", "cry",
-                                                          "fire", "party", "think", "wave", "cool", "love"};
 
 }  // namespace
 
@@ -110,11 +108,7 @@ bool containsUnicodeEmoji(std::string_view text) {
   return false;
 }
 
-bool isKnownEmojiTokenId(std::string_view id) {
-  for (auto k : kBuiltInIds)
-    if (k == id) return true;
-  return false;
-}
+bool isKnownEmojiTokenId(std::string_view id) { return EmojiCatalog::isKnownId(id); }
 
 std::size_t knownEmojiTokenLengthAt(std::string_view text, std::size_t pos) {
   // ":([a-z][a-z0-9-]*):"
@@ -145,12 +139,20 @@ std::size_t whitespaceRunAt(std::string_view s, std::size_t pos) {
   return at - pos;
 }
 
+// Bytes of a composer placeholder character of a known id at `pos`, or 0.
+std::size_t composerPlaceholderLengthAt(std::string_view s, std::size_t pos) {
+  char32_t c = 0;
+  const std::size_t m = decodeAt(s, pos, c);
+  return EmojiCatalog::isComposerPlaceholder(s.substr(pos, m)) ? m : 0;
+}
+
 }  // namespace
 
 bool isEmojiOnlyMessage(const std::optional<std::string>& text) {
   if (!text) return false;
   const std::string_view t = trimmed(*text);
   if (t.empty()) return false;
+  if (EmojiCatalog::isAnimatedEmojiOnlyText(t)) return true;
   const std::size_t budget = 4 * t.size() + 64;
   std::size_t steps = 0;
   bool sawEmoji = false;
@@ -161,6 +163,7 @@ bool isEmojiOnlyMessage(const std::optional<std::string>& text) {
     if (!unit) unit = skinToneRunLengthAt(t, pos);
     if (!unit && (unit = unicodeEmojiLengthAt(t, pos))) counts = true;
     if (!unit && (unit = knownEmojiTokenLengthAt(t, pos))) counts = true;
+    if (!unit && (unit = composerPlaceholderLengthAt(t, pos))) counts = true;
     if (unit < 1) return false;
     sawEmoji = sawEmoji || counts;
     pos += unit;
@@ -192,6 +195,13 @@ std::vector<EmojiCell> emojiOnlyCellsForText(std::string_view text, std::string_
       std::string key = "frameless-" + id + "-" + std::string(messageId) + "-" + std::to_string(pos);
       cells.push_back({.animated = true, .emojiId = std::move(id), .key = std::move(key)});
       pos += k;
+      continue;
+    }
+    if (std::size_t p = composerPlaceholderLengthAt(t, pos)) {
+      std::string id = *EmojiCatalog::idFromComposerPlaceholder(t.substr(pos, p));
+      std::string key = "frameless-" + id + "-" + std::string(messageId) + "-" + std::to_string(pos);
+      cells.push_back({.animated = true, .emojiId = std::move(id), .key = std::move(key)});
+      pos += p;
       continue;
     }
     break;

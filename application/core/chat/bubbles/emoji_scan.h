@@ -16,7 +16,7 @@ std::size_t unicodeEmojiLengthAt(std::string_view text, std::size_t pos);
 std::size_t skinToneRunLengthAt(std::string_view text, std::size_t pos);
 bool containsUnicodeEmoji(std::string_view text);
 
-// Built-in animated emoji ids (tokens ":id:" of these ids are known).
+// Ids the emoji catalogue knows (its loaded packs, else its built-in set).
 bool isKnownEmojiTokenId(std::string_view id);
 // Length of a known token ":id:" at `pos`, or 0.
 std::size_t knownEmojiTokenLengthAt(std::string_view text, std::size_t pos);

@@ -58,7 +58,7 @@ std::vector<TextRun> splitMessageText(std::string_view text) {
     if (++steps > budget) throw ChatRenderStallException("ChatMessageText", cur, text.size());
     if (text[cur] == ':') {
       if (std::size_t k = knownEmojiTokenLengthAt(text, cur)) {
-        runs.push_back({TextRun::emojiToken, std::string(text.substr(cur + 1, k - 2))});
+        runs.push_back({TextRun::emojiToken, std::string(text.substr(cur + 1, k - 2)), cur});
         cur += k;
         continue;
       }

@@ -19,6 +19,7 @@ bool textNeedsChatMessageText(std::string_view text);
 struct TextRun {
   enum Kind { plain, link, emojiToken } kind = plain;
   std::string text;  // as shown; for a link the trimmed link, for a token the emoji id
+  std::size_t at = 0;  // a token's byte position in the message text
 };
 // Splits with a budget of 4 n + 64 steps; throws ChatRenderStallException past it.
 std::vector<TextRun> splitMessageText(std::string_view text);

@@ -6,79 +6,28 @@
 
 #include <functional>
 
-#include "application/core/common/app_provider_container.h"
-#include "application/core/shell/app_navigator.h"
-#include "application/screens/chat/chat_message_rows.h"
 #include "application/screens/chat/chat_screen.h"
 #include "application/widgets/kit/app_theme.h"
-#include "application/widgets/shell/app_overlay_host.h"
-#include "application/widgets/shell/app_toast.h"
-#include "packages/brennic_ui/assets_root.h"
 #include "support/test_env.h"
-#include "tests/application/core/chat/chat_fixture.h"
+#include "tests/application/screens/chat/chat_page_fixture.h"
 
 using namespace std::chrono_literals;
 using nlohmann::json;
 using testsupport::pumpUntil;
 using testsupport::pumpUntilIdle;
+using testsupport::chatpage::pumpUntilDone;
+using testsupport::chatpage::pumpUntilPainted;
 
 namespace {
 
 const std::string kArticle = "https://news.example.org/world/quiet-harbour-reopens";
 
-bool pumpUntilDone(const std::function<bool()>& done, int limitMs = 20000) {
-  return pumpUntil(done, std::chrono::milliseconds(limitMs));
-}
-
-bool pumpUntilPainted(Gtk::Widget& widget) {
-  if (!pumpUntilDone([&] { return widget.get_mapped() && widget.get_allocated_width() > 1; })) return false;
-  GdkFrameClock* clock = gtk_widget_get_frame_clock(widget.gobj());
-  if (!clock) return false;
-  int painted = 0;
-  const gulong handler =
-      g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](int* count) { ++*count; }), &painted);
-  widget.queue_draw();
-  const bool ok = pumpUntilDone([&] { return painted > 0; });
-  g_signal_handler_disconnect(clock, handler);
-  return ok;
-}
-
-class ChatLinkCardsGuiTest : public testsupport::ChatTest {
+class ChatLinkCardsGuiTest : public testsupport::chatpage::ChatPageTest {
  protected:
-  void SetUp() override {
-    ChatTest::SetUp();
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
-    Gtk::Main::init_gtkmm_internals();
-    brennic_ui::setAssetsRoot((testsupport::outDir() / "assets").string());
-    vantrel::setAppProviderContainerForTesting(container_.get());
-    window_ = std::make_unique<Gtk::Window>();
-    window_->set_default_size(900, 900);
-    host_ = Gtk::make_managed<vantrel::AppOverlayHost>();
-    window_->add(*host_);
-  }
-  void TearDown() override {
-    vantrel::AppToast::hide();
-    window_.reset();
-    EXPECT_TRUE(pumpUntilIdle());
-    while (vantrel::appNavigator().canPop()) vantrel::appNavigator().pop();
-    vantrel::setAppProviderContainerForTesting(nullptr);
-    ChatTest::TearDown();
-  }
+  ChatLinkCardsGuiTest() : ChatPageTest(900, 900) {}
 
-  std::string peerSays(const std::string& conv, const std::string& text) {
-    auto ack = server_->call("POST", "/api/dev/chat/as-user",
-                             {{"email", "demo2@example.com"},
-                              {"event", "message:send"},
-                              {"payload", {{"conversationId", conv}, {"type", "text"}, {"text", text}}}});
-    return ack["message"]["id"].get<std::string>();
-  }
   std::string picture(const std::string& name, int w, int h) {
     return server_->url() + "/api/dev/link-previews/pictures/" + name + ".png?w=" + std::to_string(w) + "&h=" + std::to_string(h);
-  }
-  vantrel::MessageBubbleRow* bubbleOf(const std::string& id) {
-    auto* w = screen_->list().rowOf(id);
-    auto* row = w ? vantrel::chatMessageRowOf(*w) : nullptr;
-    return row ? &row->bubble() : nullptr;
   }
   bool rowShows(const std::string& id, const std::string& text) {
     auto* b = bubbleOf(id);
@@ -98,18 +47,7 @@ class ChatLinkCardsGuiTest : public testsupport::ChatTest {
       if (!images.lookup(req)) return false;
     return !plan->images.empty();
   }
-  void shot(const std::string& name) {
-    ASSERT_TRUE(pumpUntilPainted(*window_));
-    auto pixbuf = Gdk::Pixbuf::create(window_->get_window(), 0, 0, window_->get_allocated_width(), window_->get_allocated_height());
-    ASSERT_TRUE(pixbuf);
-    const auto dir = testsupport::outDir().parent_path() / "test-artifacts" / "chat";
-    std::filesystem::create_directories(dir);
-    pixbuf->save((dir / (name + ".png")).string(), "png");
-  }
-
-  std::unique_ptr<Gtk::Window> window_;
-  vantrel::AppOverlayHost* host_ = nullptr;
-  vantrel::ChatScreen* screen_ = nullptr;
+  void shot(const std::string& name) { testsupport::chatpage::screenshot(*window_, "chat", name); }
 };
 
 TEST_F(ChatLinkCardsGuiTest, YoutubeImdbAndPageLinksShowTheirCards) {

@@ -8,7 +8,6 @@
 #include <functional>
 
 #include "application/core/chat/screen/chat_pins.h"
-#include "application/core/common/app_provider_container.h"
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/data/typing_notifier.h"
 #include "application/core/session/notify_handoff.h"
@@ -20,47 +19,21 @@
 #include "application/widgets/bubbles/message_bubble_row.h"
 #include "application/widgets/composer/composer_media_preview.h"
 #include "application/widgets/kit/app_theme.h"
-#include "application/widgets/shell/app_overlay_host.h"
-#include "application/widgets/shell/app_toast.h"
 #include "application/widgets/shell/app_toast_view.h"
 #include "application/widgets/shell/modal_layer.h"
-#include "packages/brennic_ui/assets_root.h"
 #include "support/test_env.h"
-#include "tests/application/core/chat/chat_fixture.h"
+#include "tests/application/screens/chat/chat_page_fixture.h"
 
 using namespace std::chrono_literals;
 using nlohmann::json;
 using testsupport::pumpUntil;
 using testsupport::pumpUntilIdle;
+using testsupport::chatpage::pumpUntilDone;
+using testsupport::chatpage::pumpUntilPainted;
 
 namespace {
 
-// The shared GUI helpers clash with the socket pumps the chat fixture brings; the few needed here.
-bool pumpUntilDone(const std::function<bool()>& done, int limitMs = 10000) {
-  return pumpUntil(done, std::chrono::milliseconds(limitMs));
-}
-
-bool pumpUntilPainted(Gtk::Widget& widget) {
-  if (!pumpUntilDone([&] { return widget.get_mapped() && widget.get_allocated_width() > 1; })) return false;
-  GdkFrameClock* clock = gtk_widget_get_frame_clock(widget.gobj());
-  if (!clock) return false;
-  int painted = 0;
-  const gulong handler =
-      g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](int* count) { ++*count; }), &painted);
-  widget.queue_draw();
-  const bool ok = pumpUntilDone([&] { return painted > 0; });
-  g_signal_handler_disconnect(clock, handler);
-  return ok;
-}
-
-void screenshot(Gtk::Window& w, const std::string& name) {
-  ASSERT_TRUE(pumpUntilPainted(w));
-  auto pixbuf = Gdk::Pixbuf::create(w.get_window(), 0, 0, w.get_allocated_width(), w.get_allocated_height());
-  ASSERT_TRUE(pixbuf);
-  const auto dir = testsupport::outDir().parent_path() / "test-artifacts" / "chat";
-  std::filesystem::create_directories(dir);
-  pixbuf->save((dir / (name + ".png")).string(), "png");
-}
+void screenshot(Gtk::Window& w, const std::string& name) { testsupport::chatpage::screenshot(w, "chat", name); }
 
 // The first button below `root` whose label or tooltip is `text`.
 bool holdsLabel(Gtk::Widget& w, const std::string& text) {
@@ -82,25 +55,12 @@ Gtk::Button* findButton(Gtk::Widget& root, const std::string& text) {
   return nullptr;
 }
 
-class ChatScreenGuiTest : public testsupport::ChatTest {
+class ChatScreenGuiTest : public testsupport::chatpage::ChatPageTest {
  protected:
-  void SetUp() override {
-    ChatTest::SetUp();
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
-    Gtk::Main::init_gtkmm_internals();
-    brennic_ui::setAssetsRoot((testsupport::outDir() / "assets").string());
-    vantrel::setAppProviderContainerForTesting(container_.get());
-    window_ = std::make_unique<Gtk::Window>();
-    window_->set_default_size(1280, 720);
-    host_ = Gtk::make_managed<vantrel::AppOverlayHost>();
-    window_->add(*host_);
-  }
+  ChatScreenGuiTest() : ChatPageTest(1280, 720) {}
+
   void TearDown() override {
-    vantrel::AppToast::hide();
-    window_.reset();
-    EXPECT_TRUE(pumpUntilIdle());
-    while (vantrel::appNavigator().canPop()) vantrel::appNavigator().pop();
-    vantrel::setAppProviderContainerForTesting(nullptr);
+    closePage();
     if (peer_) {
       if (auto s = peer_->container.read(vantrel::socketProvider)) s->disconnect();
       peer_->container.dispose();
@@ -155,13 +115,6 @@ class ChatScreenGuiTest : public testsupport::ChatTest {
     EXPECT_TRUE(pumpUntilIdle());
   }
 
-  std::string peerSays(const std::string& conv, const std::string& text) {
-    auto ack = server_->call("POST", "/api/dev/chat/as-user",
-                             {{"email", "demo2@example.com"},
-                              {"event", "message:send"},
-                              {"payload", {{"conversationId", conv}, {"type", "text"}, {"text", text}}}});
-    return ack["message"]["id"].get<std::string>();
-  }
   // A chat of `count` older messages of the peer, opened and filled.
   std::string seededChat(int count) {
     const auto conv = newGroup("seeded");
@@ -192,9 +145,6 @@ class ChatScreenGuiTest : public testsupport::ChatTest {
   }
   void shot(const std::string& name) { screenshot(*window_, name); }
 
-  std::unique_ptr<Gtk::Window> window_;
-  vantrel::AppOverlayHost* host_ = nullptr;
-  vantrel::ChatScreen* screen_ = nullptr;
   std::unique_ptr<Peer> peer_;
 };
 

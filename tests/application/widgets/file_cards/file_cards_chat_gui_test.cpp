@@ -11,28 +11,20 @@
 #include "application/core/chat/file_cards/apk_download_progress.h"
 #include "application/core/chat/file_cards/apk_icon.h"
 #include "application/core/chat/file_cards/voice_auto_play.h"
-#include "application/core/common/app_provider_container.h"
-#include "application/screens/chat/chat_message_rows.h"
 #include "application/screens/chat/chat_screen.h"
 #include "application/services/media/cache/media_cache.h"
 #include "application/services/voice/audio_player.h"
 #include "application/widgets/file_cards/file_card_host.h"
-#include "application/widgets/shell/app_overlay_host.h"
-#include "application/widgets/shell/app_toast.h"
-#include "packages/brennic_ui/assets_root.h"
 #include "support/test_env.h"
-#include "tests/application/core/chat/chat_fixture.h"
+#include "tests/application/screens/chat/chat_page_fixture.h"
 #include "tests/application/widgets/file_cards/file_card_fixtures.h"
 
 using nlohmann::json;
 using testsupport::pumpUntil;
 using testsupport::pumpUntilIdle;
+using testsupport::chatpage::pumpUntilDone;
 
 namespace {
-
-bool pumpUntilDone(const std::function<bool()>& done, int limitMs = 20000) {
-  return pumpUntil(done, std::chrono::milliseconds(limitMs));
-}
 
 std::string base64(const std::string& bytes) {
   gchar* b = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
@@ -41,26 +33,17 @@ std::string base64(const std::string& bytes) {
   return out;
 }
 
-class FileCardsChatGuiTest : public testsupport::ChatTest {
+class FileCardsChatGuiTest : public testsupport::chatpage::ChatPageTest {
  protected:
+  FileCardsChatGuiTest() : ChatPageTest(900, 1100) {}
+
   void SetUp() override {
-    ChatTest::SetUp();
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
-    Gtk::Main::init_gtkmm_internals();
-    brennic_ui::setAssetsRoot((testsupport::outDir() / "assets").string());
-    vantrel::setAppProviderContainerForTesting(container_.get());
+    ChatPageTest::SetUp();
     vantrel::setDefaultAudioSinkForTesting("fakesink");
     vantrel::MediaCache::setRootsForTesting(cacheDir_.path() / "support", cacheDir_.path() / "cache");
-    window_ = std::make_unique<Gtk::Window>();
-    window_->set_default_size(900, 1100);
-    host_ = Gtk::make_managed<vantrel::AppOverlayHost>();
-    window_->add(*host_);
   }
   void TearDown() override {
-    vantrel::AppToast::hide();
-    window_.reset();
-    EXPECT_TRUE(pumpUntilIdle());
-    vantrel::setAppProviderContainerForTesting(nullptr);
+    closePage();
     vantrel::setDefaultAudioSinkForTesting("");
     vantrel::MediaCache::setRootsForTesting({}, {});
     ChatTest::TearDown();
@@ -77,11 +60,6 @@ class FileCardsChatGuiTest : public testsupport::ChatTest {
                               {"event", "message:send"},
                               {"payload", {{"conversationId", conv}, {"type", type}, {"media", media}}}});
     return ack["message"]["id"].get<std::string>();
-  }
-  vantrel::MessageBubbleRow* bubbleOf(const std::string& id) {
-    auto* w = screen_->list().rowOf(id);
-    auto* row = w ? vantrel::chatMessageRowOf(*w) : nullptr;
-    return row ? &row->bubble() : nullptr;
   }
   // Presses the centre of a card part of a message's bubble, as a click would.
   bool pressCard(const std::string& id, vantrel::BubbleCardPart part) {
@@ -100,18 +78,11 @@ class FileCardsChatGuiTest : public testsupport::ChatTest {
   }
   void shot(const std::string& name) {
     ASSERT_TRUE(pumpUntilIdle());
-    auto pixbuf = Gdk::Pixbuf::create(window_->get_window(), 0, 0, window_->get_allocated_width(), window_->get_allocated_height());
-    ASSERT_TRUE(pixbuf);
-    const auto dir = testsupport::outDir().parent_path() / "test-artifacts" / "file_cards";
-    std::filesystem::create_directories(dir);
-    pixbuf->save((dir / (name + ".png")).string(), "png");
+    testsupport::chatpage::screenshot(*window_, "file_cards", name);
   }
 
   testsupport::ScopedHome home_;  // saved files land in this home's Downloads, not the user's
   testsupport::TempDir cacheDir_;
-  std::unique_ptr<Gtk::Window> window_;
-  vantrel::AppOverlayHost* host_ = nullptr;
-  vantrel::ChatScreen* screen_ = nullptr;
 };
 
 TEST_F(FileCardsChatGuiTest, AudioPdfEpubAndApkShowTheirCardsAndPlay) {

@@ -8,6 +8,8 @@
 #include "application/core/data/state_inputs.h"
 #include "application/core/data/stats_providers.h"
 #include "application/core/transport/api_client.h"
+#include "application/screens/chat/chat_message_rows.h"
+#include "application/widgets/bubbles/message_bubble_row.h"
 #include "application/widgets/shell/modal_layer.h"
 #include "application/widgets/stickers/sticker_image_view.h"
 #include "application/widgets/stickers/sticker_picker_panel.h"
@@ -119,6 +121,39 @@ TEST_F(StickerPickerGuiTest, TheSizeSheetSendsTheChosenSizeAndCancelSendsNothing
   ASSERT_TRUE(pumpUntil([&] { return StickerSizePanel::shown() == nullptr; }));
   ASSERT_TRUE(pumpUntilIdle());
   EXPECT_EQ(stickers(conv).size(), 1u);
+}
+
+TEST_F(StickerPickerGuiTest, ChangeSizeOnASentStickerAppliesTheSheetsSize) {
+  const auto conv = newGroup("sticker resize");
+  auto& screen = openScreen(conv);
+  auto& picker = openPicker(screen);
+  picker.cell("all", "owl.webp")->clicked();
+  ASSERT_TRUE(pumpUntil([&] { return stickers(conv).size() == 1; }));
+  const std::string id = stickers(conv).front()["id"];
+  MessageBubbleRow* bubble = nullptr;
+  ASSERT_TRUE(pumpUntil([&] {
+    auto* w = screen.list().rowOf(id);
+    auto* row = w ? chatMessageRowOf(*w) : nullptr;
+    bubble = row ? &row->bubble() : nullptr;
+    return bubble != nullptr;
+  }));
+  const Message sent = *bubble->input().message;
+  std::optional<MessageMenuEntry> changeSize;
+  for (const auto& e : bubble->menuFor(sent, false))
+    if (e.action == MessageAction::changeSize) changeSize = e;
+  ASSERT_TRUE(changeSize);
+  bubble->choose(*changeSize, sent);
+  ASSERT_TRUE(pumpUntil([&] { return StickerSizePanel::shown() != nullptr; }));
+  auto* sheet = StickerSizePanel::shown();
+  EXPECT_DOUBLE_EQ(sheet->size(), 150);  // the size it was sent at
+  EXPECT_EQ(sheet->mainButton().get_label(), "Apply");
+  sheet->slider().set_value(212);
+  sheet->mainButton().clicked();
+  ASSERT_TRUE(pumpUntil([&] {
+    const auto m = stickers(conv).front();
+    return m["stickerSize"].is_number() && m["stickerSize"].get<double>() == 212;
+  }));
+  ASSERT_TRUE(pumpUntil([&] { return bubble->input().message->effectiveStickerSize() == 212; }));
 }
 
 TEST_F(StickerPickerGuiTest, SheetStartSizes) {

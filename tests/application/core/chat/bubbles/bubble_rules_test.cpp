@@ -276,6 +276,9 @@ TEST(EmojiScan, EmojiOnlyTexts) {
       {"👍🏻", true},        {"😀 🎉  ❤️", true}, {":smile:", true},     {"🏻", false},
       {"😀a", false},        {"", false},         {std::nullopt, false}, {"  ", false},
       {"🇭🇺", true},          {"👨‍👩‍👧", true},     {":nosuchid:", false}, {"1️⃣", true},
+      // the catalogue's ids, and the composer's placeholder characters of them (U+E100 + index)
+      {":grin: :melting:", true}, {"\uE100", true}, {"\uE100 \uE101", true}, {"\uE17F", false},
+      {"\uE100x", false},
   };
   for (const auto& c : cases) EXPECT_EQ(isEmojiOnlyMessage(c.text), c.emojiOnly) << c.text.value_or("<none>");
   const auto cells = emojiOnlyCellsForText(" 😀 :smile: ", "m9");
@@ -283,4 +286,9 @@ TEST(EmojiScan, EmojiOnlyTexts) {
   EXPECT_EQ(cells[0].glyph, "😀");
   EXPECT_TRUE(cells[1].animated);
   EXPECT_EQ(cells[1].key, "frameless-smile-m9-5");  // moves with its position
+  const auto held = emojiOnlyCellsForText(":grin: \uE101", "m9");  // U+E101: the second built-in id
+  ASSERT_EQ(held.size(), 2u);
+  EXPECT_EQ(held[0].emojiId, "grin");
+  EXPECT_EQ(held[1].emojiId, "smile-with-big-eyes");
+  EXPECT_EQ(held[1].key, "frameless-smile-with-big-eyes-m9-7");
 }

@@ -1,4 +1,5 @@
 #include "application/core/chat/file_cards/pdf_first_page.h"
+#include "application/widgets/kit/png_surface.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -6,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -44,28 +44,15 @@ struct Png {
 };
 
 Png readPng(const std::string& bytes) {
-  struct Reader {
-    const std::string* data;
-    std::size_t at = 0;
-  } reader{&bytes};
-  cairo_surface_t* s = cairo_image_surface_create_from_png_stream(
-      [](void* closure, unsigned char* out, unsigned int length) {
-        auto* r = static_cast<Reader*>(closure);
-        if (r->at + length > r->data->size()) return CAIRO_STATUS_READ_ERROR;
-        std::memcpy(out, r->data->data() + r->at, length);
-        r->at += length;
-        return CAIRO_STATUS_SUCCESS;
-      },
-      &reader);
   Png p;
-  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
-    p.width = cairo_image_surface_get_width(s);
-    p.height = cairo_image_surface_get_height(s);
-    const auto* data = cairo_image_surface_get_data(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    p.topPixel = *reinterpret_cast<const std::uint32_t*>(data + stride * 10 + 4 * (p.width / 2));
-    p.bottomPixel = *reinterpret_cast<const std::uint32_t*>(data + stride * (p.height - 10) + 4 * (p.width / 2));
-  }
+  cairo_surface_t* s = imageSurfaceFromPng(bytes);
+  if (!s) return p;
+  p.width = cairo_image_surface_get_width(s);
+  p.height = cairo_image_surface_get_height(s);
+  const auto* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  p.topPixel = *reinterpret_cast<const std::uint32_t*>(data + stride * 10 + 4 * (p.width / 2));
+  p.bottomPixel = *reinterpret_cast<const std::uint32_t*>(data + stride * (p.height - 10) + 4 * (p.width / 2));
   cairo_surface_destroy(s);
   return p;
 }

@@ -1,0 +1,108 @@
+#pragma once
+// The chat page in a real window, signed in against the development server: the set-up the chat
+// page's GUI tests share, and their waits.
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "application/core/common/app_provider_container.h"
+#include "application/core/shell/app_navigator.h"
+#include "application/screens/chat/chat_message_rows.h"
+#include "application/screens/chat/chat_screen.h"
+#include "application/widgets/bubbles/message_bubble_row.h"
+#include "application/widgets/shell/app_overlay_host.h"
+#include "application/widgets/shell/app_toast.h"
+#include "packages/brennic_ui/assets_root.h"
+#include "support/test_env.h"
+#include "tests/application/core/chat/chat_fixture.h"
+
+namespace testsupport::chatpage {
+
+// The shared GUI pumps clash with the socket pumps the chat fixture brings; these use the latter.
+inline bool pumpUntilDone(const std::function<bool()>& done, int limitMs = 20000) {
+  return pumpUntil(done, std::chrono::milliseconds(limitMs));
+}
+
+// Waits until `widget` is mapped with a size and a frame begun after this call has painted.
+inline bool pumpUntilPainted(Gtk::Widget& widget) {
+  if (!pumpUntilDone([&] { return widget.get_mapped() && widget.get_allocated_width() > 1; })) return false;
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(widget.gobj());
+  if (!clock) return false;
+  int painted = 0;
+  const gulong handler =
+      g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](int* count) { ++*count; }), &painted);
+  widget.queue_draw();
+  const bool ok = pumpUntilDone([&] { return painted > 0; });
+  g_signal_handler_disconnect(clock, handler);
+  return ok;
+}
+
+// Saves what `w` shows once painted, as test-artifacts/<area>/<name>.png.
+inline void screenshot(Gtk::Window& w, const std::string& area, const std::string& name) {
+  ASSERT_TRUE(pumpUntilPainted(w));
+  auto pixbuf = Gdk::Pixbuf::create(w.get_window(), 0, 0, w.get_allocated_width(), w.get_allocated_height());
+  ASSERT_TRUE(pixbuf);
+  const auto dir = outDir().parent_path() / "test-artifacts" / area;
+  std::filesystem::create_directories(dir);
+  pixbuf->save((dir / (name + ".png")).string(), "png");
+}
+
+// A window of the given size holding the overlay host the chat page goes into, with this test's
+// container as the process one.
+class ChatPageTest : public ChatTest {
+ protected:
+  ChatPageTest(int width, int height) : width_(width), height_(height) {}
+
+  void SetUp() override {
+    ChatTest::SetUp();
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+    Gtk::Main::init_gtkmm_internals();
+    brennic_ui::setAssetsRoot((outDir() / "assets").string());
+    vantrel::setAppProviderContainerForTesting(container_.get());
+    window_ = std::make_unique<Gtk::Window>();
+    window_->set_default_size(width_, height_);
+    host_ = Gtk::make_managed<vantrel::AppOverlayHost>();
+    window_->add(*host_);
+  }
+  void TearDown() override {
+    closePage();
+    ChatTest::TearDown();
+  }
+  // The window and its pages gone, their work finished; the signed-in fixture still stands.
+  void closePage() {
+    vantrel::AppToast::hide();
+    window_.reset();
+    EXPECT_TRUE(pumpUntilIdle());
+    while (vantrel::appNavigator().canPop()) vantrel::appNavigator().pop();
+    vantrel::setAppProviderContainerForTesting(nullptr);
+  }
+
+  // The peer (demo2) sends `text` into `conv`; the new message's id.
+  std::string peerSays(const std::string& conv, const std::string& text) {
+    auto ack = server_->call("POST", "/api/dev/chat/as-user",
+                             {{"email", "demo2@example.com"},
+                              {"event", "message:send"},
+                              {"payload", {{"conversationId", conv}, {"type", "text"}, {"text", text}}}});
+    return ack["message"]["id"].get<std::string>();
+  }
+  // The bubble of a message's row, while the list has the row bound.
+  vantrel::MessageBubbleRow* bubbleOf(const std::string& id) {
+    auto* w = screen_->list().rowOf(id);
+    auto* row = w ? vantrel::chatMessageRowOf(*w) : nullptr;
+    return row ? &row->bubble() : nullptr;
+  }
+
+  std::unique_ptr<Gtk::Window> window_;
+  vantrel::AppOverlayHost* host_ = nullptr;
+  vantrel::ChatScreen* screen_ = nullptr;
+
+ private:
+  int width_, height_;
+};
+
+}  // namespace testsupport::chatpage
