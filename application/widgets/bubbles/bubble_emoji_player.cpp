@@ -31,6 +31,12 @@ bool BubbleEmojiPlayer::paint(cairo_t* cr, const BubblePaintOp& op, gint64 nowUs
   if (op.emojiAsset.empty()) return false;
   EmojiLottie* lottie = compositionFor(op.emojiAsset);
   if (!lottie->loaded()) return false;
+  const double side = std::min(op.rect.w, op.rect.h);
+  const double x = op.rect.x + (op.rect.w - side) / 2, y = op.rect.y + (op.rect.h - side) / 2;
+  if (op.emojiStill) {
+    lottie->paint(cr, x, y, side, lottie->restProgress(), scale);
+    return true;
+  }
   auto it = cells_.find(op.emojiKey);
   if (it == cells_.end()) {
     if (cells_.size() >= kMaxCells)
@@ -44,8 +50,7 @@ bool BubbleEmojiPlayer::paint(cairo_t* cr, const BubblePaintOp& op, gint64 nowUs
   Cell& c = it->second;
   const double t = c.durationUs > 0 ? static_cast<double>(nowUs - c.startUs) / c.durationUs : 1.0;
   c.progress = t >= 1.0 ? c.rest : std::max(0.0, t);
-  const double side = std::min(op.rect.w, op.rect.h);
-  lottie->paint(cr, op.rect.x + (op.rect.w - side) / 2, op.rect.y + (op.rect.h - side) / 2, side, c.progress, scale);
+  lottie->paint(cr, x, y, side, c.progress, scale);
   return true;
 }
 

@@ -235,7 +235,7 @@ Planner::Block Planner::replyQuote(double minWidth) const {
                            .imageRequest = {*r.thumbUrl, 40, 40, true}});
     previewH = previewW = 20;
   } else {
-    const BuiltText p = buildPlainText(r.preview, ps);
+    const BuiltText p = buildPreviewText(r.preview, ps);
     preview = textOp(p, previewC);
     previewH = p.height;
     previewW = p.width;
@@ -1274,6 +1274,7 @@ BubbleBlock textPaintBlock(const BuiltText& t, Argb colour) {
     const double x = at.x / double(PANGO_SCALE), y = at.y / double(PANGO_SCALE), h = at.height / double(PANGO_SCALE);
     if (y >= t.height) continue;  // past an ellipsis
     b.ops.push_back(emojiPaintOp(e.id, e.key, {x + 1, y + (h - kInlineEmojiSize) / 2, kInlineEmojiSize, kInlineEmojiSize}));
+    b.ops.back().emojiStill = e.still;
   }
   b.w = t.width;
   b.h = t.height;

@@ -88,6 +88,7 @@ struct BubblePaintOp {
   BubbleCustomPaint paint;                    // custom
   std::string emojiAsset;                     // emoji: "assets/emoji/<pack>/<file>"
   std::string emojiKey;                       // emoji: the cell's identity across rebuilds
+  bool emojiStill = false;                    // emoji: shown at rest, never played
 };
 
 struct BubbleHit {

@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <string_view>
 
 #include "application/core/chat/bubbles/message_text_links.h"
+#include "application/core/chat/emoji/emoji_catalog.h"
 #include "application/core/chat/bubbles/render_guard.h"
 
 namespace vantrel {
@@ -154,7 +157,11 @@ std::string shortenUrlForDisplay(const std::string& url, const std::string& font
   return best;
 }
 
-BuiltText buildMessageText(const std::string& text, const TextSpec& spec, Argb linkColour) {
+namespace {
+
+// A message text, or (without a link colour) a quote's preview: links stay plain there, the
+// composer's placeholder characters count as their emoji, and emoji are stills.
+BuiltText buildRichText(const std::string& text, const TextSpec& spec, std::optional<Argb> linkColour) {
   PangoLayout* l = newLayout(spec);
   PangoAttrList* attrs = pango_attr_list_new();
   std::string out;
@@ -168,25 +175,50 @@ BuiltText buildMessageText(const std::string& text, const TextSpec& spec, Argb l
   const int middle = (pango_font_metrics_get_ascent(metrics) - pango_font_metrics_get_descent(metrics)) / 2;
   pango_font_metrics_unref(metrics);
   pango_font_description_free(d);
+  const bool preview = !linkColour;
   std::vector<InlineEmoji> emojis;
   const std::string textHash = std::to_string(std::hash<std::string>{}(text));
+  auto addEmoji = [&](const std::string& id, std::size_t at) {
+    const std::size_t start = out.size();
+    out += "\xEF\xBF\xBC";  // U+FFFC, the object the shape stands for
+    const int side = static_cast<int>(kInlineEmojiSize * PANGO_SCALE);
+    PangoRectangle box{0, -middle - side / 2, static_cast<int>(kInlineEmojiBox * PANGO_SCALE), side};
+    addAttr(attrs, pango_attr_shape_new(&box, &box), start, out.size());
+    emojis.push_back({id, "inline-" + id + "-" + textHash + "-" + std::to_string(at), static_cast<int>(start), preview});
+  };
+  // A preview's plain run: placeholder characters are emoji, the rest is formatted text.
+  auto addPlain = [&](const std::string& run) {
+    if (!preview || !EmojiCatalog::textHasComposerPlaceholders(run)) {
+      appendFormatted(out, attrs, run);
+      return;
+    }
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < run.size();) {
+      const auto b = static_cast<unsigned char>(run[i]);
+      const std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
+      if (auto id = EmojiCatalog::idFromComposerPlaceholder(std::string_view(run).substr(i, n)); id && n == 3) {
+        appendFormatted(out, attrs, std::string_view(run).substr(from, i - from));
+        addEmoji(*id, i);
+        from = i + n;
+      }
+      i += n;
+    }
+    appendFormatted(out, attrs, std::string_view(run).substr(from));
+  };
   for (const auto& run : splitMessageText(text)) {
     if (run.kind == TextRun::plain) {
-      appendFormatted(out, attrs, run.text);
+      addPlain(run.text);
     } else if (run.kind == TextRun::emojiToken) {
-      const std::size_t start = out.size();
-      out += "\xEF\xBF\xBC";  // U+FFFC, the object the shape stands for
-      const int side = static_cast<int>(kInlineEmojiSize * PANGO_SCALE);
-      PangoRectangle box{0, -middle - side / 2, static_cast<int>(kInlineEmojiBox * PANGO_SCALE), side};
-      addAttr(attrs, pango_attr_shape_new(&box, &box), start, out.size());
-      emojis.push_back({run.text, "inline-" + run.text + "-" + textHash + "-" + std::to_string(run.at), static_cast<int>(start)});
+      addEmoji(run.text, run.at);
+    } else if (preview) {
+      addPlain(run.text);
     } else {
       const std::string label = shortenUrlForDisplay(run.text, fontDesc, spec.maxWidth);
       const std::size_t start = out.size();
       out += label;
-      addAttr(attrs, colourAttr(linkColour), start, out.size());
+      addAttr(attrs, colourAttr(*linkColour), start, out.size());
       addAttr(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), start, out.size());
-      const Argb under = withOpacity(linkColour, 0.7);
+      const Argb under = withOpacity(*linkColour, 0.7);
       addAttr(attrs,
               pango_attr_underline_color_new(static_cast<guint16>(((under >> 16) & 0xFF) * 257),
                                              static_cast<guint16>(((under >> 8) & 0xFF) * 257),
@@ -202,6 +234,17 @@ BuiltText buildMessageText(const std::string& text, const TextSpec& spec, Argb l
   built.links = std::move(links);
   built.emojis = std::move(emojis);
   return built;
+}
+
+}  // namespace
+
+BuiltText buildMessageText(const std::string& text, const TextSpec& spec, Argb linkColour) {
+  return buildRichText(text, spec, linkColour);
+}
+
+BuiltText buildPreviewText(const std::string& text, const TextSpec& spec) {
+  if (!EmojiCatalog::containsToken(text) && !EmojiCatalog::textHasComposerPlaceholders(text)) return buildPlainText(text, spec);
+  return buildRichText(text, spec, std::nullopt);
 }
 
 BuiltText buildColouredText(const std::vector<ColouredSpan>& spans, const TextSpec& spec) {

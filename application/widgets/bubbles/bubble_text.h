@@ -30,6 +30,7 @@ struct InlineEmoji {
   std::string id;
   std::string key;  // "inline-" + id + "-" + hash of the text + "-" + the token's position
   int index = 0;    // byte index of its placeholder in the layout's text
+  bool still = false;  // drawn at rest, never played (previews)
 };
 inline constexpr double kInlineEmojiSize = 20;
 inline constexpr double kInlineEmojiBox = kInlineEmojiSize + 2;  // 1 px either side
@@ -46,6 +47,9 @@ struct BuiltText {
 BuiltText buildPlainText(const std::string& text, const TextSpec& spec);
 // A message text: chat-text markers, links (coloured, underlined, shortened) and emoji tokens.
 BuiltText buildMessageText(const std::string& text, const TextSpec& spec, Argb linkColour);
+// A short preview of a message (a reply quote): emoji tokens and the composer's placeholder
+// characters as still emoji, chat-text markers, links as plain text.
+BuiltText buildPreviewText(const std::string& text, const TextSpec& spec);
 // Spans with their own colours (the code highlighter).
 struct ColouredSpan {
   std::string text;

@@ -4,7 +4,9 @@
 
 #include "application/core/chat/composer/chat_text_format.h"
 #include "application/core/chat/composer/composer_texts.h"
+#include "application/core/chat/emoji/emoji_catalog.h"
 #include "application/core/data/users_notifier.h"
+#include "application/widgets/emoji/inline_emoji_preview_text.h"
 
 namespace vantrel {
 
@@ -43,6 +45,15 @@ ComposerReplyBanner::ComposerReplyBanner(platform::state::ProviderContainer& con
   else
     preview_.set_text(text);
   show_all();
+  // Animated emoji show as small stills in place of their tokens.
+  if (EmojiCatalog::containsToken(text) || EmojiCatalog::textHasComposerPlaceholders(text)) {
+    auto* inline_ = Gtk::make_managed<InlineEmojiPreviewText>(text);
+    inline_->set_halign(Gtk::ALIGN_START);
+    texts->pack_start(*inline_, Gtk::PACK_SHRINK);
+    inline_->show_all();
+    preview_.hide();
+    emojiPreview_ = inline_;
+  }
 }
 
 }  // namespace vantrel

@@ -12,17 +12,22 @@
 
 namespace vantrel {
 
+class InlineEmojiPreviewText;
+
 class ComposerReplyBanner : public Gtk::Box {
  public:
   ComposerReplyBanner(platform::state::ProviderContainer& container, Message message, std::function<void()> onClose);
   std::string title() const { return title_.get_text(); }
   std::string preview() const { return preview_.get_text(); }
+  // The preview with its animated emoji drawn, when the text has any.
+  InlineEmojiPreviewText* emojiPreview() const { return emojiPreview_; }
   Gtk::Button& closeButton() { return close_; }
 
  private:
   Message message_;
   Gtk::Label title_, preview_;
   Gtk::Button close_;
+  InlineEmojiPreviewText* emojiPreview_ = nullptr;
   platform::state::WatchScope scope_;
 };
 

@@ -98,6 +98,40 @@ TEST_F(BubbleEmojiTest, EmojiOnlyTextsAreCellsAndCollapsedLinesDropTheirEmoji) {
   EXPECT_EQ(emojiOps(*collapsed).size(), 12u);  // only the twelve lines shown
 }
 
+TEST_F(BubbleEmojiTest, AReplyQuoteShowsItsEmojiAsStills) {
+  struct Case {
+    std::string preview;
+    std::vector<std::string> assets;
+  };
+  const std::vector<Case> cases = {
+      {"ok :smile: see https://example.org", {EmojiCatalog::assetForId("smile")}},
+      {"held " + EmojiCatalog::composerPlaceholderFor("grin"), {EmojiCatalog::assetForId("grin")}},
+      {"nothing to draw", {}},
+  };
+  BubbleEmojiPlayer player;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 64);
+  cairo_t* cr = cairo_create(surface);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.preview);
+    auto in = textRow("q", "my answer");
+    Message m = *in.message;
+    m.replyTo = ReplyRef{.messageId = "o", .preview = c.preview, .type = "text"};
+    in.message = std::make_shared<const Message>(m);
+    const auto plan = layoutBubble(in, 400, style_, false);
+    std::vector<std::string> assets;
+    for (auto* op : emojiOps(*plan)) {
+      EXPECT_TRUE(op->emojiStill);
+      assets.push_back(op->emojiAsset);
+      EXPECT_TRUE(player.paint(cr, *op, 1'000'000));
+      EXPECT_FALSE(player.progressOf(op->emojiKey));  // nothing plays
+    }
+    EXPECT_EQ(assets, c.assets);
+    for (const auto& h : plan->hits) EXPECT_NE(h.kind, BubbleHit::link);  // a quote's links are text
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+}
+
 TEST_F(BubbleEmojiTest, ACellPlaysOnceFromItsFirstFrameThenRests) {
   BubbleEmojiPlayer player(2);
   const auto plan = layoutBubble(textRow("p", ":smile:"), 400, style_, false);

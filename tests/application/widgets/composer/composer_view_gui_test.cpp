@@ -15,7 +15,9 @@
 #include "application/core/session/offline_state.h"
 #include "application/widgets/composer/composer_attach_panel.h"
 #include "application/widgets/composer/composer_media_preview.h"
+#include "application/widgets/composer/composer_reply_banner.h"
 #include "application/widgets/composer/composer_view.h"
+#include "application/widgets/emoji/inline_emoji_preview_text.h"
 #include "application/widgets/shell/app_toast.h"
 #include "packages/brennic_ui/assets_root.h"
 #include "tests/application/core/chat/chat_fixture.h"
@@ -182,6 +184,25 @@ TEST_F(ComposerGuiTest, ReplyAndEffectlessCodeSendWithReplyId) {
   ASSERT_EQ(sentPayloads_.size(), 1u);
   EXPECT_EQ(sentPayloads_[0], R"({"type":"code","text":"ls -la","replyToId":")" + target.id + R"("})");
   ASSERT_TRUE(pumpUntil([&] { return serverCountOfType(id, "code") == 1; }));
+}
+
+TEST_F(ComposerGuiTest, TheReplyBannerDrawsAnimatedEmojiOfItsPreview) {
+  const std::string id = newGroup("emoji reply");
+  auto& chat = open(id);
+  platform::blockOn(chat.send({{"type", "text"}, {"text", "so :smile: today"}}));
+  platform::blockOn(chat.send({{"type", "text"}, {"text", "plain words"}}));
+  ASSERT_TRUE(pumpUntil([&] { return state(id).messages.size() == 2 && !state(id).messages[0].pending; }));
+  for (const auto& [text, thumbs] : std::vector<std::pair<std::string, int>>{{"so :smile: today", 1}, {"plain words", 0}}) {
+    SCOPED_TRACE(text);
+    std::optional<Message> target;
+    for (const auto& m : state(id).messages)
+      if (m.text == text) target = m;
+    ASSERT_TRUE(target);
+    show(id, *target);
+    auto* banner = dynamic_cast<ComposerReplyBanner*>(view_->replyBanner());
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->emojiPreview() ? banner->emojiPreview()->thumbCount() : 0, thumbs);
+  }
 }
 
 TEST_F(ComposerGuiTest, ASendWithoutSignedInUserKeepsTheTextAndTheDraft) {
