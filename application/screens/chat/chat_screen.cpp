@@ -29,6 +29,7 @@
 #include "application/screens/chat/chat_reply_preview_popup.h"
 #include "application/screens/chat/chat_screen_texts.h"
 #include "application/screens/chat/forward_screen.h"
+#include "application/services/media/saving/media_metadata_lines.h"
 #include "application/widgets/bubbles/bubble_image_store.h"
 #include "application/widgets/file_cards/file_card_host.h"
 #include "application/widgets/link_preview/link_preview_flags.h"
@@ -40,6 +41,17 @@
 namespace vantrel {
 
 namespace {
+
+// A picture's or video's menu lines, from the media file's details.
+platform::Task<std::vector<MessageMenuDetailLine>> mediaMenuDetailLines(bool hungarian, MediaInfo media,
+                                                                       std::shared_ptr<ApiClient> api, std::string type) {
+  auto build = buildMediaMetadataMenuLines(hungarian, hungarian ? "hu" : "en", std::move(media), std::move(api),
+                                           std::move(type));
+  const std::vector<MediaMetadataLine> lines = co_await std::move(build);
+  std::vector<MessageMenuDetailLine> out;
+  for (const auto& l : lines) out.push_back({l.label, l.value, l.icon, l.compactMetadata});
+  co_return out;
+}
 
 std::vector<ChatScreen*>& openScreens() {
   static std::vector<ChatScreen*> screens;
@@ -142,6 +154,9 @@ ChatScreen::ChatScreen(std::string conversationId, bool embedded)
   };
   // A tap on a reply quote.
   bubbles_.callbacks.onJumpToMessage = [this](const std::string& id) { showReplyPreview(id); };
+  bubbles_.callbacks.mediaMenuLines = [this](const Message& m) {
+    return mediaMenuDetailLines(hungarian_, *m.media, scope_.container().read(apiClientInputProvider), m.type);
+  };
   list_ = std::make_unique<ChatMessageList>(
       [this](const MessageList& messages, std::size_t i) { return modelFor(messages, i); }, callbacks, bubbles_);
   ChatScreenHooks hooks;

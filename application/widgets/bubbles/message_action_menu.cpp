@@ -3,6 +3,8 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/flowbox.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/separator.h>
@@ -36,7 +38,8 @@ std::string receiptGlyph(std::optional<ReceiptState> s) {
 Gtk::Widget* showMessageActionMenu(Gtk::Widget& anchor, double x, double y, const Message& target,
                                    const std::vector<MessageMenuEntry>& actions, const std::string& viewerId,
                                    bool hungarian, std::function<void(const MessageMenuEntry&)> onChoose,
-                                   std::function<void(const std::string&)> onReact) {
+                                   std::function<void(const std::string&)> onReact,
+                                   const std::vector<MessageMenuDetailLine>& details) {
   const bool reactions = menuOffersReactions(target) && onReact;
   if (actions.empty() && !reactions) return nullptr;
   auto* pop = new Gtk::Popover(anchor);
@@ -89,9 +92,42 @@ Gtk::Widget* showMessageActionMenu(Gtk::Widget& anchor, double x, double y, cons
     row->pack_end(*value, Gtk::PACK_SHRINK);
     card->pack_start(*row);
   }
+  // Details: compact tiles two to a row, then the full-width lines.
+  Gtk::FlowBox* tiles = nullptr;
+  for (const auto& d : details) {
+    auto* cell = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+    cell->set_margin_start(10), cell->set_margin_end(10), cell->set_margin_top(4), cell->set_margin_bottom(4);
+    auto* icon = Gtk::make_managed<Gtk::Image>();
+    icon->set_from_icon_name(d.icon.empty() ? "dialog-information-symbolic" : d.icon, Gtk::ICON_SIZE_MENU);
+    auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    auto* value = Gtk::make_managed<Gtk::Label>(d.value);
+    value->set_xalign(0);
+    value->set_ellipsize(Pango::ELLIPSIZE_END);
+    styleWith(*value, "label { font-size: 12.5px; font-weight: 700; color: #1A1430; }");
+    auto* label = Gtk::make_managed<Gtk::Label>(d.label);
+    label->set_xalign(0);
+    styleWith(*label, "label { font-size: 11px; color: #9A93B5; }");
+    texts->pack_start(*value, Gtk::PACK_SHRINK);
+    texts->pack_start(*label, Gtk::PACK_SHRINK);
+    cell->pack_start(*icon, Gtk::PACK_SHRINK);
+    cell->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
+    if (!d.compact) {
+      card->pack_start(*cell);
+      continue;
+    }
+    if (!tiles) {
+      tiles = Gtk::make_managed<Gtk::FlowBox>();
+      tiles->set_selection_mode(Gtk::SELECTION_NONE);
+      tiles->set_min_children_per_line(2);
+      tiles->set_max_children_per_line(2);
+      tiles->set_homogeneous(true);
+      card->pack_start(*tiles);
+    }
+    tiles->add(*cell);
+  }
   for (std::size_t i = 0; i < actions.size(); ++i) {
     const auto& a = actions[i];
-    if (i > 0 || !lines.empty()) {
+    if (i > 0 || !lines.empty() || !details.empty()) {
       auto* sep = Gtk::make_managed<Gtk::Separator>();
       styleWith(*sep, a.destructive ? "separator { min-height: 8px; background: #F0DCDC; }" : "separator { background: #F3F1FB; }");
       card->pack_start(*sep);

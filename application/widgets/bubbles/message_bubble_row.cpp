@@ -4,6 +4,7 @@
 #include <gtkmm/clipboard.h>
 #include <gtkmm/filechoosernative.h>
 #include <gtkmm/messagedialog.h>
+#include <gtkmm/popover.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
@@ -138,6 +139,7 @@ MessageBubbleRow::MessageBubbleRow(BubbleRowContext& context) : context_(context
 }
 
 MessageBubbleRow::~MessageBubbleRow() {
+  menuClosed_.disconnect();
   replanned_.disconnect();
   imagesChanged_.disconnect();
   cardsChanged_.disconnect();
@@ -445,11 +447,42 @@ void MessageBubbleRow::openMenuAt(double x, double y) {
     if (context_.callbacks.onAction) context_.callbacks.onAction(MessageAction::edit, *target);
     return;
   }
-  showMessageActionMenu(*this, x, y, *target, menuFor(*target, targetGiven), input_.viewerId, context_.style.hungarian,
-                        [this, target](const MessageMenuEntry& e) { choose(e, *target); },
-                        [this, target](const std::string& emoji) {
-                          if (context_.callbacks.onReact) context_.callbacks.onReact(target->id, emoji);
-                        });
+  const bool media = (target->type == "image" || target->type == "video") && target->media;
+  if (media && context_.callbacks.mediaMenuLines && !input_.viewerId.empty()) {
+    tasks_.spawn(openMenuWithDetails(x, y, target, targetGiven, input_.message->id));
+    return;
+  }
+  showMenu(x, y, target, targetGiven, {});
+}
+
+// The lines' builder keeps to its own time limit, so the menu is late by at most that.
+platform::Task<void> MessageBubbleRow::openMenuWithDetails(double x, double y, MessagePtr target, bool targetGiven,
+                                                           std::string pressedOn) {
+  auto lines = context_.callbacks.mediaMenuLines(*target);
+  std::vector<MessageMenuDetailLine> details;
+  try {
+    details = co_await std::move(lines);
+  } catch (const std::exception&) {
+  }
+  // Rebound to another message meanwhile: that press is gone with its message.
+  if (!bound_ || !input_.message || input_.message->id != pressedOn) co_return;
+  showMenu(x, y, target, targetGiven, details);
+}
+
+void MessageBubbleRow::showMenu(double x, double y, const MessagePtr& target, bool targetGiven,
+                                const std::vector<MessageMenuDetailLine>& details) {
+  openMenu_ = showMessageActionMenu(
+      *this, x, y, *target, menuFor(*target, targetGiven), input_.viewerId, context_.style.hungarian,
+      [this, target](const MessageMenuEntry& e) { choose(e, *target); },
+      [this, target](const std::string& emoji) {
+        if (context_.callbacks.onReact) context_.callbacks.onReact(target->id, emoji);
+      },
+      details);
+  menuClosed_.disconnect();
+  if (auto* pop = dynamic_cast<Gtk::Popover*>(openMenu_))
+    menuClosed_ = pop->signal_closed().connect([this, pop] {
+      if (openMenu_ == pop) openMenu_ = nullptr;
+    });
 }
 
 void MessageBubbleRow::choose(const MessageMenuEntry& entry, const Message& target) {

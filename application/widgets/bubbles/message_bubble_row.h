@@ -20,6 +20,9 @@
 #include "application/widgets/bubbles/bubble_emoji_player.h"
 #include "application/widgets/bubbles/bubble_image_store.h"
 #include "application/widgets/bubbles/bubble_layout.h"
+#include "application/widgets/bubbles/message_action_menu.h"
+#include "platform/async/guarded.h"
+#include "platform/async/task.h"
 
 namespace vantrel {
 
@@ -30,6 +33,8 @@ struct BubbleRowCallbacks {
   std::function<void(const std::string& messageId)> onJumpToMessage;
   std::function<void(const std::string& messageId)> onPreviewReply;
   std::function<void(const Message&)> onOpenMedia;
+  // The detail lines of a picture's or video's menu; the menu opens once they came.
+  std::function<platform::Task<std::vector<MessageMenuDetailLine>>(const Message&)> mediaMenuLines;
   // A preview card's picture (a Zorvik share); without it the card's link opens instead.
   std::function<void(const MediaInfo&)> onOpenPreviewImage;
   std::optional<std::string> pinnedMessageId;
@@ -108,6 +113,8 @@ class MessageBubbleRow : public Gtk::DrawingArea {
   // Runs what a press at (x, y) would do; true when something took it. Tests drive it too.
   bool activateAt(double x, double y);
   void openMenuAt(double x, double y);
+  // The menu shown last, until it closes (tests act on it).
+  Gtk::Widget* openMenu() const { return openMenu_; }
   void choose(const MessageMenuEntry& entry, const Message& target);
 
  protected:
@@ -125,6 +132,11 @@ class MessageBubbleRow : public Gtk::DrawingArea {
 
  private:
   const BubbleHit* hitAt(double x, double y) const;
+  platform::Task<void> openMenuWithDetails(double x, double y, MessagePtr target, bool targetGiven, std::string pressedOn);
+  void showMenu(double x, double y, const MessagePtr& target, bool targetGiven,
+                const std::vector<MessageMenuDetailLine>& details);
+  Gtk::Widget* openMenu_ = nullptr;
+  sigc::connection menuClosed_;
   void seekWave(const BubbleHit& hit, double x);
   void copyCode(const std::string& code);
   void downloadShellScript(const std::string& code);
@@ -158,6 +170,7 @@ class MessageBubbleRow : public Gtk::DrawingArea {
   void hidden();
   GdkWindow* inputWindow_ = nullptr;  // input only, while realised
   bool pointerCursor_ = false;
+  platform::TaskScope tasks_;  // a menu waiting for its detail lines
 };
 
 }  // namespace vantrel

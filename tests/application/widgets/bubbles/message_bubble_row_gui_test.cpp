@@ -2,6 +2,11 @@
 // by message and width, and taps, swipes and the collapse toggle do what the bubble promises.
 #include <gtest/gtest.h>
 #include <gtkmm/offscreenwindow.h>
+#include <gtkmm/label.h>
+#include <gtkmm/popover.h>
+
+#include <algorithm>
+#include <stdexcept>
 
 #include "application/widgets/bubbles/message_bubble_row.h"
 #include "application/widgets/bubbles/message_bubble_row_factory.h"
@@ -170,6 +175,48 @@ TEST_F(BubbleRowTest, UnknownKindsAndMissingRecordsFallBackQuietly) {
   BubbleRowInput empty;
   auto plan = layoutBubble(empty, 400, ctx_.style, false);
   EXPECT_TRUE(plan->fallback);
+}
+
+// The labels under a widget, depth first.
+void collectLabels(Gtk::Widget& w, std::vector<std::string>& out) {
+  if (auto* l = dynamic_cast<Gtk::Label*>(&w)) out.push_back(l->get_text());
+  if (auto* c = dynamic_cast<Gtk::Container*>(&w))
+    for (auto* child : c->get_children()) collectLabels(*child, out);
+}
+
+TEST_F(BubbleRowTest, APicturesMenuOpensWithItsDetailLinesOrWithoutThemOnFailure) {
+  auto in = textRow("img", "", true);
+  Message m = *in.message;
+  m.type = "image";
+  m.text.reset();
+  m.media = MediaInfo{.url = "/media/a.jpg", .width = 640, .height = 480};
+  in.message = std::make_shared<const Message>(m);
+  int asked = 0;
+  bool fail = false;
+  ctx_.callbacks.mediaMenuLines = [&](const Message& target) -> platform::Task<std::vector<MessageMenuDetailLine>> {
+    ++asked;
+    EXPECT_EQ(target.id, "img");
+    if (fail) return platform::failedTask<std::vector<MessageMenuDetailLine>>(std::make_exception_ptr(std::runtime_error("x")));
+    return platform::readyTask(std::vector<MessageMenuDetailLine>{
+        {"Dimensions", "640 × 480", "image-x-generic-symbolic", true}, {"Camera", "Pixel 9", "camera-photo-symbolic", false}});
+  };
+  auto& row = shown(in);
+  const auto& b = row.layoutAt(400)->bubble;
+  for (bool failing : {false, true}) {
+    SCOPED_TRACE(failing);
+    fail = failing;
+    row.openMenuAt(b.x + b.w / 2, b.y + b.h / 2);
+    ASSERT_TRUE(testsupport::pumpUntilDone([&] { return row.openMenu() != nullptr; }));
+    std::vector<std::string> labels;
+    collectLabels(*row.openMenu(), labels);
+    const bool shownLines = std::find(labels.begin(), labels.end(), "640 × 480") != labels.end() &&
+                            std::find(labels.begin(), labels.end(), "Pixel 9") != labels.end();
+    EXPECT_EQ(shownLines, !failing);
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "Delete"), labels.end());
+    static_cast<Gtk::Popover*>(row.openMenu())->popdown();
+    ASSERT_TRUE(testsupport::pumpUntilDone([&] { return row.openMenu() == nullptr; }));
+  }
+  EXPECT_EQ(asked, 2);
 }
 
 class TypingIndicator : public testsupport::GuiTest {};
