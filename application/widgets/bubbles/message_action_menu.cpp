@@ -28,6 +28,13 @@ void styleWith(Gtk::Widget& w, const std::string& css) {
   w.get_style_context()->add_provider(p, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
+Gtk::Label* styledLabel(const std::string& text, const std::string& css, float xalign = 0) {
+  auto* l = Gtk::make_managed<Gtk::Label>(text);
+  l->set_xalign(xalign);
+  styleWith(*l, css);
+  return l;
+}
+
 std::string receiptGlyph(std::optional<ReceiptState> s) {
   if (!s) return "✓";
   return *s == ReceiptState::sent ? "✓" : "✓✓";
@@ -78,15 +85,12 @@ Gtk::Widget* showMessageActionMenu(Gtk::Widget& anchor, double x, double y, cons
     row->set_margin_start(10), row->set_margin_end(10), row->set_margin_top(4), row->set_margin_bottom(4);
     auto* badge = Gtk::make_managed<Gtk::Label>(receiptGlyph(line.receipt));
     styleWith(*badge, "label { color: " + hex(line.accent) + "; font-weight: 700; min-width: 26px; }");
-    auto* label = Gtk::make_managed<Gtk::Label>(line.label);
-    label->set_xalign(0);
+    auto* label = styledLabel(line.label, "label { font-size: 12.5px; font-weight: 600; }");
     label->set_ellipsize(Pango::ELLIPSIZE_END);
-    styleWith(*label, "label { font-size: 12.5px; font-weight: 600; }");
-    auto* value = Gtk::make_managed<Gtk::Label>(line.value);
-    value->set_xalign(1);
+    auto* value = styledLabel(line.value, line.muted ? "label { font-size: 12.5px; font-style: italic; color: #9A93B5; }"
+                                                     : "label { font-size: 12.5px; font-weight: 700; color: #1A1430; }",
+                              1);
     value->set_size_request(118, -1);
-    styleWith(*value, line.muted ? "label { font-size: 12.5px; font-style: italic; color: #9A93B5; }"
-                                 : "label { font-size: 12.5px; font-weight: 700; color: #1A1430; }");
     row->pack_start(*badge, Gtk::PACK_SHRINK);
     row->pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
     row->pack_end(*value, Gtk::PACK_SHRINK);
@@ -100,13 +104,9 @@ Gtk::Widget* showMessageActionMenu(Gtk::Widget& anchor, double x, double y, cons
     auto* icon = Gtk::make_managed<Gtk::Image>();
     icon->set_from_icon_name(d.icon.empty() ? "dialog-information-symbolic" : d.icon, Gtk::ICON_SIZE_MENU);
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-    auto* value = Gtk::make_managed<Gtk::Label>(d.value);
-    value->set_xalign(0);
+    auto* value = styledLabel(d.value, "label { font-size: 12.5px; font-weight: 700; color: #1A1430; }");
     value->set_ellipsize(Pango::ELLIPSIZE_END);
-    styleWith(*value, "label { font-size: 12.5px; font-weight: 700; color: #1A1430; }");
-    auto* label = Gtk::make_managed<Gtk::Label>(d.label);
-    label->set_xalign(0);
-    styleWith(*label, "label { font-size: 11px; color: #9A93B5; }");
+    auto* label = styledLabel(d.label, "label { font-size: 11px; color: #9A93B5; }");
     texts->pack_start(*value, Gtk::PACK_SHRINK);
     texts->pack_start(*label, Gtk::PACK_SHRINK);
     cell->pack_start(*icon, Gtk::PACK_SHRINK);

@@ -72,6 +72,14 @@ class ChatTest : public SharedStateTest {
     }
     server_->call("POST", "/api/dev/chat/history", {{"conversationId", id}, {"email", "demo2@example.com"}, {"messages", rows}});
   }
+  // The peer (demo2) sends `text` into `conv`; the new message's id.
+  std::string peerSays(const std::string& conv, const std::string& text) {
+    auto ack = server_->call("POST", "/api/dev/chat/as-user",
+                             {{"email", "demo2@example.com"},
+                              {"event", "message:send"},
+                              {"payload", {{"conversationId", conv}, {"type", "text"}, {"text", text}}}});
+    return ack["message"]["id"].get<std::string>();
+  }
   // The peer deletes its message (a deletion made elsewhere).
   void peerDeletes(const std::string& messageId) {
     server_->call("POST", "/api/dev/chat/as-user",

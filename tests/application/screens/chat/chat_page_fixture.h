@@ -82,14 +82,6 @@ class ChatPageTest : public ChatTest {
     vantrel::setAppProviderContainerForTesting(nullptr);
   }
 
-  // The peer (demo2) sends `text` into `conv`; the new message's id.
-  std::string peerSays(const std::string& conv, const std::string& text) {
-    auto ack = server_->call("POST", "/api/dev/chat/as-user",
-                             {{"email", "demo2@example.com"},
-                              {"event", "message:send"},
-                              {"payload", {{"conversationId", conv}, {"type", "text"}, {"text", text}}}});
-    return ack["message"]["id"].get<std::string>();
-  }
   // The bubble of a message's row, while the list has the row bound.
   vantrel::MessageBubbleRow* bubbleOf(const std::string& id) {
     auto* w = screen_->list().rowOf(id);

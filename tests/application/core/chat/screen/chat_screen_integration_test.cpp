@@ -63,13 +63,6 @@ class ChatScreenIntegrationTest : public testsupport::ChatTest {
       if (r["method"] == method && r["path"] == path) ++n;
     return n;
   }
-  std::string peerSays(const std::string& conv, const std::string& text) {
-    auto ack = server_->call("POST", "/api/dev/chat/as-user",
-                             {{"email", "demo2@example.com"},
-                              {"event", "message:send"},
-                              {"payload", {{"conversationId", conv}, {"type", "text"}, {"text", text}}}});
-    return ack["message"]["id"].get<std::string>();
-  }
   std::unique_ptr<vantrel::ChatScreenController> screen(const std::string& conv, vantrel::ChatListSurface* list,
                                                         vantrel::ChatScreenHooks hooks = {}) {
     return std::make_unique<vantrel::ChatScreenController>(*container_, conv, list, std::move(hooks));
