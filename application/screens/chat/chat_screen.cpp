@@ -10,6 +10,7 @@
 #include "application/core/chat/chat_controller.h"
 #include "application/core/chat/chat_visibility.h"
 #include "application/core/chat/delete_message_scope.h"
+#include "application/core/chat/emoji/emoji_catalog.h"
 #include "application/core/chat/hidden_messages.h"
 #include "application/core/chat/screen/chat_header.h"
 #include "application/core/chat/screen/chat_pins.h"
@@ -134,6 +135,7 @@ ChatScreen::ChatScreen(std::string conversationId, bool embedded)
   bubbles_.style = chatBubbleStyle(hungarian_);
   bubbles_.style.outline = scope_.container().read(bubbleOutlineSettingsProvider);
   bubbles_.emoji = std::make_shared<BubbleEmojiPlayer>();
+  emojiPacks_ = EmojiCatalog::packsInstalled().connect([this] { bubbles_.replanAll(); });
   bubbles_.images = std::make_shared<BubbleImageStore>([this] { return scope_.container().read(apiClientInputProvider); });
   bubbles_.cards = std::make_shared<FileCardHost>(defaultFileCardHostDeps(
       scope_.container(), [this] { return scope_.container().read(apiClientInputProvider); },
@@ -188,6 +190,7 @@ ChatScreen::ChatScreen(std::string conversationId, bool embedded)
 }
 
 ChatScreen::~ChatScreen() {
+  emojiPacks_.disconnect();
   closing_ = true;
   auto& screens = openScreens();
   screens.erase(std::remove(screens.begin(), screens.end(), this), screens.end());

@@ -128,6 +128,7 @@ class ChatScreen : public Gtk::Box {
   bool hungarian_ = false;
   platform::state::WatchScope scope_;
   BubbleRowContext bubbles_;  // shared by the list's bubbles; outlives the list
+  sigc::connection emojiPacks_;  // plans made before the packs loaded miss their tokens
   std::unique_ptr<LinkPreviewCardStore> previewCards_;  // the rows' link cards; outlives the list
   std::unique_ptr<ChatMessageList> list_;
   std::unique_ptr<ChatScreenController> controller_;

@@ -131,7 +131,7 @@ MessageBubbleRow::MessageBubbleRow(BubbleRowContext& context) : context_(context
   if (context_.images) imagesChanged_ = context_.images->signalChanged().connect([this] { queue_draw(); });
   if (context_.cards) cardsChanged_ = context_.cards->signalChanged().connect([this] { queue_draw(); });
   replanned_ = context_.replanned.connect([this](const std::string& id) {
-    if (!bound_ || input_.message->id != id) return;
+    if (!bound_ || (!id.empty() && input_.message->id != id)) return;
     layout_.reset();
     layoutWidth_ = -1;
     queue_resize();

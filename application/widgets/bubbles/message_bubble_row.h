@@ -91,6 +91,11 @@ struct BubbleRowContext {
     cache.forget(messageId);
     replanned.emit(messageId);
   }
+  // Every row plans again (an empty id in `replanned`).
+  void replanAll() {
+    cache.clear();
+    replanned.emit(std::string());
+  }
   sigc::signal<void(const std::string&)> replanned;
 };
 

@@ -309,6 +309,12 @@ void EmojiCatalog::installPacks(std::vector<EmojiPack> packs) {
     }
   }
   indexes() = std::move(ix);
+  packsInstalled().emit();
+}
+
+sigc::signal<void()>& EmojiCatalog::packsInstalled() {
+  static sigc::signal<void()> signal;
+  return signal;
 }
 
 bool EmojiCatalog::isLoaded() { return indexes() != nullptr; }

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sigc++/signal.h>
+
 #include "platform/async/task.h"
 
 namespace vantrel {
@@ -49,6 +51,8 @@ class EmojiCatalog {
   // holds emoji/), then install them.
   static std::vector<EmojiPack> readPacks(const std::string& assetsDir);
   static void installPacks(std::vector<EmojiPack> packs);
+  // Emitted once the packs are installed: texts planned before may hold tokens known only now.
+  static sigc::signal<void()>& packsInstalled();
   static bool isLoaded();
   static std::vector<EmojiPack> loadedPacks();
   // The folder relative asset paths resolve in (default: the application's assets folder).

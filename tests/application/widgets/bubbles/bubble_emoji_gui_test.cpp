@@ -192,4 +192,21 @@ TEST_F(BubbleEmojiTest, ARowDrawsItsEmojiUntilTheirPlayEnds) {
   pixbuf->save((testsupport::artifactDir("bubbles") / "animated_emoji_inline.png").string(), "png");
 }
 
+TEST_F(BubbleEmojiTest, RowsPlanAgainWhenThePacksArrive) {
+  BubbleRowContext ctx;
+  sigc::connection replan = EmojiCatalog::packsInstalled().connect([&] { ctx.replanAll(); });
+  Gtk::OffscreenWindow window;
+  auto* row = Gtk::make_managed<MessageBubbleRow>(ctx);
+  row->bind(textRow("late", "look :cat: here"));  // "cat" is in a pack, not in the built-in set
+  window.add(*row);
+  window.set_size_request(400, -1);
+  window.show_all();
+  ASSERT_TRUE(testsupport::pumpUntilPainted(window));
+  EXPECT_TRUE(emojiOps(*row->layoutAt(400)).empty());
+  EmojiCatalog::installPacks(EmojiCatalog::readPacks(EmojiCatalog::assetsDir()));
+  ASSERT_EQ(emojiOps(*row->layoutAt(400)).size(), 1u);
+  EXPECT_EQ(emojiOps(*row->layoutAt(400))[0]->emojiAsset, EmojiCatalog::assetForId("cat"));
+  replan.disconnect();
+}
+
 }  // namespace
