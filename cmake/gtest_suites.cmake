@@ -4,11 +4,13 @@
 # Suites are listed when CTest starts, again only after the program was rebuilt.
 set(VANTREL_GTEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/gtest_suites_list.cmake")
 
+# NO_LEAK_CHECK names suites that run without LeakSanitizer's exit check.
 function(vantrel_add_test_suites target)
-  cmake_parse_arguments(A "" "" "PROPERTIES" ${ARGN})
+  cmake_parse_arguments(A "" "" "PROPERTIES;NO_LEAK_CHECK" ${ARGN})
   set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
   string(REPLACE ";" " " props "${A_PROPERTIES}")
+  string(REPLACE ";" "|" noleak "${A_NO_LEAK_CHECK}")
   file(GENERATE OUTPUT "${include_file}" CONTENT "
 set(exe [==[$<TARGET_FILE:${target}>]==])
 set(ctest_file [==[${ctest_file}]==])
@@ -18,6 +20,7 @@ if(EXISTS \"\${exe}\")
     set(OUT \"\${ctest_file}\")
     set(WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
     set(PROPS \"${props}\")
+    set(NOLEAK [==[${noleak}]==])
     include([==[${VANTREL_GTEST_SUITES_SCRIPT}]==])
   endif()
   include(\"\${ctest_file}\")
