@@ -78,6 +78,7 @@ class TranscodeJob {
       return task;
     }
     g_signal_connect(decode_, "pad-added", G_CALLBACK(&TranscodeJob::onPadAdded), this);
+    g_signal_connect(decode_, "no-more-pads", G_CALLBACK(&TranscodeJob::onNoMorePads), this);
     GstBus* bus = gst_element_get_bus(pipeline_);
     watch_ = gst_bus_add_watch(bus, &TranscodeJob::onBus, this);
     gst_object_unref(bus);
@@ -146,11 +147,19 @@ class TranscodeJob {
     }
     if (caps) gst_caps_unref(caps);
     // A stream left behind would make a file without it; better no file at all.
-    if (!problem.empty()) {
-      GError* error = g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_FORMAT, problem.c_str());
-      gst_element_post_message(self->pipeline_, gst_message_new_error(GST_OBJECT(self->pipeline_), error, nullptr));
-      g_error_free(error);
-    }
+    if (!problem.empty()) self->postError(problem);
+  }
+
+  // Streaming thread. Without a video stream nothing would ever reach the file's end.
+  static void onNoMorePads(GstElement*, gpointer data) {
+    auto* self = static_cast<TranscodeJob*>(data);
+    if (!self->videoLinked_.load()) self->postError("The file has no video stream that could be prepared");
+  }
+
+  void postError(const std::string& problem) {
+    GError* error = g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_FORMAT, problem.c_str());
+    gst_element_post_message(pipeline_, gst_message_new_error(GST_OBJECT(pipeline_), error, nullptr));
+    g_error_free(error);
   }
 
   static GstPadProbeReturn onBuffer(GstPad*, GstPadProbeInfo* info, gpointer data) {

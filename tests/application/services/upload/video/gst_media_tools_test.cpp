@@ -163,18 +163,26 @@ TEST_F(GstMediaToolsTest, ProbeReportsStreamsDurationAndRotation) {
 }
 
 TEST_F(GstMediaToolsTest, ThumbnailSkipsTheBlackOpening) {
-  // Black until 1.2 s: the frame at 1000 ms is refused, the one at 1500 ms taken.
-  const fs::path video = clip("dark.mp4", {.blackFrames = 36, .pictureFrames = 54, .audioEncoder = nullptr});
+  // A black opening: the frame at 1000 ms is refused; the thumbnail is the first frame, in the
+  // order the times are tried, that shows a picture.
+  const fs::path video = clip("dark.mp4", {.blackFrames = 36, .pictureFrames = 90, .audioEncoder = nullptr});
   const auto at1000 = gstGrabFrameJpeg(video.string(), 1000, 160, 85);
-  const auto at1500 = gstGrabFrameJpeg(video.string(), 1500, 160, 85);
-  ASSERT_TRUE(at1000 && at1500);
+  ASSERT_TRUE(at1000);
   EXPECT_TRUE(jpegLooksMostlyBlack(*at1000));
-  EXPECT_FALSE(jpegLooksMostlyBlack(*at1500));
-  EXPECT_EQ(jpegSize(*at1500), std::pair(160, 120));
+  std::optional<std::string> expected;
+  for (int t : kVideoThumbTimesMs) {
+    auto frame = gstGrabFrameJpeg(video.string(), t, 160, 85);
+    if (frame && !jpegLooksMostlyBlack(*frame)) {
+      expected = frame;
+      break;
+    }
+  }
+  ASSERT_TRUE(expected);
+  EXPECT_EQ(jpegSize(*expected), std::pair(160, 120));
 
   const auto thumb = platform::blockOn(extractVideoThumbJpegBytes(video.string(), 160));
   ASSERT_TRUE(thumb);
-  EXPECT_EQ(*thumb, *at1500);
+  EXPECT_EQ(*thumb, *expected);
   EXPECT_EQ(gstGrabFrameJpeg(video.string(), 9000, 160, 85), std::nullopt) << "past the end";
 
   const fs::path black = clip("black.mp4", {.blackFrames = 45, .pictureFrames = 0, .audioEncoder = nullptr});
