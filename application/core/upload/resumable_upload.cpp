@@ -9,12 +9,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <sstream>
 
 #include "application/core/errors/app_errors.h"
 #include "application/core/transport/api_client.h"
 #include "application/core/upload/upload_private_files.h"
 #include "application/core/upload/upload_retries.h"
+#include "platform/async/worker_pool.h"
 #include "platform/http/client.h"
 #include "platform/http/send_progress.h"
 
@@ -121,6 +124,26 @@ std::string readExactBytes(int fd, std::int64_t offset, std::int64_t count) {
     throw StateError("Short file read: expected " + std::to_string(count) + " bytes, got " + std::to_string(got));
   }
   return out;
+}
+
+// One chunk read on the worker pool; a failure travels in the result, so a read-ahead that is
+// dropped (the upload ended) never reports.
+struct ChunkRead {
+  std::shared_ptr<const std::string> bytes;
+  std::exception_ptr failure;
+};
+
+Task<ChunkRead> readChunkInWorker(std::shared_ptr<const FileDescriptor> file, std::int64_t start, std::int64_t end) {
+  auto read = [file, start, end] {
+    ChunkRead r;
+    try {
+      r.bytes = std::make_shared<const std::string>(readExactBytes(file->fd, start, end - start));
+    } catch (...) {
+      r.failure = std::current_exception();
+    }
+    return r;
+  };
+  co_return co_await platform::runInWorker(std::move(read));
 }
 
 // The count a refused chunk tells the client to go on from: 409 with a number; 400 "Chunk size
@@ -256,8 +279,12 @@ Task<json> uploadFileResumable(std::shared_ptr<ApiClient> api, platform::Cancell
     }
 
     const std::string sessionPath = "/api/media/upload-sessions/" + platform::http::pathSegment(sessionId);
-    FileDescriptor file{::open(localPath.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (file.fd < 0) throw StateError("Couldn't read that file");
+    auto file = std::make_shared<FileDescriptor>();
+    file->fd = ::open(localPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file->fd < 0) throw StateError("Couldn't read that file");
+    // The next chunk is read while this one is sent: at most two chunks in memory.
+    std::optional<Task<ChunkRead>> ahead;
+    std::int64_t aheadStart = -1, aheadEnd = -1;
     int resyncs = 0;
     auto chunkStart = std::make_shared<std::int64_t>(0);
     platform::http::SendProgressHandle progress([onFraction, chunkStart, length](std::int64_t sent, std::int64_t) {
@@ -269,7 +296,28 @@ Task<json> uploadFileResumable(std::shared_ptr<ApiClient> api, platform::Cancell
       const std::int64_t start = received;
       const std::int64_t end = std::min(start + chunk, length);
       *chunkStart = start;
-      auto bytes = std::make_shared<const std::string>(readExactBytes(file.fd, start, end - start));
+      ChunkRead read;
+      if (ahead && aheadStart == start && aheadEnd == end) {
+        auto t = std::move(*ahead);
+        ahead.reset();
+        read = co_await std::move(t);
+      } else {
+        if (ahead) {
+          auto stale = std::move(*ahead);
+          ahead.reset();
+          co_await std::move(stale);
+        }
+        auto t = readChunkInWorker(file, start, end);
+        read = co_await std::move(t);
+      }
+      if (read.failure) std::rethrow_exception(read.failure);
+      if (cancel.isCancelled()) throwUploadCancelled(sessionPath);
+      auto bytes = std::move(read.bytes);
+      if (end < length) {
+        aheadStart = end;
+        aheadEnd = std::min(end + chunk, length);
+        ahead = readChunkInWorker(file, aheadStart, aheadEnd);
+      }
       std::function<Task<Response>()> put = [api, bytes, start, end, length, sessionPath, clientUploadId, cancel,
                                              progressId]() {
         auto o = sessionOptions(clientUploadId);

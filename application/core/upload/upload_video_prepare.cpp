@@ -4,8 +4,12 @@
 #include <cmath>
 #include <filesystem>
 
+#include <glib.h>
+
+#include "application/core/diagnostics/device_issue_log.h"
 #include "application/core/errors/app_errors.h"
 #include "application/core/upload/upload_image_prepare.h"
+#include "application/core/upload/upload_private_files.h"
 #include "application/core/upload/upload_retries.h"
 #include "platform/async/async.h"
 
@@ -56,11 +60,15 @@ std::optional<std::string> lowerText(const json& obj, const char* key) {
   return s;
 }
 
-UploadMediaProbe& probeSlot() {
-  static UploadMediaProbe probe = [](std::string) -> Task<std::optional<json>> {
+UploadMediaProbe missingProbe() {
+  return [](std::string) -> Task<std::optional<json>> {
     throw StateError("No media probe is available");
     co_return std::nullopt;
   };
+}
+
+UploadMediaProbe& probeSlot() {
+  static UploadMediaProbe probe = missingProbe();
   return probe;
 }
 
@@ -71,24 +79,61 @@ Task<UploadVideoMeta> readVideoMeta(std::string path) {
   co_return uploadVideoMetaFromProbe(info);
 }
 
-// The re-encode / remux step. This build has no encoder, so it yields nothing.
-Task<std::optional<PreparedUploadFile>> prepareWithFfmpeg(std::string, platform::CancellationToken cancel) {
+UploadVideoTranscoder& transcoderSlot() {
+  static UploadVideoTranscoder transcoder;
+  return transcoder;
+}
+
+// The media tool's failures are worth a record (a missing encoder is a packaging fault), but they
+// never fail the upload: the original goes up instead.
+void reportMediaToolError(const std::exception_ptr& failure) {
+  g_warning("Video preparation failed, sending the original: %s", platform::describeException(failure).c_str());
+  DeviceIssueLog::recordZoneError(failure);
+}
+
+// The re-encode / remux step: the transcoder writes a new MP4 into the upload folder.
+Task<std::optional<PreparedUploadFile>> prepareWithFfmpeg(std::string path, platform::CancellationToken cancel,
+                                                          UploadVideoTranscodeRequest request,
+                                                          std::function<void(double)> onProgress) {
   checkUploadCancelled(cancel);
-  co_return std::nullopt;
+  if (!transcoderSlot()) throw PlatformError("ENCODER_MISSING", "No video transcoder is available");
+  const fs::path out = UploadPrivateFiles::newPath("vnx_upload_", ".mp4");
+  // Claims the name exclusively; the transcoder then rewrites the file in place.
+  UploadPrivateFiles::writeExclusive(out, "");
+  request.source = path;
+  request.destination = out.string();
+  std::exception_ptr failure;
+  try {
+    auto t = transcoderSlot()(request, cancel, onProgress);
+    co_await std::move(t);
+    checkUploadCancelled(cancel);
+    std::error_code ec;
+    if (fs::file_size(out, ec) == 0 || ec) throw PlatformError("TRANSCODE_FAILED", "The transcoder wrote no file");
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    UploadPrivateFiles::removeQuietly(out);
+    std::rethrow_exception(failure);
+  }
+  if (onProgress) onProgress(1.0);
+  co_return PreparedUploadFile{out.string(), true, std::string("video/mp4")};
 }
 
 Task<PreparedUploadFile> runUploadPrepEncoders(std::string path, platform::CancellationToken cancel,
-                                               UploadVideoEncoder encoder) {
+                                               UploadVideoEncoder encoder, UploadVideoTranscodeRequest request,
+                                               std::function<void(double)> onProgress) {
   if (encoder == UploadVideoEncoder::auto_ || encoder == UploadVideoEncoder::ffmpeg) {
     std::optional<PreparedUploadFile> prepared;
     std::exception_ptr failure;
     try {
-      auto t = prepareWithFfmpeg(path, cancel);
+      auto t = prepareWithFfmpeg(path, cancel, request, onProgress);
       prepared = co_await std::move(t);
     } catch (...) {
       failure = std::current_exception();
     }
     if (failure && isUploadCancellation(failure)) std::rethrow_exception(failure);
+    if (failure) reportMediaToolError(failure);
     if (prepared) co_return *prepared;
   }
   co_return PreparedUploadFile{path, false, std::nullopt};
@@ -96,7 +141,8 @@ Task<PreparedUploadFile> runUploadPrepEncoders(std::string path, platform::Cance
 
 }  // namespace
 
-void setUploadMediaProbe(UploadMediaProbe probe) { probeSlot() = std::move(probe); }
+void setUploadMediaProbe(UploadMediaProbe probe) { probeSlot() = probe ? std::move(probe) : missingProbe(); }
+void setUploadVideoTranscoder(UploadVideoTranscoder transcoder) { transcoderSlot() = std::move(transcoder); }
 const UploadMediaProbe& uploadMediaProbe() { return probeSlot(); }
 
 bool isUploadVideoPath(const std::string& path) {
@@ -211,8 +257,13 @@ Task<PreparedUploadFile> prepareFileForUpload(std::string path, platform::Cancel
                              uploadVideoBitrateTarget(q), meta->videoCodec)) {
       std::exception_ptr failure;
       PreparedUploadFile prepared{path, false, std::nullopt};
+      UploadVideoTranscodeRequest request;
+      request.edgeLimit = uploadVideoEdgeLimit(q);
+      request.bitrate = uploadVideoBitrateTarget(q);
+      request.width = meta->width;
+      request.height = meta->height;
       try {
-        auto t = runUploadPrepEncoders(path, cancel, e);
+        auto t = runUploadPrepEncoders(path, cancel, e, request, onProgress);
         prepared = co_await std::move(t);
       } catch (...) {
         failure = std::current_exception();
@@ -266,13 +317,18 @@ Task<PreparedUploadFile> prepareFileForVaultOriginal(std::string path, platform:
   if (needsLosslessRemuxForCompatibility(*meta, path)) {
     std::optional<PreparedUploadFile> prepared;
     std::exception_ptr failure;
+    UploadVideoTranscodeRequest request;
+    request.copyVideo = true;
+    request.width = meta->width;
+    request.height = meta->height;
     try {
-      auto t = prepareWithFfmpeg(path, cancel);
+      auto t = prepareWithFfmpeg(path, cancel, request, onProgress);
       prepared = co_await std::move(t);
     } catch (...) {
       failure = std::current_exception();
     }
     if (failure && isUploadCancellation(failure)) std::rethrow_exception(failure);
+    if (failure) reportMediaToolError(failure);
     if (prepared) co_return *prepared;
   }
   report(1.0);

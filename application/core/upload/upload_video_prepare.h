@@ -1,8 +1,9 @@
 #pragma once
 // Which file an upload sends. Images go through image preparation and may become a smaller JPEG;
-// videos are measured against the quality preset and offered to the re-encoding step, which on
-// this build yields no file, so every video goes up as it is. Videos are never read into memory
-// here: only their size and what the media probe reports.
+// videos are measured against the quality preset and, when they exceed it, re-encoded by the
+// video transcoder hook into an MP4 in the upload folder; without a transcoder (or when it fails)
+// the video goes up as it is. Videos are never read into memory here: only their size and what
+// the media probe reports.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -37,9 +38,28 @@ struct UploadVideoMeta {
 // `tags.rotate` tag, `side_data_list`) and `format.duration` in seconds, as JSON; none when the file
 // is not media. It throws when no probe is available.
 using UploadMediaProbe = std::function<platform::Task<std::optional<nlohmann::json>>(std::string path)>;
+// An empty probe restores the one that fails.
 void setUploadMediaProbe(UploadMediaProbe probe);
-// The installed probe (GStreamer's discoverer when the build has it; otherwise one that fails).
+// The installed probe (the upload feature installs GStreamer's; without it, one that fails).
 const UploadMediaProbe& uploadMediaProbe();
+
+// One re-encode (or, with `copyVideo`, a lossless remux) into `destination`, an MP4 file the
+// caller created and removes on failure. `width` / `height` are the upright size the probe
+// reported; the transcoder bakes the rotation in and scales the short edge down to `edgeLimit`.
+struct UploadVideoTranscodeRequest {
+  std::string source;
+  std::string destination;
+  bool copyVideo = false;
+  int edgeLimit = 0;
+  long long bitrate = 0;
+  std::optional<int> width, height;
+};
+// Fails with a `PlatformError` (the media tool's error: "ENCODER_MISSING", "TRANSCODE_FAILED")
+// or with the upload cancellation; `onProgress` gets fractions below 1.
+using UploadVideoTranscoder = std::function<platform::Task<void>(
+    UploadVideoTranscodeRequest request, platform::CancellationToken cancel, std::function<void(double)> onProgress)>;
+// Empty: none (every preparation then keeps the original).
+void setUploadVideoTranscoder(UploadVideoTranscoder transcoder);
 
 bool isUploadVideoPath(const std::string& path);
 bool isCopySafeVideoCodec(const std::optional<std::string>& codec);

@@ -12,16 +12,22 @@ namespace vantrel {
 using platform::Task;
 
 namespace {
-VideoFrameGrabber& grabberSlot() {
-  static VideoFrameGrabber g = [](std::string, int, int, int) -> Task<std::optional<std::string>> {
+VideoFrameGrabber missingGrabber() {
+  return [](std::string, int, int, int) -> Task<std::optional<std::string>> {
     throw std::runtime_error("No video frame grabber is available");
     co_return std::nullopt;
   };
+}
+
+VideoFrameGrabber& grabberSlot() {
+  static VideoFrameGrabber g = missingGrabber();
   return g;
 }
 }  // namespace
 
-void setVideoFrameGrabber(VideoFrameGrabber grabber) { grabberSlot() = std::move(grabber); }
+void setVideoFrameGrabber(VideoFrameGrabber grabber) {
+  grabberSlot() = grabber ? std::move(grabber) : missingGrabber();
+}
 
 bool jpegLooksMostlyBlack(std::string_view bytes) {
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();

@@ -15,6 +15,7 @@ namespace vantrel {
 // nothing when it cannot.
 using VideoFrameGrabber =
     std::function<platform::Task<std::optional<std::string>>(std::string path, int timeMs, int maxWidth, int quality)>;
+// An empty grabber restores the one that refuses every request.
 void setVideoFrameGrabber(VideoFrameGrabber grabber);
 
 inline constexpr int kVideoThumbTimesMs[] = {1000, 1500, 2000, 3000, 500, 250, 100, 0};

@@ -3,9 +3,13 @@
 #include "application/core/chat/chat_media_uploader.h"
 #include "application/core/shell/feature_registry.h"
 #include "application/services/upload/chat/chat_image_upload.h"
+#include "application/services/upload/video/gst_media_tools.h"
 
 namespace vantrel {
 
-void registerUploadFeature(FeatureRegistry&) { setChatMediaUploader(uploadChatMedia); }
+void registerUploadFeature(FeatureRegistry&) {
+  setChatMediaUploader(uploadChatMedia);
+  installGstMediaTools();
+}
 
 }  // namespace vantrel

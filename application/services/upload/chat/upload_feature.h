@@ -1,5 +1,6 @@
 #pragma once
-// The upload pipeline's registration: it installs the chat's media uploader.
+// The upload pipeline's registration: it installs the chat's media uploader and GStreamer's
+// media tools (probe, frame grabber, transcoder).
 namespace vantrel {
 
 class FeatureRegistry;

@@ -1,0 +1,294 @@
+// GStreamer's media tools against clips this test encodes itself (videotestsrc through x264 or
+// VP8 into MP4 or Matroska): the probe's streams and rotation, frames past a black opening, and
+// prepared files probed again.
+#include <gtest/gtest.h>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gst/gst.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+
+#include "application/core/diagnostics/device_issue_log.h"
+#include "application/core/errors/app_errors.h"
+#include "application/core/upload/upload_private_files.h"
+#include "application/core/upload/upload_retries.h"
+#include "application/core/upload/upload_video_prepare.h"
+#include "application/core/upload/upload_video_thumbnail.h"
+#include "application/services/upload/video/gst_media_tools.h"
+#include "platform/async/async.h"
+#include "tests/support/test_env.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Clip {
+  int width = 320, height = 240, fps = 30;
+  int blackFrames = 0, pictureFrames = 60;
+  const char* videoEncoder = "x264enc";
+  const char* audioEncoder = "avenc_aac";  // nullptr: no audio
+  const char* mux = "mp4mux";
+};
+
+// Encodes `clip` into `path`; the path goes in as a property, the rest is a fixed launch line.
+void encodeClip(const fs::path& path, const Clip& clip) {
+  ASSERT_TRUE(gstMediaReady());
+  const std::string caps = "video/x-raw,format=I420,width=" + std::to_string(clip.width) + ",height=" + std::to_string(clip.height) +
+                           ",framerate=" + std::to_string(clip.fps) + "/1";
+  std::string line = "concat name=c ! videoconvert ! " + std::string(clip.videoEncoder) + " ! queue ! " + clip.mux +
+                     " name=mux ! filesink name=out ";
+  if (clip.blackFrames > 0)
+    line += "videotestsrc pattern=black num-buffers=" + std::to_string(clip.blackFrames) + " ! " + caps + " ! c. ";
+  if (clip.pictureFrames > 0)
+    line += "videotestsrc pattern=smpte num-buffers=" + std::to_string(clip.pictureFrames) + " ! " + caps + " ! c. ";
+  if (clip.audioEncoder) {
+    const int seconds100 = (clip.blackFrames + clip.pictureFrames) * 100 / clip.fps;
+    line += "audiotestsrc num-buffers=" + std::to_string(seconds100) + " samplesperbuffer=441 ! audioconvert ! " +
+            clip.audioEncoder + " ! queue ! mux. ";
+  }
+  GError* error = nullptr;
+  GstElement* pipeline = gst_parse_launch(line.c_str(), &error);
+  ASSERT_TRUE(pipeline) << (error ? error->message : line);
+  GstElement* out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+  g_object_set(out, "location", path.c_str(), nullptr);
+  gst_object_unref(out);
+  gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  GstBus* bus = gst_element_get_bus(pipeline);
+  GstMessage* m = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND,
+                                             static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  const bool eos = m && GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
+  if (m) gst_message_unref(m);
+  gst_object_unref(bus);
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(pipeline);
+  ASSERT_TRUE(eos) << line;
+}
+
+// Phones record upright portrait video as landscape frames with a 90° display matrix in the
+// track header; the muxer writes none, so the test sets it in the file.
+void rotateMp4Track90(const fs::path& path) {
+  std::string bytes = testsupport::readFile(path);
+  const auto at = bytes.find("tkhd");
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(bytes[at + 4], 0) << "version 0 track header";
+  const std::uint32_t matrix[9] = {0, 0x00010000, 0, 0xFFFF0000, 0, 0, 0, 0, 0x40000000};
+  for (int i = 0; i < 9; ++i) {
+    const std::uint32_t v = matrix[i];
+    const char be[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                        static_cast<char>(v)};
+    std::memcpy(&bytes[at + 4 + 40 + i * 4], be, 4);
+  }
+  testsupport::writeFile(path, bytes);
+}
+
+UploadVideoMeta metaOf(const fs::path& path) { return uploadVideoMetaFromProbe(gstProbeMedia(path.string())); }
+
+std::pair<int, int> jpegSize(const std::string& bytes) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
+  gdk_pixbuf_loader_close(loader, nullptr);
+  GdkPixbuf* pb = gdk_pixbuf_loader_get_pixbuf(loader);
+  std::pair<int, int> size = pb ? std::pair{gdk_pixbuf_get_width(pb), gdk_pixbuf_get_height(pb)} : std::pair{0, 0};
+  g_object_unref(loader);
+  return size;
+}
+
+class GstMediaToolsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UploadPrivateFiles::setRootForTesting(dir_.path() / "private");
+    installGstMediaTools();
+  }
+  void TearDown() override {
+    setUploadMediaProbe({});
+    setVideoFrameGrabber({});
+    setUploadVideoTranscoder({});
+    UploadPrivateFiles::setRootForTesting({});
+  }
+  std::vector<fs::path> preparedFiles() const {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(UploadPrivateFiles::dir(), ec)) out.push_back(e.path());
+    return out;
+  }
+  fs::path clip(const std::string& name, const Clip& c) {
+    const fs::path p = dir_.path() / name;
+    encodeClip(p, c);
+    return p;
+  }
+
+  testsupport::TempDir dir_;
+};
+
+TEST_F(GstMediaToolsTest, ProbeReportsStreamsDurationAndRotation) {
+  const fs::path mp4 = clip("a.mp4", {.pictureFrames = 60});
+  const fs::path mkv = clip("b.mkv", {.width = 176, .height = 144, .pictureFrames = 30, .videoEncoder = "vp8enc",
+                                      .audioEncoder = "vorbisenc", .mux = "matroskamux"});
+  const fs::path portrait = clip("c.mp4", {.width = 320, .height = 176, .pictureFrames = 15, .audioEncoder = nullptr});
+  rotateMp4Track90(portrait);
+  const fs::path text = dir_.path() / "notes.mp4";
+  testsupport::writeFile(text, "not a video at all");
+
+  struct Case {
+    fs::path path;
+    std::optional<int> width, height;
+    std::optional<std::string> video, audio;
+    std::int64_t durationMs;
+  } cases[] = {
+      {mp4, 320, 240, "h264", "aac", 2000},
+      {mkv, 176, 144, "vp8", "vorbis", 1000},
+      {portrait, 176, 320, "h264", std::nullopt, 500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.filename().string());
+    const UploadVideoMeta meta = metaOf(c.path);
+    EXPECT_EQ(meta.width, c.width);
+    EXPECT_EQ(meta.height, c.height);
+    EXPECT_EQ(meta.videoCodec, c.video);
+    EXPECT_EQ(meta.audioCodec, c.audio);
+    ASSERT_TRUE(meta.durationMs);
+    EXPECT_NEAR(static_cast<double>(*meta.durationMs), static_cast<double>(c.durationMs), 60.0);
+  }
+  EXPECT_EQ(gstProbeMedia(portrait.string())->at("streams")[0]["tags"]["rotate"], "90");
+  EXPECT_EQ(gstProbeMedia(text.string()), std::nullopt);
+  EXPECT_EQ(gstProbeMedia((dir_.path() / "missing.mp4").string()), std::nullopt);
+
+  // Through the installed hook, as preparation and the viewers ask.
+  const VideoFileDimensions dims = platform::blockOn(probeVideoFileDimensions(portrait.string()));
+  EXPECT_EQ(dims.width, 176);
+  EXPECT_EQ(dims.height, 320);
+}
+
+TEST_F(GstMediaToolsTest, ThumbnailSkipsTheBlackOpening) {
+  // A black opening: the frame at 1000 ms is refused; the thumbnail is the first frame, in the
+  // order the times are tried, that shows a picture.
+  const fs::path video = clip("dark.mp4", {.blackFrames = 36, .pictureFrames = 90, .audioEncoder = nullptr});
+  const auto at1000 = gstGrabFrameJpeg(video.string(), 1000, 160, 85);
+  ASSERT_TRUE(at1000);
+  EXPECT_TRUE(jpegLooksMostlyBlack(*at1000));
+  std::optional<std::string> expected;
+  for (int t : kVideoThumbTimesMs) {
+    auto frame = gstGrabFrameJpeg(video.string(), t, 160, 85);
+    if (frame && !jpegLooksMostlyBlack(*frame)) {
+      expected = frame;
+      break;
+    }
+  }
+  ASSERT_TRUE(expected);
+  EXPECT_EQ(jpegSize(*expected), std::pair(160, 120));
+
+  const auto thumb = platform::blockOn(extractVideoThumbJpegBytes(video.string(), 160));
+  ASSERT_TRUE(thumb);
+  EXPECT_EQ(*thumb, *expected);
+  EXPECT_EQ(gstGrabFrameJpeg(video.string(), 9000, 160, 85), std::nullopt) << "past the end";
+
+  const fs::path black = clip("black.mp4", {.blackFrames = 45, .pictureFrames = 0, .audioEncoder = nullptr});
+  EXPECT_EQ(platform::blockOn(extractVideoThumbJpegBytes(black.string(), 160)), std::nullopt);
+
+  const auto path = platform::blockOn(extractVideoThumbJpegPath(video.string()));
+  ASSERT_TRUE(path);
+  EXPECT_TRUE(UploadPrivateFiles::isInside(*path));
+  EXPECT_EQ(jpegSize(testsupport::readFile(*path)), std::pair(320, 240)) << "never wider than the source";
+}
+
+TEST_F(GstMediaToolsTest, ThumbnailOfARotatedClipIsUpright) {
+  const fs::path video = clip("turned.mp4", {.width = 320, .height = 176, .pictureFrames = 45, .audioEncoder = nullptr});
+  rotateMp4Track90(video);
+  const auto frame = gstGrabFrameJpeg(video.string(), 1000, 88, 85);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(jpegSize(*frame), std::pair(88, 160));
+}
+
+TEST_F(GstMediaToolsTest, OversizedVideoIsReencodedUprightWithinThePreset) {
+  // A portrait phone clip (landscape frames turned by the header) over the SD bound.
+  const fs::path video = clip("phone.mp4", {.width = 1280, .height = 960, .fps = 15, .pictureFrames = 15});
+  rotateMp4Track90(video);
+  std::vector<double> progress;
+  auto onProgress = [&progress](double f) { progress.push_back(f); };
+  const PreparedUploadFile prepared = platform::blockOn(
+      prepareFileForUpload(video.string(), {}, onProgress, UploadVideoEncoder::auto_, UploadVideoQuality::sd));
+  ASSERT_TRUE(prepared.temporary);
+  EXPECT_EQ(prepared.mimeOverride, "video/mp4");
+  EXPECT_TRUE(UploadPrivateFiles::isInside(prepared.path));
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), 1.0);
+
+  const UploadVideoMeta meta = metaOf(prepared.path);
+  EXPECT_EQ(meta.width, 720);
+  EXPECT_EQ(meta.height, 960);
+  EXPECT_EQ(meta.videoCodec, "h264");
+  EXPECT_EQ(meta.audioCodec, "aac");
+  EXPECT_FALSE(gstProbeMedia(prepared.path)->at("streams")[0].contains("tags")) << "the turn is baked in";
+  ASSERT_TRUE(meta.durationMs);
+  EXPECT_NEAR(static_cast<double>(*meta.durationMs), 1000.0, 80.0);
+
+  // The native encoder choice keeps the original.
+  const PreparedUploadFile kept = platform::blockOn(
+      prepareFileForUpload(video.string(), {}, nullptr, UploadVideoEncoder::native, UploadVideoQuality::sd));
+  EXPECT_EQ(kept, (PreparedUploadFile{video.string(), false, std::nullopt}));
+}
+
+TEST_F(GstMediaToolsTest, VaultOriginalInMatroskaIsRemuxedWithoutReencoding) {
+  const fs::path video = clip("holiday.mkv", {.pictureFrames = 30, .audioEncoder = "vorbisenc", .mux = "matroskamux"});
+  const PreparedUploadFile prepared = platform::blockOn(prepareFileForVaultOriginal(video.string(), {}, nullptr));
+  ASSERT_TRUE(prepared.temporary);
+  EXPECT_EQ(fs::path(prepared.path).extension(), ".mp4");
+  const UploadVideoMeta meta = metaOf(prepared.path);
+  EXPECT_EQ(meta.videoCodec, "h264");
+  EXPECT_EQ(meta.width, 320);
+  EXPECT_EQ(meta.height, 240);
+  EXPECT_EQ(meta.audioCodec, "aac") << "Vorbis has no place in MP4";
+}
+
+TEST_F(GstMediaToolsTest, MediaToolFailuresSendTheOriginal) {
+  const fs::path vp8 = clip("web.mkv", {.width = 1280, .height = 960, .fps = 15, .pictureFrames = 10,
+                                        .videoEncoder = "vp8enc", .audioEncoder = nullptr, .mux = "matroskamux"});
+  UploadVideoTranscodeRequest copy{.source = vp8.string(), .destination = (dir_.path() / "out.mp4").string(),
+                                   .copyVideo = true};
+  try {
+    platform::blockOn(gstTranscodeVideo(copy, {}, nullptr));
+    FAIL() << "VP8 cannot be copied into MP4";
+  } catch (const PlatformError& e) {
+    EXPECT_EQ(e.code, "TRANSCODE_FAILED");
+  }
+
+  // Without a transcoder the media tool error is recorded and the video goes up unchanged.
+  setUploadVideoTranscoder({});
+  DeviceIssueLog::instance().clear();
+  const PreparedUploadFile kept = platform::blockOn(
+      prepareFileForUpload(vp8.string(), {}, nullptr, UploadVideoEncoder::ffmpeg, UploadVideoQuality::sd));
+  EXPECT_EQ(kept, (PreparedUploadFile{vp8.string(), false, std::nullopt}));
+  const auto& entries = DeviceIssueLog::instance().entries();
+  EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const IssueLogEntry& e) {
+    return e.message.find("ENCODER_MISSING") != std::string::npos;
+  }));
+  EXPECT_TRUE(preparedFiles().empty());
+}
+
+TEST_F(GstMediaToolsTest, CancelledPreparationLeavesNoFile) {
+  const fs::path video = clip("long.mp4", {.width = 1280, .height = 960, .fps = 15, .pictureFrames = 30});
+  platform::CancellationSource cancel;
+  // Cancels once the pipeline runs, so the cut lands mid-file.
+  setUploadVideoTranscoder([&cancel](UploadVideoTranscodeRequest request, platform::CancellationToken token,
+                                     std::function<void(double)> progress) -> platform::Task<void> {
+    auto running = gstTranscodeVideo(std::move(request), token, std::move(progress));
+    cancel.cancel();
+    co_await std::move(running);
+  });
+  std::exception_ptr failure;
+  try {
+    platform::blockOn(
+        prepareFileForUpload(video.string(), cancel.token(), nullptr, UploadVideoEncoder::auto_, UploadVideoQuality::sd));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  ASSERT_TRUE(failure);
+  EXPECT_TRUE(isUploadCancellation(failure));
+  EXPECT_TRUE(preparedFiles().empty());
+}
+
+}  // namespace
+}  // namespace vantrel
