@@ -58,11 +58,35 @@ void DeviceIssueLog::record(const std::string& source, const std::string& messag
       e.count += 1;
       e.lastAt = now;
       e.context = std::move(context);
+      changed();
       return;
     }
   }
   if (entries_.size() >= kMaxEntries) entries_.erase(entries_.begin());
   entries_.push_back(IssueLogEntry{fp, source, message, std::move(context), 1, now, now});
+  changed();
+}
+
+void DeviceIssueLog::clear() {
+  entries_.clear();
+  changed();
+}
+
+int DeviceIssueLog::addChangeListener(std::function<void()> listener) {
+  listeners_.emplace_back(++nextListener_, std::move(listener));
+  return nextListener_;
+}
+
+void DeviceIssueLog::removeChangeListener(int id) {
+  std::erase_if(listeners_, [id](const auto& l) { return l.first == id; });
+}
+
+void DeviceIssueLog::changed() {
+  // A listener may remove itself (or another) while it runs.
+  const auto listeners = listeners_;
+  for (const auto& [id, fn] : listeners) {
+    if (fn) fn();
+  }
 }
 
 void DeviceIssueLog::recordApiError(const platform::http::RequestFailure& f) {

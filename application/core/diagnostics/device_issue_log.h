@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -59,7 +60,11 @@ class DeviceIssueLog {
   void addQuietPathPrefix(std::string prefix) { quietPrefixes_.push_back(std::move(prefix)); }
 
   const std::vector<IssueLogEntry>& entries() const { return entries_; }
-  void clear() { entries_.clear(); }
+  void clear();
+
+  // Told after every change of the entries (main loop); the id removes the listener again.
+  int addChangeListener(std::function<void()> listener);
+  void removeChangeListener(int id);
 
   // Adds an entry, or bumps the count of the entry with the same fingerprint.
   void record(const std::string& source, const std::string& message, nlohmann::json context,
@@ -69,8 +74,12 @@ class DeviceIssueLog {
   DeviceIssueLog();
   bool isQuietPath(const std::string& path) const;
 
+  void changed();
+
   std::vector<IssueLogEntry> entries_;
   std::vector<std::string> quietPrefixes_;
+  std::vector<std::pair<int, std::function<void()>>> listeners_;
+  int nextListener_ = 0;
   bool sessionOffline_ = false;
   bool airplaneMode_ = false;
   std::string visibleChatId_;

@@ -3,6 +3,7 @@
 #include "application/core/common/pref_reads.h"
 #include "application/core/shell/feature_registry.h"
 #include "application/core/shell/preloaded_value.h"
+#include "platform/prefs/preferences.h"
 
 namespace vantrel {
 
@@ -58,6 +59,37 @@ int loadSavedLastVisibleChatCount() {
 const HomeStartupPrefs& preloadedHomeStartupPrefs() { return home().get(); }
 int preloadedLastVisibleChatCount() { return lastVisibleChatCount().get(); }
 void preloadLastVisibleChatCount(int count) { lastVisibleChatCount().set(count); }
+
+void saveLastVisibleChatCount(int count) {
+  if (count == lastVisibleChatCount().get()) return;
+  lastVisibleChatCount().set(count);
+  platform::prefs::Preferences::instance().setInt("home_last_visible_chat_count", count);
+}
+
+HomeGreetingStyle homeGreetingStyleFor(HomeGreetingMode mode, bool expanded) {
+  HomeGreetingStyle s;
+  const bool tight = mode == HomeGreetingMode::compact;
+  if (mode == HomeGreetingMode::small || tight) {
+    s.dateSize = 11;
+    s.greetingSize = 12;
+    s.nameSize = 18;
+  }
+  if (tight) s.dateGap = 1;
+  if (mode == HomeGreetingMode::small) {
+    s.blockHeight = 68.2;
+    s.alignEnd = false;
+  }
+  if (expanded) {
+    s.insetLeft = 28;
+    s.insetRight = 28;
+    s.insetTop = tight ? 12 : 24;
+    s.insetBottom = tight ? 4 : 8;
+  } else {
+    s.insetTop = tight ? 8 : 16;
+    s.insetBottom = tight ? 4 : 6;
+  }
+  return s;
+}
 
 void setHomePrefsHydration(std::function<void(platform::state::ProviderContainer&)> hydrate) {
   hydration() = std::move(hydrate);

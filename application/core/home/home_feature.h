@@ -26,6 +26,20 @@ int loadSavedLastVisibleChatCount();  // -1: none stored
 const HomeStartupPrefs& preloadedHomeStartupPrefs();
 int preloadedLastVisibleChatCount();
 void preloadLastVisibleChatCount(int count);
+// Records the number of visible conversations (in memory and in `home_last_visible_chat_count`)
+// when it differs from the one held.
+void saveLastVisibleChatCount(int count);
+
+// The sizes and layout of the greeting header for a mode, in the compact or expanded layout.
+struct HomeGreetingStyle {
+  double dateSize = 13, greetingSize = 15, nameSize = 26;
+  double dateGap = 2;
+  int insetLeft = 20, insetTop = 16, insetRight = 16, insetBottom = 6;
+  double blockHeight = 0;  // 0: none
+  bool alignEnd = true;    // the row's cross-axis alignment: end, or start
+  bool operator==(const HomeGreetingStyle&) const = default;
+};
+HomeGreetingStyle homeGreetingStyleFor(HomeGreetingMode mode, bool expanded);
 
 void setHomePrefsHydration(std::function<void(platform::state::ProviderContainer&)> hydrate);
 

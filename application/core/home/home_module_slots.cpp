@@ -1,5 +1,7 @@
 #include "application/core/home/home_module_slots.h"
 
+#include "application/core/home/home_feature.h"
+
 namespace vantrel {
 
 HomeModuleSlots homeModuleSlotsFor(const HomeModuleSlotInputs& in) {
@@ -11,6 +13,14 @@ HomeModuleSlots homeModuleSlotsFor(const HomeModuleSlotInputs& in) {
   s.activity = !in.hideActivityCard;
   s.newGroup = !in.hideGroupChatCardOnHome;
   return s;
+}
+
+HomeModuleSlots currentHomeModuleSlots() {
+  const auto& prefs = preloadedHomeStartupPrefs();
+  HomeModuleSlotInputs in;
+  in.hidePeoplePanelOnHome = prefs.hidePeoplePanelOnHome;
+  in.hideGroupChatCardOnHome = prefs.hideGroupChatCardOnHome;
+  return homeModuleSlotsFor(in);
 }
 
 }  // namespace vantrel

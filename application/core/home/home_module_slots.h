@@ -27,5 +27,8 @@ struct HomeModuleSlots {
 // The activity (statistics) slot follows its own switch only: the server's statistics are not a
 // pet feature, so switching the pet module off does not take them away.
 HomeModuleSlots homeModuleSlotsFor(const HomeModuleSlotInputs& in);
+// The slots from the home preferences loaded at start-up; the pet modules are not built yet, so
+// their slots stay off.
+HomeModuleSlots currentHomeModuleSlots();
 
 }  // namespace vantrel

@@ -175,7 +175,7 @@ void DesktopLeftRail::bind(Gtk::Widget& widget, const std::string& key) {
   if (it == byId_.end()) return;
   const Conversation& c = *it->second;
   if (c.isGroup()) {
-    item.avatar_.showGroup(c.name && !c.name->empty() ? *c.name : tr("Group", "Csoport"));
+    item.avatar_.showGroup(c.name && !c.name->empty() ? *c.name : tr("Group", "Csoport"), c.avatarUrl);
   } else {
     const auto me = container_.read(sessionProvider).me;
     const auto& users = container_.read(usersProvider);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <any>
 #include <chrono>
+#include <cmath>
 
 #include <glib.h>
 
@@ -27,8 +28,20 @@
 #include "application/core/shell/app_routes.h"
 #include "application/core/shell/time_format.h"
 #include "application/l10n/app_localizations.h"
+#include "application/core/data/show_offline_banner_notifier.h"
+#include "application/core/diagnostics/device_issue_counts.h"
+#include "application/core/home/home_cards_rules.h"
+#include "application/core/home/home_module_slots.h"
+#include "application/core/network/network_reachability.h"
+#include "application/core/session/app_feature_flags.h"
 #include "application/screens/home/connection_flow.h"
+#include "application/screens/home/home_cards.h"
+#include "application/screens/home/person_tile.h"
 #include "application/widgets/home/avatar_view.h"
+#include "application/widgets/home/home_loading_placeholder.h"
+#include "application/widgets/home/home_no_internet_icon.h"
+#include "application/widgets/home/home_styles.h"
+#include "application/widgets/kit/container_children.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "platform/async/clock.h"
 #include "platform/state/state.h"
@@ -40,12 +53,22 @@ namespace {
 // Person tiles made at once: more than a window's width of 76-wide tiles.
 constexpr std::size_t kPeopleBatch = 30;
 constexpr const char* kHeader = "#header";
+constexpr const char* kStatus = "#status";
 constexpr const char* kRequests = "#requests";
 constexpr const char* kPeople = "#people";
+constexpr const char* kPeopleLoading = "#peopleLoading";
 constexpr const char* kTitle = "#title";
 constexpr const char* kState = "#state";
+constexpr const char* kListLoading = "#listLoading";
+constexpr const char* kCards = "#cards";
+constexpr const char* kIssues = "#issues";
+constexpr const char* kStats = "#stats";
+constexpr const char* kNewGroup = "#newGroup";
 constexpr const char* kFooter = "#footer";
-enum Kind { header, requests, people, title, conversation, state, footer };
+enum Kind {
+  header, requests, people, title, conversation, state, footer,
+  status, peopleLoading, listLoading, cards, issues, stats, newGroup,
+};
 
 std::string tr(const char* en, const char* hu) { return AppLocalizations::of().pick(en, hu); }
 
@@ -101,6 +124,121 @@ class ConversationRow : public Gtk::EventBox {
   std::string id;
 };
 
+Pango::AttrList sizeAttr(double px, bool bold = false) {
+  Pango::AttrList attrs;
+  auto size = Pango::Attribute::create_attr_size_absolute(static_cast<int>(px * PANGO_SCALE));
+  attrs.insert(size);
+  if (bold) {
+    auto weight = Pango::Attribute::create_attr_weight(Pango::WEIGHT_BOLD);
+    attrs.insert(weight);
+  }
+  return attrs;
+}
+
+// The greeting header: date, time-of-day greeting and first name at the greeting style's sizes,
+// the no-internet mark at the right end.
+class HomeHeader : public Gtk::Box {
+ public:
+  HomeHeader(platform::state::ProviderContainer& container, bool expanded)
+      : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8), mark_(container), expanded_(expanded) {
+    ensureHomeStyles();
+    set_name("HomeHeader");
+    for (auto* l : {&date_, &greeting_, &name_}) {
+      l->set_xalign(0);
+      l->set_ellipsize(Pango::ELLIPSIZE_END);
+    }
+    date_.get_style_context()->add_class("home-date");
+    greeting_.get_style_context()->add_class("home-greeting");
+    name_.get_style_context()->add_class("home-first-name");
+    texts_.pack_start(date_, Gtk::PACK_SHRINK);
+    texts_.pack_start(greeting_, Gtk::PACK_SHRINK);
+    texts_.pack_start(name_, Gtk::PACK_SHRINK);
+    pack_start(texts_, Gtk::PACK_EXPAND_WIDGET);
+    pack_end(mark_, Gtk::PACK_SHRINK);
+    show_all();
+  }
+  void update(const std::optional<AppUser>& me) {
+    const auto style = homeGreetingStyleFor(preloadedHomeStartupPrefs().greetingMode, expanded_);
+    set_margin_start(style.insetLeft);
+    set_margin_top(style.insetTop);
+    set_margin_end(style.insetRight);
+    set_margin_bottom(style.insetBottom);
+    set_size_request(-1, style.blockHeight > 0 ? static_cast<int>(std::ceil(style.blockHeight)) : -1);
+    const Gtk::Align align = style.blockHeight > 0 || !style.alignEnd ? Gtk::ALIGN_START : Gtk::ALIGN_END;
+    texts_.set_valign(align);
+    mark_.set_valign(style.blockHeight > 0 ? Gtk::ALIGN_START : align);
+    texts_.set_spacing(0);
+    greeting_.set_margin_top(static_cast<int>(style.dateGap));
+    auto dateAttrs = sizeAttr(style.dateSize);
+    auto greetingAttrs = sizeAttr(style.greetingSize);
+    auto nameAttrs = sizeAttr(style.nameSize, true);
+    date_.set_attributes(dateAttrs);
+    greeting_.set_attributes(greetingAttrs);
+    name_.set_attributes(nameAttrs);
+    const auto& l10n = AppLocalizations::of();
+    const auto now = std::chrono::time_point_cast<std::chrono::microseconds>(platform::clock().wallNow());
+    date_.set_text(formatDatePattern(now, "EEEE, MMM d", l10n.localeName()));
+    GDateTime* local = g_date_time_new_from_unix_local(
+        std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count());
+    const int hour = local ? g_date_time_get_hour(local) : 12;
+    if (local) g_date_time_unref(local);
+    greeting_.set_text(timeOfDayGreeting(hour, l10n.isHungarian()) + ",");
+    name_.set_text(me ? firstNameOf(me->displayName) : std::string());
+  }
+  HomeNoInternetOverlay& mark() { return mark_; }
+
+ private:
+  Gtk::Box texts_{Gtk::ORIENTATION_VERTICAL, 0};
+  Gtk::Label date_, greeting_, name_;
+  HomeNoInternetOverlay mark_;
+  bool expanded_;
+};
+
+// The people row: the title, then either a horizontal scroller (batched tiles) or a fixed row
+// (one centred tile, or two to four sharing the width), 118 high; the desktop strip always
+// scrolls, 104 high, under the English title "People". It fades in when it first shows.
+class PeopleRow : public HomeContentFadeIn {
+ public:
+  explicit PeopleRow(bool desktop) : strip(Gtk::ORIENTATION_VERTICAL, 0) {
+    ensureHomeStyles();
+    strip.set_name("PeopleStrip");
+    auto* t = label(desktop ? std::string("People") : tr("People", "Emberek"), "home-section-title");
+    t->set_margin_start(desktop ? 28 : 20);
+    t->set_margin_end(20);
+    t->set_margin_top(6);
+    t->set_margin_bottom(8);
+    strip.pack_start(*t, Gtk::PACK_SHRINK);
+    const int height = desktop ? 104 : 118;
+    const int inset = desktop ? 24 : 16;
+    scroller.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
+    scroller.set_size_request(-1, height);
+    scrollRow.set_margin_start(inset);
+    scrollRow.set_margin_end(inset);
+    scroller.add(scrollRow);
+    fixedRow.set_size_request(-1, height);
+    fixedRow.set_margin_start(16);
+    fixedRow.set_margin_end(16);
+    strip.pack_start(scroller, Gtk::PACK_SHRINK);
+    strip.pack_start(fixedRow, Gtk::PACK_SHRINK);
+    scroller.set_no_show_all(true);
+    fixedRow.set_no_show_all(true);
+    strip.show_all();
+    pack_start(strip, Gtk::PACK_EXPAND_WIDGET);
+    show();
+  }
+  void setScrolling(bool on) {
+    scrolling = on;
+    scroller.set_visible(on);
+    scrollRow.show();
+    fixedRow.set_visible(!on);
+  }
+  Gtk::Box strip;
+  Gtk::ScrolledWindow scroller;
+  Gtk::Box scrollRow{Gtk::ORIENTATION_HORIZONTAL, 6};
+  Gtk::Box fixedRow{Gtk::ORIENTATION_HORIZONTAL, 0};
+  bool scrolling = true;
+};
+
 }  // namespace
 
 HomeList::HomeList(platform::state::ProviderContainer& container, Options options)
@@ -116,6 +254,10 @@ HomeList::HomeList(platform::state::ProviderContainer& container, Options option
   });
   scope_.listen(connectionsProvider, [this](const auto*, const auto&) { refreshFixedRows(); });
   scope_.listen(sessionProvider, [this](const auto*, const auto&) { list_->rebind(keys_); });
+  if (options_.compact) scope_.listen(airplaneModeProvider, [this](const auto*, const auto&) { refreshFixedRows(); });
+  scope_.listen(showOfflineBannerProvider, [this](const auto*, const auto&) { refreshFixedRows(); });
+  scope_.listen(appFeatureFlagsProvider, [this](const auto*, const auto&) { refreshFixedRows(); });
+  scope_.listen(actionableDeviceIssueCountProvider, [this](const auto*, const auto&) { refreshFixedRows(); });
   onConversations();
   show_all();
 }
@@ -127,25 +269,45 @@ int HomeList::bindCount(const std::string& key) const {
 
 std::vector<std::string> HomeList::computeKeys() const {
   std::vector<std::string> keys;
+  const HomeModuleSlots slots = currentHomeModuleSlots();
   if (preloadedHomeStartupPrefs().greetingMode != HomeGreetingMode::hidden) keys.push_back(kHeader);
-  const auto& conns = container_.read(connectionsProvider);
-  if (conns.hasData() && connectionRequestsBannerText(*conns.valueOrNull())) keys.push_back(kRequests);
+  // The expanded home shows its offline bar above the panel, not in the list.
+  if (options_.compact && homeStatusBannerFor(container_.read(airplaneModeProvider),
+                                              container_.read(showOfflineBannerProvider)) != HomeStatusBanner::none)
+    keys.push_back(kStatus);
   const auto& users = container_.read(usersProvider);
   const auto me = container_.read(sessionProvider).me;
-  if (!preloadedHomeStartupPrefs().hidePeoplePanelOnHome && users.hasData() && me &&
-      !sortedActivePeople(*users.valueOrNull(), me->id).empty())
-    keys.push_back(kPeople);
+  if (slots.people) {
+    if (!users.valueOrNull() && !users.hasError()) {
+      keys.push_back(kPeopleLoading);
+    } else if (users.valueOrNull() && me && !sortedActivePeople(*users.valueOrNull(), me->id).empty()) {
+      keys.push_back(kPeople);
+    }
+  }
+  const auto& conns = container_.read(connectionsProvider);
+  if (conns.hasData() && connectionRequestsBannerText(*conns.valueOrNull())) keys.push_back(kRequests);
+  const bool issues = container_.read(appFeatureFlagsProvider).issuesUiEnabled &&
+                      container_.read(actionableDeviceIssueCountProvider) > 0;
   if (options_.conversationRows) {
     keys.push_back(kTitle);
     if (state_ == ListState::data) {
       for (const auto& c : conversations_) keys.push_back(c.id);
+    } else if (state_ == ListState::loading) {
+      if (initialHomeChatLoadingSlotCount(preloadedLastVisibleChatCount()) > 0) keys.push_back(kListLoading);
     } else {
       keys.push_back(kState);
     }
-  } else if (state_ == ListState::empty) {
-    keys.push_back(kState);
+  } else {
+    if (state_ == ListState::empty) keys.push_back(kState);
+    if (issues) keys.push_back(kIssues);
+    if (slots.activity) keys.push_back(kStats);
+    if (slots.newGroup && state_ != ListState::loading) keys.push_back(kNewGroup);
   }
-  if (options_.compact) keys.push_back(kFooter);
+  if (options_.compact) {
+    keys.push_back(kCards);
+    if (issues) keys.push_back(kIssues);
+    keys.push_back(kFooter);
+  }
   return keys;
 }
 
@@ -158,6 +320,7 @@ void HomeList::onConversations() {
            : value.hasError() && !value.valueOrNull() ? ListState::error
            : value.valueOrNull() ? (next.empty() ? ListState::empty : ListState::data)
                                  : ListState::loading;
+  if (value.hasData()) saveLastVisibleChatCount(static_cast<int>(next.size()));
   const auto changes = conversationListChanges(conversations_, next);
   conversations_ = std::move(next);
   byId_.clear();
@@ -170,7 +333,7 @@ void HomeList::onConversations() {
   }
   keys_ = std::move(keys);
   list_->setKeys(keys_);
-  list_->rebind({kState});
+  list_->rebind({kState, kCards});
 }
 
 void HomeList::refreshFixedRows() {
@@ -179,7 +342,7 @@ void HomeList::refreshFixedRows() {
     keys_ = std::move(keys);
     list_->setKeys(keys_);
   }
-  list_->rebind({kHeader, kRequests, kPeople});
+  list_->rebind({kHeader, kPeople});
 }
 
 int HomeList::kindOf(const std::string& key) const {
@@ -189,6 +352,13 @@ int HomeList::kindOf(const std::string& key) const {
   if (key == kTitle) return title;
   if (key == kState) return state;
   if (key == kFooter) return footer;
+  if (key == kStatus) return status;
+  if (key == kPeopleLoading) return peopleLoading;
+  if (key == kListLoading) return listLoading;
+  if (key == kCards) return cards;
+  if (key == kIssues) return issues;
+  if (key == kStats) return stats;
+  if (key == kNewGroup) return newGroup;
   return conversation;
 }
 
@@ -200,6 +370,13 @@ double HomeList::estimateHeight(const std::string& key) const {
     case title: return 36;
     case state: return 160;
     case footer: return 100;
+    case status: return 64;
+    case peopleLoading: return 150;
+    case listLoading: return 80.0 * initialHomeChatLoadingSlotCount(preloadedLastVisibleChatCount());
+    case cards: return 160;
+    case issues: return 56;
+    case stats: return 110;
+    case newGroup: return 80;
     default: return 64;
   }
 }
@@ -220,56 +397,30 @@ Gtk::Widget* HomeList::create(int kind) {
       });
       return row;
     }
-    case header: {
-      auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-      box->set_name("HomeHeader");
-      box->set_margin_start(20);
-      box->set_margin_top(16);
-      box->set_margin_end(16);
-      box->set_margin_bottom(6);
-      box->pack_start(*label("", "home-date"), Gtk::PACK_SHRINK);
-      box->pack_start(*label("", "home-greeting"), Gtk::PACK_SHRINK);
-      box->pack_start(*label("", "home-first-name"), Gtk::PACK_SHRINK);
-      box->show_all();
-      return box;
-    }
-    case requests: {
-      auto* b = Gtk::make_managed<Gtk::Button>();
-      b->set_name("ConnectionRequestsBanner");
-      b->get_style_context()->add_class("home-banner");
-      b->set_margin_start(16);
-      b->set_margin_end(16);
-      b->set_margin_top(8);
-      b->signal_clicked().connect([this, b] {
-        showIncomingConnectionsSheet(b, lifetime_.token(), container_).detach();
-      });
-      b->show_all();
-      return b;
-    }
+    case header: return Gtk::make_managed<HomeHeader>(container_, !options_.compact);
+    case status: return Gtk::make_managed<HomeStatusBannerSlot>(container_, true);
+    case requests: return Gtk::make_managed<ConnectionRequestsBanner>(container_);
+    case peopleLoading: return Gtk::make_managed<HomePeopleStripPlaceholder>();
+    case listLoading:
+      return Gtk::make_managed<HomeConversationListPlaceholder>(
+          initialHomeChatLoadingSlotCount(preloadedLastVisibleChatCount()));
+    case cards: return Gtk::make_managed<MobileHomeCards>(container_);
+    case issues: return Gtk::make_managed<IssuesHomeBanner>(container_);
+    case stats: return Gtk::make_managed<HomeStatsBar>(container_);
+    case newGroup: return Gtk::make_managed<HomeContentFadeIn>(Gtk::make_managed<NewGroupAction>());
+    case footer: return Gtk::make_managed<MobileHomeFooterActions>();
     case people: {
-      auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
-      box->set_name("PeopleStrip");
-      auto* t = label(tr("People", "Emberek"), "home-section-title");
-      t->set_margin_start(20);
-      box->pack_start(*t, Gtk::PACK_SHRINK);
-      auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-      scroller->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
-      scroller->set_size_request(-1, 118);
-      auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-      row->set_margin_start(16);
-      row->set_margin_end(16);
-      scroller->add(*row);
+      auto* row = Gtk::make_managed<PeopleRow>(!options_.compact);
       // Near the end of what is made, the next batch of tiles.
-      auto more = [this, scroller, row] {
-        const auto adj = scroller->get_hadjustment();
-        if (peopleShown_ < people_.size() && adj->get_value() + adj->get_page_size() >= adj->get_upper() - 240)
-          addPeopleTiles(*row, peopleShown_ + kPeopleBatch);
+      auto more = [this, row] {
+        const auto adj = row->scroller.get_hadjustment();
+        if (row->scrolling && peopleShown_ < people_.size() &&
+            adj->get_value() + adj->get_page_size() >= adj->get_upper() - 240)
+          addPeopleTiles(row->scrollRow, peopleShown_ + kPeopleBatch);
       };
-      scroller->get_hadjustment()->signal_value_changed().connect(more);
-      scroller->get_hadjustment()->signal_changed().connect(more);
-      box->pack_start(*scroller, Gtk::PACK_SHRINK);
-      box->show_all();
-      return box;
+      row->scroller.get_hadjustment()->signal_value_changed().connect(more);
+      row->scroller.get_hadjustment()->signal_changed().connect(more);
+      return row;
     }
     case title: {
       auto* t = label(tr("Chats", "Csevegések"), "home-section-title");
@@ -279,7 +430,7 @@ Gtk::Widget* HomeList::create(int kind) {
       t->show();
       return t;
     }
-    case state: {
+    default: {
       auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
       box->set_name("HomeListState");
       box->set_margin_top(40);
@@ -302,68 +453,55 @@ Gtk::Widget* HomeList::create(int kind) {
       box->show_all();
       return box;
     }
-    default: {
-      auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-      box->set_name("HomeFooter");
-      box->set_homogeneous(true);
-      box->set_margin_start(32);
-      box->set_margin_end(32);
-      box->set_margin_top(10);
-      box->set_margin_bottom(42);
-      struct Entry {
-        const char* icon;
-        std::string label;
-        AppPage page;
-        Gtk::Align align;
-      };
-      const Entry entries[] = {
-          {"dialog-warning-symbolic", tr("Bugs & feature requests", "Hibák és funkciókérések"), {"FeedbackScreen", ""},
-           Gtk::ALIGN_START},
-          {"emblem-system-symbolic", tr("Settings", "Beállítások"), pageForRoute("settings").value_or(AppPage{"SettingsScreen", ""}),
-           Gtk::ALIGN_CENTER},
-          {"applications-graphics-symbolic", tr("Board", "Tábla"), {"BoardScreen", ""}, Gtk::ALIGN_END},
-      };
-      for (const auto& e : entries) {
-        auto* b = Gtk::make_managed<Gtk::Button>();
-        b->set_image_from_icon_name(e.icon, Gtk::ICON_SIZE_LARGE_TOOLBAR);
-        b->set_tooltip_text(e.label);
-        b->set_halign(e.align);
-        b->get_style_context()->add_class("home-footer-button");
-        const AppPage page = e.page;
-        b->signal_clicked().connect([page] { pushAppPage(appNavigator(), page).detach(); });
-        box->pack_start(*b, Gtk::PACK_EXPAND_WIDGET);
-      }
-      box->show_all();
-      return box;
-    }
   }
 }
 
+Gtk::Widget* HomeList::makePersonTile(const AppUser& person, int width, bool fill) {
+  PersonTile::Options o;
+  if (!fill) o.width = width;
+  o.fill = fill;
+  o.chip = !options_.compact;
+  if (!options_.compact && options_.openConversation) o.onConversationOpened = options_.openConversation;
+  return Gtk::make_managed<PersonTile>(container_, person, std::move(o));
+}
+
 void HomeList::addPeopleTiles(Gtk::Box& row, std::size_t upTo) {
-  for (; peopleShown_ < std::min(upTo, people_.size()); ++peopleShown_) {
-    const AppUser& person = people_[peopleShown_];
-    auto* tile = Gtk::make_managed<Gtk::Button>();
-    tile->set_relief(Gtk::RELIEF_NONE);
-    tile->set_name("PersonTile");
-    tile->set_tooltip_text(person.displayName);
-    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-    auto* avatar = Gtk::make_managed<AvatarView>(28);
-    avatar->showUser(person, std::nullopt, container_.read(showPresenceToUserProvider(person.id)));
-    column->pack_start(*avatar, Gtk::PACK_SHRINK);
-    auto* first = Gtk::make_managed<Gtk::Label>(firstNameOf(person.displayName));
-    first->set_ellipsize(Pango::ELLIPSIZE_END);
-    first->set_max_width_chars(9);
-    column->pack_start(*first, Gtk::PACK_SHRINK);
-    tile->add(*column);
-    tile->set_size_request(76, -1);
-    tile->signal_clicked().connect([this, tile, person] {
-      ConversationOpened opened;
-      if (!options_.compact && options_.openConversation) opened = options_.openConversation;
-      handlePersonTap(tile, lifetime_.token(), container_, person, opened).detach();
-    });
-    row.pack_start(*tile, Gtk::PACK_SHRINK);
-  }
+  for (; peopleShown_ < std::min(upTo, people_.size()); ++peopleShown_)
+    row.pack_start(*makePersonTile(people_[peopleShown_], 76, false), Gtk::PACK_SHRINK);
   row.show_all();
+}
+
+void HomeList::bindPeople(Gtk::Widget& widget) {
+  auto& row = static_cast<PeopleRow&>(widget);
+  const auto me = container_.read(sessionProvider).me;
+  const auto* users = container_.read(usersProvider).valueOrNull();
+  // A removed managed child is not freed by its parent; each tile goes with its widgets.
+  discardChildren(row.scrollRow);
+  discardChildren(row.fixedRow);
+  const std::size_t keep = std::max(peopleShown_, kPeopleBatch);
+  peopleShown_ = 0;
+  people_ = users ? sortedActivePeople(*users, me ? me->id : "") : std::vector<AppUser>{};
+  // The desktop strip always scrolls; the compact row centres one tile, shares the width among
+  // two to four, and scrolls from five.
+  const auto layout = options_.compact ? mobilePeopleRowLayout(people_.size()) : MobilePeopleRowLayout::scrolling;
+  row.setScrolling(layout == MobilePeopleRowLayout::scrolling);
+  if (layout == MobilePeopleRowLayout::scrolling) {
+    addPeopleTiles(row.scrollRow, keep);
+    return;
+  }
+  const bool shared = layout == MobilePeopleRowLayout::shared;
+  row.fixedRow.set_homogeneous(shared);
+  for (const auto& person : people_) {
+    auto* tile = makePersonTile(person, 76, shared);
+    if (shared) {
+      row.fixedRow.pack_start(*tile, Gtk::PACK_EXPAND_WIDGET);
+    } else {
+      tile->set_halign(Gtk::ALIGN_CENTER);
+      row.fixedRow.set_center_widget(*tile);
+    }
+  }
+  peopleShown_ = people_.size();
+  row.fixedRow.show_all();
 }
 
 void HomeList::bind(Gtk::Widget& widget, const std::string& key) {
@@ -383,7 +521,7 @@ void HomeList::bind(Gtk::Widget& widget, const std::string& key) {
       bool bot = false;
       if (c.isGroup()) {
         name = c.name && !c.name->empty() ? *c.name : tr("Group", "Csoport");
-        row.avatar_.showGroup(name);
+        row.avatar_.showGroup(name, c.avatarUrl);
       } else {
         const auto other = lookupAppUser(userList, directPartnerId(c, meId));
         name = other ? other->displayName : "...";
@@ -405,41 +543,20 @@ void HomeList::bind(Gtk::Widget& widget, const std::string& key) {
       row.badge_->set_opacity(badge ? 1 : 0);
       break;
     }
-    case header: {
-      auto children = static_cast<Gtk::Box&>(widget).get_children();
-      const auto& l10n = AppLocalizations::of();
-      const auto now = std::chrono::time_point_cast<std::chrono::microseconds>(platform::clock().wallNow());
-      static_cast<Gtk::Label*>(children[0])->set_text(formatDatePattern(now, "EEEE, MMM d", l10n.localeName()));
-      GDateTime* local = g_date_time_new_from_unix_local(
-          std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count());
-      const int hour = local ? g_date_time_get_hour(local) : 12;
-      if (local) g_date_time_unref(local);
-      static_cast<Gtk::Label*>(children[1])->set_text(timeOfDayGreeting(hour, l10n.isHungarian()) + ",");
-      static_cast<Gtk::Label*>(children[2])->set_text(me ? firstNameOf(me->displayName) : std::string());
+    case header:
+      static_cast<HomeHeader&>(widget).update(me);
       break;
-    }
-    case requests: {
-      const auto& conns = container_.read(connectionsProvider);
-      const auto text = conns.valueOrNull() ? connectionRequestsBannerText(*conns.valueOrNull()) : std::nullopt;
-      static_cast<Gtk::Button&>(widget).set_label(text.value_or(""));
+    case people:
+      bindPeople(widget);
       break;
-    }
-    case people: {
-      auto* scroller = static_cast<Gtk::ScrolledWindow*>(static_cast<Gtk::Box&>(widget).get_children()[1]);
-      auto* row = static_cast<Gtk::Box*>(static_cast<Gtk::Bin*>(scroller->get_child())->get_child());
-      // A removed managed child is not freed by its parent; each tile goes with its widgets.
-      for (auto* child : row->get_children()) delete child;
-      const std::size_t keep = std::max(peopleShown_, kPeopleBatch);
-      peopleShown_ = 0;
-      people_ = userList ? sortedActivePeople(*userList, meId) : std::vector<AppUser>{};
-      addPeopleTiles(*row, keep);
+    case cards:
+      static_cast<MobileHomeCards&>(widget).setConversationsLoading(state_ == ListState::loading);
       break;
-    }
     case state: {
       auto children = static_cast<Gtk::Box&>(widget).get_children();
       auto* text = static_cast<Gtk::Label*>(children[0]);
       auto* button = static_cast<Gtk::Button*>(children[1]);
-      const bool peopleSlot = !preloadedHomeStartupPrefs().hidePeoplePanelOnHome;
+      const bool peopleSlot = currentHomeModuleSlots().people;
       if (state_ == ListState::error) {
         text->set_text("Could not load data");
         button->set_label("Retry");

@@ -1,8 +1,10 @@
 #pragma once
-// The compact home tab: one recycling list whose first rows are the greeting, the requests
-// banner, the people strip and the "Chats" title, then one row per visible conversation (or the
-// loading, error or empty row), then the footer. A new conversation list rebinds only the rows
-// its change set names.
+// The compact home tab: one recycling list whose first rows are the greeting, the status banner,
+// the people strip (or its skeleton), the requests banner and the "Chats" title, then one row per
+// visible conversation (or the skeleton rows, the error or the empty row), then the home cards,
+// the issues banner and the footer. The expanded empty home is the same list without
+// conversation rows, with the desktop people strip and its module cards. A new conversation list
+// rebinds only the rows its change set names.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,6 +55,8 @@ class HomeList : public Gtk::Box, private RowFactory {
   void openActions(const Conversation& c, Gtk::Widget* row);
   // The people strip makes its tiles a batch at a time, as the strip scrolls towards its end.
   void addPeopleTiles(Gtk::Box& row, std::size_t upTo);
+  Gtk::Widget* makePersonTile(const AppUser& person, int width, bool fill);
+  void bindPeople(Gtk::Widget& widget);
 
   platform::state::ProviderContainer& container_;
   Options options_;

@@ -21,8 +21,13 @@
 #include "application/core/session/session_state.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/home/desktop_left_rail.h"
+#include "application/screens/home/home_cards.h"
 #include "application/screens/home/home_list.h"
 #include "application/screens/home/share_to_chat_sheet.h"
+#include "application/screens/shell/splash_screen.h"
+#include "application/core/shell/app_identity.h"
+#include "application/core/home/incoming_share.h"
+#include "platform/async/delay.h"
 #include "application/widgets/kit/container_children.h"
 #include "platform/state/state.h"
 
@@ -54,6 +59,14 @@ HomeScreen::HomeScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scope_(appProvid
   DeviceIssueLog::instance().setCurrentRoute("home");
   body_.pack_end(column_, Gtk::PACK_EXPAND_WIDGET);
   column_.pack_start(tabs_, Gtk::PACK_EXPAND_WIDGET);
+  // Under every compact tab but the Media Bank: its active uploads, a tap switching to that tab
+  // after this frame.
+  uploadSlot_.set_name("HomeUploadSlot");
+  uploadSlot_.pack_start(*Gtk::make_managed<MediaBankUploadBanner>(scope_.container(), [this, token = lifetime_.token()] {
+    platform::state::addPostFrameCallback([this] { selectTab(1); }, [token] { return !token.expired(); });
+  }), Gtk::PACK_SHRINK);
+  uploadSlot_.set_no_show_all(true);
+  column_.pack_start(uploadSlot_, Gtk::PACK_SHRINK);
   navBar_.set_name("HomeNavBar");
   navBar_.get_style_context()->add_class("home-nav-bar");
   navBar_.set_homogeneous(false);
@@ -71,9 +84,32 @@ HomeScreen::HomeScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scope_(appProvid
     if (!token.expired()) firstFrame();
   });
   show_all();
+  // The splash hold: only when a conversation is about to be reopened.
+  if (!gRestoreDone && scope_.read(openLastTabOnStartProvider) &&
+      platform::blockOn(loadSavedSessionPosition()).hasConversation()) {
+    splash_ = Gtk::make_managed<SplashScreen>(scope_.read(appIdentityProvider), false);
+    body_.hide();
+    pack_start(*splash_, Gtk::PACK_EXPAND_WIDGET);
+    splash_->show_all();
+    holdTimer_ = platform::Timer::once(kSplashHoldLimit, [this] {
+      if (!splash_) return;
+      g_message("Session restore splash hold timed out — releasing");
+      gRestoreDone = true;
+      releaseSessionRestoreHold();
+    });
+  }
+}
+
+void HomeScreen::releaseSessionRestoreHold() {
+  holdTimer_.cancel();
+  if (!splash_) return;
+  discardChild(*this, *splash_);
+  splash_ = nullptr;
+  body_.show();
 }
 
 HomeScreen::~HomeScreen() {
+  holdTimer_.cancel();
   setHomeShellBackHandler({});
   auto& saver = platform::state::notifierOf(appProviderContainer(), sessionPositionSaverProvider);
   saver.registerAction({});
@@ -121,6 +157,7 @@ void HomeScreen::buildLayout() {
     list_ = Gtk::make_managed<HomeList>(c, o);
     panel_.add(*list_, "empty");
     auto* page0 = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    page0->pack_start(*Gtk::make_managed<HomeStatusBannerSlot>(c, false), Gtk::PACK_SHRINK);
     page0->pack_start(panel_, Gtk::PACK_EXPAND_WIDGET);
     tabs_.add(*page0, "tab0");
     tabs_.add(*Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL), "tab1");
@@ -168,6 +205,7 @@ void HomeScreen::applyModel() {
     else child->get_style_context()->remove_class("selected");
   }
   navBar_.set_visible(model_.bottomBarVisible());
+  uploadSlot_.set_visible(!model_.expanded() && model_.tab() != 1);
   if (rail_) {
     rail_->set_visible(model_.railVisible());
     rail_->setSelection(model_.selection());
@@ -258,8 +296,33 @@ platform::Task<void> HomeScreen::takeShares() {
 }
 
 platform::Task<void> HomeScreen::maybeRestoreSession(bool afterShare) {
-  if (gRestoreDone || !scope_.read(openLastTabOnStartProvider)) co_return;
+  // The hold ends when the restore ends, whichever way.
+  if (gRestoreDone || !scope_.read(openLastTabOnStartProvider)) {
+    releaseSessionRestoreHold();
+    co_return;
+  }
   const int generation = gShareGeneration;
+  try {
+    co_await restoreSession(afterShare, generation);
+  } catch (const platform::OwnerGone&) {
+    throw;
+  } catch (const std::exception& e) {
+    g_message("Session restore failed: %s\n", e.what());
+    gRestoreDone = true;
+  }
+  releaseSessionRestoreHold();
+}
+
+platform::Task<void> HomeScreen::restoreSession(bool afterShare, int generation) {
+  using namespace std::chrono_literals;
+  if (!afterShare && incomingShareBlocksSessionRestore()) {
+    // Let an open share settle first (at most 20 s); a new share stops the restore.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!gRestoreDone && generation == gShareGeneration && incomingShareBlocksSessionRestore() &&
+           std::chrono::steady_clock::now() < deadline)
+      co_await platform::guarded(lifetime_, platform::delay(100ms));
+  }
+  if (gRestoreDone || generation != gShareGeneration) co_return;
   if (!afterShare && incomingShareBlocksSessionRestore()) co_return;
   const SessionPosition position = co_await platform::guarded(lifetime_, loadSavedSessionPosition());
   if (gRestoreDone || generation != gShareGeneration) co_return;
@@ -276,6 +339,7 @@ platform::Task<void> HomeScreen::maybeRestoreSession(bool afterShare) {
   applyModel();
   if (model_.expanded()) co_return;
   auto routes = co_await platform::guarded(lifetime_, loadSavedRouteStack());
+  if (generation != gShareGeneration) co_return;
   if (conversation) pushChatPage(appNavigator(), *conversation, false).detach();
   if (!routes.empty()) co_await platform::guarded(lifetime_, restoreSavedRoutes(appNavigator(), std::move(routes)));
 }

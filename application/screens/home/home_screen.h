@@ -3,6 +3,7 @@
 // the expanded one (the left rail and a main panel showing the empty home, a chat or a module,
 // and a Server tab). It owns the shell's back rule, saves the session position, restores it
 // once per process, and takes the desktop share hand-off at its first frame.
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 #include "application/core/home/home_shell_model.h"
 #include "platform/async/guarded.h"
+#include "platform/async/timer.h"
 #include "platform/state/watch_scope.h"
 
 namespace vantrel {
@@ -33,6 +35,10 @@ class HomeScreen : public Gtk::Box {
   void persistSessionPosition();
   HomeList* homeList() { return list_; }
   DesktopLeftRail* rail() { return rail_; }
+  // While a conversation is about to be reopened the home keeps the splash up, at most 5 s.
+  bool splashHold() const { return splash_ != nullptr; }
+  void releaseSessionRestoreHold();
+  static constexpr std::chrono::milliseconds kSplashHoldLimit{5000};
 
   // Whether this process already restored a session (tests reset it).
   static void resetRestoreForTesting();
@@ -45,6 +51,7 @@ class HomeScreen : public Gtk::Box {
   void applyModel();
   void firstFrame();
   platform::Task<void> maybeRestoreSession(bool afterShare);
+  platform::Task<void> restoreSession(bool afterShare, int generation);
   platform::Task<void> takeShares();
 
   platform::state::WatchScope scope_;
@@ -57,10 +64,13 @@ class HomeScreen : public Gtk::Box {
   Gtk::Stack tabs_;
   Gtk::Stack panel_;
   Gtk::Box navBar_{Gtk::ORIENTATION_HORIZONTAL, 0};
+  Gtk::Box uploadSlot_{Gtk::ORIENTATION_VERTICAL};  // the media-bank upload banner (compact)
   HomeList* list_ = nullptr;
   DesktopLeftRail* rail_ = nullptr;
   std::optional<std::string> panelShows_;
   Gtk::Widget* panelWidget_ = nullptr;
+  Gtk::Widget* splash_ = nullptr;
+  platform::Timer holdTimer_;
 };
 
 }  // namespace vantrel

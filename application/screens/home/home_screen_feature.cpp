@@ -3,12 +3,14 @@
 #include "application/core/shell/feature_registry.h"
 #include "application/screens/home/home_screen.h"
 #include "application/screens/home/new_group_screen.h"
+#include "application/screens/home/people_screen.h"
 
 namespace vantrel {
 
 void registerHomeScreenFeature(FeatureRegistry& r) {
   r.registerPage<HomeScreen>();
   r.registerPage<NewGroupScreen>();
+  r.registerPage<PeopleScreen>();
 }
 
 }  // namespace vantrel

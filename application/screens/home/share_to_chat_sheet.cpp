@@ -93,7 +93,7 @@ platform::Task<void> showIncomingShareSheet(Gtk::Widget* context, platform::stat
       row->set_name("ShareTarget");
       auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
       auto* avatar = Gtk::make_managed<AvatarView>(22);
-      if (targets[i].conversation.isGroup()) avatar->showGroup(targets[i].title);
+      if (targets[i].conversation.isGroup()) avatar->showGroup(targets[i].title, targets[i].conversation.avatarUrl);
       else avatar->showUser(std::nullopt, targets[i].title);
       line->pack_start(*avatar, Gtk::PACK_SHRINK);
       auto* name = Gtk::make_managed<Gtk::Label>(targets[i].title);

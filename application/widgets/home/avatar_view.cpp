@@ -1,8 +1,20 @@
 #include "application/widgets/home/avatar_view.h"
 
 #include <cmath>
+#include <list>
+#include <unordered_map>
 
+#include <gdkmm/general.h>
+#include <glib.h>
 #include <pangomm/layout.h>
+
+#include "application/core/common/app_provider_container.h"
+#include "application/core/session/session_state.h"
+#include "application/core/transport/api_client.h"
+#include "application/core/transport/api_provider.h"
+#include "application/services/media/cache/media_cache.h"
+#include "platform/async/worker_pool.h"
+#include "platform/state/state.h"
 
 namespace vantrel {
 
@@ -12,7 +24,48 @@ void setRgb(const Cairo::RefPtr<Cairo::Context>& cr, std::uint32_t argb, double 
   cr->set_source_rgba(((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0, alpha);
 }
 
+// Decoded pictures by stored reference, decode width and auth epoch: rows that are bound again
+// (a recycled list, a rebuilt strip) show their picture at once instead of decoding it again.
+class PictureMemory {
+ public:
+  static constexpr std::size_t kMax = 256;
+  Glib::RefPtr<Gdk::Pixbuf> find(const std::string& key) {
+    const auto it = index_.find(key);
+    if (it == index_.end()) return {};
+    order_.splice(order_.begin(), order_, it->second);
+    return it->second->second;
+  }
+  void put(const std::string& key, Glib::RefPtr<Gdk::Pixbuf> p) {
+    if (auto it = index_.find(key); it != index_.end()) order_.erase(it->second);
+    order_.emplace_front(key, std::move(p));
+    index_[key] = order_.begin();
+    while (order_.size() > kMax) {
+      index_.erase(order_.back().first);
+      order_.pop_back();
+    }
+  }
+  void clear() {
+    order_.clear();
+    index_.clear();
+  }
+
+ private:
+  std::list<std::pair<std::string, Glib::RefPtr<Gdk::Pixbuf>>> order_;
+  std::unordered_map<std::string, decltype(order_)::iterator> index_;
+};
+
+PictureMemory& memory() {
+  static PictureMemory m;
+  return m;
+}
+
+std::string memoryKey(const std::string& url, int width, int epoch) {
+  return url + "-" + std::to_string(epoch) + "@" + std::to_string(width);
+}
+
 }  // namespace
+
+void AvatarView::clearPictureMemoryForTesting() { memory().clear(); }
 
 AvatarView::AvatarView(double radius) : radius_(radius) {
   const int size = static_cast<int>(std::ceil(radius * 2));
@@ -20,6 +73,10 @@ AvatarView::AvatarView(double radius) : radius_(radius) {
   set_halign(Gtk::ALIGN_CENTER);
   set_valign(Gtk::ALIGN_CENTER);
 }
+
+AvatarView::~AvatarView() = default;
+
+int AvatarView::decodeWidth() const { return avatarDecodeWidth(get_scale_factor(), radius_); }
 
 void AvatarView::showUser(const std::optional<AppUser>& user, const std::optional<std::string>& nameOverride,
                           bool presence) {
@@ -29,36 +86,106 @@ void AvatarView::showUser(const std::optional<AppUser>& user, const std::optiona
   bot_ = user && user->isBot;
   group_ = false;
   mark_ = presenceMarkFor(user ? &*user : nullptr, presence);
+  setPicture(user ? user->avatarUrl : std::nullopt);
   queue_draw();
 }
 
-void AvatarView::showGroup(const std::string& name) {
+void AvatarView::showGroup(const std::string& name, const std::optional<std::string>& avatarUrl) {
   initials_ = avatarInitials(name);
   colour_ = avatarPaletteIndex(name);
   bot_ = false;
   group_ = true;
   mark_ = PresenceMark::none;
+  setPicture(avatarUrl);
   queue_draw();
+}
+
+void AvatarView::setPicture(const std::optional<std::string>& storedUrl) {
+  if (!storedUrl && !url_) return;
+  auto& container = appProviderContainer();
+  const auto api = container.read(apiProvider);
+  // Blank, pending, non-http(s) references give no picture: the fallback.
+  std::optional<std::string> url = api && api->networkImageUrl(storedUrl) ? storedUrl : std::nullopt;
+  if (url == url_) return;
+  url_ = std::move(url);
+  picture_.reset();
+  ++generation_;
+  if (!url_) return;
+  if (!epochWatch_) {
+    // Every token refresh looks the picture up again: from the cache when it is there, else from
+    // the server with the new authorisation.
+    epochWatch_ = std::make_unique<platform::state::WatchScope>(container);
+    epochWatch_->listen(mediaAuthEpochProvider, [this](const int*, const int&) {
+      if (!url_) return;
+      ++generation_;
+      load();
+    });
+  }
+  load();
+}
+
+void AvatarView::load() {
+  epoch_ = appProviderContainer().read(mediaAuthEpochProvider);
+  if (auto hit = memory().find(memoryKey(*url_, decodeWidth(), epoch_))) {
+    picture_ = hit;
+    queue_draw();
+    return;
+  }
+  fetch(*url_, epoch_, generation_).detach();
+}
+
+platform::Task<void> AvatarView::fetch(std::string url, int epoch, int generation) {
+  const int width = decodeWidth();
+  try {
+    const auto path = co_await platform::guarded(lifetime_, MediaCache::getFile(nullptr, url));
+    if (generation != generation_) co_return;
+    auto decode = [file = path.string(), width] { return Gdk::Pixbuf::create_from_file(file, width, width, true); };
+    auto decoded = platform::runInWorker(std::move(decode));
+    auto picture = co_await platform::guarded(lifetime_, std::move(decoded));
+    if (generation != generation_ || !picture) co_return;
+    memory().put(memoryKey(url, width, epoch), picture);
+    picture_ = picture;
+    queue_draw();
+  } catch (const std::exception& e) {
+    // A picture that cannot be loaded leaves the fallback; nothing is reported.
+    g_debug("AvatarView: picture not loaded: %s", e.what());
+  } catch (const Glib::Error& e) {
+    g_debug("AvatarView: picture not decoded: %s", e.what().c_str());
+  }
 }
 
 bool AvatarView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double r = radius_;
-  cr->arc(r, r, r, 0, 2 * M_PI);
-  setRgb(cr, bot_ ? 0xFFE9DDFF : kAvatarPalette[colour_]);
-  cr->fill();
-  // Initials; a bot gets "AI" in the container's ink, a group a two-head mark.
-  std::string text = bot_ ? "AI" : group_ ? "\u25CF\u25CF" : initials_;
-  auto layout = create_pango_layout(text);
-  Pango::FontDescription font;
-  font.set_family("Sans");
-  font.set_weight(Pango::WEIGHT_SEMIBOLD);
-  font.set_absolute_size((group_ ? 0.5 : 0.8) * r * PANGO_SCALE);
-  layout->set_font_description(font);
-  int tw = 0, th = 0;
-  layout->get_pixel_size(tw, th);
-  setRgb(cr, bot_ ? 0xFF4A2C8F : 0xFFFFFFFF);
-  cr->move_to(r - tw / 2.0, r - th / 2.0);
-  layout->show_in_cairo_context(cr);
+  if (picture_) {
+    // Scaled to cover the 2r square, clipped to the circle.
+    cr->save();
+    cr->arc(r, r, r, 0, 2 * M_PI);
+    cr->clip();
+    const double w = picture_->get_width(), h = picture_->get_height();
+    const double scale = std::max(2 * r / w, 2 * r / h);
+    cr->translate(r - w * scale / 2, r - h * scale / 2);
+    cr->scale(scale, scale);
+    Gdk::Cairo::set_source_pixbuf(cr, picture_, 0, 0);
+    cr->paint();
+    cr->restore();
+  } else {
+    cr->arc(r, r, r, 0, 2 * M_PI);
+    setRgb(cr, bot_ ? 0xFFE9DDFF : kAvatarPalette[colour_]);
+    cr->fill();
+    // Initials; a bot gets "AI" in the container's ink, a group a two-head mark.
+    std::string text = bot_ ? "AI" : group_ ? "\u25CF\u25CF" : initials_;
+    auto layout = create_pango_layout(text);
+    Pango::FontDescription font;
+    font.set_family("Sans");
+    font.set_weight(Pango::WEIGHT_SEMIBOLD);
+    font.set_absolute_size((group_ ? 0.5 : 0.8) * r * PANGO_SCALE);
+    layout->set_font_description(font);
+    int tw = 0, th = 0;
+    layout->get_pixel_size(tw, th);
+    setRgb(cr, bot_ ? 0xFF4A2C8F : 0xFFFFFFFF);
+    cr->move_to(r - tw / 2.0, r - th / 2.0);
+    layout->show_in_cairo_context(cr);
+  }
   if (mark_ != PresenceMark::none) {
     const double d = mark_ == PresenceMark::car ? 0.72 * r : 0.6 * r;
     const double cx = 2 * r - d / 2, cy = 2 * r - d / 2;

@@ -1,40 +1,68 @@
 #pragma once
-// The round picture of a user or a group, drawn with cairo: initials (or a robot for a bot, a
-// group mark for a group) on the name's palette colour, and the presence mark.
+// The round picture of a user or group, drawn with cairo: the server picture when there is one
+// (through the media cache, decoded at the decode width), else initials (or a robot for a bot, a
+// group mark for a group) on the name's palette colour; and the presence mark.
+#include <memory>
 #include <optional>
 #include <string>
 
+#include <gdkmm/pixbuf.h>
 #include <gtkmm/drawingarea.h>
 
 #include "application/core/home/avatar_rules.h"
 #include "application/models/social/app_user.h"
+#include "platform/async/guarded.h"
+#include "platform/async/task.h"
+
+namespace platform::state {
+class WatchScope;
+}
 
 namespace vantrel {
 
 class AvatarView : public Gtk::DrawingArea {
  public:
   explicit AvatarView(double radius);
+  ~AvatarView() override;
 
   // A user (none: the fallback of nobody, "?"); the mark shows only when presence is allowed.
+  // The user's server picture loads when it has one.
   void showUser(const std::optional<AppUser>& user, const std::optional<std::string>& nameOverride = std::nullopt,
                 bool presence = false);
-  void showGroup(const std::string& name);
+  void showGroup(const std::string& name, const std::optional<std::string>& avatarUrl = std::nullopt);
 
   const std::string& initials() const { return initials_; }
   PresenceMark mark() const { return mark_; }
   bool isBot() const { return bot_; }
   bool isGroup() const { return group_; }
+  // The stored picture reference being shown or loaded (none: the fallback only).
+  const std::optional<std::string>& pictureUrl() const { return url_; }
+  bool showsPicture() const { return static_cast<bool>(picture_); }
+  int decodeWidth() const;
+
+  // Forgets the decoded pictures kept in memory (tests).
+  static void clearPictureMemoryForTesting();
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
+  void setPicture(const std::optional<std::string>& storedUrl);
+  void load();
+  platform::Task<void> fetch(std::string url, int epoch, int generation);
+
   double radius_;
   std::string initials_ = "?";
   int colour_ = 0;
   bool bot_ = false;
   bool group_ = false;
   PresenceMark mark_ = PresenceMark::none;
+  std::optional<std::string> url_;
+  Glib::RefPtr<Gdk::Pixbuf> picture_;
+  int generation_ = 0;
+  int epoch_ = -1;
+  std::unique_ptr<platform::state::WatchScope> epochWatch_;
+  platform::Lifetime lifetime_;
 };
 
 }  // namespace vantrel

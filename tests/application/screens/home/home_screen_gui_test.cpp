@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -19,6 +20,7 @@
 #include "application/core/secure_storage/app_secure_storage.h"
 #include "application/core/session/session_state.h"
 #include "application/core/shell/app_navigation.h"
+#include "application/core/shell/app_routes.h"
 #include "application/core/shell/app_theme_mode.h"
 #include "application/core/shell/layout_mode.h"
 #include "application/core/transport/api_provider.h"
@@ -27,7 +29,21 @@
 #include "application/screens/home/desktop_left_rail.h"
 #include "application/screens/home/home_list.h"
 #include "application/screens/home/home_screen.h"
+#include "application/screens/home/home_cards.h"
 #include "application/screens/home/new_group_screen.h"
+#include "application/screens/home/people_screen.h"
+#include "application/core/diagnostics/device_issue_log.h"
+#include "application/core/home/home_feature.h"
+#include "application/core/network/network_reachability.h"
+#include "application/core/session/app_feature_flags.h"
+#include "application/core/shell/session_position.h"
+#include "application/core/data/show_offline_banner_notifier.h"
+#include "application/widgets/account/offline_reconnect_banner.h"
+#include "application/widgets/home/avatar_view.h"
+#include "application/widgets/home/home_footer_icon_button.h"
+#include "application/widgets/kit/pastel_icon_button.h"
+#include "application/widgets/home/home_loading_placeholder.h"
+#include "application/widgets/home/home_no_internet_icon.h"
 #include "application/widgets/shell/app_toast_view.h"
 #include "application/vantrel_app.h"
 #include "application/widgets/shell/app_dialog.h"
@@ -150,6 +166,16 @@ class HomeGuiTest : public ::testing::Test {
     return server_->call("POST", "/api/conversations/direct", {{"userId", other}}, token_)["conversation"]["id"];
   }
   void shot(const std::string& name) { testsupport::screenshot(*window_, name, "home"); }
+  template <class W>
+  W* find(Gtk::Widget* root, const std::function<bool(W&)>& match = [](W&) { return true; }) {
+    return findWidget<W>(root, match);
+  }
+  Gtk::Widget* mappedNamed(Gtk::Widget* root, const std::string& name) {
+    return findWidget<Gtk::Widget>(root, [&](Gtk::Widget& w) { return w.get_name() == name && w.get_mapped(); });
+  }
+  void refreshUsers() {
+    platform::blockOn(platform::state::notifierOf(container_, usersProvider).refreshUsers());
+  }
 
   static testsupport::DevServer* server_;
   testsupport::TempDir dir_;
@@ -375,3 +401,226 @@ TEST_F(HomeGuiTest, PeopleStripMakesTilesInBatchesAsItScrolls) {
     return tiles() == 71u;
   }));
 }
+
+TEST_F(HomeGuiTest, CompactHomeShowsActivityNewGroupAndTheFooterLightAndDark) {
+  DeviceIssueLog::instance().clear();
+  layout(AppLayoutPreference::mobile);
+  signIn("demo1@example.com");
+  window_->set_default_size(420, 1000);
+  auto& home = showHome();
+  HomeStatsBar* stats = nullptr;
+  ASSERT_TRUE(pumpUntilDone([&] {
+    stats = find<HomeStatsBar>(home.homeList());
+    return stats && stats->chipLabels().size() == 5;
+  }));
+  const auto labels = stats->chipLabels();
+  EXPECT_NE(labels[0].find(" messages"), std::string::npos);
+  EXPECT_NE(labels[1].find(" today"), std::string::npos);
+  EXPECT_NE(labels[2].find(" chats"), std::string::npos);
+  EXPECT_NE(labels[3].find(" members"), std::string::npos);
+  EXPECT_NE(labels[4].find(" media"), std::string::npos);
+  ASSERT_TRUE(pumpUntilDone([&] { return mappedNamed(home.homeList(), "NewGroupAction") != nullptr; }));
+  EXPECT_TRUE(showsLabel(home.homeList(), "Start a group chat"));
+  // The footer: three buttons, left, centre, right.
+  auto* footer = find<MobileHomeFooterActions>(home.homeList());
+  ASSERT_NE(footer, nullptr);
+  std::vector<HomeFooterIconButton*> buttons;
+  for (auto* child : footer->get_children()) buttons.push_back(dynamic_cast<HomeFooterIconButton*>(child));
+  ASSERT_EQ(buttons.size(), 3u);
+  EXPECT_EQ(buttons[0]->label(), "Bugs & feature requests");
+  EXPECT_EQ(buttons[0]->get_halign(), Gtk::ALIGN_START);
+  EXPECT_EQ(buttons[1]->label(), "Settings");
+  EXPECT_EQ(buttons[1]->get_halign(), Gtk::ALIGN_CENTER);
+  EXPECT_EQ(buttons[2]->label(), "Board");
+  EXPECT_EQ(buttons[2]->get_halign(), Gtk::ALIGN_END);
+  // No issues banner without actionable issues; no no-internet mark while online.
+  EXPECT_EQ(mappedNamed(home.homeList(), "IssuesHomeBanner"), nullptr);
+  auto* mark = find<HomeNoInternetIcon>(home.homeList());
+  ASSERT_NE(mark, nullptr);
+  EXPECT_FALSE(mark->showing());
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto* fade = find<HomeContentFadeIn>(home.homeList(), [](HomeContentFadeIn& f) { return f.get_mapped(); });
+    return fade && fade->faded();
+  }));
+  ASSERT_TRUE(pumpUntilIdle());
+  shot("compact_cards_light");
+  platform::state::notifierOf(container_, appThemeModeProvider).set(AppThemeMode::dark);
+  ASSERT_TRUE(pumpUntilDone([&] { return app_->darkThemeApplied(); }));
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  shot("compact_cards_dark");
+  platform::state::notifierOf(container_, appThemeModeProvider).set(AppThemeMode::light);
+
+  // Settings opens after the frame.
+  buttons[1]->button().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return !appNavigationStackObserver().stack().empty(); }));
+  EXPECT_EQ(appNavigationStackObserver().stack().back(), "settings");
+}
+
+TEST_F(HomeGuiTest, AirplaneModeIssuesAndNoInternetShowTheirBanners) {
+  DeviceIssueLog::instance().clear();
+  layout(AppLayoutPreference::mobile);
+  signIn("demo1@example.com");
+  window_->set_default_size(420, 1000);
+  auto& home = showHome();
+  ASSERT_TRUE(listShows(home, "Demo Two"));
+  EXPECT_EQ(mappedNamed(home.homeList(), "AirplaneModeBanner"), nullptr);
+  platform::state::notifierOf(container_, airplaneModeProvider).setState(true);
+  ASSERT_TRUE(pumpUntilDone([&] { return mappedNamed(home.homeList(), "AirplaneModeBanner") != nullptr; }));
+  EXPECT_TRUE(showsLabel(home.homeList(), "Airplane mode is on — turn it off to reconnect"));
+  // Airplane mode means no internet: the header's mark shows.
+  auto* mark = find<HomeNoInternetIcon>(home.homeList());
+  ASSERT_NE(mark, nullptr);
+  EXPECT_TRUE(pumpUntilDone([&] { return mark->showing(); }));
+  EXPECT_EQ(mark->get_tooltip_text(), "No internet connection");
+  // Even with the offline banner due, only the airplane banner shows.
+  platform::state::notifierOf(container_, showOfflineBannerProvider).setState(true);
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(find<OfflineReconnectBanner>(home.homeList()), nullptr);
+  platform::state::notifierOf(container_, airplaneModeProvider).setState(false);
+  ASSERT_TRUE(pumpUntilDone([&] { return mappedNamed(home.homeList(), "AirplaneModeBanner") == nullptr; }));
+
+  // Noise in the issue log shows no banner; one real issue does.
+  DeviceIssueLog::instance().record("slow_frame", "frame took 90 ms", json::object(), "slow");
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(mappedNamed(home.homeList(), "IssuesHomeBanner"), nullptr);
+  DeviceIssueLog::instance().record("api_error", "500 on /api/x", json::object(), "x");
+  ASSERT_TRUE(pumpUntilDone([&] { return showsLabel(home.homeList(), "Discovered 1 issue"); }));
+  // The server's switch takes it away.
+  auto flags = container_.read(appFeatureFlagsProvider);
+  flags.issuesUiEnabled = false;
+  platform::state::notifierOf(container_, appFeatureFlagsProvider).setState(flags);
+  ASSERT_TRUE(pumpUntilDone([&] { return !showsLabel(home.homeList(), "Discovered 1 issue"); }));
+  DeviceIssueLog::instance().clear();
+}
+
+TEST_F(HomeGuiTest, SkeletonsShowWhileTheListLoadsThenTheRowsReplaceThem) {
+  preloadLastVisibleChatCount(-1);  // never counted: two rows
+  layout(AppLayoutPreference::mobile);
+  signIn("demo1@example.com");
+  window_->set_default_size(420, 1000);
+  server_->call("POST", "/api/dev/pause", {{"on", true}});
+  auto& home = showHome();
+  HomeConversationListPlaceholder* rows = nullptr;
+  ASSERT_TRUE(pumpUntilDone([&] {
+    rows = find<HomeConversationListPlaceholder>(home.homeList(), [](auto& p) { return p.get_mapped(); });
+    return rows != nullptr;
+  }));
+  EXPECT_EQ(rows->rows(), 2);
+  EXPECT_NE(find<HomeStatsBarPlaceholder>(home.homeList()), nullptr) << "the figures load as well";
+  EXPECT_NE(find<HomeNewGroupActionPlaceholder>(home.homeList()), nullptr);
+  shot("compact_loading");
+  server_->call("POST", "/api/dev/pause", {{"on", false}});
+  ASSERT_TRUE(listShows(home, "Demo Two"));
+  EXPECT_TRUE(pumpUntilDone([&] {
+    return find<HomeConversationListPlaceholder>(home.homeList(), [](auto& p) { return p.get_mapped(); }) == nullptr;
+  }));
+  EXPECT_TRUE(pumpUntilDone([&] {
+    return find<HomeNewGroupActionPlaceholder>(home.homeList(), [](auto& p) { return p.get_mapped(); }) == nullptr;
+  }));
+  // The count is kept for the next start.
+  EXPECT_EQ(preloadedLastVisibleChatCount(), static_cast<int>(home.homeList()->keys().size()) -
+                                                 static_cast<int>(std::count_if(home.homeList()->keys().begin(),
+                                                                                home.homeList()->keys().end(),
+                                                                                [](const std::string& k) {
+                                                                                  return k.rfind("#", 0) == 0;
+                                                                                })));
+  EXPECT_EQ(loadSavedLastVisibleChatCount(), preloadedLastVisibleChatCount());
+}
+
+TEST_F(HomeGuiTest, PeopleRowCentresOneSharesUpToFourAndScrollsFromFive) {
+  layout(AppLayoutPreference::mobile);
+  signIn("demo1@example.com");
+  window_->set_default_size(420, 900);
+  auto& home = showHome();
+  auto strip = [&]() -> Gtk::Box* {
+    return find<Gtk::Box>(home.homeList(), [](Gtk::Box& b) { return b.get_name() == "PeopleStrip" && b.get_mapped(); });
+  };
+  auto mappedTiles = [&] {
+    int n = 0;
+    findWidget<Gtk::Button>(strip(), [&](Gtk::Button& b) {
+      if (b.get_name() == "PersonTile" && b.get_mapped()) ++n;
+      return false;
+    });
+    return n;
+  };
+  auto scrolling = [&] {
+    auto* s = find<Gtk::ScrolledWindow>(strip());
+    return s && s->get_visible();
+  };
+  // Demo Two alone: one tile of 76, centred.
+  ASSERT_TRUE(pumpUntilDone([&] { return strip() && mappedTiles() == 1; }));
+  EXPECT_FALSE(scrolling());
+  auto* tile = find<Gtk::Button>(strip(), [](Gtk::Button& b) { return b.get_name() == "PersonTile" && b.get_mapped(); });
+  EXPECT_EQ(tile->get_allocated_width(), 76);
+  const int stripWidth = strip()->get_allocated_width();
+  Gtk::Allocation a = tile->get_allocation();
+  Gtk::Allocation row = strip()->get_allocation();
+  EXPECT_NEAR(a.get_x() - row.get_x() + a.get_width() / 2.0, stripWidth / 2.0, 2) << "centred";
+  shot("people_one");
+  for (int i = 0; i < 3; ++i)
+    server_->call("POST", "/api/dev/users",
+                  {{"email", "p" + std::to_string(i) + "@example.com"}, {"displayName", "Pal " + std::to_string(i)}});
+  refreshUsers();
+  ASSERT_TRUE(pumpUntilDone([&] { return strip() && mappedTiles() == 4; }));
+  EXPECT_FALSE(scrolling());
+  int widths[4] = {0, 0, 0, 0};
+  EXPECT_TRUE(pumpUntilDone([&] {
+    int i = 0;
+    findWidget<Gtk::Button>(strip(), [&](Gtk::Button& b) {
+      if (b.get_name() == "PersonTile" && b.get_mapped() && i < 4) widths[i++] = b.get_allocated_width();
+      return false;
+    });
+    return widths[0] > 76;
+  })) << "four share the width";
+  for (int k = 1; k < 4; ++k) EXPECT_NEAR(widths[k], widths[0], 1);
+  shot("people_four");
+  server_->call("POST", "/api/dev/users", {{"email", "p9@example.com"}, {"displayName", "Pal 9"}});
+  refreshUsers();
+  ASSERT_TRUE(pumpUntilDone([&] { return strip() && scrolling(); }));
+  EXPECT_TRUE(pumpUntilDone([&] {
+    int wide = 0, all = 0;
+    findWidget<Gtk::Button>(strip(), [&](Gtk::Button& b) {
+      if (b.get_name() == "PersonTile" && b.get_mapped()) {
+        ++all;
+        wide += b.get_allocated_width() == 76;
+      }
+      return false;
+    });
+    return all >= 4 && wide == all;
+  })) << "scrolling tiles are 76 wide";
+}
+
+TEST_F(HomeGuiTest, SplashHoldsUntilTheSavedChatIsReopened) {
+  resetSessionPositionCacheForTesting();
+  layout(AppLayoutPreference::mobile);
+  signIn("demo1@example.com");
+  const std::string direct = directWith("demo2@example.com");
+  platform::blockOn(platform::state::notifierOf(container_, openLastTabOnStartProvider).setEnabled(true));
+  platform::blockOn(saveSessionPosition(direct, 0, {}));
+  app_ = Gtk::make_managed<VantrelApp>(container_);
+  window_->add(*app_);
+  window_->show_all();
+  HomeScreen* home = nullptr;
+  ASSERT_TRUE(pumpUntilDone([&] { return (home = dynamic_cast<HomeScreen*>(app_->visiblePage())) != nullptr; }));
+  EXPECT_TRUE(home->splashHold() || !appNavigationStackObserver().stack().empty())
+      << "the splash stays until the chat is pushed";
+  ASSERT_TRUE(pumpUntilDone([&] {
+    const auto stack = appNavigationStackObserver().stack();
+    return !stack.empty() && stack.back() == "chat/" + direct;
+  }));
+  EXPECT_TRUE(pumpUntilDone([&] { return !home->splashHold(); }));
+  platform::blockOn(platform::state::notifierOf(container_, openLastTabOnStartProvider).setEnabled(false));
+}
+
+TEST_F(HomeGuiTest, NoSplashHoldWithoutTheSettingOrASavedChat) {
+  resetSessionPositionCacheForTesting();
+  layout(AppLayoutPreference::mobile);
+  signIn("demo1@example.com");
+  platform::blockOn(saveSessionPosition(std::nullopt, 0, {}));
+  platform::blockOn(platform::state::notifierOf(container_, openLastTabOnStartProvider).setEnabled(true));
+  auto& home = showHome();
+  EXPECT_FALSE(home.splashHold()) << "no saved conversation";
+  ASSERT_TRUE(listShows(home, "Demo Two"));
+  platform::blockOn(platform::state::notifierOf(container_, openLastTabOnStartProvider).setEnabled(false));
+}
+
