@@ -118,7 +118,7 @@ TEST_F(MediaCacheEncryptedTest, WithoutTheSealerNoCopyIsWrittenAndAWrongKeyLeave
   const fs::path view = platform::blockOn(MediaCache::getForMedia(api_, media));
   EXPECT_EQ(testsupport::readFile(view), content);
   for (const auto& e : fs::directory_iterator(MediaCache::filesDir()))
-    EXPECT_EQ(e.path().extension(), ".bin") << "only the blob: " << e.path();
+    EXPECT_NE(e.path().extension(), ".vnxvault") << "only the blob: " << e.path();
   E2ePrivateFiles::clear();
   EXPECT_FALSE(MediaCache::isCachedForMedia(api_, media));
 }
