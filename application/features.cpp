@@ -27,6 +27,7 @@
 #include "application/screens/chat/chat_screen_feature.h"
 #include "application/screens/e2e/e2e_screens_feature.h"
 #include "application/screens/home/home_screen_feature.h"
+#include "application/screens/media/media_pages.h"
 #include "application/screens/shell/shell_screens_feature.h"
 #include "application/screens/stickers/sticker_screens_feature.h"
 #include "application/services/media/cache/media_cache_feature.h"
@@ -59,6 +60,7 @@ void registerFeatures(FeatureRegistry& r) {
   registerCarModeFeature(r);
   registerGalleryFeature(r);
   registerMediaCacheFeature(r);
+  registerMediaScreensFeature(r);
   registerReadAloudFeature(r);
   registerPrivacyFeature(r);
   registerAppearanceFeature(r);

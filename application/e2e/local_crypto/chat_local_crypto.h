@@ -51,6 +51,9 @@ class ChatLocalCrypto {
   // keyring): it dies with the process, and the stored key may come back once the keyring opens,
   // so rows that it cannot open are not necessarily lost for good.
   bool keyIsProvisional() const { return provisional_; }
+  // The key itself, for sealed files that stream through their own cipher (the media cache's
+  // sealed view files). Never logged or stored elsewhere.
+  const Key& sealingKey() const { return key_; }
 
  private:
   Key key_;

@@ -1,5 +1,9 @@
 #include "application/screens/media/file_explorer_screen.h"
 
+#include <gdkmm/general.h>
+#include <gdkmm/pixbuf.h>
+#include <glibmm/main.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/image.h>
 
 #include <algorithm>
@@ -7,11 +11,15 @@
 #include <map>
 
 #include "application/core/media/file_explorer_kind.h"
+#include "application/screens/media/file_explorer_sort_sheet.h"
+#include "platform/async/worker_pool.h"
 #include "application/widgets/kit/container_children.h"
 
 namespace vantrel {
 
 namespace {
+
+constexpr int kThumbSize = 48;
 
 std::string parentOf(const std::string& path) {
   if (path == "/") return path;
@@ -55,21 +63,12 @@ FileExplorerScreen::FileExplorerScreen(Options options, Done onDone)
                                                                                  : t("Choose a file", "Fájl kiválasztása"));
   title_.set_hexpand(true);
   title_.set_xalign(0);
-  sortName_.set_label(t("Name", "Név"));
-  sortDate_.set_label(t("Date", "Dátum"));
-  sortName_.set_tooltip_text(t("Sort", "Rendezés"));
-  sortName_.signal_clicked().connect([this] { setSort(sort_.copyWith(FileExplorerSortField::name)); });
-  sortDate_.signal_clicked().connect([this] { setSort(sort_.copyWith(FileExplorerSortField::date)); });
-  sortOrder_.signal_clicked().connect([this] {
-    setSort(sort_.copyWith(std::nullopt, sort_.direction == FileExplorerSortDirection::ascending
-                                             ? FileExplorerSortDirection::descending
-                                             : FileExplorerSortDirection::ascending));
-  });
+  sortButton_.set_image_from_icon_name("view-sort-descending-symbolic");
+  sortButton_.set_tooltip_text(t("Sort", "Rendezés"));
+  sortButton_.signal_clicked().connect([this] { openSortSheet(); });
   header_.pack_start(back_, Gtk::PACK_SHRINK);
   header_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
-  header_.pack_start(sortName_, Gtk::PACK_SHRINK);
-  header_.pack_start(sortDate_, Gtk::PACK_SHRINK);
-  header_.pack_start(sortOrder_, Gtk::PACK_SHRINK);
+  header_.pack_start(sortButton_, Gtk::PACK_SHRINK);
   if (options_.mode == FileExplorerMode::pickFolder) {
     confirm_.set_label(t("Save here", "Mentés ide"));
     confirm_.signal_clicked().connect([this] { confirmFolder(); });
@@ -104,6 +103,8 @@ FileExplorerScreen::FileExplorerScreen(Options options, Done onDone)
     if (i >= 0 && static_cast<std::size_t>(i) < entries_.size()) pick(entries_[static_cast<std::size_t>(i)]);
   });
   listScroll_.add(list_);
+  scrolled_ = listScroll_.get_vadjustment()->signal_value_changed().connect([this] { startVisibleThumbnails(); });
+  resized_ = listScroll_.get_vadjustment()->signal_changed().connect([this] { startVisibleThumbnails(); });
   stack_.add(listScroll_, "list");
   stack_.set_vexpand(true);
   pack_start(stack_, Gtk::PACK_EXPAND_WIDGET);
@@ -111,7 +112,20 @@ FileExplorerScreen::FileExplorerScreen(Options options, Done onDone)
   bootstrap();
 }
 
-FileExplorerScreen::~FileExplorerScreen() = default;
+FileExplorerScreen::~FileExplorerScreen() {
+  // The scroller reports while its rows are torn down: stop listening first.
+  scrolled_.disconnect();
+  resized_.disconnect();
+  pendingThumbs_.clear();
+}
+
+void FileExplorerScreen::openSortSheet() {
+  if (loading_) return;
+  auto onChange = [this, life = life_.token()](FileExplorerSort sort) {
+    if (!life.expired()) setSort(sort);
+  };
+  showFileExplorerSortSheet(this, sort_, options_.hungarian, std::move(onChange)).detach();
+}
 
 void FileExplorerScreen::bootstrap() {
   root_ = current_ = fileExplorerDefaultRoot();
@@ -127,6 +141,7 @@ platform::Task<void> FileExplorerScreen::load() {
   error_.reset();
   entries_.clear();
   selection_.clear();
+  thumbs_.clear();
   rebuildCrumbs();
   rebuildShortcuts();
   updateActions();
@@ -154,11 +169,12 @@ platform::Task<void> FileExplorerScreen::load() {
 }
 
 void FileExplorerScreen::rebuildRows() {
+  ++rowsEpoch_;
+  pendingThumbs_.clear();
   discardChildren(list_);
   for (const auto& e : entries_) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
-    auto* icon = Gtk::make_managed<Gtk::Image>();
-    icon->set_from_icon_name(fileExplorerKindStyle(fileExplorerKindFor(e.isDirectory, e.name)).iconName, Gtk::ICON_SIZE_DND);
+    auto* icon = entryIcon(e);
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     auto* name = Gtk::make_managed<Gtk::Label>(e.name);
     name->set_xalign(0);
@@ -186,6 +202,75 @@ void FileExplorerScreen::rebuildRows() {
     list_.append(*row);
   }
   list_.show_all();
+  // Rows have their places once laid out.
+  Glib::signal_idle().connect_once([this, life = life_.token()] {
+    if (!life.expired()) startVisibleThumbnails();
+  });
+}
+
+Gtk::Widget* FileExplorerScreen::entryIcon(const FileExplorerEntry& e) {
+  const FileExplorerKind kind = fileExplorerKindFor(e.isDirectory, e.name);
+  auto* icon = Gtk::make_managed<Gtk::Image>();
+  icon->set_from_icon_name(fileExplorerKindStyle(kind).iconName, Gtk::ICON_SIZE_DND);
+  icon->set_size_request(kThumbSize, kThumbSize);
+  // Pictures show themselves, decoded small once their row nears the viewport. Videos keep the
+  // film icon: the desktop has no frame grabber.
+  if (kind == FileExplorerKind::image) {
+    if (auto hit = thumbs_.find(e.path); hit != thumbs_.end()) {
+      if (hit->second) icon->set(Gdk::Cairo::create_surface_from_pixbuf(hit->second, get_scale_factor()));
+      return icon;
+    }
+    pendingThumbs_.emplace_back(icon, e.path);
+  }
+  return icon;
+}
+
+void FileExplorerScreen::startVisibleThumbnails() {
+  if (pendingThumbs_.empty()) return;
+  auto adj = listScroll_.get_vadjustment();
+  const double top = adj->get_value(), page = std::max(1.0, adj->get_page_size());
+  // A screen ahead and behind, so a scroll finds them ready.
+  const double from = top - page, to = top + 2 * page;
+  std::erase_if(pendingThumbs_, [&](const std::pair<Gtk::Image*, std::string>& p) {
+    int x = 0, y = 0;
+    if (!p.first->get_mapped() || p.first->get_allocated_width() <= 1 || !p.first->translate_coordinates(list_, 0, 0, x, y))
+      return false;
+    if (y + kThumbSize < from || y > to) return false;
+    tasks_.spawn(loadThumbnail(p.first, p.second, rowsEpoch_));
+    return true;
+  });
+}
+
+platform::Task<void> FileExplorerScreen::loadThumbnail(Gtk::Image* image, std::string path, int epoch) {
+  const int pixels = std::clamp(kThumbSize * get_scale_factor(), kThumbSize, 128);
+  auto decode = [path, pixels]() -> std::shared_ptr<GdkPixbuf> {
+    // At most `pixels` on the short side, so a large photo is never held whole for a row.
+    GdkPixbuf* p = gdk_pixbuf_new_from_file_at_scale(path.c_str(), pixels * 4, pixels * 4, TRUE, nullptr);
+    if (!p) return nullptr;
+    const int w = gdk_pixbuf_get_width(p), h = gdk_pixbuf_get_height(p);
+    const double scale = static_cast<double>(pixels) / std::max(1, std::min(w, h));
+    const int sw = std::max(pixels, static_cast<int>(w * scale + 0.5)), sh = std::max(pixels, static_cast<int>(h * scale + 0.5));
+    GdkPixbuf* scaled = gdk_pixbuf_scale_simple(p, sw, sh, GDK_INTERP_TILES);
+    g_object_unref(p);
+    if (!scaled) return nullptr;
+    // Cover the square: the middle of the picture.
+    GdkPixbuf* square = gdk_pixbuf_new_subpixbuf(scaled, (sw - pixels) / 2, (sh - pixels) / 2, pixels, pixels);
+    GdkPixbuf* copy = gdk_pixbuf_copy(square);
+    g_object_unref(square);
+    g_object_unref(scaled);
+    return std::shared_ptr<GdkPixbuf>(copy, [](GdkPixbuf* q) {
+      if (q) g_object_unref(q);
+    });
+  };
+  auto decoding = platform::runInWorker(std::move(decode));
+  auto pixbuf = co_await std::move(decoding);
+  Glib::RefPtr<Gdk::Pixbuf> shown;
+  if (pixbuf) shown = Glib::wrap(pixbuf.get(), true);
+  thumbs_[path] = shown;  // a picture that does not decode keeps its kind's icon
+  // Rows rebuilt meanwhile took their images with them.
+  if (epoch != rowsEpoch_ || !shown) co_return;
+  image->set(Gdk::Cairo::create_surface_from_pixbuf(shown, get_scale_factor()));
+  ++thumbnailsShown_;
 }
 
 void FileExplorerScreen::rebuildCrumbs() {
@@ -235,11 +320,7 @@ std::size_t FileExplorerScreen::shortcutCount() const {
 
 void FileExplorerScreen::updateActions() {
   const bool busy = loading_;
-  sortName_.set_sensitive(!busy);
-  sortDate_.set_sensitive(!busy);
-  sortOrder_.set_sensitive(!busy);
-  sortOrder_.set_label(sort_.direction == FileExplorerSortDirection::ascending ? t("Ascending", "Növekvő")
-                                                                                : t("Descending", "Csökkenő"));
+  sortButton_.set_sensitive(!busy);
   if (options_.mode == FileExplorerMode::pickFolder) {
     confirm_.set_sensitive(!busy);
   } else if (options_.allowMultiple) {

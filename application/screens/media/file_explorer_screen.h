@@ -3,7 +3,9 @@
 // standard folders as shortcuts at the root, folders and files with their size, a sort by name
 // or date, and returns the chosen file(s) or folder through `onDone` (none when closed without a
 // choice). The last folder and the sort are kept across uses.
+#include <gdkmm/pixbuf.h>
 #include <gtkmm/box.h>
+#include <gtkmm/image.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/listbox.h>
@@ -12,6 +14,7 @@
 #include <gtkmm/stack.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -40,6 +43,7 @@ class FileExplorerScreen : public Gtk::Box {
 
   FileExplorerScreen(Options options, Done onDone);
   ~FileExplorerScreen() override;
+  void setOnDone(Done onDone) { onDone_ = std::move(onDone); }
 
   // What tests and the shell drive.
   void openDirectory(const std::string& path);
@@ -59,6 +63,12 @@ class FileExplorerScreen : public Gtk::Box {
   const std::optional<std::string>& errorText() const { return error_; }
   std::string visiblePage() const { return stack_.get_visible_child_name(); }
   Gtk::Button& confirmButton() { return confirm_; }
+  Gtk::Button& sortButton() { return sortButton_; }
+  const FileExplorerSort& sort() const { return sort_; }
+  // Opens the sort sheet (the sort button).
+  void openSortSheet();
+  // Image rows whose thumbnail has been decoded (tests wait on it).
+  std::size_t thumbnailsShown() const { return thumbnailsShown_; }
   std::size_t shortcutCount() const;
   std::weak_ptr<void> lifetime() const { return life_.token(); }
 
@@ -70,6 +80,9 @@ class FileExplorerScreen : public Gtk::Box {
   void bootstrap();
   platform::Task<void> load();
   void rebuildRows();
+  Gtk::Widget* entryIcon(const FileExplorerEntry& e);
+  platform::Task<void> loadThumbnail(Gtk::Image* image, std::string path, int epoch);
+  void startVisibleThumbnails();
   void rebuildCrumbs();
   void rebuildShortcuts();
   void updateActions();
@@ -85,12 +98,18 @@ class FileExplorerScreen : public Gtk::Box {
   bool loading_ = true;
   bool finished_ = false;
   int generation_ = 0;
+  std::size_t thumbnailsShown_ = 0;
+  int rowsEpoch_ = 0;
+  std::map<std::string, Glib::RefPtr<Gdk::Pixbuf>> thumbs_;  // by path; null: does not decode
+  std::vector<std::pair<Gtk::Image*, std::string>> pendingThumbs_;  // rows not near the viewport yet
+  sigc::connection scrolled_, resized_;
+  platform::TaskScope tasks_;
   FileExplorerSort sort_;
 
   Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 6};
   Gtk::Button back_;
   Gtk::Label title_;
-  Gtk::Button sortName_, sortDate_, sortOrder_;
+  Gtk::Button sortButton_;
   Gtk::Button confirm_;
   Gtk::ScrolledWindow crumbScroll_;
   Gtk::Box crumbBox_{Gtk::ORIENTATION_HORIZONTAL, 2};

@@ -56,6 +56,12 @@ GalleryAlbumScreen::GalleryAlbumScreen(GalleryAlbumRef album, std::string conver
 
 GalleryAlbumScreen::~GalleryAlbumScreen() = default;
 
+void GalleryAlbumScreen::setSaveContext(MediaSaveContext save) {
+  auto shown = std::move(save.isShown);
+  save.isShown = [token = life_.token(), shown] { return !token.expired() && (!shown || shown()); };
+  hooks_.save = std::move(save);
+}
+
 platform::Task<void> GalleryAlbumScreen::load() {
   try {
     auto loading = GalleryAlbumClient::load(album_);

@@ -43,6 +43,8 @@ class GalleryAlbumScreen : public Gtk::Box {
 
   GalleryAlbumScreen(GalleryAlbumRef album, std::string conversationId, Hooks hooks);
   ~GalleryAlbumScreen() override;
+  // The saver's hooks of the page that shows this screen; saves still report only while it lives.
+  void setSaveContext(MediaSaveContext save);
 
   bool loading() const { return loading_; }
   bool savingAll() const { return savingAll_; }

@@ -20,6 +20,7 @@
 #include "application/core/common/text_trim.h"
 #include "application/core/shell/time_format.h"
 #include "application/widgets/bubbles/bubble_text.h"
+#include "application/widgets/bubbles/bubble_album_card.h"
 
 namespace vantrel {
 namespace {
@@ -772,6 +773,16 @@ Planner::Block Planner::albumCard() const {
   Block b;
   if (m_.isEmptyGalleryAlbum()) return b;
   const auto& a = *m_.galleryAlbum;
+  if (const auto* hook = bubbleAlbumCardHook(); hook && hook->paint) {
+    BubblePaintOp op{.kind = BubblePaintOp::custom, .rect = {0, 0, hook->width, hook->height}};
+    op.paint = std::make_shared<const std::function<void(cairo_t*, const BubbleRect&)>>(
+        [paint = hook->paint, a](cairo_t* cr, const BubbleRect& r) { paint(cr, r, a); });
+    b.ops.push_back(std::move(op));
+    b.hits.push_back({BubbleHit::media, {0, 0, hook->width, hook->height}, m_.id});
+    b.w = hook->width;
+    b.h = hook->height;
+    return b;
+  }
   b.ops.push_back({.kind = BubblePaintOp::fill, .rect = {0, 0, 220, 140}, .radii = bubbleRadii(in_), .colour = 0xFFEDE9FF});
   b.ops.push_back({.kind = BubblePaintOp::icon, .rect = {94, 34, 32, 32}, .colour = style_.theme.primary, .iconKind = BubbleIcon::album});
   TextSpec s = bubbleSpec(14, 600);

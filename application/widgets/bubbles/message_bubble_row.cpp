@@ -14,6 +14,7 @@
 #include "application/core/chat/links/open_text_link.h"
 #include "application/widgets/bubbles/message_action_menu.h"
 #include "application/widgets/shell/app_toast.h"
+#include "application/widgets/bubbles/bubble_album_card.h"
 
 namespace vantrel {
 
@@ -387,6 +388,10 @@ bool MessageBubbleRow::activateAt(double x, double y) {
           if (cb.onOpenMedia) cb.onOpenMedia(*member);
           return true;
         }
+      if (const auto* album = bubbleAlbumCardHook(); album && album->open && m.type == "galleryAlbum") {
+        album->open(m);
+        return true;
+      }
       if (cb.onOpenMedia) cb.onOpenMedia(m);
       return true;
     case BubbleHit::card:

@@ -3,6 +3,8 @@
 #include <gdkmm/general.h>
 #include <gdkmm/pixbufloader.h>
 #include <glibmm/markup.h>
+#include <gtkmm/icontheme.h>
+#include <pango/pangocairo.h>
 
 #include <cmath>
 #include <deque>
@@ -111,6 +113,40 @@ void GalleryAlbumBubble::activate() {
 }
 
 bool GalleryAlbumBubble::draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  paintFan(cr, covers_);
+  return true;
+}
+
+void GalleryAlbumBubble::paintCard(cairo_t* raw, double x, double y, const GalleryAlbumRef& album) {
+  if (album.isEmptyPack()) return;
+  auto cr = Cairo::RefPtr<Cairo::Context>(new Cairo::Context(raw, /*has_reference*/ false));
+  cr->save();
+  cr->translate(x, y);
+  // The count row: a photo icon, 8 px, the count in bold.
+  try {
+    auto theme = Gtk::IconTheme::get_default();
+    if (auto icon = theme->load_icon("folder-pictures-symbolic", 18, Gtk::ICON_LOOKUP_FORCE_SIZE)) {
+      Gdk::Cairo::set_source_pixbuf(cr, icon, 0, 0);
+      cr->paint();
+    }
+  } catch (const Glib::Error&) {
+  }
+  PangoLayout* layout = pango_cairo_create_layout(raw);
+  const std::string markup = "<b>" + Glib::Markup::escape_text(countText(album.count)) + "</b>";
+  pango_layout_set_markup(layout, markup.c_str(), -1);
+  int tw = 0, th = 0;
+  pango_layout_get_pixel_size(layout, &tw, &th);
+  cr->set_source_rgb(0.1, 0.08, 0.19);
+  cr->move_to(26, (18 - th) / 2.0);
+  pango_cairo_show_layout(raw, layout);
+  g_object_unref(layout);
+  cr->translate(0, 28);
+  paintFan(cr, coverImages(album));
+  cr->restore();
+}
+
+void GalleryAlbumBubble::paintFan(const Cairo::RefPtr<Cairo::Context>& cr,
+                                  const std::vector<Glib::RefPtr<Gdk::Pixbuf>>& covers) {
   struct Card {
     std::size_t cover;
     double left, top, rotation;
@@ -133,8 +169,8 @@ bool GalleryAlbumBubble::draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     roundedRect(cr, w, h, r);
     cr->save();
     cr->clip_preserve();
-    if (card.cover < covers_.size() && covers_[card.cover]) {
-      const auto& p = covers_[card.cover];
+    if (card.cover < covers.size() && covers[card.cover]) {
+      const auto& p = covers[card.cover];
       const double scale = std::max(w / p->get_width(), h / p->get_height());
       cr->save();
       cr->translate((w - p->get_width() * scale) / 2, (h - p->get_height() * scale) / 2);
@@ -152,7 +188,6 @@ bool GalleryAlbumBubble::draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->stroke();
     cr->restore();
   }
-  return true;
 }
 
 }  // namespace vantrel

@@ -34,8 +34,14 @@ class GalleryAlbumBubble : public Gtk::EventBox {
   // Runs the tap.
   void activate();
 
+  // The same card painted into a chat row (the bubble layer's album hook): the count row and
+  // the fan, kCardWidth × kCardHeight from the rectangle's corner.
+  static constexpr double kCardWidth = 168, kCardHeight = 18 + 10 + 118;
+  static void paintCard(cairo_t* cr, double x, double y, const GalleryAlbumRef& album);
+
  private:
   bool draw(const Cairo::RefPtr<Cairo::Context>& cr);
+  static void paintFan(const Cairo::RefPtr<Cairo::Context>& cr, const std::vector<Glib::RefPtr<Gdk::Pixbuf>>& covers);
 
   std::optional<GalleryAlbumRef> album_;
   std::string conversationId_;

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <optional>
 #include <random>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -23,6 +25,21 @@ namespace fs = std::filesystem;
 namespace {
 
 std::atomic<bool> skipIndexWrites{false};
+
+// Files that belong to one entry's file: its sealed view ("dec_<file>.vnxvault").
+std::optional<std::string> companionOwner(const std::string& name) {
+  static constexpr std::string_view prefix = "dec_", suffix = ".vnxvault";
+  if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return std::nullopt;
+  return name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+}
+
+void removeWithCompanions(const fs::path& dir, const std::string& file) {
+  std::error_code ec;
+  fs::remove(dir / file, ec);
+  fs::remove(dir / ("dec_" + file + ".vnxvault"), ec);
+}
 
 std::int64_t nowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -96,13 +113,16 @@ void FileCacheStore::load() {
   std::sort(named.begin(), named.end());
   for (const auto& f : fs::directory_iterator(config_.filesDir, ec)) {
     const std::string name = f.path().filename().string();
-    if (!std::binary_search(named.begin(), named.end(), name)) fs::remove_all(f.path(), ec);
+    if (std::binary_search(named.begin(), named.end(), name)) continue;
+    // A sealed view beside its blob stays while the blob does.
+    if (auto owner = companionOwner(name); owner && std::binary_search(named.begin(), named.end(), *owner)) continue;
+    fs::remove_all(f.path(), ec);
   }
   // Clean-up of entries unused for the stale period, then the object limit.
   const std::int64_t staleBefore = nowMs() - std::chrono::duration_cast<std::chrono::milliseconds>(config_.stalePeriod).count();
   for (auto it = entries_.begin(); it != entries_.end();) {
     if (it->second.touched < staleBefore) {
-      fs::remove(config_.filesDir / it->second.file, ec);
+      removeWithCompanions(config_.filesDir, it->second.file);
       it = entries_.erase(it);
       changed = true;
     } else {
@@ -120,8 +140,7 @@ void FileCacheStore::evictOverflow() {
   while (entries_.size() > config_.maxObjects) {
     auto oldest = std::min_element(entries_.begin(), entries_.end(),
                                    [](const auto& a, const auto& b) { return a.second.touched < b.second.touched; });
-    std::error_code ec;
-    fs::remove(config_.filesDir / oldest->second.file, ec);
+    removeWithCompanions(config_.filesDir, oldest->second.file);
     entries_.erase(oldest);
   }
 }
@@ -169,8 +188,7 @@ fs::path FileCacheStore::putFile(const std::string& key, const fs::path& tempFil
 void FileCacheStore::remove(const std::string& key) {
   auto it = entries_.find(key);
   if (it == entries_.end()) return;
-  std::error_code ec;
-  fs::remove(config_.filesDir / it->second.file, ec);
+  removeWithCompanions(config_.filesDir, it->second.file);
   entries_.erase(it);
   scheduleWrite();
 }

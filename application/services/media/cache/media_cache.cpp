@@ -20,8 +20,10 @@
 #include "application/core/transport/media_urls.h"
 #include "application/core/transport/server_config.h"
 #include "application/e2e/media/e2e_media_crypto.h"
-#include "application/e2e/media/e2e_media_transfer.h"
+#include "application/e2e/media/e2e_media_decrypt_gate.h"
+#include "application/services/media/cache/decrypted_view_files.h"
 #include "platform/async/completer.h"
+#include "platform/async/main_context.h"
 #include "platform/http/client.h"
 #include "platform/http/download_sink.h"
 
@@ -194,6 +196,26 @@ platform::Task<fs::path> getFileMaybeProgress(std::shared_ptr<ApiClient> api, st
   co_return co_await std::move(download);
 }
 
+// The encrypted branch: the blob is cached as the server serves it; its plaintext view is
+// reused, else restored from the sealed copy, else decrypted (and sealed) anew.
+platform::Task<fs::path> getForEncryptedMedia(std::shared_ptr<ApiClient> api, MediaInfo media,
+                                              platform::CancellationToken cancel,
+                                              std::function<void(std::int64_t, std::int64_t)> onProgress) {
+  auto fetch = getFileMaybeProgress(api, media.url, std::move(cancel), std::move(onProgress));
+  const fs::path blob = co_await std::move(fetch);
+  if (!E2eMediaCrypto::needsE2eMediaFileDecrypt(media)) co_return blob;
+  const std::string name = blob.filename().string();
+  if (auto view = DecryptedViewFiles::existingView(name)) co_return *view;
+  auto restore = DecryptedViewFiles::openSealedDecryptedView(blob.parent_path(), name);
+  if (auto view = co_await std::move(restore)) co_return *view;
+  const nlohmann::json map = media.toJson();
+  auto key = E2eMediaCrypto::keyBytesFrom(map);
+  auto nonce = E2eMediaCrypto::nonceFrom(map);
+  if (!key || !nonce) throw StateError("E2E media keys missing or invalid");
+  auto make = DecryptedViewFiles::materializeDecryptedView(blob, std::move(*key), std::move(*nonce));
+  co_return co_await std::move(make);
+}
+
 // Runs `body`; when it fails because the store itself is damaged, recovers and runs it once more.
 template <class F>
 platform::Task<fs::path> guard(F body) {
@@ -211,7 +233,66 @@ platform::Task<fs::path> guard(F body) {
   co_return co_await std::move(second);
 }
 
+using FileStreamController = platform::StreamController<MediaFileResponse>;
+
+void failStream(FileStreamController& c, std::exception_ptr e) {
+  MediaFileResponse r;
+  r.kind = MediaFileResponse::Kind::error;
+  r.error = std::move(e);
+  c.add(r);
+}
+
+platform::Task<void> runFileStream(std::shared_ptr<FileStreamController> c, std::shared_ptr<ApiClient> api,
+                                   std::string url) {
+  try {
+    if (isPendingMediaUrl(url))
+      throw StateError(localPendingFile(url) ? "Pending media is local-only" : "Pending media has no local file");
+    const std::string abs = resolveUrl(api, url);
+    if (!isFetchableHttpUrl(abs)) throw StateError("Not a downloadable media URL");
+    dropLegacySqliteIndex();
+    auto progress = [weak = std::weak_ptr<FileStreamController>(c)](std::int64_t got, std::int64_t total) {
+      auto live = weak.lock();
+      if (!live) return;
+      MediaFileResponse r;
+      r.received = got;
+      r.total = total;
+      live->add(r);
+    };
+    fs::path file;
+    std::optional<std::string> storeFailure;
+    try {
+      auto first = getFileMaybeProgress(api, abs, {}, progress);
+      file = co_await std::move(first);
+    } catch (const std::exception& e) {
+      if (!isCacheStoreFailure(e)) throw;
+      storeFailure = e.what();
+    }
+    if (storeFailure) {
+      recoverFromStoreFailure(*storeFailure);
+      auto second = getFileMaybeProgress(api, abs, {}, progress);
+      file = co_await std::move(second);
+    }
+    MediaFileResponse done;
+    done.kind = MediaFileResponse::Kind::file;
+    done.file = file;
+    c->add(done);
+  } catch (...) {
+    failStream(*c, std::current_exception());
+  }
+  c->close();
+}
+
 }  // namespace
+
+platform::Stream<MediaFileResponse> getFileStream(std::shared_ptr<ApiClient> api, std::string url) {
+  auto controller = std::make_shared<FileStreamController>();
+  auto stream = controller->stream();
+  api = apiOr(std::move(api));
+  platform::postToMain([controller, api, url = std::move(url)]() mutable {
+    runFileStream(std::move(controller), std::move(api), std::move(url)).detach();
+  });
+  return stream;
+}
 
 fs::path indexFile() { return supportDir() / "vantrel_media.json"; }
 
@@ -282,8 +363,11 @@ platform::Task<fs::path> getForMedia(std::shared_ptr<ApiClient> api, MediaInfo m
   api = apiOr(std::move(api));
   if (options.preferHq && media.hasHqOriginal()) media = media.hqDownloadMedia();
   if (E2eMediaCrypto::needsE2eMediaFileDecrypt(media) && !isPendingMediaUrl(media.url)) {
-    auto body = [api, media, priority = options.priority] { return E2eMediaTransfer::fetchDecrypted(api, media, priority); };
-    auto run = guard(std::move(body));
+    auto body = [api, media, cancel = options.cancel, progress = options.onProgress] {
+      return getForEncryptedMedia(api, media, cancel, progress);
+    };
+    auto gated = [body = std::move(body)] { return guard(body); };
+    auto run = E2eMediaDecryptGate::run(std::move(gated), options.priority);
     co_return co_await std::move(run);
   }
   auto body = [api, url = media.url, cancel = options.cancel, progress = options.onProgress] {
@@ -298,9 +382,10 @@ bool isCachedForMedia(std::shared_ptr<ApiClient> api, const MediaInfo& input, bo
     api = apiOr(std::move(api));
     MediaInfo media = preferHq && input.hasHqOriginal() ? input.hqDownloadMedia() : input;
     if (isPendingMediaUrl(media.url)) return localPendingFile(media.url).has_value();
-    // Encrypted media count as shown only once decrypted; the view files are the E2E layer's.
-    if (E2eMediaCrypto::needsE2eMediaFileDecrypt(media)) return false;
-    return cachedFile(api, media.url).has_value();
+    const auto blob = cachedFile(api, media.url);
+    if (!blob) return false;
+    if (!E2eMediaCrypto::needsE2eMediaFileDecrypt(media)) return true;
+    return DecryptedViewFiles::viewAvailable(blob->parent_path(), blob->filename().string());
   } catch (...) {
     return false;
   }

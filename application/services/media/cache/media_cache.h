@@ -5,6 +5,7 @@
 // which adds the bearer token (and refreshes it once on 401) only for the server's own origin.
 // A damaged store is repaired once per call and the call retried.
 #include <chrono>
+#include <exception>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "application/models/chat/media_info.h"
 #include "application/services/media/cache/file_cache_store.h"
 #include "platform/async/cancellation.h"
+#include "platform/async/stream.h"
 #include "platform/async/task.h"
 
 namespace vantrel {
@@ -27,6 +29,16 @@ struct MediaFetchOptions {
   std::function<void(std::int64_t, std::int64_t)> onProgress;
   bool preferHq = false;
   bool priority = false;
+};
+
+// One event of a file stream: download progress, then the file, or the failure.
+struct MediaFileResponse {
+  enum class Kind { progress, file, error };
+  Kind kind = Kind::progress;
+  std::int64_t received = 0;
+  std::int64_t total = -1;  // -1 when the server sends no length
+  std::filesystem::path file;
+  std::exception_ptr error;
 };
 
 namespace MediaCache {
@@ -51,6 +63,11 @@ platform::Task<std::filesystem::path> getFile(std::shared_ptr<ApiClient> api, st
 // decrypted into a view file), with progress and cancellation.
 platform::Task<std::filesystem::path> getForMedia(std::shared_ptr<ApiClient> api, MediaInfo media,
                                                   MediaFetchOptions options = {});
+// The file of a URL as a stream: progress events while it downloads, then the file (or the
+// failure: "Pending media is local-only", "Pending media has no local file", "Not a
+// downloadable media URL", or the download's), then the stream closes. The work starts on the
+// next turn of the main loop, so a listener subscribed right after the call sees every event.
+platform::Stream<MediaFileResponse> getFileStream(std::shared_ptr<ApiClient> api, std::string url);
 // Whether the media can be shown without the network. Never fails.
 bool isCachedForMedia(std::shared_ptr<ApiClient> api, const MediaInfo& media, bool preferHq = false);
 // The cached file of a URL, without any network. Never fails.

@@ -7,6 +7,7 @@
 
 #include <system_error>
 
+#include "application/l10n/app_localizations.h"
 #include "application/services/media/cache/media_cache.h"
 #include "application/services/media/explorer/file_explorer_service.h"
 #include "application/services/media/saving/media_save_names.h"
@@ -262,7 +263,7 @@ platform::Task<void> copyMediaToClipboard(MediaSaveContext c, std::shared_ptr<Ap
     if (!file) co_return;
     if (c.putFilesOnClipboard) c.putFilesOnClipboard({file->string()});
     hideToast(c);
-    toast(c, "success", "Copied to clipboard");
+    toast(c, "success", AppLocalizations::of().pick("Copied to clipboard", "Vágólapra másolva"));
   } catch (const std::exception& e) {
     g_debug("MediaSaver: %s", e.what());
     hideToast(c);

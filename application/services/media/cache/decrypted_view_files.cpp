@@ -1,0 +1,221 @@
+#include "application/services/media/cache/decrypted_view_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <system_error>
+#include <vector>
+
+#include <glib.h>
+
+#include "application/e2e/local_crypto/chat_local_crypto.h"
+#include "application/e2e/media/e2e_media_crypto.h"
+#include "application/e2e/media/e2e_private_files.h"
+#include "platform/async/worker_pool.h"
+
+namespace vantrel::DecryptedViewFiles {
+
+namespace fs = std::filesystem;
+using e2ecrypto::Bytes;
+
+namespace {
+
+constexpr std::size_t kNonceBytes = 12;
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  void closeChecked() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) throw std::system_error(errno, std::generic_category(), "close");
+  }
+
+ private:
+  int fd_;
+};
+
+std::size_t readFully(int fd, std::uint8_t* buf, std::size_t n) {
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::read(fd, buf + got, n - got);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      throw std::system_error(errno, std::generic_category(), "read");
+    }
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  return got;
+}
+
+void writeFully(int fd, const std::uint8_t* buf, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, buf, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      throw std::system_error(errno, std::generic_category(), "write");
+    }
+    buf += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+
+int openRegular(const fs::path& p) {
+  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), "open");
+  return fd;
+}
+
+std::optional<Bytes> localKey() {
+  auto sealer = ChatLocalCrypto::current();
+  if (!sealer) return std::nullopt;
+  const auto& k = sealer->sealingKey();
+  return Bytes(k.begin(), k.end());
+}
+
+std::string tempSuffix() { return ".tmp" + std::to_string(g_random_int()); }
+
+}  // namespace
+
+fs::path viewPath(const std::string& name) { return E2ePrivateFiles::dir() / ("dec_" + name); }
+
+fs::path sealedPath(const fs::path& folder, const std::string& name) { return folder / ("dec_" + name + ".vnxvault"); }
+
+std::optional<fs::path> existingView(const std::string& name) {
+  std::error_code ec;
+  const fs::path p = viewPath(name);
+  if (fs::is_regular_file(fs::symlink_status(p, ec))) return p;
+  return std::nullopt;
+}
+
+bool viewAvailable(const fs::path& folder, const std::string& name) {
+  try {
+    if (existingView(name)) return true;
+    if (!ChatLocalCrypto::current()) return false;
+    std::error_code ec;
+    const fs::path s = sealedPath(folder, name);
+    return fs::is_regular_file(fs::symlink_status(s, ec)) && fs::file_size(s, ec) >= kSealedMinBytes && !ec;
+  } catch (...) {
+    return false;
+  }
+}
+
+void sealFile(const fs::path& plain, const fs::path& sealed, const Bytes& key) {
+  e2ecrypto::ThreadStateGuard guard;
+  Fd src(openRegular(plain));
+  const fs::path temp = sealed.string() + tempSuffix();
+  Fd dst(E2ePrivateFiles::createExclusive(temp));
+  try {
+    const Bytes nonce = e2ecrypto::randomBytes(kNonceBytes);
+    writeFully(dst.get(), nonce.data(), nonce.size());
+    e2ecrypto::AesGcmStream stream(e2ecrypto::AesGcmStream::Mode::encrypt, key, nonce);
+    std::vector<std::uint8_t> buf(kChunk), out(kChunk);
+    for (;;) {
+      const std::size_t n = readFully(src.get(), buf.data(), buf.size());
+      if (n == 0) break;
+      stream.update(buf.data(), n, out.data());
+      writeFully(dst.get(), out.data(), n);
+      if (n < buf.size()) break;
+    }
+    const Bytes tag = stream.finishEncrypt();
+    writeFully(dst.get(), tag.data(), tag.size());
+    dst.closeChecked();
+    fs::rename(temp, sealed);
+  } catch (...) {
+    std::error_code ec;
+    fs::remove(temp, ec);
+    throw;
+  }
+}
+
+bool openSealedFile(const fs::path& sealed, const fs::path& view, const Bytes& key) {
+  e2ecrypto::ThreadStateGuard guard;
+  const fs::path partial = view.string() + tempSuffix();
+  try {
+    Fd src(openRegular(sealed));
+    struct stat st {};
+    if (::fstat(src.get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) < kSealedMinBytes)
+      return false;
+    Bytes nonce(kNonceBytes), tag(e2ecrypto::kTagBytes);
+    if (readFully(src.get(), nonce.data(), nonce.size()) != nonce.size()) return false;
+    if (::pread(src.get(), tag.data(), tag.size(), st.st_size - static_cast<off_t>(tag.size())) !=
+        static_cast<ssize_t>(tag.size()))
+      return false;
+    Fd dst(E2ePrivateFiles::createExclusive(partial));
+    e2ecrypto::AesGcmStream stream(e2ecrypto::AesGcmStream::Mode::decrypt, key, nonce);
+    std::vector<std::uint8_t> buf(kChunk), out(kChunk);
+    std::size_t left = static_cast<std::size_t>(st.st_size) - nonce.size() - tag.size();
+    while (left > 0) {
+      const std::size_t want = std::min(left, buf.size());
+      if (readFully(src.get(), buf.data(), want) != want) throw std::runtime_error("short read");
+      stream.update(buf.data(), want, out.data());
+      writeFully(dst.get(), out.data(), want);
+      left -= want;
+    }
+    stream.finishDecrypt(tag);
+    dst.closeChecked();
+    // Another fetch may have restored the same view meanwhile: its content is the same.
+    if (::link(partial.c_str(), view.c_str()) != 0 && errno != EEXIST) throw std::system_error(errno, std::generic_category(), "link");
+    fs::remove(partial);
+    return true;
+  } catch (...) {
+    std::error_code ec;
+    fs::remove(partial, ec);
+    return false;
+  }
+}
+
+platform::Task<std::optional<fs::path>> openSealedDecryptedView(fs::path folder, std::string name) {
+  try {
+    if (auto v = existingView(name)) co_return v;
+    auto key = localKey();
+    if (!key) co_return std::nullopt;
+    const fs::path sealed = sealedPath(folder, name);
+    std::error_code ec;
+    if (!fs::exists(sealed, ec)) co_return std::nullopt;
+    const fs::path view = viewPath(name);
+    auto job = [sealed, view, key = std::move(*key)] { return openSealedFile(sealed, view, key); };
+    auto opening = platform::runInWorker(std::move(job));
+    const bool ok = co_await std::move(opening);
+    if (ok) co_return view;
+  } catch (const std::exception& e) {
+    g_debug("MediaCache: sealed view not restored: %s", e.what());
+  }
+  co_return std::nullopt;
+}
+
+platform::Task<fs::path> materializeDecryptedView(fs::path blob, Bytes key, Bytes nonce) {
+  const std::string name = blob.filename().string();
+  const fs::path folder = blob.parent_path();
+  const fs::path view = viewPath(name);
+  auto sealKey = localKey();
+  try {
+    auto dec = E2eMediaCrypto::decryptFileOffMain(blob, view, std::move(key), std::move(nonce));
+    co_await std::move(dec);
+  } catch (...) {
+    // A second fetch of the same item decrypted it first: the view is the same.
+    if (!existingView(name)) throw;
+  }
+  if (sealKey) {
+    auto job = [view, sealed = sealedPath(folder, name), k = std::move(*sealKey)] {
+      sealFile(view, sealed, k);
+      return true;
+    };
+    auto sealing = platform::runInWorker(std::move(job));
+    co_await std::move(sealing);
+  }
+  std::error_code ec;
+  fs::remove(folder / ("dec_" + name), ec);
+  co_return view;
+}
+
+}  // namespace vantrel::DecryptedViewFiles

@@ -1,0 +1,204 @@
+// Encrypted media through the media cache against the development server: the blob is cached
+// as served, its plaintext view lives only in the private folder, a sealed copy beside the blob
+// brings the view back after a restart, and the file stream reports progress.
+#include "application/services/media/cache/media_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "application/core/chat/sent_media_local_registry.h"
+#include "application/core/transport/api_client.h"
+#include "application/e2e/local_crypto/chat_local_crypto.h"
+#include "application/e2e/local_crypto/sealing_key_source.h"
+#include "application/e2e/media/e2e_media_transfer.h"
+#include "application/e2e/media/e2e_private_files.h"
+#include "application/services/media/cache/decrypted_view_files.h"
+#include "platform/async/async.h"
+#include "support/devserver_fixture.h"
+#include "support/gui_helpers.h"
+#include "tests/support/test_env.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class MemoryKeys : public SealingKeySource {
+ public:
+  platform::Task<std::optional<std::string>> read(const std::string& key) override {
+    auto it = values.find(key);
+    co_return it == values.end() ? std::nullopt : std::optional<std::string>(it->second);
+  }
+  platform::Task<void> write(const std::string& key, const std::string& value) override {
+    values[key] = value;
+    co_return;
+  }
+  bool isMemoryOnly(const std::string&) const override { return false; }
+  std::map<std::string, std::string> values;
+};
+
+class MediaCacheEncryptedTest : public testsupport::WithDevServer<::testing::Test> {
+ protected:
+  void SetUp() override {
+    MediaCache::setRootsForTesting(dir_.path() / "support", dir_.path() / "cache");
+    E2ePrivateFiles::setRootForTesting(dir_.path() / "private");
+    api_ = server_->signedInClient();
+  }
+  void TearDown() override {
+    platform::blockOn(MediaCache::manager()->flush());
+    MediaCache::setRootsForTesting({}, {});
+    E2ePrivateFiles::setRootForTesting({});
+    ChatLocalCrypto::resetProcessInstanceForTesting();
+    ChatLocalCrypto::setProcessKeySource(nullptr);
+  }
+  void readySealer() {
+    ChatLocalCrypto::resetProcessInstanceForTesting();
+    ChatLocalCrypto::setProcessKeySource(keys_);
+    platform::blockOn(ChatLocalCrypto::ensureReady());
+  }
+  MediaInfo uploadSecret(const std::string& content) {
+    const fs::path photo = dir_.path() / "photo.jpg";
+    testsupport::writeFile(photo, content);
+    return MediaInfo::fromJson(platform::blockOn(E2eMediaTransfer::uploadEncrypted(api_, photo, true, false)));
+  }
+
+  testsupport::TempDir dir_;
+  std::shared_ptr<ApiClient> api_;
+  std::shared_ptr<MemoryKeys> keys_ = std::make_shared<MemoryKeys>();
+};
+
+TEST_F(MediaCacheEncryptedTest, TheBlobIsCachedAndTheViewComesBackFromItsSealedCopy) {
+  readySealer();
+  std::string content;
+  for (int i = 0; i < 5000; ++i) content += "a very private picture ";
+  const MediaInfo media = uploadSecret(content);
+
+  const fs::path view = platform::blockOn(MediaCache::getForMedia(api_, media));
+  EXPECT_EQ(testsupport::readFile(view), content);
+  EXPECT_EQ(view.parent_path(), E2ePrivateFiles::dir());
+  const auto blob = MediaCache::cachedFile(api_, media.url);
+  ASSERT_TRUE(blob);
+  EXPECT_EQ(blob->parent_path(), MediaCache::filesDir());
+  // Nothing in the cache folder holds the plaintext: the blob and its sealed copy only.
+  for (const auto& e : fs::directory_iterator(MediaCache::filesDir()))
+    EXPECT_EQ(testsupport::readFile(e.path()).find("private picture"), std::string::npos) << e.path();
+  const fs::path sealed = DecryptedViewFiles::sealedPath(blob->parent_path(), blob->filename().string());
+  EXPECT_TRUE(fs::exists(sealed));
+  EXPECT_TRUE(MediaCache::isCachedForMedia(api_, media));
+  EXPECT_EQ(platform::blockOn(MediaCache::getForMedia(api_, media)), view);
+
+  // A restart empties the private folder: the view is restored from the sealed copy, without
+  // the network.
+  E2ePrivateFiles::clear();
+  EXPECT_TRUE(MediaCache::isCachedForMedia(api_, media));
+  server_->call("POST", "/api/dev/reset-log");
+  EXPECT_EQ(testsupport::readFile(platform::blockOn(MediaCache::getForMedia(api_, media))), content);
+  const auto log = server_->call("GET", "/api/dev/requests");
+  for (const auto& r : log["requests"]) EXPECT_NE(r["path"].get<std::string>().rfind("/api/media/", 0), 0u);
+
+  // A reload of the store keeps the sealed copy beside its blob; evicting the blob drops both.
+  platform::blockOn(MediaCache::manager()->flush());
+  MediaCache::setRootsForTesting(dir_.path() / "support", dir_.path() / "cache");
+  ASSERT_TRUE(MediaCache::cachedFile(api_, media.url));
+  EXPECT_TRUE(fs::exists(sealed));
+  MediaCache::evictUrl(api_, media.url);
+  EXPECT_FALSE(fs::exists(sealed));
+  EXPECT_FALSE(MediaCache::isCachedForMedia(api_, media));
+}
+
+TEST_F(MediaCacheEncryptedTest, WithoutTheSealerNoCopyIsWrittenAndAWrongKeyLeavesNoView) {
+  const std::string content(70000, 'q');
+  const MediaInfo media = uploadSecret(content);
+  MediaInfo wrong = media;
+  wrong.fileKey = e2ecrypto::base64Encode(e2ecrypto::Bytes(32, 9));
+  EXPECT_THROW(platform::blockOn(MediaCache::getForMedia(api_, wrong)), e2ecrypto::AuthenticationFailed);
+  EXPECT_TRUE(fs::is_empty(E2ePrivateFiles::dir()));
+
+  const fs::path view = platform::blockOn(MediaCache::getForMedia(api_, media));
+  EXPECT_EQ(testsupport::readFile(view), content);
+  for (const auto& e : fs::directory_iterator(MediaCache::filesDir()))
+    EXPECT_NE(e.path().extension(), ".vnxvault") << "only the blob: " << e.path();
+  E2ePrivateFiles::clear();
+  EXPECT_FALSE(MediaCache::isCachedForMedia(api_, media));
+}
+
+TEST(DecryptedViewFilesRules, SealedCopiesOpenOnlyWhenWhole) {
+  testsupport::TempDir dir;
+  E2ePrivateFiles::setRootForTesting(dir.path() / "private");
+  const e2ecrypto::Bytes key(32, 7), other(32, 8);
+  struct Case {
+    const char* what;
+    std::string plain;
+    std::size_t cut;  // bytes dropped from the end of the sealed file
+    const e2ecrypto::Bytes* openWith;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"one byte", "x", 0, &key, true},
+      {"one byte, 28 bytes left", "x", 1, &key, false},
+      {"a larger file", std::string(3 * 1048576 + 5, 'z'), 0, &key, true},
+      {"a foreign key", "hello", 0, &other, false},
+      {"a cut tag", "hello", 3, &key, false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const fs::path plain = dir.path() / ("plain" + std::to_string(n));
+    const fs::path sealed = dir.path() / ("sealed" + std::to_string(n));
+    const fs::path view = E2ePrivateFiles::dir() / ("view" + std::to_string(n++));
+    testsupport::writeFile(plain, c.plain);
+    DecryptedViewFiles::sealFile(plain, sealed, key);
+    EXPECT_EQ(fs::file_size(sealed), c.plain.size() + 28) << c.what;
+    if (c.cut) fs::resize_file(sealed, fs::file_size(sealed) - c.cut);
+    EXPECT_EQ(DecryptedViewFiles::openSealedFile(sealed, view, *c.openWith), c.opens) << c.what;
+    EXPECT_EQ(fs::exists(view), c.opens) << c.what;
+    if (c.opens) {
+      EXPECT_EQ(testsupport::readFile(view), c.plain) << c.what;
+    }
+  }
+  for (const auto& e : fs::directory_iterator(E2ePrivateFiles::dir()))
+    EXPECT_EQ(e.path().filename().string().rfind("view", 0), 0u) << "no partial file left: " << e.path();
+  E2ePrivateFiles::setRootForTesting({});
+}
+
+TEST_F(MediaCacheEncryptedTest, TheFileStreamReportsProgressThenTheFile) {
+  const std::string url = server_->call("POST", "/api/dev/media-file", {{"size", 2 * 1048576}})["url"];
+  auto collect = [&](const std::string& u) {
+    std::vector<MediaFileResponse> events;
+    bool done = false;
+    auto stream = MediaCache::getFileStream(api_, u);
+    auto sub = stream.listen([&](const MediaFileResponse& r) { events.push_back(r); }, [&] { done = true; });
+    EXPECT_TRUE(testsupport::pumpUntilDone([&] { return done; }, 60000));
+    return events;
+  };
+  auto events = collect(url);
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events.front().kind, MediaFileResponse::Kind::progress);
+  EXPECT_EQ(events.back().kind, MediaFileResponse::Kind::file);
+  EXPECT_EQ(fs::file_size(events.back().file), 2u * 1048576);
+  EXPECT_EQ(events.back().file, *MediaCache::cachedFile(api_, url));
+  // A cached file comes at once, without progress.
+  events = collect(url);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, MediaFileResponse::Kind::file);
+
+  const auto local = dir_.path() / "staged.jpg";
+  testsupport::writeFile(local, "local");
+  SentMediaLocalRegistry::instance().registerPath("pending:temp_77", local.string(), "temp_77");
+  for (const auto& [u, message] : std::vector<std::pair<std::string, std::string>>{
+           {"pending:temp_77", "Pending media is local-only"},
+           {"pending:temp_none", "Pending media has no local file"},
+           {"bare:word", "Not a downloadable media URL"}}) {
+    events = collect(u);
+    ASSERT_EQ(events.size(), 1u) << u;
+    ASSERT_EQ(events[0].kind, MediaFileResponse::Kind::error) << u;
+    try {
+      std::rethrow_exception(events[0].error);
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vantrel
