@@ -223,7 +223,9 @@ TEST_F(HqDialogTest, CancelAndFailureGiveNothingAndOnlyAFailureSaysSo) {
     ASSERT_TRUE(pumpUntilDone([&] { return result_.has_value(); })) << c.what;
     EXPECT_FALSE(result_->has_value()) << c.what;
     EXPECT_EQ(ModalLayer::top(), nullptr) << c.what;
-    if (c.pressCancel) EXPECT_TRUE(d.cancel.isCancelled()) << c.what;
+    if (c.pressCancel) {
+      EXPECT_TRUE(d.cancel.isCancelled()) << c.what;
+    }
     ASSERT_TRUE(testsupport::pumpUntilIdle());
     EXPECT_EQ(toastText(), c.toast ? "Could not save the file" : "") << c.what;
     // The download of a cancelled dialog ends later: nothing happens then.
