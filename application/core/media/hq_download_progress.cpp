@@ -32,7 +32,8 @@ HqDownloadProgress HqDownloadProgress::startFor(const MediaInfo& media) {
 bool HqDownloadProgress::report(std::int64_t gotBytes, std::int64_t gotTotal, std::chrono::steady_clock::time_point now) {
   const double shown = fractionOf(received, total);
   const double reported = fractionOf(gotBytes, gotTotal);
-  const bool smallStep = std::abs(reported - shown) < 0.02;
+  // A step of exactly two points counts as large: 0.03 - 0.01 lands just below 0.02 in doubles.
+  const bool smallStep = std::abs(reported - shown) < 0.02 - 1e-9;
   const bool recent = now - lastPaint < std::chrono::milliseconds(100);
   if (smallStep && recent && gotBytes < gotTotal) return false;
   lastPaint = now;
