@@ -1,6 +1,7 @@
 #include "application/widgets/media/hq_download_dialog.h"
 
 #include <glibmm/main.h>
+#include <gdkmm/rgba.h>
 #include <glibmm/markup.h>
 
 #include <any>
@@ -9,6 +10,8 @@
 #include <glib.h>
 
 #include "application/l10n/app_localizations.h"
+#include "application/widgets/kit/app_theme.h"
+#include "application/widgets/kit/chrome_paint.h"
 #include "application/widgets/shell/app_overlay_host.h"
 #include "application/widgets/shell/app_toast.h"
 #include "application/widgets/shell/modal_layer.h"
@@ -38,10 +41,18 @@ ModalLayer* layerOf(Gtk::Widget* w) {
 
 }  // namespace
 
+// The card paints its own surface: it floats over the page's dimmed backdrop.
+bool HqDownloadView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  const auto rgba = Gdk::RGBA(AppTheme::applied().colours().surface);
+  roundedRectPath(cr, 0, 0, get_allocated_width(), get_allocated_height(), 24);
+  cr->set_source_rgb(rgba.get_red(), rgba.get_green(), rgba.get_blue());
+  cr->fill();
+  return Gtk::Box::on_draw(cr);
+}
+
 HqDownloadView::HqDownloadView(MediaInfo media, HqDownloadFetch fetch, bool hungarian)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 14), media_(std::move(media)), fetch_(std::move(fetch)) {
   progress_ = HqDownloadProgress::startFor(media_);
-  get_style_context()->add_class("settings-surface");
   set_name("hq-download-dialog");
   set_border_width(22);
   set_size_request(300, -1);

@@ -37,6 +37,9 @@ class HqDownloadView : public Gtk::Box {
   bool started() const { return started_; }
   std::weak_ptr<void> lifetime() const { return life_.token(); }
 
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
  private:
   void start();
   platform::Task<void> run();

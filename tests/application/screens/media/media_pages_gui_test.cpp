@@ -15,6 +15,7 @@
 #include "application/screens/media/gallery_album_screen.h"
 #include "application/screens/media/media_save_context.h"
 #include "application/widgets/bubbles/bubble_album_card.h"
+#include "application/widgets/kit/app_theme.h"
 #include "application/widgets/media/hq_download_dialog.h"
 #include "application/widgets/shell/app_overlay_host.h"
 #include "application/widgets/shell/app_toast.h"
@@ -70,6 +71,7 @@ class MediaPagesTest : public testsupport::GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
+    AppTheme::light(false).apply();  // the sheets and cards draw from the app's style sheet
     ensureFeaturesRegistered();
     previous_ = platform::prefs::Preferences::setInstanceForTesting(&prefs_);
     host_ = Gtk::make_managed<TestHost>();
