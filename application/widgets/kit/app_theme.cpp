@@ -107,6 +107,9 @@ std::string appThemeCss(const AppColours& c) {
   // Painted kit pieces draw themselves; the button frame only takes the input.
   add("button.glass-fab, button.pastel-icon-button { padding: 0; min-width: 0; min-height: 0; border: none;"
       " background: none; box-shadow: none; }");
+  // Cards that are buttons (the home's banners and cards) write in ink, not in the button colour
+  // of the system theme, which stays light-themed under the dark table.
+  add("button.home-banner label.home-card-title, button.home-banner label.home-banner-text { color: " + c.ink + "; }");
   // Setup and home placeholders.
   add(".setup-card { background-color: " + c.surface + "; border-radius: 28px; padding: 28px;"
       " border: 1px solid " + c.lilac + "; box-shadow: 0 10px 30px alpha(" + p + ", 0.12); }");
