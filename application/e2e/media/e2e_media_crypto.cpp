@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "application/core/chat/e2e_service.h"
+#include "application/core/common/posix_file.h"
 #include "application/core/common/text_trim.h"
 #include "application/e2e/media/e2e_private_files.h"
 #include "platform/async/async.h"
@@ -20,55 +21,10 @@ using e2ecrypto::Bytes;
 
 namespace {
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  void closeChecked() {
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) throw std::system_error(errno, std::generic_category(), "close");
-  }
-
- private:
-  int fd_;
-};
-
 int openForReading(const fs::path& p) {
   const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw std::system_error(errno, std::generic_category(), "open " + p.filename().string());
   return fd;
-}
-
-size_t readFully(int fd, uint8_t* buf, size_t n) {
-  size_t got = 0;
-  while (got < n) {
-    const ssize_t r = ::read(fd, buf + got, n - got);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      throw std::system_error(errno, std::generic_category(), "read");
-    }
-    if (r == 0) break;
-    got += static_cast<size_t>(r);
-  }
-  return got;
-}
-
-void writeFully(int fd, const uint8_t* buf, size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, buf, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      throw std::system_error(errno, std::generic_category(), "write");
-    }
-    buf += w;
-    n -= static_cast<size_t>(w);
-  }
 }
 
 bool urlLooksEncrypted(const std::string& url) {
@@ -94,8 +50,8 @@ Bytes encryptBytes(const Bytes& plain, const Bytes& key, const Bytes& nonce) { r
 Bytes decryptBytes(const Bytes& blob, const Bytes& key, const Bytes& nonce) { return e2ecrypto::aesGcmOpen(key, nonce, blob); }
 
 void encryptFile(const fs::path& in, const fs::path& out, const Bytes& key, const Bytes& nonce) {
-  Fd src(openForReading(in));
-  Fd dst(E2ePrivateFiles::createExclusive(out));
+  UniqueFd src(openForReading(in));
+  UniqueFd dst(E2ePrivateFiles::createExclusive(out));
   try {
     e2ecrypto::AesGcmStream stream(e2ecrypto::AesGcmStream::Mode::encrypt, key, nonce);
     std::vector<uint8_t> buf(kChunkBytes), enc(kChunkBytes);
@@ -118,7 +74,7 @@ void encryptFile(const fs::path& in, const fs::path& out, const Bytes& key, cons
 }
 
 void decryptFile(const fs::path& in, const fs::path& out, const Bytes& key, const Bytes& nonce) {
-  Fd src(openForReading(in));
+  UniqueFd src(openForReading(in));
   const off_t size = ::lseek(src.get(), 0, SEEK_END);
   if (size < static_cast<off_t>(e2ecrypto::kTagBytes)) throw std::invalid_argument("Encrypted media is shorter than its tag");
   Bytes tag(e2ecrypto::kTagBytes);
@@ -127,7 +83,7 @@ void decryptFile(const fs::path& in, const fs::path& out, const Bytes& key, cons
   if (::lseek(src.get(), 0, SEEK_SET) != 0) throw std::system_error(errno, std::generic_category(), "seek");
   // Unverified plaintext never carries the final name.
   const fs::path partial = out.string() + ".part";
-  Fd dst(E2ePrivateFiles::createExclusive(partial));
+  UniqueFd dst(E2ePrivateFiles::createExclusive(partial));
   try {
     e2ecrypto::AesGcmStream stream(e2ecrypto::AesGcmStream::Mode::decrypt, key, nonce);
     std::vector<uint8_t> buf(kChunkBytes), dec(kChunkBytes);

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <system_error>
 #include <vector>
 
 #include <glib.h>
 
+#include "application/core/common/posix_file.h"
 #include "application/e2e/local_crypto/chat_local_crypto.h"
 #include "application/e2e/media/e2e_media_crypto.h"
 #include "application/e2e/media/e2e_private_files.h"
@@ -23,51 +25,6 @@ namespace {
 
 constexpr std::size_t kNonceBytes = 12;
 constexpr std::size_t kChunk = std::size_t{1} << 20;
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  void closeChecked() {
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) throw std::system_error(errno, std::generic_category(), "close");
-  }
-
- private:
-  int fd_;
-};
-
-std::size_t readFully(int fd, std::uint8_t* buf, std::size_t n) {
-  std::size_t got = 0;
-  while (got < n) {
-    const ssize_t r = ::read(fd, buf + got, n - got);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      throw std::system_error(errno, std::generic_category(), "read");
-    }
-    if (r == 0) break;
-    got += static_cast<std::size_t>(r);
-  }
-  return got;
-}
-
-void writeFully(int fd, const std::uint8_t* buf, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, buf, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      throw std::system_error(errno, std::generic_category(), "write");
-    }
-    buf += w;
-    n -= static_cast<std::size_t>(w);
-  }
-}
 
 int openRegular(const fs::path& p) {
   const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -111,9 +68,9 @@ bool viewAvailable(const fs::path& folder, const std::string& name) {
 
 void sealFile(const fs::path& plain, const fs::path& sealed, const Bytes& key) {
   e2ecrypto::ThreadStateGuard guard;
-  Fd src(openRegular(plain));
+  UniqueFd src(openRegular(plain));
   const fs::path temp = sealed.string() + tempSuffix();
-  Fd dst(E2ePrivateFiles::createExclusive(temp));
+  UniqueFd dst(E2ePrivateFiles::createExclusive(temp));
   try {
     const Bytes nonce = e2ecrypto::randomBytes(kNonceBytes);
     writeFully(dst.get(), nonce.data(), nonce.size());
@@ -141,7 +98,7 @@ bool openSealedFile(const fs::path& sealed, const fs::path& view, const Bytes& k
   e2ecrypto::ThreadStateGuard guard;
   const fs::path partial = view.string() + tempSuffix();
   try {
-    Fd src(openRegular(sealed));
+    UniqueFd src(openRegular(sealed));
     struct stat st {};
     if (::fstat(src.get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) < kSealedMinBytes)
       return false;
@@ -150,7 +107,7 @@ bool openSealedFile(const fs::path& sealed, const fs::path& view, const Bytes& k
     if (::pread(src.get(), tag.data(), tag.size(), st.st_size - static_cast<off_t>(tag.size())) !=
         static_cast<ssize_t>(tag.size()))
       return false;
-    Fd dst(E2ePrivateFiles::createExclusive(partial));
+    UniqueFd dst(E2ePrivateFiles::createExclusive(partial));
     e2ecrypto::AesGcmStream stream(e2ecrypto::AesGcmStream::Mode::decrypt, key, nonce);
     std::vector<std::uint8_t> buf(kChunk), out(kChunk);
     std::size_t left = static_cast<std::size_t>(st.st_size) - nonce.size() - tag.size();
