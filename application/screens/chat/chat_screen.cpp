@@ -30,7 +30,9 @@
 #include "application/screens/chat/chat_reply_preview_popup.h"
 #include "application/screens/chat/chat_screen_texts.h"
 #include "application/screens/chat/forward_screen.h"
+#include "application/screens/media/media_save_context.h"
 #include "application/services/media/saving/media_metadata_lines.h"
+#include "application/widgets/bubbles/bubble_effect_picker.h"
 #include "application/widgets/bubbles/bubble_image_store.h"
 #include "application/widgets/file_cards/file_card_host.h"
 #include "application/widgets/link_preview/link_preview_flags.h"
@@ -664,6 +666,30 @@ platform::Task<void> ChatScreen::changeStickerSize(Message message) {
   }
 }
 
+platform::Task<void> ChatScreen::changeBubbleEffect(Message message) {
+  auto sheet = showBubbleEffectPicker(this);
+  const std::optional<BubbleEffect> chosen = co_await std::move(sheet);
+  if (!chosen) co_return;
+  auto& chat = platform::state::notifierOf(scope_.container(), chatProvider(conversationId_));
+  try {
+    co_await chat.setBubbleEffect(message.id, bubbleEffectWireName(*chosen));
+  } catch (const std::exception& e) {
+    AppToast::error(this, apiErrorMessage(e));
+  }
+}
+
+platform::Task<void> ChatScreen::saveMessageMedia(Message message) {
+  auto api = scope_.container().read(apiClientInputProvider);
+  MediaSaveContext context = screenMediaSaveContext(this, life_.token(), api);
+  if (message.type == "galleryAlbum" && message.galleryAlbum) {
+    auto save = saveGalleryAlbumToDevice(std::move(context), *message.galleryAlbum);
+    co_await std::move(save);
+  } else if (message.media) {
+    auto save = saveMediaToDevice(std::move(context), api, *message.media, message.type);
+    co_await std::move(save);
+  }
+}
+
 platform::Task<void> ChatScreen::transcribe(Message message) {
   AppToast::info(this, chatScreenText(ChatScreenText::transcribing, hungarian_));
   auto& chat = platform::state::notifierOf(scope_.container(), chatProvider(conversationId_));
@@ -832,10 +858,8 @@ void ChatScreen::onBubbleAction(vantrel::MessageAction action, const Message& me
     case B::pin: runMessageAction(MessageAction::pin, message.id); break;
     case B::unpin: runMessageAction(MessageAction::unpin, message.id); break;
     case B::changeSize: tasks_.spawn(changeStickerSize(message)); break;
-    // Saving media and animations belong to the media viewer and the effect picker, which this
-    // page does not host yet.
-    case B::save:
-    case B::addAnimation: break;
+    case B::addAnimation: tasks_.spawn(changeBubbleEffect(message)); break;
+    case B::save: tasks_.spawn(saveMessageMedia(message)); break;
   }
 }
 

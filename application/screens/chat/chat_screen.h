@@ -116,6 +116,8 @@ class ChatScreen : public Gtk::Box {
   platform::Task<void> deleteOne(Message message);
   platform::Task<void> retry(Message message);
   platform::Task<void> changeStickerSize(Message message);
+  platform::Task<void> changeBubbleEffect(Message message);
+  platform::Task<void> saveMessageMedia(Message message);
   platform::Task<void> transcribe(Message message);
   platform::Task<void> translate(Message message);
   void openVoiceSheet();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <filesystem>
+#include <utility>
 
 #include "application/core/chat/composer/clipboard_offer.h"
 #include "application/core/chat/composer/composer_texts.h"
@@ -23,6 +24,7 @@
 #include "application/core/shell/app_routes.h"
 #include "application/core/shell/layout_mode.h"
 #include "application/l10n/app_localizations.h"
+#include "application/widgets/bubbles/bubble_effect_picker.h"
 #include "application/widgets/composer/composer_attach_panel.h"
 #include "application/widgets/composer/composer_format_toolbar.h"
 #include "application/widgets/composer/composer_media_preview.h"
@@ -201,7 +203,17 @@ void ComposerView::buildInputRow() {
     if (actions_.voice) actions_.voice();
   });
   iconButton(send_, "go-up-symbolic", pick("Send", "Küldés"));
-  send_.signal_clicked().connect([this] { tasks_.spawn([this] { return controller_->sendText(); }); });
+  send_.signal_clicked().connect([this] {
+    if (std::exchange(sendLongPressed_, false)) return;
+    tasks_.spawn([this] { return controller_->sendText(); });
+  });
+  sendLongPress_ = Gtk::GestureLongPress::create(send_);
+  sendLongPress_->set_propagation_phase(Gtk::PHASE_CAPTURE);
+  sendLongPress_->signal_pressed().connect([this](double, double) {
+    if (!send_.get_sensitive() || controller_->busy()) return;
+    sendLongPressed_ = true;
+    tasks_.spawn([this] { return controller_->sendTextWithEffect(); });
+  });
   row_.pack_start(attach_, Gtk::PACK_SHRINK);
   row_.pack_start(emoji_, Gtk::PACK_SHRINK);
   row_.pack_start(format_, Gtk::PACK_SHRINK);
@@ -252,9 +264,12 @@ void ComposerView::refreshPickers() {
     panels_.reorder_child(*emojiPanel_, 0);
   }
   if (wantStickers && !stickerPanel_) {
-    // No bubble-effect chooser exists on the desktop yet, so no effect toggle either.
-    stickerPanel_ = std::make_unique<StickerPickerPanel>(
-        container_, StickerPickerActions{.pick = [this](const StickerRef& s) { sendSticker(s); }});
+    // The effect toggle only while the app can send.
+    StickerPickerActions actions{.pick = [this](const StickerRef& s) { sendSticker(s); }};
+    if (!container_.read(cannotSendProvider)) {
+      actions.pickWithEffect = [this](const StickerRef& s) { sendStickerWithEffect(s); };
+    }
+    stickerPanel_ = std::make_unique<StickerPickerPanel>(container_, std::move(actions));
     panels_.pack_start(*stickerPanel_, Gtk::PACK_SHRINK);
     panels_.reorder_child(*stickerPanel_, 0);
   }
@@ -278,6 +293,29 @@ void ComposerView::sendSticker(const StickerRef& sticker) {
     g_debug("sticker history: %s", e.what());
   }
   tasks_.spawn([this, sticker] { return controller_->sendPayloadQuick(stickerPayload(sticker, std::nullopt)); });
+}
+
+void ComposerView::sendStickerWithEffect(const StickerRef& sticker) {
+  if (container_.read(cannotSendProvider)) return;
+  tasks_.spawn([this, sticker]() -> platform::Task<void> {
+    auto pick = pickBubbleEffect();
+    const std::optional<std::string> effect = co_await std::move(pick);
+    if (!effect) co_return;
+    try {
+      platform::state::notifierOf(container_, stickerHistoryProvider).record(sticker);
+    } catch (const std::exception& e) {
+      g_debug("sticker history: %s", e.what());
+    }
+    auto send = controller_->sendPayloadQuick(stickerPayload(sticker, effect));
+    co_await std::move(send);
+  });
+}
+
+platform::Task<std::optional<std::string>> ComposerView::pickBubbleEffect() {
+  auto sheet = showBubbleEffectPicker(this);
+  const std::optional<BubbleEffect> chosen = co_await std::move(sheet);
+  if (!chosen) co_return std::nullopt;
+  co_return std::string(bubbleEffectWireName(*chosen));
 }
 
 void ComposerView::refreshPanels() {

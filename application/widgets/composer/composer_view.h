@@ -5,6 +5,7 @@
 // screen's actions, hand it new inputs when the reply or edit target changes.
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/gesturelongpress.h>
 #include <gtkmm/label.h>
 #include <gtkmm/revealer.h>
 #include <gtkmm/scrolledwindow.h>
@@ -78,6 +79,8 @@ class ComposerView : public Gtk::Box, private ComposerHost {
   Gtk::Button& clipboardButton() { return clipboard_; }
   Gtk::Button& emojiButton() { return emoji_; }
   Gtk::Button& stickerButton() { return sticker_; }
+  Gtk::Button& sendButton() { return send_; }
+  const Glib::RefPtr<Gtk::GestureLongPress>& sendLongPress() { return sendLongPress_; }
   Gtk::Button& micButton() { return mic_; }
   ComposerFormatToolbar& formatToolbar() { return *formatToolbar_; }
   ComposerAttachPanel& attachPanel() { return *attachPanel_; }
@@ -88,6 +91,7 @@ class ComposerView : public Gtk::Box, private ComposerHost {
   void insertEmoji(const AnimatedEmojiRef& emoji);
   // The sticker picker's pick: sent at once, into the history.
   void sendSticker(const StickerRef& sticker);
+  void sendStickerWithEffect(const StickerRef& sticker);
   const std::vector<Gtk::Button*>& mentionChips() const { return mentionChips_; }
   Gtk::Widget& editBanner() { return editBanner_; }
   Gtk::Widget* replyBanner();
@@ -109,6 +113,7 @@ class ComposerView : public Gtk::Box, private ComposerHost {
   void cancelEdit() override;
   void showSendError(const std::string& text) override;
   void showInfo(const std::string& text) override;
+  platform::Task<std::optional<std::string>> pickBubbleEffect() override;
   platform::Task<bool> confirm(std::string title, std::string confirmLabel, std::string message) override;
   platform::Task<void> showSlashHelp() override;
   platform::Task<void> openSettings() override;
@@ -147,6 +152,9 @@ class ComposerView : public Gtk::Box, private ComposerHost {
   Gtk::Label editText_;
   Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, 2};
   Gtk::Button attach_, emoji_, format_, clipboard_, sticker_, image_, mic_, send_;
+  // A long press on Send asks for an effect; the release after it is not also a tap.
+  Glib::RefPtr<Gtk::GestureLongPress> sendLongPress_;
+  bool sendLongPressed_ = false;
   ComposerTextField field_;
   // After the field: the controller reads the field while it is destroyed.
   std::unique_ptr<ComposerController> controller_;
