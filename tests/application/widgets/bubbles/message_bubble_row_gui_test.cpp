@@ -212,6 +212,30 @@ TEST_F(BubbleRowTest, APicturesMenuOpensWithItsDetailLinesOrWithoutThemOnFailure
     const bool shownLines = std::find(labels.begin(), labels.end(), "640 × 480") != labels.end() &&
                             std::find(labels.begin(), labels.end(), "Pixel 9") != labels.end();
     EXPECT_EQ(shownLines, !failing);
+    if (!failing) {
+      // The menu's content in a window of its own, for a look at the tiles (the popover of an
+      // offscreen row is never mapped).
+      auto* menu = static_cast<Gtk::Popover*>(row.openMenu());
+      Gtk::Widget* content = menu->get_child();
+      content->reference();
+      menu->remove();
+      {
+        Gtk::OffscreenWindow look;
+        look.add(*content);
+        look.show_all();
+        ASSERT_TRUE(testsupport::pumpUntilDone([&] { return content->get_allocated_height() > 1; }));
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, content->get_allocated_width(),
+                                                   content->get_allocated_height());
+        auto cr = Cairo::Context::create(surface);
+        cr->set_source_rgb(1, 1, 1);
+        cr->paint();
+        gtk_widget_draw(content->gobj(), cr->cobj());
+        surface->write_to_png((testsupport::artifactDir("bubbles") / "menu_detail_tiles.png").string());
+        look.remove();
+      }
+      menu->add(*content);
+      content->unreference();
+    }
     EXPECT_NE(std::find(labels.begin(), labels.end(), "Delete"), labels.end());
     static_cast<Gtk::Popover*>(row.openMenu())->popdown();
     ASSERT_TRUE(testsupport::pumpUntilDone([&] { return row.openMenu() == nullptr; }));
