@@ -2,48 +2,13 @@
 // /api/stickers/files/<pack>/<file>: the built-in packs' sticker pictures, for signed-in users
 // (bearer header). Each is a small PNG drawn here, one colour per sticker, so that bubbles can
 // load a real picture without shipping binary files.
-const zlib = require('zlib');
-
-function crc32(buf) {
-  let c = ~0;
-  for (const b of buf) {
-    c ^= b;
-    for (let k = 0; k < 8; k++) c = (c >>> 1) ^ (0xedb88320 & -(c & 1));
-  }
-  return ~c >>> 0;
-}
-
-function chunk(type, data) {
-  const len = Buffer.alloc(4);
-  len.writeUInt32BE(data.length);
-  const body = Buffer.concat([Buffer.from(type, 'ascii'), data]);
-  const crc = Buffer.alloc(4);
-  crc.writeUInt32BE(crc32(body));
-  return Buffer.concat([len, body, crc]);
-}
+const { encodePng } = require('../png');
 
 // A size x size RGBA disc of one colour on transparency.
 function discPng(size, [r, g, b]) {
-  const rows = [];
   const c = (size - 1) / 2;
-  for (let y = 0; y < size; y++) {
-    const row = Buffer.alloc(1 + size * 4);
-    for (let x = 0; x < size; x++) {
-      const inside = (x - c) ** 2 + (y - c) ** 2 <= (size / 2 - 1) ** 2;
-      row.set(inside ? [r, g, b, 255] : [0, 0, 0, 0], 1 + x * 4);
-    }
-    rows.push(row);
-  }
-  const ihdr = Buffer.alloc(13);
-  ihdr.writeUInt32BE(size, 0);
-  ihdr.writeUInt32BE(size, 4);
-  ihdr.set([8, 6, 0, 0, 0], 8);
-  return Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk('IHDR', ihdr),
-    chunk('IDAT', zlib.deflateSync(Buffer.concat(rows))),
-    chunk('IEND', Buffer.alloc(0)),
-  ]);
+  return encodePng(size, size, (x, y) => ((x - c) ** 2 + (y - c) ** 2 <= (size / 2 - 1) ** 2 ? [r, g, b, 255] : [0, 0, 0, 0]),
+    { alpha: true });
 }
 
 module.exports = function (app, ctx) {

@@ -35,8 +35,8 @@ struct Client::Impl {
   SoupSession* session = nullptr;
 
   Impl() {
-    session = soup_session_new_with_options("timeout", 0u, "idle-timeout", 60u, "user-agent",
-                                            "Vantrel/" VANTREL_VERSION, nullptr);
+    // No session user agent: libsoup would overwrite a request's own one with it.
+    session = soup_session_new_with_options("timeout", 0u, "idle-timeout", 60u, nullptr);
   }
   ~Impl() {
     soup_session_abort(session);
@@ -441,6 +441,7 @@ Task<Response> transport(const std::shared_ptr<Client::Impl>& impl, const Reques
     if (request.headers.find(k) == request.headers.end()) soup_message_headers_replace(h, k.c_str(), v.c_str());
   }
   for (const auto& [k, v] : request.headers) soup_message_headers_replace(h, k.c_str(), v.c_str());
+  if (!soup_message_headers_get_one(h, "User-Agent")) soup_message_headers_replace(h, "User-Agent", "Vantrel/" VANTREL_VERSION);
   if (request.range) {
     std::string range = "bytes=" + std::to_string(request.range->start) + "-";
     if (request.range->end) range += std::to_string(*request.range->end);

@@ -109,6 +109,7 @@ platform::Task<void> BubbleImageStore::load(BubbleImageRequest request, std::str
       const auto url = api->networkImageUrl(request.source);
       if (url && !(request.outside && !sameOrigin(*url, api->baseUrl()))) {
         platform::http::RequestOptions options;
+        for (const auto& [k, v] : request.headers) options.headers[k] = v;
         for (const auto& [k, v] : api->authHeadersFor(*url)) options.headers[k] = v;
         options.responseType = platform::http::ResponseType::bytes;
         options.maxBodyBytes = kMaxPictureBytes;

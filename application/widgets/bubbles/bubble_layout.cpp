@@ -18,6 +18,7 @@
 #include "application/core/chat/link_preview/link_preview_cards.h"
 #include "application/core/chat/link_preview/link_preview_rules.h"
 #include "application/core/common/text_trim.h"
+#include "application/core/pets/location_map.h"
 #include "application/core/shell/time_format.h"
 #include "application/widgets/bubbles/bubble_text.h"
 #include "application/widgets/bubbles/bubble_album_card.h"
@@ -528,9 +529,30 @@ Planner::Block Planner::location(bool frameless, const CornerRadii& givenRadii) 
   const LocationInfo* loc = m_.location ? &*m_.location : nullptr;
   const double w = frameless ? 182 : 240, h = frameless ? 160 : 140;
   const CornerRadii radii = frameless ? givenRadii : CornerRadii{10, 10, 10, 10};
-  const bool position = loc && std::isfinite(loc->lat) && std::isfinite(loc->lng);
-  b.ops.push_back({.kind = BubblePaintOp::fill, .rect = {0, 0, w, h}, .radii = radii, .colour = 0xFFDCE3E8});
-  b.ops.push_back({.kind = BubblePaintOp::icon, .rect = {w / 2 - 12, h / 2 - 24, 24, 24}, .colour = position ? 0xFFE53935 : 0xFF8E8E93, .iconKind = BubbleIcon::pin});
+  const auto position = loc ? tryMapLatLng(loc->lat, loc->lng) : std::nullopt;
+  b.ops.push_back({.kind = BubblePaintOp::fill, .rect = {0, 0, w, h}, .radii = radii, .colour = kStaticMapBackground});
+  const double pin = staticMapPinSize(w);
+  if (position) {
+    // The street tiles of zoom 14 around the point, the background showing until they load.
+    b.ops.push_back({.kind = BubblePaintOp::clipPush, .rect = {0, 0, w, h}, .radii = radii});
+    const std::string base = mapTileBaseUrl();
+    for (const auto& tile : staticMapTiles(*position, w, h, 14)) {
+      BubbleImageRequest req{.source = staticMapTileUrl(base, 14, tile.column, tile.row),
+                             .decodeWidth = kStaticMapTileSize,
+                             .outside = true,
+                             .headers = {{"User-Agent", kMapTileUserAgent}}};
+      b.ops.push_back({.kind = BubblePaintOp::image,
+                       .rect = {tile.x, tile.y, double(kStaticMapTileSize), double(kStaticMapTileSize)},
+                       .imageRequest = req});
+      out_->images.push_back(std::move(req));
+    }
+    b.ops.push_back({.kind = BubblePaintOp::clipPop});
+    const MapPoint at = staticMapPinTopLeft(w / 2, h / 2, pin);
+    b.ops.push_back({.kind = BubblePaintOp::icon, .rect = {at.x, at.y, pin, pin}, .colour = 0xFFE53935, .iconKind = BubbleIcon::pin});
+  } else {
+    b.ops.push_back({.kind = BubblePaintOp::icon, .rect = {(w - pin) / 2, (h - pin) / 2, pin, pin},
+                     .colour = kStaticMapPlaceholderIcon, .iconKind = BubbleIcon::pin});
+  }
   std::string label = loc && loc->label && !loc->label->empty() ? *loc->label : tr(style_, "Location", "Hely");
   const bool live = loc && loc->isLive;
   const bool active = loc && loc->isLiveActive();
