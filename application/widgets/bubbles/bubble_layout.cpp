@@ -558,6 +558,8 @@ Planner::Block Planner::location(bool frameless, const CornerRadii& givenRadii) 
   const bool active = loc && loc->isLiveActive();
   if (live && !active) label = tr(style_, "Live location ended", "Élő helyzet befejezve");
   else if (live && !loc->expiresAt) label = tr(style_, "Live location", "Élő helyzet");
+  // A running share with an end counts down; its row plans again on each tick.
+  else if (live && frameless) label = tr(style_, "Live until ", "Élő még ") + formatLiveLocationRemaining(*loc->expiresAt, nowTimestamp());
   if (frameless) {
     b.ops.push_back({.kind = BubblePaintOp::gradient, .rect = {0, h - 40, w, 40}, .radii = {0, 0, radii.bottomRight, radii.bottomLeft},
                      .colour = 0x00000000, .colour2 = withOpacity(0xFF000000, 0.55)});

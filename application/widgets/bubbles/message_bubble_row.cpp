@@ -1,6 +1,7 @@
 #include "application/widgets/bubbles/message_bubble_row.h"
 
 #include <gdkmm/frameclock.h>
+#include <glibmm/main.h>
 #include <gtkmm/clipboard.h>
 #include <gtkmm/filechoosernative.h>
 #include <gtkmm/messagedialog.h>
@@ -12,6 +13,7 @@
 
 #include "application/core/chat/bubbles/shell_code.h"
 #include "application/core/chat/links/open_text_link.h"
+#include "application/core/pets/location_map.h"
 #include "application/widgets/bubbles/message_action_menu.h"
 #include "application/widgets/shell/app_toast.h"
 #include "application/widgets/bubbles/bubble_album_card.h"
@@ -142,6 +144,7 @@ MessageBubbleRow::MessageBubbleRow(BubbleRowContext& context) : context_(context
 MessageBubbleRow::~MessageBubbleRow() {
   menuClosed_.disconnect();
   replanned_.disconnect();
+  liveTick_.disconnect();
   imagesChanged_.disconnect();
   cardsChanged_.disconnect();
   if (tick_) remove_tick_callback(tick_);
@@ -182,6 +185,27 @@ void MessageBubbleRow::bind(BubbleRowInput input) {
   }
   // An effect chosen later (the menu) plays once.
   if (sameMessage && effect_ && input_.message->bubbleEffect != oldEffect) playEffect();
+  syncLiveTick();
+}
+
+void MessageBubbleRow::syncLiveTick() {
+  const LocationInfo* loc = bound_ && input_.message && input_.message->location ? &*input_.message->location : nullptr;
+  const std::optional<Timestamp> expires = loc && loc->isLive && loc->expiresAt && loc->isLiveActive() ? loc->expiresAt : std::nullopt;
+  if (expires == liveTickFor_ && (liveTick_.connected() || !expires)) return;
+  liveTick_.disconnect();
+  liveTickFor_ = expires;
+  if (!expires) return;
+  // The period is chosen when the countdown starts, as the label does.
+  const auto period = liveLocationTickPeriod(*expires, nowTimestamp());
+  liveTick_ = Glib::signal_timeout().connect(
+      [this] {
+        if (!bound_ || !input_.message) return false;
+        const bool over = !input_.message->location || !input_.message->location->isLiveActive();
+        if (get_mapped()) context_.replan(input_.message->id);
+        if (over) liveTickFor_.reset();
+        return !over;
+      },
+      static_cast<unsigned>(period.count()));
 }
 
 void MessageBubbleRow::hidden() {
@@ -190,6 +214,8 @@ void MessageBubbleRow::hidden() {
 
 void MessageBubbleRow::unbind() {
   hidden();
+  liveTick_.disconnect();
+  liveTickFor_.reset();
   if (tick_) remove_tick_callback(tick_), tick_ = 0;
   effectT_ = 1;
   dragOffset_ = 0;

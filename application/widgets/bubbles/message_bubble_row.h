@@ -172,6 +172,10 @@ class MessageBubbleRow : public Gtk::DrawingArea {
   sigc::connection imagesChanged_;
   sigc::connection cardsChanged_;
   sigc::connection replanned_;
+  // A running live location with an end: its remaining time is planned again on each tick.
+  sigc::connection liveTick_;
+  std::optional<Timestamp> liveTickFor_;
+  void syncLiveTick();
   void hidden();
   GdkWindow* inputWindow_ = nullptr;  // input only, while realised
   bool pointerCursor_ = false;

@@ -6,6 +6,7 @@
 #include "application/screens/chat/chat_message_rows.h"
 #include "application/widgets/bubbles/bubble_image_store.h"
 #include "application/widgets/bubbles/message_bubble_row.h"
+#include "application/models/common/json_time.h"
 #include "platform/prefs/preferences.h"
 #include "tests/application/widgets/emoji/picker_chat_fixture.h"
 
@@ -20,6 +21,29 @@ class LocationMapGuiTest : public testsupport::PickerChatTest {
     PickerChatTest::SetUp();
     platform::prefs::Preferences::instance().setString(kMapTileBaseUrlKey, server_->url() + "/tiles");
   }
+  std::string peerShares(const std::string& conv, nlohmann::json location) {
+    auto ack = server_->call("POST", "/api/dev/chat/as-user",
+                             {{"email", "demo2@example.com"},
+                              {"event", "message:send"},
+                              {"payload", {{"conversationId", conv}, {"type", "location"}, {"location", location}}}});
+    return ack["message"]["id"];
+  }
+  MessageBubbleRow* bubbleOf(ChatScreen& screen, const std::string& id) {
+    MessageBubbleRow* bubble = nullptr;
+    EXPECT_TRUE(pumpUntil([&] {
+      auto* w = screen.list().rowOf(id);
+      auto* row = w ? chatMessageRowOf(*w) : nullptr;
+      bubble = row ? &row->bubble() : nullptr;
+      return bubble != nullptr && bubble->get_allocated_width() > 1;
+    }));
+    return bubble;
+  }
+  static std::vector<std::string> textsOf(const BubbleLayout& layout) {
+    std::vector<std::string> out;
+    for (const auto& op : layout.ops)
+      if (op.kind == BubblePaintOp::text && op.layout.layout) out.push_back(pango_layout_get_text(op.layout.layout.get()));
+    return out;
+  }
   void TearDown() override {
     platform::prefs::Preferences::instance().remove(kMapTileBaseUrlKey);
     PickerChatTest::TearDown();
@@ -29,21 +53,10 @@ class LocationMapGuiTest : public testsupport::PickerChatTest {
 TEST_F(LocationMapGuiTest, ALocationDrawsItsTilesAndPin) {
   const auto conv = newGroup("places");
   auto& screen = openScreen(conv);
-  auto ack = server_->call("POST", "/api/dev/chat/as-user",
-                           {{"email", "demo2@example.com"},
-                            {"event", "message:send"},
-                            {"payload",
-                             {{"conversationId", conv},
-                              {"type", "location"},
-                              {"location", {{"lat", 47.4870}, {"lng", 19.0580}, {"label", "Central Market Hall"}}}}}});
-  const std::string id = ack["message"]["id"];
-  MessageBubbleRow* bubble = nullptr;
-  ASSERT_TRUE(pumpUntil([&] {
-    auto* w = screen.list().rowOf(id);
-    auto* row = w ? chatMessageRowOf(*w) : nullptr;
-    bubble = row ? &row->bubble() : nullptr;
-    return bubble != nullptr && bubble->get_allocated_width() > 1;
-  }));
+  const std::string id =
+      peerShares(conv, {{"lat", 47.4870}, {"lng", 19.0580}, {"label", "Central Market Hall"}});
+  MessageBubbleRow* bubble = bubbleOf(screen, id);
+  ASSERT_NE(bubble, nullptr);
   const auto layout = bubble->layoutAt(bubble->get_allocated_width());
   ASSERT_TRUE(layout);
   std::vector<BubbleImageRequest> tiles;
@@ -65,6 +78,28 @@ TEST_F(LocationMapGuiTest, ALocationDrawsItsTilesAndPin) {
     EXPECT_EQ(r["userAgent"], kMapTileUserAgent);
   }
   shot("bubbles", "location_map");
+}
+
+TEST_F(LocationMapGuiTest, ARunningShareCountsDown) {
+  const auto conv = newGroup("live");
+  auto& screen = openScreen(conv);
+  // Just over a minute left: "0:01" now, "0:00" within about a second.
+  const auto expires = nowTimestamp() + std::chrono::milliseconds(61'500);
+  const std::string id = peerShares(conv, {{"lat", 47.4870},
+                                           {"lng", 19.0580},
+                                           {"isLive", true},
+                                           {"sessionId", "s1"},
+                                           {"expiresAt", formatIsoTime(expires)}});
+  MessageBubbleRow* bubble = bubbleOf(screen, id);
+  ASSERT_NE(bubble, nullptr);
+  auto shows = [&](const std::string& text) {
+    const auto layout = bubble->layoutAt(bubble->get_allocated_width());
+    if (!layout) return false;
+    const auto texts = textsOf(*layout);
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  };
+  EXPECT_TRUE(shows("Live until 0:01"));
+  ASSERT_TRUE(pumpUntil([&] { return shows("Live until 0:00"); }));
 }
 
 }  // namespace
