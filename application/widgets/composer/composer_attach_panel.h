@@ -22,6 +22,7 @@ class ComposerAttachPanel : public Gtk::Box {
   std::vector<std::string> actionLabels() const;
   Gtk::Button* action(const std::string& label);
   bool mediaBankShown() const { return mediaBank_; }
+  bool compact() const { return compact_; }
 
  private:
   void rebuild();

@@ -7,7 +7,7 @@
 namespace vantrel {
 
 ComposerFormatToolbar::ComposerFormatToolbar(std::function<void(ChatFormatKind)> onFormat, bool compact)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8) {
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8), compact_(compact) {
   get_style_context()->add_class("composer-format-toolbar");
   set_margin_start(8);
   set_margin_end(8);

@@ -14,8 +14,10 @@ class ComposerFormatToolbar : public Gtk::Box {
  public:
   ComposerFormatToolbar(std::function<void(ChatFormatKind)> onFormat, bool compact);
   Gtk::Button& chip(ChatFormatKind kind) { return chips_[static_cast<int>(kind)]; }
+  bool compact() const { return compact_; }
 
  private:
+  bool compact_;
   std::array<Gtk::Button, 4> chips_;
 };
 

@@ -64,24 +64,18 @@ ComposerView::ComposerView(platform::state::ProviderContainer& container, Compos
   ComposerHost& host = *this;
   controller_ = std::make_unique<ComposerController>(container_, std::move(inputs), field_, host, std::move(send));
 
-  formatToolbar_ = std::make_unique<ComposerFormatToolbar>([this](ChatFormatKind k) { controller_->applyFormat(k); },
-                                                           !expandedLayout());
-  ComposerAttachActions attach;
-  attach.file = [this] {
+  attachActions_.file = [this] {
     closePanel();
     tasks_.spawn([this] { return pickFile(); });
   };
-  attach.location = [this] {
+  attachActions_.location = [this] {
     closePanel();
     tasks_.spawn([this] { return shareLocation(); });
   };
-  attach.contact = [this] {
+  attachActions_.contact = [this] {
     closePanel();
     AppToast::show(this, "Contact sharing is available on mobile only");
   };
-  attachPanel_ = std::make_unique<ComposerAttachPanel>(!expandedLayout(), attach);
-  panels_.pack_start(*formatToolbar_, Gtk::PACK_SHRINK);
-  panels_.pack_start(*attachPanel_, Gtk::PACK_SHRINK);
   pack_start(panels_, Gtk::PACK_SHRINK);
 
   mentionScroll_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
@@ -117,7 +111,6 @@ ComposerView::ComposerView(platform::state::ProviderContainer& container, Compos
   field_.onEnter = [this](ComposerController::EnterKind k) { controller_->onEnter(k); };
   field_.onFormat = [this](ChatFormatKind k) { controller_->applyFormat(k); };
   field_.onPaste = [this] { tasks_.spawn([this] { return handleClipboardPaste(); }); };
-  field_.formatShortcuts = expandedLayout();
   field_.textView().signal_focus_in_event().connect([this](GdkEventFocus*) {
     auto& peek = platform::state::notifierOf(container_, composerClipboardPeekProvider);
     tasks_.spawn([&peek] { return peek.refresh(); });
@@ -136,11 +129,22 @@ ComposerView::ComposerView(platform::state::ProviderContainer& container, Compos
   scope_.listen(cannotSendProvider, [this](const bool*, const bool&) { refreshHint(); });
   scope_.listen(composerClipboardPeekProvider,
                 [this](const ComposerClipboardOffer*, const ComposerClipboardOffer&) { refreshClipboard(); });
+  applyLayout();
   show_all();
   // What the refreshes show and hide stays so when a parent shows everything (a page's show_all).
-  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{formatToolbar_.get(), attachPanel_.get(), &editBanner_,
-                                                           &mentionScroll_, &emoji_, &sticker_, &mic_, &send_, &clipboard_})
+  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&editBanner_, &mentionScroll_, &emoji_, &sticker_, &mic_,
+                                                           &send_, &clipboard_})
     w->set_no_show_all(true);
+  signal_size_allocate().connect([this](Gtk::Allocation&) {
+    if (layoutQueued_ || builtExpanded_ == expandedLayout()) return;
+    // Not while GTK lays out: the rebuild changes the widget tree.
+    layoutQueued_ = true;
+    Glib::signal_idle().connect_once([this, alive = std::weak_ptr<void>(life_.token())] {
+      if (alive.expired()) return;
+      layoutQueued_ = false;
+      applyLayout();
+    });
+  });
   refreshHint();
   refreshPanels();
   refreshMentions();
@@ -156,6 +160,30 @@ ComposerView::~ComposerView() {
   stickerPanel_.reset();
   // The controller saves the draft from the field, which is still here.
   controller_.reset();
+}
+
+void ComposerView::applyLayout() {
+  const bool expanded = expandedLayout();
+  if (builtExpanded_ == expanded) return;
+  const bool first = !builtExpanded_;
+  builtExpanded_ = expanded;
+  if (formatToolbar_) panels_.remove(*formatToolbar_);
+  if (attachPanel_) panels_.remove(*attachPanel_);
+  formatToolbar_ = std::make_unique<ComposerFormatToolbar>([this](ChatFormatKind k) { controller_->applyFormat(k); },
+                                                           !expanded);
+  attachPanel_ = std::make_unique<ComposerAttachPanel>(!expanded, attachActions_);
+  panels_.pack_start(*formatToolbar_, Gtk::PACK_SHRINK);
+  panels_.pack_start(*attachPanel_, Gtk::PACK_SHRINK);
+  formatToolbar_->show_all();
+  attachPanel_->show_all();
+  formatToolbar_->set_no_show_all(true);
+  attachPanel_->set_no_show_all(true);
+  field_.formatShortcuts = expanded;
+  if (first) return;
+  // The pickers above the row live only in the expanded layout.
+  if (!expanded && (panel_ == Panel::emoji || panel_ == Panel::stickers)) panel_ = Panel::none;
+  refreshPanels();
+  refreshBanners();
 }
 
 bool ComposerView::expandedLayout() const {

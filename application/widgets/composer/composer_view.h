@@ -18,6 +18,7 @@
 
 #include "application/core/chat/composer/composer_controller.h"
 #include "application/core/chat/composer/composer_payloads.h"
+#include "application/widgets/composer/composer_attach_panel.h"
 #include "application/widgets/composer/composer_text_field.h"
 #include "platform/async/guarded.h"
 #include "platform/state/state.h"
@@ -140,6 +141,11 @@ class ComposerView : public Gtk::Box, private ComposerHost {
   Gtk::Box panels_{Gtk::ORIENTATION_VERTICAL};
   std::unique_ptr<ComposerFormatToolbar> formatToolbar_;
   std::unique_ptr<ComposerAttachPanel> attachPanel_;
+  ComposerAttachActions attachActions_;
+  // The layout the controls were built for; a resize across the breakpoint rebuilds them.
+  std::optional<bool> builtExpanded_;
+  bool layoutQueued_ = false;
+  void applyLayout();
   // Made when their panel opens and dropped when it closes (the histories publish on close).
   std::unique_ptr<EmojiPickerPanel> emojiPanel_;
   std::unique_ptr<StickerPickerPanel> stickerPanel_;

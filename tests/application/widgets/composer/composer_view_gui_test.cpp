@@ -16,6 +16,7 @@
 #include "application/widgets/composer/composer_attach_panel.h"
 #include "application/widgets/composer/composer_media_preview.h"
 #include "application/widgets/composer/composer_reply_banner.h"
+#include "application/widgets/composer/composer_format_toolbar.h"
 #include "application/widgets/composer/composer_view.h"
 #include "application/widgets/emoji/inline_emoji_preview_text.h"
 #include "application/widgets/shell/app_toast.h"
@@ -350,6 +351,33 @@ TEST_F(ComposerGuiTest, TypingNoticesFollowTheTextNotTheCursor) {
   type("c");
   ASSERT_TRUE(pumpUntil([&] { return seen.size() == 3; }));
   EXPECT_TRUE(seen[2]);
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+TEST_F(ComposerGuiTest, TheControlsFollowAResizeAcrossTheBreakpoint) {
+  const auto conv = newGroup("resize");
+  auto& view = show(conv);
+  const std::function<bool()> expandedShown = [&] {
+    return view.emojiButton().get_visible() && !view.formatToolbar().compact() && !view.attachPanel().compact();
+  };
+  const std::function<bool()> compactShown = [&] {
+    return !view.emojiButton().get_visible() && view.formatToolbar().compact() && view.attachPanel().compact();
+  };
+  ASSERT_TRUE(pumpUntil(expandedShown));
+  window_->resize(420, 700);
+  ASSERT_TRUE(pumpUntil(compactShown));
+  // The compact attach panel has its six tiles, and the panel still opens.
+  view.attachButton().clicked();
+  ASSERT_TRUE(pumpUntil([&] { return view.attachPanel().get_visible(); }));
+  EXPECT_EQ(view.attachPanel().actionLabels().size(), 6u);
+  window_->resize(1200, 700);
+  ASSERT_TRUE(pumpUntil(expandedShown));
+  EXPECT_EQ(view.attachPanel().actionLabels().size(), 3u);
 }
 
 }  // namespace
