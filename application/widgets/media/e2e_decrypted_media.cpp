@@ -180,7 +180,9 @@ Task<E2eMediaDisplayEntry> loadE2eMediaThumbEntry(std::shared_ptr<ApiClient> api
 
 E2eMediaPicture::E2eMediaPicture() { set_name("E2eMediaPicture"); }
 
-E2eMediaPicture::~E2eMediaPicture() { setSurface(nullptr); }
+E2eMediaPicture::~E2eMediaPicture() {
+  if (surface_) cairo_surface_destroy(surface_);
+}
 
 void E2eMediaPicture::setSurface(cairo_surface_t* surface) {
   if (surface_) cairo_surface_destroy(surface_);

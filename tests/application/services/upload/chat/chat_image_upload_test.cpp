@@ -122,7 +122,8 @@ TEST_F(ChatImageUploadTest, APictureThatDoesNotDecodeIsNotSentEncrypted) {
   } catch (const std::exception& e) {
     EXPECT_STREQ(e.what(), "Could not prepare this image for encrypted send");
   }
-  for (const auto& r : server_->call("GET", "/api/dev/requests")["requests"])
+  const json log = server_->call("GET", "/api/dev/requests");
+  for (const auto& r : log["requests"])
     EXPECT_NE(r["path"].get<std::string>().rfind("/api/media/upload", 0), 0u);
 }
 
