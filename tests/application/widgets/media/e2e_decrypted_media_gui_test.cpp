@@ -45,6 +45,7 @@ class E2eDecryptedMediaTest : public testsupport::GuiTest {
   void SetUp() override {
     GuiTest::SetUp();
     server_.start();
+    g_setenv("VANTREL_SERVER_URL", (server_.url() + "/").c_str(), TRUE);
     api_ = server_.signedInClient();
     setMediaCacheApiClient(api_);
     MediaCache::setRootsForTesting(dir_.path() / "support", dir_.path() / "cache");
@@ -64,6 +65,7 @@ class E2eDecryptedMediaTest : public testsupport::GuiTest {
     MediaCache::setRootsForTesting({}, {});
     E2ePrivateFiles::setRootForTesting({});
     E2eMediaDisplayCache::clearForTesting();
+    g_unsetenv("VANTREL_SERVER_URL");
     GuiTest::TearDown();
   }
   // Uploads `content` encrypted, as a picture of the given type.
