@@ -29,7 +29,8 @@ module.exports = function (app, ctx) {
     const file = parseMultipart(req.body, req.get('content-type')).find((p) => p.name === 'file');
     if (!file) return res.status(400).json({ error: 'The field "file" is missing.' });
     const id = newId('f');
-    store.media.set(id, { contentType: file.contentType, data: file.data, name: file.filename || 'file', ownerId: req.user.id });
+    store.media.set(id, { contentType: file.contentType, data: file.data, name: file.filename || 'file', ownerId: req.user.id,
+      preserveOriginal: req.query.preserveOriginal === '1' });
     res.json({ media: { url: `/api/media/files/${id}`, name: file.filename || 'file', size: file.data.length, mimeType: file.contentType } });
   });
 

@@ -156,11 +156,11 @@ module.exports = function (app, ctx) {
     res.json({ cleared: n });
   });
 
-  // The SHA-256 of a stored media file (tests compare it with the source's).
+  // The SHA-256, name and type of a stored media file (tests compare them with the source's).
   app.get('/api/dev/media-sha256/:id', (req, res) => {
     const f = store.media.get(req.params.id);
     if (!f) return res.status(404).json({ error: 'Media not found.' });
     res.json({ sha256: crypto.createHash('sha256').update(f.data).digest('hex'), size: f.data.length,
-      preserveOriginal: !!f.preserveOriginal });
+      preserveOriginal: !!f.preserveOriginal, name: f.name, contentType: f.contentType });
   });
 };

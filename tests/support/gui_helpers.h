@@ -1,5 +1,8 @@
 #pragma once
 // Shared by the GTK tests: pumping the main loop and saving screenshots as test artifacts.
+#include <gtkmm/button.h>
+#include <gtkmm/container.h>
+#include <gtkmm/label.h>
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
 #include <gdkmm/pixbuf.h>
@@ -86,6 +89,26 @@ inline void screenshot(Gtk::Window& w, const std::string& name, const std::strin
 inline double brightnessAt(const Glib::RefPtr<Gdk::Pixbuf>& pb, int x, int y) {
   const guint8* p = pb->get_pixels() + y * pb->get_rowstride() + x * pb->get_n_channels();
   return (p[0] + p[1] + p[2]) / (3.0 * 255);
+}
+
+// The first widget of type W under root (root included) that matches.
+template <class W>
+W* findWidget(Gtk::Widget* root, const std::function<bool(W&)>& match) {
+  if (!root) return nullptr;
+  if (auto* w = dynamic_cast<W*>(root); w && match(*w)) return w;
+  if (auto* c = dynamic_cast<Gtk::Container*>(root)) {
+    for (auto* child : c->get_children())
+      if (auto* found = findWidget<W>(child, match)) return found;
+  }
+  return nullptr;
+}
+
+// A button whose label, or a label inside it, reads `text`.
+inline Gtk::Button* buttonLabelled(Gtk::Widget* root, const std::string& text) {
+  return findWidget<Gtk::Button>(root, [&](Gtk::Button& b) {
+    if (b.get_label() == text) return true;
+    return findWidget<Gtk::Label>(&b, [&](Gtk::Label& l) { return l.get_text() == text; }) != nullptr;
+  });
 }
 
 // A window of 900 x 640 on the test display, a fresh provider container as the process one and

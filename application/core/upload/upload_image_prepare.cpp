@@ -13,15 +13,13 @@ namespace vantrel {
 
 namespace fs = std::filesystem;
 
-namespace {
-std::string readHead(const std::string& path, size_t n) {
+std::string readImageFileHead(const std::string& path, size_t n) {
   std::ifstream in(path, std::ios::binary);
   std::string out(n, '\0');
   in.read(out.data(), static_cast<std::streamsize>(n));
   out.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
   return out;
 }
-}  // namespace
 
 bool looksLikeChatFriendlyImageMagic(std::string_view b) {
   if (b.size() < 12) return false;
@@ -57,6 +55,29 @@ GdkPixbuf* resizeImageToMaxLongEdge(GdkPixbuf* image, int maxLongEdge) {
   return gdk_pixbuf_scale_simple(image, nw, nh, GDK_INTERP_BILINEAR);
 }
 
+std::string encodeJpegBytes(GdkPixbuf* image, int quality) {
+  GdkPixbuf* flat = nullptr;
+  if (gdk_pixbuf_get_has_alpha(image)) {
+    flat = gdk_pixbuf_composite_color_simple(image, gdk_pixbuf_get_width(image), gdk_pixbuf_get_height(image),
+                                             GDK_INTERP_NEAREST, 255, 8, 0xFFFFFFFF, 0xFFFFFFFF);
+    if (!flat) return {};
+  }
+  GError* err = nullptr;
+  gchar* buffer = nullptr;
+  gsize length = 0;
+  const std::string q = std::to_string(quality);
+  const gboolean ok = gdk_pixbuf_save_to_buffer(flat ? flat : image, &buffer, &length, "jpeg", &err, "quality",
+                                                q.c_str(), nullptr);
+  if (flat) g_object_unref(flat);
+  if (!ok) {
+    if (err) g_error_free(err);
+    return {};
+  }
+  std::string out(buffer, length);
+  g_free(buffer);
+  return out;
+}
+
 std::string prepareImageForUploadNow(const UploadImagePrepInput& in) {
   try {
     std::error_code ec;
@@ -73,7 +94,7 @@ std::string prepareImageForUploadNow(const UploadImagePrepInput& in) {
     g_object_unref(decoded);
     if (!upright) return in.path;
     const int longEdge = std::max(gdk_pixbuf_get_width(upright), gdk_pixbuf_get_height(upright));
-    if (looksLikeChatFriendlyImageMagic(readHead(in.path, 12)) && longEdge <= in.maxLongEdge &&
+    if (looksLikeChatFriendlyImageMagic(readImageFileHead(in.path, 12)) && longEdge <= in.maxLongEdge &&
         size <= in.skipBelowBytes) {
       g_object_unref(upright);
       return in.path;
@@ -81,33 +102,15 @@ std::string prepareImageForUploadNow(const UploadImagePrepInput& in) {
     GdkPixbuf* scaled = resizeImageToMaxLongEdge(upright, in.maxLongEdge);
     g_object_unref(upright);
     if (!scaled) return in.path;
-    // JPEG has no alpha: flatten onto white so transparent areas do not turn black.
-    if (gdk_pixbuf_get_has_alpha(scaled)) {
-      GdkPixbuf* flat = gdk_pixbuf_composite_color_simple(scaled, gdk_pixbuf_get_width(scaled),
-                                                          gdk_pixbuf_get_height(scaled), GDK_INTERP_NEAREST, 255, 8,
-                                                          0xFFFFFFFF, 0xFFFFFFFF);
-      g_object_unref(scaled);
-      if (!flat) return in.path;
-      scaled = flat;
-    }
-    gchar* buffer = nullptr;
-    gsize length = 0;
-    const std::string quality = std::to_string(in.jpegQuality);
-    const gboolean ok =
-        gdk_pixbuf_save_to_buffer(scaled, &buffer, &length, "jpeg", &err, "quality", quality.c_str(), nullptr);
+    const std::string jpeg = encodeJpegBytes(scaled, in.jpegQuality);
     g_object_unref(scaled);
-    if (!ok) {
-      if (err) g_error_free(err);
-      return in.path;
-    }
+    if (jpeg.empty()) return in.path;
     const auto out = UploadPrivateFiles::newPath("vnx_upload_", ".jpg");
     try {
-      UploadPrivateFiles::writeExclusive(out, std::string_view(buffer, length));
+      UploadPrivateFiles::writeExclusive(out, jpeg);
     } catch (...) {
-      g_free(buffer);
       return in.path;
     }
-    g_free(buffer);
     return out.string();
   } catch (...) {
     return in.path;

@@ -18,12 +18,18 @@ inline constexpr int kUploadImageMaxLongEdge = 1280;
 inline constexpr int kUploadImageJpegQuality = 85;
 inline constexpr std::int64_t kUploadImageSkipBelowBytes = 921600;
 
+// The first `n` bytes of a file (fewer when it is shorter or unreadable).
+std::string readImageFileHead(const std::string& path, std::size_t n);
 bool looksLikeChatFriendlyImageMagic(std::string_view bytes);
 bool looksLikeWindowsBmpBytes(std::string_view bytes);
 
 // The image itself (a new reference) when its long edge fits, else a scaled copy whose long
 // edge is `maxLongEdge` (the width when both are equal).
 GdkPixbuf* resizeImageToMaxLongEdge(GdkPixbuf* image, int maxLongEdge = kUploadImageMaxLongEdge);
+
+// JPEG bytes of the image at `quality`, transparent areas flattened onto white (JPEG has no
+// alpha); empty when encoding fails.
+std::string encodeJpegBytes(GdkPixbuf* image, int quality);
 
 struct UploadImagePrepInput {
   std::string path;

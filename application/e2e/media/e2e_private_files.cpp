@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "application/core/common/posix_file.h"
 #include "application/e2e/crypto/e2e_crypto.h"
 
 namespace vantrel::E2ePrivateFiles {
@@ -57,6 +58,19 @@ int createExclusive(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) throw std::system_error(errno, std::generic_category(), "create " + path.filename().string());
   return fd;
+}
+
+void writeExclusive(const fs::path& path, std::string_view bytes) {
+  UniqueFd fd(createExclusive(path));
+  try {
+    writeFully(fd.get(), reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    if (::fsync(fd.get()) != 0) throw std::system_error(errno, std::generic_category(), "fsync");
+    fd.closeChecked();
+  } catch (...) {
+    std::error_code ec;
+    fs::remove(path, ec);
+    throw;
+  }
 }
 
 void clear() {

@@ -5,6 +5,7 @@
 // start and at sign-out. Thread-safe.
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace vantrel::E2ePrivateFiles {
 
@@ -15,6 +16,8 @@ std::filesystem::path dir();
 std::filesystem::path newPath(const std::string& prefix, const std::string& extension);
 // Opens a new file for writing (O_CREAT|O_EXCL|O_NOFOLLOW, 0600); the descriptor, or throws.
 int createExclusive(const std::filesystem::path& path);
+// Writes `bytes` to a new exclusive file at `path`, flushed; nothing is left behind on failure.
+void writeExclusive(const std::filesystem::path& path, std::string_view bytes);
 // Removes everything in the folder (links are removed, never followed).
 void clear();
 // Tests put the folder elsewhere; empty restores the default.

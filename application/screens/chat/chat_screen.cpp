@@ -381,6 +381,8 @@ void ChatScreen::build() {
   pinnedBanner_.set_no_show_all(true);
   pinnedRow_.show_all();
   pack_start(pinnedBanner_, Gtk::PACK_SHRINK);
+  keyBanner_ = std::make_unique<E2eKeyMismatchBanner>(scope_.container(), conversationId_);
+  pack_start(*keyBanner_, Gtk::PACK_SHRINK);
 
   // Message area: the list under its chrome.
   overlay_.add(list_->view());

@@ -29,6 +29,7 @@
 #include "application/screens/chat/chat_deploy_warning_bubble.h"
 #include "application/screens/chat/chat_effect_layer.h"
 #include "application/screens/chat/chat_message_list.h"
+#include "application/screens/e2e/e2e_key_mismatch_warning.h"
 #include "application/widgets/bubbles/message_bubble_row.h"
 #include "application/widgets/link_preview/link_preview_card_store.h"
 #include "application/widgets/composer/composer_view.h"
@@ -67,6 +68,7 @@ class ChatScreen : public Gtk::Box {
   std::string selectionTitle() const { return selectionTitle_.get_text(); }
   Gtk::Button& selectionDeleteButton() { return selectionDelete_; }
   Gtk::Button& selectionForwardButton() { return selectionForward_; }
+  E2eKeyMismatchBanner& keyMismatchBanner() { return *keyBanner_; }
   bool pinnedBannerShown() const { return pinnedBanner_.get_visible(); }
   std::string pinnedBannerText() const { return pinnedText_.get_text(); }
   Gtk::Button& pinnedDismissButton() { return pinnedDismiss_; }
@@ -170,6 +172,8 @@ class ChatScreen : public Gtk::Box {
   Gtk::Box pinnedRow_{Gtk::ORIENTATION_HORIZONTAL, 6};
   Gtk::Label pinnedLabel_, pinnedText_;
   Gtk::Button pinnedDismiss_;
+  // This device's key against the account's, and refused sender keys of this conversation.
+  std::unique_ptr<E2eKeyMismatchBanner> keyBanner_;
 
   // Message area.
   Gtk::Stack body_;

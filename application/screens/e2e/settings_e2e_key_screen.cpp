@@ -8,13 +8,10 @@
 #include <chrono>
 
 #include "application/core/common/app_provider_container.h"
-#include "application/core/shell/app_navigation.h"
-#include "application/core/shell/app_navigator.h"
-#include "application/core/shell/app_routes.h"
-#include "application/core/transport/socket_service.h"
 #include "application/e2e/sync/e2e_sync_feature.h"
 #include "application/e2e/service/e2e_account_service.h"
 #include "application/l10n/app_localizations.h"
+#include "application/screens/e2e/e2e_key_mismatch_warning.h"
 #include "application/widgets/account/account_style.h"
 
 namespace vantrel {
@@ -68,22 +65,13 @@ Gtk::Button* makeRow(Gtk::Button& button, const char* icon, const std::string& t
 }
 
 SettingsE2eKeyScreen::Actions defaultActions(platform::state::ProviderContainer& c) {
+  // The same roads as the mismatch warnings take.
+  auto shared = defaultE2eKeyMismatchActions(c);
   SettingsE2eKeyScreen::Actions a;
   a.refresh = [&c] { return installE2eAccountService(c).refreshKeyNicknameStatus(); };
-  a.sendShowRequest = [&c]() -> Task<void> {
-    auto socket = c.read(socketProvider);
-    if (!socket) co_return;
-    auto t = socket->emitWithAck("e2e:link:show-request", nlohmann::json::object());
-    co_await std::move(t);
-  };
-  a.openLinkDevice = [](bool sent) -> Task<void> {
-    auto t = pushAppPage(appNavigator(), AppPage{AppRoutes::kLinkDeviceType, sent ? "showRequestSent" : ""});
-    co_await std::move(t);
-  };
-  a.openBackup = []() -> Task<void> {
-    auto t = pushAppPage(appNavigator(), AppPage{"SettingsE2eBackupScreen", ""});
-    co_await std::move(t);
-  };
+  a.sendShowRequest = shared.sendShowRequest;
+  a.openLinkDevice = shared.openLinkDevice;
+  a.openBackup = shared.openBackup;
   return a;
 }
 

@@ -20,6 +20,7 @@
 #include "application/core/shell/session_position.h"
 #include "application/core/session/session_state.h"
 #include "application/l10n/app_localizations.h"
+#include "application/screens/e2e/e2e_key_mismatch_warning.h"
 #include "application/screens/home/desktop_left_rail.h"
 #include "application/screens/home/home_cards.h"
 #include "application/screens/home/home_list.h"
@@ -276,6 +277,8 @@ void HomeScreen::persistSessionPosition() {
 void HomeScreen::firstFrame() {
   takeShares().detach();
   maybeRestoreSession(false).detach();
+  if (scope_.read(sessionProvider).loggedIn())
+    checkE2eKeyMismatchAfterStart(this, lifetime_.token(), scope_.container()).detach();
 }
 
 platform::Task<void> HomeScreen::takeShares() {

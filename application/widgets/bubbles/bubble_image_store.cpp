@@ -7,21 +7,13 @@
 
 #include "application/core/transport/api_client.h"
 #include "application/core/transport/server_config.h"
+#include "application/widgets/kit/png_surface.h"
+#include "application/widgets/media/e2e_decrypted_media.h"
 #include "platform/async/worker_pool.h"
 #include "platform/http/public_fetch.h"
 
 namespace vantrel {
 namespace {
-
-cairo_surface_t* surfaceFromPixbuf(GdkPixbuf* pb) {
-  const int w = gdk_pixbuf_get_width(pb), h = gdk_pixbuf_get_height(pb);
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  cairo_t* cr = cairo_create(s);
-  gdk_cairo_set_source_pixbuf(cr, pb, 0, 0);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  return s;
-}
 
 constexpr std::size_t kMaxPictureBytes = 32u << 20;
 
@@ -79,31 +71,23 @@ cairo_surface_t* BubbleImageStore::lookup(const BubbleImageRequest& request) {
 }
 
 cairo_surface_t* BubbleImageStore::decode(const std::string& bytes, const std::string& path, int width, int height) {
-  GError* error = nullptr;
-  GdkPixbuf* pb = nullptr;
-  const int w = width > 0 ? width : -1, h = height > 0 ? height : -1;
-  if (!path.empty()) {
-    pb = gdk_pixbuf_new_from_file_at_scale(path.c_str(), w, h, TRUE, &error);
-  } else {
-    GInputStream* in = g_memory_input_stream_new_from_data(bytes.data(), static_cast<gssize>(bytes.size()), nullptr);
-    pb = gdk_pixbuf_new_from_stream_at_scale(in, w, h, TRUE, nullptr, &error);
-    g_object_unref(in);
-  }
-  if (error) g_error_free(error);
-  if (!pb) return nullptr;
-  // Pictures smaller than the ask keep their own size (never upscaled on decode).
-  GdkPixbuf* oriented = gdk_pixbuf_apply_embedded_orientation(pb);
-  g_object_unref(pb);
-  cairo_surface_t* s = surfaceFromPixbuf(oriented);
-  g_object_unref(oriented);
-  return s;
+  return decodeImageSurface(bytes, path, width, height);
 }
 
 platform::Task<void> BubbleImageStore::load(BubbleImageRequest request, std::string key) {
   std::string bytes, path;
   const int w = request.decodeWidth, h = request.decodeHeight;
   try {
-    if (!request.source.empty() && request.source.front() == '/' && std::filesystem::exists(request.source)) {
+    if (!request.e2eMedia.empty()) {
+      const MediaInfo media = MediaInfo::fromJson(nlohmann::json::parse(request.e2eMedia));
+      const auto kind = request.e2eVideo ? OfflineMediaKind::video : OfflineMediaKind::image;
+      auto entry = loadE2eMediaThumbEntry(api_ ? api_() : nullptr, media, kind, e2ePosterWidth(w > 0 ? std::optional<double>(w) : std::nullopt, 1.0));
+      const E2eMediaDisplayEntry shown = co_await std::move(entry);
+      if (!shown.bytes.empty())
+        bytes.assign(shown.bytes.begin(), shown.bytes.end());
+      else if (shown.file)
+        path = shown.file->string();
+    } else if (!request.source.empty() && request.source.front() == '/' && std::filesystem::exists(request.source)) {
       path = request.source;  // a file this device sent
     } else if (auto api = api_ ? api_() : nullptr) {
       const auto url = api->networkImageUrl(request.source);

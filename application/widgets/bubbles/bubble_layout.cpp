@@ -20,6 +20,8 @@
 #include "application/core/common/text_trim.h"
 #include "application/core/pets/location_map.h"
 #include "application/core/shell/time_format.h"
+#include "application/e2e/media/e2e_media_crypto.h"
+#include "application/e2e/media/e2e_media_display_cache.h"
 #include "application/widgets/bubbles/bubble_text.h"
 #include "application/widgets/bubbles/bubble_album_card.h"
 
@@ -27,6 +29,17 @@ namespace vantrel {
 namespace {
 
 const char* tr(const BubbleStyle& s, const char* en, const char* hu) { return s.hungarian ? hu : en; }
+
+// The request of an encrypted item's picture: its URL serves a blob no decoder can show.
+std::optional<BubbleImageRequest> encryptedMediaRequest(const MediaInfo& media, bool video, int decodeWidth) {
+  if (!E2eMediaCrypto::needsE2eMediaFileDecrypt(media) || isPendingMediaUrl(media.url)) return std::nullopt;
+  BubbleImageRequest req;
+  req.source = "e2e|" + E2eMediaDisplayCache::keyFor(media, video ? std::optional<std::string>("vthumb") : std::nullopt);
+  req.decodeWidth = decodeWidth;
+  req.e2eMedia = media.toJson().dump();
+  req.e2eVideo = video;
+  return req;
+}
 
 // An animated emoji cell; its glyph is what shows when the animation cannot play.
 BubblePaintOp emojiPaintOp(const std::string& id, std::string key, const BubbleRect& rect) {
@@ -386,8 +399,11 @@ Planner::Block Planner::imageTile(const Message& m, bool frameless, const Corner
   b.ops.push_back({.kind = BubblePaintOp::fill, .rect = tile, .radii = radii, .colour = video ? 0xFF1C1C1E : 0xFFD8D8DC});
   if (m.media) {
     const auto path = video ? chatListThumbPath(*m.media, true) : chatListThumbPath(*m.media, false);
-    if (path && !isPendingMediaUrl(*path) && !isPendingMediaUrl(m.media->url)) {
-      const int dw = chatNetworkDecodeWidth(l.width, l.height, style_.devicePixelRatio);
+    const int dw = chatNetworkDecodeWidth(l.width, l.height, style_.devicePixelRatio);
+    if (auto req = encryptedMediaRequest(*m.media, video, dw)) {
+      b.ops.push_back({.kind = BubblePaintOp::image, .rect = tile, .radii = radii, .imageRequest = *req});
+      out_->images.push_back(*req);
+    } else if (path && !isPendingMediaUrl(*path) && !isPendingMediaUrl(m.media->url)) {
       BubbleImageRequest req{*path, dw, 0, false};
       b.ops.push_back({.kind = BubblePaintOp::image, .rect = tile, .radii = radii, .imageRequest = req});
       out_->images.push_back(req);
@@ -448,8 +464,12 @@ Planner::Block Planner::mosaic() {
     const bool video = mm.type == "video";
     b.ops.push_back({.kind = BubblePaintOp::fill, .rect = tile, .colour = video ? 0xFF1C1C1E : 0xFFD8D8DC});
     if (mm.media) {
-      if (auto path = chatListThumbPath(*mm.media, video); path && !isPendingMediaUrl(*path)) {
-        BubbleImageRequest req{*path, chatNetworkDecodeWidth(tile.w, tile.h, style_.devicePixelRatio), 0, false};
+      const int dw = chatNetworkDecodeWidth(tile.w, tile.h, style_.devicePixelRatio);
+      if (auto req = encryptedMediaRequest(*mm.media, video, dw)) {
+        b.ops.push_back({.kind = BubblePaintOp::image, .rect = tile, .imageRequest = *req});
+        out_->images.push_back(*req);
+      } else if (auto path = chatListThumbPath(*mm.media, video); path && !isPendingMediaUrl(*path)) {
+        BubbleImageRequest req{*path, dw, 0, false};
         b.ops.push_back({.kind = BubblePaintOp::image, .rect = tile, .imageRequest = req});
         out_->images.push_back(req);
       }

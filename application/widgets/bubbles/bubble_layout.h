@@ -47,6 +47,10 @@ struct BubbleImageRequest {
   // outside-web client, with these headers (a card's Referer) and never the server's credentials.
   bool outside = false;
   std::map<std::string, std::string> headers;
+  // Encrypted media (its MediaInfo JSON): shown from its cleartext thumbnail, its decrypted
+  // picture or a poster frame of its decrypted video; `source` is then the item's identity.
+  std::string e2eMedia;
+  bool e2eVideo = false;
   bool operator==(const BubbleImageRequest&) const = default;
 };
 

@@ -10,4 +10,9 @@ namespace vantrel {
 // readable PNG. The caller owns the surface.
 cairo_surface_t* imageSurfaceFromPng(const std::string& png);
 
+// Decodes encoded picture bytes, or the file at `path` when it is not empty, to at most
+// width x height (0 for a side: the aspect follows; never upscaled), with its EXIF orientation
+// applied; nullptr when it does not decode. Runs on any thread; the caller owns the surface.
+cairo_surface_t* decodeImageSurface(const std::string& bytes, const std::string& path, int width, int height);
+
 }  // namespace vantrel

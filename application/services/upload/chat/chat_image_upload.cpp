@@ -11,6 +11,7 @@
 #include "application/core/upload/upload_mime_types.h"
 #include "application/core/upload/upload_retries.h"
 #include "application/core/upload/upload_video_prepare.h"
+#include "application/e2e/media/e2e_image_prepare.h"
 #include "application/e2e/media/e2e_media_crypto.h"
 #include "platform/async/async.h"
 
@@ -62,10 +63,12 @@ struct EncryptedUpload {
   json fields;
 };
 Task<EncryptedUpload> uploadEncryptedBlob(MediaService& service, std::string path, bool image, bool hq,
-                                          MediaUploadOptions o, TempFiles& temps) {
+                                          MediaUploadOptions o, TempFiles& temps,
+                                          std::function<void()> onEncrypted = {}) {
   auto enc = E2eMediaCrypto::encryptFileToTempOffMain(path);
   auto encrypted = co_await std::move(enc);
   temps.paths.push_back(encrypted.file);
+  if (onEncrypted) onEncrypted();
   o.fileName = E2eMediaCrypto::encryptedUploadName(image, hq);
   o.mimeTypeOverride = std::string(E2eMediaCrypto::kEncryptedUploadMime);
   o.skipPrepare = true;
@@ -102,34 +105,42 @@ Task<json> uploadChatImageMedia(bool e2e, std::optional<std::string> fileName, M
     media = *memo->mainMedia;  // stored by an earlier attempt of this job
   } else {
     reportPrep(0.05);
-    auto prep = prepareFileForUpload(localPath, cancel, [reportPrep](double f) {
-      reportPrep(0.05 + 0.35 * std::clamp(f, 0.0, 1.0));
-    });
-    const PreparedUploadFile prepared = co_await std::move(prep);
-    if (prepared.temporary || prepared.path != localPath) temps.paths.push_back(prepared.path);
     MediaUploadOptions o;
     o.cancelToken = cancel;
     o.onProgress = onProgress;
     o.uploadKind = "image";
     o.skipPrepare = true;
+    std::string preparedPath;
     if (e2e) {
-      // The encrypted copy must be a picture a receiver can open.
-      if (!probeImageSize(prepared.path)) throw StateError("Could not prepare this image for encrypted send");
+      // The server cannot shrink an encrypted picture: the sender prepares it, and the copy must be
+      // a picture a receiver can open.
+      auto prep = prepareImagePathForE2eUpload(localPath);
+      preparedPath = co_await std::move(prep);
+      if (preparedPath != localPath) temps.paths.push_back(preparedPath);
+      auto readable = e2eImageFileIsReadable(preparedPath);
+      const bool canOpen = co_await std::move(readable);
+      if (!canOpen) throw StateError("Could not prepare this image for encrypted send");
       reportPrep(0.42);
-      auto up = uploadEncryptedBlob(service, prepared.path, true, false, o, temps);
+      auto up = uploadEncryptedBlob(service, preparedPath, true, false, o, temps, [reportPrep] { reportPrep(0.55); });
       EncryptedUpload encrypted = co_await std::move(up);
       media = std::move(encrypted.media);
       for (const auto& [k, v] : encrypted.fields.items()) media[k] = v;
-      media["mimeType"] = guessUploadMimeType(prepared.path, "image", std::nullopt, prepared.mimeOverride);
+      media["mimeType"] = guessUploadMimeType(preparedPath, "image");
       media["name"] = givenName(fileName).value_or(lastSegment(localPath));
     } else {
+      auto prep = prepareFileForUpload(localPath, cancel, [reportPrep](double f) {
+        reportPrep(0.05 + 0.35 * std::clamp(f, 0.0, 1.0));
+      });
+      const PreparedUploadFile prepared = co_await std::move(prep);
+      if (prepared.temporary || prepared.path != localPath) temps.paths.push_back(prepared.path);
+      preparedPath = prepared.path;
       o.fileName = fileName;
       o.mimeTypeOverride = prepared.mimeOverride;
       auto up = service.uploadFileJson(prepared.path, o);
       media = co_await std::move(up);
     }
     if (!media.contains("width") || media["width"].is_null()) {
-      if (auto size = probeImageSize(prepared.path)) {
+      if (auto size = probeImageSize(preparedPath)) {
         media["width"] = size->first;
         media["height"] = size->second;
       }
@@ -152,11 +163,16 @@ Task<json> uploadChatImageMedia(bool e2e, std::optional<std::string> fileName, M
     o.skipPrepare = true;
     o.preserveOriginal = true;
     json hqMedia;
+    std::string hqPath = localPath;
     if (e2e) {
-      auto up = uploadEncryptedBlob(service, localPath, true, true, o, temps);
+      // Normalised to a JPEG any receiver opens, at full resolution, under its own key.
+      auto prep = prepareImagePathForE2eUpload(localPath, /*preserveResolution*/ true);
+      hqPath = co_await std::move(prep);
+      if (hqPath != localPath) temps.paths.push_back(hqPath);
+      auto up = uploadEncryptedBlob(service, hqPath, true, true, o, temps);
       EncryptedUpload encrypted = co_await std::move(up);
       hqMedia = std::move(encrypted.media);
-      media["hqMimeType"] = guessUploadMimeType(localPath, "image");
+      media["hqMimeType"] = guessUploadMimeType(hqPath, "image");
       media["hqFileKey"] = encrypted.fields["fileKey"];
       media["hqFileNonce"] = encrypted.fields["fileNonce"];
     } else {
@@ -171,7 +187,7 @@ Task<json> uploadChatImageMedia(bool e2e, std::optional<std::string> fileName, M
     media["hqUrl"] = hqMedia.value("url", std::string());
     // The size of the picture itself, not of its encrypted blob.
     media["hqSize"] = !e2e && hqMedia.contains("size") && hqMedia["size"].is_number() ? hqMedia["size"]
-                                                                                       : json(fileLength(localPath));
+                                                                                       : json(fileLength(hqPath));
   } catch (...) {
     failure = std::current_exception();
   }

@@ -56,24 +56,8 @@ engine::BinaryMessenger& platformPlugins() {
   return *messenger;
 }
 
-template <class W>
-W* findWidget(Gtk::Widget* root, const std::function<bool(W&)>& match) {
-  if (!root) return nullptr;
-  if (auto* w = dynamic_cast<W*>(root); w && match(*w)) return w;
-  if (auto* c = dynamic_cast<Gtk::Container*>(root)) {
-    for (auto* child : c->get_children())
-      if (auto* found = findWidget<W>(child, match)) return found;
-  }
-  return nullptr;
-}
-
-Gtk::Button* buttonLabelled(Gtk::Widget* root, const std::string& text) {
-  return findWidget<Gtk::Button>(root, [&](Gtk::Button& b) {
-    if (b.get_label() == text) return true;
-    auto* l = findWidget<Gtk::Label>(&b, [&](Gtk::Label& l) { return l.get_text() == text; });
-    return l != nullptr;
-  });
-}
+using testsupport::buttonLabelled;
+using testsupport::findWidget;
 
 Gtk::Widget* topDialog() { return ModalLayer::top() ? ModalLayer::top()->child() : nullptr; }
 

@@ -8,7 +8,9 @@
 #include <map>
 
 #include "application/core/chat/sent_media_local_registry.h"
+#include "application/core/errors/app_errors.h"
 #include "application/core/transport/api_client.h"
+#include "application/e2e/media/e2e_media_crypto.h"
 #include "application/e2e/local_crypto/chat_local_crypto.h"
 #include "application/e2e/local_crypto/sealing_key_source.h"
 #include "application/e2e/media/e2e_media_transfer.h"
@@ -120,6 +122,25 @@ TEST_F(MediaCacheEncryptedTest, WithoutTheSealerNoCopyIsWrittenAndAWrongKeyLeave
   for (const auto& e : fs::directory_iterator(MediaCache::filesDir()))
     EXPECT_NE(e.path().extension(), ".vnxvault") << "only the blob: " << e.path();
   E2ePrivateFiles::clear();
+  EXPECT_FALSE(MediaCache::isCachedForMedia(api_, media));
+}
+
+// A descriptor that looks encrypted by its URL but lacks its nonce fails: handing its blob on
+// as the plaintext file would report success for a file nobody can open.
+TEST_F(MediaCacheEncryptedTest, AnEncUrlWithoutItsNonceFailsAndLeavesNoView) {
+  readySealer();
+  MediaInfo media = uploadSecret(std::string(5000, 's'));
+  media.url += "?n=clip.enc";
+  media.fileNonce.reset();
+  ASSERT_TRUE(E2eMediaCrypto::needsE2eMediaFileDecrypt(media));
+  try {
+    platform::blockOn(MediaCache::getForMedia(api_, media));
+    ADD_FAILURE() << "a blob was handed on as plaintext";
+  } catch (const StateError& e) {
+    EXPECT_STREQ(e.what(), "E2E media keys missing or invalid");
+  }
+  EXPECT_TRUE(MediaCache::cachedFile(api_, media.url)) << "the blob itself is cached as served";
+  EXPECT_TRUE(fs::is_empty(E2ePrivateFiles::dir()));
   EXPECT_FALSE(MediaCache::isCachedForMedia(api_, media));
 }
 
