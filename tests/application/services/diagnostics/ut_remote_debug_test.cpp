@@ -120,8 +120,9 @@ TEST_F(UtRemoteDebugTest, FocusReportsAreFlushedAtOnceAtMostEvery200ms) {
   EXPECT_EQ(s["deviceLabel"].get<std::string>().rfind("handset · 18 · ", 0), 0u) << s["deviceLabel"];
   EXPECT_EQ(s["events"][0]["kind"], "startup");  // the first flush took the start event along
   EXPECT_FALSE(s["batches"][0]["hasSnapshot"]);
+  // The keys of a batch without a snapshot (the JSON writer puts them in name order).
   EXPECT_EQ(s["batches"][0]["keys"],
-            (json{"sessionId", "appVersion", "platform", "clientLabel", "deviceLabel", "events"}));
+            (json{"appVersion", "clientLabel", "deviceLabel", "events", "platform", "sessionId"}));
 }
 
 TEST_F(UtRemoteDebugTest, AFailedBatchGoesBackBeforeNewerEventsAndTheSessionEndsAfterThreeMinutes) {
