@@ -30,6 +30,7 @@
 #include "application/screens/media/media_pages.h"
 #include "application/screens/shell/shell_screens_feature.h"
 #include "application/screens/stickers/sticker_screens_feature.h"
+#include "application/services/diagnostics/field_telemetry_feature.h"
 #include "application/services/media/cache/media_cache_feature.h"
 #include "application/services/upload/chat/upload_feature.h"
 #include "application/web_apps/web_apps_feature.h"
@@ -41,6 +42,7 @@ void registerFeatures(FeatureRegistry& r) {
   registerShellFeature(r);
   registerSessionFeature(r);
   registerDeviceIssueLogBootstrap(r);
+  registerFieldTelemetryFeature(r);
   registerShellScreensFeature(r);
   registerAccountFeature(r);
   registerAppUpdateFeature(r);

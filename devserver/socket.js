@@ -31,6 +31,11 @@ module.exports = function (io, ctx) {
   const online = new Map(); // user id -> number of open sockets
 
   io.use((socket, next) => {
+    // /api/dev/socket-refusal: the realtime road alone is down while HTTP keeps answering.
+    if (typeof ctx.socketRefusal === 'string') {
+      stats.refused += 1;
+      return next(new Error(ctx.socketRefusal));
+    }
     const a = socket.handshake.auth || {};
     const who = auth.verifyAccessToken(typeof a.token === 'string' ? a.token : null);
     if (!who) {

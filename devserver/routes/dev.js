@@ -77,6 +77,13 @@ module.exports = function (app, ctx) {
     res.json({ ok: true });
   });
 
+  // {message: text}: every new socket handshake is refused with that text; {} accepts again.
+  app.post('/api/dev/socket-refusal', (req, res) => {
+    const b = req.body || {};
+    ctx.socketRefusal = typeof b.message === 'string' ? b.message : null;
+    res.json({ refusing: ctx.socketRefusal !== null, refused: ctx.socketStats ? ctx.socketStats.refused : 0 });
+  });
+
   app.post('/api/dev/disconnect-sockets', (req, res) => {
     ctx.io.disconnectSockets(true);
     res.json({ ok: true });

@@ -20,6 +20,7 @@
 #include "support/devserver_fixture.h"
 #include "tests/platform/socketio/pump.h"
 #include "tests/support/test_env.h"
+#include "support/scoped_test_prefs.h"
 
 namespace testsupport {
 
@@ -73,21 +74,6 @@ class SessionHarness {
 
  private:
   std::unique_ptr<platform::state::ProviderContainer> container_;
-};
-
-
-// Preferences of the test in its own file.
-class ScopedTestPrefs {
- public:
-  explicit ScopedTestPrefs(const std::filesystem::path& dir)
-      : prefs_(dir / "prefs.json", platform::prefs::Preferences::Options{false}),
-        previous_(platform::prefs::Preferences::setInstanceForTesting(&prefs_)) {}
-  ~ScopedTestPrefs() { platform::prefs::Preferences::setInstanceForTesting(previous_); }
-  platform::prefs::Preferences& prefs() { return prefs_; }
-
- private:
-  platform::prefs::Preferences prefs_;
-  platform::prefs::Preferences* previous_;
 };
 
 }  // namespace testsupport

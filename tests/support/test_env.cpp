@@ -19,6 +19,32 @@ void restoreEnv(const char* name, const std::string& value) {
 }
 }  // namespace
 
+ScopedEnvironment::ScopedEnvironment(const std::vector<std::string>& names,
+                                     const std::map<std::string, std::string>& values) {
+  for (const auto& name : names) {
+    const char* old = std::getenv(name.c_str());
+    saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    if (auto it = values.find(name); it != values.end())
+      setenv(name.c_str(), it->second.c_str(), 1);
+    else
+      unsetenv(name.c_str());
+  }
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+  for (const auto& [name, value] : saved_)
+    if (value)
+      setenv(name.c_str(), value->c_str(), 1);
+    else
+      unsetenv(name.c_str());
+}
+
+const std::vector<std::string>& ubuntuTouchSessionVariables() {
+  static const std::vector<std::string> names = {"FORM_FACTOR", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP",
+                                                 "GRID_UNIT_PX"};
+  return names;
+}
+
 std::filesystem::path sourceDir() { return VANTREL_SOURCE_DIR; }
 std::filesystem::path outDir() { return VANTREL_OUT_DIR; }
 

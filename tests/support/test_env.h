@@ -1,6 +1,9 @@
 #pragma once
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -37,6 +40,22 @@ class ScopedHome {
   TempDir dir_;
   std::string oldHome_, oldConfig_, oldCache_, oldData_;
 };
+
+// Sets exactly the given values among `names` for its lifetime (the others unset) and puts the
+// old values back after: the session variables the Ubuntu Touch tests read.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const std::vector<std::string>& names, const std::map<std::string, std::string>& values);
+  ~ScopedEnvironment();
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// The variables the Ubuntu Touch session and Lomiri shell tests look at.
+const std::vector<std::string>& ubuntuTouchSessionVariables();
 
 std::string readFile(const std::filesystem::path& p);
 void writeFile(const std::filesystem::path& p, const std::string& text);

@@ -9,6 +9,7 @@
 #include <any>
 #include <chrono>
 #include <memory>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -24,6 +25,7 @@
 #include "application/core/data/state_io.h"
 #include "application/core/shell/window_focus.h"
 #include "application/l10n/app_localizations.h"
+#include "application/services/diagnostics/ut_remote_debug.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "application/widgets/shell/app_identity_icon.h"
 #include "application/widgets/shell/app_loader.h"
@@ -141,6 +143,21 @@ SetupScreen::SetupScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
     // The built-in keyboard types into these two; the system input method stays away.
     email_.set_editable(false);
     password_.set_editable(false);
+  }
+  // On a phone the field telemetry hears of every focus change of the two credential fields.
+  for (auto [entry, field] : {std::pair{&email_, "email"}, std::pair{&password_, "password"}}) {
+    entry->signal_focus_in_event().connect(
+        [this, field](GdkEventFocus*) {
+          reportFieldFocus(field, true);
+          return false;
+        },
+        false);
+    entry->signal_focus_out_event().connect(
+        [this, field](GdkEventFocus*) {
+          reportFieldFocus(field, false);
+          return false;
+        },
+        false);
   }
   // Enter moves on to the next field, and submits from the last one.
   displayName_.signal_activate().connect([this] { email_.grab_focus(); });
@@ -279,6 +296,15 @@ void SetupScreen::buildStage() {
   content_.show_all();
   setBusy(busy_);
   if (stage_ == SetupStage::mfa) code_.grab_focus();
+}
+
+void SetupScreen::reportFieldFocus(const char* field, bool hasFocus) {
+  if (!UtRemoteDebug::isTargetDevice()) return;
+  // The window's size in logical pixels; GTK reserves no system insets or padding around it.
+  const Gtk::Widget* window = get_toplevel();
+  const UtViewSize size{static_cast<double>(window->get_allocated_width()),
+                        static_cast<double>(window->get_allocated_height())};
+  UtRemoteDebug::instance().reportFocus(field, hasFocus, size, {}, {}, get_scale_factor());
 }
 
 void SetupScreen::setBusy(bool busy) {

@@ -67,6 +67,7 @@ class SetupScreen : public Gtk::Box {
   platform::Task<void> biometricLogin();
   platform::Task<void> loadBiometricSignIn();
   void backToPassword();
+  void reportFieldFocus(const char* field, bool hasFocus);
 
   platform::Lifetime life_;
   SetupStage stage_ = SetupStage::checking;

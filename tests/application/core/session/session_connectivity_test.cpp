@@ -262,4 +262,71 @@ TEST_F(SessionRealtimeTest, RefusedSocketTokenIsRefreshedOnceAndTheSocketComesBa
   server_->call("POST", "/api/dev/refresh-mode", nlohmann::json::object());
 }
 
+
+// The socket alone drops while the session stays online and every new handshake is refused:
+// the first reconnect comes at once, and each failed one lengthens the wait by one step of the
+// table (4, 8, 16, 16 s), on the fake clock against the devserver's socket.
+class SocketOnlyDropTest : public SessionRealtimeTest {
+ protected:
+  void SetUp() override {
+    SessionRealtimeTest::SetUp();
+    clock_.setWallNow(std::chrono::system_clock::now());
+  }
+  void advance(std::chrono::milliseconds span) {
+    for (auto spent = 0ms; spent < span; spent += 100ms) {
+      clock_.advance(100ms);
+      testsupport::pumpFor(2ms);
+    }
+  }
+  platform::ScopedFakeClock clock_;
+};
+
+TEST_F(SocketOnlyDropTest, ReconnectsBackOffOneStepPerFailedAttempt) {
+  auto h = signedIn();
+  std::vector<std::chrono::steady_clock::time_point> connects;
+  size_t refusals = 0;
+  auto socket = h->socket();
+  socket->setClientLabelSource([&] {
+    connects.push_back(clock_.steadyNow());
+    return std::string("test-client");
+  });
+  socket->onLog = [&](const std::string& line) {
+    if (line.find("socket error: realtime closed for the test") != std::string::npos) ++refusals;
+  };
+  h->container().read(offlineRetryProvider);
+  server_->call("POST", "/api/dev/socket-refusal", {{"message", "realtime closed for the test"}});
+  server_->call("POST", "/api/dev/disconnect-sockets");
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return !socket->isConnected(); }));
+  const auto dropped = clock_.steadyNow();
+  // Each connect gets its refusal before the clock moves on, so the waits are the loop's alone.
+  for (auto spent = 0ms; spent < 62s; spent += 100ms) {
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return refusals == connects.size(); }, 20s))
+        << "connect " << connects.size() << " was not refused";
+    clock_.advance(100ms);
+    testsupport::pumpFor(1ms);
+  }
+  EXPECT_EQ(h->state().phase(), SessionPhase::online);
+  ASSERT_GE(connects.size(), 5u);
+  EXPECT_LT(connects[0] - dropped, 200ms) << "the first reconnect waited";
+  const std::chrono::seconds gaps[] = {4s, 8s, 16s, 16s};
+  for (size_t i = 0; i < 4; ++i) {
+    const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(connects[i + 1] - connects[i]);
+    EXPECT_NEAR(gap.count(), std::chrono::milliseconds(gaps[i]).count(), 100) << "after reconnect " << i;
+  }
+  // The handshakes are accepted again: the next attempt brings the socket back, and no further
+  // reconnect follows.
+  server_->call("POST", "/api/dev/socket-refusal", nlohmann::json::object());
+  for (auto spent = 0ms; spent < 17s && !socket->isConnected(); spent += 100ms) {
+    clock_.advance(100ms);
+    testsupport::pumpFor(2ms);
+  }
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return socket->isConnected(); }));
+  const auto reconnected = connects.size();
+  advance(30s);  // beyond two of the longest waits, inside the socket's ping time-out
+  EXPECT_EQ(connects.size(), reconnected);
+  EXPECT_TRUE(socket->isConnected());
+  socket->setClientLabelSource({});
+  socket->onLog = {};
+}
+
 }  // namespace

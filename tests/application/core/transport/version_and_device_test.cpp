@@ -3,7 +3,10 @@
 #include <ctime>
 
 #include "application/core/transport/app_version.h"
+#include "application/core/shell/feature_registry.h"
+#include "application/core/shell/shell_feature.h"
 #include "application/core/transport/device_info.h"
+#include "support/test_env.h"
 
 namespace vantrel {
 namespace {
@@ -72,12 +75,20 @@ TEST(DeviceIdentity, ClientLabelAndResolution) {
   EXPECT_EQ(DeviceInfo::screenResolutionSync(), "");
 }
 
+// The platform comes from the session test the shell installs at launch, as in production.
 TEST(DeviceIdentity, PayloadAndDetection) {
-  DeviceInfo::setUbuntuTouchSessionTest([] { return true; });
-  auto ut = DeviceInfo::detectSync();
-  EXPECT_EQ(ut.platform, "ubuntouch");
-  EXPECT_EQ(ut.clientLabel, "v2.8.2-260930-ubitouch");
-  DeviceInfo::setUbuntuTouchSessionTest([] { return false; });
+  FeatureRegistry features;
+  registerShellFeature(features);
+  features.runLaunchWork(LaunchPhase::first, LaunchContext{});
+  {
+    testsupport::ScopedEnvironment phone(testsupport::ubuntuTouchSessionVariables(), {{"FORM_FACTOR", "handset"}});
+    auto ut = DeviceInfo::detectSync();
+    EXPECT_EQ(ut.platform, "ubuntouch");
+    EXPECT_EQ(ut.clientLabel, "v2.8.2-260930-ubitouch");
+    EXPECT_EQ(ut.payload()[0], std::make_pair(std::string("platform"), std::string("ubuntouch")));
+    EXPECT_NE(ut.payload()[1].second.find("Ubuntu Touch"), std::string::npos);
+  }
+  testsupport::ScopedEnvironment desktop(testsupport::ubuntuTouchSessionVariables(), {});
   auto d = DeviceInfo::detectSync();
   ASSERT_EQ(d.payload().size(), 3u);
   EXPECT_EQ(d.payload()[0], std::make_pair(std::string("platform"), std::string("linux")));

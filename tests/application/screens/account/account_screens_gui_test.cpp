@@ -23,6 +23,7 @@
 #include "application/l10n/app_localizations.h"
 #include "support/log_capture.h"
 #include "application/screens/account/setup_screen.h"
+#include "application/services/diagnostics/ut_remote_debug.h"
 #include "application/vantrel_app.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "application/widgets/kit/app_theme.h"
@@ -37,6 +38,8 @@
 #include "support/devserver_fixture.h"
 #include "support/gui_helpers.h"
 #include "support/no_keyring.h"
+#include "support/scoped_test_prefs.h"
+#include "support/test_env.h"
 
 using namespace vantrel;
 using nlohmann::json;
@@ -590,4 +593,52 @@ TEST_F(SetupScreenGuiTest, ForgottenPasswordAndResetWithTheToken) {
   screen.mainButton().clicked();
   ASSERT_TRUE(pumpUntilDone([&] { return signedInHome(); }));
   device.disconnect();
+}
+
+namespace {
+
+// What GTK sends a widget when its window gives it the keyboard focus or takes it away.
+void sendFocusChange(Gtk::Widget& widget, bool in) {
+  GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
+  event->focus_change.window = GDK_WINDOW(g_object_ref(widget.get_window()->gobj()));
+  event->focus_change.send_event = TRUE;
+  event->focus_change.in = in;
+  gtk_widget_send_focus_change(widget.gobj(), event);
+  gdk_event_free(event);
+}
+
+}  // namespace
+
+// On a phone the field telemetry hears of the credential fields' focus with the window's size.
+TEST_F(SetupScreenGuiTest, OnAPhoneTheCredentialFieldsReportTheirFocus) {
+  testsupport::ScopedTestPrefs prefs(dir_.path());  // the collector keeps its session id there
+  g_setenv("VANTREL_UT_DEBUG_URL", server_.url().c_str(), TRUE);
+  auto& screen = showSetup();
+  auto uploads = [&] {
+    json focus = json::array();
+    for (const auto& s : server_.call("GET", "/api/dev/ut-debug")["sessions"])
+      for (const auto& e : s["events"])
+        if (e["kind"] == "text_focus") focus.push_back(e["data"]);
+    return focus;
+  };
+  // A desktop session reports nothing, even with the collector asked to start.
+  {
+    testsupport::ScopedEnvironment desktop(testsupport::ubuntuTouchSessionVariables(), {});
+    platform::blockOn(UtRemoteDebug::instance().start());
+    sendFocusChange(screen.emailField(), true);
+    EXPECT_FALSE(UtRemoteDebug::instance().running());
+  }
+  testsupport::ScopedEnvironment phone(testsupport::ubuntuTouchSessionVariables(), {{"FORM_FACTOR", "handset"}});
+  platform::blockOn(UtRemoteDebug::instance().start());
+  ASSERT_TRUE(UtRemoteDebug::instance().running());
+  sendFocusChange(screen.emailField(), true);
+  ASSERT_TRUE(pumpUntilDone([&] { return uploads().size() == 1; })) << "no focus report arrived";
+  const auto report = uploads()[0];
+  EXPECT_EQ(report["field"], "email");
+  EXPECT_EQ(report["hasFocus"], true);
+  EXPECT_EQ(report["size"], (json{{"w", double(window_->get_allocated_width())}, {"h", double(window_->get_allocated_height())}}));
+  EXPECT_EQ(report["dpr"], double(window_->get_scale_factor()));
+  EXPECT_EQ(report["keyboardLikelyVisible"], false);
+  UtRemoteDebug::instance().dispose();
+  g_unsetenv("VANTREL_UT_DEBUG_URL");
 }
