@@ -14,6 +14,7 @@
 #include "application/core/chat/optimistic_message_id.h"
 #include "application/core/chat/outgoing_message_match.h"
 #include "application/core/chat/previews/reply_preview.h"
+#include "application/core/common/text_trim.h"
 #include "application/core/data/state_io.h"
 
 namespace vantrel {
@@ -28,14 +29,9 @@ const std::string& sendKeyOf(const Message& m) {
 
 bool blank(const std::optional<std::string>& s) { return !s || trimmedText(*s).empty(); }
 
-std::string lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 bool looksLikeSealedFile(const MediaInfo& media) {
   if (E2eMediaCrypto::mediaInfoNeedsFileDecrypt(media)) return false;
-  const std::string url = lower(media.url);
+  const std::string url = asciiLowered(media.url);
   return (url.size() >= 4 && url.compare(url.size() - 4, 4, ".enc") == 0) || url.find(".enc?") != std::string::npos;
 }
 

@@ -30,6 +30,7 @@ struct ChatMediaUploadRequest {
   std::string fileName;
   std::optional<std::string> mimeType;
   bool imageHq = false;
+  std::optional<std::string> iconPath;  // "file": a package's launcher icon already at hand
   platform::CancellationToken cancel;
   UploadProgressFn onProgress;
   std::shared_ptr<ChatMediaUploadMemo> memo;  // kept by the job across its attempts

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "application/core/media/media_file_types.h"
 #include "application/core/transport/api_client.h"
 #include "application/core/errors/api_error_message.h"
 #include "application/core/errors/app_errors.h"
@@ -631,6 +632,7 @@ Task<json> ChatSender::uploadOfflineMedia(std::string rowId, json payload, std::
   request.localPath = localPath;
   request.fileName = fileName;
   if (!textAt(payload, "mimeType").empty()) request.mimeType = textAt(payload, "mimeType");
+  if (!textAt(payload, "thumbPath").empty()) request.iconPath = textAt(payload, "thumbPath");
   request.imageHq = payload.contains("uploadImageHq") && payload["uploadImageHq"] == true;
   request.cancel = cancel;
   request.onProgress = onProgress;
@@ -638,14 +640,20 @@ Task<json> ChatSender::uploadOfflineMedia(std::string rowId, json payload, std::
   auto post = chatMediaUploader()(host_.api(), request);
   json media = co_await platform::guarded(life, std::move(post));
   if (type == "file") {
-    if (!textAt(payload, "appName").empty()) media["appName"] = textAt(payload, "appName");
-    if (!textAt(payload, "appVersion").empty()) media["appVersion"] = textAt(payload, "appVersion");
+    const std::optional<std::string> appName = textAt(payload, "appName"), appVersion = textAt(payload, "appVersion");
+    stampApkChatMetadata(media, appName, fileName, appVersion);
+    stampMdxChatMetadata(media, fileName, localPath, appName, appVersion);
   }
   std::optional<std::int64_t> duration;
   if (payload.contains("durationMs") && payload["durationMs"].is_number() && payload["durationMs"].get<double>() > 0) {
     if (auto ms = truncatedWhole(payload["durationMs"].get<double>())) duration = *ms;
   }
-  media = stampVideoSendMetadata(std::move(media), duration);
+  if (type == "video") {
+    auto stamp = stampVideoSendMetadata(std::move(media), duration, localPath);
+    media = co_await platform::guarded(life, std::move(stamp));
+  } else if (duration) {
+    media["durationMs"] = *duration;
+  }
   MediaInfo parsed = MediaInfo::fromJson(media);
   patchPendingMedia(rowId, parsed);
   json out{{"conversationId", host_.conversationId()}, {"type", type}, {"media", plainJson(parsed)}};

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "application/core/common/text_trim.h"
 #include "application/core/local_db/local_db.h"
 #include "application/core/data/state_io.h"
 
@@ -25,8 +26,7 @@ std::string pendingMediaMime(const std::string& fileName, const std::string& mim
   if (!given.empty()) return given;
   if (type == "video") return "video/mp4";
   if (type == "file") {
-    std::string lower = fileName;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::string lower = asciiLowered(fileName);
     const bool apk = lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".apk") == 0;
     return apk ? "application/vnd.android.package-archive" : "application/octet-stream";
   }

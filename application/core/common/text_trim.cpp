@@ -9,10 +9,11 @@ std::string trimmedText(const std::string& s) {
   return s.substr(b, s.find_last_not_of(ws) - b + 1);
 }
 
-std::string asciiLowered(std::string s) {
-  for (auto& c : s)
+std::string asciiLowered(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
+  return out;
 }
 
 }  // namespace vantrel

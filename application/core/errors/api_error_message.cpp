@@ -7,6 +7,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "application/core/common/text_trim.h"
 #include "application/core/errors/app_errors.h"
 #include "platform/async/errors.h"
 
@@ -31,11 +32,6 @@ constexpr const char* kVideoPrepare = "Couldn't prepare that video. Try Original
 constexpr const char* kGeneric = "Something went wrong. Please try again.";
 
 bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
 
 bool isConnectionKind(FailureKind k) {
   return k == FailureKind::connectionTimeout || k == FailureKind::connectionError || k == FailureKind::unknown;
@@ -88,7 +84,7 @@ std::string apiErrorMessage(const std::exception& error) {
     if (f->response && f->response->status == 413) return kTooLarge;
     if (f->kind == FailureKind::receiveTimeout || f->kind == FailureKind::sendTimeout) return kTookTooLong;
     if (isConnectionKind(f->kind)) {
-      const std::string m = lower(f->message);
+      const std::string m = asciiLowered(f->message);
       if (contains(m, "handshake") || contains(m, "tls") || contains(m, "certificate")) return kOfflineTls;
       return kCantReach;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "application/core/common/text_trim.h"
 #include "application/core/media/media_file_types.h"
 #include "platform/async/clock.h"
 
@@ -12,11 +13,6 @@ namespace {
 
 int gOpenSheets = 0;
 std::optional<std::chrono::steady_clock::time_point> gLastClose;
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
 
 }  // namespace
 
@@ -28,7 +24,7 @@ bool incomingShareIsTextOnly(const std::vector<IncomingShareFile>& items) {
 
 IncomingShareFile normalizeIncomingApkShare(const IncomingShareFile& item) {
   if (item.type == "text") return item;
-  const std::string mime = lower(item.mimeType.value_or(""));
+  const std::string mime = asciiLowered(item.mimeType.value_or(""));
   const bool apk = mime == kApkMimeType || mime == "application/java-archive" || isApkPath(item.name) ||
                    isApkPath(item.path);
   if (!apk) return item;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "application/core/media/media_file_types.h"
+
 namespace vantrel {
 
 struct IncomingShareFile {
@@ -19,8 +21,6 @@ struct IncomingShareFile {
   std::optional<std::string> iconPath;
   bool operator==(const IncomingShareFile&) const = default;
 };
-
-inline constexpr const char* kApkMimeType = "application/vnd.android.package-archive";
 
 // Not empty and every item is a "text" or a "galleryAlbum".
 bool incomingShareIsTextOnly(const std::vector<IncomingShareFile>& items);

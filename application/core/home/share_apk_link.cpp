@@ -18,11 +18,6 @@ namespace {
 std::optional<std::vector<std::string>> gHostsOverride;
 std::map<std::string, std::string> gRemembered;  // token -> origin
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-
 std::optional<std::string> queryParam(GUri* uri, const char* name) {
   const char* q = g_uri_get_query(uri);
   if (!q) return std::nullopt;
@@ -43,7 +38,7 @@ std::vector<std::string> shareApkHosts() {
                            std::vector<std::string>{});
   std::vector<std::string> out;
   for (auto& h : hosts) {
-    const std::string l = lower(trimmedText(h));
+    const std::string l = asciiLowered(trimmedText(h));
     if (!l.empty() && std::find(out.begin(), out.end(), l) == out.end()) out.push_back(l);
     if (out.size() == 3) break;
   }
@@ -58,7 +53,7 @@ bool isShareApkToken(const std::string& token) {
 }
 
 std::optional<std::string> shareOriginForHost(const std::string& host) {
-  const std::string h = lower(trimmedText(host));
+  const std::string h = asciiLowered(trimmedText(host));
   const auto hosts = shareApkHosts();
   if (h.empty() || std::find(hosts.begin(), hosts.end(), h) == hosts.end()) return std::nullopt;
   return "https://" + h;
@@ -98,8 +93,8 @@ std::optional<std::string> parseShareApkToken(const std::string& text) {
   const std::string candidate = std::regex_search(text, m, link) ? m.str() : trimmedText(text);
   GUri* uri = g_uri_parse(candidate.c_str(), G_URI_FLAGS_NONE, nullptr);
   if (!uri) return std::nullopt;
-  const std::string scheme = lower(g_uri_get_scheme(uri) ? g_uri_get_scheme(uri) : "");
-  const std::string host = lower(g_uri_get_host(uri) ? g_uri_get_host(uri) : "");
+  const std::string scheme = asciiLowered(g_uri_get_scheme(uri) ? g_uri_get_scheme(uri) : "");
+  const std::string host = asciiLowered(g_uri_get_host(uri) ? g_uri_get_host(uri) : "");
   const std::string path = g_uri_get_path(uri) ? g_uri_get_path(uri) : "";
   std::optional<std::string> token;
   std::optional<std::string> hostParam;
@@ -151,11 +146,11 @@ std::string safeApkFileName(const std::string& name) {
 }
 
 bool shareIconUsable(int status, const std::string& contentType, std::size_t bodySize) {
-  return status == 200 && lower(contentType).find("svg") == std::string::npos && bodySize >= 32;
+  return status == 200 && asciiLowered(contentType).find("svg") == std::string::npos && bodySize >= 32;
 }
 
 std::string shareIconExtension(const std::string& body, const std::string& contentType) {
-  const std::string ct = lower(contentType);
+  const std::string ct = asciiLowered(contentType);
   if (ct.find("webp") != std::string::npos) return "webp";
   if (ct.find("png") != std::string::npos) return "png";
   return body.size() >= 12 && body.compare(0, 4, "RIFF") == 0 ? "webp" : "png";

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "application/core/common/text_trim.h"
+
 namespace vantrel {
 
 namespace {
@@ -31,14 +33,7 @@ std::optional<std::string> textOf(const json& obj, const char* key) {
   return it->dump();
 }
 
-std::string trimmed(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r\n\f\v");
-  if (b == std::string::npos) return {};
-  size_t e = s.find_last_not_of(" \t\r\n\f\v");
-  return s.substr(b, e - b + 1);
-}
-
-bool blank(const json& obj, const char* key) { return trimmed(textOf(obj, key).value_or("")).empty(); }
+bool blank(const json& obj, const char* key) { return trimmedText(textOf(obj, key).value_or("")).empty(); }
 
 // The server sent no more than where the encrypted file lies.
 bool isUrlOnlyMediaAcl(const json& media) {
@@ -49,7 +44,7 @@ json mergeUrlOnlyMediaAcl(const json& incoming, const json& stored) {
   json out = stored;
   for (auto it = incoming.begin(); it != incoming.end(); ++it) out[it.key()] = it.value();
   for (const char* key : {"name", "mimeType", "appName", "appVersion", "thumbUrl"}) {
-    std::string chosen = trimmed(textOf(incoming, key).value_or(""));
+    std::string chosen = trimmedText(textOf(incoming, key).value_or(""));
     if (chosen.empty()) chosen = textOf(stored, key).value_or("");
     if (!chosen.empty()) out[key] = chosen;
   }

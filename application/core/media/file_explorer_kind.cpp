@@ -3,14 +3,11 @@
 #include <cctype>
 #include <map>
 
+#include "application/core/common/text_trim.h"
+
 namespace vantrel {
 
 namespace {
-
-std::string lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 const std::map<std::string, FileExplorerKind>& byExtension() {
   using K = FileExplorerKind;
@@ -32,11 +29,11 @@ const std::map<std::string, FileExplorerKind>& byExtension() {
 std::string fileNameExtension(const std::string& name) {
   const auto dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return {};
-  return lower(name.substr(dot + 1));
+  return asciiLowered(name.substr(dot + 1));
 }
 
 FileExplorerKind fileExplorerKindForExtension(const std::string& extension) {
-  std::string e = lower(extension);
+  std::string e = asciiLowered(extension);
   if (const auto dot = e.find('.'); dot != std::string::npos) e.erase(dot, 1);
   const auto it = byExtension().find(e);
   return it == byExtension().end() ? FileExplorerKind::file : it->second;

@@ -14,11 +14,6 @@ namespace vantrel {
 
 namespace {
 
-std::string lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 bool endsWith(const std::string& s, const std::string& suffix) {
   return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
@@ -26,12 +21,12 @@ bool endsWith(const std::string& s, const std::string& suffix) {
 bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 
 bool endsWithAny(const std::string& text, std::initializer_list<const char*> suffixes) {
-  const std::string l = lower(text);
+  const std::string l = asciiLowered(text);
   return std::any_of(suffixes.begin(), suffixes.end(), [&](const char* s) { return endsWith(l, s); });
 }
 
 std::string nameOf(const MediaInfo& m) { return m.name.value_or(""); }
-std::string mimeOf(const MediaInfo& m) { return lower(m.mimeType.value_or("")); }
+std::string mimeOf(const MediaInfo& m) { return asciiLowered(m.mimeType.value_or("")); }
 
 std::optional<std::string> present(const std::optional<std::string>& s) {
   if (!s) return std::nullopt;
@@ -99,7 +94,7 @@ bool isMdxMedia(const MediaInfo& m) {
 bool isApkMedia(const MediaInfo& m) {
   // Captures carry an appName too, so they are told apart first.
   if (isMdxMedia(m) || isEpubMedia(m)) return false;
-  return endsWithAny(nameOf(m), {".apk"}) || mimeOf(m) == "application/vnd.android.package-archive" ||
+  return endsWithAny(nameOf(m), {".apk"}) || mimeOf(m) == kApkMimeType ||
          present(m.appName).has_value();
 }
 
@@ -119,7 +114,7 @@ std::string epubFallbackTitle(const MediaInfo& m) {
 std::optional<std::string> apkDisplayVersion(const MediaInfo& m) {
   auto v = present(m.appVersion);
   if (!v) return std::nullopt;
-  if (startsWith(lower(*v), "v")) return v;
+  if (startsWith(asciiLowered(*v), "v")) return v;
   return "v" + *v;
 }
 
@@ -136,7 +131,7 @@ std::string apkDisplayAppName(const MediaInfo& m) {
 std::optional<std::string> audioAttachmentFileName(const MediaInfo& m) {
   auto name = present(m.name);
   if (!name) return std::nullopt;
-  const std::string l = lower(*name);
+  const std::string l = asciiLowered(*name);
   if (startsWith(l, "voice-message") || startsWith(l, "voice_message") || startsWith(l, "voice message"))
     return std::nullopt;
   return name;
@@ -145,7 +140,7 @@ std::optional<std::string> audioAttachmentFileName(const MediaInfo& m) {
 bool mdxLooksLikeRemoteMediaUrl(const std::string& text) {
   const std::string t = trimmedText(text);
   if (t.empty() || startsWith(t, "pending:")) return false;
-  const std::string l = lower(t);
+  const std::string l = asciiLowered(t);
   return startsWith(l, "http://") || startsWith(l, "https://") || startsWith(t, "/api/");
 }
 
@@ -209,7 +204,7 @@ std::string mdxDeviceLine(const MdxChatMeta& meta) {
 std::optional<std::string> mdxFriendlyAppLabel(const std::optional<std::string>& packageName) {
   if (!packageName) return std::nullopt;
   const std::string p = trimmedText(*packageName);
-  if (p.empty() || lower(p) == "device") return std::nullopt;
+  if (p.empty() || asciiLowered(p) == "device") return std::nullopt;
   if (auto it = knownPackages().find(p); it != knownPackages().end()) return it->second;
   const auto dot = p.rfind('.');
   const std::string last = trimmedText(dot == std::string::npos ? p : p.substr(dot + 1));
@@ -281,6 +276,17 @@ std::vector<std::string> mdxDisplayDeviceDetails(const MediaInfo& m, const std::
     start = at + sep.size();
   }
   return out;
+}
+
+void stampApkChatMetadata(nlohmann::json& media, const std::optional<std::string>& appName,
+                          const std::optional<std::string>& fileName, const std::optional<std::string>& appVersion) {
+  const auto name = present(fileName);
+  if (name) media["name"] = *name;
+  if (isMdxPath(name.value_or(""))) return;
+  const auto app = present(appName);
+  if (isApkPath(name.value_or("")) || app) media["mimeType"] = kApkMimeType;
+  if (app) media["appName"] = *app;
+  if (auto v = present(appVersion)) media["appVersion"] = *v;
 }
 
 void stampMdxChatMetadata(nlohmann::json& media, const std::optional<std::string>& fileName,

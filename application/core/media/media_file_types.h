@@ -14,6 +14,7 @@ namespace vantrel {
 
 inline constexpr const char* kMdxMimeType = "application/x-brennic-mdx";
 inline constexpr const char* kMdxdMimeType = "application/x-brennic-mdxd";
+inline constexpr const char* kApkMimeType = "application/vnd.android.package-archive";
 
 // Path tests: case-insensitive tests of the end of the text.
 bool isImagePath(const std::string& path);
@@ -60,6 +61,12 @@ std::optional<std::string> mdxFriendlyAppLabel(const std::optional<std::string>&
 std::optional<std::string> mdxPackageHintFromFileName(const std::optional<std::string>& text);
 std::string mdxDisplayAppName(const MediaInfo& m, const std::optional<MdxChatMeta>& header);
 std::vector<std::string> mdxDisplayDeviceDetails(const MediaInfo& m, const std::optional<MdxChatMeta>& header);
+// The sender's fields of an uploaded file: the trimmed file name as "name"; unless that name is a
+// diagnostic capture, the package MIME type for an ".apk" name or a given app name, and the
+// trimmed "appName" and "appVersion" that are not blank.
+void stampApkChatMetadata(nlohmann::json& media, const std::optional<std::string>& appName,
+                          const std::optional<std::string>& fileName,
+                          const std::optional<std::string>& appVersion = std::nullopt);
 // Fills "mimeType", "name", "appName" and "appVersion" of an uploaded capture's media map.
 void stampMdxChatMetadata(nlohmann::json& media, const std::optional<std::string>& fileName,
                           const std::string& localPath, const std::optional<std::string>& appName = std::nullopt,

@@ -5,17 +5,13 @@
 #include <algorithm>
 #include <cctype>
 
+#include "application/core/common/text_trim.h"
 #include "application/core/secure_storage/e2e_storage_keys.h"
 
 namespace vantrel {
 namespace {
 
 bool contains(const std::string& text, const char* needle) { return text.find(needle) != std::string::npos; }
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
 
 // Log lines carry keys and platform error texts only, never values.
 void debugLine(const std::string& line) { g_message("%s", line.c_str()); }
@@ -40,7 +36,7 @@ AppSecureStorage::ErrorClass AppSecureStorage::classify(std::exception_ptr e, st
       contains(*text, "SecretService")) {
     return ErrorClass::Locked;
   }
-  const auto l = lower(*text);
+  const auto l = asciiLowered(*text);
   if (contains(l, "cryptunprotectdata") || contains(l, "dataprotector")) return ErrorClass::Corruption;
   return ErrorClass::Other;
 }

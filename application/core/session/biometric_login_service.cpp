@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "application/core/common/text_trim.h"
 #include "application/core/secure_storage/app_secure_storage.h"
 #include "application/core/data/state_io.h"
 #include "application/l10n/app_localizations.h"
@@ -16,8 +17,7 @@ namespace {
 std::optional<bool> g_supportCache;
 
 std::string lowerTrimmed(const std::string& s) {
-  std::string out = trimmedText(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::string out = asciiLowered(trimmedText(s));
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <regex>
 
+#include "application/core/common/text_trim.h"
 #include "application/core/transport/api_client.h"
 #include "application/core/transport/api_provider.h"
 #include "application/core/session/app_feature_flags.h"
@@ -24,13 +25,6 @@ ClientCutoffNotifier*& liveCutoff() {
   return live;
 }
 
-std::string trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return s.substr(b, e - b);
-}
-
 std::optional<std::string> textOf(const nlohmann::json& v) {
   if (v.is_null()) return std::nullopt;
   if (v.is_string()) return v.get<std::string>();
@@ -41,9 +35,9 @@ std::optional<std::string> textOf(const nlohmann::json& v) {
 
 std::optional<std::string> normalizeClientSemver(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
-  std::string s = trim(*text);
+  std::string s = trimmedText(*text);
   if (s.empty()) return std::nullopt;
-  if (s[0] == 'v' || s[0] == 'V') s = trim(s.substr(1));
+  if (s[0] == 'v' || s[0] == 'V') s = trimmedText(s.substr(1));
   const auto cut = s.find_first_of("-+ \t\r\n\f\v");
   if (cut != std::string::npos) s = s.substr(0, cut);
   static const std::regex pattern(R"(^\d+\.\d+\.\d+$)");

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "application/core/common/text_trim.h"
 #include "application/core/transport/api_client.h"
 #include "application/models/common/json_time.h"
 #include "application/core/secure_storage/app_secure_storage.h"
@@ -44,7 +45,7 @@ std::optional<std::string> base64UrlDecode(std::string text) {
 }
 
 bool looksLikeAuthError(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  text = asciiLowered(text);
   for (const char* word : {"token", "session", "unauthorized", "invalid", "missing"})
     if (text.find(word) != std::string::npos) return true;
   return false;

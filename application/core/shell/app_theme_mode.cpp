@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "application/core/common/text_trim.h"
+
 namespace vantrel {
 
 AppThemeMode parseAppThemeMode(const std::string& stored) {
@@ -22,8 +24,7 @@ bool useDarkTheme(AppThemeMode mode, bool systemPrefersDark) {
 
 bool systemPrefersDarkTheme(bool preferDarkSetting, const std::string& gtkThemeName) {
   if (preferDarkSetting) return true;
-  std::string name = gtkThemeName;
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return std::tolower(ch); });
+  std::string name = asciiLowered(gtkThemeName);
   auto endsWith = [&name](const std::string& s) {
     return name.size() >= s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0;
   };

@@ -6,6 +6,7 @@
 
 #include <glib.h>
 
+#include "application/core/common/text_trim.h"
 #include "platform/prefs/preferences.h"
 
 namespace vantrel {
@@ -15,12 +16,7 @@ namespace {
 std::string normalised(const Environment& env, const char* name) {
   auto it = env.find(name);
   if (it == env.end()) return {};
-  std::string v = it->second;
-  auto notSpace = [](unsigned char c) { return !std::isspace(c); };
-  v.erase(v.begin(), std::find_if(v.begin(), v.end(), notSpace));
-  v.erase(std::find_if(v.rbegin(), v.rend(), notSpace).base(), v.end());
-  for (auto& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return v;
+  return asciiLowered(trimmedText(it->second));
 }
 
 bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }

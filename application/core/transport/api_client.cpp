@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "application/core/common/text_trim.h"
 #include "application/core/transport/app_version.h"
 #include "application/core/transport/media_urls.h"
 #include "application/core/transport/server_config.h"
@@ -26,13 +27,6 @@ namespace {
 
 bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
 
-std::string trim(const std::string& s) {
-  const char* ws = " \t\r\n\f\v";
-  auto b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
-
 // JSON keys in the order given, sent as a JSON body.
 void setOrderedJsonBody(Request& r, const nlohmann::ordered_json& body) {
   r.rawBody = std::make_shared<const std::string>(body.dump());
@@ -47,7 +41,7 @@ std::shared_ptr<platform::http::MultipartBody> rebuildMultipart(const Request& r
   if (!std::filesystem::is_regular_file(*path, ec)) return nullptr;
   const auto size = std::filesystem::file_size(*path, ec);
   if (ec || size == 0) return nullptr;
-  std::string name = trim(platform::http::json::optString(r.extras, "uploadFileName").value_or(""));
+  std::string name = trimmedText(platform::http::json::optString(r.extras, "uploadFileName").value_or(""));
   if (name.empty()) name = path->substr(path->rfind('/') == std::string::npos ? 0 : path->rfind('/') + 1);
   return std::make_shared<platform::http::MultipartBody>(platform::http::MultipartBody::fromFile("file", *path, name));
 }
@@ -371,7 +365,7 @@ Task<std::string> ApiClient::translateMessage(std::string conversationId, std::s
   nlohmann::json body = {{"targetLocale", targetLocale}};
   auto call = http_.post(std::move(path), std::move(body), std::move(o));
   auto answer = co_await std::move(call);
-  co_return trim(platform::http::json::optString(answer.data, "translation").value_or(""));
+  co_return trimmedText(platform::http::json::optString(answer.data, "translation").value_or(""));
 }
 
 Task<std::string> ApiClient::transcribeMessage(std::string conversationId, std::string messageId) {
@@ -380,7 +374,7 @@ Task<std::string> ApiClient::transcribeMessage(std::string conversationId, std::
   std::string path = "/api/conversations/" + platform::http::pathSegment(conversationId) + "/messages/" + platform::http::pathSegment(messageId) + "/transcribe";
   auto call = http_.post(std::move(path), std::nullopt, std::move(o));
   auto answer = co_await std::move(call);
-  co_return trim(platform::http::json::optString(answer.data, "transcript").value_or(""));
+  co_return trimmedText(platform::http::json::optString(answer.data, "transcript").value_or(""));
 }
 
 }  // namespace vantrel

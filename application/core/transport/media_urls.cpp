@@ -13,8 +13,7 @@ namespace vantrel {
 namespace {
 
 std::string lowerPrefix(const std::string& s, std::size_t n) {
-  std::string out = s.substr(0, n);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::string out = asciiLowered(s.substr(0, n));
   return out;
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "application/core/common/text_trim.h"
+
 #ifndef VANTREL_DEFAULT_SERVER_URL
 #define VANTREL_DEFAULT_SERVER_URL "http://127.0.0.1:8787"
 #endif
@@ -25,12 +27,8 @@ std::string urlOrigin(const std::string& url) {
   std::string host = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
   int port = g_uri_get_port(uri);
   g_uri_unref(uri);
-  auto lower = [](std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-  };
-  scheme = lower(scheme);
-  host = lower(host);
+  scheme = asciiLowered(scheme);
+  host = asciiLowered(host);
   if ((scheme != "http" && scheme != "https") || host.empty()) return {};
   if (port < 0) port = scheme == "https" ? 443 : 80;
   return scheme + "://" + host + ":" + std::to_string(port);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <regex>
 
+#include "application/core/common/text_trim.h"
 #include "application/l10n/app_localizations.h"
 
 namespace vantrel {
@@ -75,8 +76,7 @@ std::optional<std::string> mediaUploadFileKey(const std::optional<std::string>& 
   std::string p = *path;
   std::replace(p.begin(), p.end(), '\\', '/');
   const auto slash = p.rfind('/');
-  std::string last = slash == std::string::npos ? p : p.substr(slash + 1);
-  std::transform(last.begin(), last.end(), last.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::string last = asciiLowered(slash == std::string::npos ? p : p.substr(slash + 1));
   return last;
 }
 
@@ -102,8 +102,7 @@ MediaUploadKind mediaUploadKindFromPath(const std::string& path) {
   static const std::regex video(R"(\.(mp4|mov|mkv|webm|m4v|avi)$)");
   static const std::regex audio(R"(\.(m4a|aac|wav|mp3|ogg|caf)$)");
   static const std::regex image(R"(\.(jpe?g|png|gif|webp|bmp|heic|heif)$)");
-  std::string lower = path;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::string lower = asciiLowered(path);
   if (std::regex_search(lower, video)) return MediaUploadKind::video;
   if (std::regex_search(lower, audio)) return MediaUploadKind::audio;
   if (std::regex_search(lower, image)) return MediaUploadKind::image;

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "application/core/common/text_trim.h"
+
 namespace vantrel {
 
 namespace {
@@ -52,8 +54,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 38> kEndings
 }  // namespace
 
 std::optional<std::string> guessUploadMimeFromName(const std::string& name) {
-  std::string lower = name;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::string lower = asciiLowered(name);
   for (const auto& [ending, mime] : kEndings) {
     if (ending.empty()) break;
     if (lower.size() >= ending.size() && lower.compare(lower.size() - ending.size(), ending.size(), ending) == 0)

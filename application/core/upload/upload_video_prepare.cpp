@@ -6,6 +6,7 @@
 
 #include <glib.h>
 
+#include "application/core/common/text_trim.h"
 #include "application/core/diagnostics/device_issue_log.h"
 #include "application/core/errors/app_errors.h"
 #include "application/core/upload/upload_image_prepare.h"
@@ -25,8 +26,7 @@ std::string lowerExtension(const std::string& path) {
   const auto slash = path.rfind('/');
   const auto dot = path.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  std::string ext = path.substr(dot);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::string ext = asciiLowered(path.substr(dot));
   return ext;
 }
 
@@ -55,8 +55,7 @@ std::optional<int> intOf(const json& v) {
 
 std::optional<std::string> lowerText(const json& obj, const char* key) {
   if (!obj.is_object() || !obj.contains(key) || !obj[key].is_string()) return std::nullopt;
-  std::string s = obj[key].get<std::string>();
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::string s = asciiLowered(obj[key].get<std::string>());
   return s;
 }
 
@@ -348,9 +347,15 @@ Task<VideoFileDimensions> probeVideoFileDimensions(std::string path) {
   co_return out;
 }
 
-json stampVideoSendMetadata(json media, std::optional<std::int64_t> durationMs) {
+Task<json> stampVideoSendMetadata(json media, std::optional<std::int64_t> durationMs, std::string path) {
   if (durationMs && *durationMs > 0) media["durationMs"] = *durationMs;
-  return media;
+  auto probe = probeVideoFileDimensions(std::move(path));
+  const VideoFileDimensions dims = co_await std::move(probe);
+  if (dims.width && dims.height && *dims.width > 0 && *dims.height > 0) {
+    media["width"] = *dims.width;
+    media["height"] = *dims.height;
+  }
+  co_return media;
 }
 
 }  // namespace vantrel

@@ -84,7 +84,10 @@ struct VideoFileDimensions {
 };
 // Duration, height and width from the probe (all absent when it cannot say).
 platform::Task<VideoFileDimensions> probeVideoFileDimensions(std::string path);
-// The media map with `durationMs` set when the duration is positive.
-nlohmann::json stampVideoSendMetadata(nlohmann::json media, std::optional<std::int64_t> durationMs);
+// The media map of a video message: `durationMs` when the duration is positive, and `width` and
+// `height` of the upright video at `path` when the probe reports both (receivers size the bubble
+// before the video loads). Never fails.
+platform::Task<nlohmann::json> stampVideoSendMetadata(nlohmann::json media, std::optional<std::int64_t> durationMs,
+                                                      std::string path);
 
 }  // namespace vantrel

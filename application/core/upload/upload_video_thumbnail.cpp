@@ -1,6 +1,7 @@
 #include "application/core/upload/upload_video_thumbnail.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <glib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -23,10 +24,55 @@ VideoFrameGrabber& grabberSlot() {
   static VideoFrameGrabber g = missingGrabber();
   return g;
 }
+
+VideoFrameFileGrabber missingFileGrabber() {
+  return [](std::string, int, int, int, std::string) -> Task<std::optional<std::string>> {
+    throw std::runtime_error("No video frame grabber is available");
+    co_return std::nullopt;
+  };
+}
+
+VideoFrameFileGrabber& fileGrabberSlot() {
+  static VideoFrameFileGrabber g = missingFileGrabber();
+  return g;
+}
+
+// The bytes of the file the grabber wrote, which is removed afterwards. Only a file inside the
+// upload folder is read or removed: the grabber was asked to write there.
+std::optional<std::string> takeWrittenFrame(const std::string& written) {
+  if (written.empty() || !UploadPrivateFiles::isInside(written)) return std::nullopt;
+  gchar* data = nullptr;
+  gsize size = 0;
+  std::optional<std::string> bytes;
+  if (g_file_test(written.c_str(), G_FILE_TEST_IS_REGULAR) && g_file_get_contents(written.c_str(), &data, &size, nullptr)) {
+    bytes = std::string(data, size);
+    g_free(data);
+  }
+  UploadPrivateFiles::removeQuietly(written);
+  return bytes;
+}
+
+Task<std::optional<std::string>> frameFromFileFallback(std::string path, int maxWidth, int quality) {
+  std::optional<std::string> written;
+  try {
+    auto file = fileGrabberSlot()(path, kVideoThumbFileFallbackMs, maxWidth, quality, UploadPrivateFiles::dir().string());
+    written = co_await std::move(file);
+  } catch (...) {
+    co_return std::nullopt;
+  }
+  if (!written) co_return std::nullopt;
+  auto bytes = takeWrittenFrame(*written);
+  if (!bytes || bytes->empty() || jpegLooksMostlyBlack(*bytes)) co_return std::nullopt;
+  co_return bytes;
+}
 }  // namespace
 
 void setVideoFrameGrabber(VideoFrameGrabber grabber) {
   grabberSlot() = grabber ? std::move(grabber) : missingGrabber();
+}
+
+void setVideoFrameFileGrabber(VideoFrameFileGrabber grabber) {
+  fileGrabberSlot() = grabber ? std::move(grabber) : missingFileGrabber();
 }
 
 bool jpegLooksMostlyBlack(std::string_view bytes) {
@@ -73,7 +119,8 @@ Task<std::optional<std::string>> extractVideoThumbJpegBytes(std::string path, in
     }
     if (bytes && !bytes->empty() && !jpegLooksMostlyBlack(*bytes)) co_return bytes;
   }
-  co_return std::nullopt;
+  auto fallback = frameFromFileFallback(path, maxWidth, quality);
+  co_return co_await std::move(fallback);
 }
 
 Task<std::optional<std::string>> extractVideoThumbJpegPath(std::string path) {

@@ -28,8 +28,7 @@ int openForReading(const fs::path& p) {
 }
 
 bool urlLooksEncrypted(const std::string& url) {
-  std::string lower = url;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::string lower = asciiLowered(url);
   return (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".enc") == 0) || lower.find(".enc?") != std::string::npos;
 }
 

@@ -42,6 +42,15 @@ bool isValidUtf8(std::string_view s) {
   return true;
 }
 
+Utf8Char utf8CharAt(std::string_view s, size_t pos) {
+  const size_t n = pos < s.size() ? sequenceAt(s, pos) : 0;
+  if (n == 0) return {U'\uFFFD', 1};
+  const auto b = [&](size_t k) { return static_cast<uint8_t>(s[pos + k]); };
+  char32_t cp = n == 1 ? b(0) : b(0) & (0xFF >> (n + 1));
+  for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (b(k) & 0x3F);
+  return {cp, n};
+}
+
 std::string decodeUtf8Lossy(std::string_view s) {
   std::string out;
   out.reserve(s.size());

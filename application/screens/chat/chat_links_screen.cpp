@@ -13,6 +13,7 @@
 #include "application/core/chat/links/open_text_link.h"
 #include "application/core/chat/signed_in_user.h"
 #include "application/core/common/app_provider_container.h"
+#include "application/core/common/text_trim.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/time_format.h"
 #include "application/l10n/app_localizations.h"
@@ -21,12 +22,6 @@
 namespace vantrel {
 
 namespace {
-
-std::string trimmed(const std::string& s) {
-  const auto a = s.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return {};
-  return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
-}
 
 std::string hex(unsigned argb) {
   char buf[8];
@@ -150,7 +145,7 @@ void ChatLinksScreen::redraw() {
   const auto shown = filterChatSharedLinks(links, today_.get_active(), yesterday_.get_active(), mine_.get_active(),
                                            me.empty() ? std::nullopt : std::optional<std::string>(me), query);
   if (shown.empty()) {
-    showEmpty(ChatScreenText::linksNoMatchTitle, trimmed(query).empty() ? ChatScreenText::linksNoMatchFilterBody
+    showEmpty(ChatScreenText::linksNoMatchTitle, trimmedText(query).empty() ? ChatScreenText::linksNoMatchFilterBody
                                                                          : ChatScreenText::linksNoMatchQueryBody);
     return;
   }

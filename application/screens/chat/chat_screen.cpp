@@ -490,7 +490,10 @@ void ChatScreen::bindState() {
     updateHeader();
     updatePinnedBanner();
   });
-  scope_.listen(hiddenMessagesProvider(conversationId_), [this](const auto*, const auto&) { list_->refreshAll(); });
+  scope_.listen(hiddenMessagesProvider(conversationId_), [this](const auto*, const auto&) {
+    hiddenIds_.reset();
+    list_->refreshAll();
+  });
   scope_.listen(deployWarningProvider, [this](const DeployWarning*, const DeployWarning& w) {
     deployWarning_.setWarning(w);
     onChrome(controller_->scrollChrome());
@@ -791,8 +794,11 @@ ChatRowModel ChatScreen::modelFor(const MessageList& messages, std::size_t i) co
   auto& c = scope_.container();
   const Message& m = messages[i];
   const auto me = c.read(signedInUserIdProvider);
-  const auto& hiddenList = c.read(hiddenMessagesProvider(conversationId_));
-  const std::unordered_set<std::string> hidden(hiddenList.begin(), hiddenList.end());
+  if (!hiddenIds_) {
+    const auto& hiddenList = c.read(hiddenMessagesProvider(conversationId_));
+    hiddenIds_.emplace(hiddenList.begin(), hiddenList.end());
+  }
+  const std::unordered_set<std::string>& hidden = *hiddenIds_;
   const Message* older = visibleOlderMessage(messages, i, hidden);
   const Message* newer = visibleNewerMessage(messages, i, hidden);
   ChatRowModel r;

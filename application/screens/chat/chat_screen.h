@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include <gtkmm/box.h>
@@ -128,6 +129,8 @@ class ChatScreen : public Gtk::Box {
   bool hungarian() const { return hungarian_; }
 
   std::string conversationId_;
+  // The hidden message ids as a set for the row models: built on first use after each change.
+  mutable std::optional<std::unordered_set<std::string>> hiddenIds_;
   bool embedded_ = false;
   bool hungarian_ = false;
   platform::state::WatchScope scope_;

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "application/core/chat/sent_media_local_registry.h"
+#include "application/core/common/text_trim.h"
 #include "application/core/transport/api_client.h"
 #include "application/e2e/media/e2e_media_crypto.h"
 #include "application/services/media/cache/media_cache.h"
@@ -26,8 +27,7 @@ bool urlCarriesAccessToken(const std::string& url) {
       name = unescaped;
       g_free(unescaped);
     }
-    std::string lower = name;
-    for (char& c : lower) c = g_ascii_tolower(c);
+    const std::string lower = asciiLowered(name);
     if (lower == "token" || lower == "access_token") return true;
     at = end + 1;
   }

@@ -43,14 +43,10 @@ std::optional<BubbleImageRequest> encryptedMediaRequest(const MediaInfo& media, 
 
 // An animated emoji cell; its glyph is what shows when the animation cannot play.
 BubblePaintOp emojiPaintOp(const std::string& id, std::string key, const BubbleRect& rect) {
-  TextSpec glyph;
-  glyph.size = rect.h * 0.87;
-  glyph.lineHeight = 1.0;
-  glyph.weight = 400;
   BubblePaintOp op;
   op.kind = BubblePaintOp::emoji;
   op.rect = rect;
-  op.layout = buildPlainText(EmojiCatalog::unicodeCharForId(id).value_or("🙂"), glyph).layout;
+  op.emojiGlyph = std::make_shared<const BubbleEmojiGlyph>(EmojiCatalog::unicodeCharForId(id).value_or("🙂"), rect.h * 0.87);
   op.emojiAsset = EmojiCatalog::assetForId(id);
   op.emojiKey = std::move(key);
   return op;
@@ -1314,6 +1310,17 @@ std::shared_ptr<BubbleLayout> fallbackLayout(const BubbleRowInput& in, double wi
 }
 
 }  // namespace
+
+PangoLayout* BubbleEmojiGlyph::layout() const {
+  std::call_once(shaped_, [this] {
+    TextSpec glyph;
+    glyph.size = size_;
+    glyph.lineHeight = 1.0;
+    glyph.weight = 400;
+    layout_ = buildPlainText(text_, glyph).layout;
+  });
+  return layout_.layout.get();
+}
 
 BubbleBlock textPaintBlock(const BuiltText& t, Argb colour) {
   BubbleBlock b;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,12 +67,29 @@ struct PangoLayoutRef {
   static PangoLayoutRef adopt(PangoLayout* l) { return {std::shared_ptr<PangoLayout>(l, g_object_unref)}; }
 };
 
+// The glyph an emoji op shows when its animation cannot play. Most cells play, so the glyph is
+// shaped on its first paint, not at plan time; plans are shared and immutable, so the shaped
+// layout is filled once behind const and then shared by every copy of the op.
+class BubbleEmojiGlyph {
+ public:
+  BubbleEmojiGlyph(std::string text, double size) : text_(std::move(text)), size_(size) {}
+  const std::string& text() const { return text_; }
+  double size() const { return size_; }
+  PangoLayout* layout() const;
+
+ private:
+  std::string text_;
+  double size_;
+  mutable std::once_flag shaped_;
+  mutable PangoLayoutRef layout_;
+};
+
 // Paints into a rectangle: for shapes the bubbles do not know (the preview cards' icons).
 using BubbleCustomPaint = std::shared_ptr<const std::function<void(cairo_t*, const BubbleRect&)>>;
 
 struct BubblePaintOp {
   // softShadow: a soft shadow of the rounded rect, blurred over `width` pixels.
-  // emoji: an animated emoji in `rect`; `layout` holds the glyph drawn when it cannot play.
+  // emoji: an animated emoji in `rect`; `emojiGlyph` is drawn when it cannot play.
   enum Kind { fill, stroke, text, receipt, image, icon, gradient, clipPush, clipPop, card, softShadow, custom, emoji } kind = fill;
   // Drawn always, or only while `imageRequest` loads, or only once it failed.
   enum class When : unsigned char { always, imageLoading, imageFailed };
@@ -93,6 +111,7 @@ struct BubblePaintOp {
   std::string emojiAsset;                     // emoji: "assets/emoji/<pack>/<file>"
   std::string emojiKey;                       // emoji: the cell's identity across rebuilds
   bool emojiStill = false;                    // emoji: shown at rest, never played
+  std::shared_ptr<const BubbleEmojiGlyph> emojiGlyph;  // emoji
 };
 
 struct BubbleHit {

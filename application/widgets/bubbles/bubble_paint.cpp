@@ -296,7 +296,7 @@ void paintSoftShadow(cairo_t* cr, const BubblePaintOp& op) {
 
 // The glyph of an emoji that cannot play, centred in its box.
 void paintEmojiGlyph(cairo_t* cr, const BubblePaintOp& op) {
-  PangoLayout* l = op.layout.layout.get();
+  PangoLayout* l = op.emojiGlyph ? op.emojiGlyph->layout() : nullptr;
   if (!l) return;
   PangoRectangle logical;
   pango_layout_get_pixel_extents(l, nullptr, &logical);

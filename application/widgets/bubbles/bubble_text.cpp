@@ -10,6 +10,7 @@
 #include "application/core/chat/bubbles/message_text_links.h"
 #include "application/core/chat/emoji/emoji_catalog.h"
 #include "application/core/chat/bubbles/render_guard.h"
+#include "application/models/common/utf8_text.h"
 
 namespace vantrel {
 namespace {
@@ -194,8 +195,7 @@ BuiltText buildRichText(const std::string& text, const TextSpec& spec, std::opti
     }
     std::size_t from = 0;
     for (std::size_t i = 0; i < run.size();) {
-      const auto b = static_cast<unsigned char>(run[i]);
-      const std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
+      const std::size_t n = utf8CharAt(run, i).length;
       if (auto id = EmojiCatalog::idFromComposerPlaceholder(std::string_view(run).substr(i, n)); id && n == 3) {
         appendFormatted(out, attrs, std::string_view(run).substr(from, i - from));
         addEmoji(*id, i);

@@ -1,23 +1,11 @@
 #include "application/core/chat/bubbles/emoji_scan.h"
 
 #include "application/core/chat/emoji/emoji_catalog.h"
+#include "application/core/common/text_trim.h"
+#include "application/models/common/utf8_text.h"
 
 namespace vantrel {
 namespace {
-
-// Decodes one UTF-8 code point at pos; returns its length (1 for a broken byte).
-std::size_t decodeAt(std::string_view s, std::size_t pos, char32_t& cp) {
-  const auto b = static_cast<unsigned char>(s[pos]);
-  std::size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
-  if (pos + len > s.size()) len = 1;
-  if (len == 1) {
-    cp = b;
-    return 1;
-  }
-  cp = b & (0xFF >> (len + 1));
-  for (std::size_t i = 1; i < len; ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[pos + i]) & 0x3F);
-  return len;
-}
 
 bool isSkinTone(char32_t c) { return c >= 0x1F3FB && c <= 0x1F3FF; }
 bool isRegionalIndicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
@@ -47,39 +35,38 @@ bool isWhitespace(char32_t c) { return c == ' ' || c == '\t' || c == '\n' || c =
 
 std::size_t unicodeEmojiLengthAt(std::string_view text, std::size_t pos) {
   if (pos >= text.size()) return 0;
-  char32_t c = 0;
-  std::size_t at = pos;
-  std::size_t n = decodeAt(text, at, c);
+  const Utf8Char first = utf8CharAt(text, pos);
+  const char32_t c = first.codePoint;
+  std::size_t at = pos + first.length;
   if (isRegionalIndicator(c)) {
-    char32_t d = 0;
-    if (at + n < text.size() && isRegionalIndicator((decodeAt(text, at + n, d), d))) return n + decodeAt(text, at + n, d);
-    return 0;
+    if (at >= text.size()) return 0;
+    const Utf8Char second = utf8CharAt(text, at);
+    return isRegionalIndicator(second.codePoint) ? first.length + second.length : 0;
   }
   if (isKeycapBase(c)) {
     // "1️⃣": base, optional U+FE0F, U+20E3.
-    std::size_t p = at + n;
-    char32_t d = 0;
-    if (p < text.size()) {
-      std::size_t m = decodeAt(text, p, d);
-      if (d == 0xFE0F) p += m, m = p < text.size() ? decodeAt(text, p, d) : 0;
-      if (m && d == 0x20E3) return p + m - pos;
+    if (at >= text.size()) return 0;
+    Utf8Char d = utf8CharAt(text, at);
+    if (d.codePoint == 0xFE0F) {
+      at += d.length;
+      if (at >= text.size()) return 0;
+      d = utf8CharAt(text, at);
     }
-    return 0;
+    return d.codePoint == 0x20E3 ? at + d.length - pos : 0;
   }
   if (!isPictographic(c)) return 0;
-  at += n;
   // Modifiers and joined parts.
   while (at < text.size()) {
-    std::size_t m = decodeAt(text, at, c);
-    if (c == 0xFE0F || c == 0x20E3 || isSkinTone(c) || (c >= 0xE0020 && c <= 0xE007F)) {
-      at += m;
+    const Utf8Char m = utf8CharAt(text, at);
+    const char32_t mc = m.codePoint;
+    if (mc == 0xFE0F || mc == 0x20E3 || isSkinTone(mc) || (mc >= 0xE0020 && mc <= 0xE007F)) {
+      at += m.length;
       continue;
     }
-    if (c == 0x200D && at + m < text.size()) {
-      char32_t d = 0;
-      std::size_t k = decodeAt(text, at + m, d);
-      if (isPictographic(d)) {
-        at += m + k;
+    if (mc == 0x200D && at + m.length < text.size()) {
+      const Utf8Char joined = utf8CharAt(text, at + m.length);
+      if (isPictographic(joined.codePoint)) {
+        at += m.length + joined.length;
         continue;
       }
     }
@@ -91,19 +78,16 @@ std::size_t unicodeEmojiLengthAt(std::string_view text, std::size_t pos) {
 std::size_t skinToneRunLengthAt(std::string_view text, std::size_t pos) {
   std::size_t at = pos;
   while (at < text.size()) {
-    char32_t c = 0;
-    std::size_t m = decodeAt(text, at, c);
-    if (!isSkinTone(c)) break;
-    at += m;
+    const Utf8Char c = utf8CharAt(text, at);
+    if (!isSkinTone(c.codePoint)) break;
+    at += c.length;
   }
   return at - pos;
 }
 
 bool containsUnicodeEmoji(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
+  for (std::size_t i = 0; i < text.size(); i += utf8CharAt(text, i).length) {
     if (unicodeEmojiLengthAt(text, i) > 0) return true;
-    char32_t c = 0;
-    i += decodeAt(text, i, c);
   }
   return false;
 }
@@ -121,28 +105,19 @@ std::size_t knownEmojiTokenLengthAt(std::string_view text, std::size_t pos) {
 
 namespace {
 
-std::string_view trimmed(std::string_view s) {
-  auto isWs = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f' || ch == '\v'; };
-  while (!s.empty() && isWs(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isWs(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 std::size_t whitespaceRunAt(std::string_view s, std::size_t pos) {
   std::size_t at = pos;
   while (at < s.size()) {
-    char32_t c = 0;
-    std::size_t m = decodeAt(s, at, c);
-    if (!isWhitespace(c)) break;
-    at += m;
+    const Utf8Char c = utf8CharAt(s, at);
+    if (!isWhitespace(c.codePoint)) break;
+    at += c.length;
   }
   return at - pos;
 }
 
 // Bytes of a composer placeholder character of a known id at `pos`, or 0.
 std::size_t composerPlaceholderLengthAt(std::string_view s, std::size_t pos) {
-  char32_t c = 0;
-  const std::size_t m = decodeAt(s, pos, c);
+  const std::size_t m = utf8CharAt(s, pos).length;
   return EmojiCatalog::isComposerPlaceholder(s.substr(pos, m)) ? m : 0;
 }
 
@@ -150,7 +125,7 @@ std::size_t composerPlaceholderLengthAt(std::string_view s, std::size_t pos) {
 
 bool isEmojiOnlyMessage(const std::optional<std::string>& text) {
   if (!text) return false;
-  const std::string_view t = trimmed(*text);
+  const std::string t = trimmedText(*text);
   if (t.empty()) return false;
   if (EmojiCatalog::isAnimatedEmojiOnlyText(t)) return true;
   const std::size_t budget = 4 * t.size() + 64;
@@ -173,7 +148,7 @@ bool isEmojiOnlyMessage(const std::optional<std::string>& text) {
 
 std::vector<EmojiCell> emojiOnlyCellsForText(std::string_view text, std::string_view messageId) {
   std::vector<EmojiCell> cells;
-  const std::string_view t = trimmed(text);
+  const std::string t = trimmedText(std::string(text));
   const std::size_t budget = 4 * t.size() + 64;
   std::size_t steps = 0;
   for (std::size_t pos = 0; pos < t.size() && ++steps <= budget;) {

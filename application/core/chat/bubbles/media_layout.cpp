@@ -4,13 +4,10 @@
 #include <cmath>
 
 #include "application/core/chat/bubbles/bubble_outline_settings.h"
+#include "application/core/common/text_trim.h"
 
 namespace vantrel {
 namespace {
-std::string trim(const std::string& s) {
-  const auto a = s.find_first_not_of(" \t\n\r");
-  return a == std::string::npos ? std::string() : s.substr(a, s.find_last_not_of(" \t\n\r") - a + 1);
-}
 bool positiveSize(const MediaInfo& m) { return m.width && m.height && *m.width > 0 && *m.height > 0; }
 }  // namespace
 
@@ -55,11 +52,11 @@ PlayOverlayStyle chatVideoPlayOverlayStyle(bool compact, const MediaInfo& media)
 
 std::optional<std::string> chatListThumbPath(const MediaInfo& media, bool thumbOnly) {
   if (media.thumbUrl) {
-    std::string t = trim(*media.thumbUrl);
+    std::string t = trimmedText(*media.thumbUrl);
     if (!t.empty()) return t;
   }
   if (thumbOnly) return std::nullopt;
-  std::string u = trim(media.url);
+  std::string u = trimmedText(media.url);
   if (!u.empty()) return u;
   return std::nullopt;
 }

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "application/core/common/text_trim.h"
+
 namespace vantrel {
 namespace {
 
@@ -130,8 +132,7 @@ std::string suggestedShellScriptFileName(std::string_view code) {
   if (!collapsed.empty() && collapsed.back() == '_') collapsed.pop_back();
   if (collapsed.size() > 40) collapsed.resize(40);
   if (collapsed.empty()) collapsed = "script";
-  std::string low = collapsed;
-  for (auto& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string low = asciiLowered(collapsed);
   if (low.size() < 3 || low.compare(low.size() - 3, 3, ".sh") != 0) collapsed += ".sh";
   return collapsed;
 }
@@ -144,8 +145,7 @@ std::string shellScriptContent(std::string_view code) {
 
 std::filesystem::path withShellExtension(const std::filesystem::path& chosen) {
   std::string s = chosen.string();
-  std::string low = s;
-  for (auto& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string low = asciiLowered(s);
   if (low.size() >= 3 && low.compare(low.size() - 3, 3, ".sh") == 0) return chosen;
   return std::filesystem::path(s + ".sh");
 }

@@ -6,13 +6,13 @@
 #include <array>
 
 #include "application/core/chat/composer/text_units.h"
+#include "application/core/common/text_trim.h"
 #include "platform/async/clock.h"
 #include "platform/async/guarded.h"
 
 namespace vantrel {
 
 using composer_text::isChatWhitespace;
-using composer_text::lowerAscii;
 using composer_text::trimmed;
 
 namespace {
@@ -30,7 +30,7 @@ bool isLabel(std::string_view l) {
 }
 
 bool looksLikeHost(std::string host) {
-  host = lowerAscii(host);
+  host = asciiLowered(host);
   if (host.starts_with("www.")) host = host.substr(4);
   if (host.empty()) return false;
   std::vector<std::string> labels;
@@ -76,7 +76,7 @@ std::optional<std::string> clipboardUrlIfWhole(std::string_view text) {
   while (!t.empty() && std::string_view(".,;:!?)]}>").find(t.back()) != std::string_view::npos) t.pop_back();
   if (t.empty() || hasWhitespace(t)) return std::nullopt;
   if (t.find('@') != std::string::npos && t.find("://") == std::string::npos) return std::nullopt;
-  const std::string lower = lowerAscii(t);
+  const std::string lower = asciiLowered(t);
   const std::string candidate = lower.starts_with("http://") || lower.starts_with("https://") ? t : "https://" + t;
   GUri* uri = g_uri_parse(candidate.c_str(), G_URI_FLAGS_NONE, nullptr);
   if (!uri) return std::nullopt;
@@ -88,7 +88,7 @@ std::optional<std::string> clipboardUrlIfWhole(std::string_view text) {
 }
 
 bool clipboardPathIsImage(std::string_view path) {
-  const std::string lower = lowerAscii(path);
+  const std::string lower = asciiLowered(path);
   for (const char* ext : {".png", ".jpg", ".jpeg", ".webp", ".gif", ".heic", ".bmp"})
     if (lower.ends_with(ext)) return true;
   return false;

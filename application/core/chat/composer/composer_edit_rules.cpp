@@ -6,6 +6,7 @@
 
 #include "application/core/chat/composer/rich_paste.h"
 #include "application/core/chat/composer/text_units.h"
+#include "application/core/common/text_trim.h"
 
 namespace vantrel {
 
@@ -155,7 +156,7 @@ std::optional<std::string> mentionQueryBeforeCursor(const ComposerTextValue& val
   std::size_t i = cursor;
   while (i > 0 && isWordChar(t[i - 1])) --i;
   if (i == 0 || t[i - 1] != U'@') return std::nullopt;
-  return composer_text::lowerAscii(toUtf8(t.substr(i, cursor - i)));
+  return asciiLowered(toUtf8(t.substr(i, cursor - i)));
 }
 
 std::vector<AppUser> mentionSuggestions(const ComposerTextValue& value, bool isGroup, const std::vector<AppUser>& users,

@@ -1,11 +1,11 @@
 #include "application/core/chat/composer/composer_slash_command.h"
 
 #include "application/core/chat/composer/text_units.h"
+#include "application/core/common/text_trim.h"
 
 namespace vantrel {
 
 using composer_text::isChatWhitespace;
-using composer_text::lowerAscii;
 using composer_text::toU32;
 using composer_text::toUtf8;
 using composer_text::trimmed;
@@ -23,11 +23,11 @@ std::optional<ParsedComposerSlashCommand> tryParseComposerSlashCommand(std::stri
   const std::u32string t = trimmed(toU32(text));
   if (t.empty()) return std::nullopt;
   // ^/code(?:\s+(body))?$ ignoring case: "/code" alone, or followed by white space and a body.
-  if (t.size() >= 5 && t[0] == U'/' && lowerAscii(toUtf8(t.substr(1, 4))) == "code") {
+  if (t.size() >= 5 && t[0] == U'/' && asciiLowered(toUtf8(t.substr(1, 4))) == "code") {
     if (t.size() == 5) return ParsedComposerSlashCommand{ComposerSlashCommand::code, ""};
     if (isChatWhitespace(t[5])) return ParsedComposerSlashCommand{ComposerSlashCommand::code, toUtf8(trimmed(t.substr(5)))};
   }
-  const std::string lower = lowerAscii(toUtf8(t));
+  const std::string lower = asciiLowered(toUtf8(t));
   if (lower == "/help") return ParsedComposerSlashCommand{ComposerSlashCommand::help, ""};
   if (lower == "/settings") return ParsedComposerSlashCommand{ComposerSlashCommand::settings, ""};
   if (lower == "/logout") return ParsedComposerSlashCommand{ComposerSlashCommand::logout, ""};

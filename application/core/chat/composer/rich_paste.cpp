@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "application/core/chat/composer/text_units.h"
+#include "application/core/common/text_trim.h"
 
 namespace vantrel {
 
 using composer_text::isChatWhitespace;
-using composer_text::lowerAscii;
 using composer_text::toU32;
 using composer_text::toUtf8;
 using composer_text::trimmed;
@@ -104,7 +104,7 @@ std::string extractHtmlFragment(const std::string& html) {
     const auto from = std::min(s + kStart.size(), e);
     return html.substr(from, e - from);
   }
-  const std::string lower = lowerAscii(html);
+  const std::string lower = asciiLowered(html);
   auto at = lower.find("<html");
   if (at == std::string::npos) at = lower.find("<body");
   if (at != std::string::npos) return html.substr(at);
@@ -113,7 +113,7 @@ std::string extractHtmlFragment(const std::string& html) {
 }
 
 bool looksLikeHtml(const std::string& text) {
-  const std::string lower = lowerAscii(text);
+  const std::string lower = asciiLowered(text);
   for (const char* needle : {"<html", "<body", "<p", "<div", "<li", "<br", "<!--startfragment-->"})
     if (lower.find(needle) != std::string::npos) return true;
   return text.find('<') != std::string::npos && text.find('>') != std::string::npos &&
@@ -217,7 +217,7 @@ std::string htmlClipboardToChatText(std::string_view htmlIn) {
     gchar* run = g_match_info_fetch(info, 3);
     if (tag && *tag) {
       const bool closing = tag[1] == '/';
-      const std::string n = lowerAscii(name ? name : "");
+      const std::string n = asciiLowered(name ? name : "");
       if (n == "br") {
         out += '\n';
       } else if (n == "p" || n == "div" || n == "tr" || (n.size() == 2 && n[0] == 'h' && n[1] >= '1' && n[1] <= '6')) {

@@ -74,10 +74,4 @@ std::string trimmedRight(std::string_view utf8) {
   return toUtf8(t);
 }
 
-std::string lowerAscii(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(g_ascii_tolower(c)); });
-  return out;
-}
-
 }  // namespace vantrel::composer_text

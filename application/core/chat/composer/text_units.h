@@ -18,6 +18,5 @@ bool isLetterOrDigit(char32_t c);
 std::u32string trimmed(std::u32string_view text);
 std::string trimmed(std::string_view utf8);
 std::string trimmedRight(std::string_view utf8);
-std::string lowerAscii(std::string_view text);
 
 }  // namespace vantrel::composer_text

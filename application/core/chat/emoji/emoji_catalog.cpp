@@ -14,6 +14,8 @@
 
 #include <glib.h>
 
+#include "application/core/common/text_trim.h"
+#include "application/models/common/utf8_text.h"
 #include "packages/brennic_ui/assets_root.h"
 #include "platform/async/worker_pool.h"
 
@@ -62,11 +64,6 @@ std::string trimmed(std::string_view s) {
   return toUtf8(std::u32string_view(u).substr(b, e - b));
 }
 
-std::string lowerAscii(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 constexpr char32_t kPlaceholderBase = 0xE100;
 constexpr std::size_t kPlaceholderCount = 128;
 
@@ -101,16 +98,6 @@ bool isEmojiBase(char32_t c) {
 }
 bool isIdStart(char c) { return c >= 'a' && c <= 'z'; }
 bool isIdChar(char c) { return isIdStart(c) || (c >= '0' && c <= '9') || c == '-'; }
-
-// Decodes one code point at `pos`; `len` gets its byte length (1 for a stray byte).
-char32_t codePointAt(std::string_view t, std::size_t pos, std::size_t& len) {
-  const auto b = static_cast<unsigned char>(t[pos]);
-  std::size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
-  if (pos + n > t.size()) n = 1;
-  const std::u32string cp = toU32(t.substr(pos, n));
-  len = n;
-  return cp.size() == 1 ? cp[0] : U'\uFFFD';
-}
 
 std::string removeAll(std::string_view s, char32_t c) {
   std::u32string u = toU32(s);
@@ -224,7 +211,7 @@ void registerUnicodeAliases(Indexes& ix, const EmojiEntry& e) {
   static const char* const kTones[] = {"1f3fb", "1f3fc", "1f3fd", "1f3fe", "1f3ff"};
   std::size_t toneAt = parts.size();
   for (std::size_t i = 0; i < parts.size() && toneAt == parts.size(); ++i) {
-    const std::string lower = lowerAscii(parts[i]);
+    const std::string lower = asciiLowered(parts[i]);
     for (const char* t : kTones)
       if (lower == t) toneAt = i;
   }
@@ -381,10 +368,9 @@ bool EmojiCatalog::isAnimatedEmojiOnlyText(std::optional<std::string_view> text)
   bool any = false;
   while (pos < t.size()) {
     if (++steps > budget) return false;
-    std::size_t len = 0;
-    const char32_t c = codePointAt(t, pos, len);
-    if (isSpace(c) || isTone(c)) {
-      pos += len;
+    const Utf8Char c = utf8CharAt(t, pos);
+    if (isSpace(c.codePoint) || isTone(c.codePoint)) {
+      pos += c.length;
       continue;
     }
     auto m = emojiTokenAt(t, pos);
@@ -504,8 +490,7 @@ std::string EmojiCatalog::composerPlaceholderFor(std::string_view id) {
 
 std::optional<std::string> EmojiCatalog::idFromComposerPlaceholder(std::string_view s) {
   if (s.empty()) return std::nullopt;
-  std::size_t len = 0;
-  const char32_t c = codePointAt(s, 0, len);
+  const char32_t c = utf8CharAt(s, 0).codePoint;
   const auto& list = placeholderList();
   if (c < kPlaceholderBase || c - kPlaceholderBase >= list.size()) return std::nullopt;
   return list[c - kPlaceholderBase];
@@ -524,8 +509,7 @@ std::string EmojiCatalog::expandComposerPlaceholders(std::string_view text) {
   std::string out;
   std::size_t pos = 0;
   while (pos < text.size()) {
-    std::size_t len = 0;
-    codePointAt(text, pos, len);
+    const std::size_t len = utf8CharAt(text, pos).length;
     const std::string_view one = text.substr(pos, len);
     if (auto id = idFromComposerPlaceholder(one))
       out += tokenFor(*id);
@@ -589,10 +573,10 @@ std::vector<EmojiTextRun> findUnicodeEmojiRuns(std::string_view text) {
   std::u32string u;
   std::vector<std::size_t> offsets;
   for (std::size_t pos = 0; pos < text.size();) {
-    std::size_t len = 0;
-    u.push_back(codePointAt(text, pos, len));
+    const Utf8Char c = utf8CharAt(text, pos);
+    u.push_back(c.codePoint);
     offsets.push_back(pos);
-    pos += len;
+    pos += c.length;
   }
   offsets.push_back(text.size());
   for (std::size_t i = 0; i < u.size();) {
@@ -611,8 +595,8 @@ bool EmojiCatalog::containsUnicodeEmoji(std::string_view text) { return !findUni
 
 std::size_t leadingOrphanSkinToneLength(std::string_view text) {
   if (text.empty()) return 0;
-  std::size_t len = 0;
-  return isTone(codePointAt(text, 0, len)) ? len : 0;
+  const Utf8Char c = utf8CharAt(text, 0);
+  return isTone(c.codePoint) ? c.length : 0;
 }
 
 std::string stripOrphanEmojiSkinTones(std::string_view text) {

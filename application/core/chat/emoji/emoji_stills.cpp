@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "application/core/chat/emoji/emoji_catalog.h"
+#include "application/core/common/text_trim.h"
 #include "platform/async/worker_pool.h"
 
 namespace vantrel {
@@ -19,15 +20,6 @@ namespace {
 constexpr std::size_t kMinStillBytes = 2000;
 constexpr int kMinSide = 32, kMinVisible = 8000, kMinBox = 96, kEdge = 24, kMinHeightAtTop = 180;
 constexpr int kAlphaVisibleAbove = 12;
-
-std::string trimmedLower(std::string_view s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  std::string out(s.substr(b, e - b));
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::map<std::string, std::optional<std::string>>& stillCache() {
   static std::map<std::string, std::optional<std::string>> cache;
@@ -63,7 +55,7 @@ double emojiLottieRestProgress(const LottieTiming& timing) {
   const double length = timing.lengthInFrames();
   if (length <= 0) return 1.0;
   for (const auto& m : timing.markers)
-    if (trimmedLower(m.name) == "rest") return std::clamp((m.startFrame - timing.startFrame) / length, 0.0, 1.0);
+    if (asciiLowered(trimmedText(m.name)) == "rest") return std::clamp((m.startFrame - timing.startFrame) / length, 0.0, 1.0);
   return 1.0;
 }
 

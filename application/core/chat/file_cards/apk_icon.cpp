@@ -1,23 +1,17 @@
 #include "application/core/chat/file_cards/apk_icon.h"
+#include "application/core/chat/file_cards/zip_reader.h"
+#include "application/core/common/text_trim.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <glib.h>
 #include <glib/gstdio.h>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <memory>
 
 namespace vantrel {
 
 namespace {
-
-std::string lower(std::string s) {
-  for (auto& c : s) c = c == '\\' ? '/' : static_cast<char>(g_ascii_tolower(c));
-  return s;
-}
 
 bool endsWith(const std::string& s, const std::string& suffix) {
   return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -25,60 +19,27 @@ bool endsWith(const std::string& s, const std::string& suffix) {
 
 bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-bool isTraversalName(const std::string& name) {
-  if (name.empty() || name[0] == '/') return true;
-  return name == ".." || startsWith(name, "../") || name.find("/../") != std::string::npos || endsWith(name, "/..");
-}
-
-struct ArchiveDeleter {
-  void operator()(archive* a) const {
-    if (a) archive_read_free(a);
-  }
-};
-using ArchivePtr = std::unique_ptr<archive, ArchiveDeleter>;
-
-std::optional<std::string> readCapped(archive* a, std::size_t cap) {
-  std::string out;
-  char buf[16 * 1024];
-  while (true) {
-    const la_ssize_t n = archive_read_data(a, buf, sizeof buf);
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    if (out.size() + static_cast<std::size_t>(n) > cap) return std::nullopt;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  return out;
-}
-
 // Two passes over the same source: the first scores the names, the second reads the winner.
-std::optional<ApkLauncherIcon> extractWith(const std::function<ArchivePtr()>& open) {
-  std::optional<std::pair<int, std::size_t>> best;  // score, index
+std::optional<ApkLauncherIcon> extractWith(const std::function<std::optional<ZipReader>()>& open) {
+  std::optional<std::pair<int, std::size_t>> best;  // score, index among the files
   {
-    auto a = open();
-    if (!a) return std::nullopt;
-    archive_entry* e = nullptr;
-    for (std::size_t i = 0; archive_read_next_header(a.get(), &e) == ARCHIVE_OK; ++i) {
-      const char* p = archive_entry_pathname(e);
-      if (archive_entry_filetype(e) == AE_IFREG && p) {
-        const int score = scoreApkLauncherEntry(p);
-        if (score >= 0 && (!best || score > best->first)) best = std::make_pair(score, i);
-      }
-      archive_read_data_skip(a.get());
+    auto zip = open();
+    if (!zip) return std::nullopt;
+    std::size_t i = 0;
+    for (auto name = zip->nextFile(); name; name = zip->nextFile(), ++i) {
+      const int score = scoreApkLauncherEntry(*name);
+      if (score >= 0 && (!best || score > best->first)) best = std::make_pair(score, i);
     }
   }
   if (!best) return std::nullopt;
-  auto a = open();
-  if (!a) return std::nullopt;
-  archive_entry* e = nullptr;
-  for (std::size_t i = 0; archive_read_next_header(a.get(), &e) == ARCHIVE_OK; ++i) {
-    if (i != best->second) {
-      archive_read_data_skip(a.get());
-      continue;
-    }
-    auto bytes = readCapped(a.get(), kApkIconMaxBytes);
+  auto zip = open();
+  if (!zip) return std::nullopt;
+  std::size_t i = 0;
+  for (auto name = zip->nextFile(); name; name = zip->nextFile(), ++i) {
+    if (i != best->second) continue;
+    auto bytes = zip->readCapped(kApkIconMaxBytes);
     if (!bytes || bytes->empty()) return std::nullopt;
-    const char* p = archive_entry_pathname(e);
-    return ApkLauncherIcon{std::move(*bytes), endsWith(lower(p ? p : ""), ".webp") ? "webp" : "png"};
+    return ApkLauncherIcon{std::move(*bytes), endsWith(*name, ".webp") ? "webp" : "png"};
   }
   return std::nullopt;
 }
@@ -86,8 +47,8 @@ std::optional<ApkLauncherIcon> extractWith(const std::function<ArchivePtr()>& op
 }  // namespace
 
 int scoreApkLauncherEntry(const std::string& entryName) {
-  const std::string path = lower(entryName);
-  if (isTraversalName(path)) return -1;
+  const std::string path = normalisedZipEntryName(entryName);
+  if (isTraversalZipEntryName(path)) return -1;
   const auto slash = path.rfind('/');
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   if (path.find("res/mipmap") == std::string::npos && path.find("res/drawable") == std::string::npos) return -1;
@@ -114,23 +75,16 @@ int scoreApkLauncherEntry(const std::string& entryName) {
 }
 
 std::optional<ApkLauncherIcon> extractApkLauncherIcon(const std::string& packageBytes) {
-  if (packageBytes.empty()) return std::nullopt;
-  return extractWith([&]() -> ArchivePtr {
-    ArchivePtr a(archive_read_new());
-    archive_read_support_format_zip(a.get());
-    if (archive_read_open_memory(a.get(), packageBytes.data(), packageBytes.size()) != ARCHIVE_OK) return nullptr;
-    return a;
-  });
+  return extractWith([&] { return ZipReader::openMemory(packageBytes); });
+}
+
+std::optional<ApkLauncherIcon> extractApkLauncherIconFromFile(const std::string& packagePath) {
+  if (!g_file_test(packagePath.c_str(), G_FILE_TEST_IS_REGULAR)) return std::nullopt;
+  return extractWith([&] { return ZipReader::openFile(packagePath); });
 }
 
 std::optional<std::string> extractApkLauncherIconToPath(const std::string& packagePath) {
-  if (!g_file_test(packagePath.c_str(), G_FILE_TEST_IS_REGULAR)) return std::nullopt;
-  auto icon = extractWith([&]() -> ArchivePtr {
-    ArchivePtr a(archive_read_new());
-    archive_read_support_format_zip(a.get());
-    if (archive_read_open_filename(a.get(), packagePath.c_str(), 64 * 1024) != ARCHIVE_OK) return nullptr;
-    return a;
-  });
+  auto icon = extractApkLauncherIconFromFile(packagePath);
   if (!icon) return std::nullopt;
   const std::string target = packagePath + ".launcher." + icon->extension;
   // Written under a temporary name and renamed, so a reader never sees half an icon.
@@ -141,14 +95,8 @@ std::optional<std::string> extractApkLauncherIconToPath(const std::string& packa
 }
 
 std::string apkDownloadKey(const std::optional<std::string>& url, const std::optional<std::string>& name) {
-  auto trimmed = [](const std::optional<std::string>& s) {
-    if (!s) return std::string();
-    const auto b = s->find_first_not_of(" \t\r\n\f\v");
-    if (b == std::string::npos) return std::string();
-    return s->substr(b, s->find_last_not_of(" \t\r\n\f\v") - b + 1);
-  };
-  if (auto u = trimmed(url); !u.empty()) return u;
-  if (auto n = trimmed(name); !n.empty()) return n;
+  if (auto u = trimmedText(url.value_or("")); !u.empty()) return u;
+  if (auto n = trimmedText(name.value_or("")); !n.empty()) return n;
   return "apk";
 }
 

@@ -18,6 +18,8 @@ inline constexpr std::size_t kApkIconMaxBytes = 2u * 1024 * 1024;
 // -1 for an entry that is no launcher icon; otherwise higher is better (density, mipmap, name).
 int scoreApkLauncherEntry(const std::string& entryName);
 std::optional<ApkLauncherIcon> extractApkLauncherIcon(const std::string& packageBytes);
+// The same, streaming the package from disk (blocking: run it on a worker).
+std::optional<ApkLauncherIcon> extractApkLauncherIconFromFile(const std::string& packagePath);
 // Streams the package from disk and writes the icon to "<package>.launcher.<ext>"; its path.
 std::optional<std::string> extractApkLauncherIconToPath(const std::string& packagePath);
 

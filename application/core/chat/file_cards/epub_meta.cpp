@@ -1,13 +1,11 @@
 #include "application/core/chat/file_cards/epub_meta.h"
+#include "application/core/chat/file_cards/zip_reader.h"
 #include "application/core/common/gregex_ptr.h"
 #include "application/core/common/text_trim.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <glib.h>
 
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace vantrel {
@@ -57,80 +55,21 @@ std::string replaceAll(std::string s, const std::string& what, const std::string
   return s;
 }
 
-std::string normalisedName(std::string name) {
-  for (auto& c : name) c = c == '\\' ? '/' : static_cast<char>(g_ascii_tolower(c));
-  return name;
-}
-
-// Names that would leave the archive's root are never looked at.
-bool isTraversalName(const std::string& name) {
-  if (name.empty() || name[0] == '/') return true;
-  gchar** parts = g_strsplit(name.c_str(), "/", -1);
-  bool bad = false;
-  for (gchar** p = parts; *p; ++p) bad = bad || std::string(*p) == "..";
-  g_strfreev(parts);
-  return bad;
-}
-
-struct ArchiveDeleter {
-  void operator()(archive* a) const {
-    if (a) archive_read_free(a);
-  }
-};
-
-// One pass over the archive. `want` picks the entry; its content is read up to the cap, and
-// an entry that decompresses past the cap gives none.
-std::unique_ptr<archive, ArchiveDeleter> openZip(const std::string& bytes) {
-  std::unique_ptr<archive, ArchiveDeleter> a(archive_read_new());
-  archive_read_support_format_zip(a.get());
-  if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) return nullptr;
-  return a;
-}
-
-std::optional<std::string> readCapped(archive* a, std::size_t cap) {
-  std::string out;
-  char buf[16 * 1024];
-  while (true) {
-    const la_ssize_t n = archive_read_data(a, buf, sizeof buf);
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    if (out.size() + static_cast<std::size_t>(n) > cap) return std::nullopt;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  return out;
-}
-
-struct EntryName {
-  std::string name;  // normalised
-};
-
-std::vector<EntryName> fileEntries(const std::string& bytes) {
-  std::vector<EntryName> out;
-  auto a = openZip(bytes);
-  if (!a) return out;
-  archive_entry* e = nullptr;
-  while (archive_read_next_header(a.get(), &e) == ARCHIVE_OK) {
-    const char* p = archive_entry_pathname(e);
-    const std::string name = normalisedName(p ? p : "");
-    if (archive_entry_filetype(e) == AE_IFREG && !isTraversalName(name)) out.push_back({name});
-    archive_read_data_skip(a.get());
-  }
+std::vector<std::string> fileEntries(const std::string& bytes) {
+  std::vector<std::string> out;
+  auto zip = ZipReader::openMemory(bytes);
+  if (!zip) return out;
+  for (auto name = zip->nextFile(); name; name = zip->nextFile()) out.push_back(std::move(*name));
   return out;
 }
 
 std::optional<std::string> entryText(const std::string& bytes, const std::string& wanted) {
-  const std::string target = normalisedName(wanted);
-  auto a = openZip(bytes);
-  if (!a) return std::nullopt;
-  archive_entry* e = nullptr;
-  while (archive_read_next_header(a.get(), &e) == ARCHIVE_OK) {
-    const char* p = archive_entry_pathname(e);
-    const std::string name = normalisedName(p ? p : "");
-    if (archive_entry_filetype(e) != AE_IFREG || isTraversalName(name) || name != target) {
-      archive_read_data_skip(a.get());
-      continue;
-    }
-    auto data = readCapped(a.get(), kEpubMaxDocumentBytes);
+  const std::string target = normalisedZipEntryName(wanted);
+  auto zip = ZipReader::openMemory(bytes);
+  if (!zip) return std::nullopt;
+  for (auto name = zip->nextFile(); name; name = zip->nextFile()) {
+    if (*name != target) continue;
+    auto data = zip->readCapped(kEpubMaxDocumentBytes);
     if (!data || data->empty()) return std::nullopt;
     gchar* valid = g_utf8_make_valid(data->data(), static_cast<gssize>(data->size()));
     std::string text = valid;
@@ -216,7 +155,7 @@ std::string decodeEpubXmlText(const std::string& text) {
 
 EpubChatMeta parseEpubChatMeta(const std::string& bytes) {
   if (bytes.empty() || bytes.size() > kEpubMaxFileBytes) return {};
-  if (!openZip(bytes)) return {};
+  if (!ZipReader::openMemory(bytes)) return {};
   std::optional<std::string> docPath;
   if (auto container = entryText(bytes, "META-INF/container.xml")) {
     static const GRegexPtr fullPath = compileRegex("full-path\\s*=\\s*[\"']([^\"']+)[\"']", true);
@@ -234,9 +173,9 @@ EpubChatMeta parseEpubChatMeta(const std::string& bytes) {
     g_match_info_free(info);
   }
   if (!docPath) {
-    for (const auto& e : fileEntries(bytes)) {
-      if (e.name.size() >= 4 && e.name.compare(e.name.size() - 4, 4, ".opf") == 0) {
-        docPath = e.name;
+    for (const auto& name : fileEntries(bytes)) {
+      if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".opf") == 0) {
+        docPath = name;
         break;
       }
     }

@@ -25,8 +25,6 @@ std::string collapsePreviewSpace(std::string_view s);
 // split (the first half of a surrogate pair at the limit) is dropped whole.
 std::string cutToUtf16Units(std::string_view s, std::size_t maxUnits = kPreviewMaxUnits);
 
-// The ASCII letters of `s` lower-cased (the texts compared with it are ASCII).
-std::string asciiLower(std::string_view s);
 bool endsWithNoCase(std::string_view s, std::string_view asciiSuffix);
 
 }  // namespace vantrel

@@ -8,6 +8,7 @@
 #include "application/core/chat/chat_controller.h"
 #include "application/core/chat/chat_e2e_merge.h"
 #include "application/core/chat/e2e_service.h"
+#include "application/core/common/text_trim.h"
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/local_db/local_db.h"
@@ -42,9 +43,7 @@ std::string chatSearchFilterLabel(ChatSearchFilter filter, bool hungarian) {
 
 std::string chatSearchLower(const std::string& text) {
   if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
-    std::string out = text;
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(g_ascii_tolower(c)); });
-    return out;
+    return asciiLowered(text);
   }
   std::string out;
   out.reserve(text.size());
@@ -57,13 +56,6 @@ std::string chatSearchLower(const std::string& text) {
 }
 
 namespace {
-
-std::string trimmed(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r\n\f\v");
-  if (b == std::string::npos) return {};
-  const auto e = s.find_last_not_of(" \t\r\n\f\v");
-  return s.substr(b, e - b + 1);
-}
 
 bool containsLower(const std::optional<std::string>& haystack, const std::string& lowerNeedle) {
   return haystack && !haystack->empty() && chatSearchLower(*haystack).find(lowerNeedle) != std::string::npos;
@@ -82,7 +74,7 @@ bool passesKind(const Message& m, ChatSearchFilter filter) {
   return false;
 }
 
-bool notBlank(const std::optional<std::string>& s) { return s && !trimmed(*s).empty(); }
+bool notBlank(const std::optional<std::string>& s) { return s && !trimmedText(*s).empty(); }
 
 // The id is one path segment whatever it holds.
 std::string conversationPath(const std::string& conversationId, const char* suffix) {
@@ -101,7 +93,7 @@ bool textHoldsWebLink(const std::string& text) {
 
 bool messageMatchesSearchFilter(const Message& m, ChatSearchFilter filter, const std::string& query) {
   if (m.deleted) return false;
-  const std::string q = chatSearchLower(trimmed(query));
+  const std::string q = chatSearchLower(trimmedText(query));
   if (!passesKind(m, filter)) return false;
   if (q.empty()) return true;
   if (containsLower(m.text, q)) return true;
@@ -128,7 +120,7 @@ int messageSearchRichness(const Message& m) {
 }
 
 std::string searchResultLabel(const Message& m, bool hungarian) {
-  if (notBlank(m.text)) return trimmed(*m.text);
+  if (notBlank(m.text)) return trimmedText(*m.text);
   if (!m.imdbPreviews.empty()) return m.imdbPreviews.front().title;
   if (!m.youtubePreviews.empty()) return m.youtubePreviews.front().title;
   if (!m.linkPreviews.empty()) return m.linkPreviews.front().title;
@@ -140,7 +132,7 @@ std::string searchResultLabel(const Message& m, bool hungarian) {
 std::vector<std::pair<std::size_t, std::size_t>> searchHighlightRanges(const std::string& shown,
                                                                        const std::string& fieldText) {
   std::vector<std::pair<std::size_t, std::size_t>> ranges;
-  const std::string q = chatSearchLower(trimmed(fieldText));
+  const std::string q = chatSearchLower(trimmedText(fieldText));
   if (q.empty()) return ranges;
   // Lower-casing goes code point by code point; map each lower-case byte back to its code point
   // in the shown text, so a highlight never cuts a character of the shown text.
@@ -191,7 +183,7 @@ ChatSearchResultMeta searchResultMeta(const Message& m, bool hungarian) {
 Task<std::vector<Message>> searchMessages(std::shared_ptr<ApiClient> api, std::string conversationId,
                                           ChatSearchFilter filter, std::string query) {
   platform::http::RequestOptions options;
-  const std::string q = trimmed(query);
+  const std::string q = trimmedText(query);
   if (!q.empty()) options.query.emplace_back("q", q);
   options.query.emplace_back("filter", serverValue(filter));
   options.query.emplace_back("limit", std::to_string(kChatSearchLimit));

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "application/core/common/text_trim.h"
+
 namespace vantrel {
 
 double mapVoicePullToHeight(double pull) {
@@ -69,8 +71,7 @@ std::string formatVoiceDuration(std::int64_t ms) {
 }
 
 std::string voiceMessageUploadFileName(const std::string& path) {
-  std::string lower = path;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::string lower = asciiLowered(path);
   return lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".wav") == 0 ? "voice-message.wav"
                                                                                 : "voice-message.m4a";
 }

@@ -23,11 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 bool isDirectory(const std::string& path) {
   std::error_code ec;
   return fs::is_directory(path, ec);
@@ -80,7 +75,7 @@ std::string normalizeExplorerPath(const std::string& path) {
 std::vector<FileExplorerEntry> sortFileExplorerEntries(std::vector<FileExplorerEntry> entries, FileExplorerSort sort) {
   std::vector<std::pair<std::string, FileExplorerEntry>> keyed;
   keyed.reserve(entries.size());
-  for (auto& e : entries) keyed.emplace_back(lower(e.name), std::move(e));
+  for (auto& e : entries) keyed.emplace_back(asciiLowered(e.name), std::move(e));
   const bool descending = sort.direction == FileExplorerSortDirection::descending;
   std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
     if (a.second.isDirectory != b.second.isDirectory) return a.second.isDirectory;
@@ -109,7 +104,7 @@ std::vector<FileExplorerEntry> listFileExplorerDirectorySync(const nlohmann::jso
   if (request.contains("allowedExtensions") && request["allowedExtensions"].is_array()) {
     filter.emplace();
     for (const auto& e : request["allowedExtensions"]) {
-      std::string x = lower(e.get<std::string>());
+      std::string x = asciiLowered(e.get<std::string>());
       if (const auto dot = x.find('.'); dot != std::string::npos) x.erase(dot, 1);
       filter->insert(x);
     }

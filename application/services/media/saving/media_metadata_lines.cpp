@@ -28,11 +28,6 @@ std::string fmt(const char* f, double v) {
   return buf;
 }
 
-std::string lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 struct Labels {
   const char *dimensions, *size, *duration, *camera, *taken, *exposure;
 };
@@ -178,7 +173,7 @@ std::optional<std::string> metadataCameraText(const std::optional<std::string>& 
   if (ma.empty() && mo.empty()) return std::nullopt;
   if (ma.empty()) return mo;
   if (mo.empty()) return ma;
-  if (lower(mo).rfind(lower(ma), 0) == 0) return mo;
+  if (asciiLowered(mo).rfind(asciiLowered(ma), 0) == 0) return mo;
   return ma + " " + mo;
 }
 

@@ -9,10 +9,6 @@
 namespace vantrel {
 
 namespace {
-std::string lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 }  // namespace
 
 std::int64_t saveNowMs() {
@@ -39,7 +35,7 @@ std::string sanitizeSaveFileName(const std::string& name, std::int64_t nowMs) {
 }
 
 std::string saveExtensionFor(const std::optional<std::string>& mimeType, const std::string& url, const std::string& kind) {
-  const std::string mime = lower(mimeType.value_or(""));
+  const std::string mime = asciiLowered(mimeType.value_or(""));
   auto has = [&](const char* t) { return mime.find(t) != std::string::npos; };
   if (has("png")) return "png";
   if (has("webp")) return "webp";
@@ -51,7 +47,7 @@ std::string saveExtensionFor(const std::optional<std::string>& mimeType, const s
   if (has("m4a")) return "m4a";
   static const std::regex ending(R"(\.(\w{1,5})(\?|$))");
   std::smatch m;
-  if (std::regex_search(url, m, ending)) return lower(m[1].str());
+  if (std::regex_search(url, m, ending)) return asciiLowered(m[1].str());
   if (kind == "image") return "jpg";
   if (kind == "video") return "mp4";
   if (kind == "audio") return "m4a";

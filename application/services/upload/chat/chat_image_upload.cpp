@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "application/core/chat/file_cards/apk_launcher_thumb.h"
 #include "application/core/chat/sent_media_local_registry.h"
 #include "application/core/common/text_trim.h"
 #include "application/core/errors/app_errors.h"
@@ -226,6 +227,12 @@ Task<json> uploadChatMedia(std::shared_ptr<ApiClient> api, ChatMediaUploadReques
     o.skipPrepare = r.type == "file";
     auto up = service.uploadFileJson(r.localPath, o);
     media = co_await std::move(up);
+    // A package's icon goes up as a plain picture: never beside an encrypted file.
+    if (r.type == "file") {
+      auto thumb = attachApkLauncherThumb(r.localPath, r.fileName, std::move(media), service, r.onProgress, r.cancel,
+                                          r.iconPath);
+      media = co_await std::move(thumb);
+    }
   }
   if (media.contains("url") && media["url"].is_string())
     SentMediaLocalRegistry::instance().registerPath(media["url"].get<std::string>(), r.localPath);

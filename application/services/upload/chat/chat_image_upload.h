@@ -2,7 +2,8 @@
 // The roads by which a chat's media file becomes the `media` object of its message, run inside
 // an upload-queue job: a picture is prepared (kept or shrunk), encrypted whole in an end-to-end
 // chat, uploaded, registered as the sender's local copy and, when asked, followed by its HQ
-// original; other files are uploaded as they are, encrypted whole in an end-to-end chat. Nothing
+// original; other files are uploaded as they are, encrypted whole in an end-to-end chat (an
+// Android package outside one also sends its launcher icon as the thumbnail). Nothing
 // reaches the server in the clear from an end-to-end chat: a failed encryption fails the upload.
 #include <cstdint>
 #include <memory>

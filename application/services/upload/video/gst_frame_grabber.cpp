@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
+#include "application/core/upload/upload_private_files.h"
 #include "application/services/upload/video/gst_media_tools.h"
 
 namespace vantrel {
@@ -155,6 +157,20 @@ std::optional<std::string> gstGrabFrameJpeg(const std::string& path, int timeMs,
   auto bytes = jpegOf(sample, maxWidth, quality);
   gst_sample_unref(sample);
   return bytes;
+}
+
+std::optional<std::string> gstGrabFrameJpegToFile(const std::string& path, int timeMs, int maxWidth, int quality,
+                                                  const std::string& folder) {
+  auto bytes = gstGrabFrameJpeg(path, timeMs, maxWidth, quality);
+  if (!bytes || folder.empty()) return std::nullopt;
+  const std::filesystem::path target =
+      std::filesystem::path(folder) / UploadPrivateFiles::newPath("vnx_vthumb_", ".jpg").filename();
+  try {
+    UploadPrivateFiles::writeExclusive(target, *bytes);
+  } catch (...) {
+    return std::nullopt;
+  }
+  return target.string();
 }
 
 }  // namespace vantrel

@@ -160,6 +160,13 @@ void installGstMediaTools() {
     auto grab = [path, timeMs, maxWidth, quality] { return gstGrabFrameJpeg(path, timeMs, maxWidth, quality); };
     co_return co_await platform::runInWorker(std::move(grab));
   });
+  setVideoFrameFileGrabber([](std::string path, int timeMs, int maxWidth, int quality,
+                              std::string folder) -> Task<std::optional<std::string>> {
+    auto grab = [path, timeMs, maxWidth, quality, folder] {
+      return gstGrabFrameJpegToFile(path, timeMs, maxWidth, quality, folder);
+    };
+    co_return co_await platform::runInWorker(std::move(grab));
+  });
   setUploadVideoTranscoder(gstTranscodeVideo);
 }
 

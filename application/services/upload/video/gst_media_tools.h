@@ -30,6 +30,10 @@ std::optional<nlohmann::json> gstProbeMedia(const std::string& path);
 // Blocking (worker threads). The upright frame at `timeMs` as JPEG, at most `maxWidth` wide (the
 // aspect ratio kept); none past the end or when the file does not decode.
 std::optional<std::string> gstGrabFrameJpeg(const std::string& path, int timeMs, int maxWidth, int quality);
+// Blocking (worker threads). The same frame written to a new "vnx_vthumb_….jpg" in `folder`
+// (created exclusively); its path, or none.
+std::optional<std::string> gstGrabFrameJpegToFile(const std::string& path, int timeMs, int maxWidth, int quality,
+                                                  const std::string& folder);
 // Main loop. Fails with PlatformError ("ENCODER_MISSING", "TRANSCODE_FAILED") or the upload
 // cancellation; the request's destination is then left for the caller to remove.
 platform::Task<void> gstTranscodeVideo(UploadVideoTranscodeRequest request, platform::CancellationToken cancel,

@@ -12,6 +12,7 @@
 #include "application/core/upload/upload_video_settings.h"
 #include "application/l10n/app_localizations_en.h"
 #include "application/l10n/app_localizations_hu.h"
+#include "platform/async/async.h"
 
 namespace vantrel {
 namespace {
@@ -213,8 +214,10 @@ TEST(UploadVideoPrep, ProbeReading) {
            {"format", {{"duration", "0"}}}});
   EXPECT_EQ(rotated.width, 480);
   EXPECT_EQ(rotated.durationMs, std::nullopt);
-  EXPECT_EQ(stampVideoSendMetadata(json::object(), 0), json::object());
-  EXPECT_EQ(stampVideoSendMetadata(json::object(), 1500)["durationMs"], 1500);
+  // Without a probe only the duration is stamped.
+  EXPECT_EQ(platform::blockOn(stampVideoSendMetadata(json::object(), 0, "/nonexistent/clip.mp4")), json::object());
+  EXPECT_EQ(platform::blockOn(stampVideoSendMetadata(json::object(), 1500, "/nonexistent/clip.mp4")),
+            (json{{"durationMs", 1500}}));
 }
 
 TEST(UploadVideoSettings, StoredFormsAndDefaults) {

@@ -171,6 +171,36 @@ TEST_F(BubbleEmojiTest, ACellPlaysOnceFromItsFirstFrameThenRests) {
   cairo_surface_destroy(surface);
 }
 
+TEST_F(BubbleEmojiTest, TheFallbackGlyphIsShapedOnceOnItsFirstPaintAndSharedByCopies) {
+  const auto plan = layoutBubble(textRow("g", ":smile: :grin:"), 400, style_, false);
+  const auto ops = emojiOps(*plan);
+  ASSERT_EQ(ops.size(), 2u);
+  ASSERT_TRUE(ops[0]->emojiGlyph);
+  EXPECT_EQ(ops[0]->emojiGlyph->text(), EmojiCatalog::unicodeCharForId("smile").value_or("🙂"));
+  EXPECT_DOUBLE_EQ(ops[0]->emojiGlyph->size(), ops[0]->rect.h * 0.87);
+  const BubblePaintOp copy = *ops[0];
+  EXPECT_EQ(copy.emojiGlyph, ops[0]->emojiGlyph);
+
+  // Without a player every cell falls back to its glyph, which is painted in its box.
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, static_cast<int>(plan->height) + 1);
+  cairo_t* cr = cairo_create(surface);
+  paintBubbleLayout(cr, *plan, nullptr);
+  cairo_destroy(cr);
+  PangoLayout* shaped = ops[0]->emojiGlyph->layout();
+  ASSERT_TRUE(shaped);
+  EXPECT_EQ(std::string(pango_layout_get_text(shaped)), ops[0]->emojiGlyph->text());
+  EXPECT_EQ(copy.emojiGlyph->layout(), shaped);  // shaped once, not again per copy or paint
+  cairo_surface_flush(surface);
+  const unsigned char* px = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const auto& r = ops[0]->rect;
+  bool inked = false;
+  for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.h) && !inked; ++y)
+    for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.w) && !inked; ++x) inked = px[y * stride + x * 4 + 3] != 0;
+  EXPECT_TRUE(inked);
+  cairo_surface_destroy(surface);
+}
+
 TEST_F(BubbleEmojiTest, ARowDrawsItsEmojiUntilTheirPlayEnds) {
   BubbleRowContext ctx;
   ctx.emoji = std::make_shared<BubbleEmojiPlayer>();

@@ -6,13 +6,15 @@
 #include "application/core/chat/chat_media_uploader.h"
 #include "application/core/chat/composer/composer_payloads.h"
 #include "application/core/chat/composer/text_units.h"
+#include "application/core/common/text_trim.h"
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/data/state_inputs.h"
+#include "application/core/media/media_file_types.h"
+#include "application/core/upload/upload_video_prepare.h"
 #include "application/services/upload/media_upload_queue.h"
 
 namespace vantrel {
 
-using composer_text::lowerAscii;
 using composer_text::trimmed;
 
 namespace {
@@ -20,7 +22,7 @@ namespace {
 std::string extensionOf(const std::string& name) {
   const std::string last = lastPathSegment(name);
   const auto dot = last.rfind('.');
-  return dot == std::string::npos ? std::string() : lowerAscii(last.substr(dot + 1));
+  return dot == std::string::npos ? std::string() : asciiLowered(last.substr(dot + 1));
 }
 
 // One attempt of a queued job: upload (a retry reuses a stored main file), then send.
@@ -72,11 +74,21 @@ platform::Task<nlohmann::ordered_json> uploadComposerMedia(platform::state::Prov
   up.onProgress = std::move(progress);
   up.memo = memo ? std::move(memo) : std::make_shared<ChatMediaUploadMemo>();
   auto t = chatMediaUploader()(std::move(api), std::move(up));
-  const nlohmann::json uploaded = co_await std::move(t);
-  nlohmann::ordered_json media = nlohmann::ordered_json::parse(uploaded.dump());
-  if (request.type == "file" && !media.contains("name")) media["name"] = displayName;
-  if (request.durationMs && *request.durationMs > 0) media["durationMs"] = *request.durationMs;
-  co_return media;
+  nlohmann::json uploaded = co_await std::move(t);
+  if (request.type != "video" && request.durationMs && *request.durationMs > 0) uploaded["durationMs"] = *request.durationMs;
+  if (request.type == "file") {
+    // "app.apk" is labelled "app" until the receiver reads better from the package.
+    std::optional<std::string> appLabel;
+    if (isApkPath(displayName) && displayName.size() >= 5) appLabel = displayName.substr(0, displayName.size() - 4);
+    stampApkChatMetadata(uploaded, appLabel, displayName);
+    stampMdxChatMetadata(uploaded, displayName, request.path);
+  } else if (request.type == "video") {
+    std::optional<std::int64_t> duration;
+    if (request.durationMs) duration = *request.durationMs;
+    auto stamp = stampVideoSendMetadata(std::move(uploaded), duration, request.path);
+    uploaded = co_await std::move(stamp);
+  }
+  co_return nlohmann::ordered_json::parse(uploaded.dump());
 }
 
 bool queueComposerMediaFile(platform::state::ProviderContainer& container, ComposerMediaRequest request,

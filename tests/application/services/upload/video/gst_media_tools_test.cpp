@@ -24,6 +24,7 @@ namespace vantrel {
 namespace {
 
 namespace fs = std::filesystem;
+using nlohmann::json;
 
 struct Clip {
   int width = 320, height = 240, fps = 30;
@@ -105,6 +106,7 @@ class GstMediaToolsTest : public ::testing::Test {
   void TearDown() override {
     setUploadMediaProbe({});
     setVideoFrameGrabber({});
+    setVideoFrameFileGrabber({});
     setUploadVideoTranscoder({});
     UploadPrivateFiles::setRootForTesting({});
   }
@@ -192,6 +194,54 @@ TEST_F(GstMediaToolsTest, ThumbnailSkipsTheBlackOpening) {
   ASSERT_TRUE(path);
   EXPECT_TRUE(UploadPrivateFiles::isInside(*path));
   EXPECT_EQ(jpegSize(testsupport::readFile(*path)), std::pair(320, 240)) << "never wider than the source";
+}
+
+TEST_F(GstMediaToolsTest, ThumbnailFallsBackToTheFrameWrittenAsAFile) {
+  // The bytes road gives nothing at any time: the frame at 1000 ms comes through the file road,
+  // and the grabber's file is removed once read.
+  int byteRequests = 0;
+  setVideoFrameGrabber([&byteRequests](std::string, int, int, int) -> platform::Task<std::optional<std::string>> {
+    ++byteRequests;
+    co_return std::nullopt;
+  });
+  const fs::path video = clip("plain.mp4", {.pictureFrames = 60, .audioEncoder = nullptr});
+  const auto thumb = platform::blockOn(extractVideoThumbJpegBytes(video.string(), 160));
+  EXPECT_EQ(byteRequests, 8);
+  ASSERT_TRUE(thumb);
+  EXPECT_EQ(*thumb, *gstGrabFrameJpeg(video.string(), 1000, 160, 85));
+  EXPECT_TRUE(preparedFiles().empty());
+
+  // Black there too: nothing, and no file stays.
+  const fs::path black = clip("black.mp4", {.blackFrames = 45, .pictureFrames = 0, .audioEncoder = nullptr});
+  EXPECT_EQ(platform::blockOn(extractVideoThumbJpegBytes(black.string(), 160)), std::nullopt);
+  EXPECT_TRUE(preparedFiles().empty());
+  // The file road on its own writes into the folder it is given.
+  const auto written = gstGrabFrameJpegToFile(video.string(), 1000, 160, 85, dir_.path().string());
+  ASSERT_TRUE(written);
+  EXPECT_EQ(fs::path(*written).parent_path(), dir_.path());
+  EXPECT_EQ(testsupport::readFile(*written), *thumb);
+}
+
+TEST_F(GstMediaToolsTest, VideoSendMetadataCarriesTheUprightSize) {
+  const fs::path portrait = clip("p.mp4", {.width = 320, .height = 176, .pictureFrames = 15, .audioEncoder = nullptr});
+  rotateMp4Track90(portrait);
+  const fs::path text = dir_.path() / "notes.mp4";
+  testsupport::writeFile(text, "not a video at all");
+  struct Case {
+    const char* what;
+    fs::path path;
+    std::optional<std::int64_t> durationMs;
+    json expected;
+  } cases[] = {
+      {"rotated clip", portrait, 1234, {{"url", "/u"}, {"durationMs", 1234}, {"width", 176}, {"height", 320}}},
+      {"no duration given", portrait, 0, {{"url", "/u"}, {"width", 176}, {"height", 320}}},
+      {"not media", text, 900, {{"url", "/u"}, {"durationMs", 900}}},
+      {"missing file", dir_.path() / "gone.mp4", std::nullopt, {{"url", "/u"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(platform::blockOn(stampVideoSendMetadata(json{{"url", "/u"}}, c.durationMs, c.path.string())), c.expected);
+  }
 }
 
 TEST_F(GstMediaToolsTest, ThumbnailOfARotatedClipIsUpright) {
