@@ -191,7 +191,11 @@ void AvatarView::load() {
 platform::Task<void> AvatarView::fetch(std::string url, int epoch, int generation) {
   const int width = decodeWidth();
   try {
-    const auto path = co_await platform::guarded(lifetime_, MediaCache::getFile(nullptr, url));
+    // The session's REST client of this container: its pipeline carries the bearer token to the
+    // server's own origin (and refreshes it once on a 401).
+    auto api = appProviderContainer().read(apiProvider);
+    auto file = MediaCache::getFile(api, url);
+    const auto path = co_await platform::guarded(lifetime_, std::move(file));
     if (generation != generation_) co_return;
     auto decode = [file = path.string(), width] { return Gdk::Pixbuf::create_from_file(file, width, width, true); };
     auto decoded = platform::runInWorker(std::move(decode));
