@@ -121,6 +121,9 @@ ContactInfoScreen::ContactInfoScreen(const AppPage& page)
     safetyRow_.set_margin_start(12);
     safetyRow_.set_margin_end(12);
     safetyRow_.set_margin_top(8);
+    // The row shows only with encryption on; its own children show with it.
+    st->show();
+    safetyText_.show();
     safetyRow_.set_no_show_all(true);
     first->pack_start(safetyRow_, Gtk::PACK_SHRINK);
     row(*first, "channel-secure-symbolic", tr("End-to-end encryption", "Végponttól végpontig titkosítás"),
@@ -292,7 +295,6 @@ void ContactInfoScreen::refresh() {
     const std::string hint = encryptionHint();
     safetyRow_.set_visible(on);
     if (on) {
-      safetyRow_.show_all();
       if (!safetyAsked_) loadSafetyNumber().detach();
       safetyText_.set_markup(safetyNumber_ ? "<tt>" + Glib::Markup::escape_text(*safetyNumber_) + "</tt>"
                                            : Glib::Markup::escape_text(hint));
@@ -418,7 +420,8 @@ platform::Task<void> ContactInfoScreen::editNickname() {
       {tr("Cancel", "Mégse"), [] { closeAppDialog(); }, AppDialogActionStyle::cancel},
       {tr("Save", "Mentés"), [field] { closeAppDialog(std::string(field->get_text())); }, AppDialogActionStyle::primary},
   };
-  Glib::signal_idle().connect_once([field] { field->grab_focus(); });
+  // The field takes the focus once shown; the connection ends with the field.
+  Glib::signal_idle().connect_once(sigc::mem_fun(*field, &Gtk::Widget::grab_focus));
   auto dialog = showAppDialog(this, std::move(spec));
   std::any answer = co_await platform::guarded(lifetime_, std::move(dialog));
   const auto* text = std::any_cast<std::string>(&answer);

@@ -867,23 +867,7 @@ TEST_F(HomeGuiTest, StartNewChatSheetListsPeopleAndRunsThePersonFlow) {
   ASSERT_TRUE(pumpUntilIdle());
   shot("start_conversation_sheet");
 
-  // A bot: the chat opens as a page once the sheet has closed.
-  auto* bot = findWidget<Gtk::Button>(topModal(), [](Gtk::Button& b) {
-    return b.get_name() == "StartConversationRow" && showsLabel(&b, "Zed Helper");
-  });
-  ASSERT_NE(bot, nullptr);
-  bot->clicked();
-  ASSERT_TRUE(pumpUntilDone([&] {
-    const auto stack = appNavigationStackObserver().stack();
-    return !stack.empty() && stack.back().rfind("chat/", 0) == 0 && !ModalLayer::top();
-  })) << "the bot's chat did not open";
-  popToHome(appNavigator());
-  ASSERT_TRUE(pumpUntilDone([&] { return appNavigationStackObserver().stack().empty(); }));
-
   // Someone not connected: the request dialog, then the request.
-  ASSERT_TRUE(pumpUntilDone([&] { return startButton() != nullptr; }));
-  startButton()->clicked();
-  ASSERT_TRUE(pumpUntilDone([&] { return !rowNames().empty(); }));
   auto* two = findWidget<Gtk::Button>(topModal(), [](Gtk::Button& b) {
     return b.get_name() == "StartConversationRow" && showsLabel(&b, "Demo Two");
   });
@@ -900,6 +884,20 @@ TEST_F(HomeGuiTest, StartNewChatSheetListsPeopleAndRunsThePersonFlow) {
     if (u["email"] == "demo2@example.com") twoId = u["id"];
   const auto status = server_->call("GET", "/api/connections/status/" + twoId, nullptr, token_);
   EXPECT_EQ(status["status"], "pending_outgoing");
+
+  // A bot: the chat opens as a page once the sheet has closed (the list is still empty).
+  ASSERT_TRUE(pumpUntilDone([&] { return startButton() != nullptr && !ModalLayer::top(); }));
+  startButton()->clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return !rowNames().empty(); }));
+  auto* bot = findWidget<Gtk::Button>(topModal(), [](Gtk::Button& b) {
+    return b.get_name() == "StartConversationRow" && showsLabel(&b, "Zed Helper");
+  });
+  ASSERT_NE(bot, nullptr);
+  bot->clicked();
+  ASSERT_TRUE(pumpUntilDone([&] {
+    const auto stack = appNavigationStackObserver().stack();
+    return !stack.empty() && stack.back().rfind("chat/", 0) == 0 && !ModalLayer::top();
+  })) << "the bot's chat did not open";
 }
 
 TEST_F(HomeGuiTest, CompactNavBarWritesItsLabelsInTheThemesInk) {
