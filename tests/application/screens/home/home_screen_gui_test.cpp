@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -754,13 +755,20 @@ TEST_F(HomeGuiTest, PeoplePageLaysItsTilesInBricksWithEveryOtherRowShiftedByHalf
   };
   auto expectBricks = [&](const std::vector<std::size_t>& perRow) {
     std::vector<std::vector<Gtk::Allocation>> got;
-    ASSERT_TRUE(pumpUntilDone([&] {
+    // Laid out at the page's own width (the grid follows it after an allocation).
+    auto settled = [&] {
       got = rows();
-      if (got.size() != perRow.size()) return false;
-      for (std::size_t r = 0; r < got.size(); ++r)
+      if (got.size() != perRow.size() || page->get_allocated_width() < 100) return false;
+      const double cell = (page->get_allocated_width() - 40) / 3.0;
+      for (std::size_t r = 0; r < got.size(); ++r) {
         if (got[r].size() != perRow[r]) return false;
+        if (r % 2 == 0 && std::abs(got[r][0].get_width() - cell) > 1) return false;
+      }
       return true;
-    })) << "rows: " << got.size();
+    };
+    ASSERT_TRUE(pumpUntilDone(settled)) << "rows: " << got.size();
+    ASSERT_TRUE(pumpUntilIdle());
+    ASSERT_TRUE(settled());
     const int width = page->get_allocated_width();
     const double cell = (width - 40) / 3.0;
     for (std::size_t r = 0; r < got.size(); ++r) {
