@@ -1,25 +1,34 @@
 #include "application/screens/home/connection_flow.h"
 
+#include <algorithm>
 #include <any>
+#include <vector>
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/separator.h>
 
 #include "application/core/data/connections_notifier.h"
 #include "application/core/data/conversations_notifier.h"
+#include "application/core/data/users_notifier.h"
 #include "application/core/errors/api_error_message.h"
 #include "application/core/home/people_rules.h"
 #include "application/core/session/session_state.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/app_navigator.h"
 #include "application/core/shell/app_routes.h"
+#include "application/l10n/app_localizations.h"
 #include "application/widgets/home/avatar_view.h"
+#include "application/widgets/kit/container_children.h"
+#include "application/widgets/shell/app_loader.h"
 #include "application/widgets/shell/app_bottom_sheet.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "application/widgets/shell/app_toast.h"
 #include "platform/async/guarded.h"
 #include "platform/state/state.h"
+#include "platform/state/watch_scope.h"
 
 namespace vantrel {
 
@@ -38,6 +47,100 @@ Gtk::Widget* personContent(const AppUser& person, const std::string& text) {
   box->show_all();
   return box;
 }
+
+std::string tr(const char* en, const char* hu) { return AppLocalizations::of().pick(en, hu); }
+
+// The start-conversation sheet's body: it follows the session and the users list while open.
+// A row's tap closes the sheet with the person.
+class StartConversationBody : public Gtk::Box {
+ public:
+  StartConversationBody(platform::state::ProviderContainer& container, int maxListHeight)
+      : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8), scope_(container), maxListHeight_(maxListHeight) {
+    set_name("StartConversationSheet");
+    scope_.listen(sessionProvider, [this](const auto*, const auto&) { rebuild(); });
+    scope_.listen(usersProvider, [this](const auto*, const auto&) { rebuild(); });
+    rebuild();
+  }
+
+ private:
+  static Gtk::Label* note(const std::string& text, bool muted) {
+    auto* l = Gtk::make_managed<Gtk::Label>(text);
+    l->set_justify(Gtk::JUSTIFY_CENTER);
+    l->set_line_wrap(true);
+    l->set_margin_start(24);
+    l->set_margin_end(24);
+    l->set_margin_top(24);
+    l->set_margin_bottom(24);
+    if (muted) l->get_style_context()->add_class("dim-label");
+    return l;
+  }
+
+  void rebuild() {
+    discardChildren(*this);
+    const auto me = scope_.read(sessionProvider).me;
+    if (!me) return;  // nobody signed in: an empty sheet
+    auto* title = Gtk::make_managed<Gtk::Label>(tr("People", "Emberek"));
+    title->get_style_context()->add_class("sheet-title");
+    title->set_xalign(0);
+    pack_start(*title, Gtk::PACK_SHRINK);
+    const auto& users = scope_.read(usersProvider);
+    if (!users.valueOrNull() && users.hasError()) {
+      pack_start(*note(tr("Could not load people", "Nem sikerült betölteni az embereket"), false), Gtk::PACK_SHRINK);
+    } else if (!users.valueOrNull()) {
+      auto* ring = Gtk::make_managed<AppLoader>(24);
+      ring->set_halign(Gtk::ALIGN_CENTER);
+      ring->set_margin_top(32);
+      ring->set_margin_bottom(32);
+      pack_start(*ring, Gtk::PACK_SHRINK);
+    } else {
+      people_ = sortedActivePeople(*users.valueOrNull(), me->id);
+      if (people_.empty()) {
+        pack_start(*note(tr("No contacts to show yet.", "Még nincs megjeleníthető kapcsolat."), true),
+                   Gtk::PACK_SHRINK);
+      } else {
+        auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+        scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+        scroller->set_propagate_natural_height(true);
+        scroller->set_max_content_height(maxListHeight_);
+        auto* rows = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+        rows->set_margin_start(8);
+        rows->set_margin_end(8);
+        rows->set_margin_bottom(16);
+        for (std::size_t i = 0; i < people_.size(); ++i) {
+          if (i > 0) {
+            auto* line = Gtk::make_managed<Gtk::Separator>();
+            line->set_margin_start(72);
+            rows->pack_start(*line, Gtk::PACK_SHRINK);
+          }
+          const AppUser& person = people_[i];
+          auto* row = Gtk::make_managed<Gtk::Button>();
+          row->set_relief(Gtk::RELIEF_NONE);
+          row->set_name("StartConversationRow");
+          row->get_style_context()->add_class("app-sheet-row");
+          auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 14);
+          auto* avatar = Gtk::make_managed<AvatarView>(22);
+          // The mark only where the person's presence may be seen.
+          avatar->showUser(person, std::nullopt, scope_.read(showPresenceToUserProvider(person.id)));
+          line->pack_start(*avatar, Gtk::PACK_SHRINK);
+          auto* name = Gtk::make_managed<Gtk::Label>(person.displayName);
+          name->set_xalign(0);
+          name->set_ellipsize(Pango::ELLIPSIZE_END);
+          line->pack_start(*name, Gtk::PACK_EXPAND_WIDGET);
+          row->add(*line);
+          row->signal_clicked().connect([person] { closeAppBottomSheet(person); });
+          rows->pack_start(*row, Gtk::PACK_SHRINK);
+        }
+        scroller->add(*rows);
+        pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
+      }
+    }
+    show_all();
+  }
+
+  platform::state::WatchScope scope_;
+  int maxListHeight_;
+  std::vector<AppUser> people_;
+};
 
 platform::Task<void> openChat(Gtk::Widget* context, std::weak_ptr<void> view,
                               platform::state::ProviderContainer& container, std::string userId,
@@ -168,6 +271,30 @@ platform::Task<void> handlePersonTap(Gtk::Widget* context, std::weak_ptr<void> v
       break;
     }
   }
+}
+
+platform::Task<void> showStartConversationSheet(Gtk::Widget* context, std::weak_ptr<void> view,
+                                                platform::state::ProviderContainer& container,
+                                                ConversationOpened onOpened) {
+  // 55 % of the window's height as it is when the sheet opens.
+  int windowHeight = 0;
+  if (context) {
+    if (auto* top = context->get_toplevel(); top && top->get_is_toplevel()) windowHeight = top->get_allocated_height();
+  }
+  const int maxListHeight = std::max(120, static_cast<int>(windowHeight * 0.55));
+  auto builder = [&container, maxListHeight]() -> Gtk::Widget* {
+    auto* body = Gtk::make_managed<StartConversationBody>(container, maxListHeight);
+    return Gtk::make_managed<AppBottomSheetSurface>(*body, AppBottomSheetSurfaceOptions{.style = AppBottomSheetStyle::picker});
+  };
+  AppBottomSheetOptions options{.style = AppBottomSheetStyle::picker, .useSafeArea = true};
+  const std::function<Gtk::Widget*()> build = builder;
+  auto sheet = showAppBottomSheet(context, build, options);
+  std::any picked = co_await platform::guarded(view, std::move(sheet));
+  const auto* person = std::any_cast<AppUser>(&picked);
+  if (!person) co_return;
+  // The row went with the sheet; the flow goes on with the view that opened it.
+  auto flow = handlePersonTap(context, view, container, *person, std::move(onOpened));
+  co_await std::move(flow);
 }
 
 platform::Task<void> showIncomingConnectionsSheet(Gtk::Widget* context, std::weak_ptr<void> view,

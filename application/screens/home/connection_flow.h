@@ -23,6 +23,11 @@ namespace vantrel {
 // Given: the expanded home selects the opened chat into its panel; absent: the chat page opens.
 using ConversationOpened = std::function<void(const std::string& conversationId)>;
 
+// The people as rows of a sheet; a tapped row closes the sheet and then runs the person flow with
+// `context` and `view` (the row goes with the sheet). Completes when that flow has ended.
+platform::Task<void> showStartConversationSheet(Gtk::Widget* context, std::weak_ptr<void> view,
+                                                platform::state::ProviderContainer& container,
+                                                ConversationOpened onConversationOpened = {});
 platform::Task<void> handlePersonTap(Gtk::Widget* context, std::weak_ptr<void> view,
                                      platform::state::ProviderContainer& container, AppUser person,
                                      ConversationOpened onConversationOpened = {});

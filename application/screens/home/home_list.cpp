@@ -444,8 +444,9 @@ Gtk::Widget* HomeList::create(int kind) {
         if (state_ == ListState::error) {
           platform::state::notifierOf(container_, conversationsProvider).refreshList().detach();
         } else if (state_ == ListState::empty) {
-          // The start-conversation road: the people of the strip or the People page.
-          if (auto page = pageForRoute("settings/people")) pushAppPage(appNavigator(), *page).detach();
+          // Compact: the chat opens as a page; expanded: it is selected into the panel.
+          ConversationOpened opened = options_.compact ? ConversationOpened{} : options_.openConversation;
+          showStartConversationSheet(this, lifetime_.token(), container_, std::move(opened)).detach();
         }
         (void)button;
       });

@@ -9,6 +9,7 @@
 #include <pangomm/layout.h>
 
 #include "application/core/common/app_provider_container.h"
+#include "application/core/home/contact_prefs.h"
 #include "application/core/session/session_state.h"
 #include "application/core/transport/api_client.h"
 #include "application/core/transport/api_provider.h"
@@ -86,11 +87,64 @@ void AvatarView::showUser(const std::optional<AppUser>& user, const std::optiona
   bot_ = user && user->isBot;
   group_ = false;
   mark_ = presenceMarkFor(user ? &*user : nullptr, presence);
-  setPicture(user ? user->avatarUrl : std::nullopt);
+  serverUrl_ = user ? user->avatarUrl : std::nullopt;
+  if (user && !user->isBot) {
+    watchLocalPicture(user->id);
+  } else {
+    localWatch_.reset();
+    localUser_.clear();
+    setLocalPicture(std::nullopt);
+  }
+  if (!localPath_) setPicture(serverUrl_);
   queue_draw();
 }
 
+void AvatarView::watchLocalPicture(const std::string& userId) {
+  auto& container = appProviderContainer();
+  if (userId != localUser_ || !localWatch_) {
+    localUser_ = userId;
+    localWatch_ = std::make_unique<platform::state::WatchScope>(container);
+    // Marked stale after a new picture is saved: every view of the contact loads it again.
+    localWatch_->listen(contactAvatarPathProvider(userId), [this](const auto*, const std::optional<std::string>& path) {
+      setLocalPicture(path);
+      if (!localPath_) setPicture(serverUrl_);
+      queue_draw();
+    });
+  }
+  setLocalPicture(container.read(contactAvatarPathProvider(userId)));
+}
+
+void AvatarView::setLocalPicture(const std::optional<std::string>& path) {
+  std::optional<std::string> next = path && !path->empty() ? path : std::nullopt;
+  if (next == localPath_) return;
+  localPath_ = std::move(next);
+  picture_.reset();
+  url_.reset();
+  ++generation_;
+  if (localPath_) decodeLocal(*localPath_, generation_).detach();
+}
+
+platform::Task<void> AvatarView::decodeLocal(std::string path, int generation) {
+  const int width = decodeWidth();
+  try {
+    auto decode = [path, width] { return Gdk::Pixbuf::create_from_file(path, width, width, true); };
+    auto decoded = platform::runInWorker(std::move(decode));
+    auto picture = co_await platform::guarded(lifetime_, std::move(decoded));
+    if (generation != generation_ || !picture) co_return;
+    picture_ = picture;
+    queue_draw();
+  } catch (const std::exception& e) {
+    // An unreadable local picture leaves the circle without one.
+    g_debug("AvatarView: local picture not loaded: %s", e.what());
+  } catch (const Glib::Error& e) {
+    g_debug("AvatarView: local picture not decoded: %s", e.what().c_str());
+  }
+}
+
 void AvatarView::showGroup(const std::string& name, const std::optional<std::string>& avatarUrl) {
+  localWatch_.reset();
+  localUser_.clear();
+  setLocalPicture(std::nullopt);
   initials_ = avatarInitials(name);
   colour_ = avatarPaletteIndex(name);
   bot_ = false;
@@ -137,7 +191,11 @@ void AvatarView::load() {
 platform::Task<void> AvatarView::fetch(std::string url, int epoch, int generation) {
   const int width = decodeWidth();
   try {
-    const auto path = co_await platform::guarded(lifetime_, MediaCache::getFile(nullptr, url));
+    // The session's REST client of this container: its pipeline carries the bearer token to the
+    // server's own origin (and refreshes it once on a 401).
+    auto api = appProviderContainer().read(apiProvider);
+    auto file = MediaCache::getFile(api, url);
+    const auto path = co_await platform::guarded(lifetime_, std::move(file));
     if (generation != generation_) co_return;
     auto decode = [file = path.string(), width] { return Gdk::Pixbuf::create_from_file(file, width, width, true); };
     auto decoded = platform::runInWorker(std::move(decode));
@@ -168,6 +226,11 @@ bool AvatarView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     Gdk::Cairo::set_source_pixbuf(cr, picture_, 0, 0);
     cr->paint();
     cr->restore();
+  } else if (localPath_) {
+    // A local picture loading or unreadable: the circle without a picture.
+    cr->arc(r, r, r, 0, 2 * M_PI);
+    setRgb(cr, 0xFF9A93B5, 0.24);
+    cr->fill();
   } else {
     cr->arc(r, r, r, 0, 2 * M_PI);
     setRgb(cr, bot_ ? 0xFFE9DDFF : kAvatarPalette[colour_]);

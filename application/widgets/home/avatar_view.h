@@ -26,7 +26,8 @@ class AvatarView : public Gtk::DrawingArea {
   ~AvatarView() override;
 
   // A user (none: the fallback of nobody, "?"); the mark shows only when presence is allowed.
-  // The user's server picture loads when it has one.
+  // A picture chosen on this device for the contact comes first (never for a bot), then the
+  // user's server picture.
   void showUser(const std::optional<AppUser>& user, const std::optional<std::string>& nameOverride = std::nullopt,
                 bool presence = false);
   void showGroup(const std::string& name, const std::optional<std::string>& avatarUrl = std::nullopt);
@@ -38,6 +39,8 @@ class AvatarView : public Gtk::DrawingArea {
   // The stored picture reference being shown or loaded (none: the fallback only).
   const std::optional<std::string>& pictureUrl() const { return url_; }
   bool showsPicture() const { return static_cast<bool>(picture_); }
+  // The contact picture of this device being shown or loaded.
+  const std::optional<std::string>& localPicturePath() const { return localPath_; }
   int decodeWidth() const;
 
   // Forgets the decoded pictures kept in memory (tests).
@@ -48,8 +51,11 @@ class AvatarView : public Gtk::DrawingArea {
 
  private:
   void setPicture(const std::optional<std::string>& storedUrl);
+  void watchLocalPicture(const std::string& userId);
+  void setLocalPicture(const std::optional<std::string>& path);
   void load();
   platform::Task<void> fetch(std::string url, int epoch, int generation);
+  platform::Task<void> decodeLocal(std::string path, int generation);
 
   double radius_;
   std::string initials_ = "?";
@@ -58,6 +64,10 @@ class AvatarView : public Gtk::DrawingArea {
   bool group_ = false;
   PresenceMark mark_ = PresenceMark::none;
   std::optional<std::string> url_;
+  std::optional<std::string> localPath_;
+  std::optional<std::string> serverUrl_;  // the user's reference, shown while there is no local picture
+  std::string localUser_;
+  std::unique_ptr<platform::state::WatchScope> localWatch_;
   Glib::RefPtr<Gdk::Pixbuf> picture_;
   int generation_ = 0;
   int epoch_ = -1;

@@ -110,6 +110,13 @@ std::string appThemeCss(const AppColours& c) {
   // Cards that are buttons (the home's banners and cards) write in ink, not in the button colour
   // of the system theme, which stays light-themed under the dark table.
   add("button.home-banner label.home-card-title, button.home-banner label.home-banner-text { color: " + c.ink + "; }");
+  // The compact home's bottom bar: its items write in ink for the same reason; the current one
+  // sits on a pill of the accent.
+  add(".home-nav-bar button, .home-nav-bar button label, .home-nav-bar button image { color: " + c.ink + "; }");
+  add(".home-nav-bar button.selected { background-image: none; background-color: alpha(" + p +
+      ", 0.12); border-radius: 18px; }");
+  add(".home-nav-bar button.selected label { font-weight: 700; }");
+  add(".sheet-title { font-size: 18px; font-weight: 700; color: " + c.ink + "; }");
   // Setup and home placeholders.
   add(".setup-card { background-color: " + c.surface + "; border-radius: 28px; padding: 28px;"
       " border: 1px solid " + c.lilac + "; box-shadow: 0 10px 30px alpha(" + p + ", 0.12); }");

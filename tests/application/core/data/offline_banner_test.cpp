@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 namespace {
 
 TEST(OfflineBanner, Timings) {
-  enum What { drop, reconnect, foreground, background, airplaneOn, check };
+  enum What { drop, reconnect, foreground, background, airplaneOn, airplaneOff, check };
   struct Step {
     std::chrono::milliseconds at;
     What what;
@@ -36,6 +36,15 @@ TEST(OfflineBanner, Timings) {
         {16s, reconnect, false}, {25s, check, false}}},
       {"airplane mode hides and starts no delay",
        {{10s, drop, false}, {12s, check, true}, {13s, airplaneOn, false}, {20s, check, false}}},
+      {"airplane mode off with the connection still down shows again 1 s later",
+       {{10s, drop, false}, {12s, check, true}, {13s, airplaneOn, false}, {20s, airplaneOff, false},
+        {20999ms, check, false}, {21s, check, true}}},
+      {"airplane mode off after a reconnect shows nothing",
+       {{10s, drop, false}, {13s, airplaneOn, false}, {15s, reconnect, false}, {20s, airplaneOff, false},
+        {30s, check, false}}},
+      {"airplane mode through the start-up grace keeps the grace",
+       {{1s, drop, false}, {2s, airplaneOn, false}, {3s, airplaneOff, false}, {3999ms, check, false},
+        {4999ms, check, false}, {5s, check, true}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -54,6 +63,7 @@ TEST(OfflineBanner, Timings) {
         case foreground: vantrel::setInput(container, vantrel::appInForegroundInputProvider, true); break;
         case background: vantrel::setInput(container, vantrel::appInForegroundInputProvider, false); break;
         case airplaneOn: platform::state::notifierOf(container, vantrel::airplaneModeProvider).setState(true); break;
+        case airplaneOff: platform::state::notifierOf(container, vantrel::airplaneModeProvider).setState(false); break;
         case check: break;
       }
       clock.flush();
