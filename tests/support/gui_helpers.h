@@ -5,10 +5,14 @@
 #include <gtkmm/label.h>
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
+#include <cairomm/context.h>
+#include <cairomm/surface.h>
 #include <gdkmm/pixbuf.h>
 #include <gdk/gdk.h>
 #include <glib.h>
 #include <gtest/gtest.h>
+
+#include <array>
 
 #include <filesystem>
 #include <functional>
@@ -83,6 +87,19 @@ inline void screenshot(Gtk::Window& w, const std::string& name, const std::strin
   auto pixbuf = grab(w);
   ASSERT_TRUE(pixbuf);
   pixbuf->save((artifactDir(area) / (name + ".png")).string(), "png");
+}
+
+// The pixel at (x, y) of the widget's own drawing as {r, g, b}, or {-1, -1, -1} while it is not
+// shown. Unlike a grab of the screen, windows of tests running beside this one cannot cover it.
+inline std::array<int, 3> drawnPixel(Gtk::Widget& w, int x, int y) {
+  const int width = w.get_allocated_width(), height = w.get_allocated_height();
+  if (!w.get_mapped() || x < 0 || y < 0 || x >= width || y >= height) return {-1, -1, -1};
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, width, height);
+  auto cr = Cairo::Context::create(surface);
+  gtk_widget_draw(w.gobj(), cr->cobj());
+  surface->flush();
+  const unsigned char* p = surface->get_data() + y * surface->get_stride() + x * 4;
+  return {p[2], p[1], p[0]};  // RGB24 lies in memory as B, G, R, unused
 }
 
 // Mean brightness (0..1) of the pixel at x, y.

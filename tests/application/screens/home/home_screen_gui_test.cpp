@@ -183,12 +183,7 @@ class HomeGuiTest : public ::testing::Test {
   }
   // The colour on screen at the centre of `w`.
   std::array<int, 3> pixelAtCentre(Gtk::Widget& w) {
-    int x = 0, y = 0;
-    w.translate_coordinates(*window_, w.get_allocated_width() / 2, w.get_allocated_height() / 2, x, y);
-    auto pb = testsupport::grab(*window_);
-    if (!pb || x < 0 || y < 0 || x >= pb->get_width() || y >= pb->get_height()) return {-1, -1, -1};
-    const guint8* p = pb->get_pixels() + y * pb->get_rowstride() + x * pb->get_n_channels();
-    return {p[0], p[1], p[2]};
+    return testsupport::drawnPixel(w, w.get_allocated_width() / 2, w.get_allocated_height() / 2);
   }
 
   static testsupport::DevServer* server_;

@@ -109,10 +109,8 @@ TEST_F(E2eDecryptedMediaTest, APictureDecryptsOnceAndComesBackAtOnceFromTheDispl
   EXPECT_EQ(again->loads(), 0);
   ASSERT_TRUE(testsupport::pumpUntilPainted(*again));
   testsupport::screenshot(*window_, "e2e_decrypted_image", "media");
-  const auto shot = testsupport::grab(*window_);
-  int x = 0, y = 0;
-  again->translate_coordinates(*window_, 75, 50, x, y);
-  const guint8* p = shot->get_pixels() + y * shot->get_rowstride() + x * shot->get_n_channels();
+  const auto p = testsupport::drawnPixel(*again, 75, 50);
+  EXPECT_GE(p[0], 0);
   EXPECT_LT(p[0], 90);
   EXPECT_GT(p[1], 100) << "the decrypted green picture is drawn";
 
