@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "application/l10n/app_localizations.h"
+#include "application/widgets/bubbles/bubble_layout.h"
 #include "application/widgets/shell/app_bottom_sheet.h"
 
 namespace vantrel {
@@ -42,12 +43,7 @@ std::string hexRgb(unsigned argb) {
 }
 
 void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-  cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-  cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-  cairo_arc(cr, x + r, y + r, r, M_PI, 1.5 * M_PI);
-  cairo_close_path(cr);
+  bubbleRoundedRect(cr, {x, y, w, h}, {r, r, r, r});
 }
 
 // The effect's icon in white, drawn in a box of `s` px whose top left is (x, y).

@@ -21,6 +21,7 @@
 #include "application/e2e/media/e2e_image_prepare.h"
 #include "application/e2e/media/e2e_media_crypto.h"
 #include "application/services/media/cache/media_cache.h"
+#include "application/widgets/kit/chrome_paint.h"
 #include "application/widgets/kit/png_surface.h"
 #include "platform/async/async.h"
 
@@ -201,13 +202,7 @@ bool E2eMediaPicture::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double w = get_allocated_width(), h = get_allocated_height();
   const double sw = cairo_image_surface_get_width(surface_), sh = cairo_image_surface_get_height(surface_);
   if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return true;
-  const double r = std::clamp(radius_, 0.0, std::min(w, h) / 2);
-  cr->begin_new_sub_path();
-  cr->arc(w - r, r, r, -M_PI / 2, 0);
-  cr->arc(w - r, h - r, r, 0, M_PI / 2);
-  cr->arc(r, h - r, r, M_PI / 2, M_PI);
-  cr->arc(r, r, r, M_PI, 3 * M_PI / 2);
-  cr->close_path();
+  roundedRectPath(cr, 0, 0, w, h, radius_);
   cr->clip();
   const double scale = fit_ == E2eMediaFit::cover ? std::max(w / sw, h / sh) : std::min(w / sw, h / sh);
   cr->translate((w - sw * scale) / 2, (h - sh * scale) / 2);

@@ -7,18 +7,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "application/widgets/kit/chrome_paint.h"
+
 namespace vantrel {
 
 namespace {
 
 void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double r) {
-  r = std::clamp(r, 0.0, std::min(w, h) / 2);
-  cr->begin_new_sub_path();
-  cr->arc(w - r, r, r, -M_PI / 2, 0);
-  cr->arc(w - r, h - r, r, 0, M_PI / 2);
-  cr->arc(r, h - r, r, M_PI / 2, M_PI);
-  cr->arc(r, r, r, M_PI, 3 * M_PI / 2);
-  cr->close_path();
+  roundedRectPath(cr, 0, 0, w, h, r);
 }
 
 const char* iconFor(OfflineMediaKind k) {
