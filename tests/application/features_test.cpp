@@ -57,7 +57,7 @@ TEST(Features, ShellPagesAndLayersAreRegisteredOnce) {
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->build);
   }
-  EXPECT_EQ(r.pages().size(), 15u);
+  EXPECT_EQ(r.pages().size(), 16u);
   EXPECT_TRUE(r.rootLayer("BiometricEnrollmentListener"));
   EXPECT_TRUE(r.rootLayer("PasswordResetRequestListener"));
   EXPECT_FALSE(r.rootLayer("LivePerfHudHost"));

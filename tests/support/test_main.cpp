@@ -10,6 +10,11 @@ extern "C" const char* __asan_default_options();
 extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
 extern "C" const char* __lsan_default_options();
 extern "C" const char* __lsan_default_options() { return "intercept_tls_get_addr=0"; }
+// What a library's constructor allocates lives as long as the process. GLib's first quark table
+// is one: it is dropped on purpose once outgrown, which many suites in one process do. The
+// match needs whole stacks, which the sharded unit processes record (fast_unwind_on_malloc=0).
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:_dl_init\n"; }
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "C.UTF-8");

@@ -616,7 +616,9 @@ TEST_F(SetupScreenGuiTest, OnAPhoneTheCredentialFieldsReportTheirFocus) {
   auto& screen = showSetup();
   auto uploads = [&] {
     json focus = json::array();
-    for (const auto& s : server_.call("GET", "/api/dev/ut-debug")["sessions"])
+    // Held by name: a range over a member of the temporary answer would outlive it.
+    const json answer = server_.call("GET", "/api/dev/ut-debug");
+    for (const auto& s : answer["sessions"])
       for (const auto& e : s["events"])
         if (e["kind"] == "text_focus") focus.push_back(e["data"]);
     return focus;
