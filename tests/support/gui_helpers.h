@@ -27,6 +27,7 @@
 #include "packages/brennic_ui/assets_root.h"
 #include "platform/async/clock.h"
 #include "support/test_env.h"
+#include "support/widget_snapshot.h"
 #include "support/no_keyring.h"
 
 namespace testsupport {
@@ -76,11 +77,10 @@ inline std::filesystem::path artifactDir(const std::string& area = "shell") {
   return dir;
 }
 
+// The window as it draws itself, once it has painted.
 inline Glib::RefPtr<Gdk::Pixbuf> grab(Gtk::Window& w) {
   if (!pumpUntilPainted(w)) return {};
-  auto gdkWindow = w.get_window();
-  if (!gdkWindow) return {};
-  return Gdk::Pixbuf::create(gdkWindow, 0, 0, w.get_allocated_width(), w.get_allocated_height());
+  return drawWidget(w);
 }
 
 inline void screenshot(Gtk::Window& w, const std::string& name, const std::string& area = "shell") {

@@ -22,6 +22,7 @@
 #include "application/widgets/shell/app_toast_view.h"
 #include "application/widgets/shell/modal_layer.h"
 #include "support/test_env.h"
+#include "support/widget_snapshot.h"
 #include "tests/application/screens/chat/chat_page_fixture.h"
 
 using namespace std::chrono_literals;
@@ -570,7 +571,12 @@ TEST_F(ChatScreenGuiTest, TwoSignedInSidesChatWithAReplyAndAPictureThroughThePag
   EXPECT_EQ(request.source.rfind(jpg.string(), 0), std::string::npos) << "B has no local copy: " << request.source;
   ASSERT_TRUE(pumpUntilDone([&] { return other->bubbles().images->lookup(request) != nullptr; }, 15000)) << request.source;
   ASSERT_TRUE(pumpUntilIdle());
-  shot("chat_two_sides_light");
+  vantrel::AppTheme::light(false).apply();
+  mine.list().refreshAll();
+  other->list().refreshAll();
+  ASSERT_TRUE(pumpUntilPainted(*window_));
+  EXPECT_TRUE(testsupport::looksLikeReference(*window_, "tests/application/screens/chat/reference", "chat",
+                                              "chat_two_sides_light"));
   vantrel::AppTheme::dark().apply();
   mine.list().refreshAll();
   other->list().refreshAll();
