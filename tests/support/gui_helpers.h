@@ -79,7 +79,8 @@ inline std::filesystem::path artifactDir(const std::string& area = "shell") {
 
 // The window as it draws itself, once it has painted.
 inline Glib::RefPtr<Gdk::Pixbuf> grab(Gtk::Window& w) {
-  if (!pumpUntilPainted(w)) return {};
+  // What was queued (a theme change restyles in idles) runs first, then a fresh frame paints.
+  if (!pumpUntilIdle() || !pumpUntilPainted(w)) return {};
   return drawWidget(w);
 }
 

@@ -45,6 +45,8 @@ inline bool pumpUntilPainted(Gtk::Widget& widget) {
 
 // Saves what `w` shows once painted, as test-artifacts/<area>/<name>.png.
 inline void screenshot(Gtk::Window& w, const std::string& area, const std::string& name) {
+  // What was queued (a theme change restyles in idles) runs first, then a fresh frame paints.
+  ASSERT_TRUE(pumpUntilIdle());
   ASSERT_TRUE(pumpUntilPainted(w));
   ASSERT_TRUE(saveDrawing(w, outDir().parent_path() / "test-artifacts" / area, name));
 }
