@@ -157,7 +157,7 @@ void SettingsE2eKeyScreen::build() {
   bannerBody_.show();
   bannerBox_.pack_start(bannerBody_, Gtk::PACK_SHRINK);
   bannerAction_.set_label(pick(hu, "Link another device", "Másik eszköz csatolása"));
-  bannerAction_.set_image_from_icon_name("qrscanner-symbolic", Gtk::ICON_SIZE_BUTTON);
+  bannerAction_.set_image_from_icon_name("camera-photo-symbolic", Gtk::ICON_SIZE_BUTTON);
   bannerAction_.set_halign(Gtk::ALIGN_START);
   bannerAction_.set_no_show_all(true);
   bannerAction_.signal_clicked().connect([this] { tasks_.spawn(openLinkDevice(true)); });

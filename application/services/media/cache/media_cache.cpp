@@ -165,6 +165,12 @@ platform::Task<fs::path> downloadToCache(std::shared_ptr<ApiClient> api, std::st
     struct stat st {};
     if (::lstat(temp.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) throw StateError("Media download temp missing");
     const auto size = static_cast<std::int64_t>(st.st_size);
+    // A download of the same URL that finished meanwhile keeps its file: replacing it would
+    // delete a file its caller may be reading right now.
+    if (auto done = store->lookup(absUrl)) {
+      fs::remove(temp, ec);
+      co_return *done;
+    }
     const bool large = size > kStreamThreshold;
     const fs::path stored = store->putFile(absUrl, temp, large ? cacheFileExtension(absUrl) : "file",
                                            large ? kLargeValidity : kSmallValidity);
