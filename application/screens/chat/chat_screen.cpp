@@ -777,6 +777,9 @@ ChatRowModel ChatScreen::modelFor(const MessageList& messages, std::size_t i) co
       in.senderName = u->displayName;
     }
   }
+  if (m.replyTo) {
+    if (auto j = messages.indexOf(m.replyTo->messageId)) in.replyMessage = messages.pointer(*j);
+  }
   if (m.replyTo && m.replyTo->senderId) {
     if (*m.replyTo->senderId == me)
       in.replySenderName = hungarian_ ? "Te" : "You";
