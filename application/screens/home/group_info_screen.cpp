@@ -155,6 +155,7 @@ GroupInfoScreen::GroupInfoScreen(const AppPage& page)
 
   addRow_ = actionRow("contact-new-symbolic", tr("Add members", "Tagok hozzáadása"), "", false);
   addRow_->set_name("GroupAddMembers");
+  addRow_->get_child()->show_all();  // the row alone shows and hides
   addRow_->set_no_show_all(true);
   addRow_->signal_clicked().connect([this] {
     const auto group = scope_.read(conversationByIdProvider(conversationId_));

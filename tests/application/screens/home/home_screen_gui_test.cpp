@@ -1084,6 +1084,30 @@ TEST_F(HomeGuiTest, GroupAdminRenamesAddsRemovesAndLeavesToTheHome) {
   EXPECT_NE(mappedNamed(page, "GroupChangePhoto"), nullptr);
   EXPECT_EQ(removeButtons(page).size(), 1u) << "every row but my own";
 
+  // The picture: while it uploads the camera ignores taps; then the server has it and the page
+  // offers its removal, which asks first.
+  const auto png = dir_.path() / "group.png";
+  {
+    auto pb = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 48, 48);
+    pb->fill(0x3DDC84FF);
+    pb->save(png.string(), "png");
+  }
+  auto upload = page->changeAvatarFrom(png.string());
+  EXPECT_TRUE(page->uploadingPicture());
+  EXPECT_FALSE(find<Gtk::Button>(page, [](Gtk::Button& b) { return b.get_name() == "GroupChangePhoto"; })->get_sensitive());
+  platform::blockOn(std::move(upload));
+  ASSERT_TRUE(pumpUntilDone([&] { return mappedNamed(page, "GroupRemovePhoto") != nullptr; }));
+  EXPECT_FALSE(page->uploadingPicture());
+  const json withPicture = serverConversation(group, token_)["avatarUrl"];
+  ASSERT_TRUE(withPicture.is_string());
+  EXPECT_FALSE(withPicture.get<std::string>().empty());
+  findWidget<Gtk::Button>(page, [](Gtk::Button& b) { return b.get_name() == "GroupRemovePhoto"; })->clicked();
+  ASSERT_TRUE(pumpUntilDone([] { return topModal() != nullptr; }));
+  EXPECT_TRUE(showsLabel(topModal(), "Remove group photo?"));
+  ASSERT_TRUE(pressModal("Delete"));
+  ASSERT_TRUE(pumpUntilDone([&] { return mappedNamed(page, "GroupRemovePhoto") == nullptr; }));
+  EXPECT_TRUE(serverConversation(group, token_)["avatarUrl"].is_null());
+
   // Rename: blanks send nothing; the trimmed name goes to the server and shows on the page.
   auto rename = [&](const std::string& text) {
     findWidget<Gtk::Button>(page, [](Gtk::Button& b) { return b.get_name() == "GroupRename"; })->clicked();
@@ -1104,6 +1128,7 @@ TEST_F(HomeGuiTest, GroupAdminRenamesAddsRemovesAndLeavesToTheHome) {
   EXPECT_EQ(serverConversation(group, token_)["name"], "Ramblers");
 
   // Add Rita through the dialog.
+  EXPECT_TRUE(showsLabel(page, "Add members"));
   findWidget<Gtk::Button>(page, [](Gtk::Button& b) { return b.get_name() == "GroupAddMembers"; })->clicked();
   Gtk::CheckButton* check = nullptr;
   ASSERT_TRUE(pumpUntilDone([&] {
