@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -30,6 +32,7 @@
 #include "application/e2e/local_crypto/chat_local_crypto.h"
 #include "application/core/home/contact_info_rules.h"
 #include "application/core/home/group_info_rules.h"
+#include "application/core/home/incoming_share_dispatch.h"
 #include "application/screens/chat/chat_screen.h"
 #include "application/screens/home/contact_info_screen.h"
 #include "application/screens/home/group_info_screen.h"
@@ -1197,4 +1200,82 @@ TEST_F(HomeGuiTest, ChatHeaderTitleOpensTheContactOrTheGroupPage) {
     popToHome(appNavigator());
     ASSERT_TRUE(pumpUntilDone([&] { return dynamic_cast<HomeScreen*>(app_->visiblePage()) != nullptr; }));
   }
+}
+
+TEST_F(HomeGuiTest, SharedFilesReachTheMediaBankAndASharedAlbumReachesAChat) {
+  layout(AppLayoutPreference::mobile);
+  signIn("demo1@example.com");
+  const std::string direct = directWith("demo2@example.com");
+  showHome();
+  platform::blockOn(platform::state::notifierOf(container_, conversationsProvider).refreshList());
+
+  // Two files for the media bank (a text beside them is not uploaded); each is copied privately
+  // first, and the batch's toast comes once both are in.
+  const auto source = dir_.path() / "my photo (1).png";
+  {
+    auto pb = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 32, 32);
+    pb->fill(0xE35D6AFF);
+    pb->save(source.string(), "png");
+  }
+  const auto notes = dir_.path() / "notes.txt";
+  std::ofstream(notes) << "shared notes";
+  std::vector<IncomingShareFile> batch = {
+      {.path = source.string(), .type = "image", .name = "my photo (1).png"},
+      {.path = notes.string(), .type = "file", .name = "notes.txt"},
+      {.path = "just words", .type = "text", .name = ""},
+  };
+  int added = 0;
+  platform::blockOn(dispatchIncomingShareToMediaBank(container_, batch, [&] { ++added; }));
+  ASSERT_TRUE(pumpUntilDone([&] { return added == 1; }, 20000));
+  std::vector<std::string> names;
+  for (const auto& item : json(server_->call("GET", "/api/media-bank?limit=60", nullptr, token_)["items"]))
+    names.push_back(item["media"]["name"]);
+  EXPECT_NE(std::find(names.begin(), names.end(), "my photo (1).png"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "notes.txt"), names.end());
+  EXPECT_EQ(names.size(), 2u);
+  EXPECT_TRUE(std::filesystem::exists(source)) << "the shared file itself stays";
+  std::vector<std::filesystem::path> copies;
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
+    const auto name = e.path().filename().string();
+    if (name.rfind("share_mb_", 0) == 0 && name.find("_my_photo_1_.png") != std::string::npos) copies.push_back(e.path());
+  }
+  EXPECT_FALSE(copies.empty());
+  for (const auto& c : copies) std::filesystem::remove(c);
+  // A text-only batch does nothing.
+  platform::blockOn(dispatchIncomingShareToMediaBank(container_, {batch[2]}, [&] { ++added; }));
+  EXPECT_EQ(added, 1);
+
+  // A shared album link becomes an album message; a text without one sends nothing.
+  const std::string key = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8";  // 32 bytes, base64url
+  std::string photo;
+  {
+    auto pb = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 40, 30);
+    pb->fill(0x5CCBB4FF);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    ASSERT_TRUE(gdk_pixbuf_save_to_buffer(pb->gobj(), &buffer, &size, "jpeg", nullptr, nullptr));
+    gchar* b64 = g_base64_encode(reinterpret_cast<const guchar*>(buffer), size);
+    photo = b64;
+    g_free(b64);
+    g_free(buffer);
+  }
+  const auto album = server_->call(
+      "POST", "/api/dev/albums",
+      {{"keyB64", key}, {"title", "Trip"}, {"members", {{{"kind", "image"}, {"name", "a.jpg"}, {"dataB64", photo}}}}});
+  const std::string link = server_->url() + "/a/" + album["albumId"].get<std::string>() + "?t=" +
+                           album["token"].get<std::string>() + "#k=" + key;
+  Conversation chat;
+  for (const auto& c : *container_.read(conversationsProvider).valueOrNull())
+    if (c.id == direct) chat = c;
+  ASSERT_EQ(chat.id, direct);
+  int sent = 0;
+  std::vector<IncomingShareFile> albums = {{.path = "  see " + link + "  ", .type = "galleryAlbum", .name = ""},
+                                           {.path = "no album here", .type = "galleryAlbum", .name = ""}};
+  platform::blockOn(dispatchIncomingShareToConversation(container_, albums, chat, [&] { ++sent; }));
+  EXPECT_EQ(sent, 1) << "one toast, for the one album sent";
+  ASSERT_TRUE(pumpUntilDone([&] {
+    for (const auto& m : json(server_->call("GET", "/api/conversations/" + direct + "/messages", nullptr, token_)["messages"]))
+      if (m["type"] == "galleryAlbum") return true;
+    return false;
+  }));
 }
