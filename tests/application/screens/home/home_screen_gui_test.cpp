@@ -1195,6 +1195,8 @@ TEST_F(HomeGuiTest, ChatHeaderTitleOpensTheContactOrTheGroupPage) {
     ChatScreen* chat = nullptr;
     ASSERT_TRUE(pumpUntilDone([&] { return (chat = dynamic_cast<ChatScreen*>(app_->visiblePage())) != nullptr; }));
     ASSERT_TRUE(pumpUntilDone([&] { return !chat->headerTitle().empty(); }));
+    ASSERT_TRUE(pumpUntilIdle());
+    shot(c.conversation == group ? "chat_header_group" : "chat_header_direct");
     chat->headerTitleButton().clicked();
     EXPECT_TRUE(pumpUntilDone([&] { return c.opened(app_->visiblePage()); })) << c.conversation;
     popToHome(appNavigator());
