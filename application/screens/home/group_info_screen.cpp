@@ -459,7 +459,7 @@ platform::Task<void> GroupInfoScreen::addMembers(std::vector<AppUser> candidates
 platform::Task<void> GroupInfoScreen::removeMember(std::string userId, std::string displayName) {
   auto ask = showAppConfirmDialog(this, tr("Remove " + displayName + "?", "Eltávolítod: " + displayName + "?"),
                                   tr("Remove", "Eltávolítás"), {}, tr("Cancel", "Mégse"), true,
-                                  "list-remove-user-symbolic");
+                                  "list-remove-symbolic");
   const auto confirmed = co_await platform::guarded(lifetime_, std::move(ask));
   if (!confirmed.value_or(false)) co_return;
   try {
