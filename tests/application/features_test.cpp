@@ -51,13 +51,13 @@ TEST(Features, ShellPagesAndLayersAreRegisteredOnce) {
   for (const char* type :
        {"SplashScreen", "HomeScreen", "SetupScreen", "AppUpdateScreen", "SessionsScreen", "SettingsMfaScreen",
         "SettingsE2eKeyScreen", "NewGroupScreen", "ChatScreen", "ForwardScreen", "ChatLinksScreen", "ChatSearchScreen",
-        "StickerLabelsScreen", "PeopleScreen", "FileExplorerScreen", "GalleryAlbumScreen"}) {
+        "StickerLabelsScreen", "PeopleScreen", "FileExplorerScreen", "GalleryAlbumScreen", "GroupInfoScreen"}) {
     SCOPED_TRACE(type);
     const auto* page = r.page(type);
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->build);
   }
-  EXPECT_EQ(r.pages().size(), 17u);
+  EXPECT_EQ(r.pages().size(), 18u);
   EXPECT_TRUE(r.rootLayer("BiometricEnrollmentListener"));
   EXPECT_TRUE(r.rootLayer("PasswordResetRequestListener"));
   EXPECT_FALSE(r.rootLayer("LivePerfHudHost"));

@@ -2,10 +2,93 @@
 
 #include <glib.h>
 
+#include <system_error>
+
 #include "application/core/chat/chat_controller.h"
+#include "application/core/common/text_trim.h"
+#include "application/core/data/media_bank_notifier.h"
+#include "application/core/errors/api_error_message.h"
+#include "application/core/home/share_apk_download.h"
+#include "application/core/network/network_reachability.h"
+#include "application/core/session/session_state.h"
+#include "application/core/upload/media_service.h"
+#include "application/l10n/app_localizations.h"
+#include "application/services/media/albums/gallery_album_client.h"
+#include "application/services/media/albums/gallery_album_link.h"
+#include "application/services/upload/media_upload_queue.h"
+#include "application/widgets/shell/app_toast.h"
+#include "platform/async/clock.h"
+#include "platform/async/delay.h"
+#include "platform/http/request.h"
 #include "platform/state/state.h"
 
 namespace vantrel {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string lastSegment(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool hasToken(const IncomingShareFile& item) { return item.shareApkToken && !item.shareApkToken->empty(); }
+
+bool fileExists(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+long long microsNow() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(platform::clock().wallNow().time_since_epoch()).count();
+}
+
+void downloadFailedToast() { AppToast::error(nullptr, "Could not download the shared app."); }
+
+platform::Task<void> waitForShareUploadNetwork(platform::state::ProviderContainer& container) {
+  const auto deadline = platform::clock().steadyNow() + kShareNetworkWait;
+  while (platform::clock().steadyNow() < deadline) {
+    const auto& link = container.read(networkLinkProvider);
+    if (shareUploadNetworkUsable(container.read(airplaneModeProvider), link.checked, link.hasLink,
+                                 container.read(sessionProvider).offline))
+      co_return;
+    co_await platform::delay(kShareNetworkPoll);
+  }
+}
+
+// A private copy for an upload that may wait in the queue; the item as it was when the copy fails.
+IncomingShareFile persistIncomingShareFile(const IncomingShareFile& item) {
+  if (!shareNeedsPrivateCopy(item)) return item;
+  try {
+    const fs::path copy = shareMediaBankCopyPath(lastSegment(item.path), microsNow());
+    fs::copy_file(item.path, copy, fs::copy_options::overwrite_existing);
+    IncomingShareFile out = item;
+    out.path = copy.string();
+    return out;
+  } catch (const std::exception& e) {
+    g_message("[Share→MediaBank] persist failed: %s", e.what());
+    return item;
+  }
+}
+
+void logShareUploadError(std::exception_ptr error, const std::string& name) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const platform::http::RequestFailure& f) {
+    const auto status = f.status();
+    g_message("[Share→MediaBank] upload fail \"%s\" type=%s path=%s status=%s msg=%s error=%s paused=%s", name.c_str(),
+              platform::http::failureKindName(f.kind), f.request.path.c_str(),
+              status ? std::to_string(*status).c_str() : "", f.message.c_str(), f.error.c_str(),
+              f.request.extras.value("pausedReject", nlohmann::json()).dump().c_str());
+  } catch (const std::exception& e) {
+    g_message("[Share→MediaBank] upload fail \"%s\": %s", name.c_str(), e.what());
+  } catch (...) {
+    g_message("[Share→MediaBank] upload fail \"%s\": unknown error", name.c_str());
+  }
+}
+
+}  // namespace
 
 bool ShareBatchCounter::done(bool sent) {
   if (remaining_ == 0) return false;
@@ -14,35 +97,143 @@ bool ShareBatchCounter::done(bool sent) {
   return remaining_ == 0 && sent_ > 0;
 }
 
+ShareItemRoute shareItemRouteFor(const IncomingShareFile& item) {
+  if (item.type == "text") return ShareItemRoute::text;
+  if (item.type == "galleryAlbum") {
+    return GalleryAlbumLink::tryParse(trimmedText(item.path)) ? ShareItemRoute::album : ShareItemRoute::skip;
+  }
+  if (hasToken(item) && !fileExists(item.path)) return ShareItemRoute::resolvePackage;
+  return ShareItemRoute::outbox;
+}
+
+bool shareNeedsPrivateCopy(const IncomingShareFile& item) {
+  if (item.type == "text" || hasToken(item)) return false;
+  if (lastSegment(item.path).rfind("share_apk_", 0) == 0) return false;  // downloaded here, already private
+  return fileExists(item.path);
+}
+
+std::string shareMediaBankCopyName(const std::string& fileName, long long micros) {
+  return "share_mb_" + std::to_string(micros) + "_" + shareSafeFileName(fileName);
+}
+
+fs::path shareMediaBankCopyPath(const std::string& fileName, long long micros) {
+  return fs::temp_directory_path() / shareMediaBankCopyName(fileName, micros);
+}
+
+bool shareUploadNetworkUsable(bool airplaneMode, bool linkChecked, bool hasLink, bool sessionOffline) {
+  return !networkPaused(airplaneMode, NetworkLinkState{.hasLink = hasLink, .checked = linkChecked}, sessionOffline);
+}
+
 platform::Task<void> dispatchIncomingShareToConversation(platform::state::ProviderContainer& container,
                                                          std::vector<IncomingShareFile> items, Conversation conversation,
                                                          std::function<void()> onBatchSent) {
   if (items.empty()) co_return;
   auto batch = std::make_shared<ShareBatchCounter>(items.size());
   auto& chat = platform::state::notifierOf(container, chatProvider(conversation.id));
-  for (const auto& item : items) {
+  for (auto item : items) {
     bool sent = false;
     try {
-      if (item.type == "text") {
-        nlohmann::json payload = {{"type", "text"}, {"text", item.path}};
-        // A send that answers false failed (it stays in the outbox for a retry): not sent.
-        sent = co_await chat.send(std::move(payload));
-      } else if (item.type == "galleryAlbum") {
-        sent = false;  // albums need the shared-album client, which this build does not have
-      } else {
-        OfflineMediaOptions options;
-        options.mimeType = item.mimeType;
-        options.appName = item.appName;
-        options.appVersion = item.appVersion;
-        options.thumbPath = item.iconPath;
-        options.startUpload = true;
-        sent = co_await chat.queueOfflineMedia(item.name, item.path, item.type, std::move(options));
+      auto route = shareItemRouteFor(item);
+      if (route == ShareItemRoute::resolvePackage) {
+        g_message("[ShareApk] resolve %s pathEmpty=%d", item.appName.value_or(item.name).c_str(), item.path.empty());
+        try {
+          auto resolve = resolveIncomingShareFile(item);
+          item = co_await std::move(resolve);
+          g_message("[ShareApk] downloaded %s path=%s", item.name.c_str(), item.path.c_str());
+          route = ShareItemRoute::outbox;
+        } catch (const std::exception&) {
+          downloadFailedToast();
+          route = ShareItemRoute::skip;
+        }
+      }
+      switch (route) {
+        case ShareItemRoute::text: {
+          nlohmann::json payload = {{"type", "text"}, {"text", item.path}};
+          // A send that answers false failed (it stays in the outbox for a retry): not sent.
+          auto send = chat.send(std::move(payload));
+          sent = co_await std::move(send);
+          break;
+        }
+        case ShareItemRoute::album: {
+          try {
+            auto load = GalleryAlbumClient::messagePayload(*GalleryAlbumLink::tryParse(trimmedText(item.path)));
+            nlohmann::json payload = co_await std::move(load);
+            auto send = chat.send(std::move(payload));
+            sent = co_await std::move(send);
+          } catch (const std::exception& e) {
+            g_message("share album to %s failed: %s", conversation.id.c_str(), e.what());
+            AppToast::error(nullptr, "Could not load this album");
+          }
+          break;
+        }
+        case ShareItemRoute::outbox: {
+          OfflineMediaOptions options;
+          options.mimeType = item.mimeType;
+          options.appName = item.appName;
+          options.appVersion = item.appVersion;
+          options.thumbPath = item.iconPath;
+          options.startUpload = true;
+          auto queued = chat.queueOfflineMedia(item.name, item.path, item.type, std::move(options));
+          sent = co_await std::move(queued);
+          break;
+        }
+        case ShareItemRoute::skip:
+        case ShareItemRoute::resolvePackage:
+          break;
       }
     } catch (const std::exception& e) {
       g_message("share to %s failed: %s", conversation.id.c_str(), e.what());
+      if (item.type == "text") AppToast::error(nullptr, e.what());
       sent = false;
     }
     if (batch->done(sent) && onBatchSent) onBatchSent();
+  }
+}
+
+platform::Task<void> dispatchIncomingShareToMediaBank(platform::state::ProviderContainer& container,
+                                                      std::vector<IncomingShareFile> items,
+                                                      std::function<void()> onAllAdded) {
+  if (items.empty() || incomingShareIsTextOnly(items)) co_return;
+  auto wait = waitForShareUploadNetwork(container);
+  co_await std::move(wait);
+  std::vector<IncomingShareFile> uploads;
+  for (auto item : items) {
+    if (item.type == "text" || item.type == "galleryAlbum") continue;  // nothing to upload
+    if (hasToken(item) && !fileExists(item.path)) {
+      try {
+        auto resolve = resolveIncomingShareFile(item);
+        item = co_await std::move(resolve);
+      } catch (const std::exception&) {
+        downloadFailedToast();
+        continue;
+      }
+    }
+    uploads.push_back(persistIncomingShareFile(item));
+  }
+  if (uploads.empty()) co_return;
+  auto& queue = platform::state::notifierOf(container, mediaUploadQueueProvider);
+  auto remaining = std::make_shared<std::size_t>(uploads.size());
+  auto* c = &container;
+  for (const auto& item : uploads) {
+    const std::string uploadId = MediaService::newMediaBankClientUploadId();
+    MediaUploadWork work = [c, item, uploadId](platform::CancellationToken cancel,
+                                               UploadProgressFn progress) -> platform::Task<void> {
+      auto& bank = platform::state::notifierOf(*c, mediaBankProvider);
+      auto upload = bank.uploadFile(item.path, std::move(cancel), uploadId, item.name, std::move(progress), item.type,
+                                    false);
+      co_await std::move(upload);
+    };
+    MediaUploadEnqueueOptions options;
+    // A failed or cancelled job never counts, so one failure keeps the batch's toast back.
+    options.onComplete = [remaining, onAllAdded] {
+      if (*remaining > 0 && --*remaining == 0 && onAllAdded) onAllAdded();
+    };
+    options.onError = [name = item.name](std::exception_ptr error, const std::string& message) {
+      logShareUploadError(error, name);
+      AppToast::error(nullptr, message);
+    };
+    queue.enqueue(std::string(kMediaBankUploadConversation), mediaUploadKindFromMessageType(item.type), item.name,
+                  item.path, std::nullopt, std::move(work), std::move(options));
   }
 }
 

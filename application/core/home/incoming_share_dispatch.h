@@ -1,7 +1,12 @@
 #pragma once
-// Hands a batch of shared items to one conversation: texts are sent at once, files go through
-// the chat's outbox (a pending bubble at once, then upload and send). One "Sent to <title>"
-// toast after the last item, and only when at least one item was really sent.
+// Hands a batch of shared items on: into one conversation (texts and albums are sent at once,
+// share-APK packages are downloaded first, files go through the chat's outbox: a pending bubble
+// at once, then upload and send; one "Sent to <title>" toast after the last item, and only when
+// at least one item was really sent), or into the account's media bank (after a wait of at most
+// 8 s for the network, each file copied privately and uploaded through the upload queue; "Added
+// to Media Bank" once every upload of the batch succeeded).
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,9 +34,36 @@ class ShareBatchCounter {
   std::size_t sent_ = 0;
 };
 
-// Returns once every item was handed on. `onSentAll` runs when the batch's toast is due.
+// How a conversation dispatch hands on one item.
+enum class ShareItemRoute {
+  resolvePackage,  // a share-APK item without its file: download, then the outbox
+  outbox,          // a file (packages included): pending bubble, upload, send
+  album,           // a shared-album link: the album's payload
+  text,            // sent as typed
+  skip,            // nothing to send (an album text without an album link)
+};
+ShareItemRoute shareItemRouteFor(const IncomingShareFile& item);
+
+// The media bank's private copy: "share_mb_" + microseconds + "_" + the safe file name. None for
+// the items uploaded from where they are (texts, share-APK items and their downloads).
+bool shareNeedsPrivateCopy(const IncomingShareFile& item);
+std::string shareMediaBankCopyName(const std::string& fileName, long long micros);
+std::filesystem::path shareMediaBankCopyPath(const std::string& fileName, long long micros);
+
+// Whether an upload may start now: airplane mode off, a link (or none checked yet), the session
+// online.
+bool shareUploadNetworkUsable(bool airplaneMode, bool linkChecked, bool hasLink, bool sessionOffline);
+inline constexpr std::chrono::milliseconds kShareNetworkWait{8000};
+inline constexpr std::chrono::milliseconds kShareNetworkPoll{250};
+
+// Returns once every item was handed on. `onBatchSent` runs when the batch's toast is due.
 platform::Task<void> dispatchIncomingShareToConversation(platform::state::ProviderContainer& container,
                                                          std::vector<IncomingShareFile> items, Conversation conversation,
                                                          std::function<void()> onBatchSent);
+// Returns once every item was queued. `onAllAdded` runs when the last upload of a batch without
+// a failure completed.
+platform::Task<void> dispatchIncomingShareToMediaBank(platform::state::ProviderContainer& container,
+                                                      std::vector<IncomingShareFile> items,
+                                                      std::function<void()> onAllAdded);
 
 }  // namespace vantrel

@@ -17,6 +17,7 @@ namespace {
 
 std::optional<std::vector<std::string>> gHostsOverride;
 std::map<std::string, std::string> gRemembered;  // token -> origin
+std::string gScheme = "https://";
 
 std::optional<std::string> queryParam(GUri* uri, const char* name) {
   const char* q = g_uri_get_query(uri);
@@ -56,7 +57,7 @@ std::optional<std::string> shareOriginForHost(const std::string& host) {
   const std::string h = asciiLowered(trimmedText(host));
   const auto hosts = shareApkHosts();
   if (h.empty() || std::find(hosts.begin(), hosts.end(), h) == hosts.end()) return std::nullopt;
-  return "https://" + h;
+  return gScheme + h;
 }
 
 void rememberShareApkOrigin(const std::string& token, const std::string& host) {
@@ -71,19 +72,22 @@ std::optional<std::string> rememberedShareApkOrigin(const std::string& token) {
 
 std::vector<std::string> shareApkOrigins(const std::optional<std::string>& remembered) {
   std::vector<std::string> out;
-  if (remembered && remembered->rfind("https://", 0) == 0) {
-    if (auto o = shareOriginForHost(remembered->substr(8))) out.push_back(*o);
+  if (remembered && remembered->rfind(gScheme, 0) == 0) {
+    if (auto o = shareOriginForHost(remembered->substr(gScheme.size()))) out.push_back(*o);
   }
   for (const auto& h : shareApkHosts()) {
-    const std::string o = "https://" + h;
+    const std::string o = gScheme + h;
     if (std::find(out.begin(), out.end(), o) == out.end()) out.push_back(o);
   }
   return out;
 }
 
+void setShareApkSchemeForTesting(const std::string& scheme) { gScheme = scheme + "://"; }
+
 void resetShareApkStateForTesting() {
   gRemembered.clear();
   gHostsOverride.reset();
+  gScheme = "https://";
 }
 
 std::optional<std::string> parseShareApkToken(const std::string& text) {

@@ -22,6 +22,8 @@ void rememberShareApkOrigin(const std::string& token, const std::string& host);
 std::optional<std::string> rememberedShareApkOrigin(const std::string& token);
 // The remembered origin first (when allowed), then the fixed origins, without repeats.
 std::vector<std::string> shareApkOrigins(const std::optional<std::string>& rememberedOrigin);
+// The origins are always https; tests reach a loopback stand-in over http.
+void setShareApkSchemeForTesting(const std::string& scheme);
 void resetShareApkStateForTesting();
 
 // Splits a batch into file items (normalised) and the distinct tokens of share-APK texts.

@@ -20,6 +20,8 @@
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/data/deploy_warning_notifier.h"
 #include "application/core/errors/api_error_message.h"
+#include "application/core/home/contact_info_rules.h"
+#include "application/core/home/group_info_rules.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/data/typing_notifier.h"
 #include "application/core/data/users_notifier.h"
@@ -36,6 +38,7 @@
 #include "application/widgets/bubbles/bubble_effect_picker.h"
 #include "application/widgets/bubbles/bubble_image_store.h"
 #include "application/widgets/file_cards/file_card_host.h"
+#include "application/widgets/home/avatar_view.h"
 #include "application/widgets/link_preview/link_preview_flags.h"
 #include "application/widgets/shell/app_bottom_sheet.h"
 #include "application/widgets/shell/app_dialog.h"
@@ -271,7 +274,18 @@ void ChatScreen::build() {
   titles_.pack_start(title_, Gtk::PACK_SHRINK);
   titles_.pack_start(subtitle_, Gtk::PACK_SHRINK);
   titles_.set_valign(Gtk::ALIGN_CENTER);
-  header_.pack_start(titles_, Gtk::PACK_EXPAND_WIDGET);
+  // The whole block takes the tap: the contact's page for a direct chat, the group's for a group.
+  headerAvatar_ = Gtk::make_managed<AvatarView>(18);
+  headerAvatar_->set_valign(Gtk::ALIGN_CENTER);
+  titleBlock_.pack_start(*headerAvatar_, Gtk::PACK_SHRINK);
+  titleBlock_.pack_start(titles_, Gtk::PACK_EXPAND_WIDGET);
+  titleTap_.set_name("ChatHeaderTitle");
+  titleTap_.set_relief(Gtk::RELIEF_NONE);
+  titleTap_.set_focus_on_click(false);
+  addClass(titleTap_, "chat-header-title");
+  titleTap_.add(titleBlock_);
+  titleTap_.signal_clicked().connect([this] { openHeaderDetails(); });
+  header_.pack_start(titleTap_, Gtk::PACK_EXPAND_WIDGET);
   linksButton_.set_image_from_icon_name("insert-link-symbolic", Gtk::ICON_SIZE_BUTTON);
   linksButton_.set_relief(Gtk::RELIEF_NONE);
   linksButton_.set_tooltip_text(chatScreenText(ChatScreenText::sharedLinks, hu));
@@ -521,9 +535,28 @@ void ChatScreen::updateHeader() {
     return;
   }
   const auto model = chatHeaderFor(in);
+  if (model.isGroup) {
+    headerAvatar_->showGroup(model.title, conversation->avatarUrl);
+  } else {
+    const auto partner = model.partnerId ? in.userById(*model.partnerId) : nullptr;
+    headerAvatar_->showUser(partner ? std::optional<AppUser>(*partner) : std::nullopt, model.title,
+                            partner && c.read(showPresenceToUserProvider(partner->id)));
+  }
   title_.set_text(model.title);
   subtitle_.set_visible(model.subtitle.has_value());
   if (model.subtitle) subtitle_.set_text(*model.subtitle);
+}
+
+void ChatScreen::openHeaderDetails() {
+  auto& c = scope_.container();
+  const auto conversation = c.read(conversationByIdProvider(conversationId_));
+  if (!conversation) return;
+  if (conversation->isGroup()) {
+    pushAppPage(appNavigator(), groupInfoPage(conversationId_)).detach();
+    return;
+  }
+  const std::string partner = chatPartnerId(*conversation, c.read(signedInUserIdProvider));
+  if (!partner.empty()) pushAppPage(appNavigator(), contactInfoPage(partner, conversationId_)).detach();
 }
 
 void ChatScreen::updatePinnedBanner() {

@@ -37,6 +37,8 @@
 
 namespace vantrel {
 
+class AvatarView;
+
 class ChatScreen : public Gtk::Box {
  public:
   static constexpr std::string_view kPageType = "ChatScreen";
@@ -62,6 +64,8 @@ class ChatScreen : public Gtk::Box {
   // What the page shows (tests read these as a user would).
   std::string headerTitle() const { return title_.get_text(); }
   std::string headerSubtitle() const { return subtitle_.get_text(); }
+  // The title block (picture and titles): a tap opens the contact's or the group's details.
+  Gtk::Button& headerTitleButton() { return titleTap_; }
   bool selectionBarShown() const { return headerStack_.get_visible_child_name() == "selection"; }
   std::string selectionTitle() const { return selectionTitle_.get_text(); }
   Gtk::Button& selectionDeleteButton() { return selectionDelete_; }
@@ -98,6 +102,7 @@ class ChatScreen : public Gtk::Box {
   void onControllerChanged();
   void onChrome(const ScrollChromeState& chrome);
   void updateHeader();
+  void openHeaderDetails();
   void updatePinnedBanner();
   void updateTyping();
   void updateBody();
@@ -139,6 +144,9 @@ class ChatScreen : public Gtk::Box {
   Gtk::Stack headerStack_;
   Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 6};
   Gtk::Button back_;
+  Gtk::Button titleTap_;
+  Gtk::Box titleBlock_{Gtk::ORIENTATION_HORIZONTAL, 10};
+  AvatarView* headerAvatar_ = nullptr;
   Gtk::Box titles_{Gtk::ORIENTATION_VERTICAL, 0};
   Gtk::Label title_, subtitle_;
   Gtk::Button searchButton_, linksButton_;

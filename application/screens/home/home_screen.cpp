@@ -28,6 +28,9 @@
 #include "application/screens/shell/splash_screen.h"
 #include "application/core/shell/app_identity.h"
 #include "application/core/home/incoming_share.h"
+#include "application/core/home/share_apk_download.h"
+#include "application/core/home/share_apk_link.h"
+#include "application/widgets/shell/app_toast.h"
 #include "platform/async/delay.h"
 #include "application/widgets/kit/container_children.h"
 #include "platform/state/state.h"
@@ -286,16 +289,58 @@ platform::Task<void> HomeScreen::takeShares() {
   if (consumed) co_return;
   consumed = true;
   auto items = consumeDesktopShareHandoff(kProcessLaunchArgs());
+  auto take = onIncomingShare(std::move(items));
+  co_await std::move(take);
+}
+
+platform::Task<void> HomeScreen::onIncomingShare(std::vector<IncomingShareFile> items) {
   if (items.empty() || !scope_.read(sessionProvider).loggedIn()) co_return;
+  auto split = splitShareApkIncoming(items);
+  if (split.files.empty()) {
+    for (const auto& token : split.tokens) onShareApkToken(token);
+    co_return;
+  }
+  // Tokens beside files are not followed.
   ++gShareGeneration;
   try {
-    co_await platform::guarded(lifetime_, showIncomingShareSheet(this, scope_.container(), std::move(items)));
+    auto sheet = showIncomingShareSheet(this, scope_.container(), std::move(split.files));
+    co_await platform::guarded(lifetime_, std::move(sheet));
   } catch (const platform::OwnerGone&) {
     throw;
   } catch (const std::exception& e) {
     g_message("incoming share failed: %s", e.what());
   }
   co_await maybeRestoreSession(true);
+}
+
+void HomeScreen::onShareApkToken(const std::string& token) {
+  if (!scope_.read(sessionProvider).loggedIn()) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (lastShareToken_ == token && now - lastShareTokenAt_ < kShareTokenRepeatWindow) {
+    g_message("[ShareApk] skip duplicate token within 3m");
+    return;
+  }
+  lastShareToken_ = token;
+  lastShareTokenAt_ = now;
+  g_message("[ShareApk] share link arrived");  // never the token
+  importSharedApk(token).detach();
+}
+
+platform::Task<void> HomeScreen::importSharedApk(std::string token) {
+  try {
+    auto lookup = previewSharedApk(std::move(token));
+    IncomingShareFile preview = co_await platform::guarded(lifetime_, std::move(lookup));
+    g_message("[ShareApk] preview name=%s app=%s pathEmpty=%d", preview.name.c_str(),
+              preview.appName.value_or("").c_str(), preview.path.empty());
+    // Offered like any shared file; the package downloads meanwhile.
+    auto offer = onIncomingShare({std::move(preview)});
+    co_await std::move(offer);
+  } catch (const platform::OwnerGone&) {
+    throw;
+  } catch (const std::exception& e) {
+    g_message("[ShareApk] import failed: %s", e.what());
+    AppToast::error(this, "Could not import the shared app.");
+  }
 }
 
 platform::Task<void> HomeScreen::maybeRestoreSession(bool afterShare) {

@@ -7,11 +7,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtkmm/box.h>
 #include <gtkmm/stack.h>
 
 #include "application/core/home/home_shell_model.h"
+#include "application/core/home/incoming_share.h"
 #include "platform/async/guarded.h"
 #include "platform/async/timer.h"
 #include "platform/state/watch_scope.h"
@@ -53,6 +55,10 @@ class HomeScreen : public Gtk::Box {
   platform::Task<void> maybeRestoreSession(bool afterShare);
   platform::Task<void> restoreSession(bool afterShare, int generation);
   platform::Task<void> takeShares();
+  // The one entry for a batch of shared items; share-APK links alone are imported instead.
+  platform::Task<void> onIncomingShare(std::vector<IncomingShareFile> items);
+  void onShareApkToken(const std::string& token);
+  platform::Task<void> importSharedApk(std::string token);
 
   platform::state::WatchScope scope_;
   platform::Lifetime lifetime_;
@@ -71,6 +77,9 @@ class HomeScreen : public Gtk::Box {
   Gtk::Widget* panelWidget_ = nullptr;
   Gtk::Widget* splash_ = nullptr;
   platform::Timer holdTimer_;
+  static constexpr std::chrono::seconds kShareTokenRepeatWindow{180};
+  std::string lastShareToken_;
+  std::chrono::steady_clock::time_point lastShareTokenAt_;
 };
 
 }  // namespace vantrel

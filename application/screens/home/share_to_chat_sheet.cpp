@@ -3,8 +3,10 @@
 #include <any>
 
 #include <gtkmm/button.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/separator.h>
 
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/data/users_notifier.h"
@@ -25,6 +27,8 @@ namespace vantrel {
 namespace {
 
 std::string tr(const char* en, const char* hu) { return AppLocalizations::of().pick(en, hu); }
+
+constexpr const char* kShareToMediaBank = "__media_bank__";
 
 struct Target {
   Conversation conversation;
@@ -83,6 +87,22 @@ platform::Task<void> showIncomingShareSheet(Gtk::Widget* context, platform::stat
         column->pack_start(*name, Gtk::PACK_SHRINK);
       }
     }
+    if (!incomingShareIsTextOnly(items)) {
+      auto* bank = Gtk::make_managed<Gtk::Button>();
+      bank->set_relief(Gtk::RELIEF_NONE);
+      bank->set_name("ShareToMediaBank");
+      auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+      auto* icon = Gtk::make_managed<Gtk::Image>();
+      icon->set_from_icon_name("folder-pictures-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
+      line->pack_start(*icon, Gtk::PACK_SHRINK);
+      auto* label = Gtk::make_managed<Gtk::Label>(tr("Upload to Media Bank", "Feltöltés a média bankba"));
+      label->set_xalign(0);
+      line->pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
+      bank->add(*line);
+      bank->signal_clicked().connect([] { closeAppBottomSheet(std::string(kShareToMediaBank)); });
+      column->pack_start(*bank, Gtk::PACK_SHRINK);
+      column->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
+    }
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller->set_min_content_height(240);
@@ -117,6 +137,14 @@ platform::Task<void> showIncomingShareSheet(Gtk::Widget* context, platform::stat
     throw;
   }
   ShareRouteGuard::sheetClosed();
+  if (const auto* bank = std::any_cast<std::string>(&picked); bank && *bank == kShareToMediaBank) {
+    co_await platform::delay(std::chrono::milliseconds(150));
+    // Not awaited: the user stays where the sheet was; the upload views show the progress.
+    dispatchIncomingShareToMediaBank(container, std::move(items), [] {
+      AppToast::success(nullptr, AppLocalizations::of().pick("Added to Media Bank", "Hozzáadva a média bankhoz"));
+    }).detach();
+    co_return;
+  }
   const auto* index = std::any_cast<std::size_t>(&picked);
   if (!index || *index >= targets.size()) co_return;
   const Target target = targets[*index];

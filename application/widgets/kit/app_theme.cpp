@@ -114,6 +114,10 @@ std::string appThemeCss(const AppColours& c) {
   // The compact home's bottom bar: its items write in ink for the same reason; the current one
   // sits on a pill of the accent.
   add(".home-nav-bar button, .home-nav-bar button label, .home-nav-bar button image { color: " + c.ink + "; }");
+  // Destructive rows write their icon in the danger colour as well as their text.
+  add("button image.destructive-ink { color: " + c.danger + "; }");
+  // People tiles are buttons too: their first names write in ink (a bot keeps its accent).
+  add("button label.person-tile-name:not(.bot) { color: " + c.ink + "; }");
   add(".home-nav-bar button.selected { background-image: none; background-color: alpha(" + p +
       ", 0.12); border-radius: 18px; }");
   add(".home-nav-bar button.selected label { font-weight: 700; }");

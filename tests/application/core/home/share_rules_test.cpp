@@ -2,9 +2,15 @@
 // share-APK link and download naming.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
 #include "application/core/home/incoming_share.h"
 #include "application/core/home/incoming_share_dispatch.h"
 #include "application/core/media/media_file_types.h"
+#include "application/core/home/share_apk_download.h"
 #include "application/core/home/share_apk_link.h"
 #include "platform/async/clock.h"
 
@@ -178,4 +184,105 @@ TEST(ShareRules, BatchToastOnlyAfterTheLastItemAndOnlyWhenSomethingWasSent) {
   ShareBatchCounter lastOnly(2);
   EXPECT_FALSE(lastOnly.done(false));
   EXPECT_TRUE(lastOnly.done(true));
+}
+
+namespace {
+
+std::string writeTemp(const std::string& name, const std::string& bytes) {
+  const auto path = std::filesystem::temp_directory_path() / name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path.string();
+}
+
+IncomingShareFile shared(const char* type, std::string path, std::optional<std::string> token = std::nullopt) {
+  IncomingShareFile f;
+  f.type = type;
+  f.path = std::move(path);
+  f.name = "x";
+  f.shareApkToken = std::move(token);
+  return f;
+}
+
+}  // namespace
+
+TEST(ShareRules, DispatchRoutesAndPrivateCopies) {
+  const std::string photo = writeTemp("share_rules_photo.jpg", "jpg");
+  const std::string downloaded = writeTemp("share_apk_123.apk", "PK\x03\x04");
+  const std::string token(24, 'a');
+  const std::string album = "look: https://albums.example/a/al12?t=tok#k=abc_-1 ";
+  struct Case {
+    IncomingShareFile item;
+    ShareItemRoute route;
+    bool privateCopy;
+  } cases[] = {
+      {shared("text", "hello"), ShareItemRoute::text, false},
+      {shared("text", ""), ShareItemRoute::text, false},
+      {shared("galleryAlbum", album), ShareItemRoute::album, false},
+      {shared("galleryAlbum", "vantrel://gallery-album?id=al12&t=tok&k=abc"), ShareItemRoute::album, false},
+      {shared("galleryAlbum", "   "), ShareItemRoute::skip, false},
+      {shared("galleryAlbum", "https://albums.example/a/al12"), ShareItemRoute::skip, false},  // no key
+      {shared("file", "", token), ShareItemRoute::resolvePackage, false},
+      {shared("file", "/nowhere/gone.apk", token), ShareItemRoute::resolvePackage, false},
+      {shared("file", downloaded, token), ShareItemRoute::outbox, false},
+      {shared("file", downloaded), ShareItemRoute::outbox, false},  // already private
+      {shared("file", "", std::string()), ShareItemRoute::outbox, false},  // an empty token is none
+      {shared("image", photo), ShareItemRoute::outbox, true},
+      {shared("video", "/nowhere/clip.mp4"), ShareItemRoute::outbox, false},  // uploaded from where it is
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(shareItemRouteFor(c.item), c.route) << c.item.type << " " << c.item.path;
+    EXPECT_EQ(shareNeedsPrivateCopy(c.item), c.privateCopy) << c.item.type << " " << c.item.path;
+  }
+  EXPECT_EQ(shareMediaBankCopyName("my photo (1).jpg", 1700000000123456), "share_mb_1700000000123456_my_photo_1_.jpg");
+  EXPECT_EQ(shareMediaBankCopyPath("../x.png", 7).parent_path(), std::filesystem::temp_directory_path());
+  std::filesystem::remove(photo);
+  std::filesystem::remove(downloaded);
+}
+
+TEST(ShareRules, UploadsWaitForAUsableNetwork) {
+  struct Case {
+    bool airplane, checked, link, offline, usable;
+  } cases[] = {
+      {false, false, false, false, true},  // not checked yet: assume a link
+      {false, true, true, false, true},
+      {false, true, false, false, false},
+      {true, true, true, false, false},
+      {false, true, true, true, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(shareUploadNetworkUsable(c.airplane, c.checked, c.link, c.offline), c.usable)
+        << c.airplane << c.checked << c.link << c.offline;
+}
+
+TEST(ShareRules, ApkPreviewFromMetadataAndThePackageCheck) {
+  const std::string token(30, 'k');
+  struct Case {
+    nlohmann::json meta;
+    const char* name;
+    std::optional<std::string> app, version;
+  } cases[] = {
+      {{{"artifactName", "Tool.apk"}, {"appName", " Tool "}, {"versionName", "1.2"}}, "Tool.apk", "Tool", "1.2"},
+      {{{"artifactName", "release"}}, "release.apk", std::nullopt, std::nullopt},
+      {{{"artifactName", "  "}, {"appName", "  "}}, "app-release.apk", std::nullopt, std::nullopt},
+      {nlohmann::json::object(), "app-release.apk", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto item = sharedApkPreviewFromMeta(token, c.meta);
+    EXPECT_EQ(item.name, c.name) << c.meta.dump();
+    EXPECT_EQ(item.appName, c.app) << c.meta.dump();
+    EXPECT_EQ(item.appVersion, c.version) << c.meta.dump();
+    EXPECT_TRUE(item.path.empty());
+    EXPECT_EQ(item.type, "file");
+    EXPECT_EQ(item.mimeType, std::optional<std::string>(kApkMimeType));
+    EXPECT_EQ(item.shareApkToken, std::optional<std::string>(token));
+  }
+  EXPECT_EQ(std::string(ShareApkNotFound(token).what()), "ShareApkNotFound") << "the token never stands in the text";
+  const std::string zip = writeTemp("share_rules_zip.apk", std::string("PK\x03\x04rest", 8));
+  const std::string page = writeTemp("share_rules_page.apk", "<html>not found</html>");
+  const std::string tiny = writeTemp("share_rules_tiny.apk", "PK");
+  EXPECT_TRUE(looksLikeApkArchive(zip));
+  EXPECT_FALSE(looksLikeApkArchive(page));
+  EXPECT_FALSE(looksLikeApkArchive(tiny));
+  EXPECT_FALSE(looksLikeApkArchive("/nowhere/x.apk"));
+  for (const auto& p : {zip, page, tiny}) std::filesystem::remove(p);
 }

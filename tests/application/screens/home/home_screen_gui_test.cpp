@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -29,7 +31,11 @@
 #include "application/core/transport/socket_service.h"
 #include "application/e2e/local_crypto/chat_local_crypto.h"
 #include "application/core/home/contact_info_rules.h"
+#include "application/core/home/group_info_rules.h"
+#include "application/core/home/incoming_share_dispatch.h"
+#include "application/screens/chat/chat_screen.h"
 #include "application/screens/home/contact_info_screen.h"
+#include "application/screens/home/group_info_screen.h"
 #include "application/screens/home/desktop_left_rail.h"
 #include "application/screens/home/home_list.h"
 #include "application/screens/home/home_screen.h"
@@ -157,6 +163,34 @@ class HomeGuiTest : public ::testing::Test {
     return server_->call("POST", "/api/conversations/direct", {{"userId", other}}, token_)["conversation"]["id"];
   }
   void shot(const std::string& name) { testsupport::screenshot(*window_, name, "home"); }
+  std::string userIdOf(const std::string& email) {
+    for (const auto& u : json(server_->call("GET", "/api/users", nullptr, token_)["users"]))
+      if (u["email"] == email) return u["id"];
+    return {};
+  }
+  json serverConversation(const std::string& id, const std::string& bearer) {
+    for (const auto& c : json(server_->call("GET", "/api/conversations", nullptr, bearer)["conversations"]))
+      if (c["id"] == id) return c;
+    return nullptr;
+  }
+  std::vector<std::string> serverMembers(const std::string& id) {
+    const auto c = serverConversation(id, token_);
+    return c.is_null() ? std::vector<std::string>{} : c["members"].get<std::vector<std::string>>();
+  }
+  GroupInfoScreen* openGroupInfo(const std::string& id) {
+    pushAppPage(appNavigator(), groupInfoPage(id)).detach();
+    GroupInfoScreen* page = nullptr;
+    pumpUntilDone([&] { return (page = dynamic_cast<GroupInfoScreen*>(app_->visiblePage())) != nullptr; });
+    return page;
+  }
+  std::vector<Gtk::Button*> removeButtons(Gtk::Widget* root) {
+    std::vector<Gtk::Button*> out;
+    findWidget<Gtk::Button>(root, [&](Gtk::Button& b) {
+      if (b.get_name() == "GroupRemoveMember" && b.get_mapped()) out.push_back(&b);
+      return false;
+    });
+    return out;
+  }
   template <class W>
   W* find(Gtk::Widget* root, const std::function<bool(W&)>& match = [](W&) { return true; }) {
     return findWidget<W>(root, match);
@@ -457,6 +491,16 @@ TEST_F(HomeGuiTest, CompactHomeShowsActivityNewGroupAndTheFooterLightAndDark) {
   ASSERT_TRUE(pumpUntilDone([&] { return app_->darkThemeApplied(); }));
   ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
   shot("compact_cards_dark");
+  // The people tiles' first names write in the dark table's ink, not the system's dim button text.
+  auto* firstName = find<Gtk::Label>(home.homeList(), [](Gtk::Label& l) {
+    auto style = l.get_style_context();
+    return l.get_mapped() && style->has_class("person-tile-name") && !style->has_class("bot");
+  });
+  ASSERT_NE(firstName, nullptr);
+  const auto ink = firstName->get_style_context()->get_color(firstName->get_state_flags());
+  EXPECT_GT(ink.get_red(), 0.9);
+  EXPECT_GT(ink.get_green(), 0.9);
+  EXPECT_GT(ink.get_blue(), 0.9);
   platform::state::notifierOf(container_, appThemeModeProvider).set(AppThemeMode::light);
 
   // Settings opens after the frame.
@@ -971,4 +1015,269 @@ TEST_F(HomeGuiTest, ContactPageKeepsANicknameOnThisDeviceAndTellsTheServerAboutS
     return false;
   }));
   EXPECT_TRUE(pumpUntilDone([&] { return page->hideSeenSwitch().get_active(); }));
+}
+
+TEST_F(HomeGuiTest, GroupPageListsMembersAndTheServerRefusesARemovalByANonAdmin) {
+  server_->call("POST", "/api/dev/users", {{"email", "gus@example.com"}, {"displayName", "Gus"}});
+  server_->call("POST", "/api/dev/users", {{"email", "ann@example.com"}, {"displayName", "ann"}});
+  server_->call("POST", "/api/dev/users", {{"email", "gone@example.com"}, {"displayName", "Gone"}, {"isActive", false}});
+  layout(AppLayoutPreference::mobile);
+  signIn("demo1@example.com");
+  window_->set_default_size(420, 900);
+  // Demo Two runs the group; Demo One is a member only.
+  const auto two = server_->login("demo2@example.com");
+  const std::string twoToken = two["accessToken"];
+  const std::string gus = userIdOf("gus@example.com");
+  const std::string group = server_->call("POST", "/api/conversations/group",
+                                          {{"name", "Walkers"}, {"memberIds", {me_, gus, userIdOf("ann@example.com")}}},
+                                          twoToken)["conversation"]["id"];
+  refreshUsers();
+  showHome();
+  platform::blockOn(platform::state::notifierOf(container_, conversationsProvider).refreshList());
+  auto* page = openGroupInfo(group);
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return page->memberNames().size() == 4; }));
+  EXPECT_EQ(page->memberNames(), (std::vector<std::string>{"Demo One", "Demo Two", "Gus", "ann"}));
+  EXPECT_EQ(page->memberCountText(), "4 members");
+  EXPECT_EQ(page->shownName(), "Walkers");
+  // A member sees no admin actions, but the wallpaper and leave rows.
+  for (const char* name : {"GroupChangePhoto", "GroupRename", "GroupAddMembers"})
+    EXPECT_EQ(mappedNamed(page, name), nullptr) << name;
+  EXPECT_TRUE(removeButtons(page).empty());
+  EXPECT_NE(mappedNamed(page, "GroupWallpaper"), nullptr);
+  EXPECT_NE(mappedNamed(page, "GroupLeave"), nullptr);
+  EXPECT_TRUE(showsLabel(page, "Group admin"));
+  ASSERT_TRUE(pumpUntilIdle());
+  shot("group_info_member");
+
+  // Even a client that believes it runs the group is refused by the server.
+  auto stale = serverConversation(group, token_);
+  stale["admins"] = json::array({me_});
+  platform::blockOn(platform::state::notifierOf(container_, conversationsProvider).mergeConversation(stale));
+  ASSERT_TRUE(pumpUntilDone([&] { return removeButtons(page).size() == 3; }));
+  // The rows are sorted: Demo Two, Gus, ann (not my own).
+  removeButtons(page)[1]->clicked();
+  ASSERT_TRUE(pumpUntilDone([] { return topModal() != nullptr; }));
+  EXPECT_TRUE(showsLabel(topModal(), "Remove Gus?"));
+  ASSERT_TRUE(pressModal("Remove"));
+  ASSERT_TRUE(pumpUntilDone([] {
+    return AppToast::current() && AppToast::current()->text() == "Only a group admin can remove members.";
+  }));
+  const auto members = serverMembers(group);
+  EXPECT_NE(std::find(members.begin(), members.end(), gus), members.end()) << "still a member";
+}
+
+TEST_F(HomeGuiTest, GroupAdminRenamesAddsRemovesAndLeavesToTheHome) {
+  server_->call("POST", "/api/dev/users", {{"email", "rita@example.com"}, {"displayName", "Rita"}});
+  layout(AppLayoutPreference::mobile);
+  signIn("demo1@example.com");
+  window_->set_default_size(420, 900);
+  const std::string two = userIdOf("demo2@example.com");
+  const std::string rita = userIdOf("rita@example.com");
+  const std::string group =
+      server_->call("POST", "/api/conversations/group", {{"name", "Hikers"}, {"memberIds", {two}}}, token_)["conversation"]["id"];
+  refreshUsers();
+  showHome();
+  platform::blockOn(platform::state::notifierOf(container_, conversationsProvider).refreshList());
+  pushChatPage(appNavigator(), group).detach();
+  ASSERT_TRUE(pumpUntilDone([&] { return dynamic_cast<ChatScreen*>(app_->visiblePage()) != nullptr; }));
+  auto* page = openGroupInfo(group);
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return page->memberNames().size() == 2; }));
+  EXPECT_NE(mappedNamed(page, "GroupChangePhoto"), nullptr);
+  EXPECT_EQ(removeButtons(page).size(), 1u) << "every row but my own";
+
+  // The picture: while it uploads the camera ignores taps; then the server has it and the page
+  // offers its removal, which asks first.
+  const auto png = dir_.path() / "group.png";
+  {
+    auto pb = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 48, 48);
+    pb->fill(0x3DDC84FF);
+    pb->save(png.string(), "png");
+  }
+  auto upload = page->changeAvatarFrom(png.string());
+  EXPECT_TRUE(page->uploadingPicture());
+  EXPECT_FALSE(find<Gtk::Button>(page, [](Gtk::Button& b) { return b.get_name() == "GroupChangePhoto"; })->get_sensitive());
+  platform::blockOn(std::move(upload));
+  ASSERT_TRUE(pumpUntilDone([&] { return mappedNamed(page, "GroupRemovePhoto") != nullptr; }));
+  EXPECT_FALSE(page->uploadingPicture());
+  const json withPicture = serverConversation(group, token_)["avatarUrl"];
+  ASSERT_TRUE(withPicture.is_string());
+  EXPECT_FALSE(withPicture.get<std::string>().empty());
+  findWidget<Gtk::Button>(page, [](Gtk::Button& b) { return b.get_name() == "GroupRemovePhoto"; })->clicked();
+  ASSERT_TRUE(pumpUntilDone([] { return topModal() != nullptr; }));
+  EXPECT_TRUE(showsLabel(topModal(), "Remove group photo?"));
+  ASSERT_TRUE(pressModal("Delete"));
+  ASSERT_TRUE(pumpUntilDone([&] { return mappedNamed(page, "GroupRemovePhoto") == nullptr; }));
+  EXPECT_TRUE(serverConversation(group, token_)["avatarUrl"].is_null());
+
+  // Rename: blanks send nothing; the trimmed name goes to the server and shows on the page.
+  auto rename = [&](const std::string& text) {
+    findWidget<Gtk::Button>(page, [](Gtk::Button& b) { return b.get_name() == "GroupRename"; })->clicked();
+    Gtk::Entry* field = nullptr;
+    EXPECT_TRUE(pumpUntilDone([&] {
+      field = find<Gtk::Entry>(topModal(), [](Gtk::Entry& e) { return e.get_name() == "GroupRenameField"; });
+      return field != nullptr;
+    }));
+    EXPECT_EQ(field->get_text(), page->shownName());
+    field->set_text(text);
+    EXPECT_TRUE(pressModal("Save"));
+  };
+  rename("   ");
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(serverConversation(group, token_)["name"], "Hikers");
+  rename("  Ramblers ");
+  ASSERT_TRUE(pumpUntilDone([&] { return page->shownName() == "Ramblers"; }));
+  EXPECT_EQ(serverConversation(group, token_)["name"], "Ramblers");
+
+  // Add Rita through the dialog.
+  EXPECT_TRUE(showsLabel(page, "Add members"));
+  findWidget<Gtk::Button>(page, [](Gtk::Button& b) { return b.get_name() == "GroupAddMembers"; })->clicked();
+  Gtk::CheckButton* check = nullptr;
+  ASSERT_TRUE(pumpUntilDone([&] {
+    check = find<Gtk::CheckButton>(topModal(), [](Gtk::CheckButton& c) { return c.get_label() == "Rita"; });
+    return check != nullptr;
+  }));
+  EXPECT_EQ(find<Gtk::CheckButton>(topModal(), [](Gtk::CheckButton& c) { return c.get_label() == "Demo Two"; }), nullptr);
+  check->set_active(true);
+  ASSERT_TRUE(pressModal("Add"));
+  ASSERT_TRUE(pumpUntilDone([&] { return page->memberNames().size() == 3; }));
+  auto members = serverMembers(group);
+  EXPECT_NE(std::find(members.begin(), members.end(), rita), members.end());
+  ASSERT_TRUE(pumpUntilIdle());
+  shot("group_info_admin");
+
+  // Remove Rita again (she sorts last).
+  ASSERT_EQ(removeButtons(page).size(), 2u);
+  removeButtons(page)[1]->clicked();
+  ASSERT_TRUE(pumpUntilDone([] { return topModal() != nullptr; }));
+  ASSERT_TRUE(pressModal("Remove"));
+  ASSERT_TRUE(pumpUntilDone([&] { return page->memberNames().size() == 2; }));
+  members = serverMembers(group);
+  EXPECT_EQ(std::find(members.begin(), members.end(), rita), members.end());
+
+  // Leave: back on the home, the group's chat closed too, the group gone from the list.
+  findWidget<Gtk::Button>(page, [](Gtk::Button& b) { return b.get_name() == "GroupLeave"; })->clicked();
+  ASSERT_TRUE(pumpUntilDone([] { return topModal() != nullptr; }));
+  ASSERT_TRUE(pressModal("Leave"));
+  ASSERT_TRUE(pumpUntilDone([&] { return dynamic_cast<HomeScreen*>(app_->visiblePage()) != nullptr; }));
+  EXPECT_TRUE(appNavigationStackObserver().stack().empty());
+  EXPECT_TRUE(serverConversation(group, token_).is_null());
+}
+
+TEST_F(HomeGuiTest, ChatHeaderTitleOpensTheContactOrTheGroupPage) {
+  layout(AppLayoutPreference::mobile);
+  signIn("demo1@example.com");
+  window_->set_default_size(420, 900);
+  const std::string direct = directWith("demo2@example.com");
+  const std::string two = userIdOf("demo2@example.com");
+  const std::string group =
+      server_->call("POST", "/api/conversations/group", {{"name", "Header Test"}, {"memberIds", {two}}}, token_)["conversation"]["id"];
+  showHome();
+  platform::blockOn(platform::state::notifierOf(container_, conversationsProvider).refreshList());
+  struct Case {
+    std::string conversation;
+    std::function<bool(Gtk::Widget*)> opened;
+  } cases[] = {
+      {direct,
+       [&](Gtk::Widget* w) {
+         auto* c = dynamic_cast<ContactInfoScreen*>(w);
+         return c && c->userId() == two && c->conversationId() == direct;
+       }},
+      {group,
+       [&](Gtk::Widget* w) {
+         auto* g = dynamic_cast<GroupInfoScreen*>(w);
+         return g && g->conversationId() == group;
+       }},
+  };
+  for (const auto& c : cases) {
+    pushChatPage(appNavigator(), c.conversation).detach();
+    ChatScreen* chat = nullptr;
+    ASSERT_TRUE(pumpUntilDone([&] { return (chat = dynamic_cast<ChatScreen*>(app_->visiblePage())) != nullptr; }));
+    ASSERT_TRUE(pumpUntilDone([&] { return !chat->headerTitle().empty(); }));
+    ASSERT_TRUE(pumpUntilIdle());
+    shot(c.conversation == group ? "chat_header_group" : "chat_header_direct");
+    chat->headerTitleButton().clicked();
+    EXPECT_TRUE(pumpUntilDone([&] { return c.opened(app_->visiblePage()); })) << c.conversation;
+    popToHome(appNavigator());
+    ASSERT_TRUE(pumpUntilDone([&] { return dynamic_cast<HomeScreen*>(app_->visiblePage()) != nullptr; }));
+  }
+}
+
+TEST_F(HomeGuiTest, SharedFilesReachTheMediaBankAndASharedAlbumReachesAChat) {
+  layout(AppLayoutPreference::mobile);
+  signIn("demo1@example.com");
+  const std::string direct = directWith("demo2@example.com");
+  showHome();
+  platform::blockOn(platform::state::notifierOf(container_, conversationsProvider).refreshList());
+
+  // Two files for the media bank (a text beside them is not uploaded); each is copied privately
+  // first, and the batch's toast comes once both are in.
+  const auto source = dir_.path() / "my photo (1).png";
+  {
+    auto pb = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 32, 32);
+    pb->fill(0xE35D6AFF);
+    pb->save(source.string(), "png");
+  }
+  const auto notes = dir_.path() / "notes.txt";
+  std::ofstream(notes) << "shared notes";
+  std::vector<IncomingShareFile> batch = {
+      {.path = source.string(), .type = "image", .name = "my photo (1).png"},
+      {.path = notes.string(), .type = "file", .name = "notes.txt"},
+      {.path = "just words", .type = "text", .name = ""},
+  };
+  int added = 0;
+  platform::blockOn(dispatchIncomingShareToMediaBank(container_, batch, [&] { ++added; }));
+  ASSERT_TRUE(pumpUntilDone([&] { return added == 1; }, 20000));
+  std::vector<std::string> names;
+  for (const auto& item : json(server_->call("GET", "/api/media-bank?limit=60", nullptr, token_)["items"]))
+    names.push_back(item["media"]["name"]);
+  EXPECT_NE(std::find(names.begin(), names.end(), "my photo (1).png"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "notes.txt"), names.end());
+  EXPECT_EQ(names.size(), 2u);
+  EXPECT_TRUE(std::filesystem::exists(source)) << "the shared file itself stays";
+  std::vector<std::filesystem::path> copies;
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
+    const auto name = e.path().filename().string();
+    if (name.rfind("share_mb_", 0) == 0 && name.find("_my_photo_1_.png") != std::string::npos) copies.push_back(e.path());
+  }
+  EXPECT_FALSE(copies.empty());
+  for (const auto& c : copies) std::filesystem::remove(c);
+  // A text-only batch does nothing.
+  platform::blockOn(dispatchIncomingShareToMediaBank(container_, {batch[2]}, [&] { ++added; }));
+  EXPECT_EQ(added, 1);
+
+  // A shared album link becomes an album message; a text without one sends nothing.
+  const std::string key = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8";  // 32 bytes, base64url
+  std::string photo;
+  {
+    auto pb = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 40, 30);
+    pb->fill(0x5CCBB4FF);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    ASSERT_TRUE(gdk_pixbuf_save_to_buffer(pb->gobj(), &buffer, &size, "jpeg", nullptr, nullptr));
+    gchar* b64 = g_base64_encode(reinterpret_cast<const guchar*>(buffer), size);
+    photo = b64;
+    g_free(b64);
+    g_free(buffer);
+  }
+  const auto album = server_->call(
+      "POST", "/api/dev/albums",
+      {{"keyB64", key}, {"title", "Trip"}, {"members", {{{"kind", "image"}, {"name", "a.jpg"}, {"dataB64", photo}}}}});
+  const std::string link = server_->url() + "/a/" + album["albumId"].get<std::string>() + "?t=" +
+                           album["token"].get<std::string>() + "#k=" + key;
+  Conversation chat;
+  for (const auto& c : *container_.read(conversationsProvider).valueOrNull())
+    if (c.id == direct) chat = c;
+  ASSERT_EQ(chat.id, direct);
+  int sent = 0;
+  std::vector<IncomingShareFile> albums = {{.path = "  see " + link + "  ", .type = "galleryAlbum", .name = ""},
+                                           {.path = "no album here", .type = "galleryAlbum", .name = ""}};
+  platform::blockOn(dispatchIncomingShareToConversation(container_, albums, chat, [&] { ++sent; }));
+  EXPECT_EQ(sent, 1) << "one toast, for the one album sent";
+  ASSERT_TRUE(pumpUntilDone([&] {
+    for (const auto& m : json(server_->call("GET", "/api/conversations/" + direct + "/messages", nullptr, token_)["messages"]))
+      if (m["type"] == "galleryAlbum") return true;
+    return false;
+  }));
 }
