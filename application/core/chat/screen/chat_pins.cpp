@@ -6,6 +6,7 @@
 #include "application/core/errors/api_error_message.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/transport/api_client.h"
+#include "platform/async/guarded.h"
 
 namespace vantrel {
 
@@ -14,10 +15,13 @@ using platform::Task;
 namespace {
 
 Task<std::optional<std::string>> mergeAnswer(platform::state::ProviderContainer& container, Task<nlohmann::json> call) {
+  // The answer is merged only while the list (and so its container) still lives: a sign-out
+  // during the request disposes both.
+  auto& conversations = platform::state::notifierOf(container, conversationsProvider);
   try {
-    nlohmann::json conversation = co_await std::move(call);
+    nlohmann::json conversation = co_await platform::guarded(conversations, std::move(call));
     if (conversation.is_object() && !conversation.empty()) {
-      auto merge = platform::state::notifierOf(container, conversationsProvider).mergeConversation(std::move(conversation));
+      auto merge = conversations.mergeConversation(std::move(conversation));
       co_await std::move(merge);
     }
     co_return std::nullopt;

@@ -135,6 +135,21 @@ TEST_F(ChatScreenIntegrationTest, PinThenUnpinThroughTheServer) {
   unknown.id = "no-such-message";
   EXPECT_EQ(platform::blockOn(vantrel::pinChatMessage(*container_, conv, unknown)), std::optional<std::string>("Message not found."));
   EXPECT_FALSE(container_->read(vantrel::conversationByIdProvider(conv))->hasPinnedMessage());
+
+  // Signed out while the answer is on its way: the disposed list is not touched.
+  bool ended = false;
+  auto pinning = [&]() -> platform::Task<void> {
+    try {
+      co_await vantrel::pinChatMessage(*container_, conv, message);
+    } catch (const platform::OwnerGone&) {
+    }
+    ended = true;
+  };
+  platform::TaskScope scope;
+  scope.spawn(pinning);
+  container_->dispose();
+  container_.reset();
+  EXPECT_TRUE(pumpUntil([&] { return ended; })) << "the request never ended";
 }
 
 TEST_F(ChatScreenIntegrationTest, ForwardSendsOldestFirstAndReportsWhatWasNotSent) {
