@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "application/core/chat/bubbles/bubble_outline_settings.h"
+#include "application/core/chat/prefs/chat_prefs.h"
 #include "application/core/chat/chat_controller.h"
 #include "application/core/chat/chat_visibility.h"
 #include "application/core/chat/delete_message_scope.h"
@@ -838,6 +839,12 @@ ChatRowModel ChatScreen::modelFor(const MessageList& messages, std::size_t i) co
   r.dividerVisible = controller_ && controller_->dividerVisible();
   r.selecting = controller_ && controller_->selection().active();
   r.selected = controller_ && controller_->selection().contains(m.id);
+  BubbleMotionInput& motion = r.motion;
+  motion.animationsEnabled = c.read(chatBubbleAnimationsEnabledProvider) && !in.carMode;
+  motion.animateEnter = controller_ && controller_->shouldAnimateEnter(m);
+  // The newest incoming arrival takes the typing indicator's place.
+  if (motion.animateEnter && i == 0 && !in.isMine)
+    motion.typingSlotHeight = chatIncomingOneLineSlotHeight(in.endsGroup, !in.startsGroup, bubbles_.style.fontSize);
   return r;
 }
 
