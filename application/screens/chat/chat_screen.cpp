@@ -172,6 +172,10 @@ ChatScreen::ChatScreen(std::string conversationId, bool embedded)
     return showAppConfirmDialog(this, d.title, d.confirm, d.message, d.cancel, true, "user-trash-symbolic");
   };
   hooks.openForward = [](std::vector<Message> messages) { openForwardScreen(std::move(messages)); };
+  // Rebound now: a row bound before the controller knew the message was fresh starts entering.
+  hooks.enterAnimationAdded = [this](const std::string& id) {
+    if (list_) list_->refresh({id});
+  };
   hooks.playEffects = [this](const ChatEffectsToPlay& e) {
     // Car reading mode has no particle layers.
     if (scope_.container().read(carReadingModeProvider)) return;
