@@ -515,3 +515,21 @@ TEST_F(BubbleRowTest, AFramelessLocationPutsItsTimeIntoTheFooterInsteadOfTheExpa
   ASSERT_TRUE(pixbuf);
   pixbuf->save((testsupport::artifactDir("bubbles") / "location-footer.png").string(), "png");
 }
+
+TEST_F(BubbleMotionTest, TheActionOverlayShowsBadgedRowsOnWhiteCards) {
+  window_->resize(520, 640);
+  auto& row = mapped(textRow("o1", "hold me", true));
+  const auto& b = row.layoutAt(400)->bubble;
+  row.openMenuAt(b.x + b.w / 2, b.y + b.h / 2);
+  Gtk::Widget* menu = row.openMenu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(testsupport::pumpUntilDone([&] { return menu->get_mapped() && menu->get_allocated_height() > 100; }));
+  // One badge per action, beside its label.
+  std::size_t badges = 0;
+  testsupport::findWidget<Gtk::DrawingArea>(menu, [&](Gtk::DrawingArea& d) {
+    badges += d.get_allocated_width() == 36;
+    return false;
+  });
+  EXPECT_EQ(badges, row.menuFor(*row.input().message, false).size());
+  testsupport::screenshot(*window_, "action-overlay", "bubbles");
+}
