@@ -103,7 +103,7 @@ class BubbleMessageRow : public Gtk::Box, public ChatMessageRow {
       else
         shown_ = parseMessageDisplayText(message->text).displayText;
     }
-    bubble_.bind(m.bubble);
+    bubble_.bind(m.bubble, m.motion);
     const bool dark = AppTheme::applied().colours().dark;
     auto style = get_style_context();
     toggle(style, "selected", m.selected);

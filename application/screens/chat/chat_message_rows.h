@@ -16,6 +16,7 @@ namespace vantrel {
 // One message row: the day chip above it, the new-messages divider, then the bubble.
 struct ChatRowModel {
   BubbleRowInput bubble;  // the message and how its bubble joins its neighbours
+  BubbleMotionInput motion;  // entrance, deletion and effect motion
   std::optional<std::string> dayChip;
   bool divider = false;         // the divider stands above this message
   bool dividerVisible = false;  // ... and is shown, not fading out

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "application/core/chat/bubbles/bubble_outline_settings.h"
+#include "application/core/chat/prefs/chat_prefs.h"
 #include "application/core/chat/chat_controller.h"
 #include "application/core/chat/chat_visibility.h"
 #include "application/core/chat/delete_message_scope.h"
@@ -169,6 +170,10 @@ ChatScreen::ChatScreen(std::string conversationId, bool embedded)
     return showAppConfirmDialog(this, d.title, d.confirm, d.message, d.cancel, true, "user-trash-symbolic");
   };
   hooks.openForward = [](std::vector<Message> messages) { openForwardScreen(std::move(messages)); };
+  // Rebound now: a row bound before the controller knew the message was fresh starts entering.
+  hooks.enterAnimationAdded = [this](const std::string& id) {
+    if (list_) list_->refresh({id});
+  };
   hooks.playEffects = [this](const ChatEffectsToPlay& e) {
     // Car reading mode has no particle layers.
     if (scope_.container().read(carReadingModeProvider)) return;
@@ -826,6 +831,12 @@ ChatRowModel ChatScreen::modelFor(const MessageList& messages, std::size_t i) co
   r.dividerVisible = controller_ && controller_->dividerVisible();
   r.selecting = controller_ && controller_->selection().active();
   r.selected = controller_ && controller_->selection().contains(m.id);
+  BubbleMotionInput& motion = r.motion;
+  motion.animationsEnabled = c.read(chatBubbleAnimationsEnabledProvider) && !in.carMode;
+  motion.animateEnter = controller_ && controller_->shouldAnimateEnter(m);
+  // The newest incoming arrival takes the typing indicator's place.
+  if (motion.animateEnter && i == 0 && !in.isMine)
+    motion.typingSlotHeight = chatIncomingOneLineSlotHeight(in.endsGroup, !in.startsGroup, bubbles_.style.fontSize);
   return r;
 }
 

@@ -117,7 +117,7 @@ class Planner {
 
 void Planner::shift(Block& b, double dx, double dy) {
   for (auto& op : b.ops) op.rect.x += dx, op.rect.y += dy;
-  for (auto& h : b.hits) h.rect.x += dx, h.rect.y += dy;
+  for (auto& h : b.hits) h.rect.x += dx, h.rect.y += dy, h.ink.x += dx, h.ink.y += dy;
 }
 void Planner::append(Block& into, Block&& b, double dx, double dy) {
   shift(b, dx, dy);
@@ -604,14 +604,25 @@ Planner::Block Planner::location(bool frameless, const CornerRadii& givenRadii) 
   if (frameless) {
     b.ops.push_back({.kind = BubblePaintOp::gradient, .rect = {0, h - 40, w, 40}, .radii = {0, 0, radii.bottomRight, radii.bottomLeft},
                      .colour = 0x00000000, .colour2 = withOpacity(0xFF000000, 0.55)});
+    // The footer's trailing element is the time row when one is due, else the expand mark;
+    // the time row is never laid over the mark's corner.
+    Block meta;
+    if (!(m_.pending && !m_.failed)) meta = metaRow(MetaPlace::onMedia, in_.endsGroup);
+    const double trailingW = meta.w > 0 ? meta.w : 15;
     TextSpec s;
     s.size = 13;
     s.weight = 600;
     s.maxLines = 1;
-    s.maxWidth = w - 16 - 21 - 30;
+    s.maxWidth = std::max(20.0, w - 8 - 15 - 6 - 8 - trailingW - 8);
     const BuiltText t = buildPlainText(label, s);
     b.ops.push_back({.kind = BubblePaintOp::icon, .rect = {8, h - 8 - 15, 15, 15}, .colour = 0xFFFFFFFF, .iconKind = BubbleIcon::pin});
     append(b, textOp(t, 0xFFFFFFFF), 8 + 15 + 6, h - 8 - t.height);
+    if (meta.w > 0) {
+      const double mw = meta.w, mh = meta.h;
+      append(b, std::move(meta), w - 8 - mw, h - 8 - 7.5 - mh / 2);
+    } else {
+      b.ops.push_back({.kind = BubblePaintOp::icon, .rect = {w - 8 - 15, h - 8 - 15, 15, 15}, .colour = withOpacity(0xFFFFFFFF, 0.9), .iconKind = BubbleIcon::expand});
+    }
     if (live && !active) {
       TextSpec bs;
       bs.size = 8;
@@ -620,8 +631,6 @@ Planner::Block Planner::location(bool frameless, const CornerRadii& givenRadii) 
       b.ops.push_back({.kind = BubblePaintOp::fill, .rect = {8, 8, e.width + 18, e.height + 6}, .radii = {9, 9, 9, 9}, .colour = 0xFFFFFFFF});
       b.ops.push_back({.kind = BubblePaintOp::fill, .rect = {13, 8 + (e.height + 6) / 2 - 2.5, 5, 5}, .radii = {2.5, 2.5, 2.5, 2.5}, .colour = 0xFF424242});
       append(b, textOp(e, 0xFF424242), 22, 11);
-    } else {
-      b.ops.push_back({.kind = BubblePaintOp::icon, .rect = {w - 8 - 15, h - 8 - 15, 15, 15}, .colour = withOpacity(0xFFFFFFFF, 0.9), .iconKind = BubbleIcon::expand});
     }
     b.w = w;
     b.h = h;
@@ -942,6 +951,7 @@ Planner::Block Planner::reactions() {
   const double w = x - 3 + 5, h = 20;
   b.ops.insert(b.ops.begin(), {.kind = BubblePaintOp::fill, .rect = {0, 0, w, h}, .radii = {10, 10, 10, 10}, .colour = 0xFFC7C7CC});
   b.ops.insert(b.ops.begin() + 1, {.kind = BubblePaintOp::stroke, .rect = {0, 0, w, h}, .radii = {10, 10, 10, 10}, .colour = 0xFFFFFFFF, .width = 0.65});
+  for (auto& hit : b.hits) hit.ink = {0, 0, w, h};
   b.w = w;
   b.h = h;
   return b;
@@ -1101,7 +1111,7 @@ void Planner::frameless() {
     }
   } else {
     const bool uploading = m_.pending && !m_.failed;
-    if (!(t == "location" && m_.location && m_.location->isLive) && !uploading) {
+    if (t != "location" && !uploading) {  // a location puts it into its footer
       Block meta = metaRow(MetaPlace::onMedia, in_.endsGroup);
       const double mw = meta.w, mh = meta.h;
       append(body, std::move(meta), body.w - 10 - mw, body.h - 8 - mh + 1);

@@ -121,6 +121,8 @@ struct BubbleHit {
   std::string value;  // link URL, emoji, member id
   int index = -1;  // card: the BubbleCardPart
   int mediaWidth = 0, mediaHeight = 0;  // previewImage
+  // The pill a tap's ink ripple fills (a reaction: its strip); empty for none.
+  BubbleRect ink;
 };
 
 // A part of a row planned at (0, 0), w by h: what other views hand the planner.

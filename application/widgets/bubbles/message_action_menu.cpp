@@ -10,8 +10,13 @@
 #include <gtkmm/separator.h>
 #include <gtkmm/stylecontext.h>
 #include <glibmm/main.h>
+#include <sigc++/adaptors/track_obj.h>
+
+#include <gtkmm/drawingarea.h>
 
 #include "application/core/shell/time_format.h"
+#include "application/widgets/bubbles/bubble_layout.h"
+#include "application/widgets/kit/chrome_paint.h"
 
 namespace vantrel {
 namespace {
@@ -19,6 +24,16 @@ namespace {
 std::string hex(Argb c) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "#%06X", c & 0xFFFFFF);
+  return buf;
+}
+
+// The overlay's white cards: a hairline border and a soft violet shadow.
+constexpr const char* kCardCss =
+    "box { background: #FFFFFF; border: 1px solid #EDEAF6; box-shadow: 0 4px 14px rgba(124,111,240,0.14); } ";
+
+std::string cssRgba(Argb c, double alpha) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "rgba(%u,%u,%u,%.2f)", (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, alpha);
   return buf;
 }
 
@@ -34,6 +49,43 @@ Gtk::Label* styledLabel(const std::string& text, const std::string& css, float x
   styleWith(*l, css);
   return l;
 }
+
+const char* menuIconName(MenuIcon icon) {
+  switch (icon) {
+    case MenuIcon::reply: return "mail-reply-sender-symbolic";
+    case MenuIcon::edit: return "document-edit-symbolic";
+    case MenuIcon::forward: return "mail-forward-symbolic";
+    case MenuIcon::pin:
+    case MenuIcon::pinOutlined: return "view-pin-symbolic";
+    case MenuIcon::select:
+    case MenuIcon::check: return "object-select-symbolic";
+    case MenuIcon::copy: return "edit-copy-symbolic";
+    case MenuIcon::download: return "document-save-symbolic";
+    case MenuIcon::transcribe: return "audio-input-microphone-symbolic";
+    case MenuIcon::translate: return "preferences-desktop-locale-symbolic";
+    case MenuIcon::sparkles: return "starred-symbolic";
+    case MenuIcon::photoSize: return "zoom-fit-best-symbolic";
+    case MenuIcon::trash: return "user-trash-symbolic";
+  }
+  return "open-menu-symbolic";
+}
+
+// A rounded square badge tinted with its colour, holding the icon in that colour.
+Gtk::Widget* menuBadge(int size, double radius, Argb fill, const std::string& icon, int iconSize, Argb ink) {
+  auto* area = Gtk::make_managed<Gtk::DrawingArea>();
+  area->set_size_request(size, size);
+  area->set_valign(Gtk::ALIGN_CENTER);
+  area->signal_draw().connect([=](const Cairo::RefPtr<Cairo::Context>& cr) {
+    bubbleRoundedRect(cr->cobj(), {0, 0, double(size), double(size)}, {radius, radius, radius, radius});
+    setSource(cr, rgba(fill));
+    cr->fill();
+    paintIcon(cr, icon, iconSize, size / 2.0, size / 2.0, rgba(ink));
+    return true;
+  });
+  return area;
+}
+
+Argb tint(Argb c, double alpha) { return (static_cast<Argb>(std::lround(alpha * 255)) << 24) | (c & 0xFFFFFF); }
 
 std::string receiptGlyph(std::optional<ReceiptState> s) {
   if (!s) return "✓";
@@ -65,6 +117,7 @@ Gtk::Widget* showMessageActionMenu(Gtk::Widget& anchor, double x, double y, cons
   if (reactions) {
     auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
     bar->set_homogeneous(true);
+    styleWith(*bar, kCardCss + std::string("box { border-radius: 26px; padding: 3px 4px; }"));
     const auto active = activeReaction(target, viewerId);
     for (const auto& emoji : quickReactionEmojis()) {
       auto* b = Gtk::make_managed<Gtk::Button>(emoji);
@@ -80,11 +133,14 @@ Gtk::Widget* showMessageActionMenu(Gtk::Widget& anchor, double x, double y, cons
   MessageMenuContext ctx{.viewerId = viewerId, .hungarian = hungarian};
   const auto lines = menuTimestamps(target, ctx, &formatMenuTimestamp, hungarian ? "hu" : "en");
   auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+  styleWith(*card, kCardCss + std::string("box { border-radius: 20px; padding: 4px 0; }"));
   for (const auto& line : lines) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     row->set_margin_start(10), row->set_margin_end(10), row->set_margin_top(4), row->set_margin_bottom(4);
     auto* badge = Gtk::make_managed<Gtk::Label>(receiptGlyph(line.receipt));
-    styleWith(*badge, "label { color: " + hex(line.accent) + "; font-weight: 700; min-width: 26px; }");
+    badge->set_size_request(26, 26);
+    styleWith(*badge, "label { color: " + hex(line.accent) + "; font-weight: 700; border-radius: 9px; background: " +
+                          cssRgba(line.accent, line.muted ? 0.10 : 0.16) + "; }");
     auto* label = styledLabel(line.label, "label { font-size: 12.5px; font-weight: 600; }");
     label->set_ellipsize(Pango::ELLIPSIZE_END);
     auto* value = styledLabel(line.value, line.muted ? "label { font-size: 12.5px; font-style: italic; color: #9A93B5; }"
@@ -134,19 +190,26 @@ Gtk::Widget* showMessageActionMenu(Gtk::Widget& anchor, double x, double y, cons
     }
     auto* b = Gtk::make_managed<Gtk::Button>();
     b->set_relief(Gtk::RELIEF_NONE);
+    styleWith(*b, "button { border-radius: 0; padding: 8px 12px; }");
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+    const Argb accent = a.destructive ? 0xFFE05252 : a.colour;
+    row->pack_start(*menuBadge(36, 12, a.destructive ? 0xFFFDEAEA : tint(a.colour, 0.14), menuIconName(a.icon), 19, accent),
+                    Gtk::PACK_SHRINK);
     auto* label = Gtk::make_managed<Gtk::Label>(a.label);
     label->set_xalign(0);
-    b->add(*label);
+    row->pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
+    b->add(*row);
     const Argb ink = a.destructive ? 0xFFE05252 : 0xFF1A1430;
-    styleWith(*label, "label { font-size: 15px; font-weight: 600; color: " + hex(ink) + "; padding-left: 6px; }");
+    styleWith(*label, "label { font-size: 15px; font-weight: 600; color: " + hex(ink) + "; }");
     b->get_accessible()->set_name(a.label);
     b->signal_clicked().connect([closeThen, onChoose, a] { closeThen([onChoose, a] { onChoose(a); }); });
     card->pack_start(*b);
   }
   box->pack_start(*card);
   pop->add(*box);
+  // A popover closed because its window went is freed with it: the idle is tied to its life.
   pop->signal_closed().connect([pop] {
-    Glib::signal_idle().connect_once([pop] { delete pop; });
+    Glib::signal_idle().connect_once(sigc::track_obj([pop] { delete pop; }, *pop));
   });
   box->show_all();
   pop->popup();

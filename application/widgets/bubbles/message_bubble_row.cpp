@@ -6,10 +6,12 @@
 #include <gtkmm/filechoosernative.h>
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/popover.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "application/core/chat/bubbles/shell_code.h"
 #include "application/core/chat/links/open_text_link.h"
@@ -19,6 +21,19 @@
 #include "application/widgets/bubbles/bubble_album_card.h"
 
 namespace vantrel {
+
+namespace {
+// Motion runs on the process clock, so a test's fake clock drives it; frames only redraw.
+bool isMediaOrFileMessage(const Message& m) { return m.type == "image" || m.type == "video" || m.type == "file"; }
+
+bool emojiOnlyFrameless(const Message& m) {
+  return !m.replyTo && isEmojiOnlyFramelessMessage(m);
+}
+
+gint64 motionNowUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(platform::clock().steadyNow().time_since_epoch()).count();
+}
+}  // namespace
 
 bool sameBubbleRowInput(const BubbleRowInput& a, const BubbleRowInput& b) {
   if (a.message != b.message || a.isMine != b.isMine || a.showSenderName != b.showSenderName ||
@@ -77,10 +92,17 @@ MessageBubbleRow::MessageBubbleRow(BubbleRowContext& context) : context_(context
     if (press_->get_current_button() == 3) {
       openMenuAt(x, y);
       press_->set_state(Gtk::EVENT_SEQUENCE_CLAIMED);
+      return;
     }
+    if (press_->get_current_button() == 1) pointerDown();
   });
   press_->signal_released().connect([this](int n, double x, double y) {
-    if (press_->get_current_button() != 1 || n != 1) return;
+    if (press_->get_current_button() != 1) return;
+    if (n == 2 && bound_ && isMediaOrFileMessage(*input_.message)) {
+      replayEffect();  // a single tap keeps its meaning (open the picture); a double tap replays
+      return;
+    }
+    if (n != 1) return;
     if (menuOpenedByLongPress_ || std::abs(dragOffset_) > 0) {
       menuOpenedByLongPress_ = false;
       return;
@@ -147,7 +169,9 @@ MessageBubbleRow::~MessageBubbleRow() {
   liveTick_.disconnect();
   imagesChanged_.disconnect();
   cardsChanged_.disconnect();
-  if (tick_) remove_tick_callback(tick_);
+  stopEffect();
+  stopMotionTick();
+  stopRipple();
   stopEmojiTick();
 }
 
@@ -156,36 +180,173 @@ void MessageBubbleRow::stopEmojiTick() {
   emojiTick_ = 0;
 }
 
-void MessageBubbleRow::bind(BubbleRowInput input) {
+// Emoji-only messages without a bubble let every press through to their emoji; a second press
+// within the double-tap time replays the effect, or reads aloud when nothing can replay.
+void MessageBubbleRow::pointerDown() {
+  if (!bound_ || !emojiOnlyFrameless(*input_.message)) return;
+  const bool allowed = replayAllowed();
+  const auto& readAloud = context_.callbacks.onReadAloudTap;
+  if (!allowed && !readAloud) return;
+  const gint64 now = motionNowUs();
+  if (lastTapUs_ && now - lastTapUs_ <= gint64(kDoubleTapMs) * 1000) {
+    lastTapUs_ = 0;
+    if (allowed)
+      replayEffect();
+    else
+      readAloud(*input_.message);
+    return;
+  }
+  lastTapUs_ = now;
+}
+
+void MessageBubbleRow::bind(BubbleRowInput input, BubbleMotionInput motion) {
   if (!input.message) {  // not a message: an empty row
     hidden();
+    stopEffect();
+    stopMotionTick();
     input_ = {};
     bound_ = false;
     layout_.reset();
+    deleteFrom_.reset();
     queue_resize();
     return;
   }
-  const bool sameMessage = bound_ && input_.message && input.message && input_.message->id == input.message->id;
-  const auto oldEffect = bound_ && input_.message ? input_.message->bubbleEffect : std::nullopt;
+  const MessagePtr previous = bound_ ? input_.message : nullptr;
+  const bool sameMessage = previous && previous->id == input.message->id;
+  const auto oldEffect = previous ? parseBubbleEffect(previous->bubbleEffect) : std::nullopt;
   if (!sameMessage) {
     expanded_ = false;
     dragOffset_ = 0;
-    if (tick_) remove_tick_callback(tick_), tick_ = 0;
-    effectT_ = 1;
+    lastTapUs_ = 0;
+    stopEffect();
+    stopRipple();
   }
   const bool changed = !bound_ || !sameBubbleRowInput(input_, input);
   if (!sameMessage) hidden();
   input_ = std::move(input);
+  motion_ = motion;
   bound_ = true;
   effect_ = parseBubbleEffect(input_.message->bubbleEffect);
   if (changed) {
     layout_.reset();
     layoutWidth_ = -1;
+    deleteFrom_.reset();
     queue_resize();
   }
-  // An effect chosen later (the menu) plays once.
-  if (sameMessage && effect_ && input_.message->bubbleEffect != oldEffect) playEffect();
+  const bool animate = animationsOn();
+  // Only moving messages get a record; the rest of the list's messages leave the ledger alone.
+  const bool deletedNow = animate && sameMessage && !previous->deleted && input_.message->deleted;
+  BubbleMotionRecord* rec = record();
+  if (!rec && animate && (motion_.animateEnter || deletedNow)) rec = &context_.motion[motionKey()];
+  const gint64 now = motionNowUs();
+  if (rec && animate && motion_.animateEnter) {
+    if (effect_) {
+      // The effect is the entrance of a message that arrives with one.
+      if (!rec->arrivalEffectScheduled) {
+        rec->arrivalEffectScheduled = true;
+        playEffect(true);
+      }
+    } else if (!rec->enterStartUs) {
+      rec->enterStartUs = now;
+    }
+  }
+  if (sameMessage && effect_ && effect_ != oldEffect && animate) {
+    // An effect chosen later (the menu) plays once.
+    const bool added = !oldEffect;
+    if (added && motion_.animateEnter && rec && !rec->arrivalEffectScheduled) {
+      rec->arrivalEffectScheduled = true;
+      playEffect(true);
+    } else if (!(added && motion_.animateEnter && rec && rec->arrivalEffectScheduled)) {
+      playEffect();
+    }
+  }
+  // A message deleted on screen fades into its placeholder.
+  if (deletedNow && !rec->deleteSnapshot) {
+    rec->deleteSnapshot = previous;
+    rec->deleteStartUs = now;
+    deleteFrom_.reset();
+  }
+  if (!animate && rec && rec->deleteSnapshot) rec->deleteSnapshot.reset();
+  syncMotionTick();
   syncLiveTick();
+}
+
+bool MessageBubbleRow::animationsOn() const {
+  if (!motion_.animationsEnabled) return false;
+  auto settings = Gtk::Settings::get_default();
+  return !settings || settings->property_gtk_enable_animations().get_value();
+}
+
+std::string MessageBubbleRow::motionKey() const {
+  if (!bound_ || !input_.message) return {};
+  return input_.message->clientSendId.value_or(input_.message->id);
+}
+
+BubbleMotionRecord* MessageBubbleRow::record() {
+  const auto it = context_.motion.find(motionKey());
+  return it == context_.motion.end() ? nullptr : &it->second;
+}
+
+double MessageBubbleRow::enterProgress() const {
+  if (!bound_ || !motion_.animateEnter || effect_) return 1;
+  const auto it = context_.motion.find(motionKey());
+  if (it == context_.motion.end() || !it->second.enterStartUs) return 1;
+  return std::clamp(double(motionNowUs() - it->second.enterStartUs) / (kEnterMs * 1000.0), 0.0, 1.0);
+}
+
+double MessageBubbleRow::deleteProgress() const {
+  if (!bound_) return 1;
+  const auto it = context_.motion.find(motionKey());
+  if (it == context_.motion.end() || !it->second.deleteSnapshot) return 1;
+  return std::clamp(double(motionNowUs() - it->second.deleteStartUs) / (kDeleteMs * 1000.0), 0.0, 1.0);
+}
+
+// One frame callback while the row enters or deletes; the height changes through a resize, the
+// rest through a redraw. It ends with the motion, when the row is recycled or rebound.
+void MessageBubbleRow::syncMotionTick() {
+  const bool due = bound_ && (enterProgress() < 1 || deleteProgress() < 1);
+  if (!due) {
+    stopMotionTick();
+    if (BubbleMotionRecord* rec = bound_ ? record() : nullptr; rec && rec->deleteSnapshot) {
+      rec->deleteSnapshot.reset();  // done while the row was away
+      deleteFrom_.reset();
+      queue_resize();
+    }
+    return;
+  }
+  if (motionTick_) return;
+  motionTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+    const bool entering = enterProgress() < 1, deleting = deleteProgress() < 1;
+    const int width = get_allocated_width();
+    if (BubbleMotionRecord* rec = record(); rec && !entering && !deleting) rec->deleteSnapshot.reset();
+    if (width > 1 && static_cast<int>(std::ceil(currentHeight(width))) != get_allocated_height())
+      queue_resize();
+    else
+      queue_draw();
+    if (entering || deleting) return true;
+    motionTick_ = 0;
+    deleteFrom_.reset();
+    return false;
+  });
+}
+
+void MessageBubbleRow::stopMotionTick() {
+  if (motionTick_) remove_tick_callback(motionTick_);
+  motionTick_ = 0;
+}
+
+// The snapshot's plan is kept by the row, not the list's cache: the cache keys plans by id, and
+// the deleted message shares the snapshot's.
+std::shared_ptr<const BubbleLayout> MessageBubbleRow::deleteFromLayout(double width) const {
+  const auto it = context_.motion.find(motionKey());
+  if (it == context_.motion.end() || !it->second.deleteSnapshot) return nullptr;
+  if (!deleteFrom_ || std::abs(deleteFromWidth_ - width) > 0.1) {
+    BubbleRowInput in = input_;
+    in.message = it->second.deleteSnapshot;
+    deleteFrom_ = layoutBubble(in, width, context_.style, expanded_, context_.previewCards ? &context_.previewCards : nullptr);
+    deleteFromWidth_ = width;
+  }
+  return deleteFrom_;
 }
 
 void MessageBubbleRow::syncLiveTick() {
@@ -216,8 +377,8 @@ void MessageBubbleRow::unbind() {
   hidden();
   liveTick_.disconnect();
   liveTickFor_.reset();
-  if (tick_) remove_tick_callback(tick_), tick_ = 0;
-  effectT_ = 1;
+  stopEffect();
+  stopMotionTick();
   dragOffset_ = 0;
 }
 
@@ -232,7 +393,12 @@ std::shared_ptr<const BubbleLayout> MessageBubbleRow::layoutAt(double width) {
 
 double MessageBubbleRow::currentHeight(int width) const {
   if (!bound_ || width <= 0) return 1;
-  return const_cast<MessageBubbleRow*>(this)->layoutAt(width)->height;
+  const double full = const_cast<MessageBubbleRow*>(this)->layoutAt(width)->height;
+  if (const double t = deleteProgress(); t < 1) {
+    if (auto from = deleteFromLayout(width)) return bubbleDeleteFrame(t, from->height, full).height;
+  }
+  if (const double t = enterProgress(); t < 1) return bubbleEnterFrame(t, full, motion_.typingSlotHeight).height;
+  return full;
 }
 
 Gtk::SizeRequestMode MessageBubbleRow::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
@@ -251,50 +417,38 @@ bool MessageBubbleRow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const auto layout = layoutAt(get_allocated_width());
   if (!layout) return true;
   cairo_t* c = cr->cobj();
-  cairo_save(c);
-  if (dragOffset_ > 0) {
-    // The reply arrow behind the uncovered edge, then the bubble moved aside.
-    const double a = std::clamp(dragOffset_ / 60, 0.0, 1.0);
-    const double ax = input_.isMine ? get_allocated_width() - 4 - 22 : 4;
-    paintBubbleIcon(c, BubbleIcon::replyArrow, {ax, layout->bubble.y + layout->bubble.h / 2 - 11, 22, 22},
-                    withOpacity(context_.style.theme.onSurfaceVariant, 0.55 * a));
-    cairo_translate(c, input_.isMine ? -dragOffset_ : dragOffset_, 0);
-  }
-  if (effect_ && effectT_ > 0 && effectT_ < 1) {
-    const Matrix4 m = bubbleEffectMatrix(*effect_, effectT_);
-    const auto& b = layout->bubble;
-    const double ax = *effect_ == BubbleEffect::shake ? b.x + b.w / 2 : input_.isMine ? b.x + b.w : b.x;
-    const double ay = b.y + b.h / 2;
-    cairo_matrix_t t;
-    cairo_matrix_init(&t, m[0], m[1], m[4], m[5], m[12], m[13]);
-    cairo_translate(c, ax, ay);
-    cairo_transform(c, &t);
-    cairo_translate(c, -ax, -ay);
-  }
-  auto images = context_.images;
-  BubbleCardPainter cardPainter;
-  if (auto cards = context_.cards) {
-    cardPainter = [cards, this](cairo_t* cr, const BubblePaintOp& op) { cards->paint(cr, op, input_); };
-  }
-  BubbleEmojiPainter emojiPainter;
+  const double width = get_allocated_width(), height = get_allocated_height();
   bool emojiPlaying = false;
-  if (auto player = context_.emoji) {
-    auto clock = get_frame_clock();
-    const gint64 now = clock ? clock->get_frame_time() : g_get_monotonic_time();
-    const int scale = get_scale_factor();
-    emojiPainter = [this, player, now, scale, &emojiPlaying](cairo_t* cr, const BubblePaintOp& op) {
-      const bool painted = player->paint(cr, op, now, scale);
-      if (painted && player->playing(op.emojiKey, now)) {
-        emojiPlaying = true;
-        emojiEndUs_ = std::max(emojiEndUs_, player->playEndUs(op.emojiKey));
-      }
-      return painted;
-    };
+  if (const double t = deleteProgress(); t < 1 && deleteFromLayout(width)) {
+    // The old bubble fades out, the height moves, then the placeholder fades in; no gestures,
+    // effect or swipe meanwhile.
+    const auto f = bubbleDeleteFrame(t, deleteFrom_->height, layout->height);
+    cairo_save(c);
+    cairo_rectangle(c, 0, 0, width, f.height);
+    cairo_clip(c);
+    for (const auto& [plan, opacity] : {std::pair{deleteFrom_, f.fromOpacity}, std::pair{layout, f.toOpacity}}) {
+      if (opacity <= 0) continue;
+      cairo_push_group(c);
+      paintPlan(c, *plan, false, emojiPlaying);
+      cairo_pop_group_to_source(c);
+      cairo_paint_with_alpha(c, opacity);
+    }
+    cairo_restore(c);
+  } else if (const double e = enterProgress(); e < 1) {
+    // Revealed from the bottom edge, fading in.
+    const auto f = bubbleEnterFrame(e, layout->height, motion_.typingSlotHeight);
+    cairo_save(c);
+    cairo_rectangle(c, 0, 0, width, std::min(height, f.height));
+    cairo_clip(c);
+    cairo_translate(c, 0, f.shiftY);
+    cairo_push_group(c);
+    paintPlan(c, *layout, true, emojiPlaying);
+    cairo_pop_group_to_source(c);
+    cairo_paint_with_alpha(c, f.opacity);
+    cairo_restore(c);
+  } else {
+    paintPlan(c, *layout, true, emojiPlaying);
   }
-  paintBubbleLayout(
-      c, *layout, [images](const BubbleImageRequest& r) { return images ? images->lookup(r) : nullptr; },
-      [images](const BubbleImageRequest& r) { return images && images->failed(r); }, cardPainter, emojiPainter);
-  cairo_restore(c);
   if (!emojiPlaying) {
     stopEmojiTick();
   } else if (!emojiTick_) {
@@ -309,6 +463,103 @@ bool MessageBubbleRow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   }
   if (context_.onRowShown) context_.onRowShown(input_);
   return true;
+}
+
+void MessageBubbleRow::paintPlan(cairo_t* c, const BubbleLayout& plan, bool withEffect, bool& emojiPlaying) {
+  cairo_save(c);
+  if (withEffect && dragOffset_ > 0) {
+    // The reply arrow behind the uncovered edge, then the bubble moved aside.
+    const double a = std::clamp(dragOffset_ / 60, 0.0, 1.0);
+    const double ax = input_.isMine ? get_allocated_width() - 4 - 22 : 4;
+    paintBubbleIcon(c, BubbleIcon::replyArrow, {ax, plan.bubble.y + plan.bubble.h / 2 - 11, 22, 22},
+                    withOpacity(context_.style.theme.onSurfaceVariant, 0.55 * a));
+    cairo_translate(c, input_.isMine ? -dragOffset_ : dragOffset_, 0);
+  }
+  if (withEffect && effect_ && effectT_ > 0 && effectT_ < 1) {
+    const Matrix4 m = bubbleEffectMatrix(*effect_, effectT_);
+    const auto& b = plan.bubble;
+    const double ax = *effect_ == BubbleEffect::shake ? b.x + b.w / 2 : input_.isMine ? b.x + b.w : b.x;
+    const double ay = b.y + b.h / 2;
+    cairo_matrix_t t;
+    cairo_matrix_init(&t, m[0], m[1], m[4], m[5], m[12], m[13]);
+    cairo_translate(c, ax, ay);
+    cairo_transform(c, &t);
+    cairo_translate(c, -ax, -ay);
+  }
+  auto images = context_.images;
+  BubbleCardPainter cardPainter;
+  if (auto cards = context_.cards) {
+    cardPainter = [cards, this](cairo_t* cr, const BubblePaintOp& op) { cards->paint(cr, op, input_); };
+  }
+  BubbleEmojiPainter emojiPainter;
+  if (auto player = context_.emoji) {
+    auto clock = get_frame_clock();
+    const gint64 now = clock ? clock->get_frame_time() : g_get_monotonic_time();
+    const int scale = get_scale_factor();
+    emojiPainter = [this, player, now, scale, &emojiPlaying](cairo_t* cr, const BubblePaintOp& op) {
+      const bool painted = player->paint(cr, op, now, scale);
+      if (painted && player->playing(op.emojiKey, now)) {
+        emojiPlaying = true;
+        emojiEndUs_ = std::max(emojiEndUs_, player->playEndUs(op.emojiKey));
+      }
+      return painted;
+    };
+  }
+  paintBubbleLayout(
+      c, plan, [images](const BubbleImageRequest& r) { return images ? images->lookup(r) : nullptr; },
+      [images](const BubbleImageRequest& r) { return images && images->failed(r); }, cardPainter, emojiPainter);
+  if (withEffect) paintRipple(c);
+  cairo_restore(c);
+}
+
+namespace {
+constexpr int kRippleMs = 320;
+}
+
+std::optional<double> MessageBubbleRow::rippleProgress() const {
+  if (!ripple_) return std::nullopt;
+  return std::clamp(double(motionNowUs() - ripple_->startUs) / (kRippleMs * 1000.0), 0.0, 1.0);
+}
+
+// An ink splash from the tap that fills the strip's pill, then fades.
+void MessageBubbleRow::startRipple(const BubbleRect& pill, double x, double y) {
+  auto settings = Gtk::Settings::get_default();
+  if (settings && !settings->property_gtk_enable_animations().get_value()) return;
+  ripple_ = Ripple{pill, x, y, motionNowUs()};
+  queue_draw();
+  if (rippleTick_) return;
+  rippleTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+    queue_draw();
+    if (rippleProgress().value_or(1) < 1) return true;
+    ripple_.reset();
+    rippleTick_ = 0;
+    return false;
+  });
+}
+
+void MessageBubbleRow::stopRipple() {
+  if (rippleTick_) remove_tick_callback(rippleTick_);
+  rippleTick_ = 0;
+  ripple_.reset();
+}
+
+void MessageBubbleRow::paintRipple(cairo_t* c) const {
+  const auto t = rippleProgress();
+  if (!t || *t >= 1) return;
+  const BubbleRect& r = ripple_->pill;
+  const double reach = std::hypot(std::max(ripple_->x - r.x, r.x + r.w - ripple_->x),
+                                  std::max(ripple_->y - r.y, r.y + r.h - ripple_->y));
+  const double grow = kEaseOutCubic(std::min(1.0, *t / 0.7));
+  const double fade = *t < 0.6 ? 1 : 1 - kEaseOut((*t - 0.6) / 0.4);
+  cairo_save(c);
+  const double k = r.h / 2;
+  bubbleRoundedRect(c, r, {k, k, k, k});
+  cairo_clip(c);
+  cairo_arc(c, ripple_->x, ripple_->y, std::max(1.0, reach * grow), 0, 2 * std::numbers::pi);
+  const bool dark = context_.style.dark;
+  cairo_set_source_rgba(c, dark ? 1 : 0, dark ? 1 : 0, dark ? 1 : 0, 0.16 * fade);
+  cairo_fill(c);
+  cairo_restore(c);
 }
 
 // The row draws into its parent's window but takes pointer events through an input-only window
@@ -341,12 +592,17 @@ void MessageBubbleRow::on_unrealize() {
 
 void MessageBubbleRow::on_map() {
   Gtk::DrawingArea::on_map();
+  syncMotionTick();
   if (inputWindow_) gdk_window_show(inputWindow_);
 }
 
 void MessageBubbleRow::on_unmap() {
   hidden();
   stopEmojiTick();
+  // A recycled row stops its motion; the list's ledger knows where it would be.
+  stopEffect();
+  stopMotionTick();
+  stopRipple();
   if (inputWindow_) gdk_window_hide(inputWindow_);
   Gtk::DrawingArea::on_unmap();
 }
@@ -395,6 +651,7 @@ bool MessageBubbleRow::activateAt(double x, double y) {
   switch (hit->kind) {
     case BubbleHit::link: openTextLink(hit->value); return true;
     case BubbleHit::reaction:
+      startRipple(hit->ink.w > 0 ? hit->ink : hit->rect, x, y);
       if (cb.onReact) cb.onReact(m.id, hit->value);
       return true;
     case BubbleHit::toggle:
@@ -450,8 +707,13 @@ bool MessageBubbleRow::activateAt(double x, double y) {
         if (cb.onAction) cb.onAction(MessageAction::retry, m);
         return true;
       }
-      // A tap replays the effect (a failed own message never does).
-      if (effect_ && !(input_.isMine && m.failed) && !tick_) playEffect();
+      if (isMediaOrFileMessage(m) || emojiOnlyFrameless(m)) return true;  // their own taps, below
+      switch (bubbleTapOutcome({.replayAllowed = replayAllowed(), .readAloud = bool(cb.onReadAloudTap)}, motionNowUs(),
+                               lastTapUs_)) {
+        case BubbleTapOutcome::replay: replayEffect(); break;
+        case BubbleTapOutcome::readAloud: cb.onReadAloudTap(m); break;
+        case BubbleTapOutcome::none: break;
+      }
       return true;
   }
   return false;
@@ -567,19 +829,63 @@ void MessageBubbleRow::downloadShellScript(const std::string& code) {
   }
 }
 
-void MessageBubbleRow::playEffect() {
-  if (!effect_) return;
-  if (tick_) remove_tick_callback(tick_);
-  effectStart_ = 0;
+bool MessageBubbleRow::replayAllowed() const {
+  return bound_ && effect_ && animationsOn() && !(input_.isMine && input_.message->failed);
+}
+
+void MessageBubbleRow::replayEffect() {
+  if (replayAllowed() && !tick_) playEffect();
+}
+
+void MessageBubbleRow::playEffect(bool settleFirst) {
+  if (!bound_ || !effect_ || !animationsOn()) return;
+  const int g = ++generation_;
+  if (tick_) remove_tick_callback(tick_), tick_ = 0;
+  if (settleTick_) remove_tick_callback(settleTick_), settleTick_ = 0;
+  effectT_ = 0;
+  queue_draw();
+  auto afterWait = [this, g] {
+    effectWait_ = platform::Timer::once(std::chrono::milliseconds(180), [this, g] {
+      if (g == generation_ && !tick_) startEffectClock(g);
+    });
+  };
+  if (!settleFirst) {
+    afterWait();
+    return;
+  }
+  // Three frames for the list to settle the new row, then 120 ms.
+  settleTick_ = add_tick_callback([this, g, afterWait, frames = 0](const Glib::RefPtr<Gdk::FrameClock>&) mutable {
+    if (++frames < 3) return true;
+    settleTick_ = 0;
+    if (g != generation_) return false;
+    effectWait_ = platform::Timer::once(std::chrono::milliseconds(120), [this, g, afterWait] {
+      if (g == generation_) afterWait();
+    });
+    return false;
+  });
+}
+
+void MessageBubbleRow::startEffectClock(int generation) {
+  if (generation != generation_ || !effect_) return;
+  effectStart_ = motionNowUs();
   effectT_ = 0;
   tick_ = add_tick_callback(sigc::mem_fun(*this, &MessageBubbleRow::onEffectTick));
 }
 
-bool MessageBubbleRow::onEffectTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
-  const gint64 now = clock->get_frame_time();
-  if (!effectStart_) effectStart_ = now;
+// A rebind to another message, an unbind or the row's end: every waiting step stops.
+void MessageBubbleRow::stopEffect() {
+  ++generation_;
+  effectWait_.cancel();
+  if (settleTick_) remove_tick_callback(settleTick_);
+  settleTick_ = 0;
+  if (tick_) remove_tick_callback(tick_);
+  tick_ = 0;
+  effectT_ = 1;
+}
+
+bool MessageBubbleRow::onEffectTick(const Glib::RefPtr<Gdk::FrameClock>&) {
   const double duration = effect_ ? bubbleEffectDurationMs(*effect_) * 1000.0 : 1;
-  effectT_ = std::min(1.0, (now - effectStart_) / duration);
+  effectT_ = std::clamp((motionNowUs() - effectStart_) / duration, 0.0, 1.0);
   queue_draw();
   if (effectT_ >= 1) {
     tick_ = 0;

@@ -23,6 +23,7 @@
 #include "application/widgets/bubbles/message_action_menu.h"
 #include "platform/async/guarded.h"
 #include "platform/async/task.h"
+#include "platform/async/timer.h"
 
 namespace vantrel {
 
@@ -38,7 +39,28 @@ struct BubbleRowCallbacks {
   // A preview card's picture (a Zorvik share); without it the card's link opens instead.
   std::function<void(const MediaInfo&)> onOpenPreviewImage;
   std::optional<std::string> pinnedMessageId;
+  // Present only while reading tapped messages aloud is on: a double tap reads from the message.
+  std::function<void(const Message&)> onReadAloudTap;
 };
+
+// How a row moves (fixed for one bind; the chat list fills it).
+struct BubbleMotionInput {
+  bool animationsEnabled = true;  // the bubble-animations preference is on and car mode is off
+  bool animateEnter = false;      // among the screen's freshly arrived messages
+  // The newest, incoming and fresh row taking over the typing indicator's slot of this height.
+  std::optional<double> typingSlotHeight;
+};
+
+// What the rows of one list remember of their messages' motion, keyed by the client send id
+// else the id: a recycled row, or the server's copy replacing a pending message, goes on where
+// the motion is instead of starting it again.
+struct BubbleMotionRecord {
+  std::int64_t enterStartUs = 0;  // 0: the entrance has not begun
+  bool arrivalEffectScheduled = false;
+  std::int64_t deleteStartUs = 0;
+  MessagePtr deleteSnapshot;  // the message as it was before it was deleted, while that runs
+};
+using BubbleMotionLedger = std::map<std::string, BubbleMotionRecord>;
 
 // Plans cached by message id and width; an entry is reused while the message (the same shared
 // record), the row's inputs and the style are unchanged.
@@ -81,6 +103,7 @@ struct BubbleRowContext {
   std::shared_ptr<BubbleCardHost> cards;  // file cards; none leaves their boxes empty
   std::shared_ptr<BubbleEmojiPlayer> emoji;  // animated emoji; none draws their glyphs
   BubbleRowCallbacks callbacks;
+  BubbleMotionLedger motion;
   // The cards of rich link messages (widgets/link_preview) and what rows tell them: a row drew
   // a message, or no longer shows it (rebound to another one, unbound or unmapped).
   BubblePreviewPlanner previewCards;
@@ -104,13 +127,26 @@ class MessageBubbleRow : public Gtk::DrawingArea {
   explicit MessageBubbleRow(BubbleRowContext& context);
   ~MessageBubbleRow() override;
 
-  void bind(BubbleRowInput input);
+  void bind(BubbleRowInput input, BubbleMotionInput motion = {});
   void unbind();
   const BubbleRowInput& input() const { return input_; }
+  const BubbleMotionInput& motion() const { return motion_; }
   // The plan at the current width (planned on demand).
   std::shared_ptr<const BubbleLayout> layoutAt(double width);
-  void playEffect();
+  // Plays the effect: after 180 ms (with `settleFirst` three frames and 120 ms before that), a
+  // newer play or a rebind cancelling the waits.
+  void playEffect(bool settleFirst = false);
+  // A tap's replay: only when allowed and while the effect is not moving.
+  void replayEffect();
+  bool replayAllowed() const;
   bool effectPlaying() const { return tick_ != 0; }
+  double effectProgress() const { return effectT_; }
+  // The entrance's and the deletion's progress (1 at rest).
+  double enterProgress() const;
+  double deleteProgress() const;
+  bool moving() const { return motionTick_ != 0; }
+  // The ink ripple of the last reaction tap (0..1), or absent when none shows.
+  std::optional<double> rippleProgress() const;
   bool emojiPlaying() const { return emojiTick_ != 0; }
   double swipeOffset() const { return dragOffset_; }
   // The menu content for a target (the bubble's message, or a mosaic member).
@@ -146,6 +182,16 @@ class MessageBubbleRow : public Gtk::DrawingArea {
   void copyCode(const std::string& code);
   void downloadShellScript(const std::string& code);
   bool onEffectTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
+  void startEffectClock(int generation);
+  void pointerDown();
+  void stopEffect();
+  bool animationsOn() const;
+  std::string motionKey() const;
+  BubbleMotionRecord* record();
+  void syncMotionTick();
+  void stopMotionTick();
+  std::shared_ptr<const BubbleLayout> deleteFromLayout(double width) const;
+  void paintPlan(cairo_t* c, const BubbleLayout& layout, bool withEffect, bool& emojiPlaying);
   void stopEmojiTick();
   double currentHeight(int width) const;
 
@@ -169,6 +215,23 @@ class MessageBubbleRow : public Gtk::DrawingArea {
   gint64 effectStart_ = 0;
   double effectT_ = 1;
   gint64 lastTapUs_ = 0;
+  BubbleMotionInput motion_;
+  int generation_ = 0;  // raised by every play and rebind; a waiting step of an older play stops
+  platform::Timer effectWait_;
+  guint settleTick_ = 0;
+  guint motionTick_ = 0;  // while entering or deleting
+  struct Ripple {
+    BubbleRect pill;
+    double x = 0, y = 0;
+    gint64 startUs = 0;
+  };
+  std::optional<Ripple> ripple_;
+  guint rippleTick_ = 0;
+  void startRipple(const BubbleRect& pill, double x, double y);
+  void stopRipple();
+  void paintRipple(cairo_t* c) const;
+  mutable std::shared_ptr<const BubbleLayout> deleteFrom_;
+  mutable double deleteFromWidth_ = -1;
   sigc::connection imagesChanged_;
   sigc::connection cardsChanged_;
   sigc::connection replanned_;

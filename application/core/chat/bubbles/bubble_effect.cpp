@@ -177,4 +177,36 @@ double deleteHeightT(double t) {
 }
 double deleteToOpacity(double t) { return t <= 0.68 ? 0 : kEaseOut((t - 0.68) / 0.32); }
 
+BubbleEnterFrame bubbleEnterFrame(double t, double fullHeight, std::optional<double> slotHeight) {
+  t = std::clamp(t, 0.0, 1.0);
+  BubbleEnterFrame f;
+  f.opacity = enterFade(t, slotHeight.has_value());
+  if (slotHeight && fullHeight <= *slotHeight + 2) {
+    f.height = fullHeight;  // fits the slot: it only fades in
+  } else {
+    const double from = slotHeight ? *slotHeight : 0;
+    f.height = from + (fullHeight - from) * enterSpaceOpen(t);
+  }
+  f.shiftY = f.height - fullHeight;
+  return f;
+}
+
+BubbleDeleteFrame bubbleDeleteFrame(double t, double oldHeight, double newHeight) {
+  t = std::clamp(t, 0.0, 1.0);
+  return {.height = oldHeight + (newHeight - oldHeight) * deleteHeightT(t),
+          .fromOpacity = deleteFromOpacity(t),
+          .toOpacity = deleteToOpacity(t)};
+}
+
+BubbleTapOutcome bubbleTapOutcome(const BubbleTapRules& rules, std::int64_t nowUs, std::int64_t& lastTapUs) {
+  const bool second = lastTapUs > 0 && nowUs - lastTapUs <= std::int64_t(kDoubleTapMs) * 1000;
+  if (second) {
+    lastTapUs = 0;
+    if (rules.readAloud) return BubbleTapOutcome::readAloud;
+  } else {
+    lastTapUs = nowUs;
+  }
+  return rules.replayAllowed ? BubbleTapOutcome::replay : BubbleTapOutcome::none;
+}
+
 }  // namespace vantrel

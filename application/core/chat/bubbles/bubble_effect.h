@@ -2,6 +2,7 @@
 // Bubble effects: the three kinds with their wire names and durations, the named easing curves,
 // the pure motion of a playing bubble and of its neighbours, and the curves of the animated row.
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -54,5 +55,31 @@ double deleteFromOpacity(double t);
 double deleteHeightT(double t);
 double deleteToOpacity(double t);
 inline constexpr int kEnterMs = 300, kDeleteMs = 380, kDoubleTapMs = 320;
+
+// One frame of a row's entrance at progress t: the row's height, how far its bottom-aligned plan
+// is moved down inside it (the top is clipped), and its opacity. With `slotHeight` (a newest
+// incoming row taking over the typing slot) it starts at exactly the slot's height.
+struct BubbleEnterFrame {
+  double height = 0, shiftY = 0, opacity = 1;
+};
+BubbleEnterFrame bubbleEnterFrame(double t, double fullHeight, std::optional<double> slotHeight);
+
+// One frame of the cross-fade into the deleted placeholder: both plans top-aligned and clipped
+// to `height`.
+struct BubbleDeleteFrame {
+  double height = 0, fromOpacity = 1, toOpacity = 0;
+};
+BubbleDeleteFrame bubbleDeleteFrame(double t, double oldHeight, double newHeight);
+
+// What a tap on a bubble does with the time of the previous tap (`lastTapUs`, 0 for none).
+enum class BubbleTapOutcome { replay, readAloud, none };
+struct BubbleTapRules {
+  bool replayAllowed = false;
+  bool readAloud = false;  // reading tapped messages aloud is active
+};
+// The tap handler over a bubble: a tap within 320 ms of the previous one reads aloud when it
+// can, else it replays as any other tap does; `lastTapUs` becomes the tap's time, or 0 when the
+// tap completed a double tap.
+BubbleTapOutcome bubbleTapOutcome(const BubbleTapRules& rules, std::int64_t nowUs, std::int64_t& lastTapUs);
 
 }  // namespace vantrel

@@ -242,7 +242,7 @@ void ChatScreenController::handleMessageListUpdate(const ChatState* prev, const 
 void ChatScreenController::trackBubbleEnterAnimations(const MessageList& prev, const MessageList& next) {
   const std::string self = me();
   if (auto id = enterAnimationIdFor(prev, next, self.empty() ? std::nullopt : std::optional<std::string>(self)))
-    enterAnimationIds_.insert(*id);
+    if (enterAnimationIds_.insert(*id).second && hooks_.enterAnimationAdded) hooks_.enterAnimationAdded(*id);
 }
 
 bool ChatScreenController::shouldAnimateEnter(const Message& m) const {

@@ -76,6 +76,8 @@ struct ChatScreenHooks {
   // true confirm, false cancel, none dismissed.
   std::function<platform::Task<std::optional<bool>>(ChatDeleteDialog)> confirmDelete;
   std::function<void(std::vector<Message>)> openForward;
+  // A message became freshly arrived (its row may already be bound without knowing it).
+  std::function<void(const std::string& id)> enterAnimationAdded;
   // Reading aloud: the switches at the moment of use, and the read-aloud service's queueing
   // (messages in speaking order; replace drops what is queued).
   std::function<ReadAloudSwitches()> readAloudSwitches;

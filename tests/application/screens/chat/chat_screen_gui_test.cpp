@@ -673,3 +673,37 @@ TEST_F(ChatScreenGuiTest, ATapOnAReplyQuoteOpensItsPopupAndGoesToTheMessage) {
 }
 
 }  // namespace
+
+TEST_F(ChatScreenGuiTest, AnArrivingMessageEntersOnceAndADeletedOneFadesIntoItsPlaceholder) {
+  signIn();
+  const auto conv = newGroup("motion");
+  const auto history = peerSays(conv, "said before the page opened");
+  open(conv);
+  auto& screen = openScreen(conv);
+  ASSERT_TRUE(pumpUntilDone([&] { return bubbleOf(history) != nullptr; }));
+  const auto& ledger = screen.bubbles().motion;
+  EXPECT_FALSE(ledger.contains(history));  // history does not move
+  const auto fresh = peerSays(conv, "just arrived\nwith a second line");
+  ASSERT_TRUE(pumpUntilDone([&] { return bubbleOf(fresh) != nullptr && ledger.contains(fresh); }));
+  EXPECT_NE(ledger.at(fresh).enterStartUs, 0);
+  auto* bubble = bubbleOf(fresh);
+  ASSERT_TRUE(bubble->motion().typingSlotHeight.has_value());  // the newest incoming takes the typing slot
+  auto restsAt = [&](vantrel::MessageBubbleRow* b) {
+    return !b->moving() && b->enterProgress() == 1 && b->deleteProgress() == 1 &&
+           b->get_allocated_height() == static_cast<int>(std::ceil(b->layoutAt(b->get_allocated_width())->height));
+  };
+  ASSERT_TRUE(pumpUntilDone([&] { return restsAt(bubbleOf(fresh)); }));
+  const auto started = ledger.at(fresh).enterStartUs;
+  // A rebuild of the rows binds it again without a second entrance.
+  screen.list().refreshAll();
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(ledger.at(fresh).enterStartUs, started);
+  EXPECT_FALSE(bubbleOf(fresh)->moving());
+  // Deleted elsewhere while shown: the old bubble gives way to the placeholder, then rests.
+  const int before = bubbleOf(fresh)->get_allocated_height();
+  peerDeletes(fresh);
+  ASSERT_TRUE(pumpUntilDone([&] { return ledger.at(fresh).deleteStartUs != 0; }));
+  ASSERT_TRUE(pumpUntilDone([&] { return bubbleOf(fresh) && bubbleOf(fresh)->input().message->deleted && restsAt(bubbleOf(fresh)); }));
+  EXPECT_LT(bubbleOf(fresh)->get_allocated_height(), before);
+  EXPECT_EQ(rowText(fresh), "This message was deleted");
+}

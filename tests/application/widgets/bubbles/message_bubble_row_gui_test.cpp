@@ -4,6 +4,8 @@
 #include <gtkmm/offscreenwindow.h>
 #include <gtkmm/label.h>
 #include <gtkmm/popover.h>
+#include <gtkmm/box.h>
+#include <gtkmm/settings.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -56,6 +58,200 @@ class BubbleRowTest : public testsupport::GuiTest {
   }
   std::unique_ptr<Gtk::OffscreenWindow> offscreen_;
 };
+
+BubbleRowInput withMessage(BubbleRowInput in, const std::function<void(Message&)>& change) {
+  Message m = *in.message;
+  change(m);
+  in.message = std::make_shared<const Message>(std::move(m));
+  return in;
+}
+
+// Rows on a mapped window, packed at their own height, with the fake clock driving the motion.
+class BubbleMotionTest : public BubbleRowTest {
+ protected:
+  void SetUp() override {
+    BubbleRowTest::SetUp();
+    box_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);  // after GTK is up
+    window_->add(*box_);
+    window_->show_all();
+  }
+  void TearDown() override {
+    if (auto settings = Gtk::Settings::get_default()) settings->property_gtk_enable_animations() = true;
+    BubbleRowTest::TearDown();
+  }
+  MessageBubbleRow& mapped(const BubbleRowInput& in, BubbleMotionInput motion = {}) {
+    auto* row = Gtk::make_managed<MessageBubbleRow>(ctx_);
+    row->set_size_request(400, -1);
+    row->set_halign(Gtk::ALIGN_START);
+    row->bind(in, motion);
+    box_->pack_start(*row, Gtk::PACK_SHRINK);
+    row->show();
+    EXPECT_TRUE(testsupport::pumpUntilDone([&] { return row->get_mapped() && row->get_allocated_width() == 400; }));
+    return *row;
+  }
+  static double fullHeight(MessageBubbleRow& row) { return std::ceil(row.layoutAt(400)->height); }
+  // Moves the fake clock and lets the next frame lay the rows out.
+  bool after(int ms, const std::function<bool()>& done) {
+    clock_.advance(std::chrono::milliseconds(ms));
+    return testsupport::pumpUntilDone(done);
+  }
+  Gtk::Box* box_ = nullptr;
+};
+
+TEST_F(BubbleMotionTest, AFreshRowOpensUpwardOnceAndHistoryOrARecycledRowDoesNot) {
+  auto& row = mapped(textRow("n1", "new here"), {.animateEnter = true});
+  const double full = fullHeight(row);
+  EXPECT_TRUE(row.moving());
+  EXPECT_LT(row.get_allocated_height(), full);
+  ASSERT_TRUE(after(90, [&] { return row.get_allocated_height() > 0; }));
+  EXPECT_LT(row.get_allocated_height(), full);
+  ASSERT_TRUE(after(220, [&] { return !row.moving() && row.get_allocated_height() == full; }));
+  // Bound again (recycled, or the list rebuilt): it stands at rest.
+  row.bind(textRow("h1", "history"), {});
+  row.bind(textRow("n1", "new here"), {.animateEnter = true});
+  EXPECT_EQ(row.enterProgress(), 1);
+  EXPECT_FALSE(row.moving());
+  auto& old = mapped(textRow("h2", "older"), {});
+  EXPECT_FALSE(old.moving());
+  EXPECT_EQ(old.get_allocated_height(), fullHeight(old));
+}
+
+TEST_F(BubbleMotionTest, TheNewestIncomingRowStartsInTheTypingSlot) {
+  const double slot = chatIncomingOneLineSlotHeight(true, false, ctx_.style.fontSize);
+  auto& twoLines = mapped(textRow("t2", "a message long enough to need a second line of text in its bubble, surely"),
+                          {.animateEnter = true, .typingSlotHeight = slot});
+  ASSERT_GT(fullHeight(twoLines), slot + 2);
+  EXPECT_EQ(twoLines.get_allocated_height(), std::ceil(slot));
+  // Full height within the first 58 % of the 300 ms.
+  ASSERT_TRUE(after(175, [&] { return twoLines.get_allocated_height() == fullHeight(twoLines); }));
+  auto& oneLine = mapped(textRow("t1", "hi"), {.animateEnter = true, .typingSlotHeight = slot});
+  ASSERT_LE(fullHeight(oneLine), slot + 2);
+  EXPECT_EQ(oneLine.get_allocated_height(), fullHeight(oneLine));  // it only fades in
+  EXPECT_TRUE(oneLine.moving());
+}
+
+TEST_F(BubbleMotionTest, ADeletedRowCrossFadesUnlessAnimationsAreOff) {
+  const auto text = textRow("d1", "soon gone\nand its second line\nand a third");
+  auto& row = mapped(text);
+  const double before = fullHeight(row);
+  const auto gone = withMessage(text, [](Message& m) { m.deleted = true; });
+  row.bind(gone);
+  const double placeholder = fullHeight(row);
+  ASSERT_LT(placeholder, before);
+  EXPECT_TRUE(row.moving());
+  ASSERT_TRUE(after(100, [&] { return row.get_allocated_height() == before; }));  // the height holds until 28 %
+  ASSERT_TRUE(after(100, [&] { return row.get_allocated_height() < before && row.get_allocated_height() > placeholder; }));
+  ASSERT_TRUE(after(200, [&] { return !row.moving() && row.get_allocated_height() == placeholder; }));
+  EXPECT_EQ(row.deleteProgress(), 1);
+  // With animations off the placeholder stands at once.
+  auto& still = mapped(textRow("d2", "also gone\nsecond line"), {.animationsEnabled = false});
+  still.bind(withMessage(still.input(), [](Message& m) { m.deleted = true; }), {.animationsEnabled = false});
+  EXPECT_FALSE(still.moving());
+  ASSERT_TRUE(testsupport::pumpUntilDone([&] { return still.get_allocated_height() == fullHeight(still); }));
+}
+
+TEST_F(BubbleMotionTest, ARowRecycledMidMotionStopsAndComesBackAtRest) {
+  const auto text = textRow("r1", "deleted while scrolling");
+  auto& row = mapped(text);
+  row.bind(withMessage(text, [](Message& m) { m.deleted = true; }));
+  ASSERT_TRUE(row.moving());
+  row.set_child_visible(false);  // what the list does to a recycled row
+  EXPECT_FALSE(row.moving());
+  row.bind(textRow("r2", "another message"));
+  row.set_child_visible(true);
+  EXPECT_FALSE(row.moving());
+  clock_.advance(std::chrono::milliseconds(400));
+  row.bind(withMessage(text, [](Message& m) { m.deleted = true; }));
+  EXPECT_EQ(row.deleteProgress(), 1);
+  EXPECT_FALSE(row.moving());
+  ASSERT_TRUE(testsupport::pumpUntilDone([&] { return row.get_allocated_height() == fullHeight(row); }));
+}
+
+TEST_F(BubbleMotionTest, AnArrivingEffectWaitsForTheRowToSettleAndReplacesTheEntrance) {
+  const auto sent = withMessage(textRow("e1", "with a bang", true), [](Message& m) { m.bubbleEffect = "shake"; });
+  auto& row = mapped(sent, {.animateEnter = true});
+  EXPECT_EQ(row.enterProgress(), 1);  // no slide-in
+  EXPECT_EQ(row.get_allocated_height(), fullHeight(row));
+  // Three frames, then 120 ms, then 180 ms.
+  ASSERT_TRUE(testsupport::pumpUntilDone([&] { return clock_.nextDue() == std::chrono::milliseconds(120); }));
+  clock_.advance(std::chrono::milliseconds(120 + 179));
+  EXPECT_FALSE(row.effectPlaying());
+  clock_.advance(std::chrono::milliseconds(1));
+  EXPECT_TRUE(row.effectPlaying());
+  ASSERT_TRUE(after(1000, [&] { return row.effectProgress() > 0.4; }));
+  ASSERT_TRUE(after(1200, [&] { return !row.effectPlaying() && row.effectProgress() == 1; }));
+  // Bound again with the same inputs, the arrival does not play twice.
+  row.bind(textRow("x", "other"));
+  row.bind(sent, {.animateEnter = true});
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_EQ(clock_.pendingTimers(), 0u);
+}
+
+TEST_F(BubbleMotionTest, TapsReplayTheEffectWhenAllowed) {
+  const auto failedOwn = withMessage(textRow("f1", "retry me", true), [](Message& m) {
+    m.bubbleEffect = "sight";
+    m.failed = true;
+  });
+  auto& row = mapped(failedOwn);
+  auto tap = [&] {
+    const auto& b = row.layoutAt(400)->bubble;
+    row.activateAt(b.x + b.w / 2, b.y + b.h / 2);
+  };
+  EXPECT_FALSE(row.replayAllowed());  // the tap retries instead
+  row.bind(withMessage(failedOwn, [](Message& m) { m.failed = false; }));
+  EXPECT_TRUE(row.replayAllowed());
+  // Without read-aloud a second tap restarts a play still waiting, and is ignored once it moves.
+  tap();
+  clock_.advance(std::chrono::milliseconds(100));
+  tap();
+  clock_.advance(std::chrono::milliseconds(100));
+  EXPECT_FALSE(row.effectPlaying());  // the first play's wait was cancelled
+  clock_.advance(std::chrono::milliseconds(80));
+  ASSERT_TRUE(row.effectPlaying());
+  ASSERT_TRUE(after(500, [&] { return row.effectProgress() > 0; }));
+  const double progress = row.effectProgress();
+  tap();
+  clock_.advance(std::chrono::milliseconds(200));
+  EXPECT_TRUE(row.effectPlaying());
+  EXPECT_GE(row.effectProgress(), progress);
+  // With read-aloud the second of two taps 300 ms apart reads instead.
+  int reads = 0;
+  ctx_.callbacks.onReadAloudTap = [&](const Message&) { ++reads; };
+  auto& theirs = mapped(withMessage(textRow("i1", "incoming"), [](Message& m) { m.bubbleEffect = "slap"; }));
+  const auto& b = theirs.layoutAt(400)->bubble;
+  theirs.activateAt(b.x + b.w / 2, b.y + b.h / 2);
+  clock_.advance(std::chrono::milliseconds(300));
+  EXPECT_TRUE(theirs.effectPlaying());
+  theirs.activateAt(b.x + b.w / 2, b.y + b.h / 2);
+  EXPECT_EQ(reads, 1);
+}
+
+TEST_F(BubbleMotionTest, TheDesktopsReducedMotionStopsEveryMotion) {
+  Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
+  const auto in = withMessage(textRow("m1", "calm"), [](Message& m) { m.bubbleEffect = "shake"; });
+  auto& row = mapped(in, {.animateEnter = true});
+  EXPECT_FALSE(row.replayAllowed());
+  row.bind(withMessage(in, [](Message& m) { m.deleted = true; }), {.animateEnter = true});
+  EXPECT_FALSE(row.moving());
+  auto& fresh = mapped(textRow("m2", "new"), {.animateEnter = true});
+  EXPECT_FALSE(fresh.moving());
+  EXPECT_EQ(fresh.enterProgress(), 1);
+}
+
+TEST_F(BubbleMotionTest, AReactionTapRipplesInsideItsStrip) {
+  auto in = withMessage(textRow("p1", "liked"), [](Message& m) { m.reactions = {{"bo", "❤️"}}; });
+  auto& row = mapped(in);
+  const BubbleHit* hit = nullptr;
+  for (const auto& h : row.layoutAt(400)->hits)
+    if (h.kind == BubbleHit::reaction) hit = &h;
+  ASSERT_TRUE(hit);
+  EXPECT_GE(hit->ink.w, hit->rect.w);  // the whole pill
+  EXPECT_FALSE(row.rippleProgress());
+  row.activateAt(hit->rect.x + 2, hit->rect.y + 4);
+  EXPECT_EQ(row.rippleProgress(), 0.0);
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  ASSERT_TRUE(after(400, [&] { return !row.rippleProgress(); }));
+}
 
 TEST_F(BubbleRowTest, ThePlanCacheKeepsTheRecentPlansWithinItsCapacity) {
   BubbleLayoutCache cache(8);
@@ -340,3 +536,80 @@ TEST(ReplyQuoteThumb, EncryptedQuotesOpenOnlyWithTheLoadedDescriptor) {
 }
 
 }  // namespace
+
+namespace {
+BubbleRowInput locationRow(std::string id, bool live, bool endsGroup) {
+  auto in = textRow(std::move(id), "", true);
+  Message m = *in.message;
+  m.type = "location";
+  m.text.reset();
+  m.location = LocationInfo{.lat = 47.4870, .lng = 19.0580, .label = "Central Market Hall"};
+  if (live) {
+    m.location->isLive = true;
+    m.location->sessionId = "s1";
+  }
+  in.message = std::make_shared<const Message>(std::move(m));
+  in.endsGroup = endsGroup;
+  return in;
+}
+}  // namespace
+
+TEST_F(BubbleRowTest, AFramelessLocationPutsItsTimeIntoTheFooterInsteadOfTheExpandMark) {
+  struct Case {
+    const char* name;
+    bool live, endsGroup;
+    bool expandMark;
+  };
+  for (const Case& c : {Case{"static, time due", false, true, false}, Case{"static, inside a group", false, false, true},
+                        Case{"live, time due", true, true, false}, Case{"live, inside a group", true, false, true}}) {
+    const auto plan = layoutBubble(locationRow("l", c.live, c.endsGroup), 400, ctx_.style, false);
+    const BubblePaintOp* mark = nullptr;
+    std::optional<BubbleRect> time;
+    for (const auto& op : plan->ops) {
+      if (op.kind == BubblePaintOp::icon && op.iconKind == BubbleIcon::expand) mark = &op;
+      // The caption is on the left; a text in the right half is the time row.
+      if (op.kind == BubblePaintOp::text && op.rect.x > plan->bubble.x + plan->bubble.w / 2) time = op.rect;
+    }
+    EXPECT_EQ(mark != nullptr, c.expandMark) << c.name;
+    EXPECT_EQ(time.has_value(), !c.expandMark) << c.name;
+    if (time) {
+      // In the footer's right end, inside the map.
+      const auto& b = plan->bubble;
+      EXPECT_NEAR(time->x + time->w, b.x + b.w - 8, 30) << c.name;
+      EXPECT_GT(time->y, b.y + b.h - 40) << c.name;
+      EXPECT_LE(time->y + time->h, b.y + b.h) << c.name;
+    }
+  }
+  // The look, both ways, side by side.
+  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+  for (bool ends : {true, false}) {
+    auto* row = Gtk::make_managed<MessageBubbleRow>(ctx_);
+    row->bind(locationRow(ends ? "a" : "b", false, ends));
+    column->pack_start(*row, Gtk::PACK_SHRINK);
+  }
+  offscreen_->add(*column);
+  offscreen_->set_size_request(400, -1);
+  offscreen_->show_all();
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*offscreen_));
+  auto pixbuf = offscreen_->get_pixbuf();
+  ASSERT_TRUE(pixbuf);
+  pixbuf->save((testsupport::artifactDir("bubbles") / "location-footer.png").string(), "png");
+}
+
+TEST_F(BubbleMotionTest, TheActionOverlayShowsBadgedRowsOnWhiteCards) {
+  window_->resize(520, 640);
+  auto& row = mapped(textRow("o1", "hold me", true));
+  const auto& b = row.layoutAt(400)->bubble;
+  row.openMenuAt(b.x + b.w / 2, b.y + b.h / 2);
+  Gtk::Widget* menu = row.openMenu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(testsupport::pumpUntilDone([&] { return menu->get_mapped() && menu->get_allocated_height() > 100; }));
+  // One badge per action, beside its label.
+  std::size_t badges = 0;
+  testsupport::findWidget<Gtk::DrawingArea>(menu, [&](Gtk::DrawingArea& d) {
+    badges += d.get_allocated_width() == 36;
+    return false;
+  });
+  EXPECT_EQ(badges, row.menuFor(*row.input().message, false).size());
+  testsupport::screenshot(*window_, "action-overlay", "bubbles");
+}
