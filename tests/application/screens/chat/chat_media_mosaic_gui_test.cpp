@@ -1,7 +1,9 @@
 // A burst of pictures from the peer in a real chat against the development server: one mosaic row
-// on the newest picture's row, the others folded to rows of no height; a tap on a tile opens that
-// tile's picture; a picture that arrives joins the mosaic, a deleted one leaves it, one after a
-// text stays alone; a jump to a folded picture highlights the mosaic's row. The screenshot goes to test-artifacts/chat/.
+// on the newest picture's row, the others folded to rows of no height. A tap on a tile opens that
+// tile's picture, a long press on one opens that picture's menu and its reply answers it; a
+// picture that arrives joins the mosaic, a deleted one leaves it, one after a text stays alone; a
+// jump to a folded picture highlights the mosaic's row. The screenshot goes to
+// test-artifacts/chat/.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
@@ -113,6 +115,33 @@ TEST_F(ChatMediaMosaicGuiTest, APeersBurstOfPicturesIsOneMosaicRowThatRegroups) 
   ASSERT_TRUE(second);
   EXPECT_TRUE(bubbleOf(burst[3])->activateAt((*second)[0], (*second)[1]));
   EXPECT_EQ(opened, burst[1]);
+
+  // A long press on the third tile opens the menu of the third-oldest picture, without Select;
+  // its reply answers that picture.
+  std::string menuFor;
+  screen_->bubbles().callbacks.mediaMenuLines = [&](const vantrel::Message& m) {
+    menuFor = m.id;
+    return platform::readyTask(std::vector<vantrel::MessageMenuDetailLine>{});
+  };
+  auto& mosaic = *bubbleOf(burst[3]);
+  const auto third = tileCentre(burst[3], 2);
+  ASSERT_TRUE(third);
+  mosaic.openMenuAt((*third)[0], (*third)[1]);
+  ASSERT_TRUE(pumpUntilDone([&] { return mosaic.openMenu() != nullptr; }));
+  EXPECT_EQ(menuFor, burst[2]);
+  const auto& member = mosaic.input().mosaicMessages[2];
+  const auto entries = mosaic.menuFor(*member, true);
+  std::optional<vantrel::MessageMenuEntry> reply;
+  for (const auto& e : entries) {
+    EXPECT_NE(e.action, vantrel::MessageAction::select) << e.label;
+    if (e.action == vantrel::MessageAction::reply) reply = e;
+  }
+  ASSERT_TRUE(reply);
+  mosaic.choose(*reply, *member);
+  ASSERT_TRUE(screen_->controller().replyTo().has_value());
+  EXPECT_EQ(screen_->controller().replyTo()->id, burst[2]);
+  screen_->controller().setReplyTo(std::nullopt);
+  if (auto* pop = dynamic_cast<Gtk::Popover*>(mosaic.openMenu())) pop->popdown();
 
   // A fifth picture joins the mosaic on its own row; the earlier newest folds.
   burst.push_back(peerSendsPicture(conv, 0x9050C0FF));
