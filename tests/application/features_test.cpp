@@ -50,14 +50,14 @@ TEST(Features, ShellPagesAndLayersAreRegisteredOnce) {
   EXPECT_TRUE(r.problems().empty());
   for (const char* type :
        {"SplashScreen", "HomeScreen", "SetupScreen", "AppUpdateScreen", "SessionsScreen", "SettingsMfaScreen",
-        "SettingsE2eKeyScreen", "NewGroupScreen", "ChatScreen", "ForwardScreen", "ChatLinksScreen",
+        "SettingsE2eKeyScreen", "NewGroupScreen", "ChatScreen", "ForwardScreen", "ChatLinksScreen", "ChatSearchScreen",
         "StickerLabelsScreen", "PeopleScreen", "FileExplorerScreen", "GalleryAlbumScreen"}) {
     SCOPED_TRACE(type);
     const auto* page = r.page(type);
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->build);
   }
-  EXPECT_EQ(r.pages().size(), 16u);
+  EXPECT_EQ(r.pages().size(), 17u);
   EXPECT_TRUE(r.rootLayer("BiometricEnrollmentListener"));
   EXPECT_TRUE(r.rootLayer("PasswordResetRequestListener"));
   EXPECT_FALSE(r.rootLayer("LivePerfHudHost"));

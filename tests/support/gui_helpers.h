@@ -2,6 +2,8 @@
 // Shared by the GTK tests: pumping the main loop and saving screenshots as test artifacts.
 #include <gtkmm/button.h>
 #include <gtkmm/container.h>
+#include <gtkmm/icontheme.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
@@ -18,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "application/core/common/app_provider_container.h"
 #include "application/core/secure_storage/app_secure_storage.h"
@@ -27,6 +30,7 @@
 #include "packages/brennic_ui/assets_root.h"
 #include "platform/async/clock.h"
 #include "support/test_env.h"
+#include "support/widget_snapshot.h"
 #include "support/no_keyring.h"
 
 namespace testsupport {
@@ -76,11 +80,11 @@ inline std::filesystem::path artifactDir(const std::string& area = "shell") {
   return dir;
 }
 
+// The window as it draws itself, once it has painted.
 inline Glib::RefPtr<Gdk::Pixbuf> grab(Gtk::Window& w) {
-  if (!pumpUntilPainted(w)) return {};
-  auto gdkWindow = w.get_window();
-  if (!gdkWindow) return {};
-  return Gdk::Pixbuf::create(gdkWindow, 0, 0, w.get_allocated_width(), w.get_allocated_height());
+  // What was queued (a theme change restyles in idles) runs first, then a fresh frame paints.
+  if (!pumpUntilIdle() || !pumpUntilPainted(w)) return {};
+  return drawWidget(w);
 }
 
 inline void screenshot(Gtk::Window& w, const std::string& name, const std::string& area = "shell") {
@@ -126,6 +130,19 @@ inline Gtk::Button* buttonLabelled(Gtk::Widget* root, const std::string& text) {
     if (b.get_label() == text) return true;
     return findWidget<Gtk::Label>(&b, [&](Gtk::Label& l) { return l.get_text() == text; }) != nullptr;
   });
+}
+
+// The icon names under root that the icon theme lacks (GTK draws a broken image for each).
+inline std::vector<std::string> iconsMissingFromTheme(Gtk::Widget* root) {
+  std::vector<std::string> missing;
+  auto theme = Gtk::IconTheme::get_default();
+  findWidget<Gtk::Image>(root, [&](Gtk::Image& image) {
+    const gchar* name = nullptr;
+    if (image.get_storage_type() == Gtk::IMAGE_ICON_NAME) gtk_image_get_icon_name(image.gobj(), &name, nullptr);
+    if (name && !theme->has_icon(name)) missing.emplace_back(name);
+    return false;
+  });
+  return missing;
 }
 
 // A window of 900 x 640 on the test display, a fresh provider container as the process one and

@@ -76,6 +76,9 @@ std::string format(const Local& l, const std::string& pattern, bool h) {
     int h12 = l.hour % 12 == 0 ? 12 : l.hour % 12;
     return std::to_string(h12) + ":" + two(l.minute) + (l.hour < 12 ? " AM" : " PM");
   }
+  if (pattern == "yMMMd")
+    return h ? std::to_string(l.year) + ". " + kHuMonthsShort[l.month - 1] + " " + std::to_string(l.day) + "."
+             : format(l, "MMM d", h) + ", " + std::to_string(l.year);
   if (pattern == "EEEE, MMM d") return format(l, "EEEE", h) + ", " + format(l, "MMM d", h);
   if (pattern == "EEEE, MMM d, y") return format(l, "EEEE, MMM d", h) + ", " + std::to_string(l.year);
   if (pattern == "MMM d, y") return format(l, "MMM d", h) + ", " + std::to_string(l.year);

@@ -188,8 +188,11 @@ Bytes aesGcmOpenDetached(const Bytes& key, const Bytes& nonce, const Bytes& ciph
   return aesGcmOpen(key, nonce, sealed.data(), sealed.size(), aad);
 }
 
-AesGcmStream::AesGcmStream(Mode mode, const Bytes& key, const Bytes& nonce)
-    : ctx_(initCipher(mode == Mode::encrypt, key, nonce).release()), mode_(mode) {}
+AesGcmStream::AesGcmStream(Mode mode, const Bytes& key, const Bytes& nonce, const Bytes& aad) : mode_(mode) {
+  CtxPtr ctx = initCipher(mode == Mode::encrypt, key, nonce);
+  feedAad(ctx.get(), aad);
+  ctx_ = ctx.release();
+}
 
 AesGcmStream::~AesGcmStream() { EVP_CIPHER_CTX_free(static_cast<EVP_CIPHER_CTX*>(ctx_)); }
 

@@ -76,11 +76,11 @@ inline Bytes aesGcmOpen(const Bytes& key, const Bytes& nonce, const Bytes& seale
 Bytes aesGcmOpenDetached(const Bytes& key, const Bytes& nonce, const Bytes& cipher, const Bytes& tag,
                          const Bytes& aad = {});
 
-// Streaming AES-256-GCM: the caller feeds chunks of any size.
+// Streaming AES-256-GCM: the caller feeds chunks of any size; no associated data unless given.
 class AesGcmStream {
  public:
   enum class Mode { encrypt, decrypt };
-  AesGcmStream(Mode mode, const Bytes& key, const Bytes& nonce);
+  AesGcmStream(Mode mode, const Bytes& key, const Bytes& nonce, const Bytes& aad = {});
   ~AesGcmStream();
   AesGcmStream(const AesGcmStream&) = delete;
   AesGcmStream& operator=(const AesGcmStream&) = delete;

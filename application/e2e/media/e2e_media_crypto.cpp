@@ -137,6 +137,19 @@ nlohmann::json encryptionFields(const Bytes& key, const Bytes& nonce) {
 std::optional<Bytes> keyBytesFrom(const nlohmann::json& media) { return decodedField(media, "fileKey"); }
 std::optional<Bytes> nonceFrom(const nlohmann::json& media) { return decodedField(media, "fileNonce"); }
 
+std::string plaintextTag(const std::string& url, const Bytes& key, const Bytes& nonce) {
+  Bytes input;
+  auto add = [&input](const std::uint8_t* data, std::size_t size) {
+    for (int shift = 24; shift >= 0; shift -= 8) input.push_back(static_cast<std::uint8_t>(size >> shift));
+    input.insert(input.end(), data, data + size);
+  };
+  add(reinterpret_cast<const std::uint8_t*>(url.data()), url.size());
+  add(key.data(), key.size());
+  add(nonce.data(), nonce.size());
+  const Bytes digest = e2ecrypto::sha256(input);
+  return e2ecrypto::hexEncode(Bytes(digest.begin(), digest.begin() + 16));
+}
+
 bool needsE2eMediaFileDecrypt(const MediaInfo& media) {
   return mediaInfoNeedsFileDecrypt(media) || urlLooksEncrypted(media.url);
 }

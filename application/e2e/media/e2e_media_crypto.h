@@ -50,6 +50,11 @@ nlohmann::json encryptionFields(const e2ecrypto::Bytes& key, const e2ecrypto::By
 std::optional<e2ecrypto::Bytes> keyBytesFrom(const nlohmann::json& media);
 std::optional<e2ecrypto::Bytes> nonceFrom(const nlohmann::json& media);
 
+// What a descriptor opens to, as a file-name part: the first 128 bits, in hex, of SHA-256 over its
+// URL, key and nonce (each length-prefixed). Descriptors that share only a URL get different tags,
+// so one never reaches a view another decrypted.
+std::string plaintextTag(const std::string& url, const e2ecrypto::Bytes& key, const e2ecrypto::Bytes& nonce);
+
 // Key fields, or a URL that ends in ".enc" (any case) or holds ".enc?".
 bool needsE2eMediaFileDecrypt(const MediaInfo& media);
 bool e2eHasCleartextThumbUrl(const MediaInfo& media);

@@ -18,13 +18,6 @@ using platform::Task;
 
 namespace {
 
-// The view file's name follows the item (url, key, nonce) without revealing any of them.
-fs::path viewPathFor(const MediaInfo& media) {
-  const std::string id = media.url + "|" + media.fileKey.value_or("") + "|" + media.fileNonce.value_or("");
-  const auto digest = e2ecrypto::sha256(reinterpret_cast<const uint8_t*>(id.data()), id.size());
-  return E2ePrivateFiles::dir() / ("dec_" + e2ecrypto::hexEncode(e2ecrypto::Bytes(digest.begin(), digest.begin() + 16)));
-}
-
 void writeBlob(const fs::path& path, const std::string& body) {
   const int fd = E2ePrivateFiles::createExclusive(path);
   size_t off = 0;
@@ -40,13 +33,14 @@ void writeBlob(const fs::path& path, const std::string& body) {
 }
 
 Task<fs::path> fetchNow(std::shared_ptr<ApiClient> api, MediaInfo media) {
-  const fs::path view = viewPathFor(media);
-  std::error_code ec;
-  if (fs::exists(view, ec)) co_return view;
   const nlohmann::json map = media.toJson();
   const auto key = E2eMediaCrypto::keyBytesFrom(map);
   const auto nonce = E2eMediaCrypto::nonceFrom(map);
   if (!key || !nonce) throw StateError("E2E media keys missing or invalid");
+  // Named after what the descriptor opens to, never after its URL alone.
+  const fs::path view = E2ePrivateFiles::dir() / ("dec_" + E2eMediaCrypto::plaintextTag(media.url, *key, *nonce));
+  std::error_code ec;
+  if (fs::exists(view, ec)) co_return view;
   platform::http::RequestOptions options;
   options.responseType = platform::http::ResponseType::bytes;
   auto get = api->http().get(api->mediaUrl(media.url), options);

@@ -63,7 +63,7 @@ std::string sessionLastSeenText(Timestamp now, Timestamp lastSeen, const std::st
 
 std::string sessionPlatformIcon(const std::string& platform) {
   if (platform == "windows") return "video-display-symbolic";
-  if (platform == "macos") return "laptop-symbolic";
+  if (platform == "macos") return "computer-symbolic";
   if (platform == "linux") return "computer-symbolic";
   if (platform == "android") return "phone-symbolic";
   if (platform == "ios") return "phone-apple-iphone-symbolic";

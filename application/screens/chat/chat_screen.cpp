@@ -28,6 +28,7 @@
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/session_position.h"
 #include "application/l10n/app_localizations.h"
+#include "application/screens/chat/chat_search_screen.h"
 #include "application/screens/chat/chat_reply_preview_popup.h"
 #include "application/screens/chat/chat_screen_texts.h"
 #include "application/screens/chat/forward_screen.h"
@@ -78,12 +79,6 @@ std::optional<AppLifecycle> lifecycleNamed(const std::string& s) {
   if (s == "paused") return AppLifecycle::paused;
   if (s == "detached") return AppLifecycle::detached;
   return std::nullopt;
-}
-
-ChatSearchFilter filterNamed(const std::string& value) {
-  for (auto f : {ChatSearchFilter::text, ChatSearchFilter::media, ChatSearchFilter::links})
-    if (serverValue(f) == value) return f;
-  return ChatSearchFilter::all;
 }
 
 bool appIsClosing() {
@@ -286,12 +281,7 @@ void ChatScreen::build() {
   searchButton_.set_image_from_icon_name("system-search-symbolic", Gtk::ICON_SIZE_BUTTON);
   searchButton_.set_relief(Gtk::RELIEF_NONE);
   searchButton_.set_tooltip_text(chatHeaderTooltip(ChatHeaderAction::search, hu));
-  searchButton_.signal_clicked().connect([this] {
-    if (searchOpen())
-      searchRevealer_.set_reveal_child(false);
-    else
-      openSearch();
-  });
+  searchButton_.signal_clicked().connect([this] { openSearch(); });
   header_.pack_end(linksButton_, Gtk::PACK_SHRINK);
   header_.pack_end(searchButton_, Gtk::PACK_SHRINK);
 
@@ -321,43 +311,6 @@ void ChatScreen::build() {
   headerStack_.set_homogeneous(false);
   pack_start(headerStack_, Gtk::PACK_SHRINK);
 
-  // Search panel.
-  searchEntry_.set_placeholder_text(chatScreenText(ChatScreenText::searchHint, hu));
-  searchEntry_.signal_activate().connect([this] { tasks_.spawn(runSearch()); });
-  for (auto f : {ChatSearchFilter::all, ChatSearchFilter::text, ChatSearchFilter::media, ChatSearchFilter::links})
-    searchFilter_.append(serverValue(f), chatSearchFilterLabel(f, hu));
-  searchFilter_.set_active_id("all");
-  searchFilter_.signal_changed().connect([this] {
-    if (searchOpen()) tasks_.spawn(runSearch());
-  });
-  searchClose_.set_image_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_BUTTON);
-  searchClose_.set_relief(Gtk::RELIEF_NONE);
-  searchClose_.set_tooltip_text(chatScreenText(ChatScreenText::searchClose, hu));
-  searchClose_.signal_clicked().connect([this] { searchRevealer_.set_reveal_child(false); });
-  searchRow_.pack_start(searchEntry_, Gtk::PACK_EXPAND_WIDGET);
-  searchRow_.pack_start(searchFilter_, Gtk::PACK_SHRINK);
-  searchRow_.pack_start(searchClose_, Gtk::PACK_SHRINK);
-  searchPanel_.set_margin_start(8);
-  searchPanel_.set_margin_end(8);
-  searchPanel_.set_margin_bottom(4);
-  searchPanel_.pack_start(searchRow_, Gtk::PACK_SHRINK);
-  searchStatus_.set_xalign(0);
-  searchPanel_.pack_start(searchStatus_, Gtk::PACK_SHRINK);
-  searchScroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  searchScroll_.set_max_content_height(240);
-  searchScroll_.set_propagate_natural_height(true);
-  searchScroll_.add(searchResults_);
-  searchResults_.signal_row_activated().connect([this](Gtk::ListBoxRow* row) {
-    const auto i = static_cast<std::size_t>(row->get_index());
-    if (i >= searchFound_.size()) return;
-    auto m = searchFound_[i];
-    searchRevealer_.set_reveal_child(false);
-    tasks_.spawn(controller_->openSearchResult(m, std::nullopt));
-  });
-  searchPanel_.pack_start(searchScroll_, Gtk::PACK_SHRINK);
-  searchRevealer_.add(searchPanel_);
-  searchRevealer_.set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_NONE);
-  pack_start(searchRevealer_, Gtk::PACK_SHRINK);
 
   // Pinned banner.
   addClass(pinnedBanner_, "chat-pinned");
@@ -468,7 +421,6 @@ void ChatScreen::build() {
       });
   pack_start(*composer_, Gtk::PACK_SHRINK);
   show_all();
-  searchRevealer_.set_reveal_child(false);
 }
 
 void ChatScreen::bindState() {
@@ -844,6 +796,9 @@ ChatRowModel ChatScreen::modelFor(const MessageList& messages, std::size_t i) co
       in.senderName = u->displayName;
     }
   }
+  if (m.replyTo) {
+    if (auto j = messages.indexOf(m.replyTo->messageId)) in.replyMessage = messages.pointer(*j);
+  }
   if (m.replyTo && m.replyTo->senderId) {
     if (*m.replyTo->senderId == me)
       in.replySenderName = hungarian_ ? "Te" : "You";
@@ -929,38 +884,13 @@ void ChatScreen::showReplyPreview(const std::string& messageId) {
 }
 
 void ChatScreen::openSearch() {
-  searchRevealer_.set_reveal_child(true);
-  searchEntry_.grab_focus();
-}
-
-platform::Task<void> ChatScreen::runSearch() {
-  const int serial = ++searchSerial_;
-  const auto filter = filterNamed(searchFilter_.get_active_id());
-  const std::string query = searchEntry_.get_text();
-  searchRunning_ = true;
-  auto searching = runChatSearch(scope_.container(), conversationId_, filter, query);
-  std::vector<Message> found;
-  try {
-    found = co_await searching;
-  } catch (const std::exception&) {
-    found.clear();
-  }
-  if (serial != searchSerial_) co_return;  // a newer search took over
-  searchRunning_ = false;
-  searchFound_ = std::move(found);
-  // Destroyed, not removed: a removed row would stay alive with nobody to free it.
-  for (auto* child : searchResults_.get_children()) gtk_widget_destroy(child->gobj());
-  for (const auto& m : searchFound_) {
-    auto* label = Gtk::make_managed<Gtk::Label>(searchResultLabel(m, hungarian_));
-    label->set_xalign(0);
-    label->set_ellipsize(Pango::ELLIPSIZE_END);
-    label->set_margin_top(4);
-    label->set_margin_bottom(4);
-    searchResults_.append(*label);
-  }
-  searchStatus_.set_text(searchFound_.empty() ? chatScreenText(ChatScreenText::noSearchResults, hungarian_)
-                                              : std::to_string(searchFound_.size()));
-  searchResults_.show_all();
+  // The search page answers with the tapped message, which the list then jumps to.
+  auto run = [this]() -> platform::Task<void> {
+    auto pushed = pushAppPage(appNavigator(), AppPage{std::string(ChatSearchScreen::kPageType), conversationId_});
+    const std::any result = co_await std::move(pushed);
+    if (const auto* m = std::any_cast<Message>(&result)) co_await controller_->openSearchResult(*m, std::nullopt);
+  };
+  tasks_.spawn(run);
 }
 
 }  // namespace vantrel

@@ -1,7 +1,7 @@
 #pragma once
-// The conversation page: header (or the selection bar), the in-chat search panel, the pinned
-// banner, the message list with its scroll chrome (scroll-down button and count, jump-to-unread
-// chip, floating date label), and the input row. Its state and rules are ChatScreenController's;
+// The conversation page: header (or the selection bar), the pinned banner, the message list
+// with its scroll chrome (scroll-down button and count, jump-to-unread chip, floating date
+// label), and the input row. Its state and rules are ChatScreenController's;
 // this class draws them and hands user actions back.
 #include <memory>
 #include <optional>
@@ -13,14 +13,11 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
-#include <gtkmm/comboboxtext.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/listbox.h>
 #include <gtkmm/overlay.h>
-#include <gtkmm/revealer.h>
 #include <gtkmm/scrolledwindow.h>
-#include <gtkmm/searchentry.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/stack.h>
 
@@ -86,13 +83,8 @@ class ChatScreen : public Gtk::Box {
   bool floatingDateShown() const { return floatingDate_.get_visible(); }
   std::string floatingDateText() const { return floatingDate_.get_text(); }
   std::string bodyPage() const { return body_.get_visible_child_name(); }  // "loader", "empty", "list"
-  // Search.
+  // Opens the search page; the message it answers with is jumped to.
   void openSearch();
-  bool searchOpen() const { return searchRevealer_.get_reveal_child(); }
-  Gtk::SearchEntry& searchEntry() { return searchEntry_; }
-  Gtk::ComboBoxText& searchFilter() { return searchFilter_; }
-  Gtk::ListBox& searchResults() { return searchResults_; }
-  bool searchRunning() const { return searchRunning_; }
   // The message menu's actions, as its items call them.
   enum class MessageAction { reply, edit, del, forward, retry, select, transcribe, translate, pin, unpin };
   void runMessageAction(MessageAction action, const std::string& messageId);
@@ -113,7 +105,6 @@ class ChatScreen : public Gtk::Box {
   ComposerInputs composerInputs() const;
   ChatRowModel modelFor(const MessageList& messages, std::size_t i) const;
   const Message* findMessage(const std::string& id) const;
-  platform::Task<void> runSearch();
   platform::Task<void> pin(Message message);
   platform::Task<void> dismissPin();
   platform::Task<void> deleteOne(Message message);
@@ -157,18 +148,6 @@ class ChatScreen : public Gtk::Box {
   Gtk::Button selectionForward_, selectionDelete_;
 
   // Search panel.
-  Gtk::Revealer searchRevealer_;
-  Gtk::Box searchPanel_{Gtk::ORIENTATION_VERTICAL, 4};
-  Gtk::Box searchRow_{Gtk::ORIENTATION_HORIZONTAL, 6};
-  Gtk::SearchEntry searchEntry_;
-  Gtk::ComboBoxText searchFilter_;
-  Gtk::Button searchClose_;
-  Gtk::Label searchStatus_;
-  Gtk::ScrolledWindow searchScroll_;
-  Gtk::ListBox searchResults_;
-  std::vector<Message> searchFound_;
-  bool searchRunning_ = false;
-  int searchSerial_ = 0;
 
   // Pinned banner.
   Gtk::EventBox pinnedBanner_;

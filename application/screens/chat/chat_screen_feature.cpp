@@ -3,6 +3,7 @@
 #include "application/core/shell/feature_registry.h"
 #include "application/screens/chat/chat_links_screen.h"
 #include "application/screens/chat/chat_screen.h"
+#include "application/screens/chat/chat_search_screen.h"
 #include "application/screens/chat/forward_screen.h"
 
 namespace vantrel {
@@ -11,6 +12,7 @@ void registerChatScreenFeature(FeatureRegistry& r) {
   r.registerPage<ChatScreen>();
   r.registerPage<ForwardScreen>();
   r.registerPage<ChatLinksScreen>();
+  r.registerPage<ChatSearchScreen>();
   r.addLifecycleListener([](const std::string& state) { ChatScreen::notifyLifecycle(state); });
 }
 

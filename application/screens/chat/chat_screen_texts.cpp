@@ -9,8 +9,8 @@ namespace {
 
 using Pair = std::pair<std::string, std::string>;
 
-const std::array<Pair, 44>& table() {
-  static const std::array<Pair, 44> t = {{
+const std::array<Pair, 43>& table() {
+  static const std::array<Pair, 43> t = {{
       {"No messages yet", "Még nincsenek üzenetek"},
       {"Say hello and start the conversation.", "Köszönj és indítsd el a beszélgetést."},
       {"Scroll to latest", "Ugrás a legújabbhoz"},
@@ -20,7 +20,6 @@ const std::array<Pair, 44>& table() {
       {"Send", "Küldés"},
       {"Search in chat", "Keresés a beszélgetésben"},
       {"No messages found", "Nincs találat"},
-      {"Close search", "Keresés bezárása"},
       {"Links in chat", "Linkek a csevegésben"},
       {"Delete", "Törlés"},
       {"Forward", "Továbbítás"},

@@ -12,9 +12,8 @@ enum class ChatScreenText {
   typing,
   messageHint,
   send,
-  searchHint,
+  searchHint,  // also the search page's start title
   noSearchResults,
-  searchClose,
   sharedLinks,
   selectionDelete,
   selectionForward,

@@ -130,7 +130,7 @@ Task<void> maybeShowE2eKeyMismatchDialog(Gtk::Widget* context, std::weak_ptr<voi
   spec.actions.push_back({E2eKeyMismatchTexts::recovery(hu), [] { closeAppDialog(std::string("recovery")); },
                           AppDialogActionStyle::cancel, {}});
   spec.actions.push_back({E2eKeyMismatchTexts::linkDevice(hu), [] { closeAppDialog(std::string("link")); },
-                          AppDialogActionStyle::primary, "qrscanner-symbolic"});
+                          AppDialogActionStyle::primary, kE2eLinkDeviceIcon});
   auto shown = showAppDialog(context, std::move(spec), /*barrierDismissible*/ false);
   const std::any result = co_await platform::guarded(alive, std::move(shown));
   const std::string* choice = std::any_cast<std::string>(&result);

@@ -21,6 +21,10 @@
 
 namespace vantrel {
 
+// The "Link another device" actions scan the other device's code with the camera; a themed name
+// every icon theme carries (there is no QR-scanner icon in them).
+inline constexpr const char* kE2eLinkDeviceIcon = "camera-photo-symbolic";
+
 struct E2eKeyMismatchTexts {
   static std::string dialogTitle(bool hungarian);
   static std::string dialogBody(const E2eKeyNicknameStatus& s, bool hungarian);

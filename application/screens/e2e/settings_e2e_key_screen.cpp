@@ -157,7 +157,8 @@ void SettingsE2eKeyScreen::build() {
   bannerBody_.show();
   bannerBox_.pack_start(bannerBody_, Gtk::PACK_SHRINK);
   bannerAction_.set_label(pick(hu, "Link another device", "Másik eszköz csatolása"));
-  bannerAction_.set_image_from_icon_name("qrscanner-symbolic", Gtk::ICON_SIZE_BUTTON);
+  bannerAction_.set_image_from_icon_name(kE2eLinkDeviceIcon, Gtk::ICON_SIZE_BUTTON);
+  bannerAction_.set_always_show_image(true);  // GTK hides a labelled button's image by default
   bannerAction_.set_halign(Gtk::ALIGN_START);
   bannerAction_.set_no_show_all(true);
   bannerAction_.signal_clicked().connect([this] { tasks_.spawn(openLinkDevice(true)); });

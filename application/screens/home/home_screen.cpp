@@ -166,7 +166,7 @@ void HomeScreen::buildLayout() {
       auto* holder = static_cast<Gtk::Box*>(tabs_.get_child_by_name("tab1"));
       holder->pack_start(*stats, Gtk::PACK_EXPAND_WIDGET);
     }
-    items = {{tr("Home", "Kezdőlap"), "go-home-symbolic"}, {tr("Server", "Szerver"), "utilities-system-monitor-symbolic"}};
+    items = {{tr("Home", "Kezdőlap"), "go-home-symbolic"}, {tr("Server", "Szerver"), "network-server-symbolic"}};
   } else {
     HomeList::Options o{.compact = true, .openConversation = [](const std::string& id) {
                           pushChatPage(appNavigator(), id).detach();

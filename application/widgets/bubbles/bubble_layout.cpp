@@ -79,6 +79,7 @@ class Planner {
   Block textOp(const BuiltText& t, Argb colour) const;
   Block metaRow(MetaPlace place, bool showTime) const;
   Block replyQuote(double minWidth) const;
+  std::optional<BubbleImageRequest> replyThumbRequest(const ReplyRef& r) const;
   Block senderName() const;
   Block forwardedMark() const;
   Block textBody(Argb textColour, double maxW, bool expandMeta, double expandTo);
@@ -220,6 +221,25 @@ Planner::Block Planner::forwardedMark() const {
   return b;
 }
 
+// The quote's picture, none when the quote shows none. A reference names an address but carries
+// no media keys: an encrypted quoted item opens only through the loaded message's own descriptor.
+// Without it, an address that may serve an encrypted blob (an encrypted chat or message, or an
+// ".enc" address) keeps the placeholder instead of being fetched as a picture.
+std::optional<BubbleImageRequest> Planner::replyThumbRequest(const ReplyRef& r) const {
+  const MediaInfo* quoted = in_.replyMessage && in_.replyMessage->media ? &*in_.replyMessage->media : nullptr;
+  if (quoted && replyTypeHasThumb(r.type) && E2eMediaCrypto::needsE2eMediaFileDecrypt(*quoted)) {
+    if (auto req = encryptedMediaRequest(*quoted, r.type == "video", 48)) return req;
+    return BubbleImageRequest{r.thumbUrl.value_or(quoted->url), 48, 48, false};  // a pending send's own file
+  }
+  if (!replyHasDisplayableThumb(nullptr, r.thumbUrl, r.type)) return std::nullopt;
+  MediaInfo address;
+  address.url = *r.thumbUrl;
+  const bool mayBeBlob = E2eMediaCrypto::needsE2eMediaFileDecrypt(address) ||
+                         (!quoted && (in_.isE2eConversation || m_.encrypted) && !isPendingMediaUrl(*r.thumbUrl));
+  if (mayBeBlob) return BubbleImageRequest{};
+  return BubbleImageRequest{*r.thumbUrl, 48, 48, false};
+}
+
 Planner::Block Planner::replyQuote(double minWidth) const {
   Block b;
   const ReplyRef& r = *m_.replyTo;
@@ -227,7 +247,8 @@ Planner::Block Planner::replyQuote(double minWidth) const {
   const Argb fill = own ? 0xFFB8D7F8 : 0xFFFFFFFF, bar = own ? 0xFF6BA3E8 : 0xFF2C6BED;
   const Argb nameC = own ? 0xFF1C1C1E : 0xFF2C6BED, previewC = own ? 0xFF1C1C1E : 0xFF636366;
   const double maxW = std::max(80.0, textMaxWidth(in_, width_));
-  const bool thumb = replyHasDisplayableThumb(nullptr, r.thumbUrl, r.type) && r.type != "sticker";
+  const std::optional<BubbleImageRequest> thumbRequest = r.type != "sticker" ? replyThumbRequest(r) : std::nullopt;
+  const bool thumb = thumbRequest.has_value();
   const double inner = maxW - 20 - 3 - (thumb ? 32 : 0);
   TextSpec ns;
   ns.size = 13;
@@ -259,8 +280,12 @@ Planner::Block Planner::replyQuote(double minWidth) const {
   append(b, textOp(name, nameC), 13, 6);
   append(b, std::move(preview), 13, 6 + name.height);
   if (thumb) {
-    b.ops.push_back({.kind = BubblePaintOp::image, .rect = {w - 10 - 24, 6, 24, 24}, .radii = {6, 6, 6, 6},
-                     .imageRequest = {*r.thumbUrl, 48, 48, false}});
+    if (thumbRequest->source.empty())  // nothing here can open it: a placeholder tile
+      b.ops.push_back({.kind = BubblePaintOp::fill, .rect = {w - 10 - 24, 6, 24, 24}, .radii = {6, 6, 6, 6},
+                       .colour = withOpacity(previewC, 0.18)});
+    else
+      b.ops.push_back({.kind = BubblePaintOp::image, .rect = {w - 10 - 24, 6, 24, 24}, .radii = {6, 6, 6, 6},
+                       .imageRequest = *thumbRequest});
     if (r.type == "video")
       b.ops.push_back({.kind = BubblePaintOp::icon, .rect = {w - 10 - 24 + 7, 13, 10.08, 10.08}, .colour = withOpacity(0xFFFFFFFF, 0.7), .iconKind = BubbleIcon::play});
   }

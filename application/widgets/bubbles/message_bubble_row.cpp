@@ -25,7 +25,7 @@ bool sameBubbleRowInput(const BubbleRowInput& a, const BubbleRowInput& b) {
       a.startsGroup != b.startsGroup || a.endsGroup != b.endsGroup || a.hasLaterIncoming != b.hasLaterIncoming ||
       a.highlighted != b.highlighted || a.isE2eConversation != b.isE2eConversation || a.carMode != b.carMode ||
       a.isSpeaking != b.isSpeaking || a.viewerId != b.viewerId || a.senderName != b.senderName ||
-      a.senderIsBot != b.senderIsBot || a.replySenderName != b.replySenderName ||
+      a.senderIsBot != b.senderIsBot || a.replySenderName != b.replySenderName || a.replyMessage != b.replyMessage ||
       a.mosaicMessages.size() != b.mosaicMessages.size())
     return false;
   for (std::size_t i = 0; i < a.mosaicMessages.size(); ++i)

@@ -47,7 +47,8 @@ std::string appThemeCss(const AppColours& c) {
   add("button.app-bar-icon:hover { background-color: alpha(" + p + ", 0.08); }");
   add(".card { background-color: " + c.surface + "; border-radius: 20px; }");
   // The composer's text view follows the theme (GTK's own text view stays light).
-  add("textview.composer-field text { background-color: " + c.surface + "; color: " + c.ink + "; }");
+  add(".composer-field textview, .composer-field textview text { background-color: " + c.surface + "; color: " + c.ink +
+      "; caret-color: " + c.ink + "; }");
   add("separator { background-color: " + c.divider + "; min-height: 1px; min-width: 1px; }");
   add("button.filled { background-image: none; background-color: " + p + "; color: white; border: none;"
       " border-radius: 16px; padding: 14px 22px; font-weight: 700; box-shadow: 0 2px 6px alpha(" + p + ", 0.28); }");
@@ -159,6 +160,10 @@ void AppTheme::apply() const {
   auto screen = Gdk::Screen::get_default();
   if (!screen) return;
   if (installed == provider_) return;
+  // GTK's own widgets (flat buttons' symbolic icons, entries, menus) take the matching variant,
+  // so nothing keeps light-theme ink on a dark page.
+  if (auto settings = Gtk::Settings::get_for_screen(screen))
+    settings->property_gtk_application_prefer_dark_theme() = colours_.dark;
   if (installed) Gtk::StyleContext::remove_provider_for_screen(screen, installed);
   Gtk::StyleContext::add_provider_for_screen(screen, provider_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   installed = provider_;

@@ -40,6 +40,13 @@ bool sameItem(const MediaInfo& a, const MediaInfo& b) {
   return a.url == b.url && a.fileKey == b.fileKey && a.fileNonce == b.fileNonce;
 }
 
+// The display cache's valid entry; one in a slot (a poster) counts only with its bytes.
+std::optional<E2eMediaDisplayEntry> peekShown(const MediaInfo& media, const std::optional<std::string>& slot) {
+  auto hit = E2eMediaDisplayCache::peek(media, slot);
+  if (hit && slot && hit->bytes.empty()) return std::nullopt;
+  return hit;
+}
+
 // Copies `from` to `to` unless `to` exists: under a private temporary name, linked into place.
 void copyOnce(const fs::path& from, const fs::path& to) {
   std::error_code ec;
@@ -167,12 +174,11 @@ Task<E2eMediaDisplayEntry> loadE2eMediaThumbEntry(std::shared_ptr<ApiClient> api
                                                   int posterWidth) {
   const auto choice = chooseE2eMediaThumb(media, kind);
   if (choice.view == E2eMediaViewKind::videoThumb) {
-    if (auto hit = E2eMediaDisplayCache::peek(choice.media, std::string(kPosterSlot)); hit && !hit->bytes.empty())
-      co_return *hit;
+    if (auto hit = peekShown(choice.media, std::string(kPosterSlot))) co_return *hit;
     auto load = loadE2eVideoPoster(std::move(api), choice.media, posterWidth);
     co_return co_await std::move(load);
   }
-  if (auto hit = E2eMediaDisplayCache::peek(choice.media)) co_return *hit;
+  if (auto hit = peekShown(choice.media, std::nullopt)) co_return *hit;
   auto load = loadE2eDecryptedImage(std::move(api), choice.media);
   co_return co_await std::move(load);
 }
@@ -298,96 +304,67 @@ void E2eMediaViewBase::loadAfterFirstFrame() {
   });
 }
 
-// ---- decrypted picture -----------------------------------------------------------------
+// ---- decrypted views -------------------------------------------------------------------
+
+E2eDecryptedMediaView::E2eDecryptedMediaView(std::optional<OfflineMediaKind> fixedKind,
+                                             const E2eMediaViewSettings& settings, std::optional<std::string> slot)
+    : E2eMediaViewBase(fixedKind.value_or(settings.kind), settings), fixedKind_(fixedKind), slot_(std::move(slot)) {
+  if (auto hit = cached()) {
+    tasks_.spawn(show(*hit, generation_));
+    return;
+  }
+  loadAfterFirstFrame();
+}
+
+std::optional<E2eMediaDisplayEntry> E2eDecryptedMediaView::cached() const { return peekShown(look_.media, slot_); }
+
+void E2eDecryptedMediaView::setSettings(E2eMediaViewSettings settings) {
+  const bool same = sameItem(settings.media, look_.media);
+  applyLook(fixedKind_.value_or(settings.kind), settings);
+  if (!same) tasks_.spawn(load());
+}
+
+Task<void> E2eDecryptedMediaView::load() {
+  const int generation = ++generation_;
+  ++loads_;
+  if (auto hit = cached()) {
+    auto s = show(*hit, generation);
+    co_await std::move(s);
+    co_return;
+  }
+  setLoading();
+  std::optional<E2eMediaDisplayEntry> entry;
+  try {
+    auto t = fetch(look_.media);
+    entry = co_await platform::guarded(life_, std::move(t));
+  } catch (const platform::OwnerGone&) {
+    throw;
+  } catch (const std::exception& e) {
+    g_debug("%s: %s", get_name().c_str(), e.what());
+  }
+  if (generation != generation_) co_return;
+  if (!entry) {
+    setFailed();
+    co_return;
+  }
+  auto s = show(std::move(*entry), generation);
+  co_await std::move(s);
+}
 
 E2eDecryptedChatImage::E2eDecryptedChatImage(E2eMediaViewSettings settings)
-    : E2eMediaViewBase(settings.kind, settings) {
+    : E2eDecryptedMediaView(std::nullopt, settings, std::nullopt) {
   set_name("E2eDecryptedChatImage");
-  if (auto hit = E2eMediaDisplayCache::peek(look_.media)) {
-    tasks_.spawn(show(*hit, generation_));
-    return;
-  }
-  loadAfterFirstFrame();
 }
 
-void E2eDecryptedChatImage::setSettings(E2eMediaViewSettings settings) {
-  const bool same = sameItem(settings.media, look_.media);
-  applyLook(settings.kind, settings);
-  if (!same) tasks_.spawn(load());
-}
-
-Task<void> E2eDecryptedChatImage::load() {
-  const int generation = ++generation_;
-  ++loads_;
-  const MediaInfo media = look_.media;
-  if (auto hit = E2eMediaDisplayCache::peek(media)) {
-    auto s = show(*hit, generation);
-    co_await std::move(s);
-    co_return;
-  }
-  setLoading();
-  std::optional<E2eMediaDisplayEntry> entry;
-  try {
-    auto t = loadE2eDecryptedImage(nullptr, media);
-    entry = co_await platform::guarded(life_, std::move(t));
-  } catch (const platform::OwnerGone&) {
-    throw;
-  } catch (const std::exception& e) {
-    g_debug("E2eDecryptedChatImage: %s", e.what());
-  }
-  if (generation != generation_) co_return;
-  if (!entry) {
-    setFailed();
-    co_return;
-  }
-  auto s = show(std::move(*entry), generation);
-  co_await std::move(s);
-}
-
-// ---- decrypted video poster ------------------------------------------------------------
+Task<E2eMediaDisplayEntry> E2eDecryptedChatImage::fetch(MediaInfo media) { return loadE2eDecryptedImage(nullptr, std::move(media)); }
 
 E2eDecryptedVideoThumb::E2eDecryptedVideoThumb(E2eMediaViewSettings settings)
-    : E2eMediaViewBase(OfflineMediaKind::video, settings) {
+    : E2eDecryptedMediaView(OfflineMediaKind::video, settings, std::string(kPosterSlot)) {
   set_name("E2eDecryptedVideoThumb");
-  if (auto hit = E2eMediaDisplayCache::peek(look_.media, std::string(kPosterSlot)); hit && !hit->bytes.empty()) {
-    tasks_.spawn(show(*hit, generation_));
-    return;
-  }
-  loadAfterFirstFrame();
 }
 
-void E2eDecryptedVideoThumb::setSettings(E2eMediaViewSettings settings) {
-  const bool same = sameItem(settings.media, look_.media);
-  applyLook(OfflineMediaKind::video, settings);
-  if (!same) tasks_.spawn(load());
-}
-
-Task<void> E2eDecryptedVideoThumb::load() {
-  const int generation = ++generation_;
-  ++loads_;
-  const MediaInfo media = look_.media;
-  if (auto hit = E2eMediaDisplayCache::peek(media, std::string(kPosterSlot)); hit && !hit->bytes.empty()) {
-    auto s = show(*hit, generation);
-    co_await std::move(s);
-    co_return;
-  }
-  setLoading();
-  std::optional<E2eMediaDisplayEntry> entry;
-  try {
-    auto t = loadE2eVideoPoster(nullptr, media, posterWidth());
-    entry = co_await platform::guarded(life_, std::move(t));
-  } catch (const platform::OwnerGone&) {
-    throw;
-  } catch (const std::exception& e) {
-    g_debug("E2eDecryptedVideoThumb: %s", e.what());
-  }
-  if (generation != generation_) co_return;
-  if (!entry) {
-    setFailed();
-    co_return;
-  }
-  auto s = show(std::move(*entry), generation);
-  co_await std::move(s);
+Task<E2eMediaDisplayEntry> E2eDecryptedVideoThumb::fetch(MediaInfo media) {
+  return loadE2eVideoPoster(nullptr, std::move(media), posterWidth());
 }
 
 // ---- local video poster ----------------------------------------------------------------

@@ -115,25 +115,43 @@ class E2eMediaViewBase : public Gtk::Stack {
   platform::Lifetime life_;
 };
 
-class E2eDecryptedChatImage : public E2eMediaViewBase {
+// The two decrypted views' shared life: the display cache's entry shown at once, else a load
+// after the first frame; new settings load again unless the URL, key and nonce are all the same;
+// a load shows a valid cached entry, or fetches (`fetch`) and shows its result, or ends failed.
+class E2eDecryptedMediaView : public E2eMediaViewBase {
  public:
-  explicit E2eDecryptedChatImage(E2eMediaViewSettings settings);
-  // New settings load again unless the URL, key and nonce are all the same.
   void setSettings(E2eMediaViewSettings settings);
   const E2eMediaViewSettings& settings() const { return look_; }
 
  protected:
-  platform::Task<void> load() override;
+  // `fixedKind`: the placeholder's kind whatever the settings say. `slot`: the display cache's
+  // slot, whose entries count only with bytes.
+  E2eDecryptedMediaView(std::optional<OfflineMediaKind> fixedKind, const E2eMediaViewSettings& settings,
+                        std::optional<std::string> slot);
+  platform::Task<void> load() final;
+  // Fetches, decrypts and stores the item in the display cache.
+  virtual platform::Task<E2eMediaDisplayEntry> fetch(MediaInfo media) = 0;
+
+ private:
+  std::optional<E2eMediaDisplayEntry> cached() const;
+  std::optional<OfflineMediaKind> fixedKind_;
+  std::optional<std::string> slot_;
 };
 
-class E2eDecryptedVideoThumb : public E2eMediaViewBase {
+class E2eDecryptedChatImage : public E2eDecryptedMediaView {
  public:
-  explicit E2eDecryptedVideoThumb(E2eMediaViewSettings settings);  // the kind is always video
-  void setSettings(E2eMediaViewSettings settings);
-  const E2eMediaViewSettings& settings() const { return look_; }
+  explicit E2eDecryptedChatImage(E2eMediaViewSettings settings);
 
  protected:
-  platform::Task<void> load() override;
+  platform::Task<E2eMediaDisplayEntry> fetch(MediaInfo media) override;
+};
+
+class E2eDecryptedVideoThumb : public E2eDecryptedMediaView {
+ public:
+  explicit E2eDecryptedVideoThumb(E2eMediaViewSettings settings);  // the kind is always video
+
+ protected:
+  platform::Task<E2eMediaDisplayEntry> fetch(MediaInfo media) override;
 };
 
 // A poster frame of a video already on this device; nothing is cached.

@@ -37,6 +37,9 @@ struct BubbleRowInput {
   std::optional<std::string> senderName;  // a known sender's display name
   bool senderIsBot = false;
   std::optional<std::string> replySenderName;  // the replied-to sender's name when known
+  // The replied-to message when it is loaded: a reference carries no media keys, so only this
+  // copy can open an encrypted quoted picture.
+  MessagePtr replyMessage;
   std::vector<MessagePtr> mosaicMessages;       // oldest first; empty unless it leads a mosaic
 };
 

@@ -41,32 +41,40 @@ std::optional<Bytes> localKey() {
 
 std::string tempSuffix() { return ".tmp" + std::to_string(g_random_int()); }
 
+Bytes boundData(const ViewIdentity& id) { return Bytes(id.tag.begin(), id.tag.end()); }
+
 }  // namespace
 
-fs::path viewPath(const std::string& name) { return E2ePrivateFiles::dir() / ("dec_" + name); }
+ViewIdentity identify(fs::path blob, const std::string& url, const Bytes& key, const Bytes& nonce) {
+  return ViewIdentity{std::move(blob), E2eMediaCrypto::plaintextTag(url, key, nonce)};
+}
 
-fs::path sealedPath(const fs::path& folder, const std::string& name) { return folder / ("dec_" + name + ".vnxvault"); }
+fs::path viewPath(const ViewIdentity& id) { return E2ePrivateFiles::dir() / id.viewName(); }
 
-std::optional<fs::path> existingView(const std::string& name) {
+fs::path sealedPath(const fs::path& folder, const std::string& blobName) {
+  return folder / ("dec_" + blobName + ".vnxvault");
+}
+
+std::optional<fs::path> existingView(const ViewIdentity& id) {
   std::error_code ec;
-  const fs::path p = viewPath(name);
+  const fs::path p = viewPath(id);
   if (fs::is_regular_file(fs::symlink_status(p, ec))) return p;
   return std::nullopt;
 }
 
-bool viewAvailable(const fs::path& folder, const std::string& name) {
+bool viewAvailable(const ViewIdentity& id) {
   try {
-    if (existingView(name)) return true;
+    if (existingView(id)) return true;
     if (!ChatLocalCrypto::current()) return false;
     std::error_code ec;
-    const fs::path s = sealedPath(folder, name);
+    const fs::path s = sealedPath(id.folder(), id.blobName());
     return fs::is_regular_file(fs::symlink_status(s, ec)) && fs::file_size(s, ec) >= kSealedMinBytes && !ec;
   } catch (...) {
     return false;
   }
 }
 
-void sealFile(const fs::path& plain, const fs::path& sealed, const Bytes& key) {
+void sealFile(const fs::path& plain, const fs::path& sealed, const Bytes& key, const Bytes& aad) {
   e2ecrypto::ThreadStateGuard guard;
   UniqueFd src(openRegular(plain));
   const fs::path temp = sealed.string() + tempSuffix();
@@ -74,7 +82,7 @@ void sealFile(const fs::path& plain, const fs::path& sealed, const Bytes& key) {
   try {
     const Bytes nonce = e2ecrypto::randomBytes(kNonceBytes);
     writeFully(dst.get(), nonce.data(), nonce.size());
-    e2ecrypto::AesGcmStream stream(e2ecrypto::AesGcmStream::Mode::encrypt, key, nonce);
+    e2ecrypto::AesGcmStream stream(e2ecrypto::AesGcmStream::Mode::encrypt, key, nonce, aad);
     std::vector<std::uint8_t> buf(kChunk), out(kChunk);
     for (;;) {
       const std::size_t n = readFully(src.get(), buf.data(), buf.size());
@@ -94,7 +102,7 @@ void sealFile(const fs::path& plain, const fs::path& sealed, const Bytes& key) {
   }
 }
 
-bool openSealedFile(const fs::path& sealed, const fs::path& view, const Bytes& key) {
+bool openSealedFile(const fs::path& sealed, const fs::path& view, const Bytes& key, const Bytes& aad) {
   e2ecrypto::ThreadStateGuard guard;
   const fs::path partial = view.string() + tempSuffix();
   try {
@@ -108,7 +116,7 @@ bool openSealedFile(const fs::path& sealed, const fs::path& view, const Bytes& k
         static_cast<ssize_t>(tag.size()))
       return false;
     UniqueFd dst(E2ePrivateFiles::createExclusive(partial));
-    e2ecrypto::AesGcmStream stream(e2ecrypto::AesGcmStream::Mode::decrypt, key, nonce);
+    e2ecrypto::AesGcmStream stream(e2ecrypto::AesGcmStream::Mode::decrypt, key, nonce, aad);
     std::vector<std::uint8_t> buf(kChunk), out(kChunk);
     std::size_t left = static_cast<std::size_t>(st.st_size) - nonce.size() - tag.size();
     while (left > 0) {
@@ -131,16 +139,18 @@ bool openSealedFile(const fs::path& sealed, const fs::path& view, const Bytes& k
   }
 }
 
-platform::Task<std::optional<fs::path>> openSealedDecryptedView(fs::path folder, std::string name) {
+platform::Task<std::optional<fs::path>> openSealedDecryptedView(ViewIdentity id) {
   try {
-    if (auto v = existingView(name)) co_return v;
+    if (auto v = existingView(id)) co_return v;
     auto key = localKey();
     if (!key) co_return std::nullopt;
-    const fs::path sealed = sealedPath(folder, name);
+    const fs::path sealed = sealedPath(id.folder(), id.blobName());
     std::error_code ec;
     if (!fs::exists(sealed, ec)) co_return std::nullopt;
-    const fs::path view = viewPath(name);
-    auto job = [sealed, view, key = std::move(*key)] { return openSealedFile(sealed, view, key); };
+    const fs::path view = viewPath(id);
+    // Bound to the descriptor: a copy sealed for another key or nonce (or by an older build)
+    // fails its tag and counts as absent.
+    auto job = [sealed, view, key = std::move(*key), aad = boundData(id)] { return openSealedFile(sealed, view, key, aad); };
     auto opening = platform::runInWorker(std::move(job));
     const bool ok = co_await std::move(opening);
     if (ok) co_return view;
@@ -150,28 +160,27 @@ platform::Task<std::optional<fs::path>> openSealedDecryptedView(fs::path folder,
   co_return std::nullopt;
 }
 
-platform::Task<fs::path> materializeDecryptedView(fs::path blob, Bytes key, Bytes nonce) {
-  const std::string name = blob.filename().string();
-  const fs::path folder = blob.parent_path();
-  const fs::path view = viewPath(name);
+platform::Task<fs::path> materializeDecryptedView(ViewIdentity id, Bytes key, Bytes nonce) {
+  const fs::path view = viewPath(id);
   auto sealKey = localKey();
   try {
-    auto dec = E2eMediaCrypto::decryptFileOffMain(blob, view, std::move(key), std::move(nonce));
+    auto dec = E2eMediaCrypto::decryptFileOffMain(id.blob, view, std::move(key), std::move(nonce));
     co_await std::move(dec);
   } catch (...) {
     // A second fetch of the same item decrypted it first: the view is the same.
-    if (!existingView(name)) throw;
+    if (!existingView(id)) throw;
   }
   if (sealKey) {
-    auto job = [view, sealed = sealedPath(folder, name), k = std::move(*sealKey)] {
-      sealFile(view, sealed, k);
+    auto job = [view, sealed = sealedPath(id.folder(), id.blobName()), k = std::move(*sealKey), aad = boundData(id)] {
+      sealFile(view, sealed, k, aad);
       return true;
     };
     auto sealing = platform::runInWorker(std::move(job));
     co_await std::move(sealing);
   }
   std::error_code ec;
-  fs::remove(folder / ("dec_" + name), ec);
+  fs::remove(id.folder() / id.viewName(), ec);
+  fs::remove(id.folder() / ("dec_" + id.blobName()), ec);  // the name views had before they carried the tag
   co_return view;
 }
 

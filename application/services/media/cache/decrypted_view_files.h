@@ -1,10 +1,13 @@
 #pragma once
 // The plaintext view files of encrypted media and their sealed copies. A cached blob named
-// <name> gets the view "dec_<name>" in the E2E layer's private folder (emptied at start and
-// sign-out) and, beside the blob in the cache folder, the sealed copy "dec_<name>.vnxvault":
-// a 12-byte nonce, the AES-256-GCM ciphertext under the local sealing key, the 16-byte tag.
-// The sealed copy lets a view come back after a restart without the media key. Files stream
-// through a worker; a view only gets its final name once its tag verified.
+// <name>, opened by a descriptor whose URL, key and nonce give the tag <tag>
+// (`E2eMediaCrypto::plaintextTag`), gets the view "dec_<tag>_<name>" in the E2E layer's private
+// folder (emptied at start and sign-out) and, beside the blob in the cache folder, the sealed copy
+// "dec_<name>.vnxvault": a 12-byte nonce, the AES-256-GCM ciphertext under the local sealing key
+// with the tag as associated data, the 16-byte tag. A descriptor that shares only the URL with
+// another therefore never gets the other's view, nor restores it from the sealed copy. The sealed
+// copy lets a view come back after a restart without the network. Files stream through a worker; a
+// view only gets its final name once its tag verified.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,25 +19,38 @@ namespace vantrel::DecryptedViewFiles {
 
 inline constexpr std::size_t kSealedMinBytes = 29;
 
-std::filesystem::path viewPath(const std::string& name);
-std::filesystem::path sealedPath(const std::filesystem::path& folder, const std::string& name);
+// One cached blob as one descriptor opens it.
+struct ViewIdentity {
+  std::filesystem::path blob;
+  std::string tag;
+  std::string blobName() const { return blob.filename().string(); }
+  std::filesystem::path folder() const { return blob.parent_path(); }
+  std::string viewName() const { return "dec_" + tag + "_" + blobName(); }
+};
+ViewIdentity identify(std::filesystem::path blob, const std::string& url, const e2ecrypto::Bytes& key,
+                      const e2ecrypto::Bytes& nonce);
+
+std::filesystem::path viewPath(const ViewIdentity& id);
+std::filesystem::path sealedPath(const std::filesystem::path& folder, const std::string& blobName);
 // The plaintext view when it exists.
-std::optional<std::filesystem::path> existingView(const std::string& name);
+std::optional<std::filesystem::path> existingView(const ViewIdentity& id);
 // Without a worker: the view exists, or a sealed copy long enough exists and the local sealer
 // is ready. Never fails.
-bool viewAvailable(const std::filesystem::path& folder, const std::string& name);
-// The view, restored from the sealed copy when needed; none when neither helps. Never fails.
-platform::Task<std::optional<std::filesystem::path>> openSealedDecryptedView(std::filesystem::path folder,
-                                                                            std::string name);
+bool viewAvailable(const ViewIdentity& id);
+// The view, restored from the sealed copy when needed; none when neither helps (a sealed copy
+// made for another descriptor does not open). Never fails.
+platform::Task<std::optional<std::filesystem::path>> openSealedDecryptedView(ViewIdentity id);
 // Decrypts the blob into the view, writes the sealed copy when the local sealer is ready, and
 // removes a plaintext file of the view's name beside the blob.
-platform::Task<std::filesystem::path> materializeDecryptedView(std::filesystem::path blob, e2ecrypto::Bytes key,
+platform::Task<std::filesystem::path> materializeDecryptedView(ViewIdentity id, e2ecrypto::Bytes key,
                                                                e2ecrypto::Bytes nonce);
 
 // Worker steps, exposed for tests.
-// Seals `plain` into `sealed` (temporary name, then renamed).
-void sealFile(const std::filesystem::path& plain, const std::filesystem::path& sealed, const e2ecrypto::Bytes& key);
-// Opens `sealed` into `view`; false for a missing, short or foreign file.
-bool openSealedFile(const std::filesystem::path& sealed, const std::filesystem::path& view, const e2ecrypto::Bytes& key);
+// Seals `plain` into `sealed` (temporary name, then renamed), bound to `aad`.
+void sealFile(const std::filesystem::path& plain, const std::filesystem::path& sealed, const e2ecrypto::Bytes& key,
+              const e2ecrypto::Bytes& aad = {});
+// Opens `sealed` into `view`; false for a missing, short or foreign file or another `aad`.
+bool openSealedFile(const std::filesystem::path& sealed, const std::filesystem::path& view, const e2ecrypto::Bytes& key,
+                    const e2ecrypto::Bytes& aad = {});
 
 }  // namespace vantrel::DecryptedViewFiles

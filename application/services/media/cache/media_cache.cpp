@@ -165,6 +165,12 @@ platform::Task<fs::path> downloadToCache(std::shared_ptr<ApiClient> api, std::st
     struct stat st {};
     if (::lstat(temp.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) throw StateError("Media download temp missing");
     const auto size = static_cast<std::int64_t>(st.st_size);
+    // A download of the same URL that finished meanwhile keeps its file: replacing it would
+    // delete a file its caller may be reading right now.
+    if (auto done = store->lookup(absUrl)) {
+      fs::remove(temp, ec);
+      co_return *done;
+    }
     const bool large = size > kStreamThreshold;
     const fs::path stored = store->putFile(absUrl, temp, large ? cacheFileExtension(absUrl) : "file",
                                            large ? kLargeValidity : kSmallValidity);
@@ -204,15 +210,16 @@ platform::Task<fs::path> getForEncryptedMedia(std::shared_ptr<ApiClient> api, Me
   auto fetch = getFileMaybeProgress(api, media.url, std::move(cancel), std::move(onProgress));
   const fs::path blob = co_await std::move(fetch);
   if (!E2eMediaCrypto::needsE2eMediaFileDecrypt(media)) co_return blob;
-  const std::string name = blob.filename().string();
-  if (auto view = DecryptedViewFiles::existingView(name)) co_return *view;
-  auto restore = DecryptedViewFiles::openSealedDecryptedView(blob.parent_path(), name);
-  if (auto view = co_await std::move(restore)) co_return *view;
+  // The keys come first: a view is found by what the descriptor opens to, never by its URL alone.
   const nlohmann::json map = media.toJson();
   auto key = E2eMediaCrypto::keyBytesFrom(map);
   auto nonce = E2eMediaCrypto::nonceFrom(map);
   if (!key || !nonce) throw StateError("E2E media keys missing or invalid");
-  auto make = DecryptedViewFiles::materializeDecryptedView(blob, std::move(*key), std::move(*nonce));
+  const auto id = DecryptedViewFiles::identify(blob, media.url, *key, *nonce);
+  if (auto view = DecryptedViewFiles::existingView(id)) co_return *view;
+  auto restore = DecryptedViewFiles::openSealedDecryptedView(id);
+  if (auto view = co_await std::move(restore)) co_return *view;
+  auto make = DecryptedViewFiles::materializeDecryptedView(id, std::move(*key), std::move(*nonce));
   co_return co_await std::move(make);
 }
 
@@ -385,7 +392,11 @@ bool isCachedForMedia(std::shared_ptr<ApiClient> api, const MediaInfo& input, bo
     const auto blob = cachedFile(api, media.url);
     if (!blob) return false;
     if (!E2eMediaCrypto::needsE2eMediaFileDecrypt(media)) return true;
-    return DecryptedViewFiles::viewAvailable(blob->parent_path(), blob->filename().string());
+    const nlohmann::json map = media.toJson();
+    const auto key = E2eMediaCrypto::keyBytesFrom(map);
+    const auto nonce = E2eMediaCrypto::nonceFrom(map);
+    if (!key || !nonce) return false;
+    return DecryptedViewFiles::viewAvailable(DecryptedViewFiles::identify(*blob, media.url, *key, *nonce));
   } catch (...) {
     return false;
   }

@@ -124,6 +124,30 @@ TEST(E2eMediaCryptoRules, FieldsAndDescriptorTests) {
   EXPECT_EQ(E2eMediaCrypto::encryptedUploadName(false, false), "file.enc");
 }
 
+TEST(E2eMediaCryptoRules, PlaintextTagsDifferWhenAnyPartDiffers) {
+  const Bytes key(32, 1), nonce(12, 2);
+  const std::string base = E2eMediaCrypto::plaintextTag("/api/media/file/a", key, nonce);
+  EXPECT_EQ(base.size(), 32u);
+  EXPECT_EQ(base.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_EQ(E2eMediaCrypto::plaintextTag("/api/media/file/a", key, nonce), base);
+  struct Case {
+    const char* what;
+    std::string url;
+    Bytes key, nonce;
+  } cases[] = {
+      {"another URL", "/api/media/file/b", key, nonce},
+      {"another key", "/api/media/file/a", Bytes(32, 3), nonce},
+      {"another nonce", "/api/media/file/a", key, Bytes(12, 3)},
+      // Parts are length-prefixed: bytes moved from one part into the next give another tag.
+      {"a byte moved from the URL into the key", "/api/media/file/", [] {
+         Bytes k{'a'};
+         k.insert(k.end(), 32, 1);
+         return k;
+       }(), nonce},
+  };
+  for (const auto& c : cases) EXPECT_NE(E2eMediaCrypto::plaintextTag(c.url, c.key, c.nonce), base) << c.what;
+}
+
 TEST(E2eMediaDisplayCacheRules, EvictsTheOldestStoreAndKeepsSlotsApart) {
   E2eMediaDisplayCache::clearForTesting();
   auto media = [](int i) {

@@ -37,6 +37,7 @@
 #include "support/capture_uncaught.h"
 #include "support/devserver_fixture.h"
 #include "support/gui_helpers.h"
+#include "support/widget_snapshot.h"
 #include "support/no_keyring.h"
 #include "support/scoped_test_prefs.h"
 #include "support/test_env.h"
@@ -451,7 +452,9 @@ TEST_F(SetupScreenGuiTest, SignInThroughTheWidgetsReachesHome) {
   ASSERT_EQ(screen.stage(), SetupStage::login);
   type(screen.emailField(), "  demo1@example.com ");
   type(screen.passwordField(), "vantrel-demo");
-  shot("setup_login");
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  EXPECT_TRUE(testsupport::looksLikeReference(*window_, "tests/application/screens/account/reference", "account",
+                                              "setup_login"));
   // Enter in the password field signs in once, however often it is pressed.
   screen.passwordField().activate();
   screen.passwordField().activate();

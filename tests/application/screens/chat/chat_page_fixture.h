@@ -19,6 +19,7 @@
 #include "application/widgets/shell/app_toast.h"
 #include "packages/brennic_ui/assets_root.h"
 #include "support/test_env.h"
+#include "support/widget_snapshot.h"
 #include "tests/application/core/chat/chat_fixture.h"
 
 namespace testsupport::chatpage {
@@ -44,12 +45,10 @@ inline bool pumpUntilPainted(Gtk::Widget& widget) {
 
 // Saves what `w` shows once painted, as test-artifacts/<area>/<name>.png.
 inline void screenshot(Gtk::Window& w, const std::string& area, const std::string& name) {
+  // What was queued (a theme change restyles in idles) runs first, then a fresh frame paints.
+  ASSERT_TRUE(pumpUntilIdle());
   ASSERT_TRUE(pumpUntilPainted(w));
-  auto pixbuf = Gdk::Pixbuf::create(w.get_window(), 0, 0, w.get_allocated_width(), w.get_allocated_height());
-  ASSERT_TRUE(pixbuf);
-  const auto dir = outDir().parent_path() / "test-artifacts" / area;
-  std::filesystem::create_directories(dir);
-  pixbuf->save((dir / (name + ".png")).string(), "png");
+  ASSERT_TRUE(saveDrawing(w, outDir().parent_path() / "test-artifacts" / area, name));
 }
 
 // A window of the given size holding the overlay host the chat page goes into, with this test's

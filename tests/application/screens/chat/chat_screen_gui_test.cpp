@@ -15,6 +15,7 @@
 #include "application/screens/chat/chat_links_screen.h"
 #include "application/screens/chat/chat_reply_preview_popup.h"
 #include "application/screens/chat/chat_screen.h"
+#include "application/screens/chat/chat_search_screen.h"
 #include "application/screens/chat/forward_screen.h"
 #include "application/widgets/bubbles/message_bubble_row.h"
 #include "application/widgets/composer/composer_media_preview.h"
@@ -22,6 +23,7 @@
 #include "application/widgets/shell/app_toast_view.h"
 #include "application/widgets/shell/modal_layer.h"
 #include "support/test_env.h"
+#include "support/widget_snapshot.h"
 #include "tests/application/screens/chat/chat_page_fixture.h"
 
 using namespace std::chrono_literals;
@@ -266,25 +268,65 @@ TEST_F(ChatScreenGuiTest, JumpToAMessageThreeThousandBackLoadsAndHighlightsIt) {
   ASSERT_TRUE(pumpUntilDone([&] { return !rowHighlighted(target); }, 5000));
 }
 
-TEST_F(ChatScreenGuiTest, SearchFindsAMessageAndOpensIt) {
+TEST_F(ChatScreenGuiTest, SearchPageFindsMarksAndHandsTheMessageBackToJumpTo) {
   signIn();
   const auto conv = newGroup("search");
-  peerSays(conv, "the blue heron");
+  peerSays(conv, "the blue Heron flew over another heron");
   for (int i = 0; i < 5; ++i) peerSays(conv, "filler " + std::to_string(i));
   open(conv);
   auto& screen = openScreen(conv);
   ASSERT_TRUE(pumpUntilDone([&] { return state(conv).messages.size() == 6; }));
+  vantrel::appNavigator().setHomePage({"HomeScreen", ""});
   screen.openSearch();
-  EXPECT_TRUE(screen.searchOpen());
-  screen.searchEntry().set_text("HERON");
-  screen.searchEntry().activate();
-  ASSERT_TRUE(pumpUntilDone([&] { return !screen.searchRunning() && screen.searchResults().get_children().size() == 1; }));
+  const auto* top = vantrel::appNavigator().top();
+  ASSERT_NE(top, nullptr);
+  ASSERT_EQ(top->page.type, "ChatSearchScreen");
+  auto* search = Gtk::make_managed<vantrel::ChatSearchScreen>(top->page);
+  host_->remove();
+  host_->add(*search);
+  window_->show_all();
+  ASSERT_TRUE(pumpUntilPainted(*window_));
+  EXPECT_EQ(search->bodyState(), "start");
+  EXPECT_TRUE(pumpUntilDone([&] { return search->queryField().has_focus(); })) << "the field takes the focus";
+
+  // A filter change before any search, with an empty field, does not search.
+  search->chip(vantrel::ChatSearchFilter::text).clicked();
+  EXPECT_EQ(search->filter(), vantrel::ChatSearchFilter::text);
+  EXPECT_EQ(search->bodyState(), "start");
+
+  // Capitals and spaces around the query find the small letters; both occurrences are marked.
+  search->queryField().set_text("  HERON ");
+  search->queryField().activate();
+  ASSERT_TRUE(pumpUntilDone([&] { return search->bodyState() == "results"; }));
+  ASSERT_EQ(search->results().size(), 1u);
+  EXPECT_EQ(search->countText(), "1");
+  const auto markup = search->cardMarkup(0);
+  EXPECT_NE(markup.find(">Heron</span>"), std::string::npos) << markup;
+  EXPECT_NE(markup.find(">heron</span>"), std::string::npos) << markup;
   shot("chat_search");
-  auto* row = screen.searchResults().get_row_at_index(0);
+
+  // Nothing found, then the clear button brings the start view back with the focus.
+  search->queryField().set_text("osprey");
+  search->queryField().activate();
+  ASSERT_TRUE(pumpUntilDone([&] { return search->bodyState() == "none"; }));
+  search->clearQuery();
+  EXPECT_EQ(search->bodyState(), "start");
+  EXPECT_EQ(search->queryField().get_text(), "");
+  EXPECT_TRUE(search->queryField().has_focus());
+
+  // A tapped card closes the page with its message, and the chat jumps to it.
+  search->queryField().set_text("heron");
+  search->searchButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return search->bodyState() == "results" && !search->results().empty(); }));
+  const auto target = search->results().front().id;
+  auto* row = search->resultList().get_row_at_index(0);
   ASSERT_NE(row, nullptr);
-  const auto target = state(conv).messages.back().id;
   row->activate();
-  EXPECT_FALSE(screen.searchOpen());
+  host_->remove();
+  delete search;
+  host_->add(screen);
+  window_->show_all();
+  EXPECT_NE(vantrel::appNavigator().top() ? vantrel::appNavigator().top()->page.type : "", "ChatSearchScreen");
   ASSERT_TRUE(pumpUntilDone([&] { return rowHighlighted(target); }));
 }
 
@@ -570,7 +612,12 @@ TEST_F(ChatScreenGuiTest, TwoSignedInSidesChatWithAReplyAndAPictureThroughThePag
   EXPECT_EQ(request.source.rfind(jpg.string(), 0), std::string::npos) << "B has no local copy: " << request.source;
   ASSERT_TRUE(pumpUntilDone([&] { return other->bubbles().images->lookup(request) != nullptr; }, 15000)) << request.source;
   ASSERT_TRUE(pumpUntilIdle());
-  shot("chat_two_sides_light");
+  vantrel::AppTheme::light(false).apply();
+  mine.list().refreshAll();
+  other->list().refreshAll();
+  ASSERT_TRUE(pumpUntilPainted(*window_));
+  EXPECT_TRUE(testsupport::looksLikeReference(*window_, "tests/application/screens/chat/reference", "chat",
+                                              "chat_two_sides_light"));
   vantrel::AppTheme::dark().apply();
   mine.list().refreshAll();
   other->list().refreshAll();

@@ -85,6 +85,10 @@ TEST_F(SettingsE2eKeyScreenTest, MismatchShowsBothNicknamesAndLinkingSendsTheReq
   ASSERT_TRUE(pumpUntilDone([&] { return screen->get_mapped(); }));
   testsupport::pumpUntilPainted(*screen);
   testsupport::screenshot(*window_, "e2e_key_mismatch", "e2e");
+  EXPECT_EQ(testsupport::iconsMissingFromTheme(screen), std::vector<std::string>{});
+  const Gtk::Widget* linkIcon = screen->bannerAction().get_image();
+  ASSERT_NE(linkIcon, nullptr);
+  EXPECT_TRUE(linkIcon->get_mapped()) << "the action's icon is drawn beside its label";
 
   // The request fails (no connection): the link page opens anyway, then the screen refreshes.
   screen->linkRow().clicked();

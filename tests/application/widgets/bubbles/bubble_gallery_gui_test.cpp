@@ -5,7 +5,6 @@
 #include <gtkmm/box.h>
 #include <gtkmm/offscreenwindow.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "application/widgets/bubbles/message_bubble_row.h"
@@ -13,6 +12,7 @@
 #include "application/widgets/file_cards/file_card_host.h"
 #include "application/widgets/link_preview/link_preview_card_views.h"
 #include "support/gui_helpers.h"
+#include "support/widget_snapshot.h"
 #include "tests/application/widgets/bubbles/bubble_gallery_cases.h"
 #include "tests/application/widgets/file_cards/file_card_fixtures.h"
 
@@ -46,57 +46,6 @@ struct Rendered {
 };
 
 fs::path referenceDir() { return fs::path(VANTREL_SOURCE_DIR) / "tests/application/widgets/bubbles/reference"; }
-
-// Pixels whose channels differ by more than 24 count as different; at most 0.2 % may.
-::testing::AssertionResult matchesReference(cairo_surface_t* got, const std::string& name) {
-  const auto artifacts = testsupport::artifactDir("bubbles");
-  cairo_surface_write_to_png(got, (artifacts / (name + ".png")).c_str());
-  const auto ref = referenceDir() / (name + ".png");
-  if (std::getenv("VANTREL_UPDATE_REFERENCES")) {
-    cairo_surface_write_to_png(got, ref.c_str());
-    return ::testing::AssertionSuccess();
-  }
-  cairo_surface_t* want = cairo_image_surface_create_from_png(ref.c_str());
-  if (cairo_surface_status(want) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(want);
-    return ::testing::AssertionFailure() << "no reference " << ref;
-  }
-  const int w = cairo_image_surface_get_width(got), h = cairo_image_surface_get_height(got);
-  if (cairo_image_surface_get_width(want) != w || cairo_image_surface_get_height(want) != h) {
-    const int ww = cairo_image_surface_get_width(want), wh = cairo_image_surface_get_height(want);
-    cairo_surface_destroy(want);
-    return ::testing::AssertionFailure() << name << ": size " << w << "x" << h << ", reference " << ww << "x" << wh;
-  }
-  cairo_surface_flush(got);
-  cairo_surface_t* diff = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  const unsigned char* a = cairo_image_surface_get_data(got);
-  const unsigned char* b = cairo_image_surface_get_data(want);
-  unsigned char* d = cairo_image_surface_get_data(diff);
-  const int sa = cairo_image_surface_get_stride(got), sb = cairo_image_surface_get_stride(want), sd = cairo_image_surface_get_stride(diff);
-  long differing = 0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const unsigned char* pa = a + y * sa + x * 4;
-      const unsigned char* pb = b + y * sb + x * 4;
-      int worst = 0;
-      for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(pa[c] - pb[c]));
-      unsigned char* pd = d + y * sd + x * 4;
-      const bool off = worst > 24;
-      differing += off;
-      pd[0] = off ? 0 : pa[0] / 4, pd[1] = off ? 0 : pa[1] / 4, pd[2] = off ? 255 : pa[2] / 4, pd[3] = 255;
-    }
-  cairo_surface_mark_dirty(diff);
-  cairo_surface_destroy(want);
-  const double share = static_cast<double>(differing) / (static_cast<double>(w) * h);
-  if (share > 0.002) {
-    cairo_surface_write_to_png(diff, (artifacts / (name + "-diff.png")).c_str());
-    cairo_surface_destroy(diff);
-    return ::testing::AssertionFailure() << name << ": " << differing << " pixels differ (" << share * 100
-                                         << " %); see " << (artifacts / (name + "-diff.png"));
-  }
-  cairo_surface_destroy(diff);
-  return ::testing::AssertionSuccess();
-}
 
 class BubbleGallery : public testsupport::GuiTest {
  protected:
@@ -209,7 +158,7 @@ class BubbleGallery : public testsupport::GuiTest {
       cairo_restore(cr);
     }
     cairo_destroy(cr);
-    EXPECT_TRUE(matchesReference(out.surface, name));
+    EXPECT_TRUE(testsupport::matchesReference(out.surface, referenceDir() / (name + ".png"), testsupport::artifactDir("bubbles"), name));
     // Every case drew something and none fell back to the failure card.
     for (std::size_t i = 0; i < cases.size(); ++i) {
       auto layout = rows[i]->layoutAt(kWidth);

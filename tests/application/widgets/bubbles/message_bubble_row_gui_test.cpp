@@ -259,4 +259,84 @@ TEST_F(TypingIndicator, FitsItsSlotWithAndWithoutOutline) {
     }
 }
 
+// A reply reference names a thumbnail address but no media keys: an encrypted quoted picture
+// opens through the loaded message's own descriptor, and without it the quote keeps a
+// placeholder tile instead of fetching the encrypted blob as a picture.
+TEST(ReplyQuoteThumb, EncryptedQuotesOpenOnlyWithTheLoadedDescriptor) {
+  auto quoted = [](bool encrypted) {
+    Message q;
+    q.id = "q1";
+    q.senderId = "ana";
+    q.type = "image";
+    MediaInfo media;
+    media.url = "/api/media/file/blob1";
+    if (encrypted) {
+      media.encryptedFile = true;
+      media.fileKey = "S2V5S2V5S2V5S2V5S2V5S2V5S2V5S2V5S2V5S2V5S2U=";
+      media.fileNonce = "Tm9uY2VOb25jZU5v";
+    }
+    q.media = media;
+    return std::make_shared<const Message>(q);
+  };
+  enum class Shows { picture, decrypted, placeholder };
+  struct Case {
+    const char* what;
+    std::string thumbUrl;
+    bool e2eChat;
+    MessagePtr loaded;
+    Shows shows;
+  } cases[] = {
+      {"a clear chat's quote", "/api/media/file/blob1", false, nullptr, Shows::picture},
+      {"an encrypted chat's quote, its message loaded", "/api/media/file/blob1", true, quoted(true), Shows::decrypted},
+      {"an encrypted chat's quote, its message not loaded", "/api/media/file/blob1", true, nullptr, Shows::placeholder},
+      {"an address that looks encrypted", "/api/media/file/x.enc", false, nullptr, Shows::placeholder},
+      {"a clear picture loaded in an encrypted chat", "/api/media/file/blob1", true, quoted(false), Shows::picture},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Message m;
+    m.id = "r1";
+    m.senderId = "ben";
+    m.type = "text";
+    m.text = "look";
+    m.createdAt = Timestamp(std::chrono::seconds(1584187200));
+    ReplyRef ref;
+    ref.messageId = "q1";
+    ref.senderId = "ana";
+    ref.preview = "Photo";
+    ref.type = "image";
+    ref.thumbUrl = c.thumbUrl;
+    m.replyTo = ref;
+    BubbleRowInput in;
+    in.message = std::make_shared<const Message>(m);
+    in.viewerId = "me";
+    in.isE2eConversation = c.e2eChat;
+    in.replyMessage = c.loaded;
+    const auto plan = layoutBubble(in, 400, BubbleStyle{}, false);
+    const BubblePaintOp* image = nullptr;
+    bool tile = false;
+    for (const auto& op : plan->ops) {
+      if (op.rect.w != 24 || op.rect.h != 24) continue;
+      if (op.kind == BubblePaintOp::image) image = &op;
+      if (op.kind == BubblePaintOp::fill) tile = true;
+    }
+    switch (c.shows) {
+      case Shows::picture:
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->imageRequest.source, c.thumbUrl);
+        EXPECT_TRUE(image->imageRequest.e2eMedia.empty());
+        break;
+      case Shows::decrypted:
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->imageRequest.source.rfind("e2e|", 0), 0u);
+        EXPECT_EQ(MediaInfo::fromJson(nlohmann::json::parse(image->imageRequest.e2eMedia)).fileKey, c.loaded->media->fileKey);
+        break;
+      case Shows::placeholder:
+        EXPECT_EQ(image, nullptr) << image->imageRequest.source;
+        EXPECT_TRUE(tile);
+        break;
+    }
+  }
+}
+
 }  // namespace

@@ -21,6 +21,7 @@
 #include "application/widgets/emoji/inline_emoji_preview_text.h"
 #include "application/widgets/shell/app_toast.h"
 #include "packages/brennic_ui/assets_root.h"
+#include "support/widget_snapshot.h"
 #include "tests/application/core/chat/chat_fixture.h"
 
 namespace vantrel {
@@ -35,11 +36,7 @@ bool pumpUntilDone(const std::function<bool()>& done) { return pumpUntil(done); 
 void screenshot(Gtk::Window& w, const std::string& name) {
   ASSERT_TRUE(pumpUntil([&] { return w.get_mapped() && w.get_allocated_width() > 1; }));
   ASSERT_TRUE(pumpUntilIdle());
-  auto pixbuf = Gdk::Pixbuf::create(w.get_window(), 0, 0, w.get_allocated_width(), w.get_allocated_height());
-  ASSERT_TRUE(pixbuf);
-  const auto dir = testsupport::outDir().parent_path() / "test-artifacts" / "composer";
-  std::filesystem::create_directories(dir);
-  pixbuf->save((dir / (name + ".png")).string(), "png");
+  ASSERT_TRUE(testsupport::saveDrawing(w, testsupport::outDir().parent_path() / "test-artifacts" / "composer", name));
 }
 
 class ComposerGuiTest : public testsupport::ChatTest {

@@ -3,6 +3,13 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <string>
+
 #include "application/core/shell/app_navigation.h"
 #include "application/core/common/app_provider_container.h"
 #include "application/core/shell/layout_mode.h"
@@ -462,3 +469,33 @@ TEST_F(KitGuiTest, DiscardingChildrenFreesManagedOnesAndKeepsMembers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every symbolic icon the code asks for by name, from the sources.
+std::set<std::string> symbolicIconNamesInSources() {
+  static const std::regex literal("\"([a-z0-9-]+-symbolic)\"");
+  std::set<std::string> names;
+  for (const char* root : {"application", "engine", "runner"}) {
+    const auto dir = testsupport::sourceDir() / root;
+    if (!std::filesystem::exists(dir)) continue;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+      const auto ext = entry.path().extension();
+      if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+      std::ifstream in(entry.path());
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      for (std::sregex_iterator it(text.begin(), text.end(), literal), end; it != end; ++it) names.insert((*it)[1]);
+    }
+  }
+  return names;
+}
+
+}  // namespace
+
+// A name the icon theme lacks draws GTK's broken-image mark in its place.
+TEST_F(KitGuiTest, EverySymbolicIconTheCodeNamesIsInTheIconTheme) {
+  const auto names = symbolicIconNamesInSources();
+  ASSERT_GT(names.size(), 20u) << "the source scan found too few names";
+  auto theme = Gtk::IconTheme::get_default();
+  for (const auto& name : names) EXPECT_TRUE(theme->has_icon(name)) << name;
+}

@@ -1,6 +1,5 @@
 // The voice sheet on real widgets: a PulseAudio server started here (a null sink whose monitor
 // is the default source, fed a 440 Hz tone), parecord recording it, the devserver receiving it.
-#include <gdkmm/pixbuf.h>
 #include <gio/gio.h>
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
@@ -20,6 +19,7 @@
 #include "application/widgets/shell/app_overlay_host.h"
 #include "application/widgets/voice/voice_record_sheet.h"
 #include "packages/brennic_ui/assets_root.h"
+#include "support/widget_snapshot.h"
 #include "tests/application/core/chat/chat_fixture.h"
 
 namespace vantrel {
@@ -183,12 +183,7 @@ class VoiceRecordSheetGuiTest : public testsupport::ChatTest {
 
   void screenshot(const std::string& name) {
     ASSERT_TRUE(pumpUntilIdle());
-    auto pixbuf = Gdk::Pixbuf::create(window_->get_window(), 0, 0, window_->get_allocated_width(),
-                                      window_->get_allocated_height());
-    ASSERT_TRUE(pixbuf);
-    const auto dir = testsupport::outDir().parent_path() / "test-artifacts" / "voice";
-    fs::create_directories(dir);
-    pixbuf->save((dir / (name + ".png")).string(), "png");
+    ASSERT_TRUE(testsupport::saveDrawing(*window_, testsupport::outDir().parent_path() / "test-artifacts" / "voice", name));
   }
 
   int serverCountOfType(const std::string& id, const std::string& type) {

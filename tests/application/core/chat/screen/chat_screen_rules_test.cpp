@@ -156,6 +156,9 @@ TEST(ChatScreenRules, DateChipsAndDaySections) {
   EXPECT_EQ(chatDateChipText(local(8, 8, 0), false), "Saturday");
   EXPECT_EQ(chatDateChipText(local(8, 8, 0), false), formatDatePattern(local(8, 8, 0), "EEEE", "en"));
   EXPECT_EQ(chatDateChipText(local(2, 8, 0) - days(17), false), formatDatePattern(local(2, 8, 0) - days(17), "yMd", "en"));
+  // The search cards' date.
+  EXPECT_EQ(formatDatePattern(local(8, 8, 0), "yMMMd", "en"), "Mar 8, 2025");
+  EXPECT_EQ(formatDatePattern(local(8, 8, 0), "yMMMd", "hu"), "2025. márc. 8.");
 
   EXPECT_TRUE(chatMessageStartsDaySection(local(12, 0, 1), local(11, 23, 59)));
   EXPECT_FALSE(chatMessageStartsDaySection(local(12, 23, 0), local(12, 0, 1)));

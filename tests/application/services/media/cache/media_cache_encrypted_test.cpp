@@ -144,6 +144,49 @@ TEST_F(MediaCacheEncryptedTest, AnEncUrlWithoutItsNonceFailsAndLeavesNoView) {
   EXPECT_FALSE(MediaCache::isCachedForMedia(api_, media));
 }
 
+// A peer who learnt another chat's blob URL sends a descriptor with that URL and keys of its own:
+// it must not be shown the picture decrypted for the real descriptor, neither from the view nor
+// from the sealed copy, and its failure is the failed tag, not a success.
+TEST_F(MediaCacheEncryptedTest, ADescriptorWithAnotherKeyNeverGetsTheViewOfTheSameUrl) {
+  readySealer();
+  const std::string content(40000, 'p');
+  const MediaInfo real = uploadSecret(content);
+  const fs::path view = platform::blockOn(MediaCache::getForMedia(api_, real));
+  ASSERT_EQ(testsupport::readFile(view), content);
+
+  MediaInfo otherKey = real, otherNonce = real;
+  otherKey.fileKey = e2ecrypto::base64Encode(e2ecrypto::randomBytes(32));
+  otherNonce.fileNonce = e2ecrypto::base64Encode(e2ecrypto::randomBytes(12));
+  for (const MediaInfo* forged : {&otherKey, &otherNonce}) {
+    // With the real view in the private folder, and with only its sealed copy left.
+    for (const bool restarted : {false, true}) {
+      SCOPED_TRACE(std::string(forged == &otherKey ? "another key" : "another nonce") + (restarted ? ", restarted" : ""));
+      if (restarted) E2ePrivateFiles::clear();
+      EXPECT_THROW(platform::blockOn(MediaCache::getForMedia(api_, *forged)), e2ecrypto::AuthenticationFailed);
+      for (const auto& e : fs::directory_iterator(E2ePrivateFiles::dir()))
+        EXPECT_EQ(e.path(), view) << "no view for the forged descriptor";
+      EXPECT_EQ(testsupport::readFile(platform::blockOn(MediaCache::getForMedia(api_, real))), content);
+    }
+  }
+
+  // Files named by URL alone, as before views carried the tag, are never served: an old view and
+  // an old sealed copy (no associated data) are ignored and the blob is decrypted again.
+  const auto blob = MediaCache::cachedFile(api_, real.url);
+  ASSERT_TRUE(blob);
+  const std::string name = blob->filename().string();
+  E2ePrivateFiles::clear();
+  testsupport::writeFile(E2ePrivateFiles::dir() / ("dec_" + name), "an older picture");
+  const fs::path plain = dir_.path() / "older.jpg";
+  testsupport::writeFile(plain, "an older picture");
+  const auto& k = ChatLocalCrypto::current()->sealingKey();
+  const fs::path sealed = DecryptedViewFiles::sealedPath(blob->parent_path(), name);
+  fs::remove(sealed);
+  DecryptedViewFiles::sealFile(plain, sealed, e2ecrypto::Bytes(k.begin(), k.end()));
+  const fs::path again = platform::blockOn(MediaCache::getForMedia(api_, real));
+  EXPECT_EQ(testsupport::readFile(again), content);
+  EXPECT_NE(again.filename().string(), "dec_" + name);
+}
+
 TEST(DecryptedViewFilesRules, SealedCopiesOpenOnlyWhenWhole) {
   testsupport::TempDir dir;
   E2ePrivateFiles::setRootForTesting(dir.path() / "private");
@@ -154,6 +197,7 @@ TEST(DecryptedViewFilesRules, SealedCopiesOpenOnlyWhenWhole) {
     std::size_t cut;  // bytes dropped from the end of the sealed file
     const e2ecrypto::Bytes* openWith;
     bool opens;
+    std::string openTag = "tag-a";  // sealed under "tag-a"
   };
   const Case cases[] = {
       {"one byte", "x", 0, &key, true},
@@ -161,6 +205,8 @@ TEST(DecryptedViewFilesRules, SealedCopiesOpenOnlyWhenWhole) {
       {"a larger file", std::string(3 * 1048576 + 5, 'z'), 0, &key, true},
       {"a foreign key", "hello", 0, &other, false},
       {"a cut tag", "hello", 3, &key, false},
+      {"another descriptor's tag", "hello", 0, &key, false, "tag-b"},
+      {"no tag", "hello", 0, &key, false, ""},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -168,10 +214,12 @@ TEST(DecryptedViewFilesRules, SealedCopiesOpenOnlyWhenWhole) {
     const fs::path sealed = dir.path() / ("sealed" + std::to_string(n));
     const fs::path view = E2ePrivateFiles::dir() / ("view" + std::to_string(n++));
     testsupport::writeFile(plain, c.plain);
-    DecryptedViewFiles::sealFile(plain, sealed, key);
+    const std::string sealTag = "tag-a";
+    DecryptedViewFiles::sealFile(plain, sealed, key, e2ecrypto::Bytes(sealTag.begin(), sealTag.end()));
     EXPECT_EQ(fs::file_size(sealed), c.plain.size() + 28) << c.what;
     if (c.cut) fs::resize_file(sealed, fs::file_size(sealed) - c.cut);
-    EXPECT_EQ(DecryptedViewFiles::openSealedFile(sealed, view, *c.openWith), c.opens) << c.what;
+    const e2ecrypto::Bytes openAad(c.openTag.begin(), c.openTag.end());
+    EXPECT_EQ(DecryptedViewFiles::openSealedFile(sealed, view, *c.openWith, openAad), c.opens) << c.what;
     EXPECT_EQ(fs::exists(view), c.opens) << c.what;
     if (c.opens) {
       EXPECT_EQ(testsupport::readFile(view), c.plain) << c.what;

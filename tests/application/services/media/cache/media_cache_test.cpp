@@ -98,6 +98,19 @@ TEST_F(MediaCacheTest, ADownloadStreamsWithProgressAndRefreshesOnceOn401) {
   EXPECT_EQ(requests(*server_, "/api/media/file/").size(), 1u);
 }
 
+TEST_F(MediaCacheTest, ConcurrentFetchesOfOneUrlAllGetAFileThatStays) {
+  const std::string url = seed(*server_, 4096);
+  std::vector<platform::Task<fs::path>> fetches;
+  for (int i = 0; i < 3; ++i) fetches.push_back(MediaCache::getFile(api_, url));
+  const auto files = platform::blockOn(platform::whenAll(std::move(fetches)));
+  ASSERT_EQ(files.size(), 3u);
+  for (const auto& f : files) {
+    EXPECT_EQ(f, files.front()) << "every caller is given the one stored file";
+    EXPECT_EQ(testsupport::readFile(f), pattern(4096)) << f;
+  }
+  EXPECT_EQ(filesInCache(), 1u) << "no second copy and no temporary left";
+}
+
 TEST_F(MediaCacheTest, TheTokenNeverGoesToAnotherOrigin) {
   testsupport::DevServer other;  // another loopback port: another origin
   other.start();

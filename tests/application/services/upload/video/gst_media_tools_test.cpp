@@ -1,6 +1,6 @@
 // GStreamer's media tools against clips this test encodes itself (videotestsrc through x264 or
 // VP8 into MP4 or Matroska): the probe's streams and rotation, frames past a black opening, and
-// prepared files probed again.
+// prepared files probed again; a video sent into an end-to-end chat carrying its upright size.
 #include <gtest/gtest.h>
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -10,14 +10,21 @@
 #include <cstring>
 #include <fstream>
 
+#include "application/core/chat/chat_media_uploader.h"
+#include "application/core/chat/composer/media/composer_media_send.h"
 #include "application/core/diagnostics/device_issue_log.h"
 #include "application/core/errors/app_errors.h"
 #include "application/core/upload/upload_private_files.h"
 #include "application/core/upload/upload_retries.h"
 #include "application/core/upload/upload_video_prepare.h"
 #include "application/core/upload/upload_video_thumbnail.h"
+#include "application/e2e/media/e2e_media_crypto.h"
+#include "application/e2e/media/e2e_private_files.h"
+#include "application/services/media/cache/media_cache.h"
+#include "application/services/upload/chat/chat_image_upload.h"
 #include "application/services/upload/video/gst_media_tools.h"
 #include "platform/async/async.h"
+#include "tests/application/core/chat/chat_fixture.h"
 #include "tests/support/test_env.h"
 
 namespace vantrel {
@@ -338,6 +345,60 @@ TEST_F(GstMediaToolsTest, CancelledPreparationLeavesNoFile) {
   ASSERT_TRUE(failure);
   EXPECT_TRUE(isUploadCancellation(failure));
   EXPECT_TRUE(preparedFiles().empty());
+}
+
+// The composer's send of a video into an end-to-end chat: the blob is encrypted whole, and the
+// descriptor (which travels only inside the encrypted payload) carries the same upright size the
+// clear send stamps, beside its key.
+class EncryptedVideoSendTest : public testsupport::ChatTest {
+ protected:
+  void SetUp() override {
+    ChatTest::SetUp();
+    UploadPrivateFiles::setRootForTesting(dir_.path() / "upload");
+    E2ePrivateFiles::setRootForTesting(dir_.path() / "private");
+    MediaCache::setRootsForTesting(dir_.path() / "support", dir_.path() / "cache");
+    installGstMediaTools();
+    setChatMediaUploader(uploadChatMedia);
+  }
+  void TearDown() override {
+    setChatMediaUploader({});
+    setUploadMediaProbe({});
+    setVideoFrameGrabber({});
+    setVideoFrameFileGrabber({});
+    setUploadVideoTranscoder({});
+    platform::blockOn(MediaCache::manager()->flush());
+    MediaCache::setRootsForTesting({}, {});
+    E2ePrivateFiles::setRootForTesting({});
+    UploadPrivateFiles::setRootForTesting({});
+    ChatTest::TearDown();
+  }
+  testsupport::TempDir dir_;
+};
+
+TEST_F(EncryptedVideoSendTest, AnEncryptedVideoCarriesItsUprightSizeBesideItsKey) {
+  signIn("demo1@example.com", false);
+  const std::string conv = newGroup();
+  server_->call("POST", "/api/dev/chat/e2e", {{"conversationId", conv}, {"on", true}});
+  platform::blockOn(platform::state::notifierOf(*container_, conversationsProvider).refreshList());
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return container_->read(conversationByIdProvider(conv))->e2eEnabled; }));
+  const fs::path video = dir_.path() / "turned.mp4";
+  encodeClip(video, {.width = 320, .height = 176, .pictureFrames = 15, .audioEncoder = nullptr});
+  rotateMp4Track90(video);
+
+  ComposerMediaRequest req{.conversationId = conv, .path = video.string(), .type = "video", .fileName = "turned.mp4"};
+  req.durationMs = 500;
+  const json media = platform::blockOn(uploadComposerMedia(*container_, req, {}));
+  EXPECT_EQ(media["encryptedFile"], true);
+  EXPECT_EQ(media["fileKey"].get<std::string>().size(), 44u);
+  EXPECT_EQ(media["width"], 176);
+  EXPECT_EQ(media["height"], 320);
+  EXPECT_EQ(media["durationMs"], 500);
+  EXPECT_EQ(media["mimeType"], "video/mp4");
+  // The stored blob is the encrypted file, and it opens to the clip again.
+  const std::string url = media["url"];
+  EXPECT_EQ(server_->call("GET", "/api/dev/media-sha256/" + url.substr(url.rfind('/') + 1))["name"], "file.enc");
+  const fs::path view = platform::blockOn(MediaCache::getForMedia(api_, MediaInfo::fromJson(media)));
+  EXPECT_EQ(testsupport::readFile(view), testsupport::readFile(video));
 }
 
 }  // namespace
