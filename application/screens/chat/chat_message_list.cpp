@@ -50,6 +50,8 @@ void ChatMessageList::setState(const ChatState& next, bool typing) {
   const ChatState prev = state_;
   const bool prevTypingSlot = typingSlot_, prevLoader = loaderRow_;
   state_ = next;
+  const ChatImageMosaicPlan prevPlan = std::move(plan_);
+  plan_ = buildChatMediaMosaicPlan(mosaicEnabled_, mosaicHidden_, state_.messages);
   typing_ = typing;
   typingSlot_ = !next.messages.empty() || typing;
   loaderRow_ = next.loadingMore && !next.messages.empty();
@@ -81,6 +83,7 @@ void ChatMessageList::setState(const ChatState& next, bool typing) {
         if (*i + 1 < prev.messages.size()) neighbours.insert(prev.messages[*i + 1].id);
       }
     }
+    for (const auto& id : regroupedRows(prevPlan)) neighbours.insert(id);
     for (const auto& id : neighbours)
       if (std::find(changes.changed.begin(), changes.changed.end(), id) == changes.changed.end()) changes.changed.push_back(id);
     // A list that does not follow from the change set is replaced from the keys.
@@ -91,6 +94,23 @@ void ChatMessageList::setState(const ChatState& next, bool typing) {
     if (!next.messages.empty()) newest = next.messages.front().id;
     screen_->pinNewestEndIfNeeded(newest, typing);
   }
+}
+
+std::vector<std::string> ChatMessageList::regroupedRows(const ChatImageMosaicPlan& before) const {
+  std::vector<std::string> out;
+  for (auto& id : mosaicRowsChanged(before, plan_))
+    if (state_.messages.indexOf(id)) out.push_back(std::move(id));
+  return out;
+}
+
+void ChatMessageList::setMosaicInputs(bool enabled, std::set<std::string> hiddenIds) {
+  if (enabled == mosaicEnabled_ && hiddenIds == mosaicHidden_) return;
+  mosaicEnabled_ = enabled;
+  mosaicHidden_ = std::move(hiddenIds);
+  if (!hasState_) return;
+  const ChatImageMosaicPlan before = std::move(plan_);
+  plan_ = buildChatMediaMosaicPlan(mosaicEnabled_, mosaicHidden_, state_.messages);
+  view_.rebind(regroupedRows(before));
 }
 
 void ChatMessageList::setTyping(bool typing) {
@@ -122,13 +142,19 @@ std::optional<std::string> ChatMessageList::keyOfMessage(const std::string& id) 
   return std::nullopt;
 }
 
+std::optional<std::string> ChatMessageList::shownKeyOf(const std::string& id) const {
+  auto key = keyOfMessage(id);
+  if (key) key = plan_.visibleMessageId(*key);
+  return key;
+}
+
 std::optional<ChatScrollMetrics> ChatMessageList::metrics() const {
   if (!scroll_.hasPosition() || !view_.get_realized()) return std::nullopt;
   return ChatScrollMetrics{scroll_.offset(), scroll_.minExtent(), scroll_.maxExtent(), scroll_.viewportExtent()};
 }
 
 bool ChatMessageList::isMessageBuilt(const std::string& id) const {
-  auto key = keyOfMessage(id);
+  auto key = shownKeyOf(id);
   return key && view_.rowWidget(*key) != nullptr;
 }
 
@@ -137,7 +163,7 @@ void ChatMessageList::jumpTo(double offset) { scroll_.jumpTo(offset); }
 void ChatMessageList::animateTo(double offset, std::chrono::milliseconds duration) { scroll_.animateTo(offset, duration); }
 
 void ChatMessageList::revealMessage(const std::string& id, double alignment, std::chrono::milliseconds duration) {
-  if (auto key = keyOfMessage(id)) scroll_.ensureVisible(*key, alignment, duration);
+  if (auto key = shownKeyOf(id)) scroll_.ensureVisible(*key, alignment, duration);
 }
 
 std::vector<std::string> ChatMessageList::messageIdsFromTop() const {
@@ -157,7 +183,7 @@ std::vector<std::string> ChatMessageList::messageIdsFromTop() const {
 }
 
 bool ChatMessageList::jumpToMessage(const std::string& id, double alignment) {
-  auto key = keyOfMessage(id);
+  auto key = shownKeyOf(id);
   return key && scroll_.ensureVisible(*key, alignment);
 }
 
@@ -203,6 +229,7 @@ double ChatMessageList::estimateHeight(const std::string& key) const {
   if (!i) return 48;
   lastEstimated_ = *i;
   const Message& m = state_.messages[*i];
+  if (plan_.isHiddenChild(m.id)) return 0;
   const bool chip = *i + 1 >= state_.messages.size() ||
                     chatMessageStartsDaySection(m.createdAt, state_.messages[*i + 1].createdAt);
   return estimateChatRowHeight(m, chip);

@@ -6,8 +6,10 @@
 // may follow).
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 
+#include "application/core/chat/bubbles/media_mosaic.h"
 #include "application/core/chat/chat_state.h"
 #include "application/core/chat/screen/chat_screen_controller.h"
 #include "application/screens/chat/chat_message_rows.h"
@@ -43,6 +45,11 @@ class ChatMessageList : public ChatListSurface, private RowFactory {
   // Rebinds every realised row, with the bubbles' style of the applied theme.
   void refreshAll();
   const ChatState& state() const { return state_; }
+  // The grouping switch and the user's hidden messages the mosaics follow; a change regroups and
+  // rebinds the rows it moved.
+  void setMosaicInputs(bool enabled, std::set<std::string> hiddenIds);
+  // The mosaics of the current state (rows read it while they are bound).
+  const ChatImageMosaicPlan& mosaicPlan() const { return plan_; }
 
   // ChatListSurface.
   std::optional<ChatScrollMetrics> metrics() const override;
@@ -69,11 +76,18 @@ class ChatMessageList : public ChatListSurface, private RowFactory {
 
   ListKeys keys() const;
   std::optional<std::string> keyOfMessage(const std::string& idOrClientId) const;
+  // The key of the row that shows a message: its mosaic's row for a folded member.
+  std::optional<std::string> shownKeyOf(const std::string& idOrClientId) const;
+  // The rows the current plan shows differently from `before`.
+  std::vector<std::string> regroupedRows(const ChatImageMosaicPlan& before) const;
 
   ModelFor model_;
   ChatRowCallbacks callbacks_;
   BubbleRowContext& bubbles_;
   ChatState state_;
+  ChatImageMosaicPlan plan_;
+  bool mosaicEnabled_ = true;
+  std::set<std::string> mosaicHidden_;
   bool hasState_ = false;
   bool typing_ = false;
   bool typingSlot_ = false;

@@ -104,6 +104,7 @@ class BubbleMessageRow : public Gtk::Box, public ChatMessageRow {
         shown_ = parseMessageDisplayText(message->text).displayText;
     }
     bubble_.bind(m.bubble, m.motion);
+    bubble_.set_visible(!m.folded);
     const bool dark = AppTheme::applied().colours().dark;
     auto style = get_style_context();
     toggle(style, "selected", m.selected);

@@ -23,6 +23,8 @@ struct ChatRowModel {
   bool selecting = false;
   bool selected = false;
   bool hungarian = false;
+  // A member of a media mosaic that a newer member's row draws: a row of no height.
+  bool folded = false;
 };
 
 // What a row reports back beyond the bubble's own callbacks: a click while selecting.

@@ -13,6 +13,7 @@
 #include "application/core/chat/delete_message_scope.h"
 #include "application/core/chat/emoji/emoji_catalog.h"
 #include "application/core/chat/hidden_messages.h"
+#include "application/core/chat/prefs/chat_prefs.h"
 #include "application/core/chat/screen/chat_header.h"
 #include "application/core/chat/screen/chat_pins.h"
 #include "application/core/chat/screen/chat_screen_rules.h"
@@ -461,10 +462,15 @@ void ChatScreen::bindState() {
     updateHeader();
     updatePinnedBanner();
   });
-  scope_.listen(hiddenMessagesProvider(conversationId_), [this](const auto*, const auto&) {
+  scope_.listen(hiddenMessagesProvider(conversationId_), [this](const auto*, const std::set<std::string>& hidden) {
     hiddenIds_.reset();
+    list_->setMosaicInputs(scope_.container().read(groupConsecutiveChatImagesProvider), hidden);
     list_->refreshAll();
   });
+  scope_.listen(groupConsecutiveChatImagesProvider, [this](const auto*, const bool& on) {
+    list_->setMosaicInputs(on, scope_.container().read(hiddenMessagesProvider(conversationId_)));
+  });
+  list_->setMosaicInputs(c.read(groupConsecutiveChatImagesProvider), c.read(hiddenMessagesProvider(conversationId_)));
   scope_.listen(deployWarningProvider, [this](const DeployWarning*, const DeployWarning& w) {
     deployWarning_.setWarning(w);
     onChrome(controller_->scrollChrome());
@@ -717,18 +723,20 @@ platform::Task<void> ChatScreen::translate(Message message) {
 
 void ChatScreen::onControllerChanged() {
   if (closing_) return;
-  // Rows whose highlight, divider or selection changed are bound again; nothing else.
+  // Rows whose highlight, divider or selection changed are bound again; nothing else. A mosaic's
+  // member is shown by its mosaic's row.
   std::vector<std::string> rebind;
+  const ChatImageMosaicPlan& mosaics = list_->mosaicPlan();
   const auto& hl = controller_->highlightedId();
   if (hl != shownHighlight_) {
-    if (shownHighlight_) rebind.push_back(*shownHighlight_);
-    if (hl) rebind.push_back(*hl);
+    if (shownHighlight_) rebind.push_back(mosaics.visibleMessageId(*shownHighlight_));
+    if (hl) rebind.push_back(mosaics.visibleMessageId(*hl));
     shownHighlight_ = hl;
   }
   const auto& anchor = controller_->dividerAnchorId();
   if (anchor != shownDivider_ || controller_->dividerVisible() != shownDividerVisible_) {
-    if (shownDivider_) rebind.push_back(*shownDivider_);
-    if (anchor) rebind.push_back(*anchor);
+    if (shownDivider_) rebind.push_back(mosaics.visibleMessageId(*shownDivider_));
+    if (anchor) rebind.push_back(mosaics.visibleMessageId(*anchor));
     shownDivider_ = anchor;
     shownDividerVisible_ = controller_->dividerVisible();
   }
@@ -783,16 +791,27 @@ const Message* ChatScreen::findMessage(const std::string& id) const {
 ChatRowModel ChatScreen::modelFor(const MessageList& messages, std::size_t i) const {
   auto& c = scope_.container();
   const Message& m = messages[i];
+  ChatRowModel r;
+  r.hungarian = hungarian_;
+  const ChatImageMosaicPlan& mosaics = list_->mosaicPlan();
+  if (mosaics.isHiddenChild(m.id)) {
+    r.folded = true;
+    return r;
+  }
   const auto me = c.read(signedInUserIdProvider);
   if (!hiddenIds_) {
     const auto& hiddenList = c.read(hiddenMessagesProvider(conversationId_));
     hiddenIds_.emplace(hiddenList.begin(), hiddenList.end());
   }
   const std::unordered_set<std::string>& hidden = *hiddenIds_;
-  const Message* older = visibleOlderMessage(messages, i, hidden);
+  // A mosaic's row stands for its members, which follow it (older) in the list: its older
+  // neighbour is the one past its oldest member.
+  const auto groupIt = mosaics.groups.find(m.id);
+  const ChatImageMosaicGroup* group = groupIt == mosaics.groups.end() ? nullptr : &groupIt->second;
+  const std::size_t last = group ? i + group->messages.size() - 1 : i;
+  const Message& first = group ? *group->messages.front() : m;
+  const Message* older = visibleOlderMessage(messages, last, hidden);
   const Message* newer = visibleNewerMessage(messages, i, hidden);
-  ChatRowModel r;
-  r.hungarian = hungarian_;
   const bool dayStarts =
       chatMessageStartsDaySection(m.createdAt, older ? std::optional<Timestamp>(older->createdAt) : std::nullopt);
   if (dayStarts) r.dayChip = chatDateChipText(m.createdAt, hungarian_);
@@ -806,10 +825,10 @@ ChatRowModel ChatScreen::modelFor(const MessageList& messages, std::size_t i) co
   in.isE2eConversation = conversation && conversation->e2eEnabled;
   in.carMode = c.read(carReadingModeProvider);
   // A day chip breaks a run of one sender's bubbles as a change of sender does.
-  in.startsGroup = dayStarts || !sameBubbleGroup(m, older);
+  in.startsGroup = dayStarts || !sameBubbleGroup(first, older);
   in.endsGroup = !newer || newerStartsDay || !sameBubbleGroup(*newer, &m);
-  const bool group = conversation && conversation->type == "group";
-  if (group && !in.isMine && in.startsGroup) {
+  const bool isGroupChat = conversation && conversation->type == "group";
+  if (isGroupChat && !in.isMine && in.startsGroup) {
     if (auto u = c.read(userByIdProvider(m.senderId))) {
       in.showSenderName = true;
       in.senderName = u->displayName;
@@ -824,10 +843,13 @@ ChatRowModel ChatScreen::modelFor(const MessageList& messages, std::size_t i) co
     else if (auto u = c.read(userByIdProvider(*m.replyTo->senderId)))
       in.replySenderName = u->displayName;
   }
+  if (group) in.mosaicMessages = group->messages;
   // Seen once the other side wrote after it.
   in.hasLaterIncoming = in.isMine && newestIncoming_ && *newestIncoming_ < i;
-  in.highlighted = controller_ && controller_->highlightedId() == m.id;
-  r.divider = controller_ && controller_->dividerAnchorId() == m.id;
+  const std::optional<std::string> highlight = controller_ ? controller_->highlightedId() : std::nullopt;
+  in.highlighted = highlight && mosaics.visibleMessageId(*highlight) == m.id;
+  const std::optional<std::string> anchor = controller_ ? controller_->dividerAnchorId() : std::nullopt;
+  r.divider = anchor && mosaics.visibleMessageId(*anchor) == m.id;
   r.dividerVisible = controller_ && controller_->dividerVisible();
   r.selecting = controller_ && controller_->selection().active();
   r.selected = controller_ && controller_->selection().contains(m.id);

@@ -89,6 +89,9 @@ MessageBubbleRow::MessageBubbleRow(BubbleRowContext& context) : context_(context
   press_ = Gtk::GestureMultiPress::create(*this);
   press_->set_button(0);
   press_->signal_pressed().connect([this](int, double x, double y) {
+    // A mosaic's swipe replies to the member pressed last.
+    if (const BubbleHit* hit = bound_ ? hitAt(x, y) : nullptr; hit && hit->kind == BubbleHit::tile)
+      lastTouched_ = hit->value;
     if (press_->get_current_button() == 3) {
       openMenuAt(x, y);
       press_->set_state(Gtk::EVENT_SEQUENCE_CLAIMED);
@@ -131,7 +134,7 @@ MessageBubbleRow::MessageBubbleRow(BubbleRowContext& context) : context_(context
       seekWave(*waveDrag_, x0 + dx);
       return;
     }
-    if (!bound_ || input_.message->deleted || input_.mosaicMessages.size() >= 2) return;
+    if (!bound_ || input_.message->deleted) return;
     // Only movement toward the reply side adds; moving back does not reduce the offset.
     const double delta = dx - lastDragX_;
     lastDragX_ = dx;
@@ -147,7 +150,7 @@ MessageBubbleRow::MessageBubbleRow(BubbleRowContext& context) : context_(context
     const bool reply = dragOffset_ >= 60;
     dragOffset_ = 0;
     queue_draw();
-    if (reply && bound_ && context_.callbacks.onAction) context_.callbacks.onAction(MessageAction::reply, *input_.message);
+    if (reply && bound_ && context_.callbacks.onAction) context_.callbacks.onAction(MessageAction::reply, *swipeTarget());
   });
   drag_->signal_cancel().connect([this](GdkEventSequence*) {
     dragOffset_ = 0;
@@ -215,6 +218,7 @@ void MessageBubbleRow::bind(BubbleRowInput input, BubbleMotionInput motion) {
   const bool sameMessage = previous && previous->id == input.message->id;
   const auto oldEffect = previous ? parseBubbleEffect(previous->bubbleEffect) : std::nullopt;
   if (!sameMessage) {
+    lastTouched_.clear();
     expanded_ = false;
     dragOffset_ = 0;
     lastTapUs_ = 0;
@@ -717,6 +721,12 @@ bool MessageBubbleRow::activateAt(double x, double y) {
       return true;
   }
   return false;
+}
+
+MessagePtr MessageBubbleRow::swipeTarget() const {
+  for (const auto& member : input_.mosaicMessages)
+    if (member->id == lastTouched_) return member;
+  return input_.message;  // a mosaic's row is its newest member's
 }
 
 std::vector<MessageMenuEntry> MessageBubbleRow::menuFor(const Message& target, bool targetGiven) const {

@@ -149,6 +149,8 @@ class MessageBubbleRow : public Gtk::DrawingArea {
   std::optional<double> rippleProgress() const;
   bool emojiPlaying() const { return emojiTick_ != 0; }
   double swipeOffset() const { return dragOffset_; }
+  // What a completed swipe replies to: the mosaic member pressed last, else the row's message.
+  MessagePtr swipeTarget() const;
   // The menu content for a target (the bubble's message, or a mosaic member).
   std::vector<MessageMenuEntry> menuFor(const Message& target, bool targetGiven) const;
   // Runs what a press at (x, y) would do; true when something took it. Tests drive it too.
@@ -206,6 +208,7 @@ class MessageBubbleRow : public Gtk::DrawingArea {
   Glib::RefPtr<Gtk::GestureDrag> drag_;
   double dragOffset_ = 0;
   double lastDragX_ = 0;
+  std::string lastTouched_;  // the mosaic member whose tile was pressed last
   std::optional<BubbleHit> waveDrag_;  // a drag that began on a player's waveform seeks instead
   bool menuOpenedByLongPress_ = false;
   std::optional<BubbleEffect> effect_;

@@ -25,18 +25,20 @@ bool continuesMediaRun(const Message& newer, const Message& older) {
   return std::chrono::abs(gap) <= std::chrono::microseconds(300'000'000);
 }
 
-ChatImageMosaicPlan buildPlan(const std::set<std::string>& hidden, const std::vector<MessagePtr>& list,
+// `at(i)` is the i-th message's shared record, newest first.
+template <typename At>
+ChatImageMosaicPlan buildPlan(const std::set<std::string>& hidden, std::size_t size, const At& at,
                               const std::string& type, std::size_t maxSize) {
   ChatImageMosaicPlan plan;
-  if (list.size() < 2) return plan;
-  for (std::size_t i = 0; i < list.size();) {
-    if (!isChatMediaMosaicCandidate(*list[i], hidden, type)) {
+  if (size < 2) return plan;
+  for (std::size_t i = 0; i < size;) {
+    if (!isChatMediaMosaicCandidate(*at(i), hidden, type)) {
       ++i;
       continue;
     }
     std::size_t n = 1;
-    while (i + n < list.size() && isChatMediaMosaicCandidate(*list[i + n], hidden, type) &&
-           continuesMediaRun(*list[i + n - 1], *list[i + n]))
+    while (i + n < size && isChatMediaMosaicCandidate(*at(i + n), hidden, type) &&
+           continuesMediaRun(*at(i + n - 1), *at(i + n)))
       ++n;
     if (n >= 2) {
       // Cut from the oldest end, so the newest images are the ones left over.
@@ -44,7 +46,7 @@ ChatImageMosaicPlan buildPlan(const std::set<std::string>& hidden, const std::ve
         const std::size_t m = std::min(r, maxSize);
         if (m >= 2) {
           ChatImageMosaicGroup g;
-          for (std::size_t k = i + r; k-- > i + r - m;) g.messages.push_back(list[k]);
+          for (std::size_t k = i + r; k-- > i + r - m;) g.messages.push_back(at(k));
           const std::string newest = g.messages.back()->id;
           for (const auto& member : g.messages) plan.visibleIdByMember[member->id] = newest;
           plan.groups[newest] = std::move(g);
@@ -55,6 +57,12 @@ ChatImageMosaicPlan buildPlan(const std::set<std::string>& hidden, const std::ve
     i += n;
   }
   return plan;
+}
+
+template <typename At>
+ChatImageMosaicPlan buildMediaPlan(bool enabled, const std::set<std::string>& hidden, std::size_t size, const At& at) {
+  if (!enabled || size < 2) return ChatImageMosaicPlan::empty();
+  return buildPlan(hidden, size, at, "image", 12).merge(buildPlan(hidden, size, at, "video", 3));
 }
 
 // snap(v) = round(v x d) / d, halves away from zero.
@@ -130,15 +138,35 @@ const ChatImageMosaicPlan& ChatImageMosaicPlan::empty() {
 }
 
 ChatImageMosaicPlan buildChatImageMosaicPlan(const std::set<std::string>& hiddenIds, const std::vector<MessagePtr>& messages) {
-  return buildPlan(hiddenIds, messages, "image", 12);
+  return buildPlan(hiddenIds, messages.size(), [&](std::size_t i) -> const MessagePtr& { return messages[i]; }, "image", 12);
 }
 ChatImageMosaicPlan buildChatVideoMosaicPlan(const std::set<std::string>& hiddenIds, const std::vector<MessagePtr>& messages) {
-  return buildPlan(hiddenIds, messages, "video", 3);
+  return buildPlan(hiddenIds, messages.size(), [&](std::size_t i) -> const MessagePtr& { return messages[i]; }, "video", 3);
 }
 ChatImageMosaicPlan buildChatMediaMosaicPlan(bool enabled, const std::set<std::string>& hiddenIds,
                                              const std::vector<MessagePtr>& messages) {
-  if (!enabled || messages.size() < 2) return ChatImageMosaicPlan::empty();
-  return buildChatImageMosaicPlan(hiddenIds, messages).merge(buildChatVideoMosaicPlan(hiddenIds, messages));
+  return buildMediaPlan(enabled, hiddenIds, messages.size(), [&](std::size_t i) -> const MessagePtr& { return messages[i]; });
+}
+ChatImageMosaicPlan buildChatMediaMosaicPlan(bool enabled, const std::set<std::string>& hiddenIds,
+                                             const MessageList& messages) {
+  return buildMediaPlan(enabled, hiddenIds, messages.size(),
+                        [&](std::size_t i) -> const MessagePtr& { return messages.pointer(i); });
+}
+
+std::vector<std::string> mosaicRowsChanged(const ChatImageMosaicPlan& before, const ChatImageMosaicPlan& after) {
+  std::set<std::string> out;
+  // A member that moves from one group to another stays folded: only its groups' rows change.
+  for (const auto* plan : {&before, &after})
+    for (const auto& member : plan->visibleIdByMember)
+      if (before.isHiddenChild(member.first) != after.isHiddenChild(member.first)) out.insert(member.first);
+  for (const auto& [id, group] : after.groups) {
+    auto it = before.groups.find(id);
+    // The same shared records in the same order: an edited member is a new record.
+    if (it == before.groups.end() || it->second.messages != group.messages) out.insert(id);
+  }
+  for (const auto& group : before.groups)
+    if (!after.groups.count(group.first)) out.insert(group.first);
+  return {out.begin(), out.end()};
 }
 
 std::vector<TileRect> mosaicTileRects(int n, double d, double H, double W) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "application/core/chat/bubbles/bubble_rules.h"
+#include "application/core/chat/message_list.h"
 
 namespace vantrel {
 
@@ -29,6 +30,13 @@ ChatImageMosaicPlan buildChatImageMosaicPlan(const std::set<std::string>& hidden
 ChatImageMosaicPlan buildChatVideoMosaicPlan(const std::set<std::string>& hiddenIds, const std::vector<MessagePtr>& messages);
 ChatImageMosaicPlan buildChatMediaMosaicPlan(bool enabled, const std::set<std::string>& hiddenIds,
                                              const std::vector<MessagePtr>& messages);
+// The same over a chat's list in place (no copy of its 10,000 pointers per publish).
+ChatImageMosaicPlan buildChatMediaMosaicPlan(bool enabled, const std::set<std::string>& hiddenIds,
+                                             const MessageList& messages);
+// The ids whose rows show differently under `after` than under `before`: members folded into a
+// newer member's row or no longer folded, and the rows of groups whose members changed (a member
+// replaced by an edited record counts), so a list rebinds only those.
+std::vector<std::string> mosaicRowsChanged(const ChatImageMosaicPlan& before, const ChatImageMosaicPlan& after);
 
 struct TileRect {
   double left = 0, top = 0, right = 0, bottom = 0;

@@ -1,6 +1,10 @@
 // Mosaic grouping over the loaded messages and the snapped tile geometry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <map>
+
 #include "application/core/chat/bubbles/media_mosaic.h"
 #include "tests/application/core/chat/bubbles/bubble_test_messages.h"
 
@@ -20,6 +24,57 @@ std::vector<MessagePtr> run(int n, std::chrono::minutes gap, const std::string& 
     m.createdAt = newest - gap * i;
     out.push_back(bubbletest::ptr(m));
   }
+  return out;
+}
+
+// One message of a table chat, oldest first: `at` after the chat's first message.
+struct Sent {
+  std::string id;
+  std::chrono::microseconds at;
+  std::string type = "image";
+  std::string sender = "peer";
+  std::function<void(Message&)> change = nullptr;
+};
+
+// The table's messages, newest first as a chat keeps them. With a pool, an unchanged message
+// keeps its shared record from one list to the next, as a chat's list does.
+std::vector<MessagePtr> chat(const std::vector<Sent>& oldestFirst, std::map<std::string, MessagePtr>* pool = nullptr) {
+  std::vector<MessagePtr> out;
+  for (const auto& s : oldestFirst) {
+    if (pool && !s.change && pool->count(s.id)) {
+      out.insert(out.begin(), pool->at(s.id));
+      continue;
+    }
+    auto m = bubbletest::message(s.type);
+    m.id = s.id;
+    m.senderId = s.sender;
+    m.createdAt = bubbletest::kT0 + s.at;
+    if (s.type == "image" || s.type == "video") m.media = bubbletest::media(100, 100);
+    else m.text = "words";
+    if (s.change) s.change(m);
+    out.insert(out.begin(), bubbletest::ptr(m));
+    if (pool && !s.change) (*pool)[s.id] = out.front();
+  }
+  return out;
+}
+
+// The plan's groups as their members' ids, oldest first, groups in time order: "ab|cd".
+std::string groupsOf(const ChatImageMosaicPlan& plan) {
+  std::vector<std::string> groups;
+  for (const auto& [shower, group] : plan.groups) {
+    std::string ids;
+    for (const auto& m : group.messages) ids += m->id;
+    groups.push_back(ids);
+  }
+  std::sort(groups.begin(), groups.end());
+  std::string out;
+  for (const auto& g : groups) out += (out.empty() ? "" : "|") + g;
+  return out;
+}
+
+std::vector<Sent> burst(const std::string& ids, std::chrono::microseconds step, const std::string& type = "image") {
+  std::vector<Sent> out;
+  for (std::size_t i = 0; i < ids.size(); ++i) out.push_back({std::string(1, ids[i]), step * static_cast<int>(i), type});
   return out;
 }
 
@@ -131,4 +186,80 @@ TEST(MosaicTiles, SnappedGeometry) {
   EXPECT_DOUBLE_EQ(mosaicBoxSize(9, 1000, false, false).width, 440);
   EXPECT_DOUBLE_EQ(mosaicBoxSize(3, 400, true, false).width, 224);
   EXPECT_DOUBLE_EQ(mosaicBoxSize(3, 1000, false, true).width, 720);
+}
+
+TEST(MosaicPlan, RunBoundariesTable) {
+  using std::chrono::microseconds;
+  const microseconds fiveMin = 5min;
+  auto deleted = [](Message& m) { m.deleted = true; };
+  struct Case {
+    const char* name;
+    std::vector<Sent> sent;
+    std::string groups;
+  };
+  const std::vector<Case> cases = {
+      {"exactly five minutes apart", {{"a", 0us}, {"b", fiveMin}}, "ab"},
+      {"a microsecond past five minutes", {{"a", 0us}, {"b", fiveMin + 1us}}, ""},
+      {"the newer one stamped earlier", {{"a", 0us}, {"b", -fiveMin}}, "ab"},
+      {"another sender", {{"a", 0us}, {"b", 1min, "image", "me"}}, ""},
+      {"senders alternating", {{"a", 0us}, {"b", 1min, "image", "me"}, {"c", 2min}, {"d", 3min, "image", "me"}}, ""},
+      {"a text in between", {{"a", 0us}, {"t", 1min, "text"}, {"b", 2min}}, ""},
+      {"a text before and after", {{"s", 0us, "text"}, {"a", 1min}, {"b", 2min}, {"t", 3min, "text"}}, "ab"},
+      {"a deleted one in between", {{"a", 0us}, {"b", 1min, "image", "peer", deleted}, {"c", 2min}}, ""},
+      {"the newest deleted", {{"a", 0us}, {"b", 1min}, {"c", 2min, "image", "peer", deleted}}, "ab"},
+      {"twelve pictures", burst("abcdefghijkl", 10s), "abcdefghijkl"},
+      {"twenty-four pictures", burst("abcdefghijklmnopqrstuvwx", 10s), "abcdefghijkl|mnopqrstuvwx"},
+      {"thirteen: the newest left alone", burst("abcdefghijklm", 10s), "abcdefghijkl"},
+      {"six videos", burst("abcdef", 10s, "video"), "abc|def"},
+      {"pictures then videos", {{"a", 0us}, {"b", 1min}, {"c", 2min, "video"}, {"d", 3min, "video"}}, "ab|cd"},
+      {"one picture between videos", {{"a", 0us, "video"}, {"b", 1min}, {"c", 2min, "video"}}, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(groupsOf(buildChatMediaMosaicPlan(true, {}, chat(c.sent))), c.groups) << c.name;
+}
+
+TEST(MosaicPlan, RegroupingNamesOnlyTheRowsThatChange) {
+  using std::chrono::microseconds;
+  auto deleted = [](Message& m) { m.deleted = true; };
+  auto captioned = [](Message& m) { m.text = "look"; };
+  std::map<std::string, MessagePtr> pool;
+  auto plan = [&pool](const std::vector<Sent>& sent) {
+    return buildChatMediaMosaicPlan(true, {}, MessageList::fromPointers(chat(sent, &pool)));
+  };
+  auto join = [](const std::vector<std::string>& ids) {
+    std::string out;
+    for (const auto& id : ids) out += id;
+    return out;
+  };
+  const std::vector<Sent> abc = {{"a", 0us}, {"b", 1min}, {"c", 2min}};
+  struct Case {
+    const char* name;
+    std::vector<Sent> before, after;
+    std::string rows;
+  };
+  const std::vector<Case> cases = {
+      {"nothing changed", abc, abc, ""},
+      // b and c fold under the newcomer; a stays folded and keeps its row.
+      {"a picture arrives", abc, {{"a", 0us}, {"b", 1min}, {"c", 2min}, {"d", 3min}}, "cd"},
+      {"a text arrives", abc, {{"a", 0us}, {"b", 1min}, {"c", 2min}, {"t", 3min, "text"}}, ""},
+      {"the newest is deleted", abc, {{"a", 0us}, {"b", 1min}, {"c", 2min, "image", "peer", deleted}}, "bc"},
+      {"the middle one is deleted", abc, {{"a", 0us}, {"b", 1min, "image", "peer", deleted}, {"c", 2min}}, "abc"},
+      {"the oldest gets a caption", abc, {{"a", 0us, "image", "peer", captioned}, {"b", 1min}, {"c", 2min}}, "ac"},
+      {"an older page brings two more", abc, {{"y", -2min}, {"z", -1min}, {"a", 0us}, {"b", 1min}, {"c", 2min}}, "cyz"},
+      {"no mosaic either side", {{"a", 0us}, {"t", 1min, "text"}}, {{"a", 0us}, {"t", 1min, "text"}, {"b", 2min}}, ""},
+  };
+  for (const auto& c : cases) {
+    pool.clear();
+    const auto before = plan(c.before);
+    EXPECT_EQ(join(mosaicRowsChanged(before, plan(c.after))), c.rows) << c.name;
+  }
+  // An edited member is a new record: only its mosaic's row is drawn again.
+  const auto list = chat(abc);
+  auto edited = list;
+  Message b = *edited[1];
+  edited[1] = bubbletest::ptr(b);
+  EXPECT_EQ(join(mosaicRowsChanged(buildChatMediaMosaicPlan(true, {}, list), buildChatMediaMosaicPlan(true, {}, edited))), "c");
+  // Switching grouping off unfolds every member and drops the mosaic's row.
+  EXPECT_EQ(join(mosaicRowsChanged(buildChatMediaMosaicPlan(true, {}, list), buildChatMediaMosaicPlan(false, {}, list))), "abc");
+  // A member the user hides leaves its mosaic.
+  EXPECT_EQ(join(mosaicRowsChanged(buildChatMediaMosaicPlan(true, {}, list), buildChatMediaMosaicPlan(true, {"a"}, list))), "ac");
 }
