@@ -4,7 +4,6 @@
 #include <gtkmm/spinner.h>
 #include <gtkmm/stylecontext.h>
 
-#include <cstdio>
 
 #include <glibmm/markup.h>
 
@@ -18,16 +17,11 @@
 #include "application/core/shell/time_format.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/chat/chat_screen_texts.h"
+#include "application/widgets/kit/css_colour.h"
 
 namespace vantrel {
 
 namespace {
-
-std::string hex(unsigned argb) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "#%06X", argb & 0xFFFFFF);
-  return buf;
-}
 
 std::string clock(Timestamp t) {
   const auto tt = std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::seconds>(t));
@@ -172,7 +166,7 @@ void ChatLinksScreen::redraw() {
       card->set_margin_top(4);
       card->set_margin_bottom(4);
       auto* badge = Gtk::make_managed<Gtk::Label>();
-      badge->set_markup("<span background='" + hex(hostTint(host)) + "' size='x-large' weight='bold'> " +
+      badge->set_markup("<span background='" + cssHex(hostTint(host)) + "' size='x-large' weight='bold'> " +
                         Glib::Markup::escape_text(hostBadgeLetter(host)) + " </span>");
       card->pack_start(*badge, Gtk::PACK_SHRINK);
       auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);

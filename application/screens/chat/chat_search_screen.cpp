@@ -6,7 +6,6 @@
 #include <gtkmm/spinner.h>
 #include <gtkmm/stylecontext.h>
 
-#include <cstdio>
 
 #include "application/core/common/app_provider_container.h"
 #include "application/core/common/text_trim.h"
@@ -18,6 +17,7 @@
 #include "application/l10n/app_localizations.h"
 #include "application/screens/chat/chat_screen_texts.h"
 #include "application/widgets/kit/container_children.h"
+#include "application/widgets/kit/css_colour.h"
 #include "application/widgets/shell/empty_state.h"
 
 namespace vantrel {
@@ -46,21 +46,6 @@ const char* kindIcon(ChatSearchResultKind k) {
     case ChatSearchResultKind::chat: return "user-available-symbolic";
   }
   return "user-available-symbolic";
-}
-
-std::string hex(unsigned rgb) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "#%06X", rgb & 0xFFFFFF);
-  return buf;
-}
-
-std::string clockText(Timestamp t) {
-  const auto tt = std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::seconds>(t));
-  std::tm local{};
-  localtime_r(&tt, &local);
-  char buf[8];
-  std::strftime(buf, sizeof buf, "%H:%M", &local);
-  return buf;
 }
 
 // The shown text with every occurrence of the field's trimmed text marked.
@@ -306,8 +291,8 @@ void ChatSearchScreen::rebuildCards() {
     tile->set_from_icon_name(kindIcon(meta.kind), Gtk::ICON_SIZE_LARGE_TOOLBAR);
     tile->set_size_request(44, 44);
     tile->set_valign(Gtk::ALIGN_START);
-    tile->override_color(Gdk::RGBA(hex(meta.iconRgb)));
-    tile->override_background_color(Gdk::RGBA(hex(meta.tileRgb)));
+    tile->override_color(Gdk::RGBA(cssHex(meta.iconRgb)));
+    tile->override_background_color(Gdk::RGBA(cssHex(meta.tileRgb)));
     addClass(*tile, "chat-search-tile");
     card->pack_start(*tile, Gtk::PACK_SHRINK);
 
@@ -338,14 +323,14 @@ void ChatSearchScreen::rebuildCards() {
     clock->set_from_icon_name("document-open-recent-symbolic", Gtk::ICON_SIZE_MENU);
     when->pack_start(*clock, Gtk::PACK_SHRINK);
     auto* time = Gtk::make_managed<Gtk::Label>(formatDatePattern(m.createdAt, "yMMMd", locale) + " " +
-                                               clockText(m.createdAt));
+                                               formatDatePattern(m.createdAt, "Hm", locale));
     time->set_ellipsize(Pango::ELLIPSIZE_END);
     addClass(*time, "dim-label");
     when->pack_start(*time, Gtk::PACK_SHRINK);
     if (meta.badge) {
       auto* badge = Gtk::make_managed<Gtk::Label>();
-      badge->set_markup("<span size='small' weight='bold' foreground='" + hex(meta.iconRgb) + "' background='" +
-                        hex(meta.tileRgb) + "'> " + Glib::Markup::escape_text(*meta.badge) + " </span>");
+      badge->set_markup("<span size='small' weight='bold' foreground='" + cssHex(meta.iconRgb) + "' background='" +
+                        cssHex(meta.tileRgb) + "'> " + Glib::Markup::escape_text(*meta.badge) + " </span>");
       when->pack_end(*badge, Gtk::PACK_SHRINK);
     }
     texts->pack_start(*when, Gtk::PACK_SHRINK);

@@ -24,7 +24,9 @@
 #include "application/e2e/service/e2e_account_service.h"
 #include "application/e2e/sync/e2e_sync_feature.h"
 #include "application/l10n/app_localizations.h"
+#include "application/screens/home/info_action_row.h"
 #include "application/widgets/home/avatar_view.h"
+#include "application/widgets/kit/css_colour.h"
 #include "application/widgets/shell/app_bar_back.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "application/widgets/shell/app_toast.h"
@@ -42,12 +44,6 @@ std::string encryptionHint() {
             "encryption keys can sync.",
             "Egyikőtök bekapcsolja a beszélgetéshez. Mindketten nyissátok meg legalább egyszer a Vantrel-t, hogy a "
             "titkosítási kulcsok szinkronizálódjanak.");
-}
-
-std::string hex(std::uint32_t argb) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "#%06X", argb & 0xFFFFFF);
-  return buf;
 }
 
 ContactInfoIds idsOf(const AppPage& page) { return contactInfoIdsOf(page).value_or(ContactInfoIds{}); }
@@ -199,40 +195,7 @@ Gtk::Widget* ContactInfoScreen::card() {
 
 Gtk::Button* ContactInfoScreen::row(Gtk::Box& card, const char* icon, const std::string& title,
                                     const std::string& subtitle, Gtk::Widget* trailing, bool destructive) {
-  auto* button = Gtk::make_managed<Gtk::Button>();
-  button->set_relief(Gtk::RELIEF_NONE);
-  button->get_style_context()->add_class("app-sheet-row");
-  auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-  line->set_margin_top(6);
-  line->set_margin_bottom(6);
-  auto* image = Gtk::make_managed<Gtk::Image>();
-  image->set_from_icon_name(icon, Gtk::ICON_SIZE_LARGE_TOOLBAR);
-  line->pack_start(*image, Gtk::PACK_SHRINK);
-  auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-  auto* t = Gtk::make_managed<Gtk::Label>();
-  t->set_xalign(0);
-  if (destructive) t->set_markup("<span foreground=\"#E35D6A\">" + Glib::Markup::escape_text(title) + "</span>");
-  else t->set_text(title);
-  texts->pack_start(*t, Gtk::PACK_SHRINK);
-  if (!subtitle.empty()) {
-    auto* s = Gtk::make_managed<Gtk::Label>(subtitle);
-    s->set_xalign(0);
-    s->set_line_wrap(true);
-    s->set_max_width_chars(48);
-    s->get_style_context()->add_class("dim-label");
-    texts->pack_start(*s, Gtk::PACK_SHRINK);
-  }
-  line->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
-  if (trailing) {
-    trailing->set_valign(Gtk::ALIGN_CENTER);
-    line->pack_end(*trailing, Gtk::PACK_SHRINK);
-    // The switch takes the tap; the row itself does nothing.
-    if (auto* sw = dynamic_cast<Gtk::Switch*>(trailing))
-      button->signal_clicked().connect([sw] {
-        if (sw->get_sensitive()) sw->set_active(!sw->get_active());
-      });
-  }
-  button->add(*line);
+  auto* button = infoActionRow(icon, title, subtitle, trailing, destructive);
   card.pack_start(*button, Gtk::PACK_SHRINK);
   return button;
 }
@@ -266,7 +229,7 @@ void ContactInfoScreen::refresh() {
   if (battery) {
     const auto pct = *who->batteryPercent;
     const std::string text = std::to_string(pct) + tr("% battery", "% akku");
-    battery_.set_markup("<span foreground=\"" + hex(contactBatteryColour(pct)) + "\">" +
+    battery_.set_markup("<span foreground=\"" + cssHex(contactBatteryColour(pct)) + "\">" +
                         (contactBatteryAlert(pct) ? "\u26A0 " : "") + (who->batteryCharging ? "\u26A1" : "") +
                         Glib::Markup::escape_text(text) + "</span>");
   }

@@ -26,6 +26,7 @@
 #include "application/core/transport/api_provider.h"
 #include "application/core/upload/media_service.h"
 #include "application/l10n/app_localizations.h"
+#include "application/screens/home/info_action_row.h"
 #include "application/widgets/home/avatar_view.h"
 #include "application/widgets/kit/container_children.h"
 #include "application/widgets/shell/app_bar_back.h"
@@ -44,11 +45,6 @@ namespace {
 std::string tr(const char* en, const char* hu) { return AppLocalizations::of().pick(en, hu); }
 std::string tr(const std::string& en, const std::string& hu) { return AppLocalizations::of().pick(en, hu); }
 
-constexpr const char* kErrorInk = "#E35D6A";
-
-std::string inErrorInk(const std::string& text) {
-  return "<span foreground=\"" + std::string(kErrorInk) + "\">" + Glib::Markup::escape_text(text) + "</span>";
-}
 
 std::string memberSubtitle(GroupMemberRole role) {
   switch (role) {
@@ -153,7 +149,7 @@ GroupInfoScreen::GroupInfoScreen(const AppPage& page)
                    Gtk::PACK_SHRINK);
   list->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
 
-  addRow_ = actionRow("contact-new-symbolic", tr("Add members", "Tagok hozzáadása"), "", false);
+  addRow_ = infoActionRow("contact-new-symbolic", tr("Add members", "Tagok hozzáadása"), "");
   addRow_->set_name("GroupAddMembers");
   addRow_->get_child()->show_all();  // the row alone shows and hides
   addRow_->set_no_show_all(true);
@@ -168,15 +164,15 @@ GroupInfoScreen::GroupInfoScreen(const AppPage& page)
   list->pack_start(members_, Gtk::PACK_SHRINK);
 
   list->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
-  auto* wallpaper = actionRow("preferences-desktop-wallpaper-symbolic", tr("Wallpaper", "Háttér"),
+  auto* wallpaper = infoActionRow("preferences-desktop-wallpaper-symbolic", tr("Wallpaper", "Háttér"),
                               tr("Only visible to you — others in this chat won't see it",
-                                 "Csak neked látszik — a beszélgetés többi tagja nem látja"),
-                              false);
+                                 "Csak neked látszik — a beszélgetés többi tagja nem látja"));
   wallpaper->set_name("GroupWallpaper");
   wallpaper->signal_clicked().connect(
       [id = conversationId_] { pushAppPage(appNavigator(), AppPage{"WallpaperStoreScreen", id}).detach(); });
   list->pack_start(*wallpaper, Gtk::PACK_SHRINK);
-  auto* leaveRow = actionRow("application-exit-symbolic", tr("Leave group", "Kilépés a csoportból"), "", true);
+  auto* leaveRow =
+      infoActionRow("application-exit-symbolic", tr("Leave group", "Kilépés a csoportból"), "", nullptr, true);
   leaveRow->set_name("GroupLeave");
   leaveRow->signal_clicked().connect([this] {
     const auto me = scope_.read(sessionProvider).me;
@@ -189,37 +185,6 @@ GroupInfoScreen::GroupInfoScreen(const AppPage& page)
   scope_.listen(sessionProvider, [this](const auto*, const auto&) { refresh(); });
   show_all();
   refresh();
-}
-
-Gtk::Button* GroupInfoScreen::actionRow(const char* icon, const std::string& title, const std::string& subtitle,
-                                        bool destructive) {
-  auto* button = Gtk::make_managed<Gtk::Button>();
-  button->set_relief(Gtk::RELIEF_NONE);
-  button->get_style_context()->add_class("app-sheet-row");
-  auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-  line->set_margin_top(6);
-  line->set_margin_bottom(6);
-  auto* image = Gtk::make_managed<Gtk::Image>();
-  image->set_from_icon_name(icon, Gtk::ICON_SIZE_LARGE_TOOLBAR);
-  if (destructive) image->get_style_context()->add_class("destructive-ink");
-  line->pack_start(*image, Gtk::PACK_SHRINK);
-  auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-  auto* t = Gtk::make_managed<Gtk::Label>();
-  t->set_xalign(0);
-  if (destructive) t->set_markup(inErrorInk(title));
-  else t->set_text(title);
-  texts->pack_start(*t, Gtk::PACK_SHRINK);
-  if (!subtitle.empty()) {
-    auto* s = Gtk::make_managed<Gtk::Label>(subtitle);
-    s->set_xalign(0);
-    s->set_line_wrap(true);
-    s->set_max_width_chars(48);
-    s->get_style_context()->add_class("dim-label");
-    texts->pack_start(*s, Gtk::PACK_SHRINK);
-  }
-  line->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
-  button->add(*line);
-  return button;
 }
 
 void GroupInfoScreen::refresh() {
@@ -456,12 +421,7 @@ platform::Task<void> GroupInfoScreen::addMembers(std::vector<AppUser> candidates
   }
 }
 
-platform::Task<void> GroupInfoScreen::removeMember(std::string userId, std::string displayName) {
-  auto ask = showAppConfirmDialog(this, tr("Remove " + displayName + "?", "Eltávolítod: " + displayName + "?"),
-                                  tr("Remove", "Eltávolítás"), {}, tr("Cancel", "Mégse"), true,
-                                  "list-remove-symbolic");
-  const auto confirmed = co_await platform::guarded(lifetime_, std::move(ask));
-  if (!confirmed.value_or(false)) co_return;
+platform::Task<bool> GroupInfoScreen::dropMember(std::string userId) {
   try {
     auto api = scope_.read(apiProvider);
     if (!api) throw std::runtime_error("not signed in");
@@ -470,11 +430,23 @@ platform::Task<void> GroupInfoScreen::removeMember(std::string userId, std::stri
     co_await platform::guarded(lifetime_, std::move(call));
     auto reload = reloadList();
     co_await std::move(reload);
+    co_return true;
   } catch (const platform::OwnerGone&) {
     throw;
   } catch (const std::exception& e) {
     AppToast::error(this, apiErrorMessage(e));
   }
+  co_return false;
+}
+
+platform::Task<void> GroupInfoScreen::removeMember(std::string userId, std::string displayName) {
+  auto ask = showAppConfirmDialog(this, tr("Remove " + displayName + "?", "Eltávolítod: " + displayName + "?"),
+                                  tr("Remove", "Eltávolítás"), {}, tr("Cancel", "Mégse"), true,
+                                  "list-remove-symbolic");
+  const auto confirmed = co_await platform::guarded(lifetime_, std::move(ask));
+  if (!confirmed.value_or(false)) co_return;
+  auto drop = dropMember(std::move(userId));
+  co_await std::move(drop);
 }
 
 platform::Task<void> GroupInfoScreen::leave(std::string me) {
@@ -482,20 +454,9 @@ platform::Task<void> GroupInfoScreen::leave(std::string me) {
                                   tr("Cancel", "Mégse"), true, "application-exit-symbolic");
   const auto confirmed = co_await platform::guarded(lifetime_, std::move(ask));
   if (!confirmed.value_or(false)) co_return;
-  try {
-    auto api = scope_.read(apiProvider);
-    if (!api) throw std::runtime_error("not signed in");
-    auto call = apiDelete(*api, "/api/conversations/" + platform::http::pathSegment(conversationId_) + "/members/" +
-                                    platform::http::pathSegment(me));
-    co_await platform::guarded(lifetime_, std::move(call));
-    auto reload = reloadList();
-    co_await std::move(reload);
-  } catch (const platform::OwnerGone&) {
-    throw;
-  } catch (const std::exception& e) {
-    AppToast::error(this, apiErrorMessage(e));
-    co_return;
-  }
+  auto drop = dropMember(std::move(me));
+  const bool dropped = co_await std::move(drop);
+  if (!dropped) co_return;
   // Back on the home, which also closes the group's chat.
   popToHome(appNavigator());
 }

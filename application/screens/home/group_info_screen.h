@@ -43,11 +43,12 @@ class GroupInfoScreen : public Gtk::Box {
  private:
   void refresh();
   void rebuildMembers(const GroupInfoView& view, const Conversation& group, const std::string& me);
-  Gtk::Button* actionRow(const char* icon, const std::string& title, const std::string& subtitle, bool destructive);
   platform::Task<void> changeAvatar();
   platform::Task<void> removeAvatar();
   platform::Task<void> rename(std::string current);
   platform::Task<void> addMembers(std::vector<AppUser> candidates);
+  // Takes the user out of the group on the server and reloads; false (and a toast) on refusal.
+  platform::Task<bool> dropMember(std::string userId);
   platform::Task<void> removeMember(std::string userId, std::string displayName);
   platform::Task<void> leave(std::string me);
   platform::Task<void> patchGroup(nlohmann::json body);

@@ -1,7 +1,6 @@
 #include "application/screens/home/home_cards.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include <glibmm/markup.h>
 #include <gtkmm/image.h>
@@ -27,6 +26,7 @@
 #include "application/widgets/home/home_loading_placeholder.h"
 #include "application/widgets/home/home_styles.h"
 #include "application/widgets/kit/container_children.h"
+#include "application/widgets/kit/css_colour.h"
 #include "platform/state/state.h"
 
 namespace vantrel {
@@ -51,15 +51,9 @@ Gtk::Image* icon(const char* name, int size) {
   return i;
 }
 
-std::string cssColour(std::uint32_t argb) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "#%06X", argb & 0xFFFFFF);
-  return buf;
-}
-
 // Pango markup colour for a label in a fixed colour.
 void colourLabel(Gtk::Label& l, const std::string& text, std::uint32_t argb, const char* weight, int sizePt) {
-  l.set_markup("<span foreground=\"" + cssColour(argb) + "\" weight=\"" + weight + "\" size=\"" +
+  l.set_markup("<span foreground=\"" + cssHex(argb) + "\" weight=\"" + weight + "\" size=\"" +
                std::to_string(sizePt * 1024) + "\">" + Glib::Markup::escape_text(text) + "</span>");
 }
 

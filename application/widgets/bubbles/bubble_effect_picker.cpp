@@ -6,11 +6,11 @@
 
 #include <any>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 
 #include "application/l10n/app_localizations.h"
 #include "application/widgets/bubbles/bubble_layout.h"
+#include "application/widgets/kit/css_colour.h"
 #include "application/widgets/shell/app_bottom_sheet.h"
 
 namespace vantrel {
@@ -34,12 +34,6 @@ std::int64_t staggerMs(BubbleEffect e) {
     case BubbleEffect::slap: return 360;
   }
   return 0;
-}
-
-std::string hexRgb(unsigned argb) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "#%06X", argb & 0xFFFFFFu);
-  return buf;
 }
 
 void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
@@ -104,7 +98,7 @@ void addCss(Gtk::Widget& w, const char* cls, const std::string& css) {
 
 Gtk::Button* makeCard(BubbleEffect e, BubbleEffectPreviewTile* tile) {
   const BubbleEffectInfo info = bubbleEffectInfo(e);
-  const std::string accent = hexRgb(info.accent);
+  const std::string accent = cssHex(info.accent);
   auto* card = Gtk::make_managed<Gtk::Button>();
   card->set_relief(Gtk::RELIEF_NONE);
   // The card stays light in both themes, so its texts keep the light table's ink.

@@ -17,15 +17,10 @@
 #include "application/core/shell/time_format.h"
 #include "application/widgets/bubbles/bubble_layout.h"
 #include "application/widgets/kit/chrome_paint.h"
+#include "application/widgets/kit/css_colour.h"
 
 namespace vantrel {
 namespace {
-
-std::string hex(Argb c) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "#%06X", c & 0xFFFFFF);
-  return buf;
-}
 
 // The overlay's white cards: a hairline border and a soft violet shadow.
 constexpr const char* kCardCss =
@@ -139,7 +134,7 @@ Gtk::Widget* showMessageActionMenu(Gtk::Widget& anchor, double x, double y, cons
     row->set_margin_start(10), row->set_margin_end(10), row->set_margin_top(4), row->set_margin_bottom(4);
     auto* badge = Gtk::make_managed<Gtk::Label>(receiptGlyph(line.receipt));
     badge->set_size_request(26, 26);
-    styleWith(*badge, "label { color: " + hex(line.accent) + "; font-weight: 700; border-radius: 9px; background: " +
+    styleWith(*badge, "label { color: " + cssHex(line.accent) + "; font-weight: 700; border-radius: 9px; background: " +
                           cssRgba(line.accent, line.muted ? 0.10 : 0.16) + "; }");
     auto* label = styledLabel(line.label, "label { font-size: 12.5px; font-weight: 600; }");
     label->set_ellipsize(Pango::ELLIPSIZE_END);
@@ -200,7 +195,7 @@ Gtk::Widget* showMessageActionMenu(Gtk::Widget& anchor, double x, double y, cons
     row->pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
     b->add(*row);
     const Argb ink = a.destructive ? 0xFFE05252 : 0xFF1A1430;
-    styleWith(*label, "label { font-size: 15px; font-weight: 600; color: " + hex(ink) + "; }");
+    styleWith(*label, "label { font-size: 15px; font-weight: 600; color: " + cssHex(ink) + "; }");
     b->get_accessible()->set_name(a.label);
     b->signal_clicked().connect([closeThen, onChoose, a] { closeThen([onChoose, a] { onChoose(a); }); });
     card->pack_start(*b);

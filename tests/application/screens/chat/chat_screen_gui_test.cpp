@@ -287,7 +287,8 @@ TEST_F(ChatScreenGuiTest, SearchPageFindsMarksAndHandsTheMessageBackToJumpTo) {
   window_->show_all();
   ASSERT_TRUE(pumpUntilPainted(*window_));
   EXPECT_EQ(search->bodyState(), "start");
-  EXPECT_TRUE(pumpUntilDone([&] { return search->queryField().has_focus(); })) << "the field takes the focus";
+  // The window's focus widget: whether the window itself is active depends on the tests beside this one.
+  EXPECT_TRUE(pumpUntilDone([&] { return search->queryField().is_focus(); })) << "the field takes the focus";
 
   // A filter change before any search, with an empty field, does not search.
   search->chip(vantrel::ChatSearchFilter::text).clicked();
@@ -312,7 +313,7 @@ TEST_F(ChatScreenGuiTest, SearchPageFindsMarksAndHandsTheMessageBackToJumpTo) {
   search->clearQuery();
   EXPECT_EQ(search->bodyState(), "start");
   EXPECT_EQ(search->queryField().get_text(), "");
-  EXPECT_TRUE(search->queryField().has_focus());
+  EXPECT_TRUE(search->queryField().is_focus());
 
   // A tapped card closes the page with its message, and the chat jumps to it.
   search->queryField().set_text("heron");

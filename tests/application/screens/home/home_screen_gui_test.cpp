@@ -800,15 +800,23 @@ TEST_F(HomeGuiTest, PeoplePageLaysItsTilesInBricksWithEveryOtherRowShiftedByHalf
       const double inset = r % 2 ? 20 + cell / 2 : 20;
       EXPECT_NEAR(got[r][0].get_x(), inset, 1);
       EXPECT_EQ(got[r][0].get_height(), 118);
-      if (r > 0) EXPECT_EQ(got[r][0].get_y() - got[r - 1][0].get_y(), 118 + 4) << "4 between rows";
+      if (r > 0) {
+        EXPECT_EQ(got[r][0].get_y() - got[r - 1][0].get_y(), 118 + 4) << "4 between rows";
+      }
       for (std::size_t j = 0; j < got[r].size(); ++j) {
-        if (r % 2 == 0) EXPECT_NEAR(got[r][j].get_width(), cell, 1);
-        if (j > 0) EXPECT_EQ(got[r][j].get_x(), got[r][j - 1].get_x() + got[r][j - 1].get_width()) << "cells touch";
+        if (r % 2 == 0) {
+          EXPECT_NEAR(got[r][j].get_width(), cell, 1);
+        }
+        if (j > 0) {
+          EXPECT_EQ(got[r][j].get_x(), got[r][j - 1].get_x() + got[r][j - 1].get_width()) << "cells touch";
+        }
         EXPECT_EQ(got[r][j].get_y(), got[r][0].get_y());
         EXPECT_LE(got[r][j].get_x() + got[r][j].get_width(), width) << "no tile leaves the page";
       }
       // A shifted row keeps three cells in the room right of its inset, the last one empty or not.
-      if (r % 2) EXPECT_NEAR(got[r][0].get_width(), (width - inset - 20) / 3.0, 1);
+      if (r % 2) {
+        EXPECT_NEAR(got[r][0].get_width(), (width - inset - 20) / 3.0, 1);
+      }
     }
   };
   // Four people: three tiles, then one shifted right by half a cell.
