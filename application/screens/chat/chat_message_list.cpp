@@ -229,7 +229,7 @@ double ChatMessageList::estimateHeight(const std::string& key) const {
   if (!i) return 48;
   lastEstimated_ = *i;
   const Message& m = state_.messages[*i];
-  if (plan_.isHiddenChild(m.id)) return 0;
+  if (plan_.isHiddenChild(m.id) || mosaicHidden_.count(m.id)) return 0;
   const bool chip = *i + 1 >= state_.messages.size() ||
                     chatMessageStartsDaySection(m.createdAt, state_.messages[*i + 1].createdAt);
   return estimateChatRowHeight(m, chip);

@@ -794,23 +794,27 @@ ChatRowModel ChatScreen::modelFor(const MessageList& messages, std::size_t i) co
   ChatRowModel r;
   r.hungarian = hungarian_;
   const ChatImageMosaicPlan& mosaics = list_->mosaicPlan();
-  if (mosaics.isHiddenChild(m.id)) {
-    r.folded = true;
-    return r;
-  }
-  const auto me = c.read(signedInUserIdProvider);
   if (!hiddenIds_) {
     const auto& hiddenList = c.read(hiddenMessagesProvider(conversationId_));
     hiddenIds_.emplace(hiddenList.begin(), hiddenList.end());
   }
   const std::unordered_set<std::string>& hidden = *hiddenIds_;
+  // A message hidden on this device, or a picture its mosaic shows, takes no space.
+  if (mosaics.isHiddenChild(m.id) || hidden.count(m.id)) {
+    r.folded = true;
+    return r;
+  }
+  const auto me = c.read(signedInUserIdProvider);
   // A mosaic's row stands for its members, which follow it (older) in the list: its older
   // neighbour is the one past its oldest member.
   const auto groupIt = mosaics.groups.find(m.id);
   const ChatImageMosaicGroup* group = groupIt == mosaics.groups.end() ? nullptr : &groupIt->second;
   const std::size_t last = group ? i + group->messages.size() - 1 : i;
   const Message& first = group ? *group->messages.front() : m;
+  // Day chips and run ends look past hidden messages; whether a run starts (and a sender's name
+  // shows) is decided by the older neighbour itself, hidden or not.
   const Message* older = visibleOlderMessage(messages, last, hidden);
+  const Message* olderNeighbour = last + 1 < messages.size() ? &messages[last + 1] : nullptr;
   const Message* newer = visibleNewerMessage(messages, i, hidden);
   const bool dayStarts =
       chatMessageStartsDaySection(m.createdAt, older ? std::optional<Timestamp>(older->createdAt) : std::nullopt);
@@ -825,7 +829,7 @@ ChatRowModel ChatScreen::modelFor(const MessageList& messages, std::size_t i) co
   in.isE2eConversation = conversation && conversation->e2eEnabled;
   in.carMode = c.read(carReadingModeProvider);
   // A day chip breaks a run of one sender's bubbles as a change of sender does.
-  in.startsGroup = dayStarts || !sameBubbleGroup(first, older);
+  in.startsGroup = dayStarts || !sameBubbleGroup(first, olderNeighbour);
   in.endsGroup = !newer || newerStartsDay || !sameBubbleGroup(*newer, &m);
   const bool isGroupChat = conversation && conversation->type == "group";
   if (isGroupChat && !in.isMine && in.startsGroup) {

@@ -9,7 +9,10 @@
 
 #include <array>
 
+#include "application/core/chat/hidden_messages.h"
+#include "application/core/home/contact_prefs.h"
 #include "application/screens/chat/chat_screen.h"
+#include "support/scoped_test_prefs.h"
 #include "support/test_env.h"
 #include "tests/application/screens/chat/chat_page_fixture.h"
 
@@ -176,6 +179,33 @@ TEST_F(ChatMediaMosaicGuiTest, APeersBurstOfPicturesIsOneMosaicRowThatRegroups) 
   host_->remove();
   delete screen_;
   screen_ = nullptr;
+}
+
+
+TEST_F(ChatMediaMosaicGuiTest, AMessageHiddenOnThisDeviceTakesNoSpaceButStillEndsTheRunBeforeIt) {
+  using namespace std::chrono_literals;
+  signIn();
+  const auto conv = newGroup("hidden");
+  const auto first = peerSays(conv, "first from the peer");
+  auto& chat = open(conv);
+  ASSERT_TRUE(platform::blockOn(chat.send({{"text", "mine in between"}}, true), 10s));
+  const auto last = peerSays(conv, "second from the peer");
+  screen_ = Gtk::make_managed<vantrel::ChatScreen>(conv, false);
+  host_->add(*screen_);
+  window_->show_all();
+  ASSERT_TRUE(pumpUntilDone([&] { return state(conv).messages.size() == 3 && bubbleOf(last) && bubbleOf(first); }));
+  const auto mine = state(conv).messages[1].id;
+
+  testsupport::TempDir prefsDir;
+  testsupport::ScopedTestPrefs prefs(prefsDir.path());
+  vantrel::ContactPrefs{}.hideMessage(conv, mine);
+  container_->invalidate(vantrel::hiddenMessagesProvider(conv));
+  EXPECT_TRUE(pumpUntilDone([&] { return folded(mine); })) << "the hidden message still takes space";
+  // My hidden message is still the peer's older neighbour: the peer's second message starts a
+  // new run, although the visible message above it is the peer's own.
+  auto* second = bubbleOf(last);
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(second->input().startsGroup);
 }
 
 }  // namespace
