@@ -4,8 +4,11 @@
 // dev hooks that act as another user run the same code. Pushes go through ctx.emitToUsers.
 const { EFFECTS, makeTombstone } = require('./chat_rules');
 
+const NUDGE_COOLDOWN_MS = 30000;
+
 function createChatOps(ctx) {
   const { store } = ctx;
+  const nudgeTimes = new Map();
   const now = () => new Date().toISOString();
 
   function memberConversation(userId, conversationId) {
@@ -126,6 +129,22 @@ function createChatOps(ctx) {
       if (store.addReceipt(m, 'delivered', userId)) {
         ctx.emitToUsers([m.senderId], 'receipt:delivered', { conversationId: conv.id, messageId: m.id, userId, at: now() });
       }
+      return { ok: true };
+    },
+
+    // A nudge to the other members, at most one per sender and conversation every 30 s.
+    'nudge:send'(userId, p) {
+      const conv = memberConversation(userId, p.conversationId);
+      if (!conv) return { ok: false, error: 'Conversation not found.' };
+      const key = `${userId}|${conv.id}`;
+      const at = Date.now();
+      const last = nudgeTimes.get(key);
+      if (last !== undefined && at - last < NUDGE_COOLDOWN_MS) {
+        return { ok: false, error: 'Nudge cooldown', retryInMs: NUDGE_COOLDOWN_MS - (at - last) };
+      }
+      nudgeTimes.set(key, at);
+      ctx.emitToUsers(conv.members.filter((m) => m !== userId), 'nudge:received',
+        { conversationId: conv.id, fromUserId: userId, at: now() });
       return { ok: true };
     },
   };

@@ -5,6 +5,7 @@
 #include <gtkmm/stylecontext.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "application/core/chat/bubbles/bubble_outline_settings.h"
 #include "application/core/chat/prefs/chat_prefs.h"
@@ -27,6 +28,7 @@
 #include "application/core/data/state_inputs.h"
 #include "application/core/data/typing_notifier.h"
 #include "application/core/data/users_notifier.h"
+#include "application/core/nudges/chat_nudge.h"
 #include "application/core/session/notify_handoff.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/session_position.h"
@@ -290,7 +292,17 @@ void ChatScreen::build() {
   titleTap_.set_focus_on_click(false);
   addClass(titleTap_, "chat-header-title");
   titleTap_.add(titleBlock_);
-  titleTap_.signal_clicked().connect([this] { openHeaderDetails(); });
+  titleTap_.signal_clicked().connect([this] {
+    // The release that ends a long press is not also a tap.
+    if (std::exchange(titleLongPressed_, false)) return;
+    openHeaderDetails();
+  });
+  titleLongPress_ = Gtk::GestureLongPress::create(titleTap_);
+  titleLongPress_->set_propagation_phase(Gtk::PHASE_CAPTURE);
+  titleLongPress_->signal_pressed().connect([this](double, double) {
+    titleLongPressed_ = true;
+    nudge();
+  });
   header_.pack_start(titleTap_, Gtk::PACK_EXPAND_WIDGET);
   linksButton_.set_image_from_icon_name("insert-link-symbolic", Gtk::ICON_SIZE_BUTTON);
   linksButton_.set_relief(Gtk::RELIEF_NONE);
@@ -556,6 +568,27 @@ void ChatScreen::updateHeader() {
   title_.set_text(model.title);
   subtitle_.set_visible(model.subtitle.has_value());
   if (model.subtitle) subtitle_.set_text(*model.subtitle);
+}
+
+void ChatScreen::nudge() {
+  auto run = [this]() -> platform::Task<void> {
+    const bool hu = hungarian_;
+    const auto left = nudgeCooldownLeft(conversationId_);
+    auto ask = showAppConfirmDialog(this, nudgeText(NudgeText::sheetTitle, hu), nudgeText(NudgeText::send, hu),
+                                    left ? nudgeCooldownText(*left, hu) : std::string{},
+                                    nudgeText(NudgeText::cancel, hu), false, "face-wink-symbolic");
+    const auto confirmed = co_await std::move(ask);
+    if (!confirmed.value_or(false)) co_return;
+    auto sending = sendChatNudge(scope_.container(), conversationId_);
+    const NudgeOutcome outcome = co_await std::move(sending);
+    switch (outcome) {
+      case NudgeOutcome::sent: AppToast::show(this, nudgeText(NudgeText::sent, hu)); break;
+      case NudgeOutcome::notConnected: AppToast::error(this, nudgeText(NudgeText::connect, hu)); break;
+      case NudgeOutcome::failed: AppToast::error(this, nudgeText(NudgeText::failed, hu)); break;
+      case NudgeOutcome::coolingDown: break;  // the sheet said how long is left
+    }
+  };
+  tasks_.spawn(run);
 }
 
 void ChatScreen::openHeaderDetails() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <gtkmm/box.h>
+#include <gtkmm/gesturelongpress.h>
 #include <gtkmm/button.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
@@ -66,6 +67,8 @@ class ChatScreen : public Gtk::Box {
   std::string headerSubtitle() const { return subtitle_.get_text(); }
   // The title block (picture and titles): a tap opens the contact's or the group's details.
   Gtk::Button& headerTitleButton() { return titleTap_; }
+  // What a long press on the title does: the nudge sheet, then the nudge.
+  void nudge();
   bool selectionBarShown() const { return headerStack_.get_visible_child_name() == "selection"; }
   std::string selectionTitle() const { return selectionTitle_.get_text(); }
   Gtk::Button& selectionDeleteButton() { return selectionDelete_; }
@@ -145,6 +148,8 @@ class ChatScreen : public Gtk::Box {
   Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 6};
   Gtk::Button back_;
   Gtk::Button titleTap_;
+  Glib::RefPtr<Gtk::GestureLongPress> titleLongPress_;
+  bool titleLongPressed_ = false;
   Gtk::Box titleBlock_{Gtk::ORIENTATION_HORIZONTAL, 10};
   AvatarView* headerAvatar_ = nullptr;
   Gtk::Box titles_{Gtk::ORIENTATION_VERTICAL, 0};

@@ -11,6 +11,7 @@
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/data/typing_notifier.h"
 #include "application/core/session/notify_handoff.h"
+#include "application/core/nudges/chat_nudge.h"
 #include "application/core/shell/app_navigator.h"
 #include "application/screens/chat/chat_links_screen.h"
 #include "application/screens/chat/chat_reply_preview_popup.h"
@@ -20,6 +21,7 @@
 #include "application/widgets/bubbles/message_bubble_row.h"
 #include "application/widgets/composer/composer_media_preview.h"
 #include "application/widgets/kit/app_theme.h"
+#include "application/widgets/shell/app_dialog.h"
 #include "application/widgets/shell/app_toast_view.h"
 #include "application/widgets/shell/modal_layer.h"
 #include "support/test_env.h"
@@ -626,6 +628,46 @@ TEST_F(ChatScreenGuiTest, TwoSignedInSidesChatWithAReplyAndAPictureThroughThePag
   vantrel::AppTheme::light(false).apply();
   mine.list().refreshAll();
   other->list().refreshAll();
+}
+
+TEST_F(ChatScreenGuiTest, ALongPressOnTheTitleAsksThenNudgesAndTheCooldownIsShownNextTime) {
+  vantrel::resetNudgeCooldownsForTesting();
+  signIn();
+  const auto conv = newGroup("nudge");
+  connectOther();
+  int heard = 0;
+  auto sub = other_->events("nudge:received").listen([&](const nlohmann::json& p) {
+    if (p.value("conversationId", "") == conv) ++heard;
+  });
+  open(conv);
+  auto& screen = openScreen(conv);
+  auto sheet = [] {
+    auto* layer = vantrel::ModalLayer::top();
+    return layer ? dynamic_cast<vantrel::AppDialog*>(layer->child()) : nullptr;
+  };
+  // Declined: nothing goes out.
+  screen.nudge();
+  ASSERT_TRUE(pumpUntilDone([&] { return sheet() != nullptr; }));
+  EXPECT_FALSE(sheet()->hasMessage()) << "no cooldown runs yet";
+  vantrel::closeAppDialog(false);
+  ASSERT_TRUE(pumpUntilDone([&] { return sheet() == nullptr; }));
+  // Confirmed: the other member hears it, and the toast says so.
+  screen.nudge();
+  ASSERT_TRUE(pumpUntilDone([&] { return sheet() != nullptr; }));
+  vantrel::closeAppDialog(true);
+  ASSERT_TRUE(pumpUntilDone([&] { return heard == 1; }));
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto* toast = vantrel::AppToast::current();
+    return toast && toast->text() == "Nudge sent";
+  }));
+  // The next sheet tells how long the cooldown still runs.
+  screen.nudge();
+  ASSERT_TRUE(pumpUntilDone([&] { return sheet() != nullptr; }));
+  EXPECT_TRUE(sheet()->hasMessage());
+  vantrel::closeAppDialog(false);
+  ASSERT_TRUE(pumpUntilDone([&] { return sheet() == nullptr; }));
+  EXPECT_EQ(heard, 1);
+  vantrel::resetNudgeCooldownsForTesting();
 }
 
 TEST_F(ChatScreenGuiTest, ATapOnAReplyQuoteOpensItsPopupAndGoesToTheMessage) {
