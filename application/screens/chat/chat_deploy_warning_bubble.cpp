@@ -1,7 +1,6 @@
 #include "application/screens/chat/chat_deploy_warning_bubble.h"
 
 #include <gdkmm/frameclock.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <chrono>
 
 #include "application/core/chat/screen/chat_overlay_models.h"
+#include "application/widgets/kit/style_sheet.h"
 
 namespace vantrel {
 
@@ -18,11 +18,7 @@ double easeInOutCubic(double x) { return x < 0.5 ? 4 * x * x * x : 1 - std::pow(
 double easeOutCubic(double x) { return 1 - std::pow(1 - x, 3); }
 
 void ensureStyles() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  auto css = Gtk::CssProvider::create();
-  css->load_from_data(R"css(
+  installStyleSheetOnce(R"css(
     .chat-deploy { border-radius: 20px; padding: 10px 14px; }
     .chat-deploy.pending { background-image: linear-gradient(135deg, #FFF8ED, #FFF3E0, rgba(255,236,179,0.55));
                            border: 1px solid rgba(246,185,100,0.35); }
@@ -34,7 +30,6 @@ void ensureStyles() {
     .chat-deploy.pending image { color: #E65100; }
     .chat-deploy.success image { color: #2E7D32; }
   )css");
-  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include "application/screens/chat/chat_message_rows.h"
 
 #include <gtkmm/box.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/gesturemultipress.h>
 #include <gtkmm/label.h>
 #include <gtkmm/separator.h>
@@ -15,6 +14,7 @@
 #include "application/screens/chat/chat_screen_texts.h"
 #include "application/widgets/bubbles/typing_indicator_bubble.h"
 #include "application/widgets/kit/app_theme.h"
+#include "application/widgets/kit/style_sheet.h"
 
 namespace vantrel {
 
@@ -23,11 +23,7 @@ namespace {
 constexpr const char* kRowKey = "vantrel-chat-row";
 
 void ensureStyles() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  auto css = Gtk::CssProvider::create();
-  css->load_from_data(R"css(
+  installStyleSheetOnce(R"css(
     .chat-day-chip { background-color: #E8E8ED; color: #3C3C43; border-radius: 14px; padding: 5px 12px;
                      font-size: 12px; font-weight: 600; }
     .chat-divider-label { background-color: #FFFFFF; color: #48484A; border: 1px solid #D1D1D6;
@@ -37,7 +33,6 @@ void ensureStyles() {
     .chat-row.selected { background-color: alpha(#7C6FF0, 0.16); }
     .chat-row.selected.dark { background-color: alpha(#7C6FF0, 0.28); }
   )css");
-  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 void toggle(const Glib::RefPtr<Gtk::StyleContext>& s, const char* cls, bool on) {

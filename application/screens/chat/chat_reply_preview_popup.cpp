@@ -1,7 +1,6 @@
 #include "application/screens/chat/chat_reply_preview_popup.h"
 
 #include <gdkmm/frameclock.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
@@ -18,6 +17,7 @@
 #include "application/widgets/bubbles/bubble_image_store.h"
 #include "application/widgets/bubbles/bubble_layout.h"
 #include "application/widgets/kit/app_theme.h"
+#include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/shell/app_overlay_host.h"
 #include "application/widgets/shell/modal_layer.h"
 
@@ -29,11 +29,7 @@ ChatReplyPreviewPopup* gCurrent = nullptr;
 constexpr double kTransitionMs = 240;
 
 void ensureStyles() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  auto css = Gtk::CssProvider::create();
-  css->load_from_data(R"css(
+  installStyleSheetOnce(R"css(
     .chat-reply-barrier { background-color: rgba(0,0,0,0.40); }
     .chat-reply-preview { background-color: #FFFFFF; color: #1A1430; border-radius: 20px; padding: 12px; }
     .chat-reply-preview.dark { background-color: #211C33; color: #F1EEFB; }
@@ -41,7 +37,6 @@ void ensureStyles() {
     .chat-reply-preview button.chat-reply-goto { border-radius: 12px; min-height: 28px; min-width: 28px; padding: 2px; }
     .chat-reply-preview .chat-reply-type-tile { background-color: alpha(#7C6FF0, 0.14); border-radius: 10px; padding: 8px; }
   )css");
-  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 // The reply thumbnail: the picture decoded at the box's size, corners rounded by 16.

@@ -1,6 +1,5 @@
 #include "application/screens/chat/chat_screen.h"
 
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/image.h>
 #include <gtkmm/stylecontext.h>
 
@@ -43,6 +42,7 @@
 #include "application/widgets/bubbles/bubble_image_store.h"
 #include "application/widgets/file_cards/file_card_host.h"
 #include "application/widgets/home/avatar_view.h"
+#include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/link_preview/link_preview_flags.h"
 #include "application/widgets/shell/app_bottom_sheet.h"
 #include "application/widgets/shell/app_dialog.h"
@@ -97,11 +97,7 @@ void addClass(Gtk::Widget& w, const char* cls) { w.get_style_context()->add_clas
 
 // The page's own chrome styles (the rows carry theirs).
 void ensureChromeStyles() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  auto css = Gtk::CssProvider::create();
-  css->load_from_data(R"css(
+  installStyleSheetOnce(R"css(
     .chat-floating-date { background-color: #E8E8ED; color: #3C3C43; border-radius: 14px; padding: 5px 12px;
                           font-size: 12px; font-weight: 600; }
     .chat-jump-unread { background-image: none; background-color: #7C6FF0; color: #FFFFFF; border-radius: 20px;
@@ -114,7 +110,6 @@ void ensureChromeStyles() {
     .chat-subtitle { font-size: 11px; opacity: 0.7; }
     .chat-selection-bar { background-color: #EEF3FE; }
   )css");
-  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 }  // namespace

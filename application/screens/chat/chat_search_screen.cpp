@@ -1,7 +1,6 @@
 #include "application/screens/chat/chat_search_screen.h"
 
 #include <glibmm/markup.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/image.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/stylecontext.h>
@@ -18,6 +17,7 @@
 #include "application/screens/chat/chat_screen_texts.h"
 #include "application/widgets/kit/container_children.h"
 #include "application/widgets/kit/css_colour.h"
+#include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/shell/empty_state.h"
 
 namespace vantrel {
@@ -65,11 +65,7 @@ std::string highlightedMarkup(const std::string& shown, const std::string& field
 void addClass(Gtk::Widget& w, const char* name) { w.get_style_context()->add_class(name); }
 
 void ensureStyles() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  auto css = Gtk::CssProvider::create();
-  css->load_from_data(R"css(
+  installStyleSheetOnce(R"css(
     .chat-search-bar { padding: 8px 10px; }
     button.chat-search-round { border-radius: 20px; min-width: 40px; min-height: 40px; padding: 0; }
     button.chat-search-go { background-image: none; background-color: #7C6FF0; color: #FFFFFF; border: none;
@@ -87,7 +83,6 @@ void ensureStyles() {
     .chat-search-tile { border-radius: 14px; }
     .chat-search-text { font-size: 14.5px; font-weight: 600; color: #1A1430; }
   )css");
-  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "application/screens/e2e/e2e_key_mismatch_warning.h"
 
 #include <gdkmm/screen.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
 
 #include <any>
@@ -16,6 +15,7 @@
 #include "application/e2e/sync/e2e_sync_feature.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/e2e/settings_e2e_key_screen.h"
+#include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "platform/async/delay.h"
 #include "platform/async/errors.h"
@@ -29,15 +29,10 @@ namespace {
 constexpr const char* kKeyOffIcon = "channel-insecure-symbolic";
 
 void ensureBannerStyle() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  auto css = Gtk::CssProvider::create();
-  css->load_from_data(
+  installStyleSheetOnce(
       ".e2e-mismatch-strip { background-color: #FFDAD6; color: #410002; padding: 6px 12px; }"
       ".e2e-mismatch-strip label { color: #410002; }"
       ".e2e-mismatch-strip button { padding: 2px 8px; min-height: 0; }");
-  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 std::string pick(bool hu, const char* en, const char* huText) { return hu ? huText : en; }

@@ -1,7 +1,6 @@
 #include "application/screens/e2e/settings_e2e_key_screen.h"
 
 #include <gdkmm/screen.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stylecontext.h>
 
@@ -13,6 +12,7 @@
 #include "application/l10n/app_localizations.h"
 #include "application/screens/e2e/e2e_key_mismatch_warning.h"
 #include "application/widgets/account/account_style.h"
+#include "application/widgets/kit/style_sheet.h"
 
 namespace vantrel {
 
@@ -21,11 +21,7 @@ using platform::Task;
 namespace {
 
 void ensureKeyScreenStyle() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  auto css = Gtk::CssProvider::create();
-  css->load_from_data(
+  installStyleSheetOnce(
       ".e2e-key-nick { font-size: 22px; font-weight: 700; }"
       ".e2e-key-nick.mismatch { color: #D32F2F; }"
       ".e2e-key-nick.match { color: #2E7D32; }"
@@ -35,7 +31,6 @@ void ensureKeyScreenStyle() {
       ".e2e-key-banner.ok { background-color: #D6E3FF; color: #001B3E; }"
       ".e2e-key-banner-title { font-weight: 700; }"
       ".e2e-key-row { padding: 10px 4px; }");
-  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 std::string pick(bool hu, const char* en, const char* huText) { return hu ? huText : en; }

@@ -1,18 +1,12 @@
 #include "application/widgets/home/home_styles.h"
 
-#include <gdkmm/screen.h>
-#include <gtkmm/cssprovider.h>
-#include <gtkmm/stylecontext.h>
+#include "application/widgets/kit/style_sheet.h"
 
 namespace vantrel {
 
 void ensureHomeStyles() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  auto css = Gtk::CssProvider::create();
   // Cards paint themselves; the button frame only takes the input.
-  css->load_from_data(R"css(
+  installStyleSheetOnce(R"css(
     button.home-banner { padding: 0; min-height: 0; min-width: 0; border: none; background: none; box-shadow: none; }
     button.home-banner:hover { opacity: 0.92; }
     .home-banner-text { font-weight: 600; }
@@ -29,7 +23,6 @@ void ensureHomeStyles() {
     .person-tile-presence { font-size: 10px; color: #9A93B5; }
     .person-tile-presence.online { font-weight: 600; color: rgba(92, 203, 180, 0.95); }
   )css");
-  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 }  // namespace vantrel
