@@ -47,6 +47,7 @@
 #include "application/widgets/shell/app_bottom_sheet.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "application/widgets/shell/app_toast.h"
+#include "application/widgets/shell/modal_layer.h"
 #include "application/widgets/stickers/sticker_size_panel.h"
 
 namespace vantrel {
@@ -572,6 +573,16 @@ void ChatScreen::nudge() {
     auto ask = showAppConfirmDialog(this, nudgeText(NudgeText::sheetTitle, hu), nudgeText(NudgeText::send, hu),
                                     left ? nudgeCooldownText(*left, hu) : std::string{},
                                     nudgeText(NudgeText::cancel, hu), false, "face-wink-symbolic");
+    // A running cooldown counts down on the sheet.
+    auto* layer = ModalLayer::top();
+    if (auto* sheet = left && layer ? dynamic_cast<AppDialog*>(layer->child()) : nullptr) {
+      sheet->followMessage(
+          [id = conversationId_, hu] {
+            const auto rest = nudgeCooldownLeft(id);
+            return rest ? nudgeCooldownText(*rest, hu) : std::string{};
+          },
+          std::chrono::seconds(1));
+    }
     const auto confirmed = co_await std::move(ask);
     if (!confirmed.value_or(false)) co_return;
     auto sending = sendChatNudge(scope_.container(), conversationId_);

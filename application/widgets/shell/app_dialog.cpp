@@ -106,6 +106,16 @@ Gtk::Button* actionButton(const AppDialogAction& a) {
 
 }  // namespace
 
+void AppDialog::followMessage(std::function<std::string()> read, std::chrono::milliseconds interval) {
+  if (!message_) return;
+  messageTimer_ = platform::Timer::periodic(interval, [this, read = std::move(read)] {
+    const std::string text = read();
+    hasMessage_ = !blank(text);
+    message_->set_text(text);
+    message_->set_visible(hasMessage_);
+  });
+}
+
 int AppDialog::cardWidthFor(int screenWidth) { return std::clamp(screenWidth - 56, 260, 420); }
 
 AppDialog::AppDialog(AppDialogSpec spec) : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
@@ -145,7 +155,7 @@ AppDialog::AppDialog(AppDialogSpec spec) : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   }
   if (!spec.message.empty() && !blank(spec.message)) {
     hasMessage_ = true;
-    auto* m = Gtk::make_managed<Gtk::Label>(spec.message);
+    auto* m = message_ = Gtk::make_managed<Gtk::Label>(spec.message);
     m->get_style_context()->add_class("app-dialog-message");
     m->set_justify(Gtk::JUSTIFY_CENTER);
     m->set_line_wrap(true);

@@ -2,14 +2,17 @@
 // The one dialog frame: accent icon tile, centred title, optional message and content, and a row
 // or column of large rounded buttons. Shown over the root overlay behind a 42 % black barrier.
 #include <any>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtkmm/box.h>
+#include <gtkmm/label.h>
 
 #include "platform/async/task.h"
+#include "platform/async/timer.h"
 
 namespace vantrel {
 
@@ -41,7 +44,11 @@ class AppDialog : public Gtk::Box {
   static int cardWidthFor(int screenWidth);
   const std::string& accent() const { return accent_; }
   bool hasMessage() const { return hasMessage_; }
+  std::string messageText() const { return message_ ? std::string(message_->get_text()) : std::string{}; }
   int actionCount() const { return actionCount_; }
+  // Re-reads the message every `interval` while the dialog lives (a countdown, say); a blank
+  // text hides it. Only a dialog opened with a message has one to follow.
+  void followMessage(std::function<std::string()> read, std::chrono::milliseconds interval);
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -49,6 +56,8 @@ class AppDialog : public Gtk::Box {
  private:
   std::string accent_;
   bool hasMessage_ = false;
+  Gtk::Label* message_ = nullptr;
+  platform::Timer messageTimer_;
   int actionCount_ = 0;
 };
 

@@ -660,10 +660,13 @@ TEST_F(ChatScreenGuiTest, ALongPressOnTheTitleAsksThenNudgesAndTheCooldownIsShow
     auto* toast = vantrel::AppToast::current();
     return toast && toast->text() == "Nudge sent";
   }));
-  // The next sheet tells how long the cooldown still runs.
+  // The next sheet tells how long the cooldown still runs, and counts it down.
   screen.nudge();
   ASSERT_TRUE(pumpUntilDone([&] { return sheet() != nullptr; }));
   EXPECT_TRUE(sheet()->hasMessage());
+  const std::string first = sheet()->messageText();
+  EXPECT_NE(first.find("You can nudge again in"), std::string::npos) << first;
+  EXPECT_TRUE(pumpUntilDone([&] { return sheet()->messageText() != first; }, 5000)) << "the countdown stood still";
   vantrel::closeAppDialog(false);
   ASSERT_TRUE(pumpUntilDone([&] { return sheet() == nullptr; }));
   EXPECT_EQ(heard, 1);
