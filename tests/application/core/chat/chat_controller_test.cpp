@@ -688,8 +688,15 @@ TEST_F(ChatControllerTest, EditFailuresSayWhy) {
   ASSERT_TRUE(pumpUntil([&] { return socket->isConnected(); }));
   server_->call("POST", "/api/dev/chat/as-user",
                 {{"email", "demo2@example.com"}, {"event", "message:send"}, {"payload", {{"conversationId", conv}, {"text", "theirs"}}}});
-  ASSERT_TRUE(pumpUntil([&] { return state(conv).messages[0].text == "theirs"; }));
-  EXPECT_EQ(failureText(c.edit(state(conv).messages[0].id, "mine now")), "Not allowed.");
+  // Found by its text: the outbox may deliver the refused message again once the socket is up,
+  // which then sorts above the peer's.
+  std::string theirs;
+  ASSERT_TRUE(pumpUntil([&] {
+    for (const auto& m : state(conv).messages)
+      if (m.text == "theirs") theirs = m.id;
+    return !theirs.empty();
+  }));
+  EXPECT_EQ(failureText(c.edit(theirs, "mine now")), "Not allowed.");
 }
 
 }  // namespace
