@@ -1,6 +1,7 @@
 #pragma once
 // A signed-in provider container against the development server with one fresh group
 // conversation per test, and the helpers the chat tests share.
+#include <memory>
 #include <string>
 
 #include "application/core/chat/chat_controller.h"
@@ -92,6 +93,17 @@ class ChatTest : public SharedStateTest {
   }
 
   std::vector<vantrel::OutboxEntry> outbox(const std::string& id) { return platform::blockOn(db_->loadOutbox(id)); }
+
+  // Drops the container (a restart of the interface) and signs in again with the same store.
+  void restart(bool connectSocket, std::shared_ptr<const vantrel::ChatLocalCrypto> sealer = nullptr) {
+    if (auto s = container_->read(vantrel::socketProvider)) s->disconnect();
+    container_->dispose();
+    container_ = std::make_unique<platform::state::ProviderContainer>();
+    db_ = std::make_shared<vantrel::LocalDb>(dir_->path().string());
+    if (sealer) db_->attachSealer(std::move(sealer));
+    platform::blockOn(db_->init());
+    signIn("demo1@example.com", connectSocket);
+  }
 
   std::string peerId_;
 };

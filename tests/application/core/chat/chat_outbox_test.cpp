@@ -30,19 +30,7 @@ namespace fs = std::filesystem;
 constexpr const char* kCrashDirEnv = "VANTREL_CHAT_CRASH_DIR";
 constexpr int kCrashMessages = 20;
 
-class ChatOutboxTest : public testsupport::ChatTest {
- protected:
-  // Drops the container (a restart of the interface) and signs in again with the same store.
-  void restart(bool connectSocket, std::shared_ptr<const vantrel::ChatLocalCrypto> sealer = nullptr) {
-    if (auto s = container_->read(vantrel::socketProvider)) s->disconnect();
-    container_->dispose();
-    container_ = std::make_unique<platform::state::ProviderContainer>();
-    db_ = std::make_shared<vantrel::LocalDb>(dir_->path().string());
-    if (sealer) db_->attachSealer(std::move(sealer));
-    platform::blockOn(db_->init());
-    signIn("demo1@example.com", connectSocket);
-  }
-};
+using ChatOutboxTest = testsupport::ChatTest;
 
 // Run as a child process by the crash test: queues messages offline into the given store,
 // reports that it is done, and waits to be killed.
