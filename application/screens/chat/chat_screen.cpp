@@ -147,6 +147,8 @@ ChatScreen::ChatScreen(std::string conversationId, bool embedded)
         };
         return save;
       }));
+  // A card's label read later (a diagnostic capture's header) plans its row again.
+  bubbles_.cards->signalReplan().connect([this](const std::string& id) { bubbles_.replan(id); });
   bubbles_.style.previews = readMessagePreviewFlags(scope_);
   previewCards_ = std::make_unique<LinkPreviewCardStore>(bubbles_, [this] { return scope_.container().read(apiClientInputProvider); });
   bubbles_.callbacks.onAction = [this](vantrel::MessageAction a, const Message& m) { onBubbleAction(a, m); };

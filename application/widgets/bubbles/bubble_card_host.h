@@ -5,6 +5,8 @@
 #include <cairo.h>
 #include <sigc++/signal.h>
 
+#include <string>
+
 #include "application/widgets/bubbles/bubble_layout.h"
 
 namespace vantrel {
@@ -17,6 +19,12 @@ class BubbleCardHost {
   virtual void activate(const BubbleRowInput& row, BubbleCardPart part, double ratio) = 0;
   // Something a card shows changed: rows repaint (their plans stay).
   virtual sigc::signal<void()>& signalChanged() = 0;
+  // A message's card learned something that changes its plan (a label read from the file): the
+  // list drops the message's plans and its row plans again.
+  sigc::signal<void(const std::string&)>& signalReplan() { return replan_; }
+
+ protected:
+  sigc::signal<void(const std::string&)> replan_;
 };
 
 }  // namespace vantrel

@@ -15,6 +15,7 @@
 #include "application/core/chat/emoji/emoji_catalog.h"
 #include "application/core/chat/file_cards/audio_message_rules.h"
 #include "application/core/chat/file_cards/file_card_rules.h"
+#include "application/core/chat/file_cards/mdx_header_cache.h"
 #include "application/core/chat/link_preview/link_preview_cards.h"
 #include "application/core/chat/link_preview/link_preview_rules.h"
 #include "application/core/common/text_trim.h"
@@ -95,6 +96,7 @@ class Planner {
   Block audioRow(double maxW, bool showFileName) const;
   Block pdfPreview() const;
   Block apkCard() const;
+  Block mdxCard() const;
   Block epubBook() const;
   bool ownDark() const { return in_.isMine && !isOnLightBubble(in_); }
   Block albumCard() const;
@@ -831,6 +833,55 @@ Planner::Block Planner::apkCard() const {
   return b;
 }
 
+// A diagnostic capture: the labels come from its header line once read (the card then plans
+// again), until then from the file name and the media fields. The button is a card: it shows
+// the save in progress.
+Planner::Block Planner::mdxCard() const {
+  Block b;
+  const MediaInfo& media = *m_.media;
+  const bool dark = ownDark();
+  const Argb ink = dark ? 0xFFFFFFFF : 0xFF000000;
+  const Argb secondary = withOpacity(ink, 0.72);
+  const std::optional<MdxChatMeta> header = MdxHeaderCache::instance().get(media);
+  const std::string extension = header ? header->extension : mdxExtensionLabel(media);
+  b.ops.push_back({.kind = BubblePaintOp::fill, .rect = {0, 0, 40, 40}, .radii = {12, 12, 12, 12},
+                   .colour = dark ? withOpacity(0xFFFFFFFF, 0.18) : 0xFFEDE9FF});
+  TextSpec es = bubbleSpec(10, 800);
+  es.maxWidth = 40;
+  es.maxLines = 1;
+  const BuiltText ext = buildPlainText(extension, es);
+  append(b, textOp(ext, ink), std::max(0.0, (40 - ext.width) / 2), std::max(0.0, (40 - ext.height) / 2));
+  const double cx = 50, cw = 236 - cx;
+  double y = 0;
+  auto line = [&](const std::string& text, double size, int weight, Argb colour, int maxLines) {
+    TextSpec s = bubbleSpec(size, weight);
+    s.maxWidth = cw;
+    s.maxLines = maxLines;
+    const BuiltText t = buildPlainText(text, s);
+    append(b, textOp(t, colour), cx, y);
+    y += t.height;
+  };
+  line(mdxDisplayAppName(media, header), 14, 700, ink, 2);
+  std::string details;
+  for (const auto& d : mdxDisplayDeviceDetails(media, header)) details += (details.empty() ? "" : " · ") + d;
+  if (!details.empty()) line(details, 12, 400, secondary, 2);
+  std::string kind = extension;
+  if (const std::string size = fileAttachmentSizeLabel(media.size); !size.empty()) kind += " · " + size;
+  line(kind, 11, 400, secondary, 1);
+  y = std::max(40.0, y) + 8;
+  // The button's label travels in the card op, so the host can dim it while saving.
+  BubblePaintOp button{.kind = BubblePaintOp::card, .rect = {0, y, 236, 36}, .radii = {14, 14, 14, 14}, .colour = ink};
+  button.cardKind = BubbleCard::mdxButton;
+  TextSpec ls = bubbleSpec(14, 700);
+  ls.maxLines = 1;
+  button.layout = buildPlainText(tr(style_, "Download", "Letöltés"), ls).layout;
+  b.ops.push_back(std::move(button));
+  b.hits.push_back({BubbleHit::card, {0, y, 236, 36}, m_.id, static_cast<int>(BubbleCardPart::download)});
+  b.w = 236;
+  b.h = y + 36;
+  return b;
+}
+
 // The closed book: its cover text is read from the file later, so the whole book is a card.
 Planner::Block Planner::epubBook() const {
   Block b;
@@ -878,6 +929,7 @@ Planner::Block Planner::content(Argb textColour, double maxW) {
     if (!m_.media) return fileRow(textColour);
     if (isAudioMedia(*m_.media)) return audioRow(maxW, true);
     if (isPdfMedia(*m_.media)) return pdfPreview();
+    if (isMdxMedia(*m_.media)) return mdxCard();
     if (isApkMedia(*m_.media)) return apkCard();
     return fileRow(textColour);
   }
@@ -1016,7 +1068,7 @@ void Planner::standard() {
       const bool onLight = isOnLightBubble(in_);
       (void)onLight;
       Block meta = metaRow(MetaPlace::inBubble, in_.endsGroup);
-      const double slot = m_.media && isPdfMedia(*m_.media) ? 148 : isApkBubble(m_) ? 236 : 0;
+      const double slot = m_.media && isPdfMedia(*m_.media) ? 148 : isApkBubble(m_) || isMdxBubble(m_) ? 236 : 0;
       w = std::max({w, meta.w + 4, slot});
       const double mw = meta.w, mh = meta.h;
       append(col, std::move(meta), w - mw - 2, y + 2 + 1);

@@ -58,9 +58,9 @@ struct BubbleImageRequest {
 // A part of a row whose look changes without a new plan (a player's progress, a rendered page,
 // a book's title read from the file): the plan only reserves its box, and the row context's card
 // host paints it from its own state on every frame.
-enum class BubbleCard { audio, pdfPage, epubBook, apkIcon, apkTrack };
+enum class BubbleCard { audio, pdfPage, epubBook, apkIcon, apkTrack, mdxButton };
 // The parts of a card that take a press.
-enum class BubbleCardPart { play = 0, save = 1, wave = 2, open = 3 };
+enum class BubbleCardPart { play = 0, save = 1, wave = 2, open = 3, download = 4 };
 
 struct PangoLayoutRef {
   std::shared_ptr<PangoLayout> layout;

@@ -14,6 +14,7 @@
 #include "application/core/chat/file_cards/audio_message_rules.h"
 #include "application/core/chat/file_cards/epub_title_cache.h"
 #include "application/core/chat/file_cards/file_card_rules.h"
+#include "application/core/chat/file_cards/mdx_header_cache.h"
 #include "application/core/chat/file_cards/pdf_first_page.h"
 #include "application/core/chat/file_cards/voice_auto_play.h"
 #include "application/core/chat/sent_media_local_registry.h"
@@ -189,6 +190,12 @@ void FileCardHost::paint(cairo_t* cr, const BubblePaintOp& op, const BubbleRowIn
       break;
     }
     case BubbleCard::apkTrack: paintApkTrack(cr, op.rect, apkProgress(row)); break;
+    case BubbleCard::mdxButton: {
+      if (!m.media) break;
+      if (!mdx_.contains(mdxHeaderKey(*m.media))) loadMdxHeader(row);
+      paintMdxButton(cr, op, saving_.contains(m.id));
+      break;
+    }
   }
 }
 
@@ -200,12 +207,13 @@ void FileCardHost::activate(const BubbleRowInput& row, BubbleCardPart part, doub
       audioController(row).toggle();
       break;
     case BubbleCardPart::wave: audioController(row).seekToRatio(ratio); break;
-    case BubbleCardPart::save: saveAudio(row); break;
+    case BubbleCardPart::save: saveAttachment(row); break;
     case BubbleCardPart::open: openApk(*row.message); break;
+    case BubbleCardPart::download: saveAttachment(row); break;
   }
 }
 
-void FileCardHost::saveAudio(const BubbleRowInput& row) {
+void FileCardHost::saveAttachment(const BubbleRowInput& row) {
   const Message m = *row.message;
   if (!m.media || saving_.contains(m.id)) return;
   saving_.insert(m.id);
@@ -309,17 +317,8 @@ void FileCardHost::loadEpub(const BubbleRowInput& row) {
   const bool own = row.isMine;
   const std::string messageId = row.message->id;
   tasks_.spawn([this, media, key, own, messageId]() -> platform::Task<void> {
-    const std::string url = trimmedText(media.url);
-    std::optional<std::string> path =
-        trustedLocalMediaPath(url, own, SentMediaLocalRegistry::instance().lookup(url, messageId), fileExists);
-    if (!path && looksLikeRemoteMediaUrl(url)) {
-      try {
-        auto fetching = fetch(media);
-        const std::filesystem::path file = co_await std::move(fetching);
-        path = file.string();
-      } catch (...) {
-      }
-    }
+    auto reading = readableFile(media, own, messageId);
+    const std::optional<std::string> path = co_await std::move(reading);
     if (!path) co_return;
     if (auto hit = EpubTitleCache::instance().get(*path)) {
       epub_[key] = *hit;
@@ -340,6 +339,48 @@ void FileCardHost::loadEpub(const BubbleRowInput& row) {
     epub_[key] = meta;
     changed();
   });
+}
+
+platform::Task<std::optional<std::string>> FileCardHost::readableFile(MediaInfo media, bool own,
+                                                                       std::string messageId) const {
+  const std::string url = trimmedText(media.url);
+  std::optional<std::string> path =
+      trustedLocalMediaPath(url, own, SentMediaLocalRegistry::instance().lookup(url, messageId), fileExists);
+  if (!path && looksLikeRemoteMediaUrl(url)) {
+    try {
+      auto fetching = fetch(media);
+      const std::filesystem::path file = co_await std::move(fetching);
+      path = file.string();
+    } catch (...) {
+    }
+  }
+  co_return path;
+}
+
+// The header is read from the user's own file or the one the sent-media registry knows, else
+// from the authenticated download; a peer's URL is never read as a path on this device.
+void FileCardHost::loadMdxHeader(const BubbleRowInput& row) {
+  const MediaInfo media = *row.message->media;
+  const std::string key = mdxHeaderKey(media);
+  mdx_[key] = false;
+  const bool own = row.isMine;
+  const std::string messageId = row.message->id;
+  tasks_.spawn([this, media, key, own, messageId]() -> platform::Task<void> {
+    auto reading = readableFile(media, own, messageId);
+    const std::optional<std::string> path = co_await std::move(reading);
+    mdx_[key] = true;
+    // Nothing found keeps the labels shown before.
+    std::optional<MdxChatMeta> header = path ? peekMdxChatMetaFromFile(*path) : std::nullopt;
+    if (header && MdxHeaderCache::instance().put(media, std::move(*header))) replan_.emit(messageId);
+  });
+}
+
+bool FileCardHost::mdxSettled(const MediaInfo& media) const {
+  auto it = mdx_.find(mdxHeaderKey(media));
+  return it != mdx_.end() && it->second;
+}
+std::optional<MdxChatMeta> FileCardHost::mdxHeader(const MediaInfo& media) const {
+  return MdxHeaderCache::instance().get(media);
 }
 
 std::optional<EpubChatMeta> FileCardHost::epubMeta(const std::string& mediaUrl) const {

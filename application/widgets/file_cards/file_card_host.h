@@ -14,6 +14,7 @@
 
 #include "application/core/chat/file_cards/epub_meta.h"
 #include "application/core/chat/message_list.h"
+#include "application/core/media/media_file_types.h"
 #include "application/services/media/cache/media_cache.h"
 #include "application/services/media/saving/media_saver.h"
 #include "application/widgets/bubbles/bubble_card_host.h"
@@ -57,6 +58,9 @@ class FileCardHost final : public BubbleCardHost {
   std::optional<EpubChatMeta> epubMeta(const std::string& mediaUrl) const;
   bool apkIconSettled(const MediaInfo& media) const;
   bool apkHasIcon(const MediaInfo& media) const;
+  // A diagnostic capture's header: the look-up ended (found or not), and what it found.
+  bool mdxSettled(const MediaInfo& media) const;
+  std::optional<MdxChatMeta> mdxHeader(const MediaInfo& media) const;
 
  private:
   struct Surface {
@@ -75,7 +79,12 @@ class FileCardHost final : public BubbleCardHost {
   AudioMessageController& audioController(const BubbleRowInput& row);
   void onAudioCompleted(const Message& m);
   void onAutoPlay(const std::optional<std::string>& id);
-  void saveAudio(const BubbleRowInput& row);
+  // Saves an audio message's or a diagnostic capture's file, shown on its card meanwhile.
+  void saveAttachment(const BubbleRowInput& row);
+  void loadMdxHeader(const BubbleRowInput& row);
+  // A file of the media this card may read: the user's own or the registry's, else the
+  // authenticated download; none when neither can be had.
+  platform::Task<std::optional<std::string>> readableFile(MediaInfo media, bool own, std::string messageId) const;
   void openApk(const Message& m);
   void loadPdf(const MediaInfo& media);
   void loadEpub(const BubbleRowInput& row);
@@ -93,6 +102,7 @@ class FileCardHost final : public BubbleCardHost {
   std::map<std::string, Visual> pdf_;                 // by media URL
   std::map<std::string, std::optional<EpubChatMeta>> epub_;  // by media URL + name; none while loading
   std::map<std::string, Visual> apkIcons_;            // by thumb URL, else package URL
+  std::map<std::string, bool> mdx_;                   // by header key: looked up, settled
   std::set<std::string> saving_;
   platform::Subscription autoPlay_;
   platform::Subscription apkDownloads_;

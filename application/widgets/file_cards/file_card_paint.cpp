@@ -298,4 +298,27 @@ void paintApkTrack(cairo_t* cr, const BubbleRect& box, std::optional<double> pro
   cairo_fill(cr);
 }
 
+void paintMdxButton(cairo_t* cr, const BubblePaintOp& op, bool saving) {
+  const BubbleRect& box = op.rect;
+  const Argb ink = saving ? withOpacity(op.colour, 0.5) : op.colour;
+  cairo_save(cr);
+  bubbleRoundedRect(cr, {box.x + 0.5, box.y + 0.5, box.w - 1, box.h - 1}, op.radii);
+  cairo_set_line_width(cr, 1);
+  setArgb(cr, ink);
+  cairo_stroke(cr);
+  int lw = 0, lh = 0;
+  if (op.layout.layout) pango_layout_get_pixel_size(op.layout.layout.get(), &lw, &lh);
+  const double icon = 18, gap = 6;
+  const double x = box.x + (box.w - (icon + gap + lw)) / 2, cy = box.y + box.h / 2;
+  if (saving) spinner(cr, x + icon / 2, cy, 16, ink);
+  else paintBubbleIcon(cr, BubbleIcon::download, {x, cy - icon / 2, icon, icon}, ink);
+  if (op.layout.layout) {
+    cairo_move_to(cr, x + icon + gap, cy - lh / 2.0);
+    setArgb(cr, ink);
+    pango_cairo_show_layout(cr, op.layout.layout.get());
+    cairo_new_path(cr);
+  }
+  cairo_restore(cr);
+}
+
 }  // namespace vantrel

@@ -22,5 +22,8 @@ void paintEpubBook(cairo_t* cr, const BubbleRect& box, const std::string& title,
 // `icon`: the launcher icon, or null for the badge.
 void paintApkIcon(cairo_t* cr, const BubbleRect& box, cairo_surface_t* icon);
 void paintApkTrack(cairo_t* cr, const BubbleRect& box, std::optional<double> progress);
+// The diagnostic capture's outlined download button: `op` carries its box, corner radii, text
+// colour and label; while saving a spinner replaces the icon and the content is dimmed.
+void paintMdxButton(cairo_t* cr, const BubblePaintOp& op, bool saving);
 
 }  // namespace vantrel

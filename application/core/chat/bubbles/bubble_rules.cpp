@@ -20,6 +20,7 @@ bool isBlank(const std::optional<std::string>& s) {
 
 bool isCodeBubble(const Message& m) { return m.type == "code" && !m.deleted; }
 bool isApkBubble(const Message& m) { return m.type == "file" && !m.deleted && m.media && isApkMedia(*m.media); }
+bool isMdxBubble(const Message& m) { return m.type == "file" && !m.deleted && m.media && isMdxMedia(*m.media); }
 bool isLightSentBubble(const BubbleRowInput& in) {
   return in.isMine && in.isE2eConversation && isE2ePlaintextFallbackMessage(*in.message);
 }

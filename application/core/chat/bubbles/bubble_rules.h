@@ -67,6 +67,8 @@ bool isRichLinkMessage(const Message& m, const MessagePreviewFlags& previews);
 // Derived flags.
 bool isCodeBubble(const Message& m);
 bool isApkBubble(const Message& m);
+// A diagnostic capture: its meta row is laid at the card's width.
+bool isMdxBubble(const Message& m);
 bool isLightSentBubble(const BubbleRowInput& in);
 bool isOnLightBubble(const BubbleRowInput& in);
 bool isCarFullWidthBubble(const BubbleRowInput& in);

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "application/core/chat/file_cards/apk_download_progress.h"
 #include "application/core/chat/file_cards/apk_icon.h"
+#include "application/core/chat/file_cards/mdx_header_cache.h"
 #include "application/core/chat/file_cards/voice_auto_play.h"
 #include "application/screens/chat/chat_screen.h"
 #include "application/services/media/cache/media_cache.h"
@@ -75,6 +77,20 @@ class FileCardsChatGuiTest : public testsupport::chatpage::ChatPageTest {
     for (const auto& m : state(conv).messages)
       if (m.id == id) return *m.media;
     throw std::runtime_error("no message " + id);
+  }
+  // The texts a message's bubble draws at its current width.
+  std::vector<std::string> bubbleTexts(const std::string& id) {
+    std::vector<std::string> out;
+    auto* b = bubbleOf(id);
+    if (!b) return out;
+    for (const auto& op : b->layoutAt(b->get_allocated_width())->ops)
+      if ((op.kind == vantrel::BubblePaintOp::text || op.kind == vantrel::BubblePaintOp::card) && op.layout.layout)
+        out.push_back(pango_layout_get_text(op.layout.layout.get()));
+    return out;
+  }
+  bool draws(const std::string& id, const std::string& text) {
+    const auto texts = bubbleTexts(id);
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
   }
   void shot(const std::string& name) {
     ASSERT_TRUE(pumpUntilIdle());
@@ -157,6 +173,52 @@ TEST_F(FileCardsChatGuiTest, AudioPdfEpubAndApkShowTheirCardsAndPlay) {
   }));
   EXPECT_EQ(testsupport::readFile(saved), apkData);
   shot("file_cards_chat_after_play");
+  host_->remove();
+  delete screen_;
+  screen_ = nullptr;
+}
+
+// A peer's diagnostic capture: the card reads the header line of the authenticated download and
+// plans again with its labels; its button saves the file to the downloads folder.
+TEST_F(FileCardsChatGuiTest, ADiagnosticCaptureShowsItsHeaderAndSavesOnItsButton) {
+  vantrel::MdxHeaderCache::instance().clear();
+  signIn();
+  const auto conv = newGroup("captures");
+  const std::string capture =
+      R"({"magic":"MDX1","brand":"Fairline","model":"FL-7","deviceName":"kitchen tablet","appLabel":"Cat Tracker"})"
+      "\nframe 1\nframe 2\n";
+  const auto id = peerSendsFile(conv, "file", capture, {{"name", "session-0412.mdx"}, {"mimeType", "application/x-brennic-mdx"}});
+  // A capture whose first line is no header keeps the labels of its media fields.
+  const auto bare = peerSendsFile(conv, "file", "not a header\n", {{"name", "trace.mdxd"}, {"mimeType", "application/x-brennic-mdxd"}});
+  open(conv);
+  screen_ = Gtk::make_managed<vantrel::ChatScreen>(conv, false);
+  host_->add(*screen_);
+  window_->show_all();
+  ASSERT_TRUE(pumpUntilDone([&] { return screen_->bodyPage() == "list" && bubbleOf(id); }));
+  auto cards = std::dynamic_pointer_cast<vantrel::FileCardHost>(screen_->bubbles().cards);
+  ASSERT_TRUE(cards);
+  const auto media = mediaOf(conv, id);
+  ASSERT_TRUE(pumpUntilDone([&] { return cards->mdxSettled(media); }));
+  ASSERT_TRUE(cards->mdxHeader(media));
+  ASSERT_TRUE(pumpUntilDone([&] { return draws(id, "Cat Tracker"); })) << "the card did not plan again";
+  EXPECT_TRUE(draws(id, "Fairline \u00B7 FL-7 \u00B7 kitchen tablet"));
+  EXPECT_TRUE(draws(id, ".mdx \u00B7 0 KB"));
+  EXPECT_TRUE(draws(id, "Download"));
+  const auto bareMedia = mediaOf(conv, bare);
+  ASSERT_TRUE(pumpUntilDone([&] { return cards->mdxSettled(bareMedia); }));
+  EXPECT_FALSE(cards->mdxHeader(bareMedia));
+  EXPECT_TRUE(draws(bare, "Diagnostic capture"));
+  EXPECT_TRUE(draws(bare, ".mdxd \u00B7 0 KB"));
+  shot("mdx_card");
+
+  std::filesystem::create_directories(home_.home() / "Downloads");
+  ASSERT_TRUE(pressCard(id, vantrel::BubbleCardPart::download));
+  const auto saved = home_.home() / "Downloads" / "session-0412.mdx";
+  ASSERT_TRUE(pumpUntilDone([&] {
+    std::error_code ec;
+    return std::filesystem::file_size(saved, ec) == capture.size() && !ec;
+  }));
+  EXPECT_EQ(testsupport::readFile(saved), capture);
   host_->remove();
   delete screen_;
   screen_ = nullptr;
