@@ -93,7 +93,7 @@ class Planner {
   Block location(bool frameless, const CornerRadii& radii);
   Block contact() const;
   Block fileRow(Argb textColour) const;
-  Block audioRow(double maxW, bool showFileName) const;
+  Block audioRow(double maxW, bool showFileName, bool bare = false) const;
   Block pdfPreview() const;
   Block apkCard() const;
   Block mdxCard() const;
@@ -713,7 +713,7 @@ Planner::Block Planner::fileRow(Argb) const {
 
 // The player row is a card (its progress changes while the plan stays); the file name above and
 // the transcript and translation below are plain text.
-Planner::Block Planner::audioRow(double maxW, bool showFileName) const {
+Planner::Block Planner::audioRow(double maxW, bool showFileName, bool bare) const {
   Block b;
   const bool dark = ownDark();
   const double w = audioPlayerFitWidth(maxW);
@@ -731,6 +731,7 @@ Planner::Block Planner::audioRow(double maxW, bool showFileName) const {
   }
   BubblePaintOp player{.kind = BubblePaintOp::card, .rect = {0, y, w, 40}};
   player.cardKind = BubbleCard::audio;
+  player.bare = bare;
   b.ops.push_back(player);
   b.hits.push_back({BubbleHit::card, {0, y, 40, 40}, m_.id, static_cast<int>(BubbleCardPart::play)});
   b.hits.push_back({BubbleHit::card, {44, y + 9, 22, 22}, m_.id, static_cast<int>(BubbleCardPart::save)});
@@ -1058,6 +1059,17 @@ void Planner::standard() {
   const bool textBodyKind = (m_.type == "text" && m_.translations.empty()) || m_.type == "code";
   if (textBodyKind) {
     push(code ? codeBody(innerMax, reply, quoteW) : textBody(textC, innerMax, reply, quoteW));
+  } else if (isBareAudioPlayer(m_) && metaRowShown(in_)) {
+    // The bare player keeps its time label at the top of its box, and the meta row is laid over
+    // its lower right corner instead of below it.
+    Block c = audioRow(innerMax, m_.type == "file", /*bare=*/true);
+    const double cw = c.w, ch = c.h;
+    append(col, std::move(c), 2, y);
+    Block meta = metaRow(MetaPlace::inBubble, in_.endsGroup);
+    const double mw = meta.w, mh = meta.h;
+    append(col, std::move(meta), std::max(2.0, 2 + cw - mw), y + std::max(0.0, ch - mh));
+    y += ch;
+    w = std::max({w, cw + 4, mw + 4});
   } else {
     Block c = content(textC, innerMax);
     const double cw = c.w, ch = c.h;

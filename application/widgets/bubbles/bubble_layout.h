@@ -106,6 +106,7 @@ struct BubblePaintOp {
   bool shadow = false;                        // text on media
   Argb colour2 = 0;                           // gradient end (top to bottom)
   BubbleCard cardKind = BubbleCard::audio;    // card
+  bool bare = false;                          // card: the audio player without its bubble's meta row below
   When when = When::always;
   BubbleCustomPaint paint;                    // custom
   std::string emojiAsset;                     // emoji: "assets/emoji/<pack>/<file>"

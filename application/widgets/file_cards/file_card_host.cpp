@@ -148,13 +148,13 @@ void FileCardHost::paint(cairo_t* cr, const BubblePaintOp& op, const BubbleRowIn
     case BubbleCard::audio: {
       audioRows_[m.id] = row;
       if (auto* c = audioFor(m.id)) {
-        paintAudioCard(cr, op.rect, c->view(), variant);
+        paintAudioCard(cr, op.rect, c->view(), variant, op.bare);
       } else {
         AudioCardView idle;
         idle.bars = audioWaveformBars(m.id);
         if (m.media && m.media->durationMs && *m.media->durationMs > 0) idle.durationMs = m.media->durationMs;
         idle.saving = saving_.contains(m.id);
-        paintAudioCard(cr, op.rect, idle, variant);
+        paintAudioCard(cr, op.rect, idle, variant, op.bare);
       }
       break;
     }

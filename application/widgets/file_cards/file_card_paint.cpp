@@ -71,7 +71,7 @@ FileCardVariant fileCardVariant(const BubbleRowInput& row) {
   return row.isMine ? FileCardVariant::ownDark : FileCardVariant::received;
 }
 
-void paintAudioCard(cairo_t* cr, const BubbleRect& box, const AudioCardView& view, FileCardVariant variant) {
+void paintAudioCard(cairo_t* cr, const BubbleRect& box, const AudioCardView& view, FileCardVariant variant, bool bare) {
   const bool dark = variant == FileCardVariant::ownDark;
   const Argb accent = 0xFF2C6BED;
   const Argb label = dark ? withOpacity(0xFFFFFFFF, 0.85) : 0xFF6B6B70;
@@ -136,7 +136,7 @@ void paintAudioCard(cairo_t* cr, const BubbleRect& box, const AudioCardView& vie
   ts.lineHeight = 1.0;
   const BuiltText t = buildPlainText(view.timeLabel(), ts);
   const double lx = wx + W + 8;
-  text(cr, t, lx + 44 - t.width, box.y + (40 - t.height) / 2, label);
+  text(cr, t, lx + 44 - t.width, bare ? box.y + 2 : box.y + (40 - t.height) / 2, label);
 }
 
 void paintPdfPage(cairo_t* cr, const BubbleRect& box, cairo_surface_t* page, bool loading, bool ownDark) {

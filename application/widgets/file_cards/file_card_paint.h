@@ -15,7 +15,9 @@ namespace vantrel {
 enum class FileCardVariant { ownDark, light, received };
 FileCardVariant fileCardVariant(const BubbleRowInput& row);
 
-void paintAudioCard(cairo_t* cr, const BubbleRect& box, const AudioCardView& view, FileCardVariant variant);
+// `bare`: the time label sits at the top of its box, leaving its lower part to the meta row.
+void paintAudioCard(cairo_t* cr, const BubbleRect& box, const AudioCardView& view, FileCardVariant variant,
+                    bool bare = false);
 // `page`: the rendered first page, or null (loading: a spinner; failed: the PDF icon).
 void paintPdfPage(cairo_t* cr, const BubbleRect& box, cairo_surface_t* page, bool loading, bool ownDark);
 void paintEpubBook(cairo_t* cr, const BubbleRect& box, const std::string& title, const std::string& author);

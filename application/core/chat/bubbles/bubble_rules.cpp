@@ -21,6 +21,11 @@ bool isBlank(const std::optional<std::string>& s) {
 bool isCodeBubble(const Message& m) { return m.type == "code" && !m.deleted; }
 bool isApkBubble(const Message& m) { return m.type == "file" && !m.deleted && m.media && isApkMedia(*m.media); }
 bool isMdxBubble(const Message& m) { return m.type == "file" && !m.deleted && m.media && isMdxMedia(*m.media); }
+bool isBareAudioPlayer(const Message& m) {
+  if (m.deleted || !m.media || !m.translations.empty()) return false;
+  if (!isBlank(m.transcript)) return false;
+  return m.type == "audio" || (m.type == "file" && isAudioMedia(*m.media));
+}
 bool isLightSentBubble(const BubbleRowInput& in) {
   return in.isMine && in.isE2eConversation && isE2ePlaintextFallbackMessage(*in.message);
 }

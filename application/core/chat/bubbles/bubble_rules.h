@@ -69,6 +69,8 @@ bool isCodeBubble(const Message& m);
 bool isApkBubble(const Message& m);
 // A diagnostic capture: its meta row is laid at the card's width.
 bool isMdxBubble(const Message& m);
+// A voice or audio file without transcript or translation: the player alone is the body.
+bool isBareAudioPlayer(const Message& m);
 bool isLightSentBubble(const BubbleRowInput& in);
 bool isOnLightBubble(const BubbleRowInput& in);
 bool isCarFullWidthBubble(const BubbleRowInput& in);

@@ -63,6 +63,13 @@ class FileCardsChatGuiTest : public testsupport::chatpage::ChatPageTest {
                               {"payload", {{"conversationId", conv}, {"type", type}, {"media", media}}}});
     return ack["message"]["id"].get<std::string>();
   }
+  const vantrel::BubblePaintOp* playerOf(const std::string& id) {
+    auto* b = bubbleOf(id);
+    if (!b) return nullptr;
+    for (const auto& op : b->layoutAt(b->get_allocated_width())->ops)
+      if (op.kind == vantrel::BubblePaintOp::card && op.cardKind == vantrel::BubbleCard::audio) return &op;
+    return nullptr;
+  }
   // Presses the centre of a card part of a message's bubble, as a click would.
   bool pressCard(const std::string& id, vantrel::BubbleCardPart part) {
     auto* b = bubbleOf(id);
@@ -219,6 +226,37 @@ TEST_F(FileCardsChatGuiTest, ADiagnosticCaptureShowsItsHeaderAndSavesOnItsButton
     return std::filesystem::file_size(saved, ec) == capture.size() && !ec;
   }));
   EXPECT_EQ(testsupport::readFile(saved), capture);
+  host_->remove();
+  delete screen_;
+  screen_ = nullptr;
+}
+
+// A voice message that ends its sender's run has its time row laid over the player's lower right
+// corner (the player's own time moves to the top); one inside the run shows the player alone.
+TEST_F(FileCardsChatGuiTest, AVoiceMessageEndingARunCarriesItsTimeRowOverThePlayer) {
+  signIn();
+  const auto conv = newGroup("voices");
+  const auto inside = peerSendsFile(conv, "audio", filecardfixtures::wavBytes(500),
+                                    {{"name", "voice-message-1.wav"}, {"mimeType", "audio/wav"}, {"durationMs", 500}});
+  const auto last = peerSendsFile(conv, "audio", filecardfixtures::wavBytes(500),
+                                  {{"name", "voice-message-2.wav"}, {"mimeType", "audio/wav"}, {"durationMs", 500}});
+  open(conv);
+  screen_ = Gtk::make_managed<vantrel::ChatScreen>(conv, false);
+  host_->add(*screen_);
+  window_->show_all();
+  ASSERT_TRUE(pumpUntilDone([&] { return screen_->bodyPage() == "list" && playerOf(inside) && playerOf(last); }));
+  EXPECT_FALSE(playerOf(inside)->bare);
+  ASSERT_TRUE(playerOf(last)->bare);
+  const vantrel::BubbleRect player = playerOf(last)->rect;
+  int overPlayer = 0, below = 0;
+  for (const auto& op : bubbleOf(last)->layoutAt(bubbleOf(last)->get_allocated_width())->ops) {
+    if (op.kind != vantrel::BubblePaintOp::text || op.rect.x < player.x + player.w / 2) continue;
+    if (op.rect.y >= player.y && op.rect.y + op.rect.h <= player.y + player.h + 0.5) ++overPlayer;
+    if (op.rect.y >= player.y + player.h) ++below;
+  }
+  EXPECT_EQ(overPlayer, 1) << "the time row";
+  EXPECT_EQ(below, 0);
+  shot("voice_bare");
   host_->remove();
   delete screen_;
   screen_ = nullptr;
