@@ -1158,6 +1158,13 @@ void Planner::frameless() {
   const double contentH = body.h;
   Block strip = reactions();
   if (glyph) {
+    if (book && strip.w > 0) {
+      // A book's reactions overlap its lower edge, as on a bubble; the meta row follows below.
+      const double sx = in_.isMine ? 2 : body.w - 2 - strip.w;
+      append(body, std::move(strip), std::max(0.0, sx), body.h + kReactionOverlap - 20);
+      body.h += kReactionOverlap;
+      strip = Block{};
+    }
     // Meta under the content, gathered at the end; reactions below it for stickers and emoji.
     if (in_.endsGroup) {
       Block meta = metaRow(MetaPlace::outsideBubble, true);

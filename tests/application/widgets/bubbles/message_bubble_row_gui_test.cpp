@@ -554,6 +554,36 @@ BubbleRowInput locationRow(std::string id, bool live, bool endsGroup) {
 }
 }  // namespace
 
+// A book's reactions overlap its lower edge on the inner side, with the time row below them.
+TEST_F(BubbleRowTest, ABooksReactionsOverlapItsLowerEdgeAndTheTimeRowFollows) {
+  for (bool mine : {false, true}) {
+    auto in = withMessage(textRow("b", "", mine), [](Message& m) {
+      m.type = "file";
+      m.text.reset();
+      m.encrypted = false;
+      m.ciphertext.reset();
+      m.media = MediaInfo{.url = "/api/media/files/book", .mimeType = "application/epub+zip", .name = "long-way.epub"};
+      m.reactions = {{"bo", "❤️"}};
+    });
+    in.endsGroup = true;
+    const auto plan = layoutBubble(in, 400, ctx_.style, false);
+    std::optional<BubbleRect> book, strip, time;
+    for (const auto& op : plan->ops) {
+      if (op.kind == BubblePaintOp::card && op.cardKind == BubbleCard::epubBook) book = op.rect;
+      if (op.kind == BubblePaintOp::text && book && op.rect.y > book->y + book->h) time = op.rect;
+    }
+    for (const auto& h : plan->hits)
+      if (h.kind == BubbleHit::reaction) strip = h.rect;
+    ASSERT_TRUE(book && strip && time) << (mine ? "own" : "incoming");
+    EXPECT_LT(strip->y, book->y + book->h) << "overlaps the book";
+    EXPECT_GT(strip->y + strip->h, book->y + book->h);
+    // The pill's tap box lies a few pixels inside the strip, which sits 2 in from the inner edge.
+    if (mine) EXPECT_NEAR(strip->x, book->x + 2, 8);
+    else EXPECT_NEAR(strip->x + strip->w, book->x + book->w - 2, 8);
+    EXPECT_GE(time->y, strip->y + strip->h) << "the time row below the reactions";
+  }
+}
+
 TEST_F(BubbleRowTest, AFramelessLocationPutsItsTimeIntoTheFooterInsteadOfTheExpandMark) {
   struct Case {
     const char* name;
