@@ -145,6 +145,11 @@ class LibsecretBackend final : public SecretBackend {
     if (text) out = std::string(text);
     if (value) secret_value_unref(value);  // the library wipes its copy
     g_list_free_full(items, g_object_unref);
+    // An entry is there but its secret did not come with it: unknown, not absent.
+    if (!out) {
+      call->done.fail(std::make_exception_ptr(SecretBackendError(Kind::Other, "the keyring entry's secret could not be read")));
+      return;
+    }
     call->done.complete(std::move(out));
   }
 
