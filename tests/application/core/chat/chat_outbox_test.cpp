@@ -328,6 +328,37 @@ TEST_F(ChatOutboxTest, AProcessKilledWithSendsInFlightLosesNoneAndTheServerHolds
     EXPECT_EQ(serverCountWithText(conv, "in flight " + std::to_string(i)), 1) << i;
 }
 
+// There is no limit on attempts: a message the server refused stays queued and the next flush
+// sends it again; rebuilt from the outbox after a restart, its plain bubble shows the time of
+// the rebuild.
+TEST_F(ChatOutboxTest, ARefusedMessageStaysQueuedAndTheNextFlushSendsIt) {
+  signIn("demo1@example.com", false);
+  const auto conv = newGroup();
+  auto& c = open(conv);
+  failPosts({400});
+  ASSERT_FALSE(platform::blockOn(c.send({{"text", "refused once"}}, true), 10s));
+  ASSERT_EQ(outbox(conv).size(), 1u);
+  const std::string id = outbox(conv)[0].id;
+  const auto sentAt = state(conv).messages.at(0).createdAt;
+  EXPECT_EQ(serverCountWithText(conv, "refused once"), 0);
+
+  std::this_thread::sleep_for(20ms);
+  const auto beforeRestart = std::chrono::time_point_cast<vantrel::Timestamp::duration>(std::chrono::system_clock::now());
+  restart(/*connectSocket=*/false);
+  open(conv);
+  ASSERT_TRUE(pumpUntil([&] { return !state(conv).messages.empty(); }));
+  const auto& rebuilt = state(conv).messages.at(0);
+  EXPECT_EQ(rebuilt.id, id);
+  EXPECT_TRUE(rebuilt.pending);
+  EXPECT_GE(rebuilt.createdAt, beforeRestart);
+  EXPECT_GT(rebuilt.createdAt, sentAt);
+
+  auto service = container_->read(vantrel::outboxServiceProvider);
+  platform::blockOn(service->flush(), 60s);
+  EXPECT_TRUE(outbox(conv).empty());
+  EXPECT_EQ(serverCountWithText(conv, "refused once"), 1);
+}
+
 // The real keyring holds the sealing key; one run finds no Secret Service (as with a locked
 // keyring, the store cannot be read). That run must not make a key of its own for good, and the
 // messages it queues are sent by the next run, which has the real key again.
