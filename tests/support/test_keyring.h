@@ -4,6 +4,9 @@
 
 #include <string>
 
+typedef struct _GDBusConnection GDBusConnection;
+typedef struct _GVariant GVariant;
+
 namespace testsupport {
 
 // Makes sure an unlocked Secret Service runs on this test's session bus: reuses one that is
@@ -11,6 +14,33 @@ namespace testsupport {
 // a fresh login keyring unlocked by a password on stdin. Returns an error text, or "" on success;
 // *skip is set when there is no session bus at all.
 std::string ensureKeyring(bool* skip);
+
+// A keyring of one test's own: a private D-Bus session daemon with gnome-keyring-daemon on it, so
+// the test may lock and unlock the login collection without touching the keyring other tests
+// share. Child processes reach it through DBUS_SESSION_BUS_ADDRESS=address(); this process talks
+// to it on a connection of its own. Neither daemon can show an unlock prompt (no display), so a
+// locked entry stays locked, as when a user dismisses the prompt.
+class PrivateKeyring {
+ public:
+  PrivateKeyring();
+  ~PrivateKeyring();
+  PrivateKeyring(const PrivateKeyring&) = delete;
+  PrivateKeyring& operator=(const PrivateKeyring&) = delete;
+  // "" once the keyring runs, else what went wrong.
+  const std::string& problem() const { return problem_; }
+  const std::string& address() const { return address_; }
+  // Through the Secret Service, as a screen lock does; "" on success.
+  std::string lock();
+  // With the login password, as the user's unlock does; "" on success.
+  std::string unlock();
+
+ private:
+  // The call's answer (unref it), or nullptr with *error set.
+  GVariant* call(const char* interface, const char* method, GVariant* parameters, std::string* error);
+  int busPid_ = 0;
+  GDBusConnection* connection_ = nullptr;
+  std::string address_, home_, problem_;
+};
 
 // A test against the real keyring, with a schema of its own so its entries never meet another
 // test's.

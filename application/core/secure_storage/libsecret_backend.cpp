@@ -74,10 +74,15 @@ class LibsecretBackend final : public SecretBackend {
   explicit LibsecretBackend(std::string schemaName) : schema_(std::make_shared<Schema>(std::move(schemaName))) {}
 
   platform::Task<std::optional<std::string>> lookup(std::string key) override {
+    // A search rather than secret_password_lookup: that one answers "nothing" for an entry in a
+    // locked keyring whose unlock prompt failed, so a locked key would read as an absent one
+    // (and be replaced). The search hands back the entry still locked, which is told apart.
     auto* call = new Call<std::optional<std::string>>{schema_, {}};
     auto task = call->done.task();
     GHashTable* attrs = attributesFor(&key);
-    secret_password_lookupv(&schema_->schema, attrs, nullptr, &LibsecretBackend::onLookup, call);
+    secret_service_search(nullptr, &schema_->schema, attrs,
+                          static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), nullptr,
+                          &LibsecretBackend::onLookup, call);
     g_hash_table_unref(attrs);
     return task;
   }
@@ -118,18 +123,34 @@ class LibsecretBackend final : public SecretBackend {
   static void onLookup(GObject*, GAsyncResult* result, gpointer data) {
     std::unique_ptr<Call<std::optional<std::string>>> call(static_cast<Call<std::optional<std::string>>*>(data));
     GError* error = nullptr;
-    gchar* value = secret_password_lookup_finish(result, &error);
+    GList* items = secret_service_search_finish(nullptr, result, &error);
     if (error) {
       call->done.fail(toError(error));
       g_error_free(error);
       return;
     }
-    if (!value) {
+    if (!items) {
       call->done.complete(std::nullopt);
       return;
     }
-    call->done.complete(std::string(value));
-    secret_password_free(value);  // wipes the copy
+    auto* item = SECRET_ITEM(items->data);
+    if (secret_item_get_locked(item)) {
+      g_list_free_full(items, g_object_unref);
+      call->done.fail(std::make_exception_ptr(SecretBackendError(Kind::Locked, "the keyring entry stays locked")));
+      return;
+    }
+    SecretValue* value = secret_item_get_secret(item);
+    const char* text = value ? secret_value_get_text(value) : nullptr;
+    std::optional<std::string> out;
+    if (text) out = std::string(text);
+    if (value) secret_value_unref(value);  // the library wipes its copy
+    g_list_free_full(items, g_object_unref);
+    // An entry is there but its secret did not come with it: unknown, not absent.
+    if (!out) {
+      call->done.fail(std::make_exception_ptr(SecretBackendError(Kind::Other, "the keyring entry's secret could not be read")));
+      return;
+    }
+    call->done.complete(std::move(out));
   }
 
   static void onStore(GObject*, GAsyncResult* result, gpointer data) {

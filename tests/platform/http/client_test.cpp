@@ -204,6 +204,15 @@ TEST_F(HttpHostileAnswerTest, DeepAndHalfBrokenBodiesDecodeSafely) {
   EXPECT_EQ(deep.status, 200);
   EXPECT_EQ(deep.body.size(), 150000u);
   EXPECT_TRUE(deep.data.is_null());
+  // The same depth closed again is valid JSON, which a parser would build and a copy recurse into.
+  answerNext({{"body", std::string(150000, '[') + std::string(150000, ']')}});
+  auto closed = run(client.get("/api/hostile"));
+  EXPECT_EQ(closed.status, 200);
+  EXPECT_EQ(closed.body.size(), 300000u);
+  EXPECT_TRUE(closed.data.is_null());
+  // At the limit it is an ordinary answer.
+  answerNext({{"body", std::string(128, '[') + std::string(128, ']')}});
+  EXPECT_TRUE(run(client.get("/api/hostile")).data.is_array());
   // Half an emoji in one field does not cost the rest of the page.
   answerNext({{"body", R"({"messages":[{"text":"ok"},{"text":"cut \ud83d"}]})"}});
   auto page = run(client.get("/api/hostile"));

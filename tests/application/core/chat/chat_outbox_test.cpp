@@ -1,6 +1,7 @@
 // The persistent outbox: a process killed while queueing loses and duplicates nothing, and
 // offline media is staged, shown pending across a restart, uploaded and sent.
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -130,6 +131,78 @@ TEST(ChatOutboxCrash, KeyringUnavailableChild) {
   for (;;) pumpFor(1s);  // killed here
 }
 
+// Run as a child process by the locked-keyring test, over the test's private keyring: loads the
+// sealing key as a start-up does, checks what the run must make of it, queues messages offline,
+// reports, and waits to be killed. A child whose checks failed ends without reporting.
+TEST(ChatOutboxCrash, KeyringRunChild) {
+  const char* dir = std::getenv(kCrashDirEnv);
+  const char* schema = std::getenv("VANTREL_CHAT_CRASH_SCHEMA");
+  const char* mode = std::getenv("VANTREL_CHAT_CRASH_KEYRING");
+  if (!dir || !schema || !mode) GTEST_SKIP() << "runs only as the keyring test's child";
+  const bool locked = std::string(mode) == "locked";
+  vantrel::AppSecureStorage keyring{vantrel::makeLibsecretBackend(schema)};
+  auto sealer = sealerOverKeyring(keyring);
+  ASSERT_EQ(sealer->keyIsProvisional(), locked);
+  // A locked entry is no missing one: the read failed, and no new key was stored over it.
+  EXPECT_EQ(keyring.lastReadFailed(vantrel::ChatLocalCrypto::kKeyName), locked);
+  platform::state::ProviderContainer container;
+  vantrel::setInput(container, vantrel::sessionEnvironmentProvider,
+                    vantrel::SessionEnvironment{.storage = &keyring, .startOnBuild = false, .bindInputs = false});
+  auto db = std::make_shared<vantrel::LocalDb>(dir);
+  db->attachSealer(sealer);
+  platform::blockOn(db->init());
+  EXPECT_EQ(platform::blockOn(db->purgeUnreadableSealedRows()), 0);
+  vantrel::AppUser me;
+  me.id = std::getenv("VANTREL_CHAT_CRASH_ME");
+  const std::string conv = std::getenv("VANTREL_CHAT_CRASH_CONV");
+  vantrel::setInput(container, vantrel::localDbInputProvider, db);
+  vantrel::setInput(container, vantrel::signedInUserInputProvider, std::optional<vantrel::AppUser>(me));
+  vantrel::setInput(container, vantrel::isOfflineInputProvider, true);
+  auto& chat = platform::state::notifierOf(container, vantrel::chatProvider(conv));
+  const int count = locked ? kLockedRunMessages : 1;
+  for (int i = 0; i < count; ++i)
+    EXPECT_FALSE(platform::blockOn(chat.send({{"text", std::string(mode) + " run " + std::to_string(i)}}, true)));
+  // The first run's row, sealed under the key this run cannot read, is kept but not listed.
+  EXPECT_EQ(platform::blockOn(db->loadOutbox(conv)).size(), static_cast<std::size_t>(count));
+  if (::testing::Test::HasFailure()) return;
+  std::ofstream(fs::path(dir) / (std::string("queued-") + mode)) << "ok";
+  for (;;) pumpFor(1s);  // killed here
+}
+
+// Run as a child process by the locked-keyring test once the keyring is unlocked again: signed
+// in and online, sends what the outbox holds, reports, and waits to be killed.
+TEST(ChatOutboxCrash, KeyringFlushChild) {
+  const char* dir = std::getenv(kCrashDirEnv);
+  const char* schema = std::getenv("VANTREL_CHAT_CRASH_SCHEMA");
+  const char* token = std::getenv("VANTREL_CHAT_CRASH_TOKEN");
+  if (!dir || !schema || !token) GTEST_SKIP() << "runs only as the keyring test's child";
+  vantrel::AppSecureStorage keyring{vantrel::makeLibsecretBackend(schema)};
+  auto sealer = sealerOverKeyring(keyring);
+  ASSERT_FALSE(sealer->keyIsProvisional());
+  platform::state::ProviderContainer container;
+  vantrel::setInput(container, vantrel::sessionEnvironmentProvider,
+                    vantrel::SessionEnvironment{.storage = &keyring, .startOnBuild = false, .bindInputs = false});
+  auto db = std::make_shared<vantrel::LocalDb>(dir);
+  db->attachSealer(sealer);
+  platform::blockOn(db->init());
+  EXPECT_EQ(platform::blockOn(db->purgeUnreadableSealedRows()), 0);
+  auto api = vantrel::ApiClient::create();
+  api->configure(std::string(token), std::nullopt);
+  vantrel::AppUser me;
+  me.id = std::getenv("VANTREL_CHAT_CRASH_ME");
+  const std::string conv = std::getenv("VANTREL_CHAT_CRASH_CONV");
+  vantrel::setInput(container, vantrel::apiClientInputProvider, api);
+  vantrel::setInput(container, vantrel::localDbInputProvider, db);
+  vantrel::setInput(container, vantrel::signedInUserInputProvider, std::optional<vantrel::AppUser>(me));
+  EXPECT_EQ(platform::blockOn(db->loadOutbox(conv)).size(), static_cast<std::size_t>(kLockedRunMessages + 1));
+  auto service = container.read(vantrel::outboxServiceProvider);
+  platform::blockOn(service->flush(), 60s);
+  EXPECT_TRUE(platform::blockOn(db->loadOutbox(conv)).empty());
+  if (::testing::Test::HasFailure()) return;
+  std::ofstream(fs::path(dir) / "flushed") << "ok";
+  for (;;) pumpFor(1s);  // killed here
+}
+
 constexpr int kInFlightMessages = 10;
 
 // Run as a child process by the in-flight crash test: signed in and online, sends messages
@@ -243,6 +316,37 @@ TEST_F(ChatOutboxTest, AProcessKilledWithSendsInFlightLosesNoneAndTheServerHolds
     EXPECT_EQ(serverCountWithText(conv, "in flight " + std::to_string(i)), 1) << i;
 }
 
+// There is no limit on attempts: a message the server refused stays queued and the next flush
+// sends it again; rebuilt from the outbox after a restart, its plain bubble shows the time of
+// the rebuild.
+TEST_F(ChatOutboxTest, ARefusedMessageStaysQueuedAndTheNextFlushSendsIt) {
+  signIn("demo1@example.com", false);
+  const auto conv = newGroup();
+  auto& c = open(conv);
+  failPosts({400});
+  ASSERT_FALSE(platform::blockOn(c.send({{"text", "refused once"}}, true), 10s));
+  ASSERT_EQ(outbox(conv).size(), 1u);
+  const std::string id = outbox(conv)[0].id;
+  const auto sentAt = state(conv).messages.at(0).createdAt;
+  EXPECT_EQ(serverCountWithText(conv, "refused once"), 0);
+
+  std::this_thread::sleep_for(20ms);
+  const auto beforeRestart = std::chrono::time_point_cast<vantrel::Timestamp::duration>(std::chrono::system_clock::now());
+  restart(/*connectSocket=*/false);
+  open(conv);
+  ASSERT_TRUE(pumpUntil([&] { return !state(conv).messages.empty(); }));
+  const auto& rebuilt = state(conv).messages.at(0);
+  EXPECT_EQ(rebuilt.id, id);
+  EXPECT_TRUE(rebuilt.pending);
+  EXPECT_GE(rebuilt.createdAt, beforeRestart);
+  EXPECT_GT(rebuilt.createdAt, sentAt);
+
+  auto service = container_->read(vantrel::outboxServiceProvider);
+  platform::blockOn(service->flush(), 60s);
+  EXPECT_TRUE(outbox(conv).empty());
+  EXPECT_EQ(serverCountWithText(conv, "refused once"), 1);
+}
+
 // The real keyring holds the sealing key; one run finds no Secret Service (as with a locked
 // keyring, the store cannot be read). That run must not make a key of its own for good, and the
 // messages it queues are sent by the next run, which has the real key again.
@@ -284,6 +388,38 @@ TEST_F(ChatOutboxTest, MessagesQueuedWhileTheKeyringIsUnavailableAreSentByTheNex
   for (int i = 0; i < kLockedRunMessages; ++i)
     EXPECT_EQ(serverCountWithText(conv, "locked run " + std::to_string(i)), 1) << i;
   platform::blockOn(nextRun.deleteKey(vantrel::ChatLocalCrypto::kKeyName));
+}
+
+// The same over a real keyring that is locked, then unlocked: the first run stores the sealing key
+// and leaves one message queued under it; the keyring is locked; the next run cannot read the key,
+// must not take it for a missing one, and queues 3 more; once the keyring is unlocked, a third run
+// reads the first key again and sends all 4, each once.
+TEST_F(ChatOutboxTest, MessagesQueuedWhileTheKeyringIsLockedAreSentOnceItIsUnlocked) {
+  testsupport::PrivateKeyring keyring;
+  ASSERT_EQ(keyring.problem(), "");
+  signIn("demo1@example.com", false);
+  const auto conv = newGroup();
+  const std::string schema = "one.brennic.vantrel.Test." + std::to_string(getpid()) + ".LockedKeyring";
+  const std::vector<std::string> env = {std::string(kCrashDirEnv) + "=" + dir_->path().string(),
+                                        "VANTREL_CHAT_CRASH_ME=" + meId_, "VANTREL_CHAT_CRASH_CONV=" + conv,
+                                        "VANTREL_CHAT_CRASH_SCHEMA=" + schema,
+                                        "DBUS_SESSION_BUS_ADDRESS=" + keyring.address()};
+  auto with = [&](std::vector<std::string> more) {
+    more.insert(more.begin(), env.begin(), env.end());
+    return more;
+  };
+  ASSERT_TRUE(runChildUntilMarkedThenKill("ChatOutboxCrash.KeyringRunChild", with({"VANTREL_CHAT_CRASH_KEYRING=unlocked"}),
+                                          dir_->path() / "queued-unlocked"));
+  ASSERT_EQ(keyring.lock(), "");
+  ASSERT_TRUE(runChildUntilMarkedThenKill("ChatOutboxCrash.KeyringRunChild", with({"VANTREL_CHAT_CRASH_KEYRING=locked"}),
+                                          dir_->path() / "queued-locked"));
+  ASSERT_EQ(keyring.unlock(), "");
+  ASSERT_TRUE(runChildUntilMarkedThenKill("ChatOutboxCrash.KeyringFlushChild", with({"VANTREL_CHAT_CRASH_TOKEN=" + token_}),
+                                          dir_->path() / "flushed"));
+  EXPECT_EQ(serverCountWithText(conv, "unlocked run 0"), 1);
+  for (int i = 0; i < kLockedRunMessages; ++i)
+    EXPECT_EQ(serverCountWithText(conv, "locked run " + std::to_string(i)), 1) << i;
+  EXPECT_EQ(serverMessages(conv).size(), static_cast<std::size_t>(kLockedRunMessages + 1));
 }
 
 TEST_F(ChatOutboxTest, OfflineMediaIsStagedShownPendingAfterARestartThenUploadedAndSent) {
@@ -411,6 +547,43 @@ TEST_F(ChatOutboxTest, WithTheStoreClosedForGoodTheFailedSendIsRetriedFromMemory
   EXPECT_FALSE(state(conv).messages[0].pending);
   EXPECT_FALSE(state(conv).messages[0].failed);
   EXPECT_EQ(serverCountWithText(conv, "memory only"), 1);
+}
+
+// The store is open but refuses the outbox write (as a full disk does): the message is shown
+// failed, never pending, its row is written by a later retry once the store takes writes again,
+// and its retry then delivers it once.
+TEST_F(ChatOutboxTest, AnOutboxWriteTheStoreRefusesShowsFailedAndIsWrittenOnceItCanBe) {
+  signIn("demo1@example.com", false);
+  const auto conv = newGroup();
+  auto& c = open(conv);
+  // A second connection to the real file makes every outbox insert fail.
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_->path() / "vantrel.db").c_str(), &raw), SQLITE_OK);
+  sqlite3_busy_timeout(raw, 5000);
+  auto exec = [&](const char* sql) {
+    char* error = nullptr;
+    const int rc = sqlite3_exec(raw, sql, nullptr, nullptr, &error);
+    std::string text = error ? error : "";
+    sqlite3_free(error);
+    return rc == SQLITE_OK ? std::string() : text;
+  };
+  ASSERT_EQ(exec("CREATE TRIGGER disk_full BEFORE INSERT ON outbox BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"), "");
+  vantrel::setInput(*container_, vantrel::isOfflineInputProvider, true);
+  EXPECT_FALSE(platform::blockOn(c.send({{"text", "refused write"}}, true)));
+  ASSERT_EQ(state(conv).messages.size(), 1u);
+  EXPECT_TRUE(state(conv).messages[0].failed);
+  EXPECT_TRUE(outbox(conv).empty());
+
+  ASSERT_EQ(exec("DROP TRIGGER disk_full"), "");
+  sqlite3_close(raw);
+  ASSERT_TRUE(pumpUntil([&] { return outbox(conv).size() == 1; }, 40s)) << "the write was not retried";
+  EXPECT_EQ(outbox(conv)[0].payload["text"], "refused write");
+
+  vantrel::setInput(*container_, vantrel::isOfflineInputProvider, false);
+  platform::blockOn(c.retrySend(state(conv).messages[0].id), 20s);
+  EXPECT_FALSE(state(conv).messages[0].pending);
+  EXPECT_EQ(serverCountWithText(conv, "refused write"), 1);
+  EXPECT_TRUE(outbox(conv).empty());
 }
 
 }  // namespace

@@ -169,6 +169,33 @@ TEST_F(SeededServerTest, ExpiredAccessTokenIsRefreshedAndStored) {
   EXPECT_EQ(stored("accessToken"), h->container().read(apiProvider)->accessToken());
 }
 
+// Two instances on one keyring: the second rotates the refresh token and stores the new one, so
+// the first one's token is spent. Its refused refresh reads the keyring again and goes on with
+// the newer token instead of signing both out.
+TEST_F(SeededServerTest, TwoInstancesOnOneKeyringDoNotSignEachOtherOut) {
+  auto first = harness();
+  first->run(first->session().login("demo1@example.com", "vantrel-demo"));
+  auto otherStore = fresh();
+  testsupport::TempDir otherDir;
+  SessionHarness second(*otherStore, otherDir.path().string());
+  ASSERT_TRUE(second.waitReady());
+  ASSERT_EQ(second.state().phase(), SessionPhase::online);
+  auto secondApi = second.container().read(apiProvider);
+  ASSERT_EQ(second.run(secondApi->tryRefresh()), RefreshOutcome::success);
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return stored("refreshToken") == secondApi->refreshToken(); }));
+
+  auto firstApi = first->container().read(apiProvider);
+  ASSERT_NE(firstApi->refreshToken(), secondApi->refreshToken());
+  EXPECT_EQ(first->run(firstApi->tryRefresh()), RefreshOutcome::success);
+  EXPECT_EQ(first->state().phase(), SessionPhase::online);
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_TRUE(stored("refreshToken").has_value()) << "the shared credentials were deleted";
+  EXPECT_EQ(stored("refreshToken"), firstApi->refreshToken());
+  // The first rotated it again and stored it: the second does the same in its turn.
+  EXPECT_EQ(second.run(secondApi->tryRefresh()), RefreshOutcome::success);
+  EXPECT_EQ(second.state().phase(), SessionPhase::online);
+}
+
 TEST_F(SeededServerTest, RevokedSessionSignsOutAndForgetsTheTokens) {
   {
     auto h = harness();
