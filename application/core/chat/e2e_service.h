@@ -33,12 +33,24 @@ class E2eService {
   virtual platform::Task<nlohmann::json> wrapOutgoingPayloadOrFallback(std::string conversationId,
                                                                        std::string peerUserId,
                                                                        nlohmann::json payload);
+  // The container it belongs to is being disposed (sign-out): callers may still hold the
+  // service, but none of its work may resume into that container.
+  virtual void shutdown() {}
 };
 
 class E2eServiceSlotNotifier : public platform::state::Notifier<std::shared_ptr<E2eService>> {
  public:
+  ~E2eServiceSlotNotifier() override {
+    if (installed_) installed_->shutdown();
+  }
   std::shared_ptr<E2eService> build() override { return std::make_shared<E2eService>(); }
-  void set(std::shared_ptr<E2eService> service) { setState(std::move(service)); }
+  void set(std::shared_ptr<E2eService> service) {
+    installed_ = service;
+    setState(std::move(service));
+  }
+
+ private:
+  std::shared_ptr<E2eService> installed_;
 };
 extern const platform::state::NotifierProvider<E2eServiceSlotNotifier> e2eServiceProvider;
 

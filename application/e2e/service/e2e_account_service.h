@@ -8,6 +8,7 @@
 // Incoming messages are accepted from a header `senderIdentity` only when it is one of the
 // partner's published identities (current or cached bundles) or the identity stored for the
 // conversation; anything else is refused like a wrong key (and raises the key-mismatch warning).
+#include <memory>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -111,7 +112,9 @@ class E2eAccountService : public E2eService {
   platform::Task<std::optional<std::string>> localListPreview(std::string conversationId);
 
   DeviceKeyStore& keys() { return keys_; }
-  std::weak_ptr<void> lifetime() const { return life_.token(); }
+  std::weak_ptr<void> lifetime() const { return life_.lifetime(); }
+  // Its container goes away: every step waiting inside the service is dropped.
+  void shutdown() override { life_.token = std::make_shared<int>(0); }
 
  private:
   struct BundleCacheEntry {
@@ -159,7 +162,12 @@ class E2eAccountService : public E2eService {
   std::set<std::string> autoEnableAttempted_;
   platform::SingleFlight<void> publishFlight_;
   platform::SingleFlight<void> forcedPublishFlight_;
-  platform::Lifetime life_;
+  // The service's liveness, ended early by shutdown(): callers may keep the service alive after
+  // its container is gone, and nothing waiting inside it may resume into that container.
+  struct Life {
+    std::shared_ptr<int> token = std::make_shared<int>(0);
+    std::weak_ptr<void> lifetime() const { return token; }
+  } life_;
 };
 
 }  // namespace vantrel
