@@ -2,6 +2,7 @@
 // only envelopes, shows the clear text itself, and the partner's key opens what the server holds.
 #include <gtest/gtest.h>
 
+#include "application/core/chat/composer/composer_payloads.h"
 #include "application/e2e/service/e2e_account_service.h"
 #include "application/e2e/sync/e2e_sync_feature.h"
 #include "application/models/chat/e2e_message_payload.h"
@@ -75,6 +76,29 @@ TEST_F(E2eChatTest, SendAndEditTravelSealedAndShowInTheClear) {
     if (m["id"] == id) stored = m;
   EXPECT_EQ(stored.dump().find("meet at"), std::string::npos);
   EXPECT_EQ(partnerOpens(stored), "meet at one");
+}
+
+TEST_F(E2eChatTest, EnvelopesGoOutInWireOrder) {
+  using Keys = std::vector<std::string>;
+  auto& c = open(conv_);
+  clearReceivedPayloads();  // the direct chat is the same in every test
+  const nlohmann::ordered_json media = {{"url", "/api/media/files/f1"}, {"thumbUrl", "/api/media/files/t1"},
+                                        {"mimeType", "image/jpeg"}};
+  ASSERT_TRUE(platform::blockOn(c.send(vantrel::textPayload({"sealed order", std::nullopt, {}, "shake"}), true)));
+  ASSERT_TRUE(platform::blockOn(c.send(vantrel::mediaPayload("image", media, "", std::nullopt, std::nullopt), true)));
+  const auto got = receivedPayloads(conv_);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(keysOf(got[0].payload),
+            (Keys{"encrypted", "ciphertext", "e2eHeader", "type", "clientSendId", "bubbleEffect", "conversationId"}));
+  EXPECT_EQ(keysOf(got[1].payload),
+            (Keys{"type", "encrypted", "ciphertext", "e2eHeader", "clientSendId", "media", "conversationId"}));
+  EXPECT_EQ(keysOf(got[1].payload["media"]), (Keys{"url", "thumbUrl"}));
+  for (const auto& r : got) {
+    const Keys header = keysOf(r.payload["e2eHeader"]);
+    const Keys full = {"v", "nonce", "senderIdentity", "partnerIdentity"};
+    ASSERT_GE(header.size(), 3u);
+    EXPECT_EQ(header, Keys(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(header.size())));
+  }
 }
 
 }  // namespace

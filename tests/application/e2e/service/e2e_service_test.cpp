@@ -219,7 +219,7 @@ TEST_F(E2eServiceTest, ABurstOfSendsPublishesOnce) {
 }
 
 TEST_F(E2eServiceTest, PartnerWithoutKeysFallsBackToTheClearPayload) {
-  const json payload = {{"type", "text"}, {"text", "plain"}};
+  const nlohmann::ordered_json payload = {{"type", "text"}, {"text", "plain"}};
   EXPECT_EQ(platform::blockOn(a_.service->wrapOutgoingPayloadOrFallback(conv_, b_.id, payload)), payload);
   EXPECT_THROW(platform::blockOn(a_.service->wrapOutgoingPayload(conv_, b_.id, payload)), E2ePartnerKeysMissing);
   EXPECT_THROW(platform::blockOn(a_.service->enableE2e(conv_)), E2ePartnerKeysMissing);
