@@ -62,8 +62,9 @@ class ChatControllerTest : public testsupport::ChatTest {
       SCOPED_TRACE(cases[i].name);
       EXPECT_EQ(got[i].via, via);
       EXPECT_EQ(keysOf(got[i].payload), cases[i].keys) << got[i].payload.dump();
-      if (!cases[i].nested.empty())
+      if (!cases[i].nested.empty()) {
         EXPECT_EQ(keysOf(got[i].payload[cases[i].nested]), cases[i].nestedKeys);
+      }
       EXPECT_EQ(got[i].payload["conversationId"], conv);
       EXPECT_TRUE(isOptimisticTempId(got[i].payload["clientSendId"].get<std::string>()));
     }
