@@ -108,7 +108,8 @@ class ChatTest : public SharedStateTest {
   // What the server received for `conv` so far, oldest first.
   std::vector<ReceivedPayload> receivedPayloads(const std::string& conv) {
     std::vector<ReceivedPayload> out;
-    for (const auto& r : server_->call("GET", "/api/dev/chat/received")["received"])
+    const nlohmann::json answer = server_->call("GET", "/api/dev/chat/received");
+    for (const auto& r : answer["received"])
       if (r["conversationId"] == conv) out.push_back({r["via"], nlohmann::ordered_json::parse(r["json"].get<std::string>())});
     return out;
   }

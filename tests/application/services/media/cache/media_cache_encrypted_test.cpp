@@ -222,8 +222,8 @@ TEST_F(MediaCacheEncryptedTest, ASealedCopyUnderTheEarlierNameIsRestoredAndRenam
 
   server_->call("POST", "/api/dev/reset-log");
   EXPECT_EQ(testsupport::readFile(platform::blockOn(MediaCache::getForMedia(api_, media))), content);
-  for (const auto& r : server_->call("GET", "/api/dev/requests")["requests"])
-    EXPECT_NE(r["path"].get<std::string>().rfind("/api/media/", 0), 0u);
+  const nlohmann::json log = server_->call("GET", "/api/dev/requests");
+  for (const auto& r : log["requests"]) EXPECT_NE(r["path"].get<std::string>().rfind("/api/media/", 0), 0u);
   EXPECT_FALSE(fs::exists(legacy));
   EXPECT_TRUE(fs::exists(DecryptedViewFiles::sealedPath(id)));
   E2ePrivateFiles::clear();
