@@ -12,12 +12,29 @@ module.exports = function (app, ctx) {
   // event -> ['error' | 'noAck' | 'dropAck' | 'disconnect', ...]
   let socketFaults = new Map();
   let socketFaultError = 'Injected failure';
+  // Message payloads as they arrived, oldest first: {via: 'socket' | 'http', conversationId,
+  // json}. `json` is the payload written out again in the order its keys arrived (JSON.parse
+  // keeps that order for every key that is not an array index).
+  let received = [];
+  const RECEIVED_LIMIT = 500;
+  function recordReceived(via, conversationId, payload) {
+    if (!payload || typeof payload !== 'object') return;
+    received.push({ via, conversationId, json: JSON.stringify(payload) });
+    if (received.length > RECEIVED_LIMIT) received.shift();
+  }
 
   // "/api/conversations/*/messages": "*" stands for one path segment.
   function pathMatches(parts, path) {
     const got = path.split('/');
     return got.length === parts.length && parts.every((p, i) => p === '*' || p === got[i]);
   }
+
+  app.use((req, res, next) => {
+    if (req.method === 'POST' && pathMatches(['', 'api', 'conversations', '*', 'messages'], req.path)) {
+      recordReceived('http', req.path.split('/')[3], req.body);
+    }
+    next();
+  });
 
   app.use((req, res, next) => {
     if (req.path.startsWith('/api/dev/')) return next();
@@ -61,6 +78,12 @@ module.exports = function (app, ctx) {
     res.json({ pending: [...socketFaults.values()].reduce((n, l) => n + l.length, 0) });
   });
 
+  app.get('/api/dev/chat/received', (req, res) => res.json({ received }));
+  app.post('/api/dev/chat/received/clear', (req, res) => {
+    received = [];
+    res.json({ ok: true });
+  });
+
   app.post('/api/dev/chat/reset-faults', (req, res) => {
     httpFaults = [];
     socketFaults = new Map();
@@ -68,6 +91,10 @@ module.exports = function (app, ctx) {
   });
 
   io.on('connection', (socket) => {
+    socket.use((packet, next) => {
+      if (packet[0] === 'message:send') recordReceived('socket', packet[1] && packet[1].conversationId, packet[1]);
+      next();
+    });
     socket.use((packet, next) => {
       const queue = socketFaults.get(packet[0]);
       if (!queue || !queue.length) return next();

@@ -82,18 +82,22 @@ ParseOutcome scan(std::string_view text, std::string& fixed) {
   return ParseOutcome::ok;
 }
 
-}  // namespace
-
-ParseOutcome parseInto(std::string_view text, nlohmann::json& out) {
+template <class Json>
+ParseOutcome parseBounded(std::string_view text, Json& out) {
   out = nullptr;
   std::string fixed;
   if (scan(text, fixed) == ParseOutcome::tooDeep) return ParseOutcome::tooDeep;
   const std::string_view input = fixed.empty() ? text : std::string_view(fixed);
-  auto parsed = nlohmann::json::parse(input.begin(), input.end(), nullptr, /*allow_exceptions=*/false);
+  auto parsed = Json::parse(input.begin(), input.end(), nullptr, /*allow_exceptions=*/false);
   if (parsed.is_discarded()) return ParseOutcome::invalid;
   out = std::move(parsed);
   return ParseOutcome::ok;
 }
+
+}  // namespace
+
+ParseOutcome parseInto(std::string_view text, nlohmann::json& out) { return parseBounded(text, out); }
+ParseOutcome parseInto(std::string_view text, nlohmann::ordered_json& out) { return parseBounded(text, out); }
 
 std::optional<nlohmann::json> tryParse(std::string_view text) {
   if (text.empty()) return std::nullopt;

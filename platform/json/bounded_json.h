@@ -19,6 +19,8 @@ enum class ParseOutcome { ok, invalid, tooDeep };
 
 // Parses `text` into `out` (moved in, never copied). On failure `out` is left null.
 ParseOutcome parseInto(std::string_view text, nlohmann::json& out);
+// The same, keeping the objects' keys in the order of the text.
+ParseOutcome parseInto(std::string_view text, nlohmann::ordered_json& out);
 
 // The parsed value, or none when the text is empty, not JSON or nested too deeply.
 std::optional<nlohmann::json> tryParse(std::string_view text);

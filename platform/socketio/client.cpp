@@ -39,10 +39,11 @@ std::string webSocketUrl(const ClientOptions& o) {
   return base + path + "?EIO=4&transport=websocket";
 }
 
-nlohmann::json asArgs(nlohmann::json args) {
+template <class Json>
+Json asArgs(Json args) {
   if (args.is_array()) return args;
-  if (args.is_null()) return nlohmann::json::array();
-  return nlohmann::json::array({std::move(args)});
+  if (args.is_null()) return Json::array();
+  return Json::array({std::move(args)});
 }
 
 }  // namespace
@@ -308,12 +309,12 @@ class Client::Impl : public std::enable_shared_from_this<Client::Impl> {
   void disconnect() {
     if (state_ == ClientState::Connected) {
       sendRaw(encodeEnginePacket(EnginePacketType::Message,
-                                 encodeSocketPacket({SocketPacketType::Disconnect, options_.nsp, {}, {}})));
+                                 encodeSocketPacket(SocketPacket{SocketPacketType::Disconnect, options_.nsp, {}, {}})));
     }
     closeWith("io client disconnect", /*byUser=*/true);
   }
 
-  std::uint64_t emit(const std::string& event, nlohmann::json args, AckCallback cb, bool wantsAck) {
+  std::uint64_t emit(const std::string& event, nlohmann::ordered_json args, AckCallback cb, bool wantsAck) {
     const std::uint64_t id = wantsAck ? nextAckId_++ : 0;
     if (state_ == ClientState::Closed) {
       if (wantsAck && cb) {
@@ -321,14 +322,14 @@ class Client::Impl : public std::enable_shared_from_this<Client::Impl> {
       }
       return id;
     }
-    nlohmann::json data = asArgs(std::move(args));
+    nlohmann::ordered_json data = asArgs(std::move(args));
     data.insert(data.begin(), event);
-    SocketPacket p{SocketPacketType::Event, options_.nsp, std::nullopt, std::move(data)};
+    OutgoingSocketPacket p{SocketPacketType::Event, options_.nsp, std::nullopt, std::move(data)};
     if (wantsAck) {
       p.id = id;
       acks_[id] = std::move(cb);
     }
-    auto text = encodeSocketPacket(p);
+    auto text = encodeOutgoingSocketPacket(p);
     if (state_ == ClientState::Connected) {
       sendRaw(encodeEnginePacket(EnginePacketType::Message, text));
     } else {
@@ -399,11 +400,11 @@ void Client::disconnect() { impl_->disconnect(); }
 ClientState Client::state() const { return impl_->state_; }
 std::string Client::id() const { return impl_->id_; }
 
-void Client::emit(const std::string& event, nlohmann::json args) {
+void Client::emit(const std::string& event, nlohmann::ordered_json args) {
   impl_->emit(event, std::move(args), nullptr, false);
 }
 
-std::uint64_t Client::emitWithAck(const std::string& event, nlohmann::json args, AckCallback callback) {
+std::uint64_t Client::emitWithAck(const std::string& event, nlohmann::ordered_json args, AckCallback callback) {
   return impl_->emit(event, std::move(args), std::move(callback), true);
 }
 

@@ -56,12 +56,13 @@ class Client {
   // The Socket.IO session id after CONNECT, empty before.
   std::string id() const;
 
-  // args is the argument list (a JSON array; anything else is sent as a single argument).
+  // args is the argument list (a JSON array; anything else is sent as a single argument); its
+  // objects go out with their keys in the order given.
   // Before the connection is up, packets are held and sent once it is; after it closed they are
   // dropped (and an acknowledgement callback receives nullopt on the next loop iteration).
-  void emit(const std::string& event, nlohmann::json args = nlohmann::json::array());
+  void emit(const std::string& event, nlohmann::ordered_json args = nlohmann::ordered_json::array());
   // Returns the acknowledgement id, for forgetAck().
-  std::uint64_t emitWithAck(const std::string& event, nlohmann::json args, AckCallback callback);
+  std::uint64_t emitWithAck(const std::string& event, nlohmann::ordered_json args, AckCallback callback);
   // Stops waiting for an acknowledgement (e.g. after a caller's time limit); a late answer is
   // then ignored and the callback is released without being called.
   void forgetAck(std::uint64_t id);

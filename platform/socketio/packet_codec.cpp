@@ -58,6 +58,10 @@ std::string dumpJson(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+std::string dumpJson(const nlohmann::ordered_json& value) {
+  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 EnginePacket decodeEnginePacket(std::string_view frame) {
   if (frame.empty()) throw ProtocolError("empty Engine.IO packet");
   const char t = frame.front();
@@ -156,7 +160,10 @@ SocketPacket decodeSocketPacket(std::string_view text) {
   return p;
 }
 
-std::string encodeSocketPacket(const SocketPacket& packet) {
+namespace {
+
+template <class Json>
+std::string encodePacket(const BasicSocketPacket<Json>& packet) {
   if (packet.type == SocketPacketType::BinaryEvent || packet.type == SocketPacketType::BinaryAck) {
     throw ProtocolError("binary attachments are not supported");
   }
@@ -170,5 +177,10 @@ std::string encodeSocketPacket(const SocketPacket& packet) {
   if (packet.data) out += dumpJson(*packet.data);
   return out;
 }
+
+}  // namespace
+
+std::string encodeSocketPacket(const SocketPacket& packet) { return encodePacket(packet); }
+std::string encodeOutgoingSocketPacket(const OutgoingSocketPacket& packet) { return encodePacket(packet); }
 
 }  // namespace platform::socketio

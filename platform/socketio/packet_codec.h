@@ -63,12 +63,16 @@ enum class SocketPacketType : int {
   BinaryAck = 6,
 };
 
-struct SocketPacket {
+template <class Json>
+struct BasicSocketPacket {
   SocketPacketType type = SocketPacketType::Event;
   std::string nsp = "/";
   std::optional<std::uint64_t> id;
-  std::optional<nlohmann::json> data;
+  std::optional<Json> data;
 };
+using SocketPacket = BasicSocketPacket<nlohmann::json>;
+// What this side sends: the data keeps the key order its writer gave it.
+using OutgoingSocketPacket = BasicSocketPacket<nlohmann::ordered_json>;
 
 // Deepest JSON nesting accepted from the peer; deeper documents are refused before parsing.
 inline constexpr int kMaxJsonDepth = platform::json::kMaxDepth;
@@ -79,11 +83,13 @@ inline constexpr std::uint64_t kMaxAckId = (std::uint64_t{1} << 53) - 1;
 SocketPacket decodeSocketPacket(std::string_view text);
 // Encodes a packet for an Engine.IO message packet (without the leading '4').
 std::string encodeSocketPacket(const SocketPacket& packet);
+std::string encodeOutgoingSocketPacket(const OutgoingSocketPacket& packet);
 
 // Parses JSON from the peer: depth-limited, strings read leniently (platform/json), never throws
 // anything but ProtocolError.
 nlohmann::json parsePeerJson(std::string_view text);
 // Serialises JSON for the wire; invalid UTF-8 in strings is replaced rather than thrown on.
 std::string dumpJson(const nlohmann::json& value);
+std::string dumpJson(const nlohmann::ordered_json& value);
 
 }  // namespace platform::socketio

@@ -63,16 +63,18 @@ class ChatController : public platform::state::Notifier<ChatState>, private Chat
   platform::Task<void> ingestServerMessage(nlohmann::json json) { return realtime_.ingestServerMessage(std::move(json)); }
   void markReadSoon() { realtime_.markReadSoon(); }
 
-  // Sending and the outbox.
-  platform::Task<bool> send(nlohmann::json payload, bool awaitDelivery = false) {
+  // Sending and the outbox. Payloads reach the server with their keys in the order given; the
+  // keys the controller adds (`clientSendId`, `conversationId`) follow them, or keep the place
+  // of a value they replace.
+  platform::Task<bool> send(nlohmann::ordered_json payload, bool awaitDelivery = false) {
     return sender_.send(std::move(payload), awaitDelivery);
   }
   // True while this run's own send of the row is queued or under way: that send settles the row.
   bool sendInFlight(const std::string& rowId) const { return sender_.sendInFlight(rowId); }
-  platform::Task<void> processOutboxItem(std::string rowId, nlohmann::json payload) {
+  platform::Task<void> processOutboxItem(std::string rowId, nlohmann::ordered_json payload) {
     return sender_.processOutboxItem(std::move(rowId), std::move(payload));
   }
-  platform::Task<void> sendQueuedUnlocked(std::string rowId, nlohmann::json payload) {
+  platform::Task<void> sendQueuedUnlocked(std::string rowId, nlohmann::ordered_json payload) {
     return sender_.sendQueuedUnlocked(std::move(rowId), std::move(payload));
   }
   platform::Task<bool> queueOfflineMedia(std::string fileName, std::string localPath, std::string type,

@@ -84,11 +84,14 @@ platform::Task<T> runWhileOpen(std::weak_ptr<void> life, F fn) {
 }
 
 namespace chatjson {
-// The text at `key`, or empty when absent or not a text.
-inline std::string textAt(const nlohmann::json& j, const char* key) {
-  return j.is_object() && j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : std::string();
+// The text at `key`, or empty when absent or not a text. For plain and ordered JSON alike
+// (outgoing payloads keep their key order).
+template <class Json>
+std::string textAt(const Json& j, const char* key) {
+  return j.is_object() && j.contains(key) && j[key].is_string() ? j[key].template get<std::string>() : std::string();
 }
-inline bool objectAt(const nlohmann::json& j, const char* key) {
+template <class Json>
+bool objectAt(const Json& j, const char* key) {
   return j.is_object() && j.contains(key) && j[key].is_object();
 }
 }  // namespace chatjson

@@ -39,6 +39,7 @@ namespace vantrel {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using nlohmann::ordered_json;
 using platform::Task;
 using chatjson::objectAt;
 using chatjson::textAt;
@@ -64,8 +65,6 @@ long long elapsedSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(platform::clock().steadyNow() - start).count();
 }
 
-json plainJson(const auto& record) { return json::parse(record.toJson().dump()); }
-
 Task<std::string> stageFile(std::string source, std::string tempId) {
   auto copy = [source, tempId]() -> std::string {
     std::error_code ec;
@@ -84,7 +83,7 @@ Task<std::string> stageFile(std::string source, std::string tempId) {
 
 // ---- sending ---------------------------------------------------------------------------
 
-std::optional<ReplyRef> ChatSender::replyRefFromPayload(const json& payload) {
+std::optional<ReplyRef> ChatSender::replyRefFromPayload(const ordered_json& payload) {
   const std::string replyToId = textAt(payload, "replyToId");
   if (replyToId.empty()) return std::nullopt;
   if (auto quoted = host_.findById(replyToId)) {
@@ -103,7 +102,7 @@ std::optional<ReplyRef> ChatSender::replyRefFromPayload(const json& payload) {
   return r;
 }
 
-Message ChatSender::optimisticBubble(const std::string& tempId, const json& payload, const std::string& me) {
+Message ChatSender::optimisticBubble(const std::string& tempId, const ordered_json& payload, const std::string& me) {
   Message b;
   b.id = tempId;
   b.conversationId = host_.conversationId();
@@ -124,17 +123,20 @@ Message ChatSender::optimisticBubble(const std::string& tempId, const json& payl
   return b;
 }
 
-Task<bool> ChatSender::send(json payload, bool awaitDelivery) {
+Task<bool> ChatSender::send(ordered_json payload, bool awaitDelivery) {
   const std::string me = host_.meId();
   if (me.empty() || !payload.is_object()) co_return false;
   if (textAt(payload, "type") == "galleryAlbum") {
     if (!objectAt(payload, "galleryAlbum")) co_return false;
-    const json& count = payload["galleryAlbum"].contains("count") ? payload["galleryAlbum"]["count"] : json();
+    const ordered_json& count =
+        payload["galleryAlbum"].contains("count") ? payload["galleryAlbum"]["count"] : ordered_json();
     const long long n = count.is_number() ? truncatedWhole(count.get<double>()).value_or(0) : 0;
     if (n < 1) co_return false;
   }
   const std::string tempId = makeOptimisticTempId();
-  json copy = payload;
+  // A caller's own clientSendId is replaced where it stands; otherwise the key follows the
+  // caller's keys.
+  ordered_json copy = payload;
   copy["clientSendId"] = tempId;
   Message bubble = optimisticBubble(tempId, copy, me);
   host_.upsert(bubble);
@@ -143,14 +145,14 @@ Task<bool> ChatSender::send(json payload, bool awaitDelivery) {
   co_return co_await std::move(delivery);
 }
 
-Task<bool> ChatSender::finishSend(std::string tempId, json payload, Message bubble) {
+Task<bool> ChatSender::finishSend(std::string tempId, ordered_json payload, Message bubble) {
   auto life = host_.openLifetime();
   // A flush meanwhile leaves this row to this send (it would only wait behind it in the chain).
   inFlight_.insert(tempId);
   // The row is on disk before the first delivery attempt, also for the sends that wait behind
   // another in the chain: a kill in flight leaves it to the replay, and its clientSendId keeps
   // the server from storing it twice.
-  json row = payload;
+  ordered_json row = payload;
   row["conversationId"] = host_.conversationId();
   auto keep = keepInOutbox(tempId, std::move(row), std::nullopt);
   co_await platform::guarded(life, std::move(keep));
@@ -174,7 +176,7 @@ Task<bool> ChatSender::finishSend(std::string tempId, json payload, Message bubb
   co_return delivered;
 }
 
-Task<bool> ChatSender::keepInOutbox(std::string tempId, json row, std::optional<std::string> error) {
+Task<bool> ChatSender::keepInOutbox(std::string tempId, ordered_json row, std::optional<std::string> error) {
   auto life = host_.openLifetime();
   bool stored = false;
   if (auto db = host_.db()) {
@@ -255,7 +257,7 @@ void ChatSender::markFailed(const std::string& tempId, const Message& bubble) {
   host_.replaceInPlace(f);
 }
 
-Task<bool> ChatSender::finishSendUnlocked(std::string tempId, json payload, Message bubble) {
+Task<bool> ChatSender::finishSendUnlocked(std::string tempId, ordered_json payload, Message bubble) {
   auto life = host_.openLifetime();
   if (sendCancelled(tempId)) {
     auto forget = forgetOutboxRow(tempId);
@@ -263,7 +265,7 @@ Task<bool> ChatSender::finishSendUnlocked(std::string tempId, json payload, Mess
     co_return false;
   }
   const auto start = platform::clock().steadyNow();
-  json row = payload;
+  ordered_json row = payload;
   row["conversationId"] = host_.conversationId();
   if (host_.cannotSendNow()) {
     // The row was written before the chain; one the database did not take is no pending
@@ -275,7 +277,7 @@ Task<bool> ChatSender::finishSendUnlocked(std::string tempId, json payload, Mess
   }
   std::exception_ptr failure;
   try {
-    json wire = payload;
+    ordered_json wire = payload;
     auto t = deliverPayload(tempId, wire);
     co_await platform::guarded(life, std::move(t));
   } catch (...) {
@@ -311,7 +313,7 @@ Task<bool> ChatSender::finishSendUnlocked(std::string tempId, json payload, Mess
   co_return false;
 }
 
-Task<json> ChatSender::deliverPayload(std::string tempId, json& payload) {
+Task<json> ChatSender::deliverPayload(std::string tempId, ordered_json& payload) {
   auto life = host_.openLifetime();
   const auto start = platform::clock().steadyNow();
   payload["conversationId"] = host_.conversationId();
@@ -323,7 +325,7 @@ Task<json> ChatSender::deliverPayload(std::string tempId, json& payload) {
     co_await platform::guarded(life, std::move(t));
     conv = host_.conversation();
   }
-  json wire = payload;
+  ordered_json wire = payload;
   std::optional<json> fallbackPayload;
   std::optional<std::string> fallbackPlaintext;
   if (conv && conv->e2eEnabled) {
@@ -336,7 +338,7 @@ Task<json> ChatSender::deliverPayload(std::string tempId, json& payload) {
     const std::string type = textAt(payload, "type");
     if (type.empty() || type == "text" || type == "code") fallbackPlaintext = textAt(payload, "text");
     auto wrap = e2e->wrapOutgoingPayloadOrFallback(host_.conversationId(), *peer, payload);
-    json wrapped = co_await platform::guarded(life, std::move(wrap));
+    ordered_json wrapped = co_await platform::guarded(life, std::move(wrap));
     // An encrypted chat never falls back to clear text on the wire.
     if (!isEncryptedEnvelope(wrapped)) throw std::runtime_error("Encryption failed");
     wire = std::move(wrapped);
@@ -393,13 +395,13 @@ Task<void> ChatSender::discardCancelledDelivery(std::string tempId, std::string 
   }
 }
 
-Task<json> ChatSender::postMessageHttpWithGatewayRetry(std::shared_ptr<ApiClient> api, json payload,
-                                                           std::string tempId) {
+Task<json> ChatSender::postMessageHttpWithGatewayRetry(std::shared_ptr<ApiClient> api, ordered_json payload,
+                                                       std::string tempId) {
   const std::string path = host_.messagesPath();
   for (int attempt = 1;; ++attempt) {
     std::string label;
     try {
-      auto t = apiPost(*api, path, payload);
+      auto t = apiPostInOrder(*api, path, payload);
       auto res = co_await std::move(t);
       if (!objectAt(res.data, "message")) throw std::runtime_error("The answer carries no message");
       co_return res.data["message"];
@@ -463,7 +465,7 @@ void ChatSender::finalizeWithServerMessage(const std::string& tempId, const Mess
   completeTempId(tempId, server.id);
 }
 
-Task<std::optional<Message>> ChatSender::findDeliveredDuplicate(json payload) {
+Task<std::optional<Message>> ChatSender::findDeliveredDuplicate(ordered_json payload) {
   auto life = host_.openLifetime();
   const std::string me = host_.meId();
   if (me.empty()) co_return std::nullopt;
@@ -516,7 +518,7 @@ Task<void> ChatSender::hydrateOutboxBubbles() {
     // A copy restored settled from the stored messages is rebuilt as the pending bubble it is.
     if (auto existing = host_.findById(row.id); existing && (existing->pending || !isOptimisticTempId(existing->id)))
       continue;
-    const json& p = row.payload;
+    const ordered_json& p = row.payload;
     Message b;
     b.id = row.id;
     b.conversationId = host_.conversationId();
@@ -561,7 +563,7 @@ Task<void> ChatSender::hydrateOutboxBubbles() {
   }
 }
 
-Task<void> ChatSender::sendQueuedOnChain(std::string rowId, json payload) {
+Task<void> ChatSender::sendQueuedOnChain(std::string rowId, ordered_json payload) {
   auto life = host_.openLifetime();
   auto job = [this, life, rowId, payload]() {
     return runWhileOpen<void>(life, [=, this] { return sendQueuedUnlocked(rowId, payload); });
@@ -570,7 +572,7 @@ Task<void> ChatSender::sendQueuedOnChain(std::string rowId, json payload) {
   co_await platform::guarded(life, std::move(t));
 }
 
-Task<void> ChatSender::processOutboxItem(std::string rowId, json payload) {
+Task<void> ChatSender::processOutboxItem(std::string rowId, ordered_json payload) {
   auto life = host_.openLifetime();
   if (!isOutboxUploadThenSend(payload)) {
     auto t = sendQueuedOnChain(rowId, payload);
@@ -584,7 +586,7 @@ Task<void> ChatSender::processOutboxItem(std::string rowId, json payload) {
   const std::string type = textAt(payload, "type").empty() ? "image" : textAt(payload, "type");
   std::string fileName = textAt(payload, "fileName");
   if (fileName.empty()) fileName = fs::path(localPath).filename().string();
-  auto result = std::make_shared<std::optional<json>>();
+  auto result = std::make_shared<std::optional<ordered_json>>();
   auto error = std::make_shared<std::exception_ptr>();
   auto memo = std::make_shared<ChatMediaUploadMemo>();
   MediaUploadWork work = [this, rowId, payload, result, memo](platform::CancellationToken cancel,
@@ -608,8 +610,8 @@ Task<void> ChatSender::processOutboxItem(std::string rowId, json payload) {
   if (isInsideOutboxStaging(localPath) && fs::exists(localPath, ec)) fs::remove(localPath, ec);
 }
 
-Task<void> ChatSender::uploadOfflineMediaInto(std::string rowId, json payload,
-                                              std::shared_ptr<std::optional<json>> result,
+Task<void> ChatSender::uploadOfflineMediaInto(std::string rowId, ordered_json payload,
+                                              std::shared_ptr<std::optional<ordered_json>> result,
                                               std::shared_ptr<ChatMediaUploadMemo> memo,
                                               platform::CancellationToken cancel, UploadProgressFn onProgress) {
   auto life = host_.openLifetime();
@@ -617,8 +619,9 @@ Task<void> ChatSender::uploadOfflineMediaInto(std::string rowId, json payload,
   *result = co_await platform::guarded(life, std::move(upload));
 }
 
-Task<json> ChatSender::uploadOfflineMedia(std::string rowId, json payload, std::shared_ptr<ChatMediaUploadMemo> memo,
-                                          platform::CancellationToken cancel, UploadProgressFn onProgress) {
+Task<ordered_json> ChatSender::uploadOfflineMedia(std::string rowId, ordered_json payload,
+                                                  std::shared_ptr<ChatMediaUploadMemo> memo,
+                                                  platform::CancellationToken cancel, UploadProgressFn onProgress) {
   auto life = host_.openLifetime();
   const std::string localPath = textAt(payload, "localPath");
   const std::string type = textAt(payload, "type").empty() ? "image" : textAt(payload, "type");
@@ -656,7 +659,7 @@ Task<json> ChatSender::uploadOfflineMedia(std::string rowId, json payload, std::
   }
   MediaInfo parsed = MediaInfo::fromJson(media);
   patchPendingMedia(rowId, parsed);
-  json out{{"conversationId", host_.conversationId()}, {"type", type}, {"media", plainJson(parsed)}};
+  ordered_json out{{"conversationId", host_.conversationId()}, {"type", type}, {"media", parsed.toJson()}};
   if (payload.contains("text") && payload["text"].is_string()) out["text"] = payload["text"];
   if (!textAt(payload, "replyToId").empty()) out["replyToId"] = payload["replyToId"];
   out["clientSendId"] = textAt(payload, "clientSendId").empty() ? rowId : textAt(payload, "clientSendId");
@@ -671,9 +674,9 @@ void ChatSender::patchPendingMedia(const std::string& rowId, const MediaInfo& up
   host_.upsert(b);
 }
 
-Task<void> ChatSender::sendQueuedUnlocked(std::string rowId, json payload) {
+Task<void> ChatSender::sendQueuedUnlocked(std::string rowId, ordered_json payload) {
   if (sendCancelled(rowId)) co_return;
-  json p = payload;
+  ordered_json p = payload;
   if (textAt(p, "clientSendId").empty()) p["clientSendId"] = rowId;
   stripOutboxLocalKeys(p);
   auto life = host_.openLifetime();
@@ -734,20 +737,20 @@ Task<bool> ChatSender::queueOfflineMedia(std::string fileName, std::string local
                 {"createdAt", formatIsoTime(b.createdAt)},
                 {"pending", true},
                 {"clientSendId", tempId},
-                {"media", plainJson(media)}});
-  json row{{kOutboxKindKey, kOutboxUploadThenSend},
-           {"conversationId", host_.conversationId()},
-           {"type", type},
-           {"localPath", staged},
-           {"fileName", fileName},
-           {"createdAtMs", toEpochMs(b.createdAt)},
-           {"clientSendId", tempId}};
+                {"media", json(media.toJson())}});
+  ordered_json row{{kOutboxKindKey, kOutboxUploadThenSend},
+                   {"conversationId", host_.conversationId()},
+                   {"type", type},
+                   {"localPath", staged},
+                   {"fileName", fileName}};
   if (given(options.mimeType)) row["mimeType"] = trimmedText(*options.mimeType);
   if (given(options.appName)) row["appName"] = *options.appName;
   if (given(options.appVersion)) row["appVersion"] = *options.appVersion;
   if (options.thumbPath && !options.thumbPath->empty()) row["thumbPath"] = *options.thumbPath;
   if (thumbUrl) row["thumbUrl"] = *thumbUrl;
   if (options.replyToId) row["replyToId"] = *options.replyToId;
+  row["createdAtMs"] = toEpochMs(b.createdAt);
+  row["clientSendId"] = tempId;
   auto keep = keepInOutbox(tempId, row, std::nullopt);
   const bool kept = co_await platform::guarded(life, std::move(keep));
   // Not kept on disk, it is not waiting to be sent: failed, with its retry.
@@ -816,7 +819,7 @@ Task<void> ChatSender::retrySend(std::string messageId) {
 // ---- operations on one message -------------------------------------------------------
 
 namespace {
-Task<json> emitOrFail(std::shared_ptr<SocketService> socket, std::string event, json payload) {
+Task<json> emitOrFail(std::shared_ptr<SocketService> socket, std::string event, ordered_json payload) {
   if (!socket) throw StateError("Not connected");
   auto t = socket->emitWithAck(std::move(event), std::move(payload));
   co_return co_await std::move(t);
@@ -868,7 +871,7 @@ Task<void> ChatSender::edit(std::string messageId, std::string text) {
       break;
     }
   }
-  json request = {{"messageId", serverId}, {"text", text}};
+  ordered_json request = {{"messageId", serverId}, {"text", text}};
   auto conv = host_.conversation();
   if (conv && conv->e2eEnabled) {
     // The new text travels sealed like a send; the server keeps no clear copy of it.
@@ -878,8 +881,9 @@ Task<void> ChatSender::edit(std::string messageId, std::string text) {
     std::string type = "text";
     if (auto m = host_.findById(serverId); m && m->type == "code") type = "code";
     auto e2e = host_.container().read(e2eServiceProvider);
-    auto wrap = e2e->wrapOutgoingPayloadOrFallback(host_.conversationId(), *peer, json{{"type", type}, {"text", text}});
-    json wrapped = co_await platform::guarded(life, std::move(wrap));
+    auto wrap =
+        e2e->wrapOutgoingPayloadOrFallback(host_.conversationId(), *peer, ordered_json{{"type", type}, {"text", text}});
+    ordered_json wrapped = co_await platform::guarded(life, std::move(wrap));
     if (!isEncryptedEnvelope(wrapped)) throw std::runtime_error("Encryption failed");
     request = {{"messageId", serverId},
                {"text", ""},
@@ -973,7 +977,7 @@ Task<void> ChatSender::setBubbleEffect(std::string messageId, std::string effect
   co_await std::move(request);
 }
 
-Task<void> ChatSender::emitAndMerge(std::string event, json payload) {
+Task<void> ChatSender::emitAndMerge(std::string event, ordered_json payload) {
   auto life = host_.openLifetime();
   auto emit = emitOrFail(host_.socket(), std::move(event), std::move(payload));
   json ack = co_await platform::guarded(life, std::move(emit));

@@ -43,9 +43,9 @@ class ChatSender {
 
   ChatSender(ChatHost& host, ChatE2eResolver& e2e) : host_(host), e2e_(e2e) {}
 
-  platform::Task<bool> send(nlohmann::json payload, bool awaitDelivery);
-  platform::Task<void> processOutboxItem(std::string rowId, nlohmann::json payload);
-  platform::Task<void> sendQueuedUnlocked(std::string rowId, nlohmann::json payload);
+  platform::Task<bool> send(nlohmann::ordered_json payload, bool awaitDelivery);
+  platform::Task<void> processOutboxItem(std::string rowId, nlohmann::ordered_json payload);
+  platform::Task<void> sendQueuedUnlocked(std::string rowId, nlohmann::ordered_json payload);
   platform::Task<bool> queueOfflineMedia(std::string fileName, std::string localPath, std::string type,
                                          OfflineMediaOptions options);
   platform::Task<void> retrySend(std::string messageId);
@@ -68,38 +68,38 @@ class ChatSender {
   void close();
 
  private:
-  Message optimisticBubble(const std::string& tempId, const nlohmann::json& payload, const std::string& me);
-  std::optional<ReplyRef> replyRefFromPayload(const nlohmann::json& payload);
-  platform::Task<bool> finishSend(std::string tempId, nlohmann::json payload, Message bubble);
+  Message optimisticBubble(const std::string& tempId, const nlohmann::ordered_json& payload, const std::string& me);
+  std::optional<ReplyRef> replyRefFromPayload(const nlohmann::ordered_json& payload);
+  platform::Task<bool> finishSend(std::string tempId, nlohmann::ordered_json payload, Message bubble);
   // Writes the outbox row of a send (true: on disk). A row the database does not take stays in
   // memory (`unstored_`) and its write is tried again until it is stored or no longer needed.
-  platform::Task<bool> keepInOutbox(std::string tempId, nlohmann::json row, std::optional<std::string> error);
+  platform::Task<bool> keepInOutbox(std::string tempId, nlohmann::ordered_json row, std::optional<std::string> error);
   platform::Task<void> storeUnstoredRows();
   void scheduleUnstoredRetry();
   // The send is settled (delivered or deleted): its row goes from memory and from the database.
   platform::Task<void> forgetOutboxRow(std::string tempId);
-  platform::Task<bool> finishSendUnlocked(std::string tempId, nlohmann::json payload, Message bubble);
-  platform::Task<nlohmann::json> deliverPayload(std::string tempId, nlohmann::json& payload);
-  platform::Task<nlohmann::json> postMessageHttpWithGatewayRetry(std::shared_ptr<ApiClient> api, nlohmann::json payload,
-                                                                 std::string tempId);
-  platform::Task<std::optional<Message>> findDeliveredDuplicate(nlohmann::json payload);
+  platform::Task<bool> finishSendUnlocked(std::string tempId, nlohmann::ordered_json payload, Message bubble);
+  platform::Task<nlohmann::json> deliverPayload(std::string tempId, nlohmann::ordered_json& payload);
+  platform::Task<nlohmann::json> postMessageHttpWithGatewayRetry(std::shared_ptr<ApiClient> api,
+                                                                 nlohmann::ordered_json payload, std::string tempId);
+  platform::Task<std::optional<Message>> findDeliveredDuplicate(nlohmann::ordered_json payload);
   void completeTempId(const std::string& tempId, const std::string& serverId);
   void failTempId(const std::string& tempId, std::exception_ptr error);
   void markFailed(const std::string& tempId, const Message& bubble);
   platform::Task<void> discardCancelledDelivery(std::string tempId, std::string serverId);
-  platform::Task<nlohmann::json> uploadOfflineMedia(std::string rowId, nlohmann::json payload,
+  platform::Task<nlohmann::ordered_json> uploadOfflineMedia(std::string rowId, nlohmann::ordered_json payload,
                                                     std::shared_ptr<ChatMediaUploadMemo> memo,
                                                     platform::CancellationToken cancel, UploadProgressFn onProgress);
-  platform::Task<void> uploadOfflineMediaInto(std::string rowId, nlohmann::json payload,
-                                              std::shared_ptr<std::optional<nlohmann::json>> result,
+  platform::Task<void> uploadOfflineMediaInto(std::string rowId, nlohmann::ordered_json payload,
+                                              std::shared_ptr<std::optional<nlohmann::ordered_json>> result,
                                               std::shared_ptr<ChatMediaUploadMemo> memo,
                                               platform::CancellationToken cancel, UploadProgressFn onProgress);
-  platform::Task<void> sendQueuedOnChain(std::string rowId, nlohmann::json payload);
+  platform::Task<void> sendQueuedOnChain(std::string rowId, nlohmann::ordered_json payload);
   void patchPendingMedia(const std::string& rowId, const MediaInfo& uploaded);
   void invalidateOutboxCount();
   platform::Task<std::string> serverIdForOutgoingEdit(std::string id);
   // Emits a request whose acknowledgement carries the updated message, and merges that message.
-  platform::Task<void> emitAndMerge(std::string event, nlohmann::json payload);
+  platform::Task<void> emitAndMerge(std::string event, nlohmann::ordered_json payload);
 
   ChatHost& host_;
   ChatE2eResolver& e2e_;
@@ -107,7 +107,7 @@ class ChatSender {
   std::multimap<std::string, std::shared_ptr<platform::Completer<std::string>>> tempCompleters_;
   std::set<std::string> cancelledSends_;  // temp ids deleted while their send was in flight
   struct UnstoredRow {
-    nlohmann::json row;
+    nlohmann::ordered_json row;
     std::optional<std::string> error;
   };
   std::map<std::string, UnstoredRow> unstored_;  // outbox rows the database did not take yet

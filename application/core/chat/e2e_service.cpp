@@ -4,7 +4,6 @@
 
 namespace vantrel {
 
-using nlohmann::json;
 
 platform::Task<void> E2eService::prefetchPermanentDecryptFailures(std::string) { co_return; }
 platform::Task<void> E2eService::hydratePermanentDecryptFailures(std::string, std::vector<Message>) { co_return; }
@@ -13,7 +12,8 @@ platform::Task<void> E2eService::syncE2eForConversation(std::string) { co_return
 platform::Task<Message> E2eService::decryptIncoming(Message message, std::string) { co_return message; }
 bool E2eService::shouldSkipDecryptRetry(const std::string&) const { return false; }
 platform::Task<void> E2eService::ensureKeysPublishedForSend() { co_return; }
-platform::Task<json> E2eService::wrapOutgoingPayloadOrFallback(std::string, std::string, json payload) {
+platform::Task<nlohmann::ordered_json> E2eService::wrapOutgoingPayloadOrFallback(std::string, std::string,
+                                                                                nlohmann::ordered_json payload) {
   co_return payload;
 }
 
@@ -32,7 +32,7 @@ bool mediaInfoNeedsFileDecrypt(const MediaInfo& media) {
 }
 }  // namespace E2eMediaCrypto
 
-bool isEncryptedEnvelope(const json& payload) {
+bool isEncryptedEnvelope(const nlohmann::ordered_json& payload) {
   return payload.is_object() && payload.contains("encrypted") && payload["encrypted"].is_boolean() &&
          payload["encrypted"].get<bool>() && payload.contains("ciphertext") &&
          payload["ciphertext"].is_string() && !payload["ciphertext"].get<std::string>().empty();

@@ -30,9 +30,10 @@ class E2eService {
   virtual bool shouldSkipDecryptRetry(const std::string& messageId) const;
   virtual platform::Task<void> ensureKeysPublishedForSend();
   // The encrypted envelope of `payload`; a plain copy when any step fails (the caller checks).
-  virtual platform::Task<nlohmann::json> wrapOutgoingPayloadOrFallback(std::string conversationId,
-                                                                       std::string peerUserId,
-                                                                       nlohmann::json payload);
+  // Both keep their keys in wire order.
+  virtual platform::Task<nlohmann::ordered_json> wrapOutgoingPayloadOrFallback(std::string conversationId,
+                                                                               std::string peerUserId,
+                                                                               nlohmann::ordered_json payload);
   // The container it belongs to is being disposed (sign-out): callers may still hold the
   // service, but none of its work may resume into that container.
   virtual void shutdown() {}
@@ -62,6 +63,6 @@ bool mediaInfoNeedsFileDecrypt(const MediaInfo& media);
 }  // namespace E2eMediaCrypto
 
 // Whether a wire payload is an encrypted envelope (what an encrypted chat may send).
-bool isEncryptedEnvelope(const nlohmann::json& payload);
+bool isEncryptedEnvelope(const nlohmann::ordered_json& payload);
 
 }  // namespace vantrel

@@ -12,7 +12,7 @@ namespace vantrel {
 
 namespace fs = std::filesystem;
 
-bool isOutboxUploadThenSend(const nlohmann::json& payload) {
+bool isOutboxUploadThenSend(const nlohmann::ordered_json& payload) {
   return payload.is_object() && payload.contains(kOutboxKindKey) && payload[kOutboxKindKey].is_string() &&
          payload[kOutboxKindKey].get<std::string>() == kOutboxUploadThenSend;
 }
@@ -33,7 +33,7 @@ std::string pendingMediaMime(const std::string& fileName, const std::string& mim
   return "image/jpeg";
 }
 
-void stripOutboxLocalKeys(nlohmann::json& payload) {
+void stripOutboxLocalKeys(nlohmann::ordered_json& payload) {
   for (const char* key : {kOutboxKindKey, "localPath", "fileName", "createdAtMs", "durationMs", "uploadImageHq"})
     payload.erase(key);
 }

@@ -13,14 +13,14 @@ inline constexpr const char* kOutboxKindKey = "_outboxKind";
 inline constexpr const char* kOutboxUploadThenSend = "uploadThenSend";
 inline constexpr const char* kOutboxStagingFolder = LocalDb::kOutboxStagingFolder;
 
-bool isOutboxUploadThenSend(const nlohmann::json& payload);
+bool isOutboxUploadThenSend(const nlohmann::ordered_json& payload);
 std::string pendingMediaUrlForTempId(const std::string& tempId);
 std::string pendingThumbUrlForTempId(const std::string& tempId);
 bool isPendingMediaUrl(std::string_view url);
 // The MIME type a pending media bubble shows before the upload answers.
 std::string pendingMediaMime(const std::string& fileName, const std::string& mimeType, const std::string& type);
 // The local keys that never go to the server.
-void stripOutboxLocalKeys(nlohmann::json& payload);
+void stripOutboxLocalKeys(nlohmann::ordered_json& payload);
 
 // The staging folder of offline media inside the application-support directory.
 std::string outboxStagingDirectory();

@@ -8,7 +8,8 @@
 
 namespace vantrel {
 
-using nlohmann::json;
+// Outgoing payloads keep the key order they are sent in.
+using json = nlohmann::ordered_json;
 
 namespace {
 

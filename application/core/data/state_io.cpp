@@ -1,5 +1,6 @@
 #include "application/core/data/state_io.h"
 
+#include <memory>
 #include <stdexcept>
 
 #include "application/core/transport/api_client.h"
@@ -27,6 +28,14 @@ platform::Task<platform::http::Response> apiGet(ApiClient& api, std::string path
 
 platform::Task<platform::http::Response> apiPost(ApiClient& api, std::string path, std::optional<nlohmann::json> body) {
   return api.http().post(std::move(path), std::move(body));
+}
+
+platform::Task<platform::http::Response> apiPostInOrder(ApiClient& api, std::string path,
+                                                        const nlohmann::ordered_json& body) {
+  auto r = api.http().makeRequest(platform::http::Method::post, std::move(path), {});
+  r.rawBody = std::make_shared<const std::string>(body.dump());
+  r.headers["Content-Type"] = "application/json";
+  return api.http().send(std::move(r));
 }
 
 platform::Task<platform::http::Response> apiPatch(ApiClient& api, std::string path, nlohmann::json body) {

@@ -29,6 +29,9 @@ platform::Task<platform::http::Response> apiGet(ApiClient& api, std::string path
                                                 std::vector<std::pair<std::string, std::string>> query = {});
 platform::Task<platform::http::Response> apiPost(ApiClient& api, std::string path,
                                                  std::optional<nlohmann::json> body = std::nullopt);
+// A JSON body sent with its keys in the order given (the plain form sorts them).
+platform::Task<platform::http::Response> apiPostInOrder(ApiClient& api, std::string path,
+                                                        const nlohmann::ordered_json& body);
 platform::Task<platform::http::Response> apiPatch(ApiClient& api, std::string path, nlohmann::json body);
 platform::Task<platform::http::Response> apiDelete(ApiClient& api, std::string path);
 

@@ -212,7 +212,7 @@ platform::Task<std::vector<Message>> LocalDb::loadMessageRecords(std::string con
   });
 }
 
-platform::Task<bool> LocalDb::enqueueOutbox(std::string conversationId, std::string id, Json payload,
+platform::Task<bool> LocalDb::enqueueOutbox(std::string conversationId, std::string id, nlohmann::ordered_json payload,
                                             std::optional<std::string> lastError) {
   return call(false, [c = std::move(conversationId), id = std::move(id), p = std::move(payload),
                       err = std::move(lastError), now = nowMs()](LocalDbEngine& e) {

@@ -82,7 +82,7 @@ class LocalDb {
 
   // Outbox.
   // True once the row is on disk; false while the store is closed or when the write fails.
-  Task<bool> enqueueOutbox(std::string conversationId, std::string id, Json payload,
+  Task<bool> enqueueOutbox(std::string conversationId, std::string id, nlohmann::ordered_json payload,
                            std::optional<std::string> lastError = std::nullopt);
   Task<std::vector<OutboxEntry>> loadOutbox(std::optional<std::string> conversationId = std::nullopt);
   Task<void> removeOutbox(std::string id);

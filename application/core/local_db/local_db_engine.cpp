@@ -27,8 +27,9 @@ bool startsWithSealPrefix(const std::string& s) {
 
 // Decodes stored JSON with the same depth limit and lenient strings as server answers (a row
 // holds what a server sent). The failure never quotes the input, which may be a message's text.
-Json decodeJson(const std::string& text) {
-  Json out;
+template <class J = Json>
+J decodeJson(const std::string& text) {
+  J out;
   switch (platform::json::parseInto(text, out)) {
     case platform::json::ParseOutcome::ok: return out;
     case platform::json::ParseOutcome::tooDeep: throw std::runtime_error("stored value is nested too deeply");
@@ -37,8 +38,9 @@ Json decodeJson(const std::string& text) {
   throw std::runtime_error("stored value is not valid JSON");
 }
 
-Json decodeObject(const std::string& text) {
-  Json j = decodeJson(text);
+template <class J = Json>
+J decodeObject(const std::string& text) {
+  J j = decodeJson<J>(text);
   if (!j.is_object()) throw std::runtime_error("stored value is not a JSON object");
   return j;
 }
@@ -478,7 +480,8 @@ void withFullSync(SqliteDatabase& db, F&& body) {
 
 }  // namespace
 
-bool LocalDbEngine::enqueueOutbox(const std::string& conversationId, const std::string& id, const Json& payload,
+bool LocalDbEngine::enqueueOutbox(const std::string& conversationId, const std::string& id,
+                                  const nlohmann::ordered_json& payload,
                                   const std::optional<std::string>& lastError, int64_t nowMs) {
   return logged("enqueueOutbox", false, [&] {
     withFullSync(*db_, [&] {
@@ -508,7 +511,7 @@ std::vector<OutboxEntry> LocalDbEngine::loadOutbox(const std::optional<std::stri
       OutboxEntry e;
       e.id = st.text(0);
       e.conversationId = st.text(1);
-      e.payload = decodeObject(*text);
+      e.payload = decodeObject<nlohmann::ordered_json>(*text);  // in the order it was written
       e.attempts = st.integer(3);
       e.lastError = st.optText(4);
       out.push_back(std::move(e));

@@ -54,7 +54,8 @@ class LocalDbEngine {
 
   // Outbox.
   // True once the row is on disk.
-  bool enqueueOutbox(const std::string& conversationId, const std::string& id, const Json& payload,
+  // The payload is stored with its keys in their order, which the replay sends.
+  bool enqueueOutbox(const std::string& conversationId, const std::string& id, const nlohmann::ordered_json& payload,
                      const std::optional<std::string>& lastError, int64_t nowMs);
   std::vector<OutboxEntry> loadOutbox(const std::optional<std::string>& conversationId);
   void removeOutbox(const std::string& id);

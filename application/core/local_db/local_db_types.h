@@ -11,7 +11,7 @@ namespace vantrel {
 struct OutboxEntry {
   std::string id;  // the send's temporary id
   std::string conversationId;
-  nlohmann::json payload;  // the message payload object the composer built
+  nlohmann::ordered_json payload;  // the message payload, keys in the order they were stored
   int64_t attempts = 0;
   std::optional<std::string> lastError;
 };

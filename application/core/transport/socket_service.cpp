@@ -111,7 +111,7 @@ void SocketService::disconnect() {
   }
 }
 
-platform::Task<json> SocketService::emitWithAck(std::string event, json payload) {
+platform::Task<json> SocketService::emitWithAck(std::string event, nlohmann::ordered_json payload) {
   if (isNetworkPaused && isNetworkPaused()) throw StateError(kNotConnected);
   if (!isConnected()) throw StateError(kNotConnected);
   LivePerfMonitor::recordSocketOut();
@@ -120,7 +120,8 @@ platform::Task<json> SocketService::emitWithAck(std::string event, json payload)
   auto task = answer->task();
   // Nothing below touches `this` after the first suspension; the socket is reached weakly.
   std::weak_ptr<platform::socketio::Client> socket = socket_;
-  const auto id = socket_->emitWithAck(event, json::array({std::move(payload)}), [answer](std::optional<json> args) {
+  const auto id = socket_->emitWithAck(event, nlohmann::ordered_json::array({std::move(payload)}),
+                                       [answer](std::optional<json> args) {
     answer->complete(std::move(args));  // only the first result counts
   });
 

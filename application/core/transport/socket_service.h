@@ -56,7 +56,8 @@ class SocketService {
   // Resolves with the acknowledgement map when its `ok` is true; fails with StateError
   // "Not connected" when refused (paused network, no connected socket) or unanswered within the
   // limit, and with std::runtime_error carrying the server's `error` ("Request failed") otherwise.
-  platform::Task<nlohmann::json> emitWithAck(std::string event, nlohmann::json payload);
+  // The payload's keys go out in the order given.
+  platform::Task<nlohmann::json> emitWithAck(std::string event, nlohmann::ordered_json payload);
 
   void emitPresencePing(std::optional<nlohmann::json> payload = std::nullopt);
   void emitTyping(const std::string& conversationId, bool typing);

@@ -71,18 +71,18 @@ std::vector<std::string> e2ePartnerIdentitiesToTry(const std::vector<json>& bund
 
 namespace {
 
-std::string stringForm(const json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); }
+std::string stringForm(const nlohmann::ordered_json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); }
 
 }  // namespace
 
-std::optional<json> e2eWireMediaAcl(const json* media) {
+std::optional<nlohmann::ordered_json> e2eWireMediaAcl(const nlohmann::ordered_json* media) {
   if (!media || !media->is_object()) return std::nullopt;
   auto url = media->find("url");
   if (url == media->end() || url->is_null()) return std::nullopt;
   if (!url->is_string()) throw std::invalid_argument("media url must be a string");
   const std::string trimmed = trimmedText(url->get<std::string>());
   if (trimmed.empty()) return std::nullopt;
-  json out = {{"url", trimmed}};
+  nlohmann::ordered_json out = {{"url", trimmed}};
   for (const char* key : {"thumbUrl", "hqUrl", "quality"}) {
     auto it = media->find(key);
     if (it == media->end() || it->is_null()) continue;
@@ -92,15 +92,24 @@ std::optional<json> e2eWireMediaAcl(const json* media) {
   return out;
 }
 
-json mergeE2eOutgoingPayload(const json& payload, const json& envelope) {
+nlohmann::ordered_json mergeE2eOutgoingPayload(const nlohmann::ordered_json& payload,
+                                               const nlohmann::ordered_json& envelope) {
   std::string type = "text";
   if (payload.contains("type") && !payload["type"].is_null()) {
     if (!payload["type"].is_string()) throw std::invalid_argument("payload type must be a string");
     type = payload["type"].get<std::string>();
   }
   const bool textLike = type == "text" || type == "code";
-  json out = envelope;
-  out["type"] = type;
+  // Other clients read the wire map in this order: text and code lead with the envelope, every
+  // other type with its `type`.
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  if (textLike) {
+    out = envelope;
+    out["type"] = type;
+  } else {
+    out["type"] = type;
+    for (const auto& [key, value] : envelope.items()) out[key] = value;
+  }
   for (const char* key : {"replyToId", "mentions"})
     if (payload.contains(key) && !payload[key].is_null()) out[key] = payload[key];
   if (payload.contains("forwarded") && payload["forwarded"].is_boolean() && payload["forwarded"].get<bool>())
@@ -108,7 +117,7 @@ json mergeE2eOutgoingPayload(const json& payload, const json& envelope) {
   for (const char* key : {"clientSendId", "bubbleEffect"})
     if (payload.contains(key) && !payload[key].is_null()) out[key] = payload[key];
   if (!textLike && payload.contains("media")) {
-    const json media = payload["media"];
+    const nlohmann::ordered_json media = payload["media"];
     if (auto acl = e2eWireMediaAcl(&media)) out["media"] = *acl;
   }
   return out;

@@ -46,10 +46,12 @@ std::vector<std::string> e2ePartnerIdentitiesToTry(const std::vector<nlohmann::j
 
 // The media fields a receiver's server needs in the clear: the trimmed url, and thumbUrl, hqUrl
 // and quality when not blank. Nothing without a usable url.
-std::optional<nlohmann::json> e2eWireMediaAcl(const nlohmann::json* media);
+std::optional<nlohmann::ordered_json> e2eWireMediaAcl(const nlohmann::ordered_json* media);
 // The wire map: the envelope plus type, replyToId, mentions, forwarded (only true), clientSendId,
-// bubbleEffect and, for other types than text and code, the media access subset.
-nlohmann::json mergeE2eOutgoingPayload(const nlohmann::json& payload, const nlohmann::json& envelope);
+// bubbleEffect and, for other types than text and code, the media access subset, in wire order
+// (text and code: envelope first, then `type`; other types: `type` first, then the envelope).
+nlohmann::ordered_json mergeE2eOutgoingPayload(const nlohmann::ordered_json& payload,
+                                               const nlohmann::ordered_json& envelope);
 
 // A settled message without ciphertext: in an encrypted conversation drawn in the
 // plaintext-fallback colours.

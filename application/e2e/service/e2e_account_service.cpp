@@ -32,6 +32,7 @@ namespace vantrel {
 
 using e2ecrypto::Bytes;
 using nlohmann::json;
+using nlohmann::ordered_json;
 using platform::Task;
 
 namespace {
@@ -375,7 +376,8 @@ Task<bool> E2eAccountService::refreshSessionUnlocked(std::string conversationId)
   }
 }
 
-Task<json> E2eAccountService::encryptEnvelope(std::string conversationId, std::string partnerUserId, json payload) {
+Task<ordered_json> E2eAccountService::encryptEnvelope(std::string conversationId, std::string partnerUserId,
+                                                      ordered_json payload) {
   auto publish = ensureKeysPublishedForSend(true);
   co_await platform::guarded(life_, std::move(publish));
   auto ensure = ensureSessionUnlocked(conversationId, partnerUserId, true);
@@ -390,22 +392,23 @@ Task<json> E2eAccountService::encryptEnvelope(std::string conversationId, std::s
   const Bytes key = co_await platform::guarded(life_, std::move(s));
   const Bytes nonce = e2ecrypto::randomBytes(e2ecrypto::kNonceBytes);
   const Bytes sealed = e2ecrypto::aesGcmSeal(key, nonce, reinterpret_cast<const uint8_t*>(inner.data()), inner.size());
-  json header = {{"v", 1}, {"nonce", e2ecrypto::base64Encode(nonce)}, {"senderIdentity", ownPub}};
+  ordered_json header = {{"v", 1}, {"nonce", e2ecrypto::base64Encode(nonce)}, {"senderIdentity", ownPub}};
   if (partner) header["partnerIdentity"] = *partner;
   trace("envelope " + conversationId + " sender=" + e2eDebugPubHint(ownPub) + " partner=" + e2eDebugPubHint(partner));
-  co_return json{{"encrypted", true}, {"ciphertext", e2ecrypto::base64Encode(sealed)}, {"e2eHeader", header}};
+  co_return ordered_json{{"encrypted", true}, {"ciphertext", e2ecrypto::base64Encode(sealed)}, {"e2eHeader", header}};
 }
 
-Task<json> E2eAccountService::wrapOutgoingPayload(std::string conversationId, std::string peerUserId, json payload) {
+Task<ordered_json> E2eAccountService::wrapOutgoingPayload(std::string conversationId, std::string peerUserId,
+                                                          ordered_json payload) {
   followAccount();
   auto job = [this, conversationId, peerUserId, payload]() { return encryptEnvelope(conversationId, peerUserId, payload); };
   auto t = e2eConvGateFor(conversationId).run(std::move(job));
-  const json envelope = co_await platform::guarded(life_, std::move(t));
+  const ordered_json envelope = co_await platform::guarded(life_, std::move(t));
   co_return mergeE2eOutgoingPayload(payload, envelope);
 }
 
-Task<json> E2eAccountService::wrapOutgoingPayloadOrFallback(std::string conversationId, std::string peerUserId,
-                                                            json payload) {
+Task<ordered_json> E2eAccountService::wrapOutgoingPayloadOrFallback(std::string conversationId,
+                                                                    std::string peerUserId, ordered_json payload) {
   try {
     auto t = wrapOutgoingPayload(conversationId, peerUserId, payload);
     co_return co_await platform::guarded(life_, std::move(t));

@@ -85,8 +85,9 @@ class E2eAccountService : public E2eService {
   platform::Task<Message> decryptIncoming(Message message, std::string conversationId) override;
   bool shouldSkipDecryptRetry(const std::string& messageId) const override;
   platform::Task<void> ensureKeysPublishedForSend() override { return ensureKeysPublishedForSend(false); }
-  platform::Task<nlohmann::json> wrapOutgoingPayloadOrFallback(std::string conversationId, std::string peerUserId,
-                                                               nlohmann::json payload) override;
+  platform::Task<nlohmann::ordered_json> wrapOutgoingPayloadOrFallback(std::string conversationId,
+                                                                       std::string peerUserId,
+                                                                       nlohmann::ordered_json payload) override;
 
   // Keys.
   platform::Task<void> uploadDeviceKeys(bool allowIdentityReplace = false);
@@ -98,8 +99,8 @@ class E2eAccountService : public E2eService {
   platform::Task<bool> partnerHasKeys(std::string userId);
 
   // Messages.
-  platform::Task<nlohmann::json> wrapOutgoingPayload(std::string conversationId, std::string peerUserId,
-                                                     nlohmann::json payload);
+  platform::Task<nlohmann::ordered_json> wrapOutgoingPayload(std::string conversationId, std::string peerUserId,
+                                                             nlohmann::ordered_json payload);
   void markPermanentDecryptFailure(const std::string& conversationId, const std::string& messageId);
 
   // Conversations and identity.
@@ -138,8 +139,8 @@ class E2eAccountService : public E2eService {
   platform::Task<void> deriveSessionForIdentity(std::string conversationId, std::string identity);
   platform::Task<void> ensureSessionUnlocked(std::string conversationId, std::string partnerUserId, bool force);
   platform::Task<bool> refreshSessionUnlocked(std::string conversationId);
-  platform::Task<nlohmann::json> encryptEnvelope(std::string conversationId, std::string partnerUserId,
-                                                 nlohmann::json payload);
+  platform::Task<nlohmann::ordered_json> encryptEnvelope(std::string conversationId, std::string partnerUserId,
+                                                         nlohmann::ordered_json payload);
   platform::Task<Message> decryptIncomingUnlocked(Message message, std::string conversationId);
   platform::Task<std::optional<std::string>> tryDecrypt(const Message& message, std::string conversationId,
                                                         DecryptCall& call);

@@ -65,7 +65,7 @@ const char* boolText(bool b) { return b ? "true" : "false"; }
 ComposerSendFn chatControllerSend(platform::state::ProviderContainer& container) {
   return [&container](const std::string& conversationId, ComposerPayload payload) -> platform::Task<bool> {
     auto& chat = platform::state::notifierOf(container, chatProvider(conversationId));
-    return chat.send(toControllerPayload(payload));
+    return chat.send(std::move(payload));
   };
 }
 

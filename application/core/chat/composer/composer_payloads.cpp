@@ -108,6 +108,4 @@ ComposerPayload contactPayload(const ContactCard& card) {
   return p;
 }
 
-nlohmann::json toControllerPayload(const ComposerPayload& payload) { return nlohmann::json::parse(payload.dump()); }
-
 }  // namespace vantrel

@@ -52,7 +52,4 @@ struct ContactCard {
 // A contact never carries a reply.
 ComposerPayload contactPayload(const ContactCard& card);
 
-// The controller takes a plain JSON object; this keeps the values (the order is the writer's).
-nlohmann::json toControllerPayload(const ComposerPayload& payload);
-
 }  // namespace vantrel

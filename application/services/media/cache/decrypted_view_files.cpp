@@ -51,7 +51,9 @@ ViewIdentity identify(fs::path blob, const std::string& url, const Bytes& key, c
 
 fs::path viewPath(const ViewIdentity& id) { return E2ePrivateFiles::dir() / id.viewName(); }
 
-fs::path sealedPath(const fs::path& folder, const std::string& blobName) {
+fs::path sealedPath(const ViewIdentity& id) { return id.folder() / (id.viewName() + ".vnxvault"); }
+
+fs::path legacySealedPath(const fs::path& folder, const std::string& blobName) {
   return folder / ("dec_" + blobName + ".vnxvault");
 }
 
@@ -67,7 +69,7 @@ bool viewAvailable(const ViewIdentity& id) {
     if (existingView(id)) return true;
     if (!ChatLocalCrypto::current()) return false;
     std::error_code ec;
-    const fs::path s = sealedPath(id.folder(), id.blobName());
+    const fs::path s = sealedPath(id);
     return fs::is_regular_file(fs::symlink_status(s, ec)) && fs::file_size(s, ec) >= kSealedMinBytes && !ec;
   } catch (...) {
     return false;
@@ -144,13 +146,21 @@ platform::Task<std::optional<fs::path>> openSealedDecryptedView(ViewIdentity id)
     if (auto v = existingView(id)) co_return v;
     auto key = localKey();
     if (!key) co_return std::nullopt;
-    const fs::path sealed = sealedPath(id.folder(), id.blobName());
+    const fs::path sealed = sealedPath(id), legacy = legacySealedPath(id.folder(), id.blobName());
     std::error_code ec;
-    if (!fs::exists(sealed, ec)) co_return std::nullopt;
+    const bool tagged = fs::exists(sealed, ec);
+    if (!tagged && !fs::exists(legacy, ec)) co_return std::nullopt;
     const fs::path view = viewPath(id);
-    // Bound to the descriptor: a copy sealed for another key or nonce (or by an older build)
-    // fails its tag and counts as absent.
-    auto job = [sealed, view, key = std::move(*key), aad = boundData(id)] { return openSealedFile(sealed, view, key, aad); };
+    // Bound to the descriptor: a copy sealed for another key or nonce (or by a build that bound
+    // nothing) fails its tag and counts as absent. A copy under the earlier name that opens is
+    // this descriptor's: it takes the tagged name, so the availability check finds it.
+    auto job = [sealed, legacy, tagged, view, key = std::move(*key), aad = boundData(id)] {
+      if (tagged) return openSealedFile(sealed, view, key, aad);
+      if (!openSealedFile(legacy, view, key, aad)) return false;
+      std::error_code renamed;
+      fs::rename(legacy, sealed, renamed);
+      return true;
+    };
     auto opening = platform::runInWorker(std::move(job));
     const bool ok = co_await std::move(opening);
     if (ok) co_return view;
@@ -171,8 +181,13 @@ platform::Task<fs::path> materializeDecryptedView(ViewIdentity id, Bytes key, By
     if (!existingView(id)) throw;
   }
   if (sealKey) {
-    auto job = [view, sealed = sealedPath(id.folder(), id.blobName()), k = std::move(*sealKey), aad = boundData(id)] {
+    auto job = [view, sealed = sealedPath(id), legacy = legacySealedPath(id.folder(), id.blobName()),
+                k = std::move(*sealKey), aad = boundData(id)] {
       sealFile(view, sealed, k, aad);
+      // The blob opened with this descriptor's key, so a copy under the earlier name that did
+      // not open for it is nobody's.
+      std::error_code ec;
+      fs::remove(legacy, ec);
       return true;
     };
     auto sealing = platform::runInWorker(std::move(job));

@@ -3,11 +3,12 @@
 // <name>, opened by a descriptor whose URL, key and nonce give the tag <tag>
 // (`E2eMediaCrypto::plaintextTag`), gets the view "dec_<tag>_<name>" in the E2E layer's private
 // folder (emptied at start and sign-out) and, beside the blob in the cache folder, the sealed copy
-// "dec_<name>.vnxvault": a 12-byte nonce, the AES-256-GCM ciphertext under the local sealing key
-// with the tag as associated data, the 16-byte tag. A descriptor that shares only the URL with
-// another therefore never gets the other's view, nor restores it from the sealed copy. The sealed
-// copy lets a view come back after a restart without the network. Files stream through a worker; a
-// view only gets its final name once its tag verified.
+// "dec_<tag>_<name>.vnxvault": a 12-byte nonce, the AES-256-GCM ciphertext under the local sealing
+// key with the tag as associated data, the 16-byte tag. A descriptor that shares only the URL with
+// another therefore never gets the other's view, nor restores it from the sealed copy, and the
+// names alone tell whether a descriptor has a view to restore. The sealed copy lets a view come
+// back after a restart without the network. Files stream through a worker; a view only gets its
+// final name once its tag verified.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -31,11 +32,15 @@ ViewIdentity identify(std::filesystem::path blob, const std::string& url, const 
                       const e2ecrypto::Bytes& nonce);
 
 std::filesystem::path viewPath(const ViewIdentity& id);
-std::filesystem::path sealedPath(const std::filesystem::path& folder, const std::string& blobName);
+std::filesystem::path sealedPath(const ViewIdentity& id);
+// "dec_<name>.vnxvault": the sealed copy as earlier builds named it, one per blob, bound to its
+// descriptor's tag only by the associated data. Restored (and renamed) when it opens.
+std::filesystem::path legacySealedPath(const std::filesystem::path& folder, const std::string& blobName);
 // The plaintext view when it exists.
 std::optional<std::filesystem::path> existingView(const ViewIdentity& id);
-// Without a worker: the view exists, or a sealed copy long enough exists and the local sealer
-// is ready. Never fails.
+// Without a worker: the view exists, or this descriptor's sealed copy long enough exists and the
+// local sealer is ready. A sealed copy named in the earlier way does not count: whose it is shows
+// only when it opens. Never fails.
 bool viewAvailable(const ViewIdentity& id);
 // The view, restored from the sealed copy when needed; none when neither helps (a sealed copy
 // made for another descriptor does not open). Never fails.

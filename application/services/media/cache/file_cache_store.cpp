@@ -26,19 +26,36 @@ namespace {
 
 std::atomic<bool> skipIndexWrites{false};
 
-// Files that belong to one entry's file: its sealed view ("dec_<file>.vnxvault").
-std::optional<std::string> companionOwner(const std::string& name) {
-  static constexpr std::string_view prefix = "dec_", suffix = ".vnxvault";
-  if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
-      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-    return std::nullopt;
-  return name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+constexpr std::string_view kCompanionPrefix = "dec_", kCompanionSuffix = ".vnxvault";
+constexpr std::size_t kViewTagChars = 32;
+
+bool isViewTag(std::string_view s) {
+  return s.size() == kViewTagChars &&
+         std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// The entry files a file may belong to as a sealed view: "dec_<tag>_<file>.vnxvault" (named by
+// the descriptor's tag) or "dec_<file>.vnxvault" (as earlier builds named it). Both readings are
+// given when a name allows both.
+std::vector<std::string> companionOwners(std::string_view name) {
+  if (name.size() <= kCompanionPrefix.size() + kCompanionSuffix.size() || !name.starts_with(kCompanionPrefix) ||
+      !name.ends_with(kCompanionSuffix))
+    return {};
+  const std::string_view middle =
+      name.substr(kCompanionPrefix.size(), name.size() - kCompanionPrefix.size() - kCompanionSuffix.size());
+  std::vector<std::string> owners{std::string(middle)};
+  if (middle.size() > kViewTagChars + 1 && middle[kViewTagChars] == '_' && isViewTag(middle.substr(0, kViewTagChars)))
+    owners.emplace_back(middle.substr(kViewTagChars + 1));
+  return owners;
 }
 
 void removeWithCompanions(const fs::path& dir, const std::string& file) {
   std::error_code ec;
   fs::remove(dir / file, ec);
-  fs::remove(dir / ("dec_" + file + ".vnxvault"), ec);
+  for (const auto& f : fs::directory_iterator(dir, ec)) {
+    const auto owners = companionOwners(f.path().filename().string());
+    if (std::find(owners.begin(), owners.end(), file) != owners.end()) fs::remove(f.path(), ec);
+  }
 }
 
 std::int64_t nowMs() {
@@ -115,7 +132,10 @@ void FileCacheStore::load() {
     const std::string name = f.path().filename().string();
     if (std::binary_search(named.begin(), named.end(), name)) continue;
     // A sealed view beside its blob stays while the blob does.
-    if (auto owner = companionOwner(name); owner && std::binary_search(named.begin(), named.end(), *owner)) continue;
+    const auto owners = companionOwners(name);
+    if (std::any_of(owners.begin(), owners.end(),
+                    [&](const std::string& o) { return std::binary_search(named.begin(), named.end(), o); }))
+      continue;
     fs::remove_all(f.path(), ec);
   }
   // Clean-up of entries unused for the stale period, then the object limit.

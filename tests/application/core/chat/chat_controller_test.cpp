@@ -2,6 +2,8 @@
 #include "application/core/chat/chat_controller.h"
 
 #include "application/core/chat/chat_e2e_merge.h"
+#include "application/core/chat/composer/composer_controller.h"
+#include "application/core/chat/composer/composer_payloads.h"
 #include "application/core/chat/optimistic_message_id.h"
 #include "application/core/chat/prefs/media_prefetch.h"
 #include "application/core/chat/send_diagnostics.h"
@@ -19,8 +21,65 @@ using vantrel::isOptimisticTempId;
 
 namespace {
 
+// What the composer hands over in a group chat, and the keys each payload must reach the server
+// with: the writer's order, then the controller's `clientSendId` and `conversationId`.
+struct WireCase {
+  std::string name;
+  vantrel::ComposerPayload payload;
+  std::vector<std::string> keys;
+  std::string nested;  // a map inside the payload whose order is checked too
+  std::vector<std::string> nestedKeys;
+};
+
+std::vector<WireCase> composedPayloads(const std::string& replyToId, const std::string& mentioned) {
+  const vantrel::StickerRef sticker{.packId = "pack", .file = "wave.webp", .size = 150.0};
+  const nlohmann::ordered_json media = {
+      {"url", "/api/media/files/f1"}, {"mimeType", "image/jpeg"}, {"width", 4}, {"height", 3}};
+  return {
+      {"text with mention and reply", vantrel::textPayload({"hi @Demo Two", replyToId, {mentioned}, std::nullopt}),
+       {"type", "text", "replyToId", "mentions", "clientSendId", "conversationId"}, "", {}},
+      {"sticker", vantrel::stickerPayload(sticker, "shake"),
+       {"type", "sticker", "bubbleEffect", "clientSendId", "conversationId"}, "sticker", {"packId", "file", "size"}},
+      {"media", vantrel::mediaPayload("image", media, " look ", replyToId, "sight"),
+       {"type", "media", "text", "replyToId", "bubbleEffect", "clientSendId", "conversationId"}, "media",
+       {"url", "mimeType", "width", "height"}},
+  };
+}
+
 class ChatControllerTest : public testsupport::ChatTest {
  protected:
+  // Sends the composed payloads into a new group, over the socket or (without one) over HTTP, and
+  // checks the keys the server received.
+  void expectComposedKeyOrderOnTheWire(const std::string& conv, const std::string& quoted, const std::string& via) {
+    const std::string& peer = peerId_;
+    const auto cases = composedPayloads(quoted, peer);
+    auto send = vantrel::chatControllerSend(*container_);
+    for (const auto& c : cases) EXPECT_TRUE(platform::blockOn(send(conv, c.payload), 10s)) << c.name;
+    ASSERT_TRUE(pumpUntil([&] { return serverMessages(conv).size() == cases.size() + 1 && outbox(conv).empty(); }));
+    const auto got = receivedPayloads(conv);
+    ASSERT_EQ(got.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      SCOPED_TRACE(cases[i].name);
+      EXPECT_EQ(got[i].via, via);
+      EXPECT_EQ(keysOf(got[i].payload), cases[i].keys) << got[i].payload.dump();
+      if (!cases[i].nested.empty()) {
+        EXPECT_EQ(keysOf(got[i].payload[cases[i].nested]), cases[i].nestedKeys);
+      }
+      EXPECT_EQ(got[i].payload["conversationId"], conv);
+      EXPECT_TRUE(isOptimisticTempId(got[i].payload["clientSendId"].get<std::string>()));
+    }
+    EXPECT_EQ(got[0].payload["mentions"], nlohmann::ordered_json::array({peer}));
+    EXPECT_EQ(got[0].payload["replyToId"], quoted);
+
+    // A caller's own clientSendId is replaced where it stands.
+    auto own = chat(conv).send({{"type", "text"}, {"clientSendId", "caller-key"}, {"text", "mine"}}, true);
+    ASSERT_TRUE(platform::blockOn(std::move(own), 10s));
+    const auto last = receivedPayloads(conv).back();
+    EXPECT_EQ(last.via, via);
+    EXPECT_EQ(keysOf(last.payload), (std::vector<std::string>{"type", "clientSendId", "text", "conversationId"}));
+    EXPECT_NE(last.payload["clientSendId"], "caller-key");
+  }
+
   // Drives fake timers and real I/O until `done` (at most ~20 s of fake time).
   static bool advanceUntil(platform::FakeClock& clock, const std::function<bool()>& done) {
     for (int i = 0; i < 400 && !done(); ++i) {
@@ -37,6 +96,22 @@ class ChatControllerTest : public testsupport::ChatTest {
     return n;
   }
 };
+
+TEST_F(ChatControllerTest, ComposedPayloadsReachTheServerInTheirKeyOrderOverTheSocket) {
+  signIn();
+  const auto conv = newGroup();
+  const std::string quoted = peerSays(conv, "quote me");
+  open(conv);
+  expectComposedKeyOrderOnTheWire(conv, quoted, "socket");
+}
+
+TEST_F(ChatControllerTest, ComposedPayloadsKeepTheirKeyOrderInTheHttpFallback) {
+  signIn("demo1@example.com", /*connectSocket=*/false);
+  const auto conv = newGroup();
+  const std::string quoted = peerSays(conv, "quote me");
+  open(conv);
+  expectComposedKeyOrderOnTheWire(conv, quoted, "http");
+}
 
 TEST_F(ChatControllerTest, OptimisticSendIsReplacedByTheServerCopyKeepingItsTime) {
   signIn();

@@ -3,6 +3,7 @@
 // conversation per test, and the helpers the chat tests share.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "application/core/chat/chat_controller.h"
 #include "application/core/chat/chat_visibility.h"
@@ -103,6 +104,26 @@ class ChatTest : public SharedStateTest {
     if (sealer) db_->attachSealer(std::move(sealer));
     platform::blockOn(db_->init());
     signIn("demo1@example.com", connectSocket);
+  }
+
+  // A message payload as the server received it: over "socket" or "http", keys in arrival order.
+  struct ReceivedPayload {
+    std::string via;
+    nlohmann::ordered_json payload;
+  };
+  static std::vector<std::string> keysOf(const nlohmann::ordered_json& j) {
+    std::vector<std::string> keys;
+    for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
+    return keys;
+  }
+  void clearReceivedPayloads() { server_->call("POST", "/api/dev/chat/received/clear"); }
+  // What the server received for `conv` so far, oldest first.
+  std::vector<ReceivedPayload> receivedPayloads(const std::string& conv) {
+    std::vector<ReceivedPayload> out;
+    const nlohmann::json answer = server_->call("GET", "/api/dev/chat/received");
+    for (const auto& r : answer["received"])
+      if (r["conversationId"] == conv) out.push_back({r["via"], nlohmann::ordered_json::parse(r["json"].get<std::string>())});
+    return out;
   }
 
   std::string peerId_;

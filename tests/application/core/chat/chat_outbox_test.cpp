@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 #include <vector>
 
+#include "application/core/chat/composer/composer_payloads.h"
 #include "application/core/chat/outbox_kinds.h"
 #include "application/e2e/local_crypto/chat_local_crypto.h"
 #include "application/e2e/local_crypto/sealing_key_source.h"
@@ -420,6 +422,37 @@ TEST_F(ChatOutboxTest, MessagesQueuedWhileTheKeyringIsLockedAreSentOnceItIsUnloc
   for (int i = 0; i < kLockedRunMessages; ++i)
     EXPECT_EQ(serverCountWithText(conv, "locked run " + std::to_string(i)), 1) << i;
   EXPECT_EQ(serverMessages(conv).size(), static_cast<std::size_t>(kLockedRunMessages + 1));
+}
+
+TEST_F(ChatOutboxTest, AReplayAfterARestartSendsTheKeysInTheOrderOfTheSendAndOlderSortedRowsStillGo) {
+  signIn("demo1@example.com", false);
+  const auto conv = newGroup();
+  const std::string quoted = peerSays(conv, "quote me");
+  auto& c = open(conv);
+  vantrel::setInput(*container_, vantrel::isOfflineInputProvider, true);
+  auto queued = c.send(vantrel::textPayload({"later @Demo Two", quoted, {peerId_}, std::nullopt}), true);
+  EXPECT_FALSE(platform::blockOn(std::move(queued), 10s));
+  const std::vector<std::string> sent = {"type", "text", "replyToId", "mentions", "clientSendId", "conversationId"};
+  auto rows = outbox(conv);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(keysOf(rows[0].payload), sent);
+  // A row as an earlier build stored it: keys sorted.
+  const json before = {{"type", "text"}, {"text", "from before"}, {"clientSendId", "temp_1"}, {"conversationId", conv}};
+  ASSERT_TRUE(platform::blockOn(db_->enqueueOutbox(conv, "temp_1", before)));
+
+  restart(/*connectSocket=*/true);
+  auto service = container_->read(vantrel::outboxServiceProvider);
+  auto flush = service->flush();
+  ASSERT_TRUE(pumpUntil([&] { return outbox(conv).empty() && !service->flushing(); }, 30s));
+  EXPECT_EQ(serverCountWithText(conv, "later @Demo Two"), 1);
+  EXPECT_EQ(serverCountWithText(conv, "from before"), 1);
+  std::map<std::string, std::vector<std::string>> keysByText;
+  for (const auto& r : receivedPayloads(conv)) {
+    EXPECT_EQ(r.via, "socket");
+    keysByText[r.payload["text"].get<std::string>()] = keysOf(r.payload);
+  }
+  EXPECT_EQ(keysByText["later @Demo Two"], sent);
+  EXPECT_EQ(keysByText["from before"], (std::vector<std::string>{"clientSendId", "conversationId", "text", "type"}));
 }
 
 TEST_F(ChatOutboxTest, OfflineMediaIsStagedShownPendingAfterARestartThenUploadedAndSent) {

@@ -99,9 +99,9 @@ TEST(ChatSendRules, OutboxKindsAndStagingFolder) {
   EXPECT_EQ(vantrel::pendingMediaMime("x", "", "audio"), "image/jpeg");
   EXPECT_TRUE(vantrel::isPendingMediaUrl(vantrel::pendingThumbUrlForTempId("temp_1")));
   EXPECT_TRUE(vantrel::isOutboxUploadThenSend({{"_outboxKind", "uploadThenSend"}}));
-  json p = {{"_outboxKind", "uploadThenSend"}, {"localPath", "/x"}, {"text", "t"}, {"durationMs", 5}};
+  nlohmann::ordered_json p = {{"_outboxKind", "uploadThenSend"}, {"localPath", "/x"}, {"text", "t"}, {"durationMs", 5}};
   vantrel::stripOutboxLocalKeys(p);
-  EXPECT_EQ(p, (json{{"text", "t"}}));
+  EXPECT_EQ(p, (nlohmann::ordered_json{{"text", "t"}}));
 
   testsupport::ScopedHome home;
   const std::filesystem::path staging = vantrel::outboxStagingDirectory();

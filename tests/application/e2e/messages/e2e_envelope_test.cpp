@@ -82,6 +82,30 @@ TEST(E2eEnvelope, WireMapCarriesOnlyTheClearShell) {
   EXPECT_THROW(mergeE2eOutgoingPayload({{"type", "image"}, {"media", {{"url", 3}}}}, envelope), std::invalid_argument);
 }
 
+TEST(E2eEnvelope, WireMapKeysAreInWireOrder) {
+  using Keys = std::vector<std::string>;
+  auto keysOf = [](const nlohmann::ordered_json& j) {
+    Keys k;
+    for (auto it = j.begin(); it != j.end(); ++it) k.push_back(it.key());
+    return k;
+  };
+  const nlohmann::ordered_json envelope = {
+      {"encrypted", true}, {"ciphertext", "CT"}, {"e2eHeader", {{"v", 1}, {"nonce", "N"}, {"senderIdentity", "S"}}}};
+  const nlohmann::ordered_json text = mergeE2eOutgoingPayload(
+      {{"type", "text"}, {"text", "secret"}, {"replyToId", "r"}, {"mentions", {"u"}}, {"clientSendId", "t1"}}, envelope);
+  EXPECT_EQ(keysOf(text), (Keys{"encrypted", "ciphertext", "e2eHeader", "type", "replyToId", "mentions", "clientSendId"}));
+  EXPECT_EQ(keysOf(text["e2eHeader"]), (Keys{"v", "nonce", "senderIdentity"}));
+  const nlohmann::ordered_json image = mergeE2eOutgoingPayload({{"type", "image"},
+                                                                 {"media", {{"quality", "hq"}, {"thumbUrl", "/t"}, {"url", "/u"}}},
+                                                                 {"bubbleEffect", "slap"},
+                                                                 {"forwarded", true},
+                                                                 {"clientSendId", "t2"}},
+                                                                envelope);
+  EXPECT_EQ(keysOf(image),
+            (Keys{"type", "encrypted", "ciphertext", "e2eHeader", "forwarded", "clientSendId", "bubbleEffect", "media"}));
+  EXPECT_EQ(keysOf(image["media"]), (Keys{"url", "thumbUrl", "quality"}));
+}
+
 TEST(E2eEnvelope, PlaintextFallbackMarksOnlySettledClearMessages) {
   Message m;
   EXPECT_TRUE(isE2ePlaintextFallbackMessage(m));

@@ -7,13 +7,14 @@
 #include <filesystem>
 
 #include "application/core/chat/chat_media_uploader.h"
+#include "application/core/chat/composer/composer_payloads.h"
 #include "application/core/upload/upload_private_files.h"
 #include "application/e2e/media/e2e_private_files.h"
 #include "application/e2e/service/e2e_account_service.h"
-#include "application/services/media/cache/media_cache.h"
-#include "application/services/upload/chat/chat_image_upload.h"
 #include "application/e2e/sync/e2e_sync_feature.h"
 #include "application/models/chat/e2e_message_payload.h"
+#include "application/services/media/cache/media_cache.h"
+#include "application/services/upload/chat/chat_image_upload.h"
 #include "tests/application/core/chat/chat_fixture.h"
 
 namespace testsupport {
@@ -154,6 +155,29 @@ TEST_F(E2eChatTest, APictureQueuedOfflineIsUploadedEncryptedAfterARestart) {
   int w = 0, h = 0;
   ASSERT_NE(gdk_pixbuf_get_file_info(view.c_str(), &w, &h), nullptr);
   EXPECT_EQ(std::make_pair(w, h), std::make_pair(640, 480));
+}
+
+TEST_F(E2eChatTest, EnvelopesGoOutInWireOrder) {
+  using Keys = std::vector<std::string>;
+  auto& c = open(conv_);
+  clearReceivedPayloads();  // the direct chat is the same in every test
+  const nlohmann::ordered_json media = {{"url", "/api/media/files/f1"}, {"thumbUrl", "/api/media/files/t1"},
+                                        {"mimeType", "image/jpeg"}};
+  ASSERT_TRUE(platform::blockOn(c.send(vantrel::textPayload({"sealed order", std::nullopt, {}, "shake"}), true)));
+  ASSERT_TRUE(platform::blockOn(c.send(vantrel::mediaPayload("image", media, "", std::nullopt, std::nullopt), true)));
+  const auto got = receivedPayloads(conv_);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(keysOf(got[0].payload),
+            (Keys{"encrypted", "ciphertext", "e2eHeader", "type", "clientSendId", "bubbleEffect", "conversationId"}));
+  EXPECT_EQ(keysOf(got[1].payload),
+            (Keys{"type", "encrypted", "ciphertext", "e2eHeader", "clientSendId", "media", "conversationId"}));
+  EXPECT_EQ(keysOf(got[1].payload["media"]), (Keys{"url", "thumbUrl"}));
+  for (const auto& r : got) {
+    const Keys header = keysOf(r.payload["e2eHeader"]);
+    const Keys full = {"v", "nonce", "senderIdentity", "partnerIdentity"};
+    ASSERT_GE(header.size(), 3u);
+    EXPECT_EQ(header, Keys(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(header.size())));
+  }
 }
 
 }  // namespace

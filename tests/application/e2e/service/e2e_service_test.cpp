@@ -211,7 +211,7 @@ TEST_F(E2eServiceTest, ABurstOfSendsPublishesOnce) {
   platform::blockOn(b_.service->uploadDeviceKeys());
   platform::blockOn(a_.service->enableE2e(conv_));
   server_->call("POST", "/api/dev/reset-log", json::object());
-  std::vector<platform::Task<json>> sends;
+  std::vector<platform::Task<nlohmann::ordered_json>> sends;
   for (int i = 0; i < 3; ++i)
     sends.push_back(a_.service->wrapOutgoingPayloadOrFallback(conv_, b_.id, json{{"type", "text"}, {"text", "m" + std::to_string(i)}}));
   for (auto& t : sends) EXPECT_TRUE(isEncryptedEnvelope(platform::blockOn(std::move(t))));
@@ -219,7 +219,7 @@ TEST_F(E2eServiceTest, ABurstOfSendsPublishesOnce) {
 }
 
 TEST_F(E2eServiceTest, PartnerWithoutKeysFallsBackToTheClearPayload) {
-  const json payload = {{"type", "text"}, {"text", "plain"}};
+  const nlohmann::ordered_json payload = {{"type", "text"}, {"text", "plain"}};
   EXPECT_EQ(platform::blockOn(a_.service->wrapOutgoingPayloadOrFallback(conv_, b_.id, payload)), payload);
   EXPECT_THROW(platform::blockOn(a_.service->wrapOutgoingPayload(conv_, b_.id, payload)), E2ePartnerKeysMissing);
   EXPECT_THROW(platform::blockOn(a_.service->enableE2e(conv_)), E2ePartnerKeysMissing);

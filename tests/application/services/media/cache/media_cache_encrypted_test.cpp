@@ -64,6 +64,13 @@ class MediaCacheEncryptedTest : public testsupport::WithDevServer<::testing::Tes
     testsupport::writeFile(photo, content);
     return MediaInfo::fromJson(platform::blockOn(E2eMediaTransfer::uploadEncrypted(api_, photo, true, false)));
   }
+  // The view files of `media`'s cached blob.
+  DecryptedViewFiles::ViewIdentity viewIdOf(const MediaInfo& media) {
+    const auto blob = MediaCache::cachedFile(api_, media.url);
+    const nlohmann::json map = media.toJson();
+    return DecryptedViewFiles::identify(blob.value_or(fs::path()), media.url,
+                                        E2eMediaCrypto::keyBytesFrom(map).value(), E2eMediaCrypto::nonceFrom(map).value());
+  }
 
   testsupport::TempDir dir_;
   std::shared_ptr<ApiClient> api_;
@@ -85,7 +92,7 @@ TEST_F(MediaCacheEncryptedTest, TheBlobIsCachedAndTheViewComesBackFromItsSealedC
   // Nothing in the cache folder holds the plaintext: the blob and its sealed copy only.
   for (const auto& e : fs::directory_iterator(MediaCache::filesDir()))
     EXPECT_EQ(testsupport::readFile(e.path()).find("private picture"), std::string::npos) << e.path();
-  const fs::path sealed = DecryptedViewFiles::sealedPath(blob->parent_path(), blob->filename().string());
+  const fs::path sealed = DecryptedViewFiles::sealedPath(viewIdOf(media));
   EXPECT_TRUE(fs::exists(sealed));
   EXPECT_TRUE(MediaCache::isCachedForMedia(api_, media));
   EXPECT_EQ(platform::blockOn(MediaCache::getForMedia(api_, media)), view);
@@ -162,6 +169,9 @@ TEST_F(MediaCacheEncryptedTest, ADescriptorWithAnotherKeyNeverGetsTheViewOfTheSa
     for (const bool restarted : {false, true}) {
       SCOPED_TRACE(std::string(forged == &otherKey ? "another key" : "another nonce") + (restarted ? ", restarted" : ""));
       if (restarted) E2ePrivateFiles::clear();
+      // Offline it is not available: its fetch would fail.
+      EXPECT_FALSE(MediaCache::isCachedForMedia(api_, *forged));
+      EXPECT_TRUE(MediaCache::isCachedForMedia(api_, real));
       EXPECT_THROW(platform::blockOn(MediaCache::getForMedia(api_, *forged)), e2ecrypto::AuthenticationFailed);
       for (const auto& e : fs::directory_iterator(E2ePrivateFiles::dir()))
         EXPECT_EQ(e.path(), view) << "no view for the forged descriptor";
@@ -179,12 +189,45 @@ TEST_F(MediaCacheEncryptedTest, ADescriptorWithAnotherKeyNeverGetsTheViewOfTheSa
   const fs::path plain = dir_.path() / "older.jpg";
   testsupport::writeFile(plain, "an older picture");
   const auto& k = ChatLocalCrypto::current()->sealingKey();
-  const fs::path sealed = DecryptedViewFiles::sealedPath(blob->parent_path(), name);
+  const fs::path sealed = DecryptedViewFiles::sealedPath(viewIdOf(real));
+  const fs::path legacy = DecryptedViewFiles::legacySealedPath(blob->parent_path(), name);
   fs::remove(sealed);
-  DecryptedViewFiles::sealFile(plain, sealed, e2ecrypto::Bytes(k.begin(), k.end()));
+  DecryptedViewFiles::sealFile(plain, legacy, e2ecrypto::Bytes(k.begin(), k.end()));
+  EXPECT_FALSE(MediaCache::isCachedForMedia(api_, real));
   const fs::path again = platform::blockOn(MediaCache::getForMedia(api_, real));
   EXPECT_EQ(testsupport::readFile(again), content);
   EXPECT_NE(again.filename().string(), "dec_" + name);
+  EXPECT_TRUE(fs::exists(sealed));
+  EXPECT_FALSE(fs::exists(legacy)) << "nobody's copy goes once the blob is decrypted again";
+}
+
+// A sealed copy under the name earlier builds gave it (one per blob, bound by associated data)
+// still restores its view without the network; it then takes the tagged name, which the
+// availability check reads.
+TEST_F(MediaCacheEncryptedTest, ASealedCopyUnderTheEarlierNameIsRestoredAndRenamed) {
+  readySealer();
+  const std::string content(30000, 'o');
+  const MediaInfo media = uploadSecret(content);
+  ASSERT_EQ(testsupport::readFile(platform::blockOn(MediaCache::getForMedia(api_, media))), content);
+  const auto id = viewIdOf(media);
+  const fs::path legacy = DecryptedViewFiles::legacySealedPath(id.folder(), id.blobName());
+  fs::rename(DecryptedViewFiles::sealedPath(id), legacy);
+  E2ePrivateFiles::clear();
+  EXPECT_FALSE(MediaCache::isCachedForMedia(api_, media)) << "whose copy it is shows only when it opens";
+
+  // A restart of the store keeps it beside its blob.
+  platform::blockOn(MediaCache::manager()->flush());
+  MediaCache::setRootsForTesting(dir_.path() / "support", dir_.path() / "cache");
+  ASSERT_TRUE(fs::exists(legacy));
+
+  server_->call("POST", "/api/dev/reset-log");
+  EXPECT_EQ(testsupport::readFile(platform::blockOn(MediaCache::getForMedia(api_, media))), content);
+  const nlohmann::json log = server_->call("GET", "/api/dev/requests");
+  for (const auto& r : log["requests"]) EXPECT_NE(r["path"].get<std::string>().rfind("/api/media/", 0), 0u);
+  EXPECT_FALSE(fs::exists(legacy));
+  EXPECT_TRUE(fs::exists(DecryptedViewFiles::sealedPath(id)));
+  E2ePrivateFiles::clear();
+  EXPECT_TRUE(MediaCache::isCachedForMedia(api_, media));
 }
 
 TEST(DecryptedViewFilesRules, SealedCopiesOpenOnlyWhenWhole) {
