@@ -306,6 +306,12 @@ void MediaGalleryScreen::showPlaceholder(bool loading) {
   placeholder_->show();
 }
 
+// Hidden and still, so its spinner stops asking for frames.
+void MediaGalleryScreen::hidePlaceholder() {
+  placeholder_->update(placeholder_->kind(), {.loading = false});
+  placeholder_->hide();
+}
+
 platform::Task<void> MediaGalleryScreen::load(std::size_t index, std::uint64_t generation) {
   const GalleryMediaItem item = options_.items[index];
   try {
@@ -313,7 +319,7 @@ platform::Task<void> MediaGalleryScreen::load(std::size_t index, std::uint64_t g
     const std::string path = co_await platform::guarded(life_, std::move(source));
     if (generation != generation_) co_return;
     if (item.isVideo()) {
-      placeholder_->hide();
+      hidePlaceholder();
       video_.show();
       video_.setSource(path, true);
       co_return;
@@ -323,7 +329,7 @@ platform::Task<void> MediaGalleryScreen::load(std::size_t index, std::uint64_t g
     if (generation != generation_) co_return;
     if (!raw) throw StateError("The picture does not decode");
     image_.setPicture(Glib::wrap(GDK_PIXBUF(g_object_ref(raw.get()))));
-    placeholder_->hide();
+    hidePlaceholder();
     image_.show();
   } catch (const platform::OwnerGone&) {
     throw;

@@ -103,6 +103,7 @@ class MediaGalleryScreen : public Gtk::EventBox {
   void finish(std::optional<SharedMediaPopResult> result);
   void refreshChrome();
   void showPlaceholder(bool loading);
+  void hidePlaceholder();
   bool onFadeTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
 
   Options options_;

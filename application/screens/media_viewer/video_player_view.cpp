@@ -277,7 +277,7 @@ void VideoPlayerView::startTicks() {
 }
 
 void VideoPlayerView::stopTicks() {
-  if (tick_) picture_.remove_tick_callback(tick_);
+  if (tick_ && picture_.gobj() && GTK_IS_WIDGET(picture_.gobj())) picture_.remove_tick_callback(tick_);
   tick_ = 0;
 }
 
