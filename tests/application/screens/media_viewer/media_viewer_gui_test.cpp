@@ -3,13 +3,19 @@
 // reply and forward picks reaching the caller, an empty list that opens nothing, a video that
 // plays from a clip this test encodes, the tile container's fade, the text and PDF viewers, and
 // the album page opening its downloaded members against the development server. Screenshots go
-// to test-artifacts/media_viewer/.
+// to test-artifacts/media_viewer/. An end-to-end encrypted picture shows decrypted.
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 #include <cairo-pdf.h>
 
 #include "application/core/shell/app_navigation.h"
+#include "application/core/transport/api_client.h"
+#include "application/core/transport/media_cache_api.h"
+#include "application/e2e/media/e2e_media_display_cache.h"
+#include "application/e2e/media/e2e_media_transfer.h"
+#include "application/e2e/media/e2e_private_files.h"
+#include "application/services/media/cache/media_cache.h"
 #include "application/core/shell/app_navigator.h"
 #include "application/e2e/crypto/e2e_crypto.h"
 #include "application/features.h"
@@ -362,6 +368,41 @@ TEST_F(MediaViewerTest, TheAlbumPageOpensItsMembersInTheGallery) {
   ASSERT_TRUE(pumpUntilDone([] { return topPage<GalleryAlbumScreen>() != nullptr; }));
   GalleryAlbumClient::setCacheRootForTesting({});
   g_unsetenv("VANTREL_ALBUM_SERVICE_URL");
+}
+
+// An encrypted picture of a chat is shown from its decrypted file: the gallery never hands the
+// blob (ciphertext) to the decoder.
+TEST_F(MediaViewerTest, AnEncryptedPictureShowsDecrypted) {
+  testsupport::DevServer server;
+  server.start();
+  g_setenv("VANTREL_SERVER_URL", (server.url() + "/").c_str(), TRUE);
+  auto api = server.signedInClient();
+  setMediaCacheApiClient(api);
+  MediaCache::setRootsForTesting(dir_.path() / "support", dir_.path() / "cache");
+  E2ePrivateFiles::setRootForTesting(dir_.path() / "private");
+  E2eMediaDisplayCache::clearForTesting();
+  const fs::path plain = dir_.path() / "secret.png";
+  writePng(plain, 0x40A060FF, 320, 240);
+  GalleryMediaItem item;
+  item.id = "e1";
+  item.type = "image";
+  item.media = MediaInfo::fromJson(platform::blockOn(E2eMediaTransfer::uploadEncrypted(api, plain, true, false)));
+  item.media.mimeType = "image/png";
+  ASSERT_TRUE(item.media.encryptedFile);
+  auto* g = openGallery({item}, 0);
+  ASSERT_TRUE(g);
+  ASSERT_TRUE(pumpUntilDone([&] { return g->pictureShown() || g->loadFailed(); }, 20000));
+  ASSERT_TRUE(g->pictureShown());
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*g));
+  EXPECT_TRUE(near(centreColour(g->imageView()), 0x40, 0xA0, 0x60));
+  g->close();
+  ASSERT_TRUE(pumpUntilDone([&] { return closed_; }));
+  setMediaCacheApiClient({});
+  platform::blockOn(MediaCache::manager()->flush());
+  MediaCache::setRootsForTesting({}, {});
+  E2ePrivateFiles::setRootForTesting({});
+  E2eMediaDisplayCache::clearForTesting();
+  g_unsetenv("VANTREL_SERVER_URL");
 }
 
 }  // namespace
