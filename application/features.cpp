@@ -28,6 +28,7 @@
 #include "application/screens/e2e/e2e_screens_feature.h"
 #include "application/screens/home/home_screen_feature.h"
 #include "application/screens/media/media_pages.h"
+#include "application/screens/media_viewer/media_viewer_pages.h"
 #include "application/screens/shell/shell_screens_feature.h"
 #include "application/screens/stickers/sticker_screens_feature.h"
 #include "application/services/diagnostics/field_telemetry_feature.h"
@@ -63,6 +64,7 @@ void registerFeatures(FeatureRegistry& r) {
   registerGalleryFeature(r);
   registerMediaCacheFeature(r);
   registerMediaScreensFeature(r);
+  registerMediaViewerFeature(r);
   registerReadAloudFeature(r);
   registerPrivacyFeature(r);
   registerAppearanceFeature(r);

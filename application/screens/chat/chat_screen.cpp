@@ -11,6 +11,7 @@
 #include "application/core/chat/chat_controller.h"
 #include "application/core/chat/chat_visibility.h"
 #include "application/core/chat/delete_message_scope.h"
+#include "application/core/chat/sent_media_local_registry.h"
 #include "application/core/chat/emoji/emoji_catalog.h"
 #include "application/core/chat/hidden_messages.h"
 #include "application/core/chat/prefs/chat_prefs.h"
@@ -24,6 +25,7 @@
 #include "application/core/errors/api_error_message.h"
 #include "application/core/home/contact_info_rules.h"
 #include "application/core/home/group_info_rules.h"
+#include "application/core/media_viewer/gallery_media_item.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/data/typing_notifier.h"
 #include "application/core/data/users_notifier.h"
@@ -37,6 +39,7 @@
 #include "application/screens/chat/chat_screen_texts.h"
 #include "application/screens/chat/forward_screen.h"
 #include "application/screens/media/media_save_context.h"
+#include "application/screens/media_viewer/media_viewer_pages.h"
 #include "application/services/media/saving/media_metadata_lines.h"
 #include "application/widgets/bubbles/bubble_effect_picker.h"
 #include "application/widgets/bubbles/bubble_image_store.h"
@@ -158,6 +161,8 @@ ChatScreen::ChatScreen(std::string conversationId, bool embedded)
   };
   // A tap on a reply quote.
   bubbles_.callbacks.onJumpToMessage = [this](const std::string& id) { showReplyPreview(id); };
+  bubbles_.callbacks.onOpenMedia = [this](const Message& m) { openMessageMedia(m); };
+  bubbles_.callbacks.onOpenPreviewImage = [](const MediaInfo& media) { openImageViewer(media).detach(); };
   bubbles_.callbacks.mediaMenuLines = [this](const Message& m) {
     return mediaMenuDetailLines(hungarian_, *m.media, scope_.container().read(apiClientInputProvider), m.type);
   };
@@ -970,6 +975,39 @@ void ChatScreen::showReplyPreview(const std::string& messageId) {
     const bool go = co_await std::move(shown);
     if (go) co_await controller_->scrollToMessage(message.id);
   });
+}
+
+// A picture or video opens the gallery over the chat's loaded media at that message; a file opens
+// in its viewer.
+void ChatScreen::openMessageMedia(const Message& m) {
+  if (!m.media) return;
+  auto& c = scope_.container();
+  const auto me = c.read(signedInUserIdProvider);
+  if (m.type == "image" || m.type == "video") {
+    auto items = chatGalleryItems(list_->state().messages, c.read(hiddenMessagesProvider(conversationId_)), me);
+    if (const auto at = galleryIndexOf(items, m.id)) {
+      tasks_.spawn([this, items = std::move(items), at = *at]() mutable -> platform::Task<void> {
+        auto open = openChatMediaGalleryFromTile(std::move(items), at, conversationId_);
+        const auto pick = co_await std::move(open);
+        if (pick) onGalleryPick(*pick);
+      });
+    } else if (m.type == "video") {
+      openVideoPlayer(*m.media, m.id).detach();
+    } else {
+      openImageViewer(*m.media).detach();
+    }
+    return;
+  }
+  if (m.type != "file") return;
+  // Only my own sends have a local copy; a peer's URL is never a path.
+  std::optional<std::string> local;
+  if (!me.empty() && m.senderId == me) local = SentMediaLocalRegistry::instance().lookup(m.media->url, m.id);
+  openMediaFile(this, *m.media, m.id, std::move(local)).detach();
+}
+
+void ChatScreen::onGalleryPick(const SharedMediaPopResult& pick) {
+  if (pick.reply) tasks_.spawn(controller_->handleSharedMediaAction(pick.messageId));
+  else runMessageAction(MessageAction::forward, pick.messageId);
 }
 
 void ChatScreen::openSearch() {

@@ -23,6 +23,7 @@
 #include <gtkmm/stack.h>
 
 #include "application/core/chat/screen/chat_screen_controller.h"
+#include "application/core/chat/screen/pending_shared_media_actions.h"
 #include "application/core/chat/search/chat_search.h"
 #include "application/core/shell/app_page.h"
 #include "application/screens/chat/chat_deploy_warning_bubble.h"
@@ -92,6 +93,8 @@ class ChatScreen : public Gtk::Box {
   std::string bodyPage() const { return body_.get_visible_child_name(); }  // "loader", "empty", "list"
   // Opens the search page; the message it answers with is jumped to.
   void openSearch();
+  void openMessageMedia(const Message& m);
+  void onGalleryPick(const SharedMediaPopResult& pick);
   // The message menu's actions, as its items call them.
   enum class MessageAction { reply, edit, del, forward, retry, select, transcribe, translate, pin, unpin };
   void runMessageAction(MessageAction action, const std::string& messageId);

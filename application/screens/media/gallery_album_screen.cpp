@@ -152,13 +152,19 @@ void GalleryAlbumScreen::rebuildGrid() {
   grid_.show_all();
 }
 
-std::vector<GalleryAlbumScreen::ViewerItem> GalleryAlbumScreen::items() const {
-  std::vector<ViewerItem> out;
+std::vector<GalleryMediaItem> GalleryAlbumScreen::items() const {
+  std::vector<GalleryMediaItem> out;
   for (const auto& m : members_) {
     auto it = localPaths_.find(m.index);
     if (it == localPaths_.end()) continue;
-    out.push_back({album_.albumId + "-" + std::to_string(m.index), m.kind == "video" ? "video" : "image", it->second,
-                   m.mime, m.name});
+    GalleryMediaItem item;
+    item.id = album_.albumId + "-" + std::to_string(m.index);
+    item.type = m.kind == "video" ? "video" : "image";
+    item.media.mimeType = m.mime;
+    item.media.name = m.name;
+    item.media.encryptedFile = false;
+    item.localPath = it->second;
+    out.push_back(std::move(item));
   }
   return out;
 }
@@ -166,11 +172,14 @@ std::vector<GalleryAlbumScreen::ViewerItem> GalleryAlbumScreen::items() const {
 void GalleryAlbumScreen::tapTile(std::int64_t index) {
   auto it = localPaths_.find(index);
   if (it == localPaths_.end()) return;  // still loading
-  const auto list = items();
+  auto list = items();
   std::size_t start = 0;
   for (std::size_t i = 0; i < list.size(); ++i)
-    if (list[i].path == it->second) start = i;
-  if (!list.empty() && hooks_.openViewer) hooks_.openViewer(list, start, conversationId_);
+    if (list[i].localPath == it->second) {
+      start = i;
+      break;
+    }
+  if (!list.empty() && hooks_.openViewer) hooks_.openViewer(std::move(list), start, conversationId_);
 }
 
 platform::Task<void> GalleryAlbumScreen::saveOne(std::int64_t index) {

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "application/core/media_viewer/gallery_media_item.h"
 #include "application/services/media/albums/gallery_album_client.h"
 #include "application/services/media/saving/media_saver.h"
 #include "platform/async/guarded.h"
@@ -28,17 +29,11 @@ namespace vantrel {
 class GalleryAlbumScreen : public Gtk::Box {
  public:
   static constexpr std::string_view kPageType = "GalleryAlbumScreen";
-  struct ViewerItem {
-    std::string id;    // album id "-" member index
-    std::string type;  // "image" or "video"
-    std::string path;
-    std::string mime, name;
-  };
   struct Hooks {
     // The saver's view of this screen (toasts, folder picker); `isShown` is filled in here.
     MediaSaveContext save;
     // Opens the media viewer over the items at the start index.
-    std::function<void(std::vector<ViewerItem> items, std::size_t start, const std::string& conversationId)> openViewer;
+    std::function<void(std::vector<GalleryMediaItem> items, std::size_t start, const std::string& conversationId)> openViewer;
   };
 
   GalleryAlbumScreen(GalleryAlbumRef album, std::string conversationId, Hooks hooks);
@@ -46,6 +41,7 @@ class GalleryAlbumScreen : public Gtk::Box {
   // The saver's hooks of the page that shows this screen; saves still report only while it lives.
   void setSaveContext(MediaSaveContext save);
 
+  const GalleryAlbumRef& album() const { return album_; }
   bool loading() const { return loading_; }
   bool savingAll() const { return savingAll_; }
   const std::optional<std::string>& error() const { return error_; }
@@ -53,7 +49,8 @@ class GalleryAlbumScreen : public Gtk::Box {
   const std::map<std::int64_t, std::string>& localPaths() const { return localPaths_; }
   bool progressShown() const { return progress_.get_visible(); }
   bool downloadActionShown() const { return saveAll_.get_visible(); }
-  std::vector<ViewerItem> items() const;
+  // The downloaded members as the viewer's items (id: album id "-" member index).
+  std::vector<GalleryMediaItem> items() const;
 
   void tapTile(std::int64_t index);
   platform::Task<void> saveOne(std::int64_t index);

@@ -13,6 +13,7 @@
 #include "application/screens/media/file_explorer_screen.h"
 #include "application/screens/media/gallery_album_screen.h"
 #include "application/screens/media/media_save_context.h"
+#include "application/screens/media_viewer/media_viewer_pages.h"
 #include "application/widgets/bubbles/bubble_album_card.h"
 #include "application/widgets/media/gallery_album_bubble.h"
 
@@ -70,6 +71,10 @@ GalleryAlbumScreen* buildAlbum(const AppPage& page) {
     conversationId = j.value("conversationId", "");
   }
   GalleryAlbumScreen::Hooks hooks;
+  // The album's result is not used.
+  hooks.openViewer = [](std::vector<GalleryMediaItem> items, std::size_t start, const std::string& conversationId) {
+    openChatMediaGallery(start, std::move(items), GalleryOpenOptions{.conversationId = conversationId}).detach();
+  };
   auto* screen = Gtk::make_managed<GalleryAlbumScreen>(std::move(album), std::move(conversationId), std::move(hooks));
   screen->setSaveContext(screenMediaSaveContext(screen, screen->lifetime()));
   return screen;

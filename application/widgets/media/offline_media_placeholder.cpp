@@ -36,7 +36,8 @@ OfflineMediaPlaceholder::OfflineMediaPlaceholder(OfflineMediaKind kind, ChatMedi
 }
 
 OfflineMediaPlaceholder::~OfflineMediaPlaceholder() {
-  if (tick_) remove_tick_callback(tick_);
+  // A placeholder freed with its destroyed parent has no widget left, nor its tick.
+  if (tick_ && gobj() && GTK_IS_WIDGET(gobj())) remove_tick_callback(tick_);
 }
 
 void OfflineMediaPlaceholder::update(OfflineMediaKind kind, ChatMediaPlaceholderOptions options) {

@@ -1,5 +1,5 @@
 #pragma once
-// The first page of a PDF as a PNG thumbnail, and the process-wide cache of those thumbnails.
+// The first page of a PDF as a PNG thumbnail (and any page for the viewer), and the process-wide cache of those thumbnails.
 // Rendering is CPU work: callers run `renderPdfFirstPagePng` in a worker.
 #include <cstddef>
 #include <list>
@@ -17,6 +17,10 @@ inline constexpr int kPdfThumbHeight = 418;
 // Page 1 of the file fitted into width × height on white, as PNG bytes; none on any failure.
 std::optional<std::string> renderPdfFirstPagePng(const std::string& path, int width = kPdfThumbWidth,
                                                  int height = kPdfThumbHeight);
+// The document's page count (0 when it does not open), and page `index` (from 0) at `width` in
+// its own aspect on white, as PNG bytes (the in-app viewer); both for a worker.
+int pdfPageCount(const std::string& path);
+std::optional<std::string> renderPdfPagePng(const std::string& path, int index, int width);
 
 // At most 32 thumbnails, keyed by `pdfThumbCacheKey`; the oldest put leaves first.
 class PdfThumbCache {

@@ -59,7 +59,7 @@ class GalleryAlbumScreenTest : public testsupport::GuiTest {
     GalleryAlbumScreen::Hooks hooks;
     hooks.save.toast = [this](const std::string& kind, const std::string& text) { toasts_.push_back(kind + ": " + text); };
     hooks.save.pickFolder = [this]() -> platform::Task<std::optional<std::string>> { co_return (dir_.path() / "picked").string(); };
-    hooks.openViewer = [this](std::vector<GalleryAlbumScreen::ViewerItem> items, std::size_t start, const std::string&) {
+    hooks.openViewer = [this](std::vector<GalleryMediaItem> items, std::size_t start, const std::string&) {
       viewerItems_ = std::move(items);
       viewerStart_ = start;
     };
@@ -74,7 +74,7 @@ class GalleryAlbumScreenTest : public testsupport::GuiTest {
   testsupport::TempDir dir_;
   std::unique_ptr<GalleryAlbumScreen> screen_;
   std::vector<std::string> toasts_;
-  std::vector<GalleryAlbumScreen::ViewerItem> viewerItems_;
+  std::vector<GalleryMediaItem> viewerItems_;
   std::size_t viewerStart_ = 99;
 };
 
@@ -91,7 +91,10 @@ TEST_F(GalleryAlbumScreenTest, MembersArriveAndTheAlbumSaves) {
   ASSERT_EQ(viewerItems_.size(), 3u);
   EXPECT_EQ(viewerStart_, 2u);
   EXPECT_EQ(viewerItems_[2].type, "video");
-  EXPECT_EQ(viewerItems_[2].id, s.members()[2].index == 2 ? viewerItems_[2].id : "");
+  EXPECT_EQ(viewerItems_[2].id, s.album().albumId + "-" + std::to_string(s.members()[2].index));
+  EXPECT_EQ(viewerItems_[2].localPath, s.localPaths().at(s.members()[2].index));
+  EXPECT_TRUE(viewerItems_[2].media.url.empty());
+  EXPECT_FALSE(viewerItems_[0].createdAt);
 
   platform::blockOn(s.saveAll());
   EXPECT_FALSE(s.savingAll());

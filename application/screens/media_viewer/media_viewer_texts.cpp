@@ -1,0 +1,18 @@
+#include "application/screens/media_viewer/media_viewer_texts.h"
+
+namespace vantrel {
+
+std::string mediaViewerText(MediaViewerText text, bool hu) {
+  switch (text) {
+    case MediaViewerText::close: return hu ? "Bezárás" : "Close";
+    case MediaViewerText::reply: return hu ? "Válasz" : "Reply";
+    case MediaViewerText::forward: return hu ? "Továbbítás" : "Forward";
+    case MediaViewerText::previous: return hu ? "Előző" : "Previous";
+    case MediaViewerText::next: return hu ? "Következő" : "Next";
+    case MediaViewerText::couldNotOpen: return hu ? "Nem sikerült megnyitni a fájlt" : "Could not open the file";
+    case MediaViewerText::couldNotLoad: return hu ? "Nem sikerült betölteni" : "Could not load it";
+  }
+  return {};
+}
+
+}  // namespace vantrel

@@ -1,0 +1,11 @@
+#pragma once
+// The media viewers' own texts, English and Hungarian.
+#include <string>
+
+namespace vantrel {
+
+enum class MediaViewerText { close, reply, forward, previous, next, couldNotOpen, couldNotLoad };
+
+std::string mediaViewerText(MediaViewerText text, bool hungarian);
+
+}  // namespace vantrel

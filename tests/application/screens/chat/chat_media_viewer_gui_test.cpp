@@ -1,0 +1,183 @@
+// A tapped picture in a real chat against the development server opens the full-screen gallery
+// over the chat's pictures at that message, drawn from the server's file; the gallery steps to
+// the next one, and its reply pick makes the chat answer that picture. A tile of a mosaic opens
+// the gallery at its own picture. The screenshot goes to test-artifacts/media_viewer/.
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <array>
+
+#include "application/core/shell/app_navigation.h"
+#include "application/features.h"
+#include "application/screens/chat/chat_screen.h"
+#include "application/screens/media_viewer/media_gallery_screen.h"
+#include "support/test_env.h"
+#include "tests/application/screens/chat/chat_page_fixture.h"
+
+using nlohmann::json;
+using testsupport::pumpUntilIdle;
+using testsupport::chatpage::pumpUntilDone;
+using testsupport::chatpage::pumpUntilPainted;
+
+namespace {
+
+// The chat page and the pages pushed over it on one stack, as the root view shows them; the
+// navigator's first page stands for the chat page.
+class StackHost : public vantrel::NavigatorHost {
+ public:
+  explicit StackHost(Gtk::Stack& stack) : stack_(stack) {}
+  void addPage(Gtk::Widget* page) override {
+    if (!home_) {
+      home_ = page;
+      return;
+    }
+    stack_.add(*page);
+    page->show();
+  }
+  void showPage(Gtk::Widget* page, bool) override {
+    if (page != home_) stack_.set_visible_child(*page);
+    else if (auto* chat = stack_.get_child_by_name("chat")) stack_.set_visible_child(*chat);
+  }
+  void removePage(Gtk::Widget* page) override {
+    if (page == home_) home_ = nullptr;
+    else stack_.remove(*page);
+    Glib::signal_idle().connect_once([page] { delete page; });
+  }
+
+ private:
+  Gtk::Stack& stack_;
+  Gtk::Widget* home_ = nullptr;
+};
+
+vantrel::MediaGalleryScreen* topGallery() {
+  auto* top = vantrel::appNavigator().top();
+  return top ? dynamic_cast<vantrel::MediaGalleryScreen*>(top->widget) : nullptr;
+}
+
+std::array<int, 3> centreColour(Gtk::Widget& w) {
+  auto pb = testsupport::drawWidget(w);
+  if (!pb) return {-1, -1, -1};
+  const guint8* p = pb->get_pixels() + (pb->get_height() / 2) * pb->get_rowstride() + (pb->get_width() / 2) * pb->get_n_channels();
+  return {p[0], p[1], p[2]};
+}
+
+bool near(const std::array<int, 3>& got, guint32 rgba) {
+  const int r = (rgba >> 24) & 0xFF, g = (rgba >> 16) & 0xFF, b = (rgba >> 8) & 0xFF;
+  return std::abs(got[0] - r) < 12 && std::abs(got[1] - g) < 12 && std::abs(got[2] - b) < 12;
+}
+
+class ChatMediaViewerGuiTest : public testsupport::chatpage::ChatPageTest {
+ protected:
+  ChatMediaViewerGuiTest() : ChatPageTest(900, 800) {}
+
+  void SetUp() override {
+    ChatPageTest::SetUp();
+    vantrel::ensureFeaturesRegistered();
+    stack_ = Gtk::make_managed<Gtk::Stack>();
+    saved_ = vantrel::appNavigator().host();
+    vantrel::appNavigator().setHomePage({"ChatMediaViewerHome", ""});
+    stackHost_ = std::make_unique<StackHost>(*stack_);
+    vantrel::appNavigator().setHost(stackHost_.get());
+    host_->add(*stack_);
+  }
+  void TearDown() override {
+    vantrel::popToHome(vantrel::appNavigator());
+    EXPECT_TRUE(pumpUntilIdle());
+    vantrel::appNavigator().setHost(saved_);
+    ChatPageTest::TearDown();
+  }
+
+  // A solid 320 x 240 PNG stored on the server, sent by the peer; the new message's id.
+  std::string peerSendsPicture(const std::string& conv, guint32 rgba) {
+    auto pb = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 320, 240);
+    pb->fill(rgba);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pb->gobj(), &buffer, &size, "png", nullptr, nullptr));
+    gchar* b64 = g_base64_encode(reinterpret_cast<const guchar*>(buffer), size);
+    const std::string url =
+        server_->call("POST", "/api/dev/media-picture", {{"base64", std::string(b64)}, {"contentType", "image/png"}})["url"];
+    g_free(b64);
+    g_free(buffer);
+    const json media = {{"url", url}, {"mimeType", "image/png"}, {"name", "pic.png"}, {"width", 320}, {"height", 240}};
+    auto ack = server_->call("POST", "/api/dev/chat/as-user",
+                             {{"email", "demo2@example.com"},
+                              {"event", "message:send"},
+                              {"payload", {{"conversationId", conv}, {"type", "image"}, {"media", media}}}});
+    return ack["message"]["id"].get<std::string>();
+  }
+
+  // The centre of the row's picture (the k-th tile of a mosaic), in the row's coordinates.
+  std::optional<std::array<double, 2>> mediaCentre(const std::string& id, int tile = -1) {
+    auto* b = bubbleOf(id);
+    if (!b || b->get_allocated_width() <= 1) return std::nullopt;
+    const auto plan = b->layoutAt(b->get_allocated_width());
+    for (const auto& h : plan->hits) {
+      const bool wanted = tile < 0 ? h.kind == vantrel::BubbleHit::media : h.kind == vantrel::BubbleHit::tile && h.index == tile;
+      if (wanted) return std::array<double, 2>{h.rect.x + h.rect.w / 2, h.rect.y + h.rect.h / 2};
+    }
+    return std::nullopt;
+  }
+
+  Gtk::Stack* stack_ = nullptr;
+  std::unique_ptr<StackHost> stackHost_;
+  vantrel::NavigatorHost* saved_ = nullptr;
+};
+
+TEST_F(ChatMediaViewerGuiTest, ATappedPictureOpensTheChatsGalleryAndItsReplyAnswersIt) {
+  signIn();
+  const auto conv = newGroup("gallery");
+  const guint32 red = 0xD03020FF, green = 0x30A050FF, blue = 0x2050D0FF;
+  const auto first = peerSendsPicture(conv, red);
+  peerSays(conv, "and two more");
+  const auto second = peerSendsPicture(conv, green);
+  const auto third = peerSendsPicture(conv, blue);
+  open(conv);
+  screen_ = Gtk::make_managed<vantrel::ChatScreen>(conv, false);
+  stack_->add(*screen_, "chat");
+  stack_->set_visible_child(*screen_);
+  window_->show_all();
+  ASSERT_TRUE(pumpUntilPainted(*window_));
+  ASSERT_TRUE(pumpUntilDone([&] { return mediaCentre(first).has_value(); }));
+
+  const auto at = *mediaCentre(first);
+  ASSERT_TRUE(bubbleOf(first)->activateAt(at[0], at[1]));
+  ASSERT_TRUE(pumpUntilDone([] { return topGallery() != nullptr; }));
+  auto* g = topGallery();
+  EXPECT_EQ(g->count(), 3u);
+  EXPECT_EQ(g->index(), 0u);
+  EXPECT_TRUE(g->replyOffered());
+  // Drawn from the server's file through the media cache.
+  ASSERT_TRUE(pumpUntilDone([&] { return g->pictureShown(); }));
+  ASSERT_TRUE(pumpUntilPainted(*g));
+  EXPECT_TRUE(near(centreColour(g->imageView()), red));
+  testsupport::chatpage::screenshot(*window_, "media_viewer", "chat_gallery_picture");
+
+  g->next();
+  EXPECT_EQ(g->current()->id, second);
+  ASSERT_TRUE(pumpUntilDone([&] { return g->pictureShown(); }));
+  ASSERT_TRUE(pumpUntilPainted(*g));
+  EXPECT_TRUE(near(centreColour(g->imageView()), green));
+  g->pickReply();
+  ASSERT_TRUE(pumpUntilDone([&] { return topGallery() == nullptr && screen_->controller().replyTo().has_value(); }));
+  EXPECT_EQ(screen_->controller().replyTo()->id, second);
+  screen_->controller().setReplyTo(std::nullopt);
+
+  // The two consecutive pictures are one mosaic on the newer one's row; its second tile opens
+  // the gallery at that picture.
+  ASSERT_TRUE(pumpUntilDone([&] { return mediaCentre(third, 1).has_value(); }));
+  const auto tile = *mediaCentre(third, 1);
+  ASSERT_TRUE(bubbleOf(third)->activateAt(tile[0], tile[1]));
+  ASSERT_TRUE(pumpUntilDone([] { return topGallery() != nullptr; }));
+  EXPECT_EQ(topGallery()->current()->id, third);
+  ASSERT_TRUE(pumpUntilDone([] { return topGallery()->pictureShown(); }));
+  ASSERT_TRUE(pumpUntilPainted(*topGallery()));
+  EXPECT_TRUE(near(centreColour(topGallery()->imageView()), blue));
+  topGallery()->close();
+  ASSERT_TRUE(pumpUntilDone([] { return topGallery() == nullptr; }));
+  stack_->remove(*screen_);
+  delete screen_;
+  screen_ = nullptr;
+}
+
+}  // namespace

@@ -1,0 +1,408 @@
+// The media viewers under Xvfb, opened through the navigator as the app opens them: the gallery
+// over local pictures (the start clamped, stepped with buttons and keys, closed with Escape), the
+// reply and forward picks reaching the caller, an empty list that opens nothing, a video that
+// plays from a clip this test encodes, the tile container's fade, the text and PDF viewers, and
+// the album page opening its downloaded members against the development server. Screenshots go
+// to test-artifacts/media_viewer/. An end-to-end encrypted picture shows decrypted.
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+#include <cairo-pdf.h>
+
+#include "application/core/shell/app_navigation.h"
+#include "application/core/transport/api_client.h"
+#include "application/core/transport/media_cache_api.h"
+#include "application/e2e/media/e2e_media_display_cache.h"
+#include "application/e2e/media/e2e_media_transfer.h"
+#include "application/e2e/media/e2e_private_files.h"
+#include "application/services/media/cache/media_cache.h"
+#include "application/core/shell/app_navigator.h"
+#include "application/e2e/crypto/e2e_crypto.h"
+#include "application/features.h"
+#include "application/screens/media/gallery_album_screen.h"
+#include "application/screens/media/media_pages.h"
+#include "application/screens/media_viewer/chat_media_open_container.h"
+#include "application/screens/media_viewer/document_viewer_screen.h"
+#include "application/screens/media_viewer/media_gallery_screen.h"
+#include "application/screens/media_viewer/media_viewer_pages.h"
+#include "application/services/media/albums/gallery_album_client.h"
+#include "application/widgets/kit/app_theme.h"
+#include "application/widgets/shell/app_overlay_host.h"
+#include "support/devserver_fixture.h"
+#include "support/gui_helpers.h"
+
+using namespace vantrel;
+using testsupport::pumpUntilDone;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Pages on a stack under the app's overlay, as the root view shows them.
+class TestHost : public AppOverlayHost, public NavigatorHost {
+ public:
+  TestHost() { add(stack_); }
+  void addPage(Gtk::Widget* page) override {
+    stack_.add(*page);
+    page->show();
+  }
+  void showPage(Gtk::Widget* page, bool) override { stack_.set_visible_child(*page); }
+  void removePage(Gtk::Widget* page) override {
+    stack_.remove(*page);
+    Glib::signal_idle().connect_once([page] { delete page; });
+  }
+
+ private:
+  Gtk::Stack stack_;
+};
+
+template <class T>
+T* topPage() {
+  auto* top = appNavigator().top();
+  return top ? dynamic_cast<T*>(top->widget) : nullptr;
+}
+
+void writePng(const fs::path& path, guint32 rgba, int w = 640, int h = 400) {
+  auto p = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, w, h);
+  p->fill(rgba);
+  p->save(path.string(), "png");
+}
+
+// A three-second 320 x 240 clip of the colour bars with a moving ball, Theora in Ogg.
+void writeClip(const fs::path& path) {
+  ASSERT_TRUE(gst_init_check(nullptr, nullptr, nullptr));
+  const std::string line = "videotestsrc pattern=smpte num-buffers=45 ! video/x-raw,width=320,height=240,framerate=15/1 ! "
+                           "videoconvert ! theoraenc ! oggmux ! filesink location=\"" + path.string() + "\"";
+  GError* error = nullptr;
+  GstElement* pipeline = gst_parse_launch(line.c_str(), &error);
+  ASSERT_TRUE(pipeline) << (error ? error->message : line);
+  gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  GstBus* bus = gst_element_get_bus(pipeline);
+  GstMessage* m = gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND,
+                                             static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  const bool eos = m && GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
+  if (m) gst_message_unref(m);
+  gst_object_unref(bus);
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(pipeline);
+  ASSERT_TRUE(eos) << line;
+}
+
+GalleryMediaItem localImage(const std::string& id, const fs::path& path, bool message = false) {
+  GalleryMediaItem item;
+  item.id = id;
+  item.type = "image";
+  item.media.mimeType = "image/png";
+  item.media.name = path.filename().string();
+  item.localPath = path.string();
+  if (message) {
+    item.createdAt = Timestamp(std::chrono::minutes(1));
+    item.senderId = "peer";
+  }
+  return item;
+}
+
+// The colour drawn at the middle of the widget.
+std::array<int, 3> centreColour(Gtk::Widget& w) {
+  return testsupport::drawnPixel(w, w.get_allocated_width() / 2, w.get_allocated_height() / 2);
+}
+
+bool near(const std::array<int, 3>& got, int r, int g, int b) {
+  return std::abs(got[0] - r) < 12 && std::abs(got[1] - g) < 12 && std::abs(got[2] - b) < 12;
+}
+
+class MediaViewerTest : public testsupport::GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    AppTheme::light(false).apply();
+    ensureFeaturesRegistered();
+    host_ = Gtk::make_managed<TestHost>();
+    savedHost_ = appNavigator().host();
+    appNavigator().setHomePage({"MediaViewerTestHome", ""});
+    appNavigator().setHost(host_);
+    window_->add(*host_);
+    window_->show_all();
+    writePng(dir_.path() / "red.png", 0xD03020FF);
+    writePng(dir_.path() / "blue.png", 0x2050D0FF, 400, 640);
+  }
+  void TearDown() override {
+    popToHome(appNavigator());
+    EXPECT_TRUE(testsupport::pumpUntilIdle());
+    appNavigator().setHost(savedHost_);
+    GuiTest::TearDown();
+  }
+  MediaGalleryScreen* openGallery(std::vector<GalleryMediaItem> items, std::size_t start,
+                                  std::optional<std::string> conversationId = std::nullopt) {
+    result_.reset();
+    closed_ = false;
+    auto run = [](MediaViewerTest* self, std::vector<GalleryMediaItem> items, std::size_t start,
+                  std::optional<std::string> conv) -> platform::Task<void> {
+      auto open = openChatMediaGallery(start, std::move(items), GalleryOpenOptions{.conversationId = conv});
+      self->result_ = co_await std::move(open);
+      self->closed_ = true;
+    };
+    run(this, std::move(items), start, std::move(conversationId)).detach();
+    EXPECT_TRUE(pumpUntilDone([] { return topPage<MediaGalleryScreen>() != nullptr; }));
+    return topPage<MediaGalleryScreen>();
+  }
+
+  testsupport::TempDir dir_;
+  TestHost* host_ = nullptr;
+  NavigatorHost* savedHost_ = nullptr;
+  std::optional<SharedMediaPopResult> result_;
+  bool closed_ = false;
+};
+
+TEST_F(MediaViewerTest, TheGalleryOpensAtTheClampedIndexStepsAndCloses) {
+  auto* g = openGallery({localImage("a", dir_.path() / "red.png"), localImage("b", dir_.path() / "blue.png")}, 7);
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->index(), 1u);
+  ASSERT_TRUE(pumpUntilDone([&] { return g->pictureShown(); }));
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*g));
+  EXPECT_TRUE(near(centreColour(g->imageView()), 0x20, 0x50, 0xD0));
+  EXPECT_EQ(g->title().get_text(), "2 / 2");
+  EXPECT_TRUE(g->previousButton().get_visible());
+  EXPECT_FALSE(g->nextButton().get_visible());
+  EXPECT_FALSE(g->replyOffered());  // not messages of a conversation
+  // The portrait picture stands on black at its sides.
+  auto shot = testsupport::grab(*window_);
+  ASSERT_TRUE(shot);
+  EXPECT_LT(testsupport::brightnessAt(shot, 100, shot->get_height() / 2), 0.05);
+  testsupport::screenshot(*window_, "media_gallery_image", "media_viewer");
+
+  g->previousButton().clicked();
+  EXPECT_EQ(g->index(), 0u);
+  ASSERT_TRUE(pumpUntilDone([&] { return g->pictureShown(); }));
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*g));
+  EXPECT_TRUE(near(centreColour(g->imageView()), 0xD0, 0x30, 0x20));
+  // Zooming stays within 1..4 and a new item starts unzoomed.
+  g->imageView().setZoom(9);
+  EXPECT_EQ(g->imageView().zoom(), 4);
+
+  auto key = [&](guint keyval) {
+    GdkEvent* e = gdk_event_new(GDK_KEY_PRESS);
+    e->key.window = GDK_WINDOW(g_object_ref(g->get_window()->gobj()));
+    e->key.keyval = keyval;
+    gtk_widget_event(GTK_WIDGET(g->gobj()), e);
+    gdk_event_free(e);
+  };
+  key(GDK_KEY_Right);
+  EXPECT_EQ(g->index(), 1u);
+  EXPECT_EQ(g->imageView().zoom(), 1);
+  key(GDK_KEY_Right);  // the last stays the last
+  EXPECT_EQ(g->index(), 1u);
+  key(GDK_KEY_Escape);
+  ASSERT_TRUE(pumpUntilDone([&] { return closed_; }));
+  EXPECT_FALSE(result_);
+  EXPECT_EQ(topPage<MediaGalleryScreen>(), nullptr);
+}
+
+TEST_F(MediaViewerTest, AnEmptyListOpensNothingAndCompletesAtOnce) {
+  auto open = openChatMediaGallery(3, {});
+  ASSERT_TRUE(open.isDone());
+  EXPECT_FALSE(platform::blockOn(std::move(open)));
+  EXPECT_EQ(appNavigator().routes().size(), 1u);
+  // A tile over an empty list is its child alone.
+  auto* child = Gtk::make_managed<Gtk::Label>("tile");
+  ChatMediaOpenContainer tile(*child, {}, 0, std::string("c1"));
+  EXPECT_FALSE(tile.opens());
+  EXPECT_FALSE(tile.open());
+  EXPECT_EQ(appNavigator().routes().size(), 1u);
+}
+
+TEST_F(MediaViewerTest, ReplyAndForwardPicksReachTheCaller) {
+  const std::vector<GalleryMediaItem> items = {localImage("m1", dir_.path() / "red.png", true),
+                                               localImage("m2", dir_.path() / "blue.png", true)};
+  auto* g = openGallery(items, 0, std::string("c1"));
+  ASSERT_TRUE(g);
+  EXPECT_TRUE(g->replyOffered());
+  g->nextButton().clicked();
+  g->pickReply();
+  ASSERT_TRUE(pumpUntilDone([&] { return closed_; }));
+  ASSERT_TRUE(result_);
+  EXPECT_EQ(result_->messageId, "m2");
+  EXPECT_TRUE(result_->reply);
+
+  g = openGallery(items, 0, std::string("c1"));
+  ASSERT_TRUE(g);
+  g->pickForward();
+  ASSERT_TRUE(pumpUntilDone([&] { return closed_; }));
+  ASSERT_TRUE(result_);
+  EXPECT_EQ(result_->messageId, "m1");
+  EXPECT_FALSE(result_->reply);
+}
+
+TEST_F(MediaViewerTest, TheTileOpensTheGalleryAtItsItemWithTheFade) {
+  auto* child = Gtk::make_managed<Gtk::Label>("tile");
+  ChatMediaOpenContainer tile(*child, {localImage("m1", dir_.path() / "red.png", true),
+                                       localImage("m2", dir_.path() / "blue.png", true)},
+                              5, std::string("c1"), {14, 14, 14, 14});
+  std::optional<SharedMediaPopResult> picked;
+  tile.setOnPick([&](const SharedMediaPopResult& p) { picked = p; });
+  EXPECT_EQ(tile.index(), 1u);
+  ASSERT_TRUE(tile.open());
+  ASSERT_TRUE(pumpUntilDone([] { return topPage<MediaGalleryScreen>() != nullptr; }));
+  auto* g = topPage<MediaGalleryScreen>();
+  EXPECT_EQ(g->index(), 1u);
+  EXPECT_EQ(g->fadesIn(), !mediaViewerReducedMotion());
+  if (g->fadesIn()) {
+    EXPECT_TRUE(pumpUntilDone([&] { return g->get_opacity() >= 1.0; }));
+  }
+  g->pickReply();
+  ASSERT_TRUE(pumpUntilDone([&] { return picked.has_value(); }));
+  EXPECT_EQ(picked->messageId, "m2");
+}
+
+TEST_F(MediaViewerTest, AVideoPlaysPausesAndSeeks) {
+  const auto clip = dir_.path() / "bars.ogv";
+  writeClip(clip);
+  MediaInfo media;
+  media.name = "bars.ogv";
+  media.mimeType = "video/ogg";
+  GalleryMediaItem item;
+  item.id = "v1";
+  item.type = "video";
+  item.media = media;
+  item.localPath = clip.string();
+  auto* g = openGallery({item}, 0);
+  ASSERT_TRUE(g);
+  auto& player = g->videoPlayer();
+  ASSERT_TRUE(pumpUntilDone([&] { return player.playing() && player.framesShown() > 0; }, 15000));
+  const auto first = player.positionMs().value_or(0);
+  ASSERT_TRUE(pumpUntilDone([&] { return player.positionMs().value_or(0) > first + 300; }, 15000));
+  ASSERT_TRUE(player.durationMs());
+  EXPECT_NEAR(static_cast<double>(*player.durationMs()), 3000, 200);
+  // The bars are drawn: the frame's left third is not black.
+  ASSERT_TRUE(testsupport::pumpUntilPainted(player.picture()));
+  const auto bar = testsupport::drawnPixel(player.picture(), player.picture().get_allocated_width() / 2 - 60,
+                                           player.picture().get_allocated_height() / 3);
+  EXPECT_GT(bar[0] + bar[1] + bar[2], 200);
+  testsupport::screenshot(*window_, "video_player", "media_viewer");
+
+  player.playButton().clicked();
+  EXPECT_FALSE(player.playing());
+  player.seek(2000);
+  ASSERT_TRUE(pumpUntilDone([&] { return player.positionMs().value_or(0) >= 1900; }, 10000));
+  player.play();
+  ASSERT_TRUE(pumpUntilDone([&] { return player.ended(); }, 15000));
+  EXPECT_FALSE(player.playing());
+}
+
+TEST_F(MediaViewerTest, TextAndPdfFilesOpenInTheirViewers) {
+  const auto text = dir_.path() / "notes.txt";
+  testsupport::writeFile(text, "first line\nsecond line with \xC3\xA9 and a bad byte \xFF end\n");
+  MediaInfo t;
+  t.name = "notes.txt";
+  t.mimeType = "text/plain";
+  openMediaFile(window_.get(), t, "", text.string()).detach();
+  ASSERT_TRUE(pumpUntilDone([] { return topPage<TextFileViewerScreen>() && !topPage<TextFileViewerScreen>()->loading(); }));
+  const std::string shown = topPage<TextFileViewerScreen>()->text();
+  EXPECT_NE(shown.find("second line with \xC3\xA9"), std::string::npos);
+  EXPECT_TRUE(g_utf8_validate(shown.c_str(), -1, nullptr));
+  topPage<TextFileViewerScreen>()->closeButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([] { return topPage<TextFileViewerScreen>() == nullptr; }));
+
+  const auto pdf = dir_.path() / "two.pdf";
+  cairo_surface_t* s = cairo_pdf_surface_create(pdf.c_str(), 595, 842);
+  cairo_t* cr = cairo_create(s);
+  for (int page = 0; page < 2; ++page) {
+    cairo_set_source_rgb(cr, page ? 0.1 : 0.8, 0.2, page ? 0.8 : 0.1);
+    cairo_rectangle(cr, 60, 60, 475, 300);
+    cairo_fill(cr);
+    cairo_show_page(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  MediaInfo p;
+  p.name = "two.pdf";
+  p.mimeType = "application/pdf";
+  openMediaFile(window_.get(), p, "", pdf.string()).detach();
+  ASSERT_TRUE(pumpUntilDone([] { return topPage<PdfViewerScreen>() && topPage<PdfViewerScreen>()->pagesShown() == 2; }, 15000));
+  EXPECT_EQ(topPage<PdfViewerScreen>()->pageCount(), 2);
+  testsupport::screenshot(*window_, "pdf_viewer", "media_viewer");
+}
+
+std::string jpegB64(guint32 rgba) {
+  GdkPixbuf* p = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 300, 300);
+  gdk_pixbuf_fill(p, rgba);
+  gchar* buf = nullptr;
+  gsize len = 0;
+  gdk_pixbuf_save_to_buffer(p, &buf, &len, "jpeg", nullptr, nullptr);
+  std::string out = e2ecrypto::base64Encode(reinterpret_cast<const uint8_t*>(buf), len);
+  g_free(buf);
+  g_object_unref(p);
+  return out;
+}
+
+TEST_F(MediaViewerTest, TheAlbumPageOpensItsMembersInTheGallery) {
+  testsupport::DevServer server;
+  server.start();
+  g_setenv("VANTREL_ALBUM_SERVICE_URL", server.url().c_str(), TRUE);
+  GalleryAlbumClient::setCacheRootForTesting(dir_.path() / "albums");
+  const std::string key = e2ecrypto::base64UrlEncode(e2ecrypto::randomBytes(32));
+  const auto res = server.call(
+      "POST", "/api/dev/albums",
+      {{"keyB64", key},
+       {"title", "Lake"},
+       {"members", {{{"kind", "image"}, {"name", "shore.jpg"}, {"mime", "image/jpeg"}, {"dataB64", jpegB64(0x3070B0FF)}},
+                    {{"kind", "image"}, {"name", "hill.jpg"}, {"mime", "image/jpeg"}, {"dataB64", jpegB64(0x40A060FF)}}}}});
+  GalleryAlbumRef ref;
+  ref.albumId = res["albumId"];
+  ref.token = res["token"];
+  ref.keyB64 = key;
+  ref.title = "Lake";
+  openGalleryAlbumPage(ref, "c1");
+  ASSERT_TRUE(pumpUntilDone([] { return topPage<GalleryAlbumScreen>() && topPage<GalleryAlbumScreen>()->localPaths().size() == 2; }, 20000));
+  auto* album = topPage<GalleryAlbumScreen>();
+  album->tapTile(album->members()[1].index);
+  ASSERT_TRUE(pumpUntilDone([] { return topPage<MediaGalleryScreen>() != nullptr; }));
+  auto* g = topPage<MediaGalleryScreen>();
+  EXPECT_EQ(g->count(), 2u);
+  EXPECT_EQ(g->index(), 1u);
+  EXPECT_FALSE(g->replyOffered());
+  ASSERT_TRUE(pumpUntilDone([&] { return g->pictureShown(); }));
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*g));
+  EXPECT_TRUE(near(centreColour(g->imageView()), 0x40, 0xA0, 0x60));
+  g->close();
+  ASSERT_TRUE(pumpUntilDone([] { return topPage<GalleryAlbumScreen>() != nullptr; }));
+  GalleryAlbumClient::setCacheRootForTesting({});
+  g_unsetenv("VANTREL_ALBUM_SERVICE_URL");
+}
+
+// An encrypted picture of a chat is shown from its decrypted file: the gallery never hands the
+// blob (ciphertext) to the decoder.
+TEST_F(MediaViewerTest, AnEncryptedPictureShowsDecrypted) {
+  testsupport::DevServer server;
+  server.start();
+  g_setenv("VANTREL_SERVER_URL", (server.url() + "/").c_str(), TRUE);
+  auto api = server.signedInClient();
+  setMediaCacheApiClient(api);
+  MediaCache::setRootsForTesting(dir_.path() / "support", dir_.path() / "cache");
+  E2ePrivateFiles::setRootForTesting(dir_.path() / "private");
+  E2eMediaDisplayCache::clearForTesting();
+  const fs::path plain = dir_.path() / "secret.png";
+  writePng(plain, 0x40A060FF, 320, 240);
+  GalleryMediaItem item;
+  item.id = "e1";
+  item.type = "image";
+  item.media = MediaInfo::fromJson(platform::blockOn(E2eMediaTransfer::uploadEncrypted(api, plain, true, false)));
+  item.media.mimeType = "image/png";
+  ASSERT_TRUE(item.media.encryptedFile);
+  auto* g = openGallery({item}, 0);
+  ASSERT_TRUE(g);
+  ASSERT_TRUE(pumpUntilDone([&] { return g->pictureShown() || g->loadFailed(); }, 20000));
+  ASSERT_TRUE(g->pictureShown());
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*g));
+  EXPECT_TRUE(near(centreColour(g->imageView()), 0x40, 0xA0, 0x60));
+  g->close();
+  ASSERT_TRUE(pumpUntilDone([&] { return closed_; }));
+  setMediaCacheApiClient({});
+  platform::blockOn(MediaCache::manager()->flush());
+  MediaCache::setRootsForTesting({}, {});
+  E2ePrivateFiles::setRootForTesting({});
+  E2eMediaDisplayCache::clearForTesting();
+  g_unsetenv("VANTREL_SERVER_URL");
+}
+
+}  // namespace
