@@ -293,7 +293,7 @@ bool ChatBackgroundUploadBadge::onMorphTick(const Glib::RefPtr<Gdk::FrameClock>&
   const double step = (now - runStart_) / 1000.0 / kUploadBadgeMorphMs;
   const double linear = opening_ ? std::min(1.0, runFrom_ + step) : std::max(0.0, runFrom_ - step);
   setMorphClock(linear);
-  if (linear > 0 && linear < 1) return true;
+  if (opening_ ? linear < 1 : linear > 0) return true;
   morphTick_ = 0;
   onMorphEnd();
   return false;

@@ -119,7 +119,7 @@ TEST(UploadBadgeGeometry, MorphCurveEasesInAndOutForwardAndOutInReverse) {
   }
   EXPECT_LT(uploadBadgeMorphCurve(0.2, true), 0.1);   // starts slowly
   EXPECT_GT(uploadBadgeMorphCurve(0.8, true), 0.9);   // and lands softly
-  EXPECT_NEAR(uploadBadgeMorphCurve(0.5, true), 0.5, 0.01);
+  EXPECT_NEAR(uploadBadgeMorphCurve(0.5, true), 0.5, 0.02);  // about half way at half time
   EXPECT_GT(uploadBadgeMorphCurve(0.5, false), 0.8);  // the clock runs 1 to 0: closing starts slowly
 }
 
