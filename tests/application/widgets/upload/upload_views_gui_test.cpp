@@ -385,6 +385,31 @@ TEST_F(UploadViewsGuiTest, BadgeDragMovesItAndTheBandHoldsItVertically) {
   ASSERT_TRUE(pumpUntilDone([&] { return !badge.get_visible(); }));
 }
 
+// With animations off the box jumps between its two ends.
+TEST_F(UploadViewsGuiTest, BadgeWithoutAnimationsOpensAndClosesAtOnce) {
+  auto settings = Gtk::Settings::get_default();
+  settings->property_gtk_enable_animations() = false;
+  struct Restore {
+    Glib::RefPtr<Gtk::Settings> s;
+    ~Restore() { s->property_gtk_enable_animations() = true; }
+  } restore{settings};
+  BadgeHost host(container_, *window_);
+  auto& badge = host.badge;
+  HeldWork a;
+  queue().enqueue("c1", MediaUploadKind::file, "notes.txt", "/nope/notes.txt", std::nullopt, a.work());
+  publish();
+  ASSERT_TRUE(testsupport::pumpUntilPainted(badge.boxWidget()));
+  tapAt(badge.boxWidget(), centreOf(badge.boxWidget()));
+  EXPECT_TRUE(morphSettled(badge, 1));
+  EXPECT_NE(badge.panel(), nullptr);
+  badge.closePanel();
+  EXPECT_TRUE(morphSettled(badge, 0));
+  EXPECT_FALSE(badge.expanded());
+  EXPECT_EQ(badge.panel(), nullptr);
+  queue().cancelActiveForConversation("c1");
+  publish();
+}
+
 TEST_F(UploadViewsGuiTest, ComposerBarSlidesDownIntoItsPlace) {
   ComposerUploadBar bar([] {}, [] {}, "Cancel", "Background");
   bar.setProgress(0.3, "Uploading 1/1 — 30%");
