@@ -415,6 +415,10 @@ void ChatScreen::build() {
     overlay_.add_overlay(*layer);
     overlay_.set_overlay_pass_through(*layer, true);
   }
+  // Only the badge's box and its scrim take the pointer; elsewhere the list below does.
+  uploadBadge_ = std::make_unique<ChatBackgroundUploadBadge>(scope_.container(), conversationId_);
+  overlay_.add_overlay(*uploadBadge_);
+  overlay_.set_overlay_pass_through(*uploadBadge_, true);
 
   loader_.set_size_request(36, 36);
   loader_.set_halign(Gtk::ALIGN_CENTER);

@@ -33,6 +33,7 @@
 #include "application/widgets/bubbles/message_bubble_row.h"
 #include "application/widgets/link_preview/link_preview_card_store.h"
 #include "application/widgets/composer/composer_view.h"
+#include "application/widgets/upload/chat_background_upload_badge.h"
 #include "application/widgets/voice/voice_record_sheet.h"
 #include "platform/async/guarded.h"
 #include "platform/state/watch_scope.h"
@@ -186,6 +187,8 @@ class ChatScreen : public Gtk::Box {
   ChatDeployWarningBubble deployWarning_{hungarian_};
   ChatEffectLayer confetti_{ParticleSettings::party()};
   ChatEffectLayer hearts_{ParticleSettings::heart()};
+  // Over the message area, which begins under the header: its top inset is 0.
+  std::unique_ptr<ChatBackgroundUploadBadge> uploadBadge_;
 
   std::optional<std::string> shownHighlight_, shownDivider_;
   bool shownDividerVisible_ = false;

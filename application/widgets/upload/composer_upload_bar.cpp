@@ -2,10 +2,12 @@
 
 #include <gdkmm/frameclock.h>
 #include <glibmm/markup.h>
+#include <gtkmm/settings.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "application/core/chat/bubbles/bubble_effect.h"
 #include "application/widgets/upload/upload_view_style.h"
 
 namespace vantrel {
@@ -15,11 +17,10 @@ using upload_style::setColor;
 
 namespace {
 constexpr double kLoopMs = 2800;
-constexpr double kEnterMs = 520;
+constexpr double kEntryMs = 520;
 constexpr std::uint32_t kPalettes[3][3] = {{0xFF7C6FF0, 0xFF6FB1F0, 0xFF5CCBB4},
                                            {0xFF6FB1F0, 0xFF5CCBB4, 0xFFF38FB6},
                                            {0xFF5CCBB4, 0xFF7C6FF0, 0xFFF6B964}};
-double easeOutCubic(double x) { return 1 - std::pow(1 - x, 3); }
 }  // namespace
 
 class ComposerUploadBar::Track : public Gtk::DrawingArea {
@@ -119,6 +120,12 @@ std::pair<double, double> ComposerUploadBar::fillGeometry(std::optional<double> 
   return {left, fill};
 }
 
+double ComposerUploadBar::entryOffset(double enter, double height) {
+  return -0.35 * std::max(0.0, height) * (1 - kEaseOutCubic(std::clamp(enter, 0.0, 1.0)));
+}
+
+double ComposerUploadBar::entryOpacity(double enter) { return intervalValue(enter, 0.15, 1.0, kEaseOut); }
+
 ComposerUploadBar::ComposerUploadBar(std::function<void()> onCancel, std::function<void()> onBackground,
                                      std::string cancelTooltip, std::string backgroundText)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6), onCancel_(std::move(onCancel)), onBackground_(std::move(onBackground)) {
@@ -168,11 +175,26 @@ bool ComposerUploadBar::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
   if (!start_) start_ = now;
   const double ms = (now - start_) / 1000.0;
   t_ = std::fmod(ms, kLoopMs) / kLoopMs;
-  enter_ = std::min(1.0, ms / kEnterMs);
-  // Fades in from 15 % of the entry on (GTK margins cannot go negative, so there is no slide).
-  set_opacity(easeOutCubic(std::clamp((enter_ - 0.15) / 0.85, 0.0, 1.0)));
+  const bool wasEntering = enter_ < 1;
+  auto settings = Gtk::Settings::get_default();
+  const bool animate = !settings || settings->property_gtk_enable_animations().get_value();
+  enter_ = animate ? std::min(1.0, ms / kEntryMs) : 1.0;
+  if (wasEntering) {
+    set_opacity(entryOpacity(enter_));
+    queue_draw();  // the slide is drawn, not laid out: the bar keeps its place
+  }
   rocket_->queue_draw();
   track_->queue_draw();
+  return true;
+}
+
+bool ComposerUploadBar::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  // Drawn higher while it enters; the toolkit clips it to the bar's own area, so it slides in
+  // from under its top edge.
+  cr->save();
+  cr->translate(0, entryShift());
+  Gtk::Box::on_draw(cr);
+  cr->restore();
   return true;
 }
 

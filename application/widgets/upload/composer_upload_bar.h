@@ -22,9 +22,19 @@ class ComposerUploadBar : public Gtk::Box {
 
   // The fill of the track: left edge and width in pixels for a track `width` wide at loop value t.
   static std::pair<double, double> fillGeometry(std::optional<double> progress, double width, double t);
+  // The entry at clock value `enter` (0..1 over its 520 ms): how far the bar is drawn above its
+  // place, for a bar `height` high, and its opacity.
+  static double entryOffset(double enter, double height);
+  static double entryOpacity(double enter);
+  // The current entry offset (0 once the bar has slid into place).
+  double entryShift() const { return entryOffset(enter_, get_allocated_height()); }
+  bool entered() const { return enter_ >= 1; }
   std::string labelText() const { return label_.get_text(); }
   Gtk::Button& backgroundButton() { return background_; }
   Gtk::Button& closeButton() { return close_; }
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
   class Track;

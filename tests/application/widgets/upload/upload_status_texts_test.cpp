@@ -2,6 +2,7 @@
 // labels, the badge's counter, phase words and ring, and which job a pending bubble belongs to.
 #include <gtest/gtest.h>
 
+#include "application/core/chat/bubbles/bubble_effect.h"
 #include "application/core/chat/sent_media_local_registry.h"
 #include "application/l10n/app_localizations_en.h"
 #include "application/l10n/app_localizations_hu.h"
@@ -126,6 +127,24 @@ TEST(ComposerUploadBarGeometry, FillAndStub) {
   const auto [left, fill] = ComposerUploadBar::fillGeometry(std::nullopt, 300, 0.25);
   EXPECT_DOUBLE_EQ(fill, 0.5 * 300);
   EXPECT_DOUBLE_EQ(left, std::min(0.25 * 0.62 * 300, 300 - fill));
+}
+
+// The bar slides down from 35 % of its height above while it fades in from 15 % of the entry on.
+TEST(ComposerUploadBarGeometry, EntrySlidesDownAndFadesInLate) {
+  struct Case {
+    double enter, offset, opacity;
+  } cases[] = {
+      {0, -0.35 * 60, 0},
+      {0.15, -0.35 * 60 * (1 - kEaseOutCubic(0.15)), 0},
+      {0.5, -0.35 * 60 * (1 - kEaseOutCubic(0.5)), kEaseOut((0.5 - 0.15) / 0.85)},
+      {1, 0, 1},
+      {1.5, 0, 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NEAR(ComposerUploadBar::entryOffset(c.enter, 60), c.offset, 1e-9) << c.enter;
+    EXPECT_NEAR(ComposerUploadBar::entryOpacity(c.enter), c.opacity, 1e-9) << c.enter;
+  }
+  EXPECT_LT(ComposerUploadBar::entryOffset(0.5, 60), ComposerUploadBar::entryOffset(0.6, 60));
 }
 
 }  // namespace
