@@ -67,6 +67,11 @@ std::vector<std::string> entryArgs(MyApplication* self) {
   return out;
 }
 
+void setWindowIcons(GtkWindow* window, const runner::ProcessIdentity& id) {
+  gtk_window_set_default_icon_name(id.iconName);
+  if (window) gtk_window_set_icon_name(window, id.iconName);
+}
+
 void firstFrameCb(EngineView* view, gpointer data) {
   auto* self = MY_APPLICATION(data);
   GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
@@ -92,6 +97,8 @@ void firstFrameCb(EngineView* view, gpointer data) {
     g_print("startup-mark first-frame %" G_GINT64_FORMAT "\n", g_get_monotonic_time());
     fflush(stdout);
   }
+  // The icon theme is read only once the splash is on screen: the frame does not show it.
+  if (!watcher) setWindowIcons(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr, runner::processIdentity(false));
   if (exitAfterMark && std::strcmp(exitAfterMark, "first-frame") == 0) g_application_quit(G_APPLICATION(self));
 }
 
@@ -143,7 +150,7 @@ void myApplicationActivate(GApplication* application) {
     gtk_window_set_default_size(window, 1, 1);
   else
     gtk_window_set_default_size(window, 1280, 720);
-  gtk_window_set_icon_name(window, "one.brennic.vantrel");
+  if (watcher) setWindowIcons(window, runner::processIdentity(true));
 
   if (watcher) {
     setWatcherWindowHints(window);
@@ -242,7 +249,6 @@ MyApplication* my_application_new(gboolean watcher) {
   const auto& id = runner::processIdentity(watcher);
   g_set_prgname(id.prgname);
   g_set_application_name(id.applicationName);
-  gtk_window_set_default_icon_name(id.iconName);
   return MY_APPLICATION(g_object_new(my_application_get_type(), "application-id", id.applicationId,
                                      "flags", id.flags, nullptr));
 }

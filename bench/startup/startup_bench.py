@@ -7,7 +7,7 @@ prints ("startup-mark <name> <CLOCK_MONOTONIC us>"), and its peak memory is the 
 resident set. Milestones: the first frame (both programs), the sign-in screen taking input (no
 stored sign-in), home with its conversation list (a restored sign-in whose local snapshot holds
 the seeded conversations)."""
-import os, resource, shutil, signal, statistics, subprocess, sys, tempfile, time
+import os, shutil, signal, statistics, subprocess, sys, tempfile, threading, time
 
 build = os.path.abspath(sys.argv[1])
 pairs = int(os.environ.get("STARTUP_PAIRS", "15"))
@@ -31,20 +31,20 @@ def run_once(argv, env, mark, limit=60):
     env = dict(env, VANTREL_EXIT_AFTER_MARK=mark)
     start = time.clock_gettime(time.CLOCK_MONOTONIC)
     proc = subprocess.Popen(argv, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    # A program that hangs silently (a prompt, a dead server) would block the read below for good.
+    watchdog = threading.Timer(limit, proc.kill)
+    watchdog.start()
     at = None
-    deadline = start + limit
-    for line in proc.stdout:
-        parts = line.split()
-        if len(parts) == 3 and parts[0] == "startup-mark" and parts[1] == mark:
-            at = int(parts[2]) / 1e6
-        if time.clock_gettime(time.CLOCK_MONOTONIC) > deadline:
-            break
     try:
+        for line in proc.stdout:
+            parts = line.split()
+            if len(parts) == 3 and parts[0] == "startup-mark" and parts[1] == mark:
+                at = int(parts[2]) / 1e6
         _, status, usage = os.wait4(proc.pid, 0)
-    except ChildProcessError:
-        usage = None
+    finally:
+        watchdog.cancel()
     if at is None:
-        raise SystemExit(f"{os.path.basename(argv[0])} never reached {mark}")
+        raise SystemExit(f"{os.path.basename(argv[0])} never reached {mark} within {limit} s")
     return at - start, usage.ru_maxrss / 1024.0
 
 
