@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -104,15 +105,11 @@ std::shared_ptr<vantrel::ChatLocalCrypto> sealerOverKeyring(vantrel::AppSecureSt
   return platform::blockOn(vantrel::ChatLocalCrypto::load(*keys), 30s);
 }
 
-// Run as a child process by the keyring test, with no Secret Service reachable: queues messages
-// offline under the run's provisional key, reports, and waits to be killed.
-TEST(ChatOutboxCrash, KeyringUnavailableChild) {
-  const char* dir = std::getenv(kCrashDirEnv);
-  const char* schema = std::getenv("VANTREL_CHAT_CRASH_SCHEMA");
-  if (!dir || !schema) GTEST_SKIP() << "runs only as the keyring test's child";
-  vantrel::AppSecureStorage keyring{vantrel::makeLibsecretBackend(schema)};
-  auto sealer = sealerOverKeyring(keyring);
-  ASSERT_TRUE(sealer->keyIsProvisional());
+// A child's offline run over `keyring`: a store sealed by `sealer` whose start purges nothing,
+// and the crash conversation's chat with sending impossible. `queue` sends and names the marker
+// to report (none when its checks failed); then the child waits to be killed.
+void runOfflineChild(vantrel::AppSecureStorage& keyring, std::shared_ptr<vantrel::ChatLocalCrypto> sealer, const char* dir,
+                     const std::function<std::string(vantrel::ChatController&, vantrel::LocalDb&, const std::string&)>& queue) {
   platform::state::ProviderContainer container;
   vantrel::setInput(container, vantrel::sessionEnvironmentProvider,
                     vantrel::SessionEnvironment{.storage = &keyring, .startOnBuild = false, .bindInputs = false});
@@ -127,10 +124,26 @@ TEST(ChatOutboxCrash, KeyringUnavailableChild) {
   vantrel::setInput(container, vantrel::signedInUserInputProvider, std::optional<vantrel::AppUser>(me));
   vantrel::setInput(container, vantrel::isOfflineInputProvider, true);
   auto& chat = platform::state::notifierOf(container, vantrel::chatProvider(conv));
-  for (int i = 0; i < kLockedRunMessages; ++i)
-    EXPECT_FALSE(platform::blockOn(chat.send({{"text", "locked run " + std::to_string(i)}}, true)));
-  std::ofstream(fs::path(dir) / "queued-locked") << "ok";
+  const std::string marker = queue(chat, *db, conv);
+  if (marker.empty()) return;
+  std::ofstream(fs::path(dir) / marker) << "ok";
   for (;;) pumpFor(1s);  // killed here
+}
+
+// Run as a child process by the keyring test, with no Secret Service reachable: queues messages
+// offline under the run's provisional key, reports, and waits to be killed.
+TEST(ChatOutboxCrash, KeyringUnavailableChild) {
+  const char* dir = std::getenv(kCrashDirEnv);
+  const char* schema = std::getenv("VANTREL_CHAT_CRASH_SCHEMA");
+  if (!dir || !schema) GTEST_SKIP() << "runs only as the keyring test's child";
+  vantrel::AppSecureStorage keyring{vantrel::makeLibsecretBackend(schema)};
+  auto sealer = sealerOverKeyring(keyring);
+  ASSERT_TRUE(sealer->keyIsProvisional());
+  runOfflineChild(keyring, sealer, dir, [&](vantrel::ChatController& chat, vantrel::LocalDb&, const std::string&) {
+    for (int i = 0; i < kLockedRunMessages; ++i)
+      EXPECT_FALSE(platform::blockOn(chat.send({{"text", "locked run " + std::to_string(i)}}, true)));
+    return std::string("queued-locked");
+  });
 }
 
 // Run as a child process by the locked-keyring test, over the test's private keyring: loads the
@@ -147,28 +160,14 @@ TEST(ChatOutboxCrash, KeyringRunChild) {
   ASSERT_EQ(sealer->keyIsProvisional(), locked);
   // A locked entry is no missing one: the read failed, and no new key was stored over it.
   EXPECT_EQ(keyring.lastReadFailed(vantrel::ChatLocalCrypto::kKeyName), locked);
-  platform::state::ProviderContainer container;
-  vantrel::setInput(container, vantrel::sessionEnvironmentProvider,
-                    vantrel::SessionEnvironment{.storage = &keyring, .startOnBuild = false, .bindInputs = false});
-  auto db = std::make_shared<vantrel::LocalDb>(dir);
-  db->attachSealer(sealer);
-  platform::blockOn(db->init());
-  EXPECT_EQ(platform::blockOn(db->purgeUnreadableSealedRows()), 0);
-  vantrel::AppUser me;
-  me.id = std::getenv("VANTREL_CHAT_CRASH_ME");
-  const std::string conv = std::getenv("VANTREL_CHAT_CRASH_CONV");
-  vantrel::setInput(container, vantrel::localDbInputProvider, db);
-  vantrel::setInput(container, vantrel::signedInUserInputProvider, std::optional<vantrel::AppUser>(me));
-  vantrel::setInput(container, vantrel::isOfflineInputProvider, true);
-  auto& chat = platform::state::notifierOf(container, vantrel::chatProvider(conv));
-  const int count = locked ? kLockedRunMessages : 1;
-  for (int i = 0; i < count; ++i)
-    EXPECT_FALSE(platform::blockOn(chat.send({{"text", std::string(mode) + " run " + std::to_string(i)}}, true)));
-  // The first run's row, sealed under the key this run cannot read, is kept but not listed.
-  EXPECT_EQ(platform::blockOn(db->loadOutbox(conv)).size(), static_cast<std::size_t>(count));
-  if (::testing::Test::HasFailure()) return;
-  std::ofstream(fs::path(dir) / (std::string("queued-") + mode)) << "ok";
-  for (;;) pumpFor(1s);  // killed here
+  runOfflineChild(keyring, sealer, dir, [&](vantrel::ChatController& chat, vantrel::LocalDb& db, const std::string& conv) {
+    const int count = locked ? kLockedRunMessages : 1;
+    for (int i = 0; i < count; ++i)
+      EXPECT_FALSE(platform::blockOn(chat.send({{"text", std::string(mode) + " run " + std::to_string(i)}}, true)));
+    // The first run's row, sealed under the key this run cannot read, is kept but not listed.
+    EXPECT_EQ(platform::blockOn(db.loadOutbox(conv)).size(), static_cast<std::size_t>(count));
+    return ::testing::Test::HasFailure() ? std::string() : std::string("queued-") + mode;
+  });
 }
 
 // Run as a child process by the locked-keyring test once the keyring is unlocked again: signed
