@@ -1,8 +1,7 @@
 #include "application/screens/media_viewer/chat_media_open_container.h"
 
-#include <cmath>
-
 #include "application/screens/media_viewer/media_viewer_pages.h"
+#include "application/widgets/bubbles/bubble_layout.h"
 
 namespace vantrel {
 
@@ -36,15 +35,10 @@ bool ChatMediaOpenContainer::on_button_release_event(GdkEventButton* event) {
 }
 
 bool ChatMediaOpenContainer::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  const double w = get_allocated_width(), h = get_allocated_height();
   const auto [tl, tr, br, bl] = radii_;
   if (tl > 0 || tr > 0 || br > 0 || bl > 0) {
-    cr->begin_new_sub_path();
-    cr->arc(w - tr, tr, tr, -M_PI / 2, 0);
-    cr->arc(w - br, h - br, br, 0, M_PI / 2);
-    cr->arc(bl, h - bl, bl, M_PI / 2, M_PI);
-    cr->arc(tl, tl, tl, M_PI, 3 * M_PI / 2);
-    cr->close_path();
+    bubbleRoundedRect(cr->cobj(), {0, 0, static_cast<double>(get_allocated_width()), static_cast<double>(get_allocated_height())},
+                      {tl, tr, br, bl});
     cr->clip();
   }
   return Gtk::EventBox::on_draw(cr);
