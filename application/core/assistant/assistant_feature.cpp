@@ -1,8 +1,10 @@
 #include "application/core/assistant/assistant_feature.h"
 
+#include "application/core/assistant/morning_routine.h"
 #include "application/core/common/pref_reads.h"
 #include "application/core/shell/feature_registry.h"
 #include "application/core/shell/preloaded_value.h"
+#include "platform/state/state.h"
 
 namespace vantrel {
 
@@ -20,13 +22,14 @@ std::function<void(platform::state::ProviderContainer&)>& hydration() {
 
 platform::Task<void> assistantStep(platform::state::ProviderContainer& c) {
   morningRoutine().set(loadSavedMorningRoutineEnabled());
+  platform::state::notifierOf(c, orlaineMorningRoutineProvider).hydrate(morningRoutine().get());
   if (hydration()) hydration()(c);
   co_return;
 }
 
 }  // namespace
 
-bool loadSavedMorningRoutineEnabled() { return storedFlag("orlaine_morning_routine_enabled", true); }
+bool loadSavedMorningRoutineEnabled() { return storedFlag(kMorningRoutinePrefKey, true); }
 bool preloadedMorningRoutineEnabled() { return morningRoutine().get(); }
 
 void setMorningRoutineHydration(std::function<void(platform::state::ProviderContainer&)> hydrate) {

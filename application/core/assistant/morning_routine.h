@@ -1,0 +1,25 @@
+#pragma once
+// The assistant's morning-routine switch: kept in the preference
+// "orlaine_morning_routine_enabled" and, while signed in and online, told to the server. The
+// local value stands whatever the server answers, so a device offline at the change still
+// follows the user's choice.
+#include "platform/async/task.h"
+#include "platform/state/providers.h"
+
+namespace vantrel {
+
+inline constexpr const char* kMorningRoutinePrefKey = "orlaine_morning_routine_enabled";
+inline constexpr const char* kMorningRoutinePath = "/api/users/me/orlaine-morning-routine";
+
+class OrlaineMorningRoutineNotifier : public platform::state::Notifier<bool> {
+ public:
+  bool build() override;
+  void hydrate(bool value) { setState(value); }
+  // Sets the switch at once, stores it, then tells the server when it can be reached; done once
+  // the server answered (or was skipped). Server failures are not passed on.
+  platform::Task<void> setEnabled(bool on);
+};
+
+extern const platform::state::NotifierProvider<OrlaineMorningRoutineNotifier> orlaineMorningRoutineProvider;
+
+}  // namespace vantrel

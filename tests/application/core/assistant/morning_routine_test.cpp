@@ -1,0 +1,68 @@
+// The morning-routine switch against the development server: stored on this device at once,
+// told to the server while signed in and online, and kept locally when the server cannot be told.
+#include "application/core/assistant/morning_routine.h"
+
+#include "support/scoped_test_prefs.h"
+#include "support/shared_state_fixture.h"
+
+using nlohmann::json;
+
+namespace {
+
+class MorningRoutineTest : public testsupport::SharedStateTest {
+ protected:
+  void SetUp() override {
+    SharedStateTest::SetUp();
+    prefs_ = std::make_unique<testsupport::ScopedTestPrefs>(dir_->path());
+  }
+  void TearDown() override {
+    SharedStateTest::TearDown();
+    prefs_.reset();
+  }
+  vantrel::OrlaineMorningRoutineNotifier& routine() {
+    return platform::state::notifierOf(*container_, vantrel::orlaineMorningRoutineProvider);
+  }
+  bool serverSays() {
+    return server_->call("GET", vantrel::kMorningRoutinePath, nullptr, token_)["enabled"].get<bool>();
+  }
+  std::unique_ptr<testsupport::ScopedTestPrefs> prefs_;
+};
+
+TEST_F(MorningRoutineTest, TheSwitchIsStoredHereAndToldToTheServerOnlyWhileOnline) {
+  signIn("demo1@example.com", false);
+  ASSERT_TRUE(serverSays());
+  platform::blockOn(routine().setEnabled(false));
+  EXPECT_FALSE(container_->read(vantrel::orlaineMorningRoutineProvider));
+  EXPECT_EQ(prefs_->prefs().getBool(vantrel::kMorningRoutinePrefKey), std::optional<bool>(false));
+  EXPECT_FALSE(serverSays());
+
+  // Offline: the device keeps the choice, the server is not asked.
+  vantrel::setInput(*container_, vantrel::isOfflineInputProvider, true);
+  platform::blockOn(routine().setEnabled(true));
+  EXPECT_TRUE(container_->read(vantrel::orlaineMorningRoutineProvider));
+  EXPECT_EQ(prefs_->prefs().getBool(vantrel::kMorningRoutinePrefKey), std::optional<bool>(true));
+  EXPECT_FALSE(serverSays());
+  vantrel::setInput(*container_, vantrel::isOfflineInputProvider, false);
+
+  // A server that refuses the change leaves the local value standing and fails nothing.
+  server_->call("POST", "/api/dev/orlaine-routine-failures", {{"count", 5}});
+  EXPECT_NO_THROW(platform::blockOn(routine().setEnabled(false)));
+  EXPECT_FALSE(container_->read(vantrel::orlaineMorningRoutineProvider));
+  EXPECT_EQ(prefs_->prefs().getBool(vantrel::kMorningRoutinePrefKey), std::optional<bool>(false));
+  EXPECT_TRUE(serverSays()) << "the refused change did not reach the server";
+  server_->call("POST", "/api/dev/orlaine-routine-failures", {{"count", 0}});
+}
+
+TEST_F(MorningRoutineTest, TheServerRefusesAnythingButYesOrNo) {
+  signIn("demo1@example.com", false);
+  for (const json& body : {json::object(), json{{"enabled", "no"}}, json{{"enabled", 0}}}) {
+    try {
+      server_->call("PATCH", vantrel::kMorningRoutinePath, body, token_);
+      ADD_FAILURE() << body.dump() << " was accepted";
+    } catch (const std::exception&) {
+    }
+  }
+  EXPECT_TRUE(serverSays());
+}
+
+}  // namespace
