@@ -1,8 +1,10 @@
 #include "application/core/privacy/privacy_feature.h"
 
 #include "application/core/common/pref_reads.h"
+#include "application/core/privacy/screen_security.h"
 #include "application/core/shell/feature_registry.h"
 #include "application/core/shell/preloaded_value.h"
+#include "platform/state/state.h"
 
 namespace vantrel {
 
@@ -13,14 +15,15 @@ PreloadedValue<bool>& screenSecurity() {
   return v;
 }
 
-platform::Task<void> screenSecurityStep(platform::state::ProviderContainer&) {
+platform::Task<void> screenSecurityStep(platform::state::ProviderContainer& c) {
   screenSecurity().set(loadSavedScreenSecurityEnabled());
+  platform::state::notifierOf(c, screenSecurityProvider).hydrate(screenSecurity().get());
   co_return;
 }
 
 }  // namespace
 
-bool loadSavedScreenSecurityEnabled() { return storedFlag("screen_security_enabled", true); }
+bool loadSavedScreenSecurityEnabled() { return storedFlag(kScreenSecurityPrefKey, true); }
 bool preloadedScreenSecurityEnabled() { return screenSecurity().get(); }
 
 void registerPrivacyFeature(FeatureRegistry& r) {

@@ -33,10 +33,12 @@
 #include "application/core/home/home_cards_rules.h"
 #include "application/core/home/home_module_slots.h"
 #include "application/core/network/network_reachability.h"
+#include "application/core/privacy/screen_security.h"
 #include "application/core/session/app_feature_flags.h"
 #include "application/screens/home/connection_flow.h"
 #include "application/screens/home/home_cards.h"
 #include "application/screens/home/person_tile.h"
+#include "application/widgets/privacy/screen_security_off_badge.h"
 #include "application/widgets/home/avatar_view.h"
 #include "application/widgets/home/home_loading_placeholder.h"
 #include "application/widgets/home/home_no_internet_icon.h"
@@ -54,6 +56,7 @@ namespace {
 constexpr std::size_t kPeopleBatch = 30;
 constexpr const char* kHeader = "#header";
 constexpr const char* kStatus = "#status";
+constexpr const char* kSecurity = "#screenSecurity";
 constexpr const char* kRequests = "#requests";
 constexpr const char* kPeople = "#people";
 constexpr const char* kPeopleLoading = "#peopleLoading";
@@ -67,7 +70,7 @@ constexpr const char* kNewGroup = "#newGroup";
 constexpr const char* kFooter = "#footer";
 enum Kind {
   header, requests, people, title, conversation, state, footer,
-  status, peopleLoading, listLoading, cards, issues, stats, newGroup,
+  status, peopleLoading, listLoading, cards, issues, stats, newGroup, security,
 };
 
 std::string tr(const char* en, const char* hu) { return AppLocalizations::of().pick(en, hu); }
@@ -258,6 +261,7 @@ HomeList::HomeList(platform::state::ProviderContainer& container, Options option
   scope_.listen(showOfflineBannerProvider, [this](const auto*, const auto&) { refreshFixedRows(); });
   scope_.listen(appFeatureFlagsProvider, [this](const auto*, const auto&) { refreshFixedRows(); });
   scope_.listen(actionableDeviceIssueCountProvider, [this](const auto*, const auto&) { refreshFixedRows(); });
+  scope_.listen(screenSecurityEffectiveProvider, [this](const auto*, const auto&) { refreshFixedRows(); });
   onConversations();
   show_all();
 }
@@ -271,6 +275,7 @@ std::vector<std::string> HomeList::computeKeys() const {
   std::vector<std::string> keys;
   const HomeModuleSlots slots = currentHomeModuleSlots();
   if (preloadedHomeStartupPrefs().greetingMode != HomeGreetingMode::hidden) keys.push_back(kHeader);
+  if (!container_.read(screenSecurityEffectiveProvider)) keys.push_back(kSecurity);
   // The expanded home shows its offline bar above the panel, not in the list.
   if (options_.compact && homeStatusBannerFor(container_.read(airplaneModeProvider),
                                               container_.read(showOfflineBannerProvider)) != HomeStatusBanner::none)
@@ -353,6 +358,7 @@ int HomeList::kindOf(const std::string& key) const {
   if (key == kState) return state;
   if (key == kFooter) return footer;
   if (key == kStatus) return status;
+  if (key == kSecurity) return security;
   if (key == kPeopleLoading) return peopleLoading;
   if (key == kListLoading) return listLoading;
   if (key == kCards) return cards;
@@ -371,6 +377,7 @@ double HomeList::estimateHeight(const std::string& key) const {
     case state: return 160;
     case footer: return 100;
     case status: return 64;
+    case security: return 32;
     case peopleLoading: return 150;
     case listLoading: return 80.0 * initialHomeChatLoadingSlotCount(preloadedLastVisibleChatCount());
     case cards: return 160;
@@ -399,6 +406,14 @@ Gtk::Widget* HomeList::create(int kind) {
     }
     case header: return Gtk::make_managed<HomeHeader>(container_, !options_.compact);
     case status: return Gtk::make_managed<HomeStatusBannerSlot>(container_, true);
+    case security: {
+      auto* badge = Gtk::make_managed<ScreenSecurityOffBadge>();
+      const int inset = options_.compact ? 20 : 28;
+      badge->set_margin_start(inset);
+      badge->set_margin_end(inset);
+      badge->set_margin_bottom(8);
+      return badge;
+    }
     case requests: return Gtk::make_managed<ConnectionRequestsBanner>(container_);
     case peopleLoading: return Gtk::make_managed<HomePeopleStripPlaceholder>();
     case listLoading:
