@@ -2,7 +2,8 @@
 // A stand-in for the app-build service's share lookup (the real one lives at its own origins):
 // GET /api/share/:token (metadata), /file (the package), /icon. No session: the token is the
 // credential. Dev hook: POST /api/dev/share-apk {token, appName, versionName, artifactName,
-// fileText, iconBase64, iconType} registers one share; {clear: true} forgets them all.
+// fileText, fileBytes, chunked, iconBase64, iconType} registers one share (fileBytes pads the
+// package to that many bytes; chunked sends it without a length); {clear: true} forgets them all.
 
 const TOKEN = /^[A-Za-z0-9_-]{20,80}$/;
 
@@ -41,7 +42,16 @@ module.exports = function (app) {
     res.set('content-disposition', `attachment; filename*=UTF-8''${encodeURIComponent(name)}`);
     if (s.appName) res.set('x-app-name', s.appName);
     if (s.versionName) res.set('x-app-version', s.versionName);
-    res.type('application/vnd.android.package-archive').send(Buffer.from(s.fileText || 'PK\u0003\u0004dev'));
+    let body = Buffer.from(s.fileText || 'PK\u0003\u0004dev');
+    if (Number.isInteger(s.fileBytes) && s.fileBytes > body.length && s.fileBytes <= 64 * 1024 * 1024) {
+      body = Buffer.concat([body, Buffer.alloc(s.fileBytes - body.length, 0x61)]);
+    }
+    res.type('application/vnd.android.package-archive');
+    if (!s.chunked) return res.send(body);
+    // No length up front: the client only learns the size while it reads.
+    res.removeHeader('content-length');
+    res.write(body.subarray(0, Math.floor(body.length / 2)));
+    res.end(body.subarray(Math.floor(body.length / 2)));
   });
 
   app.get('/api/share/:token/icon', (req, res) => {

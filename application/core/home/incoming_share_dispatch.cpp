@@ -5,10 +5,12 @@
 #include <system_error>
 
 #include "application/core/chat/chat_controller.h"
+#include "application/core/chat/composer/media/composer_media_send.h"
 #include "application/core/common/text_trim.h"
 #include "application/core/data/media_bank_notifier.h"
 #include "application/core/errors/api_error_message.h"
 #include "application/core/home/share_apk_download.h"
+#include "application/core/media/media_file_types.h"
 #include "application/core/network/network_reachability.h"
 #include "application/core/session/session_state.h"
 #include "application/core/upload/media_service.h"
@@ -44,7 +46,13 @@ long long microsNow() {
   return std::chrono::duration_cast<std::chrono::microseconds>(platform::clock().wallNow().time_since_epoch()).count();
 }
 
-void downloadFailedToast() { AppToast::error(nullptr, "Could not download the shared app."); }
+void downloadFailedToast(const std::exception& e) {
+  if (dynamic_cast<const ShareApkTooLarge*>(&e)) {
+    AppToast::error(nullptr, shareApkTooLargeText());
+    return;
+  }
+  AppToast::error(nullptr, "Could not download the shared app.");
+}
 
 platform::Task<void> waitForShareUploadNetwork(platform::state::ProviderContainer& container) {
   const auto deadline = platform::clock().steadyNow() + kShareNetworkWait;
@@ -103,7 +111,8 @@ ShareItemRoute shareItemRouteFor(const IncomingShareFile& item) {
     return GalleryAlbumLink::tryParse(trimmedText(item.path)) ? ShareItemRoute::album : ShareItemRoute::skip;
   }
   if (hasToken(item) && !fileExists(item.path)) return ShareItemRoute::resolvePackage;
-  return ShareItemRoute::outbox;
+  if (item.type == "file" && (hasToken(item) || isApkPath(item.name) || isApkPath(item.path))) return ShareItemRoute::outbox;
+  return ShareItemRoute::uploadQueue;
 }
 
 bool shareNeedsPrivateCopy(const IncomingShareFile& item) {
@@ -141,8 +150,8 @@ platform::Task<void> dispatchIncomingShareToConversation(platform::state::Provid
           item = co_await std::move(resolve);
           g_message("[ShareApk] downloaded %s path=%s", item.name.c_str(), item.path.c_str());
           route = ShareItemRoute::outbox;
-        } catch (const std::exception&) {
-          downloadFailedToast();
+        } catch (const std::exception& e) {
+          downloadFailedToast(e);
           route = ShareItemRoute::skip;
         }
       }
@@ -177,6 +186,25 @@ platform::Task<void> dispatchIncomingShareToConversation(platform::state::Provid
           sent = co_await std::move(queued);
           break;
         }
+        case ShareItemRoute::uploadQueue: {
+          ComposerMediaRequest request;
+          request.conversationId = conversation.id;
+          request.path = item.path;
+          request.type = item.type == "image" || item.type == "video" || item.type == "audio" ? item.type : "file";
+          request.fileName = item.name;
+          // The item counts once its message was sent (or its upload failed for good).
+          auto finished = [batch, onBatchSent](bool ok) {
+            if (batch->done(ok) && onBatchSent) onBatchSent();
+          };
+          const bool queued = queueComposerMediaFile(
+              container, std::move(request), {}, [finished] { finished(true); },
+              [finished](std::exception_ptr error) {
+                AppToast::error(nullptr, apiErrorMessage(error));
+                finished(false);
+              });
+          if (queued) continue;
+          break;  // this file already uploads to this chat
+        }
         case ShareItemRoute::skip:
         case ShareItemRoute::resolvePackage:
           break;
@@ -203,8 +231,8 @@ platform::Task<void> dispatchIncomingShareToMediaBank(platform::state::ProviderC
       try {
         auto resolve = resolveIncomingShareFile(item);
         item = co_await std::move(resolve);
-      } catch (const std::exception&) {
-        downloadFailedToast();
+      } catch (const std::exception& e) {
+        downloadFailedToast(e);
         continue;
       }
     }

@@ -1,8 +1,9 @@
 #pragma once
 // Hands a batch of shared items on: into one conversation (texts and albums are sent at once,
-// share-APK packages are downloaded first, files go through the chat's outbox: a pending bubble
-// at once, then upload and send; one "Sent to <title>" toast after the last item, and only when
-// at least one item was really sent), or into the account's media bank (after a wait of at most
+// share-APK packages are downloaded first and go through the chat's outbox: a pending bubble at
+// once, then upload and send; every other file, images and videos too, is one job of the upload
+// queue that uploads it as the composer's picks are uploaded and then sends its message; one
+// "Sent to <title>" toast after the last item, and only when at least one item was really sent), or into the account's media bank (after a wait of at most
 // 8 s for the network, each file copied privately and uploaded through the upload queue; "Added
 // to Media Bank" once every upload of the batch succeeded).
 #include <chrono>
@@ -37,7 +38,8 @@ class ShareBatchCounter {
 // How a conversation dispatch hands on one item.
 enum class ShareItemRoute {
   resolvePackage,  // a share-APK item without its file: download, then the outbox
-  outbox,          // a file (packages included): pending bubble, upload, send
+  outbox,          // an Android package: pending bubble, upload, send
+  uploadQueue,     // any other file: a job of the upload queue that uploads, then sends
   album,           // a shared-album link: the album's payload
   text,            // sent as typed
   skip,            // nothing to send (an album text without an album link)
@@ -56,7 +58,8 @@ bool shareUploadNetworkUsable(bool airplaneMode, bool linkChecked, bool hasLink,
 inline constexpr std::chrono::milliseconds kShareNetworkWait{8000};
 inline constexpr std::chrono::milliseconds kShareNetworkPoll{250};
 
-// Returns once every item was handed on. `onBatchSent` runs when the batch's toast is due.
+// Returns once every item was handed on (queued uploads may still run). `onBatchSent` runs when
+// the batch's toast is due: after the last item finished, an upload once its message was sent.
 platform::Task<void> dispatchIncomingShareToConversation(platform::state::ProviderContainer& container,
                                                          std::vector<IncomingShareFile> items, Conversation conversation,
                                                          std::function<void()> onBatchSent);

@@ -10,6 +10,7 @@
 
 #include "application/core/common/text_trim.h"
 #include "application/core/home/share_apk_link.h"
+#include "application/l10n/app_localizations.h"
 #include "platform/async/clock.h"
 #include "platform/async/completer.h"
 #include "platform/http/client.h"
@@ -60,6 +61,8 @@ struct ShareMeta {
 };
 using MetaJob = Remembered<std::optional<ShareMeta>>;
 using DownloadJob = Remembered<IncomingShareFile>;
+
+std::optional<std::size_t> gMaxBytesOverride;
 
 std::map<std::string, std::shared_ptr<MetaJob>> gMetaJobs;
 std::map<std::string, std::shared_ptr<DownloadJob>> gDownloadJobs;
@@ -150,6 +153,12 @@ platform::Task<std::optional<std::string>> downloadShareIcon(std::string origin,
   }
 }
 
+// The client refuses a body over `maxBodyBytes` without an answer to hand on, with this text.
+bool refusedForSize(const platform::http::RequestFailure& e) {
+  return !e.response && e.kind == platform::http::FailureKind::unknown &&
+         e.message.rfind("The answer is larger than ", 0) == 0;
+}
+
 platform::Task<IncomingShareFile> completeSharedApk(std::string token) {
   auto lookup = metaFor(token);
   const auto meta = co_await std::move(lookup);
@@ -164,6 +173,8 @@ platform::Task<IncomingShareFile> completeSharedApk(std::string token) {
   platform::http::RequestOptions o;
   o.responseType = platform::http::ResponseType::bytes;
   o.extras[platform::http::kBodyFileExtra] = packagePath;
+  const std::size_t limit = shareApkMaxBytes();
+  o.maxBodyBytes = limit;
   auto package = client.get(sharePath(token, "/file"), std::move(o));
   auto icon = downloadShareIcon(meta->origin, token, iconBase);
   platform::http::Response res;
@@ -172,6 +183,7 @@ platform::Task<IncomingShareFile> completeSharedApk(std::string token) {
   } catch (const platform::http::RequestFailure& e) {
     std::error_code ec;
     fs::remove(packagePath, ec);
+    if (refusedForSize(e)) throw ShareApkTooLarge(limit);
     // The failure's own text names the request path, which holds the token.
     const auto status = e.status();
     throw std::runtime_error("package download failed" +
@@ -221,6 +233,16 @@ std::shared_ptr<DownloadJob> downloadJobFor(const std::string& token) {
 }
 
 }  // namespace
+
+std::size_t shareApkMaxBytes() { return gMaxBytesOverride.value_or(kShareApkMaxBytes); }
+
+void setShareApkMaxBytesForTesting(std::optional<std::size_t> limit) { gMaxBytesOverride = limit; }
+
+std::string shareApkTooLargeText() {
+  const std::string mb = std::to_string(shareApkMaxBytes() / (1024 * 1024));
+  return AppLocalizations::of().pick("The shared app is larger than " + mb + " MB and was not downloaded.",
+                                     "A megosztott alkalmazás nagyobb " + mb + " MB-nál, ezért nem töltődött le.");
+}
 
 bool looksLikeApkArchive(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

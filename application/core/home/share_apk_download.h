@@ -27,6 +27,24 @@ class ShareApkNotFound : public std::runtime_error {
   std::string token_;
 };
 
+// A package larger than this is refused (announced or while it streams) and its partial file
+// deleted: the download goes to the temporary directory and then into a chat as one upload.
+class ShareApkTooLarge : public std::runtime_error {
+ public:
+  explicit ShareApkTooLarge(std::size_t limit)
+      : std::runtime_error("the shared package is larger than " + std::to_string(limit) + " bytes"), limit_(limit) {}
+  std::size_t limit() const { return limit_; }
+
+ private:
+  std::size_t limit_;
+};
+inline constexpr std::size_t kShareApkMaxBytes = 256u * 1024 * 1024;
+// The limit in force (tests lower it; none restores the default).
+std::size_t shareApkMaxBytes();
+void setShareApkMaxBytesForTesting(std::optional<std::size_t> limit);
+// "The shared app is larger than 256 MB and was not downloaded." in the active language.
+std::string shareApkTooLargeText();
+
 inline constexpr std::chrono::milliseconds kShareApkLookupLimit{3000};
 
 // The preview of a token's package (empty path); starts its download. Throws ShareApkNotFound.

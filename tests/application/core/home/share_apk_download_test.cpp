@@ -36,6 +36,7 @@ class ShareApkDownload : public testsupport::WithDevServer<::testing::Test> {
     setShareApkHostsForTesting(std::vector<std::string>{host_});
   }
   void TearDown() override {
+    setShareApkMaxBytesForTesting(std::nullopt);
     resetShareApkStateForTesting();
     resetShareApkJobsForTesting();
   }
@@ -122,4 +123,53 @@ TEST_F(ShareApkDownload, ABodyThatIsNoPackageIsRefusedAndStaysRefused) {
     if (entry.path().filename().string().rfind("share_apk_", 0) != 0) continue;
     EXPECT_NE(slurp(entry.path().string()).rfind("<html>", 0), 0u) << "the refused body is not kept";
   }
+}
+
+TEST_F(ShareApkDownload, APackageOverTheLimitIsRefusedWithItsOwnFailureAndLeavesNoFile) {
+  setShareApkMaxBytesForTesting(4096);
+  auto packages = [] {
+    std::size_t n = 0;
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path())) {
+      const auto name = entry.path().filename().string();
+      if (name.rfind("share_apk_", 0) == 0 && entry.path().extension() == ".apk") ++n;
+    }
+    return n;
+  };
+  const std::size_t before = packages();
+  struct Case {
+    const char* token;
+    int bytes;
+    bool chunked;
+    bool refused;
+  } cases[] = {
+      {"TokL1_aaaaaaaaaaaaaaaaaaaa", 4096, false, false},  // at the limit
+      {"TokL2_bbbbbbbbbbbbbbbbbbbb", 4096, true, false},
+      {"TokL3_cccccccccccccccccccc", 4097, false, true},  // refused by its announced length
+      {"TokL4_dddddddddddddddddddd", 4097, true, true},   // refused while it streams
+  };
+  LogCapture log;
+  std::size_t kept = 0;
+  for (const auto& c : cases) {
+    share(c.token, {{"artifactName", "big.apk"}, {"fileBytes", c.bytes}, {"chunked", c.chunked}});
+    if (c.refused) {
+      try {
+        platform::blockOn(downloadSharedApk(c.token));
+        ADD_FAILURE() << c.token << " was not refused";
+      } catch (const ShareApkTooLarge& e) {
+        EXPECT_EQ(e.limit(), 4096u);
+        EXPECT_EQ(std::string(e.what()).find(c.token), std::string::npos);
+      }
+    } else {
+      const auto item = platform::blockOn(downloadSharedApk(c.token));
+      EXPECT_EQ(fs::file_size(item.path), static_cast<std::uintmax_t>(c.bytes)) << c.token;
+      fs::remove(item.path);
+      if (item.iconPath) fs::remove(*item.iconPath);
+    }
+    EXPECT_EQ(packages(), before + kept) << c.token << ": no partial package is left behind";
+  }
+  for (const auto& line : log.lines)
+    for (const auto& c : cases) EXPECT_EQ(line.find(c.token), std::string::npos) << line;
+  setShareApkMaxBytesForTesting(std::nullopt);
+  EXPECT_EQ(shareApkMaxBytes(), kShareApkMaxBytes);
+  EXPECT_EQ(shareApkTooLargeText(), "The shared app is larger than 256 MB and was not downloaded.");
 }

@@ -225,9 +225,19 @@ TEST(ShareRules, DispatchRoutesAndPrivateCopies) {
       {shared("file", "/nowhere/gone.apk", token), ShareItemRoute::resolvePackage, false},
       {shared("file", downloaded, token), ShareItemRoute::outbox, false},
       {shared("file", downloaded), ShareItemRoute::outbox, false},  // already private
-      {shared("file", "", std::string()), ShareItemRoute::outbox, false},  // an empty token is none
-      {shared("image", photo), ShareItemRoute::outbox, true},
-      {shared("video", "/nowhere/clip.mp4"), ShareItemRoute::outbox, false},  // uploaded from where it is
+      {shared("file", "", std::string()), ShareItemRoute::uploadQueue, false},  // an empty token is none
+      {shared("image", photo), ShareItemRoute::uploadQueue, true},
+      {shared("video", "/nowhere/clip.mp4"), ShareItemRoute::uploadQueue, false},  // uploaded from where it is
+      // Packages keep the outbox road; every other file goes through the upload queue.
+      {shared("file", "/somewhere/tool.APK"), ShareItemRoute::outbox, false},
+      {[] {
+         auto f = shared("file", "/somewhere/download.bin");
+         f.name = "tool.apk";
+         return f;
+       }(),
+       ShareItemRoute::outbox, false},
+      {shared("file", "/somewhere/notes.txt"), ShareItemRoute::uploadQueue, false},
+      {shared("audio", "/somewhere/song.apk"), ShareItemRoute::uploadQueue, false},  // not a file item
   };
   for (const auto& c : cases) {
     EXPECT_EQ(shareItemRouteFor(c.item), c.route) << c.item.type << " " << c.item.path;
