@@ -68,4 +68,36 @@ std::optional<std::string> lastKnownClientLabel(const AppUser& contact) {
   return t;
 }
 
+std::vector<MediaGridItem> visibleContactMedia(const std::vector<MediaGridItem>& items,
+                                               const std::set<std::string>& hiddenMessageIds) {
+  std::vector<MediaGridItem> out;
+  for (const auto& item : items)
+    if (!hiddenMessageIds.contains(item.messageId)) out.push_back(item);
+  return out;
+}
+
+ContactMediaPreviewLayout contactMediaPreviewLayout(std::size_t items, double width) {
+  ContactMediaPreviewLayout out;
+  out.shown = std::min(items, kContactMediaPreviewTiles);
+  out.remaining = items - out.shown;
+  if (out.shown > 0) {
+    const double n = static_cast<double>(out.shown);
+    out.side = std::max(0.0, (width - kContactMediaPreviewGap * (n - 1)) / n);
+  }
+  return out;
+}
+
+std::string contactMediaRemainingBadge(std::size_t remaining) {
+  return remaining == 0 ? std::string() : "+" + std::to_string(remaining);
+}
+
+std::vector<std::string> contactMediaCacheUrls(const std::vector<MediaGridItem>& items) {
+  std::vector<std::string> out;
+  for (const auto& item : items) {
+    if (!item.media.url.empty()) out.push_back(item.media.url);
+    if (item.media.thumbUrl && !item.media.thumbUrl->empty()) out.push_back(*item.media.thumbUrl);
+  }
+  return out;
+}
+
 }  // namespace vantrel

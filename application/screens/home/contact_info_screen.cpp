@@ -4,10 +4,21 @@
 #include <glibmm/main.h>
 #include <glibmm/markup.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/filechoosernative.h>
 #include <gtkmm/image.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
+#include <gtkmm/window.h>
 
+#include <sigc++/adaptors/track_obj.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "application/core/assistant/morning_routine.h"
+#include "application/core/chat/hidden_messages.h"
 #include "application/core/common/app_provider_container.h"
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/data/privacy_settings_notifier.h"
@@ -17,6 +28,7 @@
 #include "application/core/home/contact_info_rules.h"
 #include "application/core/home/contact_prefs.h"
 #include "application/core/home/conversation_actions.h"
+#include "application/core/home/home_texts.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/app_navigator.h"
 #include "application/core/shell/time_format.h"
@@ -25,11 +37,19 @@
 #include "application/e2e/sync/e2e_sync_feature.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/home/info_action_row.h"
+#include "application/screens/media_viewer/media_viewer_pages.h"
+#include "application/services/media/cache/media_cache.h"
 #include "application/widgets/home/avatar_view.h"
+#include "application/widgets/kit/container_children.h"
 #include "application/widgets/kit/css_colour.h"
+#include "application/widgets/kit/style_sheet.h"
+#include "application/widgets/media/e2e_decrypted_media.h"
+#include "application/widgets/shell/app_loader.h"
+#include "application/widgets/upload/background_uploads_section.h"
 #include "application/widgets/shell/app_bar_back.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "application/widgets/shell/app_toast.h"
+#include "platform/async/completer.h"
 #include "platform/http/request.h"
 #include "platform/state/state.h"
 
@@ -47,6 +67,39 @@ std::string encryptionHint() {
 }
 
 ContactInfoIds idsOf(const AppPage& page) { return contactInfoIdsOf(page).value_or(ContactInfoIds{}); }
+
+std::string calculatingText() { return tr("Calculating…", "Számítás…"); }
+
+void ensureContactInfoStyles() {
+  installStyleSheetOnce(R"css(
+    button.contact-avatar-ring { padding: 0; border-radius: 999px; border: 2px solid white; background: none;
+                                 box-shadow: none; min-height: 0; min-width: 0; }
+    button.contact-camera { padding: 4px; min-height: 0; min-width: 0; border-radius: 999px; }
+    .contact-media-caption { font-size: 11px; font-weight: 700; letter-spacing: 1px; }
+    button.contact-media-panel { padding: 10px; }
+    .contact-media-badge { background-color: rgba(0, 0, 0, 0.54); color: white; font-weight: 700; font-size: 16pt;
+                           border-radius: 10px; }
+  )css");
+}
+
+// A video is previewed by its cleartext poster when it has one, else from the video itself.
+E2eMediaViewSettings previewLook(const MediaGridItem& item, double side) {
+  E2eMediaViewSettings look;
+  look.media = item.media;
+  look.kind = item.type == "video" ? OfflineMediaKind::video : OfflineMediaKind::image;
+  if (item.type == "video" && !item.media.encryptedFile && item.media.thumbUrl && !item.media.thumbUrl->empty()) {
+    MediaInfo poster;
+    poster.url = *item.media.thumbUrl;
+    poster.mimeType = "image/jpeg";
+    look.media = poster;
+    look.kind = OfflineMediaKind::image;
+  }
+  look.width = side;
+  look.height = side;
+  look.borderRadius = 10;
+  look.compact = true;
+  return look;
+}
 
 }  // namespace
 
@@ -79,10 +132,30 @@ ContactInfoScreen::ContactInfoScreen(const AppPage& page)
   pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
 
   // Header.
+  ensureContactInfoStyles();
   auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+  auto* overlay = Gtk::make_managed<Gtk::Overlay>();
+  overlay->set_halign(Gtk::ALIGN_CENTER);
+  auto* ring = Gtk::make_managed<Gtk::Button>();
+  ring->set_name("ContactInfoAvatarButton");
+  ring->set_relief(Gtk::RELIEF_NONE);
+  ring->get_style_context()->add_class("contact-avatar-ring");
   avatar_ = Gtk::make_managed<AvatarView>(46);
   avatar_->set_name("ContactInfoAvatar");
-  header->pack_start(*avatar_, Gtk::PACK_SHRINK);
+  ring->add(*avatar_);
+  ring->signal_clicked().connect([this] { openAvatarFullSize().detach(); });
+  overlay->add(*ring);
+  if (!bot_) {
+    camera_.set_name("ContactChangePhoto");
+    camera_.get_style_context()->add_class("contact-camera");
+    camera_.set_image_from_icon_name("camera-photo-symbolic", Gtk::ICON_SIZE_BUTTON);
+    camera_.set_tooltip_text(tr("Change photo", "Fotó módosítása"));
+    camera_.set_halign(Gtk::ALIGN_END);
+    camera_.set_valign(Gtk::ALIGN_END);
+    camera_.signal_clicked().connect([this] { changeAvatar().detach(); });
+    overlay->add_overlay(camera_);
+  }
+  header->pack_start(*overlay, Gtk::PACK_SHRINK);
   name_.set_name("ContactInfoName");
   name_.set_markup("");
   name_.set_justify(Gtk::JUSTIFY_CENTER);
@@ -102,6 +175,9 @@ ContactInfoScreen::ContactInfoScreen(const AppPage& page)
   clientsCaption_.set_text(tr("Active clients", "Aktív kliensek"));
   clientsCaption_.get_style_context()->add_class("dim-label");
   list->pack_start(*header, Gtk::PACK_SHRINK);
+  list->pack_start(*Gtk::make_managed<BackgroundUploadsSection>(scope_.container(), BackgroundUploadsScope::chat,
+                                                               conversationId_),
+                   Gtk::PACK_SHRINK);
 
   // Encryption and privacy, or the assistant's card.
   auto* first = static_cast<Gtk::Box*>(card());
@@ -132,6 +208,13 @@ ContactInfoScreen::ContactInfoScreen(const AppPage& page)
            "Ez a személy nem látja, ha online vagy vagy mikor voltál utoljára aktív ebben a csevegésben"),
         &hideSeen_);
   } else {
+    auto* routine = row(*first, "weather-clear-symbolic", tr("Morning routine", "Reggeli rutin"),
+                        tr("Orlaine sends a friendly morning message when you open the app between 4 and 10 AM. "
+                           "Applies to all your devices.",
+                           "Orlaine reggeli üzenetet küld, amikor 4 és 10 óra között megnyitod az alkalmazást. "
+                           "Minden eszközödre érvényes."),
+                        &morningRoutine_);
+    routine->set_name("ContactMorningRoutineRow");
     row(*first, "view-conceal-symbolic", tr("Hide conversation from Chats", "Csevegés elrejtése a listából"),
         tr("Removes this chat from the Chats list only — your conversation stays open and you can still reach "
            "them from People",
@@ -148,6 +231,75 @@ ContactInfoScreen::ContactInfoScreen(const AppPage& page)
   hiddenFromChats_.property_active().signal_changed().connect([this] {
     if (!applying_) setHiddenFromChats(hiddenFromChats_.get_active()).detach();
   });
+  morningRoutine_.property_active().signal_changed().connect([this] {
+    if (!applying_) setMorningRoutine(morningRoutine_.get_active()).detach();
+  });
+
+  // All media: the header row, then the panel (loader, empty text or the preview row).
+  mediaHeader_.set_name("ContactMediaHeader");
+  mediaHeader_.set_relief(Gtk::RELIEF_NONE);
+  auto* headerLine = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+  auto* caption = Gtk::make_managed<Gtk::Label>(tr("ALL MEDIA", "ÖSSZES MÉDIA"));
+  caption->set_xalign(0);
+  caption->get_style_context()->add_class("contact-media-caption");
+  caption->get_style_context()->add_class("dim-label");
+  headerLine->pack_start(*caption, Gtk::PACK_EXPAND_WIDGET);
+  seeAll_.set_name("ContactMediaSeeAll");
+  seeAll_.pack_start(*Gtk::make_managed<Gtk::Label>(tr("See all", "Összes")), Gtk::PACK_SHRINK);
+  auto* chevron = Gtk::make_managed<Gtk::Image>();
+  chevron->set_from_icon_name("go-next-symbolic", Gtk::ICON_SIZE_MENU);
+  seeAll_.pack_start(*chevron, Gtk::PACK_SHRINK);
+  seeAll_.show_all();
+  seeAll_.set_no_show_all(true);
+  headerLine->pack_end(seeAll_, Gtk::PACK_SHRINK);
+  mediaHeader_.add(*headerLine);
+  mediaHeader_.signal_clicked().connect([this] {
+    if (mediaState_ == MediaState::loaded && !preview_.empty()) openMediaGrid();
+  });
+  list->pack_start(mediaHeader_, Gtk::PACK_SHRINK);
+
+  mediaPanel_.set_name("ContactMediaPanel");
+  mediaPanel_.set_relief(Gtk::RELIEF_NONE);
+  mediaPanel_.get_style_context()->add_class("card");
+  mediaPanel_.get_style_context()->add_class("contact-media-panel");
+  auto* loading = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+  auto* loader = Gtk::make_managed<AppLoader>(28);
+  loader->set_halign(Gtk::ALIGN_CENTER);
+  loader->set_margin_top(16);
+  loader->set_margin_bottom(16);
+  loading->pack_start(*loader, Gtk::PACK_SHRINK);
+  mediaStack_.add(*loading, "loading");
+  auto* empty = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
+  empty->set_name("ContactMediaEmpty");
+  auto* emptyIcon = Gtk::make_managed<Gtk::Image>();
+  emptyIcon->set_from_icon_name("folder-pictures-symbolic", Gtk::ICON_SIZE_DIALOG);
+  emptyIcon->get_style_context()->add_class("dim-label");
+  empty->pack_start(*emptyIcon, Gtk::PACK_SHRINK);
+  auto* emptyText = Gtk::make_managed<Gtk::Label>(
+      tr("No photos or videos in this chat yet.", "Még nincs fotó vagy videó ebben a csevegésben."));
+  emptyText->set_line_wrap(true);
+  emptyText->set_justify(Gtk::JUSTIFY_CENTER);
+  emptyText->get_style_context()->add_class("dim-label");
+  empty->pack_start(*emptyText, Gtk::PACK_SHRINK);
+  empty->set_margin_top(8);
+  empty->set_margin_bottom(8);
+  mediaStack_.add(*empty, "empty");
+  // The scroller lets the row narrow with the page; the tiles are sized to its width.
+  previewScroll_.set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_NEVER);
+  previewScroll_.set_propagate_natural_height(true);
+  previewRow_.set_name("ContactMediaPreviewRow");
+  previewScroll_.add(previewRow_);
+  previewScroll_.signal_size_allocate().connect([this](Gtk::Allocation& a) {
+    if (std::abs(a.get_width() - previewWidth_) < 1) return;
+    previewWidth_ = a.get_width();
+    Glib::signal_idle().connect_once(sigc::mem_fun(*this, &ContactInfoScreen::rebuildPreview));
+  });
+  mediaStack_.add(previewScroll_, "row");
+  mediaPanel_.add(mediaStack_);
+  mediaPanel_.signal_clicked().connect([this] {
+    if (mediaState_ == MediaState::loaded && !preview_.empty()) openMediaGrid();
+  });
+  list->pack_start(mediaPanel_, Gtk::PACK_SHRINK);
 
   // Links.
   auto* links = static_cast<Gtk::Box*>(card());
@@ -159,8 +311,31 @@ ContactInfoScreen::ContactInfoScreen(const AppPage& page)
       [id = conversationId_] { pushAppPage(appNavigator(), AppPage{"ChatLinksScreen", id}).detach(); });
   list->pack_start(*links, Gtk::PACK_SHRINK);
 
+  // What this device caches of the previewed media.
+  cacheCard_.set_name("ContactMediaCacheCard");
+  cacheCard_.get_style_context()->add_class("card");
+  auto* cached = infoActionRowWithSubtitle("drive-harddisk-symbolic",
+                                           tr("Cached on this device", "Gyorsítótárazva ezen az eszközön"),
+                                           calculatingText(), cacheSize_);
+  cached->set_name("ContactMediaCacheRow");
+  cacheCard_.pack_start(*cached, Gtk::PACK_SHRINK);
+  deleteMedia_ = infoActionRow("user-trash-symbolic", tr("Delete all media", "Összes média törlése"), "", nullptr, true);
+  deleteMedia_->set_name("ContactDeleteAllMediaRow");
+  deleteMedia_->signal_clicked().connect([this] { deleteAllMedia().detach(); });
+  cacheCard_.pack_start(*deleteMedia_, Gtk::PACK_SHRINK);
+  cacheCard_.show_all();
+  cacheCard_.set_no_show_all(true);
+  list->pack_start(cacheCard_, Gtk::PACK_SHRINK);
+
   // On this device.
   auto* last = static_cast<Gtk::Box*>(card());
+  auto* wallpaper = row(*last, "preferences-desktop-wallpaper-symbolic", tr("Wallpaper", "Háttér"),
+                        tr("Only visible to you — others in this chat won't see it",
+                           "Csak neked látszik — a beszélgetés többi tagja nem látja"),
+                        nullptr);
+  wallpaper->set_name("ContactWallpaperRow");
+  wallpaper->signal_clicked().connect(
+      [id = conversationId_] { pushAppPage(appNavigator(), AppPage{"WallpaperStoreScreen", id}).detach(); });
   emptyRow_ = row(*last, "edit-clear-all-symbolic", tr("Empty chat", "Csevegés ürítése"),
                   tr("Delete all messages and media on your device only",
                      "Összes üzenet és média törlése csak a te eszközödről"),
@@ -181,10 +356,17 @@ ContactInfoScreen::ContactInfoScreen(const AppPage& page)
   scope_.listen(conversationByIdProvider(conversationId_), [this](const auto*, const auto&) { refresh(); });
   scope_.listen(privacySettingsProvider, [this](const auto*, const auto&) { refresh(); });
   scope_.listen(contactNicknameProvider(userId_), [this](const auto*, const auto&) { refresh(); });
-  if (bot_) scope_.listen(conversationMeStateProvider(conversationId_), [this](const auto*, const auto&) { refresh(); });
+  scope_.listen(contactAvatarPathProvider(userId_), [this](const auto*, const auto&) { refresh(); });
+  scope_.listen(hiddenMessagesProvider(conversationId_), [this](const auto*, const auto&) { applyMedia(); });
+  if (bot_) {
+    scope_.listen(conversationMeStateProvider(conversationId_), [this](const auto*, const auto&) { refresh(); });
+    scope_.listen(orlaineMorningRoutineProvider, [this](const auto*, const auto&) { refresh(); });
+  }
   show_all();
   loadClients();
   refresh();
+  applyMedia();
+  loadMedia().detach();
 }
 
 Gtk::Widget* ContactInfoScreen::card() {
@@ -266,11 +448,13 @@ void ContactInfoScreen::refresh() {
     hideSeen_.set_active(privacy.valueOrNull() && privacy.valueOrNull()->contains(userId_));
     hideSeen_.set_sensitive(privacy.valueOrNull() != nullptr);
   } else {
+    morningRoutine_.set_active(scope_.read(orlaineMorningRoutineProvider));
     const auto& me = scope_.read(conversationMeStateProvider(conversationId_));
     hiddenFromChats_.set_active(me.valueOrNull() && me.valueOrNull()->hiddenFromChats);
     hiddenFromChats_.set_sensitive(me.valueOrNull() != nullptr && !acting_);
   }
   applying_ = false;
+  camera_.set_sensitive(!acting_);
   emptyRow_->set_sensitive(!acting_);
   if (deleteRow_) deleteRow_->set_sensitive(!acting_);
 }
@@ -417,6 +601,201 @@ platform::Task<void> ContactInfoScreen::deleteChat() {
     popAppRoute(appNavigator());
     popAppRoute(appNavigator());
   }
+}
+
+platform::Task<void> ContactInfoScreen::setMorningRoutine(bool on) {
+  // The switch stands as set even when the server cannot be told.
+  auto change = platform::state::notifierOf(scope_.container(), orlaineMorningRoutineProvider).setEnabled(on);
+  co_await platform::guarded(lifetime_, std::move(change));
+}
+
+std::optional<ContactInfoScreen::FullSizePicture> ContactInfoScreen::fullSizePicture() {
+  const auto who = contact();
+  if (!who) return std::nullopt;
+  if (!bot_) {
+    const auto path = scope_.read(contactAvatarPathProvider(userId_));
+    std::error_code ec;
+    if (path && !path->empty() && std::filesystem::is_regular_file(*path, ec))
+      return FullSizePicture{std::nullopt, *path};
+  }
+  if (who->avatarUrl && !who->avatarUrl->empty()) return FullSizePicture{*who->avatarUrl, std::nullopt};
+  return std::nullopt;
+}
+
+platform::Task<void> ContactInfoScreen::openAvatarFullSize() {
+  const auto picture = fullSizePicture();
+  if (!picture) co_return;
+  auto open = openAvatarViewer(picture->url, picture->localPath);
+  co_await platform::guarded(lifetime_, std::move(open));
+}
+
+platform::Task<void> ContactInfoScreen::changeAvatar() {
+  if (bot_ || acting_) co_return;
+  auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
+  const std::string label = tr("Change photo", "Fotó módosítása");
+  auto chooser = Gtk::FileChooserNative::create(label, Gtk::FILE_CHOOSER_ACTION_OPEN, label, tr("Cancel", "Mégse"));
+  if (top) chooser->set_transient_for(*top);
+  auto images = Gtk::FileFilter::create();
+  images->add_pixbuf_formats();
+  chooser->set_filter(images);
+  auto done = std::make_shared<platform::Completer<std::optional<std::string>>>();
+  auto picked = done->task();
+  auto* raw = chooser.get();  // the frame keeps the chooser
+  chooser->signal_response().connect([raw, done](int response) {
+    done->complete(response == Gtk::RESPONSE_ACCEPT ? std::optional<std::string>(raw->get_filename()) : std::nullopt);
+  });
+  chooser->show();
+  const auto path = co_await platform::guarded(lifetime_, std::move(picked));
+  if (!path || path->empty()) co_return;
+  auto run = changeAvatarFrom(*path);
+  co_await std::move(run);
+}
+
+platform::Task<void> ContactInfoScreen::changeAvatarFrom(std::string path) {
+  if (bot_ || acting_) co_return;
+  acting_ = true;
+  refresh();
+  std::exception_ptr failure;
+  try {
+    auto save = ContactPrefs{}.saveLocalAvatar(userId_, std::move(path));
+    co_await platform::guarded(lifetime_, std::move(save));
+    // Every view of this contact's picture reads it again.
+    scope_.container().invalidate(contactAvatarPathProvider(userId_));
+  } catch (const platform::OwnerGone&) {
+    throw;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  acting_ = false;
+  refresh();
+  // No toast: the failure goes to the global error hooks.
+  if (failure) std::rethrow_exception(failure);
+}
+
+platform::Task<void> ContactInfoScreen::loadMedia() {
+  const int generation = ++mediaGeneration_;
+  mediaState_ = MediaState::loading;
+  applyMedia();
+  auto api = scope_.read(apiProvider);
+  MediaState next = MediaState::failed;
+  std::vector<MediaGridItem> items;
+  try {
+    if (!api) throw std::runtime_error("not signed in");
+    auto fetch = fetchChatMedia(api, conversationId_);
+    items = co_await platform::guarded(lifetime_, std::move(fetch));
+    next = MediaState::loaded;
+  } catch (const platform::OwnerGone&) {
+    throw;
+  } catch (const std::exception& e) {
+    g_debug("contact media not loaded: %s", e.what());
+  }
+  if (generation != mediaGeneration_) co_return;
+  mediaItems_ = std::move(items);
+  mediaState_ = next;
+  applyMedia();
+}
+
+void ContactInfoScreen::applyMedia() {
+  preview_ = visibleContactMedia(mediaItems_, scope_.read(hiddenMessagesProvider(conversationId_)));
+  const bool any = mediaState_ == MediaState::loaded && !preview_.empty();
+  seeAll_.set_visible(any);
+  mediaStack_.set_visible_child(mediaState_ == MediaState::loading ? "loading" : any ? "row" : "empty");
+  cacheCard_.set_visible(any);
+  if (any && !cacheMeasureStarted_) measureCache();
+  rebuildPreview();
+}
+
+void ContactInfoScreen::rebuildPreview() {
+  const bool any = mediaState_ == MediaState::loaded && !preview_.empty();
+  const auto layout = contactMediaPreviewLayout(any ? preview_.size() : 0, previewWidth_ > 0 ? previewWidth_ : 360);
+  const int side = static_cast<int>(std::floor(layout.side));
+  std::string key = std::to_string(side);
+  for (std::size_t i = 0; i < layout.shown; ++i) key += '|' + preview_[i].messageId;
+  key += '+' + std::to_string(layout.remaining);
+  if (key == builtPreview_) return;
+  builtPreview_ = key;
+  discardChildren(previewRow_);
+  tiles_ = layout.shown;
+  badge_ = contactMediaRemainingBadge(layout.remaining);
+  for (std::size_t i = 0; i < layout.shown; ++i) {
+    auto* tile = Gtk::make_managed<Gtk::Overlay>();
+    tile->set_size_request(side, side);
+    auto* thumb = makeE2eDecryptedMediaThumb(previewLook(preview_[i], side));
+    thumb->set_size_request(side, side);
+    tile->add(*thumb);
+    if (i + 1 == layout.shown && !badge_.empty()) {
+      auto* veil = Gtk::make_managed<Gtk::Label>(badge_);
+      veil->set_name("ContactMediaBadge");
+      veil->get_style_context()->add_class("contact-media-badge");
+      tile->add_overlay(*veil);
+    }
+    previewRow_.pack_start(*tile, Gtk::PACK_SHRINK);
+  }
+  previewRow_.show_all();
+}
+
+bool ContactInfoScreen::mediaCacheCardShown() const { return cacheCard_.get_visible(); }
+
+std::string ContactInfoScreen::cacheSizeText() const { return cacheSize_ ? std::string(cacheSize_->get_text()) : ""; }
+
+void ContactInfoScreen::measureCache() {
+  cacheMeasureStarted_ = true;
+  // Only the cache's index and file lengths: nothing is downloaded or read.
+  Glib::signal_idle().connect_once(sigc::track_obj(
+      [this, urls = contactMediaCacheUrls(preview_), api = scope_.read(apiProvider)] {
+        std::int64_t total = 0;
+        for (const auto& url : urls) {
+          const auto file = MediaCache::cachedFile(api, url);
+          if (!file) continue;
+          std::error_code ec;
+          const auto size = std::filesystem::file_size(*file, ec);
+          if (ec) {
+            g_debug("media cache size not measured: %s", ec.message().c_str());
+            return;  // "Calculating…" stays
+          }
+          total += static_cast<std::int64_t>(size);
+        }
+        cacheBytes_ = total;
+        if (cacheSize_) cacheSize_->set_text(formatCacheBytes(total));
+      },
+      *this));
+}
+
+platform::Task<void> ContactInfoScreen::deleteAllMedia() {
+  if (deletingMedia_) co_return;
+  auto ask = showAppConfirmDialog(
+      this, tr("Delete media from this device?", "Média törlése erről az eszközről?"), tr("Delete", "Törlés"),
+      tr("Photos and videos will be removed from this chat on your device only. Other participants are not affected.",
+         "A fotók és videók csak a te eszközödről törlődnek ebből a csevegésből. A többi résztvevőt nem érinti."),
+      tr("Cancel", "Mégse"), true, "folder-pictures-symbolic");
+  const auto answer = co_await platform::guarded(lifetime_, std::move(ask));
+  if (!answer || !*answer || deletingMedia_) co_return;
+  deletingMedia_ = true;
+  deleteMedia_->set_sensitive(false);
+  const auto items = preview_;
+  auto api = scope_.read(apiProvider);
+  std::exception_ptr failure;
+  try {
+    const ContactPrefs prefs;
+    for (const auto& item : items) {
+      prefs.hideMessage(conversationId_, item.messageId);
+      if (!item.media.url.empty()) MediaCache::evictUrl(api, item.media.url);
+      if (item.media.thumbUrl && !item.media.thumbUrl->empty()) MediaCache::evictUrl(api, *item.media.thumbUrl);
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // What was hidden before a failure stays hidden.
+  scope_.container().invalidate(hiddenMessagesProvider(conversationId_));
+  deletingMedia_ = false;
+  deleteMedia_->set_sensitive(true);
+  if (failure) std::rethrow_exception(failure);  // no toast: the global error hooks take it
+  AppToast::success(this, tr("Media removed from this device", "Média eltávolítva erről az eszközről"));
+  popAppRoute(appNavigator());  // back to the chat
+}
+
+void ContactInfoScreen::openMediaGrid() {
+  pushAppPage(appNavigator(), AppPage{"ChatMediaGridScreen", conversationId_}).detach();
 }
 
 }  // namespace vantrel

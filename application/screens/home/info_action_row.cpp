@@ -9,8 +9,10 @@
 
 namespace vantrel {
 
-Gtk::Button* infoActionRow(const char* icon, const std::string& title, const std::string& subtitle,
-                           Gtk::Widget* trailing, bool destructive) {
+namespace {
+
+Gtk::Button* buildRow(const char* icon, const std::string& title, const std::string& subtitle, Gtk::Widget* trailing,
+                      bool destructive, Gtk::Label** subtitleLabel) {
   auto* button = Gtk::make_managed<Gtk::Button>();
   button->set_relief(Gtk::RELIEF_NONE);
   button->get_style_context()->add_class("app-sheet-row");
@@ -36,6 +38,7 @@ Gtk::Button* infoActionRow(const char* icon, const std::string& title, const std
     s->set_max_width_chars(48);
     s->get_style_context()->add_class("dim-label");
     texts->pack_start(*s, Gtk::PACK_SHRINK);
+    if (subtitleLabel) *subtitleLabel = s;
   }
   line->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
   if (trailing) {
@@ -49,6 +52,19 @@ Gtk::Button* infoActionRow(const char* icon, const std::string& title, const std
   }
   button->add(*line);
   return button;
+}
+
+}  // namespace
+
+Gtk::Button* infoActionRow(const char* icon, const std::string& title, const std::string& subtitle,
+                           Gtk::Widget* trailing, bool destructive) {
+  return buildRow(icon, title, subtitle, trailing, destructive, nullptr);
+}
+
+Gtk::Button* infoActionRowWithSubtitle(const char* icon, const std::string& title, const std::string& subtitle,
+                                       Gtk::Label*& subtitleLabel, bool destructive) {
+  subtitleLabel = nullptr;
+  return buildRow(icon, title, subtitle.empty() ? " " : subtitle, nullptr, destructive, &subtitleLabel);
 }
 
 }  // namespace vantrel

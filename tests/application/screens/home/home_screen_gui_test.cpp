@@ -43,7 +43,16 @@
 #include "application/screens/home/new_group_screen.h"
 #include "application/screens/home/people_screen.h"
 #include "application/core/diagnostics/device_issue_log.h"
+#include "application/core/assistant/morning_routine.h"
+#include "application/core/chat/hidden_messages.h"
 #include "application/core/home/contact_prefs.h"
+#include "application/core/home/home_texts.h"
+#include "application/core/privacy/screen_security.h"
+#include "application/screens/media_viewer/media_gallery_screen.h"
+#include "application/services/media/cache/media_cache.h"
+#include "application/services/upload/media_upload_queue.h"
+#include "application/widgets/media/e2e_decrypted_media.h"
+#include "application/widgets/privacy/screen_security_off_badge.h"
 #include "application/core/home/home_feature.h"
 #include "application/core/network/network_reachability.h"
 #include "application/core/session/app_feature_flags.h"
@@ -1288,4 +1297,238 @@ TEST_F(HomeGuiTest, SharedFilesReachTheMediaBankAndASharedAlbumReachesAChat) {
       if (m["type"] == "galleryAlbum") return true;
     return false;
   }));
+}
+
+TEST_F(HomeGuiTest, ContactPagePreviewsTheChatsMediaAndDeletesWhatThisDeviceCachesOfIt) {
+  MediaCache::setRootsForTesting(dir_.path() / "support", dir_.path() / "cache");
+  layout(AppLayoutPreference::mobile);
+  signIn("demo1@example.com");
+  window_->set_default_size(420, 1000);
+  const std::string direct = directWith("demo2@example.com");
+  const std::string twoId = userIdOf("demo2@example.com");
+  ContactPrefs{}.unhideAllMedia(direct);
+  // Five pictures from the peer; every one is already on this device.
+  const guint32 colours[] = {0xE35D6AFF, 0x5CCBB4FF, 0x7C6FF0FF, 0xF2B84BFF, 0x3A8DDEFF};
+  std::vector<std::string> urls;
+  std::int64_t cachedBytes = 0;
+  for (guint32 c : colours) {
+    const std::string url = seedPicture(c);
+    urls.push_back(url);
+    const json media = {{"url", url}, {"mimeType", "image/png"}, {"name", "pic.png"}, {"width", 64}, {"height", 64}};
+    server_->call("POST", "/api/dev/chat/as-user",
+                  {{"email", "demo2@example.com"},
+                   {"event", "message:send"},
+                   {"payload", {{"conversationId", direct}, {"type", "image"}, {"media", media}}}});
+    const auto file = platform::blockOn(MediaCache::getFile(container_.read(apiProvider), url));
+    cachedBytes += static_cast<std::int64_t>(std::filesystem::file_size(file));
+  }
+  showHome();
+  platform::blockOn(platform::state::notifierOf(container_, conversationsProvider).refreshList());
+  pushAppPage(appNavigator(), contactInfoPage(twoId, direct)).detach();
+  ContactInfoScreen* page = nullptr;
+  ASSERT_TRUE(pumpUntilDone([&] { return (page = dynamic_cast<ContactInfoScreen*>(app_->visiblePage())) != nullptr; }));
+  ASSERT_TRUE(pumpUntilDone([&] { return page->mediaState() == ContactInfoScreen::MediaState::loaded; }));
+  EXPECT_EQ(page->previewItems().size(), 5u);
+  EXPECT_EQ(page->previewTileCount(), 4u);
+  EXPECT_EQ(page->previewBadgeText(), "+1");
+  EXPECT_NE(mappedNamed(page, "ContactMediaSeeAll"), nullptr);
+  EXPECT_NE(mappedNamed(page, "ContactMediaBadge"), nullptr);
+  ASSERT_TRUE(page->mediaCacheCardShown());
+  ASSERT_TRUE(pumpUntilDone([&] { return page->cacheSizeText() == formatCacheBytes(cachedBytes); }))
+      << page->cacheSizeText() << " instead of " << formatCacheBytes(cachedBytes);
+  EXPECT_NE(mappedNamed(page, "ContactWallpaperRow"), nullptr);
+  EXPECT_NE(mappedNamed(page, "ContactChangePhoto"), nullptr);
+  // The tiles show the pictures themselves.
+  ASSERT_TRUE(pumpUntilDone([&] {
+    int shown = 0;
+    findWidget<E2eMediaViewBase>(page, [&](E2eMediaViewBase& v) {
+      shown += v.showsPicture();
+      return false;
+    });
+    return shown == 4;
+  }));
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  shot("contact_info_media_light");
+  platform::state::notifierOf(container_, appThemeModeProvider).set(AppThemeMode::dark);
+  ASSERT_TRUE(pumpUntilDone([&] { return app_->darkThemeApplied(); }));
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  shot("contact_info_media_dark");
+  platform::state::notifierOf(container_, appThemeModeProvider).set(AppThemeMode::light);
+
+  // "Delete all media": asked first; then hidden here, out of the cache, and back to the chat's
+  // page below.
+  page->deleteAllMediaRow()->clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return topModal() != nullptr; }));
+  EXPECT_TRUE(showsLabel(topModal(), "Delete media from this device?"));
+  ASSERT_TRUE(pressModal("Cancel"));
+  EXPECT_TRUE(container_.read(hiddenMessagesProvider(direct)).empty()) << "a cancel changes nothing";
+  page->deleteAllMediaRow()->clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return topModal() != nullptr; }));
+  ASSERT_TRUE(pressModal("Delete"));
+  ASSERT_TRUE(pumpUntilDone([&] { return dynamic_cast<ContactInfoScreen*>(app_->visiblePage()) == nullptr; }));
+  EXPECT_EQ(container_.read(hiddenMessagesProvider(direct)).size(), 5u);
+  for (const auto& url : urls) EXPECT_FALSE(MediaCache::cachedFile(container_.read(apiProvider), url)) << url;
+
+  // Opened again: nothing to preview, the header row is inert and the cache card is gone.
+  pushAppPage(appNavigator(), contactInfoPage(twoId, direct)).detach();
+  ASSERT_TRUE(pumpUntilDone([&] { return (page = dynamic_cast<ContactInfoScreen*>(app_->visiblePage())) != nullptr; }));
+  ASSERT_TRUE(pumpUntilDone([&] { return page->mediaState() == ContactInfoScreen::MediaState::loaded; }));
+  EXPECT_TRUE(page->previewItems().empty());
+  EXPECT_FALSE(page->mediaCacheCardShown());
+  EXPECT_EQ(mappedNamed(page, "ContactMediaSeeAll"), nullptr);
+  EXPECT_TRUE(showsLabel(page, "No photos or videos in this chat yet."));
+  ASSERT_TRUE(pumpUntilIdle());
+  shot("contact_info_media_empty");
+  ContactPrefs{}.unhideAllMedia(direct);
+  popToHome(appNavigator());
+  ASSERT_TRUE(pumpUntilIdle());
+  MediaCache::setRootsForTesting({}, {});
+}
+
+TEST_F(HomeGuiTest, ContactPictureChosenHereOpensFullSizeAndTheBotsPageSwitchesTheMorningRoutine) {
+  server_->call("POST", "/api/dev/users", {{"email", "helper@example.com"}, {"displayName", "Zed Helper"}, {"isBot", true}});
+  const auto dir = dir_.path() / "avatars";
+  std::filesystem::create_directories(dir);
+  ContactPrefs::setAvatarDirectoryForTesting(dir);
+  layout(AppLayoutPreference::mobile);
+  signIn("demo1@example.com");
+  window_->set_default_size(420, 900);
+  const std::string direct = directWith("demo2@example.com");
+  const std::string twoId = userIdOf("demo2@example.com");
+  const std::string botId = userIdOf("helper@example.com");
+  const std::string botChat = directWith("helper@example.com");
+  refreshUsers();
+  showHome();
+  platform::blockOn(platform::state::notifierOf(container_, conversationsProvider).refreshList());
+  pushAppPage(appNavigator(), contactInfoPage(twoId, direct)).detach();
+  ContactInfoScreen* page = nullptr;
+  ASSERT_TRUE(pumpUntilDone([&] { return (page = dynamic_cast<ContactInfoScreen*>(app_->visiblePage())) != nullptr; }));
+  ASSERT_TRUE(pumpUntilDone([&] { return page->shownName() == "Demo Two"; }));
+  EXPECT_FALSE(page->fullSizePicture().has_value()) << "no picture anywhere: the tap opens nothing";
+
+  // A picture chosen on this device: stored in the avatar folder, shown, and opened full size.
+  const auto source = dir_.path() / "chosen.png";
+  {
+    auto pb = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 48, 48);
+    pb->fill(0x5CCBB4FF);
+    pb->save(source.string(), "png");
+  }
+  platform::blockOn(page->changeAvatarFrom(source.string()));
+  EXPECT_FALSE(page->actionInProgress());
+  const auto stored = ContactPrefs{}.localAvatarPath(twoId);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(std::filesystem::path(*stored).parent_path(), dir);
+  auto* avatar = find<AvatarView>(page, [](AvatarView& a) { return a.get_name() == "ContactInfoAvatar"; });
+  ASSERT_NE(avatar, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return avatar->localPicturePath() == stored && avatar->showsPicture(); }));
+  ASSERT_TRUE(page->fullSizePicture().has_value());
+  EXPECT_EQ(page->fullSizePicture()->localPath, stored);
+  ASSERT_TRUE(pumpUntilIdle());
+  shot("contact_info_local_picture");
+  auto* ring = find<Gtk::Button>(page, [](Gtk::Button& b) { return b.get_name() == "ContactInfoAvatarButton"; });
+  ASSERT_NE(ring, nullptr);
+  ring->clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return dynamic_cast<MediaGalleryScreen*>(app_->visiblePage()) != nullptr; }))
+      << "the picture did not open full size";
+  popAppRoute(appNavigator());
+  ASSERT_TRUE(pumpUntilDone([&] { return dynamic_cast<ContactInfoScreen*>(app_->visiblePage()) == page; }));
+  // The file gone behind the page's back: no local picture to open.
+  std::filesystem::remove(*stored);
+  EXPECT_FALSE(page->fullSizePicture().has_value());
+  // A file that cannot be copied fails the change (to the error hooks) and clears the flag.
+  EXPECT_ANY_THROW(platform::blockOn(page->changeAvatarFrom((dir_.path() / "missing.png").string())));
+  EXPECT_FALSE(page->actionInProgress());
+  popToHome(appNavigator());
+  ASSERT_TRUE(pumpUntilIdle());
+
+  // The bot: no camera, no "Delete chat", the morning routine that the server learns of.
+  pushAppPage(appNavigator(), contactInfoPage(botId, botChat)).detach();
+  ASSERT_TRUE(pumpUntilDone([&] { return (page = dynamic_cast<ContactInfoScreen*>(app_->visiblePage())) != nullptr; }));
+  ASSERT_TRUE(pumpUntilDone([&] { return page->shownName() == "Zed Helper"; }));
+  EXPECT_EQ(mappedNamed(page, "ContactChangePhoto"), nullptr);
+  EXPECT_EQ(mappedNamed(page, "ContactDeleteChatRow"), nullptr);
+  EXPECT_NE(mappedNamed(page, "ContactMorningRoutineRow"), nullptr);
+  EXPECT_FALSE(page->fullSizePicture().has_value()) << "a bot without a server picture opens nothing";
+  ASSERT_TRUE(page->morningRoutineSwitch().get_active()) << "on by default";
+  ASSERT_TRUE(pumpUntilIdle());
+  shot("contact_info_bot");
+  page->morningRoutineSwitch().set_active(false);
+  ASSERT_TRUE(pumpUntilDone([&] {
+    return !server_->call("GET", kMorningRoutinePath, nullptr, token_)["enabled"].get<bool>();
+  }));
+  EXPECT_FALSE(container_.read(orlaineMorningRoutineProvider));
+  EXPECT_EQ(platform::prefs::Preferences::instance().getBool(kMorningRoutinePrefKey), std::optional<bool>(false));
+  platform::blockOn(platform::state::notifierOf(container_, orlaineMorningRoutineProvider).setEnabled(true));
+  EXPECT_TRUE(page->morningRoutineSwitch().get_active()) << "the switch follows the setting";
+  popToHome(appNavigator());
+  ASSERT_TRUE(pumpUntilIdle());
+  ContactPrefs::setAvatarDirectoryForTesting({});
+}
+
+TEST_F(HomeGuiTest, TheHomeShowsTheCaptureProtectionBadgeOnlyWhileProtectionIsOff) {
+  layout(AppLayoutPreference::mobile);
+  signIn("demo1@example.com");
+  window_->set_default_size(420, 800);
+  auto& home = showHome();
+  ASSERT_TRUE(listShows(home, "Demo Two"));
+  auto badge = [&] { return mappedNamed(home.homeList(), "ScreenSecurityOffBadge"); };
+  EXPECT_EQ(badge(), nullptr) << "protection is on by default";
+  platform::blockOn(platform::state::notifierOf(container_, screenSecurityProvider).setEnabled(false));
+  ASSERT_TRUE(pumpUntilDone([&] { return badge() != nullptr; }));
+  EXPECT_TRUE(showsLabel(home.homeList(), "Screen capture protection is off"));
+  EXPECT_EQ(platform::prefs::Preferences::instance().getBool(kScreenSecurityPrefKey), std::optional<bool>(false));
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  shot("screen_security_off_light");
+  platform::state::notifierOf(container_, appThemeModeProvider).set(AppThemeMode::dark);
+  ASSERT_TRUE(pumpUntilDone([&] { return app_->darkThemeApplied(); }));
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  shot("screen_security_off_dark");
+  platform::state::notifierOf(container_, appThemeModeProvider).set(AppThemeMode::light);
+  platform::blockOn(platform::state::notifierOf(container_, screenSecurityProvider).setEnabled(true));
+  ASSERT_TRUE(pumpUntilDone([&] { return badge() == nullptr; }));
+}
+
+TEST_F(HomeGuiTest, SharedPicturesGoThroughTheUploadQueueAndAPackageThroughTheOutbox) {
+  layout(AppLayoutPreference::mobile);
+  signIn("demo1@example.com");
+  const std::string direct = directWith("demo2@example.com");
+  showHome();
+  platform::blockOn(platform::state::notifierOf(container_, conversationsProvider).refreshList());
+  Conversation chat;
+  for (const auto& c : *container_.read(conversationsProvider).valueOrNull())
+    if (c.id == direct) chat = c;
+  ASSERT_EQ(chat.id, direct);
+  const auto picture = dir_.path() / "shared picture.png";
+  {
+    auto pb = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 40, 30);
+    pb->fill(0x7C6FF0FF);
+    pb->save(picture.string(), "png");
+  }
+  const auto package = dir_.path() / "tool.apk";
+  std::ofstream(package, std::ios::binary) << std::string("PK\x03\x04tool", 8);
+  std::vector<IncomingShareFile> batch = {
+      {.path = picture.string(), .type = "image", .name = "shared picture.png"},
+      {.path = package.string(), .type = "file", .name = "tool.apk"},
+  };
+  // The picture is a job of the account's upload queue under this chat; the package is not.
+  std::vector<std::string> queuedNames;
+  auto sub = container_.listen(mediaUploadQueueProvider, [&](const auto*, const MediaUploadJobList& jobs) {
+    for (const auto& j : jobs)
+      if (std::find(queuedNames.begin(), queuedNames.end(), j.fileName) == queuedNames.end() && j.conversationId == direct)
+        queuedNames.push_back(j.fileName);
+  });
+  int toasts = 0;
+  platform::blockOn(dispatchIncomingShareToConversation(container_, batch, chat, [&] { ++toasts; }));
+  auto typesOnServer = [&] {
+    std::vector<std::string> types;
+    for (const auto& m : json(server_->call("GET", "/api/conversations/" + direct + "/messages", nullptr, token_)["messages"]))
+      types.push_back(m["type"]);
+    return types;
+  };
+  ASSERT_TRUE(pumpUntilDone([&] {
+    const auto t = typesOnServer();
+    return std::count(t.begin(), t.end(), "image") == 1 && std::count(t.begin(), t.end(), "file") == 1;
+  }, 20000));
+  ASSERT_TRUE(pumpUntilDone([&] { return toasts == 1; })) << "one toast once both were sent";
+  EXPECT_EQ(queuedNames, (std::vector<std::string>{"shared picture.png"}));
 }
