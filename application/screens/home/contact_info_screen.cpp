@@ -3,8 +3,10 @@
 #include <glib.h>
 #include <glibmm/main.h>
 #include <glibmm/markup.h>
+#include <gtkmm/dialog.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/filechoosernative.h>
+#include <gtkmm/filefilter.h>
 #include <gtkmm/image.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
