@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -1510,12 +1511,12 @@ TEST_F(HomeGuiTest, SharedPicturesGoThroughTheUploadQueueAndAPackageThroughTheOu
       {.path = picture.string(), .type = "image", .name = "shared picture.png"},
       {.path = package.string(), .type = "file", .name = "tool.apk"},
   };
-  // The picture is a job of the account's upload queue under this chat; the package is not.
-  std::vector<std::string> queuedNames;
+  // The picture is a job of the upload queue under this chat, with no outbox entry; the package
+  // is the outbox's (its pending bubble's upload).
+  std::map<std::string, bool> jobHasOutboxEntry;
   auto sub = container_.listen(mediaUploadQueueProvider, [&](const auto*, const MediaUploadJobList& jobs) {
     for (const auto& j : jobs)
-      if (std::find(queuedNames.begin(), queuedNames.end(), j.fileName) == queuedNames.end() && j.conversationId == direct)
-        queuedNames.push_back(j.fileName);
+      if (j.conversationId == direct) jobHasOutboxEntry[j.fileName] = j.outboxId.has_value();
   });
   int toasts = 0;
   platform::blockOn(dispatchIncomingShareToConversation(container_, batch, chat, [&] { ++toasts; }));
@@ -1530,5 +1531,5 @@ TEST_F(HomeGuiTest, SharedPicturesGoThroughTheUploadQueueAndAPackageThroughTheOu
     return std::count(t.begin(), t.end(), "image") == 1 && std::count(t.begin(), t.end(), "file") == 1;
   }, 20000));
   ASSERT_TRUE(pumpUntilDone([&] { return toasts == 1; })) << "one toast once both were sent";
-  EXPECT_EQ(queuedNames, (std::vector<std::string>{"shared picture.png"}));
+  EXPECT_EQ(jobHasOutboxEntry, (std::map<std::string, bool>{{"shared picture.png", false}, {"tool.apk", true}}));
 }
