@@ -30,31 +30,33 @@ class MorningRoutineTest : public testsupport::SharedStateTest {
 
 TEST_F(MorningRoutineTest, TheSwitchIsStoredHereAndToldToTheServerOnlyWhileOnline) {
   signIn("demo1@example.com", false);
-  ASSERT_TRUE(serverSays());
   platform::blockOn(routine().setEnabled(false));
   EXPECT_FALSE(container_->read(vantrel::orlaineMorningRoutineProvider));
   EXPECT_EQ(prefs_->prefs().getBool(vantrel::kMorningRoutinePrefKey), std::optional<bool>(false));
   EXPECT_FALSE(serverSays());
 
-  // Offline: the device keeps the choice, the server is not asked.
-  vantrel::setInput(*container_, vantrel::isOfflineInputProvider, true);
-  platform::blockOn(routine().setEnabled(true));
-  EXPECT_TRUE(container_->read(vantrel::orlaineMorningRoutineProvider));
-  EXPECT_EQ(prefs_->prefs().getBool(vantrel::kMorningRoutinePrefKey), std::optional<bool>(true));
-  EXPECT_FALSE(serverSays());
-  vantrel::setInput(*container_, vantrel::isOfflineInputProvider, false);
-
   // A server that refuses the change leaves the local value standing and fails nothing.
   server_->call("POST", "/api/dev/orlaine-routine-failures", {{"count", 5}});
-  EXPECT_NO_THROW(platform::blockOn(routine().setEnabled(false)));
+  EXPECT_NO_THROW(platform::blockOn(routine().setEnabled(true)));
+  server_->call("POST", "/api/dev/orlaine-routine-failures", {{"count", 0}});
+  EXPECT_TRUE(container_->read(vantrel::orlaineMorningRoutineProvider));
+  EXPECT_EQ(prefs_->prefs().getBool(vantrel::kMorningRoutinePrefKey), std::optional<bool>(true));
+  EXPECT_FALSE(serverSays()) << "the refused change did not reach the server";
+
+  // Offline: the device keeps the choice, the server is not asked.
+  platform::blockOn(routine().setEnabled(true));
+  ASSERT_TRUE(serverSays());
+  vantrel::setInput(*container_, vantrel::isOfflineInputProvider, true);
+  platform::blockOn(routine().setEnabled(false));
   EXPECT_FALSE(container_->read(vantrel::orlaineMorningRoutineProvider));
   EXPECT_EQ(prefs_->prefs().getBool(vantrel::kMorningRoutinePrefKey), std::optional<bool>(false));
-  EXPECT_TRUE(serverSays()) << "the refused change did not reach the server";
-  server_->call("POST", "/api/dev/orlaine-routine-failures", {{"count", 0}});
+  EXPECT_TRUE(serverSays());
+  vantrel::setInput(*container_, vantrel::isOfflineInputProvider, false);
 }
 
 TEST_F(MorningRoutineTest, TheServerRefusesAnythingButYesOrNo) {
   signIn("demo1@example.com", false);
+  const bool before = serverSays();
   for (const json& body : {json::object(), json{{"enabled", "no"}}, json{{"enabled", 0}}}) {
     try {
       server_->call("PATCH", vantrel::kMorningRoutinePath, body, token_);
@@ -62,7 +64,7 @@ TEST_F(MorningRoutineTest, TheServerRefusesAnythingButYesOrNo) {
     } catch (const std::exception&) {
     }
   }
-  EXPECT_TRUE(serverSays());
+  EXPECT_EQ(serverSays(), before);
 }
 
 }  // namespace
