@@ -5,6 +5,7 @@
 #include <gtkmm.h>
 
 #include "application/core/appearance/chat_wallpaper.h"
+#include "application/core/chat/chat_visibility.h"
 #include "application/core/chat/screen/chat_overlay_models.h"
 #include "application/core/data/conversations_notifier.h"
 #include "application/models/common/json_time.h"
@@ -140,11 +141,13 @@ TEST_F(ChatBannerStackGuiTest, AReceivedNudgeShakesTheOpenChatOrFliesABannerAcro
   open(conv);
   auto& screen = openScreen(conv);
   ASSERT_TRUE(pumpUntilDone([&] { return state(conv).messages.size() == 1; }));
-  // For the chat on screen: the wave, no banner.
+  // For the chat on screen (claimed as the app in front does): the wave, no banner.
+  const int claim = vantrel::ChatVisibility::claim(conv);
   vantrel::handleIncomingNudge({{"conversationId", conv}, {"fromDisplayName", " Demo Two "}});
   EXPECT_TRUE(screen.nudgeWaveRunning());
   EXPECT_EQ(vantrel::NudgeFlyingBanner::current(), nullptr);
   ASSERT_TRUE(pumpUntilDone([&] { return !screen.nudgeWaveRunning(); }, 6000));
+  vantrel::ChatVisibility::release(claim, conv);
   // For another chat: the banner with the trimmed name, gone after its run.
   vantrel::handleIncomingNudge({{"conversationId", other}, {"fromDisplayName", " Demo Two "}});
   auto* banner = vantrel::NudgeFlyingBanner::current();
