@@ -143,6 +143,8 @@ TEST_F(ChatBannerStackGuiTest, AReceivedNudgeShakesTheOpenChatOrFliesABannerAcro
   ASSERT_TRUE(pumpUntilDone([&] { return state(conv).messages.size() == 1; }));
   // For the chat on screen (claimed as the app in front does): the wave, no banner.
   const int claim = vantrel::ChatVisibility::claim(conv);
+  // What the chat page's feature registers at start-up.
+  vantrel::setNudgeInChatPlayer([](const std::string& id) { vantrel::ChatScreen::playNudgeWave(id); });
   vantrel::handleIncomingNudge({{"conversationId", conv}, {"fromDisplayName", " Demo Two "}});
   EXPECT_TRUE(screen.nudgeWaveRunning());
   EXPECT_EQ(vantrel::NudgeFlyingBanner::current(), nullptr);
