@@ -94,18 +94,39 @@ module.exports = function (app, ctx) {
     res.json({ message: m });
   });
 
+  // The user's wallpaper settings of a conversation, kept per user.
+  const wallpaperKeys = ['wallpaperId', 'wallpaperIds', 'wallpaperRotateSeconds', 'wallpaperShuffle', 'wallpaperOpacity',
+    'wallpaperDimTint'];
+  function wallpaperOf(conv, userId) {
+    if (!conv.wallpapers) conv.wallpapers = new Map();
+    if (!conv.wallpapers.has(userId)) conv.wallpapers.set(userId, {});
+    return conv.wallpapers.get(userId);
+  }
+  function meState(conv, userId) {
+    return { hiddenFromChats: conv.hiddenFor.has(userId), clearedAt: conv.clearedAt.get(userId) || null,
+      ...wallpaperOf(conv, userId) };
+  }
+
   app.get('/api/conversations/:id/me-state', auth.required, (req, res) => {
     const conv = memberConversation(req, res);
     if (!conv) return;
-    res.json({ hiddenFromChats: conv.hiddenFor.has(req.user.id), clearedAt: conv.clearedAt.get(req.user.id) || null });
+    res.json(meState(conv, req.user.id));
   });
 
   app.patch('/api/conversations/:id/prefs', auth.required, (req, res) => {
     const conv = memberConversation(req, res);
     if (!conv) return;
-    if ((req.body || {}).hiddenFromChats === true) conv.hiddenFor.add(req.user.id);
-    else if ((req.body || {}).hiddenFromChats === false) conv.hiddenFor.delete(req.user.id);
-    res.json({ hiddenFromChats: conv.hiddenFor.has(req.user.id), clearedAt: conv.clearedAt.get(req.user.id) || null });
+    const b = req.body || {};
+    if (b.hiddenFromChats === true) conv.hiddenFor.add(req.user.id);
+    else if (b.hiddenFromChats === false) conv.hiddenFor.delete(req.user.id);
+    const w = wallpaperOf(conv, req.user.id);
+    for (const k of wallpaperKeys) {
+      if (!(k in b)) continue;
+      if (b[k] === null) delete w[k];
+      else w[k] = b[k];
+    }
+    if (b.clearWallpaperPlaylist === true) delete w.wallpaperIds;
+    res.json(meState(conv, req.user.id));
   });
 
   app.post('/api/conversations/:id/clear', auth.required, (req, res) => {

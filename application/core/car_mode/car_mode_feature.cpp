@@ -1,5 +1,6 @@
 #include "application/core/car_mode/car_mode_feature.h"
 
+#include "application/core/car_mode/car_reading_prefs.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/shell/feature_registry.h"
 
@@ -31,7 +32,11 @@ void setCarReadingPrefsHydration(std::function<void(platform::state::ProviderCon
 void setCarBluetoothRefresh(std::function<void()> refresh) { bluetoothRefresh() = std::move(refresh); }
 
 void registerCarModeFeature(FeatureRegistry& r) {
-  r.addPreloadStep(9, "car mode");
+  // Car mode's flag, which the chat, the composer and the presence ping read, from its file.
+  r.addPreloadStep(9, "car mode", [](platform::state::ProviderContainer& c) -> platform::Task<void> {
+    setInput(c, carReadingModeProvider, loadCarReadingPrefs().mode);
+    co_return;
+  });
   r.addPreloadStep(11, "car mode Bluetooth", bluetoothStep);
   r.addResumeWork([](platform::state::ProviderContainer& c, bool phone) {
     if (phone && c.read(carReadingBtAutoTriggerProvider) && bluetoothRefresh()) bluetoothRefresh()();

@@ -21,6 +21,7 @@ struct ReadAloudPrefs {
   std::optional<std::string> voiceId;
   std::string engineMode = "piper";
   PiperVoiceGender piperGender = PiperVoiceGender::female;
+  bool operator==(const ReadAloudPrefs&) const = default;
 };
 // Only the neural voices exist: another stored engine (or none) is written back as "piper".
 ReadAloudPrefs loadSavedReadAloudPrefs();

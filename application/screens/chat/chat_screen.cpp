@@ -4,8 +4,11 @@
 #include <gtkmm/stylecontext.h>
 
 #include <algorithm>
+#include <map>
+#include <cmath>
 #include <utility>
 
+#include "application/core/appearance/chat_wallpaper.h"
 #include "application/core/chat/bubbles/bubble_outline_settings.h"
 #include "application/core/chat/prefs/chat_prefs.h"
 #include "application/core/chat/chat_controller.h"
@@ -16,12 +19,14 @@
 #include "application/core/chat/hidden_messages.h"
 #include "application/core/chat/prefs/chat_prefs.h"
 #include "application/core/chat/screen/chat_header.h"
+#include "application/core/chat/screen/chat_overlay_models.h"
 #include "application/core/chat/screen/chat_pins.h"
 #include "application/core/chat/screen/chat_screen_rules.h"
 #include "application/core/chat/signed_in_user.h"
 #include "application/core/common/app_provider_container.h"
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/data/deploy_warning_notifier.h"
+#include "application/core/data/orlaine_server_activity_notifier.h"
 #include "application/core/errors/api_error_message.h"
 #include "application/core/home/contact_info_rules.h"
 #include "application/core/home/group_info_rules.h"
@@ -29,7 +34,12 @@
 #include "application/core/data/state_inputs.h"
 #include "application/core/data/typing_notifier.h"
 #include "application/core/data/users_notifier.h"
+#include "application/core/car_mode/car_reading_prefs.h"
+#include "application/core/home/contact_prefs.h"
 #include "application/core/nudges/chat_nudge.h"
+#include "application/core/pets/kitten_tracking.h"
+#include "application/core/pets/live_location_banner.h"
+#include "application/core/read_aloud/read_aloud_service.h"
 #include "application/core/session/notify_handoff.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/session_position.h"
@@ -186,6 +196,10 @@ ChatScreen::ChatScreen(std::string conversationId, bool embedded)
     if (e.confetti) confetti_.play();
     if (e.hearts) hearts_.play();
   };
+  hooks.readAloudSwitches = [this] { return readAloudSwitches(); };
+  hooks.speakMessages = [this](std::vector<Message> messages, bool group, bool replace) {
+    return speakMessages(std::move(messages), group, replace);
+  };
   controller_ = std::make_unique<ChatScreenController>(scope_.container(), conversationId_, list_.get(), hooks, hungarian_);
   list_->setScreen(controller_.get());
   build();
@@ -202,7 +216,10 @@ ChatScreen::ChatScreen(std::string conversationId, bool embedded)
 
 ChatScreen::~ChatScreen() {
   emojiPacks_.disconnect();
+  if (nudgeTick_) overlay_.remove_tick_callback(nudgeTick_);
   closing_ = true;
+  // Leaving the chat ends its reading; the idle state follows after the frame.
+  platform::state::notifierOf(scope_.container(), readAloudServiceProvider).stop(true);
   auto& screens = openScreens();
   screens.erase(std::remove(screens.begin(), screens.end(), this), screens.end());
   if (!appIsClosing()) syncRestoreConversation(std::nullopt);
@@ -316,8 +333,29 @@ void ChatScreen::build() {
   searchButton_.set_relief(Gtk::RELIEF_NONE);
   searchButton_.set_tooltip_text(chatHeaderTooltip(ChatHeaderAction::search, hu));
   searchButton_.signal_clicked().connect([this] { openSearch(); });
-  header_.pack_end(linksButton_, Gtk::PACK_SHRINK);
-  header_.pack_end(searchButton_, Gtk::PACK_SHRINK);
+  stopReading_.set_image_from_icon_name("media-playback-stop-symbolic", Gtk::ICON_SIZE_BUTTON);
+  stopReading_.signal_clicked().connect([this] { stopReadAloud(); });
+  readAloud_.add(readAloudGlyph_);
+  readAloud_.signal_clicked().connect([this] { toggleReadAloudAuto(); });
+  carReading_.add(carGlyph_);
+  carReading_.signal_clicked().connect([this] { toggleCarReading(); });
+  kittenPaw_.add(pawGlyph_);
+  kittenPaw_.signal_clicked().connect([this] { controller_->onKittenPaw(); });
+  const std::pair<Gtk::Button*, ChatHeaderAction> buttons[] = {
+      {&stopReading_, ChatHeaderAction::stopReading}, {&readAloud_, ChatHeaderAction::readAloudAuto},
+      {&carReading_, ChatHeaderAction::carReading},   {&searchButton_, ChatHeaderAction::search},
+      {&linksButton_, ChatHeaderAction::sharedMedia}, {&kittenPaw_, ChatHeaderAction::kittenZones}};
+  for (auto [button, action] : buttons) {
+    button->set_relief(Gtk::RELIEF_NONE);
+    button->set_focus_on_click(false);
+    button->set_size_request(40, 40);
+    if (action != ChatHeaderAction::sharedMedia) button->set_tooltip_text(chatHeaderTooltip(action, hu));
+    button->set_no_show_all(true);
+    button->show_all_children();
+    actions_.pack_start(*button, Gtk::PACK_SHRINK);
+  }
+  actions_.set_margin_end(6);
+  header_.pack_end(actions_, Gtk::PACK_SHRINK);
 
   addClass(selectionBar_, "app-bar");
   addClass(selectionBar_, "chat-selection-bar");
@@ -367,8 +405,9 @@ void ChatScreen::build() {
     return true;
   });
   pinnedBanner_.set_no_show_all(true);
+  pinnedBanner_.set_valign(Gtk::ALIGN_START);
+  pinnedBanner_.set_size_request(-1, 56);
   pinnedRow_.show_all();
-  pack_start(pinnedBanner_, Gtk::PACK_SHRINK);
   keyBanner_ = std::make_unique<E2eKeyMismatchBanner>(scope_.container(), conversationId_);
   pack_start(*keyBanner_, Gtk::PACK_SHRINK);
 
@@ -381,6 +420,10 @@ void ChatScreen::build() {
   floatingDate_.set_no_show_all(true);
   overlay_.add_overlay(floatingDate_);
   overlay_.set_overlay_pass_through(floatingDate_, true);
+  assistantBanner_ = std::make_unique<OrlaineServerActivityBanner>();
+  assistantBanner_->set_no_show_all(true);
+  overlay_.add_overlay(*assistantBanner_);
+  overlay_.set_overlay_pass_through(*assistantBanner_, true);
   jumpUnread_.set_halign(Gtk::ALIGN_CENTER);
   jumpUnread_.set_valign(Gtk::ALIGN_START);
   jumpUnread_.set_margin_top(10);
@@ -415,6 +458,15 @@ void ChatScreen::build() {
     overlay_.add_overlay(*layer);
     overlay_.set_overlay_pass_through(*layer, true);
   }
+  // The stack under the header, each placed by its own top (chatBannerStackFor).
+  dangerPanel_ = std::make_unique<KittenDangerPanel>(hu);
+  dangerPanel_->set_no_show_all(true);
+  overlay_.add_overlay(*dangerPanel_);
+  overlay_.add_overlay(pinnedBanner_);
+  liveBanner_ = std::make_unique<LiveLocationPinnedBanner>(
+      hu, [this](const std::string& id) { tasks_.spawn(controller_->scrollToMessage(id)); });
+  liveBanner_->set_no_show_all(true);
+  overlay_.add_overlay(*liveBanner_);
   // Only the badge's box and its scrim take the pointer; elsewhere the list below does.
   uploadBadge_ = std::make_unique<ChatBackgroundUploadBadge>(scope_.container(), conversationId_);
   overlay_.add_overlay(*uploadBadge_);
@@ -442,7 +494,20 @@ void ChatScreen::build() {
   body_.add(overlay_, "list");
   body_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
   body_.set_vexpand(true);
-  pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
+  // Files dropped anywhere on the conversation go to the composer.
+  body_.drag_dest_set({Gtk::TargetEntry("text/uri-list")}, Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_COPY);
+  body_.signal_drag_data_received().connect(
+      [this](const Glib::RefPtr<Gdk::DragContext>&, int, int, const Gtk::SelectionData& data, guint, guint) {
+        dropFiles(data.get_data_as_string());
+      });
+  wallFrame_.pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
+  wallFrame_.signal_draw().connect(
+      [this](const Cairo::RefPtr<Cairo::Context>& cr) {
+        wallpaper_.paint(cr, wallFrame_.get_allocated_width(), wallFrame_.get_allocated_height());
+        return false;
+      },
+      false);
+  pack_start(wallFrame_, Gtk::PACK_EXPAND_WIDGET);
 
   composer_ = Gtk::make_managed<ComposerView>(
       scope_.container(), composerInputs(),
@@ -480,6 +545,8 @@ void ChatScreen::bindState() {
   scope_.listen(usersProvider, [this](const auto*, const auto&) {
     updateHeader();
     updatePinnedBanner();
+    updateAssistantBanner();
+    updateBannerStack();
   });
   scope_.listen(hiddenMessagesProvider(conversationId_), [this](const auto*, const std::set<std::string>& hidden) {
     hiddenIds_.reset();
@@ -498,7 +565,35 @@ void ChatScreen::bindState() {
   typing_ = false;
   updateTyping();
   onChatState(c.read(chatProvider(conversationId_)));
+  // Reading aloud and car mode: the header's actions, the bubbles' tap, the spoken bubble.
+  auto header = [this](const auto*, const auto&) {
+    updateHeader();
+    updateReadAloudTap();
+  };
+  scope_.listen(readAloudServiceProvider, header);
+  scope_.listen(readAloudSettingsProvider, header);
+  scope_.listen(carReadingPrefsProvider, header);
+  scope_.listen(carReadingModeProvider, [this](const bool*, const bool& on) {
+    updateHeader();
+    updateReadAloudTap();
+    // The composer lets go of its input method before speech starts (it keeps nothing yet).
+    (void)on;
+  });
+  scope_.listen(readAloudSpeakingMessageIdProvider,
+                [this](const auto*, const std::optional<std::string>& id) { onSpeakingMessage(id); });
+  // The pets' panel and the live-location shares.
+  auto pets = [this](const auto*, const auto&) {
+    updateHeader();
+    updateBannerStack();
+  };
+  scope_.listen(kittenTrackingProvider, pets);
+  scope_.listen(kittenDangerPanelProvider, pets);
+  scope_.listen(orlaineServerActivityProvider, [this](const auto*, const auto&) { updateAssistantBanner(); });
+  scope_.listen(conversationMeStateProvider(conversationId_), [this](const auto*, const auto&) { updateWallpaper(); });
+  updateWallpaper();
+  updateAssistantBanner();
   updateHeader();
+  updateReadAloudTap();
   updatePinnedBanner();
   updateBody();
   onControllerChanged();
@@ -517,6 +612,7 @@ void ChatScreen::onChatState(const ChatState& state) {
   }
   list_->setState(state, typing_);
   updateBody();
+  updateBannerStack();
 }
 
 void ChatScreen::updateTyping() {
@@ -559,6 +655,17 @@ void ChatScreen::updateHeader() {
   in.embedded = embedded_;
   in.hungarian = hungarian_;
   in.locale = hungarian_ ? "hu" : "en";
+  const ReadAloudState& reading = c.read(readAloudServiceProvider);
+  in.readAloudSpeakingOrQueued = reading.isSpeaking || reading.queueLength > 0;
+  const ReadAloudPrefs& aloud = c.read(readAloudSettingsProvider);
+  const CarReadingPrefs& car = c.read(carReadingPrefsProvider);
+  in.carMode = c.read(carReadingModeProvider);
+  in.carIconShown = car.showChatIcon;
+  in.carTtsEnabled = car.tts;
+  in.readAloudEnabled = aloud.enabled;
+  in.readAloudIconShown = aloud.showChatIcon;
+  in.readAloudAuto = aloud.autoEnabled;
+  in.petTrackingAvailable = petTrackingAvailable();
   if (!conversation) {
     title_.set_text("");
     subtitle_.hide();
@@ -573,6 +680,16 @@ void ChatScreen::updateHeader() {
                             partner && c.read(showPresenceToUserProvider(partner->id)));
   }
   title_.set_text(model.title);
+  shownActions_ = model.actions;
+  auto shows = [&](ChatHeaderAction a) { return std::find(model.actions.begin(), model.actions.end(), a) != model.actions.end(); };
+  stopReading_.set_visible(shows(ChatHeaderAction::stopReading));
+  readAloud_.set_visible(shows(ChatHeaderAction::readAloudAuto));
+  carReading_.set_visible(shows(ChatHeaderAction::carReading));
+  searchButton_.set_visible(true);
+  linksButton_.set_visible(shows(ChatHeaderAction::sharedMedia));
+  kittenPaw_.set_visible(shows(ChatHeaderAction::kittenZones));
+  readAloudGlyph_.setActive(model.readAloudIconActive);
+  carGlyph_.setActive(in.carMode);
   subtitle_.set_visible(model.subtitle.has_value());
   if (model.subtitle) subtitle_.set_text(*model.subtitle);
 }
@@ -632,6 +749,7 @@ void ChatScreen::updatePinnedBanner() {
     banner = pinnedBannerFor(*conversation, sender, hungarian_);
   }
   pinnedBanner_.set_visible(banner.has_value());
+  updateBannerStack();
   if (!banner) return;
   pinnedLabel_.set_text(pinnedMessageTexts(hungarian_).label);
   pinnedText_.set_text(banner->previewLine);
@@ -814,6 +932,7 @@ void ChatScreen::onControllerChanged() {
     composer_->setInputs(composerInputs());
   }
   onChrome(controller_->scrollChrome());
+  updateBannerStack();
 }
 
 void ChatScreen::onChrome(const ScrollChromeState& chrome) {
@@ -902,6 +1021,10 @@ ChatRowModel ChatScreen::modelFor(const MessageList& messages, std::size_t i) co
   in.hasLaterIncoming = in.isMine && newestIncoming_ && *newestIncoming_ < i;
   const std::optional<std::string> highlight = controller_ ? controller_->highlightedId() : std::nullopt;
   in.highlighted = highlight && mosaics.visibleMessageId(*highlight) == m.id;
+  // The bubble being read aloud stands out while its setting is on.
+  if (shownSpeaking_ && c.read(readAloudSettingsProvider).showSpeakingHighlight &&
+      mosaics.visibleMessageId(*shownSpeaking_) == m.id)
+    in.highlighted = true;
   const std::optional<std::string> anchor = controller_ ? controller_->dividerAnchorId() : std::nullopt;
   r.divider = anchor && mosaics.visibleMessageId(*anchor) == m.id;
   r.dividerVisible = controller_ && controller_->dividerVisible();
@@ -1022,6 +1145,220 @@ void ChatScreen::openSearch() {
     if (const auto* m = std::any_cast<Message>(&result)) co_await controller_->openSearchResult(*m, std::nullopt);
   };
   tasks_.spawn(run);
+}
+
+// ---- reading aloud ------------------------------------------------------------------------
+
+ReadAloudSwitches ChatScreen::readAloudSwitches() const {
+  auto& c = scope_.container();
+  const ReadAloudPrefs& aloud = c.read(readAloudSettingsProvider);
+  ReadAloudSwitches s;
+  s.carMode = c.read(carReadingModeProvider);
+  s.carTtsEnabled = c.read(carReadingPrefsProvider).tts;
+  s.enabled = aloud.enabled;
+  s.autoEnabled = aloud.autoEnabled;
+  s.othersOnly = aloud.opponentOnly;
+  return s;
+}
+
+// The bubbles take a double tap as "read from here" only while reading on tap is in force.
+void ChatScreen::updateReadAloudTap() {
+  if (readAloudAutoActive(readAloudSwitches())) {
+    if (!bubbles_.callbacks.onReadAloudTap) bubbles_.callbacks.onReadAloudTap = [this](const Message& m) { readAloudFrom(m); };
+  } else {
+    bubbles_.callbacks.onReadAloudTap = nullptr;
+  }
+}
+
+void ChatScreen::readAloudFrom(const Message& m) {
+  const auto conversation = scope_.container().read(conversationByIdProvider(conversationId_));
+  controller_->onReadAloudTap(m, conversation && conversation->isGroup());
+}
+
+std::string ChatScreen::senderDisplayName(const std::string& userId) const {
+  auto& c = scope_.container();
+  if (const auto nick = c.read(contactNicknameProvider(userId)); nick && !nick->empty()) return *nick;
+  if (const auto u = c.read(userByIdProvider(userId))) return u->displayName;
+  return {};
+}
+
+platform::Task<void> ChatScreen::speakMessages(std::vector<Message> messages, bool group, bool replace) {
+  auto& c = scope_.container();
+  const std::string me = c.read(signedInUserIdProvider);
+  if (closing_ || me.empty()) co_return;
+  const ReadAloudPrefs aloud = c.read(readAloudSettingsProvider);
+  ReadAloudBatch batch;
+  batch.me = me;
+  batch.isGroup = group;
+  batch.appLanguage = hungarian_ ? "hu" : "en";
+  batch.mode = readAloudLanguageModeFromStorage(aloud.languageMode);
+  batch.introduceSender = aloud.introduceSender;
+  batch.opponentOnly = aloud.opponentOnly;
+  batch.slangNormalize = aloud.slangNormalize;
+  std::map<std::string, std::string> names;
+  for (const auto& m : messages) names.emplace(m.senderId, senderDisplayName(m.senderId));
+  batch.senderName = [names](const std::string& id) {
+    const auto it = names.find(id);
+    return it == names.end() ? std::string() : it->second;
+  };
+  batch.labels = readAloudCarSpeechLabels(batch.appLanguage, batch.mode, hungarian_);
+  batch.introLabels = readAloudIntroLabels(batch.mode, hungarian_);
+  auto& service = platform::state::notifierOf(c, readAloudServiceProvider);
+  if (!replace) batch.lastSpokenSenderId = service.lastSpokenSenderId();
+  batch.messages = std::move(messages);
+  auto items = buildReadAloudSpeechItems(batch);
+  if (items.empty()) co_return;
+  auto reading = replace ? service.replaceQueue(std::move(items)) : service.appendSequential(std::move(items));
+  co_await platform::guarded(life_, std::move(reading));
+}
+
+void ChatScreen::toggleReadAloudAuto() {
+  auto& c = scope_.container();
+  auto& service = platform::state::notifierOf(c, readAloudServiceProvider);
+  auto warmOrStop = [&](bool on) {
+    if (on) service.warmUp().detach();
+    else service.stop();
+  };
+  if (c.read(carReadingModeProvider)) {
+    const bool on = !c.read(carReadingPrefsProvider).tts;
+    warmOrStop(on);
+    platform::state::notifierOf(c, carReadingPrefsProvider).setTtsEnabled(on);
+  } else {
+    const bool on = !c.read(readAloudSettingsProvider).autoEnabled;
+    warmOrStop(on);
+    platform::state::notifierOf(c, readAloudSettingsProvider).setAutoEnabled(on);
+  }
+}
+
+void ChatScreen::toggleCarReading() {
+  auto& c = scope_.container();
+  auto& service = platform::state::notifierOf(c, readAloudServiceProvider);
+  auto& car = platform::state::notifierOf(c, carReadingPrefsProvider);
+  const bool on = !c.read(carReadingModeProvider);
+  if (on) {
+    car.setManualOff(false);
+    service.warmUp().detach();
+  } else {
+    service.stop();
+    car.setManualOff(true);
+  }
+  car.setMode(on);
+}
+
+void ChatScreen::stopReadAloud() { platform::state::notifierOf(scope_.container(), readAloudServiceProvider).stop(); }
+
+void ChatScreen::onSpeakingMessage(const std::optional<std::string>& id) {
+  if (closing_) return;
+  std::vector<std::string> rebind;
+  const ChatImageMosaicPlan& mosaics = list_->mosaicPlan();
+  if (shownSpeaking_) rebind.push_back(mosaics.visibleMessageId(*shownSpeaking_));
+  if (id) rebind.push_back(mosaics.visibleMessageId(*id));
+  const bool changedTo = id && id != shownSpeaking_;
+  shownSpeaking_ = id;
+  if (!rebind.empty()) list_->refresh(rebind);
+  if (changedTo && scope_.container().read(readAloudSettingsProvider).showSpeakingHighlight)
+    tasks_.spawn(controller_->ensureSpeakingMessageVisible(*id));
+}
+
+void ChatScreen::playNudgeWave(const std::string& conversationId) {
+  for (auto* s : openScreens()) {
+    if (s->conversationId_ != conversationId || s->closing_) continue;
+    s->nudgeStartUs_ = g_get_monotonic_time();
+    if (s->nudgeTick_) continue;  // the running wave starts over
+    s->nudgeTick_ = s->overlay_.add_tick_callback([s](const Glib::RefPtr<Gdk::FrameClock>&) {
+      const double p = std::min(1.0, double(g_get_monotonic_time() - s->nudgeStartUs_) / 2'020'000.0);
+      // A decaying side-to-side ripple, six swings.
+      const int dx = p >= 1 ? 0 : static_cast<int>(std::lround(5 * std::sin(p * 12 * M_PI) * (1 - p)));
+      s->list_->view().set_margin_start(std::max(0, dx));
+      s->list_->view().set_margin_end(std::max(0, -dx));
+      if (p < 1) return true;
+      s->nudgeTick_ = 0;
+      return false;
+    });
+  }
+}
+
+// The active photo (a playlist shows its first photo until it has one), from its local file.
+void ChatScreen::updateWallpaper() {
+  auto& c = scope_.container();
+  const auto& me = c.read(conversationMeStateProvider(conversationId_));
+  const ConversationMeState* state = me.valueOrNull();
+  std::optional<std::string> id;
+  if (state) {
+    id = resolveChatWallpaperId(*state);
+    const auto playlist = resolveChatWallpaperPlaylist(*state);
+    if (!id && !playlist.empty() && isPhotoWallpaperId(playlist.front())) id = playlist.front();
+    wallpaper_.setLook(resolveChatWallpaperOpacity(*state), resolveChatWallpaperDimTint(*state), 0);
+  }
+  const int request = ++wallpaperRequest_;
+  if (!id) {
+    wallpaper_.setPhoto(std::nullopt, 0);
+    wallFrame_.setPhotoShowing(false);
+    wallFrame_.queue_draw();
+    return;
+  }
+  auto screen = Gdk::Screen::get_default();
+  const int decode = screen ? std::max(screen->get_width(), screen->get_height()) * get_scale_factor() : 1920;
+  tasks_.spawn([this, id = *id, request, decode]() -> platform::Task<void> {
+    auto ensure = ensureLocalWallpaperPath(scope_.container().read(apiClientInputProvider), id);
+    const auto path = co_await platform::guarded(life_, std::move(ensure));
+    if (request != wallpaperRequest_ || closing_) co_return;  // a newer setting won
+    wallpaper_.setPhoto(path, decode);
+    wallFrame_.setPhotoShowing(wallpaper_.hasPhoto());
+    wallFrame_.queue_draw();
+  });
+}
+
+void ChatScreen::dropFiles(const std::string& uriList) {
+  if (composer_) composer_->handleUriListDrop(uriList);
+}
+
+void ChatScreen::updateAssistantBanner() {
+  if (closing_ || !assistantBanner_) return;
+  auto& c = scope_.container();
+  const auto conversation = c.read(conversationByIdProvider(conversationId_));
+  const auto me = c.read(signedInUserIdProvider);
+  bool bot = false;
+  if (conversation)
+    for (const auto& id : conversation->members)
+      if (id != me)
+        if (const auto u = c.read(userByIdProvider(id)); u && u->isBot) bot = true;
+  const auto& activities = c.read(orlaineServerActivityProvider);
+  const auto it = activities.find(conversationId_);
+  const bool active = bot && it != activities.end();
+  assistantBanner_->update(orlaineActivityTitle(active ? std::optional(it->second.title) : std::nullopt, hungarian_),
+                           active ? it->second.detail : std::nullopt, active);
+}
+
+bool ChatScreen::petTrackingAvailable() const {
+  auto& c = scope_.container();
+  return c.read(kittenDangerPanelProvider) && c.read(kittenTrackingProvider).trackingAvailable();
+}
+
+void ChatScreen::updateBannerStack() {
+  if (closing_ || !dangerPanel_ || !liveBanner_ || !controller_) return;
+  auto& c = scope_.container();
+  const KittenTrackingState& pets = c.read(kittenTrackingProvider);
+  const bool enabled = petTrackingAvailable();
+  const auto now = nowTimestamp();
+  std::vector<ChatPetStatus> statuses;
+  for (const auto& p : pets.pets)
+    statuses.push_back({p.id, enabled && kittenPetOutsideSafeZone(p, pets.geofences, pets.mapPositionPrefs(), now)});
+  const std::string me = c.read(signedInUserIdProvider);
+  std::vector<Message> live;
+  for (const Message& m : list_->state().messages)
+    if (m.location && m.location->isLive) live.push_back(m);
+  const auto shares = activeLiveLocationMessages(live, me, now);
+  const auto stack =
+      chatBannerStackFor(0, enabled, controller_->kittenPawReveal(), statuses, pinnedBanner_.get_visible(), !shares.empty());
+  std::vector<TractivePet> shown;
+  for (const auto& id : stack.petsShown)
+    for (const auto& p : pets.pets)
+      if (p.id == id) shown.push_back(p);
+  dangerPanel_->update(stack.dangerPanelVisible, shown, pets.geofences, pets.mapPositionPrefs());
+  if (stack.pinnedBannerTop) pinnedBanner_.set_margin_top(static_cast<int>(*stack.pinnedBannerTop));
+  liveBanner_->set_margin_top(static_cast<int>(stack.liveLocationBannerTop.value_or(0)));
+  liveBanner_->update(shares, me, [this](const std::string& id) { return senderDisplayName(id); });
 }
 
 }  // namespace vantrel

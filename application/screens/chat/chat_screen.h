@@ -22,16 +22,23 @@
 #include <gtkmm/spinner.h>
 #include <gtkmm/stack.h>
 
+#include "application/core/chat/screen/chat_header.h"
 #include "application/core/chat/screen/chat_screen_controller.h"
 #include "application/core/chat/screen/pending_shared_media_actions.h"
 #include "application/core/chat/search/chat_search.h"
 #include "application/core/shell/app_page.h"
 #include "application/screens/chat/chat_deploy_warning_bubble.h"
 #include "application/screens/chat/chat_effect_layer.h"
+#include "application/screens/chat/chat_header_glyphs.h"
 #include "application/screens/chat/chat_message_list.h"
 #include "application/screens/e2e/e2e_key_mismatch_warning.h"
+#include "application/widgets/appearance/chat_wallpaper_background.h"
+#include "application/widgets/assistant/orlaine_server_activity_banner.h"
+#include "application/widgets/kit/chat_wallpaper_chrome.h"
 #include "application/widgets/bubbles/message_bubble_row.h"
 #include "application/widgets/link_preview/link_preview_card_store.h"
+#include "application/widgets/pets/kitten_danger_panel.h"
+#include "application/widgets/pets/live_location_pinned_banner.h"
 #include "application/widgets/composer/composer_view.h"
 #include "application/widgets/upload/chat_background_upload_badge.h"
 #include "application/widgets/voice/voice_record_sheet.h"
@@ -67,8 +74,25 @@ class ChatScreen : public Gtk::Box {
   // What the page shows (tests read these as a user would).
   std::string headerTitle() const { return title_.get_text(); }
   std::string headerSubtitle() const { return subtitle_.get_text(); }
+  // The header's actions as shown, left to right, and their buttons.
+  std::vector<ChatHeaderAction> headerActions() const { return shownActions_; }
+  Gtk::Button& stopReadingButton() { return stopReading_; }
+  Gtk::Button& readAloudButton() { return readAloud_; }
+  Gtk::Button& carReadingButton() { return carReading_; }
+  Gtk::Button& kittenPawButton() { return kittenPaw_; }
+  bool readAloudIconActive() const { return readAloudGlyph_.active(); }
+  bool carIconFilled() const { return carGlyph_.active(); }
+  // The header's read-aloud and car buttons, and the stop button.
+  void toggleReadAloudAuto();
+  void toggleCarReading();
+  void stopReadAloud();
+  // A tap reading from this message (what a bubble's double tap does while reading is on).
+  void readAloudFrom(const Message& m);
   // The title block (picture and titles): a tap opens the contact's or the group's details.
   Gtk::Button& headerTitleButton() { return titleTap_; }
+  // A nudge received for the open chat: the message area shakes for 2.02 s.
+  static void playNudgeWave(const std::string& conversationId);
+  bool nudgeWaveRunning() const { return nudgeTick_ != 0; }
   // What a long press on the title does: the nudge sheet, then the nudge.
   void nudge();
   bool selectionBarShown() const { return headerStack_.get_visible_child_name() == "selection"; }
@@ -77,6 +101,11 @@ class ChatScreen : public Gtk::Box {
   Gtk::Button& selectionForwardButton() { return selectionForward_; }
   E2eKeyMismatchBanner& keyMismatchBanner() { return *keyBanner_; }
   bool pinnedBannerShown() const { return pinnedBanner_.get_visible(); }
+  // The stack under the header: pet danger panel, pinned banner, live-location banner.
+  KittenDangerPanel& dangerPanel() { return *dangerPanel_; }
+  LiveLocationPinnedBanner& liveLocationBanner() { return *liveBanner_; }
+  int pinnedBannerTop() const { return pinnedBanner_.get_margin_top(); }
+  int liveLocationBannerTop() const { return liveBanner_->get_margin_top(); }
   std::string pinnedBannerText() const { return pinnedText_.get_text(); }
   Gtk::Button& pinnedDismissButton() { return pinnedDismiss_; }
   // Opens the pinned message's sheet (what a tap on the banner does).
@@ -87,6 +116,13 @@ class ChatScreen : public Gtk::Box {
   bool jumpToUnreadShown() const { return jumpUnread_.get_visible(); }
   std::string jumpToUnreadText() const { return jumpUnread_.get_label(); }
   ChatDeployWarningBubble& deployWarning() { return deployWarning_; }
+  // The conversation's photo wallpaper behind the message area (its local file, or "").
+  std::string wallpaperPath() const { return wallpaper_.hasPhoto() ? wallpaper_.photoPath() : std::string(); }
+  // Shown in chats with a bot member while the assistant works on the server for this chat.
+  OrlaineServerActivityBanner& assistantBanner() { return *assistantBanner_; }
+  // Files dropped on the conversation (a text/uri-list); the composer sends them in the expanded
+  // layout while online.
+  void dropFiles(const std::string& uriList);
   ChatEffectLayer& confettiLayer() { return confetti_; }
   ChatEffectLayer& heartsLayer() { return hearts_; }
   bool floatingDateShown() const { return floatingDate_.get_visible(); }
@@ -109,8 +145,17 @@ class ChatScreen : public Gtk::Box {
   void onControllerChanged();
   void onChrome(const ScrollChromeState& chrome);
   void updateHeader();
+  void updateReadAloudTap();
+  void onSpeakingMessage(const std::optional<std::string>& id);
+  platform::Task<void> speakMessages(std::vector<Message> messages, bool group, bool replace);
+  std::string senderDisplayName(const std::string& userId) const;
+  ReadAloudSwitches readAloudSwitches() const;
+  bool petTrackingAvailable() const;
   void openHeaderDetails();
   void updatePinnedBanner();
+  void updateBannerStack();
+  void updateAssistantBanner();
+  void updateWallpaper();
   void updateTyping();
   void updateBody();
   void onBubbleAction(vantrel::MessageAction action, const Message& message);
@@ -159,6 +204,13 @@ class ChatScreen : public Gtk::Box {
   Gtk::Box titles_{Gtk::ORIENTATION_VERTICAL, 0};
   Gtk::Label title_, subtitle_;
   Gtk::Button searchButton_, linksButton_;
+  Gtk::Box actions_{Gtk::ORIENTATION_HORIZONTAL, 0};
+  Gtk::Button stopReading_, readAloud_, carReading_, kittenPaw_;
+  ChatHeaderGlyph readAloudGlyph_{ChatHeaderGlyph::Kind::readAloud};
+  ChatHeaderGlyph carGlyph_{ChatHeaderGlyph::Kind::car};
+  ChatHeaderGlyph pawGlyph_{ChatHeaderGlyph::Kind::paw};
+  std::vector<ChatHeaderAction> shownActions_;
+  std::optional<std::string> shownSpeaking_;
   Gtk::Box selectionBar_{Gtk::ORIENTATION_HORIZONTAL, 6};
   Gtk::Button selectionCancel_;
   Gtk::Label selectionTitle_;
@@ -171,10 +223,16 @@ class ChatScreen : public Gtk::Box {
   Gtk::Box pinnedRow_{Gtk::ORIENTATION_HORIZONTAL, 6};
   Gtk::Label pinnedLabel_, pinnedText_;
   Gtk::Button pinnedDismiss_;
+  std::unique_ptr<OrlaineServerActivityBanner> assistantBanner_;
+  std::unique_ptr<KittenDangerPanel> dangerPanel_;
+  std::unique_ptr<LiveLocationPinnedBanner> liveBanner_;
   // This device's key against the account's, and refused sender keys of this conversation.
   std::unique_ptr<E2eKeyMismatchBanner> keyBanner_;
 
-  // Message area.
+  // Message area, over the wallpaper that its frame paints first.
+  ChatWallpaperChrome wallFrame_;
+  ChatWallpaperBackground wallpaper_;
+  int wallpaperRequest_ = 0;
   Gtk::Stack body_;
   Gtk::Spinner loader_;
   Gtk::Box empty_{Gtk::ORIENTATION_VERTICAL, 8};
@@ -196,6 +254,8 @@ class ChatScreen : public Gtk::Box {
   bool typing_ = false;
   std::optional<std::size_t> newestIncoming_;  // list position of the newest incoming message
   bool closing_ = false;
+  guint nudgeTick_ = 0;
+  gint64 nudgeStartUs_ = 0;
   platform::Lifetime life_;
   platform::TaskScope tasks_;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "application/core/chat/message_list.h"
+#include "application/core/read_aloud/read_aloud_speech.h"
 
 namespace vantrel {
 
@@ -20,8 +21,6 @@ struct ReadAloudSwitches {
 
 // Reading on tap and automatic reading are in force.
 bool readAloudAutoActive(const ReadAloudSwitches& s);
-// Nothing to speak: deleted, an image, a video, a sticker, or no letters or digits to read.
-bool messageSpeechShouldSkip(const Message& m);
 // n, n-1, ..., 0 (empty below 0).
 std::vector<int> readAloudQueueIndices(int n);
 // A tap reads the tapped message and every newer one, oldest first; empty when it reads nothing.

@@ -1,0 +1,82 @@
+#pragma once
+// The one place that speaks: a queue of speech items drained one at a time through the speech
+// engine, what is being spoken now, and the read-aloud switches the chat reads.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "application/core/read_aloud/read_aloud_feature.h"
+#include "application/core/read_aloud/read_aloud_speech.h"
+#include "application/services/speech/speech_engine.h"
+#include "platform/async/guarded.h"
+#include "platform/state/providers.h"
+
+namespace vantrel {
+
+struct ReadAloudState {
+  bool isSpeaking = false;
+  std::optional<std::string> currentMessageId;
+  int queueLength = 0;
+  bool operator==(const ReadAloudState&) const = default;
+};
+
+class ReadAloudService : public platform::state::Notifier<ReadAloudState> {
+ public:
+  ReadAloudState build() override;
+  // Adds the items not queued yet (nor being spoken); starts reading when idle. Completes when
+  // the drain it started has ended, at once when it started none.
+  platform::Task<void> appendSequential(std::vector<ReadAloudSpeechItem> items);
+  // Drops what is queued or being spoken and reads these instead; an empty list changes nothing.
+  platform::Task<void> replaceQueue(std::vector<ReadAloudSpeechItem> items);
+  // Stops reading and empties the queue; deferred, the idle state is published after the next
+  // frame (a chat screen that is being taken down).
+  void stop(bool deferConsumerUpdates = false);
+  platform::Task<bool> warmUp();
+  const std::optional<std::string>& lastSpokenSenderId() const { return lastSpokenSenderId_; }
+  std::vector<ReadAloudSpeechItem> queued() const { return queue_; }
+
+ private:
+  platform::Task<void> drainQueue();
+  SpeechEngine& engine();
+  void haltPlayback();
+  void publishIdle(bool clearSpeakingId);
+  void setSpeakingId(std::optional<std::string> id);
+  void showUnavailableToast();
+
+  std::vector<ReadAloudSpeechItem> queue_;
+  int generation_ = 0;
+  bool draining_ = false;
+  bool drainRequested_ = false;
+  std::optional<std::string> lastSpokenSenderId_;
+  std::optional<std::int64_t> lastToastUs_;
+  std::unique_ptr<SpeechEngine> engine_;
+  platform::Lifetime life_;
+};
+
+extern const platform::state::NotifierProvider<ReadAloudService> readAloudServiceProvider;
+
+// The message whose body is being read aloud now.
+class SpeakingMessageIdNotifier : public platform::state::Notifier<std::optional<std::string>> {
+ public:
+  std::optional<std::string> build() override { return std::nullopt; }
+  void set(std::optional<std::string> id) { setState(std::move(id)); }
+};
+extern const platform::state::NotifierProvider<SpeakingMessageIdNotifier> readAloudSpeakingMessageIdProvider;
+
+// The read-aloud switches; automatic reading is stored under "read_aloud_auto_enabled".
+class ReadAloudSettingsNotifier : public platform::state::Notifier<ReadAloudPrefs> {
+ public:
+  ReadAloudPrefs build() override { return loadSavedReadAloudPrefs(); }
+  void setAutoEnabled(bool on);
+  void setEnabled(bool on);
+  void setShowChatIcon(bool on);
+};
+extern const platform::state::NotifierProvider<ReadAloudSettingsNotifier> readAloudSettingsProvider;
+
+// The engine the service speaks with (espeak-ng on the desktop output by default); tests give
+// their own options (a null sink, WAV files kept).
+void setReadAloudSpeechEngineFactory(std::function<std::unique_ptr<SpeechEngine>()> make);
+
+}  // namespace vantrel

@@ -1,0 +1,52 @@
+#pragma once
+// The tracked pets the server relays, and the zones they are placed in.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "application/models/common/json_time.h"
+
+namespace vantrel {
+
+// A finite JSON number; anything else (a string of digits, infinity, null) gives none.
+std::optional<double> kittenFiniteCoord(const nlohmann::json& v);
+
+struct TractivePet {
+  std::string id;  // "petId" when "id" is missing
+  std::string trackerId;
+  std::string name = "Pet";
+  std::optional<std::string> displayName;
+  std::optional<double> lat, lng;        // the server's smoothed position
+  std::optional<double> rawLat, rawLng;  // the last GPS fix
+  std::optional<Timestamp> lastUpdateAt;
+  std::string activityState = "active";
+  std::optional<std::string> zoneId, zoneName;
+  bool liveActive = false;
+  bool operator==(const TractivePet&) const = default;
+
+  static TractivePet fromJson(const nlohmann::json& j);
+  // The name to show: the display name when set, else the name.
+  std::string shownName() const;
+};
+
+struct GeoPoint {
+  double lat = 0, lng = 0;
+  bool operator==(const GeoPoint&) const = default;
+};
+
+struct GeofenceZone {
+  std::string id;  // "_id", else "id", else "name"
+  std::string name;
+  std::string type = "neutral";  // "safe", "danger", "label" or "neutral"
+  std::vector<GeoPoint> polygon;  // corners with finite coordinates, in order
+  bool enabled = true;
+  bool readOnly = false;
+  std::optional<std::string> color;
+  bool operator==(const GeofenceZone&) const = default;
+
+  static GeofenceZone fromJson(const nlohmann::json& j);
+};
+
+}  // namespace vantrel

@@ -1,0 +1,145 @@
+#include <espeak-ng/speak_lib.h>
+#include <glib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <span>
+
+#include "application/core/chat/voice/wav_audio.h"
+#include "application/services/speech/speech_engine.h"
+#include "application/services/voice/audio_player.h"
+#include "platform/async/completer.h"
+#include "platform/async/guarded.h"
+#include "platform/async/worker_pool.h"
+
+namespace vantrel {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The library keeps one global synthesiser: one utterance at a time, process-wide.
+std::mutex& espeakMutex() {
+  static std::mutex m;
+  return m;
+}
+
+// Sample rate once initialised; 0 when the library could not start (no voice data).
+int espeakSampleRate() {
+  static const int rate = [] {
+    const int r = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+    return r > 0 ? r : 0;
+  }();
+  return rate;
+}
+
+struct SynthJob {
+  WavWriter* wav;
+  std::shared_ptr<std::atomic<bool>> cancelled;
+};
+
+int collectSamples(short* samples, int count, espeak_EVENT* events) {
+  auto* job = events ? static_cast<SynthJob*>(events->user_data) : nullptr;
+  if (!job) return 0;
+  if (job->cancelled->load()) return 1;
+  if (samples && count > 0) job->wav->append(std::span<const std::int16_t>(samples, static_cast<std::size_t>(count)));
+  return 0;
+}
+
+// Writes the text's speech to `path`; false when the library or the voice is missing, the
+// synthesis failed or it was cancelled.
+bool synthesizeToWav(const std::string& text, const std::string& languageTag, const std::string& path,
+                     const std::shared_ptr<std::atomic<bool>>& cancelled) {
+  std::lock_guard lock(espeakMutex());
+  const int rate = espeakSampleRate();
+  if (rate == 0 || cancelled->load()) return false;
+  espeak_SetSynthCallback(collectSamples);
+  const char* voice = languageTag.rfind("hu", 0) == 0 ? "hu" : "en-us";
+  if (espeak_SetVoiceByName(voice) != EE_OK) return false;
+  WavWriter wav(path, static_cast<std::uint32_t>(rate), 1);
+  SynthJob job{&wav, cancelled};
+  const espeak_ERROR err = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &job);
+  espeak_Synchronize();
+  wav.finish();
+  return err == EE_OK && !cancelled->load() && wav.framesWritten() > 0;
+}
+
+class EspeakSpeechEngine final : public SpeechEngine {
+ public:
+  explicit EspeakSpeechEngine(EspeakSpeechOptions options) : options_(std::move(options)) {}
+  ~EspeakSpeechEngine() override { stop(); }
+
+  platform::Task<bool> speak(std::string text, std::string languageTag) override {
+    stop();
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    cancelled_ = cancelled;
+    const std::string path = nextWavPath();
+    auto synth = [text, languageTag, path, cancelled] { return synthesizeToWav(text, languageTag, path, cancelled); };
+    // The engine may go while the worker synthesises: nothing here runs after that.
+    const bool made = co_await platform::guarded(life_, platform::runInWorker(std::move(synth)));
+    bool spoken = made && !cancelled->load();
+    if (spoken && options_.playback) spoken = co_await play(path, cancelled);
+    if (options_.keepWavDir.empty()) {
+      std::error_code ec;
+      fs::remove(path, ec);
+    }
+    co_return spoken && !cancelled->load();
+  }
+
+  void stop() override {
+    if (cancelled_) cancelled_->store(true);
+    if (player_) player_->stop();
+    if (playing_) playing_->complete(false);
+    playing_.reset();
+  }
+
+  platform::Task<bool> warmUp() override {
+    co_return co_await platform::runInWorker([] {
+      std::lock_guard lock(espeakMutex());
+      return espeakSampleRate() > 0;
+    });
+  }
+
+ private:
+  std::string nextWavPath() {
+    static std::atomic<int> serial{0};
+    const std::string name = "vnx_speech_" + std::to_string(::getpid()) + "_" + std::to_string(++serial) + ".wav";
+    const fs::path dir = options_.keepWavDir.empty() ? fs::path(g_get_tmp_dir()) : fs::path(options_.keepWavDir);
+    return (dir / name).string();
+  }
+
+  platform::Task<bool> play(const std::string& path, std::shared_ptr<std::atomic<bool>> cancelled) {
+    if (!player_) {
+      player_ = makeAudioPlayer(options_.sink);
+      player_->onState([this](AudioPlayerState s) {
+        if (!playing_) return;
+        if (s == AudioPlayerState::completed) playing_->complete(true);
+        else if (s == AudioPlayerState::stopped) playing_->complete(false);
+        else return;
+        playing_.reset();
+      });
+    }
+    if (cancelled->load()) co_return false;
+    playing_ = std::make_shared<platform::Completer<bool>>();
+    auto done = playing_->task();
+    player_->play(path, 0);
+    co_return co_await platform::guarded(life_, std::move(done));
+  }
+
+  EspeakSpeechOptions options_;
+  std::shared_ptr<std::atomic<bool>> cancelled_;
+  std::unique_ptr<AudioPlayer> player_;
+  std::shared_ptr<platform::Completer<bool>> playing_;
+  platform::Lifetime life_;
+};
+
+}  // namespace
+
+std::unique_ptr<SpeechEngine> makeEspeakSpeechEngine(EspeakSpeechOptions options) {
+  return std::make_unique<EspeakSpeechEngine>(std::move(options));
+}
+
+}  // namespace vantrel

@@ -1,0 +1,61 @@
+'use strict';
+// /api/tractive: the pet tracker relay, as the client reads it (module status, the user's
+// tracking settings, pets and zones). Each user's tracker is empty and switched off until a
+// test sets it through POST /api/dev/tractive.
+module.exports = function (app, ctx) {
+  const { store, auth } = ctx;
+  const trackers = new Map(); // userId -> { enabled, access, settings, pets, zones }
+
+  const defaultSettings = () => ({
+    trackingEnabled: true, homeCardEnabled: true, geofenceAlertsEnabled: true, geofenceAlertsLiveOnly: false,
+    hideActivityCard: false, mapUseRawGps: false, mapHomeSnapMode: 'default', alertSnoozeUntil: null,
+  });
+  function trackerOf(userId) {
+    if (!trackers.has(userId)) {
+      trackers.set(userId, { enabled: false, access: false, settings: defaultSettings(), pets: [], zones: [] });
+    }
+    return trackers.get(userId);
+  }
+  // Without access the tracker's data stays closed.
+  function open(req, res) {
+    const t = trackerOf(req.user.id);
+    if (!t.enabled || !t.access) {
+      res.status(403).json({ error: 'Pet tracking is not available.' });
+      return null;
+    }
+    return t;
+  }
+
+  app.get('/api/tractive/status', auth.required, (req, res) => {
+    const t = trackerOf(req.user.id);
+    res.json({ enabled: t.enabled, access: t.access });
+  });
+  app.get('/api/tractive/me/settings', auth.required, (req, res) => {
+    const t = open(req, res);
+    if (t) res.json(t.settings);
+  });
+  app.get('/api/tractive/pets', auth.required, (req, res) => {
+    const t = open(req, res);
+    if (t) res.json({ pets: t.pets });
+  });
+  app.get('/api/tractive/geofences', auth.required, (req, res) => {
+    const t = open(req, res);
+    if (t) res.json({ zones: t.zones });
+  });
+
+  // Test set-up: { email, enabled, access, settings, pets, zones }; absent keys keep their value.
+  // Pushes 'tractive:update' with the pets to the user's sockets.
+  app.post('/api/dev/tractive', (req, res) => {
+    const b = req.body || {};
+    const user = typeof b.email === 'string' ? store.userByEmail(b.email) : null;
+    if (!user) return res.status(404).json({ error: 'No such user.' });
+    const t = trackerOf(user.id);
+    if (typeof b.enabled === 'boolean') t.enabled = b.enabled;
+    if (typeof b.access === 'boolean') t.access = b.access;
+    if (b.settings && typeof b.settings === 'object') Object.assign(t.settings, b.settings);
+    if (Array.isArray(b.pets)) t.pets = b.pets;
+    if (Array.isArray(b.zones)) t.zones = b.zones;
+    if (Array.isArray(b.pets)) ctx.emitToUsers([user.id], 'tractive:update', { pets: t.pets });
+    res.json({ ok: true });
+  });
+};
