@@ -94,6 +94,9 @@ class ChatScreen : public Gtk::Box {
   std::string bodyPage() const { return body_.get_visible_child_name(); }  // "loader", "empty", "list"
   // Opens the search page; the message it answers with is jumped to.
   void openSearch();
+  // Opens the shared-media grid; a reply picked there starts the reply here.
+  void openMediaGrid();
+  Gtk::Button& mediaGridButton() { return mediaGridButton_; }
   void openMessageMedia(const Message& m);
   void onGalleryPick(const SharedMediaPopResult& pick);
   // The message menu's actions, as its items call them.
@@ -158,7 +161,7 @@ class ChatScreen : public Gtk::Box {
   AvatarView* headerAvatar_ = nullptr;
   Gtk::Box titles_{Gtk::ORIENTATION_VERTICAL, 0};
   Gtk::Label title_, subtitle_;
-  Gtk::Button searchButton_, linksButton_;
+  Gtk::Button searchButton_, linksButton_, mediaGridButton_;
   Gtk::Box selectionBar_{Gtk::ORIENTATION_HORIZONTAL, 6};
   Gtk::Button selectionCancel_;
   Gtk::Label selectionTitle_;
