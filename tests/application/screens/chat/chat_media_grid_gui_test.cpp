@@ -67,6 +67,10 @@ std::array<int, 3> centreColour(Gtk::Widget& w) {
   return {p[0], p[1], p[2]};
 }
 
+std::string iso(std::chrono::system_clock::time_point t) {
+  return vantrel::formatIsoTime(std::chrono::time_point_cast<std::chrono::microseconds>(t));
+}
+
 bool near(const std::array<int, 3>& got, guint32 rgba) {
   const int r = (rgba >> 24) & 0xFF, g = (rgba >> 16) & 0xFF, b = (rgba >> 8) & 0xFF;
   return std::abs(got[0] - r) < 24 && std::abs(got[1] - g) < 24 && std::abs(got[2] - b) < 24;
@@ -154,7 +158,7 @@ TEST_F(ChatMediaGridGuiTest, PhotosAndVideosByDayPageInAndAReplyComesBackToTheCh
   const auto yesterday = vantrel::localYesterdayMidnight() + std::chrono::hours(9);
   json older = json::array();
   for (int i = 0; i < 60; ++i)
-    older.push_back({{"createdAt", vantrel::formatIsoTime(yesterday + std::chrono::seconds(i * 10))},
+    older.push_back({{"createdAt", iso(yesterday + std::chrono::seconds(i * 10))},
                      {"type", "image"},
                      {"media", {{"url", i % 2 ? greenUrl : blueUrl}, {"mimeType", "image/png"}, {"width", 320}, {"height", 240}}}});
   server_->call("POST", "/api/dev/chat/history", {{"conversationId", conv}, {"email", "demo2@example.com"}, {"messages", older}});
@@ -165,7 +169,7 @@ TEST_F(ChatMediaGridGuiTest, PhotosAndVideosByDayPageInAndAReplyComesBackToTheCh
       {{"conversationId", conv},
        {"email", "demo1@example.com"},
        {"messages",
-        {{{"createdAt", vantrel::formatIsoTime(today)},
+        {{{"createdAt", iso(today)},
           {"type", "image"},
           {"media", {{"url", redUrl}, {"mimeType", "image/png"}, {"width", 320}, {"height", 240}, {"hqUrl", redUrl}}}}}}});
   const std::string myPicture = mine["messages"][0]["id"];
@@ -173,10 +177,10 @@ TEST_F(ChatMediaGridGuiTest, PhotosAndVideosByDayPageInAndAReplyComesBackToTheCh
                 {{"conversationId", conv},
                  {"email", "demo2@example.com"},
                  {"messages",
-                  {{{"createdAt", vantrel::formatIsoTime(today + std::chrono::seconds(5))},
+                  {{{"createdAt", iso(today + std::chrono::seconds(5))},
                     {"type", "video"},
                     {"media", {{"url", "/api/media/files/no-such-clip"}, {"mimeType", "video/mp4"}, {"durationMs", 65000}}}},
-                   {{"createdAt", vantrel::formatIsoTime(today + std::chrono::seconds(9))},
+                   {{"createdAt", iso(today + std::chrono::seconds(9))},
                     {"type", "audio"},
                     {"media", {{"url", "/api/media/files/no-such-voice"}, {"mimeType", "audio/wav"}}}}}}});
   showChat(conv);
@@ -195,7 +199,7 @@ TEST_F(ChatMediaGridGuiTest, PhotosAndVideosByDayPageInAndAReplyComesBackToTheCh
   EXPECT_FALSE(cells[0]->mine());
   EXPECT_EQ(cells[1]->item().item.messageId, myPicture);
   EXPECT_TRUE(cells[1]->mine());
-  EXPECT_EQ(cells[1]->timeText(), vantrel::formatMessageTime(today));
+  EXPECT_EQ(cells[1]->timeText(), vantrel::formatMessageTime(std::chrono::time_point_cast<std::chrono::microseconds>(today)));
   EXPECT_TRUE(grid->hasMore());
   EXPECT_TRUE(grid->footerShown());
   ASSERT_TRUE(pumpUntilDone([&] { return cells[1]->showsPicture() && cells[2]->showsPicture(); }, 30000));
@@ -320,7 +324,7 @@ TEST_F(ChatMediaGridGuiTest, InAnEncryptedChatCellsShowDecryptedPicturesAndPoste
                 {{"conversationId", conv},
                  {"email", "demo2@example.com"},
                  {"messages",
-                  {{{"createdAt", vantrel::formatIsoTime(platform::clock().wallNow())},
+                  {{{"createdAt", iso(platform::clock().wallNow())},
                     {"type", "image"},
                     {"encrypted", true},
                     {"ciphertext", e2ecrypto::base64Encode(e2ecrypto::randomBytes(48))},
