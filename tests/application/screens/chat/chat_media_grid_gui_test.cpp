@@ -205,7 +205,7 @@ TEST_F(ChatMediaGridGuiTest, PhotosAndVideosByDayPageInAndAReplyComesBackToTheCh
   ASSERT_TRUE(pumpUntilDone([&] { return cells[1]->showsPicture() && cells[2]->showsPicture(); }, 30000));
   ASSERT_TRUE(pumpUntilPainted(*cells[1]));
   EXPECT_TRUE(near(centreColour(*cells[1]), red));
-  EXPECT_TRUE(near(centreColour(*cells[2]), blue));
+  EXPECT_TRUE(near(centreColour(*cells[2]), green));  // yesterday's newest, the 60th
   testsupport::chatpage::screenshot(*window_, "chat_media_grid", "plain_chat");
 
   // Scrolling to the end asks for the older page once, however often it is asked meanwhile.
