@@ -4,6 +4,7 @@
 #include <sys/prctl.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include <chrono>
 #include <stdexcept>
@@ -82,6 +83,13 @@ void DevServer::start(const std::map<std::string, std::string>& env) {
   }
   url_ = read.line.substr(prefix.size());
   port_ = std::stoi(url_.substr(url_.rfind(':') + 1));
+}
+
+void DevServer::attach(const std::string& url) {
+  if (process_) throw std::runtime_error("devserver already started");
+  url_ = url;
+  const auto colon = url.rfind(':');
+  port_ = colon == std::string::npos ? 0 : std::atoi(url.c_str() + colon + 1);
 }
 
 void DevServer::stop() {

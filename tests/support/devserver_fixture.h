@@ -30,6 +30,8 @@ class DevServer {
   // "devserver listening on ..." line. Throws std::runtime_error when it does not come up.
   void start(const std::map<std::string, std::string>& env = {});
   void stop();
+  // Uses a server another process started (a test's child process talks to its parent's).
+  void attach(const std::string& url);
   bool running() const { return process_ != nullptr; }
 
   // "http://127.0.0.1:<port>"
@@ -68,13 +70,16 @@ class RefusingLoopbackPort {
 };
 
 // One seeded development server for all tests of a suite, named by VANTREL_SERVER_URL so the
-// app's own code finds it: derive from WithDevServer<Fixture>.
+// app's own code finds it: derive from WithDevServer<Fixture>. A child process that a test
+// started finds its parent's server in VANTREL_TEST_PARENT_SERVER and uses that one instead.
+inline constexpr const char* kParentServerEnv = "VANTREL_TEST_PARENT_SERVER";
 template <class Base>
 class WithDevServer : public Base {
  protected:
   static void SetUpTestSuite() {
     server_ = new DevServer();
-    server_->start();
+    if (const char* parent = g_getenv(kParentServerEnv); parent && *parent) server_->attach(parent);
+    else server_->start();
     g_setenv("VANTREL_SERVER_URL", server_->url().c_str(), TRUE);
   }
   static void TearDownTestSuite() {

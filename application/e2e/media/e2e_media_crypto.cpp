@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <system_error>
 #include <vector>
@@ -27,6 +28,16 @@ int openForReading(const fs::path& p) {
   return fd;
 }
 
+std::atomic<std::uint64_t> chunkCount{0};
+std::atomic<std::size_t> largestChunk{0};
+
+void countChunk(std::size_t n) {
+  chunkCount.fetch_add(1, std::memory_order_relaxed);
+  std::size_t seen = largestChunk.load(std::memory_order_relaxed);
+  while (n > seen && !largestChunk.compare_exchange_weak(seen, n, std::memory_order_relaxed)) {
+  }
+}
+
 bool urlLooksEncrypted(const std::string& url) {
   std::string lower = asciiLowered(url);
   return (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".enc") == 0) || lower.find(".enc?") != std::string::npos;
@@ -41,6 +52,10 @@ std::optional<Bytes> decodedField(const nlohmann::json& media, const char* key) 
 }
 
 }  // namespace
+
+StreamCounters streamCounters() {
+  return {chunkCount.load(std::memory_order_relaxed), largestChunk.load(std::memory_order_relaxed)};
+}
 
 KeyMaterial generateKeyMaterial() { return {e2ecrypto::randomBytes(32), e2ecrypto::randomBytes(12)}; }
 
@@ -59,6 +74,7 @@ void encryptFile(const fs::path& in, const fs::path& out, const Bytes& key, cons
       if (n == 0) break;
       stream.update(buf.data(), n, enc.data());
       writeFully(dst.get(), enc.data(), n);
+      countChunk(n);
       if (n < buf.size()) break;
     }
     const Bytes tag = stream.finishEncrypt();
@@ -93,6 +109,7 @@ void decryptFile(const fs::path& in, const fs::path& out, const Bytes& key, cons
       if (n != want) throw std::runtime_error("Short file read: expected " + std::to_string(want) + " bytes, got " + std::to_string(n));
       stream.update(buf.data(), n, dec.data());
       writeFully(dst.get(), dec.data(), n);
+      countChunk(n);
       left -= n;
     }
     stream.finishDecrypt(tag);

@@ -3,6 +3,8 @@
 // AES-256-GCM ciphertext followed by its 16-byte tag (the nonce travels in `fileNonce`). Files
 // stream through 1 MiB buffers on a worker, so a large video is never held in memory; a
 // decryption writes under a temporary name and only a verified file gets its final name.
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -31,6 +33,14 @@ KeyMaterial generateKeyMaterial();
 e2ecrypto::Bytes encryptBytes(const e2ecrypto::Bytes& plain, const e2ecrypto::Bytes& key, const e2ecrypto::Bytes& nonce);
 // Fails for a blob shorter than the tag and for a tag that does not verify.
 e2ecrypto::Bytes decryptBytes(const e2ecrypto::Bytes& blob, const e2ecrypto::Bytes& key, const e2ecrypto::Bytes& nonce);
+
+// What the file streaming has processed in this process: chunks and the largest one, so callers
+// and tests can tell a file went through bounded buffers and never whole.
+struct StreamCounters {
+  std::uint64_t chunks = 0;
+  std::size_t largestChunk = 0;
+};
+StreamCounters streamCounters();
 
 // Streams `in` into a new exclusive file `out` (ciphertext then tag).
 void encryptFile(const std::filesystem::path& in, const std::filesystem::path& out, const e2ecrypto::Bytes& key,

@@ -1,7 +1,6 @@
 #include "application/e2e/media/e2e_media_transfer.h"
 
-#include <unistd.h>
-
+#include <chrono>
 #include <system_error>
 
 #include "application/core/errors/app_errors.h"
@@ -10,6 +9,7 @@
 #include "application/e2e/media/e2e_media_decrypt_gate.h"
 #include "application/e2e/media/e2e_private_files.h"
 #include "platform/async/async.h"
+#include "platform/http/download_sink.h"
 
 namespace vantrel::E2eMediaTransfer {
 
@@ -18,21 +18,12 @@ using platform::Task;
 
 namespace {
 
-void writeBlob(const fs::path& path, const std::string& body) {
-  const int fd = E2ePrivateFiles::createExclusive(path);
-  size_t off = 0;
-  while (off < body.size()) {
-    const ssize_t w = ::write(fd, body.data() + off, body.size() - off);
-    if (w < 0) {
-      ::close(fd);
-      throw std::system_error(errno, std::generic_category(), "write");
-    }
-    off += static_cast<size_t>(w);
-  }
-  if (::close(fd) != 0) throw std::system_error(errno, std::generic_category(), "close");
-}
+// A large video may take long over a slow link; a stalled one still fails between chunks.
+constexpr std::chrono::milliseconds kFetchTotalTimeout{3600 * 1000};
+constexpr std::chrono::milliseconds kFetchReceiveTimeout{30000};
+constexpr std::size_t kMaxBlobBytes = std::size_t{64} * 1024 * 1024 * 1024;
 
-Task<fs::path> fetchNow(std::shared_ptr<ApiClient> api, MediaInfo media) {
+Task<fs::path> fetchNow(std::shared_ptr<ApiClient> api, MediaInfo media, FetchProgress onProgress) {
   const nlohmann::json map = media.toJson();
   const auto key = E2eMediaCrypto::keyBytesFrom(map);
   const auto nonce = E2eMediaCrypto::nonceFrom(map);
@@ -41,17 +32,29 @@ Task<fs::path> fetchNow(std::shared_ptr<ApiClient> api, MediaInfo media) {
   const fs::path view = E2ePrivateFiles::dir() / ("dec_" + E2eMediaCrypto::plaintextTag(media.url, *key, *nonce));
   std::error_code ec;
   if (fs::exists(view, ec)) co_return view;
+  // The body streams into a new private file (exclusive, 0600, no links followed) as it
+  // arrives, so a video of any size never sits in memory.
+  const fs::path blob = E2ePrivateFiles::newPath("vnx_dl_", ".bin");
   platform::http::RequestOptions options;
   options.responseType = platform::http::ResponseType::bytes;
-  auto get = api->http().get(api->mediaUrl(media.url), options);
-  auto res = co_await std::move(get);
-  const fs::path blob = E2ePrivateFiles::newPath("vnx_dl_", ".bin");
-  auto write = [blob, body = std::move(res.body)] {
-    writeBlob(blob, body);
-    return true;
-  };
-  co_await platform::runInWorker(std::move(write));
+  options.extras[platform::http::kBodyFileExtra] = blob.string();
+  struct ProgressSink {
+    std::uint64_t id = 0;
+    ~ProgressSink() {
+      if (id) platform::http::removeReceiveProgress(id);
+    }
+  } sink;
+  if (onProgress) {
+    sink.id = platform::http::addReceiveProgress(std::move(onProgress));
+    options.extras[platform::http::kReceiveProgressExtra] = sink.id;
+  }
+  options.totalTimeout = kFetchTotalTimeout;
+  options.receiveTimeout = kFetchReceiveTimeout;
+  options.maxBodyBytes = kMaxBlobBytes;
   try {
+    auto get = api->http().get(api->mediaUrl(media.url), std::move(options));
+    co_await std::move(get);
+    if (!fs::is_regular_file(fs::symlink_status(blob, ec))) throw StateError("Media download temp missing");
     if (!fs::exists(view, ec)) {
       auto dec = E2eMediaCrypto::decryptFileOffMain(blob, view, *key, *nonce);
       co_await std::move(dec);
@@ -96,8 +99,8 @@ Task<nlohmann::json> uploadEncrypted(std::shared_ptr<ApiClient> api, fs::path pa
   co_return media;
 }
 
-Task<fs::path> fetchDecrypted(std::shared_ptr<ApiClient> api, MediaInfo media, bool priority) {
-  auto body = [api, media]() { return fetchNow(api, media); };
+Task<fs::path> fetchDecrypted(std::shared_ptr<ApiClient> api, MediaInfo media, bool priority, FetchProgress onProgress) {
+  auto body = [api, media, onProgress = std::move(onProgress)]() { return fetchNow(api, media, onProgress); };
   co_return co_await E2eMediaDecryptGate::run(std::move(body), priority);
 }
 

@@ -44,6 +44,7 @@
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/session_position.h"
 #include "application/l10n/app_localizations.h"
+#include "application/screens/chat/chat_media_grid_screen.h"
 #include "application/screens/chat/chat_search_screen.h"
 #include "application/screens/chat/chat_reply_preview_popup.h"
 #include "application/screens/chat/chat_screen_texts.h"
@@ -354,6 +355,14 @@ void ChatScreen::build() {
     button->show_all_children();
     actions_.pack_start(*button, Gtk::PACK_SHRINK);
   }
+  // The shared-media grid is reachable in every chat, beside the header's ruled actions.
+  mediaGridButton_.set_image_from_icon_name("image-x-generic-symbolic", Gtk::ICON_SIZE_BUTTON);
+  mediaGridButton_.set_relief(Gtk::RELIEF_NONE);
+  mediaGridButton_.set_focus_on_click(false);
+  mediaGridButton_.set_size_request(40, 40);
+  mediaGridButton_.set_tooltip_text(chatHeaderTooltip(ChatHeaderAction::sharedMedia, hu));
+  mediaGridButton_.signal_clicked().connect([this] { openMediaGrid(); });
+  actions_.pack_start(mediaGridButton_, Gtk::PACK_SHRINK);
   actions_.set_margin_end(6);
   header_.pack_end(actions_, Gtk::PACK_SHRINK);
 
@@ -1135,6 +1144,15 @@ void ChatScreen::openMessageMedia(const Message& m) {
 void ChatScreen::onGalleryPick(const SharedMediaPopResult& pick) {
   if (pick.reply) tasks_.spawn(controller_->handleSharedMediaAction(pick.messageId));
   else runMessageAction(MessageAction::forward, pick.messageId);
+}
+
+void ChatScreen::openMediaGrid() {
+  // A reply chosen in the grid (or in the gallery opened from it) comes back as its result.
+  tasks_.spawn([this]() -> platform::Task<void> {
+    auto open = openChatMediaGrid(conversationId_);
+    const auto pick = co_await std::move(open);
+    if (pick) co_await controller_->handleSharedMediaAction(pick->messageId);
+  });
 }
 
 void ChatScreen::openSearch() {

@@ -130,6 +130,9 @@ class ChatScreen : public Gtk::Box {
   std::string bodyPage() const { return body_.get_visible_child_name(); }  // "loader", "empty", "list"
   // Opens the search page; the message it answers with is jumped to.
   void openSearch();
+  // Opens the shared-media grid; a reply picked there starts the reply here.
+  void openMediaGrid();
+  Gtk::Button& mediaGridButton() { return mediaGridButton_; }
   void openMessageMedia(const Message& m);
   void onGalleryPick(const SharedMediaPopResult& pick);
   // The message menu's actions, as its items call them.
@@ -203,7 +206,7 @@ class ChatScreen : public Gtk::Box {
   AvatarView* headerAvatar_ = nullptr;
   Gtk::Box titles_{Gtk::ORIENTATION_VERTICAL, 0};
   Gtk::Label title_, subtitle_;
-  Gtk::Button searchButton_, linksButton_;
+  Gtk::Button searchButton_, linksButton_, mediaGridButton_;
   Gtk::Box actions_{Gtk::ORIENTATION_HORIZONTAL, 0};
   Gtk::Button stopReading_, readAloud_, carReading_, kittenPaw_;
   ChatHeaderGlyph readAloudGlyph_{ChatHeaderGlyph::Kind::readAloud};

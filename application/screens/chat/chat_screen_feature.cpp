@@ -3,6 +3,7 @@
 #include "application/core/nudges/nudges_feature.h"
 #include "application/core/shell/feature_registry.h"
 #include "application/screens/chat/chat_links_screen.h"
+#include "application/screens/chat/chat_media_grid_screen.h"
 #include "application/screens/chat/chat_screen.h"
 #include "application/screens/chat/chat_search_screen.h"
 #include "application/screens/chat/forward_screen.h"
@@ -13,6 +14,7 @@ void registerChatScreenFeature(FeatureRegistry& r) {
   r.registerPage<ChatScreen>();
   r.registerPage<ForwardScreen>();
   r.registerPage<ChatLinksScreen>();
+  r.registerPage<ChatMediaGridScreen>();
   r.registerPage<ChatSearchScreen>();
   setNudgeInChatPlayer([](const std::string& id) { ChatScreen::playNudgeWave(id); });
   r.addLifecycleListener([](const std::string& state) { ChatScreen::notifyLifecycle(state); });

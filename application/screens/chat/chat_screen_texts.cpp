@@ -9,8 +9,8 @@ namespace {
 
 using Pair = std::pair<std::string, std::string>;
 
-const std::array<Pair, 43>& table() {
-  static const std::array<Pair, 43> t = {{
+const std::array<Pair, 48>& table() {
+  static const std::array<Pair, 48> t = {{
       {"No messages yet", "Még nincsenek üzenetek"},
       {"Say hello and start the conversation.", "Köszönj és indítsd el a beszélgetést."},
       {"Scroll to latest", "Ugrás a legújabbhoz"},
@@ -55,6 +55,11 @@ const std::array<Pair, 43>& table() {
       {"Couldn't transcribe this voice note", "Nem sikerült leiratozni a hangüzenetet"},
       {"Translating...", "Fordítás..."},
       {"Couldn't translate this message", "Nem sikerült lefordítani az üzenetet"},
+      {"Shared media", "Megosztott média"},
+      {"No photos or videos in this chat yet", "Még nincs fotó vagy videó ebben a csevegésben"},
+      {"You", "Te"},
+      {"Sent", "Elküldve"},
+      {"From", "Feladó"},
   }};
   return t;
 }

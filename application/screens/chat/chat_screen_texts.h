@@ -48,6 +48,11 @@ enum class ChatScreenText {
   transcribeEmpty,
   translating,
   translateEmpty,
+  mediaGridTitle,
+  mediaGridEmpty,
+  mediaGridYou,
+  mediaGridSent,
+  mediaGridFrom,
 };
 
 const std::string& chatScreenText(ChatScreenText text, bool hungarian);

@@ -27,11 +27,7 @@
 #include "application/widgets/bubbles/bubble_album_card.h"
 
 namespace vantrel {
-namespace {
 
-const char* tr(const BubbleStyle& s, const char* en, const char* hu) { return s.hungarian ? hu : en; }
-
-// The request of an encrypted item's picture: its URL serves a blob no decoder can show.
 std::optional<BubbleImageRequest> encryptedMediaRequest(const MediaInfo& media, bool video, int decodeWidth) {
   if (!E2eMediaCrypto::needsE2eMediaFileDecrypt(media) || isPendingMediaUrl(media.url)) return std::nullopt;
   BubbleImageRequest req;
@@ -41,6 +37,10 @@ std::optional<BubbleImageRequest> encryptedMediaRequest(const MediaInfo& media, 
   req.e2eVideo = video;
   return req;
 }
+
+namespace {
+
+const char* tr(const BubbleStyle& s, const char* en, const char* hu) { return s.hungarian ? hu : en; }
 
 // An animated emoji cell; its glyph is what shows when the animation cannot play.
 BubblePaintOp emojiPaintOp(const std::string& id, std::string key, const BubbleRect& rect) {

@@ -55,6 +55,11 @@ struct BubbleImageRequest {
   bool operator==(const BubbleImageRequest&) const = default;
 };
 
+// The request of an encrypted item's picture (its cleartext thumbnail, its decrypted picture or
+// a poster frame of its decrypted video); none for media that is not encrypted or still pending.
+// Its URL serves a blob that no decoder may be handed.
+std::optional<BubbleImageRequest> encryptedMediaRequest(const MediaInfo& media, bool video, int decodeWidth);
+
 // A part of a row whose look changes without a new plan (a player's progress, a rendered page,
 // a book's title read from the file): the plan only reserves its box, and the row context's card
 // host paints it from its own state on every frame.

@@ -21,34 +21,6 @@ using testsupport::chatpage::pumpUntilPainted;
 
 namespace {
 
-// The chat page and the pages pushed over it on one stack, as the root view shows them; the
-// navigator's first page stands for the chat page.
-class StackHost : public vantrel::NavigatorHost {
- public:
-  explicit StackHost(Gtk::Stack& stack) : stack_(stack) {}
-  void addPage(Gtk::Widget* page) override {
-    if (!home_) {
-      home_ = page;
-      return;
-    }
-    stack_.add(*page);
-    page->show();
-  }
-  void showPage(Gtk::Widget* page, bool) override {
-    if (page != home_) stack_.set_visible_child(*page);
-    else if (auto* chat = stack_.get_child_by_name("chat")) stack_.set_visible_child(*chat);
-  }
-  void removePage(Gtk::Widget* page) override {
-    if (page == home_) home_ = nullptr;
-    else stack_.remove(*page);
-    Glib::signal_idle().connect_once([page] { delete page; });
-  }
-
- private:
-  Gtk::Stack& stack_;
-  Gtk::Widget* home_ = nullptr;
-};
-
 vantrel::MediaGalleryScreen* topGallery() {
   auto* top = vantrel::appNavigator().top();
   return top ? dynamic_cast<vantrel::MediaGalleryScreen*>(top->widget) : nullptr;
@@ -76,7 +48,7 @@ class ChatMediaViewerGuiTest : public testsupport::chatpage::ChatPageTest {
     stack_ = Gtk::make_managed<Gtk::Stack>();
     saved_ = vantrel::appNavigator().host();
     vantrel::appNavigator().setHomePage({"ChatMediaViewerHome", ""});
-    stackHost_ = std::make_unique<StackHost>(*stack_);
+    stackHost_ = std::make_unique<testsupport::chatpage::StackHost>(*stack_);
     vantrel::appNavigator().setHost(stackHost_.get());
     host_->add(*stack_);
   }
@@ -120,7 +92,7 @@ class ChatMediaViewerGuiTest : public testsupport::chatpage::ChatPageTest {
   }
 
   Gtk::Stack* stack_ = nullptr;
-  std::unique_ptr<StackHost> stackHost_;
+  std::unique_ptr<testsupport::chatpage::StackHost> stackHost_;
   vantrel::NavigatorHost* saved_ = nullptr;
 };
 

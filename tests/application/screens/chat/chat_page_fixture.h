@@ -51,6 +51,34 @@ inline void screenshot(Gtk::Window& w, const std::string& area, const std::strin
   ASSERT_TRUE(saveDrawing(w, outDir().parent_path() / "test-artifacts" / area, name));
 }
 
+// The chat page and the pages pushed over it on one stack, as the root view shows them; the
+// navigator's first page stands for the chat page.
+class StackHost : public vantrel::NavigatorHost {
+ public:
+  explicit StackHost(Gtk::Stack& stack) : stack_(stack) {}
+  void addPage(Gtk::Widget* page) override {
+    if (!home_) {
+      home_ = page;
+      return;
+    }
+    stack_.add(*page);
+    page->show();
+  }
+  void showPage(Gtk::Widget* page, bool) override {
+    if (page != home_) stack_.set_visible_child(*page);
+    else if (auto* chat = stack_.get_child_by_name("chat")) stack_.set_visible_child(*chat);
+  }
+  void removePage(Gtk::Widget* page) override {
+    if (page == home_) home_ = nullptr;
+    else stack_.remove(*page);
+    Glib::signal_idle().connect_once([page] { delete page; });
+  }
+
+ private:
+  Gtk::Stack& stack_;
+  Gtk::Widget* home_ = nullptr;
+};
+
 // A window of the given size holding the overlay host the chat page goes into, with this test's
 // container as the process one.
 class ChatPageTest : public ChatTest {

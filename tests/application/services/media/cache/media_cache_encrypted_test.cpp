@@ -312,5 +312,39 @@ TEST_F(MediaCacheEncryptedTest, TheFileStreamReportsProgressThenTheFile) {
   }
 }
 
+TEST_F(MediaCacheEncryptedTest, ALargeEncryptedVideoStreamsThroughTheCacheInBoundedChunks) {
+  readySealer();
+  const std::size_t size = std::size_t{20} * 1024 * 1024 + 777;
+  std::string content(size, 'v');
+  for (std::size_t i = 0; i < size; i += 4099) content[i] = static_cast<char>('a' + (i / 4099) % 26);
+  const std::string marker = "VANTREL-VIDEO-PLAINTEXT";
+  for (std::size_t i = 0; i + marker.size() <= size; i += 65536) content.replace(i, marker.size(), marker);
+  const MediaInfo media = uploadSecret(content);
+
+  // The body is on disk in the cache folder as it arrives.
+  int reports = 0, onDisk = 0;
+  std::int64_t last = 0;
+  auto progress = [&](std::int64_t got, std::int64_t) {
+    ++reports;
+    last = got;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(MediaCache::filesDir(), ec))
+      if (e.path().filename().string().rfind("vnx_dl_", 0) == 0 && static_cast<std::int64_t>(fs::file_size(e.path(), ec)) == got)
+        ++onDisk;
+  };
+  const auto before = E2eMediaCrypto::streamCounters();
+  const fs::path view = platform::blockOn(MediaCache::getForMedia(api_, media, {.onProgress = progress, .priority = true}));
+  const auto after = E2eMediaCrypto::streamCounters();
+  EXPECT_EQ(last, static_cast<std::int64_t>(size + 16));
+  EXPECT_GT(onDisk, reports / 2) << "the body did not stream to its file";
+  EXPECT_GE(after.chunks - before.chunks, size / E2eMediaCrypto::kChunkBytes);
+  EXPECT_LE(after.largestChunk, E2eMediaCrypto::kChunkBytes);
+  EXPECT_EQ(testsupport::readFile(view), content);
+  EXPECT_EQ(view.parent_path(), E2ePrivateFiles::dir());
+  // Neither the cached blob nor its sealed copy holds the plaintext.
+  for (const auto& e : fs::directory_iterator(MediaCache::filesDir()))
+    EXPECT_EQ(testsupport::readFile(e.path()).find(marker), std::string::npos) << e.path();
+}
+
 }  // namespace
 }  // namespace vantrel
