@@ -145,6 +145,6 @@ void TextFilePeek::show(State state, const std::string& text, bool monospace) {
   scroll_.show_all();
 }
 
-std::string TextFilePeek::bodyText() const { return state_ == State::loading ? std::string() : body_.get_text(); }
+std::string TextFilePeek::bodyText() const { return state_ == State::loading ? std::string() : std::string(body_.get_text()); }
 
 }  // namespace vantrel
