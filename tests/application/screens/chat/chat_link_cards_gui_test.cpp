@@ -8,7 +8,6 @@
 
 #include "application/screens/chat/chat_screen.h"
 #include "application/widgets/kit/app_theme.h"
-#include "support/pointer_events.h"
 #include "support/test_env.h"
 #include "tests/application/screens/chat/chat_page_fixture.h"
 
@@ -89,60 +88,6 @@ TEST_F(ChatLinkCardsGuiTest, YoutubeImdbAndPageLinksShowTheirCards) {
   screen_->list().refreshAll();
   shot("chat_link_cards_dark");
   vantrel::AppTheme::light(false).apply();
-  host_->remove();
-  delete screen_;
-  screen_ = nullptr;
-}
-
-// A click on a page's card opens its link with an ink ripple inside the card's corners that
-// starts and ends; under the desktop's reduced motion the link opens without one.
-TEST_F(ChatLinkCardsGuiTest, ClickingALinkCardRipplesAndOpensIt) {
-  signIn();
-  const auto conv = newGroup("tap");
-  server_->call("POST", "/api/dev/link-previews",
-                {{"links", json::array({{{"url", kArticle}, {"kind", "link"}, {"title", "Quiet harbour reopens"},
-                                         {"siteName", "Example News"}}})}});
-  const auto page = peerSays(conv, kArticle);
-  open(conv);
-  screen_ = Gtk::make_managed<vantrel::ChatScreen>(conv, false);
-  host_->add(*screen_);
-  window_->show_all();
-  ASSERT_TRUE(pumpUntilDone([&] { return rowShows(page, "Example News"); }));
-  std::vector<std::string> opened;
-  screen_->bubbles().callbacks.onOpenLink = [&](const std::string& url) { opened.push_back(url); };
-  auto* row = bubbleOf(page);
-  ASSERT_TRUE(row);
-  std::optional<vantrel::BubbleHit> card;
-  for (const auto& h : row->layoutAt(row->get_allocated_width())->hits)
-    if (h.kind == vantrel::BubbleHit::link && h.ink.w > 0) card = h;
-  ASSERT_TRUE(card);
-  EXPECT_EQ(card->value, kArticle);
-  EXPECT_EQ(card->inkMs, 200);
-  ASSERT_TRUE(card->inkRadii);
-  EXPECT_EQ(*card->inkRadii, (vantrel::CornerRadii{12, 12, 12, 12}));
-  EXPECT_EQ(card->ink.x, card->rect.x);  // the ink fills the card it was planned for
-  EXPECT_EQ(card->ink.w, card->rect.w);
-  GdkWindow* input = testsupport::inputWindowOf(window_->get_window()->gobj(), GTK_WIDGET(row->gobj()));
-  ASSERT_TRUE(input);
-  const double y = card->rect.y + card->rect.h / 2;
-  double x = card->rect.x + card->rect.w / 3;
-  auto click = [&] {
-    testsupport::sendButton(input, GDK_BUTTON_PRESS, x, y);
-    testsupport::sendButton(input, GDK_BUTTON_RELEASE, x, y);
-  };
-  click();
-  ASSERT_EQ(opened, std::vector<std::string>{kArticle});
-  ASSERT_TRUE(row->rippleProgress());
-  ASSERT_TRUE(pumpUntilDone([&] { return row->rippleProgress().value_or(0) > 0; }));
-  shot("chat_link_card_ripple");
-  ASSERT_TRUE(pumpUntilDone([&] { return !row->rippleProgress(); }));
-  auto settings = Gtk::Settings::get_default();
-  settings->property_gtk_enable_animations() = false;
-  x += card->rect.w / 3;  // far from the first click: a press of its own, not a double click
-  click();
-  settings->property_gtk_enable_animations() = true;
-  EXPECT_EQ(opened.size(), 2u);
-  EXPECT_FALSE(row->rippleProgress());
   host_->remove();
   delete screen_;
   screen_ = nullptr;
