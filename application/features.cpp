@@ -23,6 +23,7 @@
 #include "application/device_issue_log_bootstrap.h"
 #include "application/e2e/sync/e2e_sync_feature.h"
 #include "application/screens/account/account_feature.h"
+#include "application/screens/admin/admin_screens_feature.h"
 #include "application/screens/app_update/app_update_feature.h"
 #include "application/screens/chat/chat_screen_feature.h"
 #include "application/screens/e2e/e2e_screens_feature.h"
@@ -53,6 +54,7 @@ void registerFeatures(FeatureRegistry& r) {
   registerEmojiFeature(r);
   registerChatScreenFeature(r);
   registerStickerScreensFeature(r);
+  registerAdminScreensFeature(r);
   registerUploadFeature(r);
   registerWeatherFeature(r);
   registerPetsFeature(r);

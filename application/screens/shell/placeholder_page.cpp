@@ -2,6 +2,10 @@
 
 #include <gtkmm/button.h>
 
+#include "application/core/common/app_provider_container.h"
+#include "application/core/session/session_state.h"
+#include "application/core/shell/app_navigation.h"
+#include "application/core/shell/app_navigator.h"
 #include "application/core/shell/app_page.h"
 #include "application/l10n/app_localizations.h"
 #include "application/widgets/shell/app_bar_back.h"
@@ -24,6 +28,26 @@ PlaceholderPage::PlaceholderPage(const std::string& title, const std::string& ty
                                               AppLocalizations::of().pageComingSoon());
   pack_start(*empty, Gtk::PACK_EXPAND_WIDGET);
   show_all();
+  if (type != "SettingsScreen") return;
+  const bool hu = AppLocalizations::of().isHungarian();
+  adminRow_.set_label(hu ? "Adminisztrátor" : "Administrator");
+  adminRow_.set_image_from_icon_name("emblem-system-symbolic", Gtk::ICON_SIZE_BUTTON);
+  adminRow_.set_always_show_image(true);
+  adminRow_.set_halign(Gtk::ALIGN_CENTER);
+  adminRow_.set_margin_bottom(32);
+  adminRow_.set_no_show_all(true);
+  adminRow_.signal_clicked().connect(
+      [] { pushAppPage(appNavigator(), AppPage{"SettingsAdminScreen", {}}).detach(); });
+  pack_start(adminRow_, Gtk::PACK_SHRINK);
+  // The role can change while the page is open (the server checks it on every request anyway).
+  session_.emplace(appProviderContainer());
+  session_->listen(sessionProvider, [this](const SessionState*, const SessionState&) { syncAdminRow(); });
+  syncAdminRow();
+}
+
+void PlaceholderPage::syncAdminRow() {
+  const auto& me = session_->read(sessionProvider).me;
+  adminRow_.set_visible(me && me->role == "admin");
 }
 
 Gtk::Widget* PlaceholderPage::create(const std::string& title, const std::string& type) {

@@ -1,9 +1,14 @@
 #pragma once
 // A titled page for screens that are not built yet: an app bar with the back control and a
-// friendly empty state.
+// friendly empty state. Until the settings home exists, its stand-in carries the one row an
+// admin needs there: "Administrator", which opens the admin menu.
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <optional>
 #include <string>
+
+#include "platform/state/state.h"
 
 namespace vantrel {
 
@@ -12,10 +17,15 @@ class PlaceholderPage : public Gtk::Box {
   PlaceholderPage(const std::string& title, const std::string& type);
   static Gtk::Widget* create(const std::string& title, const std::string& type);
   const std::string& title() const { return title_; }
+  // The settings home's "Administrator" row, shown to a signed-in admin only.
+  Gtk::Button* adminRow() { return adminRow_.get_visible() ? &adminRow_ : nullptr; }
 
  private:
+  void syncAdminRow();
   std::string title_;
   Gtk::Label titleLabel_;
+  Gtk::Button adminRow_;
+  std::optional<platform::state::WatchScope> session_;
 };
 
 }  // namespace vantrel

@@ -707,7 +707,10 @@ Planner::Block Planner::fileRow(Argb) const {
   append(b, textOp(st, dark ? withOpacity(0xFFFFFFFF, 0.7) : style_.theme.onSurfaceVariant), tile + 8, 3 + t.height);
   b.w = tile + 8 + std::max(t.width, st.width);
   b.h = std::max(tile, 3 + t.height + st.height);
-  b.hits.push_back({BubbleHit::media, {0, 0, b.w, b.h}, m_.id});
+  BubbleHit open{.kind = BubbleHit::media, .rect = {0, 0, b.w, b.h}, .value = m_.id, .ink = {-4, -4, b.w + 8, b.h + 8},
+                 .inkRadii = CornerRadii{10, 10, 10, 10}};
+  open.holdToPeek = isTextMedia(*m_.media);
+  b.hits.push_back(std::move(open));
   return b;
 }
 
@@ -889,7 +892,9 @@ Planner::Block Planner::epubBook() const {
   BubblePaintOp book{.kind = BubblePaintOp::card, .rect = {0, 0, 156, 200}};
   book.cardKind = BubbleCard::epubBook;
   b.ops.push_back(book);
-  b.hits.push_back({BubbleHit::media, {0, 0, 149, 200}, m_.id});
+  // The ripple of a tap takes the cover's shape (2 px corners at the spine, 10 px at the edge).
+  b.hits.push_back({.kind = BubbleHit::media, .rect = {0, 0, 149, 200}, .value = m_.id, .ink = {0, 0, 149, 200},
+                    .inkRadii = CornerRadii{2, 10, 10, 2}});
   b.w = 156;
   b.h = 200;
   return b;

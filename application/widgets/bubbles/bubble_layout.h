@@ -127,8 +127,13 @@ struct BubbleHit {
   std::string value;  // link URL, emoji, member id
   int index = -1;  // card: the BubbleCardPart
   int mediaWidth = 0, mediaHeight = 0;  // previewImage
-  // The pill a tap's ink ripple fills (a reaction: its strip); empty for none.
+  // The shape a tap's ink ripple fills (a reaction: its strip's pill; a card: its frame); empty
+  // for none. Without radii it is a pill.
   BubbleRect ink;
+  std::optional<CornerRadii> inkRadii;
+  int inkMs = 320;
+  // A text file's row: holding it shows a preview of the file's start.
+  bool holdToPeek = false;
 };
 
 // A part of a row planned at (0, 0), w by h: what other views hand the planner.

@@ -97,7 +97,10 @@ MessageBubbleRow::MessageBubbleRow(BubbleRowContext& context) : context_(context
       press_->set_state(Gtk::EVENT_SEQUENCE_CLAIMED);
       return;
     }
-    if (press_->get_current_button() == 1) pointerDown();
+    if (press_->get_current_button() == 1) {
+      menuOpenedByLongPress_ = false;  // a new press; only its own long press swallows its release
+      pointerDown();
+    }
   });
   press_->signal_released().connect([this](int n, double x, double y) {
     if (press_->get_current_button() != 1) return;
@@ -115,8 +118,17 @@ MessageBubbleRow::MessageBubbleRow(BubbleRowContext& context) : context_(context
   longPress_ = Gtk::GestureLongPress::create(*this);
   longPress_->signal_pressed().connect([this](double x, double y) {
     menuOpenedByLongPress_ = true;
+    // Holding a text file's row previews the file until the press ends, instead of the menu.
+    if (const BubbleHit* hit = bound_ ? hitAt(x, y) : nullptr; hit && hit->holdToPeek && context_.cards) {
+      if (peeking_ || context_.cards->beginPeek(input_, *this)) {
+        peeking_ = true;
+        return;
+      }
+    }
     openMenuAt(x, y);
   });
+  longPress_->signal_end().connect([this](GdkEventSequence*) { endPeek(); });
+  longPress_->signal_cancelled().connect([this] { endPeek(); });
   drag_ = Gtk::GestureDrag::create(*this);
   drag_->signal_drag_begin().connect([this](double x, double y) {
     lastDragX_ = 0;
@@ -167,6 +179,7 @@ MessageBubbleRow::MessageBubbleRow(BubbleRowContext& context) : context_(context
 }
 
 MessageBubbleRow::~MessageBubbleRow() {
+  endPeek();
   menuClosed_.disconnect();
   replanned_.disconnect();
   liveTick_.disconnect();
@@ -204,6 +217,7 @@ void MessageBubbleRow::pointerDown() {
 
 void MessageBubbleRow::bind(BubbleRowInput input, BubbleMotionInput motion) {
   if (!input.message) {  // not a message: an empty row
+    endPeek();
     hidden();
     stopEffect();
     stopMotionTick();
@@ -218,6 +232,7 @@ void MessageBubbleRow::bind(BubbleRowInput input, BubbleMotionInput motion) {
   const bool sameMessage = previous && previous->id == input.message->id;
   const auto oldEffect = previous ? parseBubbleEffect(previous->bubbleEffect) : std::nullopt;
   if (!sameMessage) {
+    endPeek();
     lastTouched_.clear();
     expanded_ = false;
     dragOffset_ = 0;
@@ -378,6 +393,7 @@ void MessageBubbleRow::hidden() {
 }
 
 void MessageBubbleRow::unbind() {
+  endPeek();
   hidden();
   liveTick_.disconnect();
   liveTickFor_.reset();
@@ -516,20 +532,17 @@ void MessageBubbleRow::paintPlan(cairo_t* c, const BubbleLayout& plan, bool with
   cairo_restore(c);
 }
 
-namespace {
-constexpr int kRippleMs = 320;
-}
-
 std::optional<double> MessageBubbleRow::rippleProgress() const {
   if (!ripple_) return std::nullopt;
-  return std::clamp(double(motionNowUs() - ripple_->startUs) / (kRippleMs * 1000.0), 0.0, 1.0);
+  return std::clamp(double(motionNowUs() - ripple_->startUs) / (std::max(1, ripple_->ms) * 1000.0), 0.0, 1.0);
 }
 
-// An ink splash from the tap that fills the strip's pill, then fades.
-void MessageBubbleRow::startRipple(const BubbleRect& pill, double x, double y) {
+// An ink splash from the tap that fills the hit's shape (a strip's pill, a card's frame), then
+// fades; none under the desktop's reduced motion.
+void MessageBubbleRow::startRipple(const BubbleHit& hit, double x, double y) {
   auto settings = Gtk::Settings::get_default();
   if (settings && !settings->property_gtk_enable_animations().get_value()) return;
-  ripple_ = Ripple{pill, x, y, motionNowUs()};
+  ripple_ = Ripple{hit.ink.w > 0 ? hit.ink : hit.rect, hit.inkRadii, hit.inkMs, x, y, motionNowUs()};
   queue_draw();
   if (rippleTick_) return;
   rippleTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
@@ -550,14 +563,14 @@ void MessageBubbleRow::stopRipple() {
 void MessageBubbleRow::paintRipple(cairo_t* c) const {
   const auto t = rippleProgress();
   if (!t || *t >= 1) return;
-  const BubbleRect& r = ripple_->pill;
+  const BubbleRect& r = ripple_->shape;
   const double reach = std::hypot(std::max(ripple_->x - r.x, r.x + r.w - ripple_->x),
                                   std::max(ripple_->y - r.y, r.y + r.h - ripple_->y));
   const double grow = kEaseOutCubic(std::min(1.0, *t / 0.7));
   const double fade = *t < 0.6 ? 1 : 1 - kEaseOut((*t - 0.6) / 0.4);
   cairo_save(c);
   const double k = r.h / 2;
-  bubbleRoundedRect(c, r, {k, k, k, k});
+  bubbleRoundedRect(c, r, ripple_->radii.value_or(CornerRadii{k, k, k, k}));
   cairo_clip(c);
   cairo_arc(c, ripple_->x, ripple_->y, std::max(1.0, reach * grow), 0, 2 * std::numbers::pi);
   const bool dark = context_.style.dark;
@@ -600,7 +613,14 @@ void MessageBubbleRow::on_map() {
   if (inputWindow_) gdk_window_show(inputWindow_);
 }
 
+void MessageBubbleRow::endPeek() {
+  if (!peeking_) return;
+  peeking_ = false;
+  if (context_.cards) context_.cards->endPeek();
+}
+
 void MessageBubbleRow::on_unmap() {
+  endPeek();
   hidden();
   stopEmojiTick();
   // A recycled row stops its motion; the list's ledger knows where it would be.
@@ -652,10 +672,10 @@ bool MessageBubbleRow::activateAt(double x, double y) {
   if (!hit) return false;
   const Message& m = *input_.message;
   const auto& cb = context_.callbacks;
+  if (hit->ink.w > 0 || hit->kind == BubbleHit::reaction) startRipple(*hit, x, y);
   switch (hit->kind) {
-    case BubbleHit::link: openTextLink(hit->value); return true;
+    case BubbleHit::link: openLink(hit->value); return true;
     case BubbleHit::reaction:
-      startRipple(hit->ink.w > 0 ? hit->ink : hit->rect, x, y);
       if (cb.onReact) cb.onReact(m.id, hit->value);
       return true;
     case BubbleHit::toggle:
@@ -701,7 +721,7 @@ bool MessageBubbleRow::activateAt(double x, double y) {
         // No viewer: the card's link underneath opens instead.
         for (auto it = layout_->hits.rbegin(); it != layout_->hits.rend(); ++it)
           if (it->kind == BubbleHit::link && it->rect.contains(x, y)) {
-            openTextLink(it->value);
+            openLink(it->value);
             break;
           }
       }
@@ -721,6 +741,13 @@ bool MessageBubbleRow::activateAt(double x, double y) {
       return true;
   }
   return false;
+}
+
+void MessageBubbleRow::openLink(const std::string& url) {
+  if (const auto& open = context_.callbacks.onOpenLink)
+    open(url);
+  else
+    openTextLink(url);
 }
 
 MessagePtr MessageBubbleRow::swipeTarget() const {

@@ -41,6 +41,8 @@ struct BubbleRowCallbacks {
   std::optional<std::string> pinnedMessageId;
   // Present only while reading tapped messages aloud is on: a double tap reads from the message.
   std::function<void(const Message&)> onReadAloudTap;
+  // A tapped link or link card; without it the desktop's browser opens it (`openTextLink`).
+  std::function<void(const std::string& url)> onOpenLink;
 };
 
 // How a row moves (fixed for one bind; the chat list fills it).
@@ -145,9 +147,10 @@ class MessageBubbleRow : public Gtk::DrawingArea {
   double enterProgress() const;
   double deleteProgress() const;
   bool moving() const { return motionTick_ != 0; }
-  // The ink ripple of the last reaction tap (0..1), or absent when none shows.
+  // The ink ripple of the last tap on a reaction or card (0..1), or absent when none shows.
   std::optional<double> rippleProgress() const;
   bool emojiPlaying() const { return emojiTick_ != 0; }
+  bool peeking() const { return peeking_; }
   double swipeOffset() const { return dragOffset_; }
   // What a completed swipe replies to: the mosaic member pressed last, else the row's message.
   MessagePtr swipeTarget() const;
@@ -211,6 +214,8 @@ class MessageBubbleRow : public Gtk::DrawingArea {
   std::string lastTouched_;  // the mosaic member whose tile was pressed last
   std::optional<BubbleHit> waveDrag_;  // a drag that began on a player's waveform seeks instead
   bool menuOpenedByLongPress_ = false;
+  bool peeking_ = false;  // this row's press holds the card host's text file preview
+  void endPeek();
   std::optional<BubbleEffect> effect_;
   guint tick_ = 0;
   guint emojiTick_ = 0;  // while an animated emoji of the row plays
@@ -224,13 +229,16 @@ class MessageBubbleRow : public Gtk::DrawingArea {
   guint settleTick_ = 0;
   guint motionTick_ = 0;  // while entering or deleting
   struct Ripple {
-    BubbleRect pill;
+    BubbleRect shape;
+    std::optional<CornerRadii> radii;  // none: a pill
+    int ms = 320;
     double x = 0, y = 0;
     gint64 startUs = 0;
   };
   std::optional<Ripple> ripple_;
   guint rippleTick_ = 0;
-  void startRipple(const BubbleRect& pill, double x, double y);
+  void startRipple(const BubbleHit& hit, double x, double y);
+  void openLink(const std::string& url);
   void stopRipple();
   void paintRipple(cairo_t* c) const;
   mutable std::shared_ptr<const BubbleLayout> deleteFrom_;

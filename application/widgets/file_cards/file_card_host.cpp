@@ -26,6 +26,7 @@
 #include "application/widgets/file_cards/file_card_paint.h"
 #include "application/widgets/file_cards/pdf_preview_loader.h"
 #include "application/widgets/kit/png_surface.h"
+#include "application/widgets/shell/app_overlay_host.h"
 #include "application/widgets/upload/upload_status_texts.h"
 #include "platform/async/worker_pool.h"
 
@@ -81,7 +82,27 @@ FileCardHost::FileCardHost(FileCardHostDeps deps) : deps_(std::move(deps)) {
   }
 }
 
-FileCardHost::~FileCardHost() = default;
+FileCardHost::~FileCardHost() { endPeek(); }
+
+bool FileCardHost::beginPeek(const BubbleRowInput& row, Gtk::Widget& from) {
+  if (!row.message || !row.message->media) return false;
+  if (peek_) return true;  // one at a time
+  AppOverlayHost* overlay = AppOverlayHost::of(&from);
+  if (!overlay) return false;
+  int w = overlay->get_allocated_width(), h = overlay->get_allocated_height();
+  if (w <= 1 || h <= 1) w = 900, h = 640;
+  const MediaInfo media = *row.message->media;
+  auto file = [this, media, own = row.isMine, id = row.message->id] { return readableFile(media, own, id); };
+  peek_ = std::make_unique<TextFilePeek>(media, std::move(file), w, h);
+  overlay->addLayer(*peek_);
+  return true;
+}
+
+void FileCardHost::endPeek() {
+  if (!peek_) return;
+  if (auto* parent = dynamic_cast<Gtk::Container*>(peek_->get_parent())) parent->remove(*peek_);
+  peek_.reset();
+}
 
 std::shared_ptr<ApiClient> FileCardHost::api() const { return deps_.api ? deps_.api() : nullptr; }
 

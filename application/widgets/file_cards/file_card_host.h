@@ -19,6 +19,7 @@
 #include "application/services/media/saving/media_saver.h"
 #include "application/widgets/bubbles/bubble_card_host.h"
 #include "application/widgets/file_cards/audio_message_controller.h"
+#include "application/widgets/file_cards/text_file_peek.h"
 #include "platform/async/guarded.h"
 #include "platform/state/state.h"
 
@@ -50,6 +51,8 @@ class FileCardHost final : public BubbleCardHost {
   void paint(cairo_t* cr, const BubblePaintOp& op, const BubbleRowInput& row) override;
   void activate(const BubbleRowInput& row, BubbleCardPart part, double ratio) override;
   sigc::signal<void()>& signalChanged() override { return changed_; }
+  bool beginPeek(const BubbleRowInput& row, Gtk::Widget& from) override;
+  void endPeek() override;
 
   // For tests and the chat screen.
   AudioMessageController* audioFor(const std::string& messageId);
@@ -61,6 +64,8 @@ class FileCardHost final : public BubbleCardHost {
   // A diagnostic capture's header: the look-up ended (found or not), and what it found.
   bool mdxSettled(const MediaInfo& media) const;
   std::optional<MdxChatMeta> mdxHeader(const MediaInfo& media) const;
+  // The text file preview shown while a press is held, if any.
+  TextFilePeek* peek() const { return peek_.get(); }
 
  private:
   struct Surface {
@@ -107,6 +112,7 @@ class FileCardHost final : public BubbleCardHost {
   platform::Subscription autoPlay_;
   platform::Subscription apkDownloads_;
   platform::TaskScope tasks_;
+  std::unique_ptr<TextFilePeek> peek_;  // last: it goes before what its load may use
 };
 
 // The default deps over the app's container: the session's client and the chat's messages.

@@ -78,7 +78,7 @@ void stack(BubbleBlock& block, double& y, std::vector<BubbleBlock>&& cards, bool
   if (own && w > block.w) {
     const double dx = w - block.w;
     for (auto& op : block.ops) op.rect.x += dx;
-    for (auto& h : block.hits) h.rect.x += dx;
+    for (auto& h : block.hits) h.rect.x += dx, h.ink.x += dx;
   }
   block.w = w;
   for (auto& c : cards) {
@@ -168,7 +168,7 @@ BubbleBlock zorvikHomeCard(const LinkPreview& p, const ZorvikCardFacts& z, const
   c.ops.push_back(previewIconOp(PreviewCardIcon::openInNew, {12, y + (lineH - 14) / 2, 14, 14}, kLavender));
   appendBlock(c, std::move(open.block), 12 + 19, y + (lineH - openH) / 2);
   y += lineH + 12;
-  c.hits.push_back({BubbleHit::link, {0, 0, w, y}, p.url});
+  c.hits.push_back(previewCardTap(p.url, w, y));
   return framePreviewCard(std::move(c), w, y, 0xFF0B0D12, 0xFF2A2F3A, 0x14000000, 3, 10);
 }
 

@@ -29,6 +29,7 @@ void appendBlock(BubbleBlock& into, BubbleBlock&& b, double dx, double dy) {
   }
   for (auto& h : b.hits) {
     h.rect.x += dx, h.rect.y += dy;
+    h.ink.x += dx, h.ink.y += dy;
     into.hits.push_back(std::move(h));
   }
   for (auto& r : b.images) into.images.push_back(std::move(r));
@@ -68,6 +69,11 @@ BubbleBlock planPreviewBrandFooter(const PreviewBrandFooter& f, double width) {
   return b;
 }
 
+BubbleHit previewCardTap(const std::string& url, double w, double h) {
+  return {.kind = BubbleHit::link, .rect = {0, 0, w, h}, .value = url, .ink = {0, 0, w, h},
+          .inkRadii = CornerRadii{12, 12, 12, 12}, .inkMs = 200};
+}
+
 BubbleBlock framePreviewCard(BubbleBlock&& content, double w, double h, Argb fill, Argb border, Argb shadow, double shadowDown,
                              double shadowBlur) {
   BubbleBlock b;
@@ -100,7 +106,7 @@ BubbleBlock planFixedSizePreviewCard(const FixedSizePreviewCard& card) {
     content.ops.push_back({.kind = BubblePaintOp::fill, .rect = {0, 0, w, 3}, .radii = {11, 11, 0, 0}, .colour = *card.accent});
   appendBlock(content, std::move(media), 0, stripe);
   appendBlock(content, std::move(footer), 0, stripe + mh);
-  if (!card.tapUrl.empty()) content.hits.insert(content.hits.begin(), {BubbleHit::link, {0, 0, w, h}, card.tapUrl});
+  if (!card.tapUrl.empty()) content.hits.insert(content.hits.begin(), previewCardTap(card.tapUrl, w, h));
   return framePreviewCard(std::move(content), w, h);
 }
 

@@ -57,6 +57,9 @@ BubbleBlock planPortraitPreviewCard(const PortraitPreviewCard& card);
 // The white card's shadow, fill, clip, content and border around `content` (w by h).
 BubbleBlock framePreviewCard(BubbleBlock&& content, double w, double h, Argb fill = 0xFFFFFFFF, Argb border = kCardBorder,
                              Argb shadow = 0x0A000000, double shadowDown = 2, double shadowBlur = 8);
+// A tap anywhere on a w by h card opening `url`, with an ink ripple inside the card's 12 px
+// corners over 200 ms.
+BubbleHit previewCardTap(const std::string& url, double w, double h);
 // Appends `b` into `into` moved by (dx, dy).
 void appendBlock(BubbleBlock& into, BubbleBlock&& b, double dx, double dy);
 

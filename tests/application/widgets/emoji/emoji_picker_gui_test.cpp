@@ -3,6 +3,8 @@
 // after the drawer closed.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "application/core/chat/composer/composer_emoji.h"
 #include "application/core/chat/emoji/emoji_history.h"
 #include "application/core/chat/emoji_setup/emoji_feature.h"
@@ -18,6 +20,15 @@ namespace {
 
 using testsupport::pumpUntil;
 using testsupport::pumpUntilIdle;
+
+// Whether every drawer thumb under `root` satisfies `ok`.
+bool allThumbs(Gtk::Widget& root, const std::function<bool(EmojiDrawerThumb&)>& ok) {
+  if (auto* t = dynamic_cast<EmojiDrawerThumb*>(&root); t && !ok(*t)) return false;
+  if (auto* c = dynamic_cast<Gtk::Container*>(&root))
+    for (auto* child : c->get_children())
+      if (!allThumbs(*child, ok)) return false;
+  return true;
+}
 
 EmojiDrawerThumb* thumbOf(Gtk::Button* cell) {
   return cell ? dynamic_cast<EmojiDrawerThumb*>(cell->get_child()) : nullptr;
@@ -187,6 +198,35 @@ TEST_F(EmojiPickerGuiTest, NarrowPanelsHaveFiveColumnsAndTheLottieFallbackRests)
   column->remove(mixed);
   host_->remove();
   delete box;
+}
+
+// The drawer alone at a fixed size, light and dark, against its reference pictures: the packs'
+// stills come from the bundled assets and no history is kept, so nothing in it moves.
+TEST_F(EmojiPickerGuiTest, TheDrawerLooksLikeItsReferenceInLightAndDark) {
+  const auto conv = newGroup("emoji looks");
+  open(conv);
+  for (const bool dark : {false, true}) {
+    if (dark)
+      AppTheme::dark().apply();
+    else
+      AppTheme::light(false).apply();
+    Gtk::Window window;
+    window.set_default_size(420, EmojiPickerPanel::kHeight);
+    EmojiPickerPanel panel(*container_, {.pick = [](const AnimatedEmojiRef&) {}});
+    window.add(panel);
+    window.show_all();
+    ASSERT_TRUE(pumpUntil([&] { return panel.shownState() == "packs" && panel.columnCount() > 0; }));
+    // Every thumb on screen has found its still (or settled on the rest frame).
+    ASSERT_TRUE(pumpUntil([&] {
+      if (!painted(window)) return false;
+      return allThumbs(window, [](EmojiDrawerThumb& t) { return t.stillTested(); });
+    }));
+    ASSERT_TRUE(painted(window));
+    EXPECT_TRUE(testsupport::looksLikeReference(window, "tests/application/widgets/emoji/reference", "emoji",
+                                                dark ? "emoji_picker_dark" : "emoji_picker_light"));
+    window.remove();
+  }
+  AppTheme::light(false).apply();
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include "application/services/media/cache/media_cache.h"
 #include "application/services/voice/audio_player.h"
 #include "application/widgets/file_cards/file_card_host.h"
+#include "application/widgets/file_cards/text_file_peek.h"
+#include "support/pointer_events.h"
 #include "support/test_env.h"
 #include "tests/application/screens/chat/chat_page_fixture.h"
 #include "tests/application/widgets/file_cards/file_card_fixtures.h"
@@ -98,6 +100,19 @@ class FileCardsChatGuiTest : public testsupport::chatpage::ChatPageTest {
   bool draws(const std::string& id, const std::string& text) {
     const auto texts = bubbleTexts(id);
     return std::find(texts.begin(), texts.end(), text) != texts.end();
+  }
+  // The first tap region of a message's bubble that `match` accepts.
+  std::optional<vantrel::BubbleHit> hitOf(const std::string& id, const std::function<bool(const vantrel::BubbleHit&)>& match) {
+    auto* b = bubbleOf(id);
+    if (!b) return std::nullopt;
+    for (const auto& h : b->layoutAt(b->get_allocated_width())->hits)
+      if (match(h)) return h;
+    return std::nullopt;
+  }
+  // The input window of a message's bubble, where the display's pointer events arrive.
+  GdkWindow* inputOf(const std::string& id) {
+    auto* b = bubbleOf(id);
+    return b ? testsupport::inputWindowOf(window_->get_window()->gobj(), GTK_WIDGET(b->gobj())) : nullptr;
   }
   void shot(const std::string& name) {
     ASSERT_TRUE(pumpUntilIdle());
@@ -257,6 +272,98 @@ TEST_F(FileCardsChatGuiTest, AVoiceMessageEndingARunCarriesItsTimeRowOverThePlay
   EXPECT_EQ(overPlayer, 1) << "the time row";
   EXPECT_EQ(below, 0);
   shot("voice_bare");
+  host_->remove();
+  delete screen_;
+  screen_ = nullptr;
+}
+
+// Holding a press on a peer's text file previews its first 8192 bytes (read from the
+// authenticated download) over the app until the press ends; no menu opens and no viewer.
+TEST_F(FileCardsChatGuiTest, HoldingATextFilesRowPreviewsItsStartUntilReleased) {
+  signIn();
+  const auto conv = newGroup("notes");
+  std::string notes;
+  for (int i = 1; notes.size() < 9000; ++i) notes += "line " + std::to_string(i) + ": the quick brown fox\n";
+  const auto txt = peerSendsFile(conv, "file", notes, {{"name", "notes.txt"}, {"mimeType", "text/plain"}});
+  const auto bin = peerSendsFile(conv, "file", std::string("\x7F" "ELF\0\0\1", 7), {{"name", "tool.log"}, {"mimeType", "text/plain"}});
+  open(conv);
+  screen_ = Gtk::make_managed<vantrel::ChatScreen>(conv, false);
+  host_->add(*screen_);
+  window_->show_all();
+  ASSERT_TRUE(pumpUntilDone([&] { return screen_->bodyPage() == "list" && bubbleOf(txt) && bubbleOf(bin) && inputOf(txt); }));
+  auto cards = std::dynamic_pointer_cast<vantrel::FileCardHost>(screen_->bubbles().cards);
+  ASSERT_TRUE(cards);
+  int opened = 0;
+  screen_->bubbles().callbacks.onOpenMedia = [&](const vantrel::Message&) { ++opened; };
+  const auto row = hitOf(txt, [](const vantrel::BubbleHit& h) { return h.holdToPeek; });
+  ASSERT_TRUE(row);
+  EXPECT_FALSE(hitOf(txt, [](const vantrel::BubbleHit& h) { return h.kind == vantrel::BubbleHit::media && !h.holdToPeek; }));
+  const double x = row->rect.x + row->rect.w / 2, y = row->rect.y + row->rect.h / 2;
+  testsupport::sendButton(inputOf(txt), GDK_BUTTON_PRESS, x, y);
+  ASSERT_TRUE(pumpUntilDone([&] { return cards->peek() != nullptr; })) << "the long press did not peek";
+  auto* peek = cards->peek();
+  EXPECT_TRUE(bubbleOf(txt)->peeking());
+  EXPECT_EQ(peek->get_parent(), host_);
+  EXPECT_EQ(peek->title(), "notes.txt");
+  ASSERT_TRUE(pumpUntilDone([&] { return peek->state() != vantrel::TextFilePeek::State::loading; }));
+  EXPECT_EQ(peek->state(), vantrel::TextFilePeek::State::text);
+  EXPECT_EQ(peek->bodyText(), notes.substr(0, 8192));
+  // A second hold while it shows adds no other peek.
+  EXPECT_TRUE(cards->beginPeek(bubbleOf(txt)->input(), *bubbleOf(txt)));
+  EXPECT_EQ(cards->peek(), peek);
+  shot("text_file_peek");
+  testsupport::sendButton(inputOf(txt), GDK_BUTTON_RELEASE, x, y);
+  ASSERT_TRUE(pumpUntilDone([&] { return cards->peek() == nullptr; }));
+  EXPECT_FALSE(bubbleOf(txt)->peeking());
+  EXPECT_EQ(bubbleOf(txt)->openMenu(), nullptr);
+  EXPECT_EQ(opened, 0);
+  // Content that looks binary is refused with one line.
+  const auto binRow = hitOf(bin, [](const vantrel::BubbleHit& h) { return h.holdToPeek; });
+  ASSERT_TRUE(binRow);
+  const double bx = binRow->rect.x + binRow->rect.w / 2, by = binRow->rect.y + binRow->rect.h / 2;
+  testsupport::sendButton(inputOf(bin), GDK_BUTTON_PRESS, bx, by);
+  ASSERT_TRUE(pumpUntilDone([&] { return cards->peek() && cards->peek()->state() != vantrel::TextFilePeek::State::loading; }));
+  EXPECT_EQ(cards->peek()->state(), vantrel::TextFilePeek::State::binary);
+  EXPECT_EQ(cards->peek()->bodyText(), "This doesn\u2019t look like text");
+  testsupport::sendButton(inputOf(bin), GDK_BUTTON_RELEASE, bx, by);
+  ASSERT_TRUE(pumpUntilDone([&] { return cards->peek() == nullptr; }));
+  // A plain click still opens the file.
+  testsupport::sendButton(inputOf(txt), GDK_BUTTON_PRESS, x, y);
+  testsupport::sendButton(inputOf(txt), GDK_BUTTON_RELEASE, x, y);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(cards->peek(), nullptr);
+  host_->remove();
+  delete screen_;
+  screen_ = nullptr;
+}
+
+// A click on a book's cover opens it with a ripple in the cover's shape that starts and ends.
+TEST_F(FileCardsChatGuiTest, ClickingABookRipplesInsideItsCover) {
+  signIn();
+  const auto conv = newGroup("books");
+  const auto epub = peerSendsFile(conv, "file", filecardfixtures::epubBytes("Salt and Stone", "Ines Var"),
+                                  {{"name", "salt.epub"}, {"mimeType", "application/epub+zip"}});
+  open(conv);
+  screen_ = Gtk::make_managed<vantrel::ChatScreen>(conv, false);
+  host_->add(*screen_);
+  window_->show_all();
+  ASSERT_TRUE(pumpUntilDone([&] { return screen_->bodyPage() == "list" && bubbleOf(epub) && inputOf(epub); }));
+  int opened = 0;
+  screen_->bubbles().callbacks.onOpenMedia = [&](const vantrel::Message&) { ++opened; };
+  const auto cover = hitOf(epub, [](const vantrel::BubbleHit& h) { return h.kind == vantrel::BubbleHit::media; });
+  ASSERT_TRUE(cover);
+  ASSERT_TRUE(cover->inkRadii);
+  EXPECT_EQ(*cover->inkRadii, (vantrel::CornerRadii{2, 10, 10, 2}));
+  EXPECT_EQ(cover->ink.w, 149);
+  auto* book = bubbleOf(epub);
+  EXPECT_FALSE(book->rippleProgress());
+  const double x = cover->rect.x + 40, y = cover->rect.y + 60;
+  testsupport::sendButton(inputOf(epub), GDK_BUTTON_PRESS, x, y);
+  testsupport::sendButton(inputOf(epub), GDK_BUTTON_RELEASE, x, y);
+  EXPECT_EQ(opened, 1);
+  ASSERT_TRUE(book->rippleProgress());
+  ASSERT_TRUE(pumpUntilDone([&] { return book->rippleProgress().value_or(0) > 0; }));
+  ASSERT_TRUE(pumpUntilDone([&] { return !book->rippleProgress(); }));
   host_->remove();
   delete screen_;
   screen_ = nullptr;

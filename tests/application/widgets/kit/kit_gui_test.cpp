@@ -14,6 +14,7 @@
 #include "application/core/common/app_provider_container.h"
 #include "application/core/shell/layout_mode.h"
 #include "support/gui_helpers.h"
+#include "support/pointer_events.h"
 #include "application/widgets/shell/app_bar_back.h"
 #include "application/widgets/shell/app_overlay_host.h"
 #include "application/widgets/shell/app_root_layers.h"
@@ -339,17 +340,7 @@ TEST_F(KitGuiTest, ToastFallsBackToTheWindowBar) {
 
 namespace {
 
-// The toolkit window that delivers a widget's input (its own, or an input-only child window).
-GdkWindow* inputWindowOf(GdkWindow* root, GtkWidget* widget) {
-  gpointer owner = nullptr;
-  gdk_window_get_user_data(root, &owner);
-  if (owner == widget) return root;
-  GList* children = gdk_window_get_children(root);
-  GdkWindow* found = nullptr;
-  for (GList* l = children; l && !found; l = l->next) found = inputWindowOf(GDK_WINDOW(l->data), widget);
-  g_list_free(children);
-  return found;
-}
+using testsupport::inputWindowOf;
 
 void tap(GdkWindow* window) {
   auto* seat = gdk_display_get_default_seat(gdk_display_get_default());

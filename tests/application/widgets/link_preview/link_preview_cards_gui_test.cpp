@@ -118,6 +118,27 @@ TEST_F(PreviewCardLayout, FramesKeepTheirSizes) {
   EXPECT_DOUBLE_EQ(titled.ops.front().rect.y, 8);  // the title
 }
 
+// Every card's tap region carries its ripple: the card's own box, 12 px corners, 200 ms, also
+// for cards moved over to the own side of a wider stack.
+TEST_F(PreviewCardLayout, EachCardsTapRipplesInsideItsOwnFrame) {
+  const auto own = textRow("r1", "https://youtu.be/dQw4w9WgXcQ " + kArticle, true);
+  auto plan = layoutBubble(own, 420, {}, false, &planner);
+  int cards = 0;
+  for (const auto& h : plan->hits) {
+    if (h.kind != BubbleHit::link || h.rect.h <= 40) continue;
+    SCOPED_TRACE(h.value);
+    ++cards;
+    EXPECT_DOUBLE_EQ(h.ink.x, h.rect.x);
+    EXPECT_DOUBLE_EQ(h.ink.y, h.rect.y);
+    EXPECT_DOUBLE_EQ(h.ink.w, h.rect.w);
+    EXPECT_DOUBLE_EQ(h.ink.h, h.rect.h);
+    ASSERT_TRUE(h.inkRadii);
+    EXPECT_EQ(*h.inkRadii, (CornerRadii{12, 12, 12, 12}));
+    EXPECT_EQ(h.inkMs, 200);
+  }
+  EXPECT_EQ(cards, 2);
+}
+
 TEST_F(PreviewCardLayout, TheBlockSitsBetweenTheNarrowMarginsOrTheBubbles) {
   const auto own = textRow("n1", kArticle, true);
   // 400 wide: from 32 to 388.

@@ -241,5 +241,34 @@ TEST_F(StickerPickerGuiTest, TouchDragSizesEffectRoutingAndEmptyStates) {
   host_->remove();
 }
 
+// The panel alone at a fixed size, light and dark, against its reference pictures: the
+// development server's packs are fixed pictures and no history is kept.
+TEST_F(StickerPickerGuiTest, ThePanelLooksLikeItsReferenceInLightAndDark) {
+  const auto conv = newGroup("sticker looks");
+  open(conv);
+  for (const bool dark : {false, true}) {
+    if (dark)
+      AppTheme::dark().apply();
+    else
+      AppTheme::light(false).apply();
+    Gtk::Window window;
+    window.set_default_size(420, 300);
+    StickerPickerPanel panel(*container_, {.pick = [](const StickerRef&) {}});
+    window.add(panel);
+    window.show_all();
+    ASSERT_TRUE(pumpUntil([&] { return !panel.files("all").empty(); }));
+    ASSERT_TRUE(pumpUntil([&] {
+      for (const auto& f : panel.files("all"))
+        if (!imageOf(panel.cell("all", f))->loaded()) return false;
+      return true;
+    }));
+    ASSERT_TRUE(painted(window));
+    EXPECT_TRUE(testsupport::looksLikeReference(window, "tests/application/widgets/stickers/reference", "stickers",
+                                                dark ? "sticker_picker_dark" : "sticker_picker_light"));
+    window.remove();
+  }
+  AppTheme::light(false).apply();
+}
+
 }  // namespace
 }  // namespace vantrel
