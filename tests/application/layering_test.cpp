@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_env.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -54,7 +56,7 @@ struct Edge {
 };
 
 std::vector<Edge> applicationIncludes() {
-  const fs::path root = VANTREL_SOURCE_DIR;
+  const fs::path root = testsupport::sourceDir();
   const std::regex include(R"re(^\s*#\s*include\s+"(application/[^"]+)")re");
   std::vector<Edge> edges;
   for (const auto& entry : fs::recursive_directory_iterator(root / "application")) {
@@ -80,7 +82,7 @@ TEST(Layering, IncludesPointDownAndFoldersFormNoCircle) {
   for (const auto& e : edges) {
     const auto from = folderOf(e.from);
     const auto to = folderOf(e.to);
-    EXPECT_TRUE(fs::exists(fs::path(VANTREL_SOURCE_DIR) / e.to)) << e.from << " includes missing " << e.to;
+    EXPECT_TRUE(fs::exists(testsupport::sourceDir() / e.to)) << e.from << " includes missing " << e.to;
     EXPECT_LE(layerOf(to), layerOf(from)) << e.from << " (" << layerName(layerOf(from)) << ") includes "
                                           << e.to << " (" << layerName(layerOf(to)) << ")";
     if (from != to) graph[from].insert(to);
@@ -118,7 +120,7 @@ TEST(Layering, IncludesPointDownAndFoldersFormNoCircle) {
 }
 
 TEST(Layering, EveryKernelFolderExists) {
-  for (const auto& k : kKernel) EXPECT_TRUE(fs::is_directory(fs::path(VANTREL_SOURCE_DIR) / k)) << k;
+  for (const auto& k : kKernel) EXPECT_TRUE(fs::is_directory(testsupport::sourceDir() / k)) << k;
 }
 
 }  // namespace

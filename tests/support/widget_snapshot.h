@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <string>
 
+#include "support/test_env.h"
+
 namespace testsupport {
 
 inline Cairo::RefPtr<Cairo::ImageSurface> drawWidgetSurface(Gtk::Widget& w) {
@@ -113,8 +115,8 @@ inline ::testing::AssertionResult looksLikeReference(Gtk::Widget& w, const std::
                                                      const std::string& area, const std::string& name) {
   auto surface = drawWidgetSurface(w);
   if (!surface) return ::testing::AssertionFailure() << name << ": not shown";
-  const auto reference = std::filesystem::path(VANTREL_SOURCE_DIR) / referenceFolder / (name + ".png");
-  const auto artifacts = std::filesystem::path(VANTREL_OUT_DIR).parent_path() / "test-artifacts" / area;
+  const auto reference = sourceDir() / referenceFolder / (name + ".png");
+  const auto artifacts = outDir().parent_path() / "test-artifacts" / area;
   return matchesReference(surface->cobj(), reference, artifacts, name);
 }
 

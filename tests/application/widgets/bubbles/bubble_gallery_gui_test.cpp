@@ -12,6 +12,7 @@
 #include "application/widgets/file_cards/file_card_host.h"
 #include "application/widgets/link_preview/link_preview_card_views.h"
 #include "support/gui_helpers.h"
+#include "support/test_env.h"
 #include "support/widget_snapshot.h"
 #include "tests/application/widgets/bubbles/bubble_gallery_cases.h"
 #include "tests/application/widgets/file_cards/file_card_fixtures.h"
@@ -45,7 +46,7 @@ struct Rendered {
   }
 };
 
-fs::path referenceDir() { return fs::path(VANTREL_SOURCE_DIR) / "tests/application/widgets/bubbles/reference"; }
+fs::path referenceDir() { return testsupport::sourceDir() / "tests/application/widgets/bubbles/reference"; }
 
 class BubbleGallery : public testsupport::GuiTest {
  protected:
