@@ -6,6 +6,7 @@
 #include "application/core/chat/composer/geoclue_location.h"
 #include "application/core/pets/device_location.h"
 #include "application/core/pets/live_location_service.h"
+#include "application/core/transport/socket_service.h"
 #include "platform/async/clock.h"
 #include "tests/application/core/chat/chat_fixture.h"
 
@@ -129,6 +130,26 @@ TEST_F(LiveLocationTest, TheShareEndsAtItsDurationAndAFreshServiceStillStopsAnOl
     auto loc = shownLocation(id, (*again)["id"]);
     return loc && loc->endedAt.has_value();
   }));
+  platform::blockOn(service().stopConversation(id), 30s);
+}
+
+TEST_F(LiveLocationTest, WhileOfflineFixesWaitAndTheReconnectSendsTheLastOneAtOnce) {
+  const std::string id = newGroup("reconnect");
+  open(id);
+  fake_->next = PositionFix{.lat = 10, .lng = 20};
+  auto started = platform::blockOn(service().start(id, 900s), 30s);
+  ASSERT_TRUE(started);
+  const std::string sid = (*started)["location"]["sessionId"];
+  auto socket = container_->read(socketProvider);
+  socket->disconnect();
+  ASSERT_TRUE(pumpUntil([&] { return !socket->isConnected(); }));
+  fake_->move(11, 21);
+  fake_->move(12, 22);
+  EXPECT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_EQ(session(sid)["updates"], 0);
+  socket->connect(token_);
+  ASSERT_TRUE(pumpUntil([&] { return session(sid)["updates"] >= 1; }));
+  EXPECT_EQ(session(sid)["last"]["lat"], 12);
   platform::blockOn(service().stopConversation(id), 30s);
 }
 

@@ -496,7 +496,7 @@ TEST_F(ComposerGuiTest, AGalleryPickOfOneOpensThePreviewAndOfThreeQueuesThemInOr
   EXPECT_EQ(ComposerMediaPreviewDialog::current(), nullptr);
   std::vector<std::string> names;
   for (const auto& m : serverMessages(id))
-    if (m["type"] == "image") names.push_back(m["media"].value("name", ""));
+    if (m["type"] == "image") names.push_back(m["media"]["name"].is_string() ? m["media"]["name"].get<std::string>() : "");
   ASSERT_EQ(names.size(), 4u);
   EXPECT_EQ(std::vector<std::string>(names.begin() + 1, names.end()), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
   EXPECT_EQ(serverCountOfType(id, "file"), 0);
