@@ -103,19 +103,22 @@ TEST_F(KeyboardSlotTest, HandOffFromAPanelRefocusesAfterAFrameAndEndsOnStableTic
   EXPECT_FALSE(slot.stickerDrawerOpen);
   EXPECT_EQ(slot.lockedHandOffHeight, 320.0);
   EXPECT_FALSE(c.focus);
-  // A second request while it runs does nothing.
+  // A second request while it runs (the drawer flag is already cleared) only focuses the field.
   slot.openKeyboardFromSlot(host, [&] { ADD_FAILURE() << "panel closed twice"; });
-  c.frame();
   EXPECT_EQ(c.focusRequests, 1);
+  EXPECT_TRUE(slot.handOffInProgress);
+  c.frame();
+  EXPECT_EQ(c.focusRequests, 2);
   // The keyboard slides in: 200, then 318 three times (threshold 306).
   for (double h : {200.0, 318.0, 318.0}) slot.onMetricsTick(host, h);
   EXPECT_TRUE(slot.handOffInProgress);
   slot.onMetricsTick(host, 318);
   EXPECT_FALSE(slot.handOffInProgress);
   EXPECT_FALSE(slot.lockedHandOffHeight);
-  // Merged with the known height (320 in the session slot).
-  EXPECT_EQ(slot.activeSlotHeight, 320.0);
-  EXPECT_EQ(savedComposerKeyboardHeight(), 320.0);
+  // Merged with the saved height (none yet), not the slot's own: 318 is kept.
+  EXPECT_EQ(slot.activeSlotHeight, 318.0);
+  EXPECT_EQ(slot.sessionSlotHeight, 318.0);
+  EXPECT_EQ(savedComposerKeyboardHeight(), 318.0);
 }
 
 TEST_F(KeyboardSlotTest, ALaterClearOrLeavingThePageDropsTheWaitingFocus) {
