@@ -16,7 +16,7 @@
 namespace vantrel {
 namespace {
 
-constexpr const char* kXml = R"(<node>
+constexpr const char* kXml = R"xml(<node>
   <interface name="org.freedesktop.GeoClue2.Manager">
     <method name="GetClient"><arg name="client" type="o" direction="out"/></method>
   </interface>
@@ -36,7 +36,7 @@ constexpr const char* kXml = R"(<node>
     <property name="Heading" type="d" access="read"/>
     <property name="Timestamp" type="(tt)" access="read"/>
   </interface>
-</node>)";
+</node>)xml";
 
 // The parts of GeoClue that one fix uses, on its own connection to the bus.
 struct FakeGeoClue {
