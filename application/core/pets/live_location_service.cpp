@@ -363,7 +363,14 @@ void LiveLocationService::dispose() {
   connected_.cancel();
   auto shares = std::move(shares_);
   shares_.clear();
-  auto socket = container_.exists(socketProvider) ? container_.read(socketProvider) : nullptr;
+  if (shares.empty()) return;
+  std::shared_ptr<SocketService> socket;
+  try {
+    if (container_.exists(socketProvider)) socket = container_.read(socketProvider);
+  } catch (const std::exception& e) {
+    // The container is going away with the socket: the server expires the shares itself.
+    g_debug("live location dispose: %s", e.what());
+  }
   for (auto& [id, share] : shares) {
     share->positions.cancel();
     share->expiry.cancel();
