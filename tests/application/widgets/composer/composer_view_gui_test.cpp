@@ -409,7 +409,7 @@ std::string toastText() { return AppToast::current() ? AppToast::current()->text
 // A button under root (or a sheet on any top-level window) whose label reads text.
 Gtk::Button* buttonReading(Gtk::Widget* root, const std::string& text) {
   if (!root) return nullptr;
-  if (auto* b = dynamic_cast<Gtk::Button*>(root); b && b->get_label() == text && b->is_drawable()) return b;
+  if (auto* b = dynamic_cast<Gtk::Button*>(root); b && b->get_label() == text && b->get_is_drawable()) return b;
   if (auto* c = dynamic_cast<Gtk::Container*>(root))
     for (auto* child : c->get_children())
       if (auto* found = buttonReading(child, text)) return found;
