@@ -9,6 +9,11 @@ const NUDGE_COOLDOWN_MS = 30000;
 function createChatOps(ctx) {
   const { store } = ctx;
   const nudgeTimes = new Map();
+  // Live location sessions by id: who shares, into which message, how many updates came.
+  const liveSessions = new Map();
+  store.liveSessions = liveSessions;
+  let liveCounter = 0;
+  const newLiveId = () => `live_${Date.now().toString(36)}_${(liveCounter += 1)}`;
   const now = () => new Date().toISOString();
 
   function memberConversation(userId, conversationId) {
@@ -146,6 +151,75 @@ function createChatOps(ctx) {
       ctx.emitToUsers(conv.members.filter((m) => m !== userId), 'nudge:received',
         { conversationId: conv.id, fromUserId: userId, at: now() });
       return { ok: true };
+    },
+
+    // Live location: the server keeps one session per share and one chat message whose
+    // location it changes; each answer carries the message as it now stands.
+    'location:live:start'(userId, p) {
+      const conv = memberConversation(userId, p.conversationId);
+      if (!conv) return { ok: false, error: 'Conversation not found.' };
+      const duration = Number(p.durationSec);
+      if (!Number.isInteger(duration) || duration < 1 || duration > 86400) {
+        return { ok: false, error: 'durationSec must be a whole number of seconds.' };
+      }
+      const at = Date.now();
+      let location;
+      let extra = {};
+      if (p.encrypted === true) {
+        if (typeof p.ciphertext !== 'string') return { ok: false, error: 'ciphertext is required.' };
+        location = { isLive: true };
+        extra = { encrypted: true, ciphertext: p.ciphertext, e2eHeader: p.e2eHeader };
+      } else {
+        if (!Number.isFinite(p.lat) || !Number.isFinite(p.lng)) return { ok: false, error: 'lat and lng are required.' };
+        location = { lat: p.lat, lng: p.lng, label: typeof p.label === 'string' ? p.label : 'Live location' };
+        for (const k of ['accuracy', 'altitude', 'speed', 'heading']) if (Number.isFinite(p[k])) location[k] = p[k];
+        location.isLive = true;
+      }
+      const sessionId = newLiveId();
+      location.sessionId = sessionId;
+      location.capturedAt = new Date(at).toISOString();
+      location.updatedAt = location.capturedAt;
+      location.expiresAt = new Date(at + duration * 1000).toISOString();
+      const { message } = store.addMessage(conv.id, userId, { type: 'location', location, ...extra });
+      liveSessions.set(sessionId, { userId, conversationId: conv.id, messageId: message.id, start: { ...p }, updates: 0, stopped: false });
+      ctx.emitToUsers(conv.members, 'message:new', { message });
+      pushConversation(conv);
+      return { ok: true, sessionId, message };
+    },
+
+    'location:live:update'(userId, p) {
+      const live = typeof p.sessionId === 'string' ? liveSessions.get(p.sessionId) : null;
+      if (!live || live.userId !== userId) return { ok: false, error: 'Live session not found.' };
+      const m = store.findMessage(live.conversationId, live.messageId);
+      if (!m || live.stopped) return { ok: false, error: 'Live session ended.' };
+      const loc = { ...(m.location || {}) };
+      if (p.encrypted === true) {
+        if (typeof p.ciphertext === 'string') m.ciphertext = p.ciphertext;
+        if (p.e2eHeader && typeof p.e2eHeader === 'object') m.e2eHeader = p.e2eHeader;
+      } else {
+        if (!Number.isFinite(p.lat) || !Number.isFinite(p.lng)) return { ok: false, error: 'lat and lng are required.' };
+        loc.lat = p.lat;
+        loc.lng = p.lng;
+        for (const k of ['accuracy', 'speed', 'heading']) {
+          if (Number.isFinite(p[k])) loc[k] = p[k];
+          else delete loc[k];
+        }
+      }
+      loc.updatedAt = now();
+      m.location = loc;
+      live.updates += 1;
+      live.last = { ...p };
+      return changed({ members: store.conversations.get(live.conversationId).members }, 'message:edited', m);
+    },
+
+    'location:live:stop'(userId, p) {
+      const live = typeof p.sessionId === 'string' ? liveSessions.get(p.sessionId) : null;
+      if (!live || live.userId !== userId) return { ok: false, error: 'Live session not found.' };
+      const m = store.findMessage(live.conversationId, live.messageId);
+      live.stopped = true;
+      if (!m) return { ok: true };
+      if (!m.location || !m.location.endedAt) m.location = { ...(m.location || {}), endedAt: now() };
+      return changed({ members: store.conversations.get(live.conversationId).members }, 'message:edited', m);
     },
   };
   return ops;

@@ -152,6 +152,13 @@ module.exports = function (app, ctx) {
     res.json(op(user.id, b.payload && typeof b.payload === 'object' ? b.payload : {}));
   });
 
+  // The live location sessions: id, sharer, message, update count, last update payload, stopped.
+  app.get('/api/dev/live-locations', (req, res) => {
+    const out = [];
+    for (const [id, v] of (store.liveSessions || new Map()).entries()) out.push({ sessionId: id, ...v });
+    res.json({ sessions: out });
+  });
+
   // Every stored message of a conversation, oldest first, whatever anyone cleared.
   app.get('/api/dev/chat/messages/:id', (req, res) => {
     const list = store.messages.get(req.params.id);

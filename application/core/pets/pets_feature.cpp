@@ -1,6 +1,8 @@
 #include "application/core/pets/pets_feature.h"
 
+#include "application/core/common/app_provider_container.h"
 #include "application/core/common/pref_reads.h"
+#include "application/core/pets/live_location_service.h"
 #include "application/core/shell/feature_registry.h"
 #include "application/core/shell/preloaded_value.h"
 
@@ -80,6 +82,12 @@ void registerPetsFeature(FeatureRegistry& r) {
   // Does nothing in this build.
   r.addServiceWatch("kittenInChatAlertBootstrapProvider", ServiceWatchScope::signedIn);
   r.addRealtimeSubscription(kTractiveUpdate, ServiceWatchScope::signedIn);  // the tracker is not built yet
+  // A live share ends when the application goes to the background or closes.
+  r.addLifecycleListener([](const std::string& state) {
+    if (state != "paused" && state != "detached") return;
+    auto& c = appProviderContainer();
+    if (c.exists(liveLocationServiceProvider)) c.read(liveLocationServiceProvider)->onApplicationPaused();
+  });
   r.addPhoneResumeEffect({std::chrono::milliseconds(800), false, [] {
                             if (dailyWalkRefresh()) dailyWalkRefresh()();
                           }});

@@ -5,12 +5,16 @@
 
 #include "application/l10n/app_localizations.h"
 #include "application/widgets/kit/container_children.h"
+#include "application/widgets/kit/style_sheet.h"
 
 namespace vantrel {
 
 ComposerAttachPanel::ComposerAttachPanel(bool compact, ComposerAttachActions actions)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), compact_(compact), actions_(std::move(actions)) {
   get_style_context()->add_class("composer-attach-panel");
+  installStyleSheetOnce(
+      ".composer-attach-icon { background-color: #ffffff; border-radius: 24px; color: #3a3a3a;"
+      " box-shadow: 0 1px 2px alpha(black, 0.25); }");
   set_margin_start(8);
   set_margin_end(8);
   pack_start(strip_, Gtk::PACK_SHRINK);
@@ -29,20 +33,18 @@ void ComposerAttachPanel::rebuild() {
   discardChildren(strip_);
   tiles_.clear();
   const auto& t = AppLocalizations::of();
-  if (mediaBank_) {
-    // The media bank strip of the shared media pickers; until they exist, an empty note.
-    auto* note = Gtk::make_managed<Gtk::Label>(t.pick("Media Bank", "Média bank"));
-    note->get_style_context()->add_class("dim-label");
-    strip_.pack_start(*note, Gtk::PACK_SHRINK);
-    strip_.set_margin_bottom(12);
-  } else {
-    strip_.set_margin_bottom(0);
-  }
+  stripChild_ = nullptr;
+  if (mediaBank_ && actions_.mediaBankStrip) stripChild_ = actions_.mediaBankStrip();
+  if (stripChild_) strip_.pack_start(*stripChild_, Gtk::PACK_EXPAND_WIDGET);
+  strip_.set_margin_bottom(stripChild_ ? 12 : 0);
   auto add = [&](const char* icon, const std::string& label, std::function<void()> tap) {
     auto* b = Gtk::make_managed<Gtk::Button>();
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     auto* img = Gtk::make_managed<Gtk::Image>();
-    img->set_from_icon_name(icon, Gtk::ICON_SIZE_DND);
+    img->set_from_icon_name(icon, Gtk::ICON_SIZE_LARGE_TOOLBAR);
+    img->get_style_context()->add_class("composer-attach-icon");
+    img->set_size_request(48, 48);
+    img->set_halign(Gtk::ALIGN_CENTER);
     auto* l = Gtk::make_managed<Gtk::Label>(label);
     l->set_lines(2);
     l->set_ellipsize(Pango::ELLIPSIZE_END);
@@ -59,7 +61,7 @@ void ComposerAttachPanel::rebuild() {
     tiles_.emplace_back(label, b);
   };
   if (compact_) add("image-x-generic-symbolic", t.pick("Photos", "Fotók"), actions_.photos);
-  add(mediaBank_ ? "camera-photo-symbolic" : "folder-pictures-symbolic",
+  add(mediaBank_ ? "insert-image-symbolic" : "folder-pictures-symbolic",
       mediaBank_ ? t.pick("Gallery", "Galéria") : t.pick("Media Bank", "Média bank"), [this] {
         // Flipped after the click has been handled: the tile is rebuilt.
         Glib::signal_idle().connect_once([this] {

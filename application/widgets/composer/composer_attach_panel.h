@@ -12,6 +12,8 @@ namespace vantrel {
 
 struct ComposerAttachActions {
   std::function<void()> photos, file, location, liveLocation, contact;
+  // Makes the media bank strip (a managed widget) each time it is shown; none: no strip.
+  std::function<Gtk::Widget*()> mediaBankStrip;
 };
 
 class ComposerAttachPanel : public Gtk::Box {
@@ -22,6 +24,8 @@ class ComposerAttachPanel : public Gtk::Box {
   std::vector<std::string> actionLabels() const;
   Gtk::Button* action(const std::string& label);
   bool mediaBankShown() const { return mediaBank_; }
+  // The shown strip, or null.
+  Gtk::Widget* strip() { return stripChild_; }
   bool compact() const { return compact_; }
 
  private:
@@ -29,6 +33,7 @@ class ComposerAttachPanel : public Gtk::Box {
   bool compact_;
   ComposerAttachActions actions_;
   bool mediaBank_ = false;
+  Gtk::Widget* stripChild_ = nullptr;
   Gtk::Box strip_{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, 8};
   std::vector<std::pair<std::string, Gtk::Button*>> tiles_;

@@ -2,9 +2,11 @@
 
 #include <glibmm/main.h>
 #include <gtkmm/filechoosernative.h>
+#include <gtkmm/filefilter.h>
 #include <gtkmm/image.h>
 #include <gtkmm/window.h>
 
+#include <any>
 #include <cstdlib>
 #include <initializer_list>
 #include <filesystem>
@@ -16,6 +18,12 @@
 #include "application/core/chat/composer/media/composer_media_send.h"
 #include "application/core/chat/composer/rich_clipboard.h"
 #include "application/core/chat/composer/text_units.h"
+#include "application/core/chat/chat_controller.h"
+#include "application/core/chat/prefs/chat_prefs.h"
+#include "application/core/chat/signed_in_user.h"
+#include "application/core/data/users_notifier.h"
+#include "application/core/home/people_rules.h"
+#include "application/core/pets/live_location_service.h"
 #include "application/core/network/network_reachability.h"
 #include "application/core/session/offline_state.h"
 #include "application/core/session/session_state.h"
@@ -30,6 +38,7 @@
 #include "application/widgets/composer/composer_media_preview.h"
 #include "application/widgets/composer/composer_reply_banner.h"
 #include "application/widgets/composer/gtk_clipboard_source.h"
+#include "application/widgets/media/media_bank_recent_strip.h"
 #include "application/core/chat/emoji/emoji_catalog.h"
 #include "application/core/chat/emoji/emoji_history.h"
 #include "application/widgets/emoji/emoji_picker_panel.h"
@@ -64,17 +73,13 @@ ComposerView::ComposerView(platform::state::ProviderContainer& container, Compos
   ComposerHost& host = *this;
   controller_ = std::make_unique<ComposerController>(container_, std::move(inputs), field_, host, std::move(send));
 
-  attachActions_.file = [this] {
-    closePanel();
-    tasks_.spawn([this] { return pickFile(); });
-  };
-  attachActions_.location = [this] {
-    closePanel();
-    tasks_.spawn([this] { return shareLocation(); });
-  };
-  attachActions_.contact = [this] {
-    closePanel();
-    AppToast::show(this, "Contact sharing is available on mobile only");
+  attachActions_.photos = [this] { attach([this] { return pickFromGallery(); }); };
+  attachActions_.file = [this] { attach([this] { return pickFile(); }); };
+  attachActions_.location = [this] { attach([this] { return shareLocation(); }); };
+  attachActions_.liveLocation = [this] { attach([this] { return shareLiveLocation(); }); };
+  attachActions_.contact = [this] { attach([this] { return shareContact(); }); };
+  attachActions_.mediaBankStrip = [this]() -> Gtk::Widget* {
+    return Gtk::make_managed<MediaBankRecentStrip>(container_, [this](const MediaBankItem& item) { sendFromBank(item); });
   };
   pack_start(panels_, Gtk::PACK_SHRINK);
 
@@ -127,6 +132,8 @@ ComposerView::ComposerView(platform::state::ProviderContainer& container, Compos
 
   scope_.listen(airplaneModeProvider, [this](const bool*, const bool&) { refreshHint(); });
   scope_.listen(cannotSendProvider, [this](const bool*, const bool&) { refreshHint(); });
+  scope_.listen(composerImageButtonModeProvider,
+                [this](const ComposerImageButtonMode*, const ComposerImageButtonMode&) { refreshImageButton(); });
   scope_.listen(composerClipboardPeekProvider,
                 [this](const ComposerClipboardOffer*, const ComposerClipboardOffer&) { refreshClipboard(); });
   applyLayout();
@@ -146,6 +153,7 @@ ComposerView::ComposerView(platform::state::ProviderContainer& container, Compos
     });
   });
   refreshHint();
+  refreshImageButton();
   refreshPanels();
   refreshMentions();
   refreshBanners();
@@ -225,7 +233,7 @@ void ComposerView::buildInputRow() {
   iconButton(sticker_, "face-cool-symbolic", pick("Stickers", "Matricák"), false);
   sticker_.signal_clicked().connect([this] { togglePanel(Panel::stickers); });
   iconButton(image_, "image-x-generic-symbolic", pick("Photos", "Fotók"));
-  image_.signal_clicked().connect([this] { tasks_.spawn([this] { return pickFile(); }); });
+  image_.signal_clicked().connect([this] { onImageButtonTap(); });
   iconButton(mic_, "audio-input-microphone-symbolic", pick("Voice message", "Hangüzenet"));
   mic_.signal_clicked().connect([this] {
     if (actions_.voice) actions_.voice();
@@ -576,29 +584,16 @@ void ComposerView::sendMediaFile(std::string path, std::string type, std::string
 }
 
 platform::Task<void> ComposerView::pickFile() {
-  auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
-  auto chooser = Gtk::FileChooserNative::create(pick("Choose a file", "Fájl kiválasztása"), Gtk::FILE_CHOOSER_ACTION_OPEN,
-                                                pick("Open", "Megnyitás"), pick("Cancel", "Mégse"));
-  if (top) chooser->set_transient_for(*top);
-  auto done = std::make_shared<platform::Completer<std::optional<std::string>>>();
-  auto task = done->task();
-  auto* raw = chooser.get();  // the frame keeps the chooser
-  chooser->signal_response().connect([raw, done](int response) {
-    if (response == Gtk::RESPONSE_ACCEPT) {
-      done->complete(raw->get_filename());
-    } else {
-      done->complete(std::nullopt);
-    }
-  });
-  chooser->show();
-  auto path = co_await platform::guarded(life_, std::move(task));
-  if (!path || path->empty()) co_return;
-  const std::string type = composerMediaTypeOfPath(*path);
+  auto choose = choosePaths({pick("Choose a file", "Fájl kiválasztása")});
+  const auto paths = co_await platform::guarded(life_, std::move(choose));
+  if (paths.empty() || paths.front().empty()) co_return;
+  const std::string& path = paths.front();
+  const std::string type = composerMediaTypeOfPath(path);
   if (type == "file") {
-    sendMediaFile(*path, "file", lastPathSegment(*path));
+    sendMediaFile(path, "file", lastPathSegment(path));
     co_return;
   }
-  auto open = openMediaPreview(lastPathSegment(*path), type == "video", *path);
+  auto open = openMediaPreview(lastPathSegment(path), type == "video", path);
   co_await std::move(open);
 }
 
@@ -650,6 +645,277 @@ platform::Task<void> ComposerView::shareLocation() {
     co_return;
   }
   auto send = controller_->sendPayloadQuick(locationPayload(*fix, controller_->replyToId()));
+  co_await std::move(send);
+}
+
+// ---- gallery, camera, media bank ---------------------------------------------------------
+
+void ComposerView::attach(std::function<platform::Task<void>()> step) {
+  closePanel();
+  tasks_.spawn(std::move(step));
+}
+
+platform::Task<std::vector<std::string>> ComposerView::choosePaths(FilePickRequest request) {
+  if (filePicker_) {
+    auto t = filePicker_(std::move(request));
+    co_return co_await platform::guarded(life_, std::move(t));
+  }
+  auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
+  auto chooser = Gtk::FileChooserNative::create(request.title, Gtk::FILE_CHOOSER_ACTION_OPEN, pick("Open", "Megnyitás"),
+                                                pick("Cancel", "Mégse"));
+  if (top) chooser->set_transient_for(*top);
+  chooser->set_select_multiple(request.multiple);
+  if (request.mediaOnly || request.imagesOnly) {
+    auto filter = Gtk::FileFilter::create();
+    filter->set_name(request.imagesOnly ? pick("Images", "Képek") : pick("Photos and videos", "Fotók és videók"));
+    filter->add_mime_type("image/*");
+    if (!request.imagesOnly) filter->add_mime_type("video/*");
+    // Files whose type the desktop does not know still count by their extension.
+    for (const char* ext : {"jpg", "jpeg", "png", "webp", "gif", "heic"}) filter->add_pattern(std::string("*.") + ext);
+    if (!request.imagesOnly)
+      for (const char* ext : {"mp4", "mov", "webm", "mkv"}) filter->add_pattern(std::string("*.") + ext);
+    chooser->add_filter(filter);
+  }
+  auto done = std::make_shared<platform::Completer<std::vector<std::string>>>();
+  auto task = done->task();
+  auto* raw = chooser.get();  // the frame keeps the chooser
+  chooser->signal_response().connect([raw, done](int response) {
+    std::vector<std::string> out;
+    if (response == Gtk::RESPONSE_ACCEPT)
+      for (const auto& f : raw->get_filenames()) out.push_back(f);
+    done->complete(std::move(out));
+  });
+  chooser->show();
+  co_return co_await platform::guarded(life_, std::move(task));
+}
+
+platform::Task<void> ComposerView::pickFromGallery() {
+  auto choose = choosePaths({pick("Photos & videos", "Fotók és videók"), true, false, true});
+  auto paths = co_await platform::guarded(life_, std::move(choose));
+  std::erase_if(paths, [](const std::string& p) { return p.empty() || composerMediaTypeOfPath(p) == "file"; });
+  if (paths.empty()) co_return;
+  if (paths.size() == 1) {
+    const std::string& p = paths.front();
+    auto open = openMediaPreview(lastPathSegment(p), composerMediaTypeOfPath(p) == "video", p);
+    co_await std::move(open);
+    co_return;
+  }
+  // Several: each is its own job, queued in the picked order; the chat groups the pictures.
+  for (const auto& p : paths) sendMediaFile(p, composerMediaTypeOfPath(p), lastPathSegment(p));
+}
+
+platform::Task<void> ComposerView::pickFromDeviceCamera() {
+  if (!expandedLayout()) {
+    auto choose = choosePaths({pick("Photos & videos", "Fotók és videók"), true, false, false});
+    const auto paths = co_await platform::guarded(life_, std::move(choose));
+    if (paths.empty() || paths.front().empty()) co_return;
+    const std::string& p = paths.front();
+    auto open = openMediaPreview(lastPathSegment(p), composerMediaTypeOfPath(p) == "video", p);
+    co_await std::move(open);
+    co_return;
+  }
+  auto choose = choosePaths({pick("Choose a photo", "Fotó kiválasztása"), false, true, false});
+  const auto paths = co_await platform::guarded(life_, std::move(choose));
+  if (paths.empty() || paths.front().empty()) co_return;
+  const std::string& p = paths.front();
+  auto open = openMediaPreview(lastPathSegment(p), false, p);
+  co_await std::move(open);
+}
+
+namespace {
+
+// Video capture devices of the kernel (v4l2 nodes).
+bool cameraDevicePresent() {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/dev", ec)) {
+    if (e.path().filename().string().rfind("video", 0) == 0 && e.is_character_file(ec)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+platform::Task<void> ComposerView::openInAppCamera() {
+  if (expandedLayout()) {
+    auto t = pickFromDeviceCamera();
+    co_await std::move(t);
+    co_return;
+  }
+  if (!cameraDevicePresent()) {
+    AppToast::error(this, pick("No camera found on this device", "Ezen az eszközön nem található kamera"), true);
+    co_return;
+  }
+  // The in-app capture screen does not exist on the desktop: take the photo from a file.
+  auto t = pickFromDeviceCamera();
+  co_await std::move(t);
+}
+
+void ComposerView::refreshImageButton() {
+  const auto mode = container_.read(composerImageButtonModeProvider);
+  const bool camera = mode != ComposerImageButtonMode::recentGallery;
+  image_.set_image_from_icon_name(camera ? "camera-photo-symbolic" : "image-x-generic-symbolic", Gtk::ICON_SIZE_BUTTON);
+  image_.set_tooltip_text(camera ? pick("Camera", "Kamera") : pick("Photos", "Fotók"));
+}
+
+void ComposerView::onImageButtonTap() {
+  switch (container_.read(composerImageButtonModeProvider)) {
+    case ComposerImageButtonMode::recentGallery:
+      attach([this] { return pickFromGallery(); });
+      break;
+    case ComposerImageButtonMode::inAppCamera:
+      attach([this] { return openInAppCamera(); });
+      break;
+    case ComposerImageButtonMode::deviceCameraApp:
+      attach([this] { return pickFromDeviceCamera(); });
+      break;
+  }
+}
+
+void ComposerView::sendFromBank(const MediaBankItem& item) {
+  closePanel();
+  nlohmann::ordered_json media = item.media.toJson();
+  tasks_.spawn([this, type = item.type, media]() {
+    return controller_->sendPayloadQuick(galleryPayload(type, media, controller_->replyToId()));
+  });
+}
+
+// ---- live location and contact ----------------------------------------------------------
+
+platform::Task<std::optional<std::size_t>> ComposerView::pickLiveDuration() {
+  if (durationPicker_) {
+    auto t = durationPicker_();
+    co_return co_await platform::guarded(life_, std::move(t));
+  }
+  auto build = [this]() -> Gtk::Widget* {
+    auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
+    auto* icon = Gtk::make_managed<Gtk::Image>();
+    icon->set_from_icon_name("mark-location-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
+    auto* title = Gtk::make_managed<Gtk::Label>();
+    gchar* t = g_markup_escape_text(pick("Share live location", "Élő helyzet megosztása").c_str(), -1);
+    title->set_markup(std::string("<b>") + t + "</b>");
+    g_free(t);
+    header->pack_start(*icon, Gtk::PACK_SHRINK);
+    header->pack_start(*title, Gtk::PACK_SHRINK);
+    body->pack_start(*header, Gtk::PACK_SHRINK);
+    for (std::size_t i = 0; i < kLiveLocationDurations.size(); ++i) {
+      const auto& d = kLiveLocationDurations[i];
+      auto* row = Gtk::make_managed<Gtk::Button>();
+      row->set_relief(Gtk::RELIEF_NONE);
+      auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
+      auto* timer = Gtk::make_managed<Gtk::Image>();
+      timer->set_from_icon_name("alarm-symbolic", Gtk::ICON_SIZE_BUTTON);
+      auto* label = Gtk::make_managed<Gtk::Label>(pick(d.labelEn, d.labelHu));
+      line->pack_start(*timer, Gtk::PACK_SHRINK);
+      line->pack_start(*label, Gtk::PACK_SHRINK);
+      row->add(*line);
+      row->signal_clicked().connect([i] { closeAppBottomSheet(std::any(i)); });
+      body->pack_start(*row, Gtk::PACK_SHRINK);
+    }
+    auto* gap = Gtk::make_managed<Gtk::Box>();
+    gap->set_size_request(-1, 8);
+    body->pack_start(*gap, Gtk::PACK_SHRINK);
+    body->show_all();
+    return Gtk::make_managed<AppBottomSheetSurface>(*body, AppBottomSheetSurfaceOptions{.style = AppBottomSheetStyle::picker});
+  };
+  const std::function<Gtk::Widget*()> builder = build;
+  auto sheet = showAppBottomSheet(this, builder, AppBottomSheetStyle::picker);
+  std::any chosen = co_await platform::guarded(life_, std::move(sheet));
+  if (const auto* i = std::any_cast<std::size_t>(&chosen)) co_return *i;
+  co_return std::nullopt;
+}
+
+platform::Task<void> ComposerView::shareLiveLocation() {
+  const std::string conversationId = controller_->inputs().conversationId;
+  auto service = container_.read(liveLocationServiceProvider);
+  if (service->isSharing(conversationId)) {
+    AppToast::info(this, pick("You're already sharing live location here", "Itt már megosztod az élő helyzeted"), true);
+    co_return;
+  }
+  auto choose = pickLiveDuration();
+  const std::optional<std::size_t> index = co_await std::move(choose);
+  if (!index || *index >= kLiveLocationDurations.size()) co_return;
+  AppToast::info(this, pick("Starting live location...", "Élő helyzet indítása..."), true);
+  try {
+    auto start = service->start(conversationId, kLiveLocationDurations[*index].duration);
+    auto message = co_await platform::guarded(life_, std::move(start));
+    AppToast::hide();
+    if (!message) {
+      AppToast::error(this, pick("Location permission denied", "Helyhozzáférés megtagadva"), true);
+      co_return;
+    }
+    auto& chat = platform::state::notifierOf(container_, chatProvider(conversationId));
+    auto ingest = chat.ingestServerMessage(std::move(*message));
+    co_await platform::guarded(life_, std::move(ingest));
+  } catch (const std::exception& e) {
+    g_message("Composer live location failed: %s", e.what());
+    AppToast::hide();
+    AppToast::error(this, pick("Could not start live location", "Nem sikerült elindítani az élő helyzetet"), true);
+  }
+}
+
+platform::Task<std::optional<AppUser>> ComposerView::pickPerson() {
+  if (contactPicker_) {
+    auto t = contactPicker_();
+    co_return co_await platform::guarded(life_, std::move(t));
+  }
+  const auto& users = container_.read(usersProvider);
+  std::vector<AppUser> people;
+  if (const auto* list = users.valueOrNull())
+    people = sortedActivePeople(std::vector<AppUser>(list->begin(), list->end()), container_.read(signedInUserIdProvider));
+  auto build = [people]() -> Gtk::Widget* {
+    auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+    auto* title = Gtk::make_managed<Gtk::Label>();
+    title->set_markup("<b>Share a contact</b>");
+    title->set_halign(Gtk::ALIGN_START);
+    body->pack_start(*title, Gtk::PACK_SHRINK);
+    auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroll->set_propagate_natural_height(true);
+    scroll->set_max_content_height(360);
+    auto* rows = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    for (std::size_t i = 0; i < people.size(); ++i) {
+      auto* row = Gtk::make_managed<Gtk::Button>(people[i].displayName);
+      row->set_relief(Gtk::RELIEF_NONE);
+      row->set_image_from_icon_name("avatar-default-symbolic");
+      row->set_always_show_image(true);
+      if (auto* l = dynamic_cast<Gtk::Label*>(row->get_child())) l->set_halign(Gtk::ALIGN_START);
+      row->signal_clicked().connect([p = people[i]] { closeAppBottomSheet(std::any(p)); });
+      rows->pack_start(*row, Gtk::PACK_SHRINK);
+    }
+    scroll->add(*rows);
+    body->pack_start(*scroll, Gtk::PACK_EXPAND_WIDGET);
+    auto* cancel = Gtk::make_managed<AppBottomSheetCancelButton>(AppLocalizations::of().pick("Cancel", "Mégse"));
+    body->pack_start(*cancel, Gtk::PACK_SHRINK);
+    body->show_all();
+    return Gtk::make_managed<AppBottomSheetSurface>(*body, AppBottomSheetSurfaceOptions{.style = AppBottomSheetStyle::picker});
+  };
+  const std::function<Gtk::Widget*()> builder = build;
+  auto sheet = showAppBottomSheet(this, builder, AppBottomSheetStyle::picker);
+  std::any chosen = co_await platform::guarded(life_, std::move(sheet));
+  if (const auto* u = std::any_cast<AppUser>(&chosen)) co_return *u;
+  co_return std::nullopt;
+}
+
+platform::Task<void> ComposerView::shareContact() {
+  if (expandedLayout()) {
+    AppToast::show(this, "Contact sharing is available on mobile only");
+    co_return;
+  }
+  std::optional<AppUser> person;
+  try {
+    auto choose = pickPerson();
+    person = co_await std::move(choose);
+  } catch (const std::exception& e) {
+    g_message("Composer contact pick failed: %s", e.what());
+    AppToast::error(this, "Could not pick a contact", true);
+    co_return;
+  }
+  if (!person) co_return;
+  // The people list knows no phone numbers; the e-mail is the account's address.
+  ContactCard card{person->displayName, {}, {}};
+  if (!composer_text::trimmed(person->email).empty()) card.emails.push_back(person->email);
+  auto send = controller_->sendPayloadQuick(contactPayload(card));
   co_await std::move(send);
 }
 

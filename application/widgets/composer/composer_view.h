@@ -18,6 +18,8 @@
 
 #include "application/core/chat/composer/composer_controller.h"
 #include "application/core/chat/composer/composer_payloads.h"
+#include "application/models/media/media_bank_item.h"
+#include "application/models/social/app_user.h"
 #include "application/widgets/composer/composer_attach_panel.h"
 #include "application/widgets/composer/composer_text_field.h"
 #include "platform/async/guarded.h"
@@ -104,6 +106,34 @@ class ComposerView : public Gtk::Box, private ComposerHost {
   platform::Task<void> handleClipboardPaste();
   platform::Task<void> pickFile();
   platform::Task<void> shareLocation();
+  platform::Task<void> shareLiveLocation();
+  platform::Task<void> shareContact();
+  // Photos and videos from the device: one opens the preview, several go straight to the upload
+  // queue in the picked order.
+  platform::Task<void> pickFromGallery();
+  platform::Task<void> pickFromDeviceCamera();
+  platform::Task<void> openInAppCamera();
+  // The image button, by the chat settings' mode.
+  void onImageButtonTap();
+  Gtk::Button& imageButton() { return image_; }
+  // A media bank item: already on the server, sent as it is.
+  void sendFromBank(const MediaBankItem& item);
+
+  // The platform's file picker (a GTK file chooser by default); the chosen paths, or none.
+  struct FilePickRequest {
+    std::string title;
+    bool mediaOnly = false;  // images and videos
+    bool imagesOnly = false;
+    bool multiple = false;
+  };
+  using FilePicker = std::function<platform::Task<std::vector<std::string>>(FilePickRequest)>;
+  void setFilePicker(FilePicker picker) { filePicker_ = std::move(picker); }
+  // The contact picker (the people list in a sheet by default).
+  using ContactPicker = std::function<platform::Task<std::optional<AppUser>>()>;
+  void setContactPicker(ContactPicker picker) { contactPicker_ = std::move(picker); }
+  // The live location duration sheet; the chosen index of kLiveLocationDurations, or none.
+  using DurationPicker = std::function<platform::Task<std::optional<std::size_t>>()>;
+  void setDurationPicker(DurationPicker picker) { durationPicker_ = std::move(picker); }
   platform::Task<bool> openMediaPreview(std::string fileName, bool video, std::string path);
   void sendMediaFile(std::string path, std::string type, std::string fileName, std::string caption = {});
 
@@ -132,11 +162,20 @@ class ComposerView : public Gtk::Box, private ComposerHost {
   void onClipboardChipTap();
   bool expandedLayout() const;
   platform::Task<void> dropSequence(std::vector<std::string> paths);
+  platform::Task<std::vector<std::string>> choosePaths(FilePickRequest request);
+  platform::Task<std::optional<AppUser>> pickPerson();
+  platform::Task<std::optional<std::size_t>> pickLiveDuration();
+  // Closes the open panel, then runs the step (the panel is gone before a picker opens).
+  void attach(std::function<platform::Task<void>()> step);
+  void refreshImageButton();
 
   platform::state::ProviderContainer& container_;
   ComposerViewActions actions_;
   Panel panel_ = Panel::none;
   PreviewOpener preview_;
+  FilePicker filePicker_;
+  ContactPicker contactPicker_;
+  DurationPicker durationPicker_;
 
   Gtk::Box panels_{Gtk::ORIENTATION_VERTICAL};
   std::unique_ptr<ComposerFormatToolbar> formatToolbar_;

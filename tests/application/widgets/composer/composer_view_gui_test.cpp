@@ -11,7 +11,10 @@
 #include "application/core/chat/composer/clipboard_offer.h"
 #include "application/services/upload/media_upload_queue.h"
 #include "application/core/common/app_provider_container.h"
+#include "application/core/data/media_bank_notifier.h"
 #include "application/core/data/users_notifier.h"
+#include "application/core/pets/device_location.h"
+#include "application/core/pets/live_location_service.h"
 #include "application/core/session/offline_state.h"
 #include "application/widgets/composer/composer_attach_panel.h"
 #include "application/widgets/composer/composer_media_preview.h"
@@ -19,6 +22,9 @@
 #include "application/widgets/composer/composer_format_toolbar.h"
 #include "application/widgets/composer/composer_view.h"
 #include "application/widgets/emoji/inline_emoji_preview_text.h"
+#include "application/widgets/media/media_bank_recent_strip.h"
+#include "application/widgets/shell/app_toast_view.h"
+#include "application/widgets/shell/app_overlay_host.h"
 #include "application/widgets/shell/app_toast.h"
 #include "packages/brennic_ui/assets_root.h"
 #include "support/widget_snapshot.h"
@@ -79,7 +85,14 @@ class ComposerGuiTest : public testsupport::ChatTest {
     view_ = owned_.get();
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     box->pack_end(*view_, Gtk::PACK_SHRINK);
-    window_->add(*box);
+    if (overlayHost_) {
+      // Sheets and toasts need the app's overlay above the page.
+      auto* host = Gtk::make_managed<AppOverlayHost>();
+      host->add(*box);
+      window_->add(*host);
+    } else {
+      window_->add(*box);
+    }
     window_->show_all();
     EXPECT_TRUE(pumpUntil([&] { return view_->get_mapped() && view_->get_allocated_width() > 1; }));
     return *view_;
@@ -129,6 +142,7 @@ class ComposerGuiTest : public testsupport::ChatTest {
   ComposerView* view_ = nullptr;
   std::vector<std::string> sentPayloads_;
   int sentCount_ = 0;
+  bool overlayHost_ = false;
 };
 
 TEST_F(ComposerGuiTest, TypingAMentionAndEnterSendsTheExactPayload) {
@@ -375,6 +389,200 @@ TEST_F(ComposerGuiTest, TheControlsFollowAResizeAcrossTheBreakpoint) {
   window_->resize(1200, 700);
   ASSERT_TRUE(pumpUntil(expandedShown));
   EXPECT_EQ(view.attachPanel().actionLabels().size(), 3u);
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// The device's position for the live share; no GeoClue runs here.
+class FixedLocation : public DeviceLocationSource {
+ public:
+  platform::Task<PositionFix> currentFix() override { co_return PositionFix{.lat = 47.5, .lng = 19.04, .accuracy = 6}; }
+  platform::Subscription watch(std::function<void(const PositionFix&)>) override { return {}; }
+};
+
+std::string toastText() { return AppToast::current() ? AppToast::current()->text() : std::string(); }
+
+// A button under root (or a sheet on any top-level window) whose label reads text.
+Gtk::Button* buttonReading(Gtk::Widget* root, const std::string& text) {
+  if (!root) return nullptr;
+  if (auto* b = dynamic_cast<Gtk::Button*>(root); b && b->get_label() == text && b->get_is_drawable()) return b;
+  if (auto* c = dynamic_cast<Gtk::Container*>(root))
+    for (auto* child : c->get_children())
+      if (auto* found = buttonReading(child, text)) return found;
+  return nullptr;
+}
+Gtk::Button* anyButtonReading(const std::string& text) {
+  for (auto* w : Gtk::Window::list_toplevels())
+    if (auto* b = buttonReading(w, text)) return b;
+  return nullptr;
+}
+
+TEST_F(ComposerGuiTest, TheMediaBankStripReplacesNothingAndSendsATappedItemAsItIs) {
+  const std::string id = newGroup("bank");
+  testsupport::TempDir files;
+  const auto jpg = files.path() / "shelf.jpg";
+  Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 64, 48)->save(jpg.string(), "jpeg");
+  auto& bank = platform::state::notifierOf(*container_, mediaBankProvider);
+  container_->read(mediaBankProvider);
+  const MediaBankItem item = platform::blockOn(bank.uploadFile(jpg.string(), std::string("shelf.jpg")), std::chrono::seconds(30));
+  auto& view = show(id);
+  view.attachButton().clicked();
+  ASSERT_TRUE(pumpUntil([&] { return view.attachPanel().get_visible(); }));
+  EXPECT_EQ(view.attachPanel().strip(), nullptr);
+  view.attachPanel().action("Media Bank")->clicked();
+  ASSERT_TRUE(pumpUntil([&] { return view.attachPanel().strip() != nullptr; }));
+  EXPECT_EQ(view.attachPanel().actionLabels(), (std::vector<std::string>{"Gallery", "File", "Location"}));
+  auto* strip = dynamic_cast<MediaBankRecentStrip*>(view.attachPanel().strip());
+  ASSERT_TRUE(strip);
+  ASSERT_TRUE(pumpUntil([&] { return strip->itemButtons().size() == 1; }));
+  screenshot(*window_, "attach_panel_media_bank");
+  // Back to the plain panel, then the flag starts false on the next opening.
+  view.attachPanel().action("Gallery")->clicked();
+  ASSERT_TRUE(pumpUntil([&] { return view.attachPanel().strip() == nullptr; }));
+  view.attachPanel().action("Media Bank")->clicked();
+  ASSERT_TRUE(pumpUntil([&] { return view.attachPanel().strip() != nullptr; }));
+  strip = dynamic_cast<MediaBankRecentStrip*>(view.attachPanel().strip());
+  ASSERT_TRUE(pumpUntil([&] { return strip->itemButtons().size() == 1; }));
+  strip->itemButtons()[0]->clicked();
+  EXPECT_EQ(view.openPanel(), ComposerView::Panel::none);
+  ASSERT_TRUE(pumpUntil([&] { return serverCountOfType(id, "image") == 1; }));
+  ASSERT_EQ(sentPayloads_.size(), 1u);
+  const auto sent = nlohmann::ordered_json::parse(sentPayloads_[0]);
+  EXPECT_EQ(sent.begin().key(), "type");
+  EXPECT_EQ(sent["type"], item.type);
+  EXPECT_EQ(sent["media"]["url"], item.media.url);
+  EXPECT_FALSE(sent.contains("replyToId"));
+  view.attachButton().clicked();
+  ASSERT_TRUE(pumpUntil([&] { return view.attachPanel().get_visible(); }));
+  EXPECT_FALSE(view.attachPanel().mediaBankShown());
+}
+
+TEST_F(ComposerGuiTest, AGalleryPickOfOneOpensThePreviewAndOfThreeQueuesThemInOrder) {
+  const std::string id = newGroup("gallery");
+  auto& view = show(id);
+  testsupport::TempDir files;
+  std::vector<std::string> picked;
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+    const auto p = files.path() / name;
+    Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 40, 30)->save(p.string(), "jpeg");
+    picked.push_back(p.string());
+  }
+  const auto pdf = files.path() / "notes.pdf";
+  std::ofstream(pdf) << "%PDF-1.4\n";
+  std::vector<ComposerView::FilePickRequest> asked;
+  std::vector<std::string> answer = {picked[0]};
+  view.setFilePicker([&](ComposerView::FilePickRequest r) -> platform::Task<std::vector<std::string>> {
+    asked.push_back(r);
+    co_return answer;
+  });
+  // The image button in its default mode opens the gallery pick: images and videos, several.
+  view.imageButton().clicked();
+  ASSERT_TRUE(pumpUntil([&] { return ComposerMediaPreviewDialog::current() != nullptr; }));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(asked[0].mediaOnly && asked[0].multiple);
+  ComposerMediaPreviewDialog::current()->send();
+  ASSERT_TRUE(pumpUntil([&] { return serverCountOfType(id, "image") == 1; }));
+  // Three pictures (and a PDF, left out): no preview, three jobs in the picked order.
+  answer = {picked[0], pdf.string(), picked[1], picked[2]};
+  view.imageButton().clicked();
+  ASSERT_TRUE(pumpUntil([&] { return serverCountOfType(id, "image") == 4; }));
+  EXPECT_EQ(ComposerMediaPreviewDialog::current(), nullptr);
+  std::vector<std::string> names;
+  for (const auto& m : serverMessages(id))
+    if (m["type"] == "image") names.push_back(m["media"]["name"].is_string() ? m["media"]["name"].get<std::string>() : "");
+  ASSERT_EQ(names.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(names.begin() + 1, names.end()), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
+  EXPECT_EQ(serverCountOfType(id, "file"), 0);
+}
+
+TEST_F(ComposerGuiTest, WithoutALocationServiceTheLocationActionSaysItCouldNotGetOne) {
+  overlayHost_ = true;
+  const std::string id = newGroup("no geoclue");
+  auto& view = show(id);
+  // No system bus answers here, so GeoClue cannot be reached.
+  const char* old = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+  const std::string kept = old ? old : "";
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/vantrel-test-bus", 1);
+  view.attachButton().clicked();
+  ASSERT_TRUE(pumpUntil([&] { return view.attachPanel().get_visible(); }));
+  view.attachPanel().action("Location")->clicked();
+  EXPECT_EQ(view.openPanel(), ComposerView::Panel::none);
+  ASSERT_TRUE(pumpUntil([&] { return toastText() == "Could not get your location"; }));
+  EXPECT_EQ(AppToast::current()->kind(), AppToastKind::error);
+  screenshot(*window_, "location_unavailable");
+  if (old)
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", kept.c_str(), 1);
+  else
+    unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+  EXPECT_TRUE(sentPayloads_.empty());
+}
+
+TEST_F(ComposerGuiTest, LiveLocationAndContactFromTheCompactAttachPanel) {
+  overlayHost_ = true;
+  const std::string id = newGroup("live and contact");
+  platform::state::notifierOf(*container_, deviceLocationSourceProvider).set(std::make_shared<FixedLocation>());
+  auto& chat = open(id);
+  platform::blockOn(chat.send({{"type", "text"}, {"text", "where?"}}));
+  ASSERT_TRUE(pumpUntil([&] { return !state(id).messages.empty() && !state(id).messages[0].pending; }));
+  const Message target = state(id).messages[0];
+  auto& view = show(id, target);
+  window_->resize(420, 700);
+  ASSERT_TRUE(pumpUntil([&] { return view.attachPanel().compact(); }));
+  std::optional<std::size_t> duration;
+  int sheets = 0;
+  view.setDurationPicker([&]() -> platform::Task<std::optional<std::size_t>> {
+    ++sheets;
+    co_return duration;
+  });
+  auto tap = [&](const std::string& label) {
+    view.attachButton().clicked();
+    ASSERT_TRUE(pumpUntil([&] { return view.attachPanel().get_visible(); }));
+    view.attachPanel().action(label)->clicked();
+  };
+  // The sheet dismissed: nothing starts and nothing is said.
+  tap("Live location");
+  ASSERT_TRUE(pumpUntil([&] { return sheets == 1; }));
+  EXPECT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(toastText(), "");
+  duration = 0;  // 15 minutes
+  tap("Live location");
+  ASSERT_TRUE(pumpUntil([&] {
+    for (const auto& m : state(id).messages)
+      if (m.location && m.location->isLive) return true;
+    return false;
+  }));
+  // The server's push may come before the start's answer: wait for the share itself.
+  auto& live = *container_->read(liveLocationServiceProvider);
+  ASSERT_TRUE(pumpUntil([&] { return live.isSharing(id); }));
+  const auto sessions = server_->call("GET", "/api/dev/live-locations")["sessions"];
+  ASSERT_FALSE(sessions.empty());
+  EXPECT_EQ(sessions.back()["start"]["durationSec"], 900);
+  // A second start here opens no sheet.
+  tap("Live location");
+  ASSERT_TRUE(pumpUntil([&] { return toastText() == "You're already sharing live location here"; }));
+  EXPECT_EQ(sheets, 2);
+  platform::blockOn(live.stopConversation(id), std::chrono::seconds(30));
+
+  // The contact comes from the people list and carries no reply.
+  AppToast::hide();
+  tap("Contact");
+  Gtk::Button* row = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (row = anyButtonReading("Demo Two")) != nullptr; }));
+  screenshot(*window_, "contact_people_sheet");
+  row->clicked();
+  ASSERT_TRUE(pumpUntil([&] { return serverCountOfType(id, "contact") == 1; }));
+  ASSERT_FALSE(sentPayloads_.empty());
+  EXPECT_EQ(sentPayloads_.back(), R"({"type":"contact","contact":{"name":"Demo Two","phones":[],"emails":["demo2@example.com"]}})");
+  // Wide again, the contact is not offered; reached anyway it says why.
+  window_->resize(1200, 700);
+  ASSERT_TRUE(pumpUntil([&] { return !view.attachPanel().compact(); }));
+  EXPECT_EQ(view.attachPanel().action("Contact"), nullptr);
+  platform::blockOn(view.shareContact(), std::chrono::seconds(10));
+  EXPECT_EQ(toastText(), "Contact sharing is available on mobile only");
 }
 
 }  // namespace
