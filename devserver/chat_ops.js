@@ -132,6 +132,22 @@ function createChatOps(ctx) {
       return { ok: true };
     },
 
+    // Ends the sender's own live location share: its message keeps its place and gains endedAt.
+    // Only the user who shares it may end it; a session already ended answers its message again.
+    'location:live:stop'(userId, p) {
+      if (typeof p.sessionId !== 'string' || !p.sessionId) return { ok: false, error: 'sessionId is required.' };
+      for (const conv of store.conversationsOf(userId)) {
+        const m = (store.messages.get(conv.id) || []).find((x) => x.location && x.location.isLive === true &&
+          x.location.sessionId === p.sessionId);
+        if (!m) continue;
+        if (m.senderId !== userId) return { ok: false, error: 'Not allowed.' };
+        if (m.location.endedAt) return { ok: true, message: m };
+        m.location = { ...m.location, endedAt: now(), updatedAt: now() };
+        return changed(conv, 'message:edited', m);
+      }
+      return { ok: false, error: 'Live session not found.' };
+    },
+
     // A nudge to the other members, at most one per sender and conversation every 30 s.
     'nudge:send'(userId, p) {
       const conv = memberConversation(userId, p.conversationId);

@@ -106,6 +106,7 @@ class FileCardHost final : public BubbleCardHost {
   std::set<std::string> saving_;
   platform::Subscription autoPlay_;
   platform::Subscription apkDownloads_;
+  platform::Subscription uploads_;
   platform::TaskScope tasks_;
 };
 
