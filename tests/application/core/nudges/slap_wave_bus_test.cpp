@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include <sigc++/connection.h>
+
 #include "application/core/nudges/slap_wave_bus.h"
 
 using namespace vantrel;
@@ -25,7 +27,7 @@ TEST(SlapWaveBus, OnlyTheNewestTicketIsUpdatedOrEnded) {
   auto& bus = SlapWaveBus::instance();
   bus.resetForTesting();
   int notified = 0;
-  auto c = bus.changed().connect([&] { ++notified; });
+  sigc::connection c = bus.changed().connect([&] { ++notified; });
   const int first = bus.begin("temp_2", "m2", "c1", 0.1);
   const int second = bus.begin("m4", "m4", "c1", 0.2);
   EXPECT_EQ(second, first + 1);
