@@ -22,7 +22,7 @@ class LiveLocationStopTest : public testsupport::ChatTest {
                                {{"conversationId", conv},
                                 {"type", "location"},
                                 {"location", {{"lat", 47.5}, {"lng", 19.05}, {"label", "Live location"}, {"isLive", true},
-                                              {"sessionId", session}}}}}}});
+                                              {"sessionId", session}}}}}});
     return ack["message"]["id"].get<std::string>();
   }
   const vantrel::Message* find(const std::string& conv, const std::string& id) {

@@ -869,7 +869,9 @@ TEST_F(BubbleRowTest, AnOwnRunningLiveLocationHasItsStopControl) {
     }
     EXPECT_FALSE(mark);
     EXPECT_EQ(time.has_value(), ends);  // the time row follows the control, 8 apart
-    if (time) EXPECT_GE(time->x, stop->rect.x + stop->rect.w + 8 - 0.5);
+    if (time) {
+      EXPECT_GE(time->x, stop->rect.x + stop->rect.w + 8 - 0.5);
+    }
   }
   // Ended, or another user's: no control.
   auto ended = withMessage(locationRow("l", true, true), [](Message& m) { m.location->endedAt = m.createdAt; });
