@@ -212,14 +212,30 @@ function createChatOps(ctx) {
       return changed({ members: store.conversations.get(live.conversationId).members }, 'message:edited', m);
     },
 
+    // Ends the sender's own live location share: its message keeps its place and gains endedAt.
+    // Only the user who shares it may end it; a session already ended answers its message again.
+    // Shares started here are found by their session; seeded ones by their message.
     'location:live:stop'(userId, p) {
-      const live = typeof p.sessionId === 'string' ? liveSessions.get(p.sessionId) : null;
-      if (!live || live.userId !== userId) return { ok: false, error: 'Live session not found.' };
-      const m = store.findMessage(live.conversationId, live.messageId);
-      live.stopped = true;
-      if (!m) return { ok: true };
-      if (!m.location || !m.location.endedAt) m.location = { ...(m.location || {}), endedAt: now() };
-      return changed({ members: store.conversations.get(live.conversationId).members }, 'message:edited', m);
+      if (typeof p.sessionId !== 'string' || !p.sessionId) return { ok: false, error: 'sessionId is required.' };
+      const live = liveSessions.get(p.sessionId);
+      if (live) {
+        if (live.userId !== userId) return { ok: false, error: 'Live session not found.' };
+        const m = store.findMessage(live.conversationId, live.messageId);
+        live.stopped = true;
+        if (!m) return { ok: true };
+        if (!m.location || !m.location.endedAt) m.location = { ...(m.location || {}), endedAt: now() };
+        return changed({ members: store.conversations.get(live.conversationId).members }, 'message:edited', m);
+      }
+      for (const conv of store.conversationsOf(userId)) {
+        const m = (store.messages.get(conv.id) || []).find((x) => x.location && x.location.isLive === true &&
+          x.location.sessionId === p.sessionId);
+        if (!m) continue;
+        if (m.senderId !== userId) return { ok: false, error: 'Not allowed.' };
+        if (m.location.endedAt) return { ok: true, message: m };
+        m.location = { ...m.location, endedAt: now(), updatedAt: now() };
+        return changed(conv, 'message:edited', m);
+      }
+      return { ok: false, error: 'Live session not found.' };
     },
   };
   return ops;

@@ -390,4 +390,12 @@ const platform::state::Provider<std::shared_ptr<LiveLocationService>> liveLocati
     },
     {.name = "liveLocationService", .scope = platform::state::Scope::session});
 
+platform::Task<void> stopLiveLocationForMessage(platform::state::ProviderContainer& container, std::string conversationId,
+                                                std::optional<std::string> sessionId) {
+  const auto service = container.read(liveLocationServiceProvider);
+  if (!service) co_return;
+  auto stop = service->stopForMessage(std::move(conversationId), std::move(sessionId));
+  co_await std::move(stop);
+}
+
 }  // namespace vantrel

@@ -18,6 +18,7 @@
 #include "platform/async/subscription.h"
 #include "platform/async/task.h"
 #include "platform/async/timer.h"
+#include "platform/state/provider_container.h"
 #include "platform/state/providers.h"
 
 namespace vantrel {
@@ -85,5 +86,10 @@ class LiveLocationService {
 
 // The account's one service (session scope); its disposal stops every share.
 extern const platform::state::Provider<std::shared_ptr<LiveLocationService>> liveLocationServiceProvider;
+
+// The stop control on the user's own share: through the account's service, which also ends a
+// share it does not hold (one from before a restart) by its session id.
+platform::Task<void> stopLiveLocationForMessage(platform::state::ProviderContainer& container, std::string conversationId,
+                                                std::optional<std::string> sessionId);
 
 }  // namespace vantrel

@@ -39,6 +39,7 @@
 #include "application/core/nudges/chat_nudge.h"
 #include "application/core/pets/kitten_tracking.h"
 #include "application/core/pets/live_location_banner.h"
+#include "application/core/pets/live_location_service.h"
 #include "application/core/read_aloud/read_aloud_service.h"
 #include "application/core/session/notify_handoff.h"
 #include "application/core/shell/app_navigation.h"
@@ -173,9 +174,28 @@ ChatScreen::ChatScreen(std::string conversationId, bool embedded)
   // A tap on a reply quote.
   bubbles_.callbacks.onJumpToMessage = [this](const std::string& id) { showReplyPreview(id); };
   bubbles_.callbacks.onOpenMedia = [this](const Message& m) { openMessageMedia(m); };
+  bubbles_.callbacks.onStopLiveLocation = [this](const Message& m, const std::string& sessionId) {
+    tasks_.spawn(stopLiveLocationForMessage(scope_.container(), m.conversationId.empty() ? conversationId_ : m.conversationId,
+                                            sessionId.empty() ? std::nullopt : std::optional<std::string>(sessionId)));
+  };
   bubbles_.callbacks.onOpenPreviewImage = [](const MediaInfo& media) { openImageViewer(media).detach(); };
   bubbles_.callbacks.mediaMenuLines = [this](const Message& m) {
     return mediaMenuDetailLines(hungarian_, *m.media, scope_.container().read(apiClientInputProvider), m.type);
+  };
+  // The waves find rows in the list the screen shows (newest first); a folded mosaic member
+  // keeps its own index.
+  bubbles_.indexOf = [this](const std::string& id, const std::optional<std::string>& clientSendId) -> std::optional<int> {
+    if (!list_) return std::nullopt;
+    const MessageList& messages = list_->state().messages;
+    if (auto i = messages.indexOf(id)) return static_cast<int>(*i);
+    if (!clientSendId) return std::nullopt;
+    if (auto i = messages.indexOf(*clientSendId)) return static_cast<int>(*i);
+    int k = 0;
+    for (const Message& m : messages) {
+      if (m.clientSendId == clientSendId) return k;
+      ++k;
+    }
+    return std::nullopt;
   };
   list_ = std::make_unique<ChatMessageList>(
       [this](const MessageList& messages, std::size_t i) { return modelFor(messages, i); }, callbacks, bubbles_);

@@ -88,9 +88,13 @@ class Planner {
   Block content(Argb textColour, double maxW);
   Block imageTile(const Message& m, bool frameless, const CornerRadii& radii, bool withCaption, double captionMaxW);
   Block mosaic();
+  static Block knockoutBadge(const std::string& label);
+  static Block videoBadgeRow(const MediaInfo& media);
+  Block pendingUpload(const BubbleRect& tile) const;
   Block sticker(const Message& m) const;
   Block emojiCells() const;
   Block location(bool frameless, const CornerRadii& radii);
+  Block liveStopPill(const std::string& sessionId) const;
   Block contact() const;
   Block fileRow(Argb textColour) const;
   Block audioRow(double maxW, bool showFileName, bool bare = false) const;
@@ -439,15 +443,18 @@ Planner::Block Planner::imageTile(const Message& m, bool frameless, const Corner
       b.ops.push_back({.kind = BubblePaintOp::icon, .rect = {(l.width - play.iconSize) / 2, (l.height - play.iconSize) / 2, play.iconSize, play.iconSize},
                        .colour = 0xFFFFFFFF, .iconKind = BubbleIcon::play});
     }
-    if (!video && m.media->hasHqOriginal()) {
-      TextSpec s;
-      s.size = 10;
-      s.weight = 700;
-      const BuiltText hq = buildPlainText("HQ", s);
-      b.ops.push_back({.kind = BubblePaintOp::fill, .rect = {6, l.height - 6 - hq.height - 4, hq.width + 10, hq.height + 4},
-                       .radii = {4, 4, 4, 4}, .colour = withOpacity(0xFF000000, 0.55)});
-      append(b, textOp(hq, 0xFFFFFFFF), 11, l.height - 6 - hq.height - 2);
+    if (video && (m.media->thumbUrl || !m.media->url.empty())) {
+      Block bar = videoBadgeRow(*m.media);
+      const double bh = bar.h;
+      append(b, std::move(bar), 6, l.height - 6 - bh);
     }
+    if (!video && m.media->hasHqOriginal()) {
+      Block hq = knockoutBadge("HQ");
+      const double hh = hq.h;
+      append(b, std::move(hq), 6, l.height - 6 - hh);
+    }
+    // An own picture or video still going up: its upload's progress in the corner.
+    if (m.pending && !m.failed && (in_.isMine || video)) append(b, pendingUpload(tile), 0, 0);
   } else {
     b.ops.push_back({.kind = BubblePaintOp::icon, .rect = {l.width / 2 - 16, l.height / 2 - 16, 32, 32},
                      .colour = 0xFF8E8E93, .iconKind = video ? BubbleIcon::play : BubbleIcon::album});
@@ -470,6 +477,57 @@ Planner::Block Planner::imageTile(const Message& m, bool frameless, const Corner
     append(b, std::move(cb), 0, l.height + 4);
     b.h += 4 + t.height;
   }
+  return b;
+}
+
+// A white plate with the label's glyphs cut out of it: the picture shows through the letters.
+Planner::Block Planner::knockoutBadge(const std::string& label) {
+  TextSpec s;
+  s.size = 10;
+  s.weight = 400;
+  const BuiltText t = buildPlainText(label, s);
+  Block b;
+  b.w = t.width + 10;
+  b.h = t.height + 4;
+  auto layout = t.layout;
+  auto paint = std::make_shared<const std::function<void(cairo_t*, const BubbleRect&)>>(
+      [layout](cairo_t* c, const BubbleRect& r) {
+        cairo_push_group(c);
+        bubbleRoundedRect(c, r, {4, 4, 4, 4});
+        cairo_set_source_rgba(c, 1, 1, 1, 0.92);
+        cairo_fill(c);
+        cairo_set_operator(c, CAIRO_OPERATOR_DEST_OUT);
+        cairo_set_source_rgba(c, 0, 0, 0, 1);
+        cairo_move_to(c, r.x + 5, r.y + 2);
+        pango_cairo_show_layout(c, layout.layout.get());
+        cairo_pop_group_to_source(c);
+        cairo_paint(c);
+      });
+  b.ops.push_back({.kind = BubblePaintOp::custom, .rect = {0, 0, b.w, b.h}, .paint = paint});
+  return b;
+}
+
+// The quality badge, 4 apart, then the duration badge; nothing without either.
+Planner::Block Planner::videoBadgeRow(const MediaInfo& media) {
+  Block row;
+  for (const auto& label : {videoQualityShortLabel(media), formatVideoDurationLabel(media.durationMs)}) {
+    if (!label) continue;
+    Block badge = knockoutBadge(*label);
+    const double x = row.w > 0 ? row.w + 4 : 0, w = badge.w, h = badge.h;
+    append(row, std::move(badge), x, 0);
+    row.w = x + w;
+    row.h = std::max(row.h, h);
+  }
+  return row;
+}
+
+// A small dark pill 8 from the right and bottom edges; the row paints its progress in it.
+Planner::Block Planner::pendingUpload(const BubbleRect& tile) const {
+  Block b;
+  const double w = 62, h = 26;
+  BubblePaintOp op{.kind = BubblePaintOp::card, .rect = {tile.x + tile.w - 8 - w, tile.y + tile.h - 8 - h, w, h}};
+  op.cardKind = BubbleCard::pendingUpload;
+  b.ops.push_back(std::move(op));
   return b;
 }
 
@@ -502,6 +560,13 @@ Planner::Block Planner::mosaic() {
                        .radii = {16, 16, 16, 16}, .colour = withOpacity(0xFF000000, 0.55)});
       b.ops.push_back({.kind = BubblePaintOp::icon, .rect = {tile.x + tile.w / 2 - 10, tile.y + tile.h / 2 - 10, 20, 20},
                        .colour = 0xFFFFFFFF, .iconKind = BubbleIcon::play});
+      if (mm.media) {
+        Block bar = videoBadgeRow(*mm.media);
+        if (bar.w > 0 && bar.w + 12 <= tile.w) {
+          const double bh = bar.h;
+          append(b, std::move(bar), tile.x + 6, tile.y + tile.h - 6 - bh);
+        }
+      }
     }
     b.hits.push_back({BubbleHit::tile, tile, mm.id, static_cast<int>(k)});
   }
@@ -599,6 +664,8 @@ Planner::Block Planner::location(bool frameless, const CornerRadii& givenRadii) 
   std::string label = loc && loc->label && !loc->label->empty() ? *loc->label : tr(style_, "Location", "Hely");
   const bool live = loc && loc->isLive;
   const bool active = loc && loc->isLiveActive();
+  const bool mine = in_.isMine || (!in_.viewerId.empty() && m_.senderId == in_.viewerId);
+  Block stopBlock;  // the stop control of the user's own running share
   if (live && !active) label = tr(style_, "Live location ended", "Élő helyzet befejezve");
   else if (live && !loc->expiresAt) label = tr(style_, "Live location", "Élő helyzet");
   // A running share with an end counts down; its row plans again on each tick.
@@ -610,7 +677,9 @@ Planner::Block Planner::location(bool frameless, const CornerRadii& givenRadii) 
     // the time row is never laid over the mark's corner.
     Block meta;
     if (!(m_.pending && !m_.failed)) meta = metaRow(MetaPlace::onMedia, in_.endsGroup);
-    const double trailingW = meta.w > 0 ? meta.w : 15;
+    Block stop;
+    if (mine && active) stop = liveStopPill(loc->sessionId.value_or(""));
+    const double trailingW = stop.w > 0 || meta.w > 0 ? stop.w + (stop.w > 0 && meta.w > 0 ? 8 : 0) + meta.w : 15;
     TextSpec s;
     s.size = 13;
     s.weight = 600;
@@ -619,12 +688,17 @@ Planner::Block Planner::location(bool frameless, const CornerRadii& givenRadii) 
     const BuiltText t = buildPlainText(label, s);
     b.ops.push_back({.kind = BubblePaintOp::icon, .rect = {8, h - 8 - 15, 15, 15}, .colour = 0xFFFFFFFF, .iconKind = BubbleIcon::pin});
     append(b, textOp(t, 0xFFFFFFFF), 8 + 15 + 6, h - 8 - t.height);
+    const double mw = meta.w;
     if (meta.w > 0) {
-      const double mw = meta.w, mh = meta.h;
+      const double mh = meta.h;
       append(b, std::move(meta), w - 8 - mw, h - 8 - 7.5 - mh / 2);
-    } else {
-      b.ops.push_back({.kind = BubblePaintOp::icon, .rect = {w - 8 - 15, h - 8 - 15, 15, 15}, .colour = withOpacity(0xFFFFFFFF, 0.9), .iconKind = BubbleIcon::expand});
     }
+    if (stop.w > 0) {
+      const double sw = stop.w, sh = stop.h;
+      append(stopBlock, std::move(stop), w - 8 - mw - (mw > 0 ? 8 : 0) - sw, h - 8 - sh);
+    }
+    if (mw <= 0 && stopBlock.ops.empty())
+      b.ops.push_back({.kind = BubblePaintOp::icon, .rect = {w - 8 - 15, h - 8 - 15, 15, 15}, .colour = withOpacity(0xFFFFFFFF, 0.9), .iconKind = BubbleIcon::expand});
     if (live && !active) {
       TextSpec bs;
       bs.size = 8;
@@ -637,7 +711,13 @@ Planner::Block Planner::location(bool frameless, const CornerRadii& givenRadii) 
     b.w = w;
     b.h = h;
   } else {
-    b.ops.push_back({.kind = BubblePaintOp::icon, .rect = {w - 8 - 16, h - 8 - 16, 16, 16}, .colour = withOpacity(0xFFFFFFFF, 0.9), .iconKind = BubbleIcon::expand});
+    if (mine && active) {
+      Block stop = liveStopPill(loc->sessionId.value_or(""));
+      const double sw = stop.w, sh = stop.h;
+      append(stopBlock, std::move(stop), w - 8 - sw, h - 8 - sh);
+    } else {
+      b.ops.push_back({.kind = BubblePaintOp::icon, .rect = {w - 8 - 16, h - 8 - 16, 16, 16}, .colour = withOpacity(0xFFFFFFFF, 0.9), .iconKind = BubbleIcon::expand});
+    }
     TextSpec s;
     s.size = 13;
     s.weight = 500;
@@ -650,6 +730,24 @@ Planner::Block Planner::location(bool frameless, const CornerRadii& givenRadii) 
     b.h = h + 6 + t.height;
   }
   if (position) b.hits.push_back({BubbleHit::media, {0, 0, w, h}, m_.id});
+  append(b, std::move(stopBlock), 0, 0);  // the stop control lies above the map's own tap
+  return b;
+}
+
+// "Stop" on a small translucent white pill: ends the user's own running live location.
+Planner::Block Planner::liveStopPill(const std::string& sessionId) const {
+  TextSpec s;
+  s.size = 11;
+  s.weight = 700;
+  s.maxLines = 1;
+  const BuiltText t = buildPlainText(tr(style_, "Stop", "Leállítás"), s);
+  Block b;
+  b.w = t.width + 20;
+  b.h = t.height + 8;
+  b.ops.push_back({.kind = BubblePaintOp::fill, .rect = {0, 0, b.w, b.h}, .radii = {b.h / 2, b.h / 2, b.h / 2, b.h / 2},
+                   .colour = withOpacity(0xFFFFFFFF, 0.24)});
+  append(b, textOp(t, 0xFFFFFFFF), 10, 4);
+  b.hits.push_back({BubbleHit::liveStop, {0, 0, b.w, b.h}, sessionId});
   return b;
 }
 

@@ -62,8 +62,9 @@ std::optional<BubbleImageRequest> encryptedMediaRequest(const MediaInfo& media, 
 
 // A part of a row whose look changes without a new plan (a player's progress, a rendered page,
 // a book's title read from the file): the plan only reserves its box, and the row context's card
-// host paints it from its own state on every frame.
-enum class BubbleCard { audio, pdfPage, epubBook, apkIcon, apkTrack, mdxButton };
+// host paints it from its own state on every frame. pendingUpload: the progress pill over an own
+// picture or video still uploading, painted by the row from its context's upload progress.
+enum class BubbleCard { audio, pdfPage, epubBook, apkIcon, apkTrack, mdxButton, pendingUpload };
 // The parts of a card that take a press.
 enum class BubbleCardPart { play = 0, save = 1, wave = 2, open = 3, download = 4 };
 
@@ -121,8 +122,9 @@ struct BubblePaintOp {
 };
 
 struct BubbleHit {
-  // previewImage: a card's picture opened in the viewer (value: its URL).
-  enum Kind { bubble, link, reply, reaction, toggle, copy, download, tile, media, card, previewImage } kind = bubble;
+  // previewImage: a card's picture opened in the viewer (value: its URL). liveStop: the stop
+  // control of the user's own running live location (value: its session id, may be empty).
+  enum Kind { bubble, link, reply, reaction, toggle, copy, download, tile, media, card, previewImage, liveStop } kind = bubble;
   BubbleRect rect;
   std::string value;  // link URL, emoji, member id
   int index = -1;  // card: the BubbleCardPart

@@ -5,7 +5,6 @@
 #include <gtkmm/clipboard.h>
 #include <gtkmm/filechoosernative.h>
 #include <gtkmm/messagedialog.h>
-#include <gtkmm/popover.h>
 #include <gtkmm/settings.h>
 #include <gtkmm/window.h>
 
@@ -16,13 +15,16 @@
 #include "application/core/chat/bubbles/shell_code.h"
 #include "application/core/chat/links/open_text_link.h"
 #include "application/core/pets/location_map.h"
+#include "application/widgets/bubbles/bubble_lift_layer.h"
 #include "application/widgets/bubbles/message_action_menu.h"
+#include "application/widgets/kit/chrome_paint.h"
 #include "application/widgets/shell/app_toast.h"
 #include "application/widgets/bubbles/bubble_album_card.h"
 
 namespace vantrel {
 
 namespace {
+constexpr int kWaveReach = 56;
 // Motion runs on the process clock, so a test's fake clock drives it; frames only redraw.
 bool isMediaOrFileMessage(const Message& m) { return m.type == "image" || m.type == "video" || m.type == "file"; }
 
@@ -170,6 +172,7 @@ MessageBubbleRow::MessageBubbleRow(BubbleRowContext& context) : context_(context
   });
   if (context_.images) imagesChanged_ = context_.images->signalChanged().connect([this] { queue_draw(); });
   if (context_.cards) cardsChanged_ = context_.cards->signalChanged().connect([this] { queue_draw(); });
+  wave_ = SlapWaveBus::instance().changed().connect([this] { onWave(); });
   replanned_ = context_.replanned.connect([this](const std::string& id) {
     if (!bound_ || (!id.empty() && input_.message->id != id)) return;
     layout_.reset();
@@ -180,7 +183,11 @@ MessageBubbleRow::MessageBubbleRow(BubbleRowContext& context) : context_(context
 
 MessageBubbleRow::~MessageBubbleRow() {
   endPeek();
+  wave_.disconnect();
   menuClosed_.disconnect();
+  // Its message is no longer on screen: an overlay it opened goes with it.
+  if (openMenu_) openMenu_->dismiss();
+  openMenu_ = nullptr;
   replanned_.disconnect();
   liveTick_.disconnect();
   imagesChanged_.disconnect();
@@ -439,6 +446,11 @@ bool MessageBubbleRow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   cairo_t* c = cr->cobj();
   const double width = get_allocated_width(), height = get_allocated_height();
   bool emojiPlaying = false;
+  if (lifted_) {
+    if (context_.onRowShown) context_.onRowShown(input_);
+    return true;  // the bubble is drawn on the lift layer meanwhile
+  }
+  cairo_translate(c, waveOffset_.x, waveOffset_.y);
   if (const double t = deleteProgress(); t < 1 && deleteFromLayout(width)) {
     // The old bubble fades out, the height moves, then the placeholder fades in; no gestures,
     // effect or swipe meanwhile.
@@ -633,6 +645,7 @@ void MessageBubbleRow::on_unmap() {
 
 void MessageBubbleRow::on_size_allocate(Gtk::Allocation& allocation) {
   Gtk::DrawingArea::on_size_allocate(allocation);
+  extendClip(*this, allocation, kWaveReach);  // a wave moves the bubble by up to 48 px
   if (inputWindow_)
     gdk_window_move_resize(inputWindow_, allocation.get_x(), allocation.get_y(), std::max(1, allocation.get_width()),
                            std::max(1, allocation.get_height()));
@@ -726,6 +739,9 @@ bool MessageBubbleRow::activateAt(double x, double y) {
           }
       }
       return true;
+    case BubbleHit::liveStop:
+      if (cb.onStopLiveLocation) cb.onStopLiveLocation(m, hit->value);
+      return true;
     case BubbleHit::bubble:
       if (input_.isMine && m.failed) {
         if (cb.onAction) cb.onAction(MessageAction::retry, m);
@@ -801,17 +817,22 @@ platform::Task<void> MessageBubbleRow::openMenuWithDetails(double x, double y, M
 
 void MessageBubbleRow::showMenu(double x, double y, const MessagePtr& target, bool targetGiven,
                                 const std::vector<MessageMenuDetailLine>& details) {
-  openMenu_ = showMessageActionMenu(
+  // The overlay outlives a recycled or destroyed row: its choices run only while the row lives.
+  std::weak_ptr<void> alive = tasks_.lifetime();
+  auto* overlay = showMessageActionMenu(
       *this, x, y, *target, menuFor(*target, targetGiven), input_.viewerId, context_.style.hungarian,
-      [this, target](const MessageMenuEntry& e) { choose(e, *target); },
-      [this, target](const std::string& emoji) {
-        if (context_.callbacks.onReact) context_.callbacks.onReact(target->id, emoji);
+      [this, alive, target](const MessageMenuEntry& e) {
+        if (!alive.expired()) choose(e, *target);
+      },
+      [this, alive, target](const std::string& emoji) {
+        if (!alive.expired() && context_.callbacks.onReact) context_.callbacks.onReact(target->id, emoji);
       },
       details);
   menuClosed_.disconnect();
-  if (auto* pop = dynamic_cast<Gtk::Popover*>(openMenu_))
-    menuClosed_ = pop->signal_closed().connect([this, pop] {
-      if (openMenu_ == pop) openMenu_ = nullptr;
+  openMenu_ = overlay;
+  if (overlay)
+    menuClosed_ = overlay->signalClosed().connect([this, overlay] {
+      if (openMenu_ == overlay) openMenu_ = nullptr;
     });
 }
 
@@ -880,6 +901,8 @@ void MessageBubbleRow::playEffect(bool settleFirst) {
   if (tick_) remove_tick_callback(tick_), tick_ = 0;
   if (settleTick_) remove_tick_callback(settleTick_), settleTick_ = 0;
   effectT_ = 0;
+  dropLift();  // a replay waits at rest until its clock starts
+  endSlapWave();
   queue_draw();
   auto afterWait = [this, g] {
     effectWait_ = platform::Timer::once(std::chrono::milliseconds(180), [this, g] {
@@ -918,17 +941,83 @@ void MessageBubbleRow::stopEffect() {
   if (tick_) remove_tick_callback(tick_);
   tick_ = 0;
   effectT_ = 1;
+  dropLift();
+  endSlapWave();
 }
 
 bool MessageBubbleRow::onEffectTick(const Glib::RefPtr<Gdk::FrameClock>&) {
   const double duration = effect_ ? bubbleEffectDurationMs(*effect_) * 1000.0 : 1;
   effectT_ = std::clamp((motionNowUs() - effectStart_) / duration, 0.0, 1.0);
   queue_draw();
+  syncLift();
+  syncSlapWave();
   if (effectT_ >= 1) {
     tick_ = 0;
     return false;
   }
   return true;
+}
+
+// Sight and slap are drawn on the window's lift layer while they move, so the growing or
+// swinging bubble passes over its neighbours and the list's edges; without a layer (a row outside
+// any overlay host) they play inside the row.
+void MessageBubbleRow::syncLift() {
+  const bool want = bound_ && effect_ && *effect_ != BubbleEffect::shake && effectT_ > 0 && effectT_ < 1 && get_mapped() &&
+                    get_allocated_width() > 1 && get_allocated_height() > 1;
+  if (!want) {
+    dropLift();
+    return;
+  }
+  BubbleLiftLayer* layer = BubbleLiftLayer::of(*this, true);
+  if (!layer) return;
+  if (!lifted_) {
+    lifted_ = true;
+    layer->lift(*this, [this](cairo_t* c) {
+      if (!bound_) return;
+      const auto plan = layoutAt(get_allocated_width());
+      bool emojiPlaying = false;
+      if (plan) paintPlan(c, *plan, true, emojiPlaying);
+    });
+  }
+  layer->queue_draw();
+}
+
+void MessageBubbleRow::dropLift() {
+  if (!lifted_) return;
+  lifted_ = false;
+  BubbleLiftLayer::dropEverywhere(*this);
+  queue_draw();
+}
+
+// The slapping bubble keeps one wave ticket open while it moves and reports its progress.
+void MessageBubbleRow::syncSlapWave() {
+  const bool due = bound_ && effect_ == BubbleEffect::slap && animationsOn() && effectT_ > 0 && effectT_ < 1;
+  if (!due) {
+    endSlapWave();
+    return;
+  }
+  auto& bus = SlapWaveBus::instance();
+  if (!slapTicket_)
+    slapTicket_ = bus.begin(motionKey(), input_.message->id, input_.conversationId, effectT_);
+  else
+    bus.update(slapTicket_, effectT_);
+}
+
+void MessageBubbleRow::endSlapWave() {
+  if (!slapTicket_) return;
+  const int ticket = slapTicket_;
+  slapTicket_ = 0;
+  SlapWaveBus::instance().end(ticket);
+}
+
+void MessageBubbleRow::onWave() {
+  Offset2 d;
+  if (bound_ && input_.message && get_mapped() && animationsOn())
+    d = slapWaveRowOffset(SlapWaveBus::instance().active(), input_.conversationId, input_.message->id,
+                          input_.message->clientSendId, context_.indexOf);
+  if (d.x == waveOffset_.x && d.y == waveOffset_.y) return;
+  waveOffset_ = d;
+  queue_draw();
 }
 
 }  // namespace vantrel

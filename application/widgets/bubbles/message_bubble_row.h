@@ -16,6 +16,7 @@
 
 #include "application/core/chat/bubbles/bubble_effect.h"
 #include "application/core/chat/bubbles/message_menu.h"
+#include "application/core/nudges/slap_wave_bus.h"
 #include "application/widgets/bubbles/bubble_card_host.h"
 #include "application/widgets/bubbles/bubble_emoji_player.h"
 #include "application/widgets/bubbles/bubble_image_store.h"
@@ -39,6 +40,8 @@ struct BubbleRowCallbacks {
   // A preview card's picture (a Zorvik share); without it the card's link opens instead.
   std::function<void(const MediaInfo&)> onOpenPreviewImage;
   std::optional<std::string> pinnedMessageId;
+  // The stop control of the user's own running live location (its session id, may be empty).
+  std::function<void(const Message&, const std::string& sessionId)> onStopLiveLocation;
   // Present only while reading tapped messages aloud is on: a double tap reads from the message.
   std::function<void(const Message&)> onReadAloudTap;
   // A tapped link or link card; without it the desktop's browser opens it (`openTextLink`).
@@ -111,6 +114,9 @@ struct BubbleRowContext {
   BubblePreviewPlanner previewCards;
   std::function<void(const BubbleRowInput&)> onRowShown;
   std::function<void(const std::string& messageId)> onRowHidden;
+  // Where a message stands in the conversation's list (newest first), for the slap and nudge
+  // waves; none keeps every row of the list at rest.
+  MessageIndexLookup indexOf;
   // A message's cards changed: its plans are dropped and its row plans again.
   void replan(const std::string& messageId) {
     cache.forget(messageId);
@@ -142,6 +148,10 @@ class MessageBubbleRow : public Gtk::DrawingArea {
   void replayEffect();
   bool replayAllowed() const;
   bool effectPlaying() const { return tick_ != 0; }
+  // A sight or slap drawn on the window's lift layer while it plays (the row keeps its empty box).
+  bool lifted() const { return lifted_; }
+  // How far the slap or nudge wave moves the row now.
+  Offset2 waveOffset() const { return waveOffset_; }
   double effectProgress() const { return effectT_; }
   // The entrance's and the deletion's progress (1 at rest).
   double enterProgress() const;
@@ -159,8 +169,8 @@ class MessageBubbleRow : public Gtk::DrawingArea {
   // Runs what a press at (x, y) would do; true when something took it. Tests drive it too.
   bool activateAt(double x, double y);
   void openMenuAt(double x, double y);
-  // The menu shown last, until it closes (tests act on it).
-  Gtk::Widget* openMenu() const { return openMenu_; }
+  // The overlay shown last, until it closes (tests act on it).
+  MessageActionOverlay* openMenu() const { return openMenu_; }
   void choose(const MessageMenuEntry& entry, const Message& target);
 
  protected:
@@ -181,7 +191,7 @@ class MessageBubbleRow : public Gtk::DrawingArea {
   platform::Task<void> openMenuWithDetails(double x, double y, MessagePtr target, bool targetGiven, std::string pressedOn);
   void showMenu(double x, double y, const MessagePtr& target, bool targetGiven,
                 const std::vector<MessageMenuDetailLine>& details);
-  Gtk::Widget* openMenu_ = nullptr;
+  MessageActionOverlay* openMenu_ = nullptr;
   sigc::connection menuClosed_;
   void seekWave(const BubbleHit& hit, double x);
   void copyCode(const std::string& code);
@@ -253,6 +263,15 @@ class MessageBubbleRow : public Gtk::DrawingArea {
   void hidden();
   GdkWindow* inputWindow_ = nullptr;  // input only, while realised
   bool pointerCursor_ = false;
+  bool lifted_ = false;
+  void syncLift();
+  void dropLift();
+  int slapTicket_ = 0;  // the wave ticket this row's slap opened, 0 for none
+  void syncSlapWave();
+  void endSlapWave();
+  Offset2 waveOffset_;
+  sigc::connection wave_;
+  void onWave();
   platform::TaskScope tasks_;  // a menu waiting for its detail lines
 };
 

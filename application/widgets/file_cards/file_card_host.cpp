@@ -79,6 +79,9 @@ FileCardHost::FileCardHost(FileCardHostDeps deps) : deps_(std::move(deps)) {
                                         });
     apkDownloads_ = deps_.container->listen(apkDownloadProgressProvider,
                                             [this](const ApkDownloadProgress*, const ApkDownloadProgress&) { changed(); });
+    // The progress pills of pictures and videos being sent follow the queue.
+    uploads_ = deps_.container->listen(mediaUploadQueueProvider,
+                                       [this](const MediaUploadJobList*, const MediaUploadJobList&) { changed(); });
   }
 }
 
@@ -211,6 +214,17 @@ void FileCardHost::paint(cairo_t* cr, const BubblePaintOp& op, const BubbleRowIn
       break;
     }
     case BubbleCard::apkTrack: paintApkTrack(cr, op.rect, apkProgress(row)); break;
+    case BubbleCard::pendingUpload: {
+      if (!deps_.container || !m.pending || m.failed) break;
+      const auto job = pendingMediaUploadJob(m.conversationId, deps_.container->read(mediaUploadQueueProvider), m);
+      const bool moving = job && (job->phase == MediaUploadPhase::preparing || job->phase == MediaUploadPhase::uploading ||
+                                  job->phase == MediaUploadPhase::finalizing);
+      const auto state = !job ? PendingSendState::scheduled
+                         : moving && job->progress ? PendingSendState::progress
+                                                   : PendingSendState::indeterminate;
+      paintPendingSend(cr, op.rect, state, job ? job->progress.value_or(0) : 0);
+      break;
+    }
     case BubbleCard::mdxButton: {
       if (!m.media) break;
       if (!mdx_.contains(mdxHeaderKey(*m.media))) loadMdxHeader(row);

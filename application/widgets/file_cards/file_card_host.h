@@ -111,6 +111,7 @@ class FileCardHost final : public BubbleCardHost {
   std::set<std::string> saving_;
   platform::Subscription autoPlay_;
   platform::Subscription apkDownloads_;
+  platform::Subscription uploads_;
   platform::TaskScope tasks_;
   std::unique_ptr<TextFilePeek> peek_;  // last: it goes before what its load may use
 };

@@ -298,6 +298,53 @@ void paintApkTrack(cairo_t* cr, const BubbleRect& box, std::optional<double> pro
   cairo_fill(cr);
 }
 
+void paintPendingSend(cairo_t* cr, const BubbleRect& box, PendingSendState state, double fraction) {
+  cairo_save(cr);
+  const double r = box.h / 2;
+  const double ring = 14, cx0 = state == PendingSendState::progress ? box.x + 8 + ring / 2 : box.x + box.w - r;
+  // Without a percentage the pill is a circle at its right end.
+  const BubbleRect pill = state == PendingSendState::progress ? box : BubbleRect{box.x + box.w - box.h, box.y, box.h, box.h};
+  bubbleRoundedRect(cr, pill, {r, r, r, r});
+  setArgb(cr, withOpacity(0xFF000000, 0.55));
+  cairo_fill(cr);
+  const double cy = box.y + r;
+  switch (state) {
+    case PendingSendState::scheduled: {
+      cairo_set_line_width(cr, 1.6);
+      setArgb(cr, 0xFFFFFFFF);
+      cairo_arc(cr, cx0, cy, 6.5, 0, 2 * M_PI);
+      cairo_stroke(cr);
+      cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+      cairo_move_to(cr, cx0, cy - 4);
+      cairo_line_to(cr, cx0, cy);
+      cairo_line_to(cr, cx0 + 3, cy + 2);
+      cairo_stroke(cr);
+      break;
+    }
+    case PendingSendState::indeterminate: spinner(cr, cx0, cy, ring, 0xFFFFFFFF); break;
+    case PendingSendState::progress: {
+      const double f = std::clamp(fraction, 0.0, 1.0);
+      cairo_set_line_width(cr, 2);
+      setArgb(cr, withOpacity(0xFFFFFFFF, 0.3));
+      cairo_arc(cr, cx0, cy, ring / 2 - 1, 0, 2 * M_PI);
+      cairo_stroke(cr);
+      if (f > 0) {
+        setArgb(cr, 0xFFFFFFFF);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_arc(cr, cx0, cy, ring / 2 - 1, -M_PI / 2, -M_PI / 2 + 2 * M_PI * f);
+        cairo_stroke(cr);
+      }
+      TextSpec spec;
+      spec.size = 11;
+      spec.weight = 700;
+      const BuiltText t = buildPlainText(std::to_string(static_cast<int>(std::floor(f * 100))) + "%", spec);
+      text(cr, t, cx0 + ring / 2 + 5, cy - t.height / 2, 0xFFFFFFFF);
+      break;
+    }
+  }
+  cairo_restore(cr);
+}
+
 void paintMdxButton(cairo_t* cr, const BubblePaintOp& op, bool saving) {
   const BubbleRect& box = op.rect;
   const Argb ink = saving ? withOpacity(op.colour, 0.5) : op.colour;

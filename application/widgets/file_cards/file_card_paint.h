@@ -24,6 +24,10 @@ void paintEpubBook(cairo_t* cr, const BubbleRect& box, const std::string& title,
 // `icon`: the launcher icon, or null for the badge.
 void paintApkIcon(cairo_t* cr, const BubbleRect& box, cairo_surface_t* icon);
 void paintApkTrack(cairo_t* cr, const BubbleRect& box, std::optional<double> progress);
+// The pill over an own picture or video still being sent: the percentage with its ring while the
+// upload has a known fraction, a still ring without one, a clock while no upload runs for it.
+enum class PendingSendState { scheduled, indeterminate, progress };
+void paintPendingSend(cairo_t* cr, const BubbleRect& box, PendingSendState state, double fraction);
 // The diagnostic capture's outlined download button: `op` carries its box, corner radii, text
 // colour and label; while saving a spinner replaces the icon and the content is dimmed.
 void paintMdxButton(cairo_t* cr, const BubblePaintOp& op, bool saving);

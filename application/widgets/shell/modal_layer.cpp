@@ -68,6 +68,7 @@ void ModalLayer::close(std::any value) {
   std::shared_ptr<ModalLayer> self(std::move(*it));  // shared: a GLib slot is copied
   open.erase(it);
   if (host_) host_->removeLayer(*this);
+  if (auto fn = std::move(onClosed_)) fn();
   result_.complete(std::move(value));
   // Closing runs inside the layer's own handlers (a tap, a key): it is freed on the next turn.
   Glib::signal_idle().connect_once([self]() mutable { self.reset(); });

@@ -2,6 +2,7 @@
 // A modal layer of the root overlay: a tinted barrier that fills the window with one child on
 // it. Dialogs and bottom sheets open through it; the newest layer is the one closeTop() closes.
 #include <any>
+#include <functional>
 #include <string>
 
 #include <gtkmm/eventbox.h>
@@ -24,6 +25,8 @@ class ModalLayer : public Gtk::EventBox {
   Gtk::Widget* child() const { return child_; }
   // A tap on the barrier (outside the child).
   void tapBarrier();
+  // Runs inside close(), before its task completes: an owner that must know at once.
+  void setOnClosed(std::function<void()> fn) { onClosed_ = std::move(fn); }
 
  private:
   ModalLayer(AppOverlayHost* host, Gtk::Widget* child, bool dismissible);
@@ -32,6 +35,7 @@ class ModalLayer : public Gtk::EventBox {
   bool dismissible_;
   platform::Completer<std::any> result_;
   bool closed_ = false;
+  std::function<void()> onClosed_;
 };
 
 }  // namespace vantrel

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "application/core/chat/bubbles/bubble_outline_settings.h"
 #include "application/core/common/text_trim.h"
@@ -107,6 +108,22 @@ bool replyHasDisplayableThumb(const MediaInfo* media, const std::optional<std::s
 
 double replyThumbPlayIconSize(double boxWidth, double boxHeight) {
   return std::clamp(std::min(boxWidth, boxHeight), 24.0, 120.0) * 0.42;
+}
+
+std::optional<std::string> videoQualityShortLabel(const MediaInfo& media) {
+  if (!media.width || !media.height || *media.width < 1 || *media.height < 1) return std::nullopt;
+  const auto shortEdge = std::min(*media.width, *media.height);
+  if (shortEdge > 1080) return "2K";
+  if (shortEdge > 720) return "HD";
+  return "SD";
+}
+
+std::optional<std::string> formatVideoDurationLabel(std::optional<std::int64_t> durationMs) {
+  if (!durationMs || *durationMs <= 0) return std::nullopt;
+  const auto seconds = static_cast<long long>(std::llround(*durationMs / 1000.0));
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%lld:%02lld", seconds / 60, seconds % 60);
+  return std::string(buf);
 }
 
 }  // namespace vantrel

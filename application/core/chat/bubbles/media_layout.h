@@ -1,6 +1,7 @@
 #pragma once
 // Sizes of chat media: thumbnail tiles, decode sizes, the play button, the media frame, reply
 // thumbnails, sticker decode widths and the video orientation check.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -55,5 +56,11 @@ bool replyHasDisplayableThumb(const MediaInfo* media, const std::optional<std::s
                               const std::string& type);
 // The play icon over a reply thumbnail: 0.42 x the shorter side limited to 24..120.
 double replyThumbPlayIconSize(double boxWidth, double boxHeight);
+
+// The badges on a video thumbnail: the quality by the short edge ("SD", "HD" above 720, "2K"
+// above 1080; none without both sides) and the duration as minutes and two-digit seconds
+// ("75:03"; none unless above 0).
+std::optional<std::string> videoQualityShortLabel(const MediaInfo& media);
+std::optional<std::string> formatVideoDurationLabel(std::optional<std::int64_t> durationMs);
 
 }  // namespace vantrel

@@ -144,7 +144,7 @@ TEST_F(ChatMediaMosaicGuiTest, APeersBurstOfPicturesIsOneMosaicRowThatRegroups) 
   ASSERT_TRUE(screen_->controller().replyTo().has_value());
   EXPECT_EQ(screen_->controller().replyTo()->id, burst[2]);
   screen_->controller().setReplyTo(std::nullopt);
-  if (auto* pop = dynamic_cast<Gtk::Popover*>(mosaic.openMenu())) pop->popdown();
+  if (auto* menu = mosaic.openMenu()) menu->dismiss();
 
   // A fifth picture joins the mosaic on its own row; the earlier newest folds.
   burst.push_back(peerSendsPicture(conv, 0x9050C0FF));

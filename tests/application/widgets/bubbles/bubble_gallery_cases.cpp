@@ -121,6 +121,10 @@ std::vector<Case> galleryCases(const std::string& imageA, const std::string& ima
   video.media->thumbUrl = imageA;
   video.media->durationMs = 12000;
   add("video captioned", row(video, false));
+  auto sending = base("i3", "image", std::nullopt, true);
+  sending.media = picture(imageB, 1200, 900);
+  sending.pending = true;
+  add("own image sending", row(sending, true));
   auto mosaicLead = base("m3", "image", std::nullopt, true);
   mosaicLead.media = picture(imageA, 1000, 1000);
   auto mosaicRow = row(mosaicLead, true);
@@ -142,6 +146,11 @@ std::vector<Case> galleryCases(const std::string& imageA, const std::string& ima
   auto location = base("l1", "location", std::nullopt, false);
   location.location = vantrel::LocationInfo{.lat = 47.5, .lng = 19.05, .label = "Central Market Hall"};
   add("location", row(location, false));
+  auto live = base("l2", "location", std::nullopt, true);
+  live.location = vantrel::LocationInfo{.lat = 47.5, .lng = 19.05, .label = "Live location"};
+  live.location->isLive = true;
+  live.location->sessionId = "live-1";
+  add("own live location", row(live, true));
   auto contact = base("p1", "contact", std::nullopt, false);
   contact.contact = vantrel::ContactInfo{.name = "Bo Lind", .phones = {"+36 1 234 5678", "+36 30 123 4567"}, .emails = {}};
   add("contact", row(contact, false));

@@ -3,16 +3,18 @@
 #include <gtest/gtest.h>
 #include <gtkmm/offscreenwindow.h>
 #include <gtkmm/label.h>
-#include <gtkmm/popover.h>
 #include <gtkmm/box.h>
 #include <gtkmm/settings.h>
 
 #include <algorithm>
 #include <stdexcept>
 
+#include "application/widgets/bubbles/bubble_lift_layer.h"
 #include "application/widgets/bubbles/message_bubble_row.h"
 #include "application/widgets/bubbles/message_bubble_row_factory.h"
 #include "application/widgets/bubbles/typing_indicator_bubble.h"
+#include "application/widgets/shell/app_overlay_host.h"
+#include "application/widgets/shell/modal_layer.h"
 #include "support/gui_helpers.h"
 
 using namespace vantrel;
@@ -66,13 +68,16 @@ BubbleRowInput withMessage(BubbleRowInput in, const std::function<void(Message&)
   return in;
 }
 
-// Rows on a mapped window, packed at their own height, with the fake clock driving the motion.
+// Rows on a mapped window under the window's overlay host, packed at their own height, with the
+// fake clock driving the motion.
 class BubbleMotionTest : public BubbleRowTest {
  protected:
   void SetUp() override {
     BubbleRowTest::SetUp();
-    box_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);  // after GTK is up
-    window_->add(*box_);
+    host_ = Gtk::make_managed<AppOverlayHost>();  // after GTK is up
+    box_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    host_->add(*box_);
+    window_->add(*host_);
     window_->show_all();
   }
   void TearDown() override {
@@ -96,6 +101,7 @@ class BubbleMotionTest : public BubbleRowTest {
     return testsupport::pumpUntilDone(done);
   }
   Gtk::Box* box_ = nullptr;
+  AppOverlayHost* host_ = nullptr;
 };
 
 TEST_F(BubbleMotionTest, AFreshRowOpensUpwardOnceAndHistoryOrARecycledRowDoesNot) {
@@ -408,33 +414,9 @@ TEST_F(BubbleRowTest, APicturesMenuOpensWithItsDetailLinesOrWithoutThemOnFailure
     const bool shownLines = std::find(labels.begin(), labels.end(), "640 × 480") != labels.end() &&
                             std::find(labels.begin(), labels.end(), "Pixel 9") != labels.end();
     EXPECT_EQ(shownLines, !failing);
-    if (!failing) {
-      // The menu's content in a window of its own, for a look at the tiles (the popover of an
-      // offscreen row is never mapped).
-      auto* menu = static_cast<Gtk::Popover*>(row.openMenu());
-      Gtk::Widget* content = menu->get_child();
-      content->reference();
-      menu->remove();
-      {
-        Gtk::OffscreenWindow look;
-        look.add(*content);
-        look.show_all();
-        ASSERT_TRUE(testsupport::pumpUntilDone([&] { return content->get_allocated_height() > 1; }));
-        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, content->get_allocated_width(),
-                                                   content->get_allocated_height());
-        auto cr = Cairo::Context::create(surface);
-        cr->set_source_rgb(1, 1, 1);
-        cr->paint();
-        gtk_widget_draw(content->gobj(), cr->cobj());
-        surface->write_to_png((testsupport::artifactDir("bubbles") / "menu_detail_tiles.png").string());
-        look.remove();
-      }
-      menu->add(*content);
-      content->unreference();
-    }
     EXPECT_NE(std::find(labels.begin(), labels.end(), "Delete"), labels.end());
-    static_cast<Gtk::Popover*>(row.openMenu())->popdown();
-    ASSERT_TRUE(testsupport::pumpUntilDone([&] { return row.openMenu() == nullptr; }));
+    row.openMenu()->dismiss();
+    EXPECT_EQ(row.openMenu(), nullptr);
   }
   EXPECT_EQ(asked, 2);
 }
@@ -538,8 +520,8 @@ TEST(ReplyQuoteThumb, EncryptedQuotesOpenOnlyWithTheLoadedDescriptor) {
 }  // namespace
 
 namespace {
-BubbleRowInput locationRow(std::string id, bool live, bool endsGroup) {
-  auto in = textRow(std::move(id), "", true);
+BubbleRowInput locationRow(std::string id, bool live, bool endsGroup, bool mine = true) {
+  auto in = textRow(std::move(id), "", mine);
   Message m = *in.message;
   m.type = "location";
   m.text.reset();
@@ -592,7 +574,8 @@ TEST_F(BubbleRowTest, AFramelessLocationPutsItsTimeIntoTheFooterInsteadOfTheExpa
   };
   for (const Case& c : {Case{"static, time due", false, true, false}, Case{"static, inside a group", false, false, true},
                         Case{"live, time due", true, true, false}, Case{"live, inside a group", true, false, true}}) {
-    const auto plan = layoutBubble(locationRow("l", c.live, c.endsGroup), 400, ctx_.style, false);
+    // Another user's share: the user's own running share has its stop control there (below).
+    const auto plan = layoutBubble(locationRow("l", c.live, c.endsGroup, !c.live), 400, ctx_.style, false);
     const BubblePaintOp* mark = nullptr;
     std::optional<BubbleRect> time;
     for (const auto& op : plan->ops) {
@@ -626,14 +609,56 @@ TEST_F(BubbleRowTest, AFramelessLocationPutsItsTimeIntoTheFooterInsteadOfTheExpa
   pixbuf->save((testsupport::artifactDir("bubbles") / "location-footer.png").string(), "png");
 }
 
-TEST_F(BubbleMotionTest, TheActionOverlayShowsBadgedRowsOnWhiteCards) {
-  window_->resize(520, 640);
+void sendKey(Gtk::Window& window, guint keyval) {
+  GdkEvent* e = gdk_event_new(GDK_KEY_PRESS);
+  e->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+  e->key.keyval = keyval;
+  e->key.time = GDK_CURRENT_TIME;
+  gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+  gtk_widget_event(GTK_WIDGET(window.gobj()), e);
+  gdk_event_free(e);
+}
+
+// A press on a widget's own window at (x, y) of that window.
+void pressOn(Gtk::Widget& w, double x, double y) {
+  auto* seat = gdk_display_get_default_seat(gdk_display_get_default());
+  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* e = gdk_event_new(type);
+    e->button.window = GDK_WINDOW(g_object_ref(w.get_window()->gobj()));
+    e->button.button = 1;
+    e->button.x = x;
+    e->button.y = y;
+    e->button.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(e, gdk_seat_get_pointer(seat));
+    gtk_main_do_event(e);
+    gdk_event_free(e);
+  }
+}
+
+// A press near the top of the window: the overlay opens on its own layer over the whole window,
+// below the pointer and inside the window's edges; Escape closes it without a choice.
+TEST_F(BubbleMotionTest, TheActionOverlayOpensOnTheWindowsLayerBelowAPressNearTheTop) {
+  window_->resize(520, 900);
   auto& row = mapped(textRow("o1", "hold me", true));
+  ASSERT_TRUE(testsupport::pumpUntilDone([&] { return host_->get_allocated_height() == 900; }));
   const auto& b = row.layoutAt(400)->bubble;
-  row.openMenuAt(b.x + b.w / 2, b.y + b.h / 2);
-  Gtk::Widget* menu = row.openMenu();
+  const double px = b.x + b.w / 2, py = b.y + b.h / 2;
+  row.openMenuAt(px, py);
+  MessageActionOverlay* menu = row.openMenu();
   ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(MessageActionOverlay::current(), menu);
   ASSERT_TRUE(testsupport::pumpUntilDone([&] { return menu->get_mapped() && menu->get_allocated_height() > 100; }));
+  // Its layer fills the host, above the chat.
+  ASSERT_NE(ModalLayer::top(), nullptr);
+  EXPECT_EQ(ModalLayer::top()->get_parent(), host_);
+  EXPECT_EQ(ModalLayer::top()->get_allocated_height(), 900);
+  EXPECT_EQ(ModalLayer::top()->get_accessible()->get_name(), "Dismiss");
+  const auto& at = menu->placement();
+  EXPECT_DOUBLE_EQ(at.top, std::lround(py) + 14);
+  EXPECT_DOUBLE_EQ(at.left, std::clamp(std::lround(px) - 140.0, 12.0, 520 - 280 - 12.0));
+  EXPECT_EQ(menu->get_allocation().get_x(), std::lround(at.left));
+  EXPECT_EQ(menu->get_allocation().get_y(), std::lround(at.top));
+  EXPECT_EQ(menu->get_allocated_width(), 280);
   // One badge per action, beside its label.
   std::size_t badges = 0;
   testsupport::findWidget<Gtk::DrawingArea>(menu, [&](Gtk::DrawingArea& d) {
@@ -641,5 +666,263 @@ TEST_F(BubbleMotionTest, TheActionOverlayShowsBadgedRowsOnWhiteCards) {
     return false;
   });
   EXPECT_EQ(badges, row.menuFor(*row.input().message, false).size());
+  ASSERT_TRUE(testsupport::pumpUntilDone([&] { return menu->shownProgress() >= 1; }));
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
   testsupport::screenshot(*window_, "action-overlay", "bubbles");
+  sendKey(*window_, GDK_KEY_Escape);
+  EXPECT_EQ(row.openMenu(), nullptr);
+  EXPECT_EQ(MessageActionOverlay::current(), nullptr);
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_TRUE(actions_.empty());
+  EXPECT_TRUE(reactions_.empty());
+}
+
+// Low in the window it opens above the pointer; a tap on the barrier closes it, and a reaction or
+// an action (Enter on the focused first row) runs only after the overlay has closed.
+TEST_F(BubbleMotionTest, TheActionOverlayAboveAPressClosesOnTheBarrierAndChoosesAfterClosing) {
+  window_->resize(520, 1000);
+  auto* spacer = Gtk::make_managed<Gtk::Box>();
+  spacer->set_size_request(-1, 820);
+  box_->pack_start(*spacer, Gtk::PACK_SHRINK);
+  spacer->show();
+  auto& row = mapped(textRow("o2", "hold me too"));
+  ASSERT_TRUE(testsupport::pumpUntilDone([&] { return host_->get_allocated_height() == 1000 && row.get_allocation().get_y() >= 820; }));
+  const auto& b = row.layoutAt(400)->bubble;
+  const double px = b.x + b.w / 2, py = b.y + b.h / 2;
+  const double hostY = row.get_allocation().get_y() + py;
+  auto open = [&] {
+    row.openMenuAt(px, py);
+    EXPECT_NE(row.openMenu(), nullptr);
+    return row.openMenu() && testsupport::pumpUntilDone([&] { return row.openMenu()->get_mapped(); });
+  };
+  ASSERT_TRUE(open());
+  const auto at = row.openMenu()->placement();
+  EXPECT_DOUBLE_EQ(at.top + at.estimatedHeight + 14, std::lround(hostY));
+  // The barrier, outside the content.
+  pressOn(*ModalLayer::top(), 4, 4);
+  EXPECT_EQ(row.openMenu(), nullptr);
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_TRUE(actions_.empty());
+  EXPECT_TRUE(reactions_.empty());
+
+  ASSERT_TRUE(open());
+  auto* first = testsupport::findWidget<Gtk::Button>(row.openMenu(), [](Gtk::Button& b) {
+    return b.get_accessible()->get_name() == quickReactionEmojis().front();
+  });
+  ASSERT_NE(first, nullptr);
+  first->clicked();
+  EXPECT_EQ(row.openMenu(), nullptr);  // closed first
+  EXPECT_TRUE(reactions_.empty());
+  ASSERT_TRUE(testsupport::pumpUntilDone([&] { return !reactions_.empty(); }));
+  EXPECT_EQ(reactions_, std::vector<std::string>{quickReactionEmojis().front()});
+
+  ASSERT_TRUE(open());
+  sendKey(*window_, GDK_KEY_Return);  // the focused first action
+  ASSERT_TRUE(testsupport::pumpUntilDone([&] { return row.openMenu() == nullptr; }));
+  ASSERT_TRUE(testsupport::pumpUntilDone([&] { return !actions_.empty(); }));
+  EXPECT_EQ(actions_, std::vector<MessageAction>{MessageAction::reply});
+}
+
+// A picture's overlay: its detail lines as tiles in the header, with animations off at once.
+TEST_F(BubbleMotionTest, APicturesOverlayShowsItsDetailTiles) {
+  if (auto settings = Gtk::Settings::get_default()) settings->property_gtk_enable_animations() = false;
+  window_->resize(520, 900);
+  auto in = textRow("img", "", true);
+  Message m = *in.message;
+  m.type = "image";
+  m.text.reset();
+  m.media = MediaInfo{.url = "/media/a.jpg", .width = 640, .height = 480};
+  in.message = std::make_shared<const Message>(m);
+  ctx_.callbacks.mediaMenuLines = [&](const Message&) -> platform::Task<std::vector<MessageMenuDetailLine>> {
+    return platform::readyTask(std::vector<MessageMenuDetailLine>{{"Dimensions", "640 × 480", "image-x-generic-symbolic", true},
+                                                                  {"Size", "84 KB", "drive-harddisk-symbolic", true},
+                                                                  {"Camera", "Pixel 9", "camera-photo-symbolic", false}});
+  };
+  auto& row = mapped(in);
+  const auto& b = row.layoutAt(400)->bubble;
+  row.openMenuAt(b.x + b.w / 2, b.y + b.h / 2);
+  ASSERT_TRUE(testsupport::pumpUntilDone([&] { return row.openMenu() && row.openMenu()->get_mapped(); }));
+  EXPECT_DOUBLE_EQ(row.openMenu()->shownProgress(), 1);
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  testsupport::screenshot(*window_, "menu_detail_tiles", "bubbles");
+  // The row goes while its overlay is open: the overlay goes with it.
+  box_->remove(row);
+  EXPECT_EQ(MessageActionOverlay::current(), nullptr);
+  EXPECT_EQ(ModalLayer::top(), nullptr);
+}
+
+namespace {
+BubbleRowInput inChat(BubbleRowInput in, const std::string& conversation, std::optional<std::string> effect = {}) {
+  in.conversationId = conversation;
+  Message m = *in.message;
+  m.bubbleEffect = std::move(effect);
+  in.message = std::make_shared<const Message>(std::move(m));
+  return in;
+}
+}  // namespace
+
+// A slap is drawn on the window's lift layer while it moves and pushes the rows of its chat away
+// from it, the nearest first; when it ends, or its row goes, everything is back at rest.
+TEST_F(BubbleMotionTest, ASlapLiftsTheBubbleAndPushesItsNeighbours) {
+  SlapWaveBus::instance().resetForTesting();
+  window_->resize(520, 640);
+  ctx_.indexOf = [](const std::string& id, const std::optional<std::string>&) -> std::optional<int> {
+    if (id == "n0") return 0;
+    if (id == "s1") return 1;
+    if (id == "n2") return 2;
+    return std::nullopt;
+  };
+  auto& older = mapped(inChat(textRow("n2", "older neighbour"), "c1"));
+  auto& slapper = mapped(inChat(textRow("s1", "take that"), "c1", "slap"));
+  auto& newer = mapped(inChat(textRow("n0", "newer neighbour", true), "c1"));
+  auto& elsewhere = mapped(inChat(textRow("n0", "same id, other chat"), "c2"));
+  slapper.playEffect();
+  clock_.advance(std::chrono::milliseconds(180));
+  ASSERT_TRUE(slapper.effectPlaying());
+  EXPECT_FALSE(slapper.lifted());
+  // Past the impact (0.4 of 2020 ms).
+  ASSERT_TRUE(after(930, [&] { return slapper.effectProgress() > 0.45 && slapper.lifted(); }));
+  auto* layer = BubbleLiftLayer::of(slapper, false);
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->get_parent(), host_);
+  EXPECT_EQ(layer->liftedCount(), 1u);
+  const auto& ticket = SlapWaveBus::instance().active();
+  ASSERT_TRUE(ticket);
+  EXPECT_EQ(ticket->anchorId, "s1");
+  EXPECT_EQ(ticket->conversationId, "c1");
+  const double t = ticket->progress;
+  EXPECT_DOUBLE_EQ(older.waveOffset().y, slapNeighborDisplacement(1, t).y);
+  EXPECT_DOUBLE_EQ(newer.waveOffset().y, slapNeighborDisplacement(-1, t).y);
+  EXPECT_NE(older.waveOffset().y, 0);
+  EXPECT_LT(older.waveOffset().y * newer.waveOffset().y, 0);
+  EXPECT_EQ(slapper.waveOffset().y, 0);  // its own motion is the effect
+  EXPECT_EQ(elsewhere.waveOffset().y, 0);
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  testsupport::screenshot(*window_, "slap-lifted", "bubbles");
+  ASSERT_TRUE(after(1200, [&] { return !slapper.effectPlaying(); }));
+  EXPECT_FALSE(slapper.lifted());
+  EXPECT_EQ(layer->liftedCount(), 0u);
+  EXPECT_FALSE(SlapWaveBus::instance().active());
+  EXPECT_EQ(older.waveOffset().y, 0);
+  EXPECT_EQ(newer.waveOffset().y, 0);
+
+  // A row that leaves in the middle of a slap: the copy goes and the neighbours come to rest.
+  slapper.playEffect();
+  clock_.advance(std::chrono::milliseconds(180));
+  ASSERT_TRUE(after(930, [&] { return slapper.lifted() && older.waveOffset().y != 0; }));
+  slapper.hide();
+  EXPECT_FALSE(slapper.lifted());
+  EXPECT_EQ(layer->liftedCount(), 0u);
+  EXPECT_FALSE(SlapWaveBus::instance().active());
+  EXPECT_EQ(older.waveOffset().y, 0);
+}
+
+// With reduced motion nothing lifts and no row follows a wave, not even one another chat list
+// started.
+TEST_F(BubbleMotionTest, ReducedMotionShowsNoLiftAndNoWave) {
+  SlapWaveBus::instance().resetForTesting();
+  ctx_.indexOf = [](const std::string& id, const std::optional<std::string>&) -> std::optional<int> {
+    return id == "s1" ? std::optional<int>(1) : std::optional<int>(0);
+  };
+  auto& neighbour = mapped(inChat(textRow("n0", "neighbour"), "c1"));
+  auto& slapper = mapped(inChat(textRow("s1", "take that"), "c1", "slap"));
+  Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
+  slapper.playEffect();
+  clock_.advance(std::chrono::milliseconds(180));
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_FALSE(slapper.effectPlaying());
+  EXPECT_FALSE(slapper.lifted());
+  EXPECT_FALSE(SlapWaveBus::instance().active());
+  auto& bus = SlapWaveBus::instance();
+  const int ticket = bus.begin("s1", "s1", "c1", 0.5);
+  EXPECT_EQ(neighbour.waveOffset().y, 0);
+  bus.end(ticket);
+}
+
+// The user's own running live location has "Stop" in its footer, before the time row when that
+// is due; a tap on it asks to end that session. Ended, or someone else's, it has none.
+TEST_F(BubbleRowTest, AnOwnRunningLiveLocationHasItsStopControl) {
+  std::vector<std::string> stopped;
+  ctx_.callbacks.onStopLiveLocation = [&](const Message& m, const std::string& session) {
+    EXPECT_EQ(m.id, "l");
+    stopped.push_back(session);
+  };
+  auto stopHit = [](const BubbleLayout& plan) -> const BubbleHit* {
+    for (const auto& h : plan.hits)
+      if (h.kind == BubbleHit::liveStop) return &h;
+    return nullptr;
+  };
+  for (bool ends : {true, false}) {
+    SCOPED_TRACE(ends);
+    const auto plan = layoutBubble(locationRow("l", true, ends), 400, ctx_.style, false);
+    const BubbleHit* stop = stopHit(*plan);
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->value, "s1");
+    const auto& b = plan->bubble;
+    EXPECT_GT(stop->rect.y, b.y + b.h - 40);  // in the footer
+    EXPECT_LE(stop->rect.y + stop->rect.h, b.y + b.h - 8 + 0.5);
+    bool mark = false;
+    std::optional<BubbleRect> time;
+    for (const auto& op : plan->ops) {
+      mark |= op.kind == BubblePaintOp::icon && op.iconKind == BubbleIcon::expand;
+      if (op.kind == BubblePaintOp::text && op.rect.x > stop->rect.x + stop->rect.w) time = op.rect;
+    }
+    EXPECT_FALSE(mark);
+    EXPECT_EQ(time.has_value(), ends);  // the time row follows the control, 8 apart
+    if (time) {
+      EXPECT_GE(time->x, stop->rect.x + stop->rect.w + 8 - 0.5);
+    }
+  }
+  // Ended, or another user's: no control.
+  auto ended = withMessage(locationRow("l", true, true), [](Message& m) { m.location->endedAt = m.createdAt; });
+  EXPECT_EQ(stopHit(*layoutBubble(ended, 400, ctx_.style, false)), nullptr);
+  EXPECT_EQ(stopHit(*layoutBubble(locationRow("l", true, true, false), 400, ctx_.style, false)), nullptr);
+  EXPECT_EQ(stopHit(*layoutBubble(locationRow("l", false, true), 400, ctx_.style, false)), nullptr);
+  // The tap, on a shown row.
+  auto& row = shown(locationRow("l", true, true));
+  const BubbleHit* stop = stopHit(*row.layoutAt(400));
+  ASSERT_NE(stop, nullptr);
+  EXPECT_TRUE(row.activateAt(stop->rect.x + stop->rect.w / 2, stop->rect.y + stop->rect.h / 2));
+  EXPECT_EQ(stopped, std::vector<std::string>{"s1"});
+}
+
+// A video tile shows its quality and duration badges; an own picture still going up has its
+// upload pill in the corner and no time row.
+TEST_F(BubbleRowTest, MediaBadgesAndThePendingUploadPill) {
+  auto video = withMessage(textRow("v", "", false), [](Message& m) {
+    m.type = "video";
+    m.text.reset();
+    m.media = MediaInfo{.url = "/api/media/files/v", .thumbUrl = "/api/media/files/v.jpg", .durationMs = 75000, .width = 1920, .height = 1080};
+  });
+  auto customs = [](const BubbleLayout& plan) {
+    int n = 0;
+    for (const auto& op : plan.ops) n += op.kind == BubblePaintOp::custom;
+    return n;
+  };
+  EXPECT_EQ(customs(*layoutBubble(video, 400, ctx_.style, false)), 2);  // "HD" and "1:15"
+  auto bare = withMessage(video, [](Message& m) {
+    m.media->durationMs.reset();
+    m.media->width.reset();
+  });
+  EXPECT_EQ(customs(*layoutBubble(bare, 400, ctx_.style, false)), 0);
+  auto sending = withMessage(textRow("p", "", true), [](Message& m) {
+    m.type = "image";
+    m.text.reset();
+    m.pending = true;
+    m.media = MediaInfo{.url = "/tmp/a.jpg", .width = 640, .height = 480};
+  });
+  auto pill = [](const BubbleLayout& plan) -> const BubblePaintOp* {
+    for (const auto& op : plan.ops)
+      if (op.kind == BubblePaintOp::card && op.cardKind == BubbleCard::pendingUpload) return &op;
+    return nullptr;
+  };
+  const auto plan = layoutBubble(sending, 400, ctx_.style, false);
+  const BubblePaintOp* p = pill(*plan);
+  ASSERT_NE(p, nullptr);
+  const auto& b = plan->bubble;
+  EXPECT_NEAR(p->rect.x + p->rect.w, b.x + b.w - 8, 0.5);
+  EXPECT_NEAR(p->rect.y + p->rect.h, b.y + b.h - 8, 0.5);
+  for (const auto& op : plan->ops) EXPECT_NE(op.kind, BubblePaintOp::receipt);  // no time row while it uploads
+  EXPECT_EQ(pill(*layoutBubble(withMessage(sending, [](Message& m) { m.failed = true; }), 400, ctx_.style, false)), nullptr);
+  EXPECT_EQ(pill(*layoutBubble(withMessage(sending, [](Message& m) { m.pending = false; }), 400, ctx_.style, false)), nullptr);
 }

@@ -118,3 +118,27 @@ TEST(BubbleOutline, StoredFormsAndBorder) {
   EXPECT_EQ(side->colour, 0xFF000000u);
   EXPECT_EQ(side->width, 0.5);
 }
+
+TEST(VideoBadges, QualityAndDurationLabels) {
+  struct Case {
+    std::optional<std::int64_t> w, h;
+    std::optional<std::string> quality;
+  };
+  const Case qualities[] = {{1280, 720, "SD"},  {720, 1280, "SD"}, {1920, 1080, "HD"}, {1080, 1920, "HD"},
+                            {1281, 721, "HD"},  {2560, 1440, "2K"}, {1082, 1081, "2K"}, {640, 0, std::nullopt},
+                            {std::nullopt, 480, std::nullopt}, {1, 1, "SD"}};
+  for (const auto& c : qualities) {
+    MediaInfo m;
+    m.width = c.w;
+    m.height = c.h;
+    EXPECT_EQ(videoQualityShortLabel(m), c.quality) << c.w.value_or(-1) << "x" << c.h.value_or(-1);
+  }
+  EXPECT_EQ(formatVideoDurationLabel(75 * 60 * 1000 + 3000), "75:03");
+  EXPECT_EQ(formatVideoDurationLabel(9400), "0:09");
+  EXPECT_EQ(formatVideoDurationLabel(9500), "0:10");  // rounded to the nearest second
+  EXPECT_EQ(formatVideoDurationLabel(59600), "1:00");
+  EXPECT_EQ(formatVideoDurationLabel(1), "0:00");
+  EXPECT_EQ(formatVideoDurationLabel(0), std::nullopt);
+  EXPECT_EQ(formatVideoDurationLabel(-5), std::nullopt);
+  EXPECT_EQ(formatVideoDurationLabel(std::nullopt), std::nullopt);
+}

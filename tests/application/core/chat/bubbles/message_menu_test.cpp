@@ -130,3 +130,39 @@ TEST(MessageMenu, OverlayPlacement) {
   const auto centre = overlayPlacement(std::nullopt, 800, 600, 0, 0, false, 1, 0, 0);
   EXPECT_DOUBLE_EQ(centre.left, 260);
 }
+
+// Where the overlay opens, case by case: above the pointer, below it near the top, kept inside
+// the window and its system paddings, and at the lower bound when it cannot fit.
+TEST(MessageMenu, OverlayPlacementTable) {
+  struct Case {
+    const char* name;
+    std::optional<std::pair<double, double>> anchor;
+    double w, h, padTop, padBottom;
+    bool reactions;
+    int actions, rows, compact;
+    double left, top, total;
+  };
+  // total = (64 with reactions) + 16 + header + 52 x actions; header = 36 x rows + 66 x ceil(compact / 2) + 20.
+  const Case cases[] = {
+      {"above the pointer", std::make_pair(400.0, 500.0), 800, 600, 0, 0, false, 2, 0, 0, 260, 500 - 120 - 14, 120},
+      {"with reactions and a header", std::make_pair(400.0, 560.0), 800, 700, 0, 0, true, 3, 2, 3, 260,
+       560 - (64 + 16 + (72 + 132 + 20) + 156) - 14, 64 + 16 + 224 + 156},
+      {"below the pointer near the top", std::make_pair(400.0, 100.0), 800, 600, 0, 0, false, 2, 0, 0, 260, 114, 120},
+      {"the top padding counts", std::make_pair(400.0, 150.0), 800, 600, 30, 0, false, 2, 0, 0, 260, 164, 120},
+      {"exactly at the top limit stays above", std::make_pair(400.0, 146.0), 800, 600, 0, 0, false, 2, 0, 0, 260, 12, 120},
+      {"below, clamped above the bottom padding", std::make_pair(400.0, 100.0), 800, 300, 0, 40, false, 3, 0, 0, 260,
+       300 - 172 - 40 - 12, 172},
+      {"right edge", std::make_pair(795.0, 500.0), 800, 600, 0, 0, false, 1, 0, 0, 508, 500 - 68 - 14, 68},
+      {"left edge", std::make_pair(5.0, 500.0), 800, 600, 0, 0, false, 1, 0, 0, 12, 500 - 68 - 14, 68},
+      {"narrower than 304", std::make_pair(150.0, 300.0), 290, 600, 0, 0, false, 1, 0, 0, 12, 300 - 68 - 14, 68},
+      {"taller than the window", std::make_pair(200.0, 300.0), 800, 400, 20, 20, true, 9, 0, 0, 60, 32, 64 + 16 + 468},
+      {"no position: half the width, 45 % of the height", std::nullopt, 800, 600, 0, 0, false, 1, 0, 0, 260, 270 - 68 - 14, 68},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto p = overlayPlacement(c.anchor, c.w, c.h, c.padTop, c.padBottom, c.reactions, c.actions, c.rows, c.compact);
+    EXPECT_DOUBLE_EQ(p.estimatedHeight, c.total);
+    EXPECT_DOUBLE_EQ(p.left, c.left);
+    EXPECT_DOUBLE_EQ(p.top, c.top);
+  }
+}
