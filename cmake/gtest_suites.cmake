@@ -1,26 +1,31 @@
 # One CTest entry per GoogleTest suite of a test program: the suite's tests run in one process
 # (under ASan, starting a process costs far more than most unit tests), and CTest names the
 # suite; a failing entry's output names each failing test ("[  FAILED  ] Suite.Test").
-# Suites are listed when CTest starts, again only after the program was rebuilt.
+# Suites are listed when CTest starts, again only after the program was rebuilt or the entries
+# asked for changed.
 set(VANTREL_GTEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/gtest_suites_list.cmake")
 
-# NO_LEAK_CHECK names suites that run without LeakSanitizer's exit check.
+# NO_LEAK_CHECK names suites that run without LeakSanitizer's exit check; ONLY, when given, limits
+# the entries to the suites it names (the program's other tests get their entries elsewhere).
 function(vantrel_add_test_suites target)
-  cmake_parse_arguments(A "" "" "PROPERTIES;NO_LEAK_CHECK" ${ARGN})
+  cmake_parse_arguments(A "" "" "PROPERTIES;NO_LEAK_CHECK;ONLY" ${ARGN})
   set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
   string(REPLACE ";" " " props "${A_PROPERTIES}")
   string(REPLACE ";" "|" noleak "${A_NO_LEAK_CHECK}")
+  string(REPLACE ";" "|" only "${A_ONLY}")
   file(GENERATE OUTPUT "${include_file}" CONTENT "
 set(exe [==[$<TARGET_FILE:${target}>]==])
 set(ctest_file [==[${ctest_file}]==])
 if(EXISTS \"\${exe}\")
-  if(NOT EXISTS \"\${ctest_file}\" OR NOT \"\${ctest_file}\" IS_NEWER_THAN \"\${exe}\")
+  if(NOT EXISTS \"\${ctest_file}\" OR NOT \"\${ctest_file}\" IS_NEWER_THAN \"\${exe}\"
+     OR NOT \"\${ctest_file}\" IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
     set(EXE \"\${exe}\")
     set(OUT \"\${ctest_file}\")
     set(WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
     set(PROPS \"${props}\")
     set(NOLEAK [==[${noleak}]==])
+    set(ONLY [==[${only}]==])
     include([==[${VANTREL_GTEST_SUITES_SCRIPT}]==])
   endif()
   include(\"\${ctest_file}\")
