@@ -50,7 +50,7 @@ TEST(Features, ShellPagesAndLayersAreRegisteredOnce) {
   EXPECT_TRUE(r.problems().empty());
   for (const char* type :
        {"SplashScreen", "HomeScreen", "SetupScreen", "AppUpdateScreen", "SessionsScreen", "SettingsMfaScreen",
-        "SettingsE2eKeyScreen", "NewGroupScreen", "ChatScreen", "ForwardScreen", "ChatLinksScreen", "ChatSearchScreen",
+        "SettingsE2eKeyScreen", "NewGroupScreen", "ChatScreen", "ForwardScreen", "ChatLinksScreen", "ChatSearchScreen", "ChatMediaGridScreen",
         "StickerLabelsScreen", "SettingsAdminScreen", "PeopleScreen", "FileExplorerScreen", "GalleryAlbumScreen", "GroupInfoScreen",
         "MediaGalleryScreen", "ImageViewerScreen", "VideoPlayerScreen", "PdfViewerScreen", "TextFileViewerScreen"}) {
     SCOPED_TRACE(type);
@@ -58,7 +58,7 @@ TEST(Features, ShellPagesAndLayersAreRegisteredOnce) {
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->build);
   }
-  EXPECT_EQ(r.pages().size(), 24u);
+  EXPECT_EQ(r.pages().size(), 25u);
   EXPECT_TRUE(r.rootLayer("BiometricEnrollmentListener"));
   EXPECT_TRUE(r.rootLayer("PasswordResetRequestListener"));
   EXPECT_FALSE(r.rootLayer("LivePerfHudHost"));

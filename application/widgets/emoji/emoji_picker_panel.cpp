@@ -7,6 +7,7 @@
 #include "application/core/shell/layout_mode.h"
 #include "application/l10n/app_localizations.h"
 #include "application/widgets/emoji/emoji_drawer_thumb.h"
+#include "application/widgets/kit/app_theme.h"
 #include "application/widgets/shell/app_loader.h"
 
 namespace vantrel {
@@ -41,9 +42,15 @@ const std::vector<EmojiPickerPanel::Section>& EmojiPickerPanel::sections() {
 EmojiPickerPanel::EmojiPickerPanel(platform::state::ProviderContainer& container, EmojiPickerActions actions, bool fill)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), container_(container), actions_(std::move(actions)) {
   get_style_context()->add_class("emoji-picker-panel");
-  style(*this, ".emoji-picker-panel { background-color: #eef0f3; border-top: 1px solid #d5d9df; }"
-               ".emoji-picker-heading { font-weight: 600; color: #5b6270; }"
-               ".emoji-picker-cell { border-radius: 10px; padding: 0; min-width: 44px; min-height: 44px; }");
+  // The fill follows the theme, as the headings take the theme's text colour.
+  const auto& colours = AppTheme::applied().colours();
+  const std::string panelCss =
+      colours.dark ? ".emoji-picker-panel { background-color: " + colours.surfaceContainer +
+                         "; border-top: 1px solid " + colours.divider + "; }"
+                   : ".emoji-picker-panel { background-color: #eef0f3; border-top: 1px solid #d5d9df; }";
+  style(*this, (panelCss + ".emoji-picker-heading { font-weight: 600; color: #5b6270; }"
+                           ".emoji-picker-cell { border-radius: 10px; padding: 0; min-width: 44px; min-height: 44px; }")
+                   .c_str());
   if (fill) {
     set_vexpand(true);
   } else {

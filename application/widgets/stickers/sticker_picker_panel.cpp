@@ -17,6 +17,7 @@
 #include "application/core/shell/layout_mode.h"
 #include "application/l10n/app_localizations.h"
 #include "application/widgets/bubbles/bubble_image_store.h"
+#include "application/widgets/kit/app_theme.h"
 #include "application/widgets/shell/app_loader.h"
 #include "application/widgets/shell/app_overlay_host.h"
 #include "application/widgets/stickers/sticker_image_view.h"
@@ -108,11 +109,18 @@ StickerPickerPanel::StickerPickerPanel(platform::state::ProviderContainer& conta
       fill_(fill),
       store_(stickerImageStore()),
       scope_(container) {
+  // The panel's own fill follows the theme: its headings take the theme's text colour, which on
+  // the light fill would vanish in the dark theme.
+  const auto& colours = AppTheme::applied().colours();
+  const std::string panelCss =
+      colours.dark ? ".sticker-picker-panel { background-color: " + colours.surfaceContainer +
+                         "; border-top: 1px solid " + colours.divider + "; }"
+                   : ".sticker-picker-panel { background-color: #f2f3f5; border-top: 1px solid #d9dce1; }";
   style(*this, "sticker-picker-panel",
-        ".sticker-picker-panel { background-color: #f2f3f5; border-top: 1px solid #d9dce1; }"
-        ".sticker-picker-heading { font-weight: 600; color: #5b6270; }"
-        ".sticker-picker-message { color: #8a909b; }"
-        ".sticker-picker-cell { padding: 0; border-radius: 10px; }");
+        (panelCss + ".sticker-picker-heading { font-weight: 600; color: #5b6270; }"
+                    ".sticker-picker-message { color: #8a909b; }"
+                    ".sticker-picker-cell { padding: 0; border-radius: 10px; }")
+            .c_str());
   if (fill) {
     set_vexpand(true);
   } else {

@@ -136,7 +136,8 @@ class ChatMediaGridGuiTest : public testsupport::chatpage::ChatPageTest {
   }
   int mediaListings() {
     int n = 0;
-    for (const auto& r : server_->call("GET", "/api/dev/requests")["requests"]) {
+    const auto answer = server_->call("GET", "/api/dev/requests");  // kept: the loop reads into it
+    for (const auto& r : answer["requests"]) {
       const std::string path = r["path"];
       if (path.size() > 6 && path.compare(path.size() - 6, 6, "/media") == 0) ++n;
     }
@@ -216,7 +217,8 @@ TEST_F(ChatMediaGridGuiTest, PhotosAndVideosByDayPageInAndAReplyComesBackToTheCh
   ASSERT_TRUE(pumpUntilDone([&] { return !grid->hasMore() && !grid->loading(); }, 30000));
   EXPECT_EQ(mediaListings(), 2);
   bool sawBefore = false;
-  for (const auto& r : server_->call("GET", "/api/dev/requests")["requests"])
+  const auto listed = server_->call("GET", "/api/dev/requests");
+  for (const auto& r : listed["requests"])
     if (r["query"].contains("before")) sawBefore = true;
   EXPECT_TRUE(sawBefore);
   EXPECT_EQ(grid->cells().size(), 62u);
@@ -362,7 +364,8 @@ TEST_F(ChatMediaGridGuiTest, InAnEncryptedChatCellsShowDecryptedPicturesAndPoste
   gallery->close();
   ASSERT_TRUE(pumpUntilDone([] { return topPage<vantrel::MediaGalleryScreen>() == nullptr; }));
   // The listing never carried a key: the server has none to give.
-  for (const auto& r : server_->call("GET", "/api/dev/chat/messages/" + conv)["messages"])
+  const auto stored = server_->call("GET", "/api/dev/chat/messages/" + conv);
+  for (const auto& r : stored["messages"])
     if (r["media"].is_object()) EXPECT_FALSE(r["media"].contains("fileKey"));
 }
 
