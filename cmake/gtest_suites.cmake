@@ -1,8 +1,8 @@
 # One CTest entry per GoogleTest suite of a test program: the suite's tests run in one process
 # (under ASan, starting a process costs far more than most unit tests), and CTest names the
 # suite; a failing entry's output names each failing test ("[  FAILED  ] Suite.Test").
-# Suites are listed when CTest starts, again only after the program was rebuilt or the entries
-# asked for changed.
+# Suites are listed when CTest starts, again only after the program was rebuilt, the entries
+# asked for changed or the listing script changed.
 set(VANTREL_GTEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/gtest_suites_list.cmake")
 
 # NO_LEAK_CHECK names suites that run without LeakSanitizer's exit check; ONLY, when given, limits
@@ -19,7 +19,8 @@ set(exe [==[$<TARGET_FILE:${target}>]==])
 set(ctest_file [==[${ctest_file}]==])
 if(EXISTS \"\${exe}\")
   if(NOT EXISTS \"\${ctest_file}\" OR NOT \"\${ctest_file}\" IS_NEWER_THAN \"\${exe}\"
-     OR NOT \"\${ctest_file}\" IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
+     OR NOT \"\${ctest_file}\" IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\"
+     OR NOT \"\${ctest_file}\" IS_NEWER_THAN [==[${VANTREL_GTEST_SUITES_SCRIPT}]==])
     set(EXE \"\${exe}\")
     set(OUT \"\${ctest_file}\")
     set(WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])

@@ -68,10 +68,11 @@ void writePng(const fs::path& path, guint32 rgba, int w = 640, int h = 400) {
   p->save(path.string(), "png");
 }
 
-// A three-second 320 x 240 clip of the colour bars with a moving ball, Theora in Ogg.
+// A twenty-second 320 x 240 clip of the colour bars, Theora in Ogg: long enough that it is still
+// playing when a slow machine gets to the pause.
 void writeClip(const fs::path& path) {
   ASSERT_TRUE(gst_init_check(nullptr, nullptr, nullptr));
-  const std::string line = "videotestsrc pattern=smpte num-buffers=45 ! video/x-raw,width=320,height=240,framerate=15/1 ! "
+  const std::string line = "videotestsrc pattern=smpte num-buffers=300 ! video/x-raw,width=320,height=240,framerate=15/1 ! "
                            "videoconvert ! theoraenc ! oggmux ! filesink location=\"" + path.string() + "\"";
   GError* error = nullptr;
   GstElement* pipeline = gst_parse_launch(line.c_str(), &error);
@@ -272,18 +273,19 @@ TEST_F(MediaViewerTest, AVideoPlaysPausesAndSeeks) {
   const auto first = player.positionMs().value_or(0);
   ASSERT_TRUE(pumpUntilDone([&] { return player.positionMs().value_or(0) > first + 300; }, 15000));
   ASSERT_TRUE(player.durationMs());
-  EXPECT_NEAR(static_cast<double>(*player.durationMs()), 3000, 200);
-  // The bars are drawn: the frame's left third is not black.
+  EXPECT_NEAR(static_cast<double>(*player.durationMs()), 20000, 200);
+  ASSERT_FALSE(player.ended());
+  player.playButton().clicked();
+  EXPECT_FALSE(player.playing());
+  // The paused frame stays drawn: the bars, so the frame's left third is not black.
   ASSERT_TRUE(testsupport::pumpUntilPainted(player.picture()));
   const auto bar = testsupport::drawnPixel(player.picture(), player.picture().get_allocated_width() / 2 - 60,
                                            player.picture().get_allocated_height() / 3);
   EXPECT_GT(bar[0] + bar[1] + bar[2], 200);
   testsupport::screenshot(*window_, "video_player", "media_viewer");
 
-  player.playButton().clicked();
-  EXPECT_FALSE(player.playing());
-  player.seek(2000);
-  ASSERT_TRUE(pumpUntilDone([&] { return player.positionMs().value_or(0) >= 1900; }, 10000));
+  player.seek(19000);
+  ASSERT_TRUE(pumpUntilDone([&] { return player.positionMs().value_or(0) >= 18900; }, 10000));
   player.play();
   ASSERT_TRUE(pumpUntilDone([&] { return player.ended(); }, 15000));
   EXPECT_FALSE(player.playing());
