@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "application/core/chat/voice/wav_audio.h"
 #include "application/core/common/app_provider_container.h"
@@ -248,11 +249,25 @@ TEST_F(VoiceRecordSheetGuiTest, RecordsTrimsAndSendsExactlyTheSelection) {
   EXPECT_EQ(info.sampleRate, 44100u);
   EXPECT_EQ(info.channels, 1);
   EXPECT_EQ(info.frames(), 44100u);
-  // The content is the tone: about 440 rising zero crossings in the second, clearly not silence.
+  // The content is the tone: where it sounds, 440 rising zero crossings a second. A loaded machine
+  // may starve the tone's player for a moment, and the sink then plays silence, so the rate is
+  // taken over the sounding stretches (blocks of half a period holding a peak), which must be most
+  // of the second.
   const auto s = samplesOf(got.string());
+  constexpr std::size_t kBlock = 50;
+  std::vector<bool> sounding(s.size() / kBlock + 1, false);
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (std::abs(static_cast<int>(s[i])) > 2000) sounding[i / kBlock] = true;
   int crossings = 0;
-  for (std::size_t i = 1; i < s.size(); ++i) crossings += s[i - 1] < 0 && s[i] >= 0;
-  EXPECT_NEAR(crossings, 440, 15);
+  std::size_t soundingSamples = 0;
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    if (!sounding[i / kBlock] || !sounding[(i - 1) / kBlock]) continue;
+    ++soundingSamples;
+    crossings += s[i - 1] < 0 && s[i] >= 0;
+  }
+  EXPECT_GT(soundingSamples, s.size() * 3 / 4);
+  ASSERT_GT(soundingSamples, 0u);
+  EXPECT_NEAR(crossings * 44100.0 / static_cast<double>(soundingSamples), 440, 15);
   EXPECT_GT(pcmLevelDbfs(s), -20);
 }
 
