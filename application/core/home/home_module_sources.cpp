@@ -29,7 +29,10 @@ namespace {
 Task<HomeJournalItems> loadJournal(std::shared_ptr<LocalDb> db) {
   if (!db) co_return HomeJournalItems{};
   co_await db->init();
-  co_return HomeJournalItems{co_await db->loadJournalItems()};
+  // Into a local first: GCC 12 frees a co_await result used inside an aggregate initialiser.
+  HomeJournalItems out;
+  out.items = co_await db->loadJournalItems();
+  co_return out;
 }
 
 HomeWebAppsCatalog cachedCatalog() {
@@ -63,14 +66,17 @@ int HomeMinuteTickNotifier::build() {
   return 0;
 }
 
-const platform::state::NotifierProvider<HomeUpdateSkipNotifier> homeUpdateSkipProvider({.name = "homeUpdateSkip"});
+// Both live in the account's scope with the cards' inputs that watch them, so a skip reaches the
+// inputs within one container.
+const platform::state::NotifierProvider<HomeUpdateSkipNotifier> homeUpdateSkipProvider(
+    {.name = "homeUpdateSkip", .scope = platform::state::Scope::session});
 
 const platform::state::Provider<std::optional<std::string>> homeUpdateOfferProvider(
     [](platform::state::Ref& ref) {
       return homeUpdateOffer(ref.watch(appFeatureFlagsProvider).liveClientVersion, appVersion(),
                              ref.watch(homeUpdateSkipProvider));
     },
-    {.name = "homeUpdateOffer"});
+    {.name = "homeUpdateOffer", .scope = platform::state::Scope::session});
 
 const platform::state::NotifierProvider<HomeMinuteTickNotifier> homeMinuteTickProvider(
     {.autoDispose = true, .name = "homeMinuteTick"});

@@ -14,7 +14,7 @@
 
 namespace vantrel {
 
-// The offered build the user skipped; kept for the run.
+// The offered build the user skipped; kept while the account stays signed in.
 class HomeUpdateSkipNotifier : public platform::state::Notifier<std::optional<std::string>> {
  public:
   std::optional<std::string> build() override { return std::nullopt; }

@@ -50,6 +50,7 @@
 #include "application/core/home/contact_prefs.h"
 #include "application/core/home/home_texts.h"
 #include "application/core/local_db/local_db.h"
+#include "application/core/home/home_module_sources.h"
 #include "application/core/privacy/screen_security.h"
 #include "application/screens/media_viewer/media_gallery_screen.h"
 #include "application/services/media/cache/media_cache.h"
@@ -1649,7 +1650,12 @@ TEST_F(HomeGuiTest, CompactHomeShowsTheUpdateTicketWebAppsAndPetCardsAndEachOpen
 
   // Skip hides the offer for this run; the other cards stay.
   update->skipButton().clicked();
-  ASSERT_TRUE(pumpUntilDone([&] { return modules->cards() == std::vector<C>{C::upcomingTicket, C::webApps}; }));
+  ASSERT_TRUE(pumpUntilDone([&] {
+    modules = find<HomeModuleCards>(home.homeList());
+    return modules && modules->cards() == std::vector<C>{C::upcomingTicket, C::webApps};
+  })) << container_.read(homeUpdateOfferProvider).value_or("none") << " "
+      << container_.read(homeUpdateSkipProvider).value_or("none") << " "
+      << (modules ? modules->cards().size() : 99);
   EXPECT_EQ(find<AppUpdateHomeCard>(home.homeList()), nullptr);
 }
 
