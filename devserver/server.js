@@ -23,6 +23,7 @@ const config = {
   // Runtime switches the /api/dev hooks change.
   force426: false,
   minClientVersion: process.env.DEVSERVER_MIN_CLIENT_VERSION || null,
+  liveClientVersion: process.env.DEVSERVER_LIVE_CLIENT_VERSION || null, // the newest published client
   refreshFailure: null,        // null, or a status the refresh answers with
   refreshOmitsToken: false,    // the refresh answer leaves out `refreshToken`
   refreshDelayMs: 0,           // the refresh answers this much later

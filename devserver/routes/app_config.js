@@ -5,7 +5,11 @@ module.exports = function (app, ctx) {
   const { config, auth } = ctx;
 
   function flags() {
-    return { ...config.flags, minClientVersion: config.minClientVersion || config.flags.minClientVersion || null };
+    return {
+      ...config.flags,
+      minClientVersion: config.minClientVersion || config.flags.minClientVersion || null,
+      liveClientVersion: config.liveClientVersion || null,
+    };
   }
 
   app.get('/api/app-config', (req, res) => res.json(flags()));
@@ -23,6 +27,9 @@ module.exports = function (app, ctx) {
     }
     if ('minClientVersion' in b) {
       config.minClientVersion = typeof b.minClientVersion === 'string' && b.minClientVersion.trim() ? b.minClientVersion.trim() : null;
+    }
+    if ('liveClientVersion' in b) {
+      config.liveClientVersion = typeof b.liveClientVersion === 'string' && b.liveClientVersion.trim() ? b.liveClientVersion.trim() : null;
     }
     const body = flags();
     ctx.io.emit('app_config_updated', body);

@@ -70,6 +70,7 @@ StatsSlot statsSlotFor(bool loading, bool hasValue, bool offline) {
 
 std::vector<HomeCard> mobileHomeCards(const HomeCardsInputs& in) {
   std::vector<HomeCard> out;
+  if (in.modulesPresent) out.push_back(HomeCard::modules);
   if (in.trackerSlotVisible) out.push_back(HomeCard::kittenTracking);
   if (in.slots.petHealth && in.classicPetLayout) out.push_back(HomeCard::kittenWeight);
   if (in.slots.activity) out.push_back(in.stats == StatsSlot::placeholder ? HomeCard::statsPlaceholder : HomeCard::stats);

@@ -34,9 +34,11 @@ enum class StatsSlot { placeholder, emptyCard, figures };
 StatsSlot statsSlotFor(bool loading, bool hasValue, bool offline);
 
 // The compact home's cards, top to bottom.
-enum class HomeCard { kittenTracking, kittenWeight, statsPlaceholder, stats, newGroupPlaceholder, newGroup };
+// `modules`: the cards of other modules (update offer, journal ticket, web apps) above the pet cards.
+enum class HomeCard { modules, kittenTracking, kittenWeight, statsPlaceholder, stats, newGroupPlaceholder, newGroup };
 struct HomeCardsInputs {
   HomeModuleSlots slots;
+  bool modulesPresent = false;
   bool trackerSlotVisible = false;
   bool classicPetLayout = false;
   StatsSlot stats = StatsSlot::placeholder;

@@ -1,6 +1,8 @@
 #include "application/core/home/home_module_slots.h"
 
 #include "application/core/home/home_feature.h"
+#include "application/core/pets/kitten_tracking.h"
+#include "application/core/session/app_feature_flags.h"
 
 namespace vantrel {
 
@@ -15,12 +17,21 @@ HomeModuleSlots homeModuleSlotsFor(const HomeModuleSlotInputs& in) {
   return s;
 }
 
-HomeModuleSlots currentHomeModuleSlots() {
-  const auto& prefs = preloadedHomeStartupPrefs();
-  HomeModuleSlotInputs in;
-  in.hidePeoplePanelOnHome = prefs.hidePeoplePanelOnHome;
-  in.hideGroupChatCardOnHome = prefs.hideGroupChatCardOnHome;
-  return homeModuleSlotsFor(in);
-}
+const platform::state::Provider<HomeModuleSlots> homeModuleSlotsProvider(
+    [](platform::state::Ref& ref) {
+      const auto& prefs = preloadedHomeStartupPrefs();
+      HomeModuleSlotInputs in;
+      in.hidePeoplePanelOnHome = prefs.hidePeoplePanelOnHome;
+      in.hideGroupChatCardOnHome = prefs.hideGroupChatCardOnHome;
+      in.kittenModuleEnabled = ref.watch(appFeatureFlagsProvider).kittenModuleEnabled;
+      const auto& tracking = ref.watch(kittenTrackingProvider);
+      in.hideActivityCard = tracking.hideActivityCard;
+      in.trackerServerEnabled = tracking.serverEnabled;
+      in.trackerHasAccess = tracking.hasAccess;
+      in.trackingEnabled = tracking.trackingEnabled;
+      in.trackerHomeCardEnabled = tracking.homeCardEnabled;
+      return homeModuleSlotsFor(in);
+    },
+    {.name = "homeModuleSlots", .scope = platform::state::Scope::session});
 
 }  // namespace vantrel

@@ -1,5 +1,7 @@
 #pragma once
 // Which optional modules the home shows.
+#include "platform/state/providers.h"
+
 namespace vantrel {
 
 struct HomeModuleSlotInputs {
@@ -27,8 +29,8 @@ struct HomeModuleSlots {
 // The activity (statistics) slot follows its own switch only: the server's statistics are not a
 // pet feature, so switching the pet module off does not take them away.
 HomeModuleSlots homeModuleSlotsFor(const HomeModuleSlotInputs& in);
-// The slots from the home preferences loaded at start-up; the pet modules are not built yet, so
-// their slots stay off.
-HomeModuleSlots currentHomeModuleSlots();
+// The slots of the signed-in account: the home preferences loaded at start-up, the server's
+// module switch and the pet tracker's state. Pet health is not built yet, so its slot stays off.
+extern const platform::state::Provider<HomeModuleSlots> homeModuleSlotsProvider;
 
 }  // namespace vantrel

@@ -72,6 +72,8 @@ platform::Task<void> KittenTrackingNotifier::refresh() {
     const auto zones = co_await platform::guarded(*this, std::move(zonesCall));
     if (settings.data.is_object()) {
       next.trackingEnabled = flagOr(settings.data, "trackingEnabled", true);
+      next.homeCardEnabled = flagOr(settings.data, "homeCardEnabled", true);
+      next.hideActivityCard = flagOr(settings.data, "hideActivityCard", false);
       next.mapUseRawGps = flagOr(settings.data, "mapUseRawGps", false);
       const auto mode = settings.data.find("mapHomeSnapMode");
       next.mapHomeSnapMode = kittenHomeSnapModeFromWire(

@@ -15,6 +15,8 @@ struct KittenTrackingState {
   bool serverEnabled = false;
   bool hasAccess = false;
   bool trackingEnabled = true;
+  bool homeCardEnabled = true;    // the home's pet card
+  bool hideActivityCard = false;  // the home's statistics card
   bool mapUseRawGps = false;
   KittenMapHomeSnapMode mapHomeSnapMode = KittenMapHomeSnapMode::defaultSnap;
   std::vector<TractivePet> pets;
@@ -24,6 +26,8 @@ struct KittenTrackingState {
   KittenMapPositionPrefs mapPositionPrefs() const { return {mapUseRawGps, mapHomeSnapMode}; }
   // The server switch, access and tracking all on.
   bool trackingAvailable() const { return serverEnabled && hasAccess && trackingEnabled; }
+  // The home card: tracking available, its home card on and pets to show.
+  bool showHomeCard() const { return trackingAvailable() && homeCardEnabled && !pets.empty(); }
 };
 
 class KittenTrackingNotifier : public platform::state::Notifier<KittenTrackingState> {

@@ -11,8 +11,10 @@
 #include "application/core/data/stats_providers.h"
 #include "application/core/diagnostics/device_issue_counts.h"
 #include "application/core/home/home_module_slots.h"
+#include "application/core/home/home_module_sources.h"
 #include "application/core/home/home_texts.h"
 #include "application/core/network/network_reachability.h"
+#include "application/core/privacy/screen_security.h"
 #include "application/core/session/app_feature_flags.h"
 #include "application/core/session/offline_state.h"
 #include "application/core/shell/app_navigation.h"
@@ -20,6 +22,7 @@
 #include "application/core/shell/app_routes.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/home/connection_flow.h"
+#include "application/screens/home/home_module_cards.h"
 #include "application/services/upload/media_upload_queue.h"
 #include "application/widgets/account/offline_reconnect_banner.h"
 #include "application/widgets/home/home_footer_icon_button.h"
@@ -27,6 +30,7 @@
 #include "application/widgets/home/home_styles.h"
 #include "application/widgets/kit/container_children.h"
 #include "application/widgets/kit/css_colour.h"
+#include "application/widgets/privacy/allow_one_screenshot_footer_button.h"
 #include "platform/state/state.h"
 
 namespace vantrel {
@@ -332,6 +336,8 @@ MobileHomeCards::MobileHomeCards(platform::state::ProviderContainer& container)
   set_name("MobileHomeCards");
   scope_.listen(appStatsProvider, [this](const auto*, const auto&) { update(); });
   scope_.listen(isOfflineProvider, [this](const auto*, const auto&) { update(); });
+  scope_.listen(homeModuleSlotsProvider, [this](const auto*, const auto&) { update(); });
+  scope_.listen(homeModuleCardsInputsProvider, [this](const auto*, const auto&) { update(); });
   update();
   show();
 }
@@ -348,8 +354,9 @@ Gtk::Widget* MobileHomeCards::make(HomeCard card) {
     case HomeCard::stats: return Gtk::make_managed<HomeStatsBar>(scope_.container());
     case HomeCard::newGroupPlaceholder: return Gtk::make_managed<HomeNewGroupActionPlaceholder>();
     case HomeCard::newGroup: return Gtk::make_managed<HomeContentFadeIn>(Gtk::make_managed<NewGroupAction>());
-    case HomeCard::kittenTracking:
-    case HomeCard::kittenWeight: break;  // come with the pet modules
+    case HomeCard::modules: return Gtk::make_managed<HomeModuleCards>(scope_.container(), false);
+    case HomeCard::kittenTracking: return Gtk::make_managed<KittenTrackingCard>(scope_.container());
+    case HomeCard::kittenWeight: break;  // comes with the pet-health module, whose slot stays off
   }
   return nullptr;
 }
@@ -357,7 +364,9 @@ Gtk::Widget* MobileHomeCards::make(HomeCard card) {
 void MobileHomeCards::update() {
   const auto& stats = scope_.read(appStatsProvider);
   HomeCardsInputs in;
-  in.slots = currentHomeModuleSlots();
+  in.slots = scope_.read(homeModuleSlotsProvider);
+  in.modulesPresent = !homeModuleCardsNow(scope_.container(), false).empty();
+  in.trackerSlotVisible = scope_.read(homeModuleCardsInputsProvider).kitten != KittenHomeCard::hidden;
   in.stats = statsSlotFor(stats.isLoading(), stats.hasValue(), scope_.read(isOfflineProvider));
   in.conversationsLoading = conversationsLoading_;
   auto next = mobileHomeCards(in);
@@ -384,13 +393,22 @@ void MobileHomeCards::update() {
 
 // Footer.
 
-MobileHomeFooterActions::MobileHomeFooterActions() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL) {
+MobileHomeFooterActions::MobileHomeFooterActions(platform::state::ProviderContainer& container)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), scope_(container) {
   set_name("HomeFooter");
   set_homogeneous(true);
   margins(*this, 32, 10, 32, 42);
-  // The one-screenshot allowance comes with the privacy settings; until then capture protection
-  // offers no button here.
-  for (const auto& entry : homeFooterButtons(false)) {
+  scope_.listen(screenSecurityProvider, [this](const auto*, const auto&) { rebuild(); });
+  rebuild();
+}
+
+void MobileHomeFooterActions::rebuild() {
+  const bool on = scope_.read(screenSecurityProvider);
+  if (protectionOn_ == on) return;
+  protectionOn_ = on;
+  discardChildren(*this);
+  for (const auto& entry : homeFooterButtons(on)) {
+    Gtk::Widget* button = nullptr;
     HomeFooterIconButtonOptions o;
     switch (entry.button) {
       case FooterButton::feedback:
@@ -412,13 +430,15 @@ MobileHomeFooterActions::MobileHomeFooterActions() : Gtk::Box(Gtk::ORIENTATION_H
         o = {tr("Board", "Tábla"), "applications-graphics-symbolic", 0xFF3FB59A, 0xFFDDF5EF,
              [] { pushAppPage(appNavigator(), AppPage{"BoardScreen", ""}).detach(); }};
         break;
-      case FooterButton::oneScreenshot: continue;
+      case FooterButton::oneScreenshot:
+        button = Gtk::make_managed<AllowOneScreenshotFooterButton>(scope_.container());
+        break;
     }
-    auto* b = Gtk::make_managed<HomeFooterIconButton>(std::move(o));
-    b->set_halign(entry.align == FooterAlign::start ? Gtk::ALIGN_START
-                  : entry.align == FooterAlign::end ? Gtk::ALIGN_END
-                                                    : Gtk::ALIGN_CENTER);
-    pack_start(*b, Gtk::PACK_EXPAND_WIDGET);
+    if (!button) button = Gtk::make_managed<HomeFooterIconButton>(std::move(o));
+    button->set_halign(entry.align == FooterAlign::start ? Gtk::ALIGN_START
+                       : entry.align == FooterAlign::end ? Gtk::ALIGN_END
+                                                         : Gtk::ALIGN_CENTER);
+    pack_start(*button, Gtk::PACK_EXPAND_WIDGET);
   }
   show_all();
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gtkmm/box.h>
@@ -132,14 +133,17 @@ class MobileHomeCards : public Gtk::Box {
 };
 
 // The compact footer: feedback, settings and board (with the one-screenshot button between
-// them once capture protection offers it), each in an equal share of the row.
+// them while capture protection is switched on), each in an equal share of the row.
 class MobileHomeFooterActions : public Gtk::Box {
  public:
-  MobileHomeFooterActions();
+  explicit MobileHomeFooterActions(platform::state::ProviderContainer& container);
   ~MobileHomeFooterActions() override;
 
  private:
+  void rebuild();
+  platform::state::WatchScope scope_;
   platform::Lifetime lifetime_;
+  std::optional<bool> protectionOn_;
 };
 
 }  // namespace vantrel

@@ -32,11 +32,13 @@
 #include "application/core/diagnostics/device_issue_counts.h"
 #include "application/core/home/home_cards_rules.h"
 #include "application/core/home/home_module_slots.h"
+#include "application/core/home/home_module_sources.h"
 #include "application/core/network/network_reachability.h"
 #include "application/core/privacy/screen_security.h"
 #include "application/core/session/app_feature_flags.h"
 #include "application/screens/home/connection_flow.h"
 #include "application/screens/home/home_cards.h"
+#include "application/screens/home/home_module_cards.h"
 #include "application/screens/home/person_tile.h"
 #include "application/widgets/privacy/screen_security_off_badge.h"
 #include "application/widgets/home/avatar_view.h"
@@ -67,10 +69,11 @@ constexpr const char* kCards = "#cards";
 constexpr const char* kIssues = "#issues";
 constexpr const char* kStats = "#stats";
 constexpr const char* kNewGroup = "#newGroup";
+constexpr const char* kModules = "#modules";
 constexpr const char* kFooter = "#footer";
 enum Kind {
   header, requests, people, title, conversation, state, footer,
-  status, peopleLoading, listLoading, cards, issues, stats, newGroup, security,
+  status, peopleLoading, listLoading, cards, issues, stats, newGroup, security, modules,
 };
 
 std::string tr(const char* en, const char* hu) { return AppLocalizations::of().pick(en, hu); }
@@ -262,6 +265,9 @@ HomeList::HomeList(platform::state::ProviderContainer& container, Options option
   scope_.listen(appFeatureFlagsProvider, [this](const auto*, const auto&) { refreshFixedRows(); });
   scope_.listen(actionableDeviceIssueCountProvider, [this](const auto*, const auto&) { refreshFixedRows(); });
   scope_.listen(screenSecurityEffectiveProvider, [this](const auto*, const auto&) { refreshFixedRows(); });
+  scope_.listen(homeModuleSlotsProvider, [this](const auto*, const auto&) { refreshFixedRows(); });
+  if (!options_.compact)
+    scope_.listen(homeModuleCardsInputsProvider, [this](const auto*, const auto&) { refreshFixedRows(); });
   onConversations();
   show_all();
 }
@@ -273,7 +279,7 @@ int HomeList::bindCount(const std::string& key) const {
 
 std::vector<std::string> HomeList::computeKeys() const {
   std::vector<std::string> keys;
-  const HomeModuleSlots slots = currentHomeModuleSlots();
+  const HomeModuleSlots slots = container_.read(homeModuleSlotsProvider);
   if (preloadedHomeStartupPrefs().greetingMode != HomeGreetingMode::hidden) keys.push_back(kHeader);
   if (!container_.read(screenSecurityEffectiveProvider)) keys.push_back(kSecurity);
   // The expanded home shows its offline bar above the panel, not in the list.
@@ -305,6 +311,7 @@ std::vector<std::string> HomeList::computeKeys() const {
   } else {
     if (state_ == ListState::empty) keys.push_back(kState);
     if (issues) keys.push_back(kIssues);
+    if (!homeModuleCardsNow(container_, true).empty()) keys.push_back(kModules);
     if (slots.activity) keys.push_back(kStats);
     if (slots.newGroup && state_ != ListState::loading) keys.push_back(kNewGroup);
   }
@@ -365,6 +372,7 @@ int HomeList::kindOf(const std::string& key) const {
   if (key == kIssues) return issues;
   if (key == kStats) return stats;
   if (key == kNewGroup) return newGroup;
+  if (key == kModules) return modules;
   return conversation;
 }
 
@@ -384,6 +392,7 @@ double HomeList::estimateHeight(const std::string& key) const {
     case issues: return 56;
     case stats: return 110;
     case newGroup: return 80;
+    case modules: return 120;
     default: return 64;
   }
 }
@@ -423,7 +432,8 @@ Gtk::Widget* HomeList::create(int kind) {
     case issues: return Gtk::make_managed<IssuesHomeBanner>(container_);
     case stats: return Gtk::make_managed<HomeStatsBar>(container_);
     case newGroup: return Gtk::make_managed<HomeContentFadeIn>(Gtk::make_managed<NewGroupAction>());
-    case footer: return Gtk::make_managed<MobileHomeFooterActions>();
+    case modules: return Gtk::make_managed<HomeModuleCards>(container_, true);
+    case footer: return Gtk::make_managed<MobileHomeFooterActions>(container_);
     case people: {
       auto* row = Gtk::make_managed<PeopleRow>(!options_.compact);
       // Near the end of what is made, the next batch of tiles.
@@ -572,7 +582,7 @@ void HomeList::bind(Gtk::Widget& widget, const std::string& key) {
       auto children = static_cast<Gtk::Box&>(widget).get_children();
       auto* text = static_cast<Gtk::Label*>(children[0]);
       auto* button = static_cast<Gtk::Button*>(children[1]);
-      const bool peopleSlot = currentHomeModuleSlots().people;
+      const bool peopleSlot = container_.read(homeModuleSlotsProvider).people;
       if (state_ == ListState::error) {
         text->set_text("Could not load data");
         button->set_label("Retry");

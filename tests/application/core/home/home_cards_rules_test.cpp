@@ -77,12 +77,13 @@ TEST(HomeCardsRules, StatsSlotFollowsLoadingAndOffline) {
 
 TEST(HomeCardsRules, MobileCardsFollowTheSlotsInOrder) {
   HomeCardsInputs all;
+  all.modulesPresent = true;
   all.trackerSlotVisible = true;
   all.slots.petHealth = true;
   all.classicPetLayout = true;
   all.stats = StatsSlot::figures;
-  EXPECT_EQ(mobileHomeCards(all), (std::vector<HomeCard>{HomeCard::kittenTracking, HomeCard::kittenWeight,
-                                                         HomeCard::stats, HomeCard::newGroup}));
+  EXPECT_EQ(mobileHomeCards(all), (std::vector<HomeCard>{HomeCard::modules, HomeCard::kittenTracking,
+                                                         HomeCard::kittenWeight, HomeCard::stats, HomeCard::newGroup}));
   HomeCardsInputs loading;
   loading.stats = StatsSlot::placeholder;
   loading.conversationsLoading = true;

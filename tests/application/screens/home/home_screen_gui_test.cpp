@@ -41,6 +41,7 @@
 #include "application/screens/home/home_list.h"
 #include "application/screens/home/home_screen.h"
 #include "application/screens/home/home_cards.h"
+#include "application/screens/home/home_module_cards.h"
 #include "application/screens/home/new_group_screen.h"
 #include "application/screens/home/people_screen.h"
 #include "application/core/diagnostics/device_issue_log.h"
@@ -48,11 +49,14 @@
 #include "application/core/chat/hidden_messages.h"
 #include "application/core/home/contact_prefs.h"
 #include "application/core/home/home_texts.h"
+#include "application/core/local_db/local_db.h"
+#include "application/core/home/home_module_sources.h"
 #include "application/core/privacy/screen_security.h"
 #include "application/screens/media_viewer/media_gallery_screen.h"
 #include "application/services/media/cache/media_cache.h"
 #include "application/services/upload/media_upload_queue.h"
 #include "application/widgets/media/e2e_decrypted_media.h"
+#include "application/widgets/privacy/allow_one_screenshot_footer_button.h"
 #include "application/widgets/privacy/screen_security_off_badge.h"
 #include "application/core/home/home_feature.h"
 #include "application/core/network/network_reachability.h"
@@ -474,18 +478,26 @@ TEST_F(HomeGuiTest, CompactHomeShowsActivityNewGroupAndTheFooterLightAndDark) {
   EXPECT_NE(labels[4].find(" media"), std::string::npos);
   ASSERT_TRUE(pumpUntilDone([&] { return mappedNamed(home.homeList(), "NewGroupAction") != nullptr; }));
   EXPECT_TRUE(showsLabel(home.homeList(), "Start a group chat"));
-  // The footer: three buttons, left, centre, right.
+  // The footer with capture protection on (the default): four buttons, the one-screenshot button
+  // after feedback; left, centre, centre, right.
   auto* footer = find<MobileHomeFooterActions>(home.homeList());
   ASSERT_NE(footer, nullptr);
   std::vector<HomeFooterIconButton*> buttons;
-  for (auto* child : footer->get_children()) buttons.push_back(dynamic_cast<HomeFooterIconButton*>(child));
-  ASSERT_EQ(buttons.size(), 3u);
+  auto children = footer->get_children();
+  for (auto* child : children) {
+    auto* one = dynamic_cast<AllowOneScreenshotFooterButton*>(child);
+    buttons.push_back(one ? one->button() : dynamic_cast<HomeFooterIconButton*>(child));
+  }
+  ASSERT_EQ(buttons.size(), 4u);
+  ASSERT_TRUE(std::all_of(buttons.begin(), buttons.end(), [](auto* b) { return b != nullptr; }));
   EXPECT_EQ(buttons[0]->label(), "Bugs & feature requests");
-  EXPECT_EQ(buttons[0]->get_halign(), Gtk::ALIGN_START);
-  EXPECT_EQ(buttons[1]->label(), "Settings");
-  EXPECT_EQ(buttons[1]->get_halign(), Gtk::ALIGN_CENTER);
-  EXPECT_EQ(buttons[2]->label(), "Board");
-  EXPECT_EQ(buttons[2]->get_halign(), Gtk::ALIGN_END);
+  EXPECT_EQ(children[0]->get_halign(), Gtk::ALIGN_START);
+  EXPECT_EQ(buttons[1]->label(), "Allow one screenshot");
+  EXPECT_EQ(children[1]->get_halign(), Gtk::ALIGN_CENTER);
+  EXPECT_EQ(buttons[2]->label(), "Settings");
+  EXPECT_EQ(children[2]->get_halign(), Gtk::ALIGN_CENTER);
+  EXPECT_EQ(buttons[3]->label(), "Board");
+  EXPECT_EQ(children[3]->get_halign(), Gtk::ALIGN_END);
   // No issues banner without actionable issues; no no-internet mark while online.
   EXPECT_EQ(mappedNamed(home.homeList(), "IssuesHomeBanner"), nullptr);
   auto* mark = find<HomeNoInternetIcon>(home.homeList());
@@ -514,7 +526,7 @@ TEST_F(HomeGuiTest, CompactHomeShowsActivityNewGroupAndTheFooterLightAndDark) {
   platform::state::notifierOf(container_, appThemeModeProvider).set(AppThemeMode::light);
 
   // Settings opens after the frame.
-  buttons[1]->button().clicked();
+  buttons[2]->button().clicked();
   ASSERT_TRUE(pumpUntilDone([&] { return !appNavigationStackObserver().stack().empty(); }));
   EXPECT_EQ(appNavigationStackObserver().stack().back(), "settings");
 }
@@ -1532,4 +1544,172 @@ TEST_F(HomeGuiTest, SharedPicturesGoThroughTheUploadQueueAndAPackageThroughTheOu
   }, 20000));
   ASSERT_TRUE(pumpUntilDone([&] { return toasts == 1; })) << "one toast once both were sent";
   EXPECT_EQ(jobHasOutboxEntry, (std::map<std::string, bool>{{"shared picture.png", false}, {"tool.apk", true}}));
+}
+
+namespace {
+
+// The module sources on the server: a newer published client, a web-app catalog and a tracked
+// pet that is live.
+void seedServerModules(testsupport::DevServer& server) {
+  const auto admin = server.login("demo1@example.com")["accessToken"].get<std::string>();
+  server.call("PATCH", "/api/admin/feature-flags", {{"liveClientVersion", "99.0.0"}}, admin);
+  server.call("POST", "/api/dev/web-apps",
+              {{"email", "demo1@example.com"},
+               {"catalog",
+                {{"iconsPerRow", 4},
+                 {"entries", json::array({{{"id", "app_1"}, {"name", "Maps"}, {"url", "https://maps.example"}},
+                                          {{"id", "app_2"}, {"name", "Recipes"}, {"url", "https://food.example"}}})}}}});
+  server.call("POST", "/api/dev/tractive",
+              {{"email", "demo1@example.com"},
+               {"enabled", true},
+               {"access", true},
+               {"pets", json::array({{{"id", "p1"}, {"trackerId", "t1"}, {"name", "Mici"}, {"liveActive", true}}})}});
+}
+
+// Once signed in: a ticket leaving in 3 hours in this device's journal.
+void seedTicket(platform::state::ProviderContainer& container) {
+  auto db = container.read(localDbInputProvider);
+  ASSERT_NE(db, nullptr);
+  platform::blockOn(db->init());
+  JournalItemRow ticket;
+  ticket.localId = "ticket-1";
+  ticket.kind = "ticket";
+  ticket.title = "Train to Vienna";
+  ticket.ticketDateMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            (std::chrono::system_clock::now() + std::chrono::hours(3)).time_since_epoch())
+                            .count();
+  platform::blockOn(db->saveJournalItem(ticket));
+}
+
+}  // namespace
+
+TEST_F(HomeGuiTest, CompactHomeShowsTheUpdateTicketWebAppsAndPetCardsAndEachOpensItsPage) {
+  layout(AppLayoutPreference::mobile);
+  seedServerModules(*server_);
+  signIn("demo1@example.com");
+  seedTicket(container_);
+  window_->set_default_size(420, 1400);
+  auto& home = showHome();
+  HomeModuleCards* modules = nullptr;
+  ASSERT_TRUE(pumpUntilDone([&] {
+    modules = find<HomeModuleCards>(home.homeList());
+    return modules && modules->cards().size() == 3;
+  })) << "update, ticket and web apps";
+  using C = HomeModuleCard;
+  EXPECT_EQ(modules->cards(), (std::vector<C>{C::appUpdate, C::upcomingTicket, C::webApps}));
+  auto* cards = find<MobileHomeCards>(home.homeList());
+  ASSERT_NE(cards, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] {
+    return cards->cards().size() >= 2 && cards->cards()[0] == HomeCard::modules &&
+           cards->cards()[1] == HomeCard::kittenTracking;
+  }));
+  KittenTrackingCard* pets = nullptr;
+  ASSERT_TRUE(pumpUntilDone([&] {
+    pets = find<KittenTrackingCard>(home.homeList());
+    return pets && pets->showing() == KittenHomeCard::card && !pets->petLines().empty();
+  }));
+  EXPECT_EQ(pets->petLines(), (std::vector<std::string>{"Mici LIVE"}));
+  EXPECT_TRUE(showsLabel(home.homeList(), "Kittens"));
+  EXPECT_TRUE(showsLabel(home.homeList(), "Update available"));
+  EXPECT_TRUE(showsLabel(home.homeList(), "v99.0.0"));
+  EXPECT_TRUE(showsLabel(home.homeList(), "Upcoming ticket"));
+  EXPECT_TRUE(showsLabel(home.homeList(), "Train to Vienna"));
+  auto* ticket = find<HomeUpcomingTicketCard>(home.homeList());
+  ASSERT_NE(ticket, nullptr);
+  EXPECT_EQ(ticket->line().rfind("In 2h 59m", 0) == 0 || ticket->line() == "In 3h", true) << ticket->line();
+  auto* apps = find<WebAppsHomeSection>(home.homeList());
+  ASSERT_NE(apps, nullptr);
+  EXPECT_EQ(apps->tileNames(), (std::vector<std::string>{"Maps", "Recipes"}));
+  EXPECT_TRUE(showsLabel(home.homeList(), "Web Apps"));
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  shot("compact_module_cards_light");
+  platform::state::notifierOf(container_, appThemeModeProvider).set(AppThemeMode::dark);
+  ASSERT_TRUE(pumpUntilDone([&] { return app_->darkThemeApplied(); }));
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  shot("compact_module_cards_dark");
+  platform::state::notifierOf(container_, appThemeModeProvider).set(AppThemeMode::light);
+
+  // Each card opens its module's page.
+  auto opens = [&](Gtk::Button& b, const std::string& pageType) {
+    b.clicked();
+    const bool opened = pumpUntilDone([&] { return app_->visiblePage() && app_->visiblePage()->get_name() == pageType; });
+    popToHome(appNavigator());
+    EXPECT_TRUE(pumpUntilDone([&] { return dynamic_cast<HomeScreen*>(app_->visiblePage()) != nullptr; }));
+    return opened;
+  };
+  EXPECT_TRUE(opens(*ticket, "JournalTicketPreviewScreen"));
+  auto* tracker = find<HomeModuleCardButton>(pets);
+  ASSERT_NE(tracker, nullptr);
+  EXPECT_TRUE(opens(*tracker, "KittenTrackingScreen"));
+  auto* update = find<AppUpdateHomeCard>(home.homeList());
+  ASSERT_NE(update, nullptr);
+  EXPECT_TRUE(opens(*update, "AppUpdateScreen"));
+  auto* tile = find<Gtk::Button>(apps, [](Gtk::Button& b) { return b.get_tooltip_text() == "Maps"; });
+  ASSERT_NE(tile, nullptr);
+  EXPECT_TRUE(opens(*tile, "WebAppViewerScreen"));
+
+  // Skip hides the offer for this run; the other cards stay.
+  update->skipButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] {
+    modules = find<HomeModuleCards>(home.homeList());
+    return modules && modules->cards() == std::vector<C>{C::upcomingTicket, C::webApps};
+  })) << container_.read(homeUpdateOfferProvider).value_or("none") << " "
+      << container_.read(homeUpdateSkipProvider).value_or("none") << " "
+      << (modules ? modules->cards().size() : 99);
+  EXPECT_EQ(find<AppUpdateHomeCard>(home.homeList()), nullptr);
+}
+
+TEST_F(HomeGuiTest, ExpandedHomeListsTheModuleCardsWithTheUpdateOfferLast) {
+  layout(AppLayoutPreference::desktop);
+  seedServerModules(*server_);
+  signIn("demo1@example.com");
+  seedTicket(container_);
+  auto& home = showHome();
+  HomeModuleCards* modules = nullptr;
+  using C = HomeModuleCard;
+  const std::vector<C> expected{C::upcomingTicket, C::webApps, C::kittenTracking, C::appUpdate};
+  ASSERT_TRUE(pumpUntilDone([&] {
+    modules = find<HomeModuleCards>(home.homeList());
+    return modules && modules->cards() == expected;
+  })) << (modules ? modules->cards().size() : 0);
+  EXPECT_TRUE(showsLabel(home.homeList(), "Kittens"));
+  EXPECT_TRUE(showsLabel(home.homeList(), "Maps"));
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  shot("expanded_module_cards_light");
+}
+
+TEST_F(HomeGuiTest, TheFooterGrantsOneScreenshotWithACountdownAndLosesTheButtonWhenProtectionIsOff) {
+  layout(AppLayoutPreference::mobile);
+  signIn("demo1@example.com");
+  window_->set_default_size(420, 1000);
+  auto& home = showHome();
+  AllowOneScreenshotFooterButton* one = nullptr;
+  ASSERT_TRUE(pumpUntilDone([&] {
+    one = find<AllowOneScreenshotFooterButton>(home.homeList());
+    return one && one->button();
+  }));
+  EXPECT_EQ(one->button()->label(), "Allow one screenshot");
+  EXPECT_EQ(mappedNamed(home.homeList(), "ScreenSecurityOffBadge"), nullptr);
+  one->button()->button().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return one->button() && one->badgeSeconds().has_value(); }));
+  EXPECT_EQ(one->button()->label(), "Capture protection off for 43 seconds");
+  EXPECT_FALSE(one->button()->button().enabled()) << "no second grant while it runs";
+  ASSERT_NE(AppToast::current(), nullptr);
+  EXPECT_LE(*one->badgeSeconds(), 43);
+  EXPECT_GE(*one->badgeSeconds(), 40);
+  // The badge counts down once a second.
+  const int first = *one->badgeSeconds();
+  ASSERT_TRUE(pumpUntilDone([&] { return one->badgeSeconds() && *one->badgeSeconds() < first; }));
+  ASSERT_TRUE(pumpUntilDone([&] { return mappedNamed(home.homeList(), "ScreenSecurityOffBadge") != nullptr; }))
+      << "protection is not in force during the allowance";
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  shot("footer_one_screenshot_running");
+
+  // Switching protection off ends the allowance and takes the button away: three buttons remain.
+  platform::blockOn(platform::state::notifierOf(container_, screenSecurityProvider).setEnabled(false));
+  EXPECT_FALSE(container_.read(screenSecurityOneShotProvider));
+  auto* footer = find<MobileHomeFooterActions>(home.homeList());
+  ASSERT_NE(footer, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return footer->get_children().size() == 3; }));
+  EXPECT_EQ(find<AllowOneScreenshotFooterButton>(home.homeList()), nullptr);
 }

@@ -1,0 +1,118 @@
+#include "application/core/home/home_module_cards_rules.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "application/core/common/text_trim.h"
+#include "application/core/transport/app_version.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr std::int64_t kMinuteMs = 60'000;
+constexpr std::int64_t kHourMs = 60 * kMinuteMs;
+constexpr std::int64_t kUpcomingWindowMs = 12 * kHourMs;
+constexpr std::int64_t kRecentWindowMs = 2 * kHourMs;
+constexpr std::size_t kMaxWebApps = 25;
+
+bool plainSemver(const std::string& v) {
+  int dots = 0;
+  bool digit = false;
+  for (char c : v) {
+    if (c == '.') {
+      if (!digit) return false;
+      ++dots;
+      digit = false;
+    } else if (c >= '0' && c <= '9') {
+      digit = true;
+    } else {
+      return false;
+    }
+  }
+  return dots == 2 && digit;
+}
+
+std::string textAt(const nlohmann::json& j, const char* key) {
+  const auto it = j.find(key);
+  return it != j.end() && it->is_string() ? trimmedText(it->get<std::string>()) : std::string();
+}
+
+}  // namespace
+
+std::optional<std::string> homeUpdateOffer(const std::optional<std::string>& live, const std::string& current,
+                                           const std::optional<std::string>& skipped) {
+  if (!live || !plainSemver(*live) || !plainSemver(current)) return std::nullopt;
+  if (appBuildNumberFromSemver(*live) <= appBuildNumberFromSemver(current)) return std::nullopt;
+  if (skipped && *skipped == *live) return std::nullopt;
+  return live;
+}
+
+std::optional<HomeTicketPick> pickHomeTicket(const std::vector<JournalItemRow>& items, std::int64_t now) {
+  std::vector<const JournalItemRow*> tickets;
+  for (const auto& item : items)
+    if (item.kind == "ticket" && item.ticketDateMs && !item.deleted) tickets.push_back(&item);
+  std::stable_sort(tickets.begin(), tickets.end(),
+                   [](const auto* a, const auto* b) { return *a->ticketDateMs < *b->ticketDateMs; });
+  for (const auto* t : tickets) {
+    const auto at = *t->ticketDateMs;
+    if (now <= at && at <= now + kUpcomingWindowMs) return HomeTicketPick{*t, false};
+  }
+  for (auto it = tickets.rbegin(); it != tickets.rend(); ++it) {
+    const auto at = *(*it)->ticketDateMs;
+    if (at < now && now <= at + kRecentWindowMs) return HomeTicketPick{**it, true};
+  }
+  return std::nullopt;
+}
+
+std::string homeTicketRelativeText(std::int64_t ticketMs, std::int64_t nowMs, bool isPast) {
+  const std::int64_t span = std::max<std::int64_t>(0, isPast ? nowMs - ticketMs : ticketMs - nowMs);
+  const auto minutes = span / kMinuteMs;
+  const auto hours = span / kHourMs;
+  const auto days = span / (24 * kHourMs);
+  const auto rest = minutes - 60 * hours;
+  auto phrase = [isPast](const std::string& amount) { return isPast ? amount + " ago" : "In " + amount; };
+  if (minutes < 1) return isPast ? "Just now" : "Now";
+  if (hours < 1) return phrase(std::to_string(minutes) + "m");
+  if (hours > 23) return phrase(std::to_string(days) + "d");
+  if (rest < 1) return phrase(std::to_string(hours) + "h");
+  return phrase(std::to_string(hours) + "h " + std::to_string(rest) + "m");
+}
+
+HomeWebAppsCatalog homeWebAppsCatalogFrom(const nlohmann::json& catalog) {
+  HomeWebAppsCatalog out;
+  if (!catalog.is_object()) return out;
+  if (const auto per = catalog.find("iconsPerRow"); per != catalog.end() && per->is_number()) {
+    const auto n = static_cast<long long>(per->get<double>());
+    if (n >= 3 && n <= 5) out.iconsPerRow = static_cast<int>(n);
+  }
+  const auto entries = catalog.find("entries");
+  if (entries == catalog.end() || !entries->is_array()) return out;
+  for (const auto& e : *entries) {
+    if (out.entries.size() == kMaxWebApps) break;
+    if (!e.is_object()) continue;
+    HomeWebApp app{textAt(e, "id"), textAt(e, "name"), textAt(e, "url")};
+    if (app.url.empty()) continue;  // nothing to open
+    out.entries.push_back(std::move(app));
+  }
+  return out;
+}
+
+KittenHomeCard kittenHomeCardFor(const KittenHomeCardInputs& in) {
+  if (!in.trackerSlot) return KittenHomeCard::hidden;
+  if (in.hasPets) return KittenHomeCard::card;
+  return in.loaded ? KittenHomeCard::hidden : KittenHomeCard::loading;
+}
+
+std::vector<HomeModuleCard> homeModuleCards(const HomeModuleCardsInputs& in, bool expanded) {
+  std::vector<HomeModuleCard> out;
+  if (!expanded && in.updateOffered) out.push_back(HomeModuleCard::appUpdate);
+  if (in.ticketPicked) out.push_back(HomeModuleCard::upcomingTicket);
+  if (in.showWebAppsOnHome && in.webAppsPresent) out.push_back(HomeModuleCard::webApps);
+  // The compact column places the pet card itself, after these.
+  if (expanded && in.kitten != KittenHomeCard::hidden) out.push_back(HomeModuleCard::kittenTracking);
+  if (expanded && in.updateOffered) out.push_back(HomeModuleCard::appUpdate);
+  return out;
+}
+
+}  // namespace vantrel

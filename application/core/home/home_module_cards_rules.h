@@ -1,0 +1,70 @@
+#pragma once
+// What the home shows of the modules that live elsewhere (the update offer, the journal's ticket
+// of the moment, the web-app tiles, the pet-tracking card): pure decisions over their state, so
+// both layouts and the list's row keys agree.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "application/core/local_db/journal_rows.h"
+
+namespace vantrel {
+
+// The update card: the newest published client when it is newer than this one and was not
+// skipped. Versions are "N.N.N"; anything else offers nothing.
+std::optional<std::string> homeUpdateOffer(const std::optional<std::string>& liveVersion, const std::string& current,
+                                           const std::optional<std::string>& skipped);
+
+// The journal ticket of the moment: the earliest ticket leaving within the next 12 hours (both
+// ends included), else the one that left last within the past 2 hours. Notes, checklists,
+// deleted items and tickets without a time never qualify.
+struct HomeTicketPick {
+  JournalItemRow item;
+  bool isPast = false;  // now is after the ticket's time
+};
+std::optional<HomeTicketPick> pickHomeTicket(const std::vector<JournalItemRow>& items, std::int64_t nowMs);
+// "Now", "In 5m", "In 3h 5m", "In 2d"; past: "Just now", "5m ago", "1h 30m ago", "2d ago".
+std::string homeTicketRelativeText(std::int64_t ticketMs, std::int64_t nowMs, bool isPast);
+
+// The web-app catalog as the home section reads it: the entries in the user's order (at most
+// 25) and the tiles per row (3, 4 or 5; anything else 4).
+struct HomeWebApp {
+  std::string id;
+  std::string name;
+  std::string url;
+  bool operator==(const HomeWebApp&) const = default;
+};
+struct HomeWebAppsCatalog {
+  std::vector<HomeWebApp> entries;
+  int iconsPerRow = 4;
+  bool operator==(const HomeWebAppsCatalog&) const = default;
+};
+HomeWebAppsCatalog homeWebAppsCatalogFrom(const nlohmann::json& catalog);
+
+// The pet-tracking card: hidden, its placeholder while the tracker's first load runs, or the card.
+enum class KittenHomeCard { hidden, loading, card };
+struct KittenHomeCardInputs {
+  bool trackerSlot = false;  // the module slot (server flag, access, tracking and home card on)
+  bool loaded = false;
+  bool hasPets = false;
+};
+KittenHomeCard kittenHomeCardFor(const KittenHomeCardInputs& in);
+
+// The module cards of the home, in the layout's order: compact, the update offer, the ticket and
+// the web apps (the compact cards column follows them with the pet cards); expanded, the ticket,
+// the web apps, the pet card and the update offer last.
+enum class HomeModuleCard { appUpdate, upcomingTicket, webApps, kittenTracking };
+struct HomeModuleCardsInputs {
+  bool updateOffered = false;
+  bool ticketPicked = false;
+  bool showWebAppsOnHome = true;
+  bool webAppsPresent = false;
+  KittenHomeCard kitten = KittenHomeCard::hidden;
+  bool operator==(const HomeModuleCardsInputs&) const = default;
+};
+std::vector<HomeModuleCard> homeModuleCards(const HomeModuleCardsInputs& in, bool expanded);
+
+}  // namespace vantrel

@@ -1,0 +1,121 @@
+#include "application/core/home/home_module_sources.h"
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <utility>
+
+#include <glib.h>
+
+#include "application/core/data/state_inputs.h"
+#include "application/core/data/state_io.h"
+#include "application/core/home/home_feature.h"
+#include "application/core/home/home_module_slots.h"
+#include "application/core/local_db/local_db.h"
+#include "application/core/pets/kitten_tracking.h"
+#include "application/core/session/app_feature_flags.h"
+#include "application/core/transport/api_client.h"
+#include "application/core/transport/app_version.h"
+#include "application/web_apps/web_apps_feature.h"
+#include "platform/async/clock.h"
+
+namespace vantrel {
+
+using nlohmann::json;
+using platform::Task;
+
+namespace {
+
+Task<HomeJournalItems> loadJournal(std::shared_ptr<LocalDb> db) {
+  if (!db) co_return HomeJournalItems{};
+  co_await db->init();
+  // Into a local first: GCC 12 frees a co_await result used inside an aggregate initialiser.
+  HomeJournalItems out;
+  out.items = co_await db->loadJournalItems();
+  co_return out;
+}
+
+HomeWebAppsCatalog cachedCatalog() {
+  const auto& cache = preloadedWebAppsCache();
+  return cache ? homeWebAppsCatalogFrom(*cache) : HomeWebAppsCatalog{};
+}
+
+Task<HomeWebAppsCatalog> fetchWebApps(std::shared_ptr<ApiClient> api, bool offline) {
+  if (!api || offline) co_return cachedCatalog();
+  std::exception_ptr failure;
+  try {
+    auto res = co_await apiGet(*api, "/api/users/me/web-apps");
+    const auto it = res.data.is_object() ? res.data.find("catalog") : res.data.end();
+    if (res.data.is_object() && it != res.data.end() && it->is_object()) co_return homeWebAppsCatalogFrom(*it);
+    co_return HomeWebAppsCatalog{};
+  } catch (const std::exception& e) {
+    g_debug("web apps for the home: %s; using the cached catalog", e.what());
+  }
+  co_return cachedCatalog();
+}
+
+std::int64_t wallNowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(platform::clock().wallNow().time_since_epoch()).count();
+}
+
+}  // namespace
+
+int HomeMinuteTickNotifier::build() {
+  timer_ = platform::Timer::periodic(std::chrono::minutes(1), [this] { setState(state() + 1); });
+  ref().onDispose([this] { timer_.cancel(); });
+  return 0;
+}
+
+// Both live in the account's scope with the cards' inputs that watch them, so a skip reaches the
+// inputs within one container.
+const platform::state::NotifierProvider<HomeUpdateSkipNotifier> homeUpdateSkipProvider(
+    {.name = "homeUpdateSkip", .scope = platform::state::Scope::session});
+
+const platform::state::Provider<std::optional<std::string>> homeUpdateOfferProvider(
+    [](platform::state::Ref& ref) {
+      return homeUpdateOffer(ref.watch(appFeatureFlagsProvider).liveClientVersion, appVersion(),
+                             ref.watch(homeUpdateSkipProvider));
+    },
+    {.name = "homeUpdateOffer", .scope = platform::state::Scope::session});
+
+const platform::state::NotifierProvider<HomeMinuteTickNotifier> homeMinuteTickProvider(
+    {.autoDispose = true, .name = "homeMinuteTick"});
+
+const platform::state::FutureProvider<HomeJournalItems> homeJournalItemsProvider(
+    [](platform::state::Ref& ref) { return loadJournal(localDbOf(ref)); },
+    {.name = "homeJournalItems", .scope = platform::state::Scope::session});
+
+const platform::state::Provider<std::optional<HomeTicketPick>> homeTicketProvider(
+    [](platform::state::Ref& ref) -> std::optional<HomeTicketPick> {
+      ref.watch(homeMinuteTickProvider);
+      const auto& items = ref.watch(homeJournalItemsProvider);
+      if (!items.hasValue() || items.hasError()) return std::nullopt;
+      return pickHomeTicket(items.value().items, wallNowMs());
+    },
+    {.autoDispose = true, .name = "homeTicket", .scope = platform::state::Scope::session});
+
+const platform::state::FutureProvider<HomeWebAppsCatalog> homeWebAppsProvider(
+    [](platform::state::Ref& ref) {
+      return fetchWebApps(ref.read(apiClientInputProvider), ref.read(isOfflineInputProvider));
+    },
+    {.name = "homeWebApps", .scope = platform::state::Scope::session});
+
+const platform::state::Provider<HomeModuleCardsInputs> homeModuleCardsInputsProvider(
+    [](platform::state::Ref& ref) {
+      HomeModuleCardsInputs in;
+      in.updateOffered = ref.watch(homeUpdateOfferProvider).has_value();
+      in.ticketPicked = ref.watch(homeTicketProvider).has_value();
+      in.showWebAppsOnHome = preloadedHomeStartupPrefs().showWebAppsOnHome;
+      if (in.showWebAppsOnHome) {
+        const auto* apps = ref.watch(homeWebAppsProvider).valueOrNull();
+        in.webAppsPresent = apps && !apps->entries.empty();
+      }
+      const auto& tracking = ref.watch(kittenTrackingProvider);
+      in.kitten = kittenHomeCardFor({.trackerSlot = ref.watch(homeModuleSlotsProvider).petTracker,
+                                     .loaded = tracking.loaded,
+                                     .hasPets = !tracking.pets.empty()});
+      return in;
+    },
+    {.autoDispose = true, .name = "homeModuleCardsInputs", .scope = platform::state::Scope::session});
+
+}  // namespace vantrel

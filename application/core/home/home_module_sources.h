@@ -1,0 +1,52 @@
+#pragma once
+// The state the home's module cards read until their own subsystems provide it: the update
+// offer (with the build skipped in this run), the journal's ticket of the moment from the local
+// database, the web-app catalog from the server (the start-up cache when the server cannot be
+// reached) and, from these and the pet tracker, which module cards have something to show.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "application/core/home/home_module_cards_rules.h"
+#include "platform/async/timer.h"
+#include "platform/state/async_value.h"
+#include "platform/state/providers.h"
+
+namespace vantrel {
+
+// The offered build the user skipped; kept while the account stays signed in.
+class HomeUpdateSkipNotifier : public platform::state::Notifier<std::optional<std::string>> {
+ public:
+  std::optional<std::string> build() override { return std::nullopt; }
+  void skip(std::string version) { setState(std::move(version)); }
+};
+extern const platform::state::NotifierProvider<HomeUpdateSkipNotifier> homeUpdateSkipProvider;
+// The version offered on the home: the server's newest client, newer than this one, not skipped.
+extern const platform::state::Provider<std::optional<std::string>> homeUpdateOfferProvider;
+
+// Counts minutes while watched, so time-bound cards recompute.
+class HomeMinuteTickNotifier : public platform::state::Notifier<int> {
+ public:
+  int build() override;
+
+ private:
+  platform::Timer timer_;
+};
+extern const platform::state::NotifierProvider<HomeMinuteTickNotifier> homeMinuteTickProvider;
+
+// The journal's items as this device holds them (a reload always republishes: the rows have no
+// equality).
+struct HomeJournalItems {
+  std::vector<JournalItemRow> items;
+};
+extern const platform::state::FutureProvider<HomeJournalItems> homeJournalItemsProvider;
+// The ticket of the moment; none while the items load, when they failed or when none qualifies.
+extern const platform::state::Provider<std::optional<HomeTicketPick>> homeTicketProvider;
+
+// GET /api/users/me/web-apps; its "catalog" (the start-up cache when the call fails).
+extern const platform::state::FutureProvider<HomeWebAppsCatalog> homeWebAppsProvider;
+
+// What each module card would show now.
+extern const platform::state::Provider<HomeModuleCardsInputs> homeModuleCardsInputsProvider;
+
+}  // namespace vantrel

@@ -1,0 +1,336 @@
+#include "application/screens/home/home_module_cards.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include <glibmm/ustring.h>
+#include <gtkmm/image.h>
+
+#include "application/core/home/home_module_sources.h"
+#include "application/core/pets/kitten_tracking.h"
+#include "application/core/shell/app_navigation.h"
+#include "application/core/shell/app_navigator.h"
+#include "application/l10n/app_localizations.h"
+#include "application/widgets/home/home_loading_placeholder.h"
+#include "application/widgets/home/home_styles.h"
+#include "application/widgets/kit/container_children.h"
+#include "application/widgets/kit/style_sheet.h"
+#include "platform/async/clock.h"
+#include "platform/state/state.h"
+
+namespace vantrel {
+
+namespace {
+
+std::string tr(const char* en, const char* hu) { return AppLocalizations::of().pick(en, hu); }
+
+Gtk::Image* icon(const char* name, int size) {
+  auto* i = Gtk::make_managed<Gtk::Image>();
+  i->set_from_icon_name(name, Gtk::ICON_SIZE_BUTTON);
+  i->set_pixel_size(size);
+  return i;
+}
+
+void ensureModuleCardStyles() {
+  installStyleSheetOnce(R"css(
+    .home-live-chip { background-color: rgba(92, 203, 180, 0.18); border-radius: 8px; color: #2E9C84;
+                      font-size: 10px; font-weight: 700; padding: 0 6px; }
+    .home-tile-name { font-size: 11px; font-weight: 700; }
+  )css");
+}
+
+void cardMargins(Gtk::Widget& w) {
+  w.set_margin_start(16);
+  w.set_margin_end(16);
+  w.set_margin_bottom(8);
+}
+
+void openPage(AppPage page) { pushAppPage(appNavigator(), std::move(page)).detach(); }
+
+std::int64_t nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(platform::clock().wallNow().time_since_epoch()).count();
+}
+
+}  // namespace
+
+// Card button.
+
+HomeModuleCardButton::HomeModuleCardButton(const char* iconName, std::uint32_t tint)
+    : frame_(HomeCardLook{.radius = 20}, Gtk::ORIENTATION_HORIZONTAL, 12) {
+  ensureHomeStyles();
+  ensureModuleCardStyles();
+  get_style_context()->add_class("home-banner");
+  set_relief(Gtk::RELIEF_NONE);
+  cardMargins(*this);
+  inner_.set_border_width(12);
+  auto* square = Gtk::make_managed<HomeCardFrame>(HomeCardLook{.radius = 12, .fill = tint, .borderless = true});
+  square->set_size_request(40, 40);
+  auto* glyph = icon(iconName, 20);
+  glyph->get_style_context()->add_class("home-accent-icon");
+  square->pack_start(*glyph, Gtk::PACK_EXPAND_WIDGET);
+  square->set_valign(Gtk::ALIGN_CENTER);
+  inner_.pack_start(*square, Gtk::PACK_SHRINK);
+  auto* texts = &texts_;
+  texts->set_valign(Gtk::ALIGN_CENTER);
+  for (auto* l : {&overline_, &title_, &line_}) {
+    l->set_xalign(0);
+    l->set_ellipsize(Pango::ELLIPSIZE_END);
+    l->set_no_show_all(true);
+    texts->pack_start(*l, Gtk::PACK_SHRINK);
+  }
+  overline_.get_style_context()->add_class("home-card-subtitle");
+  title_.get_style_context()->add_class("home-card-title");
+  title_.set_lines(2);
+  title_.set_line_wrap(true);
+  line_.get_style_context()->add_class("home-card-subtitle");
+  inner_.pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
+  trailing_ = icon("go-next-symbolic", 16);
+  trailing_->set_valign(Gtk::ALIGN_CENTER);
+  inner_.pack_start(*trailing_, Gtk::PACK_SHRINK);
+  frame_.pack_start(inner_, Gtk::PACK_EXPAND_WIDGET);
+  add(frame_);
+  show_all();
+}
+
+void HomeModuleCardButton::setTexts(const std::string& overline, const std::string& title, const std::string& line) {
+  overline_.set_text(overline);
+  overline_.set_visible(!overline.empty());
+  title_.set_text(title);
+  title_.set_visible(!title.empty());
+  line_.set_text(line);
+  line_.set_visible(!line.empty());
+}
+
+void HomeModuleCardButton::setTrailing(Gtk::Widget& widget) {
+  if (trailing_) discardChild(inner_, *trailing_);
+  trailing_ = &widget;
+  widget.set_valign(Gtk::ALIGN_CENTER);
+  inner_.pack_start(widget, Gtk::PACK_SHRINK);
+  widget.show_all();
+}
+
+// Update offer.
+
+AppUpdateHomeCard::AppUpdateHomeCard(platform::state::ProviderContainer& container)
+    : HomeModuleCardButton("software-update-available-symbolic", 0x1F7C6FF0), scope_(container) {
+  set_name("AppUpdateHomeCard");
+  skip_.set_label(tr("Skip", "Kihagyás"));
+  skip_.set_relief(Gtk::RELIEF_NONE);
+  skip_.set_name("AppUpdateSkip");
+  skip_.signal_clicked().connect([this] {
+    if (!version_.empty()) platform::state::notifierOf(scope_.container(), homeUpdateSkipProvider).skip(version_);
+  });
+  setTrailing(skip_);
+  signal_clicked().connect([] { openPage(AppPage{"AppUpdateScreen", ""}); });
+  scope_.listen(homeUpdateOfferProvider, [this](const auto*, const auto&) { update(); });
+  update();
+}
+
+void AppUpdateHomeCard::update() {
+  const auto& offer = scope_.read(homeUpdateOfferProvider);
+  version_ = offer.value_or("");
+  setTexts("", tr("Update available", "Frissítés elérhető"), offer ? "v" + *offer : std::string());
+}
+
+// Journal ticket.
+
+HomeUpcomingTicketCard::HomeUpcomingTicketCard(platform::state::ProviderContainer& container)
+    : HomeModuleCardButton("x-office-calendar-symbolic", 0x1F6FB1F0), scope_(container) {
+  set_name("HomeUpcomingTicketCard");
+  signal_clicked().connect([this] {
+    if (!localId_.empty()) openPage(AppPage{"JournalTicketPreviewScreen", localId_});
+  });
+  scope_.listen(homeTicketProvider, [this](const auto*, const auto&) { update(); });
+  update();
+}
+
+void HomeUpcomingTicketCard::update() {
+  const auto& pick = scope_.read(homeTicketProvider);
+  if (!pick) return;  // the column removes the card
+  localId_ = pick->item.localId;
+  const auto title = pick->item.title.empty() ? tr("Untitled", "Névtelen") : pick->item.title;
+  setTexts(pick->isPast ? tr("Recent ticket", "Friss jegy") : tr("Upcoming ticket", "Közelgő jegy"), title,
+           homeTicketRelativeText(*pick->item.ticketDateMs, nowMs(), pick->isPast));
+}
+
+// Web apps.
+
+WebAppsHomeSection::WebAppsHomeSection(platform::state::ProviderContainer& container)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12), scope_(container) {
+  ensureHomeStyles();
+  ensureModuleCardStyles();
+  set_name("WebAppsHomeSection");
+  set_margin_start(32);
+  set_margin_end(32);
+  set_margin_top(12);
+  set_margin_bottom(12);
+  auto* title = Gtk::make_managed<Gtk::Label>(tr("Web Apps", "Webappok"));
+  title->set_xalign(0);
+  title->set_margin_top(4);
+  title->get_style_context()->add_class("home-section-title");
+  pack_start(*title, Gtk::PACK_SHRINK);
+  tiles_.set_selection_mode(Gtk::SELECTION_NONE);
+  tiles_.set_homogeneous(true);
+  tiles_.set_row_spacing(12);
+  tiles_.set_column_spacing(6);
+  pack_start(tiles_, Gtk::PACK_SHRINK);
+  scope_.listen(homeWebAppsProvider, [this](const auto*, const auto&) { update(); });
+  update();
+  show_all();
+}
+
+std::vector<std::string> WebAppsHomeSection::tileNames() const {
+  std::vector<std::string> out;
+  for (const auto* child : tiles_.get_children()) {
+    const auto* flowChild = dynamic_cast<const Gtk::FlowBoxChild*>(child);
+    const auto* button = flowChild ? dynamic_cast<const Gtk::Button*>(flowChild->get_child()) : nullptr;
+    if (button) out.push_back(button->get_tooltip_text());
+  }
+  return out;
+}
+
+void WebAppsHomeSection::update() {
+  const auto* catalog = scope_.read(homeWebAppsProvider).valueOrNull();
+  discardChildren(tiles_);
+  if (!catalog) return;
+  tiles_.set_min_children_per_line(static_cast<guint>(catalog->iconsPerRow));
+  tiles_.set_max_children_per_line(static_cast<guint>(catalog->iconsPerRow));
+  for (const auto& app : catalog->entries) {
+    auto* tile = Gtk::make_managed<Gtk::Button>();
+    tile->set_relief(Gtk::RELIEF_NONE);
+    tile->set_tooltip_text(app.name);
+    tile->get_style_context()->add_class("home-banner");
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
+    auto* badge = Gtk::make_managed<HomeCardFrame>(HomeCardLook{.radius = 14, .fill = 0x1F7C6FF0, .borderless = true});
+    badge->set_size_request(48, 48);
+    badge->set_halign(Gtk::ALIGN_CENTER);
+    const Glib::ustring name(app.name);
+    auto* letter = Gtk::make_managed<Gtk::Label>(name.empty() ? Glib::ustring("?") : name.substr(0, 1).uppercase());
+    letter->get_style_context()->add_class("home-card-title");
+    badge->pack_start(*letter, Gtk::PACK_EXPAND_WIDGET);
+    column->pack_start(*badge, Gtk::PACK_SHRINK);
+    auto* label = Gtk::make_managed<Gtk::Label>(app.name);
+    label->set_ellipsize(Pango::ELLIPSIZE_END);
+    label->set_max_width_chars(10);
+    label->get_style_context()->add_class("home-tile-name");
+    column->pack_start(*label, Gtk::PACK_SHRINK);
+    tile->add(*column);
+    tile->signal_clicked().connect([id = app.id] { openPage(AppPage{"WebAppViewerScreen", id}); });
+    tiles_.add(*tile);
+  }
+  tiles_.show_all();
+}
+
+// Pet tracking.
+
+KittenTrackingCard::KittenTrackingCard(platform::state::ProviderContainer& container)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scope_(container) {
+  set_name("KittenTrackingCard");
+  scope_.listen(homeModuleCardsInputsProvider, [this](const auto*, const auto&) { update(); });
+  scope_.listen(kittenTrackingProvider, [this](const auto*, const auto&) { update(); });
+  update();
+  show();
+}
+
+std::vector<std::string> KittenTrackingCard::petLines() const {
+  std::vector<std::string> out;
+  if (!pets_) return out;
+  for (auto* row : pets_->get_children()) {
+    std::string line;
+    for (auto* w : static_cast<Gtk::Box*>(row)->get_children())
+      if (auto* l = dynamic_cast<Gtk::Label*>(w)) line += (line.empty() ? "" : " ") + l->get_text();
+    out.push_back(line);
+  }
+  return out;
+}
+
+void KittenTrackingCard::update() {
+  const auto next = scope_.read(homeModuleCardsInputsProvider).kitten;
+  if (next != showing_ || !child_) {
+    if (child_) discardChild(*this, *child_);
+    child_ = nullptr;
+    pets_ = nullptr;
+    showing_ = next;
+    if (next == KittenHomeCard::loading) {
+      child_ = Gtk::make_managed<HomeKittenCardPlaceholder>(false);
+    } else if (next == KittenHomeCard::card) {
+      auto* card = Gtk::make_managed<HomeModuleCardButton>("find-location-symbolic", 0x1F5CCBB4);
+      card->setTexts("", tr("Kittens", "Macskák"), "");
+      card->signal_clicked().connect([] { openPage(AppPage{"KittenTrackingScreen", ""}); });
+      // The pets sit under the title, inside the card's tap area.
+      pets_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+      card->texts().pack_start(*pets_, Gtk::PACK_SHRINK);
+      child_ = card;
+    }
+    if (child_) {
+      pack_start(*child_, Gtk::PACK_SHRINK);
+      child_->show_all();
+    }
+  }
+  if (!pets_) return;
+  discardChildren(*pets_);
+  for (const auto& pet : scope_.read(kittenTrackingProvider).pets) {
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    auto* name = Gtk::make_managed<Gtk::Label>(pet.shownName());
+    name->set_xalign(0);
+    name->get_style_context()->add_class("home-card-subtitle");
+    row->pack_start(*name, Gtk::PACK_SHRINK);
+    if (pet.liveActive) {
+      auto* live = Gtk::make_managed<Gtk::Label>(tr("LIVE", "ÉLŐ"));
+      live->get_style_context()->add_class("home-live-chip");
+      row->pack_start(*live, Gtk::PACK_SHRINK);
+    }
+    pets_->pack_start(*row, Gtk::PACK_SHRINK);
+  }
+  pets_->show_all();
+}
+
+// The column.
+
+std::vector<HomeModuleCard> homeModuleCardsNow(platform::state::ProviderContainer& container, bool expanded) {
+  return homeModuleCards(container.read(homeModuleCardsInputsProvider), expanded);
+}
+
+HomeModuleCards::HomeModuleCards(platform::state::ProviderContainer& container, bool expanded)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scope_(container), expanded_(expanded) {
+  set_name("HomeModuleCards");
+  scope_.listen(homeModuleCardsInputsProvider, [this](const auto*, const auto&) { update(); });
+  update();
+  show();
+}
+
+Gtk::Widget* HomeModuleCards::make(HomeModuleCard card) {
+  auto& c = scope_.container();
+  switch (card) {
+    case HomeModuleCard::appUpdate: return Gtk::make_managed<AppUpdateHomeCard>(c);
+    case HomeModuleCard::upcomingTicket: return Gtk::make_managed<HomeUpcomingTicketCard>(c);
+    case HomeModuleCard::webApps: return Gtk::make_managed<WebAppsHomeSection>(c);
+    case HomeModuleCard::kittenTracking: return Gtk::make_managed<KittenTrackingCard>(c);
+  }
+  return nullptr;
+}
+
+void HomeModuleCards::update() {
+  auto next = homeModuleCardsNow(scope_.container(), expanded_);
+  if (next == cards_) return;
+  for (auto it = widgets_.begin(); it != widgets_.end();) {
+    if (std::find(next.begin(), next.end(), it->first) == next.end()) {
+      if (it->second) discardChild(*this, *it->second);
+      it = widgets_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  int position = 0;
+  for (HomeModuleCard card : next) {
+    auto [it, added] = widgets_.try_emplace(card, nullptr);
+    if (added && (it->second = make(card))) {
+      pack_start(*it->second, Gtk::PACK_SHRINK);
+      it->second->show_all();
+    }
+    if (it->second) reorder_child(*it->second, position++);
+  }
+  cards_ = std::move(next);
+}
+
+}  // namespace vantrel

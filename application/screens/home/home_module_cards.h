@@ -1,0 +1,113 @@
+#pragma once
+// The home's cards of modules that live elsewhere, in the least form the home needs of them until
+// their own screens exist: the update offer, the journal's ticket of the moment, the web-app
+// tiles and the pet-tracking card. Each opens its module's page type (a placeholder page until
+// the module registers it) and shows nothing when it has nothing to show.
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/flowbox.h>
+#include <gtkmm/label.h>
+
+#include "application/core/home/home_module_cards_rules.h"
+#include "application/widgets/home/home_card_frame.h"
+#include "platform/state/watch_scope.h"
+
+namespace vantrel {
+
+// A tappable white card: an icon on a tinted square, a small label, a bold title, a muted line
+// and a trailing control (a chevron unless replaced).
+class HomeModuleCardButton : public Gtk::Button {
+ public:
+  HomeModuleCardButton(const char* iconName, std::uint32_t tint);
+  void setTexts(const std::string& overline, const std::string& title, const std::string& line);
+  std::string title() const { return title_.get_text(); }
+  std::string line() const { return line_.get_text(); }
+  // Replaces the chevron (managed).
+  void setTrailing(Gtk::Widget& widget);
+  // The column of the texts, for rows under them.
+  Gtk::Box& texts() { return texts_; }
+
+ private:
+  HomeCardFrame frame_;
+  Gtk::Box inner_{Gtk::ORIENTATION_HORIZONTAL, 12};
+  Gtk::Box texts_{Gtk::ORIENTATION_VERTICAL, 2};
+  Gtk::Label overline_, title_, line_;
+  Gtk::Widget* trailing_ = nullptr;
+};
+
+// "Update available" with the offered version and "Skip"; a tap opens the update page.
+class AppUpdateHomeCard : public HomeModuleCardButton {
+ public:
+  explicit AppUpdateHomeCard(platform::state::ProviderContainer& container);
+  Gtk::Button& skipButton() { return skip_; }
+
+ private:
+  void update();
+  platform::state::WatchScope scope_;
+  Gtk::Button skip_;
+  std::string version_;
+};
+
+// The journal ticket leaving within 12 hours (or that left within 2); a tap opens its preview.
+class HomeUpcomingTicketCard : public HomeModuleCardButton {
+ public:
+  explicit HomeUpcomingTicketCard(platform::state::ProviderContainer& container);
+
+ private:
+  void update();
+  platform::state::WatchScope scope_;
+  std::string localId_;
+};
+
+// "Web Apps" and one tile per app of the catalog; a tile opens the app's viewer page.
+class WebAppsHomeSection : public Gtk::Box {
+ public:
+  explicit WebAppsHomeSection(platform::state::ProviderContainer& container);
+  std::vector<std::string> tileNames() const;
+
+ private:
+  void update();
+  platform::state::WatchScope scope_;
+  Gtk::FlowBox tiles_;
+};
+
+// "Kittens" with each tracked pet (and "LIVE" while it is tracked live); its placeholder while
+// the tracker's first load runs. A tap opens the pet map.
+class KittenTrackingCard : public Gtk::Box {
+ public:
+  explicit KittenTrackingCard(platform::state::ProviderContainer& container);
+  KittenHomeCard showing() const { return showing_; }
+  std::vector<std::string> petLines() const;
+
+ private:
+  void update();
+  platform::state::WatchScope scope_;
+  KittenHomeCard showing_ = KittenHomeCard::hidden;
+  Gtk::Widget* child_ = nullptr;
+  Gtk::Box* pets_ = nullptr;
+};
+
+// The module cards that have something to show, in the layout's order; a card that stays keeps
+// its widget.
+class HomeModuleCards : public Gtk::Box {
+ public:
+  HomeModuleCards(platform::state::ProviderContainer& container, bool expanded);
+  const std::vector<HomeModuleCard>& cards() const { return cards_; }
+
+ private:
+  void update();
+  Gtk::Widget* make(HomeModuleCard card);
+  platform::state::WatchScope scope_;
+  bool expanded_;
+  std::vector<HomeModuleCard> cards_;
+  std::map<HomeModuleCard, Gtk::Widget*> widgets_;
+};
+
+// The module cards the home would show now (both the list's row keys and the column use it).
+std::vector<HomeModuleCard> homeModuleCardsNow(platform::state::ProviderContainer& container, bool expanded);
+
+}  // namespace vantrel
