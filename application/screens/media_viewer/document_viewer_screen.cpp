@@ -35,7 +35,7 @@ void ensureTextViewerStyles() {
   installStyleSheetOnce(R"css(
     .text-file-viewer { background-color: #1C1C1E; }
     .text-file-viewer .app-bar { background-color: #1C1C1E; color: #FFFFFF; }
-    .text-file-viewer .app-bar-title { color: #FFFFFF; }
+    .text-file-viewer .app-bar-title, .text-file-viewer .app-bar button { color: #FFFFFF; }
     .text-file-viewer-banner { background-color: #FF8F00; color: rgba(255,255,255,0.95); font-size: 13px;
                                font-weight: 600; padding: 10px 16px; }
     .text-file-viewer-text, .text-file-viewer-text text { background-color: #1C1C1E; color: rgba(255,255,255,0.92);

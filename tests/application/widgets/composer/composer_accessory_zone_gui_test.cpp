@@ -14,7 +14,6 @@
 #include "application/widgets/composer/composer_view.h"
 #include "application/widgets/emoji/emoji_picker_panel.h"
 #include "application/widgets/stickers/sticker_picker_panel.h"
-#include "support/gui_helpers.h"
 #include "tests/application/widgets/emoji/picker_chat_fixture.h"
 
 namespace vantrel {
@@ -22,6 +21,15 @@ namespace {
 
 using testsupport::pumpUntil;
 using testsupport::pumpUntilIdle;
+
+// The button labelled `text` under `root` (the shared GUI helpers clash with the socket pumps).
+Gtk::Button* buttonLabelled(Gtk::Widget* root, const std::string& text) {
+  if (auto* b = dynamic_cast<Gtk::Button*>(root); b && b->get_label() == text) return b;
+  if (auto* c = dynamic_cast<Gtk::Container*>(root))
+    for (auto* child : c->get_children())
+      if (auto* found = buttonLabelled(child, text)) return found;
+  return nullptr;
+}
 
 // A phone-sized window in a Lomiri handset session with the built-in keyboard showing.
 class ComposerAccessoryZoneGuiTest : public testsupport::PickerChatTest {
@@ -102,7 +110,7 @@ TEST_F(ComposerAccessoryZoneGuiTest, TheEmojiDrawerTakesTheKeyboardsPlaceAndItsK
   EXPECT_EQ(c.field().value().text, ":");
 
   // "ABC" closes the drawer and hands the field its focus back, so the keyboard returns.
-  auto* abc = testsupport::buttonLabelled(picker, "ABC");
+  auto* abc = buttonLabelled(picker, "ABC");
   ASSERT_NE(abc, nullptr);
   abc->clicked();
   EXPECT_EQ(c.openPanel(), ComposerView::Panel::none);
