@@ -4,18 +4,21 @@
 #include <gtkmm/image.h>
 #include <gtkmm/stylecontext.h>
 
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "application/core/chat/file_cards/pdf_first_page.h"
 #include "application/core/chat/sent_media_local_registry.h"
 #include "application/core/common/app_provider_container.h"
+#include "application/core/common/text_trim.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/transport/media_cache_api.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/media_viewer/media_viewer_texts.h"
 #include "application/services/media/cache/media_cache.h"
+#include "application/widgets/kit/style_sheet.h"
+#include "application/widgets/shell/app_toast.h"
 #include "platform/async/worker_pool.h"
 
 namespace vantrel {
@@ -26,6 +29,22 @@ namespace {
 std::shared_ptr<ApiClient> sessionApi() {
   auto api = appProviderContainer().read(apiClientInputProvider);
   return api ? api : mediaCacheApiClient();
+}
+
+void ensureTextViewerStyles() {
+  installStyleSheetOnce(R"css(
+    .text-file-viewer { background-color: #1C1C1E; }
+    .text-file-viewer .app-bar { background-color: #1C1C1E; color: #FFFFFF; }
+    .text-file-viewer .app-bar-title, .text-file-viewer .app-bar button { color: #FFFFFF; }
+    .text-file-viewer-banner { background-color: #FF8F00; color: rgba(255,255,255,0.95); font-size: 13px;
+                               font-weight: 600; padding: 10px 16px; }
+    .text-file-viewer-text, .text-file-viewer-text text { background-color: #1C1C1E; color: rgba(255,255,255,0.92);
+                                                         font-size: 14px; }
+    .text-file-viewer scrolledwindow { background-color: #1C1C1E; }
+    .text-file-viewer-warning { color: #FFB300; }
+    .text-file-viewer-refuse-title { color: #FFFFFF; font-size: 17px; font-weight: 700; }
+    .text-file-viewer-refuse-body { color: rgba(255,255,255,0.70); font-size: 14px; }
+  )css");
 }
 
 bool isRegularFile(const std::string& path) {
@@ -61,23 +80,6 @@ platform::Task<std::string> mediaAttachmentFile(MediaInfo media, std::optional<s
   auto fetch = MediaCache::getForMedia(sessionApi(), media);
   const std::filesystem::path file = co_await std::move(fetch);
   co_return file.string();
-}
-
-std::string readTextFilePreview(const std::string& path, std::size_t maxBytes) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes(maxBytes + 1, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  const bool cut = bytes.size() > maxBytes;
-  if (cut) bytes.resize(maxBytes);
-  gchar* valid = g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()));
-  std::string text = valid;
-  g_free(valid);
-  if (cut) {
-    // A character cut at the end became a replacement mark; the ellipsis says so.
-    text += "…";
-  }
-  return text;
 }
 
 // ---- the frame --------------------------------------------------------------------------------
@@ -134,8 +136,12 @@ platform::Task<void> DocumentViewerScreen::run() {
     throw;
   } catch (const std::exception& e) {
     g_debug("DocumentViewerScreen: %s", e.what());
-    fail(mediaViewerText(MediaViewerText::couldNotOpen, AppLocalizations::of().isHungarian()));
+    fail(failureText());
   }
+}
+
+std::string DocumentViewerScreen::failureText() const {
+  return mediaViewerText(MediaViewerText::couldNotOpen, AppLocalizations::of().isHungarian());
 }
 
 void DocumentViewerScreen::showContent(Gtk::Widget& content) {
@@ -196,33 +202,143 @@ platform::Task<void> PdfViewerScreen::display(std::string path) {
 
 // ---- text -------------------------------------------------------------------------------------
 
+bool textFileUsesMonospace(const std::optional<std::string>& name) {
+  if (!name) return false;
+  const std::string lowered = asciiLowered(*name);
+  for (const char* ext : {".json", ".xml", ".yaml", ".yml", ".csv", ".log", ".md"})
+    if (lowered.ends_with(ext)) return true;
+  return false;
+}
+
+std::string textFileExternalName(const std::optional<std::string>& name) {
+  std::string out = name.value_or("file");
+  for (char& c : out)
+    if (std::strchr("\\/:*?\"<>|", c) && c != '\0') c = '_';
+  return out;
+}
+
 TextFileViewerScreen::TextFileViewerScreen(MediaInfo media, std::optional<std::string> localPath,
                                            std::string messageId, std::function<void()> onClose)
     : DocumentViewerScreen(std::move(media), std::move(localPath), std::move(messageId), std::move(onClose)) {
   set_name("text-file-viewer-screen");
+  ensureTextViewerStyles();
+  get_style_context()->add_class("text-file-viewer");
+  const bool hu = AppLocalizations::of().isHungarian();
+  banner_.set_text("Showing the first 2 MB of this file.");
+  banner_.set_xalign(0);
+  banner_.get_style_context()->add_class("text-file-viewer-banner");
+  banner_.set_no_show_all(true);
+  content_.pack_start(banner_, Gtk::PACK_SHRINK);
   view_.set_editable(false);
   view_.set_cursor_visible(false);
-  view_.set_monospace(true);
+  view_.set_monospace(textFileUsesMonospace(media_.name));
   view_.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
-  view_.set_left_margin(14);
-  view_.set_right_margin(14);
-  view_.set_top_margin(12);
-  view_.set_bottom_margin(12);
+  view_.set_left_margin(16);
+  view_.set_right_margin(16);
+  view_.set_top_margin(16);
+  view_.set_bottom_margin(32);
+  view_.set_pixels_inside_wrap(3);
+  view_.get_style_context()->add_class("text-file-viewer-text");
   scroll_.add(view_);
   scroll_.set_vexpand(true);
+  content_.pack_start(scroll_, Gtk::PACK_EXPAND_WIDGET);
+
+  // Refused as binary: a warning, what it means, and the way out.
+  refuseBody_.set_halign(Gtk::ALIGN_CENTER);
+  refuseBody_.set_valign(Gtk::ALIGN_CENTER);
+  refuseBody_.set_margin_start(28);
+  refuseBody_.set_margin_end(28);
+  auto* icon = Gtk::make_managed<Gtk::Image>();
+  icon->set_from_icon_name("dialog-warning-symbolic", Gtk::ICON_SIZE_DIALOG);
+  icon->set_pixel_size(40);
+  icon->get_style_context()->add_class("text-file-viewer-warning");
+  auto* title = Gtk::make_managed<Gtk::Label>("This doesn\u2019t look like text");
+  title->get_style_context()->add_class("text-file-viewer-refuse-title");
+  title->set_justify(Gtk::JUSTIFY_CENTER);
+  title->set_margin_top(16);
+  auto* body = Gtk::make_managed<Gtk::Label>("The file may be binary. Open it externally if you trust the source.");
+  body->get_style_context()->add_class("text-file-viewer-refuse-body");
+  body->set_justify(Gtk::JUSTIFY_CENTER);
+  body->set_line_wrap(true);
+  body->set_max_width_chars(40);
+  body->set_margin_top(8);
+  openElsewhere_.set_label(hu ? "Megnyitás más alkalmazással" : "Open with another app");
+  openElsewhere_.set_image_from_icon_name("window-new-symbolic", Gtk::ICON_SIZE_BUTTON);
+  openElsewhere_.set_always_show_image(true);
+  openElsewhere_.set_halign(Gtk::ALIGN_CENTER);
+  openElsewhere_.set_margin_top(20);
+  openElsewhere_.get_style_context()->add_class("suggested-action");
+  openElsewhere_.signal_clicked().connect([this] { openElsewhere().detach(); });
+  refuseBody_.pack_start(*icon, Gtk::PACK_SHRINK);
+  refuseBody_.pack_start(*title, Gtk::PACK_SHRINK);
+  refuseBody_.pack_start(*body, Gtk::PACK_SHRINK);
+  refuseBody_.pack_start(openElsewhere_, Gtk::PACK_SHRINK);
   start();
 }
 
+std::string TextFileViewerScreen::failureText() const {
+  return mediaViewerText(MediaViewerText::couldNotPrepare, AppLocalizations::of().isHungarian());
+}
+
 platform::Task<void> TextFileViewerScreen::display(std::string path) {
-  auto read = platform::runInWorker([path] { return readTextFilePreview(path, kMaxBytes); });
-  const std::string text = co_await platform::guarded(life_, std::move(read));
-  view_.get_buffer()->set_text(text);
-  showContent(scroll_);
+  auto read = platform::runInWorker([path] { return readSafeTextPreview(path, kMaxBytes); });
+  result_ = co_await platform::guarded(life_, std::move(read));
+  shownPath_ = path;
+  if (result_->error) {
+    g_debug("TextFileViewerScreen: %s", result_->error->c_str());
+    fail(failureText());
+    co_return;
+  }
+  if (result_->binary) {
+    refuse_ = true;
+    showContent(refuseBody_);
+    co_return;
+  }
+  view_.get_buffer()->set_text(result_->text.empty() ? "(empty file)" : result_->text);
+  banner_.set_visible(result_->truncated);
+  showContent(content_);
+}
+
+std::optional<std::string> TextFileViewerScreen::banner() const {
+  if (!banner_.get_visible()) return std::nullopt;
+  return std::string(banner_.get_text());
 }
 
 std::string TextFileViewerScreen::text() const {
   auto buffer = const_cast<Gtk::TextView&>(view_).get_buffer();
   return buffer->get_text();
+}
+
+// A copy named after the attachment beside the shown file (the cache's, or the sender's own), so
+// the other application sees its extension; an earlier copy of that name is reused.
+platform::Task<void> TextFileViewerScreen::openElsewhere() {
+  AppToast::info(this, "Opening...");
+  try {
+    if (shownPath_.empty()) throw std::runtime_error("no file");
+    // The copy may be large: a worker makes it.
+    auto copy = platform::runInWorker([file = std::filesystem::path(shownPath_), name = textFileExternalName(media_.name)] {
+      const std::filesystem::path target = file.parent_path() / name;
+      std::error_code ec;
+      if (!std::filesystem::exists(target, ec)) std::filesystem::copy_file(file, target, ec);
+      if (ec) throw std::runtime_error(ec.message());
+      return target.string();
+    });
+    const std::string target = co_await platform::guarded(life_, std::move(copy));
+    gchar* uri = g_filename_to_uri(target.c_str(), nullptr, nullptr);
+    if (!uri) throw std::runtime_error("no uri");
+    GError* error = nullptr;
+    const bool ok = g_app_info_launch_default_for_uri(uri, nullptr, &error);
+    g_free(uri);
+    if (error) g_error_free(error);
+    AppToast::hide();
+    if (!ok) AppToast::error(this, "No app can open this file - use Save instead");
+  } catch (const platform::OwnerGone&) {
+    throw;
+  } catch (const std::exception& e) {
+    g_debug("TextFileViewerScreen: %s", e.what());
+    AppToast::hide();
+    AppToast::error(this, "Could not open the file");
+  }
 }
 
 }  // namespace vantrel

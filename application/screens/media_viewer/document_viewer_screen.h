@@ -1,8 +1,8 @@
 #pragma once
 // The in-app viewers of file attachments: a PDF's pages one under another, rendered on a worker
-// one after another, and a text file's text. Both read the sender's own copy or the
-// authenticated media cache's file (decrypted for end-to-end media); a peer's URL is never taken
-// as a local path.
+// one after another, and a text file's start through the bounded reader the hold-to-peek uses
+// (binary content refused). Both read the sender's own copy or the authenticated media cache's
+// file (decrypted for end-to-end media); a peer's URL is never taken as a local path.
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "application/core/media/safe_text_file.h"
 #include "application/models/chat/media_info.h"
 #include "platform/async/guarded.h"
 #include "platform/async/task.h"
@@ -39,6 +40,8 @@ class DocumentViewerScreen : public Gtk::Box {
  protected:
   // Fills the body from the file (on the main loop; heavy work in workers).
   virtual platform::Task<void> display(std::string path) = 0;
+  // What the body says when the file cannot be had.
+  virtual std::string failureText() const;
   void start();
   void showContent(Gtk::Widget& content);
   void fail(const std::string& text);
@@ -83,20 +86,40 @@ class PdfViewerScreen : public DocumentViewerScreen {
 class TextFileViewerScreen : public DocumentViewerScreen {
  public:
   static constexpr std::string_view kPageType = "TextFileViewerScreen";
-  static constexpr std::size_t kMaxBytes = 2 * 1024 * 1024;
+  static constexpr std::size_t kMaxBytes = kSafeTextMaxBytes;
   TextFileViewerScreen(MediaInfo media, std::optional<std::string> localPath, std::string messageId,
                        std::function<void()> onClose);
   std::string text() const;
+  // The reader's result once loaded.
+  const std::optional<SafeTextLoadResult>& result() const { return result_; }
+  // The amber line over a cut file's text (none while hidden).
+  std::optional<std::string> banner() const;
+  bool monospace() const { return view_.get_monospace(); }
+  // The refusal body's "Open with another app" (null unless the file was refused as binary).
+  Gtk::Button* openElsewhereButton() { return refuse_ ? &openElsewhere_ : nullptr; }
 
  protected:
   platform::Task<void> display(std::string path) override;
+  std::string failureText() const override;
 
  private:
+  platform::Task<void> openElsewhere();
+  std::optional<SafeTextLoadResult> result_;
+  std::string shownPath_;
+  bool refuse_ = false;
+  Gtk::Box content_{Gtk::ORIENTATION_VERTICAL, 0};
+  Gtk::Label banner_;
   Gtk::ScrolledWindow scroll_;
   Gtk::TextView view_;
+  Gtk::Box refuseBody_{Gtk::ORIENTATION_VERTICAL, 0};
+  Gtk::Button openElsewhere_;
 };
 
-// The first `maxBytes` of the file as valid UTF-8 (invalid bytes replaced), with "…" when cut.
-std::string readTextFilePreview(const std::string& path, std::size_t maxBytes);
+// Whether a text attachment's name asks for a fixed-width font (.json, .xml, .yaml, .yml, .csv,
+// .log, .md in any case).
+bool textFileUsesMonospace(const std::optional<std::string>& name);
+// The name a copy handed to another application gets: the attachment's name ("file" without
+// one) with \ / : * ? " < > | each replaced by "_".
+std::string textFileExternalName(const std::optional<std::string>& name);
 
 }  // namespace vantrel

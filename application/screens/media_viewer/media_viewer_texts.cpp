@@ -11,6 +11,7 @@ std::string mediaViewerText(MediaViewerText text, bool hu) {
     case MediaViewerText::next: return hu ? "Következő" : "Next";
     case MediaViewerText::couldNotOpen: return hu ? "Nem sikerült megnyitni a fájlt" : "Could not open the file";
     case MediaViewerText::couldNotLoad: return hu ? "Nem sikerült betölteni" : "Could not load it";
+    case MediaViewerText::couldNotPrepare: return hu ? "Nem sikerült előkészíteni a médiát" : "Could not prepare media";
   }
   return {};
 }

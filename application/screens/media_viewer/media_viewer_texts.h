@@ -4,7 +4,7 @@
 
 namespace vantrel {
 
-enum class MediaViewerText { close, reply, forward, previous, next, couldNotOpen, couldNotLoad };
+enum class MediaViewerText { close, reply, forward, previous, next, couldNotOpen, couldNotLoad, couldNotPrepare };
 
 std::string mediaViewerText(MediaViewerText text, bool hungarian);
 

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "application/core/chat/composer/clipboard_offer.h"
+#include "application/core/chat/composer/composer_keyboard_slot.h"
 #include "application/core/chat/composer/composer_texts.h"
 #include "application/core/chat/composer/geoclue_location.h"
 #include "application/core/chat/composer/media/composer_media_send.h"
@@ -30,6 +31,7 @@
 #include "application/core/shell/app_navigator.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/app_routes.h"
+#include "application/core/shell/in_app_keyboard.h"
 #include "application/core/shell/layout_mode.h"
 #include "application/l10n/app_localizations.h"
 #include "application/widgets/bubbles/bubble_effect_picker.h"
@@ -111,6 +113,9 @@ ComposerView::ComposerView(platform::state::ProviderContainer& container, Compos
 
   buildInputRow();
   pack_start(row_, Gtk::PACK_SHRINK);
+  accessory_.get_style_context()->add_class("composer-accessory-zone");
+  accessory_.set_no_show_all(true);
+  pack_start(accessory_, Gtk::PACK_SHRINK);
 
   field_.onChanged = [this] { controller_->onFieldChanged(); };
   field_.onEnter = [this](ComposerController::EnterKind k) { controller_->onEnter(k); };
@@ -188,8 +193,9 @@ void ComposerView::applyLayout() {
   attachPanel_->set_no_show_all(true);
   field_.formatShortcuts = expanded;
   if (first) return;
-  // The pickers above the row live only in the expanded layout.
-  if (!expanded && (panel_ == Panel::emoji || panel_ == Panel::stickers)) panel_ = Panel::none;
+  // The pickers above the row live only in the expanded layout (the accessory zone below it
+  // takes them on a phone with the built-in keyboard).
+  if (!expanded && !usesInAppAccessory() && (panel_ == Panel::emoji || panel_ == Panel::stickers)) panel_ = Panel::none;
   refreshPanels();
   refreshBanners();
 }
@@ -217,7 +223,7 @@ void ComposerView::buildInputRow() {
     }
   });
   iconButton(emoji_, "face-smile-symbolic", pick("Animated emoji", "Animált emoji"));
-  emoji_.signal_clicked().connect([this] { togglePanel(Panel::emoji); });
+  emoji_.signal_clicked().connect([this] { toggleEmojiPanel(); });
   iconButton(format_, "format-text-bold-symbolic", pick("Text formatting", "Szövegformázás"));
   format_.signal_clicked().connect([this] {
     if (panel_ == Panel::format) {
@@ -231,7 +237,7 @@ void ComposerView::buildInputRow() {
   iconButton(clipboard_, "edit-paste-symbolic", "", false);
   clipboard_.signal_clicked().connect([this] { onClipboardChipTap(); });
   iconButton(sticker_, "face-cool-symbolic", pick("Stickers", "Matricák"), false);
-  sticker_.signal_clicked().connect([this] { togglePanel(Panel::stickers); });
+  sticker_.signal_clicked().connect([this] { toggleStickerPanel(); });
   iconButton(image_, "image-x-generic-symbolic", pick("Photos", "Fotók"));
   image_.signal_clicked().connect([this] { onImageButtonTap(); });
   iconButton(mic_, "audio-input-microphone-symbolic", pick("Voice message", "Hangüzenet"));
@@ -288,27 +294,101 @@ void ComposerView::dismissAccessoryPanelsOnChatTap() {
   closePanel();
 }
 
+bool ComposerView::usesInAppAccessory() const { return usesVantrelInAppKeyboard() && !expandedLayout(); }
+
+void ComposerView::toggleEmojiPanel() {
+  if (!expandedLayout()) {
+    // The compact layout has no emoji button of its own: only the built-in keyboard's key.
+    if (!usesInAppAccessory()) return;
+    if (panel_ == Panel::emoji) closeInAppAccessoryToKeyboard();
+    else openInAppAccessory(Panel::emoji);
+    return;
+  }
+  togglePanel(Panel::emoji);
+}
+
+void ComposerView::toggleStickerPanel() {
+  if (!usesInAppAccessory()) {
+    togglePanel(Panel::stickers);
+    return;
+  }
+  if (panel_ == Panel::stickers) closeInAppAccessoryToKeyboard();
+  else openInAppAccessory(Panel::stickers);
+}
+
+void ComposerView::openInAppEmojiAccessory() {
+  if (usesInAppAccessory() && field_.textView().is_focus()) openInAppAccessory(Panel::emoji);
+}
+
+// The drawer stands where the keyboard was: the field lets go of the focus (the keyboard goes
+// down with it); the text buffer keeps the cursor where the emoji will go.
+void ComposerView::openInAppAccessory(Panel p) {
+  if (field_.textView().is_focus())
+    if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel())) top->unset_focus();
+  panel_ = p;
+  refreshPanels();
+}
+
+void ComposerView::closeInAppAccessoryToKeyboard() {
+  panel_ = Panel::none;
+  refreshPanels();
+  field_.requestFocus();
+}
+
+void ComposerView::deleteBackward() {
+  auto buffer = field_.textView().get_buffer();
+  if (buffer->get_has_selection()) {
+    buffer->erase_selection(true, true);
+    return;
+  }
+  auto cursor = buffer->get_iter_at_mark(buffer->get_insert());
+  if (!cursor.is_start()) buffer->backspace(cursor, true, true);
+}
+
 void ComposerView::refreshPickers() {
-  const bool expanded = expandedLayout();
-  const bool wantEmoji = expanded && panel_ == Panel::emoji, wantStickers = expanded && panel_ == Panel::stickers;
+  const bool expanded = expandedLayout(), inApp = !expanded && usesVantrelInAppKeyboard();
+  const bool wantEmoji = (expanded || inApp) && panel_ == Panel::emoji;
+  const bool wantStickers = (expanded || inApp) && panel_ == Panel::stickers;
+  // A picker made for the other place goes; the new one is made below.
+  if (pickersInAccessory_ != inApp) {
+    emojiPanel_.reset();
+    stickerPanel_.reset();
+    pickersInAccessory_ = inApp;
+  }
   if (!wantEmoji && emojiPanel_) emojiPanel_.reset();
   if (!wantStickers && stickerPanel_) stickerPanel_.reset();
+  Gtk::Box& host = inApp ? accessory_ : panels_;
   if (wantEmoji && !emojiPanel_) {
-    emojiPanel_ = std::make_unique<EmojiPickerPanel>(
-        container_, EmojiPickerActions{.pick = [this](const AnimatedEmojiRef& e) { insertEmoji(e); }});
-    panels_.pack_start(*emojiPanel_, Gtk::PACK_SHRINK);
-    panels_.reorder_child(*emojiPanel_, 0);
+    EmojiPickerActions actions{.pick = [this](const AnimatedEmojiRef& e) { insertEmoji(e); }};
+    if (inApp) {
+      actions.keyboard = [this] { closeInAppAccessoryToKeyboard(); };
+      actions.backspace = [this] { deleteBackward(); };
+    }
+    emojiPanel_ = std::make_unique<EmojiPickerPanel>(container_, std::move(actions), inApp);
+    host.pack_start(*emojiPanel_, inApp ? Gtk::PACK_EXPAND_WIDGET : Gtk::PACK_SHRINK);
+    host.reorder_child(*emojiPanel_, 0);
   }
   if (wantStickers && !stickerPanel_) {
-    // The effect toggle only while the app can send.
+    // Above the row the effect toggle comes only while the app can send; in the keyboard's
+    // place both picks are always given (a pick that cannot be sent sends nothing).
     StickerPickerActions actions{.pick = [this](const StickerRef& s) { sendSticker(s); }};
-    if (!container_.read(cannotSendProvider)) {
+    if (inApp || !container_.read(cannotSendProvider)) {
       actions.pickWithEffect = [this](const StickerRef& s) { sendStickerWithEffect(s); };
     }
-    stickerPanel_ = std::make_unique<StickerPickerPanel>(container_, std::move(actions));
-    panels_.pack_start(*stickerPanel_, Gtk::PACK_SHRINK);
-    panels_.reorder_child(*stickerPanel_, 0);
+    stickerPanel_ = std::make_unique<StickerPickerPanel>(container_, std::move(actions), inApp);
+    host.pack_start(*stickerPanel_, inApp ? Gtk::PACK_EXPAND_WIDGET : Gtk::PACK_SHRINK);
+    host.reorder_child(*stickerPanel_, 0);
   }
+  // The zone takes the keyboard's height while it holds a picker.
+  const bool zone = inApp && (emojiPanel_ || stickerPanel_);
+  if (zone) {
+    int width = 0, height = 0;
+    if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel())) top->get_size(width, height);
+    accessory_.set_size_request(-1, static_cast<int>(resolveComposerAccessoryHeight(height)));
+    if (emojiPanel_) emojiPanel_->show();
+    if (stickerPanel_) stickerPanel_->show();
+  }
+  accessory_.set_visible(zone);
 }
 
 void ComposerView::insertEmoji(const AnimatedEmojiRef& emoji) {
@@ -362,7 +442,9 @@ void ComposerView::refreshPanels() {
   attach_.set_image_from_icon_name(panel_ == Panel::none ? "list-add-symbolic" : "window-close-symbolic");
   attach_.set_tooltip_text(panel_ == Panel::none ? pick("Attach", "Csatolás") : pick("Close", "Bezárás"));
   emoji_.set_visible(expanded);
-  sticker_.set_visible(expanded);
+  // On a phone the sticker toggle sits in the field only while it is empty and nothing is edited.
+  const bool editing = controller_ && controller_->editing();
+  sticker_.set_visible(expanded || (usesInAppAccessory() && field_.value().text.empty() && !editing));
   sticker_.set_tooltip_text(panel_ == Panel::stickers ? "Show keyboard" : pick("Stickers", "Matricák"));
   mic_.set_visible(static_cast<bool>(actions_.voice));
 }
@@ -451,6 +533,8 @@ platform::Task<void> ComposerView::sendPresetText(std::string text) {
 void ComposerView::changed() {
   refreshMentions();
   refreshBanners();
+  // The sticker toggle follows the field (not before the controls exist).
+  if (formatToolbar_) refreshPanels();
 }
 
 void ComposerView::sent() {

@@ -77,6 +77,15 @@ class ComposerView : public Gtk::Box, private ComposerHost {
   Panel openPanel() const { return panel_; }
   void togglePanel(Panel p);
   void closePanel();
+  // On an Ubuntu Touch phone typing with the built-in keyboard, emoji and stickers open in the
+  // keyboard's own room below the input row (the accessory zone) instead of above it.
+  bool usesInAppAccessory() const;
+  void toggleEmojiPanel();
+  void toggleStickerPanel();
+  // The built-in keyboard's emoji key: the emoji drawer in the keyboard's place, while the field
+  // has focus.
+  void openInAppEmojiAccessory();
+  Gtk::Box& accessoryZone() { return accessory_; }
   Gtk::Button& attachButton() { return attach_; }
   Gtk::Button& formatButton() { return format_; }
   Gtk::Button& clipboardButton() { return clipboard_; }
@@ -154,6 +163,10 @@ class ComposerView : public Gtk::Box, private ComposerHost {
 
   void buildInputRow();
   void refreshPickers();
+  void openInAppAccessory(Panel p);
+  void closeInAppAccessoryToKeyboard();
+  // The drawer's backspace key: the selection, else the character before the cursor.
+  void deleteBackward();
   void refreshHint();
   void refreshPanels();
   void refreshMentions();
@@ -188,6 +201,8 @@ class ComposerView : public Gtk::Box, private ComposerHost {
   // Made when their panel opens and dropped when it closes (the histories publish on close).
   std::unique_ptr<EmojiPickerPanel> emojiPanel_;
   std::unique_ptr<StickerPickerPanel> stickerPanel_;
+  bool pickersInAccessory_ = false;  // where the open picker was placed
+  Gtk::Box accessory_{Gtk::ORIENTATION_VERTICAL};
   Gtk::ScrolledWindow mentionScroll_;
   Gtk::Box mentionStrip_{Gtk::ORIENTATION_HORIZONTAL, 6};
   std::vector<Gtk::Button*> mentionChips_;

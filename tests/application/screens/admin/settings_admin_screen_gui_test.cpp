@@ -1,6 +1,7 @@
-// The admin's way to the sticker labels: the settings home's "Administrator" row and the admin
-// menu show only for a signed-in admin, the menu's row opens the labels page, and the server
-// refuses a label change from anyone else.
+// The admin's way to the sticker labels, signed in against the development server: the settings
+// home's "Administrator" row and the admin menu show only while the server calls the session's
+// user an admin, the menu's row opens the labels page, and the server refuses a label change
+// from anyone else.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
@@ -19,19 +20,43 @@ namespace {
 class SettingsAdminScreenGuiTest : public testsupport::chatpage::ChatPageTest {
  protected:
   SettingsAdminScreenGuiTest() : ChatPageTest(480, 640) {}
-  // The signed-in user with another role, as a session change would bring it.
+  void TearDown() override {
+    // The server outlives the test: demo1 leaves as the admin it came.
+    if (roleChanged_) server_->call("POST", "/api/dev/user-update", {{"email", "demo1@example.com"}, {"changes", {{"role", "admin"}}}});
+    ChatPageTest::TearDown();
+  }
+  // Signs in as `email` and makes the server's own account of that user the session's, as the
+  // session does when it goes online.
+  void signInAs(const std::string& email) {
+    signIn(email);
+    const json me = server_->call("GET", "/api/users/me", nullptr, token_)["user"];
+    platform::state::notifierOf(*container_, vantrel::sessionProvider)
+        .setSession(vantrel::SessionState::online(vantrel::AppUser::fromJson(me)));
+    ASSERT_TRUE(container_->read(vantrel::sessionProvider).me);
+  }
+  // The server changes the signed-in account's role and pushes `user:updated` to its socket.
+  void serverSetsRole(const std::string& role) {
+    roleChanged_ = true;
+    server_->call("POST", "/api/dev/user-update", {{"email", email_}, {"changes", {{"role", role}}}});
+  }
+  std::string sessionRole() {
+    const auto& me = container_->read(vantrel::sessionProvider).me;
+    return me ? me->role : std::string("?");
+  }
+  // A role the server never hands out, as a session change would bring it.
   void setRole(const std::string& role) {
     auto state = container_->read(vantrel::sessionProvider);
     ASSERT_TRUE(state.me);
     state.me->role = role;
     platform::state::notifierOf(*container_, vantrel::sessionProvider).setSession(state);
   }
+  bool roleChanged_ = false;
 };
 
 TEST_F(SettingsAdminScreenGuiTest, OnlyAnAdminSeesTheWayToTheStickerLabels) {
-  // The menu reads only the session's user; the server's own check is the next test.
-  if (!container_->read(vantrel::sessionProvider).me) GTEST_SKIP() << "no session user in this fixture";
-  setRole("admin");
+  // The menu reads only the session's user; the server's own check is the last test.
+  signInAs("demo1@example.com");
+  ASSERT_EQ(sessionRole(), "admin");
   vantrel::PlaceholderPage home("Settings", "SettingsScreen");
   ASSERT_TRUE(home.adminRow());
   vantrel::PlaceholderPage other("Storage", "SettingsStorageScreen");
@@ -49,8 +74,20 @@ TEST_F(SettingsAdminScreenGuiTest, OnlyAnAdminSeesTheWayToTheStickerLabels) {
   ASSERT_TRUE(pumpUntilDone([&] { return vantrel::appNavigator().routes().size() == before + 1; }));
   EXPECT_EQ(vantrel::appNavigator().top()->page.type, "StickerLabelsScreen");
 
-  // Roles are compared exactly; losing the role collapses both at the next session change.
-  for (const char* role : {"Admin", "administrator", "user"}) {
+  // The server takes the role away while both are open: its push collapses them, and giving it
+  // back brings them back.
+  serverSetsRole("user");
+  ASSERT_TRUE(pumpUntilDone([&] { return sessionRole() == "user"; }));
+  EXPECT_FALSE(home.adminRow());
+  EXPECT_TRUE(menu.rowTitles().empty());
+  EXPECT_TRUE(menu.showsDash());
+  serverSetsRole("admin");
+  ASSERT_TRUE(pumpUntilDone([&] { return sessionRole() == "admin"; }));
+  EXPECT_TRUE(home.adminRow());
+  EXPECT_EQ(menu.rowTitles().size(), 1u);
+
+  // Roles are compared exactly.
+  for (const char* role : {"Admin", "administrator", " admin"}) {
     SCOPED_TRACE(role);
     setRole(role);
     EXPECT_FALSE(home.adminRow());
@@ -59,7 +96,21 @@ TEST_F(SettingsAdminScreenGuiTest, OnlyAnAdminSeesTheWayToTheStickerLabels) {
   }
   setRole("admin");
   EXPECT_TRUE(home.adminRow());
-  EXPECT_EQ(menu.rowTitles().size(), 1u);
+  host_->remove();
+}
+
+TEST_F(SettingsAdminScreenGuiTest, AUserWhoIsNoAdminSeesOnlyTheDash) {
+  signInAs("demo2@example.com");
+  ASSERT_EQ(sessionRole(), "user");
+  vantrel::PlaceholderPage home("Settings", "SettingsScreen");
+  EXPECT_FALSE(home.adminRow());
+  vantrel::SettingsAdminScreen menu;
+  host_->add(menu);
+  window_->show_all();
+  ASSERT_TRUE(testsupport::chatpage::pumpUntilPainted(*window_));
+  EXPECT_TRUE(menu.rowTitles().empty());
+  EXPECT_EQ(menu.row("Sticker labels"), nullptr);
+  EXPECT_TRUE(menu.showsDash());
   host_->remove();
 }
 

@@ -1,6 +1,7 @@
 // Link messages in a real chat against the development server: a YouTube link, an IMDb link and
 // a page link each show their card once the chat page's rows drew them, with the pictures the
-// server's fixtures name; light and dark screenshots go to test-artifacts/chat/.
+// server's fixtures name; light and dark screenshots go to test-artifacts/chat/. A click on a
+// card, with or without a picture, ripples inside the card and opens its link.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
@@ -8,6 +9,7 @@
 
 #include "application/screens/chat/chat_screen.h"
 #include "application/widgets/kit/app_theme.h"
+#include "support/pointer_events.h"
 #include "support/test_env.h"
 #include "tests/application/screens/chat/chat_page_fixture.h"
 
@@ -21,6 +23,7 @@ using testsupport::chatpage::pumpUntilPainted;
 namespace {
 
 const std::string kArticle = "https://news.example.org/world/quiet-harbour-reopens";
+const std::string kEssay = "https://notes.example.org/essays/slow-mornings";
 
 class ChatLinkCardsGuiTest : public testsupport::chatpage::ChatPageTest {
  protected:
@@ -48,6 +51,18 @@ class ChatLinkCardsGuiTest : public testsupport::chatpage::ChatPageTest {
     return !plan->images.empty();
   }
   void shot(const std::string& name) { testsupport::chatpage::screenshot(*window_, "chat", name); }
+  GdkWindow* inputOf(const std::string& id) {
+    auto* b = bubbleOf(id);
+    return b ? testsupport::inputWindowOf(window_->get_window()->gobj(), GTK_WIDGET(b->gobj())) : nullptr;
+  }
+  // The card's own tap region: the link hit that carries the card's ripple.
+  std::optional<vantrel::BubbleHit> cardOf(const std::string& id) {
+    auto* b = bubbleOf(id);
+    if (!b) return std::nullopt;
+    for (const auto& h : b->layoutAt(b->get_allocated_width())->hits)
+      if (h.kind == vantrel::BubbleHit::link && h.inkRadii) return h;
+    return std::nullopt;
+  }
 };
 
 TEST_F(ChatLinkCardsGuiTest, YoutubeImdbAndPageLinksShowTheirCards) {
@@ -88,6 +103,57 @@ TEST_F(ChatLinkCardsGuiTest, YoutubeImdbAndPageLinksShowTheirCards) {
   screen_->list().refreshAll();
   shot("chat_link_cards_dark");
   vantrel::AppTheme::light(false).apply();
+  host_->remove();
+  delete screen_;
+  screen_ = nullptr;
+}
+
+// Both page cards, the one without a picture too, show their titles in the chat; a click on
+// each ripples inside its frame and opens that card's link, once.
+TEST_F(ChatLinkCardsGuiTest, ClickingACardRipplesAndOpensItsLink) {
+  signIn();
+  const auto conv = newGroup("link clicks");
+  server_->call("POST", "/api/dev/link-previews",
+                {{"links", json::array({{{"url", kArticle}, {"kind", "link"}, {"title", "Quiet harbour reopens"},
+                                         {"description", "After two years of work the old harbour is open to boats again."},
+                                         {"imageUrl", picture("harbour", 600, 315)}, {"siteName", "Example News"},
+                                         {"width", 1200}, {"height", 630}},
+                                        {{"url", kEssay}, {"kind", "link"}, {"title", "Why slow mornings matter"},
+                                         {"description", "Notes on starting the day without a screen."},
+                                         {"siteName", "Example Notes"}}})}});
+  const auto page = peerSays(conv, kArticle);
+  const auto essay = peerSays(conv, kEssay);
+  open(conv);
+  screen_ = Gtk::make_managed<vantrel::ChatScreen>(conv, false);
+  host_->add(*screen_);
+  window_->show_all();
+  ASSERT_TRUE(pumpUntilPainted(*window_));
+  ASSERT_TRUE(pumpUntilDone([&] {
+    return rowShows(page, "Quiet harbour reopens") && rowShows(essay, "Why slow mornings matter") && inputOf(page) &&
+           inputOf(essay);
+  }));
+  EXPECT_TRUE(rowShows(essay, "Notes on starting the day without a screen."));
+  EXPECT_TRUE(rowShows(essay, "Example Notes"));
+  std::vector<std::string> opened;
+  screen_->bubbles().callbacks.onOpenLink = [&](const std::string& url) { opened.push_back(url); };
+  for (const auto& [id, url] : std::vector<std::pair<std::string, std::string>>{{page, kArticle}, {essay, kEssay}}) {
+    SCOPED_TRACE(url);
+    opened.clear();
+    const auto card = cardOf(id);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->value, url);
+    EXPECT_EQ(card->inkMs, 200);
+    auto* bubble = bubbleOf(id);
+    EXPECT_FALSE(bubble->rippleProgress());
+    const double x = card->rect.x + card->rect.w / 2, y = card->rect.y + card->rect.h / 2;
+    testsupport::sendButton(inputOf(id), GDK_BUTTON_PRESS, x, y);
+    testsupport::sendButton(inputOf(id), GDK_BUTTON_RELEASE, x, y);
+    EXPECT_EQ(opened, std::vector<std::string>{url});
+    ASSERT_TRUE(bubble->rippleProgress());
+    ASSERT_TRUE(pumpUntilDone([&] { return bubble->rippleProgress().value_or(0) > 0; }));
+    ASSERT_TRUE(pumpUntilDone([&] { return !bubble->rippleProgress(); }));
+  }
+  shot("chat_link_cards_clicked");
   host_->remove();
   delete screen_;
   screen_ = nullptr;

@@ -325,6 +325,80 @@ TEST_F(MediaViewerTest, TextAndPdfFilesOpenInTheirViewers) {
   testsupport::screenshot(*window_, "pdf_viewer", "media_viewer");
 }
 
+// The text viewer reads through the same bounded reader as the hold-to-peek: 2 MiB at most, the
+// banner only past it, binary content refused with the way out, an empty file said so, and the
+// fixed-width font chosen by the name alone.
+TEST_F(MediaViewerTest, TheTextViewerShowsWhatTheBoundedReaderGives) {
+  const std::string twoMiB(TextFileViewerScreen::kMaxBytes, 'a');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool banner, binary, monospace;
+    std::string shown;  // the view's text (the first bytes when long)
+  };
+  const std::vector<Case> cases = {
+      {"empty.txt", "", false, false, false, "(empty file)"},
+      {"exact.TXT", twoMiB, false, false, false, "aaaa"},
+      {"over.log", twoMiB + "b", true, false, true, "aaaa"},
+      {"data.JSON", "{\"a\": 1}\n", false, false, true, "{\"a\": 1}\n"},
+      {"late-nul.txt", std::string(9000, 'x') + std::string(1, '\0') + "tail", false, false, false, "xxxx"},
+      {"early-nul.txt", std::string("abc\0def", 7), false, true, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = dir_.path() / c.name;
+    testsupport::writeFile(file, c.bytes);
+    MediaInfo t;
+    t.name = c.name;
+    t.mimeType = "text/plain";
+    openMediaFile(window_.get(), t, "", file.string()).detach();
+    ASSERT_TRUE(pumpUntilDone([] { return topPage<TextFileViewerScreen>() && !topPage<TextFileViewerScreen>()->loading(); }));
+    auto* viewer = topPage<TextFileViewerScreen>();
+    ASSERT_TRUE(viewer->result());
+    EXPECT_FALSE(viewer->error());
+    EXPECT_EQ(viewer->banner().has_value(), c.banner);
+    if (c.banner) {
+      EXPECT_EQ(*viewer->banner(), "Showing the first 2 MB of this file.");
+      EXPECT_EQ(viewer->text().size(), TextFileViewerScreen::kMaxBytes);
+    }
+    EXPECT_EQ(viewer->openElsewhereButton() != nullptr, c.binary);
+    EXPECT_EQ(viewer->monospace(), c.monospace);
+    const std::string shown = viewer->text();
+    if (!c.binary) {
+      EXPECT_EQ(shown.substr(0, c.shown.size()), c.shown);
+    }
+    if (std::string(c.name) == "late-nul.txt") {
+      EXPECT_EQ(shown, std::string(9000, 'x') + "tail");
+    }
+    if (c.binary) testsupport::screenshot(*window_, "text_viewer_binary", "media_viewer");
+    if (c.banner) testsupport::screenshot(*window_, "text_viewer_cut", "media_viewer");
+    viewer->closeButton().clicked();
+    ASSERT_TRUE(pumpUntilDone([] { return topPage<TextFileViewerScreen>() == nullptr; }));
+  }
+
+  // A file that cannot be had says so in the viewer's own words.
+  MediaInfo gone;
+  gone.name = "gone.txt";
+  gone.mimeType = "text/plain";
+  openMediaFile(window_.get(), gone, "", (dir_.path() / "missing.txt").string()).detach();
+  ASSERT_TRUE(pumpUntilDone([] { return topPage<TextFileViewerScreen>() && !topPage<TextFileViewerScreen>()->loading(); }));
+  EXPECT_EQ(topPage<TextFileViewerScreen>()->error(), std::optional<std::string>("Could not prepare media"));
+  topPage<TextFileViewerScreen>()->closeButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([] { return topPage<TextFileViewerScreen>() == nullptr; }));
+}
+
+TEST(TextFileNamesTest, MonospaceAndTheOtherApplicationsCopyFollowTheName) {
+  EXPECT_TRUE(textFileUsesMonospace(std::string("a.JSON")));
+  EXPECT_TRUE(textFileUsesMonospace(std::string("notes.md")));
+  EXPECT_TRUE(textFileUsesMonospace(std::string("x.yml")));
+  EXPECT_FALSE(textFileUsesMonospace(std::string("a.txt")));
+  EXPECT_FALSE(textFileUsesMonospace(std::string("json")));
+  EXPECT_FALSE(textFileUsesMonospace(std::nullopt));
+  EXPECT_EQ(textFileExternalName(std::string("a/b:c.txt")), "a_b_c.txt");
+  EXPECT_EQ(textFileExternalName(std::string("w\\x*y?z\"<>|.log")), "w_x_y_z____.log");
+  EXPECT_EQ(textFileExternalName(std::nullopt), "file");
+}
+
 std::string jpegB64(guint32 rgba) {
   GdkPixbuf* p = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 300, 300);
   gdk_pixbuf_fill(p, rgba);
