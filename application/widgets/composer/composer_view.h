@@ -32,6 +32,7 @@ class ComposerAttachPanel;
 class ComposerReplyBanner;
 class EmojiPickerPanel;
 class StickerPickerPanel;
+class TalvoCameraScreen;
 struct AnimatedEmojiRef;
 
 struct ComposerViewActions {
@@ -112,7 +113,10 @@ class ComposerView : public Gtk::Box, private ComposerHost {
   // queue in the picked order.
   platform::Task<void> pickFromGallery();
   platform::Task<void> pickFromDeviceCamera();
+  // The in-app camera in the compact layout (the device camera's pick in the expanded one); a
+  // photo taken goes through the media preview as a picked one does.
   platform::Task<void> openInAppCamera();
+  TalvoCameraScreen* camera() { return camera_.get(); }
   // The image button, by the chat settings' mode.
   void onImageButtonTap();
   Gtk::Button& imageButton() { return image_; }
@@ -188,6 +192,7 @@ class ComposerView : public Gtk::Box, private ComposerHost {
   // Made when their panel opens and dropped when it closes (the histories publish on close).
   std::unique_ptr<EmojiPickerPanel> emojiPanel_;
   std::unique_ptr<StickerPickerPanel> stickerPanel_;
+  std::unique_ptr<TalvoCameraScreen> camera_;
   Gtk::ScrolledWindow mentionScroll_;
   Gtk::Box mentionStrip_{Gtk::ORIENTATION_HORIZONTAL, 6};
   std::vector<Gtk::Button*> mentionChips_;
