@@ -277,6 +277,7 @@ platform::Task<void> TalvoCameraScreen::takePhoto() {
     g_message("Camera: photo failed: %s", e.what());
   }
   takingPhoto_ = false;
+  if (finished_) co_return;  // closed meanwhile
   if (path.empty()) {
     refresh();
     AppToast::error(this, pick("Could not take photo", "Nem sikerült fotót készíteni"), true);
@@ -312,6 +313,7 @@ platform::Task<void> TalvoCameraScreen::openPreview(std::string path, std::strin
   // Backed out: the file goes, the camera opens again on the same lens.
   std::error_code ec;
   std::filesystem::remove(path, ec);
+  if (finished_) co_return;
   show();
   present();
   auto again = initCamera(std::nullopt, lens);

@@ -41,6 +41,7 @@ void MediaBankRecentStrip::rebuild() {
   generation_ = std::make_shared<int>(0);
   discardChildren(row_);
   items_.clear();
+  thumbnailsShown_ = 0;
   const auto& t = AppLocalizations::of();
   const auto& bank = container_.read(mediaBankProvider);
   const MediaBankViewState* v = bank.valueOrNull();
@@ -99,6 +100,7 @@ platform::Task<void> MediaBankRecentStrip::loadThumb(std::string url, Gtk::Butto
     if (alive.expired() || !picture) co_return;
     auto* img = Gtk::make_managed<Gtk::Image>(picture);
     button->set_image(*img);
+    ++thumbnailsShown_;
   } catch (const std::exception& e) {
     g_debug("media bank thumb: %s", e.what());
   } catch (const Glib::Error& e) {

@@ -443,6 +443,8 @@ TEST_F(ComposerGuiTest, TheMediaBankStripReplacesNothingAndSendsATappedItemAsItI
   auto* strip = dynamic_cast<MediaBankRecentStrip*>(view.attachPanel().strip());
   ASSERT_TRUE(strip);
   ASSERT_TRUE(pumpUntil([&] { return strip->itemButtons().size() == 1; }));
+  // The item shows its picture, not the type's icon.
+  ASSERT_TRUE(pumpUntil([&] { return strip->thumbnailsShown() == 1; }));
   screenshot(*window_, "attach_panel_media_bank");
   // Back to the plain panel, then the flag starts false on the next opening.
   view.attachPanel().action("Gallery")->clicked();
