@@ -5,6 +5,7 @@
 #include <gtkmm/spinner.h>
 
 #include "application/core/data/media_bank_notifier.h"
+#include "application/core/data/state_inputs.h"
 #include "application/core/transport/api_provider.h"
 #include "application/l10n/app_localizations.h"
 #include "application/services/media/cache/media_cache.h"
@@ -90,7 +91,9 @@ void MediaBankRecentStrip::rebuild() {
 
 platform::Task<void> MediaBankRecentStrip::loadThumb(std::string url, Gtk::Button* button, std::weak_ptr<void> alive) {
   try {
-    auto api = container_.read(apiProvider);
+    // The client the bank's list came through: its base URL resolves the items' server paths.
+    auto api = container_.read(apiClientInputProvider);
+    if (!api) api = container_.read(apiProvider);
     auto file = MediaCache::getFile(api, url);
     const auto path = co_await platform::guarded(life_, std::move(file));
     auto decode = [p = path.string()] { return Gdk::Pixbuf::create_from_file(p, kHeight - 8, kHeight - 8, true); };
