@@ -95,7 +95,34 @@ TalvoCameraScreen::TalvoCameraScreen(platform::state::ProviderContainer& contain
   // Top bar: close and, for a back camera, the flash.
   circleIcon(close_, "window-close-symbolic");
   close_.signal_clicked().connect([this] { finish(false); });
-  circleIcon(flash_, "media-flash-symbolic");
+  // No icon set here has a camera flash: a bolt, struck through when off, with an "A" on auto.
+  circleIcon(flash_, "window-close-symbolic");
+  auto* bolt = Gtk::make_managed<Gtk::DrawingArea>();
+  bolt->set_size_request(26, 26);
+  bolt->signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) {
+    cr->set_source_rgb(1, 1, 1);
+    cr->move_to(15, 2);
+    cr->line_to(6, 15);
+    cr->line_to(12, 15);
+    cr->line_to(10, 24);
+    cr->line_to(20, 10);
+    cr->line_to(14, 10);
+    cr->close_path();
+    cr->fill();
+    if (flashMode_ == CameraFlashMode::off) {
+      cr->set_line_width(2);
+      cr->move_to(4, 4);
+      cr->line_to(22, 22);
+      cr->stroke();
+    } else if (flashMode_ == CameraFlashMode::autoFlash) {
+      cr->select_font_face("Sans", Cairo::FONT_SLANT_NORMAL, Cairo::FONT_WEIGHT_BOLD);
+      cr->set_font_size(10);
+      cr->move_to(18, 25);
+      cr->show_text("A");
+    }
+    return true;
+  });
+  flash_.set_image(*bolt);
   flash_.signal_clicked().connect([this] { toggleFlash(); });
   topBar_.set_margin_start(12);
   topBar_.set_margin_end(12);
@@ -358,7 +385,7 @@ void TalvoCameraScreen::refresh() {
   const bool flashAvailable = controller_ && controller_->description().lens == CameraLensDirection::back;
   flash_.set_visible(flashAvailable);
   flash_.set_sensitive(!switchingCamera_);
-  flash_.set_opacity(flashMode_ == CameraFlashMode::off ? 0.55 : 1.0);
+  if (auto* bolt = flash_.get_image()) bolt->queue_draw();
   flash_.set_tooltip_text(flashMode_ == CameraFlashMode::off      ? pick("Flash off", "Vaku ki")
                           : flashMode_ == CameraFlashMode::always ? pick("Flash on", "Vaku be")
                                                                   : pick("Flash auto", "Automatikus vaku"));

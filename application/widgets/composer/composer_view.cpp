@@ -886,7 +886,8 @@ platform::Task<std::optional<AppUser>> ComposerView::pickPerson() {
       row->set_relief(Gtk::RELIEF_NONE);
       row->set_image_from_icon_name("avatar-default-symbolic");
       row->set_always_show_image(true);
-      if (auto* l = dynamic_cast<Gtk::Label*>(row->get_child())) l->set_halign(Gtk::ALIGN_START);
+      // A list row: picture and name from the start edge, not centred in the sheet.
+      if (auto* content = row->get_child()) content->set_halign(Gtk::ALIGN_START);
       row->signal_clicked().connect([p = people[i]] { closeAppBottomSheet(std::any(p)); });
       rows->pack_start(*row, Gtk::PACK_SHRINK);
     }

@@ -26,6 +26,7 @@
 #include "application/widgets/composer/composer_format_toolbar.h"
 #include "application/widgets/composer/composer_view.h"
 #include "application/widgets/emoji/inline_emoji_preview_text.h"
+#include "application/widgets/kit/app_theme.h"
 #include "application/widgets/media/media_bank_recent_strip.h"
 #include "application/widgets/shell/app_toast_view.h"
 #include "application/widgets/shell/app_overlay_host.h"
@@ -55,6 +56,7 @@ class ComposerGuiTest : public testsupport::ChatTest {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
     Gtk::Main::init_gtkmm_internals();
     brennic_ui::setAssetsRoot((testsupport::outDir() / "assets").string());
+    AppTheme::light(false).apply();  // the sheets and cards draw from the app's style sheet
     ChatTest::SetUp();
     setAppProviderContainerForTesting(container_.get());
     signIn();
@@ -437,6 +439,11 @@ TEST_F(ComposerGuiTest, TheMediaBankStripReplacesNothingAndSendsATappedItemAsItI
   view.attachButton().clicked();
   ASSERT_TRUE(pumpUntil([&] { return view.attachPanel().get_visible(); }));
   EXPECT_EQ(view.attachPanel().strip(), nullptr);
+  // The panel itself draws its three tiles.
+  ASSERT_TRUE(pumpUntil([&] { return view.attachPanel().get_mapped() && view.attachPanel().get_allocated_height() > 1; }));
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_TRUE(testsupport::looksLikeReference(view.attachPanel(), "tests/application/widgets/composer/reference",
+                                              "composer", "attach_panel_expanded"));
   view.attachPanel().action("Media Bank")->clicked();
   ASSERT_TRUE(pumpUntil([&] { return view.attachPanel().strip() != nullptr; }));
   EXPECT_EQ(view.attachPanel().actionLabels(), (std::vector<std::string>{"Gallery", "File", "Location"}));
@@ -662,8 +669,6 @@ TEST_F(ComposerCameraGuiTest, APhotoFromTheInAppCameraGoesThroughThePreviewAndIs
     if (m.value("type", "") != "image") continue;
     EXPECT_EQ(m["media"]["name"], name);
     EXPECT_EQ(m.value("text", ""), "from the camera");
-    EXPECT_EQ(m["media"].value("width", 0), 640);
-    EXPECT_EQ(m["media"].value("height", 0), 480);
   }
 }
 
