@@ -75,7 +75,10 @@ void ComposerAttachPanel::rebuild() {
     add("mark-location-symbolic", t.pick("Live location", "Élő helyzet"), actions_.liveLocation);
     add("avatar-default-symbolic", t.pick("Contact", "Névjegy"), actions_.contact);
   }
-  show_all();
+  // The composer sets no-show-all on the panel, which makes the panel's own show_all() do
+  // nothing: the rows are shown one level down.
+  strip_.show_all();
+  row_.show_all();
 }
 
 std::vector<std::string> ComposerAttachPanel::actionLabels() const {

@@ -9,7 +9,6 @@
 #include <any>
 #include <cstdlib>
 #include <initializer_list>
-#include <filesystem>
 #include <utility>
 
 #include "application/core/chat/composer/clipboard_offer.h"
@@ -34,7 +33,9 @@
 #include "application/core/shell/in_app_keyboard.h"
 #include "application/core/shell/layout_mode.h"
 #include "application/l10n/app_localizations.h"
+#include "application/services/camera/camera_devices.h"
 #include "application/widgets/bubbles/bubble_effect_picker.h"
+#include "application/widgets/camera/talvo_camera_screen.h"
 #include "application/widgets/composer/composer_attach_panel.h"
 #include "application/widgets/composer/composer_format_toolbar.h"
 #include "application/widgets/composer/composer_media_preview.h"
@@ -169,6 +170,8 @@ ComposerView::ComposerView(platform::state::ProviderContainer& container, Compos
 }
 
 ComposerView::~ComposerView() {
+  // Its actions reach into this composer.
+  camera_.reset();
   emojiPanel_.reset();
   stickerPanel_.reset();
   // The controller saves the draft from the field, which is still here.
@@ -806,32 +809,36 @@ platform::Task<void> ComposerView::pickFromDeviceCamera() {
   co_await std::move(open);
 }
 
-namespace {
-
-// Video capture devices of the kernel (v4l2 nodes).
-bool cameraDevicePresent() {
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator("/dev", ec)) {
-    if (e.path().filename().string().rfind("video", 0) == 0 && e.is_character_file(ec)) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 platform::Task<void> ComposerView::openInAppCamera() {
   if (expandedLayout()) {
     auto t = pickFromDeviceCamera();
     co_await std::move(t);
     co_return;
   }
-  if (!cameraDevicePresent()) {
+  if (container_.read(cameraListerProvider)().empty()) {
     AppToast::error(this, pick("No camera found on this device", "Ezen az eszközön nem található kamera"), true);
     co_return;
   }
-  // The in-app capture screen does not exist on the desktop: take the photo from a file.
-  auto t = pickFromDeviceCamera();
-  co_await std::move(t);
+  // No soft keyboard stands in the way on the desktop: the panels and the focus go, then the camera.
+  closePanel();
+  auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
+  if (top && field_.textView().has_focus()) top->unset_focus();
+  auto gallery = std::make_shared<bool>(false);
+  TalvoCameraActions actions{
+      .preview = [this](std::string path, std::string fileName) {
+        return openMediaPreview(std::move(fileName), false, std::move(path));
+      },
+      .onGallery = [gallery] { *gallery = true; },
+  };
+  camera_ = std::make_unique<TalvoCameraScreen>(container_, top, std::move(actions));
+  auto closed = camera_->result();
+  co_await platform::guarded(life_, std::move(closed));
+  // Resumed on a later turn than the camera's own handler: it may go now.
+  camera_.reset();
+  if (*gallery) {
+    auto t = pickFromGallery();
+    co_await std::move(t);
+  }
 }
 
 void ComposerView::refreshImageButton() {
@@ -963,7 +970,8 @@ platform::Task<std::optional<AppUser>> ComposerView::pickPerson() {
       row->set_relief(Gtk::RELIEF_NONE);
       row->set_image_from_icon_name("avatar-default-symbolic");
       row->set_always_show_image(true);
-      if (auto* l = dynamic_cast<Gtk::Label*>(row->get_child())) l->set_halign(Gtk::ALIGN_START);
+      // A list row: picture and name from the start edge, not centred in the sheet.
+      if (auto* content = row->get_child()) content->set_halign(Gtk::ALIGN_START);
       row->signal_clicked().connect([p = people[i]] { closeAppBottomSheet(std::any(p)); });
       rows->pack_start(*row, Gtk::PACK_SHRINK);
     }

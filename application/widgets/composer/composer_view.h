@@ -32,6 +32,7 @@ class ComposerAttachPanel;
 class ComposerReplyBanner;
 class EmojiPickerPanel;
 class StickerPickerPanel;
+class TalvoCameraScreen;
 struct AnimatedEmojiRef;
 
 struct ComposerViewActions {
@@ -121,7 +122,10 @@ class ComposerView : public Gtk::Box, private ComposerHost {
   // queue in the picked order.
   platform::Task<void> pickFromGallery();
   platform::Task<void> pickFromDeviceCamera();
+  // The in-app camera in the compact layout (the device camera's pick in the expanded one); a
+  // photo taken goes through the media preview as a picked one does.
   platform::Task<void> openInAppCamera();
+  TalvoCameraScreen* camera() { return camera_.get(); }
   // The image button, by the chat settings' mode.
   void onImageButtonTap();
   Gtk::Button& imageButton() { return image_; }
@@ -203,6 +207,7 @@ class ComposerView : public Gtk::Box, private ComposerHost {
   std::unique_ptr<StickerPickerPanel> stickerPanel_;
   bool pickersInAccessory_ = false;  // where the open picker was placed
   Gtk::Box accessory_{Gtk::ORIENTATION_VERTICAL};
+  std::unique_ptr<TalvoCameraScreen> camera_;
   Gtk::ScrolledWindow mentionScroll_;
   Gtk::Box mentionStrip_{Gtk::ORIENTATION_HORIZONTAL, 6};
   std::vector<Gtk::Button*> mentionChips_;

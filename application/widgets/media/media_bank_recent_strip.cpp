@@ -5,6 +5,7 @@
 #include <gtkmm/spinner.h>
 
 #include "application/core/data/media_bank_notifier.h"
+#include "application/core/data/state_inputs.h"
 #include "application/core/transport/api_provider.h"
 #include "application/l10n/app_localizations.h"
 #include "application/services/media/cache/media_cache.h"
@@ -41,6 +42,7 @@ void MediaBankRecentStrip::rebuild() {
   generation_ = std::make_shared<int>(0);
   discardChildren(row_);
   items_.clear();
+  thumbnailsShown_ = 0;
   const auto& t = AppLocalizations::of();
   const auto& bank = container_.read(mediaBankProvider);
   const MediaBankViewState* v = bank.valueOrNull();
@@ -89,7 +91,9 @@ void MediaBankRecentStrip::rebuild() {
 
 platform::Task<void> MediaBankRecentStrip::loadThumb(std::string url, Gtk::Button* button, std::weak_ptr<void> alive) {
   try {
-    auto api = container_.read(apiProvider);
+    // The client the bank's list came through: its base URL resolves the items' server paths.
+    auto api = container_.read(apiClientInputProvider);
+    if (!api) api = container_.read(apiProvider);
     auto file = MediaCache::getFile(api, url);
     const auto path = co_await platform::guarded(life_, std::move(file));
     auto decode = [p = path.string()] { return Gdk::Pixbuf::create_from_file(p, kHeight - 8, kHeight - 8, true); };
@@ -99,6 +103,7 @@ platform::Task<void> MediaBankRecentStrip::loadThumb(std::string url, Gtk::Butto
     if (alive.expired() || !picture) co_return;
     auto* img = Gtk::make_managed<Gtk::Image>(picture);
     button->set_image(*img);
+    ++thumbnailsShown_;
   } catch (const std::exception& e) {
     g_debug("media bank thumb: %s", e.what());
   } catch (const Glib::Error& e) {

@@ -25,6 +25,8 @@ class MediaBankRecentStrip : public Gtk::Box {
   const std::vector<Gtk::Button*>& itemButtons() const { return items_; }
   // What stands in place of items: "loading", "empty", "error" or "" while items show.
   const std::string& stateName() const { return state_; }
+  // Item buttons of the current row that show their picture.
+  int thumbnailsShown() const { return thumbnailsShown_; }
 
  private:
   void rebuild();
@@ -36,6 +38,7 @@ class MediaBankRecentStrip : public Gtk::Box {
   Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, 6};
   std::vector<Gtk::Button*> items_;
   std::string state_;
+  int thumbnailsShown_ = 0;
   std::shared_ptr<int> generation_ = std::make_shared<int>(0);
   platform::state::WatchScope scope_;
   platform::Lifetime life_;

@@ -16,12 +16,17 @@
 #include "application/core/pets/device_location.h"
 #include "application/core/pets/live_location_service.h"
 #include "application/core/session/offline_state.h"
+#include "application/core/chat/prefs/chat_prefs.h"
+#include "application/services/camera/camera_devices.h"
+#include "application/services/camera/gst_camera_controller.h"
+#include "application/widgets/camera/talvo_camera_screen.h"
 #include "application/widgets/composer/composer_attach_panel.h"
 #include "application/widgets/composer/composer_media_preview.h"
 #include "application/widgets/composer/composer_reply_banner.h"
 #include "application/widgets/composer/composer_format_toolbar.h"
 #include "application/widgets/composer/composer_view.h"
 #include "application/widgets/emoji/inline_emoji_preview_text.h"
+#include "application/widgets/kit/app_theme.h"
 #include "application/widgets/media/media_bank_recent_strip.h"
 #include "application/widgets/shell/app_toast_view.h"
 #include "application/widgets/shell/app_overlay_host.h"
@@ -51,6 +56,7 @@ class ComposerGuiTest : public testsupport::ChatTest {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
     Gtk::Main::init_gtkmm_internals();
     brennic_ui::setAssetsRoot((testsupport::outDir() / "assets").string());
+    AppTheme::light(false).apply();  // the sheets and cards draw from the app's style sheet
     ChatTest::SetUp();
     setAppProviderContainerForTesting(container_.get());
     signIn();
@@ -433,12 +439,19 @@ TEST_F(ComposerGuiTest, TheMediaBankStripReplacesNothingAndSendsATappedItemAsItI
   view.attachButton().clicked();
   ASSERT_TRUE(pumpUntil([&] { return view.attachPanel().get_visible(); }));
   EXPECT_EQ(view.attachPanel().strip(), nullptr);
+  // The panel itself draws its three tiles.
+  ASSERT_TRUE(pumpUntil([&] { return view.attachPanel().get_mapped() && view.attachPanel().get_allocated_height() > 1; }));
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_TRUE(testsupport::looksLikeReference(view.attachPanel(), "tests/application/widgets/composer/reference",
+                                              "composer", "attach_panel_expanded"));
   view.attachPanel().action("Media Bank")->clicked();
   ASSERT_TRUE(pumpUntil([&] { return view.attachPanel().strip() != nullptr; }));
   EXPECT_EQ(view.attachPanel().actionLabels(), (std::vector<std::string>{"Gallery", "File", "Location"}));
   auto* strip = dynamic_cast<MediaBankRecentStrip*>(view.attachPanel().strip());
   ASSERT_TRUE(strip);
   ASSERT_TRUE(pumpUntil([&] { return strip->itemButtons().size() == 1; }));
+  // The item shows its picture, not the type's icon.
+  ASSERT_TRUE(pumpUntil([&] { return strip->thumbnailsShown() == 1; }));
   screenshot(*window_, "attach_panel_media_bank");
   // Back to the plain panel, then the flag starts false on the next opening.
   view.attachPanel().action("Gallery")->clicked();
@@ -583,6 +596,134 @@ TEST_F(ComposerGuiTest, LiveLocationAndContactFromTheCompactAttachPanel) {
   EXPECT_EQ(view.attachPanel().action("Contact"), nullptr);
   platform::blockOn(view.shareContact(), std::chrono::seconds(10));
   EXPECT_EQ(toastText(), "Contact sharing is available on mobile only");
+}
+
+// Cameras of GStreamer's test source, through the same controller as a real device.
+std::vector<CameraDescription> testCameras() {
+  return {{.name = "Back test camera", .lens = CameraLensDirection::back, .sourceElement = "videotestsrc", .testPattern = 0},
+          {.name = "Front test camera", .lens = CameraLensDirection::front, .sourceElement = "videotestsrc", .testPattern = 18}};
+}
+
+class ComposerCameraGuiTest : public ComposerGuiTest {
+ protected:
+  ComposerView& showCompact(const std::string& id, std::vector<CameraDescription> cameras) {
+    overlayHost_ = true;
+    platform::state::notifierOf(*container_, cameraListerProvider).set([cameras] { return cameras; });
+    platform::blockOn(platform::state::notifierOf(*container_, composerImageButtonModeProvider)
+                          .setMode(ComposerImageButtonMode::inAppCamera));
+    auto& view = show(id);
+    window_->resize(420, 760);
+    EXPECT_TRUE(pumpUntil([&] { return view.attachPanel().compact(); }));
+    return view;
+  }
+  // The camera open on `lens` and drawing its frames.
+  static bool liveOn(TalvoCameraScreen* camera, CameraLensDirection lens, int framesAbove = 0) {
+    return camera && camera->get_visible() && camera->openCamera() && camera->openCamera()->lens == lens &&
+           camera->framesShown() > framesAbove && !camera->initializing();
+  }
+};
+
+TEST_F(ComposerCameraGuiTest, APhotoFromTheInAppCameraGoesThroughThePreviewAndIsSent) {
+  const std::string id = newGroup("camera");
+  auto& view = showCompact(id, testCameras());
+  view.imageButton().clicked();
+  TalvoCameraScreen* camera = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return liveOn(camera = view.camera(), CameraLensDirection::back); }, std::chrono::seconds(20)));
+  EXPECT_EQ(TalvoCameraScreen::current(), camera);
+  // The back camera offers the flash: off, auto, always, off.
+  ASSERT_TRUE(camera->flashButton().get_visible());
+  std::vector<CameraFlashMode> modes;
+  for (int i = 0; i < 3; ++i) {
+    camera->flashButton().clicked();
+    modes.push_back(camera->flashMode());
+  }
+  EXPECT_EQ(modes, (std::vector<CameraFlashMode>{CameraFlashMode::autoFlash, CameraFlashMode::always, CameraFlashMode::off}));
+  EXPECT_TRUE(camera->flipButton().get_sensitive());
+  screenshot(*camera, "camera_back");
+
+  // Flipped to the front camera: no flash there.
+  camera->flipButton().clicked();
+  ASSERT_TRUE(pumpUntil([&] { return liveOn(camera, CameraLensDirection::front); }, std::chrono::seconds(20)));
+  EXPECT_FALSE(camera->flashButton().get_visible());
+
+  // A photo opens the preview with the camera released; backing out opens the front camera again.
+  camera->shutterButton().clicked();
+  ASSERT_TRUE(pumpUntil([&] { return ComposerMediaPreviewDialog::current() != nullptr; }, std::chrono::seconds(20)));
+  EXPECT_EQ(camera->openCamera(), nullptr);
+  EXPECT_FALSE(camera->get_visible());
+  EXPECT_EQ(ComposerMediaPreviewDialog::current()->get_title().substr(0, 8), "capture_");
+  const int before = camera->framesShown();
+  ComposerMediaPreviewDialog::current()->cancel();
+  ASSERT_TRUE(pumpUntil([&] { return liveOn(camera, CameraLensDirection::front, before); }, std::chrono::seconds(20)));
+  EXPECT_EQ(serverCountOfType(id, "image"), 0);
+
+  // Taken again and sent: the camera closes and the photo reaches the chat as a picked one does.
+  camera->shutterButton().clicked();
+  ASSERT_TRUE(pumpUntil([&] { return ComposerMediaPreviewDialog::current() != nullptr; }, std::chrono::seconds(20)));
+  const std::string name = ComposerMediaPreviewDialog::current()->get_title();
+  ComposerMediaPreviewDialog::current()->caption().set_text("from the camera");
+  ComposerMediaPreviewDialog::current()->send();
+  ASSERT_TRUE(pumpUntil([&] { return view.camera() == nullptr; }));
+  ASSERT_TRUE(pumpUntil([&] { return serverCountOfType(id, "image") == 1; }, std::chrono::seconds(30)));
+  for (const auto& m : serverMessages(id)) {
+    if (m.value("type", "") != "image") continue;
+    EXPECT_EQ(m["media"]["name"], name);
+    EXPECT_EQ(m.value("text", ""), "from the camera");
+  }
+}
+
+TEST_F(ComposerCameraGuiTest, TheGalleryButtonClosesTheCameraAndOpensTheGalleryPick) {
+  const std::string id = newGroup("camera gallery");
+  auto& view = showCompact(id, testCameras());
+  int picks = 0;
+  view.setFilePicker([&](ComposerView::FilePickRequest r) -> platform::Task<std::vector<std::string>> {
+    EXPECT_TRUE(r.mediaOnly && r.multiple);
+    ++picks;
+    co_return std::vector<std::string>{};
+  });
+  view.imageButton().clicked();
+  ASSERT_TRUE(pumpUntil([&] { return liveOn(view.camera(), CameraLensDirection::back); }, std::chrono::seconds(20)));
+  view.camera()->galleryButton().clicked();
+  ASSERT_TRUE(pumpUntil([&] { return picks == 1 && view.camera() == nullptr; }));
+  EXPECT_EQ(TalvoCameraScreen::current(), nullptr);
+  EXPECT_TRUE(sentPayloads_.empty());
+}
+
+TEST_F(ComposerCameraGuiTest, WithoutACameraTheButtonSaysSoAndACameraThatFailsShowsItsErrorWithClose) {
+  const std::string id = newGroup("no camera");
+  auto& view = showCompact(id, {});
+  view.imageButton().clicked();
+  ASSERT_TRUE(pumpUntil([&] { return toastText() == "No camera found on this device"; }));
+  EXPECT_EQ(view.camera(), nullptr);
+  AppToast::hide();
+
+  // The screen on its own: an empty list, and a device that cannot be opened.
+  struct Case {
+    std::vector<CameraDescription> cameras;
+    CameraInitError error;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {{}, CameraInitError::notFound, "No camera found on this device."},
+      {{{.name = "gone", .sourceElement = "v4l2src", .device = "/nonexistent/video0"}},
+       CameraInitError::couldNotOpen,
+       "Could not open camera."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    platform::state::notifierOf(*container_, cameraListerProvider).set([cameras = c.cameras] { return cameras; });
+    auto screen = std::make_unique<TalvoCameraScreen>(*container_, window_.get(), TalvoCameraActions{});
+    ASSERT_TRUE(pumpUntil([&] { return screen->initError().has_value(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(*screen->initError(), c.error);
+    EXPECT_EQ(screen->errorText(), c.text);
+    EXPECT_FALSE(screen->initializing());
+    EXPECT_EQ(screen->framesShown(), 0);
+    ASSERT_TRUE(screen->errorCloseButton().get_visible());
+    EXPECT_EQ(screen->errorCloseButton().get_label(), "Close");
+    auto result = screen->result();
+    screen->errorCloseButton().clicked();
+    EXPECT_FALSE(platform::blockOn(std::move(result), std::chrono::seconds(10)));
+  }
 }
 
 }  // namespace
