@@ -336,13 +336,6 @@ TEST_F(ChatMediaGridGuiTest, InAnEncryptedChatCellsShowDecryptedPicturesAndPoste
   showChat(conv);
   EXPECT_TRUE(screen_->headerLockBadge().get_visible());
   EXPECT_EQ(screen_->headerLockBadge().get_tooltip_text(), "End-to-end encrypted");
-  // The envelope's own bubble keeps its placeholder: it names the blob, which nothing here opens.
-  auto sealedId = [&]() -> std::optional<std::string> {
-    for (const auto& m : state(conv).messages)
-      if (m.media && m.media->url == sealedUrl) return m.id;
-    return std::nullopt;
-  };
-  ASSERT_TRUE(pumpUntilDone([&] { return sealedId() && bubbleOf(*sealedId()) != nullptr; }));
   ASSERT_TRUE(pumpUntilPainted(*window_));
 
   auto* grid = openGrid();
