@@ -11,6 +11,14 @@ function newId(prefix) {
   return `${prefix}_${crypto.randomBytes(9).toString('base64url')}`;
 }
 
+// The id (and so the last path segment) of a stored media file. An encrypted upload ("….enc")
+// keeps its extension, as the production server's file paths do: clients tell an encrypted
+// blob by its address when they hold no key for it.
+function newMediaFileId(fileName) {
+  const id = newId('f');
+  return typeof fileName === 'string' && fileName.toLowerCase().endsWith('.enc') ? `${id}.enc` : id;
+}
+
 function hashPassword(password, salt = crypto.randomBytes(16)) {
   const hash = crypto.scryptSync(String(password), salt, 32);
   return { salt: salt.toString('hex'), hash: hash.toString('hex') };
@@ -354,4 +362,4 @@ class Store {
   }
 }
 
-module.exports = { Store, newId, nowIso };
+module.exports = { Store, newId, newMediaFileId, nowIso };

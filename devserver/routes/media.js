@@ -3,7 +3,7 @@
 // byte ranges), and short-lived signed links for players that cannot send headers.
 const crypto = require('crypto');
 const express = require('express');
-const { newId } = require('../store');
+const { newMediaFileId } = require('../store');
 const { parseMultipart } = require('../multipart');
 
 const SIGNED_TTL_S = 300;
@@ -28,7 +28,7 @@ module.exports = function (app, ctx) {
     if (!Buffer.isBuffer(req.body)) return res.status(400).json({ error: 'Expected a multipart body.' });
     const file = parseMultipart(req.body, req.get('content-type')).find((p) => p.name === 'file');
     if (!file) return res.status(400).json({ error: 'The field "file" is missing.' });
-    const id = newId('f');
+    const id = newMediaFileId(file.filename);
     store.media.set(id, { contentType: file.contentType, data: file.data, name: file.filename || 'file', ownerId: req.user.id,
       preserveOriginal: req.query.preserveOriginal === '1' });
     res.json({ media: { url: `/api/media/files/${id}`, name: file.filename || 'file', size: file.data.length, mimeType: file.contentType } });

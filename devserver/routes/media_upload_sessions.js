@@ -7,7 +7,7 @@
 // a stuck session, or a connection cut part-way through the next chunk.
 const crypto = require('crypto');
 const express = require('express');
-const { newId } = require('../store');
+const { newId, newMediaFileId } = require('../store');
 
 const DEFAULT_CHUNK = 4 * 1024 * 1024;
 const MAX_FILE = 2 * 1024 * 1024 * 1024;
@@ -129,7 +129,7 @@ module.exports = function (app, ctx) {
     }
     const data = Buffer.concat(s.chunks);
     sessions.delete(s.id);
-    const fileId = newId('f');
+    const fileId = newMediaFileId(s.fileName);
     store.media.set(fileId, { contentType: s.mimeType, data, name: s.fileName, ownerId: s.ownerId,
       preserveOriginal: req.query.preserveOriginal === '1' });
     const media = { url: `/api/media/files/${fileId}`, name: s.fileName, size: data.length, mimeType: s.mimeType };

@@ -304,10 +304,11 @@ Task<void> E2eAccountService::ensureMyKeysFresh() {
   }
 }
 
-Task<std::vector<json>> E2eAccountService::fetchPartnerBundles(std::string userId) {
+Task<std::vector<json>> E2eAccountService::fetchPartnerBundles(std::string userId, bool fresh) {
   followAccount();
   const auto now = platform::clock().steadyNow();
-  if (auto it = bundleCache_.find(userId); it != bundleCache_.end() && now - it->second.fetchedAt < kBundleCacheAge)
+  if (auto it = bundleCache_.find(userId);
+      !fresh && it != bundleCache_.end() && now - it->second.fetchedAt < kBundleCacheAge)
     co_return it->second.bundles;
   auto t = getJson("/api/e2e/keys/" + userId);
   const json res = co_await platform::guarded(life_, std::move(t));
@@ -524,6 +525,7 @@ Task<Message> E2eAccountService::decryptIncomingUnlocked(Message message, std::s
   if (!partner) co_return message;
   std::vector<json> bundles;
   bool bundlesKnown = false;
+  const auto askedAt = platform::clock().steadyNow();
   try {
     auto f = fetchPartnerBundles(*partner);
     bundles = co_await platform::guarded(life_, std::move(f));
@@ -542,8 +544,22 @@ Task<Message> E2eAccountService::decryptIncomingUnlocked(Message message, std::s
     auto sp = keys_.loadPartnerIdentity(conversationId);
     const auto stored = normalizedOrNone(co_await platform::guarded(life_, std::move(sp)));
     const auto claimed = normalizedOrNone(headerSender);
-    const auto& known = knownPartnerIdentities_[*partner];
-    if (claimed && !known.count(*claimed) && claimed != stored) {
+    auto unknown = [&] { return claimed && !knownPartnerIdentities_[*partner].count(*claimed) && claimed != stored; };
+    const auto cached = bundleCache_.find(*partner);
+    const bool fromCache = cached != bundleCache_.end() && cached->second.fetchedAt < askedAt;
+    if (bundlesKnown && fromCache && unknown()) {
+      // The cached bundles may predate the partner's publish (a chat opened before the partner
+      // had keys): the server is asked once more before the claim is judged.
+      try {
+        auto f = fetchPartnerBundles(*partner, true);
+        bundles = co_await platform::guarded(life_, std::move(f));
+      } catch (const platform::OwnerGone&) {
+        throw;
+      } catch (const std::exception&) {
+        bundlesKnown = false;
+      }
+    }
+    if (unknown()) {
       headerSender.reset();
       // Without the partner's bundles the claim cannot be judged now: skipped, not condemned.
       if (bundlesKnown) {

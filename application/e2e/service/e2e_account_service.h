@@ -95,7 +95,8 @@ class E2eAccountService : public E2eService {
   platform::Task<E2ePublishedIdentity> fetchPublishedIdentity();
   platform::Task<void> ensureKeysPublishedForSend(bool force);
   platform::Task<void> ensureMyKeysFresh();
-  platform::Task<std::vector<nlohmann::json>> fetchPartnerBundles(std::string userId);
+  // The partner's bundles, from the 300 s cache unless `fresh` asks the server again.
+  platform::Task<std::vector<nlohmann::json>> fetchPartnerBundles(std::string userId, bool fresh = false);
   platform::Task<bool> partnerHasKeys(std::string userId);
 
   // Messages.

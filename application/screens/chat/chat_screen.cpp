@@ -320,7 +320,11 @@ void ChatScreen::build() {
   addClass(title_, "app-bar-title");
   subtitle_.set_xalign(0);
   addClass(subtitle_, "chat-subtitle");
-  titles_.pack_start(title_, Gtk::PACK_SHRINK);
+  lockBadge_ = Gtk::make_managed<E2eLockInlineBadge>(E2eLockInlineBadge::tooltip(hu));
+  lockBadge_->set_no_show_all(true);
+  titleRow_.pack_start(title_, Gtk::PACK_SHRINK);
+  titleRow_.pack_start(*lockBadge_, Gtk::PACK_SHRINK);
+  titles_.pack_start(titleRow_, Gtk::PACK_SHRINK);
   titles_.pack_start(subtitle_, Gtk::PACK_SHRINK);
   titles_.set_valign(Gtk::ALIGN_CENTER);
   // The whole block takes the tap: the contact's page for a direct chat, the group's for a group.
@@ -698,6 +702,7 @@ void ChatScreen::updateHeader() {
   if (!conversation) {
     title_.set_text("");
     subtitle_.hide();
+    lockBadge_->hide();
     return;
   }
   const auto model = chatHeaderFor(in);
@@ -709,6 +714,7 @@ void ChatScreen::updateHeader() {
                             partner && c.read(showPresenceToUserProvider(partner->id)));
   }
   title_.set_text(model.title);
+  lockBadge_->set_visible(model.endToEnd);
   shownActions_ = model.actions;
   auto shows = [&](ChatHeaderAction a) { return std::find(model.actions.begin(), model.actions.end(), a) != model.actions.end(); };
   stopReading_.set_visible(shows(ChatHeaderAction::stopReading));

@@ -32,6 +32,7 @@
 #include "application/screens/chat/chat_header_glyphs.h"
 #include "application/screens/chat/chat_message_list.h"
 #include "application/screens/e2e/e2e_key_mismatch_warning.h"
+#include "application/screens/e2e/e2e_lock_inline_badge.h"
 #include "application/widgets/appearance/chat_wallpaper_background.h"
 #include "application/widgets/assistant/orlaine_server_activity_banner.h"
 #include "application/widgets/kit/chat_wallpaper_chrome.h"
@@ -73,6 +74,8 @@ class ChatScreen : public Gtk::Box {
 
   // What the page shows (tests read these as a user would).
   std::string headerTitle() const { return title_.get_text(); }
+  // The lock after the title, shown while the conversation is end-to-end encrypted.
+  const E2eLockInlineBadge& headerLockBadge() const { return *lockBadge_; }
   std::string headerSubtitle() const { return subtitle_.get_text(); }
   // The header's actions as shown, left to right, and their buttons.
   std::vector<ChatHeaderAction> headerActions() const { return shownActions_; }
@@ -205,7 +208,9 @@ class ChatScreen : public Gtk::Box {
   Gtk::Box titleBlock_{Gtk::ORIENTATION_HORIZONTAL, 10};
   AvatarView* headerAvatar_ = nullptr;
   Gtk::Box titles_{Gtk::ORIENTATION_VERTICAL, 0};
+  Gtk::Box titleRow_{Gtk::ORIENTATION_HORIZONTAL, 0};
   Gtk::Label title_, subtitle_;
+  E2eLockInlineBadge* lockBadge_ = nullptr;
   Gtk::Button searchButton_, linksButton_, mediaGridButton_;
   Gtk::Box actions_{Gtk::ORIENTATION_HORIZONTAL, 0};
   Gtk::Button stopReading_, readAloud_, carReading_, kittenPaw_;

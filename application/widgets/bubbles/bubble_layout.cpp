@@ -11,6 +11,7 @@
 #include "application/core/chat/bubbles/media_mosaic.h"
 #include "application/core/chat/bubbles/receipt_mark.h"
 #include "application/core/chat/bubbles/render_guard.h"
+#include "application/core/chat/e2e_service.h"
 #include "application/core/chat/bubbles/shell_code.h"
 #include "application/core/chat/emoji/emoji_catalog.h"
 #include "application/core/chat/file_cards/audio_message_rules.h"
@@ -41,6 +42,14 @@ std::optional<BubbleImageRequest> encryptedMediaRequest(const MediaInfo& media, 
 namespace {
 
 const char* tr(const BubbleStyle& s, const char* en, const char* hu) { return s.hungarian ? hu : en; }
+
+// Encrypted media this device holds no key for, such as the clear shell of an envelope that did
+// not open (it names only the blob's address): nothing can show its blob, so the tile keeps its
+// idle placeholder and never asks for it. A cleartext poster or thumbnail still shows.
+bool sealedMedia(const MediaInfo& media) {
+  return E2eMediaCrypto::needsE2eMediaFileDecrypt(media) && !E2eMediaCrypto::mediaInfoNeedsFileDecrypt(media) &&
+         !isPendingMediaUrl(media.url) && !E2eMediaCrypto::e2eHasCleartextThumbUrl(media);
+}
 
 // An animated emoji cell; its glyph is what shows when the animation cannot play.
 BubblePaintOp emojiPaintOp(const std::string& id, std::string key, const BubbleRect& rect) {
@@ -427,7 +436,11 @@ Planner::Block Planner::imageTile(const Message& m, bool frameless, const Corner
   if (m.media) {
     const auto path = video ? chatListThumbPath(*m.media, true) : chatListThumbPath(*m.media, false);
     const int dw = chatNetworkDecodeWidth(l.width, l.height, style_.devicePixelRatio);
-    if (auto req = encryptedMediaRequest(*m.media, video, dw)) {
+    if (sealedMedia(*m.media)) {
+      if (!video)
+        b.ops.push_back({.kind = BubblePaintOp::icon, .rect = {l.width / 2 - 16, l.height / 2 - 16, 32, 32},
+                         .colour = 0xFF8E8E93, .iconKind = BubbleIcon::album});
+    } else if (auto req = encryptedMediaRequest(*m.media, video, dw)) {
       b.ops.push_back({.kind = BubblePaintOp::image, .rect = tile, .radii = radii, .imageRequest = *req});
       out_->images.push_back(*req);
     } else if (path && !isPendingMediaUrl(*path) && !isPendingMediaUrl(m.media->url)) {
@@ -546,7 +559,11 @@ Planner::Block Planner::mosaic() {
     b.ops.push_back({.kind = BubblePaintOp::fill, .rect = tile, .colour = video ? 0xFF1C1C1E : 0xFFD8D8DC});
     if (mm.media) {
       const int dw = chatNetworkDecodeWidth(tile.w, tile.h, style_.devicePixelRatio);
-      if (auto req = encryptedMediaRequest(*mm.media, video, dw)) {
+      if (sealedMedia(*mm.media)) {
+        if (!video)
+          b.ops.push_back({.kind = BubblePaintOp::icon, .rect = {tile.x + tile.w / 2 - 16, tile.y + tile.h / 2 - 16, 32, 32},
+                           .colour = 0xFF8E8E93, .iconKind = BubbleIcon::album});
+      } else if (auto req = encryptedMediaRequest(*mm.media, video, dw)) {
         b.ops.push_back({.kind = BubblePaintOp::image, .rect = tile, .imageRequest = *req});
         out_->images.push_back(*req);
       } else if (auto path = chatListThumbPath(*mm.media, video); path && !isPendingMediaUrl(*path)) {

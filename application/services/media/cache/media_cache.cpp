@@ -207,14 +207,15 @@ platform::Task<fs::path> getFileMaybeProgress(std::shared_ptr<ApiClient> api, st
 platform::Task<fs::path> getForEncryptedMedia(std::shared_ptr<ApiClient> api, MediaInfo media,
                                               platform::CancellationToken cancel,
                                               std::function<void(std::int64_t, std::int64_t)> onProgress) {
-  auto fetch = getFileMaybeProgress(api, media.url, std::move(cancel), std::move(onProgress));
-  const fs::path blob = co_await std::move(fetch);
-  if (!E2eMediaCrypto::needsE2eMediaFileDecrypt(media)) co_return blob;
-  // The keys come first: a view is found by what the descriptor opens to, never by its URL alone.
+  // The keys come first: a view is found by what the descriptor opens to, never by its URL alone,
+  // and a blob nothing here can open (an envelope that did not open names only its address) is
+  // not downloaded at all.
   const nlohmann::json map = media.toJson();
   auto key = E2eMediaCrypto::keyBytesFrom(map);
   auto nonce = E2eMediaCrypto::nonceFrom(map);
   if (!key || !nonce) throw StateError("E2E media keys missing or invalid");
+  auto fetch = getFileMaybeProgress(api, media.url, std::move(cancel), std::move(onProgress));
+  const fs::path blob = co_await std::move(fetch);
   const auto id = DecryptedViewFiles::identify(blob, media.url, *key, *nonce);
   if (auto view = DecryptedViewFiles::existingView(id)) co_return *view;
   auto restore = DecryptedViewFiles::openSealedDecryptedView(id);

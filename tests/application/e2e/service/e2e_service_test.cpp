@@ -167,6 +167,30 @@ TEST_F(E2eServiceTest, ForgedSenderIdentityIsRefusedAndRaisesTheWarning) {
   EXPECT_EQ(platform::blockOn(a_.service->decryptIncoming(Message::fromJson(stored(sent2["id"])), conv_)).text, "trust me");
 }
 
+// This side cached the partner's bundles while the partner had none (a chat opened first); the
+// partner then publishes and sends. The claim is judged against the server's bundles, not the
+// stale empty answer: the message opens and nothing is remembered or warned.
+TEST_F(E2eServiceTest, APartnerWhoPublishesAfterTheirBundlesWereCachedIsAccepted) {
+  platform::blockOn(a_.service->uploadDeviceKeys());
+  EXPECT_TRUE(platform::blockOn(a_.service->fetchPartnerBundles(b_.id)).empty());
+  platform::blockOn(b_.service->uploadDeviceKeys());
+  const auto aKeys = platform::blockOn(a_.service->keys().ensureIdentityKeys());
+  const auto bKeys = platform::blockOn(b_.service->keys().ensureIdentityKeys());
+  const Bytes nonce = e2ecrypto::randomBytes(12);
+  const std::string inner = E2eMessagePayload::encode(json{{"type", "text"}, {"text", "just published"}});
+  const Bytes key = e2ecrypto::x25519SharedSecret(bKeys.identity.privateKey, aKeys.publicKey);
+  const Bytes sealed = e2ecrypto::aesGcmSeal(key, nonce, reinterpret_cast<const uint8_t*>(inner.data()), inner.size());
+  const json sent = post(b_, {{"type", "text"},
+                              {"encrypted", true},
+                              {"ciphertext", e2ecrypto::base64Encode(sealed)},
+                              {"e2eHeader", {{"v", 1}, {"nonce", e2ecrypto::base64Encode(nonce)},
+                                             {"senderIdentity", e2ecrypto::base64Encode(bKeys.publicKey)}}}});
+  const Message m = Message::fromJson(stored(sent["id"]));
+  EXPECT_EQ(platform::blockOn(a_.service->decryptIncoming(m, conv_)).text, "just published");
+  EXPECT_FALSE(a_.service->shouldSkipDecryptRetry(m.id));
+  EXPECT_FALSE(a_.container->read(e2eSenderWarningProvider).count(conv_));
+}
+
 TEST_F(E2eServiceTest, WrongKeyIsRememberedButTooShortIsNot) {
   platform::blockOn(a_.service->uploadDeviceKeys());
   platform::blockOn(b_.service->uploadDeviceKeys());

@@ -1,8 +1,8 @@
 // Two signed-in clients as two processes against one development server: this test's process is
 // Demo One with the chat page on screen; it starts this program again as Demo Two, which sends a
-// picture and a voice note into their end-to-end direct chat through the real send path. Demo
-// One decrypts and shows both; the server's copies (messages and blobs) hold none of the
-// plaintext. The screenshot goes to test-artifacts/e2e_two_process/.
+// text, a picture and a voice note into their end-to-end direct chat through the real send path.
+// Demo One decrypts and shows them, both compute the same safety number, and the server's copies
+// (messages and blobs) hold none of the plaintext. The screenshot goes to test-artifacts/e2e_two_process/.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -38,6 +38,7 @@ constexpr const char* kChildDirEnv = "VANTREL_TEST_E2E_PEER_DIR";
 constexpr const char* kChildConvEnv = "VANTREL_TEST_E2E_PEER_CONV";
 const std::string kPictureMarker = "VANTREL-PICTURE-PLAINTEXT-MARKER";
 const std::string kVoiceMarker = "VANTREL-VOICE-PLAINTEXT-MARKER";
+const std::string kTextMarker = "VANTREL-TEXT-PLAINTEXT-MARKER";
 
 // A JPEG of one colour whose comment segment carries the marker, so its bytes are easy to spot.
 std::string markedJpeg(guint32 rgba) {
@@ -155,10 +156,16 @@ TEST_F(E2eTwoProcessTest, PeerProcessSendsAPictureAndAVoiceNote) {
   if (!dir || !conv) GTEST_SKIP() << "runs only as the two-process test's peer";
   signIn("demo2@example.com");
   vantrel::setMediaCacheApiClient(api_);
-  vantrel::installE2eAccountService(*container_);
+  auto& e2e = vantrel::installE2eAccountService(*container_);
   waitForE2e(conv);
   auto& chat = open(conv);
   json report = json::object();
+  ASSERT_TRUE(platform::blockOn(chat.send({{"type", "text"}, {"text", kTextMarker}}, true)));
+  ASSERT_TRUE(pumpUntilDone([&] {
+    const auto& s = state(conv);
+    return !s.messages.empty() && !s.messages.front().pending && s.messages.front().text == kTextMarker;
+  }, 30000));
+  report["text"] = state(conv).messages.front().id;
   for (const auto& [type, name] : std::vector<std::pair<std::string, std::string>>{{"image", "photo.jpg"}, {"audio", "voice.wav"}}) {
     vantrel::ChatMediaUploadRequest r;
     r.conversationId = conv;
@@ -177,11 +184,13 @@ TEST_F(E2eTwoProcessTest, PeerProcessSendsAPictureAndAVoiceNote) {
     }, 30000));
     report[type] = state(conv).messages.front().id;
   }
+  const auto safety = platform::blockOn(e2e.safetyNumberFor(userIdOf("demo1@example.com", token_)), std::chrono::seconds(30));
+  ASSERT_TRUE(safety);
+  report["safetyNumber"] = *safety;
   testsupport::writeFile(fs::path(dir) / "sent.json", report.dump());
 }
 
-// Off until the parent sees the peer's media decrypted within its wait (it does not yet).
-TEST_F(E2eTwoProcessTest, DISABLED_APeerProcessSendsAnEncryptedPictureAndVoiceNoteThatThisOneDecrypts) {
+TEST_F(E2eTwoProcessTest, APeerProcessSendsAnEncryptedPictureAndVoiceNoteThatThisOneDecrypts) {
   if (g_getenv(kChildDirEnv)) GTEST_SKIP() << "the peer's process runs only its own part";
   server_->call("POST", "/api/dev/e2e/reset", json::object());
   signIn();
@@ -216,7 +225,7 @@ TEST_F(E2eTwoProcessTest, DISABLED_APeerProcessSendsAnEncryptedPictureAndVoiceNo
 
   ASSERT_EQ(runPeerProcess(shared, conv), 0) << "the peer's process failed";
   const json sent = json::parse(testsupport::readFile(shared / "sent.json"));
-  const std::string imageId = sent["image"], voiceId = sent["audio"];
+  const std::string imageId = sent["image"], voiceId = sent["audio"], textId = sent["text"];
 
   // Both arrive here and open: their descriptors carry the keys only the envelope held.
   auto decrypted = [&](const std::string& id) -> std::optional<vantrel::Message> {
@@ -226,6 +235,17 @@ TEST_F(E2eTwoProcessTest, DISABLED_APeerProcessSendsAnEncryptedPictureAndVoiceNo
     return list[*at];
   };
   ASSERT_TRUE(pumpUntilDone([&] { return decrypted(imageId) && decrypted(voiceId); }, 60000));
+  ASSERT_TRUE(pumpUntilDone([&] {
+    const auto& list = state(conv).messages;
+    const auto at = list.indexOf(textId);
+    return at && list[*at].text == kTextMarker;
+  }));
+  // Both people see the same safety number (the bundles it reads are the ones the messages
+  // were accepted from).
+  const auto safety = platform::blockOn(e2e.safetyNumberFor(peer), std::chrono::seconds(30));
+  ASSERT_TRUE(safety);
+  EXPECT_EQ(*safety, sent["safetyNumber"].get<std::string>());
+
   const vantrel::Message image = *decrypted(imageId), note = *decrypted(voiceId);
   EXPECT_EQ(image.type, "image");
   EXPECT_EQ(note.type, "audio");
@@ -245,15 +265,19 @@ TEST_F(E2eTwoProcessTest, DISABLED_APeerProcessSendsAnEncryptedPictureAndVoiceNo
 
   // What the server holds: envelopes without the keys or names, blobs without the plaintext.
   const auto listed = server_->call("GET", "/api/dev/chat/messages/" + conv);
+  int checked = 0;
   for (const auto& m : listed["messages"]) {
-    if (m["id"] != imageId && m["id"] != voiceId) continue;
+    if (m["id"] != imageId && m["id"] != voiceId && m["id"] != textId) continue;
+    ++checked;
     EXPECT_TRUE(m["encrypted"].get<bool>());
     const std::string stored = m.dump();
+    EXPECT_EQ(stored.find(kTextMarker), std::string::npos);
     EXPECT_EQ(stored.find(image.media->fileKey.value()), std::string::npos);
     EXPECT_EQ(stored.find(note.media->fileKey.value()), std::string::npos);
     EXPECT_EQ(stored.find("photo.jpg"), std::string::npos);
     EXPECT_EQ(stored.find("voice.wav"), std::string::npos);
   }
+  EXPECT_EQ(checked, 3) << "the server holds all three";
   for (const auto& [media, plain, marker] : std::vector<std::tuple<vantrel::MediaInfo, std::string, std::string>>{
            {*image.media, picture, kPictureMarker}, {*note.media, voice, kVoiceMarker}}) {
     platform::http::RequestOptions raw;

@@ -334,6 +334,9 @@ TEST_F(ChatMediaGridGuiTest, InAnEncryptedChatCellsShowDecryptedPicturesAndPoste
                                    {"senderIdentity", e2ecrypto::base64Encode(partner.publicKey)}}},
                     {"media", {{"url", sealedUrl}}}}}}});
   showChat(conv);
+  EXPECT_TRUE(screen_->headerLockBadge().get_visible());
+  EXPECT_EQ(screen_->headerLockBadge().get_tooltip_text(), "End-to-end encrypted");
+  ASSERT_TRUE(pumpUntilPainted(*window_));
 
   auto* grid = openGrid();
   ASSERT_TRUE(grid);
@@ -367,6 +370,9 @@ TEST_F(ChatMediaGridGuiTest, InAnEncryptedChatCellsShowDecryptedPicturesAndPoste
   const auto stored = server_->call("GET", "/api/dev/chat/messages/" + conv);
   for (const auto& r : stored["messages"])
     if (r["media"].is_object()) EXPECT_FALSE(r["media"].contains("fileKey"));
+  // Neither the bubble, the cell nor the gallery asked for the sealed blob.
+  const auto requests = server_->call("GET", "/api/dev/requests");  // kept: the loop reads into it
+  for (const auto& r : requests["requests"]) EXPECT_NE(r["path"].get<std::string>(), sealedUrl) << r.dump();
 }
 
 }  // namespace

@@ -536,6 +536,65 @@ BubbleRowInput locationRow(std::string id, bool live, bool endsGroup, bool mine 
 }
 }  // namespace
 
+// The media tile of an encrypted message: an envelope that did not open names only its blob's
+// address, which nothing here can open, so the tile keeps its idle placeholder and asks for no
+// picture; an envelope that opened shows its media, decrypted or (sent plain inside it) as is.
+TEST_F(BubbleRowTest, AnEnvelopeThatDidNotOpenKeepsItsMediaPlaceholderWithoutAskingForTheBlob) {
+  enum class Shows { placeholder, picture, decrypted };
+  struct Case {
+    const char* what;
+    const char* type;
+    MediaInfo media;
+    Shows shows;
+  } cases[] = {
+      {"a picture's unopened envelope", "image", {.url = "/api/media/files/f_a.enc"}, Shows::placeholder},
+      {"a video's unopened envelope", "video", {.url = "/api/media/files/f_v.enc"}, Shows::placeholder},
+      {"a key without its nonce", "image",
+       {.url = "/api/media/files/f_n.enc", .fileKey = "S2V5S2V5S2V5S2V5S2V5S2V5S2V5S2V5S2V5S2V5S2U="}, Shows::placeholder},
+      {"plain media sent inside an envelope that opened", "image",
+       {.url = "/api/media/files/f_p", .mimeType = "image/jpeg", .name = "p.jpg"}, Shows::picture},
+      {"encrypted media inside an envelope that opened", "image",
+       {.url = "/api/media/files/f_e.enc", .mimeType = "image/jpeg", .fileKey = "S2V5S2V5S2V5S2V5S2V5S2V5S2V5S2V5S2V5S2V5S2U=",
+        .fileNonce = "Tm9uY2VOb25jZU5v"},
+       Shows::decrypted},
+      {"an unopened video with a cleartext poster", "video",
+       {.url = "/api/media/files/f_w.enc", .thumbUrl = "/api/media/files/f_w_poster.jpg"}, Shows::decrypted},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto in = withMessage(textRow("m1", ""), [&](Message& m) {
+      m.type = c.type;
+      m.text.reset();
+      m.media = c.media;
+    });
+    in.isE2eConversation = true;
+    const auto plan = layoutBubble(in, 400, ctx_.style, false);
+    const BubblePaintOp* image = nullptr;
+    bool icon = false;
+    for (const auto& op : plan->ops) {
+      if (op.kind == BubblePaintOp::image) image = &op;
+      if (op.kind == BubblePaintOp::icon && (op.iconKind == BubbleIcon::album || op.iconKind == BubbleIcon::play)) icon = true;
+    }
+    switch (c.shows) {
+      case Shows::placeholder:
+        EXPECT_EQ(image, nullptr) << image->imageRequest.source;
+        EXPECT_TRUE(plan->images.empty());
+        EXPECT_TRUE(icon) << "the idle placeholder shows its kind";
+        break;
+      case Shows::picture:
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->imageRequest.source, c.media.url);
+        EXPECT_TRUE(image->imageRequest.e2eMedia.empty());
+        break;
+      case Shows::decrypted:
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->imageRequest.source.rfind("e2e|", 0), 0u);
+        EXPECT_FALSE(image->imageRequest.e2eMedia.empty());
+        break;
+    }
+  }
+}
+
 // A book's reactions overlap its lower edge on the inner side, with the time row below them.
 TEST_F(BubbleRowTest, ABooksReactionsOverlapItsLowerEdgeAndTheTimeRowFollows) {
   for (bool mine : {false, true}) {

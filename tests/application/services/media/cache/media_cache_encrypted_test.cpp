@@ -133,8 +133,9 @@ TEST_F(MediaCacheEncryptedTest, WithoutTheSealerNoCopyIsWrittenAndAWrongKeyLeave
 }
 
 // A descriptor that looks encrypted by its URL but lacks its nonce fails: handing its blob on
-// as the plaintext file would report success for a file nobody can open.
-TEST_F(MediaCacheEncryptedTest, AnEncUrlWithoutItsNonceFailsAndLeavesNoView) {
+// as the plaintext file would report success for a file nobody can open, and downloading a blob
+// nothing here can open is wasted (an envelope that did not open names only that address).
+TEST_F(MediaCacheEncryptedTest, AnEncUrlWithoutItsNonceFailsWithoutFetchingTheBlob) {
   readySealer();
   MediaInfo media = uploadSecret(std::string(5000, 's'));
   media.url += "?n=clip.enc";
@@ -146,7 +147,7 @@ TEST_F(MediaCacheEncryptedTest, AnEncUrlWithoutItsNonceFailsAndLeavesNoView) {
   } catch (const StateError& e) {
     EXPECT_STREQ(e.what(), "E2E media keys missing or invalid");
   }
-  EXPECT_TRUE(MediaCache::cachedFile(api_, media.url)) << "the blob itself is cached as served";
+  EXPECT_FALSE(MediaCache::cachedFile(api_, media.url)) << "the blob was downloaded";
   EXPECT_TRUE(fs::is_empty(E2ePrivateFiles::dir()));
   EXPECT_FALSE(MediaCache::isCachedForMedia(api_, media));
 }
