@@ -34,6 +34,7 @@
 #include "application/screens/e2e/e2e_key_mismatch_warning.h"
 #include "application/widgets/appearance/chat_wallpaper_background.h"
 #include "application/widgets/assistant/orlaine_server_activity_banner.h"
+#include "application/widgets/car_mode/car_presence_subtitle.h"
 #include "application/widgets/kit/chat_wallpaper_chrome.h"
 #include "application/widgets/bubbles/message_bubble_row.h"
 #include "application/widgets/link_preview/link_preview_card_store.h"
@@ -73,7 +74,9 @@ class ChatScreen : public Gtk::Box {
 
   // What the page shows (tests read these as a user would).
   std::string headerTitle() const { return title_.get_text(); }
-  std::string headerSubtitle() const { return subtitle_.get_text(); }
+  std::string headerSubtitle() const { return carSubtitle_.get_visible() ? carSubtitle_.get_text() : subtitle_.get_text(); }
+  // The rotating subtitle of a partner who drives.
+  const CarPresenceSubtitle& carSubtitle() const { return carSubtitle_; }
   // The header's actions as shown, left to right, and their buttons.
   std::vector<ChatHeaderAction> headerActions() const { return shownActions_; }
   Gtk::Button& stopReadingButton() { return stopReading_; }
@@ -206,6 +209,7 @@ class ChatScreen : public Gtk::Box {
   AvatarView* headerAvatar_ = nullptr;
   Gtk::Box titles_{Gtk::ORIENTATION_VERTICAL, 0};
   Gtk::Label title_, subtitle_;
+  CarPresenceSubtitle carSubtitle_;
   Gtk::Button searchButton_, linksButton_, mediaGridButton_;
   Gtk::Box actions_{Gtk::ORIENTATION_HORIZONTAL, 0};
   Gtk::Button stopReading_, readAloud_, carReading_, kittenPaw_;
