@@ -44,11 +44,14 @@ CarReadingPrefs loadCarReadingPrefs() {
     p.showChatIcon = flagOf(*j, "showChatIcon");
     p.mode = flagOf(*j, "mode");
     p.tts = flagOf(*j, "tts");
+    if (const auto it = j->find("altitudeUnit"); it != j->end() && it->is_string())
+      p.altitudeUnit = carAltitudeUnitFromStorage(it->get<std::string>());
     return p;
   }
   p.showChatIcon = storedFlag("car_reading_show_chat_icon", false);
   p.mode = storedFlag("car_reading_mode_enabled", false);
   p.tts = storedFlag("car_reading_tts_enabled", false);
+  p.altitudeUnit = carAltitudeUnitFromStorage(platform::prefs::Preferences::instance().getString("car_altitude_bubble_unit"));
   return p;
 }
 

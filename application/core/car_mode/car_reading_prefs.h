@@ -6,6 +6,7 @@
 // flat keys are read.
 #include <filesystem>
 
+#include "application/core/car_mode/car_presence_subtitle.h"
 #include "platform/state/providers.h"
 
 namespace vantrel {
@@ -15,6 +16,7 @@ struct CarReadingPrefs {
   bool mode = false;
   bool tts = false;
   bool manualOff = false;  // never kept across runs: the file always says false
+  CarAltitudeUnit altitudeUnit = CarAltitudeUnit::meters;  // read only here: the car settings write it
   bool operator==(const CarReadingPrefs&) const = default;
 };
 

@@ -29,7 +29,8 @@ std::string liveLocationBannerTitle(bool own, const std::optional<std::string>& 
 
 std::string liveLocationBannerSubtitle(const LocationInfo& location, Timestamp now, bool hu) {
   const bool active = location.isLiveActive(now);
-  if (location.expiresAt && active) return formatLiveLocationRemaining(*location.expiresAt, now);
+  if (location.expiresAt && active)
+    return std::string(hu ? "Élő még " : "Live until ") + formatLiveLocationRemaining(*location.expiresAt, now);
   if (location.isLive && !active) return hu ? "Élő helyzet befejezve" : "Live location ended";
   return hu ? "Élő helyzet" : "Live location";
 }

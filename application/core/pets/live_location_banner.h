@@ -15,7 +15,7 @@ std::vector<Message> activeLiveLocationMessages(const std::vector<Message>& mess
                                                 Timestamp now);
 // "You're sharing live location", or "<name> is sharing live location" ("Someone" unnamed).
 std::string liveLocationBannerTitle(bool own, const std::optional<std::string>& senderName, bool hungarian);
-// The time left of a running share with an expiry, else "Live location" / "Live location ended".
+// "Live until H:MM" for a running share with an expiry, else "Live location" / "Live location ended".
 std::string liveLocationBannerSubtitle(const LocationInfo& location, Timestamp now, bool hungarian);
 
 // The danger panel's line of a pet: its zone's name, or "Outside zones".

@@ -326,6 +326,9 @@ void ChatScreen::build() {
   titleRow_.pack_start(*lockBadge_, Gtk::PACK_SHRINK);
   titles_.pack_start(titleRow_, Gtk::PACK_SHRINK);
   titles_.pack_start(subtitle_, Gtk::PACK_SHRINK);
+  addClass(carSubtitle_, "chat-subtitle");
+  carSubtitle_.set_no_show_all(true);
+  titles_.pack_start(carSubtitle_, Gtk::PACK_SHRINK);
   titles_.set_valign(Gtk::ALIGN_CENTER);
   // The whole block takes the tap: the contact's page for a direct chat, the group's for a group.
   headerAvatar_ = Gtk::make_managed<AvatarView>(18);
@@ -497,7 +500,15 @@ void ChatScreen::build() {
   overlay_.add_overlay(*dangerPanel_);
   overlay_.add_overlay(pinnedBanner_);
   liveBanner_ = std::make_unique<LiveLocationPinnedBanner>(
-      hu, [this](const std::string& id) { tasks_.spawn(controller_->scrollToMessage(id)); });
+      hu, [this](const std::string& id) { tasks_.spawn(controller_->scrollToMessage(id)); },
+      [this](const Message& m) {
+        // Not waited for: the row goes once the ended message reaches the chat.
+        const auto session = m.location ? m.location->sessionId : std::nullopt;
+        tasks_.spawn(stopLiveLocationForMessage(scope_.container(),
+                                                m.conversationId.empty() ? conversationId_ : m.conversationId,
+                                                session && !session->empty() ? session : std::nullopt));
+      },
+      [this] { updateBannerStack(); });
   liveBanner_->set_no_show_all(true);
   overlay_.add_overlay(*liveBanner_);
   // Only the badge's box and its scrim take the pointer; elsewhere the list below does.
@@ -692,6 +703,7 @@ void ChatScreen::updateHeader() {
   in.readAloudSpeakingOrQueued = reading.isSpeaking || reading.queueLength > 0;
   const ReadAloudPrefs& aloud = c.read(readAloudSettingsProvider);
   const CarReadingPrefs& car = c.read(carReadingPrefsProvider);
+  const CarAltitudeUnit altitudeUnit = car.altitudeUnit;
   in.carMode = c.read(carReadingModeProvider);
   in.carIconShown = car.showChatIcon;
   in.carTtsEnabled = car.tts;
@@ -703,6 +715,7 @@ void ChatScreen::updateHeader() {
     title_.set_text("");
     subtitle_.hide();
     lockBadge_->hide();
+    carSubtitle_.hide();
     return;
   }
   const auto model = chatHeaderFor(in);
@@ -725,8 +738,14 @@ void ChatScreen::updateHeader() {
   kittenPaw_.set_visible(shows(ChatHeaderAction::kittenZones));
   readAloudGlyph_.setActive(model.readAloudIconActive);
   carGlyph_.setActive(in.carMode);
-  subtitle_.set_visible(model.subtitle.has_value());
+  // A driving partner's known altitude or speed takes turns with the presence line.
+  const AppUser* driver = model.showCarPresence && model.partnerId ? in.userById(*model.partnerId) : nullptr;
+  const bool driving = driver && model.subtitle && !model.subtitleIsTyping;
+  subtitle_.set_visible(model.subtitle.has_value() && !driving);
   if (model.subtitle) subtitle_.set_text(*model.subtitle);
+  if (driving)
+    carSubtitle_.setInputs({*model.subtitle, driver->altitudeMeters, driver->speedKmh}, altitudeUnit, hungarian_);
+  carSubtitle_.set_visible(driving);
 }
 
 void ChatScreen::nudge() {

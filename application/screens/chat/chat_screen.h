@@ -35,6 +35,7 @@
 #include "application/screens/e2e/e2e_lock_inline_badge.h"
 #include "application/widgets/appearance/chat_wallpaper_background.h"
 #include "application/widgets/assistant/orlaine_server_activity_banner.h"
+#include "application/widgets/car_mode/car_presence_subtitle.h"
 #include "application/widgets/kit/chat_wallpaper_chrome.h"
 #include "application/widgets/bubbles/message_bubble_row.h"
 #include "application/widgets/link_preview/link_preview_card_store.h"
@@ -76,7 +77,9 @@ class ChatScreen : public Gtk::Box {
   std::string headerTitle() const { return title_.get_text(); }
   // The lock after the title, shown while the conversation is end-to-end encrypted.
   const E2eLockInlineBadge& headerLockBadge() const { return *lockBadge_; }
-  std::string headerSubtitle() const { return subtitle_.get_text(); }
+  std::string headerSubtitle() const { return carSubtitle_.get_visible() ? carSubtitle_.get_text() : subtitle_.get_text(); }
+  // The rotating subtitle of a partner who drives.
+  const CarPresenceSubtitle& carSubtitle() const { return carSubtitle_; }
   // The header's actions as shown, left to right, and their buttons.
   std::vector<ChatHeaderAction> headerActions() const { return shownActions_; }
   Gtk::Button& stopReadingButton() { return stopReading_; }
@@ -211,6 +214,7 @@ class ChatScreen : public Gtk::Box {
   Gtk::Box titleRow_{Gtk::ORIENTATION_HORIZONTAL, 0};
   Gtk::Label title_, subtitle_;
   E2eLockInlineBadge* lockBadge_ = nullptr;
+  CarPresenceSubtitle carSubtitle_;
   Gtk::Button searchButton_, linksButton_, mediaGridButton_;
   Gtk::Box actions_{Gtk::ORIENTATION_HORIZONTAL, 0};
   Gtk::Button stopReading_, readAloud_, carReading_, kittenPaw_;

@@ -1,11 +1,14 @@
 #include "application/widgets/pets/live_location_pinned_banner.h"
 
-#include <gtkmm/button.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/image.h>
-#include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
+#include <glibmm/main.h>
+
+#include <chrono>
 
 #include "application/core/pets/live_location_banner.h"
+#include "application/core/pets/location_map.h"
 #include "application/widgets/kit/style_sheet.h"
 
 namespace vantrel {
@@ -19,42 +22,98 @@ void ensureStyles() {
     .live-location-title { font-weight: 700; color: #1A1430; }
     .live-location-dot { color: #E53935; font-size: 9px; }
     .live-location-time { color: #6B6390; font-size: 12px; }
+    .live-location-stop { color: #E53935; background-color: rgba(229,57,53,0.12); background-image: none; border: none;
+                          box-shadow: none; border-radius: 20px; font-weight: 700; font-size: 12.5px; padding: 4px 12px;
+                          min-height: 0; }
   )css");
 }
 
 }  // namespace
 
-LiveLocationPinnedBanner::LiveLocationPinnedBanner(bool hungarian, std::function<void(const std::string&)> onJumpToMessage)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6), hungarian_(hungarian), onJump_(std::move(onJumpToMessage)) {
+LiveLocationPinnedBanner::LiveLocationPinnedBanner(bool hungarian, std::function<void(const std::string&)> onJumpToMessage,
+                                                   std::function<void(const Message&)> onStop,
+                                                   std::function<void()> onExpired)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6),
+      hungarian_(hungarian),
+      onJump_(std::move(onJumpToMessage)),
+      onStop_(std::move(onStop)),
+      onExpired_(std::move(onExpired)) {
   ensureStyles();
   set_margin_start(10);
   set_margin_end(10);
   set_valign(Gtk::ALIGN_START);
 }
 
-void LiveLocationPinnedBanner::update(const std::vector<Message>& shares, const std::string& me,
-                                      const std::function<std::string(const std::string&)>& nameOf) {
-  const auto now = nowTimestamp();
-  // Rebuilt only when what it says changed.
-  std::string key;
-  for (const auto& m : shares)
-    key += m.id + '\n' + (nameOf ? nameOf(m.senderId) : "") + '\n' + liveLocationBannerSubtitle(*m.location, now, hungarian_) + '\n';
-  if (key == shownKey_) return;
-  shownKey_ = key;
+LiveLocationPinnedBanner::~LiveLocationPinnedBanner() {
+  for (auto& row : rows_) row->tick.disconnect();
+}
+
+std::vector<std::string> LiveLocationPinnedBanner::timeTexts() const {
+  std::vector<std::string> out;
+  for (const auto& row : rows_) out.push_back(row->when->get_text());
+  return out;
+}
+
+void LiveLocationPinnedBanner::clearRows() {
+  for (auto& row : rows_) row->tick.disconnect();
+  rows_.clear();
   for (auto* child : get_children()) {
     remove(*child);
     delete child;
   }
+}
+
+// The period is chosen when the line starts counting: every 30 s while 2 minutes or more are
+// left, else every second.
+void LiveLocationPinnedBanner::startTicking(Row& row) {
+  row.tick.disconnect();
+  const auto& location = *row.message.location;
+  if (!location.expiresAt) return;
+  const auto period = liveLocationTickPeriod(*location.expiresAt, nowTimestamp());
+  row.tick = Glib::signal_timeout().connect([this, &row] { return tick(row); }, static_cast<unsigned>(period.count()));
+}
+
+bool LiveLocationPinnedBanner::tick(Row& row) {
+  if (!row.when->get_mapped()) return true;  // off screen: nothing to redraw
+  const auto now = nowTimestamp();
+  const auto& location = *row.message.location;
+  row.when->set_text(liveLocationBannerSubtitle(location, now, hungarian_));
+  if (location.expiresAt && *location.expiresAt > now) return true;
+  row.tick = {};
+  // The share is over: the stack is worked out again (after this tick, as it may rebuild us).
+  if (onExpired_) Glib::signal_idle().connect_once([cb = onExpired_] { cb(); });
+  return false;
+}
+
+void LiveLocationPinnedBanner::update(const std::vector<Message>& shares, const std::string& me,
+                                      const std::function<std::string(const std::string&)>& nameOf) {
+  const auto now = nowTimestamp();
+  // Rebuilt only when who shares, how it ends or the sender's name changed; the time lines
+  // count down by themselves.
+  std::string key;
+  for (const auto& m : shares) {
+    const auto& l = *m.location;
+    key += m.id + '\n' + m.senderId + '\n' + (nameOf ? nameOf(m.senderId) : "") + '\n' +
+           (l.expiresAt ? std::to_string(l.expiresAt->time_since_epoch().count()) : "-") + '\n' +
+           (l.sessionId ? *l.sessionId : "") + '\n' + (l.isLiveActive(now) ? "1" : "0") + '\n';
+  }
+  key += me;
+  if (key == shownKey_) return;
+  shownKey_ = key;
+  clearRows();
   titles_.clear();
   for (const auto& m : shares) {
-    const bool own = m.senderId == me;
+    auto owned = std::make_unique<Row>();
+    Row& r = *owned;
+    r.message = m;
+    const bool own = !me.empty() && m.senderId == me;
     const std::string name = nameOf ? nameOf(m.senderId) : std::string();
     const std::string title = liveLocationBannerTitle(own, name.empty() ? std::nullopt : std::optional(name), hungarian_);
     titles_.push_back(title);
-    auto* row = new Gtk::Button();
-    row->set_relief(Gtk::RELIEF_NONE);
-    row->get_style_context()->add_class("live-location-row");
-    row->set_size_request(-1, kRowHeight);
+    auto* card = new Gtk::EventBox();
+    card->get_style_context()->add_class("live-location-row");
+    card->set_size_request(-1, kRowHeight);
+    auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     auto* col = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
     auto* dot = Gtk::make_managed<Gtk::Label>("\u25CF");
@@ -68,20 +127,40 @@ void LiveLocationPinnedBanner::update(const std::vector<Message>& shares, const 
     auto* bottom = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
     auto* clock = Gtk::make_managed<Gtk::Image>();
     clock->set_from_icon_name("alarm-symbolic", Gtk::ICON_SIZE_MENU);
-    auto* when = Gtk::make_managed<Gtk::Label>(liveLocationBannerSubtitle(*m.location, now, hungarian_));
-    when->get_style_context()->add_class("live-location-time");
+    r.when = Gtk::make_managed<Gtk::Label>(liveLocationBannerSubtitle(*m.location, now, hungarian_));
+    r.when->set_ellipsize(Pango::ELLIPSIZE_END);
+    r.when->get_style_context()->add_class("live-location-time");
     bottom->pack_start(*clock, Gtk::PACK_SHRINK);
-    bottom->pack_start(*when, Gtk::PACK_SHRINK);
+    bottom->pack_start(*r.when, Gtk::PACK_SHRINK);
     bottom->set_margin_start(15);
     col->pack_start(*top, Gtk::PACK_SHRINK);
     col->pack_start(*bottom, Gtk::PACK_SHRINK);
     col->set_valign(Gtk::ALIGN_CENTER);
-    row->add(*col);
-    row->signal_clicked().connect([this, id = m.id] {
-      if (onJump_) onJump_(id);
-    });
-    pack_start(*row, Gtk::PACK_SHRINK);
-    row->show_all();
+    line->pack_start(*col, Gtk::PACK_EXPAND_WIDGET);
+    if (own) {
+      r.stop = Gtk::make_managed<Gtk::Button>(hungarian_ ? "Leállítás" : "Stop");
+      r.stop->set_relief(Gtk::RELIEF_NONE);
+      r.stop->set_focus_on_click(false);
+      r.stop->set_valign(Gtk::ALIGN_CENTER);
+      r.stop->get_style_context()->add_class("live-location-stop");
+      r.stop->signal_clicked().connect([this, m] {
+        if (onStop_) onStop_(m);
+      });
+      line->pack_start(*r.stop, Gtk::PACK_SHRINK);
+    }
+    card->add(*line);
+    // Only presses on the card itself: the stop chip's own window takes its presses.
+    card->signal_button_release_event().connect(
+        [this, card, id = m.id](GdkEventButton* e) {
+          if (e->button != GDK_BUTTON_PRIMARY || !card->get_window() || e->window != card->get_window()->gobj()) return false;
+          if (onJump_) onJump_(id);
+          return true;
+        },
+        false);
+    pack_start(*card, Gtk::PACK_SHRINK);
+    card->show_all();
+    startTicking(r);
+    rows_.push_back(std::move(owned));
   }
   set_visible(!shares.empty());
 }

@@ -548,14 +548,24 @@ Task<bool> ChatScreenController::revealMessageInList(int count, std::string id, 
   auto life = alive();
   if (!metrics() || !list_) co_return false;
   if (list_->isMessageBuilt(id)) co_return true;
-  // A list that can place the row itself goes straight there; the walk below is the fallback.
-  const bool placed = list_->jumpToMessage(id, 0.35);
+  // A list that can place the row itself goes straight there and builds it at its next layout;
+  // the walk below is the fallback. A walk step would cancel that placement, and the idle after
+  // a frame can come before the list has laid out (a loaded machine): a placed row is waited
+  // for, placed again each pass, never walked to.
+  bool placed = list_->jumpToMessage(id, 0.35);
   for (int pass = placed ? 1 : 0; pass < kRevealPasses; ++pass) {
     auto frame = afterNextFrame();
     co_await platform::guarded(life, std::move(frame));
     const auto m = metrics();
     if (!m || !list_) co_return false;
     if (list_->isMessageBuilt(id)) co_return true;
+    if (placed && (placed = list_->jumpToMessage(id, 0.35))) {
+      auto wait = platform::delay(kLoadingMorePoll);
+      co_await platform::guarded(life, std::move(wait));
+      if (!list_) co_return false;
+      if (list_->isMessageBuilt(id)) co_return true;
+      continue;
+    }
     if (m->maxExtent <= 0) {
       auto wait = platform::delay(kLoadingMorePoll);
       co_await platform::guarded(life, std::move(wait));

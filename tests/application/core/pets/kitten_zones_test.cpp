@@ -134,6 +134,11 @@ TEST(LiveLocationBannerRules, OthersFirstThenTheLatestUpdate) {
   EXPECT_EQ(liveLocationBannerTitle(true, std::nullopt, false), "You're sharing live location");
   EXPECT_EQ(liveLocationBannerTitle(false, std::string("Ann"), true), "Ann megosztja az élő helyzetét");
   EXPECT_EQ(liveLocationBannerTitle(false, std::nullopt, false), "Someone is sharing live location");
-  EXPECT_EQ(liveLocationBannerSubtitle(*messages[0].location, kNow, false), "1:00");
+  // The remaining-time line, as the bubble's caption words it.
+  EXPECT_EQ(liveLocationBannerSubtitle(*messages[0].location, kNow, false), "Live until 1:00");
+  EXPECT_EQ(liveLocationBannerSubtitle(*messages[0].location, kNow, true), "Élő még 1:00");
+  EXPECT_EQ(liveLocationBannerSubtitle(*messages[0].location, kNow + std::chrono::minutes(59), false), "Live until 0:01");
+  EXPECT_EQ(liveLocationBannerSubtitle(*messages[0].location, kNow + std::chrono::seconds(3541), false), "Live until 0:00");
+  EXPECT_EQ(liveLocationBannerSubtitle(*messages[0].location, kNow + std::chrono::hours(2), false), "Live location ended");
   EXPECT_EQ(liveLocationBannerSubtitle(*messages[3].location, kNow, true), "Élő helyzet");
 }

@@ -95,6 +95,8 @@ TEST_F(ChatBannerStackGuiTest, PetsOutsideTheirZonesThePawThePinAndALiveShareSta
                    {"location", {{"lat", 47.49}, {"lng", 19.04}, {"isLive", true}, {"sessionId", "s1"}, {"expiresAt", expires}}}}}});
   ASSERT_TRUE(pumpUntilDone([&] { return screen.liveLocationBanner().titles().size() == 1; }));
   EXPECT_EQ(screen.liveLocationBanner().titles().front(), "Demo Two is sharing live location");
+  EXPECT_EQ(screen.liveLocationBanner().timeTexts().front().rfind("Live until 0:5", 0), 0u);
+  EXPECT_EQ(screen.liveLocationBanner().stopChip(0), nullptr) << "only the sharer stops a share";
   EXPECT_EQ(screen.liveLocationBannerTop(), 28 + 4 + 64);
 
   // The paw shows every pet, those outside first, and the banners move down with the rows.
@@ -112,6 +114,44 @@ TEST_F(ChatBannerStackGuiTest, PetsOutsideTheirZonesThePawThePinAndALiveShareSta
   ASSERT_TRUE(pumpUntilDone([&] { return !screen.controller().kittenPawReveal(); }, 10000));
   EXPECT_EQ(screen.dangerPanel().rowTexts(), (std::vector<std::string>{"Cirmi · Outside zones"}));
   EXPECT_EQ(screen.pinnedBannerTop(), 28 + 4);
+}
+
+// The user's own share: its time line counts down by itself, and its stop chip ends the share on
+// the server, which takes its row away.
+TEST_F(ChatBannerStackGuiTest, TheOwnLiveShareCountsDownAndItsStopChipEndsIt) {
+  trackPets(false);
+  signIn();
+  const auto conv = newGroup("live");
+  peerSays(conv, "where are you?");
+  open(conv);
+  auto& screen = openScreen(conv);
+  ASSERT_TRUE(pumpUntilDone([&] { return state(conv).messages.size() == 1; }));
+  // 70 s left: a minute shows for ten seconds, then no whole minute, with nothing new arriving.
+  const auto expires = vantrel::formatIsoTime(
+      std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now() + 70s));
+  server_->call("POST", "/api/dev/chat/as-user",
+                {{"email", "demo1@example.com"},
+                 {"event", "message:send"},
+                 {"payload",
+                  {{"conversationId", conv},
+                   {"type", "location"},
+                   {"location", {{"lat", 47.49}, {"lng", 19.04}, {"isLive", true}, {"sessionId", "own-1"}, {"expiresAt", expires}}}}}});
+  auto& banner = screen.liveLocationBanner();
+  ASSERT_TRUE(pumpUntilDone([&] { return banner.titles().size() == 1; }));
+  EXPECT_EQ(banner.titles().front(), "You're sharing live location");
+  EXPECT_EQ(banner.timeTexts().front(), "Live until 0:01");
+  ASSERT_NE(banner.stopChip(0), nullptr);
+  EXPECT_EQ(banner.stopChip(0)->get_label(), "Stop");
+  shot("chat_live_banner_own_light");
+  ASSERT_TRUE(pumpUntilDone([&] { return banner.timeTexts().front() == "Live until 0:00"; }, 20000));
+  EXPECT_EQ(banner.titles().size(), 1u);
+
+  banner.stopChip(0)->clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return banner.titles().empty(); }, 15000));
+  EXPECT_FALSE(banner.get_visible());
+  const auto m = state(conv).messages.front();
+  ASSERT_TRUE(m.location.has_value());
+  EXPECT_TRUE(m.location->endedAt.has_value()) << "the server ended the share";
 }
 
 TEST_F(ChatBannerStackGuiTest, WithoutTrackingThePinnedBannerSitsUnderTheHeaderAndSharedMediaStays) {

@@ -256,8 +256,7 @@ TEST_F(ChatScreenGuiTest, OlderPagesLoadAtTheTopAndKeepTheVisibleMessageInPlace)
   EXPECT_NEAR(yAfter, yBefore, 1);
 }
 
-// Off: since the last merge the landed jump shows no highlight now and then; being traced.
-TEST_F(ChatScreenGuiTest, DISABLED_JumpToAMessageThreeThousandBackLoadsAndHighlightsIt) {
+TEST_F(ChatScreenGuiTest, JumpToAMessageThreeThousandBackLoadsAndHighlightsIt) {
   signIn();
   const auto conv = seededChat(3200);
   open(conv);
