@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Usage: bench/chat/run_screen.sh BUILD_DIR [STEP_PX] [MIN_FRAMES]   (a release tree: scripts/build release)
+# Usage: bench/chat/run_screen.sh BUILD_DIR [STEP_PX] [MIN_FRAMES] [text|mixed]   (a release tree: scripts/build release)
 # The chat page's message list, 100, 1,000 and 10,000 messages: time to the first frame, frame
 # cost while scrolling from the newest to the oldest message (median, p99), most rows bound, peak
 # memory, and the ratios of 10,000 to 100 and to 1,000 (goal: within 1.2x). 100 messages stay
@@ -14,11 +14,12 @@ trap 'rm -rf "$home"' EXIT
 export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" NO_AT_BRIDGE=1
 step="${2:-58}"
 frames="${3:-2000}"
+kinds="${4:-text}"  # mixed: every bubble kind of the gallery in turn
 runs=5
 out="$(mktemp)"
 for n in 100 1000 10000; do
   for _ in $(seq $runs); do
-    xvfb-run -a -s "-screen 0 1920x1080x24" "$bench" "$n" "$step" "$frames" >>"$out"
+    xvfb-run -a -s "-screen 0 1920x1080x24" "$bench" "$n" "$step" "$frames" 9 "$kinds" >>"$out"
   done
 done
 python3 "$(dirname "${BASH_SOURCE[0]}")/../lib/sizes_table.py" "$out" messages messages

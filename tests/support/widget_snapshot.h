@@ -49,11 +49,13 @@ inline bool saveDrawing(Gtk::Widget& w, const std::filesystem::path& dir, const 
 }
 
 // Compares `got` with the picture at `reference`: pixels whose channels differ by more than 24
-// count as different, and at most 0.2 % may. The picture goes to <artifacts>/<name>.png, and on a
+// count as different, and at most `maxShare` of them may (0.2 % unless given; a tall picture of
+// many small parts passes a smaller share, or a changed part would hide in it). The picture goes to <artifacts>/<name>.png, and on a
 // difference a map of the differing pixels to <name>-diff.png. VANTREL_UPDATE_REFERENCES=1
 // rewrites the reference instead.
 inline ::testing::AssertionResult matchesReference(cairo_surface_t* got, const std::filesystem::path& reference,
-                                                   const std::filesystem::path& artifacts, const std::string& name) {
+                                                   const std::filesystem::path& artifacts, const std::string& name,
+                                                   double maxShare = 0.002) {
   std::filesystem::create_directories(artifacts);
   cairo_surface_flush(got);
   cairo_surface_write_to_png(got, (artifacts / (name + ".png")).c_str());
@@ -99,7 +101,7 @@ inline ::testing::AssertionResult matchesReference(cairo_surface_t* got, const s
   cairo_surface_mark_dirty(diff);
   cairo_surface_destroy(want);
   const double share = static_cast<double>(differing) / (static_cast<double>(w) * h);
-  if (share > 0.002) {
+  if (share > maxShare) {
     cairo_surface_write_to_png(diff, (artifacts / (name + "-diff.png")).c_str());
     cairo_surface_destroy(diff);
     return ::testing::AssertionFailure() << name << ": " << differing << " pixels differ (" << share * 100

@@ -37,6 +37,7 @@
 #include "application/core/car_mode/car_reading_prefs.h"
 #include "application/core/home/contact_prefs.h"
 #include "application/core/nudges/chat_nudge.h"
+#include "application/core/nudges/nudge_wave_player.h"
 #include "application/core/pets/kitten_tracking.h"
 #include "application/core/pets/live_location_banner.h"
 #include "application/core/pets/live_location_service.h"
@@ -237,7 +238,6 @@ ChatScreen::ChatScreen(std::string conversationId, bool embedded)
 
 ChatScreen::~ChatScreen() {
   emojiPacks_.disconnect();
-  if (nudgeTick_) overlay_.remove_tick_callback(nudgeTick_);
   closing_ = true;
   // Leaving the chat ends its reading; the idle state follows after the frame.
   platform::state::notifierOf(scope_.container(), readAloudServiceProvider).stop(true);
@@ -1324,22 +1324,15 @@ void ChatScreen::onSpeakingMessage(const std::optional<std::string>& id) {
 }
 
 void ChatScreen::playNudgeWave(const std::string& conversationId) {
-  for (auto* s : openScreens()) {
-    if (s->conversationId_ != conversationId || s->closing_) continue;
-    s->nudgeStartUs_ = g_get_monotonic_time();
-    if (s->nudgeTick_) continue;  // the running wave starts over
-    s->nudgeTick_ = s->overlay_.add_tick_callback([s](const Glib::RefPtr<Gdk::FrameClock>&) {
-      const double p = std::min(1.0, double(g_get_monotonic_time() - s->nudgeStartUs_) / 2'020'000.0);
-      // A decaying side-to-side ripple, six swings.
-      const int dx = p >= 1 ? 0 : static_cast<int>(std::lround(5 * std::sin(p * 12 * M_PI) * (1 - p)));
-      s->list_->view().set_margin_start(std::max(0, dx));
-      s->list_->view().set_margin_end(std::max(0, -dx));
-      if (p < 1) return true;
-      s->nudgeTick_ = 0;
-      return false;
-    });
-  }
+  // Each row of the chat moves by its own place in the list (the newest first), not the area.
+  for (auto* s : openScreens())
+    if (s->conversationId_ == conversationId && !s->closing_) {
+      NudgeWavePlayer::instance().playWave(conversationId);
+      return;
+    }
 }
+
+bool ChatScreen::nudgeWaveRunning() const { return NudgeWavePlayer::instance().playing(conversationId_); }
 
 // The active photo (a playlist shows its first photo until it has one), from its local file.
 void ChatScreen::updateWallpaper() {

@@ -96,9 +96,9 @@ class ChatScreen : public Gtk::Box {
   void readAloudFrom(const Message& m);
   // The title block (picture and titles): a tap opens the contact's or the group's details.
   Gtk::Button& headerTitleButton() { return titleTap_; }
-  // A nudge received for the open chat: the message area shakes for 2.02 s.
+  // A nudge received for the open chat: a wave runs up through its rows for 2.02 s.
   static void playNudgeWave(const std::string& conversationId);
-  bool nudgeWaveRunning() const { return nudgeTick_ != 0; }
+  bool nudgeWaveRunning() const;
   // What a long press on the title does: the nudge sheet, then the nudge.
   void nudge();
   bool selectionBarShown() const { return headerStack_.get_visible_child_name() == "selection"; }
@@ -266,8 +266,6 @@ class ChatScreen : public Gtk::Box {
   bool typing_ = false;
   std::optional<std::size_t> newestIncoming_;  // list position of the newest incoming message
   bool closing_ = false;
-  guint nudgeTick_ = 0;
-  gint64 nudgeStartUs_ = 0;
   platform::Lifetime life_;
   platform::TaskScope tasks_;
 };

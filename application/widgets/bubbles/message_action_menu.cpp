@@ -39,12 +39,17 @@ struct MessageActionOverlay::Shared {
   gint64 startUs = 0;
   double t = 1;
   guint tick = 0;
+  std::shared_ptr<double> markT;  // the chosen reaction's mark, 0..1; none without one
+  gint64 markStartUs = 0;
+  Gtk::Widget* markCell = nullptr;
 };
 
 namespace {
 
 constexpr double kWidth = 280;
 constexpr int kTransitionMs = 180;
+constexpr int kReactionMarkMs = 140;
+constexpr double kActiveReactionScale = 1.08;
 constexpr Argb kViolet = 0xFF7C6FF0, kInk = 0xFF1A1430, kRed = 0xFFE05252;
 
 MessageActionOverlay* gCurrent = nullptr;
@@ -124,23 +129,25 @@ Gtk::Widget* menuBadge(int size, double radius, Argb fill, const std::string& ic
 }
 
 // One reaction cell: a 40 x 40 circle holding the emoji, marked and a little larger when chosen.
-Gtk::Widget* reactionCell(const std::string& emoji, bool active) {
+// The chosen one grows into its mark over 140 ms (`markT` runs 0..1; the others stay at 0).
+Gtk::Widget* reactionCell(const std::string& emoji, const std::shared_ptr<double>& markT) {
   auto* area = Gtk::make_managed<Gtk::DrawingArea>();
   area->set_size_request(34, 46);
-  area->signal_draw().connect([area, emoji, active](const Cairo::RefPtr<Cairo::Context>& cr) {
+  area->signal_draw().connect([area, emoji, markT](const Cairo::RefPtr<Cairo::Context>& cr) {
     const double cx = area->get_allocated_width() / 2.0, cy = area->get_allocated_height() / 2.0;
-    const double r = 20 * (active ? 1.08 : 1.0);
-    if (active) {
-      cr->arc(cx, cy, r, 0, 2 * std::numbers::pi);
-      setSource(cr, rgba(tint(kViolet, 0.14)));
+    const double t = markT ? *markT : 0;
+    const double scale = 1 + (kActiveReactionScale - 1) * t;
+    if (t > 0) {
+      cr->arc(cx, cy, 20 * scale, 0, 2 * std::numbers::pi);
+      setSource(cr, rgba(tint(kViolet, 0.14 * t)));
       cr->fill_preserve();
-      setSource(cr, rgba(tint(kViolet, 0.36)));
+      setSource(cr, rgba(tint(kViolet, 0.36 * t)));
       cr->set_line_width(1);
       cr->stroke();
     }
     PangoLayout* layout = pango_cairo_create_layout(cr->cobj());
     PangoFontDescription* font = pango_font_description_from_string("Sans");
-    pango_font_description_set_absolute_size(font, 23 * (active ? 1.08 : 1.0) * PANGO_SCALE);
+    pango_font_description_set_absolute_size(font, 23 * scale * PANGO_SCALE);
     pango_layout_set_font_description(layout, font);
     pango_font_description_free(font);
     pango_layout_set_text(layout, emoji.c_str(), -1);
@@ -192,6 +199,7 @@ MessageActionOverlay::MessageActionOverlay(std::shared_ptr<Shared> shared)
 MessageActionOverlay::~MessageActionOverlay() {
   if (shared_->tick) remove_tick_callback(shared_->tick);
   shared_->tick = 0;
+  shared_->markCell = nullptr;  // its tick, on the cell that goes with this, stops on its next frame
   if (gCurrent == this) gCurrent = nullptr;
   shared_->view = nullptr;
   shared_->layer = nullptr;
@@ -202,6 +210,9 @@ bool MessageActionOverlay::isOpen() const { return shared_->open; }
 sigc::signal<void()>& MessageActionOverlay::signalClosed() { return shared_->closed; }
 const OverlayPlacement& MessageActionOverlay::placement() const { return shared_->placement; }
 double MessageActionOverlay::shownProgress() const { return shared_->t; }
+double MessageActionOverlay::activeReactionScale() const {
+  return shared_->markT ? 1 + (kActiveReactionScale - 1) * *shared_->markT : 1;
+}
 MessageActionOverlay* MessageActionOverlay::current() { return gCurrent; }
 
 // The content grows from 0.92 to full size about its top centre while the layer fades in; GTK 3
@@ -269,7 +280,11 @@ MessageActionOverlay* showMessageActionMenu(Gtk::Widget& anchor, double x, doubl
     for (const auto& emoji : quickReactionEmojis()) {
       auto* b = Gtk::make_managed<Gtk::Button>();
       b->set_relief(Gtk::RELIEF_NONE);
-      b->add(*reactionCell(emoji, active == emoji));
+      std::shared_ptr<double> mark;
+      if (active == emoji && !shared->markT) mark = shared->markT = std::make_shared<double>(0);
+      auto* cell = reactionCell(emoji, mark);
+      if (mark) shared->markCell = cell;
+      b->add(*cell);
       b->get_accessible()->set_name(emoji);
       b->signal_clicked().connect([weak, onReact, emoji] {
         if (auto s = weak.lock()) closeWith(s, [onReact, emoji] { onReact(emoji); });
@@ -393,6 +408,23 @@ MessageActionOverlay* showMessageActionMenu(Gtk::Widget& anchor, double x, doubl
       s->tick = 0;
       return false;
     });
+  }
+
+  // The chosen reaction's mark (linear, on the frame clock of its cell).
+  if (shared->markT) {
+    if (!shared->animate) {
+      *shared->markT = 1;
+    } else {
+      shared->markCell->add_tick_callback([weak](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+        auto s = weak.lock();
+        if (!s || !s->markCell || !s->markT) return false;
+        const gint64 now = clock->get_frame_time();
+        if (!s->markStartUs) s->markStartUs = now;
+        *s->markT = std::clamp((now - s->markStartUs) / 1000.0 / kReactionMarkMs, 0.0, 1.0);
+        s->markCell->queue_draw();
+        return *s->markT < 1;
+      });
+    }
   }
 
   auto shown = ModalLayer::open(host, view, "message-action-barrier", /*barrierDismissible*/ true);

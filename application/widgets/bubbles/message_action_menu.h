@@ -36,6 +36,8 @@ class MessageActionOverlay : public Gtk::Box {
   const OverlayPlacement& placement() const;
   // The opening transition's progress (0..1; 1 with animations off).
   double shownProgress() const;
+  // The chosen reaction's size against the others (1 to 1.08 over 140 ms; 1 without one).
+  double activeReactionScale() const;
   // The overlay open now, if any.
   static MessageActionOverlay* current();
   ~MessageActionOverlay() override;

@@ -6,7 +6,9 @@
 
 #include <sigc++/connection.h>
 
+#include "application/core/nudges/nudge_wave_player.h"
 #include "application/core/nudges/slap_wave_bus.h"
+#include "platform/async/clock.h"
 
 using namespace vantrel;
 
@@ -103,4 +105,46 @@ TEST(SlapWaveBus, RowOffsetsFollowTheSlapsTimeline) {
   // The older neighbour at the impact is pushed away from the slapped bubble (up), the newer down.
   const SlapWaveTicket at{"c1", "m2", "temp_2", 0.45, false};
   EXPECT_LT(slapWaveRowOffset(at, "c1", "m3", std::nullopt, listOf()).y * slapWaveRowOffset(at, "c1", "m1", std::nullopt, listOf()).y, 0);
+}
+
+// A received nudge's wave: a nudge ticket for its chat that starts at 0.12, follows the elapsed
+// share of 2020 ms and ends at the end; a second nudge restarts it, and a slap that opened in
+// between is not ended by the nudge.
+TEST(NudgeWavePlayer, RunsOneNudgeTicketOverItsDurationAndRestartsOnANewNudge) {
+  platform::ScopedFakeClock clock;
+  auto& bus = SlapWaveBus::instance();
+  bus.resetForTesting();
+  auto& player = NudgeWavePlayer::instance();
+  player.playWave("c1");
+  ASSERT_TRUE(bus.active());
+  EXPECT_TRUE(bus.active()->isNudge);
+  EXPECT_EQ(bus.active()->conversationId, "c1");
+  EXPECT_EQ(bus.active()->anchorId, kNudgeAnchor);
+  EXPECT_DOUBLE_EQ(bus.active()->progress, 0.12);
+  EXPECT_TRUE(player.playing("c1"));
+  EXPECT_FALSE(player.playing("c2"));
+  clock.advance(std::chrono::milliseconds(1010));
+  ASSERT_TRUE(bus.active());
+  EXPECT_NEAR(bus.active()->progress, 0.5, 16.0 / 2020);
+  // Again, in the middle: the old ticket ends and a new one starts over.
+  const int first = bus.counter();
+  player.playWave("c1");
+  EXPECT_EQ(bus.counter(), first + 1);
+  EXPECT_DOUBLE_EQ(bus.active()->progress, 0.12);
+  clock.advance(std::chrono::milliseconds(2000));
+  ASSERT_TRUE(bus.active());
+  EXPECT_GT(bus.active()->progress, 0.97);
+  clock.advance(std::chrono::milliseconds(40));
+  EXPECT_FALSE(bus.active());
+  EXPECT_FALSE(player.playing("c1"));
+  EXPECT_EQ(clock.pendingTimers(), 0u);
+  // A slap replaces a running wave on the bus; the wave's end leaves the slap alone.
+  player.playWave("c1");
+  const int slap = bus.begin("m2", "m2", "c1", 0.3);
+  EXPECT_FALSE(player.playing("c1"));
+  clock.advance(std::chrono::milliseconds(2100));
+  ASSERT_TRUE(bus.active());
+  EXPECT_FALSE(bus.active()->isNudge);
+  bus.end(slap);
+  player.stopForTesting();
 }

@@ -172,15 +172,15 @@ TEST_F(ChatBannerStackGuiTest, WithoutTrackingThePinnedBannerSitsUnderTheHeaderA
   EXPECT_EQ(screen.pinnedBannerTop(), 4);
 }
 
-TEST_F(ChatBannerStackGuiTest, AReceivedNudgeShakesTheOpenChatOrFliesABannerAcrossTheWindow) {
+TEST_F(ChatBannerStackGuiTest, AReceivedNudgeWavesThroughTheOpenChatsBubblesOrFliesABannerAcrossTheWindow) {
   trackPets(false);
   signIn();
   const auto conv = newGroup("nudged");
   const auto other = newGroup("elsewhere");
-  peerSays(conv, "hello");
+  const auto hello = peerSays(conv, "hello");
   open(conv);
   auto& screen = openScreen(conv);
-  ASSERT_TRUE(pumpUntilDone([&] { return state(conv).messages.size() == 1; }));
+  ASSERT_TRUE(pumpUntilDone([&] { return state(conv).messages.size() == 1 && bubbleOf(hello); }));
   // For the chat on screen (claimed as the app in front does): the wave, no banner.
   const int claim = vantrel::ChatVisibility::claim(conv);
   // What the chat page's feature registers at start-up.
@@ -188,7 +188,12 @@ TEST_F(ChatBannerStackGuiTest, AReceivedNudgeShakesTheOpenChatOrFliesABannerAcro
   vantrel::handleIncomingNudge({{"conversationId", conv}, {"fromDisplayName", " Demo Two "}});
   EXPECT_TRUE(screen.nudgeWaveRunning());
   EXPECT_EQ(vantrel::NudgeFlyingBanner::current(), nullptr);
+  // The bubble itself moves (the newest row rises first); the message area stays in place.
+  ASSERT_TRUE(pumpUntilDone([&] { return bubbleOf(hello) && bubbleOf(hello)->waveOffset().y < 0; }));
+  EXPECT_EQ(screen.list().view().get_margin_start(), 0);
+  EXPECT_EQ(screen.list().view().get_margin_end(), 0);
   ASSERT_TRUE(pumpUntilDone([&] { return !screen.nudgeWaveRunning(); }, 6000));
+  ASSERT_TRUE(pumpUntilDone([&] { return bubbleOf(hello) && bubbleOf(hello)->waveOffset().y == 0; }));
   vantrel::ChatVisibility::release(claim, conv);
   // For another chat: the banner with the trimmed name, gone after its run.
   vantrel::handleIncomingNudge({{"conversationId", other}, {"fromDisplayName", " Demo Two "}});

@@ -159,7 +159,9 @@ class BubbleGallery : public testsupport::GuiTest {
       cairo_restore(cr);
     }
     cairo_destroy(cr);
-    EXPECT_TRUE(testsupport::matchesReference(out.surface, referenceDir() / (name + ".png"), testsupport::artifactDir("bubbles"), name));
+    // About 580 of its 2.9 million pixels: less than a receipt mark or a badge of one bubble.
+    EXPECT_TRUE(testsupport::matchesReference(out.surface, referenceDir() / (name + ".png"),
+                                              testsupport::artifactDir("bubbles"), name, 0.0002));
     // Every case drew something and none fell back to the failure card.
     for (std::size_t i = 0; i < cases.size(); ++i) {
       auto layout = rows[i]->layoutAt(kWidth);

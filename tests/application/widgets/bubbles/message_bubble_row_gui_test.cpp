@@ -16,6 +16,7 @@
 #include "application/widgets/shell/app_overlay_host.h"
 #include "application/widgets/shell/modal_layer.h"
 #include "support/gui_helpers.h"
+#include "support/pointer_events.h"
 
 using namespace vantrel;
 
@@ -672,26 +673,27 @@ void sendKey(Gtk::Window& window, guint keyval) {
   GdkEvent* e = gdk_event_new(GDK_KEY_PRESS);
   e->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
   e->key.keyval = keyval;
+  // Key bindings (Return activates the focused button) match the hardware key, not the keyval.
+  GdkKeymapKey* keys = nullptr;
+  gint n = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &n) && n > 0) {
+    e->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+    e->key.group = static_cast<guint8>(keys[0].group);
+  }
+  g_free(keys);
   e->key.time = GDK_CURRENT_TIME;
   gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
   gtk_widget_event(GTK_WIDGET(window.gobj()), e);
   gdk_event_free(e);
 }
 
-// A press on a widget's own window at (x, y) of that window.
+// A press and release on a widget's own window at (x, y) of that window. The window is held
+// for both: a press that closes the widget's layer takes its window away.
 void pressOn(Gtk::Widget& w, double x, double y) {
-  auto* seat = gdk_display_get_default_seat(gdk_display_get_default());
-  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
-    GdkEvent* e = gdk_event_new(type);
-    e->button.window = GDK_WINDOW(g_object_ref(w.get_window()->gobj()));
-    e->button.button = 1;
-    e->button.x = x;
-    e->button.y = y;
-    e->button.time = GDK_CURRENT_TIME;
-    gdk_event_set_device(e, gdk_seat_get_pointer(seat));
-    gtk_main_do_event(e);
-    gdk_event_free(e);
-  }
+  GdkWindow* window = GDK_WINDOW(g_object_ref(w.get_window()->gobj()));
+  testsupport::sendButton(window, GDK_BUTTON_PRESS, x, y);
+  testsupport::sendButton(window, GDK_BUTTON_RELEASE, x, y);
+  g_object_unref(window);
 }
 
 // A press near the top of the window: the overlay opens on its own layer over the whole window,
@@ -736,10 +738,46 @@ TEST_F(BubbleMotionTest, TheActionOverlayOpensOnTheWindowsLayerBelowAPressNearTh
   EXPECT_TRUE(reactions_.empty());
 }
 
+// The viewer's own reaction is marked: it grows from the others' size to 1.08 over 140 ms, or is
+// marked at once with animations off; a message without it marks none.
+TEST_F(BubbleMotionTest, TheChosenReactionGrowsIntoItsMark) {
+  window_->resize(520, 900);
+  // The scale as it opens (before any frame), then shown.
+  auto openOn = [&](MessageBubbleRow& row, double& atOpen) {
+    const auto& b = row.layoutAt(400)->bubble;
+    row.openMenuAt(b.x + b.w / 2, b.y + b.h / 2);
+    if (!row.openMenu()) return false;
+    atOpen = row.openMenu()->activeReactionScale();
+    return testsupport::pumpUntilDone([&] { return row.openMenu()->get_mapped(); });
+  };
+  auto& liked = mapped(withMessage(textRow("r1", "liked"), [](Message& m) {
+    m.reactions = {{"ana", quickReactionEmojis().back()}, {"me", quickReactionEmojis().front()}};
+  }));
+  double atOpen = 0;
+  ASSERT_TRUE(openOn(liked, atOpen));
+  EXPECT_DOUBLE_EQ(atOpen, 1);
+  MessageActionOverlay* menu = liked.openMenu();
+  ASSERT_TRUE(testsupport::pumpUntilDone([&] { return menu->activeReactionScale() >= 1.08; }));
+  EXPECT_DOUBLE_EQ(menu->activeReactionScale(), 1.08);
+  menu->dismiss();
+  EXPECT_EQ(liked.openMenu(), nullptr);
+
+  auto& plain = mapped(textRow("r2", "not liked"));
+  ASSERT_TRUE(openOn(plain, atOpen));
+  EXPECT_DOUBLE_EQ(plain.openMenu()->activeReactionScale(), 1);
+  plain.openMenu()->dismiss();
+
+  Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
+  ASSERT_TRUE(openOn(liked, atOpen));
+  EXPECT_DOUBLE_EQ(atOpen, 1.08);
+  liked.openMenu()->dismiss();
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_TRUE(reactions_.empty());
+}
+
 // Low in the window it opens above the pointer; a tap on the barrier closes it, and a reaction or
 // an action (Enter on the focused first row) runs only after the overlay has closed.
-// Off until a press on the barrier closes the overlay in this test (it does not yet).
-TEST_F(BubbleMotionTest, DISABLED_TheActionOverlayAboveAPressClosesOnTheBarrierAndChoosesAfterClosing) {
+TEST_F(BubbleMotionTest, TheActionOverlayAboveAPressClosesOnTheBarrierAndChoosesAfterClosing) {
   window_->resize(520, 1000);
   auto* spacer = Gtk::make_managed<Gtk::Box>();
   spacer->set_size_request(-1, 820);
@@ -753,7 +791,10 @@ TEST_F(BubbleMotionTest, DISABLED_TheActionOverlayAboveAPressClosesOnTheBarrierA
   auto open = [&] {
     row.openMenuAt(px, py);
     EXPECT_NE(row.openMenu(), nullptr);
-    return row.openMenu() && testsupport::pumpUntilDone([&] { return row.openMenu()->get_mapped(); });
+    // Pressed only once it is on screen: the layer takes input from its first drawn frame on.
+    return row.openMenu() && testsupport::pumpUntilDone([&] {
+             return row.openMenu()->get_mapped() && row.openMenu()->shownProgress() >= 1;
+           }) && testsupport::pumpUntilPainted(*window_);
   };
   ASSERT_TRUE(open());
   const auto at = row.openMenu()->placement();
@@ -784,8 +825,7 @@ TEST_F(BubbleMotionTest, DISABLED_TheActionOverlayAboveAPressClosesOnTheBarrierA
 }
 
 // A picture's overlay: its detail lines as tiles in the header, with animations off at once.
-// Off until removing the row closes its overlay in this test (it does not yet).
-TEST_F(BubbleMotionTest, DISABLED_APicturesOverlayShowsItsDetailTiles) {
+TEST_F(BubbleMotionTest, APicturesOverlayShowsItsDetailTiles) {
   if (auto settings = Gtk::Settings::get_default()) settings->property_gtk_enable_animations() = false;
   window_->resize(520, 900);
   auto in = textRow("img", "", true);
@@ -806,8 +846,12 @@ TEST_F(BubbleMotionTest, DISABLED_APicturesOverlayShowsItsDetailTiles) {
   EXPECT_DOUBLE_EQ(row.openMenu()->shownProgress(), 1);
   ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
   testsupport::screenshot(*window_, "menu_detail_tiles", "bubbles");
-  // The row goes while its overlay is open: the overlay goes with it.
+  // Taken out of the list (as a recycled row is), the row still lives: the overlay stays the
+  // user's to close.
   box_->remove(row);
+  EXPECT_NE(MessageActionOverlay::current(), nullptr);
+  // The row goes for good while its overlay is open: the overlay goes with it.
+  delete &row;
   EXPECT_EQ(MessageActionOverlay::current(), nullptr);
   EXPECT_EQ(ModalLayer::top(), nullptr);
 }
