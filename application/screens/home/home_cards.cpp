@@ -371,23 +371,7 @@ void MobileHomeCards::update() {
   in.conversationsLoading = conversationsLoading_;
   auto next = mobileHomeCards(in);
   if (next == cards_) return;
-  for (auto it = widgets_.begin(); it != widgets_.end();) {
-    if (std::find(next.begin(), next.end(), it->first) == next.end()) {
-      if (it->second) discardChild(*this, *it->second);
-      it = widgets_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  int position = 0;
-  for (HomeCard card : next) {
-    auto [it, added] = widgets_.try_emplace(card, nullptr);
-    if (added && (it->second = make(card))) {
-      pack_start(*it->second, Gtk::PACK_SHRINK);
-      it->second->show_all();
-    }
-    if (it->second) reorder_child(*it->second, position++);
-  }
+  syncKeyedChildren(*this, widgets_, next, [this](HomeCard card) { return make(card); });
   cards_ = std::move(next);
 }
 

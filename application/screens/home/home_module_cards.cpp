@@ -313,23 +313,7 @@ Gtk::Widget* HomeModuleCards::make(HomeModuleCard card) {
 void HomeModuleCards::update() {
   auto next = homeModuleCardsNow(scope_.container(), expanded_);
   if (next == cards_) return;
-  for (auto it = widgets_.begin(); it != widgets_.end();) {
-    if (std::find(next.begin(), next.end(), it->first) == next.end()) {
-      if (it->second) discardChild(*this, *it->second);
-      it = widgets_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  int position = 0;
-  for (HomeModuleCard card : next) {
-    auto [it, added] = widgets_.try_emplace(card, nullptr);
-    if (added && (it->second = make(card))) {
-      pack_start(*it->second, Gtk::PACK_SHRINK);
-      it->second->show_all();
-    }
-    if (it->second) reorder_child(*it->second, position++);
-  }
+  syncKeyedChildren(*this, widgets_, next, [this](HomeModuleCard card) { return make(card); });
   cards_ = std::move(next);
 }
 
