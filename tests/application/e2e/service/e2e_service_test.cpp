@@ -4,18 +4,31 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "application/core/chat/signed_in_user.h"
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/data/state_inputs.h"
+#include "application/core/data/users_notifier.h"
 #include "application/core/secure_storage/app_secure_storage.h"
 #include "application/core/session/session_state.h"
+#include "application/core/shell/feature_registry.h"
 #include "application/core/transport/api_client.h"
+#include "application/e2e/service/e2e_decrypt_fail_store.h"
 #include "application/e2e/service/e2e_sender_warning.h"
+#include "application/e2e/sync/e2e_sync_feature.h"
 #include "application/models/chat/e2e_message_payload.h"
 #include "platform/async/async.h"
+#include "platform/async/subscription.h"
+#include "platform/http/client.h"
 #include "platform/state/state.h"
 #include "support/devserver_fixture.h"
 #include "support/no_keyring.h"
+#include "support/scoped_test_prefs.h"
+#include "support/test_env.h"
 #include "tests/platform/socketio/pump.h"
 
 namespace vantrel {
@@ -30,7 +43,7 @@ struct Client {
   std::unique_ptr<AppSecureStorage> storage = std::make_unique<AppSecureStorage>(std::make_unique<testsupport::NoKeyring>());
   std::unique_ptr<platform::state::ProviderContainer> container = std::make_unique<platform::state::ProviderContainer>();
   std::shared_ptr<ApiClient> api;
-  std::unique_ptr<E2eAccountService> service;
+  std::shared_ptr<E2eAccountService> service;
   std::string token;
   std::string id;
 
@@ -247,6 +260,226 @@ TEST_F(E2eServiceTest, PartnerWithoutKeysFallsBackToTheClearPayload) {
   EXPECT_EQ(platform::blockOn(a_.service->wrapOutgoingPayloadOrFallback(conv_, b_.id, payload)), payload);
   EXPECT_THROW(platform::blockOn(a_.service->wrapOutgoingPayload(conv_, b_.id, payload)), E2ePartnerKeysMissing);
   EXPECT_THROW(platform::blockOn(a_.service->enableE2e(conv_)), E2ePartnerKeysMissing);
+}
+
+// ---- a conversation's end-to-end flag ----
+
+// The flag's switches and the reactions to it, with the failure memory in its own preferences.
+class E2eConversationStateTest : public E2eServiceTest {
+ protected:
+  void TearDown() override {
+    server_->call("POST", "/api/dev/raw-answers", {{"clear", true}});
+    server_->call("POST", "/api/dev/user-update", {{"email", "demo2@example.com"}, {"changes", {{"isBot", false}}}});
+  }
+
+  // The conversation as the server lists it for `c`.
+  json serverConversation(Client& c) {
+    const json all = server_->call("GET", "/api/conversations", nullptr, c.token);
+    for (const auto& conv : all["conversations"])
+      if (conv["id"] == conv_) return conv;
+    return nullptr;
+  }
+  static bool listedEnabled(Client& c, const std::string& id) {
+    const auto conv = c.container->read(conversationByIdProvider(id));
+    return conv && conv->e2eEnabled;
+  }
+  static void loadUsers(Client& c) {
+    platform::blockOn(platform::state::notifierOf(*c.container, usersProvider).refreshUsers());
+  }
+  // Answers the next `times` requests to `path` with `status` and `body`.
+  void fault(const std::string& path, int status, int times, const std::string& body = R"({"error":"busy"})") {
+    server_->call("POST", "/api/dev/raw-answers",
+                  {{"method", "POST"}, {"path", path}, {"status", status}, {"times", times}, {"body", body}});
+  }
+  std::vector<std::string> arrivals(const std::string& method, const std::string& path) {
+    std::vector<std::string> at;
+    const json log = server_->call("GET", "/api/dev/requests");
+    for (const auto& r : log["requests"])
+      if (r["method"] == method && r["path"] == path) at.push_back(r["at"].get<std::string>());
+    return at;
+  }
+  std::string enablePath() const { return "/api/e2e/conversations/" + conv_ + "/enable"; }
+  std::string disablePath() const { return "/api/e2e/conversations/" + conv_ + "/disable"; }
+
+  testsupport::TempDir dir_;
+  testsupport::ScopedTestPrefs prefs_{dir_.path()};
+};
+
+// Milliseconds since the epoch of the server's ISO time stamp ("2026-12-17T03:04:05.678Z").
+long long millisOf(const std::string& iso) {
+  GDateTime* t = g_date_time_new_from_iso8601(iso.c_str(), nullptr);
+  const long long ms = g_date_time_to_unix(t) * 1000 + g_date_time_get_microsecond(t) / 1000;
+  g_date_time_unref(t);
+  return ms;
+}
+
+TEST_F(E2eConversationStateTest, AutoEnableSkipsGroupsOptOutsAndBots) {
+  platform::blockOn(b_.service->uploadDeviceKeys());
+  struct Case {
+    const char* name;
+    std::function<void(Client&, json&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"opted out", [](Client&, json& conv) { conv["e2eOptOut"] = true; }},
+      {"group", [](Client&, json& conv) { conv["type"] = "group"; }},
+      {"bot partner",
+       [this](Client& c, json&) {
+         server_->call("POST", "/api/dev/user-update", {{"email", "demo2@example.com"}, {"changes", {{"isBot", true}}}});
+         loadUsers(c);
+       }},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    Client c;
+    c.signIn(*server_, "demo1@example.com");
+    loadUsers(c);
+    json conv = serverConversation(c);
+    tc.change(c, conv);
+    platform::blockOn(platform::state::notifierOf(*c.container, conversationsProvider).mergeConversation(conv));
+    server_->call("POST", "/api/dev/reset-log", json::object());
+    platform::blockOn(c.service->maybeAutoEnableE2e(conv_));
+    EXPECT_EQ(requestsTo("POST", enablePath()), 0);
+    EXPECT_FALSE(serverConversation(c)["e2eEnabled"].get<bool>());
+  }
+  // A person with keys in a one-to-one chat is switched on, and the list follows.
+  server_->call("POST", "/api/dev/user-update", {{"email", "demo2@example.com"}, {"changes", {{"isBot", false}}}});
+  loadUsers(a_);
+  platform::blockOn(a_.service->maybeAutoEnableE2e(conv_));
+  EXPECT_TRUE(serverConversation(a_)["e2eEnabled"].get<bool>());
+  EXPECT_TRUE(listedEnabled(a_, conv_));
+}
+
+TEST_F(E2eConversationStateTest, AutoEnableIsTriedOncePerRunWhateverItsOutcome) {
+  loadUsers(a_);
+  platform::blockOn(a_.service->maybeAutoEnableE2e(conv_));  // the partner has no keys yet
+  platform::blockOn(b_.service->uploadDeviceKeys());
+  ASSERT_FALSE(platform::blockOn(a_.service->fetchPartnerBundles(b_.id, true)).empty());
+  server_->call("POST", "/api/dev/reset-log", json::object());
+  platform::blockOn(a_.service->maybeAutoEnableE2e(conv_));
+  EXPECT_EQ(requestsTo("POST", enablePath()), 0);
+  EXPECT_FALSE(serverConversation(a_)["e2eEnabled"].get<bool>());
+  // The next run tries again.
+  Client restarted;
+  restarted.signIn(*server_, "demo1@example.com");
+  loadUsers(restarted);
+  platform::blockOn(restarted.service->maybeAutoEnableE2e(conv_));
+  EXPECT_TRUE(serverConversation(a_)["e2eEnabled"].get<bool>());
+}
+
+TEST_F(E2eConversationStateTest, ToggleWaitsOutBusyAnswersAndGivesUpOnRefusals) {
+  platform::blockOn(b_.service->uploadDeviceKeys());
+  server_->call("POST", "/api/dev/reset-log", json::object());
+  fault(enablePath(), 503, 3);
+  platform::blockOn(a_.service->enableE2e(conv_));
+  const auto at = arrivals("POST", enablePath());
+  ASSERT_EQ(at.size(), 4u);
+  // The waits before attempts 2, 3 and 4 double from 450 ms (lower bounds only: the client
+  // never asks again sooner).
+  for (size_t i = 1; i < at.size(); ++i) EXPECT_GE(millisOf(at[i]) - millisOf(at[i - 1]), 450LL << (i - 1)) << i;
+  EXPECT_TRUE(serverConversation(a_)["e2eEnabled"].get<bool>());
+  EXPECT_TRUE(listedEnabled(a_, conv_));
+
+  // A refusal ends at once, with the server's failure.
+  server_->call("POST", "/api/dev/reset-log", json::object());
+  fault(disablePath(), 403, 1, R"({"error":"Not allowed."})");
+  EXPECT_THROW(platform::blockOn(a_.service->disableE2e(conv_)), platform::http::RequestFailure);
+  EXPECT_EQ(requestsTo("POST", disablePath()), 1);
+
+  // Four busy answers in a row: the last one is passed on.
+  server_->call("POST", "/api/dev/reset-log", json::object());
+  fault(disablePath(), 502, 4);
+  try {
+    platform::blockOn(a_.service->disableE2e(conv_));
+    ADD_FAILURE() << "four busy answers were taken for success";
+  } catch (const platform::http::RequestFailure& f) {
+    EXPECT_EQ(f.status(), 502);
+  }
+  EXPECT_EQ(requestsTo("POST", disablePath()), 4);
+  EXPECT_TRUE(serverConversation(a_)["e2eEnabled"].get<bool>());
+}
+
+TEST_F(E2eConversationStateTest, AnAnswerWithoutTheConversationStillRefreshesTheList) {
+  platform::blockOn(b_.service->uploadDeviceKeys());
+  // The server switches the flag (another client did) but this client's answer carries nothing.
+  server_->call("POST", enablePath(), json::object(), b_.token);
+  fault(enablePath(), 200, 1, "{}");
+  ASSERT_FALSE(listedEnabled(a_, conv_));
+  platform::blockOn(a_.service->enableE2e(conv_));
+  EXPECT_TRUE(testsupport::pumpUntil([&] { return listedEnabled(a_, conv_); }));
+}
+
+TEST_F(E2eConversationStateTest, AFlippedFlagResetsTheSessionAndTheFailureMemory) {
+  platform::blockOn(a_.service->uploadDeviceKeys());
+  platform::blockOn(b_.service->uploadDeviceKeys());
+  platform::state::notifierOf(*a_.container, e2eServiceProvider).set(a_.service);
+  FeatureRegistry registry;
+  registerE2eSyncFeature(registry);
+  platform::Subscription watch;
+  for (const auto& w : registry.serviceWatches())
+    if (w.name == "e2eConversationSyncProvider") watch = w.watch(*a_.container);
+  auto& list = platform::state::notifierOf(*a_.container, conversationsProvider);
+  auto sessionKey = [&] { return platform::blockOn(a_.service->keys().loadSessionKey(conv_)); };
+  const Bytes stale(32, 7);
+  auto remember = [&] {
+    platform::blockOn(a_.service->keys().saveSessionKey(conv_, stale));
+    a_.service->markPermanentDecryptFailure(conv_, "lost-1");
+    a_.service->markPermanentDecryptFailure("elsewhere", "lost-2");
+  };
+
+  // Switched on by the partner: everything is forgotten and a fresh session is derived.
+  remember();
+  server_->call("POST", enablePath(), json::object(), b_.token);
+  platform::blockOn(list.refreshList());
+  ASSERT_TRUE(testsupport::pumpUntil([&] {
+    const auto key = sessionKey();
+    return key && *key != stale;
+  }));
+  EXPECT_FALSE(a_.service->shouldSkipDecryptRetry("lost-1"));
+  EXPECT_FALSE(a_.service->shouldSkipDecryptRetry("lost-2"));
+  EXPECT_TRUE(E2eDecryptFailStore::load(conv_).empty());
+  EXPECT_EQ(E2eDecryptFailStore::load("elsewhere"), std::vector<std::string>{"lost-2"});
+
+  // Switched off: the same reset, and no session comes back.
+  remember();
+  server_->call("POST", disablePath(), json::object(), b_.token);
+  platform::blockOn(list.refreshList());
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return !sessionKey(); }));
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_FALSE(sessionKey());
+  EXPECT_FALSE(a_.service->shouldSkipDecryptRetry("lost-1"));
+  EXPECT_TRUE(E2eDecryptFailStore::load(conv_).empty());
+
+  // A list refresh that changes no flag resets nothing.
+  remember();
+  platform::blockOn(list.refreshList());
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_EQ(sessionKey(), std::optional<Bytes>(stale));
+  EXPECT_TRUE(a_.service->shouldSkipDecryptRetry("lost-1"));
+}
+
+TEST_F(E2eConversationStateTest, HydrateKeepsOnlyTheShownMessagesFailures) {
+  const json first = post(b_, {{"type", "text"}, {"text", "one"}});
+  const json second = post(b_, {{"type", "text"}, {"text", "two"}});
+  const std::vector<Message> shown = {Message::fromJson(stored(first["id"])), Message::fromJson(stored(second["id"]))};
+  const std::string a = first["id"], b = second["id"];
+  E2eDecryptFailStore::replace(conv_, {a, "gone", b});
+  platform::blockOn(a_.service->hydratePermanentDecryptFailures(conv_, shown));
+  EXPECT_EQ(E2eDecryptFailStore::load(conv_), (std::vector<std::string>{a, b}));
+  EXPECT_TRUE(a_.service->shouldSkipDecryptRetry(a));
+  EXPECT_TRUE(a_.service->shouldSkipDecryptRetry(b));
+  EXPECT_FALSE(a_.service->shouldSkipDecryptRetry("gone"));
+
+  // All stored ids shown: the list is left as it is.
+  E2eDecryptFailStore::replace(conv_, {b, a});
+  platform::blockOn(a_.service->hydratePermanentDecryptFailures(conv_, shown));
+  EXPECT_EQ(E2eDecryptFailStore::load(conv_), (std::vector<std::string>{b, a}));
+  // Nothing stored: nothing is written or remembered.
+  Client fresh;
+  fresh.signIn(*server_, "demo1@example.com");
+  E2eDecryptFailStore::replace(conv_, {});
+  platform::blockOn(fresh.service->hydratePermanentDecryptFailures(conv_, shown));
+  EXPECT_TRUE(E2eDecryptFailStore::load(conv_).empty());
+  EXPECT_FALSE(fresh.service->shouldSkipDecryptRetry(a));
 }
 
 }  // namespace
