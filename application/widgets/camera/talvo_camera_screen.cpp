@@ -211,6 +211,7 @@ TalvoCameraScreen::TalvoCameraScreen(platform::state::ProviderContainer& contain
     if (controller_ && controller_->pullFrame()) {
       ++framesShown_;
       preview_.queue_draw();
+      if (controller_->framesSeen() == 1) refresh();  // the shutter waits for a picture to take
     }
     return true;
   });
@@ -291,7 +292,10 @@ void TalvoCameraScreen::releaseController() {
 }
 
 platform::Task<void> TalvoCameraScreen::takePhoto() {
-  if (!controller_ || !controller_->initialized() || takingPhoto_ || processingPhoto_) co_return;
+  // Before the open camera's first frame there is nothing to take (the shutter is insensitive).
+  if (!controller_ || !controller_->initialized() || controller_->framesSeen() == 0 || takingPhoto_ ||
+      processingPhoto_)
+    co_return;
   takingPhoto_ = true;
   refresh();
   const std::string fileName = captureFileName("jpg");
@@ -390,7 +394,7 @@ void TalvoCameraScreen::refresh() {
                           : flashMode_ == CameraFlashMode::always ? pick("Flash on", "Vaku be")
                                                                   : pick("Flash auto", "Automatikus vaku"));
   flip_.set_sensitive(cameras_.size() >= 2 && !takingPhoto_ && !processingPhoto_ && !switchingCamera_);
-  shutter_.set_sensitive(controller_ && !takingPhoto_ && !processingPhoto_);
+  shutter_.set_sensitive(controller_ && controller_->framesSeen() > 0 && !takingPhoto_ && !processingPhoto_);
   shutterFace_.queue_draw();
   const bool busy = initializing_ || processingPhoto_;
   spinner_.set_visible(busy && !initError_);

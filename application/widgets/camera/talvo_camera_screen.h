@@ -59,7 +59,7 @@ class TalvoCameraScreen : public Gtk::Window {
   std::string errorText() const { return errorLabel_.get_text(); }
   // The open camera, or none (released under the preview).
   const CameraDescription* openCamera() const;
-  // Frames drawn from the open camera.
+  // Frames drawn since the screen opened, from every camera it opened.
   int framesShown() const { return framesShown_; }
   CameraFlashMode flashMode() const { return flashMode_; }
 

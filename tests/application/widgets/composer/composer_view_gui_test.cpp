@@ -616,10 +616,10 @@ class ComposerCameraGuiTest : public ComposerGuiTest {
     EXPECT_TRUE(pumpUntil([&] { return view.attachPanel().compact(); }));
     return view;
   }
-  // The camera open on `lens` and drawing its frames.
+  // The camera open on `lens`, drawing its frames, with a picture to take (the shutter offered).
   static bool liveOn(TalvoCameraScreen* camera, CameraLensDirection lens, int framesAbove = 0) {
     return camera && camera->get_visible() && camera->openCamera() && camera->openCamera()->lens == lens &&
-           camera->framesShown() > framesAbove && !camera->initializing();
+           camera->framesShown() > framesAbove && !camera->initializing() && camera->shutterButton().get_sensitive();
   }
 };
 
