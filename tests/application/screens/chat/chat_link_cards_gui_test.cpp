@@ -32,6 +32,13 @@ class ChatLinkCardsGuiTest : public testsupport::chatpage::ChatPageTest {
   std::string picture(const std::string& name, int w, int h) {
     return server_->url() + "/api/dev/link-previews/pictures/" + name + ".png?w=" + std::to_string(w) + "&h=" + std::to_string(h);
   }
+  // The served preview of the article link, with its picture.
+  json articlePreview() {
+    return {{"url", kArticle}, {"kind", "link"}, {"title", "Quiet harbour reopens"},
+            {"description", "After two years of work the old harbour is open to boats again."},
+            {"imageUrl", picture("harbour", 600, 315)}, {"siteName", "Example News"},
+            {"width", 1200}, {"height", 630}};
+  }
   bool rowShows(const std::string& id, const std::string& text) {
     auto* b = bubbleOf(id);
     if (!b || b->get_allocated_width() <= 1) return false;
@@ -69,10 +76,7 @@ TEST_F(ChatLinkCardsGuiTest, YoutubeImdbAndPageLinksShowTheirCards) {
   signIn();
   const auto conv = newGroup("links");
   server_->call("POST", "/api/dev/link-previews",
-                {{"links", json::array({{{"url", kArticle}, {"kind", "link"}, {"title", "Quiet harbour reopens"},
-                                         {"description", "After two years of work the old harbour is open to boats again."},
-                                         {"imageUrl", picture("harbour", 600, 315)}, {"siteName", "Example News"},
-                                         {"width", 1200}, {"height", 630}}})},
+                {{"links", json::array({articlePreview()})},
                  {"youtube", json::array({{{"videoId", "dQw4w9WgXcQ"}, {"title", "A song about never giving up"},
                                            {"thumbnail", picture("song", 480, 360)}, {"viewCount", "1500000000"},
                                            {"likeCount", "17000000"}}})},
@@ -114,10 +118,7 @@ TEST_F(ChatLinkCardsGuiTest, ClickingACardRipplesAndOpensItsLink) {
   signIn();
   const auto conv = newGroup("link clicks");
   server_->call("POST", "/api/dev/link-previews",
-                {{"links", json::array({{{"url", kArticle}, {"kind", "link"}, {"title", "Quiet harbour reopens"},
-                                         {"description", "After two years of work the old harbour is open to boats again."},
-                                         {"imageUrl", picture("harbour", 600, 315)}, {"siteName", "Example News"},
-                                         {"width", 1200}, {"height", 630}},
+                {{"links", json::array({articlePreview(),
                                         {{"url", kEssay}, {"kind", "link"}, {"title", "Why slow mornings matter"},
                                          {"description", "Notes on starting the day without a screen."},
                                          {"siteName", "Example Notes"}}})}});
