@@ -96,8 +96,9 @@ void decryptFile(const fs::path& in, const fs::path& out, const Bytes& key, cons
   if (::pread(src.get(), tag.data(), tag.size(), size - static_cast<off_t>(tag.size())) != static_cast<ssize_t>(tag.size()))
     throw std::runtime_error("Short file read of the tag");
   if (::lseek(src.get(), 0, SEEK_SET) != 0) throw std::system_error(errno, std::generic_category(), "seek");
-  // Unverified plaintext never carries the final name.
-  const fs::path partial = out.string() + ".part";
+  // Unverified plaintext never carries the final name; the partial name is this run's own, so
+  // a second decryption of the same blob never collides with one still writing.
+  const fs::path partial = out.string() + ".part" + e2ecrypto::hexEncode(e2ecrypto::randomBytes(6));
   UniqueFd dst(E2ePrivateFiles::createExclusive(partial));
   try {
     e2ecrypto::AesGcmStream stream(e2ecrypto::AesGcmStream::Mode::decrypt, key, nonce);

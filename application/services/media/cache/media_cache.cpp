@@ -7,6 +7,7 @@
 #include <deque>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
@@ -24,6 +25,7 @@
 #include "application/services/media/cache/decrypted_view_files.h"
 #include "platform/async/completer.h"
 #include "platform/async/main_context.h"
+#include "platform/async/single_flight.h"
 #include "platform/http/client.h"
 #include "platform/http/download_sink.h"
 
@@ -48,6 +50,9 @@ struct State {
   fs::path cacheOverride;
   std::size_t running = 0;
   std::deque<platform::Completer<void>> waiting;
+  // Views being restored or decrypted, by view path: a bubble and a grid cell showing the same
+  // item share one run instead of racing for the same file.
+  std::map<fs::path, platform::SingleFlight<fs::path>> viewsInFlight;
 };
 
 State& state() {
@@ -218,10 +223,26 @@ platform::Task<fs::path> getForEncryptedMedia(std::shared_ptr<ApiClient> api, Me
   const fs::path blob = co_await std::move(fetch);
   const auto id = DecryptedViewFiles::identify(blob, media.url, *key, *nonce);
   if (auto view = DecryptedViewFiles::existingView(id)) co_return *view;
-  auto restore = DecryptedViewFiles::openSealedDecryptedView(id);
-  if (auto view = co_await std::move(restore)) co_return *view;
-  auto make = DecryptedViewFiles::materializeDecryptedView(id, std::move(*key), std::move(*nonce));
-  co_return co_await std::move(make);
+  const fs::path viewPath = DecryptedViewFiles::viewPath(id);
+  auto produce = [id, key = std::move(*key), nonce = std::move(*nonce)]() -> platform::Task<fs::path> {
+    auto restore = DecryptedViewFiles::openSealedDecryptedView(id);
+    if (auto view = co_await std::move(restore)) co_return *view;
+    auto make = DecryptedViewFiles::materializeDecryptedView(id, key, nonce);
+    co_return co_await std::move(make);
+  };
+  auto& flights = state().viewsInFlight;
+  auto run = flights[viewPath].run(std::move(produce));
+  std::exception_ptr error;
+  fs::path view;
+  try {
+    view = co_await std::move(run);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  // The last of those sharing the run lets the entry go.
+  if (auto it = flights.find(viewPath); it != flights.end() && !it->second.inFlight()) flights.erase(it);
+  if (error) std::rethrow_exception(error);
+  co_return view;
 }
 
 // Runs `body`; when it fails because the store itself is damaged, recovers and runs it once more.

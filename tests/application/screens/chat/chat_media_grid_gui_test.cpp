@@ -125,7 +125,9 @@ class ChatMediaGridGuiTest : public testsupport::chatpage::ChatPageTest {
     screen_->mediaGridButton().clicked();
     EXPECT_TRUE(pumpUntilDone([] { return topPage<vantrel::ChatMediaGridScreen>() != nullptr; }));
     auto* grid = topPage<vantrel::ChatMediaGridScreen>();
-    if (grid) EXPECT_TRUE(pumpUntilDone([&] { return !grid->loading(); }, 30000));
+    if (grid) {
+      EXPECT_TRUE(pumpUntilDone([&] { return !grid->loading(); }, 30000));
+    }
     return grid;
   }
   std::string pictureUrl(guint32 rgba) {
@@ -368,8 +370,11 @@ TEST_F(ChatMediaGridGuiTest, InAnEncryptedChatCellsShowDecryptedPicturesAndPoste
   ASSERT_TRUE(pumpUntilDone([] { return topPage<vantrel::MediaGalleryScreen>() == nullptr; }));
   // The listing never carried a key: the server has none to give.
   const auto stored = server_->call("GET", "/api/dev/chat/messages/" + conv);
-  for (const auto& r : stored["messages"])
-    if (r["media"].is_object()) EXPECT_FALSE(r["media"].contains("fileKey"));
+  for (const auto& r : stored["messages"]) {
+    if (r["media"].is_object()) {
+      EXPECT_FALSE(r["media"].contains("fileKey"));
+    }
+  }
   // Neither the bubble, the cell nor the gallery asked for the sealed blob.
   const auto requests = server_->call("GET", "/api/dev/requests");  // kept: the loop reads into it
   for (const auto& r : requests["requests"]) EXPECT_NE(r["path"].get<std::string>(), sealedUrl) << r.dump();

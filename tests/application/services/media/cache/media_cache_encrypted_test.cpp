@@ -132,6 +132,28 @@ TEST_F(MediaCacheEncryptedTest, WithoutTheSealerNoCopyIsWrittenAndAWrongKeyLeave
   EXPECT_FALSE(MediaCache::isCachedForMedia(api_, media));
 }
 
+// Two views of one item (a bubble and a grid cell) asking at once, with the blob already here and
+// the sealer ready or not: both get the one view; neither fails on the other's half-written file.
+TEST_F(MediaCacheEncryptedTest, OverlappingFetchesOfOneItemShareItsView) {
+  std::string content;
+  for (int i = 0; content.size() < (6u << 20); ++i) content += "frame " + std::to_string(i) + " ";
+  for (const bool sealer : {false, true}) {
+    SCOPED_TRACE(sealer ? "with the sealer" : "without the sealer");
+    if (sealer) readySealer();
+    const MediaInfo media = uploadSecret(content);
+    ASSERT_FALSE(platform::blockOn(MediaCache::getFile(api_, media.url)).empty());
+    std::vector<platform::Task<fs::path>> fetches;
+    for (int i = 0; i < 2; ++i) fetches.push_back(MediaCache::getForMedia(api_, media));
+    const auto views = platform::blockOn(platform::whenAll(std::move(fetches)), std::chrono::seconds(60));
+    ASSERT_EQ(views.size(), 2u);
+    EXPECT_EQ(views[0], views[1]);
+    EXPECT_EQ(testsupport::readFile(views[0]), content);
+    for (const auto& e : fs::directory_iterator(E2ePrivateFiles::dir()))
+      EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << "left behind: " << e.path();
+    E2ePrivateFiles::clear();
+  }
+}
+
 // A descriptor that looks encrypted by its URL but lacks its nonce fails: handing its blob on
 // as the plaintext file would report success for a file nobody can open, and downloading a blob
 // nothing here can open is wasted (an envelope that did not open names only that address).
