@@ -86,7 +86,9 @@ TEST(Layering, IncludesPointDownAndFoldersFormNoCircle) {
     EXPECT_LE(layerOf(to), layerOf(from)) << e.from << " (" << layerName(layerOf(from)) << ") includes "
                                           << e.to << " (" << layerName(layerOf(to)) << ")";
     if (from != to) graph[from].insert(to);
-    if (to == "application") EXPECT_EQ(from, "application") << e.from << " includes the composition root";
+    if (to == "application") {
+      EXPECT_EQ(from, "application") << e.from << " includes the composition root";
+    }
   }
   // Kernel folders include only those listed before them, so the kernel has one order.
   for (size_t i = 0; i < kKernel.size(); ++i) {
