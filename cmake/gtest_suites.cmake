@@ -7,10 +7,15 @@ set(VANTREL_GTEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/gtest_suites_list.cma
 
 # NO_LEAK_CHECK names suites that run without LeakSanitizer's exit check; ONLY, when given, limits
 # the entries to the suites it names (the program's other tests get their entries elsewhere).
+# GROUP names the listing when one program gets more than one (each with its own PROPERTIES).
 function(vantrel_add_test_suites target)
-  cmake_parse_arguments(A "" "" "PROPERTIES;NO_LEAK_CHECK;ONLY" ${ARGN})
-  set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
-  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
+  cmake_parse_arguments(A "" "GROUP" "PROPERTIES;NO_LEAK_CHECK;ONLY" ${ARGN})
+  set(stem "${target}")
+  if(A_GROUP)
+    set(stem "${target}_${A_GROUP}")
+  endif()
+  set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${stem}_suites.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${stem}_suites_include.cmake")
   string(REPLACE ";" " " props "${A_PROPERTIES}")
   string(REPLACE ";" "|" noleak "${A_NO_LEAK_CHECK}")
   string(REPLACE ";" "|" only "${A_ONLY}")

@@ -106,15 +106,10 @@ bool showsLabel(Gtk::Widget* root, const std::string& text) {
 
 class HomeGuiTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    server_ = new testsupport::DevServer();
-    server_->start();
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
   void SetUp() override {
+    // A server of its own for each test: the tests add people, groups and requests.
+    server_ = std::make_unique<testsupport::DevServer>();
+    server_->start();
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
     Gtk::Main::init_gtkmm_internals();
     brennic_ui::setAssetsRoot((testsupport::outDir() / "assets").string());
@@ -141,6 +136,9 @@ class HomeGuiTest : public ::testing::Test {
     EXPECT_TRUE(pumpUntilIdle());
     container_.dispose();
     setAppProviderContainerForTesting(nullptr);
+    // The stack record lives as long as the process, which here outlives one app; a page that
+    // replaced itself (a new group becoming its chat) leaves its name there.
+    appNavigationStackObserver().clear();
   }
   void signIn(const std::string& email) {
     auto login = server_->login(email);
@@ -234,7 +232,7 @@ class HomeGuiTest : public ::testing::Test {
     return testsupport::drawnPixel(w, w.get_allocated_width() / 2, w.get_allocated_height() / 2);
   }
 
-  static testsupport::DevServer* server_;
+  std::unique_ptr<testsupport::DevServer> server_;
   testsupport::TempDir dir_;
   AppSecureStorage storage_{std::make_unique<testsupport::NoKeyring>()};
   platform::state::ProviderContainer container_;
@@ -243,7 +241,6 @@ class HomeGuiTest : public ::testing::Test {
   std::string token_;
   std::string me_;
 };
-testsupport::DevServer* HomeGuiTest::server_ = nullptr;
 
 }  // namespace
 
