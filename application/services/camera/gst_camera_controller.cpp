@@ -1,35 +1,100 @@
 #include "application/services/camera/gst_camera_controller.h"
 
+#include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
+#include <linux/videodev2.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
 #include "platform/async/completer.h"
+#include "platform/async/with_timeout.h"
 #include "platform/async/worker_pool.h"
 
 namespace vantrel {
 
 namespace {
 
+constexpr double kDigitalMaxZoom = 4.0;
+
 bool gstReady() {
   static const bool ok = gst_init_check(nullptr, nullptr, nullptr);
   return ok;
 }
 
+GstElement* make(const char* factory) { return gst_element_factory_make(factory, nullptr); }
+
+bool hasProperty(GstElement* e, const char* name) {
+  return g_object_class_find_property(G_OBJECT_GET_CLASS(e), name) != nullptr;
+}
+
+std::string errorText(GstMessage* m, const char* fallback) {
+  GError* e = nullptr;
+  gst_message_parse_error(m, &e, nullptr);
+  std::string text = e && e->message ? e->message : fallback;
+  if (e) g_error_free(e);
+  return text;
+}
+
+// The kernel's controls of a capture node, asked through a node of their own (controls may be
+// set while another handle streams).
+struct V4l2Control {
+  bool present = false;
+  long min = 0, max = 0;
+};
+
+V4l2Control queryControl(int fd, unsigned id) {
+  v4l2_queryctrl q{};
+  q.id = id;
+  if (::ioctl(fd, VIDIOC_QUERYCTRL, &q) != 0 || (q.flags & V4L2_CTRL_FLAG_DISABLED)) return {};
+  return {true, q.minimum, q.maximum};
+}
+
+void setControl(const std::string& device, unsigned id, long value) {
+  const int fd = ::open(device.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("camera controls unavailable");
+  v4l2_control c{};
+  c.id = id;
+  c.value = static_cast<__s32>(value);
+  const bool ok = ::ioctl(fd, VIDIOC_S_CTRL, &c) == 0;
+  ::close(fd);
+  if (!ok) throw std::runtime_error("camera control refused");
+}
+
 }  // namespace
+
+struct CameraController::Controls {
+  std::string device;
+  V4l2Control zoom, focusStart, focusAuto, exposureAuto;
+};
 
 struct CameraController::Pipeline {
   GstElement* pipeline = nullptr;
-  GstElement* sink = nullptr;  // owned by the pipeline
+  GstElement* sink = nullptr;  // these four are owned by the pipeline
+  GstElement* tap = nullptr;
+  GstElement* crop = nullptr;
+  GstElement* fix = nullptr;
+  bool sizeFixed = false;
+  int width = 0, height = 0;
   guint busWatch = 0;
   bool playing = false;
   std::string error;
   std::shared_ptr<platform::Completer<void>> started;
+  // The recording the tap feeds, if any: set on the main thread, read on GStreamer's.
+  std::mutex tapMutex;
+  GstAppSrc* tapTarget = nullptr;
+  bool tapCapsSet = false;
 
   ~Pipeline() {
     if (busWatch) g_source_remove(busWatch);
@@ -37,7 +102,36 @@ struct CameraController::Pipeline {
       gst_element_set_state(pipeline, GST_STATE_NULL);
       gst_object_unref(pipeline);
     }
+    feed(nullptr);
     if (started) started->fail(std::make_exception_ptr(std::runtime_error("camera closed")));
+  }
+
+  void feed(GstAppSrc* target) {
+    std::lock_guard lock(tapMutex);
+    if (tapTarget) gst_object_unref(tapTarget);
+    tapTarget = target ? GST_APP_SRC(gst_object_ref(target)) : nullptr;
+    tapCapsSet = false;
+  }
+
+  static GstFlowReturn onTapSample(GstAppSink* sink, gpointer data) {
+    auto* self = static_cast<Pipeline*>(data);
+    GstSample* sample = gst_app_sink_pull_sample(sink);
+    if (!sample) return GST_FLOW_OK;
+    std::lock_guard lock(self->tapMutex);
+    if (self->tapTarget) {
+      if (!self->tapCapsSet) {
+        gst_app_src_set_caps(self->tapTarget, gst_sample_get_caps(sample));
+        self->tapCapsSet = true;
+      }
+      // The recording stamps its frames with its own clock, so it starts at zero.
+      GstBuffer* copy = gst_buffer_copy(gst_sample_get_buffer(sample));
+      GST_BUFFER_PTS(copy) = GST_CLOCK_TIME_NONE;
+      GST_BUFFER_DTS(copy) = GST_CLOCK_TIME_NONE;
+      GST_BUFFER_DURATION(copy) = GST_CLOCK_TIME_NONE;
+      gst_app_src_push_buffer(self->tapTarget, copy);
+    }
+    gst_sample_unref(sample);
+    return GST_FLOW_OK;
   }
 
   static gboolean onBus(GstBus*, GstMessage* m, gpointer data) {
@@ -54,13 +148,63 @@ struct CameraController::Pipeline {
         }
         break;
       case GST_MESSAGE_ERROR: {
-        GError* e = nullptr;
-        gst_message_parse_error(m, &e, nullptr);
-        self->error = e && e->message ? e->message : "camera error";
-        if (e) g_error_free(e);
+        self->error = errorText(m, "camera error");
         g_message("Camera: %s", self->error.c_str());
         self->playing = false;
         if (self->started) std::exchange(self->started, nullptr)->fail(std::make_exception_ptr(std::runtime_error(self->error)));
+        break;
+      }
+      default: break;
+    }
+    return TRUE;
+  }
+};
+
+// One recording: app source (the tap's frames) and the microphone into x264, AAC and MP4.
+struct CameraController::Recorder {
+  GstElement* pipeline = nullptr;
+  GstElement* audioSource = nullptr;  // owned by the pipeline
+  GstAppSrc* video = nullptr;         // a reference of ours
+  guint busWatch = 0;
+  std::string path;
+  bool playing = false;
+  std::shared_ptr<platform::Completer<void>> started;
+  std::shared_ptr<platform::Completer<std::string>> finished;
+
+  ~Recorder() {
+    if (busWatch) g_source_remove(busWatch);
+    if (pipeline) {
+      gst_element_set_state(pipeline, GST_STATE_NULL);
+      gst_object_unref(pipeline);
+    }
+    if (video) gst_object_unref(video);
+    const auto gone = std::make_exception_ptr(std::runtime_error("recording closed"));
+    if (started) started->fail(gone);
+    if (finished) finished->fail(gone);
+  }
+
+  static gboolean onBus(GstBus*, GstMessage* m, gpointer data) {
+    auto* self = static_cast<Recorder*>(data);
+    switch (GST_MESSAGE_TYPE(m)) {
+      case GST_MESSAGE_STATE_CHANGED:
+        if (GST_MESSAGE_SRC(m) == GST_OBJECT(self->pipeline)) {
+          GstState now = GST_STATE_NULL;
+          gst_message_parse_state_changed(m, nullptr, &now, nullptr);
+          if (now == GST_STATE_PLAYING && !self->playing) {
+            self->playing = true;
+            if (self->started) std::exchange(self->started, nullptr)->complete();
+          }
+        }
+        break;
+      case GST_MESSAGE_EOS:
+        if (self->finished) std::exchange(self->finished, nullptr)->complete(self->path);
+        break;
+      case GST_MESSAGE_ERROR: {
+        const std::string why = errorText(m, "recording error");
+        g_message("Camera recording: %s", why.c_str());
+        const auto e = std::make_exception_ptr(std::runtime_error(why));
+        if (self->started) std::exchange(self->started, nullptr)->fail(e);
+        if (self->finished) std::exchange(self->finished, nullptr)->fail(e);
         break;
       }
       default: break;
@@ -80,12 +224,22 @@ platform::Task<void> CameraController::initialize() {
   if (!gstReady()) throw std::runtime_error("GStreamer is not available");
   auto p = std::make_unique<Pipeline>();
   // Elements by name with typed properties: nothing from the description is parsed as a pipeline.
-  GstElement* source = gst_element_factory_make(camera_.sourceElement.c_str(), nullptr);
-  GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
-  GstElement* scale = gst_element_factory_make("videoscale", nullptr);
-  GstElement* sink = gst_element_factory_make("appsink", nullptr);
-  if (!source || !convert || !scale || !sink) {
-    for (GstElement* e : {source, convert, scale, sink})
+  GstElement* source = make(camera_.sourceElement.c_str());
+  GstElement* convert = make("videoconvert");
+  GstElement* scale = make("videoscale");
+  GstElement* format = make("capsfilter");
+  GstElement* crop = make("videocrop");
+  GstElement* zoomScale = make("videoscale");
+  GstElement* fix = make("capsfilter");
+  GstElement* tee = make("tee");
+  GstElement* previewQueue = make("queue");
+  GstElement* sink = make("appsink");
+  GstElement* tapQueue = make("queue");
+  GstElement* tap = make("appsink");
+  const std::vector<GstElement*> all = {source, convert, scale, format, crop, zoomScale,
+                                        fix, tee, previewQueue, sink, tapQueue, tap};
+  if (std::any_of(all.begin(), all.end(), [](GstElement* e) { return e == nullptr; })) {
+    for (GstElement* e : all)
       if (e) gst_object_unref(gst_object_ref_sink(e));
     throw std::runtime_error("camera elements missing: " + camera_.sourceElement);
   }
@@ -96,23 +250,37 @@ platform::Task<void> CameraController::initialize() {
   }
   GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "pixel-aspect-ratio",
                                       GST_TYPE_FRACTION, 1, 1, nullptr);
-  // Only the newest frames are kept: the screen takes them per drawn frame.
-  g_object_set(sink, "caps", caps, "sync", FALSE, "max-buffers", 2, "drop", TRUE, nullptr);
+  g_object_set(format, "caps", caps, nullptr);
   gst_caps_unref(caps);
+  // Only the newest frames are kept: the screen takes them per drawn frame.
+  g_object_set(sink, "sync", FALSE, "max-buffers", 2, "drop", TRUE, nullptr);
+  // A recording takes every frame while it runs; a slow encoder drops rather than stalls the preview.
+  g_object_set(tap, "sync", FALSE, "max-buffers", 8, "drop", TRUE, nullptr);
+  g_object_set(tapQueue, "leaky", 2, "max-size-buffers", 8, nullptr);
+  g_object_set(previewQueue, "leaky", 2, "max-size-buffers", 2, nullptr);
   p->pipeline = gst_pipeline_new(nullptr);
   gst_object_ref_sink(p->pipeline);
-  gst_bin_add_many(GST_BIN(p->pipeline), source, convert, scale, sink, nullptr);
+  gst_bin_add_many(GST_BIN(p->pipeline), source, convert, scale, format, crop, zoomScale, fix, tee, previewQueue, sink,
+                   tapQueue, tap, nullptr);
   p->sink = sink;
+  p->tap = tap;
+  p->crop = crop;
+  p->fix = fix;
+  GstAppSinkCallbacks callbacks{};
+  callbacks.new_sample = &Pipeline::onTapSample;
+  gst_app_sink_set_callbacks(GST_APP_SINK(tap), &callbacks, p.get(), nullptr);
   bool linked = false;
   if (camera_.sourceElement == "videotestsrc") {
     // The test source at a camera's aspect rather than its 320×240 default.
     GstCaps* size = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, 640, "height", G_TYPE_INT, 480, "framerate",
                                         GST_TYPE_FRACTION, 30, 1, nullptr);
-    linked = gst_element_link_filtered(source, convert, size) && gst_element_link_many(convert, scale, sink, nullptr);
+    linked = gst_element_link_filtered(source, convert, size);
     gst_caps_unref(size);
   } else {
-    linked = gst_element_link_many(source, convert, scale, sink, nullptr);
+    linked = gst_element_link(source, convert);
   }
+  linked = linked && gst_element_link_many(convert, scale, format, crop, zoomScale, fix, tee, nullptr) &&
+           gst_element_link_many(tee, previewQueue, sink, nullptr) && gst_element_link_many(tee, tapQueue, tap, nullptr);
   if (!linked) throw std::runtime_error("camera pipeline could not be linked");
   GstBus* bus = gst_element_get_bus(p->pipeline);
   p->busWatch = gst_bus_add_watch(bus, &Pipeline::onBus, p.get());
@@ -125,7 +293,112 @@ platform::Task<void> CameraController::initialize() {
     // The bus usually says why; without a message the failure is the state change itself.
     if (raw->started) std::exchange(raw->started, nullptr)->fail(std::make_exception_ptr(std::runtime_error("camera did not start")));
   }
-  co_await std::move(started);
+  co_await platform::guarded(life_, std::move(started));
+
+  // The device's zoom and focus controls, asked off the main loop.
+  minZoom_ = 1.0;
+  maxZoom_ = kDigitalMaxZoom;
+  zoom_ = 1.0;
+  if (camera_.sourceElement == "v4l2src" && !camera_.device.empty()) {
+    auto probe = [device = camera_.device]() {
+      auto c = std::make_shared<Controls>();
+      c->device = device;
+      const int fd = ::open(device.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) {
+        c->zoom = queryControl(fd, V4L2_CID_ZOOM_ABSOLUTE);
+        c->focusStart = queryControl(fd, V4L2_CID_AUTO_FOCUS_START);
+        c->focusAuto = queryControl(fd, V4L2_CID_FOCUS_AUTO);
+        c->exposureAuto = queryControl(fd, V4L2_CID_EXPOSURE_AUTO);
+        ::close(fd);
+      }
+      return c;
+    };
+    auto probed = platform::runInWorker(std::move(probe));
+    auto controls = co_await platform::guarded(life_, std::move(probed));
+    if (!pipeline_) co_return;  // disposed meanwhile
+    controls_ = std::move(controls);
+    if (controls_->zoom.present && controls_->zoom.max > controls_->zoom.min)
+      maxZoom_ = controls_->zoom.min > 0 ? static_cast<double>(controls_->zoom.max) / controls_->zoom.min : kDigitalMaxZoom;
+  }
+}
+
+bool CameraController::hasDeviceZoom() const {
+  return controls_ && controls_->zoom.present && controls_->zoom.max > controls_->zoom.min;
+}
+
+bool CameraController::hasFocusControl() const {
+  return controls_ && (controls_->focusStart.present || controls_->focusAuto.present);
+}
+
+void CameraController::applyDigitalZoom(double level) {
+  auto& p = *pipeline_;
+  if (!p.sizeFixed) {
+    // The crop's output is scaled back to the camera's own size, so the frames and a running
+    // recording keep one size whatever the zoom.
+    GstPad* pad = gst_element_get_static_pad(p.crop, "sink");
+    GstCaps* current = pad ? gst_pad_get_current_caps(pad) : nullptr;
+    if (pad) gst_object_unref(pad);
+    if (!current) throw std::runtime_error("camera size unknown");
+    const GstStructure* s = gst_caps_get_structure(current, 0);
+    gst_structure_get_int(s, "width", &p.width);
+    gst_structure_get_int(s, "height", &p.height);
+    gst_caps_unref(current);
+    if (p.width <= 0 || p.height <= 0) throw std::runtime_error("camera size unknown");
+    GstCaps* fixed = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, p.width, "height", G_TYPE_INT, p.height, nullptr);
+    g_object_set(p.fix, "caps", fixed, nullptr);
+    gst_caps_unref(fixed);
+    p.sizeFixed = true;
+  }
+  const double keep = 1.0 / std::max(1.0, level);
+  const int cx = static_cast<int>(std::lround(p.width * (1 - keep) / 2)) & ~1;
+  const int cy = static_cast<int>(std::lround(p.height * (1 - keep) / 2)) & ~1;
+  g_object_set(p.crop, "left", cx, "right", cx, "top", cy, "bottom", cy, nullptr);
+}
+
+platform::Task<void> CameraController::setZoomLevel(double level) {
+  if (!initialized()) throw std::runtime_error("camera not open");
+  level = std::clamp(level, minZoom_, maxZoom_);
+  if (hasDeviceZoom()) {
+    const auto& z = controls_->zoom;
+    const long value =
+        maxZoom_ > 1.0 ? z.min + std::lround((level - 1.0) / (maxZoom_ - 1.0) * static_cast<double>(z.max - z.min)) : z.min;
+    auto set = [device = controls_->device, value] { setControl(device, V4L2_CID_ZOOM_ABSOLUTE, value); };
+    auto done = platform::runInWorker(std::move(set));
+    co_await platform::guarded(life_, std::move(done));
+  } else {
+    applyDigitalZoom(level);
+  }
+  zoom_ = level;
+}
+
+platform::Task<void> CameraController::setFocusPoint(double, double) {
+  if (!initialized()) throw std::runtime_error("camera not open");
+  // The kernel takes no point: one autofocus run (or continuous autofocus) is what it offers.
+  if (!controls_) co_return;
+  const unsigned id = controls_->focusStart.present ? V4L2_CID_AUTO_FOCUS_START
+                      : controls_->focusAuto.present ? V4L2_CID_FOCUS_AUTO
+                                                     : 0;
+  if (!id) co_return;
+  auto set = [device = controls_->device, id] { setControl(device, id, 1); };
+  auto done = platform::runInWorker(std::move(set));
+  co_await platform::guarded(life_, std::move(done));
+  ++focusRuns_;
+}
+
+platform::Task<void> CameraController::setExposurePoint(double, double) {
+  if (!initialized()) throw std::runtime_error("camera not open");
+  co_return;  // no metering point in the kernel's controls
+}
+
+platform::Task<void> CameraController::setAutoFocusAndExposure() {
+  if (!initialized()) throw std::runtime_error("camera not open");
+  if (!controls_) co_return;
+  auto set = [c = *controls_] {
+    if (c.focusAuto.present) setControl(c.device, V4L2_CID_FOCUS_AUTO, 1);
+    if (c.exposureAuto.present) setControl(c.device, V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_APERTURE_PRIORITY);
+  };
+  auto done = platform::runInWorker(std::move(set));
+  co_await platform::guarded(life_, std::move(done));
 }
 
 bool CameraController::pullFrame() {
@@ -195,6 +468,131 @@ platform::Task<std::string> CameraController::takePicture(std::string path) {
   co_return co_await std::move(written);
 }
 
-void CameraController::dispose() { pipeline_.reset(); }
+bool CameraController::isRecordingVideo() const { return recorder_ != nullptr; }
+
+platform::Task<void> CameraController::startRecorder(std::string path, bool audio) {
+  auto r = std::make_shared<Recorder>();
+  r->path = path;
+  GstElement* appsrc = make("appsrc");
+  GstElement* queue = make("queue");
+  GstElement* convert = make("videoconvert");
+  GstElement* encoder = make("x264enc");
+  GstElement* encodedQueue = make("queue");
+  GstElement* mux = make("mp4mux");
+  GstElement* file = make("filesink");
+  std::vector<GstElement*> video = {appsrc, queue, convert, encoder, encodedQueue, mux, file};
+  std::vector<GstElement*> sound;
+  if (audio) {
+    sound = {make(camera_.audioSourceElement.c_str()), make("audioconvert"), make("audioresample"), make("avenc_aac"),
+             make("queue")};
+    if (std::any_of(sound.begin(), sound.end(), [](GstElement* e) { return e == nullptr; })) {
+      for (GstElement* e : sound)
+        if (e) gst_object_unref(gst_object_ref_sink(e));
+      sound.clear();
+      audio = false;
+    }
+  }
+  if (std::any_of(video.begin(), video.end(), [](GstElement* e) { return e == nullptr; })) {
+    for (GstElement* e : video)
+      if (e) gst_object_unref(gst_object_ref_sink(e));
+    for (GstElement* e : sound) gst_object_unref(gst_object_ref_sink(e));
+    throw std::runtime_error("video recording elements missing");
+  }
+  g_object_set(appsrc, "is-live", TRUE, "do-timestamp", TRUE, "format", GST_FORMAT_TIME, nullptr);
+  // Realtime: fast presets so that a desktop keeps up with the camera.
+  gst_util_set_object_arg(G_OBJECT(encoder), "tune", "zerolatency");
+  gst_util_set_object_arg(G_OBJECT(encoder), "speed-preset", "veryfast");
+  g_object_set(encoder, "key-int-max", 60, nullptr);
+  if (hasProperty(mux, "faststart")) g_object_set(mux, "faststart", TRUE, nullptr);
+  g_object_set(file, "location", path.c_str(), nullptr);
+  r->pipeline = gst_pipeline_new(nullptr);
+  gst_object_ref_sink(r->pipeline);
+  for (GstElement* e : video) gst_bin_add(GST_BIN(r->pipeline), e);
+  bool linked = gst_element_link_many(appsrc, queue, convert, encoder, encodedQueue, mux, file, nullptr);
+  if (audio) {
+    if (hasProperty(sound[0], "is-live")) g_object_set(sound[0], "is-live", TRUE, nullptr);
+    for (GstElement* e : sound) gst_bin_add(GST_BIN(r->pipeline), e);
+    linked = linked && gst_element_link_many(sound[0], sound[1], sound[2], sound[3], sound[4], mux, nullptr);
+    r->audioSource = sound[0];
+  }
+  r->video = GST_APP_SRC(gst_object_ref(appsrc));
+  if (!linked) throw std::runtime_error("recording pipeline could not be linked");
+  GstBus* bus = gst_element_get_bus(r->pipeline);
+  r->busWatch = gst_bus_add_watch(bus, &Recorder::onBus, r.get());
+  gst_object_unref(bus);
+  r->started = std::make_shared<platform::Completer<void>>();
+  auto started = r->started->task();
+  recorder_ = r;
+  recordingAudio_ = audio;
+  pipeline_->feed(r->video);
+  if (gst_element_set_state(r->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE && r->started)
+    std::exchange(r->started, nullptr)->fail(std::make_exception_ptr(std::runtime_error("recording did not start")));
+  try {
+    auto limited = platform::withTimeout(std::move(started), std::chrono::seconds(10), "Recording start");
+    co_await platform::guarded(life_, std::move(limited));
+  } catch (...) {
+    if (recorder_ == r) {
+      if (pipeline_) pipeline_->feed(nullptr);
+      recorder_.reset();
+    }
+    r.reset();
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    throw;
+  }
+}
+
+platform::Task<void> CameraController::startVideoRecording(std::string path) {
+  if (!initialized()) throw std::runtime_error("camera not open");
+  if (recorder_) throw std::logic_error("already recording");
+  bool silentAgain = false;
+  try {
+    auto start = startRecorder(path, !camera_.audioSourceElement.empty());
+    co_await platform::guarded(life_, std::move(start));
+  } catch (const std::exception& e) {
+    // Without a microphone (none, refused, no sound server) the video is recorded silent.
+    if (!recordingAudio_ || !initialized()) throw;
+    g_message("Camera: recording without sound: %s", e.what());
+    silentAgain = true;
+  }
+  if (silentAgain) {
+    auto silent = startRecorder(path, false);
+    co_await platform::guarded(life_, std::move(silent));
+  }
+}
+
+platform::Task<std::string> CameraController::stopVideoRecording() {
+  auto r = recorder_;
+  if (!r) throw std::logic_error("not recording");
+  if (pipeline_) pipeline_->feed(nullptr);
+  r->finished = std::make_shared<platform::Completer<std::string>>();
+  auto finished = r->finished->task();
+  gst_app_src_end_of_stream(r->video);
+  if (r->audioSource) gst_element_send_event(r->audioSource, gst_event_new_eos());
+  std::string path;
+  try {
+    auto limited = platform::withTimeout(std::move(finished), std::chrono::seconds(20), "Recording stop");
+    path = co_await platform::guarded(life_, std::move(limited));
+  } catch (...) {
+    if (recorder_ == r) recorder_.reset();
+    std::error_code ec;
+    std::filesystem::remove(r->path, ec);
+    throw;
+  }
+  if (recorder_ == r) recorder_.reset();
+  co_return path;
+}
+
+void CameraController::dispose() {
+  if (recorder_) {
+    // A recording cut off here has no finished file: it goes.
+    const std::string path = recorder_->path;
+    if (pipeline_) pipeline_->feed(nullptr);
+    recorder_.reset();
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+  }
+  pipeline_.reset();
+}
 
 }  // namespace vantrel
