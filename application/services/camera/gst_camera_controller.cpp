@@ -33,7 +33,15 @@ bool gstReady() {
   return ok;
 }
 
-GstElement* make(const char* factory) { return gst_element_factory_make(factory, nullptr); }
+// The elements of these factories, in order, or none at all when one is missing.
+std::vector<GstElement*> makeAll(std::initializer_list<const char*> factories) {
+  std::vector<GstElement*> out;
+  for (const char* f : factories) out.push_back(gst_element_factory_make(f, nullptr));
+  if (std::none_of(out.begin(), out.end(), [](GstElement* e) { return e == nullptr; })) return out;
+  for (GstElement* e : out)
+    if (e) gst_object_unref(gst_object_ref_sink(e));
+  return {};
+}
 
 bool hasProperty(GstElement* e, const char* name) {
   return g_object_class_find_property(G_OBJECT_GET_CLASS(e), name) != nullptr;
@@ -79,31 +87,97 @@ struct CameraController::Controls {
   V4l2Control zoom, focusStart, focusAuto, exposureAuto;
 };
 
-struct CameraController::Pipeline {
+namespace {
+
+// A pipeline that is watched on the main loop: it resolves `started` once it plays, and fails
+// it (and whatever the owner waits for in `failed`) with the bus's error.
+struct WatchedPipeline {
   GstElement* pipeline = nullptr;
+  guint busWatch = 0;
+  bool playing = false;
+  std::shared_ptr<platform::Completer<void>> started;
+  const char* what = "camera";
+
+  WatchedPipeline() = default;
+  WatchedPipeline(const WatchedPipeline&) = delete;
+  WatchedPipeline& operator=(const WatchedPipeline&) = delete;
+  virtual ~WatchedPipeline() {
+    if (busWatch) g_source_remove(busWatch);
+    if (pipeline) {
+      gst_element_set_state(pipeline, GST_STATE_NULL);
+      gst_object_unref(pipeline);
+    }
+    if (started) started->fail(std::make_exception_ptr(std::runtime_error(std::string(what) + " closed")));
+  }
+
+  void create() {
+    pipeline = gst_pipeline_new(nullptr);
+    gst_object_ref_sink(pipeline);
+  }
+  // Watches the bus and starts playing; the task resolves once it plays.
+  platform::Task<void> play() {
+    GstBus* bus = gst_element_get_bus(pipeline);
+    busWatch = gst_bus_add_watch(bus, &WatchedPipeline::onBus, this);
+    gst_object_unref(bus);
+    started = std::make_shared<platform::Completer<void>>();
+    auto task = started->task();
+    // The bus usually says why; without a message the failure is the state change itself.
+    if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE && started)
+      std::exchange(started, nullptr)->fail(std::make_exception_ptr(std::runtime_error(std::string(what) + " did not start")));
+    return task;
+  }
+
+  virtual void onEos() {}
+  virtual void onError(const std::exception_ptr&) {}
+
+  static gboolean onBus(GstBus*, GstMessage* m, gpointer data) {
+    auto* self = static_cast<WatchedPipeline*>(data);
+    switch (GST_MESSAGE_TYPE(m)) {
+      case GST_MESSAGE_STATE_CHANGED:
+        if (GST_MESSAGE_SRC(m) == GST_OBJECT(self->pipeline)) {
+          GstState now = GST_STATE_NULL;
+          gst_message_parse_state_changed(m, nullptr, &now, nullptr);
+          if (now == GST_STATE_PLAYING && !self->playing) {
+            self->playing = true;
+            if (self->started) std::exchange(self->started, nullptr)->complete();
+          }
+        }
+        break;
+      case GST_MESSAGE_EOS: self->onEos(); break;
+      case GST_MESSAGE_ERROR: {
+        const std::string why = errorText(m, "camera error");
+        g_message("%s: %s", self->what, why.c_str());
+        self->playing = false;
+        const auto e = std::make_exception_ptr(std::runtime_error(why));
+        if (self->started) std::exchange(self->started, nullptr)->fail(e);
+        self->onError(e);
+        break;
+      }
+      default: break;
+    }
+    return TRUE;
+  }
+};
+
+}  // namespace
+
+struct CameraController::Pipeline : WatchedPipeline {
   GstElement* sink = nullptr;  // these four are owned by the pipeline
   GstElement* tap = nullptr;
   GstElement* crop = nullptr;
   GstElement* fix = nullptr;
   bool sizeFixed = false;
   int width = 0, height = 0;
-  guint busWatch = 0;
-  bool playing = false;
-  std::string error;
-  std::shared_ptr<platform::Completer<void>> started;
   // The recording the tap feeds, if any: set on the main thread, read on GStreamer's.
   std::mutex tapMutex;
   GstAppSrc* tapTarget = nullptr;
   bool tapCapsSet = false;
 
-  ~Pipeline() {
-    if (busWatch) g_source_remove(busWatch);
-    if (pipeline) {
-      gst_element_set_state(pipeline, GST_STATE_NULL);
-      gst_object_unref(pipeline);
-    }
+  Pipeline() { what = "Camera"; }
+  ~Pipeline() override {
+    // The tap stops with the pipeline first.
+    if (pipeline) gst_element_set_state(pipeline, GST_STATE_NULL);
     feed(nullptr);
-    if (started) started->fail(std::make_exception_ptr(std::runtime_error("camera closed")));
   }
 
   void feed(GstAppSrc* target) {
@@ -133,83 +207,26 @@ struct CameraController::Pipeline {
     gst_sample_unref(sample);
     return GST_FLOW_OK;
   }
-
-  static gboolean onBus(GstBus*, GstMessage* m, gpointer data) {
-    auto* self = static_cast<Pipeline*>(data);
-    switch (GST_MESSAGE_TYPE(m)) {
-      case GST_MESSAGE_STATE_CHANGED:
-        if (GST_MESSAGE_SRC(m) == GST_OBJECT(self->pipeline)) {
-          GstState now = GST_STATE_NULL;
-          gst_message_parse_state_changed(m, nullptr, &now, nullptr);
-          if (now == GST_STATE_PLAYING && !self->playing) {
-            self->playing = true;
-            if (self->started) std::exchange(self->started, nullptr)->complete();
-          }
-        }
-        break;
-      case GST_MESSAGE_ERROR: {
-        self->error = errorText(m, "camera error");
-        g_message("Camera: %s", self->error.c_str());
-        self->playing = false;
-        if (self->started) std::exchange(self->started, nullptr)->fail(std::make_exception_ptr(std::runtime_error(self->error)));
-        break;
-      }
-      default: break;
-    }
-    return TRUE;
-  }
 };
 
 // One recording: app source (the tap's frames) and the microphone into x264, AAC and MP4.
-struct CameraController::Recorder {
-  GstElement* pipeline = nullptr;
+struct CameraController::Recorder : WatchedPipeline {
   GstElement* audioSource = nullptr;  // owned by the pipeline
   GstAppSrc* video = nullptr;         // a reference of ours
-  guint busWatch = 0;
   std::string path;
-  bool playing = false;
-  std::shared_ptr<platform::Completer<void>> started;
   std::shared_ptr<platform::Completer<std::string>> finished;
 
-  ~Recorder() {
-    if (busWatch) g_source_remove(busWatch);
-    if (pipeline) {
-      gst_element_set_state(pipeline, GST_STATE_NULL);
-      gst_object_unref(pipeline);
-    }
+  Recorder() { what = "Camera recording"; }
+  ~Recorder() override {
+    if (pipeline) gst_element_set_state(pipeline, GST_STATE_NULL);
     if (video) gst_object_unref(video);
-    const auto gone = std::make_exception_ptr(std::runtime_error("recording closed"));
-    if (started) started->fail(gone);
-    if (finished) finished->fail(gone);
+    if (finished) finished->fail(std::make_exception_ptr(std::runtime_error("recording closed")));
   }
-
-  static gboolean onBus(GstBus*, GstMessage* m, gpointer data) {
-    auto* self = static_cast<Recorder*>(data);
-    switch (GST_MESSAGE_TYPE(m)) {
-      case GST_MESSAGE_STATE_CHANGED:
-        if (GST_MESSAGE_SRC(m) == GST_OBJECT(self->pipeline)) {
-          GstState now = GST_STATE_NULL;
-          gst_message_parse_state_changed(m, nullptr, &now, nullptr);
-          if (now == GST_STATE_PLAYING && !self->playing) {
-            self->playing = true;
-            if (self->started) std::exchange(self->started, nullptr)->complete();
-          }
-        }
-        break;
-      case GST_MESSAGE_EOS:
-        if (self->finished) std::exchange(self->finished, nullptr)->complete(self->path);
-        break;
-      case GST_MESSAGE_ERROR: {
-        const std::string why = errorText(m, "recording error");
-        g_message("Camera recording: %s", why.c_str());
-        const auto e = std::make_exception_ptr(std::runtime_error(why));
-        if (self->started) std::exchange(self->started, nullptr)->fail(e);
-        if (self->finished) std::exchange(self->finished, nullptr)->fail(e);
-        break;
-      }
-      default: break;
-    }
-    return TRUE;
+  void onEos() override {
+    if (finished) std::exchange(finished, nullptr)->complete(path);
+  }
+  void onError(const std::exception_ptr& e) override {
+    if (finished) std::exchange(finished, nullptr)->fail(e);
   }
 };
 
@@ -224,25 +241,11 @@ platform::Task<void> CameraController::initialize() {
   if (!gstReady()) throw std::runtime_error("GStreamer is not available");
   auto p = std::make_unique<Pipeline>();
   // Elements by name with typed properties: nothing from the description is parsed as a pipeline.
-  GstElement* source = make(camera_.sourceElement.c_str());
-  GstElement* convert = make("videoconvert");
-  GstElement* scale = make("videoscale");
-  GstElement* format = make("capsfilter");
-  GstElement* crop = make("videocrop");
-  GstElement* zoomScale = make("videoscale");
-  GstElement* fix = make("capsfilter");
-  GstElement* tee = make("tee");
-  GstElement* previewQueue = make("queue");
-  GstElement* sink = make("appsink");
-  GstElement* tapQueue = make("queue");
-  GstElement* tap = make("appsink");
-  const std::vector<GstElement*> all = {source, convert, scale, format, crop, zoomScale,
-                                        fix, tee, previewQueue, sink, tapQueue, tap};
-  if (std::any_of(all.begin(), all.end(), [](GstElement* e) { return e == nullptr; })) {
-    for (GstElement* e : all)
-      if (e) gst_object_unref(gst_object_ref_sink(e));
-    throw std::runtime_error("camera elements missing: " + camera_.sourceElement);
-  }
+  const auto e = makeAll({camera_.sourceElement.c_str(), "videoconvert", "videoscale", "capsfilter", "videocrop",
+                          "videoscale", "capsfilter", "tee", "queue", "appsink", "queue", "appsink"});
+  if (e.empty()) throw std::runtime_error("camera elements missing: " + camera_.sourceElement);
+  GstElement *source = e[0], *convert = e[1], *scale = e[2], *format = e[3], *crop = e[4], *zoomScale = e[5],
+             *fix = e[6], *tee = e[7], *previewQueue = e[8], *sink = e[9], *tapQueue = e[10], *tap = e[11];
   if (camera_.sourceElement == "v4l2src" && !camera_.device.empty()) {
     g_object_set(source, "device", camera_.device.c_str(), nullptr);
   } else if (camera_.sourceElement == "videotestsrc") {
@@ -258,8 +261,7 @@ platform::Task<void> CameraController::initialize() {
   g_object_set(tap, "sync", FALSE, "max-buffers", 8, "drop", TRUE, nullptr);
   g_object_set(tapQueue, "leaky", 2, "max-size-buffers", 8, nullptr);
   g_object_set(previewQueue, "leaky", 2, "max-size-buffers", 2, nullptr);
-  p->pipeline = gst_pipeline_new(nullptr);
-  gst_object_ref_sink(p->pipeline);
+  p->create();
   gst_bin_add_many(GST_BIN(p->pipeline), source, convert, scale, format, crop, zoomScale, fix, tee, previewQueue, sink,
                    tapQueue, tap, nullptr);
   p->sink = sink;
@@ -282,17 +284,9 @@ platform::Task<void> CameraController::initialize() {
   linked = linked && gst_element_link_many(convert, scale, format, crop, zoomScale, fix, tee, nullptr) &&
            gst_element_link_many(tee, previewQueue, sink, nullptr) && gst_element_link_many(tee, tapQueue, tap, nullptr);
   if (!linked) throw std::runtime_error("camera pipeline could not be linked");
-  GstBus* bus = gst_element_get_bus(p->pipeline);
-  p->busWatch = gst_bus_add_watch(bus, &Pipeline::onBus, p.get());
-  gst_object_unref(bus);
-  p->started = std::make_shared<platform::Completer<void>>();
-  auto started = p->started->task();
   auto* raw = p.get();
   pipeline_ = std::move(p);
-  if (gst_element_set_state(raw->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-    // The bus usually says why; without a message the failure is the state change itself.
-    if (raw->started) std::exchange(raw->started, nullptr)->fail(std::make_exception_ptr(std::runtime_error("camera did not start")));
-  }
+  auto started = raw->play();
   co_await platform::guarded(life_, std::move(started));
 
   // The device's zoom and focus controls, asked off the main loop.
@@ -473,30 +467,14 @@ bool CameraController::isRecordingVideo() const { return recorder_ != nullptr; }
 platform::Task<void> CameraController::startRecorder(std::string path, bool audio) {
   auto r = std::make_shared<Recorder>();
   r->path = path;
-  GstElement* appsrc = make("appsrc");
-  GstElement* queue = make("queue");
-  GstElement* convert = make("videoconvert");
-  GstElement* encoder = make("x264enc");
-  GstElement* encodedQueue = make("queue");
-  GstElement* mux = make("mp4mux");
-  GstElement* file = make("filesink");
-  std::vector<GstElement*> video = {appsrc, queue, convert, encoder, encodedQueue, mux, file};
+  const auto video = makeAll({"appsrc", "queue", "videoconvert", "x264enc", "queue", "mp4mux", "filesink"});
+  if (video.empty()) throw std::runtime_error("video recording elements missing");
+  GstElement *appsrc = video[0], *queue = video[1], *convert = video[2], *encoder = video[3], *encodedQueue = video[4],
+             *mux = video[5], *file = video[6];
   std::vector<GstElement*> sound;
   if (audio) {
-    sound = {make(camera_.audioSourceElement.c_str()), make("audioconvert"), make("audioresample"), make("avenc_aac"),
-             make("queue")};
-    if (std::any_of(sound.begin(), sound.end(), [](GstElement* e) { return e == nullptr; })) {
-      for (GstElement* e : sound)
-        if (e) gst_object_unref(gst_object_ref_sink(e));
-      sound.clear();
-      audio = false;
-    }
-  }
-  if (std::any_of(video.begin(), video.end(), [](GstElement* e) { return e == nullptr; })) {
-    for (GstElement* e : video)
-      if (e) gst_object_unref(gst_object_ref_sink(e));
-    for (GstElement* e : sound) gst_object_unref(gst_object_ref_sink(e));
-    throw std::runtime_error("video recording elements missing");
+    sound = makeAll({camera_.audioSourceElement.c_str(), "audioconvert", "audioresample", "avenc_aac", "queue"});
+    audio = !sound.empty();
   }
   g_object_set(appsrc, "is-live", TRUE, "do-timestamp", TRUE, "format", GST_FORMAT_TIME, nullptr);
   // Realtime: fast presets so that a desktop keeps up with the camera.
@@ -505,8 +483,7 @@ platform::Task<void> CameraController::startRecorder(std::string path, bool audi
   g_object_set(encoder, "key-int-max", 60, nullptr);
   if (hasProperty(mux, "faststart")) g_object_set(mux, "faststart", TRUE, nullptr);
   g_object_set(file, "location", path.c_str(), nullptr);
-  r->pipeline = gst_pipeline_new(nullptr);
-  gst_object_ref_sink(r->pipeline);
+  r->create();
   for (GstElement* e : video) gst_bin_add(GST_BIN(r->pipeline), e);
   bool linked = gst_element_link_many(appsrc, queue, convert, encoder, encodedQueue, mux, file, nullptr);
   if (audio) {
@@ -517,16 +494,10 @@ platform::Task<void> CameraController::startRecorder(std::string path, bool audi
   }
   r->video = GST_APP_SRC(gst_object_ref(appsrc));
   if (!linked) throw std::runtime_error("recording pipeline could not be linked");
-  GstBus* bus = gst_element_get_bus(r->pipeline);
-  r->busWatch = gst_bus_add_watch(bus, &Recorder::onBus, r.get());
-  gst_object_unref(bus);
-  r->started = std::make_shared<platform::Completer<void>>();
-  auto started = r->started->task();
   recorder_ = r;
   recordingAudio_ = audio;
   pipeline_->feed(r->video);
-  if (gst_element_set_state(r->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE && r->started)
-    std::exchange(r->started, nullptr)->fail(std::make_exception_ptr(std::runtime_error("recording did not start")));
+  auto started = r->play();
   try {
     auto limited = platform::withTimeout(std::move(started), std::chrono::seconds(10), "Recording start");
     co_await platform::guarded(life_, std::move(limited));

@@ -623,6 +623,14 @@ class ComposerCameraGuiTest : public ComposerGuiTest {
     EXPECT_TRUE(pumpUntil([&] { return view.attachPanel().compact(); }));
     return view;
   }
+  // The composer's camera, opened and live on `lens` (flipped to the front when asked).
+  static TalvoCameraScreen* openLive(ComposerView& view, CameraLensDirection lens) {
+    view.imageButton().clicked();
+    if (!pumpUntil([&] { return liveOn(view.camera(), CameraLensDirection::back); }, std::chrono::seconds(20))) return nullptr;
+    if (lens == CameraLensDirection::back) return view.camera();
+    view.camera()->flipButton().clicked();
+    return pumpUntil([&] { return liveOn(view.camera(), lens); }, std::chrono::seconds(20)) ? view.camera() : nullptr;
+  }
   // The camera open on `lens`, drawing its frames, with a picture to take (the shutter offered).
   static bool liveOn(TalvoCameraScreen* camera, CameraLensDirection lens, int framesAbove = 0) {
     return camera && camera->get_visible() && camera->openCamera() && camera->openCamera()->lens == lens &&
@@ -748,9 +756,8 @@ TEST_F(ComposerCameraGuiTest, AHeldRecordingLocksByASlideStopsOnATapAndIsSentAsA
   using namespace std::chrono_literals;
   const std::string id = newGroup("camera video");
   auto& view = showCompact(id, testCameras());
-  view.imageButton().clicked();
-  TalvoCameraScreen* camera = nullptr;
-  ASSERT_TRUE(pumpUntil([&] { return liveOn(camera = view.camera(), CameraLensDirection::back); }, std::chrono::seconds(20)));
+  TalvoCameraScreen* camera = openLive(view, CameraLensDirection::back);
+  ASSERT_TRUE(camera);
   camera->holdStart();
   ASSERT_TRUE(pumpUntil([&] { return camera->recording(); }, std::chrono::seconds(20)));
   EXPECT_TRUE(camera->recordingBadgeBox().get_visible());
@@ -806,11 +813,8 @@ TEST_F(ComposerCameraGuiTest, AShortHoldIsDiscardedAndAReleasedHoldOpensThePrevi
   using namespace std::chrono_literals;
   const std::string id = newGroup("camera hold");
   auto& view = showCompact(id, testCameras());
-  view.imageButton().clicked();
-  TalvoCameraScreen* camera = nullptr;
-  ASSERT_TRUE(pumpUntil([&] { return liveOn(camera = view.camera(), CameraLensDirection::back); }, std::chrono::seconds(20)));
-  camera->flipButton().clicked();
-  ASSERT_TRUE(pumpUntil([&] { return liveOn(camera, CameraLensDirection::front); }, std::chrono::seconds(20)));
+  TalvoCameraScreen* camera = openLive(view, CameraLensDirection::front);
+  ASSERT_TRUE(camera);
   const int before = recordedClips();
 
   // Released under 400 ms: no preview, and the file goes.
@@ -839,11 +843,8 @@ TEST_F(ComposerCameraGuiTest, AShortHoldIsDiscardedAndAReleasedHoldOpensThePrevi
 TEST_F(ComposerCameraGuiTest, APauseDiscardsTheRecordingAndTheResumeReopensTheLens) {
   const std::string id = newGroup("camera pause");
   auto& view = showCompact(id, testCameras());
-  view.imageButton().clicked();
-  TalvoCameraScreen* camera = nullptr;
-  ASSERT_TRUE(pumpUntil([&] { return liveOn(camera = view.camera(), CameraLensDirection::back); }, std::chrono::seconds(20)));
-  camera->flipButton().clicked();
-  ASSERT_TRUE(pumpUntil([&] { return liveOn(camera, CameraLensDirection::front); }, std::chrono::seconds(20)));
+  TalvoCameraScreen* camera = openLive(view, CameraLensDirection::front);
+  ASSERT_TRUE(camera);
   const int before = recordedClips();
   camera->holdStart();
   ASSERT_TRUE(pumpUntil([&] { return camera->recording(); }, std::chrono::seconds(20)));
@@ -868,9 +869,8 @@ TEST_F(ComposerCameraGuiTest, ZoomChipsCropThePictureAndATapShowsTheFocusRingFor
   using namespace std::chrono_literals;
   const std::string id = newGroup("camera zoom");
   auto& view = showCompact(id, testCameras());
-  view.imageButton().clicked();
-  TalvoCameraScreen* camera = nullptr;
-  ASSERT_TRUE(pumpUntil([&] { return liveOn(camera = view.camera(), CameraLensDirection::back); }, std::chrono::seconds(20)));
+  TalvoCameraScreen* camera = openLive(view, CameraLensDirection::back);
+  ASSERT_TRUE(camera);
   // The digital zoom reaches 4: chips 1x, 2, 3, 4 with 1x lit.
   std::vector<std::string> labels;
   for (auto* chip : camera->zoomChips()) labels.push_back(chip->get_label());
