@@ -809,6 +809,67 @@ TEST_F(ComposerCameraGuiTest, AHeldRecordingLocksByASlideStopsOnATapAndIsSentAsA
   }
 }
 
+// A pointer event on `button`'s own input window, as the display delivers it (x, y inside it).
+void pointer(Gtk::Button& button, GdkEventType type, double x, double y) {
+  GdkWindow* target = nullptr;
+  for (GList* l = gdk_window_peek_children(button.get_window()->gobj()); l; l = l->next) {
+    gpointer owner = nullptr;
+    gdk_window_get_user_data(GDK_WINDOW(l->data), &owner);
+    if (owner == button.gobj()) target = GDK_WINDOW(l->data);
+  }
+  ASSERT_TRUE(target) << "the button has an input window";
+  GdkEvent* ev = gdk_event_new(type);
+  GdkDevice* mouse = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+  const guint32 time = static_cast<guint32>(g_get_monotonic_time() / 1000);
+  if (type == GDK_MOTION_NOTIFY) {
+    ev->motion.window = GDK_WINDOW(g_object_ref(target));
+    ev->motion.x = x, ev->motion.y = y, ev->motion.time = time, ev->motion.state = GDK_BUTTON1_MASK;
+  } else {
+    ev->button.window = GDK_WINDOW(g_object_ref(target));
+    ev->button.x = x, ev->button.y = y, ev->button.time = time, ev->button.button = 1;
+    ev->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+  }
+  gdk_event_set_device(ev, mouse);
+  gtk_main_do_event(ev);
+  gdk_event_free(ev);
+}
+
+TEST_F(ComposerCameraGuiTest, TheShutterRecordsWhileThePointerHoldsItAndAQuickClickTakesAPhoto) {
+  using namespace std::chrono_literals;
+  const std::string id = newGroup("camera pointer");
+  auto& view = showCompact(id, testCameras());
+  TalvoCameraScreen* camera = openLive(view, CameraLensDirection::back);
+  ASSERT_TRUE(camera);
+  Gtk::Button& shutter = camera->shutterButton();
+  const double c = shutter.get_allocated_width() / 2.0;
+  // Held: the long press starts the recording and no photo is taken.
+  pointer(shutter, GDK_BUTTON_PRESS, c, c);
+  ASSERT_TRUE(pumpUntil([&] { return camera->recording(); }, std::chrono::seconds(20)));
+  // Slid right past the lock, released: it records on.
+  for (double dx : {20.0, 50.0, 80.0}) pointer(shutter, GDK_MOTION_NOTIFY, c + dx, c);
+  EXPECT_TRUE(camera->recordLocked());
+  pointer(shutter, GDK_BUTTON_RELEASE, c + 80, c);
+  ASSERT_TRUE(pumpUntil([&] { return camera->elapsed() >= 1000ms; }, std::chrono::seconds(10)));
+  EXPECT_TRUE(camera->recording());
+  EXPECT_EQ(ComposerMediaPreviewDialog::current(), nullptr);
+  // A click stops it and opens the preview of the clip.
+  pointer(shutter, GDK_BUTTON_PRESS, c, c);
+  pointer(shutter, GDK_BUTTON_RELEASE, c, c);
+  ASSERT_TRUE(pumpUntil([&] { return ComposerMediaPreviewDialog::current() != nullptr; }, std::chrono::seconds(30)));
+  EXPECT_EQ(std::filesystem::path(ComposerMediaPreviewDialog::current()->get_title()).extension(), ".mp4");
+  ComposerMediaPreviewDialog::current()->cancel();
+  ASSERT_TRUE(pumpUntil([&] { return liveOn(camera, CameraLensDirection::back); }, std::chrono::seconds(20)));
+
+  // A quick click is a photo.
+  pointer(shutter, GDK_BUTTON_PRESS, c, c);
+  pointer(shutter, GDK_BUTTON_RELEASE, c, c);
+  EXPECT_FALSE(camera->recording());
+  ASSERT_TRUE(pumpUntil([&] { return ComposerMediaPreviewDialog::current() != nullptr; }, std::chrono::seconds(20)));
+  EXPECT_EQ(std::filesystem::path(ComposerMediaPreviewDialog::current()->get_title()).extension(), ".jpg");
+  ComposerMediaPreviewDialog::current()->cancel();
+  ASSERT_TRUE(pumpUntil([&] { return liveOn(camera, CameraLensDirection::back); }, std::chrono::seconds(20)));
+}
+
 TEST_F(ComposerCameraGuiTest, AShortHoldIsDiscardedAndAReleasedHoldOpensThePreviewOnTheSameLens) {
   using namespace std::chrono_literals;
   const std::string id = newGroup("camera hold");
