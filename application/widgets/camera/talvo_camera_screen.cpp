@@ -158,7 +158,8 @@ TalvoCameraScreen::TalvoCameraScreen(platform::state::ProviderContainer& contain
 
   // The shutter: a ring around a disc that becomes a red square while recording; a tap takes a
   // photo (or stops a locked recording), a hold records.
-  shutterFace_.set_size_request(78, 78);
+  // Room for the pulse (up to 1.08 of the 78 px button).
+  shutterFace_.set_size_request(86, 86);
   shutterFace_.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) { return drawShutter(cr); });
   shutter_.add(shutterFace_);
   shutter_.set_relief(Gtk::RELIEF_NONE);
@@ -195,7 +196,7 @@ TalvoCameraScreen::TalvoCameraScreen(platform::state::ProviderContainer& contain
   shutterCluster_.pack_start(shutter_, Gtk::PACK_SHRINK);
   lock_.set_margin_start(28);
   shutterCluster_.pack_start(lock_, Gtk::PACK_SHRINK);
-  shutterRow_.set_size_request(-1, 78);
+  shutterRow_.set_size_request(-1, 86);
   shutterRow_.set_center_widget(shutterCluster_);
   shutterCluster_.set_halign(Gtk::ALIGN_CENTER);
   chrome_.pack_start(shutterRow_, Gtk::PACK_SHRINK);
@@ -297,6 +298,10 @@ TalvoCameraScreen::TalvoCameraScreen(platform::state::ProviderContainer& contain
       preview_.queue_draw();
       if (controller_->framesSeen() == 1) refresh();  // the shutter waits for a picture to take
     }
+    const gint64 now = g_get_monotonic_time();
+    if (gesture_.recording() || now - recordingChangedAt_ < 180000) shutterFace_.queue_draw();
+    const double lock = lockOpacityShown();
+    if (std::abs(lock_.get_opacity() - lock) > 1e-3) lock_.set_opacity(lock);
     return true;
   });
   // Minimised is this platform's pause; shown again, its resume.
@@ -857,7 +862,8 @@ void TalvoCameraScreen::refresh() {
   shutter_.set_tooltip_text(recording && gesture_.locked() ? pick("Stop recording", "Felvétel leállítása")
                                                            : pick("Take photo", "Fotó készítése"));
   shutterFace_.queue_draw();
-  const bool busy = initializing_ || processingPhoto_;
+  // A photo being taken in landscape is covered too, so the turn of the picture is never seen.
+  const bool busy = initializing_ || processingPhoto_ || (takingPhoto_ && isLandscape(physicalOrientation_));
   spinner_.set_visible(busy && !initError_);
   if (busy && !initError_) spinner_.start();
   else spinner_.stop();
@@ -883,36 +889,61 @@ void TalvoCameraScreen::refreshRecordingChrome() {
         (gesture_.locked() ? pick("Locked ", "Zárolva ") : std::string()) + formatCameraRecordDuration(elapsed_);
     if (badgeLabel_.get_text() != text) badgeLabel_.set_text(text);
   }
-  lock_.set_opacity(recording ? gesture_.lockHintOpacity() : 0.0);
+  const gint64 now = g_get_monotonic_time();
+  if (recording != shownRecording_) {
+    shownRecording_ = recording;
+    recordingChangedAt_ = now;
+  }
+  const double lockTarget = recording ? gesture_.lockHintOpacity() : 0.0;
+  if (lockTarget != lockFadeTo_) {
+    lockFadeFrom_ = lockOpacityShown();
+    lockFadeTo_ = lockTarget;
+    lockFadeAt_ = now;
+  }
   lock_.set_sensitive(recording);
   lock_.queue_draw();
   shutterFace_.queue_draw();
 }
 
+double TalvoCameraScreen::lockOpacityShown() const {
+  // Every change of the lock's opacity fades over 120 ms.
+  const double t = std::clamp(static_cast<double>(g_get_monotonic_time() - lockFadeAt_) / 120000.0, 0.0, 1.0);
+  return lockFadeFrom_ + (lockFadeTo_ - lockFadeFrom_) * t;
+}
+
 bool TalvoCameraScreen::drawShutter(const Cairo::RefPtr<Cairo::Context>& cr) {
   const bool recording = gesture_.recording();
-  const double c = 39, busy = takingPhoto_ || processingPhoto_ ? 0.6 : 1.0;
+  const gint64 now = g_get_monotonic_time();
+  // The disc becomes the recording square (and back) over 180 ms.
+  const double morph = std::clamp(static_cast<double>(now - recordingChangedAt_) / 180000.0, 0.0, 1.0);
+  const double square = recording ? morph : 1.0 - morph;
+  // While recording the button breathes between 0.92 and 1.08 every 900 ms.
+  double pulse = 1.0;
+  if (recording) {
+    const double phase = std::fmod(static_cast<double>(now - recordingChangedAt_) / 900000.0, 2.0);
+    const double u = phase < 1 ? phase : 2 - phase;
+    pulse = 0.92 + 0.16 * (0.5 - 0.5 * std::cos(u * std::numbers::pi));
+  }
+  const double c = 43, busy = takingPhoto_ || processingPhoto_ ? 0.6 : 1.0;
+  cr->translate(c, c);
+  cr->scale(pulse, pulse);
   cr->set_source_rgba(0, 0, 0, 0.25);
-  cr->arc(c, c + 1.5, 38, 0, 2 * std::numbers::pi);
+  cr->arc(0, 1.5, 38, 0, 2 * std::numbers::pi);
   cr->fill();
   if (recording) cr->set_source_rgb(0.9, 0.15, 0.15);
   else cr->set_source_rgba(1, 1, 1, busy);
   cr->set_line_width(4);
-  cr->arc(c, c, 37, 0, 2 * std::numbers::pi);
+  cr->arc(0, 0, 37, 0, 2 * std::numbers::pi);
   cr->stroke();
-  if (!recording) {
-    cr->set_source_rgba(1, 1, 1, busy);
-    cr->arc(c, c, 32, 0, 2 * std::numbers::pi);
-    cr->fill();
-    return true;
-  }
-  cr->set_source_rgb(0.9, 0.15, 0.15);
-  roundedRect(cr, c - 15, c - 15, 30, 30, 8);
+  // 64 px white disc ↔ 30 px red square with 8 px corners.
+  const double side = 64 + (30 - 64) * square, radius = 32 + (8 - 32) * square;
+  cr->set_source_rgba(1 + (0.9 - 1) * square, 1 + (0.15 - 1) * square, 1 + (0.15 - 1) * square, recording ? 1.0 : busy);
+  roundedRect(cr, -side / 2, -side / 2, side, side, radius);
   cr->fill();
-  if (gesture_.locked()) {
+  if (recording && gesture_.locked()) {
     // The stop glyph.
     cr->set_source_rgb(1, 1, 1);
-    roundedRect(cr, c - 7, c - 7, 14, 14, 2);
+    roundedRect(cr, -7, -7, 14, 14, 2);
     cr->fill();
   }
   return true;
@@ -952,7 +983,8 @@ bool TalvoCameraScreen::drawPreview(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double w = preview_.get_allocated_width(), h = preview_.get_allocated_height();
   cr->set_source_rgb(0, 0, 0);
   cr->paint();
-  auto frame = controller_ && !initializing_ ? controller_->frame() : Cairo::RefPtr<Cairo::ImageSurface>();
+  const bool covered = processingPhoto_ || (takingPhoto_ && isLandscape(physicalOrientation_));
+  auto frame = controller_ && !initializing_ && !covered ? controller_->frame() : Cairo::RefPtr<Cairo::ImageSurface>();
   if (frame) {
     // The live image covers the screen, centred.
     const double fw = frame->get_width(), fh = frame->get_height();

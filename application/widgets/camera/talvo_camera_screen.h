@@ -210,6 +210,12 @@ class TalvoCameraScreen : public Gtk::Window {
   Glib::RefPtr<Gtk::GestureMultiPress> previewPress_;
   Glib::RefPtr<Gtk::GestureZoom> pinch_;
   bool holdActive_ = false;
+  // Animations, on the monotonic clock (µs): the shutter's morph and pulse, the lock's fade.
+  double lockOpacityShown() const;
+  gint64 recordingChangedAt_ = 0;
+  bool shownRecording_ = false;
+  double lockFadeFrom_ = 0, lockFadeTo_ = 0;
+  gint64 lockFadeAt_ = 0;
   platform::Lifetime life_;
   platform::TaskScope tasks_;
 };

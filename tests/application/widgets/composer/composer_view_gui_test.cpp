@@ -771,12 +771,16 @@ TEST_F(ComposerCameraGuiTest, AHeldRecordingLocksByASlideStopsOnATapAndIsSentAsA
   EXPECT_TRUE(camera->recording());
 
   // Part of the way right brightens the lock; 72 px locks it and the recording outlives the hold.
+  auto lockShows = [&](double opacity) {
+    return pumpUntil([&] { return std::abs(camera->lockIndicator().get_opacity() - opacity) < 0.01; });
+  };
+  EXPECT_TRUE(lockShows(0.35));
   camera->holdMove(36, 0);
   EXPECT_FALSE(camera->recordLocked());
-  EXPECT_NEAR(camera->lockIndicator().get_opacity(), 0.675, 0.01);
+  EXPECT_TRUE(lockShows(0.675));
   camera->holdMove(80, -5);
   EXPECT_TRUE(camera->recordLocked());
-  EXPECT_NEAR(camera->lockIndicator().get_opacity(), 1.0, 0.01);
+  EXPECT_TRUE(lockShows(1.0));
   camera->holdEnd();
   ASSERT_TRUE(pumpUntil([&] { return camera->elapsed() >= 1500ms; }, std::chrono::seconds(10)));
   EXPECT_TRUE(camera->recording());
@@ -877,6 +881,16 @@ TEST_F(ComposerCameraGuiTest, AShortHoldIsDiscardedAndAReleasedHoldOpensThePrevi
   TalvoCameraScreen* camera = openLive(view, CameraLensDirection::front);
   ASSERT_TRUE(camera);
   const int before = recordedClips();
+
+  // Released before the recording even runs: it stops as soon as it does, rather than record on
+  // with nothing held.
+  camera->holdStart();
+  camera->holdEnd();
+  testsupport::pumpFor(1500ms);
+  EXPECT_FALSE(camera->recording());
+  EXPECT_FALSE(camera->controller()->isRecordingVideo());
+  EXPECT_EQ(recordedClips(), before);
+  EXPECT_EQ(ComposerMediaPreviewDialog::current(), nullptr);
 
   // Released under 400 ms: no preview, and the file goes.
   camera->holdStart();
