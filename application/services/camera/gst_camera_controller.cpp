@@ -305,6 +305,14 @@ platform::Task<void> CameraController::initialize() {
         c->exposureAuto = queryControl(fd, V4L2_CID_EXPOSURE_AUTO);
         ::close(fd);
       }
+      // The device keeps its zoom between openings: each opening starts unzoomed.
+      if (c->zoom.present) {
+        try {
+          setControl(device, V4L2_CID_ZOOM_ABSOLUTE, c->zoom.min);
+        } catch (const std::exception&) {
+          c->zoom.present = false;
+        }
+      }
       return c;
     };
     auto probed = platform::runInWorker(std::move(probe));

@@ -630,7 +630,8 @@ platform::Task<void> TalvoCameraScreen::openPreview(TalvoCameraCapture capture, 
 }
 
 void TalvoCameraScreen::onAppLifecycle(const std::string& state) {
-  if (state == "paused") {
+  // A desktop shell reports a minimised window as hidden and may never pause: both count.
+  if (state == "paused" || state == "hidden") {
     if (switchingCamera_ || !controller_ || !controller_->initialized()) return;
     if (gesture_.recording()) tasks_.spawn([this] { return stopVideoRecording(true); });
     lensAtPause_ = controller_->description().lens;

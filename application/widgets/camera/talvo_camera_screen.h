@@ -64,8 +64,8 @@ class TalvoCameraScreen : public Gtk::Window {
   platform::Task<bool> result() { return done_.task(); }
   // The camera showing now (tests drive it).
   static TalvoCameraScreen* current();
-  // The application's lifecycle by name ("paused", "resumed"; others are ignored): a pause
-  // discards a running recording and lets the camera go, the resume opens it again.
+  // The application's lifecycle by name ("paused" or "hidden", "resumed"; others are ignored): a
+  // pause discards a running recording and lets the camera go, the resume opens it again.
   static void notifyLifecycle(const std::string& state);
 
   Gtk::Button& shutterButton() { return shutter_; }

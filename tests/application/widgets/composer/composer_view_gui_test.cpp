@@ -921,23 +921,27 @@ TEST_F(ComposerCameraGuiTest, APauseDiscardsTheRecordingAndTheResumeReopensTheLe
   TalvoCameraScreen* camera = openLive(view, CameraLensDirection::front);
   ASSERT_TRUE(camera);
   const int before = recordedClips();
-  camera->holdStart();
-  ASSERT_TRUE(pumpUntil([&] { return camera->recording(); }, std::chrono::seconds(20)));
-  camera->holdMove(90, 0);
-  camera->holdEnd();
-  ASSERT_TRUE(camera->recordLocked());
+  // The desktop shell says "hidden" for a minimised window where a phone pauses.
+  for (const char* pause : {"paused", "hidden"}) {
+    SCOPED_TRACE(pause);
+    camera->holdStart();
+    ASSERT_TRUE(pumpUntil([&] { return camera->recording(); }, std::chrono::seconds(20)));
+    camera->holdMove(90, 0);
+    camera->holdEnd();
+    ASSERT_TRUE(camera->recordLocked());
+    // Losing the focus is no pause.
+    TalvoCameraScreen::notifyLifecycle("inactive");
+    EXPECT_TRUE(camera->recording());
 
-  TalvoCameraScreen::notifyLifecycle("paused");
-  EXPECT_FALSE(camera->recording());
-  EXPECT_EQ(camera->openCamera(), nullptr);
-  ASSERT_TRUE(pumpUntil([&] { return recordedClips() == before; }, std::chrono::seconds(20)));
-  EXPECT_EQ(ComposerMediaPreviewDialog::current(), nullptr);
-  // Only a pause and a resume count.
-  TalvoCameraScreen::notifyLifecycle("inactive");
-  EXPECT_EQ(camera->openCamera(), nullptr);
-  TalvoCameraScreen::notifyLifecycle("resumed");
-  ASSERT_TRUE(pumpUntil([&] { return liveOn(camera, CameraLensDirection::front); }, std::chrono::seconds(20)));
-  EXPECT_EQ(view.camera(), camera);
+    TalvoCameraScreen::notifyLifecycle(pause);
+    EXPECT_FALSE(camera->recording());
+    EXPECT_EQ(camera->openCamera(), nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return recordedClips() == before; }, std::chrono::seconds(20)));
+    EXPECT_EQ(ComposerMediaPreviewDialog::current(), nullptr);
+    TalvoCameraScreen::notifyLifecycle("resumed");
+    ASSERT_TRUE(pumpUntil([&] { return liveOn(camera, CameraLensDirection::front); }, std::chrono::seconds(20)));
+    EXPECT_EQ(view.camera(), camera);
+  }
 }
 
 TEST_F(ComposerCameraGuiTest, ZoomChipsCropThePictureAndATapShowsTheFocusRingFor2s) {
