@@ -75,4 +75,8 @@ double cameraZoomFromSlideOffset(double up, double slideTravel, double startZoom
   return base;
 }
 
+double cameraPinchZoom(double pinchZoom, double ratio, double minZoom, double maxZoom) {
+  return std::clamp(pinchZoom * (1 + 0.38 * (ratio - 1)), minZoom, std::max(minZoom, maxZoom));
+}
+
 }  // namespace vantrel

@@ -27,4 +27,8 @@ int closestCameraZoomPresetIndex(const std::vector<CameraZoomPreset>& presets, d
 // travel, then linear up to the maximum at the full travel; sliding back returns to `startZoom`.
 double cameraZoomFromSlideOffset(double up, double slideTravel, double startZoom, double minZoom, double maxZoom);
 
+// The zoom after a pinch step whose scale changed by `ratio` since the last: damped to 38 % of
+// the fingers' relative change, within the range.
+double cameraPinchZoom(double pinchZoom, double ratio, double minZoom, double maxZoom);
+
 }  // namespace vantrel

@@ -287,7 +287,7 @@ TalvoCameraScreen::TalvoCameraScreen(platform::state::ProviderContainer& contain
     if (switchingCamera_ || initializing_) return;
     const double ratio = lastPinchScale_ > 0 ? scale / lastPinchScale_ : 1.0;
     lastPinchScale_ = scale;
-    pinchZoom_ = std::clamp(pinchZoom_ * (1 + 0.38 * (ratio - 1)), minZoom_, maxZoom_);
+    pinchZoom_ = cameraPinchZoom(pinchZoom_, ratio, minZoom_, maxZoom_);
     selectLogicalZoom(pinchZoom_, false);
   });
 

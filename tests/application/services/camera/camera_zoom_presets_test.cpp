@@ -85,5 +85,15 @@ TEST(CameraZoomPresets, SlideUpZoomHasADeadZoneAndReachesTheMaximumAtFullTravel)
     EXPECT_NEAR(cameraZoomFromSlideOffset(c.up, c.travel, c.start, 1.0, 4.0), c.expected, 1e-9) << c.up << " of " << c.travel;
 }
 
+TEST(CameraZoomPresets, PinchZoomIsDampedAndClamped) {
+  struct Case {
+    double zoom, ratio, expected;
+  } cases[] = {
+      {1.0, 1.0, 1.0},  {1.0, 2.0, 1.38}, {2.0, 1.5, 2.38}, {2.0, 0.5, 1.62},
+      {3.9, 2.0, 4.0},  {1.2, 0.2, 1.0},  {1.0, 1.1, 1.038},
+  };
+  for (const auto& c : cases) EXPECT_NEAR(cameraPinchZoom(c.zoom, c.ratio, 1.0, 4.0), c.expected, 1e-9) << c.zoom << " × " << c.ratio;
+}
+
 }  // namespace
 }  // namespace vantrel
