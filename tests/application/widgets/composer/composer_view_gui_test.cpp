@@ -770,7 +770,7 @@ TEST_F(ComposerCameraGuiTest, AHeldRecordingLocksByASlideStopsOnATapAndIsSentAsA
   EXPECT_EQ(view.camera(), camera);
   EXPECT_TRUE(camera->recording());
 
-  // Part of the way right brightens the lock; 72 px locks it and the recording outlives the hold.
+  // A slide short of 72 px brightens the lock; 72 px locks it and the recording outlives the hold.
   auto lockShows = [&](double opacity) {
     return pumpUntil([&] { return std::abs(camera->lockIndicator().get_opacity() - opacity) < 0.01; });
   };
