@@ -35,6 +35,7 @@
 #include "application/services/diagnostics/field_telemetry_feature.h"
 #include "application/services/media/cache/media_cache_feature.h"
 #include "application/services/upload/chat/upload_feature.h"
+#include "application/widgets/camera/camera_feature.h"
 #include "application/web_apps/web_apps_feature.h"
 
 namespace vantrel {
@@ -53,6 +54,7 @@ void registerFeatures(FeatureRegistry& r) {
   registerChatFeature(r);
   registerEmojiFeature(r);
   registerChatScreenFeature(r);
+  registerCameraFeature(r);
   registerStickerScreensFeature(r);
   registerAdminScreensFeature(r);
   registerUploadFeature(r);

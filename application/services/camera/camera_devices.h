@@ -20,6 +20,8 @@ struct CameraDescription {
   std::string device;
   // `videotestsrc` only: the picture it draws.
   int testPattern = 0;
+  // The microphone recorded with its videos (`audiotestsrc` beside a `videotestsrc`).
+  std::string audioSourceElement = "autoaudiosrc";
   bool operator==(const CameraDescription&) const = default;
 };
 

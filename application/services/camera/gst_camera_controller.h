@@ -1,13 +1,18 @@
 #pragma once
-// One open camera: a GStreamer pipeline from the camera's source to an app sink that keeps the
-// newest frame. The screen pulls frames on its own frame clock; a picture is the newest frame
-// written as a JPEG on a worker thread.
+// One open camera: a GStreamer pipeline from the camera's source through a digital zoom crop to
+// a tee: one branch is an app sink that keeps the newest frame for the preview, the other feeds
+// a recording while one runs. The screen pulls frames on its own frame clock; a picture is the
+// newest frame written as a JPEG on a worker thread; a video is H.264 and AAC in MP4, encoded by
+// a pipeline of its own on GStreamer's threads.
 #include <cairomm/surface.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "application/services/camera/camera_devices.h"
+#include "application/services/camera/capture_orientation.h"
+#include "platform/async/guarded.h"
 #include "platform/async/task.h"
 
 namespace vantrel {
@@ -28,17 +33,69 @@ class CameraController {
   // The newest frame taken (RGB24), or null before the first.
   Cairo::RefPtr<Cairo::ImageSurface> frame() const { return frame_; }
   int framesSeen() const { return frames_; }
+  // The size of the frames (0 × 0 before the first).
+  int previewWidth() const { return frame_ ? frame_->get_width() : 0; }
+  int previewHeight() const { return frame_ ? frame_->get_height() : 0; }
   // Writes the newest frame to `path` as a JPEG; resolves with the path.
   platform::Task<std::string> takePicture(std::string path);
-  // Stops the pipeline and lets the device go; the controller is unusable afterwards.
+
+  // Zoom: the device's own zoom control when it has one, else a crop of the centre (1 to 4).
+  double minZoomLevel() const { return minZoom_; }
+  double maxZoomLevel() const { return maxZoom_; }
+  platform::Task<void> setZoomLevel(double level);
+  double zoomLevel() const { return zoom_; }
+  bool hasDeviceZoom() const;
+
+  // Focus and exposure: the device's autofocus controls when it has them (a point starts one
+  // focus run; the device picks where); without them these do nothing.
+  platform::Task<void> setFocusPoint(double x, double y);
+  platform::Task<void> setExposurePoint(double x, double y);
+  platform::Task<void> setAutoFocusAndExposure();
+  bool hasFocusControl() const;
+  int focusRuns() const { return focusRuns_; }
+
+  // The desktop's cameras deliver upright frames of a landscape screen.
+  DeviceOrientation deviceOrientation() const { return DeviceOrientation::landscapeLeft; }
+  void lockCaptureOrientation(DeviceOrientation o) { locked_ = o; }
+  void unlockCaptureOrientation() { locked_.reset(); }
+  std::optional<DeviceOrientation> lockedCaptureOrientation() const { return locked_; }
+  // Neither the kernel nor GStreamer offers stabilisation here: the mode is kept, nothing more.
+  void setVideoStabilization(bool on) { stabilization_ = on; }
+  bool videoStabilization() const { return stabilization_; }
+
+  // Starts writing a video to `path` (with the camera's microphone when it can be opened);
+  // resolves once the recording runs.
+  platform::Task<void> startVideoRecording(std::string path);
+  bool isRecordingVideo() const;
+  // Ends the recording and resolves with its finished file.
+  platform::Task<std::string> stopVideoRecording();
+  // Whether the running (or last) recording has sound.
+  bool recordingHasAudio() const { return recordingAudio_; }
+
+  // Stops the pipeline and lets the device go; the controller is unusable afterwards. A
+  // recording still running is dropped with its file.
   void dispose();
 
  private:
   struct Pipeline;
+  struct Recorder;
+  struct Controls;
+  platform::Task<void> startRecorder(std::string path, bool audio);
+  void applyDigitalZoom(double level);
+
   CameraDescription camera_;
   std::unique_ptr<Pipeline> pipeline_;
+  std::shared_ptr<Recorder> recorder_;
+  std::shared_ptr<Controls> controls_;
   Cairo::RefPtr<Cairo::ImageSurface> frame_;
   int frames_ = 0;
+  double minZoom_ = 1.0, maxZoom_ = 1.0, zoom_ = 1.0;
+  std::optional<DeviceOrientation> locked_;
+  bool stabilization_ = false;
+  bool recordingAudio_ = false;
+  int focusRuns_ = 0;
+  // The controller's waits end with it: nothing resumes into a disposed controller.
+  platform::Lifetime life_;
 };
 
 }  // namespace vantrel

@@ -636,7 +636,8 @@ platform::Task<void> ComposerView::handleClipboardPaste() {
   if (text && !text->empty()) controller_->insertTextAtCursor(*text);
 }
 
-platform::Task<bool> ComposerView::openMediaPreview(std::string fileName, bool video, std::string path) {
+platform::Task<bool> ComposerView::openMediaPreview(std::string fileName, bool video, std::string path,
+                                                    std::optional<long long> durationMs) {
   std::optional<ComposerPreviewResult> result;
   if (preview_) {
     auto t = preview_({path, fileName, video});
@@ -647,11 +648,12 @@ platform::Task<bool> ComposerView::openMediaPreview(std::string fileName, bool v
     if (caption) result = ComposerPreviewResult{*caption};
   }
   if (!result) co_return false;
-  sendMediaFile(path, video ? "video" : "image", fileName, result->caption);
+  sendMediaFile(path, video ? "video" : "image", fileName, result->caption, durationMs);
   co_return true;
 }
 
-void ComposerView::sendMediaFile(std::string path, std::string type, std::string fileName, std::string caption) {
+void ComposerView::sendMediaFile(std::string path, std::string type, std::string fileName, std::string caption,
+                                 std::optional<long long> durationMs) {
   ComposerMediaRequest req;
   req.conversationId = controller_->inputs().conversationId;
   req.path = std::move(path);
@@ -659,6 +661,7 @@ void ComposerView::sendMediaFile(std::string path, std::string type, std::string
   req.fileName = std::move(fileName);
   req.caption = std::move(caption);
   req.replyToId = controller_->replyToId();
+  req.durationMs = durationMs;
   std::weak_ptr<void> life = life_.token();
   queueComposerMediaFile(
       container_, std::move(req), controller_->sendFn(),
@@ -825,8 +828,8 @@ platform::Task<void> ComposerView::openInAppCamera() {
   if (top && field_.textView().has_focus()) top->unset_focus();
   auto gallery = std::make_shared<bool>(false);
   TalvoCameraActions actions{
-      .preview = [this](std::string path, std::string fileName) {
-        return openMediaPreview(std::move(fileName), false, std::move(path));
+      .preview = [this](TalvoCameraCapture capture) {
+        return openMediaPreview(std::move(capture.fileName), capture.video, std::move(capture.path), capture.durationMs);
       },
       .onGallery = [gallery] { *gallery = true; },
   };

@@ -147,8 +147,11 @@ class ComposerView : public Gtk::Box, private ComposerHost {
   // The live location duration sheet; the chosen index of kLiveLocationDurations, or none.
   using DurationPicker = std::function<platform::Task<std::optional<std::size_t>>()>;
   void setDurationPicker(DurationPicker picker) { durationPicker_ = std::move(picker); }
-  platform::Task<bool> openMediaPreview(std::string fileName, bool video, std::string path);
-  void sendMediaFile(std::string path, std::string type, std::string fileName, std::string caption = {});
+  // `durationMs`: a clip's length when the sender knows it (the in-app camera's recordings).
+  platform::Task<bool> openMediaPreview(std::string fileName, bool video, std::string path,
+                                        std::optional<long long> durationMs = std::nullopt);
+  void sendMediaFile(std::string path, std::string type, std::string fileName, std::string caption = {},
+                     std::optional<long long> durationMs = std::nullopt);
 
  private:
   // ComposerHost.

@@ -18,6 +18,7 @@
 #include "application/core/session/offline_state.h"
 #include "application/core/chat/prefs/chat_prefs.h"
 #include "application/services/camera/camera_devices.h"
+#include "application/services/camera/capture_files.h"
 #include "application/services/camera/gst_camera_controller.h"
 #include "application/widgets/camera/talvo_camera_screen.h"
 #include "application/widgets/composer/composer_attach_panel.h"
@@ -32,6 +33,7 @@
 #include "application/widgets/shell/app_overlay_host.h"
 #include "application/widgets/shell/app_toast.h"
 #include "packages/brennic_ui/assets_root.h"
+#include "platform/async/clock.h"
 #include "support/widget_snapshot.h"
 #include "tests/application/core/chat/chat_fixture.h"
 
@@ -47,6 +49,8 @@ bool pumpUntilDone(const std::function<bool()>& done) { return pumpUntil(done); 
 void screenshot(Gtk::Window& w, const std::string& name) {
   ASSERT_TRUE(pumpUntil([&] { return w.get_mapped() && w.get_allocated_width() > 1; }));
   ASSERT_TRUE(pumpUntilIdle());
+  // A live window (a recording's ticking badge) may have queued a layout since: it is done first.
+  gtk_container_check_resize(GTK_CONTAINER(w.gobj()));
   ASSERT_TRUE(testsupport::saveDrawing(w, testsupport::outDir().parent_path() / "test-artifacts" / "composer", name));
 }
 
@@ -599,9 +603,12 @@ TEST_F(ComposerGuiTest, LiveLocationAndContactFromTheCompactAttachPanel) {
 }
 
 // Cameras of GStreamer's test source, through the same controller as a real device.
+// Their microphone is GStreamer's test tone, through the same recording as a real one.
 std::vector<CameraDescription> testCameras() {
-  return {{.name = "Back test camera", .lens = CameraLensDirection::back, .sourceElement = "videotestsrc", .testPattern = 0},
-          {.name = "Front test camera", .lens = CameraLensDirection::front, .sourceElement = "videotestsrc", .testPattern = 18}};
+  return {{.name = "Back test camera", .lens = CameraLensDirection::back, .sourceElement = "videotestsrc", .testPattern = 0,
+           .audioSourceElement = "audiotestsrc"},
+          {.name = "Front test camera", .lens = CameraLensDirection::front, .sourceElement = "videotestsrc", .testPattern = 18,
+           .audioSourceElement = "audiotestsrc"}};
 }
 
 class ComposerCameraGuiTest : public ComposerGuiTest {
@@ -615,6 +622,14 @@ class ComposerCameraGuiTest : public ComposerGuiTest {
     window_->resize(420, 760);
     EXPECT_TRUE(pumpUntil([&] { return view.attachPanel().compact(); }));
     return view;
+  }
+  // The composer's camera, opened and live on `lens` (flipped to the front when asked).
+  static TalvoCameraScreen* openLive(ComposerView& view, CameraLensDirection lens) {
+    view.imageButton().clicked();
+    if (!pumpUntil([&] { return liveOn(view.camera(), CameraLensDirection::back); }, std::chrono::seconds(20))) return nullptr;
+    if (lens == CameraLensDirection::back) return view.camera();
+    view.camera()->flipButton().clicked();
+    return pumpUntil([&] { return liveOn(view.camera(), lens); }, std::chrono::seconds(20)) ? view.camera() : nullptr;
   }
   // The camera open on `lens`, drawing its frames, with a picture to take (the shutter offered).
   static bool liveOn(TalvoCameraScreen* camera, CameraLensDirection lens, int framesAbove = 0) {
@@ -725,6 +740,281 @@ TEST_F(ComposerCameraGuiTest, WithoutACameraTheButtonSaysSoAndACameraThatFailsSh
     EXPECT_FALSE(platform::blockOn(std::move(result), std::chrono::seconds(10)));
   }
 }
+
+// Recordings of the camera still in its capture folder.
+int recordedClips() {
+  int n = 0;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(cameraCaptureDir(), ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("capture_", 0) == 0 && e.path().extension() == ".mp4") ++n;
+  }
+  return n;
+}
+
+TEST_F(ComposerCameraGuiTest, AHeldRecordingLocksByASlideStopsOnATapAndIsSentAsAVideo) {
+  using namespace std::chrono_literals;
+  const std::string id = newGroup("camera video");
+  auto& view = showCompact(id, testCameras());
+  TalvoCameraScreen* camera = openLive(view, CameraLensDirection::back);
+  ASSERT_TRUE(camera);
+  camera->holdStart();
+  ASSERT_TRUE(pumpUntil([&] { return camera->recording(); }, std::chrono::seconds(20)));
+  EXPECT_TRUE(camera->recordingBadgeBox().get_visible());
+  EXPECT_FALSE(camera->zoomPresetRow().get_visible());
+  for (Gtk::Button* b : {&camera->closeButton(), &camera->galleryButton(), &camera->flipButton(), &camera->flashButton()})
+    EXPECT_FALSE(b->get_sensitive());
+  // Close and gallery do nothing while recording.
+  camera->closeButton().clicked();
+  camera->galleryButton().clicked();
+  EXPECT_EQ(view.camera(), camera);
+  EXPECT_TRUE(camera->recording());
+
+  // A slide short of 72 px brightens the lock; 72 px locks it and the recording outlives the hold.
+  auto lockShows = [&](double opacity) {
+    return pumpUntil([&] { return std::abs(camera->lockIndicator().get_opacity() - opacity) < 0.01; });
+  };
+  EXPECT_TRUE(lockShows(0.35));
+  camera->holdMove(36, 0);
+  EXPECT_FALSE(camera->recordLocked());
+  EXPECT_TRUE(lockShows(0.675));
+  camera->holdMove(80, -5);
+  EXPECT_TRUE(camera->recordLocked());
+  EXPECT_TRUE(lockShows(1.0));
+  camera->holdEnd();
+  ASSERT_TRUE(pumpUntil([&] { return camera->elapsed() >= 1500ms; }, std::chrono::seconds(10)));
+  EXPECT_TRUE(camera->recording());
+  EXPECT_EQ(camera->recordingBadge().get_text(), "Locked 00:01");
+  screenshot(*camera, "camera_recording_locked");
+
+  // A tap stops it: the preview shows the clip with the camera released.
+  camera->shutterButton().clicked();
+  ASSERT_TRUE(pumpUntil([&] { return ComposerMediaPreviewDialog::current() != nullptr; }, std::chrono::seconds(30)));
+  EXPECT_EQ(camera->openCamera(), nullptr);
+  EXPECT_FALSE(camera->recording());
+  const std::string name = ComposerMediaPreviewDialog::current()->get_title();
+  EXPECT_EQ(name.substr(0, 8), "capture_");
+  EXPECT_EQ(std::filesystem::path(name).extension(), ".mp4");
+  // A finished MP4 (its index written) with an H.264 and an AAC track.
+  std::ifstream clip(cameraCaptureDir() / name, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(clip)), {});
+  EXPECT_EQ(bytes.substr(4, 4), "ftyp");
+  for (const char* box : {"moov", "avc1", "mp4a"}) EXPECT_NE(bytes.find(box), std::string::npos) << box;
+
+  // Sent, it reaches the chat as a picked video does, with its length.
+  ComposerMediaPreviewDialog::current()->send();
+  ASSERT_TRUE(pumpUntil([&] { return view.camera() == nullptr; }));
+  ASSERT_TRUE(pumpUntil([&] { return serverCountOfType(id, "video") == 1; }, std::chrono::seconds(60)));
+  for (const auto& m : serverMessages(id)) {
+    if (m.value("type", "") != "video") continue;
+    EXPECT_EQ(m["media"]["name"], name);
+    ASSERT_TRUE(m["media"].contains("durationMs"));
+    EXPECT_GE(m["media"]["durationMs"].get<long long>(), 1500);
+  }
+}
+
+// A pointer event on `button`'s own input window, as the display delivers it (x, y inside it).
+void pointer(Gtk::Button& button, GdkEventType type, double x, double y) {
+  GdkWindow* target = nullptr;
+  for (GList* l = gdk_window_peek_children(button.get_window()->gobj()); l; l = l->next) {
+    gpointer owner = nullptr;
+    gdk_window_get_user_data(GDK_WINDOW(l->data), &owner);
+    if (owner == button.gobj()) target = GDK_WINDOW(l->data);
+  }
+  ASSERT_TRUE(target) << "the button has an input window";
+  GdkEvent* ev = gdk_event_new(type);
+  GdkDevice* mouse = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+  const guint32 time = static_cast<guint32>(g_get_monotonic_time() / 1000);
+  if (type == GDK_MOTION_NOTIFY) {
+    ev->motion.window = GDK_WINDOW(g_object_ref(target));
+    ev->motion.x = x, ev->motion.y = y, ev->motion.time = time, ev->motion.state = GDK_BUTTON1_MASK;
+  } else {
+    ev->button.window = GDK_WINDOW(g_object_ref(target));
+    ev->button.x = x, ev->button.y = y, ev->button.time = time, ev->button.button = 1;
+    ev->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+  }
+  gdk_event_set_device(ev, mouse);
+  gtk_main_do_event(ev);
+  gdk_event_free(ev);
+}
+
+TEST_F(ComposerCameraGuiTest, TheShutterRecordsWhileThePointerHoldsItAndAQuickClickTakesAPhoto) {
+  using namespace std::chrono_literals;
+  const std::string id = newGroup("camera pointer");
+  auto& view = showCompact(id, testCameras());
+  TalvoCameraScreen* camera = openLive(view, CameraLensDirection::back);
+  ASSERT_TRUE(camera);
+  Gtk::Button& shutter = camera->shutterButton();
+  const double c = shutter.get_allocated_width() / 2.0;
+  // Held: the long press starts the recording and no photo is taken.
+  pointer(shutter, GDK_BUTTON_PRESS, c, c);
+  ASSERT_TRUE(pumpUntil([&] { return camera->recording(); }, std::chrono::seconds(20)));
+  // Slid right past the lock, released: it records on.
+  for (double dx : {20.0, 50.0, 80.0}) pointer(shutter, GDK_MOTION_NOTIFY, c + dx, c);
+  EXPECT_TRUE(camera->recordLocked());
+  pointer(shutter, GDK_BUTTON_RELEASE, c + 80, c);
+  ASSERT_TRUE(pumpUntil([&] { return camera->elapsed() >= 1000ms; }, std::chrono::seconds(10)));
+  EXPECT_TRUE(camera->recording());
+  EXPECT_EQ(ComposerMediaPreviewDialog::current(), nullptr);
+  // A click stops it and opens the preview of the clip.
+  pointer(shutter, GDK_BUTTON_PRESS, c, c);
+  pointer(shutter, GDK_BUTTON_RELEASE, c, c);
+  ASSERT_TRUE(pumpUntil([&] { return ComposerMediaPreviewDialog::current() != nullptr; }, std::chrono::seconds(30)));
+  EXPECT_EQ(std::filesystem::path(ComposerMediaPreviewDialog::current()->get_title()).extension(), ".mp4");
+  ComposerMediaPreviewDialog::current()->cancel();
+  ASSERT_TRUE(pumpUntil([&] { return liveOn(camera, CameraLensDirection::back); }, std::chrono::seconds(20)));
+
+  // A quick click is a photo.
+  pointer(shutter, GDK_BUTTON_PRESS, c, c);
+  pointer(shutter, GDK_BUTTON_RELEASE, c, c);
+  EXPECT_FALSE(camera->recording());
+  ASSERT_TRUE(pumpUntil([&] { return ComposerMediaPreviewDialog::current() != nullptr; }, std::chrono::seconds(20)));
+  EXPECT_EQ(std::filesystem::path(ComposerMediaPreviewDialog::current()->get_title()).extension(), ".jpg");
+  ComposerMediaPreviewDialog::current()->cancel();
+  ASSERT_TRUE(pumpUntil([&] { return liveOn(camera, CameraLensDirection::back); }, std::chrono::seconds(20)));
+}
+
+TEST_F(ComposerCameraGuiTest, AShortHoldIsDiscardedAndAReleasedHoldOpensThePreviewOnTheSameLens) {
+  using namespace std::chrono_literals;
+  const std::string id = newGroup("camera hold");
+  auto& view = showCompact(id, testCameras());
+  TalvoCameraScreen* camera = openLive(view, CameraLensDirection::front);
+  ASSERT_TRUE(camera);
+  const int before = recordedClips();
+
+  // Released before the recording even runs: it stops as soon as it does, rather than record on
+  // with nothing held.
+  camera->holdStart();
+  camera->holdEnd();
+  testsupport::pumpFor(1500ms);
+  EXPECT_FALSE(camera->recording());
+  EXPECT_FALSE(camera->controller()->isRecordingVideo());
+  EXPECT_EQ(recordedClips(), before);
+  EXPECT_EQ(ComposerMediaPreviewDialog::current(), nullptr);
+
+  // Released under 400 ms: no preview, and the file goes.
+  camera->holdStart();
+  ASSERT_TRUE(pumpUntil([&] { return camera->recording(); }, std::chrono::seconds(20)));
+  EXPECT_EQ(recordedClips(), before + 1);
+  camera->holdEnd();
+  EXPECT_FALSE(camera->recording());
+  ASSERT_TRUE(pumpUntil([&] { return recordedClips() == before && !camera->controller()->isRecordingVideo(); },
+                        std::chrono::seconds(20)));
+  EXPECT_EQ(ComposerMediaPreviewDialog::current(), nullptr);
+  EXPECT_TRUE(liveOn(camera, CameraLensDirection::front));
+
+  // Held longer and released: the preview; backed out of, the front camera opens again.
+  camera->holdStart();
+  ASSERT_TRUE(pumpUntil([&] { return camera->recording() && camera->elapsed() >= 1000ms; }, std::chrono::seconds(20)));
+  camera->holdEnd();
+  ASSERT_TRUE(pumpUntil([&] { return ComposerMediaPreviewDialog::current() != nullptr; }, std::chrono::seconds(30)));
+  const int frames = camera->framesShown();
+  ComposerMediaPreviewDialog::current()->cancel();
+  ASSERT_TRUE(pumpUntil([&] { return liveOn(camera, CameraLensDirection::front, frames); }, std::chrono::seconds(20)));
+  EXPECT_EQ(recordedClips(), before);
+  EXPECT_EQ(serverCountOfType(id, "video"), 0);
+}
+
+TEST_F(ComposerCameraGuiTest, APauseDiscardsTheRecordingAndTheResumeReopensTheLens) {
+  const std::string id = newGroup("camera pause");
+  auto& view = showCompact(id, testCameras());
+  TalvoCameraScreen* camera = openLive(view, CameraLensDirection::front);
+  ASSERT_TRUE(camera);
+  const int before = recordedClips();
+  // The desktop shell says "hidden" for a minimised window where a phone pauses.
+  for (const char* pause : {"paused", "hidden"}) {
+    SCOPED_TRACE(pause);
+    camera->holdStart();
+    ASSERT_TRUE(pumpUntil([&] { return camera->recording(); }, std::chrono::seconds(20)));
+    camera->holdMove(90, 0);
+    camera->holdEnd();
+    ASSERT_TRUE(camera->recordLocked());
+    // Losing the focus is no pause.
+    TalvoCameraScreen::notifyLifecycle("inactive");
+    EXPECT_TRUE(camera->recording());
+
+    TalvoCameraScreen::notifyLifecycle(pause);
+    EXPECT_FALSE(camera->recording());
+    EXPECT_EQ(camera->openCamera(), nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return recordedClips() == before; }, std::chrono::seconds(20)));
+    EXPECT_EQ(ComposerMediaPreviewDialog::current(), nullptr);
+    TalvoCameraScreen::notifyLifecycle("resumed");
+    ASSERT_TRUE(pumpUntil([&] { return liveOn(camera, CameraLensDirection::front); }, std::chrono::seconds(20)));
+    EXPECT_EQ(view.camera(), camera);
+  }
+}
+
+TEST_F(ComposerCameraGuiTest, ZoomChipsCropThePictureAndATapShowsTheFocusRingFor2s) {
+  using namespace std::chrono_literals;
+  const std::string id = newGroup("camera zoom");
+  auto& view = showCompact(id, testCameras());
+  TalvoCameraScreen* camera = openLive(view, CameraLensDirection::back);
+  ASSERT_TRUE(camera);
+  // The digital zoom reaches 4: chips 1x, 2, 3, 4 with 1x lit.
+  std::vector<std::string> labels;
+  for (auto* chip : camera->zoomChips()) labels.push_back(chip->get_label());
+  EXPECT_EQ(labels, (std::vector<std::string>{"1x", "2", "3", "4"}));
+  EXPECT_EQ(camera->activePresetIndex(), 0);
+  EXPECT_TRUE(camera->zoomPresetRow().get_visible());
+  // The test picture's bars: the left edge is light grey at 1x and yellow (no blue) at 2x.
+  auto leftEdgeBlue = [&] {
+    auto frame = camera->controller()->frame();
+    frame->flush();
+    return static_cast<int>(frame->get_data()[(frame->get_height() / 3) * frame->get_stride() + 4 * 4]);
+  };
+  EXPECT_GT(leftEdgeBlue(), 150);
+  camera->zoomChips()[1]->clicked();
+  EXPECT_DOUBLE_EQ(camera->zoom(), 2.0);
+  ASSERT_TRUE(pumpUntil([&] { return camera->appliedZoom() == 2.0 && camera->activePresetIndex() == 1; }));
+  ASSERT_TRUE(pumpUntil([&] { return leftEdgeBlue() < 60; }, std::chrono::seconds(10)));
+  EXPECT_EQ(camera->controller()->frame()->get_width(), 640) << "the crop is scaled back to the camera's size";
+  EXPECT_TRUE(camera->zoomChips()[1]->get_style_context()->has_class("selected"));
+
+  // A tap puts the ring there; a second tap moves it and restarts its 2 s.
+  const int w = camera->previewArea().get_allocated_width(), h = camera->previewArea().get_allocated_height();
+  camera->previewTap(w / 3.0, h / 3.0);
+  ASSERT_TRUE(camera->focusRing());
+  testsupport::pumpFor(1000ms);
+  camera->previewTap(w / 2.0, h / 2.0);
+  testsupport::pumpFor(1300ms);
+  ASSERT_TRUE(camera->focusRing()) << "2.3 s after the first tap, 1.3 s after the second";
+  EXPECT_EQ(*camera->focusRing(), std::make_pair(w / 2.0, h / 2.0));
+  screenshot(*camera, "camera_zoom_focus");
+  ASSERT_TRUE(pumpUntil([&] { return !camera->focusRing(); }, std::chrono::seconds(5)));
+}
+
+TEST_F(ComposerCameraGuiTest, ALockedRecordingStopsItselfAt300s) {
+  using namespace std::chrono_literals;
+  newGroup("camera cap");
+  platform::ScopedFakeClock clock;  // the screen's timers run on it
+  platform::state::notifierOf(*container_, cameraListerProvider).set([] { return testCameras(); });
+  std::optional<TalvoCameraCapture> handed;
+  auto screen = std::make_unique<TalvoCameraScreen>(
+      *container_, window_.get(), TalvoCameraActions{.preview = [&](TalvoCameraCapture c) -> platform::Task<bool> {
+        handed = c;
+        co_return false;
+      }});
+  ASSERT_TRUE(pumpUntil([&] { return liveOn(screen.get(), CameraLensDirection::back); }, std::chrono::seconds(20)));
+  screen->holdStart();
+  ASSERT_TRUE(pumpUntil([&] { return screen->recording(); }, std::chrono::seconds(20)));
+  screen->holdMove(72, 0);
+  screen->holdEnd();
+  clock.advance(3s);
+  EXPECT_EQ(screen->recordingBadge().get_text(), "Locked 00:03");
+  clock.advance(296s);
+  EXPECT_TRUE(screen->recording());
+  EXPECT_EQ(screen->recordingBadge().get_text(), "Locked 04:59");
+  clock.advance(1s);
+  EXPECT_FALSE(screen->recording());
+  ASSERT_TRUE(pumpUntil([&] { return handed.has_value(); }, std::chrono::seconds(30)));
+  EXPECT_TRUE(handed->video);
+  EXPECT_EQ(handed->durationMs, 300000);
+  // Backed out of: the file goes and the camera opens again.
+  ASSERT_TRUE(pumpUntil([&] { return liveOn(screen.get(), CameraLensDirection::back); }, std::chrono::seconds(20)));
+  EXPECT_FALSE(std::filesystem::exists(handed->path));
+  screen.reset();
+}
+
 
 }  // namespace
 }  // namespace vantrel

@@ -1,0 +1,33 @@
+#include "application/services/camera/capture_files.h"
+
+#include <glib.h>
+
+#include <chrono>
+#include <stdexcept>
+
+#include "platform/async/clock.h"
+
+namespace vantrel {
+
+std::filesystem::path cameraCaptureDir() {
+  static const std::filesystem::path dir = [] {
+    GError* error = nullptr;
+    gchar* made = g_dir_make_tmp("vantrel-camera-XXXXXX", &error);
+    if (!made) {
+      if (error) g_error_free(error);
+      throw std::runtime_error("no folder for camera captures");
+    }
+    std::filesystem::path p(made);
+    g_free(made);
+    return p;
+  }();
+  return dir;
+}
+
+std::string cameraCaptureFileName(const std::string& prefix, const std::string& extension) {
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(platform::clock().wallNow().time_since_epoch()).count();
+  return prefix + std::to_string(ms) + "." + extension;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,109 @@
+// The camera controller over GStreamer's test sources: videos with sound, silent when the
+// microphone is missing or cannot start, one size whatever the zoom, and a recording cut off by
+// disposal leaving no file.
+#include "application/services/camera/gst_camera_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "application/services/upload/video/gst_media_tools.h"
+#include "platform/async/async.h"
+#include "tests/platform/socketio/pump.h"
+#include "tests/support/test_env.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+CameraDescription testCamera(std::string microphone) {
+  return {.name = "test camera", .lens = CameraLensDirection::back, .sourceElement = "videotestsrc",
+          .audioSourceElement = std::move(microphone)};
+}
+
+class GstCameraControllerTest : public ::testing::Test {
+ protected:
+  // Open, with a first frame.
+  std::unique_ptr<CameraController> open(std::string microphone) {
+    auto c = std::make_unique<CameraController>(testCamera(std::move(microphone)));
+    platform::blockOn(c->initialize(), 20s);
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return c->pullFrame(); }));
+    return c;
+  }
+  static std::vector<std::string> kinds(const nlohmann::json& probe) {
+    std::vector<std::string> out;
+    for (const auto& s : probe.at("streams")) out.push_back(s.value("codec_type", ""));
+    return out;
+  }
+  testsupport::TempDir dir_;
+};
+
+TEST_F(GstCameraControllerTest, RecordsH264AndAacAtOneSizeWhileZooming) {
+  auto camera = open("audiotestsrc");
+  EXPECT_DOUBLE_EQ(camera->minZoomLevel(), 1.0);
+  EXPECT_DOUBLE_EQ(camera->maxZoomLevel(), 4.0);
+  EXPECT_FALSE(camera->hasDeviceZoom());
+  const std::string path = (dir_.path() / "clip.mp4").string();
+  platform::blockOn(camera->startVideoRecording(path), 20s);
+  EXPECT_TRUE(camera->isRecordingVideo());
+  EXPECT_TRUE(camera->recordingHasAudio());
+  testsupport::pumpFor(700ms);
+  platform::blockOn(camera->setZoomLevel(2.5), 5s);
+  testsupport::pumpFor(700ms);
+  platform::blockOn(camera->setZoomLevel(9), 5s);
+  EXPECT_DOUBLE_EQ(camera->zoomLevel(), 4.0) << "clamped to the range";
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return camera->pullFrame(); }));
+  EXPECT_EQ(camera->previewWidth(), 640);
+  EXPECT_EQ(camera->previewHeight(), 480);
+  EXPECT_EQ(platform::blockOn(camera->stopVideoRecording(), 30s), path);
+  EXPECT_FALSE(camera->isRecordingVideo());
+
+  const auto probe = gstProbeMedia(path);
+  ASSERT_TRUE(probe);
+  EXPECT_EQ(kinds(*probe), (std::vector<std::string>{"video", "audio"}));
+  const auto& video = probe->at("streams")[0];
+  EXPECT_EQ(video["width"], 640);
+  EXPECT_EQ(video["height"], 480);
+  EXPECT_EQ(video.value("codec_name", ""), "h264");
+  EXPECT_GE(std::stod(probe->at("format").value("duration", "0")), 1.2);
+  // The camera goes on after the recording, and can record again.
+  platform::blockOn(camera->startVideoRecording((dir_.path() / "again.mp4").string()), 20s);
+  testsupport::pumpFor(300ms);
+  platform::blockOn(camera->stopVideoRecording(), 30s);
+  EXPECT_TRUE(gstProbeMedia((dir_.path() / "again.mp4").string()));
+}
+
+TEST_F(GstCameraControllerTest, WithoutAWorkingMicrophoneTheVideoIsSilent) {
+  // A source this GStreamer lacks, and one that fails when it starts (a file source with no file).
+  for (const char* microphone : {"nosuchaudiosrc", "filesrc"}) {
+    SCOPED_TRACE(microphone);
+    auto camera = open(microphone);
+    const std::string path = (dir_.path() / (std::string(microphone) + ".mp4")).string();
+    platform::blockOn(camera->startVideoRecording(path), 20s);
+    EXPECT_FALSE(camera->recordingHasAudio());
+    testsupport::pumpFor(500ms);
+    platform::blockOn(camera->stopVideoRecording(), 30s);
+    const auto probe = gstProbeMedia(path);
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(kinds(*probe), (std::vector<std::string>{"video"}));
+  }
+}
+
+TEST_F(GstCameraControllerTest, ARecordingCutOffByDisposalLeavesNoFile) {
+  auto camera = open("audiotestsrc");
+  const std::string path = (dir_.path() / "cut.mp4").string();
+  platform::blockOn(camera->startVideoRecording(path), 20s);
+  testsupport::pumpFor(300ms);
+  ASSERT_TRUE(fs::exists(path));
+  camera->dispose();
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_FALSE(camera->isRecordingVideo());
+  EXPECT_FALSE(camera->initialized());
+  EXPECT_THROW(platform::blockOn(camera->stopVideoRecording(), 5s), std::logic_error);
+  EXPECT_THROW(platform::blockOn(camera->setZoomLevel(2), 5s), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace vantrel
