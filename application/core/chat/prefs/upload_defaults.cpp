@@ -1,18 +1,18 @@
 #include "application/core/chat/prefs/upload_defaults.h"
 
+#include <atomic>
+
 namespace vantrel {
 
 namespace {
-UploadVideoQuality gQuality = UploadVideoQuality::hd;
-UploadVideoEncoder gEncoder = UploadVideoEncoder::auto_;
-bool gImageHq = false;
+std::atomic<bool> gImageHq{false};
 }  // namespace
 
-UploadVideoQuality defaultUploadVideoQuality() { return gQuality; }
-void setDefaultUploadVideoQuality(UploadVideoQuality q) { gQuality = q; }
-UploadVideoEncoder defaultUploadVideoEncoder() { return gEncoder; }
-void setDefaultUploadVideoEncoder(UploadVideoEncoder e) { gEncoder = e; }
-bool defaultUploadImageHq() { return gImageHq; }
-void setDefaultUploadImageHq(bool hq) { gImageHq = hq; }
+UploadVideoQuality defaultUploadVideoQuality() { return currentUploadVideoQuality(); }
+void setDefaultUploadVideoQuality(UploadVideoQuality q) { setCurrentUploadVideoQuality(q); }
+UploadVideoEncoder defaultUploadVideoEncoder() { return currentUploadVideoEncoder(); }
+void setDefaultUploadVideoEncoder(UploadVideoEncoder e) { setCurrentUploadVideoEncoder(e); }
+bool defaultUploadImageHq() { return gImageHq.load(); }
+void setDefaultUploadImageHq(bool hq) { gImageHq.store(hq); }
 
 }  // namespace vantrel

@@ -137,8 +137,11 @@ TEST_F(ChatPrefsTest, SettersChangeStateThenSideValuesThenTheStore) {
   EXPECT_EQ(chatBubbleFontWeightPref(), 400);
   blockOn(notifierOf(c_, uploadVideoQualityProvider).setQuality(UploadVideoQuality::twoK));
   EXPECT_EQ(defaultUploadVideoQuality(), UploadVideoQuality::twoK);
+  // Video preparation reads the upload pipeline's current values: the choice must reach them.
+  EXPECT_EQ(currentUploadVideoQuality(), UploadVideoQuality::twoK);
   blockOn(notifierOf(c_, uploadVideoEncoderProvider).setEncoder(UploadVideoEncoder::native));
   EXPECT_EQ(defaultUploadVideoEncoder(), UploadVideoEncoder::native);
+  EXPECT_EQ(currentUploadVideoEncoder(), UploadVideoEncoder::native);
   blockOn(notifierOf(c_, uploadImageHqProvider).setHq(true));
   EXPECT_TRUE(defaultUploadImageHq());
   blockOn(notifierOf(c_, composerImageButtonModeProvider).setMode(ComposerImageButtonMode::inAppCamera));
