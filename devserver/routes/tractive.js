@@ -4,7 +4,7 @@
 // test sets it through POST /api/dev/tractive.
 module.exports = function (app, ctx) {
   const { store, auth } = ctx;
-  const trackers = new Map(); // userId -> { enabled, access, settings, pets, zones }
+  const trackers = new Map(); // userId -> { enabled, access, settings, pets, zones, walk, heartbeats }
 
   const defaultSettings = () => ({
     trackingEnabled: true, homeCardEnabled: true, geofenceAlertsEnabled: true, geofenceAlertsLiveOnly: false,
@@ -12,7 +12,10 @@ module.exports = function (app, ctx) {
   });
   function trackerOf(userId) {
     if (!trackers.has(userId)) {
-      trackers.set(userId, { enabled: false, access: false, settings: defaultSettings(), pets: [], zones: [] });
+      trackers.set(userId, {
+        enabled: false, access: false, settings: defaultSettings(), pets: [], zones: [],
+        walk: { pets: [], day: null }, walkCalls: [], heartbeats: [],
+      });
     }
     return trackers.get(userId);
   }
@@ -43,7 +46,36 @@ module.exports = function (app, ctx) {
     if (t) res.json({ zones: t.zones });
   });
 
-  // Test set-up: { email, enabled, access, settings, pets, zones }; absent keys keep their value.
+  // The watch heartbeat: every report is kept, in order, for the tests to count.
+  app.post('/api/tractive/watch', auth.required, (req, res) => {
+    const t = trackerOf(req.user.id);
+    const b = req.body || {};
+    if (typeof b.tier !== 'string' || !Array.isArray(b.liveTrackerIds)) {
+      return res.status(400).json({ error: 'tier and liveTrackerIds are required.' });
+    }
+    t.heartbeats.push({ tier: b.tier, liveTrackerIds: b.liveTrackerIds, at: Date.now() });
+    res.json({ ok: true });
+  });
+  // Today's walk per pet, as the test set it (none by default).
+  app.get('/api/tractive/pets/daily-walk', auth.required, (req, res) => {
+    const t = open(req, res);
+    if (!t) return;
+    t.walkCalls.push({ offsetMinutes: req.query.offsetMinutes === undefined ? null : String(req.query.offsetMinutes) });
+    if (t.walk.fail) return res.status(503).json({ error: 'Daily walk unavailable.' });
+    const body = { pets: t.walk.pets };
+    if (t.walk.day) body.day = t.walk.day;
+    res.json(body);
+  });
+  // What the client reported: { heartbeats, walkCalls }.
+  app.get('/api/dev/tractive/watch', (req, res) => {
+    const user = typeof req.query.email === 'string' ? store.userByEmail(req.query.email) : null;
+    if (!user) return res.status(404).json({ error: 'No such user.' });
+    const t = trackerOf(user.id);
+    res.json({ heartbeats: t.heartbeats, walkCalls: t.walkCalls });
+  });
+
+  // Test set-up: { email, enabled, access, settings, pets, zones, walk: { pets, day, fail },
+  // resetReports }; absent keys keep their value.
   // Pushes 'tractive:update' with the pets to the user's sockets.
   app.post('/api/dev/tractive', (req, res) => {
     const b = req.body || {};
@@ -55,6 +87,11 @@ module.exports = function (app, ctx) {
     if (b.settings && typeof b.settings === 'object') Object.assign(t.settings, b.settings);
     if (Array.isArray(b.pets)) t.pets = b.pets;
     if (Array.isArray(b.zones)) t.zones = b.zones;
+    if (b.walk && typeof b.walk === 'object') Object.assign(t.walk, b.walk);
+    if (b.resetReports === true) {
+      t.heartbeats = [];
+      t.walkCalls = [];
+    }
     if (Array.isArray(b.pets)) ctx.emitToUsers([user.id], 'tractive:update', { pets: t.pets });
     res.json({ ok: true });
   });
