@@ -24,7 +24,8 @@ platform::Task<std::optional<VetraneStatus>> VetraneHealthCache::readStatus() {
   auto db = db_;
   if (!db) co_return std::nullopt;
   co_await db->init();
-  const auto row = co_await db->loadVetraneCache(kStatus);
+  auto load = db->loadVetraneCache(kStatus);
+  const auto row = co_await std::move(load);
   if (!row) co_return std::nullopt;
   statusInMemory() = VetraneStatus::fromJson(row->json);
   co_return statusInMemory();
@@ -35,7 +36,8 @@ platform::Task<void> VetraneHealthCache::writeStatus(VetraneStatus status) {
   auto db = db_;
   if (!db) co_return;
   co_await db->init();
-  co_await db->saveVetraneCache(kStatus, status.toJson());
+  auto save = db->saveVetraneCache(kStatus, status.toJson());
+  co_await std::move(save);
 }
 
 platform::Task<void> VetraneHealthCache::clearAll() {
@@ -50,7 +52,8 @@ platform::Task<std::optional<std::vector<VetraneWeightDiff>>> VetraneHealthCache
   auto db = db_;
   if (!db) co_return std::nullopt;
   co_await db->init();
-  const auto row = co_await db->loadVetraneCache(kWeightDiffs);
+  auto load = db->loadVetraneCache(kWeightDiffs);
+  const auto row = co_await std::move(load);
   if (!row) co_return std::nullopt;
   std::vector<VetraneWeightDiff> out;
   if (!row->json.is_array()) co_return out;
@@ -65,7 +68,8 @@ platform::Task<void> VetraneHealthCache::writeWeightDiffs(std::vector<VetraneWei
   nlohmann::json rows = nlohmann::json::array();
   for (const auto& d : diffs) rows.push_back(d.toJson());
   co_await db->init();
-  co_await db->saveVetraneCache(kWeightDiffs, std::move(rows));
+  auto save = db->saveVetraneCache(kWeightDiffs, std::move(rows));
+  co_await std::move(save);
 }
 
 }  // namespace vantrel

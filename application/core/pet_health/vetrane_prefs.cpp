@@ -61,7 +61,9 @@ Task<VetraneStatus> computeStatus(bool access, SignedInOffline session, std::sha
   }
   if (session.offline || !api) {
     if (lastKnownStatus()) co_return *lastKnownStatus();
-    co_return (co_await cache.readStatus()).value_or(VetraneStatus{});
+    auto read = cache.readStatus();
+    const auto cached = co_await std::move(read);
+    co_return cached.value_or(VetraneStatus{});
   }
   std::exception_ptr failure;
   try {
@@ -74,7 +76,9 @@ Task<VetraneStatus> computeStatus(bool access, SignedInOffline session, std::sha
     failure = std::current_exception();
   }
   if (lastKnownStatus()) co_return *lastKnownStatus();
-  if (auto cached = co_await cache.readStatus()) co_return *cached;
+  auto read = cache.readStatus();
+  const auto cached = co_await std::move(read);
+  if (cached) co_return *cached;
   std::rethrow_exception(failure);
 }
 
@@ -129,16 +133,25 @@ Task<Diffs> VetraneWeightDiffsNotifier::build() {
   }
   const auto& session = ref().read(sessionProvider);
   if (!session.loggedIn()) co_return Diffs{};
-  if (session.offline) co_return co_await platform::guarded(*this, cachedOr({}));
+  // Results go through named locals: GCC 12 frees a co_await result returned directly.
+  if (session.offline) {
+    auto read = cachedOr(Diffs{});
+    Diffs cached = co_await platform::guarded(*this, std::move(read));
+    co_return cached;
+  }
   try {
-    co_return co_await platform::guarded(*this, fetchOnline());
+    auto fetch = fetchOnline();
+    Diffs fresh = co_await platform::guarded(*this, std::move(fetch));
+    co_return fresh;
   } catch (const platform::OwnerGone&) {
     throw;
   } catch (const std::exception&) {
     // The cached list, else what is shown.
   }
   const auto* shown = state().valueOrNull();
-  co_return co_await platform::guarded(*this, cachedOr(shown ? *shown : Diffs{}));
+  auto read = cachedOr(shown ? *shown : Diffs{});
+  Diffs fallback = co_await platform::guarded(*this, std::move(read));
+  co_return fallback;
 }
 
 Task<Diffs> VetraneWeightDiffsNotifier::fetchOnline() {
@@ -149,7 +162,8 @@ Task<Diffs> VetraneWeightDiffsNotifier::fetchOnline() {
     auto call = service.getWeightDiffs();
     auto diffs = co_await platform::guarded(*this, std::move(call));
     lastFetch_ = platform::clock().steadyNow();
-    co_await platform::guarded(*this, VetraneHealthCache(localDbOf(ref())).writeWeightDiffs(diffs));
+    auto write = VetraneHealthCache(localDbOf(ref())).writeWeightDiffs(diffs);
+    co_await platform::guarded(*this, std::move(write));
     inFlight_ = false;
     co_return diffs;
   } catch (const platform::OwnerGone&) {
@@ -161,8 +175,10 @@ Task<Diffs> VetraneWeightDiffsNotifier::fetchOnline() {
 }
 
 Task<Diffs> VetraneWeightDiffsNotifier::cachedOr(Diffs fallback) {
-  auto cached = co_await platform::guarded(*this, VetraneHealthCache(localDbOf(ref())).readWeightDiffs());
-  co_return cached ? std::move(*cached) : std::move(fallback);
+  auto read = VetraneHealthCache(localDbOf(ref())).readWeightDiffs();
+  auto cached = co_await platform::guarded(*this, std::move(read));
+  if (cached) co_return std::move(*cached);
+  co_return fallback;
 }
 
 Task<void> VetraneWeightDiffsNotifier::refresh() {
@@ -174,7 +190,8 @@ Task<void> VetraneWeightDiffsNotifier::refresh() {
   const auto& session = ref().read(sessionProvider);
   if (!session.loggedIn() || session.offline) co_return;
   try {
-    auto diffs = co_await platform::guarded(*this, fetchOnline());
+    auto fetch = fetchOnline();
+    Diffs diffs = co_await platform::guarded(*this, std::move(fetch));
     setData(std::move(diffs));
     co_return;
   } catch (const platform::OwnerGone&) {
