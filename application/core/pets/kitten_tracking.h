@@ -63,8 +63,8 @@ class KittenTrackingNotifier : public platform::state::Notifier<KittenTrackingSt
   static constexpr std::chrono::seconds kHeartbeatPeriod{45};
   static constexpr std::chrono::seconds kHeartbeatTimeout{10};
 
-  // The server path of a pet's tracker picture.
-  static std::string petAvatarPath(const std::string& petId) { return "/api/tractive/pets/" + petId + "/avatar"; }
+  // The server path of a pet's tracker picture (the id escaped, so it stays one path segment).
+  static std::string petAvatarPath(const std::string& petId);
 
  private:
   platform::Task<void> fullRefresh();

@@ -151,6 +151,7 @@ TEST_F(KittenWatchTest, PushesReplaceThePetsAndMoveTheTierBetweenLiveAndMap) {
 
 TEST_F(KittenWatchTest, TodaysWalksComeFromTheServerKeepTheirValueOnFailureAndGoAtSignOut) {
   loadTracker();
+  platform::ScopedFakeClock clock;
   server_->call("POST", "/api/dev/tractive",
                 {{"email", "demo1@example.com"},
                  {"walk", {{"pets", {{{"petId", "p1"}, {"distanceMeters", 1234}}, {{"petId", "p2"}, {"distanceMeters", 80}}}},
@@ -166,7 +167,17 @@ TEST_F(KittenWatchTest, TodaysWalksComeFromTheServerKeepTheirValueOnFailureAndGo
   EXPECT_TRUE(walk.pollScheduled());
   const auto calls = reports()["walkCalls"];
   ASSERT_FALSE(calls.empty());
-  EXPECT_EQ(calls.back()["offsetMinutes"], std::to_string(kittenLocalOffsetMinutes(std::chrono::system_clock::now())));
+  EXPECT_EQ(calls.back()["offsetMinutes"], std::to_string(kittenLocalOffsetMinutes(clock.wallNow())));
+
+  // The next poll comes after the interval of the hour, and then again.
+  const auto before = calls.size();
+  clock.advance(std::chrono::duration_cast<std::chrono::milliseconds>(kittenDailyWalkRefreshInterval()) - 1s);
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(reports()["walkCalls"].size(), before);
+  clock.advance(1s);
+  ASSERT_TRUE(pumpUntil([&] { return reports()["walkCalls"].size() == before + 1; }));
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_TRUE(walk.pollScheduled());
 
   // A failing poll keeps the last walks.
   server_->call("POST", "/api/dev/tractive", {{"email", "demo1@example.com"}, {"walk", {{"fail", true}}}});

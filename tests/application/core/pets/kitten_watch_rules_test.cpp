@@ -2,6 +2,7 @@
 // what counts as a change of the pets and how a new pet list is completed from the old one.
 #include <gtest/gtest.h>
 
+#include "application/core/pets/kitten_tracking.h"
 #include "application/core/pets/kitten_watch_rules.h"
 
 namespace vantrel {
@@ -20,6 +21,11 @@ TEST(KittenWatchRules, OnlyIdleStopsTheHeartbeatAndTheBodyNamesTierAndLiveTracke
   EXPECT_FALSE(kittenWatchTierRepeats("idle"));
   EXPECT_EQ(kittenWatchHeartbeatBody("idle", {}), (nlohmann::json{{"tier", "idle"}, {"liveTrackerIds", nlohmann::json::array()}}));
   EXPECT_EQ(kittenWatchHeartbeatBody("live", {"t1", "t2"}), (nlohmann::json{{"tier", "live"}, {"liveTrackerIds", {"t1", "t2"}}}));
+}
+
+TEST(KittenWatchRules, ATrackerPicturePathKeepsThePetIdInOneSegment) {
+  EXPECT_EQ(KittenTrackingNotifier::petAvatarPath("p1"), "/api/tractive/pets/p1/avatar");
+  EXPECT_EQ(KittenTrackingNotifier::petAvatarPath("../admin?x=1"), "/api/tractive/pets/..%2Fadmin%3Fx%3D1/avatar");
 }
 
 TEST(KittenWatchRules, APushMovesTheTierBetweenLiveAndMapButNeverLeavesIdle) {
