@@ -1,44 +1,22 @@
 #include "application/models/pet_health/vetrane_models.h"
 
-#include <cmath>
+#include <cstdint>
 
-#include "application/models/common/parse_error.h"
+#include "application/models/common/json_fields.h"
 
 namespace vantrel {
 
 namespace {
 
-constexpr const char* kDiff = "VetraneWeightDiff";
-
-const nlohmann::json* present(const nlohmann::json& j, const char* key) {
-  const auto it = j.find(key);
-  return it == j.end() || it->is_null() ? nullptr : &*it;
-}
-
-std::optional<std::string> text(const nlohmann::json& j, const char* record, const char* key) {
-  const auto* v = present(j, key);
-  if (!v) return std::nullopt;
-  if (!v->is_string()) throw ParseError(ParseError::Kind::type, record, key, "not a string");
-  return v->get<std::string>();
-}
-
-std::optional<double> real(const nlohmann::json& j, const char* record, const char* key) {
-  const auto* v = present(j, key);
-  if (!v) return std::nullopt;
-  if (!v->is_number()) throw ParseError(ParseError::Kind::type, record, key, "not a number");
-  return v->get<double>();
-}
-
-// Any JSON number, truncated toward zero.
-std::optional<int> integer(const nlohmann::json& j, const char* record, const char* key) {
-  const auto d = real(j, record, key);
-  if (!d || !std::isfinite(*d)) return std::nullopt;
-  return static_cast<int>(std::trunc(*d));
-}
+using detail::JsonFields;
 
 template <class T>
 nlohmann::json orNull(const std::optional<T>& v) {
   return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
+}
+
+std::optional<int> asInt(const std::optional<std::int64_t>& v) {
+  return v ? std::optional<int>(static_cast<int>(*v)) : std::nullopt;
 }
 
 void replaceAll(std::string& s, const std::string& from, const std::string& to) {
@@ -48,10 +26,11 @@ void replaceAll(std::string& s, const std::string& from, const std::string& to) 
 }  // namespace
 
 VetraneStatus VetraneStatus::fromJson(const nlohmann::json& j) {
-  if (!j.is_object()) throw ParseError(ParseError::Kind::type, "VetraneStatus", "", "not an object");
-  auto flag = [&j](const char* key) {
-    const auto it = j.find(key);
-    return it != j.end() && it->is_boolean() && it->get<bool>();
+  const JsonFields f(j, "VetraneStatus", false);
+  // Only a true boolean counts; anything else reads as off.
+  auto flag = [&f](const char* key) {
+    const auto* v = f.value(key);
+    return v && v->is_boolean() && v->get<bool>();
   };
   return {flag("enabled"), flag("access")};
 }
@@ -59,17 +38,15 @@ VetraneStatus VetraneStatus::fromJson(const nlohmann::json& j) {
 nlohmann::json VetraneStatus::toJson() const { return {{"enabled", enabled}, {"access", access}}; }
 
 VetraneWeightDiff VetraneWeightDiff::fromJson(const nlohmann::json& j, const std::string& origin) {
-  if (!j.is_object()) throw ParseError(ParseError::Kind::type, kDiff, "", "not an object");
+  const JsonFields f(j, "VetraneWeightDiff", false);
   VetraneWeightDiff d;
-  const auto id = text(j, kDiff, "patientId");
-  if (!id) throw ParseError(ParseError::Kind::type, kDiff, "patientId", "missing");
-  d.patientId = *id;
-  d.name = text(j, kDiff, "name").value_or("");
-  d.profileImageUrl = normalizeVetraneProfileImageUrl(text(j, kDiff, "profileImageUrl"), origin);
-  d.diffGrams = integer(j, kDiff, "diffGrams");
-  d.diffKg = real(j, kDiff, "diffKg");
-  d.lastWeightGrams = integer(j, kDiff, "lastWeightGrams");
-  d.lastDate = text(j, kDiff, "lastDate");
+  d.patientId = f.requireText("patientId");
+  d.name = f.textOr("name", "");
+  d.profileImageUrl = normalizeVetraneProfileImageUrl(f.optText("profileImageUrl"), origin);
+  d.diffGrams = asInt(f.optTruncated("diffGrams"));
+  d.diffKg = f.optNumber("diffKg");
+  d.lastWeightGrams = asInt(f.optTruncated("lastWeightGrams"));
+  d.lastDate = f.optText("lastDate");
   return d;
 }
 

@@ -334,6 +334,7 @@ void KittenWeightDiffCard::update() {
   // The whole row is one tap target.
   tapArea_ = Gtk::make_managed<Gtk::EventBox>();
   tapArea_->set_name("KittenWeightDiffTap");
+  tapArea_->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
   tapArea_->add(*row);
   tapArea_->signal_button_release_event().connect([this](GdkEventButton*) {
     tap();

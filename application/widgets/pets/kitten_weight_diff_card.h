@@ -36,6 +36,8 @@ class KittenWeightDiffCard : public Gtk::Box {
   std::vector<ChipView> chips() const { return chipViews_; }
   // Runs the tap (opens the health list after this frame, once while it is open).
   void tap();
+  // The row that takes the taps (none unless chips show).
+  Gtk::EventBox* tapArea() { return tapArea_; }
   bool navigationPending() const { return pending_; }
 
  private:

@@ -36,6 +36,7 @@
 #include "support/devserver_fixture.h"
 #include "support/gui_helpers.h"
 #include "support/no_keyring.h"
+#include "support/pointer_events.h"
 
 using namespace vantrel;
 using nlohmann::json;
@@ -199,9 +200,17 @@ TEST_F(HomePetCardsGuiTest, TheClassicArrangementHangsTheWeightCardUnderThePetCa
   ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
   shot("pet_cards_classic_light");
 
-  // A tap opens the health list once; a second tap while it is open does nothing.
-  weight->tap();
-  weight->tap();
+  // A tap opens the health list once; a second tap before it opened does nothing.
+  auto* area = weight->tapArea();
+  ASSERT_NE(area, nullptr);
+  auto click = [&] {
+    auto* input = testsupport::inputWindowOf(area->get_window()->gobj(), GTK_WIDGET(area->gobj()));
+    ASSERT_NE(input, nullptr);
+    testsupport::sendButton(input, GDK_BUTTON_PRESS, 20, 20);
+    testsupport::sendButton(input, GDK_BUTTON_RELEASE, 20, 20);
+  };
+  click();
+  click();
   ASSERT_TRUE(pumpUntilDone([&] { return app_->visiblePage() && app_->visiblePage()->get_name() == "KittenHealthListScreen"; }));
   EXPECT_EQ(appNavigator().routes().size(), 2u);
   EXPECT_TRUE(weight->navigationPending());
