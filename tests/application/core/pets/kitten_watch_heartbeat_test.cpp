@@ -152,12 +152,19 @@ TEST_F(KittenWatchTest, PushesReplaceThePetsAndMoveTheTierBetweenLiveAndMap) {
 TEST_F(KittenWatchTest, TodaysWalksComeFromTheServerKeepTheirValueOnFailureAndGoAtSignOut) {
   loadTracker();
   platform::ScopedFakeClock clock;
+  auto& walk = platform::state::notifierOf(*container_, kittenDailyWalkProvider);
+  // A failing first fetch leaves nothing known and no spinner.
+  server_->call("POST", "/api/dev/tractive", {{"email", "demo1@example.com"}, {"walk", {{"fail", true}}}});
+  goOnline();
+  platform::blockOn(walk.refresh(), 30s);
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_FALSE(container_->read(kittenDailyWalkProvider).loading);
+  EXPECT_FALSE(container_->read(kittenDailyWalkProvider).hasFetched);
+
   server_->call("POST", "/api/dev/tractive",
                 {{"email", "demo1@example.com"},
                  {"walk", {{"pets", {{{"petId", "p1"}, {"distanceMeters", 1234}}, {{"petId", "p2"}, {"distanceMeters", 80}}}},
-                           {"day", "2026-03-07"}}}});
-  auto& walk = platform::state::notifierOf(*container_, kittenDailyWalkProvider);
-  goOnline();
+                           {"day", "2026-03-07"}, {"fail", false}}}});
   platform::blockOn(refreshKittenDailyWalk(*container_), 30s);
   ASSERT_TRUE(pumpUntilIdle());
   const auto& s = container_->read(kittenDailyWalkProvider);
