@@ -1,6 +1,7 @@
 // The home's pet cards under Xvfb against the devserver: the classic arrangement with the weight
 // card under the pet card (chips, texts, joined corners, the tap to the health list), the walk
-// line after the start-up refresh, the expanded column's order, and the watch tier the home
+// line after the start-up refresh, the vitals age redrawn on the fake clock, the expanded
+// column's order, and the watch tier the home
 // reports while pages are pushed over it and popped again.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -33,6 +34,7 @@
 #include "application/widgets/shell/modal_layer.h"
 #include "packages/brennic_ui/assets_root.h"
 #include "platform/async/async.h"
+#include "platform/async/clock.h"
 #include "support/devserver_fixture.h"
 #include "support/gui_helpers.h"
 #include "support/no_keyring.h"
@@ -216,6 +218,32 @@ TEST_F(HomePetCardsGuiTest, TheClassicArrangementHangsTheWeightCardUnderThePetCa
   EXPECT_TRUE(weight->navigationPending());
   popToHome(appNavigator());
   ASSERT_TRUE(pumpUntilDone([&] { return !weight->navigationPending(); }));
+}
+
+TEST_F(HomePetCardsGuiTest, TheVitalsAgeRedrawsEveryThirtySeconds) {
+  platform::ScopedFakeClock clock;
+  layout(AppLayoutPreference::mobile);
+  seed(true);  // Mici's vitals are 90 minutes old now
+  clock.setWallNow(std::chrono::system_clock::now());
+  classic(true);
+  signIn("demo1@example.com");
+  auto& home = showHome();
+  KittenWeightDiffCard* weight = nullptr;
+  ASSERT_TRUE(pumpUntilDone([&] {
+    weight = find<KittenWeightDiffCard>(home.homeList());
+    return weight && weight->showing() == KittenWeightDiffCard::Showing::chips;
+  }, 20000));
+  ASSERT_EQ(weight->chips().size(), 2u);
+  EXPECT_EQ(weight->chips()[1].age, "Age: 90m");
+  clock.advance(std::chrono::seconds(30));
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(weight->chips()[1].age, "Age: 90m");
+  clock.advance(std::chrono::seconds(30));
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(weight->chips()[1].age, "Age: 91m");
+  auto* age = findWidget<Gtk::Label>(weight, [](Gtk::Label& l) { return l.get_name() == "KittenWeightAge" && l.get_mapped(); });
+  ASSERT_NE(age, nullptr);
+  EXPECT_EQ(std::string(age->get_text()), "Age: 91m");
 }
 
 TEST_F(HomePetCardsGuiTest, WithoutTheClassicLayoutOrPetHealthThereIsNoWeightCard) {
