@@ -1,8 +1,7 @@
 // The home's pet cards under Xvfb against the devserver: the classic arrangement with the weight
 // card under the pet card (chips, texts, joined corners, the tap to the health list), the walk
 // line after the start-up refresh, the vitals age redrawn on the fake clock, the expanded
-// column's order, and the watch tier the home
-// reports while pages are pushed over it and popped again.
+// column's order, and the watch tier the home reports while pages are pushed over it and popped.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
