@@ -1,4 +1,5 @@
 'use strict';
+const { encodePng } = require('../png');
 // /api/tractive: the pet tracker relay, as the client reads it (module status, the user's
 // tracking settings, pets and zones). Each user's tracker is empty and switched off until a
 // test sets it through POST /api/dev/tractive.
@@ -65,6 +66,18 @@ module.exports = function (app, ctx) {
     const body = { pets: t.walk.pets };
     if (t.walk.day) body.day = t.walk.day;
     res.json(body);
+  });
+  // A pet's tracker picture while it has one (customAvatarUrl or tractiveProfilePictureId): a
+  // 64 x 64 square in the pet's avatarColour ([r, g, b], orange by default).
+  app.get('/api/tractive/pets/:petId/avatar', auth.required, (req, res) => {
+    const t = open(req, res);
+    if (!t) return;
+    const pet = t.pets.find((p) => (p.id || p.petId) === req.params.petId);
+    if (!pet || (!pet.customAvatarUrl && !pet.tractiveProfilePictureId)) {
+      return res.status(404).json({ error: 'No picture.' });
+    }
+    const colour = Array.isArray(pet.avatarColour) && pet.avatarColour.length === 3 ? pet.avatarColour : [240, 128, 48];
+    res.type('image/png').send(encodePng(64, 64, () => colour));
   });
   // What the client reported: { heartbeats, walkCalls }.
   app.get('/api/dev/tractive/watch', (req, res) => {

@@ -92,6 +92,7 @@ class HomePetCardsGuiTest : public ::testing::Test {
     json mici{{"id", "p1"},           {"trackerId", "t1"},        {"name", "Mici"},
               {"supportsVitals", true}, {"heartRateBpm", 72},      {"heartRateStatus", "NORMAL"},
               {"respiratoryRateRpm", 22}, {"respiratoryRateStatus", "ELEVATED"},
+              {"customAvatarUrl", "uploaded"}, {"avatarColour", {200, 40, 40}},
               {"vitalsFetchedAt", formatIsoTime(std::chrono::time_point_cast<std::chrono::microseconds>(now - std::chrono::minutes(90)))}};
     server_->call("POST", "/api/dev/tractive",
                   {{"email", "demo1@example.com"},
@@ -192,6 +193,19 @@ TEST_F(HomePetCardsGuiTest, TheClassicArrangementHangsTheWeightCardUnderThePetCa
   using C = std::array<double, 4>;
   EXPECT_EQ(chips[0].corners, (C{4, 4, 4, 20}));
   EXPECT_EQ(chips[1].corners, (C{4, 4, 20, 4}));
+  // mici's chip shows her tracker picture (fetched with the session's token); Bori keeps her letter.
+  auto avatarIn = [&](const char* chip) {
+    auto* surface = findWidget<Gtk::Widget>(weight, [&](Gtk::Widget& w) { return w.get_name() == chip; });
+    return surface ? findWidget<Gtk::Widget>(surface, [](Gtk::Widget& w) { return w.get_name() == "KittenWeightAvatar"; })
+                   : nullptr;
+  };
+  auto* miciPicture = avatarIn("KittenWeightChipRight");
+  auto* boriPicture = avatarIn("KittenWeightChipLeft");
+  ASSERT_NE(miciPicture, nullptr);
+  ASSERT_NE(boriPicture, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return testsupport::drawnPixel(*miciPicture, 22, 22) == std::array<int, 3>{200, 40, 40}; }))
+      << testing::PrintToString(testsupport::drawnPixel(*miciPicture, 22, 22));
+  EXPECT_NE(testsupport::drawnPixel(*boriPicture, 4, 22), (std::array<int, 3>{200, 40, 40}));
   auto* pets = find<KittenTrackingCard>(home.homeList());
   ASSERT_NE(pets, nullptr);
   EXPECT_TRUE(pets->classic());
