@@ -62,6 +62,35 @@ TEST(KittenWatchRules, TheHomeGoesIdleWhenCoveredAndAsksForHomeOnlyWhileItsCardS
     EXPECT_EQ(kittenHomeWatchTier(c.covered, c.card, c.loading), c.tier) << c.covered << c.card << c.loading;
 }
 
+TEST(KittenWatchRules, TheHomeCardShowsPetsAndItsPlaceholderOnlyWhileLoadingWithoutThem) {
+  struct Case {
+    bool server, access, tracking, homeCard, pets, loaded, refreshing;
+    bool card, placeholder;
+  } cases[] = {
+      {true, true, true, true, true, true, false, true, false},
+      {true, true, true, true, false, false, false, false, true},  // first load
+      {true, true, true, true, false, true, true, false, true},   // refreshing without pets
+      {true, true, true, true, true, true, true, true, false},    // refreshing with pets: the card stays
+      {true, true, true, true, false, true, false, false, false}, // loaded, no pets
+      {false, true, true, true, true, true, false, false, false},
+      {true, false, true, true, false, false, false, false, false},
+      {true, true, false, true, true, true, false, false, false},
+      {true, true, true, false, false, false, false, false, false},
+  };
+  for (const auto& c : cases) {
+    KittenTrackingState s;
+    s.serverEnabled = c.server;
+    s.hasAccess = c.access;
+    s.trackingEnabled = c.tracking;
+    s.homeCardEnabled = c.homeCard;
+    s.loaded = c.loaded;
+    s.refreshing = c.refreshing;
+    if (c.pets) s.pets = {pet("p1", "t1")};
+    EXPECT_EQ(s.showHomeCard(), c.card) << &c - cases;
+    EXPECT_EQ(s.showHomeCardLoading(), c.placeholder) << &c - cases;
+  }
+}
+
 TEST(KittenWatchRules, OnlyTheFieldsThatMatterCountAsAChange) {
   const std::vector<TractivePet> before{pet("p1", "t1"), pet("p2", "t2")};
   auto with = [&](auto change) {
