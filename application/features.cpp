@@ -10,6 +10,7 @@
 #include "application/core/journal/journal_feature.h"
 #include "application/core/keyboard/keyboard_feature.h"
 #include "application/core/nudges/nudges_feature.h"
+#include "application/core/pet_health/pet_health_feature.h"
 #include "application/core/pets/pets_feature.h"
 #include "application/core/privacy/privacy_feature.h"
 #include "application/core/read_aloud/read_aloud_feature.h"
@@ -59,6 +60,7 @@ void registerFeatures(FeatureRegistry& r) {
   registerAdminScreensFeature(r);
   registerUploadFeature(r);
   registerWeatherFeature(r);
+  registerPetHealthFeature(r);
   registerPetsFeature(r);
   registerNudgesFeature(r);
   registerE2eSyncFeature(r);

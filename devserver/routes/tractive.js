@@ -1,10 +1,11 @@
 'use strict';
+const { encodePng } = require('../png');
 // /api/tractive: the pet tracker relay, as the client reads it (module status, the user's
 // tracking settings, pets and zones). Each user's tracker is empty and switched off until a
 // test sets it through POST /api/dev/tractive.
 module.exports = function (app, ctx) {
   const { store, auth } = ctx;
-  const trackers = new Map(); // userId -> { enabled, access, settings, pets, zones }
+  const trackers = new Map(); // userId -> { enabled, access, settings, pets, zones, walk, heartbeats }
 
   const defaultSettings = () => ({
     trackingEnabled: true, homeCardEnabled: true, geofenceAlertsEnabled: true, geofenceAlertsLiveOnly: false,
@@ -12,7 +13,10 @@ module.exports = function (app, ctx) {
   });
   function trackerOf(userId) {
     if (!trackers.has(userId)) {
-      trackers.set(userId, { enabled: false, access: false, settings: defaultSettings(), pets: [], zones: [] });
+      trackers.set(userId, {
+        enabled: false, access: false, settings: defaultSettings(), pets: [], zones: [],
+        walk: { pets: [], day: null }, walkCalls: [], heartbeats: [],
+      });
     }
     return trackers.get(userId);
   }
@@ -43,7 +47,48 @@ module.exports = function (app, ctx) {
     if (t) res.json({ zones: t.zones });
   });
 
-  // Test set-up: { email, enabled, access, settings, pets, zones }; absent keys keep their value.
+  // The watch heartbeat: every report is kept, in order, for the tests to count.
+  app.post('/api/tractive/watch', auth.required, (req, res) => {
+    const t = trackerOf(req.user.id);
+    const b = req.body || {};
+    if (typeof b.tier !== 'string' || !Array.isArray(b.liveTrackerIds)) {
+      return res.status(400).json({ error: 'tier and liveTrackerIds are required.' });
+    }
+    t.heartbeats.push({ tier: b.tier, liveTrackerIds: b.liveTrackerIds, at: Date.now() });
+    res.json({ ok: true });
+  });
+  // Today's walk per pet, as the test set it (none by default).
+  app.get('/api/tractive/pets/daily-walk', auth.required, (req, res) => {
+    const t = open(req, res);
+    if (!t) return;
+    t.walkCalls.push({ offsetMinutes: req.query.offsetMinutes === undefined ? null : String(req.query.offsetMinutes) });
+    if (t.walk.fail) return res.status(503).json({ error: 'Daily walk unavailable.' });
+    const body = { pets: t.walk.pets };
+    if (t.walk.day) body.day = t.walk.day;
+    res.json(body);
+  });
+  // A pet's tracker picture while it has one (customAvatarUrl or tractiveProfilePictureId): a
+  // 64 x 64 square in the pet's avatarColour ([r, g, b], orange by default).
+  app.get('/api/tractive/pets/:petId/avatar', auth.required, (req, res) => {
+    const t = open(req, res);
+    if (!t) return;
+    const pet = t.pets.find((p) => (p.id || p.petId) === req.params.petId);
+    if (!pet || (!pet.customAvatarUrl && !pet.tractiveProfilePictureId)) {
+      return res.status(404).json({ error: 'No picture.' });
+    }
+    const colour = Array.isArray(pet.avatarColour) && pet.avatarColour.length === 3 ? pet.avatarColour : [240, 128, 48];
+    res.type('image/png').send(encodePng(64, 64, () => colour));
+  });
+  // What the client reported: { heartbeats, walkCalls }.
+  app.get('/api/dev/tractive/watch', (req, res) => {
+    const user = typeof req.query.email === 'string' ? store.userByEmail(req.query.email) : null;
+    if (!user) return res.status(404).json({ error: 'No such user.' });
+    const t = trackerOf(user.id);
+    res.json({ heartbeats: t.heartbeats, walkCalls: t.walkCalls });
+  });
+
+  // Test set-up: { email, enabled, access, settings, pets, zones, walk: { pets, day, fail },
+  // resetReports }; absent keys keep their value.
   // Pushes 'tractive:update' with the pets to the user's sockets.
   app.post('/api/dev/tractive', (req, res) => {
     const b = req.body || {};
@@ -55,6 +100,11 @@ module.exports = function (app, ctx) {
     if (b.settings && typeof b.settings === 'object') Object.assign(t.settings, b.settings);
     if (Array.isArray(b.pets)) t.pets = b.pets;
     if (Array.isArray(b.zones)) t.zones = b.zones;
+    if (b.walk && typeof b.walk === 'object') Object.assign(t.walk, b.walk);
+    if (b.resetReports === true) {
+      t.heartbeats = [];
+      t.walkCalls = [];
+    }
     if (Array.isArray(b.pets)) ctx.emitToUsers([user.id], 'tractive:update', { pets: t.pets });
     res.json({ ok: true });
   });

@@ -101,7 +101,7 @@ HomeWebAppsCatalog homeWebAppsCatalogFrom(const nlohmann::json& catalog) {
 KittenHomeCard kittenHomeCardFor(const KittenHomeCardInputs& in) {
   if (!in.trackerSlot) return KittenHomeCard::hidden;
   if (in.hasPets) return KittenHomeCard::card;
-  return in.loaded ? KittenHomeCard::hidden : KittenHomeCard::loading;
+  return in.loaded && !in.refreshing ? KittenHomeCard::hidden : KittenHomeCard::loading;
 }
 
 std::vector<HomeModuleCard> homeModuleCards(const HomeModuleCardsInputs& in, bool expanded) {
@@ -111,6 +111,7 @@ std::vector<HomeModuleCard> homeModuleCards(const HomeModuleCardsInputs& in, boo
   if (in.showWebAppsOnHome && in.webAppsPresent) out.push_back(HomeModuleCard::webApps);
   // The compact column places the pet card itself, after these.
   if (expanded && in.kitten != KittenHomeCard::hidden) out.push_back(HomeModuleCard::kittenTracking);
+  if (expanded && in.kittenWeight) out.push_back(HomeModuleCard::kittenWeight);
   if (expanded && in.updateOffered) out.push_back(HomeModuleCard::appUpdate);
   return out;
 }

@@ -44,25 +44,29 @@ struct HomeWebAppsCatalog {
 };
 HomeWebAppsCatalog homeWebAppsCatalogFrom(const nlohmann::json& catalog);
 
-// The pet-tracking card: hidden, its placeholder while the tracker's first load runs, or the card.
+// The pet-tracking card: hidden, its placeholder while the tracker loads (or refreshes) without
+// pets, or the card.
 enum class KittenHomeCard { hidden, loading, card };
 struct KittenHomeCardInputs {
   bool trackerSlot = false;  // the module slot (server flag, access, tracking and home card on)
   bool loaded = false;
   bool hasPets = false;
+  bool refreshing = false;
 };
 KittenHomeCard kittenHomeCardFor(const KittenHomeCardInputs& in);
 
 // The module cards of the home, in the layout's order: compact, the update offer, the ticket and
 // the web apps (the compact cards column follows them with the pet cards); expanded, the ticket,
-// the web apps, the pet card and the update offer last.
-enum class HomeModuleCard { appUpdate, upcomingTicket, webApps, kittenTracking };
+// the web apps, the pet card, the pet weight card and the update offer last.
+enum class HomeModuleCard { appUpdate, upcomingTicket, webApps, kittenTracking, kittenWeight };
 struct HomeModuleCardsInputs {
   bool updateOffered = false;
   bool ticketPicked = false;
   bool showWebAppsOnHome = true;
   bool webAppsPresent = false;
   KittenHomeCard kitten = KittenHomeCard::hidden;
+  // The pet weight card's place: the pet-health slot with the classic pet-card layout.
+  bool kittenWeight = false;
   bool operator==(const HomeModuleCardsInputs&) const = default;
 };
 std::vector<HomeModuleCard> homeModuleCards(const HomeModuleCardsInputs& in, bool expanded);

@@ -1,6 +1,7 @@
 #include "application/core/home/home_module_slots.h"
 
 #include "application/core/home/home_feature.h"
+#include "application/core/pet_health/vetrane_prefs.h"
 #include "application/core/pets/kitten_tracking.h"
 #include "application/core/session/app_feature_flags.h"
 
@@ -30,6 +31,8 @@ const platform::state::Provider<HomeModuleSlots> homeModuleSlotsProvider(
       in.trackerHasAccess = tracking.hasAccess;
       in.trackingEnabled = tracking.trackingEnabled;
       in.trackerHomeCardEnabled = tracking.homeCardEnabled;
+      // Pet health is only asked about while the pet module is on.
+      if (in.kittenModuleEnabled) in.vetraneShowHealth = ref.watch(vetraneShowHealthProvider);
       return homeModuleSlotsFor(in);
     },
     {.name = "homeModuleSlots", .scope = platform::state::Scope::session});

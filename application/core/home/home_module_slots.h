@@ -30,7 +30,7 @@ struct HomeModuleSlots {
 // pet feature, so switching the pet module off does not take them away.
 HomeModuleSlots homeModuleSlotsFor(const HomeModuleSlotInputs& in);
 // The slots of the signed-in account: the home preferences loaded at start-up, the server's
-// module switch and the pet tracker's state. Pet health is not built yet, so its slot stays off.
+// module switch, the pet tracker's state and whether pet health is shown.
 extern const platform::state::Provider<HomeModuleSlots> homeModuleSlotsProvider;
 
 }  // namespace vantrel

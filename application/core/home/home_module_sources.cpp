@@ -12,6 +12,7 @@
 #include "application/core/home/home_feature.h"
 #include "application/core/home/home_module_slots.h"
 #include "application/core/local_db/local_db.h"
+#include "application/core/pets/kitten_home_classic_layout.h"
 #include "application/core/pets/kitten_tracking.h"
 #include "application/core/session/app_feature_flags.h"
 #include "application/core/transport/api_client.h"
@@ -111,9 +112,12 @@ const platform::state::Provider<HomeModuleCardsInputs> homeModuleCardsInputsProv
         in.webAppsPresent = apps && !apps->entries.empty();
       }
       const auto& tracking = ref.watch(kittenTrackingProvider);
-      in.kitten = kittenHomeCardFor({.trackerSlot = ref.watch(homeModuleSlotsProvider).petTracker,
+      const auto& slots = ref.watch(homeModuleSlotsProvider);
+      in.kitten = kittenHomeCardFor({.trackerSlot = slots.petTracker,
                                      .loaded = tracking.loaded,
-                                     .hasPets = !tracking.pets.empty()});
+                                     .hasPets = !tracking.pets.empty(),
+                                     .refreshing = tracking.refreshing});
+      in.kittenWeight = slots.petHealth && ref.watch(kittenHomeClassicLayoutProvider);
       return in;
     },
     {.autoDispose = true, .name = "homeModuleCardsInputs", .scope = platform::state::Scope::session});

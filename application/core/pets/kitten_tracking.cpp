@@ -5,11 +5,13 @@
 #include "application/core/common/pref_reads.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/data/state_io.h"
+#include "application/core/pets/kitten_watch_rules.h"
 #include "application/core/pets/pets_feature.h"
 #include "application/core/transport/api_client.h"
 #include "application/core/transport/socket_service.h"
 #include "platform/async/errors.h"
 #include "platform/async/guarded.h"
+#include "platform/async/main_context.h"
 #include "platform/prefs/preferences.h"
 
 namespace vantrel {
@@ -36,13 +38,22 @@ bool flagOr(const json& j, const char* key, bool fallback) {
 
 KittenTrackingState KittenTrackingNotifier::build() {
   subscriptions_.clear();
-  ref().onDispose([this] { subscriptions_.clear(); });
+  ref().onDispose([this] {
+    subscriptions_.clear();
+    heartbeat_.cancel();
+  });
   if (auto socket = ref().read(socketProvider)) {
-    subscriptions_ += socket->events(kTractiveUpdate).listen([this](const json&) { refresh().detach(); });
+    subscriptions_ += socket->events(kTractiveUpdate).listen([this](const json& payload) { onTractiveUpdate(payload); });
   }
-  // Loaded after the frame that first asked, and again whenever someone signs in.
+  // Loaded after the frame that first asked, and again whenever someone signs in; signing out
+  // forgets the pets and stops the heartbeat.
   ref().listen(signedInUserInputProvider, [this](const auto*, const std::optional<AppUser>& me) {
-    if (me) refresh().detach();
+    if (me) {
+      refresh().detach();
+      return;
+    }
+    stopWatching();
+    setState(KittenTrackingState{});
   });
   if (ref().read(apiClientInputProvider) && ref().read(signedInUserInputProvider))
     platform::state::addPostFrameCallback([this] { refresh().detach(); },
@@ -51,12 +62,33 @@ KittenTrackingState KittenTrackingNotifier::build() {
 }
 
 platform::Task<void> KittenTrackingNotifier::refresh() {
+  return fullFlight_.run([this] { return fullRefresh(); });
+}
+
+platform::Task<void> KittenTrackingNotifier::ensureLoaded() {
+  if (fullFlight_.inFlight()) {
+    co_await platform::guarded(*this, refresh());
+    co_return;
+  }
+  const auto& s = state();
+  if (s.loaded && s.hasAccess && !s.pets.empty()) co_return;
+  if (s.loaded && !s.hasAccess) co_return;
+  co_await platform::guarded(*this, refresh());
+}
+
+platform::Task<void> KittenTrackingNotifier::fullRefresh() {
   try {
     auto api = requireApi(ref());
+    {
+      KittenTrackingState busy = state();
+      busy.refreshing = true;
+      setState(busy);
+    }
     auto statusCall = apiGet(*api, "/api/tractive/status");
     const auto status = co_await platform::guarded(*this, std::move(statusCall));
     KittenTrackingState next = state();
     next.loaded = true;
+    next.refreshing = false;
     next.serverEnabled = status.data.is_object() && status.data.value("enabled", json()) == json(true);
     next.hasAccess = status.data.is_object() && status.data.value("access", json()) == json(true);
     if (!next.serverEnabled || !next.hasAccess) {
@@ -70,6 +102,11 @@ platform::Task<void> KittenTrackingNotifier::refresh() {
     const auto settings = co_await platform::guarded(*this, std::move(settingsCall));
     const auto pets = co_await platform::guarded(*this, std::move(petsCall));
     const auto zones = co_await platform::guarded(*this, std::move(zonesCall));
+    next = state();
+    next.loaded = true;
+    next.refreshing = false;
+    next.serverEnabled = true;
+    next.hasAccess = true;
     if (settings.data.is_object()) {
       next.trackingEnabled = flagOr(settings.data, "trackingEnabled", true);
       next.homeCardEnabled = flagOr(settings.data, "homeCardEnabled", true);
@@ -79,16 +116,96 @@ platform::Task<void> KittenTrackingNotifier::refresh() {
       next.mapHomeSnapMode = kittenHomeSnapModeFromWire(
           mode != settings.data.end() && mode->is_string() ? std::optional(mode->get<std::string>()) : std::nullopt);
     }
-    next.pets.clear();
+    std::vector<TractivePet> fresh;
     for (auto& p : listOf<TractivePet>(pets.data, "pets"))
-      if (!p.id.empty()) next.pets.push_back(std::move(p));
+      if (!p.id.empty()) fresh.push_back(std::move(p));
+    next.pets = mergeKittenPetBatteries(fresh, state().pets);
     next.geofences = listOf<GeofenceZone>(zones.data, "zones");
     setState(next);
   } catch (const platform::OwnerGone&) {
     throw;
   } catch (const std::exception& e) {
-    g_debug("KittenTracking: refresh failed: %s", e.what());
+    g_debug("Kitten tracking refresh failed: %s", e.what());
+    KittenTrackingState after = state();
+    after.loaded = true;
+    after.refreshing = false;
+    setState(after);
   }
+}
+
+std::string KittenTrackingNotifier::petAvatarPath(const std::string& petId) {
+  gchar* escaped = g_uri_escape_string(petId.c_str(), nullptr, FALSE);
+  std::string path = std::string("/api/tractive/pets/") + escaped + "/avatar";
+  g_free(escaped);
+  return path;
+}
+
+void KittenTrackingNotifier::setWatchTier(std::string tier, std::vector<std::string> liveTrackerIds) {
+  tier_ = std::move(tier);
+  liveTrackerIds_ = std::move(liveTrackerIds);
+  sendWatchHeartbeat();
+  heartbeat_.cancel();
+  if (kittenWatchTierRepeats(tier_))
+    heartbeat_ = platform::Timer::periodic(kHeartbeatPeriod, [this] { sendWatchHeartbeat(); });
+}
+
+void KittenTrackingNotifier::stopWatching() {
+  heartbeat_.cancel();
+  tier_ = std::string(kKittenTierIdle);
+  liveTrackerIds_.clear();
+}
+
+void KittenTrackingNotifier::sendWatchHeartbeat() {
+  if (!state().hasAccess || !ref().read(signedInUserInputProvider) || heartbeatRunning_) return;
+  auto api = ref().read(apiClientInputProvider);
+  if (!api) return;
+  postWatchHeartbeat(std::move(api), kittenWatchHeartbeatBody(tier_, liveTrackerIds_)).detach();
+}
+
+namespace {
+
+// A plain function, so the options live in this frame rather than in a co_await expression.
+platform::Task<platform::http::Response> postWatch(ApiClient& api, json body) {
+  platform::http::RequestOptions options;
+  options.connectTimeout = KittenTrackingNotifier::kHeartbeatTimeout;
+  options.receiveTimeout = KittenTrackingNotifier::kHeartbeatTimeout;
+  return api.http().post("/api/tractive/watch", std::move(body), std::move(options));
+}
+
+}  // namespace
+
+platform::Task<void> KittenTrackingNotifier::postWatchHeartbeat(std::shared_ptr<ApiClient> api, json body) {
+  heartbeatRunning_ = true;
+  try {
+    auto call = postWatch(*api, std::move(body));
+    co_await platform::guarded(*this, std::move(call));
+  } catch (const platform::OwnerGone&) {
+    throw;
+  } catch (const std::exception&) {
+    // Dropped: the next tick tries again.
+  }
+  heartbeatRunning_ = false;
+}
+
+void KittenTrackingNotifier::onTractiveUpdate(const json& payload) {
+  const auto it = payload.find("pets");
+  if (it == payload.end() || it->is_null()) return;
+  if (!it->is_array()) throw std::invalid_argument("tractive:update.pets is not a list");
+  std::vector<TractivePet> pushed;
+  for (const auto& item : *it) pushed.push_back(TractivePet::fromJson(item));
+  if (pushed.empty()) return;
+  auto merged = mergeKittenPetBatteries(pushed, state().pets);
+  if (!kittenPetsMeaningfullyChanged(state().pets, merged)) return;
+  bool liveBefore = false;
+  for (const auto& p : state().pets) liveBefore = liveBefore || p.liveActive;
+  platform::postToMain([this, life = lifetime(), merged = std::move(merged), liveBefore]() mutable {
+    if (life.expired()) return;
+    KittenTrackingState next = state();
+    next.pets = merged;
+    setState(next);
+    if (auto watch = kittenTierAfterPush(tier_, liveBefore, merged))
+      setWatchTier(std::move(watch->tier), std::move(watch->liveTrackerIds));
+  });
 }
 
 bool KittenDangerPanelNotifier::build() { return storedFlag("kitten_danger_panel_enabled", true); }

@@ -2,6 +2,7 @@
 
 #include "application/core/common/app_provider_container.h"
 #include "application/core/common/pref_reads.h"
+#include "application/core/pets/kitten_daily_walk.h"
 #include "application/core/pets/live_location_service.h"
 #include "application/core/shell/feature_registry.h"
 #include "application/core/shell/preloaded_value.h"
@@ -77,11 +78,10 @@ void registerPetsFeature(FeatureRegistry& r) {
   r.addPreloadStep(18, "pet map layers", mapLayersStep);
   r.addPreloadStep(20, "pet tracking panels", trackingPanelsStep);
   r.addPreloadStep(28, "pet health");
-  r.addServiceWatch("vetraneWeightDiffsBootstrapProvider", ServiceWatchScope::signedIn);
-  r.addServiceWatch("vetraneKittensListBootstrapProvider", ServiceWatchScope::signedIn);
   // Does nothing in this build.
   r.addServiceWatch("kittenInChatAlertBootstrapProvider", ServiceWatchScope::signedIn);
-  r.addRealtimeSubscription(kTractiveUpdate, ServiceWatchScope::signedIn);  // the tracker is not built yet
+  // The tracking notifier takes the pushes itself.
+  r.addRealtimeSubscription(kTractiveUpdate, ServiceWatchScope::signedIn);
   // A live share ends when the application goes to the background or closes.
   r.addLifecycleListener([](const std::string& state) {
     if (state != "paused" && state != "detached") return;
@@ -89,7 +89,11 @@ void registerPetsFeature(FeatureRegistry& r) {
     if (c.exists(liveLocationServiceProvider)) c.read(liveLocationServiceProvider)->onApplicationPaused();
   });
   r.addPhoneResumeEffect({std::chrono::milliseconds(800), false, [] {
-                            if (dailyWalkRefresh()) dailyWalkRefresh()();
+                            if (dailyWalkRefresh()) {
+                              dailyWalkRefresh()();
+                              return;
+                            }
+                            refreshKittenDailyWalk(appProviderContainer()).detach();
                           }});
   r.addPhoneResumeEffect({std::chrono::milliseconds(2000), false, [] {
                             if (vitalsRefresh()) vitalsRefresh()();

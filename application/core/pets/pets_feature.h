@@ -32,7 +32,8 @@ void setKittenDailyWalkRefresh(std::function<void()> refresh);
 void setKittenVitalsRefresh(std::function<void()> refresh);
 
 // Steps 1 (map tile cache), 3 (tracking cache), 18 (map layers), 20 (tracking panels), 28 (health),
-// the signed-in pet services and the resume refreshes.
+// the signed-in pet services and the resume refreshes. Pet health registers its own services
+// (core/pet_health) just before.
 void registerPetsFeature(FeatureRegistry& registry);
 
 }  // namespace vantrel

@@ -32,6 +32,25 @@ std::optional<double> coord(const nlohmann::json& j, const char* key) {
   return v ? kittenFiniteCoord(*v) : std::nullopt;
 }
 
+std::optional<double> number(const nlohmann::json& j, const char* record, const char* key) {
+  const auto* v = present(j, key);
+  if (!v) return std::nullopt;
+  if (!v->is_number()) throw ParseError(ParseError::Kind::type, record, key, "not a number");
+  return v->get<double>();
+}
+
+// Any JSON number, its integer part kept.
+std::optional<int> whole(const nlohmann::json& j, const char* record, const char* key) {
+  const auto d = number(j, record, key);
+  if (!d || !std::isfinite(*d)) return std::nullopt;
+  return static_cast<int>(std::trunc(*d));
+}
+
+std::optional<Timestamp> time(const nlohmann::json& j, const char* record, const char* key) {
+  const auto t = text(j, record, key);
+  return t ? parseIsoTimeInRange(*t) : std::nullopt;
+}
+
 void requireObject(const nlohmann::json& j, const char* record) {
   if (!j.is_object()) throw ParseError(ParseError::Kind::type, record, "", "not an object");
 }
@@ -61,10 +80,40 @@ TractivePet TractivePet::fromJson(const nlohmann::json& j) {
   p.zoneId = text(j, r, "zoneId");
   p.zoneName = text(j, r, "zoneName");
   p.liveActive = flag(j, r, "liveActive").value_or(false);
+  p.liveRequestedByName = text(j, r, "liveRequestedByName");
+  p.customAvatarUrl = text(j, r, "customAvatarUrl");
+  p.tractiveProfilePictureId = text(j, r, "tractiveProfilePictureId");
+  if (const auto* b = present(j, "batteryPercent")) {
+    if (!b->is_number_integer()) throw ParseError(ParseError::Kind::type, r, "batteryPercent", "not an integer");
+    p.batteryPercent = b->get<int>();
+  }
+  p.trackerOnline = flag(j, r, "trackerOnline");
+  p.dailyWalkMeters = number(j, r, "dailyWalkMeters");
+  p.dailyWalkDay = text(j, r, "dailyWalkDay");
+  p.supportsVitals = flag(j, r, "supportsVitals").value_or(false);
+  p.heartRateBpm = whole(j, r, "heartRateBpm");
+  p.respiratoryRateRpm = whole(j, r, "respiratoryRateRpm");
+  p.heartRateStatus = text(j, r, "heartRateStatus");
+  p.respiratoryRateStatus = text(j, r, "respiratoryRateStatus");
+  p.vitalsFetchedAt = time(j, r, "vitalsFetchedAt");
   return p;
 }
 
 std::string TractivePet::shownName() const { return displayName && !displayName->empty() ? *displayName : name; }
+
+bool TractivePet::hasVitalsStatus() const {
+  return (heartRateStatus && !heartRateStatus->empty()) || (respiratoryRateStatus && !respiratoryRateStatus->empty());
+}
+
+bool TractivePet::isVitalsBaselineCalculating() const {
+  return supportsVitals && (heartRateStatus == "CALCULATING_BASELINE" || respiratoryRateStatus == "CALCULATING_BASELINE");
+}
+
+bool TractivePet::showVitalsUi() const {
+  if (!supportsVitals) return false;
+  return heartRateBpm.value_or(0) >= 1 || respiratoryRateRpm.value_or(0) >= 1 || isVitalsBaselineCalculating() ||
+         hasVitalsStatus();
+}
 
 GeofenceZone GeofenceZone::fromJson(const nlohmann::json& j) {
   requireObject(j, "GeofenceZone");

@@ -24,11 +24,26 @@ struct TractivePet {
   std::string activityState = "active";
   std::optional<std::string> zoneId, zoneName;
   bool liveActive = false;
+  std::optional<std::string> liveRequestedByName;
+  std::optional<std::string> customAvatarUrl, tractiveProfilePictureId;
+  std::optional<int> batteryPercent;
+  std::optional<bool> trackerOnline;
+  std::optional<double> dailyWalkMeters;  // metres walked on dailyWalkDay
+  std::optional<std::string> dailyWalkDay;
+  bool supportsVitals = false;
+  std::optional<int> heartRateBpm, respiratoryRateRpm;
+  std::optional<std::string> heartRateStatus, respiratoryRateStatus;
+  std::optional<Timestamp> vitalsFetchedAt;
   bool operator==(const TractivePet&) const = default;
 
   static TractivePet fromJson(const nlohmann::json& j);
   // The name to show: the display name when set, else the name.
   std::string shownName() const;
+  // Either rate's status is a non-empty text.
+  bool hasVitalsStatus() const;
+  bool isVitalsBaselineCalculating() const;
+  // Vitals are worth a line: the tracker measures them and there is a reading or a status.
+  bool showVitalsUi() const;
 };
 
 struct GeoPoint {

@@ -14,6 +14,7 @@
 #include "application/core/home/home_module_sources.h"
 #include "application/core/home/home_texts.h"
 #include "application/core/network/network_reachability.h"
+#include "application/core/pets/kitten_home_classic_layout.h"
 #include "application/core/privacy/screen_security.h"
 #include "application/core/session/app_feature_flags.h"
 #include "application/core/session/offline_state.h"
@@ -30,6 +31,7 @@
 #include "application/widgets/home/home_styles.h"
 #include "application/widgets/kit/container_children.h"
 #include "application/widgets/kit/css_colour.h"
+#include "application/widgets/pets/kitten_weight_diff_card.h"
 #include "application/widgets/privacy/allow_one_screenshot_footer_button.h"
 #include "platform/state/state.h"
 
@@ -338,6 +340,7 @@ MobileHomeCards::MobileHomeCards(platform::state::ProviderContainer& container)
   scope_.listen(isOfflineProvider, [this](const auto*, const auto&) { update(); });
   scope_.listen(homeModuleSlotsProvider, [this](const auto*, const auto&) { update(); });
   scope_.listen(homeModuleCardsInputsProvider, [this](const auto*, const auto&) { update(); });
+  scope_.listen(kittenHomeClassicLayoutProvider, [this](const auto*, const auto&) { update(); });
   update();
   show();
 }
@@ -356,7 +359,7 @@ Gtk::Widget* MobileHomeCards::make(HomeCard card) {
     case HomeCard::newGroup: return Gtk::make_managed<HomeContentFadeIn>(Gtk::make_managed<NewGroupAction>());
     case HomeCard::modules: return Gtk::make_managed<HomeModuleCards>(scope_.container(), false);
     case HomeCard::kittenTracking: return Gtk::make_managed<KittenTrackingCard>(scope_.container());
-    case HomeCard::kittenWeight: break;  // comes with the pet-health module, whose slot stays off
+    case HomeCard::kittenWeight: return Gtk::make_managed<KittenWeightDiffCard>(scope_.container());
   }
   return nullptr;
 }
@@ -367,6 +370,7 @@ void MobileHomeCards::update() {
   in.slots = scope_.read(homeModuleSlotsProvider);
   in.modulesPresent = !homeModuleCardsNow(scope_.container(), false).empty();
   in.trackerSlotVisible = scope_.read(homeModuleCardsInputsProvider).kitten != KittenHomeCard::hidden;
+  in.classicPetLayout = scope_.read(kittenHomeClassicLayoutProvider);
   in.stats = statsSlotFor(stats.isLoading(), stats.hasValue(), scope_.read(isOfflineProvider));
   in.conversationsLoading = conversationsLoading_;
   auto next = mobileHomeCards(in);

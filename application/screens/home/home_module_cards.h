@@ -3,6 +3,7 @@
 // their own screens exist: the update offer, the journal's ticket of the moment, the web-app
 // tiles and the pet-tracking card. Each opens its module's page type (a placeholder page until
 // the module registers it) and shows nothing when it has nothing to show.
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 
 #include "application/core/home/home_module_cards_rules.h"
 #include "application/widgets/home/home_card_frame.h"
+#include "platform/async/guarded.h"
 #include "platform/state/watch_scope.h"
 
 namespace vantrel {
@@ -28,6 +30,8 @@ class HomeModuleCardButton : public Gtk::Button {
   std::string line() const { return line_.get_text(); }
   // Replaces the chevron (managed).
   void setTrailing(Gtk::Widget& widget);
+  // Corners of its own (top-left, top-right, bottom-right, bottom-left) with the pet card's border.
+  void setCorners(std::array<double, 4> corners);
   // The column of the texts, for rows under them.
   Gtk::Box& texts() { return texts_; }
 
@@ -75,18 +79,26 @@ class WebAppsHomeSection : public Gtk::Box {
   Gtk::FlowBox tiles_;
 };
 
-// "Kittens" with each tracked pet (and "LIVE" while it is tracked live); its placeholder while
-// the tracker's first load runs. A tap opens the pet map.
+// "Kittens" with each tracked pet (and "LIVE" while it is tracked live) and today's walk; its
+// placeholder while the tracker loads. Once it shows its pets it asks the tracker for the "home"
+// watch tier. A tap opens the pet-health list while pet health shows, else the pet map. In the
+// classic arrangement (the weight card under it) its bottom corners are small.
 class KittenTrackingCard : public Gtk::Box {
  public:
   explicit KittenTrackingCard(platform::state::ProviderContainer& container);
   KittenHomeCard showing() const { return showing_; }
+  bool classic() const { return classic_; }
   std::vector<std::string> petLines() const;
+  // Per pet: "Today · 1.23 km", or empty while its walk is not known.
+  std::vector<std::string> walkLines() const;
 
  private:
   void update();
+  void requestHomeTier();
   platform::state::WatchScope scope_;
+  platform::Lifetime lifetime_;
   KittenHomeCard showing_ = KittenHomeCard::hidden;
+  bool classic_ = false;
   Gtk::Widget* child_ = nullptr;
   Gtk::Box* pets_ = nullptr;
 };

@@ -11,6 +11,9 @@
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/diagnostics/device_issue_log.h"
 #include "application/core/home/desktop_share_handoff.h"
+#include "application/core/pets/kitten_daily_walk.h"
+#include "application/core/pets/kitten_tracking.h"
+#include "application/core/pets/kitten_watch_rules.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/app_navigator.h"
 #include "application/core/shell/app_page.h"
@@ -87,6 +90,8 @@ HomeScreen::HomeScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scope_(appProvid
   Glib::signal_idle().connect_once([token = lifetime_.token(), this] {
     if (!token.expired()) firstFrame();
   });
+  // Today's walks 2 s after the home is created, while it still exists.
+  walkRefresh_ = platform::Timer::once(kDailyWalkRefreshDelay, [this] { refreshKittenDailyWalk(scope_.container()).detach(); });
   show_all();
   // The splash hold: only when a conversation is about to be reopened.
   if (!gRestoreDone && scope_.read(openLastTabOnStartProvider) &&
@@ -114,6 +119,8 @@ void HomeScreen::releaseSessionRestoreHold() {
 
 HomeScreen::~HomeScreen() {
   holdTimer_.cancel();
+  walkRefresh_.cancel();
+  if (routeSubscription_) appRouteObserver().unsubscribe(routeSubscription_);
   setHomeShellBackHandler({});
   auto& saver = platform::state::notifierOf(appProviderContainer(), sessionPositionSaverProvider);
   saver.registerAction({});
@@ -278,10 +285,22 @@ void HomeScreen::persistSessionPosition() {
 }
 
 void HomeScreen::firstFrame() {
+  // A page pushed above the home leaves the pets unwatched; coming back watches them from home.
+  for (const auto& route : appNavigator().routes()) {
+    if (route->widget != this) continue;
+    routeSubscription_ = appRouteObserver().subscribe(route.get(), [this](bool covered) { onRouteCovered(covered); });
+    break;
+  }
   takeShares().detach();
   maybeRestoreSession(false).detach();
   if (scope_.read(sessionProvider).loggedIn())
     checkE2eKeyMismatchAfterStart(this, lifetime_.token(), scope_.container()).detach();
+}
+
+void HomeScreen::onRouteCovered(bool covered) {
+  const auto& tracking = scope_.read(kittenTrackingProvider);
+  if (auto tier = kittenHomeWatchTier(covered, tracking.showHomeCard(), tracking.showHomeCardLoading()))
+    platform::state::notifierOf(scope_.container(), kittenTrackingProvider).setWatchTier(std::move(*tier));
 }
 
 platform::Task<void> HomeScreen::takeShares() {

@@ -4,6 +4,7 @@
 // and a Server tab). It owns the shell's back rule, saves the session position, restores it
 // once per process, and takes the desktop share hand-off at its first frame.
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,7 @@ class HomeScreen : public Gtk::Box {
   bool splashHold() const { return splash_ != nullptr; }
   void releaseSessionRestoreHold();
   static constexpr std::chrono::milliseconds kSplashHoldLimit{5000};
+  static constexpr std::chrono::milliseconds kDailyWalkRefreshDelay{2000};
 
   // Whether this process already restored a session (tests reset it).
   static void resetRestoreForTesting();
@@ -52,6 +54,7 @@ class HomeScreen : public Gtk::Box {
   void buildLayout();
   void applyModel();
   void firstFrame();
+  void onRouteCovered(bool covered);
   platform::Task<void> maybeRestoreSession(bool afterShare);
   platform::Task<void> restoreSession(bool afterShare, int generation);
   platform::Task<void> takeShares();
@@ -77,6 +80,8 @@ class HomeScreen : public Gtk::Box {
   Gtk::Widget* panelWidget_ = nullptr;
   Gtk::Widget* splash_ = nullptr;
   platform::Timer holdTimer_;
+  platform::Timer walkRefresh_;
+  std::uint64_t routeSubscription_ = 0;
   static constexpr std::chrono::seconds kShareTokenRepeatWindow{180};
   std::string lastShareToken_;
   std::chrono::steady_clock::time_point lastShareTokenAt_;

@@ -22,24 +22,32 @@ void setSourceArgb(const Cairo::RefPtr<Cairo::Context>& cr, std::uint32_t argb, 
                       ((argb >> 24) & 0xFF) / 255.0 * alphaScale);
 }
 
+void appendHomeCardPath(const Cairo::RefPtr<Cairo::Context>& cr, const HomeCardLook& look, double ix, double iy,
+                        double iw, double ih, double inset) {
+  cr->begin_new_path();
+  if (look.circle) {
+    cr->arc(ix + iw / 2, iy + ih / 2, std::min(iw, ih) / 2, 0, 2 * M_PI);
+    return;
+  }
+  // A circle never has a corner radius; a bar's radius stays within half its short side.
+  const auto corner = [&](int i) {
+    const double radius = look.corners ? (*look.corners)[static_cast<std::size_t>(i)] : look.radius;
+    return std::clamp(radius - inset, 0.0, std::min(iw, ih) / 2);
+  };
+  const double tl = corner(0), tr = corner(1), br = corner(2), bl = corner(3);
+  cr->arc(ix + iw - tr, iy + tr, tr, -M_PI / 2, 0);
+  cr->arc(ix + iw - br, iy + ih - br, br, 0, M_PI / 2);
+  cr->arc(ix + bl, iy + ih - bl, bl, M_PI / 2, M_PI);
+  cr->arc(ix + tl, iy + tl, tl, M_PI, 3 * M_PI / 2);
+  cr->close_path();
+}
+
 void paintHomeCard(const Cairo::RefPtr<Cairo::Context>& cr, const HomeCardLook& look, double x, double y, double w,
                    double h) {
   if (w <= 0 || h <= 0) return;
   const auto& colours = AppTheme::applied().colours();
   auto path = [&](double inset) {
-    const double ix = x + inset, iy = y + inset, iw = w - 2 * inset, ih = h - 2 * inset;
-    cr->begin_new_path();
-    if (look.circle) {
-      cr->arc(ix + iw / 2, iy + ih / 2, std::min(iw, ih) / 2, 0, 2 * M_PI);
-      return;
-    }
-    // A circle never has a corner radius; a bar's radius stays within half its short side.
-    const double r = std::clamp(look.radius - inset, 0.0, std::min(iw, ih) / 2);
-    cr->arc(ix + iw - r, iy + r, r, -M_PI / 2, 0);
-    cr->arc(ix + iw - r, iy + ih - r, r, 0, M_PI / 2);
-    cr->arc(ix + r, iy + ih - r, r, M_PI / 2, M_PI);
-    cr->arc(ix + r, iy + r, r, M_PI, 3 * M_PI / 2);
-    cr->close_path();
+    appendHomeCardPath(cr, look, x + inset, y + inset, w - 2 * inset, h - 2 * inset, inset);
   };
   path(0);
   if (!look.fill || ((*look.fill >> 24) & 0xFF) != 0xFF) {

@@ -2,6 +2,7 @@
 // The rounded surfaces of the home (cards, banners, skeleton slots): a box that paints its own
 // rounded fill, optional gradient and border under its children, in the applied theme's colours
 // unless it is given its own.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,8 @@ struct HomeCardLook {
   // A faint diagonal tint towards this colour (alpha included), over the fill.
   std::optional<std::uint32_t> gradientTo;
   bool circle = false;
+  // Corners of their own (top-left, top-right, bottom-right, bottom-left) in place of `radius`.
+  std::optional<std::array<double, 4>> corners;
 };
 
 class HomeCardFrame : public Gtk::Box {
@@ -43,6 +46,9 @@ class HomeCardFrame : public Gtk::Box {
 // Paints `look` over x, y, w, h (the shared step of frames and skeleton blocks).
 void paintHomeCard(const Cairo::RefPtr<Cairo::Context>& cr, const HomeCardLook& look, double x, double y, double w,
                    double h);
+// The outline of `look` over x, y, w, h, its corners reduced by `inset` (a new path).
+void appendHomeCardPath(const Cairo::RefPtr<Cairo::Context>& cr, const HomeCardLook& look, double x, double y, double w,
+                        double h, double inset = 0);
 // 0xAARRGGBB from the theme colour text "#RRGGBB".
 std::uint32_t themeColour(const std::string& hex);
 void setSourceArgb(const Cairo::RefPtr<Cairo::Context>& cr, std::uint32_t argb, double alphaScale = 1);

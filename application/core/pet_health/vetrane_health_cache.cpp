@@ -1,0 +1,75 @@
+#include "application/core/pet_health/vetrane_health_cache.h"
+
+#include "application/core/local_db/local_db.h"
+#include "application/core/pet_health/vetrane_service.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr const char* kStatus = "vetrane:status";
+constexpr const char* kWeightDiffs = "vetrane:weight-diffs";
+
+std::optional<VetraneStatus>& statusInMemory() {
+  static std::optional<VetraneStatus> s;
+  return s;
+}
+
+}  // namespace
+
+void VetraneHealthCache::forgetStatusInMemory() { statusInMemory().reset(); }
+
+platform::Task<std::optional<VetraneStatus>> VetraneHealthCache::readStatus() {
+  if (statusInMemory()) co_return statusInMemory();
+  auto db = db_;
+  if (!db) co_return std::nullopt;
+  co_await db->init();
+  auto load = db->loadVetraneCache(kStatus);
+  const auto row = co_await std::move(load);
+  if (!row) co_return std::nullopt;
+  statusInMemory() = VetraneStatus::fromJson(row->json);
+  co_return statusInMemory();
+}
+
+platform::Task<void> VetraneHealthCache::writeStatus(VetraneStatus status) {
+  statusInMemory() = status;
+  auto db = db_;
+  if (!db) co_return;
+  co_await db->init();
+  auto save = db->saveVetraneCache(kStatus, status.toJson());
+  co_await std::move(save);
+}
+
+platform::Task<void> VetraneHealthCache::clearAll() {
+  statusInMemory().reset();
+  auto db = db_;
+  if (!db) co_return;
+  co_await db->init();
+  co_await db->clearVetraneCache();
+}
+
+platform::Task<std::optional<std::vector<VetraneWeightDiff>>> VetraneHealthCache::readWeightDiffs() {
+  auto db = db_;
+  if (!db) co_return std::nullopt;
+  co_await db->init();
+  auto load = db->loadVetraneCache(kWeightDiffs);
+  const auto row = co_await std::move(load);
+  if (!row) co_return std::nullopt;
+  std::vector<VetraneWeightDiff> out;
+  if (!row->json.is_array()) co_return out;
+  const auto origin = vetraneServerOrigin();
+  for (const auto& d : row->json) out.push_back(VetraneWeightDiff::fromJson(d, origin));
+  co_return out;
+}
+
+platform::Task<void> VetraneHealthCache::writeWeightDiffs(std::vector<VetraneWeightDiff> diffs) {
+  auto db = db_;
+  if (!db) co_return;
+  nlohmann::json rows = nlohmann::json::array();
+  for (const auto& d : diffs) rows.push_back(d.toJson());
+  co_await db->init();
+  auto save = db->saveVetraneCache(kWeightDiffs, std::move(rows));
+  co_await std::move(save);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,36 @@
+#pragma once
+// The pet-health answers kept in the local database (table vetrane_cache, one row per key), so
+// pet health stays readable offline: the availability status ("vetrane:status") and the weight
+// changes ("vetrane:weight-diffs").
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "application/models/pet_health/vetrane_models.h"
+#include "platform/async/task.h"
+
+namespace vantrel {
+
+class LocalDb;
+
+class VetraneHealthCache {
+ public:
+  explicit VetraneHealthCache(std::shared_ptr<LocalDb> db) : db_(std::move(db)) {}
+
+  // The status last read or written in this process (no database access), else the stored row
+  // (which then becomes the one in memory); none without a row or a database.
+  platform::Task<std::optional<VetraneStatus>> readStatus();
+  platform::Task<void> writeStatus(VetraneStatus status);
+  // Forgets the status in memory and deletes every row.
+  platform::Task<void> clearAll();
+  platform::Task<std::optional<std::vector<VetraneWeightDiff>>> readWeightDiffs();
+  platform::Task<void> writeWeightDiffs(std::vector<VetraneWeightDiff> diffs);
+
+  // The process-wide status in memory (tests reset it).
+  static void forgetStatusInMemory();
+
+ private:
+  std::shared_ptr<LocalDb> db_;
+};
+
+}  // namespace vantrel
