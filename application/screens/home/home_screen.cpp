@@ -7,7 +7,11 @@
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
+#include "application/core/assistant/orlaine_routine_service.h"
 #include "application/core/common/app_provider_container.h"
+#include "application/core/common/await_async_value.h"
+#include "application/core/home/home_module_sources.h"
+#include "application/core/session/notify_handoff.h"
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/diagnostics/device_issue_log.h"
 #include "application/core/home/desktop_share_handoff.h"
@@ -88,6 +92,15 @@ HomeScreen::HomeScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scope_(appProvid
     if (!token.expired()) firstFrame();
   });
   show_all();
+  // 2 s after the home came, while it is still here: the assistant's morning routine.
+  routineTimer_ = platform::Timer::once(kStartupRoutineDelay, [this] {
+    maybeTriggerMorningRoutine(scope_.container()).detach();
+  });
+  // A tap that came before the home existed is handed over at once.
+  auto& notifications = NotificationService::instance();
+  notifications.bindConversationOpened([this](const std::string& id) { onNotificationConversation(id); });
+  notifications.bindKittenTrackingOpened([this] { onNotificationKittenTracking(); });
+  notifications.bindJournalTicketOpened([this](const std::string& id) { onNotificationJournalTicket(id).detach(); });
   // The splash hold: only when a conversation is about to be reopened.
   if (!gRestoreDone && scope_.read(openLastTabOnStartProvider) &&
       platform::blockOn(loadSavedSessionPosition()).hasConversation()) {
@@ -114,6 +127,8 @@ void HomeScreen::releaseSessionRestoreHold() {
 
 HomeScreen::~HomeScreen() {
   holdTimer_.cancel();
+  routineTimer_.cancel();
+  NotificationService::instance().clearNavigationHandlers();
   setHomeShellBackHandler({});
   auto& saver = platform::state::notifierOf(appProviderContainer(), sessionPositionSaverProvider);
   saver.registerAction({});
@@ -275,6 +290,44 @@ void HomeScreen::persistSessionPosition() {
   std::optional<std::string> conversation = model_.savedConversation();
   if (!model_.expanded()) conversation = platform::blockOn(loadSavedSessionPosition()).conversationId;
   saveSessionPosition(conversation, model_.tab(), appNavigationStackObserver().stack()).detach();
+}
+
+void HomeScreen::onNotificationConversation(const std::string& conversationId) {
+  popToHome(appNavigator());
+  if (model_.expanded()) {
+    model_.setTab(0);
+    selectWindowsConversation(conversationId);
+    return;
+  }
+  pushChatPage(appNavigator(), conversationId).detach();
+}
+
+platform::Task<void> HomeScreen::onNotificationJournalTicket(std::string ticketId) {
+  popToHome(appNavigator());
+  if (model_.expanded()) {
+    model_.setTab(0);
+    selectWindowsConversation(std::nullopt);
+  }
+  // The journal as this device holds it, read afresh; a failure ends here for the error hooks.
+  auto& c = scope_.container();
+  c.invalidate(homeJournalItemsProvider);
+  auto loading = awaitAsyncValue(c, homeJournalItemsProvider);
+  const HomeJournalItems journal = co_await platform::guarded(lifetime_, std::move(loading));
+  for (const auto& item : journal.items) {
+    if (item.localId != ticketId) continue;
+    pushAppPage(appNavigator(), AppPage{"JournalTicketPreviewScreen", ticketId}, PushOptions{.fullscreenDialog = true}).detach();
+    co_return;
+  }
+}
+
+void HomeScreen::onNotificationKittenTracking() {
+  popToHome(appNavigator());
+  if (model_.expanded()) {
+    model_.setTab(0);
+    applyModel();
+    persistSessionPosition();
+  }
+  pushAppPage(appNavigator(), AppPage{"KittenTrackingScreen", ""}, PushOptions{.backFallback = homeScreenPage()}).detach();
 }
 
 void HomeScreen::firstFrame() {

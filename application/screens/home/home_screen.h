@@ -42,6 +42,12 @@ class HomeScreen : public Gtk::Box {
   void releaseSessionRestoreHold();
   static constexpr std::chrono::milliseconds kSplashHoldLimit{5000};
 
+  // The notification tap handlers: each first returns to the home root.
+  void onNotificationConversation(const std::string& conversationId);
+  platform::Task<void> onNotificationJournalTicket(std::string ticketId);
+  void onNotificationKittenTracking();
+  static constexpr std::chrono::milliseconds kStartupRoutineDelay{2000};
+
   // Whether this process already restored a session (tests reset it).
   static void resetRestoreForTesting();
 
@@ -77,6 +83,7 @@ class HomeScreen : public Gtk::Box {
   Gtk::Widget* panelWidget_ = nullptr;
   Gtk::Widget* splash_ = nullptr;
   platform::Timer holdTimer_;
+  platform::Timer routineTimer_;
   static constexpr std::chrono::seconds kShareTokenRepeatWindow{180};
   std::string lastShareToken_;
   std::chrono::steady_clock::time_point lastShareTokenAt_;
