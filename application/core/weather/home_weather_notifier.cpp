@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <charconv>
+
 #include <nlohmann/json.hpp>
 
 #include "application/core/chat/composer/geoclue_location.h"
@@ -39,10 +41,11 @@ bool retryableStatus(const platform::http::RequestFailure& f) {
   return s && (*s == 429 || *s == 502 || *s == 503 || *s == 504);
 }
 
+// The shortest text that reads back as the same number ("47.4979").
 std::string coordText(double v) {
   char buf[32];
-  g_ascii_dtostr(buf, sizeof buf, v);
-  return buf;
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
 }
 
 bool nonEmpty(const std::optional<std::string>& s) { return s && !s->empty(); }
@@ -50,6 +53,14 @@ bool nonEmpty(const std::optional<std::string>& s) { return s && !s->empty(); }
 }  // namespace
 
 HomeWeatherNotifier::HomeWeatherNotifier() = default;
+
+const HomeWeatherState* HomeWeatherNotifier::shown() const {
+  try {
+    return state().valueOrNull();
+  } catch (const std::logic_error&) {
+    return nullptr;  // a first load that finished without waiting: nothing published yet
+  }
+}
 HomeWeatherNotifier::~HomeWeatherNotifier() { poll_.cancel(); }
 
 platform::http::Client& HomeWeatherNotifier::client() {
@@ -102,7 +113,7 @@ platform::Task<HomeWeatherState> HomeWeatherNotifier::initialLoad() {
   auto loading = runLoad(false, false, !cache.has_value());
   HomeWeatherState next = co_await platform::guarded(*this, std::move(loading));
   // 15-minute steps shown meanwhile stay.
-  if (const auto* shown = state().valueOrNull();
+  if (const auto* shown = this->shown();
       shown && !shown->quarterHourly.empty() && next.quarterHourly.empty() && next.snapshot) {
     next.quarterHourly = shown->quarterHourly;
     if (shown->source == WeatherSource::openweathermap) next.source = WeatherSource::openweathermap;
@@ -122,7 +133,7 @@ platform::Task<void> HomeWeatherNotifier::refresh(bool force, bool include15min,
   }
   refreshing_ = true;
   std::optional<HomeWeatherState> previous;
-  if (const auto* shown = state().valueOrNull()) previous = *shown;
+  if (const auto* current = shown()) previous = *current;
   try {
     auto loading = runLoad(include15min, manual, force);
     HomeWeatherState next = co_await platform::guarded(*this, std::move(loading));
@@ -152,15 +163,15 @@ platform::Task<void> HomeWeatherNotifier::refresh(bool force, bool include15min,
 }
 
 platform::Task<void> HomeWeatherNotifier::ensureQuarterHourlyForecast() {
-  if (const auto* shown = state().valueOrNull(); shown && !shown->quarterHourly.empty()) co_return;
+  if (const auto* current = shown(); current && !current->quarterHourly.empty()) co_return;
   auto r = refresh(false, true);
   co_await std::move(r);
 }
 
 void HomeWeatherNotifier::maybeRefreshIfStale() {
-  const auto* shown = state().valueOrNull();
-  if (!shown || !shown->snapshot || refreshing_) return;
-  if (isFetchStale(shown->snapshot->fetchedAt, weatherNow())) refresh(false).detach();
+  const auto* current = shown();
+  if (!current || !current->snapshot || refreshing_) return;
+  if (isFetchStale(current->snapshot->fetchedAt, weatherNow())) refresh(false).detach();
 }
 
 platform::Task<HomeWeatherState> HomeWeatherNotifier::runLoad(bool include15min, bool manual, bool force) {

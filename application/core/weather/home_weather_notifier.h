@@ -67,6 +67,7 @@ class HomeWeatherNotifier : public platform::state::AsyncNotifier<HomeWeatherSta
   void handOn(const HomeWeatherState& state);
   void scheduleNextRefresh();
   platform::http::Client& client();
+  const HomeWeatherState* shown() const;
 
   Memory memory_;
   bool refreshing_ = false;
