@@ -131,6 +131,23 @@ TEST(HomeCardsRules, GreetingStylePerMode) {
   EXPECT_EQ(compact.insetBottom, 4);
   EXPECT_TRUE(compact.alignEnd);
 
+  // The weather chip beside it: full sizes with the felt temperature by default, the small set
+  // without it in the small and compact modes.
+  for (const auto mode : {HomeGreetingMode::normal, HomeGreetingMode::hidden}) {
+    const auto w = homeGreetingStyleFor(mode, true);
+    EXPECT_EQ(std::vector<double>({w.weatherIconSize, w.weatherIconBoxHeight, w.temperatureSize, w.feelsLikeSize,
+                                   w.citySize, w.weatherLabelSize, w.weatherGap, w.weatherBobAmplitude}),
+              (std::vector<double>{28, 23, 22, 10, 12, 10, 8, 3}));
+    EXPECT_TRUE(w.showsFeelsLike);
+  }
+  for (const auto mode : {HomeGreetingMode::small, HomeGreetingMode::compact}) {
+    const auto w = homeGreetingStyleFor(mode, true);
+    EXPECT_EQ(std::vector<double>({w.weatherIconSize, w.weatherIconBoxHeight, w.temperatureSize, w.feelsLikeSize,
+                                   w.citySize, w.weatherLabelSize, w.weatherGap, w.weatherBobAmplitude}),
+              (std::vector<double>{20, 16, 16, 9, 10, 9, 6, 2}));
+    EXPECT_FALSE(w.showsFeelsLike);
+  }
+
   const auto wide = homeGreetingStyleFor(HomeGreetingMode::normal, true);
   EXPECT_EQ(wide.insetLeft, 28);
   EXPECT_EQ(wide.insetTop, 24);

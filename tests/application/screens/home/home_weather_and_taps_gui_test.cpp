@@ -36,6 +36,7 @@
 #include "support/gui_helpers.h"
 #include "support/no_keyring.h"
 #include "support/scoped_test_prefs.h"
+#include "tests/application/core/weather/local_zone.h"
 
 using namespace vantrel;
 using json = nlohmann::json;
@@ -199,6 +200,43 @@ TEST_F(HomeWeatherChipGuiTest, TheExpandedEmptyHomeCarriesTheChipAndNoWeatherSho
   EXPECT_EQ(chip->feelsLikeText(), "Feels -3°");
   EXPECT_EQ(chip->conditionText(), "Partly cloudy");
   shots("weather_chip_expanded");
+}
+
+// The chip alone, its weather set by hand: the minute tick alone turns a clear day into a clear
+// night at 22:00.
+TEST(HomeWeatherChipTickGuiTest, TheMinuteTickTurnsDayIntoNightWithoutNewWeather) {
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+  Gtk::Main::init_gtkmm_internals();
+  testsupport::TempDir dir;
+  testsupport::ScopedTestPrefs prefs(dir.path());
+  testsupport::ScopedLocalZone zone;
+  platform::ScopedFakeClock clock;
+  clock.setWallNow(toSystemTime(testsupport::localTime(2026, 6, 1, 21, 59, 30)));
+  {
+    platform::state::ProviderContainer container;
+    auto& weather = platform::state::notifierOf(container, homeWeatherProvider);
+    ASSERT_TRUE(pumpUntilDone([&] { return !container.read(homeWeatherProvider).isLoading(); }));
+    HomeWeatherState state;
+    state.snapshot = HomeWeatherSnapshot{.temperatureF = 64, .feelsLikeF = 63, .weatherCode = 0};
+    weather.setData(state);
+    Gtk::Window window;
+    auto* chip = Gtk::make_managed<HomeWeatherChip>(container);
+    window.add(*chip);
+    window.show_all();
+    ASSERT_TRUE(testsupport::pumpUntilPainted(window));
+    EXPECT_EQ(chip->conditionText(), "Sunny");
+    EXPECT_EQ(chip->pictogram().pictogram(), WeatherPictogram::sun);
+    EXPECT_EQ(chip->cityText(), "") << "no city line without a city";
+    EXPECT_EQ(chip->accessibleLabel(), "64°, Sunny");
+    clock.advance(std::chrono::seconds(60));
+    EXPECT_EQ(chip->conditionText(), "Clear night");
+    EXPECT_EQ(chip->pictogram().pictogram(), WeatherPictogram::moon);
+    EXPECT_EQ(chip->pictogram().colour(), 0xFF94A3B8u);
+    // Nothing usable: the chip takes no room.
+    weather.setData(HomeWeatherState::unavailable());
+    EXPECT_FALSE(chip->showing());
+  }
+  EXPECT_TRUE(pumpUntilIdle());
 }
 
 TEST_F(HomeNotificationTapGuiTest, ACompactChatTapPopsTheSettingsAndATapBeforeTheHomeIsReplayed) {
