@@ -310,57 +310,41 @@ platform::Task<nlohmann::json> HomeWeatherNotifier::outsideGet(std::string baseK
 }
 
 platform::Task<std::optional<std::string>> HomeWeatherNotifier::resolveCity() {
-  const std::string lang = ref().read(appLocaleProvider);
-  const std::string lat = coordText(*memory_.lat), lon = coordText(*memory_.lon);
-  try {
-    auto call = outsideGet(kWeatherGeocodingUrlKey, "/v1/reverse",
-                           {{"latitude", lat}, {"longitude", lon}, {"language", lang}, {"count", "5"}, {"format", "json"},
-                            {"_t", epochMsText()}});
-    const auto body = co_await std::move(call);
-    if (auto name = pickBestPlace(body); nonEmpty(name)) co_return name;
-  } catch (const platform::OwnerGone&) {
-    throw;
-  } catch (const std::exception&) {
-  }
+  auto openMeteo = reverseLookup(kWeatherGeocodingUrlKey, "");
+  if (auto name = pickBestPlace(co_await std::move(openMeteo)); nonEmpty(name)) co_return name;
   for (const char* zoom : {"13", "10"}) {
-    try {
-      auto call = outsideGet(kWeatherNominatimUrlKey, "/reverse",
-                             {{"lat", lat}, {"lon", lon}, {"format", "json"}, {"zoom", zoom}, {"addressdetails", "1"},
-                              {"accept-language", lang}});
-      const auto body = co_await std::move(call);
-      if (auto name = pickNominatimLabel(body); nonEmpty(name)) co_return name;
-    } catch (const platform::OwnerGone&) {
-      throw;
-    } catch (const std::exception&) {
-    }
+    auto nominatim = reverseLookup(kWeatherNominatimUrlKey, zoom);
+    if (auto name = pickNominatimLabel(co_await std::move(nominatim)); nonEmpty(name)) co_return name;
   }
   co_return std::nullopt;
 }
 
 platform::Task<std::optional<std::string>> HomeWeatherNotifier::resolveCountryCode() {
+  auto openMeteo = reverseLookup(kWeatherGeocodingUrlKey, "");
+  if (auto code = pickCountryCode(co_await std::move(openMeteo))) co_return code;
+  auto nominatim = reverseLookup(kWeatherNominatimUrlKey, "3");
+  co_return pickNominatimCountryCode(co_await std::move(nominatim));
+}
+
+platform::Task<nlohmann::json> HomeWeatherNotifier::reverseLookup(std::string baseKey, std::string zoom) {
   const std::string lang = ref().read(appLocaleProvider);
   const std::string lat = coordText(*memory_.lat), lon = coordText(*memory_.lon);
+  // Open-Meteo's form without a zoom, Nominatim's with one; a failed lookup names nothing.
+  std::vector<std::pair<std::string, std::string>> query =
+      zoom.empty() ? std::vector<std::pair<std::string, std::string>>{{"latitude", lat}, {"longitude", lon},
+                                                                     {"language", lang}, {"count", "5"},
+                                                                     {"format", "json"}, {"_t", epochMsText()}}
+                   : std::vector<std::pair<std::string, std::string>>{{"lat", lat}, {"lon", lon}, {"format", "json"},
+                                                                     {"zoom", zoom}, {"addressdetails", "1"},
+                                                                     {"accept-language", lang}};
   try {
-    auto call = outsideGet(kWeatherGeocodingUrlKey, "/v1/reverse",
-                           {{"latitude", lat}, {"longitude", lon}, {"language", lang}, {"count", "5"}, {"format", "json"},
-                            {"_t", epochMsText()}});
-    const auto body = co_await std::move(call);
-    if (auto code = pickCountryCode(body)) co_return code;
+    auto call = outsideGet(std::move(baseKey), zoom.empty() ? "/v1/reverse" : "/reverse", std::move(query));
+    co_return co_await std::move(call);
   } catch (const platform::OwnerGone&) {
     throw;
   } catch (const std::exception&) {
   }
-  try {
-    auto call = outsideGet(kWeatherNominatimUrlKey, "/reverse",
-                           {{"lat", lat}, {"lon", lon}, {"format", "json"}, {"zoom", "3"}, {"addressdetails", "1"},
-                            {"accept-language", lang}});
-    const auto body = co_await std::move(call);
-    co_return pickNominatimCountryCode(body);
-  } catch (const platform::OwnerGone&) {
-    throw;
-  } catch (const std::exception&) {
-  }
-  co_return std::nullopt;
+  co_return nlohmann::json();
 }
 
 const platform::state::AsyncNotifierProvider<HomeWeatherNotifier> homeWeatherProvider(

@@ -59,6 +59,7 @@ class HomeWeatherNotifier : public platform::state::AsyncNotifier<HomeWeatherSta
   platform::Task<bool> locate(bool force);
   platform::Task<std::optional<std::string>> resolveCity();
   platform::Task<std::optional<std::string>> resolveCountryCode();
+  platform::Task<nlohmann::json> reverseLookup(std::string baseKey, std::string zoom);
   platform::Task<nlohmann::json> fetchForecast(double lat, double lon, bool include15min, bool manual);
   platform::Task<nlohmann::json> outsideGet(std::string baseKey, std::string path,
                                             std::vector<std::pair<std::string, std::string>> query,

@@ -18,10 +18,6 @@ void ensureHomeStyles() {
     .home-date { color: #8E86AE; }
     .home-first-name { font-weight: 700; letter-spacing: -0.5px; }
     .home-section-title { font-weight: 700; }
-    button.home-weather-chip { padding: 0; min-height: 0; min-width: 0; border: none; border-radius: 12px;
-                               background: none; box-shadow: none; }
-    button.home-weather-chip:hover { background-color: rgba(124, 111, 240, 0.08); }
-    .home-weather-minor { color: #8E86AE; }
     .person-tile-name { font-size: 12px; font-weight: 500; }
     .person-tile-name.bot { font-weight: 700; color: #7C6FF0; }
     .person-tile-presence { font-size: 10px; color: #9A93B5; }

@@ -12,7 +12,7 @@
 #include "application/core/shell/app_page.h"
 #include "application/core/weather/home_weather_notifier.h"
 #include "application/l10n/app_localizations.h"
-#include "application/widgets/home/home_styles.h"
+#include "application/widgets/kit/style_sheet.h"
 
 namespace vantrel {
 
@@ -31,6 +31,15 @@ Pango::AttrList textAttrs(double px, Pango::Weight weight, double letterSpacing 
     attrs.insert(ls);
   }
   return attrs;
+}
+
+void ensureChipStyles() {
+  installStyleSheetOnce(R"css(
+    button.home-weather-chip { padding: 0; min-height: 0; min-width: 0; border: none; border-radius: 12px;
+                               background: none; box-shadow: none; }
+    button.home-weather-chip:hover { background-color: rgba(124, 111, 240, 0.08); }
+    .home-weather-minor { color: #8E86AE; }
+  )css");
 }
 
 // The pulse stands at 0 (nothing starts it), so the pictogram sits half the amplitude above
@@ -79,7 +88,7 @@ bool WeatherPictogramView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 }
 
 HomeWeatherChip::HomeWeatherChip(platform::state::ProviderContainer& container) : scope_(container) {
-  ensureHomeStyles();
+  ensureChipStyles();
   set_name("HomeWeatherChip");
   get_style_context()->add_class("home-weather-chip");
   set_relief(Gtk::RELIEF_NONE);

@@ -36,6 +36,7 @@
 #include "support/gui_helpers.h"
 #include "support/no_keyring.h"
 #include "support/scoped_test_prefs.h"
+#include "tests/application/screens/home/home_gui_fixture.h"
 #include "tests/application/core/weather/local_zone.h"
 
 using namespace vantrel;
@@ -46,72 +47,15 @@ using testsupport::pumpUntilIdle;
 
 namespace {
 
-class HomeExtrasGuiTest : public ::testing::Test {
+class HomeExtrasGuiTest : public testsupport::HomeGuiFixture {
  protected:
-  static void SetUpTestSuite() {
-    server_ = new testsupport::DevServer();
-    server_->start();
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
   void SetUp() override {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
-    Gtk::Main::init_gtkmm_internals();
-    brennic_ui::setAssetsRoot((testsupport::outDir() / "assets").string());
-    g_setenv("VANTREL_SERVER_URL", server_->url().c_str(), TRUE);
-    setAppProviderContainerForTesting(&container_);
-    static const auto key = ChatLocalCrypto::randomKey();
-    const auto sealer = ChatLocalCrypto::withKey(key);
-    setInput(container_, sessionEnvironmentProvider,
-             SessionEnvironment{.storage = &storage_,
-                                .localDbDirectory = dir_.path().string(),
-                                .startOnBuild = false,
-                                .readySealer = [sealer] { return platform::readyTask(sealer); }});
-    HomeScreen::resetRestoreForTesting();
+    HomeGuiFixture::SetUp();
     server_->call("POST", "/api/dev/weather", {{"weatherCode", 61}});
-    window_ = std::make_unique<Gtk::Window>();
-    window_->set_default_size(1280, 720);
-  }
-  void TearDown() override {
-    AppToast::hide();
-    while (ModalLayer::top()) ModalLayer::closeTop();
-    popToHome(appNavigator());
-    EXPECT_TRUE(pumpUntilIdle());
-    if (auto s = container_.read(socketProvider)) s->disconnect();
-    window_.reset();
-    EXPECT_TRUE(pumpUntilIdle());
-    container_.dispose();
-    setAppProviderContainerForTesting(nullptr);
-  }
-  void signIn(const std::string& email) {
-    auto login = server_->login(email);
-    token_ = login["accessToken"].get<std::string>();
-    container_.read(apiProvider)->configure(token_, login["refreshToken"].get<std::string>());
-    auto socket = container_.read(socketProvider);
-    socket->setServerOrigin(server_->url());
-    socket->connect(token_);
-    ASSERT_TRUE(pumpUntilDone([&] { return socket->isConnected(); }));
-    platform::state::notifierOf(container_, sessionProvider).setSession(SessionState::online(AppUser::fromJson(login["user"])));
-  }
-  void layout(AppLayoutPreference p) {
-    platform::blockOn(platform::state::notifierOf(container_, appLayoutPreferenceProvider).setPreference(p));
   }
   void pickBudapest() {
     platform::blockOn(platform::state::notifierOf(container_, weatherLocationProvider)
                           .setManualPlace({"Budapest", std::nullopt, std::string("hu"), 47.4979, 19.0402}));
-  }
-  void mountApp() {
-    app_ = Gtk::make_managed<VantrelApp>(container_);
-    window_->add(*app_);
-    window_->show_all();
-    EXPECT_TRUE(testsupport::pumpUntilPainted(*window_));
-  }
-  HomeScreen& showHome() {
-    mountApp();
-    EXPECT_TRUE(pumpUntilDone([&] { return dynamic_cast<HomeScreen*>(app_->visiblePage()) != nullptr; }));
-    return *dynamic_cast<HomeScreen*>(app_->visiblePage());
   }
   HomeWeatherChip* shownChip(HomeScreen& home) {
     HomeWeatherChip* chip = nullptr;
@@ -142,16 +86,8 @@ class HomeExtrasGuiTest : public ::testing::Test {
     platform::state::notifierOf(container_, appThemeModeProvider).set(AppThemeMode::light);
   }
 
-  static testsupport::DevServer* server_;
-  testsupport::TempDir dir_;
   testsupport::ScopedTestPrefs prefs_{dir_.path()};
-  AppSecureStorage storage_{std::make_unique<testsupport::NoKeyring>()};
-  platform::state::ProviderContainer container_;
-  std::unique_ptr<Gtk::Window> window_;
-  VantrelApp* app_ = nullptr;
-  std::string token_;
 };
-testsupport::DevServer* HomeExtrasGuiTest::server_ = nullptr;
 
 class HomeWeatherChipGuiTest : public HomeExtrasGuiTest {};
 class HomeNotificationTapGuiTest : public HomeExtrasGuiTest {};
