@@ -8,6 +8,8 @@
 #include "application/core/weather/weather_cache.h"
 #include "application/core/weather/weather_daytime.h"
 #include "application/core/weather/weather_location_prefs.h"
+#include "application/core/chat/composer/geoclue_location.h"
+#include "application/core/pets/device_location.h"
 #include "platform/async/clock.h"
 #include "support/scoped_test_prefs.h"
 #include "support/shared_state_fixture.h"
@@ -17,6 +19,21 @@ using namespace vantrel;
 using testsupport::pumpUntil;
 
 namespace {
+
+// The device's position as the test sets it; counts the fixes asked for.
+class FakeLocation : public DeviceLocationSource {
+ public:
+  std::optional<PositionFix> next;
+  bool denied = false;
+  int asked = 0;
+  platform::Task<PositionFix> currentFix() override {
+    ++asked;
+    if (denied) throw GeoClueDenied();
+    if (!next) throw std::runtime_error("no fix");
+    co_return *next;
+  }
+  platform::Subscription watch(std::function<void(const PositionFix&)>) override { return {}; }
+};
 
 class HomeWeatherTest : public testsupport::SharedStateTest {
  protected:
@@ -101,6 +118,38 @@ TEST_F(HomeWeatherTest, OnTheDesktopTheIpPositionIsUsedAndThePlaceNamed) {
   ASSERT_EQ(calls().size(), 1u);
   EXPECT_EQ(calls()[0]["lat"], "47.4979");
   EXPECT_EQ(loadWeatherCache()->accuracyM, 5000);
+}
+
+TEST_F(HomeWeatherTest, AnUbuntuTouchSessionUsesTheDevicePositionAndKeepsAGoodFix) {
+  struct Handset {
+    Handset() { g_setenv("FORM_FACTOR", "handset", TRUE); }
+    ~Handset() { g_unsetenv("FORM_FACTOR"); }
+  } handset;
+  auto fake = std::make_shared<FakeLocation>();
+  platform::state::notifierOf(*container_, deviceLocationSourceProvider).set(fake);
+  prefs_->prefs().setString(kWeatherGeocodingUrlKey, server_->url() + "/api/dev/geo");
+  fake->denied = true;
+  EXPECT_TRUE(firstValue().locationUnavailable) << "a refused permission";
+  EXPECT_EQ(calls().size(), 0u);
+
+  fake->denied = false;
+  fake->next = PositionFix{.lat = 47.1, .lng = 19.2, .accuracy = 150};
+  container_->invalidate(homeWeatherProvider);
+  const auto s = firstValue();
+  ASSERT_TRUE(s.usable());
+  EXPECT_EQ(s.snapshot->city, std::optional<std::string>("Budapest"));
+  ASSERT_EQ(calls().size(), 1u);
+  EXPECT_EQ(calls()[0]["lat"], "47.1");
+  const int fixes = fake->asked;
+  // 150 m is good enough: a plain refresh takes no new fix; a forced one does.
+  platform::blockOn(weather().refresh(false));
+  EXPECT_EQ(fake->asked, fixes);
+  platform::blockOn(weather().refresh(true));
+  EXPECT_EQ(fake->asked, fixes + 1);
+  // A coarse fix (above 8000 m) shows no city.
+  fake->next = PositionFix{.lat = 47.1, .lng = 19.2, .accuracy = 8001};
+  platform::blockOn(weather().refresh(true));
+  EXPECT_EQ(container_->read(homeWeatherProvider).value().snapshot->city, std::nullopt);
 }
 
 TEST_F(HomeWeatherTest, BusyAnswersAreRetriedOnceAndAFailedRefreshKeepsTheLastGoodWeather) {
