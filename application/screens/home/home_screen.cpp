@@ -1,6 +1,8 @@
 #include "application/screens/home/home_screen.h"
 
 #include <glib.h>
+
+#include <utility>
 #include <glibmm/main.h>
 
 #include <gtkmm/button.h>
@@ -98,9 +100,13 @@ HomeScreen::HomeScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scope_(appProvid
   });
   // A tap that came before the home existed is handed over at once.
   auto& notifications = NotificationService::instance();
-  notifications.bindConversationOpened([this](const std::string& id) { onNotificationConversation(id); });
-  notifications.bindKittenTrackingOpened([this] { onNotificationKittenTracking(); });
-  notifications.bindJournalTicketOpened([this](const std::string& id) { onNotificationJournalTicket(id).detach(); });
+  notifications.bindConversationOpened([this](const std::string& id) {
+    whenLaidOut([this, id] { onNotificationConversation(id); });
+  });
+  notifications.bindKittenTrackingOpened([this] { whenLaidOut([this] { onNotificationKittenTracking(); }); });
+  notifications.bindJournalTicketOpened([this](const std::string& id) {
+    whenLaidOut([this, id] { onNotificationJournalTicket(id).detach(); });
+  });
   // The splash hold: only when a conversation is about to be reopened.
   if (!gRestoreDone && scope_.read(openLastTabOnStartProvider) &&
       platform::blockOn(loadSavedSessionPosition()).hasConversation()) {
@@ -214,6 +220,13 @@ void HomeScreen::buildLayout() {
   tabs_.show_all();
   navBar_.show_all();
   applyModel();
+  laidOut_ = true;
+  for (auto& step : std::exchange(afterLayout_, {})) step();
+}
+
+void HomeScreen::whenLaidOut(std::function<void()> step) {
+  if (laidOut_) step();
+  else afterLayout_.push_back(std::move(step));
 }
 
 void HomeScreen::applyModel() {

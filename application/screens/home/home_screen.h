@@ -4,6 +4,7 @@
 // and a Server tab). It owns the shell's back rule, saves the session position, restores it
 // once per process, and takes the desktop share hand-off at its first frame.
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -84,6 +85,10 @@ class HomeScreen : public Gtk::Box {
   Gtk::Widget* splash_ = nullptr;
   platform::Timer holdTimer_;
   platform::Timer routineTimer_;
+  // Taps that came before the first layout, run once the layout (compact or expanded) is known.
+  void whenLaidOut(std::function<void()> step);
+  bool laidOut_ = false;
+  std::vector<std::function<void()>> afterLayout_;
   static constexpr std::chrono::seconds kShareTokenRepeatWindow{180};
   std::string lastShareToken_;
   std::chrono::steady_clock::time_point lastShareTokenAt_;

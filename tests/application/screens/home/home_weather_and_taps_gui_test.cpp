@@ -218,7 +218,12 @@ TEST_F(HomeNotificationTapGuiTest, ExpandedTapsOpenTheChatInThePanelAndTicketsOn
   ticket.kind = "ticket";
   ticket.title = "Flight to Lisbon";
   platform::blockOn(db->saveJournalItem(ticket));
+  // A tap before the home: replayed once the home knows it is expanded.
+  NotificationService::instance().dispatchNotificationPayload(chat);
   auto& home = showHome();
+  ASSERT_TRUE(pumpUntilDone([&] { return home.model().selection() == std::optional<std::string>(chat); }));
+  EXPECT_TRUE(appNavigationStackObserver().stack().empty()) << "opened in the panel, not pushed";
+  home.selectWindowsConversation(std::nullopt);
   home.selectTab(1);
   pushAppPage(appNavigator(), pageForRoute("settings").value()).detach();
   ASSERT_TRUE(pumpUntilDone([&] { return !appNavigationStackObserver().stack().empty(); }));
