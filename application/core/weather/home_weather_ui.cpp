@@ -14,7 +14,7 @@ WeatherConditionLook weatherConditionLook(int code, std::optional<Timestamp> at)
     return weatherIsDaylight(code, at)
                ? WeatherConditionLook{"Mostly clear", "Többnyire tiszta", WeatherPictogram::sun, 0xFF60A5FA}
                : night;
-  if (code < 0 || code <= 3) return {"Partly cloudy", "Részben felhős", WeatherPictogram::cloudOutline, 0xFF60A5FA};
+  if (code <= 3) return {"Partly cloudy", "Részben felhős", WeatherPictogram::cloudOutline, 0xFF60A5FA};
   if (code <= 48) return {"Foggy", "Ködös", WeatherPictogram::blurredDots, 0xFF94A3B8};
   if (code <= 57) return {"Drizzly", "Szitáló eső", WeatherPictogram::fineGrains, 0xFF3B82F6};
   if (code <= 67) return {"Rainy", "Esős", WeatherPictogram::waterDrop, 0xFF3B82F6};
