@@ -43,6 +43,7 @@
 #include "support/test_env.h"
 #include "support/devserver_fixture.h"
 #include "support/gui_helpers.h"
+#include "support/log_capture.h"
 #include "application/l10n/app_localizations.h"
 
 using namespace vantrel;
@@ -132,7 +133,10 @@ TEST_F(ShellGuiTest, SplashWatchdogFinishesAStuckStart) {
 TEST_F(ShellGuiTest, SessionReadyInTimeCancelsTheWatchdog) {
   showApp();
   session().setSession(SessionState::online(user("u1")));
-  EXPECT_EQ(clock_.pendingTimers(), 0u);
+  // The signed-in home arms timers of its own; the watchdog is not among them.
+  LogCapture log;
+  clock_.advance(std::chrono::milliseconds(VantrelApp::kSplashWatchdogMs + 1));
+  EXPECT_FALSE(log.mentions("splash watchdog"));
 }
 
 TEST_F(ShellGuiTest, ToastsShowOneAtATimeFor2800ms) {

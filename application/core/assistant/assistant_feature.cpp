@@ -31,6 +31,7 @@ platform::Task<void> assistantStep(platform::state::ProviderContainer& c) {
 
 bool loadSavedMorningRoutineEnabled() { return storedFlag(kMorningRoutinePrefKey, true); }
 bool preloadedMorningRoutineEnabled() { return morningRoutine().get(); }
+void setPreloadedMorningRoutineEnabled(bool on) { morningRoutine().set(on); }
 
 void setMorningRoutineHydration(std::function<void(platform::state::ProviderContainer&)> hydrate) {
   hydration() = std::move(hydrate);

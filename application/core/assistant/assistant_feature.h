@@ -17,6 +17,8 @@ inline constexpr std::string_view kOrlaineLocationPeek = "orlaine:location-peek"
 
 bool loadSavedMorningRoutineEnabled();
 bool preloadedMorningRoutineEnabled();  // true until step 17 ran
+// The process-wide copy of the switch, kept by every local write.
+void setPreloadedMorningRoutineEnabled(bool on);
 void setMorningRoutineHydration(std::function<void(platform::state::ProviderContainer&)> hydrate);
 
 void registerAssistantFeature(FeatureRegistry& registry);

@@ -1,6 +1,7 @@
 #include "application/core/assistant/morning_routine.h"
 
 #include <glib.h>
+#include <glibmm/main.h>
 
 #include "application/core/assistant/assistant_feature.h"
 #include "application/core/data/state_inputs.h"
@@ -10,10 +11,31 @@
 
 namespace vantrel {
 
-bool OrlaineMorningRoutineNotifier::build() { return preloadedMorningRoutineEnabled(); }
+namespace {
+
+bool onlineWithUser(platform::state::ProviderContainer& c) {
+  return c.read(signedInUserInputProvider).has_value() && !c.read(isOfflineInputProvider) && c.read(apiClientInputProvider);
+}
+
+}  // namespace
+
+bool OrlaineMorningRoutineNotifier::build() {
+  auto onChange = [this](const auto*, const auto&) {
+    if (onlineWithUser(ref().container())) reconcileWithServer().detach();
+  };
+  ref().listen(signedInUserInputProvider, onChange);
+  ref().listen(isOfflineInputProvider, onChange);
+  if (onlineWithUser(ref().container())) {
+    Glib::signal_idle().connect_once([this, life = lifetime()] {
+      if (!life.expired()) reconcileWithServer().detach();
+    });
+  }
+  return preloadedMorningRoutineEnabled();
+}
 
 platform::Task<void> OrlaineMorningRoutineNotifier::setEnabled(bool on) {
   setState(on);
+  setPreloadedMorningRoutineEnabled(on);
   auto& prefs = platform::prefs::Preferences::instance();
   prefs.setBool(kMorningRoutinePrefKey, on);
   auto flushed = prefs.flush();
@@ -29,6 +51,41 @@ platform::Task<void> OrlaineMorningRoutineNotifier::setEnabled(bool on) {
   } catch (const std::exception& e) {
     g_message("morning routine not sent to the server: %s", e.what());
   }
+}
+
+platform::Task<void> OrlaineMorningRoutineNotifier::reconcileWithServer() {
+  auto& c = ref().container();
+  if (reconciling_ || !onlineWithUser(c)) co_return;
+  reconciling_ = true;
+  try {
+    auto api = c.read(apiClientInputProvider);
+    auto get = apiGet(*api, kMorningRoutinePath);
+    const auto res = co_await platform::guarded(*this, std::move(get));
+    if (res.data.is_object()) {
+      const bool configured = res.data.value("configured", nlohmann::json()) == true;
+      const bool serverValue = res.data.value("enabled", nlohmann::json()) != false;
+      auto& prefs = platform::prefs::Preferences::instance();
+      const auto stored = prefs.getBool(kMorningRoutinePrefKey);
+      const bool local = stored.value_or(true);
+      if (!configured) {
+        if (stored.has_value()) {
+          auto patch = apiPatch(*api, kMorningRoutinePath, nlohmann::json{{"enabled", local}});
+          co_await platform::guarded(*this, std::move(patch));
+        }
+      } else if (serverValue != state() || serverValue != local) {
+        setPreloadedMorningRoutineEnabled(serverValue);
+        prefs.setBool(kMorningRoutinePrefKey, serverValue);
+        setState(serverValue);
+        auto flushed = prefs.flush();
+        co_await platform::guarded(*this, std::move(flushed));
+      }
+    }
+  } catch (const platform::OwnerGone&) {
+    throw;
+  } catch (const std::exception& e) {
+    g_debug("morning routine reconcile failed: %s", e.what());
+  }
+  reconciling_ = false;
 }
 
 const platform::state::NotifierProvider<OrlaineMorningRoutineNotifier> orlaineMorningRoutineProvider(

@@ -1,8 +1,9 @@
 #pragma once
 // The assistant's morning-routine switch: kept in the preference
-// "orlaine_morning_routine_enabled" and, while signed in and online, told to the server. The
-// local value stands whatever the server answers, so a device offline at the change still
-// follows the user's choice.
+// "orlaine_morning_routine_enabled" and, while signed in and online, told to the server. A change
+// the server could not take stands locally; each time the session comes online the two are
+// reconciled: a value the server holds wins, and a value set on this device goes to a server
+// that holds none.
 #include "platform/async/task.h"
 #include "platform/state/providers.h"
 
@@ -18,6 +19,11 @@ class OrlaineMorningRoutineNotifier : public platform::state::Notifier<bool> {
   // Sets the switch at once, stores it, then tells the server when it can be reached; done once
   // the server answered (or was skipped). Server failures are not passed on.
   platform::Task<void> setEnabled(bool on);
+  // At most one at a time; never fails.
+  platform::Task<void> reconcileWithServer();
+
+ private:
+  bool reconciling_ = false;
 };
 
 extern const platform::state::NotifierProvider<OrlaineMorningRoutineNotifier> orlaineMorningRoutineProvider;

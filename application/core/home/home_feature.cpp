@@ -73,6 +73,15 @@ HomeGreetingStyle homeGreetingStyleFor(HomeGreetingMode mode, bool expanded) {
     s.dateSize = 11;
     s.greetingSize = 12;
     s.nameSize = 18;
+    s.weatherIconSize = 20;
+    s.weatherIconBoxHeight = 16;
+    s.temperatureSize = 16;
+    s.feelsLikeSize = 9;
+    s.citySize = 10;
+    s.weatherLabelSize = 9;
+    s.weatherGap = 6;
+    s.weatherBobAmplitude = 2;
+    s.showsFeelsLike = false;
   }
   if (tight) s.dateGap = 1;
   if (mode == HomeGreetingMode::small) {

@@ -37,6 +37,11 @@ struct HomeGreetingStyle {
   int insetLeft = 20, insetTop = 16, insetRight = 16, insetBottom = 6;
   double blockHeight = 0;  // 0: none
   bool alignEnd = true;    // the row's cross-axis alignment: end, or start
+  // The weather chip beside the greeting.
+  double weatherIconSize = 28, weatherIconBoxHeight = 23;
+  double temperatureSize = 22, feelsLikeSize = 10, citySize = 12, weatherLabelSize = 10;
+  double weatherGap = 8, weatherBobAmplitude = 3;
+  bool showsFeelsLike = true;
   bool operator==(const HomeGreetingStyle&) const = default;
 };
 HomeGreetingStyle homeGreetingStyleFor(HomeGreetingMode mode, bool expanded);

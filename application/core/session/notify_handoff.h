@@ -2,8 +2,9 @@
 // What the session needs of the notification side: the two notify-watcher hand-offs it refreshes
 // after every sign-in and token refresh, the sign-out steps (push unregistration and stopping the
 // background watcher), and the notification service those steps make sure is initialised.
+#include <functional>
 #include <map>
-#include <string>
+#include <optional>
 #include <string>
 
 #include "platform/async/task.h"
@@ -42,9 +43,25 @@ class NotificationService {
   // How many dismissals a conversation has had (tests).
   int dismissalsOf(const std::string& conversationId) const;
 
+  // A tapped notification's payload: "kitten_tracking" opens the pet tracking, "journal_ticket:"
+  // and an id that ticket (nothing without an id), any other non-empty text that conversation.
+  // A tap of a kind whose handler is not bound is held (the last one per kind) until it binds.
+  void dispatchNotificationPayload(const std::optional<std::string>& payload);
+  void bindConversationOpened(std::function<void(const std::string&)> handler);
+  void bindKittenTrackingOpened(std::function<void()> handler);
+  void bindJournalTicketOpened(std::function<void(const std::string&)> handler);
+  // Drops the three handlers; held taps stay.
+  void clearNavigationHandlers();
+
  private:
   bool initialised_ = false;
   std::map<std::string, int> dismissals_;
+  std::function<void(const std::string&)> onConversationOpened_;
+  std::function<void()> onKittenTrackingOpened_;
+  std::function<void(const std::string&)> onJournalTicketOpened_;
+  std::optional<std::string> pendingConversationId_;
+  bool pendingKittenTracking_ = false;
+  std::optional<std::string> pendingJournalTicketId_;
 };
 
 // Sign-out: on an Ubuntu Touch session the background watcher is switched off and its hand-off

@@ -3,6 +3,7 @@
 #include "application/core/common/pref_reads.h"
 #include "application/core/shell/feature_registry.h"
 #include "application/core/shell/preloaded_value.h"
+#include "application/core/weather/home_weather_notifier.h"
 #include "platform/prefs/preferences.h"
 
 namespace vantrel {
@@ -36,7 +37,9 @@ const WeatherLocationChoice& preloadedWeatherLocation() { return location().get(
 
 void registerWeatherFeature(FeatureRegistry& r) {
   r.addPreloadStep(15, "weather", weatherStep);
-  r.addServiceWatch("homeWeatherBootstrapProvider", ServiceWatchScope::signedIn);
+  // Signed in: the home weather loads and keeps polling.
+  r.addServiceWatch("homeWeatherBootstrapProvider", ServiceWatchScope::signedIn,
+                    [](platform::state::ProviderContainer& c) { return c.listen(homeWeatherProvider, [](const auto*, const auto&) {}); });
 }
 
 }  // namespace vantrel

@@ -1,13 +1,19 @@
 #include "application/screens/home/home_screen.h"
 
 #include <glib.h>
+
+#include <utility>
 #include <glibmm/main.h>
 
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
+#include "application/core/assistant/orlaine_routine_service.h"
 #include "application/core/common/app_provider_container.h"
+#include "application/core/common/await_async_value.h"
+#include "application/core/home/home_module_sources.h"
+#include "application/core/session/notify_handoff.h"
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/diagnostics/device_issue_log.h"
 #include "application/core/home/desktop_share_handoff.h"
@@ -90,9 +96,22 @@ HomeScreen::HomeScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scope_(appProvid
   Glib::signal_idle().connect_once([token = lifetime_.token(), this] {
     if (!token.expired()) firstFrame();
   });
-  // Today's walks 2 s after the home is created, while it still exists.
-  walkRefresh_ = platform::Timer::once(kDailyWalkRefreshDelay, [this] { refreshKittenDailyWalk(scope_.container()).detach(); });
   show_all();
+  // 2 s after the home came, while it is still here: today's pet walks and the assistant's
+  // morning routine.
+  routineTimer_ = platform::Timer::once(kStartupRoutineDelay, [this] {
+    refreshKittenDailyWalk(scope_.container()).detach();
+    maybeTriggerMorningRoutine(scope_.container()).detach();
+  });
+  // A tap that came before the home existed is handed over at once.
+  auto& notifications = NotificationService::instance();
+  notifications.bindConversationOpened([this](const std::string& id) {
+    whenLaidOut([this, id] { onNotificationConversation(id); });
+  });
+  notifications.bindKittenTrackingOpened([this] { whenLaidOut([this] { onNotificationKittenTracking(); }); });
+  notifications.bindJournalTicketOpened([this](const std::string& id) {
+    whenLaidOut([this, id] { onNotificationJournalTicket(id).detach(); });
+  });
   // The splash hold: only when a conversation is about to be reopened.
   if (!gRestoreDone && scope_.read(openLastTabOnStartProvider) &&
       platform::blockOn(loadSavedSessionPosition()).hasConversation()) {
@@ -119,8 +138,9 @@ void HomeScreen::releaseSessionRestoreHold() {
 
 HomeScreen::~HomeScreen() {
   holdTimer_.cancel();
-  walkRefresh_.cancel();
+  routineTimer_.cancel();
   if (routeSubscription_) appRouteObserver().unsubscribe(routeSubscription_);
+  NotificationService::instance().clearNavigationHandlers();
   setHomeShellBackHandler({});
   auto& saver = platform::state::notifierOf(appProviderContainer(), sessionPositionSaverProvider);
   saver.registerAction({});
@@ -206,6 +226,13 @@ void HomeScreen::buildLayout() {
   tabs_.show_all();
   navBar_.show_all();
   applyModel();
+  laidOut_ = true;
+  for (auto& step : std::exchange(afterLayout_, {})) step();
+}
+
+void HomeScreen::whenLaidOut(std::function<void()> step) {
+  if (laidOut_) step();
+  else afterLayout_.push_back(std::move(step));
 }
 
 void HomeScreen::applyModel() {
@@ -282,6 +309,44 @@ void HomeScreen::persistSessionPosition() {
   std::optional<std::string> conversation = model_.savedConversation();
   if (!model_.expanded()) conversation = platform::blockOn(loadSavedSessionPosition()).conversationId;
   saveSessionPosition(conversation, model_.tab(), appNavigationStackObserver().stack()).detach();
+}
+
+void HomeScreen::onNotificationConversation(const std::string& conversationId) {
+  popToHome(appNavigator());
+  if (model_.expanded()) {
+    model_.setTab(0);
+    selectWindowsConversation(conversationId);
+    return;
+  }
+  pushChatPage(appNavigator(), conversationId).detach();
+}
+
+platform::Task<void> HomeScreen::onNotificationJournalTicket(std::string ticketId) {
+  popToHome(appNavigator());
+  if (model_.expanded()) {
+    model_.setTab(0);
+    selectWindowsConversation(std::nullopt);
+  }
+  // The journal as this device holds it, read afresh; a failure ends here for the error hooks.
+  auto& c = scope_.container();
+  c.invalidate(homeJournalItemsProvider);
+  auto loading = awaitAsyncValue(c, homeJournalItemsProvider);
+  const HomeJournalItems journal = co_await platform::guarded(lifetime_, std::move(loading));
+  for (const auto& item : journal.items) {
+    if (item.localId != ticketId) continue;
+    pushAppPage(appNavigator(), AppPage{"JournalTicketPreviewScreen", ticketId}, PushOptions{.fullscreenDialog = true}).detach();
+    co_return;
+  }
+}
+
+void HomeScreen::onNotificationKittenTracking() {
+  popToHome(appNavigator());
+  if (model_.expanded()) {
+    model_.setTab(0);
+    applyModel();
+    persistSessionPosition();
+  }
+  pushAppPage(appNavigator(), AppPage{"KittenTrackingScreen", ""}, PushOptions{.backFallback = homeScreenPage()}).detach();
 }
 
 void HomeScreen::firstFrame() {

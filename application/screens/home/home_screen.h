@@ -5,6 +5,7 @@
 // once per process, and takes the desktop share hand-off at its first frame.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,7 +43,12 @@ class HomeScreen : public Gtk::Box {
   bool splashHold() const { return splash_ != nullptr; }
   void releaseSessionRestoreHold();
   static constexpr std::chrono::milliseconds kSplashHoldLimit{5000};
-  static constexpr std::chrono::milliseconds kDailyWalkRefreshDelay{2000};
+
+  // The notification tap handlers: each first returns to the home root.
+  void onNotificationConversation(const std::string& conversationId);
+  platform::Task<void> onNotificationJournalTicket(std::string ticketId);
+  void onNotificationKittenTracking();
+  static constexpr std::chrono::milliseconds kStartupRoutineDelay{2000};
 
   // Whether this process already restored a session (tests reset it).
   static void resetRestoreForTesting();
@@ -80,8 +86,12 @@ class HomeScreen : public Gtk::Box {
   Gtk::Widget* panelWidget_ = nullptr;
   Gtk::Widget* splash_ = nullptr;
   platform::Timer holdTimer_;
-  platform::Timer walkRefresh_;
   std::uint64_t routeSubscription_ = 0;
+  platform::Timer routineTimer_;
+  // Taps that came before the first layout, run once the layout (compact or expanded) is known.
+  void whenLaidOut(std::function<void()> step);
+  bool laidOut_ = false;
+  std::vector<std::function<void()>> afterLayout_;
   static constexpr std::chrono::seconds kShareTokenRepeatWindow{180};
   std::string lastShareToken_;
   std::chrono::steady_clock::time_point lastShareTokenAt_;

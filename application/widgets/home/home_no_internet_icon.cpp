@@ -23,12 +23,17 @@ void HomeNoInternetIcon::update(bool noInternet) {
   icon_.set_visible(noInternet);
 }
 
-HomeNoInternetOverlay::HomeNoInternetOverlay(platform::state::ProviderContainer& container) : icon_(container) {
+HomeNoInternetOverlay::HomeNoInternetOverlay(platform::state::ProviderContainer& container)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0), icon_(container), chip_(container) {
   set_name("HomeNoInternetOverlay");
   set_valign(Gtk::ALIGN_START);
   icon_.set_margin_top(4);
+  icon_.set_margin_end(6);  // its left edge 26 left of the chip's
+  icon_.set_valign(Gtk::ALIGN_START);
   pack_start(icon_, Gtk::PACK_SHRINK);
-  show_all();
+  pack_start(chip_, Gtk::PACK_SHRINK);
+  show();
+  icon_.show();
 }
 
 }  // namespace vantrel

@@ -4,6 +4,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/image.h>
 
+#include "application/widgets/weather_ui/home_weather_chip.h"
 #include "platform/state/watch_scope.h"
 
 namespace vantrel {
@@ -19,16 +20,17 @@ class HomeNoInternetIcon : public Gtk::Box {
   Gtk::Image icon_;
 };
 
-// The header's right end: the weather chip's place with the mark 26 to the left of the chip's
-// left edge and 4 below its top. The weather chip comes with the weather module; until then the
-// mark stands alone.
+// The header's right end: the weather chip with the mark 26 to the left of the chip's left edge
+// and 4 below its top.
 class HomeNoInternetOverlay : public Gtk::Box {
  public:
   explicit HomeNoInternetOverlay(platform::state::ProviderContainer& container);
   HomeNoInternetIcon& icon() { return icon_; }
+  HomeWeatherChip& chip() { return chip_; }
 
  private:
   HomeNoInternetIcon icon_;
+  HomeWeatherChip chip_;
 };
 
 }  // namespace vantrel

@@ -1,6 +1,9 @@
 // What the home's banners, cards, footer and greeting header show, by the rules of their state.
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "application/core/home/home_cards_rules.h"
@@ -130,6 +133,20 @@ TEST(HomeCardsRules, GreetingStylePerMode) {
   EXPECT_EQ(compact.insetTop, 8);
   EXPECT_EQ(compact.insetBottom, 4);
   EXPECT_TRUE(compact.alignEnd);
+
+  // The weather chip beside it: full sizes with the felt temperature by default, the small set
+  // without it in the small and compact modes.
+  const std::vector<double> full{28, 23, 22, 10, 12, 10, 8, 3}, reduced{20, 16, 16, 9, 10, 9, 6, 2};
+  for (const auto& [mode, sizes, feels] : {std::tuple{HomeGreetingMode::normal, full, true},
+                                           std::tuple{HomeGreetingMode::hidden, full, true},
+                                           std::tuple{HomeGreetingMode::small, reduced, false},
+                                           std::tuple{HomeGreetingMode::compact, reduced, false}}) {
+    const auto w = homeGreetingStyleFor(mode, true);
+    EXPECT_EQ(std::vector<double>({w.weatherIconSize, w.weatherIconBoxHeight, w.temperatureSize, w.feelsLikeSize,
+                                   w.citySize, w.weatherLabelSize, w.weatherGap, w.weatherBobAmplitude}),
+              sizes);
+    EXPECT_EQ(w.showsFeelsLike, feels);
+  }
 
   const auto wide = homeGreetingStyleFor(HomeGreetingMode::normal, true);
   EXPECT_EQ(wide.insetLeft, 28);

@@ -35,6 +35,7 @@
 #include "platform/async/async.h"
 #include "platform/async/clock.h"
 #include "support/devserver_fixture.h"
+#include "tests/application/screens/home/home_gui_fixture.h"
 #include "support/gui_helpers.h"
 #include "support/no_keyring.h"
 #include "support/pointer_events.h"
@@ -47,44 +48,12 @@ using testsupport::pumpUntilIdle;
 
 namespace {
 
-class HomePetCardsGuiTest : public ::testing::Test {
+class HomePetCardsGuiTest : public testsupport::HomeGuiFixture {
  protected:
-  static void SetUpTestSuite() {
-    server_ = new testsupport::DevServer();
-    server_->start();
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
   void SetUp() override {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
-    Gtk::Main::init_gtkmm_internals();
-    brennic_ui::setAssetsRoot((testsupport::outDir() / "assets").string());
-    g_setenv("VANTREL_SERVER_URL", server_->url().c_str(), TRUE);
-    setAppProviderContainerForTesting(&container_);
-    static const auto key = ChatLocalCrypto::randomKey();
-    const auto sealer = ChatLocalCrypto::withKey(key);
-    setInput(container_, sessionEnvironmentProvider,
-             SessionEnvironment{.storage = &storage_,
-                                .localDbDirectory = dir_.path().string(),
-                                .startOnBuild = false,
-                                .readySealer = [sealer] { return platform::readyTask(sealer); }});
-    HomeScreen::resetRestoreForTesting();
+    HomeGuiFixture::SetUp();
     VetraneHealthCache::forgetStatusInMemory();
-    window_ = std::make_unique<Gtk::Window>();
     window_->set_default_size(420, 1400);
-  }
-  void TearDown() override {
-    AppToast::hide();
-    while (ModalLayer::top()) ModalLayer::closeTop();
-    popToHome(appNavigator());
-    EXPECT_TRUE(pumpUntilIdle());
-    if (auto s = container_.read(socketProvider)) s->disconnect();
-    window_.reset();
-    EXPECT_TRUE(pumpUntilIdle());
-    container_.dispose();
-    setAppProviderContainerForTesting(nullptr);
   }
   // Two tracked pets (one with vitals and today's walk), and pet health with three changes.
   void seed(bool health) {
@@ -111,28 +80,7 @@ class HomePetCardsGuiTest : public ::testing::Test {
                      {{"patientId", "v1"}, {"name", "mici"}, {"diffKg", 0.0355}},
                      {{"patientId", "v2"}, {"name", "Bori"}, {"diffGrams", -20}}}}});
   }
-  void signIn(const std::string& email) {
-    auto login = server_->login(email);
-    token_ = login["accessToken"].get<std::string>();
-    container_.read(apiProvider)->configure(token_, login["refreshToken"].get<std::string>());
-    auto socket = container_.read(socketProvider);
-    socket->setServerOrigin(server_->url());
-    socket->connect(token_);
-    ASSERT_TRUE(pumpUntilDone([&] { return socket->isConnected(); }));
-    platform::state::notifierOf(container_, sessionProvider).setSession(SessionState::online(AppUser::fromJson(login["user"])));
-  }
-  void layout(AppLayoutPreference p) {
-    platform::blockOn(platform::state::notifierOf(container_, appLayoutPreferenceProvider).setPreference(p));
-  }
   void classic(bool on) { platform::state::notifierOf(container_, kittenHomeClassicLayoutProvider).setEnabled(on); }
-  HomeScreen& showHome() {
-    app_ = Gtk::make_managed<VantrelApp>(container_);
-    window_->add(*app_);
-    window_->show_all();
-    EXPECT_TRUE(testsupport::pumpUntilPainted(*window_));
-    EXPECT_TRUE(pumpUntilDone([&] { return dynamic_cast<HomeScreen*>(app_->visiblePage()) != nullptr; }));
-    return *dynamic_cast<HomeScreen*>(app_->visiblePage());
-  }
   template <class W>
   W* find(Gtk::Widget* root) {
     return findWidget<W>(root, [](W& w) { return w.get_mapped(); });
@@ -143,16 +91,7 @@ class HomePetCardsGuiTest : public ::testing::Test {
     return h.empty() ? std::string() : h.back()["tier"].get<std::string>();
   }
   void shot(const std::string& name) { testsupport::screenshot(*window_, name, "home"); }
-
-  static testsupport::DevServer* server_;
-  testsupport::TempDir dir_;
-  AppSecureStorage storage_{std::make_unique<testsupport::NoKeyring>()};
-  platform::state::ProviderContainer container_;
-  std::unique_ptr<Gtk::Window> window_;
-  VantrelApp* app_ = nullptr;
-  std::string token_;
 };
-testsupport::DevServer* HomePetCardsGuiTest::server_ = nullptr;
 
 }  // namespace
 

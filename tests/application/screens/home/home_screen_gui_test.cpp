@@ -80,6 +80,7 @@
 #include "support/devserver_fixture.h"
 #include "support/gui_helpers.h"
 #include "support/no_keyring.h"
+#include "tests/application/screens/home/home_gui_fixture.h"
 
 using namespace vantrel;
 using nlohmann::json;
@@ -104,66 +105,8 @@ bool showsLabel(Gtk::Widget* root, const std::string& text) {
   return findWidget<Gtk::Label>(root, [&](Gtk::Label& l) { return l.get_mapped() && l.get_text() == text; });
 }
 
-class HomeGuiTest : public ::testing::Test {
+class HomeGuiTest : public testsupport::HomeGuiFixture {
  protected:
-  void SetUp() override {
-    // A server of its own for each test: the tests add people, groups and requests.
-    server_ = std::make_unique<testsupport::DevServer>();
-    server_->start();
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
-    Gtk::Main::init_gtkmm_internals();
-    brennic_ui::setAssetsRoot((testsupport::outDir() / "assets").string());
-    g_setenv("VANTREL_SERVER_URL", server_->url().c_str(), TRUE);
-    setAppProviderContainerForTesting(&container_);
-    static const auto key = ChatLocalCrypto::randomKey();
-    const auto sealer = ChatLocalCrypto::withKey(key);
-    setInput(container_, sessionEnvironmentProvider,
-             SessionEnvironment{.storage = &storage_,
-                                .localDbDirectory = dir_.path().string(),
-                                .startOnBuild = false,
-                                .readySealer = [sealer] { return platform::readyTask(sealer); }});
-    HomeScreen::resetRestoreForTesting();
-    window_ = std::make_unique<Gtk::Window>();
-    window_->set_default_size(1280, 720);
-  }
-  void TearDown() override {
-    AppToast::hide();
-    while (ModalLayer::top()) ModalLayer::closeTop();
-    popToHome(appNavigator());
-    EXPECT_TRUE(pumpUntilIdle());
-    if (auto s = container_.read(socketProvider)) s->disconnect();
-    window_.reset();
-    EXPECT_TRUE(pumpUntilIdle());
-    container_.dispose();
-    setAppProviderContainerForTesting(nullptr);
-    // The stack record lives as long as the process, which here outlives one app; a page that
-    // replaced itself (a new group becoming its chat) leaves its name there.
-    appNavigationStackObserver().clear();
-  }
-  void signIn(const std::string& email) {
-    auto login = server_->login(email);
-    token_ = login["accessToken"].get<std::string>();
-    me_ = login["user"]["id"].get<std::string>();
-    container_.read(apiProvider)->configure(token_, login["refreshToken"].get<std::string>());
-    auto socket = container_.read(socketProvider);
-    socket->setServerOrigin(server_->url());
-    socket->connect(token_);
-    ASSERT_TRUE(pumpUntilDone([&] { return socket->isConnected(); }));
-    platform::state::notifierOf(container_, sessionProvider).setSession(SessionState::online(AppUser::fromJson(login["user"])));
-  }
-  void layout(AppLayoutPreference p) {
-    platform::blockOn(platform::state::notifierOf(container_, appLayoutPreferenceProvider).setPreference(p));
-  }
-  HomeScreen& showHome() {
-    app_ = Gtk::make_managed<VantrelApp>(container_);
-    window_->add(*app_);
-    window_->show_all();
-    EXPECT_TRUE(testsupport::pumpUntilPainted(*window_));
-    EXPECT_TRUE(pumpUntilDone([&] { return dynamic_cast<HomeScreen*>(app_->visiblePage()) != nullptr; }));
-    auto* home = dynamic_cast<HomeScreen*>(app_->visiblePage());
-    EXPECT_NE(home, nullptr);
-    return *home;
-  }
   bool listShows(HomeScreen& home, const std::string& text) {
     return pumpUntilDone([&] { return home.homeList() && showsLabel(home.homeList(), text); });
   }
@@ -232,14 +175,6 @@ class HomeGuiTest : public ::testing::Test {
     return testsupport::drawnPixel(w, w.get_allocated_width() / 2, w.get_allocated_height() / 2);
   }
 
-  std::unique_ptr<testsupport::DevServer> server_;
-  testsupport::TempDir dir_;
-  AppSecureStorage storage_{std::make_unique<testsupport::NoKeyring>()};
-  platform::state::ProviderContainer container_;
-  std::unique_ptr<Gtk::Window> window_;
-  VantrelApp* app_ = nullptr;
-  std::string token_;
-  std::string me_;
 };
 
 }  // namespace
