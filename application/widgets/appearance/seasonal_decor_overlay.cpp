@@ -1,6 +1,6 @@
 #include "application/widgets/appearance/seasonal_decor_overlay.h"
 
-#include <pangomm/layout.h>
+#include <pango/pangocairo.h>
 #include <gdkmm/frameclock.h>
 
 #include <cmath>
@@ -210,35 +210,55 @@ void drawMotif(const Cairo::RefPtr<Cairo::Context>& cr, Motif kind, double x, do
   cr->restore();
 }
 
+// A layout of the emoji at `size` px (the C API: painting needs no toolkit set-up).
+struct EmojiLayout {
+  PangoLayout* layout;
+  int w = 0, h = 0;
+  EmojiLayout(const Cairo::RefPtr<Cairo::Context>& cr, const char* emoji, double size)
+      : layout(pango_cairo_create_layout(cr->cobj())) {
+    PangoFontDescription* font = pango_font_description_new();
+    pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+    pango_layout_set_font_description(layout, font);
+    pango_font_description_free(font);
+    pango_layout_set_text(layout, emoji, -1);
+    pango_layout_get_pixel_size(layout, &w, &h);
+  }
+  ~EmojiLayout() { g_object_unref(layout); }
+  EmojiLayout(const EmojiLayout&) = delete;
+  EmojiLayout& operator=(const EmojiLayout&) = delete;
+};
+
 // One ornament: the emoji at `size`, turned about its centre, over a soft shadow (black at 35 %,
 // 3 down, blur 10: the glyph's silhouette spread over a few offsets).
 void ornament(const Cairo::RefPtr<Cairo::Context>& cr, const char* emoji, double size, double angle, double left,
               double top) {
-  auto layout = Pango::Layout::create(cr);
-  Pango::FontDescription font;
-  font.set_absolute_size(size * PANGO_SCALE);
-  layout->set_font_description(font);
-  layout->set_text(emoji);
-  int w = 0, h = 0;
-  layout->get_pixel_size(w, h);
+  EmojiLayout text(cr, emoji, size);
+  const int w = text.w, h = text.h;
   cr->save();
   cr->translate(left + w / 2.0, top + h / 2.0);
   cr->rotate(angle);
   cr->translate(-w / 2.0, -h / 2.0);
-  cr->push_group();
-  layout->show_in_cairo_context(cr);
-  auto glyph = cr->pop_group();
+  // The glyph once, in a group as small as its box (the C calls: cairomm's pop_group keeps a
+  // reference too many).
+  cr->save();
+  cr->rectangle(-1, -1, w + 2, h + 2);
+  cr->clip();
+  cairo_push_group(cr->cobj());
+  pango_cairo_show_layout(cr->cobj(), text.layout);
+  cairo_pattern_t* glyph = cairo_pop_group(cr->cobj());
+  cr->restore();
   constexpr int kSpread = 8;
   for (int i = 0; i < kSpread; ++i) {
     const double a = i * 2 * kPi / kSpread;
     cr->save();
     cr->translate(4 * std::cos(a), 3 + 4 * std::sin(a));
     cr->set_source_rgba(0, 0, 0, 0.35 / kSpread * 2);
-    cr->mask(glyph);
+    cairo_mask(cr->cobj(), glyph);
     cr->restore();
   }
-  cr->set_source(glyph);
+  cairo_set_source(cr->cobj(), glyph);
   cr->paint();
+  cairo_pattern_destroy(glyph);
   cr->restore();
 }
 
@@ -294,14 +314,8 @@ void paintSeasonalDecor(const Cairo::RefPtr<Cairo::Context>& cr, const SeasonalL
   const double k = 0.15 * p;
   const auto& e = look.emojis;
   const auto width = [&cr](const char* emoji, double size) {
-    auto layout = Pango::Layout::create(cr);
-    Pango::FontDescription font;
-    font.set_absolute_size(size * PANGO_SCALE);
-    layout->set_font_description(font);
-    layout->set_text(emoji);
-    int lw = 0, lh = 0;
-    layout->get_pixel_size(lw, lh);
-    return std::pair<double, double>(lw, lh);
+    const EmojiLayout text(cr, emoji, size);
+    return std::pair<double, double>(text.w, text.h);
   };
   ornament(cr, e[0], 44, 0.2 * k - 0.18, 6, 18 + topInset + 6 * std::sin(p));
   ornament(cr, e[1], 40, 0.2 - 0.15 * k, w - 8 - width(e[1], 40).first, topInset + 28 + 5 * std::cos(p));

@@ -11,6 +11,8 @@
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/data/deploy_warning_notifier.h"
 #include "application/core/media/media_quick_offer.h"
+#include "application/core/shell/app_navigation.h"
+#include "application/features.h"
 #include "platform/async/clock.h"
 #include "support/test_env.h"
 #include "tests/application/screens/chat/chat_page_fixture.h"
@@ -23,17 +25,28 @@ using testsupport::chatpage::pumpUntilPainted;
 
 namespace {
 
+// Every page of the navigator on one stack, the chat page too.
+class PageStack : public vantrel::NavigatorHost {
+ public:
+  explicit PageStack(Gtk::Stack& stack) : stack_(stack) {}
+  void addPage(Gtk::Widget* page) override {
+    stack_.add(*page);
+    page->show();
+  }
+  void showPage(Gtk::Widget* page, bool) override { stack_.set_visible_child(*page); }
+  void removePage(Gtk::Widget* page) override {
+    stack_.remove(*page);
+    Glib::signal_idle().connect_once([page] { delete page; });
+  }
+
+ private:
+  Gtk::Stack& stack_;
+};
+
 class ChatAmbientGuiTest : public testsupport::chatpage::ChatPageTest {
  protected:
   ChatAmbientGuiTest() : ChatPageTest(900, 640) {}
 
-  vantrel::ChatScreen& openScreen(const std::string& conv) {
-    screen_ = Gtk::make_managed<vantrel::ChatScreen>(conv, false);
-    host_->add(*screen_);
-    window_->show_all();
-    EXPECT_TRUE(pumpUntilPainted(*window_));
-    return *screen_;
-  }
   void shot(const std::string& name) { testsupport::chatpage::screenshot(*window_, "chat", name); }
   vantrel::MediaQuickOfferNotifier& offers() {
     return platform::state::notifierOf(*container_, vantrel::mediaQuickOfferProvider);
@@ -96,6 +109,50 @@ TEST_F(ChatAmbientGuiTest, APlaylistTakesTurnsAtItsIntervalCrossFadingAndRemembe
   EXPECT_TRUE(screen.wallpaperRotation().timerRunning());
   clock.advance(15s);
   ASSERT_TRUE(pumpUntilDone([&] { return screen.wallpaper().photoKey() == "photo:nature/dawn.png"; }));
+}
+
+TEST_F(ChatAmbientGuiTest, APageOverTheChatRestsThePlaylistAndCloseItTurnsAFullIntervalLater) {
+  signIn();
+  const auto conv = newGroup("covered");
+  server_->call("PATCH", "/api/conversations/" + conv + "/prefs",
+                {{"wallpaperIds", {"photo:nature/dawn.png", "photo:nature/dusk.png"}},
+                 {"wallpaperId", "photo:nature/dawn.png"},
+                 {"wallpaperRotateSeconds", 15},
+                 {"wallpaperShuffle", false}},
+                token_);
+  open(conv);
+  // The chat as the navigator's page, as the app shows it; the route observer as the app has it.
+  vantrel::ensureFeaturesRegistered();
+  auto* stack = Gtk::make_managed<Gtk::Stack>();
+  auto* saved = vantrel::appNavigator().host();
+  vantrel::appNavigator().setHomePage({"ChatAmbientHome", ""});
+  PageStack stackHost(*stack);
+  vantrel::appNavigator().setHost(&stackHost);
+  vantrel::appNavigator().addObserver(&vantrel::appRouteObserver());
+  host_->add(*stack);
+  window_->show_all();
+  platform::ScopedFakeClock clock;
+  vantrel::pushChatPage(vantrel::appNavigator(), conv, false).detach();
+  vantrel::ChatScreen* chat = nullptr;
+  ASSERT_TRUE(pumpUntilDone([&] {
+    const auto* top = vantrel::appNavigator().top();
+    chat = top ? dynamic_cast<vantrel::ChatScreen*>(top->widget) : nullptr;
+    return chat && chat->get_mapped() && chat->wallpaperRotation().timerRunning();
+  }));
+  vantrel::pushAppPage(vantrel::appNavigator(), {"ChatLinksScreen", conv}).detach();
+  ASSERT_TRUE(pumpUntilDone([&] { return !chat->wallpaperRotation().timerRunning(); }));
+  clock.advance(60s);
+  EXPECT_EQ(chat->wallpaper().photoKey(), "photo:nature/dawn.png");
+  vantrel::popAppRoute(vantrel::appNavigator());
+  ASSERT_TRUE(pumpUntilDone([&] { return chat->wallpaperRotation().timerRunning(); }));
+  clock.advance(14s);
+  EXPECT_EQ(chat->wallpaper().photoKey(), "photo:nature/dawn.png");
+  clock.advance(1s);
+  ASSERT_TRUE(pumpUntilDone([&] { return chat->wallpaper().photoKey() == "photo:nature/dusk.png"; }));
+  vantrel::popToHome(vantrel::appNavigator());
+  ASSERT_TRUE(pumpUntilIdle());
+  vantrel::appNavigator().clearObservers();
+  vantrel::appNavigator().setHost(saved);
 }
 
 TEST_F(ChatAmbientGuiTest, APlaylistOfOneWithoutALocalFileShowsNoWallpaper) {

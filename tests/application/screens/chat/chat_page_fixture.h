@@ -112,6 +112,15 @@ class ChatPageTest : public ChatTest {
     vantrel::setAppProviderContainerForTesting(nullptr);
   }
 
+  // The conversation's page in the window, painted.
+  vantrel::ChatScreen& openScreen(const std::string& conv) {
+    screen_ = Gtk::make_managed<vantrel::ChatScreen>(conv, false);
+    host_->add(*screen_);
+    window_->show_all();
+    EXPECT_TRUE(pumpUntilPainted(*window_));
+    return *screen_;
+  }
+
   // The bubble of a message's row, while the list has the row bound.
   vantrel::MessageBubbleRow* bubbleOf(const std::string& id) {
     auto* w = screen_->list().rowOf(id);
