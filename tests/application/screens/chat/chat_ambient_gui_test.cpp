@@ -291,7 +291,10 @@ TEST_F(ChatAmbientGuiTest, APictureThatCannotBeReadHidesTheOfferWithoutRememberi
   for (const auto& [id, at] : offers().dismissed()) EXPECT_NE(id, "clip:" + broken);
 }
 
-TEST_F(ChatAmbientGuiTest, TheComposersClipboardChipOffersACopiedPictureAsTheQuickOffer) {
+// The display's clipboard is shared by every test process: these take turns (by their name).
+class ChatQuickOfferClipboardGuiTest : public ChatAmbientGuiTest {};
+
+TEST_F(ChatQuickOfferClipboardGuiTest, TheComposersChipOffersACopiedPictureAsTheQuickOffer) {
   signIn();
   const auto conv = newGroup("clipboard");
   open(conv);
