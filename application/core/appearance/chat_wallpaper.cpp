@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <random>
 
+#include "application/core/data/conversations_notifier.h"
+#include "application/core/data/state_inputs.h"
 #include "application/core/data/state_io.h"
 #include "application/core/transport/api_client.h"
+#include "platform/http/client.h"
 #include "platform/http/request.h"
 
 namespace vantrel {
@@ -50,6 +54,8 @@ double clampWallpaperOpacity(double v) {
   return std::clamp(std::round(v * 100) / 100, 0.01, 1.0);
 }
 
+std::int64_t clampWallpaperRotateSeconds(std::int64_t seconds) { return std::clamp<std::int64_t>(seconds, 15, 3600); }
+
 unsigned wallpaperDimTintColour(WallpaperDimTint t) {
   switch (t) {
     case WallpaperDimTint::gray: return 0xFF9E9EA3;
@@ -78,6 +84,42 @@ WallpaperDimTint resolveChatWallpaperDimTint(const ConversationMeState& s) {
   if (s.wallpaperDimTint == std::optional<std::string>("gray")) return WallpaperDimTint::gray;
   if (s.wallpaperDimTint == std::optional<std::string>("black")) return WallpaperDimTint::black;
   return WallpaperDimTint::white;
+}
+
+bool resolveChatWallpaperShuffle(const ConversationMeState& s) {
+  return !resolveChatWallpaperPlaylist(s).empty() && s.wallpaperShuffle != std::optional<bool>(false);
+}
+
+std::int64_t resolveChatWallpaperRotateSeconds(const ConversationMeState& s) {
+  return clampWallpaperRotateSeconds(s.wallpaperRotateSeconds.value_or(60));
+}
+
+std::vector<std::string> shuffleWallpaperCycle(const std::vector<std::string>& ids,
+                                               const std::optional<std::string>& keepOffFront) {
+  std::vector<std::string> out = ids;
+  if (out.size() < 2) return out;
+  std::mt19937 rng{std::random_device{}()};
+  std::shuffle(out.begin(), out.end(), rng);
+  if (keepOffFront && out.front() == *keepOffFront) {
+    std::string first = std::move(out.front());
+    out.erase(out.begin());
+    // Anywhere but the front, the end included.
+    std::uniform_int_distribution<std::size_t> at(1, out.size());
+    out.insert(out.begin() + static_cast<std::ptrdiff_t>(at(rng)), std::move(first));
+  }
+  return out;
+}
+
+bool wallpaperRotationLifecycleAllowsTicks(std::optional<AppLifecycle> state) {
+  if (!state) return true;
+  switch (*state) {
+    case AppLifecycle::resumed:
+    case AppLifecycle::inactive: return true;
+    case AppLifecycle::paused:
+    case AppLifecycle::hidden:
+    case AppLifecycle::detached: return false;
+  }
+  return true;
 }
 
 std::optional<fs::path> localWallpaperFileFor(const std::string& id) {
@@ -112,6 +154,40 @@ platform::Task<std::optional<std::string>> ensureLocalWallpaperPath(std::shared_
   } catch (const std::exception& e) {
     g_debug("ChatWallpaper: download failed: %s", e.what());
     co_return std::nullopt;
+  }
+}
+
+std::optional<std::string> localPathForWallpaperId(const std::string& id) {
+  const auto file = localWallpaperFileFor(id);
+  if (!file || !present(*file)) return std::nullopt;
+  return file->string();
+}
+
+platform::Task<void> prefetchWallpaperPlaylist(std::shared_ptr<ApiClient> api, std::vector<std::string> ids) {
+  for (auto& id : ids) {
+    if (!isPhotoWallpaperId(id)) continue;
+    auto ensure = ensureLocalWallpaperPath(api, std::move(id));
+    (void)co_await std::move(ensure);
+  }
+}
+
+platform::Task<void> setConversationWallpaperActiveId(platform::state::ProviderContainer& container,
+                                                      std::string conversationId, std::string id) {
+  const auto& me = container.read(conversationMeStateProvider(conversationId));
+  const ConversationMeState* state = me.valueOrNull();
+  if (!state) co_return;
+  const auto playlist = resolveChatWallpaperPlaylist(*state);
+  if (std::find(playlist.begin(), playlist.end(), id) == playlist.end() || state->wallpaperId == id) co_return;
+  auto api = container.read(apiClientInputProvider);
+  if (!api) co_return;
+  try {
+    platform::http::RequestOptions options;
+    options.extras["silentApiError"] = true;
+    auto patch = api->http().patch("/api/conversations/" + platform::http::pathSegment(conversationId) + "/prefs",
+                                   nlohmann::json{{"wallpaperId", id}}, std::move(options));
+    (void)co_await std::move(patch);
+  } catch (const std::exception& e) {
+    g_debug("ChatWallpaper: remembering the shown photo failed: %s", e.what());
   }
 }
 

@@ -1,5 +1,6 @@
 #include "application/core/gallery/gallery_feature.h"
 
+#include "application/core/media/media_quick_offer.h"
 #include "application/core/shell/feature_registry.h"
 
 namespace vantrel {
@@ -14,6 +15,8 @@ std::function<void()>& changeNotice() {
 void setGalleryChangeNotice(std::function<void()> notice) { changeNotice() = std::move(notice); }
 
 void registerGalleryFeature(FeatureRegistry& r) {
+  // The quick offers' cache folder starts empty in every run.
+  r.addLaunchWork(LaunchPhase::beforeSession, [](const LaunchContext&) { MediaQuickOfferCache::prepareOnAppStart(); });
   r.addPhoneResumeEffect({std::chrono::milliseconds(350), true, [] {
                             if (changeNotice()) changeNotice()();
                           }});

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "application/core/appearance/chat_wallpaper.h"
+#include "application/core/appearance/seasonal_theme.h"
 #include "application/core/chat/bubbles/bubble_outline_settings.h"
 #include "application/core/chat/prefs/chat_prefs.h"
 #include "application/core/chat/chat_controller.h"
@@ -224,9 +225,25 @@ ChatScreen::ChatScreen(std::string conversationId, bool embedded)
   };
   controller_ = std::make_unique<ChatScreenController>(scope_.container(), conversationId_, list_.get(), hooks, hungarian_);
   list_->setScreen(controller_.get());
+  rotation_ = std::make_unique<ChatWallpaperRotation>(
+      ChatWallpaperRotationHooks{
+          .localPath = [](const std::string& id) { return localPathForWallpaperId(id); },
+          .ensure = [this](std::string id) { return ensureLocalWallpaperPath(scope_.container().read(apiClientInputProvider), std::move(id)); },
+          .prefetch =
+              [this](std::vector<std::string> ids) {
+                return prefetchWallpaperPlaylist(scope_.container().read(apiClientInputProvider), std::move(ids));
+              },
+          .remember =
+              [this](const std::string& id) {
+                tasks_.spawn(setConversationWallpaperActiveId(scope_.container(), conversationId_, id));
+              },
+          .redraw = [this] { applyWallpaperFrame(); },
+      },
+      wallpaperRotationLifecycleAllowsTicks(ChatVisibility::lifecycle()));
   build();
   bindState();
   openScreens().push_back(this);
+  platform::state::notifierOf(scope_.container(), recentScreenshotScannerProvider).start();
   auto life = life_.token();
   platform::state::addPostFrameCallback(
       [this] {
@@ -239,6 +256,10 @@ ChatScreen::ChatScreen(std::string conversationId, bool embedded)
 ChatScreen::~ChatScreen() {
   emojiPacks_.disconnect();
   closing_ = true;
+  platform::state::notifierOf(scope_.container(), recentScreenshotScannerProvider).stop();
+  if (routeSub_) appRouteObserver().unsubscribe(routeSub_);
+  seasonalSub_.cancel();
+  rotation_.reset();
   // Leaving the chat ends its reading; the idle state follows after the frame.
   platform::state::notifierOf(scope_.container(), readAloudServiceProvider).stop(true);
   auto& screens = openScreens();
@@ -294,6 +315,7 @@ void ChatScreen::onLifecycle(const std::string& state) {
   if (*l == AppLifecycle::paused || *l == AppLifecycle::hidden) syncRestoreConversation(conversationId_);
   if (*l == AppLifecycle::resumed) NotificationService::instance().dismissConversationNotification(conversationId_);
   controller_->onAppLifecycle(*l);
+  rotation_->setTicksAllowed(wallpaperRotationLifecycleAllowsTicks(*l));
 }
 
 void ChatScreen::syncRestoreConversation(std::optional<std::string> conversationId) {
@@ -544,7 +566,32 @@ void ChatScreen::build() {
       [this](const Glib::RefPtr<Gdk::DragContext>&, int, int, const Gtk::SelectionData& data, guint, guint) {
         dropFiles(data.get_data_as_string());
       });
-  wallFrame_.pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
+  // The whole message area, whichever page it shows: the quick offer's card and the seasonal
+  // decor over it (the decor lets every tap and drag through).
+  area_.add(body_);
+  offerCard_ = std::make_unique<MediaQuickOfferOverlay>(MediaQuickOfferActions{
+      .dismiss =
+          [this] {
+            if (const auto offer = offerCard_->offer())
+              tasks_.spawn(platform::state::notifierOf(scope_.container(), mediaQuickOfferProvider).dismiss(*offer));
+          },
+      .send = [this] { sendQuickOffer(); },
+      .edit = [this] { editQuickOffer(); },
+      .missingFile =
+          [this] {
+            if (const auto offer = offerCard_->offer())
+              platform::state::notifierOf(scope_.container(), mediaQuickOfferProvider).hideMissingFile(*offer);
+          },
+  });
+  offerCard_->set_no_show_all(true);
+  offerCard_->signalOffsetChanged().connect([this] { offerCard_->queue_resize(); });
+  area_.add_overlay(*offerCard_);
+  area_.signal_get_child_position().connect(sigc::mem_fun(*this, &ChatScreen::placeQuickOffer), false);
+  area_.add_overlay(seasonal_);
+  area_.set_overlay_pass_through(seasonal_, true);
+  wallFrame_.pack_start(area_, Gtk::PACK_EXPAND_WIDGET);
+  wallpaper_.attach(wallFrame_);
+  wallFrame_.signal_map().connect([this] { followRoute(); });
   wallFrame_.signal_draw().connect(
       [this](const Cairo::RefPtr<Cairo::Context>& cr) {
         wallpaper_.paint(cr, wallFrame_.get_allocated_width(), wallFrame_.get_allocated_height());
@@ -635,6 +682,11 @@ void ChatScreen::bindState() {
   scope_.listen(orlaineServerActivityProvider, [this](const auto*, const auto&) { updateAssistantBanner(); });
   scope_.listen(conversationMeStateProvider(conversationId_), [this](const auto*, const auto&) { updateWallpaper(); });
   updateWallpaper();
+  scope_.listen(conversationByIdProvider(conversationId_), [this](const auto*, const auto&) { updateSeasonal(); });
+  scope_.listen(signedInUserIdProvider, [this](const auto*, const auto&) { updateSeasonal(); });
+  updateSeasonal();
+  scope_.listen(mediaQuickOfferProvider, [this](const auto*, const auto&) { updateQuickOffer(); });
+  updateQuickOffer();
   updateAssistantBanner();
   updateHeader();
   updateReadAloudTap();
@@ -991,7 +1043,10 @@ void ChatScreen::onControllerChanged() {
 
 void ChatScreen::onChrome(const ScrollChromeState& chrome) {
   if (closing_) return;
-  scrollDownWrap_.set_visible(chrome.showScrollDown);
+  // The quick offer's card takes the corner while it shows.
+  const bool offerShown = offerCard_ && offerCard_->get_visible();
+  scrollDownWrap_.set_visible(chrome.showScrollDown && !offerShown);
+  if (offerShown) offerCard_->queue_resize();
   // The deploy card takes the bottom strip: the button moves up over it.
   scrollDownWrap_.set_margin_bottom(scope_.container().read(deployWarningProvider).active ? 64 : 12);
   const auto badge = formatScrollDownBadgeCount(chrome.unreadBelow);
@@ -1334,34 +1389,128 @@ void ChatScreen::playNudgeWave(const std::string& conversationId) {
 
 bool ChatScreen::nudgeWaveRunning() const { return NudgeWavePlayer::instance().playing(conversationId_); }
 
-// The active photo (a playlist shows its first photo until it has one), from its local file.
+// The settings of the moment, and the active photo's local file (downloaded on demand).
 void ChatScreen::updateWallpaper() {
   auto& c = scope_.container();
   const auto& me = c.read(conversationMeStateProvider(conversationId_));
   const ConversationMeState* state = me.valueOrNull();
-  std::optional<std::string> id;
+  ChatWallpaperSettings next;
   if (state) {
-    id = resolveChatWallpaperId(*state);
-    const auto playlist = resolveChatWallpaperPlaylist(*state);
-    if (!id && !playlist.empty() && isPhotoWallpaperId(playlist.front())) id = playlist.front();
+    next.activeId = resolveChatWallpaperId(*state);
+    next.playlist = resolveChatWallpaperPlaylist(*state);
+    next.shuffle = resolveChatWallpaperShuffle(*state);
+    next.rotateSeconds = resolveChatWallpaperRotateSeconds(*state);
     wallpaper_.setLook(resolveChatWallpaperOpacity(*state), resolveChatWallpaperDimTint(*state), 0);
   }
-  const int request = ++wallpaperRequest_;
-  if (!id) {
-    wallpaper_.setPhoto(std::nullopt, 0);
-    wallFrame_.setPhotoShowing(false);
-    wallFrame_.queue_draw();
-    return;
+  wallSettings_ = next;
+  if (next.activeId != wallLocalFor_) {
+    wallLocalFor_ = next.activeId;
+    wallLocalPath_.reset();
+    if (next.activeId) {
+      const int request = ++wallpaperRequest_;
+      tasks_.spawn([this, id = *next.activeId, request]() -> platform::Task<void> {
+        auto ensure = ensureLocalWallpaperPath(scope_.container().read(apiClientInputProvider), id);
+        const auto path = co_await platform::guarded(life_, std::move(ensure));
+        if (request != wallpaperRequest_ || closing_) co_return;  // a newer setting won
+        wallLocalPath_ = path;
+        applyWallpaperFrame();
+      });
+    }
   }
+  applyWallpaperFrame();
+}
+
+void ChatScreen::applyWallpaperFrame() {
+  if (closing_ || !rotation_) return;
+  ChatWallpaperSettings s = wallSettings_;
+  s.localPath = wallLocalFor_ == s.activeId ? wallLocalPath_ : std::nullopt;
+  const auto frame = rotation_->frame(s);
   auto screen = Gdk::Screen::get_default();
   const int decode = screen ? std::max(screen->get_width(), screen->get_height()) * get_scale_factor() : 1920;
-  tasks_.spawn([this, id = *id, request, decode]() -> platform::Task<void> {
-    auto ensure = ensureLocalWallpaperPath(scope_.container().read(apiClientInputProvider), id);
-    const auto path = co_await platform::guarded(life_, std::move(ensure));
-    if (request != wallpaperRequest_ || closing_) co_return;  // a newer setting won
-    wallpaper_.setPhoto(path, decode);
-    wallFrame_.setPhotoShowing(wallpaper_.hasPhoto());
-    wallFrame_.queue_draw();
+  wallpaper_.setPhoto(frame.file, decode, frame.key);
+  // Panels over the chat turn translucent for a photo, also while a playlist's first one loads.
+  wallFrame_.setPhotoShowing(s.activeId && (s.localPath || s.playlist.size() >= 2));
+  wallFrame_.queue_draw();
+}
+
+// The page route this chat lies on: another page pushed over it pauses the playlist.
+void ChatScreen::followRoute() {
+  const AppRoute* found = nullptr;
+  for (const auto& r : appNavigator().routes())
+    if (r->widget && (r->widget == this || is_ancestor(*r->widget))) found = r.get();
+  if (!found || found == route_) return;
+  if (routeSub_) appRouteObserver().unsubscribe(routeSub_);
+  route_ = found;
+  routeSub_ = appRouteObserver().subscribe(found, [this](bool covered) {
+    if (!closing_ && rotation_) rotation_->setRouteVisible(!covered);
+  });
+}
+
+// The theme of this chat, keyed by the partner: the first other member, none in a group.
+void ChatScreen::updateSeasonal() {
+  if (closing_) return;
+  auto& c = scope_.container();
+  const auto conversation = c.read(conversationByIdProvider(conversationId_));
+  const auto me = c.read(signedInUserIdProvider);
+  std::optional<std::string> partner;
+  if (conversation && conversation->type != "group")
+    for (const auto& id : conversation->members)
+      if (id != me) {
+        partner = id;
+        break;
+      }
+  if (seasonalPartner_ && *seasonalPartner_ == partner) return;
+  seasonalPartner_ = partner;
+  seasonalSub_ = c.listen(
+      chatSeasonalThemeProvider(partner),
+      [this](const auto*, const std::optional<SeasonalThemeSelection>& selection) { seasonal_.setSelection(selection); });
+  seasonal_.setSelection(c.read(chatSeasonalThemeProvider(partner)));
+}
+
+void ChatScreen::updateQuickOffer() {
+  if (closing_ || !offerCard_) return;
+  const auto& offer = scope_.container().read(mediaQuickOfferProvider);
+  if (offer) offerCard_->setOffer(*offer);
+  offerCard_->set_visible(offer.has_value());
+  onChrome(controller_->scrollChrome());
+}
+
+// 4 from the right, 4 from the bottom (56 over the deploy card), moved by the card's drag.
+bool ChatScreen::placeQuickOffer(Gtk::Widget* child, Gdk::Rectangle& at) {
+  if (!offerCard_ || child != offerCard_.get()) return false;
+  int minW = 0, natW = 0, minH = 0, natH = 0;
+  child->get_preferred_width(minW, natW);
+  child->get_preferred_height(minH, natH);
+  offerBottom_ = scope_.container().read(deployWarningProvider).active ? 56 : 4;
+  const int w = area_.get_allocated_width(), h = area_.get_allocated_height();
+  at.set_x(w - 4 - natW + static_cast<int>(std::lround(offerCard_->offset())));
+  at.set_y(h - offerBottom_ - natH);
+  at.set_width(natW);
+  at.set_height(natH);
+  return true;
+}
+
+// Send dismisses the offer and the file goes out as an image message through the composer.
+void ChatScreen::sendQuickOffer() {
+  const auto offer = offerCard_->offer();
+  if (!offer || !composer_) return;
+  tasks_.spawn(platform::state::notifierOf(scope_.container(), mediaQuickOfferProvider).dismiss(*offer));
+  composer_->sendMediaFile(offer->path, "image", offer->displayName);
+}
+
+// The picture opens in the media preview; sending from there dismisses the offer.
+void ChatScreen::editQuickOffer() {
+  const auto offer = offerCard_->offer();
+  if (!offer || !composer_) return;
+  auto& notifier = platform::state::notifierOf(scope_.container(), mediaQuickOfferProvider);
+  if (!offer->hasLocalFile()) {
+    notifier.hideMissingFile(*offer);
+    return;
+  }
+  tasks_.spawn([this, offer = *offer]() -> platform::Task<void> {
+    auto open = composer_->openMediaPreview(offer.displayName, false, offer.path);
+    const bool sent = co_await platform::guarded(life_, std::move(open));
+    if (sent) co_await platform::state::notifierOf(scope_.container(), mediaQuickOfferProvider).dismiss(offer);
   });
 }
 

@@ -26,6 +26,7 @@
 #include "application/core/chat/screen/chat_screen_controller.h"
 #include "application/core/chat/screen/pending_shared_media_actions.h"
 #include "application/core/chat/search/chat_search.h"
+#include "application/core/shell/app_navigator.h"
 #include "application/core/shell/app_page.h"
 #include "application/screens/chat/chat_deploy_warning_bubble.h"
 #include "application/screens/chat/chat_effect_layer.h"
@@ -33,7 +34,12 @@
 #include "application/screens/chat/chat_message_list.h"
 #include "application/screens/e2e/e2e_key_mismatch_warning.h"
 #include "application/screens/e2e/e2e_lock_inline_badge.h"
+#include "application/core/appearance/chat_wallpaper_rotation.h"
+#include "application/core/appearance/seasonal_calendar.h"
+#include "application/core/media/media_quick_offer.h"
 #include "application/widgets/appearance/chat_wallpaper_background.h"
+#include "application/widgets/appearance/seasonal_decor_overlay.h"
+#include "application/widgets/media/media_quick_offer_overlay.h"
 #include "application/widgets/assistant/orlaine_server_activity_banner.h"
 #include "application/widgets/car_mode/car_presence_subtitle.h"
 #include "application/widgets/kit/chat_wallpaper_chrome.h"
@@ -124,6 +130,16 @@ class ChatScreen : public Gtk::Box {
   ChatDeployWarningBubble& deployWarning() { return deployWarning_; }
   // The conversation's photo wallpaper behind the message area (its local file, or "").
   std::string wallpaperPath() const { return wallpaper_.hasPhoto() ? wallpaper_.photoPath() : std::string(); }
+  // The wallpaper layer and, for a playlist, its rotation (which photo, the timer).
+  const ChatWallpaperBackground& wallpaper() const { return wallpaper_; }
+  const ChatWallpaperRotation& wallpaperRotation() const { return *rotation_; }
+  bool wallpaperActive() const { return wallFrame_.photoShowing(); }
+  // The seasonal layer over the whole page (its selection is the chat's theme).
+  SeasonalDecorOverlay& seasonalDecor() { return seasonal_; }
+  // The media quick offer's card, shown while an offer is present.
+  MediaQuickOfferOverlay& quickOfferCard() { return *offerCard_; }
+  bool quickOfferShown() const { return offerCard_->get_visible(); }
+  int quickOfferBottom() const { return offerBottom_; }
   // Shown in chats with a bot member while the assistant works on the server for this chat.
   OrlaineServerActivityBanner& assistantBanner() { return *assistantBanner_; }
   // Files dropped on the conversation (a text/uri-list); the composer sends them in the expanded
@@ -165,6 +181,13 @@ class ChatScreen : public Gtk::Box {
   void updateBannerStack();
   void updateAssistantBanner();
   void updateWallpaper();
+  void applyWallpaperFrame();
+  void followRoute();
+  void updateSeasonal();
+  void updateQuickOffer();
+  void sendQuickOffer();
+  void editQuickOffer();
+  bool placeQuickOffer(Gtk::Widget* child, Gdk::Rectangle& at);
   void updateTyping();
   void updateBody();
   void onBubbleAction(vantrel::MessageAction action, const Message& message);
@@ -245,6 +268,19 @@ class ChatScreen : public Gtk::Box {
   ChatWallpaperChrome wallFrame_;
   ChatWallpaperBackground wallpaper_;
   int wallpaperRequest_ = 0;
+  std::unique_ptr<ChatWallpaperRotation> rotation_;
+  ChatWallpaperSettings wallSettings_;
+  // The active photo's local file, for the id it was looked up for.
+  std::optional<std::string> wallLocalFor_, wallLocalPath_;
+  // The page route the chat lies on; another page over it stops the rotation.
+  const AppRoute* route_ = nullptr;
+  std::uint64_t routeSub_ = 0;
+  Gtk::Overlay area_;  // the message area over every page of body_
+  SeasonalDecorOverlay seasonal_;
+  std::optional<std::optional<std::string>> seasonalPartner_;
+  platform::Subscription seasonalSub_;
+  std::unique_ptr<MediaQuickOfferOverlay> offerCard_;
+  int offerBottom_ = 4;
   Gtk::Stack body_;
   Gtk::Spinner loader_;
   Gtk::Box empty_{Gtk::ORIENTATION_VERTICAL, 8};

@@ -1,5 +1,7 @@
 #include "application/screens/chat/chat_screen_feature.h"
 
+#include "application/core/home/incoming_share.h"
+#include "application/core/media/media_quick_offer.h"
 #include "application/core/nudges/nudges_feature.h"
 #include "application/core/shell/feature_registry.h"
 #include "application/screens/chat/chat_links_screen.h"
@@ -18,6 +20,8 @@ void registerChatScreenFeature(FeatureRegistry& r) {
   r.registerPage<ChatSearchScreen>();
   setNudgeInChatPlayer([](const std::string& id) { ChatScreen::playNudgeWave(id); });
   r.addLifecycleListener([](const std::string& state) { ChatScreen::notifyLifecycle(state); });
+  // The chat's screenshot scan waits while a share is being routed.
+  RecentScreenshotScanner::setDeferHeavyWork([] { return ShareRouteGuard::deferHeavyWork(); });
 }
 
 }  // namespace vantrel

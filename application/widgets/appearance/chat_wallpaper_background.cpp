@@ -1,28 +1,84 @@
 #include "application/widgets/appearance/chat_wallpaper_background.h"
 
 #include <gdkmm/general.h>
+#include <gdkmm/frameclock.h>
 #include <glib.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "application/widgets/kit/chrome_paint.h"
 
 namespace vantrel {
 
-void ChatWallpaperBackground::setPhoto(const std::optional<std::string>& path, int decodeSize) {
+namespace {
+
+void paintCover(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPtr<Gdk::Pixbuf>& pixbuf, double top, double w,
+                double h, double alpha) {
+  // Cover: the photo fills the area, cut at the longer side, centred.
+  const double pw = pixbuf->get_width(), ph = pixbuf->get_height();
+  const double scale = std::max(w / pw, h / ph);
+  cr->save();
+  cr->translate((w - pw * scale) / 2, top + (h - ph * scale) / 2);
+  cr->scale(scale, scale);
+  Gdk::Cairo::set_source_pixbuf(cr, pixbuf, 0, 0);
+  cr->paint_with_alpha(alpha);
+  cr->restore();
+}
+
+}  // namespace
+
+ChatWallpaperBackground::~ChatWallpaperBackground() { stopFade(); }
+
+void ChatWallpaperBackground::stopFade() {
+  if (tick_ && host_) host_->remove_tick_callback(tick_);
+  tick_ = 0;
+  fade_ = 1;
+  previous_.reset();
+}
+
+void ChatWallpaperBackground::setPhoto(const std::optional<std::string>& path, int decodeSize, const std::string& key) {
   if (!path) {
+    stopFade();
     path_.clear();
+    key_.clear();
+    drawing_ = false;
     pixbuf_.reset();
     return;
   }
-  if (*path == path_ && pixbuf_) return;
-  path_ = *path;
+  const std::string k = key.empty() ? *path : key;
+  if (*path == path_ && k == key_ && drawing_) return;
+  Glib::RefPtr<Gdk::Pixbuf> next;
   try {
-    pixbuf_ = Gdk::Pixbuf::create_from_file(path_, std::max(1, decodeSize), std::max(1, decodeSize), true);
+    next = Gdk::Pixbuf::create_from_file(*path, std::max(1, decodeSize), std::max(1, decodeSize), true);
   } catch (const Glib::Error& e) {
-    g_debug("ChatWallpaper: cannot read %s: %s", path_.c_str(), e.what().c_str());
-    pixbuf_.reset();
+    g_debug("ChatWallpaper: cannot read %s: %s", path->c_str(), e.what().c_str());
   }
+  const bool crossFade = drawing_ && k != key_ && host_ && pixbuf_ && next;
+  path_ = *path;
+  key_ = k;
+  drawing_ = true;
+  if (!crossFade) {
+    stopFade();
+    pixbuf_ = next;
+    return;
+  }
+  stopFade();
+  previous_ = pixbuf_;
+  pixbuf_ = next;
+  fade_ = 0;
+  fadeStart_ = 0;
+  ++crossFades_;
+  tick_ = host_->add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+    const gint64 now = clock->get_frame_time();
+    if (!fadeStart_) fadeStart_ = now;
+    fade_ = std::clamp(static_cast<double>(now - fadeStart_) / 1000.0 / kFadeMs, 0.0, 1.0);
+    host_->queue_draw();
+    if (fade_ < 1) return true;
+    tick_ = 0;
+    previous_.reset();
+    return false;
+  });
 }
 
 void ChatWallpaperBackground::setLook(double opacity, WallpaperDimTint tint, int topOffset) {
@@ -32,7 +88,7 @@ void ChatWallpaperBackground::setLook(double opacity, WallpaperDimTint tint, int
 }
 
 void ChatWallpaperBackground::paint(const Cairo::RefPtr<Cairo::Context>& cr, double w, double fullHeight) const {
-  if (!pixbuf_) return;
+  if (!drawing_) return;
   const double h = std::max(0.0, fullHeight - top_);
   const Gdk::RGBA base = rgba(wallpaperDimTintColour(tint_));
   cr->save();
@@ -40,15 +96,8 @@ void ChatWallpaperBackground::paint(const Cairo::RefPtr<Cairo::Context>& cr, dou
   cr->clip();
   setSource(cr, base);
   cr->paint();
-  // Cover: the photo fills the area, cut at the longer side, centred.
-  const double pw = pixbuf_->get_width(), ph = pixbuf_->get_height();
-  const double scale = std::max(w / pw, h / ph);
-  cr->save();
-  cr->translate((w - pw * scale) / 2, top_ + (h - ph * scale) / 2);
-  cr->scale(scale, scale);
-  Gdk::Cairo::set_source_pixbuf(cr, pixbuf_, 0, 0);
-  cr->paint();
-  cr->restore();
+  if (previous_ && fade_ < 1) paintCover(cr, previous_, top_, w, h, 1 - fade_ * fade_ * fade_);  // ease-in out
+  if (pixbuf_) paintCover(cr, pixbuf_, top_, w, h, previous_ ? 1 - std::pow(1 - fade_, 3) : 1);  // ease-out in
   setSource(cr, withAlpha(base, 1 - opacity_));
   cr->paint();
   cr->restore();

@@ -17,6 +17,7 @@
 #include "application/core/chat/composer/geoclue_location.h"
 #include "application/core/chat/composer/media/composer_media_send.h"
 #include "application/core/chat/composer/rich_clipboard.h"
+#include "application/core/media/media_quick_offer.h"
 #include "application/core/chat/composer/text_units.h"
 #include "application/core/chat/chat_controller.h"
 #include "application/core/chat/prefs/chat_prefs.h"
@@ -512,12 +513,12 @@ void ComposerView::onClipboardChipTap() {
     if (!offer.url.empty()) controller_->insertTextAtCursor(offer.url);
     return;
   }
+  // A copied picture becomes the chat's quick offer (videos are not offered).
   tasks_.spawn([this]() -> platform::Task<void> {
-    auto read = GtkClipboardSource::readMediaFile();
-    auto path = co_await platform::guarded(life_, std::move(read));
-    if (!path || composerMediaTypeOfPath(*path) != "image") co_return;
-    auto open = openMediaPreview(lastPathSegment(*path), false, *path);
-    co_await std::move(open);
+    auto read = GtkClipboardSource::readMedia();
+    auto item = co_await platform::guarded(life_, std::move(read));
+    if (!item || item->isVideo || composerMediaTypeOfPath(item->path) != "image") co_return;
+    platform::state::notifierOf(container_, mediaQuickOfferProvider).showClipboardImage(item->displayName, item->path);
   });
 }
 

@@ -47,12 +47,20 @@ platform::Task<std::optional<std::string>> GtkClipboardSource::readPlain() {
 platform::Task<std::optional<std::string>> GtkClipboardSource::plainText() { return readPlain(); }
 
 platform::Task<std::optional<std::string>> GtkClipboardSource::readMediaFile() {
+  auto read = readMedia();
+  auto item = co_await std::move(read);
+  if (!item) co_return std::nullopt;
+  co_return item->path;
+}
+
+platform::Task<std::optional<ClipboardMediaItem>> GtkClipboardSource::readMedia() {
   auto uris = requestUris();
   for (const auto& p : co_await std::move(uris)) {
     const std::string type = composerMediaTypeOfPath(p);
-    if (type != "file" && std::filesystem::exists(p)) co_return p;
+    if (type != "file" && std::filesystem::exists(p))
+      co_return ClipboardMediaItem{p, type == "video", std::filesystem::path(p).filename().string()};
   }
-  auto done = std::make_shared<platform::Completer<std::optional<std::string>>>();
+  auto done = std::make_shared<platform::Completer<std::optional<ClipboardMediaItem>>>();
   auto task = done->task();
   clipboard()->request_image([done](const Glib::RefPtr<Gdk::Pixbuf>& image) {
     if (!image) {
@@ -60,11 +68,12 @@ platform::Task<std::optional<std::string>> GtkClipboardSource::readMediaFile() {
       return;
     }
     const auto path = std::filesystem::temp_directory_path() /
-                      ("vantrel_clipboard_" + std::to_string(g_get_real_time()) + ".png");
+                      ("clipboard_paste_" + std::to_string(g_get_real_time() / 1000) + ".png");
     try {
       image->save(path.string(), "png");
-      done->complete(path.string());
-    } catch (const Glib::Error&) {
+      done->complete(ClipboardMediaItem{path.string(), false, "pasted_image.png"});
+    } catch (const Glib::Error& e) {
+      g_debug("Clipboard image read failed: %s", e.what().c_str());
       done->complete(std::nullopt);
     }
   });

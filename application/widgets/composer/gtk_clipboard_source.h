@@ -10,6 +10,13 @@
 
 namespace vantrel {
 
+// One media file the clipboard holds.
+struct ClipboardMediaItem {
+  std::string path;
+  bool isVideo = false;
+  std::string displayName;
+};
+
 class GtkClipboardSource : public ComposerClipboardSource {
  public:
   platform::Task<std::vector<std::string>> filePaths() override;
@@ -17,6 +24,9 @@ class GtkClipboardSource : public ComposerClipboardSource {
   // A media file on the clipboard (the first of the file list that is an image or a video),
   // else copied image data saved as a PNG; none otherwise.
   static platform::Task<std::optional<std::string>> readMediaFile();
+  // The same with its kind and name: a copied picture is "pasted_image.png", saved as
+  // clipboard_paste_<ms>.png in the temporary directory.
+  static platform::Task<std::optional<ClipboardMediaItem>> readMedia();
   static platform::Task<std::optional<std::string>> readPlain();
 };
 

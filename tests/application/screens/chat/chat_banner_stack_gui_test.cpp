@@ -38,13 +38,6 @@ class ChatBannerStackGuiTest : public testsupport::chatpage::ChatPageTest {
  protected:
   ChatBannerStackGuiTest() : ChatPageTest(900, 640) {}
 
-  vantrel::ChatScreen& openScreen(const std::string& conv) {
-    screen_ = Gtk::make_managed<vantrel::ChatScreen>(conv, false);
-    host_->add(*screen_);
-    window_->show_all();
-    EXPECT_TRUE(pumpUntilPainted(*window_));
-    return *screen_;
-  }
   bool shows(ChatHeaderAction a) {
     const auto actions = screen_->headerActions();
     return std::find(actions.begin(), actions.end(), a) != actions.end();

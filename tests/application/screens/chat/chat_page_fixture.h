@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "application/core/appearance/seasonal_theme.h"
 #include "application/core/common/app_provider_container.h"
 #include "application/core/shell/app_navigator.h"
 #include "application/screens/chat/chat_message_rows.h"
@@ -91,6 +92,8 @@ class ChatPageTest : public ChatTest {
     Gtk::Main::init_gtkmm_internals();
     brennic_ui::setAssetsRoot((outDir() / "assets").string());
     vantrel::setAppProviderContainerForTesting(container_.get());
+    // The pages' pictures do not change with the calendar (tests that want decor preview it).
+    platform::state::notifierOf(*container_, vantrel::seasonalTouchesEnabledProvider).setEnabled(false);
     window_ = std::make_unique<Gtk::Window>();
     window_->set_default_size(width_, height_);
     host_ = Gtk::make_managed<vantrel::AppOverlayHost>();
@@ -107,6 +110,15 @@ class ChatPageTest : public ChatTest {
     EXPECT_TRUE(pumpUntilIdle());
     while (vantrel::appNavigator().canPop()) vantrel::appNavigator().pop();
     vantrel::setAppProviderContainerForTesting(nullptr);
+  }
+
+  // The conversation's page in the window, painted.
+  vantrel::ChatScreen& openScreen(const std::string& conv) {
+    screen_ = Gtk::make_managed<vantrel::ChatScreen>(conv, false);
+    host_->add(*screen_);
+    window_->show_all();
+    EXPECT_TRUE(pumpUntilPainted(*window_));
+    return *screen_;
   }
 
   // The bubble of a message's row, while the list has the row bound.

@@ -50,13 +50,6 @@ class ChatReadAloudGuiTest : public testsupport::chatpage::ChatPageTest {
     ChatPageTest::TearDown();
     prefs_.reset();
   }
-  vantrel::ChatScreen& openScreen(const std::string& conv) {
-    screen_ = Gtk::make_managed<vantrel::ChatScreen>(conv, false);
-    host_->add(*screen_);
-    window_->show_all();
-    EXPECT_TRUE(pumpUntilPainted(*window_));
-    return *screen_;
-  }
   bool shows(ChatHeaderAction a) {
     const auto actions = screen_->headerActions();
     return std::find(actions.begin(), actions.end(), a) != actions.end();

@@ -125,13 +125,6 @@ class ChatScreenGuiTest : public testsupport::chatpage::ChatPageTest {
     return p;
   }
 
-  vantrel::ChatScreen& openScreen(const std::string& conv) {
-    screen_ = Gtk::make_managed<vantrel::ChatScreen>(conv, false);
-    host_->add(*screen_);
-    window_->show_all();
-    EXPECT_TRUE(pumpUntilPainted(*window_));
-    return *screen_;
-  }
   void closeScreen() {
     host_->remove();
     delete screen_;

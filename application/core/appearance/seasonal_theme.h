@@ -1,0 +1,44 @@
+#pragma once
+// The seasonal decoration's state: the "Seasonal touches" switch, the snoozed event, the
+// administrators' 60-second preview, and the theme due in a chat (keyed by the partner).
+#include <optional>
+#include <string>
+
+#include "application/core/appearance/seasonal_calendar.h"
+#include "platform/async/timer.h"
+#include "platform/state/providers.h"
+
+namespace vantrel {
+
+class SeasonalTouchesNotifier : public platform::state::Notifier<bool> {
+ public:
+  bool build() override;
+  void setEnabled(bool on);
+};
+extern const platform::state::NotifierProvider<SeasonalTouchesNotifier> seasonalTouchesEnabledProvider;
+
+class SeasonalSnoozeNotifier : public platform::state::Notifier<std::optional<std::string>> {
+ public:
+  std::optional<std::string> build() override;
+  // Hides this event (its key) until another one is snoozed.
+  void snoozeUntilNextEvent(const SeasonalThemeSelection& selection);
+};
+extern const platform::state::NotifierProvider<SeasonalSnoozeNotifier> seasonalSnoozeEventKeyProvider;
+
+class SeasonalPreviewNotifier : public platform::state::Notifier<std::optional<SeasonalPreviewOverride>> {
+ public:
+  std::optional<SeasonalPreviewOverride> build() override;
+  void preview(SeasonalThemeId id);
+  void clear();
+
+ private:
+  platform::Timer timer_;
+};
+extern const platform::state::NotifierProvider<SeasonalPreviewNotifier> seasonalPreviewProvider;
+
+// The theme of a chat: the partner's user id (none for a group) brings the partner's birthday
+// and name. Judged at the local time of each computation; nothing recomputes at midnight.
+extern const platform::state::ProviderFamily<std::optional<SeasonalThemeSelection>, std::optional<std::string>>
+    chatSeasonalThemeProvider;
+
+}  // namespace vantrel
