@@ -54,9 +54,13 @@ platform::Task<void> OrlaineMorningRoutineNotifier::setEnabled(bool on) {
 }
 
 platform::Task<void> OrlaineMorningRoutineNotifier::reconcileWithServer() {
+  if (!onlineWithUser(ref().container())) co_return;
+  auto run = reconcile_.run([this] { return reconcileOnce(); });
+  co_await std::move(run);
+}
+
+platform::Task<void> OrlaineMorningRoutineNotifier::reconcileOnce() {
   auto& c = ref().container();
-  if (reconciling_ || !onlineWithUser(c)) co_return;
-  reconciling_ = true;
   try {
     auto api = c.read(apiClientInputProvider);
     auto get = apiGet(*api, kMorningRoutinePath);
@@ -68,7 +72,8 @@ platform::Task<void> OrlaineMorningRoutineNotifier::reconcileWithServer() {
       const auto stored = prefs.getBool(kMorningRoutinePrefKey);
       const bool local = stored.value_or(true);
       if (!configured) {
-        if (stored.has_value()) {
+        // Gone offline meanwhile: the next time online sends it.
+        if (stored.has_value() && onlineWithUser(c)) {
           auto patch = apiPatch(*api, kMorningRoutinePath, nlohmann::json{{"enabled", local}});
           co_await platform::guarded(*this, std::move(patch));
         }
@@ -85,7 +90,6 @@ platform::Task<void> OrlaineMorningRoutineNotifier::reconcileWithServer() {
   } catch (const std::exception& e) {
     g_debug("morning routine reconcile failed: %s", e.what());
   }
-  reconciling_ = false;
 }
 
 const platform::state::NotifierProvider<OrlaineMorningRoutineNotifier> orlaineMorningRoutineProvider(

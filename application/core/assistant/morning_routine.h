@@ -4,6 +4,7 @@
 // the server could not take stands locally; each time the session comes online the two are
 // reconciled: a value the server holds wins, and a value set on this device goes to a server
 // that holds none.
+#include "platform/async/single_flight.h"
 #include "platform/async/task.h"
 #include "platform/state/providers.h"
 
@@ -19,11 +20,12 @@ class OrlaineMorningRoutineNotifier : public platform::state::Notifier<bool> {
   // Sets the switch at once, stores it, then tells the server when it can be reached; done once
   // the server answered (or was skipped). Server failures are not passed on.
   platform::Task<void> setEnabled(bool on);
-  // At most one at a time; never fails.
+  // At most one at a time: a call while one runs is done when that one is; never fails.
   platform::Task<void> reconcileWithServer();
 
  private:
-  bool reconciling_ = false;
+  platform::Task<void> reconcileOnce();
+  platform::SingleFlight<void> reconcile_;
 };
 
 extern const platform::state::NotifierProvider<OrlaineMorningRoutineNotifier> orlaineMorningRoutineProvider;
