@@ -83,6 +83,9 @@ LiveLocationMiniMapOverlay::LiveLocationMiniMapOverlay(platform::state::Provider
   set_name("LiveLocationMiniMapOverlay");
   ensureStyles();
   get_style_context()->add_class("live-mini-map");
+  // As tall as its height share, whatever the map inside would take.
+  set_vexpand(false);
+  set_valign(Gtk::ALIGN_START);
   pack_end(handle_, Gtk::PACK_SHRINK);
   handle_.show();
   set_no_show_all(true);
