@@ -122,7 +122,8 @@ void CarQuickRepliesBar::rebuild() {
   const auto scale = carQuickReplyScales(size_);
   const double spacing = scale.spacing;
   const int gap = static_cast<int>(8 * std::clamp(spacing, 1.0, 1.2));
-  const int maxWidth = static_cast<int>(140 * std::clamp(scale.text, 1.0, 1.5) - 2 * 14 * spacing);
+  // The chip (its padding and 1 px border included) is at most 140 x the text scale (up to 1.5) wide.
+  const int maxWidth = static_cast<int>(140 * std::clamp(scale.text, 1.0, 1.5) - 2 * 14 * spacing - 2);
   for (std::size_t i = 0; i < replies_.size(); ++i) {
     owned_.push_back(std::make_unique<Gtk::Button>());
     auto* chip = owned_.back().get();
@@ -131,7 +132,7 @@ void CarQuickRepliesBar::rebuild() {
     chip->add(*Gtk::make_managed<ChipLabel>(replies_[i], maxWidth));
     chip->set_valign(Gtk::ALIGN_CENTER);
     if (i > 0) chip->set_margin_start(gap);
-    chip->signal_clicked().connect([this, text = replies_[i]] { tasks_.spawn(tap(text)); });
+    chip->signal_clicked().connect([this, text = replies_[i]] { tap(text); });
     chip->show_all();
     row_.pack_start(*chip, Gtk::PACK_SHRINK);
     chips_.push_back(chip);
@@ -159,10 +160,15 @@ void CarQuickRepliesBar::setWanted(bool wanted) {
   refresh();
 }
 
-platform::Task<void> CarQuickRepliesBar::tap(std::string text) {
-  if (sending_ || !send_) co_return;
+void CarQuickRepliesBar::tap(const std::string& text) {
+  // One reply on its way at a time: taps meanwhile are ignored, not queued.
+  if (sending_ || !send_) return;
   sending_ = true;
   refresh();
+  tasks_.spawn(send(text));
+}
+
+platform::Task<void> CarQuickRepliesBar::send(std::string text) {
   try {
     // Once the bar is gone nothing below runs.
     co_await platform::guarded(lifetime_, send_(std::move(text)));

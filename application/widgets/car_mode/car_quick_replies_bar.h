@@ -34,11 +34,12 @@ class CarQuickRepliesBar : public Gtk::Box {
   Gtk::Button& collapseButton() { return collapse_; }
   Gtk::Button& pill() { return pill_; }
   // A chip's tap: sends `text` unless a send is running.
-  platform::Task<void> tap(std::string text);
+  void tap(const std::string& text);
 
  private:
   void rebuild();
   void refresh();
+  platform::Task<void> send(std::string text);
 
   bool hungarian_;
   Send send_;
