@@ -32,6 +32,7 @@ void stadium(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double
 
 // Two peaks on a base line, the terrain mark.
 void terrain(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double size) {
+  cr->begin_new_path();
   cr->move_to(x, y + size * 0.85);
   cr->line_to(x + size * 0.38, y + size * 0.2);
   cr->line_to(x + size * 0.58, y + size * 0.52);
@@ -45,6 +46,7 @@ void terrain(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double
 // A dial with its needle, the speed mark.
 void gauge(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double size) {
   const double r = size / 2;
+  cr->begin_new_path();
   cr->set_line_width(1.6);
   setRgb(cr, 0x0F766E);
   cr->arc(x + r, y + r, r - 1, M_PI * 0.8, M_PI * 2.2);
@@ -280,18 +282,24 @@ bool CarAltitudeBubble::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const bool row = speedRow() && h >= carAltitudeOvalHeight(true) - 0.5;
   const double padY = row ? 8 : 0;
   const double inner = kCarAltitudeOvalWidth - 24;
+  // The altitude at 32 px, made smaller (down to 20 px) before it would be cut.
+  const double room = inner - 34;
   auto alt = textLayout(*this, altitudeText(), 32);
-  alt->set_width(static_cast<int>((inner - 36) * PANGO_SCALE));
   int aw = 0, ah = 0;
   alt->get_pixel_size(aw, ah);
+  if (aw > room) {
+    alt = textLayout(*this, altitudeText(), std::max(20.0, 32 * room / aw));
+    alt->set_width(static_cast<int>(room * PANGO_SCALE));
+    alt->get_pixel_size(aw, ah);
+  }
   const double rowH = row ? 20 : 0;
   const double contentH = std::max<double>(32, ah) + rowH;
   const double top = y + padY + (h - 2 * padY - contentH) / 2;
-  const double lineW = 32 + 4 + aw;
+  const double lineW = 32 + 2 + aw;
   const double lx = x + 12 + std::max(0.0, (inner - lineW) / 2);
   terrain(cr, lx, top + (std::max<double>(32, ah) - 32) / 2, 32);
   setRgb(cr, 0x3B0764);
-  cr->move_to(lx + 36, top + (std::max<double>(32, ah) - ah) / 2);
+  cr->move_to(lx + 34, top + (std::max<double>(32, ah) - ah) / 2);
   alt->show_in_cairo_context(cr);
   if (row) {
     auto sp = textLayout(*this, *speedText(), 15);

@@ -21,8 +21,8 @@ void ensureStyles() {
                       box-shadow: 0 2px 6px rgba(76, 29, 149, 0.12); }
     .car-quick-chip { background-image: none; background-color: rgba(255, 255, 255, 0.9); border: 1px solid #C4B5FD;
                       border-radius: 18px; box-shadow: 0 1px 3px rgba(76, 29, 149, 0.15); color: #3B0764;
-                      padding: 8px 14px; min-height: 28px; font-weight: 700; font-size: 14px; }
-    .car-quick-chip.large { border-radius: 19.8px; padding: 8.8px 15.4px; min-height: 30.8px; font-size: 23.8px; }
+                      padding: 8px 14px; min-height: 28px; }
+    .car-quick-chip.large { border-radius: 19.8px; padding: 8.8px 15.4px; min-height: 30.8px; }
     .car-quick-chip:disabled { color: rgba(59, 7, 100, 0.4); }
     .car-quick-chip:disabled label { color: rgba(59, 7, 100, 0.4); }
     .car-quick-pill { background-image: linear-gradient(to right, #7C3AED, #2563EB); color: #FFFFFF; border: none;
@@ -33,32 +33,31 @@ void ensureStyles() {
   )css");
 }
 
-// A wrapping label whose natural width stops at the chip's width, so a long reply takes two
-// lines instead of one wide chip.
-class ChipLabel : public Gtk::Label {
- public:
-  ChipLabel(const std::string& text, int maxWidth) : Gtk::Label(text), maxWidth_(maxWidth) {
-    set_line_wrap(true);
-    set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-    set_lines(2);
-    set_ellipsize(Pango::ELLIPSIZE_END);
-    set_justify(Gtk::JUSTIFY_CENTER);
-    set_max_width_chars(1);  // the natural width comes from the cap below
-  }
-
- protected:
-  void get_preferred_width_vfunc(int& minimum, int& natural) const override {
-    Gtk::Label::get_preferred_width_vfunc(minimum, natural);
-    // The text's own one-line width, capped.
-    auto layout = const_cast<ChipLabel*>(this)->create_pango_layout(get_text());
-    int w = 0, h = 0;
-    layout->get_pixel_size(w, h);
-    natural = std::clamp(w, minimum, std::max(minimum, maxWidth_));
-  }
-
- private:
-  int maxWidth_;
-};
+// A wrapping label as wide as its text up to the chip's cap, so a long reply takes two lines
+// instead of one wide chip. Its font is set here, so the width measured is the width drawn.
+Gtk::Label* chipLabel(const std::string& text, double px, int maxWidth) {
+  auto* label = Gtk::make_managed<Gtk::Label>(text);
+  label->set_line_wrap(true);
+  label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+  label->set_lines(2);
+  label->set_ellipsize(Pango::ELLIPSIZE_END);
+  label->set_justify(Gtk::JUSTIFY_CENTER);
+  Pango::FontDescription font;
+  font.set_family("Sans");
+  font.set_weight(Pango::WEIGHT_BOLD);
+  font.set_absolute_size(px * PANGO_SCALE);
+  Pango::AttrList attrs;
+  auto attr = Pango::Attribute::create_attr_font_desc(font);
+  attrs.insert(attr);
+  label->set_attributes(attrs);
+  auto layout = label->create_pango_layout(text);
+  layout->set_font_description(font);
+  int w = 0, h = 0;
+  layout->get_pixel_size(w, h);
+  label->set_size_request(std::min(w + 2, maxWidth), -1);
+  label->set_max_width_chars(1);  // the width is the request above
+  return label;
+}
 
 }  // namespace
 
@@ -129,7 +128,7 @@ void CarQuickRepliesBar::rebuild() {
     auto* chip = owned_.back().get();
     addClass(*chip, "car-quick-chip");
     if (size_ == CarQuickReplySize::large) addClass(*chip, "large");
-    chip->add(*Gtk::make_managed<ChipLabel>(replies_[i], maxWidth));
+    chip->add(*chipLabel(replies_[i], 14 * scale.text, maxWidth));
     chip->set_valign(Gtk::ALIGN_CENTER);
     if (i > 0) chip->set_margin_start(gap);
     chip->signal_clicked().connect([this, text = replies_[i]] { tap(text); });
