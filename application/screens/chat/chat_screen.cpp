@@ -599,6 +599,7 @@ void ChatScreen::build() {
       });
   carReplies_ = std::make_unique<CarQuickRepliesBar>(hu, [this](std::string text) { return sendQuickReply(std::move(text)); });
   pack_start(*carReplies_, Gtk::PACK_SHRINK);
+  updateCarElements();
   pack_start(*composer_, Gtk::PACK_SHRINK);
   // The mini map of a live share of this chat, across the top.
   miniMap_ = std::make_unique<LiveLocationMiniMapOverlay>(

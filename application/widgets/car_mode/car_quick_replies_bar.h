@@ -45,7 +45,7 @@ class CarQuickRepliesBar : public Gtk::Box {
   Send send_;
   std::vector<std::string> replies_;
   CarQuickReplySize size_ = CarQuickReplySize::compact;
-  bool collapsed_ = false, sending_ = false, wanted_ = true;
+  bool collapsed_ = false, sending_ = false, wanted_ = false;
   Gtk::Box card_{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::ScrolledWindow scroll_;
   Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL};
