@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -163,57 +164,47 @@ void CarReadingPrefsNotifier::setMode(bool on) {
 }
 
 void CarReadingPrefsNotifier::setTtsEnabled(bool on) {
-  auto next = state();
-  next.tts = on;
-  save(next);
+  change([&](CarReadingPrefs& p) { p.tts = on; });
 }
 
 void CarReadingPrefsNotifier::setManualOff(bool off) {
-  auto next = state();
-  next.manualOff = off;
-  save(next);
+  change([&](CarReadingPrefs& p) { p.manualOff = off; });
 }
 
 void CarReadingPrefsNotifier::setShowChatIcon(bool on) {
-  auto next = state();
-  next.showChatIcon = on;
-  save(next);
+  change([&](CarReadingPrefs& p) { p.showChatIcon = on; });
 }
 
 void CarReadingPrefsNotifier::setQuickReplies(const std::vector<std::string>& replies) {
-  auto next = state();
-  next.quickReplies = normalizeCarQuickReplies(nlohmann::json(replies));
-  save(next);
+  change([&](CarReadingPrefs& p) { p.quickReplies = normalizeCarQuickReplies(nlohmann::json(replies)); });
 }
 
 void CarReadingPrefsNotifier::setQuickReplySize(CarQuickReplySize size) {
-  auto next = state();
-  next.quickReplySize = size;
-  save(next);
+  change([&](CarReadingPrefs& p) { p.quickReplySize = size; });
 }
 
 void CarReadingPrefsNotifier::setAltitudeBubbleEnabled(bool on) {
-  auto next = state();
-  next.altitudeBubble = on;
-  save(next);
+  change([&](CarReadingPrefs& p) { p.altitudeBubble = on; });
 }
 
 void CarReadingPrefsNotifier::setAltitudeUnit(CarAltitudeUnit unit) {
-  auto next = state();
-  next.altitudeUnit = unit;
-  save(next);
+  change([&](CarReadingPrefs& p) { p.altitudeUnit = unit; });
 }
 
 void CarReadingPrefsNotifier::setAltitudeOffsetMeters(long long meters) {
-  auto next = state();
-  next.altitudeOffsetMeters = clampCarAltitudeOffsetMeters(meters);
-  save(next);
+  change([&](CarReadingPrefs& p) { p.altitudeOffsetMeters = clampCarAltitudeOffsetMeters(meters); });
 }
 
 void CarReadingPrefsNotifier::saveAltitudeBubblePosition(double fx, double fy) {
+  change([&](CarReadingPrefs& p) {
+    p.altitudeBubbleFx = clampCarAltitudeBubbleFx(fx);
+    p.altitudeBubbleFy = clampCarAltitudeBubbleFy(fy);
+  });
+}
+
+void CarReadingPrefsNotifier::change(const std::function<void(CarReadingPrefs&)>& edit) {
   auto next = state();
-  next.altitudeBubbleFx = clampCarAltitudeBubbleFx(fx);
-  next.altitudeBubbleFy = clampCarAltitudeBubbleFy(fy);
+  edit(next);
   save(next);
 }
 

@@ -6,6 +6,7 @@
 // write are kept) and are mirrored into the flat preference keys; before the file exists the
 // flat keys are read.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,7 @@ class CarReadingPrefsNotifier : public platform::state::Notifier<CarReadingPrefs
   void saveAltitudeBubblePosition(double fx, double fy);  // clamped
 
  private:
+  void change(const std::function<void(CarReadingPrefs&)>& edit);
   void save(const CarReadingPrefs& next);
 };
 

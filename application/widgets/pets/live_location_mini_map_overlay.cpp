@@ -89,12 +89,28 @@ LiveLocationMiniMapOverlay::LiveLocationMiniMapOverlay(platform::state::Provider
   pack_end(handle_, Gtk::PACK_SHRINK);
   handle_.show();
   set_no_show_all(true);
+  // The height follows the window's: worked out again after the window changed its height.
+  signal_hierarchy_changed().connect([this](Gtk::Widget*) {
+    windowResized_.disconnect();
+    auto* top = get_toplevel();
+    if (!top || !top->get_is_toplevel()) return;
+    windowResized_ = top->signal_size_allocate().connect([this](Gtk::Allocation& a) {
+      if (a.get_height() == windowHeight_) return;
+      windowHeight_ = a.get_height();
+      Glib::signal_idle().connect_once([this, alive = std::weak_ptr<void>(lifetime_.token())] {
+        if (!alive.expired()) update();
+      });
+    });
+  });
   scope_.listen(liveLocationMiniMapProvider, [this](const auto*, const auto&) { update(); });
   scope_.listen(chatProvider(conversationId_), [this](const auto*, const auto&) { update(); });
   update();
 }
 
-LiveLocationMiniMapOverlay::~LiveLocationMiniMapOverlay() { closing_ = true; }
+LiveLocationMiniMapOverlay::~LiveLocationMiniMapOverlay() {
+  closing_ = true;
+  windowResized_.disconnect();
+}
 
 void LiveLocationMiniMapOverlay::on_map() {
   Gtk::Box::on_map();

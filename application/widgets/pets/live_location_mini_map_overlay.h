@@ -9,6 +9,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/drawingarea.h>
+#include <sigc++/connection.h>
 
 #include "application/core/pets/live_location_mini_map.h"
 #include "platform/state/watch_scope.h"
@@ -64,6 +65,8 @@ class LiveLocationMiniMapOverlay : public Gtk::Box {
   std::string mapMessageId_;
   LiveMiniMapResizeHandle handle_;
   bool closing_ = false;
+  sigc::connection windowResized_;
+  int windowHeight_ = 0;
   platform::Lifetime lifetime_;
 };
 

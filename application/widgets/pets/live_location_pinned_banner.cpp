@@ -11,6 +11,7 @@
 #include "application/core/pets/location_map.h"
 #include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/pets/live_location_thumb.h"
+#include "application/widgets/pets/pulsing_live_dot.h"
 
 namespace vantrel {
 
@@ -21,7 +22,6 @@ void ensureStyles() {
     .live-location-row { background-image: linear-gradient(to right, #FFFFFF, #F4F0FF); border: 1px solid rgba(229,57,53,0.45);
                          border-radius: 14px; padding: 6px 12px; box-shadow: 0 2px 6px rgba(124,111,240,0.18); }
     .live-location-title { font-weight: 700; color: #1A1430; }
-    .live-location-dot { color: #E53935; font-size: 9px; }
     .live-location-time { color: #6B6390; font-size: 12px; }
     .live-location-minimap { color: #6FB1F0; background-color: #E8F2FE; background-image: none; border: none;
                              box-shadow: none; border-radius: 20px; font-weight: 700; font-size: 12.5px; padding: 4px 12px;
@@ -133,8 +133,7 @@ void LiveLocationPinnedBanner::update(const std::vector<Message>& shares, const 
     line->pack_start(*r.thumb, Gtk::PACK_SHRINK);
     auto* col = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-    auto* dot = Gtk::make_managed<Gtk::Label>("\u25CF");
-    dot->get_style_context()->add_class("live-location-dot");
+    auto* dot = Gtk::make_managed<PulsingLiveDot>();
     auto* t = Gtk::make_managed<Gtk::Label>(title);
     t->set_ellipsize(Pango::ELLIPSIZE_END);
     t->set_xalign(0);

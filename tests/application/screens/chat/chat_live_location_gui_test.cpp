@@ -18,7 +18,6 @@
 
 using nlohmann::json;
 using testsupport::chatpage::pumpUntilDone;
-using testsupport::pumpUntilIdle;
 using testsupport::chatpage::pumpUntilPainted;
 
 namespace {
@@ -57,17 +56,10 @@ class ChatLiveLocationGuiTest : public testsupport::chatpage::ChatPageTest {
     location_ = std::make_shared<MovableLocation>();
     platform::state::notifierOf(*container_, vantrel::deviceLocationSourceProvider).set(location_);
     vantrel::ensureFeaturesRegistered();
-    stack_ = Gtk::make_managed<Gtk::Stack>();
-    saved_ = vantrel::appNavigator().host();
-    vantrel::appNavigator().setHomePage({"ChatLiveLocationHome", ""});
-    stackHost_ = std::make_unique<testsupport::chatpage::StackHost>(*stack_);
-    vantrel::appNavigator().setHost(stackHost_.get());
-    host_->add(*stack_);
+    nav_ = std::make_unique<testsupport::chatpage::NavigatorStack>(*host_, "ChatLiveLocationHome");
   }
   void TearDown() override {
-    vantrel::popToHome(vantrel::appNavigator());
-    EXPECT_TRUE(pumpUntilIdle());
-    vantrel::appNavigator().setHost(saved_);
+    nav_.reset();
     auto& prefs = platform::prefs::Preferences::instance();
     prefs.remove(vantrel::kMapTileBaseUrlKey);
     prefs.remove(vantrel::kMapSatelliteTileBaseUrlKey);
@@ -77,8 +69,8 @@ class ChatLiveLocationGuiTest : public testsupport::chatpage::ChatPageTest {
   vantrel::ChatScreen& openScreen(const std::string& conv) {
     open(conv);
     screen_ = Gtk::make_managed<vantrel::ChatScreen>(conv, false);
-    stack_->add(*screen_, "chat");
-    stack_->set_visible_child(*screen_);
+    nav_->stack().add(*screen_, "chat");
+    nav_->stack().set_visible_child(*screen_);
     window_->show_all();
     EXPECT_TRUE(pumpUntilPainted(*window_));
     return *screen_;
@@ -104,9 +96,7 @@ class ChatLiveLocationGuiTest : public testsupport::chatpage::ChatPageTest {
   void shot(const std::string& name) { testsupport::chatpage::screenshot(*window_, "chat", name); }
 
   std::shared_ptr<MovableLocation> location_;
-  Gtk::Stack* stack_ = nullptr;
-  std::unique_ptr<testsupport::chatpage::StackHost> stackHost_;
-  vantrel::NavigatorHost* saved_ = nullptr;
+  std::unique_ptr<testsupport::chatpage::NavigatorStack> nav_;
 };
 
 TEST_F(ChatLiveLocationGuiTest, APeersShareShowsItsThumbnailAndItsMiniMapFollowsItUntilItEnds) {

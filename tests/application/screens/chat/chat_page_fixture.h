@@ -11,6 +11,7 @@
 #include <string>
 
 #include "application/core/common/app_provider_container.h"
+#include "application/core/shell/app_navigation.h"
 #include "application/core/shell/app_navigator.h"
 #include "application/screens/chat/chat_message_rows.h"
 #include "application/screens/chat/chat_screen.h"
@@ -77,6 +78,32 @@ class StackHost : public vantrel::NavigatorHost {
  private:
   Gtk::Stack& stack_;
   Gtk::Widget* home_ = nullptr;
+};
+
+// The root navigator over a stack in `host`, as the root view shows its pages: the chat page goes
+// in as the stack's "chat" child and pushed pages over it; the navigator gets its host back at the
+// end, after every pushed page has gone.
+class NavigatorStack {
+ public:
+  NavigatorStack(vantrel::AppOverlayHost& host, const std::string& homePageType)
+      : stack_(Gtk::make_managed<Gtk::Stack>()), saved_(vantrel::appNavigator().host()), stackHost_(*stack_) {
+    vantrel::appNavigator().setHomePage({homePageType, ""});
+    vantrel::appNavigator().setHost(&stackHost_);
+    host.add(*stack_);
+  }
+  ~NavigatorStack() {
+    vantrel::popToHome(vantrel::appNavigator());
+    EXPECT_TRUE(pumpUntilIdle());
+    vantrel::appNavigator().setHost(saved_);
+  }
+  NavigatorStack(const NavigatorStack&) = delete;
+  NavigatorStack& operator=(const NavigatorStack&) = delete;
+  Gtk::Stack& stack() { return *stack_; }
+
+ private:
+  Gtk::Stack* stack_;
+  vantrel::NavigatorHost* saved_;
+  StackHost stackHost_;
 };
 
 // A window of the given size holding the overlay host the chat page goes into, with this test's
