@@ -128,6 +128,9 @@ void LiveLocationPinnedBanner::update(const std::vector<Message>& shares, const 
     card->get_style_context()->add_class("live-location-row");
     card->set_size_request(-1, kRowHeight);
     auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    // An event box draws no CSS padding: the row keeps off the card's rounded edges itself.
+    line->set_margin_start(8);
+    line->set_margin_end(10);
     r.thumb = Gtk::make_managed<LiveLocationThumb>(images_);
     r.thumb->setPosition(m.location->lat, m.location->lng);
     line->pack_start(*r.thumb, Gtk::PACK_SHRINK);

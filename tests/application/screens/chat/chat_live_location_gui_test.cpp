@@ -49,10 +49,7 @@ class ChatLiveLocationGuiTest : public testsupport::chatpage::ChatPageTest {
 
   void SetUp() override {
     ChatPageTest::SetUp();
-    auto& prefs = platform::prefs::Preferences::instance();
-    prefs.setString(vantrel::kMapTileBaseUrlKey, server_->url() + "/tiles");
-    prefs.setString(vantrel::kMapSatelliteTileBaseUrlKey, server_->url() + "/satellite");
-    prefs.remove(vantrel::kLiveMiniMapHeightFractionKey);
+    platform::prefs::Preferences::instance().remove(vantrel::kLiveMiniMapHeightFractionKey);
     location_ = std::make_shared<MovableLocation>();
     platform::state::notifierOf(*container_, vantrel::deviceLocationSourceProvider).set(location_);
     vantrel::ensureFeaturesRegistered();
@@ -60,10 +57,7 @@ class ChatLiveLocationGuiTest : public testsupport::chatpage::ChatPageTest {
   }
   void TearDown() override {
     nav_.reset();
-    auto& prefs = platform::prefs::Preferences::instance();
-    prefs.remove(vantrel::kMapTileBaseUrlKey);
-    prefs.remove(vantrel::kMapSatelliteTileBaseUrlKey);
-    prefs.remove(vantrel::kLiveMiniMapHeightFractionKey);
+    platform::prefs::Preferences::instance().remove(vantrel::kLiveMiniMapHeightFractionKey);
     ChatPageTest::TearDown();
   }
   vantrel::ChatScreen& openScreen(const std::string& conv) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "application/core/common/app_provider_container.h"
+#include "application/core/pets/location_map.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/app_navigator.h"
 #include "application/screens/chat/chat_message_rows.h"
@@ -19,6 +20,7 @@
 #include "application/widgets/shell/app_overlay_host.h"
 #include "application/widgets/shell/app_toast.h"
 #include "packages/brennic_ui/assets_root.h"
+#include "platform/prefs/preferences.h"
 #include "support/test_env.h"
 #include "support/widget_snapshot.h"
 #include "tests/application/core/chat/chat_fixture.h"
@@ -118,6 +120,10 @@ class ChatPageTest : public ChatTest {
     Gtk::Main::init_gtkmm_internals();
     brennic_ui::setAssetsRoot((outDir() / "assets").string());
     vantrel::setAppProviderContainerForTesting(container_.get());
+    // Map tiles come from the devserver, never the public tile services.
+    auto& prefs = platform::prefs::Preferences::instance();
+    prefs.setString(vantrel::kMapTileBaseUrlKey, server_->url() + "/tiles");
+    prefs.setString(vantrel::kMapSatelliteTileBaseUrlKey, server_->url() + "/satellite");
     window_ = std::make_unique<Gtk::Window>();
     window_->set_default_size(width_, height_);
     host_ = Gtk::make_managed<vantrel::AppOverlayHost>();
