@@ -32,6 +32,17 @@ void ensureStyles() {
   )css");
 }
 
+// A pill chip of the row: bold text on its colour; the whole pill takes the tap.
+Gtk::Button* actionChip(const char* text, const char* cls, std::function<void()> onTap) {
+  auto* chip = Gtk::make_managed<Gtk::Button>(text);
+  chip->set_relief(Gtk::RELIEF_NONE);
+  chip->set_focus_on_click(false);
+  chip->set_valign(Gtk::ALIGN_CENTER);
+  chip->get_style_context()->add_class(cls);
+  chip->signal_clicked().connect(std::move(onTap));
+  return chip;
+}
+
 }  // namespace
 
 LiveLocationPinnedBanner::LiveLocationPinnedBanner(bool hungarian, LiveLocationBannerActions actions,
@@ -156,22 +167,12 @@ void LiveLocationPinnedBanner::update(const std::vector<Message>& shares, const 
     col->pack_start(*bottom, Gtk::PACK_SHRINK);
     col->set_valign(Gtk::ALIGN_CENTER);
     line->pack_start(*col, Gtk::PACK_EXPAND_WIDGET);
-    r.miniMap = Gtk::make_managed<Gtk::Button>(hungarian_ ? "Kis térkép" : "Mini map");
-    r.miniMap->set_relief(Gtk::RELIEF_NONE);
-    r.miniMap->set_focus_on_click(false);
-    r.miniMap->set_valign(Gtk::ALIGN_CENTER);
-    r.miniMap->get_style_context()->add_class("live-location-minimap");
-    r.miniMap->signal_clicked().connect([this, &r] {
+    r.miniMap = actionChip(hungarian_ ? "Kis térkép" : "Mini map", "live-location-minimap", [this, &r] {
       if (actions_.miniMap) actions_.miniMap(r.message);
     });
     line->pack_start(*r.miniMap, Gtk::PACK_SHRINK);
     if (own) {
-      r.stop = Gtk::make_managed<Gtk::Button>(hungarian_ ? "Leállítás" : "Stop");
-      r.stop->set_relief(Gtk::RELIEF_NONE);
-      r.stop->set_focus_on_click(false);
-      r.stop->set_valign(Gtk::ALIGN_CENTER);
-      r.stop->get_style_context()->add_class("live-location-stop");
-      r.stop->signal_clicked().connect([this, &r] {
+      r.stop = actionChip(hungarian_ ? "Leállítás" : "Stop", "live-location-stop", [this, &r] {
         if (actions_.stop) actions_.stop(r.message);
       });
       line->pack_start(*r.stop, Gtk::PACK_SHRINK);
