@@ -2,7 +2,11 @@
 
 #include <glib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -32,22 +36,116 @@ bool flagOf(const nlohmann::json& j, const char* key) {
   return it != j.end() && it->is_boolean() && it->get<bool>();
 }
 
+// A key that must be a string when present: none when it is present with another type.
+std::optional<std::optional<std::string>> textOf(const nlohmann::json& j, const char* key) {
+  const auto it = j.find(key);
+  if (it == j.end() || it->is_null()) return std::optional<std::string>();
+  if (!it->is_string()) return std::nullopt;
+  return std::optional<std::string>(it->get<std::string>());
+}
+
+std::string trimmed(const std::string& s) {
+  const char* begin = s.c_str();
+  const char* end = begin + s.size();
+  while (begin < end && g_unichar_isspace(g_utf8_get_char(begin))) begin = g_utf8_next_char(begin);
+  while (end > begin) {
+    const char* prev = g_utf8_prev_char(end);
+    if (!g_unichar_isspace(g_utf8_get_char(prev))) break;
+    end = prev;
+  }
+  return std::string(begin, end);
+}
+
+// The leading characters that fit in `units` UTF-16 code units.
+std::string cutToUtf16(const std::string& s, std::size_t units) {
+  std::size_t used = 0;
+  const char* p = s.c_str();
+  const char* end = p + s.size();
+  while (p < end) {
+    const std::size_t need = g_utf8_get_char(p) > 0xFFFF ? 2 : 1;
+    if (used + need > units) break;
+    used += need;
+    p = g_utf8_next_char(p);
+  }
+  return std::string(s.c_str(), p);
+}
+
+std::string lowered(const std::string& s) {
+  gchar* low = g_utf8_strdown(s.c_str(), static_cast<gssize>(s.size()));
+  std::string out(low);
+  g_free(low);
+  return out;
+}
+
 }  // namespace
+
+CarQuickReplySize carQuickReplySizeFromStorage(const std::string& stored) {
+  return stored == "large" ? CarQuickReplySize::large : CarQuickReplySize::compact;
+}
+
+const char* carQuickReplySizeName(CarQuickReplySize size) { return size == CarQuickReplySize::large ? "large" : "compact"; }
+
+std::vector<std::string> builtInCarQuickReplies() {
+  return {"OK", "On my way", "Can't talk \u2014 driving", "Call you later"};
+}
+
+std::vector<std::string> normalizeCarQuickReplies(const nlohmann::json& list) {
+  std::vector<std::string> out;
+  if (!list.is_array()) return out;
+  std::set<std::string> seen;
+  for (const auto& item : list) {
+    if (out.size() >= kMaxCarQuickReplies) break;
+    if (!item.is_string()) continue;
+    std::string text = trimmed(item.get<std::string>());
+    if (text.empty() || !g_utf8_validate(text.c_str(), static_cast<gssize>(text.size()), nullptr)) continue;
+    text = cutToUtf16(text, kMaxCarQuickReplyLength);
+    if (!seen.insert(lowered(text)).second) continue;
+    out.push_back(std::move(text));
+  }
+  return out;
+}
+
+int clampCarAltitudeOffsetMeters(long long meters) { return static_cast<int>(std::clamp<long long>(meters, -200, 200)); }
+
+double clampCarAltitudeBubbleFx(double fx) { return std::isfinite(fx) ? std::clamp(fx, 0.0, 1.0) : 0.5; }
+double clampCarAltitudeBubbleFy(double fy) { return std::isfinite(fy) ? std::clamp(fy, -0.35, 1.0) : 0.0; }
 
 fs::path carReadingPrefsFile() {
   return fs::path(g_get_user_data_dir()) / "one.brennic.vantrel" / "car_reading_prefs_v1.json";
 }
 
-CarReadingPrefs loadCarReadingPrefs() {
+std::optional<CarReadingPrefs> carReadingPrefsFromJson(const nlohmann::json& j) {
   CarReadingPrefs p;
-  if (const auto j = readFile()) {
-    p.showChatIcon = flagOf(*j, "showChatIcon");
-    p.mode = flagOf(*j, "mode");
-    p.tts = flagOf(*j, "tts");
-    if (const auto it = j->find("altitudeUnit"); it != j->end() && it->is_string())
-      p.altitudeUnit = carAltitudeUnitFromStorage(it->get<std::string>());
-    return p;
+  p.showChatIcon = flagOf(j, "showChatIcon");
+  p.mode = flagOf(j, "mode");
+  p.tts = flagOf(j, "tts");
+  const auto unit = textOf(j, "altitudeUnit");
+  const auto size = textOf(j, "quickReplySize");
+  if (!unit || !size) return std::nullopt;
+  p.altitudeUnit = carAltitudeUnitFromStorage(*unit);
+  p.quickReplySize = carQuickReplySizeFromStorage(size->value_or(""));
+  if (const auto it = j.find("quickReplies"); it != j.end()) {
+    if (!it->is_array() && !it->is_null()) return std::nullopt;
+    p.quickReplies = normalizeCarQuickReplies(*it);
   }
+  if (const auto it = j.find("altitudeBubble"); it != j.end() && it->is_boolean()) p.altitudeBubble = it->get<bool>();
+  if (const auto it = j.find("altitudeOffsetMeters"); it != j.end() && it->is_number()) {
+    const double v = it->get<double>();
+    p.altitudeOffsetMeters = std::isfinite(v) ? clampCarAltitudeOffsetMeters(std::llround(std::clamp(v, -1e6, 1e6))) : 0;
+  }
+  if (const auto it = j.find("altitudeBubbleFx"); it != j.end() && it->is_number())
+    p.altitudeBubbleFx = clampCarAltitudeBubbleFx(it->get<double>());
+  if (const auto it = j.find("altitudeBubbleFy"); it != j.end() && it->is_number())
+    p.altitudeBubbleFy = clampCarAltitudeBubbleFy(it->get<double>());
+  return p;
+}
+
+CarReadingPrefs loadCarReadingPrefs() {
+  if (const auto j = readFile()) {
+    if (auto p = carReadingPrefsFromJson(*j)) return *p;
+    g_debug("CarReadingPrefs: car prefs file corrupt: a key of the wrong type");
+  }
+  CarReadingPrefs p;
   p.showChatIcon = storedFlag("car_reading_show_chat_icon", false);
   p.mode = storedFlag("car_reading_mode_enabled", false);
   p.tts = storedFlag("car_reading_tts_enabled", false);
@@ -66,20 +164,47 @@ void CarReadingPrefsNotifier::setMode(bool on) {
 }
 
 void CarReadingPrefsNotifier::setTtsEnabled(bool on) {
-  auto next = state();
-  next.tts = on;
-  save(next);
+  change([&](CarReadingPrefs& p) { p.tts = on; });
 }
 
 void CarReadingPrefsNotifier::setManualOff(bool off) {
-  auto next = state();
-  next.manualOff = off;
-  save(next);
+  change([&](CarReadingPrefs& p) { p.manualOff = off; });
 }
 
 void CarReadingPrefsNotifier::setShowChatIcon(bool on) {
+  change([&](CarReadingPrefs& p) { p.showChatIcon = on; });
+}
+
+void CarReadingPrefsNotifier::setQuickReplies(const std::vector<std::string>& replies) {
+  change([&](CarReadingPrefs& p) { p.quickReplies = normalizeCarQuickReplies(nlohmann::json(replies)); });
+}
+
+void CarReadingPrefsNotifier::setQuickReplySize(CarQuickReplySize size) {
+  change([&](CarReadingPrefs& p) { p.quickReplySize = size; });
+}
+
+void CarReadingPrefsNotifier::setAltitudeBubbleEnabled(bool on) {
+  change([&](CarReadingPrefs& p) { p.altitudeBubble = on; });
+}
+
+void CarReadingPrefsNotifier::setAltitudeUnit(CarAltitudeUnit unit) {
+  change([&](CarReadingPrefs& p) { p.altitudeUnit = unit; });
+}
+
+void CarReadingPrefsNotifier::setAltitudeOffsetMeters(long long meters) {
+  change([&](CarReadingPrefs& p) { p.altitudeOffsetMeters = clampCarAltitudeOffsetMeters(meters); });
+}
+
+void CarReadingPrefsNotifier::saveAltitudeBubblePosition(double fx, double fy) {
+  change([&](CarReadingPrefs& p) {
+    p.altitudeBubbleFx = clampCarAltitudeBubbleFx(fx);
+    p.altitudeBubbleFy = clampCarAltitudeBubbleFy(fy);
+  });
+}
+
+void CarReadingPrefsNotifier::change(const std::function<void(CarReadingPrefs&)>& edit) {
   auto next = state();
-  next.showChatIcon = on;
+  edit(next);
   save(next);
 }
 
@@ -91,6 +216,13 @@ void CarReadingPrefsNotifier::save(const CarReadingPrefs& next) {
   j["mode"] = next.mode;
   j["tts"] = next.tts;
   j["manualOff"] = false;
+  j["quickReplies"] = next.quickReplies;
+  j["quickReplySize"] = carQuickReplySizeName(next.quickReplySize);
+  j["altitudeBubble"] = next.altitudeBubble;
+  j["altitudeUnit"] = next.altitudeUnit == CarAltitudeUnit::feet ? "feet" : "meters";
+  j["altitudeOffsetMeters"] = next.altitudeOffsetMeters;
+  j["altitudeBubbleFx"] = next.altitudeBubbleFx;
+  j["altitudeBubbleFy"] = next.altitudeBubbleFy;
   const fs::path file = carReadingPrefsFile();
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
@@ -110,6 +242,9 @@ void CarReadingPrefsNotifier::save(const CarReadingPrefs& next) {
   prefs.setBool("car_reading_mode_enabled", next.mode);
   prefs.setBool("car_reading_tts_enabled", next.tts);
   prefs.setBool("car_reading_manual_off_override", false);
+  prefs.setBool("car_altitude_bubble_enabled", next.altitudeBubble);
+  prefs.setString("car_altitude_bubble_unit", next.altitudeUnit == CarAltitudeUnit::feet ? "feet" : "meters");
+  prefs.setInt("car_altitude_offset_meters", next.altitudeOffsetMeters);
 }
 
 const platform::state::NotifierProvider<CarReadingPrefsNotifier> carReadingPrefsProvider({.name = "carReadingPrefs"});

@@ -1,27 +1,57 @@
 #pragma once
-// The car-mode switches the chat uses: the header's car icon, car mode itself, reading incoming
-// messages aloud in car mode, and the switched-off-by-hand mark. They live in the car prefs file
-// (car_reading_prefs_v1.json in the application's data folder, keys the file's other owners
+// The car-mode settings: the header's car icon, car mode itself, reading incoming messages aloud
+// in car mode, the switched-off-by-hand mark, the quick replies and their size, and the altitude
+// bubble (shown or not, unit, calibration, where it was dragged). They live in the car prefs
+// file (car_reading_prefs_v1.json in the application's data folder, keys the file's other owners
 // write are kept) and are mirrored into the flat preference keys; before the file exists the
 // flat keys are read.
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "application/core/car_mode/car_presence_subtitle.h"
 #include "platform/state/providers.h"
 
 namespace vantrel {
 
+enum class CarQuickReplySize { compact, large };
+// "large" names the large chips; anything else is compact.
+CarQuickReplySize carQuickReplySizeFromStorage(const std::string& stored);
+const char* carQuickReplySizeName(CarQuickReplySize size);
+
+inline constexpr std::size_t kMaxCarQuickReplies = 8;
+inline constexpr std::size_t kMaxCarQuickReplyLength = 60;  // UTF-16 code units
+// The replies offered before the user chose any (the same in every language).
+std::vector<std::string> builtInCarQuickReplies();
+// Strings only, trimmed, none empty, at most 60 UTF-16 code units each, no two alike ignoring
+// case (the first stays), at most 8; anything but an array gives none.
+std::vector<std::string> normalizeCarQuickReplies(const nlohmann::json& list);
+int clampCarAltitudeOffsetMeters(long long meters);
+// The bubble's place as fractions of its free travel: across 0..1, down -0.35..1.
+double clampCarAltitudeBubbleFx(double fx);
+double clampCarAltitudeBubbleFy(double fy);
+
 struct CarReadingPrefs {
   bool showChatIcon = false;
   bool mode = false;
   bool tts = false;
   bool manualOff = false;  // never kept across runs: the file always says false
-  CarAltitudeUnit altitudeUnit = CarAltitudeUnit::meters;  // read only here: the car settings write it
+  std::vector<std::string> quickReplies = builtInCarQuickReplies();
+  CarQuickReplySize quickReplySize = CarQuickReplySize::compact;
+  bool altitudeBubble = true;
+  CarAltitudeUnit altitudeUnit = CarAltitudeUnit::meters;
+  int altitudeOffsetMeters = 0;
+  double altitudeBubbleFx = 0.5, altitudeBubbleFy = 0;
   bool operator==(const CarReadingPrefs&) const = default;
 };
 
 std::filesystem::path carReadingPrefsFile();
 CarReadingPrefs loadCarReadingPrefs();
+// The values the file's JSON gives; none when a key has a type that makes the file unreadable.
+std::optional<CarReadingPrefs> carReadingPrefsFromJson(const nlohmann::json& file);
 
 class CarReadingPrefsNotifier : public platform::state::Notifier<CarReadingPrefs> {
  public:
@@ -32,8 +62,15 @@ class CarReadingPrefsNotifier : public platform::state::Notifier<CarReadingPrefs
   void setTtsEnabled(bool on);
   void setManualOff(bool off);
   void setShowChatIcon(bool on);
+  void setQuickReplies(const std::vector<std::string>& replies);  // normalised first
+  void setQuickReplySize(CarQuickReplySize size);
+  void setAltitudeBubbleEnabled(bool on);
+  void setAltitudeUnit(CarAltitudeUnit unit);
+  void setAltitudeOffsetMeters(long long meters);  // clamped to -200..200
+  void saveAltitudeBubblePosition(double fx, double fy);  // clamped
 
  private:
+  void change(const std::function<void(CarReadingPrefs&)>& edit);
   void save(const CarReadingPrefs& next);
 };
 

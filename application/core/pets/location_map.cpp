@@ -52,6 +52,45 @@ std::string mapTileBaseUrl() {
   return v && !v->empty() ? *v : std::string(kDefaultMapTileBaseUrl);
 }
 
+std::string mapSatelliteTileBaseUrl() {
+  auto v = platform::prefs::Preferences::instance().getString(kMapSatelliteTileBaseUrlKey);
+  return v && !v->empty() ? *v : std::string(kDefaultMapSatelliteTileBaseUrl);
+}
+
+std::string satelliteMapTileUrl(const std::string& base, int zoom, int column, int row) {
+  std::string b = base;
+  while (!b.empty() && b.back() == '/') b.pop_back();
+  return b + "/ArcGIS/rest/services/World_Imagery/MapServer/tile/" + std::to_string(zoom) + "/" + std::to_string(row) +
+         "/" + std::to_string(column);
+}
+
+MapPoint mapWorldPixel(MapLatLng p, int zoom) {
+  const double world = static_cast<double>(kStaticMapTileSize) * std::ldexp(1.0, zoom);
+  const double phi = p.lat * M_PI / 180.0;
+  return {(p.lng + 180.0) / 360.0 * world, (1.0 - std::log(std::tan(phi) + 1.0 / std::cos(phi)) / M_PI) / 2.0 * world};
+}
+
+MapLatLng mapLatLngAtWorldPixel(double x, double y, int zoom) {
+  const double world = static_cast<double>(kStaticMapTileSize) * std::ldexp(1.0, zoom);
+  const double lng = x / world * 360.0 - 180.0;
+  const double n = M_PI * (1.0 - 2.0 * y / world);
+  return {std::atan(std::sinh(n)) * 180.0 / M_PI, lng};
+}
+
+MapCamera fitMapToPoints(MapLatLng a, MapLatLng b, double width, double height, double padding, int minZoom, int maxZoom) {
+  const double w = std::max(1.0, width - 2 * padding), h = std::max(1.0, height - 2 * padding);
+  int zoom = minZoom;
+  for (int z = maxZoom; z >= minZoom; --z) {
+    const MapPoint pa = mapWorldPixel(a, z), pb = mapWorldPixel(b, z);
+    if (std::abs(pa.x - pb.x) <= w && std::abs(pa.y - pb.y) <= h) {
+      zoom = z;
+      break;
+    }
+  }
+  const MapPoint pa = mapWorldPixel(a, zoom), pb = mapWorldPixel(b, zoom);
+  return {mapLatLngAtWorldPixel((pa.x + pb.x) / 2, (pa.y + pb.y) / 2, zoom), zoom};
+}
+
 double staticMapPinSize(double width) { return std::clamp(width * 0.22, 24.0, 40.0); }
 
 MapPoint staticMapPinTopLeft(double cx, double cy, double size) { return {cx - size / 2, cy - size}; }

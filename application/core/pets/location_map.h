@@ -14,6 +14,9 @@ namespace vantrel {
 struct MapLatLng {
   double lat = 0, lng = 0;
 };
+struct MapPoint {
+  double x = 0, y = 0;
+};
 
 // No range test: 95 or 200 pass; only NaN and infinities fail.
 bool isFiniteMapCoord(double lat, double lng);
@@ -42,11 +45,28 @@ std::string staticMapTileUrl(const std::string& base, int zoom, int column, int 
 // The tile service's base address: the "map_tile_base_url" setting, else the public service.
 std::string mapTileBaseUrl();
 
+// The satellite imagery service of the location maps: the "map_satellite_tile_base_url" setting,
+// else Esri World Imagery; its paths name the row before the column.
+inline constexpr const char* kMapSatelliteTileBaseUrlKey = "map_satellite_tile_base_url";
+inline constexpr const char* kDefaultMapSatelliteTileBaseUrl = "https://server.arcgisonline.com";
+std::string mapSatelliteTileBaseUrl();
+// base + "/ArcGIS/rest/services/World_Imagery/MapServer/tile/{z}/{y}/{x}".
+std::string satelliteMapTileUrl(const std::string& base, int zoom, int column, int row);
+
+// Web Mercator world pixels at `zoom` (256 a tile) and back.
+MapPoint mapWorldPixel(MapLatLng p, int zoom);
+MapLatLng mapLatLngAtWorldPixel(double x, double y, int zoom);
+// The centre and the deepest whole zoom within minZoom..maxZoom at which both points lie inside a
+// width x height view with `padding` on every side.
+struct MapCamera {
+  MapLatLng center;
+  int zoom = 15;
+};
+MapCamera fitMapToPoints(MapLatLng a, MapLatLng b, double width, double height, double padding, int minZoom, int maxZoom);
+
 // The pin's side for a picture `width` wide: 22 % of it, 24 to 40.
 double staticMapPinSize(double width);
-struct MapPoint {
-  double x = 0, y = 0;
-};
+
 // The pin's top-left for its tip at (cx, cy).
 MapPoint staticMapPinTopLeft(double cx, double cy, double size);
 

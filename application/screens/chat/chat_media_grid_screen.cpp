@@ -1,5 +1,6 @@
 #include "application/screens/chat/chat_media_grid_screen.h"
 
+#include <gdkmm/frameclock.h>
 #include <gdkmm/general.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/button.h>
@@ -7,6 +8,7 @@
 #include <gtkmm/stylecontext.h>
 #include <pangomm/layout.h>
 
+#include <algorithm>
 #include <any>
 #include <cmath>
 #include <cstdio>
@@ -28,6 +30,7 @@
 #include "application/screens/media_viewer/media_viewer_pages.h"
 #include "application/services/media/saving/media_metadata_lines.h"
 #include "application/widgets/bubbles/message_action_menu.h"
+#include "application/widgets/home/avatar_view.h"
 #include "application/widgets/kit/chrome_paint.h"
 #include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/shell/app_loader.h"
@@ -38,6 +41,7 @@ namespace vantrel {
 namespace {
 
 constexpr double kRadius = 4;
+constexpr double kFadeInUs = 120000;
 constexpr int kSpacing = 4;
 
 Pango::FontDescription font(double px, Pango::Weight weight) {
@@ -149,7 +153,48 @@ ChatMediaGridCell::ChatMediaGridCell(ResolvedGridItem item, int thumbPx, bool mi
   if (images_) changed_ = images_->signalChanged().connect([this] { queue_draw(); });
 }
 
-ChatMediaGridCell::~ChatMediaGridCell() { changed_.disconnect(); }
+ChatMediaGridCell::~ChatMediaGridCell() {
+  changed_.disconnect();
+  badgeChanged_.disconnect();
+  if (fadeTick_) remove_tick_callback(fadeTick_);
+}
+
+void ChatMediaGridCell::setOwner(bool mine, const std::optional<AppUser>& sender) {
+  const bool wasBadge = static_cast<bool>(badge_);
+  mine_ = mine;
+  if (!mine && sender) {
+    if (!badge_) {
+      badge_ = std::make_unique<AvatarView>(8);
+      badgeChanged_ = badge_->signalRedraw().connect([this] { queue_draw(); });
+    }
+    badge_->showUser(sender);  // no online mark
+  } else if (badge_) {
+    badgeChanged_.disconnect();
+    badge_.reset();
+  }
+  if (wasBadge || badge_ || mine) queue_draw();
+}
+
+double ChatMediaGridCell::pictureOpacity() const {
+  if (!pictureSince_) return 0;
+  return std::clamp((g_get_monotonic_time() - pictureSince_) / kFadeInUs, 0.0, 1.0);
+}
+
+void ChatMediaGridCell::paintSenderBadge(const Cairo::RefPtr<Cairo::Context>& cr, double right, double top) {
+  if (!badge_) return;
+  // The avatar (radius 8) inside a white ring of 1.5 with a soft shadow.
+  const double r = 8, ring = 1.5, cx = right - r - ring, cy = top + r + ring;
+  cr->save();
+  cr->arc(cx, cy + 1, r + ring + 0.5, 0, 2 * M_PI);
+  cr->set_source_rgba(0, 0, 0, 0.25);
+  cr->fill();
+  cr->arc(cx, cy, r + ring, 0, 2 * M_PI);
+  cr->set_source_rgba(1, 1, 1, 0.85);
+  cr->fill();
+  cr->translate(cx - r, cy - r);
+  badge_->paint(cr);
+  cr->restore();
+}
 
 bool ChatMediaGridCell::showsPicture() const {
   return request_ && images_ && images_->lookup(*request_) != nullptr;
@@ -184,7 +229,21 @@ bool ChatMediaGridCell::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   roundedRectPath(cr, 0, 0, w, h, kRadius);
   cr->clip();
   cairo_surface_t* picture = request_ && images_ ? images_->lookup(*request_) : nullptr;
+  if (picture && !pictureSince_) {
+    // The arriving picture fades in from nothing over 120 ms.
+    pictureSince_ = g_get_monotonic_time();
+    fadeTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+      queue_draw();
+      if (pictureOpacity() < 1) return true;
+      fadeTick_ = 0;
+      return false;
+    });
+  }
   if (picture) {
+    // The placeholder's tone under the fading picture.
+    if (video) cr->set_source_rgb(0.13, 0.12, 0.17);
+    else cr->set_source_rgb(0.91, 0.90, 0.95);
+    cr->paint();
     const double sw = cairo_image_surface_get_width(picture), sh = cairo_image_surface_get_height(picture);
     const double scale = std::max(w / std::max(1.0, sw), h / std::max(1.0, sh));
     cr->save();
@@ -192,7 +251,7 @@ bool ChatMediaGridCell::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->scale(scale, scale);
     cairo_set_source_surface(cr->cobj(), picture, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr->cobj()), CAIRO_FILTER_GOOD);
-    cr->paint();
+    cr->paint_with_alpha(pictureOpacity());
     cr->restore();
   } else {
     // The compact placeholder on the highest surface tone: dark for a video, with the kind's mark.
@@ -228,6 +287,7 @@ bool ChatMediaGridCell::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     if (item_.item.media.durationMs && *item_.item.media.durationMs > 0)
       paintBadge(cr, *this, durationText(*item_.item.media.durationMs), 5, h - 4);
     if (mine_) paintYouPill(cr, *this, chatScreenText(ChatScreenText::mediaGridYou, hungarian_), w - 4, 4);
+    else paintSenderBadge(cr, w - 4, 4);
   } else {
     const double strip = std::min(28.0, h / 3);
     auto gradient = Cairo::LinearGradient::create(0, h - strip, 0, h);
@@ -245,6 +305,8 @@ bool ChatMediaGridCell::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
       int tw = 0, th = 0;
       layout->get_pixel_size(tw, th);
       paintYouPill(cr, *this, chatScreenText(ChatScreenText::mediaGridYou, hungarian_), w - 5, h - 5 - (th + 4));
+    } else {
+      paintSenderBadge(cr, w - 5, h - 5 - 19);
     }
   }
   cr->restore();
@@ -286,6 +348,10 @@ ChatMediaGridScreen::ChatMediaGridScreen(const AppPage& page)
   get_style_context()->add_class("app-page");
   installStyleSheetOnce(".chat-media-day { font-size: 13px; font-weight: 600; color: #6B6390; }");
   images_ = std::make_shared<BubbleImageStore>([this] { return scope_.container().read(apiClientInputProvider); }, 240);
+  // The cells' owner badges follow the signed-in user and the users list.
+  auto owners = [this](const auto*, const auto&) { updateOwners(); };
+  scope_.listen(usersProvider, owners);
+  scope_.listen(signedInUserIdProvider, owners);
 
   auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
   bar->get_style_context()->add_class("app-bar");
@@ -389,6 +455,7 @@ void ChatMediaGridScreen::rebuild() {
   headers_.clear();
   cells_.clear();
   const std::string me = scope_.container().read(signedInUserIdProvider);
+  const std::vector<AppUser>* users = scope_.container().read(usersProvider).valueOrNull();
   std::vector<MediaGridItem> plain;
   plain.reserve(items_.size());
   for (const auto& r : items_) plain.push_back(r.item);
@@ -419,6 +486,7 @@ void ChatMediaGridScreen::rebuild() {
       auto* cell = Gtk::manage(new ChatMediaGridCell(
           r, thumbPx_, mine, hungarian_, images_, [this, index] { openGallery(index); },
           [this, index](ChatMediaGridCell& c, double x, double y) { showMenu(index, c, x, y); }));
+      cell->setOwner(mine, r.item.senderId ? lookupAppUser(users, *r.item.senderId) : std::nullopt);
       grid->add(*cell);
       cells_.push_back(cell);
     }
@@ -433,6 +501,15 @@ void ChatMediaGridScreen::rebuild() {
   footer_->set_visible(hasMore_);
   scroll_.get_vadjustment()->set_value(scrolled);
   content_.set_visible_child("grid");
+}
+
+void ChatMediaGridScreen::updateOwners() {
+  const std::string me = scope_.container().read(signedInUserIdProvider);
+  const std::vector<AppUser>* users = scope_.container().read(usersProvider).valueOrNull();
+  for (auto* cell : cells_) {
+    const auto& sender = cell->item().item.senderId;
+    cell->setOwner(!me.empty() && sender && *sender == me, sender ? lookupAppUser(users, *sender) : std::nullopt);
+  }
 }
 
 void ChatMediaGridScreen::onScrolled() {

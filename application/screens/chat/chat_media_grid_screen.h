@@ -23,6 +23,7 @@
 #include "application/core/chat/screen/pending_shared_media_actions.h"
 #include "application/core/chat/search/chat_media_grid.h"
 #include "application/core/shell/app_page.h"
+#include "application/models/social/app_user.h"
 #include "application/widgets/bubbles/bubble_image_store.h"
 #include "platform/async/guarded.h"
 #include "platform/state/watch_scope.h"
@@ -30,10 +31,13 @@
 namespace vantrel {
 
 class AppLoader;
+class AvatarView;
 class EmptyState;
 
-// One square cell: the thumbnail (or its placeholder), for a video the play mark and its
-// duration, for a picture the bottom strip with the local time and the "You" pill of my items.
+// One square cell: the thumbnail (or its placeholder, the picture fading in over 120 ms when it
+// arrives), for a video the play mark and its duration, for a picture the bottom strip with the
+// local time; and whose it is: the "You" pill on my items, the sender's avatar in a white ring on
+// a known member's.
 class ChatMediaGridCell : public Gtk::DrawingArea {
  public:
   ChatMediaGridCell(ResolvedGridItem item, int thumbPx, bool mine, bool hungarian, std::shared_ptr<BubbleImageStore> images,
@@ -42,6 +46,11 @@ class ChatMediaGridCell : public Gtk::DrawingArea {
 
   const ResolvedGridItem& item() const { return item_; }
   bool mine() const { return mine_; }
+  // Whose the item is; the sender when known among the users (none: no badge for another's item).
+  void setOwner(bool mine, const std::optional<AppUser>& sender);
+  AvatarView* senderBadge() const { return badge_.get(); }
+  // The picture's opacity as drawn now (it fades in once).
+  double pictureOpacity() const;
   // The picture request, none for an item shown only as its placeholder.
   const std::optional<BubbleImageRequest>& request() const { return request_; }
   bool showsPicture() const;
@@ -58,6 +67,8 @@ class ChatMediaGridCell : public Gtk::DrawingArea {
   bool on_button_release_event(GdkEventButton* event) override;
 
  private:
+  void paintSenderBadge(const Cairo::RefPtr<Cairo::Context>& cr, double right, double top);
+
   ResolvedGridItem item_;
   bool mine_, hungarian_;
   std::shared_ptr<BubbleImageStore> images_;
@@ -67,6 +78,10 @@ class ChatMediaGridCell : public Gtk::DrawingArea {
   Glib::RefPtr<Gtk::GestureLongPress> longPress_;
   bool pressed_ = false, longPressed_ = false;
   sigc::connection changed_;
+  std::unique_ptr<AvatarView> badge_;
+  sigc::connection badgeChanged_;
+  gint64 pictureSince_ = 0;  // when the picture was first drawn (monotonic us)
+  guint fadeTick_ = 0;
 };
 
 class ChatMediaGridScreen : public Gtk::Box {
@@ -97,6 +112,7 @@ class ChatMediaGridScreen : public Gtk::Box {
   void showMenu(std::size_t index, ChatMediaGridCell& cell, double x, double y);
   void finishWithResult(SharedMediaPopResult result);
   void onScrolled();
+  void updateOwners();
 
   std::string conversationId_;
   bool hungarian_;

@@ -36,6 +36,9 @@
 #include "application/core/data/typing_notifier.h"
 #include "application/core/data/users_notifier.h"
 #include "application/core/car_mode/car_reading_prefs.h"
+#include "application/core/pets/live_location_mini_map.h"
+#include "application/screens/media_viewer/location_viewer_screen.h"
+#include "application/widgets/pets/live_location_mini_map_overlay.h"
 #include "application/core/home/contact_prefs.h"
 #include "application/core/nudges/chat_nudge.h"
 #include "application/core/nudges/nudge_wave_player.h"
@@ -296,7 +299,8 @@ void ChatScreen::openVoiceSheet() {
     voiceSheet_ = std::make_unique<VoiceRecordSheet>(scope_.container(), voicePull_, conversationId_, replyTo,
                                                      std::move(options));
     pack_start(*voiceSheet_, Gtk::PACK_SHRINK);
-    reorder_child(*voiceSheet_, static_cast<int>(get_children().size()) - 2);  // just above the composer
+    // Above the quick replies and the composer.
+    reorder_child(*voiceSheet_, static_cast<int>(get_children().size()) - 3);
     voiceSheet_->show_all();
   } else {
     voiceSheet_->setReplyTo(replyTo);
@@ -522,21 +526,48 @@ void ChatScreen::build() {
   overlay_.add_overlay(*dangerPanel_);
   overlay_.add_overlay(pinnedBanner_);
   liveBanner_ = std::make_unique<LiveLocationPinnedBanner>(
-      hu, [this](const std::string& id) { tasks_.spawn(controller_->scrollToMessage(id)); },
-      [this](const Message& m) {
-        // Not waited for: the row goes once the ended message reaches the chat.
-        const auto session = m.location ? m.location->sessionId : std::nullopt;
-        tasks_.spawn(stopLiveLocationForMessage(scope_.container(),
-                                                m.conversationId.empty() ? conversationId_ : m.conversationId,
-                                                session && !session->empty() ? session : std::nullopt));
+      hu,
+      LiveLocationBannerActions{
+          .open =
+              [this](const Message& m) {
+                if (m.location) tasks_.spawn(openLocationViewer(*m.location, conversationId_, m.id));
+              },
+          .jumpToMessage = [this](const std::string& id) { tasks_.spawn(controller_->scrollToMessage(id)); },
+          .miniMap =
+              [this](const Message& m) {
+                auto& mini = platform::state::notifierOf(scope_.container(), liveLocationMiniMapProvider);
+                if (mini.state().shows(conversationId_, m.id)) mini.close();
+                else if (m.location) mini.open(conversationId_, *m.location, m.id);
+              },
+          .stop =
+              [this](const Message& m) {
+                platform::state::notifierOf(scope_.container(), liveLocationMiniMapProvider).close();
+                // Not waited for: the row goes once the ended message reaches the chat.
+                const auto session = m.location ? m.location->sessionId : std::nullopt;
+                tasks_.spawn(stopLiveLocationForMessage(scope_.container(),
+                                                        m.conversationId.empty() ? conversationId_ : m.conversationId,
+                                                        session && !session->empty() ? session : std::nullopt));
+              },
+          .expired = [this] { updateBannerStack(); },
       },
-      [this] { updateBannerStack(); });
+      bubbles_.images);
   liveBanner_->set_no_show_all(true);
   overlay_.add_overlay(*liveBanner_);
   // Only the badge's box and its scrim take the pointer; elsewhere the list below does.
   uploadBadge_ = std::make_unique<ChatBackgroundUploadBadge>(scope_.container(), conversationId_);
   overlay_.add_overlay(*uploadBadge_);
   overlay_.set_overlay_pass_through(*uploadBadge_, true);
+  // Shows itself in car mode while its setting is on; placed where it was dragged.
+  altitudeBubble_ = std::make_unique<CarAltitudeBubble>(scope_.container());
+  overlay_.add_overlay(*altitudeBubble_);
+  overlay_.signal_get_child_position().connect(
+      [this](Gtk::Widget* child, Gdk::Rectangle& at) {
+        if (child != altitudeBubble_.get()) return false;
+        at = altitudeBubble_->placeIn(overlay_.get_allocated_width(), overlay_.get_allocated_height())
+                 .value_or(Gdk::Rectangle(0, 0, 0, 0));
+        return true;
+      },
+      false);
 
   loader_.set_size_request(36, 36);
   loader_.set_halign(Gtk::ALIGN_CENTER);
@@ -613,7 +644,18 @@ void ChatScreen::build() {
               },
           .voice = [this] { openVoiceSheet(); },
       });
+  carReplies_ = std::make_unique<CarQuickRepliesBar>(hu, [this](std::string text) { return sendQuickReply(std::move(text)); });
+  pack_start(*carReplies_, Gtk::PACK_SHRINK);
+  updateCarElements();
   pack_start(*composer_, Gtk::PACK_SHRINK);
+  // The mini map of a live share of this chat, across the top.
+  miniMap_ = std::make_unique<LiveLocationMiniMapOverlay>(
+      scope_.container(), conversationId_, hu, bubbles_.images,
+      [this](const LocationInfo& location, const std::string& conv, const std::string& id) {
+        tasks_.spawn(openLocationViewer(location, conv, id));
+      });
+  pack_start(*miniMap_, Gtk::PACK_SHRINK);
+  reorder_child(*miniMap_, 0);
   show_all();
 }
 
@@ -664,7 +706,11 @@ void ChatScreen::bindState() {
   scope_.listen(readAloudServiceProvider, header);
   scope_.listen(readAloudSettingsProvider, header);
   scope_.listen(carReadingPrefsProvider, header);
+  scope_.listen(carReadingPrefsProvider, [this](const auto*, const auto&) { updateCarElements(); });
+  voicePull_.addListener([this] { updateCarElements(); });
+  updateCarElements();
   scope_.listen(carReadingModeProvider, [this](const bool*, const bool& on) {
+    updateCarElements();
     updateHeader();
     updateReadAloudTap();
     // The composer lets go of its input method before speech starts (it keeps nothing yet).
@@ -1538,6 +1584,20 @@ void ChatScreen::updateAssistantBanner() {
 bool ChatScreen::petTrackingAvailable() const {
   auto& c = scope_.container();
   return c.read(kittenDangerPanelProvider) && c.read(kittenTrackingProvider).trackingAvailable();
+}
+
+void ChatScreen::updateCarElements() {
+  if (closing_ || !carReplies_) return;
+  auto& c = scope_.container();
+  const CarReadingPrefs& car = c.read(carReadingPrefsProvider);
+  carReplies_->setReplies(car.quickReplies, car.quickReplySize);
+  carReplies_->setWanted(c.read(carReadingModeProvider) && voicePull_.phase() == VoiceSheetPhase::closed);
+}
+
+platform::Task<void> ChatScreen::sendQuickReply(std::string text) {
+  // Only a composer on screen sends.
+  if (closing_ || !composer_ || !composer_->get_mapped()) co_return;
+  co_await composer_->sendPresetText(std::move(text));
 }
 
 void ChatScreen::updateBannerStack() {

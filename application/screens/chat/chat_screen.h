@@ -41,7 +41,9 @@
 #include "application/widgets/appearance/seasonal_decor_overlay.h"
 #include "application/widgets/media/media_quick_offer_overlay.h"
 #include "application/widgets/assistant/orlaine_server_activity_banner.h"
+#include "application/widgets/car_mode/car_altitude_bubble.h"
 #include "application/widgets/car_mode/car_presence_subtitle.h"
+#include "application/widgets/car_mode/car_quick_replies_bar.h"
 #include "application/widgets/kit/chat_wallpaper_chrome.h"
 #include "application/widgets/bubbles/message_bubble_row.h"
 #include "application/widgets/link_preview/link_preview_card_store.h"
@@ -54,6 +56,8 @@
 #include "platform/state/watch_scope.h"
 
 namespace vantrel {
+
+class LiveLocationMiniMapOverlay;
 
 class AvatarView;
 
@@ -116,6 +120,10 @@ class ChatScreen : public Gtk::Box {
   // The stack under the header: pet danger panel, pinned banner, live-location banner.
   KittenDangerPanel& dangerPanel() { return *dangerPanel_; }
   LiveLocationPinnedBanner& liveLocationBanner() { return *liveBanner_; }
+  LiveLocationMiniMapOverlay& miniMap() { return *miniMap_; }
+  // Car mode's quick replies above the composer and the altitude bubble over the messages.
+  CarQuickRepliesBar& carQuickReplies() { return *carReplies_; }
+  CarAltitudeBubble& altitudeBubble() { return *altitudeBubble_; }
   int pinnedBannerTop() const { return pinnedBanner_.get_margin_top(); }
   int liveLocationBannerTop() const { return liveBanner_->get_margin_top(); }
   std::string pinnedBannerText() const { return pinnedText_.get_text(); }
@@ -192,6 +200,8 @@ class ChatScreen : public Gtk::Box {
   void updateBody();
   void onBubbleAction(vantrel::MessageAction action, const Message& message);
   ComposerInputs composerInputs() const;
+  void updateCarElements();
+  platform::Task<void> sendQuickReply(std::string text);
   ChatRowModel modelFor(const MessageList& messages, std::size_t i) const;
   const Message* findMessage(const std::string& id) const;
   platform::Task<void> pin(Message message);
@@ -261,6 +271,7 @@ class ChatScreen : public Gtk::Box {
   std::unique_ptr<OrlaineServerActivityBanner> assistantBanner_;
   std::unique_ptr<KittenDangerPanel> dangerPanel_;
   std::unique_ptr<LiveLocationPinnedBanner> liveBanner_;
+  std::unique_ptr<LiveLocationMiniMapOverlay> miniMap_;
   // This device's key against the account's, and refused sender keys of this conversation.
   std::unique_ptr<E2eKeyMismatchBanner> keyBanner_;
 
@@ -295,6 +306,8 @@ class ChatScreen : public Gtk::Box {
   ChatEffectLayer hearts_{ParticleSettings::heart()};
   // Over the message area, which begins under the header: its top inset is 0.
   std::unique_ptr<ChatBackgroundUploadBadge> uploadBadge_;
+  std::unique_ptr<CarAltitudeBubble> altitudeBubble_;
+  std::unique_ptr<CarQuickRepliesBar> carReplies_;
 
   std::optional<std::string> shownHighlight_, shownDivider_;
   bool shownDividerVisible_ = false;

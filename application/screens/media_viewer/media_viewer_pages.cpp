@@ -14,6 +14,7 @@
 #include "application/core/shell/feature_registry.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/media_viewer/document_viewer_screen.h"
+#include "application/screens/media_viewer/location_viewer_screen.h"
 #include "application/screens/media_viewer/media_gallery_screen.h"
 #include "application/screens/media_viewer/media_viewer_texts.h"
 #include "application/widgets/media/e2e_decrypted_media.h"
@@ -218,6 +219,7 @@ void registerMediaViewerFeature(FeatureRegistry& r) {
   r.registerPage<ImageViewerScreen>([](const AppPage& page) { return buildImage(page); });
   r.registerPage<VideoPlayerScreen>([](const AppPage& page) { return buildVideo(page); });
   r.registerPage<PdfViewerScreen>([](const AppPage& page) { return buildDocument<PdfViewerScreen>(page); });
+  r.registerPage<LocationViewerScreen>();
   r.registerPage<TextFileViewerScreen>([](const AppPage& page) { return buildDocument<TextFileViewerScreen>(page); });
 }
 

@@ -3,6 +3,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gdk/gdk.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "application/core/transport/api_client.h"
@@ -10,6 +11,7 @@
 #include "application/widgets/kit/png_surface.h"
 #include "application/widgets/media/e2e_decrypted_media.h"
 #include "platform/async/worker_pool.h"
+#include "platform/http/client.h"
 #include "platform/http/public_fetch.h"
 
 namespace vantrel {
@@ -25,6 +27,19 @@ std::shared_ptr<platform::http::PublicWebClient> outsidePictureClient() {
     o.maxBodyBytes = kMaxPictureBytes;
     return std::make_shared<platform::http::PublicWebClient>(o);
   }();
+  return client;
+}
+
+// Map tiles: a client of its own with no interceptors, so no bearer or app header reaches the
+// tile service.
+platform::http::Client& mapTileClient() {
+  static platform::http::Client client([] {
+    platform::http::ClientOptions o;
+    o.connectTimeout = std::chrono::seconds(15);
+    o.totalTimeout = std::chrono::seconds(30);
+    o.maxBodyBytes = kMaxPictureBytes;
+    return o;
+  }());
   return client;
 }
 
@@ -87,6 +102,13 @@ platform::Task<void> BubbleImageStore::load(BubbleImageRequest request, std::str
         bytes.assign(shown.bytes.begin(), shown.bytes.end());
       else if (shown.file)
         path = shown.file->string();
+    } else if (request.mapTile) {
+      platform::http::RequestOptions options;
+      for (const auto& [k, v] : request.headers) options.headers[k] = v;
+      options.responseType = platform::http::ResponseType::bytes;
+      auto fetched = mapTileClient().get(request.source, std::move(options));
+      auto response = co_await std::move(fetched);
+      bytes = std::move(response.body);
     } else if (!request.source.empty() && request.source.front() == '/' && std::filesystem::exists(request.source)) {
       path = request.source;  // a file this device sent
     } else if (auto api = api_ ? api_() : nullptr) {

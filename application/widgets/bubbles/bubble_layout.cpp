@@ -664,7 +664,7 @@ Planner::Block Planner::location(bool frameless, const CornerRadii& givenRadii) 
     for (const auto& tile : staticMapTiles(*position, w, h, 14)) {
       BubbleImageRequest req{.source = staticMapTileUrl(base, 14, tile.column, tile.row),
                              .decodeWidth = kStaticMapTileSize,
-                             .outside = true,
+                             .mapTile = true,
                              .headers = {{"User-Agent", kMapTileUserAgent}}};
       b.ops.push_back({.kind = BubblePaintOp::image,
                        .rect = {tile.x, tile.y, double(kStaticMapTileSize), double(kStaticMapTileSize)},

@@ -47,6 +47,9 @@ struct BubbleImageRequest {
   // A picture a link preview named: on another host than the server's it loads through the
   // outside-web client, with these headers (a card's Referer) and never the server's credentials.
   bool outside = false;
+  // A map tile (`source` a full URL on the tile service a setting names): fetched plainly with
+  // `headers`, never with the server's credentials, whatever the host.
+  bool mapTile = false;
   std::map<std::string, std::string> headers;
   // Encrypted media (its MediaInfo JSON): shown from its cleartext thumbnail, its decrypted
   // picture or a poster frame of its decrypted video; `source` is then the item's identity.

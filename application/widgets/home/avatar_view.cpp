@@ -96,7 +96,7 @@ void AvatarView::showUser(const std::optional<AppUser>& user, const std::optiona
     setLocalPicture(std::nullopt);
   }
   if (!localPath_) setPicture(serverUrl_);
-  queue_draw();
+  redraw();
 }
 
 void AvatarView::watchLocalPicture(const std::string& userId) {
@@ -108,7 +108,7 @@ void AvatarView::watchLocalPicture(const std::string& userId) {
     localWatch_->listen(contactAvatarPathProvider(userId), [this](const auto*, const std::optional<std::string>& path) {
       setLocalPicture(path);
       if (!localPath_) setPicture(serverUrl_);
-      queue_draw();
+      redraw();
     });
   }
   setLocalPicture(container.read(contactAvatarPathProvider(userId)));
@@ -132,7 +132,7 @@ platform::Task<void> AvatarView::decodeLocal(std::string path, int generation) {
     auto picture = co_await platform::guarded(lifetime_, std::move(decoded));
     if (generation != generation_ || !picture) co_return;
     picture_ = picture;
-    queue_draw();
+    redraw();
   } catch (const std::exception& e) {
     // An unreadable local picture leaves the circle without one.
     g_debug("AvatarView: local picture not loaded: %s", e.what());
@@ -151,7 +151,7 @@ void AvatarView::showGroup(const std::string& name, const std::optional<std::str
   group_ = true;
   mark_ = PresenceMark::none;
   setPicture(avatarUrl);
-  queue_draw();
+  redraw();
 }
 
 void AvatarView::setPicture(const std::optional<std::string>& storedUrl) {
@@ -182,7 +182,7 @@ void AvatarView::load() {
   epoch_ = appProviderContainer().read(mediaAuthEpochProvider);
   if (auto hit = memory().find(memoryKey(*url_, decodeWidth(), epoch_))) {
     picture_ = hit;
-    queue_draw();
+    redraw();
     return;
   }
   fetch(*url_, epoch_, generation_).detach();
@@ -203,7 +203,7 @@ platform::Task<void> AvatarView::fetch(std::string url, int epoch, int generatio
     if (generation != generation_ || !picture) co_return;
     memory().put(memoryKey(url, width, epoch), picture);
     picture_ = picture;
-    queue_draw();
+    redraw();
   } catch (const std::exception& e) {
     // A picture that cannot be loaded leaves the fallback; nothing is reported.
     g_debug("AvatarView: picture not loaded: %s", e.what());
@@ -213,6 +213,16 @@ platform::Task<void> AvatarView::fetch(std::string url, int epoch, int generatio
 }
 
 bool AvatarView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  paint(cr);
+  return true;
+}
+
+void AvatarView::redraw() {
+  queue_draw();
+  redraw_.emit();
+}
+
+void AvatarView::paint(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double r = radius_;
   if (picture_) {
     // Scaled to cover the 2r square, clipped to the circle.
@@ -259,7 +269,6 @@ bool AvatarView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     setRgb(cr, mark_ == PresenceMark::car ? 0xFFE8C96A : 0xFF34C759);
     cr->fill();
   }
-  return true;
 }
 
 }  // namespace vantrel

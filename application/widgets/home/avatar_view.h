@@ -43,6 +43,11 @@ class AvatarView : public Gtk::DrawingArea {
   const std::optional<std::string>& localPicturePath() const { return localPath_; }
   int decodeWidth() const;
 
+  // Draws the avatar at (0, 0) into another widget's drawing (a cell's badge), and tells when it
+  // changed (a picture arrived) so that widget draws again.
+  void paint(const Cairo::RefPtr<Cairo::Context>& cr);
+  sigc::signal<void()>& signalRedraw() { return redraw_; }
+
   // Forgets the decoded pictures kept in memory (tests).
   static void clearPictureMemoryForTesting();
 
@@ -50,6 +55,7 @@ class AvatarView : public Gtk::DrawingArea {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
+  void redraw();
   void setPicture(const std::optional<std::string>& storedUrl);
   void watchLocalPicture(const std::string& userId);
   void setLocalPicture(const std::optional<std::string>& path);
@@ -72,6 +78,7 @@ class AvatarView : public Gtk::DrawingArea {
   int generation_ = 0;
   int epoch_ = -1;
   std::unique_ptr<platform::state::WatchScope> epochWatch_;
+  sigc::signal<void()> redraw_;
   platform::Lifetime lifetime_;
 };
 

@@ -10,6 +10,8 @@
 #include "application/core/pets/live_location_banner.h"
 #include "application/core/pets/location_map.h"
 #include "application/widgets/kit/style_sheet.h"
+#include "application/widgets/pets/live_location_thumb.h"
+#include "application/widgets/pets/pulsing_live_dot.h"
 
 namespace vantrel {
 
@@ -20,24 +22,32 @@ void ensureStyles() {
     .live-location-row { background-image: linear-gradient(to right, #FFFFFF, #F4F0FF); border: 1px solid rgba(229,57,53,0.45);
                          border-radius: 14px; padding: 6px 12px; box-shadow: 0 2px 6px rgba(124,111,240,0.18); }
     .live-location-title { font-weight: 700; color: #1A1430; }
-    .live-location-dot { color: #E53935; font-size: 9px; }
     .live-location-time { color: #6B6390; font-size: 12px; }
+    .live-location-minimap { color: #6FB1F0; background-color: #E8F2FE; background-image: none; border: none;
+                             box-shadow: none; border-radius: 20px; font-weight: 700; font-size: 12.5px; padding: 4px 12px;
+                             min-height: 0; }
     .live-location-stop { color: #E53935; background-color: rgba(229,57,53,0.12); background-image: none; border: none;
                           box-shadow: none; border-radius: 20px; font-weight: 700; font-size: 12.5px; padding: 4px 12px;
                           min-height: 0; }
   )css");
 }
 
+// A pill chip of the row: bold text on its colour; the whole pill takes the tap.
+Gtk::Button* actionChip(const char* text, const char* cls, std::function<void()> onTap) {
+  auto* chip = Gtk::make_managed<Gtk::Button>(text);
+  chip->set_relief(Gtk::RELIEF_NONE);
+  chip->set_focus_on_click(false);
+  chip->set_valign(Gtk::ALIGN_CENTER);
+  chip->get_style_context()->add_class(cls);
+  chip->signal_clicked().connect(std::move(onTap));
+  return chip;
+}
+
 }  // namespace
 
-LiveLocationPinnedBanner::LiveLocationPinnedBanner(bool hungarian, std::function<void(const std::string&)> onJumpToMessage,
-                                                   std::function<void(const Message&)> onStop,
-                                                   std::function<void()> onExpired)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6),
-      hungarian_(hungarian),
-      onJump_(std::move(onJumpToMessage)),
-      onStop_(std::move(onStop)),
-      onExpired_(std::move(onExpired)) {
+LiveLocationPinnedBanner::LiveLocationPinnedBanner(bool hungarian, LiveLocationBannerActions actions,
+                                                   std::shared_ptr<BubbleImageStore> images)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6), hungarian_(hungarian), actions_(std::move(actions)), images_(std::move(images)) {
   ensureStyles();
   set_margin_start(10);
   set_margin_end(10);
@@ -52,6 +62,14 @@ std::vector<std::string> LiveLocationPinnedBanner::timeTexts() const {
   std::vector<std::string> out;
   for (const auto& row : rows_) out.push_back(row->when->get_text());
   return out;
+}
+
+void LiveLocationPinnedBanner::tapRow(std::size_t i) {
+  if (i < rows_.size() && actions_.open) actions_.open(rows_[i]->message);
+}
+
+void LiveLocationPinnedBanner::longPressRow(std::size_t i) {
+  if (i < rows_.size() && actions_.jumpToMessage) actions_.jumpToMessage(rows_[i]->message.id);
 }
 
 void LiveLocationPinnedBanner::clearRows() {
@@ -81,7 +99,7 @@ bool LiveLocationPinnedBanner::tick(Row& row) {
   if (location.expiresAt && *location.expiresAt > now) return true;
   row.tick = {};
   // The share is over: the stack is worked out again (after this tick, as it may rebuild us).
-  if (onExpired_) Glib::signal_idle().connect_once([cb = onExpired_] { cb(); });
+  if (actions_.expired) Glib::signal_idle().connect_once([cb = actions_.expired] { cb(); });
   return false;
 }
 
@@ -98,7 +116,14 @@ void LiveLocationPinnedBanner::update(const std::vector<Message>& shares, const 
            (l.sessionId ? *l.sessionId : "") + '\n' + (l.isLiveActive(now) ? "1" : "0") + '\n';
   }
   key += me;
-  if (key == shownKey_) return;
+  if (key == shownKey_) {
+    // Same shares: only the positions move.
+    for (std::size_t i = 0; i < rows_.size() && i < shares.size(); ++i) {
+      rows_[i]->message = shares[i];
+      rows_[i]->thumb->setPosition(shares[i].location->lat, shares[i].location->lng);
+    }
+    return;
+  }
   shownKey_ = key;
   clearRows();
   titles_.clear();
@@ -114,10 +139,15 @@ void LiveLocationPinnedBanner::update(const std::vector<Message>& shares, const 
     card->get_style_context()->add_class("live-location-row");
     card->set_size_request(-1, kRowHeight);
     auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    // An event box draws no CSS padding: the row keeps off the card's rounded edges itself.
+    line->set_margin_start(8);
+    line->set_margin_end(10);
+    r.thumb = Gtk::make_managed<LiveLocationThumb>(images_);
+    r.thumb->setPosition(m.location->lat, m.location->lng);
+    line->pack_start(*r.thumb, Gtk::PACK_SHRINK);
     auto* col = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-    auto* dot = Gtk::make_managed<Gtk::Label>("\u25CF");
-    dot->get_style_context()->add_class("live-location-dot");
+    auto* dot = Gtk::make_managed<PulsingLiveDot>();
     auto* t = Gtk::make_managed<Gtk::Label>(title);
     t->set_ellipsize(Pango::ELLIPSIZE_END);
     t->set_xalign(0);
@@ -137,23 +167,34 @@ void LiveLocationPinnedBanner::update(const std::vector<Message>& shares, const 
     col->pack_start(*bottom, Gtk::PACK_SHRINK);
     col->set_valign(Gtk::ALIGN_CENTER);
     line->pack_start(*col, Gtk::PACK_EXPAND_WIDGET);
+    r.miniMap = actionChip(hungarian_ ? "Kis térkép" : "Mini map", "live-location-minimap", [this, &r] {
+      if (actions_.miniMap) actions_.miniMap(r.message);
+    });
+    line->pack_start(*r.miniMap, Gtk::PACK_SHRINK);
     if (own) {
-      r.stop = Gtk::make_managed<Gtk::Button>(hungarian_ ? "Leállítás" : "Stop");
-      r.stop->set_relief(Gtk::RELIEF_NONE);
-      r.stop->set_focus_on_click(false);
-      r.stop->set_valign(Gtk::ALIGN_CENTER);
-      r.stop->get_style_context()->add_class("live-location-stop");
-      r.stop->signal_clicked().connect([this, m] {
-        if (onStop_) onStop_(m);
+      r.stop = actionChip(hungarian_ ? "Leállítás" : "Stop", "live-location-stop", [this, &r] {
+        if (actions_.stop) actions_.stop(r.message);
       });
       line->pack_start(*r.stop, Gtk::PACK_SHRINK);
     }
     card->add(*line);
-    // Only presses on the card itself: the stop chip's own window takes its presses.
+    // Only presses on the card itself: the chips' own windows take theirs.
+    r.longPress = Gtk::GestureLongPress::create(*card);
+    r.longPress->signal_pressed().connect([this, &r](double, double) {
+      r.longPressed = true;
+      if (actions_.jumpToMessage) actions_.jumpToMessage(r.message.id);
+    });
+    card->signal_button_press_event().connect(
+        [&r](GdkEventButton* e) {
+          if (e->button == GDK_BUTTON_PRIMARY) r.longPressed = false;
+          return false;
+        },
+        false);
     card->signal_button_release_event().connect(
-        [this, card, id = m.id](GdkEventButton* e) {
+        [this, card, &r](GdkEventButton* e) {
           if (e->button != GDK_BUTTON_PRIMARY || !card->get_window() || e->window != card->get_window()->gobj()) return false;
-          if (onJump_) onJump_(id);
+          if (r.longPressed) return true;
+          if (actions_.open) actions_.open(r.message);
           return true;
         },
         false);

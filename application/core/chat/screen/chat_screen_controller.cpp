@@ -520,8 +520,7 @@ Task<void> ChatScreenController::scrollToMessage(std::string id, std::optional<T
   const bool found = co_await platform::guarded(life, std::move(ensure));
   auto settleAgain = waitForLoadingMore();
   co_await platform::guarded(life, std::move(settleAgain));
-  const MessageList& messages = chatState().messages;
-  const auto index = messages.indexOf(id);
+  const auto index = chatState().messages.indexOf(id);
   if (!found || !index) {
     failJumpToMessage();
     co_return;
@@ -529,7 +528,9 @@ Task<void> ChatScreenController::scrollToMessage(std::string id, std::optional<T
   if (!list_ || !list_->isMessageBuilt(id)) {
     auto frame = afterNextFrame();
     co_await platform::guarded(life, std::move(frame));
-    auto reveal = revealMessageInList(static_cast<int>(messages.size()), id, static_cast<int>(*index));
+    // Read again: a state published during the frame has replaced the list seen before it.
+    const int count = static_cast<int>(chatState().messages.size());
+    auto reveal = revealMessageInList(count, id, static_cast<int>(*index));
     const bool shown = co_await platform::guarded(life, std::move(reveal));
     if (!shown) {
       failJumpToMessage();

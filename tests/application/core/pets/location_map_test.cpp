@@ -74,5 +74,30 @@ TEST(LocationMap, RemainingTimeAndTicks) {
   }
 }
 
+TEST(LocationMap, InteractiveMapTilesAndCamera) {
+  // The satellite service names the row before the column; the street one the column first.
+  EXPECT_EQ(satelliteMapTileUrl("http://sat.test/", 14, 9058, 5739),
+            "http://sat.test/ArcGIS/rest/services/World_Imagery/MapServer/tile/14/5739/9058");
+  EXPECT_EQ(staticMapTileUrl("http://osm.test", 14, 9058, 5739), "http://osm.test/14/9058/5739.png");
+  // World pixels and back.
+  for (const MapLatLng p : {MapLatLng{47.4979, 19.0402}, MapLatLng{-33.86, 151.21}, MapLatLng{0, 0}}) {
+    const MapPoint w = mapWorldPixel(p, 15);
+    const MapLatLng back = mapLatLngAtWorldPixel(w.x, w.y, 15);
+    EXPECT_NEAR(back.lat, p.lat, 1e-9);
+    EXPECT_NEAR(back.lng, p.lng, 1e-9);
+  }
+  EXPECT_DOUBLE_EQ(mapWorldPixel({0, 0}, 1).x, 256);
+  // Two points 1 km apart fit at a deep zoom, centred between them; the same point at the deepest.
+  const MapLatLng a{47.4979, 19.0402}, b{47.5069, 19.0402};
+  const MapCamera cam = fitMapToPoints(a, b, 400, 600, 72, 3, 19);
+  EXPECT_NEAR(cam.center.lat, (a.lat + b.lat) / 2, 1e-3);
+  const double span = mapWorldPixel(b, cam.zoom).y - mapWorldPixel(a, cam.zoom).y;
+  EXPECT_LE(std::abs(span), 600 - 144);
+  EXPECT_GT(std::abs(span) * 2, 600 - 144) << "one zoom deeper would not fit";
+  EXPECT_EQ(fitMapToPoints(a, a, 400, 600, 72, 3, 19).zoom, 19);
+  // Opposite sides of the world: the shallowest zoom allowed.
+  EXPECT_EQ(fitMapToPoints({60, -170}, {-60, 170}, 400, 600, 72, 3, 19).zoom, 3);
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -22,6 +22,7 @@
 #include "application/e2e/sync/e2e_sync_feature.h"
 #include "application/features.h"
 #include "application/screens/chat/chat_media_grid_screen.h"
+#include "application/widgets/home/avatar_view.h"
 #include "application/screens/chat/chat_screen.h"
 #include "application/screens/chat/forward_screen.h"
 #include "application/screens/media_viewer/media_gallery_screen.h"
@@ -206,9 +207,16 @@ TEST_F(ChatMediaGridGuiTest, PhotosAndVideosByDayPageInAndAReplyComesBackToTheCh
   EXPECT_TRUE(grid->hasMore());
   EXPECT_TRUE(grid->footerShown());
   ASSERT_TRUE(pumpUntilDone([&] { return cells[1]->showsPicture() && cells[2]->showsPicture(); }, 30000));
+  // Each picture fades in over 120 ms once it arrives.
+  ASSERT_TRUE(pumpUntilDone([&] { return cells[1]->pictureOpacity() == 1.0 && cells[2]->pictureOpacity() == 1.0; }));
   ASSERT_TRUE(pumpUntilPainted(*cells[1]));
   EXPECT_TRUE(near(centreColour(*cells[1]), red));
   EXPECT_TRUE(near(centreColour(*cells[2]), green));  // yesterday's newest, the 60th
+  // A member's items carry their avatar, mine the pill only.
+  ASSERT_TRUE(pumpUntilDone([&] { return cells[0]->senderBadge() && cells[2]->senderBadge(); }));
+  EXPECT_EQ(cells[0]->senderBadge()->initials(), "DT");
+  EXPECT_EQ(cells[1]->senderBadge(), nullptr);
+  EXPECT_EQ(cells[0]->senderBadge()->mark(), vantrel::PresenceMark::none);
   testsupport::chatpage::screenshot(*window_, "chat_media_grid", "plain_chat");
 
   // Scrolling to the end asks for the older page once, however often it is asked meanwhile.
@@ -352,6 +360,7 @@ TEST_F(ChatMediaGridGuiTest, InAnEncryptedChatCellsShowDecryptedPicturesAndPoste
   EXPECT_EQ(cells[2]->item().access, vantrel::GridMediaAccess::decrypt);
   EXPECT_TRUE(cells[1]->mine());
   ASSERT_TRUE(pumpUntilDone([&] { return cells[1]->showsPicture() && cells[2]->showsPicture(); }, 30000));
+  ASSERT_TRUE(pumpUntilDone([&] { return cells[1]->pictureOpacity() == 1.0 && cells[2]->pictureOpacity() == 1.0; }));
   ASSERT_TRUE(pumpUntilPainted(*cells[2]));
   EXPECT_TRUE(near(centreColour(*cells[2]), orange)) << "the decrypted picture is drawn";
   EXPECT_TRUE(near(centreColour(*cells[1]), 0x2050D0FF)) << "the poster frame is drawn";

@@ -12,6 +12,8 @@
 
 #include "application/core/appearance/seasonal_theme.h"
 #include "application/core/common/app_provider_container.h"
+#include "application/core/pets/location_map.h"
+#include "application/core/shell/app_navigation.h"
 #include "application/core/shell/app_navigator.h"
 #include "application/screens/chat/chat_message_rows.h"
 #include "application/screens/chat/chat_screen.h"
@@ -19,6 +21,7 @@
 #include "application/widgets/shell/app_overlay_host.h"
 #include "application/widgets/shell/app_toast.h"
 #include "packages/brennic_ui/assets_root.h"
+#include "platform/prefs/preferences.h"
 #include "support/test_env.h"
 #include "support/widget_snapshot.h"
 #include "tests/application/core/chat/chat_fixture.h"
@@ -80,6 +83,32 @@ class StackHost : public vantrel::NavigatorHost {
   Gtk::Widget* home_ = nullptr;
 };
 
+// The root navigator over a stack in `host`, as the root view shows its pages: the chat page goes
+// in as the stack's "chat" child and pushed pages over it; the navigator gets its host back at the
+// end, after every pushed page has gone.
+class NavigatorStack {
+ public:
+  NavigatorStack(vantrel::AppOverlayHost& host, const std::string& homePageType)
+      : stack_(Gtk::make_managed<Gtk::Stack>()), saved_(vantrel::appNavigator().host()), stackHost_(*stack_) {
+    vantrel::appNavigator().setHomePage({homePageType, ""});
+    vantrel::appNavigator().setHost(&stackHost_);
+    host.add(*stack_);
+  }
+  ~NavigatorStack() {
+    vantrel::popToHome(vantrel::appNavigator());
+    EXPECT_TRUE(pumpUntilIdle());
+    vantrel::appNavigator().setHost(saved_);
+  }
+  NavigatorStack(const NavigatorStack&) = delete;
+  NavigatorStack& operator=(const NavigatorStack&) = delete;
+  Gtk::Stack& stack() { return *stack_; }
+
+ private:
+  Gtk::Stack* stack_;
+  vantrel::NavigatorHost* saved_;
+  StackHost stackHost_;
+};
+
 // A window of the given size holding the overlay host the chat page goes into, with this test's
 // container as the process one.
 class ChatPageTest : public ChatTest {
@@ -94,6 +123,10 @@ class ChatPageTest : public ChatTest {
     vantrel::setAppProviderContainerForTesting(container_.get());
     // The pages' pictures do not change with the calendar (tests that want decor preview it).
     platform::state::notifierOf(*container_, vantrel::seasonalTouchesEnabledProvider).setEnabled(false);
+    // Map tiles come from the devserver, never the public tile services.
+    auto& prefs = platform::prefs::Preferences::instance();
+    prefs.setString(vantrel::kMapTileBaseUrlKey, server_->url() + "/tiles");
+    prefs.setString(vantrel::kMapSatelliteTileBaseUrlKey, server_->url() + "/satellite");
     window_ = std::make_unique<Gtk::Window>();
     window_->set_default_size(width_, height_);
     host_ = Gtk::make_managed<vantrel::AppOverlayHost>();

@@ -76,6 +76,7 @@ TEST_F(LocationMapGuiTest, ALocationDrawsItsTilesAndPin) {
   for (const auto& r : requests) {
     EXPECT_EQ(r["z"], 14);
     EXPECT_EQ(r["userAgent"], kMapTileUserAgent);
+    EXPECT_FALSE(r["authorization"].get<bool>()) << "a tile never carries the server's bearer";
   }
   shot("bubbles", "location_map");
 }

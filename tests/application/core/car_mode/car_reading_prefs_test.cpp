@@ -1,0 +1,87 @@
+// The car prefs file's quick replies, chip size and altitude-bubble keys: how each reads, which
+// damage makes the file unreadable, and how a reply list is cleaned up.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "application/core/car_mode/car_reading_prefs.h"
+
+namespace vantrel {
+namespace {
+
+using nlohmann::json;
+using Replies = std::vector<std::string>;
+
+TEST(CarQuickReplyRules, ListsAreTrimmedCutDeduplicatedAndCapped) {
+  const std::string seventy(70, 'x');
+  struct Case {
+    const char* name;
+    json list;
+    Replies want;
+  };
+  const Case cases[] = {
+      {"mixed junk", json::array({"  ok ", "OK", "", 5, "On my way"}), {"ok", "On my way"}},
+      {"not a list", json("OK"), {}},
+      {"null", json(nullptr), {}},
+      {"nine distinct", json::array({"1", "2", "3", "4", "5", "6", "7", "8", "9"}), {"1", "2", "3", "4", "5", "6", "7", "8"}},
+      {"seventy characters", json::array({seventy}), {std::string(60, 'x')}},
+      {"case is compared beyond ASCII", json::array({"Ágnes", "ÁGNES", "ágnes"}), {"Ágnes"}},
+      // An emoji is two UTF-16 units: 59 letters and one emoji would be 61, so the emoji goes.
+      {"cut by UTF-16 units", json::array({std::string(59, 'a') + "\U0001F697"}), {std::string(59, 'a')}},
+      {"blank only", json::array({" \t ", "\u00A0"}), {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(normalizeCarQuickReplies(c.list), c.want) << c.name;
+}
+
+TEST(CarReadingPrefsFile, EachCarKeyReadsWithItsDefaultAndClamp) {
+  const auto read = [](json j) { return carReadingPrefsFromJson(j); };
+  // Nothing stored: the four built-in replies, compact chips, the bubble on at 0.5 / 0 in metres.
+  const auto none = read(json::object());
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->quickReplies, (Replies{"OK", "On my way", "Can't talk \u2014 driving", "Call you later"}));
+  EXPECT_EQ(none->quickReplySize, CarQuickReplySize::compact);
+  EXPECT_TRUE(none->altitudeBubble);
+  EXPECT_EQ(none->altitudeUnit, CarAltitudeUnit::meters);
+  EXPECT_EQ(none->altitudeOffsetMeters, 0);
+  EXPECT_DOUBLE_EQ(none->altitudeBubbleFx, 0.5);
+  EXPECT_DOUBLE_EQ(none->altitudeBubbleFy, 0.0);
+
+  struct Case {
+    const char* name;
+    json file;
+    std::function<void(const CarReadingPrefs&)> check;
+  };
+  const Case cases[] = {
+      {"empty reply list stays empty", {{"quickReplies", json::array()}}, [](auto& p) { EXPECT_TRUE(p.quickReplies.empty()); }},
+      {"large chips", {{"quickReplySize", "large"}}, [](auto& p) { EXPECT_EQ(p.quickReplySize, CarQuickReplySize::large); }},
+      {"unknown size", {{"quickReplySize", "huge"}}, [](auto& p) { EXPECT_EQ(p.quickReplySize, CarQuickReplySize::compact); }},
+      {"bubble off only for false", {{"altitudeBubble", "no"}}, [](auto& p) { EXPECT_TRUE(p.altitudeBubble); }},
+      {"bubble off", {{"altitudeBubble", false}}, [](auto& p) { EXPECT_FALSE(p.altitudeBubble); }},
+      {"feet", {{"altitudeUnit", "feet"}}, [](auto& p) { EXPECT_EQ(p.altitudeUnit, CarAltitudeUnit::feet); }},
+      {"offset rounded and clamped", {{"altitudeOffsetMeters", 250.4}}, [](auto& p) { EXPECT_EQ(p.altitudeOffsetMeters, 200); }},
+      {"offset halves away from zero", {{"altitudeOffsetMeters", -12.5}}, [](auto& p) { EXPECT_EQ(p.altitudeOffsetMeters, -13); }},
+      {"offset as text", {{"altitudeOffsetMeters", "5"}}, [](auto& p) { EXPECT_EQ(p.altitudeOffsetMeters, 0); }},
+      {"fy below its range", {{"altitudeBubbleFy", -1}}, [](auto& p) { EXPECT_DOUBLE_EQ(p.altitudeBubbleFy, -0.35); }},
+      {"fx above its range", {{"altitudeBubbleFx", 2}}, [](auto& p) { EXPECT_DOUBLE_EQ(p.altitudeBubbleFx, 1.0); }},
+      {"manual off never loads", {{"manualOff", true}}, [](auto& p) { EXPECT_FALSE(p.manualOff); }},
+  };
+  for (const auto& c : cases) {
+    const auto p = read(c.file);
+    ASSERT_TRUE(p) << c.name;
+    c.check(*p);
+  }
+  // A wrongly typed list or enumeration makes the whole file unreadable.
+  EXPECT_FALSE(read({{"quickReplies", "OK"}}));
+  EXPECT_FALSE(read({{"quickReplySize", 2}}));
+  EXPECT_FALSE(read({{"altitudeUnit", true}}));
+}
+
+TEST(CarReadingPrefsFile, OffsetClampHoldsAtBothEnds) {
+  EXPECT_EQ(clampCarAltitudeOffsetMeters(-205), -200);
+  EXPECT_EQ(clampCarAltitudeOffsetMeters(201), 200);
+  EXPECT_EQ(clampCarAltitudeOffsetMeters(-195 - 10), -200);
+  EXPECT_EQ(clampCarAltitudeOffsetMeters(17), 17);
+}
+
+}  // namespace
+}  // namespace vantrel
