@@ -12,6 +12,7 @@
 #include "application/core/data/users_notifier.h"
 #include "application/core/weather/orlaine_weather_sync.h"
 #include "application/core/weather/weather_daytime.h"
+#include "platform/async/errors.h"
 #include "platform/prefs/preferences.h"
 
 namespace vantrel {
@@ -57,6 +58,8 @@ platform::Task<void> maybeTriggerMorningRoutine(platform::state::ProviderContain
   try {
     auto reconcile = routine.reconcileWithServer();
     co_await std::move(reconcile);
+  } catch (const platform::OwnerGone&) {
+    throw;  // the container went away: nothing here may be read any more
   } catch (const std::exception&) {
   }
   const Timestamp now = weatherNow();

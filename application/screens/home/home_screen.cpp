@@ -100,8 +100,8 @@ HomeScreen::HomeScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scope_(appProvid
   // 2 s after the home came, while it is still here: today's pet walks and the assistant's
   // morning routine.
   routineTimer_ = platform::Timer::once(kStartupRoutineDelay, [this] {
-    refreshKittenDailyWalk(scope_.container()).detach();
-    maybeTriggerMorningRoutine(scope_.container()).detach();
+    tasks_.spawn(refreshKittenDailyWalk(scope_.container()));
+    tasks_.spawn(maybeTriggerMorningRoutine(scope_.container()));
   });
   // A tap that came before the home existed is handed over at once.
   auto& notifications = NotificationService::instance();

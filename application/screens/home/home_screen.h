@@ -71,6 +71,8 @@ class HomeScreen : public Gtk::Box {
 
   platform::state::WatchScope scope_;
   platform::Lifetime lifetime_;
+  // Start-up work that reads the container: dropped at its next step once the home is gone.
+  platform::TaskScope tasks_;
   HomeShellModel model_;
   bool built_ = false;
   bool builtExpanded_ = false;

@@ -145,3 +145,23 @@ TEST_F(MorningRoutineTriggerTest, ReconcilePushesAValueSetHereOnlyToAServerThatH
 }
 
 }  // namespace
+
+namespace {
+
+// The routine started from a screen that is gone with its container: the answer that arrives
+// afterwards must not make it read the container (ASan catches a read of the freed one).
+TEST_F(MorningRoutineTriggerTest, AContainerDisposedMidRunIsNeverReadAgain) {
+  addBot();
+  signIn("demo1@example.com", false);
+  trigger();  // the users are in; today's routine is sent
+  at(2026, 3, 6, 7, 0);
+  server_->call("POST", "/api/dev/reset-log");
+  auto run = maybeTriggerMorningRoutine(*container_);
+  ASSERT_FALSE(run.isDone()) << "it waits for the server";
+  container_->dispose();
+  container_.reset();
+  EXPECT_TRUE(pumpUntil([&] { return run.isDone(); }));
+  EXPECT_EQ(routines().size(), 1u) << "nothing sent for the new day";
+}
+
+}  // namespace
