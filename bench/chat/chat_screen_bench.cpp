@@ -276,6 +276,7 @@ Figures runStored(FrameWindow& frame, int count, bool mixed, double step, std::s
   if (const char* png = g_getenv("CHAT_SCREEN_BENCH_PNG")) {
     auto shot = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, window.get_allocated_width(), window.get_allocated_height());
     auto cr = Cairo::Context::create(shot);
+    layoutPhase(window);
     gtk_widget_draw(GTK_WIDGET(window.gobj()), cr->cobj());
     shot->write_to_png(png);
   }
