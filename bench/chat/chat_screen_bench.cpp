@@ -131,13 +131,16 @@ struct Figures {
   std::size_t rowWidgets = 0;
   std::vector<double> endWaits;  // ms at the oldest end for a page still loading
   std::vector<bool> pageLanded;  // per frame: an older page reached the list in it
+  std::vector<double> mainLoopMs;  // per frame: of its time, the main loop's work before it
 };
 
-// The frames in which an older page reached the list.
-std::vector<double> pageFrames(const Figures& f) {
+// Of the frames in which an older page reached the list: their times, or (`mainLoop`) the part
+// of each spent in the main loop's work before the frame's own layout and paint.
+std::vector<double> pageFrames(const Figures& f, bool mainLoop = false) {
   std::vector<double> out;
-  for (std::size_t i = 0; i < f.sweep.frames.size() && i < f.pageLanded.size(); ++i)
-    if (f.pageLanded[i]) out.push_back(f.sweep.frames[i]);
+  const auto& from = mainLoop ? f.mainLoopMs : f.sweep.frames;
+  for (std::size_t i = 0; i < from.size() && i < f.pageLanded.size(); ++i)
+    if (f.pageLanded[i]) out.push_back(from[i]);
   return out;
 }
 
@@ -151,8 +154,10 @@ void print(const Figures& f, int count, bool mixed, bool stored, long baseKb) {
       f.peakRowsBound, f.rowWidgets, statusKb("VmHWM"), statusKb("VmHWM") - baseKb);
   if (stored) {
     const auto pages = pageFrames(f);
-    std::printf(", \"end_waits\": %zu, \"end_wait_median_ms\": %.3f, \"page_frames\": %zu, \"page_frame_median_ms\": %.4f",
-                f.endWaits.size(), percentile(f.endWaits, 0.5), pages.size(), percentile(pages, 0.5));
+    std::printf(", \"end_waits\": %zu, \"end_wait_median_ms\": %.3f, \"page_frames\": %zu, \"page_frame_median_ms\": %.4f, "
+                "\"page_frame_main_loop_median_ms\": %.4f",
+                f.endWaits.size(), percentile(f.endWaits, 0.5), pages.size(), percentile(pages, 0.5),
+                percentile(pageFrames(f, true), 0.5));
   }
   std::printf("}\n");
   std::fflush(stdout);
@@ -289,7 +294,9 @@ Figures runStored(FrameWindow& frame, int count, bool mixed, double step, std::s
   bool landedInWait = false;
   hooks.beforeFrame = [&] {
     const std::size_t before = state().messages.size();
+    const auto start = Clock::now();
     drainMainLoop();
+    f.mainLoopMs.push_back(ms(Clock::now() - start) + waitWorkMs);
     f.pageLanded.push_back(landedInWait || state().messages.size() > before);
     const double charged = waitWorkMs;
     waitWorkMs = 0;
