@@ -4,6 +4,8 @@
 // (layout and paint of the whole window into an image, not the wait for the display).
 #include <gtkmm.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -16,6 +18,13 @@ namespace benchlib {
 using Clock = std::chrono::steady_clock;
 
 inline double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The calling thread's processor time so far, in milliseconds.
+inline double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 // A field of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when missing.
 inline long statusKb(const char* field) {
@@ -61,8 +70,10 @@ class FrameWindow {
     window.add(*warm);
     window.show_all();
     pumpUntil([&] { return window.get_mapped() && (clock_ = window.get_frame_clock()); });
-    handler_ = g_signal_connect_swapped(clock_->gobj(), "after-paint", G_CALLBACK(+[](bool* p) { *p = true; }),
-                                        &painted_);
+    handler_ = g_signal_connect_swapped(clock_->gobj(), "after-paint", G_CALLBACK(+[](FrameWindow* self) {
+                                          if (!self->ready_ || self->ready_()) self->painted_ = true;
+                                        }),
+                                        this);
     pumpUntil([&] { return painted_; });
     window.remove();
     delete warm;
@@ -72,14 +83,18 @@ class FrameWindow {
   FrameWindow& operator=(const FrameWindow&) = delete;
 
   // Milliseconds from `open` (which puts the widget into the window) to the first painted frame
-  // after which `ready` holds.
+  // after which `ready` holds. `ready` is asked as each frame ends, so a state that arrives
+  // between frames counts only once a frame has shown it.
   double timeToFirstFrame(const std::function<void()>& open, const std::function<bool()>& ready) {
     g_usleep(40'000);  // past the frame clock's pacing, so the next frame may start at once
     painted_ = false;
+    ready_ = ready;
     const auto start = Clock::now();
     open();
-    pumpUntil([&] { return painted_ && ready(); });
-    return ms(Clock::now() - start);
+    pumpUntil([&] { return painted_; });
+    const double took = ms(Clock::now() - start);
+    ready_ = nullptr;
+    return took;
   }
   void stopCountingFrames() {
     if (handler_) g_signal_handler_disconnect(clock_->gobj(), handler_);
@@ -92,6 +107,7 @@ class FrameWindow {
   Glib::RefPtr<Gdk::FrameClock> clock_;
   gulong handler_ = 0;
   bool painted_ = false;
+  std::function<bool()> ready_;
 };
 
 struct Sweep {
@@ -99,10 +115,21 @@ struct Sweep {
   int sweeps = 0;
 };
 
+// What a sweep over a list that loads as it scrolls adds to each frame.
+struct SweepHooks {
+  // Runs at the start of each frame and is timed with it: the main loop's work that is due
+  // (answers that arrived, the states they publish). Gives the milliseconds of such work done
+  // for this frame while the sweep waited, which the frame is charged too.
+  std::function<double()> beforeFrame;
+  // At the oldest end, not timed: waits for what is still loading; whether the list grew.
+  std::function<bool()> grewAtOldestEnd;
+};
+
 // Scrolls from the newest end (offset 0) to the oldest, `step` px per frame, again from the
 // newest end until at least `minFrames` frames are in. `Scroll` offers jumpTo, offset, maxExtent.
 template <class Scroll>
-Sweep sweepFrames(Gtk::Window& window, Scroll& scroll, double step, std::size_t minFrames) {
+Sweep sweepFrames(Gtk::Window& window, Scroll& scroll, double step, std::size_t minFrames,
+                  const SweepHooks& hooks = {}) {
   auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, window.get_allocated_width(),
                                              window.get_allocated_height());
   auto cr = Cairo::Context::create(surface);
@@ -114,11 +141,13 @@ Sweep sweepFrames(Gtk::Window& window, Scroll& scroll, double step, std::size_t 
     for (;;) {
       const double before = scroll.offset();
       const auto start = Clock::now();
+      const double charged = hooks.beforeFrame ? hooks.beforeFrame() : 0;
       scroll.jumpTo(before + step);
       layoutPhase(window);
       gtk_widget_draw(GTK_WIDGET(window.gobj()), cr->cobj());
-      out.frames.push_back(ms(Clock::now() - start));
-      if (scroll.offset() >= scroll.maxExtent() || scroll.offset() == before) break;
+      out.frames.push_back(ms(Clock::now() - start) + charged);
+      if (scroll.offset() < scroll.maxExtent() && scroll.offset() != before) continue;
+      if (!hooks.grewAtOldestEnd || !hooks.grewAtOldestEnd()) break;
     }
   }
   return out;
