@@ -2,6 +2,7 @@
 
 #include <regex>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "application/core/common/text_trim.h"
 
@@ -55,21 +56,38 @@ ChatEffectsToPlay ChatEffectsTracker::forMessage(const Message& m) {
 
 ChatEffectsToPlay ChatEffectsTracker::forReactions(const MessageList& prev, const MessageList& next) {
   ChatEffectsToPlay play;
-  std::unordered_map<std::string, const Message*> before;
-  for (const Message& m : prev) before.emplace(m.id, &m);
-  for (const Message& m : next) {
-    auto it = before.find(m.id);
-    if (it == before.end() || it->second == &m) continue;
-    std::set<std::string> old;
-    for (const auto& r : it->second->reactions) old.insert(r.userId + ":" + r.emoji);
-    for (const auto& r : m.reactions) {
-      if (old.contains(r.userId + ":" + r.emoji)) continue;
-      if (!reactionKeys_.insert(m.id + ":" + r.userId + ":" + r.emoji).second) continue;
-      if (r.emoji == "\U0001F973") play.confetti = true;
-      else if (isHeartReaction(r.emoji)) play.hearts = true;
+  // A chunk both lists share holds the same entries in both, and its ids are in no other chunk:
+  // only the chunks that differ are looked at, so a publish costs its change, not the chat's
+  // length.
+  std::unordered_set<const MessagePtr*> prevChunks, nextChunks;
+  for (std::size_t c = 0; c < prev.chunkCount(); ++c) prevChunks.insert(prev.chunk(c).data());
+  for (std::size_t c = 0; c < next.chunkCount(); ++c) nextChunks.insert(next.chunk(c).data());
+  std::unordered_map<std::string_view, const Message*> before;
+  for (std::size_t c = 0; c < prev.chunkCount(); ++c) {
+    if (nextChunks.contains(prev.chunk(c).data())) continue;
+    for (const auto& p : prev.chunk(c)) before.emplace(p->id, p.get());
+  }
+  for (std::size_t c = 0; c < next.chunkCount(); ++c) {
+    if (prevChunks.contains(next.chunk(c).data())) continue;
+    for (const auto& p : next.chunk(c)) {
+      const Message& m = *p;
+      auto it = before.find(m.id);
+      if (it == before.end() || it->second == &m) continue;
+      noteNewReactions(*it->second, m, play);
     }
   }
   return play;
+}
+
+void ChatEffectsTracker::noteNewReactions(const Message& was, const Message& m, ChatEffectsToPlay& play) {
+  std::set<std::string> old;
+  for (const auto& r : was.reactions) old.insert(r.userId + ":" + r.emoji);
+  for (const auto& r : m.reactions) {
+    if (old.contains(r.userId + ":" + r.emoji)) continue;
+    if (!reactionKeys_.insert(m.id + ":" + r.userId + ":" + r.emoji).second) continue;
+    if (r.emoji == "\U0001F973") play.confetti = true;
+    else if (isHeartReaction(r.emoji)) play.hearts = true;
+  }
 }
 
 }  // namespace vantrel

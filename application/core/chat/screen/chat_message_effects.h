@@ -28,6 +28,7 @@ class ChatEffectsTracker {
   ChatEffectsToPlay forReactions(const MessageList& prev, const MessageList& next);
 
  private:
+  void noteNewReactions(const Message& was, const Message& m, ChatEffectsToPlay& play);
   std::set<std::string> confettiPlayed_;
   std::set<std::string> heartsPlayed_;
   std::set<std::string> reactionKeys_;

@@ -202,6 +202,25 @@ TEST(ChatEffectRules, Reactions) {
   auto fresh = msg("m2", "peer", 2);
   fresh.reactions.push_back({"peer", "\U0001F973"});
   EXPECT_FALSE(tracker.forReactions(before, listOf({fresh, plain})).confetti);
+
+  // A long chat where one message deep in the history gets a reaction (the other chunks are
+  // shared with the list before): it is found; a list identical to the one before plays nothing.
+  std::vector<Message> many;
+  for (int i = 0; i < 300; ++i) many.push_back(msg("h" + std::to_string(i), "peer", 300 - i));
+  const auto history = MessageList::fromMessages(many);
+  auto reacted = history[200];
+  reacted.reactions.push_back({"peer", "\u2764"});
+  MessageList after = history;
+  after.replace(200, std::make_shared<const Message>(reacted));
+  EXPECT_FALSE(tracker.forReactions(history, history).hearts);
+  EXPECT_TRUE(tracker.forReactions(history, after).hearts);
+  // The same message moved to the head (a chunk rebuilt on both sides) is still the same message.
+  MessageList moved = after;
+  moved.erase(200);
+  auto twice = reacted;
+  twice.reactions.push_back({"me", "\U0001F973"});
+  moved.insert(0, std::make_shared<const Message>(twice));
+  EXPECT_TRUE(tracker.forReactions(after, moved).confetti);
 }
 
 TEST(ChatHeaderRules, TitlesSubtitlesAndActions) {
