@@ -188,12 +188,12 @@ void preloadUploadImageHqSetting(bool hq) {
 UploadVideoQuality preloadedUploadVideoQuality() { return gPreloaded.quality; }
 void preloadUploadVideoQualitySetting(UploadVideoQuality q) {
   gPreloaded.quality = q;
-  setDefaultUploadVideoQuality(q);
+  setCurrentUploadVideoQuality(q);
 }
 UploadVideoEncoder preloadedUploadVideoEncoder() { return gPreloaded.encoder; }
 void preloadUploadVideoEncoderSetting(UploadVideoEncoder e) {
   gPreloaded.encoder = e;
-  setDefaultUploadVideoEncoder(e);
+  setCurrentUploadVideoEncoder(e);
 }
 ComposerImageButtonMode preloadedComposerImageButtonMode() { return gPreloaded.imageButton; }
 void setPreloadedComposerImageButtonMode(ComposerImageButtonMode m) { gPreloaded.imageButton = m; }
@@ -336,8 +336,8 @@ platform::Task<void> loadChatBubbleTextStep(ProviderContainer& c) {
 
 void resetChatPreferencesForTesting() {
   gPreloaded = Preloaded();
-  setDefaultUploadVideoQuality(UploadVideoQuality::hd);
-  setDefaultUploadVideoEncoder(UploadVideoEncoder::auto_);
+  setCurrentUploadVideoQuality(UploadVideoQuality::hd);
+  setCurrentUploadVideoEncoder(UploadVideoEncoder::auto_);
   setDefaultUploadImageHq(false);
   MediaPrefetch::instance().setEnabled(false);
 }

@@ -136,11 +136,9 @@ TEST_F(ChatPrefsTest, SettersChangeStateThenSideValuesThenTheStore) {
   EXPECT_EQ(c_.read(chatBubbleFontWeightProvider), 400);
   EXPECT_EQ(chatBubbleFontWeightPref(), 400);
   blockOn(notifierOf(c_, uploadVideoQualityProvider).setQuality(UploadVideoQuality::twoK));
-  EXPECT_EQ(defaultUploadVideoQuality(), UploadVideoQuality::twoK);
   // Video preparation reads the upload pipeline's current values: the choice must reach them.
   EXPECT_EQ(currentUploadVideoQuality(), UploadVideoQuality::twoK);
   blockOn(notifierOf(c_, uploadVideoEncoderProvider).setEncoder(UploadVideoEncoder::native));
-  EXPECT_EQ(defaultUploadVideoEncoder(), UploadVideoEncoder::native);
   EXPECT_EQ(currentUploadVideoEncoder(), UploadVideoEncoder::native);
   blockOn(notifierOf(c_, uploadImageHqProvider).setHq(true));
   EXPECT_TRUE(defaultUploadImageHq());
@@ -222,7 +220,7 @@ TEST_F(ChatPrefsTest, StartUpBringsExistingAndNewNotifiersToTheStoredValues) {
   EXPECT_TRUE(c_.read(mediaPrefetchEnabledProvider));
   EXPECT_TRUE(MediaPrefetch::instance().enabled());
   EXPECT_EQ(c_.read(uploadVideoQualityProvider), UploadVideoQuality::sd);
-  EXPECT_EQ(defaultUploadVideoQuality(), UploadVideoQuality::sd);
+  EXPECT_EQ(currentUploadVideoQuality(), UploadVideoQuality::sd);
   EXPECT_EQ(c_.read(chatBubbleFontSizeProvider), 22);
   EXPECT_EQ(c_.read(chatBubbleFontWeightProvider), 700);
   EXPECT_EQ(chatBubbleFontWeightPref(), 700);
