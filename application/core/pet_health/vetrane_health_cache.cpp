@@ -21,22 +21,16 @@ void VetraneHealthCache::forgetStatusInMemory() { statusInMemory().reset(); }
 
 platform::Task<std::optional<VetraneStatus>> VetraneHealthCache::readStatus() {
   if (statusInMemory()) co_return statusInMemory();
-  auto db = db_;
-  if (!db) co_return std::nullopt;
-  co_await db->init();
-  auto load = db->loadVetraneCache(kStatus);
+  auto load = loadRow(kStatus);
   const auto row = co_await std::move(load);
   if (!row) co_return std::nullopt;
-  statusInMemory() = VetraneStatus::fromJson(row->json);
+  statusInMemory() = VetraneStatus::fromJson(*row);
   co_return statusInMemory();
 }
 
 platform::Task<void> VetraneHealthCache::writeStatus(VetraneStatus status) {
   statusInMemory() = status;
-  auto db = db_;
-  if (!db) co_return;
-  co_await db->init();
-  auto save = db->saveVetraneCache(kStatus, status.toJson());
+  auto save = saveRow(kStatus, status.toJson());
   co_await std::move(save);
 }
 
@@ -49,26 +43,38 @@ platform::Task<void> VetraneHealthCache::clearAll() {
 }
 
 platform::Task<std::optional<std::vector<VetraneWeightDiff>>> VetraneHealthCache::readWeightDiffs() {
-  auto db = db_;
-  if (!db) co_return std::nullopt;
-  co_await db->init();
-  auto load = db->loadVetraneCache(kWeightDiffs);
+  auto load = loadRow(kWeightDiffs);
   const auto row = co_await std::move(load);
   if (!row) co_return std::nullopt;
   std::vector<VetraneWeightDiff> out;
-  if (!row->json.is_array()) co_return out;
+  if (!row->is_array()) co_return out;
   const auto origin = vetraneServerOrigin();
-  for (const auto& d : row->json) out.push_back(VetraneWeightDiff::fromJson(d, origin));
+  for (const auto& d : *row) out.push_back(VetraneWeightDiff::fromJson(d, origin));
   co_return out;
 }
 
 platform::Task<void> VetraneHealthCache::writeWeightDiffs(std::vector<VetraneWeightDiff> diffs) {
-  auto db = db_;
-  if (!db) co_return;
   nlohmann::json rows = nlohmann::json::array();
   for (const auto& d : diffs) rows.push_back(d.toJson());
+  auto save = saveRow(kWeightDiffs, std::move(rows));
+  co_await std::move(save);
+}
+
+platform::Task<std::optional<nlohmann::json>> VetraneHealthCache::loadRow(std::string key) {
+  auto db = db_;
+  if (!db) co_return std::nullopt;
   co_await db->init();
-  auto save = db->saveVetraneCache(kWeightDiffs, std::move(rows));
+  auto load = db->loadVetraneCache(std::move(key));
+  const auto row = co_await std::move(load);
+  if (!row) co_return std::nullopt;
+  co_return row->json;
+}
+
+platform::Task<void> VetraneHealthCache::saveRow(std::string key, nlohmann::json value) {
+  auto db = db_;
+  if (!db) co_return;
+  co_await db->init();
+  auto save = db->saveVetraneCache(std::move(key), std::move(value));
   co_await std::move(save);
 }
 

@@ -4,7 +4,10 @@
 // changes ("vetrane:weight-diffs").
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "application/models/pet_health/vetrane_models.h"
 #include "platform/async/task.h"
@@ -30,6 +33,9 @@ class VetraneHealthCache {
   static void forgetStatusInMemory();
 
  private:
+  // One row of the table: none without a database or a stored row.
+  platform::Task<std::optional<nlohmann::json>> loadRow(std::string key);
+  platform::Task<void> saveRow(std::string key, nlohmann::json value);
   std::shared_ptr<LocalDb> db_;
 };
 
