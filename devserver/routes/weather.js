@@ -6,7 +6,11 @@
 //   GET /api/dev/weather: {calls: [{lat, lon, include15min, manual}]}.
 // Stand-ins for the outside services whose base URLs the client takes from settings:
 //   GET /api/dev/ipgeo/json/ {latitude, longitude}; GET /api/dev/geo/v1/reverse (Open-Meteo
-//   form); GET /api/dev/nominatim/reverse (Nominatim form).
+//   form); GET /api/dev/nominatim/reverse (Nominatim form); GET /api/dev/geo/v1/search?name=&count=
+//   &language=&format= (Open-Meteo form over a few fixed places, matched by name prefix, any case).
+//   Dev hooks of the search: GET /api/dev/geo/searches {calls: [{query, userAgent}]};
+//   POST /api/dev/geo/search-mode {mode: "normal"|"error"|"no-results"|"broken"} (500, an answer
+//   without `results`, or one whose entries lack a name or coordinates); clears the call log.
 module.exports = function (app, ctx) {
   const { auth } = ctx;
   const fixed = () => ({ temperatureF: 71.5, feelsLikeF: 69.4, weatherCode: 0, source: 'openmeteo', failures: [] });
@@ -66,6 +70,35 @@ module.exports = function (app, ctx) {
   app.get('/api/dev/ipgeo/json/', (req, res) => res.json({ latitude: 47.4979, longitude: 19.0402, city: 'Budapest' }));
   app.get('/api/dev/geo/v1/reverse', (req, res) => {
     res.json({ results: [{ name: 'Pest County', feature_code: 'ADM1', country_code: 'hu' }, { name: 'Budapest', feature_code: 'PPLC', country_code: 'hu' }] });
+  });
+  const places = [
+    { name: 'Budapest', latitude: 47.49801, longitude: 19.03991, admin1: 'Budapest', country_code: 'HU', feature_code: 'PPLC' },
+    { name: 'Budaörs', latitude: 47.46181, longitude: 18.95845, admin1: 'Pest', country_code: 'HU', feature_code: 'PPL' },
+    { name: 'Budakeszi', latitude: 47.51136, longitude: 18.92930, admin1: 'Pest', country_code: 'hu', feature_code: 'PPL' },
+    { name: 'Debrecen', latitude: 47.53333, longitude: 21.63333, admin1: 'Hajdú-Bihar', country_code: 'HU', feature_code: 'PPLA' },
+    { name: 'Vienna', latitude: 48.20849, longitude: 16.37208, admin1: 'Vienna', country_code: 'AT', feature_code: 'PPLC' },
+  ];
+  let searchMode = 'normal';
+  let searches = [];
+  app.post('/api/dev/geo/search-mode', (req, res) => {
+    searchMode = String((req.body || {}).mode || 'normal');
+    searches = [];
+    res.json({ ok: true });
+  });
+  app.get('/api/dev/geo/searches', (req, res) => res.json({ calls: searches }));
+  app.get('/api/dev/geo/v1/search', (req, res) => {
+    searches.push({ query: req.query, userAgent: req.get('User-Agent') || '' });
+    if (searchMode === 'error') return res.status(500).json({ error: 'Geocoding upstream down.' });
+    if (searchMode === 'no-results') return res.json({ generationtime_ms: 0.2 });
+    if (searchMode === 'broken') {
+      return res.json({ results: [{ name: '  ', latitude: 1, longitude: 2 }, { name: 'Nowhere', longitude: 2 }, 'Budapest',
+        { name: ' Szeged ', latitude: 46.253, longitude: 20.14824, admin1: ' ', country_code: 'hu' }] });
+    }
+    const name = String(req.query.name || '').toLocaleLowerCase();
+    const count = Math.max(1, Math.min(100, Number(req.query.count) || 10));
+    const results = places.filter((p) => p.name.toLocaleLowerCase().startsWith(name)).slice(0, count);
+    // The service leaves `results` out when nothing matches.
+    res.json(results.length ? { results, generationtime_ms: 0.4 } : { generationtime_ms: 0.3 });
   });
   app.get('/api/dev/nominatim/reverse', (req, res) => {
     res.json({ name: 'Budapest', address: { city: 'Budapest', country_code: 'hu' } });

@@ -21,7 +21,7 @@
 #include "application/core/shell/feature_registry.h"
 #include "application/features.h"
 #include "application/core/vault/vault_feature.h"
-#include "application/core/weather/weather_feature.h"
+#include "application/core/weather/weather_location_prefs.h"
 #include "application/web_apps/web_apps_feature.h"
 #include "application/l10n/app_localizations.h"
 #include "platform/prefs/preferences.h"

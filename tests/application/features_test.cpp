@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "application/core/assistant_location/orlaine_location_prefs.h"
 #include "application/core/data/connections_notifier.h"
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/data/deploy_warning_notifier.h"
@@ -74,7 +75,7 @@ TEST(Features, EveryInboundEventIsDeclaredOnceByItsOwner) {
   for (const auto& s : r.realtimeSubscriptions()) declared.push_back(s.event);
   for (std::string_view n : {kMessageNew, kMessageEdited, kMessageDeleted, kMessageReacted, kReceiptRead,
                              kReceiptDelivered, kConversationNew, kConversationUpdated, kTyping, kPresenceUpdate,
-                             kUserUpdated, kConnectionRequest, kConnectionUpdated, kOrlaineActivity, kMediaBankChanged,
+                             kUserUpdated, kConnectionRequest, kConnectionUpdated, kOrlaineActivity, kOrlaineLocationPeek, kMediaBankChanged,
                              kE2eLinkShow, kFeedbackChanged, kDeployWarning, kPasswordResetRequest, kAppConfigUpdated})
     declared.emplace_back(n);
   const std::set<std::string> unique(declared.begin(), declared.end());

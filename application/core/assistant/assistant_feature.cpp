@@ -39,7 +39,6 @@ void setMorningRoutineHydration(std::function<void(platform::state::ProviderCont
 
 void registerAssistantFeature(FeatureRegistry& r) {
   r.addPreloadStep(17, "assistant", assistantStep);
-  r.addRealtimeSubscription(kOrlaineLocationPeek, ServiceWatchScope::signedIn);  // the location answer is not built yet
 }
 
 }  // namespace vantrel

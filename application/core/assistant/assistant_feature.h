@@ -2,7 +2,6 @@
 // The assistant's morning routine at start-up. A routine notifier that exists before step 17 is
 // corrected through the hydration set here.
 #include <functional>
-#include <string_view>
 
 namespace platform::state {
 class ProviderContainer;
@@ -11,9 +10,6 @@ class ProviderContainer;
 namespace vantrel {
 
 class FeatureRegistry;
-
-// The assistant asks for the device's location.
-inline constexpr std::string_view kOrlaineLocationPeek = "orlaine:location-peek";
 
 bool loadSavedMorningRoutineEnabled();
 bool preloadedMorningRoutineEnabled();  // true until step 17 ran

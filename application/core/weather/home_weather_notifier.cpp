@@ -76,7 +76,7 @@ platform::Task<HomeWeatherState> HomeWeatherNotifier::build() {
   ref().listen(appInForegroundInputProvider, [this](const bool*, const bool& foreground) {
     if (foreground) maybeRefreshIfStale();
   });
-  ref().listen(weatherLocationProvider, [this](const WeatherLocationChoice* prev, const WeatherLocationChoice&) {
+  ref().listen(weatherLocationProvider, [this](const WeatherLocationSelection* prev, const WeatherLocationSelection&) {
     if (prev) refresh(true).detach();
   });
   auto first = initialLoad();
@@ -239,8 +239,8 @@ platform::Task<bool> HomeWeatherNotifier::locate(bool force) {
 }
 
 platform::Task<HomeWeatherState> HomeWeatherNotifier::load(bool include15min, bool manual, bool force) {
-  const WeatherLocationChoice selection = ref().read(weatherLocationProvider);
-  const bool manualPlace = selection.mode == WeatherLocationMode::manual && selection.lat && selection.lon;
+  const WeatherLocationSelection selection = ref().read(weatherLocationProvider);
+  const bool manualPlace = selection.usesManualPlace();
   if (manualPlace) {
     memory_.lat = selection.lat;
     memory_.lon = selection.lon;

@@ -4,6 +4,7 @@
 
 #include <glib.h>
 
+#include "application/core/assistant_location/orlaine_location_prefs.h"
 #include "application/core/common/await_async_value.h"
 #include "application/core/common/text_trim.h"
 #include "application/core/data/state_inputs.h"
@@ -16,15 +17,10 @@ namespace vantrel {
 
 namespace {
 
+// Signed in, online, and the account lets the assistant use the location.
 bool gateOpen(platform::state::ProviderContainer& c) {
-  return c.read(signedInUserInputProvider).has_value() && !c.read(isOfflineInputProvider) && c.read(apiClientInputProvider);
-}
-
-// The account's location-sharing switch as the server holds it; on unless it says otherwise.
-platform::Task<bool> locationSharingOn(ApiClient& api) {
-  auto call = apiGet(api, kOrlaineLocationPath);
-  const auto res = co_await std::move(call);
-  co_return !(res.data.is_object() && res.data.contains("enabled") && res.data["enabled"] == false);
+  return c.read(signedInUserInputProvider).has_value() && !c.read(isOfflineInputProvider) &&
+         c.read(apiClientInputProvider) && c.read(orlaineLocationPeekProvider).enabled;
 }
 
 }  // namespace
@@ -71,8 +67,6 @@ platform::Task<void> syncHomeWeatherForOrlaine(platform::state::ProviderContaine
   if (!state.usable() || !gateOpen(c)) co_return;
   auto api = c.read(apiClientInputProvider);
   try {
-    auto sharing = locationSharingOn(*api);
-    if (!co_await std::move(sharing)) co_return;
     auto post = apiPostInOrder(*api, kOrlaineWeatherPath, orlaineWeatherBody(state));
     co_await std::move(post);
   } catch (const std::exception& e) {

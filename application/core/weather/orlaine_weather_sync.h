@@ -13,13 +13,12 @@ class ProviderContainer;
 namespace vantrel {
 
 inline constexpr const char* kOrlaineWeatherPath = "/api/users/me/orlaine-location/weather";
-inline constexpr const char* kOrlaineLocationPath = "/api/users/me/orlaine-location";
 
 // The request body: keys in order; at most 12 hourly steps and 4 days; `city` only when not blank.
 nlohmann::ordered_json orlaineWeatherBody(const HomeWeatherState& state);
 
 // Sends the state when it is usable, a user is signed in and online, and location sharing with the
-// assistant is on. Never fails.
+// assistant is on (`enabled` of orlaineLocationPeekProvider). Never fails.
 platform::Task<void> syncHomeWeatherForOrlaine(platform::state::ProviderContainer& c, HomeWeatherState state);
 // Makes sure weather is loaded (one refresh when the current value is not usable), then syncs it.
 // Never fails.

@@ -1,17 +1,16 @@
 #include "application/core/weather/weather_feature.h"
 
-#include "application/core/common/pref_reads.h"
 #include "application/core/shell/feature_registry.h"
 #include "application/core/shell/preloaded_value.h"
 #include "application/core/weather/home_weather_notifier.h"
-#include "platform/prefs/preferences.h"
+#include "application/core/weather/weather_location_prefs.h"
 
 namespace vantrel {
 
 namespace {
 
-PreloadedValue<WeatherLocationChoice>& location() {
-  static PreloadedValue<WeatherLocationChoice> v;
+PreloadedValue<WeatherLocationSelection>& location() {
+  static PreloadedValue<WeatherLocationSelection> v;
   return v;
 }
 
@@ -22,18 +21,7 @@ platform::Task<void> weatherStep(platform::state::ProviderContainer&) {
 
 }  // namespace
 
-WeatherLocationChoice loadSavedWeatherLocation() {
-  auto& prefs = platform::prefs::Preferences::instance();
-  WeatherLocationChoice c;
-  c.mode = storedText("weather_location_mode") == "manual" ? WeatherLocationMode::manual : WeatherLocationMode::device;
-  c.lat = prefs.getDouble("weather_location_lat");
-  c.lon = prefs.getDouble("weather_location_lon");
-  c.city = storedOptionalText("weather_location_city");
-  c.country = storedOptionalText("weather_location_country");
-  return c;
-}
-
-const WeatherLocationChoice& preloadedWeatherLocation() { return location().get(); }
+const WeatherLocationSelection& preloadedWeatherLocation() { return location().get(); }
 
 void registerWeatherFeature(FeatureRegistry& r) {
   r.addPreloadStep(15, "weather", weatherStep);

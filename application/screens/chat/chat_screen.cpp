@@ -350,6 +350,11 @@ void ChatScreen::build() {
   lockBadge_->set_no_show_all(true);
   titleRow_.pack_start(title_, Gtk::PACK_SHRINK);
   titleRow_.pack_start(*lockBadge_, Gtk::PACK_SHRINK);
+  // Only in a chat with a bot member (updateAssistantBanner opens it), while the assistant looks.
+  peekBadge_ = Gtk::make_managed<OrlaineLocationPeekBadge>(scope_.container());
+  peekBadge_->setAllowed(false);
+  peekBadge_->set_margin_start(6);
+  titleRow_.pack_start(*peekBadge_, Gtk::PACK_SHRINK);
   titles_.pack_start(titleRow_, Gtk::PACK_SHRINK);
   titles_.pack_start(subtitle_, Gtk::PACK_SHRINK);
   addClass(carSubtitle_, "chat-subtitle");
@@ -728,7 +733,10 @@ void ChatScreen::bindState() {
   scope_.listen(orlaineServerActivityProvider, [this](const auto*, const auto&) { updateAssistantBanner(); });
   scope_.listen(conversationMeStateProvider(conversationId_), [this](const auto*, const auto&) { updateWallpaper(); });
   updateWallpaper();
-  scope_.listen(conversationByIdProvider(conversationId_), [this](const auto*, const auto&) { updateSeasonal(); });
+  scope_.listen(conversationByIdProvider(conversationId_), [this](const auto*, const auto&) {
+    updateSeasonal();
+    updateAssistantBanner();
+  });
   scope_.listen(signedInUserIdProvider, [this](const auto*, const auto&) { updateSeasonal(); });
   updateSeasonal();
   scope_.listen(mediaQuickOfferProvider, [this](const auto*, const auto&) { updateQuickOffer(); });
@@ -1574,6 +1582,7 @@ void ChatScreen::updateAssistantBanner() {
     for (const auto& id : conversation->members)
       if (id != me)
         if (const auto u = c.read(userByIdProvider(id)); u && u->isBot) bot = true;
+  if (peekBadge_) peekBadge_->setAllowed(bot);
   const auto& activities = c.read(orlaineServerActivityProvider);
   const auto it = activities.find(conversationId_);
   const bool active = bot && it != activities.end();

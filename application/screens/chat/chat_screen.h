@@ -40,6 +40,7 @@
 #include "application/widgets/appearance/chat_wallpaper_background.h"
 #include "application/widgets/appearance/seasonal_decor_overlay.h"
 #include "application/widgets/media/media_quick_offer_overlay.h"
+#include "application/widgets/assistant/orlaine_location_peek_badge.h"
 #include "application/widgets/assistant/orlaine_server_activity_banner.h"
 #include "application/widgets/car_mode/car_altitude_bubble.h"
 #include "application/widgets/car_mode/car_presence_subtitle.h"
@@ -87,6 +88,7 @@ class ChatScreen : public Gtk::Box {
   std::string headerTitle() const { return title_.get_text(); }
   // The lock after the title, shown while the conversation is end-to-end encrypted.
   const E2eLockInlineBadge& headerLockBadge() const { return *lockBadge_; }
+  const OrlaineLocationPeekBadge& headerPeekBadge() const { return *peekBadge_; }
   std::string headerSubtitle() const { return carSubtitle_.get_visible() ? carSubtitle_.get_text() : subtitle_.get_text(); }
   // The rotating subtitle of a partner who drives.
   const CarPresenceSubtitle& carSubtitle() const { return carSubtitle_; }
@@ -247,6 +249,7 @@ class ChatScreen : public Gtk::Box {
   Gtk::Box titleRow_{Gtk::ORIENTATION_HORIZONTAL, 0};
   Gtk::Label title_, subtitle_;
   E2eLockInlineBadge* lockBadge_ = nullptr;
+  OrlaineLocationPeekBadge* peekBadge_ = nullptr;
   CarPresenceSubtitle carSubtitle_;
   Gtk::Button searchButton_, linksButton_, mediaGridButton_;
   Gtk::Box actions_{Gtk::ORIENTATION_HORIZONTAL, 0};

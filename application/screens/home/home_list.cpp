@@ -40,6 +40,7 @@
 #include "application/screens/home/home_cards.h"
 #include "application/screens/home/home_module_cards.h"
 #include "application/screens/home/person_tile.h"
+#include "application/widgets/assistant/orlaine_location_peek_badge.h"
 #include "application/widgets/privacy/screen_security_off_badge.h"
 #include "application/widgets/home/avatar_view.h"
 #include "application/widgets/home/home_loading_placeholder.h"
@@ -146,7 +147,7 @@ Pango::AttrList sizeAttr(double px, bool bold = false) {
 class HomeHeader : public Gtk::Box {
  public:
   HomeHeader(platform::state::ProviderContainer& container, bool expanded)
-      : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8), mark_(container), expanded_(expanded) {
+      : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8), peekBadge_(container), mark_(container), expanded_(expanded) {
     ensureHomeStyles();
     set_name("HomeHeader");
     for (auto* l : {&date_, &greeting_, &name_}) {
@@ -157,7 +158,10 @@ class HomeHeader : public Gtk::Box {
     greeting_.get_style_context()->add_class("home-greeting");
     name_.get_style_context()->add_class("home-first-name");
     texts_.pack_start(date_, Gtk::PACK_SHRINK);
-    texts_.pack_start(greeting_, Gtk::PACK_SHRINK);
+    // The assistant's location-peek badge 8 to the right of the greeting.
+    greetingRow_.pack_start(greeting_, Gtk::PACK_SHRINK);
+    greetingRow_.pack_start(peekBadge_, Gtk::PACK_SHRINK);
+    texts_.pack_start(greetingRow_, Gtk::PACK_SHRINK);
     texts_.pack_start(name_, Gtk::PACK_SHRINK);
     pack_start(texts_, Gtk::PACK_EXPAND_WIDGET);
     pack_end(mark_, Gtk::PACK_SHRINK);
@@ -174,7 +178,7 @@ class HomeHeader : public Gtk::Box {
     texts_.set_valign(align);
     mark_.set_valign(style.blockHeight > 0 ? Gtk::ALIGN_START : align);
     texts_.set_spacing(0);
-    greeting_.set_margin_top(static_cast<int>(style.dateGap));
+    greetingRow_.set_margin_top(static_cast<int>(style.dateGap));
     auto dateAttrs = sizeAttr(style.dateSize);
     auto greetingAttrs = sizeAttr(style.greetingSize);
     auto nameAttrs = sizeAttr(style.nameSize, true);
@@ -195,7 +199,9 @@ class HomeHeader : public Gtk::Box {
 
  private:
   Gtk::Box texts_{Gtk::ORIENTATION_VERTICAL, 0};
+  Gtk::Box greetingRow_{Gtk::ORIENTATION_HORIZONTAL, 8};
   Gtk::Label date_, greeting_, name_;
+  OrlaineLocationPeekBadge peekBadge_;
   HomeNoInternetOverlay mark_;
   bool expanded_;
 };

@@ -10,6 +10,7 @@
 #include <gtkmm/window.h>
 
 #include "application/core/assistant/orlaine_routine_service.h"
+#include "application/core/assistant_location/orlaine_location_prefs.h"
 #include "application/core/common/app_provider_container.h"
 #include "application/core/common/await_async_value.h"
 #include "application/core/home/home_module_sources.h"
@@ -88,6 +89,8 @@ HomeScreen::HomeScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scope_(appProvid
   tabs_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_CROSSFADE);
   tabs_.set_transition_duration(280);
   scope_.listen(appLayoutPreferenceProvider, [this](const auto*, const auto&) { queue_resize(); });
+  // The assistant's location peeks start with the home (the headers' badges show them).
+  scope_.listen(orlaineLocationPeekProvider, [](const auto*, const auto&) {});
   scope_.listen(sessionProvider, [this](const auto*, const SessionState& s) { set_visible(s.loggedIn()); });
   setHomeShellBackHandler([this] { return handleShellBack(); });
   platform::state::notifierOf(scope_.container(), sessionPositionSaverProvider).registerAction([this] {

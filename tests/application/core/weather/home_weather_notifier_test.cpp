@@ -4,6 +4,7 @@
 // and the assistant's copy of the weather.
 #include "application/core/weather/home_weather_notifier.h"
 
+#include "application/core/assistant_location/orlaine_location_prefs.h"
 #include "application/core/weather/orlaine_weather_sync.h"
 #include "application/core/weather/weather_cache.h"
 #include "application/core/weather/weather_daytime.h"
@@ -209,10 +210,14 @@ TEST_F(HomeWeatherTest, TheAssistantGetsTheWeatherOnlyWhileLocationSharingIsOn) 
   EXPECT_EQ(sent["body"]["daily"].size(), 4u);
   EXPECT_EQ(sent["body"]["currentF"], 71.5);
 
-  server_->call("PATCH", kOrlaineLocationPath, {{"enabled", false}}, token_);
+  // The switch as this device holds it decides; the position sync it starts finds no fix here.
+  platform::state::notifierOf(*container_, deviceLocationSourceProvider).set(std::make_shared<FakeLocation>());
+  auto& peeks = platform::state::notifierOf(*container_, orlaineLocationPeekProvider);
+  platform::blockOn(peeks.setEnabled(false));
+  ASSERT_FALSE(container_->read(orlaineLocationPeekProvider).enabled);
   platform::blockOn(syncHomeWeatherForOrlaine(*container_, s));
+  platform::blockOn(peeks.setEnabled(true));
   setInput(*container_, isOfflineInputProvider, true);
-  server_->call("PATCH", kOrlaineLocationPath, {{"enabled", true}}, token_);
   platform::blockOn(syncHomeWeatherForOrlaine(*container_, s));
   setInput(*container_, isOfflineInputProvider, false);
   platform::blockOn(syncHomeWeatherForOrlaine(*container_, HomeWeatherState::unavailable()));
