@@ -31,6 +31,7 @@
 #include "application/screens/home/home_screen_feature.h"
 #include "application/screens/media/media_pages.h"
 #include "application/screens/media_viewer/media_viewer_pages.h"
+#include "application/screens/settings/pages/settings_pages_feature.h"
 #include "application/screens/shell/shell_screens_feature.h"
 #include "application/screens/stickers/sticker_screens_feature.h"
 #include "application/services/diagnostics/field_telemetry_feature.h"
@@ -58,6 +59,7 @@ void registerFeatures(FeatureRegistry& r) {
   registerCameraFeature(r);
   registerStickerScreensFeature(r);
   registerAdminScreensFeature(r);
+  registerSettingsPagesFeature(r);
   registerUploadFeature(r);
   registerWeatherFeature(r);
   registerPetHealthFeature(r);

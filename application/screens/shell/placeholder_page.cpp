@@ -30,6 +30,26 @@ PlaceholderPage::PlaceholderPage(const std::string& title, const std::string& ty
   show_all();
   if (type != "SettingsScreen") return;
   const bool hu = AppLocalizations::of().isHungarian();
+  struct Row {
+    const char* icon;
+    const char* en;
+    const char* hu;
+    const char* pageType;
+  };
+  for (const Row& r : {Row{"preferences-desktop-appearance-symbolic", "Look & behaviour", "Megjelenés és viselkedés",
+                           "SettingsAppStyleScreen"},
+                       Row{"security-high-symbolic", "Privacy & account", "Adatvédelem és fiók", "SettingsPrivacyScreen"}}) {
+    auto* row = Gtk::make_managed<Gtk::Button>(hu ? r.hu : r.en);
+    row->set_image_from_icon_name(r.icon, Gtk::ICON_SIZE_BUTTON);
+    row->set_always_show_image(true);
+    row->set_halign(Gtk::ALIGN_CENTER);
+    row->set_margin_bottom(8);
+    const std::string type = r.pageType;
+    row->signal_clicked().connect([type] { pushAppPage(appNavigator(), AppPage{type, {}}).detach(); });
+    pack_start(*row, Gtk::PACK_SHRINK);
+    row->show();
+    settingsRows_.emplace_back(type, row);
+  }
   adminRow_.set_label(hu ? "Adminisztrátor" : "Administrator");
   adminRow_.set_image_from_icon_name("emblem-system-symbolic", Gtk::ICON_SIZE_BUTTON);
   adminRow_.set_always_show_image(true);
@@ -48,6 +68,12 @@ PlaceholderPage::PlaceholderPage(const std::string& title, const std::string& ty
 void PlaceholderPage::syncAdminRow() {
   const auto& me = session_->read(sessionProvider).me;
   adminRow_.set_visible(me && me->role == "admin");
+}
+
+Gtk::Button* PlaceholderPage::settingsRow(const std::string& pageType) {
+  for (const auto& [type, row] : settingsRows_)
+    if (type == pageType) return row;
+  return nullptr;
 }
 
 Gtk::Widget* PlaceholderPage::create(const std::string& title, const std::string& type) {

@@ -1,0 +1,14 @@
+#include "application/screens/settings/pages/settings_pages_feature.h"
+
+#include "application/core/shell/feature_registry.h"
+#include "application/screens/settings/pages/settings_app_style_screen.h"
+#include "application/screens/settings/pages/settings_privacy_screen.h"
+
+namespace vantrel {
+
+void registerSettingsPagesFeature(FeatureRegistry& r) {
+  r.registerPage<SettingsAppStyleScreen>();
+  r.registerPage<SettingsPrivacyScreen>();
+}
+
+}  // namespace vantrel

@@ -1,0 +1,21 @@
+#pragma once
+// "Privacy & account": of its rows only the assistant's location switch is built here.
+#include <string_view>
+
+#include "application/screens/settings/pages/settings_page_frame.h"
+
+namespace vantrel {
+
+class OrlaineLocationPeekSwitch;
+
+class SettingsPrivacyScreen : public SettingsPageFrame {
+ public:
+  static constexpr std::string_view kPageType = "SettingsPrivacyScreen";
+  SettingsPrivacyScreen();
+  OrlaineLocationPeekSwitch& locationPeekSwitch() { return *peeks_; }
+
+ private:
+  OrlaineLocationPeekSwitch* peeks_ = nullptr;
+};
+
+}  // namespace vantrel
