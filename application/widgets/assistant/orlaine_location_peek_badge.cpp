@@ -53,8 +53,10 @@ OrlaineLocationPeekBadge::OrlaineLocationPeekBadge(platform::state::ProviderCont
   sync();
 }
 
+// A managed badge's destructor runs after GTK destroyed the widget (and its ticks): gobj() is
+// null then and there is nothing to remove.
 OrlaineLocationPeekBadge::~OrlaineLocationPeekBadge() {
-  if (tick_) remove_tick_callback(tick_);
+  if (tick_ && gobj()) remove_tick_callback(tick_);
 }
 
 void OrlaineLocationPeekBadge::setAllowed(bool allowed) {
@@ -90,7 +92,7 @@ void OrlaineLocationPeekBadge::syncPulse() {
       queue_draw();
       return true;
     });
-  } else if (!run && tick_) {
+  } else if (!run && tick_ && gobj()) {
     remove_tick_callback(tick_);
     tick_ = 0;
     scale_ = 1.0;
@@ -104,7 +106,7 @@ void OrlaineLocationPeekBadge::on_map() {
 }
 
 void OrlaineLocationPeekBadge::on_unmap() {
-  if (tick_) {
+  if (tick_ && gobj()) {
     remove_tick_callback(tick_);
     tick_ = 0;
     scale_ = 1.0;
