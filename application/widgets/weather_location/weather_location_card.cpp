@@ -112,6 +112,8 @@ WeatherLocationCard::WeatherLocationCard(platform::state::ProviderContainer& con
   message_.set_no_show_all(true);
   search_.pack_start(message_, Gtk::PACK_SHRINK);
   search_.set_margin_bottom(4);
+  // Shown only in city mode, whatever a page's show_all() does; its parts are shown here.
+  fieldOverlay_.show_all();
   search_.set_no_show_all(true);
   pack_start(search_, Gtk::PACK_SHRINK);
 
@@ -137,7 +139,6 @@ void WeatherLocationCard::sync() {
   else if (!city.empty()) subtitle_.set_text(tr("Using ", "Használat: ") + city);
   else subtitle_.set_text(tr("Search and pick a city for Home weather", "Keress és válassz várost a kezdőlap időjárásához"));
   search_.set_visible(manual);
-  if (manual) search_.show_all();
 }
 
 void WeatherLocationCard::setSearching(bool on) {

@@ -13,7 +13,7 @@ namespace {
 
 void ensureStyles() {
   installStyleSheetOnce(R"css(
-    .settings-page { background-image: radial-gradient(ellipse at 9% 3%, alpha(#EDE9FF, 0.92), alpha(#E8F2FE, 0.38) 48%, transparent 100%);
+    .settings-page { background-image: radial-gradient(circle farthest-side at 9% 3%, alpha(#EDE9FF, 0.92), alpha(#E8F2FE, 0.38) 48%, alpha(#F7F5FC, 0) 100%);
                      background-color: #F7F5FC; }
     .settings-page-bar { background-color: #F7F5FC; }
     .settings-section-title { color: #5C5478; font-weight: 700; font-size: 13px; margin: 0 6px; }

@@ -1,0 +1,168 @@
+// The settings pages under Xvfb against the devserver: "Look & behaviour" reached from the
+// settings home, its weather place card searching (350 ms after the last keystroke, 2 characters
+// or more) and picking a city that the home's weather chip then shows; "Privacy & account" and
+// the assistant's location switch. Screenshots in test-artifacts/settings/.
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <nlohmann/json.hpp>
+
+#include "application/core/assistant_location/orlaine_location_prefs.h"
+#include "application/core/weather/home_weather_notifier.h"
+#include "application/core/weather/weather_location_prefs.h"
+#include "application/screens/home/home_list.h"
+#include "application/screens/settings/pages/settings_app_style_screen.h"
+#include "application/screens/settings/pages/settings_privacy_screen.h"
+#include "application/screens/shell/placeholder_page.h"
+#include "application/widgets/assistant/orlaine_location_peek_switch.h"
+#include "application/widgets/weather_location/weather_location_card.h"
+#include "application/widgets/weather_ui/home_weather_chip.h"
+#include "support/scoped_test_prefs.h"
+#include "tests/application/screens/home/home_gui_fixture.h"
+
+using namespace vantrel;
+using json = nlohmann::json;
+using testsupport::findWidget;
+using testsupport::pumpUntilDone;
+using testsupport::pumpUntilIdle;
+
+namespace {
+
+class SettingsPagesGuiTest : public testsupport::HomeGuiFixture {
+ protected:
+  void SetUp() override {
+    HomeGuiFixture::SetUp();
+    prefs_.prefs().setString(kWeatherGeocodingUrlKey, server_->url() + "/api/dev/geo");
+    server_->call("POST", "/api/dev/geo/search-mode", {{"mode", "normal"}});
+    layout(AppLayoutPreference::mobile);
+    window_->set_default_size(420, 900);
+    signIn("demo1@example.com");
+  }
+  template <class P>
+  P* openFromSettingsHome() {
+    pushAppPage(appNavigator(), AppPage{"SettingsScreen", {}}).detach();
+    PlaceholderPage* home = nullptr;
+    EXPECT_TRUE(pumpUntilDone([&] { return (home = dynamic_cast<PlaceholderPage*>(app_->visiblePage())) != nullptr; }));
+    if (!home) return nullptr;
+    auto* row = home->settingsRow(std::string(P::kPageType));
+    EXPECT_NE(row, nullptr);
+    if (!row) return nullptr;
+    row->clicked();
+    P* page = nullptr;
+    EXPECT_TRUE(pumpUntilDone([&] { return (page = dynamic_cast<P*>(app_->visiblePage())) != nullptr && page->get_mapped(); }));
+    return page;
+  }
+  json searches() { return server_->call("GET", "/api/dev/geo/searches")["calls"]; }
+  void shot(const std::string& name) {
+    ASSERT_TRUE(pumpUntilIdle());
+    ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+    testsupport::screenshot(*window_, name, "settings");
+  }
+
+  testsupport::ScopedTestPrefs prefs_{dir_.path()};
+};
+
+TEST_F(SettingsPagesGuiTest, ThePlaceCardSearchPicksACityAndTheHomeChipFollows) {
+  auto& home = showHome();
+  ASSERT_TRUE(pumpUntilDone([&] { return container_.read(homeWeatherProvider).hasData(); }));
+  auto* page = openFromSettingsHome<SettingsAppStyleScreen>();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->pageTitle(), "Look & behaviour");
+  auto& card = page->weatherLocationCard();
+  EXPECT_EQ(card.title(), "Weather location");
+  EXPECT_EQ(card.subtitle(), "Use this device’s location for Home weather");
+  EXPECT_TRUE(card.gpsChoice().get_active());
+  EXPECT_FALSE(card.searchShown());
+
+  card.cityChoice().clicked();
+  EXPECT_EQ(container_.read(weatherLocationProvider).mode, WeatherLocationMode::manual);
+  EXPECT_TRUE(card.searchShown());
+  EXPECT_EQ(card.subtitle(), "Search and pick a city for Home weather");
+  // One letter searches nothing; a third letter within 350 ms sends one search, for three.
+  card.searchField().set_text(" B ");
+  EXPECT_FALSE(card.searching());
+  card.searchField().set_text("Bu");
+  EXPECT_TRUE(card.searching());
+  card.searchField().set_text("Bud");
+  ASSERT_TRUE(pumpUntilDone([&] { return !card.searching(); }));
+  ASSERT_EQ(card.hits().size(), 3u);
+  EXPECT_EQ(card.hits()[1].name, "Budaörs");
+  ASSERT_EQ(searches().size(), 1u);
+  EXPECT_EQ(searches()[0]["query"]["name"], json("Bud"));
+  EXPECT_EQ(searches()[0]["query"]["language"], json("en"));
+  EXPECT_EQ(card.message(), "");
+  shot("weather_place_card");
+  EXPECT_TRUE(card.searchField().get_mapped()) << "the field is on screen in city mode";
+
+  card.hitRows()[0]->clicked();
+  EXPECT_EQ(card.subtitle(), "Using Budapest") << "the choice is published before it is stored";
+  // Once stored, the field and the list are emptied.
+  ASSERT_TRUE(pumpUntilDone([&] { return card.searchField().get_text().empty(); }));
+  EXPECT_TRUE(card.hits().empty());
+  EXPECT_FALSE(card.searching());
+  const auto& picked = container_.read(weatherLocationProvider);
+  EXPECT_EQ(picked.city, std::optional<std::string>("Budapest"));
+  EXPECT_EQ(picked.country, std::optional<std::string>("HU"));
+  EXPECT_EQ(prefs_.prefs().getDouble("weather_location_lat"), std::optional<double>(47.49801));
+
+  // Back home, the chip shows the picked place's weather.
+  popToHome(appNavigator());
+  HomeWeatherChip* chip = nullptr;
+  ASSERT_TRUE(pumpUntilDone([&] {
+    chip = findWidget<HomeWeatherChip>(home.homeList(), [](HomeWeatherChip& c) { return c.get_mapped(); });
+    return chip && chip->cityText() == "Budapest";
+  }));
+  shot("weather_place_home_chip");
+}
+
+TEST_F(SettingsPagesGuiTest, NoMatchesSayNoMatchingCitiesAndGpsHidesTheSearchButKeepsThePlace) {
+  platform::blockOn(platform::state::notifierOf(container_, weatherLocationProvider)
+                        .setManualPlace({"Debrecen", "Hajdú-Bihar", std::string("HU"), 47.53, 21.63}));
+  showHome();
+  auto* page = openFromSettingsHome<SettingsAppStyleScreen>();
+  ASSERT_NE(page, nullptr);
+  auto& card = page->weatherLocationCard();
+  EXPECT_EQ(card.subtitle(), "Using Debrecen");
+  card.searchField().set_text("Zzz");
+  ASSERT_TRUE(pumpUntilDone([&] { return !card.searching(); }));
+  EXPECT_EQ(card.message(), "No matching cities");
+  EXPECT_TRUE(card.hits().empty());
+  shot("weather_place_card_no_match");
+  card.searchField().set_text("Zzzz");
+  EXPECT_EQ(card.message(), "") << "the next keystroke clears the line";
+  EXPECT_TRUE(card.searching());
+  ASSERT_TRUE(pumpUntilDone([&] { return !card.searching(); }));
+
+  // A failing service reads as no match.
+  server_->call("POST", "/api/dev/geo/search-mode", {{"mode", "error"}});
+  card.searchField().set_text("Budapest");
+  ASSERT_TRUE(pumpUntilDone([&] { return !card.searching(); }));
+  EXPECT_EQ(card.message(), "No matching cities");
+
+  card.gpsChoice().clicked();
+  EXPECT_FALSE(card.searchShown());
+  EXPECT_EQ(card.subtitle(), "Use this device’s location for Home weather");
+  card.cityChoice().clicked();
+  EXPECT_EQ(card.subtitle(), "Using Debrecen") << "switching back shows the stored city";
+}
+
+TEST_F(SettingsPagesGuiTest, ThePrivacyPageSwitchesTheAssistantsLocationPeeks) {
+  showHome();
+  ASSERT_TRUE(pumpUntilDone([&] { return container_.read(orlaineLocationPeekProvider).loaded; }));
+  auto* page = openFromSettingsHome<SettingsPrivacyScreen>();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->pageTitle(), "Privacy & account");
+  auto& row = page->locationPeekSwitch();
+  EXPECT_EQ(row.title(), "Orlaine location peek");
+  EXPECT_TRUE(row.toggle().get_active());
+  EXPECT_EQ(row.subtitle(), "Orlaine may use your coarse location for weather and nearby context");
+  row.toggle().set_active(false);
+  EXPECT_FALSE(container_.read(orlaineLocationPeekProvider).enabled) << "the switch moves at once";
+  ASSERT_TRUE(pumpUntilDone([&] {
+    return server_->call("GET", kOrlaineLocationSettingsPath, nullptr, token_)["enabled"] == false;
+  }));
+  EXPECT_EQ(row.subtitle(), "Orlaine cannot peek at your location");
+  shot("privacy_location_peek_off");
+}
+
+}  // namespace
