@@ -3,31 +3,15 @@
 // retry rule, the switch and its refusal, the history and the reset at sign-out.
 #include "application/core/assistant_location/orlaine_location_prefs.h"
 
-#include "application/core/chat/composer/geoclue_location.h"
-#include "application/core/pets/device_location.h"
 #include "platform/async/clock.h"
 #include "support/shared_state_fixture.h"
+#include "tests/application/core/pets/fake_device_location.h"
 
 using nlohmann::json;
 using namespace vantrel;
 using testsupport::pumpUntil;
 
 namespace {
-
-// The device's position as the test sets it; counts the fixes asked for.
-class FakeLocation : public DeviceLocationSource {
- public:
-  std::optional<PositionFix> next = PositionFix{47.4979, 19.0402};
-  bool denied = false;
-  int asked = 0;
-  platform::Task<PositionFix> currentFix() override {
-    ++asked;
-    if (denied) throw GeoClueDenied();
-    if (!next) throw std::runtime_error("no fix");
-    co_return *next;
-  }
-  platform::Subscription watch(std::function<void(const PositionFix&)>) override { return {}; }
-};
 
 class OrlaineLocationPeekTest : public testsupport::SharedStateTest {
  protected:
@@ -57,7 +41,11 @@ class OrlaineLocationPeekTest : public testsupport::SharedStateTest {
   }
 
   platform::ScopedFakeClock clock_;
-  std::shared_ptr<FakeLocation> location_ = std::make_shared<FakeLocation>();
+  std::shared_ptr<testsupport::FakeDeviceLocation> location_ = [] {
+    auto l = std::make_shared<testsupport::FakeDeviceLocation>();
+    l->next = PositionFix{47.4979, 19.0402};
+    return l;
+  }();
 };
 
 TEST_F(OrlaineLocationPeekTest, SignInLoadsTheSettingsAndPushesThePosition) {

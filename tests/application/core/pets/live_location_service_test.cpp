@@ -3,12 +3,11 @@
 
 #include <cmath>
 
-#include "application/core/chat/composer/geoclue_location.h"
-#include "application/core/pets/device_location.h"
 #include "application/core/pets/live_location_service.h"
 #include "application/core/transport/socket_service.h"
 #include "platform/async/clock.h"
 #include "tests/application/core/chat/chat_fixture.h"
+#include "tests/application/core/pets/fake_device_location.h"
 
 namespace vantrel {
 namespace {
@@ -16,26 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 using testsupport::pumpUntil;
 
-// The device's position as the test sets it; fixes of the watch are pushed by hand.
-class FakeLocation : public DeviceLocationSource {
- public:
-  std::optional<PositionFix> next;
-  bool denied = false;
-  std::function<void(const PositionFix&)> sink;
-  platform::Task<PositionFix> currentFix() override {
-    if (denied) throw GeoClueDenied();
-    if (!next) throw std::runtime_error("no fix");
-    co_return *next;
-  }
-  platform::Subscription watch(std::function<void(const PositionFix&)> onFix) override {
-    sink = std::move(onFix);
-    return platform::Subscription([this] { sink = nullptr; });
-  }
-  void move(double lat, double lng) {
-    ASSERT_TRUE(sink);
-    sink(PositionFix{.lat = lat, .lng = lng, .altitude = 12, .accuracy = 4});
-  }
-};
+using FakeLocation = testsupport::FakeDeviceLocation;
 
 class LiveLocationTest : public testsupport::ChatTest {
  protected:

@@ -9,11 +9,10 @@
 #include "application/core/weather/weather_cache.h"
 #include "application/core/weather/weather_daytime.h"
 #include "application/core/weather/weather_location_prefs.h"
-#include "application/core/chat/composer/geoclue_location.h"
-#include "application/core/pets/device_location.h"
 #include "platform/async/clock.h"
 #include "support/scoped_test_prefs.h"
 #include "support/shared_state_fixture.h"
+#include "tests/application/core/pets/fake_device_location.h"
 
 using nlohmann::json;
 using namespace vantrel;
@@ -21,20 +20,7 @@ using testsupport::pumpUntil;
 
 namespace {
 
-// The device's position as the test sets it; counts the fixes asked for.
-class FakeLocation : public DeviceLocationSource {
- public:
-  std::optional<PositionFix> next;
-  bool denied = false;
-  int asked = 0;
-  platform::Task<PositionFix> currentFix() override {
-    ++asked;
-    if (denied) throw GeoClueDenied();
-    if (!next) throw std::runtime_error("no fix");
-    co_return *next;
-  }
-  platform::Subscription watch(std::function<void(const PositionFix&)>) override { return {}; }
-};
+using FakeLocation = testsupport::FakeDeviceLocation;
 
 class HomeWeatherTest : public testsupport::SharedStateTest {
  protected:
