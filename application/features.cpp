@@ -25,6 +25,7 @@
 #include "application/e2e/sync/e2e_sync_feature.h"
 #include "application/screens/account/account_feature.h"
 #include "application/screens/admin/admin_screens_feature.h"
+#include "application/screens/assistant/assistant_screens_feature.h"
 #include "application/screens/app_update/app_update_feature.h"
 #include "application/screens/chat/chat_screen_feature.h"
 #include "application/screens/e2e/e2e_screens_feature.h"
@@ -60,6 +61,7 @@ void registerFeatures(FeatureRegistry& r) {
   registerStickerScreensFeature(r);
   registerAdminScreensFeature(r);
   registerSettingsPagesFeature(r);
+  registerAssistantScreensFeature(r);
   registerUploadFeature(r);
   registerWeatherFeature(r);
   registerPetHealthFeature(r);

@@ -14,8 +14,9 @@
 //   POST /api/dev/orlaine/peek {email, purpose?, placeLabel?, peekedAt?, bare?}: the assistant
 //   looks at that account's location: recorded and pushed as `orlaine:location-peek`
 //   ({placeLabel, peekedAt}; `bare` sends an empty object) only while the account allows it
-//   ({emitted}). POST /api/dev/orlaine/location-failures {switch: n, sync: [status...]}: the next n
-//   switch changes answer 500; each listed status answers one sync first. GET /api/dev/orlaine
+//   ({emitted}). POST /api/dev/orlaine/location-failures {switch: n, sync: [status...], history: n}:
+//   the next n switch changes (and history reads) answer 500; each listed status answers one sync
+//   first. GET /api/dev/orlaine
 //   also lists {syncs: [{lat, lng}]}.
 module.exports = function (app, ctx) {
   const { auth } = ctx;
@@ -25,6 +26,7 @@ module.exports = function (app, ctx) {
   let syncs = [];
   let switchFailures = 0;
   let syncFailures = [];
+  let historyFailures = 0;
   let peekSeq = 0;
   const cities = [
     { name: 'Budapest', lat: 47.498, lng: 19.04 },
@@ -50,6 +52,7 @@ module.exports = function (app, ctx) {
     const b = req.body || {};
     switchFailures = Number.isInteger(b.switch) && b.switch > 0 ? b.switch : 0;
     syncFailures = Array.isArray(b.sync) ? b.sync.filter((n) => Number.isInteger(n)) : [];
+    historyFailures = Number.isInteger(b.history) && b.history > 0 ? b.history : 0;
     res.json({ ok: true });
   });
   app.post('/api/dev/orlaine/peek', (req, res) => {
@@ -71,6 +74,7 @@ module.exports = function (app, ctx) {
     failures = 0;
     switchFailures = 0;
     syncFailures = [];
+    historyFailures = 0;
     for (const email of ['demo1@example.com', 'demo2@example.com']) {
       const u = ctx.store.userByEmail(email);
       if (u) {
@@ -142,7 +146,13 @@ module.exports = function (app, ctx) {
     req.user.orlaineLocation = { label: label || (req.user.orlaineLocation || {}).label || null, syncedAt };
     res.json({ label, syncedAt });
   });
-  app.get('/api/users/me/orlaine-location/peeks', auth.required, (req, res) => res.json({ peeks: req.user.orlainePeeks || [] }));
+  app.get('/api/users/me/orlaine-location/peeks', auth.required, (req, res) => {
+    if (historyFailures > 0) {
+      historyFailures -= 1;
+      return res.status(500).json({ error: 'The assistant is not reachable.' });
+    }
+    res.json({ peeks: req.user.orlainePeeks || [] });
+  });
   app.post('/api/users/me/orlaine-location/weather', auth.required, (req, res) => {
     const b = req.body || {};
     if (typeof b.currentF !== 'number' || typeof b.feelsLikeF !== 'number' || !Number.isInteger(b.weatherCode)) {

@@ -130,6 +130,18 @@ std::string formatDatePattern(Timestamp t, const std::string& pattern, const std
   return format(toLocal(sys(t)), pattern, hu(locale));
 }
 
+std::string formatRelativeAge(Timestamp now, Timestamp t, const std::string& locale, const std::string& justNow,
+                              const std::string& minuteSuffix, const std::string& daySuffix) {
+  const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(now - t).count();
+  if (minutes < 2) return justNow;
+  if (minutes < 60) return std::to_string(minutes) + minuteSuffix;
+  const auto hours = minutes / 60;
+  if (hours < 24) return formatDatePattern(t, "Hm", locale);
+  const auto days = hours / 24;
+  if (days < 7) return std::to_string(days) + daySuffix;
+  return formatDatePattern(t, "MMMd", locale);
+}
+
 std::string formatMessageTime(Timestamp t) {
   auto tp = sys(t);
   auto d = now() - tp;

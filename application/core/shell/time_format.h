@@ -19,6 +19,12 @@ void setLocalTimeZoneForTesting(const std::string& identifier);
 // locale: "en" or "hu"; anything else formats as English.
 std::string formatDatePattern(Timestamp t, const std::string& pattern, const std::string& locale);
 
+// How long ago `t` was, by its age against `now`: under 2 minutes `justNow` (a time ahead of now
+// too); under an hour the minutes and `minuteSuffix`; under a day the local time ("Hm"); under 7
+// days the days and `daySuffix`; later the local date ("MMMd").
+std::string formatRelativeAge(Timestamp now, Timestamp t, const std::string& locale, const std::string& justNow,
+                              const std::string& minuteSuffix, const std::string& daySuffix);
+
 std::string formatMessageTime(Timestamp t);
 std::string formatMenuTimestamp(Timestamp t, const std::string& locale);
 bool isSameLocalMinute(Timestamp a, Timestamp b);

@@ -49,16 +49,7 @@ bool confirmed(const std::optional<bool>& answer) { return answer.value_or(false
 }  // namespace
 
 std::string sessionLastSeenText(Timestamp now, Timestamp lastSeen, const std::string& loc) {
-  using namespace std::chrono;
-  const auto diff = now - lastSeen;
-  const auto minutes = duration_cast<std::chrono::minutes>(diff).count();
-  if (minutes < 2) return "Active now";
-  if (minutes < 60) return std::to_string(minutes) + "m ago";
-  const auto hours = minutes / 60;
-  if (hours < 24) return formatDatePattern(lastSeen, "Hm", loc);
-  const auto days = hours / 24;
-  if (days < 7) return std::to_string(days) + "d ago";
-  return formatDatePattern(lastSeen, "MMMd", loc);
+  return formatRelativeAge(now, lastSeen, loc, "Active now", "m ago", "d ago");
 }
 
 std::string sessionPlatformIcon(const std::string& platform) {

@@ -1,9 +1,12 @@
 #include "application/screens/settings/pages/settings_page_frame.h"
 
 #include <gtkmm/button.h>
+#include <gtkmm/image.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/stylecontext.h>
 
+#include "application/core/shell/app_navigation.h"
+#include "application/core/shell/app_navigator.h"
 #include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/shell/app_bar_back.h"
 
@@ -20,6 +23,10 @@ void ensureStyles() {
     .settings-card { border-radius: 24px; border: 1px solid #E9E4F5;
                      background-image: linear-gradient(135deg, alpha(white, 0.98), alpha(#EDE9FF, 0.56), alpha(#E8F2FE, 0.40));
                      box-shadow: 0 2px 4px alpha(#7C6FF0, 0.18); }
+    .settings-nav-row { padding: 14px 16px; border-radius: 24px; }
+    .settings-nav-icon { background-color: #EDE9FF; color: #7C6FF0; border-radius: 12px; padding: 8px; }
+    .settings-nav-title { font-weight: 600; }
+    .settings-nav-subtitle { color: alpha(#6B6390, 0.92); font-size: 12px; }
     .settings-card separator { background-color: alpha(#7C6FF0, 0.10); min-height: 1px; }
   )css");
 }
@@ -47,6 +54,37 @@ SettingsPageFrame::SettingsPageFrame(const std::string& pageType, const std::str
   scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroller_.add(column_);
   pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
+}
+
+Gtk::Button* SettingsPageFrame::navRow(const char* icon, const std::string& title, const std::string& subtitle,
+                                      const std::string& pageType) {
+  auto* button = Gtk::make_managed<Gtk::Button>();
+  button->set_relief(Gtk::RELIEF_NONE);
+  button->get_style_context()->add_class("settings-nav-row");
+  auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+  auto* image = Gtk::make_managed<Gtk::Image>();
+  image->set_from_icon_name(icon, Gtk::ICON_SIZE_LARGE_TOOLBAR);
+  image->get_style_context()->add_class("settings-nav-icon");
+  image->set_valign(Gtk::ALIGN_CENTER);
+  auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+  auto* t = Gtk::make_managed<Gtk::Label>(title);
+  t->set_xalign(0);
+  t->get_style_context()->add_class("settings-nav-title");
+  auto* s = Gtk::make_managed<Gtk::Label>(subtitle);
+  s->set_xalign(0);
+  s->set_line_wrap(true);
+  s->get_style_context()->add_class("settings-nav-subtitle");
+  texts->pack_start(*t, Gtk::PACK_SHRINK);
+  texts->pack_start(*s, Gtk::PACK_SHRINK);
+  texts->set_valign(Gtk::ALIGN_CENTER);
+  auto* chevron = Gtk::make_managed<Gtk::Image>();
+  chevron->set_from_icon_name("go-next-symbolic", Gtk::ICON_SIZE_BUTTON);
+  line->pack_start(*image, Gtk::PACK_SHRINK);
+  line->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
+  line->pack_end(*chevron, Gtk::PACK_SHRINK);
+  button->add(*line);
+  button->signal_clicked().connect([pageType] { pushAppPage(appNavigator(), AppPage{pageType, {}}).detach(); });
+  return button;
 }
 
 void SettingsPageFrame::addSection(const std::string& title, const std::vector<Gtk::Widget*>& rows) {

@@ -3,6 +3,7 @@
 // scrolling column (16 px at the sides, 12 above, 32 below) of titled sections, each one rounded
 // card of rows with hairline dividers.
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 
@@ -17,6 +18,9 @@ class SettingsPageFrame : public Gtk::Box {
   // A section: an optional title over one card holding `rows`, divided by hairlines.
   void addSection(const std::string& title, const std::vector<Gtk::Widget*>& rows);
   std::string pageTitle() const { return title_.get_text(); }
+  // A managed row that opens `pageType`: icon, title, subtitle and the chevron.
+  static Gtk::Button* navRow(const char* icon, const std::string& title, const std::string& subtitle,
+                             const std::string& pageType);
 
  private:
   Gtk::Label title_;

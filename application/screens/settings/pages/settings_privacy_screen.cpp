@@ -9,8 +9,13 @@ namespace vantrel {
 SettingsPrivacyScreen::SettingsPrivacyScreen()
     : SettingsPageFrame(std::string(kPageType),
                         AppLocalizations::of().isHungarian() ? "Adatvédelem és fiók" : "Privacy & account") {
+  const bool hu = AppLocalizations::of().isHungarian();
   peeks_ = Gtk::make_managed<OrlaineLocationPeekSwitch>(appProviderContainer());
-  addSection("", {peeks_});
+  history_ = navRow("document-open-recent-symbolic",
+                    hu ? "Orlaine helyellenőrzés naplója" : "Orlaine's Location Peek History",
+                    hu ? "Mikor nézte meg Orlaine a helyedet" : "See when Orlaine peeked at your location",
+                    "OrlaineLocationPeeksScreen");
+  addSection("", {peeks_, history_});
   show_all();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// "Privacy & account": of its rows only the assistant's location switch is built here.
+// "Privacy & account": of its rows only the assistant's location switch and the way to the history
+// of its looks are built here.
 #include <string_view>
 
 #include "application/screens/settings/pages/settings_page_frame.h"
@@ -13,9 +14,11 @@ class SettingsPrivacyScreen : public SettingsPageFrame {
   static constexpr std::string_view kPageType = "SettingsPrivacyScreen";
   SettingsPrivacyScreen();
   OrlaineLocationPeekSwitch& locationPeekSwitch() { return *peeks_; }
+  Gtk::Button& peekHistoryRow() { return *history_; }
 
  private:
   OrlaineLocationPeekSwitch* peeks_ = nullptr;
+  Gtk::Button* history_ = nullptr;
 };
 
 }  // namespace vantrel

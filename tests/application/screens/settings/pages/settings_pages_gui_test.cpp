@@ -10,6 +10,7 @@
 #include "application/core/assistant_location/orlaine_location_prefs.h"
 #include "application/core/weather/home_weather_notifier.h"
 #include "application/core/weather/weather_location_prefs.h"
+#include "application/screens/assistant/orlaine_location_peeks_screen.h"
 #include "application/screens/home/home_list.h"
 #include "application/screens/settings/pages/settings_app_style_screen.h"
 #include "application/screens/settings/pages/settings_privacy_screen.h"
@@ -163,6 +164,45 @@ TEST_F(SettingsPagesGuiTest, ThePrivacyPageSwitchesTheAssistantsLocationPeeks) {
   }));
   EXPECT_EQ(row.subtitle(), "Orlaine cannot peek at your location");
   shot("privacy_location_peek_off");
+}
+
+TEST_F(SettingsPagesGuiTest, TheHistoryListsTheAssistantsLooksAndOffersRetryAfterAFailure) {
+  showHome();
+  ASSERT_TRUE(pumpUntilDone([&] { return container_.read(orlaineLocationPeekProvider).loaded; }));
+  auto* privacy = openFromSettingsHome<SettingsPrivacyScreen>();
+  ASSERT_NE(privacy, nullptr);
+  privacy->peekHistoryRow().clicked();
+  OrlaineLocationPeeksScreen* page = nullptr;
+  ASSERT_TRUE(pumpUntilDone([&] {
+    page = dynamic_cast<OrlaineLocationPeeksScreen*>(app_->visiblePage());
+    return page && !page->loading();
+  }));
+  EXPECT_TRUE(page->showsEmptyText()) << "no look yet";
+  EXPECT_TRUE(page->tileTitles().empty());
+
+  auto peek = [&](json body) {
+    body["email"] = "demo1@example.com";
+    server_->call("POST", "/api/dev/orlaine/peek", body);
+  };
+  peek({{"purpose", "weather"}, {"placeLabel", "Budapest"}, {"peekedAt", "2026-05-01T09:00:00Z"}});
+  peek({{"purpose", "avatar"}, {"placeLabel", ""}});
+  page->refreshButton().clicked();
+  EXPECT_FALSE(page->refreshButton().get_sensitive()) << "no second refresh while one loads";
+  ASSERT_TRUE(pumpUntilDone([&] { return !page->loading(); }));
+  EXPECT_EQ(page->tileTitles(), (std::vector<std::string>{"", "Budapest"})) << "newest first; a look without a place";
+  EXPECT_FALSE(page->showsEmptyText());
+  EXPECT_TRUE(testsupport::iconsMissingFromTheme(page).empty());
+  shot("orlaine_peek_history");
+
+  server_->call("POST", "/api/dev/orlaine/location-failures", {{"history", 1}});
+  page->refreshButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return !page->loading(); }));
+  ASSERT_TRUE(page->error().has_value());
+  EXPECT_FALSE(page->error()->empty());
+  page->retryButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return !page->loading(); }));
+  EXPECT_FALSE(page->error().has_value());
+  EXPECT_EQ(page->tileTitles().size(), 2u);
 }
 
 }  // namespace
