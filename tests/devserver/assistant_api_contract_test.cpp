@@ -1,6 +1,6 @@
 // The devserver's weather and assistant calls refuse what the client never sends: a forecast
 // without a place or a credential, a morning request without its local date and hour, a weather
-// report without its numbers.
+// report without its numbers, a position sync without its coordinates.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -44,6 +44,13 @@ TEST_F(AssistantApiContract, EachCallRefusesMalformedInput) {
       {"POST", "/api/users/me/orlaine-location/weather", {{"currentF", 70}, {"feelsLikeF", 69}, {"weatherCode", 3}}, true, 200},
       {"POST", "/api/users/me/orlaine-location/weather", {{"currentF", "70"}, {"feelsLikeF", 69}, {"weatherCode", 3}}, true, 400},
       {"PATCH", "/api/users/me/orlaine-location", {{"enabled", "no"}}, true, 400},
+      {"POST", "/api/users/me/orlaine-location/sync", {{"lat", 47.5}, {"lng", 19.0}}, false, 401},
+      {"POST", "/api/users/me/orlaine-location/sync", {{"lat", 47.5}, {"lng", 19.0}}, true, 200},
+      {"POST", "/api/users/me/orlaine-location/sync", {{"lat", 47.5}, {"lon", 19.0}}, true, 400},
+      {"POST", "/api/users/me/orlaine-location/sync", {{"lat", 95}, {"lng", 19.0}}, true, 400},
+      {"POST", "/api/users/me/orlaine-location/sync", {{"lat", "47.5"}, {"lng", 19.0}}, true, 400},
+      {"GET", "/api/users/me/orlaine-location/peeks", nullptr, false, 401},
+      {"GET", "/api/users/me/orlaine-location/peeks", nullptr, true, 200},
   };
   for (const auto& c : cases)
     EXPECT_EQ(statusOf(c.method, c.path, c.body, c.signedIn ? token : std::string()), c.status)
@@ -51,6 +58,7 @@ TEST_F(AssistantApiContract, EachCallRefusesMalformedInput) {
   const auto got = server_->call("GET", "/api/dev/orlaine");
   EXPECT_EQ(got["routines"].size(), 1u) << "only the well-formed request was taken";
   EXPECT_EQ(got["weather"].size(), 1u);
+  EXPECT_EQ(got["syncs"].size(), 1u);
 }
 
 }  // namespace
