@@ -8,9 +8,10 @@
 //   GET /api/dev/ipgeo/json/ {latitude, longitude}; GET /api/dev/geo/v1/reverse (Open-Meteo
 //   form); GET /api/dev/nominatim/reverse (Nominatim form); GET /api/dev/geo/v1/search?name=&count=
 //   &language=&format= (Open-Meteo form over a few fixed places, matched by name prefix, any case).
-//   Dev hooks of the search: GET /api/dev/geo/searches {calls: [{query, userAgent}]};
-//   POST /api/dev/geo/search-mode {mode: "normal"|"error"|"no-results"|"broken"} (500, an answer
-//   without `results`, or one whose entries lack a name or coordinates); clears the call log.
+//   Dev hooks of the search: GET /api/dev/geo/searches {calls: [{query, userAgent, answered}]};
+//   POST /api/dev/geo/search-mode {mode: "normal"|"error"|"no-results"|"broken", delays: {name: ms}}
+//   (500, an answer without `results`, or one whose entries lack a name or coordinates; a search
+//   for a listed name answers that much later); clears the call log.
 module.exports = function (app, ctx) {
   const { auth } = ctx;
   const fixed = () => ({ temperatureF: 71.5, feelsLikeF: 69.4, weatherCode: 0, source: 'openmeteo', failures: [] });
@@ -79,15 +80,24 @@ module.exports = function (app, ctx) {
     { name: 'Vienna', latitude: 48.20849, longitude: 16.37208, admin1: 'Vienna', country_code: 'AT', feature_code: 'PPLC' },
   ];
   let searchMode = 'normal';
+  let searchDelays = {};
   let searches = [];
   app.post('/api/dev/geo/search-mode', (req, res) => {
-    searchMode = String((req.body || {}).mode || 'normal');
+    const b = req.body || {};
+    searchMode = String(b.mode || 'normal');
+    searchDelays = b.delays && typeof b.delays === 'object' ? b.delays : {};
     searches = [];
     res.json({ ok: true });
   });
   app.get('/api/dev/geo/searches', (req, res) => res.json({ calls: searches }));
-  app.get('/api/dev/geo/v1/search', (req, res) => {
-    searches.push({ query: req.query, userAgent: req.get('User-Agent') || '' });
+  app.get('/api/dev/geo/v1/search', (req, res, next) => {
+    const call = { query: req.query, userAgent: req.get('User-Agent') || '', answered: false };
+    searches.push(call);
+    res.on('finish', () => { call.answered = true; });
+    const wait = Number(searchDelays[String(req.query.name || '')]) || 0;
+    if (wait > 0) return setTimeout(next, Math.min(wait, 10000));
+    next();
+  }, (req, res) => {
     if (searchMode === 'error') return res.status(500).json({ error: 'Geocoding upstream down.' });
     if (searchMode === 'no-results') return res.json({ generationtime_ms: 0.2 });
     if (searchMode === 'broken') {

@@ -147,6 +147,30 @@ TEST_F(SettingsPagesGuiTest, NoMatchesSayNoMatchingCitiesAndGpsHidesTheSearchBut
   EXPECT_EQ(card.subtitle(), "Using Debrecen") << "switching back shows the stored city";
 }
 
+TEST_F(SettingsPagesGuiTest, AReplyForAnOlderQueryIsDroppedAndTheSpinnerWaitsForTheNewerOne) {
+  platform::blockOn(platform::state::notifierOf(container_, weatherLocationProvider).setMode(WeatherLocationMode::manual));
+  server_->call("POST", "/api/dev/geo/search-mode", {{"mode", "normal"}, {"delays", {{"Bud", 600}, {"Debrecen", 2500}}}});
+  showHome();
+  auto* page = openFromSettingsHome<SettingsAppStyleScreen>();
+  ASSERT_NE(page, nullptr);
+  auto& card = page->weatherLocationCard();
+  card.searchField().set_text("Bud");
+  ASSERT_TRUE(pumpUntilDone([&] { return searches().size() == 1; })) << "the first search is on its way";
+  card.searchField().set_text("Debrecen");
+  // The older answer comes first and is dropped: the spinner stays for the newer search.
+  ASSERT_TRUE(pumpUntilDone([&] {
+    const auto calls = searches();
+    return calls.size() == 2 && calls[0]["answered"] == true;
+  }));
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_TRUE(card.searching());
+  EXPECT_TRUE(card.hits().empty());
+  ASSERT_TRUE(pumpUntilDone([&] { return !card.searching(); }));
+  ASSERT_EQ(card.hits().size(), 1u);
+  EXPECT_EQ(card.hits()[0].name, "Debrecen");
+  EXPECT_EQ(card.hits()[0].subtitle(), "Hajdú-Bihar, HU");
+}
+
 TEST_F(SettingsPagesGuiTest, ThePrivacyPageSwitchesTheAssistantsLocationPeeks) {
   showHome();
   ASSERT_TRUE(pumpUntilDone([&] { return container_.read(orlaineLocationPeekProvider).loaded; }));
