@@ -37,6 +37,7 @@
 #include "application/services/media/cache/media_cache_feature.h"
 #include "application/services/upload/chat/upload_feature.h"
 #include "application/widgets/camera/camera_feature.h"
+#include "application/widgets/gallery/ut_gallery_pickers.h"
 #include "application/web_apps/web_apps_feature.h"
 
 namespace vantrel {
@@ -68,6 +69,7 @@ void registerFeatures(FeatureRegistry& r) {
   registerVaultFeature(r);
   registerCarModeFeature(r);
   registerGalleryFeature(r);
+  registerGalleryPickersFeature(r);
   registerMediaCacheFeature(r);
   registerMediaScreensFeature(r);
   registerMediaViewerFeature(r);
