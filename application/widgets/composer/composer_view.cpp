@@ -31,7 +31,7 @@
 #include "application/core/shell/app_navigator.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/app_routes.h"
-#include "application/core/shell/in_app_keyboard.h"
+#include "application/core/keyboard/ubuntu_touch_system_keyboard.h"
 #include "application/core/shell/layout_mode.h"
 #include "application/l10n/app_localizations.h"
 #include "application/services/camera/camera_devices.h"

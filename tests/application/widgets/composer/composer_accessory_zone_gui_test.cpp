@@ -9,7 +9,7 @@
 #include "application/core/chat/emoji/emoji_catalog.h"
 #include "application/core/chat/emoji_setup/emoji_feature.h"
 #include "application/core/shell/feature_registry.h"
-#include "application/core/shell/in_app_keyboard.h"
+#include "application/core/keyboard/ubuntu_touch_system_keyboard.h"
 #include "application/core/shell/layout_mode.h"
 #include "application/widgets/composer/composer_view.h"
 #include "application/widgets/emoji/emoji_picker_panel.h"
@@ -37,7 +37,6 @@ class ComposerAccessoryZoneGuiTest : public testsupport::PickerChatTest {
   void SetUp() override {
     g_setenv("XDG_CURRENT_DESKTOP", "Lomiri", TRUE);
     g_setenv("FORM_FACTOR", "handset", TRUE);
-    setVantrelInAppKeyboardActive(true);
     PickerChatTest::SetUp();
     window_->set_default_size(420, 860);
     EmojiCatalog::resetForTesting();
@@ -47,7 +46,6 @@ class ComposerAccessoryZoneGuiTest : public testsupport::PickerChatTest {
   void TearDown() override {
     PickerChatTest::TearDown();
     EmojiCatalog::resetForTesting();
-    setVantrelInAppKeyboardActive(false);
     g_unsetenv("FORM_FACTOR");
     g_unsetenv("XDG_CURRENT_DESKTOP");
   }
