@@ -395,7 +395,11 @@ bool ComposerView::inUbuntuTouchSession() const { return isUbuntuTouchSession();
 // While a panel stands in the keyboard's place the keyboard host shows no keyboard of its own.
 void ComposerView::setInAppKeyboardReplaced(bool replaced) {
   if (!inUbuntuTouchSession()) return;
-  platform::state::notifierOf(container_, inAppComposerReplacesKeyboardProvider).setReplaces(replaced);
+  try {
+    platform::state::notifierOf(container_, inAppComposerReplacesKeyboardProvider).setReplaces(replaced);
+  } catch (const std::exception& e) {
+    g_debug("Composer: keyboard flag not set: %s", e.what());  // the container is going away
+  }
 }
 
 void ComposerView::syncInAppKeyboardReplacedWithPanel() { setInAppKeyboardReplaced(keyboardReplacing(panel_)); }
@@ -494,7 +498,9 @@ void ComposerView::refreshPickers() {
   if (zone) {
     int width = 0, height = 0;
     if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel())) top->get_size(width, height);
-    accessory_.set_size_request(-1, static_cast<int>(resolveComposerAccessoryHeight(height)));
+    const int room = static_cast<int>(resolveComposerAccessoryHeight(height));
+    accessory_.set_size_request(-1, room);
+    if (flyout_ && flyoutInAccessory_) flyout_->setMaxHeight(room);
     if (emojiPanel_) emojiPanel_->show();
     if (stickerPanel_) stickerPanel_->show();
     if (flyout_) flyout_->show();

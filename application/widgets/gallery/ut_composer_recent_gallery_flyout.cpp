@@ -36,7 +36,8 @@ class EmptyCell : public Gtk::DrawingArea {
     natural = 96;
   }
   void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
-    minimum = natural = width;
+    minimum = 24;
+    natural = width;
   }
   void get_preferred_height_vfunc(int& minimum, int& natural) const override {
     minimum = 24;
@@ -147,11 +148,38 @@ UtComposerRecentGalleryFlyout::~UtComposerRecentGalleryFlyout() {
   for (auto* f : fillers_) delete f;
 }
 
+void UtComposerRecentGalleryFlyout::setMaxHeight(int height) {
+  if (height == maxHeight_) return;
+  maxHeight_ = height;
+  queue_resize();
+}
+
+void UtComposerRecentGalleryFlyout::get_preferred_height_vfunc(int& minimum, int& natural) const {
+  Gtk::Box::get_preferred_height_vfunc(minimum, natural);
+  if (maxHeight_ > 0) {
+    // The margins come on top of what is asked here.
+    const int room = std::max(0, maxHeight_ - get_margin_top() - get_margin_bottom());
+    minimum = std::min(minimum, room);
+    natural = std::min(natural, room);
+  }
+}
+
+void UtComposerRecentGalleryFlyout::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+  Gtk::Box::get_preferred_height_for_width_vfunc(width, minimum, natural);
+  if (maxHeight_ > 0) {
+    // The margins come on top of what is asked here.
+    const int room = std::max(0, maxHeight_ - get_margin_top() - get_margin_bottom());
+    minimum = std::min(minimum, room);
+    natural = std::min(natural, room);
+  }
+}
+
 bool UtComposerRecentGalleryFlyout::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   auto* frame = ChatWallpaperChrome::nearest(*this);
   if (!frame || !frame->photoShowing()) {
     setSource(cr, rgba(kFlyoutGrey));
-    cr->paint();
+    cr->rectangle(0, 0, get_allocated_width(), get_allocated_height());
+    cr->fill();
   }
   return Gtk::Box::on_draw(cr);
 }
@@ -187,6 +215,7 @@ void UtComposerRecentGalleryFlyout::rebuildGrid() {
       tiles_[i]->setItem(items[i]);
     } else if (i < items.size()) {
       auto* tile = new UtGalleryThumbTile(items[i], kTileRadius);
+      tile->setShrinkable(true);
       tile->setOnTap([this, tile] { tapItem(tile->item()); });
       grid_.attach(*tile, col, row);
       tile->show_all();

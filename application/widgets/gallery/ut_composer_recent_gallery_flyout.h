@@ -42,6 +42,9 @@ class UtComposerRecentGalleryFlyout : public Gtk::Box {
   explicit UtComposerRecentGalleryFlyout(UtRecentGalleryFlyoutConfig config);
   ~UtComposerRecentGalleryFlyout() override;
 
+  // In the keyboard's place the flyout is as high as that room, its square grid inside it.
+  void setMaxHeight(int height);
+
   void selectMultiple();
   void drawOnIt();
   void cancel();
@@ -68,6 +71,8 @@ class UtComposerRecentGalleryFlyout : public Gtk::Box {
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
 
  private:
   void shown(const std::vector<UtGalleryItem>& items);
@@ -100,6 +105,7 @@ class UtComposerRecentGalleryFlyout : public Gtk::Box {
   Gtk::Grid grid_;
   std::vector<UtGalleryThumbTile*> tiles_;
   std::vector<Gtk::Widget*> fillers_;
+  int maxHeight_ = -1;
   platform::TaskScope tasks_;
 };
 

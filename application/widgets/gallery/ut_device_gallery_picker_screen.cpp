@@ -11,15 +11,13 @@ namespace vantrel {
 UtDeviceGalleryPickerScreen::UtDeviceGalleryPickerScreen(std::string title, std::string actionLabel, Done onDone)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), onDone_(std::move(onDone)) {
   set_name("ut-device-gallery-picker");
-  header_.set_margin_start(4);
-  header_.set_margin_end(8);
-  header_.set_margin_top(4);
-  header_.set_margin_bottom(4);
+  get_style_context()->add_class("app-page");
   header_.pack_start(*appBarBackButton([this] { goBack(); }), Gtk::PACK_SHRINK);
   title_.set_text(title);
   title_.set_xalign(0);
   title_.set_hexpand(true);
-  title_.get_style_context()->add_class("title");
+  title_.get_style_context()->add_class("app-bar-title");
+  header_.get_style_context()->add_class("app-bar");
   header_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
   pack_start(header_, Gtk::PACK_SHRINK);
   UtGalleryPickerPanelConfig config;

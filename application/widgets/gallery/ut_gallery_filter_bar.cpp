@@ -16,6 +16,7 @@ void linkLabel(Gtk::Button& b, const std::string& text, const std::string& colou
   if (!label) {
     label = Gtk::make_managed<Gtk::Label>();
     b.add(*label);
+    label->show();  // the links that come and go are not reached by a parent's show_all
   }
   gchar* escaped = g_markup_escape_text(text.c_str(), -1);
   label->set_markup("<span size=\"13312\" weight=\"" + std::string(weight) + "\" foreground=\"" + colour + "\">" +

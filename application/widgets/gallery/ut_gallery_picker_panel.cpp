@@ -82,6 +82,7 @@ UtGalleryPickerPanel::UtGalleryPickerPanel(UtGalleryPickerPanelConfig config)
 UtGalleryPickerPanel::~UtGalleryPickerPanel() {
   windowResized_.disconnect();
   for (auto* t : tiles_) delete t;
+  for (auto* sp : spacers_) delete sp;
 }
 
 void UtGalleryPickerPanel::on_map() {
@@ -116,8 +117,10 @@ bool UtGalleryPickerPanel::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   // Over a chat's photo wallpaper the composer's panel lets the picture through.
   if (!config_.fullScreen)
     if (auto* frame = ChatWallpaperChrome::nearest(*this); frame && frame->photoShowing()) fill.set_alpha(0);
+  // Only its own area: the context of a windowless widget reaches beyond it.
   setSource(cr, fill);
-  cr->paint();
+  cr->rectangle(0, 0, get_allocated_width(), get_allocated_height());
+  cr->fill();
   return Gtk::Box::on_draw(cr);
 }
 
@@ -162,6 +165,18 @@ void UtGalleryPickerPanel::ensureTiles(std::size_t count) {
     grid_.attach(*tile, static_cast<int>(i % kColumns), static_cast<int>(i / kColumns));
     tile->show_all();
     tiles_.push_back(tile);
+  }
+  for (auto* sp : spacers_) {
+    grid_.remove(*sp);
+    delete sp;
+  }
+  spacers_.clear();
+  for (std::size_t col = tiles_.size(); col > 0 && col < kColumns; ++col) {
+    auto* spacer = new Gtk::Box();
+    spacer->set_hexpand(true);
+    grid_.attach(*spacer, static_cast<int>(col), 0);
+    spacer->show();
+    spacers_.push_back(spacer);
   }
   refreshLooks();
 }

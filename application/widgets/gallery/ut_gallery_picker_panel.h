@@ -101,6 +101,8 @@ class UtGalleryPickerPanel : public Gtk::Box {
   Gtk::ScrolledWindow scroll_;
   Gtk::Grid grid_;
   std::vector<UtGalleryThumbTile*> tiles_;
+  // Keep three columns while the first row is not full.
+  std::vector<Gtk::Widget*> spacers_;
   void followWindowHeight();
   sigc::connection windowResized_;
   platform::TaskScope tasks_;

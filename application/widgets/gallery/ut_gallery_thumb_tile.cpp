@@ -201,6 +201,7 @@ void UtGalleryThumbTile::get_preferred_width_vfunc(int& minimum, int& natural) c
 
 void UtGalleryThumbTile::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
   minimum = natural = side_ > 0 ? side_ : width;
+  if (shrinkable_ && side_ <= 0) minimum = 24;
 }
 
 void UtGalleryThumbTile::get_preferred_height_vfunc(int& minimum, int& natural) const {

@@ -45,7 +45,11 @@ class UtGalleryThumbTile : public Gtk::Overlay {
   // What a tap does.
   void tap();
 
+  // A cell that may be given less height than its width (a grid squeezed into a fixed room).
+  void setShrinkable(bool shrinkable) { shrinkable_ = shrinkable; }
   bool showsPicture() const { return static_cast<bool>(picture_); }
+  // The selection mark's state: 0 unselected .. 1 selected (it eases between the two).
+  double markProgress() const { return mark_; }
   bool failed() const { return failed_; }
 
  protected:
@@ -62,6 +66,7 @@ class UtGalleryThumbTile : public Gtk::Overlay {
   UtGalleryItem item_;
   double radius_;
   int side_;
+  bool shrinkable_ = false;
   Look look_;
   std::function<void()> onTap_;
   Glib::RefPtr<Gdk::Pixbuf> picture_;

@@ -1,0 +1,254 @@
+// The composer's recent gallery on an Ubuntu Touch phone, in a real chat page against the
+// development server, over real pictures in the temporary home's Pictures folder: on a card
+// above the input row with the system keyboard, in the keyboard's place with the built-in one; a
+// tap sends in the background, "Draw on it" previews, "More photos" opens the whole gallery; and
+// the keyboard slot's hand-off back to the keyboard, followed frame by frame. Screenshots go to
+// test-artifacts/composer/.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "application/core/chat/composer/composer_keyboard_slot.h"
+#include "application/core/gallery/ubuntu_touch_pictures_gallery.h"
+#include "application/core/gallery/ut_recent_gallery_picks.h"
+#include "application/core/keyboard/in_app_keyboard_host_bound.h"
+#include "application/core/keyboard/keyboard_view_inset.h"
+#include "application/core/keyboard/ubuntu_touch_system_keyboard.h"
+#include "application/core/keyboard/vantrel_composer_bridge.h"
+#include "application/core/shell/layout_mode.h"
+#include "application/widgets/composer/composer_view.h"
+#include "application/widgets/gallery/ut_composer_recent_gallery_flyout.h"
+#include "application/widgets/gallery/ut_gallery_picker_panel.h"
+#include "application/widgets/gallery/ut_gallery_thumb_tile.h"
+#include "tests/application/widgets/emoji/picker_chat_fixture.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::pumpUntil;
+using Panel = ComposerView::Panel;
+
+class ComposerRecentGalleryGuiTest : public testsupport::PickerChatTest {
+ protected:
+  void SetUp() override {
+    UbuntuTouchPicturesGallery::resetForTesting();
+    resetUtFlyoutSharedForTesting();
+    VantrelComposerBridge::resetForTesting();
+    resetSavedComposerKeyboardHeightForTesting();
+    PickerChatTest::SetUp();
+    window_->set_default_size(420, 860);
+    for (int i = 0; i < 3; ++i) photo("IMG_" + std::to_string(i) + ".png", 1700000000 + i, 0x3d6fd0ff + (i << 16));
+  }
+  void TearDown() override {
+    PickerChatTest::TearDown();
+    UbuntuTouchPicturesGallery::resetForTesting();
+    resetUtFlyoutSharedForTesting();
+    VantrelComposerBridge::resetForTesting();
+    resetSavedComposerKeyboardHeightForTesting();
+  }
+  // The phone types with the system keyboard (the runner armed it) or with the built-in one.
+  void useSystemKeyboard(bool system) {
+    if (system) g_setenv("VANTREL_UT_MALIIT", "1", TRUE);
+    else g_unsetenv("VANTREL_UT_MALIIT");
+    platform::blockOn(UbuntuTouchSystemKeyboard::preload());
+  }
+  std::string photo(const std::string& name, std::int64_t sec, guint32 colour) {
+    const fs::path p = home_.home() / "Pictures" / name;
+    fs::create_directories(p.parent_path());
+    auto pb = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 480, 360);
+    pb->fill(colour);
+    pb->save(p.string(), "png");
+    const struct timespec t[2] = {{static_cast<time_t>(sec), 0}, {static_cast<time_t>(sec), 0}};
+    EXPECT_EQ(utimensat(AT_FDCWD, p.c_str(), t, 0), 0);
+    return p.string();
+  }
+  // The flyout with its three pictures drawn.
+  UtComposerRecentGalleryFlyout& flyoutReady(ComposerView& c) {
+    EXPECT_TRUE(pumpUntil([&] {
+      auto* f = c.recentGallery();
+      if (!f || f->loading() || f->tiles().size() != 3u) return false;
+      for (auto* t : f->tiles())
+        if (!t->showsPicture()) return false;
+      return true;
+    }));
+    return *c.recentGallery();
+  }
+  static int topIn(Gtk::Widget& w, Gtk::Widget& in) {
+    int x = 0, y = 0;
+    w.translate_coordinates(in, 0, 0, x, y);
+    return y;
+  }
+  bool replacesKeyboard() { return container_->read(inAppComposerReplacesKeyboardProvider); }
+  nlohmann::json imageMessages(const std::string& conv) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& m : serverMessages(conv))
+      if (m.value("type", "") == "image") out.push_back(m);
+    return out;
+  }
+
+  testsupport::ScopedEnvironment phone_{{"FORM_FACTOR", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "GRID_UNIT_PX",
+                                         "VANTREL_UT_MALIIT", "XDG_PICTURES_DIR", "XDG_VIDEOS_DIR"},
+                                        {{"XDG_CURRENT_DESKTOP", "Lomiri"}, {"FORM_FACTOR", "handset"}}};
+  testsupport::ScopedHome home_;
+};
+
+TEST_F(ComposerRecentGalleryGuiTest, WithTheSystemKeyboardACardAboveTheRowSendsATappedPictureInTheBackground) {
+  useSystemKeyboard(true);
+  const auto conv = newGroup("phone gallery card");
+  auto& screen = openScreen(conv);
+  auto& c = screen.composer();
+  ASSERT_TRUE(isUbuntuTouchSession());
+  ASSERT_FALSE(c.usesInAppAccessory());
+  c.imageButton().clicked();
+  ASSERT_EQ(c.openPanel(), Panel::recentGallery);
+  auto& flyout = flyoutReady(c);
+  ASSERT_NE(c.recentGalleryCard(), nullptr);
+  ASSERT_TRUE(painted(*window_));
+  // On a card above the input row; the button now brings the keyboard back.
+  EXPECT_FALSE(c.accessoryZone().get_visible());
+  EXPECT_LE(topIn(*c.recentGalleryCard(), c) + c.recentGalleryCard()->get_allocated_height(), topIn(c.field(), c));
+  EXPECT_EQ(c.imageButton().get_tooltip_text(), "Show keyboard");
+  EXPECT_TRUE(replacesKeyboard());
+  shot("composer", "recent_gallery_card");
+
+  // A tap: the panel closes, the picture goes up and the message arrives.
+  const UtGalleryItem newest = flyout.tiles()[0]->item();
+  EXPECT_EQ(newest.name, "IMG_2.png");
+  flyout.tiles()[0]->tap();
+  ASSERT_TRUE(pumpUntil([&] { return c.openPanel() == Panel::none; }));
+  EXPECT_FALSE(replacesKeyboard());
+  ASSERT_TRUE(pumpUntil([&] { return imageMessages(conv).size() == 1u; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(pumpUntil([&] { return utFlyoutShared().sentIds.count(newest.path) == 1u; }, std::chrono::seconds(30)));
+  EXPECT_TRUE(utFlyoutShared().pendingIds.empty());
+
+  // Opened again it shows its marks at once; the sent picture takes no more taps.
+  c.imageButton().clicked();
+  ASSERT_NE(c.recentGallery(), nullptr);
+  EXPECT_FALSE(c.recentGallery()->loading());
+  EXPECT_TRUE(c.recentGallery()->tileFor(newest.path)->look().sent);
+  c.recentGallery()->tileFor(newest.path)->tap();
+  EXPECT_EQ(c.openPanel(), Panel::recentGallery);
+  ASSERT_TRUE(painted(*window_));
+  shot("composer", "recent_gallery_card_sent");
+  // The keyboard button closes it and focuses the field.
+  c.imageButton().clicked();
+  EXPECT_EQ(c.openPanel(), Panel::none);
+  ASSERT_TRUE(pumpUntil([&] { return c.field().textView().is_focus(); }));
+  testsupport::pumpUntilIdle();
+  EXPECT_EQ(imageMessages(conv).size(), 1u);
+}
+
+TEST_F(ComposerRecentGalleryGuiTest, WithTheBuiltInKeyboardItStandsInTheKeyboardsPlaceAndLeadsToTheWholeGallery) {
+  useSystemKeyboard(false);
+  const auto conv = newGroup("phone gallery zone");
+  auto& screen = openScreen(conv);
+  auto& c = screen.composer();
+  ASSERT_TRUE(c.usesInAppAccessory());
+  std::vector<ComposerPreviewRequest> previews;
+  bool sendFromPreview = false;
+  c.setPreviewOpener([&](ComposerPreviewRequest r) -> platform::Task<std::optional<ComposerPreviewResult>> {
+    previews.push_back(r);
+    if (sendFromPreview) return platform::readyTask(std::optional<ComposerPreviewResult>(ComposerPreviewResult{"drawn"}));
+    return platform::readyTask(std::optional<ComposerPreviewResult>());
+  });
+  c.field().requestFocus();
+  c.imageButton().clicked();
+  ASSERT_EQ(c.openPanel(), Panel::recentGallery);
+  EXPECT_TRUE(replacesKeyboard());
+  EXPECT_FALSE(c.field().textView().is_focus());
+  auto& flyout = flyoutReady(c);
+  EXPECT_EQ(c.recentGalleryCard(), nullptr);
+  ASSERT_TRUE(painted(*window_));
+  // Below the row, filling the keyboard's room.
+  EXPECT_EQ(flyout.get_parent(), &c.accessoryZone());
+  EXPECT_GE(topIn(flyout, c), topIn(c.field(), c) + c.field().get_allocated_height());
+  int w = 0, h = 0;
+  window_->get_size(w, h);
+  EXPECT_EQ(c.accessoryZone().get_allocated_height(), static_cast<int>(resolveComposerAccessoryHeight(h)));
+  shot("composer", "recent_gallery_zone");
+
+  // "Draw on it": the preview opens with the panel closed; cancelled, nothing is sent.
+  flyout.drawButton().clicked();
+  flyout.tiles()[1]->tap();
+  ASSERT_TRUE(pumpUntil([&] { return previews.size() == 1u; }));
+  EXPECT_EQ(previews[0].fileName, "IMG_1.png");
+  EXPECT_EQ(c.openPanel(), Panel::none);
+  EXPECT_TRUE(utFlyoutShared().sentIds.empty());
+
+  // "More photos": the whole gallery in the keyboard's place; a tap previews, a send goes up.
+  c.toggleRecentGalleryPanel();
+  auto& again = flyoutReady(c);
+  again.morePhotosButton().clicked();
+  ASSERT_EQ(c.openPanel(), Panel::gallery);
+  EXPECT_TRUE(replacesKeyboard());
+  ASSERT_NE(c.galleryPanel(), nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return c.galleryPanel()->tiles().size() == 3u; }));
+  ASSERT_TRUE(pumpUntil([&] {
+    for (auto* t : c.galleryPanel()->tiles())
+      if (!t->showsPicture()) return false;
+    return true;
+  }));
+  ASSERT_TRUE(painted(*window_));
+  EXPECT_EQ(c.galleryPanel()->get_allocated_height(), static_cast<int>(h * UtGalleryPickerPanel::kScreenShare));
+  shot("composer", "gallery_panel");
+  sendFromPreview = true;
+  c.galleryPanel()->tiles()[2]->tap();
+  ASSERT_TRUE(pumpUntil([&] { return previews.size() == 2u && c.openPanel() == Panel::none; }));
+  EXPECT_EQ(previews[1].fileName, "IMG_0.png");
+  ASSERT_TRUE(pumpUntil([&] { return imageMessages(conv).size() == 1u; }, std::chrono::seconds(30)));
+  EXPECT_EQ(imageMessages(conv)[0].value("text", ""), "drawn");
+}
+
+TEST_F(ComposerRecentGalleryGuiTest, ATapOnTheFieldHandsBackToTheKeyboardFollowingItsHeightFrameByFrame) {
+  useSystemKeyboard(true);
+  const auto conv = newGroup("phone hand-off");
+  auto& screen = openScreen(conv);
+  auto& c = screen.composer();
+  auto& inset = platform::state::notifierOf(*container_, keyboardViewInsetProvider);
+  c.imageButton().clicked();
+  flyoutReady(c);
+
+  // The tap closes the card and starts the hand-off; the field gets the focus after a frame.
+  c.field().requestFocus();
+  c.onFieldTap();
+  EXPECT_EQ(c.openPanel(), Panel::none);
+  ASSERT_TRUE(c.keyboardSlot().handOffInProgress);
+  EXPECT_FALSE(replacesKeyboard());  // the host shows its keyboard again
+  ASSERT_TRUE(pumpUntil([&] { return c.field().textView().is_focus(); }));
+  // Without a keyboard yet the slot keeps measuring on every frame.
+  const int before = c.metricsTicks();
+  ASSERT_TRUE(pumpUntil([&] { return c.metricsTicks() >= before + 3; }));
+  EXPECT_TRUE(c.keyboardSlot().handOffInProgress);
+
+  // The keyboard rises over a few frames and settles: the hand-off ends and keeps its height.
+  for (double hgt : {120.0, 240.0, 318.0}) {
+    inset.setInset(hgt);
+    const int now = c.metricsTicks();
+    ASSERT_TRUE(pumpUntil([&] { return c.metricsTicks() > now; }));
+  }
+  ASSERT_TRUE(pumpUntil([&] { return !c.keyboardSlot().handOffInProgress; }));
+  EXPECT_EQ(c.keyboardSlot().lastInset, 318);
+  EXPECT_GE(c.keyboardSlot().stableTicks, 2);
+  ASSERT_TRUE(savedComposerKeyboardHeight().has_value());
+  EXPECT_EQ(*savedComposerKeyboardHeight(), 318);
+  EXPECT_EQ(c.keyboardSlot().sessionSlotHeight, 318);
+  // Once settled nothing ticks on its own.
+  const int settled = c.metricsTicks();
+  testsupport::pumpUntilIdle();
+  ASSERT_TRUE(painted(*window_));
+  EXPECT_LE(c.metricsTicks(), settled + 1);
+
+  // A second tap while a hand-off runs drops it.
+  inset.setInset(0);
+  c.imageButton().clicked();
+  ASSERT_EQ(c.openPanel(), Panel::recentGallery);
+  c.onFieldTap();
+  ASSERT_TRUE(c.keyboardSlot().handOffInProgress);
+  c.onFieldTap();
+  EXPECT_FALSE(c.keyboardSlot().handOffInProgress);
+  EXPECT_EQ(c.openPanel(), Panel::none);
+}
+
+}  // namespace
+}  // namespace vantrel
