@@ -20,6 +20,8 @@
 #include "application/widgets/gallery/ut_composer_recent_gallery_flyout.h"
 #include "application/widgets/gallery/ut_gallery_picker_panel.h"
 #include "application/widgets/gallery/ut_gallery_thumb_tile.h"
+#include "application/widgets/shell/app_toast.h"
+#include "application/widgets/shell/app_toast_view.h"
 #include "tests/application/widgets/emoji/picker_chat_fixture.h"
 
 namespace vantrel {
@@ -248,6 +250,38 @@ TEST_F(ComposerRecentGalleryGuiTest, ATapOnTheFieldHandsBackToTheKeyboardFollowi
   c.onFieldTap();
   EXPECT_FALSE(c.keyboardSlot().handOffInProgress);
   EXPECT_EQ(c.openPanel(), Panel::none);
+}
+
+TEST_F(ComposerRecentGalleryGuiTest, AFailedBackgroundUploadIsTriedOnceMoreQuietlyAndTwoFailuresShowOneToast) {
+  useSystemKeyboard(true);
+  const auto conv = newGroup("phone gallery retry");
+  auto& screen = openScreen(conv);
+  auto& c = screen.composer();
+  auto fail = [&](int times) {
+    server_->call("POST", "/api/dev/chat/http-faults",
+                  {{"method", "POST"}, {"path", "/api/media/upload"}, {"statuses", std::vector<int>(times, 400)}});
+  };
+  auto send = [&](const std::string& name, int& queued) {
+    const std::string path = (home_.home() / "Pictures" / name).string();
+    auto t = c.sendUtGalleryItemInBackground({path, name, 1, false}, [&queued] { ++queued; });
+    EXPECT_TRUE(pumpUntil([&] { return t.isDone(); }, std::chrono::seconds(30)));
+    return platform::blockOn(std::move(t));
+  };
+  auto toast = [] { return AppToast::current() ? AppToast::current()->text() : std::string(); };
+
+  fail(1);
+  int queued = 0;
+  EXPECT_TRUE(send("IMG_0.png", queued));
+  EXPECT_EQ(queued, 1);
+  EXPECT_EQ(toast(), "");
+  EXPECT_EQ(imageMessages(conv).size(), 1u);
+
+  fail(2);
+  queued = 0;
+  EXPECT_FALSE(send("IMG_1.png", queued));
+  EXPECT_EQ(queued, 1);
+  EXPECT_NE(toast(), "");
+  EXPECT_EQ(imageMessages(conv).size(), 1u);
 }
 
 }  // namespace
