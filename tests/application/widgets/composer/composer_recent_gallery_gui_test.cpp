@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "application/core/chat/composer/composer_keyboard_slot.h"
+#include "application/core/chat/prefs/chat_prefs.h"
 #include "application/core/gallery/ubuntu_touch_pictures_gallery.h"
 #include "application/core/gallery/ut_recent_gallery_picks.h"
 #include "application/core/keyboard/in_app_keyboard_host_bound.h"
@@ -40,6 +41,9 @@ class ComposerRecentGalleryGuiTest : public testsupport::PickerChatTest {
     resetSavedComposerKeyboardHeightForTesting();
     PickerChatTest::SetUp();
     window_->set_default_size(420, 860);
+    // The stored mode outlives other tests in this process.
+    platform::blockOn(platform::state::notifierOf(*container_, composerImageButtonModeProvider)
+                          .setMode(ComposerImageButtonMode::recentGallery));
     for (int i = 0; i < 3; ++i) photo("IMG_" + std::to_string(i) + ".png", 1700000000 + i, 0x3d6fd0ff + (i << 16));
   }
   void TearDown() override {
