@@ -53,13 +53,13 @@ TEST(Features, ShellPagesAndLayersAreRegisteredOnce) {
         "SettingsE2eKeyScreen", "NewGroupScreen", "ChatScreen", "ForwardScreen", "ChatLinksScreen", "ChatSearchScreen", "ChatMediaGridScreen",
         "StickerLabelsScreen", "SettingsAdminScreen", "PeopleScreen", "FileExplorerScreen", "GalleryAlbumScreen", "GroupInfoScreen",
         "MediaGalleryScreen", "ImageViewerScreen", "VideoPlayerScreen", "PdfViewerScreen", "TextFileViewerScreen",
-        "LocationViewerScreen"}) {
+        "LocationViewerScreen", "SettingsInAppKeyboardScreen"}) {
     SCOPED_TRACE(type);
     const auto* page = r.page(type);
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->build);
   }
-  EXPECT_EQ(r.pages().size(), 26u);
+  EXPECT_EQ(r.pages().size(), 27u);
   EXPECT_TRUE(r.rootLayer("BiometricEnrollmentListener"));
   EXPECT_TRUE(r.rootLayer("PasswordResetRequestListener"));
   EXPECT_FALSE(r.rootLayer("LivePerfHudHost"));
