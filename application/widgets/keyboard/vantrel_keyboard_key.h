@@ -58,9 +58,8 @@ class VantrelKeyboardKey : public Gtk::DrawingArea {
   bool on_button_press_event(GdkEventButton* event) override;
   bool on_button_release_event(GdkEventButton* event) override;
   bool on_motion_notify_event(GdkEventMotion* event) override;
-  bool on_grab_broken_event(GdkEventGrabBroken* event) override;
-  void on_get_preferred_height_vfunc(int& minimum, int& natural) const override;
-  void on_get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
 
  private:
   void cancelPointer();
