@@ -289,6 +289,13 @@ bool VantrelKeyboardKey::on_button_release_event(GdkEventButton* event) {
 }
 
 
+// A key taken off the screen while held (its page was redrawn) follows that contact no further.
+void VantrelKeyboardKey::on_unrealize() {
+  down_ = tapPossible_ = longPressActive_ = false;
+  longPressTimer_.cancel();
+  Gtk::DrawingArea::on_unrealize();
+}
+
 void VantrelKeyboardKey::cancelPointer() {
   if (!down_) return;
   down_ = false;

@@ -58,6 +58,7 @@ class VantrelKeyboardKey : public Gtk::DrawingArea {
   bool on_button_press_event(GdkEventButton* event) override;
   bool on_button_release_event(GdkEventButton* event) override;
   bool on_motion_notify_event(GdkEventMotion* event) override;
+  void on_unrealize() override;
   void get_preferred_height_vfunc(int& minimum, int& natural) const override;
   void get_preferred_width_vfunc(int& minimum, int& natural) const override;
 

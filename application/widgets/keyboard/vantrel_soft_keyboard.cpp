@@ -129,7 +129,8 @@ bool VantrelSoftKeyboard::scrubActive() const { return behaviour_->scrubActive()
 
 std::vector<VantrelKeyboardKey*> VantrelSoftKeyboard::keys() const {
   std::vector<VantrelKeyboardKey*> out;
-  for (const auto& [key, model] : view_->keys) out.push_back(key);
+  for (const auto& [key, model] : view_->keys)
+    if (key) out.push_back(key);
   out.insert(out.end(), view_->accentKeys.begin(), view_->accentKeys.end());
   return out;
 }
@@ -250,14 +251,16 @@ void VantrelSoftKeyboard::rebuild() {
     for (const auto& accent : accents) {
       auto* key = Gtk::make_managed<VantrelKeyboardKey>(behaviour_->accentSpec(accent, keyHeight - 4));
       v.strip.pack_start(*key, Gtk::PACK_EXPAND_WIDGET);
+      key->show();
       v.accentKeys.push_back(key);
     }
     if (!accents.empty()) {
       auto* close = Gtk::make_managed<VantrelKeyboardKey>(behaviour_->accentCloseSpec(keyHeight - 4));
       close->set_size_request(static_cast<int>(keyHeight), -1);
       v.strip.pack_start(*close, Gtk::PACK_SHRINK);
+      close->show();
       v.accentKeys.push_back(close);
-      v.strip.show_all();
+      v.strip.show();  // not show_all(): the window's own show_all leaves the empty strip hidden
     } else {
       v.strip.hide();
     }
