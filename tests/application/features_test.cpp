@@ -62,6 +62,7 @@ TEST(Features, ShellPagesAndLayersAreRegisteredOnce) {
   EXPECT_EQ(r.pages().size(), 27u);
   EXPECT_TRUE(r.rootLayer("BiometricEnrollmentListener"));
   EXPECT_TRUE(r.rootLayer("PasswordResetRequestListener"));
+  EXPECT_TRUE(r.rootLayer("VantrelKeyboardHost"));
   EXPECT_FALSE(r.rootLayer("LivePerfHudHost"));
 }
 
