@@ -41,6 +41,12 @@ Gtk::Label* smallBoldLabel(const char* text) {
 
 }  // namespace
 
+std::string inAppKeyboardSettingsSummary(InAppKeyboardSource source, InAppKeyboardLayout layout, bool hu) {
+  if (source == InAppKeyboardSource::system) return pick(hu, "System keyboard", "Rendszerbillentyűzet");
+  return std::string(pick(hu, "Vantrel Keyboard", "Vantrel-billentyűzet")) + " · " +
+         (layout == InAppKeyboardLayout::azerty ? "AZERTY" : "QWERTY");
+}
+
 SettingsInAppKeyboardScreen::SettingsInAppKeyboardScreen()
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scope_(appProviderContainer()) {
   set_name(std::string(kPageType));

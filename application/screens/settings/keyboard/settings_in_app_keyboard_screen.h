@@ -7,6 +7,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,9 @@
 namespace vantrel {
 
 class KeyBorderSwatch;
+
+// The settings home's line about the keyboard: "System keyboard", or "Vantrel Keyboard · QWERTY".
+std::string inAppKeyboardSettingsSummary(InAppKeyboardSource source, InAppKeyboardLayout layout, bool hungarian);
 
 class SettingsInAppKeyboardScreen : public Gtk::Box {
  public:

@@ -11,6 +11,7 @@
 #include "application/screens/settings/keyboard/settings_choice_picker.h"
 #include "application/screens/settings/keyboard/settings_in_app_keyboard_screen.h"
 #include "application/screens/settings/keyboard/settings_pastel_icon.h"
+#include "application/screens/shell/placeholder_page.h"
 #include "support/gui_helpers.h"
 #include "support/pointer_events.h"
 #include "support/scoped_test_prefs.h"
@@ -199,4 +200,24 @@ TEST(SettingsBlocks, PickerColumnsAndPastelPairs) {
     EXPECT_GE(settingsPastelIndex(key), 0);
     EXPECT_LT(settingsPastelIndex(key), 5);
   }
+}
+
+// Until the settings home is built, its stand-in leads to the page on Ubuntu Touch, with the
+// keyboard's summary.
+TEST_F(SettingsInAppKeyboardScreenGuiTest, SettingsHomeShowsTheKeyboardRowOnUbuntuTouchOnly) {
+  {
+    PlaceholderPage desktop("Settings", "SettingsScreen");
+    EXPECT_FALSE(desktop.keyboardRow());
+  }
+  auto names = testsupport::ubuntuTouchSessionVariables();
+  testsupport::ScopedEnvironment phone(names, {{"XDG_CURRENT_DESKTOP", "Lomiri"}, {"FORM_FACTOR", "handset"}});
+  PlaceholderPage home("Settings", "SettingsScreen");
+  ASSERT_TRUE(home.keyboardRow());
+  EXPECT_EQ(home.keyboardSummary(), "Vantrel Keyboard · QWERTY");
+  platform::blockOn(platform::state::notifierOf(container_, inAppKeyboardLayoutProvider).setLayout(InAppKeyboardLayout::azerty));
+  EXPECT_EQ(home.keyboardSummary(), "Vantrel Keyboard · AZERTY");
+  platform::blockOn(platform::state::notifierOf(container_, inAppKeyboardSourceProvider).setSource(InAppKeyboardSource::system));
+  EXPECT_EQ(home.keyboardSummary(), "System keyboard");
+  EXPECT_EQ(inAppKeyboardSettingsSummary(InAppKeyboardSource::vantrel, InAppKeyboardLayout::qwerty, true),
+            "Vantrel-billentyűzet · QWERTY");
 }
