@@ -301,6 +301,28 @@ TEST_F(KeyboardHostGuiTest, DisposalHidesTheSystemKeyboardAndClearsItsSlots) {
   VantrelComposerBridge::requestRebindKeyboardHost();
 }
 
+// The bridge drops the keyboard while the field keeps its focus; the next pointer-up anywhere
+// binds it again. dismissComposerKeyboards takes the focus as well.
+TEST_F(KeyboardHostGuiTest, PointerUpRebindsAfterADismissAndComposerDismissUnfocuses) {
+  open(false, InAppKeyboardSource::vantrel);
+  focus(*view_);
+  EXPECT_FALSE(host_->softKeyboard()->inputs().onSubmit);  // a multi-line field gets line breaks
+  VantrelComposerBridge::requestDismissKeyboardHost();
+  EXPECT_FALSE(host_->bound());
+  EXPECT_TRUE(view_->is_focus());
+  GdkWindow* w = view_->get_window(Gtk::TEXT_WINDOW_TEXT)->gobj();
+  testsupport::sendButton(w, GDK_BUTTON_PRESS, 10, 10);
+  testsupport::sendButton(w, GDK_BUTTON_RELEASE, 10, 10);
+  ASSERT_TRUE(pumpUntilDone([&] { return host_->bound(); }));
+  EXPECT_TRUE(host_->showsSoftKeyboard());
+
+  VantrelComposerBridge::dismissComposerKeyboards();
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_FALSE(view_->is_focus());
+  EXPECT_FALSE(host_->bound());
+  EXPECT_FALSE(host_->showsSoftKeyboard());
+}
+
 TEST(KeyboardHostRulesGui, FirstPageForAFieldType) {
   EXPECT_EQ(vantrelKeyboardPageFor(std::nullopt), VantrelKeyboardPage::letters);
   for (auto t : {KeyboardType::phone, KeyboardType::number, KeyboardType::signedNumber, KeyboardType::decimalNumber})
