@@ -11,6 +11,7 @@
 #include "application/core/keyboard/keyboard_view_inset.h"
 #include "application/core/keyboard/ubuntu_touch_system_keyboard.h"
 #include "application/core/keyboard/vantrel_composer_bridge.h"
+#include "application/core/shell/feature_registry.h"
 #include "application/core/shell/preloaded_value.h"
 #include "application/widgets/keyboard/keyboard_host.h"
 #include "application/widgets/keyboard/keyboard_metrics.h"
@@ -257,11 +258,14 @@ TEST_F(KeyboardHostGuiTest, BackClosesTheKeyboardFirstAndLifecycleDetachesIt) {
   EXPECT_FALSE(entry_->is_focus());
 
   focus(*entry_);
-  host_->onLifecycle("paused");
+  // The lifecycle reaches the host through its registration.
+  FeatureRegistry registry;
+  registerKeyboardHostFeature(registry);
+  registry.notifyLifecycle("paused");
   EXPECT_FALSE(host_->bound());
   EXPECT_FALSE(host_->showsSoftKeyboard());
   EXPECT_TRUE(entry_->is_focus());  // the field keeps its focus while paused
-  host_->onLifecycle("resumed");
+  registry.notifyLifecycle("resumed");
   ASSERT_TRUE(pumpUntilDone([&] { return host_->bound(); }));
   EXPECT_TRUE(host_->showsSoftKeyboard());
 }
