@@ -160,9 +160,13 @@ VantrelKeyboardHost::VantrelKeyboardHost(Gtk::Widget& child) : scope_(container(
   scope_.listen(inAppKeyboardDigitHintsProvider, onAny);
   scope_.listen(inAppKeyboardXdKeyProvider, onAny);
   scope_.listen(inAppKeyboardBorderSettingsProvider, onAny);
-  signal_size_allocate().connect([this](Gtk::Allocation&) {
-    // The reserve follows the window's size; re-run outside the allocation.
-    if (showsLomiriSlot()) deferAfterFrame([this] { update(); }, [w = lifetime_.token()] { return !w.expired(); });
+  signal_size_allocate().connect([this](Gtk::Allocation& a) {
+    // The reserve and the keyboard's height follow the window's size; re-run outside the allocation.
+    if (a.get_width() == lastWidth_ && a.get_height() == lastHeight_) return;
+    lastWidth_ = a.get_width();
+    lastHeight_ = a.get_height();
+    if (showsLomiriSlot() || showsSoftKeyboard())
+      deferAfterFrame([this] { update(); }, [w = lifetime_.token()] { return !w.expired(); });
   });
 }
 
@@ -243,6 +247,7 @@ void VantrelKeyboardHost::bindController(std::unique_ptr<KeyboardTextTarget> tar
     auto inputs = keyboard_->inputs();
     inputs.target = nullptr;
     keyboard_->setInputs(std::move(inputs));
+    inputsSeen_.target = nullptr;
   }
   target_ = std::move(target);
   if (!target_) return;
@@ -431,6 +436,12 @@ void VantrelKeyboardHost::updateKeyboardInputs() {
   in.digitHints = c.read(inAppKeyboardDigitHintsProvider);
   in.xdKey = c.read(inAppKeyboardXdKeyProvider);
   in.border = c.read(inAppKeyboardBorderSettingsProvider);
+  // Refocusing the same field, or a change that touches none of the inputs, rebuilds nothing.
+  const InputsSeen seen{in.target, in.layout, in.haptics, in.splitView, in.autoCapitalize, in.returnToLettersAfterSymbol,
+                        in.responseSpeed, in.firstPage, in.appearance, in.size, in.digitHints, in.xdKey, in.border,
+                        static_cast<bool>(in.onSubmit)};
+  if (keyboard_ && seen == inputsSeen_) return;
+  inputsSeen_ = seen;
   if (!keyboard_) {
     keyboard_ = Gtk::make_managed<VantrelSoftKeyboard>(std::move(in));
     keyboard_->set_halign(Gtk::ALIGN_FILL);

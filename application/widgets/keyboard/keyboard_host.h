@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+#include "application/core/keyboard/keyboard_prefs_types.h"
 #include "application/core/keyboard/ubuntu_touch_system_keyboard.h"
 #include "application/widgets/keyboard/soft_keyboard_pages.h"
 #include "platform/async/guarded.h"
@@ -108,6 +109,21 @@ class VantrelKeyboardHost : public Gtk::Overlay {
   void updateKeyboardInputs();
   bool keyboardWanted() const;
 
+  // What the keyboard was last given, less its callbacks.
+  struct InputsSeen {
+    KeyboardTextTarget* target = nullptr;
+    InAppKeyboardLayout layout{};
+    bool haptics = false, splitView = false, autoCapitalize = false, returnToLetters = false;
+    InAppKeyboardResponseSpeed speed{};
+    VantrelKeyboardPage firstPage{};
+    InAppKeyboardAppearance appearance{};
+    InAppKeyboardSize size{};
+    bool digitHints = false, xdKey = false;
+    InAppKeyboardBorderSettings border;
+    bool submits = false;
+    bool operator==(const InputsSeen&) const = default;
+  };
+
   platform::Lifetime lifetime_;
   platform::state::WatchScope scope_;
   Gtk::EventBox frame_;
@@ -124,6 +140,8 @@ class VantrelKeyboardHost : public Gtk::Overlay {
   bool systemRequested_ = false;
   double platformInset_ = 0;
   double inset_ = 0;
+  int lastWidth_ = -1, lastHeight_ = -1;
+  InputsSeen inputsSeen_;
 };
 
 // Places the host over the pages on an Ubuntu Touch session and tells it the lifecycle.

@@ -214,6 +214,29 @@ TEST_F(KeyboardHostGuiTest, TypingBeforeTheDelayPreventsTheHintAndTheHintFallsBa
   EXPECT_FALSE(host_->systemKeyboardRequested());
 }
 
+// The settings page's choice takes effect on the bound field at once.
+TEST_F(KeyboardHostGuiTest, ChangingTheSourceWhileBoundSwitchesKeyboardsAtOnce) {
+  open(true, InAppKeyboardSource::vantrel);
+  focus(*entry_);
+  ASSERT_TRUE(host_->showsSoftKeyboard());
+  auto& source = platform::state::notifierOf(container_, inAppKeyboardSourceProvider);
+  platform::blockOn(source.setSource(InAppKeyboardSource::system));
+  EXPECT_TRUE(host_->showsLomiriSlot());
+  EXPECT_FALSE(host_->showsSoftKeyboard());
+  EXPECT_TRUE(host_->systemKeyboardRequested());
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_FALSE(inhibitsSystemKeyboard(*entry_));
+  platform::blockOn(source.setSource(InAppKeyboardSource::vantrel));
+  EXPECT_TRUE(host_->showsSoftKeyboard());
+  EXPECT_FALSE(host_->systemKeyboardRequested());
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_TRUE(inhibitsSystemKeyboard(*entry_));
+  // A preference the keyboard shows reaches it while bound.
+  platform::blockOn(platform::state::notifierOf(container_, inAppKeyboardSizeProvider).setSize(InAppKeyboardSize::mini));
+  EXPECT_EQ(host_->softKeyboard()->inputs().size, InAppKeyboardSize::mini);
+  EXPECT_EQ(host_->bottomInset(), vantrelSoftKeyboardEstimateHeight(*host_, InAppKeyboardSize::mini));
+}
+
 // What serves when the system keyboard is chosen but cannot serve, or is already up, or a
 // composer panel stands in the keyboard's place.
 TEST_F(KeyboardHostGuiTest, NothingOrTheBuiltInKeyboardWhereTheSystemOneCannotServe) {
