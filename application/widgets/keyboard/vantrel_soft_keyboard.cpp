@@ -135,6 +135,13 @@ std::vector<VantrelKeyboardKey*> VantrelSoftKeyboard::keys() const {
   return out;
 }
 
+bool VantrelSoftKeyboard::isAnimating() const {
+  if (tray_.isRunning()) return true;
+  for (auto* key : keys())
+    if (key->isAnimating()) return true;
+  return false;
+}
+
 void VantrelSoftKeyboard::queueRebuild() {
   if (rebuildIdle_.connected()) return;
   rebuildIdle_ = Glib::signal_idle().connect(
@@ -270,7 +277,7 @@ void VantrelSoftKeyboard::rebuild() {
 }
 
 bool VantrelSoftKeyboard::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  setSource(cr, palette_.tray);
+  setSource(cr, tray_.colourFor(palette_.tray));
   cr->paint();
   return Gtk::EventBox::on_draw(cr);
 }

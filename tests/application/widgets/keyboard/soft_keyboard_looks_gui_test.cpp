@@ -21,6 +21,7 @@ class SoftKeyboardLooks : public keyboardtest::SoftKeyboardGuiTest {
   void expectLooks(const std::string& name) {
     ASSERT_TRUE(testsupport::pumpUntilIdle());
     ASSERT_TRUE(testsupport::pumpUntilPainted(*keyboard_));
+    ASSERT_TRUE(testsupport::pumpUntilDone([&] { return !keyboard_->isAnimating(); })) << "colours settle";
     EXPECT_TRUE(testsupport::looksLikeReference(*keyboard_, "tests/application/widgets/keyboard/reference", "keyboard",
                                                 name));
   }
@@ -104,7 +105,9 @@ TEST_F(SoftKeyboardLooks, KeyHostGivesItsKeysTheirColours) {
   ASSERT_TRUE(testsupport::pumpUntilPainted(*key));
   EXPECT_EQ(testsupport::drawnPixel(*key, 8, 22), (std::array<int, 3>{0xE5, 0xE5, 0xEA}));
   host->setAppearance(InAppKeyboardAppearance::gray);
-  EXPECT_EQ(testsupport::drawnPixel(*key, 8, 22), (std::array<int, 3>{0xBE, 0xC0, 0xC8}));
+  // The fill eases over 200 ms to the new colour.
+  const std::array<int, 3> gray{0xBE, 0xC0, 0xC8};
+  EXPECT_TRUE(testsupport::pumpUntilDone([&] { return testsupport::drawnPixel(*key, 8, 22) == gray; }));
   EXPECT_EQ(key->accessibleName(), "ABC");
   EXPECT_EQ(key->get_accessible()->get_name(), "ABC");
 }
