@@ -142,6 +142,8 @@ void EntryTextTarget::setValue(const KeyboardTextValue& value) {
   entry_.select_region(keyboardCharOffsetOf(value.text, base), keyboardCharOffsetOf(value.text, extent));
 }
 
+bool EntryTextTarget::hidesText() const { return !entry_.get_visibility(); }
+
 bool EntryTextTarget::hasFocus() const { return entry_.is_focus(); }
 
 // Without selecting: the entry would otherwise select all its text on every focus request.

@@ -8,6 +8,7 @@
 
 #include "application/widgets/keyboard/text_selection_toolbar.h"
 #include "support/gui_helpers.h"
+#include "support/pointer_events.h"
 
 using namespace vantrel;
 using testsupport::pumpUntilDone;
@@ -89,6 +90,16 @@ TEST_F(TextToolbarClipboardGuiTest, CopyTakesTheSelectionOrTheWholeText) {
   }
 }
 
+TEST_F(TextToolbarClipboardGuiTest, APasswordIsNeverCopied) {
+  setClipboard("old");
+  entry_->set_visibility(false);
+  auto& toolbar = open(KeyboardTextValue::collapsed(u"secret", 6));
+  EXPECT_EQ(toolbar.buttonLabels(), (std::vector<std::string>{"Select all", "Paste"}));
+  platform::blockOn(toolbar.copy());
+  EXPECT_EQ(clipboard(), "old");
+  EXPECT_TRUE(toolbar.isShown());
+}
+
 TEST_F(TextToolbarClipboardGuiTest, PasteReplacesTheSelectionAndPutsTheCaretAfterIt) {
   setClipboard("big");
   auto& toolbar = open({.text = u"a small cat", .selectionBase = 2, .selectionExtent = 7});
@@ -112,4 +123,40 @@ TEST_F(TextToolbarClipboardGuiTest, PasteOfAnEmptyClipboardKeepsTheFieldAndTheTo
 TEST_F(TextToolbarClipboardGuiTest, OutsideUbuntuTouchTheFieldKeepsItsOwnMenu) {
   testsupport::ScopedEnvironment desktop(testsupport::ubuntuTouchSessionVariables(), {});
   EXPECT_EQ(ubuntuTouchEditableContextMenuBuilder(*entry_, *target_), nullptr);
+}
+
+// A field given the builder opens the toolbar on a right click on Ubuntu Touch, and it goes
+// away once an action hid it; on a desktop the click is left to the toolkit's own menu.
+TEST_F(TextToolbarClipboardGuiTest, RightClickOpensTheAttachedToolbar) {
+  attachUbuntuTouchEditableContextMenu(*entry_);
+  entry_->set_text("hello");
+  GdkWindow* input = testsupport::inputWindowOf(window_->get_window()->gobj(), GTK_WIDGET(entry_->gobj()));
+  ASSERT_TRUE(input);
+  auto rightClick = [&] {
+    auto* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    GdkEvent* e = gdk_event_new(GDK_BUTTON_PRESS);
+    e->button.window = GDK_WINDOW(g_object_ref(input));
+    e->button.button = 3;
+    e->button.x = 10, e->button.y = 10, e->button.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(e, gdk_seat_get_pointer(seat));
+    gtk_main_do_event(e);
+    gdk_event_free(e);
+  };
+  rightClick();
+  auto* toolbar = shownEditableContextMenu(*entry_);
+  ASSERT_TRUE(toolbar);
+  ASSERT_TRUE(pumpUntilDone([&] { return toolbar->get_visible(); }));
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*toolbar));
+  EXPECT_TRUE(testsupport::saveDrawing(*toolbar, testsupport::artifactDir("keyboard"), "text_toolbar"));
+  auto* copy = testsupport::buttonLabelled(toolbar, "Copy");
+  ASSERT_TRUE(copy);
+  copy->clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return shownEditableContextMenu(*entry_) == nullptr; }));
+  EXPECT_EQ(clipboard(), "hello");
+  {
+    testsupport::ScopedEnvironment desktop(testsupport::ubuntuTouchSessionVariables(), {});
+    rightClick();
+    EXPECT_EQ(shownEditableContextMenu(*entry_), nullptr);
+    ASSERT_TRUE(testsupport::pumpUntilIdle());
+  }
 }
