@@ -264,6 +264,7 @@ void VantrelSoftKeyboard::rebuild() {
     if (!accents.empty()) {
       auto* close = Gtk::make_managed<VantrelKeyboardKey>(behaviour_->accentCloseSpec(keyHeight - 4));
       close->set_size_request(static_cast<int>(keyHeight), -1);
+      close->set_tooltip_text("Close accents");
       v.strip.pack_start(*close, Gtk::PACK_SHRINK);
       close->show();
       v.accentKeys.push_back(close);
