@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cmath>
 
-#include "application/widgets/keyboard/keyboard_haptics.h"
 #include "soft_keyboard_fixture.h"
 
 using namespace vantrel;
@@ -15,13 +14,6 @@ namespace {
 
 class SoftKeyboardGesturesGuiTest : public keyboardtest::SoftKeyboardGuiTest {
  protected:
-  VantrelSoftKeyboardInputs plain(InAppKeyboardResponseSpeed speed = InAppKeyboardResponseSpeed::normal) {
-    VantrelSoftKeyboardInputs in;
-    in.autoCapitalize = false;
-    in.splitView = false;
-    in.responseSpeed = speed;
-    return in;
-  }
   // Drags the held key to (dx, dy) from its centre in a few steps.
   void drag(VantrelKeyboardKey& k, double dx, double dy) {
     for (int step = 1; step <= 4; ++step) pointer(k, GDK_MOTION_NOTIFY, dx * step / 4, dy * step / 4);
@@ -48,8 +40,7 @@ TEST_F(SoftKeyboardGesturesGuiTest, FastestSpaceTypesOnContactAndTheScrubTakesIt
 TEST_F(SoftKeyboardGesturesGuiTest, NormalScrubMovesByStepsOf18PxAndNeverTypesASpace) {
   show(plain());
   setText(u"hello world", 5);
-  int clicks = 0;
-  auto previous = setKeyboardHapticSinkForTesting([&] { ++clicks; });
+  const int& clicks = countHaptics();
   auto* space = key("Space");
   pointer(*space, GDK_BUTTON_PRESS);
   advanceInFrames(std::chrono::milliseconds(VantrelKeyboardKey::kLongPressMs));
@@ -65,7 +56,6 @@ TEST_F(SoftKeyboardGesturesGuiTest, NormalScrubMovesByStepsOf18PxAndNeverTypesAS
   pointer(*space, GDK_BUTTON_RELEASE, -200, 0);
   ASSERT_TRUE(pumpUntilIdle());
   EXPECT_EQ(text(), "hello world");
-  setKeyboardHapticSinkForTesting(previous);
   // A quick tap types one space, on release.
   setText(u"ab", 1);
   pointer(*key("Space"), GDK_BUTTON_PRESS);

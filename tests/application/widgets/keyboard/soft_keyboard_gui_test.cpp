@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "application/widgets/keyboard/keyboard_haptics.h"
 #include "application/widgets/keyboard/soft_keyboard_behaviour.h"
 #include "soft_keyboard_fixture.h"
 
@@ -18,14 +17,6 @@ using testsupport::pumpUntilIdle;
 namespace {
 
 class SoftKeyboardGuiTest : public keyboardtest::SoftKeyboardGuiTest {};
-
-VantrelSoftKeyboardInputs plain(InAppKeyboardResponseSpeed speed = InAppKeyboardResponseSpeed::normal) {
-  VantrelSoftKeyboardInputs in;
-  in.autoCapitalize = false;
-  in.splitView = false;
-  in.responseSpeed = speed;
-  return in;
-}
 
 }  // namespace
 
@@ -165,8 +156,7 @@ TEST_F(SoftKeyboardGuiTest, FastSpeedDefersLettersWith110Milliseconds) {
 TEST_F(SoftKeyboardGuiTest, HeldBackspaceRepeatsAfter420MsEvery55Ms) {
   show(plain());
   setText(u"abcdefgh", 8);
-  int clicks = 0;
-  auto previous = setKeyboardHapticSinkForTesting([&] { ++clicks; });
+  const int& clicks = countHaptics();
   auto* backspace = key("Backspace");
   pointer(*backspace, GDK_BUTTON_PRESS);
   EXPECT_EQ(text(), "abcdefg");
@@ -180,7 +170,6 @@ TEST_F(SoftKeyboardGuiTest, HeldBackspaceRepeatsAfter420MsEvery55Ms) {
   clock_.advance(500ms);
   EXPECT_EQ(text(), "abcd");
   EXPECT_EQ(clicks, 1) << "repeats give no feedback";
-  setKeyboardHapticSinkForTesting(previous);
 }
 
 // The same edits against both toolkit fields, with selections and characters beyond one unit.
