@@ -151,6 +151,15 @@ TEST_F(SoftKeyboardGuiTest, FastSpeedDefersLettersWith110Milliseconds) {
   for (auto* k : {a, e, b}) pointer(*k, GDK_BUTTON_RELEASE);
   clock_.advance(200ms);
   EXPECT_EQ(text(), "aaaeb");
+  // Backspace first lets a waiting letter in, then deletes it.
+  pointer(*a, GDK_BUTTON_PRESS);
+  auto* backspace = key("Backspace");
+  pointer(*backspace, GDK_BUTTON_PRESS);
+  EXPECT_EQ(text(), "aaaeb");
+  pointer(*backspace, GDK_BUTTON_RELEASE);
+  pointer(*a, GDK_BUTTON_RELEASE);
+  clock_.advance(200ms);
+  EXPECT_EQ(text(), "aaaeb");
 }
 
 TEST_F(SoftKeyboardGuiTest, HeldBackspaceRepeatsAfter420MsEvery55Ms) {
