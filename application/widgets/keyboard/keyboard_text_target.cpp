@@ -142,6 +142,8 @@ void EntryTextTarget::setValue(const KeyboardTextValue& value) {
   entry_.select_region(keyboardCharOffsetOf(value.text, base), keyboardCharOffsetOf(value.text, extent));
 }
 
+bool EntryTextTarget::hidesText() const { return !entry_.get_visibility(); }
+
 bool EntryTextTarget::hasFocus() const { return entry_.is_focus(); }
 
 // Without selecting: the entry would otherwise select all its text on every focus request.
@@ -161,10 +163,10 @@ std::optional<Gdk::Rectangle> EntryTextTarget::caretRect(int offset) const {
   auto& entry = const_cast<Gtk::Entry&>(entry_);
   auto layout = entry.get_layout();
   if (!layout) return std::nullopt;
-  const auto text = keyboardUtf16(entry.get_text().raw());
+  const std::string raw = entry.get_text().raw();
+  const auto text = keyboardUtf16(raw);
   const int index = entry.text_index_to_layout_index(
-      static_cast<int>(g_utf8_offset_to_pointer(entry.get_text().c_str(), keyboardCharOffsetOf(text, offset)) -
-                       entry.get_text().c_str()));
+      static_cast<int>(g_utf8_offset_to_pointer(raw.c_str(), keyboardCharOffsetOf(text, offset)) - raw.c_str()));
   const auto pos = layout->index_to_pos(index);
   int ox = 0, oy = 0;
   entry.get_layout_offsets(ox, oy);

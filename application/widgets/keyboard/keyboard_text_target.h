@@ -68,6 +68,8 @@ class KeyboardTextTarget {
   virtual std::optional<int> offsetAtPoint(double x, double y) const = 0;
   // Whether the field holds more than one line (Enter then inserts a line feed).
   virtual bool isMultiLine() const = 0;
+  // The field shows its text masked (a password): it is never copied out of it.
+  virtual bool hidesText() const { return false; }
 
   const std::string& lastEditCause() const { return lastEditCause_; }
 
@@ -97,6 +99,7 @@ class EntryTextTarget : public KeyboardTextTarget {
   std::optional<Gdk::Rectangle> caretRect(int offset) const override;
   std::optional<int> offsetAtPoint(double x, double y) const override;
   bool isMultiLine() const override { return false; }
+  bool hidesText() const override;
 
  private:
   Gtk::Entry& entry_;

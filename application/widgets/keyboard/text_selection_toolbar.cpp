@@ -1,7 +1,10 @@
 #include "application/widgets/keyboard/text_selection_toolbar.h"
 
 #include <gtkmm/button.h>
+#include <glibmm/main.h>
 #include <gtkmm/clipboard.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/textview.h>
 
 #include <algorithm>
 
@@ -37,6 +40,7 @@ VantrelInAppTextToolbar::VantrelInAppTextToolbar(Gtk::Widget& relativeTo, Keyboa
     : editable_(editable), clipboard_(clipboard), box_(Gtk::ORIENTATION_HORIZONTAL, 2) {
   set_relative_to(relativeTo);
   set_modal(false);
+  set_transitions_enabled(false);
   set_position(Gtk::POS_TOP);
   get_style_context()->add_class("vantrel-text-toolbar");
   // Next to the selection, where the toolkit's own toolbar would stand.
@@ -64,7 +68,8 @@ std::vector<std::string> VantrelInAppTextToolbar::buttonLabels() const {
   const auto v = editable_.value();
   std::vector<std::string> labels;
   if (!v.text.empty() && (!v.hasValidSelection() || v.isCollapsed())) labels.emplace_back("Select all");
-  if (!v.text.empty()) labels.emplace_back("Copy");
+  // A masked field keeps its text to itself, as the toolkit's own menu does.
+  if (!v.text.empty() && !editable_.hidesText()) labels.emplace_back("Copy");
   labels.emplace_back("Paste");
   return labels;
 }
@@ -100,7 +105,7 @@ void VantrelInAppTextToolbar::selectAll() {
 
 platform::Task<void> VantrelInAppTextToolbar::copy() {
   const auto v = editable_.value();
-  if (v.text.empty()) co_return;
+  if (v.text.empty() || editable_.hidesText()) co_return;
   std::u16string text = v.text;
   if (v.hasValidSelection() && !v.isCollapsed()) {
     const int length = static_cast<int>(v.text.size());
@@ -151,6 +156,61 @@ std::unique_ptr<VantrelInAppTextToolbar> ubuntuTouchEditableContextMenuBuilder(G
                                                                                TextToolbarClipboard& clipboard) {
   if (!isUbuntuTouchSession()) return nullptr;
   return std::make_unique<VantrelInAppTextToolbar>(context, editable, clipboard);
+}
+
+namespace {
+
+constexpr const char* kMenuKey = "vantrel-editable-menu";
+
+// One field's open toolbar and the adaptor it works through.
+struct EditableMenu {
+  std::unique_ptr<KeyboardTextTarget> target;
+  std::unique_ptr<VantrelInAppTextToolbar> toolbar;
+  sigc::connection closeIdle;
+  ~EditableMenu() { closeIdle.disconnect(); }
+  void close() {
+    closeIdle.disconnect();
+    toolbar.reset();
+    target.reset();
+  }
+};
+
+template <class Field, class Target>
+void attach(Field& field) {
+  auto* menu = new EditableMenu;
+  g_object_set_data_full(G_OBJECT(field.gobj()), kMenuKey, menu, [](gpointer p) { delete static_cast<EditableMenu*>(p); });
+  auto open = [&field, menu] {
+    if (menu->toolbar) return true;
+    menu->target = std::make_unique<Target>(field);
+    menu->toolbar = ubuntuTouchEditableContextMenuBuilder(field, *menu->target);
+    if (!menu->toolbar) {
+      menu->target.reset();
+      return false;
+    }
+    // Closed (hidden by an action or dismissed): released once its signal has returned.
+    menu->toolbar->signal_closed().connect([menu] {
+      menu->closeIdle = Glib::signal_idle().connect([menu] {
+        menu->close();
+        return false;
+      });
+    });
+    menu->toolbar->popup();
+    return true;
+  };
+  field.signal_button_press_event().connect(
+      [open](GdkEventButton* e) { return e->type == GDK_BUTTON_PRESS && e->button == 3 && open(); }, false);
+  field.signal_popup_menu().connect([open] { return open(); }, false);
+  field.signal_unmap().connect([menu] { menu->close(); });
+}
+
+}  // namespace
+
+void attachUbuntuTouchEditableContextMenu(Gtk::Entry& entry) { attach<Gtk::Entry, EntryTextTarget>(entry); }
+void attachUbuntuTouchEditableContextMenu(Gtk::TextView& view) { attach<Gtk::TextView, TextViewTextTarget>(view); }
+
+VantrelInAppTextToolbar* shownEditableContextMenu(Gtk::Widget& field) {
+  auto* menu = static_cast<EditableMenu*>(g_object_get_data(G_OBJECT(field.gobj()), kMenuKey));
+  return menu && menu->toolbar && menu->toolbar->isShown() ? menu->toolbar.get() : nullptr;
 }
 
 }  // namespace vantrel

@@ -189,6 +189,7 @@ bool VantrelKeyboardKey::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   Gdk::RGBA fill = spec_.primary ? p.primaryKey : spec_.highlighted ? p.highlightedKey : spec_.functional ? p.functionalKey : p.key;
   const double elevation = spec_.elevation.value_or(spec_.functional || spec_.primary ? 0.0 : 0.6);
   if (spec_.elevation && fill.get_alpha() < 1) fill = keyboardCompositeOver(fill, rgba(0xFFFFFFFF));
+  fill = fill_.colourFor(fill);
   if (elevation > 0) paintSoftShadow(cr, x, y, w, h, std::min(radius, std::min(w, h) / 2), p.shadow, elevation, 2 * elevation);
   shapePath(cr, x, y, w, h, radius);
   setSource(cr, fill);

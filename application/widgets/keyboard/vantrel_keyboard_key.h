@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "application/widgets/keyboard/keyboard_colour_tween.h"
 #include "platform/async/timer.h"
 
 namespace vantrel {
@@ -52,6 +53,8 @@ class VantrelKeyboardKey : public Gtk::DrawingArea {
   void setSpec(VantrelKeyboardKeySpec spec);
   // The accessible name: the semantic label, else the label.
   std::string accessibleName() const;
+  // A colour change is still easing in.
+  bool isAnimating() const { return fill_.isRunning(); }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -72,6 +75,7 @@ class VantrelKeyboardKey : public Gtk::DrawingArea {
   bool longPressActive_ = false;
   double originX_ = 0, originY_ = 0;
   platform::Timer longPressTimer_;
+  KeyboardColourTween fill_{*this};
 };
 
 }  // namespace vantrel

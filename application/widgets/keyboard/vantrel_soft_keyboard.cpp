@@ -135,6 +135,13 @@ std::vector<VantrelKeyboardKey*> VantrelSoftKeyboard::keys() const {
   return out;
 }
 
+bool VantrelSoftKeyboard::isAnimating() const {
+  if (tray_.isRunning()) return true;
+  for (auto* key : keys())
+    if (key->isAnimating()) return true;
+  return false;
+}
+
 void VantrelSoftKeyboard::queueRebuild() {
   if (rebuildIdle_.connected()) return;
   rebuildIdle_ = Glib::signal_idle().connect(
@@ -257,6 +264,7 @@ void VantrelSoftKeyboard::rebuild() {
     if (!accents.empty()) {
       auto* close = Gtk::make_managed<VantrelKeyboardKey>(behaviour_->accentCloseSpec(keyHeight - 4));
       close->set_size_request(static_cast<int>(keyHeight), -1);
+      close->set_tooltip_text("Close accents");
       v.strip.pack_start(*close, Gtk::PACK_SHRINK);
       close->show();
       v.accentKeys.push_back(close);
@@ -270,7 +278,7 @@ void VantrelSoftKeyboard::rebuild() {
 }
 
 bool VantrelSoftKeyboard::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  setSource(cr, palette_.tray);
+  setSource(cr, tray_.colourFor(palette_.tray));
   cr->paint();
   return Gtk::EventBox::on_draw(cr);
 }

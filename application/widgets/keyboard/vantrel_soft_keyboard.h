@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "application/widgets/keyboard/keyboard_colour_tween.h"
 #include "application/widgets/keyboard/keyboard_palette.h"
 #include "application/widgets/keyboard/keyboard_text_target.h"
 #include "application/widgets/keyboard/soft_keyboard_pages.h"
@@ -69,6 +70,8 @@ class VantrelSoftKeyboard : public Gtk::EventBox, public KeyboardPaletteScope {
   bool scrubActive() const;
   // The keys shown now (the accent strip's included), in row order.
   std::vector<VantrelKeyboardKey*> keys() const;
+  // The tray or a key is still easing to a new colour.
+  bool isAnimating() const;
   // A pointer contact on a key was cancelled (its grab broke); press and release are the
   // widget's own button signals, which the keys never stop.
   sigc::signal<void()>& signal_pointer_cancel() { return pointerCancel_; }
@@ -103,6 +106,7 @@ class VantrelSoftKeyboard : public Gtk::EventBox, public KeyboardPaletteScope {
   double keyHeight_ = 0;
   sigc::connection rebuildIdle_, dismissIdle_, firstFrameIdle_;
   sigc::signal<void()> pointerCancel_;
+  KeyboardColourTween tray_{*this};
 };
 
 }  // namespace vantrel

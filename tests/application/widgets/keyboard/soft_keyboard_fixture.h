@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "application/widgets/keyboard/keyboard_haptics.h"
 #include "application/widgets/keyboard/keyboard_text_target.h"
 #include "application/widgets/keyboard/vantrel_keyboard_key.h"
 #include "application/widgets/keyboard/vantrel_soft_keyboard.h"
@@ -53,10 +54,30 @@ class SoftKeyboardGuiTest : public testsupport::GuiTest {
   }
 
   void TearDown() override {
+    if (countingHaptics_) vantrel::setKeyboardHapticSinkForTesting(nullptr);
+    countingHaptics_ = false;
     keyboard_ = nullptr;
     if (window_) window_->remove();
     target_.reset();
     GuiTest::TearDown();
+  }
+
+  // Inputs without automatic capitals and split halves, at `speed`.
+  static vantrel::VantrelSoftKeyboardInputs plain(
+      vantrel::InAppKeyboardResponseSpeed speed = vantrel::InAppKeyboardResponseSpeed::normal) {
+    vantrel::VantrelSoftKeyboardInputs in;
+    in.autoCapitalize = false;
+    in.splitView = false;
+    in.responseSpeed = speed;
+    return in;
+  }
+
+  // Counts the keyboard's selection clicks from now on.
+  const int& countHaptics() {
+    hapticClicks_ = 0;
+    countingHaptics_ = true;
+    vantrel::setKeyboardHapticSinkForTesting([this] { ++hapticClicks_; });
+    return hapticClicks_;
   }
 
   // The key shown now whose accessible name (or label) is `name`; a letter in either case.
@@ -136,6 +157,8 @@ class SoftKeyboardGuiTest : public testsupport::GuiTest {
   vantrel::VantrelSoftKeyboard* keyboard_ = nullptr;
   int dismissRequests_ = 0;
   int sendRequests_ = 0;
+  int hapticClicks_ = 0;
+  bool countingHaptics_ = false;
 };
 
 }  // namespace keyboardtest

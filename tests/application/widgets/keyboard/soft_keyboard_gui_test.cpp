@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "application/widgets/keyboard/keyboard_haptics.h"
 #include "application/widgets/keyboard/soft_keyboard_behaviour.h"
 #include "soft_keyboard_fixture.h"
 
@@ -18,14 +17,6 @@ using testsupport::pumpUntilIdle;
 namespace {
 
 class SoftKeyboardGuiTest : public keyboardtest::SoftKeyboardGuiTest {};
-
-VantrelSoftKeyboardInputs plain(InAppKeyboardResponseSpeed speed = InAppKeyboardResponseSpeed::normal) {
-  VantrelSoftKeyboardInputs in;
-  in.autoCapitalize = false;
-  in.splitView = false;
-  in.responseSpeed = speed;
-  return in;
-}
 
 }  // namespace
 
@@ -160,13 +151,21 @@ TEST_F(SoftKeyboardGuiTest, FastSpeedDefersLettersWith110Milliseconds) {
   for (auto* k : {a, e, b}) pointer(*k, GDK_BUTTON_RELEASE);
   clock_.advance(200ms);
   EXPECT_EQ(text(), "aaaeb");
+  // Backspace first lets a waiting letter in, then deletes it.
+  pointer(*a, GDK_BUTTON_PRESS);
+  auto* backspace = key("Backspace");
+  pointer(*backspace, GDK_BUTTON_PRESS);
+  EXPECT_EQ(text(), "aaaeb");
+  pointer(*backspace, GDK_BUTTON_RELEASE);
+  pointer(*a, GDK_BUTTON_RELEASE);
+  clock_.advance(200ms);
+  EXPECT_EQ(text(), "aaaeb");
 }
 
 TEST_F(SoftKeyboardGuiTest, HeldBackspaceRepeatsAfter420MsEvery55Ms) {
   show(plain());
   setText(u"abcdefgh", 8);
-  int clicks = 0;
-  auto previous = setKeyboardHapticSinkForTesting([&] { ++clicks; });
+  const int& clicks = countHaptics();
   auto* backspace = key("Backspace");
   pointer(*backspace, GDK_BUTTON_PRESS);
   EXPECT_EQ(text(), "abcdefg");
@@ -180,7 +179,6 @@ TEST_F(SoftKeyboardGuiTest, HeldBackspaceRepeatsAfter420MsEvery55Ms) {
   clock_.advance(500ms);
   EXPECT_EQ(text(), "abcd");
   EXPECT_EQ(clicks, 1) << "repeats give no feedback";
-  setKeyboardHapticSinkForTesting(previous);
 }
 
 // The same edits against both toolkit fields, with selections and characters beyond one unit.
