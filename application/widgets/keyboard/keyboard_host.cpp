@@ -175,7 +175,9 @@ VantrelKeyboardHost::~VantrelKeyboardHost() {
   hosts.erase(std::remove(hosts.begin(), hosts.end(), this), hosts.end());
   toplevelFocus_.disconnect();
   scope_.clear();
-  setHostBound(false);
+  // The container may have gone first (the application's end): then there is nothing to tell.
+  auto& c = container();
+  if (c.exists(inAppKeyboardHostBoundProvider)) setHostBound(false);
   VantrelComposerBridge::clearOwner(this);
   fallbackTimer_.cancel();
   if (keyboard_) {
@@ -192,7 +194,7 @@ VantrelKeyboardHost::~VantrelKeyboardHost() {
   // At once: no frame comes for a host that is gone.
   if (systemRequested_) requestSystemKeyboard(false);
   systemRequested_ = false;
-  notifier(keyboardViewInsetProvider).setInset(0);
+  if (c.exists(keyboardViewInsetProvider)) notifier(keyboardViewInsetProvider).setInset(0);
 }
 
 void VantrelKeyboardHost::on_hierarchy_changed(Gtk::Widget* previousToplevel) {
