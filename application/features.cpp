@@ -9,6 +9,8 @@
 #include "application/core/home/home_feature.h"
 #include "application/core/journal/journal_feature.h"
 #include "application/core/keyboard/keyboard_feature.h"
+#include "application/screens/settings/keyboard/keyboard_settings_feature.h"
+#include "application/widgets/keyboard/keyboard_host.h"
 #include "application/core/nudges/nudges_feature.h"
 #include "application/core/pet_health/pet_health_feature.h"
 #include "application/core/pets/pets_feature.h"
@@ -80,6 +82,8 @@ void registerFeatures(FeatureRegistry& r) {
   registerJournalFeature(r);
   registerWebAppsFeature(r);
   registerKeyboardFeature(r);
+  registerKeyboardSettingsFeature(r);
+  registerKeyboardHostFeature(r);
   registerWhiteboardFeature(r);
   registerSettingsSyncFeature(r);
 }

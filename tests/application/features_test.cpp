@@ -53,15 +53,16 @@ TEST(Features, ShellPagesAndLayersAreRegisteredOnce) {
         "SettingsE2eKeyScreen", "NewGroupScreen", "ChatScreen", "ForwardScreen", "ChatLinksScreen", "ChatSearchScreen", "ChatMediaGridScreen",
         "StickerLabelsScreen", "SettingsAdminScreen", "PeopleScreen", "FileExplorerScreen", "GalleryAlbumScreen", "GroupInfoScreen",
         "MediaGalleryScreen", "ImageViewerScreen", "VideoPlayerScreen", "PdfViewerScreen", "TextFileViewerScreen",
-        "LocationViewerScreen", "UtDeviceGalleryPickerScreen"}) {
+        "LocationViewerScreen", "SettingsInAppKeyboardScreen", "UtDeviceGalleryPickerScreen"}) {
     SCOPED_TRACE(type);
     const auto* page = r.page(type);
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->build);
   }
-  EXPECT_EQ(r.pages().size(), 27u);
+  EXPECT_EQ(r.pages().size(), 28u);
   EXPECT_TRUE(r.rootLayer("BiometricEnrollmentListener"));
   EXPECT_TRUE(r.rootLayer("PasswordResetRequestListener"));
+  EXPECT_TRUE(r.rootLayer("VantrelKeyboardHost"));
   EXPECT_FALSE(r.rootLayer("LivePerfHudHost"));
 }
 

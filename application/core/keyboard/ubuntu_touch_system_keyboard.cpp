@@ -69,7 +69,8 @@ void applyKeyboardType(GtkWidget* field, KeyboardType type) {
 
 KeyboardType keyboardTypeOf(GtkWidget* field) {
   if (!GTK_IS_ENTRY(field) && !GTK_IS_TEXT_VIEW(field)) return KeyboardType::text;
-  if (hintsOf(field) & GTK_INPUT_HINT_INHIBIT_OSK) return KeyboardType::none;
+  // A purpose of its own wins (number fields keep theirs while the system keyboard is held
+  // down); a free-form field that inhibits the system keyboard carries "none".
   GtkInputPurpose purpose = GTK_INPUT_PURPOSE_FREE_FORM;
   g_object_get(field, "input-purpose", &purpose, nullptr);
   switch (purpose) {
@@ -79,8 +80,10 @@ KeyboardType keyboardTypeOf(GtkWidget* field) {
     case GTK_INPUT_PURPOSE_PHONE: return KeyboardType::phone;
     case GTK_INPUT_PURPOSE_DIGITS: return KeyboardType::number;
     case GTK_INPUT_PURPOSE_NUMBER: return KeyboardType::decimalNumber;
-    default: return GTK_IS_TEXT_VIEW(field) ? KeyboardType::multiline : KeyboardType::text;
+    default: break;
   }
+  if (hintsOf(field) & GTK_INPUT_HINT_INHIBIT_OSK) return KeyboardType::none;
+  return GTK_IS_TEXT_VIEW(field) ? KeyboardType::multiline : KeyboardType::text;
 }
 
 TextCapitalization textCapitalizationOf(GtkWidget* field) {

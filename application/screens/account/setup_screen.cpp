@@ -31,6 +31,7 @@
 #include "application/widgets/shell/app_loader.h"
 #include "application/widgets/shell/app_toast.h"
 #include "application/widgets/kit/container_children.h"
+#include "application/widgets/keyboard/text_selection_toolbar.h"
 #include "platform/async/guarded.h"
 #include "platform/async/with_timeout.h"
 
@@ -133,6 +134,7 @@ SetupScreen::SetupScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   setupEntry(email_, l10n.setupEmail(), "mail-unread-symbolic", "EmailField");
   setupEntry(password_, l10n.setupPassword(), "system-lock-screen-symbolic", "PasswordField");
   setupEntry(code_, setup_text::kMfaCodeField, "security-high-symbolic", "CodeField");
+  for (Gtk::Entry* field : {&displayName_, &email_, &password_, &code_}) attachUbuntuTouchEditableContextMenu(*field);
   gtk_entry_set_input_hints(email_.gobj(), GTK_INPUT_HINT_NO_SPELLCHECK);
   gtk_entry_set_input_hints(code_.gobj(), GTK_INPUT_HINT_NO_SPELLCHECK);
   // After the hints: the type adds the hint that keeps the system keyboard away.

@@ -1,7 +1,7 @@
 #pragma once
 // A titled page for screens that are not built yet: an app bar with the back control and a
-// friendly empty state. Until the settings home exists, its stand-in carries the one row an
-// admin needs there: "Administrator", which opens the admin menu.
+// friendly empty state. Until the settings home exists, its stand-in carries the rows that lead
+// to pages built already: "Administrator" (an admin's menu) and, on Ubuntu Touch, "Keyboard".
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
@@ -19,12 +19,18 @@ class PlaceholderPage : public Gtk::Box {
   const std::string& title() const { return title_; }
   // The settings home's "Administrator" row, shown to a signed-in admin only.
   Gtk::Button* adminRow() { return adminRow_.get_visible() ? &adminRow_ : nullptr; }
+  // The "Keyboard" row of an Ubuntu Touch session, with the keyboard's summary.
+  Gtk::Button* keyboardRow() { return keyboardRow_.get_visible() ? &keyboardRow_ : nullptr; }
+  std::string keyboardSummary() const { return keyboardSummary_.get_text(); }
 
  private:
   void syncAdminRow();
+  void addKeyboardRow(bool hungarian);
   std::string title_;
   Gtk::Label titleLabel_;
   Gtk::Button adminRow_;
+  Gtk::Button keyboardRow_;
+  Gtk::Label keyboardSummary_;
   std::optional<platform::state::WatchScope> session_;
 };
 

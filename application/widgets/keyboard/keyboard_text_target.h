@@ -7,11 +7,13 @@
 // them to the toolkit's character offsets. A negative selection means "no valid selection".
 #include <gdkmm/rectangle.h>
 #include <sigc++/connection.h>
+#include <sigc++/signal.h>
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Gtk {
 class Entry;
@@ -38,7 +40,9 @@ struct KeyboardTextValue {
 
 class KeyboardTextTarget {
  public:
-  virtual ~KeyboardTextTarget() = default;
+  virtual ~KeyboardTextTarget() {
+    for (auto& c : sources_) c.disconnect();
+  }
 
   // The field's widget; it is the focus node as well.
   virtual Gtk::Widget& widget() = 0;
@@ -56,7 +60,7 @@ class KeyboardTextTarget {
   virtual void unfocus() = 0;
 
   // Called after any change of text or selection, from any source.
-  virtual sigc::connection connectChanged(std::function<void()> onChange) = 0;
+  sigc::connection connectChanged(std::function<void()> onChange) { return changed_.connect(std::move(onChange)); }
 
   // Text layout, in the field widget's coordinates. Not every field can answer.
   virtual std::optional<double> preferredLineHeight() const = 0;
@@ -64,11 +68,19 @@ class KeyboardTextTarget {
   virtual std::optional<int> offsetAtPoint(double x, double y) const = 0;
   // Whether the field holds more than one line (Enter then inserts a line feed).
   virtual bool isMultiLine() const = 0;
+  // The field shows its text masked (a password): it is never copied out of it.
+  virtual bool hidesText() const { return false; }
 
   const std::string& lastEditCause() const { return lastEditCause_; }
 
  protected:
+  void emitChanged() { changed_.emit(); }
   std::string lastEditCause_;
+  // The field's own signals that feed changed_; disconnected with the adaptor.
+  std::vector<sigc::connection> sources_;
+
+ private:
+  sigc::signal<void()> changed_;
 };
 
 // Adaptors; each refers to a field that outlives it.
@@ -83,11 +95,11 @@ class EntryTextTarget : public KeyboardTextTarget {
   bool hasFocus() const override;
   void requestFocus() override;
   void unfocus() override;
-  sigc::connection connectChanged(std::function<void()> onChange) override;
   std::optional<double> preferredLineHeight() const override;
   std::optional<Gdk::Rectangle> caretRect(int offset) const override;
   std::optional<int> offsetAtPoint(double x, double y) const override;
   bool isMultiLine() const override { return false; }
+  bool hidesText() const override;
 
  private:
   Gtk::Entry& entry_;
@@ -104,7 +116,6 @@ class TextViewTextTarget : public KeyboardTextTarget {
   bool hasFocus() const override;
   void requestFocus() override;
   void unfocus() override;
-  sigc::connection connectChanged(std::function<void()> onChange) override;
   std::optional<double> preferredLineHeight() const override;
   std::optional<Gdk::Rectangle> caretRect(int offset) const override;
   std::optional<int> offsetAtPoint(double x, double y) const override;

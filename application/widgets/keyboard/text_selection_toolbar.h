@@ -67,4 +67,11 @@ class VantrelInAppTextToolbar : public Gtk::Popover {
 std::unique_ptr<VantrelInAppTextToolbar> ubuntuTouchEditableContextMenuBuilder(
     Gtk::Widget& context, KeyboardTextTarget& editable, TextToolbarClipboard& clipboard = defaultTextToolbarClipboard());
 
+// Gives a field the builder's menu: a right click (or the menu key) opens the in-app toolbar on
+// Ubuntu Touch and the toolkit's own menu elsewhere. The toolbar lives until it closes.
+void attachUbuntuTouchEditableContextMenu(Gtk::Entry& entry);
+void attachUbuntuTouchEditableContextMenu(Gtk::TextView& view);
+// The attached toolbar shown for `field` now, or nullptr.
+VantrelInAppTextToolbar* shownEditableContextMenu(Gtk::Widget& field);
+
 }  // namespace vantrel

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "application/widgets/keyboard/keyboard_colour_tween.h"
 #include "platform/async/timer.h"
 
 namespace vantrel {
@@ -52,15 +53,17 @@ class VantrelKeyboardKey : public Gtk::DrawingArea {
   void setSpec(VantrelKeyboardKeySpec spec);
   // The accessible name: the semantic label, else the label.
   std::string accessibleName() const;
+  // A colour change is still easing in.
+  bool isAnimating() const { return fill_.isRunning(); }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
   bool on_button_press_event(GdkEventButton* event) override;
   bool on_button_release_event(GdkEventButton* event) override;
   bool on_motion_notify_event(GdkEventMotion* event) override;
-  bool on_grab_broken_event(GdkEventGrabBroken* event) override;
-  void on_get_preferred_height_vfunc(int& minimum, int& natural) const override;
-  void on_get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  void on_unrealize() override;
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
 
  private:
   void cancelPointer();
@@ -72,6 +75,7 @@ class VantrelKeyboardKey : public Gtk::DrawingArea {
   bool longPressActive_ = false;
   double originX_ = 0, originY_ = 0;
   platform::Timer longPressTimer_;
+  KeyboardColourTween fill_{*this};
 };
 
 }  // namespace vantrel

@@ -4,6 +4,7 @@
 // none of them. It edits the field only through the KeyboardTextTarget and never takes focus.
 #include <gtkmm/eventbox.h>
 #include <sigc++/connection.h>
+#include <sigc++/signal.h>
 
 #include <chrono>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "application/widgets/keyboard/keyboard_colour_tween.h"
 #include "application/widgets/keyboard/keyboard_palette.h"
 #include "application/widgets/keyboard/keyboard_text_target.h"
 #include "application/widgets/keyboard/soft_keyboard_pages.h"
@@ -68,6 +70,11 @@ class VantrelSoftKeyboard : public Gtk::EventBox, public KeyboardPaletteScope {
   bool scrubActive() const;
   // The keys shown now (the accent strip's included), in row order.
   std::vector<VantrelKeyboardKey*> keys() const;
+  // The tray or a key is still easing to a new colour.
+  bool isAnimating() const;
+  // A pointer contact on a key was cancelled (its grab broke); press and release are the
+  // widget's own button signals, which the keys never stop.
+  sigc::signal<void()>& signal_pointer_cancel() { return pointerCancel_; }
 
   const KeyboardPalette& keyboardPalette() const override { return palette_; }
   const InAppKeyboardBorderSettings& keyboardBorder() const override { return inputs_.border; }
@@ -84,7 +91,10 @@ class VantrelSoftKeyboard : public Gtk::EventBox, public KeyboardPaletteScope {
  private:
   friend class SoftKeyboardBehaviour;
   void rebuild();
+  // Redraws the keys from the current state at the next main-loop turn (one per turn).
   void queueRebuild();
+  // Runs the dismiss swipe's unfocus and host request from the main loop.
+  void queueDismiss();
   void refreshPalette();
 
   VantrelSoftKeyboardInputs inputs_;
@@ -93,7 +103,10 @@ class VantrelSoftKeyboard : public Gtk::EventBox, public KeyboardPaletteScope {
   struct View;
   std::unique_ptr<View> view_;
   bool wide_ = false;
-  sigc::connection rebuildIdle_;
+  double keyHeight_ = 0;
+  sigc::connection rebuildIdle_, dismissIdle_, firstFrameIdle_;
+  sigc::signal<void()> pointerCancel_;
+  KeyboardColourTween tray_{*this};
 };
 
 }  // namespace vantrel
