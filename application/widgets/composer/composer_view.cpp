@@ -86,20 +86,27 @@ void iconButton(Gtk::Button& b, const char* icon, const std::string& tooltip, bo
 // The recent gallery's floating card above the input row: a raised panel with round corners.
 class RecentGalleryCard : public Gtk::Box {
  public:
-  static constexpr int kRadius = 16, kInset = 8;
+  static constexpr int kRadius = 16, kShadow = 12;
   explicit RecentGalleryCard(Gtk::Widget& content) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
     get_style_context()->add_class("composer-recent-gallery-card");
     set_app_paintable(true);
-    set_border_width(kInset);
+    set_margin_start(8);
+    set_margin_end(8);
+    set_margin_top(8);
+    set_margin_bottom(4);
     pack_start(content, Gtk::PACK_EXPAND_WIDGET);
   }
 
  protected:
+  void on_size_allocate(Gtk::Allocation& allocation) override {
+    Gtk::Box::on_size_allocate(allocation);
+    extendClip(*this, allocation, kShadow);  // the shadow lies outside the card
+  }
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
-    const double x = kInset, y = kInset, w = get_allocated_width() - 2 * kInset, h = get_allocated_height() - 2 * kInset;
-    paintSoftShadow(cr, x, y, w, h, kRadius, rgba(0x33000000), 3, 10);
+    const double w = get_allocated_width(), h = get_allocated_height();
+    paintSoftShadow(cr, 0, 0, w, h, kRadius, rgba(0x33000000), 3, 10);
     cr->save();
-    roundedRectPath(cr, x, y, w, h, kRadius);
+    roundedRectPath(cr, 0, 0, w, h, kRadius);
     cr->clip();
     setSource(cr, ChatWallpaperChrome::panelFill(*this, rgba(0xFFF2F2F7)));
     cr->paint();

@@ -9,6 +9,7 @@
 #include "application/widgets/gallery/ut_gallery_thumb_tile.h"
 #include "application/widgets/kit/chat_wallpaper_chrome.h"
 #include "application/widgets/kit/chrome_paint.h"
+#include "application/widgets/kit/style_sheet.h"
 
 namespace vantrel {
 
@@ -20,6 +21,7 @@ constexpr double kTileRadius = 10;
 // A cell of the grid without an item: plain light grey, as high as it is wide.
 class EmptyCell : public Gtk::DrawingArea {
  public:
+  bool shrinkable = false;
   EmptyCell() {
     signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) {
       roundedRectPath(cr, 0, 0, get_allocated_width(), get_allocated_height(), kTileRadius);
@@ -36,7 +38,7 @@ class EmptyCell : public Gtk::DrawingArea {
     natural = 96;
   }
   void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
-    minimum = 24;
+    minimum = shrinkable ? 24 : width;
     natural = width;
   }
   void get_preferred_height_vfunc(int& minimum, int& natural) const override {
@@ -45,12 +47,17 @@ class EmptyCell : public Gtk::DrawingArea {
   }
 };
 
+// A text button that may narrow (its label ellipsised) so the row fits a phone's width.
 void textButton(Gtk::Button& b, const char* text) {
-  b.set_label(text);
+  auto* label = Gtk::make_managed<Gtk::Label>(text);
+  label->set_ellipsize(Pango::ELLIPSIZE_END);
+  b.add(*label);
+  b.set_tooltip_text(text);
   b.set_relief(Gtk::RELIEF_NONE);
   b.set_can_focus(false);
   b.get_style_context()->add_class("ut-flyout-action");
 }
+
 
 bool contains(const std::vector<std::string>& v, const std::string& s) {
   return std::find(v.begin(), v.end(), s) != v.end();
@@ -71,6 +78,7 @@ UtComposerRecentGalleryFlyout::UtComposerRecentGalleryFlyout(UtRecentGalleryFlyo
             [this](const std::vector<UtGalleryItem>& items) { shown(items); }, cachedRecent()),
       picks_(config_.sendInBackground, [this] { refresh(); }) {
   get_style_context()->add_class("ut-recent-gallery-flyout");
+  installStyleSheetOnce("button.ut-flyout-action { padding: 6px 2px; font-size: 13px; min-width: 0; }");
   set_app_paintable(true);
   set_margin_start(6);
   set_margin_end(6);
@@ -91,13 +99,14 @@ UtComposerRecentGalleryFlyout::UtComposerRecentGalleryFlyout(UtRecentGalleryFlyo
   browse_.signal_clicked().connect([this] {
     if (auto run = config_.browseFiles) run();
   });
-  normalRow_.set_halign(Gtk::ALIGN_CENTER);
-  for (Gtk::Button* b : {&more_, &selectMultiple_, &draw_, &browse_}) normalRow_.pack_start(*b, Gtk::PACK_SHRINK);
+  normalRow_.set_homogeneous(true);
+  for (Gtk::Button* b : {&more_, &selectMultiple_, &draw_, &browse_}) normalRow_.pack_start(*b, Gtk::PACK_EXPAND_WIDGET);
   actions_.add(normalRow_, "normal");
 
   textButton(cancel_, "Cancel");
   cancel_.signal_clicked().connect([this] { cancel(); });
   count_.set_hexpand(true);
+  count_.set_ellipsize(Pango::ELLIPSIZE_END);
   send_.set_label("Send");
   send_.get_style_context()->add_class("suggested-action");
   send_.set_can_focus(false);
@@ -112,6 +121,7 @@ UtComposerRecentGalleryFlyout::UtComposerRecentGalleryFlyout(UtRecentGalleryFlyo
   drawCancel_.signal_clicked().connect([this] { cancel(); });
   hint_.set_text("Tap a photo to draw");
   hint_.set_hexpand(true);
+  hint_.set_ellipsize(Pango::ELLIPSIZE_END);
   drawRow_.pack_start(drawCancel_, Gtk::PACK_SHRINK);
   drawRow_.pack_start(hint_, Gtk::PACK_EXPAND_WIDGET);
   actions_.add(drawRow_, "drawing");
@@ -151,6 +161,9 @@ UtComposerRecentGalleryFlyout::~UtComposerRecentGalleryFlyout() {
 void UtComposerRecentGalleryFlyout::setMaxHeight(int height) {
   if (height == maxHeight_) return;
   maxHeight_ = height;
+  // Squeezed into a fixed room the cells may be less high than wide; on a card they stay square.
+  for (auto* t : tiles_) t->setShrinkable(height > 0);
+  for (auto* f : fillers_) static_cast<EmptyCell*>(f)->shrinkable = height > 0;
   queue_resize();
 }
 
@@ -215,13 +228,14 @@ void UtComposerRecentGalleryFlyout::rebuildGrid() {
       tiles_[i]->setItem(items[i]);
     } else if (i < items.size()) {
       auto* tile = new UtGalleryThumbTile(items[i], kTileRadius);
-      tile->setShrinkable(true);
+      tile->setShrinkable(maxHeight_ > 0);
       tile->setOnTap([this, tile] { tapItem(tile->item()); });
       grid_.attach(*tile, col, row);
       tile->show_all();
       tiles_.push_back(tile);
     } else {
       auto* cell = new EmptyCell();
+      cell->shrinkable = maxHeight_ > 0;
       grid_.attach(*cell, col, row);
       cell->show();
       fillers_.push_back(cell);

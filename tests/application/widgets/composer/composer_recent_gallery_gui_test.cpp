@@ -13,6 +13,7 @@
 #include "application/core/gallery/ubuntu_touch_pictures_gallery.h"
 #include "application/core/gallery/ut_recent_gallery_picks.h"
 #include "application/core/keyboard/in_app_keyboard_host_bound.h"
+#include "application/core/keyboard/in_app_keyboard_prefs.h"
 #include "application/core/keyboard/keyboard_view_inset.h"
 #include "application/core/keyboard/ubuntu_touch_system_keyboard.h"
 #include "application/core/keyboard/vantrel_composer_bridge.h"
@@ -21,6 +22,7 @@
 #include "application/widgets/gallery/ut_composer_recent_gallery_flyout.h"
 #include "application/widgets/gallery/ut_gallery_picker_panel.h"
 #include "application/widgets/gallery/ut_gallery_thumb_tile.h"
+#include "application/widgets/keyboard/keyboard_host.h"
 #include "application/widgets/shell/app_toast.h"
 #include "application/widgets/shell/app_toast_view.h"
 #include "tests/application/widgets/emoji/picker_chat_fixture.h"
@@ -48,6 +50,9 @@ class ComposerRecentGalleryGuiTest : public testsupport::PickerChatTest {
   }
   void TearDown() override {
     PickerChatTest::TearDown();
+    g_unsetenv("VANTREL_UT_MALIIT");
+    platform::blockOn(UbuntuTouchSystemKeyboard::preload());
+    preloadInAppKeyboardSource(InAppKeyboardSource::vantrel);
     UbuntuTouchPicturesGallery::resetForTesting();
     resetUtFlyoutSharedForTesting();
     VantrelComposerBridge::resetForTesting();
@@ -58,6 +63,14 @@ class ComposerRecentGalleryGuiTest : public testsupport::PickerChatTest {
     if (system) g_setenv("VANTREL_UT_MALIIT", "1", TRUE);
     else g_unsetenv("VANTREL_UT_MALIIT");
     platform::blockOn(UbuntuTouchSystemKeyboard::preload());
+    preloadInAppKeyboardSource(system ? InAppKeyboardSource::system : InAppKeyboardSource::vantrel);
+  }
+  // The real keyboard host over the page, as the application builder places it.
+  VantrelKeyboardHost& withKeyboardHost() {
+    window_->remove();
+    auto* host = Gtk::make_managed<VantrelKeyboardHost>(*host_);
+    window_->add(*host);
+    return *host;
   }
   std::string photo(const std::string& name, std::int64_t sec, guint32 colour) {
     const fs::path p = home_.home() / "Pictures" / name;
@@ -133,6 +146,11 @@ TEST_F(ComposerRecentGalleryGuiTest, WithTheSystemKeyboardACardAboveTheRowSendsA
   ASSERT_NE(c.recentGallery(), nullptr);
   EXPECT_FALSE(c.recentGallery()->loading());
   EXPECT_TRUE(c.recentGallery()->tileFor(newest.path)->look().sent);
+  ASSERT_TRUE(painted(*window_));
+  // With a message in the list above it the card still keeps its square cells.
+  auto* cell = c.recentGallery()->tiles()[0];
+  EXPECT_EQ(cell->get_allocated_height(), cell->get_allocated_width());
+  EXPECT_GT(cell->get_allocated_width(), 100);
   c.recentGallery()->tileFor(newest.path)->tap();
   EXPECT_EQ(c.openPanel(), Panel::recentGallery);
   ASSERT_TRUE(painted(*window_));
@@ -286,6 +304,56 @@ TEST_F(ComposerRecentGalleryGuiTest, AFailedBackgroundUploadIsTriedOnceMoreQuiet
   EXPECT_EQ(queued, 1);
   EXPECT_NE(toast(), "");
   EXPECT_EQ(imageMessages(conv).size(), 1u);
+}
+
+TEST_F(ComposerRecentGalleryGuiTest, UnderTheKeyboardHostTheGalleryStandsWhereTheBuiltInKeyboardWas) {
+  useSystemKeyboard(false);
+  auto& host = withKeyboardHost();
+  const auto conv = newGroup("phone gallery with the keyboard");
+  auto& screen = openScreen(conv);
+  auto& c = screen.composer();
+  c.field().requestFocus();
+  ASSERT_TRUE(pumpUntil([&] { return host.showsSoftKeyboard() && container_->read(keyboardViewInsetProvider) > 80; }));
+  ASSERT_TRUE(painted(*window_));
+  shot("composer", "keyboard_before_recent_gallery");
+
+  // The gallery replaces the keyboard: the host shows none and takes no room.
+  c.imageButton().clicked();
+  ASSERT_EQ(c.openPanel(), Panel::recentGallery);
+  ASSERT_TRUE(pumpUntil([&] { return !host.showsSoftKeyboard() && container_->read(keyboardViewInsetProvider) == 0; }));
+  auto& flyout = flyoutReady(c);
+  EXPECT_EQ(flyout.get_parent(), &c.accessoryZone());
+  ASSERT_TRUE(painted(*window_));
+  EXPECT_LE(topIn(c.accessoryZone(), *window_) + c.accessoryZone().get_allocated_height(), window_->get_allocated_height());
+  shot("composer", "recent_gallery_in_keyboards_place");
+
+  // The keyboard button hands the place back to the keyboard.
+  c.imageButton().clicked();
+  EXPECT_EQ(c.openPanel(), Panel::none);
+  ASSERT_TRUE(pumpUntil([&] { return host.showsSoftKeyboard() && container_->read(keyboardViewInsetProvider) > 80; }));
+  EXPECT_FALSE(c.accessoryZone().get_visible());
+}
+
+TEST_F(ComposerRecentGalleryGuiTest, UnderTheKeyboardHostTheHandOffSettlesOnTheSystemKeyboardsRoom) {
+  useSystemKeyboard(true);
+  auto& host = withKeyboardHost();
+  const auto conv = newGroup("phone hand-off with the host");
+  auto& screen = openScreen(conv);
+  auto& c = screen.composer();
+  c.imageButton().clicked();
+  flyoutReady(c);
+  EXPECT_EQ(container_->read(keyboardViewInsetProvider), 0);
+  c.field().requestFocus();
+  c.onFieldTap();
+  ASSERT_TRUE(c.keyboardSlot().handOffInProgress);
+  // The host keeps the system keyboard's room for the refocused field; the slot settles on it.
+  ASSERT_TRUE(pumpUntil([&] { return host.showsLomiriSlot(); }));
+  ASSERT_TRUE(pumpUntil([&] { return !c.keyboardSlot().handOffInProgress; }));
+  const double room = container_->read(keyboardViewInsetProvider);
+  EXPECT_GT(room, 200);
+  EXPECT_EQ(c.keyboardSlot().lastInset, room);
+  ASSERT_TRUE(savedComposerKeyboardHeight().has_value());
+  EXPECT_EQ(*savedComposerKeyboardHeight(), room);
 }
 
 }  // namespace
