@@ -21,6 +21,11 @@
 #include "application/widgets/composer/composer_view.h"
 #include "application/widgets/gallery/ut_composer_recent_gallery_flyout.h"
 #include "application/widgets/gallery/ut_gallery_picker_panel.h"
+#include "application/widgets/gallery/ut_gallery_pickers.h"
+#include "application/widgets/gallery/ut_recent_gallery_strip.h"
+#include "application/core/data/state_inputs.h"
+#include "application/core/session/offline_state.h"
+#include "application/services/upload/media_upload_queue.h"
 #include "application/widgets/gallery/ut_gallery_thumb_tile.h"
 #include "application/widgets/keyboard/keyboard_host.h"
 #include "application/widgets/shell/app_toast.h"
@@ -354,6 +359,82 @@ TEST_F(ComposerRecentGalleryGuiTest, UnderTheKeyboardHostTheHandOffSettlesOnTheS
   EXPECT_EQ(c.keyboardSlot().lastInset, room);
   ASSERT_TRUE(savedComposerKeyboardHeight().has_value());
   EXPECT_EQ(*savedComposerKeyboardHeight(), room);
+}
+
+TEST_F(ComposerRecentGalleryGuiTest, OfflineAnOrdinaryChatKeepsABackgroundItemInItsOutboxAtOnce) {
+  useSystemKeyboard(true);
+  const auto conv = newGroup("phone gallery offline");
+  auto& screen = openScreen(conv);
+  auto& c = screen.composer();
+  setInput(*container_, isOfflineInputProvider, true);
+  ASSERT_TRUE(pumpUntil([&] { return container_->read(cannotSendProvider); }));
+  int queued = 0;
+  const std::string path = (home_.home() / "Pictures" / "IMG_1.png").string();
+  auto t = c.sendUtGalleryItemInBackground({path, "IMG_1.png", 1, false}, [&queued] { ++queued; });
+  EXPECT_EQ(queued, 1);  // reported queued before anything goes up
+  ASSERT_TRUE(pumpUntil([&] { return t.isDone(); }));
+  EXPECT_TRUE(platform::blockOn(std::move(t)));
+  // A pending bubble in the chat, no upload job.
+  bool pending = false;
+  for (const auto& m : state(conv).messages) pending = pending || m.type == "image";
+  EXPECT_TRUE(pending);
+  EXPECT_TRUE(container_->read(mediaUploadQueueProvider).empty());
+  EXPECT_TRUE(imageMessages(conv).empty());
+}
+
+TEST_F(ComposerRecentGalleryGuiTest, OnThePhoneTheAttachPanelShowsTheRecentStripAndPhotosAndBrowsingUseTheGallery) {
+  useSystemKeyboard(true);
+  const auto conv = newGroup("phone attach");
+  auto& screen = openScreen(conv);
+  auto& c = screen.composer();
+  std::vector<std::string> previews;
+  c.setPreviewOpener([&](ComposerPreviewRequest r) -> platform::Task<std::optional<ComposerPreviewResult>> {
+    previews.push_back(r.fileName);
+    return platform::readyTask(std::optional<ComposerPreviewResult>());
+  });
+  // The compact attach panel's strip is the phone gallery's; a tap previews the item.
+  c.attachButton().clicked();
+  ASSERT_EQ(c.openPanel(), Panel::attach);
+  auto* strip = dynamic_cast<UtRecentGalleryStrip*>(c.attachPanel().strip());
+  ASSERT_NE(strip, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return strip->tiles().size() == 3u; }));
+  strip->tiles()[0]->tap();
+  ASSERT_TRUE(pumpUntil([&] { return previews.size() == 1u; }));
+  EXPECT_EQ(previews[0], "IMG_2.png");
+
+  // "Photos" opens the whole gallery in the keyboard's place.
+  c.attachButton().clicked();
+  c.attachButton().clicked();
+  ASSERT_NE(c.attachPanel().action("Photos"), nullptr);
+  c.attachPanel().action("Photos")->clicked();
+  EXPECT_EQ(c.openPanel(), Panel::gallery);
+  ASSERT_NE(c.galleryPanel(), nullptr);
+
+  // "Browse" asks the file explorer for pictures and videos; each chosen one is previewed in turn.
+  std::optional<std::set<std::string>> asked;
+  std::optional<std::string> title;
+  const std::string clip = (home_.home() / "clip.MOV").string();
+  testsupport::writeFile(clip, "a clip");
+  struct Restore {
+    ~Restore() { setUtFileExplorerPick({}); }  // the fake reaches this test's locals
+  } restore;
+  setUtFileExplorerPick([&](bool multiple, std::optional<std::set<std::string>> endings,
+                            std::optional<std::string> t) -> platform::Task<std::optional<std::vector<std::string>>> {
+    EXPECT_TRUE(multiple);
+    asked = std::move(endings);
+    title = std::move(t);
+    return platform::readyTask(std::optional<std::vector<std::string>>(
+        std::vector<std::string>{(home_.home() / "notes.txt").string(), clip,
+                                 (home_.home() / "Pictures" / "IMG_0.png").string()}));
+  });
+  ASSERT_TRUE(pumpUntil([&] { return c.galleryPanel()->filterBar().browseButton().get_visible(); }));
+  c.galleryPanel()->filterBar().browseButton().clicked();
+  ASSERT_TRUE(pumpUntil([&] { return previews.size() == 3u; }));
+  EXPECT_EQ(previews[1], "clip.MOV");
+  EXPECT_EQ(previews[2], "IMG_0.png");
+  EXPECT_EQ(c.openPanel(), Panel::none);
+  EXPECT_EQ(asked, utComposerBrowseEndings());
+  EXPECT_EQ(title, "Choose photos or videos");
 }
 
 }  // namespace
