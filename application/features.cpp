@@ -9,6 +9,8 @@
 #include "application/core/home/home_feature.h"
 #include "application/core/journal/journal_feature.h"
 #include "application/core/keyboard/keyboard_feature.h"
+#include "application/screens/settings/keyboard/keyboard_settings_feature.h"
+#include "application/widgets/keyboard/keyboard_host.h"
 #include "application/core/nudges/nudges_feature.h"
 #include "application/core/pet_health/pet_health_feature.h"
 #include "application/core/pets/pets_feature.h"
@@ -39,6 +41,7 @@
 #include "application/services/media/cache/media_cache_feature.h"
 #include "application/services/upload/chat/upload_feature.h"
 #include "application/widgets/camera/camera_feature.h"
+#include "application/widgets/gallery/ut_gallery_pickers.h"
 #include "application/web_apps/web_apps_feature.h"
 
 namespace vantrel {
@@ -72,6 +75,7 @@ void registerFeatures(FeatureRegistry& r) {
   registerVaultFeature(r);
   registerCarModeFeature(r);
   registerGalleryFeature(r);
+  registerGalleryPickersFeature(r);
   registerMediaCacheFeature(r);
   registerMediaScreensFeature(r);
   registerMediaViewerFeature(r);
@@ -82,6 +86,8 @@ void registerFeatures(FeatureRegistry& r) {
   registerJournalFeature(r);
   registerWebAppsFeature(r);
   registerKeyboardFeature(r);
+  registerKeyboardSettingsFeature(r);
+  registerKeyboardHostFeature(r);
   registerWhiteboardFeature(r);
   registerSettingsSyncFeature(r);
 }

@@ -13,7 +13,9 @@
 #include "application/core/shell/session_position.h"
 #include "application/core/appearance/appearance_feature.h"
 #include "application/core/home/home_feature.h"
+#include "application/core/keyboard/in_app_keyboard_prefs.h"
 #include "application/core/keyboard/keyboard_feature.h"
+#include "application/core/keyboard/ubuntu_touch_system_keyboard.h"
 #include "application/core/pets/pets_feature.h"
 #include "application/core/privacy/privacy_feature.h"
 #include "application/core/read_aloud/read_aloud_feature.h"
@@ -49,7 +51,7 @@ class BootstrapTest : public ::testing::Test {
     resetPreloadsForTesting();
     resetChatPreferencesForTesting();
     setHomePrefsHydration({});
-    setInAppKeyboardHydration({});
+    UbuntuTouchSystemKeyboard::preload().detach();
   }
   testsupport::TempDir dir_;
   std::unique_ptr<platform::prefs::Preferences> prefs_;
@@ -190,10 +192,8 @@ TEST_F(BootstrapTest, PageAnimationsPreferenceIsPreloadedAndHydrated) {
 TEST_F(BootstrapTest, FreshInstallLeavesOwnerDefaults) {
   std::vector<std::string> hydrated;
   setHomePrefsHydration([&](platform::state::ProviderContainer&) { hydrated.push_back("home"); });
-  setInAppKeyboardHydration([&](platform::state::ProviderContainer&) {
-    hydrated.push_back("keyboard");
-    EXPECT_EQ(preloadedInAppKeyboardPrefs().appearance, "purple");  // preloaded before hydrating
-  });
+  // A keyboard notifier that exists before its step takes the loaded value.
+  platform::state::notifierOf(container_, inAppKeyboardSourceProvider).hydrate(InAppKeyboardSource::system);
   preloadLastVisibleChatCount(42);
   platform::blockOn(bootstrapPrefsAndDesktopWindow(container_));
   EXPECT_TRUE(preloadedChatBoolPref(ChatBoolPref::linkPreviewsEnabled) &&
@@ -217,10 +217,11 @@ TEST_F(BootstrapTest, FreshInstallLeavesOwnerDefaults) {
   EXPECT_FALSE(preloadedSeasonalSnoozeEventKey());
   EXPECT_EQ(preloadedWeatherLocation().mode, WeatherLocationMode::device);
   EXPECT_FALSE(preloadedKittenTrackingCache() || preloadedWebAppsCache());
-  EXPECT_EQ(preloadedInAppKeyboardPrefs().source, InAppKeyboardSource::inApp);
+  EXPECT_EQ(container_.read(inAppKeyboardSourceProvider), InAppKeyboardSource::vantrel);
+  EXPECT_TRUE(UbuntuTouchSystemKeyboard::inAppSourceSelected());
   EXPECT_FALSE(preloadedBubbleOutlineSettings().enabled);
   EXPECT_EQ(preloadedWallpaperFitMode(), WallpaperFitMode::belowHeader);
-  EXPECT_EQ(hydrated, (std::vector<std::string>{"home", "keyboard"}));
+  EXPECT_EQ(hydrated, (std::vector<std::string>{"home"}));
 }
 
 // Stored values go through each owner's reading rules.
@@ -252,9 +253,11 @@ TEST_F(BootstrapTest, StoredOwnerValuesAreNormalised) {
   EXPECT_EQ(preloadedHomeStartupPrefs().greetingMode, HomeGreetingMode::hidden);
   EXPECT_EQ(preloadedSeasonalSnoozeEventKey(), std::optional<std::string>("xmas"));
   EXPECT_EQ(preloadedWallpaperFitMode(), WallpaperFitMode::edgeToEdge);
-  EXPECT_EQ(preloadedInAppKeyboardPrefs().source, InAppKeyboardSource::system);
-  EXPECT_EQ(preloadedInAppKeyboardPrefs().appearance, "purple");
-  EXPECT_EQ(preloadedInAppKeyboardPrefs().size, "miniRound");
+  EXPECT_EQ(container_.read(inAppKeyboardSourceProvider), InAppKeyboardSource::system);
+  EXPECT_EQ(container_.read(inAppKeyboardAppearanceProvider), InAppKeyboardAppearance::purple);
+  EXPECT_EQ(container_.read(inAppKeyboardSizeProvider), InAppKeyboardSize::miniRound);
+  EXPECT_EQ(prefs_->getString("in_app_keyboard_appearance_v1"), std::optional<std::string>("purple"));
+  EXPECT_EQ(prefs_->getString("in_app_keyboard_size_v1"), std::optional<std::string>("miniRound"));
   EXPECT_FALSE(preloadedKittenTrackingCache());
   ASSERT_TRUE(preloadedWebAppsCache());
   EXPECT_TRUE(preloadedWebAppsCache()->contains("apps"));
@@ -264,10 +267,20 @@ TEST(BootstrapLoaders, KeyboardLayoutFollowsTheDeviceLanguage) {
   testsupport::TempDir dir;
   platform::prefs::Preferences prefs(dir.path() / "prefs.json", {.writeInBackground = false});
   auto* previous = platform::prefs::Preferences::setInstanceForTesting(&prefs);
-  EXPECT_EQ(loadSavedInAppKeyboardPrefs("fr").layout, "azerty");
-  EXPECT_EQ(loadSavedInAppKeyboardPrefs("hu").layout, "qwerty");
+  for (const char* french : {"fr", "fr_CA", "fr-BE"}) {
+    setDeviceLanguageForTesting(french);
+    EXPECT_EQ(platform::blockOn(loadSavedInAppKeyboardLayout()), InAppKeyboardLayout::azerty) << french;
+  }
+  setDeviceLanguageForTesting("hu");
+  EXPECT_EQ(platform::blockOn(loadSavedInAppKeyboardLayout()), InAppKeyboardLayout::qwerty);
+  EXPECT_FALSE(prefs.contains("in_app_keyboard_layout_v1"));  // the default is never written back
+  // An unknown stored layout reads as the device's; a stored one wins.
+  setDeviceLanguageForTesting("fr");
   prefs.setString("in_app_keyboard_layout_v1", "qwertz");
-  EXPECT_EQ(loadSavedInAppKeyboardPrefs("fr").layout, "qwertz");
+  EXPECT_EQ(platform::blockOn(loadSavedInAppKeyboardLayout()), InAppKeyboardLayout::azerty);
+  prefs.setString("in_app_keyboard_layout_v1", "qwerty");
+  EXPECT_EQ(platform::blockOn(loadSavedInAppKeyboardLayout()), InAppKeyboardLayout::qwerty);
+  setDeviceLanguageForTesting("");
   platform::prefs::Preferences::setInstanceForTesting(previous);
 }
 

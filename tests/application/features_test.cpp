@@ -54,15 +54,17 @@ TEST(Features, ShellPagesAndLayersAreRegisteredOnce) {
         "SettingsE2eKeyScreen", "NewGroupScreen", "ChatScreen", "ForwardScreen", "ChatLinksScreen", "ChatSearchScreen", "ChatMediaGridScreen",
         "StickerLabelsScreen", "SettingsAdminScreen", "PeopleScreen", "FileExplorerScreen", "GalleryAlbumScreen", "GroupInfoScreen",
         "MediaGalleryScreen", "ImageViewerScreen", "VideoPlayerScreen", "PdfViewerScreen", "TextFileViewerScreen",
-        "LocationViewerScreen", "SettingsAppStyleScreen", "SettingsPrivacyScreen", "OrlaineLocationPeeksScreen"}) {
+        "LocationViewerScreen", "SettingsAppStyleScreen", "SettingsPrivacyScreen", "OrlaineLocationPeeksScreen",
+        "SettingsInAppKeyboardScreen", "UtDeviceGalleryPickerScreen"}) {
     SCOPED_TRACE(type);
     const auto* page = r.page(type);
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->build);
   }
-  EXPECT_EQ(r.pages().size(), 29u);
+  EXPECT_EQ(r.pages().size(), 31u);
   EXPECT_TRUE(r.rootLayer("BiometricEnrollmentListener"));
   EXPECT_TRUE(r.rootLayer("PasswordResetRequestListener"));
+  EXPECT_TRUE(r.rootLayer("VantrelKeyboardHost"));
   EXPECT_FALSE(r.rootLayer("LivePerfHudHost"));
 }
 

@@ -1,5 +1,6 @@
 #include "application/core/gallery/gallery_feature.h"
 
+#include "application/core/gallery/ubuntu_touch_pictures_gallery.h"
 #include "application/core/media/media_quick_offer.h"
 #include "application/core/shell/feature_registry.h"
 
@@ -19,6 +20,8 @@ void registerGalleryFeature(FeatureRegistry& r) {
   r.addLaunchWork(LaunchPhase::beforeSession, [](const LaunchContext&) { MediaQuickOfferCache::prepareOnAppStart(); });
   r.addPhoneResumeEffect({std::chrono::milliseconds(350), true, [] {
                             if (changeNotice()) changeNotice()();
+                            // The gallery views load afresh on the way back to the foreground.
+                            UbuntuTouchPicturesGallery::notifyChanged();
                           }});
 }
 

@@ -4,5 +4,7 @@ namespace vantrel {
 
 const platform::state::NotifierProvider<InAppKeyboardHostBoundNotifier> inAppKeyboardHostBoundProvider(
     {.name = "inAppKeyboardHostBound"});
+const platform::state::NotifierProvider<InAppComposerReplacesKeyboardNotifier> inAppComposerReplacesKeyboardProvider(
+    {.name = "inAppComposerReplacesKeyboard"});
 
 }  // namespace vantrel

@@ -15,7 +15,7 @@
 
 #include "application/widgets/account/account_style.h"
 #include "application/core/errors/capture_failure.h"
-#include "application/core/shell/in_app_keyboard.h"
+#include "application/core/keyboard/ubuntu_touch_system_keyboard.h"
 #include "application/core/errors/api_error_message.h"
 #include "application/core/transport/api_provider.h"
 #include "application/core/shell/app_identity.h"
@@ -31,6 +31,7 @@
 #include "application/widgets/shell/app_loader.h"
 #include "application/widgets/shell/app_toast.h"
 #include "application/widgets/kit/container_children.h"
+#include "application/widgets/keyboard/text_selection_toolbar.h"
 #include "platform/async/guarded.h"
 #include "platform/async/with_timeout.h"
 
@@ -133,17 +134,14 @@ SetupScreen::SetupScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   setupEntry(email_, l10n.setupEmail(), "mail-unread-symbolic", "EmailField");
   setupEntry(password_, l10n.setupPassword(), "system-lock-screen-symbolic", "PasswordField");
   setupEntry(code_, setup_text::kMfaCodeField, "security-high-symbolic", "CodeField");
-  applyKeyboardType(email_.gobj(), vantrelKeyboardType(KeyboardType::email));
-  applyKeyboardType(password_.gobj(), vantrelKeyboardType(KeyboardType::visiblePassword));
+  for (Gtk::Entry* field : {&displayName_, &email_, &password_, &code_}) attachUbuntuTouchEditableContextMenu(*field);
   gtk_entry_set_input_hints(email_.gobj(), GTK_INPUT_HINT_NO_SPELLCHECK);
   gtk_entry_set_input_hints(code_.gobj(), GTK_INPUT_HINT_NO_SPELLCHECK);
+  // After the hints: the type adds the hint that keeps the system keyboard away.
+  applyKeyboardType(email_.gobj(), vantrelKeyboardType(KeyboardType::email));
+  applyKeyboardType(password_.gobj(), vantrelKeyboardType(KeyboardType::visiblePassword));
   password_.set_visibility(false);
   password_.set_invisible_char(g_utf8_get_char(kBullet));
-  if (usesVantrelInAppKeyboard()) {
-    // The built-in keyboard types into these two; the system input method stays away.
-    email_.set_editable(false);
-    password_.set_editable(false);
-  }
   // On a phone the field telemetry hears of every focus change of the two credential fields.
   for (auto [entry, field] : {std::pair{&email_, "email"}, std::pair{&password_, "password"}}) {
     entry->signal_focus_in_event().connect(

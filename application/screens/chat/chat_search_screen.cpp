@@ -18,6 +18,7 @@
 #include "application/widgets/kit/container_children.h"
 #include "application/widgets/kit/css_colour.h"
 #include "application/widgets/kit/style_sheet.h"
+#include "application/widgets/keyboard/text_selection_toolbar.h"
 #include "application/widgets/shell/empty_state.h"
 
 namespace vantrel {
@@ -107,6 +108,7 @@ ChatSearchScreen::ChatSearchScreen(const AppPage& page)
   query_.set_input_purpose(Gtk::INPUT_PURPOSE_FREE_FORM);
   query_.set_icon_tooltip_text(chatScreenText(ChatScreenText::selectionDelete, hu), Gtk::ENTRY_ICON_SECONDARY);
   addClass(query_, "chat-search-field");
+  attachUbuntuTouchEditableContextMenu(query_);
   // Every change redraws: the clear button and the highlights follow the field, not the search.
   query_.signal_changed().connect([this] {
     const bool any = !trimmedText(query_.get_text()).empty();

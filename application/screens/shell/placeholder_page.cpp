@@ -3,11 +3,14 @@
 #include <gtkmm/button.h>
 
 #include "application/core/common/app_provider_container.h"
+#include "application/core/keyboard/in_app_keyboard_prefs.h"
+#include "application/core/shell/layout_mode.h"
 #include "application/core/session/session_state.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/app_navigator.h"
 #include "application/core/shell/app_page.h"
 #include "application/l10n/app_localizations.h"
+#include "application/screens/settings/keyboard/settings_in_app_keyboard_screen.h"
 #include "application/widgets/shell/app_bar_back.h"
 #include "application/widgets/shell/empty_state.h"
 
@@ -63,6 +66,28 @@ PlaceholderPage::PlaceholderPage(const std::string& title, const std::string& ty
   session_.emplace(appProviderContainer());
   session_->listen(sessionProvider, [this](const SessionState*, const SessionState&) { syncAdminRow(); });
   syncAdminRow();
+  if (isUbuntuTouchSession()) addKeyboardRow(hu);
+}
+
+void PlaceholderPage::addKeyboardRow(bool hu) {
+  auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+  texts->pack_start(*Gtk::make_managed<Gtk::Label>(hu ? "Billentyűzet" : "Keyboard"), Gtk::PACK_SHRINK);
+  keyboardSummary_.set_opacity(0.7);
+  texts->pack_start(keyboardSummary_, Gtk::PACK_SHRINK);
+  keyboardRow_.add(*texts);
+  keyboardRow_.set_halign(Gtk::ALIGN_CENTER);
+  keyboardRow_.set_margin_bottom(32);
+  keyboardRow_.signal_clicked().connect(
+      [] { pushAppPage(appNavigator(), AppPage{std::string(SettingsInAppKeyboardScreen::kPageType), {}}).detach(); });
+  pack_start(keyboardRow_, Gtk::PACK_SHRINK);
+  keyboardRow_.show_all();
+  auto sync = [this, hu](const auto*, const auto&) {
+    auto& c = appProviderContainer();
+    keyboardSummary_.set_text(
+        inAppKeyboardSettingsSummary(c.read(inAppKeyboardSourceProvider), c.read(inAppKeyboardLayoutProvider), hu));
+  };
+  session_->listen(inAppKeyboardSourceProvider, sync);
+  session_->listen(inAppKeyboardLayoutProvider, sync, true);
 }
 
 void PlaceholderPage::syncAdminRow() {

@@ -35,6 +35,7 @@ void ComposerAttachPanel::rebuild() {
   const auto& t = AppLocalizations::of();
   stripChild_ = nullptr;
   if (mediaBank_ && actions_.mediaBankStrip) stripChild_ = actions_.mediaBankStrip();
+  else if (!mediaBank_ && compact_ && actions_.galleryStrip) stripChild_ = actions_.galleryStrip();
   if (stripChild_) strip_.pack_start(*stripChild_, Gtk::PACK_EXPAND_WIDGET);
   strip_.set_margin_bottom(stripChild_ ? 12 : 0);
   auto add = [&](const char* icon, const std::string& label, std::function<void()> tap) {

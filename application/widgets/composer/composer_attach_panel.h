@@ -14,6 +14,8 @@ struct ComposerAttachActions {
   std::function<void()> photos, file, location, liveLocation, contact;
   // Makes the media bank strip (a managed widget) each time it is shown; none: no strip.
   std::function<Gtk::Widget*()> mediaBankStrip;
+  // The phone gallery's recent strip, shown in the compact layout while the media bank is not.
+  std::function<Gtk::Widget*()> galleryStrip;
 };
 
 class ComposerAttachPanel : public Gtk::Box {

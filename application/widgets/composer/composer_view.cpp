@@ -22,6 +22,8 @@
 #include "application/core/chat/chat_controller.h"
 #include "application/core/chat/prefs/chat_prefs.h"
 #include "application/core/chat/signed_in_user.h"
+#include "application/core/data/conversations_notifier.h"
+#include "application/core/data/state_inputs.h"
 #include "application/core/data/users_notifier.h"
 #include "application/core/home/people_rules.h"
 #include "application/core/pets/live_location_service.h"
@@ -31,7 +33,10 @@
 #include "application/core/shell/app_navigator.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/app_routes.h"
-#include "application/core/shell/in_app_keyboard.h"
+#include "application/core/keyboard/in_app_keyboard_host_bound.h"
+#include "application/core/keyboard/keyboard_view_inset.h"
+#include "application/core/keyboard/ubuntu_touch_system_keyboard.h"
+#include "application/core/keyboard/vantrel_composer_bridge.h"
 #include "application/core/shell/layout_mode.h"
 #include "application/l10n/app_localizations.h"
 #include "application/services/camera/camera_devices.h"
@@ -46,6 +51,17 @@
 #include "application/core/chat/emoji/emoji_catalog.h"
 #include "application/core/chat/emoji/emoji_history.h"
 #include "application/widgets/emoji/emoji_picker_panel.h"
+#include "application/widgets/gallery/ut_composer_recent_gallery_flyout.h"
+#include "application/widgets/gallery/ut_gallery_picker_panel.h"
+#include "application/widgets/gallery/ut_gallery_pickers.h"
+#include "application/widgets/gallery/ut_recent_gallery_strip.h"
+#include "application/widgets/kit/chat_wallpaper_chrome.h"
+#include "application/widgets/kit/chrome_paint.h"
+#include "application/widgets/kit/app_theme.h"
+#include "application/widgets/kit/style_sheet.h"
+#include "application/core/media/media_file_types.h"
+#include "application/core/upload/upload_video_prepare.h"
+#include "platform/async/delay.h"
 #include "application/widgets/stickers/sticker_picker_panel.h"
 #include "application/widgets/shell/app_bottom_sheet.h"
 #include "application/widgets/shell/app_dialog.h"
@@ -67,6 +83,46 @@ void iconButton(Gtk::Button& b, const char* icon, const std::string& tooltip, bo
   b.set_can_focus(focusable);
 }
 
+// The recent gallery's floating card above the input row: a raised panel with round corners.
+class RecentGalleryCard : public Gtk::Box {
+ public:
+  static constexpr int kRadius = 16, kShadow = 12;
+  explicit RecentGalleryCard(Gtk::Widget& content) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
+    get_style_context()->add_class("composer-recent-gallery-card");
+    set_app_paintable(true);
+    set_margin_start(8);
+    set_margin_end(8);
+    set_margin_top(8);
+    set_margin_bottom(4);
+    pack_start(content, Gtk::PACK_EXPAND_WIDGET);
+  }
+
+ protected:
+  void on_size_allocate(Gtk::Allocation& allocation) override {
+    Gtk::Box::on_size_allocate(allocation);
+    extendClip(*this, allocation, kShadow);  // the shadow lies outside the card
+  }
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+    const double w = get_allocated_width(), h = get_allocated_height();
+    paintSoftShadow(cr, 0, 0, w, h, kRadius, rgba(0x33000000), 3, 10);
+    cr->save();
+    roundedRectPath(cr, 0, 0, w, h, kRadius);
+    cr->clip();
+    setSource(cr, ChatWallpaperChrome::panelFill(*this, rgba(0xFFF2F2F7)));
+    cr->paint();
+    Gtk::Box::on_draw(cr);
+    cr->restore();
+    return true;
+  }
+};
+
+platform::Task<void> ignoreResult(platform::Task<bool> task) { co_await std::move(task); }
+
+bool keyboardReplacing(ComposerView::Panel p) {
+  using P = ComposerView::Panel;
+  return p == P::stickers || p == P::emoji || p == P::recentGallery || p == P::gallery;
+}
+
 }  // namespace
 
 ComposerView::ComposerView(platform::state::ProviderContainer& container, ComposerInputs inputs,
@@ -77,7 +133,11 @@ ComposerView::ComposerView(platform::state::ProviderContainer& container, Compos
   ComposerHost& host = *this;
   controller_ = std::make_unique<ComposerController>(container_, std::move(inputs), field_, host, std::move(send));
 
-  attachActions_.photos = [this] { attach([this] { return pickFromGallery(); }); };
+  attachActions_.photos = [this] {
+    // On a phone the whole gallery opens in the keyboard's place.
+    if (inUbuntuTouchSession() && !expandedLayout()) openFullGalleryPanel();
+    else attach([this] { return pickFromGallery(); });
+  };
   attachActions_.file = [this] { attach([this] { return pickFile(); }); };
   attachActions_.location = [this] { attach([this] { return shareLocation(); }); };
   attachActions_.liveLocation = [this] { attach([this] { return shareLiveLocation(); }); };
@@ -85,6 +145,11 @@ ComposerView::ComposerView(platform::state::ProviderContainer& container, Compos
   attachActions_.mediaBankStrip = [this]() -> Gtk::Widget* {
     return Gtk::make_managed<MediaBankRecentStrip>(container_, [this](const MediaBankItem& item) { sendFromBank(item); });
   };
+  if (inUbuntuTouchSession())
+    attachActions_.galleryStrip = [this]() -> Gtk::Widget* {
+      return Gtk::make_managed<UtRecentGalleryStrip>(
+          [this](UtGalleryItem item) { return ignoreResult(previewUtGalleryItem(std::move(item))); });
+    };
   pack_start(panels_, Gtk::PACK_SHRINK);
 
   mentionScroll_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
@@ -138,7 +203,28 @@ ComposerView::ComposerView(platform::state::ProviderContainer& container, Compos
       });
 
   scope_.listen(airplaneModeProvider, [this](const bool*, const bool&) { refreshHint(); });
-  scope_.listen(cannotSendProvider, [this](const bool*, const bool&) { refreshHint(); });
+  scope_.listen(cannotSendProvider, [this](const bool* before, const bool& now) {
+    refreshHint();
+    // A keyboard reconnect that waited for the connection runs now.
+    if (before && *before && !now && reconnectPending_ && !expandedLayout()) reconnectComposerKeyboard();
+  });
+  // The keyboard's room changed: the slot measures it on the next frame.
+  scope_.listen(keyboardViewInsetProvider, [this](const double*, const double&) {
+    if (!expandedLayout()) scheduleMetricsTick();
+  });
+  if (inUbuntuTouchSession()) {
+    VantrelComposerBridge::setEmojiAccessory(this, [this] { openInAppEmojiAccessory(); });
+    VantrelComposerBridge::setSend(this, [this]() -> platform::Task<void> { return controller_->sendText(); });
+  }
+  // Taps on the field: the compact layout's keyboard steps (the field's own handling stays).
+  fieldTap_ = Gtk::GestureMultiPress::create(field_.textView());
+  fieldTap_->set_propagation_phase(Gtk::PHASE_CAPTURE);
+  fieldTap_->signal_released().connect([this](int, double, double) {
+    // After the field's own press handling (focus, cursor).
+    Glib::signal_idle().connect_once([this, alive = std::weak_ptr<void>(life_.token())] {
+      if (!alive.expired()) onFieldTap();
+    });
+  });
   scope_.listen(composerImageButtonModeProvider,
                 [this](const ComposerImageButtonMode*, const ComposerImageButtonMode&) { refreshImageButton(); });
   scope_.listen(composerClipboardPeekProvider,
@@ -171,8 +257,14 @@ ComposerView::ComposerView(platform::state::ProviderContainer& container, Compos
 }
 
 ComposerView::~ComposerView() {
+  VantrelComposerBridge::clearOwner(this);
+  setInAppKeyboardReplaced(false);
+  slot_.onDispose();
   // Its actions reach into this composer.
   camera_.reset();
+  flyout_.reset();
+  card_.reset();
+  galleryPanel_.reset();
   emojiPanel_.reset();
   stickerPanel_.reset();
   // The controller saves the draft from the field, which is still here.
@@ -278,10 +370,13 @@ void ComposerView::refreshHint() {
 void ComposerView::togglePanel(Panel p) {
   panel_ = panel_ == p ? Panel::none : p;
   refreshPanels();
+  syncInAppKeyboardReplacedWithPanel();
 }
 
 void ComposerView::closePanel() {
+  setInAppKeyboardReplaced(false);
   panel_ = Panel::none;
+  if (!expandedLayout()) slot_.clearPanel();
   refreshPanels();
 }
 
@@ -293,10 +388,28 @@ bool ComposerView::handleSystemBack() {
 
 void ComposerView::dismissAccessoryPanelsOnChatTap() {
   if (panel_ == Panel::none) return;
+  setInAppKeyboardReplaced(false);
+  VantrelComposerBridge::requestDismissKeyboardHost();
   if (field_.textView().has_focus())
     if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel())) top->unset_focus();
-  closePanel();
+  panel_ = Panel::none;
+  if (!expandedLayout()) slot_.clearPanel();
+  refreshPanels();
 }
+
+bool ComposerView::inUbuntuTouchSession() const { return isUbuntuTouchSession(); }
+
+// While a panel stands in the keyboard's place the keyboard host shows no keyboard of its own.
+void ComposerView::setInAppKeyboardReplaced(bool replaced) {
+  if (!inUbuntuTouchSession()) return;
+  try {
+    platform::state::notifierOf(container_, inAppComposerReplacesKeyboardProvider).setReplaces(replaced);
+  } catch (const std::exception& e) {
+    g_debug("Composer: keyboard flag not set: %s", e.what());  // the container is going away
+  }
+}
+
+void ComposerView::syncInAppKeyboardReplacedWithPanel() { setInAppKeyboardReplaced(keyboardReplacing(panel_)); }
 
 bool ComposerView::usesInAppAccessory() const { return usesVantrelInAppKeyboard() && !expandedLayout(); }
 
@@ -327,6 +440,8 @@ void ComposerView::openInAppEmojiAccessory() {
 // The drawer stands where the keyboard was: the field lets go of the focus (the keyboard goes
 // down with it); the text buffer keeps the cursor where the emoji will go.
 void ComposerView::openInAppAccessory(Panel p) {
+  setInAppKeyboardReplaced(true);
+  VantrelComposerBridge::requestDismissKeyboardHost();
   if (field_.textView().is_focus())
     if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel())) top->unset_focus();
   panel_ = p;
@@ -334,6 +449,7 @@ void ComposerView::openInAppAccessory(Panel p) {
 }
 
 void ComposerView::closeInAppAccessoryToKeyboard() {
+  setInAppKeyboardReplaced(false);
   panel_ = Panel::none;
   refreshPanels();
   field_.requestFocus();
@@ -383,16 +499,89 @@ void ComposerView::refreshPickers() {
     host.pack_start(*stickerPanel_, inApp ? Gtk::PACK_EXPAND_WIDGET : Gtk::PACK_SHRINK);
     host.reorder_child(*stickerPanel_, 0);
   }
-  // The zone takes the keyboard's height while it holds a picker.
-  const bool zone = inApp && (emojiPanel_ || stickerPanel_);
+  refreshGalleryPanels();
+  // The zone takes the keyboard's height while it holds a picker or the recent gallery.
+  const bool zone = inApp && (emojiPanel_ || stickerPanel_ || (flyout_ && flyoutInAccessory_));
   if (zone) {
     int width = 0, height = 0;
     if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel())) top->get_size(width, height);
-    accessory_.set_size_request(-1, static_cast<int>(resolveComposerAccessoryHeight(height)));
+    const int room = static_cast<int>(resolveComposerAccessoryHeight(height));
+    accessory_.set_size_request(-1, room);
+    if (flyout_ && flyoutInAccessory_) flyout_->setMaxHeight(room);
     if (emojiPanel_) emojiPanel_->show();
     if (stickerPanel_) stickerPanel_->show();
+    if (flyout_) flyout_->show();
   }
   accessory_.set_visible(zone);
+}
+
+void ComposerView::retire(std::unique_ptr<Gtk::Widget> widget) {
+  if (!widget) return;
+  if (auto* parent = widget->get_parent()) parent->remove(*widget);
+  widget->hide();
+  Glib::signal_idle().connect_once([raw = widget.release()] { delete raw; });
+}
+
+void ComposerView::refreshGalleryPanels() {
+  const bool inApp = usesInAppAccessory();
+  const bool wantFlyout = panel_ == Panel::recentGallery && (inApp || inUbuntuTouchSession());
+  if (flyout_ && (!wantFlyout || flyoutInAccessory_ != inApp)) {
+    retire(std::move(flyout_));
+    retire(std::move(card_));
+  }
+  if (wantFlyout && !flyout_) {
+    const std::weak_ptr<void> alive = life_.token();
+    UtRecentGalleryFlyoutConfig config;
+    // The picks outlive the flyout (its first send closes the panel); they reach the composer
+    // only while it is there.
+    config.sendInBackground = [this, alive](UtGalleryItem item, std::function<void()> onQueued,
+                                            bool closePanels) -> platform::Task<bool> {
+      if (alive.expired()) {
+        if (onQueued) onQueued();
+        return platform::readyTask(false);
+      }
+      return sendUtGalleryItemInBackground(std::move(item), std::move(onQueued), closePanels);
+    };
+    config.preview = [this, alive](UtGalleryItem item, bool closePanels) -> platform::Task<bool> {
+      if (alive.expired()) return platform::readyTask(false);
+      return previewUtGalleryItem(std::move(item), closePanels);
+    };
+    config.morePhotos = [this] { openFullGalleryPanel(); };
+    config.browseFiles = [this] { tasks_.spawn(browseFilesOutsidePictures()); };
+    flyout_ = std::make_unique<UtComposerRecentGalleryFlyout>(std::move(config));
+    flyoutInAccessory_ = inApp;
+    if (inApp) {
+      accessory_.pack_start(*flyout_, Gtk::PACK_EXPAND_WIDGET);
+      accessory_.reorder_child(*flyout_, 0);
+    } else {
+      card_ = std::make_unique<RecentGalleryCard>(*flyout_);
+      panels_.pack_start(*card_, Gtk::PACK_SHRINK);
+      card_->show_all();
+    }
+  }
+  const bool wantGallery = panel_ == Panel::gallery && inUbuntuTouchSession();
+  if (galleryPanel_ && !wantGallery) retire(std::move(galleryPanel_));
+  if (wantGallery && !galleryPanel_) {
+    UtGalleryPickerPanelConfig config;
+    config.open = [this](UtGalleryItem item) { return ignoreResult(previewUtGalleryItem(std::move(item))); };
+    config.send = [this](std::vector<UtGalleryItem> items) -> platform::Task<void> {
+      sendUtGalleryItems(std::move(items));
+      return platform::readyTask();
+    };
+    config.sendLabel = "Send";
+    config.browse = [this] { tasks_.spawn(browseFilesOutsidePictures()); };
+    galleryPanel_ = std::make_unique<UtGalleryPickerPanel>(std::move(config));
+    panels_.pack_start(*galleryPanel_, Gtk::PACK_SHRINK);
+    galleryPanel_->show();
+  }
+  // Above the input row, in this order: format toolbar, recent-gallery card, gallery, attach panel.
+  int at = 0;
+  for (auto* child : panels_.get_children()) {
+    if (child == attachPanel_.get()) break;
+    if (child != card_.get() && child != galleryPanel_.get()) ++at;
+  }
+  if (card_) panels_.reorder_child(*card_, at++);
+  if (galleryPanel_) panels_.reorder_child(*galleryPanel_, at);
 }
 
 void ComposerView::insertEmoji(const AnimatedEmojiRef& emoji) {
@@ -451,6 +640,9 @@ void ComposerView::refreshPanels() {
   sticker_.set_visible(expanded || (usesInAppAccessory() && field_.value().text.empty() && !editing));
   sticker_.set_tooltip_text(panel_ == Panel::stickers ? "Show keyboard" : pick("Stickers", "Matricák"));
   mic_.set_visible(static_cast<bool>(actions_.voice));
+  // No space below the row while the recent gallery is open.
+  row_.set_margin_bottom(panel_ == Panel::recentGallery ? 0 : 4);
+  refreshImageButton();
 }
 
 void ComposerView::refreshMentions() {
@@ -781,6 +973,22 @@ platform::Task<std::vector<std::string>> ComposerView::choosePaths(FilePickReque
 }
 
 platform::Task<void> ComposerView::pickFromGallery() {
+  if (inUbuntuTouchSession()) {
+    if (!expandedLayout()) {
+      openFullGalleryPanel();
+      co_return;
+    }
+    auto choose = pickUbuntuTouchGalleryItems("Send", pick("Photos & videos", "Fotók és videók"));
+    const auto items = co_await platform::guarded(life_, std::move(choose));
+    if (!items || items->empty()) co_return;
+    if (items->size() == 1) {
+      auto open = previewUtGalleryItem(items->front(), true);
+      co_await std::move(open);
+      co_return;
+    }
+    sendUtGalleryItems(*items);
+    co_return;
+  }
   auto choose = choosePaths({pick("Photos & videos", "Fotók és videók"), true, false, true});
   auto paths = co_await platform::guarded(life_, std::move(choose));
   std::erase_if(paths, [](const std::string& p) { return p.empty() || composerMediaTypeOfPath(p) == "file"; });
@@ -848,14 +1056,29 @@ platform::Task<void> ComposerView::openInAppCamera() {
 void ComposerView::refreshImageButton() {
   const auto mode = container_.read(composerImageButtonModeProvider);
   const bool camera = mode != ComposerImageButtonMode::recentGallery;
-  image_.set_image_from_icon_name(camera ? "camera-photo-symbolic" : "image-x-generic-symbolic", Gtk::ICON_SIZE_BUTTON);
-  image_.set_tooltip_text(camera ? pick("Camera", "Kamera") : pick("Photos", "Fotók"));
+  const bool galleryOpen = panel_ == Panel::recentGallery;
+  auto style = image_.get_style_context();
+  if (galleryOpen && !expandedLayout() && inUbuntuTouchSession()) {
+    // The recent gallery holds the keyboard's place: the button brings the keyboard back.
+    image_.set_image_from_icon_name("input-keyboard-symbolic", Gtk::ICON_SIZE_BUTTON);
+    image_.set_tooltip_text("Show keyboard");
+  } else {
+    image_.set_image_from_icon_name(camera ? "camera-photo-symbolic" : "image-x-generic-symbolic", Gtk::ICON_SIZE_BUTTON);
+    image_.set_tooltip_text(camera ? pick("Camera", "Kamera") : pick("Photos", "Fotók"));
+  }
+  if (galleryOpen && !camera) style->add_class("composer-field-icon-active");
+  else style->remove_class("composer-field-icon-active");
 }
 
 void ComposerView::onImageButtonTap() {
+  if (!expandedLayout() && panel_ == Panel::recentGallery) {
+    closePanel();
+    field_.requestFocus();
+    return;
+  }
   switch (container_.read(composerImageButtonModeProvider)) {
     case ComposerImageButtonMode::recentGallery:
-      attach([this] { return pickFromGallery(); });
+      toggleRecentGalleryPanel();
       break;
     case ComposerImageButtonMode::inAppCamera:
       attach([this] { return openInAppCamera(); });
@@ -1013,6 +1236,282 @@ platform::Task<void> ComposerView::shareContact() {
   if (!composer_text::trimmed(person->email).empty()) card.emails.push_back(person->email);
   auto send = controller_->sendPayloadQuick(contactPayload(card));
   co_await std::move(send);
+}
+
+// ---- the phone gallery ------------------------------------------------------------------
+
+void ComposerView::toggleRecentGalleryPanel() {
+  if (expandedLayout() || !inUbuntuTouchSession()) {
+    attach([this] { return pickFromGallery(); });
+    return;
+  }
+  if (usesInAppAccessory()) {
+    if (panel_ == Panel::recentGallery) closeInAppAccessoryToKeyboard();
+    else openInAppAccessory(Panel::recentGallery);
+    return;
+  }
+  if (panel_ != Panel::recentGallery) VantrelComposerBridge::dismissComposerKeyboards();
+  togglePanel(Panel::recentGallery);
+}
+
+void ComposerView::openFullGalleryPanel() {
+  setInAppKeyboardReplaced(true);
+  VantrelComposerBridge::dismissComposerKeyboards();
+  if (field_.textView().is_focus())
+    if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel())) top->unset_focus();
+  panel_ = Panel::gallery;
+  refreshPanels();
+}
+
+platform::Task<bool> ComposerView::previewUtGalleryItem(UtGalleryItem item, bool closePanels) {
+  if (closePanels) closePanel();
+  auto open = openMediaPreview(item.name, item.isVideo, item.path);
+  co_return co_await platform::guarded(life_, std::move(open));
+}
+
+void ComposerView::sendUtGalleryItems(std::vector<UtGalleryItem> items) {
+  closePanel();
+  // Each is its own job, queued in list order.
+  for (const auto& i : items) sendMediaFile(i.path, i.isVideo ? "video" : "image", i.name);
+}
+
+platform::Task<bool> ComposerView::sendUtGalleryItemInBackground(UtGalleryItem item, std::function<void()> onQueued,
+                                                                 bool closePanels) {
+  if (closePanels) closePanel();
+  auto queued = std::make_shared<bool>(false);
+  auto reportQueued = [queued, onQueued] {
+    if (std::exchange(*queued, true)) return;
+    if (onQueued) onQueued();
+  };
+  const std::string conversationId = controller_->inputs().conversationId;
+  const std::string type = item.isVideo ? "video" : "image";
+  const auto conversation = container_.read(conversationByIdProvider(conversationId));
+  const bool e2e = conversation && conversation->e2eEnabled;
+  // An ordinary chat that cannot send now keeps the item in its outbox; an end-to-end chat never does.
+  if (!e2e && (container_.read(cannotSendProvider) || container_.read(airplaneModeProvider))) {
+    reportQueued();
+    OfflineMediaOptions options;
+    options.replyToId = controller_->replyToId();
+    auto& chat = platform::state::notifierOf(container_, chatProvider(conversationId));
+    auto offline = chat.queueOfflineMedia(item.name, item.path, type, std::move(options));
+    co_return co_await platform::guarded(life_, std::move(offline));
+  }
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (attempt > 0) co_await platform::guarded(life_, platform::delay(kGalleryRetryWait));
+    try {
+      auto online = platform::state::notifierOf(container_, sessionProvider).ensureRealtimeOnline();
+      co_await platform::guarded(life_, std::move(online));
+    } catch (const platform::OwnerGone&) {
+      throw;
+    } catch (const std::exception& e) {
+      g_debug("Gallery send: not online yet: %s", e.what());
+    }
+    auto lastError = std::make_shared<std::exception_ptr>();
+    ComposerMediaRequest request;
+    request.conversationId = conversationId;
+    request.path = item.path;
+    request.type = type;
+    request.fileName = item.name;
+    request.replyToId = controller_->replyToId();
+    const std::weak_ptr<void> alive = life_.token();
+    auto wait = enqueueComposerMediaAndWait(
+        container_, std::move(request), chatControllerDeliver(container_), reportQueued,
+        [this, alive] {
+          if (!alive.expired()) sent();
+        },
+        [lastError](std::exception_ptr e) { *lastError = e; });
+    const MediaUploadWaitResult result = co_await platform::guarded(life_, std::move(wait));
+    if (result == MediaUploadWaitResult::success) co_return true;
+    if (result == MediaUploadWaitResult::cancelled) co_return false;
+    // Only the second failure is shown.
+    if (attempt > 0 && *lastError) showSendError(ComposerController::sendErrorText(*lastError));
+  }
+  reportQueued();
+  co_return false;
+}
+
+platform::Task<void> ComposerView::browseFilesOutsidePictures() {
+  closePanel();
+  std::vector<std::string> paths;
+  if (inUbuntuTouchSession()) {
+    auto choose = pickUbuntuTouchFiles(utComposerBrowseEndings(), "Choose photos or videos", true);
+    const auto chosen = co_await platform::guarded(life_, std::move(choose));
+    if (chosen) paths = *chosen;
+  } else {
+    auto choose = choosePaths({pick("Choose photos or videos", "Fotók vagy videók kiválasztása"), true, false, true});
+    paths = co_await platform::guarded(life_, std::move(choose));
+  }
+  // Each through the preview, the next once the one before it has closed.
+  for (const auto& p : paths) {
+    const bool video = isVideoPath(p);
+    if (!video && !isImagePath(p)) continue;
+    auto open = openMediaPreview(lastPathSegment(p), video, p);
+    co_await std::move(open);
+  }
+}
+
+// ---- the compact layout's keyboard slot -------------------------------------------------
+
+double ComposerView::measuredKeyboardHeight() const {
+  return measureComposerKeyboardHeight(container_.read(keyboardViewInsetProvider), std::nullopt);
+}
+
+bool ComposerView::keyboardLikelyVisible() const { return container_.read(keyboardViewInsetProvider) > 0; }
+
+ComposerKeyboardSlot::Host& ComposerView::slotHost() {
+  if (!slotHost_) {
+    slotHost_ = std::make_unique<ComposerKeyboardSlot::Host>();
+    auto& h = *slotHost_;
+    const std::weak_ptr<void> alive = life_.token();
+    h.changed = [this] { refreshPanels(); };
+    h.mounted = [alive] { return !alive.expired(); };
+    h.fieldHasFocus = [this] { return field_.textView().is_focus(); };
+    h.requestFocus = [this] { field_.requestFocus(); };
+    h.unfocus = [this] {
+      if (field_.textView().is_focus())
+        if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel())) top->unset_focus();
+    };
+    // A page pushed over the chat unmaps it.
+    h.isCurrentRoute = [this] { return get_mapped(); };
+    h.afterNextFrame = [this](std::function<void()> step) { runAfterNextFrame(std::move(step)); };
+  }
+  int width = 0, height = 0;
+  if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel())) top->get_size(width, height);
+  slotHost_->screenHeight = height;
+  return *slotHost_;
+}
+
+void ComposerView::runAfterNextFrame(std::function<void()> step) {
+  struct Pending {
+    std::function<void()> step;
+    std::weak_ptr<void> alive;
+    gulong handler = 0;
+  };
+  auto* pending = new Pending{std::move(step), life_.token()};
+  auto run = [](std::function<void()> s, std::weak_ptr<void> alive) {
+    // Out of the frame's paint: the step may change the widget tree.
+    Glib::signal_idle().connect_once([s = std::move(s), alive] {
+      if (!alive.expired()) s();
+    });
+  };
+  GdkFrameClock* clock = get_realized() ? gtk_widget_get_frame_clock(GTK_WIDGET(gobj())) : nullptr;
+  if (!clock) {
+    run(std::move(pending->step), pending->alive);
+    delete pending;
+    return;
+  }
+  pending->handler = g_signal_connect_data(
+      clock, "after-paint", G_CALLBACK(+[](GdkFrameClock* c, gpointer data) {
+        auto* p = static_cast<Pending*>(data);
+        auto s = std::move(p->step);
+        auto alive = p->alive;
+        g_signal_handler_disconnect(c, p->handler);  // frees p
+        Glib::signal_idle().connect_once([s = std::move(s), alive] {
+          if (!alive.expired()) s();
+        });
+      }),
+      pending, +[](gpointer data, GClosure*) { delete static_cast<Pending*>(data); }, GConnectFlags(0));
+  gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
+}
+
+void ComposerView::scheduleMetricsTick() {
+  if (slot_.tickScheduled) return;
+  slot_.tickScheduled = true;
+  runAfterNextFrame([this] {
+    slot_.tickScheduled = false;
+    ++metricsTicks_;
+    slot_.onMetricsTick(slotHost(), measuredKeyboardHeight());
+    // A hand-off follows the keyboard frame by frame until its height has settled.
+    if (slot_.handOffInProgress) scheduleMetricsTick();
+  });
+}
+
+void ComposerView::onFieldTap() {
+  // Only a phone's compact layout reconnects and hands back keyboards; the desktop has none.
+  if (expandedLayout() || !inUbuntuTouchSession() || container_.read(cannotSendProvider)) return;
+  const bool accessoryOpen = panel_ == Panel::stickers || panel_ == Panel::recentGallery || panel_ == Panel::emoji;
+  const bool focused = field_.textView().is_focus();
+  if (usesVantrelInAppKeyboard()) {
+    if (accessoryOpen) closeInAppAccessoryToKeyboard();
+    else onMobileComposerFieldTap();
+    return;
+  }
+  if (slot_.handOffInProgress) {
+    onMobileComposerFieldTap();
+  } else if (accessoryOpen) {
+    openKeyboardFromSlot();
+  } else if (focused && !keyboardLikelyVisible()) {
+    onMobileComposerFieldTap();
+  } else if (container_.read(carReadingModeProvider) && !focused) {
+    onMobileComposerFieldTap();
+  } else if (!focused) {
+    field_.requestFocus();
+  }
+}
+
+void ComposerView::openKeyboardFromSlot() {
+  if (slot_.handOffInProgress) {
+    onMobileComposerFieldTap();
+    return;
+  }
+  slot_.stickerDrawerOpen = panel_ == Panel::stickers || panel_ == Panel::recentGallery;
+  slot_.openKeyboardFromSlot(slotHost(), [this] {
+    panel_ = Panel::none;
+    // The keyboard host must show the keyboard again for the slot to see it rise.
+    setInAppKeyboardReplaced(false);
+  });
+  if (slot_.handOffInProgress) scheduleMetricsTick();
+}
+
+void ComposerView::onMobileComposerFieldTap() {
+  if (container_.read(cannotSendProvider)) return;
+  if (usesVantrelInAppKeyboard()) {
+    recoverVantrelSoftKeyboard();
+    return;
+  }
+  if (slot_.handOffInProgress) {
+    slot_.dismissForNavigation(slotHost());
+    panel_ = Panel::none;
+    refreshPanels();
+  }
+  const bool focused = field_.textView().is_focus();
+  if (focused && !keyboardLikelyVisible()) {
+    reconnectComposerKeyboard();
+    return;
+  }
+  if (!focused) field_.requestFocus();
+}
+
+void ComposerView::reconnectComposerKeyboard() {
+  if (usesVantrelInAppKeyboard()) {
+    reconnectPending_ = false;
+    recoverVantrelSoftKeyboard();
+    return;
+  }
+  if (container_.read(cannotSendProvider)) {
+    reconnectPending_ = true;
+    return;
+  }
+  reconnectPending_ = false;
+  slot_.dismissForNavigation(slotHost());
+  slotHost().unfocus();
+  // Focus taken away and given back makes the system open its keyboard again.
+  runAfterNextFrame([this] {
+    if (container_.read(cannotSendProvider)) return;
+    field_.requestFocus();
+    scheduleMetricsTick();
+  });
+}
+
+void ComposerView::recoverVantrelSoftKeyboard() {
+  if (panel_ == Panel::stickers || panel_ == Panel::emoji || panel_ == Panel::recentGallery) {
+    closeInAppAccessoryToKeyboard();
+    return;
+  }
+  if (panel_ == Panel::gallery) return;
+  setInAppKeyboardReplaced(false);
+  if (field_.textView().is_focus()) VantrelComposerBridge::requestRebindKeyboardHost();
+  else field_.requestFocus();
 }
 
 }  // namespace vantrel

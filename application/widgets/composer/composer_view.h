@@ -6,10 +6,12 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/gesturelongpress.h>
+#include <gtkmm/gesturemultipress.h>
 #include <gtkmm/label.h>
 #include <gtkmm/revealer.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +19,8 @@
 #include <vector>
 
 #include "application/core/chat/composer/composer_controller.h"
+#include "application/core/chat/composer/composer_keyboard_slot.h"
+#include "application/core/gallery/ut_gallery_item.h"
 #include "application/core/chat/composer/composer_payloads.h"
 #include "application/models/media/media_bank_item.h"
 #include "application/models/social/app_user.h"
@@ -33,6 +37,8 @@ class ComposerReplyBanner;
 class EmojiPickerPanel;
 class StickerPickerPanel;
 class TalvoCameraScreen;
+class UtComposerRecentGalleryFlyout;
+class UtGalleryPickerPanel;
 struct AnimatedEmojiRef;
 
 struct ComposerViewActions {
@@ -132,6 +138,36 @@ class ComposerView : public Gtk::Box, private ComposerHost {
   // A media bank item: already on the server, sent as it is.
   void sendFromBank(const MediaBankItem& item);
 
+  // The phone gallery (Ubuntu Touch sessions). The image button's recent gallery: in the
+  // keyboard's place with the built-in keyboard, else on a card above the input row; elsewhere the
+  // gallery pick.
+  void toggleRecentGalleryPanel();
+  // The whole gallery in the keyboard's place ("More photos", and "Photos" on a phone).
+  void openFullGalleryPanel();
+  platform::Task<bool> previewUtGalleryItem(UtGalleryItem item, bool closePanels = true);
+  // Queued in list order, without a preview.
+  void sendUtGalleryItems(std::vector<UtGalleryItem> items);
+  // One item uploaded and sent without a preview: a second attempt 2.5 s after a failed one, the
+  // offline outbox for an ordinary chat that cannot send now. `onQueued` runs once, when the upload
+  // is queued or the send gave up; yields whether the message went out.
+  static constexpr std::chrono::milliseconds kGalleryRetryWait{2500};
+  platform::Task<bool> sendUtGalleryItemInBackground(UtGalleryItem item, std::function<void()> onQueued = {},
+                                                     bool closePanels = true);
+  // Pictures and videos from outside the gallery folders, each through the preview in turn.
+  platform::Task<void> browseFilesOutsidePictures();
+  UtComposerRecentGalleryFlyout* recentGallery() { return flyout_.get(); }
+  // The floating card that holds the flyout above the input row, or null.
+  Gtk::Widget* recentGalleryCard() { return card_.get(); }
+  UtGalleryPickerPanel* galleryPanel() { return galleryPanel_.get(); }
+
+  // The compact layout's keyboard slot on a phone: a tap on the field while the recent gallery
+  // (or the sticker drawer) holds the keyboard's place hands back to the keyboard, which the slot
+  // then follows frame by frame until its height has settled.
+  ComposerKeyboardSlot& keyboardSlot() { return slot_; }
+  void onFieldTap();
+  void scheduleMetricsTick();
+  int metricsTicks() const { return metricsTicks_; }
+
   // The platform's file picker (a GTK file chooser by default); the chosen paths, or none.
   struct FilePickRequest {
     std::string title;
@@ -169,6 +205,20 @@ class ComposerView : public Gtk::Box, private ComposerHost {
   void quitApp() override;
 
   void buildInputRow();
+  bool inUbuntuTouchSession() const;
+  void setInAppKeyboardReplaced(bool replaced);
+  void syncInAppKeyboardReplacedWithPanel();
+  void refreshGalleryPanels();
+  // Widgets of a closed panel go once the event that closed it has been handled.
+  void retire(std::unique_ptr<Gtk::Widget> widget);
+  ComposerKeyboardSlot::Host& slotHost();
+  double measuredKeyboardHeight() const;
+  bool keyboardLikelyVisible() const;
+  void onMobileComposerFieldTap();
+  void openKeyboardFromSlot();
+  void reconnectComposerKeyboard();
+  void recoverVantrelSoftKeyboard();
+  void runAfterNextFrame(std::function<void()> step);
   void refreshPickers();
   void openInAppAccessory(Panel p);
   void closeInAppAccessoryToKeyboard();
@@ -211,6 +261,14 @@ class ComposerView : public Gtk::Box, private ComposerHost {
   bool pickersInAccessory_ = false;  // where the open picker was placed
   Gtk::Box accessory_{Gtk::ORIENTATION_VERTICAL};
   std::unique_ptr<TalvoCameraScreen> camera_;
+  std::unique_ptr<UtComposerRecentGalleryFlyout> flyout_;
+  std::unique_ptr<Gtk::Widget> card_;
+  bool flyoutInAccessory_ = false;
+  std::unique_ptr<UtGalleryPickerPanel> galleryPanel_;
+  ComposerKeyboardSlot slot_;
+  std::unique_ptr<ComposerKeyboardSlot::Host> slotHost_;
+  bool reconnectPending_ = false;
+  int metricsTicks_ = 0;
   Gtk::ScrolledWindow mentionScroll_;
   Gtk::Box mentionStrip_{Gtk::ORIENTATION_HORIZONTAL, 6};
   std::vector<Gtk::Button*> mentionChips_;
@@ -222,6 +280,7 @@ class ComposerView : public Gtk::Box, private ComposerHost {
   Gtk::Button attach_, emoji_, format_, clipboard_, sticker_, image_, mic_, send_;
   // A long press on Send asks for an effect; the release after it is not also a tap.
   Glib::RefPtr<Gtk::GestureLongPress> sendLongPress_;
+  Glib::RefPtr<Gtk::GestureMultiPress> fieldTap_;
   bool sendLongPressed_ = false;
   ComposerTextField field_;
   // After the field: the controller reads the field while it is destroyed.

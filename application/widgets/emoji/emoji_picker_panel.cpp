@@ -2,11 +2,18 @@
 
 #include <glibmm/main.h>
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/grid.h>
+
+#include <cmath>
 
 #include "application/core/chat/emoji/picker_rules.h"
 #include "application/core/shell/layout_mode.h"
 #include "application/l10n/app_localizations.h"
 #include "application/widgets/emoji/emoji_drawer_thumb.h"
+#include "application/widgets/keyboard/keyboard_metrics.h"
+#include "application/widgets/keyboard/keyboard_palette.h"
+#include "application/widgets/keyboard/vantrel_keyboard_key.h"
+#include "application/widgets/keyboard/vantrel_keyboard_key_host.h"
 #include "application/widgets/kit/app_theme.h"
 #include "application/widgets/shell/app_loader.h"
 
@@ -16,8 +23,8 @@ namespace {
 std::string pick(const char* en, const char* hu) { return AppLocalizations::of().pick(en, hu); }
 
 constexpr int kThumb = 44, kSpacing = 2;
-// The room the key row covers at the end of the last grid (key height + 7).
-constexpr int kActionBarCover = 46 + 7;
+// Width shares of the key row: "ABC", the gap that lets touches through, backspace.
+constexpr int kKeyShare = 3, kGapShare = 14;
 
 void style(Gtk::Widget& w, const char* css) {
   auto provider = Gtk::CssProvider::create();
@@ -42,15 +49,11 @@ const std::vector<EmojiPickerPanel::Section>& EmojiPickerPanel::sections() {
 EmojiPickerPanel::EmojiPickerPanel(platform::state::ProviderContainer& container, EmojiPickerActions actions, bool fill)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), container_(container), actions_(std::move(actions)) {
   get_style_context()->add_class("emoji-picker-panel");
-  // The fill follows the theme, as the headings take the theme's text colour.
-  const auto& colours = AppTheme::applied().colours();
-  const std::string panelCss =
-      colours.dark ? ".emoji-picker-panel { background-color: " + colours.surfaceContainer +
-                         "; border-top: 1px solid " + colours.divider + "; }"
-                   : ".emoji-picker-panel { background-color: #eef0f3; border-top: 1px solid #d5d9df; }";
-  style(*this, (panelCss + ".emoji-picker-heading { font-weight: 600; color: #5b6270; }"
-                           ".emoji-picker-cell { border-radius: 10px; padding: 0; min-width: 44px; min-height: 44px; }")
-                   .c_str());
+  // The background and top line are the keyboard's tray (applyKeyboardLook).
+  style(*this, ".emoji-picker-heading { font-weight: 600; color: #5b6270; }"
+               ".emoji-picker-cell { border-radius: 10px; padding: 0; min-width: 44px; min-height: 44px; }");
+  lookCss_ = Gtk::CssProvider::create();
+  get_style_context()->add_provider(lookCss_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   if (fill) {
     set_vexpand(true);
   } else {
@@ -79,28 +82,47 @@ EmojiPickerPanel::EmojiPickerPanel(platform::state::ProviderContainer& container
   scroll_.signal_size_allocate().connect([this](Gtk::Allocation& a) { applyColumns(a.get_width() - 16); });
 
   if (showActionBar()) {
-    auto* abc = Gtk::make_managed<Gtk::Button>("ABC");
-    abc->set_tooltip_text(pick("Keyboard", "Billentyűzet"));
-    abc->set_hexpand(true);
-    abc->signal_clicked().connect([this] {
+    keyHost_ = Gtk::make_managed<VantrelKeyboardKeyHost>(appearance_, size_, border_);
+    auto* row = Gtk::make_managed<Gtk::Grid>();
+    row->set_column_homogeneous(true);
+    VantrelKeyboardKeySpec abc;
+    abc.label = "ABC";
+    abc.semanticLabel = pick("Keyboard", "Billentyűzet");
+    abc.onTap = [this] {
       if (actions_.keyboard) actions_.keyboard();
-    });
-    actionBar_.pack_start(*abc, Gtk::PACK_EXPAND_WIDGET);
-    auto* back = Gtk::make_managed<Gtk::Button>();
-    back->set_image_from_icon_name("edit-clear-symbolic");
-    back->set_tooltip_text("Backspace");
+    };
+    VantrelKeyboardKeySpec back;
+    back.icon = VantrelKeyIcon::backspace;
+    back.semanticLabel = "Backspace";
     if (actions_.backspace) {
-      back->signal_pressed().connect([this] { startBackspaceRepeat(); });
-      back->signal_released().connect([this] { stopBackspaceRepeat(); });
-      back->signal_leave().connect([this] { stopBackspaceRepeat(); });
+      back.onPointerDown = [this] { startBackspaceRepeat(); };
+      back.onPointerUp = [this] { stopBackspaceRepeat(); };
+      back.onPointerCancel = [this] { stopBackspaceRepeat(); };
     }
-    actionBar_.pack_start(*back, Gtk::PACK_SHRINK);
+    for (auto* spec : {&abc, &back}) {
+      spec->functional = true;
+      spec->elongated = true;
+      spec->elevation = 3;
+    }
+    keys_ = {Gtk::make_managed<VantrelKeyboardKey>(abc), Gtk::make_managed<VantrelKeyboardKey>(back)};
+    row->attach(*keys_[0], 0, 0, kKeyShare, 1);
+    row->attach(*Gtk::make_managed<Gtk::Label>(""), kKeyShare, 0, kGapShare, 1);  // the gap holds its share
+    row->attach(*keys_[1], kKeyShare + kGapShare, 0, kKeyShare, 1);
+    keyHost_->add(*row);
+    actionBar_.pack_start(*keyHost_, Gtk::PACK_EXPAND_WIDGET);
     actionBar_.set_valign(Gtk::ALIGN_END);
     actionBar_.set_margin_start(8);
     actionBar_.set_margin_end(8);
     actionBar_.set_margin_bottom(4);
     overlay_.add_overlay(actionBar_);
+    // Only the keys take touches; the rest of the row passes them to the grid below.
+    overlay_.set_overlay_pass_through(actionBar_, true);
   }
+  applyKeyboardLook();
+  // The key height follows the window's height, known once the drawer is placed.
+  signal_size_allocate().connect([this](Gtk::Allocation&) {
+    if (keyHost_ && vantrelKeyboardKeyHeight(*this, size_) != keyHeight_) applyKeyboardLook();
+  });
 
   // Shown first: a stack switches only to a visible child.
   show_all();
@@ -154,7 +176,8 @@ void EmojiPickerPanel::build(const std::vector<EmojiPack>& packs) {
     std::vector<const EmojiEntry*> entries;
     for (const auto& e : it->second->emojis) entries.push_back(&e);
     const bool last = i + 1 == all.size();
-    addGrid(all[i].packId, pick(all[i].en, all[i].hu), entries, last ? (showActionBar() ? kActionBarCover : 8) : 12);
+    addGrid(all[i].packId, pick(all[i].en, all[i].hu), entries, last ? (showActionBar() ? actionBarCover() : 8) : 12);
+    if (last && showActionBar()) coverGrid_ = grids_.back();
   }
   content_.show_all();
   stack_.set_visible_child("packs");
@@ -213,6 +236,36 @@ std::vector<std::string> EmojiPickerPanel::headings() const {
 Gtk::Button* EmojiPickerPanel::cell(const std::string& section, const std::string& id) const {
   const auto it = cells_.find(section + "/" + id);
   return it == cells_.end() ? nullptr : it->second;
+}
+
+void EmojiPickerPanel::setKeyboardLook(InAppKeyboardAppearance appearance, InAppKeyboardSize size,
+                                       const InAppKeyboardBorderSettings& border) {
+  appearance_ = appearance;
+  size_ = size;
+  border_ = border;
+  applyKeyboardLook();
+}
+
+// The room the key row covers at the end of the last grid: a key and 7 px.
+int EmojiPickerPanel::actionBarCover() const {
+  return static_cast<int>(std::ceil(vantrelKeyboardKeyHeight(*this, size_))) + 7;
+}
+
+void EmojiPickerPanel::applyKeyboardLook() {
+  const std::string tray = vantrelKeyboardTrayColor(*this, appearance_).to_string();
+  lookCss_->load_from_data(".emoji-picker-panel { background-color: " + tray + "; border-top: 1px solid " + tray + "; }");
+  if (!keyHost_) return;
+  keyHost_->setAppearance(appearance_);
+  keyHost_->setSize(size_);
+  keyHost_->setBorder(border_);
+  const double height = vantrelKeyboardKeyHeight(*this, size_);
+  for (auto* key : keys_) {
+    auto spec = key->spec();
+    spec.height = height;
+    key->setSpec(std::move(spec));
+  }
+  keyHeight_ = height;
+  if (coverGrid_) coverGrid_->set_margin_bottom(actionBarCover());
 }
 
 void EmojiPickerPanel::startBackspaceRepeat() {

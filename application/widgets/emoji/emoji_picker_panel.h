@@ -6,6 +6,7 @@
 // are published right after the drawer goes.
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
@@ -19,6 +20,7 @@
 
 #include "application/core/chat/emoji/emoji_catalog.h"
 #include "application/core/chat/emoji/emoji_history.h"
+#include "application/core/keyboard/keyboard_prefs_types.h"
 #include "platform/async/guarded.h"
 #include "platform/async/timer.h"
 #include "platform/state/state.h"
@@ -46,6 +48,10 @@ class EmojiPickerPanel : public Gtk::Box {
   ~EmojiPickerPanel() override;
 
   bool showActionBar() const;
+  // The built-in keyboard's look, which the drawer takes in the keyboard's place: its tray as the
+  // background, its key height and key look for the key row.
+  void setKeyboardLook(InAppKeyboardAppearance appearance, InAppKeyboardSize size,
+                       const InAppKeyboardBorderSettings& border);
   void startBackspaceRepeat();
   void stopBackspaceRepeat();
 
@@ -65,6 +71,8 @@ class EmojiPickerPanel : public Gtk::Box {
                int bottomSpace);
   void applyColumns(int width);
   void fireBackspace();
+  void applyKeyboardLook();
+  int actionBarCover() const;
 
   platform::state::ProviderContainer& container_;
   EmojiPickerActions actions_;
@@ -75,6 +83,14 @@ class EmojiPickerPanel : public Gtk::Box {
   Gtk::ScrolledWindow scroll_;
   Gtk::Box content_{Gtk::ORIENTATION_VERTICAL};
   Gtk::Box actionBar_{Gtk::ORIENTATION_HORIZONTAL, 6};
+  class VantrelKeyboardKeyHost* keyHost_ = nullptr;
+  std::vector<class VantrelKeyboardKey*> keys_;
+  InAppKeyboardAppearance appearance_ = InAppKeyboardAppearance::purple;
+  InAppKeyboardSize size_ = InAppKeyboardSize::normal;
+  InAppKeyboardBorderSettings border_;
+  Glib::RefPtr<Gtk::CssProvider> lookCss_;
+  Gtk::FlowBox* coverGrid_ = nullptr;  // the last grid, whose end the key row covers
+  double keyHeight_ = 0;
   std::vector<Gtk::Label*> headings_;
   std::vector<Gtk::FlowBox*> grids_;
   std::map<std::string, Gtk::Button*> cells_;  // "section/id"

@@ -49,6 +49,8 @@ std::string appThemeCss(const AppColours& c) {
   // The composer's text view follows the theme (GTK's own text view stays light).
   add(".composer-field textview, .composer-field textview text { background-color: " + c.surface + "; color: " + c.ink +
       "; caret-color: " + c.ink + "; }");
+  // The composer's field buttons while their panel is open.
+  add("button.composer-field-icon-active, button.composer-field-icon-active image { color: " + p + "; }");
   add("separator { background-color: " + c.divider + "; min-height: 1px; min-width: 1px; }");
   add("button.filled { background-image: none; background-color: " + p + "; color: white; border: none;"
       " border-radius: 16px; padding: 14px 22px; font-weight: 700; box-shadow: 0 2px 6px alpha(" + p + ", 0.28); }");

@@ -69,6 +69,13 @@ ComposerSendFn chatControllerSend(platform::state::ProviderContainer& container)
   };
 }
 
+ComposerSendFn chatControllerDeliver(platform::state::ProviderContainer& container) {
+  return [&container](const std::string& conversationId, ComposerPayload payload) -> platform::Task<bool> {
+    auto& chat = platform::state::notifierOf(container, chatProvider(conversationId));
+    return chat.send(std::move(payload), true);
+  };
+}
+
 ComposerController::ComposerController(platform::state::ProviderContainer& container, ComposerInputs inputs,
                                        ComposerField& field, ComposerHost& host, ComposerSendFn send)
     : container_(container),

@@ -69,6 +69,8 @@ class ComposerHost {
 // Where the composer's payloads go: ChatController::send of the conversation (tests wrap it).
 using ComposerSendFn = std::function<platform::Task<bool>(const std::string& conversationId, ComposerPayload payload)>;
 ComposerSendFn chatControllerSend(platform::state::ProviderContainer& container);
+// As chatControllerSend, but yields only once the message was delivered (or failed to be).
+ComposerSendFn chatControllerDeliver(platform::state::ProviderContainer& container);
 
 class ComposerController {
  public:

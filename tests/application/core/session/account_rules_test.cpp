@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "application/core/shell/in_app_keyboard.h"
+#include "application/core/keyboard/ubuntu_touch_system_keyboard.h"
 #include "application/core/session/mfa_service.h"
 #include "application/widgets/account/password_reset_request_listener.h"
 #include "application/screens/account/sessions_screen.h"
@@ -180,9 +180,7 @@ TEST(SetupRules, TextsAnswersAndKeyboard) {
   EXPECT_STREQ(setupStageName(SetupStage::registration), "register");
   // The desktop has no built-in keyboard.
   EXPECT_FALSE(usesVantrelInAppKeyboard());
-  setVantrelInAppKeyboardActive(true);
   EXPECT_EQ(vantrelKeyboardType(KeyboardType::email), KeyboardType::email);
-  setVantrelInAppKeyboardActive(false);
 
   auto en = lookupAppLocalizations("en"), hu = lookupAppLocalizations("hu");
   EXPECT_EQ(en->setupTagline(), "Messaging reimagined..");

@@ -23,6 +23,11 @@
 #include "application/l10n/app_localizations.h"
 #include "support/log_capture.h"
 #include "application/screens/account/setup_screen.h"
+#include "application/core/keyboard/ubuntu_touch_system_keyboard.h"
+#include "application/widgets/keyboard/keyboard_host.h"
+#include "application/widgets/keyboard/vantrel_keyboard_key.h"
+#include "application/widgets/keyboard/vantrel_soft_keyboard.h"
+#include "support/pointer_events.h"
 #include "application/services/diagnostics/ut_remote_debug.h"
 #include "application/vantrel_app.h"
 #include "application/widgets/shell/app_dialog.h"
@@ -646,4 +651,49 @@ TEST_F(SetupScreenGuiTest, OnAPhoneTheCredentialFieldsReportTheirFocus) {
   EXPECT_EQ(report["keyboardLikelyVisible"], false);
   UtRemoteDebug::instance().dispose();
   g_unsetenv("VANTREL_UT_DEBUG_URL");
+}
+
+namespace {
+template <class W>
+W* findWidget(Gtk::Widget* root) {
+  if (auto* w = dynamic_cast<W*>(root)) return w;
+  if (auto* c = dynamic_cast<Gtk::Container*>(root))
+    for (auto* child : c->get_children())
+      if (auto* found = findWidget<W>(child)) return found;
+  return nullptr;
+}
+}  // namespace
+
+// On a handset the sign-in fields keep the system keyboard away and stay editable: the app's
+// keyboard host binds the built-in keyboard to the focused field, and its keys type into it.
+TEST_F(SetupScreenGuiTest, HandsetSignInTypesThroughTheBuiltInKeyboard) {
+  auto names = testsupport::ubuntuTouchSessionVariables();
+  names.push_back("VANTREL_UT_MALIIT");
+  testsupport::ScopedEnvironment phone(names, {{"XDG_CURRENT_DESKTOP", "Lomiri"}, {"FORM_FACTOR", "handset"}});
+  window_->set_default_size(420, 860);
+  auto& screen = showSetup();
+  auto* host = findWidget<VantrelKeyboardHost>(window_.get());
+  ASSERT_TRUE(host);
+  auto& email = screen.emailField();
+  EXPECT_TRUE(email.get_editable());
+  EXPECT_EQ(keyboardTypeOf(GTK_WIDGET(email.gobj())), KeyboardType::none);
+  EXPECT_TRUE(gtk_entry_get_input_hints(email.gobj()) & GTK_INPUT_HINT_NO_SPELLCHECK);
+  email.grab_focus();
+  ASSERT_TRUE(pumpUntilDone([&] { return host->showsSoftKeyboard(); }));
+  auto* keyboard = host->softKeyboard();
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*keyboard));
+  for (const char* letter : {"d", "e"}) {
+    VantrelKeyboardKey* key = nullptr;
+    for (auto* k : keyboard->keys())
+      if (g_ascii_strcasecmp(k->accessibleName().c_str(), letter) == 0) key = k;
+    ASSERT_TRUE(key) << letter;
+    ASSERT_TRUE(pumpUntilDone([&] { return key->get_mapped(); }));
+    GdkWindow* w = key->get_window()->gobj();
+    const double x = key->get_allocated_width() / 2.0, y = key->get_allocated_height() / 2.0;
+    testsupport::sendButton(w, GDK_BUTTON_PRESS, x, y);
+    testsupport::sendButton(w, GDK_BUTTON_RELEASE, x, y);
+    ASSERT_TRUE(pumpUntilIdle());
+  }
+  EXPECT_EQ(email.get_text(), "de");
+  EXPECT_TRUE(email.is_focus());
 }

@@ -9,11 +9,14 @@
 #include "application/core/chat/emoji/emoji_catalog.h"
 #include "application/core/chat/emoji_setup/emoji_feature.h"
 #include "application/core/shell/feature_registry.h"
-#include "application/core/shell/in_app_keyboard.h"
+#include "application/core/keyboard/ubuntu_touch_system_keyboard.h"
 #include "application/core/shell/layout_mode.h"
 #include "application/widgets/composer/composer_view.h"
 #include "application/widgets/emoji/emoji_picker_panel.h"
+#include "application/widgets/keyboard/keyboard_metrics.h"
+#include "application/widgets/keyboard/vantrel_keyboard_key.h"
 #include "application/widgets/stickers/sticker_picker_panel.h"
+#include "support/pointer_events.h"
 #include "tests/application/widgets/emoji/picker_chat_fixture.h"
 
 namespace vantrel {
@@ -22,12 +25,12 @@ namespace {
 using testsupport::pumpUntil;
 using testsupport::pumpUntilIdle;
 
-// The button labelled `text` under `root` (the shared GUI helpers clash with the socket pumps).
-Gtk::Button* buttonLabelled(Gtk::Widget* root, const std::string& text) {
-  if (auto* b = dynamic_cast<Gtk::Button*>(root); b && b->get_label() == text) return b;
+// The keyboard key named `name` (its accessible name) under `root`.
+VantrelKeyboardKey* keyNamed(Gtk::Widget* root, const std::string& name) {
+  if (auto* k = dynamic_cast<VantrelKeyboardKey*>(root); k && k->accessibleName() == name) return k;
   if (auto* c = dynamic_cast<Gtk::Container*>(root))
     for (auto* child : c->get_children())
-      if (auto* found = buttonLabelled(child, text)) return found;
+      if (auto* found = keyNamed(child, name)) return found;
   return nullptr;
 }
 
@@ -37,7 +40,6 @@ class ComposerAccessoryZoneGuiTest : public testsupport::PickerChatTest {
   void SetUp() override {
     g_setenv("XDG_CURRENT_DESKTOP", "Lomiri", TRUE);
     g_setenv("FORM_FACTOR", "handset", TRUE);
-    setVantrelInAppKeyboardActive(true);
     PickerChatTest::SetUp();
     window_->set_default_size(420, 860);
     EmojiCatalog::resetForTesting();
@@ -47,7 +49,6 @@ class ComposerAccessoryZoneGuiTest : public testsupport::PickerChatTest {
   void TearDown() override {
     PickerChatTest::TearDown();
     EmojiCatalog::resetForTesting();
-    setVantrelInAppKeyboardActive(false);
     g_unsetenv("FORM_FACTOR");
     g_unsetenv("XDG_CURRENT_DESKTOP");
   }
@@ -109,10 +110,20 @@ TEST_F(ComposerAccessoryZoneGuiTest, TheEmojiDrawerTakesTheKeyboardsPlaceAndItsK
   picker->stopBackspaceRepeat();
   EXPECT_EQ(c.field().value().text, ":");
 
-  // "ABC" closes the drawer and hands the field its focus back, so the keyboard returns.
-  auto* abc = buttonLabelled(picker, "ABC");
+  // The key row has the keyboard's keys; "ABC" closes the drawer and hands the field its focus
+  // back, so the keyboard returns.
+  auto* abc = keyNamed(picker, "Keyboard");
   ASSERT_NE(abc, nullptr);
-  abc->clicked();
+  EXPECT_EQ(abc->spec().label, "ABC");
+  EXPECT_DOUBLE_EQ(abc->spec().height, vantrelKeyboardKeyHeight(*picker, InAppKeyboardSize::normal));
+  EXPECT_TRUE(keyNamed(picker, "Backspace"));
+  // It follows the keyboard's look: the size sets the keys' height.
+  picker->setKeyboardLook(InAppKeyboardAppearance::gray, InAppKeyboardSize::compact, {});
+  EXPECT_DOUBLE_EQ(abc->spec().height, vantrelKeyboardKeyHeight(*picker, InAppKeyboardSize::compact));
+  ASSERT_TRUE(painted(*window_));
+  GdkWindow* keyWindow = abc->get_window()->gobj();
+  testsupport::sendButton(keyWindow, GDK_BUTTON_PRESS, 10, 10);
+  testsupport::sendButton(keyWindow, GDK_BUTTON_RELEASE, 10, 10);
   EXPECT_EQ(c.openPanel(), ComposerView::Panel::none);
   EXPECT_EQ(c.emojiPicker(), nullptr);
   EXPECT_FALSE(c.accessoryZone().get_visible());

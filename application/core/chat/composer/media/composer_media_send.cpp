@@ -36,6 +36,12 @@ platform::Task<void> runComposerMediaJob(platform::state::ProviderContainer* con
   if (!co_await std::move(s)) throw std::runtime_error("Not signed in");
 }
 
+platform::Task<bool> deliverOrFail(ComposerSendFn deliver, std::string conversationId, ComposerPayload payload) {
+  auto s = deliver(conversationId, std::move(payload));
+  if (!co_await std::move(s)) throw std::runtime_error("Gallery media message not delivered");
+  co_return true;
+}
+
 }  // namespace
 
 std::string lastPathSegment(const std::string& path) {
@@ -109,6 +115,34 @@ bool queueComposerMediaFile(platform::state::ProviderContainer& container, Compo
   queue.enqueue(request.conversationId, mediaUploadKindFromMessageType(request.type), fileName, request.path,
                 request.conversationId, std::move(work), std::move(options));
   return true;
+}
+
+platform::Task<MediaUploadWaitResult> enqueueComposerMediaAndWait(platform::state::ProviderContainer& container,
+                                                                  ComposerMediaRequest request, ComposerSendFn deliver,
+                                                                  std::function<void()> onQueued,
+                                                                  std::function<void()> onComplete,
+                                                                  std::function<void(std::exception_ptr)> onError) {
+  auto& queue = platform::state::notifierOf(container, mediaUploadQueueProvider);
+  if (queue.hasActiveLocalPath(request.path, request.conversationId)) {
+    if (onQueued) onQueued();
+    co_return MediaUploadWaitResult::success;
+  }
+  auto* c = &container;
+  auto memo = std::make_shared<ChatMediaUploadMemo>();
+  ComposerSendFn send = [deliver](const std::string& conversationId, ComposerPayload payload) {
+    return deliverOrFail(deliver, conversationId, std::move(payload));
+  };
+  MediaUploadWork work = [c, request, send, memo](platform::CancellationToken cancel, UploadProgressFn progress) {
+    return runComposerMediaJob(c, request, send, memo, std::move(cancel), std::move(progress));
+  };
+  MediaUploadWaitOptions options;
+  options.onQueued = std::move(onQueued);
+  options.onComplete = std::move(onComplete);
+  if (onError) options.onError = [onError = std::move(onError)](std::exception_ptr e, const std::string&) { onError(e); };
+  const std::string fileName = trimmed(request.fileName).empty() ? lastPathSegment(request.path) : request.fileName;
+  auto wait = queue.enqueueAndWait(request.conversationId, mediaUploadKindFromMessageType(request.type), fileName,
+                                   request.path, std::nullopt, std::move(work), std::move(options));
+  co_return co_await std::move(wait);
 }
 
 }  // namespace vantrel

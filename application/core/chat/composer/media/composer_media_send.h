@@ -50,4 +50,15 @@ bool queueComposerMediaFile(platform::state::ProviderContainer& container, Compo
                             ComposerSendFn send, std::function<void()> onComplete,
                             std::function<void(std::exception_ptr)> onError);
 
+// One job whose result the caller waits for (the phone gallery's background sends): it uploads
+// the file at standard quality and sends the message through `deliver`, which yields whether the
+// message was delivered ("Gallery media message not delivered" fails the job otherwise). An
+// active job for the same file in this chat counts as success at once, without a second upload.
+// `onQueued` runs once the job is in the queue; `onError` gets each failure the queue gave up on.
+platform::Task<MediaUploadWaitResult> enqueueComposerMediaAndWait(platform::state::ProviderContainer& container,
+                                                                  ComposerMediaRequest request, ComposerSendFn deliver,
+                                                                  std::function<void()> onQueued,
+                                                                  std::function<void()> onComplete,
+                                                                  std::function<void(std::exception_ptr)> onError);
+
 }  // namespace vantrel

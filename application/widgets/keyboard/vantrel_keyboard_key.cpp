@@ -1,0 +1,312 @@
+#include "application/widgets/keyboard/vantrel_keyboard_key.h"
+
+#include <atkmm/object.h>
+#include <pangomm/layout.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "application/widgets/keyboard/keyboard_palette.h"
+#include "application/widgets/kit/chrome_paint.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr double kSideGap = 2;
+constexpr double kCornerRadius = 10;
+constexpr double kIconSize = 22;
+
+Glib::RefPtr<Pango::Layout> textLayout(Gtk::Widget& w, const std::string& text, double px, Pango::Weight weight,
+                                       double letterSpacing = 0) {
+  auto layout = w.create_pango_layout(text);
+  Pango::FontDescription font("Roboto, Noto Sans, Cantarell, sans-serif");
+  font.set_absolute_size(px * PANGO_SCALE);
+  font.set_weight(weight);
+  layout->set_font_description(font);
+  if (letterSpacing != 0) {
+    Pango::AttrList attrs;
+    auto spacing = Pango::Attribute::create_attr_letter_spacing(static_cast<int>(letterSpacing * PANGO_SCALE));
+    attrs.insert(spacing);
+    layout->set_attributes(attrs);
+  }
+  layout->set_single_paragraph_mode(true);
+  return layout;
+}
+
+void strokeIcon(const Cairo::RefPtr<Cairo::Context>& cr, VantrelKeyIcon icon, double cx, double cy,
+                const Gdk::RGBA& colour) {
+  const double s = kIconSize / 24.0;  // drawn on a 24-unit grid
+  cr->save();
+  cr->translate(cx - 12 * s, cy - 12 * s);
+  cr->scale(s, s);
+  setSource(cr, colour);
+  cr->set_line_width(2);
+  cr->set_line_cap(Cairo::LINE_CAP_ROUND);
+  cr->set_line_join(Cairo::LINE_JOIN_ROUND);
+  switch (icon) {
+    case VantrelKeyIcon::enter:
+      cr->move_to(19, 5);
+      cr->line_to(19, 13);
+      cr->line_to(6, 13);
+      cr->stroke();
+      cr->move_to(10, 9);
+      cr->line_to(6, 13);
+      cr->line_to(10, 17);
+      cr->stroke();
+      break;
+    case VantrelKeyIcon::backspace:
+      cr->move_to(8, 5);
+      cr->line_to(21, 5);
+      cr->line_to(21, 19);
+      cr->line_to(8, 19);
+      cr->line_to(2.5, 12);
+      cr->close_path();
+      cr->stroke();
+      cr->move_to(11.5, 9);
+      cr->line_to(17.5, 15);
+      cr->move_to(17.5, 9);
+      cr->line_to(11.5, 15);
+      cr->stroke();
+      break;
+    case VantrelKeyIcon::shift:
+    case VantrelKeyIcon::capsLock:
+      cr->move_to(12, 3.5);
+      cr->line_to(20.5, 12.5);
+      cr->line_to(15.5, 12.5);
+      cr->line_to(15.5, icon == VantrelKeyIcon::capsLock ? 16.5 : 19.5);
+      cr->line_to(8.5, icon == VantrelKeyIcon::capsLock ? 16.5 : 19.5);
+      cr->line_to(8.5, 12.5);
+      cr->line_to(3.5, 12.5);
+      cr->close_path();
+      if (icon == VantrelKeyIcon::capsLock) {
+        cr->fill_preserve();
+        cr->stroke();
+        cr->move_to(8.5, 20.5);
+        cr->line_to(15.5, 20.5);
+      }
+      cr->stroke();
+      break;
+    case VantrelKeyIcon::emoji:
+      cr->arc(12, 12, 9, 0, 2 * M_PI);
+      cr->stroke();
+      cr->arc(9, 10, 1.3, 0, 2 * M_PI);
+      cr->fill();
+      cr->arc(15, 10, 1.3, 0, 2 * M_PI);
+      cr->fill();
+      cr->arc(12, 12.5, 4.5, 0.2 * M_PI, 0.8 * M_PI);
+      cr->stroke();
+      break;
+    case VantrelKeyIcon::close:
+      cr->move_to(6.5, 6.5);
+      cr->line_to(17.5, 17.5);
+      cr->move_to(17.5, 6.5);
+      cr->line_to(6.5, 17.5);
+      cr->stroke();
+      break;
+    case VantrelKeyIcon::none: break;
+  }
+  cr->restore();
+}
+
+// A stadium is a rounded rectangle whose radius is half its short side.
+void shapePath(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r) {
+  roundedRectPath(cr, x, y, w, h, std::min(r, std::min(w, h) / 2));
+}
+
+Gdk::RGBA borderColour(InAppKeyboardBorderColor c) {
+  switch (c) {
+    case InAppKeyboardBorderColor::white: return rgba(0xFFFFFFFF);
+    case InAppKeyboardBorderColor::black: return rgba(0xFF000000);
+    case InAppKeyboardBorderColor::gray: break;
+  }
+  return rgba(0xFF9E9EA3);
+}
+
+}  // namespace
+
+VantrelKeyboardKey::VantrelKeyboardKey(VantrelKeyboardKeySpec spec) : spec_(std::move(spec)) {
+  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK);
+  set_can_focus(false);
+  get_style_context()->add_class("vantrel-keyboard-key");
+  // A broken grab (another window took the pointer) cancels the contact.
+  signal_grab_broken_event().connect([this](GdkEventGrabBroken*) {
+    cancelPointer();
+    return false;
+  });
+  applyAccessibleName();
+}
+
+VantrelKeyboardKey::~VantrelKeyboardKey() = default;
+
+void VantrelKeyboardKey::setSpec(VantrelKeyboardKeySpec spec) {
+  const bool resized = std::ceil(spec.height) != std::ceil(spec_.height);
+  spec_ = std::move(spec);
+  applyAccessibleName();
+  if (resized) queue_resize();
+  queue_draw();
+}
+
+std::string VantrelKeyboardKey::accessibleName() const {
+  if (spec_.semanticLabel) return *spec_.semanticLabel;
+  return spec_.label.value_or("");
+}
+
+void VantrelKeyboardKey::applyAccessibleName() {
+  if (auto accessible = get_accessible()) {
+    accessible->set_name(accessibleName());
+    accessible->set_role(Atk::ROLE_PUSH_BUTTON);
+  }
+}
+
+void VantrelKeyboardKey::get_preferred_height_vfunc(int& minimum, int& natural) const {
+  minimum = natural = static_cast<int>(std::ceil(spec_.height));
+}
+
+void VantrelKeyboardKey::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  minimum = 1;
+  natural = static_cast<int>(std::ceil(spec_.height));
+}
+
+bool VantrelKeyboardKey::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  const KeyboardPaletteScope* scope = KeyboardPaletteScope::of(*this);
+  if (!scope) return false;
+  const KeyboardPalette& p = scope->keyboardPalette();
+  const double width = get_allocated_width(), height = std::min<double>(get_allocated_height(), spec_.height);
+  double x = kSideGap, y = 0, w = std::max(0.0, width - 2 * kSideGap), h = height;
+  double radius = kCornerRadius;
+  if (scope->keyboardCircularKeys()) {
+    if (spec_.elongated) {
+      radius = 999;
+    } else {
+      const double d = std::min(w, h);
+      x += (w - d) / 2;
+      y += (h - d) / 2;
+      w = h = d;
+      radius = d / 2;
+    }
+  }
+  Gdk::RGBA fill = spec_.primary ? p.primaryKey : spec_.highlighted ? p.highlightedKey : spec_.functional ? p.functionalKey : p.key;
+  const double elevation = spec_.elevation.value_or(spec_.functional || spec_.primary ? 0.0 : 0.6);
+  if (spec_.elevation && fill.get_alpha() < 1) fill = keyboardCompositeOver(fill, rgba(0xFFFFFFFF));
+  fill = fill_.colourFor(fill);
+  if (elevation > 0) paintSoftShadow(cr, x, y, w, h, std::min(radius, std::min(w, h) / 2), p.shadow, elevation, 2 * elevation);
+  shapePath(cr, x, y, w, h, radius);
+  setSource(cr, fill);
+  cr->fill();
+
+  const auto& border = scope->keyboardBorder();
+  if (border.enabled) {
+    const double half = border.width / 2;
+    shapePath(cr, x + half, y + half, w - border.width, h - border.width, radius);
+    setSource(cr, borderColour(border.color));
+    cr->set_line_width(border.width);
+    cr->stroke();
+  }
+
+  cr->save();
+  shapePath(cr, x, y, w, h, radius);
+  cr->clip();
+  const Gdk::RGBA text = spec_.primary ? p.primaryText : spec_.highlighted ? p.highlightedText : p.keyText;
+  const double boxLeft = kSideGap, boxRight = width - kSideGap;
+  if (spec_.hint) {
+    auto layout = textLayout(*this, *spec_.hint, 10, Pango::WEIGHT_SEMIBOLD);
+    int lw = 0, lh = 0;
+    layout->get_pixel_size(lw, lh);
+    setSource(cr, withAlpha(text, 0.72 * text.get_alpha()));
+    cr->move_to(boxRight - 6 - lw, 3);
+    layout->show_in_cairo_context(cr);
+  }
+  if (spec_.caption) {
+    auto layout = textLayout(*this, *spec_.caption, 9, Pango::WEIGHT_SEMIBOLD, 0.15);
+    int lw = 0, lh = 0;
+    layout->get_pixel_size(lw, lh);
+    setSource(cr, withAlpha(rgba(0xFF8E8E93), 0.55));
+    cr->move_to(boxLeft + 10, height - 6 - lh);
+    layout->show_in_cairo_context(cr);
+  }
+  if (spec_.icon != VantrelKeyIcon::none) {
+    strokeIcon(cr, spec_.icon, width / 2, height / 2, text);
+  } else if (spec_.label) {
+    const bool shortLabel = g_utf8_strlen(spec_.label->c_str(), -1) < 3;
+    auto layout = textLayout(*this, *spec_.label, shortLabel ? 19 : 12, Pango::WEIGHT_MEDIUM);
+    int lw = 0, lh = 0;
+    layout->get_pixel_size(lw, lh);
+    setSource(cr, text);
+    cr->move_to((width - lw) / 2, (height - lh) / 2);
+    layout->show_in_cairo_context(cr);
+  }
+  cr->restore();
+  return true;
+}
+
+// Events are never stopped here: the keyboard above follows the same pointer for its swipe.
+bool VantrelKeyboardKey::on_button_press_event(GdkEventButton* event) {
+  if (event->button != 1 || event->type != GDK_BUTTON_PRESS) return false;
+  down_ = true;
+  tapPossible_ = true;
+  longPressActive_ = false;
+  originX_ = event->x_root;
+  originY_ = event->y_root;
+  if (spec_.onLongPress || spec_.onLongPressStart || spec_.onLongPressMoveUpdate) {
+    longPressTimer_ = platform::Timer::once(std::chrono::milliseconds(kLongPressMs), [this] {
+      if (!down_ || !tapPossible_) return;
+      tapPossible_ = false;
+      longPressActive_ = true;
+      if (auto start = spec_.onLongPressStart) start();
+      if (auto press = spec_.onLongPress) press();
+    });
+  }
+  if (auto down = spec_.onPointerDown) down();
+  return false;
+}
+
+bool VantrelKeyboardKey::on_motion_notify_event(GdkEventMotion* event) {
+  if (!down_) return false;
+  const double dx = event->x_root - originX_, dy = event->y_root - originY_;
+  if (longPressActive_) {
+    if (auto move = spec_.onLongPressMoveUpdate) move(dx, dy);
+  } else if (tapPossible_ && std::hypot(dx, dy) > kTouchSlop) {
+    tapPossible_ = false;
+    longPressTimer_.cancel();
+  }
+  return false;
+}
+
+bool VantrelKeyboardKey::on_button_release_event(GdkEventButton* event) {
+  if (event->button != 1 || !down_) return false;
+  down_ = false;
+  longPressTimer_.cancel();
+  const bool wasLongPress = longPressActive_, tap = tapPossible_;
+  longPressActive_ = tapPossible_ = false;
+  // Copies: a callback may hand this key a new description.
+  if (auto up = spec_.onPointerUp) up();
+  if (wasLongPress) {
+    if (auto end = spec_.onLongPressEnd) end();
+  } else if (tap) {
+    if (auto onTap = spec_.onTap) onTap();
+  }
+  return false;
+}
+
+
+// A key taken off the screen while held (its page was redrawn) follows that contact no further.
+void VantrelKeyboardKey::on_unrealize() {
+  down_ = tapPossible_ = longPressActive_ = false;
+  longPressTimer_.cancel();
+  Gtk::DrawingArea::on_unrealize();
+}
+
+void VantrelKeyboardKey::cancelPointer() {
+  if (!down_) return;
+  down_ = false;
+  longPressTimer_.cancel();
+  const bool wasLongPress = longPressActive_;
+  longPressActive_ = tapPossible_ = false;
+  if (auto cancel = spec_.onPointerCancel) cancel();
+  if (wasLongPress) {
+    if (auto cancelLong = spec_.onLongPressCancel) cancelLong();
+  }
+}
+
+}  // namespace vantrel
