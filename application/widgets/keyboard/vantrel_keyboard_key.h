@@ -66,6 +66,10 @@ class VantrelKeyboardKey : public Gtk::DrawingArea {
   void get_preferred_width_vfunc(int& minimum, int& natural) const override;
 
  private:
+  bool onTouch(GdkEventTouch* event);
+  void beginContact(double xRoot, double yRoot);
+  void moveContact(double xRoot, double yRoot);
+  void endContact();
   void cancelPointer();
   void applyAccessibleName();
 
@@ -74,6 +78,8 @@ class VantrelKeyboardKey : public Gtk::DrawingArea {
   bool tapPossible_ = false;
   bool longPressActive_ = false;
   double originX_ = 0, originY_ = 0;
+  // The touch that holds the key (none for the mouse); each finger holds its own key.
+  GdkEventSequence* sequence_ = nullptr;
   platform::Timer longPressTimer_;
   KeyboardColourTween fill_{*this};
 };

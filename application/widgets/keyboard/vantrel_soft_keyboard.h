@@ -89,6 +89,7 @@ class VantrelSoftKeyboard : public Gtk::EventBox, public KeyboardPaletteScope {
   void on_style_updated() override;
 
  private:
+  bool onTouch(GdkEventTouch* event);
   friend class SoftKeyboardBehaviour;
   void rebuild();
   // Redraws the keys from the current state at the next main-loop turn (one per turn).
@@ -104,6 +105,7 @@ class VantrelSoftKeyboard : public Gtk::EventBox, public KeyboardPaletteScope {
   std::unique_ptr<View> view_;
   bool wide_ = false;
   double keyHeight_ = 0;
+  GdkEventSequence* swipeSequence_ = nullptr;  // the touch the swipe follows (none: the mouse)
   sigc::connection rebuildIdle_, dismissIdle_, firstFrameIdle_;
   sigc::signal<void()> pointerCancel_;
   KeyboardColourTween tray_{*this};
