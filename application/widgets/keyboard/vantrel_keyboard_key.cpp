@@ -174,23 +174,18 @@ bool VantrelKeyboardKey::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   if (!scope) return false;
   const KeyboardPalette& p = scope->keyboardPalette();
   const double width = get_allocated_width(), height = std::min<double>(get_allocated_height(), spec_.height);
-  double x = kSideGap, y = 0, w = std::max(0.0, width - 2 * kSideGap), h = height;
-  double radius = kCornerRadius;
-  if (scope->keyboardCircularKeys()) {
-    if (spec_.elongated) {
-      radius = 999;
-    } else {
-      const double d = std::min(w, h);
-      x += (w - d) / 2;
-      y += (h - d) / 2;
-      w = h = d;
-      radius = d / 2;
-    }
-  }
+  // The shape eases between the rounded rectangle and the circle (a stadium when elongated).
+  const double round = roundness_.valueFor(scope->keyboardCircularKeys() ? 1.0 : 0.0);
+  const double boxW = std::max(0.0, width - 2 * kSideGap);
+  const double d = spec_.elongated ? 0 : std::min(boxW, height);
+  const double w = keyboardMix(boxW, spec_.elongated ? boxW : d, round);
+  const double h = keyboardMix(height, spec_.elongated ? height : d, round);
+  const double x = kSideGap + (boxW - w) / 2, y = (height - h) / 2;
+  const double radius = keyboardMix(kCornerRadius, std::min(w, h) / 2, round);
   Gdk::RGBA fill = spec_.primary ? p.primaryKey : spec_.highlighted ? p.highlightedKey : spec_.functional ? p.functionalKey : p.key;
   const double elevation = spec_.elevation.value_or(spec_.functional || spec_.primary ? 0.0 : 0.6);
   if (spec_.elevation && fill.get_alpha() < 1) fill = keyboardCompositeOver(fill, rgba(0xFFFFFFFF));
-  fill = fill_.colourFor(fill);
+  fill = fill_.valueFor(fill);
   if (elevation > 0) paintSoftShadow(cr, x, y, w, h, std::min(radius, std::min(w, h) / 2), p.shadow, elevation, 2 * elevation);
   shapePath(cr, x, y, w, h, radius);
   setSource(cr, fill);

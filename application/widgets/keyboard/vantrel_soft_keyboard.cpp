@@ -279,7 +279,7 @@ void VantrelSoftKeyboard::rebuild() {
 }
 
 bool VantrelSoftKeyboard::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  setSource(cr, tray_.colourFor(palette_.tray));
+  setSource(cr, tray_.valueFor(palette_.tray));
   cr->paint();
   return Gtk::EventBox::on_draw(cr);
 }

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "application/widgets/keyboard/keyboard_colour_tween.h"
+#include "application/widgets/keyboard/keyboard_tween.h"
 #include "application/widgets/keyboard/keyboard_palette.h"
 #include "application/widgets/keyboard/keyboard_text_target.h"
 #include "application/widgets/keyboard/soft_keyboard_pages.h"
@@ -108,7 +108,7 @@ class VantrelSoftKeyboard : public Gtk::EventBox, public KeyboardPaletteScope {
   GdkEventSequence* swipeSequence_ = nullptr;  // the touch the swipe follows (none: the mouse)
   sigc::connection rebuildIdle_, dismissIdle_, firstFrameIdle_;
   sigc::signal<void()> pointerCancel_;
-  KeyboardColourTween tray_{*this};
+  KeyboardTween<Gdk::RGBA> tray_{GTK_WIDGET(gobj())};
 };
 
 }  // namespace vantrel
