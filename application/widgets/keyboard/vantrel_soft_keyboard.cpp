@@ -301,6 +301,7 @@ bool VantrelSoftKeyboard::on_button_press_event(GdkEventButton* event) {
   if (event->button == 1 && event->type == GDK_BUTTON_PRESS) {
     swipeSequence_ = nullptr;
     behaviour_->onDismissPointerDown(event->x_root, event->y_root);
+    contactBegins(nullptr);
   }
   return false;
 }
@@ -311,8 +312,22 @@ bool VantrelSoftKeyboard::on_motion_notify_event(GdkEventMotion* event) {
 }
 
 bool VantrelSoftKeyboard::on_button_release_event(GdkEventButton* event) {
-  if (event->button == 1 && !swipeSequence_) behaviour_->onDismissPointerUp();
+  if (event->button == 1 && !swipeSequence_) {
+    behaviour_->onDismissPointerUp();
+    contactEnds(nullptr, false);
+  }
   return false;
+}
+
+void VantrelSoftKeyboard::contactBegins(GdkEventSequence* contact) {
+  const bool first = contacts_.empty();
+  contacts_.insert(contact);
+  if (first) pointerDown_.emit();
+}
+
+void VantrelSoftKeyboard::contactEnds(GdkEventSequence* contact, bool cancelled) {
+  if (!contacts_.erase(contact) || !contacts_.empty()) return;
+  (cancelled ? pointerCancel_ : pointerUp_).emit();
 }
 
 // A new touch replaces the one the swipe followed.
@@ -321,6 +336,7 @@ bool VantrelSoftKeyboard::onTouch(GdkEventTouch* event) {
     case GDK_TOUCH_BEGIN:
       swipeSequence_ = event->sequence;
       behaviour_->onDismissPointerDown(event->x_root, event->y_root);
+      contactBegins(event->sequence);
       break;
     case GDK_TOUCH_UPDATE:
       if (event->sequence == swipeSequence_) behaviour_->onDismissPointerMove(event->x_root, event->y_root);
@@ -331,6 +347,7 @@ bool VantrelSoftKeyboard::onTouch(GdkEventTouch* event) {
         behaviour_->onDismissPointerUp();
         swipeSequence_ = nullptr;
       }
+      contactEnds(event->sequence, event->type == GDK_TOUCH_CANCEL);
       break;
     default: break;
   }
