@@ -66,8 +66,8 @@ TEST_F(SoftKeyboardLooks, EverySizeAndItsHeight) {
     in.size = c.size;
     in.splitView = false;
     show(in);
-    // The drawn keyboard is as tall as its estimate, up to the rounding of each row.
-    EXPECT_NEAR(keyboard_->get_allocated_height(), vantrelSoftKeyboardEstimateHeight(*keyboard_, c.size), 4) << c.name;
+    // The drawn keyboard is as tall as its estimate, to the pixel.
+    EXPECT_NEAR(keyboard_->get_allocated_height(), vantrelSoftKeyboardEstimateHeight(*keyboard_, c.size), 0.5) << c.name;
     expectLooks(std::string("size_") + c.name);
     TearDown();
     SetUp();
