@@ -92,11 +92,11 @@ TEST_F(SoftKeyboardLooks, SplitSymbolsNumericAndAccents) {
 // A key outside the keyboard draws with the palette of its host and follows its changes.
 TEST_F(SoftKeyboardLooks, KeyHostGivesItsKeysTheirColours) {
   auto* host = Gtk::make_managed<VantrelKeyboardKeyHost>(InAppKeyboardAppearance::white, InAppKeyboardSize::normal);
-  VantrelKeyboardKeySpec spec;
-  spec.label = "ABC";
-  spec.functional = true;
-  spec.height = 44;
-  auto* key = Gtk::make_managed<VantrelKeyboardKey>(spec);
+  VantrelKeyboardKeyConfig config;
+  config.label = "ABC";
+  config.functional = true;
+  config.height = 44;
+  auto* key = Gtk::make_managed<VantrelKeyboardKey>(config);
   host->add(*key);
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   box->pack_start(*host, Gtk::PACK_SHRINK);
