@@ -1,21 +1,21 @@
 #pragma once
 // One key of the built-in keyboard (also used by panels that take the keyboard's place). It draws
 // itself from the nearest KeyboardPaletteScope above it and reports raw pointer contact, taps and
-// long presses. The description is immutable; setSpec() swaps it for a new one.
+// long presses. The description is immutable; setConfig() swaps it for a new one.
 #include <gtkmm/drawingarea.h>
 
 #include <functional>
 #include <optional>
 #include <string>
 
-#include "application/widgets/keyboard/keyboard_colour_tween.h"
+#include "application/widgets/keyboard/keyboard_tween.h"
 #include "platform/async/timer.h"
 
 namespace vantrel {
 
 enum class VantrelKeyIcon { none, enter, backspace, shift, capsLock, emoji, close };
 
-struct VantrelKeyboardKeySpec {
+struct VantrelKeyboardKeyConfig {
   std::optional<std::string> label;
   std::optional<std::string> hint;      // top-right corner (the digit hint)
   VantrelKeyIcon icon = VantrelKeyIcon::none;  // drawn instead of the label when set
@@ -46,15 +46,15 @@ class VantrelKeyboardKey : public Gtk::DrawingArea {
   static constexpr int kLongPressMs = 500;
   static constexpr double kTouchSlop = 18;
 
-  explicit VantrelKeyboardKey(VantrelKeyboardKeySpec spec);
+  explicit VantrelKeyboardKey(VantrelKeyboardKeyConfig config);
   ~VantrelKeyboardKey() override;
 
-  const VantrelKeyboardKeySpec& spec() const { return spec_; }
-  void setSpec(VantrelKeyboardKeySpec spec);
+  const VantrelKeyboardKeyConfig& config() const { return config_; }
+  void setConfig(VantrelKeyboardKeyConfig config);
   // The accessible name: the semantic label, else the label.
   std::string accessibleName() const;
   // A colour change is still easing in.
-  bool isAnimating() const { return fill_.isRunning(); }
+  bool isAnimating() const { return fill_.isRunning() || roundness_.isRunning(); }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -66,16 +66,23 @@ class VantrelKeyboardKey : public Gtk::DrawingArea {
   void get_preferred_width_vfunc(int& minimum, int& natural) const override;
 
  private:
+  bool onTouch(GdkEventTouch* event);
+  void beginContact(double xRoot, double yRoot);
+  void moveContact(double xRoot, double yRoot);
+  void endContact();
   void cancelPointer();
   void applyAccessibleName();
 
-  VantrelKeyboardKeySpec spec_;
+  VantrelKeyboardKeyConfig config_;
   bool down_ = false;
   bool tapPossible_ = false;
   bool longPressActive_ = false;
   double originX_ = 0, originY_ = 0;
+  // The touch that holds the key (none for the mouse); each finger holds its own key.
+  GdkEventSequence* sequence_ = nullptr;
   platform::Timer longPressTimer_;
-  KeyboardColourTween fill_{*this};
+  KeyboardTween<Gdk::RGBA> fill_{GTK_WIDGET(gobj())};
+  KeyboardTween<double> roundness_{GTK_WIDGET(gobj())};  // 0: rounded rectangle, 1: circle or stadium
 };
 
 }  // namespace vantrel

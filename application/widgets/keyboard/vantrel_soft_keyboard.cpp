@@ -6,6 +6,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 
+#include <cmath>
 #include <tuple>
 
 #include "application/widgets/keyboard/keyboard_metrics.h"
@@ -88,8 +89,9 @@ VantrelSoftKeyboard::VantrelSoftKeyboard(VantrelSoftKeyboardInputs inputs)
   set_focus_on_click(false);
   set_visible_window(true);
   set_app_paintable(true);
-  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK);
+  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK | Gdk::TOUCH_MASK);
   get_style_context()->add_class("vantrel-soft-keyboard");
+  signal_touch_event().connect([this](GdkEventTouch* e) { return onTouch(e); });
   behaviour_ = std::make_unique<SoftKeyboardBehaviour>(*this);
   view_->frame.set_margin_start(kSideInset);
   view_->frame.set_margin_end(kSideInset);
@@ -190,25 +192,30 @@ void VantrelSoftKeyboard::rebuild() {
                                 .capsLock = behaviour_->shiftMode() == VantrelShiftMode::locked};
   const auto model = softKeyboardPageModel(params);
   const auto shape = shapeOf(model);
+  // Whole pixels per row that add up to four key heights, so the page is as tall as its estimate.
+  auto rowHeight = [keyHeight](std::size_t row) {
+    return std::round((row + 1) * keyHeight) - std::round(row * keyHeight);
+  };
+  const std::size_t firstWholeRow = model.split ? 3 : 0;
 
   if (v.built && shape == v.shape) {
     // Same keys in the same places: new descriptions, no new widgets (a key may be held).
     std::size_t i = 0;
-    auto update = [&](const std::vector<SoftKeyRow>& rows) {
-      for (const auto& row : rows)
-        for (const auto& key : row) {
+    auto update = [&](const std::vector<SoftKeyRow>& rows, std::size_t firstRow) {
+      for (std::size_t r = 0; r < rows.size(); ++r)
+        for (const auto& key : rows[r]) {
           auto& [widget, old] = v.keys[i++];
           old = key;
-          if (widget) widget->setSpec(behaviour_->specFor(key, keyHeight));
+          if (widget) widget->setConfig(behaviour_->configFor(key, rowHeight(firstRow + r)));
         }
     };
-    update(model.left);
-    update(model.right);
-    update(model.rows);
+    update(model.left, 0);
+    update(model.right, 0);
+    update(model.rows, firstWholeRow);
   } else {
     for (auto* child : v.page.get_children()) v.page.remove(*child);
     v.keys.clear();
-    auto makeRow = [&](const SoftKeyRow& row) {
+    auto makeRow = [&](const SoftKeyRow& row, double height) {
       auto* grid = Gtk::make_managed<Gtk::Grid>();
       grid->set_column_homogeneous(true);
       int column = 0;
@@ -217,7 +224,7 @@ void VantrelSoftKeyboard::rebuild() {
           grid->attach(*Gtk::make_managed<Gtk::Label>(""), column, 0, key.flex, 1);
           v.keys.emplace_back(nullptr, key);
         } else {
-          auto* widget = Gtk::make_managed<VantrelKeyboardKey>(behaviour_->specFor(key, keyHeight));
+          auto* widget = Gtk::make_managed<VantrelKeyboardKey>(behaviour_->configFor(key, height));
           grid->attach(*widget, column, 0, key.flex, 1);
           v.keys.emplace_back(widget, key);
         }
@@ -231,7 +238,7 @@ void VantrelSoftKeyboard::rebuild() {
       upper->set_margin_bottom(kRowGap);
       auto half = [&](const std::vector<SoftKeyRow>& rows) {
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, kRowGap);
-        for (const auto& row : rows) box->pack_start(*makeRow(row), Gtk::PACK_SHRINK);
+        for (std::size_t r = 0; r < rows.size(); ++r) box->pack_start(*makeRow(rows[r], rowHeight(r)), Gtk::PACK_SHRINK);
         return box;
       };
       upper->attach(*half(model.left), 0, 0, kSoftKeyboardSplitHalfFlex, 1);
@@ -241,7 +248,7 @@ void VantrelSoftKeyboard::rebuild() {
       v.page.pack_start(*upper, Gtk::PACK_SHRINK);
     }
     for (std::size_t r = 0; r < model.rows.size(); ++r) {
-      auto* row = makeRow(model.rows[r]);
+      auto* row = makeRow(model.rows[r], rowHeight(firstWholeRow + r));
       if (r + 1 < model.rows.size()) row->set_margin_bottom(kRowGap);
       v.page.pack_start(*row, Gtk::PACK_SHRINK);
     }
@@ -256,13 +263,13 @@ void VantrelSoftKeyboard::rebuild() {
     for (auto* child : v.strip.get_children()) v.strip.remove(*child);
     v.accentKeys.clear();
     for (const auto& accent : accents) {
-      auto* key = Gtk::make_managed<VantrelKeyboardKey>(behaviour_->accentSpec(accent, keyHeight - 4));
+      auto* key = Gtk::make_managed<VantrelKeyboardKey>(behaviour_->accentConfig(accent, keyHeight - 4));
       v.strip.pack_start(*key, Gtk::PACK_EXPAND_WIDGET);
       key->show();
       v.accentKeys.push_back(key);
     }
     if (!accents.empty()) {
-      auto* close = Gtk::make_managed<VantrelKeyboardKey>(behaviour_->accentCloseSpec(keyHeight - 4));
+      auto* close = Gtk::make_managed<VantrelKeyboardKey>(behaviour_->accentCloseConfig(keyHeight - 4));
       close->set_size_request(static_cast<int>(keyHeight), -1);
       close->set_tooltip_text("Close accents");
       v.strip.pack_start(*close, Gtk::PACK_SHRINK);
@@ -278,7 +285,7 @@ void VantrelSoftKeyboard::rebuild() {
 }
 
 bool VantrelSoftKeyboard::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  setSource(cr, tray_.colourFor(palette_.tray));
+  setSource(cr, tray_.valueFor(palette_.tray));
   cr->paint();
   return Gtk::EventBox::on_draw(cr);
 }
@@ -297,17 +304,59 @@ void VantrelSoftKeyboard::on_size_allocate(Gtk::Allocation& allocation) {
 
 // The keys pass every event on; the swipe follows them in root coordinates.
 bool VantrelSoftKeyboard::on_button_press_event(GdkEventButton* event) {
-  if (event->button == 1 && event->type == GDK_BUTTON_PRESS) behaviour_->onDismissPointerDown(event->x_root, event->y_root);
+  if (event->button == 1 && event->type == GDK_BUTTON_PRESS) {
+    swipeSequence_ = nullptr;
+    behaviour_->onDismissPointerDown(event->x_root, event->y_root);
+    contactBegins(nullptr);
+  }
   return false;
 }
 
 bool VantrelSoftKeyboard::on_motion_notify_event(GdkEventMotion* event) {
-  behaviour_->onDismissPointerMove(event->x_root, event->y_root);
+  if (!swipeSequence_) behaviour_->onDismissPointerMove(event->x_root, event->y_root);
   return false;
 }
 
 bool VantrelSoftKeyboard::on_button_release_event(GdkEventButton* event) {
-  if (event->button == 1) behaviour_->onDismissPointerUp();
+  if (event->button == 1 && !swipeSequence_) {
+    behaviour_->onDismissPointerUp();
+    contactEnds(nullptr, false);
+  }
+  return false;
+}
+
+void VantrelSoftKeyboard::contactBegins(GdkEventSequence* contact) {
+  const bool first = contacts_.empty();
+  contacts_.insert(contact);
+  if (first) pointerDown_.emit();
+}
+
+void VantrelSoftKeyboard::contactEnds(GdkEventSequence* contact, bool cancelled) {
+  if (!contacts_.erase(contact) || !contacts_.empty()) return;
+  (cancelled ? pointerCancel_ : pointerUp_).emit();
+}
+
+// A new touch replaces the one the swipe followed.
+bool VantrelSoftKeyboard::onTouch(GdkEventTouch* event) {
+  switch (event->type) {
+    case GDK_TOUCH_BEGIN:
+      swipeSequence_ = event->sequence;
+      behaviour_->onDismissPointerDown(event->x_root, event->y_root);
+      contactBegins(event->sequence);
+      break;
+    case GDK_TOUCH_UPDATE:
+      if (event->sequence == swipeSequence_) behaviour_->onDismissPointerMove(event->x_root, event->y_root);
+      break;
+    case GDK_TOUCH_END:
+    case GDK_TOUCH_CANCEL:
+      if (event->sequence == swipeSequence_) {
+        behaviour_->onDismissPointerUp();
+        swipeSequence_ = nullptr;
+      }
+      contactEnds(event->sequence, event->type == GDK_TOUCH_CANCEL);
+      break;
+    default: break;
+  }
   return false;
 }
 

@@ -10,10 +10,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "application/widgets/keyboard/keyboard_colour_tween.h"
+#include "application/widgets/keyboard/keyboard_tween.h"
 #include "application/widgets/keyboard/keyboard_palette.h"
 #include "application/widgets/keyboard/keyboard_text_target.h"
 #include "application/widgets/keyboard/soft_keyboard_pages.h"
@@ -72,8 +73,11 @@ class VantrelSoftKeyboard : public Gtk::EventBox, public KeyboardPaletteScope {
   std::vector<VantrelKeyboardKey*> keys() const;
   // The tray or a key is still easing to a new colour.
   bool isAnimating() const;
-  // A pointer contact on a key was cancelled (its grab broke); press and release are the
-  // widget's own button signals, which the keys never stop.
+  // Contact with the keyboard, by mouse or touch: down with the first contact, up (or cancelled:
+  // a broken grab, a cancelled touch) when the last one ends. Handlers run last, so they may take
+  // the keyboard down.
+  sigc::signal<void()>& signal_pointer_down() { return pointerDown_; }
+  sigc::signal<void()>& signal_pointer_up() { return pointerUp_; }
   sigc::signal<void()>& signal_pointer_cancel() { return pointerCancel_; }
 
   const KeyboardPalette& keyboardPalette() const override { return palette_; }
@@ -89,6 +93,7 @@ class VantrelSoftKeyboard : public Gtk::EventBox, public KeyboardPaletteScope {
   void on_style_updated() override;
 
  private:
+  bool onTouch(GdkEventTouch* event);
   friend class SoftKeyboardBehaviour;
   void rebuild();
   // Redraws the keys from the current state at the next main-loop turn (one per turn).
@@ -104,9 +109,13 @@ class VantrelSoftKeyboard : public Gtk::EventBox, public KeyboardPaletteScope {
   std::unique_ptr<View> view_;
   bool wide_ = false;
   double keyHeight_ = 0;
+  GdkEventSequence* swipeSequence_ = nullptr;  // the touch the swipe follows (none: the mouse)
   sigc::connection rebuildIdle_, dismissIdle_, firstFrameIdle_;
-  sigc::signal<void()> pointerCancel_;
-  KeyboardColourTween tray_{*this};
+  sigc::signal<void()> pointerDown_, pointerUp_, pointerCancel_;
+  std::set<GdkEventSequence*> contacts_;  // touches on the keyboard; nullptr stands for the mouse
+  void contactBegins(GdkEventSequence* contact);
+  void contactEnds(GdkEventSequence* contact, bool cancelled);
+  KeyboardTween<Gdk::RGBA> tray_{GTK_WIDGET(gobj())};
 };
 
 }  // namespace vantrel

@@ -26,11 +26,11 @@ TEST_F(SoftKeyboardGuiTest, TappedKeysTypeIntoATextViewWithSentenceCapitals) {
   show(in);
   // An empty field opens with shift once.
   EXPECT_EQ(keyboard_->shiftMode(), VantrelShiftMode::once);
-  EXPECT_EQ(key("h")->spec().label, "H");
+  EXPECT_EQ(key("h")->config().label, "H");
   type("hi");
   EXPECT_EQ(text(), "Hi");
   EXPECT_EQ(keyboard_->shiftMode(), VantrelShiftMode::off);
-  EXPECT_EQ(key("h")->spec().label, "h");
+  EXPECT_EQ(key("h")->config().label, "h");
   tap(".");
   EXPECT_EQ(keyboard_->shiftMode(), VantrelShiftMode::off) << "right after a full stop";
   type(" o");
@@ -160,6 +160,35 @@ TEST_F(SoftKeyboardGuiTest, FastSpeedDefersLettersWith110Milliseconds) {
   pointer(*a, GDK_BUTTON_RELEASE);
   clock_.advance(200ms);
   EXPECT_EQ(text(), "aaaeb");
+}
+
+// Fingers overlap when typing fast: each key follows its own touch.
+TEST_F(SoftKeyboardGuiTest, OverlappingTouchesEachType) {
+  for (auto speed : {InAppKeyboardResponseSpeed::normal, InAppKeyboardResponseSpeed::fastest}) {
+    show(plain(speed));
+    // The host's contact mark: down with the first finger, up with the last.
+    std::vector<std::string> contact;
+    keyboard_->signal_pointer_down().connect([&] { contact.push_back("down"); });
+    keyboard_->signal_pointer_up().connect([&] { contact.push_back("up"); });
+    keyboard_->signal_pointer_cancel().connect([&] { contact.push_back("cancel"); });
+    auto* a = key("a");
+    auto* s = key("s");
+    touch(*a, GDK_TOUCH_BEGIN, 1);
+    touch(*s, GDK_TOUCH_BEGIN, 2);
+    touch(*a, GDK_TOUCH_END, 1);
+    touch(*s, GDK_TOUCH_END, 2);
+    ASSERT_TRUE(pumpUntilIdle());
+    EXPECT_EQ(text(), "as");
+    // A touch that ends elsewhere than it began on the same key never types.
+    touch(*a, GDK_TOUCH_BEGIN, 3);
+    touch(*a, GDK_TOUCH_END, 4);
+    touch(*a, GDK_TOUCH_CANCEL, 3);
+    ASSERT_TRUE(pumpUntilIdle());
+    EXPECT_EQ(text(), speed == InAppKeyboardResponseSpeed::normal ? "as" : "asa");
+    EXPECT_EQ(contact, (std::vector<std::string>{"down", "up", "down", "cancel"}));
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(SoftKeyboardGuiTest, HeldBackspaceRepeatsAfter420MsEvery55Ms) {

@@ -9,6 +9,7 @@
 #include "application/widgets/keyboard/keyboard_metrics.h"
 #include "application/widgets/keyboard/vantrel_keyboard_key.h"
 #include "application/widgets/keyboard/vantrel_keyboard_key_host.h"
+#include "application/widgets/kit/app_theme.h"
 #include "soft_keyboard_fixture.h"
 #include "support/widget_snapshot.h"
 
@@ -66,8 +67,8 @@ TEST_F(SoftKeyboardLooks, EverySizeAndItsHeight) {
     in.size = c.size;
     in.splitView = false;
     show(in);
-    // The drawn keyboard is as tall as its estimate, up to the rounding of each row.
-    EXPECT_NEAR(keyboard_->get_allocated_height(), vantrelSoftKeyboardEstimateHeight(*keyboard_, c.size), 4) << c.name;
+    // The drawn keyboard is as tall as its estimate, to the pixel.
+    EXPECT_NEAR(keyboard_->get_allocated_height(), vantrelSoftKeyboardEstimateHeight(*keyboard_, c.size), 0.5) << c.name;
     expectLooks(std::string("size_") + c.name);
     TearDown();
     SetUp();
@@ -92,11 +93,11 @@ TEST_F(SoftKeyboardLooks, SplitSymbolsNumericAndAccents) {
 // A key outside the keyboard draws with the palette of its host and follows its changes.
 TEST_F(SoftKeyboardLooks, KeyHostGivesItsKeysTheirColours) {
   auto* host = Gtk::make_managed<VantrelKeyboardKeyHost>(InAppKeyboardAppearance::white, InAppKeyboardSize::normal);
-  VantrelKeyboardKeySpec spec;
-  spec.label = "ABC";
-  spec.functional = true;
-  spec.height = 44;
-  auto* key = Gtk::make_managed<VantrelKeyboardKey>(spec);
+  VantrelKeyboardKeyConfig config;
+  config.label = "ABC";
+  config.functional = true;
+  config.height = 44;
+  auto* key = Gtk::make_managed<VantrelKeyboardKey>(config);
   host->add(*key);
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   box->pack_start(*host, Gtk::PACK_SHRINK);
@@ -110,4 +111,29 @@ TEST_F(SoftKeyboardLooks, KeyHostGivesItsKeysTheirColours) {
   EXPECT_TRUE(testsupport::pumpUntilDone([&] { return testsupport::drawnPixel(*key, 8, 22) == gray; }));
   EXPECT_EQ(key->accessibleName(), "ABC");
   EXPECT_EQ(key->get_accessible()->get_name(), "ABC");
+}
+
+// A new size redraws the same keys, which end as a fresh mini-round keyboard once eased.
+TEST_F(SoftKeyboardLooks, KeysEaseIntoTheirNewShape) {
+  VantrelSoftKeyboardInputs in;
+  in.splitView = false;
+  show(in);
+  ASSERT_TRUE(testsupport::pumpUntilDone([&] { return !keyboard_->isAnimating(); }));
+  auto* q = key("q");
+  in = keyboard_->inputs();
+  in.size = InAppKeyboardSize::miniRound;
+  keyboard_->setInputs(in);
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_EQ(key("q"), q) << "the same key, redrawn";
+  expectLooks("size_mini_round");
+}
+
+// The purple keyboard is drawn from the theme's roles, so it turns dark with the theme.
+TEST_F(SoftKeyboardLooks, PurpleFollowsTheDarkTheme) {
+  AppTheme::dark().apply();
+  VantrelSoftKeyboardInputs in;
+  in.splitView = false;
+  show(in);
+  expectLooks("appearance_purple_dark");
+  AppTheme::light(false).apply();
 }
