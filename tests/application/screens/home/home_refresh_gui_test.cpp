@@ -15,6 +15,7 @@
 #include "application/widgets/kit/vantrel_refresh_indicator.h"
 #include "packages/brennic_ui/bird_refresh_indicator.h"
 #include "support/gui_helpers.h"
+#include "support/pointer_events.h"
 #include "tests/application/screens/home/home_gui_fixture.h"
 
 namespace {
@@ -41,33 +42,8 @@ class HomeRefreshGuiTest : public testsupport::HomeGuiFixture {
       return w.get_name() == "ConversationRow" && w.get_mapped();
     });
   }
-  // A first-button drag straight down by `dy` on `widget`'s own window, in 10 px steps.
-  static void dragDown(Gtk::Widget& widget, double dy) {
-    GdkWindow* window = widget.get_window()->gobj();
-    auto* seat = gdk_display_get_default_seat(gdk_display_get_default());
-    auto send = [&](GdkEventType type, double y) {
-      GdkEvent* e = gdk_event_new(type);
-      if (type == GDK_MOTION_NOTIFY) {
-        e->motion.window = GDK_WINDOW(g_object_ref(window));
-        e->motion.x = 40;
-        e->motion.y = y;
-        e->motion.state = GDK_BUTTON1_MASK;
-        e->motion.time = GDK_CURRENT_TIME;
-      } else {
-        e->button.window = GDK_WINDOW(g_object_ref(window));
-        e->button.button = 1;
-        e->button.x = 40;
-        e->button.y = y;
-        e->button.time = GDK_CURRENT_TIME;
-      }
-      gdk_event_set_device(e, gdk_seat_get_pointer(seat));
-      gtk_main_do_event(e);
-      gdk_event_free(e);
-    };
-    send(GDK_BUTTON_PRESS, 10);
-    for (double y = 20; y <= 10 + dy; y += 10) send(GDK_MOTION_NOTIFY, y);
-    send(GDK_BUTTON_RELEASE, 10 + dy);
-  }
+  // A first-button drag straight down by `dy` on `widget`'s own window.
+  static void dragDown(Gtk::Widget& widget, double dy) { testsupport::dragDown(widget.get_window()->gobj(), 40, 10, dy); }
   // GET requests of `path` since the log was cleared.
   std::size_t gets(const std::string& path) {
     const auto log = server_->call("GET", "/api/dev/requests");
@@ -78,15 +54,7 @@ class HomeRefreshGuiTest : public testsupport::HomeGuiFixture {
   void pause(bool on) { server_->call("POST", "/api/dev/pause", {{"on", on}}); }
   // One touchpad scroll step (delta in scroll units) or its end, to the list.
   static void touchpad(Gtk::Widget& list, double dy, bool stop = false) {
-    GdkEvent* e = gdk_event_new(GDK_SCROLL);
-    e->scroll.window = GDK_WINDOW(g_object_ref(list.get_window()->gobj()));
-    e->scroll.direction = GDK_SCROLL_SMOOTH;
-    e->scroll.delta_y = dy;
-    e->scroll.is_stop = stop;
-    e->scroll.time = GDK_CURRENT_TIME;
-    gdk_event_set_device(e, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
-    gtk_widget_event(list.gobj(), e);
-    gdk_event_free(e);
+    testsupport::sendScroll(list.gobj(), GDK_SCROLL_SMOOTH, 0, dy, stop);
   }
 };
 

@@ -104,8 +104,9 @@ TEST_F(HomePlaceholderGuiTest, FadeInRunsOnceAndAgainOnlyForANewView) {
   EXPECT_GT(HomeContentFadeIn::opacityAt(0.5), 0.5) << "ease-out: more than half way at half time";
 }
 
-// Rows recycled while they fade, then freed with their list while new ones fade: GTK took each
-// row's tick with the row, and nothing asks GTK to remove it from a widget that is gone.
+// Rows recycled while they fade, then freed with their list while they still fade: GTK took each
+// row's tick with the row, and nothing asks GTK to remove it from a widget that is gone. No frame
+// runs in between (the layouts are done at once, as a frame would), so every fade is still on.
 TEST_F(HomePlaceholderGuiTest, FadingRowsRecycledAndFreedWithTheirListLeaveNoCriticals) {
   LogCapture log;
   FadingRows rows;
@@ -115,15 +116,16 @@ TEST_F(HomePlaceholderGuiTest, FadingRowsRecycledAndFreedWithTheirListLeaveNoCri
   for (int i = 0; i < 400; ++i) keys.push_back("row " + std::to_string(i));
   list->setKeys(keys);
   window_->add(*list);
-  window_->show_all();
+  window_->show_all();  // a window shows laid out and mapped: its rows start their fades
   auto fading = [&](const std::string& key) {
     auto* row = dynamic_cast<HomeContentFadeIn*>(list->rowWidget(key));
     return row && row->fading();
   };
-  ASSERT_TRUE(pumpUntilDone([&] { return fading("row 0"); }));
-  // Far down: the first rows go back to the pool mid-fade and fresh ones start theirs.
+  ASSERT_TRUE(fading("row 0"));
+  // Far down: the first rows go back to the pool mid-fade and are bound again further on.
   scroll.jumpTo(300 * 40);
-  ASSERT_TRUE(pumpUntilDone([&] { return fading("row 300"); }));
+  window_->check_resize();
+  ASSERT_TRUE(fading("row 300"));
   EXPECT_FALSE(list->rowWidget("row 0"));
   window_.reset();
   ASSERT_TRUE(testsupport::pumpUntilIdle());
