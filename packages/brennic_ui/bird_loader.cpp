@@ -32,7 +32,8 @@ BirdLoader::BirdLoader(double size, std::string semanticLabel) : size_(size) {
 }
 
 BirdLoader::~BirdLoader() {
-  if (tick_) remove_tick_callback(tick_);
+  // Freed with a destroyed parent, the widget (and its tick) is already gone.
+  if (tick_ && gobj()) remove_tick_callback(tick_);
 }
 
 double BirdLoader::bobOffset(double bob, double size) { return std::sin(bob * M_PI) * size * 0.045; }

@@ -14,7 +14,8 @@ CircularCodeGlare::CircularCodeGlare() {
 }
 
 CircularCodeGlare::~CircularCodeGlare() {
-  if (tick_) remove_tick_callback(tick_);
+  // Freed with a destroyed parent, the widget (and its tick) is already gone.
+  if (tick_ && gobj()) remove_tick_callback(tick_);
 }
 
 std::optional<double> CircularCodeGlare::bandLeft(double v, double w) {

@@ -1,6 +1,6 @@
 #pragma once
 // Pointer input as the toolkit gets it from the display: the window that takes a widget's input,
-// and button events sent to it.
+// and button, motion and scroll events sent to it.
 #include <gdk/gdk.h>
 #include <gtk/gtk.h>
 
@@ -34,6 +34,42 @@ inline void sendButton(GdkWindow* window, GdkEventType type, double x, double y)
   gdk_event_set_device(e, gdk_seat_get_pointer(seat));
   gtk_main_do_event(e);
   gdk_event_free(e);
+}
+
+// A pointer motion to (x, y) of `window` with the first button held, from the seat's pointer.
+inline void sendButtonMotion(GdkWindow* window, double x, double y) {
+  auto* seat = gdk_display_get_default_seat(gdk_display_get_default());
+  GdkEvent* e = gdk_event_new(GDK_MOTION_NOTIFY);
+  e->motion.window = GDK_WINDOW(g_object_ref(window));
+  e->motion.x = x;
+  e->motion.y = y;
+  e->motion.state = GDK_BUTTON1_MASK;
+  e->motion.time = GDK_CURRENT_TIME;
+  gdk_event_set_device(e, gdk_seat_get_pointer(seat));
+  gtk_main_do_event(e);
+  gdk_event_free(e);
+}
+
+// One scroll event to `widget`, as a touchpad (smooth: its deltas, or its end) or a wheel sends it.
+inline void sendScroll(GtkWidget* widget, GdkScrollDirection direction, double dx = 0, double dy = 0,
+                       bool stop = false) {
+  GdkEvent* e = gdk_event_new(GDK_SCROLL);
+  e->scroll.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
+  e->scroll.direction = direction;
+  e->scroll.delta_x = dx;
+  e->scroll.delta_y = dy;
+  e->scroll.is_stop = stop;
+  e->scroll.time = GDK_CURRENT_TIME;
+  gdk_event_set_device(e, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+  gtk_widget_event(widget, e);
+  gdk_event_free(e);
+}
+
+// A first-button drag on `window` from (x, y) straight down by `dy`, in 10 px steps.
+inline void dragDown(GdkWindow* window, double x, double y, double dy) {
+  sendButton(window, GDK_BUTTON_PRESS, x, y);
+  for (double step = 10; step <= dy; step += 10) sendButtonMotion(window, x, y + step);
+  sendButton(window, GDK_BUTTON_RELEASE, x, y + dy);
 }
 
 }  // namespace testsupport

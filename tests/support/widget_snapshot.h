@@ -7,6 +7,7 @@
 #include <cairomm/surface.h>
 #include <gdkmm/pixbuf.h>
 #include <gtest/gtest.h>
+#include <gtkmm/container.h>
 #include <gtkmm/widget.h>
 
 #include <algorithm>
@@ -19,6 +20,9 @@
 namespace testsupport {
 
 inline Cairo::RefPtr<Cairo::ImageSurface> drawWidgetSurface(Gtk::Widget& w) {
+  // A resize queued since the last frame would be drawn half laid out, which GTK refuses: lay
+  // the window out first, as its next frame would.
+  if (auto* top = dynamic_cast<Gtk::Container*>(w.get_toplevel()); top && top->get_is_toplevel()) top->check_resize();
   const int width = w.get_allocated_width(), height = w.get_allocated_height();
   if (!w.get_mapped() || width < 1 || height < 1) return {};
   auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, width, height);

@@ -188,8 +188,10 @@ SetupScreen::SetupScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   codeLabel_.set_text(setup_text::kMfaCodeField);
   codeLabel_.set_name("CodeLabel");
   codeLabel_.set_xalign(0);
-  codeLabel_.set_margin_bottom(-8);
   codeLabel_.get_style_context()->add_class("account-muted");
+  // Nearer to its field than the content's spacing (GTK margins cannot be negative).
+  codeGroup_.pack_start(codeLabel_, Gtk::PACK_SHRINK);
+  codeGroup_.pack_start(code_, Gtk::PACK_SHRINK);
   setupTextButton(back_, setup_text::kBackToPassword, "account-text", "BackToPasswordButton");
   back_.set_halign(Gtk::ALIGN_CENTER);
   back_.signal_clicked().connect([this] { backToPassword(); });
@@ -284,8 +286,7 @@ void SetupScreen::buildStage() {
     case SetupStage::mfa: {
       content_.pack_start(*makeLabel(setup_text::kMfaTitle, "account-title"), Gtk::PACK_SHRINK);
       content_.pack_start(*makeLabel(setup_text::kMfaHint, "account-muted"), Gtk::PACK_SHRINK);
-      content_.pack_start(codeLabel_, Gtk::PACK_SHRINK);
-      content_.pack_start(code_, Gtk::PACK_SHRINK);
+      content_.pack_start(codeGroup_, Gtk::PACK_SHRINK);
       addMain(setup_text::kVerifyAndSignIn);
       content_.pack_start(back_, Gtk::PACK_SHRINK);
       break;

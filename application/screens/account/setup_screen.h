@@ -81,6 +81,7 @@ class SetupScreen : public Gtk::Box {
   Gtk::Box content_{Gtk::ORIENTATION_VERTICAL, 14};
   // Kept across stage rebuilds, with the two link buttons inside it.
   Gtk::Box links_{Gtk::ORIENTATION_HORIZONTAL, 6};
+  Gtk::Box codeGroup_{Gtk::ORIENTATION_VERTICAL, 6};  // the code field under its name
   Gtk::Label errorLabel_, codeLabel_;
   Gtk::Entry email_, password_, displayName_, code_;
   Gtk::Button main_, retry_, forgot_, resetToken_, back_, biometric_;

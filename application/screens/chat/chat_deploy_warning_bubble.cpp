@@ -9,6 +9,7 @@
 
 #include "application/core/chat/screen/chat_overlay_models.h"
 #include "application/widgets/kit/style_sheet.h"
+#include "application/widgets/kit/tick_callback.h"
 
 namespace vantrel {
 
@@ -60,7 +61,7 @@ ChatDeployWarningBubble::ChatDeployWarningBubble(bool hungarian) : hungarian_(hu
 
 ChatDeployWarningBubble::~ChatDeployWarningBubble() {
   compactTimer_.disconnect();
-  if (tick_ && gobj()) remove_tick_callback(tick_);
+  removeTickCallback(*this, tick_);
 }
 
 void ChatDeployWarningBubble::setWarning(const DeployWarning& warning) {

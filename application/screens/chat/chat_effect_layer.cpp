@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "application/widgets/kit/tick_callback.h"
+
 namespace vantrel {
 
 namespace {
@@ -80,7 +82,7 @@ ChatEffectLayer::ChatEffectLayer(ParticleSettings settings) : system_(std::move(
 }
 
 ChatEffectLayer::~ChatEffectLayer() {
-  if (tick_ && gobj()) remove_tick_callback(tick_);
+  removeTickCallback(*this, tick_);
 }
 
 void ChatEffectLayer::play() {

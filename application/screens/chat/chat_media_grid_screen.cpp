@@ -33,6 +33,7 @@
 #include "application/widgets/home/avatar_view.h"
 #include "application/widgets/kit/chrome_paint.h"
 #include "application/widgets/kit/style_sheet.h"
+#include "application/widgets/kit/tick_callback.h"
 #include "application/widgets/shell/app_loader.h"
 #include "application/widgets/shell/empty_state.h"
 
@@ -156,7 +157,7 @@ ChatMediaGridCell::ChatMediaGridCell(ResolvedGridItem item, int thumbPx, bool mi
 ChatMediaGridCell::~ChatMediaGridCell() {
   changed_.disconnect();
   badgeChanged_.disconnect();
-  if (fadeTick_) remove_tick_callback(fadeTick_);
+  removeTickCallback(*this, fadeTick_);
 }
 
 void ChatMediaGridCell::setOwner(bool mine, const std::optional<AppUser>& sender) {

@@ -18,6 +18,7 @@
 #include "application/widgets/bubbles/bubble_layout.h"
 #include "application/widgets/kit/app_theme.h"
 #include "application/widgets/kit/style_sheet.h"
+#include "application/widgets/kit/tick_callback.h"
 #include "application/widgets/shell/app_overlay_host.h"
 #include "application/widgets/shell/modal_layer.h"
 
@@ -173,7 +174,7 @@ ChatReplyPreviewPopup::ChatReplyPreviewPopup(platform::state::ProviderContainer&
 }
 
 ChatReplyPreviewPopup::~ChatReplyPreviewPopup() {
-  if (parts_->tick) remove_tick_callback(parts_->tick);
+  removeTickCallback(*this, parts_->tick);
   if (gCurrent == this) gCurrent = nullptr;
 }
 

@@ -270,8 +270,9 @@ ChatScreen::~ChatScreen() {
   if (!appIsClosing()) syncRestoreConversation(std::nullopt);
   scope_.clear();
   list_->setScreen(nullptr);
-  // The sheet deletes an unsent recording and detaches from the pull controller.
-  if (voiceSheet_) remove(*voiceSheet_);
+  // The sheet deletes an unsent recording and detaches from the pull controller. A screen GTK
+  // destroyed first has already let go of it.
+  if (voiceSheet_ && voiceSheet_->get_parent() == this) remove(*voiceSheet_);
   voiceSheet_.reset();
   controller_.reset();
   // The list widget is the list object's member: out of the overlay before the overlay goes.

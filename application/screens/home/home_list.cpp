@@ -4,6 +4,8 @@
 #include <any>
 #include <chrono>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include <glib.h>
 
@@ -29,13 +31,18 @@
 #include "application/core/shell/time_format.h"
 #include "application/l10n/app_localizations.h"
 #include "application/core/data/show_offline_banner_notifier.h"
+#include "application/core/data/stats_providers.h"
 #include "application/core/diagnostics/device_issue_counts.h"
 #include "application/core/home/home_cards_rules.h"
 #include "application/core/home/home_module_slots.h"
 #include "application/core/home/home_module_sources.h"
 #include "application/core/network/network_reachability.h"
+#include "application/core/pet_health/vetrane_prefs.h"
+#include "application/core/pets/kitten_tracking.h"
+#include "application/core/pets/kitten_vitals.h"
 #include "application/core/privacy/screen_security.h"
 #include "application/core/session/app_feature_flags.h"
+#include "application/core/weather/home_weather_notifier.h"
 #include "application/screens/home/connection_flow.h"
 #include "application/screens/home/home_cards.h"
 #include "application/screens/home/home_module_cards.h"
@@ -47,6 +54,7 @@
 #include "application/widgets/home/home_no_internet_icon.h"
 #include "application/widgets/home/home_styles.h"
 #include "application/widgets/kit/container_children.h"
+#include "application/widgets/kit/vantrel_refresh_indicator.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "platform/async/clock.h"
 #include "platform/state/state.h"
@@ -129,6 +137,7 @@ class ConversationRow : public Gtk::EventBox {
   Gtk::Label* time_ = label("", "home-row-time");
   Gtk::Label* badge_ = label("");
   std::string id;
+  std::optional<std::pair<double, double>> press;  // where the button went down on this row
 };
 
 Pango::AttrList sizeAttr(double px, bool bold = false) {
@@ -258,7 +267,12 @@ HomeList::HomeList(platform::state::ProviderContainer& container, Options option
   set_name("HomeList");
   list_ = Gtk::make_managed<RecyclingListView>(static_cast<RowFactory&>(*this), scroll_, RecyclingListView::Options{.reversed = false});
   list_->set_vexpand(true);
-  pack_start(*list_, Gtk::PACK_EXPAND_WIDGET);
+  if (options_.compact) {
+    refresh_ = Gtk::make_managed<VantrelRefreshIndicator>([this] { return refresh(); }, *list_);
+    pack_start(*refresh_, Gtk::PACK_EXPAND_WIDGET);
+  } else {
+    pack_start(*list_, Gtk::PACK_EXPAND_WIDGET);
+  }
   scope_.listen(visibleChatsProvider, [this](const auto*, const auto&) { onConversations(); });
   scope_.listen(usersProvider, [this](const auto*, const auto&) {
     refreshFixedRows();
@@ -276,6 +290,31 @@ HomeList::HomeList(platform::state::ProviderContainer& container, Options option
     scope_.listen(homeModuleCardsInputsProvider, [this](const auto*, const auto&) { refreshFixedRows(); });
   onConversations();
   show_all();
+}
+
+platform::Task<void> HomeList::refresh() {
+  using platform::guarded;
+  using platform::state::notifierOf;
+  auto& c = container_;
+  const auto life = lifetime_.token();
+  // Each step waits for the one before; once the tab is gone or off screen the rest is skipped.
+  auto onScreen = [this, life] { return !life.expired() && get_mapped(); };
+  co_await guarded(life, notifierOf(c, sessionProvider).forceReconnect());
+  if (!onScreen()) co_return;
+  notifierOf(c, homeWeatherProvider).maybeRefreshIfStale();
+  co_await guarded(life, notifierOf(c, vetraneWeightDiffsProvider).refresh());
+  if (!onScreen()) co_return;
+  co_await guarded(life, notifierOf(c, kittenTrackingProvider).ensureLoaded());
+  if (!onScreen()) co_return;
+  co_await guarded(life, notifierOf(c, kittenVitalsHistoryProvider).refreshPetsIfStale(true));
+  if (!onScreen()) co_return;
+  co_await guarded(life, notifierOf(c, conversationsProvider).refreshList());
+  if (!onScreen()) co_return;
+  co_await guarded(life, notifierOf(c, usersProvider).refreshUsers());
+  if (!onScreen()) co_return;
+  co_await guarded(life, notifierOf(c, connectionsProvider).refreshConnections());
+  if (!onScreen()) co_return;
+  c.invalidate(appStatsProvider);
 }
 
 int HomeList::bindCount(const std::string& key) const {
@@ -407,7 +446,17 @@ Gtk::Widget* HomeList::create(int kind) {
   switch (kind) {
     case conversation: {
       auto* row = Gtk::make_managed<ConversationRow>();
+      row->signal_button_press_event().connect([row](GdkEventButton* e) {
+        row->press = std::pair(e->x, e->y);
+        return false;
+      });
       row->signal_button_release_event().connect([this, row](GdkEventButton* e) {
+        // A tap, not a drag: the pull to refresh (or a swipe) that ends on a row opens nothing.
+        const auto press = std::exchange(row->press, std::nullopt);
+        if (press && gtk_drag_check_threshold(GTK_WIDGET(row->gobj()), static_cast<int>(press->first),
+                                               static_cast<int>(press->second), static_cast<int>(e->x),
+                                               static_cast<int>(e->y)))
+          return false;
         const auto it = byId_.find(row->id);
         if (it == byId_.end()) return false;
         if (e->button == 3) {

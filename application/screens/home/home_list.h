@@ -2,9 +2,9 @@
 // The compact home tab: one recycling list whose first rows are the greeting, the status banner,
 // the people strip (or its skeleton), the requests banner and the "Chats" title, then one row per
 // visible conversation (or the skeleton rows, the error or the empty row), then the home cards,
-// the issues banner and the footer. The expanded empty home is the same list without
-// conversation rows, with the desktop people strip and its module cards. A new conversation list
-// rebinds only the rows its change set names.
+// the issues banner and the footer. The compact tab can be pulled to refresh. The expanded empty
+// home is the same list without conversation rows, with the desktop people strip and its module
+// cards. A new conversation list rebinds only the rows its change set names.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,6 +25,8 @@
 
 namespace vantrel {
 
+class VantrelRefreshIndicator;
+
 class HomeList : public Gtk::Box, private RowFactory {
  public:
   struct Options {
@@ -38,6 +40,12 @@ class HomeList : public Gtk::Box, private RowFactory {
   explicit HomeList(platform::state::ProviderContainer& container, Options options);
 
   RecyclingListView& list() { return *list_; }
+  // The compact tab's pull to refresh (none in the expanded home).
+  VantrelRefreshIndicator* refreshIndicator() { return refresh_; }
+  // The pull's refresh: reconnect, weather and pet health, the pets, conversations, people,
+  // connections and the activity figures, one after another; the steps left stop once the tab
+  // is off screen, and a step that fails ends it (the failure goes on to the caller).
+  platform::Task<void> refresh();
   ListScrollController& scroll() { return scroll_; }
   const std::vector<std::string>& keys() const { return keys_; }
   // How often each key's row was bound (tests: a change rebinds only its rows).
@@ -64,6 +72,7 @@ class HomeList : public Gtk::Box, private RowFactory {
   platform::Lifetime lifetime_;
   ListScrollController scroll_;
   RecyclingListView* list_ = nullptr;
+  VantrelRefreshIndicator* refresh_ = nullptr;
   std::vector<std::string> keys_;
   std::vector<Conversation> conversations_;
   std::unordered_map<std::string, const Conversation*> byId_;

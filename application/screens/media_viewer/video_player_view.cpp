@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "application/core/chat/bubbles/media_layout.h"
+#include "application/widgets/kit/tick_callback.h"
 
 namespace vantrel {
 
@@ -277,7 +278,7 @@ void VideoPlayerView::startTicks() {
 }
 
 void VideoPlayerView::stopTicks() {
-  if (tick_ && picture_.gobj() && GTK_IS_WIDGET(picture_.gobj())) picture_.remove_tick_callback(tick_);
+  removeTickCallback(picture_, tick_);
   tick_ = 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include "application/core/shell/layout_mode.h"
 #include "application/l10n/app_localizations.h"
+#include "application/widgets/kit/tick_callback.h"
 #include "application/widgets/shell/app_identity_icon.h"
 #include "packages/brennic_ui/assets_root.h"
 #include "packages/brennic_ui/bird_loader.h"
@@ -63,7 +64,7 @@ SplashScreen::SplashScreen(AppIdentityOption identity, bool playIntro)
 }
 
 SplashScreen::~SplashScreen() {
-  if (tick_) remove_tick_callback(tick_);
+  removeTickCallback(*this, tick_);
 }
 
 void SplashScreen::setIdentity(const AppIdentityOption& identity) {

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "application/widgets/kit/chrome_paint.h"
+#include "application/widgets/kit/tick_callback.h"
 
 namespace vantrel {
 
@@ -31,7 +32,7 @@ void paintCover(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPtr<Gdk:
 ChatWallpaperBackground::~ChatWallpaperBackground() { stopFade(); }
 
 void ChatWallpaperBackground::stopFade() {
-  if (tick_ && host_) host_->remove_tick_callback(tick_);
+  if (host_) removeTickCallback(*host_, tick_);
   tick_ = 0;
   fade_ = 1;
   previous_.reset();

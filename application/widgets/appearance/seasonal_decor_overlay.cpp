@@ -7,6 +7,7 @@
 #include <random>
 
 #include "application/widgets/kit/chrome_paint.h"
+#include "application/widgets/kit/tick_callback.h"
 
 namespace vantrel {
 
@@ -335,7 +336,7 @@ SeasonalDecorOverlay::SeasonalDecorOverlay() {
 }
 
 SeasonalDecorOverlay::~SeasonalDecorOverlay() {
-  if (tick_) remove_tick_callback(tick_);
+  removeTickCallback(*this, tick_);
 }
 
 void SeasonalDecorOverlay::setSelection(const std::optional<SeasonalThemeSelection>& selection) {

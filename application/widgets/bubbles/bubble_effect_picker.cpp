@@ -11,6 +11,7 @@
 #include "application/l10n/app_localizations.h"
 #include "application/widgets/bubbles/bubble_layout.h"
 #include "application/widgets/kit/css_colour.h"
+#include "application/widgets/kit/tick_callback.h"
 #include "application/widgets/shell/app_bottom_sheet.h"
 
 namespace vantrel {
@@ -170,8 +171,7 @@ void BubbleEffectPreviewTile::on_map() {
 }
 
 void BubbleEffectPreviewTile::on_unmap() {
-  if (tick_) remove_tick_callback(tick_);
-  tick_ = 0;
+  removeTickCallback(*this, tick_);
   Gtk::Widget::on_unmap();
 }
 

@@ -23,6 +23,7 @@
 #include "application/widgets/kit/chrome_paint.h"
 #include "application/widgets/kit/css_colour.h"
 #include "application/widgets/kit/style_sheet.h"
+#include "application/widgets/kit/tick_callback.h"
 #include "application/widgets/shell/app_overlay_host.h"
 #include "application/widgets/shell/modal_layer.h"
 
@@ -197,8 +198,7 @@ MessageActionOverlay::MessageActionOverlay(std::shared_ptr<Shared> shared)
 }
 
 MessageActionOverlay::~MessageActionOverlay() {
-  if (shared_->tick) remove_tick_callback(shared_->tick);
-  shared_->tick = 0;
+  removeTickCallback(*this, shared_->tick);
   shared_->markCell = nullptr;  // its tick, on the cell that goes with this, stops on its next frame
   if (gCurrent == this) gCurrent = nullptr;
   shared_->view = nullptr;

@@ -18,6 +18,7 @@
 #include "application/widgets/bubbles/bubble_lift_layer.h"
 #include "application/widgets/bubbles/message_action_menu.h"
 #include "application/widgets/kit/chrome_paint.h"
+#include "application/widgets/kit/tick_callback.h"
 #include "application/widgets/shell/app_toast.h"
 #include "application/widgets/bubbles/bubble_album_card.h"
 
@@ -199,8 +200,7 @@ MessageBubbleRow::~MessageBubbleRow() {
 }
 
 void MessageBubbleRow::stopEmojiTick() {
-  if (emojiTick_) remove_tick_callback(emojiTick_);
-  emojiTick_ = 0;
+  removeTickCallback(*this, emojiTick_);
 }
 
 // Emoji-only messages without a bubble let every press through to their emoji; a second press
@@ -357,8 +357,7 @@ void MessageBubbleRow::syncMotionTick() {
 }
 
 void MessageBubbleRow::stopMotionTick() {
-  if (motionTick_) remove_tick_callback(motionTick_);
-  motionTick_ = 0;
+  removeTickCallback(*this, motionTick_);
 }
 
 // The snapshot's plan is kept by the row, not the list's cache: the cache keys plans by id, and
@@ -567,8 +566,7 @@ void MessageBubbleRow::startRipple(const BubbleHit& hit, double x, double y) {
 }
 
 void MessageBubbleRow::stopRipple() {
-  if (rippleTick_) remove_tick_callback(rippleTick_);
-  rippleTick_ = 0;
+  removeTickCallback(*this, rippleTick_);
   ripple_.reset();
 }
 
@@ -898,8 +896,8 @@ void MessageBubbleRow::replayEffect() {
 void MessageBubbleRow::playEffect(bool settleFirst) {
   if (!bound_ || !effect_ || !animationsOn()) return;
   const int g = ++generation_;
-  if (tick_) remove_tick_callback(tick_), tick_ = 0;
-  if (settleTick_) remove_tick_callback(settleTick_), settleTick_ = 0;
+  removeTickCallback(*this, tick_);
+  removeTickCallback(*this, settleTick_);
   effectT_ = 0;
   dropLift();  // a replay waits at rest until its clock starts
   endSlapWave();
@@ -936,10 +934,8 @@ void MessageBubbleRow::startEffectClock(int generation) {
 void MessageBubbleRow::stopEffect() {
   ++generation_;
   effectWait_.cancel();
-  if (settleTick_) remove_tick_callback(settleTick_);
-  settleTick_ = 0;
-  if (tick_) remove_tick_callback(tick_);
-  tick_ = 0;
+  removeTickCallback(*this, settleTick_);
+  removeTickCallback(*this, tick_);
   effectT_ = 1;
   dropLift();
   endSlapWave();

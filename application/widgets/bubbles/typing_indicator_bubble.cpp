@@ -11,6 +11,7 @@
 
 #include "application/core/chat/bubbles/bubble_rules.h"
 #include "application/widgets/bubbles/bubble_layout.h"
+#include "application/widgets/kit/tick_callback.h"
 #include "packages/brennic_ui/assets_root.h"
 
 namespace vantrel {
@@ -59,7 +60,7 @@ TypingIndicatorBubble::TypingIndicatorBubble()
   set_has_window(false);
 }
 TypingIndicatorBubble::~TypingIndicatorBubble() {
-  if (tick_) remove_tick_callback(tick_);
+  removeTickCallback(*this, tick_);
 }
 
 void TypingIndicatorBubble::setJoinsAbove(bool joins) {
@@ -131,7 +132,7 @@ void TypingIndicatorBubble::on_map() {
     });
 }
 void TypingIndicatorBubble::on_unmap() {
-  if (tick_) remove_tick_callback(tick_), tick_ = 0;
+  removeTickCallback(*this, tick_);
   Gtk::DrawingArea::on_unmap();
 }
 

@@ -16,6 +16,7 @@
 #include "application/services/camera/capture_normalize.h"
 #include "application/services/camera/gst_camera_controller.h"
 #include "application/widgets/kit/style_sheet.h"
+#include "application/widgets/kit/tick_callback.h"
 #include "application/widgets/shell/app_toast.h"
 #include "platform/async/clock.h"
 #include "platform/async/delay.h"
@@ -325,7 +326,7 @@ TalvoCameraScreen::~TalvoCameraScreen() {
   ++initGeneration_;
   lockedCaptureOrientation_.reset();
   keepScreenOn(false);
-  if (tick_) preview_.remove_tick_callback(tick_);
+  removeTickCallback(preview_, tick_);
   if (controller_) controller_->dispose();
   controller_.reset();
 }

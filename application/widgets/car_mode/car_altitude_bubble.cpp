@@ -11,6 +11,7 @@
 #include "application/core/chat/composer/composer_payloads.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/pets/device_location.h"
+#include "application/widgets/kit/tick_callback.h"
 
 namespace vantrel {
 
@@ -85,7 +86,7 @@ CarAltitudeBubble::CarAltitudeBubble(platform::state::ProviderContainer& contain
 }
 
 CarAltitudeBubble::~CarAltitudeBubble() {
-  if (heightTick_) remove_tick_callback(heightTick_);
+  removeTickCallback(*this, heightTick_);
   save_.cancel();
   retry_.cancel();
   if (running_) stopGps();

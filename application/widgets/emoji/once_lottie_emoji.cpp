@@ -3,6 +3,8 @@
 #include <gdkmm/cursor.h>
 #include <gdkmm/frameclock.h>
 
+#include "application/widgets/kit/tick_callback.h"
+
 namespace vantrel {
 
 OnceLottieEmoji::OnceLottieEmoji(std::string assetPath, int size)
@@ -58,8 +60,7 @@ void OnceLottieEmoji::play() {
 }
 
 void OnceLottieEmoji::stopTicking() {
-  if (tick_) remove_tick_callback(tick_);
-  tick_ = 0;
+  removeTickCallback(*this, tick_);
 }
 
 bool OnceLottieEmoji::on_button_press_event(GdkEventButton* event) {

@@ -5,6 +5,7 @@
 
 #include <gdkmm/frameclock.h>
 
+#include "application/widgets/kit/tick_callback.h"
 #include "application/widgets/shell/app_loader.h"
 
 namespace vantrel {
@@ -48,7 +49,7 @@ HomeContentFadeIn::HomeContentFadeIn(Gtk::Widget* child) : Gtk::Box(Gtk::ORIENTA
 }
 
 HomeContentFadeIn::~HomeContentFadeIn() {
-  if (tick_) remove_tick_callback(tick_);
+  removeTickCallback(*this, tick_);
 }
 
 void HomeContentFadeIn::setChild(Gtk::Widget* child) {

@@ -5,10 +5,12 @@
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <memory>
 
+#include "application/widgets/list/recycling_list_view.h"
 #include "packages/brennic_ui/bird_loader.h"
 
 namespace vantrel {
@@ -35,7 +37,21 @@ platform::Task<void> runReload(VantrelRefreshIndicator::Reload reload, std::weak
 }  // namespace
 
 VantrelRefreshIndicator::VantrelRefreshIndicator(Reload onRefresh, Gtk::ScrolledWindow& child)
-    : onRefresh_(std::move(onRefresh)), child_(child) {
+    : VantrelRefreshIndicator(std::move(onRefresh), child, [&child] {
+        auto adj = child.get_vadjustment();
+        return adj ? std::max(0.0, adj->get_value() - adj->get_lower()) : 0.0;
+      }) {}
+
+VantrelRefreshIndicator::VantrelRefreshIndicator(Reload onRefresh, RecyclingListView& child)
+    : VantrelRefreshIndicator(std::move(onRefresh), child, [&child] {
+        // A reversed list's top is its far end.
+        const auto& layout = child.layout();
+        const double fromTop = child.options().reversed ? layout.maxOffset() - layout.offset() : layout.offset();
+        return std::max(0.0, fromTop);
+      }) {}
+
+VantrelRefreshIndicator::VantrelRefreshIndicator(Reload onRefresh, Gtk::Widget& child, ExtentBefore extentBefore)
+    : onRefresh_(std::move(onRefresh)), child_(child), extentBefore_(std::move(extentBefore)) {
   get_style_context()->add_class("refresh-indicator");
   add(child_);
   bird_ = Gtk::make_managed<brennic_ui::BirdLoader>(BirdRefreshGesture::kBirdSize, "Loading");
@@ -62,7 +78,7 @@ VantrelRefreshIndicator::VantrelRefreshIndicator(Reload onRefresh, Gtk::Scrolled
     const double dy = oy - lastDragY_;
     lastDragY_ = oy;
     if (gesture_.visual().pull == 0 && std::fabs(ox) > std::fabs(oy)) return;  // a sideways drag
-    const double before = extentBefore();
+    const double before = extentBefore_();
     gesture_.scrollUpdate(-dy, before, before);
     if (gesture_.visual().pull > 0) drag_->set_state(Gtk::EVENT_SEQUENCE_CLAIMED);
     updateOverlay();
@@ -81,11 +97,6 @@ VantrelRefreshIndicator::VantrelRefreshIndicator(Reload onRefresh, Gtk::Scrolled
 
 VantrelRefreshIndicator::~VantrelRefreshIndicator() = default;
 
-double VantrelRefreshIndicator::extentBefore() const {
-  auto adj = const_cast<Gtk::ScrolledWindow&>(child_).get_vadjustment();
-  return adj ? std::max(0.0, adj->get_value() - adj->get_lower()) : 0.0;
-}
-
 bool VantrelRefreshIndicator::onScroll(GdkEventScroll* e) {
   if (gesture_.visual().refreshing) return false;
   double dy = 0;
@@ -103,7 +114,7 @@ bool VantrelRefreshIndicator::onScroll(GdkEventScroll* e) {
     default: return false;  // horizontal
   }
   const double px = dy * kScrollStepPx;
-  const double before = extentBefore();
+  const double before = extentBefore_();
   if (before > 0 || px >= 0) {
     gesture_.scrollUpdate(px, before, before);
     updateOverlay();

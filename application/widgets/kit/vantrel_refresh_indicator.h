@@ -1,7 +1,8 @@
 #pragma once
-// Pull-to-refresh around a scrolled list: pulling past the top (touch or mouse drag, touchpad or
-// wheel) grows the brand bird in; letting go far enough runs the reload while the bird flaps.
-// F5 and Ctrl+R run the same reload from the keyboard.
+// Pull-to-refresh around a scrolled list (a scrolled window or a recycling list): pulling past the
+// top (touch or mouse drag, touchpad or wheel) grows the brand bird in, also when the content is
+// shorter than the view; letting go far enough runs the reload while the bird flaps, until the
+// reload's task ends. F5 and Ctrl+R run the same reload from the keyboard.
 #include <gtkmm/overlay.h>
 
 #include <functional>
@@ -22,6 +23,8 @@ class BirdLoader;
 
 namespace vantrel {
 
+class RecyclingListView;
+
 class VantrelRefreshIndicator : public Gtk::Overlay {
  public:
   using Reload = std::function<platform::Task<void>()>;
@@ -31,6 +34,7 @@ class VantrelRefreshIndicator : public Gtk::Overlay {
   static constexpr int kWheelReleaseMs = 180;
 
   VantrelRefreshIndicator(Reload onRefresh, Gtk::ScrolledWindow& child);
+  VantrelRefreshIndicator(Reload onRefresh, RecyclingListView& child);
   ~VantrelRefreshIndicator() override;
 
   const brennic_ui::BirdRefreshVisual& visual() const { return gesture_.visual(); }
@@ -42,10 +46,13 @@ class VantrelRefreshIndicator : public Gtk::Overlay {
   bool onKey(GdkEventKey* e);
   void release();
   void updateOverlay();
-  double extentBefore() const;
+  // The content scrolled out of view above the top, in px.
+  using ExtentBefore = std::function<double()>;
+  VantrelRefreshIndicator(Reload onRefresh, Gtk::Widget& child, ExtentBefore extentBefore);
 
   Reload onRefresh_;
-  Gtk::ScrolledWindow& child_;
+  Gtk::Widget& child_;
+  ExtentBefore extentBefore_;
   brennic_ui::BirdRefreshGesture gesture_;
   brennic_ui::BirdLoader* bird_ = nullptr;
   Glib::RefPtr<Gtk::GestureDrag> drag_;

@@ -8,6 +8,8 @@
 #include <glibmm/main.h>
 #include <gtkmm/stylecontext.h>
 
+#include "application/widgets/kit/tick_callback.h"
+
 namespace vantrel {
 
 namespace {
@@ -67,7 +69,7 @@ RecyclingListView::RecyclingListView(RowFactory& factory, ListScrollController& 
 RecyclingListView::~RecyclingListView() {
   if (controller_ && controller_->view_ == this) controller_->view_ = nullptr;
   // Once GTK has destroyed the widget (a managed list in a closed window) its ticks went with it.
-  if (tick_ && gobj()) remove_tick_callback(tick_);
+  removeTickCallback(*this, tick_);
   wheelRest_.disconnect();
   auto children = children_;
   children_.clear();

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "application/widgets/kit/chrome_paint.h"
+#include "application/widgets/kit/tick_callback.h"
 
 namespace vantrel {
 
@@ -162,8 +163,7 @@ void MediaQuickOfferOverlay::animateTo(double target, double ms, bool easeIn, st
 }
 
 void MediaQuickOfferOverlay::stopAnimation() {
-  if (tick_) remove_tick_callback(tick_);
-  tick_ = 0;
+  removeTickCallback(*this, tick_);
   animDone_ = nullptr;
 }
 

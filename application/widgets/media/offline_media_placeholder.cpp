@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "application/widgets/kit/chrome_paint.h"
+#include "application/widgets/kit/tick_callback.h"
 
 namespace vantrel {
 
@@ -37,7 +38,7 @@ OfflineMediaPlaceholder::OfflineMediaPlaceholder(OfflineMediaKind kind, ChatMedi
 
 OfflineMediaPlaceholder::~OfflineMediaPlaceholder() {
   // A placeholder freed with its destroyed parent has no widget left, nor its tick.
-  if (tick_ && gobj() && GTK_IS_WIDGET(gobj())) remove_tick_callback(tick_);
+  removeTickCallback(*this, tick_);
 }
 
 void OfflineMediaPlaceholder::update(OfflineMediaKind kind, ChatMediaPlaceholderOptions options) {
@@ -56,8 +57,7 @@ void OfflineMediaPlaceholder::syncSpin() {
       return true;
     });
   } else if (!options_.loading && tick_) {
-    remove_tick_callback(tick_);
-    tick_ = 0;
+    removeTickCallback(*this, tick_);
   }
 }
 

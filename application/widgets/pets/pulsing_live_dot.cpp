@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "application/widgets/kit/tick_callback.h"
+
 namespace vantrel {
 
 PulsingLiveDot::PulsingLiveDot() {
@@ -12,7 +14,7 @@ PulsingLiveDot::PulsingLiveDot() {
 }
 
 PulsingLiveDot::~PulsingLiveDot() {
-  if (tick_) remove_tick_callback(tick_);
+  removeTickCallback(*this, tick_);
 }
 
 double PulsingLiveDot::haloOpacityAt(double us) {
@@ -35,8 +37,7 @@ void PulsingLiveDot::on_map() {
 }
 
 void PulsingLiveDot::on_unmap() {
-  if (tick_) remove_tick_callback(tick_);
-  tick_ = 0;
+  removeTickCallback(*this, tick_);
   Gtk::DrawingArea::on_unmap();
 }
 

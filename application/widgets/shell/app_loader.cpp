@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "application/widgets/kit/tick_callback.h"
+
 namespace vantrel {
 
 namespace {
@@ -25,7 +27,7 @@ AppLoader::AppLoader(double size, std::optional<std::string> colour, std::option
 }
 
 AppLoader::~AppLoader() {
-  if (tick_) remove_tick_callback(tick_);
+  removeTickCallback(*this, tick_);
 }
 
 double AppLoader::progressStrokeWidth(double size) { return std::max(2.5, 0.09 * size); }
@@ -48,8 +50,7 @@ void AppLoader::on_map() {
 }
 
 void AppLoader::on_unmap() {
-  if (tick_) remove_tick_callback(tick_);
-  tick_ = 0;
+  removeTickCallback(*this, tick_);
   Gtk::DrawingArea::on_unmap();
 }
 

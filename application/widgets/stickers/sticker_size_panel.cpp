@@ -10,6 +10,7 @@
 
 #include "application/core/chat/emoji/picker_rules.h"
 #include "application/l10n/app_localizations.h"
+#include "application/widgets/kit/tick_callback.h"
 #include "application/widgets/shell/app_bottom_sheet.h"
 #include "application/widgets/stickers/sticker_image_view.h"
 
@@ -97,7 +98,7 @@ StickerSizePanel::StickerSizePanel(StickerRef sticker, std::optional<double> ini
 }
 
 StickerSizePanel::~StickerSizePanel() {
-  if (tick_) remove_tick_callback(tick_);
+  removeTickCallback(*this, tick_);
   if (shownPanel == this) shownPanel = nullptr;
 }
 
@@ -113,8 +114,7 @@ void StickerSizePanel::setSize(double size) {
 }
 
 void StickerSizePanel::animateTo(double side) {
-  if (tick_) remove_tick_callback(tick_);
-  tick_ = 0;
+  removeTickCallback(*this, tick_);
   if (!get_mapped()) {
     shownSide_ = side;
     image_->setSide(side);

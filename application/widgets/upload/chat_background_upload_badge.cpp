@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "application/services/upload/media_upload_queue.h"
+#include "application/widgets/kit/tick_callback.h"
 #include "application/widgets/upload/upload_status_texts.h"
 #include "application/widgets/upload/upload_view_style.h"
 
@@ -201,8 +202,8 @@ ChatBackgroundUploadBadge::ChatBackgroundUploadBadge(platform::state::ProviderCo
 }
 
 ChatBackgroundUploadBadge::~ChatBackgroundUploadBadge() {
-  if (wobble_) remove_tick_callback(wobble_);
-  if (morphTick_) remove_tick_callback(morphTick_);
+  removeTickCallback(*this, wobble_);
+  removeTickCallback(*this, morphTick_);
   panel_.reset();
 }
 
@@ -278,8 +279,7 @@ void ChatBackgroundUploadBadge::runMorph(bool forward) {
   runFrom_ = linear_;
   runStart_ = 0;
   if (!animationsOn() || !get_mapped()) {
-    if (morphTick_) remove_tick_callback(morphTick_);
-    morphTick_ = 0;
+    removeTickCallback(*this, morphTick_);
     setMorphClock(forward ? 1 : 0);
     onMorphEnd();
     return;
@@ -381,8 +381,7 @@ void ChatBackgroundUploadBadge::syncVisibility() {
       return true;
     });
   } else if (!visible && wobble_) {
-    remove_tick_callback(wobble_);
-    wobble_ = 0;
+    removeTickCallback(*this, wobble_);
     wobbleT_ = 0;
   }
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "application/core/chat/bubbles/bubble_effect.h"
+#include "application/widgets/kit/tick_callback.h"
 #include "application/widgets/upload/upload_view_style.h"
 
 namespace vantrel {
@@ -167,7 +168,7 @@ ComposerUploadBar::ComposerUploadBar(std::function<void()> onCancel, std::functi
 }
 
 ComposerUploadBar::~ComposerUploadBar() {
-  if (tick_) remove_tick_callback(tick_);
+  removeTickCallback(*this, tick_);
 }
 
 bool ComposerUploadBar::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "application/services/upload/media_upload_queue.h"
+#include "application/widgets/kit/tick_callback.h"
 #include "application/widgets/upload/upload_status_texts.h"
 #include "application/widgets/upload/upload_view_style.h"
 
@@ -67,8 +68,7 @@ class PendingMediaSendOverlay::Indicator : public Gtk::DrawingArea {
 
  private:
   void stopSpin() {
-    if (tick_) remove_tick_callback(tick_);
-    tick_ = 0;
+    removeTickCallback(*this, tick_);
   }
   PendingMediaSendOverlay& owner_;
   guint tick_ = 0;

@@ -1,10 +1,11 @@
 // The tracker's watch tier and today's walks against the development server: heartbeats counted
-// on the server on the fake clock, pushes that replace the pets and move the tier, and the
-// daily-walk poll with its failure and sign-out.
+// on the server on the fake clock, pushes that replace the pets and move the tier, the
+// daily-walk poll with its failure and sign-out, and the stale-or-forced pets refresh.
 #include <gtest/gtest.h>
 
 #include "application/core/pets/kitten_daily_walk.h"
 #include "application/core/pets/kitten_tracking.h"
+#include "application/core/pets/kitten_vitals.h"
 #include "application/core/session/session_state.h"
 #include "platform/async/clock.h"
 #include "support/shared_state_fixture.h"
@@ -41,6 +42,13 @@ class KittenWatchTest : public testsupport::SharedStateTest {
   }
   json reports() { return server_->call("GET", "/api/dev/tractive/watch?email=demo1%40example.com"); }
   json heartbeats() { return reports()["heartbeats"]; }
+  std::size_t petsFetches() {
+    std::size_t n = 0;
+    const auto log = server_->call("GET", "/api/dev/requests");
+    for (const auto& r : log["requests"])
+      n += r["method"] == "GET" && r["path"] == "/api/tractive/pets";
+    return n;
+  }
   // Waits until the server counted `n` heartbeats and the client saw the last answer.
   ::testing::AssertionResult heartbeatsReach(std::size_t n) {
     if (!pumpUntil([&] { return heartbeats().size() >= n; })) return ::testing::AssertionFailure() << heartbeats().dump();
@@ -196,6 +204,38 @@ TEST_F(KittenWatchTest, TodaysWalksComeFromTheServerKeepTheirValueOnFailureAndGo
   ASSERT_TRUE(pumpUntilIdle());
   EXPECT_EQ(container_->read(kittenDailyWalkProvider), KittenDailyWalkState{});
   EXPECT_FALSE(walk.pollScheduled());
+}
+
+// The pets refresh at most every 300 s unless forced, only with tracker access and online.
+TEST_F(KittenWatchTest, APetsRefreshComesWhenStaleOrForcedAndOnlyWithAccessOnline) {
+  loadTracker();
+  platform::ScopedFakeClock clock;
+  auto& vitals = platform::state::notifierOf(*container_, kittenVitalsHistoryProvider);
+  struct Step {
+    std::chrono::seconds after;
+    bool force;
+    std::size_t fetches;
+  } steps[] = {{0s, false, 1}, {0s, false, 0}, {299s, false, 0}, {1s, false, 1}, {10s, true, 1}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(testing::Message() << "after " << step.after.count() << " s, force " << step.force);
+    clock.advance(step.after);
+    const auto before = petsFetches();
+    platform::blockOn(vitals.refreshPetsIfStale(step.force), 30s);
+    EXPECT_EQ(petsFetches() - before, step.fetches);
+  }
+  EXPECT_EQ(container_->read(kittenVitalsHistoryProvider).lastPetsRefreshAt, clock.wallNow());
+
+  setInput(*container_, isOfflineInputProvider, true);
+  auto before = petsFetches();
+  platform::blockOn(vitals.refreshPetsIfStale(true), 30s);
+  EXPECT_EQ(petsFetches(), before) << "offline";
+  setInput(*container_, isOfflineInputProvider, false);
+
+  setUpTracker(false, json::array());
+  loadTracker();
+  before = petsFetches();
+  platform::blockOn(vitals.refreshPetsIfStale(true), 30s);
+  EXPECT_EQ(petsFetches(), before) << "without tracker access";
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 // The home's loading skeletons and the fade-in under a real display: row counts and their one
-// ring, the pet card's bottom gap, the fade's once-only run, and how the skeletons look.
+// ring, the pet card's bottom gap, the fade's once-only run, fading rows recycled and freed with
+// their list, and how the skeletons look.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
 #include "application/widgets/home/home_loading_placeholder.h"
 #include "application/widgets/kit/app_theme.h"
+#include "application/widgets/list/list_scroll_controller.h"
+#include "application/widgets/list/recycling_list_view.h"
+#include "application/widgets/list/row_factory.h"
 #include "application/widgets/shell/app_loader.h"
 #include "support/gui_helpers.h"
+#include "support/log_capture.h"
 
 using namespace vantrel;
 using testsupport::pumpUntilDone;
@@ -28,6 +33,17 @@ int named(Gtk::Widget* root, const std::string& name) {
 }
 
 class HomePlaceholderGuiTest : public testsupport::GuiTest {};
+
+// Home sections as list rows: each a fade-in around a label.
+class FadingRows : public RowFactory {
+ public:
+  int kindOf(const std::string&) const override { return 0; }
+  Gtk::Widget* create(int) override { return Gtk::make_managed<HomeContentFadeIn>(Gtk::make_managed<Gtk::Label>()); }
+  void bind(Gtk::Widget& row, const std::string& key) override {
+    static_cast<Gtk::Label*>(static_cast<HomeContentFadeIn&>(row).child())->set_text(key);
+  }
+  double estimateHeight(const std::string&) const override { return 40; }
+};
 
 }  // namespace
 
@@ -86,6 +102,34 @@ TEST_F(HomePlaceholderGuiTest, FadeInRunsOnceAndAgainOnlyForANewView) {
   EXPECT_DOUBLE_EQ(HomeContentFadeIn::opacityAt(0), 0);
   EXPECT_DOUBLE_EQ(HomeContentFadeIn::opacityAt(1), 1);
   EXPECT_GT(HomeContentFadeIn::opacityAt(0.5), 0.5) << "ease-out: more than half way at half time";
+}
+
+// Rows recycled while they fade, then freed with their list while they still fade: GTK took each
+// row's tick with the row, and nothing asks GTK to remove it from a widget that is gone. No frame
+// runs in between (the layouts are done at once, as a frame would), so every fade is still on.
+TEST_F(HomePlaceholderGuiTest, FadingRowsRecycledAndFreedWithTheirListLeaveNoCriticals) {
+  LogCapture log;
+  FadingRows rows;
+  ListScrollController scroll;
+  auto* list = Gtk::make_managed<RecyclingListView>(rows, scroll, RecyclingListView::Options{.reversed = false});
+  std::vector<std::string> keys;
+  for (int i = 0; i < 400; ++i) keys.push_back("row " + std::to_string(i));
+  list->setKeys(keys);
+  window_->add(*list);
+  window_->show_all();  // a window shows laid out and mapped: its rows start their fades
+  auto fading = [&](const std::string& key) {
+    auto* row = dynamic_cast<HomeContentFadeIn*>(list->rowWidget(key));
+    return row && row->fading();
+  };
+  ASSERT_TRUE(fading("row 0"));
+  // Far down: the first rows go back to the pool mid-fade and are bound again further on.
+  scroll.jumpTo(300 * 40);
+  window_->check_resize();
+  ASSERT_TRUE(fading("row 300"));
+  EXPECT_FALSE(list->rowWidget("row 0"));
+  window_.reset();
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_EQ(log.count("remove_tick_callback"), 0u);
 }
 
 TEST_F(HomePlaceholderGuiTest, SkeletonsLookRightLightAndDark) {

@@ -49,16 +49,7 @@ class KitGuiTest : public testsupport::GuiTest {
 
 // Sends one scroll event to the widget, as a touchpad or a wheel would.
 void scroll(Gtk::Widget& w, GdkScrollDirection dir, double dx = 0, double dy = 0, bool stop = false) {
-  GdkEvent* e = gdk_event_new(GDK_SCROLL);
-  e->scroll.window = GDK_WINDOW(g_object_ref(w.get_window()->gobj()));
-  e->scroll.direction = dir;
-  e->scroll.delta_x = dx;
-  e->scroll.delta_y = dy;
-  e->scroll.is_stop = stop;
-  e->scroll.time = GDK_CURRENT_TIME;
-  gdk_event_set_device(e, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
-  gtk_widget_event(w.gobj(), e);
-  gdk_event_free(e);
+  testsupport::sendScroll(w.gobj(), dir, dx, dy, stop);
 }
 
 struct RefreshRig {
@@ -392,30 +383,10 @@ TEST_F(KitGuiTest, RefreshIndicatorPullsWithAMouseDrag) {
   auto rig = refreshRig(*window_);
   GdkWindow* target = inputWindowOf(window_->get_window()->gobj(), GTK_WIDGET(rig->scroller->get_child()->gobj()));
   ASSERT_NE(target, nullptr);
-  auto* seat = gdk_display_get_default_seat(gdk_display_get_default());
-  auto send = [&](GdkEventType type, double y) {
-    GdkEvent* e = gdk_event_new(type);
-    if (type == GDK_MOTION_NOTIFY) {
-      e->motion.window = GDK_WINDOW(g_object_ref(target));
-      e->motion.x = 40;
-      e->motion.y = y;
-      e->motion.state = GDK_BUTTON1_MASK;
-      e->motion.time = GDK_CURRENT_TIME;
-    } else {
-      e->button.window = GDK_WINDOW(g_object_ref(target));
-      e->button.button = 1;
-      e->button.x = 40;
-      e->button.y = y;
-      e->button.time = GDK_CURRENT_TIME;
-    }
-    gdk_event_set_device(e, gdk_seat_get_pointer(seat));
-    gtk_main_do_event(e);
-    gdk_event_free(e);
-  };
-  send(GDK_BUTTON_PRESS, 10);
-  for (double y = 20; y <= 110; y += 10) send(GDK_MOTION_NOTIFY, y);
+  testsupport::sendButton(target, GDK_BUTTON_PRESS, 40, 10);
+  for (double y = 20; y <= 110; y += 10) testsupport::sendButtonMotion(target, 40, y);
   EXPECT_NEAR(rig->indicator->visual().pull, 100 * brennic_ui::BirdRefreshGesture::kDragDamping, 1e-6);
-  send(GDK_BUTTON_RELEASE, 110);
+  testsupport::sendButton(target, GDK_BUTTON_RELEASE, 40, 110);
   EXPECT_EQ(rig->reloads, 1);
   EXPECT_TRUE(rig->indicator->visual().refreshing);
   rig->pending->complete();
