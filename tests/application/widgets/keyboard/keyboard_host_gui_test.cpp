@@ -310,18 +310,17 @@ TEST_F(KeyboardHostGuiTest, PointerOnTheKeyboardHoldsTheBindingUntilItGoesUp) {
   EXPECT_FALSE(hostBound());
 }
 
-// A host going away while it had asked for the system keyboard leaves it hidden and its bridge
-// slots empty.
-TEST_F(KeyboardHostGuiTest, DisposalHidesTheSystemKeyboardAndClearsItsSlots) {
+// A host going away while it had asked for the system keyboard hides it at once and leaves its
+// bridge slots empty.
+TEST_F(KeyboardHostGuiTest, DisposalHidesTheSystemKeyboardAtOnceAndClearsItsSlots) {
   open(true, InAppKeyboardSource::system);
   focus(*entry_);
   ASSERT_TRUE(host_->systemKeyboardRequested());
   const int hides = systemKeyboardRequests().hides;
-  // gtkmm's remove() keeps a managed child alive for the caller, who frees it.
-  window_->remove();
+  // Deleted while still in the window: no frame comes for it, so it asks at once.
   delete std::exchange(host_, nullptr);
+  EXPECT_EQ(systemKeyboardRequests().hides, hides + 1);
   ASSERT_TRUE(pumpUntilIdle());
-  EXPECT_GT(systemKeyboardRequests().hides, hides);
   EXPECT_FALSE(hostBound());
   EXPECT_EQ(published(), 0);
   VantrelComposerBridge::requestDismissKeyboardHost();  // an empty slot: nothing happens
