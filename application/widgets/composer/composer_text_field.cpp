@@ -6,6 +6,7 @@
 
 #include "application/core/chat/composer/composer_edit_rules.h"
 #include "application/core/chat/composer/composer_emoji.h"
+#include "application/widgets/keyboard/text_selection_toolbar.h"
 
 namespace vantrel {
 
@@ -57,6 +58,7 @@ ComposerTextField::ComposerTextField() {
                      if (field->onPaste) field->onPaste();
                    }),
                    this);
+  attachUbuntuTouchEditableContextMenu(view_);
   show_all();
 }
 

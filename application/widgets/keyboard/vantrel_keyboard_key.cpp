@@ -126,9 +126,10 @@ Gdk::RGBA borderColour(InAppKeyboardBorderColor c) {
 }  // namespace
 
 VantrelKeyboardKey::VantrelKeyboardKey(VantrelKeyboardKeySpec spec) : spec_(std::move(spec)) {
-  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK);
+  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK | Gdk::TOUCH_MASK);
   set_can_focus(false);
   get_style_context()->add_class("vantrel-keyboard-key");
+  signal_touch_event().connect([this](GdkEventTouch* e) { return onTouch(e); });
   // A broken grab (another window took the pointer) cancels the contact.
   signal_grab_broken_event().connect([this](GdkEventGrabBroken*) {
     cancelPointer();
@@ -173,23 +174,18 @@ bool VantrelKeyboardKey::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   if (!scope) return false;
   const KeyboardPalette& p = scope->keyboardPalette();
   const double width = get_allocated_width(), height = std::min<double>(get_allocated_height(), spec_.height);
-  double x = kSideGap, y = 0, w = std::max(0.0, width - 2 * kSideGap), h = height;
-  double radius = kCornerRadius;
-  if (scope->keyboardCircularKeys()) {
-    if (spec_.elongated) {
-      radius = 999;
-    } else {
-      const double d = std::min(w, h);
-      x += (w - d) / 2;
-      y += (h - d) / 2;
-      w = h = d;
-      radius = d / 2;
-    }
-  }
+  // The shape eases between the rounded rectangle and the circle (a stadium when elongated).
+  const double round = roundness_.valueFor(scope->keyboardCircularKeys() ? 1.0 : 0.0);
+  const double boxW = std::max(0.0, width - 2 * kSideGap);
+  const double d = spec_.elongated ? 0 : std::min(boxW, height);
+  const double w = keyboardMix(boxW, spec_.elongated ? boxW : d, round);
+  const double h = keyboardMix(height, spec_.elongated ? height : d, round);
+  const double x = kSideGap + (boxW - w) / 2, y = (height - h) / 2;
+  const double radius = keyboardMix(kCornerRadius, std::min(w, h) / 2, round);
   Gdk::RGBA fill = spec_.primary ? p.primaryKey : spec_.highlighted ? p.highlightedKey : spec_.functional ? p.functionalKey : p.key;
   const double elevation = spec_.elevation.value_or(spec_.functional || spec_.primary ? 0.0 : 0.6);
   if (spec_.elevation && fill.get_alpha() < 1) fill = keyboardCompositeOver(fill, rgba(0xFFFFFFFF));
-  fill = fill_.colourFor(fill);
+  fill = fill_.valueFor(fill);
   if (elevation > 0) paintSoftShadow(cr, x, y, w, h, std::min(radius, std::min(w, h) / 2), p.shadow, elevation, 2 * elevation);
   shapePath(cr, x, y, w, h, radius);
   setSource(cr, fill);
@@ -242,12 +238,51 @@ bool VantrelKeyboardKey::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 
 // Events are never stopped here: the keyboard above follows the same pointer for its swipe.
 bool VantrelKeyboardKey::on_button_press_event(GdkEventButton* event) {
-  if (event->button != 1 || event->type != GDK_BUTTON_PRESS) return false;
+  if (event->button != 1 || event->type != GDK_BUTTON_PRESS || down_) return false;
+  beginContact(event->x_root, event->y_root);
+  return false;
+}
+
+bool VantrelKeyboardKey::on_motion_notify_event(GdkEventMotion* event) {
+  if (!sequence_) moveContact(event->x_root, event->y_root);
+  return false;
+}
+
+bool VantrelKeyboardKey::on_button_release_event(GdkEventButton* event) {
+  if (event->button == 1 && !sequence_) endContact();
+  return false;
+}
+
+// Touches arrive as such (not as an emulated mouse), so fingers overlapping on two keys each
+// type: every key follows the finger that went down on it.
+bool VantrelKeyboardKey::onTouch(GdkEventTouch* event) {
+  switch (event->type) {
+    case GDK_TOUCH_BEGIN:
+      if (down_) return false;
+      beginContact(event->x_root, event->y_root);
+      sequence_ = event->sequence;
+      break;
+    case GDK_TOUCH_UPDATE:
+      if (down_ && event->sequence == sequence_) moveContact(event->x_root, event->y_root);
+      break;
+    case GDK_TOUCH_END:
+      if (down_ && event->sequence == sequence_) endContact();
+      break;
+    case GDK_TOUCH_CANCEL:
+      if (down_ && event->sequence == sequence_) cancelPointer();
+      break;
+    default: break;
+  }
+  return false;
+}
+
+void VantrelKeyboardKey::beginContact(double xRoot, double yRoot) {
   down_ = true;
   tapPossible_ = true;
   longPressActive_ = false;
-  originX_ = event->x_root;
-  originY_ = event->y_root;
+  sequence_ = nullptr;
+  originX_ = xRoot;
+  originY_ = yRoot;
   if (spec_.onLongPress || spec_.onLongPressStart || spec_.onLongPressMoveUpdate) {
     longPressTimer_ = platform::Timer::once(std::chrono::milliseconds(kLongPressMs), [this] {
       if (!down_ || !tapPossible_) return;
@@ -258,24 +293,23 @@ bool VantrelKeyboardKey::on_button_press_event(GdkEventButton* event) {
     });
   }
   if (auto down = spec_.onPointerDown) down();
-  return false;
 }
 
-bool VantrelKeyboardKey::on_motion_notify_event(GdkEventMotion* event) {
-  if (!down_) return false;
-  const double dx = event->x_root - originX_, dy = event->y_root - originY_;
+void VantrelKeyboardKey::moveContact(double xRoot, double yRoot) {
+  if (!down_) return;
+  const double dx = xRoot - originX_, dy = yRoot - originY_;
   if (longPressActive_) {
     if (auto move = spec_.onLongPressMoveUpdate) move(dx, dy);
   } else if (tapPossible_ && std::hypot(dx, dy) > kTouchSlop) {
     tapPossible_ = false;
     longPressTimer_.cancel();
   }
-  return false;
 }
 
-bool VantrelKeyboardKey::on_button_release_event(GdkEventButton* event) {
-  if (event->button != 1 || !down_) return false;
+void VantrelKeyboardKey::endContact() {
+  if (!down_) return;
   down_ = false;
+  sequence_ = nullptr;
   longPressTimer_.cancel();
   const bool wasLongPress = longPressActive_, tap = tapPossible_;
   longPressActive_ = tapPossible_ = false;
@@ -286,13 +320,12 @@ bool VantrelKeyboardKey::on_button_release_event(GdkEventButton* event) {
   } else if (tap) {
     if (auto onTap = spec_.onTap) onTap();
   }
-  return false;
 }
-
 
 // A key taken off the screen while held (its page was redrawn) follows that contact no further.
 void VantrelKeyboardKey::on_unrealize() {
   down_ = tapPossible_ = longPressActive_ = false;
+  sequence_ = nullptr;
   longPressTimer_.cancel();
   Gtk::DrawingArea::on_unrealize();
 }
@@ -300,6 +333,7 @@ void VantrelKeyboardKey::on_unrealize() {
 void VantrelKeyboardKey::cancelPointer() {
   if (!down_) return;
   down_ = false;
+  sequence_ = nullptr;
   longPressTimer_.cancel();
   const bool wasLongPress = longPressActive_;
   longPressActive_ = tapPossible_ = false;

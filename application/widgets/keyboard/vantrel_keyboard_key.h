@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "application/widgets/keyboard/keyboard_colour_tween.h"
+#include "application/widgets/keyboard/keyboard_tween.h"
 #include "platform/async/timer.h"
 
 namespace vantrel {
@@ -54,7 +54,7 @@ class VantrelKeyboardKey : public Gtk::DrawingArea {
   // The accessible name: the semantic label, else the label.
   std::string accessibleName() const;
   // A colour change is still easing in.
-  bool isAnimating() const { return fill_.isRunning(); }
+  bool isAnimating() const { return fill_.isRunning() || roundness_.isRunning(); }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -66,6 +66,10 @@ class VantrelKeyboardKey : public Gtk::DrawingArea {
   void get_preferred_width_vfunc(int& minimum, int& natural) const override;
 
  private:
+  bool onTouch(GdkEventTouch* event);
+  void beginContact(double xRoot, double yRoot);
+  void moveContact(double xRoot, double yRoot);
+  void endContact();
   void cancelPointer();
   void applyAccessibleName();
 
@@ -74,8 +78,11 @@ class VantrelKeyboardKey : public Gtk::DrawingArea {
   bool tapPossible_ = false;
   bool longPressActive_ = false;
   double originX_ = 0, originY_ = 0;
+  // The touch that holds the key (none for the mouse); each finger holds its own key.
+  GdkEventSequence* sequence_ = nullptr;
   platform::Timer longPressTimer_;
-  KeyboardColourTween fill_{*this};
+  KeyboardTween<Gdk::RGBA> fill_{GTK_WIDGET(gobj())};
+  KeyboardTween<double> roundness_{GTK_WIDGET(gobj())};  // 0: rounded rectangle, 1: circle or stadium
 };
 
 }  // namespace vantrel

@@ -88,8 +88,9 @@ VantrelSoftKeyboard::VantrelSoftKeyboard(VantrelSoftKeyboardInputs inputs)
   set_focus_on_click(false);
   set_visible_window(true);
   set_app_paintable(true);
-  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK);
+  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK | Gdk::TOUCH_MASK);
   get_style_context()->add_class("vantrel-soft-keyboard");
+  signal_touch_event().connect([this](GdkEventTouch* e) { return onTouch(e); });
   behaviour_ = std::make_unique<SoftKeyboardBehaviour>(*this);
   view_->frame.set_margin_start(kSideInset);
   view_->frame.set_margin_end(kSideInset);
@@ -278,7 +279,7 @@ void VantrelSoftKeyboard::rebuild() {
 }
 
 bool VantrelSoftKeyboard::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  setSource(cr, tray_.colourFor(palette_.tray));
+  setSource(cr, tray_.valueFor(palette_.tray));
   cr->paint();
   return Gtk::EventBox::on_draw(cr);
 }
@@ -297,17 +298,42 @@ void VantrelSoftKeyboard::on_size_allocate(Gtk::Allocation& allocation) {
 
 // The keys pass every event on; the swipe follows them in root coordinates.
 bool VantrelSoftKeyboard::on_button_press_event(GdkEventButton* event) {
-  if (event->button == 1 && event->type == GDK_BUTTON_PRESS) behaviour_->onDismissPointerDown(event->x_root, event->y_root);
+  if (event->button == 1 && event->type == GDK_BUTTON_PRESS) {
+    swipeSequence_ = nullptr;
+    behaviour_->onDismissPointerDown(event->x_root, event->y_root);
+  }
   return false;
 }
 
 bool VantrelSoftKeyboard::on_motion_notify_event(GdkEventMotion* event) {
-  behaviour_->onDismissPointerMove(event->x_root, event->y_root);
+  if (!swipeSequence_) behaviour_->onDismissPointerMove(event->x_root, event->y_root);
   return false;
 }
 
 bool VantrelSoftKeyboard::on_button_release_event(GdkEventButton* event) {
-  if (event->button == 1) behaviour_->onDismissPointerUp();
+  if (event->button == 1 && !swipeSequence_) behaviour_->onDismissPointerUp();
+  return false;
+}
+
+// A new touch replaces the one the swipe followed.
+bool VantrelSoftKeyboard::onTouch(GdkEventTouch* event) {
+  switch (event->type) {
+    case GDK_TOUCH_BEGIN:
+      swipeSequence_ = event->sequence;
+      behaviour_->onDismissPointerDown(event->x_root, event->y_root);
+      break;
+    case GDK_TOUCH_UPDATE:
+      if (event->sequence == swipeSequence_) behaviour_->onDismissPointerMove(event->x_root, event->y_root);
+      break;
+    case GDK_TOUCH_END:
+    case GDK_TOUCH_CANCEL:
+      if (event->sequence == swipeSequence_) {
+        behaviour_->onDismissPointerUp();
+        swipeSequence_ = nullptr;
+      }
+      break;
+    default: break;
+  }
   return false;
 }
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "application/widgets/keyboard/keyboard_colour_tween.h"
+#include "application/widgets/keyboard/keyboard_tween.h"
 #include "application/widgets/keyboard/keyboard_palette.h"
 #include "application/widgets/keyboard/keyboard_text_target.h"
 #include "application/widgets/keyboard/soft_keyboard_pages.h"
@@ -89,6 +89,7 @@ class VantrelSoftKeyboard : public Gtk::EventBox, public KeyboardPaletteScope {
   void on_style_updated() override;
 
  private:
+  bool onTouch(GdkEventTouch* event);
   friend class SoftKeyboardBehaviour;
   void rebuild();
   // Redraws the keys from the current state at the next main-loop turn (one per turn).
@@ -104,9 +105,10 @@ class VantrelSoftKeyboard : public Gtk::EventBox, public KeyboardPaletteScope {
   std::unique_ptr<View> view_;
   bool wide_ = false;
   double keyHeight_ = 0;
+  GdkEventSequence* swipeSequence_ = nullptr;  // the touch the swipe follows (none: the mouse)
   sigc::connection rebuildIdle_, dismissIdle_, firstFrameIdle_;
   sigc::signal<void()> pointerCancel_;
-  KeyboardColourTween tray_{*this};
+  KeyboardTween<Gdk::RGBA> tray_{GTK_WIDGET(gobj())};
 };
 
 }  // namespace vantrel

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -109,6 +110,23 @@ class SoftKeyboardGuiTest : public testsupport::GuiTest {
       e->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
       e->button.time = GDK_CURRENT_TIME;
     }
+    gdk_event_set_device(e, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_main_do_event(e);
+    gdk_event_free(e);
+  }
+
+  // A touch event of finger `finger` (1, 2, ...) on the key's own window.
+  void touch(vantrel::VantrelKeyboardKey& k, GdkEventType type, int finger, double dx = 0, double dy = 0) {
+    ASSERT_TRUE(testsupport::pumpUntilDone([&] { return k.get_mapped() && k.get_allocated_width() > 1; }));
+    GdkWindow* window = k.get_window()->gobj();
+    const double x = k.get_allocated_width() / 2.0 + dx, y = k.get_allocated_height() / 2.0 + dy;
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(window, &ox, &oy);
+    GdkEvent* e = gdk_event_new(type);
+    e->touch.window = GDK_WINDOW(g_object_ref(window));
+    e->touch.sequence = reinterpret_cast<GdkEventSequence*>(static_cast<std::intptr_t>(finger));
+    e->touch.x = x, e->touch.y = y, e->touch.x_root = ox + x, e->touch.y_root = oy + y;
+    e->touch.time = GDK_CURRENT_TIME;
     gdk_event_set_device(e, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
     gtk_main_do_event(e);
     gdk_event_free(e);

@@ -121,3 +121,14 @@ TEST_F(SoftKeyboardGesturesGuiTest, FirmDownwardSwipeDismisses) {
     SetUp();
   }
 }
+
+TEST_F(SoftKeyboardGesturesGuiTest, ATouchSwipeDismissesToo) {
+  show(plain());
+  auto* g = key("g");
+  touch(*g, GDK_TOUCH_BEGIN, 7);
+  for (int step = 1; step <= 6; ++step) touch(*g, GDK_TOUCH_UPDATE, 7, 0, 10.0 * step);
+  touch(*g, GDK_TOUCH_END, 7, 0, 60);
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(dismissRequests_, 1);
+  EXPECT_EQ(text(), "");
+}

@@ -162,6 +162,29 @@ TEST_F(SoftKeyboardGuiTest, FastSpeedDefersLettersWith110Milliseconds) {
   EXPECT_EQ(text(), "aaaeb");
 }
 
+// Fingers overlap when typing fast: each key follows its own touch.
+TEST_F(SoftKeyboardGuiTest, OverlappingTouchesEachType) {
+  for (auto speed : {InAppKeyboardResponseSpeed::normal, InAppKeyboardResponseSpeed::fastest}) {
+    show(plain(speed));
+    auto* a = key("a");
+    auto* s = key("s");
+    touch(*a, GDK_TOUCH_BEGIN, 1);
+    touch(*s, GDK_TOUCH_BEGIN, 2);
+    touch(*a, GDK_TOUCH_END, 1);
+    touch(*s, GDK_TOUCH_END, 2);
+    ASSERT_TRUE(pumpUntilIdle());
+    EXPECT_EQ(text(), "as");
+    // A touch that ends elsewhere than it began on the same key never types.
+    touch(*a, GDK_TOUCH_BEGIN, 3);
+    touch(*a, GDK_TOUCH_END, 4);
+    touch(*a, GDK_TOUCH_CANCEL, 3);
+    ASSERT_TRUE(pumpUntilIdle());
+    EXPECT_EQ(text(), speed == InAppKeyboardResponseSpeed::normal ? "as" : "asa");
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(SoftKeyboardGuiTest, HeldBackspaceRepeatsAfter420MsEvery55Ms) {
   show(plain());
   setText(u"abcdefgh", 8);

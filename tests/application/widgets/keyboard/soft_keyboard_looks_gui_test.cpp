@@ -111,3 +111,20 @@ TEST_F(SoftKeyboardLooks, KeyHostGivesItsKeysTheirColours) {
   EXPECT_EQ(key->accessibleName(), "ABC");
   EXPECT_EQ(key->get_accessible()->get_name(), "ABC");
 }
+
+// A new size redraws the same keys: they ease into circles and end as a fresh mini-round keyboard.
+TEST_F(SoftKeyboardLooks, KeysEaseIntoTheirNewShape) {
+  VantrelSoftKeyboardInputs in;
+  in.splitView = false;
+  show(in);
+  ASSERT_TRUE(testsupport::pumpUntilDone([&] { return !keyboard_->isAnimating(); }));
+  auto* q = key("q");
+  in = keyboard_->inputs();
+  in.size = InAppKeyboardSize::miniRound;
+  keyboard_->setInputs(in);
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_EQ(key("q"), q) << "the same key, redrawn";
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*keyboard_));
+  EXPECT_TRUE(q->isAnimating());
+  expectLooks("size_mini_round");
+}

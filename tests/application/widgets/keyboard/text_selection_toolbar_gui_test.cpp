@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "application/widgets/composer/composer_text_field.h"
 #include "application/widgets/keyboard/text_selection_toolbar.h"
 #include "support/gui_helpers.h"
 #include "support/pointer_events.h"
@@ -159,4 +160,25 @@ TEST_F(TextToolbarClipboardGuiTest, RightClickOpensTheAttachedToolbar) {
     EXPECT_EQ(shownEditableContextMenu(*entry_), nullptr);
     ASSERT_TRUE(testsupport::pumpUntilIdle());
   }
+}
+
+// The composer's field carries the same menu.
+TEST_F(TextToolbarClipboardGuiTest, TheComposerFieldOpensTheToolbar) {
+  window_->remove();
+  auto* field = Gtk::make_managed<ComposerTextField>();
+  window_->add(*field);
+  window_->show_all();
+  ASSERT_TRUE(testsupport::pumpUntilPainted(field->textView()));
+  field->textView().get_buffer()->set_text("draft");
+  GdkWindow* input = field->textView().get_window(Gtk::TEXT_WINDOW_TEXT)->gobj();
+  GdkEvent* e = gdk_event_new(GDK_BUTTON_PRESS);
+  e->button.window = GDK_WINDOW(g_object_ref(input));
+  e->button.button = 3;
+  e->button.x = 5, e->button.y = 5, e->button.time = GDK_CURRENT_TIME;
+  gdk_event_set_device(e, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+  gtk_main_do_event(e);
+  gdk_event_free(e);
+  auto* toolbar = shownEditableContextMenu(field->textView());
+  ASSERT_TRUE(toolbar);
+  EXPECT_EQ(toolbar->buttonLabels(), (std::vector<std::string>{"Select all", "Copy", "Paste"}));
 }
