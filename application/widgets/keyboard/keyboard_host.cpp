@@ -312,6 +312,7 @@ void VantrelKeyboardHost::dismiss(bool hideSystemKeyboard) {
 
 void VantrelKeyboardHost::forceDismissHostKeyboard() {
   pointerOnKeyboard_ = false;
+  touchesOnKeyboard_ = 0;
   hideSystemIme();
   setHostBound(false);
   if (target_ || boundWidget_) {
@@ -472,6 +473,19 @@ void VantrelKeyboardHost::updateKeyboardInputs() {
         },
         false);
     keyboard_->signal_pointer_cancel().connect(release);
+    // Fingers too: the mark holds while any touch is down on the keyboard.
+    keyboard_->signal_touch_event().connect(
+        [this, release](GdkEventTouch* e) {
+          if (e->type == GDK_TOUCH_BEGIN) {
+            ++touchesOnKeyboard_;
+            pointerOnKeyboard_ = true;
+          } else if ((e->type == GDK_TOUCH_END || e->type == GDK_TOUCH_CANCEL) && touchesOnKeyboard_ > 0 &&
+                     --touchesOnKeyboard_ == 0) {
+            release();
+          }
+          return false;
+        },
+        false);
     return;
   }
   keyboard_->setInputs(std::move(in));
