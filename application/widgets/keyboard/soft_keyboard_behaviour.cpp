@@ -436,12 +436,12 @@ VantrelKeyboardKeySpec SoftKeyboardBehaviour::specFor(const SoftKeyModel& m, dou
   return spec;
 }
 
-// A cancelled contact also ends the swipe and tells the host.
+// A cancelled mouse contact also ends the swipe and the keyboard's contact (touches end there).
 void SoftKeyboardBehaviour::reportCancel(VantrelKeyboardKeySpec& spec) {
   spec.onPointerCancel = [this, own = std::move(spec.onPointerCancel)] {
     if (own) own();
     onDismissPointerUp();
-    keyboard_.pointerCancel_.emit();
+    keyboard_.contactEnds(nullptr, true);
   };
 }
 

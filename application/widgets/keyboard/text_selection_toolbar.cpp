@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "application/core/shell/layout_mode.h"
-#include "application/widgets/composer/gtk_clipboard_source.h"
+#include "platform/async/completer.h"
 
 namespace vantrel {
 
@@ -17,7 +17,15 @@ namespace {
 
 class DisplayClipboard : public TextToolbarClipboard {
  public:
-  platform::Task<std::optional<std::string>> readText() override { return GtkClipboardSource::readPlain(); }
+  platform::Task<std::optional<std::string>> readText() override {
+    auto answer = std::make_shared<platform::Completer<std::optional<std::string>>>();
+    auto task = answer->task();
+    // The display answers later; an empty clipboard answers with an empty text.
+    Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD)->request_text([answer](const Glib::ustring& text) {
+      answer->complete(text.empty() ? std::nullopt : std::optional<std::string>(text.raw()));
+    });
+    return task;
+  }
   platform::Task<void> writeText(std::string text) override {
     if (!text.empty()) {
       auto clipboard = Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD);

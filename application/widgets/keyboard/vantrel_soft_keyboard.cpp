@@ -6,6 +6,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 
+#include <cmath>
 #include <tuple>
 
 #include "application/widgets/keyboard/keyboard_metrics.h"
@@ -191,25 +192,30 @@ void VantrelSoftKeyboard::rebuild() {
                                 .capsLock = behaviour_->shiftMode() == VantrelShiftMode::locked};
   const auto model = softKeyboardPageModel(params);
   const auto shape = shapeOf(model);
+  // Whole pixels per row that add up to four key heights, so the page is as tall as its estimate.
+  auto rowHeight = [keyHeight](std::size_t row) {
+    return std::round((row + 1) * keyHeight) - std::round(row * keyHeight);
+  };
+  const std::size_t firstWholeRow = model.split ? 3 : 0;
 
   if (v.built && shape == v.shape) {
     // Same keys in the same places: new descriptions, no new widgets (a key may be held).
     std::size_t i = 0;
-    auto update = [&](const std::vector<SoftKeyRow>& rows) {
-      for (const auto& row : rows)
-        for (const auto& key : row) {
+    auto update = [&](const std::vector<SoftKeyRow>& rows, std::size_t firstRow) {
+      for (std::size_t r = 0; r < rows.size(); ++r)
+        for (const auto& key : rows[r]) {
           auto& [widget, old] = v.keys[i++];
           old = key;
-          if (widget) widget->setSpec(behaviour_->specFor(key, keyHeight));
+          if (widget) widget->setSpec(behaviour_->specFor(key, rowHeight(firstRow + r)));
         }
     };
-    update(model.left);
-    update(model.right);
-    update(model.rows);
+    update(model.left, 0);
+    update(model.right, 0);
+    update(model.rows, firstWholeRow);
   } else {
     for (auto* child : v.page.get_children()) v.page.remove(*child);
     v.keys.clear();
-    auto makeRow = [&](const SoftKeyRow& row) {
+    auto makeRow = [&](const SoftKeyRow& row, double height) {
       auto* grid = Gtk::make_managed<Gtk::Grid>();
       grid->set_column_homogeneous(true);
       int column = 0;
@@ -218,7 +224,7 @@ void VantrelSoftKeyboard::rebuild() {
           grid->attach(*Gtk::make_managed<Gtk::Label>(""), column, 0, key.flex, 1);
           v.keys.emplace_back(nullptr, key);
         } else {
-          auto* widget = Gtk::make_managed<VantrelKeyboardKey>(behaviour_->specFor(key, keyHeight));
+          auto* widget = Gtk::make_managed<VantrelKeyboardKey>(behaviour_->specFor(key, height));
           grid->attach(*widget, column, 0, key.flex, 1);
           v.keys.emplace_back(widget, key);
         }
@@ -232,7 +238,7 @@ void VantrelSoftKeyboard::rebuild() {
       upper->set_margin_bottom(kRowGap);
       auto half = [&](const std::vector<SoftKeyRow>& rows) {
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, kRowGap);
-        for (const auto& row : rows) box->pack_start(*makeRow(row), Gtk::PACK_SHRINK);
+        for (std::size_t r = 0; r < rows.size(); ++r) box->pack_start(*makeRow(rows[r], rowHeight(r)), Gtk::PACK_SHRINK);
         return box;
       };
       upper->attach(*half(model.left), 0, 0, kSoftKeyboardSplitHalfFlex, 1);
@@ -242,7 +248,7 @@ void VantrelSoftKeyboard::rebuild() {
       v.page.pack_start(*upper, Gtk::PACK_SHRINK);
     }
     for (std::size_t r = 0; r < model.rows.size(); ++r) {
-      auto* row = makeRow(model.rows[r]);
+      auto* row = makeRow(model.rows[r], rowHeight(firstWholeRow + r));
       if (r + 1 < model.rows.size()) row->set_margin_bottom(kRowGap);
       v.page.pack_start(*row, Gtk::PACK_SHRINK);
     }
@@ -301,6 +307,7 @@ bool VantrelSoftKeyboard::on_button_press_event(GdkEventButton* event) {
   if (event->button == 1 && event->type == GDK_BUTTON_PRESS) {
     swipeSequence_ = nullptr;
     behaviour_->onDismissPointerDown(event->x_root, event->y_root);
+    contactBegins(nullptr);
   }
   return false;
 }
@@ -311,8 +318,22 @@ bool VantrelSoftKeyboard::on_motion_notify_event(GdkEventMotion* event) {
 }
 
 bool VantrelSoftKeyboard::on_button_release_event(GdkEventButton* event) {
-  if (event->button == 1 && !swipeSequence_) behaviour_->onDismissPointerUp();
+  if (event->button == 1 && !swipeSequence_) {
+    behaviour_->onDismissPointerUp();
+    contactEnds(nullptr, false);
+  }
   return false;
+}
+
+void VantrelSoftKeyboard::contactBegins(GdkEventSequence* contact) {
+  const bool first = contacts_.empty();
+  contacts_.insert(contact);
+  if (first) pointerDown_.emit();
+}
+
+void VantrelSoftKeyboard::contactEnds(GdkEventSequence* contact, bool cancelled) {
+  if (!contacts_.erase(contact) || !contacts_.empty()) return;
+  (cancelled ? pointerCancel_ : pointerUp_).emit();
 }
 
 // A new touch replaces the one the swipe followed.
@@ -321,6 +342,7 @@ bool VantrelSoftKeyboard::onTouch(GdkEventTouch* event) {
     case GDK_TOUCH_BEGIN:
       swipeSequence_ = event->sequence;
       behaviour_->onDismissPointerDown(event->x_root, event->y_root);
+      contactBegins(event->sequence);
       break;
     case GDK_TOUCH_UPDATE:
       if (event->sequence == swipeSequence_) behaviour_->onDismissPointerMove(event->x_root, event->y_root);
@@ -331,6 +353,7 @@ bool VantrelSoftKeyboard::onTouch(GdkEventTouch* event) {
         behaviour_->onDismissPointerUp();
         swipeSequence_ = nullptr;
       }
+      contactEnds(event->sequence, event->type == GDK_TOUCH_CANCEL);
       break;
     default: break;
   }

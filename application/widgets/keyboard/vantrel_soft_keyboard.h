@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,8 +73,11 @@ class VantrelSoftKeyboard : public Gtk::EventBox, public KeyboardPaletteScope {
   std::vector<VantrelKeyboardKey*> keys() const;
   // The tray or a key is still easing to a new colour.
   bool isAnimating() const;
-  // A pointer contact on a key was cancelled (its grab broke); press and release are the
-  // widget's own button signals, which the keys never stop.
+  // Contact with the keyboard, by mouse or touch: down with the first contact, up (or cancelled:
+  // a broken grab, a cancelled touch) when the last one ends. Handlers run last, so they may take
+  // the keyboard down.
+  sigc::signal<void()>& signal_pointer_down() { return pointerDown_; }
+  sigc::signal<void()>& signal_pointer_up() { return pointerUp_; }
   sigc::signal<void()>& signal_pointer_cancel() { return pointerCancel_; }
 
   const KeyboardPalette& keyboardPalette() const override { return palette_; }
@@ -107,7 +111,10 @@ class VantrelSoftKeyboard : public Gtk::EventBox, public KeyboardPaletteScope {
   double keyHeight_ = 0;
   GdkEventSequence* swipeSequence_ = nullptr;  // the touch the swipe follows (none: the mouse)
   sigc::connection rebuildIdle_, dismissIdle_, firstFrameIdle_;
-  sigc::signal<void()> pointerCancel_;
+  sigc::signal<void()> pointerDown_, pointerUp_, pointerCancel_;
+  std::set<GdkEventSequence*> contacts_;  // touches on the keyboard; nullptr stands for the mouse
+  void contactBegins(GdkEventSequence* contact);
+  void contactEnds(GdkEventSequence* contact, bool cancelled);
   KeyboardTween<Gdk::RGBA> tray_{GTK_WIDGET(gobj())};
 };
 

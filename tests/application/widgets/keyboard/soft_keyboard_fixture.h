@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -91,7 +92,33 @@ class SoftKeyboardGuiTest : public testsupport::GuiTest {
     return nullptr;
   }
 
+  // Mouse events (press, motion with the button held, release) at (dx, dy) from the key's centre.
   void pointer(vantrel::VantrelKeyboardKey& k, GdkEventType type, double dx = 0, double dy = 0) {
+    send(k, type, dx, dy, [type](GdkEvent* e, double x, double y, double xr, double yr) {
+      if (type == GDK_MOTION_NOTIFY) {
+        e->motion.x = x, e->motion.y = y, e->motion.x_root = xr, e->motion.y_root = yr;
+        e->motion.state = GDK_BUTTON1_MASK, e->motion.time = GDK_CURRENT_TIME;
+      } else {
+        e->button.button = 1;
+        e->button.x = x, e->button.y = y, e->button.x_root = xr, e->button.y_root = yr;
+        e->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+        e->button.time = GDK_CURRENT_TIME;
+      }
+    });
+  }
+
+  // A touch event of finger `finger` (1, 2, ...).
+  void touch(vantrel::VantrelKeyboardKey& k, GdkEventType type, int finger, double dx = 0, double dy = 0) {
+    send(k, type, dx, dy, [finger](GdkEvent* e, double x, double y, double xr, double yr) {
+      e->touch.sequence = reinterpret_cast<GdkEventSequence*>(static_cast<std::intptr_t>(finger));
+      e->touch.x = x, e->touch.y = y, e->touch.x_root = xr, e->touch.y_root = yr;
+      e->touch.time = GDK_CURRENT_TIME;
+    });
+  }
+
+  // An event on the key's own window, as the display delivers it; `fill` sets its position.
+  void send(vantrel::VantrelKeyboardKey& k, GdkEventType type, double dx, double dy,
+            const std::function<void(GdkEvent*, double, double, double, double)>& fill) {
     // A key just built is placed and shown with the next frame.
     ASSERT_TRUE(testsupport::pumpUntilDone([&] { return k.get_mapped() && k.get_allocated_width() > 1; }));
     GdkWindow* window = k.get_window()->gobj();
@@ -99,34 +126,8 @@ class SoftKeyboardGuiTest : public testsupport::GuiTest {
     int ox = 0, oy = 0;
     gdk_window_get_origin(window, &ox, &oy);
     GdkEvent* e = gdk_event_new(type);
-    if (type == GDK_MOTION_NOTIFY) {
-      e->motion.window = GDK_WINDOW(g_object_ref(window));
-      e->motion.x = x, e->motion.y = y, e->motion.x_root = ox + x, e->motion.y_root = oy + y;
-      e->motion.state = GDK_BUTTON1_MASK, e->motion.time = GDK_CURRENT_TIME;
-    } else {
-      e->button.window = GDK_WINDOW(g_object_ref(window));
-      e->button.button = 1;
-      e->button.x = x, e->button.y = y, e->button.x_root = ox + x, e->button.y_root = oy + y;
-      e->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
-      e->button.time = GDK_CURRENT_TIME;
-    }
-    gdk_event_set_device(e, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
-    gtk_main_do_event(e);
-    gdk_event_free(e);
-  }
-
-  // A touch event of finger `finger` (1, 2, ...) on the key's own window.
-  void touch(vantrel::VantrelKeyboardKey& k, GdkEventType type, int finger, double dx = 0, double dy = 0) {
-    ASSERT_TRUE(testsupport::pumpUntilDone([&] { return k.get_mapped() && k.get_allocated_width() > 1; }));
-    GdkWindow* window = k.get_window()->gobj();
-    const double x = k.get_allocated_width() / 2.0 + dx, y = k.get_allocated_height() / 2.0 + dy;
-    int ox = 0, oy = 0;
-    gdk_window_get_origin(window, &ox, &oy);
-    GdkEvent* e = gdk_event_new(type);
-    e->touch.window = GDK_WINDOW(g_object_ref(window));
-    e->touch.sequence = reinterpret_cast<GdkEventSequence*>(static_cast<std::intptr_t>(finger));
-    e->touch.x = x, e->touch.y = y, e->touch.x_root = ox + x, e->touch.y_root = oy + y;
-    e->touch.time = GDK_CURRENT_TIME;
+    e->any.window = GDK_WINDOW(g_object_ref(window));
+    fill(e, x, y, ox + x, oy + y);
     gdk_event_set_device(e, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
     gtk_main_do_event(e);
     gdk_event_free(e);

@@ -166,6 +166,11 @@ TEST_F(SoftKeyboardGuiTest, FastSpeedDefersLettersWith110Milliseconds) {
 TEST_F(SoftKeyboardGuiTest, OverlappingTouchesEachType) {
   for (auto speed : {InAppKeyboardResponseSpeed::normal, InAppKeyboardResponseSpeed::fastest}) {
     show(plain(speed));
+    // The host's contact mark: down with the first finger, up with the last.
+    std::vector<std::string> contact;
+    keyboard_->signal_pointer_down().connect([&] { contact.push_back("down"); });
+    keyboard_->signal_pointer_up().connect([&] { contact.push_back("up"); });
+    keyboard_->signal_pointer_cancel().connect([&] { contact.push_back("cancel"); });
     auto* a = key("a");
     auto* s = key("s");
     touch(*a, GDK_TOUCH_BEGIN, 1);
@@ -180,6 +185,7 @@ TEST_F(SoftKeyboardGuiTest, OverlappingTouchesEachType) {
     touch(*a, GDK_TOUCH_CANCEL, 3);
     ASSERT_TRUE(pumpUntilIdle());
     EXPECT_EQ(text(), speed == InAppKeyboardResponseSpeed::normal ? "as" : "asa");
+    EXPECT_EQ(contact, (std::vector<std::string>{"down", "up", "down", "cancel"}));
     TearDown();
     SetUp();
   }

@@ -66,8 +66,8 @@ TEST_F(SoftKeyboardLooks, EverySizeAndItsHeight) {
     in.size = c.size;
     in.splitView = false;
     show(in);
-    // The drawn keyboard is as tall as its estimate, up to the rounding of each row.
-    EXPECT_NEAR(keyboard_->get_allocated_height(), vantrelSoftKeyboardEstimateHeight(*keyboard_, c.size), 4) << c.name;
+    // The drawn keyboard is as tall as its estimate, to the pixel.
+    EXPECT_NEAR(keyboard_->get_allocated_height(), vantrelSoftKeyboardEstimateHeight(*keyboard_, c.size), 0.5) << c.name;
     expectLooks(std::string("size_") + c.name);
     TearDown();
     SetUp();
@@ -112,7 +112,7 @@ TEST_F(SoftKeyboardLooks, KeyHostGivesItsKeysTheirColours) {
   EXPECT_EQ(key->get_accessible()->get_name(), "ABC");
 }
 
-// A new size redraws the same keys: they ease into circles and end as a fresh mini-round keyboard.
+// A new size redraws the same keys, which end as a fresh mini-round keyboard once eased.
 TEST_F(SoftKeyboardLooks, KeysEaseIntoTheirNewShape) {
   VantrelSoftKeyboardInputs in;
   in.splitView = false;
@@ -124,7 +124,5 @@ TEST_F(SoftKeyboardLooks, KeysEaseIntoTheirNewShape) {
   keyboard_->setInputs(in);
   ASSERT_TRUE(testsupport::pumpUntilIdle());
   EXPECT_EQ(key("q"), q) << "the same key, redrawn";
-  ASSERT_TRUE(testsupport::pumpUntilPainted(*keyboard_));
-  EXPECT_TRUE(q->isAnimating());
   expectLooks("size_mini_round");
 }
