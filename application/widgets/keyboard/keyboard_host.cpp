@@ -312,7 +312,6 @@ void VantrelKeyboardHost::dismiss(bool hideSystemKeyboard) {
 
 void VantrelKeyboardHost::forceDismissHostKeyboard() {
   pointerOnKeyboard_ = false;
-  touchesOnKeyboard_ = 0;
   hideSystemIme();
   setHostBound(false);
   if (target_ || boundWidget_) {
@@ -455,37 +454,14 @@ void VantrelKeyboardHost::updateKeyboardInputs() {
     g_signal_connect(keyboard_->gobj(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                        static_cast<VantrelKeyboardHost*>(self)->keyboard_ = nullptr;
                      }), this);
-    // The keys never stop these, so the mark sees every contact on the keyboard.
-    keyboard_->signal_button_press_event().connect(
-        [this](GdkEventButton*) {
-          pointerOnKeyboard_ = true;
-          return false;
-        },
-        false);
+    // Every contact on the keyboard, mouse or finger, from the first down to the last up.
+    keyboard_->signal_pointer_down().connect([this] { pointerOnKeyboard_ = true; });
     auto release = [this] {
       pointerOnKeyboard_ = false;
       if (boundWidget_ && !gtk_widget_is_focus(boundWidget_->gobj())) forceDismissHostKeyboard();
     };
-    keyboard_->signal_button_release_event().connect(
-        [release](GdkEventButton*) {
-          release();
-          return false;
-        },
-        false);
+    keyboard_->signal_pointer_up().connect(release);
     keyboard_->signal_pointer_cancel().connect(release);
-    // Fingers too: the mark holds while any touch is down on the keyboard.
-    keyboard_->signal_touch_event().connect(
-        [this, release](GdkEventTouch* e) {
-          if (e->type == GDK_TOUCH_BEGIN) {
-            ++touchesOnKeyboard_;
-            pointerOnKeyboard_ = true;
-          } else if ((e->type == GDK_TOUCH_END || e->type == GDK_TOUCH_CANCEL) && touchesOnKeyboard_ > 0 &&
-                     --touchesOnKeyboard_ == 0) {
-            release();
-          }
-          return false;
-        },
-        false);
     return;
   }
   keyboard_->setInputs(std::move(in));

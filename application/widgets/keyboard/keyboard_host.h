@@ -135,7 +135,6 @@ class VantrelKeyboardHost : public Gtk::Overlay {
   Gtk::Widget* boundWidget_ = nullptr;
   sigc::connection typed_, sticky_, boundGone_, toplevelFocus_;
   bool pointerOnKeyboard_ = false;
-  int touchesOnKeyboard_ = 0;
   bool hintShown_ = false;
   platform::Timer fallbackTimer_;
   bool systemRequested_ = false;
