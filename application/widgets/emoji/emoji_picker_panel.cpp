@@ -85,13 +85,13 @@ EmojiPickerPanel::EmojiPickerPanel(platform::state::ProviderContainer& container
     keyHost_ = Gtk::make_managed<VantrelKeyboardKeyHost>(appearance_, size_, border_);
     auto* row = Gtk::make_managed<Gtk::Grid>();
     row->set_column_homogeneous(true);
-    VantrelKeyboardKeySpec abc;
+    VantrelKeyboardKeyConfig abc;
     abc.label = "ABC";
     abc.semanticLabel = pick("Keyboard", "Billentyűzet");
     abc.onTap = [this] {
       if (actions_.keyboard) actions_.keyboard();
     };
-    VantrelKeyboardKeySpec back;
+    VantrelKeyboardKeyConfig back;
     back.icon = VantrelKeyIcon::backspace;
     back.semanticLabel = "Backspace";
     if (actions_.backspace) {
@@ -99,10 +99,10 @@ EmojiPickerPanel::EmojiPickerPanel(platform::state::ProviderContainer& container
       back.onPointerUp = [this] { stopBackspaceRepeat(); };
       back.onPointerCancel = [this] { stopBackspaceRepeat(); };
     }
-    for (auto* spec : {&abc, &back}) {
-      spec->functional = true;
-      spec->elongated = true;
-      spec->elevation = 3;
+    for (auto* config : {&abc, &back}) {
+      config->functional = true;
+      config->elongated = true;
+      config->elevation = 3;
     }
     keys_ = {Gtk::make_managed<VantrelKeyboardKey>(abc), Gtk::make_managed<VantrelKeyboardKey>(back)};
     row->attach(*keys_[0], 0, 0, kKeyShare, 1);
@@ -260,9 +260,9 @@ void EmojiPickerPanel::applyKeyboardLook() {
   keyHost_->setBorder(border_);
   const double height = vantrelKeyboardKeyHeight(*this, size_);
   for (auto* key : keys_) {
-    auto spec = key->spec();
-    spec.height = height;
-    key->setSpec(std::move(spec));
+    auto config = key->config();
+    config.height = height;
+    key->setConfig(std::move(config));
   }
   keyHeight_ = height;
   if (coverGrid_) coverGrid_->set_margin_bottom(actionBarCover());

@@ -150,48 +150,48 @@ void SoftKeyboardBehaviour::press(const std::function<void()>& action) {
 
 // --- response speeds ---
 
-void SoftKeyboardBehaviour::responseHandlers(VantrelKeyboardKeySpec& spec, std::function<void()> action,
+void SoftKeyboardBehaviour::responseHandlers(VantrelKeyboardKeyConfig& config, std::function<void()> action,
                                              std::function<void()> onLongPress, bool conflictsWithLongPress) {
   const bool conflicts = conflictsWithLongPress && onLongPress;
   switch (keyboard_.inputs_.responseSpeed) {
     case InAppKeyboardResponseSpeed::normal:
-      spec.onTap = [this, action] { press(action); };
-      spec.onLongPress = onLongPress;
+      config.onTap = [this, action] { press(action); };
+      config.onLongPress = onLongPress;
       return;
     case InAppKeyboardResponseSpeed::fast:
       if (!conflicts) {
         // A letter still waiting from an earlier contact goes first, so text keeps contact order.
-        spec.onPointerDown = [this, action] {
+        config.onPointerDown = [this, action] {
           flushDeferred();
           undoArmed_ = false;
           press(action);
         };
-        spec.onLongPress = onLongPress;
+        config.onLongPress = onLongPress;
         return;
       }
-      spec.onPointerDown = [this, action] { scheduleDeferred(action); };
-      spec.onPointerUp = [this] { commitDeferred(); };
-      spec.onPointerCancel = [this] { cancelDeferred(); };
-      spec.onLongPress = [this, onLongPress] {
+      config.onPointerDown = [this, action] { scheduleDeferred(action); };
+      config.onPointerUp = [this] { commitDeferred(); };
+      config.onPointerCancel = [this] { cancelDeferred(); };
+      config.onLongPress = [this, onLongPress] {
         cancelDeferred();
         onLongPress();
       };
       return;
     case InAppKeyboardResponseSpeed::fastest:
       if (!conflicts) {
-        spec.onPointerDown = [this, action] {
+        config.onPointerDown = [this, action] {
           undoArmed_ = false;
           press(action);
         };
-        spec.onLongPress = onLongPress;
+        config.onLongPress = onLongPress;
         return;
       }
-      spec.onPointerDown = [this, action] {
+      config.onPointerDown = [this, action] {
         cancelDeferred();
         press(action);
         undoArmed_ = true;
       };
-      spec.onLongPress = [this, onLongPress] {
+      config.onLongPress = [this, onLongPress] {
         if (undoArmed_) {
           undoArmed_ = false;
           backspace();
@@ -336,136 +336,136 @@ void SoftKeyboardBehaviour::toggleSplitView() {
 
 // --- key descriptions ---
 
-VantrelKeyboardKeySpec SoftKeyboardBehaviour::specFor(const SoftKeyModel& m, double height) {
-  VantrelKeyboardKeySpec spec;
-  spec.height = height;
-  spec.functional = m.functional;
-  spec.elongated = m.elongated;
-  spec.semanticLabel = m.semanticLabel;
-  spec.hint = m.hint;
+VantrelKeyboardKeyConfig SoftKeyboardBehaviour::configFor(const SoftKeyModel& m, double height) {
+  VantrelKeyboardKeyConfig config;
+  config.height = height;
+  config.functional = m.functional;
+  config.elongated = m.elongated;
+  config.semanticLabel = m.semanticLabel;
+  config.hint = m.hint;
   switch (m.kind) {
     case SoftKeyKind::character: {
-      spec.label = m.label;
+      config.label = m.label;
       const bool letterPage = page_ == VantrelKeyboardPage::letters;
       const std::string lower = lowerCase(m.label);
       const auto accents = letterPage ? softKeyboardAccentsFor(lower) : std::vector<std::string>{};
       std::function<void()> longPress;
       if (!accents.empty()) longPress = [this, lower] { showAccents(lower); };
-      responseHandlers(spec, [this, label = m.label, letterPage] { typeCharacter(label, letterPage); }, longPress, true);
+      responseHandlers(config, [this, label = m.label, letterPage] { typeCharacter(label, letterPage); }, longPress, true);
       break;
     }
     case SoftKeyKind::spacer: break;
     case SoftKeyKind::shift:
-      spec.icon = shift_ == VantrelShiftMode::locked ? VantrelKeyIcon::capsLock : VantrelKeyIcon::shift;
-      spec.semanticLabel = shift_ == VantrelShiftMode::locked ? "Caps lock" : "Shift";
-      spec.highlighted = shift_ != VantrelShiftMode::off;
-      responseHandlers(spec, [this] { toggleShift(); }, nullptr, false);
+      config.icon = shift_ == VantrelShiftMode::locked ? VantrelKeyIcon::capsLock : VantrelKeyIcon::shift;
+      config.semanticLabel = shift_ == VantrelShiftMode::locked ? "Caps lock" : "Shift";
+      config.highlighted = shift_ != VantrelShiftMode::off;
+      responseHandlers(config, [this] { toggleShift(); }, nullptr, false);
       break;
     case SoftKeyKind::backspace:
-      spec.icon = VantrelKeyIcon::backspace;
-      spec.onPointerDown = [this] {
+      config.icon = VantrelKeyIcon::backspace;
+      config.onPointerDown = [this] {
         flushDeferred();
         haptic();
         backspace();
         startBackspaceRepeat();
       };
-      spec.onPointerUp = [this] { stopBackspaceRepeat(); };
-      spec.onPointerCancel = [this] { stopBackspaceRepeat(); };
+      config.onPointerUp = [this] { stopBackspaceRepeat(); };
+      config.onPointerCancel = [this] { stopBackspaceRepeat(); };
       break;
     case SoftKeyKind::page: {
-      spec.label = m.label;
+      config.label = m.label;
       std::function<void()> longPress;
       if (m.splitToggle) longPress = [this] { toggleSplitView(); };
-      responseHandlers(spec, [this, target = m.target] { setPage(target); }, longPress, m.splitToggle);
+      responseHandlers(config, [this, target = m.target] { setPage(target); }, longPress, m.splitToggle);
       break;
     }
     case SoftKeyKind::emoji:
-      spec.icon = VantrelKeyIcon::emoji;
-      responseHandlers(spec, [this] {
+      config.icon = VantrelKeyIcon::emoji;
+      responseHandlers(config, [this] {
         if (keyboard_.inputs_.onEmojiRequest) keyboard_.inputs_.onEmojiRequest();
       }, nullptr, false);
       break;
     case SoftKeyKind::space:
-      spec.caption = "Vantrel";
+      config.caption = "Vantrel";
       switch (keyboard_.inputs_.responseSpeed) {
-        case InAppKeyboardResponseSpeed::normal: spec.onTap = [this] { press([this] { insert(u" "); }); }; break;
+        case InAppKeyboardResponseSpeed::normal: config.onTap = [this] { press([this] { insert(u" "); }); }; break;
         case InAppKeyboardResponseSpeed::fast:
-          spec.onPointerDown = [this] {
+          config.onPointerDown = [this] {
             scheduleDeferred([this] {
               insert(u" ");
               spaceJustInserted_ = true;
             });
           };
-          spec.onPointerUp = [this] {
+          config.onPointerUp = [this] {
             commitDeferred();
             spaceJustInserted_ = false;
           };
-          spec.onPointerCancel = [this] {
+          config.onPointerCancel = [this] {
             cancelDeferred();
             spaceJustInserted_ = false;
           };
           break;
         case InAppKeyboardResponseSpeed::fastest:
-          spec.onPointerDown = [this] {
+          config.onPointerDown = [this] {
             undoArmed_ = false;
             press([this] {
               insert(u" ");
               spaceJustInserted_ = true;
             });
           };
-          spec.onPointerUp = [this] { spaceJustInserted_ = false; };
-          spec.onPointerCancel = [this] { spaceJustInserted_ = false; };
+          config.onPointerUp = [this] { spaceJustInserted_ = false; };
+          config.onPointerCancel = [this] { spaceJustInserted_ = false; };
           break;
       }
-      spec.onLongPressStart = [this] { onSpaceLongPressStart(); };
-      spec.onLongPressMoveUpdate = [this](double dx, double dy) { onSpaceLongPressMove(dx, dy); };
-      spec.onLongPressEnd = [this] { onSpaceLongPressEnd(); };
-      spec.onLongPressCancel = [this] { onSpaceLongPressEnd(); };
+      config.onLongPressStart = [this] { onSpaceLongPressStart(); };
+      config.onLongPressMoveUpdate = [this](double dx, double dy) { onSpaceLongPressMove(dx, dy); };
+      config.onLongPressEnd = [this] { onSpaceLongPressEnd(); };
+      config.onLongPressCancel = [this] { onSpaceLongPressEnd(); };
       break;
     case SoftKeyKind::xd:
-      spec.label = m.label;
-      spec.onLongPress = [this] { press([this] { onXd(); }); };
+      config.label = m.label;
+      config.onLongPress = [this] { press([this] { onXd(); }); };
       break;
     case SoftKeyKind::enter:
-      spec.icon = VantrelKeyIcon::enter;
-      spec.primary = true;
-      responseHandlers(spec, [this] { enter(); }, nullptr, false);
+      config.icon = VantrelKeyIcon::enter;
+      config.primary = true;
+      responseHandlers(config, [this] { enter(); }, nullptr, false);
       break;
   }
-  reportCancel(spec);
-  return spec;
+  reportCancel(config);
+  return config;
 }
 
 // A cancelled mouse contact also ends the swipe and the keyboard's contact (touches end there).
-void SoftKeyboardBehaviour::reportCancel(VantrelKeyboardKeySpec& spec) {
-  spec.onPointerCancel = [this, own = std::move(spec.onPointerCancel)] {
+void SoftKeyboardBehaviour::reportCancel(VantrelKeyboardKeyConfig& config) {
+  config.onPointerCancel = [this, own = std::move(config.onPointerCancel)] {
     if (own) own();
     onDismissPointerUp();
     keyboard_.contactEnds(nullptr, true);
   };
 }
 
-VantrelKeyboardKeySpec SoftKeyboardBehaviour::accentSpec(const std::string& accent, double height) {
-  VantrelKeyboardKeySpec spec;
-  spec.label = accent;
-  spec.height = height;
-  responseHandlers(spec, [this, accent] {
+VantrelKeyboardKeyConfig SoftKeyboardBehaviour::accentConfig(const std::string& accent, double height) {
+  VantrelKeyboardKeyConfig config;
+  config.label = accent;
+  config.height = height;
+  responseHandlers(config, [this, accent] {
     insert(keyboardUtf16(accent), true);
     closeAccents();
   }, nullptr, false);
-  reportCancel(spec);
-  return spec;
+  reportCancel(config);
+  return config;
 }
 
-VantrelKeyboardKeySpec SoftKeyboardBehaviour::accentCloseSpec(double height) {
-  VantrelKeyboardKeySpec spec;
-  spec.icon = VantrelKeyIcon::close;
-  spec.semanticLabel = "Close accents";
-  spec.functional = true;
-  spec.height = height;
-  spec.onTap = [this] { closeAccents(); };
-  reportCancel(spec);
-  return spec;
+VantrelKeyboardKeyConfig SoftKeyboardBehaviour::accentCloseConfig(double height) {
+  VantrelKeyboardKeyConfig config;
+  config.icon = VantrelKeyIcon::close;
+  config.semanticLabel = "Close accents";
+  config.functional = true;
+  config.height = height;
+  config.onTap = [this] { closeAccents(); };
+  reportCancel(config);
+  return config;
 }
 
 // --- space bar scrub ---

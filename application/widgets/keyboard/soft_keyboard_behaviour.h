@@ -36,9 +36,9 @@ class SoftKeyboardBehaviour {
   void afterFirstFrame();
 
   // The key description of one page key, with its callbacks.
-  VantrelKeyboardKeySpec specFor(const SoftKeyModel& model, double height);
-  VantrelKeyboardKeySpec accentSpec(const std::string& accent, double height);
-  VantrelKeyboardKeySpec accentCloseSpec(double height);
+  VantrelKeyboardKeyConfig configFor(const SoftKeyModel& model, double height);
+  VantrelKeyboardKeyConfig accentConfig(const std::string& accent, double height);
+  VantrelKeyboardKeyConfig accentCloseConfig(double height);
 
   VantrelKeyboardPage page() const { return page_; }
   VantrelShiftMode shiftMode() const { return shift_; }
@@ -62,7 +62,7 @@ class SoftKeyboardBehaviour {
   void backspace();
   void press(const std::function<void()>& action);
   void haptic();
-  void responseHandlers(VantrelKeyboardKeySpec& spec, std::function<void()> action, std::function<void()> onLongPress,
+  void responseHandlers(VantrelKeyboardKeyConfig& config, std::function<void()> action, std::function<void()> onLongPress,
                         bool conflictsWithLongPress);
   void scheduleDeferred(std::function<void()> action);
   void commitDeferred();
@@ -81,7 +81,7 @@ class SoftKeyboardBehaviour {
   void queueShiftUi(VantrelShiftMode mode);
   void typeCharacter(const std::string& shown, bool letterPage);
   void bindTarget();
-  void reportCancel(VantrelKeyboardKeySpec& spec);
+  void reportCancel(VantrelKeyboardKeyConfig& config);
 
   void onSpaceLongPressStart();
   void onSpaceLongPressMove(double dx, double dy);

@@ -125,7 +125,7 @@ Gdk::RGBA borderColour(InAppKeyboardBorderColor c) {
 
 }  // namespace
 
-VantrelKeyboardKey::VantrelKeyboardKey(VantrelKeyboardKeySpec spec) : spec_(std::move(spec)) {
+VantrelKeyboardKey::VantrelKeyboardKey(VantrelKeyboardKeyConfig config) : config_(std::move(config)) {
   add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK | Gdk::TOUCH_MASK);
   set_can_focus(false);
   get_style_context()->add_class("vantrel-keyboard-key");
@@ -140,17 +140,17 @@ VantrelKeyboardKey::VantrelKeyboardKey(VantrelKeyboardKeySpec spec) : spec_(std:
 
 VantrelKeyboardKey::~VantrelKeyboardKey() = default;
 
-void VantrelKeyboardKey::setSpec(VantrelKeyboardKeySpec spec) {
-  const bool resized = std::ceil(spec.height) != std::ceil(spec_.height);
-  spec_ = std::move(spec);
+void VantrelKeyboardKey::setConfig(VantrelKeyboardKeyConfig config) {
+  const bool resized = std::ceil(config.height) != std::ceil(config_.height);
+  config_ = std::move(config);
   applyAccessibleName();
   if (resized) queue_resize();
   queue_draw();
 }
 
 std::string VantrelKeyboardKey::accessibleName() const {
-  if (spec_.semanticLabel) return *spec_.semanticLabel;
-  return spec_.label.value_or("");
+  if (config_.semanticLabel) return *config_.semanticLabel;
+  return config_.label.value_or("");
 }
 
 void VantrelKeyboardKey::applyAccessibleName() {
@@ -161,30 +161,30 @@ void VantrelKeyboardKey::applyAccessibleName() {
 }
 
 void VantrelKeyboardKey::get_preferred_height_vfunc(int& minimum, int& natural) const {
-  minimum = natural = static_cast<int>(std::ceil(spec_.height));
+  minimum = natural = static_cast<int>(std::ceil(config_.height));
 }
 
 void VantrelKeyboardKey::get_preferred_width_vfunc(int& minimum, int& natural) const {
   minimum = 1;
-  natural = static_cast<int>(std::ceil(spec_.height));
+  natural = static_cast<int>(std::ceil(config_.height));
 }
 
 bool VantrelKeyboardKey::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const KeyboardPaletteScope* scope = KeyboardPaletteScope::of(*this);
   if (!scope) return false;
   const KeyboardPalette& p = scope->keyboardPalette();
-  const double width = get_allocated_width(), height = std::min<double>(get_allocated_height(), spec_.height);
+  const double width = get_allocated_width(), height = std::min<double>(get_allocated_height(), config_.height);
   // The shape eases between the rounded rectangle and the circle (a stadium when elongated).
   const double round = roundness_.valueFor(scope->keyboardCircularKeys() ? 1.0 : 0.0);
   const double boxW = std::max(0.0, width - 2 * kSideGap);
-  const double d = spec_.elongated ? 0 : std::min(boxW, height);
-  const double w = keyboardMix(boxW, spec_.elongated ? boxW : d, round);
-  const double h = keyboardMix(height, spec_.elongated ? height : d, round);
+  const double d = config_.elongated ? 0 : std::min(boxW, height);
+  const double w = keyboardMix(boxW, config_.elongated ? boxW : d, round);
+  const double h = keyboardMix(height, config_.elongated ? height : d, round);
   const double x = kSideGap + (boxW - w) / 2, y = (height - h) / 2;
   const double radius = keyboardMix(kCornerRadius, std::min(w, h) / 2, round);
-  Gdk::RGBA fill = spec_.primary ? p.primaryKey : spec_.highlighted ? p.highlightedKey : spec_.functional ? p.functionalKey : p.key;
-  const double elevation = spec_.elevation.value_or(spec_.functional || spec_.primary ? 0.0 : 0.6);
-  if (spec_.elevation && fill.get_alpha() < 1) fill = keyboardCompositeOver(fill, rgba(0xFFFFFFFF));
+  Gdk::RGBA fill = config_.primary ? p.primaryKey : config_.highlighted ? p.highlightedKey : config_.functional ? p.functionalKey : p.key;
+  const double elevation = config_.elevation.value_or(config_.functional || config_.primary ? 0.0 : 0.6);
+  if (config_.elevation && fill.get_alpha() < 1) fill = keyboardCompositeOver(fill, rgba(0xFFFFFFFF));
   fill = fill_.valueFor(fill);
   if (elevation > 0) paintSoftShadow(cr, x, y, w, h, std::min(radius, std::min(w, h) / 2), p.shadow, elevation, 2 * elevation);
   shapePath(cr, x, y, w, h, radius);
@@ -203,29 +203,29 @@ bool VantrelKeyboardKey::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   cr->save();
   shapePath(cr, x, y, w, h, radius);
   cr->clip();
-  const Gdk::RGBA text = spec_.primary ? p.primaryText : spec_.highlighted ? p.highlightedText : p.keyText;
+  const Gdk::RGBA text = config_.primary ? p.primaryText : config_.highlighted ? p.highlightedText : p.keyText;
   const double boxLeft = kSideGap, boxRight = width - kSideGap;
-  if (spec_.hint) {
-    auto layout = textLayout(*this, *spec_.hint, 10, Pango::WEIGHT_SEMIBOLD);
+  if (config_.hint) {
+    auto layout = textLayout(*this, *config_.hint, 10, Pango::WEIGHT_SEMIBOLD);
     int lw = 0, lh = 0;
     layout->get_pixel_size(lw, lh);
     setSource(cr, withAlpha(text, 0.72 * text.get_alpha()));
     cr->move_to(boxRight - 6 - lw, 3);
     layout->show_in_cairo_context(cr);
   }
-  if (spec_.caption) {
-    auto layout = textLayout(*this, *spec_.caption, 9, Pango::WEIGHT_SEMIBOLD, 0.15);
+  if (config_.caption) {
+    auto layout = textLayout(*this, *config_.caption, 9, Pango::WEIGHT_SEMIBOLD, 0.15);
     int lw = 0, lh = 0;
     layout->get_pixel_size(lw, lh);
     setSource(cr, withAlpha(rgba(0xFF8E8E93), 0.55));
     cr->move_to(boxLeft + 10, height - 6 - lh);
     layout->show_in_cairo_context(cr);
   }
-  if (spec_.icon != VantrelKeyIcon::none) {
-    strokeIcon(cr, spec_.icon, width / 2, height / 2, text);
-  } else if (spec_.label) {
-    const bool shortLabel = g_utf8_strlen(spec_.label->c_str(), -1) < 3;
-    auto layout = textLayout(*this, *spec_.label, shortLabel ? 19 : 12, Pango::WEIGHT_MEDIUM);
+  if (config_.icon != VantrelKeyIcon::none) {
+    strokeIcon(cr, config_.icon, width / 2, height / 2, text);
+  } else if (config_.label) {
+    const bool shortLabel = g_utf8_strlen(config_.label->c_str(), -1) < 3;
+    auto layout = textLayout(*this, *config_.label, shortLabel ? 19 : 12, Pango::WEIGHT_MEDIUM);
     int lw = 0, lh = 0;
     layout->get_pixel_size(lw, lh);
     setSource(cr, text);
@@ -283,23 +283,23 @@ void VantrelKeyboardKey::beginContact(double xRoot, double yRoot) {
   sequence_ = nullptr;
   originX_ = xRoot;
   originY_ = yRoot;
-  if (spec_.onLongPress || spec_.onLongPressStart || spec_.onLongPressMoveUpdate) {
+  if (config_.onLongPress || config_.onLongPressStart || config_.onLongPressMoveUpdate) {
     longPressTimer_ = platform::Timer::once(std::chrono::milliseconds(kLongPressMs), [this] {
       if (!down_ || !tapPossible_) return;
       tapPossible_ = false;
       longPressActive_ = true;
-      if (auto start = spec_.onLongPressStart) start();
-      if (auto press = spec_.onLongPress) press();
+      if (auto start = config_.onLongPressStart) start();
+      if (auto press = config_.onLongPress) press();
     });
   }
-  if (auto down = spec_.onPointerDown) down();
+  if (auto down = config_.onPointerDown) down();
 }
 
 void VantrelKeyboardKey::moveContact(double xRoot, double yRoot) {
   if (!down_) return;
   const double dx = xRoot - originX_, dy = yRoot - originY_;
   if (longPressActive_) {
-    if (auto move = spec_.onLongPressMoveUpdate) move(dx, dy);
+    if (auto move = config_.onLongPressMoveUpdate) move(dx, dy);
   } else if (tapPossible_ && std::hypot(dx, dy) > kTouchSlop) {
     tapPossible_ = false;
     longPressTimer_.cancel();
@@ -314,11 +314,11 @@ void VantrelKeyboardKey::endContact() {
   const bool wasLongPress = longPressActive_, tap = tapPossible_;
   longPressActive_ = tapPossible_ = false;
   // Copies: a callback may hand this key a new description.
-  if (auto up = spec_.onPointerUp) up();
+  if (auto up = config_.onPointerUp) up();
   if (wasLongPress) {
-    if (auto end = spec_.onLongPressEnd) end();
+    if (auto end = config_.onLongPressEnd) end();
   } else if (tap) {
-    if (auto onTap = spec_.onTap) onTap();
+    if (auto onTap = config_.onTap) onTap();
   }
 }
 
@@ -337,9 +337,9 @@ void VantrelKeyboardKey::cancelPointer() {
   longPressTimer_.cancel();
   const bool wasLongPress = longPressActive_;
   longPressActive_ = tapPossible_ = false;
-  if (auto cancel = spec_.onPointerCancel) cancel();
+  if (auto cancel = config_.onPointerCancel) cancel();
   if (wasLongPress) {
-    if (auto cancelLong = spec_.onLongPressCancel) cancelLong();
+    if (auto cancelLong = config_.onLongPressCancel) cancelLong();
   }
 }
 

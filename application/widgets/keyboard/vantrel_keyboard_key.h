@@ -1,7 +1,7 @@
 #pragma once
 // One key of the built-in keyboard (also used by panels that take the keyboard's place). It draws
 // itself from the nearest KeyboardPaletteScope above it and reports raw pointer contact, taps and
-// long presses. The description is immutable; setSpec() swaps it for a new one.
+// long presses. The description is immutable; setConfig() swaps it for a new one.
 #include <gtkmm/drawingarea.h>
 
 #include <functional>
@@ -15,7 +15,7 @@ namespace vantrel {
 
 enum class VantrelKeyIcon { none, enter, backspace, shift, capsLock, emoji, close };
 
-struct VantrelKeyboardKeySpec {
+struct VantrelKeyboardKeyConfig {
   std::optional<std::string> label;
   std::optional<std::string> hint;      // top-right corner (the digit hint)
   VantrelKeyIcon icon = VantrelKeyIcon::none;  // drawn instead of the label when set
@@ -46,11 +46,11 @@ class VantrelKeyboardKey : public Gtk::DrawingArea {
   static constexpr int kLongPressMs = 500;
   static constexpr double kTouchSlop = 18;
 
-  explicit VantrelKeyboardKey(VantrelKeyboardKeySpec spec);
+  explicit VantrelKeyboardKey(VantrelKeyboardKeyConfig config);
   ~VantrelKeyboardKey() override;
 
-  const VantrelKeyboardKeySpec& spec() const { return spec_; }
-  void setSpec(VantrelKeyboardKeySpec spec);
+  const VantrelKeyboardKeyConfig& config() const { return config_; }
+  void setConfig(VantrelKeyboardKeyConfig config);
   // The accessible name: the semantic label, else the label.
   std::string accessibleName() const;
   // A colour change is still easing in.
@@ -73,7 +73,7 @@ class VantrelKeyboardKey : public Gtk::DrawingArea {
   void cancelPointer();
   void applyAccessibleName();
 
-  VantrelKeyboardKeySpec spec_;
+  VantrelKeyboardKeyConfig config_;
   bool down_ = false;
   bool tapPossible_ = false;
   bool longPressActive_ = false;

@@ -206,7 +206,7 @@ void VantrelSoftKeyboard::rebuild() {
         for (const auto& key : rows[r]) {
           auto& [widget, old] = v.keys[i++];
           old = key;
-          if (widget) widget->setSpec(behaviour_->specFor(key, rowHeight(firstRow + r)));
+          if (widget) widget->setConfig(behaviour_->configFor(key, rowHeight(firstRow + r)));
         }
     };
     update(model.left, 0);
@@ -224,7 +224,7 @@ void VantrelSoftKeyboard::rebuild() {
           grid->attach(*Gtk::make_managed<Gtk::Label>(""), column, 0, key.flex, 1);
           v.keys.emplace_back(nullptr, key);
         } else {
-          auto* widget = Gtk::make_managed<VantrelKeyboardKey>(behaviour_->specFor(key, height));
+          auto* widget = Gtk::make_managed<VantrelKeyboardKey>(behaviour_->configFor(key, height));
           grid->attach(*widget, column, 0, key.flex, 1);
           v.keys.emplace_back(widget, key);
         }
@@ -263,13 +263,13 @@ void VantrelSoftKeyboard::rebuild() {
     for (auto* child : v.strip.get_children()) v.strip.remove(*child);
     v.accentKeys.clear();
     for (const auto& accent : accents) {
-      auto* key = Gtk::make_managed<VantrelKeyboardKey>(behaviour_->accentSpec(accent, keyHeight - 4));
+      auto* key = Gtk::make_managed<VantrelKeyboardKey>(behaviour_->accentConfig(accent, keyHeight - 4));
       v.strip.pack_start(*key, Gtk::PACK_EXPAND_WIDGET);
       key->show();
       v.accentKeys.push_back(key);
     }
     if (!accents.empty()) {
-      auto* close = Gtk::make_managed<VantrelKeyboardKey>(behaviour_->accentCloseSpec(keyHeight - 4));
+      auto* close = Gtk::make_managed<VantrelKeyboardKey>(behaviour_->accentCloseConfig(keyHeight - 4));
       close->set_size_request(static_cast<int>(keyHeight), -1);
       close->set_tooltip_text("Close accents");
       v.strip.pack_start(*close, Gtk::PACK_SHRINK);

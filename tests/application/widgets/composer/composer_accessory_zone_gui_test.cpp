@@ -114,12 +114,12 @@ TEST_F(ComposerAccessoryZoneGuiTest, TheEmojiDrawerTakesTheKeyboardsPlaceAndItsK
   // back, so the keyboard returns.
   auto* abc = keyNamed(picker, "Keyboard");
   ASSERT_NE(abc, nullptr);
-  EXPECT_EQ(abc->spec().label, "ABC");
-  EXPECT_DOUBLE_EQ(abc->spec().height, vantrelKeyboardKeyHeight(*picker, InAppKeyboardSize::normal));
+  EXPECT_EQ(abc->config().label, "ABC");
+  EXPECT_DOUBLE_EQ(abc->config().height, vantrelKeyboardKeyHeight(*picker, InAppKeyboardSize::normal));
   EXPECT_TRUE(keyNamed(picker, "Backspace"));
   // It follows the keyboard's look: the size sets the keys' height.
   picker->setKeyboardLook(InAppKeyboardAppearance::gray, InAppKeyboardSize::compact, {});
-  EXPECT_DOUBLE_EQ(abc->spec().height, vantrelKeyboardKeyHeight(*picker, InAppKeyboardSize::compact));
+  EXPECT_DOUBLE_EQ(abc->config().height, vantrelKeyboardKeyHeight(*picker, InAppKeyboardSize::compact));
   ASSERT_TRUE(painted(*window_));
   GdkWindow* keyWindow = abc->get_window()->gobj();
   testsupport::sendButton(keyWindow, GDK_BUTTON_PRESS, 10, 10);

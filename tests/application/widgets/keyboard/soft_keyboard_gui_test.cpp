@@ -26,11 +26,11 @@ TEST_F(SoftKeyboardGuiTest, TappedKeysTypeIntoATextViewWithSentenceCapitals) {
   show(in);
   // An empty field opens with shift once.
   EXPECT_EQ(keyboard_->shiftMode(), VantrelShiftMode::once);
-  EXPECT_EQ(key("h")->spec().label, "H");
+  EXPECT_EQ(key("h")->config().label, "H");
   type("hi");
   EXPECT_EQ(text(), "Hi");
   EXPECT_EQ(keyboard_->shiftMode(), VantrelShiftMode::off);
-  EXPECT_EQ(key("h")->spec().label, "h");
+  EXPECT_EQ(key("h")->config().label, "h");
   tap(".");
   EXPECT_EQ(keyboard_->shiftMode(), VantrelShiftMode::off) << "right after a full stop";
   type(" o");

@@ -9,6 +9,7 @@
 #include "application/widgets/keyboard/keyboard_metrics.h"
 #include "application/widgets/keyboard/vantrel_keyboard_key.h"
 #include "application/widgets/keyboard/vantrel_keyboard_key_host.h"
+#include "application/widgets/kit/app_theme.h"
 #include "soft_keyboard_fixture.h"
 #include "support/widget_snapshot.h"
 
@@ -92,11 +93,11 @@ TEST_F(SoftKeyboardLooks, SplitSymbolsNumericAndAccents) {
 // A key outside the keyboard draws with the palette of its host and follows its changes.
 TEST_F(SoftKeyboardLooks, KeyHostGivesItsKeysTheirColours) {
   auto* host = Gtk::make_managed<VantrelKeyboardKeyHost>(InAppKeyboardAppearance::white, InAppKeyboardSize::normal);
-  VantrelKeyboardKeySpec spec;
-  spec.label = "ABC";
-  spec.functional = true;
-  spec.height = 44;
-  auto* key = Gtk::make_managed<VantrelKeyboardKey>(spec);
+  VantrelKeyboardKeyConfig config;
+  config.label = "ABC";
+  config.functional = true;
+  config.height = 44;
+  auto* key = Gtk::make_managed<VantrelKeyboardKey>(config);
   host->add(*key);
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   box->pack_start(*host, Gtk::PACK_SHRINK);
@@ -125,4 +126,14 @@ TEST_F(SoftKeyboardLooks, KeysEaseIntoTheirNewShape) {
   ASSERT_TRUE(testsupport::pumpUntilIdle());
   EXPECT_EQ(key("q"), q) << "the same key, redrawn";
   expectLooks("size_mini_round");
+}
+
+// The purple keyboard is drawn from the theme's roles, so it turns dark with the theme.
+TEST_F(SoftKeyboardLooks, PurpleFollowsTheDarkTheme) {
+  AppTheme::dark().apply();
+  VantrelSoftKeyboardInputs in;
+  in.splitView = false;
+  show(in);
+  expectLooks("appearance_purple_dark");
+  AppTheme::light(false).apply();
 }
