@@ -1,5 +1,6 @@
 #include "application/widgets/keyboard/keyboard_host.h"
 
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/textview.h>
@@ -21,6 +22,7 @@
 #include "application/widgets/keyboard/keyboard_metrics.h"
 #include "application/widgets/keyboard/keyboard_text_target.h"
 #include "application/widgets/keyboard/vantrel_soft_keyboard.h"
+#include "application/widgets/kit/app_theme.h"
 #include "application/widgets/kit/style_sheet.h"
 
 namespace vantrel {
@@ -70,9 +72,16 @@ void requestSystemKeyboard(bool show) {
 
 void installHostStyles() {
   installStyleSheetOnce(R"css(
-    .lomiri-keyboard-hint { background-color: #E6E0E9; }
-    .lomiri-keyboard-hint label { font-size: 11px; color: #49454F; }
+    .lomiri-keyboard-hint label { font-size: 11px; }
   )css");
+}
+
+// The bar takes the theme in force: its highest surface container, and the muted text colour.
+std::string hintBarCss() {
+  const auto& c = AppTheme::applied().colours();
+  const auto& fill = c.surfaceHighest.empty() ? c.surface : c.surfaceHighest;
+  return ".lomiri-keyboard-hint { background-color: " + fill + "; } .lomiri-keyboard-hint label { color: " + c.muted +
+         "; }";
 }
 
 template <class N>
@@ -93,6 +102,9 @@ LomiriKeyboardSlot::LomiriKeyboardSlot() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0
   installHostStyles();
   set_name("LomiriKeyboardSlot");
   hintBar_.get_style_context()->add_class("lomiri-keyboard-hint");
+  hintStyle_ = Gtk::CssProvider::create();
+  hintBar_.get_style_context()->add_provider(hintStyle_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  hintLabel_.get_style_context()->add_provider(hintStyle_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   hintBar_.set_size_request(-1, static_cast<int>(kKeyboardFallbackHintHeight));
   const bool hu = AppLocalizations::of().isHungarian();
   hintLabel_.set_text(hu ? "Nincs billentyűzet? Koppints a Vantrel-billentyűzethez" : "No keyboard? Tap for Vantrel Keyboard");
@@ -114,6 +126,13 @@ LomiriKeyboardSlot::LomiriKeyboardSlot() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0
 }
 
 void LomiriKeyboardSlot::configure(double reserveHeight, bool hintShown, std::function<void()> fallback) {
+  if (hintShown && !hintShown_) {
+    const auto css = hintBarCss();
+    if (css != hintCss_) {
+      hintCss_ = css;
+      hintStyle_->load_from_data(css);
+    }
+  }
   hintShown_ = hintShown;
   fallback_ = std::move(fallback);
   hintBar_.set_visible(hintShown);
@@ -454,23 +473,13 @@ void VantrelKeyboardHost::updateKeyboardInputs() {
     g_signal_connect(keyboard_->gobj(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                        static_cast<VantrelKeyboardHost*>(self)->keyboard_ = nullptr;
                      }), this);
-    // The keys never stop these, so the mark sees every contact on the keyboard.
-    keyboard_->signal_button_press_event().connect(
-        [this](GdkEventButton*) {
-          pointerOnKeyboard_ = true;
-          return false;
-        },
-        false);
+    // Every contact on the keyboard, mouse or finger, from the first down to the last up.
+    keyboard_->signal_pointer_down().connect([this] { pointerOnKeyboard_ = true; });
     auto release = [this] {
       pointerOnKeyboard_ = false;
       if (boundWidget_ && !gtk_widget_is_focus(boundWidget_->gobj())) forceDismissHostKeyboard();
     };
-    keyboard_->signal_button_release_event().connect(
-        [release](GdkEventButton*) {
-          release();
-          return false;
-        },
-        false);
+    keyboard_->signal_pointer_up().connect(release);
     keyboard_->signal_pointer_cancel().connect(release);
     return;
   }

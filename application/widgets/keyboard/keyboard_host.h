@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "application/core/keyboard/keyboard_prefs_types.h"
 #include "application/core/keyboard/ubuntu_touch_system_keyboard.h"
@@ -20,6 +21,10 @@
 #include "platform/async/guarded.h"
 #include "platform/async/timer.h"
 #include "platform/state/state.h"
+
+namespace Gtk {
+class CssProvider;
+}
 
 namespace vantrel {
 
@@ -55,6 +60,8 @@ class LomiriKeyboardSlot : public Gtk::Box {
   Gtk::EventBox reserve_;
   bool hintShown_ = false;
   std::function<void()> fallback_;
+  Glib::RefPtr<Gtk::CssProvider> hintStyle_;
+  std::string hintCss_;
 };
 
 class VantrelKeyboardHost : public Gtk::Overlay {

@@ -696,4 +696,5 @@ TEST_F(SetupScreenGuiTest, HandsetSignInTypesThroughTheBuiltInKeyboard) {
   }
   EXPECT_EQ(email.get_text(), "de");
   EXPECT_TRUE(email.is_focus());
+  shot("setup_handset_keyboard");
 }

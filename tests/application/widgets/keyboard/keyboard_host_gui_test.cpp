@@ -293,35 +293,51 @@ TEST_F(KeyboardHostGuiTest, BackClosesTheKeyboardFirstAndLifecycleDetachesIt) {
   EXPECT_TRUE(host_->showsSoftKeyboard());
 }
 
-// A contact on the keyboard keeps it through a focus loss; the pointer-up then decides.
-TEST_F(KeyboardHostGuiTest, PointerOnTheKeyboardHoldsTheBindingUntilItGoesUp) {
+// A contact on the keyboard (a mouse button or a finger) keeps it through a focus loss; the
+// contact's end then decides.
+TEST_F(KeyboardHostGuiTest, ContactOnTheKeyboardHoldsTheBindingUntilItEnds) {
   open(false, InAppKeyboardSource::vantrel);
-  focus(*entry_);
-  auto* keyboard = host_->softKeyboard();
-  ASSERT_TRUE(testsupport::pumpUntilPainted(*keyboard));
   // The keyboard's own edge, between no keys (a key's tap would type and keep the field).
-  GdkWindow* w = keyboard->get_window()->gobj();
-  testsupport::sendButton(w, GDK_BUTTON_PRESS, 1, 1);
-  unfocus();
-  EXPECT_TRUE(host_->bound());
-  testsupport::sendButton(w, GDK_BUTTON_RELEASE, 1, 1);
-  ASSERT_TRUE(pumpUntilIdle());
-  EXPECT_FALSE(host_->bound());
-  EXPECT_FALSE(hostBound());
+  auto send = [&](GdkEventType type) {
+    GdkWindow* w = host_->softKeyboard()->get_window()->gobj();
+    if (type == GDK_BUTTON_PRESS || type == GDK_BUTTON_RELEASE) return testsupport::sendButton(w, type, 1, 1);
+    GdkEvent* e = gdk_event_new(type);
+    e->touch.window = GDK_WINDOW(g_object_ref(w));
+    e->touch.sequence = reinterpret_cast<GdkEventSequence*>(static_cast<std::intptr_t>(5));
+    e->touch.x = e->touch.y = 1;
+    e->touch.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(e, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_main_do_event(e);
+    gdk_event_free(e);
+  };
+  const std::vector<std::pair<GdkEventType, GdkEventType>> contacts = {{GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE},
+                                                                       {GDK_TOUCH_BEGIN, GDK_TOUCH_END},
+                                                                       {GDK_TOUCH_BEGIN, GDK_TOUCH_CANCEL}};
+  for (const auto& [down, up] : contacts) {
+    SCOPED_TRACE(up);
+    focus(*entry_);
+    ASSERT_TRUE(testsupport::pumpUntilPainted(*host_->softKeyboard()));
+    send(down);
+    unfocus();
+    EXPECT_TRUE(host_->bound());
+    send(up);
+    ASSERT_TRUE(pumpUntilIdle());
+    EXPECT_FALSE(host_->bound());
+    EXPECT_FALSE(hostBound());
+  }
 }
 
-// A host going away while it had asked for the system keyboard leaves it hidden and its bridge
-// slots empty.
-TEST_F(KeyboardHostGuiTest, DisposalHidesTheSystemKeyboardAndClearsItsSlots) {
+// A host going away while it had asked for the system keyboard hides it at once and leaves its
+// bridge slots empty.
+TEST_F(KeyboardHostGuiTest, DisposalHidesTheSystemKeyboardAtOnceAndClearsItsSlots) {
   open(true, InAppKeyboardSource::system);
   focus(*entry_);
   ASSERT_TRUE(host_->systemKeyboardRequested());
   const int hides = systemKeyboardRequests().hides;
-  // gtkmm's remove() keeps a managed child alive for the caller, who frees it.
-  window_->remove();
+  // Deleted while still in the window: no frame comes for it, so it asks at once.
   delete std::exchange(host_, nullptr);
+  EXPECT_EQ(systemKeyboardRequests().hides, hides + 1);
   ASSERT_TRUE(pumpUntilIdle());
-  EXPECT_GT(systemKeyboardRequests().hides, hides);
   EXPECT_FALSE(hostBound());
   EXPECT_EQ(published(), 0);
   VantrelComposerBridge::requestDismissKeyboardHost();  // an empty slot: nothing happens

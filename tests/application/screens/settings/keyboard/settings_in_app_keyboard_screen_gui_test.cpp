@@ -7,6 +7,7 @@
 #include "application/core/keyboard/in_app_keyboard_prefs.h"
 #include "application/core/keyboard/ubuntu_touch_system_keyboard.h"
 #include "application/core/shell/preloaded_value.h"
+#include "application/l10n/app_localizations.h"
 #include "application/screens/settings/keyboard/key_border_swatch.h"
 #include "application/screens/settings/keyboard/settings_choice_picker.h"
 #include "application/screens/settings/keyboard/settings_in_app_keyboard_screen.h"
@@ -49,7 +50,9 @@ class SettingsInAppKeyboardScreenGuiTest : public testsupport::GuiTest {
   }
   // A real click in the middle of the picker's tile.
   void click(SettingsChoiceGrid& grid, int index) {
-    ASSERT_TRUE(testsupport::pumpUntilDone([&] { return grid.get_mapped() && grid.get_window(); }));
+    // A grid just shown is placed with a later layout; its tiles follow its allocated width.
+    ASSERT_TRUE(testsupport::pumpUntilDone([&] { return grid.get_mapped() && grid.get_allocated_width() > 1; }));
+    ASSERT_TRUE(pumpUntilIdle());
     const auto r = grid.tileRects(grid.get_allocated_width()).at(index);
     const double x = r[0] + r[2] / 2, y = r[1] + r[3] / 2;
     testsupport::sendButton(grid.get_window()->gobj(), GDK_BUTTON_PRESS, x, y);
@@ -220,4 +223,15 @@ TEST_F(SettingsInAppKeyboardScreenGuiTest, SettingsHomeShowsTheKeyboardRowOnUbun
   EXPECT_EQ(home.keyboardSummary(), "System keyboard");
   EXPECT_EQ(inAppKeyboardSettingsSummary(InAppKeyboardSource::vantrel, InAppKeyboardLayout::qwerty, true),
             "Vantrel-billentyűzet · QWERTY");
+}
+
+// The Hungarian text tables give the page its Hungarian texts.
+TEST_F(SettingsInAppKeyboardScreenGuiTest, HungarianTexts) {
+  platform::state::notifierOf(container_, appLanguageProvider).hydrate(AppLanguage::hu);
+  auto& screen = open(false);
+  EXPECT_EQ(screen.sourcePicker().tiles()[0].label, "Rendszerbillentyűzet");
+  EXPECT_EQ(screen.sourcePicker().tiles()[1].label, "Vantrel-billentyűzet");
+  EXPECT_EQ(screen.borderWidthPicker().tiles()[0].label, "0,5 px");
+  EXPECT_EQ(screen.speedPicker().tiles()[2].label, "Leggyorsabb");
+  testsupport::screenshot(*window_, "keyboard_settings_hu", "settings");
 }
