@@ -268,7 +268,12 @@ HomeList::HomeList(platform::state::ProviderContainer& container, Options option
   list_ = Gtk::make_managed<RecyclingListView>(static_cast<RowFactory&>(*this), scroll_, RecyclingListView::Options{.reversed = false});
   list_->set_vexpand(true);
   if (options_.compact) {
-    refresh_ = Gtk::make_managed<VantrelRefreshIndicator>([this] { return refresh(); }, *list_);
+    refresh_ = Gtk::make_managed<VantrelRefreshIndicator>([this] { return refresh(); }, *list_, [list = list_] {
+      // A reversed list's top is its far end.
+      const auto& layout = list->layout();
+      const double fromTop = list->options().reversed ? layout.maxOffset() - layout.offset() : layout.offset();
+      return std::max(0.0, fromTop);
+    });
     pack_start(*refresh_, Gtk::PACK_EXPAND_WIDGET);
   } else {
     pack_start(*list_, Gtk::PACK_EXPAND_WIDGET);

@@ -10,7 +10,6 @@
 #include <exception>
 #include <memory>
 
-#include "application/widgets/list/recycling_list_view.h"
 #include "packages/brennic_ui/bird_loader.h"
 
 namespace vantrel {
@@ -40,14 +39,6 @@ VantrelRefreshIndicator::VantrelRefreshIndicator(Reload onRefresh, Gtk::Scrolled
     : VantrelRefreshIndicator(std::move(onRefresh), child, [&child] {
         auto adj = child.get_vadjustment();
         return adj ? std::max(0.0, adj->get_value() - adj->get_lower()) : 0.0;
-      }) {}
-
-VantrelRefreshIndicator::VantrelRefreshIndicator(Reload onRefresh, RecyclingListView& child)
-    : VantrelRefreshIndicator(std::move(onRefresh), child, [&child] {
-        // A reversed list's top is its far end.
-        const auto& layout = child.layout();
-        const double fromTop = child.options().reversed ? layout.maxOffset() - layout.offset() : layout.offset();
-        return std::max(0.0, fromTop);
       }) {}
 
 VantrelRefreshIndicator::VantrelRefreshIndicator(Reload onRefresh, Gtk::Widget& child, ExtentBefore extentBefore)

@@ -23,8 +23,6 @@ class BirdLoader;
 
 namespace vantrel {
 
-class RecyclingListView;
-
 class VantrelRefreshIndicator : public Gtk::Overlay {
  public:
   using Reload = std::function<platform::Task<void>()>;
@@ -34,7 +32,10 @@ class VantrelRefreshIndicator : public Gtk::Overlay {
   static constexpr int kWheelReleaseMs = 180;
 
   VantrelRefreshIndicator(Reload onRefresh, Gtk::ScrolledWindow& child);
-  VantrelRefreshIndicator(Reload onRefresh, RecyclingListView& child);
+  // Any other scrolling child: `extentBefore` gives the content scrolled out of view above its
+  // top, in px.
+  using ExtentBefore = std::function<double()>;
+  VantrelRefreshIndicator(Reload onRefresh, Gtk::Widget& child, ExtentBefore extentBefore);
   ~VantrelRefreshIndicator() override;
 
   const brennic_ui::BirdRefreshVisual& visual() const { return gesture_.visual(); }
@@ -46,10 +47,6 @@ class VantrelRefreshIndicator : public Gtk::Overlay {
   bool onKey(GdkEventKey* e);
   void release();
   void updateOverlay();
-  // The content scrolled out of view above the top, in px.
-  using ExtentBefore = std::function<double()>;
-  VantrelRefreshIndicator(Reload onRefresh, Gtk::Widget& child, ExtentBefore extentBefore);
-
   Reload onRefresh_;
   Gtk::Widget& child_;
   ExtentBefore extentBefore_;
