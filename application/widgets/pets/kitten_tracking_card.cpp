@@ -456,6 +456,7 @@ void KittenTrackingCard::update() {
       chipText->set_margin_top(2);
       chipText->set_margin_bottom(2);
       chip->pack_start(*chipText, Gtk::PACK_SHRINK);
+      chipText->show();
       chip->set_no_show_all(true);
       chip->set_valign(Gtk::ALIGN_CENTER);
       heading->pack_end(*chip, Gtk::PACK_SHRINK);

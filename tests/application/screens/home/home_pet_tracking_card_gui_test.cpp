@@ -132,6 +132,9 @@ TEST_F(HomePetTrackingCardGuiTest, EachPetRowShowsBatteryZoneActivityVitalsAndTr
   auto* card = cardWithRows(home, 3);
   ASSERT_NE(card, nullptr);
   EXPECT_TRUE(card->liveChip());
+  auto* live = findWidget<Gtk::Widget>(card, [](Gtk::Widget& w) { return w.get_name() == "KittenLiveChip"; });
+  ASSERT_NE(live, nullptr);
+  EXPECT_TRUE(live->get_mapped());
   EXPECT_FALSE(card->classic());
   const auto& mici = card->rows()[0];
   EXPECT_EQ(mici.title, "Mici - 12%");

@@ -1606,7 +1606,7 @@ TEST_F(HomeGuiTest, ExpandedHomeListsTheModuleCardsWithTheUpdateOfferLast) {
     modules = find<HomeModuleCards>(home.homeList());
     return modules && modules->cards() == expected;
   })) << (modules ? modules->cards().size() : 0);
-  EXPECT_TRUE(showsLabel(home.homeList(), "Kittens"));
+  EXPECT_TRUE(showsLabel(home.homeList(), "KITTENS"));
   EXPECT_TRUE(showsLabel(home.homeList(), "Maps"));
   ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
   shot("expanded_module_cards_light");
