@@ -5,6 +5,7 @@
 #include "application/core/pets/kitten_daily_walk.h"
 #include "application/core/pets/kitten_tracking_cache.h"
 #include "application/core/pets/live_location_service.h"
+#include "application/core/session/session_state.h"
 #include "application/core/shell/feature_registry.h"
 #include "application/core/shell/preloaded_value.h"
 
@@ -83,6 +84,13 @@ void registerPetsFeature(FeatureRegistry& r) {
   r.addPreloadStep(20, "pet tracking panels", trackingPanelsStep);
   // Does nothing in this build.
   r.addServiceWatch("kittenInChatAlertBootstrapProvider", ServiceWatchScope::signedIn);
+  // The account's tracking state leaves the device with it (its notifier is gone with the
+  // account's scope by the time the session says so).
+  r.addServiceWatch("kittenTrackingCacheSignOut", ServiceWatchScope::appLifetime, [](platform::state::ProviderContainer& c) {
+    return c.listen(sessionProvider, [](const SessionState* prev, const SessionState& next) {
+      if (prev && prev->loggedIn() && !next.loggedIn()) clearKittenTrackingCache();
+    });
+  });
   // The tracking notifier takes the pushes itself.
   r.addRealtimeSubscription(kTractiveUpdate, ServiceWatchScope::signedIn);
   // A live share ends when the application goes to the background or closes.

@@ -232,6 +232,12 @@ TEST_F(HomePetTrackingCardGuiTest, TheServersPetModuleSwitchRemovesAndRestoresTh
   moduleSwitch(true);
   ASSERT_TRUE(pumpUntilDone(petCardsAndStats, 20000));
   EXPECT_NE(find<KittenTrackingCard>(home.homeList()), nullptr);
+
+  // The tracker's state was kept for an offline start; signing out takes it away.
+  auto& prefs = platform::prefs::Preferences::instance();
+  EXPECT_TRUE(prefs.getString(kKittenTrackingCacheKey).has_value());
+  platform::state::notifierOf(container_, sessionProvider).setSession(SessionState::signedOut());
+  EXPECT_TRUE(pumpUntilDone([&] { return !prefs.getString(kKittenTrackingCacheKey).has_value(); }));
 }
 
 // A start while the server is out of reach, with the tracker's state and a pet-health status
