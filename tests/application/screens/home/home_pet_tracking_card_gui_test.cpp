@@ -15,6 +15,7 @@
 #include "application/core/local_db/local_db.h"
 #include "application/core/home/home_module_slots.h"
 #include "application/core/pet_health/vetrane_health_cache.h"
+#include "application/core/pets/kitten_daily_walk.h"
 #include "application/core/pets/kitten_home_classic_layout.h"
 #include "application/core/pets/kitten_tracking.h"
 #include "application/core/pets/kitten_tracking_cache.h"
@@ -22,6 +23,7 @@
 #include "application/models/common/json_time.h"
 #include "application/prefs_bootstrap.h"
 #include "application/core/shell/preloaded_value.h"
+#include "platform/async/clock.h"
 #include "platform/prefs/preferences.h"
 #include "application/screens/home/home_cards.h"
 #include "application/screens/home/home_list.h"
@@ -183,6 +185,31 @@ TEST_F(HomePetTrackingCardGuiTest, EachPetRowShowsBatteryZoneActivityVitalsAndTr
   classic(true);
   ASSERT_TRUE(pumpUntilDone([&] { return card->rows().size() == 3 && card->rows()[0].vitals.empty(); }));
   EXPECT_FALSE(card->classic());
+}
+
+TEST_F(HomePetTrackingCardGuiTest, TheFixAgeRedrawsEveryThirtySeconds) {
+  platform::ScopedFakeClock clock;
+  layout(AppLayoutPreference::mobile);
+  seed(false);  // Mici's fix is five minutes old now
+  clock.setWallNow(std::chrono::system_clock::now());
+  signIn("demo1@example.com");
+  auto& home = showHome();
+  auto* card = cardWithRows(home, 3);
+  ASSERT_NE(card, nullptr);
+  // The walks arrive 2 s after the home was made (the rows are built again then); after that
+  // only the card's own 30 s tick brings the new age.
+  clock.advance(std::chrono::seconds(3));
+  ASSERT_TRUE(pumpUntilDone([&] { return container_.read(kittenDailyWalkProvider).hasFetched; }, 20000));
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_EQ(card->rows()[0].zoneLine, "Outside zones · Sleeping · pin 5 min old");
+  clock.advance(std::chrono::seconds(27));
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  clock.advance(std::chrono::seconds(30));
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_EQ(card->rows()[0].zoneLine, "Outside zones · Sleeping · pin 6 min old");
+  auto* line = findWidget<Gtk::Label>(card, [](Gtk::Label& l) { return l.get_name() == "KittenZoneActivityLine"; });
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(std::string(line->get_text()), "Outside zones · Sleeping · pin 6 min old");
 }
 
 TEST_F(HomePetTrackingCardGuiTest, TheExpandedAndClassicCardsWithPetHealth) {
