@@ -22,17 +22,32 @@ void ElementBase::ensureFresh() {
   buildSubscriptions_.clear();
   unlinkDependencies();
   const bool first = !built_;
+  // A build that a read starts outside a flush (a listener of another provider reads this one
+  // before its turn) holds the container's flush back until it is over: otherwise a publish
+  // inside it would rebuild dependents that read this element while it is still building.
+  const bool heldFlush = !container_.flushing_;
+  auto releaseFlush = [this, heldFlush] {
+    if (!heldFlush) return;
+    container_.flushing_ = false;
+    container_.flush();
+    auto dependents = dependents_;
+    for (auto* d : dependents)
+      if (&d->container_ != &container_) d->container_.flush();
+  };
+  if (heldFlush) container_.flushing_ = true;
   building_ = true;
   try {
     build(*ref_, first);
   } catch (...) {
     building_ = false;
+    releaseFlush();
     throw;  // stays dirty: the next read tries again
   }
   building_ = false;
   dirty_ = false;
   built_ = true;
   if (first) container_.order_.push_back(&provider_);
+  releaseFlush();
 }
 
 void ElementBase::valueChanged() {

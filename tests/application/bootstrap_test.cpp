@@ -16,7 +16,13 @@
 #include "application/core/keyboard/in_app_keyboard_prefs.h"
 #include "application/core/keyboard/keyboard_feature.h"
 #include "application/core/keyboard/ubuntu_touch_system_keyboard.h"
+#include "application/core/local_db/local_db.h"
+#include "application/core/pet_health/vetrane_health_cache.h"
+#include "application/core/pets/kitten_home_classic_layout.h"
+#include "application/core/pets/kitten_map_prefs.h"
+#include "application/core/pets/kitten_tracking_cache.h"
 #include "application/core/pets/pets_feature.h"
+#include "application/core/session/session_state.h"
 #include "application/core/privacy/privacy_feature.h"
 #include "application/core/read_aloud/read_aloud_feature.h"
 #include "application/core/shell/preloaded_value.h"
@@ -299,4 +305,44 @@ TEST_F(BootstrapTest, PositionSaverAndTheOpenLastTabSwitch) {
   platform::blockOn(sw.setEnabled(true));
   EXPECT_TRUE(container_.read(openLastTabOnStartProvider));
   EXPECT_EQ(prefs_->getBool("open_last_tab_on_start"), std::optional<bool>(true));
+}
+
+// The pet steps: the cached tracking state becomes the tracker's one-time seed, the stored
+// switches the first states of their notifiers, and the stored pet-health status (read through a
+// database connection of the step's own) the status in memory.
+TEST_F(BootstrapTest, PetStepsSeedTheTrackerTheSwitchesAndThePetHealthStatus) {
+  KittenTrackingState cached;
+  cached.serverEnabled = cached.hasAccess = true;
+  cached.pets = {TractivePet::fromJson({{"id", "p1"}, {"trackerId", "t1"}, {"name", "Mici"}})};
+  saveKittenTrackingCache(cached);
+  prefs_->setBool("kitten_danger_panel_enabled", false);
+  prefs_->setBool("kitten_home_classic_layout", true);
+  prefs_->setBool("kitten_map_show_geofences", false);
+  platform::blockOn(VetraneHealthCache(std::make_shared<LocalDb>(dir_.path().string())).writeStatus({true, true}));
+  VetraneHealthCache::forgetStatusInMemory();
+  platform::state::notifierOf(container_, sessionEnvironmentProvider)
+      .set(SessionEnvironment{.localDbDirectory = dir_.path().string()});
+
+  platform::blockOn(bootstrapPrefsAndDesktopWindow(container_));
+  EXPECT_FALSE(container_.read(kittenDangerPanelProvider));
+  EXPECT_TRUE(container_.read(kittenHomeClassicLayoutProvider));
+  EXPECT_FALSE(container_.read(showGeofencesOnMapProvider));
+  EXPECT_TRUE(container_.read(showLabelZonesOnMapProvider));
+  // A change is published, kept for a later notifier and stored.
+  platform::state::notifierOf(container_, showLabelZonesOnMapProvider).toggle();
+  EXPECT_FALSE(container_.read(showLabelZonesOnMapProvider));
+  EXPECT_FALSE(preloadedPetMapStartupPrefs().showLabelZones);
+  EXPECT_EQ(prefs_->getBool("kitten_map_show_label_zones"), std::optional<bool>(false));
+
+  const auto seed = takeKittenTrackingSeed();
+  ASSERT_TRUE(seed);
+  EXPECT_TRUE(seed->loaded && seed->hasAccess);
+  ASSERT_EQ(seed->pets.size(), 1u);
+  EXPECT_EQ(seed->pets[0].name, "Mici");
+  EXPECT_FALSE(takeKittenTrackingSeed());  // a later build starts empty
+
+  // No database behind this cache: the status comes from memory.
+  const auto status = platform::blockOn(VetraneHealthCache(nullptr).readStatus());
+  EXPECT_EQ(status, (VetraneStatus{true, true}));
+  VetraneHealthCache::forgetStatusInMemory();
 }

@@ -96,7 +96,8 @@ TEST(AppServiceWatches, NamedSlotsInOrder) {
   EXPECT_EQ(lifetime, (std::vector<std::string>{"offlineRetryProvider", "stuckOfflineEscalationProvider",
                                                 "airplaneModeProvider", "networkLinkProvider",
                                                 "networkReachabilityBootstrapProvider", "presenceHeartbeatProvider",
-                                                "offlineDebugLogBootstrapProvider", "deviceIssueLogBootstrapProvider"}));
+                                                "offlineDebugLogBootstrapProvider", "deviceIssueLogBootstrapProvider",
+                                                "kittenTrackingCacheSignOut"}));
   EXPECT_EQ(signedIn, (std::vector<std::string>{"appFeatureFlagsProvider", "homeWeatherBootstrapProvider",
                                                 "vetraneWeightDiffsBootstrapProvider",
                                                 "vetraneKittensListBootstrapProvider",

@@ -13,10 +13,27 @@ HomeModuleSlots homeModuleSlotsFor(const HomeModuleSlotInputs& in) {
   s.petTracker = in.kittenModuleEnabled && in.trackerServerEnabled && in.trackerHasAccess && in.trackingEnabled &&
                  in.trackerHomeCardEnabled;
   s.petHealth = in.kittenModuleEnabled && in.vetraneShowHealth;
-  s.activity = !in.hideActivityCard;
+  s.activity = in.kittenModuleEnabled && !in.hideActivityCard;
   s.newGroup = !in.hideGroupChatCardOnHome;
   return s;
 }
+
+namespace {
+
+// The slots follow only these selections of the tracking state, so a new position or battery
+// reading of a pet does not recompute them.
+const platform::state::Provider<bool> trackerHideActivityCardProvider(
+    [](platform::state::Ref& ref) { return ref.watch(kittenTrackingProvider).hideActivityCard; },
+    {.name = "homeTrackerHideActivityCard", .scope = platform::state::Scope::session});
+
+const platform::state::Provider<bool> trackerHomeCardConditionProvider(
+    [](platform::state::Ref& ref) {
+      const auto& t = ref.watch(kittenTrackingProvider);
+      return t.serverEnabled && t.hasAccess && t.trackingEnabled && t.homeCardEnabled;
+    },
+    {.name = "homeTrackerHomeCardCondition", .scope = platform::state::Scope::session});
+
+}  // namespace
 
 const platform::state::Provider<HomeModuleSlots> homeModuleSlotsProvider(
     [](platform::state::Ref& ref) {
@@ -25,14 +42,13 @@ const platform::state::Provider<HomeModuleSlots> homeModuleSlotsProvider(
       in.hidePeoplePanelOnHome = prefs.hidePeoplePanelOnHome;
       in.hideGroupChatCardOnHome = prefs.hideGroupChatCardOnHome;
       in.kittenModuleEnabled = ref.watch(appFeatureFlagsProvider).kittenModuleEnabled;
-      const auto& tracking = ref.watch(kittenTrackingProvider);
-      in.hideActivityCard = tracking.hideActivityCard;
-      in.trackerServerEnabled = tracking.serverEnabled;
-      in.trackerHasAccess = tracking.hasAccess;
-      in.trackingEnabled = tracking.trackingEnabled;
-      in.trackerHomeCardEnabled = tracking.homeCardEnabled;
-      // Pet health is only asked about while the pet module is on.
-      if (in.kittenModuleEnabled) in.vetraneShowHealth = ref.watch(vetraneShowHealthProvider);
+      in.hideActivityCard = ref.watch(trackerHideActivityCardProvider);
+      // The tracker and pet health are only asked about while the pet module is on.
+      if (in.kittenModuleEnabled) {
+        const bool tracker = ref.watch(trackerHomeCardConditionProvider);
+        in.trackerServerEnabled = in.trackerHasAccess = in.trackingEnabled = in.trackerHomeCardEnabled = tracker;
+        in.vetraneShowHealth = ref.watch(vetraneShowHealthProvider);
+      }
       return homeModuleSlotsFor(in);
     },
     {.name = "homeModuleSlots", .scope = platform::state::Scope::session});

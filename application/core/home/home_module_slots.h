@@ -14,7 +14,7 @@ struct HomeModuleSlotInputs {
   bool trackingEnabled = false;
   bool trackerHomeCardEnabled = false;
   bool vetraneShowHealth = false;
-  bool hideActivityCard = false;  // the activity card's own switch
+  bool hideActivityCard = false;  // the tracker settings' switch of the statistics card
 };
 
 struct HomeModuleSlots {
@@ -26,11 +26,12 @@ struct HomeModuleSlots {
   bool operator==(const HomeModuleSlots&) const = default;
 };
 
-// The activity (statistics) slot follows its own switch only: the server's statistics are not a
-// pet feature, so switching the pet module off does not take them away.
+// With the server's pet-module switch off, the pet-tracker, pet-health and activity slots are off
+// whatever the tracker and pet health say.
 HomeModuleSlots homeModuleSlotsFor(const HomeModuleSlotInputs& in);
 // The slots of the signed-in account: the home preferences loaded at start-up, the server's
-// module switch, the pet tracker's state and whether pet health is shown.
+// module switch, the tracker's activity-card switch and, only while the module is on, the
+// tracker's home-card condition and whether pet health is shown.
 extern const platform::state::Provider<HomeModuleSlots> homeModuleSlotsProvider;
 
 }  // namespace vantrel

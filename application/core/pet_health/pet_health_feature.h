@@ -1,6 +1,7 @@
 #pragma once
-// Pet health's signed-in services: the weight changes kept alive (with their hourly refresh)
-// while a user is signed in; the pet list's slot holds its place.
+// Pet health's start-up step (the stored status read into memory) and its signed-in services:
+// the weight changes kept alive (with their hourly refresh) while a user is signed in; the pet
+// list's slot holds its place.
 namespace vantrel {
 
 class FeatureRegistry;

@@ -60,6 +60,13 @@ platform::Task<void> VetraneHealthCache::writeWeightDiffs(std::vector<VetraneWei
   co_await std::move(save);
 }
 
+platform::Task<void> preloadVetraneHealthStatusFromDisk(std::string directory) {
+  auto db = directory.empty() ? std::make_shared<LocalDb>() : std::make_shared<LocalDb>(std::move(directory));
+  VetraneHealthCache cache(db);
+  auto read = cache.readStatus();
+  co_await std::move(read);
+}
+
 platform::Task<std::optional<nlohmann::json>> VetraneHealthCache::loadRow(std::string key) {
   auto db = db_;
   if (!db) co_return std::nullopt;

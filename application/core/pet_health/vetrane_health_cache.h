@@ -39,4 +39,9 @@ class VetraneHealthCache {
   std::shared_ptr<LocalDb> db_;
 };
 
+// Start-up: reads the stored status through a database connection of its own (in `directory`,
+// empty for the application-support folder) into the process's status in memory, so the status
+// answers at once while offline and the pet-health gate is right at the first paint.
+platform::Task<void> preloadVetraneHealthStatusFromDisk(std::string directory = {});
+
 }  // namespace vantrel

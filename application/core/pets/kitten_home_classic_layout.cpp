@@ -1,6 +1,6 @@
 #include "application/core/pets/kitten_home_classic_layout.h"
 
-#include "application/core/common/pref_reads.h"
+#include "application/core/pets/pets_feature.h"
 #include "platform/prefs/preferences.h"
 
 namespace vantrel {
@@ -9,9 +9,10 @@ namespace {
 constexpr const char* kKey = "kitten_home_classic_layout";
 }
 
-bool KittenHomeClassicLayoutNotifier::build() { return storedFlag(kKey, false); }
+bool KittenHomeClassicLayoutNotifier::build() { return preloadedPetMapStartupPrefs().homeClassicLayout; }
 
 void KittenHomeClassicLayoutNotifier::setEnabled(bool on) {
+  preloadedPetMapStartupPrefsForUpdate().homeClassicLayout = on;
   setState(on);
   platform::prefs::Preferences::instance().setBool(kKey, on);
 }

@@ -7,7 +7,7 @@ namespace vantrel {
 
 class KittenHomeClassicLayoutNotifier : public platform::state::Notifier<bool> {
  public:
-  bool build() override;
+  bool build() override;  // the value read at start-up, or set since
   // Publishes at once, then writes the key.
   void setEnabled(bool on);
 };

@@ -5,6 +5,7 @@
 #include "application/core/common/pref_reads.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/data/state_io.h"
+#include "application/core/pets/kitten_tracking_cache.h"
 #include "application/core/pets/kitten_watch_rules.h"
 #include "application/core/pets/pets_feature.h"
 #include "application/core/transport/api_client.h"
@@ -53,12 +54,18 @@ KittenTrackingState KittenTrackingNotifier::build() {
       return;
     }
     stopWatching();
+    clearKittenTrackingCache();
     setState(KittenTrackingState{});
   });
   if (ref().read(apiClientInputProvider) && ref().read(signedInUserInputProvider))
     platform::state::addPostFrameCallback([this] { refresh().detach(); },
                                           [life = lifetime()] { return !life.expired(); });
-  return {};
+  return takeKittenTrackingSeed().value_or(KittenTrackingState{});
+}
+
+void KittenTrackingNotifier::setStateAndCache(KittenTrackingState next) {
+  setState(std::move(next));
+  saveKittenTrackingCache(state());
 }
 
 platform::Task<void> KittenTrackingNotifier::refresh() {
@@ -93,6 +100,8 @@ platform::Task<void> KittenTrackingNotifier::fullRefresh() {
     next.hasAccess = status.data.is_object() && status.data.value("access", json()) == json(true);
     if (!next.serverEnabled || !next.hasAccess) {
       next.pets.clear();
+      next.geofences.clear();
+      clearKittenTrackingCache();
       setState(next);
       co_return;
     }
@@ -110,6 +119,8 @@ platform::Task<void> KittenTrackingNotifier::fullRefresh() {
     if (settings.data.is_object()) {
       next.trackingEnabled = flagOr(settings.data, "trackingEnabled", true);
       next.homeCardEnabled = flagOr(settings.data, "homeCardEnabled", true);
+      next.geofenceAlertsEnabled = flagOr(settings.data, "geofenceAlertsEnabled", true);
+      next.geofenceAlertsLiveOnly = flagOr(settings.data, "geofenceAlertsLiveOnly", false);
       next.hideActivityCard = flagOr(settings.data, "hideActivityCard", false);
       next.mapUseRawGps = flagOr(settings.data, "mapUseRawGps", false);
       const auto mode = settings.data.find("mapHomeSnapMode");
@@ -121,7 +132,7 @@ platform::Task<void> KittenTrackingNotifier::fullRefresh() {
       if (!p.id.empty()) fresh.push_back(std::move(p));
     next.pets = mergeKittenPetBatteries(fresh, state().pets);
     next.geofences = listOf<GeofenceZone>(zones.data, "zones");
-    setState(next);
+    setStateAndCache(std::move(next));
   } catch (const platform::OwnerGone&) {
     throw;
   } catch (const std::exception& e) {
@@ -202,15 +213,16 @@ void KittenTrackingNotifier::onTractiveUpdate(const json& payload) {
     if (life.expired()) return;
     KittenTrackingState next = state();
     next.pets = merged;
-    setState(next);
+    setStateAndCache(std::move(next));
     if (auto watch = kittenTierAfterPush(tier_, liveBefore, merged))
       setWatchTier(std::move(watch->tier), std::move(watch->liveTrackerIds));
   });
 }
 
-bool KittenDangerPanelNotifier::build() { return storedFlag("kitten_danger_panel_enabled", true); }
+bool KittenDangerPanelNotifier::build() { return preloadedPetMapStartupPrefs().dangerPanelEnabled; }
 
 void KittenDangerPanelNotifier::setEnabled(bool on) {
+  preloadedPetMapStartupPrefsForUpdate().dangerPanelEnabled = on;
   setState(on);
   platform::prefs::Preferences::instance().setBool("kitten_danger_panel_enabled", on);
 }

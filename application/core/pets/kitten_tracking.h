@@ -27,6 +27,8 @@ struct KittenTrackingState {
   bool hasAccess = false;
   bool trackingEnabled = true;
   bool homeCardEnabled = true;    // the home's pet card
+  bool geofenceAlertsEnabled = true;
+  bool geofenceAlertsLiveOnly = false;
   bool hideActivityCard = false;  // the home's statistics card
   bool mapUseRawGps = false;
   KittenMapHomeSnapMode mapHomeSnapMode = KittenMapHomeSnapMode::defaultSnap;
@@ -47,6 +49,8 @@ struct KittenTrackingState {
 
 class KittenTrackingNotifier : public platform::state::Notifier<KittenTrackingState> {
  public:
+  // The first build starts from the state the start-up read from the cache (once); every other
+  // build from the empty state.
   KittenTrackingState build() override;
   // Status, then settings, pets and zones; a failure keeps what was known (written to the
   // debug console). Concurrent calls share one run.
@@ -68,6 +72,8 @@ class KittenTrackingNotifier : public platform::state::Notifier<KittenTrackingSt
 
  private:
   platform::Task<void> fullRefresh();
+  // Publishes and keeps the state for an offline start.
+  void setStateAndCache(KittenTrackingState next);
   void sendWatchHeartbeat();
   platform::Task<void> postWatchHeartbeat(std::shared_ptr<ApiClient> api, nlohmann::json body);
   void onTractiveUpdate(const nlohmann::json& payload);

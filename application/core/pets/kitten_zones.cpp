@@ -35,7 +35,7 @@ double metresBetween(MapLatLng a, MapLatLng b) {
 
 int tierOf(const GeofenceZone& z) {
   if (z.type == "danger") return 3;
-  if (z.id == "house:main" || z.name == "House" || z.name == "In House") return 2;
+  if (geofenceZoneIsHouse(z) || isHouseGeofenceZoneName(z.name)) return 2;
   return 1;
 }
 
@@ -48,6 +48,24 @@ double areaOf(const GeofenceZone& z) {
 }
 
 }  // namespace
+
+bool geofenceZoneIsHouse(const GeofenceZone& zone) { return zone.id == "house:main"; }
+
+bool isHouseGeofenceZoneName(const std::optional<std::string>& name) { return name == "House" || name == "In House"; }
+
+std::uint32_t geofenceZoneColor(const std::string& type, const std::optional<std::string>& color) {
+  if (color && !color->empty()) {
+    std::string hex = *color;
+    if (const auto hash = hex.find('#'); hash != std::string::npos) hex.erase(hash, 1);
+    const bool hexDigits = !hex.empty() && hex.size() <= 6 &&
+                           hex.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+    if (hexDigits) return 0xFF000000u | static_cast<std::uint32_t>(std::stoul(hex, nullptr, 16));
+  }
+  if (type == "danger") return 0xFFE57373;
+  if (type == "safe") return 0xFF81C784;
+  if (type == "label") return 0xFFFFC107;
+  return 0xFF90CAF9;
+}
 
 KittenMapHomeSnapMode kittenHomeSnapModeFromWire(const std::optional<std::string>& wire) {
   if (wire == std::optional<std::string>("stale_only")) return KittenMapHomeSnapMode::staleOnly;

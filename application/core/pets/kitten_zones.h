@@ -2,6 +2,7 @@
 // Where a tracked pet is shown and which zone holds it: the display position (smoothed or raw
 // GPS fix, the home-snap settings), the winning zone at a point, and whether the pet is outside
 // its safe zones.
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -23,6 +24,13 @@ struct KittenMapPositionPrefs {
 bool kittenMapGhostHomeSnapLikely(const TractivePet& pet, Timestamp now);
 std::optional<MapLatLng> kittenMapDisplayCoords(const TractivePet& pet, const KittenMapPositionPrefs& prefs,
                                                 Timestamp now);
+
+// The house zone is the one with the id "house:main"; the names "House" and "In House" count
+// only for precedence and for readers of the server's zone name.
+bool geofenceZoneIsHouse(const GeofenceZone& zone);
+bool isHouseGeofenceZoneName(const std::optional<std::string>& name);
+// "#RRGGBB" as an opaque colour, else the type's colour (danger, safe, label, other).
+std::uint32_t geofenceZoneColor(const std::string& type, const std::optional<std::string>& color);
 
 // Even-odd ray cast, latitude as the vertical axis.
 bool pointInPolygon(MapLatLng p, const std::vector<MapLatLng>& polygon);

@@ -3,7 +3,9 @@
 #include "application/core/common/app_provider_container.h"
 #include "application/core/common/pref_reads.h"
 #include "application/core/pets/kitten_daily_walk.h"
+#include "application/core/pets/kitten_tracking_cache.h"
 #include "application/core/pets/live_location_service.h"
+#include "application/core/session/session_state.h"
 #include "application/core/shell/feature_registry.h"
 #include "application/core/shell/preloaded_value.h"
 
@@ -16,8 +18,8 @@ PreloadedValue<PetMapStartupPrefs>& petMap() {
   return v;
 }
 
-PreloadedValue<std::optional<nlohmann::json>>& trackingCache() {
-  static PreloadedValue<std::optional<nlohmann::json>> v;
+PreloadedValue<std::optional<KittenTrackingState>>& trackingCache() {
+  static PreloadedValue<std::optional<KittenTrackingState>> v;
   return v;
 }
 
@@ -62,12 +64,15 @@ PetMapStartupPrefs loadSavedPetMapStartupPrefs() {
   return p;
 }
 
-std::optional<nlohmann::json> loadKittenTrackingCache() {
-  return storedJsonCache("kitten_tracking_cache_v1", "Kitten cache load failed: ");
-}
-
 const PetMapStartupPrefs& preloadedPetMapStartupPrefs() { return petMap().get(); }
-const std::optional<nlohmann::json>& preloadedKittenTrackingCache() { return trackingCache().get(); }
+PetMapStartupPrefs& preloadedPetMapStartupPrefsForUpdate() { return petMap().value(); }
+const std::optional<KittenTrackingState>& preloadedKittenTrackingCache() { return trackingCache().get(); }
+
+std::optional<KittenTrackingState> takeKittenTrackingSeed() {
+  auto seed = std::move(trackingCache().value());
+  trackingCache().set(std::nullopt);
+  return seed;
+}
 
 void setKittenDailyWalkRefresh(std::function<void()> refresh) { dailyWalkRefresh() = std::move(refresh); }
 void setKittenVitalsRefresh(std::function<void()> refresh) { vitalsRefresh() = std::move(refresh); }
@@ -77,9 +82,15 @@ void registerPetsFeature(FeatureRegistry& r) {
   r.addPreloadStep(3, "pet tracking cache", trackingCacheStep);
   r.addPreloadStep(18, "pet map layers", mapLayersStep);
   r.addPreloadStep(20, "pet tracking panels", trackingPanelsStep);
-  r.addPreloadStep(28, "pet health");
   // Does nothing in this build.
   r.addServiceWatch("kittenInChatAlertBootstrapProvider", ServiceWatchScope::signedIn);
+  // The account's tracking state leaves the device with it (its notifier is gone with the
+  // account's scope by the time the session says so).
+  r.addServiceWatch("kittenTrackingCacheSignOut", ServiceWatchScope::appLifetime, [](platform::state::ProviderContainer& c) {
+    return c.listen(sessionProvider, [](const SessionState* prev, const SessionState& next) {
+      if (prev && prev->loggedIn() && !next.loggedIn()) clearKittenTrackingCache();
+    });
+  });
   // The tracking notifier takes the pushes itself.
   r.addRealtimeSubscription(kTractiveUpdate, ServiceWatchScope::signedIn);
   // A live share ends when the application goes to the background or closes.

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "application/core/pets/kitten_tracking.h"
 
 namespace vantrel {
 
@@ -20,19 +20,21 @@ struct PetMapStartupPrefs {
   bool homeClassicLayout = false;
 };
 PetMapStartupPrefs loadSavedPetMapStartupPrefs();
-// The cached tracking state as decoded JSON; none when missing or damaged.
-std::optional<nlohmann::json> loadKittenTrackingCache();
 
-// What the bootstrap left (the defaults until the steps ran).
+// What the bootstrap left (the defaults until the steps ran). The switches' notifiers start from
+// these and keep them current, so a notifier made later starts from the value set since.
 const PetMapStartupPrefs& preloadedPetMapStartupPrefs();
-const std::optional<nlohmann::json>& preloadedKittenTrackingCache();
+PetMapStartupPrefs& preloadedPetMapStartupPrefsForUpdate();
+// The cached tracking state the bootstrap read; the tracking notifier takes it once.
+const std::optional<KittenTrackingState>& preloadedKittenTrackingCache();
+std::optional<KittenTrackingState> takeKittenTrackingSeed();
 
 // A phone's resume refreshes the daily walk (after 800 ms) and the vitals (after 2 s).
 void setKittenDailyWalkRefresh(std::function<void()> refresh);
 void setKittenVitalsRefresh(std::function<void()> refresh);
 
-// Steps 1 (map tile cache), 3 (tracking cache), 18 (map layers), 20 (tracking panels), 28 (health),
-// the signed-in pet services and the resume refreshes. Pet health registers its own services
+// Steps 1 (map tile cache), 3 (tracking cache), 18 (map layers), 20 (tracking panels), the
+// signed-in pet services and the resume refreshes. Pet health registers its own step and services
 // (core/pet_health) just before.
 void registerPetsFeature(FeatureRegistry& registry);
 

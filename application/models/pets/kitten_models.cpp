@@ -75,7 +75,8 @@ TractivePet TractivePet::fromJson(const nlohmann::json& j) {
   p.lng = coord(j, "lng");
   p.rawLat = coord(j, "rawLat");
   p.rawLng = coord(j, "rawLng");
-  if (const auto t = text(j, r, "lastUpdateAt")) p.lastUpdateAt = parseIsoTimeInRange(*t);
+  p.lastUpdateAt = time(j, r, "lastUpdateAt");
+  p.lastSyncedAt = time(j, r, "lastSyncedAt");
   p.activityState = text(j, r, "activityState").value_or("active");
   p.zoneId = text(j, r, "zoneId");
   p.zoneName = text(j, r, "zoneName");
@@ -87,7 +88,13 @@ TractivePet TractivePet::fromJson(const nlohmann::json& j) {
     if (!b->is_number_integer()) throw ParseError(ParseError::Kind::type, r, "batteryPercent", "not an integer");
     p.batteryPercent = b->get<int>();
   }
+  p.speed = number(j, r, "speed");
   p.trackerOnline = flag(j, r, "trackerOnline");
+  p.trackerStatus = text(j, r, "trackerStatus");
+  p.trackerState = text(j, r, "trackerState");
+  p.trackerModelNumber = text(j, r, "trackerModelNumber");
+  p.trackerHwEdition = text(j, r, "trackerHwEdition");
+  p.trackerCharging = flag(j, r, "trackerCharging");
   p.dailyWalkMeters = number(j, r, "dailyWalkMeters");
   p.dailyWalkDay = text(j, r, "dailyWalkDay");
   p.supportsVitals = flag(j, r, "supportsVitals").value_or(false);
@@ -95,8 +102,62 @@ TractivePet TractivePet::fromJson(const nlohmann::json& j) {
   p.respiratoryRateRpm = whole(j, r, "respiratoryRateRpm");
   p.heartRateStatus = text(j, r, "heartRateStatus");
   p.respiratoryRateStatus = text(j, r, "respiratoryRateStatus");
+  p.heartRangeLower = whole(j, r, "heartRangeLower");
+  p.heartRangeUpper = whole(j, r, "heartRangeUpper");
+  p.respiratoryRangeLower = whole(j, r, "respiratoryRangeLower");
+  p.respiratoryRangeUpper = whole(j, r, "respiratoryRangeUpper");
   p.vitalsFetchedAt = time(j, r, "vitalsFetchedAt");
   return p;
+}
+
+namespace {
+
+template <class T>
+void put(nlohmann::json& j, const char* key, const std::optional<T>& v) {
+  if (v) j[key] = *v;
+}
+
+void putTime(nlohmann::json& j, const char* key, const std::optional<Timestamp>& t) {
+  if (t) j[key] = formatIsoTime(*t);
+}
+
+}  // namespace
+
+nlohmann::json TractivePet::toJson() const {
+  nlohmann::json j{{"id", id}, {"trackerId", trackerId}, {"name", name}, {"activityState", activityState},
+                   {"liveActive", liveActive}, {"supportsVitals", supportsVitals}};
+  put(j, "displayName", displayName);
+  put(j, "customAvatarUrl", customAvatarUrl);
+  put(j, "tractiveProfilePictureId", tractiveProfilePictureId);
+  put(j, "lat", lat);
+  put(j, "lng", lng);
+  put(j, "rawLat", rawLat);
+  put(j, "rawLng", rawLng);
+  putTime(j, "lastUpdateAt", lastUpdateAt);
+  putTime(j, "lastSyncedAt", lastSyncedAt);
+  put(j, "zoneId", zoneId);
+  put(j, "zoneName", zoneName);
+  put(j, "liveRequestedByName", liveRequestedByName);
+  put(j, "batteryPercent", batteryPercent);
+  put(j, "speed", speed);
+  put(j, "trackerOnline", trackerOnline);
+  put(j, "trackerStatus", trackerStatus);
+  put(j, "trackerState", trackerState);
+  put(j, "trackerModelNumber", trackerModelNumber);
+  put(j, "trackerHwEdition", trackerHwEdition);
+  put(j, "trackerCharging", trackerCharging);
+  put(j, "dailyWalkMeters", dailyWalkMeters);
+  put(j, "dailyWalkDay", dailyWalkDay);
+  put(j, "heartRateBpm", heartRateBpm);
+  put(j, "respiratoryRateRpm", respiratoryRateRpm);
+  put(j, "heartRateStatus", heartRateStatus);
+  put(j, "respiratoryRateStatus", respiratoryRateStatus);
+  put(j, "heartRangeLower", heartRangeLower);
+  put(j, "heartRangeUpper", heartRangeUpper);
+  put(j, "respiratoryRangeLower", respiratoryRangeLower);
+  put(j, "respiratoryRangeUpper", respiratoryRangeUpper);
+  putTime(j, "vitalsFetchedAt", vitalsFetchedAt);
+  return j;
 }
 
 std::string TractivePet::shownName() const { return displayName && !displayName->empty() ? *displayName : name; }
@@ -134,6 +195,15 @@ GeofenceZone GeofenceZone::fromJson(const nlohmann::json& j) {
   z.readOnly = flag(j, r, "readOnly").value_or(false);
   z.color = text(j, r, "color");
   return z;
+}
+
+nlohmann::json GeofenceZone::toJson() const {
+  auto corners = nlohmann::json::array();
+  for (const auto& p : polygon) corners.push_back(p.toJson());
+  nlohmann::json j{{"id", id},           {"name", name},        {"type", type},
+                   {"polygon", corners}, {"enabled", enabled}, {"readOnly", readOnly}};
+  put(j, "color", color);
+  return j;
 }
 
 }  // namespace vantrel

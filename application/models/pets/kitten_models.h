@@ -20,23 +20,31 @@ struct TractivePet {
   std::optional<std::string> displayName;
   std::optional<double> lat, lng;        // the server's smoothed position
   std::optional<double> rawLat, rawLng;  // the last GPS fix
-  std::optional<Timestamp> lastUpdateAt;
+  std::optional<Timestamp> lastUpdateAt;  // the last position fix
+  std::optional<Timestamp> lastSyncedAt;  // the tracker's last report to its service
   std::string activityState = "active";
   std::optional<std::string> zoneId, zoneName;
   bool liveActive = false;
   std::optional<std::string> liveRequestedByName;
   std::optional<std::string> customAvatarUrl, tractiveProfilePictureId;
   std::optional<int> batteryPercent;
+  std::optional<double> speed;
   std::optional<bool> trackerOnline;
+  std::optional<std::string> trackerStatus, trackerState;
+  std::optional<std::string> trackerModelNumber, trackerHwEdition;  // pick the tracker's picture
+  std::optional<bool> trackerCharging;
   std::optional<double> dailyWalkMeters;  // metres walked on dailyWalkDay
   std::optional<std::string> dailyWalkDay;
   bool supportsVitals = false;
   std::optional<int> heartRateBpm, respiratoryRateRpm;
   std::optional<std::string> heartRateStatus, respiratoryRateStatus;
+  std::optional<int> heartRangeLower, heartRangeUpper, respiratoryRangeLower, respiratoryRangeUpper;
   std::optional<Timestamp> vitalsFetchedAt;
   bool operator==(const TractivePet&) const = default;
 
   static TractivePet fromJson(const nlohmann::json& j);
+  // Always id, trackerId, name, activityState, liveActive and supportsVitals; the rest when set.
+  nlohmann::json toJson() const;
   // The name to show: the display name when set, else the name.
   std::string shownName() const;
   // Either rate's status is a non-empty text.
@@ -49,6 +57,7 @@ struct TractivePet {
 struct GeoPoint {
   double lat = 0, lng = 0;
   bool operator==(const GeoPoint&) const = default;
+  nlohmann::json toJson() const { return {{"lat", lat}, {"lng", lng}}; }
 };
 
 struct GeofenceZone {
@@ -62,6 +71,8 @@ struct GeofenceZone {
   bool operator==(const GeofenceZone&) const = default;
 
   static GeofenceZone fromJson(const nlohmann::json& j);
+  // Always id, name, type, polygon, enabled and readOnly; color when set.
+  nlohmann::json toJson() const;
 };
 
 }  // namespace vantrel

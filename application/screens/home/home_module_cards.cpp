@@ -7,16 +7,10 @@
 #include <gtkmm/image.h>
 
 #include "application/core/home/home_module_sources.h"
-#include "application/core/home/home_module_slots.h"
-#include "application/core/pet_health/vetrane_prefs.h"
 #include "application/core/pet_health/weight_diff_rules.h"
-#include "application/core/pets/kitten_daily_walk.h"
-#include "application/core/pets/kitten_home_classic_layout.h"
-#include "application/core/pets/kitten_tracking.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/app_navigator.h"
 #include "application/l10n/app_localizations.h"
-#include "application/widgets/home/home_loading_placeholder.h"
 #include "application/widgets/home/home_styles.h"
 #include "application/widgets/kit/container_children.h"
 #include "application/widgets/kit/style_sheet.h"
@@ -39,10 +33,7 @@ Gtk::Image* icon(const char* name, int size) {
 
 void ensureModuleCardStyles() {
   installStyleSheetOnce(R"css(
-    .home-live-chip { background-color: rgba(92, 203, 180, 0.18); border-radius: 8px; color: #2E9C84;
-                      font-size: 10px; font-weight: 700; padding: 0 6px; }
     .home-tile-name { font-size: 11px; font-weight: 700; }
-    .home-walk-line { font-size: 11px; font-weight: 600; color: #6B5FC0; }
   )css");
 }
 
@@ -233,129 +224,6 @@ void WebAppsHomeSection::update() {
     tiles_.add(*tile);
   }
   tiles_.show_all();
-}
-
-// Pet tracking.
-
-KittenTrackingCard::KittenTrackingCard(platform::state::ProviderContainer& container)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scope_(container) {
-  set_name("KittenTrackingCard");
-  scope_.listen(homeModuleCardsInputsProvider, [this](const auto*, const auto&) { update(); });
-  scope_.listen(kittenTrackingProvider, [this](const auto*, const auto&) { update(); });
-  scope_.listen(kittenDailyWalkProvider, [this](const auto*, const auto&) { update(); });
-  scope_.listen(kittenHomeClassicLayoutProvider, [this](const auto*, const auto&) { update(); });
-  scope_.listen(homeModuleSlotsProvider, [this](const auto*, const auto&) { update(); });
-  update();
-  show();
-}
-
-namespace {
-
-// Each pet's entry: its row (name, "LIVE") and, once the walks are known, today's walk under it.
-Gtk::Box* entryRow(Gtk::Widget* entry) {
-  auto* box = static_cast<Gtk::Box*>(entry);
-  auto children = box->get_children();
-  return children.empty() ? nullptr : static_cast<Gtk::Box*>(children.front());
-}
-
-}  // namespace
-
-std::vector<std::string> KittenTrackingCard::petLines() const {
-  std::vector<std::string> out;
-  if (!pets_) return out;
-  for (auto* entry : pets_->get_children()) {
-    std::string line;
-    if (auto* row = entryRow(entry))
-      for (auto* w : row->get_children())
-        if (auto* l = dynamic_cast<Gtk::Label*>(w)) line += (line.empty() ? "" : " ") + l->get_text();
-    out.push_back(line);
-  }
-  return out;
-}
-
-std::vector<std::string> KittenTrackingCard::walkLines() const {
-  std::vector<std::string> out;
-  if (!pets_) return out;
-  for (auto* entry : pets_->get_children()) {
-    std::string walk;
-    for (auto* w : static_cast<Gtk::Box*>(entry)->get_children())
-      if (auto* l = dynamic_cast<Gtk::Label*>(w)) walk = l->get_text();
-    out.push_back(walk);
-  }
-  return out;
-}
-
-void KittenTrackingCard::requestHomeTier() {
-  // After the frame, while the card still shows its pets (not its placeholder).
-  platform::state::addPostFrameCallback(
-      [this] {
-        const auto& s = scope_.read(kittenTrackingProvider);
-        if (s.showHomeCard() && !s.showHomeCardLoading())
-          platform::state::notifierOf(scope_.container(), kittenTrackingProvider).setWatchTier("home");
-      },
-      [life = lifetime_.token()] { return !life.expired(); });
-}
-
-void KittenTrackingCard::update() {
-  const auto next = scope_.read(homeModuleCardsInputsProvider).kitten;
-  const bool classic = scope_.read(homeModuleSlotsProvider).petHealth && scope_.read(kittenHomeClassicLayoutProvider);
-  if (next != showing_ || classic != classic_ || !child_) {
-    if (child_) discardChild(*this, *child_);
-    child_ = nullptr;
-    pets_ = nullptr;
-    const bool turnedCard = next == KittenHomeCard::card && showing_ != KittenHomeCard::card;
-    showing_ = next;
-    classic_ = classic;
-    if (next == KittenHomeCard::loading) {
-      child_ = Gtk::make_managed<HomeKittenCardPlaceholder>(classic);
-    } else if (next == KittenHomeCard::card) {
-      auto* card = Gtk::make_managed<HomeModuleCardButton>("find-location-symbolic", 0x1F5CCBB4);
-      card->setTexts("", tr("Kittens", "Macskák"), "");
-      card->setCorners(homeKittenCardCorners(classic));
-      // The weight card sits right under it in the classic arrangement.
-      card->set_margin_bottom(classic ? 4 : 8);
-      card->signal_clicked().connect([this] {
-        openPage(AppPage{scope_.read(vetraneShowHealthProvider) ? "KittenHealthListScreen" : "KittenTrackingScreen", ""});
-      });
-      // The pets sit under the title, inside the card's tap area.
-      pets_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-      card->texts().pack_start(*pets_, Gtk::PACK_SHRINK);
-      child_ = card;
-    }
-    if (child_) {
-      pack_start(*child_, Gtk::PACK_SHRINK);
-      child_->show_all();
-    }
-    if (turnedCard) requestHomeTier();
-  }
-  if (!pets_) return;
-  discardChildren(*pets_);
-  const auto& walk = scope_.read(kittenDailyWalkProvider);
-  const auto today = kittenLocalDayKey();
-  for (const auto& pet : scope_.read(kittenTrackingProvider).pets) {
-    auto* entry = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    auto* name = Gtk::make_managed<Gtk::Label>(pet.shownName());
-    name->set_xalign(0);
-    name->get_style_context()->add_class("home-card-subtitle");
-    row->pack_start(*name, Gtk::PACK_SHRINK);
-    if (pet.liveActive) {
-      auto* live = Gtk::make_managed<Gtk::Label>(tr("LIVE", "ÉLŐ"));
-      live->get_style_context()->add_class("home-live-chip");
-      row->pack_start(*live, Gtk::PACK_SHRINK);
-    }
-    entry->pack_start(*row, Gtk::PACK_SHRINK);
-    // Today's walk only once the walks were fetched, even when the pet record carries one.
-    if (const auto meters = walk.hasFetched ? kittenWalkMetersFor(pet, walk, today) : std::nullopt) {
-      auto* line = Gtk::make_managed<Gtk::Label>(tr("Today · ", "Ma · ") + formatKittenWalkDistance(*meters));
-      line->set_xalign(0);
-      line->set_name("KittenWalkLine");
-      line->get_style_context()->add_class("home-walk-line");
-      entry->pack_start(*line, Gtk::PACK_SHRINK);
-    }
-    pets_->pack_start(*entry, Gtk::PACK_SHRINK);
-  }
-  pets_->show_all();
 }
 
 // The column.

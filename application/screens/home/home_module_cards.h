@@ -1,8 +1,8 @@
 #pragma once
 // The home's cards of modules that live elsewhere, in the least form the home needs of them until
-// their own screens exist: the update offer, the journal's ticket of the moment, the web-app
-// tiles and the pet-tracking card. Each opens its module's page type (a placeholder page until
-// the module registers it) and shows nothing when it has nothing to show.
+// their own screens exist: the update offer, the journal's ticket of the moment and the web-app
+// tiles (the pet-tracking card is a pet widget). Each opens its module's page type (a placeholder
+// page until the module registers it) and shows nothing when it has nothing to show.
 #include <array>
 #include <map>
 #include <string>
@@ -15,6 +15,7 @@
 
 #include "application/core/home/home_module_cards_rules.h"
 #include "application/widgets/home/home_card_frame.h"
+#include "application/widgets/pets/kitten_tracking_card.h"
 #include "platform/async/guarded.h"
 #include "platform/state/watch_scope.h"
 
@@ -77,30 +78,6 @@ class WebAppsHomeSection : public Gtk::Box {
   void update();
   platform::state::WatchScope scope_;
   Gtk::FlowBox tiles_;
-};
-
-// "Kittens" with each tracked pet (and "LIVE" while it is tracked live) and today's walk; its
-// placeholder while the tracker loads. Once it shows its pets it asks the tracker for the "home"
-// watch tier. A tap opens the pet-health list while pet health shows, else the pet map. In the
-// classic arrangement (the weight card under it) its bottom corners are small.
-class KittenTrackingCard : public Gtk::Box {
- public:
-  explicit KittenTrackingCard(platform::state::ProviderContainer& container);
-  KittenHomeCard showing() const { return showing_; }
-  bool classic() const { return classic_; }
-  std::vector<std::string> petLines() const;
-  // Per pet: "Today · 1.23 km", or empty while its walk is not known.
-  std::vector<std::string> walkLines() const;
-
- private:
-  void update();
-  void requestHomeTier();
-  platform::state::WatchScope scope_;
-  platform::Lifetime lifetime_;
-  KittenHomeCard showing_ = KittenHomeCard::hidden;
-  bool classic_ = false;
-  Gtk::Widget* child_ = nullptr;
-  Gtk::Box* pets_ = nullptr;
 };
 
 // The module cards that have something to show, in the layout's order; a card that stays keeps

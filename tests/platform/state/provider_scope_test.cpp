@@ -95,3 +95,33 @@ TEST_F(ScopeTest, DisposingTheParentDisposesItsChildrenFirst) {
   EXPECT_FALSE(session.exists(inboxProvider));
   EXPECT_FALSE(root.exists(themeProvider));
 }
+
+namespace {
+const Provider<std::string> themeLabelProvider([](Ref& ref) { return "label " + ref.watch(themeProvider); },
+                                               {.name = "themeLabel", .scope = Scope::session});
+}  // namespace
+
+// A listener of the app-wide value reads a scoped provider that follows it before the scope's
+// own flush reached it: the read builds it once, its listeners hear the new value, and no
+// dependency cycle is reported from the flush its publish starts.
+TEST_F(ScopeTest, AScopedProviderReadFromAnAppListenerBeforeItsTurnBuildsOnce) {
+  ProviderContainer session(root);
+  std::vector<std::string> heard, readByAppListener;
+  auto scoped = session.listen(themeLabelProvider, [&](auto*, const std::string& v) { heard.push_back(v); });
+  auto app = root.listen(themeProvider, [&](auto*, const std::string&) {
+    readByAppListener.push_back(session.read(themeLabelProvider));
+  });
+  std::vector<std::string> errors;
+  auto previous = platform::setUncaughtAsyncErrorHandler([&](std::exception_ptr e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+      errors.push_back(x.what());
+    }
+  });
+  notifierOf(root, themeProvider).set("dark");
+  platform::setUncaughtAsyncErrorHandler(previous);
+  EXPECT_EQ(errors, std::vector<std::string>{});
+  EXPECT_EQ(readByAppListener, std::vector<std::string>{"label dark"});
+  EXPECT_EQ(heard, std::vector<std::string>{"label dark"});
+}

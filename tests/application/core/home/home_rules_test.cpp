@@ -169,10 +169,12 @@ TEST(HomeRules, ModuleSlots) {
       {"fresh install", {}, {true, false, false, true, true}},
       {"tracker and health on", tracker, {true, true, true, true, true}},
       {"pet module off", [&] { auto i = tracker; i.kittenModuleEnabled = false; return i; }(),
-       {true, false, false, true, true}},  // statistics stay: they have their own switch
+       {true, false, false, false, true}},  // the statistics go with the module
       {"activity card hidden", HomeModuleSlotInputs{.hideActivityCard = true}, {true, false, false, false, true}},
       {"people and group card hidden", HomeModuleSlotInputs{.hidePeoplePanelOnHome = true, .hideGroupChatCardOnHome = true},
        {false, false, false, true, false}},
+      {"pet module off, nothing else on", HomeModuleSlotInputs{.kittenModuleEnabled = false},
+       {true, false, false, false, true}},
       {"tracker without its home card", [&] { auto i = tracker; i.trackerHomeCardEnabled = false; return i; }(),
        {true, false, true, true, true}},
   };

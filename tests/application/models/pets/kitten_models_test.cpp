@@ -55,5 +55,55 @@ TEST(KittenModels, VitalsShowOnlyForATrackerThatMeasuresThemAndHasAReadingOrASta
   }
 }
 
+TEST(KittenModels, WritersGiveTheFixedKeysAndReadBackToEqualRecords) {
+  // Only the two ids: the writer adds exactly the always-written keys with their defaults.
+  EXPECT_EQ(TractivePet::fromJson({{"id", "p1"}, {"trackerId", "t1"}}).toJson(),
+            (nlohmann::json{{"id", "p1"}, {"trackerId", "t1"}, {"name", "Pet"}, {"activityState", "active"},
+                            {"liveActive", false}, {"supportsVitals", false}}));
+  const nlohmann::json full{{"id", "p2"},
+                            {"trackerId", "t2"},
+                            {"name", "Mici"},
+                            {"displayName", "Mici M."},
+                            {"lat", 47.5},
+                            {"lng", 19.05},
+                            {"rawLat", 47.51},
+                            {"rawLng", 19.04},
+                            {"lastUpdateAt", "2026-03-07T10:00:00Z"},
+                            {"lastSyncedAt", "2026-03-07T10:01:30Z"},
+                            {"activityState", "sleeping"},
+                            {"zoneId", "z1"},
+                            {"zoneName", "Garden"},
+                            {"liveActive", true},
+                            {"batteryPercent", 12},
+                            {"speed", 1.5},
+                            {"trackerOnline", true},
+                            {"trackerStatus", "inaccurate"},
+                            {"trackerModelNumber", "TG7"},
+                            {"trackerHwEdition", "LILAC"},
+                            {"trackerCharging", true},
+                            {"supportsVitals", true},
+                            {"heartRateBpm", 72},
+                            {"heartRangeLower", 40},
+                            {"respiratoryRangeUpper", 30}};
+  const auto pet = TractivePet::fromJson(full);
+  EXPECT_EQ(pet.lastSyncedAt, parseIsoTimeInRange("2026-03-07T10:01:30Z"));
+  EXPECT_EQ(pet.trackerHwEdition, "LILAC");
+  EXPECT_EQ(pet.trackerCharging, true);
+  EXPECT_EQ(TractivePet::fromJson(pet.toJson()), pet);
+  EXPECT_EQ(pet.toJson().count("respiratoryRateRpm"), 0u);
+
+  const auto zone = GeofenceZone::fromJson(
+      {{"_id", "house:main"}, {"name", "Home"}, {"type", "safe"}, {"polygon", {{{"lat", 1}, {"lng", 2}}, {{"lat", 3}, {"lng", 4}}}}});
+  EXPECT_EQ(zone.toJson(), (nlohmann::json{{"id", "house:main"},
+                                           {"name", "Home"},
+                                           {"type", "safe"},
+                                           {"polygon", {{{"lat", 1.0}, {"lng", 2.0}}, {{"lat", 3.0}, {"lng", 4.0}}}},
+                                           {"enabled", true},
+                                           {"readOnly", false}}));
+  auto coloured = zone;
+  coloured.color = "#112233";
+  EXPECT_EQ(GeofenceZone::fromJson(coloured.toJson()), coloured);
+}
+
 }  // namespace
 }  // namespace vantrel

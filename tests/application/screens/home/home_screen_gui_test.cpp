@@ -1540,8 +1540,10 @@ TEST_F(HomeGuiTest, CompactHomeShowsTheUpdateTicketWebAppsAndPetCardsAndEachOpen
     pets = find<KittenTrackingCard>(home.homeList());
     return pets && pets->showing() == KittenHomeCard::card && !pets->petLines().empty();
   }));
-  EXPECT_EQ(pets->petLines(), (std::vector<std::string>{"Mici LIVE"}));
-  EXPECT_TRUE(showsLabel(home.homeList(), "Kittens"));
+  EXPECT_EQ(pets->petLines(), (std::vector<std::string>{"Mici"}));
+  EXPECT_TRUE(pets->liveChip());
+  EXPECT_TRUE(showsLabel(home.homeList(), "KITTENS"));
+  EXPECT_TRUE(showsLabel(home.homeList(), "LIVE"));
   EXPECT_TRUE(showsLabel(home.homeList(), "Update available"));
   EXPECT_TRUE(showsLabel(home.homeList(), "v99.0.0"));
   EXPECT_TRUE(showsLabel(home.homeList(), "Upcoming ticket"));
@@ -1570,7 +1572,7 @@ TEST_F(HomeGuiTest, CompactHomeShowsTheUpdateTicketWebAppsAndPetCardsAndEachOpen
     return opened;
   };
   EXPECT_TRUE(opens(*ticket, "JournalTicketPreviewScreen"));
-  auto* tracker = find<HomeModuleCardButton>(pets);
+  auto* tracker = find<Gtk::Button>(pets);
   ASSERT_NE(tracker, nullptr);
   EXPECT_TRUE(opens(*tracker, "KittenTrackingScreen"));
   auto* update = find<AppUpdateHomeCard>(home.homeList());
@@ -1604,7 +1606,7 @@ TEST_F(HomeGuiTest, ExpandedHomeListsTheModuleCardsWithTheUpdateOfferLast) {
     modules = find<HomeModuleCards>(home.homeList());
     return modules && modules->cards() == expected;
   })) << (modules ? modules->cards().size() : 0);
-  EXPECT_TRUE(showsLabel(home.homeList(), "Kittens"));
+  EXPECT_TRUE(showsLabel(home.homeList(), "KITTENS"));
   EXPECT_TRUE(showsLabel(home.homeList(), "Maps"));
   ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
   shot("expanded_module_cards_light");
