@@ -238,12 +238,11 @@ Task<void> ChatHistory::loadMore(std::optional<int> limit) {
     const bool more = static_cast<int>(page.size()) >= pageSize;
     sortNewestFirst(page);  // server pages come in any order; the list below stays newest first
     MessageList list = host_.chatState().messages;
-    // Only the page's ids are looked up, so the cost follows the page, not the loaded list.
-    std::unordered_set<std::string_view> pageIds;
-    for (const auto& m : page) pageIds.insert(m.id);
+    // Only the page's ids are looked up (each passes over the chunks whose summaries may hold
+    // it), so the cost follows the page, not the loaded list.
     std::unordered_set<std::string_view> known;
-    for (const auto& m : list)
-      if (pageIds.count(m.id)) known.insert(m.id);
+    for (const auto& m : page)
+      if (list.indexOf(m.id)) known.insert(m.id);
     std::vector<Message> appended;
     std::vector<MessagePtr> shared;
     MessageChanges changes;

@@ -38,6 +38,7 @@ ChunkSummary summarize(const std::vector<MessagePtr>& items) {
     previous = &m;
     s.holdsEmptyAlbum = s.holdsEmptyAlbum || m.isEmptyGalleryAlbum();
     s.holdsPending = s.holdsPending || m.pending;
+    s.holdsLiveLocation = s.holdsLiveLocation || (m.location && m.location->isLive);
     s.oldest = std::min(s.oldest, m.createdAt);
     auto sender = std::find_if(s.senders.begin(), s.senders.end(),
                                [&](const ChunkSummary::Sender& x) { return x.id == m.senderId; });

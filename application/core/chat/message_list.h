@@ -43,6 +43,7 @@ struct ChunkSummary {
   bool sorted = true;           // newest first, as a chat keeps its list
   bool holdsEmptyAlbum = false;  // an entry a merge may hide
   bool holdsPending = false;     // an entry still on its way to the server
+  bool holdsLiveLocation = false;  // an entry sharing a live location
   Timestamp oldest = Timestamp::max();
   struct Sender {
     std::string id;

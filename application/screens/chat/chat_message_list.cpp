@@ -2,8 +2,27 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_set>
+#include <utility>
 
 namespace vantrel {
+
+namespace {
+
+// The chunks of `after` that `before` holds too, as runs of rows from row `lead`: a shared chunk
+// holds the same entries in both lists.
+std::vector<std::pair<std::size_t, std::size_t>> sharedRuns(const MessageList& before, const MessageList& after,
+                                                            std::size_t lead) {
+  std::unordered_set<const MessagePtr*> held;
+  held.reserve(before.chunkCount());
+  for (std::size_t c = 0; c < before.chunkCount(); ++c) held.insert(before.chunk(c).data());
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  for (std::size_t c = 0; c < after.chunkCount(); ++c)
+    if (held.contains(after.chunk(c).data())) runs.emplace_back(lead + after.chunkStart(c), after.chunk(c).size());
+  return runs;
+}
+
+}  // namespace
 
 ChatMessageList::ChatMessageList(ModelFor model, ChatRowCallbacks callbacks, BubbleRowContext& bubbles)
     : model_(std::move(model)),
@@ -50,8 +69,11 @@ void ChatMessageList::setState(const ChatState& next, bool typing) {
   const ChatState prev = state_;
   const bool prevTypingSlot = typingSlot_, prevLoader = loaderRow_;
   state_ = next;
-  const ChatImageMosaicPlan prevPlan = std::move(plan_);
-  plan_ = buildChatMediaMosaicPlan(mosaicEnabled_, mosaicHidden_, state_.messages);
+  std::vector<std::string> regrouped;
+  if (hasState_)
+    regrouped = updateChatMediaMosaicPlan(plan_, mosaicEnabled_, mosaicHidden_, prev.messages, state_.messages);
+  else
+    plan_ = buildChatMediaMosaicPlan(mosaicEnabled_, mosaicHidden_, state_.messages);
   typing_ = typing;
   typingSlot_ = !next.messages.empty() || typing;
   loaderRow_ = next.loadingMore && !next.messages.empty();
@@ -83,11 +105,13 @@ void ChatMessageList::setState(const ChatState& next, bool typing) {
         if (*i + 1 < prev.messages.size()) neighbours.insert(prev.messages[*i + 1].id);
       }
     }
-    for (const auto& id : regroupedRows(prevPlan)) neighbours.insert(id);
+    for (const auto& id : shownRows(std::move(regrouped))) neighbours.insert(id);
     for (const auto& id : neighbours)
       if (std::find(changes.changed.begin(), changes.changed.end(), id) == changes.changed.end()) changes.changed.push_back(id);
     // A list that does not follow from the change set is replaced from the keys.
-    view_.applyChanges(changes, keys());
+    auto k = keys();
+    k.keptRuns = sharedRuns(prev.messages, next.messages, typingSlot_ ? 1 : 0);
+    view_.applyChanges(changes, k);
   }
   if (screen_) {
     std::optional<std::string> newest;
@@ -96,11 +120,9 @@ void ChatMessageList::setState(const ChatState& next, bool typing) {
   }
 }
 
-std::vector<std::string> ChatMessageList::regroupedRows(const ChatImageMosaicPlan& before) const {
-  std::vector<std::string> out;
-  for (auto& id : mosaicRowsChanged(before, plan_))
-    if (state_.messages.indexOf(id)) out.push_back(std::move(id));
-  return out;
+std::vector<std::string> ChatMessageList::shownRows(std::vector<std::string> ids) const {
+  std::erase_if(ids, [this](const std::string& id) { return !state_.messages.indexOf(id); });
+  return ids;
 }
 
 void ChatMessageList::setMosaicInputs(bool enabled, std::set<std::string> hiddenIds) {
@@ -110,7 +132,7 @@ void ChatMessageList::setMosaicInputs(bool enabled, std::set<std::string> hidden
   if (!hasState_) return;
   const ChatImageMosaicPlan before = std::move(plan_);
   plan_ = buildChatMediaMosaicPlan(mosaicEnabled_, mosaicHidden_, state_.messages);
-  view_.rebind(regroupedRows(before));
+  view_.rebind(shownRows(mosaicRowsChanged(before, plan_)));
 }
 
 void ChatMessageList::setTyping(bool typing) {

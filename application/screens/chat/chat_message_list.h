@@ -78,8 +78,8 @@ class ChatMessageList : public ChatListSurface, private RowFactory {
   std::optional<std::string> keyOfMessage(const std::string& idOrClientId) const;
   // The key of the row that shows a message: its mosaic's row for a folded member.
   std::optional<std::string> shownKeyOf(const std::string& idOrClientId) const;
-  // The rows the current plan shows differently from `before`.
-  std::vector<std::string> regroupedRows(const ChatImageMosaicPlan& before) const;
+  // Of the rows a regrouping shows differently, those still in the list.
+  std::vector<std::string> shownRows(std::vector<std::string> ids) const;
 
   ModelFor model_;
   ChatRowCallbacks callbacks_;

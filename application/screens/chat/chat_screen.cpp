@@ -1620,9 +1620,15 @@ void ChatScreen::updateBannerStack() {
   for (const auto& p : pets.pets)
     statuses.push_back({p.id, enabled && kittenPetOutsideSafeZone(p, pets.geofences, pets.mapPositionPrefs(), now)});
   const std::string me = c.read(signedInUserIdProvider);
+  // Only the chunks whose summaries hold a live share are looked at: a publish does not pass
+  // over the whole chat.
   std::vector<Message> live;
-  for (const Message& m : list_->state().messages)
-    if (m.location && m.location->isLive) live.push_back(m);
+  const MessageList& messages = list_->state().messages;
+  for (std::size_t c = 0; c < messages.chunkCount(); ++c) {
+    if (!messages.summary(c).holdsLiveLocation) continue;
+    for (const auto& m : messages.chunk(c))
+      if (m->location && m->location->isLive) live.push_back(*m);
+  }
   const auto shares = activeLiveLocationMessages(live, me, now);
   const auto stack =
       chatBannerStackFor(0, enabled, controller_->kittenPawReveal(), statuses, pinnedBanner_.get_visible(), !shares.empty());

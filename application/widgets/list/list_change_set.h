@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vantrel {
@@ -23,6 +24,11 @@ struct ListKeys {
   std::function<std::string_view(std::size_t)> keyAt;
   // The position of a key; when absent, the list scans with keyAt.
   std::function<std::optional<std::size_t>(const std::string&)> indexOf;
+  // Runs of rows, (first, count) in ascending order, whose keys also stood together and in this
+  // order before the update (a caller may know, as from a chunk both its lists share). The list
+  // then checks a run by its two ends and only the rows between runs one by one; without them,
+  // an update that inserts or removes compares every row.
+  std::optional<std::vector<std::pair<std::size_t, std::size_t>>> keptRuns;
 
   static ListKeys of(const std::vector<std::string>& keys) {
     return {keys.size(), [&keys](std::size_t i) { return std::string_view(keys[i]); }, {}};

@@ -17,12 +17,21 @@ std::optional<std::size_t> ListLayout::indexOf(const std::string& key) const {
   if (!indexBuilt_) {
     index_.clear();
     index_.reserve(keys_.size());
-    for (std::size_t i = 0; i < keys_.size(); ++i) index_.emplace(keys_[i], i);
+    base_ = 0;
+    for (std::size_t i = 0; i < keys_.size(); ++i) index_.emplace(keys_[i], static_cast<std::ptrdiff_t>(i));
     indexBuilt_ = true;
   }
   auto it = index_.find(key);
   if (it == index_.end()) return std::nullopt;
-  return it->second;
+  return static_cast<std::size_t>(it->second + base_);
+}
+
+void ListLayout::shiftIndex(std::size_t from, std::size_t to, std::ptrdiff_t by) {
+  // Each stored position is moved only by the row it names (a key listed twice keeps one).
+  for (std::size_t i = from; i < to; ++i) {
+    auto it = index_.find(keys_[i]);
+    if (it != index_.end() && it->second + base_ == static_cast<std::ptrdiff_t>(i)) it->second += by;
+  }
 }
 
 double ListLayout::estimateFor(const std::string& key) const {
@@ -75,16 +84,22 @@ void ListLayout::insert(std::size_t index, const std::vector<std::string>& keys)
     }
     sum += heights[k];
   }
+  if (indexBuilt_) {
+    // The rows on the shorter side of the insert move: those after it by the count, or those
+    // before it back by the count as the base moves on by it.
+    const auto by = static_cast<std::ptrdiff_t>(keys.size());
+    if (keys_.size() - index <= index) {
+      shiftIndex(index, keys_.size(), by);
+    } else {
+      shiftIndex(0, index, -by);
+      base_ += by;
+    }
+    for (std::size_t k = 0; k < keys.size(); ++k) index_[keys[k]] = static_cast<std::ptrdiff_t>(index + k) - base_;
+  }
   keys_.insert(keys_.begin() + static_cast<std::ptrdiff_t>(index), keys.begin(), keys.end());
   heights_.insert(heights_.begin() + static_cast<std::ptrdiff_t>(index), heights.begin(), heights.end());
   measured_.insert(measured_.begin() + static_cast<std::ptrdiff_t>(index), measured.begin(), measured.end());
-  if (indexBuilt_) {
-    for (auto& [k, i] : index_) {
-      if (i >= index) i += keys.size();
-    }
-    for (std::size_t k = 0; k < keys.size(); ++k) index_[keys[k]] = index + k;
-  }
-  rebuildTree();
+  rebuildTreeFrom(index);
   if (a && !sticky && index <= *a) offset_ += sum;
   clamp();
 }
@@ -99,20 +114,25 @@ void ListLayout::remove(std::size_t index, std::size_t count) {
     // itself removed: the next row on its trailing side takes its place at the leading edge.
     offset_ = *a >= index + count ? offset_ - (prefix(index + count) - prefix(index)) : startOf(index);
   }
-  if (indexBuilt_) {
-    for (std::size_t i = index; i < index + count; ++i) {
-      if (auto it = index_.find(keys_[i]); it != index_.end() && it->second == i) index_.erase(it);
-    }
-    for (auto& [k, i] : index_) {
-      if (i >= index + count) i -= count;
-    }
-  }
   const auto first = static_cast<std::ptrdiff_t>(index);
   const auto last = static_cast<std::ptrdiff_t>(index + count);
+  if (indexBuilt_) {
+    for (std::size_t i = index; i < index + count; ++i) {
+      auto it = index_.find(keys_[i]);
+      if (it != index_.end() && it->second + base_ == static_cast<std::ptrdiff_t>(i)) index_.erase(it);
+    }
+    const auto by = static_cast<std::ptrdiff_t>(count);
+    if (keys_.size() - index - count <= index) {
+      shiftIndex(index + count, keys_.size(), -by);
+    } else {
+      shiftIndex(0, index, by);
+      base_ -= by;
+    }
+  }
   keys_.erase(keys_.begin() + first, keys_.begin() + last);
   heights_.erase(heights_.begin() + first, heights_.begin() + last);
   measured_.erase(measured_.begin() + first, measured_.begin() + last);
-  rebuildTree();
+  rebuildTreeFrom(index);
   clamp();
 }
 
@@ -216,6 +236,19 @@ void ListLayout::rebuildTree() {
     tree_[i] += heights_[i - 1];
     const std::size_t parent = i + (i & (~i + 1));
     if (parent <= n) tree_[parent] += tree_[i];
+  }
+}
+
+void ListLayout::rebuildTreeFrom(std::size_t first) {
+  // An entry j covers the heights (j - lowbit(j), j]: those up to `first` are unchanged. The
+  // others are their own height plus the entries just below them that they span.
+  const std::size_t n = heights_.size();
+  tree_.resize(n + 1);
+  for (std::size_t j = first + 1; j <= n; ++j) {
+    double sum = heights_[j - 1];
+    const std::size_t low = j & (~j + 1);
+    for (std::size_t k = 1; k < low; k <<= 1) sum += tree_[j - k];
+    tree_[j] = sum;
   }
 }
 

@@ -87,6 +87,9 @@ class ListLayout {
   double prefix(std::size_t count) const;  // sum of the first `count` heights
   void add(std::size_t i, double delta);
   void rebuildTree();
+  void rebuildTreeFrom(std::size_t first);  // after an edit at row `first`
+  // Moves the stored positions of the rows [from, to) by `by`.
+  void shiftIndex(std::size_t from, std::size_t to, std::ptrdiff_t by);
   void clamp();
   std::optional<std::size_t> anchor() const;
 
@@ -96,7 +99,9 @@ class ListLayout {
   std::vector<char> measured_;
   std::vector<double> tree_;  // Fenwick tree over heights_, 1-based
   std::unordered_map<std::string, double> cache_;
-  mutable std::unordered_map<std::string, std::size_t> index_;
+  // Row positions by key, less `base_`: an edit moves the positions on its shorter side only.
+  mutable std::unordered_map<std::string, std::ptrdiff_t> index_;
+  mutable std::ptrdiff_t base_ = 0;
   mutable bool indexBuilt_ = false;
   double leading_ = 0;
   double trailing_ = 0;

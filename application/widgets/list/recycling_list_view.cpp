@@ -121,7 +121,22 @@ void RecyclingListView::applyChanges(const ListChangeSet& changes, const ListKey
   }
   bool consistent = layout_.size() == keys.size;
   if (consistent && (!gone.empty() || !added.empty())) {
-    for (std::size_t i = 0; i < keys.size && consistent; ++i) consistent = keys.keyAt(i) == layout_.keyAt(i);
+    // A run's keys are all still here (only keys the list no longer has were removed) and in
+    // order, so with its two ends in place nothing was inserted inside it.
+    const bool runsHold = keys.keptRuns && std::none_of(changes.removed.begin(), changes.removed.end(),
+                                                        [&](const std::string& key) { return newIndexOf(key).has_value(); });
+    const auto same = [&](std::size_t i) { return keys.keyAt(i) == layout_.keyAt(i); };
+    std::size_t next = 0;
+    if (runsHold) {
+      for (const auto& [first, count] : *keys.keptRuns) {
+        if (count == 0 || first < next || first + count > keys.size) break;  // not runs: the rows below check
+        for (; next < first && consistent; ++next) consistent = same(next);
+        consistent = consistent && same(first) && same(first + count - 1);
+        if (!consistent) break;
+        next = first + count;
+      }
+    }
+    for (; next < keys.size && consistent; ++next) consistent = same(next);
   }
   if (!consistent) {
     std::vector<std::string> all;

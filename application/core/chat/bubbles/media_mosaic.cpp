@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <unordered_map>
 
 namespace vantrel {
 namespace {
@@ -25,6 +26,24 @@ bool continuesMediaRun(const Message& newer, const Message& older) {
   return std::chrono::abs(gap) <= std::chrono::microseconds(300'000'000);
 }
 
+// The groups of the run of `n` candidates from `i` (newest first), into `plan`: cut from the
+// oldest end, so the newest images are the ones left over.
+template <typename At>
+void addRunGroups(ChatImageMosaicPlan& plan, const At& at, std::size_t i, std::size_t n, std::size_t maxSize) {
+  if (n < 2) return;
+  for (std::size_t r = n; r > 0;) {
+    const std::size_t m = std::min(r, maxSize);
+    if (m >= 2) {
+      ChatImageMosaicGroup g;
+      for (std::size_t k = i + r; k-- > i + r - m;) g.messages.push_back(at(k));
+      const std::string newest = g.messages.back()->id;
+      for (const auto& member : g.messages) plan.visibleIdByMember[member->id] = newest;
+      plan.groups[newest] = std::move(g);
+    }
+    r -= m;
+  }
+}
+
 // `at(i)` is the i-th message's shared record, newest first.
 template <typename At>
 ChatImageMosaicPlan buildPlan(const std::set<std::string>& hidden, std::size_t size, const At& at,
@@ -40,20 +59,7 @@ ChatImageMosaicPlan buildPlan(const std::set<std::string>& hidden, std::size_t s
     while (i + n < size && isChatMediaMosaicCandidate(*at(i + n), hidden, type) &&
            continuesMediaRun(*at(i + n - 1), *at(i + n)))
       ++n;
-    if (n >= 2) {
-      // Cut from the oldest end, so the newest images are the ones left over.
-      for (std::size_t r = n; r > 0;) {
-        const std::size_t m = std::min(r, maxSize);
-        if (m >= 2) {
-          ChatImageMosaicGroup g;
-          for (std::size_t k = i + r; k-- > i + r - m;) g.messages.push_back(at(k));
-          const std::string newest = g.messages.back()->id;
-          for (const auto& member : g.messages) plan.visibleIdByMember[member->id] = newest;
-          plan.groups[newest] = std::move(g);
-        }
-        r -= m;
-      }
-    }
+    addRunGroups(plan, at, i, n, maxSize);
     i += n;
   }
   return plan;
@@ -63,6 +69,83 @@ template <typename At>
 ChatImageMosaicPlan buildMediaPlan(bool enabled, const std::set<std::string>& hidden, std::size_t size, const At& at) {
   if (!enabled || size < 2) return ChatImageMosaicPlan::empty();
   return buildPlan(hidden, size, at, "image", 12).merge(buildPlan(hidden, size, at, "video", 3));
+}
+
+const std::string kImage = "image";
+const std::string kVideo = "video";
+
+struct RunKind {
+  const std::string* type = nullptr;
+  std::size_t maxSize = 0;
+};
+
+// The kind of mosaic a message may join; no type for any other message.
+RunKind runKindOf(const Message& m, const std::set<std::string>& hidden) {
+  if (isChatMediaMosaicCandidate(m, hidden, kImage)) return {&kImage, 12};
+  if (isChatMediaMosaicCandidate(m, hidden, kVideo)) return {&kVideo, 3};
+  return {};
+}
+
+// The positions of `list` whose run may differ in `other`: every entry of a chunk `other` does not
+// hold, and each end of a shared chunk whose neighbour on that side is another chunk there (or
+// none). Ascending. Both lists are alive, so a chunk's entries' address names it.
+std::vector<std::size_t> touchedPositions(const MessageList& list, const MessageList& other) {
+  std::unordered_map<const MessagePtr*, std::size_t> inOther;
+  inOther.reserve(other.chunkCount());
+  for (std::size_t c = 0; c < other.chunkCount(); ++c) inOther.emplace(other.chunk(c).data(), c);
+  const auto chunkAt = [](const MessageList& l, std::size_t c) -> const MessagePtr* {
+    return c < l.chunkCount() ? l.chunk(c).data() : nullptr;
+  };
+  std::vector<std::size_t> out;
+  for (std::size_t c = 0; c < list.chunkCount(); ++c) {
+    const std::size_t start = list.chunkStart(c), size = list.chunk(c).size();
+    const auto it = inOther.find(list.chunk(c).data());
+    if (it == inOther.end()) {
+      for (std::size_t k = 0; k < size; ++k) out.push_back(start + k);
+      continue;
+    }
+    const std::size_t o = it->second;
+    if ((c == 0 ? nullptr : chunkAt(list, c - 1)) != (o == 0 ? nullptr : chunkAt(other, o - 1))) out.push_back(start);
+    if (chunkAt(list, c + 1) != chunkAt(other, o + 1)) out.push_back(start + size - 1);
+  }
+  return out;
+}
+
+// Calls `fn(first, count, kind)` once for each run of `list` that holds or borders one of
+// `positions` (ascending).
+template <typename Fn>
+void forRunsAround(const MessageList& list, const std::set<std::string>& hidden, const std::vector<std::size_t>& positions,
+                   const Fn& fn) {
+  const std::size_t size = list.size();
+  std::size_t covered = 0;  // positions below this one are visited
+  for (const std::size_t d : positions) {
+    for (std::size_t p = std::max(d, std::size_t{1}) - 1; p <= d + 1 && p < size; ++p) {
+      if (p < covered) continue;
+      const RunKind kind = runKindOf(list[p], hidden);
+      if (!kind.type) {
+        covered = p + 1;
+        continue;
+      }
+      const auto joins = [&](std::size_t newer, std::size_t older) {
+        return isChatMediaMosaicCandidate(list[older], hidden, *kind.type) &&
+               isChatMediaMosaicCandidate(list[newer], hidden, *kind.type) && continuesMediaRun(list[newer], list[older]);
+      };
+      // A run ends where the one visited before it did, so this never reaches below `covered`.
+      std::size_t first = p;
+      while (first > 0 && joins(first - 1, first)) --first;
+      std::size_t end = p + 1;
+      while (end < size && joins(end - 1, end)) ++end;
+      fn(first, end - first, kind);
+      covered = end;
+    }
+  }
+}
+
+bool sameChunks(const MessageList& a, const MessageList& b) {
+  if (a.chunkCount() != b.chunkCount()) return false;
+  for (std::size_t c = 0; c < a.chunkCount(); ++c)
+    if (a.chunk(c).data() != b.chunk(c).data()) return false;
+  return true;
 }
 
 // snap(v) = round(v x d) / d, halves away from zero.
@@ -151,6 +234,40 @@ ChatImageMosaicPlan buildChatMediaMosaicPlan(bool enabled, const std::set<std::s
                                              const MessageList& messages) {
   return buildMediaPlan(enabled, hiddenIds, messages.size(),
                         [&](std::size_t i) -> const MessagePtr& { return messages.pointer(i); });
+}
+
+std::vector<std::string> updateChatMediaMosaicPlan(ChatImageMosaicPlan& plan, bool enabled,
+                                                   const std::set<std::string>& hiddenIds, const MessageList& before,
+                                                   const MessageList& after) {
+  if (!enabled) {
+    const ChatImageMosaicPlan was = std::move(plan);
+    plan = {};
+    return mosaicRowsChanged(was, plan);
+  }
+  if (sameChunks(before, after)) return {};
+  // A run whose entries and neighbours both lists share is the same run in both, with the same
+  // groups: only the runs around what differs leave the plan and come back rebuilt.
+  ChatImageMosaicPlan gone, came;
+  forRunsAround(before, hiddenIds, touchedPositions(before, after), [&](std::size_t first, std::size_t count, RunKind) {
+    for (std::size_t k = first; k < first + count; ++k) {
+      const auto member = plan.visibleIdByMember.find(before[k].id);
+      if (member == plan.visibleIdByMember.end()) continue;
+      auto group = plan.groups.find(member->second);
+      if (group == plan.groups.end()) continue;
+      for (const auto& m : group->second.messages) {
+        gone.visibleIdByMember[m->id] = group->first;
+        plan.visibleIdByMember.erase(m->id);
+      }
+      gone.groups.insert(plan.groups.extract(group));
+    }
+  });
+  const auto at = [&](std::size_t i) -> const MessagePtr& { return after.pointer(i); };
+  forRunsAround(after, hiddenIds, touchedPositions(after, before), [&](std::size_t first, std::size_t count, RunKind kind) {
+    addRunGroups(came, at, first, count, kind.maxSize);
+  });
+  for (const auto& [id, group] : came.groups) plan.groups[id] = group;
+  for (const auto& [member, shower] : came.visibleIdByMember) plan.visibleIdByMember[member] = shower;
+  return mosaicRowsChanged(gone, came);
 }
 
 std::vector<std::string> mosaicRowsChanged(const ChatImageMosaicPlan& before, const ChatImageMosaicPlan& after) {

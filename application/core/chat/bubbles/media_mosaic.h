@@ -33,6 +33,12 @@ ChatImageMosaicPlan buildChatMediaMosaicPlan(bool enabled, const std::set<std::s
 // The same over a chat's list in place (no copy of its 10,000 pointers per publish).
 ChatImageMosaicPlan buildChatMediaMosaicPlan(bool enabled, const std::set<std::string>& hiddenIds,
                                              const MessageList& messages);
+// Brings `plan`, the plan of `before`, to the plan of `after` under the same switch and hidden
+// ids, rebuilding only the runs around what the two lists do not share (a publish costs its
+// change, not the chat's length). Returns what mosaicRowsChanged of the two plans would.
+std::vector<std::string> updateChatMediaMosaicPlan(ChatImageMosaicPlan& plan, bool enabled,
+                                                   const std::set<std::string>& hiddenIds, const MessageList& before,
+                                                   const MessageList& after);
 // The ids whose rows show differently under `after` than under `before`: members folded into a
 // newer member's row or no longer folded, and the rows of groups whose members changed (a member
 // replaced by an edited record counts), so a list rebinds only those.

@@ -178,6 +178,10 @@ TEST(MessageList, ChunkSummariesAgreeWithTheirEntries) {
       m.id = "temp_" + std::to_string(1000 + i);
       m.pending = true;
     }
+    if (i % 200 == 11 || i % 200 == 12) {  // live shares, and one that ended
+      m.location = vantrel::LocationInfo{};
+      m.location->isLive = i % 200 == 11;
+    }
     all.push_back(std::make_shared<const Message>(std::move(m)));
   }
   const MessageList list = MessageList::fromPointers(all);
@@ -212,6 +216,9 @@ TEST(MessageList, ChunkSummariesAgreeWithTheirEntries) {
     EXPECT_EQ(s.sorted, inOrder) << c;
     EXPECT_EQ(s.oldest, entries.back()->createdAt) << c;
     EXPECT_EQ(s.holdsPending, std::any_of(entries.begin(), entries.end(), [](const MessagePtr& m) { return m->pending; }));
+    EXPECT_EQ(s.holdsLiveLocation, std::any_of(entries.begin(), entries.end(), [](const MessagePtr& m) {
+                return m->location && m->location->isLive;
+              }));
   }
 }
 

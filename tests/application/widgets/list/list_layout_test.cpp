@@ -139,6 +139,63 @@ TEST(ListLayout, IndexOfFollowsInsertsAndRemovals) {
   EXPECT_FALSE(l.indexOf("n0").has_value());
 }
 
+// Long runs of edits at the ends and in between (a chat's new rows below, older pages and a
+// loader above, deletes anywhere): positions, hit tests and sums stay those of a plain scan.
+TEST(ListLayout, RandomEditsKeepIndexAndSumsOfAPlainScan) {
+  std::mt19937 random(11);
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  ListLayout l([](const std::string& k) { return 20.0 + static_cast<double>(k.size()); });
+  l.setPadding(8, 8);
+  l.reset(keys(0, 300));
+  std::vector<std::string> gone;
+  int next = 300;
+  for (int step = 0; step < 600; ++step) {
+    const std::size_t n = l.size();
+    std::vector<std::string> fresh;
+    for (std::size_t k = pick(step % 7 == 0 ? 60 : 3) + 1; k > 0; --k) fresh.push_back("m" + std::to_string(next++));
+    const std::size_t what = pick(n < 50 ? 4 : 9);
+    switch (what) {
+      case 0: l.insert(0, fresh); break;
+      case 1: l.insert(std::min<std::size_t>(1, n), fresh); break;
+      case 2: l.insert(n, fresh); break;
+      case 3: l.insert(pick(n + 1), fresh); break;
+      case 4: {
+        const std::size_t at = pick(n), count = std::min(n - at, pick(5) + 1);
+        for (std::size_t i = at; i < at + count; ++i) gone.push_back(l.keyAt(i));
+        l.remove(at, count);
+        break;
+      }
+      case 5:
+      case 6: {
+        const std::size_t at = what == 5 ? n - 1 : 0;
+        gone.push_back(l.keyAt(at));
+        l.remove(at, 1);
+        break;
+      }
+      case 7: l.setMeasured(pick(n), static_cast<double>(pick(200))); break;
+      default: break;
+    }
+    // Sometimes the index is looked at only later, as a list that was just reset builds it anew.
+    if (step % 50 == 49) {
+      std::vector<std::string> all;
+      for (std::size_t i = 0; i < l.size(); ++i) all.push_back(l.keyAt(i));
+      l.reset(all);
+      continue;
+    }
+    double start = 8;
+    for (std::size_t i = 0; i < l.size(); ++i) {
+      ASSERT_EQ(l.indexOf(l.keyAt(i)), std::optional<std::size_t>(i)) << "step " << step << " row " << i;
+      ASSERT_EQ(l.startOf(i), start) << "step " << step << " row " << i;
+      if (l.heightAt(i) > 0) {
+        ASSERT_EQ(l.indexAt(start), i) << "step " << step << " row " << i;
+      }
+      start += l.heightAt(i);
+    }
+    ASSERT_EQ(l.extent(), start + 8) << "step " << step;
+    for (const auto& key : gone) ASSERT_FALSE(l.indexOf(key).has_value()) << key;
+  }
+}
+
 TEST(ListLayout, NonsenseEstimatesAndMeasurementsCountAsZero) {
   ListLayout l([](const std::string& k) { return k == "nan" ? std::nan("") : -5.0; });
   l.reset({"nan", "negative"});

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -292,6 +294,104 @@ TEST_F(RecyclingListViewGuiTest, AChangeSetRebindsOnlyTheRowsItNames) {
   const auto m49 = static_cast<std::size_t>(std::find(keys_.begin(), keys_.end(), "m49") - keys_.begin());
   EXPECT_EQ(controller_.indexOf("m49"), std::optional<std::size_t>(m49));
   EXPECT_EQ(controller_.indexOf("m60"), std::nullopt);
+}
+
+// Runs of `after` whose keys stood together, in order, in `before` too.
+std::vector<std::pair<std::size_t, std::size_t>> keptRunsOf(const std::vector<std::string>& before,
+                                                            const std::vector<std::string>& after) {
+  std::map<std::string, std::size_t> at;
+  for (std::size_t i = 0; i < before.size(); ++i) at[before[i]] = i;
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  for (std::size_t i = 0; i < after.size();) {
+    if (!at.count(after[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < after.size() && at.count(after[end]) && at[after[end]] == at[after[end - 1]] + 1) ++end;
+    runs.emplace_back(i, end - i);
+    i = end;
+  }
+  return runs;
+}
+
+// Random updates as a chat makes them (older pages under a loader that comes and goes, new rows
+// at the bottom, deletes, rebinds), some with a change set that leaves a move out: whether the
+// update checks every row or, given the runs that stayed together, only the rows between them,
+// the list ends with the keys it was given, bound rows showing their own key.
+TEST_F(RecyclingListViewGuiTest, RandomUpdatesEndWithTheirKeys) {
+  build(messageKeys(0, 400));
+  const std::string loader = "day:loader";
+  std::mt19937 random(5);
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  int next = 400;
+  for (int step = 0; step < 120; ++step) {
+    const auto before = keys_;
+    const bool loading = !keys_.empty() && keys_.back() == loader;
+    ListChangeSet changes;
+    switch (pick(6)) {
+      case 0:  // the loader comes or goes
+        if (loading) {
+          keys_.pop_back();
+          changes.removed.push_back(loader);
+        } else {
+          keys_.push_back(loader);
+          changes.inserted.push_back(loader);
+        }
+        break;
+      case 1:  // an older page, above the older rows and below the loader
+        for (auto k = pick(60) + 1; k > 0; --k) {
+          const std::string key = "m" + std::to_string(next++);
+          keys_.insert(keys_.end() - (loading ? 1 : 0), key);
+          changes.inserted.push_back(key);
+        }
+        break;
+      case 2: {  // a new row at the bottom
+        const std::string key = "m" + std::to_string(next++);
+        keys_.insert(keys_.begin(), key);
+        changes.inserted.push_back(key);
+        break;
+      }
+      case 3: {  // a delete anywhere
+        const auto i = pick(keys_.size() - (loading ? 1 : 0));
+        changes.removed.push_back(keys_[i]);
+        keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
+      }
+      case 4:  // a rebind, no structural change
+        changes.changed.push_back(keys_[pick(keys_.size())]);
+        break;
+      default: {  // two rows swap places unreported, while a new one arrives
+        std::swap(keys_[10 + pick(keys_.size() - 20)], keys_[10 + pick(keys_.size() - 20)]);
+        const std::string key = "m" + std::to_string(next++);
+        keys_.insert(keys_.begin(), key);
+        changes.inserted.push_back(key);
+        break;
+      }
+    }
+    auto keys = ListKeys::of(keys_);
+    if (step % 3 != 0) {
+      // Some of the runs, as a caller that knows only of some of them names them.
+      keys.keptRuns.emplace();
+      for (const auto& run : keptRunsOf(before, keys_))
+        if (pick(2) == 0) keys.keptRuns->push_back(run);
+    }
+    list_->applyChanges(changes, keys);
+    ASSERT_EQ(list_->layout().size(), keys_.size()) << "step " << step;
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+      ASSERT_EQ(list_->layout().keyAt(i), keys_[i]) << "step " << step << " row " << i;
+      ASSERT_EQ(list_->layout().indexOf(keys_[i]), std::optional<std::size_t>(i)) << "step " << step;
+    }
+    if (step % 10 == 0) {
+      controller_.jumpTo(static_cast<double>(pick(static_cast<std::size_t>(controller_.maxExtent()) + 1)));
+      settle();
+      for (const auto& key : controller_.visibleKeys()) {
+        auto* label = dynamic_cast<Gtk::Label*>(controller_.rowWidget(key));
+        ASSERT_NE(label, nullptr) << key;
+        EXPECT_EQ(label->get_text(), rows_.textOf(key)) << "step " << step;
+      }
+    }
+  }
 }
 
 TEST_F(RecyclingListViewGuiTest, KeyboardWheelAndTouchpadScrollTheList) {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <random>
+#include <set>
 
 #include "application/core/chat/bubbles/media_mosaic.h"
 #include "tests/application/core/chat/bubbles/bubble_test_messages.h"
@@ -262,4 +264,129 @@ TEST(MosaicPlan, RegroupingNamesOnlyTheRowsThatChange) {
   EXPECT_EQ(join(mosaicRowsChanged(buildChatMediaMosaicPlan(true, {}, list), buildChatMediaMosaicPlan(false, {}, list))), "abc");
   // A member the user hides leaves its mosaic.
   EXPECT_EQ(join(mosaicRowsChanged(buildChatMediaMosaicPlan(true, {}, list), buildChatMediaMosaicPlan(true, {"a"}, list))), "ac");
+}
+
+namespace {
+
+bool samePlan(const ChatImageMosaicPlan& a, const ChatImageMosaicPlan& b) {
+  if (a.visibleIdByMember != b.visibleIdByMember || a.groups.size() != b.groups.size()) return false;
+  for (auto x = a.groups.begin(), y = b.groups.begin(); x != a.groups.end(); ++x, ++y)
+    if (x->first != y->first || x->second.messages != y->second.messages) return false;
+  return true;
+}
+
+// Random edits of a chat's list as its publishes make them, each as a new copy sharing what it
+// did not touch: older pages, new messages, edits, deletes, entries slipped in between, and
+// lists put together again from the old one's chunks.
+class RandomChat {
+ public:
+  explicit RandomChat(unsigned seed) : rng_(seed) {}
+
+  MessageList next(const MessageList& prev) {
+    MessageList list = prev;
+    const std::size_t n = list.size();
+    switch (n == 0 ? 0 : pick(7)) {
+      case 0: {
+        std::vector<MessagePtr> page;
+        for (int k = pick(70) + 1; k > 0; --k) {
+          oldest_ -= gap();
+          page.push_back(fresh(oldest_));
+        }
+        list.append(page);
+        break;
+      }
+      case 1:
+        newest_ += gap();
+        list.insert(0, fresh(newest_));
+        break;
+      case 2: {
+        const std::size_t i = pick(n);
+        Message m = list[i];
+        switch (pick(6)) {
+          case 0: m.reactions.empty() ? m.reactions.push_back({"u", "x"}) : m.reactions.clear(); break;
+          case 1: m.text = m.text ? std::nullopt : std::optional<std::string>("caption"); break;
+          case 2: m.senderId = m.senderId == "me" ? "peer" : "me"; break;
+          case 3: m.deleted = !m.deleted; break;
+          case 4: m.type = m.type == "image" ? "video" : "image"; break;
+          default: break;  // the same content as a new record
+        }
+        list.replace(i, bubbletest::ptr(m));
+        break;
+      }
+      case 3:
+        for (int k = pick(3) + 1; k > 0 && !list.empty(); --k) list.erase(pick(list.size()));
+        break;
+      case 4: {
+        const std::size_t i = pick(n);
+        list.insert(i, fresh(list[i].createdAt + std::chrono::seconds(pick(90))));
+        break;
+      }
+      case 5: {
+        MessageList rebuilt;
+        // Now and then the oldest or the newest chunk gone.
+        const std::size_t keep = prev.chunkCount() - (pick(4) == 0 ? 1 : 0);
+        for (std::size_t c = pick(4) == 0 ? 1 : 0; c < keep; ++c) {
+          const int way = pick(8);
+          if (way == 0) continue;  // a whole chunk gone
+          if (way == 1) rebuilt.append({prev.chunk(c).begin(), prev.chunk(c).end()});
+          else rebuilt.appendChunkOf(prev, c);
+        }
+        list = rebuilt;
+        break;
+      }
+      default: break;
+    }
+    return list;
+  }
+
+ private:
+  std::size_t pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+  std::chrono::seconds gap() {
+    static const int minutes[] = {0, 1, 2, 4, 6};
+    return std::chrono::minutes(minutes[pick(5)]) + std::chrono::seconds(pick(30));
+  }
+  MessagePtr fresh(Timestamp at) {
+    static const char* types[] = {"image", "image", "image", "image", "image", "video", "video", "text"};
+    auto m = bubbletest::message(types[pick(8)]);
+    m.id = "m" + std::to_string(nextId_++);
+    m.senderId = pick(4) == 0 ? "me" : "peer";
+    m.createdAt = at;
+    if (m.type == "text") m.text = "words";
+    else m.media = bubbletest::media(100, 100);
+    return bubbletest::ptr(m);
+  }
+
+  std::mt19937 rng_;
+  int nextId_ = 0;
+  Timestamp newest_ = bubbletest::kT0, oldest_ = bubbletest::kT0;
+};
+
+}  // namespace
+
+// The plan kept up to date publish by publish is the plan built afresh, and it names the rows a
+// fresh plan would.
+TEST(MosaicPlan, UpdatedPlanMatchesTheFullBuild) {
+  struct Case {
+    unsigned seed;
+    bool enabled;
+    std::set<std::string> hidden;
+  };
+  const std::vector<Case> cases = {{1, true, {}}, {2, true, {}}, {3, true, {"m3", "m40", "m41", "m90"}}, {4, false, {}}};
+  for (const auto& c : cases) {
+    RandomChat chat(c.seed);
+    MessageList list;
+    ChatImageMosaicPlan plan, fullBefore;
+    for (int step = 0; step < 200; ++step) {
+      const MessageList next = chat.next(list);
+      const auto rows = updateChatMediaMosaicPlan(plan, c.enabled, c.hidden, list, next);
+      auto full = buildChatMediaMosaicPlan(c.enabled, c.hidden, next);
+      ASSERT_TRUE(samePlan(plan, full)) << "seed " << c.seed << " step " << step;
+      ASSERT_EQ(rows, mosaicRowsChanged(fullBefore, full)) << "seed " << c.seed << " step " << step;
+      list = next;
+      fullBefore = std::move(full);
+    }
+    if (c.enabled) {
+      EXPECT_GT(plan.groups.size(), 5u) << "seed " << c.seed;  // the runs did group
+    }
+  }
 }
