@@ -1,6 +1,7 @@
 #include "application/screens/chat/chat_screen.h"
 
 #include <gtkmm/image.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/stylecontext.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "application/core/chat/bubbles/bubble_outline_settings.h"
 #include "application/core/chat/prefs/chat_prefs.h"
 #include "application/core/chat/chat_controller.h"
+#include "application/core/chat/composer/composer_keyboard_slot.h"
 #include "application/core/chat/chat_visibility.h"
 #include "application/core/chat/delete_message_scope.h"
 #include "application/core/chat/sent_media_local_registry.h"
@@ -31,6 +33,7 @@
 #include "application/core/errors/api_error_message.h"
 #include "application/core/home/contact_info_rules.h"
 #include "application/core/home/group_info_rules.h"
+#include "application/core/keyboard/keyboard_view_inset.h"
 #include "application/core/media_viewer/gallery_media_item.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/data/typing_notifier.h"
@@ -481,6 +484,22 @@ void ChatScreen::build() {
 
   // Message area: the list under its chrome.
   overlay_.add(list_->view());
+  // Seen before the rows' own gestures and never claimed, so bubbles keep their taps; a
+  // scroll or drag moves past the threshold and is no tap.
+  listTap_ = Gtk::GestureDrag::create(list_->view());
+  listTap_->set_propagation_phase(Gtk::PHASE_CAPTURE);
+  listTap_->set_button(GDK_BUTTON_PRIMARY);
+  listTap_->signal_drag_begin().connect([this](double, double) { listTapMoved_ = false; });
+  listTap_->signal_drag_update().connect([this](double dx, double dy) {
+    int threshold = 8;
+    if (auto settings = Gtk::Settings::get_default()) threshold = settings->property_gtk_dnd_drag_threshold().get_value();
+    if (std::hypot(dx, dy) >= threshold) listTapMoved_ = true;
+  });
+  listTap_->signal_drag_end().connect([this](double dx, double dy) {
+    double x = 0, y = 0;
+    if (listTapMoved_ || !listTap_->get_start_point(x, y)) return;
+    onListTap(x + dx, y + dy);
+  });
   floatingDate_.set_halign(Gtk::ALIGN_CENTER);
   floatingDate_.set_valign(Gtk::ALIGN_START);
   floatingDate_.set_margin_top(4);
@@ -1201,6 +1220,28 @@ ChatRowModel ChatScreen::modelFor(const MessageList& messages, std::size_t i) co
   if (motion.animateEnter && i == 0 && !in.isMine)
     motion.typingSlotHeight = chatIncomingOneLineSlotHeight(in.endsGroup, !in.startsGroup, bubbles_.style.fontSize);
   return r;
+}
+
+// With the keyboard up, a tap in the band just above it keeps the keyboard (and the panel state).
+void ChatScreen::onListTap(double x, double y) {
+  if (!composer_ || !composer_->hasOpenAccessoryPanel()) return;
+  const bool keyboardOpen = measureComposerKeyboardHeight(scope_.container().read(keyboardViewInsetProvider), std::nullopt) > 0;
+  const auto& view = list_->view();
+  if (keepKeyboardOnTap(keyboardOpen, view.get_allocated_width(), view.get_allocated_height(), x, y)) return;
+  composer_->dismissAccessoryPanelsOnChatTap();
+}
+
+// The desktop's back (Escape): an open composer panel closes first; a shown keyboard is the
+// keyboard host's to close; otherwise the page goes.
+bool ChatScreen::on_key_press_event(GdkEventKey* event) {
+  if (event->keyval != GDK_KEY_Escape || (event->state & gtk_accelerator_get_default_mod_mask()) != 0)
+    return Gtk::Box::on_key_press_event(event);
+  if (composer_ && composer_->handleSystemBack()) return true;
+  if (measureComposerKeyboardHeight(scope_.container().read(keyboardViewInsetProvider), std::nullopt) > 0)
+    return Gtk::Box::on_key_press_event(event);
+  if (embedded_ || closing_) return Gtk::Box::on_key_press_event(event);
+  popAppRoute(appNavigator());
+  return true;
 }
 
 ComposerInputs ChatScreen::composerInputs() const {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <gtkmm/box.h>
+#include <gtkmm/gesturedrag.h>
 #include <gtkmm/gesturelongpress.h>
 #include <gtkmm/button.h>
 #include <gtkmm/eventbox.h>
@@ -173,8 +174,12 @@ class ChatScreen : public Gtk::Box {
   // A tap on a reply quote: the quoted message's popup, or the jump when it is not loaded.
   void showReplyPreview(const std::string& messageId);
 
+ protected:
+  bool on_key_press_event(GdkEventKey* event) override;
+
  private:
   void build();
+  void onListTap(double x, double y);
   void bindState();
   void onChatState(const ChatState& state);
   void onControllerChanged();
@@ -242,6 +247,9 @@ class ChatScreen : public Gtk::Box {
   Gtk::Button back_;
   Gtk::Button titleTap_;
   Glib::RefPtr<Gtk::GestureLongPress> titleLongPress_;
+  // Taps on the message list (a press and release within the drag threshold).
+  Glib::RefPtr<Gtk::GestureDrag> listTap_;
+  bool listTapMoved_ = false;
   bool titleLongPressed_ = false;
   Gtk::Box titleBlock_{Gtk::ORIENTATION_HORIZONTAL, 10};
   AvatarView* headerAvatar_ = nullptr;

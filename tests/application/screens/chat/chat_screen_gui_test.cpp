@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "application/core/chat/screen/chat_pins.h"
+#include "application/features.h"
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/data/typing_notifier.h"
 #include "application/core/session/notify_handoff.h"
@@ -25,6 +26,7 @@
 #include "application/widgets/shell/app_dialog.h"
 #include "application/widgets/shell/app_toast_view.h"
 #include "application/widgets/shell/modal_layer.h"
+#include "support/pointer_events.h"
 #include "support/test_env.h"
 #include "support/widget_snapshot.h"
 #include "tests/application/screens/chat/chat_page_fixture.h"
@@ -736,6 +738,96 @@ TEST_F(ChatScreenGuiTest, ATapOnAReplyQuoteOpensItsPopupAndGoesToTheMessage) {
   ASSERT_TRUE(pumpUntilDone([&] { return rowHighlighted(quoted); }));
   // The closed layer frees the popup on a later turn.
   EXPECT_TRUE(pumpUntilDone([&] { return vantrel::ChatReplyPreviewPopup::current() == nullptr; }));
+}
+
+// Escape as the window gets it from the keyboard: to the window, then down to its focus widget.
+void pressEscape(Gtk::Window& window) {
+  GdkEvent* ev = gdk_event_new(GDK_KEY_PRESS);
+  ev->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+  ev->key.keyval = GDK_KEY_Escape;
+  ev->key.send_event = TRUE;
+  ev->key.time = GDK_CURRENT_TIME;
+  gdk_event_set_device(ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+  gtk_main_do_event(ev);
+  gdk_event_free(ev);
+}
+
+TEST_F(ChatScreenGuiTest, ATapOnTheMessageListClosesTheOpenPanelAndAScrollOrDragDoesNot) {
+  signIn();
+  const auto conv = newGroup("list taps");
+  for (int i = 0; i < 2; ++i) peerSays(conv, "line " + std::to_string(i));
+  open(conv);
+  auto& screen = openScreen(conv);
+  ASSERT_TRUE(pumpUntilDone([&] { return state(conv).messages.size() == 2; }));
+  auto& list = screen.list().view();
+  ASSERT_TRUE(pumpUntilPainted(list));
+  GdkWindow* input = list.get_window()->gobj();
+  // Above the two messages at the newest end the list is empty.
+  const double x = list.get_allocated_width() / 2.0, y = 40;
+  using Panel = vantrel::ComposerView::Panel;
+  struct Case {
+    const char* name;
+    std::function<void()> gesture;
+    bool closes;
+  };
+  const std::vector<Case> cases = {
+      {"wheel scroll", [&] { testsupport::sendScroll(GTK_WIDGET(list.gobj()), GDK_SCROLL_UP); }, false},
+      {"drag", [&] { testsupport::dragDown(input, x, y, 120); }, false},
+      {"tap",
+       [&] {
+         testsupport::sendButton(input, GDK_BUTTON_PRESS, x, y);
+         testsupport::sendButton(input, GDK_BUTTON_RELEASE, x + 1, y + 1);
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (screen.composer().openPanel() == Panel::none) screen.composer().emojiButton().clicked();
+    ASSERT_EQ(screen.composer().openPanel(), Panel::emoji);
+    c.gesture();
+    ASSERT_TRUE(pumpUntilIdle());
+    EXPECT_EQ(screen.composer().openPanel(), c.closes ? Panel::none : Panel::emoji);
+  }
+  EXPECT_FALSE(screen.composer().field().textView().has_focus());
+  // With no panel open a tap changes nothing.
+  testsupport::sendButton(input, GDK_BUTTON_PRESS, x, y);
+  testsupport::sendButton(input, GDK_BUTTON_RELEASE, x, y);
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(screen.composer().openPanel(), Panel::none);
+}
+
+TEST_F(ChatScreenGuiTest, EscapeClosesTheOpenComposerPanelFirstAndThenLeavesTheChat) {
+  signIn();
+  const auto conv = newGroup("escape");
+  peerSays(conv, "hello");
+  open(conv);
+  vantrel::ensureFeaturesRegistered();
+  testsupport::chatpage::NavigatorStack nav(*host_, "ChatEscapeHome");
+  window_->show_all();
+  vantrel::pushChatPage(vantrel::appNavigator(), conv).detach();
+  vantrel::ChatScreen* chat = nullptr;
+  const auto chatOnTop = [&] {
+    const auto* top = vantrel::appNavigator().top();
+    return top && top->page.type == "ChatScreen";
+  };
+  ASSERT_TRUE(pumpUntilDone([&] {
+    const auto* top = vantrel::appNavigator().top();
+    chat = top ? dynamic_cast<vantrel::ChatScreen*>(top->widget) : nullptr;
+    return chat && chat->get_mapped() && chat->composer().get_mapped();
+  }));
+  auto& composer = chat->composer();
+  for (const auto button : {&vantrel::ComposerView::emojiButton, &vantrel::ComposerView::attachButton}) {
+    (composer.*button)().clicked();
+    ASSERT_NE(composer.openPanel(), vantrel::ComposerView::Panel::none);
+    window_->set_focus(composer.field().textView());
+    pressEscape(*window_);
+    ASSERT_TRUE(pumpUntilIdle());
+    EXPECT_EQ(composer.openPanel(), vantrel::ComposerView::Panel::none);
+    EXPECT_TRUE(chatOnTop());
+  }
+  // Nothing open: the next Escape leaves the chat.
+  pressEscape(*window_);
+  EXPECT_TRUE(pumpUntilDone([&] { return !chatOnTop(); }));
 }
 
 }  // namespace
