@@ -34,6 +34,7 @@
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/app_routes.h"
 #include "application/core/keyboard/in_app_keyboard_host_bound.h"
+#include "application/core/keyboard/in_app_keyboard_prefs.h"
 #include "application/core/keyboard/keyboard_view_inset.h"
 #include "application/core/keyboard/ubuntu_touch_system_keyboard.h"
 #include "application/core/keyboard/vantrel_composer_bridge.h"
@@ -229,6 +230,13 @@ ComposerView::ComposerView(platform::state::ProviderContainer& container, Compos
                 [this](const ComposerImageButtonMode*, const ComposerImageButtonMode&) { refreshImageButton(); });
   scope_.listen(composerClipboardPeekProvider,
                 [this](const ComposerClipboardOffer*, const ComposerClipboardOffer&) { refreshClipboard(); });
+  // The emoji drawer stands where the built-in keyboard would: it follows that keyboard's look.
+  scope_.listen(inAppKeyboardAppearanceProvider,
+                [this](const InAppKeyboardAppearance*, const InAppKeyboardAppearance&) { applyEmojiKeyboardLook(); });
+  scope_.listen(inAppKeyboardSizeProvider,
+                [this](const InAppKeyboardSize*, const InAppKeyboardSize&) { applyEmojiKeyboardLook(); });
+  scope_.listen(inAppKeyboardBorderSettingsProvider,
+                [this](const InAppKeyboardBorderSettings*, const InAppKeyboardBorderSettings&) { applyEmojiKeyboardLook(); });
   applyLayout();
   show_all();
   // What the refreshes show and hide stays so when a parent shows everything (a page's show_all).
@@ -485,6 +493,7 @@ void ComposerView::refreshPickers() {
       actions.backspace = [this] { deleteBackward(); };
     }
     emojiPanel_ = std::make_unique<EmojiPickerPanel>(container_, std::move(actions), inApp);
+    applyEmojiKeyboardLook();
     host.pack_start(*emojiPanel_, inApp ? Gtk::PACK_EXPAND_WIDGET : Gtk::PACK_SHRINK);
     host.reorder_child(*emojiPanel_, 0);
   }
@@ -513,6 +522,12 @@ void ComposerView::refreshPickers() {
     if (flyout_) flyout_->show();
   }
   accessory_.set_visible(zone);
+}
+
+void ComposerView::applyEmojiKeyboardLook() {
+  if (!emojiPanel_) return;
+  emojiPanel_->setKeyboardLook(container_.read(inAppKeyboardAppearanceProvider), container_.read(inAppKeyboardSizeProvider),
+                               container_.read(inAppKeyboardBorderSettingsProvider));
 }
 
 void ComposerView::retire(std::unique_ptr<Gtk::Widget> widget) {

@@ -220,6 +220,7 @@ class ComposerView : public Gtk::Box, private ComposerHost {
   void recoverVantrelSoftKeyboard();
   void runAfterNextFrame(std::function<void()> step);
   void refreshPickers();
+  void applyEmojiKeyboardLook();
   void openInAppAccessory(Panel p);
   void closeInAppAccessoryToKeyboard();
   // The drawer's backspace key: the selection, else the character before the cursor.

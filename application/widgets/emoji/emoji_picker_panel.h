@@ -62,6 +62,8 @@ class EmojiPickerPanel : public Gtk::Box {
   // The cell of an emoji in a section ("recent" or a pack id); null when not shown.
   Gtk::Button* cell(const std::string& section, const std::string& id) const;
   int columnCount() const { return columns_; }
+  InAppKeyboardAppearance keyboardAppearance() const { return appearance_; }
+  InAppKeyboardSize keyboardSize() const { return size_; }
   bool backspaceRepeating() const { return delay_.isActive() || repeat_.isActive(); }
 
  private:

@@ -8,6 +8,7 @@
 #include "application/core/chat/composer/composer_emoji.h"
 #include "application/core/chat/emoji/emoji_history.h"
 #include "application/core/chat/emoji_setup/emoji_feature.h"
+#include "application/core/keyboard/in_app_keyboard_prefs.h"
 #include "application/core/shell/feature_registry.h"
 #include "application/widgets/emoji/emoji_drawer_thumb.h"
 #include "application/widgets/emoji/emoji_picker_panel.h"
@@ -202,6 +203,28 @@ TEST_F(EmojiPickerGuiTest, NarrowPanelsHaveFiveColumnsAndTheLottieFallbackRests)
 
 // The drawer alone at a fixed size, light and dark, against its reference pictures: the packs'
 // stills come from the bundled assets and no history is kept, so nothing in it moves.
+TEST_F(EmojiPickerGuiTest, TheComposersDrawerTakesAndFollowsTheBuiltInKeyboardsLook) {
+  auto& appearance = platform::state::notifierOf(*container_, inAppKeyboardAppearanceProvider);
+  auto& size = platform::state::notifierOf(*container_, inAppKeyboardSizeProvider);
+  const auto appearanceBefore = appearance.state();
+  const auto sizeBefore = size.state();
+  appearance.hydrate(InAppKeyboardAppearance::gray);
+  size.hydrate(InAppKeyboardSize::mini);
+  const auto conv = newGroup("emoji keyboard look");
+  auto& screen = openScreen(conv);
+  auto& picker = openPicker(screen);
+  // Made with the look in force, then each change reaches the open drawer.
+  EXPECT_EQ(picker.keyboardAppearance(), InAppKeyboardAppearance::gray);
+  EXPECT_EQ(picker.keyboardSize(), InAppKeyboardSize::mini);
+  appearance.hydrate(InAppKeyboardAppearance::white);
+  size.hydrate(InAppKeyboardSize::normal);
+  EXPECT_TRUE(pumpUntil([&] { return picker.keyboardAppearance() == InAppKeyboardAppearance::white; }));
+  EXPECT_EQ(picker.keyboardSize(), InAppKeyboardSize::normal);
+  shot("emoji", "emoji_drawer_white_keyboard_look");
+  appearance.hydrate(appearanceBefore);
+  size.hydrate(sizeBefore);
+}
+
 TEST_F(EmojiPickerGuiTest, TheDrawerLooksLikeItsReferenceInLightAndDark) {
   const auto conv = newGroup("emoji looks");
   open(conv);
