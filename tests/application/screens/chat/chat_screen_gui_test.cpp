@@ -8,28 +8,24 @@
 
 #include <functional>
 
-#include "application/core/chat/chat_media_uploader.h"
 #include "application/core/chat/screen/chat_pins.h"
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/data/typing_notifier.h"
 #include "application/core/session/notify_handoff.h"
 #include "application/core/nudges/chat_nudge.h"
 #include "application/core/shell/app_navigator.h"
-#include "application/core/upload/upload_private_files.h"
-#include "application/e2e/media/e2e_private_files.h"
 #include "application/screens/chat/chat_links_screen.h"
 #include "application/screens/chat/chat_reply_preview_popup.h"
 #include "application/screens/chat/chat_screen.h"
 #include "application/screens/chat/chat_search_screen.h"
 #include "application/screens/chat/forward_screen.h"
-#include "application/services/media/cache/media_cache.h"
-#include "application/services/upload/chat/chat_image_upload.h"
 #include "application/widgets/bubbles/message_bubble_row.h"
 #include "application/widgets/composer/composer_media_preview.h"
 #include "application/widgets/kit/app_theme.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "application/widgets/shell/app_toast_view.h"
 #include "application/widgets/shell/modal_layer.h"
+#include "support/scoped_app_uploader.h"
 #include "support/test_env.h"
 #include "support/widget_snapshot.h"
 #include "tests/application/screens/chat/chat_page_fixture.h"
@@ -612,22 +608,7 @@ TEST_F(ChatScreenGuiTest, TwoSignedInSidesChatWithAReplyAndAPictureThroughThePag
   // A sends a picture through the composer's drop and preview; it arrives in B's bubble. The
   // app's own uploader sends it (it gives the picture's size), whichever suite installed what before.
   testsupport::TempDir files;
-  struct AppUploader {
-    explicit AppUploader(const std::filesystem::path& d) : saved(vantrel::chatMediaUploader()) {
-      vantrel::UploadPrivateFiles::setRootForTesting(d / "upload");
-      vantrel::E2ePrivateFiles::setRootForTesting(d / "private");
-      vantrel::MediaCache::setRootsForTesting(d / "support", d / "cache");
-      vantrel::setChatMediaUploader(vantrel::uploadChatMedia);
-    }
-    ~AppUploader() {
-      platform::blockOn(vantrel::MediaCache::manager()->flush());
-      vantrel::setChatMediaUploader(saved);
-      vantrel::MediaCache::setRootsForTesting({}, {});
-      vantrel::E2ePrivateFiles::setRootForTesting({});
-      vantrel::UploadPrivateFiles::setRootForTesting({});
-    }
-    vantrel::ChatMediaUploader saved;
-  } uploader(files.path());
+  testsupport::ScopedAppUploader uploader(files.path());
   const auto jpg = files.path() / "sunset.jpg";
   auto pixels = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 320, 200);
   pixels->fill(0xE0703CFF);
