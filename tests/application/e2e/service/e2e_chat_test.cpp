@@ -6,15 +6,12 @@
 
 #include <filesystem>
 
-#include "application/core/chat/chat_media_uploader.h"
 #include "application/core/chat/composer/composer_payloads.h"
-#include "application/core/upload/upload_private_files.h"
-#include "application/e2e/media/e2e_private_files.h"
 #include "application/e2e/service/e2e_account_service.h"
 #include "application/e2e/sync/e2e_sync_feature.h"
 #include "application/models/chat/e2e_message_payload.h"
 #include "application/services/media/cache/media_cache.h"
-#include "application/services/upload/chat/chat_image_upload.h"
+#include "support/scoped_app_uploader.h"
 #include "tests/application/core/chat/chat_fixture.h"
 
 namespace testsupport {
@@ -94,21 +91,7 @@ TEST_F(E2eChatTest, SendAndEditTravelSealedAndShowInTheClear) {
 TEST_F(E2eChatTest, APictureQueuedOfflineIsUploadedEncryptedAfterARestart) {
   namespace fs = std::filesystem;
   testsupport::TempDir files;
-  struct Roots {
-    explicit Roots(const fs::path& d) {
-      vantrel::UploadPrivateFiles::setRootForTesting(d / "upload");
-      vantrel::E2ePrivateFiles::setRootForTesting(d / "private");
-      vantrel::MediaCache::setRootsForTesting(d / "support", d / "cache");
-      vantrel::setChatMediaUploader(vantrel::uploadChatMedia);
-    }
-    ~Roots() {
-      platform::blockOn(vantrel::MediaCache::manager()->flush());
-      vantrel::setChatMediaUploader({});
-      vantrel::MediaCache::setRootsForTesting({}, {});
-      vantrel::E2ePrivateFiles::setRootForTesting({});
-      vantrel::UploadPrivateFiles::setRootForTesting({});
-    }
-  } roots(files.path());
+  testsupport::ScopedAppUploader roots(files.path());
   const fs::path photo = files.path() / "photo.png";
   {
     GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 640, 480);

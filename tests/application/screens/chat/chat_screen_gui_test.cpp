@@ -27,6 +27,7 @@
 #include "application/widgets/shell/app_toast_view.h"
 #include "application/widgets/shell/modal_layer.h"
 #include "support/pointer_events.h"
+#include "support/scoped_app_uploader.h"
 #include "support/test_env.h"
 #include "support/widget_snapshot.h"
 #include "tests/application/screens/chat/chat_page_fixture.h"
@@ -606,8 +607,10 @@ TEST_F(ChatScreenGuiTest, TwoSignedInSidesChatWithAReplyAndAPictureThroughThePag
   // The reply target is gone from B's composer once sent.
   EXPECT_FALSE(other->controller().replyTo().has_value());
 
-  // A sends a picture through the composer's drop and preview; it arrives in B's bubble.
+  // A sends a picture through the composer's drop and preview; it arrives in B's bubble. The
+  // app's own uploader sends it (it gives the picture's size), whichever suite installed what before.
   testsupport::TempDir files;
+  testsupport::ScopedAppUploader uploader(files.path());
   const auto jpg = files.path() / "sunset.jpg";
   auto pixels = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 320, 200);
   pixels->fill(0xE0703CFF);
