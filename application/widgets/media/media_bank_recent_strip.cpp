@@ -8,9 +8,8 @@
 #include "application/core/data/state_inputs.h"
 #include "application/core/transport/api_provider.h"
 #include "application/l10n/app_localizations.h"
-#include "application/services/media/cache/media_cache.h"
+#include "application/services/media/cache/cached_picture.h"
 #include "application/widgets/kit/container_children.h"
-#include "platform/async/worker_pool.h"
 
 namespace vantrel {
 
@@ -94,11 +93,7 @@ platform::Task<void> MediaBankRecentStrip::loadThumb(std::string url, Gtk::Butto
     // The client the bank's list came through: its base URL resolves the items' server paths.
     auto api = container_.read(apiClientInputProvider);
     if (!api) api = container_.read(apiProvider);
-    auto file = MediaCache::getFile(api, url);
-    const auto path = co_await platform::guarded(life_, std::move(file));
-    auto decode = [p = path.string()] { return Gdk::Pixbuf::create_from_file(p, kHeight - 8, kHeight - 8, true); };
-    auto decoded = platform::runInWorker(std::move(decode));
-    auto picture = co_await platform::guarded(life_, std::move(decoded));
+    auto picture = co_await platform::guarded(life_, fetchCachedPicture(api, url, kHeight - 8, kHeight - 8));
     // The row may have been rebuilt meanwhile: then the button is gone.
     if (alive.expired() || !picture) co_return;
     auto* img = Gtk::make_managed<Gtk::Image>(picture);

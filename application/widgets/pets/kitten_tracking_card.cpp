@@ -23,14 +23,13 @@
 #include "application/core/transport/api_client.h"
 #include "application/core/transport/api_provider.h"
 #include "application/l10n/app_localizations.h"
-#include "application/services/media/cache/media_cache.h"
+#include "application/services/media/cache/cached_picture.h"
 #include "application/widgets/home/home_card_frame.h"
 #include "application/widgets/home/home_loading_placeholder.h"
 #include "application/widgets/home/home_styles.h"
 #include "application/widgets/kit/container_children.h"
 #include "packages/brennic_ui/assets_root.h"
 #include "platform/async/clock.h"
-#include "platform/async/worker_pool.h"
 #include "platform/state/state.h"
 
 namespace vantrel {
@@ -172,11 +171,7 @@ class PetAvatar : public Gtk::DrawingArea {
  private:
   platform::Task<void> fetch(std::shared_ptr<ApiClient> api, std::string url) {
     try {
-      auto file = MediaCache::getFile(api, url);
-      const auto path = co_await platform::guarded(lifetime_, std::move(file));
-      auto decode = [p = path.string()] { return Gdk::Pixbuf::create_from_file(p, 84, -1, true); };
-      auto decoded = platform::runInWorker(std::move(decode));
-      picture_ = co_await platform::guarded(lifetime_, std::move(decoded));
+      picture_ = co_await platform::guarded(lifetime_, fetchCachedPicture(api, url, 84, -1));
       queue_draw();
     } catch (const platform::OwnerGone&) {
       throw;

@@ -17,14 +17,13 @@
 #include "application/core/transport/api_client.h"
 #include "application/core/transport/api_provider.h"
 #include "application/l10n/app_localizations.h"
-#include "application/services/media/cache/media_cache.h"
+#include "application/services/media/cache/cached_picture.h"
 #include "application/widgets/home/home_card_frame.h"
 #include "application/widgets/home/home_loading_placeholder.h"
 #include "application/widgets/home/home_styles.h"
 #include "application/widgets/kit/container_children.h"
 #include "application/widgets/kit/style_sheet.h"
 #include "platform/async/clock.h"
-#include "platform/async/worker_pool.h"
 #include "platform/state/state.h"
 
 namespace vantrel {
@@ -130,11 +129,7 @@ class WeightAvatar : public Gtk::DrawingArea {
     try {
       // The media cache sends the bearer token only to the server's own origin: the tracker's
       // picture gets it, a picture on the pet-health service does not.
-      auto file = MediaCache::getFile(api, url);
-      const auto path = co_await platform::guarded(lifetime_, std::move(file));
-      auto decode = [p = path.string()] { return Gdk::Pixbuf::create_from_file(p, 88, 88, true); };
-      auto decoded = platform::runInWorker(std::move(decode));
-      picture_ = co_await platform::guarded(lifetime_, std::move(decoded));
+      picture_ = co_await platform::guarded(lifetime_, fetchCachedPicture(api, url, 88, 88));
       queue_draw();
     } catch (const platform::OwnerGone&) {
       throw;

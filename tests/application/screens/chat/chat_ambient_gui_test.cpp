@@ -14,6 +14,7 @@
 #include "application/core/shell/app_navigation.h"
 #include "application/features.h"
 #include "platform/async/clock.h"
+#include "support/stack_page_host.h"
 #include "support/test_env.h"
 #include "tests/application/screens/chat/chat_page_fixture.h"
 
@@ -24,24 +25,6 @@ using testsupport::chatpage::pumpUntilDone;
 using testsupport::chatpage::pumpUntilPainted;
 
 namespace {
-
-// Every page of the navigator on one stack, the chat page too.
-class PageStack : public vantrel::NavigatorHost {
- public:
-  explicit PageStack(Gtk::Stack& stack) : stack_(stack) {}
-  void addPage(Gtk::Widget* page) override {
-    stack_.add(*page);
-    page->show();
-  }
-  void showPage(Gtk::Widget* page, bool) override { stack_.set_visible_child(*page); }
-  void removePage(Gtk::Widget* page) override {
-    stack_.remove(*page);
-    Glib::signal_idle().connect_once([page] { delete page; });
-  }
-
- private:
-  Gtk::Stack& stack_;
-};
 
 class ChatAmbientGuiTest : public testsupport::chatpage::ChatPageTest {
  protected:
@@ -126,7 +109,8 @@ TEST_F(ChatAmbientGuiTest, APageOverTheChatRestsThePlaylistAndCloseItTurnsAFullI
   auto* stack = Gtk::make_managed<Gtk::Stack>();
   auto* saved = vantrel::appNavigator().host();
   vantrel::appNavigator().setHomePage({"ChatAmbientHome", ""});
-  PageStack stackHost(*stack);
+  // Every page of the navigator on one stack, the chat page too.
+  testsupport::StackPageHost stackHost(*stack, false);
   vantrel::appNavigator().setHost(&stackHost);
   vantrel::appNavigator().addObserver(&vantrel::appRouteObserver());
   host_->add(*stack);

@@ -23,30 +23,13 @@
 #include "application/widgets/kit/app_theme.h"
 #include "platform/async/completer.h"
 #include "support/gui_helpers.h"
+#include "support/stack_page_host.h"
 
 namespace vantrel {
 namespace {
 
 namespace fs = std::filesystem;
 using testsupport::pumpUntilDone;
-
-// Pages on a stack, as the root view shows them.
-class PageStack : public NavigatorHost {
- public:
-  explicit PageStack(Gtk::Stack& stack) : stack_(stack) {}
-  void addPage(Gtk::Widget* page) override {
-    stack_.add(*page);
-    page->show_all();
-  }
-  void showPage(Gtk::Widget* page, bool) override { stack_.set_visible_child(*page); }
-  void removePage(Gtk::Widget* page) override {
-    stack_.remove(*page);
-    Glib::signal_idle().connect_once([page] { delete page; });
-  }
-
- private:
-  Gtk::Stack& stack_;
-};
 
 std::vector<std::string> names(const std::vector<UtGalleryItem>& items) {
   std::vector<std::string> out;
@@ -200,7 +183,7 @@ TEST_F(UtGalleryViewsGuiTest, ThePickerPageGivesTheTappedItemOrTheSelectionOrNot
   photo("a.png", 100);
   const std::string video = clip("b.mp4", 200);
   Gtk::Stack stack;
-  PageStack pages(stack);
+  testsupport::StackPageHost pages(stack);
   auto* saved = appNavigator().host();
   appNavigator().setHomePage({"GalleryTestHome", ""});
   appNavigator().setHost(&pages);
