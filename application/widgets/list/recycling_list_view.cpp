@@ -17,6 +17,9 @@ namespace {
 constexpr int kMaxLayoutPasses = 8;
 constexpr double kPageFraction = 0.9;
 constexpr std::chrono::milliseconds kKeyAnimation{200};
+// Rows newly bound per frame beyond the viewport: a page of history landing in the cache extent
+// at once is bound over the next few frames instead of in one long one.
+constexpr int kCacheBindsPerFrame = 4;
 
 double easeOutCubic(double t) {
   const double u = 1 - std::clamp(t, 0.0, 1.0);
@@ -304,6 +307,11 @@ bool RecyclingListView::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
     if (!fling_) scrollEnded();
   }
   lastTickUs_ = now;
+  if (bindsPending_) {
+    bindsPending_ = false;
+    if (!animation_ && !fling_) queue_allocate();
+    return true;  // this frame's layout may leave more, and sets the flag again
+  }
   if (animation_ || fling_) return true;
   tick_ = 0;
   return false;
@@ -356,6 +364,11 @@ void RecyclingListView::layoutRows() {
     width_ = width;
   }
   layout_.setViewport(height);
+  // Unmapped, no frames come to bind the rest: everything in range is bound at once.
+  const bool limited = get_mapped();
+  int budget = kCacheBindsPerFrame;
+  bool deferred = false;
+  bindsPending_ = false;
   for (int pass = 0; pass < kMaxLayoutPasses; ++pass) {
     if (reveal_ && reveal_->key.empty()) {
       layout_.jumpTo(layout_.maxOffset());
@@ -367,17 +380,44 @@ void RecyclingListView::layoutRows() {
       }
     }
     const auto range = layout_.realiseRange(options_.cacheExtent);
+    const auto visible = layout_.visibleRange();
     recycleOutside(range);
     bool moved = false;
-    for (std::size_t i = range.first; !range.empty && i <= range.last; ++i) {
+    auto settle = [&](std::size_t i) {
       Slot& slot = bindRow(i);
       const int h = measure(*slot.widget, width);
       if (!layout_.isMeasured(i) || h != layout_.heightAt(i)) {
         layout_.setMeasured(i, h);
         moved = true;
       }
+    };
+    if (range.empty) break;
+    if (visible.empty || !limited) {
+      for (std::size_t i = range.first; i <= range.last; ++i) settle(i);
+    } else {
+      // What the viewport shows is bound now; beyond it, the nearest rows first, within budget.
+      for (std::size_t i = visible.first; i <= visible.last; ++i) settle(i);
+      auto beyond = [&](std::size_t i) {
+        if (bound_.count(layout_.keyAt(i)) || budget > 0) {
+          if (!bound_.count(layout_.keyAt(i))) --budget;
+          settle(i);
+        } else {
+          deferred = true;
+        }
+      };
+      for (std::size_t d = 1;; ++d) {
+        const bool after = visible.last + d <= range.last;
+        const bool before = visible.first >= range.first + d;
+        if (!after && !before) break;
+        if (after) beyond(visible.last + d);
+        if (before) beyond(visible.first - d);
+      }
     }
     if (!moved) break;
+  }
+  if (deferred) {
+    bindsPending_ = true;
+    ensureTicking();
   }
   // A list without a real size yet keeps the request for when it has one.
   if (height > 1) reveal_.reset();

@@ -4,7 +4,9 @@
 // are estimated until measured and then cached by key (see ListLayout). Reversed by default: row
 // 0 sits at the bottom, and the list grows upwards into its history. What the viewport shows stays
 // put when rows come, go or change height outside it; within the stick threshold of the leading
-// edge, new rows there show at once.
+// edge, new rows there show at once. Rows the viewport shows are bound in the frame that needs
+// them; rows newly in range beyond it are bound a few per frame, nearest first, so a page of
+// history arriving at once spreads over several frames.
 //
 // Input: the mouse wheel, touchpad smooth scrolling with a glide after release, touch drag and
 // swipe, and the keys Page Up/Down, Home/End and the arrows once the list has the focus.
@@ -154,6 +156,7 @@ class RecyclingListView : public Gtk::Container {
   double notifiedViewport_ = -1;
   bool inLayout_ = false;
   bool userMotion_ = false;  // the running glide or key animation is the user's
+  bool bindsPending_ = false;  // rows in the cache extent wait for a later frame
   sigc::connection wheelRest_;
 };
 

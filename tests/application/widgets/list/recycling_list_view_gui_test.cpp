@@ -229,6 +229,60 @@ TEST_F(RecyclingListViewGuiTest, AnOlderPageAtTheTopKeepsTheVisibleRowInPlace) {
   sub.disconnect();
 }
 
+TEST_F(RecyclingListViewGuiTest, AnOlderPageBeyondTheViewportIsBoundOverSeveralFrames) {
+  build(messageKeys(0, 100));
+  controller_.jumpToEnd();
+  settle();
+  const auto visible = controller_.visibleKeys();
+  ASSERT_FALSE(visible.empty());
+  std::map<std::string, int> shownAt;
+  for (const auto& key : visible) shownAt[key] = placeOf(key).get_y();
+  const auto page = messageKeys(100, 150);
+  // Each painted frame: how many of the page's rows are bound, and whether what was shown stayed.
+  std::vector<std::size_t> boundPerFrame;
+  bool moved = false;
+  auto pageBound = [&] {
+    return static_cast<std::size_t>(
+        std::count_if(page.begin(), page.end(), [&](const std::string& key) { return controller_.rowWidget(key); }));
+  };
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(list_->gobj()));
+  ASSERT_NE(clock, nullptr);
+  auto onPaint = [&] {
+    boundPerFrame.push_back(pageBound());
+    for (const auto& [key, y] : shownAt) moved = moved || placeOf(key).get_y() != y;
+  };
+  using OnPaint = decltype(onPaint);
+  const gulong handler = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](OnPaint* f) { (*f)(); }), &onPaint);
+  keys_.insert(keys_.end(), page.begin(), page.end());
+  list_->applyChanges({.inserted = page}, ListKeys::of(keys_));
+  // Done once every row of the cache extent is bound.
+  auto extentBound = [&] {
+    const auto range = list_->layout().realiseRange(list_->options().cacheExtent);
+    for (std::size_t i = range.first; !range.empty && i <= range.last; ++i) {
+      if (!controller_.rowWidget(list_->layout().keyAt(i))) return false;
+    }
+    return !boundPerFrame.empty();
+  };
+  const bool done = pumpUntilDone(extentBound);
+  g_signal_handler_disconnect(clock, handler);
+  ASSERT_TRUE(done) << "the rows beyond the viewport were never all bound";
+  ASSERT_FALSE(boundPerFrame.empty());
+  const std::size_t total = pageBound();
+  EXPECT_GE(total, 10u) << "the fixture should land many rows in the cache extent";
+  // Bound a few at a time, never all in the first frame.
+  EXPECT_LT(boundPerFrame.front(), total);
+  std::size_t steps = 0;
+  for (std::size_t k = 1; k < boundPerFrame.size(); ++k) steps += boundPerFrame[k] > boundPerFrame[k - 1];
+  EXPECT_GE(steps, 2u) << "bound in " << steps + 1 << " frames";
+  EXPECT_FALSE(moved) << "the rows shown moved while the page was bound";
+  // The page only adds at the top, where the padding was.
+  auto now = controller_.visibleKeys();
+  ASSERT_GE(now.size(), visible.size());
+  now.resize(visible.size());
+  EXPECT_EQ(now, visible);
+  for (const auto& [key, y] : shownAt) EXPECT_EQ(placeOf(key).get_y(), y) << key;
+}
+
 TEST_F(RecyclingListViewGuiTest, AJumpThreeThousandRowsBackShowsTheRowWhereAsked) {
   build(messageKeys(0, 10'000));
   rows_.highlighted = "m3000";
