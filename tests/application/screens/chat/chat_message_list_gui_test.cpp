@@ -164,8 +164,10 @@ TEST_F(ChatMessageListGuiTest, RandomPublishesKeepTheRowsAndMosaicsOfTheirState)
       for (const auto& key : list_->view().visibleKeys()) {
         auto* row = list_->view().rowWidget(key);
         ASSERT_NE(row, nullptr) << key;
-        if (auto i = state.messages.indexOf(key); i && state.messages[*i].type == "text") {
-          EXPECT_NE(chatMessageRowOf(*row)->shownText().find(key), std::string::npos) << "step " << step << " " << key;
+        // A text message shows its current text (an edit may have replaced or dropped it).
+        if (auto i = state.messages.indexOf(key); i && state.messages[*i].type == "text" && state.messages[*i].text) {
+          EXPECT_NE(chatMessageRowOf(*row)->shownText().find(*state.messages[*i].text), std::string::npos)
+              << "step " << step << " " << key;
         }
       }
     }

@@ -32,6 +32,12 @@ class GstCameraControllerTest : public ::testing::Test {
     EXPECT_TRUE(testsupport::pumpUntil([&] { return c->pullFrame(); }));
     return c;
   }
+  // Until `n` more frames went through the camera's pipeline (the recording branch shares them),
+  // however slow the machine: a recording stopped before any frame reached it holds no video.
+  static bool passFrames(CameraController& c, int n) {
+    const int until = c.framesSeen() + n;
+    return testsupport::pumpUntil([&] { return c.pullFrame() && c.framesSeen() >= until; });
+  }
   static std::vector<std::string> kinds(const nlohmann::json& probe) {
     std::vector<std::string> out;
     for (const auto& s : probe.at("streams")) out.push_back(s.value("codec_type", ""));
@@ -70,7 +76,7 @@ TEST_F(GstCameraControllerTest, RecordsH264AndAacAtOneSizeWhileZooming) {
   EXPECT_GE(std::stod(probe->at("format").value("duration", "0")), 1.2);
   // The camera goes on after the recording, and can record again.
   platform::blockOn(camera->startVideoRecording((dir_.path() / "again.mp4").string()), 20s);
-  testsupport::pumpFor(300ms);
+  ASSERT_TRUE(passFrames(*camera, 10));
   platform::blockOn(camera->stopVideoRecording(), 30s);
   EXPECT_TRUE(gstProbeMedia((dir_.path() / "again.mp4").string()));
 }
@@ -83,7 +89,7 @@ TEST_F(GstCameraControllerTest, WithoutAWorkingMicrophoneTheVideoIsSilent) {
     const std::string path = (dir_.path() / (std::string(microphone) + ".mp4")).string();
     platform::blockOn(camera->startVideoRecording(path), 20s);
     EXPECT_FALSE(camera->recordingHasAudio());
-    testsupport::pumpFor(500ms);
+    ASSERT_TRUE(passFrames(*camera, 15));
     platform::blockOn(camera->stopVideoRecording(), 30s);
     const auto probe = gstProbeMedia(path);
     ASSERT_TRUE(probe);
@@ -95,8 +101,8 @@ TEST_F(GstCameraControllerTest, ARecordingCutOffByDisposalLeavesNoFile) {
   auto camera = open("audiotestsrc");
   const std::string path = (dir_.path() / "cut.mp4").string();
   platform::blockOn(camera->startVideoRecording(path), 20s);
-  testsupport::pumpFor(300ms);
-  ASSERT_TRUE(fs::exists(path));
+  ASSERT_TRUE(passFrames(*camera, 10));
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return fs::exists(path); }));
   camera->dispose();
   EXPECT_FALSE(fs::exists(path));
   EXPECT_FALSE(camera->isRecordingVideo());

@@ -125,7 +125,10 @@ TEST_F(HomePlaceholderGuiTest, FadingRowsRecycledAndFreedWithTheirListLeaveNoCri
   // Far down: the first rows go back to the pool mid-fade and are bound again further on.
   scroll.jumpTo(300 * 40);
   window_->check_resize();
-  ASSERT_TRUE(fading("row 300"));
+  // Which row lands in view depends on the heights measured so far; some row far down does.
+  int fadingFarDown = 0;
+  for (int i = 200; i < 400; ++i) fadingFarDown += fading("row " + std::to_string(i));
+  ASSERT_GT(fadingFarDown, 0);
   EXPECT_FALSE(list->rowWidget("row 0"));
   window_.reset();
   ASSERT_TRUE(testsupport::pumpUntilIdle());
