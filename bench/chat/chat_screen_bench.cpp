@@ -17,6 +17,8 @@
 // Usage: chat_screen_bench MESSAGES [STEP_PX] [MIN_FRAMES] [OPENS] [text|mixed] [memory|stored];
 // prints one JSON line. "mixed" cycles through the bubble gallery's kinds (long text, pictures and
 // bursts of them, stickers, replies, cards and the rest) instead of plain text.
+// CHAT_SCREEN_BENCH_FRAMES=FILE writes each frame's time there (ms, page landed 0/1, main loop
+// ms, layout ms).
 // bench/chat/run_screen.sh runs 100, 1,000 and 10,000 under Xvfb and prints the ratios.
 #include <gtkmm.h>
 
@@ -142,6 +144,15 @@ std::vector<double> pageFrames(const Figures& f, bool mainLoop = false) {
   for (std::size_t i = 0; i < from.size() && i < f.pageLanded.size(); ++i)
     if (f.pageLanded[i]) out.push_back(from[i]);
   return out;
+}
+
+// One line per frame (its time, whether an older page reached it, the main loop's part), for
+// a look at where the slow frames come from.
+void dumpFrames(const Figures& f, const char* path) {
+  std::ofstream out(path);
+  for (std::size_t i = 0; i < f.sweep.frames.size(); ++i)
+    out << f.sweep.frames[i] << ' ' << (i < f.pageLanded.size() && f.pageLanded[i]) << ' '
+        << (i < f.mainLoopMs.size() ? f.mainLoopMs[i] : 0.0) << ' ' << f.sweep.layouts[i] << '\n';
 }
 
 void print(const Figures& f, int count, bool mixed, bool stored, long baseKb) {
@@ -358,6 +369,7 @@ int main(int argc, char** argv) {
   } else {
     f = runInMemory(frame, count, mixed, step, minFrames, opens);
   }
+  if (const char* path = g_getenv("CHAT_SCREEN_BENCH_FRAMES")) dumpFrames(f, path);
   print(f, count, mixed, stored, baseKb);
   return 0;
 }

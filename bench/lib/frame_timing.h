@@ -112,6 +112,7 @@ class FrameWindow {
 
 struct Sweep {
   std::vector<double> frames;  // ms per frame
+  std::vector<double> layouts;  // of each, ms in the layout phase
   int sweeps = 0;
 };
 
@@ -143,7 +144,9 @@ Sweep sweepFrames(Gtk::Window& window, Scroll& scroll, double step, std::size_t 
       const auto start = Clock::now();
       const double charged = hooks.beforeFrame ? hooks.beforeFrame() : 0;
       scroll.jumpTo(before + step);
+      const auto laid = Clock::now();
       layoutPhase(window);
+      out.layouts.push_back(ms(Clock::now() - laid));
       gtk_widget_draw(GTK_WIDGET(window.gobj()), cr->cobj());
       out.frames.push_back(ms(Clock::now() - start) + charged);
       if (scroll.offset() < scroll.maxExtent() && scroll.offset() != before) continue;
