@@ -95,6 +95,17 @@ std::pair<std::size_t, std::size_t> MessageList::locate(std::size_t i) const {
   return {chunk, i - (chunk == 0 ? 0 : view().ends[chunk - 1])};
 }
 
+std::array<std::uint64_t, 16> MessageList::filterOf(const Chunk& chunk) {
+  ChunkSummary bits;
+  for (const auto& m : chunk.items) bits.addHash(ChunkSummary::idHash(m->id));
+  return bits.ids;
+}
+
+void MessageList::setChunk(Table& t, std::size_t c, std::shared_ptr<const Chunk> chunk) {
+  t.filters[c] = filterOf(*chunk);
+  t.chunks[c] = std::move(chunk);
+}
+
 void MessageList::reindexFrom(Table& t, std::size_t chunk) {
   t.ends.resize(t.chunks.size());
   std::size_t total = chunk == 0 ? 0 : t.ends[chunk - 1];
@@ -127,9 +138,12 @@ const Message& MessageList::at(std::size_t i) const {
 
 std::optional<std::size_t> MessageList::indexOf(const std::string& id) const {
   const std::uint64_t hash = ChunkSummary::idHash(id);
-  for (std::size_t c = 0; c < view().chunks.size(); ++c) {
+  const auto& filters = view().filters;
+  const std::size_t w1 = (hash >> 6) & 15, w2 = (hash >> 16) & 15;
+  const std::uint64_t b1 = std::uint64_t{1} << (hash & 63), b2 = std::uint64_t{1} << ((hash >> 10) & 63);
+  for (std::size_t c = 0; c < filters.size(); ++c) {
+    if (!(filters[c][w1] & b1) || !(filters[c][w2] & b2)) continue;
     const auto& summary = view().chunks[c]->summary();
-    if (!summary.mayHoldHash(hash)) continue;
     const auto& items = view().chunks[c]->items;
     for (std::size_t k = 0; k < items.size(); ++k)
       if (summary.idHashes[k] == hash && items[k]->id == id) return chunkStart(c) + k;
@@ -156,7 +170,7 @@ void MessageList::replace(std::size_t i, MessagePtr message) {
   const auto [chunk, offset] = locate(i);
   auto copy = copyOf(*t.chunks[chunk]);
   copy->items[offset] = std::move(message);
-  t.chunks[chunk] = std::move(copy);
+  setChunk(t, chunk, std::move(copy));
 }
 
 void MessageList::insert(std::size_t i, MessagePtr message) {
@@ -172,9 +186,10 @@ void MessageList::insert(std::size_t i, MessagePtr message) {
   if (items.size() >= 2 * kChunk) {
     auto tail = std::make_shared<Chunk>(std::vector<MessagePtr>(items.begin() + kChunk, items.end()));
     items.resize(kChunk);
+    t.filters.insert(t.filters.begin() + static_cast<std::ptrdiff_t>(chunk) + 1, filterOf(*tail));
     t.chunks.insert(t.chunks.begin() + static_cast<std::ptrdiff_t>(chunk) + 1, std::move(tail));
   }
-  t.chunks[chunk] = std::move(copy);
+  setChunk(t, chunk, std::move(copy));
   reindexFrom(t, chunk);
 }
 
@@ -183,10 +198,11 @@ void MessageList::erase(std::size_t i) {
   const auto [chunk, offset] = locate(i);
   if (t.chunks[chunk]->items.size() == 1) {
     t.chunks.erase(t.chunks.begin() + static_cast<std::ptrdiff_t>(chunk));
+    t.filters.erase(t.filters.begin() + static_cast<std::ptrdiff_t>(chunk));
   } else {
     auto copy = copyOf(*t.chunks[chunk]);
     copy->items.erase(copy->items.begin() + static_cast<std::ptrdiff_t>(offset));
-    t.chunks[chunk] = std::move(copy);
+    setChunk(t, chunk, std::move(copy));
   }
   reindexFrom(t, chunk);
 }
@@ -199,13 +215,15 @@ void MessageList::append(const std::vector<MessagePtr>& messages) {
   if (!t.chunks.empty() && t.chunks.back()->items.size() < kChunk) {
     auto copy = copyOf(*t.chunks.back());
     while (copy->items.size() < kChunk && from < messages.size()) copy->items.push_back(messages[from++]);
-    t.chunks.back() = std::move(copy);
+    setChunk(t, t.chunks.size() - 1, std::move(copy));
     firstTouched = t.chunks.size() - 1;
   }
   while (from < messages.size()) {
     const std::size_t n = std::min(kChunk, messages.size() - from);
-    t.chunks.push_back(std::make_shared<Chunk>(std::vector<MessagePtr>(
-        messages.begin() + static_cast<std::ptrdiff_t>(from), messages.begin() + static_cast<std::ptrdiff_t>(from + n))));
+    auto chunk = std::make_shared<Chunk>(std::vector<MessagePtr>(
+        messages.begin() + static_cast<std::ptrdiff_t>(from), messages.begin() + static_cast<std::ptrdiff_t>(from + n)));
+    t.filters.push_back(filterOf(*chunk));
+    t.chunks.push_back(std::move(chunk));
     from += n;
   }
   reindexFrom(t, firstTouched);
@@ -214,6 +232,7 @@ void MessageList::append(const std::vector<MessagePtr>& messages) {
 void MessageList::appendChunkOf(const MessageList& other, std::size_t c) {
   Table& t = edit();
   t.chunks.push_back(other.view().chunks[c]);
+  t.filters.push_back(other.view().filters[c]);
   reindexFrom(t, t.chunks.size() - 1);
 }
 

@@ -149,11 +149,16 @@ class MessageList {
   struct Table {
     std::vector<std::shared_ptr<const Chunk>> chunks;  // none empty
     std::vector<std::size_t> ends;                     // cumulative sizes, one per chunk
+    // Each chunk's id filter (as in its summary), side by side: a lookup passes over these
+    // without touching the chunks it rules out.
+    std::vector<std::array<std::uint64_t, 16>> filters;
   };
   const Table& view() const;
   Table& edit();
   std::pair<std::size_t, std::size_t> locate(std::size_t i) const;  // chunk, offset
   static void reindexFrom(Table& t, std::size_t chunk);
+  static std::array<std::uint64_t, 16> filterOf(const Chunk& chunk);
+  static void setChunk(Table& t, std::size_t c, std::shared_ptr<const Chunk> chunk);
   static std::shared_ptr<Chunk> copyOf(const Chunk& chunk) { return std::make_shared<Chunk>(chunk.items); }
 
   std::shared_ptr<Table> table_;

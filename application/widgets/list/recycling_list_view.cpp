@@ -19,7 +19,7 @@ constexpr double kPageFraction = 0.9;
 constexpr std::chrono::milliseconds kKeyAnimation{200};
 // Rows newly bound per frame beyond the viewport: a page of history landing in the cache extent
 // at once is bound over the next few frames instead of in one long one.
-constexpr int kCacheBindsPerFrame = 4;
+constexpr int kCacheBindsPerFrame = 2;
 
 double easeOutCubic(double t) {
   const double u = 1 - std::clamp(t, 0.0, 1.0);

@@ -102,8 +102,16 @@ std::string collapseWhiteSpace(const std::string& text) {
   return out.substr(b, out.find_last_not_of(" \t\r\n\f\v") - b + 1);
 }
 
-std::vector<TextMatch> youtubeLinkMatches(const std::string& text) { return matches(patterns()->youtube.get(), text); }
-std::vector<TextMatch> imdbLinkMatches(const std::string& text) { return matches(patterns()->imdb.get(), text); }
+// Both patterns start with a scheme: a text without "://" holds no match (most texts; this runs
+// for each row as it is bound).
+std::vector<TextMatch> youtubeLinkMatches(const std::string& text) {
+  if (text.find("://") == std::string::npos) return {};
+  return matches(patterns()->youtube.get(), text);
+}
+std::vector<TextMatch> imdbLinkMatches(const std::string& text) {
+  if (text.find("://") == std::string::npos) return {};
+  return matches(patterns()->imdb.get(), text);
+}
 
 std::vector<std::string> extractYoutubeIds(const std::string& text) {
   std::vector<std::string> out;

@@ -60,14 +60,27 @@ TEST(MessageList, EditsMatchAPlainVectorAndLeaveOtherCopiesAlone) {
     } else if (op == 2) {
       reference.erase(reference.begin() + static_cast<std::ptrdiff_t>(i));
       list.erase(i);
-    } else {
+    } else if (step % 5 != 0) {
       reference.push_back(p);
       list.append({p});
+    } else {
+      // A page at the end, over more than one chunk.
+      std::vector<MessagePtr> page{p};
+      for (std::size_t k = 1, count = rng() % 150; k < count; ++k) page.push_back(msg(p->id + "p" + std::to_string(k), kT0));
+      reference.insert(reference.end(), page.begin(), page.end());
+      list.append(page);
     }
     ASSERT_EQ(list.size(), reference.size());
     ASSERT_EQ(before.size(), beforeRef.size());
     for (std::size_t k = 0; k < reference.size(); k += 37) ASSERT_EQ(list.pointer(k), reference[k]) << step;
     for (std::size_t k = 0; k < beforeRef.size(); k += 37) ASSERT_EQ(before.pointer(k), beforeRef[k]) << step;
+    // Lookups skip chunks by their id filters, which every edit keeps: none may hide an entry, in
+    // the edited copy or in the one it was copied from.
+    if (step % 50 == 0) {
+      for (std::size_t k = 0; k < reference.size(); k += 11) ASSERT_EQ(list.indexOf(reference[k]->id), k) << step;
+      for (std::size_t k = 0; k < beforeRef.size(); k += 11) ASSERT_EQ(before.indexOf(beforeRef[k]->id), k) << step;
+      if (op == 1 && beforeRef[i] != p) ASSERT_EQ(list.indexOf(beforeRef[i]->id), std::nullopt) << step;
+    }
   }
   EXPECT_EQ(list.pointers(), reference);
   // Lookups skip chunks by their id filter, which must never hide an entry.
@@ -76,6 +89,11 @@ TEST(MessageList, EditsMatchAPlainVectorAndLeaveOtherCopiesAlone) {
     ASSERT_EQ(list.indexOf(reference[k]->id), static_cast<std::size_t>(first - reference.begin()));
   }
   EXPECT_EQ(list.indexOf("m-none"), std::nullopt);
+  // A list put together from another's chunks finds what they hold.
+  MessageList shared;
+  for (std::size_t c = 0; c < list.chunkCount(); c += 2) shared.appendChunkOf(list, c);
+  for (std::size_t c = 0, at = 0; c < list.chunkCount(); c += 2)
+    for (const auto& m : list.chunk(c)) ASSERT_EQ(shared.indexOf(m->id), at++);
   std::size_t k = 0;
   for (auto it = list.begin(); it != list.end(); ++it, ++k) ASSERT_EQ(it.index(), k);
   EXPECT_THROW(list.at(list.size()), std::out_of_range);

@@ -219,6 +219,9 @@ TEST(BubbleText, ParseMessageDisplayText) {
       {"<｜DSML｜function_calls>call</｜DSML｜function_calls>", "", false},
       {"one\n\n\n\n\n\ntwo", "one\n\ntwo", false},
       {"\n\n  padded  \n\n", "padded", false},
+      {" \t\n ", "", false},
+      {"plain text, two\n\nparagraphs", "plain text, two\n\nparagraphs", false},
+      {"a [note] and <b> stay", "a [note] and <b> stay", false},
   };
   for (const auto& c : cases) {
     const auto p = parseMessageDisplayText(c.in);
