@@ -31,9 +31,7 @@ ChunkSummary summarize(const std::vector<MessagePtr>& items) {
   const Message* previous = nullptr;
   for (const auto& p : items) {
     const Message& m = *p;
-    const std::uint64_t hash = ChunkSummary::idHash(m.id);
-    s.addHash(hash);
-    s.idHashes.push_back(hash);
+    s.idHashes.push_back(ChunkSummary::idHash(m.id));
     if (previous && compareMessagesNewestFirst(m, *previous) < 0) s.sorted = false;
     previous = &m;
     s.holdsEmptyAlbum = s.holdsEmptyAlbum || m.isEmptyGalleryAlbum();
@@ -95,10 +93,10 @@ std::pair<std::size_t, std::size_t> MessageList::locate(std::size_t i) const {
   return {chunk, i - (chunk == 0 ? 0 : view().ends[chunk - 1])};
 }
 
-std::array<std::uint64_t, 16> MessageList::filterOf(const Chunk& chunk) {
-  ChunkSummary bits;
-  for (const auto& m : chunk.items) bits.addHash(ChunkSummary::idHash(m->id));
-  return bits.ids;
+IdFilter MessageList::filterOf(const Chunk& chunk) {
+  IdFilter filter;
+  for (const auto& m : chunk.items) filter.add(ChunkSummary::idHash(m->id));
+  return filter;
 }
 
 void MessageList::setChunk(Table& t, std::size_t c, std::shared_ptr<const Chunk> chunk) {
@@ -139,10 +137,8 @@ const Message& MessageList::at(std::size_t i) const {
 std::optional<std::size_t> MessageList::indexOf(const std::string& id) const {
   const std::uint64_t hash = ChunkSummary::idHash(id);
   const auto& filters = view().filters;
-  const std::size_t w1 = (hash >> 6) & 15, w2 = (hash >> 16) & 15;
-  const std::uint64_t b1 = std::uint64_t{1} << (hash & 63), b2 = std::uint64_t{1} << ((hash >> 10) & 63);
   for (std::size_t c = 0; c < filters.size(); ++c) {
-    if (!(filters[c][w1] & b1) || !(filters[c][w2] & b2)) continue;
+    if (!filters[c].mayHold(hash)) continue;
     const auto& summary = view().chunks[c]->summary();
     const auto& items = view().chunks[c]->items;
     for (std::size_t k = 0; k < items.size(); ++k)

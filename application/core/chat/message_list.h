@@ -2,8 +2,8 @@
 // The messages of one conversation as shared immutable entries. A copy of the list is cheap
 // (it shares its chunks), and an edit copies only the chunk it touches, so publishing a state
 // after a receipt or a new message costs a few pointer copies, not the whole list. Each chunk
-// also keeps a summary of its entries, computed once on first use, so a scan for an id, a
-// receipt or a merge can pass over whole chunks it cannot touch.
+// also has an id filter and a summary of its entries (computed once on first use), so a scan
+// for an id, a receipt or a merge can pass over whole chunks it cannot touch.
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -23,22 +23,24 @@ namespace vantrel {
 
 using MessagePtr = std::shared_ptr<const Message>;
 
+// A two-probe Bloom filter of a chunk's ids: false means the id is not in the chunk.
+struct IdFilter {
+  void add(std::uint64_t hash) {
+    bits[(hash >> 6) & 15] |= std::uint64_t{1} << (hash & 63);
+    bits[(hash >> 16) & 15] |= std::uint64_t{1} << ((hash >> 10) & 63);
+  }
+  bool mayHold(std::uint64_t hash) const { return bit(hash) && bit(hash >> 10); }
+  bool bit(std::uint64_t h) const { return (bits[(h >> 6) & 15] >> (h & 63)) & 1; }
+  std::array<std::uint64_t, 16> bits{};
+};
+
 // What a scan may learn about a chunk without visiting its entries.
 struct ChunkSummary {
   static std::uint64_t idHash(std::string_view id);
-  // A two-probe Bloom filter of the ids: false means the id is not in the chunk.
-  bool mayHoldHash(std::uint64_t hash) const { return bit(hash) && bit(hash >> 10); }
-  void addHash(std::uint64_t hash) {
-    ids[(hash >> 6) & 15] |= std::uint64_t{1} << (hash & 63);
-    ids[(hash >> 16) & 15] |= std::uint64_t{1} << ((hash >> 10) & 63);
-  }
-  bool bit(std::uint64_t h) const { return (ids[(h >> 6) & 15] >> (h & 63)) & 1; }
-  bool mayHold(std::string_view id) const { return mayHoldHash(idHash(id)); }
   // Whether every message `sender` sent in this chunk has a receipt of `user` (true when the
   // chunk holds none of theirs).
   bool allHaveReceipt(std::vector<Receipt> Message::*receipts, std::string_view sender, std::string_view user) const;
 
-  std::array<std::uint64_t, 16> ids{};
   std::vector<std::uint64_t> idHashes;  // one per entry, for set tests without visiting entries
   bool sorted = true;           // newest first, as a chat keeps its list
   bool holdsEmptyAlbum = false;  // an entry a merge may hide
@@ -149,15 +151,15 @@ class MessageList {
   struct Table {
     std::vector<std::shared_ptr<const Chunk>> chunks;  // none empty
     std::vector<std::size_t> ends;                     // cumulative sizes, one per chunk
-    // Each chunk's id filter (as in its summary), side by side: a lookup passes over these
-    // without touching the chunks it rules out.
-    std::vector<std::array<std::uint64_t, 16>> filters;
+    // Each chunk's id filter, side by side: a lookup passes over these without touching the
+    // chunks they rule out.
+    std::vector<IdFilter> filters;
   };
   const Table& view() const;
   Table& edit();
   std::pair<std::size_t, std::size_t> locate(std::size_t i) const;  // chunk, offset
   static void reindexFrom(Table& t, std::size_t chunk);
-  static std::array<std::uint64_t, 16> filterOf(const Chunk& chunk);
+  static IdFilter filterOf(const Chunk& chunk);
   static void setChunk(Table& t, std::size_t c, std::shared_ptr<const Chunk> chunk);
   static std::shared_ptr<Chunk> copyOf(const Chunk& chunk) { return std::make_shared<Chunk>(chunk.items); }
 

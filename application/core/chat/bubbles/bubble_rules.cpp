@@ -8,6 +8,7 @@
 #include "application/core/chat/bubbles/emoji_scan.h"
 #include "application/core/chat/link_preview/link_preview_rules.h"
 #include "application/core/chat/link_preview/rich_links.h"
+#include "application/core/common/text_trim.h"
 
 namespace vantrel {
 namespace {
@@ -177,14 +178,10 @@ EffectMarkPlacement effectMarkPlacement(double measuredHeight, double fontSize) 
 
 ParsedMessageText parseMessageDisplayText(const std::optional<std::string>& text) {
   if (!text || text->empty()) return {};
-  constexpr const char* kSpace = " \t\n\r\f\v";
   // Every pattern below needs a '[', a '<' or three line breaks in a row; most texts hold none,
   // and only need their ends trimmed (this runs for each row as it is bound).
-  if (text->find_first_of("[<") == std::string::npos && text->find("\n\n\n") == std::string::npos) {
-    const auto first = text->find_first_not_of(kSpace);
-    if (first == std::string::npos) return {};
-    return {.displayText = text->substr(first, text->find_last_not_of(kSpace) - first + 1), .hadWebSearch = false};
-  }
+  if (text->find_first_of("[<") == std::string::npos && text->find("\n\n\n") == std::string::npos)
+    return {.displayText = trimmedText(*text), .hadWebSearch = false};
   static const std::regex webSearch(R"(\[web_search:\s*[^\]]+\])", std::regex::icase);
   // ECMAScript has no [\s\S] shortcut problem; the full-width bar is matched as its UTF-8 bytes.
   static const std::regex toolCalls(
@@ -196,10 +193,7 @@ ParsedMessageText parseMessageDisplayText(const std::optional<std::string>& text
   std::string s = std::regex_replace(*text, webSearch, "");
   s = std::regex_replace(s, toolCalls, "");
   s = std::regex_replace(s, manyBreaks, "\n\n");
-  const auto first = s.find_first_not_of(kSpace);
-  if (first == std::string::npos) return {.displayText = {}, .hadWebSearch = out.hadWebSearch};
-  const auto last = s.find_last_not_of(kSpace);
-  out.displayText = s.substr(first, last - first + 1);
+  out.displayText = trimmedText(s);
   return out;
 }
 

@@ -79,7 +79,9 @@ TEST(MessageList, EditsMatchAPlainVectorAndLeaveOtherCopiesAlone) {
     if (step % 50 == 0) {
       for (std::size_t k = 0; k < reference.size(); k += 11) ASSERT_EQ(list.indexOf(reference[k]->id), k) << step;
       for (std::size_t k = 0; k < beforeRef.size(); k += 11) ASSERT_EQ(before.indexOf(beforeRef[k]->id), k) << step;
-      if (op == 1 && beforeRef[i] != p) ASSERT_EQ(list.indexOf(beforeRef[i]->id), std::nullopt) << step;
+      if (op == 1 && beforeRef[i] != p) {
+        ASSERT_EQ(list.indexOf(beforeRef[i]->id), std::nullopt) << step;
+      }
     }
   }
   EXPECT_EQ(list.pointers(), reference);
