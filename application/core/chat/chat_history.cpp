@@ -22,6 +22,7 @@
 #include "application/core/transport/api_client.h"
 #include "platform/async/delay.h"
 #include "platform/async/guarded.h"
+#include "platform/async/worker_pool.h"
 
 namespace vantrel {
 
@@ -43,6 +44,16 @@ std::vector<json> rowsOf(json& body) {
 template <class List>
 bool anyNeeds(const List& list, const std::function<bool(const Message&)>& f) {
   return std::any_of(list.begin(), list.end(), f);
+}
+
+// An older page is parsed off the main thread, so its arrival costs the frame it lands in less.
+Task<std::vector<Message>> parseInWorker(std::vector<json> rows) {
+  return platform::runInWorker([rows = std::move(rows)]() mutable {
+    std::vector<Message> out;
+    out.reserve(rows.size());
+    for (auto& r : rows) out.push_back(Message::fromJson(std::move(r)));
+    return out;
+  });
 }
 
 ChatState settledState(bool hasMore) {
@@ -218,18 +229,18 @@ Task<void> ChatHistory::loadMore(std::optional<int> limit) {
         auto up = host_.db()->upsertMessages(rows);
         co_await platform::guarded(life, std::move(up));
       }
-      page = parseVisible(rows);
+      auto parsed = parseInWorker(std::move(rows));
+      page = filterVisibleMessages(co_await platform::guarded(life, std::move(parsed)), host_.clearedAtCutoff());
       serverOk = true;
     } catch (...) {
       serverOk = false;
     }
     if (!serverOk) {
-      std::vector<json> rows;
       if (host_.db()) {
         auto load = host_.db()->loadMessages(host_.conversationId(), pageSize, toEpochMs(before));
-        rows = co_await platform::guarded(life, std::move(load));
+        auto parsed = parseInWorker(co_await platform::guarded(life, std::move(load)));
+        page = filterVisibleMessages(co_await platform::guarded(life, std::move(parsed)), host_.clearedAtCutoff());
       }
-      page = parseVisible(rows);
       if (page.empty()) {
         host_.setChatState(host_.chatState().withFlags(std::nullopt, false, false));
         co_return;

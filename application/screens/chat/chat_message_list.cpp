@@ -106,6 +106,8 @@ void ChatMessageList::setState(const ChatState& next, bool typing) {
       }
     }
     for (const auto& id : shownRows(std::move(regrouped))) neighbours.insert(id);
+    // Inserted rows are bound fresh anyway.
+    for (const auto& id : next.changes.added) neighbours.erase(id);
     for (const auto& id : neighbours)
       if (std::find(changes.changed.begin(), changes.changed.end(), id) == changes.changed.end()) changes.changed.push_back(id);
     // A list that does not follow from the change set is replaced from the keys.

@@ -53,37 +53,39 @@ bool sameBubbleRowInput(const BubbleRowInput& a, const BubbleRowInput& b) {
 
 void BubbleLayoutCache::forget(const std::string& messageId) {
   const std::string prefix = messageId + "|";
-  for (auto it = entries_.lower_bound(prefix); it != entries_.end() && it->first.compare(0, prefix.size(), prefix) == 0;)
+  for (auto it = entries_.lower_bound(prefix); it != entries_.end() && it->first.compare(0, prefix.size(), prefix) == 0;) {
+    byUse_.erase(it->second.use);
     it = entries_.erase(it);
+  }
 }
 
 std::shared_ptr<const BubbleLayout> BubbleLayoutCache::get(const BubbleRowInput& in, double width, const BubbleStyle& style,
                                                            bool expanded, const BubblePreviewPlanner* previews) {
-  const std::string key = (in.message ? in.message->id : std::string()) + "|" + std::to_string(std::lround(width * 4));
+  std::string key = (in.message ? in.message->id : std::string()) + "|" + std::to_string(std::lround(width * 4));
   auto it = entries_.find(key);
   if (it != entries_.end() && it->second.expanded == expanded && it->second.style == style &&
       sameBubbleRowInput(it->second.input, in)) {
     ++hits_;
-    it->second.used = ++tick_;
+    byUse_.splice(byUse_.begin(), byUse_, it->second.use);
     return it->second.layout;
   }
   ++misses_;
   auto layout = layoutBubble(in, width, style, expanded, previews);
-  entries_[key] = Entry{in, style, expanded, layout, ++tick_};
-  if (entries_.size() > capacity_) evictOldest();
+  if (it != entries_.end()) {
+    it->second.input = in;
+    it->second.style = style;
+    it->second.expanded = expanded;
+    it->second.layout = layout;
+    byUse_.splice(byUse_.begin(), byUse_, it->second.use);
+    return layout;
+  }
+  byUse_.push_front(key);
+  entries_.emplace(std::move(key), Entry{in, style, expanded, layout, byUse_.begin()});
+  if (entries_.size() > capacity_) {
+    entries_.erase(byUse_.back());
+    byUse_.pop_back();
+  }
   return layout;
-}
-
-// Drops the older half at once, so a miss costs one scan per capacity/2 misses, not per miss.
-void BubbleLayoutCache::evictOldest() {
-  std::vector<std::uint64_t> ticks;
-  ticks.reserve(entries_.size());
-  for (const auto& [key, e] : entries_) ticks.push_back(e.used);
-  const auto keep = std::max<std::size_t>(1, capacity_ / 2);
-  auto cut = ticks.end() - static_cast<std::ptrdiff_t>(std::min(keep, ticks.size()));
-  std::nth_element(ticks.begin(), cut, ticks.end());
-  const std::uint64_t oldestKept = *cut;
-  std::erase_if(entries_, [&](const auto& kv) { return kv.second.used < oldestKept; });
 }
 
 MessageBubbleRow::MessageBubbleRow(BubbleRowContext& context) : context_(context) {

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -68,15 +69,18 @@ struct BubbleMotionRecord {
 using BubbleMotionLedger = std::map<std::string, BubbleMotionRecord>;
 
 // Plans cached by message id and width; an entry is reused while the message (the same shared
-// record), the row's inputs and the style are unchanged.
-// Plans by message and width, the least recently used dropped past `capacity` (a window resized
-// by dragging passes through hundreds of widths).
+// record), the row's inputs and the style are unchanged. Past `capacity` (a long scroll, or a
+// window resized by dragging through hundreds of widths) the least recently used plan goes, one
+// per new plan, so no single frame frees hundreds of them.
 class BubbleLayoutCache {
  public:
   explicit BubbleLayoutCache(std::size_t capacity = 1024) : capacity_(capacity) {}
   std::shared_ptr<const BubbleLayout> get(const BubbleRowInput& in, double width, const BubbleStyle& style, bool expanded,
                                           const BubblePreviewPlanner* previews = nullptr);
-  void clear() { entries_.clear(); }
+  void clear() {
+    entries_.clear();
+    byUse_.clear();
+  }
   // Drops a message's plans at every width.
   void forget(const std::string& messageId);
   std::size_t size() const { return entries_.size(); }
@@ -89,12 +93,11 @@ class BubbleLayoutCache {
     BubbleStyle style;
     bool expanded = false;
     std::shared_ptr<const BubbleLayout> layout;
-    std::uint64_t used = 0;
+    std::list<std::string>::iterator use;  // its key's place in byUse_
   };
-  void evictOldest();
   std::size_t capacity_;
-  std::uint64_t tick_ = 0;
   std::map<std::string, Entry> entries_;  // "id|width"
+  std::list<std::string> byUse_;  // the keys, most recently used first
   std::size_t hits_ = 0, misses_ = 0;
 };
 

@@ -276,6 +276,16 @@ TEST_F(BubbleRowTest, ThePlanCacheKeepsTheRecentPlansWithinItsCapacity) {
   EXPECT_EQ(cache.misses(), misses);
   cache.get(inputs.front(), 400, style, false);  // long evicted: planned again
   EXPECT_EQ(cache.misses(), misses + 1);
+  // One plan goes per new one, the least recently used: 33..39 and 0 are kept now; with 33 used
+  // again, the next new plan pushes out 34 instead.
+  cache.get(inputs[33], 400, style, false);
+  EXPECT_EQ(cache.misses(), misses + 1);
+  cache.get(inputs[1], 400, style, false);
+  EXPECT_EQ(cache.size(), 8u);
+  cache.get(inputs[33], 400, style, false);
+  EXPECT_EQ(cache.misses(), misses + 2);
+  cache.get(inputs[34], 400, style, false);
+  EXPECT_EQ(cache.misses(), misses + 3);
 }
 
 TEST_F(BubbleRowTest, RecycledRowBindsWithoutNewWidgetsAndReusesPlans) {
