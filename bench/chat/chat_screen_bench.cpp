@@ -14,11 +14,17 @@
 // they publish) is counted in the frame it precedes; the waits at the oldest end for a page
 // still loading are not frames and are reported apart.
 //
-// Usage: chat_screen_bench MESSAGES [STEP_PX] [MIN_FRAMES] [OPENS] [text|mixed] [memory|stored];
-// prints one JSON line. "mixed" cycles through the bubble gallery's kinds (long text, pictures and
+// A third, "paired": MESSAGES as "100+10000" opens those stored chats in one process, each in
+// its own window, and interleaves their frames along the largest one's sweep, so the figures of
+// the sizes come from the same stretch of time (on a machine whose speed drifts from run to
+// run, runs of their own differ by more than the sizes do). The main loop's work for a chat (its
+// page landing) is charged to that chat's frames, whichever frame it ran in.
+//
+// Usage: chat_screen_bench MESSAGES[+MESSAGES...] [STEP_PX] [MIN_FRAMES] [OPENS] [text|mixed]
+// [memory|stored]; prints one JSON line per chat. "mixed" cycles through the bubble gallery's kinds (long text, pictures and
 // bursts of them, stickers, replies, cards and the rest) instead of plain text.
 // CHAT_SCREEN_BENCH_FRAMES=FILE writes each frame's time there (ms, page landed 0/1, main loop
-// ms, layout ms).
+// ms, layout ms); paired, to FILE.MESSAGES per chat.
 // bench/chat/run_screen.sh runs 100, 1,000 and 10,000 under Xvfb and prints the ratios.
 #include <gtkmm.h>
 
@@ -29,7 +35,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -71,7 +79,10 @@ std::vector<vantrel::Message> mixedKinds() {
   return out;
 }
 
-std::vector<vantrel::Message> messagesOf(int count, bool mixed) {
+// "c1m0", "c1m1", …: the chats' ids differ, as one store holds them all.
+std::string messageIdOf(const std::string& conversation, int i) { return conversation + "m" + std::to_string(i); }
+
+std::vector<vantrel::Message> messagesOf(int count, bool mixed, const std::string& conversation = "c1") {
   std::vector<vantrel::Message> messages;
   messages.reserve(count);
   const auto now = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
@@ -79,16 +90,16 @@ std::vector<vantrel::Message> messagesOf(int count, bool mixed) {
   for (int i = 0; i < count; ++i) {
     if (mixed) {
       vantrel::Message m = kinds[static_cast<std::size_t>(i) % kinds.size()];
-      m.id = "m" + std::to_string(i);
+      m.id = messageIdOf(conversation, i);
       m.clientSendId.reset();
-      m.conversationId = "c1";
+      m.conversationId = conversation;
       m.createdAt = now - std::chrono::minutes(3) * i;
       messages.push_back(std::move(m));
       continue;
     }
     vantrel::Message m;
-    m.id = "m" + std::to_string(i);
-    m.conversationId = "c1";
+    m.id = messageIdOf(conversation, i);
+    m.conversationId = conversation;
     m.senderId = i % 3 == 0 ? "me" : "peer";
     m.type = "text";
     std::string text = "Message " + std::to_string(i);
@@ -155,15 +166,17 @@ void dumpFrames(const Figures& f, const char* path) {
         << (i < f.mainLoopMs.size() ? f.mainLoopMs[i] : 0.0) << ' ' << f.sweep.layouts[i] << '\n';
 }
 
-void print(const Figures& f, int count, bool mixed, bool stored, long baseKb) {
+// `mode`: "memory", "stored", or "paired" (several stored chats in one process: no memory
+// figures of their own).
+void print(const Figures& f, int count, bool mixed, const std::string& mode, long baseKb) {
   std::printf(
       "{\"mode\": \"%s\", \"kinds\": \"%s\", \"messages\": %d, \"first_frame_ms\": %.3f, \"frame_median_ms\": %.4f, "
-      "\"frame_p99_ms\": %.4f, \"frames\": %zu, \"sweeps\": %d, \"max_rows_bound\": %zu, \"row_widgets\": %zu, "
-      "\"peak_rss_kb\": %ld, \"rss_over_window_kb\": %ld",
-      stored ? "stored" : "memory", mixed ? "mixed" : "text", count, percentile(f.firstFrames, 0.5),
-      percentile(f.sweep.frames, 0.5), percentile(f.sweep.frames, 0.99), f.sweep.frames.size(), f.sweep.sweeps,
-      f.peakRowsBound, f.rowWidgets, statusKb("VmHWM"), statusKb("VmHWM") - baseKb);
-  if (stored) {
+      "\"frame_p99_ms\": %.4f, \"frames\": %zu, \"sweeps\": %d, \"max_rows_bound\": %zu, \"row_widgets\": %zu",
+      mode.c_str(), mixed ? "mixed" : "text", count, percentile(f.firstFrames, 0.5), percentile(f.sweep.frames, 0.5),
+      percentile(f.sweep.frames, 0.99), f.sweep.frames.size(), f.sweep.sweeps, f.peakRowsBound, f.rowWidgets);
+  if (mode != "paired")
+    std::printf(", \"peak_rss_kb\": %ld, \"rss_over_window_kb\": %ld", statusKb("VmHWM"), statusKb("VmHWM") - baseKb);
+  if (mode != "memory") {
     const auto pages = pageFrames(f);
     std::printf(", \"end_waits\": %zu, \"end_wait_median_ms\": %.3f, \"page_frames\": %zu, \"page_frame_median_ms\": %.4f, "
                 "\"page_frame_main_loop_median_ms\": %.4f",
@@ -207,22 +220,25 @@ Figures runInMemory(FrameWindow& frame, int count, bool mixed, double step, std:
   return f;
 }
 
-constexpr const char* kChat = "c1";
-
 // Runs what the main loop has due now, without waiting.
 void drainMainLoop() {
   while (g_main_context_iteration(nullptr, FALSE)) {
   }
 }
 
-// Writes the chat and its conversation into a fresh database in `dir`; closed again after.
-void writeStoredChat(const std::string& dir, int count, bool mixed) {
+std::string chatIdOf(std::size_t i) { return "c" + std::to_string(i + 1); }
+
+// Writes the chats (the i-th with counts[i] messages) and their conversations into a fresh
+// database in `dir`; closed again after.
+void writeStoredChats(const std::string& dir, const std::vector<int>& counts, bool mixed) {
   vantrel::LocalDb db(dir);
   platform::blockOn(db.init());
-  platform::blockOn(db.upsertMessageRecords(messagesOf(count, mixed)));
-  const nlohmann::json conversation = {
-      {"id", kChat}, {"type", "group"}, {"name", "Bench chat"}, {"members", {"me", "peer"}}};
-  platform::blockOn(db.saveSnapshot(vantrel::ConversationsNotifier::kSnapshotKey, std::vector<nlohmann::json>{conversation}));
+  std::vector<nlohmann::json> conversations;
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    platform::blockOn(db.upsertMessageRecords(messagesOf(counts[i], mixed, chatIdOf(i))));
+    conversations.push_back({{"id", chatIdOf(i)}, {"type", "group"}, {"name", "Bench chat"}, {"members", {"me", "peer"}}});
+  }
+  platform::blockOn(db.saveSnapshot(vantrel::ConversationsNotifier::kSnapshotKey, conversations));
 }
 
 // Forgets the high-water mark of resident memory, so the peak is that of what follows.
@@ -231,14 +247,29 @@ void resetPeakRss() {
   std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// The chat page opening the chat from the local database, as the app does.
-Figures runStored(FrameWindow& frame, int count, bool mixed, double step, std::size_t minFrames, int opens,
-                  long& baseKb) {
-  auto& window = frame.window;
+// One stored chat on the chat page in its own window.
+struct StoredChat {
+  std::string id;
+  int count = 0;
+  FrameWindow* frame = nullptr;
+  vantrel::ChatScreen* screen = nullptr;
+  Figures f;
+  // Main-loop work done for this chat outside its own frames (in another chat's frame, or while
+  // its sweep waited at the oldest end): charged to its next frame.
+  double carriedMs = 0;
+  bool carriedPage = false;
+};
+
+// The chat page opening each chat from the local database, as the app does. With several chats
+// (the i-th in frames[i]), their frames interleave in one process, so a machine that runs faster
+// or slower for a while does so for all of them alike: the largest chat sweeps once, and each
+// smaller one spreads its frames evenly along that sweep.
+std::vector<Figures> runStored(const std::vector<FrameWindow*>& frames, const std::vector<int>& counts, bool mixed,
+                               double step, std::size_t minFrames, int opens, long& baseKb) {
   const auto dir = std::filesystem::temp_directory_path() / ("chat_screen_bench." + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
-  writeStoredChat(dir.string(), count, mixed);
+  writeStoredChats(dir.string(), counts, mixed);
 
   // Stands in for the session (as the tests do): signed in as "me", with the local database,
   // and no REST client or socket.
@@ -255,41 +286,53 @@ Figures runStored(FrameWindow& frame, int count, bool mixed, double step, std::s
   vantrel::setInput(container, vantrel::localDbInputProvider, db);
   // The conversation list comes from its stored snapshot (its refresh fails: no server).
   container.read(vantrel::conversationsProvider);
-  if (!pumpUntilWithin([&] { return container.read(vantrel::conversationByIdProvider(kChat)).has_value(); }, 10))
+  if (!pumpUntilWithin([&] { return container.read(vantrel::conversationByIdProvider(chatIdOf(counts.size() - 1))).has_value(); }, 10))
     std::fprintf(stderr, "the stored conversation list did not load\n");
 
-  auto* host = Gtk::make_managed<vantrel::AppOverlayHost>();
-  window.add(*host);
-  host->show();
+  std::vector<StoredChat> chats(counts.size());
+  std::vector<vantrel::AppOverlayHost*> hosts;
+  for (std::size_t i = 0; i < chats.size(); ++i) {
+    chats[i].id = chatIdOf(i);
+    chats[i].count = counts[i];
+    chats[i].frame = frames[i];
+    auto* host = Gtk::make_managed<vantrel::AppOverlayHost>();
+    frames[i]->window.add(*host);
+    host->show();
+    hosts.push_back(host);
+  }
   drainMainLoop();
   resetPeakRss();
   baseKb = statusKb("VmRSS");
 
-  const auto& state = [&]() -> const vantrel::ChatState& { return container.read(vantrel::chatProvider(kChat)); };
-  Figures f;
-  vantrel::ChatScreen* screen = nullptr;
-  for (int k = 0; k < opens; ++k) {
-    if (screen) {
-      host->remove();
-      delete screen;
-      // The next open is the chat's first in this run again: its controller starts empty.
-      container.invalidate(vantrel::chatProvider(kChat));
-      drainMainLoop();
+  const auto stateOf = [&](const StoredChat& c) -> const vantrel::ChatState& {
+    return container.read(vantrel::chatProvider(c.id));
+  };
+  for (std::size_t i = 0; i < chats.size(); ++i) {
+    auto& c = chats[i];
+    for (int k = 0; k < opens; ++k) {
+      if (c.screen) {
+        hosts[i]->remove();
+        delete c.screen;
+        // The next open is the chat's first in this run again: its controller starts empty.
+        container.invalidate(vantrel::chatProvider(c.id));
+        drainMainLoop();
+      }
+      c.f.firstFrames.push_back(c.frame->timeToFirstFrame(
+          [&] {
+            c.screen = new vantrel::ChatScreen(c.id, false);
+            hosts[i]->add(*c.screen);
+          },
+          [&] { return c.screen->list().rowOf(messageIdOf(c.id, 0)) != nullptr; }));
     }
-    f.firstFrames.push_back(frame.timeToFirstFrame(
-        [&] {
-          screen = new vantrel::ChatScreen(kChat, false);
-          host->add(*screen);
-        },
-        [&] { return screen->list().rowOf("m0") != nullptr; }));
+    c.frame->stopCountingFrames();
+    auto& chat = platform::state::notifierOf(container, vantrel::chatProvider(c.id));
+    pumpUntilWithin([&] { return !stateOf(c).loading && !chat.reloadRunning(); }, 30);
   }
-  frame.stopCountingFrames();
-  auto& chat = platform::state::notifierOf(container, vantrel::chatProvider(kChat));
-  pumpUntilWithin([&] { return !state().loading && !chat.reloadRunning(); }, 30);
   drainMainLoop();
 
   // A look at the page as it opened, to check that it shows the chat.
   if (const char* png = g_getenv("CHAT_SCREEN_BENCH_PNG")) {
+    auto& window = chats.back().frame->window;
     auto shot = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, window.get_allocated_width(), window.get_allocated_height());
     auto cr = Cairo::Context::create(shot);
     layoutPhase(window);
@@ -297,79 +340,133 @@ Figures runStored(FrameWindow& frame, int count, bool mixed, double step, std::s
     shot->write_to_png(png);
   }
 
-  auto& list = screen->list();
-  SweepHooks hooks;
-  // A page that lands while the sweep waits at the oldest end is handled in the wait; that work
-  // (the main thread's processor time, not the idle wait) is charged to the next frame.
-  double waitWorkMs = 0;
-  bool landedInWait = false;
-  hooks.beforeFrame = [&] {
-    const std::size_t before = state().messages.size();
-    const auto start = Clock::now();
-    drainMainLoop();
-    f.mainLoopMs.push_back(ms(Clock::now() - start) + waitWorkMs);
-    f.pageLanded.push_back(landedInWait || state().messages.size() > before);
-    const double charged = waitWorkMs;
-    waitWorkMs = 0;
-    landedInWait = false;
-    return charged;
-  };
-  hooks.grewAtOldestEnd = [&] {
-    const auto start = Clock::now();
-    const double cpuStart = threadCpuMs();
-    const std::size_t before = state().messages.size();
-    const double extent = list.scroll().maxExtent();
-    const auto settled = [&] { return !screen->controller().loadMoreInFlight() && !state().loadingMore; };
-    // The scroll that reached the end asked for the next page (or one was under way already).
-    if (settled() && state().hasMore) screen->controller().onScroll();
-    pumpUntilWithin(settled, 30);
-    const bool grew = state().messages.size() > before || list.scroll().maxExtent() > extent;
-    if (grew) {
-      f.endWaits.push_back(ms(Clock::now() - start));
-      waitWorkMs = threadCpuMs() - cpuStart;
-      landedInWait = true;
-    }
-    return grew;
-  };
-  // The frames are drawn into an image as in the other mode; the frame clock's own paints of the
-  // window, which the main loop would now run between them, are held back.
-  gdk_window_freeze_updates(window.get_window()->gobj());
-  f.sweep = sweepFrames(window, list.scroll(), step, minFrames, hooks);
-  gdk_window_thaw_updates(window.get_window()->gobj());
-  f.peakRowsBound = list.view().peakBoundRowCount();
-  f.rowWidgets = list.view().createdRowCount();
-  if (state().messages.size() != static_cast<std::size_t>(count) || state().hasMore)
-    std::fprintf(stderr, "the sweep reached %zu of %d messages\n", state().messages.size(), count);
-  host->remove();
-  delete screen;
+  using Stepper = SweepStepper<vantrel::ListScrollController>;
+  std::vector<std::unique_ptr<Stepper>> steppers;
+  // The frames are drawn into images, and they are the only frames: the windows' frame clocks
+  // are held, or the main loop would run their own layout passes between them.
+  std::vector<std::unique_ptr<FrameClockHold>> holds;
+  for (std::size_t i = 0; i < chats.size(); ++i) {
+    auto& c = chats[i];
+    SweepHooks hooks;
+    hooks.beforeFrame = [&, i] {
+      auto& self = chats[i];
+      std::vector<std::size_t> before;
+      for (const auto& other : chats) before.push_back(stateOf(other).messages.size());
+      const auto start = Clock::now();
+      drainMainLoop();
+      const double took = ms(Clock::now() - start);
+      bool mine = stateOf(self).messages.size() > before[i];
+      std::vector<StoredChat*> others;
+      for (std::size_t j = 0; j < chats.size(); ++j)
+        if (j != i && stateOf(chats[j]).messages.size() > before[j]) others.push_back(&chats[j]);
+      // Another chat's page landed in this frame's share of the main loop: that work is its.
+      double charged = self.carriedMs;
+      if (!mine && !others.empty()) {
+        for (auto* other : others) {
+          other->carriedMs += took / static_cast<double>(others.size());
+          other->carriedPage = true;
+        }
+        charged -= took;
+      }
+      self.f.mainLoopMs.push_back(charged + took);
+      self.f.pageLanded.push_back(self.carriedPage || mine);
+      self.carriedMs = 0;
+      self.carriedPage = false;
+      return charged;
+    };
+    // A page that lands while the sweep waits at the oldest end is handled in the wait; that work
+    // (the main thread's processor time, not the idle wait) is charged to the next frame.
+    hooks.grewAtOldestEnd = [&, i] {
+      auto& self = chats[i];
+      const auto start = Clock::now();
+      const double cpuStart = threadCpuMs();
+      const std::size_t before = stateOf(self).messages.size();
+      const double extent = self.screen->list().scroll().maxExtent();
+      const auto settled = [&] { return !self.screen->controller().loadMoreInFlight() && !stateOf(self).loadingMore; };
+      // The scroll that reached the end asked for the next page (or one was under way already).
+      if (settled() && stateOf(self).hasMore) self.screen->controller().onScroll();
+      pumpUntilWithin(settled, 30);
+      const bool grew = stateOf(self).messages.size() > before || self.screen->list().scroll().maxExtent() > extent;
+      if (grew) {
+        self.f.endWaits.push_back(ms(Clock::now() - start));
+        self.carriedMs += threadCpuMs() - cpuStart;
+        self.carriedPage = true;
+      }
+      return grew;
+    };
+    steppers.push_back(std::make_unique<Stepper>(c.frame->window, c.screen->list().scroll(), step, std::move(hooks)));
+    holds.push_back(std::make_unique<FrameClockHold>(c.frame->window));
+  }
+  // The largest chat leads; a smaller one takes a frame whenever it falls behind its share.
+  auto& lead = *steppers.back();
+  const auto leadCount = static_cast<std::size_t>(chats.back().count);
+  do {
+    for (std::size_t i = 0; i + 1 < steppers.size(); ++i)
+      while (!steppers[i]->done(minFrames) && steppers[i]->frames() * leadCount < lead.frames() * minFrames)
+        steppers[i]->frame();
+    lead.frame();
+  } while (!lead.done(minFrames));
+  for (auto& s : steppers)
+    while (!s->done(minFrames)) s->frame();
+  holds.clear();
+
+  std::vector<Figures> out;
+  for (std::size_t i = 0; i < chats.size(); ++i) {
+    auto& c = chats[i];
+    c.f.sweep = steppers[i]->result();
+    auto& list = c.screen->list();
+    c.f.peakRowsBound = list.view().peakBoundRowCount();
+    c.f.rowWidgets = list.view().createdRowCount();
+    if (stateOf(c).messages.size() != static_cast<std::size_t>(c.count) || stateOf(c).hasMore)
+      std::fprintf(stderr, "the sweep reached %zu of %d messages\n", stateOf(c).messages.size(), c.count);
+    out.push_back(std::move(c.f));
+  }
+  steppers.clear();
+  for (std::size_t i = 0; i < chats.size(); ++i) {
+    hosts[i]->remove();
+    delete chats[i].screen;
+  }
   drainMainLoop();
-  window.remove();
+  for (auto* frame : frames) frame->window.remove();
   container.dispose();
   std::filesystem::remove_all(dir);
-  return f;
+  return out;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int count = argc > 1 ? std::stoi(argv[1]) : 10'000;
+  // "100+10000": those chats interleaved in one process (stored only).
+  std::vector<int> counts;
+  for (std::stringstream in(argc > 1 ? argv[1] : "10000"); in.good();) {
+    std::string n;
+    std::getline(in, n, '+');
+    counts.push_back(std::stoi(n));
+  }
+  std::sort(counts.begin(), counts.end());
   const double step = argc > 2 ? std::stod(argv[2]) : 58;  // the 3,500 px/s glide at 60 Hz
   const std::size_t minFrames = argc > 3 ? std::stoul(argv[3]) : 2000;
   const int opens = argc > 4 ? std::stoi(argv[4]) : 9;
   const bool mixed = argc > 5 && std::string(argv[5]) == "mixed";
-  const bool stored = argc > 6 && std::string(argv[6]) == "stored";
+  const bool stored = (argc > 6 && std::string(argv[6]) == "stored") || counts.size() > 1;
+  const std::string mode = counts.size() > 1 ? "paired" : stored ? "stored" : "memory";
   auto app = Gtk::Application::create("one.brennic.bench.chatscreen", Gio::APPLICATION_NON_UNIQUE);
   app->register_application();
-  FrameWindow frame;
+  std::vector<std::unique_ptr<FrameWindow>> windows;
+  std::vector<FrameWindow*> frames;
+  for (std::size_t i = 0; i < counts.size(); ++i) frames.push_back(windows.emplace_back(std::make_unique<FrameWindow>()).get());
   long baseKb = statusKb("VmRSS");
-  Figures f;
+  std::vector<Figures> figures;
   if (stored) {
     brennic_ui::setAssetsRoot(VANTREL_BENCH_ASSETS);
-    f = runStored(frame, count, mixed, step, minFrames, opens, baseKb);
+    figures = runStored(frames, counts, mixed, step, minFrames, opens, baseKb);
   } else {
-    f = runInMemory(frame, count, mixed, step, minFrames, opens);
+    figures.push_back(runInMemory(*frames[0], counts[0], mixed, step, minFrames, opens));
   }
-  if (const char* path = g_getenv("CHAT_SCREEN_BENCH_FRAMES")) dumpFrames(f, path);
-  print(f, count, mixed, stored, baseKb);
+  if (const char* path = g_getenv("CHAT_SCREEN_BENCH_FRAMES")) {
+    for (std::size_t i = 0; i < figures.size(); ++i)
+      dumpFrames(figures[i], figures.size() > 1 ? (std::string(path) + "." + std::to_string(counts[i])).c_str() : path);
+  }
+  for (std::size_t i = 0; i < figures.size(); ++i) print(figures[i], counts[i], mixed, mode, baseKb);
   return 0;
 }

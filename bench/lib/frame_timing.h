@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace benchlib {
@@ -110,6 +111,27 @@ class FrameWindow {
   std::function<bool()> ready_;
 };
 
+// Holds a window's frame clock while it lives: no frame-clock cycle (tick callbacks, layout,
+// paint) runs, so frames the benchmark drives itself are the only ones.
+class FrameClockHold {
+ public:
+  explicit FrameClockHold(Gtk::Window& window) : window_(window.get_window()->gobj()) {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gdk_window_freeze_toplevel_updates_libgtk_only(window_);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+  }
+  ~FrameClockHold() {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gdk_window_thaw_toplevel_updates_libgtk_only(window_);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+  }
+  FrameClockHold(const FrameClockHold&) = delete;
+  FrameClockHold& operator=(const FrameClockHold&) = delete;
+
+ private:
+  GdkWindow* window_;
+};
+
 struct Sweep {
   std::vector<double> frames;  // ms per frame
   std::vector<double> layouts;  // of each, ms in the layout phase
@@ -126,34 +148,64 @@ struct SweepHooks {
   std::function<bool()> grewAtOldestEnd;
 };
 
-// Scrolls from the newest end (offset 0) to the oldest, `step` px per frame, again from the
-// newest end until at least `minFrames` frames are in. `Scroll` offers jumpTo, offset, maxExtent.
+// Scrolls from the newest end (offset 0) to the oldest, `step` px per frame, then again from the
+// newest end, one frame per call. `Scroll` offers jumpTo, offset, maxExtent.
+template <class Scroll>
+class SweepStepper {
+ public:
+  SweepStepper(Gtk::Window& window, Scroll& scroll, double step, SweepHooks hooks = {})
+      : window_(window),
+        scroll_(scroll),
+        step_(step),
+        hooks_(std::move(hooks)),
+        surface_(Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, window.get_allocated_width(),
+                                             window.get_allocated_height())),
+        cr_(Cairo::Context::create(surface_)) {}
+
+  void frame() {
+    if (atStart_) {
+      scroll_.jumpTo(0);
+      layoutPhase(window_);
+      ++out_.sweeps;
+      atStart_ = false;
+    }
+    const double before = scroll_.offset();
+    const auto start = Clock::now();
+    const double charged = hooks_.beforeFrame ? hooks_.beforeFrame() : 0;
+    scroll_.jumpTo(before + step_);
+    const auto laid = Clock::now();
+    layoutPhase(window_);
+    out_.layouts.push_back(ms(Clock::now() - laid));
+    gtk_widget_draw(GTK_WIDGET(window_.gobj()), cr_->cobj());
+    out_.frames.push_back(ms(Clock::now() - start) + charged);
+    if (scroll_.offset() < scroll_.maxExtent() && scroll_.offset() != before) return;
+    if (!hooks_.grewAtOldestEnd || !hooks_.grewAtOldestEnd()) atStart_ = true;
+  }
+  // At least `minFrames` frames and whole sweeps only.
+  bool done(std::size_t minFrames) const { return atStart_ && out_.sweeps > 0 && out_.frames.size() >= minFrames; }
+  std::size_t frames() const { return out_.frames.size(); }
+  const Sweep& result() const { return out_; }
+
+ private:
+  Gtk::Window& window_;
+  Scroll& scroll_;
+  double step_;
+  SweepHooks hooks_;
+  Cairo::RefPtr<Cairo::ImageSurface> surface_;
+  Cairo::RefPtr<Cairo::Context> cr_;
+  Sweep out_;
+  bool atStart_ = true;
+};
+
+// Sweeps until at least `minFrames` frames are in.
 template <class Scroll>
 Sweep sweepFrames(Gtk::Window& window, Scroll& scroll, double step, std::size_t minFrames,
                   const SweepHooks& hooks = {}) {
-  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, window.get_allocated_width(),
-                                             window.get_allocated_height());
-  auto cr = Cairo::Context::create(surface);
-  Sweep out;
-  while (out.frames.size() < minFrames || out.sweeps == 0) {
-    scroll.jumpTo(0);
-    layoutPhase(window);
-    ++out.sweeps;
-    for (;;) {
-      const double before = scroll.offset();
-      const auto start = Clock::now();
-      const double charged = hooks.beforeFrame ? hooks.beforeFrame() : 0;
-      scroll.jumpTo(before + step);
-      const auto laid = Clock::now();
-      layoutPhase(window);
-      out.layouts.push_back(ms(Clock::now() - laid));
-      gtk_widget_draw(GTK_WIDGET(window.gobj()), cr->cobj());
-      out.frames.push_back(ms(Clock::now() - start) + charged);
-      if (scroll.offset() < scroll.maxExtent() && scroll.offset() != before) continue;
-      if (!hooks.grewAtOldestEnd || !hooks.grewAtOldestEnd()) break;
-    }
-  }
-  return out;
+  SweepStepper<Scroll> stepper(window, scroll, step, hooks);
+  do {
+    stepper.frame();
+  } while (!stepper.done(minFrames));
+  return stepper.result();
 }
 
 }  // namespace benchlib
