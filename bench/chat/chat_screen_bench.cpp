@@ -21,8 +21,9 @@
 // page landing) is charged to that chat's frames, whichever frame it ran in.
 //
 // Usage: chat_screen_bench MESSAGES[+MESSAGES...] [STEP_PX] [MIN_FRAMES] [OPENS] [text|mixed]
-// [memory|stored]; prints one JSON line per chat. "mixed" cycles through the bubble gallery's kinds (long text, pictures and
-// bursts of them, stickers, replies, cards and the rest) instead of plain text.
+// [memory|stored]; prints one JSON line per chat. "mixed" cycles through the bubble gallery's
+// kinds (long text, pictures and bursts of them, stickers, replies, cards and the rest) instead
+// of plain text.
 // CHAT_SCREEN_BENCH_FRAMES=FILE writes each frame's time there (ms, page landed 0/1, main loop
 // ms, layout ms); paired, to FILE.MESSAGES per chat.
 // bench/chat/run_screen.sh runs 100, 1,000 and 10,000 under Xvfb and prints the ratios.
@@ -31,11 +32,11 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -355,7 +356,7 @@ std::vector<Figures> runStored(const std::vector<FrameWindow*>& frames, const st
       const auto start = Clock::now();
       drainMainLoop();
       const double took = ms(Clock::now() - start);
-      bool mine = stateOf(self).messages.size() > before[i];
+      const bool mine = stateOf(self).messages.size() > before[i];
       std::vector<StoredChat*> others;
       for (std::size_t j = 0; j < chats.size(); ++j)
         if (j != i && stateOf(chats[j]).messages.size() > before[j]) others.push_back(&chats[j]);

@@ -46,14 +46,16 @@ bool anyNeeds(const List& list, const std::function<bool(const Message&)>& f) {
   return std::any_of(list.begin(), list.end(), f);
 }
 
+std::vector<Message> parseRows(std::vector<json> rows) {
+  std::vector<Message> out;
+  out.reserve(rows.size());
+  for (auto& r : rows) out.push_back(Message::fromJson(std::move(r)));
+  return out;
+}
+
 // An older page is parsed off the main thread, so its arrival costs the frame it lands in less.
 Task<std::vector<Message>> parseInWorker(std::vector<json> rows) {
-  return platform::runInWorker([rows = std::move(rows)]() mutable {
-    std::vector<Message> out;
-    out.reserve(rows.size());
-    for (auto& r : rows) out.push_back(Message::fromJson(std::move(r)));
-    return out;
-  });
+  return platform::runInWorker([rows = std::move(rows)]() mutable { return parseRows(std::move(rows)); });
 }
 
 ChatState settledState(bool hasMore) {
@@ -318,11 +320,8 @@ bool ChatHistory::expectsServerHistory() {
   return c->lastMessageAt || preview || c->lastMessageType;
 }
 
-std::vector<Message> ChatHistory::parseVisible(const std::vector<json>& rows) {
-  std::vector<Message> out;
-  out.reserve(rows.size());
-  for (const auto& r : rows) out.push_back(Message::fromJson(r));
-  return filterVisibleMessages(std::move(out), host_.clearedAtCutoff());
+std::vector<Message> ChatHistory::parseVisible(std::vector<json> rows) {
+  return filterVisibleMessages(parseRows(std::move(rows)), host_.clearedAtCutoff());
 }
 
 void ChatHistory::applyServerPageMerge(const std::vector<json>& rows, bool hasMore) {

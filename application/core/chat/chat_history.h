@@ -59,7 +59,7 @@ class ChatHistory {
   platform::Task<void> fillRecentGapAdditive(Timestamp before, int generation, Timestamp at);
   bool expectsServerHistory();
   void applyServerPageMerge(const std::vector<nlohmann::json>& rows, bool hasMore);
-  std::vector<Message> parseVisible(const std::vector<nlohmann::json>& rows);
+  std::vector<Message> parseVisible(std::vector<nlohmann::json> rows);
 
   ChatHost& host_;
   ChatE2eResolver& e2e_;

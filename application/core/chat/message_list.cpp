@@ -165,8 +165,11 @@ void MessageList::replace(std::size_t i, MessagePtr message) {
   Table& t = edit();
   const auto [chunk, offset] = locate(i);
   auto copy = copyOf(*t.chunks[chunk]);
+  // The filter gains the new id rather than being built again: one that still holds the old id
+  // only says "maybe" for it, and the entries decide.
+  t.filters[chunk].add(ChunkSummary::idHash(message->id));
   copy->items[offset] = std::move(message);
-  setChunk(t, chunk, std::move(copy));
+  t.chunks[chunk] = std::move(copy);
 }
 
 void MessageList::insert(std::size_t i, MessagePtr message) {

@@ -82,6 +82,13 @@ std::string stripMatches(const std::string& text, const std::vector<TextMatch>& 
 
 bool isWhite(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
+// The link patterns start with a scheme: a text without "://" holds no match (most texts; this
+// runs for each row as it is bound).
+std::vector<TextMatch> linkMatches(GRegex* re, const std::string& text) {
+  if (text.find("://") == std::string::npos) return {};
+  return matches(re, text);
+}
+
 }  // namespace
 
 std::string collapseWhiteSpace(const std::string& text) {
@@ -97,21 +104,11 @@ std::string collapseWhiteSpace(const std::string& text) {
       out += text[i++];
     }
   }
-  const auto b = out.find_first_not_of(" \t\r\n\f\v");
-  if (b == std::string::npos) return "";
-  return out.substr(b, out.find_last_not_of(" \t\r\n\f\v") - b + 1);
+  return trimmedText(out);
 }
 
-// Both patterns start with a scheme: a text without "://" holds no match (most texts; this runs
-// for each row as it is bound).
-std::vector<TextMatch> youtubeLinkMatches(const std::string& text) {
-  if (text.find("://") == std::string::npos) return {};
-  return matches(patterns()->youtube.get(), text);
-}
-std::vector<TextMatch> imdbLinkMatches(const std::string& text) {
-  if (text.find("://") == std::string::npos) return {};
-  return matches(patterns()->imdb.get(), text);
-}
+std::vector<TextMatch> youtubeLinkMatches(const std::string& text) { return linkMatches(patterns()->youtube.get(), text); }
+std::vector<TextMatch> imdbLinkMatches(const std::string& text) { return linkMatches(patterns()->imdb.get(), text); }
 
 std::vector<std::string> extractYoutubeIds(const std::string& text) {
   std::vector<std::string> out;
