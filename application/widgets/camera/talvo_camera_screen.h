@@ -27,6 +27,7 @@
 #include "application/services/camera/camera_zoom_presets.h"
 #include "application/services/camera/capture_orientation.h"
 #include "application/widgets/camera/camera_record_gesture.h"
+#include "application/widgets/camera/talvo_camera_paint.h"
 #include "platform/async/completer.h"
 #include "platform/async/guarded.h"
 #include "platform/async/timer.h"
@@ -52,8 +53,10 @@ struct TalvoCameraActions {
 };
 
 enum class CameraInitError { notFound, couldNotOpen };
-enum class CameraFlashMode { off, autoFlash, always };
 
+// The window is one unit; its member functions are grouped by what they serve:
+// talvo_camera_screen.cpp (the window, opening the camera, the look), talvo_camera_capture.cpp
+// (photos, recordings, the preview) and talvo_camera_zoom.cpp (zoom, focus, orientation).
 class TalvoCameraScreen : public Gtk::Window {
  public:
   TalvoCameraScreen(platform::state::ProviderContainer& container, Gtk::Window* parent, TalvoCameraActions actions);
@@ -128,9 +131,6 @@ class TalvoCameraScreen : public Gtk::Window {
   void refreshRecordingChrome();
   void rebuildZoomChips();
   bool drawPreview(const Cairo::RefPtr<Cairo::Context>& cr);
-  void drawFocusRing(const Cairo::RefPtr<Cairo::Context>& cr);
-  bool drawShutter(const Cairo::RefPtr<Cairo::Context>& cr);
-  bool drawLock(const Cairo::RefPtr<Cairo::Context>& cr);
   bool videoStabilizationPref() const;
   void applyVideoStabilization(bool on);
   void keepScreenOn(bool on);
