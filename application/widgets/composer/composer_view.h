@@ -233,6 +233,10 @@ class ComposerView : public Gtk::Box, private ComposerHost {
   void onClipboardChipTap();
   bool expandedLayout() const;
   platform::Task<void> dropSequence(std::vector<std::string> paths);
+  // A file of no media kind goes as a file; a picture or video through the preview.
+  platform::Task<void> sendOrPreviewFile(std::string path);
+  // The preview of a gallery item for callers that do not ask whether it was sent.
+  platform::Task<void> openUtGalleryItem(UtGalleryItem item);
   platform::Task<std::vector<std::string>> choosePaths(FilePickRequest request);
   platform::Task<std::optional<AppUser>> pickPerson();
   platform::Task<std::optional<std::size_t>> pickLiveDuration();
