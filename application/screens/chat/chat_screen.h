@@ -1,8 +1,10 @@
 #pragma once
-// The conversation page: header (or the selection bar), the pinned banner, the message list
+// The conversation page: header (or the selection bar), the banners under it, the message list
 // with its scroll chrome (scroll-down button and count, jump-to-unread chip, floating date
-// label), and the input row. Its state and rules are ChatScreenController's;
-// this class draws them and hands user actions back.
+// label) over the wallpaper, and the composer. Its state and rules are ChatScreenController's;
+// this class draws them and hands user actions back. Its parts: ChatScreenHeader,
+// ChatScreenBanners, ChatScreenBackdrop and ChatMessageActions; the page's own member functions
+// are grouped by what they serve in chat_screen*.cpp (see the folder's README).
 #include <memory>
 #include <optional>
 #include <set>
@@ -32,7 +34,11 @@
 #include "application/screens/chat/chat_deploy_warning_bubble.h"
 #include "application/screens/chat/chat_effect_layer.h"
 #include "application/screens/chat/chat_header_glyphs.h"
+#include "application/screens/chat/chat_message_actions.h"
 #include "application/screens/chat/chat_message_list.h"
+#include "application/screens/chat/chat_screen_backdrop.h"
+#include "application/screens/chat/chat_screen_banners.h"
+#include "application/screens/chat/chat_screen_header.h"
 #include "application/screens/e2e/e2e_key_mismatch_warning.h"
 #include "application/screens/e2e/e2e_lock_inline_badge.h"
 #include "application/core/appearance/chat_wallpaper_rotation.h"
@@ -86,21 +92,21 @@ class ChatScreen : public Gtk::Box {
   static void notifyLifecycle(const std::string& state);
 
   // What the page shows (tests read these as a user would).
-  std::string headerTitle() const { return title_.get_text(); }
+  std::string headerTitle() const { return header_.title(); }
   // The lock after the title, shown while the conversation is end-to-end encrypted.
-  const E2eLockInlineBadge& headerLockBadge() const { return *lockBadge_; }
-  const OrlaineLocationPeekBadge& headerPeekBadge() const { return *peekBadge_; }
-  std::string headerSubtitle() const { return carSubtitle_.get_visible() ? carSubtitle_.get_text() : subtitle_.get_text(); }
+  const E2eLockInlineBadge& headerLockBadge() const { return header_.lockBadge(); }
+  const OrlaineLocationPeekBadge& headerPeekBadge() const { return header_.peekBadge(); }
+  std::string headerSubtitle() const { return header_.subtitle(); }
   // The rotating subtitle of a partner who drives.
-  const CarPresenceSubtitle& carSubtitle() const { return carSubtitle_; }
+  const CarPresenceSubtitle& carSubtitle() const { return header_.carSubtitle(); }
   // The header's actions as shown, left to right, and their buttons.
-  std::vector<ChatHeaderAction> headerActions() const { return shownActions_; }
-  Gtk::Button& stopReadingButton() { return stopReading_; }
-  Gtk::Button& readAloudButton() { return readAloud_; }
-  Gtk::Button& carReadingButton() { return carReading_; }
-  Gtk::Button& kittenPawButton() { return kittenPaw_; }
-  bool readAloudIconActive() const { return readAloudGlyph_.active(); }
-  bool carIconFilled() const { return carGlyph_.active(); }
+  std::vector<ChatHeaderAction> headerActions() const { return header_.actions(); }
+  Gtk::Button& stopReadingButton() { return header_.stopReadingButton(); }
+  Gtk::Button& readAloudButton() { return header_.readAloudButton(); }
+  Gtk::Button& carReadingButton() { return header_.carReadingButton(); }
+  Gtk::Button& kittenPawButton() { return header_.kittenPawButton(); }
+  bool readAloudIconActive() const { return header_.readAloudIconActive(); }
+  bool carIconFilled() const { return header_.carIconFilled(); }
   // The header's read-aloud and car buttons, and the stop button.
   void toggleReadAloudAuto();
   void toggleCarReading();
@@ -108,29 +114,29 @@ class ChatScreen : public Gtk::Box {
   // A tap reading from this message (what a bubble's double tap does while reading is on).
   void readAloudFrom(const Message& m);
   // The title block (picture and titles): a tap opens the contact's or the group's details.
-  Gtk::Button& headerTitleButton() { return titleTap_; }
+  Gtk::Button& headerTitleButton() { return header_.titleButton(); }
   // A nudge received for the open chat: a wave runs up through its rows for 2.02 s.
   static void playNudgeWave(const std::string& conversationId);
   bool nudgeWaveRunning() const;
   // What a long press on the title does: the nudge sheet, then the nudge.
   void nudge();
-  bool selectionBarShown() const { return headerStack_.get_visible_child_name() == "selection"; }
-  std::string selectionTitle() const { return selectionTitle_.get_text(); }
-  Gtk::Button& selectionDeleteButton() { return selectionDelete_; }
-  Gtk::Button& selectionForwardButton() { return selectionForward_; }
+  bool selectionBarShown() const { return header_.selectionShown(); }
+  std::string selectionTitle() const { return header_.selectionTitle(); }
+  Gtk::Button& selectionDeleteButton() { return header_.selectionDeleteButton(); }
+  Gtk::Button& selectionForwardButton() { return header_.selectionForwardButton(); }
   E2eKeyMismatchBanner& keyMismatchBanner() { return *keyBanner_; }
-  bool pinnedBannerShown() const { return pinnedBanner_.get_visible(); }
+  bool pinnedBannerShown() const { return banners_->pinnedBanner().get_visible(); }
   // The stack under the header: pet danger panel, pinned banner, live-location banner.
-  KittenDangerPanel& dangerPanel() { return *dangerPanel_; }
-  LiveLocationPinnedBanner& liveLocationBanner() { return *liveBanner_; }
+  KittenDangerPanel& dangerPanel() { return banners_->dangerPanel(); }
+  LiveLocationPinnedBanner& liveLocationBanner() { return banners_->liveBanner(); }
   LiveLocationMiniMapOverlay& miniMap() { return *miniMap_; }
   // Car mode's quick replies above the composer and the altitude bubble over the messages.
   CarQuickRepliesBar& carQuickReplies() { return *carReplies_; }
   CarAltitudeBubble& altitudeBubble() { return *altitudeBubble_; }
-  int pinnedBannerTop() const { return pinnedBanner_.get_margin_top(); }
-  int liveLocationBannerTop() const { return liveBanner_->get_margin_top(); }
-  std::string pinnedBannerText() const { return pinnedText_.get_text(); }
-  Gtk::Button& pinnedDismissButton() { return pinnedDismiss_; }
+  int pinnedBannerTop() const { return banners_->pinnedBanner().get_margin_top(); }
+  int liveLocationBannerTop() const { return banners_->liveBanner().get_margin_top(); }
+  std::string pinnedBannerText() const { return banners_->pinnedText(); }
+  Gtk::Button& pinnedDismissButton() { return banners_->pinnedDismissButton(); }
   // Opens the pinned message's sheet (what a tap on the banner does).
   void openPinnedSheet();
   bool scrollDownShown() const { return scrollDownWrap_.get_visible(); }
@@ -140,19 +146,19 @@ class ChatScreen : public Gtk::Box {
   std::string jumpToUnreadText() const { return jumpUnread_.get_label(); }
   ChatDeployWarningBubble& deployWarning() { return deployWarning_; }
   // The conversation's photo wallpaper behind the message area (its local file, or "").
-  std::string wallpaperPath() const { return wallpaper_.hasPhoto() ? wallpaper_.photoPath() : std::string(); }
+  std::string wallpaperPath() const { return wallpaper().hasPhoto() ? wallpaper().photoPath() : std::string(); }
   // The wallpaper layer and, for a playlist, its rotation (which photo, the timer).
-  const ChatWallpaperBackground& wallpaper() const { return wallpaper_; }
-  const ChatWallpaperRotation& wallpaperRotation() const { return *rotation_; }
-  bool wallpaperActive() const { return wallFrame_.photoShowing(); }
+  const ChatWallpaperBackground& wallpaper() const { return backdrop_.wallpaper(); }
+  const ChatWallpaperRotation& wallpaperRotation() const { return backdrop_.rotation(); }
+  bool wallpaperActive() const { return backdrop_.photoShowing(); }
   // The seasonal layer over the whole page (its selection is the chat's theme).
-  SeasonalDecorOverlay& seasonalDecor() { return seasonal_; }
+  SeasonalDecorOverlay& seasonalDecor() { return backdrop_.seasonalDecor(); }
   // The media quick offer's card, shown while an offer is present.
   MediaQuickOfferOverlay& quickOfferCard() { return *offerCard_; }
   bool quickOfferShown() const { return offerCard_->get_visible(); }
   int quickOfferBottom() const { return offerBottom_; }
   // Shown in chats with a bot member while the assistant works on the server for this chat.
-  OrlaineServerActivityBanner& assistantBanner() { return *assistantBanner_; }
+  OrlaineServerActivityBanner& assistantBanner() { return banners_->assistantBanner(); }
   // Files dropped on the conversation (a text/uri-list); the composer sends them in the expanded
   // layout while online.
   void dropFiles(const std::string& uriList);
@@ -165,7 +171,7 @@ class ChatScreen : public Gtk::Box {
   void openSearch();
   // Opens the shared-media grid; a reply picked there starts the reply here.
   void openMediaGrid();
-  Gtk::Button& mediaGridButton() { return mediaGridButton_; }
+  Gtk::Button& mediaGridButton() { return header_.mediaGridButton(); }
   void openMessageMedia(const Message& m);
   void onGalleryPick(const SharedMediaPopResult& pick);
   // The message menu's actions, as its items call them.
@@ -178,52 +184,42 @@ class ChatScreen : public Gtk::Box {
   bool on_key_press_event(GdkEventKey* event) override;
 
  private:
+  // chat_screen.cpp: the page, its state and its lifecycle.
   void build();
-  void onListTap(double x, double y);
+  ChatScreenHeaderActions headerCallbacks();
   void bindState();
   void onChatState(const ChatState& state);
-  void onControllerChanged();
-  void onChrome(const ScrollChromeState& chrome);
+  void updateTyping();
+  void updateBody();
   void updateHeader();
-  void updateReadAloudTap();
-  void onSpeakingMessage(const std::optional<std::string>& id);
-  platform::Task<void> speakMessages(std::vector<Message> messages, bool group, bool replace);
-  std::string senderDisplayName(const std::string& userId) const;
-  ReadAloudSwitches readAloudSwitches() const;
-  bool petTrackingAvailable() const;
   void openHeaderDetails();
   void updatePinnedBanner();
   void updateBannerStack();
   void updateAssistantBanner();
-  void updateWallpaper();
-  void applyWallpaperFrame();
-  void followRoute();
-  void updateSeasonal();
+  void updateReadAloudTap();
+  platform::Task<void> speakMessages(std::vector<Message> messages, bool group, bool replace);
+  void syncRestoreConversation(std::optional<std::string> conversationId);
+  void onLifecycle(const std::string& state);
+  // chat_screen_list_host.cpp: the message area, its chrome, the rows and their rebinds.
+  void buildMessageArea();
+  void onListTap(double x, double y);
+  void onControllerChanged();
+  void onChrome(const ScrollChromeState& chrome);
+  void onSpeakingMessage(const std::optional<std::string>& id);
+  ChatRowModel modelFor(const MessageList& messages, std::size_t i) const;
+  const Message* findMessage(const std::string& id) const;
+  // chat_screen_actions.cpp: the bubbles' menu.
+  void onBubbleAction(vantrel::MessageAction action, const Message& message);
+  // chat_screen_composer.cpp: what stands around the composer.
+  void buildComposer();
+  ComposerInputs composerInputs() const;
+  void openVoiceSheet();
+  void updateCarElements();
+  platform::Task<void> sendQuickReply(std::string text);
   void updateQuickOffer();
   void sendQuickOffer();
   void editQuickOffer();
   bool placeQuickOffer(Gtk::Widget* child, Gdk::Rectangle& at);
-  void updateTyping();
-  void updateBody();
-  void onBubbleAction(vantrel::MessageAction action, const Message& message);
-  ComposerInputs composerInputs() const;
-  void updateCarElements();
-  platform::Task<void> sendQuickReply(std::string text);
-  ChatRowModel modelFor(const MessageList& messages, std::size_t i) const;
-  const Message* findMessage(const std::string& id) const;
-  platform::Task<void> pin(Message message);
-  platform::Task<void> dismissPin();
-  platform::Task<void> deleteOne(Message message);
-  platform::Task<void> retry(Message message);
-  platform::Task<void> changeStickerSize(Message message);
-  platform::Task<void> changeBubbleEffect(Message message);
-  platform::Task<void> saveMessageMedia(Message message);
-  platform::Task<void> transcribe(Message message);
-  platform::Task<void> translate(Message message);
-  void openVoiceSheet();
-  void syncRestoreConversation(std::optional<std::string> conversationId);
-  void onLifecycle(const std::string& state);
-  bool hungarian() const { return hungarian_; }
 
   std::string conversationId_;
   // The hidden message ids as a set for the row models: built on first use after each change.
@@ -236,77 +232,31 @@ class ChatScreen : public Gtk::Box {
   std::unique_ptr<LinkPreviewCardStore> previewCards_;  // the rows' link cards; outlives the list
   std::unique_ptr<ChatMessageList> list_;
   std::unique_ptr<ChatScreenController> controller_;
+  ChatMessageActions actions_;
   ComposerView* composer_ = nullptr;
   std::string composerReplyId_, composerEditId_;
   VoiceRecordPullController voicePull_;
   std::unique_ptr<VoiceRecordSheet> voiceSheet_;
 
-  // Header and selection bar.
-  Gtk::Stack headerStack_;
-  Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 6};
-  Gtk::Button back_;
-  Gtk::Button titleTap_;
-  Glib::RefPtr<Gtk::GestureLongPress> titleLongPress_;
-  // Taps on the message list (a press and release within the drag threshold).
-  Glib::RefPtr<Gtk::GestureDrag> listTap_;
-  bool listTapMoved_ = false;
-  bool titleLongPressed_ = false;
-  Gtk::Box titleBlock_{Gtk::ORIENTATION_HORIZONTAL, 10};
-  AvatarView* headerAvatar_ = nullptr;
-  Gtk::Box titles_{Gtk::ORIENTATION_VERTICAL, 0};
-  Gtk::Box titleRow_{Gtk::ORIENTATION_HORIZONTAL, 0};
-  Gtk::Label title_, subtitle_;
-  E2eLockInlineBadge* lockBadge_ = nullptr;
-  OrlaineLocationPeekBadge* peekBadge_ = nullptr;
-  CarPresenceSubtitle carSubtitle_;
-  Gtk::Button searchButton_, linksButton_, mediaGridButton_;
-  Gtk::Box actions_{Gtk::ORIENTATION_HORIZONTAL, 0};
-  Gtk::Button stopReading_, readAloud_, carReading_, kittenPaw_;
-  ChatHeaderGlyph readAloudGlyph_{ChatHeaderGlyph::Kind::readAloud};
-  ChatHeaderGlyph carGlyph_{ChatHeaderGlyph::Kind::car};
-  ChatHeaderGlyph pawGlyph_{ChatHeaderGlyph::Kind::paw};
-  std::vector<ChatHeaderAction> shownActions_;
-  std::optional<std::string> shownSpeaking_;
-  Gtk::Box selectionBar_{Gtk::ORIENTATION_HORIZONTAL, 6};
-  Gtk::Button selectionCancel_;
-  Gtk::Label selectionTitle_;
-  Gtk::Button selectionForward_, selectionDelete_;
-
-  // Search panel.
-
-  // Pinned banner.
-  Gtk::EventBox pinnedBanner_;
-  Gtk::Box pinnedRow_{Gtk::ORIENTATION_HORIZONTAL, 6};
-  Gtk::Label pinnedLabel_, pinnedText_;
-  Gtk::Button pinnedDismiss_;
-  std::unique_ptr<OrlaineServerActivityBanner> assistantBanner_;
-  std::unique_ptr<KittenDangerPanel> dangerPanel_;
-  std::unique_ptr<LiveLocationPinnedBanner> liveBanner_;
+  // Header or selection bar, and the banners under it.
+  ChatScreenHeader header_;
+  std::unique_ptr<ChatScreenBanners> banners_;
   std::unique_ptr<LiveLocationMiniMapOverlay> miniMap_;
   // This device's key against the account's, and refused sender keys of this conversation.
   std::unique_ptr<E2eKeyMismatchBanner> keyBanner_;
 
   // Message area, over the wallpaper that its frame paints first.
-  ChatWallpaperChrome wallFrame_;
-  ChatWallpaperBackground wallpaper_;
-  int wallpaperRequest_ = 0;
-  std::unique_ptr<ChatWallpaperRotation> rotation_;
-  ChatWallpaperSettings wallSettings_;
-  // The active photo's local file, for the id it was looked up for.
-  std::optional<std::string> wallLocalFor_, wallLocalPath_;
-  // The page route the chat lies on; another page over it stops the rotation.
-  const AppRoute* route_ = nullptr;
-  std::uint64_t routeSub_ = 0;
+  ChatScreenBackdrop backdrop_;
   Gtk::Overlay area_;  // the message area over every page of body_
-  SeasonalDecorOverlay seasonal_;
-  std::optional<std::optional<std::string>> seasonalPartner_;
-  platform::Subscription seasonalSub_;
   std::unique_ptr<MediaQuickOfferOverlay> offerCard_;
   int offerBottom_ = 4;
   Gtk::Stack body_;
   Gtk::Spinner loader_;
   Gtk::Box empty_{Gtk::ORIENTATION_VERTICAL, 8};
   Gtk::Overlay overlay_;
+  // Taps on the message list (a press and release within the drag threshold).
+  Glib::RefPtr<Gtk::GestureDrag> listTap_;
+  bool listTapMoved_ = false;
   Gtk::Label floatingDate_;
   Gtk::Button jumpUnread_;
   Gtk::Overlay scrollDownWrap_;
@@ -323,6 +273,7 @@ class ChatScreen : public Gtk::Box {
   std::optional<std::string> shownHighlight_, shownDivider_;
   bool shownDividerVisible_ = false;
   std::set<std::string> shownSelection_;
+  std::optional<std::string> shownSpeaking_;
   bool typing_ = false;
   std::optional<std::size_t> newestIncoming_;  // list position of the newest incoming message
   bool closing_ = false;
