@@ -5,14 +5,11 @@
 #include <numbers>
 
 #include "application/core/chat/bubbles/receipt_mark.h"
+#include "application/widgets/bubbles/bubble_icons.h"
 #include "application/widgets/bubbles/bubble_layout.h"
 
 namespace vantrel {
 namespace {
-
-void setArgb(cairo_t* cr, Argb c) {
-  cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0, ((c >> 24) & 0xFF) / 255.0);
-}
 
 void paintImage(cairo_t* cr, const BubblePaintOp& op, cairo_surface_t* s) {
   const double iw = cairo_image_surface_get_width(s), ih = cairo_image_surface_get_height(s);
@@ -52,7 +49,36 @@ void paintText(cairo_t* cr, const BubblePaintOp& op) {
     pango_cairo_show_layout(cr, l);
     cairo_restore(cr);
   }
-  setArgb(cr, op.colour);
+  setSourceArgb(cr, op.colour);
+  pango_cairo_show_layout(cr, l);
+  cairo_restore(cr);
+}
+
+// A blur approximated by stacked rounded rects that shrink inward, each adding a share of the alpha.
+void paintSoftShadow(cairo_t* cr, const BubblePaintOp& op) {
+  const double blur = std::max(0.0, op.width);
+  const int layers = std::max(1, static_cast<int>(std::ceil(blur)));
+  const double alpha = ((op.colour >> 24) & 0xFF) / 255.0;
+  for (int i = 0; i < layers; ++i) {
+    const double grow = blur / 2 * (1 - (i + 0.5) / layers);
+    const BubbleRect r{op.rect.x - grow, op.rect.y - grow, op.rect.w + 2 * grow, op.rect.h + 2 * grow};
+    const CornerRadii k{op.radii.topLeft + grow, op.radii.topRight + grow, op.radii.bottomRight + grow, op.radii.bottomLeft + grow};
+    bubbleRoundedRect(cr, r, k);
+    cairo_set_source_rgba(cr, ((op.colour >> 16) & 0xFF) / 255.0, ((op.colour >> 8) & 0xFF) / 255.0, (op.colour & 0xFF) / 255.0,
+                          alpha / layers * 1.6);
+    cairo_fill(cr);
+  }
+}
+
+// The glyph of an emoji that cannot play, centred in its box.
+void paintEmojiGlyph(cairo_t* cr, const BubblePaintOp& op) {
+  PangoLayout* l = op.emojiGlyph ? op.emojiGlyph->layout() : nullptr;
+  if (!l) return;
+  PangoRectangle logical;
+  pango_layout_get_pixel_extents(l, nullptr, &logical);
+  cairo_save(cr);
+  cairo_translate(cr, op.rect.x + (op.rect.w - logical.width) / 2, op.rect.y + (op.rect.h - logical.height) / 2);
+  setSourceArgb(cr, 0xFF000000);
   pango_cairo_show_layout(cr, l);
   cairo_restore(cr);
 }
@@ -82,7 +108,7 @@ void paintReceiptMark(cairo_t* cr, double x, double y, ReceiptState state, bool 
   for (const auto& s : receiptMarkSteps(state, 11)) {
     cairo_set_operator(cr, s.erase ? CAIRO_OPERATOR_DEST_OUT : CAIRO_OPERATOR_OVER);
     if (s.erase) cairo_set_source_rgba(cr, 0, 0, 0, 1);
-    else setArgb(cr, c);
+    else setSourceArgb(cr, c);
     switch (s.kind) {
       case ReceiptStep::ring:
         cairo_set_line_width(cr, s.strokeWidth);
@@ -113,202 +139,6 @@ void paintReceiptMark(cairo_t* cr, double x, double y, ReceiptState state, bool 
   cairo_restore(cr);
 }
 
-void paintBubbleIcon(cairo_t* cr, BubbleIcon icon, const BubbleRect& r, Argb colour) {
-  constexpr double pi = std::numbers::pi;
-  cairo_save(cr);
-  cairo_translate(cr, r.x, r.y);
-  cairo_scale(cr, r.w / 24, r.h / 24);
-  setArgb(cr, colour);
-  cairo_set_line_width(cr, 2);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  switch (icon) {
-    case BubbleIcon::play:
-      cairo_move_to(cr, 7, 4);
-      cairo_line_to(cr, 20, 12);
-      cairo_line_to(cr, 7, 20);
-      cairo_close_path(cr);
-      cairo_fill(cr);
-      break;
-    case BubbleIcon::forward:
-      cairo_move_to(cr, 14, 5);
-      cairo_line_to(cr, 21, 12);
-      cairo_line_to(cr, 14, 19);
-      cairo_move_to(cr, 21, 12);
-      cairo_curve_to(cr, 10, 12, 4, 13, 3, 20);
-      cairo_stroke(cr);
-      break;
-    case BubbleIcon::replyArrow:
-      cairo_move_to(cr, 10, 5);
-      cairo_line_to(cr, 3, 12);
-      cairo_line_to(cr, 10, 19);
-      cairo_move_to(cr, 3, 12);
-      cairo_curve_to(cr, 14, 12, 20, 13, 21, 20);
-      cairo_stroke(cr);
-      break;
-    case BubbleIcon::pencil:
-      cairo_move_to(cr, 4, 20);
-      cairo_line_to(cr, 5, 15);
-      cairo_line_to(cr, 16, 4);
-      cairo_line_to(cr, 20, 8);
-      cairo_line_to(cr, 9, 19);
-      cairo_close_path(cr);
-      cairo_stroke(cr);
-      break;
-    case BubbleIcon::globe:
-      cairo_arc(cr, 11, 11, 7, 0, 2 * pi);
-      cairo_move_to(cr, 4, 11);
-      cairo_line_to(cr, 18, 11);
-      cairo_move_to(cr, 16, 16);
-      cairo_line_to(cr, 21, 21);
-      cairo_stroke(cr);
-      break;
-    case BubbleIcon::translate:
-      cairo_move_to(cr, 3, 6);
-      cairo_line_to(cr, 13, 6);
-      cairo_move_to(cr, 8, 3);
-      cairo_line_to(cr, 8, 6);
-      cairo_move_to(cr, 11, 6);
-      cairo_curve_to(cr, 10, 12, 7, 15, 3, 17);
-      cairo_move_to(cr, 12, 21);
-      cairo_line_to(cr, 16.5, 10);
-      cairo_line_to(cr, 21, 21);
-      cairo_stroke(cr);
-      break;
-    case BubbleIcon::person:
-      cairo_arc(cr, 12, 8, 4.5, 0, 2 * pi);
-      cairo_fill(cr);
-      cairo_move_to(cr, 3, 21);
-      cairo_curve_to(cr, 4, 13, 20, 13, 21, 21);
-      cairo_close_path(cr);
-      cairo_fill(cr);
-      break;
-    case BubbleIcon::pin:
-      cairo_move_to(cr, 12, 22);
-      cairo_curve_to(cr, 5, 14, 4, 11, 4, 9);
-      cairo_arc(cr, 12, 9, 8, pi, 2 * pi);
-      cairo_curve_to(cr, 20, 11, 19, 14, 12, 22);
-      cairo_fill(cr);
-      cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
-      cairo_arc(cr, 12, 9, 3, 0, 2 * pi);
-      cairo_fill(cr);
-      break;
-    case BubbleIcon::expand:
-      cairo_move_to(cr, 14, 4);
-      cairo_line_to(cr, 20, 4);
-      cairo_line_to(cr, 20, 10);
-      cairo_move_to(cr, 20, 4);
-      cairo_line_to(cr, 13, 11);
-      cairo_move_to(cr, 10, 20);
-      cairo_line_to(cr, 4, 20);
-      cairo_line_to(cr, 4, 14);
-      cairo_move_to(cr, 4, 20);
-      cairo_line_to(cr, 11, 13);
-      cairo_stroke(cr);
-      break;
-    case BubbleIcon::file:
-      cairo_move_to(cr, 6, 3);
-      cairo_line_to(cr, 14, 3);
-      cairo_line_to(cr, 19, 8);
-      cairo_line_to(cr, 19, 21);
-      cairo_line_to(cr, 6, 21);
-      cairo_close_path(cr);
-      cairo_move_to(cr, 14, 3);
-      cairo_line_to(cr, 14, 8);
-      cairo_line_to(cr, 19, 8);
-      cairo_stroke(cr);
-      break;
-    case BubbleIcon::copy:
-      cairo_rectangle(cr, 8, 8, 12, 13);
-      cairo_move_to(cr, 5, 16);
-      cairo_line_to(cr, 4, 16);
-      cairo_line_to(cr, 4, 3);
-      cairo_line_to(cr, 15, 3);
-      cairo_line_to(cr, 15, 5);
-      cairo_stroke(cr);
-      break;
-    case BubbleIcon::download:
-      cairo_move_to(cr, 12, 3);
-      cairo_line_to(cr, 12, 15);
-      cairo_move_to(cr, 7, 10);
-      cairo_line_to(cr, 12, 15);
-      cairo_line_to(cr, 17, 10);
-      cairo_move_to(cr, 4, 20);
-      cairo_line_to(cr, 20, 20);
-      cairo_stroke(cr);
-      break;
-    case BubbleIcon::robot:
-      cairo_rectangle(cr, 5, 8, 14, 11);
-      cairo_move_to(cr, 12, 4);
-      cairo_line_to(cr, 12, 8);
-      cairo_stroke(cr);
-      cairo_arc(cr, 9.5, 13, 1.5, 0, 2 * pi);
-      cairo_arc(cr, 14.5, 13, 1.5, 0, 2 * pi);
-      cairo_fill(cr);
-      break;
-    case BubbleIcon::sparkle:
-      cairo_move_to(cr, 12, 1);
-      cairo_curve_to(cr, 13, 9, 15, 11, 23, 12);
-      cairo_curve_to(cr, 15, 13, 13, 15, 12, 23);
-      cairo_curve_to(cr, 11, 15, 9, 13, 1, 12);
-      cairo_curve_to(cr, 9, 11, 11, 9, 12, 1);
-      cairo_fill(cr);
-      break;
-    case BubbleIcon::album:
-      cairo_rectangle(cr, 3, 5, 18, 14);
-      cairo_stroke(cr);
-      cairo_move_to(cr, 5, 17);
-      cairo_line_to(cr, 10, 11);
-      cairo_line_to(cr, 14, 15);
-      cairo_line_to(cr, 16, 13);
-      cairo_line_to(cr, 19, 17);
-      cairo_close_path(cr);
-      cairo_fill(cr);
-      break;
-    case BubbleIcon::wave:
-      for (int i = 0; i < 24; ++i) {
-        const double hgt = 3 + 8 * std::fabs(std::sin(i * 0.9));
-        cairo_rectangle(cr, i * 1.0, 12 - hgt / 2, 0.6, hgt);
-      }
-      cairo_fill(cr);
-      break;
-  }
-  cairo_restore(cr);
-}
-
-namespace {
-
-// A blur approximated by stacked rounded rects that shrink inward, each adding a share of the alpha.
-void paintSoftShadow(cairo_t* cr, const BubblePaintOp& op) {
-  const double blur = std::max(0.0, op.width);
-  const int layers = std::max(1, static_cast<int>(std::ceil(blur)));
-  const double alpha = ((op.colour >> 24) & 0xFF) / 255.0;
-  for (int i = 0; i < layers; ++i) {
-    const double grow = blur / 2 * (1 - (i + 0.5) / layers);
-    const BubbleRect r{op.rect.x - grow, op.rect.y - grow, op.rect.w + 2 * grow, op.rect.h + 2 * grow};
-    const CornerRadii k{op.radii.topLeft + grow, op.radii.topRight + grow, op.radii.bottomRight + grow, op.radii.bottomLeft + grow};
-    bubbleRoundedRect(cr, r, k);
-    cairo_set_source_rgba(cr, ((op.colour >> 16) & 0xFF) / 255.0, ((op.colour >> 8) & 0xFF) / 255.0, (op.colour & 0xFF) / 255.0,
-                          alpha / layers * 1.6);
-    cairo_fill(cr);
-  }
-}
-
-// The glyph of an emoji that cannot play, centred in its box.
-void paintEmojiGlyph(cairo_t* cr, const BubblePaintOp& op) {
-  PangoLayout* l = op.emojiGlyph ? op.emojiGlyph->layout() : nullptr;
-  if (!l) return;
-  PangoRectangle logical;
-  pango_layout_get_pixel_extents(l, nullptr, &logical);
-  cairo_save(cr);
-  cairo_translate(cr, op.rect.x + (op.rect.w - logical.width) / 2, op.rect.y + (op.rect.h - logical.height) / 2);
-  setArgb(cr, 0xFF000000);
-  pango_cairo_show_layout(cr, l);
-  cairo_restore(cr);
-}
-
-}  // namespace
-
 void paintBubbleLayout(cairo_t* cr, const BubbleLayout& layout, const BubbleImageLookup& image, const BubbleImageFailed& failed,
                        const BubbleCardPainter& card, const BubbleEmojiPainter& emoji) {
   for (const auto& op : layout.ops) {
@@ -320,13 +150,13 @@ void paintBubbleLayout(cairo_t* cr, const BubbleLayout& layout, const BubbleImag
     switch (op.kind) {
       case BubblePaintOp::fill:
         bubbleRoundedRect(cr, op.rect, op.radii);
-        setArgb(cr, op.colour);
+        setSourceArgb(cr, op.colour);
         cairo_fill(cr);
         break;
       case BubblePaintOp::stroke:
         if (op.width <= 0) break;
         bubbleRoundedRect(cr, op.rect, op.radii);
-        setArgb(cr, op.colour);
+        setSourceArgb(cr, op.colour);
         cairo_set_line_width(cr, op.width);
         cairo_stroke(cr);
         break;

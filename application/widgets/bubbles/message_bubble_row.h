@@ -9,7 +9,6 @@
 
 #include <functional>
 #include <cstdint>
-#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,6 +21,7 @@
 #include "application/widgets/bubbles/bubble_emoji_player.h"
 #include "application/widgets/bubbles/bubble_image_store.h"
 #include "application/widgets/bubbles/bubble_layout.h"
+#include "application/widgets/bubbles/bubble_layout_cache.h"
 #include "application/widgets/bubbles/message_action_menu.h"
 #include "platform/async/guarded.h"
 #include "platform/async/task.h"
@@ -67,41 +67,6 @@ struct BubbleMotionRecord {
   MessagePtr deleteSnapshot;  // the message as it was before it was deleted, while that runs
 };
 using BubbleMotionLedger = std::map<std::string, BubbleMotionRecord>;
-
-// Plans cached by message id and width; an entry is reused while the message (the same shared
-// record), the row's inputs and the style are unchanged. Past `capacity` (a long scroll, or a
-// window resized by dragging through hundreds of widths) the least recently used plan goes, one
-// per new plan, so no single frame frees hundreds of them.
-class BubbleLayoutCache {
- public:
-  explicit BubbleLayoutCache(std::size_t capacity = 1024) : capacity_(capacity) {}
-  std::shared_ptr<const BubbleLayout> get(const BubbleRowInput& in, double width, const BubbleStyle& style, bool expanded,
-                                          const BubblePreviewPlanner* previews = nullptr);
-  void clear() {
-    entries_.clear();
-    byUse_.clear();
-  }
-  // Drops a message's plans at every width.
-  void forget(const std::string& messageId);
-  std::size_t size() const { return entries_.size(); }
-  std::size_t hits() const { return hits_; }
-  std::size_t misses() const { return misses_; }
-
- private:
-  struct Entry {
-    BubbleRowInput input;
-    BubbleStyle style;
-    bool expanded = false;
-    std::shared_ptr<const BubbleLayout> layout;
-    std::list<std::string>::iterator use;  // its key's place in byUse_
-  };
-  std::size_t capacity_;
-  std::map<std::string, Entry> entries_;  // "id|width"
-  std::list<std::string> byUse_;  // the keys, most recently used first
-  std::size_t hits_ = 0, misses_ = 0;
-};
-
-bool sameBubbleRowInput(const BubbleRowInput& a, const BubbleRowInput& b);
 
 // Shared by the rows of one list.
 struct BubbleRowContext {
