@@ -10,6 +10,7 @@
 namespace runner {
 
 const std::vector<PluginEntry>& pluginTable() {
+  // Clipboard, screen retriever and URL launcher answer; the library does the other six's work in-process (README.md).
   static const std::vector<PluginEntry> table = {
       {"audio_player", plugins::registerAudioPlayer},
       {"file_drop", plugins::registerFileDrop},

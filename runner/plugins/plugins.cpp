@@ -46,6 +46,7 @@ engine::Value monitorJson(GdkMonitor* monitor, bool primary) {
 
 std::string channelName(const std::string& pluginName) { return "one.brennic.vantrel/" + pluginName; }
 
+// The library does this work in-process; registered for the plug-in order only (runner/README.md).
 void registerAudioPlayer(engine::PluginRegistrar& r) { noPlatformSide(r); }
 void registerFileDrop(engine::PluginRegistrar& r) { noPlatformSide(r); }
 void registerFileSelector(engine::PluginRegistrar& r) { noPlatformSide(r); }

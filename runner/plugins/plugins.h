@@ -1,7 +1,9 @@
 #pragma once
 // The platform plug-ins loaded with the runner. Each registers its channel
-// "one.brennic.vantrel/<name>" on the registrar's messenger; a plug-in whose platform side is
-// not there yet registers no handler, so its calls answer "not implemented".
+// "one.brennic.vantrel/<name>" on the registrar's messenger. Clipboard, screen retriever and URL
+// launcher answer calls; the other six register no handler (their calls answer "not
+// implemented"): the library does that work in-process, and they stand for the plug-in order
+// only (runner/README.md).
 
 #include "engine/plugin_registry.h"
 

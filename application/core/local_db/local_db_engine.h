@@ -103,6 +103,9 @@ class LocalDbEngine {
                             const std::string& version, int64_t nowMs);
 
  private:
+  // The operations are defined in local_db_engine.cpp (whole database, snapshots, messages),
+  // local_db_engine_unsent.cpp (outbox, drafts) and local_db_engine_records.cpp (the rest).
+  static bool isSealed(const std::string& text);
   std::string seal(const std::string& text) const;
   // Unsent work (outbox payloads, drafts): in clear under a provisional key, so that the run
   // with the real key can still send it; that run seals it (purgeUnreadableSealedRows).

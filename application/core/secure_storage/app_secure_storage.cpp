@@ -41,6 +41,17 @@ AppSecureStorage::ErrorClass AppSecureStorage::classify(std::exception_ptr e, st
   return ErrorClass::Other;
 }
 
+AppSecureStorage::ErrorClass AppSecureStorage::absorbFailure(std::exception_ptr failure, const char* op,
+                                                             const std::string& key, std::string* text, bool recover) {
+  const ErrorClass kind = classify(std::move(failure), text);
+  if (kind == ErrorClass::Locked) enterMemoryOnly();
+  if (kind == ErrorClass::Corruption && recover) {
+    debugLine(std::string("AppSecureStorage: ") + op + " corruption, recovering" + (key.empty() ? "" : " (" + key + ")"));
+    recoverFromCorruption();
+  }
+  return kind;
+}
+
 void AppSecureStorage::enterMemoryOnly() {
   memoryOnly_ = true;
   if (announced_) return;
@@ -123,18 +134,8 @@ platform::Task<std::optional<std::string>> AppSecureStorage::readNow(std::string
   }
   unreadable_.insert(key);
   std::string text;
-  switch (classify(failure, &text)) {
-    case ErrorClass::Corruption:
-      debugLine("AppSecureStorage: read corruption, recovering (" + key + ")");
-      recoverFromCorruption();
-      break;
-    case ErrorClass::Locked:
-      enterMemoryOnly();
-      break;
-    case ErrorClass::Other:
-      debugLine("AppSecureStorage: read failed (" + key + "): " + text);
-      break;
-  }
+  if (absorbFailure(failure, "read", key, &text) == ErrorClass::Other)
+    debugLine("AppSecureStorage: read failed (" + key + "): " + text);
   co_return fromMirror(key);
 }
 
@@ -150,27 +151,14 @@ platform::Task<void> AppSecureStorage::writeNow(std::string key, std::string val
       failure = std::current_exception();
     }
     std::string text;
-    switch (classify(failure, &text)) {
-      case ErrorClass::Locked:
-        enterMemoryOnly();
-        co_return;
-      case ErrorClass::Corruption:
-        if (attempt == 0) {
-          debugLine("AppSecureStorage: write corruption, recovering (" + key + ")");
-          recoverFromCorruption();
-          continue;  // one retry
-        }
-        g_warning("AppSecureStorage: write failed after recovery (%s): %s; kept in memory for this run only",
-                  key.c_str(), text.c_str());
-        markUnpersisted(key);
-        co_return;
-      case ErrorClass::Other:
-        // Not silent: the credential now lives only in this process.
-        g_warning("AppSecureStorage: write failed (%s): %s; kept in memory for this run only", key.c_str(),
-                  text.c_str());
-        markUnpersisted(key);
-        co_return;
-    }
+    const ErrorClass kind = absorbFailure(failure, "write", key, &text, attempt == 0);
+    if (kind == ErrorClass::Locked) co_return;
+    if (kind == ErrorClass::Corruption && attempt == 0) continue;  // one retry
+    // Not silent: the credential now lives only in this process.
+    g_warning("AppSecureStorage: write failed%s (%s): %s; kept in memory for this run only",
+              kind == ErrorClass::Corruption ? " after recovery" : "", key.c_str(), text.c_str());
+    markUnpersisted(key);
+    co_return;
   }
 }
 
@@ -185,16 +173,7 @@ platform::Task<void> AppSecureStorage::deleteNow(std::string key) {
     failure = std::current_exception();
   }
   std::string text;
-  switch (classify(failure, &text)) {
-    case ErrorClass::Corruption:
-      recoverFromCorruption();
-      break;
-    case ErrorClass::Locked:
-      enterMemoryOnly();
-      co_return;
-    case ErrorClass::Other:
-      break;
-  }
+  if (absorbFailure(failure, "delete", key, &text) == ErrorClass::Locked) co_return;
   // The keyring may still hold the old value: keep the key absent for this run and say so,
   // instead of letting the next read bring a deleted credential back.
   g_warning("AppSecureStorage: delete failed (%s): %s; the key reads as absent for this run", key.c_str(),
@@ -217,17 +196,8 @@ platform::Task<std::map<std::string, std::string>> AppSecureStorage::readAllNow(
     failure = std::current_exception();
   }
   std::string text;
-  switch (classify(failure, &text)) {
-    case ErrorClass::Corruption:
-      recoverFromCorruption();
-      break;
-    case ErrorClass::Locked:
-      enterMemoryOnly();
-      break;
-    case ErrorClass::Other:
-      debugLine("AppSecureStorage: readAll failed: " + text);
-      break;
-  }
+  if (absorbFailure(failure, "readAll", "", &text) == ErrorClass::Other)
+    debugLine("AppSecureStorage: readAll failed: " + text);
   co_return mirrorCopy();
 }
 

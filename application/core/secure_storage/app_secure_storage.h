@@ -51,6 +51,11 @@ class AppSecureStorage {
  private:
   enum class ErrorClass { Locked, Corruption, Other };
   static ErrorClass classify(std::exception_ptr e, std::string* text);
+  // What every failed keyring call does first: a locked or absent keyring turns memory-only, a
+  // damaged store is recovered ("<op> corruption, recovering (<key>)"; not when `recover` is
+  // false, the retry after a recovery). The caller says what the failure means for its key.
+  ErrorClass absorbFailure(std::exception_ptr failure, const char* op, const std::string& key, std::string* text,
+                           bool recover = true);
   void enterMemoryOnly();
   void recoverFromCorruption();
   std::optional<std::string> fromMirror(const std::string& key) const;

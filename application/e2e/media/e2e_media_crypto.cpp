@@ -12,6 +12,7 @@
 #include "application/core/chat/e2e_service.h"
 #include "application/core/common/posix_file.h"
 #include "application/core/common/text_trim.h"
+#include "application/core/errors/app_errors.h"
 #include "application/e2e/media/e2e_private_files.h"
 #include "platform/async/async.h"
 
@@ -154,6 +155,14 @@ nlohmann::json encryptionFields(const Bytes& key, const Bytes& nonce) {
 
 std::optional<Bytes> keyBytesFrom(const nlohmann::json& media) { return decodedField(media, "fileKey"); }
 std::optional<Bytes> nonceFrom(const nlohmann::json& media) { return decodedField(media, "fileNonce"); }
+
+KeyMaterial requiredKeyMaterial(const MediaInfo& media) {
+  const nlohmann::json map = media.toJson();
+  auto key = keyBytesFrom(map);
+  auto nonce = nonceFrom(map);
+  if (!key || !nonce) throw StateError("E2E media keys missing or invalid");
+  return {std::move(*key), std::move(*nonce)};
+}
 
 std::string plaintextTag(const std::string& url, const Bytes& key, const Bytes& nonce) {
   Bytes input;

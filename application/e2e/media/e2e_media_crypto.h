@@ -59,6 +59,9 @@ nlohmann::json encryptionFields(const e2ecrypto::Bytes& key, const e2ecrypto::By
 // The decoded `fileKey` / `fileNonce`, nothing when absent; a non-string or non-base64 value fails.
 std::optional<e2ecrypto::Bytes> keyBytesFrom(const nlohmann::json& media);
 std::optional<e2ecrypto::Bytes> nonceFrom(const nlohmann::json& media);
+// Both of a descriptor's: StateError "E2E media keys missing or invalid" without either, so a blob
+// nothing here can open is never fetched or handed on as if it were the plaintext file.
+KeyMaterial requiredKeyMaterial(const MediaInfo& media);
 
 // What a descriptor opens to, as a file-name part: the first 128 bits, in hex, of SHA-256 over its
 // URL, key and nonce (each length-prefixed). Descriptors that share only a URL get different tags,

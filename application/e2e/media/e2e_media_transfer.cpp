@@ -1,15 +1,14 @@
 #include "application/e2e/media/e2e_media_transfer.h"
 
-#include <chrono>
 #include <system_error>
 
 #include "application/core/errors/app_errors.h"
 #include "application/core/transport/api_client.h"
+#include "application/core/transport/media_download.h"
 #include "application/e2e/media/e2e_media_crypto.h"
 #include "application/e2e/media/e2e_media_decrypt_gate.h"
 #include "application/e2e/media/e2e_private_files.h"
 #include "platform/async/async.h"
-#include "platform/http/download_sink.h"
 
 namespace vantrel::E2eMediaTransfer {
 
@@ -18,45 +17,20 @@ using platform::Task;
 
 namespace {
 
-// A large video may take long over a slow link; a stalled one still fails between chunks.
-constexpr std::chrono::milliseconds kFetchTotalTimeout{3600 * 1000};
-constexpr std::chrono::milliseconds kFetchReceiveTimeout{30000};
-constexpr std::size_t kMaxBlobBytes = std::size_t{64} * 1024 * 1024 * 1024;
-
 Task<fs::path> fetchNow(std::shared_ptr<ApiClient> api, MediaInfo media, FetchProgress onProgress) {
-  const nlohmann::json map = media.toJson();
-  const auto key = E2eMediaCrypto::keyBytesFrom(map);
-  const auto nonce = E2eMediaCrypto::nonceFrom(map);
-  if (!key || !nonce) throw StateError("E2E media keys missing or invalid");
+  const auto keys = E2eMediaCrypto::requiredKeyMaterial(media);
   // Named after what the descriptor opens to, never after its URL alone.
-  const fs::path view = E2ePrivateFiles::dir() / ("dec_" + E2eMediaCrypto::plaintextTag(media.url, *key, *nonce));
+  const fs::path view = E2ePrivateFiles::dir() / ("dec_" + E2eMediaCrypto::plaintextTag(media.url, keys.keyBytes, keys.nonce));
   std::error_code ec;
   if (fs::exists(view, ec)) co_return view;
   // The body streams into a new private file (exclusive, 0600, no links followed) as it
   // arrives, so a video of any size never sits in memory.
   const fs::path blob = E2ePrivateFiles::newPath("vnx_dl_", ".bin");
-  platform::http::RequestOptions options;
-  options.responseType = platform::http::ResponseType::bytes;
-  options.extras[platform::http::kBodyFileExtra] = blob.string();
-  struct ProgressSink {
-    std::uint64_t id = 0;
-    ~ProgressSink() {
-      if (id) platform::http::removeReceiveProgress(id);
-    }
-  } sink;
-  if (onProgress) {
-    sink.id = platform::http::addReceiveProgress(std::move(onProgress));
-    options.extras[platform::http::kReceiveProgressExtra] = sink.id;
-  }
-  options.totalTimeout = kFetchTotalTimeout;
-  options.receiveTimeout = kFetchReceiveTimeout;
-  options.maxBodyBytes = kMaxBlobBytes;
   try {
-    auto get = api->http().get(api->mediaUrl(media.url), std::move(options));
+    auto get = downloadMediaToFile(api->http(), api->mediaUrl(media.url), blob, {}, std::move(onProgress));
     co_await std::move(get);
-    if (!fs::is_regular_file(fs::symlink_status(blob, ec))) throw StateError("Media download temp missing");
     if (!fs::exists(view, ec)) {
-      auto dec = E2eMediaCrypto::decryptFileOffMain(blob, view, *key, *nonce);
+      auto dec = E2eMediaCrypto::decryptFileOffMain(blob, view, keys.keyBytes, keys.nonce);
       co_await std::move(dec);
     }
   } catch (const std::system_error& e) {

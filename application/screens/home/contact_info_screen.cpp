@@ -3,15 +3,10 @@
 #include <glib.h>
 #include <glibmm/main.h>
 #include <glibmm/markup.h>
-#include <gtkmm/dialog.h>
-#include <gtkmm/entry.h>
-#include <gtkmm/filechoosernative.h>
-#include <gtkmm/filefilter.h>
 #include <gtkmm/image.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
-#include <gtkmm/window.h>
 
 #include <sigc++/adaptors/track_obj.h>
 
@@ -39,6 +34,7 @@
 #include "application/e2e/sync/e2e_sync_feature.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/home/info_action_row.h"
+#include "application/screens/home/info_page_parts.h"
 #include "application/screens/media_viewer/media_viewer_pages.h"
 #include "application/services/media/cache/media_cache.h"
 #include "application/widgets/home/avatar_view.h"
@@ -48,10 +44,8 @@
 #include "application/widgets/media/e2e_decrypted_media.h"
 #include "application/widgets/shell/app_loader.h"
 #include "application/widgets/upload/background_uploads_section.h"
-#include "application/widgets/shell/app_bar_back.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "application/widgets/shell/app_toast.h"
-#include "platform/async/completer.h"
 #include "platform/http/request.h"
 #include "platform/state/state.h"
 
@@ -115,22 +109,9 @@ ContactInfoScreen::ContactInfoScreen(const AppPage& page)
   const auto known = contact();
   bot_ = known && known->isBot;
 
-  auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-  bar->get_style_context()->add_class("app-bar");
-  bar->pack_start(*appBarBackButton(), Gtk::PACK_SHRINK);
-  title_.get_style_context()->add_class("app-bar-title");
   title_.set_ellipsize(Pango::ELLIPSIZE_END);
-  bar->pack_start(title_, Gtk::PACK_SHRINK);
-  pack_start(*bar, Gtk::PACK_SHRINK);
-
-  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  auto* list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
-  list->set_margin_start(16);
-  list->set_margin_end(16);
-  list->set_margin_top(16);
-  list->set_margin_bottom(24);
-  scroller->add(*list);
+  pack_start(*infoPageBar(title_), Gtk::PACK_SHRINK);
+  const auto [scroller, list] = infoPageColumn(12);
   pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
 
   // Header.
@@ -555,25 +536,14 @@ platform::Task<void> ContactInfoScreen::editNickname() {
   if (bot_) co_return;
   const auto who = contact();
   const auto stored = ContactPrefs{}.nickname(userId_);
-  auto* field = Gtk::make_managed<Gtk::Entry>();
-  field->set_name("ContactNicknameField");
-  field->set_text(stored.value_or(who ? who->displayName : ""));
-  field->set_placeholder_text(tr("Display name for this chat", "Megjelenített név ehhez a csevegéshez"));
-  field->set_activates_default(true);
-  field->show();
-  AppDialogSpec spec;
-  spec.title = tr("Nickname", "Becenév");
-  spec.iconName = "contact-new-symbolic";
-  spec.content = field;
-  spec.actions = {
-      {tr("Cancel", "Mégse"), [] { closeAppDialog(); }, AppDialogActionStyle::cancel},
-      {tr("Save", "Mentés"), [field] { closeAppDialog(std::string(field->get_text())); }, AppDialogActionStyle::primary},
-  };
-  // The field takes the focus once shown; the connection ends with the field.
-  Glib::signal_idle().connect_once(sigc::mem_fun(*field, &Gtk::Widget::grab_focus));
-  auto dialog = showAppDialog(this, std::move(spec));
-  std::any answer = co_await platform::guarded(lifetime_, std::move(dialog));
-  const auto* text = std::any_cast<std::string>(&answer);
+  TextQuestion question;
+  question.title = tr("Nickname", "Becenév");
+  question.iconName = "contact-new-symbolic";
+  question.fieldName = "ContactNicknameField";
+  question.text = stored.value_or(who ? who->displayName : "");
+  question.placeholder = tr("Display name for this chat", "Megjelenített név ehhez a csevegéshez");
+  auto ask = askText(*this, std::move(question));
+  const auto text = co_await platform::guarded(lifetime_, std::move(ask));
   if (!text) co_return;
   ContactPrefs{}.setNickname(userId_, *text);
   scope_.container().invalidate(contactNicknameProvider(userId_));
@@ -633,20 +603,7 @@ platform::Task<void> ContactInfoScreen::openAvatarFullSize() {
 
 platform::Task<void> ContactInfoScreen::changeAvatar() {
   if (bot_ || acting_) co_return;
-  auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
-  const std::string label = tr("Change photo", "Fotó módosítása");
-  auto chooser = Gtk::FileChooserNative::create(label, Gtk::FILE_CHOOSER_ACTION_OPEN, label, tr("Cancel", "Mégse"));
-  if (top) chooser->set_transient_for(*top);
-  auto images = Gtk::FileFilter::create();
-  images->add_pixbuf_formats();
-  chooser->set_filter(images);
-  auto done = std::make_shared<platform::Completer<std::optional<std::string>>>();
-  auto picked = done->task();
-  auto* raw = chooser.get();  // the frame keeps the chooser
-  chooser->signal_response().connect([raw, done](int response) {
-    done->complete(response == Gtk::RESPONSE_ACCEPT ? std::optional<std::string>(raw->get_filename()) : std::nullopt);
-  });
-  chooser->show();
+  auto picked = pickPictureFile(*this);
   const auto path = co_await platform::guarded(lifetime_, std::move(picked));
   if (!path || path->empty()) co_return;
   auto run = changeAvatarFrom(*path);

@@ -5,14 +5,10 @@
 #include <glibmm/markup.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/dialog.h>
-#include <gtkmm/entry.h>
-#include <gtkmm/filechoosernative.h>
-#include <gtkmm/filefilter.h>
 #include <gtkmm/image.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
-#include <gtkmm/window.h>
 
 #include "application/core/common/app_provider_container.h"
 #include "application/core/common/text_trim.h"
@@ -27,14 +23,13 @@
 #include "application/core/upload/media_service.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/home/info_action_row.h"
+#include "application/screens/home/info_page_parts.h"
 #include "application/widgets/home/avatar_view.h"
 #include "application/widgets/kit/container_children.h"
-#include "application/widgets/shell/app_bar_back.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "application/widgets/shell/app_loader.h"
 #include "application/widgets/shell/app_toast.h"
 #include "application/widgets/upload/background_uploads_section.h"
-#include "platform/async/completer.h"
 #include "platform/http/request.h"
 #include "platform/state/state.h"
 
@@ -71,12 +66,7 @@ GroupInfoScreen::GroupInfoScreen(const AppPage& page)
   set_name("GroupInfoScreen");
   get_style_context()->add_class("app-page");
 
-  auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-  bar->get_style_context()->add_class("app-bar");
-  bar->pack_start(*appBarBackButton(), Gtk::PACK_SHRINK);
-  title_.get_style_context()->add_class("app-bar-title");
-  bar->pack_start(title_, Gtk::PACK_SHRINK);
-  pack_start(*bar, Gtk::PACK_SHRINK);
+  pack_start(*infoPageBar(title_), Gtk::PACK_SHRINK);
 
   // Without the group: one centred line.
   auto* gone = Gtk::make_managed<Gtk::Label>(tr("You are no longer in this group", "Már nem vagy tagja ennek a csoportnak"));
@@ -85,14 +75,7 @@ GroupInfoScreen::GroupInfoScreen(const AppPage& page)
   gone->set_line_wrap(true);
   stack_.add(*gone, "gone");
 
-  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  auto* list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-  list->set_margin_start(16);
-  list->set_margin_end(16);
-  list->set_margin_top(16);
-  list->set_margin_bottom(24);
-  scroller->add(*list);
+  const auto [scroller, list] = infoPageColumn(8);
   stack_.add(*scroller, "group");
   pack_start(stack_, Gtk::PACK_EXPAND_WIDGET);
 
@@ -289,20 +272,7 @@ platform::Task<void> GroupInfoScreen::patchGroup(nlohmann::json body) {
 
 platform::Task<void> GroupInfoScreen::changeAvatar() {
   if (uploading_) co_return;
-  auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
-  const std::string label = tr("Change photo", "Fotó módosítása");
-  auto chooser = Gtk::FileChooserNative::create(label, Gtk::FILE_CHOOSER_ACTION_OPEN, label, tr("Cancel", "Mégse"));
-  if (top) chooser->set_transient_for(*top);
-  auto images = Gtk::FileFilter::create();
-  images->add_pixbuf_formats();
-  chooser->set_filter(images);
-  auto done = std::make_shared<platform::Completer<std::optional<std::string>>>();
-  auto picked = done->task();
-  auto* raw = chooser.get();  // the frame keeps the chooser
-  chooser->signal_response().connect([raw, done](int response) {
-    done->complete(response == Gtk::RESPONSE_ACCEPT ? std::optional<std::string>(raw->get_filename()) : std::nullopt);
-  });
-  chooser->show();
+  auto picked = pickPictureFile(*this);
   const auto path = co_await platform::guarded(lifetime_, std::move(picked));
   if (!path || path->empty()) co_return;
   auto run = changeAvatarFrom(*path);
@@ -349,26 +319,18 @@ platform::Task<void> GroupInfoScreen::removeAvatar() {
 }
 
 platform::Task<void> GroupInfoScreen::rename(std::string current) {
-  auto* field = Gtk::make_managed<Gtk::Entry>();
-  field->set_name("GroupRenameField");
-  field->set_text(current);
-  field->set_activates_default(true);
-  field->show();
-  AppDialogSpec spec;
-  spec.title = tr("Rename group", "Csoport átnevezése");
-  spec.iconName = "document-edit-symbolic";
-  spec.content = field;
-  spec.actions = {
-      {tr("Cancel", "Mégse"), [] { closeAppDialog(); }, AppDialogActionStyle::cancel},
-      {tr("Save", "Mentés"), [field] { closeAppDialog(trimmedText(field->get_text())); }, AppDialogActionStyle::primary},
-  };
-  Glib::signal_idle().connect_once(sigc::mem_fun(*field, &Gtk::Widget::grab_focus));
-  auto dialog = showAppDialog(this, std::move(spec));
-  const std::any answer = co_await platform::guarded(lifetime_, std::move(dialog));
-  const auto* name = std::any_cast<std::string>(&answer);
-  if (!name || name->empty()) co_return;
+  TextQuestion question;
+  question.title = tr("Rename group", "Csoport átnevezése");
+  question.iconName = "document-edit-symbolic";
+  question.fieldName = "GroupRenameField";
+  question.text = std::move(current);
+  auto ask = askText(*this, std::move(question));
+  const auto answer = co_await platform::guarded(lifetime_, std::move(ask));
+  if (!answer) co_return;
+  const std::string name = trimmedText(*answer);
+  if (name.empty()) co_return;
   try {
-    auto patch = patchGroup(nlohmann::json{{"name", *name}});
+    auto patch = patchGroup(nlohmann::json{{"name", name}});
     co_await std::move(patch);
   } catch (const platform::OwnerGone&) {
     throw;

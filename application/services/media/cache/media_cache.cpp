@@ -1,7 +1,5 @@
 #include "application/services/media/cache/media_cache.h"
 
-#include <sys/stat.h>
-
 #include <glib.h>
 
 #include <deque>
@@ -18,6 +16,7 @@
 #include "application/core/errors/app_errors.h"
 #include "application/core/transport/api_client.h"
 #include "application/core/transport/media_cache_api.h"
+#include "application/core/transport/media_download.h"
 #include "application/core/transport/media_urls.h"
 #include "application/core/transport/server_config.h"
 #include "application/e2e/media/e2e_media_crypto.h"
@@ -27,7 +26,6 @@
 #include "platform/async/main_context.h"
 #include "platform/async/single_flight.h"
 #include "platform/http/client.h"
-#include "platform/http/download_sink.h"
 
 namespace vantrel::MediaCache {
 
@@ -37,11 +35,6 @@ namespace {
 
 constexpr std::chrono::seconds kSmallValidity{30 * 24 * 3600};
 constexpr std::chrono::seconds kLargeValidity{365 * 24 * 3600};
-// A download may take long (a film over a slow link); a stalled one still fails on the
-// receive limit between chunks.
-constexpr std::chrono::milliseconds kDownloadTotalTimeout{3600 * 1000};
-constexpr std::chrono::milliseconds kDownloadReceiveTimeout{30000};
-constexpr std::size_t kMaxDownloadBytes = std::size_t{64} * 1024 * 1024 * 1024;
 
 struct State {
   std::shared_ptr<FileCacheStore> store;
@@ -142,34 +135,13 @@ platform::Task<fs::path> downloadToCache(std::shared_ptr<ApiClient> api, std::st
   DownloadSlot slot;
   auto store = manager();
   const fs::path temp = store->newTempPath();
-  platform::http::RequestOptions o;
-  o.responseType = platform::http::ResponseType::bytes;
-  o.extras[platform::http::kBodyFileExtra] = temp.string();
-  // Removed when this frame ends, whatever the outcome.
-  struct ProgressSink {
-    std::uint64_t id = 0;
-    ~ProgressSink() {
-      if (id) platform::http::removeReceiveProgress(id);
-    }
-  } sink;
-  if (onProgress) {
-    sink.id = platform::http::addReceiveProgress(std::move(onProgress));
-    o.extras[platform::http::kReceiveProgressExtra] = sink.id;
-  }
-  o.cancel = cancel;
-  o.totalTimeout = kDownloadTotalTimeout;
-  o.receiveTimeout = kDownloadReceiveTimeout;
-  o.maxBodyBytes = kMaxDownloadBytes;
   std::error_code ec;
   try {
     // The REST client's pipeline adds the bearer token only on the server's origin, and on a
     // 401 there refreshes once and repeats the request; any other host gets no token.
     auto& http = api ? api->http() : plainClient();
-    auto call = http.get(absUrl, std::move(o));
-    co_await std::move(call);
-    struct stat st {};
-    if (::lstat(temp.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) throw StateError("Media download temp missing");
-    const auto size = static_cast<std::int64_t>(st.st_size);
+    auto call = downloadMediaToFile(http, absUrl, temp, std::move(cancel), std::move(onProgress));
+    const std::int64_t size = co_await std::move(call);
     // A download of the same URL that finished meanwhile keeps its file: replacing it would
     // delete a file its caller may be reading right now.
     if (auto done = store->lookup(absUrl)) {
@@ -215,16 +187,13 @@ platform::Task<fs::path> getForEncryptedMedia(std::shared_ptr<ApiClient> api, Me
   // The keys come first: a view is found by what the descriptor opens to, never by its URL alone,
   // and a blob nothing here can open (an envelope that did not open names only its address) is
   // not downloaded at all.
-  const nlohmann::json map = media.toJson();
-  auto key = E2eMediaCrypto::keyBytesFrom(map);
-  auto nonce = E2eMediaCrypto::nonceFrom(map);
-  if (!key || !nonce) throw StateError("E2E media keys missing or invalid");
+  auto keys = E2eMediaCrypto::requiredKeyMaterial(media);
   auto fetch = getFileMaybeProgress(api, media.url, std::move(cancel), std::move(onProgress));
   const fs::path blob = co_await std::move(fetch);
-  const auto id = DecryptedViewFiles::identify(blob, media.url, *key, *nonce);
+  const auto id = DecryptedViewFiles::identify(blob, media.url, keys.keyBytes, keys.nonce);
   if (auto view = DecryptedViewFiles::existingView(id)) co_return *view;
   const fs::path viewPath = DecryptedViewFiles::viewPath(id);
-  auto produce = [id, key = std::move(*key), nonce = std::move(*nonce)]() -> platform::Task<fs::path> {
+  auto produce = [id, key = std::move(keys.keyBytes), nonce = std::move(keys.nonce)]() -> platform::Task<fs::path> {
     auto restore = DecryptedViewFiles::openSealedDecryptedView(id);
     if (auto view = co_await std::move(restore)) co_return *view;
     auto make = DecryptedViewFiles::materializeDecryptedView(id, key, nonce);
@@ -414,11 +383,8 @@ bool isCachedForMedia(std::shared_ptr<ApiClient> api, const MediaInfo& input, bo
     const auto blob = cachedFile(api, media.url);
     if (!blob) return false;
     if (!E2eMediaCrypto::needsE2eMediaFileDecrypt(media)) return true;
-    const nlohmann::json map = media.toJson();
-    const auto key = E2eMediaCrypto::keyBytesFrom(map);
-    const auto nonce = E2eMediaCrypto::nonceFrom(map);
-    if (!key || !nonce) return false;
-    return DecryptedViewFiles::viewAvailable(DecryptedViewFiles::identify(*blob, media.url, *key, *nonce));
+    const auto keys = E2eMediaCrypto::requiredKeyMaterial(media);  // without them: false
+    return DecryptedViewFiles::viewAvailable(DecryptedViewFiles::identify(*blob, media.url, keys.keyBytes, keys.nonce));
   } catch (...) {
     return false;
   }
