@@ -11,6 +11,8 @@
 
 #include <chrono>
 
+#include "tests/platform/socketio/server_frame.h"
+
 namespace testsupport {
 namespace {
 
@@ -38,22 +40,6 @@ std::string RawPeer::accept(const std::string& key) {
   const int n = EVP_EncodeBlock(b64, digest, SHA_DIGEST_LENGTH);
   return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " +
          std::string(reinterpret_cast<char*>(b64), static_cast<std::size_t>(n));
-}
-
-std::string RawPeer::frame(unsigned char first, const std::string& payload) {
-  std::string f(1, static_cast<char>(first));
-  const auto n = payload.size();
-  if (n < 126) {
-    f += static_cast<char>(n);
-  } else if (n <= 0xffff) {
-    f += static_cast<char>(126);
-    f += static_cast<char>(n >> 8);
-    f += static_cast<char>(n & 0xff);
-  } else {
-    f += static_cast<char>(127);
-    for (int shift = 56; shift >= 0; shift -= 8) f += static_cast<char>((static_cast<std::uint64_t>(n) >> shift) & 0xff);
-  }
-  return f + payload;
 }
 
 RawPeer::RawPeer(Answer answer, std::string script, Options options) {
@@ -155,7 +141,7 @@ void RawPeer::serve(Answer answer, std::string script, Options options) {
         frames_.push_back(std::move(f));
       }
       if (close) {
-        sendAll(fd, frame(0x88, payload));
+        sendAll(fd, serverFrame(0x88, payload));
         ::close(fd);
         return;
       }

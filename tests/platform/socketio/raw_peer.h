@@ -43,9 +43,6 @@ class RawPeer {
   std::string request() const;
   std::vector<Frame> frames() const;
 
-  // A server frame (FIN set, unmasked) with `first` as its first byte.
-  static std::string frame(unsigned char first, const std::string& payload);
-
  private:
   void serve(Answer answer, std::string script, Options options);
 

@@ -2,26 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/platform/socketio/server_frame.h"
+
 using namespace platform::socketio;
 
 namespace {
 
-// A server frame: unmasked, `first` is the FIN/RSV/opcode byte.
-std::string serverFrame(unsigned char first, std::string_view payload) {
-  std::string f(1, static_cast<char>(first));
-  const auto n = payload.size();
-  if (n < 126) {
-    f += static_cast<char>(n);
-  } else if (n <= 0xffff) {
-    f += static_cast<char>(126);
-    f += static_cast<char>(n >> 8);
-    f += static_cast<char>(n & 0xff);
-  } else {
-    f += static_cast<char>(127);
-    for (int shift = 56; shift >= 0; shift -= 8) f += static_cast<char>((static_cast<std::uint64_t>(n) >> shift) & 0xff);
-  }
-  return f + std::string(payload);
-}
+using testsupport::serverFrame;
 
 constexpr unsigned char kText = 0x81, kBinary = 0x82, kClose = 0x88, kPing = 0x89, kPong = 0x8a;
 

@@ -6,12 +6,14 @@
 
 #include "tests/platform/socketio/pump.h"
 #include "tests/platform/socketio/raw_peer.h"
+#include "tests/platform/socketio/server_frame.h"
 
 using platform::socketio::WebSocket;
 using platform::socketio::WebSocketListener;
 using testsupport::pumpUntil;
 using testsupport::pumpUntilIdle;
 using testsupport::RawPeer;
+using testsupport::serverFrame;
 
 namespace {
 
@@ -48,9 +50,9 @@ std::shared_ptr<WebSocket> openTo(const std::string& origin, Recorder& r, std::s
 }
 
 TEST(WebSocketTransport, SpeaksTheProtocolWithAPeer) {
-  const std::string script = RawPeer::frame(kText, "hello") + RawPeer::frame(0x01, "frag") +
-                             RawPeer::frame(kPing, "p") + RawPeer::frame(0x80, "ment") +
-                             RawPeer::frame(kBinary, "\x01\x02") + RawPeer::frame(kText, "after");
+  const std::string script = serverFrame(kText, "hello") + serverFrame(0x01, "frag") +
+                             serverFrame(kPing, "p") + serverFrame(0x80, "ment") +
+                             serverFrame(kBinary, "\x01\x02") + serverFrame(kText, "after");
   RawPeer peer(&RawPeer::accept, script);
   Recorder r;
   auto ws = openTo(peer.origin(), r);
@@ -93,16 +95,16 @@ TEST(WebSocketTransport, EndsOnThePeersCloseAndOnBrokenRules) {
     std::string reason;
     std::optional<std::string> closeSent;  // the client's close frame payload
   };
-  std::string masked = RawPeer::frame(kText, "abcd");
+  std::string masked = serverFrame(kText, "abcd");
   masked[1] = static_cast<char>(masked[1] | 0x80);
   const Case cases[] = {
-      {RawPeer::frame(kText, "a") + RawPeer::frame(kClose, code(4000) + "bye"), false, "transport close", code(4000)},
-      {RawPeer::frame(kClose, ""), false, "transport close", ""},
+      {serverFrame(kText, "a") + serverFrame(kClose, code(4000) + "bye"), false, "transport close", code(4000)},
+      {serverFrame(kClose, ""), false, "transport close", ""},
       {masked, false, "transport error: masked WebSocket frame from the server", code(1002)},
-      {RawPeer::frame(kText, std::string(65, 'x')), false, "transport error: WebSocket message larger than 64 bytes",
+      {serverFrame(kText, std::string(65, 'x')), false, "transport error: WebSocket message larger than 64 bytes",
        code(1009)},
-      {RawPeer::frame(kText, "\xff"), false, "transport error: WebSocket text is not UTF-8", code(1007)},
-      {RawPeer::frame(kText, "a"), true, "transport close", std::nullopt},
+      {serverFrame(kText, "\xff"), false, "transport error: WebSocket text is not UTF-8", code(1007)},
+      {serverFrame(kText, "a"), true, "transport close", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reason);
@@ -168,7 +170,7 @@ TEST(WebSocketTransport, RefusedOrImpossibleConnections) {
 TEST(WebSocketTransport, QueuesWhatTheSocketCannotTakeAndReadsWholeBatches) {
   // 2000 frames arrive at once; 6.4 MB go out while the peer is not reading yet.
   std::string script;
-  for (int i = 0; i < 2000; ++i) script += RawPeer::frame(kText, std::to_string(i));
+  for (int i = 0; i < 2000; ++i) script += serverFrame(kText, std::to_string(i));
   RawPeer peer(&RawPeer::accept, script, {.readDelayMs = 300});
   Recorder r;
   auto ws = openTo(peer.origin(), r);
@@ -188,7 +190,7 @@ TEST(WebSocketTransport, QueuesWhatTheSocketCannotTakeAndReadsWholeBatches) {
 
 TEST(WebSocketTransport, AListenerMayDropTheConnectionInsideABatch) {
   std::string script;
-  for (int i = 0; i < 10; ++i) script += RawPeer::frame(kText, std::to_string(i));
+  for (int i = 0; i < 10; ++i) script += serverFrame(kText, std::to_string(i));
   RawPeer peer(&RawPeer::accept, script);
   Recorder r;
   auto ws = openTo(peer.origin(), r);
