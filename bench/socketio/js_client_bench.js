@@ -1,13 +1,13 @@
 'use strict';
-// The same measurements as socketio_bench.cpp with the official JavaScript client, printed as
-// JSON: {roundTripUs: [per repetition], batchMs: [per repetition], batch}.
-// Usage: node js_client_bench.js ORIGIN TOKEN REPETITIONS
+// The measurements of socketio_bench.cpp with the official JavaScript client, printed as the
+// same JSON: sequential round trips (median, p99), acknowledgements per second with 500 and
+// 20,000 in flight. Each emit carries a 30 s time limit, as the app's awaited acks do.
+// Usage: node js_client_bench.js ORIGIN TOKEN [--count N]   (--count: N round trips only)
 const path = require('path');
 const { io } = require(path.join(__dirname, '../../devserver/node_modules/socket.io-client'));
 
-const [origin, token, repsText] = process.argv.slice(2);
-const reps = Number.parseInt(repsText || '5', 10);
-const BATCH = 500;
+const [origin, token, flag, countText] = process.argv.slice(2);
+const roundTrips = Number.parseInt(process.env.VANTREL_BENCH_ROUND_TRIPS || '20000', 10);
 const payload = {
   reply: { ok: true },
   conversationId: 'c_bench',
@@ -21,17 +21,36 @@ function ack(socket) {
   });
 }
 
-// Runs `once` repeatedly for at least `minMs`, like Google Benchmark's MinTime; answers the mean.
-async function measure(once, minMs) {
-  let n = 0;
-  const start = process.hrtime.bigint();
-  let elapsed = 0;
-  while (elapsed < minMs * 1e6) {
-    await once();
-    n += 1;
-    elapsed = Number(process.hrtime.bigint() - start);
+const nowUs = () => Number(process.hrtime.bigint()) / 1e3;
+
+async function sequential(socket, n) {
+  const samples = [];
+  for (let i = 0; i < n; i += 1) {
+    const start = nowUs();
+    await ack(socket);
+    samples.push(nowUs() - start);
   }
-  return elapsed / n; // ns per iteration
+  return samples;
+}
+
+async function throughput(socket, inFlight, minSeconds) {
+  const batch = () => Promise.all(Array.from({ length: inFlight }, () => ack(socket)));
+  await batch(); // warm-up
+  let acks = 0;
+  let batches = 0;
+  const start = nowUs();
+  while (batches < 3 || nowUs() - start < minSeconds * 1e6) {
+    await batch();
+    acks += inFlight;
+    batches += 1;
+  }
+  return acks / ((nowUs() - start) / 1e6);
+}
+
+function summary(samples) {
+  const s = [...samples].sort((a, b) => a - b);
+  const at = (q) => s[Math.min(s.length - 1, Math.floor(q * s.length))];
+  return { medianUs: at(0.5), p99Us: at(0.99), n: s.length };
 }
 
 async function main() {
@@ -45,14 +64,16 @@ async function main() {
     socket.once('connect', resolve);
     socket.once('connect_error', reject);
   });
-  const roundTripUs = [];
-  const batchMs = [];
-  await measure(() => ack(socket), 300); // warm-up
-  for (let r = 0; r < reps; r += 1) roundTripUs.push((await measure(() => ack(socket), 1000)) / 1e3);
-  const batch = () => Promise.all(Array.from({ length: BATCH }, () => ack(socket)));
-  for (let r = 0; r < reps; r += 1) batchMs.push((await measure(batch, 1000)) / 1e6);
+  if (flag === '--count') {
+    await sequential(socket, Number.parseInt(countText, 10));
+  } else {
+    await sequential(socket, Math.floor(roundTrips / 10)); // warm-up
+    const rt = summary(await sequential(socket, roundTrips));
+    const t500 = await throughput(socket, 500, 1.5);
+    const t20000 = await throughput(socket, 20000, 1.5);
+    process.stdout.write(JSON.stringify({ callbacks: rt, throughput: { 500: t500, 20000: t20000 } }) + '\n');
+  }
   socket.disconnect();
-  process.stdout.write(JSON.stringify({ roundTripUs, batchMs, batch: BATCH }) + '\n');
 }
 
 main().catch((e) => {

@@ -1,77 +1,177 @@
-// Round trips of SocketService::emitWithAck against a running devserver.
-// VANTREL_BENCH_ORIGIN and VANTREL_BENCH_TOKEN name the server and an access token (run.sh
-// starts the server and signs in).
-#include <benchmark/benchmark.h>
-
+// Acknowledged emits of platform::socketio::Client against a running devserver, printed as one
+// JSON line for run.sh (which runs the JavaScript client the same way and compares):
+//   sequential round trips, the next emit made from the previous acknowledgement's callback
+//     ("callbacks"), and awaited as the app awaits them, through a Completer and withTimeout
+//     ("tasks"): median and p99 of every round trip;
+//   throughput with 500 and 20,000 emits in flight: batches of that many, each waited for.
+// VANTREL_BENCH_ORIGIN and VANTREL_BENCH_TOKEN name the server and an access token.
+// `--count N callbacks|tasks` makes N sequential round trips and nothing else, for counting the
+// system calls from outside.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <glib.h>
 
-#include "application/core/transport/socket_service.h"
 #include "platform/async/async.h"
+#include "platform/socketio/client.h"
 
 using nlohmann::json;
-using vantrel::SocketService;
+using nlohmann::ordered_json;
+using platform::socketio::Client;
 
 namespace {
 
 // The request both clients send: a message-sized payload the server acknowledges as it is.
-json payload() {
-  return {{"reply", {{"ok", true}}},
-          {"conversationId", "c_bench"},
-          {"text", "The quick brown fox jumps over the lazy dog, twice over for good measure."},
-          {"clientSendId", "bench-00000000-0000-0000-0000-000000000000"}};
+ordered_json args() {
+  return ordered_json::array({{{"reply", {{"ok", true}}},
+                               {"conversationId", "c_bench"},
+                               {"text", "The quick brown fox jumps over the lazy dog, twice over for good measure."},
+                               {"clientSendId", "bench-00000000-0000-0000-0000-000000000000"}}});
 }
 
-SocketService& service() {
-  static SocketService* s = [] {
-    const char* origin = std::getenv("VANTREL_BENCH_ORIGIN");
-    const char* token = std::getenv("VANTREL_BENCH_TOKEN");
-    if (!origin || !token) throw std::runtime_error("VANTREL_BENCH_ORIGIN and VANTREL_BENCH_TOKEN must be set");
-    auto* svc = new SocketService();
-    svc->setServerOrigin(origin);
-    svc->setClientLabelSource([] { return std::string("bench"); });
-    svc->connect(token);
-    const gint64 end = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
-    while (!svc->isConnected() && g_get_monotonic_time() < end) g_main_context_iteration(nullptr, TRUE);
-    if (!svc->isConnected()) throw std::runtime_error("cannot connect to the devserver");
-    return svc;
-  }();
-  return *s;
+double nowUs() { return static_cast<double>(g_get_monotonic_time()); }
+
+// Inside a callback run by the main loop an exception could not unwind through GLib.
+[[noreturn]] void connectionLost() {
+  std::fprintf(stderr, "socketio_bench: the connection was lost\n");
+  std::exit(1);
 }
 
-// One acknowledged emit at a time: the round-trip latency.
-void BM_EmitWithAckRoundTrip(benchmark::State& state) {
-  auto& s = service();
-  const json p = payload();
-  for (auto _ : state) {
-    auto ack = platform::blockOn(s.emitWithAck("dev:ack", p));
-    benchmark::DoNotOptimize(ack);
+void iterateUntil(const std::function<bool()>& done) {
+  while (!done()) g_main_context_iteration(nullptr, TRUE);
+}
+
+std::unique_ptr<Client> connectClient() {
+  const char* origin = std::getenv("VANTREL_BENCH_ORIGIN");
+  const char* token = std::getenv("VANTREL_BENCH_TOKEN");
+  if (!origin || !token) throw std::runtime_error("VANTREL_BENCH_ORIGIN and VANTREL_BENCH_TOKEN must be set");
+  auto c = std::make_unique<Client>(platform::socketio::ClientOptions{
+      .origin = origin, .auth = {{"token", token}, {"clientLabel", "bench"}}});
+  bool failed = false;
+  c->onConnectError([&](const platform::socketio::ConnectError&) { failed = true; });
+  c->connect();
+  const double limit = nowUs() + 10e6;
+  iterateUntil([&] { return c->connected() || failed || nowUs() > limit; });
+  if (!c->connected()) throw std::runtime_error("cannot connect to the devserver");
+  return c;
+}
+
+// n round trips, each emit made inside the previous acknowledgement's callback.
+std::vector<double> sequentialCallbacks(Client& c, int n) {
+  const ordered_json a = args();
+  std::vector<double> samples;
+  samples.reserve(static_cast<std::size_t>(n));
+  double start = 0;
+  std::function<void()> next = [&] {
+    start = nowUs();
+    c.emitWithAck("dev:ack", a, [&](std::optional<json> answer) {
+      if (!answer) connectionLost();
+      samples.push_back(nowUs() - start);
+      if (static_cast<int>(samples.size()) < n) next();
+    });
+  };
+  next();
+  iterateUntil([&] { return static_cast<int>(samples.size()) == n; });
+  return samples;
+}
+
+// One acknowledgement awaited the way the app awaits one.
+platform::Task<json> awaitAck(Client& c, const ordered_json& a) {
+  auto answer = std::make_shared<platform::Completer<std::optional<json>>>();
+  auto task = answer->task();
+  c.emitWithAck("dev:ack", a, [answer](std::optional<json> got) { answer->complete(std::move(got)); });
+  std::optional<json> got = co_await platform::withTimeout(std::move(task), std::chrono::seconds(30), "ack");
+  if (!got) connectionLost();
+  co_return std::move(*got);
+}
+
+platform::Task<std::vector<double>> sequentialTasks(Client& c, int n) {
+  const ordered_json a = args();
+  std::vector<double> samples;
+  samples.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const double start = nowUs();
+    json answer = co_await awaitAck(c, a);
+    samples.push_back(nowUs() - start);
   }
+  co_return samples;
 }
-BENCHMARK(BM_EmitWithAckRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
-// `range(0)` acknowledged emits in flight together: the throughput.
-void BM_EmitWithAckBatch(benchmark::State& state) {
-  auto& s = service();
-  const json p = payload();
-  const auto batch = static_cast<std::size_t>(state.range(0));
-  for (auto _ : state) {
-    std::vector<platform::Task<json>> tasks;
-    tasks.reserve(batch);
-    for (std::size_t i = 0; i < batch; ++i) tasks.push_back(s.emitWithAck("dev:ack", p));
-    auto all = platform::blockOn(platform::whenAll(std::move(tasks)));
-    benchmark::DoNotOptimize(all);
+// Acknowledgements per second with `inFlight` emits sent together and all awaited, repeated
+// for at least `minSeconds` and three batches.
+double throughput(Client& c, int inFlight, double minSeconds) {
+  const ordered_json a = args();
+  auto batch = [&] {
+    int answered = 0;
+    for (int i = 0; i < inFlight; ++i) {
+      c.emitWithAck("dev:ack", a, [&](std::optional<json> answer) {
+        if (!answer) connectionLost();
+        ++answered;
+      });
+    }
+    iterateUntil([&] { return answered == inFlight; });
+  };
+  batch();  // warm-up
+  long acks = 0;
+  int batches = 0;
+  const double start = nowUs();
+  while (batches < 3 || nowUs() - start < minSeconds * 1e6) {
+    batch();
+    acks += inFlight;
+    ++batches;
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * batch));
+  return static_cast<double>(acks) / ((nowUs() - start) / 1e6);
 }
-BENCHMARK(BM_EmitWithAckBatch)->Arg(500)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+std::string summary(std::vector<double> s) {
+  std::sort(s.begin(), s.end());
+  const auto at = [&](double q) { return s[std::min(s.size() - 1, static_cast<std::size_t>(q * s.size()))]; };
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "{\"medianUs\":%.1f,\"p99Us\":%.1f,\"n\":%zu}", at(0.5), at(0.99), s.size());
+  return buf;
+}
+
+int envInt(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v ? std::atoi(v) : fallback;
+}
 
 }  // namespace
 
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  try {
+    auto c = connectClient();
+    if (argc == 4 && std::string(argv[1]) == "--count") {
+      const int n = std::atoi(argv[2]);
+      if (std::string(argv[3]) == "tasks") {
+        platform::blockOn(sequentialTasks(*c, n));
+      } else {
+        sequentialCallbacks(*c, n);
+      }
+      c->disconnect();
+      return 0;
+    }
+    const int roundTrips = envInt("VANTREL_BENCH_ROUND_TRIPS", 20000);
+    sequentialCallbacks(*c, roundTrips / 10);  // warm-up
+    const auto callbacks = sequentialCallbacks(*c, roundTrips);
+    platform::blockOn(sequentialTasks(*c, roundTrips / 10));
+    const auto tasks = platform::blockOn(sequentialTasks(*c, roundTrips));
+    const double t500 = throughput(*c, 500, 1.5);
+    const double t20000 = throughput(*c, 20000, 1.5);
+    std::printf("{\"callbacks\":%s,\"tasks\":%s,\"throughput\":{\"500\":%.0f,\"20000\":%.0f}}\n",
+                summary(callbacks).c_str(), summary(tasks).c_str(), t500, t20000);
+    c->disconnect();
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "socketio_bench: %s\n", e.what());
+    return 1;
+  }
+}

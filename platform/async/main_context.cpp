@@ -15,7 +15,8 @@ namespace {
 
 const std::thread::id gMainThread = std::this_thread::get_id();
 
-// One persistent source on the default context drains the job queue; posting wakes the context.
+// One persistent source on the default context drains the job queue; posting from outside its
+// dispatches wakes the context.
 struct MainQueue {
   std::mutex mutex;
   std::deque<detail::Job> jobs;
@@ -111,6 +112,10 @@ void postJob(Job job) {
     std::lock_guard lock(q.mutex);
     q.jobs.push_back(std::move(job));
   }
+  // A thread that owns the main context and is dispatching one of its sources is not polling:
+  // the queue's prepare sees the job before that thread polls again. Waking the context there
+  // would cost a write, an extra poll and a read for every completion on the main thread.
+  if (g_main_current_source() != nullptr && g_main_context_is_owner(g_main_context_default())) return;
   g_main_context_wakeup(g_main_context_default());
 }
 

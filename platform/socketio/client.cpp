@@ -5,10 +5,10 @@
 #include <vector>
 
 #include <glib.h>
-#include <libsoup/soup.h>
 
 #include "platform/async/timer.h"
 #include "platform/socketio/packet_codec.h"
+#include "platform/socketio/websocket.h"
 
 namespace platform::socketio {
 namespace {
@@ -48,7 +48,7 @@ Json asArgs(Json args) {
 
 }  // namespace
 
-class Client::Impl : public std::enable_shared_from_this<Client::Impl> {
+class Client::Impl : public std::enable_shared_from_this<Client::Impl>, public WebSocketListener {
  public:
   explicit Impl(ClientOptions o) : options_(std::move(o)) {}
   ~Impl() { release(); }
@@ -58,10 +58,7 @@ class Client::Impl : public std::enable_shared_from_this<Client::Impl> {
   std::string id_;
   std::optional<Handshake> handshake_;
 
-  SoupSession* session_ = nullptr;
-  SoupWebsocketConnection* ws_ = nullptr;
-  GCancellable* cancellable_ = nullptr;
-  std::vector<gulong> signalIds_;
+  std::shared_ptr<WebSocket> ws_;
 
   platform::Timer connectTimer_;
   platform::Timer pingTimer_;
@@ -78,76 +75,36 @@ class Client::Impl : public std::enable_shared_from_this<Client::Impl> {
   void connect() {
     if (state_ != ClientState::Idle) return;
     state_ = ClientState::Connecting;
-    const auto url = webSocketUrl(options_);
-    SoupMessage* msg = soup_message_new("GET", url.c_str());
-    if (msg == nullptr) {
+    std::string error;
+    ws_ = WebSocket::open(webSocketUrl(options_), options_.maxIncomingPayload, *this, error);
+    if (!ws_) {
       // Reported from the loop so a handler never runs inside connect().
-      post<Impl>(weak_from_this(), [url](Impl& self) { self.fail("invalid server URL: " + url); });
+      post<Impl>(weak_from_this(), [error](Impl& self) { self.fail(error); });
       return;
     }
-    session_ = soup_session_new();
-    cancellable_ = g_cancellable_new();
     std::weak_ptr<Impl> weak = weak_from_this();
     connectTimer_ = platform::Timer::once(options_.connectTimeout, [weak] {
       if (auto self = weak.lock()) self->fail("timeout");
     });
-    soup_session_websocket_connect_async(session_, msg, nullptr, nullptr, G_PRIORITY_DEFAULT, cancellable_,
-                                         &Impl::onHandshakeDone, new std::weak_ptr<Impl>(weak));
-    g_object_unref(msg);
   }
 
-  static void onHandshakeDone(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<std::weak_ptr<Impl>> weak(static_cast<std::weak_ptr<Impl>*>(data));
-    GError* error = nullptr;
-    SoupWebsocketConnection* ws =
-        soup_session_websocket_connect_finish(SOUP_SESSION(source), result, &error);
-    auto self = weak->lock();
-    if (!self || self->state_ != ClientState::Connecting) {
-      if (ws) g_object_unref(ws);
-      if (error) g_error_free(error);
-      return;
-    }
-    if (!ws) {
-      std::string text = error ? error->message : "unknown error";
-      if (error) g_error_free(error);
-      self->fail("websocket error: " + text);
-      return;
-    }
-    self->ws_ = ws;
-    soup_websocket_connection_set_keepalive_interval(ws, 0);
-    soup_websocket_connection_set_max_incoming_payload_size(ws, self->options_.maxIncomingPayload);
-    Impl* raw = self.get();
-    self->signalIds_.push_back(g_signal_connect(ws, "message", G_CALLBACK(&Impl::onMessage), raw));
-    self->signalIds_.push_back(g_signal_connect(ws, "error", G_CALLBACK(&Impl::onError), raw));
-    self->signalIds_.push_back(g_signal_connect(ws, "closed", G_CALLBACK(&Impl::onClosed), raw));
+  void onWebSocketOpen() override {}
+
+  void onWebSocketText(std::string_view text) override {
+    auto keep = shared_from_this();
+    handleFrame(text);
   }
 
-  static void onMessage(SoupWebsocketConnection*, gint type, GBytes* message, gpointer data) {
-    auto self = static_cast<Impl*>(data)->shared_from_this();
-    if (type != SOUP_WEBSOCKET_DATA_TEXT) {
-      self->protocolFailure("binary frames are not supported");
-      return;
-    }
-    gsize size = 0;
-    const auto* bytes = static_cast<const char*>(g_bytes_get_data(message, &size));
-    self->handleFrame(std::string_view(bytes ? bytes : "", size));
+  void onWebSocketBinary() override {
+    auto keep = shared_from_this();
+    protocolFailure("binary frames are not supported");
   }
 
-  static void onError(SoupWebsocketConnection*, GError* error, gpointer data) {
-    auto self = static_cast<Impl*>(data)->shared_from_this();
-    self->lastTransportError_ = error ? error->message : "unknown error";
+  void onWebSocketClosed(const std::string& reason) override {
+    auto keep = shared_from_this();
+    ws_.reset();
+    closeWith(reason);
   }
-
-  static void onClosed(SoupWebsocketConnection*, gpointer data) {
-    auto self = static_cast<Impl*>(data)->shared_from_this();
-    if (self->lastTransportError_.empty()) {
-      self->closeWith("transport close");
-    } else {
-      self->closeWith("transport error: " + self->lastTransportError_);
-    }
-  }
-
-  std::string lastTransportError_;
 
   void handleFrame(std::string_view frame) {
     try {
@@ -339,10 +296,7 @@ class Client::Impl : public std::enable_shared_from_this<Client::Impl> {
   }
 
   void sendRaw(const std::string& frame) {
-    if (!ws_ || soup_websocket_connection_get_state(ws_) != SOUP_WEBSOCKET_STATE_OPEN) return;
-    GBytes* bytes = g_bytes_new(frame.data(), frame.size());
-    soup_websocket_connection_send_message(ws_, SOUP_WEBSOCKET_DATA_TEXT, bytes);
-    g_bytes_unref(bytes);
+    if (ws_) ws_->sendText(frame);
   }
 
   // Drops the transport and timers; the state becomes Closed. Runs no handler.
@@ -355,32 +309,8 @@ class Client::Impl : public std::enable_shared_from_this<Client::Impl> {
   }
 
   void release() {
-    if (cancellable_) {
-      g_cancellable_cancel(cancellable_);
-      g_object_unref(cancellable_);
-      cancellable_ = nullptr;
-    }
-    if (ws_) {
-      for (auto id : signalIds_) g_signal_handler_disconnect(ws_, id);
-      signalIds_.clear();
-      SoupWebsocketConnection* ws = std::exchange(ws_, nullptr);
-      if (soup_websocket_connection_get_state(ws) == SOUP_WEBSOCKET_STATE_CLOSED) {
-        g_object_unref(ws);
-      } else {
-        // Keep the connection until its closing handshake is over, so queued frames still go out.
-        g_signal_connect(ws, "closed", G_CALLBACK(+[](SoupWebsocketConnection* c, gpointer) {
-                           g_object_unref(c);
-                         }),
-                         nullptr);
-        if (soup_websocket_connection_get_state(ws) == SOUP_WEBSOCKET_STATE_OPEN) {
-          soup_websocket_connection_close(ws, SOUP_WEBSOCKET_CLOSE_NORMAL, nullptr);
-        }
-      }
-    }
-    if (session_) {
-      g_object_unref(session_);
-      session_ = nullptr;
-    }
+    // The transport lets the closing handshake finish by itself, so queued frames still go out.
+    if (auto ws = std::move(ws_)) ws->close();
   }
 };
 

@@ -1,10 +1,13 @@
-// Feeds arbitrary frames to the decoders. A decoder may refuse input only with ProtocolError;
-// whatever it accepts must survive an encode/decode round trip unchanged.
+// Feeds arbitrary bytes to every peer-facing parser of the socket client: the Engine.IO and
+// Socket.IO packet decoders, the WebSocket frame reader and the handshake answer check. A
+// decoder may refuse input only with its own error type; whatever a packet decoder accepts must
+// survive an encode/decode round trip unchanged, and the frame reader must always make progress.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "platform/socketio/packet_codec.h"
+#include "platform/socketio/websocket_codec.h"
 
 using namespace platform::socketio;
 
@@ -24,6 +27,25 @@ void checkSocketPacket(std::string_view text) {
   }
 }
 
+void checkFrames(std::string_view bytes) {
+  WebSocketReader reader(4096);
+  try {
+    for (;;) {
+      std::size_t used = 0;
+      const auto message = reader.next(bytes, used);
+      if (used > bytes.size()) __builtin_trap();
+      bytes.remove_prefix(used);
+      if (!message) return;
+      if (used == 0) __builtin_trap();  // a message always consumes its bytes
+      if (message->opcode != WebSocketOpcode::Close && message->opcode != WebSocketOpcode::Ping &&
+          message->opcode != WebSocketOpcode::Pong && message->payload.size() > 4096) {
+        __builtin_trap();
+      }
+    }
+  } catch (const WebSocketError&) {
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -39,6 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       checkSocketPacket(packet.data);
     }
   } catch (const ProtocolError&) {
+  }
+  checkFrames(frame);
+  try {
+    checkWebSocketResponse(frame, "dGhlIHNhbXBsZSBub25jZQ==");
+  } catch (const WebSocketError&) {
   }
   return 0;
 }

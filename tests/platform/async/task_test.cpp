@@ -62,6 +62,35 @@ TEST(Task, PostedJobsRunInOrderAndCompletionsFromOtherThreadsLandOnMain) {
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
+TEST(Task, JobsPostedFromInsideADispatchRunOnTheNextBlockingIteration) {
+  // Posting from a main-loop dispatch does not wake the loop; the job must still run at once on
+  // the next iteration that may block, and so must a completion's awaiter.
+  bool ran = false;
+  Completer<int> c;
+  auto awaited = [](Task<int> in, bool& flag) -> Task<void> {
+    co_await std::move(in);
+    flag = true;
+  };
+  bool resumed = false;
+  Task<void> waiter = awaited(c.task(), resumed);
+  std::pair<bool*, Completer<int>*> args{&ran, &c};
+  g_idle_add_once(
+      [](gpointer p) {
+        auto* a = static_cast<std::pair<bool*, Completer<int>*>*>(p);
+        platform::postToMain([flag = a->first] { *flag = true; });
+        a->second->complete(1);
+      },
+      &args);
+  bool expired = false;
+  const guint guard = g_timeout_add_once(
+      5000, [](gpointer flag) { *static_cast<bool*>(flag) = true; }, &expired);
+  while (!(ran && resumed) && !expired) g_main_context_iteration(nullptr, TRUE);
+  EXPECT_FALSE(expired);
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(resumed);
+  if (!expired) g_source_remove(guard);
+}
+
 TEST(Task, ExceptionsPropagateThroughAwaitChains) {
   auto outer = []() -> Task<std::string> {
     try {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
 
+#include <algorithm>
+
 #include "support/devserver_fixture.h"
 #include "tests/platform/socketio/pump.h"
 
@@ -59,6 +61,16 @@ class SocketIoClientTest : public ::testing::Test {
   static DevServer* server_;
 };
 DevServer* SocketIoClientTest::server_ = nullptr;
+
+// A server with the usual heartbeat (25 s), for bursts that keep a short ping time-out waiting:
+// the server reads the pong only after all the emits sent before it.
+class SocketIoClientBurstTest : public SocketIoClientTest {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new DevServer();
+    server_->start({});
+  }
+};
 
 json ackOf(Client& c, const std::string& event, json args) {
   std::optional<std::optional<json>> got;
@@ -169,6 +181,53 @@ TEST_F(SocketIoClientTest, HeartbeatKeepsTheConnectionAlive) {
   EXPECT_TRUE(c.connected());
   EXPECT_TRUE(r.disconnects.empty());
   EXPECT_EQ(ackOf(c, "dev:ack", json::array({{{"reply", "still here"}}})), json::array({"still here"}));
+}
+
+TEST_F(SocketIoClientBurstTest, AcksChainedOrInBurstsArriveOnceEach) {
+  Client c(optionsFor(server_->url(), token()));
+  c.connect();
+  ASSERT_TRUE(pumpUntil([&] { return c.connected(); }));
+
+  // Each acknowledgement emits the next one from its callback.
+  std::vector<int> chain;
+  std::function<void(int)> step = [&](int i) {
+    c.emitWithAck("dev:ack", json::array({{{"reply", i}}}), [&, i](std::optional<json> a) {
+      chain.push_back(a ? (*a)[0].get<int>() : -1);
+      if (i + 1 < 100) step(i + 1);
+    });
+  };
+  step(0);
+  ASSERT_TRUE(pumpUntil([&] { return chain.size() == 100; }));
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(chain[i], i);
+
+  // Thousands in flight: the answers come in batches, each reaches its own callback once.
+  constexpr int kBurst = 3000;
+  std::vector<int> calls(kBurst, 0);
+  int matched = 0;
+  for (int i = 0; i < kBurst; ++i) {
+    c.emitWithAck("dev:ack", json::array({{{"reply", i}}}), [&, i](std::optional<json> a) {
+      ++calls[i];
+      if (a && (*a)[0] == i) ++matched;
+    });
+  }
+  ASSERT_TRUE(pumpUntil([&] { return matched == kBurst; }));
+  EXPECT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), 1), kBurst);
+
+  // A callback may destroy the client while a batch of answers is being handed out.
+  auto d = std::make_unique<Client>(optionsFor(server_->url(), token()));
+  d->connect();
+  ASSERT_TRUE(pumpUntil([&] { return d->connected(); }));
+  int ran = 0;
+  for (int i = 0; i < 50; ++i) {
+    d->emitWithAck("dev:ack", json::array({{{"reply", i}}}), [&](std::optional<json>) {
+      if (++ran == 5) d.reset();
+    });
+  }
+  ASSERT_TRUE(pumpUntil([&] { return d == nullptr; }));
+  EXPECT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(ran, 5);
+  EXPECT_TRUE(c.connected());
 }
 
 TEST_F(SocketIoClientTest, DestroyingFromAHandlerIsSafe) {
