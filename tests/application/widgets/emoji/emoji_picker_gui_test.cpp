@@ -91,14 +91,15 @@ TEST_F(EmojiPickerGuiTest, PicksWriteAtTheCursorAndSendAsAnimatedEmojiTokens) {
   EXPECT_TRUE(thumbOf(picker.cell("flags", "flag-hungary")) != nullptr);
   shot("emoji", "emoji_picker_1280x720");
 
-  // A unicode emoji without an animated one stays as typed; the picked one is its character in
-  // the field and its token on the wire.
-  const std::string rocket = "\xF0\x9F\x9A\x80", grin = "\xF0\x9F\x98\x81";
-  type(screen, "hi " + rocket + " ");
+  // A typed emoji goes as the token of its animated one, and one newer than the packs (the
+  // phoenix) as typed; the picked one is its character in the field and its token on the wire.
+  const std::string party = "\xF0\x9F\x8E\x89", grin = "\xF0\x9F\x98\x81";
+  const std::string phoenix = "\xF0\x9F\x90\xA6\xE2\x80\x8D\xF0\x9F\x94\xA5";
+  type(screen, "hi " + party + " " + phoenix + " ");
   picker.cell("yellow_heads", "grin")->clicked();
-  EXPECT_EQ(screen.composer().field().value().text, "hi " + rocket + " " + grin);
+  EXPECT_EQ(screen.composer().field().value().text, "hi " + party + " " + phoenix + " " + grin);
   platform::blockOn(screen.composer().controller().sendText());
-  const auto text = sentText(conv, "hi " + rocket + " :grin:");
+  const auto text = sentText(conv, "hi :party-popper: " + phoenix + " :grin:");
   ASSERT_TRUE(text.is_object());
   ASSERT_TRUE(pumpUntil([&] { return rowShown(text["id"].get<std::string>()); }));
 
