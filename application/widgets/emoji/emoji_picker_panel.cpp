@@ -1,8 +1,8 @@
 #include "application/widgets/emoji/emoji_picker_panel.h"
 
 #include <glibmm/main.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/adjustment.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/grid.h>
 
 #include <cmath>
