@@ -46,6 +46,12 @@ def pack_of(group, subgroup):
     return None  # "Component": skin tones and hair styles alone are no emoji
 
 
+# Within a pack the groups come in this order, so that a section opens with what its title names
+# (the celebrations with the events, the flags with the flags); Unicode's own order otherwise.
+GROUP_ORDER = ["Smileys & Emotion", "People & Body", "Animals & Nature", "Food & Drink", "Activities",
+               "Travel & Places", "Objects", "Flags", "Symbols"]
+
+
 # Ids that messages already carry (the first packs and the built-in id set), by code points.
 KEPT_IDS = {
     "1f604": "smile", "1f601": "grin", "1f602": "joy", "1f609": "wink", "1f60d": "heart-eyes",
@@ -110,7 +116,9 @@ def main():
     source = sys.argv[1] if len(sys.argv) > 1 else EMOJI_TEST
     packs = {key: [] for key in PACKS}
     seen = {}
-    for group, subgroup, codepoints, name in read_emoji_test(source):
+    rows = read_emoji_test(source)
+    rows.sort(key=lambda r: GROUP_ORDER.index(r[0]) if r[0] in GROUP_ORDER else len(GROUP_ORDER))  # stable
+    for group, subgroup, codepoints, name in rows:
         key = pack_of(group, subgroup)
         if key is None:
             continue

@@ -229,7 +229,9 @@ void EmojiPickerPanel::showVisibleCells() {
   const double top = adjustment->get_value() - page / 2, bottom = adjustment->get_value() + 1.5 * page;
   for (auto& [section, grid] : grids_) {
     int x = 0, y = 0;
-    if (!grid->get_realized() || !grid->translate_coordinates(content_, 0, 0, x, y)) continue;
+    // Before its first allocation a grid has no place yet (every one would say 0).
+    if (!grid->get_realized() || grid->get_allocated_height() <= 1) continue;
+    if (!grid->translate_coordinates(content_, 0, 0, x, y)) continue;
     const double h = grid->rowCount() * EmojiGrid::kPitch;
     if (y + h < top || y > bottom) continue;
     grid->showRowsBetween(top - y, bottom - y);
