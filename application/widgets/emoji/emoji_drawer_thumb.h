@@ -1,6 +1,8 @@
 #pragma once
 // An emoji that should not move: its pack's still picture when one exists and passes the still
-// test, else its animation frozen on the rest frame.
+// test, else its animation frozen on the rest frame. Nothing is drawn while the still is tested
+// (a composition costs far more than the few frames that takes); decoding runs on a worker, and
+// the last 256 decoded stills are kept for the next drawer.
 #include <gtkmm/drawingarea.h>
 
 #include <memory>
@@ -30,6 +32,7 @@ class EmojiDrawerThumb : public Gtk::DrawingArea {
   platform::Task<void> loadStill(std::string path);
 
   std::string assetPath_;
+  std::string decodedKey_;  // still path and decoded size
   int size_;
   std::unique_ptr<EmojiLottie> lottie_;  // made on the first draw that needs it
   cairo_surface_t* still_ = nullptr;

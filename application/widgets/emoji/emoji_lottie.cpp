@@ -21,10 +21,32 @@ EmojiLottie::EmojiLottie(const std::string& assetPath) {
   auto timing = readLottieTiming(json);
   if (!timing) return;
   timing_ = *timing;
-  // The key keeps rlottie's own cache off: each player owns its composition.
-  anim_ = lottie_animation_from_data(json.c_str(), "", "");
-  if (anim_) frames_ = lottie_animation_get_totalframe(anim_);
+  // The key keeps rlottie's own cache off: each player owns its composition. Image assets (the
+  // packs' animations play their stills) resolve against the file's folder.
+  const std::string folder = path.substr(0, path.rfind('/') + 1);
+  anim_ = lottie_animation_from_data(json.c_str(), "", folder.c_str());
+  if (anim_) {
+    frames_ = lottie_animation_get_totalframe(anim_);
+    std::size_t w = 0, h = 0;
+    lottie_animation_get_size(anim_, &w, &h);
+    nativeSide_ = static_cast<int>(std::max(w, h));
+  }
 }
+
+namespace {
+
+cairo_surface_t* renderFrame(Lottie_Animation_S* anim, std::size_t frame, int px) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, px, px);
+  cairo_surface_flush(s);
+  // rlottie writes premultiplied BGRA rows, which is cairo's ARGB32 on little-endian hosts.
+  lottie_animation_render(anim, frame, reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s)),
+                          static_cast<std::size_t>(px), static_cast<std::size_t>(px),
+                          static_cast<std::size_t>(cairo_image_surface_get_stride(s)));
+  cairo_surface_mark_dirty(s);
+  return s;
+}
+
+}  // namespace
 
 EmojiLottie::~EmojiLottie() {
   if (cached_) cairo_surface_destroy(cached_);
@@ -37,13 +59,22 @@ void EmojiLottie::paint(cairo_t* cr, double x, double y, double side, double pro
   const auto frame = static_cast<std::size_t>(std::clamp(progress, 0.0, 1.0) * static_cast<double>(frames_ - 1) + 0.5);
   if (!cached_ || cachedFrame_ != frame || cachedSide_ != px) {
     if (cached_) cairo_surface_destroy(cached_);
-    cached_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, px, px);
-    cairo_surface_flush(cached_);
-    // rlottie writes premultiplied BGRA rows, which is cairo's ARGB32 on little-endian hosts.
-    lottie_animation_render(anim_, frame, reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(cached_)),
-                            static_cast<std::size_t>(px), static_cast<std::size_t>(px),
-                            static_cast<std::size_t>(cairo_image_surface_get_stride(cached_)));
-    cairo_surface_mark_dirty(cached_);
+    // rlottie samples image layers (the packs' stills) without filtering, which a small emoji
+    // shows as noise: the frame is drawn at up to four times the size, at most the composition's
+    // own, and brought down by cairo's filter. Only the small frame is kept.
+    const int big = std::max(px, std::min(4 * px, nativeSide_));
+    cached_ = renderFrame(anim_, frame, big);
+    if (big != px) {
+      cairo_surface_t* small = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, px, px);
+      cairo_t* down = cairo_create(small);
+      cairo_scale(down, static_cast<double>(px) / big, static_cast<double>(px) / big);
+      cairo_set_source_surface(down, cached_, 0, 0);
+      cairo_pattern_set_filter(cairo_get_source(down), CAIRO_FILTER_GOOD);
+      cairo_paint(down);
+      cairo_destroy(down);
+      cairo_surface_destroy(cached_);
+      cached_ = small;
+    }
     cachedFrame_ = frame;
     cachedSide_ = px;
   }

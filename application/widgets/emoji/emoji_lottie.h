@@ -31,6 +31,7 @@ class EmojiLottie {
   Lottie_Animation_S* anim_ = nullptr;
   LottieTiming timing_;
   std::size_t frames_ = 0;
+  int nativeSide_ = 0;  // the composition's own size
   // The last frame drawn, reused while neither frame nor size change.
   cairo_surface_t* cached_ = nullptr;
   std::size_t cachedFrame_ = 0;

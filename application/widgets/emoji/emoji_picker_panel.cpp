@@ -1,6 +1,7 @@
 #include "application/widgets/emoji/emoji_picker_panel.h"
 
 #include <glibmm/main.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/grid.h>
 
@@ -9,7 +10,7 @@
 #include "application/core/chat/emoji/picker_rules.h"
 #include "application/core/shell/layout_mode.h"
 #include "application/l10n/app_localizations.h"
-#include "application/widgets/emoji/emoji_drawer_thumb.h"
+#include "application/widgets/emoji/emoji_grid.h"
 #include "application/widgets/keyboard/keyboard_metrics.h"
 #include "application/widgets/keyboard/keyboard_palette.h"
 #include "application/widgets/keyboard/vantrel_keyboard_key.h"
@@ -22,15 +23,8 @@ namespace {
 
 std::string pick(const char* en, const char* hu) { return AppLocalizations::of().pick(en, hu); }
 
-constexpr int kThumb = 44, kSpacing = 2;
 // Width shares of the key row: "ABC", the gap that lets touches through, backspace.
 constexpr int kKeyShare = 3, kGapShare = 14;
-
-void style(Gtk::Widget& w, const char* css) {
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(css);
-  w.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
 
 }  // namespace
 
@@ -50,8 +44,6 @@ EmojiPickerPanel::EmojiPickerPanel(platform::state::ProviderContainer& container
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), container_(container), actions_(std::move(actions)) {
   get_style_context()->add_class("emoji-picker-panel");
   // The background and top line are the keyboard's tray (applyKeyboardLook).
-  style(*this, ".emoji-picker-heading { font-weight: 600; color: #5b6270; }"
-               ".emoji-picker-cell { border-radius: 10px; padding: 0; min-width: 44px; min-height: 44px; }");
   lookCss_ = Gtk::CssProvider::create();
   get_style_context()->add_provider(lookCss_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   if (fill) {
@@ -80,6 +72,9 @@ EmojiPickerPanel::EmojiPickerPanel(platform::state::ProviderContainer& container
   overlay_.add(stack_);
   pack_start(overlay_, Gtk::PACK_EXPAND_WIDGET);
   scroll_.signal_size_allocate().connect([this](Gtk::Allocation& a) { applyColumns(a.get_width() - 16); });
+  auto adjustment = scroll_.get_vadjustment();
+  adjustment->signal_value_changed().connect([this] { showVisibleCells(); });
+  adjustment->signal_changed().connect([this] { showVisibleCells(); });
 
   if (showActionBar()) {
     keyHost_ = Gtk::make_managed<VantrelKeyboardKeyHost>(appearance_, size_, border_);
@@ -135,6 +130,7 @@ EmojiPickerPanel::EmojiPickerPanel(platform::state::ProviderContainer& container
 }
 
 EmojiPickerPanel::~EmojiPickerPanel() {
+  visibleIdle_.disconnect();
   stopBackspaceRepeat();
   // Published after the drawer is gone, so its own recent row never moves.
   if (history_) {
@@ -157,9 +153,10 @@ platform::Task<void> EmojiPickerPanel::load() {
   }
 }
 
-void EmojiPickerPanel::build(const std::vector<EmojiPack>& packs) {
+void EmojiPickerPanel::build(std::vector<EmojiPack> packs) {
+  packs_ = std::move(packs);
   std::map<std::string, const EmojiPack*> byId;
-  for (const auto& p : packs) byId[p.packId] = &p;
+  for (const auto& p : packs_) byId[p.packId] = &p;
   std::vector<const EmojiEntry*> recent;
   if (history_) {
     for (const auto& ref : container_.read(emojiHistoryProvider).items) {
@@ -168,7 +165,7 @@ void EmojiPickerPanel::build(const std::vector<EmojiPack>& packs) {
       if (const auto* e = it->second->byId(ref.id)) recent.push_back(e);
     }
   }
-  if (!recent.empty()) addGrid("recent", pick("Recently used emojis", "Nemrég használt emojik"), recent, 12);
+  if (!recent.empty()) addGrid("recent", pick("Recently used emojis", "Nemrég használt emojik"), std::move(recent), 12);
   const auto& all = sections();
   for (std::size_t i = 0; i < all.size(); ++i) {
     const auto it = byId.find(all[i].packId);
@@ -176,16 +173,26 @@ void EmojiPickerPanel::build(const std::vector<EmojiPack>& packs) {
     std::vector<const EmojiEntry*> entries;
     for (const auto& e : it->second->emojis) entries.push_back(&e);
     const bool last = i + 1 == all.size();
-    addGrid(all[i].packId, pick(all[i].en, all[i].hu), entries, last ? (showActionBar() ? actionBarCover() : 8) : 12);
-    if (last && showActionBar()) coverGrid_ = grids_.back();
+    addGrid(all[i].packId, pick(all[i].en, all[i].hu), std::move(entries),
+            last ? (showActionBar() ? actionBarCover() : 8) : 12);
+    if (last && showActionBar()) coverGrid_ = grids_.back().second;
+  }
+  // Before the first allocation: the widest grid, and the first screen's cells made at once so
+  // the drawer never shows empty rows when it opens.
+  const int w = scroll_.get_allocated_width();
+  applyColumns(w > 1 ? w - 16 : 0);
+  double reach = std::max(kHeight, get_allocated_height());
+  for (auto& [section, grid] : grids_) {
+    if (reach <= 0) break;
+    grid->showRowsBetween(0, reach);
+    reach -= grid->rowCount() * EmojiGrid::kPitch + 40;  // the heading and the gaps
   }
   content_.show_all();
   stack_.set_visible_child("packs");
-  if (const int w = scroll_.get_allocated_width(); w > 1) applyColumns(w - 16);
 }
 
 void EmojiPickerPanel::addGrid(const std::string& section, const std::string& title,
-                               const std::vector<const EmojiEntry*>& entries, int bottomSpace) {
+                               std::vector<const EmojiEntry*> entries, int bottomSpace) {
   auto* heading = Gtk::make_managed<Gtk::Label>(title);
   heading->set_xalign(0);
   heading->set_margin_top(8);
@@ -193,37 +200,41 @@ void EmojiPickerPanel::addGrid(const std::string& section, const std::string& ti
   heading->get_style_context()->add_class("emoji-picker-heading");
   content_.pack_start(*heading, Gtk::PACK_SHRINK);
   headings_.push_back(heading);
-  auto* grid = Gtk::make_managed<Gtk::FlowBox>();
-  grid->set_selection_mode(Gtk::SELECTION_NONE);
-  grid->set_homogeneous(true);
-  grid->set_row_spacing(kSpacing);
-  grid->set_column_spacing(kSpacing);
-  grid->set_halign(Gtk::ALIGN_START);
+  auto* grid = Gtk::make_managed<EmojiGrid>(std::move(entries), [this](const EmojiEntry& e) {
+    if (actions_.pick) actions_.pick(AnimatedEmojiRef{e.packKey, e.id, e.label});
+  });
   grid->set_margin_bottom(bottomSpace);
-  for (const auto* e : entries) {
-    auto* button = Gtk::make_managed<Gtk::Button>();
-    button->set_relief(Gtk::RELIEF_NONE);
-    button->get_style_context()->add_class("emoji-picker-cell");
-    button->set_tooltip_text(e->label);
-    button->add(*Gtk::make_managed<EmojiDrawerThumb>(e->assetPath(), kThumb, e->stillAssetPath()));
-    AnimatedEmojiRef ref{e->packKey, e->id, e->label};
-    button->signal_clicked().connect([this, ref] {
-      if (actions_.pick) actions_.pick(ref);
-    });
-    grid->add(*button);
-    cells_[section + "/" + e->id] = button;
-  }
   content_.pack_start(*grid, Gtk::PACK_SHRINK);
-  grids_.push_back(grid);
+  grids_.emplace_back(section, grid);
 }
 
 void EmojiPickerPanel::applyColumns(int width) {
-  const int cols = emojiGridColumnCount(width);
+  // Before the drawer has a width: the widest grid (the cells move when the width is known).
+  const int cols = width > 0 ? emojiGridColumnCount(width) : emojiGridColumnCount(1e9);
   if (cols == columns_) return;
-  columns_ = cols;
-  for (auto* g : grids_) {
-    g->set_min_children_per_line(static_cast<guint>(cols));
-    g->set_max_children_per_line(static_cast<guint>(cols));
+  columns_ = width > 0 ? cols : 0;
+  for (auto& [section, g] : grids_) g->setColumns(cols);
+  // The rows near the view are others now.
+  if (!visibleIdle_.connected())
+    visibleIdle_ = Glib::signal_idle().connect([this] {
+      showVisibleCells();
+      return false;
+    });
+}
+
+void EmojiPickerPanel::showVisibleCells() {
+  if (grids_.empty()) return;
+  const auto adjustment = scroll_.get_vadjustment();
+  const double page = std::max(adjustment->get_page_size(), static_cast<double>(kHeight));
+  const double top = adjustment->get_value() - page / 2, bottom = adjustment->get_value() + 1.5 * page;
+  for (auto& [section, grid] : grids_) {
+    int x = 0, y = 0;
+    // Before its first allocation a grid has no place yet (every one would say 0).
+    if (!grid->get_realized() || grid->get_allocated_height() <= 1) continue;
+    if (!grid->translate_coordinates(content_, 0, 0, x, y)) continue;
+    const double h = grid->rowCount() * EmojiGrid::kPitch;
+    if (y + h < top || y > bottom) continue;
+    grid->showRowsBetween(top - y, bottom - y);
   }
 }
 
@@ -234,8 +245,9 @@ std::vector<std::string> EmojiPickerPanel::headings() const {
 }
 
 Gtk::Button* EmojiPickerPanel::cell(const std::string& section, const std::string& id) const {
-  const auto it = cells_.find(section + "/" + id);
-  return it == cells_.end() ? nullptr : it->second;
+  for (const auto& [s, grid] : grids_)
+    if (s == section) return grid->cell(id);
+  return nullptr;
 }
 
 void EmojiPickerPanel::setKeyboardLook(InAppKeyboardAppearance appearance, InAppKeyboardSize size,

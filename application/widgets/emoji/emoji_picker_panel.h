@@ -7,7 +7,6 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/cssprovider.h>
-#include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
@@ -68,10 +67,12 @@ class EmojiPickerPanel : public Gtk::Box {
 
  private:
   platform::Task<void> load();
-  void build(const std::vector<EmojiPack>& packs);
-  void addGrid(const std::string& section, const std::string& title, const std::vector<const EmojiEntry*>& entries,
+  void build(std::vector<EmojiPack> packs);
+  void addGrid(const std::string& section, const std::string& title, std::vector<const EmojiEntry*> entries,
                int bottomSpace);
   void applyColumns(int width);
+  // Makes the cells near the scrolled view (half a screen above and below it).
+  void showVisibleCells();
   void fireBackspace();
   void applyKeyboardLook();
   int actionBarCover() const;
@@ -91,12 +92,13 @@ class EmojiPickerPanel : public Gtk::Box {
   InAppKeyboardSize size_ = InAppKeyboardSize::normal;
   InAppKeyboardBorderSettings border_;
   Glib::RefPtr<Gtk::CssProvider> lookCss_;
-  Gtk::FlowBox* coverGrid_ = nullptr;  // the last grid, whose end the key row covers
+  class EmojiGrid* coverGrid_ = nullptr;  // the last grid, whose end the key row covers
   double keyHeight_ = 0;
+  std::vector<EmojiPack> packs_;  // what the grids' entries point into
   std::vector<Gtk::Label*> headings_;
-  std::vector<Gtk::FlowBox*> grids_;
-  std::map<std::string, Gtk::Button*> cells_;  // "section/id"
+  std::vector<std::pair<std::string, class EmojiGrid*>> grids_;  // section, grid
   int columns_ = 0;
+  sigc::connection visibleIdle_;
   platform::Timer delay_, repeat_;
   platform::TaskScope tasks_;
 };

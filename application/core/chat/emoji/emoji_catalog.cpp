@@ -73,6 +73,8 @@ struct Indexes {
   std::unordered_map<std::string, std::string> idToPack;
   std::unordered_map<std::string, std::string> unicode;
   std::vector<std::string> ordered;
+  // "pack key/id" to the pack's first entry of that id: the packs hold thousands of entries.
+  std::unordered_map<std::string, const EmojiEntry*> entries;
 };
 
 std::shared_ptr<const Indexes>& indexes() {
@@ -92,6 +94,7 @@ const std::vector<std::string>& placeholderList() {
 
 bool isTone(char32_t c) { return c >= 0x1F3FB && c <= 0x1F3FF; }
 bool isRegional(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
+bool isTag(char32_t c) { return c >= 0xE0020 && c <= 0xE007F; }
 bool isEmojiBase(char32_t c) {
   return (c >= 0x1F300 && c <= 0x1F3FA) || (c >= 0x1F400 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF) ||
          isRegional(c);
@@ -198,8 +201,10 @@ void putAlias(Indexes& ix, const std::optional<std::string>& s, const std::strin
   if (!bare.empty()) ix.unicode.emplace(bare, id);
 }
 
-void registerUnicodeAliases(Indexes& ix, const EmojiEntry& e) {
-  putAlias(ix, codepointStringToUnicode(e.codepoint), e.id);
+// The untoned base of a toned entry and the base with each of the five tones. Registered after
+// every entry's own characters: the packs hold each tone as an entry of its own, and the first
+// toned entry of a base must not take its siblings' characters.
+void registerToneAliases(Indexes& ix, const EmojiEntry& e) {
   std::vector<std::string> parts;
   std::size_t start = 0;
   while (true) {
@@ -283,21 +288,42 @@ std::vector<EmojiPack> EmojiCatalog::readPacks(const std::string& dir) {
   return packs;
 }
 
-void EmojiCatalog::installPacks(std::vector<EmojiPack> packs) {
+namespace {
+
+// Pure work on its own value: the loader runs it on a worker, so the main thread only swaps.
+std::shared_ptr<const Indexes> buildIndexes(std::vector<EmojiPack> packs) {
   auto ix = std::make_shared<Indexes>();
-  const auto& keys = packKeys();
+  const auto& keys = EmojiCatalog::packKeys();
+  std::size_t count = 0;
+  for (const auto& p : packs) count += p.emojis.size();
+  ix->known.reserve(count);
+  ix->idToPack.reserve(count);
+  ix->unicode.reserve(count * 2);
+  ix->ordered.reserve(count);
+  ix->entries.reserve(count);
   for (std::size_t i = 0; i < keys.size() && i < packs.size(); ++i) ix->packs.emplace_back(keys[i], std::move(packs[i]));
   for (const auto& [key, pack] : ix->packs) {
     for (const auto& e : pack.emojis) {
       ix->known.insert(e.id);
       ix->idToPack[e.id] = key;  // a later pack wins
       ix->ordered.push_back(e.id);
-      registerUnicodeAliases(*ix, e);
+      putAlias(*ix, codepointStringToUnicode(e.codepoint), e.id);
+      ix->entries.emplace(key + "/" + e.id, &e);
     }
   }
-  indexes() = std::move(ix);
-  packsInstalled().emit();
+  for (const auto& [key, pack] : ix->packs)
+    for (const auto& e : pack.emojis) registerToneAliases(*ix, e);
+  return ix;
 }
+
+void install(std::shared_ptr<const Indexes> ix) {
+  indexes() = std::move(ix);
+  EmojiCatalog::packsInstalled().emit();
+}
+
+}  // namespace
+
+void EmojiCatalog::installPacks(std::vector<EmojiPack> packs) { install(buildIndexes(std::move(packs))); }
 
 sigc::signal<void()>& EmojiCatalog::packsInstalled() {
   static sigc::signal<void()> signal;
@@ -316,9 +342,9 @@ std::vector<EmojiPack> EmojiCatalog::loadedPacks() {
 platform::Task<std::vector<EmojiPack>> EmojiCatalog::loadAllPacks() {
   if (isLoaded()) co_return loadedPacks();
   const std::string dir = assetsDir();
-  auto read = [dir] { return readPacks(dir); };
-  auto packs = co_await platform::runInWorker(std::move(read));
-  installPacks(std::move(packs));
+  auto read = [dir] { return buildIndexes(readPacks(dir)); };
+  auto ix = co_await platform::runInWorker(std::move(read));
+  install(std::move(ix));
   co_return loadedPacks();
 }
 
@@ -412,9 +438,8 @@ std::optional<std::string> EmojiCatalog::packIdForId(std::string_view id) {
 const EmojiEntry* EmojiCatalog::entryFor(std::string_view packKey, std::string_view id) {
   const auto& ix = indexes();
   if (!ix) return nullptr;
-  for (const auto& [key, pack] : ix->packs)
-    if (key == packKey) return pack.byId(id);
-  return nullptr;
+  const auto it = ix->entries.find(std::string(packKey) + "/" + std::string(id));
+  return it == ix->entries.end() ? nullptr : it->second;
 }
 
 std::string EmojiCatalog::labelForId(std::string_view id) {
@@ -554,7 +579,10 @@ std::string EmojiCatalog::upgradeUnicodeEmojisToTokens(std::string_view text) {
   if (runs.empty()) return std::string(text);
   std::string out;
   std::size_t at = 0;
-  for (const auto& r : runs) {
+  for (auto r : runs) {
+    // Tag characters after a black flag make a subdivision flag: the run and its tags are one
+    // emoji, looked up together and never split into a token and orphan tags.
+    while (r.end < text.size() && isTag(utf8CharAt(text, r.end).codePoint)) r.end += utf8CharAt(text, r.end).length;
     out.append(text.substr(at, r.begin - at));
     const std::string_view run = text.substr(r.begin, r.end - r.begin);
     if (auto id = lookupUnicodeGlyph(run))

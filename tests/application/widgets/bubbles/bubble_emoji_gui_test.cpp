@@ -47,7 +47,7 @@ class BubbleEmojiTest : public testsupport::GuiTest {
   void SetUp() override {
     GuiTest::SetUp();
     EmojiCatalog::resetForTesting();
-    EmojiCatalog::setAssetsDir((testsupport::sourceDir() / "assets").string());
+    EmojiCatalog::setAssetsDir((testsupport::outDir() / "assets").string());
   }
   void TearDown() override {
     EmojiCatalog::resetForTesting();

@@ -11,6 +11,7 @@
 #include "application/core/keyboard/in_app_keyboard_prefs.h"
 #include "application/core/shell/feature_registry.h"
 #include "application/widgets/emoji/emoji_drawer_thumb.h"
+#include "application/widgets/emoji/emoji_grid.h"
 #include "application/widgets/emoji/emoji_picker_panel.h"
 #include "application/widgets/emoji/inline_emoji_preview_text.h"
 #include "application/widgets/emoji/once_lottie_emoji.h"
@@ -29,6 +30,20 @@ bool allThumbs(Gtk::Widget& root, const std::function<bool(EmojiDrawerThumb&)>& 
     for (auto* child : c->get_children())
       if (!allThumbs(*child, ok)) return false;
   return true;
+}
+
+void collectThumbs(Gtk::Widget& root, std::vector<EmojiDrawerThumb*>& out) {
+  if (auto* t = dynamic_cast<EmojiDrawerThumb*>(&root)) out.push_back(t);
+  if (auto* c = dynamic_cast<Gtk::Container*>(&root))
+    for (auto* child : c->get_children()) collectThumbs(*child, out);
+}
+
+Gtk::ScrolledWindow* scrollOf(Gtk::Widget& root) {
+  if (auto* s = dynamic_cast<Gtk::ScrolledWindow*>(&root)) return s;
+  if (auto* c = dynamic_cast<Gtk::Container*>(&root))
+    for (auto* child : c->get_children())
+      if (auto* s = scrollOf(*child)) return s;
+  return nullptr;
 }
 
 EmojiDrawerThumb* thumbOf(Gtk::Button* cell) {
@@ -91,14 +106,15 @@ TEST_F(EmojiPickerGuiTest, PicksWriteAtTheCursorAndSendAsAnimatedEmojiTokens) {
   EXPECT_TRUE(thumbOf(picker.cell("flags", "flag-hungary")) != nullptr);
   shot("emoji", "emoji_picker_1280x720");
 
-  // A unicode emoji without an animated one stays as typed; the picked one is its character in
-  // the field and its token on the wire.
-  const std::string rocket = "\xF0\x9F\x9A\x80", grin = "\xF0\x9F\x98\x81";
-  type(screen, "hi " + rocket + " ");
+  // A typed emoji goes as the token of its animated one, and one newer than the packs (the
+  // phoenix) as typed; the picked one is its character in the field and its token on the wire.
+  const std::string party = "\xF0\x9F\x8E\x89", grin = "\xF0\x9F\x98\x81";
+  const std::string phoenix = "\xF0\x9F\x90\xA6\xE2\x80\x8D\xF0\x9F\x94\xA5";
+  type(screen, "hi " + party + " " + phoenix + " ");
   picker.cell("yellow_heads", "grin")->clicked();
-  EXPECT_EQ(screen.composer().field().value().text, "hi " + rocket + " " + grin);
+  EXPECT_EQ(screen.composer().field().value().text, "hi " + party + " " + phoenix + " " + grin);
   platform::blockOn(screen.composer().controller().sendText());
-  const auto text = sentText(conv, "hi " + rocket + " :grin:");
+  const auto text = sentText(conv, "hi :party-popper: " + phoenix + " :grin:");
   ASSERT_TRUE(text.is_object());
   ASSERT_TRUE(pumpUntil([&] { return rowShown(text["id"].get<std::string>()); }));
 
@@ -199,6 +215,51 @@ TEST_F(EmojiPickerGuiTest, NarrowPanelsHaveFiveColumnsAndTheLottieFallbackRests)
   column->remove(mixed);
   host_->remove();
   delete box;
+}
+
+// The packs hold thousands of emoji: the drawer makes the cells near its view, and a scroll to any
+// place (here the end, the last flags and symbols) finds that place filled with pictures.
+TEST_F(EmojiPickerGuiTest, WhereverTheDrawerScrollsItsCellsShowTheirEmoji) {
+  const auto conv = newGroup("emoji scroll");
+  open(conv);
+  Gtk::Window window;
+  window.set_default_size(420, EmojiPickerPanel::kHeight);
+  EmojiPickerPanel panel(*container_, {.pick = [](const AnimatedEmojiRef&) {}});
+  window.add(panel);
+  window.show_all();
+  ASSERT_TRUE(pumpUntil([&] { return panel.shownState() == "packs" && panel.columnCount() > 0; }));
+  ASSERT_TRUE(painted(window));
+  std::size_t total = 0;
+  for (const auto& p : EmojiCatalog::loadedPacks()) total += p.emojis.size();
+  std::vector<EmojiDrawerThumb*> made;
+  collectThumbs(window, made);
+  EXPECT_LT(made.size() * 10, total);  // the first screens, not every emoji
+  auto* scroll = scrollOf(panel);
+  ASSERT_NE(scroll, nullptr);
+  auto adjustment = scroll->get_vadjustment();
+  adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+  // The view's rows are made and their thumbs have found their stills (or rest frames).
+  auto inView = [&] {
+    std::vector<EmojiDrawerThumb*> all;
+    collectThumbs(window, all);
+    std::vector<EmojiDrawerThumb*> shown;
+    for (auto* t : all) {
+      int x = 0, y = 0;
+      if (t->get_mapped() && t->translate_coordinates(*scroll, 0, 0, x, y) && y >= 0 &&
+          y + EmojiGrid::kCell <= scroll->get_allocated_height())
+        shown.push_back(t);
+    }
+    return shown;
+  };
+  ASSERT_TRUE(pumpUntil([&] {
+    const auto shown = inView();
+    if (shown.size() < static_cast<std::size_t>(panel.columnCount()) * 4) return false;
+    for (auto* t : shown)
+      if (!t->stillTested()) return false;
+    return painted(window);
+  }));
+  testsupport::chatpage::screenshot(window, "emoji", "emoji_picker_scrolled_to_the_end");
+  window.remove();
 }
 
 // The drawer alone at a fixed size, light and dark, against its reference pictures: the packs'

@@ -39,7 +39,7 @@ class InlineEmojiPreviewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     EmojiCatalog::resetForTesting();
-    EmojiCatalog::setAssetsDir((testsupport::sourceDir() / "assets").string());
+    EmojiCatalog::setAssetsDir((testsupport::outDir() / "assets").string());
     platform::blockOn(EmojiCatalog::loadAllPacks());
   }
   void TearDown() override { EmojiCatalog::resetForTesting(); }

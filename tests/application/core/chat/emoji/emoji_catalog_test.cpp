@@ -144,7 +144,7 @@ TEST_F(EmojiCatalogTest, UnicodeUpgrade) {
   };
   const std::vector<Case> cases = {
       {"a " + kThumb + " b", "a :thumbs-up-light: b"},  // the first entry registered the base
-      {kThumb + kDark, ":thumbs-up-light:"},  // the earlier entry keeps the tones of its base
+      {kThumb + kDark, ":thumbs-up-dark:"},   // an entry's own characters beat an earlier alias
       {u(0x1F44C) + u(0x1F3FD), ":ok-hand:"},  // a toned emoji without an entry: its untoned one
       {kThumb + u(0x1F3FD), ":thumbs-up-light:"},  // the base with every tone
       {u(0x2764), ":heart:"},                          // entry has FE0F, text has not
@@ -193,21 +193,69 @@ TEST(EmojiTextRules, PrimaryEmoji) {
   EXPECT_EQ(EmojiCatalog::primaryEmojiIdForMessage("", ":grin:", "image"), std::nullopt);
 }
 
+// The packs the build drew from the emoji font (tools/emoji_assets) under the output folder.
 TEST_F(EmojiCatalogTest, TheShippedPacksLoadAndHaveTheirFiles) {
-  EmojiCatalog::setAssetsDir((testsupport::sourceDir() / "assets").string());
+  EmojiCatalog::setAssetsDir((testsupport::outDir() / "assets").string());
   const auto packs = platform::blockOn(EmojiCatalog::loadAllPacks());
   ASSERT_EQ(packs.size(), 6u);
+  std::size_t total = 0;
   for (const auto& p : packs) {
-    EXPECT_FALSE(p.emojis.empty()) << p.packId;
+    // Each pack holds its part of Unicode's emoji list, not a sample.
+    EXPECT_GE(p.emojis.size(), 100u) << p.packId;
+    total += p.emojis.size();
     for (const auto& e : p.emojis) {
-      EXPECT_TRUE(fs::exists(EmojiCatalog::resolveAsset(e.assetPath()))) << e.id;
-      EXPECT_TRUE(fs::exists(EmojiCatalog::resolveAsset(e.stillAssetPath()))) << e.id;
-      EXPECT_TRUE(codepointStringToUnicode(e.codepoint).has_value()) << e.id;
+      ASSERT_TRUE(fs::exists(EmojiCatalog::resolveAsset(e.assetPath()))) << e.id;
+      ASSERT_TRUE(fs::exists(EmojiCatalog::resolveAsset(e.stillAssetPath()))) << e.id;
+      const auto unicode = codepointStringToUnicode(e.codepoint);
+      ASSERT_TRUE(unicode.has_value()) << e.id;
+      // Every emoji is found by its own characters, with or without its presentation selectors.
+      EXPECT_EQ(EmojiCatalog::lookupUnicodeGlyph(*unicode), e.id) << e.codepoint;
+      EXPECT_EQ(EmojiCatalog::packIdForId(e.id), p.packId) << e.id;  // ids are unique
+      const auto* found = EmojiCatalog::entryFor(p.packId, e.id);
+      ASSERT_NE(found, nullptr) << e.id;
+      EXPECT_EQ(found->codepoint, e.codepoint) << e.id;
     }
   }
+  EXPECT_GT(total, 3000u);
+  // The ids messages already carry stay where they were looked for.
+  for (const auto& [pack, id] : std::vector<std::pair<std::string, std::string>>{
+           {"yellow_heads", "smile"}, {"yellow_heads", "grin"}, {"yellow_heads", "blush"}, {"animals_nature", "cat"},
+           {"celebrations", "party-popper"}, {"smileys_extra", "red-heart"}, {"smileys_extra", "thumbs-up-light"},
+           {"flags", "flag-hungary"}, {"flags", "chequered-flag"}, {"food_drink", "coffee"}, {"animals_nature", "dog"}})
+    EXPECT_EQ(EmojiCatalog::packIdForId(id), pack) << id;
+  for (const auto& id : EmojiCatalog::builtInIds()) EXPECT_EQ(EmojiCatalog::packIdForId(id), "yellow_heads") << id;
   const auto png = platform::blockOn(EmojiCatalog::stillPngBytesFor("smile"));
   ASSERT_TRUE(png.has_value());
   EXPECT_EQ(png->substr(1, 3), "PNG");
+}
+
+// What a user types reaches the wire as the token of its own animated emoji: skin tones, ZWJ
+// sequences, flags and subdivision flags included.
+TEST_F(EmojiCatalogTest, TypedEmojiUpgradeToTheirOwnShippedTokens) {
+  EmojiCatalog::setAssetsDir((testsupport::outDir() / "assets").string());
+  platform::blockOn(EmojiCatalog::loadAllPacks());
+  const std::string zwj = u(0x200D);
+  auto tags = [](const std::string& letters) {
+    std::string out = u(0x1F3F4);
+    for (char c : letters) out += u(0xE0000 + static_cast<char32_t>(c));
+    return out + u(0xE007F);
+  };
+  struct Case {
+    std::string in, out;
+  };
+  const std::vector<Case> cases = {
+      {"yay " + u(0x1F389), "yay :party-popper:"},
+      {kThumb + u(0x1F3FD), ":thumbs-up-medium:"},
+      {kThumb + kDark + " " + kThumb, ":thumbs-up-dark: :thumbs-up:"},
+      {u(0x2764) + kFe0f + zwj + u(0x1F525), ":heart-on-fire:"},
+      {u(0x1F468) + zwj + u(0x1F469) + zwj + u(0x1F467), ":family-man-woman-girl:"},
+      {u(0x1F1ED) + u(0x1F1FA), ":flag-hungary:"},
+      {tags("gbeng"), ":flag-england:"},
+      // A subdivision without an emoji stays as typed, never a black flag with orphan tags.
+      {tags("ustx") + " ok", tags("ustx") + " ok"},
+      {u(0x1F3F4), ":black-flag:"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EmojiCatalog::upgradeUnicodeEmojisToTokens(c.in), c.out) << c.in;
 }
 
 }  // namespace
