@@ -152,6 +152,7 @@ platform::Task<void> TalvoCameraScreen::startVideoRecording() {
     if (gesture_.recording()) tasks_.spawn([this] { return stopVideoRecording(false); });
   });
   gesture_.recordingStarted();
+  ++recordingsStarted_;
   // A hold released while the recording was starting ends it at once.
   if (!gesture_.holding()) {
     tasks_.spawn([this] { return stopVideoRecording(false); });

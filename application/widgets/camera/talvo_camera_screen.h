@@ -94,6 +94,8 @@ class TalvoCameraScreen : public Gtk::Window {
   int framesShown() const { return framesShown_; }
   CameraFlashMode flashMode() const { return flashMode_; }
   bool recording() const { return gesture_.recording(); }
+  // Recordings that got under way since the screen opened, however short.
+  int recordingsStarted() const { return recordingsStarted_; }
   bool recordLocked() const { return gesture_.locked(); }
   std::chrono::milliseconds elapsed() const { return elapsed_; }
   double zoom() const { return zoom_; }
@@ -163,6 +165,7 @@ class TalvoCameraScreen : public Gtk::Window {
   bool processingPhoto_ = false;
   CameraFlashMode flashMode_ = CameraFlashMode::off;
   int framesShown_ = 0;
+  int recordingsStarted_ = 0;
   guint tick_ = 0;
 
   CameraRecordGesture gesture_;

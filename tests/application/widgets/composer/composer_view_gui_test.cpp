@@ -884,12 +884,13 @@ TEST_F(ComposerCameraGuiTest, AShortHoldIsDiscardedAndAReleasedHoldOpensThePrevi
 
   // Released before the recording even runs: it stops as soon as it does, rather than record on
   // with nothing held.
+  const int started = camera->recordingsStarted();
   camera->holdStart();
   camera->holdEnd();
-  testsupport::pumpFor(1500ms);
-  EXPECT_FALSE(camera->recording());
-  EXPECT_FALSE(camera->controller()->isRecordingVideo());
-  EXPECT_EQ(recordedClips(), before);
+  ASSERT_TRUE(pumpUntil([&] { return camera->recordingsStarted() > started; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(pumpUntil([&] { return !camera->recording() && !camera->controller()->isRecordingVideo(); },
+                        std::chrono::seconds(20)));
+  ASSERT_TRUE(pumpUntil([&] { return recordedClips() == before; }, std::chrono::seconds(20)));
   EXPECT_EQ(ComposerMediaPreviewDialog::current(), nullptr);
 
   // Released under 400 ms: no preview, and the file goes.
