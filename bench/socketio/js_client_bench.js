@@ -1,7 +1,7 @@
 'use strict';
 // The measurements of socketio_bench.cpp with the official JavaScript client, printed as the
-// same JSON: sequential round trips (median, p99), acknowledgements per second with 500 and
-// 20,000 in flight. Each emit carries a 30 s time limit, as the app's awaited acks do.
+// same JSON: sequential round trips (median, p99, CPU time and sleeps per round trip),
+// acknowledgements per second with 500 and 20,000 in flight. Each emit carries a 30 s time limit, as the app's awaited acks do.
 // Usage: node js_client_bench.js ORIGIN TOKEN [--count N]   (--count: N round trips only)
 const path = require('path');
 const { io } = require(path.join(__dirname, '../../devserver/node_modules/socket.io-client'));
@@ -47,10 +47,20 @@ async function throughput(socket, inFlight, minSeconds) {
   return acks / ((nowUs() - start) / 1e6);
 }
 
-function summary(samples) {
+// CPU time and voluntary context switches (sleeps something had to wake) of the process.
+function usage() {
+  const u = process.resourceUsage();
+  return { cpuUs: u.userCPUTime + u.systemCPUTime, sleeps: u.voluntaryContextSwitches };
+}
+
+function summary(samples, before, after) {
   const s = [...samples].sort((a, b) => a - b);
   const at = (q) => s[Math.min(s.length - 1, Math.floor(q * s.length))];
-  return { medianUs: at(0.5), p99Us: at(0.99), n: s.length };
+  const n = s.length;
+  return {
+    medianUs: at(0.5), p99Us: at(0.99), n,
+    cpuUs: (after.cpuUs - before.cpuUs) / n, sleeps: (after.sleeps - before.sleeps) / n,
+  };
 }
 
 async function main() {
@@ -68,7 +78,9 @@ async function main() {
     await sequential(socket, Number.parseInt(countText, 10));
   } else {
     await sequential(socket, Math.floor(roundTrips / 10)); // warm-up
-    const rt = summary(await sequential(socket, roundTrips));
+    const before = usage();
+    const samples = await sequential(socket, roundTrips);
+    const rt = summary(samples, before, usage());
     const t500 = await throughput(socket, 500, 1.5);
     const t20000 = await throughput(socket, 20000, 1.5);
     process.stdout.write(JSON.stringify({ callbacks: rt, throughput: { 500: t500, 20000: t20000 } }) + '\n');

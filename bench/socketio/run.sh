@@ -76,6 +76,11 @@ for (const [label, get, fmt, higherIsBetter] of rows) {
   console.log(`${label.padEnd(30)}${pad(fmt(median(ours.map(get))), 11)}${pad(fmt(median(js.map(get))), 11)}   ` +
               `${perRound}   (${Math.min(...ratios).toFixed(2)}-${Math.max(...ratios).toFixed(2)})`);
 }
+const mean = (a) => a.reduce((x, y) => x + y, 0) / a.length;
+const per = (list, key) => mean(list.map((o) => o.callbacks[key]));
+console.log(`per sequential round trip, the client's own CPU time: ours ${per(ours, 'cpuUs').toFixed(1)} us, ` +
+            `JS client ${per(js, 'cpuUs').toFixed(1)} us; its sleeps in poll (voluntary context switches): ` +
+            `ours ${per(ours, 'sleeps').toFixed(2)}, JS client ${per(js, 'sleeps').toFixed(2)}`);
 const tasks = ours.map((o) => o.tasks);
 const tasksMedian = tasks.map((t) => t.medianUs), tasksP99 = tasks.map((t) => t.p99Us);
 console.log(`awaited as the app does (Completer + withTimeout): median ${tasksMedian.map(fmtUs).join(', ')}; ` +

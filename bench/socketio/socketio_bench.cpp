@@ -3,6 +3,7 @@
 //   sequential round trips, the next emit made from the previous acknowledgement's callback
 //     ("callbacks"), and awaited as the app awaits them, through a Completer and withTimeout
 //     ("tasks"): median and p99 of every round trip;
+//   with them the client's CPU time and its sleeps (voluntary context switches) per round trip;
 //   throughput with 500 and 20,000 emits in flight: batches of that many, each waited for.
 // VANTREL_BENCH_ORIGIN and VANTREL_BENCH_TOKEN name the server and an access token.
 // `--count N callbacks|tasks` makes N sequential round trips and nothing else, for counting the
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include <glib.h>
+#include <sys/resource.h>
 
 #include "platform/async/async.h"
 #include "platform/socketio/client.h"
@@ -131,11 +133,27 @@ double throughput(Client& c, int inFlight, double minSeconds) {
   return static_cast<double>(acks) / ((nowUs() - start) / 1e6);
 }
 
-std::string summary(std::vector<double> s) {
+// The process's CPU time and its voluntary context switches (each a sleep in poll that
+// something had to wake), to divide by the round trips between two readings.
+struct Usage {
+  double cpuUs = 0;
+  long sleeps = 0;
+  static Usage now() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    const auto us = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec); };
+    return {us(u.ru_utime) + us(u.ru_stime), u.ru_nvcsw};
+  }
+};
+
+std::string summary(std::vector<double> s, const Usage& before, const Usage& after) {
   std::sort(s.begin(), s.end());
   const auto at = [&](double q) { return s[std::min(s.size() - 1, static_cast<std::size_t>(q * s.size()))]; };
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "{\"medianUs\":%.1f,\"p99Us\":%.1f,\"n\":%zu}", at(0.5), at(0.99), s.size());
+  const double n = static_cast<double>(s.size());
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "{\"medianUs\":%.1f,\"p99Us\":%.1f,\"n\":%zu,\"cpuUs\":%.2f,\"sleeps\":%.2f}",
+                at(0.5), at(0.99), s.size(), (after.cpuUs - before.cpuUs) / n,
+                static_cast<double>(after.sleeps - before.sleeps) / n);
   return buf;
 }
 
@@ -161,13 +179,17 @@ int main(int argc, char** argv) {
     }
     const int roundTrips = envInt("VANTREL_BENCH_ROUND_TRIPS", 20000);
     sequentialCallbacks(*c, roundTrips / 10);  // warm-up
+    const Usage u0 = Usage::now();
     const auto callbacks = sequentialCallbacks(*c, roundTrips);
+    const Usage u1 = Usage::now();
     platform::blockOn(sequentialTasks(*c, roundTrips / 10));
+    const Usage u2 = Usage::now();
     const auto tasks = platform::blockOn(sequentialTasks(*c, roundTrips));
+    const Usage u3 = Usage::now();
     const double t500 = throughput(*c, 500, 1.5);
     const double t20000 = throughput(*c, 20000, 1.5);
     std::printf("{\"callbacks\":%s,\"tasks\":%s,\"throughput\":{\"500\":%.0f,\"20000\":%.0f}}\n",
-                summary(callbacks).c_str(), summary(tasks).c_str(), t500, t20000);
+                summary(callbacks, u0, u1).c_str(), summary(tasks, u2, u3).c_str(), t500, t20000);
     c->disconnect();
     return 0;
   } catch (const std::exception& e) {

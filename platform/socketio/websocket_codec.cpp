@@ -132,7 +132,19 @@ void appendClientFrame(std::string& out, WebSocketOpcode opcode, std::string_vie
   std::memcpy(p, mask.data(), 4);
   p += 4;
   const auto* in = reinterpret_cast<const unsigned char*>(payload.data());
-  for (std::size_t i = 0; i < n; ++i) p[i] = in[i] ^ mask[i & 3];
+  // Eight bytes at a time: the key repeats every four, so two copies of it line up with any
+  // offset that is a multiple of eight.
+  const unsigned char twice[8] = {mask[0], mask[1], mask[2], mask[3], mask[0], mask[1], mask[2], mask[3]};
+  std::uint64_t key;
+  std::memcpy(&key, twice, 8);
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, in + i, 8);
+    word ^= key;
+    std::memcpy(p + i, &word, 8);
+  }
+  for (; i < n; ++i) p[i] = in[i] ^ mask[i & 3];
 }
 
 std::string closePayload(std::uint16_t code) {
