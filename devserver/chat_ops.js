@@ -36,6 +36,19 @@ function createChatOps(ctx) {
     return found;
   }
 
+  // A new message reaches the members whose sockets are connected now: they get it with their
+  // delivery receipt, and the sender hears of each one.
+  function relayNew(conv, message) {
+    const reached = conv.members.filter((m) => m !== message.senderId && ctx.isOnline(m)
+      && store.addReceipt(message, 'delivered', m));
+    ctx.emitToUsers(conv.members, 'message:new', { message });
+    for (const uid of reached) {
+      const r = message.deliveredTo.find((x) => x.userId === uid);
+      ctx.emitToUsers([message.senderId], 'receipt:delivered',
+        { conversationId: conv.id, messageId: message.id, userId: uid, at: r.at });
+    }
+  }
+
   function changed(conv, event, message) {
     ctx.emitToUsers(conv.members, event, { message });
     return { ok: true, message };
@@ -50,7 +63,7 @@ function createChatOps(ctx) {
       }
       const { message, created } = store.addMessage(conv.id, userId, p);
       if (created) {
-        ctx.emitToUsers(conv.members, 'message:new', { message });
+        relayNew(conv, message);
         pushConversation(conv);
       }
       return { ok: true, message, clientSendId: message.clientSendId, duplicate: !created };
@@ -119,9 +132,14 @@ function createChatOps(ctx) {
       const conv = memberConversation(userId, p.conversationId);
       if (!conv) return { ok: false, error: 'Conversation not found.' };
       const until = typeof p.untilMessageId === 'string' ? p.untilMessageId : null;
+      const undelivered = new Set((store.messages.get(conv.id) || [])
+        .filter((m) => !m.deliveredTo.some((r) => r.userId === userId)));
       const marked = store.markRead(conv.id, userId, until);
       const payload = { conversationId: conv.id, userId, at: now() };
       if (until) payload.untilMessageId = until;
+      // Reading a message delivers it too: its senders hear that first.
+      const senders = new Set(marked.filter((m) => undelivered.has(m)).map((m) => m.senderId));
+      for (const sender of senders) ctx.emitToUsers([sender], 'receipt:delivered', { conversationId: conv.id, userId, at: payload.at });
       if (marked.length) ctx.emitToUsers(conv.members.filter((m) => m !== userId), 'receipt:read', payload);
       return { ok: true, updated: marked.length };
     },
@@ -182,7 +200,7 @@ function createChatOps(ctx) {
       location.expiresAt = new Date(at + duration * 1000).toISOString();
       const { message } = store.addMessage(conv.id, userId, { type: 'location', location, ...extra });
       liveSessions.set(sessionId, { userId, conversationId: conv.id, messageId: message.id, start: { ...p }, updates: 0, stopped: false });
-      ctx.emitToUsers(conv.members, 'message:new', { message });
+      relayNew(conv, message);
       pushConversation(conv);
       return { ok: true, sessionId, message };
     },
@@ -238,6 +256,8 @@ function createChatOps(ctx) {
       return { ok: false, error: 'Live session not found.' };
     },
   };
+  // Not an event of its own (every enumerable entry becomes one), but the REST send relays too.
+  Object.defineProperty(ops, 'relayNew', { value: relayNew, enumerable: false });
   return ops;
 }
 

@@ -55,6 +55,10 @@ const ctx = {
   emitToUsers(userIds, event, payload) {
     for (const id of userIds) io.to(`user:${id}`).emit(event, payload);
   },
+  isOnline(userId) {
+    const room = io.sockets.adapter.rooms.get(`user:${userId}`);
+    return !!room && room.size > 0;
+  },
 };
 
 function parseSemver(v) {

@@ -1,6 +1,7 @@
 'use strict';
 // /api/conversations: the conversation list, messages with paging and send de-duplication,
 // receipts, pins, and the server-side translation and transcription of a message.
+const { chatOpsOf } = require('../chat_ops');
 const { memberConversationOr404 } = require('../chat_rules');
 
 module.exports = function (app, ctx) {
@@ -52,6 +53,13 @@ module.exports = function (app, ctx) {
     // The newest `limit` rows older than `before`, oldest first; hasMore: older rows exist.
     const rows = store.listMessages(conv.id, req.user.id, { before, limit: limit + 1 });
     const hasMore = rows.length > limit;
+    // What the member fetches has reached them.
+    for (const m of rows) {
+      if (!m.deleted && store.addReceipt(m, 'delivered', req.user.id)) {
+        const r = m.deliveredTo.find((x) => x.userId === req.user.id);
+        ctx.emitToUsers([m.senderId], 'receipt:delivered', { conversationId: conv.id, messageId: m.id, userId: req.user.id, at: r.at });
+      }
+    }
     res.json({ messages: hasMore ? rows.slice(1) : rows, hasMore });
   });
 
@@ -64,7 +72,7 @@ module.exports = function (app, ctx) {
     }
     const { message, created } = store.addMessage(conv.id, req.user.id, b);
     if (created) {
-      ctx.emitToUsers(conv.members, 'message:new', { message });
+      chatOpsOf(ctx).relayNew(conv, message);
       pushConversation(conv);
     }
     res.status(created ? 201 : 200).json({ message });

@@ -165,7 +165,7 @@ void ChatRealtime::onReceiptRead(const json& p) {
   if (auto until = textAt(p, "untilMessageId"); !until.empty())
     if (auto m = host_.findById(until)) limit = m->createdAt;
   const Timestamp at = parseIsoTimeInRange(textAt(p, "at")).value_or(host_.now());
-  addReceipts(&Message::readBy, userId, at, [&](const Message& m) { return !limit || m.createdAt <= *limit; });
+  addReceipts(ReceiptKind::read, userId, at, [&](const Message& m) { return !limit || m.createdAt <= *limit; });
 }
 
 void ChatRealtime::onReceiptDelivered(const json& p) {
@@ -176,23 +176,39 @@ void ChatRealtime::onReceiptDelivered(const json& p) {
   const std::string me = host_.meId();
   if (me.empty() || userId.empty() || userId == me) return;
   const Timestamp at = parseIsoTimeInRange(textAt(p, "at")).value_or(host_.now());
-  addReceipts(&Message::deliveredTo, userId, at, [](const Message&) { return true; });
+  addReceipts(ReceiptKind::delivered, userId, at, [](const Message&) { return true; });
 }
 
-void ChatRealtime::addReceipts(std::vector<Receipt> Message::*receipts, const std::string& userId, Timestamp at,
-                                 const std::function<bool(const Message&)>& applies) {
-  // Only the messages that gain the receipt get a new entry; every other row stays shared.
+void ChatRealtime::addReceipts(ReceiptKind kind, const std::string& userId, Timestamp at,
+                               const std::function<bool(const Message&)>& applies) {
+  // Only the messages that gain a receipt get a new entry; every other row stays shared. A read
+  // receipt also delivers: a message someone read never shows as undelivered.
   const std::string me = host_.meId();
+  const bool read = kind == ReceiptKind::read;
+  // The partner's receipts go on this user's messages, this user's own on everyone else's.
+  const bool own = userId == me;
+  auto covered = [&](const ChunkSummary& s) {
+    for (const auto& sender : s.senders) {
+      if ((sender.id == me) == own) continue;
+      if (!s.allHaveReceipt(&Message::deliveredTo, sender.id, userId)) return false;
+      if (read && !s.allHaveReceipt(&Message::readBy, sender.id, userId)) return false;
+    }
+    return true;
+  };
   const MessageList& current = host_.chatState().messages;
   std::vector<std::pair<std::size_t, MessagePtr>> updates;
   for (std::size_t c = 0; c < current.chunkCount(); ++c) {
-    if (current.summary(c).allHaveReceipt(receipts, me, userId)) continue;
+    if (covered(current.summary(c))) continue;
     const auto entries = current.chunk(c);
     for (std::size_t k = 0; k < entries.size(); ++k) {
       const Message& m = *entries[k];
-      if (m.senderId != me || hasReceiptOf(m.*receipts, userId) || !applies(m)) continue;
+      if ((m.senderId == me) == own || !applies(m)) continue;
+      const bool needsDelivery = !hasReceiptOf(m.deliveredTo, userId);
+      const bool needsRead = read && !hasReceiptOf(m.readBy, userId);
+      if (!needsDelivery && !needsRead) continue;
       auto next = std::make_shared<Message>(m);
-      ((*next).*receipts).push_back(Receipt{userId, at});
+      if (needsDelivery) next->deliveredTo.push_back(Receipt{userId, at});
+      if (needsRead) next->readBy.push_back(Receipt{userId, at});
       updates.emplace_back(current.chunkStart(c) + k, std::move(next));
     }
   }
@@ -232,6 +248,9 @@ Task<void> ChatRealtime::markReadNow() {
     if (!host_.socket()) co_return;
     auto emit = host_.socket()->emitWithAck("receipt:read", json{{"conversationId", host_.conversationId()}});
     co_await platform::guarded(life, std::move(emit));
+    // The server tells only the others; this list shows at once what this user has read.
+    if (const std::string me = host_.meId(); !me.empty())
+      addReceipts(ReceiptKind::read, me, host_.now(), [](const Message&) { return true; });
     auto refresh = platform::state::notifierOf(host_.container(), conversationsProvider).refreshList();
     co_await platform::guarded(life, std::move(refresh));
   } catch (...) {

@@ -42,7 +42,10 @@ class ChatRealtime {
   void onMessageDeleted(const nlohmann::json& payload);
   void onReceiptRead(const nlohmann::json& payload);
   void onReceiptDelivered(const nlohmann::json& payload);
-  void addReceipts(std::vector<Receipt> Message::*receipts, const std::string& userId, Timestamp at,
+  enum class ReceiptKind { delivered, read };
+  // `userId`'s receipt on the messages `applies` picks: the partner's on this user's messages,
+  // this user's own on the others'.
+  void addReceipts(ReceiptKind kind, const std::string& userId, Timestamp at,
                    const std::function<bool(const Message&)>& applies);
   void onConnectionState(bool connected);
   platform::Task<void> afterReconnect();

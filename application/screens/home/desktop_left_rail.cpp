@@ -131,7 +131,9 @@ void DesktopLeftRail::onConversations() {
   const bool sameFrame = hadRows && !keys.empty();
   keys_ = std::move(keys);
   if (sameFrame) {
-    if (!changes.empty()) list_->applyChanges(changes, ListKeys::of(keys_));
+    // Also without a changed row: the order alone may have changed (a merged push first, then
+    // the refreshed list).
+    list_->applyChanges(changes, ListKeys::of(keys_));
   } else {
     list_->setKeys(keys_);
   }

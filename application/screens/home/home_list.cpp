@@ -390,7 +390,9 @@ void HomeList::onConversations() {
   auto keys = computeKeys();
   if (before == ListState::data && state_ == ListState::data) {
     keys_ = std::move(keys);
-    if (!changes.empty()) list_->applyChanges(changes, ListKeys::of(keys_));
+    // Also without a changed row: the order alone may have changed (a merged push first, then
+    // the refreshed list).
+    list_->applyChanges(changes, ListKeys::of(keys_));
     return;
   }
   keys_ = std::move(keys);

@@ -27,7 +27,7 @@ struct ListKeys {
   // Runs of rows, (first, count) in ascending order, whose keys also stood together and in this
   // order before the update (a caller may know, as from a chunk both its lists share). The list
   // then checks a run by its two ends and only the rows between runs one by one; without them,
-  // an update that inserts or removes compares every row.
+  // every update compares every row (rows may have moved without a change naming it).
   std::optional<std::vector<std::pair<std::size_t, std::size_t>>> keptRuns;
 
   static ListKeys of(const std::vector<std::string>& keys) {

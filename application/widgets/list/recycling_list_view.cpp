@@ -123,7 +123,8 @@ void RecyclingListView::applyChanges(const ListChangeSet& changes, const ListKey
     k = end;
   }
   bool consistent = layout_.size() == keys.size;
-  if (consistent && (!gone.empty() || !added.empty())) {
+  // Also without insertions or removals: rows may have moved (a conversation with a new message).
+  if (consistent) {
     // A run's keys are all still here (only keys the list no longer has were removed) and in
     // order, so with its two ends in place nothing was inserted inside it.
     const bool runsHold = keys.keptRuns && std::none_of(changes.removed.begin(), changes.removed.end(),

@@ -4,6 +4,7 @@
 #include "application/core/chat/chat_e2e_merge.h"
 #include "application/core/chat/composer/composer_controller.h"
 #include "application/core/chat/composer/composer_payloads.h"
+#include "application/core/chat/delete_message_scope.h"
 #include "application/core/chat/optimistic_message_id.h"
 #include "application/core/chat/prefs/media_prefetch.h"
 #include "application/core/chat/send_diagnostics.h"
@@ -332,6 +333,55 @@ TEST_F(ChatControllerTest, ReceiptsApplyOnceAndOnlyToTheirConversation) {
   push("receipt:read", {{"conversationId", conv}, {"userId", peerId_}, {"untilMessageId", "unknown"}});
   ASSERT_TRUE(pumpUntil([&] { return !state(conv).messages.at(0).readBy.empty(); }));
   EXPECT_EQ(state(conv).messages.at(0).readBy[0].userId, peerId_);
+}
+
+// What the message info and the delete dialog say is read off these receipts.
+TEST_F(ChatControllerTest, ReceiptsFollowWhatReallyHappenedToEachMessage) {
+  signIn();
+  const auto conv = newGroup();
+  auto& c = open(conv);
+  auto byText = [&](const std::string& text) -> const vantrel::Message& {
+    for (const auto& m : state(conv).messages)
+      if (m.text == text) return m;
+    throw std::runtime_error("no message " + text);
+  };
+  // The peer is away: the message reaches nobody, so deleting it stays on this side.
+  ASSERT_TRUE(platform::blockOn(c.send({{"text", "while away"}}, true), 10s));
+  ASSERT_TRUE(pumpUntilDelivered());
+  EXPECT_TRUE(byText("while away").deliveredTo.empty());
+  EXPECT_TRUE(vantrel::deletesMessageForMeOnly(byText("while away"), meId_));
+
+  // Connected, the peer gets the next one at once: delivered, so a deletion is for everyone.
+  connectOther();
+  ASSERT_TRUE(platform::blockOn(c.send({{"text", "now online"}}, true), 10s));
+  ASSERT_TRUE(pumpUntil([&] { return !byText("now online").deliveredTo.empty(); }));
+  EXPECT_EQ(byText("now online").deliveredTo[0].userId, peerId_);
+  EXPECT_FALSE(vantrel::deletesMessageForMeOnly(byText("now online"), meId_));
+
+  // The peer reads: what they read was delivered too, also the message sent while away.
+  platform::blockOn(other_->emitWithAck("receipt:read", {{"conversationId", conv}}));
+  ASSERT_TRUE(pumpUntil([&] { return !byText("while away").readBy.empty(); }));
+  for (const char* t : {"while away", "now online"}) {
+    EXPECT_EQ(byText(t).readBy.size(), 1u) << t;
+    EXPECT_EQ(byText(t).deliveredTo.size(), 1u) << t;
+  }
+  // A read receipt alone (no delivery receipt came) also counts as delivery.
+  ASSERT_TRUE(platform::blockOn(c.send({{"text", "read at once"}}, true), 10s));
+  push("receipt:read", {{"conversationId", conv}, {"userId", "someone-else"}});
+  ASSERT_TRUE(pumpUntil([&] { return !byText("read at once").readBy.empty(); }));
+  EXPECT_TRUE(vantrel::Message::receiptForUser(byText("read at once").deliveredTo, "someone-else").has_value());
+
+  // This user's own reading shows on the peer's messages once the server has it.
+  platform::ScopedFakeClock clock;
+  clock.setWallNow(std::chrono::system_clock::now());
+  vantrel::ChatVisibility::claim(conv);
+  peerSays(conv, "from the peer");
+  ASSERT_TRUE(pumpUntil([&] { return state(conv).messages.at(0).text == "from the peer"; }));
+  EXPECT_FALSE(vantrel::Message::receiptForUser(byText("from the peer").readBy, meId_).has_value());
+  ASSERT_TRUE(advanceUntil(clock, [&] {
+    return vantrel::Message::receiptForUser(byText("from the peer").readBy, meId_).has_value();
+  }));
+  EXPECT_TRUE(vantrel::Message::receiptForUser(byText("from the peer").deliveredTo, meId_).has_value());
 }
 
 TEST_F(ChatControllerTest, ReadMarkGoesOutOnce600msAfterABurstOnlyWhenFocusedAndOnScreen) {

@@ -243,6 +243,27 @@ TEST_F(HomeGuiTest, ExpandedLayoutRailSelectsChatsAndBackClearsTheSelection) {
   EXPECT_TRUE(home.handleShellBack());
   EXPECT_FALSE(home.model().selection().has_value());
   EXPECT_FALSE(home.handleShellBack());
+
+  // The rail's order follows new messages live: a new group with a message goes on top, then a
+  // message in the direct chat brings that one back above it, and no chat leaves the rail.
+  auto railRow = [&](std::size_t i) { return std::string(home.rail()->list().layout().keyAt(i)); };
+  const std::size_t chats = home.rail()->keys().size();
+  const std::string group = server_->call("POST", "/api/conversations/group",
+                                          {{"name", "rail order"}, {"memberIds", {userIdOf("demo2@example.com")}}},
+                                          token_)["conversation"]["id"];
+  server_->call("POST", "/api/conversations/" + group + "/messages", {{"type", "text"}, {"text", "first"}}, token_);
+  ASSERT_TRUE(pumpUntilDone([&] { return home.rail()->keys().size() == chats + 1 && railRow(4) == group; }));
+  // The push that merges the direct chat in place lands first, the refreshed list (the new order
+  // alone) after it.
+  server_->call("POST", "/api/dev/delays", {{"responseMs", 800}});
+  server_->call("POST", "/api/dev/chat/as-user",
+                {{"email", "demo2@example.com"}, {"event", "message:send"},
+                 {"payload", {{"conversationId", direct}, {"type", "text"}, {"text", "to the top"}}}});
+  const bool moved = pumpUntilDone([&] { return railRow(4) == direct; });
+  server_->call("POST", "/api/dev/delays", {{"responseMs", 0}});
+  ASSERT_TRUE(moved) << "the rail kept its old order";
+  EXPECT_EQ(railRow(5), group);
+  EXPECT_EQ(home.rail()->list().layout().size(), chats + 1);
 }
 
 TEST_F(HomeGuiTest, AnAcceptedRequestFromTheIncomingSheetOpensTheChat) {

@@ -369,10 +369,11 @@ std::vector<std::pair<std::size_t, std::size_t>> keptRunsOf(const std::vector<st
   return runs;
 }
 
-// Random updates as a chat makes them (older pages under a loader that comes and goes, new rows
-// at the bottom, deletes, rebinds), some with a change set that leaves a move out: whether the
-// update checks every row or, given the runs that stayed together, only the rows between them,
-// the list ends with the keys it was given, bound rows showing their own key.
+// Random updates as a chat or the conversation list makes them (older pages under a loader that
+// comes and goes, new rows at the bottom, deletes, rebinds, a row moving to the top), some with a
+// change set that leaves a move out: whether the update checks every row or, given the runs that
+// stayed together, only the rows between them, the list ends with the keys it was given, bound
+// rows showing their own key.
 TEST_F(RecyclingListViewGuiTest, RandomUpdatesEndWithTheirKeys) {
   build(messageKeys(0, 400));
   const std::string loader = "day:loader";
@@ -383,7 +384,7 @@ TEST_F(RecyclingListViewGuiTest, RandomUpdatesEndWithTheirKeys) {
     const auto before = keys_;
     const bool loading = !keys_.empty() && keys_.back() == loader;
     ListChangeSet changes;
-    switch (pick(6)) {
+    switch (pick(7)) {
       case 0:  // the loader comes or goes
         if (loading) {
           keys_.pop_back();
@@ -415,6 +416,14 @@ TEST_F(RecyclingListViewGuiTest, RandomUpdatesEndWithTheirKeys) {
       case 4:  // a rebind, no structural change
         changes.changed.push_back(keys_[pick(keys_.size())]);
         break;
+      case 5: {  // a row moves to the top as it changes (a conversation with a new message)
+        const auto i = pick(keys_.size() - (loading ? 1 : 0));
+        const std::string key = keys_[i];
+        keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(i));
+        keys_.insert(keys_.begin(), key);
+        changes.changed.push_back(key);
+        break;
+      }
       default: {  // two rows swap places unreported, while a new one arrives
         std::swap(keys_[10 + pick(keys_.size() - 20)], keys_[10 + pick(keys_.size() - 20)]);
         const std::string key = "m" + std::to_string(next++);
