@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 // is a feature.
 const std::vector<std::string> kKernel = {
     "application/core/common",      "application/l10n",           "application/core/errors",
-    "application/core/diagnostics", "application/core/secure_storage", "application/e2e/local_crypto",
+    "application/core/diagnostics", "application/core/secure_storage", "application/core/local_crypto",
     "application/core/transport",   "application/core/network",   "application/core/local_db",
     "application/core/upload",      "application/core/shell",     "application/core/data",
     "application/core/session",
