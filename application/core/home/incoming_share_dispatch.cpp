@@ -16,7 +16,7 @@
 #include "application/core/upload/media_service.h"
 #include "application/l10n/app_localizations.h"
 #include "application/services/media/albums/gallery_album_client.h"
-#include "application/services/media/albums/gallery_album_link.h"
+#include "application/core/media/gallery_album_link.h"
 #include "application/services/upload/media_upload_queue.h"
 #include "application/widgets/shell/app_toast.h"
 #include "platform/async/clock.h"

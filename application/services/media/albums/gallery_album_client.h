@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "application/models/chat/gallery_album_ref.h"
-#include "application/services/media/albums/gallery_album_link.h"
+#include "application/core/media/gallery_album_link.h"
 #include "platform/async/task.h"
 
 namespace vantrel {
