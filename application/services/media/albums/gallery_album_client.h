@@ -62,5 +62,9 @@ std::optional<std::filesystem::path> cachedMemberIfPresent(const GalleryAlbumRef
 platform::Task<std::vector<std::string>> previewCovers(GalleryAlbumRef ref, std::vector<GalleryAlbumMember> members);
 platform::Task<nlohmann::json> messagePayload(GalleryAlbumLink link);
 
+// Makes `messagePayload` the payload of shared albums (core/home/incoming_share_dispatch.h); the
+// media screens feature calls it when it registers.
+void installShareAlbumPayloadLoader();
+
 }  // namespace GalleryAlbumClient
 }  // namespace vantrel
