@@ -39,6 +39,7 @@
 #include "application/screens/stickers/sticker_screens_feature.h"
 #include "application/services/diagnostics/field_telemetry_feature.h"
 #include "application/services/media/cache/media_cache_feature.h"
+#include "application/services/speech/speech_feature.h"
 #include "application/services/upload/chat/upload_feature.h"
 #include "application/widgets/camera/camera_feature.h"
 #include "application/widgets/gallery/ut_gallery_pickers.h"
@@ -80,6 +81,7 @@ void registerFeatures(FeatureRegistry& r) {
   registerMediaScreensFeature(r);
   registerMediaViewerFeature(r);
   registerReadAloudFeature(r);
+  registerSpeechFeature(r);
   registerPrivacyFeature(r);
   registerAppearanceFeature(r);
   registerAssistantFeature(r);

@@ -15,6 +15,9 @@ inline constexpr std::string_view kWebAppsUpdated = "web_apps_updated";
 std::optional<nlohmann::json> loadWebAppsCache();
 const std::optional<nlohmann::json>& preloadedWebAppsCache();
 
+// Makes the preloaded cache the home's cached catalog (core/home/home_module_sources.h).
+void installHomeWebAppsCache();
+
 void registerWebAppsFeature(FeatureRegistry& registry);  // step 21
 
 }  // namespace vantrel

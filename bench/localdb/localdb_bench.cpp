@@ -12,7 +12,7 @@
 
 #include "application/core/local_db/local_db.h"
 #include "application/core/local_db/local_db_engine.h"
-#include "application/e2e/local_crypto/chat_local_crypto.h"
+#include "application/core/local_crypto/chat_local_crypto.h"
 #include "platform/async/task.h"
 
 namespace {

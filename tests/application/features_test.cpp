@@ -20,10 +20,17 @@
 #include "application/core/data/pending_e2e_link_show_notifier.h"
 #include "application/core/data/typing_notifier.h"
 #include "application/core/data/users_notifier.h"
+#include "application/core/home/home_module_sources.h"
+#include "application/core/home/incoming_share_dispatch.h"
+#include "application/core/nudges/nudges_feature.h"
+#include "application/core/read_aloud/read_aloud_voice.h"
 #include "application/core/session/app_feature_flags.h"
 #include "application/core/session/pending_password_reset_notifier.h"
+#include "application/core/shell/app_notices.h"
 #include "application/core/shell/feature_registry.h"
 #include "application/core/transport/socket_service.h"
+#include "application/core/upload/media_upload_port.h"
+#include "support/app_ports.h"
 
 using namespace vantrel;
 
@@ -93,4 +100,24 @@ TEST(Features, EveryInboundEventIsDeclaredOnceByItsOwner) {
       "whiteboard:image:added", "whiteboard:image:updated", "whiteboard:image:removed"};
   EXPECT_EQ(unique, expected);
   EXPECT_FALSE(unique.contains(std::string(SocketService::kUnstreamedEvent)));
+}
+
+// State code reaches the layers above it only through ports; registering the features installs
+// every one of them, so the program never runs with a port missing.
+TEST(Features, RegistrationInstallsEveryPortOfTheStateCode) {
+  setAppNoticeSink(nullptr);
+  setMediaUploadPort(nullptr);
+  setReadAloudVoice(nullptr);
+  setNudgeBanner(nullptr);
+  setShareAlbumPayloadLoader(nullptr);
+  setHomeWebAppsCacheReader(nullptr);
+  FeatureRegistry r;
+  registerFeatures(r);
+  EXPECT_TRUE(appNoticeSink());
+  EXPECT_TRUE(installedMediaUploadPort());
+  EXPECT_TRUE(readAloudVoice());
+  EXPECT_TRUE(nudgeBanner());
+  EXPECT_TRUE(shareAlbumPayloadLoader());
+  EXPECT_TRUE(homeWebAppsCacheReader());
+  testsupport::installAppPorts();
 }

@@ -1,6 +1,7 @@
 // The application's folders form layers: models, then the kernel, then the features, then the
 // composition root at the top. An include may only point to the same layer or one below, the
-// folders of one layer must not include each other in a circle, and nothing includes the root.
+// folders of one layer must not include each other in a circle, nothing includes the root, and
+// core/ includes no folder of the features above it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,22 +20,43 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Kernel folders, lowest first. Everything else under application/ (but models/ and the root)
-// is a feature.
-const std::vector<std::string> kKernel = {
-    "application/core/common",      "application/l10n",           "application/core/errors",
-    "application/core/diagnostics", "application/core/secure_storage", "application/e2e/local_crypto",
-    "application/core/transport",   "application/core/network",   "application/core/local_db",
-    "application/core/upload",      "application/core/shell",     "application/core/data",
-    "application/core/session",
-};
+// The kernel folders, lowest first, as application/README.md lists them under its heading
+// "Kernel folders, lowest first" (one "- folder" line each, relative to application/).
+// Everything else under application/ (but models/ and the root) is a feature.
+std::vector<std::string> readKernelList() {
+  std::ifstream in(testsupport::sourceDir() / "application" / "README.md");
+  std::vector<std::string> out;
+  std::string line;
+  bool inList = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("#", 0) == 0) {
+      if (inList) break;
+      inList = line == "### Kernel folders, lowest first";
+      continue;
+    }
+    if (!inList) continue;
+    if (line.rfind("- ", 0) == 0) {
+      std::string folder = line.substr(2);
+      while (!folder.empty() && (folder.back() == ' ' || folder.back() == '/')) folder.pop_back();
+      out.push_back("application/" + folder);
+    } else if (!line.empty() && !out.empty()) {
+      break;  // the list ended
+    }
+  }
+  return out;
+}
+
+const std::vector<std::string>& kernelList() {
+  static const std::vector<std::string> list = readKernelList();
+  return list;
+}
 
 enum Layer { kModels = 0, kKernelLayer = 1, kFeature = 2, kRoot = 3 };
 
 Layer layerOf(const std::string& folder) {
   if (folder == "application") return kRoot;
   if (folder.rfind("application/models", 0) == 0) return kModels;
-  for (const auto& k : kKernel) {
+  for (const auto& k : kernelList()) {
     if (folder == k) return kKernelLayer;
   }
   return kFeature;
@@ -91,11 +113,12 @@ TEST(Layering, IncludesPointDownAndFoldersFormNoCircle) {
     }
   }
   // Kernel folders include only those listed before them, so the kernel has one order.
-  for (size_t i = 0; i < kKernel.size(); ++i) {
-    for (const auto& to : graph[kKernel[i]]) {
+  const auto& kernel = kernelList();
+  for (size_t i = 0; i < kernel.size(); ++i) {
+    for (const auto& to : graph[kernel[i]]) {
       if (layerOf(to) != kKernelLayer) continue;
-      const auto pos = std::find(kKernel.begin(), kKernel.end(), to) - kKernel.begin();
-      EXPECT_LT(static_cast<size_t>(pos), i) << kKernel[i] << " includes " << to << ", which stands above it";
+      const auto pos = std::find(kernel.begin(), kernel.end(), to) - kernel.begin();
+      EXPECT_LT(static_cast<size_t>(pos), i) << kernel[i] << " includes " << to << ", which stands above it";
     }
   }
   // No circle among folders (depth-first search with colours).
@@ -122,7 +145,23 @@ TEST(Layering, IncludesPointDownAndFoldersFormNoCircle) {
 }
 
 TEST(Layering, EveryKernelFolderExists) {
-  for (const auto& k : kKernel) EXPECT_TRUE(fs::is_directory(testsupport::sourceDir() / k)) << k;
+  const auto& kernel = kernelList();
+  ASSERT_GE(kernel.size(), 2u) << "application/README.md lists no kernel folders";
+  EXPECT_EQ(kernel.front(), "application/core/common");
+  const std::set<std::string> unique(kernel.begin(), kernel.end());
+  EXPECT_EQ(unique.size(), kernel.size()) << "a kernel folder is listed twice";
+  for (const auto& k : kernel) EXPECT_TRUE(fs::is_directory(testsupport::sourceDir() / k)) << k;
+}
+
+// State and domain code shows no widgets and reaches no service, end-to-end or web-app code:
+// what it needs of them comes through the ports the higher layers install.
+TEST(Layering, CoreIncludesNothingAboveIt) {
+  const std::vector<std::string> above = {"application/widgets/", "application/screens/", "application/services/",
+                                          "application/e2e/", "application/web_apps/"};
+  for (const auto& e : applicationIncludes()) {
+    if (e.from.rfind("application/core/", 0) != 0) continue;
+    for (const auto& a : above) EXPECT_NE(e.to.rfind(a, 0), 0u) << e.from << " includes " << e.to;
+  }
 }
 
 }  // namespace

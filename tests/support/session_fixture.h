@@ -13,7 +13,7 @@
 #include "application/core/session/session_state.h"
 #include "application/core/transport/socket_service.h"
 #include "application/core/data/state_inputs.h"
-#include "application/e2e/local_crypto/chat_local_crypto.h"
+#include "application/core/local_crypto/chat_local_crypto.h"
 #include "platform/async/async.h"
 #include "platform/prefs/preferences.h"
 #include "platform/state/state.h"

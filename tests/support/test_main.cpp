@@ -3,6 +3,8 @@
 
 #include <clocale>
 
+#include "support/app_ports.h"
+
 // GCC 12's sanitizer runtime reads a pre-2.25 glibc header in front of some dynamic TLS blocks
 // where none exists, and its leak tracer then dies at exit now and then ("Tracer caught signal
 // 11") after every test passed. Not intercepting __tls_get_addr avoids that guess.
@@ -22,5 +24,7 @@ int main(int argc, char** argv) {
   // worker that is still alive at exit, LeakSanitizer reports it. The program's main thread owns it.
   OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
   ::testing::InitGoogleTest(&argc, argv);
+  // What state code shows and uploads goes through the ports the app's features install.
+  testsupport::installAppPorts();
   return RUN_ALL_TESTS();
 }

@@ -28,15 +28,13 @@
 #include "application/core/local_db/local_db.h"
 #include "application/core/transport/socket_service.h"
 #include "application/core/data/state_io.h"
-#include "application/services/upload/media_upload_queue.h"
 #include "application/core/upload/upload_video_prepare.h"
 #include "platform/async/delay.h"
 #include "platform/async/guarded.h"
 #include "platform/async/with_timeout.h"
 #include "platform/async/worker_pool.h"
 #include "platform/http/request.h"
-
-namespace vantrel {
+#include "platform/state/state.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;

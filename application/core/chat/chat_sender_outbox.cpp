@@ -28,15 +28,14 @@
 #include "application/core/local_db/local_db.h"
 #include "application/core/transport/socket_service.h"
 #include "application/core/data/state_io.h"
-#include "application/services/upload/media_upload_queue.h"
+#include "application/core/upload/media_upload_port.h"
 #include "application/core/upload/upload_video_prepare.h"
 #include "platform/async/delay.h"
 #include "platform/async/guarded.h"
 #include "platform/async/with_timeout.h"
 #include "platform/async/worker_pool.h"
 #include "platform/http/request.h"
-
-namespace vantrel {
+#include "platform/state/state.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -157,9 +156,10 @@ Task<void> ChatSender::processOutboxItem(std::string rowId, ordered_json payload
   MediaUploadWaitOptions options;
   options.outboxId = rowId;
   options.onError = [error](std::exception_ptr e, const std::string&) { *error = e; };
-  auto& queue = platform::state::notifierOf(host_.container(), mediaUploadQueueProvider);
-  auto wait = queue.enqueueAndWait(host_.conversationId(), mediaUploadKindFromMessageType(type), fileName, localPath,
-                                   host_.conversationId(), std::move(work), std::move(options));
+  auto wait = mediaUploadPort().enqueueAndWait(
+      host_.container(),
+      {host_.conversationId(), mediaUploadKindFromMessageType(type), fileName, localPath, host_.conversationId()},
+      std::move(work), std::move(options));
   const MediaUploadWaitResult outcome = co_await platform::guarded(life, std::move(wait));
   if (outcome != MediaUploadWaitResult::success || !*result) {
     if (*error) std::rethrow_exception(*error);

@@ -4,6 +4,7 @@
 // and an encrypted chat never falls back to sending clear text. The real service derives from
 // it and installs itself in `e2eServiceProvider`.
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,12 @@
 #include "platform/state/providers.h"
 
 namespace vantrel {
+
+// The partner has published no end-to-end keys: nothing can be sealed for them yet.
+class E2ePartnerKeysMissing : public std::runtime_error {
+ public:
+  E2ePartnerKeysMissing() : std::runtime_error("E2ePartnerKeysMissing") {}
+};
 
 class E2eService {
  public:

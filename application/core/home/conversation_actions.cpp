@@ -6,9 +6,8 @@
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/local_db/local_db.h"
 #include "application/core/session/session_state.h"
+#include "application/core/shell/app_notices.h"
 #include "application/l10n/app_localizations.h"
-#include "application/widgets/shell/app_dialog.h"
-#include "application/widgets/shell/app_toast.h"
 #include "platform/async/guarded.h"
 #include "platform/prefs/preferences.h"
 #include "platform/state/state.h"
@@ -48,46 +47,64 @@ platform::Task<bool> runAction(Gtk::Widget* context, std::weak_ptr<void> view, s
     throw;
   } catch (const std::exception& e) {
     g_message("conversation action on %s failed: %s", id.c_str(), e.what());
-    AppToast::error(context, action == Action::empty
-                                 ? t("Could not empty the chat", "Nem sikerült üríteni a csevegést")
-                                 : t("Could not delete the conversation", "Nem sikerült törölni a csevegést"));
+    showAppNotice(context,
+                  action == Action::empty ? t("Could not empty the chat", "Nem sikerült üríteni a csevegést")
+                                          : t("Could not delete the conversation", "Nem sikerült törölni a csevegést"),
+                  AppNoticeKind::error);
     co_return false;
   }
-  AppToast::success(context, action == Action::empty
-                                 ? t("Chat emptied on your device", "Csevegés ürítve a te eszközödről")
-                                 : t("Conversation deleted on your device", "Csevegés törölve a te eszközödről"));
+  showAppNotice(context,
+                action == Action::empty ? t("Chat emptied on your device", "Csevegés ürítve a te eszközödről")
+                                        : t("Conversation deleted on your device", "Csevegés törölve a te eszközödről"),
+                AppNoticeKind::success);
   co_return true;
 }
 
 }  // namespace
 
 platform::Task<bool> confirmEmptyChat(Gtk::Widget* context) {
-  auto answer = co_await showAppConfirmDialog(
-      context, t("Empty this chat?", "Üríted ezt a csevegést?"), t("Empty chat", "Csevegés ürítése"),
-      t("All messages and media will be removed from this chat on your device only. The conversation stays in your "
-        "chat list. Other participants are not affected.",
-        "Minden üzenet és média törlődik erről az eszközről. A csevegés megmarad a listában. A többi résztvevőt nem "
-        "érinti."),
-      t("Cancel", "Mégse"), true, "user-trash-symbolic");
+  auto ask = askAppConfirm(
+      context,
+      {.title = t("Empty this chat?", "Üríted ezt a csevegést?"),
+       .confirmLabel = t("Empty chat", "Csevegés ürítése"),
+       .message = t("All messages and media will be removed from this chat on your device only. The conversation "
+                    "stays in your chat list. Other participants are not affected.",
+                    "Minden üzenet és média törlődik erről az eszközről. A csevegés megmarad a listában. A többi "
+                    "résztvevőt nem érinti."),
+       .cancelLabel = t("Cancel", "Mégse"),
+       .destructive = true,
+       .iconName = "user-trash-symbolic"});
+  auto answer = co_await std::move(ask);
   co_return answer.value_or(false);
 }
 
 platform::Task<bool> confirmDeleteConversation(Gtk::Widget* context) {
-  auto first = co_await showAppConfirmDialog(
-      context, t("Delete this conversation?", "Törlöd ezt a csevegést?"), t("Delete", "Törlés"),
-      t("This chat will be removed from your Chats list and all messages and media will be deleted on your device "
-        "only. You can still message this person from People. Other participants are not affected.",
-        "A csevegés eltűnik a listából, és minden üzenet és média törlődik a te eszközödről. Az Emberek menüből "
-        "továbbra is írhatsz neki. A többi résztvevőt nem érinti."),
-      t("Cancel", "Mégse"), true, "user-trash-symbolic");
+  auto askFirst = askAppConfirm(
+      context,
+      {.title = t("Delete this conversation?", "Törlöd ezt a csevegést?"),
+       .confirmLabel = t("Delete", "Törlés"),
+       .message = t("This chat will be removed from your Chats list and all messages and media will be deleted on "
+                    "your device only. You can still message this person from People. Other participants are not "
+                    "affected.",
+                    "A csevegés eltűnik a listából, és minden üzenet és média törlődik a te eszközödről. Az Emberek "
+                    "menüből továbbra is írhatsz neki. A többi résztvevőt nem érinti."),
+       .cancelLabel = t("Cancel", "Mégse"),
+       .destructive = true,
+       .iconName = "user-trash-symbolic"});
+  auto first = co_await std::move(askFirst);
   if (!first.value_or(false)) co_return false;
-  auto second = co_await showAppConfirmDialog(
-      context, t("Are you sure?", "Biztos vagy benne?"), t("Delete chat", "Csevegés törlése"),
-      t("This cannot be undone on your device. The chat will disappear from Chats until you message them again or "
-        "they message you.",
-        "A te eszközödről nem vonható vissza. A csevegés addig nem jelenik meg újra, amíg újra nem írsz neki, vagy ő "
-        "nem ír neked."),
-      t("Cancel", "Mégse"), true, "dialog-warning-symbolic");
+  auto askSecond = askAppConfirm(
+      context,
+      {.title = t("Are you sure?", "Biztos vagy benne?"),
+       .confirmLabel = t("Delete chat", "Csevegés törlése"),
+       .message = t("This cannot be undone on your device. The chat will disappear from Chats until you message them "
+                    "again or they message you.",
+                    "A te eszközödről nem vonható vissza. A csevegés addig nem jelenik meg újra, amíg újra nem írsz "
+                    "neki, vagy ő nem ír neked."),
+       .cancelLabel = t("Cancel", "Mégse"),
+       .destructive = true,
+       .iconName = "dialog-warning-symbolic"});
+  auto second = co_await std::move(askSecond);
   co_return second.value_or(false);
 }
 

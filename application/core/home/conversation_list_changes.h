@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "application/models/social/conversation.h"
-#include "application/widgets/list/list_change_set.h"
+#include "application/core/common/list_change_set.h"
 
 namespace vantrel {
 

@@ -17,7 +17,6 @@
 #include "application/core/session/app_feature_flags.h"
 #include "application/core/transport/api_client.h"
 #include "application/core/transport/app_version.h"
-#include "application/web_apps/web_apps_feature.h"
 #include "platform/async/clock.h"
 
 namespace vantrel {
@@ -36,8 +35,14 @@ Task<HomeJournalItems> loadJournal(std::shared_ptr<LocalDb> db) {
   co_return out;
 }
 
+HomeWebAppsCacheReader& cacheReader() {
+  static HomeWebAppsCacheReader read;
+  return read;
+}
+
 HomeWebAppsCatalog cachedCatalog() {
-  const auto& cache = preloadedWebAppsCache();
+  std::optional<json> cache;
+  if (cacheReader()) cache = cacheReader()();
   return cache ? homeWebAppsCatalogFrom(*cache) : HomeWebAppsCatalog{};
 }
 
@@ -60,6 +65,9 @@ std::int64_t wallNowMs() {
 }
 
 }  // namespace
+
+void setHomeWebAppsCacheReader(HomeWebAppsCacheReader read) { cacheReader() = std::move(read); }
+const HomeWebAppsCacheReader& homeWebAppsCacheReader() { return cacheReader(); }
 
 int HomeMinuteTickNotifier::build() {
   timer_ = platform::Timer::periodic(std::chrono::minutes(1), [this] { setState(state() + 1); });

@@ -3,9 +3,12 @@
 // offer (with the build skipped in this run), the journal's ticket of the moment from the local
 // database, the web-app catalog from the server (the start-up cache when the server cannot be
 // reached) and, from these and the pet tracker, which module cards have something to show.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "application/core/home/home_module_cards_rules.h"
 #include "platform/async/timer.h"
@@ -45,6 +48,11 @@ extern const platform::state::Provider<std::optional<HomeTicketPick>> homeTicket
 
 // GET /api/users/me/web-apps; its "catalog" (the start-up cache when the call fails).
 extern const platform::state::FutureProvider<HomeWebAppsCatalog> homeWebAppsProvider;
+// The catalog cached at start-up, read when the server cannot be; the web-apps feature installs
+// its reader. Without one there is no cached catalog.
+using HomeWebAppsCacheReader = std::function<std::optional<nlohmann::json>()>;
+void setHomeWebAppsCacheReader(HomeWebAppsCacheReader read);
+const HomeWebAppsCacheReader& homeWebAppsCacheReader();
 
 // What each module card would show now.
 extern const platform::state::Provider<HomeModuleCardsInputs> homeModuleCardsInputsProvider;

@@ -13,12 +13,11 @@
 #include "application/core/media/media_file_types.h"
 #include "application/core/network/network_reachability.h"
 #include "application/core/session/session_state.h"
+#include "application/core/shell/app_notices.h"
 #include "application/core/upload/media_service.h"
+#include "application/core/upload/media_upload_port.h"
 #include "application/l10n/app_localizations.h"
-#include "application/services/media/albums/gallery_album_client.h"
-#include "application/services/media/albums/gallery_album_link.h"
-#include "application/services/upload/media_upload_queue.h"
-#include "application/widgets/shell/app_toast.h"
+#include "application/core/media/gallery_album_link.h"
 #include "platform/async/clock.h"
 #include "platform/async/delay.h"
 #include "platform/http/request.h"
@@ -46,12 +45,23 @@ long long microsNow() {
   return std::chrono::duration_cast<std::chrono::microseconds>(platform::clock().wallNow().time_since_epoch()).count();
 }
 
+ShareAlbumPayloadLoader& albumLoader() {
+  static ShareAlbumPayloadLoader load;
+  return load;
+}
+
+platform::Task<nlohmann::json> loadShareAlbumPayload(GalleryAlbumLink link) {
+  if (!albumLoader()) throw std::runtime_error("No album loader");
+  auto load = albumLoader()(std::move(link));
+  co_return co_await std::move(load);
+}
+
 void downloadFailedToast(const std::exception& e) {
   if (dynamic_cast<const ShareApkTooLarge*>(&e)) {
-    AppToast::error(nullptr, shareApkTooLargeText());
+    showAppNotice(nullptr, shareApkTooLargeText(), AppNoticeKind::error);
     return;
   }
-  AppToast::error(nullptr, "Could not download the shared app.");
+  showAppNotice(nullptr, "Could not download the shared app.", AppNoticeKind::error);
 }
 
 platform::Task<void> waitForShareUploadNetwork(platform::state::ProviderContainer& container) {
@@ -97,6 +107,9 @@ void logShareUploadError(std::exception_ptr error, const std::string& name) {
 }
 
 }  // namespace
+
+void setShareAlbumPayloadLoader(ShareAlbumPayloadLoader load) { albumLoader() = std::move(load); }
+const ShareAlbumPayloadLoader& shareAlbumPayloadLoader() { return albumLoader(); }
 
 bool ShareBatchCounter::done(bool sent) {
   if (remaining_ == 0) return false;
@@ -165,13 +178,13 @@ platform::Task<void> dispatchIncomingShareToConversation(platform::state::Provid
         }
         case ShareItemRoute::album: {
           try {
-            auto load = GalleryAlbumClient::messagePayload(*GalleryAlbumLink::tryParse(trimmedText(item.path)));
+            auto load = loadShareAlbumPayload(*GalleryAlbumLink::tryParse(trimmedText(item.path)));
             nlohmann::json payload = co_await std::move(load);
             auto send = chat.send(std::move(payload));
             sent = co_await std::move(send);
           } catch (const std::exception& e) {
             g_message("share album to %s failed: %s", conversation.id.c_str(), e.what());
-            AppToast::error(nullptr, "Could not load this album");
+            showAppNotice(nullptr, "Could not load this album", AppNoticeKind::error);
           }
           break;
         }
@@ -199,7 +212,7 @@ platform::Task<void> dispatchIncomingShareToConversation(platform::state::Provid
           const bool queued = queueComposerMediaFile(
               container, std::move(request), {}, [finished] { finished(true); },
               [finished](std::exception_ptr error) {
-                AppToast::error(nullptr, apiErrorMessage(error));
+                showAppNotice(nullptr, apiErrorMessage(error), AppNoticeKind::error);
                 finished(false);
               });
           if (queued) continue;
@@ -211,7 +224,7 @@ platform::Task<void> dispatchIncomingShareToConversation(platform::state::Provid
       }
     } catch (const std::exception& e) {
       g_message("share to %s failed: %s", conversation.id.c_str(), e.what());
-      if (item.type == "text") AppToast::error(nullptr, e.what());
+      if (item.type == "text") showAppNotice(nullptr, e.what(), AppNoticeKind::error);
       sent = false;
     }
     if (batch->done(sent) && onBatchSent) onBatchSent();
@@ -239,7 +252,7 @@ platform::Task<void> dispatchIncomingShareToMediaBank(platform::state::ProviderC
     uploads.push_back(persistIncomingShareFile(item));
   }
   if (uploads.empty()) co_return;
-  auto& queue = platform::state::notifierOf(container, mediaUploadQueueProvider);
+  auto& queue = mediaUploadPort();
   auto remaining = std::make_shared<std::size_t>(uploads.size());
   auto* c = &container;
   for (const auto& item : uploads) {
@@ -258,10 +271,12 @@ platform::Task<void> dispatchIncomingShareToMediaBank(platform::state::ProviderC
     };
     options.onError = [name = item.name](std::exception_ptr error, const std::string& message) {
       logShareUploadError(error, name);
-      AppToast::error(nullptr, message);
+      showAppNotice(nullptr, message, AppNoticeKind::error);
     };
-    queue.enqueue(std::string(kMediaBankUploadConversation), mediaUploadKindFromMessageType(item.type), item.name,
-                  item.path, std::nullopt, std::move(work), std::move(options));
+    queue.enqueue(container,
+                  {std::string(kMediaBankUploadConversation), mediaUploadKindFromMessageType(item.type), item.name,
+                   item.path, std::nullopt},
+                  std::move(work), std::move(options));
   }
 }
 

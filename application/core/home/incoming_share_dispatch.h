@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "application/core/home/incoming_share.h"
+#include "application/core/media/gallery_album_link.h"
 #include "application/models/social/conversation.h"
 #include "platform/async/task.h"
 
@@ -21,6 +24,12 @@ class ProviderContainer;
 }
 
 namespace vantrel {
+
+// The message payload of a shared album (its members loaded, covers drawn). The album service's
+// client installs it; without one an album item fails like an album that cannot be loaded.
+using ShareAlbumPayloadLoader = std::function<platform::Task<nlohmann::json>(GalleryAlbumLink link)>;
+void setShareAlbumPayloadLoader(ShareAlbumPayloadLoader load);
+const ShareAlbumPayloadLoader& shareAlbumPayloadLoader();
 
 // Counts the items of one batch as they finish; done(sent) answers true exactly once, for the
 // last item of a batch in which at least one item was sent.

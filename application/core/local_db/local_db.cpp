@@ -12,7 +12,7 @@
 #include "application/core/local_db/local_db_log.h"
 #include "application/core/local_db/local_db_schema.h"
 #include "application/core/local_db/message_row_merge.h"
-#include "application/e2e/local_crypto/chat_local_crypto.h"
+#include "application/core/local_crypto/chat_local_crypto.h"
 #include "application/models/chat/message.h"
 #include "platform/async/clock.h"
 #include "platform/async/main_context.h"

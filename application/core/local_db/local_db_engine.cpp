@@ -12,7 +12,7 @@
 #include "application/core/local_db/local_db_schema.h"
 #include "application/core/local_db/message_row_merge.h"
 #include "application/core/local_db/sqlite_database.h"
-#include "application/e2e/local_crypto/chat_local_crypto.h"
+#include "application/core/local_crypto/chat_local_crypto.h"
 #include "application/models/common/json_time.h"
 #include "platform/json/bounded_json.h"
 

@@ -4,7 +4,6 @@
 #include "application/core/common/text_trim.h"
 #include "application/core/shell/feature_registry.h"
 #include "application/l10n/app_localizations.h"
-#include "application/widgets/nudges/nudge_flying_banner.h"
 
 namespace vantrel {
 
@@ -20,6 +19,11 @@ std::string textOr(const nlohmann::json& j, const char* key) {
   return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+NudgeBanner& banner() {
+  static NudgeBanner show;
+  return show;
+}
+
 }  // namespace
 
 std::optional<ReceivedNudge> readReceivedNudge(const nlohmann::json& payload) {
@@ -31,6 +35,8 @@ std::optional<ReceivedNudge> readReceivedNudge(const nlohmann::json& payload) {
 }
 
 void setNudgeInChatPlayer(std::function<void(const std::string&)> play) { inChatPlayer() = std::move(play); }
+void setNudgeBanner(NudgeBanner show) { banner() = std::move(show); }
+const NudgeBanner& nudgeBanner() { return banner(); }
 
 void handleIncomingNudge(const nlohmann::json& payload) {
   const auto nudge = readReceivedNudge(payload);
@@ -40,7 +46,7 @@ void handleIncomingNudge(const nlohmann::json& payload) {
     inChatPlayer()(nudge->conversationId);
     return;
   }
-  NudgeFlyingBanner::show(nudge->fromName, AppLocalizations::of().isHungarian());
+  if (banner()) banner()(nudge->fromName, AppLocalizations::of().isHungarian());
 }
 
 void registerNudgesFeature(FeatureRegistry& r) {

@@ -28,6 +28,11 @@ std::optional<ReceivedNudge> readReceivedNudge(const nlohmann::json& payload);
 void handleIncomingNudge(const nlohmann::json& payload);
 // What waves through an open chat (the chat page sets it).
 void setNudgeInChatPlayer(std::function<void(const std::string& conversationId)> play);
+// What flies across the window for a nudge whose chat is not on screen (the nudge banner of
+// widgets/nudges, installed with the chat screens); nothing shows without one.
+using NudgeBanner = std::function<void(const std::string& senderName, bool hungarian)>;
+void setNudgeBanner(NudgeBanner show);
+const NudgeBanner& nudgeBanner();
 
 void registerNudgesFeature(FeatureRegistry& registry);
 

@@ -4,19 +4,27 @@
 
 #include <algorithm>
 
+#include "application/core/shell/app_notices.h"
 #include "application/l10n/app_localizations.h"
 #include "platform/async/errors.h"
-#include "application/widgets/shell/app_toast.h"
 #include "platform/prefs/preferences.h"
 
 namespace vantrel {
 
 namespace {
 
-std::function<std::unique_ptr<SpeechEngine>()>& engineFactory() {
-  static std::function<std::unique_ptr<SpeechEngine>()> make;
+ReadAloudVoice& installedVoice() {
+  static ReadAloudVoice make;
   return make;
 }
+
+// Without an installed voice nothing can be spoken: every item fails as an unavailable voice does.
+class NoVoice : public SpeechEngine {
+ public:
+  platform::Task<bool> speak(std::string, std::string) override { co_return false; }
+  void stop() override {}
+  platform::Task<bool> warmUp() override { co_return false; }
+};
 
 // The text's first 48 characters for the debug line.
 std::string logExcerpt(const std::string& text) {
@@ -27,9 +35,8 @@ std::string logExcerpt(const std::string& text) {
 
 }  // namespace
 
-void setReadAloudSpeechEngineFactory(std::function<std::unique_ptr<SpeechEngine>()> make) {
-  engineFactory() = std::move(make);
-}
+void setReadAloudVoice(ReadAloudVoice make) { installedVoice() = std::move(make); }
+const ReadAloudVoice& readAloudVoice() { return installedVoice(); }
 
 ReadAloudState ReadAloudService::build() {
   ref().onDispose([this] {
@@ -40,7 +47,7 @@ ReadAloudState ReadAloudService::build() {
 }
 
 SpeechEngine& ReadAloudService::engine() {
-  if (!engine_) engine_ = engineFactory() ? engineFactory()() : makeEspeakSpeechEngine();
+  if (!engine_) engine_ = installedVoice() ? installedVoice()() : std::make_unique<NoVoice>();
   return *engine_;
 }
 
@@ -108,8 +115,10 @@ void ReadAloudService::showUnavailableToast() {
   if (lastToastUs_ && now - *lastToastUs_ < 8'000'000) return;
   lastToastUs_ = now;
   const bool hu = AppLocalizations::of().isHungarian();
-  AppToast::error(nullptr, hu ? "Felolvasás nem elérhető — ellenőrizd a Szövegfelolvasást az Android beállításokban"
-                              : "Read-aloud unavailable — check Text-to-speech in Android settings");
+  showAppNotice(nullptr,
+                hu ? "Felolvasás nem elérhető — ellenőrizd a Szövegfelolvasást az Android beállításokban"
+                   : "Read-aloud unavailable — check Text-to-speech in Android settings",
+                AppNoticeKind::error);
 }
 
 platform::Task<void> ReadAloudService::drainQueue() {

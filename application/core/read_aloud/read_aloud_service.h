@@ -9,7 +9,7 @@
 
 #include "application/core/read_aloud/read_aloud_feature.h"
 #include "application/core/read_aloud/read_aloud_speech.h"
-#include "application/services/speech/speech_engine.h"
+#include "application/core/read_aloud/read_aloud_voice.h"
 #include "platform/async/guarded.h"
 #include "platform/state/providers.h"
 
@@ -74,9 +74,5 @@ class ReadAloudSettingsNotifier : public platform::state::Notifier<ReadAloudPref
   void setShowChatIcon(bool on);
 };
 extern const platform::state::NotifierProvider<ReadAloudSettingsNotifier> readAloudSettingsProvider;
-
-// The engine the service speaks with (espeak-ng on the desktop output by default); tests give
-// their own options (a null sink, WAV files kept).
-void setReadAloudSpeechEngineFactory(std::function<std::unique_ptr<SpeechEngine>()> make);
 
 }  // namespace vantrel

@@ -16,7 +16,7 @@
 #include "application/core/data/state_io.h"
 #include "application/core/data/users_notifier.h"
 #include "application/core/session/timezone_sync.h"
-#include "application/e2e/local_crypto/chat_local_crypto.h"
+#include "application/core/local_crypto/chat_local_crypto.h"
 #include "application/core/diagnostics/session_connectivity_log.h"
 #include "platform/async/async.h"
 #include "platform/json/bounded_json.h"

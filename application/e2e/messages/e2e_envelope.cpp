@@ -123,8 +123,4 @@ nlohmann::ordered_json mergeE2eOutgoingPayload(const nlohmann::ordered_json& pay
   return out;
 }
 
-bool isE2ePlaintextFallbackMessage(const Message& m) {
-  return !m.encrypted && !m.pending && !m.failed && !m.deleted && (!m.ciphertext || m.ciphertext->empty());
-}
-
 }  // namespace vantrel

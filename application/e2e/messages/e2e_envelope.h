@@ -53,8 +53,4 @@ std::optional<nlohmann::ordered_json> e2eWireMediaAcl(const nlohmann::ordered_js
 nlohmann::ordered_json mergeE2eOutgoingPayload(const nlohmann::ordered_json& payload,
                                                const nlohmann::ordered_json& envelope);
 
-// A settled message without ciphertext: in an encrypted conversation drawn in the
-// plaintext-fallback colours.
-bool isE2ePlaintextFallbackMessage(const Message& message);
-
 }  // namespace vantrel

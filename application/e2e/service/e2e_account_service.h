@@ -32,12 +32,6 @@ namespace vantrel {
 class AppSecureStorage;
 class ApiClient;
 
-// The user has published no end-to-end keys.
-class E2ePartnerKeysMissing : public std::runtime_error {
- public:
-  E2ePartnerKeysMissing() : std::runtime_error("E2ePartnerKeysMissing") {}
-};
-
 struct E2ePublishedIdentity {
   std::optional<std::string> deviceId;
   std::optional<std::string> nickname;

@@ -14,6 +14,7 @@
 #include "application/screens/media/gallery_album_screen.h"
 #include "application/screens/media/media_save_context.h"
 #include "application/screens/media_viewer/media_viewer_pages.h"
+#include "application/services/media/albums/gallery_album_client.h"
 #include "application/widgets/bubbles/bubble_album_card.h"
 #include "application/widgets/gallery/ut_gallery_pickers.h"
 #include "application/widgets/media/gallery_album_bubble.h"
@@ -120,6 +121,8 @@ void openGalleryAlbumPage(const GalleryAlbumRef& album, const std::string& conve
 void registerMediaScreensFeature(FeatureRegistry& r) {
   r.registerPage<FileExplorerScreen>([](const AppPage& page) { return buildExplorer(page); });
   r.registerPage<GalleryAlbumScreen>([](const AppPage& page) { return buildAlbum(page); });
+  // A shared album link sent from the share sheet goes out as the album's payload.
+  GalleryAlbumClient::installShareAlbumPayloadLoader();
   // The phone gallery's file picking goes through this explorer.
   setUtFileExplorerPick(pickFileExplorerFiles);
   // Chat rows draw album messages as the album bubble's fan and open this page on a tap.

@@ -142,4 +142,8 @@ std::unique_ptr<SpeechEngine> makeEspeakSpeechEngine(EspeakSpeechOptions options
   return std::make_unique<EspeakSpeechEngine>(std::move(options));
 }
 
+void installEspeakReadAloudVoice() {
+  setReadAloudVoice([] { return makeEspeakSpeechEngine(); });
+}
+
 }  // namespace vantrel

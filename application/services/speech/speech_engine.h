@@ -1,24 +1,12 @@
 #pragma once
-// The voice that reads aloud: speaks one text to its end in a language, and can be stopped.
+// The espeak-ng voice that reads aloud (the engine interface is core/read_aloud/read_aloud_voice.h).
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "platform/async/task.h"
+#include "application/core/read_aloud/read_aloud_voice.h"
 
 namespace vantrel {
-
-class SpeechEngine {
- public:
-  virtual ~SpeechEngine() = default;
-  // True only when the text was spoken completely and no stop came meanwhile. `languageTag` is
-  // "hu-HU" or "en-US".
-  virtual platform::Task<bool> speak(std::string text, std::string languageTag) = 0;
-  // Ends the utterance in progress; its speak answers false.
-  virtual void stop() = 0;
-  // Prepares the engine; true when it can speak.
-  virtual platform::Task<bool> warmUp() = 0;
-};
 
 struct EspeakSpeechOptions {
   // A GStreamer sink for the speech ("" the desktop's output, "fakesink" in tests).
@@ -30,5 +18,9 @@ struct EspeakSpeechOptions {
   bool playback = true;
 };
 std::unique_ptr<SpeechEngine> makeEspeakSpeechEngine(EspeakSpeechOptions options = {});
+
+// Makes espeak-ng on the desktop's output the read-aloud voice; the speech feature calls it when
+// it registers.
+void installEspeakReadAloudVoice();
 
 }  // namespace vantrel

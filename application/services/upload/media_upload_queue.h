@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "application/core/upload/media_upload_job.h"
+#include "application/core/upload/media_upload_port.h"
 #include "platform/async/cancellation.h"
 #include "platform/async/completer.h"
 #include "platform/async/guarded.h"
@@ -22,23 +23,6 @@
 #include "platform/state/providers.h"
 
 namespace vantrel {
-
-// The work of one job: it gets the current attempt's cancellation token and the progress callback.
-using MediaUploadWork = std::function<platform::Task<void>(platform::CancellationToken, UploadProgressFn)>;
-using MediaUploadErrorFn = std::function<void(std::exception_ptr error, const std::string& userText)>;
-
-struct MediaUploadEnqueueOptions {
-  std::function<void()> onComplete;
-  MediaUploadErrorFn onError;
-  std::optional<std::string> outboxId;
-  std::shared_ptr<platform::Completer<MediaUploadWaitResult>> waitCompleter;
-};
-struct MediaUploadWaitOptions {
-  std::function<void()> onComplete;
-  MediaUploadErrorFn onError;
-  std::function<void()> onQueued;
-  std::optional<std::string> outboxId;
-};
 
 class MediaUploadQueueNotifier : public platform::state::Notifier<MediaUploadJobList> {
  public:
@@ -91,5 +75,9 @@ class MediaUploadQueueNotifier : public platform::state::Notifier<MediaUploadJob
 
 // Per account: ends at sign-out, which cancels the running job.
 extern const platform::state::NotifierProvider<MediaUploadQueueNotifier> mediaUploadQueueProvider;
+
+// Makes this queue the upload port of state code (core/upload/media_upload_port.h); the upload
+// feature calls it when it registers.
+void installMediaUploadQueuePort();
 
 }  // namespace vantrel

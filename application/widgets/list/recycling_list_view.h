@@ -21,7 +21,7 @@
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/gestureswipe.h>
 
-#include "application/widgets/list/list_change_set.h"
+#include "application/core/common/list_change_set.h"
 #include "application/widgets/list/list_layout.h"
 #include "application/widgets/list/list_scroll_controller.h"
 #include "application/widgets/list/row_factory.h"

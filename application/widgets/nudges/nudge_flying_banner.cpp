@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "application/core/nudges/nudges_feature.h"
 #include "application/widgets/kit/chrome_paint.h"
 #include "application/widgets/shell/app_overlay_host.h"
 
@@ -28,6 +29,8 @@ double easeInOut(double t) { return t < 0.5 ? 4 * t * t * t : 1 - std::pow(-2 * 
 }  // namespace
 
 std::string nudgeBannerText(const std::string& name, bool hu) { return name + (hu ? " megbökött" : " nudged you"); }
+
+void installNudgeFlyingBanner() { setNudgeBanner(&NudgeFlyingBanner::show); }
 
 NudgeFlyingBanner::NudgeFlyingBanner(std::string text) : text_(std::move(text)) {
   set_can_focus(false);

@@ -39,4 +39,8 @@ class NudgeFlyingBanner : public Gtk::DrawingArea {
 // "<name> nudged you" / "<name> megbökött".
 std::string nudgeBannerText(const std::string& senderName, bool hungarian);
 
+// Makes this banner the one a received nudge flies (core/nudges/nudges_feature.h); the chat
+// screen feature calls it when it registers.
+void installNudgeFlyingBanner();
+
 }  // namespace vantrel

@@ -27,6 +27,9 @@ bool isBareAudioPlayer(const Message& m) {
   if (!isBlank(m.transcript)) return false;
   return m.type == "audio" || (m.type == "file" && isAudioMedia(*m.media));
 }
+bool isE2ePlaintextFallbackMessage(const Message& m) {
+  return !m.encrypted && !m.pending && !m.failed && !m.deleted && (!m.ciphertext || m.ciphertext->empty());
+}
 bool isLightSentBubble(const BubbleRowInput& in) {
   return in.isMine && in.isE2eConversation && isE2ePlaintextFallbackMessage(*in.message);
 }

@@ -11,7 +11,6 @@
 
 #include "application/core/chat/previews/epub_media.h"
 #include "application/core/media/media_file_types.h"
-#include "application/e2e/messages/e2e_envelope.h"
 #include "application/models/chat/message.h"
 
 namespace vantrel {
@@ -71,6 +70,9 @@ bool isApkBubble(const Message& m);
 bool isMdxBubble(const Message& m);
 // A voice or audio file without transcript or translation: the player alone is the body.
 bool isBareAudioPlayer(const Message& m);
+// A settled message without ciphertext: in an encrypted conversation drawn in the
+// plaintext-fallback colours.
+bool isE2ePlaintextFallbackMessage(const Message& message);
 bool isLightSentBubble(const BubbleRowInput& in);
 bool isOnLightBubble(const BubbleRowInput& in);
 bool isCarFullWidthBubble(const BubbleRowInput& in);

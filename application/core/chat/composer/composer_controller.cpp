@@ -8,6 +8,7 @@
 #include "application/core/chat/composer/composer_edit_rules.h"
 #include "application/core/chat/composer/composer_emoji.h"
 #include "application/core/chat/composer/text_units.h"
+#include "application/core/chat/e2e_service.h"
 #include "application/core/chat/outbox_service.h"
 #include "application/core/chat/send_diagnostics.h"
 #include "application/core/chat/signed_in_user.h"
@@ -18,7 +19,6 @@
 #include "application/core/network/network_reachability.h"
 #include "application/core/session/offline_state.h"
 #include "application/core/transport/socket_service.h"
-#include "application/e2e/service/e2e_account_service.h"
 #include "application/l10n/app_localizations.h"
 #include "platform/async/clock.h"
 

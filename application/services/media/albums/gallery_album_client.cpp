@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "application/core/errors/app_errors.h"
+#include "application/core/home/incoming_share_dispatch.h"
 #include "application/core/transport/server_config.h"
 #include "application/e2e/crypto/e2e_crypto.h"
 #include "application/services/media/albums/gallery_album_crypto.h"
@@ -252,5 +253,7 @@ platform::Task<nlohmann::json> messagePayload(GalleryAlbumLink link) {
                              {"title", loaded.title},     {"count", loaded.count},   {"coverJpegs", loaded.coverJpegs}};
   co_return payload;
 }
+
+void installShareAlbumPayloadLoader() { setShareAlbumPayloadLoader(&messagePayload); }
 
 }  // namespace vantrel::GalleryAlbumClient

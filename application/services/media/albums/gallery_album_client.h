@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "application/models/chat/gallery_album_ref.h"
-#include "application/services/media/albums/gallery_album_link.h"
+#include "application/core/media/gallery_album_link.h"
 #include "platform/async/task.h"
 
 namespace vantrel {
@@ -61,6 +61,10 @@ std::filesystem::path cachedMemberFile(const GalleryAlbumRef& ref, const Gallery
 std::optional<std::filesystem::path> cachedMemberIfPresent(const GalleryAlbumRef& ref, const GalleryAlbumMember& member);
 platform::Task<std::vector<std::string>> previewCovers(GalleryAlbumRef ref, std::vector<GalleryAlbumMember> members);
 platform::Task<nlohmann::json> messagePayload(GalleryAlbumLink link);
+
+// Makes `messagePayload` the payload of shared albums (core/home/incoming_share_dispatch.h); the
+// media screens feature calls it when it registers.
+void installShareAlbumPayloadLoader();
 
 }  // namespace GalleryAlbumClient
 }  // namespace vantrel

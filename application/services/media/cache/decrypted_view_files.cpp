@@ -11,7 +11,7 @@
 #include <glib.h>
 
 #include "application/core/common/posix_file.h"
-#include "application/e2e/local_crypto/chat_local_crypto.h"
+#include "application/core/local_crypto/chat_local_crypto.h"
 #include "application/e2e/media/e2e_media_crypto.h"
 #include "application/e2e/media/e2e_private_files.h"
 #include "platform/async/worker_pool.h"

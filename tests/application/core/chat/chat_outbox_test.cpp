@@ -15,8 +15,8 @@
 
 #include "application/core/chat/composer/composer_payloads.h"
 #include "application/core/chat/outbox_kinds.h"
-#include "application/e2e/local_crypto/chat_local_crypto.h"
-#include "application/e2e/local_crypto/sealing_key_source.h"
+#include "application/core/local_crypto/chat_local_crypto.h"
+#include "application/core/local_crypto/sealing_key_source.h"
 #include "support/test_keyring.h"
 #include "application/core/transport/api_client.h"
 #include "platform/http/client.h"

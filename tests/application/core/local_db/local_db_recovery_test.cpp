@@ -12,7 +12,7 @@
 #include "application/core/local_db/local_db_engine.h"
 #include "application/core/local_db/local_db_schema.h"
 #include "application/core/local_db/sqlite_database.h"
-#include "application/e2e/local_crypto/chat_local_crypto.h"
+#include "application/core/local_crypto/chat_local_crypto.h"
 #include "support/test_env.h"
 #include "tests/application/core/local_db/local_db_test_support.h"
 

@@ -8,8 +8,8 @@
 
 #include "application/core/secure_storage/app_secure_storage.h"
 #include "application/core/local_db/sqlite_database.h"
-#include "application/e2e/local_crypto/chat_local_crypto.h"
-#include "application/e2e/local_crypto/sealing_key_source.h"
+#include "application/core/local_crypto/chat_local_crypto.h"
+#include "application/core/local_crypto/sealing_key_source.h"
 #include "application/models/chat/message.h"
 #include "platform/async/task.h"
 #include "support/test_env.h"

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "application/core/chat/voice/wav_audio.h"
+#include "application/services/speech/speech_engine.h"
 #include "application/services/voice/audio_player.h"
 #include "platform/async/async.h"
 #include "platform/state/state.h"
@@ -28,13 +29,13 @@ vantrel::ReadAloudSpeechItem item(std::string id, std::string text, std::string 
 class ReadAloudServiceTest : public ::testing::Test {
  protected:
   void useEngine(bool playback) {
-    vantrel::setReadAloudSpeechEngineFactory([this, playback] {
+    vantrel::setReadAloudVoice([this, playback] {
       return vantrel::makeEspeakSpeechEngine({.sink = "fakesink", .keepWavDir = dir_.path().string(), .playback = playback});
     });
   }
   void TearDown() override {
     container_.dispose();
-    vantrel::setReadAloudSpeechEngineFactory(nullptr);
+    vantrel::setReadAloudVoice(previousVoice_);
     EXPECT_TRUE(testsupport::pumpUntilIdle());
   }
   vantrel::ReadAloudService& service() { return platform::state::notifierOf(container_, vantrel::readAloudServiceProvider); }
@@ -52,6 +53,7 @@ class ReadAloudServiceTest : public ::testing::Test {
   }
 
   testsupport::TempDir dir_;
+  vantrel::ReadAloudVoice previousVoice_ = vantrel::readAloudVoice();
   platform::state::ProviderContainer container_;
 };
 

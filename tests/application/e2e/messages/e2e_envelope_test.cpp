@@ -106,20 +106,6 @@ TEST(E2eEnvelope, WireMapKeysAreInWireOrder) {
   EXPECT_EQ(keysOf(image["media"]), (Keys{"url", "thumbUrl", "quality"}));
 }
 
-TEST(E2eEnvelope, PlaintextFallbackMarksOnlySettledClearMessages) {
-  Message m;
-  EXPECT_TRUE(isE2ePlaintextFallbackMessage(m));
-  Message pending = m;
-  pending.pending = true;
-  Message deleted = m;
-  deleted.deleted = true;
-  Message encrypted = m;
-  encrypted.encrypted = true;
-  Message cipherOnly = m;
-  cipherOnly.ciphertext = "x";
-  for (const auto* x : {&pending, &deleted, &encrypted, &cipherOnly}) EXPECT_FALSE(isE2ePlaintextFallbackMessage(*x));
-}
-
 TEST(E2eMessageDebug, HintsNeverShowKeys) {
   const std::string key = e2ecrypto::base64Encode(Bytes(32, 1));
   EXPECT_EQ(e2eDebugPubHint(key), key.substr(0, 8));

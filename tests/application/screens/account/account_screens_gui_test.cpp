@@ -13,7 +13,7 @@
 #include "application/core/transport/api_provider.h"
 #include "application/core/secure_storage/app_secure_storage.h"
 #include "application/core/data/state_inputs.h"
-#include "application/e2e/local_crypto/chat_local_crypto.h"
+#include "application/core/local_crypto/chat_local_crypto.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/common/app_provider_container.h"
 #include "application/core/common/platform_channels.h"

@@ -9,6 +9,7 @@
 #include "application/core/car_mode/car_reading_prefs.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/read_aloud/read_aloud_service.h"
+#include "application/services/speech/speech_engine.h"
 #include "application/widgets/kit/app_theme.h"
 #include "platform/prefs/preferences.h"
 #include "support/scoped_test_prefs.h"
@@ -38,13 +39,14 @@ class ChatReadAloudGuiTest : public testsupport::chatpage::ChatPageTest {
     p.setBool("car_reading_show_chat_icon", true);
     std::error_code ec;
     fs::remove(vantrel::carReadingPrefsFile(), ec);
-    vantrel::setReadAloudSpeechEngineFactory([this] {
+    previousVoice_ = vantrel::readAloudVoice();
+    vantrel::setReadAloudVoice([this] {
       return vantrel::makeEspeakSpeechEngine({.sink = "fakesink", .keepWavDir = wavDir_.path().string()});
     });
   }
   void TearDown() override {
     closePage();
-    vantrel::setReadAloudSpeechEngineFactory(nullptr);
+    vantrel::setReadAloudVoice(previousVoice_);
     std::error_code ec;
     fs::remove(vantrel::carReadingPrefsFile(), ec);
     ChatPageTest::TearDown();
@@ -64,6 +66,7 @@ class ChatReadAloudGuiTest : public testsupport::chatpage::ChatPageTest {
   void shot(const std::string& name) { testsupport::chatpage::screenshot(*window_, "chat", name); }
 
   testsupport::TempDir prefsDir_, wavDir_;
+  vantrel::ReadAloudVoice previousVoice_;
   std::unique_ptr<testsupport::ScopedTestPrefs> prefs_;
 };
 

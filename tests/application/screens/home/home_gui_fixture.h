@@ -18,7 +18,7 @@
 #include "application/core/shell/layout_mode.h"
 #include "application/core/transport/api_provider.h"
 #include "application/core/transport/socket_service.h"
-#include "application/e2e/local_crypto/chat_local_crypto.h"
+#include "application/core/local_crypto/chat_local_crypto.h"
 #include "application/screens/home/home_screen.h"
 #include "application/vantrel_app.h"
 #include "application/widgets/shell/app_toast.h"

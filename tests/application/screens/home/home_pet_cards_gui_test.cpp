@@ -21,7 +21,7 @@
 #include "application/core/shell/layout_mode.h"
 #include "application/core/transport/api_provider.h"
 #include "application/core/transport/socket_service.h"
-#include "application/e2e/local_crypto/chat_local_crypto.h"
+#include "application/core/local_crypto/chat_local_crypto.h"
 #include "application/models/common/json_time.h"
 #include "application/screens/home/home_cards.h"
 #include "application/screens/home/home_list.h"

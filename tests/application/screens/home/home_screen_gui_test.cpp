@@ -30,7 +30,7 @@
 #include "application/core/shell/layout_mode.h"
 #include "application/core/transport/api_provider.h"
 #include "application/core/transport/socket_service.h"
-#include "application/e2e/local_crypto/chat_local_crypto.h"
+#include "application/core/local_crypto/chat_local_crypto.h"
 #include "application/core/home/contact_info_rules.h"
 #include "application/core/home/group_info_rules.h"
 #include "application/core/home/incoming_share_dispatch.h"

@@ -22,7 +22,7 @@
 #include "application/core/transport/socket_service.h"
 #include "application/core/weather/home_weather_notifier.h"
 #include "application/core/weather/weather_location_prefs.h"
-#include "application/e2e/local_crypto/chat_local_crypto.h"
+#include "application/core/local_crypto/chat_local_crypto.h"
 #include "application/screens/chat/chat_screen.h"
 #include "application/screens/home/home_list.h"
 #include "application/screens/home/home_screen.h"

@@ -10,8 +10,9 @@
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/media/media_file_types.h"
+#include "application/core/upload/media_upload_port.h"
 #include "application/core/upload/upload_video_prepare.h"
-#include "application/services/upload/media_upload_queue.h"
+#include "platform/state/state.h"
 
 namespace vantrel {
 
@@ -100,8 +101,8 @@ platform::Task<nlohmann::ordered_json> uploadComposerMedia(platform::state::Prov
 bool queueComposerMediaFile(platform::state::ProviderContainer& container, ComposerMediaRequest request,
                             ComposerSendFn send, std::function<void()> onComplete,
                             std::function<void(std::exception_ptr)> onError) {
-  auto& queue = platform::state::notifierOf(container, mediaUploadQueueProvider);
-  if (queue.hasActiveLocalPath(request.path, request.conversationId)) return false;
+  auto& queue = mediaUploadPort();
+  if (queue.hasActiveLocalPath(container, request.path, request.conversationId)) return false;
   if (!send) send = chatControllerSend(container);
   auto* c = &container;
   auto memo = std::make_shared<ChatMediaUploadMemo>();
@@ -112,8 +113,10 @@ bool queueComposerMediaFile(platform::state::ProviderContainer& container, Compo
   options.onComplete = std::move(onComplete);
   if (onError) options.onError = [onError = std::move(onError)](std::exception_ptr e, const std::string&) { onError(e); };
   const std::string fileName = trimmed(request.fileName).empty() ? lastPathSegment(request.path) : request.fileName;
-  queue.enqueue(request.conversationId, mediaUploadKindFromMessageType(request.type), fileName, request.path,
-                request.conversationId, std::move(work), std::move(options));
+  queue.enqueue(container,
+                {request.conversationId, mediaUploadKindFromMessageType(request.type), fileName, request.path,
+                 request.conversationId},
+                std::move(work), std::move(options));
   return true;
 }
 
@@ -122,8 +125,8 @@ platform::Task<MediaUploadWaitResult> enqueueComposerMediaAndWait(platform::stat
                                                                   std::function<void()> onQueued,
                                                                   std::function<void()> onComplete,
                                                                   std::function<void(std::exception_ptr)> onError) {
-  auto& queue = platform::state::notifierOf(container, mediaUploadQueueProvider);
-  if (queue.hasActiveLocalPath(request.path, request.conversationId)) {
+  auto& queue = mediaUploadPort();
+  if (queue.hasActiveLocalPath(container, request.path, request.conversationId)) {
     if (onQueued) onQueued();
     co_return MediaUploadWaitResult::success;
   }
@@ -140,8 +143,9 @@ platform::Task<MediaUploadWaitResult> enqueueComposerMediaAndWait(platform::stat
   options.onComplete = std::move(onComplete);
   if (onError) options.onError = [onError = std::move(onError)](std::exception_ptr e, const std::string&) { onError(e); };
   const std::string fileName = trimmed(request.fileName).empty() ? lastPathSegment(request.path) : request.fileName;
-  auto wait = queue.enqueueAndWait(request.conversationId, mediaUploadKindFromMessageType(request.type), fileName,
-                                   request.path, std::nullopt, std::move(work), std::move(options));
+  auto wait = queue.enqueueAndWait(
+      container, {request.conversationId, mediaUploadKindFromMessageType(request.type), fileName, request.path, std::nullopt},
+      std::move(work), std::move(options));
   co_return co_await std::move(wait);
 }
 

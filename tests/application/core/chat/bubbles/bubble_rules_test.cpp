@@ -295,3 +295,17 @@ TEST(EmojiScan, EmojiOnlyTexts) {
   EXPECT_EQ(held[1].emojiId, "smile-with-big-eyes");
   EXPECT_EQ(held[1].key, "frameless-smile-with-big-eyes-m9-7");
 }
+
+TEST(BubbleFlags, PlaintextFallbackMarksOnlySettledClearMessages) {
+  Message m;
+  EXPECT_TRUE(isE2ePlaintextFallbackMessage(m));
+  Message pending = m;
+  pending.pending = true;
+  Message deleted = m;
+  deleted.deleted = true;
+  Message encrypted = m;
+  encrypted.encrypted = true;
+  Message cipherOnly = m;
+  cipherOnly.ciphertext = "x";
+  for (const auto* x : {&pending, &deleted, &encrypted, &cipherOnly}) EXPECT_FALSE(isE2ePlaintextFallbackMessage(*x));
+}

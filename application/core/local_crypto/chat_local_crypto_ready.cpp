@@ -4,8 +4,8 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "application/e2e/local_crypto/chat_local_crypto.h"
-#include "application/e2e/local_crypto/sealing_key_source.h"
+#include "application/core/local_crypto/chat_local_crypto.h"
+#include "application/core/local_crypto/sealing_key_source.h"
 #include "platform/async/single_flight.h"
 
 #include <glib.h>

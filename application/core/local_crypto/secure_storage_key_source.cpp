@@ -1,5 +1,5 @@
 #include "application/core/secure_storage/app_secure_storage.h"
-#include "application/e2e/local_crypto/sealing_key_source.h"
+#include "application/core/local_crypto/sealing_key_source.h"
 
 namespace vantrel {
 

@@ -1,4 +1,4 @@
-#include "application/services/media/albums/gallery_album_link.h"
+#include "application/core/media/gallery_album_link.h"
 
 #include <glib.h>
 

@@ -1,4 +1,4 @@
-#include "application/e2e/local_crypto/chat_local_crypto.h"
+#include "application/core/local_crypto/chat_local_crypto.h"
 
 #include "application/core/common/base64.h"
 
