@@ -45,26 +45,77 @@ Task<void> E2eAccountService::hydratePermanentDecryptFailures(std::string conver
   if (kept.size() < stored.size()) E2eDecryptFailStore::replace(conversationId, kept);
 }
 
-Task<void> E2eAccountService::maybeAutoEnableE2e(std::string conversationId) {
+// Only a decision ends the attempts for the run. A partner without keys (or a failure on the
+// way) is asked again when the chat opens again, and on a change or a send once a minute has
+// passed: a friend who publishes while the chat is open gets an encrypted chat at once, and a
+// partner who never publishes costs one bundle request a minute, not one per message.
+Task<void> E2eAccountService::maybeAutoEnableE2e(std::string conversationId, E2eAutoEnableTrigger trigger) {
   followAccount();
   const auto conv = container_.read(conversationByIdProvider(conversationId));
   if (!conv || conv->e2eEnabled || conv->e2eOptOut || conv->isGroup()) co_return;
-  if (!autoEnableAttempted_.insert(conversationId).second) co_return;
+  if (autoEnableDecided_.count(conversationId)) co_return;
+  auto& flight = autoEnableFlights_[conversationId];
+  if (!flight) flight = std::make_shared<platform::SingleFlight<void>>();
+  // A send that comes while an attempt runs waits for it, so it goes out by its outcome.
+  if (!flight->inFlight() && trigger != E2eAutoEnableTrigger::open) {
+    const auto noKeys = autoEnableNoKeysAt_.find(conversationId);
+    if (noKeys != autoEnableNoKeysAt_.end() && platform::clock().steadyNow() - noKeys->second < kNoKeysRetry)
+      co_return;
+  }
+  auto keep = flight;
+  auto job = [this, conversationId] { return autoEnableAttempt(conversationId); };
+  auto t = keep->run(std::move(job));
+  co_await platform::guarded(life_, std::move(t));
+}
+
+Task<void> E2eAccountService::autoEnableAttempt(std::string conversationId) {
+  const std::string account = accountId_;
+  auto decided = [&] {
+    if (accountId_ != account) return;
+    autoEnableDecided_.insert(conversationId);
+    autoEnableNoKeysAt_.erase(conversationId);
+  };
+  auto undecided = [&] {
+    if (accountId_ == account) autoEnableNoKeysAt_[conversationId] = platform::clock().steadyNow();
+  };
+  if (meId().empty()) co_return;
   const auto partner = partnerOf(conversationId);
-  if (!partner) co_return;
+  if (!partner) {
+    decided();
+    co_return;
+  }
+  // A partner whose record is not loaded yet costs nothing to try again later.
   const auto user = container_.read(userByIdProvider(*partner));
-  if (!user || user->isBot) co_return;
+  if (!user) co_return;
+  if (user->isBot) {
+    decided();
+    co_return;
+  }
   try {
     auto fresh = ensureMyKeysFresh();
     co_await platform::guarded(life_, std::move(fresh));
-    auto has = partnerHasKeys(*partner);
-    if (!co_await platform::guarded(life_, std::move(has))) co_return;
+    auto ask = fetchPartnerBundlesAskingWhenNone(*partner);
+    if ((co_await platform::guarded(life_, std::move(ask))).empty()) {
+      undecided();
+      co_return;
+    }
     auto en = enableE2e(conversationId);
     co_await platform::guarded(life_, std::move(en));
+    decided();
   } catch (const platform::OwnerGone&) {
     throw;
+  } catch (const platform::http::RequestFailure& f) {
+    trace("auto-enable " + conversationId + " failed: " + f.what());
+    // The server's refusal is its answer; a failure of the way there is not.
+    const auto status = f.status();
+    const bool refused = status && *status >= 400 && *status != 401;
+    if (refused && !isRetryableE2eToggleError(std::current_exception()))
+      decided();
+    else
+      undecided();
   } catch (const std::exception& e) {
     trace("auto-enable " + conversationId + " failed: " + e.what());
+    undecided();
   }
 }
 

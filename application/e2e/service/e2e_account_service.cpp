@@ -145,7 +145,8 @@ void E2eAccountService::followAccount() {
   lastUploadAt_.reset();
   lastForcedPublishAt_.reset();
   permanentFailures_.clear();
-  autoEnableAttempted_.clear();
+  autoEnableDecided_.clear();
+  autoEnableNoKeysAt_.clear();
 }
 
 void E2eAccountService::setStatus(E2eKeyNicknameStatus status) {
@@ -328,6 +329,16 @@ Task<bool> E2eAccountService::partnerHasKeys(std::string userId) {
   co_return !bundles.empty();
 }
 
+Task<std::vector<json>> E2eAccountService::fetchPartnerBundlesAskingWhenNone(std::string userId) {
+  // "No keys" may be older than the partner's publish (a chat opened before the partner signed
+  // in): only a fresh answer of the server says so.
+  followAccount();
+  const auto cached = bundleCache_.find(userId);
+  const bool fresh = cached == bundleCache_.end() || cached->second.bundles.empty();
+  auto t = fetchPartnerBundles(userId, fresh);
+  co_return co_await platform::guarded(life_, std::move(t));
+}
+
 // ---- sessions ----
 
 Task<void> E2eAccountService::deriveSessionForIdentity(std::string conversationId, std::string identity) {
@@ -344,7 +355,7 @@ Task<void> E2eAccountService::deriveSessionForIdentity(std::string conversationI
 }
 
 Task<void> E2eAccountService::ensureSessionUnlocked(std::string conversationId, std::string partnerUserId, bool force) {
-  auto fetch = fetchPartnerBundles(partnerUserId);
+  auto fetch = fetchPartnerBundlesAskingWhenNone(partnerUserId);
   const auto bundles = co_await platform::guarded(life_, std::move(fetch));
   if (bundles.empty()) throw E2ePartnerKeysMissing();
   const std::string newest = normalizeX25519PublicKeyB64(textOf(bundles.front().value("identityPublicKey", json())));
