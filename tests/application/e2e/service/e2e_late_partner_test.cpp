@@ -20,6 +20,9 @@ namespace fs = std::filesystem;
 
 constexpr const char* kPeerDirEnv = "VANTREL_TEST_LATE_PEER_DIR";
 constexpr const char* kPeerConvEnv = "VANTREL_TEST_LATE_PEER_CONV";
+// "publish": the peer only publishes its keys; "open": it opens the chat, which publishes and
+// switches encryption on from its side.
+constexpr const char* kPeerModeEnv = "VANTREL_TEST_LATE_PEER_MODE";
 
 class E2eLatePartnerTest : public ChatTest {
  protected:
@@ -99,17 +102,28 @@ class E2eLatePartnerTest : public ChatTest {
   std::string partnerId_;
 };
 
+constexpr const char* kPeerTest = "E2eLatePartnerTest.PeerProcessPublishesThenOpensWhatCame";
 const std::vector<std::string> kLaterTexts = {"second, sealed", "third, sealed", "fourth, sealed"};
 
-// The peer's process: Demo Two publishes its keys, waits for the three messages and opens
-// them in its own chat. Skipped unless started by the test below.
+// The peer's process: Demo Two publishes its keys (or opens the chat, which does that and
+// switches encryption on), waits for the messages and opens them in its own chat. Skipped
+// unless started by the tests below.
 TEST_F(E2eLatePartnerTest, PeerProcessPublishesThenOpensWhatCame) {
   const char* dir = g_getenv(kPeerDirEnv);
   const char* conv = g_getenv(kPeerConvEnv);
   if (!dir || !conv) GTEST_SKIP() << "runs only as the late partner's process";
   signIn("demo2@example.com");
   auto& e2e = installService();
-  platform::blockOn(e2e.uploadDeviceKeys(), 30s);
+  if (std::string(g_getenv(kPeerModeEnv) ? g_getenv(kPeerModeEnv) : "") == "open") {
+    platform::blockOn(platform::state::notifierOf(*container_, vantrel::conversationsProvider).refreshList());
+    open(conv);
+    ASSERT_TRUE(pumpUntil([&] {
+      auto c = container_->read(vantrel::conversationByIdProvider(conv));
+      return c && c->e2eEnabled;
+    }, 30s)) << "the chat was not switched on";
+  } else {
+    platform::blockOn(e2e.uploadDeviceKeys(), 30s);
+  }
   hand(fs::path(dir) / "published", "");
   ASSERT_TRUE(waitForFile(fs::path(dir) / "sent.json", 120s));
   const json sent = json::parse(readFile(fs::path(dir) / "sent.json"));
@@ -144,8 +158,10 @@ TEST_F(E2eLatePartnerTest, TheFirstSendAfterThePartnerPublishedIsTheFirstEncrypt
   EXPECT_EQ(stored(conv, first)["text"], "first, in the clear");
 
   TempDir shared;
-  PeerProcess peer("E2eLatePartnerTest.PeerProcessPublishesThenOpensWhatCame",
-                   {{kParentServerEnv, server_->url()}, {kPeerDirEnv, shared.path().string()}, {kPeerConvEnv, conv}});
+  PeerProcess peer(kPeerTest, {{kParentServerEnv, server_->url()},
+                               {kPeerDirEnv, shared.path().string()},
+                               {kPeerConvEnv, conv},
+                               {kPeerModeEnv, "publish"}});
   ASSERT_TRUE(peer.started()) << peer.error();
   ASSERT_TRUE(waitForFile(shared.path() / "published", 60s)) << "the peer did not publish";
   aMinuteLater(clock);
@@ -164,6 +180,45 @@ TEST_F(E2eLatePartnerTest, TheFirstSendAfterThePartnerPublishedIsTheFirstEncrypt
   }
   EXPECT_TRUE(container_->read(vantrel::conversationByIdProvider(conv))->e2eEnabled);
 
+  hand(shared.path() / "sent.json", sent.dump());
+  ASSERT_TRUE(pumpUntil([&] { return peer.done(); }, 180s)) << "the peer did not finish";
+  ASSERT_EQ(peer.exitStatus(), 0) << "the peer's process failed";
+  EXPECT_EQ(json::parse(readFile(shared.path() / "opened.json")), sent);
+}
+
+// The partner signs in after this chat opened and opens it too: its side switches encryption
+// on. This side still holds the partner's "no keys" answer, yet its next send goes sealed at
+// once instead of failing.
+TEST_F(E2eLatePartnerTest, EncryptionSwitchedOnByALatePartnerSealsTheNextSend) {
+  if (peerRun()) GTEST_SKIP() << "the peer's process runs only its own part";
+  signIn();
+  installService();
+  const std::string conv = directChatInTheClear();
+  server_->call("POST", "/api/dev/reset-log", json::object());
+  auto& chat = open(conv);
+  ASSERT_TRUE(pumpUntil([&] { return bundleRequests(partnerId_) == 1; }));
+  ASSERT_TRUE(pumpUntilIdle());
+
+  TempDir shared;
+  PeerProcess peer(kPeerTest, {{kParentServerEnv, server_->url()},
+                               {kPeerDirEnv, shared.path().string()},
+                               {kPeerConvEnv, conv},
+                               {kPeerModeEnv, "open"}});
+  ASSERT_TRUE(peer.started()) << peer.error();
+  ASSERT_TRUE(waitForFile(shared.path() / "published", 60s)) << "the peer did not switch the chat on";
+  ASSERT_TRUE(pumpUntil([&] {
+    auto c = container_->read(vantrel::conversationByIdProvider(conv));
+    return c && c->e2eEnabled;
+  }));
+  const std::string text = "first words, sealed";
+  const std::string id = say(chat, conv, text);
+  ASSERT_FALSE(id.empty()) << "the send failed";
+  const json copy = stored(conv, id);
+  EXPECT_TRUE(copy.value("encrypted", false));
+  EXPECT_EQ(copy.dump().find(text), std::string::npos);
+  EXPECT_TRUE(outbox(conv).empty());
+
+  const json sent = {{id, text}};
   hand(shared.path() / "sent.json", sent.dump());
   ASSERT_TRUE(pumpUntil([&] { return peer.done(); }, 180s)) << "the peer did not finish";
   ASSERT_EQ(peer.exitStatus(), 0) << "the peer's process failed";
