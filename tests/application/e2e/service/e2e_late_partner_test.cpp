@@ -8,6 +8,7 @@
 
 #include "application/core/data/users_notifier.h"
 #include "application/e2e/service/e2e_account_service.h"
+#include "platform/async/clock.h"
 #include "support/peer_process.h"
 #include "tests/application/core/chat/chat_fixture.h"
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "application/core/data/users_notifier.h"
