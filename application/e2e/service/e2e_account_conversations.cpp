@@ -215,7 +215,7 @@ Task<void> E2eAccountService::syncUnlocked(std::string conversationId) {
   try {
     auto pub = ensureKeysPublishedForSend(false);
     co_await platform::guarded(life_, std::move(pub));
-    auto e = ensureSessionUnlocked(conversationId, *partner, false);
+    auto e = ensureSessionUnlocked(conversationId, *partner, false, true);
     co_await platform::guarded(life_, std::move(e));
   } catch (const platform::OwnerGone&) {
     throw;

@@ -354,8 +354,9 @@ Task<void> E2eAccountService::deriveSessionForIdentity(std::string conversationI
   co_await platform::guarded(life_, std::move(savePartner));
 }
 
-Task<void> E2eAccountService::ensureSessionUnlocked(std::string conversationId, std::string partnerUserId, bool force) {
-  auto fetch = fetchPartnerBundlesAskingWhenNone(partnerUserId);
+Task<void> E2eAccountService::ensureSessionUnlocked(std::string conversationId, std::string partnerUserId, bool force,
+                                                  bool askWhenNone) {
+  auto fetch = askWhenNone ? fetchPartnerBundlesAskingWhenNone(partnerUserId) : fetchPartnerBundles(partnerUserId);
   const auto bundles = co_await platform::guarded(life_, std::move(fetch));
   if (bundles.empty()) throw E2ePartnerKeysMissing();
   const std::string newest = normalizeX25519PublicKeyB64(textOf(bundles.front().value("identityPublicKey", json())));
@@ -376,7 +377,7 @@ Task<bool> E2eAccountService::refreshSessionUnlocked(std::string conversationId)
   try {
     auto clear = keys_.clearSession(conversationId);
     co_await platform::guarded(life_, std::move(clear));
-    auto e = ensureSessionUnlocked(conversationId, *partner, false);
+    auto e = ensureSessionUnlocked(conversationId, *partner, false, false);
     co_await platform::guarded(life_, std::move(e));
     co_return true;
   } catch (const platform::OwnerGone&) {
@@ -390,7 +391,7 @@ Task<ordered_json> E2eAccountService::encryptEnvelope(std::string conversationId
                                                       ordered_json payload) {
   auto publish = ensureKeysPublishedForSend(true);
   co_await platform::guarded(life_, std::move(publish));
-  auto ensure = ensureSessionUnlocked(conversationId, partnerUserId, true);
+  auto ensure = ensureSessionUnlocked(conversationId, partnerUserId, true, true);
   co_await platform::guarded(life_, std::move(ensure));
   auto idTask = keys_.ensureIdentityKeys();
   const auto own = co_await platform::guarded(life_, std::move(idTask));

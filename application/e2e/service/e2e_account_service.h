@@ -143,7 +143,10 @@ class E2eAccountService : public E2eService {
   platform::Task<void> publishForSendNow(bool force);
 
   platform::Task<void> deriveSessionForIdentity(std::string conversationId, std::string identity);
-  platform::Task<void> ensureSessionUnlocked(std::string conversationId, std::string partnerUserId, bool force);
+  // `askWhenNone`: a cached "no bundles" answer is checked with the server (a sync or a send
+  // about to fail); the decrypt retries keep to the cache.
+  platform::Task<void> ensureSessionUnlocked(std::string conversationId, std::string partnerUserId, bool force,
+                                             bool askWhenNone);
   platform::Task<bool> refreshSessionUnlocked(std::string conversationId);
   platform::Task<nlohmann::ordered_json> encryptEnvelope(std::string conversationId, std::string partnerUserId,
                                                          nlohmann::ordered_json payload);

@@ -61,7 +61,8 @@ class E2eLatePartnerTest : public ChatTest {
 
   int bundleRequests(const std::string& userId) {
     int n = 0;
-    for (const auto& r : server_->call("GET", "/api/dev/requests")["requests"])
+    const json log = server_->call("GET", "/api/dev/requests");
+    for (const auto& r : log["requests"])
       if (r["method"] == "GET" && r["path"] == "/api/e2e/keys/" + userId) ++n;
     return n;
   }
