@@ -74,6 +74,10 @@ ChatState ChatController::build() {
   ref().listen(conversationByIdProvider(conversationId_),
                [this](const std::optional<Conversation>*, const std::optional<Conversation>& next) {
                  e2e_.onE2eFlag(e2eFlagOf(next));
+                 // A partner may have published since the last try; the service keeps the pace.
+                 if (next && !next->isGroup() && !next->e2eEnabled && !next->e2eOptOut)
+                   spawn(swallow(container_->read(e2eServiceProvider)
+                                     ->maybeAutoEnableE2e(conversationId_, E2eAutoEnableTrigger::change)));
                });
   history_.startOpenWatchdog();
   // The open starts after this build has published its first state.
@@ -100,7 +104,7 @@ Task<void> ChatController::openSequence() {
     auto reload = history_.reloadLatest();
     conv = conversation();
     if ((!conv || !conv->isGroup()) && (!conv || (!conv->e2eEnabled && !conv->e2eOptOut))) {
-      auto t = swallow(e2e->maybeAutoEnableE2e(conversationId_));
+      auto t = swallow(e2e->maybeAutoEnableE2e(conversationId_, E2eAutoEnableTrigger::open));
     }
     conv = conversation();
     if (conv && conv->e2eEnabled) {

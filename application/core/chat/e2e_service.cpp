@@ -7,7 +7,7 @@ namespace vantrel {
 
 platform::Task<void> E2eService::prefetchPermanentDecryptFailures(std::string) { co_return; }
 platform::Task<void> E2eService::hydratePermanentDecryptFailures(std::string, std::vector<Message>) { co_return; }
-platform::Task<void> E2eService::maybeAutoEnableE2e(std::string) { co_return; }
+platform::Task<void> E2eService::maybeAutoEnableE2e(std::string, E2eAutoEnableTrigger) { co_return; }
 platform::Task<void> E2eService::syncE2eForConversation(std::string) { co_return; }
 platform::Task<Message> E2eService::decryptIncoming(Message message, std::string) { co_return message; }
 bool E2eService::shouldSkipDecryptRetry(const std::string&) const { return false; }

@@ -23,6 +23,10 @@ class E2ePartnerKeysMissing : public std::runtime_error {
   E2ePartnerKeysMissing() : std::runtime_error("E2ePartnerKeysMissing") {}
 };
 
+// What asks for automatic enabling: the chat opening, a change of the conversation
+// (`conversation:updated`) or a send.
+enum class E2eAutoEnableTrigger { open, change, send };
+
 class E2eService {
  public:
   virtual ~E2eService() = default;
@@ -30,7 +34,8 @@ class E2eService {
   virtual platform::Task<void> prefetchPermanentDecryptFailures(std::string conversationId);
   virtual platform::Task<void> hydratePermanentDecryptFailures(std::string conversationId,
                                                                std::vector<Message> messages);
-  virtual platform::Task<void> maybeAutoEnableE2e(std::string conversationId);
+  virtual platform::Task<void> maybeAutoEnableE2e(std::string conversationId,
+                                                  E2eAutoEnableTrigger trigger = E2eAutoEnableTrigger::send);
   virtual platform::Task<void> syncE2eForConversation(std::string conversationId);
   // The message with its content filled in, or the message as given when it cannot be opened.
   virtual platform::Task<Message> decryptIncoming(Message message, std::string conversationId);

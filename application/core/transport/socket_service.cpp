@@ -153,6 +153,9 @@ void SocketService::emitPresencePing(std::optional<json> payload) {
 }
 
 void SocketService::emitTyping(const std::string& conversationId, bool typing) {
+  // A notice is about now: one held until a reconnect would show the dots long after the
+  // typing (and after the message that ended it went by HTTP).
+  if (!isConnected()) return;
   emitPlain("typing", json::array({{{"conversationId", conversationId}, {"typing", typing}}}));
 }
 

@@ -4,14 +4,12 @@
 
 #include <algorithm>
 
-#include "application/core/chat/outbox_service.h"
 #include "application/core/chat/previews/message_list_preview.h"
 #include "application/core/chat/previews/reply_preview.h"
 #include "application/core/chat/signed_in_user.h"
 #include "application/core/common/text_trim.h"
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/data/state_inputs.h"
-#include "application/core/data/users_notifier.h"
 #include "application/core/errors/api_error_message.h"
 #include "application/core/errors/app_errors.h"
 #include "application/core/local_db/local_db.h"
@@ -147,7 +145,8 @@ void E2eAccountService::followAccount() {
   lastUploadAt_.reset();
   lastForcedPublishAt_.reset();
   permanentFailures_.clear();
-  autoEnableAttempted_.clear();
+  autoEnableDecided_.clear();
+  autoEnableNoKeysAt_.clear();
 }
 
 void E2eAccountService::setStatus(E2eKeyNicknameStatus status) {
@@ -330,6 +329,16 @@ Task<bool> E2eAccountService::partnerHasKeys(std::string userId) {
   co_return !bundles.empty();
 }
 
+Task<std::vector<json>> E2eAccountService::fetchPartnerBundlesAskingWhenNone(std::string userId) {
+  // "No keys" may be older than the partner's publish (a chat opened before the partner signed
+  // in): only a fresh answer of the server says so.
+  followAccount();
+  const auto cached = bundleCache_.find(userId);
+  const bool fresh = cached == bundleCache_.end() || cached->second.bundles.empty();
+  auto t = fetchPartnerBundles(userId, fresh);
+  co_return co_await platform::guarded(life_, std::move(t));
+}
+
 // ---- sessions ----
 
 Task<void> E2eAccountService::deriveSessionForIdentity(std::string conversationId, std::string identity) {
@@ -345,8 +354,9 @@ Task<void> E2eAccountService::deriveSessionForIdentity(std::string conversationI
   co_await platform::guarded(life_, std::move(savePartner));
 }
 
-Task<void> E2eAccountService::ensureSessionUnlocked(std::string conversationId, std::string partnerUserId, bool force) {
-  auto fetch = fetchPartnerBundles(partnerUserId);
+Task<void> E2eAccountService::ensureSessionUnlocked(std::string conversationId, std::string partnerUserId, bool force,
+                                                  bool askWhenNone) {
+  auto fetch = askWhenNone ? fetchPartnerBundlesAskingWhenNone(partnerUserId) : fetchPartnerBundles(partnerUserId);
   const auto bundles = co_await platform::guarded(life_, std::move(fetch));
   if (bundles.empty()) throw E2ePartnerKeysMissing();
   const std::string newest = normalizeX25519PublicKeyB64(textOf(bundles.front().value("identityPublicKey", json())));
@@ -367,7 +377,7 @@ Task<bool> E2eAccountService::refreshSessionUnlocked(std::string conversationId)
   try {
     auto clear = keys_.clearSession(conversationId);
     co_await platform::guarded(life_, std::move(clear));
-    auto e = ensureSessionUnlocked(conversationId, *partner, false);
+    auto e = ensureSessionUnlocked(conversationId, *partner, false, false);
     co_await platform::guarded(life_, std::move(e));
     co_return true;
   } catch (const platform::OwnerGone&) {
@@ -381,7 +391,7 @@ Task<ordered_json> E2eAccountService::encryptEnvelope(std::string conversationId
                                                       ordered_json payload) {
   auto publish = ensureKeysPublishedForSend(true);
   co_await platform::guarded(life_, std::move(publish));
-  auto ensure = ensureSessionUnlocked(conversationId, partnerUserId, true);
+  auto ensure = ensureSessionUnlocked(conversationId, partnerUserId, true, true);
   co_await platform::guarded(life_, std::move(ensure));
   auto idTask = keys_.ensureIdentityKeys();
   const auto own = co_await platform::guarded(life_, std::move(idTask));
@@ -595,155 +605,6 @@ Task<Message> E2eAccountService::decryptIncomingUnlocked(Message message, std::s
   }
   if (call.authFailure) markPermanentDecryptFailure(conversationId, message.id);
   co_return message;
-}
-
-// ---- conversations ----
-
-Task<void> E2eAccountService::prefetchPermanentDecryptFailures(std::string conversationId) {
-  followAccount();
-  for (const auto& id : E2eDecryptFailStore::load(conversationId)) permanentFailures_.insert(id);
-  co_return;
-}
-
-Task<void> E2eAccountService::hydratePermanentDecryptFailures(std::string conversationId, std::vector<Message> messages) {
-  followAccount();
-  const auto stored = E2eDecryptFailStore::load(conversationId);
-  if (stored.empty()) co_return;
-  std::set<std::string> present;
-  for (const auto& m : messages) present.insert(m.id);
-  std::vector<std::string> kept;
-  for (const auto& id : stored)
-    if (present.count(id)) kept.push_back(id);
-  for (const auto& id : kept) permanentFailures_.insert(id);
-  if (kept.size() < stored.size()) E2eDecryptFailStore::replace(conversationId, kept);
-}
-
-Task<void> E2eAccountService::maybeAutoEnableE2e(std::string conversationId) {
-  followAccount();
-  const auto conv = container_.read(conversationByIdProvider(conversationId));
-  if (!conv || conv->e2eEnabled || conv->e2eOptOut || conv->isGroup()) co_return;
-  if (!autoEnableAttempted_.insert(conversationId).second) co_return;
-  const auto partner = partnerOf(conversationId);
-  if (!partner) co_return;
-  const auto user = container_.read(userByIdProvider(*partner));
-  if (!user || user->isBot) co_return;
-  try {
-    auto fresh = ensureMyKeysFresh();
-    co_await platform::guarded(life_, std::move(fresh));
-    auto has = partnerHasKeys(*partner);
-    if (!co_await platform::guarded(life_, std::move(has))) co_return;
-    auto en = enableE2e(conversationId);
-    co_await platform::guarded(life_, std::move(en));
-  } catch (const platform::OwnerGone&) {
-    throw;
-  } catch (const std::exception& e) {
-    trace("auto-enable " + conversationId + " failed: " + e.what());
-  }
-}
-
-Task<std::optional<json>> E2eAccountService::postE2eToggle(std::string path) {
-  std::exception_ptr last;
-  for (int attempt = 1; attempt <= 4; ++attempt) {
-    if (attempt > 1) {
-      auto wait = platform::delay(std::chrono::milliseconds(450 << (attempt - 2)));
-      co_await platform::guarded(life_, std::move(wait));
-    }
-    if (options_.ensureRealtimeOnline) {
-      auto on = options_.ensureRealtimeOnline();
-      co_await platform::guarded(life_, std::move(on));
-    } else {
-      auto on = platform::state::notifierOf(container_, sessionProvider).ensureRealtimeOnline();
-      co_await platform::guarded(life_, std::move(on));
-    }
-    try {
-      auto t = postJson(path, std::nullopt);
-      const json res = co_await platform::guarded(life_, std::move(t));
-      if (res.is_object() && res.contains("conversation") && res["conversation"].is_object())
-        co_return res["conversation"];
-      co_return std::nullopt;
-    } catch (const platform::OwnerGone&) {
-      throw;
-    } catch (...) {
-      last = std::current_exception();
-      if (!isRetryableE2eToggleError(last)) throw;
-    }
-  }
-  if (last) std::rethrow_exception(last);
-  throw StateError("E2E toggle failed");
-}
-
-// The server answers a toggle with the conversation as it now is; the list is refreshed either way.
-Task<void> E2eAccountService::mergeToggledConversation(std::optional<nlohmann::json> conv) {
-  auto& list = platform::state::notifierOf(container_, conversationsProvider);
-  if (conv) {
-    auto m = list.mergeConversation(*conv);
-    co_await platform::guarded(life_, std::move(m));
-  }
-  list.refreshList().detach();
-}
-
-Task<void> E2eAccountService::enableE2e(std::string conversationId) {
-  followAccount();
-  auto up = uploadDeviceKeys(false);
-  co_await platform::guarded(life_, std::move(up));
-  if (container_.read(conversationByIdProvider(conversationId))) {
-    const auto partner = partnerOf(conversationId);
-    if (!partner) throw StateError("No partner to encrypt for");
-    auto has = partnerHasKeys(*partner);
-    if (!co_await platform::guarded(life_, std::move(has))) throw E2ePartnerKeysMissing();
-  }
-  auto t = postE2eToggle("/api/e2e/conversations/" + conversationId + "/enable");
-  auto conv = co_await platform::guarded(life_, std::move(t));
-  auto merged = mergeToggledConversation(std::move(conv));
-  co_await platform::guarded(life_, std::move(merged));
-}
-
-Task<void> E2eAccountService::disableE2e(std::string conversationId) {
-  followAccount();
-  auto t = postE2eToggle("/api/e2e/conversations/" + conversationId + "/disable");
-  auto conv = co_await platform::guarded(life_, std::move(t));
-  auto merged = mergeToggledConversation(std::move(conv));
-  co_await platform::guarded(life_, std::move(merged));
-  if (options_.flushOutbox)
-    options_.flushOutbox().detach();
-  else
-    container_.read(outboxServiceProvider)->flush().detach();
-}
-
-Task<void> E2eAccountService::onConversationE2eToggled(std::string conversationId, bool enabled) {
-  followAccount();
-  auto clear = keys_.clearSession(conversationId);
-  co_await platform::guarded(life_, std::move(clear));
-  permanentFailures_.clear();
-  E2eDecryptFailStore::replace(conversationId, {});
-  if (enabled) {
-    auto s = syncE2eForConversation(conversationId);
-    co_await platform::guarded(life_, std::move(s));
-  }
-}
-
-Task<void> E2eAccountService::syncE2eForConversation(std::string conversationId) {
-  followAccount();
-  auto job = [this, conversationId]() { return syncUnlocked(conversationId); };
-  auto t = e2eConvGateFor(conversationId).run(std::move(job));
-  co_await platform::guarded(life_, std::move(t));
-}
-
-Task<void> E2eAccountService::syncUnlocked(std::string conversationId) {
-  const auto conv = container_.read(conversationByIdProvider(conversationId));
-  if (!conv || !conv->e2eEnabled || meId().empty()) co_return;
-  const auto partner = partnerOf(conversationId);
-  if (!partner) co_return;
-  try {
-    auto pub = ensureKeysPublishedForSend(false);
-    co_await platform::guarded(life_, std::move(pub));
-    auto e = ensureSessionUnlocked(conversationId, *partner, false);
-    co_await platform::guarded(life_, std::move(e));
-  } catch (const platform::OwnerGone&) {
-    throw;
-  } catch (const std::exception& e) {
-    trace("sync " + conversationId + " failed: " + e.what());
-  }
 }
 
 Task<void> E2eAccountService::importIdentityFromTransfer(Bytes seed) {

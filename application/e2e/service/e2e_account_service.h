@@ -58,6 +58,8 @@ class E2eAccountService : public E2eService {
   // A burst of encrypted sends publishes once: a forced publish within this time of the last
   // successful upload of the same identity is skipped.
   static constexpr std::chrono::seconds kForcedPublishReuse{60};
+  // A partner without keys is asked again after this long (sooner only when the chat opens).
+  static constexpr std::chrono::seconds kNoKeysRetry{60};
 
   struct Options {
     AppSecureStorage* storage = nullptr;                         // none: the session's store
@@ -74,7 +76,8 @@ class E2eAccountService : public E2eService {
   platform::Task<void> prefetchPermanentDecryptFailures(std::string conversationId) override;
   platform::Task<void> hydratePermanentDecryptFailures(std::string conversationId,
                                                        std::vector<Message> messages) override;
-  platform::Task<void> maybeAutoEnableE2e(std::string conversationId) override;
+  platform::Task<void> maybeAutoEnableE2e(std::string conversationId,
+                                          E2eAutoEnableTrigger trigger = E2eAutoEnableTrigger::send) override;
   platform::Task<void> syncE2eForConversation(std::string conversationId) override;
   platform::Task<Message> decryptIncoming(Message message, std::string conversationId) override;
   bool shouldSkipDecryptRetry(const std::string& messageId) const override;
@@ -92,6 +95,8 @@ class E2eAccountService : public E2eService {
   // The partner's bundles, from the 300 s cache unless `fresh` asks the server again.
   platform::Task<std::vector<nlohmann::json>> fetchPartnerBundles(std::string userId, bool fresh = false);
   platform::Task<bool> partnerHasKeys(std::string userId);
+  // The partner's bundles; a cached empty answer is not believed and the server is asked.
+  platform::Task<std::vector<nlohmann::json>> fetchPartnerBundlesAskingWhenNone(std::string userId);
 
   // Messages.
   platform::Task<nlohmann::ordered_json> wrapOutgoingPayload(std::string conversationId, std::string peerUserId,
@@ -132,7 +137,10 @@ class E2eAccountService : public E2eService {
   platform::Task<void> publishForSendNow(bool force);
 
   platform::Task<void> deriveSessionForIdentity(std::string conversationId, std::string identity);
-  platform::Task<void> ensureSessionUnlocked(std::string conversationId, std::string partnerUserId, bool force);
+  // `askWhenNone`: a cached "no bundles" answer is checked with the server (a sync or a send
+  // about to fail); the decrypt retries keep to the cache.
+  platform::Task<void> ensureSessionUnlocked(std::string conversationId, std::string partnerUserId, bool force,
+                                             bool askWhenNone);
   platform::Task<bool> refreshSessionUnlocked(std::string conversationId);
   platform::Task<nlohmann::ordered_json> encryptEnvelope(std::string conversationId, std::string partnerUserId,
                                                          nlohmann::ordered_json payload);
@@ -142,6 +150,7 @@ class E2eAccountService : public E2eService {
   platform::Task<std::optional<Message>> decryptWithIdentities(Message message, std::string conversationId,
                                                                std::vector<std::string> candidates, DecryptCall& call);
   platform::Task<void> syncUnlocked(std::string conversationId);
+  platform::Task<void> autoEnableAttempt(std::string conversationId);
   platform::Task<std::optional<nlohmann::json>> postE2eToggle(std::string path);
   platform::Task<void> mergeToggledConversation(std::optional<nlohmann::json> conv);
 
@@ -155,7 +164,11 @@ class E2eAccountService : public E2eService {
   std::optional<std::chrono::steady_clock::time_point> lastUploadAt_;
   std::optional<std::chrono::steady_clock::time_point> lastForcedPublishAt_;
   std::set<std::string> permanentFailures_;
-  std::set<std::string> autoEnableAttempted_;
+  // Automatic enabling: the conversations where it reached a decision (enabled, a bot, no
+  // partner, a refusal), and when the others last found the partner without keys.
+  std::set<std::string> autoEnableDecided_;
+  std::map<std::string, std::chrono::steady_clock::time_point> autoEnableNoKeysAt_;
+  std::map<std::string, std::shared_ptr<platform::SingleFlight<void>>> autoEnableFlights_;
   platform::SingleFlight<void> publishFlight_;
   platform::SingleFlight<void> forcedPublishFlight_;
   // The service's liveness, ended early by shutdown(): callers may keep the service alive after

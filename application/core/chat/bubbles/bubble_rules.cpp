@@ -205,6 +205,9 @@ bool metaRowShown(const BubbleRowInput& in) { return in.endsGroup || in.message-
 std::optional<ReceiptState> receiptStateFor(const BubbleRowInput& in) {
   const Message& m = *in.message;
   if (!in.isMine || m.deleted || in.viewerId.empty()) return std::nullopt;
+  // A message that was not sent was neither delivered nor read, whatever came after it: it
+  // keeps the lowest mark, as while it was pending; its fill says it failed, a tap retries.
+  if (m.failed) return ReceiptState::sent;
   if (m.readByOthers(in.viewerId) || in.hasLaterIncoming) return ReceiptState::read;
   if (m.pending) return ReceiptState::sent;
   if (m.deliveredToOthers(in.viewerId)) return ReceiptState::delivered;

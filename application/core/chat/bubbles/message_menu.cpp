@@ -83,9 +83,14 @@ std::vector<MessageMenuTimestampLine> menuTimestamps(const Message& m, const Mes
   if (ctx.viewerId.empty()) return {};
   const bool hu = ctx.hungarian;
   const bool mine = m.senderId == ctx.viewerId;
-  const auto delivered = mine ? Message::receiptToOthers(m.deliveredTo, ctx.viewerId)
-                              : Message::receiptForUser(m.deliveredTo, ctx.viewerId);
-  const auto read = mine ? Message::receiptToOthers(m.readBy, ctx.viewerId) : Message::receiptForUser(m.readBy, ctx.viewerId);
+  // A message that was not sent has no receipt to show, whatever its copy carries.
+  const bool unsent = mine && m.failed;
+  const auto delivered = unsent ? std::nullopt
+                         : mine ? Message::receiptToOthers(m.deliveredTo, ctx.viewerId)
+                                : Message::receiptForUser(m.deliveredTo, ctx.viewerId);
+  const auto read = unsent ? std::nullopt
+                    : mine ? Message::receiptToOthers(m.readBy, ctx.viewerId)
+                           : Message::receiptForUser(m.readBy, ctx.viewerId);
   const bool sameMinute = delivered && isSameLocalMinute(delivered->at, m.createdAt);
   const std::string deliveredLabel = mine ? tr(hu, "Delivered", "Kézbesítve") : tr(hu, "Delivered to you", "Neked kézbesítve");
   const std::string readLabel = mine ? tr(hu, "Read", "Elolvasva") : tr(hu, "Read by you", "Te elolvastad");

@@ -163,3 +163,30 @@ TEST_F(UsersStateTest, TypingNoticesFromThePeerReachTheState) {
 }
 
 }  // namespace
+
+// A notice given while the peer's socket is not up yet is dropped, not sent once it connects:
+// it would show the dots long after the typing, after the message that ended it went by HTTP.
+TEST_F(UsersStateTest, ANoticeGivenBeforeThePeerIsConnectedNeverArrives) {
+  signIn();
+  const std::string otherId = userIdOf("demo2@example.com", token_);
+  const std::string direct =
+      server_->call("POST", "/api/conversations/direct", {{"userId", otherId}}, token_)["conversation"]["id"];
+  const std::string group = server_->call("POST", "/api/conversations/group",
+                                          {{"name", "typing order"}, {"memberIds", {otherId}}}, token_)["conversation"]["id"];
+  (void)container_->read(vantrel::typingProvider);
+  const auto login = server_->login("demo2@example.com");
+  vantrel::SocketService peer;
+  peer.setServerOrigin(server_->url());
+  peer.setClientLabelSource([] { return std::string("Vantrel peer"); });
+  peer.connect(login["accessToken"].get<std::string>());
+  ASSERT_FALSE(peer.isConnected());
+  peer.emitTyping(direct, true);
+  ASSERT_TRUE(pumpUntil([&] { return peer.isConnected(); }));
+  // Packets of one socket arrive in order: once this one is here, an earlier one would be too.
+  peer.emitTyping(group, true);
+  ASSERT_TRUE(pumpUntil([&] { return container_->read(vantrel::typingForConversationProvider(group)).count(otherId) == 1; }));
+  pumpFor(300ms);
+  EXPECT_TRUE(container_->read(vantrel::typingForConversationProvider(direct)).empty());
+  peer.emitTyping(group, false);
+  peer.disconnect();
+}

@@ -185,6 +185,7 @@ TEST_F(E2eServiceTest, ForgedSenderIdentityIsRefusedAndRaisesTheWarning) {
 // stale empty answer: the message opens and nothing is remembered or warned.
 TEST_F(E2eServiceTest, APartnerWhoPublishesAfterTheirBundlesWereCachedIsAccepted) {
   platform::blockOn(a_.service->uploadDeviceKeys());
+  platform::blockOn(a_.service->uploadDeviceKeys());
   EXPECT_TRUE(platform::blockOn(a_.service->fetchPartnerBundles(b_.id)).empty());
   platform::blockOn(b_.service->uploadDeviceKeys());
   const auto aKeys = platform::blockOn(a_.service->keys().ensureIdentityKeys());
@@ -349,13 +350,32 @@ TEST_F(E2eConversationStateTest, AutoEnableSkipsGroupsOptOutsAndBots) {
   EXPECT_TRUE(listedEnabled(a_, conv_));
 }
 
-TEST_F(E2eConversationStateTest, AutoEnableIsTriedOncePerRunWhateverItsOutcome) {
+// "No keys" is no decision: the partner who publishes later is found, by the server's answer
+// and not the cached one. A decision (here: enabled) holds for the run, and the next run tries
+// again.
+TEST_F(E2eConversationStateTest, AutoEnableKeepsDecisionsForTheRunButNotTheLackOfKeys) {
   loadUsers(a_);
-  platform::blockOn(a_.service->maybeAutoEnableE2e(conv_));  // the partner has no keys yet
+  platform::blockOn(a_.service->maybeAutoEnableE2e(conv_, E2eAutoEnableTrigger::open));  // no keys yet
+  EXPECT_FALSE(serverConversation(a_)["e2eEnabled"].get<bool>());
   platform::blockOn(b_.service->uploadDeviceKeys());
-  ASSERT_FALSE(platform::blockOn(a_.service->fetchPartnerBundles(b_.id, true)).empty());
   server_->call("POST", "/api/dev/reset-log", json::object());
-  platform::blockOn(a_.service->maybeAutoEnableE2e(conv_));
+  // Within the minute a change or a send does not ask; the chat opening again does.
+  for (auto trigger : {E2eAutoEnableTrigger::change, E2eAutoEnableTrigger::send})
+    platform::blockOn(a_.service->maybeAutoEnableE2e(conv_, trigger));
+  EXPECT_EQ(requestsTo("GET", "/api/e2e/keys/" + b_.id), 0);
+  EXPECT_FALSE(serverConversation(a_)["e2eEnabled"].get<bool>());
+  platform::blockOn(a_.service->maybeAutoEnableE2e(conv_, E2eAutoEnableTrigger::open));
+  EXPECT_EQ(requestsTo("GET", "/api/e2e/keys/" + b_.id), 1);
+  EXPECT_EQ(requestsTo("POST", enablePath()), 1);
+  EXPECT_TRUE(serverConversation(a_)["e2eEnabled"].get<bool>());
+  EXPECT_TRUE(listedEnabled(a_, conv_));
+
+  // Switched off again (by the partner): this run has decided, and leaves it off.
+  server_->call("POST", "/api/dev/chat/e2e", {{"conversationId", conv_}, {"on", false}});
+  platform::blockOn(platform::state::notifierOf(*a_.container, conversationsProvider).refreshList());
+  ASSERT_FALSE(listedEnabled(a_, conv_));
+  server_->call("POST", "/api/dev/reset-log", json::object());
+  platform::blockOn(a_.service->maybeAutoEnableE2e(conv_, E2eAutoEnableTrigger::open));
   EXPECT_EQ(requestsTo("POST", enablePath()), 0);
   EXPECT_FALSE(serverConversation(a_)["e2eEnabled"].get<bool>());
   // The next run tries again.
@@ -364,6 +384,40 @@ TEST_F(E2eConversationStateTest, AutoEnableIsTriedOncePerRunWhateverItsOutcome) 
   loadUsers(restarted);
   platform::blockOn(restarted.service->maybeAutoEnableE2e(conv_));
   EXPECT_TRUE(serverConversation(a_)["e2eEnabled"].get<bool>());
+}
+
+// A refusal of the server is its answer for the run; a failure on the way is not.
+TEST_F(E2eConversationStateTest, AutoEnableTakesARefusalAsADecisionAndAFailureAsNone) {
+  loadUsers(a_);
+  platform::blockOn(b_.service->uploadDeviceKeys());
+  fault(enablePath(), 503, 4);
+  platform::blockOn(a_.service->maybeAutoEnableE2e(conv_, E2eAutoEnableTrigger::open), std::chrono::seconds(30));
+  EXPECT_FALSE(serverConversation(a_)["e2eEnabled"].get<bool>());
+  fault(enablePath(), 403, 1, R"({"error":"not allowed"})");
+  server_->call("POST", "/api/dev/reset-log", json::object());
+  platform::blockOn(a_.service->maybeAutoEnableE2e(conv_, E2eAutoEnableTrigger::open));
+  EXPECT_EQ(requestsTo("POST", enablePath()), 1);
+  platform::blockOn(a_.service->maybeAutoEnableE2e(conv_, E2eAutoEnableTrigger::open));
+  EXPECT_EQ(requestsTo("POST", enablePath()), 1);
+  EXPECT_FALSE(serverConversation(a_)["e2eEnabled"].get<bool>());
+}
+
+// Encryption switched on (here by the partner) while this side still holds the partner's
+// "no keys" answer: the session is derived from the server's fresh answer, and the first send
+// goes sealed instead of failing.
+TEST_F(E2eConversationStateTest, ACachedNoKeysAnswerNeverFailsASend) {
+  platform::blockOn(a_.service->uploadDeviceKeys());
+  EXPECT_TRUE(platform::blockOn(a_.service->fetchPartnerBundles(b_.id)).empty());
+  platform::blockOn(b_.service->uploadDeviceKeys());
+  platform::blockOn(b_.service->enableE2e(conv_));
+  platform::blockOn(platform::state::notifierOf(*a_.container, conversationsProvider).refreshList());
+  ASSERT_TRUE(listedEnabled(a_, conv_));
+  const json wire = platform::blockOn(
+      a_.service->wrapOutgoingPayloadOrFallback(conv_, b_.id, json{{"type", "text"}, {"text", "first try"}}));
+  ASSERT_TRUE(isEncryptedEnvelope(wire));
+  const json sent = post(a_, wire);
+  Message m = Message::fromJson(stored(sent["id"]));
+  EXPECT_EQ(platform::blockOn(b_.service->decryptIncoming(m, conv_)).text, "first try");
 }
 
 TEST_F(E2eConversationStateTest, ToggleWaitsOutBusyAnswersAndGivesUpOnRefusals) {

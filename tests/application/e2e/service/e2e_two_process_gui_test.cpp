@@ -23,6 +23,7 @@
 #include "application/screens/media_viewer/media_gallery_screen.h"
 #include "application/services/media/cache/media_cache.h"
 #include "application/services/upload/chat/chat_image_upload.h"
+#include "support/peer_process.h"
 #include "support/test_env.h"
 #include "tests/application/screens/chat/chat_page_fixture.h"
 
@@ -116,30 +117,17 @@ class E2eTwoProcessTest : public testsupport::chatpage::ChatPageTest {
 
   // Runs this program as the peer's process; its exit status, -1 when it did not end in time.
   int runPeerProcess(const fs::path& dir, const std::string& conv) {
-    const std::string exe = fs::read_symlink("/proc/self/exe").string();
-    GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
-    g_subprocess_launcher_setenv(launcher, testsupport::kParentServerEnv, server_->url().c_str(), TRUE);
-    g_subprocess_launcher_setenv(launcher, kChildDirEnv, dir.c_str(), TRUE);
-    g_subprocess_launcher_setenv(launcher, kChildConvEnv, conv.c_str(), TRUE);
-    GError* error = nullptr;
-    GSubprocess* child = g_subprocess_launcher_spawn(launcher, &error, exe.c_str(),
-                                                     "--gtest_filter=E2eTwoProcessTest.PeerProcessSendsAPictureAndAVoiceNote",
-                                                     nullptr);
-    g_object_unref(launcher);
-    if (!child) {
-      ADD_FAILURE() << (error ? error->message : "spawn failed");
-      if (error) g_error_free(error);
+    testsupport::PeerProcess peer("E2eTwoProcessTest.PeerProcessSendsAPictureAndAVoiceNote",
+                                  {{testsupport::kParentServerEnv, server_->url()},
+                                   {kChildDirEnv, dir.string()},
+                                   {kChildConvEnv, conv}});
+    if (!peer.started()) {
+      ADD_FAILURE() << peer.error();
       return -1;
     }
-    bool done = false;
-    g_subprocess_wait_async(child, nullptr, [](GObject*, GAsyncResult*, gpointer d) { *static_cast<bool*>(d) = true; }, &done);
     // The main loop runs meanwhile: the peer's messages arrive over this process's socket.
-    const bool ended = pumpUntilDone([&] { return done; }, 180000);
-    int status = -1;
-    if (ended) status = g_subprocess_get_if_exited(child) ? g_subprocess_get_exit_status(child) : -1;
-    else g_subprocess_force_exit(child);
-    g_object_unref(child);
-    return status;
+    if (!pumpUntilDone([&] { return peer.done(); }, 180000)) return -1;
+    return peer.exitStatus();
   }
 
   testsupport::TempDir files_;

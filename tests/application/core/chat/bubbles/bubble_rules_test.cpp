@@ -258,6 +258,22 @@ TEST(BubbleMeta, ReceiptStateAndVisibility) {
   EXPECT_TRUE(metaRowShown(e));
 }
 
+// A send that failed shows its failed fill and the lowest mark, also when the partner wrote
+// after it (which makes a pending message read) or its copy carries receipts.
+TEST(BubbleMeta, AFailedMessageIsNeitherDeliveredNorRead) {
+  auto failed = message("text", "hi");
+  failed.pending = failed.failed = true;
+  auto in = row(failed);
+  EXPECT_EQ(receiptStateFor(in), ReceiptState::sent);
+  in.hasLaterIncoming = true;
+  EXPECT_EQ(receiptStateFor(in), ReceiptState::sent);
+  failed.pending = false;
+  failed.deliveredTo.push_back({"you", bubbletest::kT0});
+  failed.readBy.push_back({"you", bubbletest::kT0});
+  EXPECT_EQ(receiptStateFor(row(failed)), ReceiptState::sent);
+  EXPECT_EQ(bubbleFillColor(row(failed)), 0xFFB85C5Cu);
+}
+
 TEST(BubbleFallback, TextIsCutAt240Characters) {
   EXPECT_EQ(renderFallbackText(std::nullopt), "Message unavailable");
   EXPECT_EQ(renderFallbackText("   "), "Message unavailable");

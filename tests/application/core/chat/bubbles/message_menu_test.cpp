@@ -105,6 +105,19 @@ TEST(MessageMenu, ReceiptLines) {
   auto p = menuTimestamps(pending, {.viewerId = "me", .hungarian = true}, fmt, "hu");
   EXPECT_EQ(p[1].value, "Küldés…");
   EXPECT_FALSE(p[1].receipt);
+  // A failed send says so on both receipt lines, with no receipt marks, in both languages.
+  auto failed = bubbletest::message("text", "hi");
+  failed.pending = failed.failed = true;
+  failed.deliveredTo = {{"you", failed.createdAt + 90s}};
+  failed.readBy = {{"you", failed.createdAt + 120s}};
+  for (const auto& [hu, notSent] : {std::pair{false, "Not sent"}, std::pair{true, "Nem küldve"}}) {
+    const auto f = menuTimestamps(failed, {.viewerId = "me", .hungarian = hu}, fmt, hu ? "hu" : "en");
+    ASSERT_EQ(f.size(), 3u);
+    EXPECT_EQ(f[1].value, notSent);
+    EXPECT_EQ(f[2].value, notSent);
+    EXPECT_TRUE(f[1].muted && f[2].muted);
+    EXPECT_FALSE(f[1].receipt || f[2].receipt);
+  }
   auto group = bubbletest::message("text", "hi");
   group.senderId = "you";
   group.deliveredTo = {{"other", group.createdAt + 1s}, {"me", group.createdAt + 300s}};
