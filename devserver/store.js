@@ -40,6 +40,7 @@ class Store {
     this.sendIds = new Map();        // conversation|sender|clientSendId -> message id
     this.lastRead = new Map();       // conversation|user -> ISO time
     this.media = new Map();          // media id -> { contentType, data, name, ownerId }
+    this.connections = new Map();    // id -> {id, requesterId, targetId, status, createdAt, updatedAt}
     this.lastTime = 0;
     if (seed) this.seedDemo(demoPassword);
     if (seed && extraConversations > 0) this.seedExtraConversations(extraConversations);
@@ -59,6 +60,21 @@ class Store {
     const conv = this.openDirect(a.id, b.id);
     this.addMessage(conv.id, b.id, { type: 'text', text: 'Welcome to the Vantrel dev server.' });
     this.addMessage(conv.id, a.id, { type: 'text', text: 'Hello, Demo Two!' });
+    this.addConnection(a.id, b.id, 'accepted');
+    // The other answers a person tap can meet: a request Demo One has not answered yet, and one
+    // of Demo One's requests that was declined.
+    const pending = this.createUser({ email: 'demo3@example.com', password, displayName: 'Demo Pending' });
+    const declined = this.createUser({ email: 'demo4@example.com', password, displayName: 'Demo Declined' });
+    this.addConnection(pending.id, a.id, 'pending');
+    this.addConnection(a.id, declined.id, 'declined');
+  }
+
+  // People who share a chat are connected: the server's rule for opening one asks for it.
+  addConnection(requesterId, targetId, status) {
+    const now = this.stamp();
+    const c = { id: newId('k'), requesterId, targetId, status, createdAt: now, updatedAt: now };
+    this.connections.set(c.id, c);
+    return c;
   }
 
   // More direct chats for Demo One, with partners who cannot sign in (start-up measurements).
@@ -68,6 +84,7 @@ class Store {
       const partner = this.createUser({ email: `person${i}@example.com`, password: null, displayName: `Person ${i}` });
       const conv = this.openDirect(me.id, partner.id);
       this.addMessage(conv.id, partner.id, { type: 'text', text: `Hello from Person ${i}` });
+      this.addConnection(me.id, partner.id, 'accepted');
     }
   }
 

@@ -29,6 +29,18 @@
   X(homeTitle, "Chats") \
   X(setupTitle, "Welcome to Vantrel") \
   X(pageComingSoon, "This page is on its way.") \
+  /* Titles of pages outside the route table. */ \
+  X(pageTitleUntitled, "Coming soon") \
+  X(pageTitleMediaBank, "Media Bank") \
+  X(pageTitleNotes, "Notes and more") \
+  X(pageTitleBoard, "Board") \
+  X(pageTitleIssueLog, "Issue log") \
+  X(pageTitleFeedback, "Bugs & feature requests") \
+  X(pageTitleKeyBackup, "Recovery phrase & backup") \
+  X(pageTitleWallpaperStore, "Wallpaper Store") \
+  X(pageTitleWeather, "Weather") \
+  X(pageTitleTicketPreview, "Ticket preview") \
+  X(pageTitleWebApp, "Web App") \
   /* Sign-in, account and connection texts. */ \
   X(setupTagline, "Messaging reimagined..") \
   X(setupConnecting, "Connecting to the server...") \

@@ -6,7 +6,6 @@ const { newId } = require('../store');
 
 module.exports = function (app, ctx) {
   const { store, auth } = ctx;
-  if (!store.connections) store.connections = new Map(); // id -> {id, requesterId, targetId, status, createdAt, updatedAt}
 
   function between(a, b) {
     for (const c of store.connections.values()) {

@@ -167,4 +167,15 @@ module.exports = function (app, ctx) {
     if (b.isActive === false) u.isActive = false;
     res.json({ user: store.publicUser(u) });
   });
+
+  // Dev only: POST /api/dev/users/active {email, isActive} switches an account on or off (an
+  // inactive account is left out of the people lists), e.g. to hide the seeded demo people.
+  app.post('/api/dev/users/active', (req, res) => {
+    const b = req.body || {};
+    const u = store.userByEmail(b.email);
+    if (!u) return res.status(404).json({ error: 'User not found.' });
+    if (typeof b.isActive !== 'boolean') return res.status(400).json({ error: 'isActive must be true or false.' });
+    u.isActive = b.isActive;
+    res.json({ user: store.publicUser(u) });
+  });
 };

@@ -10,6 +10,9 @@
 #include "application/core/transport/api_client.h"
 #include "application/core/transport/api_provider.h"
 #include "application/core/shell/app_navigation.h"
+#include "application/core/shell/app_routes.h"
+#include "application/core/shell/page_titles.h"
+#include "application/screens/shell/placeholder_page.h"
 #include "application/core/common/app_provider_container.h"
 #include "application/app_service_watches.h"
 #include "application/core/shell/app_theme_mode.h"
@@ -495,6 +498,64 @@ bool showsText(Gtk::Widget& w, const std::string& text) {
   return false;
 }
 }  // namespace
+
+// Every page that has no screen yet shows the title a user reads in the active language, never
+// its type name, whether it is a page of the route table or one opened from the home.
+TEST_F(ShellGuiTest, PlaceholderPagesShowTheirUserTitleInTheActiveLanguage) {
+  ensureFeaturesRegistered();
+  auto& language = platform::state::notifierOf(container_, appLanguageProvider);
+  std::vector<AppPage> pages;
+  for (const auto& name : appRouteNames()) pages.push_back(*pageForRoute(name));
+  pages.push_back({AppRoutes::kLinkDeviceType, {}});
+  for (const auto& type : titledPageTypes()) pages.push_back({type, {}});
+  pages.push_back({"NoSuchScreen", {}});
+  struct Expect {
+    AppLanguage language;
+    std::vector<std::pair<std::string, std::string>> titles;
+  };
+  for (const Expect& e : {Expect{AppLanguage::en, {{"MediaBankHubScreen", "Media Bank"},
+                                                   {"IssueLogScreen", "Issue log"},
+                                                   {"NotesScreen", "Notes and more"},
+                                                   {"SettingsScreen", "Settings"},
+                                                   {"NoSuchScreen", "Coming soon"}}},
+                          Expect{AppLanguage::hu, {{"MediaBankHubScreen", "Média bank"},
+                                                   {"IssueLogScreen", "Hibanapló"},
+                                                   {"NotesScreen", "Jegyzetek és több"},
+                                                   {"SettingsScreen", "Beállítások"},
+                                                   {"NoSuchScreen", "Hamarosan"}}}}) {
+    language.hydrate(e.language);
+    int placeholders = 0;
+    for (const auto& page : pages) {
+      if (featureRegistry().page(page.type)) continue;  // a screen of its own
+      auto* widget = buildPageWidget(page);
+      ASSERT_NE(widget, nullptr) << page.type;
+      auto* placeholder = dynamic_cast<PlaceholderPage*>(widget);
+      EXPECT_NE(placeholder, nullptr) << page.type;
+      if (placeholder) {
+        ++placeholders;
+        EXPECT_FALSE(placeholder->title().empty()) << page.type;
+        EXPECT_EQ(placeholder->title().find("Screen"), std::string::npos) << page.type << ": " << placeholder->title();
+        EXPECT_EQ(placeholder->title(), pageTitle(page));
+        EXPECT_TRUE(showsText(*placeholder, placeholder->title())) << page.type;
+        for (const auto& [type, title] : e.titles)
+          if (type == page.type) EXPECT_EQ(placeholder->title(), title);
+      }
+      if (!widget->get_parent()) delete widget;
+    }
+    EXPECT_GE(placeholders, 20);
+  }
+  language.hydrate(AppLanguage::en);
+
+  // The home's issues banner opens the issue log, titled as such.
+  showApp();
+  session().setSession(SessionState::online(user("u1")));
+  ASSERT_TRUE(pumpUntilPage("HomeScreen"));
+  auto t = pushAppPage(appNavigator(), {"IssueLogScreen", {}});
+  ASSERT_TRUE(pumpUntilPage("IssueLogScreen"));
+  EXPECT_TRUE(showsText(*app_->visiblePage(), "Issue log"));
+  EXPECT_FALSE(showsText(*app_->visiblePage(), "IssueLogScreen"));
+  popAppRoute(appNavigator());
+}
 
 // A language chosen after the pages were built (the stored choice arrives after the first frame,
 // or the user switches it): the shown pages take the new texts and the stack stays.

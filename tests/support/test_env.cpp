@@ -47,6 +47,8 @@ const std::vector<std::string>& ubuntuTouchSessionVariables() {
 
 std::filesystem::path sourceDir() { return VANTREL_SOURCE_DIR; }
 std::filesystem::path outDir() { return VANTREL_OUT_DIR; }
+std::filesystem::path testFontsConfig() { return VANTREL_TEST_FONTS_CONF; }
+void useTestFonts() { setenv("FONTCONFIG_FILE", VANTREL_TEST_FONTS_CONF, 1); }
 
 TempDir::TempDir(const std::string& prefix) {
   std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();

@@ -10,6 +10,10 @@ namespace testsupport {
 // Source tree and build output folders of this build.
 std::filesystem::path sourceDir();
 std::filesystem::path outDir();
+// The tests' fontconfig (cmake/test_fonts.cmake): only the fonts of scripts/font-packages.
+std::filesystem::path testFontsConfig();
+// Points FONTCONFIG_FILE at it; before anything starts fontconfig (the test programs' main).
+void useTestFonts();
 
 // A fresh folder under the system temp dir, removed when the object dies.
 class TempDir {

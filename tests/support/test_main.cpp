@@ -4,6 +4,7 @@
 #include <clocale>
 
 #include "support/app_ports.h"
+#include "support/test_env.h"
 
 // GCC 12's sanitizer runtime reads a pre-2.25 glibc header in front of some dynamic TLS blocks
 // where none exists, and its leak tracer then dies at exit now and then ("Tracer caught signal
@@ -20,6 +21,8 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:_dl_init\n";
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "C.UTF-8");
+  // Reference pictures are drawn with the app's fonts only, whatever else the machine has.
+  testsupport::useTestFonts();
   // OpenSSL keeps the state of its first initialisation with the thread that ran it; done on a
   // worker that is still alive at exit, LeakSanitizer reports it. The program's main thread owns it.
   OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);

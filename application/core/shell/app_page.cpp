@@ -1,8 +1,7 @@
 #include "application/core/shell/app_page.h"
 
-#include "application/core/shell/app_routes.h"
 #include "application/core/shell/feature_registry.h"
-#include "application/l10n/app_localizations.h"
+#include "application/core/shell/page_titles.h"
 
 namespace vantrel {
 
@@ -18,11 +17,7 @@ void setFallbackPageWidgetFactory(FallbackPageWidgetFactory factory) { fallbackF
 Gtk::Widget* buildPageWidget(const AppPage& page) {
   if (const auto* registered = featureRegistry().page(page.type); registered && registered->build)
     return registered->build(page);
-  const auto& l10n = AppLocalizations::of();
-  std::string title = page.type;
-  if (auto name = routeNameFor(page)) title = l10n.routeTitle(*name);
-  if (page.type == "ChatScreen") title = page.arg;
-  return fallbackFactory() ? fallbackFactory()(title, page.type) : nullptr;
+  return fallbackFactory() ? fallbackFactory()(pageTitle(page), page.type) : nullptr;
 }
 
 }  // namespace vantrel

@@ -23,7 +23,7 @@ using PageWidgetFactory = std::function<Gtk::Widget*(const AppPage&)>;
 // screen installs itself here, so the shell does not depend on any screen.
 using FallbackPageWidgetFactory = std::function<Gtk::Widget*(const std::string& title, const std::string& type)>;
 void setFallbackPageWidgetFactory(FallbackPageWidgetFactory factory);
-// The registered builder, or the fallback page titled after the route.
+// The registered builder, or the fallback page with the page's user title (page_titles.h).
 Gtk::Widget* buildPageWidget(const AppPage& page);
 
 }  // namespace vantrel

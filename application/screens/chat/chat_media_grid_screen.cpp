@@ -31,6 +31,7 @@
 #include "application/services/media/saving/media_metadata_lines.h"
 #include "application/widgets/bubbles/message_action_menu.h"
 #include "application/widgets/home/avatar_view.h"
+#include "application/widgets/kit/app_fonts.h"
 #include "application/widgets/kit/chrome_paint.h"
 #include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/kit/tick_callback.h"
@@ -47,7 +48,7 @@ constexpr int kSpacing = 4;
 
 Pango::FontDescription font(double px, Pango::Weight weight) {
   Pango::FontDescription f;
-  f.set_family("Sans");
+  f.set_family(kAppTextFont);
   f.set_absolute_size(px * PANGO_SCALE);
   f.set_weight(weight);
   return f;

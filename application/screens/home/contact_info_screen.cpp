@@ -38,6 +38,7 @@
 #include "application/screens/media_viewer/media_viewer_pages.h"
 #include "application/services/media/cache/media_cache.h"
 #include "application/widgets/home/avatar_view.h"
+#include "application/widgets/kit/app_fonts.h"
 #include "application/widgets/kit/container_children.h"
 #include "application/widgets/kit/css_colour.h"
 #include "application/widgets/kit/style_sheet.h"
@@ -412,7 +413,7 @@ void ContactInfoScreen::refresh() {
   }
   clientsCaption_.set_visible(caption);
   clientsLine_.set_visible(clientsText.has_value());
-  if (clientsText) clientsLine_.set_markup("<tt>" + Glib::Markup::escape_text(*clientsText) + "</tt>");
+  if (clientsText) clientsLine_.set_markup(kAppMonospaceMarkupOpen + Glib::Markup::escape_text(*clientsText) + kAppMonospaceMarkupClose);
 
   applying_ = true;
   const auto conversation = scope_.read(conversationByIdProvider(conversationId_));
@@ -424,7 +425,7 @@ void ContactInfoScreen::refresh() {
     safetyRow_.set_visible(on);
     if (on) {
       if (!safetyAsked_) loadSafetyNumber().detach();
-      safetyText_.set_markup(safetyNumber_ ? "<tt>" + Glib::Markup::escape_text(*safetyNumber_) + "</tt>"
+      safetyText_.set_markup(safetyNumber_ ? kAppMonospaceMarkupOpen + Glib::Markup::escape_text(*safetyNumber_) + kAppMonospaceMarkupClose
                                            : Glib::Markup::escape_text(hint));
     }
     const auto& privacy = scope_.read(privacySettingsProvider);

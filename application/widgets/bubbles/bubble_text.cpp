@@ -11,12 +11,14 @@
 #include "application/core/chat/emoji/emoji_catalog.h"
 #include "application/core/chat/bubbles/render_guard.h"
 #include "application/models/common/utf8_text.h"
+#include "application/widgets/kit/app_fonts.h"
 
 namespace vantrel {
 namespace {
 
 PangoFontDescription* fontFor(const TextSpec& spec) {
-  PangoFontDescription* d = pango_font_description_from_string(spec.monospace ? "Monospace" : "Sans");
+  PangoFontDescription* d = pango_font_description_new();
+  pango_font_description_set_family(d, spec.monospace ? kAppMonospaceFont : kAppTextFont);
   pango_font_description_set_absolute_size(d, spec.size * PANGO_SCALE);
   pango_font_description_set_weight(d, static_cast<PangoWeight>(spec.weight));
   if (spec.italic) pango_font_description_set_style(d, PANGO_STYLE_ITALIC);
@@ -87,7 +89,7 @@ void appendFormatted(std::string& out, PangoAttrList* attrs, std::string_view s)
         PangoAttribute* a = c == '*'   ? pango_attr_weight_new(PANGO_WEIGHT_BOLD)
                             : c == '_' ? pango_attr_style_new(PANGO_STYLE_ITALIC)
                             : c == '~' ? pango_attr_strikethrough_new(TRUE)
-                                       : pango_attr_family_new("Monospace");
+                                       : pango_attr_family_new(kAppMonospaceFont);
         addAttr(attrs, a, start, out.size());
         i = close + 1;
         continue;

@@ -20,6 +20,7 @@
 #include "application/core/chat/bubbles/bubble_effect.h"
 #include "application/core/shell/time_format.h"
 #include "application/widgets/bubbles/bubble_layout.h"
+#include "application/widgets/kit/app_fonts.h"
 #include "application/widgets/kit/chrome_paint.h"
 #include "application/widgets/kit/css_colour.h"
 #include "application/widgets/kit/style_sheet.h"
@@ -147,7 +148,8 @@ Gtk::Widget* reactionCell(const std::string& emoji, const std::shared_ptr<double
       cr->stroke();
     }
     PangoLayout* layout = pango_cairo_create_layout(cr->cobj());
-    PangoFontDescription* font = pango_font_description_from_string("Sans");
+    PangoFontDescription* font = pango_font_description_new();
+    pango_font_description_set_family(font, kAppTextFont);
     pango_font_description_set_absolute_size(font, 23 * scale * PANGO_SCALE);
     pango_layout_set_font_description(layout, font);
     pango_font_description_free(font);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "application/widgets/kit/app_fonts.h"
 #include "application/widgets/kit/chrome_paint.h"
 
 namespace vantrel {
@@ -24,7 +25,7 @@ void paintCameraFlashBolt(const Cairo::RefPtr<Cairo::Context>& cr, CameraFlashMo
     cr->line_to(22, 22);
     cr->stroke();
   } else if (mode == CameraFlashMode::autoFlash) {
-    cr->select_font_face("Sans", Cairo::FONT_SLANT_NORMAL, Cairo::FONT_WEIGHT_BOLD);
+    cr->select_font_face(kAppTextFont, Cairo::FONT_SLANT_NORMAL, Cairo::FONT_WEIGHT_BOLD);
     cr->set_font_size(10);
     cr->move_to(18, 25);
     cr->show_text("A");

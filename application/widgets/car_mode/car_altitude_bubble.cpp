@@ -11,6 +11,7 @@
 #include "application/core/chat/composer/composer_payloads.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/pets/device_location.h"
+#include "application/widgets/kit/app_fonts.h"
 #include "application/widgets/kit/tick_callback.h"
 
 namespace vantrel {
@@ -60,7 +61,7 @@ void gauge(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double s
 Glib::RefPtr<Pango::Layout> textLayout(Gtk::Widget& w, const std::string& text, double size) {
   auto layout = w.create_pango_layout(text);
   Pango::FontDescription font;
-  font.set_family("Sans");
+  font.set_family(kAppTextFont);
   font.set_weight(Pango::WEIGHT_BOLD);
   font.set_absolute_size(size * PANGO_SCALE);
   layout->set_font_description(font);

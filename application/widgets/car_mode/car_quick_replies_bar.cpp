@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "application/core/car_mode/car_altitude_bubble_rules.h"
+#include "application/widgets/kit/app_fonts.h"
 #include "application/widgets/kit/style_sheet.h"
 
 namespace vantrel {
@@ -43,7 +44,7 @@ Gtk::Label* chipLabel(const std::string& text, double px, int maxWidth) {
   label->set_ellipsize(Pango::ELLIPSIZE_END);
   label->set_justify(Gtk::JUSTIFY_CENTER);
   Pango::FontDescription font;
-  font.set_family("Sans");
+  font.set_family(kAppTextFont);
   font.set_weight(Pango::WEIGHT_BOLD);
   font.set_absolute_size(px * PANGO_SCALE);
   Pango::AttrList attrs;

@@ -15,6 +15,7 @@
 #include "application/core/chat/composer/composer_slash_command.h"
 #include "application/core/pets/live_location_service.h"
 #include "application/l10n/app_localizations.h"
+#include "application/widgets/kit/app_fonts.h"
 #include "application/widgets/shell/app_bottom_sheet.h"
 #include "platform/async/completer.h"
 
@@ -54,7 +55,7 @@ Gtk::Widget* buildComposerSlashHelpSheet() {
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     auto* label = Gtk::make_managed<Gtk::Label>();
     gchar* escaped = g_markup_escape_text(c.label, -1);
-    label->set_markup(std::string("<tt><b>") + escaped + "</b></tt>");
+    label->set_markup(std::string(kAppMonospaceMarkupOpen) + "<b>" + escaped + "</b>" + kAppMonospaceMarkupClose);
     g_free(escaped);
     label->set_halign(Gtk::ALIGN_START);
     auto* desc = Gtk::make_managed<Gtk::Label>(c.description);

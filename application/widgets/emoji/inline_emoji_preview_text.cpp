@@ -7,13 +7,14 @@
 #include "application/core/chat/bubbles/render_guard.h"
 #include "application/core/chat/emoji/emoji_catalog.h"
 #include "application/widgets/emoji/emoji_drawer_thumb.h"
+#include "application/widgets/kit/app_fonts.h"
 
 namespace vantrel {
 namespace {
 
 std::string markupOf(const InlinePreviewPiece& p, double fontSizePt) {
   std::string m = Glib::Markup::escape_text(p.segment.text);
-  if (p.segment.mono) m = "<tt>" + m + "</tt>";
+  if (p.segment.mono) m = kAppMonospaceMarkupOpen + m + kAppMonospaceMarkupClose;
   if (p.segment.strike) m = "<s>" + m + "</s>";
   if (p.segment.italic) m = "<i>" + m + "</i>";
   if (p.segment.bold) m = "<b>" + m + "</b>";

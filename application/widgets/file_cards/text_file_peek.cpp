@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "application/core/media/safe_text_file.h"
+#include "application/widgets/kit/app_fonts.h"
 #include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/shell/app_loader.h"
 #include "platform/async/worker_pool.h"
@@ -31,7 +32,7 @@ void ensureStyles() {
 void setLineHeight(Gtk::Label& label, double size, double lineHeight) {
   PangoAttrList* attrs = pango_attr_list_new();
   pango_attr_list_insert(attrs, pango_attr_line_height_new_absolute(static_cast<int>(std::lround(size * lineHeight * PANGO_SCALE))));
-  pango_attr_list_insert(attrs, pango_attr_family_new("monospace"));
+  pango_attr_list_insert(attrs, pango_attr_family_new(kAppMonospaceFont));
   gtk_label_set_attributes(label.gobj(), attrs);
   pango_attr_list_unref(attrs);
 }

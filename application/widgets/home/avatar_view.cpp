@@ -14,6 +14,7 @@
 #include "application/core/transport/api_client.h"
 #include "application/core/transport/api_provider.h"
 #include "application/services/media/cache/media_cache.h"
+#include "application/widgets/kit/app_fonts.h"
 #include "platform/async/worker_pool.h"
 #include "platform/state/state.h"
 
@@ -249,7 +250,7 @@ void AvatarView::paint(const Cairo::RefPtr<Cairo::Context>& cr) {
     std::string text = bot_ ? "AI" : group_ ? "\u25CF\u25CF" : initials_;
     auto layout = create_pango_layout(text);
     Pango::FontDescription font;
-    font.set_family("Sans");
+    font.set_family(kAppTextFont);
     font.set_weight(Pango::WEIGHT_SEMIBOLD);
     font.set_absolute_size((group_ ? 0.5 : 0.8) * r * PANGO_SCALE);
     layout->set_font_description(font);

@@ -4,6 +4,8 @@
 #include <gtkmm/settings.h>
 #include <gtkmm/stylecontext.h>
 
+#include "application/widgets/kit/no_tooltips.h"
+
 namespace vantrel {
 
 AppColours lightAppColours() { return {}; }
@@ -34,9 +36,8 @@ std::string appThemeCss(const AppColours& c) {
   const std::string p = c.primary;
   std::string css;
   auto add = [&css](const std::string& s) { css += s + "\n"; };
-  // Instant transitions everywhere and no tooltips.
+  // Instant transitions everywhere (no tooltips either: no_tooltips.h).
   add("* { transition-duration: 0s; -gtk-icon-shadow: none; }");
-  add("tooltip, tooltip * { opacity: 0; background: transparent; border: none; box-shadow: none; }");
   add(".vantrel-root, .app-page { background-color: " + c.page + "; color: " + c.ink +
       "; font-family: Roboto, 'Noto Sans', Cantarell, sans-serif; font-size: 14px; }");
   add(".app-bar { background-color: " + c.page + "; color: " + c.ink + "; padding: 10px 14px; min-height: 40px;"
@@ -162,6 +163,7 @@ const AppTheme& AppTheme::applied() { return gApplied ? *gApplied : light(true);
 
 void AppTheme::apply() const {
   static Glib::RefPtr<Gtk::CssProvider> installed;
+  installNoTooltips();
   gApplied = this;
   auto screen = Gdk::Screen::get_default();
   if (!screen) return;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "application/core/chat/composer/text_units.h"
+#include "application/widgets/kit/app_fonts.h"
 
 namespace vantrel {
 
@@ -136,7 +137,7 @@ std::string formattedChatMarkup(std::string_view text) {
     if (s.bold) open += "<b>", close = "</b>" + close;
     if (s.italic) open += "<i>", close = "</i>" + close;
     if (s.strike) open += "<s>", close = "</s>" + close;
-    if (s.mono) open += "<tt>", close = "</tt>" + close;
+    if (s.mono) open += kAppMonospaceMarkupOpen, close = kAppMonospaceMarkupClose + close;
     out += open + escaped + close;
     g_free(escaped);
   }

@@ -118,6 +118,12 @@ class HomeGuiTest : public testsupport::HomeGuiFixture {
     return server_->call("POST", "/api/conversations/direct", {{"userId", other}}, token_)["conversation"]["id"];
   }
   void shot(const std::string& name) { testsupport::screenshot(*window_, name, "home"); }
+  // Leaves Demo Two as Demo One's only seeded person (the seed's pending and declined requesters
+  // go out of the people lists), for tests that count the people.
+  void onlyDemoTwoSeeded() {
+    for (const char* email : {"demo3@example.com", "demo4@example.com"})
+      server_->call("POST", "/api/dev/users/active", {{"email", email}, {"isActive", false}});
+  }
   std::string userIdOf(const std::string& email) {
     for (const auto& u : json(server_->call("GET", "/api/users", nullptr, token_)["users"]))
       if (u["email"] == email) return u["id"];
@@ -556,6 +562,7 @@ TEST_F(HomeGuiTest, SkeletonsShowWhileTheListLoadsThenTheRowsReplaceThem) {
 }
 
 TEST_F(HomeGuiTest, PeopleRowCentresOneSharesUpToFourAndScrollsFromFive) {
+  onlyDemoTwoSeeded();
   layout(AppLayoutPreference::mobile);
   signIn("demo1@example.com");
   window_->set_default_size(420, 900);
@@ -725,6 +732,7 @@ TEST_F(HomeGuiTest, AvatarsPaintTheServersPictureOfAUserInsteadOfTheInitials) {
 }
 
 TEST_F(HomeGuiTest, PeoplePageLaysItsTilesInBricksWithEveryOtherRowShiftedByHalfACell) {
+  onlyDemoTwoSeeded();
   for (int i = 0; i < 3; ++i)
     server_->call("POST", "/api/dev/users",
                   {{"email", "b" + std::to_string(i) + "@example.com"}, {"displayName", "Brick " + std::to_string(i)}});

@@ -401,6 +401,62 @@ TEST_F(ComposerGuiTest, TheControlsFollowAResizeAcrossTheBreakpoint) {
   EXPECT_EQ(view.attachPanel().actionLabels().size(), 3u);
 }
 
+// No tooltip opens over the composer or its format bar (the theme has none); each tooltip text
+// stays the button's accessible name, also one a button gets while it is shown.
+TEST_F(ComposerGuiTest, NoButtonShowsATooltipAndEachKeepsItsTextAsItsAccessibleName) {
+  const auto conv = newGroup("tooltips");
+  auto& view = show(conv);
+  window_->resize(420, 700);  // the compact format bar: icon chips with texts of their own
+  ASSERT_TRUE(pumpUntil([&] { return view.formatToolbar().compact(); }));
+  view.formatButton().clicked();
+  ASSERT_TRUE(pumpUntil([&] { return view.formatToolbar().get_mapped(); }));
+  auto accessibleName = [](Gtk::Widget& w) {
+    const char* name = atk_object_get_name(gtk_widget_get_accessible(w.gobj()));
+    return std::string(name ? name : "");
+  };
+  auto asked = [](Gtk::Widget& w) {
+    // What the toolkit does before it opens a tooltip window over a hovered widget.
+    auto* tip = GTK_TOOLTIP(g_object_new(GTK_TYPE_TOOLTIP, nullptr));
+    gboolean shows = FALSE;
+    if (w.get_has_tooltip())
+      g_signal_emit_by_name(w.gobj(), "query-tooltip", 4, 4, FALSE, tip, &shows);
+    g_object_unref(tip);
+    return shows == TRUE;
+  };
+  std::vector<Gtk::Button*> buttons;
+  std::function<void(Gtk::Widget&)> collect = [&](Gtk::Widget& w) {
+    if (auto* b = dynamic_cast<Gtk::Button*>(&w); b && b->get_mapped()) buttons.push_back(b);
+    if (auto* c = dynamic_cast<Gtk::Container*>(&w))
+      for (auto* child : c->get_children()) collect(*child);
+  };
+  collect(view);
+  int described = 0;
+  for (auto* b : buttons) {
+    EXPECT_FALSE(b->get_has_tooltip()) << b->get_tooltip_text();
+    EXPECT_FALSE(asked(*b)) << b->get_tooltip_text();
+    const std::string text = b->get_tooltip_text();
+    if (text.empty()) continue;
+    ++described;
+    EXPECT_EQ(accessibleName(*b), text);
+  }
+  EXPECT_GE(described, 6) << "the chips and the composer's own buttons";
+  auto& italic = view.formatToolbar().chip(ChatFormatKind::italic);
+  EXPECT_EQ(italic.get_tooltip_text(), "Italic");
+  EXPECT_EQ(accessibleName(italic), "Italic");
+  EXPECT_FALSE(italic.get_has_tooltip());
+  // A text given while shown: the same.
+  italic.set_tooltip_text("Slanted");
+  EXPECT_FALSE(italic.get_has_tooltip());
+  EXPECT_EQ(accessibleName(italic), "Slanted");
+  EXPECT_FALSE(asked(italic));
+  // A widget that had none and gets one while shown is stopped when the toolkit asks it.
+  auto& field = view.field().textView();
+  field.set_tooltip_text("Write here");
+  EXPECT_FALSE(asked(field));
+  EXPECT_FALSE(field.get_has_tooltip());
+  EXPECT_EQ(accessibleName(field), "Write here");
+}
+
 }  // namespace
 }  // namespace vantrel
 

@@ -1,0 +1,44 @@
+#include "application/core/shell/page_titles.h"
+
+#include "application/core/shell/app_routes.h"
+#include "application/l10n/app_localizations.h"
+
+namespace vantrel {
+
+namespace {
+
+struct TitledPage {
+  const char* type;
+  TextKey title;
+};
+
+constexpr TitledPage kTitledPages[] = {
+    {"MediaBankHubScreen", TextKey::pageTitleMediaBank},
+    {"NotesScreen", TextKey::pageTitleNotes},
+    {"BoardScreen", TextKey::pageTitleBoard},
+    {"IssueLogScreen", TextKey::pageTitleIssueLog},
+    {"FeedbackScreen", TextKey::pageTitleFeedback},
+    {"SettingsE2eBackupScreen", TextKey::pageTitleKeyBackup},
+    {"WallpaperStoreScreen", TextKey::pageTitleWallpaperStore},
+    {"WeatherScreen", TextKey::pageTitleWeather},
+    {"JournalTicketPreviewScreen", TextKey::pageTitleTicketPreview},
+    {"WebAppViewerScreen", TextKey::pageTitleWebApp},
+};
+
+}  // namespace
+
+std::string pageTitle(const AppPage& page) {
+  const auto& l10n = AppLocalizations::of();
+  if (auto name = routeNameFor(page)) return l10n.routeTitle(*name);
+  for (const auto& p : kTitledPages)
+    if (page.type == p.type) return l10n.text(p.title);
+  return l10n.pageTitleUntitled();
+}
+
+std::vector<std::string> titledPageTypes() {
+  std::vector<std::string> types;
+  for (const auto& p : kTitledPages) types.emplace_back(p.type);
+  return types;
+}
+
+}  // namespace vantrel
