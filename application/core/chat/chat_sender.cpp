@@ -38,8 +38,6 @@
 
 namespace vantrel {
 
-namespace vantrel {
-
 namespace fs = std::filesystem;
 using nlohmann::json;
 using nlohmann::ordered_json;

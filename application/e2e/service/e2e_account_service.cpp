@@ -310,7 +310,7 @@ Task<std::vector<json>> E2eAccountService::fetchPartnerBundles(std::string userI
   if (auto it = bundleCache_.find(userId);
       !fresh && it != bundleCache_.end() && now - it->second.fetchedAt < kBundleCacheAge)
     co_return it->second.bundles;
-  auto t = getJson("/api/e2e/keys/" + userId);
+  auto t = getJson("/api/e2e/keys/" + platform::http::pathSegment(userId));
   const json res = co_await platform::guarded(life_, std::move(t));
   const json list = res.is_object() && res.contains("bundles") ? res["bundles"] : json::array();
   auto bundles = e2eProcessPartnerBundles(list);
@@ -692,7 +692,7 @@ Task<void> E2eAccountService::enableE2e(std::string conversationId) {
     auto has = partnerHasKeys(*partner);
     if (!co_await platform::guarded(life_, std::move(has))) throw E2ePartnerKeysMissing();
   }
-  auto t = postE2eToggle("/api/e2e/conversations/" + conversationId + "/enable");
+  auto t = postE2eToggle("/api/e2e/conversations/" + platform::http::pathSegment(conversationId) + "/enable");
   auto conv = co_await platform::guarded(life_, std::move(t));
   auto merged = mergeToggledConversation(std::move(conv));
   co_await platform::guarded(life_, std::move(merged));
@@ -700,7 +700,7 @@ Task<void> E2eAccountService::enableE2e(std::string conversationId) {
 
 Task<void> E2eAccountService::disableE2e(std::string conversationId) {
   followAccount();
-  auto t = postE2eToggle("/api/e2e/conversations/" + conversationId + "/disable");
+  auto t = postE2eToggle("/api/e2e/conversations/" + platform::http::pathSegment(conversationId) + "/disable");
   auto conv = co_await platform::guarded(life_, std::move(t));
   auto merged = mergeToggledConversation(std::move(conv));
   co_await platform::guarded(life_, std::move(merged));

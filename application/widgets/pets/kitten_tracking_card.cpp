@@ -135,7 +135,7 @@ class PetAvatar : public Gtk::DrawingArea {
     set_name("KittenTrackingAvatar");
     set_size_request(48, 48);
     set_valign(Gtk::ALIGN_START);
-    if (api && (pet.customAvatarUrl || pet.tractiveProfilePictureId))
+    if (api && (pet.customAvatarUrl || pet.tractiveProfilePictureId) && platform::http::isPathSegmentValue(pet.id))
       fetch(api, api->mediaUrl(KittenTrackingNotifier::petAvatarPath(pet.id))).detach();
   }
 

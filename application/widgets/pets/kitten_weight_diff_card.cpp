@@ -152,7 +152,7 @@ namespace {
 // The picture of a chip: the change's own picture, else the tracked pet's tracker picture.
 std::optional<std::string> chipPictureUrl(const VetraneWeightDiff& d, const TractivePet* pet, ApiClient* api) {
   if (d.profileImageUrl && !d.profileImageUrl->empty()) return d.profileImageUrl;
-  if (pet && api && (pet->customAvatarUrl || pet->tractiveProfilePictureId))
+  if (pet && api && (pet->customAvatarUrl || pet->tractiveProfilePictureId) && platform::http::isPathSegmentValue(pet->id))
     return api->mediaUrl(KittenTrackingNotifier::petAvatarPath(pet->id));
   return std::nullopt;
 }

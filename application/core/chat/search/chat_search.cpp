@@ -78,10 +78,7 @@ bool notBlank(const std::optional<std::string>& s) { return s && !trimmedText(*s
 
 // The id is one path segment whatever it holds.
 std::string conversationPath(const std::string& conversationId, const char* suffix) {
-  gchar* escaped = g_uri_escape_string(conversationId.c_str(), nullptr, FALSE);
-  std::string path = std::string("/api/conversations/") + escaped + suffix;
-  g_free(escaped);
-  return path;
+  return "/api/conversations/" + platform::http::pathSegment(conversationId) + suffix;
 }
 
 }  // namespace

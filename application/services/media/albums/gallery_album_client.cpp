@@ -146,7 +146,7 @@ platform::Task<GalleryAlbumContents> load(GalleryAlbumRef ref) {
   o.query = {{"token", ref.token}};
   o.totalTimeout = loadLimit;
   o.maxBodyBytes = 4u * 1024 * 1024;
-  const std::string url = baseUrl() + "/api/albums/" + ref.albumId;
+  const std::string url = baseUrl() + "/api/albums/" + platform::http::pathSegment(ref.albumId);
   platform::http::Response res;
   try {
     auto call = client().get(url, std::move(o));
@@ -181,7 +181,7 @@ platform::Task<fs::path> downloadMember(GalleryAlbumRef ref, GalleryAlbumMember 
   o.totalTimeout = memberLimit;
   o.maxBodyBytes = kMaxMemberBytes;
   o.responseType = platform::http::ResponseType::bytes;
-  const std::string url = baseUrl() + "/api/albums/" + ref.albumId + "/members/" + std::to_string(member.index);
+  const std::string url = baseUrl() + "/api/albums/" + platform::http::pathSegment(ref.albumId) + "/members/" + std::to_string(member.index);
   platform::http::Response res;
   try {
     auto call = client().get(url, std::move(o));
