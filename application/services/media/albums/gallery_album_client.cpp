@@ -18,6 +18,7 @@
 #include "platform/http/client.h"
 #include "platform/prefs/atomic_file.h"
 #include "platform/prefs/preferences.h"
+#include "platform/image/picture_decode.h"
 
 namespace vantrel::GalleryAlbumClient {
 
@@ -62,31 +63,19 @@ platform::http::Client& client() {
 }
 
 std::optional<std::string> coverJpeg(const std::string& bytes) {
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
   GError* err = nullptr;
   std::optional<std::string> out;
-  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &err) &&
-      gdk_pixbuf_loader_close(loader, &err)) {
-    if (GdkPixbuf* src = gdk_pixbuf_loader_get_pixbuf(loader)) {
-      const int w = gdk_pixbuf_get_width(src), h = gdk_pixbuf_get_height(src);
-      if (w > 0 && h > 0) {
-        const int nh = std::max(1, static_cast<int>(static_cast<double>(h) * 240.0 / w + 0.5));
-        if (GdkPixbuf* scaled = gdk_pixbuf_scale_simple(src, 240, nh, GDK_INTERP_BILINEAR)) {
-          gchar* buf = nullptr;
-          gsize len = 0;
-          if (gdk_pixbuf_save_to_buffer(scaled, &buf, &len, "jpeg", &err, "quality", "55", nullptr)) {
-            out = std::string(buf, len);
-            g_free(buf);
-          }
-          g_object_unref(scaled);
-        }
-      }
+  // Decoded at the cover's width.
+  if (GdkPixbuf* scaled = platform::image::decodeBytes(bytes.data(), bytes.size(), 240, -1, &err)) {
+    gchar* buf = nullptr;
+    gsize len = 0;
+    if (gdk_pixbuf_save_to_buffer(scaled, &buf, &len, "jpeg", &err, "quality", "55", nullptr)) {
+      out = std::string(buf, len);
+      g_free(buf);
     }
-  } else {
-    gdk_pixbuf_loader_close(loader, nullptr);
+    g_object_unref(scaled);
   }
   g_clear_error(&err);
-  g_object_unref(loader);
   return out;
 }
 
