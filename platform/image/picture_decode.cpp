@@ -125,7 +125,6 @@ class Decode {
 
 [[noreturn]] void throwError(GError* error) {
   if (error && error->domain == GDK_PIXBUF_ERROR) throw Gdk::PixbufError(error);
-  if (error && error->domain == G_FILE_ERROR) throw Glib::FileError(error);
   throw Glib::Error(error);
 }
 

@@ -104,7 +104,9 @@ TEST(BoundedJson, AnOverDeepValueInsideAnObjectIsBlankedNotTheDocument) {
     SCOPED_TRACE(c.name);
     nlohmann::json v2 = 5;
     EXPECT_EQ(parseInto(c.text, v2, DeepValues::blank), c.outcome);
-    if (c.outcome == ParseOutcome::ok) EXPECT_EQ(v2["b"], 1);
+    if (c.outcome == ParseOutcome::ok) {
+      EXPECT_EQ(v2["b"], 1);
+    }
   }
 }
 
