@@ -1,5 +1,6 @@
 #include "platform/http/request.h"
 
+#include "platform/http/path_segment.h"
 #include "platform/json/bounded_json.h"
 
 #include <glib.h>

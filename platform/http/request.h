@@ -8,7 +8,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -127,19 +126,9 @@ class RequestFailure : public std::exception {
   std::string text_;
 };
 
-// What pathSegment throws for a value that names no single resource.
-class InvalidPathSegment : public std::invalid_argument {
- public:
-  using std::invalid_argument::invalid_argument;
-};
-
-// `value` as exactly one URL path segment, every reserved character escaped. An empty value, "."
-// or ".." throws InvalidPathSegment before any request is made: escaping would not help, since
-// the URL parser decodes "%2E" and removes dot segments, so an id from a server could reach
-// another path with the bearer.
+// `value` as exactly one URL path segment: every reserved character escaped, and "." and ".."
+// escaped too, so an id from a server can never reach another path.
 std::string pathSegment(std::string_view value);
-// Whether pathSegment takes `value` (for callers that cannot throw, such as a widget's build).
-bool isPathSegmentValue(std::string_view value);
 
 // JSON helpers for reading decoded bodies leniently.
 namespace json {
@@ -148,8 +137,7 @@ std::optional<std::string> optString(const nlohmann::json& obj, const char* key)
 // The object at `key`, or an empty object.
 nlohmann::json objectOrEmpty(const nlohmann::json& obj, const char* key);
 // Parses text as JSON (platform/json: depth-limited, lenient strings); null (not an exception)
-// when it is not JSON or nested too deeply. A value nested too deeply inside an object reads as
-// null and the rest of the answer is kept.
+// when it is not JSON or nested too deeply.
 nlohmann::json parseOrNull(std::string_view text);
 }  // namespace json
 

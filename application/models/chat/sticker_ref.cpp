@@ -1,6 +1,7 @@
 #include "application/models/chat/sticker_ref.h"
 
 #include "application/models/common/json_fields.h"
+#include "platform/http/path_segment.h"
 #include "platform/http/request.h"
 
 namespace vantrel {

@@ -30,6 +30,7 @@
 #include "application/widgets/kit/container_children.h"
 #include "packages/brennic_ui/assets_root.h"
 #include "platform/async/clock.h"
+#include "platform/http/path_segment.h"
 #include "platform/state/state.h"
 
 namespace vantrel {

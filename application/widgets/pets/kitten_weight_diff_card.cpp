@@ -24,6 +24,7 @@
 #include "application/widgets/kit/container_children.h"
 #include "application/widgets/kit/style_sheet.h"
 #include "platform/async/clock.h"
+#include "platform/http/path_segment.h"
 #include "platform/state/state.h"
 
 namespace vantrel {

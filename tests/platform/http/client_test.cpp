@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/async/async.h"
+#include "platform/http/path_segment.h"
 #include "support/test_env.h"
 #include "support/devserver_fixture.h"
 #include "tests/platform/http/failure_of.h"
