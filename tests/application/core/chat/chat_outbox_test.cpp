@@ -403,6 +403,37 @@ TEST_F(ChatOutboxTest, AFrameDroppedInFlightIsReplayedInOrderAfterAKill) {
   }
 }
 
+// After a kill, the outbox may flush before the signed-in user has settled: the chat is then
+// rebuilt while the first row is on its way. That row is replayed again, still first, and the
+// server keeps it once.
+TEST_F(ChatOutboxTest, ARowWhoseChatIsRebuiltDuringItsReplayIsReplayedAgainFirst) {
+  constexpr int n = 3;
+  signIn("demo1@example.com", false);
+  const auto conv = newGroup();
+  server_->call("POST", "/api/dev/chat/socket-faults", {{"clear", true}, {"event", "message:send"}, {"modes", std::vector<std::string>{"noAck"}}});
+  ASSERT_TRUE(runChildUntilMarkedThenKill("ChatOutboxCrash.DroppedFrameChild",
+                                          {std::string(kCrashDirEnv) + "=" + dir_->path().string(),
+                                           "VANTREL_CHAT_CRASH_ME=" + meId_, "VANTREL_CHAT_CRASH_CONV=" + conv,
+                                           "VANTREL_CHAT_CRASH_TOKEN=" + token_, "VANTREL_CHAT_CRASH_COUNT=" + std::to_string(n)},
+                                          dir_->path() / "dropped"));
+  server_->call("POST", "/api/dev/chat/reset-faults");
+  server_->call("POST", "/api/dev/chat/received/clear");
+
+  restart(/*connectSocket=*/true);
+  ASSERT_EQ(outbox(conv).size(), static_cast<std::size_t>(n));
+  const auto me = container_->read(vantrel::signedInUserInputProvider);
+  vantrel::setInput(*container_, vantrel::signedInUserInputProvider, std::optional<vantrel::AppUser>());
+  auto service = container_->read(vantrel::outboxServiceProvider);
+  auto flushing = service->flush();
+  ASSERT_TRUE(pumpUntil([&] { return !receivedPayloads(conv).empty(); }, 20s)) << "the first replay was never sent";
+  vantrel::setInput(*container_, vantrel::signedInUserInputProvider, me);
+  platform::blockOn(std::move(flushing), 60s);
+  EXPECT_TRUE(outbox(conv).empty());
+  const json held = serverMessages(conv);
+  ASSERT_EQ(held.size(), static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) EXPECT_EQ(held[i]["text"], "dropped " + std::to_string(i)) << i;
+}
+
 // There is no limit on attempts: a message the server refused stays queued and the next flush
 // sends it again; rebuilt from the outbox after a restart, its plain bubble shows the time of
 // the rebuild.
