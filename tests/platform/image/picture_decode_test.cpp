@@ -68,8 +68,10 @@ TEST_F(PictureDecodeTest, AnOrdinaryPictureIsDecodedAtTheDrawnSizeKeepingItsAspe
     EXPECT_EQ(gdk_pixbuf_get_width(fromFile), c.expectW);
     EXPECT_EQ(gdk_pixbuf_get_height(fromFile), c.expectH);
     g_object_unref(fromFile);
-    auto fromBytes = pictureFromBytes(small_->data(), small_->size(), c.width, c.height);
-    EXPECT_EQ(fromBytes->get_width(), c.expectW);
+    GdkPixbuf* fromBytes = decodeBytes(small_->data(), small_->size(), c.width, c.height);
+    ASSERT_NE(fromBytes, nullptr);
+    EXPECT_EQ(gdk_pixbuf_get_width(fromBytes), c.expectW);
+    g_object_unref(fromBytes);
   }
   GError* error = nullptr;
   EXPECT_EQ(decodeFile((dir_.path() / "missing.png").string(), -1, -1, &error), nullptr);
