@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "application/core/data/conversations_notifier.h"
 #include "application/core/transport/socket_service.h"
+#include "platform/http/path_segment.h"
 #include "tests/application/core/chat/chat_fixture.h"
 
 using namespace std::chrono_literals;
@@ -70,6 +72,26 @@ TEST_F(ChatHistoryTest, AFrameWithAnOverDeepValueKeepsTheSocketAndTheMessage) {
   ASSERT_TRUE(pumpUntil([&] { return holds(textsOf(state(conv)), "after"); }, 20s));
   EXPECT_TRUE(socket->isConnected());
   EXPECT_TRUE(holds(textsOf(state(conv)), "deep nonce"));
+}
+
+// A conversation id "..", "." or "" from the server is refused before it becomes a path
+// segment: escaped, the URL parser would still read "/api/conversations/%2E%2E/messages" as
+// "/api/messages" and send the bearer there.
+TEST_F(ChatHistoryTest, ADotSegmentConversationIdReachesNoOtherPath) {
+  signIn("demo1@example.com", false);
+  server_->call("POST", "/api/dev/reset-log");
+  for (const char* id : {"..", ".", ""}) {
+    SCOPED_TRACE(std::string("id '") + id + "'");
+    open(id);
+    EXPECT_TRUE(state(id).messages.empty());
+    EXPECT_THROW(platform::blockOn(vantrel::loadConversationMeState(api_, id)), platform::http::InvalidPathSegment);
+  }
+  for (const auto& r : server_->call("GET", "/api/dev/requests")["requests"]) {
+    const std::string path = r["path"];
+    for (const char* other : {"/api/messages", "/api/me-state", "/api/conversations/messages",
+                              "/api/conversations/me-state", "/api/conversations//messages"})
+      EXPECT_NE(path, other);
+  }
 }
 
 }  // namespace
