@@ -67,7 +67,8 @@ TEST_F(ChatHistoryTest, AFrameWithAnOverDeepValueKeepsTheSocketAndTheMessage) {
                 {{"email", "demo2@example.com"},
                  {"event", "message:send"},
                  {"payload", {{"conversationId", conv}, {"type", "text"}, {"text", "deep nonce"},
-                              {"e2eHeader", {{"nonce", nestedLists(200)}}}, {"media", {{"extra", nestedLists(200)}}}}}});
+                              {"e2eHeader", {{"nonce", nestedLists(200)}}},
+                              {"media", {{"url", "/api/media/file/x.png"}, {"extra", nestedLists(200)}}}}}});
   peerSays(conv, "after");
   ASSERT_TRUE(pumpUntil([&] { return holds(textsOf(state(conv)), "after"); }, 20s));
   EXPECT_TRUE(socket->isConnected());
@@ -86,7 +87,8 @@ TEST_F(ChatHistoryTest, ADotSegmentConversationIdReachesNoOtherPath) {
     EXPECT_TRUE(state(id).messages.empty());
     EXPECT_THROW(platform::blockOn(vantrel::loadConversationMeState(api_, id)), platform::http::InvalidPathSegment);
   }
-  for (const auto& r : server_->call("GET", "/api/dev/requests")["requests"]) {
+  const json log = server_->call("GET", "/api/dev/requests");
+  for (const auto& r : log["requests"]) {
     const std::string path = r["path"];
     for (const char* other : {"/api/messages", "/api/me-state", "/api/conversations/messages",
                               "/api/conversations/me-state", "/api/conversations//messages"})
