@@ -352,7 +352,8 @@ TEST(ChatOutboxCrash, DroppedFrameChild) {
   platform::http::Client client({server});
   auto emitted = [&] {
     auto request = client.makeRequest(platform::http::Method::get, "/api/dev/chat/received", {});
-    for (const auto& r : platform::blockOn(client.send(std::move(request)), 20s).data["received"])
+    const json answer = platform::blockOn(client.send(std::move(request)), 20s).data;
+    for (const auto& r : answer["received"])
       if (r["conversationId"] == conv) return true;
     return false;
   };
