@@ -1,5 +1,6 @@
 #include "platform/http/request.h"
 
+#include "platform/http/path_segment.h"
 #include "platform/json/bounded_json.h"
 
 #include <glib.h>
@@ -78,10 +79,12 @@ std::string Request::fullUrl() const {
 }
 
 std::string pathSegment(std::string_view value) {
-  if (value == ".") return "%2E";
-  if (value == "..") return "%2E%2E";
+  if (!isPathSegmentValue(value))
+    throw InvalidPathSegment("refused id: empty or a dot segment");
   return escape(std::string(value));
 }
+
+bool isPathSegmentValue(std::string_view value) { return !value.empty() && value != "." && value != ".."; }
 
 bool Request::extraIsTrue(const std::string& key) const {
   if (!extras.is_object()) return false;
@@ -129,7 +132,8 @@ nlohmann::json objectOrEmpty(const nlohmann::json& obj, const char* key) {
 
 nlohmann::json parseOrNull(std::string_view text) {
   nlohmann::json out;
-  platform::json::parseInto(text, out);
+  // One record nested too deeply must not cost the rest of an answer (a page of messages).
+  platform::json::parseInto(text, out, platform::json::DeepValues::blank);
   return out;
 }
 }  // namespace json

@@ -26,10 +26,36 @@ int escapedUnit(std::string_view text, std::size_t i) {
   return v;
 }
 
+// The offset of the bracket that closes the one at `open`, or npos when the text ends first.
+// Brackets are only counted (the parser judges the rest); strings and their escapes are skipped.
+std::size_t matchingClose(std::string_view text, std::size_t open) {
+  std::size_t nesting = 0;
+  bool inString = false;
+  for (std::size_t i = open; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      ++nesting;
+    } else if ((c == ']' || c == '}') && --nesting == 0) {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
 // One linear pass, no recursion: checks the depth and repairs strings. `fixed` stays empty while
 // nothing needed repair, so a clean text is parsed in place.
-ParseOutcome scan(std::string_view text, std::string& fixed) {
+ParseOutcome scan(std::string_view text, std::string& fixed, DeepValues deep) {
   int depth = 0;
+  // Which containers are open (true: an object), and how many of them are objects.
+  bool isObject[kMaxDepth + 1] = {};
+  int objectsOpen = 0;
   bool inString = false;
   bool repaired = false;
   std::size_t copiedUpTo = 0;  // text before this offset is already in `fixed`
@@ -48,9 +74,21 @@ ParseOutcome scan(std::string_view text, std::string& fixed) {
       if (c == '"') {
         inString = true;
       } else if (c == '[' || c == '{') {
-        if (++depth > kMaxDepth) return ParseOutcome::tooDeep;
+        if (depth == kMaxDepth) {
+          if (deep == DeepValues::refuse || objectsOpen == 0) return ParseOutcome::tooDeep;
+          // The value that goes too deep is read as null, unread.
+          const std::size_t close = matchingClose(text, i);
+          if (close == std::string_view::npos) return ParseOutcome::invalid;
+          replace(i, close + 1, "null");
+          i = close + 1;
+          continue;
+        }
+        ++depth;
+        isObject[depth] = c == '{';
+        if (isObject[depth]) ++objectsOpen;
       } else if (c == ']' || c == '}') {
-        --depth;
+        if (depth > 0 && isObject[depth]) --objectsOpen;
+        if (depth > 0) --depth;
       }
       ++i;
       continue;
@@ -83,10 +121,10 @@ ParseOutcome scan(std::string_view text, std::string& fixed) {
 }
 
 template <class Json>
-ParseOutcome parseBounded(std::string_view text, Json& out) {
+ParseOutcome parseBounded(std::string_view text, Json& out, DeepValues deep) {
   out = nullptr;
   std::string fixed;
-  if (scan(text, fixed) == ParseOutcome::tooDeep) return ParseOutcome::tooDeep;
+  if (const ParseOutcome scanned = scan(text, fixed, deep); scanned != ParseOutcome::ok) return scanned;
   const std::string_view input = fixed.empty() ? text : std::string_view(fixed);
   auto parsed = Json::parse(input.begin(), input.end(), nullptr, /*allow_exceptions=*/false);
   if (parsed.is_discarded()) return ParseOutcome::invalid;
@@ -96,13 +134,17 @@ ParseOutcome parseBounded(std::string_view text, Json& out) {
 
 }  // namespace
 
-ParseOutcome parseInto(std::string_view text, nlohmann::json& out) { return parseBounded(text, out); }
-ParseOutcome parseInto(std::string_view text, nlohmann::ordered_json& out) { return parseBounded(text, out); }
+ParseOutcome parseInto(std::string_view text, nlohmann::json& out, DeepValues deep) {
+  return parseBounded(text, out, deep);
+}
+ParseOutcome parseInto(std::string_view text, nlohmann::ordered_json& out, DeepValues deep) {
+  return parseBounded(text, out, deep);
+}
 
-std::optional<nlohmann::json> tryParse(std::string_view text) {
+std::optional<nlohmann::json> tryParse(std::string_view text, DeepValues deep) {
   if (text.empty()) return std::nullopt;
   nlohmann::json out;
-  if (parseInto(text, out) != ParseOutcome::ok) return std::nullopt;
+  if (parseInto(text, out, deep) != ParseOutcome::ok) return std::nullopt;
   return out;
 }
 

@@ -17,12 +17,18 @@ inline constexpr int kMaxDepth = 128;
 
 enum class ParseOutcome { ok, invalid, tooDeep };
 
+// What a value nested past kMaxDepth does to the document. `refuse`: the document is tooDeep.
+// `blank`: that value reads as null and the rest is kept, so one peer's record cannot lose a whole
+// frame or page; a document of nothing but nested lists (no object around the deep value) has no
+// record to keep and is still tooDeep.
+enum class DeepValues { refuse, blank };
+
 // Parses `text` into `out` (moved in, never copied). On failure `out` is left null.
-ParseOutcome parseInto(std::string_view text, nlohmann::json& out);
+ParseOutcome parseInto(std::string_view text, nlohmann::json& out, DeepValues deep = DeepValues::refuse);
 // The same, keeping the objects' keys in the order of the text.
-ParseOutcome parseInto(std::string_view text, nlohmann::ordered_json& out);
+ParseOutcome parseInto(std::string_view text, nlohmann::ordered_json& out, DeepValues deep = DeepValues::refuse);
 
 // The parsed value, or none when the text is empty, not JSON or nested too deeply.
-std::optional<nlohmann::json> tryParse(std::string_view text);
+std::optional<nlohmann::json> tryParse(std::string_view text, DeepValues deep = DeepValues::refuse);
 
 }  // namespace platform::json

@@ -46,7 +46,9 @@ std::chrono::milliseconds readDuration(const nlohmann::json& obj, const char* ke
 
 nlohmann::json parsePeerJson(std::string_view text) {
   nlohmann::json value;
-  switch (platform::json::parseInto(text, value)) {
+  // A peer's over-deep value (relayed by the server inside a message) reads as null; the frame
+  // and the connection stay.
+  switch (platform::json::parseInto(text, value, platform::json::DeepValues::blank)) {
     case platform::json::ParseOutcome::tooDeep: throw ProtocolError("JSON nested too deeply");
     case platform::json::ParseOutcome::invalid: throw ProtocolError("invalid JSON payload");
     case platform::json::ParseOutcome::ok: break;

@@ -20,6 +20,7 @@
 #include "application/core/errors/app_errors.h"
 #include "application/core/local_db/local_db.h"
 #include "application/core/transport/api_client.h"
+#include "application/models/common/record_list.h"
 #include "platform/async/delay.h"
 #include "platform/async/guarded.h"
 #include "platform/async/worker_pool.h"
@@ -46,12 +47,8 @@ bool anyNeeds(const List& list, const std::function<bool(const Message&)>& f) {
   return std::any_of(list.begin(), list.end(), f);
 }
 
-std::vector<Message> parseRows(std::vector<json> rows) {
-  std::vector<Message> out;
-  out.reserve(rows.size());
-  for (auto& r : rows) out.push_back(Message::fromJson(std::move(r)));
-  return out;
-}
+// One message the client cannot read is left out (and reported), never the page.
+std::vector<Message> parseRows(std::vector<json> rows) { return readRecordRows<Message>(std::move(rows), "messages"); }
 
 // An older page is parsed off the main thread, so its arrival costs the frame it lands in less.
 Task<std::vector<Message>> parseInWorker(std::vector<json> rows) {
@@ -80,13 +77,10 @@ Task<void> ChatHistory::loadFromCache() {
   auto load = host_.db()->loadMessages(host_.conversationId(), kNewestPage);
   auto rows = co_await platform::guarded(life, std::move(load));
   if (rows.empty()) co_return;
-  std::vector<Message> cached;
-  for (auto& r : rows) {
-    Message m = Message::fromJson(r);
-    // A stored bubble of an unconfirmed send (offline media) is still on its way.
+  std::vector<Message> cached = parseRows(std::move(rows));
+  // A stored bubble of an unconfirmed send (offline media) is still on its way.
+  for (Message& m : cached)
     if (isOptimisticTempId(m.id)) m.pending = true;
-    cached.push_back(std::move(m));
-  }
   sortNewestFirst(cached);
   cached = filterVisibleMessages(std::move(cached), host_.clearedAtCutoff());
   if (cached.empty()) co_return;
@@ -221,6 +215,7 @@ Task<void> ChatHistory::loadMore(std::optional<int> limit) {
   std::exception_ptr outside;
   try {
     std::vector<Message> page;
+    std::size_t unreadable = 0;  // rows left out as unreadable still count towards a full page
     bool serverOk = false;
     try {
       auto get = getMessagesHttpWithGatewayRetry(
@@ -231,8 +226,11 @@ Task<void> ChatHistory::loadMore(std::optional<int> limit) {
         auto up = host_.db()->upsertMessages(rows);
         co_await platform::guarded(life, std::move(up));
       }
+      const std::size_t rowCount = rows.size();
       auto parsed = parseInWorker(std::move(rows));
-      page = filterVisibleMessages(co_await platform::guarded(life, std::move(parsed)), host_.clearedAtCutoff());
+      auto read = co_await platform::guarded(life, std::move(parsed));
+      unreadable = rowCount - read.size();
+      page = filterVisibleMessages(std::move(read), host_.clearedAtCutoff());
       serverOk = true;
     } catch (...) {
       serverOk = false;
@@ -240,15 +238,19 @@ Task<void> ChatHistory::loadMore(std::optional<int> limit) {
     if (!serverOk) {
       if (host_.db()) {
         auto load = host_.db()->loadMessages(host_.conversationId(), pageSize, toEpochMs(before));
-        auto parsed = parseInWorker(co_await platform::guarded(life, std::move(load)));
-        page = filterVisibleMessages(co_await platform::guarded(life, std::move(parsed)), host_.clearedAtCutoff());
+        auto stored = co_await platform::guarded(life, std::move(load));
+        const std::size_t rowCount = stored.size();
+        auto parsed = parseInWorker(std::move(stored));
+        auto read = co_await platform::guarded(life, std::move(parsed));
+        unreadable = rowCount - read.size();
+        page = filterVisibleMessages(std::move(read), host_.clearedAtCutoff());
       }
       if (page.empty()) {
         host_.setChatState(host_.chatState().withFlags(std::nullopt, false, false));
         co_return;
       }
     }
-    const bool more = static_cast<int>(page.size()) >= pageSize;
+    const bool more = static_cast<int>(page.size() + unreadable) >= pageSize;
     sortNewestFirst(page);  // server pages come in any order; the list below stays newest first
     MessageList list = host_.chatState().messages;
     // Only the page's ids are looked up (each passes over the chunks whose summaries may hold

@@ -36,6 +36,8 @@
 #include "platform/http/request.h"
 #include "platform/state/state.h"
 
+namespace vantrel {
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 using nlohmann::ordered_json;

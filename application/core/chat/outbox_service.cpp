@@ -9,10 +9,16 @@
 #include "application/core/network/network_reachability.h"
 #include "application/core/session/session_state.h"
 #include "application/core/data/state_inputs.h"
+#include "platform/async/errors.h"
 
 namespace vantrel {
 
 using platform::Task;
+
+namespace {
+// How often one row is replayed when its chat closes under it, within one flush.
+constexpr int kReplayRounds = 3;
+}  // namespace
 
 Task<void> OutboxService::flush() { return run(shared_from_this()); }
 
@@ -31,15 +37,26 @@ Task<void> OutboxService::run(std::shared_ptr<OutboxService> self) {
     for (auto& row : rows) {
       if (blocked()) break;
       std::exception_ptr failure;
-      try {
-        auto& chat = platform::state::notifierOf(c, chatProvider(row.conversationId));
-        if (chat.sendInFlight(row.id)) continue;  // its own send settles it
-        auto replay = chat.processOutboxItem(row.id, row.payload);
-        co_await platform::guarded(life, std::move(replay));
-        auto remove = db->removeOutbox(row.id);
-        co_await platform::guarded(life, std::move(remove));
-      } catch (...) {
-        failure = std::current_exception();
+      // A chat rebuilt while its row is on the way (the signed-in user settling at start-up) ends
+      // that replay with OwnerGone: the row is replayed again on the new chat before the rows
+      // behind it, and clientSendId keeps the server from storing it twice if it did arrive.
+      for (int round = 0; round < kReplayRounds; ++round) {
+        failure = nullptr;
+        bool chatClosed = false;
+        try {
+          auto& chat = platform::state::notifierOf(c, chatProvider(row.conversationId));
+          if (chat.sendInFlight(row.id)) break;  // its own send settles it
+          auto replay = chat.processOutboxItem(row.id, row.payload);
+          co_await platform::guarded(life, std::move(replay));
+          auto remove = db->removeOutbox(row.id);
+          co_await platform::guarded(life, std::move(remove));
+        } catch (const platform::OwnerGone&) {
+          chatClosed = true;
+          failure = std::current_exception();
+        } catch (...) {
+          failure = std::current_exception();
+        }
+        if (!chatClosed || blocked()) break;
       }
       if (failure) {
         std::string text = platform::describeException(failure);

@@ -19,6 +19,7 @@
 #include "application/core/upload/upload_image_prepare.h"
 #include "platform/async/timer.h"
 #include "platform/async/worker_pool.h"
+#include "platform/image/picture_decode.h"
 
 namespace vantrel {
 
@@ -219,7 +220,7 @@ std::optional<UtThumbnailBytes> UbuntuTouchPicturesGallery::makeThumbnailJpeg(co
   std::error_code ec;
   if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) == 0 || ec) return std::nullopt;
   GError* err = nullptr;
-  GdkPixbuf* decoded = gdk_pixbuf_new_from_file(path.c_str(), &err);
+  GdkPixbuf* decoded = platform::image::decodeFile(path.c_str(), -1, -1, &err);
   if (!decoded) {
     if (err) g_error_free(err);
     return std::nullopt;

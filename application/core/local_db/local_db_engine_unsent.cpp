@@ -40,9 +40,12 @@ bool LocalDbEngine::enqueueOutbox(const std::string& conversationId, const std::
                                   const std::optional<std::string>& lastError, int64_t nowMs) {
   return logged("enqueueOutbox", false, [&] {
     withFullSync(*db_, [&] {
+      // A row written again (a failed delivery with its error) keeps its first time, and so its
+      // place in the replay order.
       auto st = db_->prepare(
           "INSERT OR REPLACE INTO outbox (id, conversationId, payloadJson, createdAtMs, attempts, lastError)"
-          " VALUES (?, ?, ?, ?, 0, ?)");
+          " VALUES (?, ?, ?, ?, 0, ?) ON CONFLICT(id) DO UPDATE SET conversationId = excluded.conversationId,"
+          " payloadJson = excluded.payloadJson, attempts = 0, lastError = excluded.lastError");
       st.bind(1, id).bind(2, conversationId).bind(3, sealUnsent(payload.dump())).bind(4, nowMs).bind(5, lastError).run();
     });
     return true;
@@ -55,10 +58,10 @@ std::vector<OutboxEntry> LocalDbEngine::loadOutbox(const std::optional<std::stri
     auto st = conversationId
                   ? db_->prepare(
                         "SELECT id, conversationId, payloadJson, attempts, lastError FROM outbox"
-                        " WHERE conversationId = ? ORDER BY createdAtMs ASC")
+                        " WHERE conversationId = ? ORDER BY createdAtMs ASC, rowid ASC")
                   : db_->prepare(
                         "SELECT id, conversationId, payloadJson, attempts, lastError FROM outbox"
-                        " ORDER BY createdAtMs ASC");
+                        " ORDER BY createdAtMs ASC, rowid ASC");
     if (conversationId) st.bind(1, *conversationId);
     while (st.step()) {
       auto text = tryOpen(st.text(2));

@@ -145,10 +145,7 @@ platform::Task<void> KittenTrackingNotifier::fullRefresh() {
 }
 
 std::string KittenTrackingNotifier::petAvatarPath(const std::string& petId) {
-  gchar* escaped = g_uri_escape_string(petId.c_str(), nullptr, FALSE);
-  std::string path = std::string("/api/tractive/pets/") + escaped + "/avatar";
-  g_free(escaped);
-  return path;
+  return "/api/tractive/pets/" + platform::http::pathSegment(petId) + "/avatar";
 }
 
 void KittenTrackingNotifier::setWatchTier(std::string tier, std::vector<std::string> liveTrackerIds) {

@@ -8,6 +8,7 @@
 #include "application/core/upload/upload_private_files.h"
 #include "application/core/upload/upload_retries.h"
 #include "platform/async/async.h"
+#include "platform/image/picture_decode.h"
 
 namespace vantrel {
 
@@ -85,7 +86,7 @@ std::string prepareImageForUploadNow(const UploadImagePrepInput& in) {
     const auto size = static_cast<std::int64_t>(fs::file_size(in.path, ec));
     if (ec || size == 0) return in.path;
     GError* err = nullptr;
-    GdkPixbuf* decoded = gdk_pixbuf_new_from_file(in.path.c_str(), &err);
+    GdkPixbuf* decoded = platform::image::decodeFile(in.path.c_str(), -1, -1, &err);
     if (!decoded) {
       if (err) g_error_free(err);
       return in.path;

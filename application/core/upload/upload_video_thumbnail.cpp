@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "application/core/upload/upload_private_files.h"
+#include "platform/image/picture_decode.h"
 
 namespace vantrel {
 
@@ -76,10 +77,7 @@ void setVideoFrameFileGrabber(VideoFrameFileGrabber grabber) {
 }
 
 bool jpegLooksMostlyBlack(std::string_view bytes) {
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  const bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
-  const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
-  GdkPixbuf* pb = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  GdkPixbuf* pb = platform::image::decodeBytes(bytes.data(), bytes.size());
   bool black = false;
   if (pb) {
     const int w = gdk_pixbuf_get_width(pb);
@@ -101,8 +99,8 @@ bool jpegLooksMostlyBlack(std::string_view bytes) {
       }
       black = samples > 0 && dark * 100 >= samples * 92;
     }
+    g_object_unref(pb);
   }
-  g_object_unref(loader);
   return black;
 }
 

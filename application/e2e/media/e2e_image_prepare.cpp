@@ -10,6 +10,7 @@
 #include "application/core/upload/upload_image_prepare.h"
 #include "application/e2e/media/e2e_private_files.h"
 #include "platform/async/async.h"
+#include "platform/image/picture_decode.h"
 
 namespace vantrel {
 
@@ -21,7 +22,7 @@ using Pixbuf = std::unique_ptr<GdkPixbuf, decltype(&g_object_unref)>;
 
 Pixbuf decodeFile(const std::string& path) {
   GError* err = nullptr;
-  GdkPixbuf* pb = gdk_pixbuf_new_from_file(path.c_str(), &err);
+  GdkPixbuf* pb = platform::image::decodeFile(path.c_str(), -1, -1, &err);
   if (err) g_error_free(err);
   return Pixbuf(pb, g_object_unref);
 }

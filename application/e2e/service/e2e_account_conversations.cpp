@@ -170,7 +170,7 @@ Task<void> E2eAccountService::enableE2e(std::string conversationId) {
     auto has = partnerHasKeys(*partner);
     if (!co_await platform::guarded(life_, std::move(has))) throw E2ePartnerKeysMissing();
   }
-  auto t = postE2eToggle("/api/e2e/conversations/" + conversationId + "/enable");
+  auto t = postE2eToggle("/api/e2e/conversations/" + platform::http::pathSegment(conversationId) + "/enable");
   auto conv = co_await platform::guarded(life_, std::move(t));
   auto merged = mergeToggledConversation(std::move(conv));
   co_await platform::guarded(life_, std::move(merged));
@@ -178,7 +178,7 @@ Task<void> E2eAccountService::enableE2e(std::string conversationId) {
 
 Task<void> E2eAccountService::disableE2e(std::string conversationId) {
   followAccount();
-  auto t = postE2eToggle("/api/e2e/conversations/" + conversationId + "/disable");
+  auto t = postE2eToggle("/api/e2e/conversations/" + platform::http::pathSegment(conversationId) + "/disable");
   auto conv = co_await platform::guarded(life_, std::move(t));
   auto merged = mergeToggledConversation(std::move(conv));
   co_await platform::guarded(life_, std::move(merged));

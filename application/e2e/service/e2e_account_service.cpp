@@ -309,7 +309,7 @@ Task<std::vector<json>> E2eAccountService::fetchPartnerBundles(std::string userI
   if (auto it = bundleCache_.find(userId);
       !fresh && it != bundleCache_.end() && now - it->second.fetchedAt < kBundleCacheAge)
     co_return it->second.bundles;
-  auto t = getJson("/api/e2e/keys/" + userId);
+  auto t = getJson("/api/e2e/keys/" + platform::http::pathSegment(userId));
   const json res = co_await platform::guarded(life_, std::move(t));
   const json list = res.is_object() && res.contains("bundles") ? res["bundles"] : json::array();
   auto bundles = e2eProcessPartnerBundles(list);

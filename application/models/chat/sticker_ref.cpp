@@ -1,6 +1,7 @@
 #include "application/models/chat/sticker_ref.h"
 
 #include "application/models/common/json_fields.h"
+#include "platform/http/path_segment.h"
 #include "platform/http/request.h"
 
 namespace vantrel {
@@ -11,7 +12,10 @@ StickerRef read(const detail::JsonFields& f) {
   s.packId = f.textOr("packId", "");
   s.file = f.textOr("file", "");
   auto url = f.optText("url");
-  s.url = url ? std::move(*url) : "/api/stickers/file/" + platform::http::pathSegment(s.file);
+  if (url)
+    s.url = std::move(*url);
+  else if (platform::http::isPathSegmentValue(s.file))
+    s.url = "/api/stickers/file/" + platform::http::pathSegment(s.file);
   s.size = f.optNumber("size");
   s.label = f.optText("label");
   return s;

@@ -44,4 +44,22 @@ std::vector<T> readRecordList(Json&& list, const char* what, std::size_t* skippe
   return out;
 }
 
+// The same for rows already taken out of their list (a page's messages, stored rows), consumed:
+// one that fails to parse is skipped and reported, the others are kept in their order.
+template <class T>
+std::vector<T> readRecordRows(std::vector<nlohmann::json> rows, const char* what, std::size_t* skipped = nullptr) {
+  std::vector<T> out;
+  if (skipped) *skipped = 0;
+  out.reserve(rows.size());
+  for (std::size_t index = 0; index < rows.size(); ++index) {
+    try {
+      out.push_back(T::fromJson(std::move(rows[index])));
+    } catch (const ParseError& e) {
+      detail::reportSkippedRecord(what, index, e.what());
+      if (skipped) ++*skipped;
+    }
+  }
+  return out;
+}
+
 }  // namespace vantrel

@@ -14,6 +14,7 @@
 #include "application/screens/media/file_explorer_sort_sheet.h"
 #include "platform/async/worker_pool.h"
 #include "application/widgets/kit/container_children.h"
+#include "platform/image/picture_decode.h"
 
 namespace vantrel {
 
@@ -245,7 +246,7 @@ platform::Task<void> FileExplorerScreen::loadThumbnail(Gtk::Image* image, std::s
   const int pixels = std::clamp(kThumbSize * get_scale_factor(), kThumbSize, 128);
   auto decode = [path, pixels]() -> std::shared_ptr<GdkPixbuf> {
     // At most `pixels` on the short side, so a large photo is never held whole for a row.
-    GdkPixbuf* p = gdk_pixbuf_new_from_file_at_scale(path.c_str(), pixels * 4, pixels * 4, TRUE, nullptr);
+    GdkPixbuf* p = platform::image::decodeFile(path.c_str(), pixels * 4, pixels * 4, nullptr);
     if (!p) return nullptr;
     const int w = gdk_pixbuf_get_width(p), h = gdk_pixbuf_get_height(p);
     const double scale = static_cast<double>(pixels) / std::max(1, std::min(w, h));

@@ -1,5 +1,6 @@
 #include "application/screens/media/gallery_album_screen.h"
 #include "application/widgets/kit/container_children.h"
+#include "platform/image/picture_decode.h"
 
 #include <gtkmm/image.h>
 #include <gtkmm/overlay.h>
@@ -127,7 +128,7 @@ void GalleryAlbumScreen::rebuildGrid() {
         image->set_from_icon_name("media-playback-start-symbolic", Gtk::ICON_SIZE_DIALOG);
       } else {
         try {
-          image->set(Gdk::Pixbuf::create_from_file(it->second, 120, 120, true));
+          image->set(platform::image::pictureFromFile(it->second, 120, 120));
         } catch (const Glib::Error&) {
           image->set_from_icon_name("image-x-generic", Gtk::ICON_SIZE_DIALOG);
         }

@@ -20,6 +20,7 @@
 #include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/shell/app_toast.h"
 #include "platform/async/worker_pool.h"
+#include "platform/image/picture_decode.h"
 
 namespace vantrel {
 
@@ -55,17 +56,8 @@ bool isRegularFile(const std::string& path) {
 using PixbufPtr = std::shared_ptr<GdkPixbuf>;
 
 PixbufPtr decodePng(const std::string& png) {
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
-  if (!loader) return {};
-  PixbufPtr out;
-  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr) &&
-      gdk_pixbuf_loader_close(loader, nullptr)) {
-    if (GdkPixbuf* p = gdk_pixbuf_loader_get_pixbuf(loader)) out = PixbufPtr(GDK_PIXBUF(g_object_ref(p)), g_object_unref);
-  } else {
-    gdk_pixbuf_loader_close(loader, nullptr);
-  }
-  g_object_unref(loader);
-  return out;
+  GdkPixbuf* p = platform::image::decodeBytes(png.data(), png.size(), -1, -1, nullptr, "png");
+  return p ? PixbufPtr(p, g_object_unref) : PixbufPtr();
 }
 
 }  // namespace

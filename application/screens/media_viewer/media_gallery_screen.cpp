@@ -23,6 +23,7 @@
 #include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/media/offline_media_placeholder.h"
 #include "platform/async/worker_pool.h"
+#include "platform/image/picture_decode.h"
 
 namespace vantrel {
 
@@ -55,8 +56,8 @@ PixbufPtr decodePicture(const std::string& path) {
   int w = 0, h = 0;
   if (!gdk_pixbuf_get_file_info(path.c_str(), &w, &h)) return {};
   GdkPixbuf* raw = w > kMaxDecodeEdge || h > kMaxDecodeEdge
-                       ? gdk_pixbuf_new_from_file_at_scale(path.c_str(), kMaxDecodeEdge, kMaxDecodeEdge, TRUE, nullptr)
-                       : gdk_pixbuf_new_from_file(path.c_str(), nullptr);
+                       ? platform::image::decodeFile(path.c_str(), kMaxDecodeEdge, kMaxDecodeEdge, nullptr)
+                       : platform::image::decodeFile(path.c_str(), -1, -1, nullptr);
   if (!raw) return {};
   GdkPixbuf* upright = gdk_pixbuf_apply_embedded_orientation(raw);
   g_object_unref(raw);

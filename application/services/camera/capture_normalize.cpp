@@ -11,13 +11,14 @@
 #include "application/core/upload/upload_private_files.h"
 #include "application/services/camera/capture_files.h"
 #include "platform/async/worker_pool.h"
+#include "platform/image/picture_decode.h"
 
 namespace vantrel {
 
 std::string normalizeCapturedPhotoNow(const std::string& path, std::optional<DeviceOrientation> captureOrientation) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return path;
-  GdkPixbuf* decoded = gdk_pixbuf_new_from_file(path.c_str(), nullptr);
+  GdkPixbuf* decoded = platform::image::decodeFile(path.c_str(), -1, -1, nullptr);
   if (!decoded) return path;
   const char* tag = gdk_pixbuf_get_option(decoded, "orientation");
   const bool needsBaking = tag && std::strcmp(tag, "1") != 0;

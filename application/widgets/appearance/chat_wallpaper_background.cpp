@@ -9,6 +9,7 @@
 
 #include "application/widgets/kit/chrome_paint.h"
 #include "application/widgets/kit/tick_callback.h"
+#include "platform/image/picture_decode.h"
 
 namespace vantrel {
 
@@ -51,7 +52,7 @@ void ChatWallpaperBackground::setPhoto(const std::optional<std::string>& path, i
   if (*path == path_ && k == key_ && drawing_) return;
   Glib::RefPtr<Gdk::Pixbuf> next;
   try {
-    next = Gdk::Pixbuf::create_from_file(*path, std::max(1, decodeSize), std::max(1, decodeSize), true);
+    next = platform::image::pictureFromFile(*path, std::max(1, decodeSize), std::max(1, decodeSize));
   } catch (const Glib::Error& e) {
     g_debug("ChatWallpaper: cannot read %s: %s", path->c_str(), e.what().c_str());
   }

@@ -8,6 +8,7 @@
 
 #include "application/l10n/app_localizations.h"
 #include "platform/async/completer.h"
+#include "platform/image/picture_decode.h"
 
 namespace vantrel {
 
@@ -26,7 +27,7 @@ ComposerMediaPreviewDialog::ComposerMediaPreviewDialog(Gtk::Window* parent, cons
   Gtk::Widget* shown = nullptr;
   if (!video) {
     try {
-      auto pixbuf = Gdk::Pixbuf::create_from_file(path, 380, 320, true);
+      auto pixbuf = platform::image::pictureFromFile(path, 380, 320);
       shown = Gtk::make_managed<Gtk::Image>(pixbuf);
     } catch (const Glib::Error&) {
       shown = nullptr;  // an unreadable picture shows its name

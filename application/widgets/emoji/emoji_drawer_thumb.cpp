@@ -10,23 +10,14 @@
 #include "application/core/chat/emoji/emoji_catalog.h"
 #include "application/core/chat/emoji/emoji_stills.h"
 #include "platform/async/worker_pool.h"
+#include "platform/image/picture_decode.h"
 
 namespace vantrel {
 namespace {
 
 // The still's bytes decoded at `px`: off the main thread, on a worker.
 GdkPixbuf* decodeStill(const std::string& bytes, int px) {
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  gdk_pixbuf_loader_set_size(loader, px, px);
-  GdkPixbuf* out = nullptr;
-  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr) &&
-      gdk_pixbuf_loader_close(loader, nullptr)) {
-    if (GdkPixbuf* pb = gdk_pixbuf_loader_get_pixbuf(loader)) out = GDK_PIXBUF(g_object_ref(pb));
-  } else {
-    gdk_pixbuf_loader_close(loader, nullptr);
-  }
-  g_object_unref(loader);
-  return out;
+  return platform::image::decodeBytes(bytes.data(), bytes.size(), px, px);
 }
 
 // Decoded stills by path and size, the most recent last: the drawer shows the same few screens

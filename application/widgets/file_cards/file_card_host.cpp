@@ -29,13 +29,14 @@
 #include "application/widgets/shell/app_overlay_host.h"
 #include "application/widgets/upload/upload_status_texts.h"
 #include "platform/async/worker_pool.h"
+#include "platform/image/picture_decode.h"
 
 namespace vantrel {
 namespace {
 
 // A launcher icon file (PNG or WebP) decoded at no more than twice the 48 px tile.
 cairo_surface_t* surfaceFromIconFile(const std::string& path) {
-  GdkPixbuf* pb = gdk_pixbuf_new_from_file_at_scale(path.c_str(), 96, 96, TRUE, nullptr);
+  GdkPixbuf* pb = platform::image::decodeFile(path.c_str(), 96, 96, nullptr);
   if (!pb) return nullptr;
   cairo_surface_t* s = gdk_cairo_surface_create_from_pixbuf(pb, 1, nullptr);
   g_object_unref(pb);

@@ -11,6 +11,7 @@
 #include "application/widgets/kit/app_theme.h"
 #include "application/widgets/kit/chrome_paint.h"
 #include "application/widgets/shell/app_loader.h"
+#include "platform/image/picture_decode.h"
 
 namespace vantrel {
 
@@ -18,10 +19,7 @@ namespace {
 
 Glib::RefPtr<Gdk::Pixbuf> decodeJpeg(const UtThumbnailBytes& bytes) {
   try {
-    auto loader = Gdk::PixbufLoader::create();
-    loader->write(bytes.data(), bytes.size());
-    loader->close();
-    return loader->get_pixbuf();
+    return platform::image::pictureFromBytes(bytes.data(), bytes.size());
   } catch (const Glib::Error&) {
     return {};
   }

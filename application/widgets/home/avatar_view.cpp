@@ -17,6 +17,7 @@
 #include "application/widgets/kit/app_fonts.h"
 #include "platform/async/worker_pool.h"
 #include "platform/state/state.h"
+#include "platform/image/picture_decode.h"
 
 namespace vantrel {
 
@@ -128,7 +129,7 @@ void AvatarView::setLocalPicture(const std::optional<std::string>& path) {
 platform::Task<void> AvatarView::decodeLocal(std::string path, int generation) {
   const int width = decodeWidth();
   try {
-    auto decode = [path, width] { return Gdk::Pixbuf::create_from_file(path, width, width, true); };
+    auto decode = [path, width] { return platform::image::pictureFromFile(path, width, width); };
     auto decoded = platform::runInWorker(std::move(decode));
     auto picture = co_await platform::guarded(lifetime_, std::move(decoded));
     if (generation != generation_ || !picture) co_return;
@@ -198,7 +199,7 @@ platform::Task<void> AvatarView::fetch(std::string url, int epoch, int generatio
     auto file = MediaCache::getFile(api, url);
     const auto path = co_await platform::guarded(lifetime_, std::move(file));
     if (generation != generation_) co_return;
-    auto decode = [file = path.string(), width] { return Gdk::Pixbuf::create_from_file(file, width, width, true); };
+    auto decode = [file = path.string(), width] { return platform::image::pictureFromFile(file, width, width); };
     auto decoded = platform::runInWorker(std::move(decode));
     auto picture = co_await platform::guarded(lifetime_, std::move(decoded));
     if (generation != generation_ || !picture) co_return;

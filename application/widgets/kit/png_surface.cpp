@@ -1,33 +1,11 @@
 #include "application/widgets/kit/png_surface.h"
 
-#include <cstddef>
-#include <cstring>
-
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gdk/gdk.h>
 
-namespace vantrel {
+#include "platform/image/picture_decode.h"
 
-cairo_surface_t* imageSurfaceFromPng(const std::string& png) {
-  struct Reader {
-    const std::string* data;
-    std::size_t at = 0;
-  } reader{&png};
-  cairo_surface_t* s = cairo_image_surface_create_from_png_stream(
-      [](void* closure, unsigned char* out, unsigned int length) {
-        auto* r = static_cast<Reader*>(closure);
-        if (length > r->data->size() - r->at) return CAIRO_STATUS_READ_ERROR;
-        std::memcpy(out, r->data->data() + r->at, length);
-        r->at += length;
-        return CAIRO_STATUS_SUCCESS;
-      },
-      &reader);
-  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(s);
-    return nullptr;
-  }
-  return s;
-}
+namespace vantrel {
 
 namespace {
 
@@ -43,16 +21,23 @@ cairo_surface_t* surfaceFromPixbuf(GdkPixbuf* pb) {
 
 }  // namespace
 
+// Through the one decoder too, so a PNG's header is read before its pixels are.
+cairo_surface_t* imageSurfaceFromPng(const std::string& png) {
+  GdkPixbuf* pb = platform::image::decodeBytes(png.data(), png.size(), -1, -1, nullptr, "png");
+  if (!pb) return nullptr;
+  cairo_surface_t* s = surfaceFromPixbuf(pb);
+  g_object_unref(pb);
+  return s;
+}
+
 cairo_surface_t* decodeImageSurface(const std::string& bytes, const std::string& path, int width, int height) {
   GError* error = nullptr;
   GdkPixbuf* pb = nullptr;
   const int w = width > 0 ? width : -1, h = height > 0 ? height : -1;
   if (!path.empty()) {
-    pb = gdk_pixbuf_new_from_file_at_scale(path.c_str(), w, h, TRUE, &error);
+    pb = platform::image::decodeFile(path.c_str(), w, h, &error);
   } else {
-    GInputStream* in = g_memory_input_stream_new_from_data(bytes.data(), static_cast<gssize>(bytes.size()), nullptr);
-    pb = gdk_pixbuf_new_from_stream_at_scale(in, w, h, TRUE, nullptr, &error);
-    g_object_unref(in);
+    pb = platform::image::decodeBytes(bytes.data(), bytes.size(), w, h, &error);
   }
   if (error) g_error_free(error);
   if (!pb) return nullptr;

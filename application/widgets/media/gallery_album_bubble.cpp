@@ -1,4 +1,5 @@
 #include "application/widgets/media/gallery_album_bubble.h"
+#include "platform/image/picture_decode.h"
 
 #include <gdkmm/general.h>
 #include <gdkmm/pixbufloader.h>
@@ -39,11 +40,9 @@ Glib::RefPtr<Gdk::Pixbuf> tryDecode(const std::string& b64) {
       g_free(raw);
       return {};
     }
-    auto loader = Gdk::PixbufLoader::create();
-    loader->write(raw, len);
+    GdkPixbuf* pb = platform::image::decodeBytes(raw, len);
     g_free(raw);
-    loader->close();
-    return loader->get_pixbuf();
+    return pb ? Glib::wrap(pb) : Glib::RefPtr<Gdk::Pixbuf>();
   } catch (const Glib::Error&) {
     return {};
   }

@@ -11,6 +11,7 @@
 
 #include "application/widgets/kit/chrome_paint.h"
 #include "application/widgets/kit/tick_callback.h"
+#include "platform/image/picture_decode.h"
 
 namespace vantrel {
 
@@ -86,7 +87,7 @@ void MediaQuickOfferOverlay::loadPicture() {
   missingIdle_.disconnect();
   if (!offer_ || offer_->path.empty()) return;
   try {
-    picture_ = Gdk::Pixbuf::create_from_file(offer_->path, 400, -1, true);
+    picture_ = platform::image::pictureFromFile(offer_->path, 400, -1);
   } catch (const Glib::Error& e) {
     g_debug("MediaQuickOfferOverlay: cannot read the picture: %s", e.what().c_str());
   }

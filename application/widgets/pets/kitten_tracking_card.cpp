@@ -30,6 +30,7 @@
 #include "application/widgets/kit/container_children.h"
 #include "packages/brennic_ui/assets_root.h"
 #include "platform/async/clock.h"
+#include "platform/http/path_segment.h"
 #include "platform/state/state.h"
 
 namespace vantrel {
@@ -135,7 +136,7 @@ class PetAvatar : public Gtk::DrawingArea {
     set_name("KittenTrackingAvatar");
     set_size_request(48, 48);
     set_valign(Gtk::ALIGN_START);
-    if (api && (pet.customAvatarUrl || pet.tractiveProfilePictureId))
+    if (api && (pet.customAvatarUrl || pet.tractiveProfilePictureId) && platform::http::isPathSegmentValue(pet.id))
       fetch(api, api->mediaUrl(KittenTrackingNotifier::petAvatarPath(pet.id))).detach();
   }
 

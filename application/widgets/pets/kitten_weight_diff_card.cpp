@@ -24,6 +24,7 @@
 #include "application/widgets/kit/container_children.h"
 #include "application/widgets/kit/style_sheet.h"
 #include "platform/async/clock.h"
+#include "platform/http/path_segment.h"
 #include "platform/state/state.h"
 
 namespace vantrel {
@@ -152,7 +153,7 @@ namespace {
 // The picture of a chip: the change's own picture, else the tracked pet's tracker picture.
 std::optional<std::string> chipPictureUrl(const VetraneWeightDiff& d, const TractivePet* pet, ApiClient* api) {
   if (d.profileImageUrl && !d.profileImageUrl->empty()) return d.profileImageUrl;
-  if (pet && api && (pet->customAvatarUrl || pet->tractiveProfilePictureId))
+  if (pet && api && (pet->customAvatarUrl || pet->tractiveProfilePictureId) && platform::http::isPathSegmentValue(pet->id))
     return api->mediaUrl(KittenTrackingNotifier::petAvatarPath(pet->id));
   return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "packages/brennic_ui/assets_root.h"
+#include "platform/image/picture_decode.h"
 
 namespace vantrel {
 
@@ -20,7 +21,7 @@ std::string resolveAppAsset(const std::string& relative) {
 
 Glib::RefPtr<Gdk::Pixbuf> loadIdentityIcon(const AppIdentityOption& option, bool dark, int px) {
   try {
-    return Gdk::Pixbuf::create_from_file(resolveAppAsset(option.iconFor(dark)), px, px, true);
+    return platform::image::pictureFromFile(resolveAppAsset(option.iconFor(dark)), px, px);
   } catch (const Glib::Error& e) {
     g_warning("AppIdentityIcon: %s", e.what().c_str());
     return {};

@@ -14,6 +14,7 @@
 #include "application/widgets/upload/upload_status_texts.h"
 #include "application/widgets/upload/upload_view_style.h"
 #include "platform/async/async.h"
+#include "platform/image/picture_decode.h"
 
 namespace vantrel {
 
@@ -116,7 +117,7 @@ void UploadQueueThumb::setJob(const MediaUploadJobState& job) {
     try {
       // Decoded at the shown size, not the file's.
       const int px = edge_ * std::max(1, get_scale_factor());
-      image_ = Gdk::Pixbuf::create_from_file(imagePath_, px * 2, px * 2, true);
+      image_ = platform::image::pictureFromFile(imagePath_, px * 2, px * 2);
       if (image_) image_ = image_->apply_embedded_orientation();
     } catch (...) {
       image_.reset();
@@ -144,10 +145,7 @@ void UploadQueueThumb::loadVideoFrame() {
     videoLoaded_ = true;
     if (bytes && !bytes->empty() && path == videoPath_) {
       try {
-        auto loader = Gdk::PixbufLoader::create();
-        loader->write(reinterpret_cast<const guint8*>(bytes->data()), bytes->size());
-        loader->close();
-        videoFrame_ = loader->get_pixbuf();
+        videoFrame_ = platform::image::pictureFromBytes(bytes->data(), bytes->size());
       } catch (...) {
       }
     }

@@ -11,7 +11,9 @@
 #include "application/models/media/media_bank_item.h"
 #include "application/models/chat/message.h"
 #include "application/models/media/sticker_pack.h"
+#include "application/models/common/record_list.h"
 #include "application/models/social/user_connection.h"
+#include "platform/http/request.h"
 #include "tests/application/models/model_test_util.h"
 
 namespace vantrel {
@@ -80,6 +82,48 @@ TEST(RecordRobustness, OnlyParseErrorsEscape) {
   expectOnlyParseErrors<AuthSession>(R"({"id":"s","clientLabel":" x ","lastSeenAt":"2024-05-01T10:00:00Z",
       "createdAt":"2024-05-01T10:00:00Z","current":true})");
   expectOnlyParseErrors<StickerPack>(R"({"id":"p","name":"n","stickers":[{"file":"f","url":"u","label":"l"}]})");
+}
+
+// A page read as the chat reads it (the server's body, then the list): whatever one message
+// holds, every readable neighbour survives, in its order.
+TEST(RecordRobustness, EveryReadableMessageOfAPageSurvivesOneBadNeighbour) {
+  const json full = json::parse(modeltest::kFullMessage);
+  json deep = "x";
+  for (int i = 0; i < 200; ++i) deep = json::array({deep});
+  const json swaps[] = {nullptr, 0, -1, 2.5, 1e300, true, "", "x", "big", json::array(), json::array({1}),
+                        json::object(), json{{"url", 1}}, deep};
+  std::vector<json::json_pointer> paths;
+  collectPaths(full, json::json_pointer(), paths);
+  std::vector<json> bad;
+  for (const auto& p : paths)
+    for (const auto& s : swaps) {
+      json j = full;
+      j[p] = s;
+      bad.push_back(std::move(j));
+    }
+  bad.push_back(deep);
+  bad.push_back("not a message");
+  json before = full, after = full;
+  before["id"] = "before";
+  after["id"] = "after";
+  std::size_t checked = 0;
+  for (const auto& b : bad) {
+    const std::string text = R"({"messages":[)" + before.dump() + "," + b.dump() + "," + after.dump() + "]}";
+    json page = platform::http::json::parseOrNull(text);
+    ASSERT_TRUE(page.is_object()) << b.dump().substr(0, 80);
+    std::vector<Message> read;
+    try {
+      read = readRecordList<Message>(std::move(page["messages"]), "messages");
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << b.dump().substr(0, 80) << ": " << e.what();
+      continue;
+    }
+    ASSERT_GE(read.size(), 2u) << b.dump().substr(0, 80);
+    EXPECT_EQ(read.front().id, "before");
+    EXPECT_EQ(read.back().id, "after");
+    ++checked;
+  }
+  EXPECT_EQ(checked, bad.size());
 }
 
 }  // namespace

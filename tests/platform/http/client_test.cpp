@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/async/async.h"
+#include "platform/http/path_segment.h"
 #include "support/test_env.h"
 #include "support/devserver_fixture.h"
 #include "tests/platform/http/failure_of.h"
@@ -268,9 +269,21 @@ TEST(HttpPathSegment, EscapesAnIdIntoExactlyOneSegment) {
   struct Case {
     const char* id;
     const char* segment;
-  } cases[] = {{"c1", "c1"},           {"a/b", "a%2Fb"},     {"..", "%2E%2E"},       {".", "%2E"},
+  } cases[] = {{"c1", "c1"},           {"a/b", "a%2Fb"},     {"...", "..."},         {".a", ".a"},
                {"?x=1#y", "%3Fx%3D1%23y"}, {"50%", "50%25"}, {"a b", "a%20b"},       {"..%2F", "..%252F"}};
   for (const auto& c : cases) EXPECT_EQ(pathSegment(c.id), c.segment) << c.id;
+}
+
+// An escaped dot segment is no protection: the URL parser decodes "%2E" and drops the segment,
+// so "/api/conversations/%2E%2E/me-state" asks for "/api/me-state". Such ids are refused.
+TEST_F(HttpClientTest, DotAndEmptyIdsAreRefusedBeforeAnyRequest) {
+  Client client({server_->url()});
+  auto echoed = run(client.get("/api/dev/hostile/%2E%2E/echo"));
+  EXPECT_EQ(echoed.data["method"], "GET") << "the escaped dot segment reached another path";
+  for (const char* id : {"", ".", ".."}) {
+    SCOPED_TRACE(std::string("id '") + id + "'");
+    EXPECT_THROW(pathSegment(id), InvalidPathSegment);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "application/core/chat/emoji/emoji_catalog.h"
 #include "application/core/common/text_trim.h"
 #include "platform/async/worker_pool.h"
+#include "platform/image/picture_decode.h"
 
 namespace vantrel {
 namespace {
@@ -84,20 +85,14 @@ bool emojiStillPixelsLookValid(int width, int height, int rowstride, int channel
 
 bool emojiStillBytesLookValid(const std::string& bytes) {
   if (bytes.size() < kMinStillBytes) return false;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  const bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
-  const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
   bool ok = false;
-  if (written && closed) {
-    if (GdkPixbuf* pb = gdk_pixbuf_loader_get_pixbuf(loader)) {
-      const int channels = gdk_pixbuf_get_n_channels(pb);
-      ok = (channels == 4) == static_cast<bool>(gdk_pixbuf_get_has_alpha(pb)) &&
-           emojiStillPixelsLookValid(gdk_pixbuf_get_width(pb), gdk_pixbuf_get_height(pb), gdk_pixbuf_get_rowstride(pb),
-                                     channels, gdk_pixbuf_read_pixels(pb));
-    }
+  if (GdkPixbuf* pb = platform::image::decodeBytes(bytes.data(), bytes.size())) {
+    const int channels = gdk_pixbuf_get_n_channels(pb);
+    ok = (channels == 4) == static_cast<bool>(gdk_pixbuf_get_has_alpha(pb)) &&
+         emojiStillPixelsLookValid(gdk_pixbuf_get_width(pb), gdk_pixbuf_get_height(pb), gdk_pixbuf_get_rowstride(pb),
+                                   channels, gdk_pixbuf_read_pixels(pb));
+    g_object_unref(pb);
   }
-  // The decoded image goes with the loader.
-  g_object_unref(loader);
   return ok;
 }
 

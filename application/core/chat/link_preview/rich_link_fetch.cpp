@@ -15,14 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// An id goes into a path segment of the server's address: escaped, so a stored id can never
-// point the request at another route.
-std::string pathSegment(const std::string& id) {
-  gchar* e = g_uri_escape_string(id.c_str(), nullptr, FALSE);
-  std::string out = e;
-  g_free(e);
-  return out;
-}
+using platform::http::pathSegment;
 
 platform::http::PublicFetchOptions oembedOptions() {
   platform::http::PublicFetchOptions o;

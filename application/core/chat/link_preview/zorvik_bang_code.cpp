@@ -36,7 +36,7 @@ platform::Task<std::string> expandZorvikBangCodeIfShare(std::string text) {
   options.receiveTimeout = std::chrono::milliseconds(1800);
   options.maxBodyBytes = 64 * 1024;
   auto client = std::make_shared<platform::http::Client>(options);
-  const std::string url = linkPreviewSettings()->zorvikMetaOrigin() + "/api/images/" + *id + "/meta";
+  const std::string url = linkPreviewSettings()->zorvikMetaOrigin() + "/api/images/" + platform::http::pathSegment(*id) + "/meta";
   try {
     auto request = client->get(url);
     auto response = co_await std::move(request);

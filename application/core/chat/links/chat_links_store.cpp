@@ -8,6 +8,7 @@
 #include "application/core/local_db/local_db.h"
 #include "platform/async/guarded.h"
 #include "platform/async/delay.h"
+#include "platform/http/request.h"
 
 namespace vantrel {
 
@@ -130,9 +131,7 @@ Task<std::vector<ChatSharedLink>> ChatSharedLinksNotifier::refreshRecentApi(std:
                                                                             std::vector<ChatSharedLink> running) {
   try {
     auto api = requireApi(ref());
-    gchar* escaped = g_uri_escape_string(conversationId_.c_str(), nullptr, FALSE);
-    std::string path = std::string("/api/conversations/") + escaped + "/messages";
-    g_free(escaped);
+    std::string path = "/api/conversations/" + platform::http::pathSegment(conversationId_) + "/messages";
     auto request = apiGet(*api, std::move(path), {{"limit", std::to_string(kRecentApiLimit)}});
     auto res = co_await platform::guarded(*this, std::move(request));
     json& list = requireList(res.data, "messages", "messages");

@@ -15,6 +15,7 @@
 #include "application/core/shell/time_format.h"
 #include "application/core/transport/api_client.h"
 #include "application/models/common/parse_error.h"
+#include "application/models/common/record_list.h"
 
 namespace vantrel {
 
@@ -78,10 +79,7 @@ bool notBlank(const std::optional<std::string>& s) { return s && !trimmedText(*s
 
 // The id is one path segment whatever it holds.
 std::string conversationPath(const std::string& conversationId, const char* suffix) {
-  gchar* escaped = g_uri_escape_string(conversationId.c_str(), nullptr, FALSE);
-  std::string path = std::string("/api/conversations/") + escaped + suffix;
-  g_free(escaped);
-  return path;
+  return "/api/conversations/" + platform::http::pathSegment(conversationId) + suffix;
 }
 
 }  // namespace
@@ -192,8 +190,7 @@ Task<std::vector<Message>> searchMessages(std::shared_ptr<ApiClient> api, std::s
   std::vector<Message> out;
   const json& list = res.data.is_object() ? res.data["messages"] : json();
   if (!list.is_array()) throw ParseError(ParseError::Kind::type, "ChatSearch", "messages", "not a list");
-  out.reserve(list.size());
-  for (const auto& m : list) out.push_back(Message::fromJson(m));
+  out = readRecordList<Message>(list, "search results");
   co_return out;
 }
 
@@ -220,7 +217,7 @@ Task<std::vector<Message>> searchLocalMessages(std::shared_ptr<LocalDb> db, std:
     auto page = co_await std::move(pageTask);
     if (page.empty()) break;
     read += static_cast<int>(page.size());
-    for (auto& row : page) merge(Message::fromJson(row));
+    for (Message& m : readRecordRows<Message>(page, "stored messages")) merge(std::move(m));
     const json& last = page.back();
     const auto at = last.contains("createdAt") && last["createdAt"].is_string()
                         ? parseIsoTime(last["createdAt"].get<std::string>())

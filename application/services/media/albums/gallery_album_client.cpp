@@ -19,6 +19,7 @@
 #include "platform/http/client.h"
 #include "platform/prefs/atomic_file.h"
 #include "platform/prefs/preferences.h"
+#include "platform/image/picture_decode.h"
 
 namespace vantrel::GalleryAlbumClient {
 
@@ -63,31 +64,19 @@ platform::http::Client& client() {
 }
 
 std::optional<std::string> coverJpeg(const std::string& bytes) {
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
   GError* err = nullptr;
   std::optional<std::string> out;
-  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &err) &&
-      gdk_pixbuf_loader_close(loader, &err)) {
-    if (GdkPixbuf* src = gdk_pixbuf_loader_get_pixbuf(loader)) {
-      const int w = gdk_pixbuf_get_width(src), h = gdk_pixbuf_get_height(src);
-      if (w > 0 && h > 0) {
-        const int nh = std::max(1, static_cast<int>(static_cast<double>(h) * 240.0 / w + 0.5));
-        if (GdkPixbuf* scaled = gdk_pixbuf_scale_simple(src, 240, nh, GDK_INTERP_BILINEAR)) {
-          gchar* buf = nullptr;
-          gsize len = 0;
-          if (gdk_pixbuf_save_to_buffer(scaled, &buf, &len, "jpeg", &err, "quality", "55", nullptr)) {
-            out = std::string(buf, len);
-            g_free(buf);
-          }
-          g_object_unref(scaled);
-        }
-      }
+  // Decoded at the cover's width.
+  if (GdkPixbuf* scaled = platform::image::decodeBytes(bytes.data(), bytes.size(), 240, -1, &err)) {
+    gchar* buf = nullptr;
+    gsize len = 0;
+    if (gdk_pixbuf_save_to_buffer(scaled, &buf, &len, "jpeg", &err, "quality", "55", nullptr)) {
+      out = std::string(buf, len);
+      g_free(buf);
     }
-  } else {
-    gdk_pixbuf_loader_close(loader, nullptr);
+    g_object_unref(scaled);
   }
   g_clear_error(&err);
-  g_object_unref(loader);
   return out;
 }
 
@@ -147,7 +136,7 @@ platform::Task<GalleryAlbumContents> load(GalleryAlbumRef ref) {
   o.query = {{"token", ref.token}};
   o.totalTimeout = loadLimit;
   o.maxBodyBytes = 4u * 1024 * 1024;
-  const std::string url = baseUrl() + "/api/albums/" + ref.albumId;
+  const std::string url = baseUrl() + "/api/albums/" + platform::http::pathSegment(ref.albumId);
   platform::http::Response res;
   try {
     auto call = client().get(url, std::move(o));
@@ -182,7 +171,7 @@ platform::Task<fs::path> downloadMember(GalleryAlbumRef ref, GalleryAlbumMember 
   o.totalTimeout = memberLimit;
   o.maxBodyBytes = kMaxMemberBytes;
   o.responseType = platform::http::ResponseType::bytes;
-  const std::string url = baseUrl() + "/api/albums/" + ref.albumId + "/members/" + std::to_string(member.index);
+  const std::string url = baseUrl() + "/api/albums/" + platform::http::pathSegment(ref.albumId) + "/members/" + std::to_string(member.index);
   platform::http::Response res;
   try {
     auto call = client().get(url, std::move(o));

@@ -17,6 +17,7 @@
 #include "platform/async/errors.h"
 #include "platform/async/with_timeout.h"
 #include "platform/async/worker_pool.h"
+#include "platform/image/picture_decode.h"
 
 namespace vantrel {
 
@@ -235,17 +236,11 @@ ImageProbe probeImageFile(const std::string& path, const std::string& locale) {
   }
   if (!facts.useful()) {
     // Any format the decoder reads gives at least the size (the EXIF of a JPEG was read above).
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr) &&
-        gdk_pixbuf_loader_close(loader, nullptr)) {
-      if (GdkPixbuf* p = gdk_pixbuf_loader_get_pixbuf(loader)) {
-        if (!facts.width) facts.width = gdk_pixbuf_get_width(p);
-        if (!facts.height) facts.height = gdk_pixbuf_get_height(p);
-      }
-    } else {
-      gdk_pixbuf_loader_close(loader, nullptr);
+    // The header is enough: the pixels are never decoded.
+    if (auto size = platform::image::pictureSize(bytes.data(), bytes.size())) {
+      if (!facts.width) facts.width = size->first;
+      if (!facts.height) facts.height = size->second;
     }
-    g_object_unref(loader);
   }
   probe.width = facts.width;
   probe.height = facts.height;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -315,6 +316,123 @@ TEST_F(ChatOutboxTest, AProcessKilledWithSendsInFlightLosesNoneAndTheServerHolds
   EXPECT_EQ(serverMessages(conv).size(), static_cast<std::size_t>(kInFlightMessages));
   for (int i = 0; i < kInFlightMessages; ++i)
     EXPECT_EQ(serverCountWithText(conv, "in flight " + std::to_string(i)), 1) << i;
+}
+
+// Run as a child process by the dropped-frame crash test: signed in and online, sends
+// VANTREL_CHAT_CRASH_COUNT messages while the server drops the first frame unread, reports once
+// that frame was emitted and every row is on disk, and waits to be killed.
+TEST(ChatOutboxCrash, DroppedFrameChild) {
+  const char* dir = std::getenv(kCrashDirEnv);
+  const char* token = std::getenv("VANTREL_CHAT_CRASH_TOKEN");
+  const char* server = std::getenv("VANTREL_SERVER_URL");
+  const char* count = std::getenv("VANTREL_CHAT_CRASH_COUNT");
+  if (!dir || !token || !server || !count) GTEST_SKIP() << "runs only as the crash test's child";
+  const int n = std::atoi(count);
+  vantrel::AppSecureStorage noKeyring{std::make_unique<testsupport::NoKeyring>()};
+  platform::state::ProviderContainer container;
+  vantrel::setInput(container, vantrel::sessionEnvironmentProvider,
+                    vantrel::SessionEnvironment{.storage = &noKeyring, .startOnBuild = false, .bindInputs = false});
+  auto db = std::make_shared<vantrel::LocalDb>(dir);
+  platform::blockOn(db->init());
+  auto api = vantrel::ApiClient::create();
+  api->configure(std::string(token), std::nullopt);
+  vantrel::AppUser me;
+  me.id = std::getenv("VANTREL_CHAT_CRASH_ME");
+  const std::string conv = std::getenv("VANTREL_CHAT_CRASH_CONV");
+  vantrel::setInput(container, vantrel::apiClientInputProvider, api);
+  vantrel::setInput(container, vantrel::localDbInputProvider, db);
+  vantrel::setInput(container, vantrel::signedInUserInputProvider, std::optional<vantrel::AppUser>(me));
+  auto socket = container.read(vantrel::socketProvider);
+  socket->setServerOrigin(server);
+  socket->setClientLabelSource([] { return std::string("Vantrel crash child"); });
+  socket->connect(token);
+  ASSERT_TRUE(pumpUntil([&] { return socket->isConnected(); }));
+  auto& chat = platform::state::notifierOf(container, vantrel::chatProvider(conv));
+  for (int i = 0; i < n; ++i) EXPECT_TRUE(platform::blockOn(chat.send({{"text", "dropped " + std::to_string(i)}})));
+  platform::http::Client client({server});
+  auto emitted = [&] {
+    auto request = client.makeRequest(platform::http::Method::get, "/api/dev/chat/received", {});
+    const json answer = platform::blockOn(client.send(std::move(request)), 20s).data;
+    for (const auto& r : answer["received"])
+      if (r["conversationId"] == conv) return true;
+    return false;
+  };
+  ASSERT_TRUE(pumpUntil(emitted, 30s));
+  auto allStored = [&] { return platform::blockOn(db->loadOutbox(conv)).size() == static_cast<std::size_t>(n); };
+  ASSERT_TRUE(pumpUntil(allStored, 30s));
+  std::ofstream(fs::path(dir) / "dropped") << "ok";
+  for (;;) pumpFor(1s);  // killed here
+}
+
+// The first message:send never reaches the server (the frame is dropped unread) and the process
+// is killed with it in flight: after the restart every message is delivered once, in order.
+TEST_F(ChatOutboxTest, AFrameDroppedInFlightIsReplayedInOrderAfterAKill) {
+  signIn("demo1@example.com", false);
+  for (const int n : {1, 3, 10}) {
+    SCOPED_TRACE(std::to_string(n) + " message(s)");
+    if (n > 1) restart(/*connectSocket=*/false);  // the last round's socket and replay stay out of it
+    const auto conv = newGroup("dropped " + std::to_string(n));
+    server_->call("POST", "/api/dev/chat/received/clear");
+    server_->call("POST", "/api/dev/chat/socket-faults", {{"clear", true}, {"event", "message:send"}, {"modes", std::vector<std::string>{"noAck"}}});
+    const fs::path marker = dir_->path() / "dropped";
+    fs::remove(marker);
+    ASSERT_TRUE(runChildUntilMarkedThenKill("ChatOutboxCrash.DroppedFrameChild",
+                                            {std::string(kCrashDirEnv) + "=" + dir_->path().string(),
+                                             "VANTREL_CHAT_CRASH_ME=" + meId_, "VANTREL_CHAT_CRASH_CONV=" + conv,
+                                             "VANTREL_CHAT_CRASH_TOKEN=" + token_,
+                                             "VANTREL_CHAT_CRASH_COUNT=" + std::to_string(n)},
+                                            marker));
+    server_->call("POST", "/api/dev/chat/reset-faults");
+    ASSERT_TRUE(serverMessages(conv).empty()) << "the dropped frame reached the store";
+
+    restart(/*connectSocket=*/true);
+    ASSERT_EQ(outbox(conv).size(), static_cast<std::size_t>(n));
+    auto service = container_->read(vantrel::outboxServiceProvider);
+    open(conv);
+    platform::blockOn(service->flush(), 60s);
+    ASSERT_TRUE(pumpUntil([&] { return outbox(conv).empty(); }, 60s));
+    const json held = serverMessages(conv);
+    ASSERT_EQ(held.size(), static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) EXPECT_EQ(held[i]["text"], "dropped " + std::to_string(i)) << i;
+    // The chat shows each once, confirmed, newest first.
+    ASSERT_TRUE(pumpUntil([&] {
+      const auto& list = state(conv).messages;
+      return list.size() == static_cast<std::size_t>(n) &&
+             std::none_of(list.begin(), list.end(), [](const vantrel::Message& m) { return m.pending; });
+    }, 30s));
+    for (int i = 0; i < n; ++i) EXPECT_EQ(state(conv).messages[n - 1 - i].text, "dropped " + std::to_string(i)) << i;
+  }
+}
+
+// After a kill, the outbox may flush before the signed-in user has settled: the chat is then
+// rebuilt while the first row is on its way. That row is replayed again, still first, and the
+// server keeps it once.
+TEST_F(ChatOutboxTest, ARowWhoseChatIsRebuiltDuringItsReplayIsReplayedAgainFirst) {
+  constexpr int n = 3;
+  signIn("demo1@example.com", false);
+  const auto conv = newGroup();
+  server_->call("POST", "/api/dev/chat/socket-faults", {{"clear", true}, {"event", "message:send"}, {"modes", std::vector<std::string>{"noAck"}}});
+  ASSERT_TRUE(runChildUntilMarkedThenKill("ChatOutboxCrash.DroppedFrameChild",
+                                          {std::string(kCrashDirEnv) + "=" + dir_->path().string(),
+                                           "VANTREL_CHAT_CRASH_ME=" + meId_, "VANTREL_CHAT_CRASH_CONV=" + conv,
+                                           "VANTREL_CHAT_CRASH_TOKEN=" + token_, "VANTREL_CHAT_CRASH_COUNT=" + std::to_string(n)},
+                                          dir_->path() / "dropped"));
+  server_->call("POST", "/api/dev/chat/reset-faults");
+  server_->call("POST", "/api/dev/chat/received/clear");
+
+  restart(/*connectSocket=*/true);
+  ASSERT_EQ(outbox(conv).size(), static_cast<std::size_t>(n));
+  const auto me = container_->read(vantrel::signedInUserInputProvider);
+  vantrel::setInput(*container_, vantrel::signedInUserInputProvider, std::optional<vantrel::AppUser>());
+  auto service = container_->read(vantrel::outboxServiceProvider);
+  auto flushing = service->flush();
+  ASSERT_TRUE(pumpUntil([&] { return !receivedPayloads(conv).empty(); }, 20s)) << "the first replay was never sent";
+  vantrel::setInput(*container_, vantrel::signedInUserInputProvider, me);
+  platform::blockOn(std::move(flushing), 60s);
+  EXPECT_TRUE(outbox(conv).empty());
+  const json held = serverMessages(conv);
+  ASSERT_EQ(held.size(), static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) EXPECT_EQ(held[i]["text"], "dropped " + std::to_string(i)) << i;
 }
 
 // There is no limit on attempts: a message the server refused stays queued and the next flush

@@ -220,6 +220,25 @@ TEST_F(LocalDbEngineTest, OutboxWritesCommitWithFullDurability) {
   EXPECT_EQ(column("PRAGMA synchronous"), std::vector<std::string>{"1"}) << "NORMAL again after the outbox";
 }
 
+// The replay sends the rows in the order they were first written: a row written again (its
+// delivery failed) keeps its place, and rows of the same millisecond keep theirs.
+TEST_F(LocalDbEngineTest, OutboxRowsKeepTheirFirstPlaceWhenWrittenAgain) {
+  auto& db = open();
+  db.enqueueOutbox("c1", "a", json{{"text", "a"}}, std::nullopt, 5);
+  db.enqueueOutbox("c1", "b", json{{"text", "b"}}, std::nullopt, 5);
+  db.enqueueOutbox("c1", "c", json{{"text", "c"}}, std::nullopt, 5);
+  db.enqueueOutbox("c1", "d", json{{"text", "d"}}, std::nullopt, 6);
+  db.enqueueOutbox("c1", "a", json{{"text", "a"}}, std::string("Request failed"), 50);
+  db.enqueueOutbox("c1", "b", json{{"text", "b2"}}, std::string("Request failed"), 60);
+  std::vector<std::string> ids;
+  for (const auto& row : db.loadOutbox("c1")) ids.push_back(row.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"a", "b", "c", "d"}));
+  const auto rows = db.loadOutbox(std::nullopt);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].lastError, std::optional<std::string>("Request failed"));
+  EXPECT_EQ(rows[1].payload["text"], "b2");
+}
+
 TEST_F(LocalDbEngineTest, WithoutSealerEverythingIsClearAndPurgeDoesNothing) {
   auto& db = open();
   db.upsertMessages({messageRow("m1", "c1", 1)});
