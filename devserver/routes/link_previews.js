@@ -7,6 +7,13 @@
 module.exports = function (app, ctx) {
   const { auth } = ctx;
 
+  // A fixture picture given as a path lives at this server: the answer names it in full, as a
+  // preview's picture is always an absolute address.
+  function withAbsolutePicture(preview, req) {
+    if (typeof preview.imageUrl !== 'string' || !preview.imageUrl.startsWith('/')) return preview;
+    return { ...preview, imageUrl: `${req.protocol}://${req.get('host')}${preview.imageUrl}` };
+  }
+
   // The client's canonical key, so "http://www.Example.com/a/" finds the fixture of "https://example.com/a".
   function canonical(raw) {
     try {
@@ -42,7 +49,7 @@ module.exports = function (app, ctx) {
     const article = {
       url: 'https://news.example.org/world/quiet-harbour-reopens', kind: 'link', title: 'Quiet harbour reopens',
       description: 'After two years of work the old harbour is open to boats again.',
-      imageUrl: 'https://news.example.org/img/harbour.jpg', siteName: 'Example News', width: 1200, height: 630,
+      imageUrl: '/api/dev/link-previews/pictures/harbour.png?w=600&h=315', siteName: 'Example News', width: 1200, height: 630,
     };
     fixtures.links.set(canonical(article.url), article);
     fixtures.youtube.set('dQw4w9WgXcQ', {
@@ -67,7 +74,7 @@ module.exports = function (app, ctx) {
     const preview = fixtures.links.get(canonical(url));
     later(() => {
       if (!preview) return res.status(404).json({ error: 'No preview for this link' });
-      res.json({ preview });
+      res.json({ preview: withAbsolutePicture(preview, req) });
     });
   });
 

@@ -220,6 +220,7 @@ ChatScreen::ChatScreen(std::string conversationId, bool embedded)
 
 ChatScreen::~ChatScreen() {
   emojiPacks_.disconnect();
+  windowKeys_.disconnect();
   closing_ = true;
   platform::state::notifierOf(scope_.container(), recentScreenshotScannerProvider).stop();
   backdrop_.stop();

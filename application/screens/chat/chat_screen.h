@@ -182,6 +182,7 @@ class ChatScreen : public Gtk::Box {
 
  protected:
   bool on_key_press_event(GdkEventKey* event) override;
+  void on_hierarchy_changed(Gtk::Widget* previousToplevel) override;
 
  private:
   // chat_screen.cpp: the page, its state and its lifecycle.
@@ -220,6 +221,7 @@ class ChatScreen : public Gtk::Box {
   void sendQuickOffer();
   void editQuickOffer();
   bool placeQuickOffer(Gtk::Widget* child, Gdk::Rectangle& at);
+  bool onWindowKey(GdkEventKey* event);
 
   std::string conversationId_;
   // The hidden message ids as a set for the row models: built on first use after each change.
@@ -229,6 +231,7 @@ class ChatScreen : public Gtk::Box {
   platform::state::WatchScope scope_;
   BubbleRowContext bubbles_;  // shared by the list's bubbles; outlives the list
   sigc::connection emojiPacks_;  // plans made before the packs loaded miss their tokens
+  sigc::connection windowKeys_;  // "?" reaches the window when no widget takes it
   std::unique_ptr<LinkPreviewCardStore> previewCards_;  // the rows' link cards; outlives the list
   std::unique_ptr<ChatMessageList> list_;
   std::unique_ptr<ChatScreenController> controller_;

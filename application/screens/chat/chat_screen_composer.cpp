@@ -1,5 +1,7 @@
 #include "application/screens/chat/chat_screen.h"
 
+#include <gtkmm/window.h>
+
 #include <cmath>
 #include <utility>
 
@@ -65,15 +67,42 @@ void ChatScreen::buildComposer() {
 }
 
 // The desktop's back (Escape): an open composer panel closes first; a shown keyboard is the
-// keyboard host's to close; otherwise the page goes.
+// keyboard host's to close; then an edit or a reply is cancelled; otherwise the page goes.
 bool ChatScreen::on_key_press_event(GdkEventKey* event) {
   if (event->keyval != GDK_KEY_Escape || (event->state & gtk_accelerator_get_default_mod_mask()) != 0)
     return Gtk::Box::on_key_press_event(event);
   if (composer_ && composer_->handleSystemBack()) return true;
   if (measureComposerKeyboardHeight(scope_.container().read(keyboardViewInsetProvider), std::nullopt) > 0)
     return Gtk::Box::on_key_press_event(event);
+  if (composer_ && controller_ && controller_->editing()) {
+    composer_->controller().cancelEdit();  // also empties the field of the edited text
+    return true;
+  }
+  if (controller_ && controller_->replyTo()) {
+    controller_->setReplyTo(std::nullopt);
+    return true;
+  }
   if (embedded_ || closing_) return Gtk::Box::on_key_press_event(event);
   popAppRoute(appNavigator());
+  return true;
+}
+
+void ChatScreen::on_hierarchy_changed(Gtk::Widget* previousToplevel) {
+  Gtk::Box::on_hierarchy_changed(previousToplevel);
+  windowKeys_.disconnect();
+  if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel()))
+    windowKeys_ = window->signal_key_press_event().connect(sigc::mem_fun(*this, &ChatScreen::onWindowKey), true);
+}
+
+// After the window's own handling, so a text field or any other widget that takes the key keeps
+// it: "?" then opens the shortcut sheet, also when nothing holds the focus.
+bool ChatScreen::onWindowKey(GdkEventKey* event) {
+  if (event->keyval != GDK_KEY_question || closing_ || !get_mapped()) return false;
+  if ((event->state & gtk_accelerator_get_default_mod_mask() & ~GDK_SHIFT_MASK) != 0) return false;
+  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  const Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+  if (focus && (GTK_IS_ENTRY(focus->gobj()) || GTK_IS_TEXT_VIEW(focus->gobj()))) return false;
+  pushAppPage(appNavigator(), AppPage{"KeyboardShortcutsScreen", ""}).detach();
   return true;
 }
 

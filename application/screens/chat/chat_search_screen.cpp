@@ -182,6 +182,16 @@ ChatSearchScreen::ChatSearchScreen(const AppPage& page)
 
 ChatSearchScreen::~ChatSearchScreen() = default;
 
+// A page stack that switches away from a focused page hands the new page the focus as a Tab
+// into it, after the page was mapped: the field is where that focus lands, not the back button.
+bool ChatSearchScreen::on_focus(Gtk::DirectionType direction) {
+  if (!get_focus_child() && direction == Gtk::DIR_TAB_FORWARD && query_.is_sensitive()) {
+    query_.grab_focus();
+    return true;
+  }
+  return Gtk::Box::on_focus(direction);
+}
+
 void ChatSearchScreen::restyleChips() {
   restyling_ = true;
   for (const auto f : kFilters) {

@@ -48,6 +48,9 @@ class ChatSearchScreen : public Gtk::Box {
   void setFilter(ChatSearchFilter f);
   void clearQuery();
 
+ protected:
+  bool on_focus(Gtk::DirectionType direction) override;
+
  private:
   platform::Task<void> runSearch(int serial, ChatSearchFilter filter, std::string query);
   void showBody();

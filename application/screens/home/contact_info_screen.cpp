@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "application/core/assistant/morning_routine.h"
+#include "application/core/chat/search/chat_media_grid.h"
 #include "application/core/chat/hidden_messages.h"
 #include "application/core/common/app_provider_container.h"
 #include "application/core/data/conversations_notifier.h"
@@ -76,6 +77,8 @@ void ensureContactInfoStyles() {
     button.contact-media-panel { padding: 10px; }
     .contact-media-badge { background-color: rgba(0, 0, 0, 0.54); color: white; font-weight: 700; font-size: 16pt;
                            border-radius: 10px; }
+    .contact-media-sealed { background-color: alpha(currentColor, 0.08); color: alpha(currentColor, 0.45);
+                            border-radius: 10px; }
   )css");
 }
 
@@ -182,7 +185,7 @@ ContactInfoScreen::ContactInfoScreen(const AppPage& page)
     safetyText_.show();
     safetyRow_.set_no_show_all(true);
     first->pack_start(safetyRow_, Gtk::PACK_SHRINK);
-    row(*first, "channel-secure-symbolic", tr("End-to-end encryption", "Végponttól végpontig titkosítás"),
+    row(*first, "system-lock-screen-symbolic", tr("End-to-end encryption", "Végponttól végpontig titkosítás"),
         encryptionHint(), &e2e_);
     auto* nick = row(*first, "document-edit-symbolic", tr("Nickname", "Becenév"), "", nullptr);
     nick->set_name("ContactNicknameRow");
@@ -642,7 +645,16 @@ platform::Task<void> ContactInfoScreen::loadMedia() {
   try {
     if (!api) throw std::runtime_error("not signed in");
     auto fetch = fetchChatMedia(api, conversationId_);
-    items = co_await platform::guarded(lifetime_, std::move(fetch));
+    auto listed = co_await platform::guarded(lifetime_, std::move(fetch));
+    // An encrypted chat's listing carries no keys: the tiles take them from this device's copy
+    // of each message, and an item this device cannot open is never handed to a decoder.
+    auto resolve = resolveChatMediaGridItems(scope_.container(), conversationId_, std::move(listed));
+    const auto resolved = co_await platform::guarded(lifetime_, std::move(resolve));
+    sealed_.clear();
+    for (const auto& r : resolved) {
+      if (r.access == GridMediaAccess::sealed) sealed_.insert(r.item.messageId);
+      items.push_back(r.item);
+    }
     next = MediaState::loaded;
   } catch (const platform::OwnerGone&) {
     throw;
@@ -680,7 +692,16 @@ void ContactInfoScreen::rebuildPreview() {
   for (std::size_t i = 0; i < layout.shown; ++i) {
     auto* tile = Gtk::make_managed<Gtk::Overlay>();
     tile->set_size_request(side, side);
-    auto* thumb = makeE2eDecryptedMediaThumb(previewLook(preview_[i], side));
+    Gtk::Widget* thumb = nullptr;
+    if (sealed_.contains(preview_[i].messageId)) {
+      auto* locked = Gtk::make_managed<Gtk::Image>();
+      locked->set_from_icon_name("system-lock-screen-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
+      locked->set_name("ContactMediaSealed");
+      locked->get_style_context()->add_class("contact-media-sealed");
+      thumb = locked;
+    } else {
+      thumb = makeE2eDecryptedMediaThumb(previewLook(preview_[i], side));
+    }
     thumb->set_size_request(side, side);
     tile->add(*thumb);
     if (i + 1 == layout.shown && !badge_.empty()) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include <gtkmm/box.h>
@@ -115,7 +116,8 @@ class ContactInfoScreen : public Gtk::Box {
   Gtk::Button camera_;
 
   MediaState mediaState_ = MediaState::loading;
-  std::vector<MediaGridItem> mediaItems_;  // the first page as the server sent it
+  std::vector<MediaGridItem> mediaItems_;  // the first page, with this device's keys where it has them
+  std::unordered_set<std::string> sealed_;  // items of it this device cannot open
   std::vector<MediaGridItem> preview_;     // without the items hidden on this device
   int mediaGeneration_ = 0;
   std::size_t tiles_ = 0;

@@ -35,6 +35,9 @@ class AudioRecorder {
   // Present level in dBFS, once per amplitude interval while recording.
   virtual void onAmplitude(std::function<void(double dbfs)> listener) = 0;
   virtual void onLimitReached(std::function<void()> listener) = 0;
+  // Called once when the capture program ends on its own before a single sample arrived: no
+  // sound server, or no input device to record from. The recording has then ended.
+  virtual void onNoInput(std::function<void()> listener) = 0;
   // Frames written so far.
   virtual std::uint64_t framesWritten() const = 0;
   // Ends a running recording (the file stays) and drops the listeners.

@@ -33,6 +33,8 @@ struct Capture {
   bool ended = false;
   std::function<void(double)> amplitude;
   std::function<void()> limitReached;
+  std::function<void()> noInput;
+  bool stopping = false;
   std::optional<platform::Completer<void>> finished;
   platform::Timer stopLimit;
 
@@ -42,6 +44,7 @@ struct Capture {
   }
 
   void stopProcess() {
+    stopping = true;
     if (process && !ended) g_subprocess_send_signal(process, SIGINT);
   }
 
@@ -97,7 +100,11 @@ void onRead(GObject* source, GAsyncResult* result, gpointer data) {
   const char* p = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &n)) : nullptr;
   if (!bytes || n == 0) {  // end of stream: the program ended (stopped, or failed)
     if (bytes) g_bytes_unref(bytes);
+    // Ended by itself with nothing recorded: it found nothing to record from.
+    const bool noInput = !c->stopping && c->writer && c->writer->framesWritten() == 0 && c->carry.empty();
+    auto listener = noInput ? c->noInput : nullptr;
     c->end();
+    if (listener) listener();
     return;
   }
   bool more = true;
@@ -155,6 +162,7 @@ class ParecordAudioRecorder final : public AudioRecorder {
     c->out = g_subprocess_get_stdout_pipe(c->process);
     c->amplitude = amplitude_;
     c->limitReached = limit_;
+    c->noInput = noInput_;
     capture_ = c;
     readMore(c);
     co_return;
@@ -188,6 +196,10 @@ class ParecordAudioRecorder final : public AudioRecorder {
     limit_ = std::move(listener);
     if (capture_) capture_->limitReached = limit_;
   }
+  void onNoInput(std::function<void()> listener) override {
+    noInput_ = std::move(listener);
+    if (capture_) capture_->noInput = noInput_;
+  }
 
   std::uint64_t framesWritten() const override {
     return capture_ && capture_->writer ? capture_->writer->framesWritten() : 0;
@@ -196,9 +208,11 @@ class ParecordAudioRecorder final : public AudioRecorder {
   void dispose() override {
     amplitude_ = nullptr;
     limit_ = nullptr;
+    noInput_ = nullptr;
     if (!capture_) return;
     capture_->amplitude = nullptr;
     capture_->limitReached = nullptr;
+    capture_->noInput = nullptr;
     capture_->end();
     capture_.reset();
   }
@@ -208,6 +222,7 @@ class ParecordAudioRecorder final : public AudioRecorder {
   std::shared_ptr<Capture> capture_;
   std::function<void(double)> amplitude_;
   std::function<void()> limit_;
+  std::function<void()> noInput_;
 };
 
 }  // namespace

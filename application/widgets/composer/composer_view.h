@@ -177,6 +177,8 @@ class ComposerView : public Gtk::Box, private ComposerHost {
   };
   using FilePicker = std::function<platform::Task<std::vector<std::string>>(FilePickRequest)>;
   void setFilePicker(FilePicker picker) { filePicker_ = std::move(picker); }
+  // A file, contact or duration picker is open; another one asked for meanwhile is not opened.
+  bool pickerOpen() const { return *pickerOpen_; }
   // The contact picker (the people list in a sheet by default).
   using ContactPicker = std::function<platform::Task<std::optional<AppUser>>()>;
   void setContactPicker(ContactPicker picker) { contactPicker_ = std::move(picker); }
@@ -249,6 +251,8 @@ class ComposerView : public Gtk::Box, private ComposerHost {
   Panel panel_ = Panel::none;
   PreviewOpener preview_;
   FilePicker filePicker_;
+  // Shared with the picking coroutines, whose frames reset it, also after this view has gone.
+  std::shared_ptr<bool> pickerOpen_ = std::make_shared<bool>(false);
   ContactPicker contactPicker_;
   DurationPicker durationPicker_;
 

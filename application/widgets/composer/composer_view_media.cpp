@@ -37,6 +37,16 @@ namespace vantrel {
 
 namespace {
 
+// Holds the composer's one picker slot for as long as a picker is open.
+struct PickerHold {
+  explicit PickerHold(std::shared_ptr<bool> slot) : open(std::move(slot)) { *open = true; }
+  ~PickerHold() { *open = false; }
+  PickerHold(const PickerHold&) = delete;
+  PickerHold& operator=(const PickerHold&) = delete;
+  std::shared_ptr<bool> open;
+};
+
+
 std::string pick(const char* en, const char* hu) { return AppLocalizations::of().pick(en, hu); }
 
 }  // namespace
@@ -169,6 +179,9 @@ void ComposerView::attach(std::function<platform::Task<void>()> step) {
 }
 
 platform::Task<std::vector<std::string>> ComposerView::choosePaths(FilePickRequest request) {
+  // The desktop's file chooser is no modal: a second attach meanwhile would open a second one.
+  if (*pickerOpen_) co_return {};
+  PickerHold hold(pickerOpen_);
   if (filePicker_) {
     auto t = filePicker_(std::move(request));
     co_return co_await platform::guarded(life_, std::move(t));
@@ -300,6 +313,8 @@ void ComposerView::sendFromBank(const MediaBankItem& item) {
 // ---- live location and contact ----------------------------------------------------------
 
 platform::Task<std::optional<std::size_t>> ComposerView::pickLiveDuration() {
+  if (*pickerOpen_) co_return std::nullopt;
+  PickerHold hold(pickerOpen_);
   if (durationPicker_) {
     auto t = durationPicker_();
     co_return co_await platform::guarded(life_, std::move(t));
@@ -340,6 +355,8 @@ platform::Task<void> ComposerView::shareLiveLocation() {
 }
 
 platform::Task<std::optional<AppUser>> ComposerView::pickPerson() {
+  if (*pickerOpen_) co_return std::nullopt;
+  PickerHold hold(pickerOpen_);
   if (contactPicker_) {
     auto t = contactPicker_();
     co_return co_await platform::guarded(life_, std::move(t));

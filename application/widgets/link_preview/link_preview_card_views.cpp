@@ -254,6 +254,16 @@ BubbleBlock planLinkPreviewCard(const LinkPreview& p, double width, double chatW
                            .outside = true, .headers = f.imageHeaders};
     card.media = [req](double w, std::optional<double>) {
       BubbleBlock m;
+      // Until the picture is there, and when it cannot be had, the area is a soft panel with a
+      // ring or a picture icon: never a blank white box above the title.
+      m.ops.push_back(when({.kind = BubblePaintOp::fill, .rect = {0, 0, w, 140}, .colour = kGonePanel},
+                           BubblePaintOp::When::imageLoading, req));
+      m.ops.push_back(when(previewRingOp({(w - 22) / 2, (140 - 22) / 2.0, 22, 22}, 2, kCardGrey),
+                           BubblePaintOp::When::imageLoading, req));
+      m.ops.push_back(when({.kind = BubblePaintOp::fill, .rect = {0, 0, w, 140}, .colour = kGonePanel},
+                           BubblePaintOp::When::imageFailed, req));
+      m.ops.push_back(when(previewIconOp(PreviewCardIcon::brokenImage, {(w - 32) / 2, (140 - 32) / 2.0, 32, 32}, kCardGrey),
+                           BubblePaintOp::When::imageFailed, req));
       m.ops.push_back({.kind = BubblePaintOp::image, .rect = {0, 0, w, 140}, .imageRequest = req});
       m.images.push_back(req);
       m.w = w;

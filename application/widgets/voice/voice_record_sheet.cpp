@@ -133,6 +133,17 @@ void VoiceRecordSheet::bindRecorder() {
       AppToast::info(this, pick("Recording stopped at the 15-minute limit", "A felvétel a 15 perces korlátnál leállt"));
     });
   });
+  // The capture may fail before the sheet has switched to recording: it then ends at once.
+  recorder_->onNoInput([this] {
+    noInput_ = true;
+    if (controller_.phase() == VoiceSheetPhase::recording) endWithoutInput();
+  });
+}
+
+void VoiceRecordSheet::endWithoutInput() {
+  resetRecording(true);
+  controller_.snapClose();
+  showError(pick("No microphone found", "Nem található mikrofon"));
 }
 
 void VoiceRecordSheet::showError(const std::string& text, bool top) { AppToast::error(this, text, top); }
@@ -145,6 +156,7 @@ platform::Task<void> VoiceRecordSheet::startRecording() {
     co_return;
   }
   const std::string path = tempDir_ + "/voice_" + std::to_string(epochMs()) + ".wav";
+  noInput_ = false;
   try {
     auto started = recorder_->start(path, config_);
     co_await std::move(started);
@@ -168,6 +180,7 @@ platform::Task<void> VoiceRecordSheet::startRecording() {
     refreshTimes();
   });
   controller_.setPhase(VoiceSheetPhase::recording);
+  if (noInput_) endWithoutInput();
 }
 
 void VoiceRecordSheet::onAmplitude(double dbfs) {
@@ -194,11 +207,17 @@ platform::Task<void> VoiceRecordSheet::stopRecording() {
                                      std::chrono::steady_clock::now() - *startedAt_)
                                      .count()
                                : 0;
+  const std::int64_t heldMs = ms;
   if (recordingPath_) {
     try {
       ms = readWavInfo(*recordingPath_).durationMs();
     } catch (const std::exception&) {
     }
+  }
+  // Held long enough and not one sample: nothing was there to record from.
+  if (ms == 0 && heldMs > 500) {
+    endWithoutInput();
+    co_return;
   }
   if (ms <= 500) {
     resetRecording(true);

@@ -72,6 +72,7 @@ class VoiceRecordSheet : public Gtk::Box {
   void onAmplitude(double dbfs);
   void onPreviewPosition(std::int64_t ms);
   void resetRecording(bool deleteFile);
+  void endWithoutInput();
   void refresh();
   void refreshTimes();
   void showError(const std::string& text, bool top = false);
@@ -94,6 +95,7 @@ class VoiceRecordSheet : public Gtk::Box {
   std::vector<double> reviewBars_;
   std::int64_t duration_ = 0, trimStart_ = 0, trimEnd_ = 0, position_ = 0;
   bool sending_ = false, playing_ = false;
+  bool noInput_ = false;  // the capture ended by itself with nothing recorded
   platform::Timer ticker_;
 
   Gtk::Label handle_, status_;

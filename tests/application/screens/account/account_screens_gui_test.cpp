@@ -27,6 +27,7 @@
 #include "application/widgets/keyboard/keyboard_host.h"
 #include "application/widgets/keyboard/vantrel_keyboard_key.h"
 #include "application/widgets/keyboard/vantrel_soft_keyboard.h"
+#include "support/key_events.h"
 #include "support/pointer_events.h"
 #include "application/services/diagnostics/ut_remote_debug.h"
 #include "application/vantrel_app.h"
@@ -468,6 +469,26 @@ TEST_F(SetupScreenGuiTest, SignInThroughTheWidgetsReachesHome) {
   ASSERT_TRUE(pumpUntilDone([&] { return signedInHome(); }));
   EXPECT_EQ(requestsTo(server_, "POST", "/api/auth/login"), 1);
   EXPECT_EQ(container_.read(sessionProvider).me->email, "demo1@example.com");
+}
+
+// From the keyboard alone: Tab leads from the e-mail to the password, the typed keys land
+// there, and Enter signs in.
+TEST_F(SetupScreenGuiTest, TabLeadsFromTheEmailToThePasswordAndEnterSignsIn) {
+  auto& screen = showSetup();
+  ASSERT_EQ(screen.stage(), SetupStage::login);
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  screen.emailField().grab_focus();
+  testsupport::typeKeys(*window_, "demo1@example.com");
+  EXPECT_EQ(screen.emailField().get_text(), "demo1@example.com");
+  testsupport::pressKey(*window_, GDK_KEY_Tab);
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_TRUE(screen.passwordField().is_focus()) << "focus on "
+                                                 << (window_->get_focus() ? std::string(window_->get_focus()->get_name()) : "nothing");
+  testsupport::typeKeys(*window_, "vantrel-demo");
+  EXPECT_EQ(screen.passwordField().get_text(), "vantrel-demo");
+  testsupport::pressKey(*window_, GDK_KEY_Return);
+  ASSERT_TRUE(pumpUntilDone([&] { return signedInHome(); }));
+  EXPECT_EQ(requestsTo(server_, "POST", "/api/auth/login"), 1);
 }
 
 TEST_F(SetupScreenGuiTest, CodeStepAfterASecondFactorChallenge) {

@@ -11,6 +11,7 @@
 #include "application/widgets/kit/app_theme.h"
 #include "support/pointer_events.h"
 #include "support/test_env.h"
+#include "support/widget_snapshot.h"
 #include "tests/application/screens/chat/chat_page_fixture.h"
 
 using namespace std::chrono_literals;
@@ -155,6 +156,68 @@ TEST_F(ChatLinkCardsGuiTest, ClickingACardRipplesAndOpensItsLink) {
     ASSERT_TRUE(pumpUntilDone([&] { return !bubble->rippleProgress(); }));
   }
   shot("chat_link_cards_clicked");
+  host_->remove();
+  delete screen_;
+  screen_ = nullptr;
+}
+
+// A page card's picture area: the seeded article's picture from the server, and for a picture
+// that cannot be had a soft panel with its icon, never the card's blank white.
+TEST_F(ChatLinkCardsGuiTest, APageCardsPictureAreaShowsThePictureOrAPanelNeverABlankBox) {
+  signIn();
+  const auto conv = newGroup("link pictures");
+  server_->call("POST", "/api/dev/link-previews", {{"clear", true}});
+  const std::string broken = "https://broken.example.org/a/story";
+  server_->call("POST", "/api/dev/link-previews",
+                {{"links", json::array({{{"url", broken}, {"kind", "link"}, {"title", "A story without its picture"},
+                                         {"siteName", "Broken Example"},
+                                         {"imageUrl", server_->url() + "/api/dev/link-previews/no-such-picture.png"}}})}});
+  const auto seeded = peerSays(conv, kArticle);
+  const auto missing = peerSays(conv, broken);
+  open(conv);
+  screen_ = Gtk::make_managed<vantrel::ChatScreen>(conv, false);
+  host_->add(*screen_);
+  window_->show_all();
+  ASSERT_TRUE(pumpUntilPainted(*window_));
+  ASSERT_TRUE(pumpUntilDone([&] { return rowShows(seeded, "Quiet harbour reopens") && rowShows(missing, "A story without its picture"); }));
+  // The picture's rect in the row, and the request behind it.
+  auto pictureOf = [&](const std::string& id) -> std::optional<vantrel::BubblePaintOp> {
+    auto* b = bubbleOf(id);
+    if (!b) return std::nullopt;
+    for (const auto& op : b->layoutAt(b->get_allocated_width())->ops)
+      if (op.kind == vantrel::BubblePaintOp::image) return op;
+    return std::nullopt;
+  };
+  auto& images = *screen_->bubbles().images;
+  ASSERT_TRUE(pumpUntilDone([&] {
+    const auto a = pictureOf(seeded), b = pictureOf(missing);
+    return a && b && images.lookup(a->imageRequest) && images.failed(b->imageRequest);
+  }));
+  struct Case {
+    const char* what;
+    std::string id;
+    bool picture;
+  };
+  for (const auto& c : std::vector<Case>{{"the seeded article's picture", seeded, true}, {"a picture that fails", missing, false}}) {
+    SCOPED_TRACE(c.what);
+    const auto op = pictureOf(c.id);
+    ASSERT_TRUE(op);
+    auto* bubble = bubbleOf(c.id);
+    ASSERT_TRUE(pumpUntilPainted(*bubble));
+    auto pb = testsupport::drawWidget(*bubble);
+    ASSERT_TRUE(pb);
+    // Near the area's top left corner, clear of the rounded frame and of the icon.
+    const int x = static_cast<int>(op->rect.x + 16), y = static_cast<int>(op->rect.y + 16);
+    ASSERT_LT(x, pb->get_width());
+    ASSERT_LT(y, pb->get_height());
+    const guint8* p = pb->get_pixels() + y * pb->get_rowstride() + x * pb->get_n_channels();
+    EXPECT_FALSE(p[0] > 0xFA && p[1] > 0xFA && p[2] > 0xFA) << "blank white at " << x << "," << y;
+    if (!c.picture) {
+      EXPECT_NEAR(p[0], 0xF2, 3);
+      EXPECT_NEAR(p[2], 0xF7, 3);
+    }
+  }
+  shot("chat_link_card_pictures");
   host_->remove();
   delete screen_;
   screen_ = nullptr;

@@ -25,6 +25,9 @@
 #include "application/widgets/home/avatar_view.h"
 #include "application/screens/chat/chat_screen.h"
 #include "application/screens/chat/forward_screen.h"
+#include "application/screens/home/contact_info_screen.h"
+#include "application/core/home/contact_info_rules.h"
+#include "application/widgets/media/e2e_decrypted_media.h"
 #include "application/screens/media_viewer/media_gallery_screen.h"
 #include "application/services/media/cache/media_cache.h"
 #include "application/services/upload/chat/chat_image_upload.h"
@@ -147,6 +150,77 @@ class ChatMediaGridGuiTest : public testsupport::chatpage::ChatPageTest {
     return n;
   }
 
+  // An end-to-end direct chat with the peer: my encrypted picture (orange) and video, sent
+  // through the chat's uploader, then a peer's envelope this device cannot open; its id.
+  std::string encryptedChatWithMedia() {
+    server_->call("POST", "/api/dev/e2e/reset", json::object());
+    signIn();
+    vantrel::setMediaCacheApiClient(api_);
+    vantrel::installE2eAccountService(*container_);
+    const std::string peer = userIdOf("demo2@example.com", token_);
+    peer_ = peer;
+    const std::string conv = server_->call("POST", "/api/conversations/direct", {{"userId", peer}}, token_)["conversation"]["id"];
+    auto peerLogin = server_->login("demo2@example.com");
+    const auto partner = e2ecrypto::x25519Generate();
+    server_->call("POST", "/api/e2e/keys",
+                  {{"deviceId", "peer-device"}, {"identityPublicKey", e2ecrypto::base64Encode(partner.publicKey)},
+                   {"signedPreKey", e2ecrypto::base64Encode(partner.publicKey)}, {"signedPreKeyId", 1},
+                   {"signedPreKeySignature", e2ecrypto::base64Encode(partner.publicKey)}, {"oneTimePreKeys", json::array()}},
+                  peerLogin["accessToken"].get<std::string>());
+    server_->call("POST", "/api/dev/chat/e2e", {{"conversationId", conv}, {"on", true}});
+    platform::blockOn(platform::state::notifierOf(*container_, vantrel::conversationsProvider).refreshList());
+    EXPECT_TRUE(pumpUntilDone([&] {
+      auto c = container_->read(vantrel::conversationByIdProvider(conv));
+      return c && c->e2eEnabled;
+    }));
+
+    // The video's poster is a frame of the decrypted file: the grabber answers only for it.
+    const std::string clip = "pretend this is an mp4 clip";
+    vantrel::setVideoFrameGrabber([this, clip](std::string path, int, int, int) -> platform::Task<std::optional<std::string>> {
+      grabbed_.push_back(path);
+      if (testsupport::readFile(path) != clip) co_return std::nullopt;
+      co_return imageBytes(160, 90, 0x2050D0FF, "jpeg");
+    });
+    const fs::path photo = files_.path() / "photo.jpg", video = files_.path() / "clip.mp4";
+    testsupport::writeFile(photo, imageBytes(400, 300, kOrange, "jpeg"));
+    testsupport::writeFile(video, clip);
+    auto& chat = open(conv);
+    for (const auto& [type, path] : std::vector<std::pair<std::string, fs::path>>{{"image", photo}, {"video", video}}) {
+      vantrel::ChatMediaUploadRequest r;
+      r.conversationId = conv;
+      r.e2e = true;
+      r.type = type;
+      r.localPath = path.string();
+      r.fileName = path.filename().string();
+      const json media = platform::blockOn(vantrel::uploadChatMedia(api_, r), std::chrono::seconds(60));
+      EXPECT_TRUE(media.contains("fileKey"));
+      EXPECT_TRUE(platform::blockOn(chat.send(vantrel::mediaPayload(type, nlohmann::ordered_json::parse(media.dump()), "",
+                                                                    std::nullopt, std::nullopt),
+                                              true)));
+    }
+    // The peer's picture arrives as an envelope that does not open here; its blob is ciphertext.
+    const fs::path secret = files_.path() / "peer.png";
+    testsupport::writeFile(secret, imageBytes(64, 64, 0x00FF00FF, "png"));
+    auto peerApi = server_->signedInClient("demo2@example.com");
+    const json peerMedia = platform::blockOn(vantrel::E2eMediaTransfer::uploadEncrypted(peerApi, secret, true, false));
+    sealedUrl_ = peerMedia["url"];
+    server_->call("POST", "/api/dev/chat/history",
+                  {{"conversationId", conv},
+                   {"email", "demo2@example.com"},
+                   {"messages",
+                    {{{"createdAt", iso(platform::clock().wallNow())},
+                      {"type", "image"},
+                      {"encrypted", true},
+                      {"ciphertext", e2ecrypto::base64Encode(e2ecrypto::randomBytes(48))},
+                      {"e2eHeader", {{"v", 1}, {"nonce", e2ecrypto::base64Encode(e2ecrypto::randomBytes(12))},
+                                     {"senderIdentity", e2ecrypto::base64Encode(partner.publicKey)}}},
+                      {"media", {{"url", sealedUrl_}}}}}}});
+    return conv;
+  }
+
+  static constexpr guint32 kOrange = 0xE07020FF;
+  std::string peer_, sealedUrl_;
+  std::vector<std::string> grabbed_;
   testsupport::TempDir files_;
   Gtk::Stack* stack_ = nullptr;
   std::unique_ptr<testsupport::chatpage::StackHost> stackHost_;
@@ -278,71 +352,11 @@ TEST_F(ChatMediaGridGuiTest, AnEmptyChatShowsTheEmptyText) {
 // An end-to-end direct chat: my encrypted picture and video (sent through the chat's uploader),
 // and a peer's envelope this device cannot open.
 TEST_F(ChatMediaGridGuiTest, InAnEncryptedChatCellsShowDecryptedPicturesAndPosterFramesNeverTheBlob) {
-  server_->call("POST", "/api/dev/e2e/reset", json::object());
-  signIn();
-  vantrel::setMediaCacheApiClient(api_);
-  vantrel::installE2eAccountService(*container_);
-  const std::string peer = userIdOf("demo2@example.com", token_);
-  const std::string conv = server_->call("POST", "/api/conversations/direct", {{"userId", peer}}, token_)["conversation"]["id"];
-  auto peerLogin = server_->login("demo2@example.com");
-  const auto partner = e2ecrypto::x25519Generate();
-  server_->call("POST", "/api/e2e/keys",
-                {{"deviceId", "peer-device"}, {"identityPublicKey", e2ecrypto::base64Encode(partner.publicKey)},
-                 {"signedPreKey", e2ecrypto::base64Encode(partner.publicKey)}, {"signedPreKeyId", 1},
-                 {"signedPreKeySignature", e2ecrypto::base64Encode(partner.publicKey)}, {"oneTimePreKeys", json::array()}},
-                peerLogin["accessToken"].get<std::string>());
-  server_->call("POST", "/api/dev/chat/e2e", {{"conversationId", conv}, {"on", true}});
-  platform::blockOn(platform::state::notifierOf(*container_, vantrel::conversationsProvider).refreshList());
-  ASSERT_TRUE(pumpUntilDone([&] {
-    auto c = container_->read(vantrel::conversationByIdProvider(conv));
-    return c && c->e2eEnabled;
-  }));
-
-  // The video's poster is a frame of the decrypted file: the grabber answers only for it.
-  const std::string clip = "pretend this is an mp4 clip";
-  std::vector<std::string> grabbed;
-  vantrel::setVideoFrameGrabber([&](std::string path, int, int, int) -> platform::Task<std::optional<std::string>> {
-    grabbed.push_back(path);
-    if (testsupport::readFile(path) != clip) co_return std::nullopt;
-    co_return imageBytes(160, 90, 0x2050D0FF, "jpeg");
-  });
-  const guint32 orange = 0xE07020FF;
-  const fs::path photo = files_.path() / "photo.jpg", video = files_.path() / "clip.mp4";
-  testsupport::writeFile(photo, imageBytes(400, 300, orange, "jpeg"));
-  testsupport::writeFile(video, clip);
-  auto& chat = open(conv);
-  std::vector<std::string> blobUrls;
-  for (const auto& [type, path] : std::vector<std::pair<std::string, fs::path>>{{"image", photo}, {"video", video}}) {
-    vantrel::ChatMediaUploadRequest r;
-    r.conversationId = conv;
-    r.e2e = true;
-    r.type = type;
-    r.localPath = path.string();
-    r.fileName = path.filename().string();
-    const json media = platform::blockOn(vantrel::uploadChatMedia(api_, r), std::chrono::seconds(60));
-    ASSERT_TRUE(media.contains("fileKey"));
-    blobUrls.push_back(media["url"]);
-    ASSERT_TRUE(platform::blockOn(chat.send(vantrel::mediaPayload(type, nlohmann::ordered_json::parse(media.dump()), "",
-                                                                  std::nullopt, std::nullopt),
-                                            true)));
-  }
-  // The peer's picture arrives as an envelope that does not open here; its blob is ciphertext.
-  const fs::path secret = files_.path() / "peer.png";
-  testsupport::writeFile(secret, imageBytes(64, 64, 0x00FF00FF, "png"));
-  auto peerApi = server_->signedInClient("demo2@example.com");
-  const json peerMedia = platform::blockOn(vantrel::E2eMediaTransfer::uploadEncrypted(peerApi, secret, true, false));
-  const std::string sealedUrl = peerMedia["url"];
-  server_->call("POST", "/api/dev/chat/history",
-                {{"conversationId", conv},
-                 {"email", "demo2@example.com"},
-                 {"messages",
-                  {{{"createdAt", iso(platform::clock().wallNow())},
-                    {"type", "image"},
-                    {"encrypted", true},
-                    {"ciphertext", e2ecrypto::base64Encode(e2ecrypto::randomBytes(48))},
-                    {"e2eHeader", {{"v", 1}, {"nonce", e2ecrypto::base64Encode(e2ecrypto::randomBytes(12))},
-                                   {"senderIdentity", e2ecrypto::base64Encode(partner.publicKey)}}},
-                    {"media", {{"url", sealedUrl}}}}}}});
+  const std::string conv = encryptedChatWithMedia();
+  ASSERT_FALSE(HasFailure());
+  const std::string sealedUrl = sealedUrl_;
+  const guint32 orange = kOrange;
+  auto& grabbed = grabbed_;
   showChat(conv);
   EXPECT_TRUE(screen_->headerLockBadge().get_visible());
   EXPECT_EQ(screen_->headerLockBadge().get_tooltip_text(), "End-to-end encrypted");
@@ -387,6 +401,36 @@ TEST_F(ChatMediaGridGuiTest, InAnEncryptedChatCellsShowDecryptedPicturesAndPoste
   // Neither the bubble, the cell nor the gallery asked for the sealed blob.
   const auto requests = server_->call("GET", "/api/dev/requests");  // kept: the loop reads into it
   for (const auto& r : requests["requests"]) EXPECT_NE(r["path"].get<std::string>(), sealedUrl) << r.dump();
+}
+
+// The contact page's "All media" row of the same encrypted chat: its tiles decrypt with this
+// device's copies like the grid's cells, and the envelope this device cannot open is a lock.
+TEST_F(ChatMediaGridGuiTest, TheContactPagesMediaTilesOfAnEncryptedChatShowTheDecryptedPictures) {
+  const std::string conv = encryptedChatWithMedia();
+  ASSERT_FALSE(HasFailure());
+  showChat(conv);
+  window_->resize(420, 900);
+  vantrel::pushAppPage(vantrel::appNavigator(), vantrel::contactInfoPage(peer_, conv)).detach();
+  ASSERT_TRUE(pumpUntilDone([] { return topPage<vantrel::ContactInfoScreen>() != nullptr; }));
+  auto* page = topPage<vantrel::ContactInfoScreen>();
+  ASSERT_TRUE(pumpUntilDone([&] { return page->mediaState() == vantrel::ContactInfoScreen::MediaState::loaded; }, 30000));
+  ASSERT_EQ(page->previewTileCount(), 3u);
+  std::vector<vantrel::E2eMediaViewBase*> tiles;
+  std::vector<Gtk::Widget*> locks;
+  std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
+    if (auto* v = dynamic_cast<vantrel::E2eMediaViewBase*>(&w)) tiles.push_back(v);
+    if (w.get_name() == "ContactMediaSealed") locks.push_back(&w);
+    if (auto* c = dynamic_cast<Gtk::Container*>(&w))
+      for (auto* child : c->get_children()) walk(*child);
+  };
+  walk(*page);
+  ASSERT_EQ(tiles.size(), 2u);
+  EXPECT_EQ(locks.size(), 1u);
+  ASSERT_TRUE(pumpUntilDone([&] { return tiles[0]->showsPicture() && tiles[1]->showsPicture(); }, 30000))
+      << "failed: " << tiles[0]->failed() << " " << tiles[1]->failed();
+  testsupport::chatpage::screenshot(*window_, "chat_media_grid", "contact_all_media_encrypted");
+  const auto requests = server_->call("GET", "/api/dev/requests");  // kept: the loop reads into it
+  for (const auto& r : requests["requests"]) EXPECT_NE(r["path"].get<std::string>(), sealedUrl_) << r.dump();
 }
 
 }  // namespace

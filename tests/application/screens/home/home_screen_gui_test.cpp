@@ -35,6 +35,7 @@
 #include "application/core/home/group_info_rules.h"
 #include "application/core/home/incoming_share_dispatch.h"
 #include "application/screens/chat/chat_screen.h"
+#include "application/screens/chat/chat_search_screen.h"
 #include "application/screens/home/contact_info_screen.h"
 #include "application/screens/home/group_info_screen.h"
 #include "application/screens/home/desktop_left_rail.h"
@@ -1056,6 +1057,43 @@ TEST_F(HomeGuiTest, GroupPageListsMembersAndTheServerRefusesARemovalByANonAdmin)
   }));
   const auto members = serverMembers(group);
   EXPECT_NE(std::find(members.begin(), members.end(), gus), members.end()) << "still a member";
+}
+
+// Search opened from a chat page of the running app: typing goes straight into its field, in
+// both layouts.
+TEST_F(HomeGuiTest, TheChatSearchFieldHasTheFocusWhenSearchOpens) {
+  signIn("demo1@example.com");
+  const std::string group = server_->call("POST", "/api/conversations/group",
+                                          {{"name", "Searchers"}, {"memberIds", {userIdOf("demo2@example.com")}}},
+                                          token_)["conversation"]["id"];
+  for (const auto pref : {AppLayoutPreference::mobile, AppLayoutPreference::desktop}) {
+    SCOPED_TRACE(pref == AppLayoutPreference::mobile ? "mobile" : "desktop");
+    layout(pref);
+    window_->set_default_size(pref == AppLayoutPreference::mobile ? 420 : 1280, 900);
+    showHome();
+    platform::blockOn(platform::state::notifierOf(container_, conversationsProvider).refreshList());
+    pushChatPage(appNavigator(), group).detach();
+    ChatScreen* chat = nullptr;
+    ASSERT_TRUE(pumpUntilDone([&] {
+      chat = nullptr;
+      findWidget<ChatScreen>(app_, [&](ChatScreen& c) { return c.get_mapped() && (chat = &c); });
+      return chat != nullptr;
+    }));
+    ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+    chat->composer().field().textView().grab_focus();
+    chat->openSearch();
+    ChatSearchScreen* search = nullptr;
+    ASSERT_TRUE(pumpUntilDone([&] { return (search = dynamic_cast<ChatSearchScreen*>(app_->visiblePage())) != nullptr; }));
+    ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+    ASSERT_TRUE(pumpUntilIdle());
+    EXPECT_TRUE(search->queryField().is_focus())
+        << "focus on " << (window_->get_focus() ? std::string(window_->get_focus()->get_name()) : "nothing");
+    popToHome(appNavigator());
+    ASSERT_TRUE(pumpUntilIdle());
+    window_->remove();
+    app_ = nullptr;
+    ASSERT_TRUE(pumpUntilIdle());
+  }
 }
 
 TEST_F(HomeGuiTest, GroupAdminRenamesAddsRemovesAndLeavesToTheHome) {

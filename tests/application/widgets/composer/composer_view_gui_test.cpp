@@ -34,6 +34,7 @@
 #include "application/widgets/shell/app_toast.h"
 #include "packages/brennic_ui/assets_root.h"
 #include "platform/async/clock.h"
+#include "platform/async/completer.h"
 #include "support/widget_snapshot.h"
 #include "tests/application/core/chat/chat_fixture.h"
 
@@ -570,6 +571,39 @@ TEST_F(ComposerGuiTest, AGalleryPickOfOneOpensThePreviewAndOfThreeQueuesThemInOr
   ASSERT_EQ(names.size(), 4u);
   EXPECT_EQ(std::vector<std::string>(names.begin() + 1, names.end()), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
   EXPECT_EQ(serverCountOfType(id, "file"), 0);
+}
+
+// The desktop's file chooser stays beside the window: while it is open, the image button and
+// the attach panel's "File" open no second picker; once it has answered, the next one opens.
+TEST_F(ComposerGuiTest, APickerAskedForWhileOneIsOpenIsNotOpened) {
+  const std::string id = newGroup("one picker");
+  auto& view = show(id);
+  int opened = 0;
+  std::optional<platform::Completer<std::vector<std::string>>> answer;
+  view.setFilePicker([&](ComposerView::FilePickRequest) -> platform::Task<std::vector<std::string>> {
+    ++opened;
+    answer.emplace();
+    auto t = answer->task();
+    co_return co_await std::move(t);
+  });
+  view.imageButton().clicked();
+  ASSERT_TRUE(pumpUntil([&] { return opened == 1 && view.pickerOpen(); }));
+  for (int i = 0; i < 2; ++i) {
+    view.imageButton().clicked();
+    view.attachButton().clicked();
+    ASSERT_TRUE(pumpUntil([&] { return view.attachPanel().get_visible(); }));
+    ASSERT_NE(view.attachPanel().action("File"), nullptr);
+    view.attachPanel().action("File")->clicked();
+    ASSERT_TRUE(pumpUntilIdle());
+  }
+  EXPECT_EQ(opened, 1);
+  answer->complete({});
+  ASSERT_TRUE(pumpUntil([&] { return !view.pickerOpen(); }));
+  view.imageButton().clicked();
+  ASSERT_TRUE(pumpUntil([&] { return opened == 2; }));
+  answer->complete({});
+  ASSERT_TRUE(pumpUntil([&] { return !view.pickerOpen(); }));
+  EXPECT_TRUE(sentPayloads_.empty());
 }
 
 TEST_F(ComposerGuiTest, WithoutALocationServiceTheLocationActionSaysItCouldNotGetOne) {

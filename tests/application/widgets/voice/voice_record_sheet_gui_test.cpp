@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <vector>
 
@@ -308,6 +309,41 @@ TEST_F(VoiceRecordSheetGuiTest, AMissingCaptureProgramNamesThePackage) {
   EXPECT_NE(AppToast::current()->text().find("pulseaudio-utils"), std::string::npos);
   EXPECT_EQ(pull_.phase(), VoiceSheetPhase::open);
   EXPECT_EQ(filesLeft(), 0u);
+}
+
+// Nothing to record from: the capture ends by itself before a sample, and the sheet says so
+// instead of waiting in "recording" or calling the recording too short.
+TEST_F(VoiceRecordSheetGuiTest, WithoutAnInputTheSheetSaysNoMicrophoneWasFound) {
+  const std::string id = newGroup("voice no input");
+  auto& sheet = showSheet(id);
+  const std::string server = std::getenv("PULSE_SERVER");
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+  };
+  const std::vector<Case> cases{
+      {"no sound server", [&] { setenv("PULSE_SERVER", ("unix:" + (pulseDir_.path() / "nobody").string()).c_str(), 1); }},
+      {"a sound server without a source",
+       [&] {
+         setenv("PULSE_SERVER", server.c_str(), 1);
+         endProcess(tone_);
+         ASSERT_TRUE(runsOk({"pactl", "unload-module", "module-null-sink"}));
+         ASSERT_TRUE(pumpUntil([&] { return outputOf({"pactl", "list", "short", "sources"}).empty(); }));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.arrange();
+    AppToast::hide();
+    pull_.snapOpen();
+    ASSERT_TRUE(pumpUntilIdle());
+    sheet.recordButton().clicked();
+    ASSERT_TRUE(pumpUntil([&] { return pull_.phase() == VoiceSheetPhase::closed && AppToast::current() != nullptr; },
+                          std::chrono::seconds(20)));
+    EXPECT_EQ(AppToast::current()->text(), "No microphone found");
+    EXPECT_EQ(filesLeft(), 0u);
+  }
+  setenv("PULSE_SERVER", server.c_str(), 1);
 }
 
 TEST_F(VoiceRecordSheetGuiTest, TheMicrophoneButtonRecordsAndSendsIntoTheChat) {
