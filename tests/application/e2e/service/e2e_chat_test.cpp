@@ -203,7 +203,8 @@ TEST_F(E2eChatTest, TheSendersOwnPictureShowsFromItsKeptCopyWithoutADownload) {
   ASSERT_TRUE(pumpUntil([&] { return store.pending() == 0; }));
   EXPECT_NE(store.lookup(plan->images[0]), nullptr);
   int mediaGets = 0;
-  for (const auto& r : server_->call("GET", "/api/dev/requests")["requests"])
+  const json log = server_->call("GET", "/api/dev/requests");
+  for (const auto& r : log["requests"])
     if (r["method"] == "GET" && r["path"].get<std::string>().rfind("/api/media/", 0) == 0) ++mediaGets;
   EXPECT_EQ(mediaGets, 0);
 }

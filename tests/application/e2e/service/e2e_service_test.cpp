@@ -250,7 +250,8 @@ TEST_F(E2eServiceTest, TheKeyBundleReachesTheServerInItsOrder) {
   other.signIn(*server_, "demo1@example.com");
   platform::blockOn(other.service->uploadDeviceKeys(true));
   json uploads = json::array();
-  for (const auto& u : server_->call("GET", "/api/dev/e2e/key-uploads")["uploads"])
+  const json log = server_->call("GET", "/api/dev/e2e/key-uploads");
+  for (const auto& u : log["uploads"])
     if (u["userId"] == a_.id) uploads.push_back(u);
   ASSERT_EQ(uploads.size(), 2u);
   auto keysOf = [](const json& upload) {

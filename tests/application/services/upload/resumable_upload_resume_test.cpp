@@ -123,7 +123,8 @@ class ResumableUploadResumeTest : public testsupport::SharedStateTest {
   }
   int requestsTo(const std::string& method, const std::string& path, bool under) {
     int n = 0;
-    for (const auto& r : server_->call("GET", "/api/dev/requests")["requests"]) {
+    const json log = server_->call("GET", "/api/dev/requests");
+    for (const auto& r : log["requests"]) {
       const std::string p = r["path"];
       if (r["method"] == method && (under ? p.rfind(path, 0) == 0 : p == path)) ++n;
     }
@@ -165,7 +166,7 @@ TEST_F(ResumableUploadResumeTest, ACancelledUploadResumesInALaterSendAndAfterARe
   EXPECT_EQ(stored["sha256"], sha256Of(file));
 
   // Every byte arrived in exactly one stored range.
-  auto ranges = server_->call("GET", "/api/dev/upload-ranges")["ranges"];
+  const json ranges = server_->call("GET", "/api/dev/upload-ranges")["ranges"];
   std::vector<std::pair<std::int64_t, std::int64_t>> spans;
   for (const auto& r : ranges) spans.emplace_back(r["start"].get<std::int64_t>(), r["end"].get<std::int64_t>());
   std::sort(spans.begin(), spans.end());
