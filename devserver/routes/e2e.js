@@ -5,6 +5,8 @@ module.exports = function (app, ctx) {
   const { store, auth } = ctx;
   // user id -> { identityPublicKey, identityNickname, bundles: Map(deviceId -> bundle) }
   const accounts = new Map();
+  // The key-upload bodies as received (JSON text, keys in arrival order), newest last.
+  let keyUploads = [];
 
   // 32 raw bytes, standard base64; a 33-byte key with the 0x05 type prefix loses it.
   function normalizeKey(b64) {
@@ -16,6 +18,8 @@ module.exports = function (app, ctx) {
 
   app.post('/api/e2e/keys', auth.required, (req, res) => {
     const b = req.body || {};
+    keyUploads.push({ userId: req.user.id, json: JSON.stringify(b) });
+    if (keyUploads.length > 50) keyUploads.shift();
     const identity = normalizeKey(b.identityPublicKey);
     if (!identity || typeof b.deviceId !== 'string' || !b.deviceId) {
       return res.status(400).json({ error: 'deviceId and a 32-byte identityPublicKey are required.' });
@@ -76,8 +80,11 @@ module.exports = function (app, ctx) {
   app.post('/api/e2e/conversations/:id/enable', auth.required, toggle(true));
   app.post('/api/e2e/conversations/:id/disable', auth.required, toggle(false));
 
-  // Dev hooks (tests only): forget the keys of one account or of all.
+  // Dev hooks (tests only): the key-upload log; forgetting the keys of one account or of all.
+  app.get('/api/dev/e2e/key-uploads', (req, res) => res.json({ uploads: keyUploads }));
+
   app.post('/api/dev/e2e/reset', (req, res) => {
+    keyUploads = [];
     const b = req.body || {};
     const user = b.email ? store.userByEmail(b.email) : null;
     if (user) accounts.delete(user.id);

@@ -25,6 +25,12 @@ module.exports = function (app, ctx) {
   const completedByClientId = new Map(); // ownerId|clientUploadId -> bank item
   // { chunkSize, openReceivedBytes, stuck: '409' | '400', cutAfterBytes }
   let faults = {};
+  // Every byte range a session stored, in arrival order, kept after completion (tests check that
+  // no range arrived twice): {sessionId, start, end}, end inclusive.
+  let storedRanges = [];
+  function noteStored(s, start, length) {
+    storedRanges.push({ sessionId: s.id, start, end: start + length - 1 });
+  }
 
   function sessionOf(req, res) {
     const s = sessions.get(req.params.id);
@@ -91,6 +97,7 @@ module.exports = function (app, ctx) {
       got += take.length;
       if (got >= keep) {
         const data = Buffer.concat(parts);
+        noteStored(s, s.received, data.length);
         s.chunks.push(data);
         s.received += data.length;
         req.socket.destroy();
@@ -116,6 +123,7 @@ module.exports = function (app, ctx) {
       if (total !== s.fileSize || end < start || end >= s.fileSize || end - start + 1 !== body.length) {
         return res.status(400).json({ error: 'Chunk size mismatch', receivedBytes: s.received });
       }
+      noteStored(s, start, body.length);
       s.chunks.push(Buffer.from(body));
       s.received += body.length;
       res.json({ receivedBytes: s.received });
@@ -147,6 +155,12 @@ module.exports = function (app, ctx) {
   app.post('/api/dev/upload-faults', (req, res) => {
     faults = req.body && typeof req.body === 'object' ? { ...req.body } : {};
     res.json({ faults });
+  });
+
+  app.get('/api/dev/upload-ranges', (req, res) => res.json({ ranges: storedRanges }));
+  app.post('/api/dev/upload-ranges/clear', (req, res) => {
+    storedRanges = [];
+    res.json({ ok: true });
   });
 
   // Forgets every stored media file (benchmarks upload large files again and again).

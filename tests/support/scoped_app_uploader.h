@@ -5,6 +5,7 @@
 #include "application/core/upload/upload_private_files.h"
 #include "application/e2e/media/e2e_private_files.h"
 #include "application/services/media/cache/media_cache.h"
+#include "application/services/media/cache/sent_media_preview.h"
 #include "application/services/upload/chat/chat_image_upload.h"
 #include "platform/async/task.h"
 
@@ -19,12 +20,14 @@ class ScopedAppUploader {
     vantrel::UploadPrivateFiles::setRootForTesting(dir / "upload");
     vantrel::E2ePrivateFiles::setRootForTesting(dir / "private");
     vantrel::MediaCache::setRootsForTesting(dir / "support", dir / "cache");
+    vantrel::setSentMediaPreviewRootForTesting(dir / "sent");
     vantrel::setChatMediaUploader(vantrel::uploadChatMedia);
   }
   ~ScopedAppUploader() {
     platform::blockOn(vantrel::MediaCache::manager()->flush());
     vantrel::setChatMediaUploader(previous_);
     vantrel::MediaCache::setRootsForTesting({}, {});
+    vantrel::setSentMediaPreviewRootForTesting({});
     vantrel::E2ePrivateFiles::setRootForTesting({});
     vantrel::UploadPrivateFiles::setRootForTesting({});
   }

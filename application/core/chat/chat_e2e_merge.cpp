@@ -362,7 +362,7 @@ int pendingTempIndexForConfirmed(const List& list, const std::string& me, const 
   if (!key.empty()) {
     int found = -1;
     visitMaybePending(list, [&](const Message& m, int i) {
-      if (!isPendingCandidate(m, me) || !((m.clientSendId && *m.clientSendId == key) || m.id == key)) return false;
+      if (!isPendingCandidate(m, me) || outgoingClientSendKey(m) != key) return false;
       found = i;
       return true;
     });

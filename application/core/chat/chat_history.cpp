@@ -14,6 +14,7 @@
 #include "application/core/chat/chat_host.h"
 #include "application/core/chat/chat_sender.h"
 #include "application/core/chat/e2e_service.h"
+#include "application/core/chat/previews/reply_preview.h"
 #include "application/core/chat/optimistic_message_id.h"
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/data/state_io.h"
@@ -84,6 +85,9 @@ Task<void> ChatHistory::loadFromCache() {
   sortNewestFirst(cached);
   cached = filterVisibleMessages(std::move(cached), host_.clearedAtCutoff());
   if (cached.empty()) co_return;
+  // The stored rows hold what this device opened; a reply stored with the server's placeholder
+  // quotes the opened message instead.
+  for (auto& m : cached) m = enrichReplyPreview(m, cached);
   MergedMessages merged = mergeIntoList(cached, host_.chatState().messages, host_.clearedAtCutoff());
   host_.setChatState(host_.chatState().withMessages(std::move(merged.list), std::move(merged.changes), false));
   host_.prefetchMedia(cached);
@@ -340,6 +344,7 @@ void ChatHistory::applyServerPageMerge(const std::vector<json>& rows, bool hasMo
       if (auto it = at.find(m.id); it != at.end() && !priors[it->second]) priors[it->second] = &m;
   }
   for (std::size_t i = 0; i < page.size(); ++i) page[i] = mergeReloadedWithPrior(page[i], priors[i]);
+  for (auto& m : page) m = enrichReplyPreview(enrichReplyPreview(m, page), current);
   MergedMessages merged = mergeIntoList(page, current, host_.clearedAtCutoff());
   const bool nonEmpty = !merged.list.empty();
   const bool retry = anyNeeds(merged.list, [this](const Message& m) { return e2e_.needsRetryFor(m); });

@@ -39,21 +39,42 @@ bool mediaUrlsMatch(const std::string& a, const std::string& b) {
   return pa != std::string::npos && pb != std::string::npos && a.substr(pa) == b.substr(pb);
 }
 
+std::optional<std::string> outgoingClientSendKey(const Message& pending) {
+  std::string key = trimmedText(pending.clientSendId.value_or(""));
+  if (!key.empty()) return key;
+  if (isOptimisticTempId(pending.id)) return pending.id;
+  return std::nullopt;
+}
+
 bool isSameOutgoingMessage(const Message& pending, const Message& confirmed) {
   if (pending.senderId != confirmed.senderId) return false;
-  const std::string pk = sendKey(pending);
-  const std::string ck = sendKey(confirmed);
-  if (!ck.empty()) return ck == pk || ck == pending.id;
+  const auto key = outgoingClientSendKey(pending);
+  const std::string confirmedKey = sendKey(confirmed);
+  if (key && !confirmedKey.empty()) return *key == confirmedKey;
   if (pending.type != confirmed.type) return false;
-  if (pending.type == "text" || pending.type == "code")
-    return trimmedText(pending.text.value_or("")) == trimmedText(confirmed.text.value_or(""));
-  if (pending.media && confirmed.media && mediaUrlsMatch(pending.media->url, confirmed.media->url)) return true;
-  if (pending.sticker && confirmed.sticker) return mediaUrlsMatch(pending.sticker->url, confirmed.sticker->url);
-  if (confirmed.encrypted) {
-    using namespace std::chrono;
-    return std::chrono::abs(duration_cast<seconds>(confirmed.createdAt - pending.createdAt)).count() <= 120;
+  // Whole seconds between the two, truncated toward zero.
+  const long long apart = std::chrono::abs(
+      std::chrono::duration_cast<std::chrono::seconds>(confirmed.createdAt - pending.createdAt)).count();
+  if (pending.type == "text" || pending.type == "code") {
+    const std::string p = trimmedText(pending.text.value_or(""));
+    const std::string c = trimmedText(confirmed.text.value_or(""));
+    if (p.empty()) return c.empty();
+    if (!c.empty()) return p == c && apart <= 15;
+    // The echo carries no readable text: an encrypted one is this send whatever its time.
+    return confirmed.encrypted || apart <= 90;
   }
-  return false;
+  const std::string pendingUrl = pending.media ? pending.media->url : std::string();
+  const std::string confirmedUrl = confirmed.media ? confirmed.media->url : std::string();
+  if (isFileMediaType(pending.type)) {
+    if (mediaUrlsMatch(pendingUrl, confirmedUrl)) return true;
+    if (!pendingUrl.empty() && (confirmed.encrypted || confirmedUrl.empty())) return apart <= 120;
+  }
+  if (mediaUrlsMatch(pendingUrl, confirmedUrl)) return true;
+  if (pending.sticker && confirmed.sticker && !pending.sticker->url.empty() && !confirmed.sticker->url.empty())
+    return mediaUrlsMatch(pending.sticker->url, confirmed.sticker->url);
+  if (pending.emoji && confirmed.emoji)
+    return pending.emoji->id == confirmed.emoji->id && pending.emoji->packId == confirmed.emoji->packId;
+  return apart < 15;
 }
 
 bool outgoingPayloadMatchesDeliveredMessage(const Message& message, const json& payload, const std::string& me) {

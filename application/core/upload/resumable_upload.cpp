@@ -256,6 +256,18 @@ Task<json> uploadFileResumable(std::shared_ptr<ApiClient> api, platform::Cancell
 
   std::exception_ptr failure;
   json reply;
+  // Set when the server's own numbers show that its session cannot go on: only then does a
+  // failure take the record with it. A cancelled or failed upload keeps it, so the next upload of
+  // the same file resumes the session instead of sending its bytes again.
+  bool sessionUnusable = false;
+  auto fromServer = [&sessionUnusable](auto&& read) {
+    try {
+      return read();
+    } catch (...) {
+      sessionUnusable = true;
+      throw;
+    }
+  };
   try {
     if (sessionId.empty()) {
       json body{{"purpose", purpose}, {"fileName", fileName}, {"fileSize", length}, {"mimeType", mimeType}};
@@ -273,8 +285,8 @@ Task<json> uploadFileResumable(std::shared_ptr<ApiClient> api, platform::Cancell
       auto id = platform::http::json::optString(d, "sessionId");
       if (!id || id->empty()) throw StateError("The server opened no upload session");
       sessionId = *id;
-      received = checkedReceived(wholeNumber(d, "receivedBytes"), length);
-      chunk = checkedChunkSize(d, kDefaultUploadChunkBytes);
+      received = fromServer([&] { return checkedReceived(wholeNumber(d, "receivedBytes"), length); });
+      chunk = fromServer([&] { return checkedChunkSize(d, kDefaultUploadChunkBytes); });
       saveResume(record, {sessionId, received, length, chunk});
     }
 
@@ -352,10 +364,14 @@ Task<json> uploadFileResumable(std::shared_ptr<ApiClient> api, platform::Cancell
         auto t = fetchSessionStatus(api, sessionId, std::nullopt);
         const json status = co_await std::move(t);
         next = wholeNumber(status, "receivedBytes");
-        if (!next) throw StateError("The server reported no upload position");
+        if (!next) {
+          sessionUnusable = true;
+          throw StateError("The server reported no upload position");
+        }
       }
-      received = checkedReceived(next, length);
+      received = fromServer([&] { return checkedReceived(next, length); });
       if (++resyncs >= kMaxUploadResyncRounds) {
+        sessionUnusable = true;
         throw StateError("The server keeps refusing the upload at byte " + std::to_string(received));
       }
     }
@@ -382,8 +398,7 @@ Task<json> uploadFileResumable(std::shared_ptr<ApiClient> api, platform::Cancell
   } catch (...) {
     failure = std::current_exception();
   }
-  // The record outlives only a failure the queue or a later upload may resume from.
-  if (!failure || !isTransientUploadError(failure)) UploadPrivateFiles::removeQuietly(record);
+  if (!failure || sessionUnusable) UploadPrivateFiles::removeQuietly(record);
   if (failure) std::rethrow_exception(failure);
   co_return reply;
 }

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 
+#include "application/core/upload/upload_image_location.h"
 #include "application/core/upload/upload_private_files.h"
 #include "application/core/upload/upload_retries.h"
 #include "platform/async/async.h"
@@ -13,6 +16,23 @@
 namespace vantrel {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// `path` itself when the JPEG names no location, else its stripped copy written to `output`;
+// none when its tags do not parse. Throws when the copy cannot be written.
+std::optional<std::string> jpegWithoutLocationFile(const std::string& path, const fs::path& output) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  JpegLocationStrip strip = stripJpegLocation(bytes);
+  if (strip.kind == JpegLocationStrip::none) return path;
+  if (strip.kind == JpegLocationStrip::unreadable) return std::nullopt;
+  UploadPrivateFiles::writeExclusive(output, strip.bytes);
+  return output.string();
+}
+
+}  // namespace
 
 std::string readImageFileHead(const std::string& path, size_t n) {
   std::ifstream in(path, std::ios::binary);
@@ -95,10 +115,22 @@ std::string prepareImageForUploadNow(const UploadImagePrepInput& in) {
     g_object_unref(decoded);
     if (!upright) return in.path;
     const int longEdge = std::max(gdk_pixbuf_get_width(upright), gdk_pixbuf_get_height(upright));
-    if (looksLikeChatFriendlyImageMagic(readImageFileHead(in.path, 12)) && longEdge <= in.maxLongEdge &&
-        size <= in.skipBelowBytes) {
-      g_object_unref(upright);
-      return in.path;
+    const std::string head = readImageFileHead(in.path, 12);
+    if (looksLikeChatFriendlyImageMagic(head) && longEdge <= in.maxLongEdge && size <= in.skipBelowBytes) {
+      // Kept as it is, but never with where it was taken; a JPEG whose tags do not parse is
+      // re-encoded below instead.
+      std::optional<std::string> kept = in.path;
+      if (static_cast<unsigned char>(head[0]) == 0xFF) {
+        try {
+          kept = jpegWithoutLocationFile(in.path, UploadPrivateFiles::newPath("vnx_upload_", ".jpg"));
+        } catch (...) {
+          kept.reset();
+        }
+      }
+      if (kept) {
+        g_object_unref(upright);
+        return *kept;
+      }
     }
     GdkPixbuf* scaled = resizeImageToMaxLongEdge(upright, in.maxLongEdge);
     g_object_unref(upright);

@@ -1,7 +1,8 @@
 #pragma once
-// Image preparation for upload: a small image in a format every receiver shows is sent as it is;
-// any other gets its orientation baked in, is scaled to a long edge of 1280 px and re-encoded as
-// JPEG 85 into "vnx_upload_….jpg" in the upload folder. The decode and encode run on a worker.
+// Image preparation for upload: a small image in a format every receiver shows is sent as it is
+// (a JPEG with GPS tags as a copy without them); any other gets its orientation baked in, is
+// scaled to a long edge of 1280 px and re-encoded as JPEG 85 into "vnx_upload_….jpg" in the
+// upload folder. The decode and encode run on a worker.
 #include <cstdint>
 #include <functional>
 #include <string>

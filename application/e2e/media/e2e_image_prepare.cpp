@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "application/core/common/text_trim.h"
+#include "application/core/upload/upload_image_location.h"
 #include "application/core/upload/upload_image_prepare.h"
 #include "application/e2e/media/e2e_private_files.h"
 #include "platform/async/async.h"
@@ -71,8 +74,20 @@ std::string prepareImagePathForE2eUploadNow(const std::string& path, bool preser
     const bool normalise = imagePathOrBytesNeedsE2eNormalize(path, readImageFileHead(path, 12));
     const bool shrink = !preserveResolution && (std::max(w, h) > kE2eImageMaxLongEdge || size > kE2eImageMaxBytes);
     const std::string ext = lowerExtension(path);
-    // Sent untouched, its EXIF orientation included: the receiver's decoder applies it.
-    if (!normalise && !shrink && (ext == ".jpg" || ext == ".jpeg")) return path;
+    // Sent untouched, its EXIF orientation included: the receiver's decoder applies it. Only the
+    // HQ original keeps where it was taken; a JPEG whose tags do not parse is re-encoded.
+    if (!normalise && !shrink && (ext == ".jpg" || ext == ".jpeg")) {
+      if (preserveResolution) return path;
+      std::ifstream in(path, std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      JpegLocationStrip strip = stripJpegLocation(bytes);
+      if (strip.kind == JpegLocationStrip::none) return path;
+      if (strip.kind == JpegLocationStrip::stripped) {
+        const fs::path prepared = E2ePrivateFiles::newPath("vnx_e2e_", ".jpg");
+        E2ePrivateFiles::writeExclusive(prepared, strip.bytes);
+        return prepared.string();
+      }
+    }
     Pixbuf out = shrink ? Pixbuf(resizeImageToMaxLongEdge(upright.get(), kE2eImageMaxLongEdge), g_object_unref)
                         : std::move(upright);
     if (!out) return path;

@@ -10,6 +10,7 @@
 #include "application/core/common/text_trim.h"
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/data/state_inputs.h"
+#include "application/core/data/state_io.h"
 #include "application/core/errors/api_error_message.h"
 #include "application/core/errors/app_errors.h"
 #include "application/core/local_db/local_db.h"
@@ -228,8 +229,11 @@ Task<void> E2eAccountService::uploadDeviceKeys(bool allowIdentityReplace) {
   if (allowIdentityReplace) bundle["allowIdentityReplace"] = true;
   json res;
   try {
-    auto t = postJson("/api/e2e/keys", json::parse(bundle.dump()));
-    res = co_await platform::guarded(life_, std::move(t));
+    // The bundle goes out in the order it was built, `allowIdentityReplace` last.
+    auto client = api();
+    auto t = apiPostInOrder(*client, "/api/e2e/keys", bundle);
+    const auto r = co_await platform::guarded(life_, std::move(t));
+    res = r.data;
   } catch (const platform::http::RequestFailure& f) {
     if (f.status() != 409) throw;
     res = nullptr;

@@ -13,9 +13,10 @@ using nlohmann::ordered_json;
 
 namespace {
 
-bool isKnownEffect(const json& v) {
+template <class J>
+bool isKnownEffect(const J& v) {
   if (!v.is_string()) return false;
-  const auto& s = v.get_ref<const std::string&>();
+  const auto& s = v.template get_ref<const std::string&>();
   return s == "shake" || s == "sight" || s == "slap";
 }
 
@@ -54,14 +55,15 @@ std::optional<std::string> readTextField(const json& m) {
   return it->dump();
 }
 
-bool hasObject(const json& m, const char* key) {
+template <class J>
+bool hasObject(const J& m, const char* key) {
   auto it = m.find(key);
   return it != m.end() && it->is_object();
 }
 
 }  // namespace
 
-std::string encode(const json& payload) {
+std::string encode(const ordered_json& payload) {
   ordered_json out;
   out["v"] = 1;
   std::string type = "text";
@@ -76,13 +78,16 @@ std::string encode(const json& payload) {
     if (!t.empty()) out["text"] = t;
   }
   if (payload.is_object()) {
+    // Nested maps go in as they stand, their keys in the order the sender built them.
     for (const char* key : {"media", "location", "contact", "sticker", "emoji", "galleryAlbum"})
-      if (hasObject(payload, key)) out[key] = ordered_json::parse(payload[key].dump());
+      if (hasObject(payload, key)) out[key] = payload[key];
     if (payload.contains("bubbleEffect") && isKnownEffect(payload["bubbleEffect"]))
       out["bubbleEffect"] = payload["bubbleEffect"];
   }
   return out.dump();
 }
+
+std::string encode(const json& payload) { return encode(ordered_json::parse(payload.dump())); }
 
 Message applyToMessage(const Message& message, std::string_view plaintext) {
   const auto inner = parseInnerMap(plaintext);

@@ -11,7 +11,9 @@
 
 namespace vantrel::E2eMessagePayload {
 
-// std::invalid_argument when `type` or `text` holds a non-string value.
+// std::invalid_argument when `type` or `text` holds a non-string value. The ordered form keeps
+// the nested maps' key order; the plain one has its keys sorted already.
+std::string encode(const nlohmann::ordered_json& payload);
 std::string encode(const nlohmann::json& payload);
 // Never fails on framing (bad UTF-8, non-JSON, unversioned objects read as text); fails when a
 // versioned payload has a non-string type or a nested object its model refuses.

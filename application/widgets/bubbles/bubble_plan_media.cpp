@@ -8,6 +8,7 @@
 #include "application/core/chat/bubbles/media_layout.h"
 #include "application/core/chat/bubbles/media_mosaic.h"
 #include "application/core/chat/e2e_service.h"
+#include "application/core/chat/sent_media_local_registry.h"
 #include "application/core/pets/location_map.h"
 #include "application/core/shell/time_format.h"
 #include "application/e2e/media/e2e_media_crypto.h"
@@ -25,8 +26,14 @@ bool sealedMedia(const MediaInfo& media) {
          !isPendingMediaUrl(media.url) && !E2eMediaCrypto::e2eHasCleartextThumbUrl(media);
 }
 
+// The picture this device sent for the message (never fetched, never decrypted again), while
+// its file exists.
+std::optional<std::string> sentPictureFile(const MediaInfo& media, const std::string& messageId) {
+  auto local = SentMediaLocalRegistry::instance().lookup(media.url, messageId);
+  if (!local || local->empty() || local->front() != '/') return std::nullopt;
+  return local;
+}
 }  // namespace
-
 
 Planner::Block Planner::imageTile(const Message& m, bool frameless, const CornerRadii& givenRadii, bool withCaption,
                                   double captionMaxW) {
@@ -44,6 +51,10 @@ Planner::Block Planner::imageTile(const Message& m, bool frameless, const Corner
       if (!video)
         b.ops.push_back({.kind = BubblePaintOp::icon, .rect = {l.width / 2 - 16, l.height / 2 - 16, 32, 32},
                          .colour = 0xFF8E8E93, .iconKind = BubbleIcon::album});
+    } else if (auto local = video ? std::nullopt : sentPictureFile(*m.media, m.id)) {
+      BubbleImageRequest req{*local, dw, 0, false};
+      b.ops.push_back({.kind = BubblePaintOp::image, .rect = tile, .radii = radii, .imageRequest = req});
+      out_->images.push_back(req);
     } else if (auto req = encryptedMediaRequest(*m.media, video, dw)) {
       b.ops.push_back({.kind = BubblePaintOp::image, .rect = tile, .radii = radii, .imageRequest = *req});
       out_->images.push_back(*req);
@@ -167,6 +178,10 @@ Planner::Block Planner::mosaic() {
         if (!video)
           b.ops.push_back({.kind = BubblePaintOp::icon, .rect = {tile.x + tile.w / 2 - 16, tile.y + tile.h / 2 - 16, 32, 32},
                            .colour = 0xFF8E8E93, .iconKind = BubbleIcon::album});
+      } else if (auto local = video ? std::nullopt : sentPictureFile(*mm.media, mm.id)) {
+        BubbleImageRequest req{*local, dw, 0, false};
+        b.ops.push_back({.kind = BubblePaintOp::image, .rect = tile, .imageRequest = req});
+        out_->images.push_back(req);
       } else if (auto req = encryptedMediaRequest(*mm.media, video, dw)) {
         b.ops.push_back({.kind = BubblePaintOp::image, .rect = tile, .imageRequest = *req});
         out_->images.push_back(*req);

@@ -5,6 +5,7 @@
 #include "application/core/chat/bubbles/media_layout.h"
 #include "application/core/chat/bubbles/receipt_mark.h"
 #include "application/core/chat/bubbles/shell_code.h"
+#include "application/core/chat/previews/reply_preview.h"
 #include "application/core/shell/time_format.h"
 #include "application/e2e/media/e2e_media_crypto.h"
 #include "application/widgets/bubbles/bubble_planner.h"
@@ -148,7 +149,10 @@ Planner::Block Planner::replyQuote(double minWidth) const {
                            .imageRequest = {*r.thumbUrl, 40, 40, true}});
     previewH = previewW = 20;
   } else {
-    const BuiltText p = buildPreviewText(r.preview, ps);
+    // A quote the server could only write as a placeholder reads from the quoted message when
+    // this device has it open.
+    const bool fromLoaded = in_.replyMessage && isWeakGalleryAlbumReplyPreview(r) && canRebuildReplyFrom(r, *in_.replyMessage);
+    const BuiltText p = buildPreviewText(fromLoaded ? replyPreviewFromMessage(*in_.replyMessage) : r.preview, ps);
     preview = textOp(p, previewC);
     previewH = p.height;
     previewW = p.width;

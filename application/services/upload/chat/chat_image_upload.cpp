@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "application/core/chat/file_cards/apk_launcher_thumb.h"
+#include "application/core/chat/outbox_kinds.h"
 #include "application/core/chat/sent_media_local_registry.h"
 #include "application/core/common/text_trim.h"
 #include "application/core/errors/app_errors.h"
@@ -14,6 +15,7 @@
 #include "application/core/upload/upload_video_prepare.h"
 #include "application/e2e/media/e2e_image_prepare.h"
 #include "application/e2e/media/e2e_media_crypto.h"
+#include "application/services/media/cache/sent_media_preview.h"
 #include "platform/async/async.h"
 
 namespace vantrel {
@@ -146,8 +148,14 @@ Task<json> uploadChatImageMedia(bool e2e, std::optional<std::string> fileName, M
         media["height"] = size->second;
       }
     }
-    if (media.contains("url") && media["url"].is_string())
-      SentMediaLocalRegistry::instance().registerPath(media["url"].get<std::string>(), localPath);
+    // The sender shows its own picture from a copy of the prepared one: the prepared file is a
+    // temporary and the picked one may be a staged copy the outbox deletes after the send.
+    if (media.contains("url") && media["url"].is_string()) {
+      const std::string url = media["url"].get<std::string>();
+      auto keep = persistSentMediaPreview(preparedPath, url);
+      const std::string kept = co_await std::move(keep);
+      SentMediaLocalRegistry::instance().registerPath(url, kept);
+    }
     if (memo) memo->mainMedia = media;
   }
   if (!hq) co_return media;
@@ -234,8 +242,17 @@ Task<json> uploadChatMedia(std::shared_ptr<ApiClient> api, ChatMediaUploadReques
       media = co_await std::move(thumb);
     }
   }
-  if (media.contains("url") && media["url"].is_string())
-    SentMediaLocalRegistry::instance().registerPath(media["url"].get<std::string>(), r.localPath);
+  if (media.contains("url") && media["url"].is_string()) {
+    // A copy where the local file may not stay: a video the viewer plays back, an encrypted
+    // file that is never to be decrypted again, a staged file the outbox deletes after the send.
+    const std::string url = media["url"].get<std::string>();
+    std::string local = r.localPath;
+    if (r.type == "video" || r.e2e || isInsideOutboxStaging(r.localPath)) {
+      auto keep = persistSentMediaPreview(r.localPath, url);
+      local = co_await std::move(keep);
+    }
+    SentMediaLocalRegistry::instance().registerPath(url, local);
+  }
   if (r.memo) r.memo->mainMedia = media;
   co_return media;
 }

@@ -73,6 +73,102 @@ TEST(ChatSendRules, DeliveredCopyMatching) {
   EXPECT_TRUE(vantrel::isSameOutgoingMessage(bubble, own("m1", "other", "temp_5")));
 }
 
+TEST(ChatSendRules, PendingBubbleAgainstTheServersCopy) {
+  platform::ScopedFakeClock clock;
+  const auto at = std::chrono::time_point_cast<std::chrono::microseconds>(platform::clock().wallNow());
+  auto pendingOf = [&](std::string type, std::optional<std::string> text, std::optional<std::string> key) {
+    Message m = own("temp_9", text.value_or(""), std::move(key));
+    if (!text) m.text.reset();
+    m.type = std::move(type);
+    m.pending = true;
+    m.createdAt = at;
+    return m;
+  };
+  auto echoOf = [&](std::string type, std::optional<std::string> text, std::chrono::milliseconds later) {
+    Message m = own("m9", text.value_or(""));
+    if (!text) m.text.reset();
+    m.type = std::move(type);
+    m.createdAt = at + later;
+    return m;
+  };
+  auto withMedia = [](Message m, std::string url) {
+    m.media = vantrel::MediaInfo{};
+    m.media->url = std::move(url);
+    return m;
+  };
+  auto withSticker = [](Message m, std::string url) {
+    m.sticker = vantrel::StickerRef{};
+    m.sticker->url = std::move(url);
+    return m;
+  };
+  auto withEmoji = [](Message m, std::string pack, std::string id) {
+    m.emoji = vantrel::AnimatedEmojiRef{};
+    m.emoji->packId = std::move(pack);
+    m.emoji->id = std::move(id);
+    return m;
+  };
+  auto encrypted = [](Message m) {
+    m.encrypted = true;
+    return m;
+  };
+  auto keyed = [](Message m, std::string key) {
+    m.clientSendId = std::move(key);
+    return m;
+  };
+  auto from = [](Message m, std::string sender) {
+    m.senderId = std::move(sender);
+    return m;
+  };
+  const auto text = pendingOf("text", "hello", "temp_9");
+  struct Case {
+    const char* what;
+    Message pending;
+    Message confirmed;
+    bool same;
+  } cases[] = {
+      {"same key, other text and time", text, keyed(echoOf("text", "other", 1h), " temp_9 "), true},
+      {"other key, same text", text, keyed(echoOf("text", "hello", 0s), "temp_8"), false},
+      {"blank key: the temp id is the key", pendingOf("text", "hello", " "), keyed(echoOf("text", "x", 1h), "temp_9"), true},
+      {"other sender", text, from(keyed(echoOf("text", "hello", 0s), "temp_9"), "peer"), false},
+      {"type differs", text, echoOf("code", "hello", 0s), false},
+      {"equal texts 15 s apart", text, echoOf("text", " hello ", 15s), true},
+      {"equal texts 15.9 s apart", text, echoOf("text", "hello", 15900ms), true},
+      {"equal texts 16 s apart", text, echoOf("text", "hello", 16s), false},
+      {"equal texts 16 s earlier", text, echoOf("text", "hello", -16s), false},
+      {"other text", text, echoOf("text", "bye", 0s), false},
+      {"encrypted echo without text, an hour later", text, encrypted(echoOf("text", std::nullopt, 1h)), true},
+      {"plain echo without text, 90 s", text, echoOf("text", "", 90s), true},
+      {"plain echo without text, 91 s", text, echoOf("text", "", 91s), false},
+      {"empty pending, empty echo", pendingOf("code", std::nullopt, "temp_9"), echoOf("code", " ", 1h), true},
+      {"empty pending, echo with text", pendingOf("text", "", "temp_9"), echoOf("text", "a", 0s), false},
+      {"absolute and relative media URL", withMedia(pendingOf("image", "", "temp_9"), "/api/media/files/f1"),
+       withMedia(echoOf("image", "", 1h), "http://h:1/api/media/files/f1"), true},
+      {"encrypted image without URL, 120 s earlier", withMedia(pendingOf("image", "", "temp_9"), "pending:temp_9"),
+       encrypted(echoOf("image", "", -120s)), true},
+      {"image without URL, 121 s later", withMedia(pendingOf("image", "", "temp_9"), "pending:temp_9"),
+       echoOf("image", "", 121s), false},
+      {"images with other URLs, 2 s", withMedia(pendingOf("image", "", "temp_9"), "/api/media/files/a"),
+       withMedia(echoOf("image", "", 2s), "/api/media/files/b"), true},
+      {"images with other URLs, 15 s", withMedia(pendingOf("image", "", "temp_9"), "/api/media/files/a"),
+       withMedia(echoOf("image", "", 15s), "/api/media/files/b"), false},
+      {"same sticker an hour later", withSticker(pendingOf("sticker", "", "temp_9"), "/s/1.webp"),
+       withSticker(echoOf("sticker", "", 1h), "/s/1.webp"), true},
+      {"other sticker at once", withSticker(pendingOf("sticker", "", "temp_9"), "/s/1.webp"),
+       withSticker(echoOf("sticker", "", 0s), "/s/2.webp"), false},
+      {"same emoji an hour later", withEmoji(pendingOf("emoji", "", "temp_9"), "p", "e1"),
+       withEmoji(echoOf("emoji", "", 1h), "p", "e1"), true},
+      {"emoji of another pack at once", withEmoji(pendingOf("emoji", "", "temp_9"), "p", "e1"),
+       withEmoji(echoOf("emoji", "", 0s), "q", "e1"), false},
+      {"location 14 s apart", pendingOf("location", "", "temp_9"), echoOf("location", "", 14s), true},
+      {"location 15 s apart", pendingOf("location", "", "temp_9"), echoOf("location", "", 15s), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vantrel::isSameOutgoingMessage(c.pending, c.confirmed), c.same) << c.what;
+
+  EXPECT_EQ(vantrel::outgoingClientSendKey(own("temp_1", "a", " k1 ")), "k1");
+  EXPECT_EQ(vantrel::outgoingClientSendKey(own("temp_1", "a", "  ")), "temp_1");
+  EXPECT_EQ(vantrel::outgoingClientSendKey(own("m1", "a")), std::nullopt);
+}
+
 TEST(ChatSendRules, DeleteScope) {
   Message pending = own("temp_1", "a", "temp_1");
   pending.pending = true;

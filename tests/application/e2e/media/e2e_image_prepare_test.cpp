@@ -10,6 +10,7 @@
 #include "application/core/upload/upload_image_prepare.h"
 #include "application/e2e/media/e2e_private_files.h"
 #include "platform/async/async.h"
+#include "support/jpeg_with_location.h"
 #include "tests/support/test_env.h"
 
 namespace vantrel {
@@ -103,6 +104,31 @@ TEST_F(E2eImagePrepareTest, ASmallJpegGoesOutUntouchedAndOneByteTooLargeIsReenco
   testsupport::writeFile(large, paddedJpeg(pb, 921601));
   ASSERT_EQ(fs::file_size(large), 921601u);
   expectJpeg(prepare(large), large, 1280, 960, 85);
+}
+
+TEST_F(E2eImagePrepareTest, ASmallPhotoLeavesWithoutItsPositionExceptAsTheHqOriginal) {
+  const fs::path photo = dir_.path() / "photo.jpg";
+  const std::string original = testsupport::cameraJpeg(64, 48, 6, true);
+  testsupport::writeFile(photo, original);
+  const std::string out = prepare(photo);
+  ASSERT_NE(out, photo.string());
+  EXPECT_EQ(fs::path(out).parent_path(), E2ePrivateFiles::dir());
+  EXPECT_EQ(fs::path(out).filename().string().rfind("vnx_e2e_", 0), 0u);
+  const std::string sent = testsupport::readFile(out);
+  EXPECT_EQ(sent.find("\xFF\xD8"), 0u);
+  EXPECT_LT(sent.size(), original.size());
+  EXPECT_EQ(sent.substr(sent.find("\xFF\xDA")), original.substr(original.find("\xFF\xDA"))) << "the same picture data";
+  // Still upright on the receiver's side: the orientation tag stayed.
+  auto pb = decode(out);
+  ASSERT_TRUE(pb);
+  Pixbuf upright(gdk_pixbuf_apply_embedded_orientation(pb.get()), g_object_unref);
+  EXPECT_EQ(gdk_pixbuf_get_width(upright.get()), 48);
+  EXPECT_EQ(gdk_pixbuf_get_height(upright.get()), 64);
+  // The HQ original goes as it is, and a photo without a position is not copied.
+  EXPECT_EQ(prepare(photo, /*preserve*/ true), photo.string());
+  const fs::path plain = dir_.path() / "plain.jpg";
+  testsupport::writeFile(plain, testsupport::cameraJpeg(64, 48, 6, false));
+  EXPECT_EQ(prepare(plain), plain.string());
 }
 
 TEST_F(E2eImagePrepareTest, APngBecomesAJpegScaledAt85OrKeptAtFullSizeAt92) {

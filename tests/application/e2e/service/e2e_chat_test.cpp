@@ -7,10 +7,15 @@
 #include <filesystem>
 
 #include "application/core/chat/composer/composer_payloads.h"
+#include "application/core/chat/previews/reply_preview.h"
+#include "application/core/chat/sent_media_local_registry.h"
 #include "application/e2e/service/e2e_account_service.h"
 #include "application/e2e/sync/e2e_sync_feature.h"
 #include "application/models/chat/e2e_message_payload.h"
 #include "application/services/media/cache/media_cache.h"
+#include "application/services/media/cache/sent_media_preview.h"
+#include "application/widgets/bubbles/bubble_image_store.h"
+#include "application/widgets/bubbles/bubble_layout.h"
 #include "support/scoped_app_uploader.h"
 #include "tests/application/core/chat/chat_fixture.h"
 
@@ -46,14 +51,18 @@ class E2eChatTest : public ChatTest {
     }));
   }
 
-  // What the partner reads from a stored message.
-  vantrel::Message partnerOpensMessage(const json& m) {
+  // The inner payload bytes the partner opens from a stored or received message.
+  std::string partnerPlaintext(const json& m) {
     const Bytes sender = e2ecrypto::base64Decode(m["e2eHeader"]["senderIdentity"].get<std::string>());
     const Bytes key = e2ecrypto::x25519SharedSecret(partner_.privateKey, sender);
     const Bytes plain = e2ecrypto::aesGcmOpen(key, e2ecrypto::base64Decode(m["e2eHeader"]["nonce"].get<std::string>()),
                                               e2ecrypto::base64Decode(m["ciphertext"].get<std::string>()));
+    return std::string(plain.begin(), plain.end());
+  }
+  // What the partner reads from a stored message.
+  vantrel::Message partnerOpensMessage(const json& m) {
     vantrel::Message shell;
-    return vantrel::E2eMessagePayload::applyToMessage(shell, std::string(plain.begin(), plain.end()));
+    return vantrel::E2eMessagePayload::applyToMessage(shell, partnerPlaintext(m));
   }
   std::string partnerOpens(const json& m) { return *partnerOpensMessage(m).text; }
 
@@ -140,6 +149,107 @@ TEST_F(E2eChatTest, APictureQueuedOfflineIsUploadedEncryptedAfterARestart) {
   EXPECT_EQ(std::make_pair(w, h), std::make_pair(640, 480));
 }
 
+// The sender's own encrypted picture: the outbox deletes its staged copy and the upload its
+// prepared one, yet the bubble shows the kept copy; the blob is never fetched or decrypted.
+TEST_F(E2eChatTest, TheSendersOwnPictureShowsFromItsKeptCopyWithoutADownload) {
+  namespace fs = std::filesystem;
+  testsupport::TempDir files;
+  testsupport::ScopedAppUploader roots(files.path());
+  const fs::path photo = files.path() / "own.png";
+  {
+    GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 320, 240);
+    gdk_pixbuf_fill(pb, 0x3399CCFF);
+    ASSERT_TRUE(gdk_pixbuf_save(pb, photo.c_str(), "png", nullptr, nullptr));
+    g_object_unref(pb);
+  }
+  auto& c = open(conv_);
+  vantrel::setInput(*container_, vantrel::isOfflineInputProvider, true);
+  ASSERT_TRUE(platform::blockOn(c.queueOfflineMedia("own.png", photo.string(), "image")));
+  const std::string tempId = outbox(conv_)[0].id;
+  const std::string staged = outbox(conv_)[0].payload["localPath"];
+  auto service = container_->read(vantrel::outboxServiceProvider);
+  vantrel::setInput(*container_, vantrel::isOfflineInputProvider, false);
+  platform::blockOn(service->flush(), std::chrono::seconds(60));
+  ASSERT_TRUE(pumpUntil([&] { return outbox(conv_).empty() && !service->flushing(); }, std::chrono::seconds(60)));
+  EXPECT_FALSE(fs::exists(staged));
+
+  std::optional<vantrel::Message> mine;
+  ASSERT_TRUE(pumpUntil([&] {
+    for (const auto& m : state(conv_).messages)
+      if (m.clientSendId == tempId && !m.pending && m.media && m.media->url.rfind("/api/", 0) == 0) mine = m;
+    return mine.has_value();
+  }));
+  const auto kept = vantrel::SentMediaLocalRegistry::instance().lookup(mine->media->url, mine->id);
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(fs::path(*kept).parent_path(), vantrel::sentMediaPreviewDir());
+  int w = 0, h = 0;
+  ASSERT_NE(gdk_pixbuf_get_file_info(kept->c_str(), &w, &h), nullptr);
+  EXPECT_EQ(std::make_pair(w, h), std::make_pair(320, 240));  // the prepared picture in the clear
+
+  vantrel::BubbleRowInput in;
+  in.message = std::make_shared<const vantrel::Message>(*mine);
+  in.isMine = true;
+  in.isE2eConversation = true;
+  in.conversationId = conv_;
+  in.viewerId = meId_;
+  const auto plan = vantrel::layoutBubble(in, 400, vantrel::BubbleStyle{}, false);
+  ASSERT_EQ(plan->images.size(), 1u);
+  EXPECT_EQ(plan->images[0].source, *kept);
+  EXPECT_TRUE(plan->images[0].e2eMedia.empty());
+
+  server_->call("POST", "/api/dev/reset-log", json::object());
+  vantrel::BubbleImageStore store([this] { return api_; });
+  store.lookup(plan->images[0]);
+  ASSERT_TRUE(pumpUntil([&] { return store.pending() == 0; }));
+  EXPECT_NE(store.lookup(plan->images[0]), nullptr);
+  int mediaGets = 0;
+  const json log = server_->call("GET", "/api/dev/requests");
+  for (const auto& r : log["requests"])
+    if (r["method"] == "GET" && r["path"].get<std::string>().rfind("/api/media/", 0) == 0) ++mediaGets;
+  EXPECT_EQ(mediaGets, 0);
+}
+
+// The server can only quote an envelope as its placeholder; the quote shows the quoted message's
+// own text once this device has opened it, also when both come back from the store after a
+// restart.
+TEST_F(E2eChatTest, AReplysQuoteShowsTheOpenedTextAlsoAfterARestart) {
+  auto& c = open(conv_);
+  ASSERT_TRUE(platform::blockOn(c.send(vantrel::textPayload({"the quoted words", std::nullopt, {}, std::nullopt}), true)));
+  std::string quotedId;
+  ASSERT_TRUE(pumpUntil([&] {
+    for (const auto& m : state(conv_).messages)
+      if (!m.pending && m.text == "the quoted words") quotedId = m.id;
+    return !quotedId.empty();
+  }));
+  ASSERT_TRUE(platform::blockOn(c.send(vantrel::textPayload({"the answer", quotedId, {}, std::nullopt}), true)));
+  json stored;
+  for (const auto& m : serverMessages(conv_))
+    if (m["replyTo"].is_object() && m["replyTo"]["messageId"] == quotedId) stored = m;
+  ASSERT_TRUE(stored.is_object());
+  EXPECT_EQ(stored["replyTo"]["preview"], std::string(vantrel::kEncryptedMessagePlaceholder)) << "the server cannot read it";
+
+  auto quoteOf = [&]() -> std::optional<std::string> {
+    for (const auto& m : state(conv_).messages)
+      if (m.replyTo && m.replyTo->messageId == quotedId && m.text == "the answer") return m.replyTo->preview;
+    return std::nullopt;
+  };
+  auto opened = [&] {
+    for (const auto& m : state(conv_).messages)
+      if (m.id == quotedId) return m.text == "the quoted words";
+    return false;
+  };
+  EXPECT_TRUE(pumpUntil([&] { return quoteOf() == "the quoted words"; })) << quoteOf().value_or("(no reply)");
+
+  restart(/*connectSocket=*/true);
+  vantrel::installE2eAccountService(*container_);
+  platform::blockOn(platform::state::notifierOf(*container_, vantrel::conversationsProvider).refreshList());
+  open(conv_);
+  ASSERT_TRUE(pumpUntil(opened));
+  EXPECT_TRUE(pumpUntil([&] { return quoteOf() == "the quoted words"; })) << quoteOf().value_or("(no reply)");
+  EXPECT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(quoteOf(), "the quoted words");
+}
+
 TEST_F(E2eChatTest, EnvelopesGoOutInWireOrder) {
   using Keys = std::vector<std::string>;
   auto& c = open(conv_);
@@ -155,6 +265,13 @@ TEST_F(E2eChatTest, EnvelopesGoOutInWireOrder) {
   EXPECT_EQ(keysOf(got[1].payload),
             (Keys{"type", "encrypted", "ciphertext", "e2eHeader", "clientSendId", "media", "conversationId"}));
   EXPECT_EQ(keysOf(got[1].payload["media"]), (Keys{"url", "thumbUrl"}));
+  // Inside the envelope the nested maps keep the order they were built in too.
+  const auto inner = nlohmann::ordered_json::parse(partnerPlaintext(json::parse(got[1].payload.dump())));
+  EXPECT_EQ(keysOf(inner), (Keys{"v", "type", "media"}));
+  ASSERT_TRUE(inner["media"].is_object());
+  const Keys innerMedia = keysOf(inner["media"]);
+  ASSERT_GE(innerMedia.size(), 3u);
+  EXPECT_EQ(Keys(innerMedia.begin(), innerMedia.begin() + 3), (Keys{"url", "thumbUrl", "mimeType"}));
   for (const auto& r : got) {
     const Keys header = keysOf(r.payload["e2eHeader"]);
     const Keys full = {"v", "nonce", "senderIdentity", "partnerIdentity"};

@@ -245,6 +245,30 @@ TEST_F(E2eServiceTest, PublishRulesConflictAndBundleCache) {
   EXPECT_EQ(requestsTo("GET", "/api/e2e/keys/" + a_.id), 1);
 }
 
+TEST_F(E2eServiceTest, TheKeyBundleReachesTheServerInItsOrder) {
+  platform::blockOn(a_.service->uploadDeviceKeys());
+  Client other;
+  other.signIn(*server_, "demo1@example.com");
+  platform::blockOn(other.service->uploadDeviceKeys(true));
+  json uploads = json::array();
+  const json log = server_->call("GET", "/api/dev/e2e/key-uploads");
+  for (const auto& u : log["uploads"])
+    if (u["userId"] == a_.id) uploads.push_back(u);
+  ASSERT_EQ(uploads.size(), 2u);
+  auto keysOf = [](const json& upload) {
+    std::vector<std::string> keys;
+    const auto body = nlohmann::ordered_json::parse(upload["json"].get<std::string>());
+    for (auto it = body.begin(); it != body.end(); ++it) keys.push_back(it.key());
+    return keys;
+  };
+  const std::vector<std::string> bundle = {"deviceId", "identityPublicKey", "signedPreKey", "signedPreKeyId",
+                                           "signedPreKeySignature", "oneTimePreKeys"};
+  EXPECT_EQ(keysOf(uploads[0]), bundle);
+  auto replacing = bundle;
+  replacing.push_back("allowIdentityReplace");
+  EXPECT_EQ(keysOf(uploads[1]), replacing);
+}
+
 TEST_F(E2eServiceTest, ABurstOfSendsPublishesOnce) {
   platform::blockOn(b_.service->uploadDeviceKeys());
   platform::blockOn(a_.service->enableE2e(conv_));
