@@ -15,7 +15,6 @@
 #include "application/services/media/cache/media_cache.h"
 #include "application/services/media/cache/sent_media_preview.h"
 #include "application/widgets/bubbles/bubble_image_store.h"
-#include "application/widgets/bubbles/bubble_layout.h"
 #include "support/scoped_app_uploader.h"
 #include "tests/application/core/chat/chat_fixture.h"
 
@@ -150,7 +149,8 @@ TEST_F(E2eChatTest, APictureQueuedOfflineIsUploadedEncryptedAfterARestart) {
 }
 
 // The sender's own encrypted picture: the outbox deletes its staged copy and the upload its
-// prepared one, yet the bubble shows the kept copy; the blob is never fetched or decrypted.
+// prepared one, yet the registry keeps a copy of the prepared picture in the clear, which shows
+// without the blob being fetched or decrypted.
 TEST_F(E2eChatTest, TheSendersOwnPictureShowsFromItsKeptCopyWithoutADownload) {
   namespace fs = std::filesystem;
   testsupport::TempDir files;
@@ -186,22 +186,13 @@ TEST_F(E2eChatTest, TheSendersOwnPictureShowsFromItsKeptCopyWithoutADownload) {
   ASSERT_NE(gdk_pixbuf_get_file_info(kept->c_str(), &w, &h), nullptr);
   EXPECT_EQ(std::make_pair(w, h), std::make_pair(320, 240));  // the prepared picture in the clear
 
-  vantrel::BubbleRowInput in;
-  in.message = std::make_shared<const vantrel::Message>(*mine);
-  in.isMine = true;
-  in.isE2eConversation = true;
-  in.conversationId = conv_;
-  in.viewerId = meId_;
-  const auto plan = vantrel::layoutBubble(in, 400, vantrel::BubbleStyle{}, false);
-  ASSERT_EQ(plan->images.size(), 1u);
-  EXPECT_EQ(plan->images[0].source, *kept);
-  EXPECT_TRUE(plan->images[0].e2eMedia.empty());
-
+  // The bubble asks for that file (how it plans an own picture is the bubble tests' part).
+  const vantrel::BubbleImageRequest request{*kept, 240, 0, false};
   server_->call("POST", "/api/dev/reset-log", json::object());
   vantrel::BubbleImageStore store([this] { return api_; });
-  store.lookup(plan->images[0]);
+  store.lookup(request);
   ASSERT_TRUE(pumpUntil([&] { return store.pending() == 0; }));
-  EXPECT_NE(store.lookup(plan->images[0]), nullptr);
+  EXPECT_NE(store.lookup(request), nullptr);
   int mediaGets = 0;
   const json log = server_->call("GET", "/api/dev/requests");
   for (const auto& r : log["requests"])

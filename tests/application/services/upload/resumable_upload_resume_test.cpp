@@ -12,6 +12,7 @@
 #include "application/core/upload/upload_private_files.h"
 #include "application/services/upload/media_upload_queue.h"
 #include "platform/async/timer.h"
+#include "platform/http/client.h"
 #include "support/shared_state_fixture.h"
 
 namespace vantrel {
@@ -119,6 +120,9 @@ class ResumableUploadResumeTest : public testsupport::SharedStateTest {
     *jobId = queue.enqueue("c1", MediaUploadKind::file, file.filename().string(), file.string(), std::nullopt,
                            std::move(work), std::move(o));
     outcome->result = platform::blockOn(std::move(waited), std::chrono::seconds(180));
+    // A cancelled job ends at once; its aborted request and the upload's last step follow.
+    EXPECT_TRUE(testsupport::pumpUntil([] { return platform::http::exchangesInFlight() == 0; }));
+    EXPECT_TRUE(testsupport::pumpUntilIdle());
     return *outcome;
   }
   int requestsTo(const std::string& method, const std::string& path, bool under) {
