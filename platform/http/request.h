@@ -126,8 +126,8 @@ class RequestFailure : public std::exception {
   std::string text_;
 };
 
-// `value` as exactly one URL path segment: every reserved character escaped, and "." and ".."
-// escaped too, so an id from a server can never reach another path.
+// `value` as exactly one URL path segment, every reserved character escaped. An empty value, "."
+// or ".." throws InvalidPathSegment (path_segment.h) before any request is made.
 std::string pathSegment(std::string_view value);
 
 // JSON helpers for reading decoded bodies leniently.
@@ -137,7 +137,8 @@ std::optional<std::string> optString(const nlohmann::json& obj, const char* key)
 // The object at `key`, or an empty object.
 nlohmann::json objectOrEmpty(const nlohmann::json& obj, const char* key);
 // Parses text as JSON (platform/json: depth-limited, lenient strings); null (not an exception)
-// when it is not JSON or nested too deeply.
+// when it is not JSON or nested too deeply. A value nested too deeply inside an object reads as
+// null and the rest of the answer is kept.
 nlohmann::json parseOrNull(std::string_view text);
 }  // namespace json
 

@@ -22,11 +22,12 @@ void fitInto(int w, int h, const SizeAsk& ask, int& outW, int& outH) {
   outW = w;
   outH = h;
   if (ask.width <= 0 && ask.height <= 0) return;
+  // The same arithmetic as the stock loader's, truncation included: a picture keeps its pixels.
   if (ask.width <= 0) {
-    outW = static_cast<int>(std::lround(static_cast<double>(w) * ask.height / h));
+    outW = static_cast<int>(static_cast<double>(w) * ask.height / h);
     outH = ask.height;
   } else if (ask.height <= 0) {
-    outH = static_cast<int>(std::lround(static_cast<double>(h) * ask.width / w));
+    outH = static_cast<int>(static_cast<double>(h) * ask.width / w);
     outW = ask.width;
   } else if (static_cast<double>(h) * ask.width > static_cast<double>(w) * ask.height) {
     outW = static_cast<int>(0.5 + static_cast<double>(w) * ask.height / h);

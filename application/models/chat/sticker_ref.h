@@ -14,7 +14,8 @@ struct StickerRef {
   std::optional<double> size;  // display size chosen by the sender, logical pixels
   std::optional<std::string> label;
 
-  // Text or null everywhere; a null `url` becomes "/api/stickers/file/" + file.
+  // Text or null everywhere; a null `url` becomes "/api/stickers/file/" + file (empty when the
+  // file is empty, "." or "..").
   static StickerRef fromJson(const nlohmann::json& j);
   static StickerRef fromJson(nlohmann::json&& j);
   // packId, file, url, then size and label when present.

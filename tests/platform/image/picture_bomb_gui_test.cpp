@@ -42,7 +42,9 @@ struct Road {
   std::function<bool(const std::string& path)> show;
 };
 
-TEST(PictureBombGuiTest, EveryRoadRefusesTheBombWithinAFewTensOfMegabytes) {
+using PictureBombGuiTest = testsupport::GuiTest;
+
+TEST_F(PictureBombGuiTest, EveryRoadRefusesTheBombWithinAFewTensOfMegabytes) {
   testsupport::TempDir dir;
   testsupport::ScopedTestPrefs prefs(dir.path());
   const std::string bomb = testsupport::writePng(dir.path() / "bomb.png", testsupport::greyPng(20000)).string();

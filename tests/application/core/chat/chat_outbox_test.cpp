@@ -424,10 +424,21 @@ TEST_F(ChatOutboxTest, ARowWhoseChatIsRebuiltDuringItsReplayIsReplayedAgainFirst
   ASSERT_EQ(outbox(conv).size(), static_cast<std::size_t>(n));
   const auto me = container_->read(vantrel::signedInUserInputProvider);
   vantrel::setInput(*container_, vantrel::signedInUserInputProvider, std::optional<vantrel::AppUser>());
+  // The server holds its answers back, so the first replay is still waiting when the user settles.
+  server_->call("POST", "/api/dev/reset-log");
+  server_->call("POST", "/api/dev/delays", {{"responseMs", 1500}});
   auto service = container_->read(vantrel::outboxServiceProvider);
   auto flushing = service->flush();
-  ASSERT_TRUE(pumpUntil([&] { return !receivedPayloads(conv).empty(); }, 20s)) << "the first replay was never sent";
+  const std::string postPath = "/api/conversations/" + conv + "/messages";
+  auto posted = [&] {
+    const json log = server_->call("GET", "/api/dev/requests");
+    for (const auto& r : log["requests"])
+      if (r["method"] == "POST" && r["path"] == postPath) return true;
+    return false;
+  };
+  ASSERT_TRUE(pumpUntil(posted, 20s)) << "the first replay was never sent";
   vantrel::setInput(*container_, vantrel::signedInUserInputProvider, me);
+  server_->call("POST", "/api/dev/delays", {{"responseMs", 0}});
   platform::blockOn(std::move(flushing), 60s);
   EXPECT_TRUE(outbox(conv).empty());
   const json held = serverMessages(conv);
