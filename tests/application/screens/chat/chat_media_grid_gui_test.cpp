@@ -11,6 +11,7 @@
 
 #include "application/core/chat/composer/composer_payloads.h"
 #include "application/core/shell/app_navigation.h"
+#include "application/core/transport/api_provider.h"
 #include "application/core/shell/time_format.h"
 #include "application/core/transport/media_cache_api.h"
 #include "application/core/upload/upload_private_files.h"
@@ -410,10 +411,15 @@ TEST_F(ChatMediaGridGuiTest, TheContactPagesMediaTilesOfAnEncryptedChatShowTheDe
   ASSERT_FALSE(HasFailure());
   showChat(conv);
   window_->resize(420, 900);
+  // The contact page talks through the session's client, signed in as this chat's client is.
+  g_setenv("VANTREL_SERVER_URL", server_->url().c_str(), TRUE);
+  container_->invalidate(vantrel::apiProvider);
+  container_->read(vantrel::apiProvider)->configure(token_, std::nullopt);
   vantrel::pushAppPage(vantrel::appNavigator(), vantrel::contactInfoPage(peer_, conv)).detach();
   ASSERT_TRUE(pumpUntilDone([] { return topPage<vantrel::ContactInfoScreen>() != nullptr; }));
   auto* page = topPage<vantrel::ContactInfoScreen>();
-  ASSERT_TRUE(pumpUntilDone([&] { return page->mediaState() == vantrel::ContactInfoScreen::MediaState::loaded; }, 30000));
+  ASSERT_TRUE(pumpUntilDone([&] { return page->mediaState() != vantrel::ContactInfoScreen::MediaState::loading; }, 30000));
+  ASSERT_EQ(page->mediaState(), vantrel::ContactInfoScreen::MediaState::loaded);
   ASSERT_EQ(page->previewTileCount(), 3u);
   std::vector<vantrel::E2eMediaViewBase*> tiles;
   std::vector<Gtk::Widget*> locks;
