@@ -424,6 +424,7 @@ TEST_F(ChatMediaGridGuiTest, TheContactPagesMediaTilesOfAnEncryptedChatShowTheDe
   // The suite's server keeps the direct chat of the tests before this one: newest first, the
   // row holds at least this test's envelope, video and picture.
   ASSERT_GE(page->previewTileCount(), 3u);
+  // The row is rebuilt as it settles to its width: its tiles are looked up afresh each time.
   std::vector<vantrel::E2eMediaViewBase*> tiles;
   std::vector<Gtk::Widget*> locks;
   std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
@@ -432,13 +433,17 @@ TEST_F(ChatMediaGridGuiTest, TheContactPagesMediaTilesOfAnEncryptedChatShowTheDe
     if (auto* c = dynamic_cast<Gtk::Container*>(&w))
       for (auto* child : c->get_children()) walk(*child);
   };
-  walk(*page);
-  ASSERT_GE(tiles.size(), 2u);
-  EXPECT_GE(locks.size(), 1u);
-  EXPECT_EQ(tiles.size() + locks.size(), page->previewTileCount());
+  auto collect = [&] {
+    tiles.clear();
+    locks.clear();
+    walk(*page);
+  };
   ASSERT_TRUE(pumpUntilDone([&] {
-    return std::all_of(tiles.begin(), tiles.end(), [](auto* t) { return t->showsPicture(); });
-  }, 30000)) << "a tile stayed without its picture";
+    collect();
+    return tiles.size() >= 2 && tiles.size() + locks.size() == page->previewTileCount() &&
+           std::all_of(tiles.begin(), tiles.end(), [](auto* t) { return t->showsPicture(); });
+  }, 30000)) << tiles.size() << " pictures, " << locks.size() << " locks";
+  EXPECT_GE(locks.size(), 1u);
   testsupport::chatpage::screenshot(*window_, "chat_media_grid", "contact_all_media_encrypted");
   const auto requests = server_->call("GET", "/api/dev/requests");  // kept: the loop reads into it
   for (const auto& r : requests["requests"]) EXPECT_NE(r["path"].get<std::string>(), sealedUrl_) << r.dump();
