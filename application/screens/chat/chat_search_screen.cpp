@@ -1,9 +1,11 @@
 #include "application/screens/chat/chat_search_screen.h"
 
+#include <glibmm/main.h>
 #include <glibmm/markup.h>
 #include <gtkmm/image.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/stylecontext.h>
+#include <sigc++/adaptors/track_obj.h>
 
 
 #include "application/core/common/app_provider_container.h"
@@ -177,15 +179,21 @@ ChatSearchScreen::ChatSearchScreen(const AppPage& page)
   show_all();
   showBody();
   // The field takes the focus once the page is on screen (before that there is no window to hold it).
-  signal_map().connect([this] { query_.grab_focus(); });
+  signal_map().connect([this] {
+    query_.grab_focus();
+    justMapped_ = true;
+    Glib::signal_idle().connect_once(sigc::track_obj([this] { justMapped_ = false; }, *this));
+  });
 }
 
 ChatSearchScreen::~ChatSearchScreen() = default;
 
-// A page stack that switches away from a focused page hands the new page the focus as a Tab
-// into it, after the page was mapped: the field is where that focus lands, not the back button.
+// A page stack that switches away from a focused page maps this page (the field takes the
+// focus) and then moves the focus on into it as a Tab would, which would leave the field for
+// the next button: in the turn of the map, the field keeps it.
 bool ChatSearchScreen::on_focus(Gtk::DirectionType direction) {
-  if (!get_focus_child() && direction == Gtk::DIR_TAB_FORWARD && query_.is_sensitive()) {
+  if (justMapped_ && query_.is_sensitive()) {
+    justMapped_ = false;
     query_.grab_focus();
     return true;
   }

@@ -79,6 +79,7 @@ class ChatSearchScreen : public Gtk::Box {
   std::vector<Message> results_;
   bool loading_ = false;
   bool searched_ = false;
+  bool justMapped_ = false;  // mapped in this turn of the main loop
   std::string errorText_;
   int serial_ = 0;
 };

@@ -132,11 +132,11 @@ TEST_F(ChatKeyboardShortcutsGuiTest, EveryShortcutOfTheCheatSheetDoesWhatItSays)
   signIn();
   const auto conv = newGroup("shortcuts");
   const auto theirs = peerSays(conv, "their words");
-  const auto red = peerSendsPicture(conv, 0xD03020FF);
+  peerSendsPicture(conv, 0xD03020FF);
   const auto blue = peerSendsPicture(conv, 0x2050D0FF);
   const auto last = peerSays(conv, "after the pictures");
   auto& screen = showChat(conv);
-  ASSERT_TRUE(pumpUntilDone([&] { return bubbleOf(last) && bubbleOf(theirs) && bubbleOf(red); }));
+  ASSERT_TRUE(pumpUntilDone([&] { return bubbleOf(last) && bubbleOf(theirs) && bubbleOf(blue); }));
   std::optional<vantrel::ComposerPreviewRequest> previewed;
   screen.composer().setPreviewOpener([&](vantrel::ComposerPreviewRequest r) -> platform::Task<std::optional<vantrel::ComposerPreviewResult>> {
     previewed = std::move(r);
@@ -213,7 +213,7 @@ TEST_F(ChatKeyboardShortcutsGuiTest, EveryShortcutOfTheCheatSheetDoesWhatItSays)
     if (c.keyval == GDK_KEY_question && topPage<vantrel::KeyboardShortcutsScreen>()) {
       testsupport::chatpage::screenshot(*window_, "chat", "keyboard_shortcuts_sheet");
       vantrel::popAppRoute(vantrel::appNavigator());
-      ASSERT_TRUE(pumpUntilDone([] { return vantrel::appNavigator().top() == nullptr; }));
+      ASSERT_TRUE(pumpUntilDone([] { return topPage<vantrel::KeyboardShortcutsScreen>() == nullptr; }));
     }
     field().setValue({"", 0, 0});
   }
@@ -234,15 +234,17 @@ TEST_F(ChatKeyboardShortcutsGuiTest, EveryShortcutOfTheCheatSheetDoesWhatItSays)
   // The gallery: Right and Left step, Esc closes.
   {
     SCOPED_TRACE("Media viewer");
-    ASSERT_TRUE(pumpUntilDone([&] { return hitCentre(red, vantrel::BubbleHit::tile).has_value(); }));
-    auto* bubble = bubbleOf(blue);
-    ASSERT_TRUE(bubble);
-    const auto plan = bubble->layoutAt(bubble->get_allocated_width());
+    // The two pictures are one mosaic on the newer one's row.
     std::optional<std::array<double, 2>> tile;
-    for (const auto& h : plan->hits)
-      if ((h.kind == vantrel::BubbleHit::tile && h.index == 0) || h.kind == vantrel::BubbleHit::media)
-        tile = std::array<double, 2>{h.rect.x + h.rect.w / 2, h.rect.y + h.rect.h / 2};
-    ASSERT_TRUE(tile);
+    ASSERT_TRUE(pumpUntilDone([&] {
+      auto* b = bubbleOf(blue);
+      if (!b || b->get_allocated_width() <= 1) return false;
+      for (const auto& h : b->layoutAt(b->get_allocated_width())->hits)
+        if ((h.kind == vantrel::BubbleHit::tile && h.index == 0) || h.kind == vantrel::BubbleHit::media)
+          tile = std::array<double, 2>{h.rect.x + h.rect.w / 2, h.rect.y + h.rect.h / 2};
+      return tile.has_value();
+    }));
+    auto* bubble = bubbleOf(blue);
     ASSERT_TRUE(bubble->activateAt((*tile)[0], (*tile)[1]));
     ASSERT_TRUE(pumpUntilDone([] { return topPage<vantrel::MediaGalleryScreen>() != nullptr; }));
     auto* gallery = topPage<vantrel::MediaGalleryScreen>();

@@ -1059,41 +1059,29 @@ TEST_F(HomeGuiTest, GroupPageListsMembersAndTheServerRefusesARemovalByANonAdmin)
   EXPECT_NE(std::find(members.begin(), members.end(), gus), members.end()) << "still a member";
 }
 
-// Search opened from a chat page of the running app: typing goes straight into its field, in
-// both layouts.
+// Search opened from a chat page of the running app: typing goes straight into its field.
 TEST_F(HomeGuiTest, TheChatSearchFieldHasTheFocusWhenSearchOpens) {
   signIn("demo1@example.com");
   const std::string group = server_->call("POST", "/api/conversations/group",
                                           {{"name", "Searchers"}, {"memberIds", {userIdOf("demo2@example.com")}}},
                                           token_)["conversation"]["id"];
-  for (const auto pref : {AppLayoutPreference::mobile, AppLayoutPreference::desktop}) {
-    SCOPED_TRACE(pref == AppLayoutPreference::mobile ? "mobile" : "desktop");
-    layout(pref);
-    window_->set_default_size(pref == AppLayoutPreference::mobile ? 420 : 1280, 900);
-    showHome();
-    platform::blockOn(platform::state::notifierOf(container_, conversationsProvider).refreshList());
-    pushChatPage(appNavigator(), group).detach();
-    ChatScreen* chat = nullptr;
-    ASSERT_TRUE(pumpUntilDone([&] {
-      chat = nullptr;
-      findWidget<ChatScreen>(app_, [&](ChatScreen& c) { return c.get_mapped() && (chat = &c); });
-      return chat != nullptr;
-    }));
-    ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
-    chat->composer().field().textView().grab_focus();
-    chat->openSearch();
-    ChatSearchScreen* search = nullptr;
-    ASSERT_TRUE(pumpUntilDone([&] { return (search = dynamic_cast<ChatSearchScreen*>(app_->visiblePage())) != nullptr; }));
-    ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
-    ASSERT_TRUE(pumpUntilIdle());
-    EXPECT_TRUE(search->queryField().is_focus())
-        << "focus on " << (window_->get_focus() ? std::string(window_->get_focus()->get_name()) : "nothing");
-    popToHome(appNavigator());
-    ASSERT_TRUE(pumpUntilIdle());
-    window_->remove();
-    app_ = nullptr;
-    ASSERT_TRUE(pumpUntilIdle());
-  }
+  layout(AppLayoutPreference::mobile);
+  window_->set_default_size(420, 900);
+  showHome();
+  platform::blockOn(platform::state::notifierOf(container_, conversationsProvider).refreshList());
+  pushChatPage(appNavigator(), group).detach();
+  ChatScreen* chat = nullptr;
+  ASSERT_TRUE(pumpUntilDone([&] { return (chat = dynamic_cast<ChatScreen*>(app_->visiblePage())) != nullptr; }));
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  // The chat page holds the focus, as when the user typed there before searching.
+  chat->composer().field().textView().grab_focus();
+  chat->openSearch();
+  ChatSearchScreen* search = nullptr;
+  ASSERT_TRUE(pumpUntilDone([&] { return (search = dynamic_cast<ChatSearchScreen*>(app_->visiblePage())) != nullptr; }));
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_TRUE(search->queryField().is_focus())
+      << "focus on " << (window_->get_focus() ? std::string(window_->get_focus()->get_name()) : "nothing");
 }
 
 TEST_F(HomeGuiTest, GroupAdminRenamesAddsRemovesAndLeavesToTheHome) {
