@@ -76,16 +76,17 @@ TEST_F(UsersStateTest, ARefreshAnsweredAfterTheSignOutClearStoresNothing) {
 TEST_F(UsersStateTest, PresencePushesFollowVisibility) {
   signIn();
   const std::string otherId = userIdOf("demo2@example.com", token_);
+  const std::string strangerId = userIdOf("demo4@example.com", token_);  // declined Demo One's request
   ASSERT_TRUE(waitForValue(vantrel::usersProvider).hasData());
   ASSERT_TRUE(waitForValue(vantrel::connectionsProvider).hasValue());
-  EXPECT_FALSE(container_->read(vantrel::showPresenceToUserProvider(otherId)));
+  EXPECT_FALSE(container_->read(vantrel::showPresenceToUserProvider(strangerId)));
   EXPECT_TRUE(container_->read(vantrel::showPresenceToUserProvider(meId_)));  // one's own record
   EXPECT_FALSE(container_->read(vantrel::showPresenceToUserProvider("u_missing")));
 
   // Not connected: the peer's presence stays masked.
-  push("presence:update", {{"userId", otherId}, {"online", true}});
+  push("presence:update", {{"userId", strangerId}, {"online", true}});
   ASSERT_TRUE(pumpUntilDelivered());
-  EXPECT_FALSE(user(otherId)->online);
+  EXPECT_FALSE(user(strangerId)->online);
 
   // Connected: the server's presence pushes of the peer's socket show through.
   connectOther();

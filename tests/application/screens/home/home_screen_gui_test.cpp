@@ -389,6 +389,7 @@ TEST_F(HomeGuiTest, NewGroupValidatesThenReplacesItselfWithTheGroupsChat) {
 }
 
 TEST_F(HomeGuiTest, PeopleStripMakesTilesInBatchesAsItScrolls) {
+  onlyDemoTwoSeeded();
   for (int i = 0; i < 70; ++i)
     server_->call("POST", "/api/dev/users",
                   {{"email", "strip" + std::to_string(i) + "@example.com"}, {"displayName", "Strip " + std::to_string(i)}});
