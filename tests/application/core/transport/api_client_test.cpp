@@ -96,7 +96,7 @@ TEST_F(ApiClientTest, ParallelUnauthorizedCallsShareOneRefreshAndRetryOnce) {
   calls.push_back(api->http().get("/api/users"));
   auto answers = run(platform::whenAll(std::move(calls)));
   EXPECT_EQ(answers[0].data["conversations"].size(), 1u);
-  EXPECT_EQ(answers[1].data["users"].size(), 2u);
+  EXPECT_EQ(answers[1].data["users"].size(), 4u);  // the four seeded demo accounts
   EXPECT_EQ(refreshCount(), 1);
   ASSERT_EQ(refreshed.size(), 1u);
   EXPECT_EQ(refreshed[0][0], *api->accessToken());
