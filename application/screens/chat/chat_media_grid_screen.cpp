@@ -31,7 +31,7 @@
 #include "application/services/media/saving/media_metadata_lines.h"
 #include "application/widgets/bubbles/message_action_menu.h"
 #include "application/widgets/home/avatar_view.h"
-#include "application/widgets/kit/app_fonts.h"
+#include "application/core/common/app_fonts.h"
 #include "application/widgets/kit/chrome_paint.h"
 #include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/kit/tick_callback.h"

@@ -39,7 +39,7 @@
 #include "application/screens/media_viewer/media_viewer_pages.h"
 #include "application/services/media/cache/media_cache.h"
 #include "application/widgets/home/avatar_view.h"
-#include "application/widgets/kit/app_fonts.h"
+#include "application/core/common/app_fonts.h"
 #include "application/widgets/kit/container_children.h"
 #include "application/widgets/kit/css_colour.h"
 #include "application/widgets/kit/style_sheet.h"

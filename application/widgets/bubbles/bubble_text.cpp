@@ -11,7 +11,7 @@
 #include "application/core/chat/emoji/emoji_catalog.h"
 #include "application/core/chat/bubbles/render_guard.h"
 #include "application/models/common/utf8_text.h"
-#include "application/widgets/kit/app_fonts.h"
+#include "application/core/common/app_fonts.h"
 
 namespace vantrel {
 namespace {

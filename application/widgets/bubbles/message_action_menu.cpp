@@ -20,7 +20,7 @@
 #include "application/core/chat/bubbles/bubble_effect.h"
 #include "application/core/shell/time_format.h"
 #include "application/widgets/bubbles/bubble_layout.h"
-#include "application/widgets/kit/app_fonts.h"
+#include "application/core/common/app_fonts.h"
 #include "application/widgets/kit/chrome_paint.h"
 #include "application/widgets/kit/css_colour.h"
 #include "application/widgets/kit/style_sheet.h"

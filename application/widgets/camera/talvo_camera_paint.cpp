@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "application/widgets/kit/app_fonts.h"
+#include "application/core/common/app_fonts.h"
 #include "application/widgets/kit/chrome_paint.h"
 
 namespace vantrel {

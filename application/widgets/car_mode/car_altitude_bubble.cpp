@@ -11,7 +11,7 @@
 #include "application/core/chat/composer/composer_payloads.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/pets/device_location.h"
-#include "application/widgets/kit/app_fonts.h"
+#include "application/core/common/app_fonts.h"
 #include "application/widgets/kit/tick_callback.h"
 
 namespace vantrel {

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "application/core/car_mode/car_altitude_bubble_rules.h"
-#include "application/widgets/kit/app_fonts.h"
+#include "application/core/common/app_fonts.h"
 #include "application/widgets/kit/style_sheet.h"
 
 namespace vantrel {

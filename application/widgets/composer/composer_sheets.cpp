@@ -15,7 +15,7 @@
 #include "application/core/chat/composer/composer_slash_command.h"
 #include "application/core/pets/live_location_service.h"
 #include "application/l10n/app_localizations.h"
-#include "application/widgets/kit/app_fonts.h"
+#include "application/core/common/app_fonts.h"
 #include "application/widgets/shell/app_bottom_sheet.h"
 #include "platform/async/completer.h"
 

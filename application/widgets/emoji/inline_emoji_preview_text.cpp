@@ -7,7 +7,7 @@
 #include "application/core/chat/bubbles/render_guard.h"
 #include "application/core/chat/emoji/emoji_catalog.h"
 #include "application/widgets/emoji/emoji_drawer_thumb.h"
-#include "application/widgets/kit/app_fonts.h"
+#include "application/core/common/app_fonts.h"
 
 namespace vantrel {
 namespace {

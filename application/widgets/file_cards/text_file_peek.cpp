@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "application/core/media/safe_text_file.h"
-#include "application/widgets/kit/app_fonts.h"
+#include "application/core/common/app_fonts.h"
 #include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/shell/app_loader.h"
 #include "platform/async/worker_pool.h"

@@ -14,7 +14,7 @@
 #include "application/core/transport/api_client.h"
 #include "application/core/transport/api_provider.h"
 #include "application/services/media/cache/media_cache.h"
-#include "application/widgets/kit/app_fonts.h"
+#include "application/core/common/app_fonts.h"
 #include "platform/async/worker_pool.h"
 #include "platform/state/state.h"
 #include "platform/image/picture_decode.h"

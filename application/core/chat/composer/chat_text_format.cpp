@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "application/core/chat/composer/text_units.h"
-#include "application/widgets/kit/app_fonts.h"
+#include "application/core/common/app_fonts.h"
 
 namespace vantrel {
 

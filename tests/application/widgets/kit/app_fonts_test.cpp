@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "application/widgets/kit/app_fonts.h"
+#include "application/core/common/app_fonts.h"
 #include "support/test_env.h"
 
 namespace {
