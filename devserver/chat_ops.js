@@ -39,14 +39,22 @@ function createChatOps(ctx) {
   // A new message reaches the members whose sockets are connected now: they get it with their
   // delivery receipt, and the sender hears of each one.
   function relayNew(conv, message) {
-    const reached = conv.members.filter((m) => m !== message.senderId && ctx.isOnline(m)
-      && store.addReceipt(message, 'delivered', m));
+    const online = conv.members.filter((m) => m !== message.senderId && ctx.isOnline(m));
+    const reached = online.filter((m) => store.addReceipt(message, 'delivered', m));
     ctx.emitToUsers(conv.members, 'message:new', { message });
-    for (const uid of reached) {
-      const r = message.deliveredTo.find((x) => x.userId === uid);
-      ctx.emitToUsers([message.senderId], 'receipt:delivered',
-        { conversationId: conv.id, messageId: message.id, userId: uid, at: r.at });
-    }
+    for (const uid of reached) tellDelivered(conv, message, uid);
+  }
+
+  // The sender hears of a delivery receipt the message just gained.
+  function tellDelivered(conv, message, userId) {
+    const r = message.deliveredTo.find((x) => x.userId === userId);
+    ctx.emitToUsers([message.senderId], 'receipt:delivered',
+      { conversationId: conv.id, messageId: message.id, userId, at: r.at });
+  }
+
+  // A delivery to `userId`: recorded once, and then told to the sender.
+  function deliver(conv, message, userId) {
+    if (store.addReceipt(message, 'delivered', userId)) tellDelivered(conv, message, userId);
   }
 
   function changed(conv, event, message) {
@@ -149,9 +157,7 @@ function createChatOps(ctx) {
       if (!conv) return { ok: false, error: 'Conversation not found.' };
       const m = typeof p.messageId === 'string' ? store.findMessage(conv.id, p.messageId) : null;
       if (!m) return { ok: false, error: 'Message not found.' };
-      if (store.addReceipt(m, 'delivered', userId)) {
-        ctx.emitToUsers([m.senderId], 'receipt:delivered', { conversationId: conv.id, messageId: m.id, userId, at: now() });
-      }
+      deliver(conv, m, userId);
       return { ok: true };
     },
 
@@ -256,8 +262,10 @@ function createChatOps(ctx) {
       return { ok: false, error: 'Live session not found.' };
     },
   };
-  // Not an event of its own (every enumerable entry becomes one), but the REST send relays too.
+  // Not events of their own (every enumerable entry becomes one): the REST routes relay and
+  // deliver too.
   Object.defineProperty(ops, 'relayNew', { value: relayNew, enumerable: false });
+  Object.defineProperty(ops, 'deliver', { value: deliver, enumerable: false });
   return ops;
 }
 

@@ -54,12 +54,8 @@ module.exports = function (app, ctx) {
     const rows = store.listMessages(conv.id, req.user.id, { before, limit: limit + 1 });
     const hasMore = rows.length > limit;
     // What the member fetches has reached them.
-    for (const m of rows) {
-      if (!m.deleted && store.addReceipt(m, 'delivered', req.user.id)) {
-        const r = m.deliveredTo.find((x) => x.userId === req.user.id);
-        ctx.emitToUsers([m.senderId], 'receipt:delivered', { conversationId: conv.id, messageId: m.id, userId: req.user.id, at: r.at });
-      }
-    }
+    const ops = chatOpsOf(ctx);
+    for (const m of rows) if (!m.deleted) ops.deliver(conv, m, req.user.id);
     res.json({ messages: hasMore ? rows.slice(1) : rows, hasMore });
   });
 
