@@ -148,6 +148,7 @@ void E2eAccountService::followAccount() {
   permanentFailures_.clear();
   autoEnableDecided_.clear();
   autoEnableNoKeysAt_.clear();
+  memory_.clear();
 }
 
 void E2eAccountService::setStatus(E2eKeyNicknameStatus status) {
@@ -363,6 +364,8 @@ Task<void> E2eAccountService::ensureSessionUnlocked(std::string conversationId, 
   auto fetch = askWhenNone ? fetchPartnerBundlesAskingWhenNone(partnerUserId) : fetchPartnerBundles(partnerUserId);
   const auto bundles = co_await platform::guarded(life_, std::move(fetch));
   if (bundles.empty()) throw E2ePartnerKeysMissing();
+  auto note = notePublishedIdentities(conversationId, partnerUserId, bundles);
+  co_await platform::guarded(life_, std::move(note));
   const std::string newest = normalizeX25519PublicKeyB64(textOf(bundles.front().value("identityPublicKey", json())));
   if (!force) {
     auto k = keys_.loadSessionKey(conversationId);
@@ -406,6 +409,9 @@ Task<ordered_json> E2eAccountService::encryptEnvelope(std::string conversationId
   auto s = keys_.sessionSecret(conversationId);
   const Bytes key = co_await platform::guarded(life_, std::move(s));
   const Bytes nonce = e2ecrypto::randomBytes(e2ecrypto::kNonceBytes);
+  // Kept before the envelope leaves, so it is known when the server sends it back.
+  auto keep = rememberOwnNonce(conversationId, e2ecrypto::base64Encode(nonce));
+  co_await platform::guarded(life_, std::move(keep));
   const Bytes sealed = e2ecrypto::aesGcmSeal(key, nonce, reinterpret_cast<const uint8_t*>(inner.data()), inner.size());
   ordered_json header = {{"v", 1}, {"nonce", e2ecrypto::base64Encode(nonce)}, {"senderIdentity", ownPub}};
   if (partner) header["partnerIdentity"] = *partner;
@@ -508,7 +514,9 @@ Task<std::optional<Message>> E2eAccountService::decryptWithIdentities(Message me
     auto text = co_await platform::guarded(life_, std::move(attempt));
     if (text) {
       try {
-        co_return E2eMessagePayload::applyToMessage(message, *text);
+        Message opened = E2eMessagePayload::applyToMessage(message, *text);
+        call.openedWith = normalizedOrNone(candidate);
+        co_return opened;
       } catch (const std::exception&) {
       }
     }
@@ -524,14 +532,32 @@ Task<Message> E2eAccountService::decryptIncomingUnlocked(Message message, std::s
   DecryptCall call;
   const std::string me = meId();
   const bool own = !me.empty() && message.senderId == me;
+  if (!own) {
+    auto reflected = isReflectedEnvelope(message, conversationId);
+    if (co_await platform::guarded(life_, std::move(reflected))) {
+      // Never the partner's words: not shown, never tried again.
+      trace("refused a reflected own envelope in " + conversationId);
+      markPermanentDecryptFailure(conversationId, message.id);
+      raiseE2eSenderWarning(container_, conversationId, E2eSenderWarningKind::reflected);
+      co_return message;
+    }
+  }
   {
     auto attempt = tryDecrypt(message, conversationId, call);
     auto text = co_await platform::guarded(life_, std::move(attempt));
+    std::optional<Message> opened;
     if (text) {
       try {
-        co_return E2eMessagePayload::applyToMessage(message, *text);
+        opened = E2eMessagePayload::applyToMessage(message, *text);
       } catch (const std::exception&) {
       }
+    }
+    if (opened) {
+      auto sp = keys_.loadPartnerIdentity(conversationId);
+      const auto storedPartner = normalizedOrNone(co_await platform::guarded(life_, std::move(sp)));
+      auto note = noteOpened(message, conversationId, own, storedPartner);
+      co_await platform::guarded(life_, std::move(note));
+      co_return std::move(*opened);
     }
   }
   std::optional<std::string> partner;
@@ -553,12 +579,18 @@ Task<Message> E2eAccountService::decryptIncomingUnlocked(Message message, std::s
   auto headerSender = optText(header, "senderIdentity");
   bool refusedSender = false;
   if (!own && headerSender) {
-    // A sender identity the partner never published (nor one stored for this chat) would let
-    // anybody who knows our public key pose as the partner.
+    // A sender identity the partner never published to this device (nor one stored for this
+    // chat) would let anybody who knows our public key pose as the partner. What the partner
+    // published in earlier runs is remembered (e2e_account_memory.cpp).
     auto sp = keys_.loadPartnerIdentity(conversationId);
     const auto stored = normalizedOrNone(co_await platform::guarded(life_, std::move(sp)));
+    auto loadRecord = loadPartnerRecord(conversationId);
+    co_await platform::guarded(life_, std::move(loadRecord));
     const auto claimed = normalizedOrNone(headerSender);
-    auto unknown = [&] { return claimed && !knownPartnerIdentities_[*partner].count(*claimed) && claimed != stored; };
+    auto unknown = [&] {
+      return claimed && !knownPartnerIdentities_[*partner].count(*claimed) && claimed != stored &&
+             !memory_[conversationId].record.knows(*claimed);
+    };
     const auto cached = bundleCache_.find(*partner);
     const bool fromCache = cached != bundleCache_.end() && cached->second.fetchedAt < askedAt;
     if (bundlesKnown && fromCache && unknown()) {
@@ -583,9 +615,13 @@ Task<Message> E2eAccountService::decryptIncomingUnlocked(Message message, std::s
       }
     }
   }
+  if (bundlesKnown && !bundles.empty()) {
+    auto note = notePublishedIdentities(conversationId, *partner, bundles);
+    co_await platform::guarded(life_, std::move(note));
+  }
   const auto candidates = e2ePartnerIdentitiesToTry(bundles, headerPartner, own, headerSender);
-  if (refusedSender) raiseE2eSenderWarning(container_, conversationId);
   if (candidates.empty()) {
+    if (refusedSender) raiseE2eSenderWarning(container_, conversationId, E2eSenderWarningKind::unknownKey);
     if (call.authFailure && !own) markPermanentDecryptFailure(conversationId, message.id);
     co_return message;
   }
@@ -596,17 +632,25 @@ Task<Message> E2eAccountService::decryptIncomingUnlocked(Message message, std::s
     throw;
   } catch (const std::exception&) {
   }
+  std::optional<Message> opened;
   {
     auto d = decryptWithIdentities(message, conversationId, candidates, call);
-    auto opened = co_await platform::guarded(life_, std::move(d));
-    if (opened) co_return *opened;
+    opened = co_await platform::guarded(life_, std::move(d));
   }
-  auto r = refreshSessionUnlocked(conversationId);
-  if (co_await platform::guarded(life_, std::move(r))) {
-    auto d = decryptWithIdentities(message, conversationId, candidates, call);
-    auto opened = co_await platform::guarded(life_, std::move(d));
-    if (opened) co_return *opened;
+  if (!opened) {
+    auto r = refreshSessionUnlocked(conversationId);
+    if (co_await platform::guarded(life_, std::move(r))) {
+      auto d = decryptWithIdentities(message, conversationId, candidates, call);
+      opened = co_await platform::guarded(life_, std::move(d));
+    }
   }
+  if (opened) {
+    // Opened by a published key although the header named another: shown, with the warning.
+    auto note = noteOpened(message, conversationId, own, call.openedWith);
+    co_await platform::guarded(life_, std::move(note));
+    co_return std::move(*opened);
+  }
+  if (refusedSender) raiseE2eSenderWarning(container_, conversationId, E2eSenderWarningKind::unknownKey);
   if (call.authFailure) markPermanentDecryptFailure(conversationId, message.id);
   co_return message;
 }

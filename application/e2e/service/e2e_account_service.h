@@ -22,6 +22,7 @@
 #include "application/core/chat/e2e_service.h"
 #include "application/e2e/keys/device_key_store.h"
 #include "application/e2e/keys/key_nickname.h"
+#include "application/e2e/service/e2e_partner_memory.h"
 #include "platform/async/guarded.h"
 #include "platform/async/single_flight.h"
 #include "platform/async/task.h"
@@ -31,6 +32,7 @@ namespace vantrel {
 
 class AppSecureStorage;
 class ApiClient;
+class LocalDb;
 
 struct E2ePublishedIdentity {
   std::optional<std::string> deviceId;
@@ -110,6 +112,10 @@ class E2eAccountService : public E2eService {
   platform::Task<void> importIdentityFromTransfer(e2ecrypto::Bytes seed);
   platform::Task<e2ecrypto::Bytes> exportIdentitySeed();
   platform::Task<std::optional<std::string>> safetyNumberFor(std::string partnerUserId);
+  // The user looked at the partner's safety number or dismissed the notice that it changed: the
+  // partner's newest published identity becomes the chat's accepted one.
+  platform::Task<void> safetyNumberLookedAt(std::string conversationId, std::string partnerUserId);
+  platform::Task<void> acknowledgeIdentityChange(std::string conversationId);
   platform::Task<std::optional<std::string>> localListPreview(std::string conversationId);
 
   DeviceKeyStore& keys() { return keys_; }
@@ -124,6 +130,14 @@ class E2eAccountService : public E2eService {
   };
   struct DecryptCall {
     bool authFailure = false;
+    std::optional<std::string> openedWith;  // the normalised partner identity whose session opened it
+  };
+  // What the local database keeps of one conversation (e2e_account_memory.cpp).
+  struct ConversationMemory {
+    bool recordLoaded = false;
+    E2ePartnerRecord record;
+    bool noncesLoaded = false;
+    std::set<std::string> ownNonces;
   };
 
   std::shared_ptr<ApiClient> api() const;
@@ -150,6 +164,21 @@ class E2eAccountService : public E2eService {
   platform::Task<std::optional<Message>> decryptWithIdentities(Message message, std::string conversationId,
                                                                std::vector<std::string> candidates, DecryptCall& call);
   platform::Task<void> syncUnlocked(std::string conversationId);
+
+  // The conversation memory, loaded from the local database once per run.
+  std::shared_ptr<LocalDb> localDb() const;
+  platform::Task<void> loadPartnerRecord(std::string conversationId);
+  platform::Task<void> savePartnerRecord(std::string conversationId);
+  platform::Task<void> notePublishedIdentities(std::string conversationId, std::string partnerUserId,
+                                               std::vector<nlohmann::json> bundles);
+  platform::Task<void> loadOwnNonces(std::string conversationId);
+  platform::Task<void> rememberOwnNonce(std::string conversationId, std::string nonce);
+  // A partner's message that is one of this account's own envelopes sent back.
+  platform::Task<bool> isReflectedEnvelope(const Message& message, std::string conversationId);
+  // After a message opened: an own envelope's nonce is kept; a header naming another identity
+  // than the one that opened it raises the warning.
+  platform::Task<void> noteOpened(const Message& message, std::string conversationId, bool own,
+                                  std::optional<std::string> openedWith);
   platform::Task<void> autoEnableAttempt(std::string conversationId);
   platform::Task<std::optional<nlohmann::json>> postE2eToggle(std::string path);
   platform::Task<void> mergeToggledConversation(std::optional<nlohmann::json> conv);
@@ -161,6 +190,7 @@ class E2eAccountService : public E2eService {
   std::map<std::string, BundleCacheEntry> bundleCache_;
   // Every identity a partner has published to this client in this run, by user id.
   std::map<std::string, std::set<std::string>> knownPartnerIdentities_;
+  std::map<std::string, ConversationMemory> memory_;
   std::optional<std::chrono::steady_clock::time_point> lastUploadAt_;
   std::optional<std::chrono::steady_clock::time_point> lastForcedPublishAt_;
   std::set<std::string> permanentFailures_;

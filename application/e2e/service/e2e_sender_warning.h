@@ -1,7 +1,7 @@
 #pragma once
-// Conversations in which a message claimed a sender identity that the partner never published:
-// the chat shows the key-mismatch warning for them.
-#include <set>
+// Conversations in which a message was not taken at its word: the chat shows the key-mismatch
+// warning for them, saying which of these happened.
+#include <map>
 #include <string>
 
 #include "platform/state/provider_container.h"
@@ -9,13 +9,24 @@
 
 namespace vantrel {
 
-class E2eSenderWarningNotifier : public platform::state::Notifier<std::set<std::string>> {
+// In rising weight: a conversation shows the heaviest it met.
+enum class E2eSenderWarningKind {
+  // Opened, but with another key than the one its header names.
+  headerMismatch,
+  // Sealed with a key this device never saw the partner publish; not shown.
+  unknownKey,
+  // One of this account's own envelopes, sent back under the partner's name; not shown.
+  reflected,
+};
+
+class E2eSenderWarningNotifier : public platform::state::Notifier<std::map<std::string, E2eSenderWarningKind>> {
  public:
-  std::set<std::string> build() override { return {}; }
-  void raise(const std::string& conversationId);
+  std::map<std::string, E2eSenderWarningKind> build() override { return {}; }
+  void raise(const std::string& conversationId, E2eSenderWarningKind kind);
 };
 extern const platform::state::NotifierProvider<E2eSenderWarningNotifier> e2eSenderWarningProvider;
 
-void raiseE2eSenderWarning(platform::state::ProviderContainer& container, const std::string& conversationId);
+void raiseE2eSenderWarning(platform::state::ProviderContainer& container, const std::string& conversationId,
+                           E2eSenderWarningKind kind = E2eSenderWarningKind::unknownKey);
 
 }  // namespace vantrel

@@ -31,6 +31,7 @@
 #include "application/core/shell/app_navigation.h"
 #include "application/screens/media_viewer/location_viewer_screen.h"
 #include "application/core/shell/session_position.h"
+#include "application/e2e/service/e2e_partner_memory.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/chat/chat_screen_read_aloud.h"
 #include "application/screens/chat/forward_screen.h"
@@ -288,6 +289,9 @@ void ChatScreen::build() {
   pack_start(header_, Gtk::PACK_SHRINK);
   keyBanner_ = std::make_unique<E2eKeyMismatchBanner>(scope_.container(), conversationId_);
   pack_start(*keyBanner_, Gtk::PACK_SHRINK);
+  identityNotice_ = std::make_unique<E2eIdentityChangeNotice>(
+      scope_.container(), conversationId_, E2eIdentityChangeNotice::Actions{.openSafetyNumber = [this] { openHeaderDetails(); }});
+  pack_start(*identityNotice_, Gtk::PACK_SHRINK);
   buildMessageArea();
   pack_start(backdrop_, Gtk::PACK_EXPAND_WIDGET);
   buildComposer();
@@ -316,6 +320,8 @@ void ChatScreen::bindState() {
     list_->refreshAll();
   });
   watchMessagePreviewFlags(scope_, bubbles_.style.previews, [this] { list_->refreshAll(); });
+  // The lock badge waits while the partner's new key is not looked at.
+  scope_.listen(e2eIdentityChangeProvider, [this](const auto*, const auto&) { updateHeader(); });
   scope_.listen(typingForConversationProvider(conversationId_),
                 [this](const std::set<std::string>*, const std::set<std::string>&) { updateTyping(); });
   scope_.listen(usersProvider, [this](const auto*, const auto&) {

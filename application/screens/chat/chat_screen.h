@@ -39,6 +39,7 @@
 #include "application/screens/chat/chat_screen_backdrop.h"
 #include "application/screens/chat/chat_screen_banners.h"
 #include "application/screens/chat/chat_screen_header.h"
+#include "application/screens/e2e/e2e_identity_change_notice.h"
 #include "application/screens/e2e/e2e_key_mismatch_warning.h"
 #include "application/screens/e2e/e2e_lock_inline_badge.h"
 #include "application/core/appearance/chat_wallpaper_rotation.h"
@@ -125,6 +126,7 @@ class ChatScreen : public Gtk::Box {
   Gtk::Button& selectionDeleteButton() { return header_.selectionDeleteButton(); }
   Gtk::Button& selectionForwardButton() { return header_.selectionForwardButton(); }
   E2eKeyMismatchBanner& keyMismatchBanner() { return *keyBanner_; }
+  E2eIdentityChangeNotice& identityChangeNotice() { return *identityNotice_; }
   bool pinnedBannerShown() const { return banners_->pinnedBanner().get_visible(); }
   // The stack under the header: pet danger panel, pinned banner, live-location banner.
   KittenDangerPanel& dangerPanel() { return banners_->dangerPanel(); }
@@ -247,6 +249,7 @@ class ChatScreen : public Gtk::Box {
   std::unique_ptr<LiveLocationMiniMapOverlay> miniMap_;
   // This device's key against the account's, and refused sender keys of this conversation.
   std::unique_ptr<E2eKeyMismatchBanner> keyBanner_;
+  std::unique_ptr<E2eIdentityChangeNotice> identityNotice_;
 
   // Message area, over the wallpaper that its frame paints first.
   ChatScreenBackdrop backdrop_;

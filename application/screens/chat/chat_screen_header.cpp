@@ -13,6 +13,7 @@
 #include "application/core/read_aloud/read_aloud_service.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/screens/chat/chat_screen_texts.h"
+#include "application/screens/e2e/e2e_identity_change_notice.h"
 #include "application/widgets/home/avatar_view.h"
 
 namespace vantrel {
@@ -205,7 +206,7 @@ void ChatScreenHeader::refresh(bool petTrackingAvailable) {
                       partner && c.read(showPresenceToUserProvider(partner->id)));
   }
   title_.set_text(model.title);
-  lockBadge_->set_visible(model.endToEnd);
+  lockBadge_->set_visible(model.endToEnd && e2eLockBadgeAllowed(c, conversationId_));
   shownActions_ = model.actions;
   auto shows = [&](ChatHeaderAction a) { return std::find(model.actions.begin(), model.actions.end(), a) != model.actions.end(); };
   stopReading_.set_visible(shows(ChatHeaderAction::stopReading));

@@ -58,12 +58,27 @@ std::string E2eKeyMismatchTexts::bannerText(const E2eKeyNicknameStatus& s, bool 
   return "Keys must match \u2014 this device is " + s.deviceNickname + ", account is " + account + ". Tap to sync.";
 }
 
-std::string E2eKeyMismatchTexts::senderBannerText(bool hu) {
+std::string E2eKeyMismatchTexts::senderBannerText(E2eSenderWarningKind kind, bool hu) {
+  switch (kind) {
+    case E2eSenderWarningKind::reflected:
+      return pick(hu,
+                  "The server sent back one of your own messages as if your contact had written it, so it was not "
+                  "shown. Tap to check the keys.",
+                  "A szerver a te egyik üzenetedet úgy küldte vissza, mintha a partnered írta volna, ezért nem "
+                  "jelent meg. Koppints a kulcsok ellenőrzéséhez.");
+    case E2eSenderWarningKind::headerMismatch:
+      return pick(hu,
+                  "A message here names another key than the one that opened it. Tap to check the keys.",
+                  "Egy itteni üzenet más kulcsot nevez meg, mint amelyik megnyitotta. Koppints a kulcsok "
+                  "ellenőrzéséhez.");
+    case E2eSenderWarningKind::unknownKey:
+      break;
+  }
   return pick(hu,
-              "A message here was sealed with a key your contact never published, so it was not shown. Tap to "
-              "check the keys.",
-              "Egy itteni üzenetet olyan kulccsal zártak le, amelyet a partnered sosem tett közzé, ezért nem "
-              "jelent meg. Koppints a kulcsok ellenőrzéséhez.");
+              "A message here was sealed with a key this device never saw your contact publish, so it was not "
+              "shown. Tap to check the keys.",
+              "Egy itteni üzenetet olyan kulccsal zártak le, amelyet ez az eszköz sosem látott a partnered "
+              "kulcsai között, ezért nem jelent meg. Koppints a kulcsok ellenőrzéséhez.");
 }
 
 std::string E2eKeyMismatchTexts::notNow(bool hu) { return pick(hu, "Not now", "Most nem"); }
@@ -194,10 +209,15 @@ E2eKeyMismatchBanner::E2eKeyMismatchBanner(platform::state::ProviderContainer& c
     apply();
   });
   if (!conversationId_.empty()) {
-    senderRefused_ = watch_.watch(e2eSenderWarningProvider, [this](const std::set<std::string>& ids) {
-                            senderRefused_ = ids.count(conversationId_) > 0;
-                            apply();
-                          }).count(conversationId_) > 0;
+    auto kindIn = [this](const std::map<std::string, E2eSenderWarningKind>& all) -> std::optional<E2eSenderWarningKind> {
+      auto it = all.find(conversationId_);
+      if (it == all.end()) return std::nullopt;
+      return it->second;
+    };
+    senderWarning_ = kindIn(watch_.watch(e2eSenderWarningProvider, [this, kindIn](const auto& all) {
+      senderWarning_ = kindIn(all);
+      apply();
+    }));
   }
   apply();
 }
@@ -215,10 +235,10 @@ void E2eKeyMismatchBanner::apply() {
   // The device/account comparison comes first: linking also fixes what the other warning hints at.
   if (keys)
     text_.set_text(E2eKeyMismatchTexts::bannerText(status_, hungarian_));
-  else if (senderRefused_)
-    text_.set_text(E2eKeyMismatchTexts::senderBannerText(hungarian_));
+  else if (senderWarning_)
+    text_.set_text(E2eKeyMismatchTexts::senderBannerText(*senderWarning_, hungarian_));
   link_.set_visible(keys);
-  strip_.set_visible(keys || senderRefused_);
+  strip_.set_visible(keys || senderWarning_.has_value());
 }
 
 }  // namespace vantrel

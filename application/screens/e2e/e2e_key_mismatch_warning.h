@@ -2,7 +2,7 @@
 // The two warnings that this device's identity key is not the account's: a dialog once per run
 // after start-up, and a strip above a chat's messages. Both lead to device linking or to the
 // recovery phrase and backup page. The strip also warns about a message of the conversation that
-// claimed a sender key the partner never published.
+// was not taken at its word (e2e_sender_warning.h), naming what happened.
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/eventbox.h>
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "application/e2e/keys/key_nickname.h"
+#include "application/e2e/service/e2e_sender_warning.h"
 #include "platform/async/guarded.h"
 #include "platform/async/task.h"
 #include "platform/state/watch_scope.h"
@@ -29,7 +30,7 @@ struct E2eKeyMismatchTexts {
   static std::string dialogTitle(bool hungarian);
   static std::string dialogBody(const E2eKeyNicknameStatus& s, bool hungarian);
   static std::string bannerText(const E2eKeyNicknameStatus& s, bool hungarian);
-  static std::string senderBannerText(bool hungarian);
+  static std::string senderBannerText(E2eSenderWarningKind kind, bool hungarian);
   static std::string notNow(bool hungarian);
   static std::string recovery(bool hungarian);
   static std::string linkDevice(bool hungarian);
@@ -83,7 +84,7 @@ class E2eKeyMismatchBanner : public Gtk::Box {
   E2eKeyMismatchActions actions_;
   bool hungarian_ = false;
   E2eKeyNicknameStatus status_;
-  bool senderRefused_ = false;
+  std::optional<E2eSenderWarningKind> senderWarning_;
   Gtk::Box strip_{Gtk::ORIENTATION_HORIZONTAL, 8};
   Gtk::Image icon_;
   Gtk::EventBox textBox_;

@@ -480,6 +480,16 @@ platform::Task<void> ContactInfoScreen::loadSafetyNumber() {
     g_debug("safety number not computed: %s", e.what());
   }
   refresh();
+  if (!safetyNumber_ || conversationId_.empty()) co_return;
+  // The number is on screen: a changed key of the contact has now been looked at.
+  try {
+    auto seen = installE2eAccountService(scope_.container()).safetyNumberLookedAt(conversationId_, userId_);
+    co_await platform::guarded(lifetime_, std::move(seen));
+  } catch (const platform::OwnerGone&) {
+    throw;
+  } catch (const std::exception& e) {
+    g_debug("safety number not marked as seen: %s", e.what());
+  }
 }
 
 platform::Task<void> ContactInfoScreen::setE2e(bool on) {

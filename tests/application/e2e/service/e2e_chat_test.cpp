@@ -10,6 +10,8 @@
 #include "application/core/chat/previews/reply_preview.h"
 #include "application/core/chat/sent_media_local_registry.h"
 #include "application/e2e/service/e2e_account_service.h"
+#include "application/e2e/service/e2e_partner_memory.h"
+#include "application/e2e/service/e2e_sender_warning.h"
 #include "application/e2e/sync/e2e_sync_feature.h"
 #include "application/models/chat/e2e_message_payload.h"
 #include "application/services/media/cache/media_cache.h"
@@ -33,9 +35,11 @@ class E2eChatTest : public ChatTest {
     signIn();
     vantrel::installE2eAccountService(*container_);
     const std::string peer = userIdOf("demo2@example.com", token_);
+    partnerId_ = peer;
     conv_ = server_->call("POST", "/api/conversations/direct", {{"userId", peer}}, token_)["conversation"]["id"];
     // The partner publishes a key this test holds.
     auto login = server_->login("demo2@example.com");
+    partnerToken_ = login["accessToken"].get<std::string>();
     partner_ = e2ecrypto::x25519Generate();
     server_->call("POST", "/api/e2e/keys",
                   {{"deviceId", "peer-device"}, {"identityPublicKey", e2ecrypto::base64Encode(partner_.publicKey)},
@@ -65,9 +69,198 @@ class E2eChatTest : public ChatTest {
   }
   std::string partnerOpens(const json& m) { return *partnerOpensMessage(m).text; }
 
+  // The partner replaces its published identity with `keys` (a new install, say).
+  void partnerPublishes(const e2ecrypto::X25519KeyPair& keys) {
+    const std::string pub = e2ecrypto::base64Encode(keys.publicKey);
+    server_->call("POST", "/api/e2e/keys",
+                  {{"deviceId", "peer-device"}, {"identityPublicKey", pub}, {"signedPreKey", pub}, {"signedPreKeyId", 1},
+                   {"signedPreKeySignature", pub}, {"oneTimePreKeys", json::array()}, {"allowIdentityReplace", true}},
+                  partnerToken_);
+  }
+  vantrel::E2eAccountService& e2e() { return vantrel::installE2eAccountService(*container_); }
+  Bytes ownPublicKey() { return platform::blockOn(e2e().keys().ensureIdentityKeys()).publicKey; }
+  // The partner posts an envelope as it likes; the stored message's id.
+  std::string partnerPosts(const std::string& ciphertext, const json& header) {
+    const json m = {{"conversationId", conv_}, {"type", "text"}, {"encrypted", true}, {"ciphertext", ciphertext},
+                    {"e2eHeader", header}};
+    return server_->call("POST", "/api/conversations/" + conv_ + "/messages", m, partnerToken_)["message"]["id"];
+  }
+  // The partner seals `text` with `sealer`; the header names `named` (by default the sealer's key).
+  std::string partnerSeals(const std::string& text, const e2ecrypto::X25519KeyPair& sealer,
+                           std::optional<Bytes> named = std::nullopt) {
+    const Bytes key = e2ecrypto::x25519SharedSecret(sealer.privateKey, ownPublicKey());
+    const Bytes nonce = e2ecrypto::randomBytes(12);
+    const std::string inner = vantrel::E2eMessagePayload::encode(json{{"type", "text"}, {"text", text}});
+    const Bytes sealed = e2ecrypto::aesGcmSeal(key, nonce, reinterpret_cast<const uint8_t*>(inner.data()), inner.size());
+    return partnerPosts(e2ecrypto::base64Encode(sealed),
+                        {{"v", 1}, {"nonce", e2ecrypto::base64Encode(nonce)},
+                         {"senderIdentity", e2ecrypto::base64Encode(named.value_or(sealer.publicKey))}});
+  }
+  json serverCopy(const std::string& id) {
+    for (const auto& m : serverMessages(conv_))
+      if (m["id"] == id) return m;
+    return nullptr;
+  }
+  // The message as the chat holds it: listed, and its text once opened.
+  bool listed(const std::string& id) { return state(conv_).messages.indexOf(id).has_value(); }
+  std::optional<std::string> shownText(const std::string& id) {
+    const auto& list = state(conv_).messages;
+    const auto at = list.indexOf(id);
+    return at ? list[*at].text : std::nullopt;
+  }
+  std::optional<vantrel::E2eSenderWarningKind> warning() {
+    const auto& all = container_->read(vantrel::e2eSenderWarningProvider);
+    auto it = all.find(conv_);
+    return it == all.end() ? std::nullopt : std::optional(it->second);
+  }
+  std::optional<vantrel::E2eIdentityChange> identityChange() {
+    const auto& all = container_->read(vantrel::e2eIdentityChangeProvider);
+    auto it = all.find(conv_);
+    return it == all.end() ? std::nullopt : std::optional(it->second);
+  }
+  // A restart of the app over the same database file and keyring.
+  void restartApp() {
+    restart(/*connectSocket=*/true);
+    e2e();
+    platform::blockOn(platform::state::notifierOf(*container_, vantrel::conversationsProvider).refreshList());
+  }
+
   std::string conv_;
+  std::string partnerId_;
+  std::string partnerToken_;
   e2ecrypto::X25519KeyPair partner_;
 };
+
+// The partner sealed a message with its first key and replaced that key since; this side sent
+// under the new one. After a restart the message still opens: the first key is remembered as one
+// the partner published, not refused as a stranger's.
+TEST_F(E2eChatTest, AMessageUnderAReplacedPartnerKeyStillOpensAfterARestart) {
+  auto& c = open(conv_);
+  const std::string early = partnerSeals("before the new key", partner_);
+  ASSERT_TRUE(pumpUntil([&] { return shownText(early) == "before the new key"; }));
+  const auto renewed = e2ecrypto::x25519Generate();
+  partnerPublishes(renewed);
+  platform::blockOn(e2e().fetchPartnerBundles(partnerId_, /*fresh=*/true));
+  ASSERT_TRUE(platform::blockOn(c.send({{"type", "text"}, {"text", "after the new key"}}, true)));
+  ASSERT_EQ(platform::blockOn(e2e().keys().loadPartnerIdentity(conv_)), e2ecrypto::base64Encode(renewed.publicKey));
+
+  restartApp();
+  const vantrel::Message opened = platform::blockOn(e2e().decryptIncoming(vantrel::Message::fromJson(serverCopy(early)), conv_));
+  EXPECT_EQ(opened.text, "before the new key");
+  EXPECT_FALSE(e2e().shouldSkipDecryptRetry(early));
+  EXPECT_FALSE(warning());
+  // It is kept among the database's (sealed) snapshots.
+  const auto raw = platform::blockOn(db_->loadSnapshot(vantrel::e2ePartnerRecordKey(meId_, conv_)));
+  ASSERT_TRUE(raw && raw->size() == 1u);
+  EXPECT_EQ((*raw)[0]["identities"].size(), 2u);
+}
+
+// The session key is the same both ways, so one of this side's envelopes, sent back by the
+// server under the partner's name, opens as if the partner had written it. Its nonce (which the
+// seal binds) or its header naming this account's key gives it away: it is refused, also after a
+// restart, while the partner's own words still open.
+TEST_F(E2eChatTest, OwnEnvelopesSentBackUnderThePartnersNameAreRefused) {
+  auto& c = open(conv_);
+  ASSERT_TRUE(platform::blockOn(c.send({{"type", "text"}, {"text", "only mine to say"}}, true)));
+  json mine;
+  for (const auto& m : serverMessages(conv_))
+    if (m["senderId"] == meId_ && m.value("encrypted", false)) mine = m;
+  ASSERT_TRUE(mine.is_object());
+  const std::string partnerKey = e2ecrypto::base64Encode(partner_.publicKey);
+  auto asThePartners = [&](const json& header) {
+    json h = header;
+    h["senderIdentity"] = partnerKey;
+    h.erase("partnerIdentity");
+    return h;
+  };
+  auto nonceAsBytes = [&](const json& header) {
+    json h = asThePartners(header);
+    json list = json::array();
+    for (auto b : e2ecrypto::base64Decode(header["nonce"].get<std::string>())) list.push_back(b);
+    h["nonce"] = list;
+    return h;
+  };
+  struct Variant {
+    const char* name;
+    json header;
+  };
+  const std::vector<Variant> variants = {
+      {"the sender rewritten to the partner's key", asThePartners(mine["e2eHeader"])},
+      {"the header as it was sent", mine["e2eHeader"]},
+      {"the nonce rewritten as bytes", nonceAsBytes(mine["e2eHeader"])},
+  };
+  auto refused = [&](const Variant& v) {
+    SCOPED_TRACE(v.name);
+    const std::string id = partnerPosts(mine["ciphertext"], v.header);
+    ASSERT_TRUE(pumpUntil([&] { return listed(id) && e2e().shouldSkipDecryptRetry(id); })) << "not refused";
+    ASSERT_TRUE(pumpUntilIdle());
+    EXPECT_NE(shownText(id), "only mine to say");
+    EXPECT_EQ(warning(), vantrel::E2eSenderWarningKind::reflected);
+  };
+  for (const auto& v : variants) refused(v);
+  const std::string genuine = partnerSeals("the partner's own words", partner_);
+  EXPECT_TRUE(pumpUntil([&] { return shownText(genuine) == "the partner's own words"; }));
+
+  restartApp();
+  open(conv_);
+  refused(variants[0]);
+}
+
+// A partner who has published two keys seals with the newer one but names the older one: the
+// message opens under the published key, and the chat says that its header named another.
+TEST_F(E2eChatTest, AHeaderNamingAnotherKeyThanTheOneThatOpenedItRaisesTheWarning) {
+  open(conv_);
+  const std::string first = partnerSeals("under the first key", partner_);
+  ASSERT_TRUE(pumpUntil([&] { return shownText(first) == "under the first key"; }));
+  EXPECT_FALSE(warning());
+  const auto renewed = e2ecrypto::x25519Generate();
+  partnerPublishes(renewed);
+  platform::blockOn(e2e().fetchPartnerBundles(partnerId_, /*fresh=*/true));
+  const std::string named = partnerSeals("sealed new, named old", renewed, partner_.publicKey);
+  ASSERT_TRUE(pumpUntil([&] { return shownText(named) == "sealed new, named old"; }));
+  EXPECT_EQ(warning(), vantrel::E2eSenderWarningKind::headerMismatch);
+}
+
+// The partner's published key changes from the one the chat accepted: the chat notes it until
+// the user looks at the safety number (or dismisses the notice), across restarts too. An
+// unchanged key notes nothing.
+TEST_F(E2eChatTest, APartnersNewKeyIsNotedUntilTheSafetyNumberIsLookedAt) {
+  open(conv_);
+  platform::blockOn(e2e().syncE2eForConversation(conv_));
+  EXPECT_FALSE(identityChange());
+  const auto renewed = e2ecrypto::x25519Generate();
+  partnerPublishes(renewed);
+  platform::blockOn(e2e().fetchPartnerBundles(partnerId_, /*fresh=*/true));
+  platform::blockOn(e2e().syncE2eForConversation(conv_));
+  ASSERT_TRUE(identityChange());
+  EXPECT_EQ(identityChange()->to, e2ecrypto::base64Encode(renewed.publicKey));
+  EXPECT_EQ(identityChange()->from, e2ecrypto::base64Encode(partner_.publicKey));
+  EXPECT_EQ(identityChange()->partnerUserId, partnerId_);
+
+  restartApp();
+  open(conv_);
+  ASSERT_TRUE(pumpUntil([&] { return identityChange().has_value(); })) << "the change is kept over a restart";
+  ASSERT_TRUE(platform::blockOn(e2e().safetyNumberFor(partnerId_)));
+  platform::blockOn(e2e().safetyNumberLookedAt(conv_, partnerId_));
+  EXPECT_FALSE(identityChange());
+
+  restartApp();
+  open(conv_);
+  platform::blockOn(e2e().syncE2eForConversation(conv_));
+  EXPECT_FALSE(identityChange()) << "the looked-at key is the accepted one now";
+
+  // Dismissing the notice accepts the next new key the same way.
+  const auto third = e2ecrypto::x25519Generate();
+  partnerPublishes(third);
+  platform::blockOn(e2e().fetchPartnerBundles(partnerId_, /*fresh=*/true));
+  platform::blockOn(e2e().syncE2eForConversation(conv_));
+  ASSERT_TRUE(identityChange());
+  platform::blockOn(e2e().acknowledgeIdentityChange(conv_));
+  EXPECT_FALSE(identityChange());
+  restartApp();
+  platform::blockOn(e2e().syncE2eForConversation(conv_));
+  EXPECT_FALSE(identityChange());
+}
 
 TEST_F(E2eChatTest, SendAndEditTravelSealedAndShowInTheClear) {
   auto& c = open(conv_);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include "application/e2e/service/e2e_partner_memory.h"
 #include "application/e2e/service/e2e_sender_warning.h"
+#include "application/screens/e2e/e2e_identity_change_notice.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "application/widgets/shell/app_overlay_host.h"
 #include "application/widgets/shell/modal_layer.h"
@@ -168,7 +170,7 @@ TEST_F(E2eKeyMismatchWarningTest, TheBannerOpensKeySettingsOrTheLinkScanAndWarns
   raiseE2eSenderWarning(container_, "c1");
   EXPECT_TRUE(banner->shown());
   EXPECT_FALSE(other->shown());
-  EXPECT_EQ(banner->text().get_text().rfind("A message here was sealed with a key your contact never published", 0), 0u);
+  EXPECT_EQ(banner->text().get_text().rfind("A message here was sealed with a key this device never saw your contact publish", 0), 0u);
   EXPECT_FALSE(banner->linkButton().get_visible());
   ASSERT_TRUE(testsupport::pumpUntilPainted(*banner));
   testsupport::screenshot(*window_, "sender_key_banner", "e2e");
@@ -184,6 +186,77 @@ TEST_F(E2eKeyMismatchWarningTest, TheBannerOpensKeySettingsOrTheLinkScanAndWarns
   ASSERT_TRUE(pumpUntilDone([&] { return !linkOpens_.empty(); }));
   EXPECT_EQ(showRequests_, 1);
   EXPECT_EQ(linkOpens_, std::vector<bool>{true});
+}
+
+// The banner names what happened, and a conversation keeps the heaviest of what it met.
+TEST_F(E2eKeyMismatchWarningTest, TheSenderBannerNamesWhatHappenedAndKeepsTheHeaviest) {
+  setStatus({"Amber Otter", "Amber Otter", true, false, true});
+  auto* banner = Gtk::make_managed<E2eKeyMismatchBanner>(container_, "c1", actions());
+  page_->pack_start(*banner, Gtk::PACK_SHRINK);
+  page_->show_all();
+  struct Step {
+    E2eSenderWarningKind raised;
+    const char* shownStart;
+  };
+  const std::vector<Step> steps = {
+      {E2eSenderWarningKind::headerMismatch, "A message here names another key than the one that opened it"},
+      {E2eSenderWarningKind::reflected, "The server sent back one of your own messages"},
+      {E2eSenderWarningKind::unknownKey, "The server sent back one of your own messages"},  // lighter: kept
+  };
+  for (const auto& step : steps) {
+    raiseE2eSenderWarning(container_, "c1", step.raised);
+    EXPECT_TRUE(banner->shown());
+    EXPECT_EQ(banner->text().get_text().rfind(step.shownStart, 0), 0u) << banner->text().get_text();
+  }
+  EXPECT_FALSE(banner->linkButton().get_visible());
+  for (auto kind : {E2eSenderWarningKind::unknownKey, E2eSenderWarningKind::reflected, E2eSenderWarningKind::headerMismatch})
+    EXPECT_EQ(E2eKeyMismatchTexts::senderBannerText(kind, true).find("never published"), std::string::npos);
+}
+
+// The partner's new key: the notice shows only in its chat and holds the lock badge off until
+// it is dismissed or the number is looked at.
+TEST_F(E2eKeyMismatchWarningTest, TheKeyChangeNoticeHoldsTheLockBadgeUntilDismissedOrLookedAt) {
+  int views = 0;
+  std::vector<std::string> dismissed;
+  auto& changes = platform::state::notifierOf(container_, e2eIdentityChangeProvider);
+  E2eIdentityChangeNotice::Actions on;
+  on.openSafetyNumber = [&] { ++views; };
+  on.dismiss = [&]() -> platform::Task<void> {
+    dismissed.push_back("c1");
+    E2ePartnerRecord accepted;
+    accepted.partnerUserId = "u2";
+    changes.show("c1", accepted);
+    co_return;
+  };
+  auto* notice = Gtk::make_managed<E2eIdentityChangeNotice>(container_, "c1", on);
+  auto* other = Gtk::make_managed<E2eIdentityChangeNotice>(container_, "c2", on);
+  page_->pack_start(*notice, Gtk::PACK_SHRINK);
+  page_->pack_start(*other, Gtk::PACK_SHRINK);
+  page_->show_all();
+  EXPECT_FALSE(notice->shown());
+  EXPECT_TRUE(e2eLockBadgeAllowed(container_, "c1"));
+
+  E2ePartnerRecord changed;
+  changed.partnerUserId = "u2";
+  e2eNotePublishedIdentities(changed, "u2", {"old-key"}, std::nullopt);
+  e2eNotePublishedIdentities(changed, "u2", {"new-key", "old-key"}, std::nullopt);
+  changes.show("c1", changed);
+  EXPECT_TRUE(notice->shown());
+  EXPECT_FALSE(other->shown());
+  EXPECT_FALSE(e2eLockBadgeAllowed(container_, "c1"));
+  EXPECT_TRUE(e2eLockBadgeAllowed(container_, "c2"));
+  EXPECT_EQ(notice->text().get_text().rfind("The safety number changed", 0), 0u);
+  EXPECT_EQ(E2eIdentityChangeTexts::body(true).rfind("A biztonsági szám megváltozott", 0), 0u);
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*notice));
+  testsupport::screenshot(*window_, "identity_change_notice", "e2e");
+
+  notice->viewButton().clicked();
+  EXPECT_EQ(views, 1);
+  EXPECT_TRUE(notice->shown()) << "only looking at the number itself accepts the key";
+  notice->dismissButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return !notice->shown(); }));
+  EXPECT_EQ(dismissed, std::vector<std::string>{"c1"});
+  EXPECT_TRUE(e2eLockBadgeAllowed(container_, "c1"));
 }
 
 }  // namespace

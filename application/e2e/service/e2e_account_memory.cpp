@@ -1,0 +1,198 @@
+// E2eAccountService: what it keeps of a conversation across restarts, in the local database's
+// sealed snapshots: the partner's identities and the accepted one (e2e_partner_memory.h), and
+// the nonces of this account's own envelopes.
+#include <glib.h>
+
+#include "application/core/local_db/local_db.h"
+#include "application/core/data/state_inputs.h"
+#include "application/e2e/keys/x25519_key_normalization.h"
+#include "application/e2e/service/e2e_account_service.h"
+#include "application/e2e/service/e2e_sender_warning.h"
+#include "platform/async/guarded.h"
+
+namespace vantrel {
+
+using nlohmann::json;
+using platform::Task;
+
+namespace {
+
+std::optional<std::string> normalizedText(const json& obj, const char* key) {
+  if (!obj.is_object()) return std::nullopt;
+  auto it = obj.find(key);
+  if (it == obj.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) return std::nullopt;
+  try {
+    return normalizeX25519PublicKeyB64(it->get<std::string>());
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::string> normalizedOrNone(const std::optional<std::string>& key) {
+  if (!key || key->empty()) return std::nullopt;
+  try {
+    return normalizeX25519PublicKeyB64(*key);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// Own envelopes stored before their nonces were kept are found among this many stored messages.
+constexpr int kNonceSeedLimit = 100000;
+
+}  // namespace
+
+// The session's database, as the chat reads it (none before the session opens one).
+std::shared_ptr<LocalDb> E2eAccountService::localDb() const { return container_.read(localDbInputProvider); }
+
+Task<void> E2eAccountService::loadPartnerRecord(std::string conversationId) {
+  if (memory_[conversationId].recordLoaded) co_return;
+  const std::string me = meId();
+  E2ePartnerRecord found;
+  if (auto db = localDb()) {
+    auto load = db->loadSnapshot(e2ePartnerRecordKey(me, conversationId));
+    const auto rows = co_await platform::guarded(life_, std::move(load));
+    if (rows && !rows->empty()) found = E2ePartnerRecord::fromJson(rows->front());
+  }
+  if (meId() != me) co_return;  // another account signed in meanwhile
+  // Another step may have loaded it meanwhile; its view is the newer one.
+  auto& m = memory_[conversationId];
+  if (m.recordLoaded) co_return;
+  m.record = std::move(found);
+  m.recordLoaded = true;
+}
+
+Task<void> E2eAccountService::savePartnerRecord(std::string conversationId) {
+  auto db = localDb();
+  if (!db) co_return;
+  auto save = db->saveSnapshot(e2ePartnerRecordKey(meId(), conversationId), {memory_[conversationId].record.toJson()});
+  co_await platform::guarded(life_, std::move(save));
+}
+
+Task<void> E2eAccountService::notePublishedIdentities(std::string conversationId, std::string partnerUserId,
+                                                      std::vector<json> bundles) {
+  auto load = loadPartnerRecord(conversationId);
+  co_await platform::guarded(life_, std::move(load));
+  std::vector<std::string> newestFirst;
+  for (const auto& b : bundles)
+    if (auto n = normalizedText(b, "identityPublicKey")) newestFirst.push_back(*n);
+  auto sp = keys_.loadPartnerIdentity(conversationId);
+  const auto stored = normalizedOrNone(co_await platform::guarded(life_, std::move(sp)));
+  auto& record = memory_[conversationId].record;
+  const bool wasPending = record.pending();
+  if (e2eNotePublishedIdentities(record, partnerUserId, newestFirst, stored)) {
+    if (record.pending() && !wasPending)
+      g_debug("E2eService partner identity of %s changed; waiting for the user to look", conversationId.c_str());
+    auto save = savePartnerRecord(conversationId);
+    co_await platform::guarded(life_, std::move(save));
+  }
+  platform::state::notifierOf(container_, e2eIdentityChangeProvider).show(conversationId, memory_[conversationId].record);
+}
+
+Task<void> E2eAccountService::acknowledgeIdentityChange(std::string conversationId) {
+  followAccount();
+  auto load = loadPartnerRecord(conversationId);
+  co_await platform::guarded(life_, std::move(load));
+  if (e2eAcceptIdentityChange(memory_[conversationId].record)) {
+    auto save = savePartnerRecord(conversationId);
+    co_await platform::guarded(life_, std::move(save));
+  }
+  platform::state::notifierOf(container_, e2eIdentityChangeProvider).show(conversationId, memory_[conversationId].record);
+}
+
+Task<void> E2eAccountService::safetyNumberLookedAt(std::string conversationId, std::string partnerUserId) {
+  followAccount();
+  // The number on screen is the one of the newest published identity: that one is looked at.
+  auto f = fetchPartnerBundles(partnerUserId);
+  auto bundles = co_await platform::guarded(life_, std::move(f));
+  if (bundles.empty()) co_return;
+  auto note = notePublishedIdentities(conversationId, partnerUserId, std::move(bundles));
+  co_await platform::guarded(life_, std::move(note));
+  auto ack = acknowledgeIdentityChange(conversationId);
+  co_await platform::guarded(life_, std::move(ack));
+}
+
+Task<void> E2eAccountService::loadOwnNonces(std::string conversationId) {
+  if (memory_[conversationId].noncesLoaded) co_return;
+  const std::string me = meId();
+  std::set<std::string> found;
+  bool seeded = false;
+  auto db = localDb();
+  if (db) {
+    const std::string key = e2eOwnNoncesKey(me, conversationId);
+    auto load = db->loadSnapshot(key);
+    const auto rows = co_await platform::guarded(life_, std::move(load));
+    if (rows) {
+      for (const auto& v : *rows)
+        if (v.is_string()) found.insert(v.get<std::string>());
+    } else {
+      // Kept since this build: the own envelopes already stored give theirs once.
+      auto stored = db->loadMessages(conversationId, kNonceSeedLimit);
+      const auto messages = co_await platform::guarded(life_, std::move(stored));
+      for (const auto& row : messages) {
+        if (!row.is_object() || row.value("senderId", json()) != me) continue;
+        auto header = row.find("e2eHeader");
+        if (header == row.end()) continue;
+        if (auto n = e2eCanonicalHeaderNonce(*header)) found.insert(*n);
+      }
+      seeded = true;
+    }
+  }
+  if (meId() != me) co_return;
+  auto& m = memory_[conversationId];
+  m.ownNonces.insert(found.begin(), found.end());
+  const bool first = !m.noncesLoaded;
+  m.noncesLoaded = true;
+  if (db && seeded && first) {
+    std::vector<json> list(m.ownNonces.begin(), m.ownNonces.end());
+    auto save = db->saveSnapshot(e2eOwnNoncesKey(meId(), conversationId), std::move(list));
+    co_await platform::guarded(life_, std::move(save));
+  }
+}
+
+Task<void> E2eAccountService::rememberOwnNonce(std::string conversationId, std::string nonce) {
+  auto load = loadOwnNonces(conversationId);
+  co_await platform::guarded(life_, std::move(load));
+  auto& m = memory_[conversationId];
+  if (!m.ownNonces.insert(nonce).second) co_return;
+  auto db = localDb();
+  if (!db) co_return;
+  std::vector<json> list(m.ownNonces.begin(), m.ownNonces.end());
+  auto save = db->saveSnapshot(e2eOwnNoncesKey(meId(), conversationId), std::move(list));
+  co_await platform::guarded(life_, std::move(save));
+}
+
+Task<bool> E2eAccountService::isReflectedEnvelope(const Message& message, std::string conversationId) {
+  // The session key is the same both ways, so one of our envelopes opens as the partner's too:
+  // only its nonce (which the seal binds) or a header naming our own identity gives it away.
+  const json& header = *message.e2eHeader;
+  if (const auto claimed = normalizedText(header, "senderIdentity")) {
+    auto idTask = keys_.ensureIdentityKeys();
+    const auto own = co_await platform::guarded(life_, std::move(idTask));
+    if (*claimed == e2ecrypto::base64Encode(own.publicKey)) co_return true;
+  }
+  const auto nonce = e2eCanonicalHeaderNonce(header);
+  if (!nonce) co_return false;
+  auto load = loadOwnNonces(conversationId);
+  co_await platform::guarded(life_, std::move(load));
+  co_return memory_[conversationId].ownNonces.count(*nonce) > 0;
+}
+
+Task<void> E2eAccountService::noteOpened(const Message& message, std::string conversationId, bool own,
+                                         std::optional<std::string> openedWith) {
+  const json& header = *message.e2eHeader;
+  if (own) {
+    if (const auto nonce = e2eCanonicalHeaderNonce(header)) {
+      auto keep = rememberOwnNonce(conversationId, *nonce);
+      co_await platform::guarded(life_, std::move(keep));
+    }
+  }
+  // Own message: the partner identity it was sealed for; the partner's: the one that sealed it.
+  const auto claimed = normalizedText(header, own ? "partnerIdentity" : "senderIdentity");
+  if (claimed && openedWith && *claimed != *openedWith) {
+    g_debug("E2eService header identity differs from the opening one in %s", conversationId.c_str());
+    raiseE2eSenderWarning(container_, conversationId, E2eSenderWarningKind::headerMismatch);
+  }
+}
+
+}  // namespace vantrel
