@@ -212,6 +212,10 @@ Task<void> E2eAccountService::syncUnlocked(std::string conversationId) {
   if (!conv || !conv->e2eEnabled || meId().empty()) co_return;
   const auto partner = partnerOf(conversationId);
   if (!partner) co_return;
+  // A key change noted in an earlier run shows at once, also while the server cannot be asked.
+  auto load = loadPartnerRecord(conversationId);
+  co_await platform::guarded(life_, std::move(load));
+  platform::state::notifierOf(container_, e2eIdentityChangeProvider).show(conversationId, memory_[conversationId].record);
   try {
     auto pub = ensureKeysPublishedForSend(false);
     co_await platform::guarded(life_, std::move(pub));

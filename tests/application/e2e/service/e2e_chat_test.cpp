@@ -238,8 +238,14 @@ TEST_F(E2eChatTest, APartnersNewKeyIsNotedUntilTheSafetyNumberIsLookedAt) {
   EXPECT_EQ(identityChange()->partnerUserId, partnerId_);
 
   restartApp();
+  // Shown from what was kept, also while the server cannot be asked for the partner's keys.
+  server_->call("POST", "/api/dev/raw-answers", {{"method", "GET"}, {"path", "/api/e2e/keys/" + partnerId_},
+                                                 {"status", 503}, {"times", 50}, {"body", R"({"error":"busy"})"}});
   open(conv_);
-  ASSERT_TRUE(pumpUntil([&] { return identityChange().has_value(); })) << "the change is kept over a restart";
+  platform::blockOn(e2e().syncE2eForConversation(conv_));
+  EXPECT_TRUE(identityChange().has_value()) << "the change is kept over a restart";
+  server_->call("POST", "/api/dev/raw-answers", {{"clear", true}});
+  ASSERT_TRUE(identityChange());
   ASSERT_TRUE(platform::blockOn(e2e().safetyNumberFor(partnerId_)));
   platform::blockOn(e2e().safetyNumberLookedAt(conv_, partnerId_));
   EXPECT_FALSE(identityChange());
