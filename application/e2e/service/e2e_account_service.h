@@ -6,8 +6,10 @@
 // in `e2eServiceProvider` by the e2e feature; the chat core reaches it only through E2eService.
 //
 // Incoming messages are accepted from a header `senderIdentity` only when it is one of the
-// partner's published identities (current or cached bundles) or the identity stored for the
-// conversation; anything else is refused like a wrong key (and raises the key-mismatch warning).
+// partner's published identities (current or cached bundles, or kept from earlier runs) or the
+// identity stored for the conversation; anything else is refused like a wrong key (and raises the
+// key-mismatch warning). A partner's message that is one of this account's own envelopes sent
+// back is refused. A change of the partner's published identity waits to be looked at.
 #include <memory>
 #include <chrono>
 #include <functional>
