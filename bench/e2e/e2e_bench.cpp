@@ -40,7 +40,7 @@ BENCHMARK(TextMessageSeal);
 void TextMessageOpen(benchmark::State& state) {
   const Bytes key = e2ecrypto::randomBytes(32);
   const Bytes nonce = e2ecrypto::randomBytes(12);
-  const std::string inner = E2eMessagePayload::encode({{"type", "text"}, {"text", "See you at the station at seven, platform 4."}});
+  const std::string inner = E2eMessagePayload::encode(nlohmann::ordered_json{{"type", "text"}, {"text", "See you at the station at seven, platform 4."}});
   const E2eDecryptArgs args{key, e2ecrypto::base64Encode(e2ecrypto::aesGcmSeal(key, nonce, reinterpret_cast<const uint8_t*>(inner.data()), inner.size())),
                             e2ecrypto::base64Encode(nonce)};
   Message shell;
