@@ -110,7 +110,7 @@ class E2eAccountService : public E2eService {
   platform::Task<void> importIdentityFromTransfer(e2ecrypto::Bytes seed);
   platform::Task<e2ecrypto::Bytes> exportIdentitySeed();
   platform::Task<std::optional<std::string>> safetyNumberFor(std::string partnerUserId);
-  platform::Task<std::optional<std::string>> localListPreview(std::string conversationId);
+  platform::Task<std::optional<std::string>> localListPreview(std::string conversationId) override;
 
   DeviceKeyStore& keys() { return keys_; }
   std::weak_ptr<void> lifetime() const { return life_.lifetime(); }

@@ -1,6 +1,8 @@
 #include "application/services/media/cache/media_cache_feature.h"
 
 #include "application/core/chat/prefs/media_prefetch.h"
+#include "application/core/common/app_provider_container.h"
+#include "application/core/data/state_inputs.h"
 #include "application/core/shell/feature_registry.h"
 #include "application/services/media/cache/media_cache.h"
 
@@ -22,6 +24,11 @@ void installMediaPrefetchFetcher() {
 }
 
 void registerMediaCacheFeature(FeatureRegistry& r) {
+  // State code drops a URL's cached file through this slot (a chat emptied on this device).
+  r.addLaunchWork(LaunchPhase::beforeSession, [](const LaunchContext&) {
+    setInput(appProviderContainer(), mediaCacheEvictUrlInputProvider,
+             std::function<void(const std::string&)>([](const std::string& url) { MediaCache::evictUrl(nullptr, url); }));
+  });
   r.addWarmUp([]() -> platform::Task<void> {
     MediaCache::ensureReady();
     installMediaPrefetchFetcher();
