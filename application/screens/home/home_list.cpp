@@ -722,7 +722,7 @@ void HomeList::openActions(const Conversation& c, Gtk::Widget* row) {
       deleteConversationOnDevice(this, lifetime_.token(), id, container_).detach();
     };
   }
-  platform::guarded(lifetime_, showChatListActionMenu(row, std::move(spec))).detach();
+  showChatListActionMenu(row, std::move(spec)).detach();
 }
 
 }  // namespace vantrel

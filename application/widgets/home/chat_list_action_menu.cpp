@@ -1,5 +1,6 @@
 #include "application/widgets/home/chat_list_action_menu.h"
 
+#include <gdkmm/frameclock.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/image.h>

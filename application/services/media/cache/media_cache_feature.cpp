@@ -23,12 +23,13 @@ void installMediaPrefetchFetcher() {
       });
 }
 
+void installMediaCacheEvictor(platform::state::ProviderContainer& container) {
+  setInput(container, mediaCacheEvictUrlInputProvider,
+           std::function<void(const std::string&)>([](const std::string& url) { MediaCache::evictUrl(nullptr, url); }));
+}
+
 void registerMediaCacheFeature(FeatureRegistry& r) {
-  // State code drops a URL's cached file through this slot (a chat emptied on this device).
-  r.addLaunchWork(LaunchPhase::beforeSession, [](const LaunchContext&) {
-    setInput(appProviderContainer(), mediaCacheEvictUrlInputProvider,
-             std::function<void(const std::string&)>([](const std::string& url) { MediaCache::evictUrl(nullptr, url); }));
-  });
+  r.addLaunchWork(LaunchPhase::beforeSession, [](const LaunchContext&) { installMediaCacheEvictor(appProviderContainer()); });
   r.addWarmUp([]() -> platform::Task<void> {
     MediaCache::ensureReady();
     installMediaPrefetchFetcher();
