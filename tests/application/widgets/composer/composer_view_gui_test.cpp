@@ -9,8 +9,11 @@
 #include <fstream>
 
 #include "application/core/chat/composer/clipboard_offer.h"
+#include "application/core/chat/composer/composer_emoji.h"
 #include "application/core/chat/emoji/emoji_catalog.h"
+#include "application/core/chat/emoji_setup/emoji_feature.h"
 #include "application/core/chat/outbox_service.h"
+#include "application/core/shell/feature_registry.h"
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/upload/upload_private_files.h"
 #include "application/widgets/composer/gtk_clipboard_source.h"
@@ -376,6 +379,9 @@ TEST_F(ComposerGuiTest, TypingNoticesFollowTheTextNotTheCursor) {
   // A draft of another chat holding a custom emoji, restored when that chat opens.
   const std::string drafted = newGroup("drafted");
   platform::blockOn(db_->saveDraft(drafted, "see you :smile: soon"));
+  // The app's catalogue: the field holds the emoji as its one-character placeholder.
+  FeatureRegistry registry;
+  registerEmojiFeature(registry);
   connectOther();
   std::vector<bool> seen;
   int draftedNotices = 0;
@@ -409,6 +415,7 @@ TEST_F(ComposerGuiTest, TypingNoticesFollowTheTextNotTheCursor) {
   type("d");
   ASSERT_TRUE(pumpUntil([&] { return seen.size() >= 4; }));
   EXPECT_EQ(draftedNotices, 0);
+  setComposerEmojiCatalog(nullptr);
 }
 
 }  // namespace
@@ -442,6 +449,9 @@ TEST_F(ComposerGuiTest, TheControlsFollowAResizeAcrossTheBreakpoint) {
 // stays the button's accessible name, also one a button gets while it is shown.
 TEST_F(ComposerGuiTest, NoButtonShowsATooltipAndEachKeepsItsTextAsItsAccessibleName) {
   const auto conv = newGroup("tooltips");
+  // The compact layout has the format button only while its preference is on.
+  auto& formatPref = platform::state::notifierOf(*container_, composerFormatButtonEnabledProvider);
+  platform::blockOn(formatPref.setEnabled(true));
   auto& view = show(conv);
   window_->resize(420, 700);  // the compact format bar: icon chips with texts of their own
   ASSERT_TRUE(pumpUntil([&] { return view.formatToolbar().compact(); }));
@@ -492,6 +502,7 @@ TEST_F(ComposerGuiTest, NoButtonShowsATooltipAndEachKeepsItsTextAsItsAccessibleN
   EXPECT_FALSE(asked(field));
   EXPECT_FALSE(field.get_has_tooltip());
   EXPECT_EQ(accessibleName(field), "Write here");
+  platform::blockOn(formatPref.setEnabled(false));
 }
 
 }  // namespace
