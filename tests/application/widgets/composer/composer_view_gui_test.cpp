@@ -18,6 +18,7 @@
 #include "application/core/upload/upload_private_files.h"
 #include "application/widgets/composer/gtk_clipboard_source.h"
 #include "application/widgets/emoji/emoji_picker_panel.h"
+#include "application/widgets/stickers/sticker_picker_panel.h"
 #include "application/services/upload/media_upload_queue.h"
 #include "application/core/common/app_provider_container.h"
 #include "application/core/data/media_bank_notifier.h"
@@ -1293,6 +1294,35 @@ TEST_F(ComposerGuiTest, APastedPictureIsStoredInThePrivateFolder) {
   ASSERT_TRUE(again.has_value());
   EXPECT_NE(again->path, item->path);
   UploadPrivateFiles::setRootForTesting({});
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// Above the row a sticker picked while the app cannot send is dropped, and the picker has no
+// effect switch then; once online a pick is sent.
+TEST_F(ComposerGuiTest, AStickerPickedAboveTheRowWhileOfflineIsDropped) {
+  const std::string id = newGroup("stickers offline");
+  auto& view = show(id);
+  const StickerRef sticker{.packId = "cats", .file = "cat_1.webp", .url = "/api/stickers/file/cat_1.webp", .size = 150};
+  setInput(*container_, isOfflineInputProvider, true);
+  ASSERT_TRUE(pumpUntil([&] { return container_->read(cannotSendProvider); }));
+  view.toggleStickerPanel();
+  ASSERT_TRUE(pumpUntil([&] { return view.stickerPicker() != nullptr; }));
+  view.stickerPicker()->pickSticker(sticker);
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_TRUE(sentPayloads_.empty());
+  view.closePanel();
+  setInput(*container_, isOfflineInputProvider, false);
+  ASSERT_TRUE(pumpUntil([&] { return !container_->read(cannotSendProvider); }));
+  view.toggleStickerPanel();
+  ASSERT_TRUE(pumpUntil([&] { return view.stickerPicker() != nullptr; }));
+  view.stickerPicker()->pickSticker(sticker);
+  ASSERT_TRUE(pumpUntil([&] { return sentPayloads_.size() == 1; }));
+  EXPECT_NE(sentPayloads_[0].find(R"("type":"sticker")"), std::string::npos) << sentPayloads_[0];
 }
 
 }  // namespace
