@@ -694,35 +694,35 @@ void HomeList::openActions(const Conversation& c, Gtk::Widget* row) {
   const auto& users = container_.read(usersProvider);
   const auto other = c.isGroup() ? std::nullopt : lookupAppUser(users.valueOrNull(), directPartnerId(c, me ? me->id : ""));
   const bool bot = other && other->isBot;
-  ChatListActionMenuSpec spec;
+  ChatListActionMenuOptions menu;
   auto* avatar = Gtk::make_managed<AvatarView>(22);
   if (c.isGroup()) {
-    spec.title = c.name && !c.name->empty() ? *c.name : tr("Group", "Csoport");
-    avatar->showGroup(spec.title, c.avatarUrl);
+    menu.title = c.name && !c.name->empty() ? *c.name : tr("Group", "Csoport");
+    avatar->showGroup(menu.title, c.avatarUrl);
   } else {
-    spec.title = other ? other->displayName : "...";
+    menu.title = other ? other->displayName : "...";
     avatar->showUser(other, std::nullopt, false);  // no online mark on the card
   }
-  spec.avatar = avatar;
-  const std::string fallback = bot ? tr("Say hi to ", "Írj neki: ") + spec.title : std::string("Say hi!");
+  menu.avatar = avatar;
+  const std::string fallback = bot ? tr("Say hi to ", "Írj neki: ") + menu.title : std::string("Say hi!");
   const std::string preview = trimmedText(c.lastMessagePreview.value_or(""));
-  spec.subtitle = preview.empty() ? fallback : preview;
-  spec.emptyLabel = tr("Empty chat", "Csevegés ürítése");
-  spec.deleteLabel = tr("Delete chat", "Csevegés törlése");
+  menu.subtitle = preview.empty() ? fallback : preview;
+  menu.emptyLabel = tr("Empty chat", "Csevegés ürítése");
+  menu.deleteLabel = tr("Delete chat", "Csevegés törlése");
   const std::string id = c.id;
   const std::weak_ptr<void> alive = lifetime_.token();
   // The list is the context of the dialogs that follow: a recycled row may be gone by then.
-  spec.onEmpty = [this, id, alive] {
+  menu.onEmpty = [this, id, alive] {
     if (alive.expired()) return;
     emptyChatOnDevice(this, lifetime_.token(), id, container_).detach();
   };
   if (!bot) {
-    spec.onDelete = [this, id, alive] {
+    menu.onDelete = [this, id, alive] {
       if (alive.expired()) return;
       deleteConversationOnDevice(this, lifetime_.token(), id, container_).detach();
     };
   }
-  showChatListActionMenu(row, std::move(spec)).detach();
+  showChatListActionMenu(row, std::move(menu)).detach();
 }
 
 }  // namespace vantrel

@@ -92,7 +92,7 @@ void fadeIn(Gtk::Widget& card) {
 
 ModalLayer* openChatListActionMenu() { return openLayer(); }
 
-platform::Task<void> showChatListActionMenu(Gtk::Widget* context, ChatListActionMenuSpec spec) {
+platform::Task<void> showChatListActionMenu(Gtk::Widget* context, ChatListActionMenuOptions menu) {
   ensureHomeStyles();
   auto* host = AppOverlayHost::of(context);
   double width = 360, height = 640;
@@ -100,7 +100,7 @@ platform::Task<void> showChatListActionMenu(Gtk::Widget* context, ChatListAction
     width = host->get_allocated_width();
     height = host->get_allocated_height();
   }
-  const MenuPoint at = chatListMenuOrigin(spec.anchor, width, height, 0, 0);
+  const MenuPoint at = chatListMenuOrigin(menu.anchor, width, height, 0, 0);
 
   auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   card->set_name("ChatListActionCard");
@@ -114,17 +114,17 @@ platform::Task<void> showChatListActionMenu(Gtk::Widget* context, ChatListAction
   auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
   header->set_name("ChatListActionHeader");
   header->get_style_context()->add_class("chat-list-card-header");
-  if (spec.avatar) {
+  if (menu.avatar) {
     auto* glow = Gtk::make_managed<Gtk::Box>();
     glow->get_style_context()->add_class("chat-list-card-glow");
     glow->set_valign(Gtk::ALIGN_CENTER);
-    glow->pack_start(*spec.avatar, Gtk::PACK_SHRINK);
+    glow->pack_start(*menu.avatar, Gtk::PACK_SHRINK);
     header->pack_start(*glow, Gtk::PACK_SHRINK);
   }
   auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 3);
   texts->set_valign(Gtk::ALIGN_CENTER);
-  texts->pack_start(*textLabel(spec.title, "chat-list-card-title"), Gtk::PACK_SHRINK);
-  const std::string subtitle = trimmed(spec.subtitle);
+  texts->pack_start(*textLabel(menu.title, "chat-list-card-title"), Gtk::PACK_SHRINK);
+  const std::string subtitle = trimmed(menu.subtitle);
   if (!subtitle.empty()) texts->pack_start(*textLabel(subtitle, "chat-list-card-subtitle"), Gtk::PACK_SHRINK);
   header->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
   card->pack_start(*header, Gtk::PACK_SHRINK);
@@ -135,9 +135,9 @@ platform::Task<void> showChatListActionMenu(Gtk::Widget* context, ChatListAction
   tiles->set_margin_end(14);
   tiles->set_margin_top(14);
   tiles->set_margin_bottom(14);
-  tiles->pack_start(*tile("edit-clear-all-symbolic", spec.emptyLabel, false, kEmpty), Gtk::PACK_EXPAND_WIDGET);
-  if (spec.onDelete)
-    tiles->pack_start(*tile("user-trash-full-symbolic", spec.deleteLabel, true, kDelete), Gtk::PACK_EXPAND_WIDGET);
+  tiles->pack_start(*tile("edit-clear-all-symbolic", menu.emptyLabel, false, kEmpty), Gtk::PACK_EXPAND_WIDGET);
+  if (menu.onDelete)
+    tiles->pack_start(*tile("user-trash-full-symbolic", menu.deleteLabel, true, kDelete), Gtk::PACK_EXPAND_WIDGET);
   card->pack_start(*tiles, Gtk::PACK_SHRINK);
   card->show_all();
   fadeIn(*card);
@@ -149,8 +149,8 @@ platform::Task<void> showChatListActionMenu(Gtk::Widget* context, ChatListAction
   // The card is gone before the action opens its own dialogs.
   const auto* choice = std::any_cast<std::string>(&picked);
   if (!choice) co_return;
-  if (*choice == kEmpty && spec.onEmpty) spec.onEmpty();
-  else if (*choice == kDelete && spec.onDelete) spec.onDelete();
+  if (*choice == kEmpty && menu.onEmpty) menu.onEmpty();
+  else if (*choice == kDelete && menu.onDelete) menu.onDelete();
 }
 
 }  // namespace vantrel

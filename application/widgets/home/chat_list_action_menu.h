@@ -16,7 +16,7 @@ namespace vantrel {
 
 class ModalLayer;
 
-struct ChatListActionMenuSpec {
+struct ChatListActionMenuOptions {
   Gtk::Widget* avatar = nullptr;  // managed; the header takes it
   std::string title;
   std::string subtitle;  // the header shows it only when not blank
@@ -28,7 +28,7 @@ struct ChatListActionMenuSpec {
 };
 
 // Completes once the card has closed; it does not wait for the action.
-platform::Task<void> showChatListActionMenu(Gtk::Widget* context, ChatListActionMenuSpec spec);
+platform::Task<void> showChatListActionMenu(Gtk::Widget* context, ChatListActionMenuOptions menu);
 
 // The open card's layer, or null (tests).
 ModalLayer* openChatListActionMenu();
