@@ -11,6 +11,7 @@ platform::Task<void> E2eService::maybeAutoEnableE2e(std::string, E2eAutoEnableTr
 platform::Task<void> E2eService::syncE2eForConversation(std::string) { co_return; }
 platform::Task<Message> E2eService::decryptIncoming(Message message, std::string) { co_return message; }
 bool E2eService::shouldSkipDecryptRetry(const std::string&) const { return false; }
+platform::Task<std::optional<std::string>> E2eService::localListPreview(std::string) { co_return std::nullopt; }
 platform::Task<void> E2eService::ensureKeysPublishedForSend() { co_return; }
 platform::Task<nlohmann::ordered_json> E2eService::wrapOutgoingPayloadOrFallback(std::string, std::string,
                                                                                 nlohmann::ordered_json payload) {

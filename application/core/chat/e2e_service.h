@@ -4,6 +4,7 @@
 // and an encrypted chat never falls back to sending clear text. The real service derives from
 // it and installs itself in `e2eServiceProvider`.
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -46,6 +47,9 @@ class E2eService {
   virtual platform::Task<nlohmann::ordered_json> wrapOutgoingPayloadOrFallback(std::string conversationId,
                                                                                std::string peerUserId,
                                                                                nlohmann::ordered_json payload);
+  // The conversation list's line for the newest message this device holds of an encrypted
+  // chat, opened here; none when there is nothing to show (the list then says it is encrypted).
+  virtual platform::Task<std::optional<std::string>> localListPreview(std::string conversationId);
   // The container it belongs to is being disposed (sign-out): callers may still hold the
   // service, but none of its work may resume into that container.
   virtual void shutdown() {}

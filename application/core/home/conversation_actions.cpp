@@ -2,8 +2,13 @@
 
 #include <glib.h>
 
+#include <iterator>
+#include <limits>
+#include <set>
+
 #include "application/core/chat/chat_controller.h"
 #include "application/core/data/conversations_notifier.h"
+#include "application/core/data/state_inputs.h"
 #include "application/core/local_db/local_db.h"
 #include "application/core/session/session_state.h"
 #include "application/core/shell/app_notices.h"
@@ -120,8 +125,27 @@ platform::Task<bool> deleteConversationOnDevice(Gtk::Widget* context, std::weak_
 
 platform::Task<void> purgeConversationLocally(platform::state::ProviderContainer& container, std::string id,
                                               std::vector<Message> messages) {
-  (void)messages;  // their media cache entries: once the media cache can evict by URL
-  if (auto db = container.read(localDbProvider)) {
+  auto db = container.read(localDbProvider);
+  // The stored messages too: the open chat holds only its newest pages.
+  if (db) {
+    try {
+      auto stored = co_await db->loadMessageRecords(id, std::numeric_limits<int>::max());
+      messages.insert(messages.end(), std::make_move_iterator(stored.begin()), std::make_move_iterator(stored.end()));
+    } catch (const std::exception& e) {
+      g_message("stored messages of %s not read for the media cache: %s", id.c_str(), e.what());
+    }
+  }
+  // Their pictures, videos and files leave the media cache with them.
+  if (const auto& evict = container.read(mediaCacheEvictUrlInputProvider)) {
+    std::set<std::string> urls;
+    for (const auto& m : messages) {
+      if (!m.media) continue;
+      if (!m.media->url.empty()) urls.insert(m.media->url);
+      if (m.media->thumbUrl && !m.media->thumbUrl->empty()) urls.insert(*m.media->thumbUrl);
+    }
+    for (const auto& url : urls) evict(url);
+  }
+  if (db) {
     try {
       co_await db->purgeConversation(id);
     } catch (const std::exception& e) {

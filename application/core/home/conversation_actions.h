@@ -1,8 +1,8 @@
 #pragma once
 // "Empty chat" and "Delete chat" on this device: confirm, tell the server first, then purge the
-// local copies (messages, outbox, draft, hidden-media list, the open controller's list) and say
-// so in a toast. The work goes on when the calling view closes meanwhile; only the view's own
-// steps (dialogs, toasts, the result) end with it.
+// local copies (messages, their cached media, outbox, draft, hidden-media list, the open
+// controller's list) and say so in a toast. The work goes on when the calling view closes
+// meanwhile; only the view's own steps (dialogs, toasts, the result) end with it.
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,8 +30,8 @@ platform::Task<bool> deleteConversationOnDevice(Gtk::Widget* context, std::weak_
                                                 std::string conversationId,
                                                 platform::state::ProviderContainer& container);
 
-// The local part: the database rows of the conversation, its hidden-media list and the
-// controller's messages. (Media cache files stay until the media cache offers eviction.)
+// The local part: the media cache files of its messages (the controller's and the stored ones),
+// the database rows of the conversation, its hidden-media list and the controller's messages.
 platform::Task<void> purgeConversationLocally(platform::state::ProviderContainer& container,
                                               std::string conversationId, std::vector<Message> messages);
 

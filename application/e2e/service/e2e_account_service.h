@@ -118,7 +118,7 @@ class E2eAccountService : public E2eService {
   // partner's newest published identity becomes the chat's accepted one.
   platform::Task<void> safetyNumberLookedAt(std::string conversationId, std::string partnerUserId);
   platform::Task<void> acknowledgeIdentityChange(std::string conversationId);
-  platform::Task<std::optional<std::string>> localListPreview(std::string conversationId);
+  platform::Task<std::optional<std::string>> localListPreview(std::string conversationId) override;
 
   DeviceKeyStore& keys() { return keys_; }
   std::weak_ptr<void> lifetime() const { return life_.lifetime(); }

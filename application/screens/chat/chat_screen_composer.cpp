@@ -28,6 +28,8 @@ void ChatScreen::setVoiceSheetOptionsForTesting(std::function<VoiceRecordSheetOp
 }
 
 void ChatScreen::openVoiceSheet() {
+  // No voice messages to a bot.
+  if (composer_ && composer_->controller().isBotDirectChat()) return;
   std::optional<std::string> replyTo;
   if (controller_->replyTo()) replyTo = controller_->replyTo()->id;
   if (!voiceSheet_) {

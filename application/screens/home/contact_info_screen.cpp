@@ -763,16 +763,21 @@ platform::Task<void> ContactInfoScreen::deleteAllMedia() {
   if (!answer || !*answer || deletingMedia_) co_return;
   deletingMedia_ = true;
   deleteMedia_->set_sensitive(false);
-  const auto items = preview_;
   auto api = scope_.read(apiProvider);
   std::exception_ptr failure;
   try {
+    // All of the chat's media, not only the first page the preview holds.
+    if (!api) throw std::runtime_error("not signed in");
+    auto fetch = fetchAllChatMedia(api, conversationId_);
+    const auto items = co_await platform::guarded(lifetime_, std::move(fetch));
     const ContactPrefs prefs;
     for (const auto& item : items) {
       prefs.hideMessage(conversationId_, item.messageId);
       if (!item.media.url.empty()) MediaCache::evictUrl(api, item.media.url);
       if (item.media.thumbUrl && !item.media.thumbUrl->empty()) MediaCache::evictUrl(api, *item.media.thumbUrl);
     }
+  } catch (const platform::OwnerGone&) {
+    throw;
   } catch (...) {
     failure = std::current_exception();
   }

@@ -12,9 +12,11 @@
 #include <gtkmm/adjustment.h>
 #include <gtkmm/button.h>
 #include <gtkmm/eventbox.h>
+#include <gtkmm/gesturelongpress.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include "application/core/chat/emoji/emoji_catalog.h"
 #include "application/core/data/connections_notifier.h"
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/data/typing_notifier.h"
@@ -50,6 +52,8 @@
 #include "application/widgets/assistant/orlaine_location_peek_badge.h"
 #include "application/widgets/privacy/screen_security_off_badge.h"
 #include "application/widgets/home/avatar_view.h"
+#include "application/widgets/home/chat_list_action_menu.h"
+#include "application/widgets/home/conversation_last_message_preview.h"
 #include "application/widgets/home/home_loading_placeholder.h"
 #include "application/widgets/home/home_no_internet_icon.h"
 #include "application/widgets/home/home_styles.h"
@@ -87,6 +91,12 @@ enum Kind {
 
 std::string tr(const char* en, const char* hu) { return AppLocalizations::of().pick(en, hu); }
 
+std::string trimmedText(const std::string& s) {
+  const auto a = s.find_first_not_of(" \t\r\n");
+  if (a == std::string::npos) return {};
+  return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
+}
+
 Gtk::Label* label(const std::string& text, const char* cssClass = nullptr) {
   auto* l = Gtk::make_managed<Gtk::Label>(text);
   l->set_xalign(0);
@@ -98,7 +108,7 @@ Gtk::Label* label(const std::string& text, const char* cssClass = nullptr) {
 // One conversation: avatar, name (and the "AI" badge), preview, time and unread badge.
 class ConversationRow : public Gtk::EventBox {
  public:
-  ConversationRow() {
+  explicit ConversationRow(platform::state::ProviderContainer& container) : preview_(container) {
     set_name("ConversationRow");
     get_style_context()->add_class("home-conversation-row");
     box_.set_margin_start(8);
@@ -111,7 +121,7 @@ class ConversationRow : public Gtk::EventBox {
     bot_->get_style_context()->add_class("home-bot-badge");
     titleRow_.pack_start(*bot_, Gtk::PACK_SHRINK);
     texts_.pack_start(titleRow_, Gtk::PACK_SHRINK);
-    texts_.pack_start(*preview_, Gtk::PACK_SHRINK);
+    texts_.pack_start(preview_, Gtk::PACK_SHRINK);
     texts_.set_valign(Gtk::ALIGN_CENTER);
     box_.pack_start(texts_, Gtk::PACK_EXPAND_WIDGET);
     time_->set_xalign(1);
@@ -133,11 +143,13 @@ class ConversationRow : public Gtk::EventBox {
   Gtk::Box trailing_{Gtk::ORIENTATION_VERTICAL, 4};
   Gtk::Label* name_ = label("", "home-row-title");
   Gtk::Label* bot_ = label("");
-  Gtk::Label* preview_ = label("", "home-row-preview");
+  ConversationLastMessagePreview preview_;
   Gtk::Label* time_ = label("", "home-row-time");
   Gtk::Label* badge_ = label("");
   std::string id;
   std::optional<std::pair<double, double>> press;  // where the button went down on this row
+  Glib::RefPtr<Gtk::GestureLongPress> longPress;
+  bool longPressed = false;  // the release that ends a long press opens nothing
 };
 
 Pango::AttrList sizeAttr(double px, bool bold = false) {
@@ -285,6 +297,8 @@ HomeList::HomeList(platform::state::ProviderContainer& container, Options option
   });
   scope_.listen(connectionsProvider, [this](const auto*, const auto&) { refreshFixedRows(); });
   scope_.listen(sessionProvider, [this](const auto*, const auto&) { list_->rebind(keys_); });
+  // Previews written before the emoji packs loaded may hold tokens known only now.
+  EmojiCatalog::packsInstalled().connect(sigc::track_obj([this] { list_->rebind(keys_); }, *this));
   if (options_.compact) scope_.listen(airplaneModeProvider, [this](const auto*, const auto&) { refreshFixedRows(); });
   scope_.listen(showOfflineBannerProvider, [this](const auto*, const auto&) { refreshFixedRows(); });
   scope_.listen(appFeatureFlagsProvider, [this](const auto*, const auto&) { refreshFixedRows(); });
@@ -452,14 +466,25 @@ double HomeList::estimateHeight(const std::string& key) const {
 Gtk::Widget* HomeList::create(int kind) {
   switch (kind) {
     case conversation: {
-      auto* row = Gtk::make_managed<ConversationRow>();
+      auto* row = Gtk::make_managed<ConversationRow>(container_);
       row->signal_button_press_event().connect([row](GdkEventButton* e) {
         row->press = std::pair(e->x, e->y);
+        row->longPressed = false;
         return false;
+      });
+      // A long press, by touch or with the mouse, opens the menu as a secondary click does.
+      row->longPress = Gtk::GestureLongPress::create(*row);
+      row->longPress->set_propagation_phase(Gtk::PHASE_BUBBLE);
+      row->longPress->signal_pressed().connect([this, row](double, double) {
+        const auto it = byId_.find(row->id);
+        if (it == byId_.end()) return;
+        row->longPressed = true;
+        openActions(*it->second, row);
       });
       row->signal_button_release_event().connect([this, row](GdkEventButton* e) {
         // A tap, not a drag: the pull to refresh (or a swipe) that ends on a row opens nothing.
         const auto press = std::exchange(row->press, std::nullopt);
+        if (std::exchange(row->longPressed, false)) return true;
         if (press && gtk_drag_check_threshold(GTK_WIDGET(row->gobj()), static_cast<int>(press->first),
                                                static_cast<int>(press->second), static_cast<int>(e->x),
                                                static_cast<int>(e->y)))
@@ -620,11 +645,8 @@ void HomeList::bind(Gtk::Widget& widget, const std::string& key) {
       row.name_->set_text(name);
       row.bot_->set_visible(bot);
       const std::string fallback = bot ? tr("Say hi to ", "Írj neki: ") + name : std::string("Say hi!");
-      std::string preview = c.lastMessagePreview.value_or("");
-      if (c.e2eEnabled && c.lastMessageAt && (preview.empty() || preview == "\U0001F512 Encrypted message"))
-        preview = tr("Encrypted message", "Titkosított üzenet");
       const auto& typing = container_.read(typingForConversationProvider(c.id));
-      row.preview_->set_text(!typing.empty() ? std::string("typing...") : preview.empty() ? fallback : preview);
+      row.preview_.update(c, typing.empty() ? std::nullopt : std::optional<std::string>("typing..."), fallback);
       row.time_->set_text(c.lastMessageAt ? formatMessageTime(*c.lastMessageAt) : std::string());
       const auto badge = unreadBadgeText(c.unreadCount);
       row.badge_->set_text(badge.value_or(""));
@@ -672,28 +694,35 @@ void HomeList::openActions(const Conversation& c, Gtk::Widget* row) {
   const auto& users = container_.read(usersProvider);
   const auto other = c.isGroup() ? std::nullopt : lookupAppUser(users.valueOrNull(), directPartnerId(c, me ? me->id : ""));
   const bool bot = other && other->isBot;
-  AppDialogSpec spec;
-  spec.title = c.isGroup() ? c.name.value_or(tr("Group", "Csoport")) : other ? other->displayName : "...";
-  spec.message = c.lastMessagePreview.value_or("");
-  spec.iconName = "mail-unread-symbolic";
-  spec.actions.push_back({tr("Empty chat", "Csevegés ürítése"), [] { closeAppDialog(std::string("empty")); },
-                          AppDialogActionStyle::primary});
-  if (!bot) {
-    spec.actions.push_back({tr("Delete chat", "Csevegés törlése"), [] { closeAppDialog(std::string("delete")); },
-                            AppDialogActionStyle::destructive});
+  ChatListActionMenuOptions menu;
+  auto* avatar = Gtk::make_managed<AvatarView>(22);
+  if (c.isGroup()) {
+    menu.title = c.name && !c.name->empty() ? *c.name : tr("Group", "Csoport");
+    avatar->showGroup(menu.title, c.avatarUrl);
+  } else {
+    menu.title = other ? other->displayName : "...";
+    avatar->showUser(other, std::nullopt, false);  // no online mark on the card
   }
+  menu.avatar = avatar;
+  const std::string fallback = bot ? tr("Say hi to ", "Írj neki: ") + menu.title : std::string("Say hi!");
+  const std::string preview = trimmedText(c.lastMessagePreview.value_or(""));
+  menu.subtitle = preview.empty() ? fallback : preview;
+  menu.emptyLabel = tr("Empty chat", "Csevegés ürítése");
+  menu.deleteLabel = tr("Delete chat", "Csevegés törlése");
   const std::string id = c.id;
-  auto run = [](HomeList* self, Gtk::Widget* context, std::string conversationId,
-                AppDialogSpec dialog) -> platform::Task<void> {
-    std::any picked = co_await platform::guarded(self->lifetime_, showAppDialog(context, std::move(dialog)));
-    const auto* choice = std::any_cast<std::string>(&picked);
-    if (!choice) co_return;
-    if (*choice == "empty")
-      co_await emptyChatOnDevice(context, self->lifetime_.token(), conversationId, self->container_);
-    else
-      co_await deleteConversationOnDevice(context, self->lifetime_.token(), conversationId, self->container_);
+  const std::weak_ptr<void> alive = lifetime_.token();
+  // The list is the context of the dialogs that follow: a recycled row may be gone by then.
+  menu.onEmpty = [this, id, alive] {
+    if (alive.expired()) return;
+    emptyChatOnDevice(this, lifetime_.token(), id, container_).detach();
   };
-  run(this, row, id, std::move(spec)).detach();
+  if (!bot) {
+    menu.onDelete = [this, id, alive] {
+      if (alive.expired()) return;
+      deleteConversationOnDevice(this, lifetime_.token(), id, container_).detach();
+    };
+  }
+  showChatListActionMenu(row, std::move(menu)).detach();
 }
 
 }  // namespace vantrel

@@ -4,6 +4,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <any>
 #include <cstdlib>
 #include <initializer_list>
@@ -13,6 +14,9 @@
 #include "application/core/chat/composer/composer_keyboard_slot.h"
 #include "application/core/chat/composer/composer_texts.h"
 #include "application/core/chat/composer/media/composer_media_send.h"
+#include "application/core/chat/outbox_service.h"
+#include "application/core/chat/prefs/chat_prefs.h"
+#include "application/core/upload/media_upload_job.h"
 #include "application/core/media/media_quick_offer.h"
 #include "application/core/chat/composer/text_units.h"
 #include "application/core/chat/chat_controller.h"
@@ -42,6 +46,7 @@
 #include "application/widgets/composer/composer_reply_banner.h"
 #include "application/widgets/composer/composer_sheets.h"
 #include "application/widgets/composer/gtk_clipboard_source.h"
+#include "application/services/upload/media_upload_queue.h"
 #include "application/widgets/media/media_bank_recent_strip.h"
 #include "application/core/chat/emoji/emoji_catalog.h"
 #include "application/core/chat/emoji/emoji_history.h"
@@ -73,7 +78,11 @@ void iconButton(Gtk::Button& b, const char* icon, const std::string& tooltip, bo
 
 ComposerView::ComposerView(platform::state::ProviderContainer& container, ComposerInputs inputs,
                            ComposerViewActions actions, ComposerSendFn send)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4), container_(container), actions_(std::move(actions)), scope_(container) {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4),
+      container_(container),
+      actions_(std::move(actions)),
+      scope_(container),
+      queuedScope_(container) {
   get_style_context()->add_class("composer");
   if (!composerClipboardSource()) setComposerClipboardSource(std::make_shared<GtkClipboardSource>());
   ComposerHost& host = *this;
@@ -97,6 +106,17 @@ ComposerView::ComposerView(platform::state::ProviderContainer& container, Compos
           [this](UtGalleryItem item) { return openUtGalleryItem(std::move(item)); });
     };
   pack_start(panels_, Gtk::PACK_SHRINK);
+
+  // Messages of this chat that wait in the outbox, less those an active upload stands for.
+  auto* queuedIcon = Gtk::make_managed<Gtk::Image>();
+  queuedIcon->set_from_icon_name("alarm-symbolic", Gtk::ICON_SIZE_MENU);
+  queued_.set_name("ComposerQueuedChip");
+  queued_.get_style_context()->add_class("composer-queued-chip");
+  queued_.set_halign(Gtk::ALIGN_START);
+  queued_.set_margin_start(12);
+  queued_.pack_start(*queuedIcon, Gtk::PACK_SHRINK);
+  queued_.pack_start(queuedText_, Gtk::PACK_SHRINK);
+  pack_start(queued_, Gtk::PACK_SHRINK);
 
   mentionScroll_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
   mentionScroll_.set_size_request(-1, 48);
@@ -149,6 +169,16 @@ ComposerView::ComposerView(platform::state::ProviderContainer& container, Compos
       });
 
   scope_.listen(airplaneModeProvider, [this](const bool*, const bool&) { refreshHint(); });
+  scope_.listen(mediaUploadQueueProvider, [this](const auto*, const auto&) { refreshQueued(); });
+  // The bot check reads the users list, which may arrive after the composer.
+  scope_.listen(usersProvider, [this](const auto*, const auto&) {
+    if (formatToolbar_) refreshPanels();
+  });
+  // The compact layout's format button follows its preference; its panel closes with it.
+  scope_.listen(composerFormatButtonEnabledProvider, [this](const bool*, const bool& on) {
+    if (!on && !expandedLayout() && panel_ == Panel::format) closePanel();
+    if (formatToolbar_) refreshPanels();
+  });
   scope_.listen(cannotSendProvider, [this](const bool* before, const bool& now) {
     refreshHint();
     // A keyboard reconnect that waited for the connection runs now.
@@ -186,7 +216,7 @@ ComposerView::ComposerView(platform::state::ProviderContainer& container, Compos
   show_all();
   // What the refreshes show and hide stays so when a parent shows everything (a page's show_all).
   for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&editBanner_, &mentionScroll_, &emoji_, &sticker_, &mic_,
-                                                           &send_, &clipboard_})
+                                                           &send_, &clipboard_, &queued_, &format_})
     w->set_no_show_all(true);
   signal_size_allocate().connect([this](Gtk::Allocation&) {
     if (layoutQueued_ || builtExpanded_ == expandedLayout()) return;
@@ -204,6 +234,7 @@ ComposerView::ComposerView(platform::state::ProviderContainer& container, Compos
   refreshMentions();
   refreshBanners();
   refreshClipboard();
+  watchQueued();
   controller_->start();
   auto& peek = platform::state::notifierOf(container_, composerClipboardPeekProvider);
   tasks_.spawn([&peek] { return peek.refresh(); });
@@ -294,6 +325,8 @@ void ComposerView::buildInputRow() {
     if (actions_.voice) actions_.voice();
   });
   iconButton(send_, "go-up-symbolic", pick("Send", "Küldés"));
+  send_.get_style_context()->add_class("composer-send");
+  send_.set_always_show_image(true);
   send_.signal_clicked().connect([this] {
     if (std::exchange(sendLongPressed_, false)) return;
     tasks_.spawn([this] { return controller_->sendText(); });
@@ -352,6 +385,12 @@ void ComposerView::dismissAccessoryPanelsOnChatTap() {
 
 void ComposerView::insertEmoji(const AnimatedEmojiRef& emoji) {
   const auto ch = EmojiCatalog::unicodeCharForId(emoji.id);
+  // Over a selection the emoji goes after it: the selected text stays.
+  ComposerTextValue at = field_.value();
+  if (at.base >= 0 && at.extent >= 0 && at.base != at.extent) {
+    const int end = std::max(at.base, at.extent);
+    field_.setValue({at.text, end, end});
+  }
   controller_->insertTextAtCursor(ch ? *ch : EmojiCatalog::tokenFor(emoji.id));
   try {
     platform::state::notifierOf(container_, emojiHistoryProvider).record(emoji);
@@ -361,7 +400,6 @@ void ComposerView::insertEmoji(const AnimatedEmojiRef& emoji) {
 }
 
 void ComposerView::sendSticker(const StickerRef& sticker) {
-  if (container_.read(cannotSendProvider)) return;
   try {
     platform::state::notifierOf(container_, stickerHistoryProvider).record(sticker);
   } catch (const std::exception& e) {
@@ -371,7 +409,6 @@ void ComposerView::sendSticker(const StickerRef& sticker) {
 }
 
 void ComposerView::sendStickerWithEffect(const StickerRef& sticker) {
-  if (container_.read(cannotSendProvider)) return;
   tasks_.spawn([this, sticker]() -> platform::Task<void> {
     auto pick = pickBubbleEffect();
     const std::optional<std::string> effect = co_await std::move(pick);
@@ -396,16 +433,18 @@ platform::Task<std::optional<std::string>> ComposerView::pickBubbleEffect() {
 void ComposerView::refreshPanels() {
   const bool expanded = expandedLayout();
   refreshPickers();
-  formatToolbar_->set_visible(panel_ == Panel::format);
+  formatToolbar_->set_visible(panel_ == Panel::format && formatButtonShown());
   attachPanel_->set_visible(panel_ == Panel::attach);
   attach_.set_image_from_icon_name(panel_ == Panel::none ? "list-add-symbolic" : "window-close-symbolic");
   attach_.set_tooltip_text(panel_ == Panel::none ? pick("Attach", "Csatolás") : pick("Close", "Bezárás"));
   emoji_.set_visible(expanded);
+  format_.set_visible(expanded || container_.read(composerFormatButtonEnabledProvider));
   // On a phone the sticker toggle sits in the field only while it is empty and nothing is edited.
   const bool editing = controller_ && controller_->editing();
   sticker_.set_visible(expanded || (usesInAppAccessory() && field_.value().text.empty() && !editing));
   sticker_.set_tooltip_text(panel_ == Panel::stickers ? "Show keyboard" : pick("Stickers", "Matricák"));
-  mic_.set_visible(static_cast<bool>(actions_.voice));
+  // No voice messages to a bot.
+  mic_.set_visible(static_cast<bool>(actions_.voice) && !controller_->isBotDirectChat());
   // No space below the row while the recent gallery is open.
   row_.set_margin_bottom(panel_ == Panel::recentGallery ? 0 : 4);
   refreshImageButton();
@@ -450,10 +489,46 @@ void ComposerView::refreshBanners() {
   }
   editBanner_.set_visible(in.editTarget.has_value());
   editText_.set_text(in.editTarget ? in.editTarget->text.value_or("") : "");
-  const bool canSend = !controller_->busy();
-  send_.set_sensitive(canSend);
+  refreshSendButton();
+}
+
+// Compact only: shown while there is text or an edit, and while a send is in flight with its
+// loader in place of the arrow.
+void ComposerView::refreshSendButton() {
+  const bool busy = controller_->busy();
+  send_.set_sensitive(!busy);
+  if (busy && send_.get_image() != &sendSpinner_) {
+    send_.set_image(sendSpinner_);
+    sendSpinner_.show();
+    sendSpinner_.start();
+  } else if (!busy && send_.get_image() == &sendSpinner_) {
+    sendSpinner_.stop();
+    send_.set_image_from_icon_name("go-up-symbolic", Gtk::ICON_SIZE_BUTTON);
+  }
   send_.set_visible(!expandedLayout() &&
-                    (!composer_text::trimmed(field_.value().text).empty() || controller_->editing()));
+                    (busy || !composer_text::trimmed(field_.value().text).empty() || controller_->editing()));
+}
+
+bool ComposerView::formatButtonShown() const {
+  return expandedLayout() || container_.read(composerFormatButtonEnabledProvider);
+}
+
+void ComposerView::watchQueued() {
+  const std::string& id = controller_->inputs().conversationId;
+  if (id == queuedFor_ && !id.empty()) return;
+  queuedFor_ = id;
+  queuedScope_.clear();
+  queuedScope_.listen(outboxCountProvider(id), [this](const auto*, const auto&) { refreshQueued(); });
+  refreshQueued();
+}
+
+void ComposerView::refreshQueued() {
+  const std::string& id = controller_->inputs().conversationId;
+  const auto& outbox = container_.read(outboxCountProvider(id));
+  const int stored = outbox.hasValue() ? static_cast<int>(outbox.value()) : 0;
+  const int count = visibleComposerOutboxCount(id, container_.read(mediaUploadQueueProvider), stored);
+  queuedText_.set_text(count > 0 ? ComposerTexts::queued(count) : std::string());
+  queued_.set_visible(count > 0);
 }
 
 void ComposerView::refreshClipboard() {
@@ -482,7 +557,9 @@ void ComposerView::onClipboardChipTap() {
 
 void ComposerView::setInputs(ComposerInputs inputs) {
   controller_->updateInputs(std::move(inputs));
+  watchQueued();
   refreshBanners();
+  refreshPanels();
 }
 
 platform::Task<void> ComposerView::sendPresetText(std::string text) {

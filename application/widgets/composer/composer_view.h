@@ -10,6 +10,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/revealer.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/spinner.h>
 
 #include <chrono>
 #include <functional>
@@ -101,6 +102,11 @@ class ComposerView : public Gtk::Box, private ComposerHost {
   Gtk::Button& sendButton() { return send_; }
   const Glib::RefPtr<Gtk::GestureLongPress>& sendLongPress() { return sendLongPress_; }
   Gtk::Button& micButton() { return mic_; }
+  // The "N message(s) queued" chip (hidden while nothing of this chat waits).
+  Gtk::Widget& queuedChip() { return queued_; }
+  std::string queuedText() const { return queuedText_.get_text(); }
+  // The send button's loader, spinning while a text send is in flight.
+  Gtk::Spinner& sendSpinner() { return sendSpinner_; }
   ComposerFormatToolbar& formatToolbar() { return *formatToolbar_; }
   ComposerAttachPanel& attachPanel() { return *attachPanel_; }
   // The open pickers (null while their panel is closed).
@@ -232,6 +238,10 @@ class ComposerView : public Gtk::Box, private ComposerHost {
   void refreshMentions();
   void refreshBanners();
   void refreshClipboard();
+  void refreshQueued();
+  void watchQueued();
+  void refreshSendButton();
+  bool formatButtonShown() const;
   void onClipboardChipTap();
   bool expandedLayout() const;
   platform::Task<void> dropSequence(std::vector<std::string> paths);
@@ -287,6 +297,10 @@ class ComposerView : public Gtk::Box, private ComposerHost {
   Gtk::Label editText_;
   Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, 2};
   Gtk::Button attach_, emoji_, format_, clipboard_, sticker_, image_, mic_, send_;
+  Gtk::Spinner sendSpinner_;
+  Gtk::Box queued_{Gtk::ORIENTATION_HORIZONTAL, 6};
+  Gtk::Label queuedText_;
+  std::string queuedFor_;  // the conversation the chip's watches follow
   // A long press on Send asks for an effect; the release after it is not also a tap.
   Glib::RefPtr<Gtk::GestureLongPress> sendLongPress_;
   Glib::RefPtr<Gtk::GestureMultiPress> fieldTap_;
@@ -295,6 +309,7 @@ class ComposerView : public Gtk::Box, private ComposerHost {
   // After the field: the controller reads the field while it is destroyed.
   std::unique_ptr<ComposerController> controller_;
   platform::state::WatchScope scope_;
+  platform::state::WatchScope queuedScope_;
   platform::Lifetime life_;
   platform::TaskScope tasks_;
 };

@@ -112,7 +112,11 @@ void ComposerView::refreshPickers() {
   if (!wantStickers && stickerPanel_) stickerPanel_.reset();
   Gtk::Box& host = inApp ? accessory_ : panels_;
   if (wantEmoji && !emojiPanel_) {
-    EmojiPickerActions actions{.pick = [this](const AnimatedEmojiRef& e) { insertEmoji(e); }};
+    // Above the row a pick is dropped while the app cannot send.
+    EmojiPickerActions actions{.pick = [this, inApp](const AnimatedEmojiRef& e) {
+      if (!inApp && container_.read(cannotSendProvider)) return;
+      insertEmoji(e);
+    }};
     if (inApp) {
       actions.keyboard = [this] { closeInAppAccessoryToKeyboard(); };
       actions.backspace = [this] { deleteBackward(); };
@@ -123,9 +127,12 @@ void ComposerView::refreshPickers() {
     host.reorder_child(*emojiPanel_, 0);
   }
   if (wantStickers && !stickerPanel_) {
-    // Above the row the effect toggle comes only while the app can send; in the keyboard's
-    // place both picks are always given (a pick that cannot be sent sends nothing).
-    StickerPickerActions actions{.pick = [this](const StickerRef& s) { sendSticker(s); }};
+    // Above the row a pick is dropped and the effect toggle is left out while the app cannot
+    // send; in the keyboard's place both picks always go to the chat (its outbox keeps them).
+    StickerPickerActions actions{.pick = [this, inApp](const StickerRef& s) {
+      if (!inApp && container_.read(cannotSendProvider)) return;
+      sendSticker(s);
+    }};
     if (inApp || !container_.read(cannotSendProvider)) {
       actions.pickWithEffect = [this](const StickerRef& s) { sendStickerWithEffect(s); };
     }

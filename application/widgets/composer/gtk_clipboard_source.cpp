@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "application/core/chat/composer/media/composer_media_send.h"
+#include "application/core/upload/upload_private_files.h"
 #include "platform/async/completer.h"
 
 namespace vantrel {
@@ -67,13 +68,22 @@ platform::Task<std::optional<ClipboardMediaItem>> GtkClipboardSource::readMedia(
       done->complete(std::nullopt);
       return;
     }
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("clipboard_paste_" + std::to_string(g_get_real_time() / 1000) + ".png");
+    // In the app's private folder under a name no one can guess or plant beforehand: the
+    // file is created exclusively, never opened through a link.
     try {
-      image->save(path.string(), "png");
+      gchar* bytes = nullptr;
+      gsize size = 0;
+      image->save_to_buffer(bytes, size, "png");
+      const std::string png(bytes, size);
+      g_free(bytes);
+      const auto path = UploadPrivateFiles::newPath("clipboard_paste_", ".png");
+      UploadPrivateFiles::writeExclusive(path, png);
       done->complete(ClipboardMediaItem{path.string(), false, "pasted_image.png"});
     } catch (const Glib::Error& e) {
       g_debug("Clipboard image read failed: %s", e.what().c_str());
+      done->complete(std::nullopt);
+    } catch (const std::exception& e) {
+      g_debug("Clipboard image not stored: %s", e.what());
       done->complete(std::nullopt);
     }
   });

@@ -52,6 +52,13 @@ std::string appThemeCss(const AppColours& c) {
       "; caret-color: " + c.ink + "; }");
   // The composer's field buttons while their panel is open.
   add("button.composer-field-icon-active, button.composer-field-icon-active image { color: " + p + "; }");
+  // The round send button (faded while a send is in flight) and the queued chip.
+  add("button.composer-send { background-image: none; background-color: #2C6BED; color: white; border: none;"
+      " border-radius: 999px; min-width: 40px; min-height: 40px; padding: 0; box-shadow: none; }");
+  add("button.composer-send:disabled { background-color: alpha(#2C6BED, 0.38); color: white; }");
+  add("button.composer-send image, button.composer-send spinner { color: white; }");
+  add(".composer-queued-chip { background-color: alpha(" + c.ink + ", 0.06); border-radius: 12px; padding: 3px 10px;"
+      " font-size: 12px; color: " + c.muted + "; }");
   add("separator { background-color: " + c.divider + "; min-height: 1px; min-width: 1px; }");
   add("button.filled { background-image: none; background-color: " + p + "; color: white; border: none;"
       " border-radius: 16px; padding: 14px 22px; font-weight: 700; box-shadow: 0 2px 6px alpha(" + p + ", 0.28); }");

@@ -112,8 +112,9 @@ platform::Task<void> ComposerController::restoreDraft() {
   }
   if (!draft || draft->text.empty() || !field_.value().text.empty() || inputs_.editTarget) co_return;
   const std::string text = composerEmojiCatalog().compressTokensForComposer(draft->text);
-  // A restored draft is no typing: the text seen is set before the field reports it.
-  lastText_ = text;
+  // A restored draft is no typing: the text seen is set before the field reports it, in the
+  // token form the field's second report carries once it has expanded the placeholders.
+  lastText_ = composerEmojiCatalog().expandComposerPlaceholders(text);
   const int end = static_cast<int>(g_utf8_strlen(text.c_str(), -1));
   field_.setValue({text, end, end});
 }
@@ -235,6 +236,17 @@ void ComposerController::applyFormat(ChatFormatKind kind) {
   host_.changed();
 }
 
+bool ComposerController::isBotDirectChat() const {
+  if (!inputs_.conversation || inputs_.conversation->isGroup()) return false;
+  const std::string me = container_.read(signedInUserIdProvider);
+  for (const auto& id : inputs_.conversation->members) {
+    if (id == me) continue;
+    const auto user = container_.read(userByIdProvider(id));
+    return user && user->isBot;
+  }
+  return false;
+}
+
 std::vector<AppUser> ComposerController::mentionSuggestions() const {
   if (!isGroup()) return {};
   const auto& users = container_.read(usersProvider);
@@ -308,7 +320,7 @@ platform::Task<void> ComposerController::runTextSend(std::function<platform::Tas
     if (restoreText && field_.value().text.empty()) {
       const std::string text = composerEmojiCatalog().compressTokensForComposer(*restoreText);
       const int end = static_cast<int>(g_utf8_strlen(text.c_str(), -1));
-      lastText_ = text;  // the text coming back is no new typing
+      lastText_ = composerEmojiCatalog().expandComposerPlaceholders(text);  // the text coming back is no new typing
       field_.setValue({text, end, end});
       draftTimer_.cancel();
       saveDraftNow();

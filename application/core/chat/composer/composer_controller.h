@@ -115,6 +115,8 @@ class ComposerController {
 
   std::optional<std::string> replyToId() const;
   bool isGroup() const { return inputs_.conversation && inputs_.conversation->isGroup(); }
+  // A one-to-one chat whose first member other than the signed-in user is a bot.
+  bool isBotDirectChat() const;
   bool typingActive() const { return typingSent_; }
   std::shared_ptr<LocalDb> db() const { return db_; }
   // Where this composer's payloads go (media jobs send through it too).

@@ -310,6 +310,21 @@ Task<std::vector<MediaGridItem>> fetchChatMedia(std::shared_ptr<ApiClient> api, 
   co_return out;
 }
 
+Task<std::vector<MediaGridItem>> fetchAllChatMedia(std::shared_ptr<ApiClient> api, std::string conversationId) {
+  std::vector<MediaGridItem> all;
+  std::optional<Timestamp> before;
+  while (true) {
+    auto page = fetchChatMedia(api, conversationId, before);
+    auto items = co_await std::move(page);
+    if (items.empty()) break;
+    const Timestamp oldest = items.back().createdAt;
+    all.insert(all.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+    if (before && oldest >= *before) break;
+    before = oldest;
+  }
+  co_return all;
+}
+
 std::vector<MediaDayGroup> groupMediaByDay(const std::vector<MediaGridItem>& items) {
   std::vector<MediaDayGroup> groups;
   for (std::size_t i = 0; i < items.size(); ++i) {

@@ -93,6 +93,9 @@ inline constexpr int kChatMediaPage = 60;
 // GET /api/conversations/<id>/media?type=all&limit=60[&before=ISO]; unreadable items are dropped.
 platform::Task<std::vector<MediaGridItem>> fetchChatMedia(std::shared_ptr<ApiClient> api, std::string conversationId,
                                                           std::optional<Timestamp> before = std::nullopt);
+// Every page of it, newest first, each page asked from before the last item of the one before;
+// ends on an empty page or one that does not reach further back.
+platform::Task<std::vector<MediaGridItem>> fetchAllChatMedia(std::shared_ptr<ApiClient> api, std::string conversationId);
 // Runs of one local calendar day, in input order (no sorting).
 std::vector<MediaDayGroup> groupMediaByDay(const std::vector<MediaGridItem>& items);
 

@@ -1,6 +1,8 @@
 #include "application/services/media/cache/media_cache_feature.h"
 
 #include "application/core/chat/prefs/media_prefetch.h"
+#include "application/core/common/app_provider_container.h"
+#include "application/core/data/state_inputs.h"
 #include "application/core/shell/feature_registry.h"
 #include "application/services/media/cache/media_cache.h"
 
@@ -21,7 +23,13 @@ void installMediaPrefetchFetcher() {
       });
 }
 
+void installMediaCacheEvictor(platform::state::ProviderContainer& container) {
+  setInput(container, mediaCacheEvictUrlInputProvider,
+           std::function<void(const std::string&)>([](const std::string& url) { MediaCache::evictUrl(nullptr, url); }));
+}
+
 void registerMediaCacheFeature(FeatureRegistry& r) {
+  r.addLaunchWork(LaunchPhase::beforeSession, [](const LaunchContext&) { installMediaCacheEvictor(appProviderContainer()); });
   r.addWarmUp([]() -> platform::Task<void> {
     MediaCache::ensureReady();
     installMediaPrefetchFetcher();

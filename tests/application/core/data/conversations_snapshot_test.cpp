@@ -133,3 +133,23 @@ TEST_F(ConversationsSnapshotTest, QueuedRowsAreWrittenAtOnceWhenTheListGoesAwayO
 }
 
 }  // namespace
+
+// A push without a count keeps the listed one; a pushed 0 (read here or on another device)
+// lowers the badge.
+TEST_F(ConversationsSnapshotTest, APushedZeroLowersTheUnreadCountAndAPushWithoutOneKeepsIt) {
+  auto unreadOf = [&](const std::string& id) -> std::int64_t {
+    for (const auto& c : *container_->read(conversationsProvider).valueOrNull())
+      if (c.id == id) return c.unreadCount;
+    return -1;
+  };
+  ASSERT_EQ(unreadOf("c1"), 1);
+  auto& list = platform::state::notifierOf(*container_, conversationsProvider);
+  json withoutCount = conversation("c1", "new");
+  withoutCount.erase("unreadCount");
+  platform::blockOn(list.mergeConversation(withoutCount));
+  EXPECT_EQ(unreadOf("c1"), 1);
+  json read = conversation("c1", "new");
+  read["unreadCount"] = 0;
+  platform::blockOn(list.mergeConversation(read));
+  EXPECT_EQ(unreadOf("c1"), 0);
+}

@@ -8,6 +8,8 @@
 #include "application/core/chat/composer/composer_keyboard_slot.h"
 #include "application/core/chat/emoji/emoji_catalog.h"
 #include "application/core/chat/emoji_setup/emoji_feature.h"
+#include "application/core/data/state_inputs.h"
+#include "application/core/session/offline_state.h"
 #include "application/core/shell/feature_registry.h"
 #include "application/core/keyboard/ubuntu_touch_system_keyboard.h"
 #include "application/core/shell/layout_mode.h"
@@ -171,6 +173,32 @@ TEST_F(ComposerAccessoryZoneGuiTest, TheStickerToggleFillsTheZoneWhileTheFieldIs
   EXPECT_EQ(c.stickerPicker(), nullptr);
   EXPECT_FALSE(c.accessoryZone().get_visible());
   ASSERT_TRUE(pumpUntil([&] { return c.field().textView().is_focus(); }));
+}
+
+// In the keyboard's place a sticker picked while the app cannot send still goes to the chat,
+// whose outbox sends it once the connection is back.
+TEST_F(ComposerAccessoryZoneGuiTest, AStickerPickedInTheKeyboardsPlaceWhileOfflineStillGoesToTheChat) {
+  const auto conv = newGroup("phone stickers offline");
+  auto& screen = openScreen(conv);
+  auto& c = screen.composer();
+  ASSERT_TRUE(c.usesInAppAccessory());
+  c.stickerButton().clicked();
+  auto* picker = c.stickerPicker();
+  ASSERT_NE(picker, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return !picker->files("all").empty(); }, std::chrono::seconds(30)));
+  vantrel::setInput(*container_, vantrel::isOfflineInputProvider, true);
+  ASSERT_TRUE(pumpUntil([&] { return container_->read(vantrel::cannotSendProvider); }));
+  const std::string file = picker->files("all").front();
+  picker->cell("all", file)->clicked();
+  ASSERT_TRUE(pumpUntil([&] {
+    for (const auto& m : state(conv).messages)
+      if (m.type == "sticker") return true;
+    return false;
+  }));
+  vantrel::setInput(*container_, vantrel::isOfflineInputProvider, false);
+  nlohmann::json sent;
+  ASSERT_TRUE(pumpUntil([&] { return (sent = newestOfType(conv, "sticker")).is_object(); }, std::chrono::seconds(30)));
+  EXPECT_NE(sent.dump().find(file), std::string::npos);
 }
 
 }  // namespace

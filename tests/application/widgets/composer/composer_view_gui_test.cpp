@@ -9,6 +9,16 @@
 #include <fstream>
 
 #include "application/core/chat/composer/clipboard_offer.h"
+#include "application/core/chat/composer/composer_emoji.h"
+#include "application/core/chat/emoji/emoji_catalog.h"
+#include "application/core/chat/emoji_setup/emoji_feature.h"
+#include "application/core/chat/outbox_service.h"
+#include "application/core/shell/feature_registry.h"
+#include "application/core/data/conversations_notifier.h"
+#include "application/core/upload/upload_private_files.h"
+#include "application/widgets/composer/gtk_clipboard_source.h"
+#include "application/widgets/emoji/emoji_picker_panel.h"
+#include "application/widgets/stickers/sticker_picker_panel.h"
 #include "application/services/upload/media_upload_queue.h"
 #include "application/core/common/app_provider_container.h"
 #include "application/core/data/media_bank_notifier.h"
@@ -87,12 +97,18 @@ class ComposerGuiTest : public testsupport::ChatTest {
     if (view_) window_->remove();
     ComposerInputs in{id, container_->read(conversationByIdProvider(id)), replyTo, std::nullopt};
     auto record = [this](const std::string& conversationId, ComposerPayload payload) -> platform::Task<bool> {
+      if (auto hold = std::exchange(hold_, nullptr)) {
+        auto wait = hold->task();
+        co_await std::move(wait);
+      }
       sentPayloads_.push_back(payload.dump());
       auto send = chatControllerSend(*container_);
       auto t = send(conversationId, std::move(payload));
       co_return co_await std::move(t);
     };
-    owned_ = std::make_unique<ComposerView>(*container_, in, ComposerViewActions{.sent = [this] { ++sentCount_; }}, record);
+    ComposerViewActions actions{.sent = [this] { ++sentCount_; }};
+    if (withVoice_) actions.voice = [this] { ++voiceOpened_; };
+    owned_ = std::make_unique<ComposerView>(*container_, in, std::move(actions), record);
     view_ = owned_.get();
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     box->pack_end(*view_, Gtk::PACK_SHRINK);
@@ -154,6 +170,10 @@ class ComposerGuiTest : public testsupport::ChatTest {
   std::vector<std::string> sentPayloads_;
   int sentCount_ = 0;
   bool overlayHost_ = false;
+  bool withVoice_ = false;  // the composer gets a voice action
+  int voiceOpened_ = 0;
+  // The next send waits for it.
+  std::shared_ptr<platform::Completer<void>> hold_;
 };
 
 TEST_F(ComposerGuiTest, TypingAMentionAndEnterSendsTheExactPayload) {
@@ -357,22 +377,46 @@ namespace {
 
 TEST_F(ComposerGuiTest, TypingNoticesFollowTheTextNotTheCursor) {
   const std::string id = newGroup("typing");
+  // A draft of another chat holding a custom emoji, restored when that chat opens.
+  const std::string drafted = newGroup("drafted");
+  platform::blockOn(db_->saveDraft(drafted, "see you :smile: soon"));
+  // The app's catalogue: the field holds the emoji as its one-character placeholder.
+  FeatureRegistry registry;
+  registerEmojiFeature(registry);
   connectOther();
   std::vector<bool> seen;
+  int draftedNotices = 0;
   auto sub = other_->events("typing").listen([&](const nlohmann::json& p) {
     if (p.value("conversationId", "") == id) seen.push_back(p.value("typing", false));
+    if (p.value("conversationId", "") == drafted) ++draftedNotices;
   });
   show(id);
   type("a");
   type("b");
   ASSERT_TRUE(pumpUntil([&] { return seen.size() == 1; }));
   EXPECT_TRUE(seen[0]);
+  // Moving the cursor and selecting announce nothing.
+  view_->field().setValue({"ab", 0, 0});
+  view_->field().setValue({"ab", 0, 2});
+  view_->field().setValue({"ab", 1, 1});
   view_->field().setValue({"", 0, 0});
   ASSERT_TRUE(pumpUntil([&] { return seen.size() == 2; }));
   EXPECT_FALSE(seen[1]);
   type("c");
   ASSERT_TRUE(pumpUntil([&] { return seen.size() == 3; }));
   EXPECT_TRUE(seen[2]);
+
+  // The restored draft is in the field (its token as the field holds it), and the server has
+  // relayed no typing notice for it, also once a notice of this chat has gone past it.
+  show(drafted);
+  ASSERT_TRUE(pumpUntil([&] { return !text().empty(); }));
+  ASSERT_TRUE(pumpUntil([&] { return text() == "see you :smile: soon"; })) << text();
+  view_->field().setValue({text(), 2, 2});  // a cursor move in the restored text
+  show(id);
+  type("d");
+  ASSERT_TRUE(pumpUntil([&] { return seen.size() >= 4; }));
+  EXPECT_EQ(draftedNotices, 0);
+  setComposerEmojiCatalog(nullptr);
 }
 
 }  // namespace
@@ -406,6 +450,9 @@ TEST_F(ComposerGuiTest, TheControlsFollowAResizeAcrossTheBreakpoint) {
 // stays the button's accessible name, also one a button gets while it is shown.
 TEST_F(ComposerGuiTest, NoButtonShowsATooltipAndEachKeepsItsTextAsItsAccessibleName) {
   const auto conv = newGroup("tooltips");
+  // The compact layout has the format button only while its preference is on.
+  auto& formatPref = platform::state::notifierOf(*container_, composerFormatButtonEnabledProvider);
+  platform::blockOn(formatPref.setEnabled(true));
   auto& view = show(conv);
   window_->resize(420, 700);  // the compact format bar: icon chips with texts of their own
   ASSERT_TRUE(pumpUntil([&] { return view.formatToolbar().compact(); }));
@@ -456,6 +503,7 @@ TEST_F(ComposerGuiTest, NoButtonShowsATooltipAndEachKeepsItsTextAsItsAccessibleN
   EXPECT_FALSE(asked(field));
   EXPECT_FALSE(field.get_has_tooltip());
   EXPECT_EQ(accessibleName(field), "Write here");
+  platform::blockOn(formatPref.setEnabled(false));
 }
 
 }  // namespace
@@ -1106,6 +1154,176 @@ TEST_F(ComposerCameraGuiTest, ALockedRecordingStopsItselfAt300s) {
   screen.reset();
 }
 
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// The chip counts this chat's waiting outbox rows, in the Part's singular and plural.
+TEST_F(ComposerGuiTest, TheQueuedChipCountsTheChatsWaitingMessages) {
+  const std::string id = newGroup("queued");
+  const std::string other = newGroup("elsewhere");
+  auto& view = show(id);
+  EXPECT_FALSE(view.queuedChip().get_visible());
+  auto bump = [&] { platform::state::notifierOf(*container_, outboxRevisionProvider).bump(); };
+  ASSERT_TRUE(platform::blockOn(db_->enqueueOutbox(id, "q1", {{"type", "text"}, {"text", "one"}})));
+  ASSERT_TRUE(platform::blockOn(db_->enqueueOutbox(other, "q9", {{"type", "text"}, {"text", "not here"}})));
+  bump();
+  ASSERT_TRUE(pumpUntil([&] { return view.queuedChip().get_mapped(); }));
+  EXPECT_EQ(view.queuedText(), "1 message queued");
+  ASSERT_TRUE(platform::blockOn(db_->enqueueOutbox(id, "q2", {{"type", "text"}, {"text", "two"}})));
+  bump();
+  ASSERT_TRUE(pumpUntil([&] { return view.queuedText() == "2 messages queued"; })) << view.queuedText();
+  screenshot(*window_, "composer_queued_chip");
+  platform::blockOn(db_->removeOutbox("q1"));
+  platform::blockOn(db_->removeOutbox("q2"));
+  bump();
+  ASSERT_TRUE(pumpUntil([&] { return !view.queuedChip().get_visible(); }));
+  platform::blockOn(db_->removeOutbox("q9"));
+}
+
+// Compact: while a text send is in flight the round button stays, faded, with its loader.
+TEST_F(ComposerGuiTest, TheSendButtonShowsItsLoaderWhileASendIsInFlight) {
+  const std::string id = newGroup("loader");
+  auto& view = show(id);
+  window_->resize(420, 700);
+  ASSERT_TRUE(pumpUntil([&] { return view.formatToolbar().compact(); }));
+  type("on its way");
+  ASSERT_TRUE(pumpUntil([&] { return view.sendButton().get_mapped(); }));
+  EXPECT_NE(view.sendButton().get_image(), &view.sendSpinner());
+  hold_ = std::make_shared<platform::Completer<void>>();
+  auto hold = hold_;
+  view.sendButton().clicked();
+  ASSERT_TRUE(pumpUntil([&] { return view.controller().busy(); }));
+  EXPECT_TRUE(view.sendButton().get_mapped()) << "the field is empty, the button stays while sending";
+  EXPECT_FALSE(view.sendButton().get_sensitive());
+  EXPECT_EQ(view.sendButton().get_image(), &view.sendSpinner());
+  EXPECT_TRUE(view.sendSpinner().get_mapped());
+  EXPECT_TRUE(view.sendSpinner().property_active().get_value());
+  screenshot(*window_, "composer_send_loader");
+  hold->complete();
+  ASSERT_TRUE(pumpUntil([&] { return sentCount_ == 1; }));
+  ASSERT_TRUE(pumpUntil([&] { return !view.controller().busy(); }));
+  EXPECT_NE(view.sendButton().get_image(), &view.sendSpinner());
+  EXPECT_FALSE(view.sendButton().get_visible()) << "nothing left to send";
+}
+
+// Compact: the format button follows its preference, and its panel closes with it; the
+// expanded layout always has it.
+TEST_F(ComposerGuiTest, TheFormatButtonFollowsItsPreferenceInTheCompactLayout) {
+  const std::string id = newGroup("format");
+  auto& pref = platform::state::notifierOf(*container_, composerFormatButtonEnabledProvider);
+  platform::blockOn(pref.setEnabled(false));
+  auto& view = show(id);
+  EXPECT_TRUE(view.formatButton().get_visible());
+  window_->resize(420, 700);
+  ASSERT_TRUE(pumpUntil([&] { return view.formatToolbar().compact(); }));
+  ASSERT_TRUE(pumpUntil([&] { return !view.formatButton().get_visible(); }));
+  platform::blockOn(pref.setEnabled(true));
+  ASSERT_TRUE(pumpUntil([&] { return view.formatButton().get_mapped(); }));
+  view.formatButton().clicked();
+  ASSERT_TRUE(pumpUntil([&] { return view.openPanel() == ComposerView::Panel::format && view.formatToolbar().get_mapped(); }));
+  platform::blockOn(pref.setEnabled(false));
+  ASSERT_TRUE(pumpUntil([&] { return view.openPanel() == ComposerView::Panel::none && !view.formatButton().get_visible(); }));
+  EXPECT_FALSE(view.formatToolbar().get_visible());
+  platform::blockOn(pref.setEnabled(false));
+}
+
+// No microphone in a one-to-one chat with a bot; a person's chat has it.
+TEST_F(ComposerGuiTest, AChatWithABotHasNoMicrophone) {
+  withVoice_ = true;
+  server_->call("POST", "/api/dev/users", {{"email", "voicebot@example.com"}, {"displayName", "Voice Bot"}, {"isBot", true}});
+  platform::blockOn(platform::state::notifierOf(*container_, usersProvider).refreshUsers());
+  const std::string botId = userIdOf("voicebot@example.com", token_);
+  const std::string bot = server_->call("POST", "/api/conversations/direct", {{"userId", botId}}, token_)["conversation"]["id"];
+  platform::blockOn(platform::state::notifierOf(*container_, conversationsProvider).refreshList());
+  ASSERT_TRUE(pumpUntil([&] { return container_->read(conversationByIdProvider(bot)).has_value(); }));
+  auto& person = show(newGroup("people"));
+  EXPECT_TRUE(person.micButton().get_mapped());
+  auto& view = show(bot);
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_FALSE(view.micButton().get_visible());
+  EXPECT_EQ(voiceOpened_, 0);
+}
+
+// An emoji picked over a selection goes after it, the selected word stays; above the row a pick
+// is dropped while the app cannot send.
+TEST_F(ComposerGuiTest, AnEmojiPickedOverASelectionGoesAfterItAndOfflinePicksAreDropped) {
+  platform::blockOn(EmojiCatalog::loadAllPacks());
+  const std::string id = newGroup("emoji pick");
+  auto& view = show(id);
+  type("hello world");
+  view.field().setValue({"hello world", 0, 5});
+  view.toggleEmojiPanel();
+  ASSERT_TRUE(pumpUntil([&] { return view.emojiPicker() && view.emojiPicker()->cell("yellow_heads", "smile"); }));
+  const std::string smile = EmojiCatalog::unicodeCharForId("smile").value_or(":smile:");
+  view.emojiPicker()->cell("yellow_heads", "smile")->clicked();
+  ASSERT_TRUE(pumpUntil([&] { return text() == "hello" + smile + " world"; })) << text();
+  setInput(*container_, isOfflineInputProvider, true);
+  ASSERT_TRUE(pumpUntil([&] { return container_->read(cannotSendProvider); }));
+  view.emojiPicker()->cell("yellow_heads", "smile")->clicked();
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(text(), "hello" + smile + " world");
+  setInput(*container_, isOfflineInputProvider, false);
+  ASSERT_TRUE(pumpUntil([&] { return !container_->read(cannotSendProvider); }));
+}
+
+// A picture pasted from the clipboard is written into the app's private folder, created there
+// exclusively and readable only by this user, never under a guessable name in /tmp.
+TEST_F(ComposerGuiTest, APastedPictureIsStoredInThePrivateFolder) {
+  testsupport::TempDir root;
+  UploadPrivateFiles::setRootForTesting(root.path() / "private");
+  auto pb = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, true, 8, 32, 32);
+  pb->fill(0x7C6FF0FF);
+  Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD)->set_image(pb);
+  ASSERT_TRUE(pumpUntilIdle());
+  const auto item = platform::blockOn(GtkClipboardSource::readMedia());
+  ASSERT_TRUE(item.has_value());
+  const std::filesystem::path path = item->path;
+  EXPECT_TRUE(UploadPrivateFiles::isInside(path)) << path;
+  EXPECT_EQ(path.parent_path(), UploadPrivateFiles::dir());
+  EXPECT_EQ(path.filename().string().rfind("clipboard_paste_", 0), 0u) << path;
+  EXPECT_EQ(item->displayName, "pasted_image.png");
+  const auto perms = std::filesystem::status(path).permissions();
+  EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_TRUE(Gdk::Pixbuf::create_from_file(path.string()));
+  // Two pastes never share a file.
+  const auto again = platform::blockOn(GtkClipboardSource::readMedia());
+  ASSERT_TRUE(again.has_value());
+  EXPECT_NE(again->path, item->path);
+  UploadPrivateFiles::setRootForTesting({});
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// Above the row a sticker picked while the app cannot send is dropped, and the picker has no
+// effect switch then; once online a pick is sent.
+TEST_F(ComposerGuiTest, AStickerPickedAboveTheRowWhileOfflineIsDropped) {
+  const std::string id = newGroup("stickers offline");
+  auto& view = show(id);
+  const StickerRef sticker{.packId = "cats", .file = "cat_1.webp", .url = "/api/stickers/file/cat_1.webp", .size = 150};
+  setInput(*container_, isOfflineInputProvider, true);
+  ASSERT_TRUE(pumpUntil([&] { return container_->read(cannotSendProvider); }));
+  view.toggleStickerPanel();
+  ASSERT_TRUE(pumpUntil([&] { return view.stickerPicker() != nullptr; }));
+  view.stickerPicker()->pickSticker(sticker);
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_TRUE(sentPayloads_.empty());
+  view.closePanel();
+  setInput(*container_, isOfflineInputProvider, false);
+  ASSERT_TRUE(pumpUntil([&] { return !container_->read(cannotSendProvider); }));
+  view.toggleStickerPanel();
+  ASSERT_TRUE(pumpUntil([&] { return view.stickerPicker() != nullptr; }));
+  view.stickerPicker()->pickSticker(sticker);
+  ASSERT_TRUE(pumpUntil([&] { return sentPayloads_.size() == 1; }));
+  EXPECT_NE(sentPayloads_[0].find(R"("type":"sticker")"), std::string::npos) << sentPayloads_[0];
+}
 
 }  // namespace
 }  // namespace vantrel
