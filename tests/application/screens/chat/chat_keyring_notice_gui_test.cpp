@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include "application/core/chat/e2e_service.h"
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/session/keyring_watch.h"
 #include "application/screens/chat/chat_keyring_notice.h"
@@ -42,6 +43,7 @@ TEST_F(ChatKeyringNoticeGuiTest, AnEncryptedChatSaysItWaitsAndTheButtonUnlocks) 
   ASSERT_TRUE(testsupport::chatpage::pumpUntilPainted(*window_));
   EXPECT_TRUE(testsupport::looksLikeReference(notice, "tests/application/screens/chat/reference", "chat",
                                               "chat_keyring_locked_notice"));
+  testsupport::chatpage::screenshot(*window_, "chat", "chat_keyring_locked_page");
 
   notice.unlockButton().clicked();
   ASSERT_TRUE(pumpUntilDone([&] { return !notice.shown(); }));
