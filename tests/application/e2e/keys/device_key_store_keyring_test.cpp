@@ -89,6 +89,9 @@ TEST(DeviceKeyStoreKeyringChild, Scenario) {
   // A second ask in the same locked run gives the same answer: no seed was left in memory.
   EXPECT_THROW(run(keys.ensureIdentityKeys()), vantrel::KeyringUnavailable);
   EXPECT_FALSE(run(store.recheck())) << "still locked";
+  // The keyring's prompt cannot open here (no display), as when the user dismisses it.
+  EXPECT_FALSE(run(store.requestUnlock()));
+  EXPECT_TRUE(store.isMemoryOnly());
 
   ASSERT_EQ(testsupport::unlockLoginKeyring(bus), "");
   EXPECT_TRUE(run(store.recheck()));
