@@ -17,6 +17,7 @@
 #include "application/core/secure_storage/app_secure_storage.h"
 #include "application/e2e/keys/device_key_store.h"
 #include "platform/async/async.h"
+#include "support/self_child.h"
 #include "support/test_keyring.h"
 
 namespace {
@@ -30,32 +31,6 @@ constexpr const char* kSchemaEnv = "VANTREL_KEYRING_CHILD_SCHEMA";
 template <class T>
 T run(platform::Task<T> t) {
   return platform::blockOn(std::move(t), std::chrono::seconds(60));
-}
-
-// Runs this program as a child with `filter`, `extraEnv` first; gives its exit status.
-int runChild(const std::string& filterName, const std::vector<std::string>& extraEnv) {
-  std::vector<std::string> env = extraEnv;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string exe = fs::read_symlink("/proc/self/exe").string();
-  std::string filter = "--gtest_filter=" + filterName;
-  char* argv[] = {exe.data(), filter.data(), nullptr};
-  const pid_t child = fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    execve(exe.c_str(), argv, envp.data());
-    _exit(127);
-  }
-  int status = 0;
-  for (int i = 0; i < 1800; ++i) {
-    if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-    std::this_thread::sleep_for(100ms);
-  }
-  kill(child, SIGKILL);
-  waitpid(child, &status, 0);
-  return -3;
 }
 
 }  // namespace
@@ -115,7 +90,7 @@ TEST(DeviceKeyStoreKeyring, NoIdentityIsMadeWhileTheKeyringIsLockedAndTheStoredO
   const fs::path marker = fs::temp_directory_path() / ("vantrel-keyring-child-" + std::to_string(getpid()));
   fs::remove(marker);
   const std::string schema = "one.brennic.vantrel.Test." + std::to_string(getpid()) + ".LockedIdentity";
-  const int status = runChild("DeviceKeyStoreKeyringChild.Scenario",
+  const int status = testsupport::runSelfAsChild("DeviceKeyStoreKeyringChild.Scenario",
                               {std::string(kMarkerEnv) + "=" + marker.string(), std::string(kSchemaEnv) + "=" + schema,
                                "DBUS_SESSION_BUS_ADDRESS=" + keyring.address()});
   EXPECT_EQ(status, 0);
