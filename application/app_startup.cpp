@@ -10,6 +10,7 @@
 #include "application/core/shell/launch_args.h"
 #include "application/core/shell/layout_mode.h"
 #include "application/core/network/network_reachability.h"
+#include "application/core/session/keyring_watch.h"
 #include "application/core/session/offline_state.h"
 #include "application/features.h"
 #include "application/prefs_bootstrap.h"
@@ -52,6 +53,8 @@ void startSession(platform::state::ProviderContainer& container) {
   setInput(container, sessionEnvironmentProvider, std::move(env));
   container.read(sessionProvider);
   kept.push_back(container.listen(outboxServiceProvider, [](const auto*, const auto&) {}));
+  // Follows the keyring: seals what was kept in clear and resumes what waited once it unlocks.
+  kept.push_back(container.listen(keyringWatchProvider, [](const auto*, const auto&) {}));
   container.read(clientCutoffProvider);
   kept.push_back(container.listen(networkReachabilityBootstrapProvider, [](const auto*, const auto&) {}));
   kept.push_back(container.listen(offlineRetryProvider, [](const auto*, const auto&) {}));

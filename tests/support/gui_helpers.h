@@ -31,6 +31,7 @@
 #include "platform/async/clock.h"
 #include "support/test_env.h"
 #include "support/widget_snapshot.h"
+#include "support/memory_keyring.h"
 #include "support/no_keyring.h"
 
 namespace testsupport {
@@ -167,7 +168,7 @@ class GuiTest : public ::testing::Test {
     vantrel::setAppProviderContainerForTesting(nullptr);
   }
   platform::ScopedFakeClock clock_;
-  vantrel::AppSecureStorage storage_{std::make_unique<NoKeyring>()};
+  vantrel::AppSecureStorage storage_{std::make_unique<MemoryKeyring>()};
   platform::state::ProviderContainer container_;
   std::unique_ptr<Gtk::Window> window_;
 };

@@ -16,6 +16,7 @@
 #include "platform/async/async.h"
 #include "platform/state/state.h"
 #include "support/devserver_fixture.h"
+#include "support/memory_keyring.h"
 #include "support/no_keyring.h"
 #include "tests/platform/socketio/pump.h"
 #include "tests/support/test_env.h"
@@ -50,7 +51,7 @@ class SharedStateTest : public WithDevServer<::testing::Test> {
     auto me = server_->call("GET", "/api/users/me", nullptr, token_)["user"];
     // These tests stand in for the session: a real one must not start and overwrite the inputs.
     vantrel::setInput(*container_, vantrel::sessionEnvironmentProvider,
-                      vantrel::SessionEnvironment{.storage = &noKeyring_, .startOnBuild = false, .bindInputs = false});
+                      vantrel::SessionEnvironment{.storage = &keyring_, .startOnBuild = false, .bindInputs = false});
     vantrel::setInput(*container_, vantrel::apiClientInputProvider, api_);
     vantrel::setInput(*container_, vantrel::localDbInputProvider, db_);
     vantrel::setInput(*container_, vantrel::signedInUserInputProvider,
@@ -110,7 +111,8 @@ class SharedStateTest : public WithDevServer<::testing::Test> {
     return container_->read(provider);
   }
 
-  vantrel::AppSecureStorage noKeyring_{std::make_unique<NoKeyring>()};  // outlives the container
+  MemoryKeyring* keyringBackend_ = new MemoryKeyring;  // owned by keyring_; lock it to lock the keyring
+  vantrel::AppSecureStorage keyring_{std::unique_ptr<vantrel::SecretBackend>(keyringBackend_)};  // outlives the container
   std::unique_ptr<platform::state::ProviderContainer> container_;
   std::unique_ptr<TempDir> dir_;
   std::shared_ptr<vantrel::LocalDb> db_;

@@ -140,33 +140,34 @@ PrivateKeyring::~PrivateKeyring() {
   if (!home_.empty()) std::filesystem::remove_all(home_, ec);
 }
 
-GVariant* PrivateKeyring::call(const char* interface, const char* method, GVariant* parameters, std::string* error) {
-  if (!connection_) {
-    if (parameters) g_variant_unref(g_variant_ref_sink(parameters));
-    *error = problem_.empty() ? "no keyring" : problem_;
-    return nullptr;
-  }
+namespace {
+
+// One call to the Secret Service on `connection`: the answer (unref it), or nullptr with *error set.
+GVariant* callSecrets(GDBusConnection* connection, const char* interface, const char* method, GVariant* parameters,
+                      std::string* error) {
   GError* e = nullptr;
-  GVariant* answer = g_dbus_connection_call_sync(connection_, kSecretsName, "/org/freedesktop/secrets", interface, method,
+  GVariant* answer = g_dbus_connection_call_sync(connection, kSecretsName, "/org/freedesktop/secrets", interface, method,
                                                  parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &e);
   if (!answer) *error = std::string(interface) + "." + method + ": " + takeError(&e);
   return answer;
 }
 
-std::string PrivateKeyring::lock() {
+}  // namespace
+
+std::string lockLoginKeyring(GDBusConnection* connection) {
   std::string error;
   GVariant* paths[] = {g_variant_new_object_path(kLoginCollection)};
-  GVariant* answer = call("org.freedesktop.Secret.Service", "Lock",
-                          g_variant_new("(@ao)", g_variant_new_array(G_VARIANT_TYPE_OBJECT_PATH, paths, 1)), &error);
+  GVariant* answer = callSecrets(connection, "org.freedesktop.Secret.Service", "Lock",
+                                 g_variant_new("(@ao)", g_variant_new_array(G_VARIANT_TYPE_OBJECT_PATH, paths, 1)), &error);
   if (answer) g_variant_unref(answer);
   return error;
 }
 
-std::string PrivateKeyring::unlock() {
+std::string unlockLoginKeyring(GDBusConnection* connection) {
   std::string error;
   // The master password travels in a "plain" session of this connection.
-  GVariant* opened = call("org.freedesktop.Secret.Service", "OpenSession",
-                          g_variant_new("(sv)", "plain", g_variant_new_string("")), &error);
+  GVariant* opened = callSecrets(connection, "org.freedesktop.Secret.Service", "OpenSession",
+                                 g_variant_new("(sv)", "plain", g_variant_new_string("")), &error);
   if (!opened) return error;
   GVariant* output = nullptr;
   const gchar* session = nullptr;
@@ -174,12 +175,22 @@ std::string PrivateKeyring::unlock() {
   GVariant* secret = g_variant_new(
       "(o@ay@ays)", session, g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1),
       g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, kLoginPassword, std::strlen(kLoginPassword), 1), "text/plain");
-  GVariant* answer = call("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface", "UnlockWithMasterPassword",
-                          g_variant_new("(o@(oayays))", kLoginCollection, secret), &error);
+  GVariant* answer = callSecrets(connection, "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface",
+                                 "UnlockWithMasterPassword", g_variant_new("(o@(oayays))", kLoginCollection, secret), &error);
   if (answer) g_variant_unref(answer);
   if (output) g_variant_unref(output);
   g_variant_unref(opened);
   return error;
+}
+
+std::string PrivateKeyring::lock() {
+  if (!connection_) return problem_.empty() ? "no keyring" : problem_;
+  return lockLoginKeyring(connection_);
+}
+
+std::string PrivateKeyring::unlock() {
+  if (!connection_) return problem_.empty() ? "no keyring" : problem_;
+  return unlockLoginKeyring(connection_);
 }
 
 std::string ensureKeyring(bool* skip) {

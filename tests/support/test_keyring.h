@@ -15,6 +15,11 @@ namespace testsupport {
 // *skip is set when there is no session bus at all.
 std::string ensureKeyring(bool* skip);
 
+// Lock and unlock the login collection of the private keyring that `connection` reaches (a
+// child process on that bus uses its own session bus); "" on success.
+std::string lockLoginKeyring(GDBusConnection* connection);
+std::string unlockLoginKeyring(GDBusConnection* connection);
+
 // A keyring of one test's own: a private D-Bus session daemon with gnome-keyring-daemon on it, so
 // the test may lock and unlock the login collection without touching the keyring other tests
 // share. Child processes reach it through DBUS_SESSION_BUS_ADDRESS=address(); this process talks
@@ -35,8 +40,6 @@ class PrivateKeyring {
   std::string unlock();
 
  private:
-  // The call's answer (unref it), or nullptr with *error set.
-  GVariant* call(const char* interface, const char* method, GVariant* parameters, std::string* error);
   int busPid_ = 0;
   GDBusConnection* connection_ = nullptr;
   std::string address_, home_, problem_;

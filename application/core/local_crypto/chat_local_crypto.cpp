@@ -96,7 +96,8 @@ std::optional<std::string> ChatLocalCrypto::tryOpenNow(std::string_view text) co
   if (text.substr(0, kPrefix.size()) != kPrefix) return std::string(text);
   std::string_view rest = text.substr(kPrefix.size());
   size_t colon = rest.find(':');
-  if (colon == std::string_view::npos) return std::string(text);
+  // No nonce at all: not a sealed value of this format.
+  if (colon == std::string_view::npos || colon == 0) return std::string(text);
   auto nonce = base64Decode(rest.substr(0, colon));
   auto sealed = base64Decode(rest.substr(colon + 1));
   if (sealed && sealed->size() <= kTagBytes) return std::string(text);

@@ -17,7 +17,10 @@ class SealingKeySource;
 class ChatLocalCrypto {
  public:
   static constexpr std::string_view kPrefix = "vnxenc1:";
-  static constexpr const char* kKeyName = "chat_cache_vault_key_v1";
+  // The content key's entry, shared with the journal's content key.
+  static constexpr const char* kKeyName = "journal_vault_key_v1";
+  // The former sealing-only entry: read only while kKeyName is absent, copied into it, kept.
+  static constexpr const char* kLegacyKeyName = "chat_cache_vault_key_v1";
   using Key = std::array<uint8_t, 32>;
 
   // The process-wide sealer: created on the first call with the key loaded from (or created in)
@@ -28,6 +31,10 @@ class ChatLocalCrypto {
   // Where ensureReady keeps its key (the secure credential store unless replaced, e.g. by tests).
   static void setProcessKeySource(std::shared_ptr<SealingKeySource> source);
   static void resetProcessInstanceForTesting();
+  // After the keyring came back: when the process instance holds a provisional key, loads the
+  // stored key again and makes the result the process instance. Gives the new instance, or null
+  // when nothing changed (no instance, a key that was never provisional, still unreadable).
+  static platform::Task<std::shared_ptr<ChatLocalCrypto>> reloadProvisional();
 
   // Loads the key from the source or creates and stores a new one.
   static platform::Task<std::shared_ptr<ChatLocalCrypto>> load(SealingKeySource& source);

@@ -18,6 +18,7 @@ struct ProcessSealer {
   std::shared_ptr<SealingKeySource> source;
   std::shared_ptr<ChatLocalCrypto> instance;
   platform::SingleFlight<std::shared_ptr<ChatLocalCrypto>> loading;
+  platform::SingleFlight<std::shared_ptr<ChatLocalCrypto>> reloading;
 };
 
 ProcessSealer& process() {
@@ -60,11 +61,39 @@ platform::Task<std::shared_ptr<ChatLocalCrypto>> ChatLocalCrypto::load(SealingKe
     // it. A key of this run only is never stored, so it cannot shadow the real one, and the
     // database keeps unsent work in clear under it (LocalDbEngine::sealUnsent).
     co_return withKey(randomKey(), true);
+  } else {
+    // Installations that sealed before the key was shared keep their key under the old entry.
+    auto legacy = co_await source.read(kLegacyKeyName);
+    if (legacy && !legacy->empty()) {
+      if (auto key = decodeKey(*legacy)) {
+        co_await source.write(kKeyName, *legacy);
+        // The legacy entry still holds the key even if the copy did not reach the keyring.
+        co_return withKey(*key, false);
+      }
+      g_warning("ChatLocalCrypto: the former local key is unreadable; a new key replaces it");
+    } else if (source.isMemoryOnly(kLegacyKeyName)) {
+      co_return withKey(randomKey(), true);
+    }
   }
   Key key = randomKey();
   co_await source.write(kKeyName, encodeKey(key));
   // A write the keyring refused leaves the key in memory only: mark it provisional.
   co_return withKey(key, source.isMemoryOnly(kKeyName));
+}
+
+platform::Task<std::shared_ptr<ChatLocalCrypto>> ChatLocalCrypto::reloadProvisional() {
+  auto& p = process();
+  if (!p.instance || !p.instance->keyIsProvisional()) co_return nullptr;
+  co_return co_await p.reloading.run([]() -> platform::Task<std::shared_ptr<ChatLocalCrypto>> {
+    auto& p = process();
+    if (!p.instance || !p.instance->keyIsProvisional()) co_return nullptr;
+    if (!p.source) p.source = makeSecureStorageKeySource();
+    auto source = p.source;
+    auto made = co_await load(*source);
+    if (made->keyIsProvisional()) co_return nullptr;
+    p.instance = made;
+    co_return made;
+  });
 }
 
 platform::Task<std::shared_ptr<ChatLocalCrypto>> ChatLocalCrypto::ensureReady() {

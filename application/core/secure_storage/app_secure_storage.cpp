@@ -53,7 +53,10 @@ AppSecureStorage::ErrorClass AppSecureStorage::absorbFailure(std::exception_ptr 
 }
 
 void AppSecureStorage::enterMemoryOnly() {
-  memoryOnly_ = true;
+  if (!memoryOnly_) {
+    memoryOnly_ = true;
+    keyringEvents_.add(true);
+  }
   if (announced_) return;
   announced_ = true;
   debugLine(
@@ -140,7 +143,10 @@ platform::Task<std::optional<std::string>> AppSecureStorage::readNow(std::string
 }
 
 platform::Task<void> AppSecureStorage::writeNow(std::string key, std::string value) {
-  if (memoryOnly_) co_return;
+  if (memoryOnly_) {
+    missedByKeyring_.insert(key);
+    co_return;
+  }
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::exception_ptr failure;
     try {
@@ -152,7 +158,10 @@ platform::Task<void> AppSecureStorage::writeNow(std::string key, std::string val
     }
     std::string text;
     const ErrorClass kind = absorbFailure(failure, "write", key, &text, attempt == 0);
-    if (kind == ErrorClass::Locked) co_return;
+    if (kind == ErrorClass::Locked) {
+      missedByKeyring_.insert(key);
+      co_return;
+    }
     if (kind == ErrorClass::Corruption && attempt == 0) continue;  // one retry
     // Not silent: the credential now lives only in this process.
     g_warning("AppSecureStorage: write failed%s (%s): %s; kept in memory for this run only",
@@ -163,7 +172,10 @@ platform::Task<void> AppSecureStorage::writeNow(std::string key, std::string val
 }
 
 platform::Task<void> AppSecureStorage::deleteNow(std::string key) {
-  if (memoryOnly_) co_return;
+  if (memoryOnly_) {
+    missedByKeyring_.insert(key);
+    co_return;
+  }
   std::exception_ptr failure;
   try {
     co_await backend_->clear(key);
@@ -173,7 +185,10 @@ platform::Task<void> AppSecureStorage::deleteNow(std::string key) {
     failure = std::current_exception();
   }
   std::string text;
-  if (absorbFailure(failure, "delete", key, &text) == ErrorClass::Locked) co_return;
+  if (absorbFailure(failure, "delete", key, &text) == ErrorClass::Locked) {
+    missedByKeyring_.insert(key);
+    co_return;
+  }
   // The keyring may still hold the old value: keep the key absent for this run and say so,
   // instead of letting the next read bring a deleted credential back.
   g_warning("AppSecureStorage: delete failed (%s): %s; the key reads as absent for this run", key.c_str(),
@@ -199,6 +214,65 @@ platform::Task<std::map<std::string, std::string>> AppSecureStorage::readAllNow(
   if (absorbFailure(failure, "readAll", "", &text) == ErrorClass::Other)
     debugLine("AppSecureStorage: readAll failed: " + text);
   co_return mirrorCopy();
+}
+
+platform::Task<bool> AppSecureStorage::recheck() {
+  if (!memoryOnly_) co_return true;
+  try {
+    auto job = [this]() { return recheckNow(); };
+    co_return co_await queue_.run(std::move(job));
+  } catch (...) {
+    co_return !memoryOnly_;
+  }
+}
+
+platform::Task<bool> AppSecureStorage::recheckNow() {
+  if (!memoryOnly_) co_return true;
+  auto availability = SecretBackend::Availability::unknown;
+  try {
+    availability = co_await backend_->probe();
+  } catch (...) {
+  }
+  if (availability != SecretBackend::Availability::open) co_return false;
+  memoryOnly_ = false;
+  announced_ = false;  // a later lock is told again
+  unreadable_.clear();
+  auto missed = std::move(missedByKeyring_);
+  missedByKeyring_.clear();
+  for (const auto& key : missed) {
+    if (memoryOnly_) {  // locked again on the way: the rest waits for the next return
+      missedByKeyring_.insert(key);
+      continue;
+    }
+    if (isE2eProtectedStorageKey(key)) {
+      // Written while the stored identity could not be read: it must not shadow that one.
+      mirror_.erase(key);
+      continue;
+    }
+    auto it = mirror_.find(key);
+    if (it != mirror_.end()) {
+      const std::string value = it->second;
+      co_await writeNow(key, value);
+    } else {
+      co_await deleteNow(key);
+    }
+  }
+  if (memoryOnly_) co_return false;
+  debugLine("AppSecureStorage: the desktop keyring answers again; " + std::to_string(missed.size()) +
+            " change(s) of this run carried over");
+  keyringEvents_.add(false);
+  co_return true;
+}
+
+platform::Task<bool> AppSecureStorage::requestUnlock() {
+  // Not on the queue: the prompt may stay open for long, and reads meanwhile answer from memory.
+  try {
+    auto ask = backend_->unlock();
+    co_await std::move(ask);
+  } catch (...) {
+  }
+  auto again = recheck();
+  co_return co_await std::move(again);
 }
 
 AppSecureStorage& appSecureStorage() {

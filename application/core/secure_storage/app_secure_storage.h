@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "application/core/secure_storage/secret_backend.h"
@@ -11,6 +12,14 @@
 #include "platform/async/task.h"
 
 namespace vantrel {
+
+// The keyring cannot be read now (locked or absent), so a stored secret can neither be read nor
+// told absent: whatever would be made in its place waits instead (the E2E identity, the device
+// id).
+class KeyringUnavailable : public std::runtime_error {
+ public:
+  KeyringUnavailable() : std::runtime_error("KeyringUnavailable") {}
+};
 
 // The one gateway for credentials and key material (tokens, session id, biometric sign-in,
 // E2E keys, vault and journal keys). Over the platform keyring it keeps an in-memory mirror of
@@ -41,6 +50,21 @@ class AppSecureStorage {
   platform::Task<std::map<std::string, std::string>> readAll();
 
   bool isMemoryOnly() const { return memoryOnly_; }
+  // True when the keyring itself answers for `key`: the store is not memory-only, the latest
+  // read of `key` did not fail and its latest change reached the keyring. Only then is
+  // "nothing" an absent entry and a written value kept beyond this run.
+  bool keyringAnswers(const std::string& key) const {
+    return !memoryOnly_ && !unreadable_.count(key) && !unpersisted_.count(key);
+  }
+  // Memory-only: asks the keyring, without a prompt, whether it answers again. If it does, the
+  // writes and deletes of this run that it missed are carried over (the E2E identity entries
+  // excepted: one made blind must never replace a stored identity) and keyringChanges() emits
+  // false. True when the store is backed by the keyring.
+  platform::Task<bool> recheck();
+  // The keyring's own unlock prompt, then recheck().
+  platform::Task<bool> requestUnlock();
+  // Emits true when the store turns memory-only and false when the keyring answers again.
+  platform::Stream<bool> keyringChanges() const { return keyringEvents_.stream(); }
   // Keys whose latest write or delete did not reach the keyring (outside memory-only mode).
   const std::set<std::string>& unpersistedKeys() const { return unpersisted_; }
   // True when the latest read of `key` failed: "nothing" then means "unknown", not "absent".
@@ -66,6 +90,7 @@ class AppSecureStorage {
   platform::Task<void> writeNow(std::string key, std::string value);
   platform::Task<void> deleteNow(std::string key);
   platform::Task<std::map<std::string, std::string>> readAllNow();
+  platform::Task<bool> recheckNow();
 
   std::unique_ptr<SecretBackend> backend_;
   platform::SerialQueue queue_;
@@ -73,6 +98,9 @@ class AppSecureStorage {
   std::set<std::string> unpersisted_;
   std::set<std::string> unreadable_;
   platform::StreamController<std::string> unpersistedEvents_;
+  platform::StreamController<bool> keyringEvents_;
+  // Keys written or deleted while memory-only: carried over when the keyring answers again.
+  std::set<std::string> missedByKeyring_;
   bool memoryOnly_ = false;
   bool announced_ = false;
 };

@@ -63,6 +63,68 @@ GHashTable* attributesFor(const std::string* key) {
 }
 
 // One pending call: the completer and the schema it uses stay alive until libsecret answers.
+// One D-Bus call to the Secret Service daemon itself, without libsecret: reading a property
+// never opens a prompt.
+struct BusCall {
+  platform::Completer<GVariant*> done;
+};
+
+void onBusCall(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<BusCall> call(static_cast<BusCall*>(data));
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+  if (!reply) {
+    call->done.fail(toError(error));
+    g_clear_error(&error);
+    return;
+  }
+  call->done.complete(reply);
+}
+
+platform::Task<GVariant*> callSecrets(GDBusConnection* bus, const std::string& path, const char* interface,
+                                      const char* method, GVariant* parameters, const char* replyType) {
+  auto* call = new BusCall;
+  auto task = call->done.task();
+  g_dbus_connection_call(bus, "org.freedesktop.secrets", path.c_str(), interface, method, parameters,
+                         G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NO_AUTO_START, 5000, nullptr, &onBusCall, call);
+  return task;
+}
+
+struct BusGet {
+  platform::Completer<GDBusConnection*> done;
+};
+
+void onBusGet(GObject*, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<BusGet> call(static_cast<BusGet*>(data));
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_finish(result, &error);
+  if (!bus) {
+    call->done.fail(toError(error));
+    g_clear_error(&error);
+    return;
+  }
+  call->done.complete(bus);
+}
+
+platform::Task<GDBusConnection*> sessionBus() {
+  auto* call = new BusGet;
+  auto task = call->done.task();
+  g_bus_get(G_BUS_TYPE_SESSION, nullptr, &onBusGet, call);
+  return task;
+}
+
+// The default collection's object path, or "/" when there is none.
+platform::Task<std::string> defaultCollectionPath(GDBusConnection* bus) {
+  auto t = callSecrets(bus, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "ReadAlias",
+                       g_variant_new("(s)", "default"), "(o)");
+  GVariant* reply = co_await std::move(t);
+  const char* path = nullptr;
+  g_variant_get(reply, "(&o)", &path);
+  std::string out = path ? path : "/";
+  g_variant_unref(reply);
+  co_return out;
+}
+
 template <class T>
 struct Call {
   std::shared_ptr<Schema> schema;
@@ -199,6 +261,68 @@ class LibsecretBackend final : public SecretBackend {
     }
     g_list_free_full(items, g_object_unref);
     call->done.complete(std::move(out));
+  }
+
+ public:
+  platform::Task<Availability> probe() override {
+    GDBusConnection* bus = co_await sessionBus();
+    std::unique_ptr<GDBusConnection, decltype(&g_object_unref)> owned(bus, &g_object_unref);
+    auto p = defaultCollectionPath(bus);
+    const std::string path = co_await std::move(p);
+    if (path == "/") co_return Availability::locked;  // no default collection yet: nowhere to store
+    auto t = callSecrets(bus, path, "org.freedesktop.DBus.Properties", "Get",
+                         g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"), "(v)");
+    GVariant* reply = co_await std::move(t);
+    GVariant* inner = nullptr;
+    g_variant_get(reply, "(v)", &inner);
+    const bool locked = inner && g_variant_is_of_type(inner, G_VARIANT_TYPE_BOOLEAN) ? g_variant_get_boolean(inner) : true;
+    if (inner) g_variant_unref(inner);
+    g_variant_unref(reply);
+    co_return locked ? Availability::locked : Availability::open;
+  }
+
+  platform::Task<bool> unlock() override {
+    auto* find = new Call<SecretCollection*>{schema_, {}};
+    auto found = find->done.task();
+    secret_collection_for_alias(nullptr, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr,
+                                &LibsecretBackend::onAlias, find);
+    SecretCollection* collection = co_await std::move(found);
+    if (!collection) co_return false;  // no default collection
+    // The service's own unlock: libsecret runs the prompt that the daemon hands back.
+    auto* call = new Call<bool>{schema_, {}};
+    auto task = call->done.task();
+    GList* objects = g_list_append(nullptr, collection);
+    secret_service_unlock(nullptr, objects, nullptr, &LibsecretBackend::onUnlock, call);
+    g_list_free(objects);
+    g_object_unref(collection);
+    co_return co_await std::move(task);
+  }
+
+ private:
+  static void onAlias(GObject*, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Call<SecretCollection*>> call(static_cast<Call<SecretCollection*>*>(data));
+    GError* error = nullptr;
+    SecretCollection* collection = secret_collection_for_alias_finish(result, &error);
+    if (error) {
+      call->done.fail(toError(error));
+      g_error_free(error);
+      return;
+    }
+    call->done.complete(collection);
+  }
+
+  static void onUnlock(GObject*, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Call<bool>> call(static_cast<Call<bool>*>(data));
+    GError* error = nullptr;
+    GList* unlocked = nullptr;
+    const gint count = secret_service_unlock_finish(nullptr, result, &unlocked, &error);
+    g_list_free_full(unlocked, g_object_unref);
+    if (error) {
+      call->done.fail(toError(error));
+      g_error_free(error);
+      return;
+    }
+    call->done.complete(count > 0);
   }
 
   std::shared_ptr<Schema> schema_;

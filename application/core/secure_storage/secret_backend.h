@@ -17,6 +17,14 @@ class SecretBackend {
   virtual platform::Task<void> store(std::string key, std::string value) = 0;
   virtual platform::Task<void> clear(std::string key) = 0;
   virtual platform::Task<std::map<std::string, std::string>> readAll() = 0;
+
+  enum class Availability { open, locked, unknown };
+  // Whether the keyring answers now, asked without any prompt (polled while it is locked).
+  // Failures count as not open. A backend that cannot tell says unknown.
+  virtual platform::Task<Availability> probe() { co_return Availability::unknown; }
+  // Asks the keyring to unlock with its own prompt; true once it is unlocked. A backend
+  // without a prompt gives false.
+  virtual platform::Task<bool> unlock() { co_return false; }
 };
 
 // A keyring failure. The message is the platform's text and never carries a stored value.

@@ -79,6 +79,9 @@ struct SessionEnvironment {
   bool bindInputs = true;
   // The local at-rest sealer; none: ChatLocalCrypto::ensureReady.
   std::function<platform::Task<std::shared_ptr<ChatLocalCrypto>>()> readySealer;
+  // After the keyring came back: the stored sealer in place of a provisional one, or null when
+  // nothing changed; none: ChatLocalCrypto::reloadProvisional.
+  std::function<platform::Task<std::shared_ptr<ChatLocalCrypto>>()> reloadSealer;
   // The end-to-end service: whether this device may publish its keys, and the upload. Without
   // them no key upload happens.
   std::function<platform::Task<bool>()> mayUploadE2eKeys;

@@ -17,14 +17,22 @@ Task<E2eIdentityRecord> DeviceKeyStore::ensureIdentityKeys() {
   co_return co_await identityFlight_.run(std::move(job));
 }
 
+void DeviceKeyStore::requireKeyring(const char* key) const {
+  if (!storage_.keyringAnswers(key)) throw KeyringUnavailable();
+}
+
 Task<E2eIdentityRecord> DeviceKeyStore::ensureIdentityKeysNow() {
   auto readSeed = storage_.read(kE2eIdentityPrivateKey);
   const auto stored = co_await std::move(readSeed);
+  // Without the keyring's answer "nothing" may be a stored identity that cannot be read, and a
+  // seed held in memory only dies with this run: neither may be used, published or replaced.
+  requireKeyring(kE2eIdentityPrivateKey);
   e2ecrypto::X25519KeyPair pair;
   if (!stored) {
     pair = e2ecrypto::x25519Generate();
     auto w = storage_.write(kE2eIdentityPrivateKey, e2ecrypto::base64Encode(pair.privateKey));
     co_await std::move(w);
+    requireKeyring(kE2eIdentityPrivateKey);
   } else {
     pair = e2ecrypto::x25519FromSeed(e2ecrypto::base64Decode(*stored));
     auto readPub = storage_.read(kE2eIdentityPublicKey);
@@ -52,6 +60,8 @@ Task<Bytes> DeviceKeyStore::exportIdentitySeed() {
 
 Task<void> DeviceKeyStore::importIdentity(Bytes seed) {
   if (seed.size() != 32) throw std::invalid_argument("Identity seed must be 32 bytes");
+  // An import the keyring cannot keep would be gone at the next start.
+  if (storage_.isMemoryOnly()) throw KeyringUnavailable();
   const auto pair = e2ecrypto::x25519FromSeed(seed);
   auto w1 = storage_.write(kE2eIdentityPrivateKey, e2ecrypto::base64Encode(pair.privateKey));
   co_await std::move(w1);
@@ -90,10 +100,12 @@ Task<std::string> DeviceKeyStore::deviceId() {
 Task<std::string> DeviceKeyStore::deviceIdNow() {
   auto r = storage_.read(kE2eDeviceIdKey);
   auto stored = co_await std::move(r);
+  requireKeyring(kE2eDeviceIdKey);
   if (stored) co_return *stored;
   const std::string id = e2ecrypto::base64UrlEncode(e2ecrypto::randomBytes(16));
   auto w = storage_.write(kE2eDeviceIdKey, id);
   co_await std::move(w);
+  requireKeyring(kE2eDeviceIdKey);
   co_return id;
 }
 

@@ -41,10 +41,13 @@ class DeviceKeyStore {
   DeviceKeyStore(const DeviceKeyStore&) = delete;
   DeviceKeyStore& operator=(const DeviceKeyStore&) = delete;
 
-  // Concurrent first calls share one creation, so one identity is ever written.
+  // Concurrent first calls share one creation, so one identity is ever written. While the
+  // keyring does not answer (locked, absent, a write it refused) it fails with
+  // KeyringUnavailable and creates nothing; so do deviceId and everything built on them.
   platform::Task<E2eIdentityRecord> ensureIdentityKeys();
   platform::Task<e2ecrypto::Bytes> exportIdentitySeed();
-  // std::invalid_argument "Identity seed must be 32 bytes" before anything is written.
+  // std::invalid_argument "Identity seed must be 32 bytes" before anything is written;
+  // KeyringUnavailable while the store is memory-only.
   platform::Task<void> importIdentity(e2ecrypto::Bytes seed);
   platform::Task<bool> reconcileLocalIdentity();
   // Base64url with padding of 16 random bytes, created once (concurrent first calls share it).
@@ -67,6 +70,7 @@ class DeviceKeyStore {
  private:
   platform::Task<E2eIdentityRecord> ensureIdentityKeysNow();
   platform::Task<std::string> deviceIdNow();
+  void requireKeyring(const char* key) const;
 
   AppSecureStorage& storage_;
   std::map<std::string, e2ecrypto::Bytes> sessionKeys_;

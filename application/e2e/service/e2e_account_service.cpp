@@ -347,11 +347,12 @@ Task<std::vector<json>> E2eAccountService::fetchPartnerBundlesAskingWhenNone(std
 // ---- sessions ----
 
 Task<void> E2eAccountService::deriveSessionForIdentity(std::string conversationId, std::string identity) {
+  // The own identity first: without it (a locked keyring) the stored session stays as it is.
+  auto idTask = keys_.ensureIdentityKeys();
+  const auto own = co_await platform::guarded(life_, std::move(idTask));
   auto clear = keys_.clearSession(conversationId);
   co_await platform::guarded(life_, std::move(clear));
   const std::string normalized = normalizeX25519PublicKeyB64(identity);
-  auto idTask = keys_.ensureIdentityKeys();
-  const auto own = co_await platform::guarded(life_, std::move(idTask));
   const Bytes secret = e2ecrypto::x25519SharedSecret(own.identity.privateKey, e2ecrypto::base64Decode(normalized));
   auto save = keys_.saveSessionKey(conversationId, secret);
   co_await platform::guarded(life_, std::move(save));

@@ -283,7 +283,7 @@ ChatScreenHeaderActions ChatScreen::headerCallbacks() {
   };
 }
 
-// Top to bottom: the mini map, the header, the key banner, the message area over its backdrop,
+// Top to bottom: the mini map, the header, the key banner, the keyring notice, the message area over its backdrop,
 // the car's quick replies and the composer (the voice sheet goes above them when it opens).
 void ChatScreen::build() {
   pack_start(header_, Gtk::PACK_SHRINK);
@@ -292,6 +292,8 @@ void ChatScreen::build() {
   identityNotice_ = std::make_unique<E2eIdentityChangeNotice>(
       scope_.container(), conversationId_, E2eIdentityChangeNotice::Actions{.openSafetyNumber = [this] { openHeaderDetails(); }});
   pack_start(*identityNotice_, Gtk::PACK_SHRINK);
+  keyringNotice_ = std::make_unique<ChatKeyringNotice>(scope_.container(), conversationId_);
+  pack_start(*keyringNotice_, Gtk::PACK_SHRINK);
   buildMessageArea();
   pack_start(backdrop_, Gtk::PACK_EXPAND_WIDGET);
   buildComposer();

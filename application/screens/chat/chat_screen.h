@@ -33,6 +33,7 @@
 #include "application/core/shell/app_page.h"
 #include "application/screens/chat/chat_deploy_warning_bubble.h"
 #include "application/screens/chat/chat_effect_layer.h"
+#include "application/screens/chat/chat_keyring_notice.h"
 #include "application/screens/chat/chat_header_glyphs.h"
 #include "application/screens/chat/chat_message_actions.h"
 #include "application/screens/chat/chat_message_list.h"
@@ -127,6 +128,7 @@ class ChatScreen : public Gtk::Box {
   Gtk::Button& selectionForwardButton() { return header_.selectionForwardButton(); }
   E2eKeyMismatchBanner& keyMismatchBanner() { return *keyBanner_; }
   E2eIdentityChangeNotice& identityChangeNotice() { return *identityNotice_; }
+  ChatKeyringNotice& keyringNotice() { return *keyringNotice_; }
   bool pinnedBannerShown() const { return banners_->pinnedBanner().get_visible(); }
   // The stack under the header: pet danger panel, pinned banner, live-location banner.
   KittenDangerPanel& dangerPanel() { return banners_->dangerPanel(); }
@@ -250,6 +252,7 @@ class ChatScreen : public Gtk::Box {
   // This device's key against the account's, and refused sender keys of this conversation.
   std::unique_ptr<E2eKeyMismatchBanner> keyBanner_;
   std::unique_ptr<E2eIdentityChangeNotice> identityNotice_;
+  std::unique_ptr<ChatKeyringNotice> keyringNotice_;
 
   // Message area, over the wallpaper that its frame paints first.
   ChatScreenBackdrop backdrop_;

@@ -10,6 +10,7 @@
 #include "application/core/chat/composer/text_units.h"
 #include "application/core/chat/e2e_service.h"
 #include "application/core/chat/outbox_service.h"
+#include "application/core/secure_storage/app_secure_storage.h"
 #include "application/core/chat/send_diagnostics.h"
 #include "application/core/chat/signed_in_user.h"
 #include "application/core/data/state_inputs.h"
@@ -279,6 +280,10 @@ std::string ComposerController::sendErrorText(const std::exception_ptr& error) {
     return AppLocalizations::of().pick(
         "Your contact needs to open Vantrel once before encrypted messages can be sent.",
         "A partnerednek legalább egyszer meg kell nyitnia a Vantrel-t, mielőtt titkosított üzenetet küldhetsz.");
+  } catch (const KeyringUnavailable&) {
+    return AppLocalizations::of().pick(
+        "The keyring is locked: encrypted messages wait until it is unlocked.",
+        "A kulcstartó zárolva van: a titkosított üzenetek a feloldásig várnak.");
   } catch (...) {
     return sendErrorMessage(error);
   }

@@ -6,12 +6,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include "application/core/data/state_inputs.h"
 #include "application/core/secure_storage/app_secure_storage.h"
+#include "application/core/session/keyring_watch.h"
+#include "application/core/session/session_state.h"
 #include "application/core/local_db/sqlite_database.h"
 #include "application/core/local_crypto/chat_local_crypto.h"
 #include "application/core/local_crypto/sealing_key_source.h"
 #include "application/models/chat/message.h"
 #include "platform/async/task.h"
+#include "platform/state/state.h"
 #include "support/test_env.h"
 #include "tests/application/core/local_db/local_db_test_support.h"
 
@@ -54,6 +58,7 @@ class FakeKeyring : public SecretBackend {
     failIfLocked();
     co_return s_.persisted;
   }
+  platform::Task<Availability> probe() override { co_return s_.locked ? Availability::locked : Availability::open; }
 
  private:
   void failIfLocked() {
@@ -258,6 +263,121 @@ TEST_F(LocalDbTest, TheFolderAndTheFilesAreTheUsersOnly) {
   EXPECT_EQ(fs::status(fresh).permissions(), fs::perms::owner_all);
   for (const char* name : {"vantrel.db", "vantrel.db-wal", "vantrel.db-shm"})
     EXPECT_EQ(fs::status(fresh / name).permissions(), fs::perms::owner_read | fs::perms::owner_write) << name;
+}
+
+// The content key lives under the entry it shares with the journal; an installation that sealed
+// under the former entry keeps its key, copied over, and the former entry stays as it was.
+TEST_F(LocalDbTest, SealingKeyIsReadFromTheSharedEntryFirstThenFromTheFormerOne) {
+  const std::string legacyKey = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=";
+  const std::string sharedKey = "HxscGxoZGBcWFRQTEhEQDw4NDAsKCQgHBgUEAwIBAAA=";
+  struct Case {
+    const char* name;
+    std::optional<std::string> shared, legacy;
+    std::optional<std::string> keyOfRun;  // none: a new key
+  } cases[] = {
+      {"neither", std::nullopt, std::nullopt, std::nullopt},
+      {"former only", std::nullopt, legacyKey, legacyKey},
+      {"both", sharedKey, legacyKey, sharedKey},
+      {"shared only", sharedKey, std::nullopt, sharedKey},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyringState keyring;
+    if (c.shared) keyring.persisted[ChatLocalCrypto::kKeyName] = *c.shared;
+    if (c.legacy) keyring.persisted[ChatLocalCrypto::kLegacyKeyName] = *c.legacy;
+    AppRun run(keyring);
+    auto sealer = run.sealer();
+    EXPECT_FALSE(sealer->keyIsProvisional());
+    ASSERT_EQ(keyring.persisted.count(ChatLocalCrypto::kKeyName), 1u);
+    const std::string stored = keyring.persisted.at(ChatLocalCrypto::kKeyName);
+    EXPECT_EQ(stored.size(), 44u);
+    if (c.keyOfRun) EXPECT_EQ(stored, *c.keyOfRun);
+    EXPECT_EQ(keyring.persisted.count(ChatLocalCrypto::kLegacyKeyName) ? std::optional(keyring.persisted.at(ChatLocalCrypto::kLegacyKeyName)) : std::nullopt,
+              c.legacy)
+        << "the former entry is never written";
+    // What this run seals, the next run opens.
+    AppRun next(keyring);
+    EXPECT_EQ(next.sealer()->tryOpenNow(sealer->sealNow("same key")), "same key");
+  }
+}
+
+TEST_F(LocalDbTest, ASealedPrefixWithoutANonceIsNoSealedValue) {
+  auto sealer = ChatLocalCrypto::withKey(ChatLocalCrypto::randomKey());
+  for (const std::string text : {"vnxenc1::AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA==", "vnxenc1::", "vnxenc1:"})
+    EXPECT_EQ(sealer->tryOpenNow(text), text);
+}
+
+// While the keyring is locked, the run's key is provisional and unsent work is written in
+// clear. As soon as the keyring answers again, the stored key takes over and those rows are
+// sealed, within the same run; what waited to be sent is flushed.
+TEST_F(LocalDbTest, UnsentWorkKeptInClearWhileLockedIsSealedAsSoonAsTheKeyringAnswers) {
+  KeyringState keyring;
+  {
+    AppRun first(keyring);
+    LocalDb db(dir_.path().string());
+    db.attachSealer(first.sealer());
+    blockOn(db.init());
+    blockOn(db.enqueueOutbox("c1", "t1", json{{"text", "before the lock"}}));
+  }
+  keyring.locked = true;
+  AppRun run(keyring);
+  ChatLocalCrypto::resetProcessInstanceForTesting();
+  ChatLocalCrypto::setProcessKeySource(run.keys);
+  auto provisional = blockOn(ChatLocalCrypto::ensureReady());
+  ASSERT_TRUE(provisional->keyIsProvisional());
+  auto db = std::make_shared<LocalDb>(dir_.path().string());
+  db->attachSealer(provisional);
+  blockOn(db->init());
+  blockOn(db->saveDraft("c1", "half written"));
+  ASSERT_TRUE(blockOn(db->enqueueOutbox("c1", "t2", json{{"text", "while locked"}})));
+
+  auto raw = [&](const std::string& sql) {
+    SqliteDatabase file(db->path(), SqliteDatabase::Mode::ReadOnly);
+    auto st = file.prepareUncached(sql);
+    std::vector<std::string> out;
+    while (st.step()) out.push_back(st.text(0));
+    return out;
+  };
+  EXPECT_EQ(raw("SELECT text FROM drafts"), std::vector<std::string>{"half written"}) << "kept, in clear";
+  EXPECT_EQ(raw("SELECT payloadJson FROM outbox WHERE id = 't2'").at(0).rfind("vnxenc1:", 0), std::string::npos);
+
+  int flushes = 0;
+  {
+    platform::state::ProviderContainer container;
+    setInput(container, sessionEnvironmentProvider,
+             SessionEnvironment{.storage = &run.storage,
+                                .startOnBuild = false,
+                                .bindInputs = false,
+                                .flushOutbox = [&flushes]() -> platform::Task<void> {
+                                  ++flushes;
+                                  co_return;
+                                }});
+    setInput(container, localDbInputProvider, db);
+    auto& watch = platform::state::notifierOf(container, keyringWatchProvider);
+    EXPECT_TRUE(container.read(keyringWatchProvider).locked);
+    EXPECT_FALSE(blockOn(watch.recheck())) << "still locked";
+    EXPECT_EQ(flushes, 0);
+
+    keyring.locked = false;
+    EXPECT_TRUE(blockOn(watch.recheck()));
+    EXPECT_FALSE(container.read(keyringWatchProvider).locked);
+    EXPECT_EQ(flushes, 1);
+  }
+  auto stored = ChatLocalCrypto::current();
+  ASSERT_NE(stored, provisional);
+  EXPECT_FALSE(stored->keyIsProvisional());
+  for (const auto& v : raw("SELECT text FROM drafts UNION ALL SELECT payloadJson FROM outbox"))
+    EXPECT_EQ(v.rfind("vnxenc1:", 0), 0u) << "sealed at once: " << v;
+  EXPECT_EQ(blockOn(db->loadDraft("c1"))->text, "half written");
+  auto outbox = blockOn(db->loadOutbox());
+  ASSERT_EQ(outbox.size(), 2u);
+  EXPECT_EQ(outbox[0].payload["text"], "before the lock");
+  EXPECT_EQ(outbox[1].payload["text"], "while locked");
+  // The next run, with the keyring open, reads the same rows under the same key.
+  AppRun next(keyring);
+  EXPECT_EQ(next.sealer()->tryOpenNow(stored->sealNow("x")), "x");
+  ChatLocalCrypto::resetProcessInstanceForTesting();
+  ChatLocalCrypto::setProcessKeySource(nullptr);
 }
 
 }  // namespace

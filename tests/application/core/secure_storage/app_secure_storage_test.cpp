@@ -7,6 +7,9 @@
 #include "application/core/secure_storage/app_secure_storage.h"
 #include "platform/async/async.h"
 #include "support/log_capture.h"
+#include "support/memory_keyring.h"
+
+#include <vector>
 
 using platform::Task;
 using vantrel::AppSecureStorage;
@@ -235,4 +238,37 @@ TEST_F(SecureStorageTest, CorruptionRetriesTheWriteOnceAndDeletesNothing) {
   write("journal_vault_key_v1", kOtherSecret);
   EXPECT_EQ(log.count("AppSecureStorage: write failed after recovery (journal_vault_key_v1)"), 1u);
   EXPECT_TRUE(store.unpersistedKeys().count("journal_vault_key_v1"));
+}
+
+// What a run changes while the keyring is locked reaches the keyring once it answers again:
+// values written and keys deleted meanwhile, so a sign-in survives and a sign-out sticks. An E2E
+// identity entry written blind is dropped instead of replacing the stored one.
+TEST(SecureStorageReturn, ChangesOfTheLockedRunAreCarriedOverExceptTheIdentity) {
+  auto* keyring = new testsupport::MemoryKeyring;
+  AppSecureStorage store{std::unique_ptr<vantrel::SecretBackend>(keyring)};
+  auto run = [](auto t) { return platform::blockOn(std::move(t)); };
+  run(store.write("sessionId", "s1"));
+  run(store.write("e2e_identity_private", "stored-seed"));
+  std::vector<bool> changes;
+  auto sub = store.keyringChanges().listen([&](const bool& memoryOnly) { changes.push_back(memoryOnly); });
+
+  keyring->setLocked(true);
+  run(store.write("accessToken", "new-token"));
+  ASSERT_TRUE(store.isMemoryOnly());
+  EXPECT_FALSE(store.keyringAnswers("accessToken"));
+  run(store.deleteKey("sessionId"));
+  run(store.write("e2e_identity_private", "blind-seed"));
+  EXPECT_FALSE(run(store.recheck())) << "still locked";
+  EXPECT_EQ(run(store.requestUnlock()), true) << "the prompt unlocked it";
+  EXPECT_EQ(keyring->unlockPrompts, 1);
+
+  EXPECT_FALSE(store.isMemoryOnly());
+  EXPECT_TRUE(store.keyringAnswers("accessToken"));
+  EXPECT_EQ(keyring->entries().at("accessToken"), "new-token");
+  EXPECT_EQ(keyring->entries().count("sessionId"), 0u);
+  EXPECT_EQ(keyring->entries().at("e2e_identity_private"), "stored-seed");
+  EXPECT_EQ(run(store.read("e2e_identity_private")), "stored-seed");
+  EXPECT_EQ(run(store.read("sessionId")), std::nullopt);
+  EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(run(store.recheck()));
 }

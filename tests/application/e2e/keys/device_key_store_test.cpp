@@ -5,6 +5,7 @@
 #include "application/core/errors/app_errors.h"
 #include "application/core/secure_storage/app_secure_storage.h"
 #include "platform/async/async.h"
+#include "support/memory_keyring.h"
 #include "support/no_keyring.h"
 
 namespace vantrel {
@@ -17,7 +18,7 @@ class DeviceKeyStoreTest : public ::testing::Test {
   std::optional<std::string> read(const std::string& key) { return platform::blockOn(storage_.read(key)); }
   void write(const std::string& key, const std::string& value) { platform::blockOn(storage_.write(key, value)); }
 
-  AppSecureStorage storage_{std::make_unique<testsupport::NoKeyring>()};
+  AppSecureStorage storage_{std::make_unique<testsupport::MemoryKeyring>()};
   DeviceKeyStore keys_{storage_};
 };
 
@@ -155,6 +156,21 @@ TEST_F(DeviceKeyStoreTest, BundlesShareTheIdentityButNotThePreKey) {
   EXPECT_EQ(a["signedPreKeySignature"], a["signedPreKey"]);
   EXPECT_EQ(a["signedPreKeyId"], 1);
   EXPECT_TRUE(a["oneTimePreKeys"].empty());
+}
+
+// Without a keyring "nothing" is no answer: no identity or device id is made in memory, where
+// it would die with the run after being published.
+TEST(DeviceKeyStoreWithoutKeyring, MakesNoIdentityAndNoDeviceId) {
+  AppSecureStorage storage{std::make_unique<testsupport::NoKeyring>()};
+  DeviceKeyStore keys(storage);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_THROW(platform::blockOn(keys.ensureIdentityKeys()), KeyringUnavailable) << attempt;
+    EXPECT_THROW(platform::blockOn(keys.deviceId()), KeyringUnavailable) << attempt;
+    EXPECT_THROW(platform::blockOn(keys.buildUploadBundle()), KeyringUnavailable) << attempt;
+  }
+  EXPECT_THROW(platform::blockOn(keys.importIdentity(Bytes(32, 1))), KeyringUnavailable);
+  EXPECT_FALSE(platform::blockOn(keys.reconcileLocalIdentity()));
+  EXPECT_TRUE(platform::blockOn(storage.readAll()).empty()) << "nothing was kept in memory either";
 }
 
 }  // namespace

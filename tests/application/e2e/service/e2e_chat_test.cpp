@@ -9,6 +9,8 @@
 #include "application/core/chat/composer/composer_payloads.h"
 #include "application/core/chat/previews/reply_preview.h"
 #include "application/core/chat/sent_media_local_registry.h"
+#include "application/core/chat/outbox_service.h"
+#include "application/core/session/keyring_watch.h"
 #include "application/e2e/service/e2e_account_service.h"
 #include "application/e2e/service/e2e_partner_memory.h"
 #include "application/e2e/service/e2e_sender_warning.h"
@@ -468,6 +470,53 @@ TEST_F(E2eChatTest, EnvelopesGoOutInWireOrder) {
     ASSERT_GE(header.size(), 3u);
     EXPECT_EQ(header, Keys(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(header.size())));
   }
+}
+
+// With the keyring locked, the app may neither make nor publish an identity: the send waits in
+// the outbox, unsealed and unsent, and the chat's notice says why. Once the keyring answers, the
+// watch publishes the stored identity and the queued message goes out sealed under it.
+TEST_F(E2eChatTest, WhileTheKeyringIsLockedNoIdentityIsMadeAndTheQueuedSendGoesOnceItAnswers) {
+  // As the start-up and the E2E feature wire the session's hooks.
+  auto env = *container_->read(vantrel::sessionEnvironmentProvider);
+  env.flushOutbox = [this] { return container_->read(vantrel::outboxServiceProvider)->flush(); };
+  env.mayUploadE2eKeys = [this] { return vantrel::installE2eAccountService(*container_).refreshKeyNicknameStatus(); };
+  env.uploadE2eDeviceKeys = [this] { return vantrel::installE2eAccountService(*container_).uploadDeviceKeys(false); };
+  vantrel::setInput(*container_, vantrel::sessionEnvironmentProvider, std::move(env));
+  auto published = [&] {
+    return server_->call("GET", "/api/e2e/keys/" + meId_, nullptr, token_)["bundles"];
+  };
+  ASSERT_TRUE(published().empty());
+
+  const std::size_t before = serverMessages(conv_).size();
+  keyringBackend_->setLocked(true);
+  auto& c = open(conv_);
+  EXPECT_FALSE(platform::blockOn(c.send({{"type", "text"}, {"text", "held while locked"}}, true)));
+  EXPECT_TRUE(keyring_.isMemoryOnly());
+  EXPECT_TRUE(container_->read(vantrel::keyringWatchProvider).locked);
+  EXPECT_TRUE(published().empty()) << "no identity of this run only was published";
+  EXPECT_EQ(serverMessages(conv_).size(), before) << "nothing left, sealed or in clear";
+  ASSERT_EQ(outbox(conv_).size(), 1u);
+  const std::string tempId = outbox(conv_)[0].id;
+  EXPECT_EQ(keyringBackend_->entries().count("e2e_identity_private"), 0u);
+  EXPECT_EQ(platform::blockOn(keyring_.readAll()).count("e2e_identity_private"), 0u) << "nor one held in memory";
+
+  keyringBackend_->setLocked(false);
+  EXPECT_TRUE(platform::blockOn(platform::state::notifierOf(*container_, vantrel::keyringWatchProvider).recheck(),
+                                std::chrono::seconds(60)));
+  ASSERT_TRUE(pumpUntil([&] { return serverCountWithKey(conv_, tempId) == 1 && outbox(conv_).empty(); }));
+  EXPECT_EQ(serverMessages(conv_).size(), before + 1);
+  json stored;
+  for (const auto& m : serverMessages(conv_))
+    if (m.value("clientSendId", json()) == tempId) stored = m;
+  EXPECT_TRUE(stored["encrypted"].get<bool>());
+  EXPECT_EQ(stored.dump().find("held while"), std::string::npos);
+  EXPECT_EQ(partnerOpens(stored), "held while locked");
+  // Sealed under the identity the keyring now holds, the one the server has for this account.
+  const auto& kept = keyringBackend_->entries();
+  ASSERT_EQ(kept.count("e2e_identity_public"), 1u);
+  EXPECT_EQ(stored["e2eHeader"]["senderIdentity"], kept.at("e2e_identity_public"));
+  ASSERT_EQ(published().size(), 1u);
+  EXPECT_EQ(published()[0]["identityPublicKey"], kept.at("e2e_identity_public"));
 }
 
 }  // namespace

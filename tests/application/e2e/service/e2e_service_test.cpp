@@ -26,7 +26,7 @@
 #include "platform/http/client.h"
 #include "platform/state/state.h"
 #include "support/devserver_fixture.h"
-#include "support/no_keyring.h"
+#include "support/memory_keyring.h"
 #include "support/scoped_test_prefs.h"
 #include "support/test_env.h"
 #include "tests/platform/socketio/pump.h"
@@ -40,7 +40,7 @@ using testsupport::DevServer;
 using testsupport::WithDevServer;
 
 struct Client {
-  std::unique_ptr<AppSecureStorage> storage = std::make_unique<AppSecureStorage>(std::make_unique<testsupport::NoKeyring>());
+  std::unique_ptr<AppSecureStorage> storage = std::make_unique<AppSecureStorage>(std::make_unique<testsupport::MemoryKeyring>());
   std::unique_ptr<platform::state::ProviderContainer> container = std::make_unique<platform::state::ProviderContainer>();
   std::shared_ptr<ApiClient> api;
   std::shared_ptr<E2eAccountService> service;

@@ -115,7 +115,7 @@ class ChatScreenGuiTest : public testsupport::chatpage::ChatPageTest {
     p.api->configure(token, login.value("refreshToken", std::string()));
     auto me = server_->call("GET", "/api/users/me", nullptr, token)["user"];
     vantrel::setInput(p.container, vantrel::sessionEnvironmentProvider,
-                      vantrel::SessionEnvironment{.storage = &noKeyring_, .startOnBuild = false, .bindInputs = false});
+                      vantrel::SessionEnvironment{.storage = &keyring_, .startOnBuild = false, .bindInputs = false});
     vantrel::setInput(p.container, vantrel::apiClientInputProvider, p.api);
     vantrel::setInput(p.container, vantrel::localDbInputProvider, p.db);
     vantrel::setInput(p.container, vantrel::signedInUserInputProvider,

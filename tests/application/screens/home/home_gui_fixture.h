@@ -27,6 +27,7 @@
 #include "platform/async/async.h"
 #include "support/devserver_fixture.h"
 #include "support/gui_helpers.h"
+#include "support/memory_keyring.h"
 #include "support/no_keyring.h"
 
 namespace testsupport {
@@ -99,7 +100,7 @@ class HomeGuiFixture : public ::testing::Test {
 
   std::unique_ptr<DevServer> server_;
   TempDir dir_;
-  vantrel::AppSecureStorage storage_{std::make_unique<NoKeyring>()};
+  vantrel::AppSecureStorage storage_{std::make_unique<MemoryKeyring>()};
   platform::state::ProviderContainer container_;
   std::unique_ptr<Gtk::Window> window_;
   vantrel::VantrelApp* app_ = nullptr;

@@ -1,0 +1,46 @@
+#pragma once
+// Runs this test program again as a child process with one test selected, for scenarios that
+// need a process of their own (another session bus, a keyring to lock).
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+// Runs `filterName` in a child with `extraEnv` before the inherited environment; gives the
+// child's exit status, or a negative number when it did not exit normally within `limit`.
+inline int runSelfAsChild(const std::string& filterName, const std::vector<std::string>& extraEnv,
+                          std::chrono::seconds limit = std::chrono::seconds(180)) {
+  // Everything the child needs is prepared before fork(): after it only exec runs.
+  std::vector<std::string> env = extraEnv;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string filter = "--gtest_filter=" + filterName;
+  char* argv[] = {exe.data(), filter.data(), nullptr};
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    execve(exe.c_str(), argv, envp.data());
+    _exit(127);
+  }
+  int status = 0;
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  kill(child, SIGKILL);
+  waitpid(child, &status, 0);
+  return -3;
+}
+
+}  // namespace testsupport
