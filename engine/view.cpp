@@ -143,6 +143,16 @@ void engineViewFinalize(GObject* object) {
   G_OBJECT_CLASS(engine_view_parent_class)->finalize(object);
 }
 
+// The view takes the keyboard focus itself only while it holds nothing of the application (the
+// splash). A focusable container otherwise keeps Tab for itself: GTK's container rule gives it
+// the focus instead of moving it among the widgets inside, so keyboard navigation would stop on
+// the view with no widget focused.
+gboolean engineViewFocus(GtkWidget* widget, GtkDirectionType direction) {
+  GtkWidget* child = gtk_bin_get_child(GTK_BIN(widget));
+  if (child && gtk_widget_get_visible(child)) return gtk_widget_child_focus(child, direction);
+  return GTK_WIDGET_CLASS(engine_view_parent_class)->focus(widget, direction);
+}
+
 }  // namespace
 
 static void engine_view_class_init(EngineViewClass* klass) {
@@ -152,6 +162,7 @@ static void engine_view_class_init(EngineViewClass* klass) {
   GtkWidgetClass* widget_class = GTK_WIDGET_CLASS(klass);
   widget_class->realize = engineViewRealize;
   widget_class->draw = engineViewDraw;
+  widget_class->focus = engineViewFocus;
   firstFrameSignal = g_signal_new("first-frame", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0,
                                   nullptr, nullptr, nullptr, G_TYPE_NONE, 0);
 }

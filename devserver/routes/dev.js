@@ -84,6 +84,16 @@ module.exports = function (app, ctx) {
     res.json({ refusing: ctx.socketRefusal !== null, refused: ctx.socketStats ? ctx.socketStats.refused : 0 });
   });
 
+  // The server as it comes back from a restart that lost its sessions: every session (and so
+  // every access and refresh token) is gone and the sockets are dropped; users and chats stay.
+  app.post('/api/dev/drop-sessions', (req, res) => {
+    const dropped = store.sessions.size;
+    store.sessions.clear();
+    auth.expireAll();
+    ctx.io.disconnectSockets(true);
+    res.json({ dropped });
+  });
+
   app.post('/api/dev/disconnect-sockets', (req, res) => {
     ctx.io.disconnectSockets(true);
     res.json({ ok: true });

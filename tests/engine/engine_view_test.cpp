@@ -1,8 +1,11 @@
 #include "engine/view.h"
 
 #include <gtk/gtk.h>
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
 #include <gtest/gtest.h>
 
+#include "support/key_events.h"
 #include "support/test_env.h"
 
 namespace {
@@ -112,6 +115,41 @@ TEST_F(EngineViewTest, MissingLibraryStillGivesAFirstFrame) {
   gtk_widget_show_all(window);
   iterateUntil([&] { return frames > 0; });
   EXPECT_EQ(frames, 1);
+  gtk_widget_destroy(window);
+}
+
+// The application's widgets live inside the view: Tab and Shift+Tab move the focus among them, as
+// in any container, and never leave it on the view itself with no widget focused (the sign-in
+// form's e-mail field led nowhere in the program's own window).
+TEST_F(EngineViewTest, TabMovesTheFocusAmongTheWidgetsInsideTheView) {
+  Gtk::Main::init_gtkmm_internals();
+  engine::Project project("/nonexistent/libvantrel_app.so", "/nonexistent");
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  EngineView* view = engine_view_new(project);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  GtkWidget* email = gtk_entry_new();
+  GtkWidget* password = gtk_entry_new();
+  gtk_box_pack_start(GTK_BOX(box), email, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), password, FALSE, FALSE, 0);
+  gtk_container_add(GTK_CONTAINER(view), box);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  gtk_widget_show_all(window);
+  // As the program starts: the view has the focus before the application fills it.
+  gtk_widget_grab_focus(GTK_WIDGET(view));
+  iterateUntil([&] { return gtk_widget_get_mapped(password) && engine_view_first_frame_done(view); });
+  ASSERT_TRUE(gtk_widget_get_mapped(password));
+  Gtk::Window& w = *Glib::wrap(GTK_WINDOW(window));
+  auto focused = [&] { return gtk_window_get_focus(GTK_WINDOW(window)); };
+
+  testsupport::pressKey(w, GDK_KEY_Tab);
+  EXPECT_EQ(focused(), email) << "the first Tab reaches the first field";
+  testsupport::pressKey(w, GDK_KEY_Tab);
+  EXPECT_EQ(focused(), password) << "Tab from the e-mail field";
+  testsupport::pressKey(w, GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+  EXPECT_EQ(focused(), email) << "Shift+Tab back";
+  testsupport::pressKey(w, GDK_KEY_Tab);
+  testsupport::pressKey(w, GDK_KEY_Tab);
+  EXPECT_EQ(focused(), email) << "past the last field Tab comes round to the first, never to the view";
   gtk_widget_destroy(window);
 }
 

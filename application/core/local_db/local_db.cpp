@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <set>
 #include <map>
 #include <mutex>
 
@@ -131,6 +132,34 @@ platform::Task<void> LocalDb::clear() {
     return !ec;
   });
   co_await std::move(removed);
+}
+
+platform::Task<void> LocalDb::clearForSignOut(std::optional<std::string> holdUnsentOf) {
+  if (state_->conn) ++state_->conn->clears;
+  auto cleared = call(std::vector<std::string>{}, [hold = std::move(holdUnsentOf)](LocalDbEngine& e) {
+    return e.clearForSignOut(hold);
+  });
+  std::vector<std::string> held = co_await std::move(cleared);
+  // A staged file is named after its row's id: only the held rows keep theirs.
+  auto removed = platform::runInWorker([dir = outboxStagingDirectory(), held = std::move(held)] {
+    std::error_code ec;
+    if (held.empty()) {
+      std::filesystem::remove_all(dir, ec);
+      return !ec;
+    }
+    const std::set<std::string> keep(held.begin(), held.end());
+    std::vector<std::filesystem::path> drop;
+    for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec))
+      if (!keep.count(it->path().stem().string())) drop.push_back(it->path());
+    for (const auto& p : drop) std::filesystem::remove_all(p, ec);
+    return !ec;
+  });
+  co_await std::move(removed);
+}
+
+platform::Task<int> LocalDb::releaseHeldOutbox(std::string accountId) {
+  return call(0, [a = std::move(accountId)](LocalDbEngine& e) { return e.releaseHeldOutbox(a); });
 }
 
 std::string LocalDb::outboxStagingDirectory() {

@@ -48,8 +48,15 @@ class LocalDb {
   // Opens the file if it is not open yet; a failure leaves the store closed
   // ("LocalDb unavailable: ...") and the next init tries again.
   Task<void> init();
-  // Deletes the rows of every table but the pet-health cache, and the staged outbox media.
+  // Deletes the rows of every table but the pet-health cache, and the staged outbox media; also
+  // the unsent messages held for signed-out accounts.
   Task<void> clear();
+  // The clear of a sign-out. With `holdUnsentOf` (an account id) that account's unsent outbox is
+  // kept, still sealed, with its staged media, until the same account signs in again
+  // (releaseHeldOutbox); what is held for other accounts stays held either way.
+  Task<void> clearForSignOut(std::optional<std::string> holdUnsentOf);
+  // Puts the account's held messages back into the outbox; gives how many came back.
+  Task<int> releaseHeldOutbox(std::string accountId);
   // Counts the clears issued on this file in this process.
   uint64_t clearGeneration() const;
   Task<void> vacuum();

@@ -78,6 +78,7 @@ std::optional<std::string> LocalDbEngine::tryOpen(const std::string& text) const
 void LocalDbEngine::clear() {
   logged("clear", [&] {
     for (const auto& table : localDbClearedTables()) db_->exec("DELETE FROM " + table);
+    db_->exec("DELETE FROM held_outbox");
   });
 }
 
@@ -102,7 +103,8 @@ int LocalDbEngine::purgeUnreadableSealedRows() {
   static constexpr Table kTables[] = {{"messages", "id", "json", false},
                                       {"snapshots", "key", "json", false},
                                       {"drafts", "conversationId", "text", true},
-                                      {"outbox", "id", "payloadJson", true}};
+                                      {"outbox", "id", "payloadJson", true},
+                                      {"held_outbox", "id", "payloadJson", true}};
   int purged = 0;
   try {
     for (const Table& t : kTables) {

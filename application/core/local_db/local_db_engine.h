@@ -32,7 +32,7 @@ class LocalDbEngine {
   void setSealer(std::shared_ptr<const ChatLocalCrypto> sealer) { sealer_ = std::move(sealer); }
   bool hasSealer() const { return sealer_ != nullptr; }
 
-  // Whole database.
+  // Whole database (also the rows held for signed-out accounts).
   void clear();
   void vacuum();
   int purgeUnreadableSealedRows();
@@ -61,6 +61,12 @@ class LocalDbEngine {
   void removeOutbox(const std::string& id);
   void bumpOutboxAttempt(const std::string& id, const std::string& error);
   int64_t outboxCount(const std::optional<std::string>& conversationId);
+  // The sign-out's clear. With an account, its outbox rows are first held for that account's
+  // next sign-in (as stored, still sealed); rows held for other accounts stay. Gives the ids of
+  // every held row.
+  std::vector<std::string> clearForSignOut(const std::optional<std::string>& holdOutboxOf);
+  // Moves the account's held rows back into the outbox, in their order; gives how many.
+  int releaseHeldOutbox(const std::string& accountId);
 
   // Drafts.
   void saveDraft(const std::string& conversationId, const std::string& text,

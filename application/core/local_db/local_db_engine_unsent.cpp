@@ -5,6 +5,7 @@
 #include <string>
 
 #include "application/core/local_db/local_db_engine_support.h"
+#include "application/core/local_db/local_db_schema.h"
 #include "application/core/local_db/sqlite_database.h"
 
 namespace vantrel {
@@ -98,6 +99,54 @@ int64_t LocalDbEngine::outboxCount(const std::optional<std::string>& conversatio
                              : db_->prepare("SELECT COUNT(*) as c FROM outbox");
     if (conversationId) st.bind(1, *conversationId);
     return st.step() ? st.integer(0) : 0;
+  });
+}
+
+// ---- unsent messages held through a forced sign-out
+
+std::vector<std::string> LocalDbEngine::clearForSignOut(const std::optional<std::string>& holdOutboxOf) {
+  if (holdOutboxOf && !holdOutboxOf->empty()) {
+    // Moved as stored (still sealed), in their replay order. A failure here must not keep the
+    // account's data from being cleared below.
+    logged("holdOutbox", [&] {
+      withFullSync(*db_, [&] {
+        db_->prepare(
+               "INSERT OR REPLACE INTO held_outbox (accountId, id, conversationId, payloadJson, createdAtMs, attempts,"
+               " lastError) SELECT ?, id, conversationId, payloadJson, createdAtMs, attempts, lastError FROM outbox"
+               " ORDER BY createdAtMs ASC, rowid ASC")
+            .bind(1, *holdOutboxOf)
+            .run();
+      });
+    });
+  }
+  logged("clear", [&] {
+    for (const auto& table : localDbClearedTables()) db_->exec("DELETE FROM " + table);
+  });
+  std::vector<std::string> held;
+  silent(0, [&] {
+    auto st = db_->prepare("SELECT id FROM held_outbox");
+    while (st.step()) held.push_back(st.text(0));
+    return 0;
+  });
+  return held;
+}
+
+int LocalDbEngine::releaseHeldOutbox(const std::string& accountId) {
+  return logged("releaseHeldOutbox", 0, [&] {
+    int moved = 0;
+    withFullSync(*db_, [&] {
+      SqliteTransaction tx(*db_);
+      db_->prepare(
+             "INSERT OR IGNORE INTO outbox (id, conversationId, payloadJson, createdAtMs, attempts, lastError)"
+             " SELECT id, conversationId, payloadJson, createdAtMs, attempts, lastError FROM held_outbox"
+             " WHERE accountId = ? ORDER BY createdAtMs ASC, rowid ASC")
+          .bind(1, accountId)
+          .run();
+      moved = db_->changes();
+      db_->prepare("DELETE FROM held_outbox WHERE accountId = ?").bind(1, accountId).run();
+      tx.commit();
+    });
+    return moved;
   });
 }
 

@@ -80,6 +80,17 @@ void createV8(SqliteDatabase& db) {
       "CREATE TABLE IF NOT EXISTS personal_vault_sync_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);");
 }
 
+// Unsent messages of an account signed out by the server (a refused refresh), kept for its next
+// sign-in. Not a numbered step: the file keeps version 8, and a build without the table leaves it
+// alone.
+void ensureHeldOutbox(SqliteDatabase& db) {
+  db.exec(
+      "CREATE TABLE IF NOT EXISTS held_outbox (id TEXT PRIMARY KEY, accountId TEXT NOT NULL,"
+      " conversationId TEXT NOT NULL, payloadJson TEXT NOT NULL, createdAtMs INTEGER NOT NULL,"
+      " attempts INTEGER NOT NULL DEFAULT 0, lastError TEXT);"
+      "CREATE INDEX IF NOT EXISTS idx_held_outbox_account ON held_outbox (accountId, createdAtMs ASC);");
+}
+
 struct Step {
   int number;
   void (*run)(SqliteDatabase&);
@@ -215,6 +226,7 @@ LocalDbOpenResult openChecked(const std::string& path) {
   configure(*result.db);
   checkIntegrity(*result.db);
   migrate(*result.db, result);
+  if (!result.newerThanKnown) ensureHeldOutbox(*result.db);
   return result;
 }
 

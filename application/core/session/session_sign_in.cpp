@@ -146,11 +146,18 @@ Task<void> SessionNotifier::onAuthed(json body) {
   if (auto it = body.find("sessionId"); it != body.end() && it->is_string()) sessionId = it->get<std::string>();
 
   // Behind any sign-out clean-up still running, which would otherwise delete these tokens.
-  auto store = [st = &storage(), access, refresh, sessionId, me = user.toJson().dump()]() -> Task<void> {
+  // The account's messages held by a forced sign-out go back into the outbox before the socket
+  // connects (which replays it); in the same queue, so the sign-out's clear has held them first.
+  auto store = [st = &storage(), db = db_, access, refresh, sessionId, me = user.toJson().dump(),
+                userId = user.id]() -> Task<void> {
     co_await st->write("accessToken", access);
     co_await st->write("refreshToken", refresh);
     if (sessionId) co_await st->write("sessionId", *sessionId);
     co_await st->write("me", me);
+    if (db && !userId.empty()) {
+      const int released = co_await db->releaseHeldOutbox(userId);
+      if (released > 0) g_message("Sign-in: %d unsent message(s) of this account queued again", released);
+    }
   };
   auto stored = credentialQueue_.run(std::move(store));
   co_await std::move(stored);
@@ -179,14 +186,16 @@ Task<void> SessionNotifier::offerBiometricEnrollment(std::string email, std::str
 }
 
 Task<void> SessionNotifier::logout(LogoutOptions options) {
+  std::optional<std::string> holdUnsentOf;
+  if (options.keepUnsent && state().me && !state().me->id.empty()) holdUnsentOf = state().me->id;
   if (socket_) socket_->disconnect();
   ++generation_;
   signedOutByLogout_ = true;
   apply(state().copyWith(std::nullopt, true, false));
   auto alive = lifetime();
-  auto cleanup = [this, alive, options]() -> Task<void> {
+  auto cleanup = [this, alive, options, holdUnsentOf]() -> Task<void> {
     if (alive.expired()) co_return;
-    co_await finishLogout(options.localOnly, options.forgetBiometric);
+    co_await finishLogout(options.localOnly, options.forgetBiometric, holdUnsentOf);
   };
   credentialQueue_.run(std::move(cleanup)).detach();
   co_return;
@@ -200,10 +209,11 @@ void SessionNotifier::signOutLocally(std::uint64_t generation) {
   if (generation != generation_) return;  // a sign-out already ended the session this run belonged to
   LogoutOptions options;
   options.localOnly = true;
+  options.keepUnsent = true;
   logout(options).detach();
 }
 
-Task<void> SessionNotifier::finishLogout(bool localOnly, bool forgetBiometric) {
+Task<void> SessionNotifier::finishLogout(bool localOnly, bool forgetBiometric, std::optional<std::string> holdUnsentOf) {
   // Not guarded: the tokens and the local database are removed even when the session is gone.
   auto alive = lifetime();
   auto api = api_;
@@ -233,7 +243,7 @@ Task<void> SessionNotifier::finishLogout(bool localOnly, bool forgetBiometric) {
       co_await std::move(del);
     }
     if (!alive.expired()) configureApi(std::nullopt, std::nullopt);
-    auto clear = limitedStep(db->clear(), "LocalDb clear");
+    auto clear = limitedStep(db->clearForSignOut(std::move(holdUnsentOf)), "LocalDb clear");
     co_await std::move(clear);
     if (forgetBiometric) {
       auto disable = [](AppSecureStorage* store) -> Task<void> {

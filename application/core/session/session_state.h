@@ -44,6 +44,9 @@ struct LoginMfaChallenge {
 struct LogoutOptions {
   bool forgetBiometric = false;
   bool localOnly = false;
+  // The server ended the session (a refused refresh), not the user: the account's unsent
+  // messages are kept for its next sign-in on this device.
+  bool keepUnsent = false;
 };
 
 // The four values the session takes, by name.
@@ -173,7 +176,7 @@ class SessionNotifier : public platform::state::Notifier<SessionState> {
   platform::Task<void> onAuthed(nlohmann::json body);
   platform::Task<void> completeSignIn(nlohmann::json answer, std::string email, std::string password);
   platform::Task<void> offerBiometricEnrollment(std::string email, std::string password);
-  platform::Task<void> finishLogout(bool localOnly, bool forgetBiometric);
+  platform::Task<void> finishLogout(bool localOnly, bool forgetBiometric, std::optional<std::string> holdUnsentOf);
   platform::Task<nlohmann::json> postAuth(std::string path, nlohmann::json body);
 
   // Connectivity.

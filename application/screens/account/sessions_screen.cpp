@@ -12,6 +12,8 @@
 #include "application/core/transport/api_provider.h"
 #include "application/core/common/app_provider_container.h"
 #include "application/core/session/session_state.h"
+#include "application/core/session/sign_out_notice.h"
+#include "application/core/data/state_inputs.h"
 #include "application/core/data/state_io.h"
 #include "application/core/shell/time_format.h"
 #include "application/l10n/app_localizations.h"
@@ -269,9 +271,13 @@ Task<void> SessionsScreen::signOutAndReload(std::string path, std::string doneTe
 }
 
 Task<void> SessionsScreen::revokeAll() {
-  auto ask = showAppConfirmDialog(this, "Sign out everywhere?", "Sign out all",
-                                  "All devices including this one will be signed out. You will need to log in again.",
-                                  std::nullopt, true, kSignOutIcon);
+  // This device's sign-out empties its outbox: the confirmation says how many messages go.
+  auto count = unsentMessageCount(appProviderContainer().read(localDbInputProvider));
+  const std::int64_t unsent = co_await platform::guarded(life_, std::move(count));
+  auto ask = showAppConfirmDialog(
+      this, "Sign out everywhere?", "Sign out all",
+      withUnsentMessagesLost("All devices including this one will be signed out. You will need to log in again.", unsent),
+      std::nullopt, true, kSignOutIcon);
   auto answer = co_await platform::guarded(life_, std::move(ask));
   if (!confirmed(answer)) co_return;
   try {

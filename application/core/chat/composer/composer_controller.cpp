@@ -19,6 +19,7 @@
 #include "application/core/local_db/local_db.h"
 #include "application/core/network/network_reachability.h"
 #include "application/core/session/offline_state.h"
+#include "application/core/session/sign_out_notice.h"
 #include "application/core/transport/socket_service.h"
 #include "application/l10n/app_localizations.h"
 #include "platform/async/clock.h"
@@ -442,10 +443,13 @@ platform::Task<void> ComposerController::handleSlashCommand(ComposerSlashCommand
       co_return;
     }
     case ComposerSlashCommand::logout: {
+      auto count = unsentMessageCount(db_);
+      const std::int64_t unsent = co_await platform::guarded(life_, std::move(count));
       const auto& t = AppLocalizations::of();
       auto ask = host_.confirm(t.pick("Sign out?", "Kijelentkezel?"), t.pick("Sign out", "Kijelentkezés"),
-                               t.pick("You will need to sign in again on this device.",
-                                      "Ezen az eszközön újra be kell majd jelentkezned."));
+                               withUnsentMessagesLost(t.pick("You will need to sign in again on this device.",
+                                                             "Ezen az eszközön újra be kell majd jelentkezned."),
+                                                      unsent));
       if (!co_await platform::guarded(life_, std::move(ask))) co_return;
       auto out = host_.signOut();
       co_await platform::guarded(life_, std::move(out));

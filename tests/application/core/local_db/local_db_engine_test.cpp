@@ -59,12 +59,12 @@ TEST_F(LocalDbEngineTest, FreshFileIsVersion8WithAllTablesAndIndexes) {
   engine_ = std::make_unique<LocalDbEngine>(std::move(r.db));
 
   auto tables = column("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
-  EXPECT_EQ(tables, (std::vector<std::string>{"app_update_previous", "drafts", "journal_attachments",
+  EXPECT_EQ(tables, (std::vector<std::string>{"app_update_previous", "drafts", "held_outbox", "journal_attachments",
                                               "journal_items", "journal_profile", "journal_sync_meta", "messages",
                                               "outbox", "personal_vault_items", "personal_vault_sync_meta",
                                               "snapshots", "vetrane_cache"}));
   auto indexes = column("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name");
-  EXPECT_EQ(indexes, (std::vector<std::string>{"idx_journal_attach_item", "idx_journal_items_kind",
+  EXPECT_EQ(indexes, (std::vector<std::string>{"idx_held_outbox_account", "idx_journal_attach_item", "idx_journal_items_kind",
                                                "idx_messages_conv", "idx_outbox_conv", "idx_personal_vault_updated"}));
   auto cols = column("SELECT name FROM pragma_table_info('journal_items')");
   EXPECT_EQ(cols.back(), "ticketDateMs");
@@ -131,7 +131,7 @@ TEST_F(LocalDbEngineTest, OlderFilesRunOnlyTheMissingSteps) {
     EXPECT_EQ(r.stepsRun, c.steps);
     EXPECT_EQ(r.db->userVersion(), 8);
     engine_ = std::make_unique<LocalDbEngine>(std::move(r.db));
-    EXPECT_EQ(count("sqlite_master WHERE type = 'table'"), 12);
+    EXPECT_EQ(count("sqlite_master WHERE type = 'table'"), 13);
     EXPECT_EQ(column("SELECT name FROM pragma_table_info('journal_items')").back(), "ticketDateMs");
     // The old rows survive the upgrade.
     EXPECT_TRUE(engine_->hasMessageId("old1"));
@@ -339,6 +339,48 @@ TEST_F(LocalDbEngineTest, ClearKeepsThePetHealthCache) {
   db.vacuum();
   db.clearVetraneCache();
   EXPECT_EQ(db.loadVetraneCache("pets"), std::nullopt);
+  EXPECT_FALSE(log_.contains("failed"));
+}
+
+// A forced sign-out holds the account's outbox, as stored, for its next sign-in: other accounts
+// never load it, their own sign-outs keep it, and it comes back in its order with its attempts.
+TEST_F(LocalDbEngineTest, HeldOutboxRowsComeBackOnlyForTheirAccount) {
+  auto sealer = ChatLocalCrypto::withKey(ChatLocalCrypto::randomKey());
+  auto& db = open(sealer);
+  db.enqueueOutbox("c1", "temp_2", json{{"text", "second"}}, std::nullopt, 7);
+  db.enqueueOutbox("c1", "temp_1", json{{"text", "first"}}, std::nullopt, 5);
+  db.bumpOutboxAttempt("temp_1", "offline");
+  const auto sealedBefore = column("SELECT payloadJson FROM outbox ORDER BY id");
+  db.saveDraft("c1", "draft", std::nullopt, std::nullopt, 1);
+
+  auto held = db.clearForSignOut(std::string("alice"));
+  EXPECT_EQ(std::set<std::string>(held.begin(), held.end()), (std::set<std::string>{"temp_1", "temp_2"}));
+  for (const auto& t : localDbClearedTables()) EXPECT_EQ(count(t), 0) << t;
+  EXPECT_EQ(column("SELECT payloadJson FROM held_outbox ORDER BY id"), sealedBefore) << "moved as stored";
+
+  // Bob signs in, queues one of his own and signs out himself: Alice's rows stay held.
+  EXPECT_EQ(db.releaseHeldOutbox("bob"), 0);
+  EXPECT_TRUE(db.loadOutbox(std::nullopt).empty());
+  db.enqueueOutbox("c2", "temp_9", json{{"text", "bob's"}}, std::nullopt, 9);
+  EXPECT_EQ(db.clearForSignOut(std::nullopt).size(), 2u);
+  EXPECT_EQ(count("outbox"), 0);
+
+  EXPECT_EQ(db.releaseHeldOutbox("alice"), 2);
+  EXPECT_EQ(count("held_outbox"), 0);
+  const auto rows = db.loadOutbox(std::nullopt);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].id, "temp_1");
+  EXPECT_EQ(rows[0].payload["text"], "first");
+  EXPECT_EQ(rows[0].attempts, 1);
+  EXPECT_EQ(rows[0].lastError, std::optional<std::string>("offline"));
+  EXPECT_EQ(rows[1].payload["text"], "second");
+  EXPECT_EQ(db.releaseHeldOutbox("alice"), 0) << "released once";
+
+  // The device's full clear (storage wipe, reset) drops what is held too.
+  db.clearForSignOut(std::string("alice"));
+  ASSERT_EQ(count("held_outbox"), 2);
+  db.clear();
+  EXPECT_EQ(count("held_outbox"), 0);
   EXPECT_FALSE(log_.contains("failed"));
 }
 

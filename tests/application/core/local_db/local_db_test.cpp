@@ -135,6 +135,31 @@ TEST_F(LocalDbTest, OperationsRoundTripAndOneFileIsOneConnection) {
   EXPECT_FALSE(log_.contains("failed"));
 }
 
+// The staged file of a queued picture is named after its row: a sign-out that holds the row keeps
+// its file, the others go.
+TEST_F(LocalDbTest, ASignOutKeepsOnlyTheStagedMediaOfHeldRows) {
+  testsupport::ScopedHome home;
+  LocalDb db(dir_.path().string());
+  blockOn(db.init());
+  const std::filesystem::path staging = LocalDb::outboxStagingDirectory();
+  std::filesystem::create_directories(staging);
+  testsupport::writeFile(staging / "temp_1.jpg", "held");
+  testsupport::writeFile(staging / "temp_2.png", "left over");
+  blockOn(db.enqueueOutbox("c1", "temp_1", json{{"localPath", (staging / "temp_1.jpg").string()}}));
+  blockOn(db.clearForSignOut(std::string("alice")));
+  EXPECT_TRUE(std::filesystem::exists(staging / "temp_1.jpg"));
+  EXPECT_FALSE(std::filesystem::exists(staging / "temp_2.png"));
+  EXPECT_EQ(blockOn(db.outboxCount()), 0);
+
+  blockOn(db.clearForSignOut(std::nullopt));  // another account's sign-out
+  EXPECT_TRUE(std::filesystem::exists(staging / "temp_1.jpg"));
+  EXPECT_EQ(blockOn(db.releaseHeldOutbox("alice")), 1);
+  EXPECT_EQ(blockOn(db.loadOutbox()).at(0).id, "temp_1");
+  blockOn(db.clearForSignOut(std::nullopt));  // alice's own sign-out: nothing is held any more
+  EXPECT_FALSE(std::filesystem::exists(staging));
+  EXPECT_FALSE(log_.contains("failed"));
+}
+
 TEST_F(LocalDbTest, MessageRecordsGoInAndComeBackAsMessages) {
   LocalDb db(dir_.path().string());
   blockOn(db.init());

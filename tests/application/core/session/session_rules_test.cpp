@@ -9,6 +9,7 @@
 #include "application/core/transport/app_version.h"
 #include "application/core/session/client_cutoff.h"
 #include "application/core/session/session_state.h"
+#include "application/core/session/sign_out_notice.h"
 #include "application/core/data/state_inputs.h"
 #include "platform/async/async.h"
 #include "platform/async/clock.h"
@@ -51,6 +52,27 @@ TEST(AccessTokenNeedsRefresh, ReadsTheExpiryWithASixtySecondMargin) {
       {jwt(R"({"exp":-99999999999})"), true},
   };
   for (const auto& c : cases) EXPECT_EQ(accessTokenNeedsRefresh(c.token), c.due) << c.token.value_or("(none)");
+}
+
+TEST(SignOutNotice, SaysHowManyUnsentMessagesASignOutDrops) {
+  struct Case {
+    std::int64_t count;
+    bool hungarian;
+    const char* line;
+  } cases[] = {
+      {0, false, ""},
+      {0, true, ""},
+      {1, false, "1 unsent message will be lost."},
+      {3, false, "3 unsent messages will be lost."},
+      {1, true, "1 el nem küldött üzenet elvész."},
+      {12, true, "12 el nem küldött üzenet elvész."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.count) + (c.hungarian ? " hu" : " en"));
+    EXPECT_EQ(vantrel::unsentMessagesLostText(c.count, c.hungarian), c.line);
+  }
+  EXPECT_EQ(vantrel::withUnsentMessagesLost("Sure?", 0), "Sure?");
+  EXPECT_EQ(vantrel::withUnsentMessagesLost("Sure?", 2), "Sure?\n\n2 unsent messages will be lost.");
 }
 
 TEST(ClientCutoffRules, NormalisesAndComparesVersions) {

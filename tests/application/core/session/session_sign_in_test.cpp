@@ -9,6 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "application/core/chat/chat_controller.h"
+#include "application/core/chat/outbox_service.h"
+#include "application/core/data/conversations_notifier.h"
+#include "application/core/local_db/sqlite_database.h"
+#include "application/core/session/offline_state.h"
 #include "application/core/transport/api_client.h"
 #include "application/core/transport/api_provider.h"
 #include "application/core/secure_storage/app_secure_storage.h"
@@ -223,6 +228,79 @@ TEST_F(SeededServerTest, SignOutEndsTheServerSessionAndEmptiesTheLocalStore) {
   EXPECT_EQ(h->run(db->loadSnapshot("users")), std::nullopt);
   EXPECT_FALSE(h->container().read(apiProvider)->accessToken().has_value());
   EXPECT_ANY_THROW(server_->call("GET", "/api/auth/me", nullptr, token));
+}
+
+// The server came back without its sessions: the refused refresh signs the account out, and its
+// unsent message waits (sealed, as stored) for that account's next sign-in on this device. Another
+// account signing in meanwhile neither sees nor sends it; the same account's sign-in sends it once.
+TEST_F(SeededServerTest, AForcedSignOutKeepsTheUnsentMessageForTheSameAccountOnly) {
+  auto h = harness();
+  auto& c = h->container();
+  // As the start-up keeps them: the outbox follows the socket, the retry loop the lost link.
+  auto outboxKept = c.listen(outboxServiceProvider, [](const auto*, const auto&) {});
+  auto retryKept = c.listen(offlineRetryProvider, [](const auto*, const auto&) {});
+  h->run(h->session().login("demo1@example.com", "vantrel-demo"));
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return h->socket()->isConnected(); }));
+  const std::string token = *c.read(apiProvider)->accessToken();
+  std::string peer;
+  const nlohmann::json users = server_->call("GET", "/api/users", nullptr, token);
+  for (const auto& u : users["users"])
+    if (u["email"] == "demo2@example.com") peer = u["id"];
+  const std::string conv =
+      server_->call("POST", "/api/conversations/group", {{"name", "held"}, {"memberIds", {peer}}}, token)["conversation"]["id"];
+  h->run(platform::state::notifierOf(c, conversationsProvider).refreshList());
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return c.read(conversationByIdProvider(conv)).has_value(); }));
+  auto serverCount = [&](const std::string& text) {
+    int n = 0;
+    const nlohmann::json all = server_->call("GET", "/api/dev/chat/messages/" + conv);
+    for (const auto& m : all["messages"]) n += m["text"].is_string() && m["text"] == text;
+    return n;
+  };
+
+  // The send fails both ways and is queued.
+  const std::string text = "written before the server lost its sessions";
+  server_->call("POST", "/api/dev/chat/socket-faults", {{"clear", true}, {"event", "message:send"}, {"modes", {"error"}}});
+  server_->call("POST", "/api/dev/chat/http-faults",
+                {{"clear", true}, {"method", "POST"}, {"path", "/api/conversations/*/messages"}, {"statuses", {400}}});
+  auto& chat = platform::state::notifierOf(c, chatProvider(conv));
+  EXPECT_FALSE(h->run(chat.send({{"text", text}}, true)));
+  server_->call("POST", "/api/dev/chat/reset-faults");
+  auto db = c.read(localDbProvider);
+  ASSERT_EQ(h->run(db->outboxCount()), 1);
+
+  server_->call("POST", "/api/dev/drop-sessions");
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return h->state().phase() == SessionPhase::signedOut; }, std::chrono::seconds(40)));
+  h->run(h->session().whenSignOutCleanupDone());
+  EXPECT_EQ(stored("refreshToken"), std::nullopt);
+  EXPECT_EQ(h->run(db->outboxCount()), 0);
+  {
+    // Held as it was stored: sealed.
+    SqliteDatabase file(db->path(), SqliteDatabase::Mode::ReadOnly);
+    auto st = file.prepareUncached("SELECT payloadJson FROM held_outbox");
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.text(0).rfind("vnxenc1:", 0), 0u);
+    EXPECT_EQ(st.text(0).find(text), std::string::npos);
+    EXPECT_FALSE(st.step());
+  }
+
+  // Another account on this device: nothing of demo1's to see or send; its own sign-out (the
+  // user's) leaves demo1's message held.
+  h->run(h->session().login("demo2@example.com", "vantrel-demo"));
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return h->socket()->isConnected(); }));
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return !c.read(outboxServiceProvider)->flushing(); }));
+  h->run(c.read(outboxServiceProvider)->flush());
+  EXPECT_EQ(h->run(db->outboxCount()), 0);
+  EXPECT_TRUE(h->run(db->loadOutbox()).empty());
+  EXPECT_EQ(serverCount(text), 0);
+  h->run(h->session().logout());
+  h->run(h->session().whenSignOutCleanupDone());
+
+  h->run(h->session().login("demo1@example.com", "vantrel-demo"));
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return serverCount(text) == 1; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return h->run(db->outboxCount()) == 0; }));
+  h->run(c.read(outboxServiceProvider)->flush());
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_EQ(serverCount(text), 1);
 }
 
 TEST_F(SeededServerTest, SignInRightAfterSignOutKeepsItsTokens) {

@@ -13,6 +13,7 @@
 #include "application/core/transport/api_provider.h"
 #include "application/core/secure_storage/app_secure_storage.h"
 #include "application/core/data/state_inputs.h"
+#include "application/core/local_db/local_db.h"
 #include "application/core/local_crypto/chat_local_crypto.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/common/app_provider_container.h"
@@ -238,6 +239,30 @@ TEST_F(AccountGuiTest, SessionsScreenShowsAFailedLoadWithRetry) {
   ASSERT_TRUE(pumpUntilDone([&] { return !screen.loading(); }));
   EXPECT_FALSE(screen.error());
   EXPECT_EQ(screen.sessions()->size(), 2u);  // both sign-ins of this test
+}
+
+// "Sign out all devices" also empties this device's outbox: the confirmation says how many unsent
+// messages go, and a cancel keeps them and the session.
+TEST_F(AccountGuiTest, SignOutEverywhereSaysHowManyUnsentMessagesItDrops) {
+  signIn("demo1@example.com");
+  auto db = container_.read(localDbProvider);
+  platform::blockOn(db->init());
+  platform::blockOn(db->enqueueOutbox("c1", "temp_1", {{"text", "one"}}));
+  platform::blockOn(db->enqueueOutbox("c1", "temp_2", {{"text", "two"}}));
+  showApp();
+  auto& screen = open<SessionsScreen>("SessionsScreen");
+  ASSERT_TRUE(pumpUntilDone([&] { return !screen.loading(); }));
+  ASSERT_NE(screen.allButton(), nullptr);
+  screen.allButton()->clicked();
+  ASSERT_TRUE(pumpUntilDone(dialogOpen)) << "no confirmation for all devices";
+  EXPECT_EQ(dynamic_cast<AppDialog*>(topDialog())->messageText(),
+            "All devices including this one will be signed out. You will need to log in again.\n\n"
+            "2 unsent messages will be lost.");
+  pressDialog("Cancel");
+  ASSERT_TRUE(pumpUntilDone([] { return ModalLayer::openCount() == 0; }));
+  EXPECT_TRUE(container_.read(sessionProvider).loggedIn());
+  EXPECT_EQ(platform::blockOn(db->outboxCount()), 2);
+  EXPECT_EQ(requestsTo(server_, "DELETE", "/api/auth/sessions"), 0);
 }
 
 TEST_F(AccountGuiTest, MfaScreenEnrolsShowsTheCodesOnceCopiesThemToTheClipboardAndTurnsOff) {

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "application/widgets/kit/app_theme.h"
 #include "application/core/data/users_notifier.h"
 #include "application/e2e/service/e2e_account_service.h"
 #include "tests/application/screens/chat/chat_page_fixture.h"
@@ -36,6 +37,7 @@ class ChatFailedSendGuiTest : public testsupport::chatpage::ChatPageTest {
 };
 
 TEST_F(ChatFailedSendGuiTest, AnUnsentMessageShowsItFailedAndNeverThatItWasRead) {
+  vantrel::AppTheme::light(false).apply();  // the look compared below, whatever ran before
   server_->call("POST", "/api/dev/e2e/reset", json::object());
   signIn();
   vantrel::E2eAccountService::Options options;
@@ -67,7 +69,7 @@ TEST_F(ChatFailedSendGuiTest, AnUnsentMessageShowsItFailedAndNeverThatItWasRead)
   ASSERT_TRUE(pumpUntilDone([&] { return bubbleOf(failed.id) && bubbleOf(failed.id)->get_mapped(); }));
   auto& row = *bubbleOf(failed.id);
   EXPECT_EQ(receiptOf(row), vantrel::ReceiptState::sent);
-  testsupport::chatpage::screenshot(*window_, "chat", "failed_send");
+  EXPECT_TRUE(testsupport::chatpage::looksLikeChatReference(*window_, "chat", "failed_send"));
 
   const auto& b = row.layoutAt(row.get_allocated_width())->bubble;
   row.openMenuAt(b.x + b.w / 2, b.y + b.h / 2);
@@ -77,7 +79,7 @@ TEST_F(ChatFailedSendGuiTest, AnUnsentMessageShowsItFailedAndNeverThatItWasRead)
   EXPECT_EQ(std::count(labels.begin(), labels.end(), "Not sent"), 2);
   for (const char* never : {"Sending…", "Not yet"})
     EXPECT_EQ(std::count(labels.begin(), labels.end(), never), 0) << never;
-  testsupport::chatpage::screenshot(*window_, "chat", "failed_send_info");
+  EXPECT_TRUE(testsupport::chatpage::looksLikeChatReferenceBlankingNumbers(*window_, *row.openMenu(), "chat", "failed_send_info"));
   row.openMenu()->dismiss();
   ASSERT_TRUE(pumpUntilDone([&] { return row.openMenu() == nullptr; }));
 }

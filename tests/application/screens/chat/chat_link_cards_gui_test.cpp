@@ -164,6 +164,7 @@ TEST_F(ChatLinkCardsGuiTest, ClickingACardRipplesAndOpensItsLink) {
 // A page card's picture area: the seeded article's picture from the server, and for a picture
 // that cannot be had a soft panel with its icon, never the card's blank white.
 TEST_F(ChatLinkCardsGuiTest, APageCardsPictureAreaShowsThePictureOrAPanelNeverABlankBox) {
+  vantrel::AppTheme::light(false).apply();  // the look compared below, whatever ran before
   signIn();
   const auto conv = newGroup("link pictures");
   server_->call("POST", "/api/dev/link-previews", {{"clear", true}});
@@ -217,7 +218,7 @@ TEST_F(ChatLinkCardsGuiTest, APageCardsPictureAreaShowsThePictureOrAPanelNeverAB
       EXPECT_NEAR(p[2], 0xF7, 3);
     }
   }
-  shot("chat_link_card_pictures");
+  EXPECT_TRUE(testsupport::chatpage::looksLikeChatReference(*window_, "chat", "chat_link_card_pictures"));
   host_->remove();
   delete screen_;
   screen_ = nullptr;

@@ -444,6 +444,8 @@ TEST_F(ChatMediaGridGuiTest, TheContactPagesMediaTilesOfAnEncryptedChatShowTheDe
            std::all_of(tiles.begin(), tiles.end(), [](auto* t) { return t->showsPicture(); });
   }, 30000)) << tiles.size() << " pictures, " << locks.size() << " locks";
   EXPECT_GE(locks.size(), 1u);
+  // Not compared with a reference: the suite's earlier tests add their media to the same direct
+  // chat, so how many tiles share the row depends on which tests ran before.
   testsupport::chatpage::screenshot(*window_, "chat_media_grid", "contact_all_media_encrypted");
   const auto requests = server_->call("GET", "/api/dev/requests");  // kept: the loop reads into it
   for (const auto& r : requests["requests"]) EXPECT_NE(r["path"].get<std::string>(), sealedUrl_) << r.dump();

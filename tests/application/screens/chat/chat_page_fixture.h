@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "application/core/appearance/seasonal_theme.h"
 #include "application/core/common/app_provider_container.h"
@@ -53,6 +54,64 @@ inline void screenshot(Gtk::Window& w, const std::string& area, const std::strin
   ASSERT_TRUE(pumpUntilIdle());
   ASSERT_TRUE(pumpUntilPainted(w));
   ASSERT_TRUE(saveDrawing(w, outDir().parent_path() / "test-artifacts" / area, name));
+}
+
+// Rows and pictures animate on their own clocks (entrance, fade-in): a drawing is compared with
+// its reference once two drawings 100 ms apart are the same.
+inline bool pumpUntilStill(Gtk::Widget& w, int limitMs = 15000) {
+  std::vector<unsigned char> last;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!pumpUntilPainted(w)) return false;
+    const auto s = drawWidgetSurface(w);
+    if (!s) return false;
+    std::vector<unsigned char> now(s->get_data(), s->get_data() + s->get_stride() * s->get_height());
+    if (now == last) return true;
+    last = std::move(now);
+    bool apart = false;
+    const auto tick = Glib::signal_timeout().connect([&] { return apart = true, false; }, 100);
+    pumpUntilDone([&] { return apart; });
+  }
+  return false;
+}
+
+// What `w` shows once painted and still, against tests/application/screens/chat/reference/<name>.png;
+// the picture goes to test-artifacts/<area>/.
+inline ::testing::AssertionResult looksLikeChatReference(Gtk::Window& w, const std::string& area, const std::string& name) {
+  if (!pumpUntilIdle()) return ::testing::AssertionFailure() << name << ": the main loop never went idle";
+  if (!pumpUntilStill(w)) return ::testing::AssertionFailure() << name << ": the drawing never settled";
+  return looksLikeReference(w, "tests/application/screens/chat/reference", area, name);
+}
+
+// As looksLikeChatReference, with every label under `root` that shows a number (the time of
+// sending, a safety number, a size) blanked first: those change from run to run.
+inline ::testing::AssertionResult looksLikeChatReferenceBlankingNumbers(Gtk::Window& w, Gtk::Widget& root,
+                                                                        const std::string& area, const std::string& name) {
+  if (!pumpUntilIdle()) return ::testing::AssertionFailure() << name << ": the main loop never went idle";
+  if (!pumpUntilStill(w)) return ::testing::AssertionFailure() << name << ": the drawing never settled";
+  auto surface = drawWidgetSurface(w);
+  if (!surface) return ::testing::AssertionFailure() << name << ": not shown";
+  {
+    auto cr = Cairo::Context::create(surface);
+    cr->set_source_rgb(0.5, 0.5, 0.5);
+    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
+      if (!widget.get_mapped()) return;
+      if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) {
+        const std::string text = label->get_text();
+        int x = 0, y = 0;
+        if (text.find_first_of("0123456789") != std::string::npos && label->translate_coordinates(w, 0, 0, x, y)) {
+          cr->rectangle(x, y, label->get_allocated_width(), label->get_allocated_height());
+          cr->fill();
+        }
+      }
+      if (auto* c = dynamic_cast<Gtk::Container*>(&widget))
+        for (auto* child : c->get_children()) walk(*child);
+    };
+    walk(root);
+  }
+  surface->flush();
+  return matchesReference(surface->cobj(), sourceDir() / "tests/application/screens/chat/reference" / (name + ".png"),
+                          outDir().parent_path() / "test-artifacts" / area, name);
 }
 
 // The chat page and the pages pushed over it on one stack, as the root view shows them; the

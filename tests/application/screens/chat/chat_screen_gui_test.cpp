@@ -38,27 +38,9 @@ using testsupport::pumpUntil;
 using testsupport::pumpUntilIdle;
 using testsupport::chatpage::pumpUntilDone;
 using testsupport::chatpage::pumpUntilPainted;
+using testsupport::chatpage::pumpUntilStill;
 
 namespace {
-
-// Rows and pictures animate on their own clocks (entrance, fade-in): a drawing is compared with
-// its reference once two drawings 100 ms apart are the same.
-bool pumpUntilStill(Gtk::Widget& w, int limitMs = 15000) {
-  std::vector<unsigned char> last;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (!pumpUntilPainted(w)) return false;
-    const auto s = testsupport::drawWidgetSurface(w);
-    if (!s) return false;
-    std::vector<unsigned char> now(s->get_data(), s->get_data() + s->get_stride() * s->get_height());
-    if (now == last) return true;
-    last = std::move(now);
-    bool apart = false;
-    const auto tick = Glib::signal_timeout().connect([&] { return apart = true, false; }, 100);
-    pumpUntilDone([&] { return apart; });
-  }
-  return false;
-}
 
 void screenshot(Gtk::Window& w, const std::string& name) { testsupport::chatpage::screenshot(w, "chat", name); }
 
