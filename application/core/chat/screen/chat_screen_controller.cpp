@@ -129,6 +129,11 @@ void ChatScreenController::onWindowFocusChanged(bool focused) {
     syncNewMessagesDivider();
     if (chatIsForeground()) platform::state::notifierOf(container_, chatProvider(conversationId_)).markReadSoon();
   });
+  if (!heavyWorkDeferred()) refreshMediaOffers();
+}
+
+void ChatScreenController::refreshMediaOffers() const {
+  if (hooks_.refreshMediaOffers) hooks_.refreshMediaOffers();
 }
 
 void ChatScreenController::onAppLifecycle(AppLifecycle state) {
@@ -136,7 +141,13 @@ void ChatScreenController::onAppLifecycle(AppLifecycle state) {
     case AppLifecycle::resumed:
       visibilityClaim_ = ChatVisibility::claim(conversationId_);
       platform::state::notifierOf(container_, chatProvider(conversationId_)).markReadSoon();
-      tasks_.spawn(resumed());
+      // A share being routed gets the device first: no reload, no look at the clipboard.
+      if (heavyWorkDeferred()) {
+        tasks_.spawn(resumed(false));
+      } else {
+        tasks_.spawn(resumed(true));
+        refreshMediaOffers();
+      }
       break;
     case AppLifecycle::paused:
     case AppLifecycle::hidden:
@@ -148,7 +159,7 @@ void ChatScreenController::onAppLifecycle(AppLifecycle state) {
   }
 }
 
-Task<void> ChatScreenController::resumed() {
+Task<void> ChatScreenController::resumed(bool reloadLatest) {
   auto life = alive();
   // A reconnect reloads the open chat by itself (the controller follows the socket); the resume
   // reload is only for a socket that stayed up, so the chat reloads once, not twice.
@@ -166,7 +177,7 @@ Task<void> ChatScreenController::resumed() {
     // Offline: the reload below still serves from what the server answers, or fails quietly.
   }
   const bool reconnected = !wasConnected && socketUp();
-  if (reconnected) co_return;
+  if (reconnected || !reloadLatest) co_return;
   auto reload = platform::state::notifierOf(container_, chatProvider(conversationId_)).reloadLatest();
   co_await platform::guarded(life, std::move(reload));
 }
@@ -318,27 +329,18 @@ Task<void> ChatScreenController::requestLoadMore() {
   if (loadMoreInFlight_) co_return;
   auto life = alive();
   loadMoreInFlight_ = true;
-  if (list_) list_->setAbsorbOldestEndGrowth(true);
   struct End {
     ChatScreenController* self;
     std::weak_ptr<void> life;
     ~End() {
       if (life.expired()) return;
       self->loadMoreInFlight_ = false;
-      if (self->list_) self->list_->setAbsorbOldestEndGrowth(false);
     }
   } end{this, life};
   auto more = platform::state::notifierOf(container_, chatProvider(conversationId_)).loadMore();
   co_await platform::guarded(life, std::move(more));
   auto frame = afterNextFrame();
   co_await platform::guarded(life, std::move(frame));
-}
-
-void ChatScreenController::pinNewestEndIfNeeded(const std::optional<std::string>& newestId, bool typingShown) {
-  const bool changedHead = newestId != lastHeadId_ || typingShown != lastTypingShown_;
-  lastHeadId_ = newestId;
-  lastTypingShown_ = typingShown;
-  if (changedHead && isReadingHistory() && list_) list_->pinNewestEndGrowth();
 }
 
 void ChatScreenController::scrollToBottom(bool animated) {
