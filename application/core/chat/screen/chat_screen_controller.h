@@ -105,16 +105,10 @@ class ChatScreenController {
 
   const std::string& conversationId() const { return conversationId_; }
   bool hungarian() const { return hungarian_; }
-  void setList(ChatListSurface* list) { list_ = list; }
 
   // Lifecycle.
-  void activate() { active_ = true; }
-  void deactivate();
   void onAppLifecycle(AppLifecycle state);
   void onWindowFocusChanged(bool focused);
-  // The screen is handed another conversation (a reused screen).
-  void setConversation(std::string conversationId);
-  int visibilityClaim() const { return visibilityClaim_; }
 
   // Scrolling, called by the list.
   void onScroll();
@@ -210,10 +204,8 @@ class ChatScreenController {
   bool hungarian_;
 
   int scrollAwayCount_ = 0;
-  int aliveGeneration_ = 0;
   int visibilityClaim_ = 0;
   bool loadMoreInFlight_ = false;
-  bool active_ = true;
   std::optional<Message> replyTo_, editing_;
   ScrollChromeState chrome_;
   std::optional<std::string> dividerAnchorId_;
