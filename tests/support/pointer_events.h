@@ -18,12 +18,13 @@ inline GdkWindow* inputWindowOf(GdkWindow* root, GtkWidget* widget) {
   return found;
 }
 
-// A first-button press or release at (x, y) of `window`, from the seat's pointer.
-inline void sendButton(GdkWindow* window, GdkEventType type, double x, double y) {
+// A press or release of `button` (the first unless told) at (x, y) of `window`, from the seat's
+// pointer.
+inline void sendButton(GdkWindow* window, GdkEventType type, double x, double y, guint button = 1) {
   auto* seat = gdk_display_get_default_seat(gdk_display_get_default());
   GdkEvent* e = gdk_event_new(type);
   e->button.window = GDK_WINDOW(g_object_ref(window));
-  e->button.button = 1;
+  e->button.button = button;
   e->button.x = x;
   e->button.y = y;
   int ox = 0, oy = 0;

@@ -10,7 +10,18 @@ FallbackPageWidgetFactory& fallbackFactory() {
   static FallbackPageWidgetFactory f;
   return f;
 }
+EmbeddedChatWidgetFactory& embeddedChatFactory() {
+  static EmbeddedChatWidgetFactory f;
+  return f;
+}
 }  // namespace
+
+void setEmbeddedChatWidgetFactory(EmbeddedChatWidgetFactory factory) { embeddedChatFactory() = std::move(factory); }
+
+Gtk::Widget* buildEmbeddedChatWidget(const std::string& conversationId, std::function<void()> onClose) {
+  if (embeddedChatFactory()) return embeddedChatFactory()(conversationId, std::move(onClose));
+  return buildPageWidget({"ChatScreen", conversationId});
+}
 
 void setFallbackPageWidgetFactory(FallbackPageWidgetFactory factory) { fallbackFactory() = std::move(factory); }
 

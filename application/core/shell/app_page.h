@@ -26,4 +26,12 @@ void setFallbackPageWidgetFactory(FallbackPageWidgetFactory factory);
 // The registered builder, or the fallback page with the page's user title (page_titles.h).
 Gtk::Widget* buildPageWidget(const AppPage& page);
 
+// The chat shown inside the desktop home's main panel: built embedded, with the panel's close
+// (`onClose` clears the panel's selection). The chat feature installs the builder; without one
+// the plain chat page is built.
+using EmbeddedChatWidgetFactory =
+    std::function<Gtk::Widget*(const std::string& conversationId, std::function<void()> onClose)>;
+void setEmbeddedChatWidgetFactory(EmbeddedChatWidgetFactory factory);
+Gtk::Widget* buildEmbeddedChatWidget(const std::string& conversationId, std::function<void()> onClose);
+
 }  // namespace vantrel

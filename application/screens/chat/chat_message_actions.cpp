@@ -87,14 +87,15 @@ platform::Task<void> ChatMessageActions::saveMedia(Message message) {
 }
 
 platform::Task<void> ChatMessageActions::transcribe(Message message) {
-  return runTextRequest(ChatScreenText::transcribing, ChatScreenText::transcribeEmpty,
+  return runTextRequest(ChatScreenText::transcribing, ChatScreenText::transcribeEmpty, ChatScreenText::transcribeTimedOut,
                         [this, id = message.id] {
                           return platform::state::notifierOf(container_, chatProvider(conversationId_)).transcribe(id);
                         });
 }
 
 platform::Task<void> ChatMessageActions::translate(Message message) {
-  return runTextRequest(ChatScreenText::translating, ChatScreenText::translateEmpty, [this, id = message.id] {
+  return runTextRequest(ChatScreenText::translating, ChatScreenText::translateEmpty, ChatScreenText::translateTimedOut,
+                        [this, id = message.id] {
     return platform::state::notifierOf(container_, chatProvider(conversationId_)).translate(id, hungarian_ ? "hu" : "en");
   });
 }
@@ -110,7 +111,7 @@ platform::Task<void> ChatMessageActions::request(std::function<platform::Task<vo
   }
 }
 
-platform::Task<void> ChatMessageActions::runTextRequest(ChatScreenText busy, ChatScreenText empty,
+platform::Task<void> ChatMessageActions::runTextRequest(ChatScreenText busy, ChatScreenText empty, ChatScreenText timedOut,
                                                         std::function<platform::Task<std::string>()> work) {
   AppToast::info(&anchor_, chatScreenText(busy, hungarian_));
   std::string text;
@@ -119,7 +120,11 @@ platform::Task<void> ChatMessageActions::runTextRequest(ChatScreenText busy, Cha
     text = co_await std::move(asking);
   } catch (const std::exception& e) {
     AppToast::hide();
-    AppToast::error(&anchor_, apiErrorMessage(e));
+    // The model may still be working on a request that ran out of time; the user is told so.
+    const auto* failure = dynamic_cast<const ApiException*>(&e);
+    const bool late = failure && (failure->kind == platform::http::FailureKind::receiveTimeout ||
+                                  failure->kind == platform::http::FailureKind::sendTimeout);
+    AppToast::error(&anchor_, late ? chatScreenText(timedOut, hungarian_) : apiErrorMessage(e));
     co_return;
   }
   AppToast::hide();

@@ -37,8 +37,9 @@ class ChatMessageActions {
   // `call` on the conversation's chat; its failure as the toast `failed`, else the server's message.
   platform::Task<void> request(std::function<platform::Task<void>(ChatController&)> call,
                                std::optional<ChatScreenText> failed = std::nullopt);
-  // "Working" shown while `work` runs; its failure, or an empty answer, as an error toast.
-  platform::Task<void> runTextRequest(ChatScreenText busy, ChatScreenText empty,
+  // "Working" shown while `work` runs; its failure, or an empty answer, as an error toast (a
+  // time-out as `timedOut`).
+  platform::Task<void> runTextRequest(ChatScreenText busy, ChatScreenText empty, ChatScreenText timedOut,
                                       std::function<platform::Task<std::string>()> work);
 
   Gtk::Widget& anchor_;

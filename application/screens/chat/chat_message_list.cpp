@@ -115,11 +115,6 @@ void ChatMessageList::setState(const ChatState& next, bool typing) {
     k.keptRuns = sharedRuns(prev.messages, next.messages, typingSlot_ ? 1 : 0);
     view_.applyChanges(changes, k);
   }
-  if (screen_) {
-    std::optional<std::string> newest;
-    if (!next.messages.empty()) newest = next.messages.front().id;
-    screen_->pinNewestEndIfNeeded(newest, typing);
-  }
 }
 
 std::vector<std::string> ChatMessageList::shownRows(std::vector<std::string> ids) const {

@@ -57,10 +57,6 @@ class ChatMessageList : public ChatListSurface, private RowFactory {
   void jumpTo(double offset) override;
   void animateTo(double offset, std::chrono::milliseconds duration) override;
   void revealMessage(const std::string& id, double alignment, std::chrono::milliseconds duration) override;
-  // The list keeps what the viewport shows on every insert by itself (anchoring), whichever end
-  // grows; there is nothing to arm.
-  void pinNewestEndGrowth() override {}
-  void setAbsorbOldestEndGrowth(bool) override {}
   std::vector<std::string> messageIdsFromTop() const override;
   bool jumpToMessage(const std::string& id, double alignment) override;
 

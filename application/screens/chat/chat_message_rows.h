@@ -32,6 +32,16 @@ struct ChatRowCallbacks {
   std::function<void(const std::string& id)> toggleSelected;
 };
 
+// How a row shows selection mode (tests read it as a user sees it).
+struct ChatRowSelectionLook {
+  bool markShown = false;
+  bool markSelected = false;  // the filled check circle
+  bool tinted = false;        // the selected row's tint behind the bubble
+  double inset = 0;           // the bubble's shift, as drawn now
+  double targetInset = 0;     // ... and where its animation ends
+};
+inline constexpr int kChatSelectionMarkSize = 22;
+
 class ChatMessageRow {
  public:
   virtual ~ChatMessageRow() = default;
@@ -40,6 +50,7 @@ class ChatMessageRow {
   virtual MessageBubbleRow& bubble() = 0;
   // The bubble's text as shown (tests and screen readers).
   virtual std::string shownText() const = 0;
+  virtual ChatRowSelectionLook selectionLook() const = 0;
 };
 
 // A new managed row widget (the list parents it); `chatMessageRowOf` finds its ChatMessageRow

@@ -21,6 +21,9 @@
 #include "application/core/data/users_notifier.h"
 #include "application/core/home/contact_info_rules.h"
 #include "application/core/home/group_info_rules.h"
+#include "application/core/home/incoming_share.h"
+#include "application/core/keyboard/in_app_keyboard_host_bound.h"
+#include "application/core/chat/composer/clipboard_offer.h"
 #include "application/core/media/media_quick_offer.h"
 #include "application/core/nudges/chat_nudge.h"
 #include "application/core/nudges/nudge_wave_player.h"
@@ -112,14 +115,15 @@ void ensureChromeStyles() {
 
 ChatScreen::ChatScreen(const AppPage& page) : ChatScreen(page.arg, false) {}
 
-ChatScreen::ChatScreen(std::string conversationId, bool embedded)
+ChatScreen::ChatScreen(std::string conversationId, bool embedded, std::function<void()> onClose)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
       conversationId_(std::move(conversationId)),
       embedded_(embedded),
+      onClose_(std::move(onClose)),
       hungarian_(AppLocalizations::of().isHungarian()),
       scope_(appProviderContainer()),
       actions_(*this, scope_.container(), conversationId_, hungarian_),
-      header_(scope_.container(), conversationId_, embedded_, hungarian_, headerCallbacks()),
+      header_(scope_.container(), conversationId_, embedded_, static_cast<bool>(onClose_), hungarian_, headerCallbacks()),
       backdrop_(scope_.container(), conversationId_) {
   set_name("ChatScreen");
   get_style_context()->add_class("app-page");
@@ -204,6 +208,8 @@ ChatScreen::ChatScreen(std::string conversationId, bool embedded)
   hooks.speakMessages = [this](std::vector<Message> messages, bool group, bool replace) {
     return speakMessages(std::move(messages), group, replace);
   };
+  hooks.deferHeavyWork = [] { return ShareRouteGuard::deferHeavyWork(); };
+  hooks.refreshMediaOffers = [this] { refreshChatMediaOffers(); };
   controller_ = std::make_unique<ChatScreenController>(scope_.container(), conversationId_, list_.get(), hooks, hungarian_);
   list_->setScreen(controller_.get());
   build();
@@ -256,6 +262,28 @@ void ChatScreen::onLifecycle(const std::string& state) {
   backdrop_.setLifecycle(*l);
 }
 
+void ChatScreen::leaveChat() {
+  if (closing_ || embedded_) return;
+  popAppRoute(appNavigator());
+}
+
+// The panel's owner discards this screen when it clears its selection: after the current event.
+void ChatScreen::closePanel() {
+  if (closing_ || !onClose_) return;
+  auto life = life_.token();
+  platform::state::addPostFrameCallback([close = onClose_] { close(); }, [life] { return !life.expired(); });
+}
+
+// While the in-app keyboard serves a field, the offers wait: they would cover what is typed.
+void ChatScreen::refreshChatMediaOffers() {
+  if (closing_) return;
+  auto& c = scope_.container();
+  if (c.read(inAppKeyboardHostBoundProvider)) return;
+  auto& peek = platform::state::notifierOf(c, composerClipboardPeekProvider);
+  tasks_.spawn([&peek] { return peek.refresh(); });
+  platform::state::notifierOf(c, recentScreenshotScannerProvider).scan();
+}
+
 void ChatScreen::syncRestoreConversation(std::optional<std::string> conversationId) {
   // Nobody waits for it; the saved record keeps the home tab and takes the current routes.
   auto run = [](std::optional<std::string> id) -> platform::Task<void> {
@@ -280,6 +308,13 @@ ChatScreenHeaderActions ChatScreen::headerCallbacks() {
       .cancelSelection = [this] { controller_->exitSelection(); },
       .forwardSelected = [this] { controller_->forwardSelected(); },
       .deleteSelected = [this] { tasks_.spawn(controller_->deleteSelected()); },
+      .leaveChat =
+          [this] {
+            // An open composer panel closes first.
+            if (composer_ && composer_->handleSystemBack()) return;
+            leaveChat();
+          },
+      .closePanel = [this] { closePanel(); },
   };
 }
 
@@ -324,6 +359,7 @@ void ChatScreen::bindState() {
   watchMessagePreviewFlags(scope_, bubbles_.style.previews, [this] { list_->refreshAll(); });
   // The lock badge waits while the partner's new key is not looked at.
   scope_.listen(e2eIdentityChangeProvider, [this](const auto*, const auto&) { updateHeader(); });
+  scope_.listen(inAppKeyboardHostBoundProvider, [this](const bool*, const bool& bound) { onKeyboardHostBound(bound); });
   scope_.listen(typingForConversationProvider(conversationId_),
                 [this](const std::set<std::string>*, const std::set<std::string>&) { updateTyping(); });
   scope_.listen(usersProvider, [this](const auto*, const auto&) {
@@ -395,7 +431,58 @@ void ChatScreen::bindState() {
   onControllerChanged();
 }
 
+// While the in-app keyboard serves a field, the list takes structural changes at most every
+// 90 ms and drops those that change nothing it shows; a change in place shows at once.
 void ChatScreen::onChatState(const ChatState& state) {
+  if (!scope_.container().read(inAppKeyboardHostBoundProvider) || !listShown_) {
+    listCoalesce_.cancel();
+    pendingList_.reset();
+    showChatState(state);
+    return;
+  }
+  const ChatState& shown = list_->state();
+  const ChatListSlice was{shown.messages, shown.loading, shown.loadingMore};
+  const ChatListSlice next{state.messages, state.loading, state.loadingMore};
+  if (chatListSliceUnchanged(was, next)) return;
+  if (chatListSliceInPlace(was, next)) {
+    listCoalesce_.cancel();
+    pendingList_.reset();
+    showChatState(state, true);
+    return;
+  }
+  pendingList_ = state;
+  if (!listCoalesce_.isActive()) listCoalesce_ = platform::Timer::once(kListCoalesce, [this] { flushPendingList(); });
+}
+
+void ChatScreen::flushPendingList() {
+  listCoalesce_.cancel();
+  auto pending = std::move(pendingList_);
+  pendingList_.reset();
+  if (!pending || closing_) return;
+  const ChatState& shown = list_->state();
+  if (chatListSliceUnchanged({shown.messages, shown.loading, shown.loadingMore},
+                             {pending->messages, pending->loading, pending->loadingMore}))
+    return;
+  showChatState(*pending, true);
+}
+
+void ChatScreen::onKeyboardHostBound(bool bound) {
+  if (bound || closing_) return;
+  // Unbound: the live list at once.
+  listCoalesce_.cancel();
+  pendingList_.reset();
+  showChatState(scope_.container().read(chatProvider(conversationId_)), true);
+}
+
+void ChatScreen::showChatState(const ChatState& given, bool sinceShown) {
+  // A state that skipped others carries the changes from what the list shows.
+  ChatState rediffed;
+  if (sinceShown) {
+    rediffed = given;
+    rediffed.changes = diffMessageLists(list_->state().messages, given.messages);
+  }
+  const ChatState& state = sinceShown ? rediffed : given;
+  listShown_ = true;
   newestIncoming_.reset();
   const auto me = scope_.container().read(signedInUserIdProvider);
   std::size_t k = 0;

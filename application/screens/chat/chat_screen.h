@@ -74,8 +74,11 @@ class AvatarView;
 class ChatScreen : public Gtk::Box {
  public:
   static constexpr std::string_view kPageType = "ChatScreen";
+  // A pushed chat page.
   explicit ChatScreen(const AppPage& page);
-  ChatScreen(std::string conversationId, bool embedded);
+  // `embedded`: the desktop home's main panel, which gives `onClose` to clear its selection; the
+  // panel's chat never pops a route.
+  ChatScreen(std::string conversationId, bool embedded, std::function<void()> onClose = {});
   ~ChatScreen() override;
 
   const std::string& conversationId() const { return conversationId_; }
@@ -117,6 +120,11 @@ class ChatScreen : public Gtk::Box {
   void readAloudFrom(const Message& m);
   // The title block (picture and titles): a tap opens the contact's or the group's details.
   Gtk::Button& headerTitleButton() { return header_.titleButton(); }
+  // The header's back arrow (leaves a pushed chat, closes the home's panel; none in a panel
+  // without a close).
+  bool headerBackShown() const { return header_.backShown(); }
+  Gtk::Button& headerBackButton() { return header_.backButton(); }
+  bool embedded() const { return embedded_; }
   // A nudge received for the open chat: a wave runs up through its rows for 2.02 s.
   static void playNudgeWave(const std::string& conversationId);
   bool nudgeWaveRunning() const;
@@ -194,6 +202,10 @@ class ChatScreen : public Gtk::Box {
   ChatScreenHeaderActions headerCallbacks();
   void bindState();
   void onChatState(const ChatState& state);
+  void flushPendingList();
+  void onKeyboardHostBound(bool bound);
+  // `sinceShown`: the change set is taken afresh from the list's state (states were skipped).
+  void showChatState(const ChatState& state, bool sinceShown = false);
   void updateTyping();
   void updateBody();
   void updateHeader();
@@ -204,6 +216,10 @@ class ChatScreen : public Gtk::Box {
   void updateReadAloudTap();
   platform::Task<void> speakMessages(std::vector<Message> messages, bool group, bool replace);
   void syncRestoreConversation(std::optional<std::string> conversationId);
+  void refreshChatMediaOffers();
+  // The back of a pushed chat: pops its route. The close of the home's panel: its onClose.
+  void leaveChat();
+  void closePanel();
   void onLifecycle(const std::string& state);
   // chat_screen_list_host.cpp: the message area, its chrome, the rows and their rebinds.
   void buildMessageArea();
@@ -231,6 +247,7 @@ class ChatScreen : public Gtk::Box {
   // The hidden message ids as a set for the row models: built on first use after each change.
   mutable std::optional<std::unordered_set<std::string>> hiddenIds_;
   bool embedded_ = false;
+  std::function<void()> onClose_;
   bool hungarian_ = false;
   platform::state::WatchScope scope_;
   BubbleRowContext bubbles_;  // shared by the list's bubbles; outlives the list
@@ -284,6 +301,11 @@ class ChatScreen : public Gtk::Box {
   std::set<std::string> shownSelection_;
   std::optional<std::string> shownSpeaking_;
   bool typing_ = false;
+  // The list's coalescing while the in-app keyboard is bound.
+  static constexpr auto kListCoalesce = std::chrono::milliseconds(90);
+  bool listShown_ = false;
+  std::optional<ChatState> pendingList_;
+  platform::Timer listCoalesce_;
   std::optional<std::size_t> newestIncoming_;  // list position of the newest incoming message
   bool closing_ = false;
   platform::Lifetime life_;

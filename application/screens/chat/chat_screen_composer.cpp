@@ -73,6 +73,11 @@ void ChatScreen::buildComposer() {
 bool ChatScreen::on_key_press_event(GdkEventKey* event) {
   if (event->keyval != GDK_KEY_Escape || (event->state & gtk_accelerator_get_default_mod_mask()) != 0)
     return Gtk::Box::on_key_press_event(event);
+  // Selection ends before anything else closes, and before the chat is left.
+  if (controller_ && controller_->selection().active()) {
+    controller_->exitSelection();
+    return true;
+  }
   if (composer_ && composer_->handleSystemBack()) return true;
   if (measureComposerKeyboardHeight(scope_.container().read(keyboardViewInsetProvider), std::nullopt) > 0)
     return Gtk::Box::on_key_press_event(event);
@@ -84,8 +89,14 @@ bool ChatScreen::on_key_press_event(GdkEventKey* event) {
     controller_->setReplyTo(std::nullopt);
     return true;
   }
-  if (embedded_ || closing_) return Gtk::Box::on_key_press_event(event);
-  popAppRoute(appNavigator());
+  if (closing_) return Gtk::Box::on_key_press_event(event);
+  if (onClose_) {
+    closePanel();
+    return true;
+  }
+  // A panel without a close leaves the key to the home around it.
+  if (embedded_) return Gtk::Box::on_key_press_event(event);
+  leaveChat();
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include "application/core/home/incoming_share.h"
 #include "application/core/media/media_quick_offer.h"
 #include "application/core/nudges/nudges_feature.h"
+#include "application/core/shell/app_page.h"
 #include "application/core/shell/feature_registry.h"
 #include "application/screens/chat/chat_links_screen.h"
 #include "application/screens/chat/chat_media_grid_screen.h"
@@ -15,6 +16,10 @@ namespace vantrel {
 
 void registerChatScreenFeature(FeatureRegistry& r) {
   r.registerPage<ChatScreen>();
+  // The desktop home's main panel: the chat without a back of its own, closed by the panel.
+  setEmbeddedChatWidgetFactory([](const std::string& id, std::function<void()> onClose) -> Gtk::Widget* {
+    return Gtk::make_managed<ChatScreen>(id, true, std::move(onClose));
+  });
   r.registerPage<ForwardScreen>();
   r.registerPage<ChatLinksScreen>();
   r.registerPage<ChatMediaGridScreen>();

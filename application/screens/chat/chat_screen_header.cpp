@@ -35,10 +35,11 @@ void run(const std::function<void()>& f) {
 }  // namespace
 
 ChatScreenHeader::ChatScreenHeader(platform::state::ProviderContainer& container, std::string conversationId,
-                                   bool embedded, bool hungarian, ChatScreenHeaderActions actions)
+                                   bool embedded, bool hasOnClose, bool hungarian, ChatScreenHeaderActions actions)
     : container_(container),
       conversationId_(std::move(conversationId)),
       embedded_(embedded),
+      hasOnClose_(hasOnClose),
       hungarian_(hungarian),
       on_(std::move(actions)) {
   buildHeader();
@@ -54,9 +55,20 @@ void ChatScreenHeader::buildHeader() {
   addClass(header_, "app-bar");
   back_.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
   back_.set_relief(Gtk::RELIEF_NONE);
-  back_.signal_clicked().connect([] { popAppRoute(appNavigator()); });
-  back_.set_no_show_all(embedded_);
+  // The back arrow and the title's spacing depend only on where the chat stands.
+  ChatHeaderInputs where;
+  where.embedded = embedded_;
+  where.hasOnClose = hasOnClose_;
+  const ChatHeaderModel placed = chatHeaderFor(where);
+  backKind_ = placed.back;
+  back_.signal_clicked().connect([this] {
+    if (backKind_ == ChatHeaderBack::closePanel) run(on_.closePanel);
+    else if (backKind_ == ChatHeaderBack::leaveChat) run(on_.leaveChat);
+  });
+  back_.set_no_show_all(true);
+  back_.set_visible(backKind_ != ChatHeaderBack::none);
   header_.pack_start(back_, Gtk::PACK_SHRINK);
+  titleTap_.set_margin_start(placed.titleSpacing);
   title_.set_xalign(0);
   title_.set_ellipsize(Pango::ELLIPSIZE_END);
   addClass(title_, "app-bar-title");
@@ -176,6 +188,7 @@ void ChatScreenHeader::refresh(bool petTrackingAvailable) {
   };
   in.anyoneTyping = !typers.empty();
   in.embedded = embedded_;
+  in.hasOnClose = hasOnClose_;
   in.hungarian = hungarian_;
   in.locale = hungarian_ ? "hu" : "en";
   const ReadAloudState& reading = c.read(readAloudServiceProvider);

@@ -31,12 +31,15 @@ struct ChatScreenHeaderActions {
   std::function<void()> openLinks, openSearch, openMediaGrid;
   std::function<void()> stopReading, toggleReadAloud, toggleCarReading, kittenPaw;
   std::function<void()> cancelSelection, forwardSelected, deleteSelected;
+  std::function<void()> leaveChat;   // the back arrow of a pushed chat
+  std::function<void()> closePanel;  // the back arrow of the desktop home's panel (its close)
 };
 
 class ChatScreenHeader : public Gtk::Stack {
  public:
+  // `hasOnClose`: the desktop home's panel, whose back arrow closes it.
   ChatScreenHeader(platform::state::ProviderContainer& container, std::string conversationId, bool embedded,
-                   bool hungarian, ChatScreenHeaderActions actions);
+                   bool hasOnClose, bool hungarian, ChatScreenHeaderActions actions);
 
   // Shows the conversation's header as the container has it now.
   void refresh(bool petTrackingAvailable);
@@ -56,6 +59,9 @@ class ChatScreenHeader : public Gtk::Stack {
   Gtk::Button& kittenPawButton() { return kittenPaw_; }
   Gtk::Button& mediaGridButton() { return mediaGridButton_; }
   Gtk::Button& titleButton() { return titleTap_; }
+  // The back arrow: none in a panel without a close.
+  bool backShown() const { return back_.get_visible(); }
+  Gtk::Button& backButton() { return back_; }
   bool readAloudIconActive() const { return readAloudGlyph_.active(); }
   bool carIconFilled() const { return carGlyph_.active(); }
   bool selectionShown() const { return get_visible_child_name() == "selection"; }
@@ -70,8 +76,10 @@ class ChatScreenHeader : public Gtk::Stack {
   platform::state::ProviderContainer& container_;
   std::string conversationId_;
   bool embedded_ = false;
+  bool hasOnClose_ = false;
   bool hungarian_ = false;
   ChatScreenHeaderActions on_;
+  ChatHeaderBack backKind_ = ChatHeaderBack::none;
 
   Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 6};
   Gtk::Button back_;

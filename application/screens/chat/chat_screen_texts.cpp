@@ -9,8 +9,8 @@ namespace {
 
 using Pair = std::pair<std::string, std::string>;
 
-const std::array<Pair, 48>& table() {
-  static const std::array<Pair, 48> t = {{
+const std::array<Pair, 50>& table() {
+  static const std::array<Pair, 50> t = {{
       {"No messages yet", "Még nincsenek üzenetek"},
       {"Say hello and start the conversation.", "Köszönj és indítsd el a beszélgetést."},
       {"Scroll to latest", "Ugrás a legújabbhoz"},
@@ -55,6 +55,9 @@ const std::array<Pair, 48>& table() {
       {"Couldn't transcribe this voice note", "Nem sikerült leiratozni a hangüzenetet"},
       {"Translating...", "Fordítás..."},
       {"Couldn't translate this message", "Nem sikerült lefordítani az üzenetet"},
+      {"Transcription timed out — try again; the first attempt may still finish in the background",
+       "Leiratozás időtúllépés — próbáld újra; az első kísérlet a háttérben még futhat"},
+      {"Translation timed out — try again in a moment", "Fordítás időtúllépés — próbáld újra egy pillanat múlva"},
       {"Shared media", "Megosztott média"},
       {"No photos or videos in this chat yet", "Még nincs fotó vagy videó ebben a csevegésben"},
       {"You", "Te"},

@@ -48,6 +48,8 @@ enum class ChatScreenText {
   transcribeEmpty,
   translating,
   translateEmpty,
+  transcribeTimedOut,
+  translateTimedOut,
   mediaGridTitle,
   mediaGridEmpty,
   mediaGridYou,

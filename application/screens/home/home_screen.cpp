@@ -263,7 +263,7 @@ void HomeScreen::applyModel() {
       panel_.set_visible_child("empty");
       return;
     case HomePanel::chat:
-      panelWidget_ = buildPageWidget(chatScreenPage(*model_.selection()));
+      panelWidget_ = buildEmbeddedChatWidget(*model_.selection(), [this] { selectWindowsConversation(std::nullopt); });
       break;
     case HomePanel::mediaBank:
       panelWidget_ = buildPageWidget({"MediaBankHubScreen", ""});

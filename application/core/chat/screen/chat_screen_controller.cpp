@@ -62,7 +62,6 @@ ChatScreenController::ChatScreenController(platform::state::ProviderContainer& c
 }
 
 ChatScreenController::~ChatScreenController() {
-  ++aliveGeneration_;
   subscriptions_.clear();
   dividerHideTimer_.cancel();
   ChatVisibility::release(visibilityClaim_, conversationId_);
@@ -84,11 +83,8 @@ void ChatScreenController::toast(ChatToastKind kind, const std::string& text) co
 }
 
 void ChatScreenController::deferWhileAlive(std::function<void()> fn) {
-  const int generation = aliveGeneration_;
   auto life = alive();
-  platform::state::addPostFrameCallback(std::move(fn), [this, life, generation] {
-    return !life.expired() && active_ && aliveGeneration_ == generation;
-  });
+  platform::state::addPostFrameCallback(std::move(fn), [life] { return !life.expired(); });
 }
 
 void ChatScreenController::bindChatListeners() {
@@ -101,7 +97,7 @@ void ChatScreenController::bindChatListeners() {
   subscriptions_.add(container_.listen(
       pendingSharedMediaActionProvider(conversationId_),
       [this](const std::optional<SharedMediaPopResult>*, const std::optional<SharedMediaPopResult>& next) {
-        if (!active_ || !next) return;
+        if (!next) return;
         // Taken out at once, so one request starts one reply.
         platform::state::notifierOf(container_, pendingSharedMediaActionsProvider).clear(conversationId_);
         deferWhileAlive([this, id = next->messageId] { tasks_.spawn(handleSharedMediaAction(id)); });
@@ -114,21 +110,21 @@ void ChatScreenController::bindChatListeners() {
 
 // ---- lifecycle -------------------------------------------------------------------------
 
-void ChatScreenController::deactivate() {
-  active_ = false;
-  ++aliveGeneration_;
-}
-
 bool ChatScreenController::chatIsForeground() const {
   return ChatVisibility::isConversationForeground(conversationId_, container_.read(windowFocusedProvider));
 }
 
 void ChatScreenController::onWindowFocusChanged(bool focused) {
-  if (!active_ || !focused) return;
+  if (!focused) return;
   deferWhileAlive([this] {
     syncNewMessagesDivider();
     if (chatIsForeground()) platform::state::notifierOf(container_, chatProvider(conversationId_)).markReadSoon();
   });
+  if (!heavyWorkDeferred()) refreshMediaOffers();
+}
+
+void ChatScreenController::refreshMediaOffers() const {
+  if (hooks_.refreshMediaOffers) hooks_.refreshMediaOffers();
 }
 
 void ChatScreenController::onAppLifecycle(AppLifecycle state) {
@@ -136,7 +132,13 @@ void ChatScreenController::onAppLifecycle(AppLifecycle state) {
     case AppLifecycle::resumed:
       visibilityClaim_ = ChatVisibility::claim(conversationId_);
       platform::state::notifierOf(container_, chatProvider(conversationId_)).markReadSoon();
-      tasks_.spawn(resumed());
+      // A share being routed gets the device first: no reload, no look at the clipboard.
+      if (heavyWorkDeferred()) {
+        tasks_.spawn(resumed(false));
+      } else {
+        tasks_.spawn(resumed(true));
+        refreshMediaOffers();
+      }
       break;
     case AppLifecycle::paused:
     case AppLifecycle::hidden:
@@ -148,7 +150,7 @@ void ChatScreenController::onAppLifecycle(AppLifecycle state) {
   }
 }
 
-Task<void> ChatScreenController::resumed() {
+Task<void> ChatScreenController::resumed(bool reloadLatest) {
   auto life = alive();
   // A reconnect reloads the open chat by itself (the controller follows the socket); the resume
   // reload is only for a socket that stayed up, so the chat reloads once, not twice.
@@ -166,28 +168,14 @@ Task<void> ChatScreenController::resumed() {
     // Offline: the reload below still serves from what the server answers, or fails quietly.
   }
   const bool reconnected = !wasConnected && socketUp();
-  if (reconnected) co_return;
+  if (reconnected || !reloadLatest) co_return;
   auto reload = platform::state::notifierOf(container_, chatProvider(conversationId_)).reloadLatest();
   co_await platform::guarded(life, std::move(reload));
-}
-
-void ChatScreenController::setConversation(std::string conversationId) {
-  if (conversationId == conversationId_) return;
-  ChatVisibility::release(visibilityClaim_, conversationId_);
-  conversationId_ = std::move(conversationId);
-  visibilityClaim_ = ChatVisibility::claim(conversationId_);
-  patchScrollChrome([](ScrollChromeState& c) {
-    c.showScrollDown = false;
-    c.unreadBelow = 0;
-  });
-  bindChatListeners();
-  platform::state::notifierOf(container_, chatProvider(conversationId_)).markReadSoon();
 }
 
 // ---- chat state ------------------------------------------------------------------------
 
 void ChatScreenController::onChatStateChanged(const ChatState* prev, const ChatState& next) {
-  if (!active_) return;
   if (initialLoadHandled_ && (!next.loading || !next.messages.empty()))
     trackBubbleEnterAnimations(prev ? prev->messages : MessageList(), next.messages);
   std::optional<ChatState> before;
@@ -200,7 +188,6 @@ void ChatScreenController::onChatStateChanged(const ChatState* prev, const ChatS
 }
 
 void ChatScreenController::handleMessageListUpdate(const ChatState* prev, const ChatState& next) {
-  if (!active_) return;
   if (next.loading && next.messages.empty()) return;
   const std::string self = me();
   const MessageList prevList = prev ? prev->messages : MessageList();
@@ -256,7 +243,6 @@ void ChatScreenController::maybeTriggerMessageEffects(const Message& m) {
 
 void ChatScreenController::onConversationUnreadChanged(const std::optional<Conversation>* prev,
                                                        const std::optional<Conversation>& next) {
-  if (!active_) return;
   const std::int64_t before = prev && *prev ? (*prev)->unreadCount : 0;
   const std::int64_t after = next ? next->unreadCount : 0;
   deferWhileAlive([this, before, after] {
@@ -318,27 +304,18 @@ Task<void> ChatScreenController::requestLoadMore() {
   if (loadMoreInFlight_) co_return;
   auto life = alive();
   loadMoreInFlight_ = true;
-  if (list_) list_->setAbsorbOldestEndGrowth(true);
   struct End {
     ChatScreenController* self;
     std::weak_ptr<void> life;
     ~End() {
       if (life.expired()) return;
       self->loadMoreInFlight_ = false;
-      if (self->list_) self->list_->setAbsorbOldestEndGrowth(false);
     }
   } end{this, life};
   auto more = platform::state::notifierOf(container_, chatProvider(conversationId_)).loadMore();
   co_await platform::guarded(life, std::move(more));
   auto frame = afterNextFrame();
   co_await platform::guarded(life, std::move(frame));
-}
-
-void ChatScreenController::pinNewestEndIfNeeded(const std::optional<std::string>& newestId, bool typingShown) {
-  const bool changedHead = newestId != lastHeadId_ || typingShown != lastTypingShown_;
-  lastHeadId_ = newestId;
-  lastTypingShown_ = typingShown;
-  if (changedHead && isReadingHistory() && list_) list_->pinNewestEndGrowth();
 }
 
 void ChatScreenController::scrollToBottom(bool animated) {
@@ -612,7 +589,7 @@ void ChatScreenController::highlightMessage(const std::string& id) {
 }
 
 Task<void> ChatScreenController::ensureSpeakingMessageVisible(std::string id) {
-  if (!active_ || !shouldStickToBottom()) co_return;
+  if (!shouldStickToBottom()) co_return;
   auto life = alive();
   const MessageList& messages = chatState().messages;
   const auto index = messages.indexOf(id);
@@ -721,7 +698,7 @@ void ChatScreenController::onReadAloudTap(const Message& tapped, bool group) {
 }
 
 void ChatScreenController::maybeAutoReadIncoming(const Message& m, bool group, const std::string& me) {
-  if (!active_ || !hooks_.speakMessages || !readAloudAutoAccepts(m, readAloudSwitches(), me)) return;
+  if (!hooks_.speakMessages || !readAloudAutoAccepts(m, readAloudSwitches(), me)) return;
   auto step = [life = alive(), speak = hooks_.speakMessages, m, group] { return speakIfAlive(life, speak, m, group); };
   tasks_.spawn(autoReadChain_.run(std::move(step)));
 }

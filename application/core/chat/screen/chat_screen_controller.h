@@ -49,8 +49,6 @@ class ChatListSurface {
   virtual void animateTo(double offset, std::chrono::milliseconds duration) = 0;  // ease-out cubic
   // Brings a built row into view; alignment 0 at the newest edge .. 1 at the oldest edge.
   virtual void revealMessage(const std::string& id, double alignment, std::chrono::milliseconds duration) = 0;
-  virtual void pinNewestEndGrowth() = 0;
-  virtual void setAbsorbOldestEndGrowth(bool on) = 0;
   // Ids of the laid-out message rows whose bottom edge reaches below the line 8 px under the
   // list's top, topmost first: what the floating date label names. Empty when nothing is laid
   // out, and the label falls back to the estimate from the scroll fraction.
@@ -82,6 +80,11 @@ struct ChatScreenHooks {
   // (messages in speaking order; replace drops what is queued).
   std::function<ReadAloudSwitches()> readAloudSwitches;
   std::function<platform::Task<void>(std::vector<Message>, bool group, bool replace)> speakMessages;
+  // Whether heavy work waits (a share being routed): a resume then skips the reload and the
+  // media offers, and so does a focus gain for the offers.
+  std::function<bool()> deferHeavyWork;
+  // The clipboard picture and recent screenshot offers are looked at again.
+  std::function<void()> refreshMediaOffers;
 };
 
 class ChatScreenController {
@@ -102,29 +105,21 @@ class ChatScreenController {
 
   const std::string& conversationId() const { return conversationId_; }
   bool hungarian() const { return hungarian_; }
-  void setList(ChatListSurface* list) { list_ = list; }
 
   // Lifecycle.
-  void activate() { active_ = true; }
-  void deactivate();
   void onAppLifecycle(AppLifecycle state);
   void onWindowFocusChanged(bool focused);
-  // The screen is handed another conversation (a reused screen).
-  void setConversation(std::string conversationId);
-  int visibilityClaim() const { return visibilityClaim_; }
 
   // Scrolling, called by the list.
   void onScroll();
   // A user scroll step toward older (delta > 0) or newer messages; the end of a scroll.
   void onUserScrollDelta(double delta);
   void onScrollEnd();
-  void pinNewestEndIfNeeded(const std::optional<std::string>& newestId, bool typingShown);
   void scrollToBottom(bool animated = true);
   void scheduleScrollToBottom(bool animated, bool force = false, int frames = 1);
   const ScrollChromeState& scrollChrome() const { return chrome_; }
   bool isNearBottom() const { return chatIsNearBottom(metrics()); }
   bool shouldStickToBottom() const { return chatShouldStickToBottom(metrics(), chrome_.showScrollDown); }
-  bool isReadingHistory() const { return chatIsReadingHistory(metrics(), chrome_.showScrollDown); }
   bool loadMoreInFlight() const { return loadMoreInFlight_; }
 
   // The list items.
@@ -180,7 +175,9 @@ class ChatScreenController {
   void deferWhileAlive(std::function<void()> fn);
   void scrollToBottomAfterFrames(bool animated, bool force, int remembered, int left);
   platform::Task<void> requestLoadMore();
-  platform::Task<void> resumed();
+  platform::Task<void> resumed(bool reloadLatest);
+  bool heavyWorkDeferred() const { return hooks_.deferHeavyWork && hooks_.deferHeavyWork(); }
+  void refreshMediaOffers() const;
   platform::Task<void> waitForLoadingMore();
   platform::Task<bool> revealMessageInList(int count, std::string id, int indexHint);
   void failJumpToMessage();
@@ -207,12 +204,8 @@ class ChatScreenController {
   bool hungarian_;
 
   int scrollAwayCount_ = 0;
-  std::optional<std::string> lastHeadId_;
-  bool lastTypingShown_ = false;
-  int aliveGeneration_ = 0;
   int visibilityClaim_ = 0;
   bool loadMoreInFlight_ = false;
-  bool active_ = true;
   std::optional<Message> replyTo_, editing_;
   ScrollChromeState chrome_;
   std::optional<std::string> dividerAnchorId_;

@@ -23,34 +23,10 @@ bool chatShouldStickToBottom(const std::optional<ChatScrollMetrics>& m, bool sho
   return m->offset <= m->minExtent + kChatBottomZone;
 }
 
-bool chatIsReadingHistory(const std::optional<ChatScrollMetrics>& m, bool showScrollDown) {
-  if (showScrollDown) return true;
-  if (!m) return false;
-  return m->offset > m->minExtent + kChatHistoryZone;
-}
 
 bool chatScrolledAway(const ChatScrollMetrics& m) { return m.offset > m.minExtent + kChatBottomZone; }
 
 bool chatWantsLoadMore(const ChatScrollMetrics& m) { return m.offset > m.maxExtent - kChatLoadMoreLead; }
-
-double newestEndGrowthDelta(const ChatScrollMetrics& before, const ChatScrollMetrics& after) {
-  return (after.maxExtent - before.maxExtent) - (after.minExtent - before.minExtent);
-}
-
-std::optional<double> chatPinCorrection(const ChatScrollMetrics& before, const ChatScrollMetrics& after, bool pinArmed,
-                                        bool absorbingOldestEnd, bool userDrivenScroll) {
-  const bool apply =
-      !userDrivenScroll && pinArmed && !absorbingOldestEnd && before.offset > before.minExtent + kChatHistoryZone;
-  if (!apply) return std::nullopt;
-  const double delta = newestEndGrowthDelta(before, after);
-  if (std::abs(delta) <= 0.5) return std::nullopt;
-  return after.offset + delta;
-}
-
-double clampChatDragStep(double delta) { return std::clamp(delta, -kChatMaxDragStep, kChatMaxDragStep); }
-double clampChatFlingVelocity(double velocity) {
-  return std::clamp(velocity, -kChatMaxFlingVelocity, kChatMaxFlingVelocity);
-}
 
 namespace {
 

@@ -21,29 +21,17 @@ struct ChatScrollMetrics {
 };
 
 inline constexpr double kChatBottomZone = 120;     // px from the newest end that count as "at the bottom"
-inline constexpr double kChatHistoryZone = 8;      // px beyond which the reader is in the history
 inline constexpr double kChatLoadMoreLead = 400;   // px before the oldest end that load the next page
-inline constexpr double kChatMaxDragStep = 240;    // px per drag step
-inline constexpr double kChatMaxFlingVelocity = 3500;  // px/s
 
 // None below 1, "99+" above 99, else the count.
 std::optional<std::string> formatScrollDownBadgeCount(int count);
 
-// Scroll zones; an unattached list (no metrics) is at the bottom and reads no history.
+// Scroll zones; an unattached list (no metrics) is at the bottom.
 bool chatIsNearBottom(const std::optional<ChatScrollMetrics>& m);
 bool chatShouldStickToBottom(const std::optional<ChatScrollMetrics>& m, bool showScrollDown);
-bool chatIsReadingHistory(const std::optional<ChatScrollMetrics>& m, bool showScrollDown);
 bool chatScrolledAway(const ChatScrollMetrics& m);
 bool chatWantsLoadMore(const ChatScrollMetrics& m);
 
-// (new max - old max) - (new min - old min): height added at the newest end.
-double newestEndGrowthDelta(const ChatScrollMetrics& before, const ChatScrollMetrics& after);
-// The offset correction that keeps a history reader in place, or none (growth of 0.5 px or
-// less, a user-driven scroll, no armed pin, a load-more running, or the reader at the newest end).
-std::optional<double> chatPinCorrection(const ChatScrollMetrics& before, const ChatScrollMetrics& after, bool pinArmed,
-                                        bool absorbingOldestEnd, bool userDrivenScroll);
-double clampChatDragStep(double delta);
-double clampChatFlingVelocity(double velocity);
 
 // Incoming (other senders, not deleted) messages above the previous head.
 int countNewIncomingAtHead(const MessageList& prev, const MessageList& next, const std::optional<std::string>& me);

@@ -247,6 +247,23 @@ TEST_F(HomeGuiTest, ExpandedLayoutRailSelectsChatsAndBackClearsTheSelection) {
   ASSERT_TRUE(pumpUntilIdle());
   EXPECT_EQ(home.model().selection(), direct);
   EXPECT_TRUE(appNavigationStackObserver().stack().empty()) << "the chat opens in the panel, not as a page";
+  // The panel's chat is built embedded: its back arrow is the panel's close and pops no page.
+  std::function<ChatScreen*(Gtk::Widget&)> chatIn = [&](Gtk::Widget& w) -> ChatScreen* {
+    if (auto* chat = dynamic_cast<ChatScreen*>(&w)) return chat;
+    if (auto* c = dynamic_cast<Gtk::Container*>(&w))
+      for (auto* child : c->get_children())
+        if (auto* found = chatIn(*child)) return found;
+    return nullptr;
+  };
+  auto* panelChat = chatIn(home);
+  ASSERT_NE(panelChat, nullptr);
+  EXPECT_TRUE(panelChat->embedded());
+  ASSERT_TRUE(panelChat->headerBackShown());
+  panelChat->headerBackButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return !home.model().selection().has_value(); }));
+  EXPECT_TRUE(appNavigationStackObserver().stack().empty());
+  home.selectWindowsConversation(direct);
+  ASSERT_TRUE(pumpUntilIdle());
   EXPECT_TRUE(home.handleShellBack());
   EXPECT_FALSE(home.model().selection().has_value());
   EXPECT_FALSE(home.handleShellBack());

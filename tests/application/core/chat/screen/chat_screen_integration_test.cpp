@@ -41,13 +41,9 @@ class ScriptedListSurface : public vantrel::ChatListSurface {
   }
   void animateTo(double o, std::chrono::milliseconds) override { offset = o; }
   void revealMessage(const std::string& id, double, std::chrono::milliseconds) override { revealed = id; }
-  void pinNewestEndGrowth() override { ++pins; }
-  void setAbsorbOldestEndGrowth(bool on) override { absorbing = on; }
 
   double offset = 0;
   int jumps = 0;
-  int pins = 0;
-  bool absorbing = false;
   std::string revealed;
 
  private:
@@ -383,7 +379,7 @@ TEST_F(ChatScreenIntegrationTest, TheDividerMarksTheOldestUnreadWhileTheWindowIs
   ASSERT_TRUE(pumpUntil([&] { return !s->dividerAnchorId(); }));
 }
 
-TEST_F(ChatScreenIntegrationTest, LoadMoreNearTheOldestEndRunsOnceAndAbsorbsTheGrowth) {
+TEST_F(ChatScreenIntegrationTest, LoadMoreNearTheOldestEndRunsOnce) {
   signIn("demo1@example.com", false);
   const auto conv = newGroup();
   seed(conv, 300, std::chrono::system_clock::now() - 1h, 1000);
@@ -397,10 +393,8 @@ TEST_F(ChatScreenIntegrationTest, LoadMoreNearTheOldestEndRunsOnceAndAbsorbsTheG
   list.offset = list.metrics()->maxExtent - 100;
   s->onScroll();
   EXPECT_TRUE(s->loadMoreInFlight());
-  EXPECT_TRUE(list.absorbing);
   s->onScroll();  // past the line again while the page is on its way
   ASSERT_TRUE(pumpUntil([&] { return !s->loadMoreInFlight(); }));
-  EXPECT_FALSE(list.absorbing);
   EXPECT_GT(state(conv).messages.size(), before);
   EXPECT_EQ(requestsTo("GET", "/api/conversations/" + conv + "/messages"), 1);
 }

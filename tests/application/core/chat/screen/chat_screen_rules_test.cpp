@@ -26,39 +26,11 @@ TEST(ChatScreenRules, ScrollZones) {
   EXPECT_FALSE(chatShouldStickToBottom(at(121), false));
   EXPECT_TRUE(chatScrolledAway(at(121)));
   EXPECT_FALSE(chatShouldStickToBottom(at(0), true));  // the button is up
-  EXPECT_FALSE(chatIsReadingHistory(at(8), false));
-  EXPECT_TRUE(chatIsReadingHistory(at(9), false));
-  EXPECT_TRUE(chatIsReadingHistory(at(0), true));
-  // Not attached yet: at the bottom, no history, nothing to stick to.
+  // Not attached yet: at the bottom, nothing to stick to.
   EXPECT_TRUE(chatIsNearBottom(std::nullopt));
   EXPECT_FALSE(chatShouldStickToBottom(std::nullopt, false));
-  EXPECT_FALSE(chatIsReadingHistory(std::nullopt, false));
   EXPECT_TRUE(chatWantsLoadMore(at(4601)));
   EXPECT_FALSE(chatWantsLoadMore(at(4600)));
-}
-
-TEST(ChatScreenRules, PinCorrectionKeepsAHistoryReaderInPlace) {
-  const ChatScrollMetrics before{300, 0, 5000, 600};
-  const ChatScrollMetrics grown{300, 0, 5080, 600};  // a new bubble of 80 px at the newest end
-  struct Case {
-    const char* name;
-    ChatScrollMetrics before, after;
-    bool armed, absorbing, user;
-    std::optional<double> offset;
-  } cases[] = {
-      {"history reader", before, grown, true, false, false, 380.0},
-      {"not armed", before, grown, false, false, false, std::nullopt},
-      {"load-more absorbing", before, grown, true, true, false, std::nullopt},
-      {"finger on the list", before, grown, true, false, true, std::nullopt},
-      {"at the newest end", {5, 0, 5000, 600}, {5, 0, 5080, 600}, true, false, false, std::nullopt},
-      {"half a pixel", before, {300, 0, 5000.5, 600}, true, false, false, std::nullopt},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(chatPinCorrection(c.before, c.after, c.armed, c.absorbing, c.user), c.offset) << c.name;
-  EXPECT_DOUBLE_EQ(newestEndGrowthDelta({0, -10, 100, 0}, {0, -20, 150, 0}), 60);
-  EXPECT_DOUBLE_EQ(clampChatDragStep(500), 240);
-  EXPECT_DOUBLE_EQ(clampChatDragStep(-500), -240);
-  EXPECT_DOUBLE_EQ(clampChatFlingVelocity(9000), 3500);
 }
 
 TEST(ChatScreenRules, IncomingAtHead) {
