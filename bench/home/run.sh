@@ -40,16 +40,21 @@ print("| | " + " | ".join(f"{n} conversations" for n in sorted(by)) + " |")
 print("|---|" + "---|" * len(by))
 def med(n, key):
     return statistics.median(r[key] for r in by[n])
+def everywhere(key):
+    return all(key in r for n in by for r in by[n])
 for key, label in [("cold_first_frame_ms", "first frame, cold: first open of the process (ms)"),
                    ("first_frame_ms", "first frame, warm median (ms)"), ("frame_median_ms", "frame median (ms)"),
                    ("frame_p99_ms", "frame p99 (ms)"), ("max_rows_bound", "most rows bound"),
                    ("message_new_cpu_ms", "main-thread CPU per message:new (ms)"),
                    ("message_new_wall_ms", "message:new to the list shown, wall (ms)")]:
+    if not everywhere(key):
+        continue
     spread = " | ".join(f"{med(n, key):.2f} ({min(r[key] for r in by[n]):.2f}-{max(r[key] for r in by[n]):.2f})" for n in sorted(by))
     print(f"| {label} | {spread} |")
-print("| RSS on home (MiB) | " + " | ".join(f"{med(n, 'rss_kb') / 1024:.1f}" for n in sorted(by)) + " |")
+if everywhere("rss_kb"):
+    print("| RSS on home (MiB) | " + " | ".join(f"{med(n, 'rss_kb') / 1024:.1f}" for n in sorted(by)) + " |")
 sizes = sorted(by)
-if len(sizes) == 2:
+if len(sizes) == 2 and everywhere("rss_kb"):
     small, large = sizes
     per = (med(large, "rss_kb") - med(small, "rss_kb")) / (large - small)
     print(f"memory per conversation: {per:.2f} KiB (RSS difference of {large} and {small} conversations)")

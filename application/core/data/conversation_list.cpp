@@ -36,8 +36,9 @@ std::uint64_t ConversationList::nextVersion() {
 
 ConversationList::ConversationList() : ConversationList(std::vector<Entry>{}) {}
 
-ConversationList::ConversationList(std::vector<Entry> entries) {
+ConversationList::ConversationList(std::vector<Entry> entries, bool complete) {
   auto data = std::make_shared<Data>();
+  data->complete = complete;
   data->index = indexOfEntries(entries);
   data->hidden = hiddenIn(entries);
   data->entries = std::move(entries);
@@ -71,6 +72,7 @@ ConversationList ConversationList::withReplaced(std::size_t at, Entry entry) con
   data->changes.changed.push_back(entry.record->id);
   data->entries[at] = std::move(entry);
   data->index = data_->index;
+  data->complete = data_->complete;
   data->hidden = data_->hidden - (wasHidden ? 1 : 0) + (isHidden ? 1 : 0);
   data->version = nextVersion();
   data->parentVersion = data_->version;
@@ -83,7 +85,21 @@ ConversationList ConversationList::visible() const {
   shown.reserve(data_->entries.size() - data_->hidden);
   for (const auto& e : data_->entries)
     if (!e.record->hiddenFromChats) shown.push_back(e);
-  return ConversationList(std::move(shown));
+  return ConversationList(std::move(shown), data_->complete);
+}
+
+ConversationList ConversationList::completedWith(std::vector<Entry> rest) const {
+  ListChangeSet changes;
+  changes.inserted.reserve(rest.size());
+  std::unordered_set<std::string_view> seen;
+  for (const auto& e : data_->entries) seen.insert(e.record->id);
+  for (const auto& e : rest)
+    if (seen.insert(e.record->id).second) changes.inserted.push_back(e.record->id);
+  std::vector<Entry> all;
+  all.reserve(size() + rest.size());
+  all.insert(all.end(), data_->entries.begin(), data_->entries.end());
+  all.insert(all.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
+  return ConversationList(std::move(all)).madeFrom(*this, std::move(changes));
 }
 
 ConversationList ConversationList::madeFrom(const ConversationList& previous, ListChangeSet changes) const {

@@ -64,8 +64,9 @@ class ConversationList {
   using size_type = std::size_t;
 
   ConversationList();
-  // A list in this order; the first entry of an id wins the index.
-  explicit ConversationList(std::vector<Entry> entries);
+  // A list in this order; the first entry of an id wins the index. `complete` false: the first
+  // screenful of a longer stored list, the rest still being read.
+  explicit ConversationList(std::vector<Entry> entries, bool complete = true);
   // Plain records (tests, callers without the server's JSON): digests are 0, so a refresh
   // treats every one of them as changed.
   static ConversationList of(std::vector<Conversation> conversations);
@@ -74,7 +75,6 @@ class ConversationList {
   bool empty() const { return data_->entries.empty(); }
   const Conversation& operator[](std::size_t i) const { return *data_->entries[i].record; }
   const Conversation& at(std::size_t i) const { return *data_->entries.at(i).record; }
-  const Conversation& front() const { return *data_->entries.front().record; }
   const_iterator begin() const { return const_iterator(data_->entries.begin()); }
   const_iterator end() const { return const_iterator(data_->entries.end()); }
   const std::vector<Entry>& entries() const { return data_->entries; }
@@ -84,8 +84,11 @@ class ConversationList {
   // The record of the first conversation with that id, or null.
   ConversationRecord find(const std::string& id) const;
   bool contains(const std::string& id) const { return indexOf(id).has_value(); }
-  // Conversations whose hiddenFromChats is set.
-  std::size_t hiddenCount() const { return data_->hidden; }
+  // False while only the first screenful of the stored list is in: an id not listed yet may
+  // still come.
+  bool complete() const { return data_->complete; }
+  // This first screenful followed by the rest of the list, naming the rest as inserted.
+  ConversationList completedWith(std::vector<Entry> rest) const;
 
   // This list with the entry at `at` replaced (same order, the index shared); names the id
   // as changed.
@@ -112,6 +115,7 @@ class ConversationList {
     std::vector<Entry> entries;
     std::shared_ptr<const Index> index;
     std::size_t hidden = 0;
+    bool complete = true;
     std::uint64_t version = 0;
     std::uint64_t parentVersion = 0;  // 0: made from no list
     ListChangeSet changes;            // against the parent

@@ -160,22 +160,38 @@ Task<ConversationList> ConversationsNotifier::build() {
       if (connected) startRefresh();
     });
   }
+  // The first screenful of stored rows is read and shown before the rest is read and parsed.
   std::optional<std::vector<json>> snapshot;
   if (db) {
     auto open = db->init();
     co_await platform::guarded(*this, std::move(open));
-    auto load = db->loadSnapshotRows(kSnapshotKey);
+    auto load = db->loadSnapshotRows(kSnapshotKey, 0, kFirstScreenful);
     snapshot = co_await platform::guarded(*this, std::move(load));
   }
   if (!snapshot) co_return co_await fetch();
   storedDb_ = db;
   storedGeneration_ = db->clearGeneration();
-  startRefresh();
+  const bool whole = static_cast<std::int64_t>(snapshot->size()) < kFirstScreenful;
   auto read = platform::runInWorker([rows = std::move(*snapshot)]() mutable {
     return readConversationList(std::move(rows), nullptr, "conversations snapshot");
   });
-  auto update = co_await platform::guarded(*this, std::move(read));
-  co_return std::move(update.list);
+  ConversationList list = (co_await platform::guarded(*this, std::move(read))).list;
+  if (!whole) {
+    setData(ConversationList(list.entries(), /*complete=*/false));
+    auto loadRest = db->loadSnapshotRows(kSnapshotKey, kFirstScreenful);
+    auto rest = co_await platform::guarded(*this, std::move(loadRest));
+    auto readRest = platform::runInWorker([rows = std::move(rest).value_or(std::vector<json>{})]() mutable {
+      return readConversationList(std::move(rows), nullptr, "conversations snapshot");
+    });
+    auto restList = (co_await platform::guarded(*this, std::move(readRest))).list;
+    // The first screenful as it is now (a push may have replaced one of its records).
+    const auto* shown = state().valueOrNull();
+    list = (shown && !shown->complete() ? *shown : list).completedWith(restList.entries());
+  }
+  startRefresh();
+  // A refresh that landed meanwhile is newer than the stored rows.
+  if (const auto* now = state().valueOrNull(); now && now->complete()) co_return *now;
+  co_return list;
 }
 
 Task<void> ConversationsNotifier::mergeConversation(json conversation) {

@@ -33,6 +33,8 @@ class ConversationsNotifier : public platform::state::AsyncNotifier<Conversation
   // Pushed conversations reach the stored snapshot together, once pushes pause this long; a
   // dispose, a rebuild or a change of the signed-in user writes them at once.
   static constexpr std::chrono::milliseconds kSnapshotWriteDelay{300};
+  // Stored rows shown before the rest of a longer list is read: more than a tall window holds.
+  static constexpr std::int64_t kFirstScreenful = 48;
 
   ~ConversationsNotifier() override;
 

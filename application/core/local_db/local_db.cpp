@@ -154,9 +154,11 @@ platform::Task<void> LocalDb::replaceSnapshotRows(std::string key, std::vector<J
   return callVoid(
       [key = std::move(key), rows = std::move(rows)](LocalDbEngine& e) { e.replaceSnapshotRows(key, rows); });
 }
-platform::Task<std::optional<std::vector<LocalDb::Json>>> LocalDb::loadSnapshotRows(std::string key) {
-  return call(std::optional<std::vector<Json>>(),
-              [key = std::move(key)](LocalDbEngine& e) { return e.loadSnapshotRows(key); });
+platform::Task<std::optional<std::vector<LocalDb::Json>>> LocalDb::loadSnapshotRows(std::string key, int64_t offset,
+                                                                                   std::optional<int64_t> limit) {
+  return call(std::optional<std::vector<Json>>(), [key = std::move(key), offset, limit](LocalDbEngine& e) {
+    return e.loadSnapshotRows(key, offset, limit);
+  });
 }
 platform::Task<void> LocalDb::writeSnapshotRows(std::string key, SnapshotRowChanges changes,
                                                 std::optional<uint64_t> unlessClearedSince) {

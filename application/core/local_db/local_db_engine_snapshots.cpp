@@ -35,12 +35,12 @@ void LocalDbEngine::markKeptAsRows(const std::string& key) {
   db_->prepare("INSERT OR IGNORE INTO snapshot_row_lists (key) VALUES (?)").bind(1, key).run();
 }
 
-std::optional<std::vector<Json>> LocalDbEngine::readRows(const std::string& key) {
+std::optional<std::vector<Json>> LocalDbEngine::readRows(const std::string& key, int64_t offset, int64_t limit) {
   std::vector<Json> out;
   std::vector<std::string> unreadable;
   {
-    auto st = db_->prepare("SELECT id, json FROM snapshot_rows WHERE key = ? ORDER BY pos");
-    st.bind(1, key);
+    auto st = db_->prepare("SELECT id, json FROM snapshot_rows WHERE key = ? ORDER BY pos LIMIT ? OFFSET ?");
+    st.bind(1, key).bind(2, limit).bind(3, offset);
     while (st.step()) {
       auto text = tryOpen(st.text(1));
       if (!text) {
@@ -102,13 +102,16 @@ void LocalDbEngine::replaceStoredRows(const std::string& key, const std::vector<
   });
 }
 
-std::optional<std::vector<Json>> LocalDbEngine::loadSnapshotRows(const std::string& key) {
+std::optional<std::vector<Json>> LocalDbEngine::loadSnapshotRows(const std::string& key, int64_t offset,
+                                                                 std::optional<int64_t> limit) {
   return logged("loadSnapshot", std::optional<std::vector<Json>>(), [&]() -> std::optional<std::vector<Json>> {
-    if (keptAsRows(key)) return readRows(key);
-    // A list an older build kept whole: read once, then kept as rows.
-    auto whole = loadSnapshot(key);
-    if (whole) writeAllRows(key, *whole);
-    return whole;
+    if (!keptAsRows(key)) {
+      // A list an older build kept whole: read once, then kept as rows.
+      auto whole = loadSnapshot(key);
+      if (!whole) return std::nullopt;
+      writeAllRows(key, *whole);
+    }
+    return readRows(key, offset, limit.value_or(-1));
   });
 }
 

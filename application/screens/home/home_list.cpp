@@ -381,7 +381,7 @@ void HomeList::onConversations() {
            : value.hasError() && !value.valueOrNull() ? ListState::error
            : value.valueOrNull() ? (next.empty() ? ListState::empty : ListState::data)
                                  : ListState::loading;
-  if (value.hasData()) saveLastVisibleChatCount(static_cast<int>(next.size()));
+  if (value.hasData() && next.complete()) saveLastVisibleChatCount(static_cast<int>(next.size()));
   const auto changes = conversationListChanges(conversations_, next);
   conversations_ = std::move(next);
   auto keys = computeKeys();

@@ -95,13 +95,11 @@ TEST(ConversationList, ARefreshKeepsUnchangedRecordsAndStoresOnlyWhatDiffers) {
 
 TEST(ConversationList, VisibleIsTheSameListUnlessOneIsHidden) {
   const auto all = listOf({element("a", "1"), element("b", "1", true), element("c", "1")});
-  EXPECT_EQ(all.hiddenCount(), 1u);
   EXPECT_EQ(idsOf(all.visible()), (std::vector<std::string>{"a", "c"}));
   EXPECT_EQ(all.visible().entries()[1].record, all.entries()[2].record);
   const auto shown = all.withReplaced(1, {std::make_shared<const vantrel::Conversation>(
                                               vantrel::Conversation::fromJson(element("b", "1"))), 0});
-  EXPECT_EQ(shown.hiddenCount(), 0u);
-  EXPECT_TRUE(shown.visible() == shown);
+  EXPECT_TRUE(shown.visible() == shown) << "none is hidden any more";
   // Between two visible lists of separate lineage, a record shown anew counts as inserted.
   const auto before = all.visible();
   const auto changes = shown.visible().changesSince(&before);

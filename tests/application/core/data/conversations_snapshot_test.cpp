@@ -133,4 +133,37 @@ TEST_F(ConversationsSnapshotTest, QueuedRowsAreWrittenAtOnceWhenTheListGoesAwayO
   }
 }
 
+// A long stored list shows its first screenful before the rest is read; the rest follows as
+// inserted rows, and until then no id counts as unlisted.
+TEST(ConversationsSnapshotStart, TheFirstScreenfulShowsBeforeTheRestOfALongStoredList) {
+  testsupport::TempDir dir;
+  auto db = std::make_shared<vantrel::LocalDb>(dir.path().string());
+  platform::blockOn(db->init());
+  std::vector<json> stored;
+  for (int i = 0; i < 130; ++i) stored.push_back(conversation("c" + std::to_string(i), "p"));
+  platform::blockOn(db->saveSnapshot(ConversationsNotifier::kSnapshotKey, stored));
+
+  platform::state::ProviderContainer c;
+  vantrel::setInput(c, vantrel::localDbInputProvider, db);
+  std::vector<std::pair<std::size_t, bool>> seen;  // size, complete
+  std::size_t insertedAtCompletion = 0;
+  auto sub = c.listen(conversationsProvider, [&](const auto* before, const auto& now) {
+    const auto* list = now.valueOrNull();
+    if (!list) return;
+    if (seen.size() == 1 && before && before->valueOrNull())
+      insertedAtCompletion = list->changesSince(before->valueOrNull()).inserted.size();
+    seen.emplace_back(list->size(), list->complete());
+  }, true);
+  for (int i = 0; i < 10000 && (seen.empty() || !seen.back().second); ++i)
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+  const auto first = static_cast<std::size_t>(ConversationsNotifier::kFirstScreenful);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], std::make_pair(first, false));
+  EXPECT_EQ(seen[1], std::make_pair(std::size_t{130}, true));
+  EXPECT_EQ(insertedAtCompletion, 130 - first);
+  const auto& list = *c.read(conversationsProvider).valueOrNull();
+  for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i].id, "c" + std::to_string(i));
+  c.dispose();
+}
+
 }  // namespace

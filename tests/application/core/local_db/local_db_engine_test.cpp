@@ -221,6 +221,8 @@ TEST_F(LocalDbEngineTest, ListsKeptAsRowsConvertOnceAndWriteOnlyWhatChanged) {
   };
   EXPECT_EQ(ids(db.loadSnapshotRows("conversations")), (std::vector<std::string>{"c1=a", "c2=a", "c3=a"}));
   EXPECT_TRUE(touched().empty()) << "a later read converts nothing";
+  EXPECT_EQ(ids(db.loadSnapshotRows("conversations", 1, 1)), std::vector<std::string>{"c2=a"});
+  EXPECT_EQ(ids(db.loadSnapshotRows("conversations", 1)), (std::vector<std::string>{"c2=a", "c3=a"}));
 
   // c2 changed and moved to the top: c2 and c1 (one place down) are written, c3 is not.
   db.writeSnapshotRows("conversations", {{"c2", "c1", "c3"}, {{"c2", conv("c2", "b")}}, true});
