@@ -48,8 +48,12 @@ struct Setup {
     platform::blockOn(db->saveSnapshot(vantrel::ConversationsNotifier::kSnapshotKey, list));
     vantrel::setInput(container, vantrel::localDbInputProvider, db);
     container.read(vantrel::conversationsProvider);
-    while (!container.read(vantrel::conversationsProvider).hasValue())
-      platform::blockOn(platform::delay(std::chrono::milliseconds(5)));
+    // The first screenful shows first; the benchmark runs on the whole list.
+    auto loaded = [&] {
+      const auto* list = container.read(vantrel::conversationsProvider).valueOrNull();
+      return list && list->complete();
+    };
+    while (!loaded()) platform::blockOn(platform::delay(std::chrono::milliseconds(5)));
   }
   vantrel::ConversationsNotifier& notifier() {
     return platform::state::notifierOf(container, vantrel::conversationsProvider);
