@@ -341,7 +341,7 @@ std::vector<std::string> HomeList::computeKeys() const {
   if (slots.people) {
     if (!users.valueOrNull() && !users.hasError()) {
       keys.push_back(kPeopleLoading);
-    } else if (users.valueOrNull() && me && !sortedActivePeople(*users.valueOrNull(), me->id).empty()) {
+    } else if (users.valueOrNull() && me && hasActivePeople(*users.valueOrNull(), me->id)) {
       keys.push_back(kPeople);
     }
   }
