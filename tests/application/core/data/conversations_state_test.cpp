@@ -240,6 +240,13 @@ TEST_F(ConversationsStateTest, ANewMessageReplacesOnlyItsConversationInMemoryAnd
       "INSERT INTO rows_written VALUES (NEW.id); END;");
   server_->call("POST", "/api/conversations/" + conv + "/messages", {{"text", "only this one"}}, otherToken);
   ASSERT_TRUE(pumpUntil([&] { return find(conv) && find(conv)->lastMessagePreview == "only this one"; }));
+  // The store follows once the refresh (parsed on a worker) or the pushed row's write is done.
+  auto storedPreview = [&] {
+    for (const auto& c : platform::blockOn(db_->loadSnapshot("conversations")).value_or(std::vector<json>{}))
+      if (c["id"] == conv) return c.value("lastMessagePreview", std::string());
+    return std::string();
+  };
+  ASSERT_TRUE(pumpUntil([&] { return storedPreview() == "only this one"; }));
   ASSERT_TRUE(pumpUntilDelivered());
   ASSERT_TRUE(pumpUntil([] { return platform::http::exchangesInFlight() == 0; }));
 
@@ -252,10 +259,16 @@ TEST_F(ConversationsStateTest, ANewMessageReplacesOnlyItsConversationInMemoryAnd
     while (st.step()) written.insert(st.text(0));
   }
   EXPECT_EQ(written, std::set<std::string>{conv});
-  // The stored rows are the server's list, in its order.
+  // The stored rows are the server's list, in its order; the new message's conversation may
+  // hold the pushed object instead when its push came after the refresh.
   const auto stored = platform::blockOn(db_->loadSnapshot("conversations"));
   ASSERT_TRUE(stored.has_value());
-  EXPECT_EQ(json(*stored), serverList());
+  const json server = serverList();
+  ASSERT_EQ(stored->size(), server.size());
+  for (std::size_t i = 0; i < server.size(); ++i) {
+    EXPECT_EQ((*stored)[i]["id"], server[i]["id"]);
+    if (server[i]["id"] != conv) EXPECT_EQ((*stored)[i], server[i]);
+  }
 }
 
 TEST_F(ConversationsStateTest, OperationsRefreshTheListAndDerivedProvidersFollowIt) {
