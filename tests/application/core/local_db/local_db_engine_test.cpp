@@ -328,13 +328,19 @@ TEST_F(LocalDbEngineTest, PurgeAfterKeyChangeDeletesOnlyRowsTheNewKeyCannotOpen)
   engine_->setSealer(nullptr);
   engine_->upsertMessages({messageRow("plain", "c1", 3)});
   engine_->saveDraft("c9", "plain draft", std::nullopt, std::nullopt, 1);
+  // A list kept as rows: one row under the old key, one under the new one.
+  engine_->setSealer(oldKey);
+  engine_->writeSnapshotRows("conversations", {{"c1"}, {{"c1", json{{"id", "c1"}}}}, true});
   engine_->setSealer(newKey);
+  engine_->writeSnapshotRows("conversations", {{"c1", "c2"}, {{"c2", json{{"id", "c2"}}}}, true});
   engine_->enqueueOutbox("c1", "tmp2", json{{"text", "y"}}, std::nullopt, 2);
 
-  EXPECT_EQ(engine_->purgeUnreadableSealedRows(), 5);  // 2 messages, 1 snapshot, 1 draft, 1 outbox
-  EXPECT_TRUE(log_.contains("LocalDb: purged 5 sealed row(s) unreadable with current vault key"));
+  // 2 messages, 1 snapshot, 1 list row, 1 draft, 1 outbox
+  EXPECT_EQ(engine_->purgeUnreadableSealedRows(), 6);
+  EXPECT_TRUE(log_.contains("LocalDb: purged 6 sealed row(s) unreadable with current vault key"));
   EXPECT_EQ(column("SELECT id FROM messages"), std::vector<std::string>{"plain"});
   EXPECT_EQ(count("snapshots"), 0);
+  EXPECT_EQ(column("SELECT id FROM snapshot_rows"), std::vector<std::string>{"c2"});
   EXPECT_EQ(column("SELECT conversationId FROM drafts"), std::vector<std::string>{"c9"});
   EXPECT_EQ(column("SELECT id FROM outbox"), std::vector<std::string>{"tmp2"});
   EXPECT_EQ(count("personal_vault_items"), 1) << "the vault is not purged";
