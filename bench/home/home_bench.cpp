@@ -1,27 +1,67 @@
 // The home's conversation list with the signed-in account's conversations (from the devserver,
-// then kept in the local snapshot): time from building the list to its first frame on screen,
-// and the cost of each frame while scrolling from the top to the bottom (layout and a paint of
-// the whole window into an image, not the wait for the display).
+// then kept in the local snapshot): time from building the list to its first frame on screen
+// (the process's first open, cold, beside the median of the later ones), the cost of each frame
+// while scrolling from the top to the bottom (layout and a paint of the whole window into an
+// image, not the wait for the display), the resident memory on home, and the main thread's
+// processor time per incoming `message:new` (Demo Two writes, one message at a time, each into
+// the conversation at the bottom of the list, which the refresh then moves to the top).
 //
 // Usage: home_bench EMAIL PASSWORD MIN_CONVERSATIONS [STEP_PX] [MIN_FRAMES] [OPENS]; needs
 // VANTREL_SERVER_URL; prints one JSON line. bench/home/run.sh runs it for 20 and 2,000.
 #include <gtkmm.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "application/core/common/app_provider_container.h"
 #include "application/core/data/conversations_notifier.h"
+#include "application/core/data/users_notifier.h"
 #include "application/core/session/session_state.h"
 #include "application/core/transport/socket_service.h"
 #include "application/screens/home/home_list.h"
 #include "bench/lib/frame_timing.h"
 #include "platform/async/task.h"
+#include "platform/http/client.h"
 #include "platform/state/state.h"
 
 using namespace benchlib;
+
+namespace {
+
+// POSTs a JSON body to the devserver from another thread with a plain blocking socket, so the
+// sender costs the measured main thread nothing.
+void postFromAnotherThread(const std::string& serverUrl, const std::string& path, const std::string& body) {
+  std::thread([serverUrl, path, body] {
+    const auto colon = serverUrl.rfind(':');
+    const int port = std::atoi(serverUrl.c_str() + colon + 1);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+      const std::string request = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                                  "Connection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+      (void)!::write(fd, request.data(), request.size());
+      char buf[4096];
+      while (::read(fd, buf, sizeof buf) > 0) {
+      }
+    }
+    ::close(fd);
+  }).detach();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 4) {
@@ -79,11 +119,51 @@ int main(int argc, char** argv) {
   const auto sweep = sweepFrames(window, list->scroll(), step, minFrames);
   const auto& frames = sweep.frames;
   const int sweeps = sweep.sweeps;
+  const long rssKb = statusKb("VmRSS");
+
+  // Incoming messages, one at a time, each waited for until the list shows it and no request is
+  // left in flight.
+  const char* serverUrl = std::getenv("VANTREL_SERVER_URL");
+  std::string target;
+  if (const auto* users = container.read(vantrel::usersProvider).valueOrNull()) {
+    std::string demoTwo;
+    for (const auto& u : *users)
+      if (u.displayName == "Demo Two") demoTwo = u.id;
+    for (const auto& c : *container.read(vantrel::visibleChatsProvider).valueOrNull())
+      if (!c.isGroup() && std::find(c.members.begin(), c.members.end(), demoTwo) != c.members.end()) target = c.id;
+  }
+  const int messages = 30;
+  double cpuPerMessage = -1, wallPerMessage = -1;
+  if (serverUrl && !target.empty()) {
+    auto shows = [&](const std::string& text) {
+      const auto* now = container.read(vantrel::visibleChatsProvider).valueOrNull();
+      const auto record = now ? now->find(target) : nullptr;
+      return record && record->lastMessagePreview == text && platform::http::exchangesInFlight() == 0;
+    };
+    const double cpu0 = threadCpuMs();
+    const auto wall0 = Clock::now();
+    int delivered = 0;
+    for (int i = 0; i < messages; ++i) {
+      const std::string text = "bench message " + std::to_string(i);
+      postFromAnotherThread(serverUrl, "/api/dev/chat/as-user",
+                            "{\"email\":\"demo2@example.com\",\"event\":\"message:send\",\"payload\":{"
+                            "\"conversationId\":\"" + target + "\",\"text\":\"" + text + "\"}}");
+      if (!pumpUntilWithin([&] { return shows(text); }, 30)) break;
+      ++delivered;
+    }
+    if (delivered == messages) {
+      cpuPerMessage = (threadCpuMs() - cpu0) / messages;
+      wallPerMessage = ms(Clock::now() - wall0) / messages;
+    }
+  }
+
+  std::vector<double> warm(firstFrames.begin() + (firstFrames.size() > 1 ? 1 : 0), firstFrames.end());
   std::printf(
-      "{\"conversations\": %zu, \"first_frame_ms\": %.3f, \"frame_median_ms\": %.4f, \"frame_p99_ms\": %.4f, "
-      "\"frames\": %zu, \"sweeps\": %d, \"max_rows_bound\": %zu}\n",
-      conversations, percentile(firstFrames, 0.5), percentile(frames, 0.5), percentile(frames, 0.99), frames.size(),
-      sweeps, list->list().peakBoundRowCount());
+      "{\"conversations\": %zu, \"first_frame_ms\": %.3f, \"cold_first_frame_ms\": %.3f, "
+      "\"frame_median_ms\": %.4f, \"frame_p99_ms\": %.4f, \"frames\": %zu, \"sweeps\": %d, "
+      "\"max_rows_bound\": %zu, \"rss_kb\": %ld, \"message_new_cpu_ms\": %.3f, \"message_new_wall_ms\": %.3f}\n",
+      conversations, percentile(warm, 0.5), firstFrames.front(), percentile(frames, 0.5), percentile(frames, 0.99),
+      frames.size(), sweeps, list->list().peakBoundRowCount(), rssKb, cpuPerMessage, wallPerMessage);
   std::fflush(stdout);
   window.remove();
   delete list;

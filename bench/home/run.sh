@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Usage: bench/home/run.sh BUILD_DIR [RUNS]   (a release tree: scripts/build release)
 # The home's conversation list with 20 and with 2,000 conversations of the signed-in account:
-# time to the list's first frame and frame times while scrolling top to bottom (medians of RUNS
-# processes, default 5), beside each other. Each run has its own devserver, HOME, D-Bus session
-# and Xvfb display.
+# time to the list's first frame (the process's first open, and the median of the later ones),
+# frame times while scrolling top to bottom, resident memory (and per conversation, from the
+# difference of the two sizes) and main-thread time per incoming message:new (medians of RUNS
+# processes, default 5, the two sizes alternating, pinned to cores 13 and 14), beside each other.
+# Each run has its own devserver, HOME, D-Bus session and Xvfb display.
 set -euo pipefail
 build="$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)"
 runs="${2:-5}"
@@ -11,9 +13,9 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 bench="$build/bench/home_bench"
 [ -x "$bench" ] || { echo "home_bench not built in $build" >&2; exit 1; }
 out="$(mktemp)"
-for n in 20 2000; do
-  extra=$((n - 1))  # the seeded chat with Demo Two is the first
-  for _ in $(seq "$runs"); do
+for _ in $(seq "$runs"); do
+  for n in 20 2000; do
+    extra=$((n - 1))  # the seeded chat with Demo Two is the first
     home="$(mktemp -d)"
     log="$home/server.log"
     DEVSERVER_SEED_CONVERSATIONS=$extra PORT=0 node "$here/../../devserver/server.js" >"$log" 2>&1 &
@@ -22,7 +24,7 @@ for n in 20 2000; do
     url="$(grep -o 'http://127.0.0.1:[0-9]*' "$log" | head -1)"
     HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share" \
       NO_AT_BRIDGE=1 VANTREL_SERVER_URL="$url" \
-      dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" "$bench" demo1@example.com vantrel-demo "$n" >>"$out" || true
+      dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" taskset -c 13,14 "$bench" demo1@example.com vantrel-demo "$n" >>"$out" || true
     kill "$server" 2>/dev/null || true
     wait "$server" 2>/dev/null || true
     rm -rf "$home"
@@ -36,8 +38,25 @@ for r in runs:
     by.setdefault(r["conversations"], []).append(r)
 print("| | " + " | ".join(f"{n} conversations" for n in sorted(by)) + " |")
 print("|---|" + "---|" * len(by))
-for key, label in [("first_frame_ms", "first frame (ms)"), ("frame_median_ms", "frame median (ms)"),
-                   ("frame_p99_ms", "frame p99 (ms)"), ("max_rows_bound", "most rows bound")]:
-    print(f"| {label} | " + " | ".join(f"{statistics.median(r[key] for r in by[n]):.2f}" for n in sorted(by)) + " |")
+def med(n, key):
+    return statistics.median(r[key] for r in by[n])
+def everywhere(key):
+    return all(key in r for n in by for r in by[n])
+for key, label in [("cold_first_frame_ms", "first frame, cold: first open of the process (ms)"),
+                   ("first_frame_ms", "first frame, warm median (ms)"), ("frame_median_ms", "frame median (ms)"),
+                   ("frame_p99_ms", "frame p99 (ms)"), ("max_rows_bound", "most rows bound"),
+                   ("message_new_cpu_ms", "main-thread CPU per message:new (ms)"),
+                   ("message_new_wall_ms", "message:new to the list shown, wall (ms)")]:
+    if not everywhere(key):
+        continue
+    spread = " | ".join(f"{med(n, key):.2f} ({min(r[key] for r in by[n]):.2f}-{max(r[key] for r in by[n]):.2f})" for n in sorted(by))
+    print(f"| {label} | {spread} |")
+if everywhere("rss_kb"):
+    print("| RSS on home (MiB) | " + " | ".join(f"{med(n, 'rss_kb') / 1024:.1f}" for n in sorted(by)) + " |")
+sizes = sorted(by)
+if len(sizes) == 2 and everywhere("rss_kb"):
+    small, large = sizes
+    per = (med(large, "rss_kb") - med(small, "rss_kb")) / (large - small)
+    print(f"memory per conversation: {per:.2f} KiB (RSS difference of {large} and {small} conversations)")
 PY
 rm -f "$out"

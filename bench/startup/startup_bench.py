@@ -71,6 +71,25 @@ def report(title, res, base=None):
         print(line)
 
 
+def pair_ratios(res, label, base_label, index):
+    """The ratio of each run to its alternating partner: (median, min, max)."""
+    ratios = [a / b for a, b in zip(res[label][index], res[base_label][index])]
+    return statistics.median(ratios), min(ratios), max(ratios)
+
+
+def summary(rows):
+    """One line per milestone: its median, the bare window's first frame, and the pairwise ratios
+    of time and of peak memory with their spread."""
+    print("milestone, vantrel vs the bare GTK window's first frame (pairwise ratios: median, min-max):")
+    for name, res in rows:
+        t, tlo, thi = pair_ratios(res, "vantrel", "bare-gtk", 0)
+        m, mlo, mhi = pair_ratios(res, "vantrel", "bare-gtk", 1)
+        print(f"  {name:12s} {statistics.median(res['vantrel'][0]) * 1000:7.1f} ms vs "
+              f"{statistics.median(res['bare-gtk'][0]) * 1000:6.1f} ms  time {t:.2f}x ({tlo:.2f}-{thi:.2f})  "
+              f"peak RSS {statistics.median(res['vantrel'][1]):6.1f} vs {statistics.median(res['bare-gtk'][1]):5.1f} MiB "
+              f"{m:.2f}x ({mlo:.2f}-{mhi:.2f})")
+
+
 def start_keyring(env):
     os.makedirs(env["XDG_DATA_HOME"], exist_ok=True)
     runtime = os.path.join(env["HOME"], "runtime")
@@ -129,6 +148,7 @@ def main():
             home_res = alternate(pairs, "vantrel", [vantrel], env2, "home", "bare-gtk", [bare], env2, "first-frame")
             report(f"exec to home with {conversations} conversations restored (bare GTK: its first frame):",
                    {"vantrel": home_res["vantrel"]}, statistics.median(home_res["bare-gtk"][0]))
+            summary([("first frame", first), ("sign-in", signin), (f"home {conversations}", home_res)])
         finally:
             server.send_signal(signal.SIGTERM)
             server.wait()

@@ -1,6 +1,7 @@
-// 1,000 conversation:updated events merged into a 2,000-conversation list: in memory only, and
-// with the stored snapshot following (debounced: the burst is written once after it, counted by
-// a trigger on the snapshot table and checked to hold the last event).
+// conversation:updated events merged into a 2,000-conversation list: the merge alone (in memory),
+// and the merge with its stored write, each event written on its own (the debounce timer fired
+// and the write awaited before the next event, so no event shares its write with another). The
+// stored rows are checked to hold the last event.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -8,16 +9,15 @@
 #include <string>
 
 #include "application/core/data/conversations_notifier.h"
-#include "application/core/local_db/local_db.h"
-#include "application/core/local_db/sqlite_database.h"
 #include "application/core/data/state_inputs.h"
+#include "application/core/local_db/local_db.h"
 #include "platform/async/async.h"
+#include "platform/async/clock.h"
 #include "platform/state/state.h"
 
 namespace {
 
 constexpr int kConversations = 2000;
-constexpr int kEvents = 1000;
 
 nlohmann::json conversation(int i, int round) {
   return {{"id", "c" + std::to_string(i)},
@@ -32,16 +32,12 @@ nlohmann::json conversation(int i, int round) {
           {"hiddenFromChats", false}};
 }
 
+// One list over one database for the whole process, whichever benchmarks run and however often.
 struct Setup {
   std::filesystem::path dir = std::filesystem::temp_directory_path() / "vantrel_state_bench";
   std::shared_ptr<vantrel::LocalDb> db;
-  std::unique_ptr<vantrel::SqliteDatabase> watcher;
   platform::state::ProviderContainer container;
-  int64_t snapshotWrites() {
-    auto st = watcher->prepareUncached("SELECT count(*) FROM snapshot_writes");
-    st.step();
-    return st.integer(0);
-  }
+  int round = 0;
   Setup() {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
@@ -49,15 +45,15 @@ struct Setup {
     platform::blockOn(db->init());
     std::vector<nlohmann::json> list;
     for (int i = 0; i < kConversations; ++i) list.push_back(conversation(i, 0));
-    platform::blockOn(db->saveSnapshot("conversations", list));
-    watcher = std::make_unique<vantrel::SqliteDatabase>(db->path());
-    watcher->exec(
-        "CREATE TABLE snapshot_writes (key TEXT);"
-        "CREATE TRIGGER count_snapshot_writes AFTER INSERT ON snapshots BEGIN "
-        "INSERT INTO snapshot_writes VALUES (NEW.key); END;");
+    platform::blockOn(db->saveSnapshot(vantrel::ConversationsNotifier::kSnapshotKey, list));
     vantrel::setInput(container, vantrel::localDbInputProvider, db);
     container.read(vantrel::conversationsProvider);
-    while (!container.read(vantrel::conversationsProvider).hasValue()) platform::blockOn(platform::delay(std::chrono::milliseconds(5)));
+    // The first screenful shows first; the benchmark runs on the whole list.
+    auto loaded = [&] {
+      const auto* list = container.read(vantrel::conversationsProvider).valueOrNull();
+      return list && list->complete();
+    };
+    while (!loaded()) platform::blockOn(platform::delay(std::chrono::milliseconds(5)));
   }
   vantrel::ConversationsNotifier& notifier() {
     return platform::state::notifierOf(container, vantrel::conversationsProvider);
@@ -73,36 +69,41 @@ void run(benchmark::State& state, bool withSnapshot) {
   auto& s = setup();
   vantrel::setInput(s.container, vantrel::localDbInputProvider,
                     withSnapshot ? s.db : std::shared_ptr<vantrel::LocalDb>());
-  const int64_t writesBefore = s.snapshotWrites();
-  int n = 0;
+  // The debounce timer fires when this clock is told to, so each event's write is its own.
+  platform::ScopedFakeClock clock;
   int last = 0;
+  int events = 0;
   for (auto _ : state) {
-    last = (n * 7919) % kConversations;
-    platform::blockOn(s.notifier().mergeConversation(conversation(last, ++n)));
+    last = (s.round * 7919) % kConversations;
+    platform::blockOn(s.notifier().mergeConversation(conversation(last, ++s.round)));
+    if (withSnapshot) {
+      clock.advance(vantrel::ConversationsNotifier::kSnapshotWriteDelay);
+      // Any later job on the database's worker runs after the write.
+      platform::blockOn(s.db->loadSnapshot("sync"));
+    }
+    ++events;
   }
+  clock.advance(vantrel::ConversationsNotifier::kSnapshotWriteDelay);
   if (s.container.read(vantrel::conversationsProvider).valueOrNull()->size() != kConversations) {
     state.SkipWithError("list size changed");
   }
   if (withSnapshot) {
-    // Let the debounced write land, then check it holds the burst's last event.
-    platform::blockOn(platform::delay(vantrel::ConversationsNotifier::kSnapshotWriteDelay * 2));
-    auto stored = platform::blockOn(s.db->loadSnapshot("conversations"));
-    const std::string expected = "preview " + std::to_string(n);
+    auto stored = platform::blockOn(s.db->loadSnapshot(vantrel::ConversationsNotifier::kSnapshotKey));
+    const std::string expected = "preview " + std::to_string(s.round);
     bool found = false;
     for (const auto& c : stored.value_or(std::vector<nlohmann::json>{}))
       if (c["id"] == "c" + std::to_string(last)) found = c["lastMessagePreview"] == expected;
-    if (!found) state.SkipWithError("the stored snapshot misses the last event");
-    state.counters["snapshotWrites"] = static_cast<double>(s.snapshotWrites() - writesBefore);
+    if (!found) state.SkipWithError("the stored rows miss the last event");
   }
-  state.counters["events"] = n;
+  state.counters["events"] = events;
   state.counters["conversations"] = kConversations;
 }
 
 void BM_ConversationUpdatedInMemory(benchmark::State& state) { run(state, false); }
-void BM_ConversationUpdatedWithSnapshot(benchmark::State& state) { run(state, true); }
+void BM_ConversationUpdatedWithStoredWrite(benchmark::State& state) { run(state, true); }
 
-BENCHMARK(BM_ConversationUpdatedInMemory)->Iterations(kEvents)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ConversationUpdatedWithSnapshot)->Iterations(kEvents)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConversationUpdatedInMemory)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConversationUpdatedWithStoredWrite)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

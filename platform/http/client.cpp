@@ -250,8 +250,10 @@ struct Exchange {
           else it->second += std::string(", ") + value;
         },
         &response);
-    if (request.responseType == ResponseType::json) response.data = json::parseOrNull(response.body);
-    if (response.status < 200 || response.status > 299) {
+    // A failure's body is read either way: it carries the server's error message.
+    const bool failed = response.status < 200 || response.status > 299;
+    if (request.responseType == ResponseType::json || failed) response.data = json::parseOrNull(response.body);
+    if (failed) {
       std::string text = "The server answered " + std::to_string(response.status);
       if (!response.reason.empty()) text += " " + response.reason;
       fail(FailureKind::badResponse, text, {}, std::move(response));

@@ -10,7 +10,9 @@
 #include "application/core/data/users_notifier.h"
 #include "application/models/common/parse_error.h"
 #include "application/models/common/record_list.h"
+#include "platform/async/worker_pool.h"
 #include "platform/http/request.h"
+#include "platform/json/bounded_json.h"
 
 namespace vantrel {
 
@@ -19,9 +21,15 @@ using platform::Task;
 
 Task<RecordVector<UserConnection>> ConnectionsNotifier::fetch() {
   auto api = requireApi(ref());
-  auto res = co_await apiGet(*api, "/api/connections");
-  json& list = requireList(res.data, "connections", "Connection list");
-  co_return readRecordList<UserConnection>(std::move(list), "connections");
+  auto res = co_await apiGetBytes(*api, "/api/connections");
+  // Parsed off the main loop: one connection per person, each with its user.
+  auto read = platform::runInWorker([body = std::move(res.body)]() {
+    json answer;
+    if (platform::json::parseInto(body, answer) != platform::json::ParseOutcome::ok) answer = nullptr;
+    json& list = requireList(answer, "connections", "Connection list");
+    return RecordVector<UserConnection>(readRecordList<UserConnection>(std::move(list), "connections"));
+  });
+  co_return co_await std::move(read);
 }
 
 Task<void> ConnectionsNotifier::refreshConnections() { return refreshWith(fetch(), "connections"); }

@@ -11,6 +11,8 @@
 #include "application/core/data/state_inputs.h"
 #include "application/core/data/state_io.h"
 #include "application/models/common/record_list.h"
+#include "platform/async/worker_pool.h"
+#include "platform/json/bounded_json.h"
 #include "platform/async/delay.h"
 #include "platform/async/errors.h"
 #include "platform/async/guarded.h"
@@ -58,20 +60,54 @@ Task<void> refreshWhileListed(std::weak_ptr<void> life, ConversationsNotifier& s
 
 bool isSocketConnected(platform::state::Ref& ref) { return ref.read(socketConnectedInputProvider); }
 
-Task<RecordVector<Conversation>> ConversationsNotifier::fetch() {
+bool ConversationsNotifier::storedRowsStale(const std::shared_ptr<LocalDb>& db) const {
+  if (!db) return false;
+  return storedDb_.lock() != db || storedGeneration_ != db->clearGeneration();
+}
+
+Task<ConversationList> ConversationsNotifier::fetch() {
   auto api = requireApi(ref());
   auto db = localDbOf(ref());
   // Not guarded: the server's list is still stored when the list went away meanwhile.
   const auto life = lifetime();
   const std::optional<uint64_t> account = db ? std::optional(db->clearGeneration()) : std::nullopt;
-  auto res = co_await apiGet(*api, "/api/conversations");
-  json& list = requireList(res.data, "conversations", "Conversation list");
-  std::vector<json> raw(list.begin(), list.end());
-  // The server's answer is newer than the pushes queued before it.
-  if (!life.expired()) dropQueuedSnapshotRows();
-  co_await saveSnapshotTo(db, kSnapshotKey, raw, account);
-  // One malformed element is skipped (and logged) instead of failing the whole list.
-  co_return readRecordList<Conversation>(std::move(list), "conversations");
+  auto res = co_await apiGetBytes(*api, "/api/conversations");
+  // The list as it is now, which the answer is compared with; every row is stored when the
+  // stored rows may not match it.
+  std::optional<ConversationList> previous;
+  bool allRows = true;
+  if (!life.expired() && mounted()) {
+    if (const auto* current = state().valueOrNull()) previous = *current;
+    allRows = !previous || storedRowsStale(db);
+  }
+  // Parsing 2,000 conversations and comparing them with the listed ones is kept off the main
+  // loop; unchanged conversations keep their records.
+  auto read = platform::runInWorker([body = std::move(res.body), previous = std::move(previous), allRows]() mutable {
+    json answer;
+    if (platform::json::parseInto(body, answer) != platform::json::ParseOutcome::ok) answer = nullptr;
+    json& list = requireList(answer, "conversations", "Conversation list");
+    std::vector<json> elements;
+    elements.reserve(list.size());
+    for (auto& element : list) elements.push_back(std::move(element));
+    // One malformed element is skipped (and logged) instead of failing the whole list.
+    return readConversationList(std::move(elements), previous ? &*previous : nullptr, "conversations", allRows);
+  });
+  auto update = co_await std::move(read);
+  if (db) {
+    if (!life.expired()) {
+      // Pushed rows queued before the answer are written first, so the answer's rows land after
+      // them.
+      writeQueuedSnapshotRows();
+      storedDb_ = db;
+      storedGeneration_ = account;
+    }
+    if (allRows || update.orderChanged || !update.rows.empty()) {
+      SnapshotRowChanges changes{std::move(update.order), std::move(update.rows), update.orderChanged || allRows};
+      co_await db->init();  // opens the file unless it is open already
+      co_await db->writeSnapshotRows(kSnapshotKey, std::move(changes), account);
+    }
+  }
+  co_return std::move(update.list);
 }
 
 void ConversationsNotifier::startRefresh() {
@@ -94,7 +130,7 @@ Task<void> ConversationsNotifier::runEventRefreshes() {
 
 Task<void> ConversationsNotifier::refreshList() { return refreshWith(fetch(), "conversations"); }
 
-Task<RecordVector<Conversation>> ConversationsNotifier::build() {
+Task<ConversationList> ConversationsNotifier::build() {
   subscriptions_.clear();
   ref().onDispose([this] {
     subscriptions_.clear();
@@ -124,12 +160,38 @@ Task<RecordVector<Conversation>> ConversationsNotifier::build() {
       if (connected) startRefresh();
     });
   }
-  auto load = loadSnapshotFrom(db, kSnapshotKey);
-  auto snapshot = co_await platform::guarded(*this, std::move(load));
+  // The first screenful of stored rows is read and shown before the rest is read and parsed.
+  std::optional<std::vector<json>> snapshot;
+  if (db) {
+    auto open = db->init();
+    co_await platform::guarded(*this, std::move(open));
+    auto load = db->loadSnapshotRows(kSnapshotKey, 0, kFirstScreenful);
+    snapshot = co_await platform::guarded(*this, std::move(load));
+  }
   if (!snapshot) co_return co_await fetch();
+  storedDb_ = db;
+  storedGeneration_ = db->clearGeneration();
+  const bool whole = static_cast<std::int64_t>(snapshot->size()) < kFirstScreenful;
+  auto read = platform::runInWorker([rows = std::move(*snapshot)]() mutable {
+    return readConversationList(std::move(rows), nullptr, "conversations snapshot");
+  });
+  ConversationList list = (co_await platform::guarded(*this, std::move(read))).list;
+  if (!whole) {
+    setData(ConversationList(list.entries(), /*complete=*/false));
+    auto loadRest = db->loadSnapshotRows(kSnapshotKey, kFirstScreenful);
+    auto rest = co_await platform::guarded(*this, std::move(loadRest));
+    auto readRest = platform::runInWorker([rows = std::move(rest).value_or(std::vector<json>{})]() mutable {
+      return readConversationList(std::move(rows), nullptr, "conversations snapshot");
+    });
+    auto restList = (co_await platform::guarded(*this, std::move(readRest))).list;
+    // The first screenful as it is now (a push may have replaced one of its records).
+    const auto* shown = state().valueOrNull();
+    list = (shown && !shown->complete() ? *shown : list).completedWith(restList.entries());
+  }
   startRefresh();
-  json list(std::move(*snapshot));
-  co_return readRecordList<Conversation>(std::move(list), "conversations snapshot");
+  // A refresh that landed meanwhile is newer than the stored rows.
+  if (const auto* now = state().valueOrNull(); now && now->complete()) co_return *now;
+  co_return list;
 }
 
 Task<void> ConversationsNotifier::mergeConversation(json conversation) {
@@ -137,24 +199,18 @@ Task<void> ConversationsNotifier::mergeConversation(json conversation) {
   if (!mounted()) co_return;
   const auto* current = state().valueOrNull();
   if (!current) co_return;
-  std::size_t at = current->size();
-  for (std::size_t i = 0; i < current->size(); ++i) {
-    if ((*current)[i].id == incoming.id) {
-      at = i;
-      break;
-    }
-  }
-  if (at == current->size()) co_return;
+  const auto at = current->indexOf(incoming.id);
+  if (!at) co_return;
+  std::uint64_t digest = conversationDigest(conversation);
   // A payload without an unread count keeps the listed one; an explicit 0 (the chat was read)
-  // lowers it.
+  // lowers it. A kept count is not what the JSON says, so the next refresh parses it again.
   const bool saysUnread = conversation.contains("unreadCount") && !conversation["unreadCount"].is_null();
-  if (!saysUnread && (*current)[at].unreadCount > 0) {
-    incoming = std::move(incoming).copyWith({.unreadCount = (*current)[at].unreadCount});
+  if (!saysUnread && (*current)[*at].unreadCount > 0) {
+    incoming = std::move(incoming).copyWith({.unreadCount = (*current)[*at].unreadCount});
+    digest = 0;
   }
-  RecordVector<Conversation> next = *current;
-  next[at] = std::move(incoming);
-  std::string id = next[at].id;
-  setData(std::move(next));
+  std::string id = incoming.id;
+  setData(current->withReplaced(*at, {std::make_shared<const Conversation>(std::move(incoming)), digest}));
   if (auto db = localDbOf(ref())) queueSnapshotRow(db, std::move(id), std::move(conversation));
 }
 
@@ -166,12 +222,6 @@ void ConversationsNotifier::queueSnapshotRow(const std::shared_ptr<LocalDb>& db,
   queuedSnapshotRows_.insert_or_assign(std::move(id), std::move(row));
   snapshotWrite_.cancel();
   snapshotWrite_ = platform::Timer::once(kSnapshotWriteDelay, [this] { writeQueuedSnapshotRows(); });
-}
-
-void ConversationsNotifier::dropQueuedSnapshotRows() {
-  snapshotWrite_.cancel();
-  queuedSnapshotRows_.clear();
-  queuedSnapshotDb_.reset();
 }
 
 void ConversationsNotifier::writeQueuedSnapshotRows() {
@@ -263,21 +313,17 @@ const platform::state::ProviderFamily<std::optional<Conversation>, std::string> 
       const auto& list = ref.watch(conversationsProvider);
       const auto* value = list.valueOrNull();
       if (!value) return std::nullopt;
-      for (const auto& c : *value)
-        if (c.id == id) return c;
+      if (auto record = value->find(id)) return *record;
       return std::nullopt;
     },
     {.name = "conversationById"});
 
-const platform::state::Provider<platform::state::AsyncValue<RecordVector<Conversation>>> visibleChatsProvider(
+const platform::state::Provider<platform::state::AsyncValue<ConversationList>> visibleChatsProvider(
     [](platform::state::Ref& ref) {
-      using Value = platform::state::AsyncValue<RecordVector<Conversation>>;
+      using Value = platform::state::AsyncValue<ConversationList>;
       const auto& all = ref.watch(conversationsProvider);
       if (all.isLoading() || all.hasError() || !all.hasValue()) return all;
-      RecordVector<Conversation> visible;
-      for (const auto& c : *all.valueOrNull())
-        if (!c.hiddenFromChats) visible.push_back(c);
-      return Value::data(std::move(visible));
+      return Value::data(all.valueOrNull()->visible());
     },
     {.name = "visibleChats"});
 

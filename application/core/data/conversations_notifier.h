@@ -1,7 +1,9 @@
 #pragma once
 // The signed-in user's conversation list: the local snapshot first, then the server's list,
-// kept current by the realtime events that change conversations.
+// kept current by the realtime events that change conversations. The value is a
+// ConversationList: one shared record per conversation, replaced one at a time.
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,7 +15,7 @@
 
 #include "application/models/social/conversation.h"
 #include "application/models/social/conversation_me_state.h"
-#include "application/core/common/record_vector.h"
+#include "application/core/data/conversation_list.h"
 #include "platform/async/subscription.h"
 #include "platform/async/task.h"
 #include "platform/async/timer.h"
@@ -25,16 +27,18 @@ namespace vantrel {
 inline constexpr std::string_view kConversationNew = "conversation:new";
 inline constexpr std::string_view kConversationUpdated = "conversation:updated";
 
-class ConversationsNotifier : public platform::state::AsyncNotifier<RecordVector<Conversation>> {
+class ConversationsNotifier : public platform::state::AsyncNotifier<ConversationList> {
  public:
   static constexpr const char* kSnapshotKey = "conversations";
   // Pushed conversations reach the stored snapshot together, once pushes pause this long; a
   // dispose, a rebuild or a change of the signed-in user writes them at once.
   static constexpr std::chrono::milliseconds kSnapshotWriteDelay{300};
+  // Stored rows shown before the rest of a longer list is read: more than a tall window holds.
+  static constexpr std::int64_t kFirstScreenful = 48;
 
   ~ConversationsNotifier() override;
 
-  platform::Task<RecordVector<Conversation>> build() override;
+  platform::Task<ConversationList> build() override;
 
   // Fetches the list and replaces the state on success; failures keep the previous list.
   platform::Task<void> refreshList();
@@ -53,13 +57,15 @@ class ConversationsNotifier : public platform::state::AsyncNotifier<RecordVector
   std::size_t subscriptionCount() const { return subscriptions_.size(); }
 
  private:
-  platform::Task<RecordVector<Conversation>> fetch();
+  platform::Task<ConversationList> fetch();
+  // Whether the stored rows may be out of step with the listed records (another database, a
+  // clear since the last write), so the next fetch writes every row.
+  bool storedRowsStale(const std::shared_ptr<class LocalDb>& db) const;
   // Refreshes asked for by events: one in flight and at most one more after it, however many
   // events come meanwhile (a burst of new messages costs two list requests, not one each).
   void startRefresh();
   platform::Task<void> runEventRefreshes();
   void queueSnapshotRow(const std::shared_ptr<class LocalDb>& db, std::string id, nlohmann::json row);
-  void dropQueuedSnapshotRows();
   void writeQueuedSnapshotRows();
 
   platform::SubscriptionBag subscriptions_;
@@ -70,13 +76,16 @@ class ConversationsNotifier : public platform::state::AsyncNotifier<RecordVector
   std::unordered_map<std::string, nlohmann::json> queuedSnapshotRows_;
   std::shared_ptr<class LocalDb> queuedSnapshotDb_;
   platform::Timer snapshotWrite_;
+  // The database and clear generation the stored rows were last written for.
+  std::weak_ptr<class LocalDb> storedDb_;
+  std::optional<uint64_t> storedGeneration_;
 };
 
 extern const platform::state::AsyncNotifierProvider<ConversationsNotifier> conversationsProvider;
 // The first listed conversation with that id; none while no list is loaded.
 extern const platform::state::ProviderFamily<std::optional<Conversation>, std::string> conversationByIdProvider;
 // The conversations not hidden from the chat list, in list order.
-extern const platform::state::Provider<platform::state::AsyncValue<RecordVector<Conversation>>> visibleChatsProvider;
+extern const platform::state::Provider<platform::state::AsyncValue<ConversationList>> visibleChatsProvider;
 // The signed-in user's settings of one conversation (404/403: the default state).
 extern const platform::state::FutureProviderFamily<ConversationMeState, std::string> conversationMeStateProvider;
 

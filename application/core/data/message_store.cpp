@@ -124,8 +124,8 @@ const platform::state::Provider<std::shared_ptr<MessageStore>> messageStoreProvi
       auto listed = [container](const std::string& conversationId) {
         if (!container->exists(conversationsProvider)) return true;  // never built: nothing to judge by
         const auto* list = container->read(conversationsProvider).valueOrNull();
-        if (!list) return true;  // not loaded yet: nothing to judge by
-        return std::any_of(list->begin(), list->end(), [&](const Conversation& c) { return c.id == conversationId; });
+        if (!list || !list->complete()) return true;  // not (all) loaded yet: nothing to judge by
+        return list->contains(conversationId);
       };
       return std::make_shared<MessageStore>(ref.read(socketProvider),
                                             [container] { return container->read(localDbInputProvider); }, listed);

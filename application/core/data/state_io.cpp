@@ -26,6 +26,12 @@ platform::Task<platform::http::Response> apiGet(ApiClient& api, std::string path
   return api.http().get(std::move(path), std::move(options));
 }
 
+platform::Task<platform::http::Response> apiGetBytes(ApiClient& api, std::string path) {
+  platform::http::RequestOptions options;
+  options.responseType = platform::http::ResponseType::bytes;
+  return api.http().get(std::move(path), std::move(options));
+}
+
 platform::Task<platform::http::Response> apiPost(ApiClient& api, std::string path, std::optional<nlohmann::json> body) {
   return api.http().post(std::move(path), std::move(body));
 }

@@ -12,6 +12,8 @@
 #include "platform/async/clock.h"
 #include "application/core/local_db/local_db.h"
 #include "platform/async/guarded.h"
+#include "platform/async/worker_pool.h"
+#include "platform/json/bounded_json.h"
 
 namespace vantrel {
 
@@ -44,11 +46,19 @@ Task<RecordVector<AppUser>> UsersNotifier::fetch() {
   try {
     auto api = requireApi(ref());
     const std::optional<uint64_t> account = db ? std::optional(db->clearGeneration()) : std::nullopt;
-    auto res = co_await apiGet(*api, "/api/users");
-    json& list = requireList(res.data, "users", "User list");
-    std::vector<json> raw(list.begin(), list.end());
-    co_await saveSnapshotTo(db, kSnapshotKey, raw, account);
-    co_return readRecordList<AppUser>(std::move(list), "users");
+    auto res = co_await apiGetBytes(*api, "/api/users");
+    // A list of thousands of users is parsed off the main loop, which is drawing home meanwhile.
+    auto read = platform::runInWorker([body = std::move(res.body)]() {
+      json answer;
+      if (platform::json::parseInto(body, answer) != platform::json::ParseOutcome::ok) answer = nullptr;
+      json& list = requireList(answer, "users", "User list");
+      std::vector<json> raw(list.begin(), list.end());
+      RecordVector<AppUser> users = readRecordList<AppUser>(std::move(list), "users");
+      return std::make_pair(std::move(raw), std::move(users));
+    });
+    auto parsed = co_await std::move(read);
+    co_await saveSnapshotTo(db, kSnapshotKey, std::move(parsed.first), account);
+    co_return std::move(parsed.second);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -83,8 +93,10 @@ Task<RecordVector<AppUser>> UsersNotifier::build() {
   auto snapshot = co_await platform::guarded(*this, loadSnapshotFrom(db, kSnapshotKey));
   if (!snapshot) co_return co_await fetch();
   refreshUsers().detach();
-  json list(std::move(*snapshot));
-  co_return markedOffline(readRecordList<AppUser>(std::move(list), "users snapshot"));
+  auto read = platform::runInWorker([rows = std::move(*snapshot)]() mutable {
+    return markedOffline(readRecordRows<AppUser>(std::move(rows), "users snapshot"));
+  });
+  co_return co_await platform::guarded(*this, std::move(read));
 }
 
 bool UsersNotifier::connectedWith(const std::string& userId) {

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "application/models/social/conversation.h"
 #include "application/core/common/list_change_set.h"
+#include "application/core/data/conversation_list.h"
 
 namespace vantrel {
 
-// Inserted: ids new in `next`; removed: ids gone; changed: ids in both whose conversation
-// differs (any field of its snapshot form). A change of order alone names no row; the list
-// notices the reorder from the keys.
-ListChangeSet conversationListChanges(const std::vector<Conversation>& previous, const std::vector<Conversation>& next);
+// Inserted: ids new in `next`; removed: ids gone; changed: ids in both whose record was replaced
+// (the list's own change set when `next` was made from `previous`). A change of order alone
+// names no row; the list notices the reorder from the keys.
+ListChangeSet conversationListChanges(const ConversationList& previous, const ConversationList& next);
 
 }  // namespace vantrel

@@ -24,6 +24,10 @@ std::vector<AppUser> sortedActivePeople(const std::vector<AppUser>& users, const
   return out;
 }
 
+bool hasActivePeople(const std::vector<AppUser>& users, const std::string& meId) {
+  return std::any_of(users.begin(), users.end(), [&](const AppUser& u) { return u.id != meId && u.isActive; });
+}
+
 PersonTapStart decidePersonTap(const std::optional<AppUser>& me, const AppUser& person, bool connected) {
   if (!me || person.id == me->id) return PersonTapStart::nothing;
   if (person.isBot) return PersonTapStart::openChat;

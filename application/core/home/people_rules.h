@@ -16,6 +16,9 @@ std::string firstNameOf(const std::string& displayName);
 bool peopleOrderLess(const AppUser& a, const AppUser& b);
 // The active users other than `meId`, in the people order.
 std::vector<AppUser> sortedActivePeople(const std::vector<AppUser>& users, const std::string& meId);
+// Whether sortedActivePeople would list anyone; without copying or sorting the users, so the
+// home's rows can ask on every change of a long list.
+bool hasActivePeople(const std::vector<AppUser>& users, const std::string& meId);
 
 // The first steps of a tap on a person, decided without the server.
 enum class PersonTapStart {

@@ -183,6 +183,19 @@ platform::Task<void> LocalDb::replaceSnapshotRows(std::string key, std::vector<J
   return callVoid(
       [key = std::move(key), rows = std::move(rows)](LocalDbEngine& e) { e.replaceSnapshotRows(key, rows); });
 }
+platform::Task<std::optional<std::vector<LocalDb::Json>>> LocalDb::loadSnapshotRows(std::string key, int64_t offset,
+                                                                                   std::optional<int64_t> limit) {
+  return call(std::optional<std::vector<Json>>(), [key = std::move(key), offset, limit](LocalDbEngine& e) {
+    return e.loadSnapshotRows(key, offset, limit);
+  });
+}
+platform::Task<void> LocalDb::writeSnapshotRows(std::string key, SnapshotRowChanges changes,
+                                                std::optional<uint64_t> unlessClearedSince) {
+  if (unlessClearedSince && *unlessClearedSince != clearGeneration()) return platform::readyTask();
+  return callVoid([key = std::move(key), changes = std::move(changes)](LocalDbEngine& e) {
+    e.writeSnapshotRows(key, changes);
+  });
+}
 platform::Task<std::optional<std::vector<LocalDb::Json>>> LocalDb::loadSnapshot(std::string key) {
   return call(std::optional<std::vector<Json>>(), [key = std::move(key)](LocalDbEngine& e) { return e.loadSnapshot(key); });
 }

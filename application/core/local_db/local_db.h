@@ -71,6 +71,13 @@ class LocalDb {
   // One read-modify-write on the worker: the stored elements whose "id" matches a row's are
   // replaced; unmatched rows are not added.
   Task<void> replaceSnapshotRows(std::string key, std::vector<Json> rows);
+  // Lists kept one row per element (the conversation list): `limit` rows from `offset` in list
+  // order (all without a limit), converting a list stored whole by an older build once.
+  Task<std::optional<std::vector<Json>>> loadSnapshotRows(std::string key, int64_t offset = 0,
+                                                          std::optional<int64_t> limit = std::nullopt);
+  // Writes only the given rows (and the positions that moved), in one transaction.
+  Task<void> writeSnapshotRows(std::string key, SnapshotRowChanges changes,
+                               std::optional<uint64_t> unlessClearedSince = std::nullopt);
 
   // Messages, stored as the server's JSON rows (or resolved copies carrying decrypted fields).
   Task<void> upsertMessages(std::vector<Json> rows);

@@ -102,6 +102,7 @@ int LocalDbEngine::purgeUnreadableSealedRows() {
   };
   static constexpr Table kTables[] = {{"messages", "id", "json", false},
                                       {"snapshots", "key", "json", false},
+                                      {"snapshot_rows", "rowid", "json", false},
                                       {"drafts", "conversationId", "text", true},
                                       {"outbox", "id", "payloadJson", true},
                                       {"held_outbox", "id", "payloadJson", true}};
@@ -145,6 +146,7 @@ int LocalDbEngine::purgeUnreadableSealedRows() {
 
 void LocalDbEngine::saveSnapshot(const std::string& key, const std::vector<Json>& list) {
   logged("saveSnapshot", [&] {
+    if (keptAsRows(key)) return writeAllRows(key, list);
     Json arr = Json::array();
     for (const auto& item : list) arr.push_back(item);
     auto st = db_->prepare("INSERT OR REPLACE INTO snapshots (key, json) VALUES (?, ?)");
@@ -154,6 +156,7 @@ void LocalDbEngine::saveSnapshot(const std::string& key, const std::vector<Json>
 
 std::optional<std::vector<LocalDbEngine::Json>> LocalDbEngine::loadSnapshot(const std::string& key) {
   return logged("loadSnapshot", std::optional<std::vector<Json>>(), [&]() -> std::optional<std::vector<Json>> {
+    if (keptAsRows(key)) return readRows(key);
     std::string stored;
     {
       auto st = db_->prepare("SELECT json FROM snapshots WHERE key = ?");
@@ -188,6 +191,7 @@ void LocalDbEngine::replaceSnapshotRows(const std::string& key, const std::vecto
     if (id != row.end() && id->is_string()) byId[id->get<std::string>()] = &row;
   }
   if (byId.empty()) return;
+  if (silent(false, [&] { return keptAsRows(key); })) return replaceStoredRows(key, rows);
   auto stored = loadSnapshot(key);
   if (!stored) return;
   bool changed = false;

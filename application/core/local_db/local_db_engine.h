@@ -43,6 +43,13 @@ class LocalDbEngine {
   // Replaces the stored elements whose "id" text equals a row's id; rows without a stored match
   // are not added, and nothing is written when no element matched.
   void replaceSnapshotRows(const std::string& key, const std::vector<Json>& rows);
+  // Lists kept one row per element (local_db_engine_snapshots.cpp). A key becomes one at its
+  // first writeSnapshotRows or loadSnapshotRows (which converts a whole-list value once); from
+  // then on saveSnapshot, loadSnapshot and replaceSnapshotRows use its rows as well.
+  // `limit` rows from `offset` in list order (all from there without a limit).
+  std::optional<std::vector<Json>> loadSnapshotRows(const std::string& key, int64_t offset = 0,
+                                                    std::optional<int64_t> limit = std::nullopt);
+  void writeSnapshotRows(const std::string& key, const SnapshotRowChanges& changes);
 
   // Messages.
   void upsertMessages(const std::vector<Json>& rows);
@@ -120,6 +127,11 @@ class LocalDbEngine {
   bool keyMayComeBack() const;
   std::optional<std::string> tryOpen(const std::string& text) const;
   std::optional<Json> loadMessageJson(const std::string& id);
+  bool keptAsRows(const std::string& key);
+  void markKeptAsRows(const std::string& key);
+  std::optional<std::vector<Json>> readRows(const std::string& key, int64_t offset = 0, int64_t limit = -1);
+  void writeAllRows(const std::string& key, const std::vector<Json>& list);
+  void replaceStoredRows(const std::string& key, const std::vector<Json>& rows);
   std::vector<Json> loadVaultItems(const char* op, const std::string& sql);
   template <class Row>
   std::vector<Row> loadRows(const std::string& sql, const std::optional<std::string>& arg);

@@ -80,15 +80,20 @@ void createV8(SqliteDatabase& db) {
       "CREATE TABLE IF NOT EXISTS personal_vault_sync_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);");
 }
 
-// Unsent messages of an account signed out by the server (a refused refresh), kept for its next
-// sign-in. Not a numbered step: the file keeps version 8, and a build without the table leaves it
-// alone.
-void ensureHeldOutbox(SqliteDatabase& db) {
+// Lists kept one row per element (the conversation list): a change writes its own rows, not the
+// whole list. A key listed in snapshot_row_lists is stored here (an empty list has no rows); its
+// old whole-list value in `snapshots` is converted on its first read. held_outbox: unsent messages
+// of an account signed out by the server (a refused refresh), kept for its next sign-in.
+void createV9(SqliteDatabase& db) {
   db.exec(
       "CREATE TABLE IF NOT EXISTS held_outbox (id TEXT PRIMARY KEY, accountId TEXT NOT NULL,"
       " conversationId TEXT NOT NULL, payloadJson TEXT NOT NULL, createdAtMs INTEGER NOT NULL,"
       " attempts INTEGER NOT NULL DEFAULT 0, lastError TEXT);"
-      "CREATE INDEX IF NOT EXISTS idx_held_outbox_account ON held_outbox (accountId, createdAtMs ASC);");
+      "CREATE INDEX IF NOT EXISTS idx_held_outbox_account ON held_outbox (accountId, createdAtMs ASC);"
+      "CREATE TABLE IF NOT EXISTS snapshot_rows (key TEXT NOT NULL, id TEXT NOT NULL, pos INTEGER NOT NULL,"
+      " json TEXT NOT NULL, PRIMARY KEY (key, id));"
+      "CREATE INDEX IF NOT EXISTS idx_snapshot_rows_pos ON snapshot_rows (key, pos);"
+      "CREATE TABLE IF NOT EXISTS snapshot_row_lists (key TEXT PRIMARY KEY);");
 }
 
 struct Step {
@@ -96,7 +101,7 @@ struct Step {
   void (*run)(SqliteDatabase&);
 };
 constexpr Step kSteps[] = {{1, createV1}, {2, createV2}, {3, createV3}, {4, createV4},
-                           {5, createV5}, {6, createV6}, {8, createV8}};
+                           {5, createV5}, {6, createV6}, {8, createV8}, {9, createV9}};
 
 // Checks that the file is a readable SQLite database; throws SqliteError when it is not.
 void checkIntegrity(SqliteDatabase& db) {
@@ -115,7 +120,7 @@ void migrate(SqliteDatabase& db, LocalDbOpenResult& result) {
   result.foundVersion = v;
   if (v == kLocalDbSchemaVersion) return;
   if (v > kLocalDbSchemaVersion) {
-    // A newer build wrote this file. Recording 8 would make that build run its own upgrade steps
+    // A newer build wrote this file. Recording ours would make that build run its own upgrade steps
     // again later, so the file keeps its version and is used as it is.
     result.newerThanKnown = true;
     localDbLog("LocalDb: database version " + std::to_string(v) + " is newer than " +
@@ -226,7 +231,6 @@ LocalDbOpenResult openChecked(const std::string& path) {
   configure(*result.db);
   checkIntegrity(*result.db);
   migrate(*result.db, result);
-  if (!result.newerThanKnown) ensureHeldOutbox(*result.db);
   return result;
 }
 
@@ -242,7 +246,7 @@ void moveAside(const std::string& path, const std::string& target) {
 
 const std::vector<std::string>& localDbClearedTables() {
   static const std::vector<std::string> tables = {
-      "snapshots",      "messages",          "outbox",        "drafts",
+      "snapshots",      "snapshot_rows",     "snapshot_row_lists", "messages", "outbox", "drafts",
       "app_update_previous", "journal_profile", "journal_items", "journal_attachments",
       "journal_sync_meta",   "personal_vault_items", "personal_vault_sync_meta"};
   return tables;

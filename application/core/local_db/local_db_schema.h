@@ -10,7 +10,7 @@
 
 namespace vantrel {
 
-inline constexpr int kLocalDbSchemaVersion = 8;
+inline constexpr int kLocalDbSchemaVersion = 9;
 
 struct LocalDbOpenResult {
   std::unique_ptr<SqliteDatabase> db;

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -21,6 +23,16 @@ struct Draft {
   std::string text;
   std::optional<std::string> replyToId;
   std::optional<std::string> editingId;
+};
+
+// What changed in a list kept one row per element (LocalDb::writeSnapshotRows).
+struct SnapshotRowChanges {
+  // Every id of the list, in order; rows of ids not named here are deleted.
+  std::vector<std::string> order;
+  // Elements to write, by id (new or changed ones); the others keep their stored element.
+  std::vector<std::pair<std::string, nlohmann::json>> rows;
+  // False: the order is the stored one, so only `rows` are written.
+  bool orderChanged = true;
 };
 
 // A pet-health cache value with the time it was stored.

@@ -14,26 +14,19 @@ namespace vantrel {
 
 namespace {
 
-// The flag of every listed conversation in a list state (a loading or failed state counts with
-// the list it still holds).
-std::optional<std::map<std::string, bool>> flagsOf(const platform::state::AsyncValue<RecordVector<Conversation>>* v) {
-  if (!v || !v->valueOrNull()) return std::nullopt;
-  std::map<std::string, bool> out;
-  for (const auto& c : *v->valueOrNull()) out[c.id] = c.e2eEnabled;
-  return out;
-}
-
 platform::Subscription watchConversationFlags(platform::state::ProviderContainer& container) {
   installE2eAccountService(container);
   return container.listen(conversationsProvider, [&container](const auto* before, const auto& now) {
-    const auto prev = flagsOf(before);
-    const auto next = flagsOf(&now);
+    // A loading or failed state counts with the list it still holds.
+    const ConversationList* prev = before ? before->valueOrNull() : nullptr;
+    const ConversationList* next = now.valueOrNull();
     if (!prev || !next) return;
-    auto& service = installE2eAccountService(container);
-    for (const auto& [id, enabled] : *next) {
-      auto it = prev->find(id);
-      if (it == prev->end() || it->second == enabled) continue;
-      service.onConversationE2eToggled(id, enabled).detach();
+    // Only conversations listed before and changed since can have switched.
+    for (const auto& id : next->changesSince(prev).changed) {
+      const auto was = prev->find(id);
+      const auto is = next->find(id);
+      if (!was || !is || was->e2eEnabled == is->e2eEnabled) continue;
+      installE2eAccountService(container).onConversationE2eToggled(id, is->e2eEnabled).detach();
     }
   });
 }

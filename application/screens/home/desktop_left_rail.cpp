@@ -116,13 +116,10 @@ void DesktopLeftRail::setSelection(const std::optional<std::string>& selection) 
 
 void DesktopLeftRail::onConversations() {
   const auto& value = container_.read(visibleChatsProvider);
-  std::vector<Conversation> next;
-  if (const auto* l = value.valueOrNull()) next.assign(l->begin(), l->end());
+  ConversationList next = value.valueOrNull() ? *value.valueOrNull() : ConversationList();
   const auto changes = conversationListChanges(conversations_, next);
   const bool hadRows = !keys_.empty();
   conversations_ = std::move(next);
-  byId_.clear();
-  for (const auto& c : conversations_) byId_.emplace(c.id, &c);
   std::vector<std::string> keys;
   if (value.valueOrNull()) {
     keys = {kHomeSelectionMediaBank, kHomeSelectionBoard, kHomeSelectionNotes, kDivider};
@@ -173,9 +170,9 @@ void DesktopLeftRail::bind(Gtk::Widget& widget, const std::string& key) {
     item.badge_.hide();
     return;
   }
-  const auto it = byId_.find(key);
-  if (it == byId_.end()) return;
-  const Conversation& c = *it->second;
+  const auto record = conversations_.find(key);
+  if (!record) return;
+  const Conversation& c = *record;
   if (c.isGroup()) {
     item.avatar_.showGroup(c.name && !c.name->empty() ? *c.name : tr("Group", "Csoport"), c.avatarUrl);
   } else {

@@ -10,6 +10,7 @@
 
 #include <gtkmm/box.h>
 
+#include "application/core/data/conversation_list.h"
 #include "application/models/social/conversation.h"
 #include "application/widgets/list/list_scroll_controller.h"
 #include "application/widgets/list/recycling_list_view.h"
@@ -46,8 +47,7 @@ class DesktopLeftRail : public Gtk::Box, private RowFactory {
   Gtk::Box footer_{Gtk::ORIENTATION_VERTICAL, 4};
   std::optional<std::string> selection_;
   std::vector<std::string> keys_;
-  std::vector<Conversation> conversations_;
-  std::unordered_map<std::string, const Conversation*> byId_;
+  ConversationList conversations_;
 };
 
 }  // namespace vantrel

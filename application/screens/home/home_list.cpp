@@ -355,7 +355,7 @@ std::vector<std::string> HomeList::computeKeys() const {
   if (slots.people) {
     if (!users.valueOrNull() && !users.hasError()) {
       keys.push_back(kPeopleLoading);
-    } else if (users.valueOrNull() && me && !sortedActivePeople(*users.valueOrNull(), me->id).empty()) {
+    } else if (users.valueOrNull() && me && hasActivePeople(*users.valueOrNull(), me->id)) {
       keys.push_back(kPeople);
     }
   }
@@ -390,17 +390,14 @@ std::vector<std::string> HomeList::computeKeys() const {
 void HomeList::onConversations() {
   const auto& value = container_.read(visibleChatsProvider);
   const ListState before = state_;
-  std::vector<Conversation> next;
-  if (const auto* list = value.valueOrNull()) next.assign(list->begin(), list->end());
+  ConversationList next = value.valueOrNull() ? *value.valueOrNull() : ConversationList();
   state_ = value.hasData() ? (next.empty() ? ListState::empty : ListState::data)
            : value.hasError() && !value.valueOrNull() ? ListState::error
            : value.valueOrNull() ? (next.empty() ? ListState::empty : ListState::data)
                                  : ListState::loading;
-  if (value.hasData()) saveLastVisibleChatCount(static_cast<int>(next.size()));
+  if (value.hasData() && next.complete()) saveLastVisibleChatCount(static_cast<int>(next.size()));
   const auto changes = conversationListChanges(conversations_, next);
   conversations_ = std::move(next);
-  byId_.clear();
-  for (const auto& c : conversations_) byId_.emplace(c.id, &c);
   auto keys = computeKeys();
   if (before == ListState::data && state_ == ListState::data) {
     keys_ = std::move(keys);
@@ -489,10 +486,10 @@ Gtk::Widget* HomeList::create(int kind) {
                                                static_cast<int>(press->second), static_cast<int>(e->x),
                                                static_cast<int>(e->y)))
           return false;
-        const auto it = byId_.find(row->id);
-        if (it == byId_.end()) return false;
+        const auto record = conversations_.find(row->id);
+        if (!record) return false;
         if (e->button == 3) {
-          openActions(*it->second, row);
+          openActions(*record, row);
         } else if (e->button == 1 && options_.openConversation) {
           options_.openConversation(row->id);
         }
@@ -627,9 +624,9 @@ void HomeList::bind(Gtk::Widget& widget, const std::string& key) {
     case conversation: {
       auto& row = static_cast<ConversationRow&>(widget);
       row.id = key;
-      const auto it = byId_.find(key);
-      if (it == byId_.end()) return;
-      const Conversation& c = *it->second;
+      const auto record = conversations_.find(key);
+      if (!record) return;
+      const Conversation& c = *record;
       std::string name;
       bool bot = false;
       if (c.isGroup()) {

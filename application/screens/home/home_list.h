@@ -15,6 +15,7 @@
 #include <gtkmm/box.h>
 
 #include "application/models/social/app_user.h"
+#include "application/core/data/conversation_list.h"
 #include "application/models/social/conversation.h"
 #include "application/models/social/user_connection.h"
 #include "application/widgets/list/list_scroll_controller.h"
@@ -74,8 +75,7 @@ class HomeList : public Gtk::Box, private RowFactory {
   RecyclingListView* list_ = nullptr;
   VantrelRefreshIndicator* refresh_ = nullptr;
   std::vector<std::string> keys_;
-  std::vector<Conversation> conversations_;
-  std::unordered_map<std::string, const Conversation*> byId_;
+  ConversationList conversations_;
   std::unordered_map<std::string, int> binds_;
   std::vector<AppUser> people_;  // the strip's people, in order; the first peopleShown_ have tiles
   std::size_t peopleShown_ = 0;

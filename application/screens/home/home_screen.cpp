@@ -463,7 +463,8 @@ platform::Task<void> HomeScreen::restoreSession(bool afterShare, int generation)
   if (gRestoreDone || generation != gShareGeneration) co_return;
   std::optional<std::string> conversation = position.hasConversation() ? position.conversationId : std::nullopt;
   const auto& chats = scope_.read(conversationsProvider);
-  if (conversation && chats.valueOrNull()) {
+  // The first screenful of a longer stored list does not tell a conversation is gone.
+  if (conversation && chats.valueOrNull() && chats.valueOrNull()->complete()) {
     bool known = false;
     for (const auto& c : *chats.valueOrNull()) known = known || c.id == *conversation;
     if (!known) conversation.reset();

@@ -1,5 +1,6 @@
 // The stored conversation snapshot follows realtime merges debounced: a burst of pushes is one
-// write of the latest rows, and nothing queued is lost when the list goes away or the user changes.
+// write of the latest rows (each pushed conversation's row once, no other row), and nothing
+// queued is lost when the list goes away or the user changes.
 #include <glib.h>
 #include <gtest/gtest.h>
 
@@ -46,12 +47,12 @@ class ConversationsSnapshotTest : public ::testing::Test {
     platform::blockOn(db_->init());
     platform::blockOn(db_->saveSnapshot(ConversationsNotifier::kSnapshotKey,
                                         {conversation("c1", "old"), conversation("c2", "old"), conversation("c3", "old")}));
-    // A second connection counts every snapshot row the application writes from now on.
+    // A second connection counts every stored conversation row a push rewrites from now on.
     watcher_ = std::make_unique<vantrel::SqliteDatabase>(db_->path());
     watcher_->exec(
-        "CREATE TABLE snapshot_writes (key TEXT);"
-        "CREATE TRIGGER count_snapshot_writes AFTER INSERT ON snapshots BEGIN "
-        "INSERT INTO snapshot_writes VALUES (NEW.key); END;");
+        "CREATE TABLE snapshot_writes (id TEXT);"
+        "CREATE TRIGGER count_snapshot_writes AFTER UPDATE ON snapshot_rows BEGIN "
+        "INSERT INTO snapshot_writes VALUES (NEW.id); END;");
     container_ = listOver(db_);
     ASSERT_TRUE(container_->read(conversationsProvider).hasValue());
   }
@@ -94,14 +95,14 @@ TEST_F(ConversationsSnapshotTest, ABurstOfPushesIsOneWriteOfTheLatestRows) {
   EXPECT_EQ(storedPreviews().at("c1"), "old");
 
   clock_.advance(ConversationsNotifier::kSnapshotWriteDelay);
-  EXPECT_EQ(writes(), 1);
+  EXPECT_EQ(writes(), 2) << "the rows of c1 and c2, once each";
   const std::map<std::string, std::string> latest{{"c1", "preview 19"}, {"c2", "preview 20"}, {"c3", "old"}};
   EXPECT_EQ(storedPreviews(), latest);
 
   // A conversation that is not listed is neither shown nor stored.
   push("c_unknown", "x");
   clock_.advance(ConversationsNotifier::kSnapshotWriteDelay);
-  EXPECT_EQ(writes(), 1);
+  EXPECT_EQ(writes(), 2);
   EXPECT_EQ(storedPreviews(), latest);
 }
 
@@ -130,6 +131,39 @@ TEST_F(ConversationsSnapshotTest, QueuedRowsAreWrittenAtOnceWhenTheListGoesAwayO
     EXPECT_EQ(storedPreviews().at("c3"), std::string("before ") + c.name);
     container_.reset();
   }
+}
+
+// A long stored list shows its first screenful before the rest is read; the rest follows as
+// inserted rows, and until then no id counts as unlisted.
+TEST(ConversationsSnapshotStart, TheFirstScreenfulShowsBeforeTheRestOfALongStoredList) {
+  testsupport::TempDir dir;
+  auto db = std::make_shared<vantrel::LocalDb>(dir.path().string());
+  platform::blockOn(db->init());
+  std::vector<json> stored;
+  for (int i = 0; i < 130; ++i) stored.push_back(conversation("c" + std::to_string(i), "p"));
+  platform::blockOn(db->saveSnapshot(ConversationsNotifier::kSnapshotKey, stored));
+
+  platform::state::ProviderContainer c;
+  vantrel::setInput(c, vantrel::localDbInputProvider, db);
+  std::vector<std::pair<std::size_t, bool>> seen;  // size, complete
+  std::size_t insertedAtCompletion = 0;
+  auto sub = c.listen(conversationsProvider, [&](const auto* before, const auto& now) {
+    const auto* list = now.valueOrNull();
+    if (!list) return;
+    if (seen.size() == 1 && before && before->valueOrNull())
+      insertedAtCompletion = list->changesSince(before->valueOrNull()).inserted.size();
+    seen.emplace_back(list->size(), list->complete());
+  }, true);
+  for (int i = 0; i < 10000 && (seen.empty() || !seen.back().second); ++i)
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+  const auto first = static_cast<std::size_t>(ConversationsNotifier::kFirstScreenful);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], std::make_pair(first, false));
+  EXPECT_EQ(seen[1], std::make_pair(std::size_t{130}, true));
+  EXPECT_EQ(insertedAtCompletion, 130 - first);
+  const auto& list = *c.read(conversationsProvider).valueOrNull();
+  for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i].id, "c" + std::to_string(i));
+  c.dispose();
 }
 
 }  // namespace

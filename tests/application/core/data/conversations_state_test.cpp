@@ -2,7 +2,11 @@
 // kept current by the server's pushes.
 #include "application/core/data/conversations_notifier.h"
 
+#include <map>
+#include <set>
+
 #include "application/core/data/message_store.h"
+#include "application/core/local_db/sqlite_database.h"
 #include "application/models/common/json_time.h"
 #include "platform/http/client.h"
 #include "support/shared_state_fixture.h"
@@ -19,7 +23,7 @@ namespace {
 class ConversationsStateTest : public testsupport::SharedStateTest {
  protected:
   ConversationsNotifier& notifier() { return platform::state::notifierOf(*container_, conversationsProvider); }
-  const vantrel::RecordVector<Conversation>* list() { return container_->read(conversationsProvider).valueOrNull(); }
+  const vantrel::ConversationList* list() { return container_->read(conversationsProvider).valueOrNull(); }
   const Conversation* find(const std::string& id) {
     if (const auto* l = list())
       for (const auto& c : *l)
@@ -43,7 +47,7 @@ TEST_F(ConversationsStateTest, ShowsTheSnapshotFirstThenTheServersList) {
   std::vector<std::vector<std::string>> seen;
   auto sub = container_->listen(
       conversationsProvider,
-      [&](const auto*, const platform::state::AsyncValue<vantrel::RecordVector<Conversation>>& v) {
+      [&](const auto*, const platform::state::AsyncValue<vantrel::ConversationList>& v) {
         if (!v.hasData()) return;
         std::vector<std::string> ids;
         for (const auto& c : *v.valueOrNull()) ids.push_back(c.id);
@@ -209,6 +213,62 @@ TEST_F(ConversationsStateTest, ABurstOfNewMessagesCostsAtMostTwoListRequests) {
     listRequests += r["method"] == "GET" && r["path"] == "/api/conversations";
   EXPECT_GE(listRequests, 1);
   EXPECT_LE(listRequests, 2);
+}
+
+// A new message refreshes the list, but what it costs follows what changed: the other
+// conversations keep their records and the store rewrites the one conversation's row.
+TEST_F(ConversationsStateTest, ANewMessageReplacesOnlyItsConversationInMemoryAndInTheStore) {
+  signIn();
+  const std::string otherToken = connectOther();
+  const std::string other = userIdOf("demo2@example.com", token_);
+  server_->call("POST", "/api/conversations/group", {{"name", "Second"}, {"memberIds", {other}}}, token_);
+  ASSERT_TRUE(waitForValue(conversationsProvider).hasData());
+  platform::blockOn(notifier().refreshList());
+  const std::string conv = directId();
+  ASSERT_GE(list()->size(), 2u);
+  ASSERT_TRUE(pumpUntilDelivered());
+  ASSERT_TRUE(pumpUntil([] { return platform::http::exchangesInFlight() == 0; }));
+  ASSERT_TRUE(platform::blockOn(db_->loadSnapshot("conversations")).has_value());
+  std::map<std::string, vantrel::ConversationRecord> before;
+  for (const auto& e : list()->entries()) before[e.record->id] = e.record;
+
+  vantrel::SqliteDatabase watcher(db_->path());
+  watcher.exec(
+      "CREATE TABLE rows_written (id TEXT);"
+      "CREATE TRIGGER rows_inserted AFTER INSERT ON snapshot_rows BEGIN INSERT INTO rows_written VALUES (NEW.id); END;"
+      "CREATE TRIGGER rows_updated AFTER UPDATE OF json ON snapshot_rows BEGIN "
+      "INSERT INTO rows_written VALUES (NEW.id); END;");
+  server_->call("POST", "/api/conversations/" + conv + "/messages", {{"text", "only this one"}}, otherToken);
+  ASSERT_TRUE(pumpUntil([&] { return find(conv) && find(conv)->lastMessagePreview == "only this one"; }));
+  // The store follows once the refresh (parsed on a worker) or the pushed row's write is done.
+  auto storedPreview = [&] {
+    for (const auto& c : platform::blockOn(db_->loadSnapshot("conversations")).value_or(std::vector<json>{}))
+      if (c["id"] == conv) return c.value("lastMessagePreview", std::string());
+    return std::string();
+  };
+  ASSERT_TRUE(pumpUntil([&] { return storedPreview() == "only this one"; }));
+  ASSERT_TRUE(pumpUntilDelivered());
+  ASSERT_TRUE(pumpUntil([] { return platform::http::exchangesInFlight() == 0; }));
+
+  for (const auto& [id, record] : before)
+    if (id != conv) EXPECT_EQ(list()->find(id), record) << id << " was parsed again";
+  std::set<std::string> written;
+  {
+    platform::blockOn(db_->loadSnapshot("sync"));  // after every job posted before it
+    auto st = watcher.prepareUncached("SELECT id FROM rows_written");
+    while (st.step()) written.insert(st.text(0));
+  }
+  EXPECT_EQ(written, std::set<std::string>{conv});
+  // The stored rows are the server's list, in its order; the new message's conversation may
+  // hold the pushed object instead when its push came after the refresh.
+  const auto stored = platform::blockOn(db_->loadSnapshot("conversations"));
+  ASSERT_TRUE(stored.has_value());
+  const json server = serverList();
+  ASSERT_EQ(stored->size(), server.size());
+  for (std::size_t i = 0; i < server.size(); ++i) {
+    EXPECT_EQ((*stored)[i]["id"], server[i]["id"]);
+    if (server[i]["id"] != conv) EXPECT_EQ((*stored)[i], server[i]);
+  }
 }
 
 TEST_F(ConversationsStateTest, OperationsRefreshTheListAndDerivedProvidersFollowIt) {

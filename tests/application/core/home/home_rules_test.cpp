@@ -149,8 +149,11 @@ TEST(HomeRules, ListChangesNameOnlyTheRowsThatChanged) {
     c.unreadCount = unread;
     return c;
   };
-  const std::vector<Conversation> before = {conv("a", 0), conv("b", 0), conv("c", 1)};
-  const std::vector<Conversation> after = {conv("b", 0), conv("a", 2), conv("d", 0)};
+  const auto before = ConversationList::of({conv("a", 0), conv("b", 0), conv("c", 1)});
+  // b keeps its record (it moved but did not change); a is replaced; d is new.
+  const ConversationList after({before.entries()[1],
+                                {std::make_shared<const Conversation>(conv("a", 2)), 0},
+                                {std::make_shared<const Conversation>(conv("d", 0)), 0}});
   const auto changes = conversationListChanges(before, after);
   EXPECT_EQ(changes.inserted, std::vector<std::string>{"d"});
   EXPECT_EQ(changes.changed, std::vector<std::string>{"a"});  // b moved but did not change

@@ -36,6 +36,10 @@ TEST(PeopleRules, BotsThenOnlineThenNamesWithoutMeAndInactiveUsers) {
   };
   // Code-unit order: capitals before small letters.
   EXPECT_EQ(ids(sortedActivePeople(users, "me")), (std::vector<std::string>{"bot", "o", "b", "c", "B", "z"}));
+  // hasActivePeople answers whether that list has anyone, without making it.
+  const std::vector<std::vector<AppUser>> lists = {
+      users, {}, {user("me", "Me")}, {user("me", "Me"), user("gone", "Abe", false, true, false)}, {user("z", "zed")}};
+  for (const auto& list : lists) EXPECT_EQ(hasActivePeople(list, "me"), !sortedActivePeople(list, "me").empty());
   EXPECT_TRUE(sortedActivePeople({}, "me").empty());
   EXPECT_TRUE(sortedActivePeople({user("me", "Me")}, "me").empty());
 }

@@ -51,28 +51,29 @@ class LocalDbEngineTest : public ::testing::Test {
   LogCapture log_;
 };
 
-TEST_F(LocalDbEngineTest, FreshFileIsVersion8WithAllTablesAndIndexes) {
+TEST_F(LocalDbEngineTest, FreshFileIsVersion9WithAllTablesAndIndexes) {
   auto r = openLocalDbFile(path());
   EXPECT_EQ(r.foundVersion, 0);
-  EXPECT_EQ(r.stepsRun, (std::vector<int>{1, 2, 3, 4, 5, 6, 8}));
-  EXPECT_EQ(r.db->userVersion(), 8);
+  EXPECT_EQ(r.stepsRun, (std::vector<int>{1, 2, 3, 4, 5, 6, 8, 9}));
+  EXPECT_EQ(r.db->userVersion(), 9);
   engine_ = std::make_unique<LocalDbEngine>(std::move(r.db));
 
   auto tables = column("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
   EXPECT_EQ(tables, (std::vector<std::string>{"app_update_previous", "drafts", "held_outbox", "journal_attachments",
                                               "journal_items", "journal_profile", "journal_sync_meta", "messages",
                                               "outbox", "personal_vault_items", "personal_vault_sync_meta",
-                                              "snapshots", "vetrane_cache"}));
+                                              "snapshot_row_lists", "snapshot_rows", "snapshots", "vetrane_cache"}));
   auto indexes = column("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name");
   EXPECT_EQ(indexes, (std::vector<std::string>{"idx_held_outbox_account", "idx_journal_attach_item", "idx_journal_items_kind",
-                                               "idx_messages_conv", "idx_outbox_conv", "idx_personal_vault_updated"}));
+                                               "idx_messages_conv", "idx_outbox_conv", "idx_personal_vault_updated",
+                                               "idx_snapshot_rows_pos"}));
   auto cols = column("SELECT name FROM pragma_table_info('journal_items')");
   EXPECT_EQ(cols.back(), "ticketDateMs");
   EXPECT_EQ(column("PRAGMA journal_mode"), std::vector<std::string>{"wal"});
 
   engine_.reset();
   auto again = openLocalDbFile(path());
-  EXPECT_EQ(again.foundVersion, 8);
+  EXPECT_EQ(again.foundVersion, 9);
   EXPECT_TRUE(again.stepsRun.empty());
 }
 
@@ -109,6 +110,11 @@ void buildOldFile(const std::string& path, int version, bool v4WithTicketDate) {
             (v4WithTicketDate || version >= 5 ? ", ticketDateMs INTEGER" : "") + ")");
   }
   if (version >= 6) db.exec("CREATE TABLE vetrane_cache (key TEXT PRIMARY KEY, json TEXT NOT NULL, updatedAtMs INTEGER NOT NULL)");
+  if (version >= 8)
+    db.exec(
+        "CREATE TABLE personal_vault_items (id TEXT PRIMARY KEY, json TEXT NOT NULL, createdAtMs INTEGER NOT NULL,"
+        " updatedAtMs INTEGER NOT NULL, dirty INTEGER NOT NULL DEFAULT 0, deleted INTEGER NOT NULL DEFAULT 0);"
+        "CREATE TABLE personal_vault_sync_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);");
   db.setUserVersion(version);
 }
 
@@ -118,9 +124,10 @@ TEST_F(LocalDbEngineTest, OlderFilesRunOnlyTheMissingSteps) {
     bool ticketDateAlready;
     std::vector<int> steps;
   } cases[] = {
-      {3, false, {4, 5, 6, 8}},
-      {4, true, {5, 6, 8}},
-      {6, false, {8}},
+      {3, false, {4, 5, 6, 8, 9}},
+      {4, true, {5, 6, 8, 9}},
+      {6, false, {8, 9}},
+      {8, false, {9}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("version " + std::to_string(c.version));
@@ -129,9 +136,9 @@ TEST_F(LocalDbEngineTest, OlderFilesRunOnlyTheMissingSteps) {
     auto r = openLocalDbFile(path());
     EXPECT_EQ(r.foundVersion, c.version);
     EXPECT_EQ(r.stepsRun, c.steps);
-    EXPECT_EQ(r.db->userVersion(), 8);
+    EXPECT_EQ(r.db->userVersion(), 9);
     engine_ = std::make_unique<LocalDbEngine>(std::move(r.db));
-    EXPECT_EQ(count("sqlite_master WHERE type = 'table'"), 13);
+    EXPECT_EQ(count("sqlite_master WHERE type = 'table'"), 15);
     EXPECT_EQ(column("SELECT name FROM pragma_table_info('journal_items')").back(), "ticketDateMs");
     // The old rows survive the upgrade.
     EXPECT_TRUE(engine_->hasMessageId("old1"));
@@ -144,14 +151,14 @@ TEST_F(LocalDbEngineTest, OlderFilesRunOnlyTheMissingSteps) {
 
 TEST_F(LocalDbEngineTest, NewerFileKeepsItsVersionAndSaysSo) {
   open().upsertMessages({messageRow("m1", "c1", 1)});
-  engine_->database().setUserVersion(9);
+  engine_->database().setUserVersion(10);
   engine_.reset();
 
   auto r = openLocalDbFile(path());
   EXPECT_TRUE(r.newerThanKnown);
   EXPECT_TRUE(r.stepsRun.empty());
-  EXPECT_EQ(r.db->userVersion(), 9);
-  EXPECT_TRUE(log_.contains("LocalDb: database version 9 is newer than 8; opened read-compatible"));
+  EXPECT_EQ(r.db->userVersion(), 10);
+  EXPECT_TRUE(log_.contains("LocalDb: database version 10 is newer than 9; opened read-compatible"));
   LocalDbEngine engine(std::move(r.db));
   EXPECT_EQ(engine.loadMessages("c1", 10, std::nullopt).size(), 1u);
 }
@@ -184,6 +191,62 @@ TEST_F(LocalDbEngineTest, SealedColumnsAreWrittenSealedAndReadBack) {
   std::string presealed = sealer->sealNow("x");
   db.saveDraft("c2", presealed, std::nullopt, std::nullopt, 1);
   EXPECT_EQ(column("SELECT text FROM drafts WHERE conversationId = 'c2'"), std::vector<std::string>{presealed});
+}
+
+// The conversation list is kept one sealed row per conversation: a list an older build stored
+// whole is converted on its first read, and later writes touch only the rows they name.
+TEST_F(LocalDbEngineTest, ListsKeptAsRowsConvertOnceAndWriteOnlyWhatChanged) {
+  auto sealer = ChatLocalCrypto::withKey(ChatLocalCrypto::randomKey());
+  auto& db = open(sealer);
+  auto conv = [](const char* id, const char* preview) { return json{{"id", id}, {"lastMessagePreview", preview}}; };
+  auto ids = [](const std::optional<std::vector<json>>& list) {
+    std::vector<std::string> out;
+    for (const auto& c : list.value()) out.push_back(c["id"].get<std::string>() + "=" + c["lastMessagePreview"].get<std::string>());
+    return out;
+  };
+  db.saveSnapshot("conversations", {conv("c1", "a"), conv("c2", "a"), conv("c3", "a")});
+  EXPECT_EQ(ids(db.loadSnapshotRows("conversations")), (std::vector<std::string>{"c1=a", "c2=a", "c3=a"}));
+  EXPECT_EQ(count("snapshots"), 0) << "the whole-list value is gone once converted";
+  for (const auto& value : column("SELECT json FROM snapshot_rows")) EXPECT_EQ(value.rfind("vnxenc1:", 0), 0u);
+
+  engine_->database().exec(
+      "CREATE TABLE touched (id TEXT);"
+      "CREATE TRIGGER touched_insert AFTER INSERT ON snapshot_rows BEGIN INSERT INTO touched VALUES (NEW.id); END;"
+      "CREATE TRIGGER touched_update AFTER UPDATE ON snapshot_rows BEGIN INSERT INTO touched VALUES (NEW.id); END;"
+      "CREATE TRIGGER touched_delete AFTER DELETE ON snapshot_rows BEGIN INSERT INTO touched VALUES (OLD.id); END;");
+  auto touched = [&] {
+    auto out = column("SELECT DISTINCT id FROM touched ORDER BY id");
+    engine_->database().exec("DELETE FROM touched");
+    return out;
+  };
+  EXPECT_EQ(ids(db.loadSnapshotRows("conversations")), (std::vector<std::string>{"c1=a", "c2=a", "c3=a"}));
+  EXPECT_TRUE(touched().empty()) << "a later read converts nothing";
+  EXPECT_EQ(ids(db.loadSnapshotRows("conversations", 1, 1)), std::vector<std::string>{"c2=a"});
+  EXPECT_EQ(ids(db.loadSnapshotRows("conversations", 1)), (std::vector<std::string>{"c2=a", "c3=a"}));
+
+  // c2 changed and moved to the top: c2 and c1 (one place down) are written, c3 is not.
+  db.writeSnapshotRows("conversations", {{"c2", "c1", "c3"}, {{"c2", conv("c2", "b")}}, true});
+  EXPECT_EQ(ids(db.loadSnapshot("conversations")), (std::vector<std::string>{"c2=b", "c1=a", "c3=a"}));
+  EXPECT_EQ(touched(), (std::vector<std::string>{"c1", "c2"}));
+  // A change in place writes its row alone; an id that left the list loses its row.
+  db.writeSnapshotRows("conversations", {{"c2", "c1", "c3"}, {{"c3", conv("c3", "b")}}, false});
+  EXPECT_EQ(touched(), std::vector<std::string>{"c3"});
+  db.writeSnapshotRows("conversations", {{"c2", "c3"}, {}, true});
+  EXPECT_EQ(ids(db.loadSnapshot("conversations")), (std::vector<std::string>{"c2=b", "c3=b"}));
+  EXPECT_EQ(touched(), (std::vector<std::string>{"c1", "c3"}));
+  // A pushed row replaces its stored one; a row of an unlisted id is not added.
+  db.replaceSnapshotRows("conversations", {conv("c3", "c"), conv("c9", "c")});
+  EXPECT_EQ(ids(db.loadSnapshot("conversations")), (std::vector<std::string>{"c2=b", "c3=c"}));
+  EXPECT_EQ(touched(), std::vector<std::string>{"c3"});
+
+  // An empty list is still a stored list; a clear leaves none.
+  db.writeSnapshotRows("conversations", {{}, {}, true});
+  EXPECT_EQ(db.loadSnapshot("conversations"), std::optional<std::vector<json>>(std::vector<json>{}));
+  db.saveSnapshot("conversations", {conv("c5", "d")});
+  EXPECT_EQ(ids(db.loadSnapshot("conversations")), std::vector<std::string>{"c5=d"});
+  EXPECT_EQ(count("snapshots"), 0);
+  db.clear();
+  EXPECT_EQ(db.loadSnapshotRows("conversations"), std::nullopt);
 }
 
 // The outbox holds what the server does not have yet: each of its writes commits with
@@ -265,13 +328,19 @@ TEST_F(LocalDbEngineTest, PurgeAfterKeyChangeDeletesOnlyRowsTheNewKeyCannotOpen)
   engine_->setSealer(nullptr);
   engine_->upsertMessages({messageRow("plain", "c1", 3)});
   engine_->saveDraft("c9", "plain draft", std::nullopt, std::nullopt, 1);
+  // A list kept as rows: one row under the old key, one under the new one.
+  engine_->setSealer(oldKey);
+  engine_->writeSnapshotRows("conversations", {{"c1"}, {{"c1", json{{"id", "c1"}}}}, true});
   engine_->setSealer(newKey);
+  engine_->writeSnapshotRows("conversations", {{"c1", "c2"}, {{"c2", json{{"id", "c2"}}}}, true});
   engine_->enqueueOutbox("c1", "tmp2", json{{"text", "y"}}, std::nullopt, 2);
 
-  EXPECT_EQ(engine_->purgeUnreadableSealedRows(), 5);  // 2 messages, 1 snapshot, 1 draft, 1 outbox
-  EXPECT_TRUE(log_.contains("LocalDb: purged 5 sealed row(s) unreadable with current vault key"));
+  // 2 messages, 1 snapshot, 1 list row, 1 draft, 1 outbox
+  EXPECT_EQ(engine_->purgeUnreadableSealedRows(), 6);
+  EXPECT_TRUE(log_.contains("LocalDb: purged 6 sealed row(s) unreadable with current vault key"));
   EXPECT_EQ(column("SELECT id FROM messages"), std::vector<std::string>{"plain"});
   EXPECT_EQ(count("snapshots"), 0);
+  EXPECT_EQ(column("SELECT id FROM snapshot_rows"), std::vector<std::string>{"c2"});
   EXPECT_EQ(column("SELECT conversationId FROM drafts"), std::vector<std::string>{"c9"});
   EXPECT_EQ(column("SELECT id FROM outbox"), std::vector<std::string>{"tmp2"});
   EXPECT_EQ(count("personal_vault_items"), 1) << "the vault is not purged";

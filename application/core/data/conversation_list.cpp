@@ -1,0 +1,191 @@
+#include "application/core/data/conversation_list.h"
+
+#include <atomic>
+#include <unordered_set>
+
+#include "application/models/common/parse_error.h"
+#include "application/models/common/record_list.h"
+
+namespace vantrel {
+
+struct ConversationList::Index {
+  std::unordered_map<std::string, std::size_t> positions;
+};
+
+namespace {
+
+std::shared_ptr<const ConversationList::Index> indexOfEntries(const std::vector<ConversationList::Entry>& entries) {
+  auto index = std::make_shared<ConversationList::Index>();
+  index->positions.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) index->positions.emplace(entries[i].record->id, i);
+  return index;
+}
+
+std::size_t hiddenIn(const std::vector<ConversationList::Entry>& entries) {
+  std::size_t n = 0;
+  for (const auto& e : entries) n += e.record->hiddenFromChats ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
+std::uint64_t ConversationList::nextVersion() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+ConversationList::ConversationList() : ConversationList(std::vector<Entry>{}) {}
+
+ConversationList::ConversationList(std::vector<Entry> entries, bool complete) {
+  auto data = std::make_shared<Data>();
+  data->complete = complete;
+  data->index = indexOfEntries(entries);
+  data->hidden = hiddenIn(entries);
+  data->entries = std::move(entries);
+  data->version = nextVersion();
+  data_ = std::move(data);
+}
+
+ConversationList ConversationList::of(std::vector<Conversation> conversations) {
+  std::vector<Entry> entries;
+  entries.reserve(conversations.size());
+  for (auto& c : conversations) entries.push_back({std::make_shared<const Conversation>(std::move(c)), 0});
+  return ConversationList(std::move(entries));
+}
+
+std::optional<std::size_t> ConversationList::indexOf(const std::string& id) const {
+  const auto it = data_->index->positions.find(id);
+  if (it == data_->index->positions.end()) return std::nullopt;
+  return it->second;
+}
+
+ConversationRecord ConversationList::find(const std::string& id) const {
+  const auto at = indexOf(id);
+  return at ? data_->entries[*at].record : nullptr;
+}
+
+ConversationList ConversationList::withReplaced(std::size_t at, Entry entry) const {
+  auto data = std::make_shared<Data>();
+  data->entries = data_->entries;
+  const bool wasHidden = data->entries[at].record->hiddenFromChats;
+  const bool isHidden = entry.record->hiddenFromChats;
+  data->changes.changed.push_back(entry.record->id);
+  data->entries[at] = std::move(entry);
+  data->index = data_->index;
+  data->complete = data_->complete;
+  data->hidden = data_->hidden - (wasHidden ? 1 : 0) + (isHidden ? 1 : 0);
+  data->version = nextVersion();
+  data->parentVersion = data_->version;
+  return ConversationList(std::shared_ptr<const Data>(std::move(data)));
+}
+
+ConversationList ConversationList::visible() const {
+  if (data_->hidden == 0) return *this;
+  std::vector<Entry> shown;
+  shown.reserve(data_->entries.size() - data_->hidden);
+  for (const auto& e : data_->entries)
+    if (!e.record->hiddenFromChats) shown.push_back(e);
+  return ConversationList(std::move(shown), data_->complete);
+}
+
+ConversationList ConversationList::completedWith(std::vector<Entry> rest) const {
+  ListChangeSet changes;
+  changes.inserted.reserve(rest.size());
+  std::unordered_set<std::string_view> seen;
+  for (const auto& e : data_->entries) seen.insert(e.record->id);
+  for (const auto& e : rest)
+    if (seen.insert(e.record->id).second) changes.inserted.push_back(e.record->id);
+  std::vector<Entry> all;
+  all.reserve(size() + rest.size());
+  all.insert(all.end(), data_->entries.begin(), data_->entries.end());
+  all.insert(all.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
+  return ConversationList(std::move(all)).madeFrom(*this, std::move(changes));
+}
+
+ConversationList ConversationList::madeFrom(const ConversationList& previous, ListChangeSet changes) const {
+  auto data = std::make_shared<Data>(*data_);
+  data->version = nextVersion();
+  data->parentVersion = previous.data_->version;
+  data->changes = std::move(changes);
+  return ConversationList(std::shared_ptr<const Data>(std::move(data)));
+}
+
+bool ConversationList::sameOrderAs(const ConversationList& other) const {
+  if (size() != other.size()) return false;
+  for (std::size_t i = 0; i < size(); ++i)
+    if ((*this)[i].id != other[i].id) return false;
+  return true;
+}
+
+ListChangeSet ConversationList::changesSince(const ConversationList* previous) const {
+  ListChangeSet out;
+  if (!previous) {
+    std::unordered_set<std::string_view> seen;
+    for (const auto& e : data_->entries)
+      if (seen.insert(e.record->id).second) out.inserted.push_back(e.record->id);
+    return out;
+  }
+  if (previous->data_ == data_) return out;
+  if (data_->parentVersion == previous->data_->version) return data_->changes;
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(size());
+  for (const auto& e : data_->entries) {
+    if (!seen.insert(e.record->id).second) continue;
+    const auto at = previous->indexOf(e.record->id);
+    if (!at) {
+      out.inserted.push_back(e.record->id);
+    } else if (previous->data_->entries[*at].record != e.record) {
+      out.changed.push_back(e.record->id);
+    }
+  }
+  for (const auto& e : previous->data_->entries)
+    if (seen.insert(e.record->id).second) out.removed.push_back(e.record->id);
+  return out;
+}
+
+std::uint64_t conversationDigest(const nlohmann::json& element) { return std::hash<nlohmann::json>{}(element); }
+
+ConversationListUpdate readConversationList(std::vector<nlohmann::json> elements, const ConversationList* previous,
+                                            const char* what, bool allRows) {
+  ConversationListUpdate out;
+  std::vector<ConversationList::Entry> entries;
+  entries.reserve(elements.size());
+  out.order.reserve(elements.size());
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    auto& element = elements[i];
+    const std::uint64_t digest = conversationDigest(element);
+    if (previous && element.is_object()) {
+      const auto id = element.find("id");
+      if (id != element.end() && id->is_string()) {
+        if (const auto at = previous->indexOf(id->get_ref<const std::string&>())) {
+          const auto& kept = previous->entries()[*at];
+          if (kept.digest == digest && kept.digest != 0) {
+            entries.push_back(kept);
+            out.order.push_back(kept.record->id);
+            if (allRows) out.rows.emplace_back(kept.record->id, std::move(element));
+            continue;
+          }
+        }
+      }
+    }
+    try {
+      auto record = std::make_shared<const Conversation>(Conversation::fromJson(element));
+      out.order.push_back(record->id);
+      out.rows.emplace_back(record->id, std::move(element));
+      entries.push_back({std::move(record), digest});
+    } catch (const ParseError& e) {
+      detail::reportSkippedRecord(what, i, e.what());
+    }
+  }
+  ConversationList next(std::move(entries));
+  out.changes = next.changesSince(previous);
+  out.orderChanged = !previous || !next.sameOrderAs(*previous);
+  if (previous && out.changes.empty() && !out.orderChanged) {
+    out.list = *previous;
+  } else {
+    out.list = previous ? next.madeFrom(*previous, out.changes) : std::move(next);
+  }
+  return out;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,110 @@
+// The conversation list as shared records: a push replaces one record, a refresh keeps the
+// records of unchanged conversations, and both name exactly what changed.
+#include "application/core/data/conversation_list.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using nlohmann::json;
+using vantrel::ConversationList;
+using vantrel::readConversationList;
+
+namespace {
+
+json element(const std::string& id, const std::string& preview, bool hidden = false) {
+  return {{"id", id},         {"type", "direct"},           {"members", {"u_me", "u_" + id}},
+          {"createdBy", "u_me"}, {"lastMessagePreview", preview}, {"hiddenFromChats", hidden}};
+}
+
+ConversationList listOf(std::vector<json> elements) {
+  return readConversationList(std::move(elements), nullptr, "test").list;
+}
+
+std::vector<std::string> idsOf(const ConversationList& list) {
+  std::vector<std::string> out;
+  for (const auto& c : list) out.push_back(c.id);
+  return out;
+}
+
+TEST(ConversationList, AReplacedEntrySharesEveryOtherRecordAndNamesItself) {
+  const auto list = listOf({element("a", "1"), element("b", "1"), element("c", "1")});
+  const auto next = list.withReplaced(1, {std::make_shared<const vantrel::Conversation>(
+                                              vantrel::Conversation::fromJson(element("b", "2"))), 7});
+  EXPECT_EQ(next[1].lastMessagePreview, "2");
+  EXPECT_EQ(list[1].lastMessagePreview, "1") << "the earlier value is untouched";
+  EXPECT_EQ(next.entries()[0].record, list.entries()[0].record);
+  EXPECT_EQ(next.entries()[2].record, list.entries()[2].record);
+  EXPECT_EQ(next.indexOf("c"), std::optional<std::size_t>(2));
+  const auto changes = next.changesSince(&list);
+  EXPECT_EQ(changes.changed, std::vector<std::string>{"b"});
+  EXPECT_TRUE(changes.inserted.empty());
+  EXPECT_TRUE(changes.removed.empty());
+  EXPECT_TRUE(next.changesSince(&next).empty());
+}
+
+TEST(ConversationList, ARefreshKeepsUnchangedRecordsAndStoresOnlyWhatDiffers) {
+  const auto before = listOf({element("a", "1"), element("b", "1"), element("c", "1")});
+  struct Case {
+    const char* what;
+    std::vector<json> answer;
+    std::vector<std::string> order, inserted, changed, removed, rows;
+    bool orderChanged;
+  } cases[] = {
+      {"nothing changed", {element("a", "1"), element("b", "1"), element("c", "1")},
+       {"a", "b", "c"}, {}, {}, {}, {}, false},
+      {"a new message moves b to the top", {element("b", "2"), element("a", "1"), element("c", "1")},
+       {"b", "a", "c"}, {}, {"b"}, {}, {"b"}, true},
+      {"d is new, c is gone", {element("d", "1"), element("a", "1"), element("b", "1")},
+       {"d", "a", "b"}, {"d"}, {}, {"c"}, {"d"}, true},
+      {"a malformed element is left out", {element("a", "1"), json{{"id", "x"}}, element("b", "1"), element("c", "1")},
+       {"a", "b", "c"}, {}, {}, {}, {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto update = readConversationList(c.answer, &before, "test");
+    EXPECT_EQ(idsOf(update.list), c.order);
+    EXPECT_EQ(update.changes.inserted, c.inserted);
+    EXPECT_EQ(update.changes.changed, c.changed);
+    EXPECT_EQ(update.changes.removed, c.removed);
+    std::vector<std::string> rows;
+    for (const auto& [id, row] : update.rows) rows.push_back(id);
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(update.orderChanged, c.orderChanged);
+    EXPECT_EQ(update.order, c.order);
+    // Unchanged conversations keep their very records; the list's own change set is what a
+    // reader of both lists finds.
+    for (const auto& entry : update.list.entries()) {
+      const bool changed = std::find(c.changed.begin(), c.changed.end(), entry.record->id) != c.changed.end() ||
+                           std::find(c.inserted.begin(), c.inserted.end(), entry.record->id) != c.inserted.end();
+      EXPECT_EQ(entry.record == before.find(entry.record->id), !changed) << entry.record->id;
+    }
+    const auto seen = update.list.changesSince(&before);
+    EXPECT_EQ(seen.changed, c.changed);
+    EXPECT_EQ(seen.inserted, c.inserted);
+    EXPECT_EQ(seen.removed, c.removed);
+  }
+  // An unchanged answer is the very same list, so publishing it notifies nobody.
+  EXPECT_TRUE(readConversationList({element("a", "1"), element("b", "1"), element("c", "1")}, &before, "test").list ==
+              before);
+  // With every row asked for (the stored rows may be out of step), all of them are handed back.
+  EXPECT_EQ(readConversationList({element("a", "1"), element("b", "1")}, &before, "test", true).rows.size(), 2u);
+}
+
+TEST(ConversationList, VisibleIsTheSameListUnlessOneIsHidden) {
+  const auto all = listOf({element("a", "1"), element("b", "1", true), element("c", "1")});
+  EXPECT_EQ(idsOf(all.visible()), (std::vector<std::string>{"a", "c"}));
+  EXPECT_EQ(all.visible().entries()[1].record, all.entries()[2].record);
+  const auto shown = all.withReplaced(1, {std::make_shared<const vantrel::Conversation>(
+                                              vantrel::Conversation::fromJson(element("b", "1"))), 0});
+  EXPECT_TRUE(shown.visible() == shown) << "none is hidden any more";
+  // Between two visible lists of separate lineage, a record shown anew counts as inserted.
+  const auto before = all.visible();
+  const auto changes = shown.visible().changesSince(&before);
+  EXPECT_EQ(changes.inserted, std::vector<std::string>{"b"});
+  EXPECT_TRUE(changes.changed.empty());
+}
+
+}  // namespace
