@@ -473,10 +473,10 @@ Gtk::Widget* HomeList::create(int kind) {
       row->longPress = Gtk::GestureLongPress::create(*row);
       row->longPress->set_propagation_phase(Gtk::PHASE_BUBBLE);
       row->longPress->signal_pressed().connect([this, row](double, double) {
-        const auto it = byId_.find(row->id);
-        if (it == byId_.end()) return;
+        const auto record = conversations_.find(row->id);
+        if (!record) return;
         row->longPressed = true;
-        openActions(*it->second, row);
+        openActions(*record, row);
       });
       row->signal_button_release_event().connect([this, row](GdkEventButton* e) {
         // A tap, not a drag: the pull to refresh (or a swipe) that ends on a row opens nothing.
