@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gio/gio.h>
-#include <gio/gunixoutputstream.h>
 #include <libsoup/soup.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <memory>
 
 #include "platform/async/completer.h"
+#include "platform/http/body_file_writer.h"
 #include "platform/http/download_sink.h"
 #include "platform/http/multipart_stream.h"
 #include "platform/http/send_progress.h"
@@ -82,7 +82,7 @@ struct Exchange {
   SoupMessage* msg = nullptr;
   GCancellable* cancellable = g_cancellable_new();
   GInputStream* stream = nullptr;
-  GOutputStream* sink = nullptr;  // the body file of a streamed 2xx download
+  std::shared_ptr<BodyFileWriter> sink;  // the body file of a streamed 2xx download
   std::int64_t received = 0;
   std::int64_t announced = -1;
   std::uint64_t progressId = 0;
@@ -113,10 +113,6 @@ struct Exchange {
       g_object_unref(msg);
     }
     if (stream) g_object_unref(stream);
-    if (sink) {
-      g_output_stream_close(sink, nullptr, nullptr);
-      g_object_unref(sink);
-    }
     g_object_unref(cancellable);
   }
 
@@ -226,19 +222,31 @@ struct Exchange {
     fail(FailureKind::connectionError, "The connection failed", gerrorText(e));
   }
 
+  void failCancelledIfSo() {
+    GError* err = nullptr;
+    if (g_cancellable_set_error_if_cancelled(cancellable, &err)) {
+      failFromGError(err);
+      g_error_free(err);
+    }
+  }
+
+  // The body file's writes all done: fails when one of them did, or when the call was cancelled
+  // meanwhile, else finishes.
+  static void finishSink(ExchangePtr self) {
+    self->disarm();
+    auto writer = self->sink;
+    Exchange* ex = self.release();
+    writer->finish([ex](std::optional<std::string> failure) {
+      ExchangePtr owned(ex);
+      owned->sink.reset();
+      if (failure) return owned->fail(FailureKind::unknown, "The download could not be written", *failure);
+      if (g_cancellable_is_cancelled(owned->cancellable)) return owned->failCancelledIfSo();
+      owned->finishBody();
+    });
+  }
+
   void finishBody() {
     disarm();
-    if (sink) {
-      GError* err = nullptr;
-      const bool closed = g_output_stream_close(sink, nullptr, &err);
-      g_object_unref(sink);
-      sink = nullptr;
-      if (!closed) {
-        fail(FailureKind::unknown, "The download could not be written", gerrorText(err));
-        g_clear_error(&err);
-        return;
-      }
-    }
     response.status = static_cast<int>(soup_message_get_status(msg));
     if (const char* r = soup_message_get_reason_phrase(msg)) response.reason = r;
     soup_message_headers_foreach(
@@ -261,6 +269,7 @@ struct Exchange {
   }
 
   static void readNext(ExchangePtr self) {
+    if (self->sink) return readIntoSink(std::move(self));
     Exchange* ex = self.release();
     g_input_stream_read_bytes_async(
         ex->stream, 64 * 1024, G_PRIORITY_DEFAULT, ex->cancellable,
@@ -287,16 +296,66 @@ struct Exchange {
           }
           ex->received += static_cast<std::int64_t>(n);
           ex->arm(ex->receiveTimeout, FailureKind::receiveTimeout);
-          if (ex->sink) {
-            writeChunk(std::move(ex), bytes);
-            return;
-          }
           ex->response.body.append(p, n);
           g_bytes_unref(bytes);
           ex->reportProgress();
           readNext(std::move(ex));
         },
         ex);
+  }
+
+  // A streamed download: each read goes straight into a free buffer of the body file's writer,
+  // which writes it on its own thread while the next read is already waiting on the socket.
+  static void readIntoSink(ExchangePtr self) {
+    if (auto failure = self->sink->failure())
+      return self->fail(FailureKind::unknown, "The download could not be written", *failure);
+    char* buffer = self->sink->takeBuffer();
+    if (!buffer) {
+      auto writer = self->sink;
+      Exchange* ex = self.release();
+      writer->whenBufferFree([ex] {
+        ExchangePtr owned(ex);
+        if (g_cancellable_is_cancelled(owned->cancellable)) return owned->failCancelledIfSo();
+        readIntoSink(std::move(owned));
+      });
+      return;
+    }
+    struct Read {
+      Exchange* ex;
+      char* buffer;
+    };
+    Exchange* ex = self.release();
+    g_input_stream_read_async(
+        ex->stream, buffer, BodyFileWriter::kBufferBytes, G_PRIORITY_DEFAULT, ex->cancellable,
+        [](GObject* src, GAsyncResult* res, gpointer data) {
+          std::unique_ptr<Read> r(static_cast<Read*>(data));
+          ExchangePtr ex(r->ex);
+          GError* err = nullptr;
+          const gssize n = g_input_stream_read_finish(G_INPUT_STREAM(src), res, &err);
+          if (n < 0) {
+            ex->sink->push(r->buffer, 0);
+            ex->failFromGError(err);
+            g_error_free(err);
+            return;
+          }
+          if (n == 0) {
+            ex->sink->push(r->buffer, 0);
+            finishSink(std::move(ex));
+            return;
+          }
+          if (ex->overCap(static_cast<std::uint64_t>(ex->received) + static_cast<std::uint64_t>(n))) {
+            ex->sink->push(r->buffer, 0);
+            ex->failTooLarge();
+            return;
+          }
+          ex->received += n;
+          ex->arm(ex->receiveTimeout, FailureKind::receiveTimeout);
+          ex->sink->push(r->buffer, static_cast<std::size_t>(n));
+          // Progress counts the bytes off the wire; the file follows them closely.
+          ex->reportProgress();
+          readIntoSink(std::move(ex));
+        },
+        new Read{ex, buffer});
   }
 
   void reportProgress() {
@@ -306,35 +365,6 @@ struct Exchange {
     if (it == sinks.end()) return;
     auto report = it->second;  // the callback may remove itself
     report(received, announced);
-  }
-
-  // Writes one chunk to the body file (asynchronously, the main loop never waits on the disk),
-  // then reads the next.
-  static void writeChunk(ExchangePtr self, GBytes* bytes) {
-    Exchange* ex = self.release();
-    gsize n = 0;
-    const void* p = g_bytes_get_data(bytes, &n);
-    struct Write {
-      Exchange* ex;
-      GBytes* bytes;
-    };
-    g_output_stream_write_all_async(
-        ex->sink, p, n, G_PRIORITY_DEFAULT, ex->cancellable,
-        [](GObject* src, GAsyncResult* res, gpointer data) {
-          std::unique_ptr<Write> w(static_cast<Write*>(data));
-          ExchangePtr ex(w->ex);
-          g_bytes_unref(w->bytes);
-          GError* err = nullptr;
-          if (!g_output_stream_write_all_finish(G_OUTPUT_STREAM(src), res, nullptr, &err)) {
-            if (g_error_matches(err, G_IO_ERROR, G_IO_ERROR_CANCELLED)) ex->failFromGError(err);
-            else ex->fail(FailureKind::unknown, "The download could not be written", gerrorText(err));
-            g_error_free(err);
-            return;
-          }
-          ex->reportProgress();
-          readNext(std::move(ex));
-        },
-        new Write{ex, bytes});
   }
 
   // Opens the body file of a 2xx answer when the request streams to disk; false after failing.
@@ -348,7 +378,8 @@ struct Exchange {
       fail(FailureKind::unknown, "The download file could not be created", std::strerror(errno));
       return false;
     }
-    sink = g_unix_output_stream_new(fd, TRUE);
+    sink = std::make_shared<BodyFileWriter>(fd, g_main_context_get_thread_default() ? g_main_context_get_thread_default()
+                                                                                 : g_main_context_default());
     return true;
   }
 

@@ -60,6 +60,14 @@ std::string LocalDbEngine::seal(const std::string& text) const {
   return sealer_->sealNow(text);
 }
 
+void LocalDbEngine::sealChunk(std::vector<std::string>& texts, size_t begin, size_t end) const {
+  std::vector<std::string*> plain;
+  plain.reserve(end - begin);
+  for (size_t i = begin; i < end; ++i)
+    if (!texts[i].empty() && !isSealed(texts[i])) plain.push_back(&texts[i]);
+  sealer_->sealEachNow(plain);
+}
+
 std::string LocalDbEngine::sealUnsent(const std::string& text) const {
   // Sealed under a key that dies with this run, unsent work could never be opened again.
   if (sealer_ && sealer_->keyIsProvisional()) return text;
@@ -318,8 +326,8 @@ void LocalDbEngine::upsertMessages(const std::vector<Json>& rows) {
         times[i] = *createdAtMs;
         texts[i].reserve(512);
         dumpInto(row, texts[i]);
-        if (sealer_) texts[i] = seal(texts[i]);
       }
+      if (sealer_) sealChunk(texts, begin, end);
     });
     auto ins = db_->prepare("INSERT OR REPLACE INTO messages (id, conversationId, createdAtMs, json) VALUES (?, ?, ?, ?)");
     pipeline.run([&](size_t begin, size_t end) {
