@@ -17,6 +17,8 @@
 #include "platform/async/completer.h"
 #include "platform/http/body_file_writer.h"
 #include "platform/http/download_sink.h"
+#include "platform/http/held_body.h"
+#include "platform/http/held_body_stream.h"
 #include "platform/http/multipart_stream.h"
 #include "platform/http/send_progress.h"
 
@@ -35,8 +37,10 @@ struct Client::Impl {
   SoupSession* session = nullptr;
 
   Impl() {
-    // No session user agent: libsoup would overwrite a request's own one with it.
-    session = soup_session_new_with_options("timeout", 0u, "idle-timeout", 60u, nullptr);
+    // No session user agent: libsoup would overwrite a request's own one with it. Six
+    // connections per host: an upload keeps two busy (a chunk acknowledged, the next on the
+    // wire), and the other calls must not queue behind it.
+    session = soup_session_new_with_options("timeout", 0u, "idle-timeout", 60u, "max-conns-per-host", 6, nullptr);
   }
   ~Impl() {
     soup_session_abort(session);
@@ -421,7 +425,16 @@ bool sameOrigin(GUri* a, GUri* b) {
 }
 
 void applyBody(Exchange& ex, SoupMessage* msg, const Request& r) {
-  if (r.multipart) {
+  if (auto held = r.extras.find(kHeldBodyExtra); held != r.extras.end() && held->is_number_integer()) {
+    goffset length = 0;
+    GInputStream* stream = openHeldBodyStream(held->get<std::int64_t>(), &length);
+    if (!stream) throw std::runtime_error("the request body is gone");
+    auto it = r.headers.find("Content-Type");
+    const std::string type = it != r.headers.end() ? it->second : "application/octet-stream";
+    soup_message_set_request_body(msg, type.c_str(), stream, length);
+    g_object_unref(stream);
+    ex.bodyTotal = length;
+  } else if (r.multipart) {
     auto body = buildMultipartStream(*r.multipart);  // throws RequestFailure-free runtime_error
     soup_message_set_request_body(msg, body.contentType.c_str(), body.stream, body.length);
     g_object_unref(body.stream);
