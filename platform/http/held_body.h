@@ -1,9 +1,11 @@
 #pragma once
-// A request body sent from memory its owner keeps alive, whose last byte can be held back until
+// A request body read straight from a range of an open file as it is sent (no buffer of the whole
+// body, one copy from the page cache to the socket), whose last byte can be held back until
 // release(). A chunk of an upload can then be on the wire while the server still acknowledges the
 // one before it, and the server cannot complete it first: the request only ends once its body
 // does. Carried like send progress, as the request extra "heldBodyId"; each send (a retry too)
-// streams the bytes from the start. Main thread only.
+// reads the range from its start. Bytes not yet in the page cache are read on a worker, never on
+// the main loop. Main thread only.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -16,8 +18,8 @@ struct HeldBodyState;
 
 class HeldBody {
  public:
-  // `data` stays valid while `owner` lives; the body keeps `owner` until every send has ended.
-  HeldBody(std::shared_ptr<const void> owner, const char* data, std::size_t size, bool held);
+  // `fd` stays open while `owner` lives; the body keeps `owner` until every send has ended.
+  HeldBody(std::shared_ptr<const void> owner, int fd, std::int64_t offset, std::size_t size, bool held);
   ~HeldBody();
   HeldBody(const HeldBody&) = delete;
   HeldBody& operator=(const HeldBody&) = delete;

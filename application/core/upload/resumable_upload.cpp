@@ -112,65 +112,20 @@ struct FileDescriptor {
   }
 };
 
-// A chunk's bytes. Buffers are reused from chunk to chunk and never zero-filled: every byte
-// sent was read into it first.
-struct ChunkBuffer {
-  std::unique_ptr<char[]> data;
-  std::size_t capacity = 0;
-};
-
-// At most three buffers live: the chunk being acknowledged, the one on the wire behind it, and a
-// spare while the next is read.
-class ChunkBuffers {
- public:
-  std::shared_ptr<ChunkBuffer> take(std::size_t size) {
-    for (auto& b : pool_)
-      if (b.use_count() == 1 && b->capacity >= size) return b;
-    auto b = std::make_shared<ChunkBuffer>();
-    b->data.reset(new char[size]);
-    b->capacity = size;
-    if (pool_.size() < 3) pool_.push_back(b);
-    return b;
-  }
-
- private:
-  std::vector<std::shared_ptr<ChunkBuffer>> pool_;
-};
-
-// Reads exactly `count` bytes at `offset` into `out`; fewer fails.
-void readExactBytes(int fd, std::int64_t offset, std::int64_t count, char* out) {
-  std::int64_t got = 0;
-  while (got < count) {
-    const ssize_t n = ::pread(fd, out + got, static_cast<size_t>(count - got), offset + got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += n;
-  }
-  if (got != count) {
-    throw StateError("Short file read: expected " + std::to_string(count) + " bytes, got " + std::to_string(got));
-  }
+// Asks the kernel to bring a chunk into the page cache ahead of its send, on a worker (the
+// request reads it from there); a failure shows when the request reads the file.
+Task<void> warmChunkInWorker(std::shared_ptr<const FileDescriptor> file, std::int64_t start, std::int64_t end) {
+  auto t = platform::runInWorker([file, start, end] { ::posix_fadvise(file->fd, start, end - start, POSIX_FADV_WILLNEED); });
+  co_await std::move(t);
 }
 
-// One chunk read on the worker pool; a failure travels in the result, so a read whose upload
-// ended meanwhile never reports.
-struct ChunkRead {
-  std::shared_ptr<ChunkBuffer> buffer;
-  std::exception_ptr failure;
-};
-
-Task<ChunkRead> readChunkInWorker(std::shared_ptr<const FileDescriptor> file, std::shared_ptr<ChunkBuffer> buffer,
-                                  std::int64_t start, std::int64_t end) {
-  auto read = [file, buffer, start, end] {
-    ChunkRead r;
-    try {
-      readExactBytes(file->fd, start, end - start, buffer->data.get());
-      r.buffer = buffer;
-    } catch (...) {
-      r.failure = std::current_exception();
-    }
-    return r;
-  };
-  co_return co_await platform::runInWorker(std::move(read));
+// A file that is now shorter than when its upload began cannot be sent as it was announced.
+void checkFileStillWhole(const FileDescriptor& file, std::int64_t length) {
+  struct stat st {};
+  if (::fstat(file.fd, &st) == 0 && st.st_size < length) {
+    throw StateError("Short file read: the file now has " + std::to_string(st.st_size) + " of its " +
+                     std::to_string(length) + " bytes");
+  }
 }
 
 // Progress from the bytes written to the socket: everything acknowledged, plus what each chunk
@@ -251,7 +206,6 @@ Task<Response> putChunk(std::shared_ptr<ApiClient> api, std::string sessionPath,
 // The chunk after the one being acknowledged, already on the wire with its last byte held back.
 struct SentAhead {
   std::int64_t start = 0, end = 0;
-  std::shared_ptr<ChunkBuffer> buffer;
   std::shared_ptr<platform::http::HeldBody> body;
   platform::CancellationSource cancel;
   platform::Subscription link;  // the upload's cancellation reaches this request too
@@ -416,7 +370,6 @@ Task<json> uploadFileResumable(std::shared_ptr<ApiClient> api, platform::Cancell
     wire->onFraction = onFraction;
     wire->length = length;
     wire->confirmed = received;
-    ChunkBuffers buffers;
     // While a chunk waits for its answer the next one is already sent, all but its last byte:
     // the server completes chunks strictly in order, and the wire never idles between two.
     auto dropAhead = [&ahead]() -> Task<void> {
@@ -437,22 +390,18 @@ Task<json> uploadFileResumable(std::shared_ptr<ApiClient> api, platform::Cancell
       if (cancel.isCancelled()) throwUploadCancelled(sessionPath);
       const std::int64_t start = received;
       const std::int64_t end = std::min(start + chunk, length);
-      std::shared_ptr<ChunkBuffer> buffer;
       std::shared_ptr<platform::http::HeldBody> body;
       std::unique_ptr<SentAhead> current;
       if (ahead && ahead->start == start && ahead->end == end) {
         current = std::move(ahead);
-        buffer = current->buffer;
         body = current->body;
         body->release();
       } else {
         auto drop = dropAhead();
         co_await std::move(drop);
-        auto t = readChunkInWorker(file, buffers.take(static_cast<std::size_t>(end - start)), start, end);
-        ChunkRead read = co_await std::move(t);
-        if (read.failure) std::rethrow_exception(read.failure);
-        buffer = std::move(read.buffer);
-        body = std::make_shared<platform::http::HeldBody>(buffer, buffer->data.get(), static_cast<std::size_t>(end - start),
+        auto warm = warmChunkInWorker(file, start, end);
+        co_await std::move(warm);
+        body = std::make_shared<platform::http::HeldBody>(file, file->fd, start, static_cast<std::size_t>(end - start),
                                                           false);
       }
       if (cancel.isCancelled()) throwUploadCancelled(sessionPath);
@@ -467,15 +416,13 @@ Task<json> uploadFileResumable(std::shared_ptr<ApiClient> api, platform::Cancell
 
       if (end < length && lastTaken) {
         const std::int64_t nextEnd = std::min(end + chunk, length);
-        auto t = readChunkInWorker(file, buffers.take(static_cast<std::size_t>(nextEnd - end)), end, nextEnd);
-        ChunkRead next = co_await std::move(t);
-        // A failed read is left for the chunk's own turn, which reads again and reports it.
-        if (!next.failure && !cancel.isCancelled()) {
+        auto warm = warmChunkInWorker(file, end, nextEnd);
+        co_await std::move(warm);
+        if (!cancel.isCancelled()) {
           ahead = std::make_unique<SentAhead>();
           ahead->start = end;
           ahead->end = nextEnd;
-          ahead->buffer = std::move(next.buffer);
-          ahead->body = std::make_shared<platform::http::HeldBody>(ahead->buffer, ahead->buffer->data.get(),
+          ahead->body = std::make_shared<platform::http::HeldBody>(file, file->fd, end,
                                                                    static_cast<std::size_t>(nextEnd - end), true);
           ahead->link = cancel.onCancel([source = ahead->cancel]() mutable { source.cancel(); });
           ahead->reply = putChunk(api, sessionPath, clientUploadId, ahead->cancel.token(), ahead->body, end, nextEnd,
@@ -514,6 +461,7 @@ Task<json> uploadFileResumable(std::shared_ptr<ApiClient> api, platform::Cancell
         auto drop = dropAhead();
         co_await std::move(drop);
       }
+      checkFileStillWhole(*file, length);
       const Resync resync = resyncOf(chunkFailure);
       if (!resync.applies || cancel.isCancelled()) std::rethrow_exception(chunkFailure);
       std::optional<std::int64_t> next = resync.receivedBytes;

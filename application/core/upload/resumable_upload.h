@@ -4,8 +4,8 @@
 // next is already on the wire, all but its last byte, so the server still completes them in
 // order. A resume record (session id and the confirmed count) in the upload folder lets a later
 // upload of the same unchanged file continue where the server stopped; it is written when the
-// session opens, at most once a second or every 32 MiB, and when the upload stops. At most
-// three chunk buffers are held, reused from chunk to chunk.
+// session opens, at most once a second or every 32 MiB, and when the upload stops. Chunks are
+// read from the file as they are sent; none is held in memory.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
