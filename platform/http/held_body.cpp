@@ -74,8 +74,6 @@ void HeldBody::release() {
   state_->wake();
 }
 
-bool HeldBody::isHeld() const { return state_->held; }
-
 }  // namespace platform::http
 
 // ---- the stream: pollable, so libsoup reads it on the main loop without a thread per block.

@@ -27,7 +27,6 @@ class HeldBody {
   std::int64_t id() const { return id_; }
   // Lets the held-back byte go, to every send of this body now and later.
   void release();
-  bool isHeld() const;
 
  private:
   std::shared_ptr<HeldBodyState> state_;
