@@ -13,6 +13,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "platform/async/completer.h"
 #include "platform/http/body_file_writer.h"
@@ -87,6 +88,8 @@ struct Exchange {
   GCancellable* cancellable = g_cancellable_new();
   GInputStream* stream = nullptr;
   std::shared_ptr<BodyFileWriter> sink;  // the body file of a streamed 2xx download
+  char* filling = nullptr;                // the sink's buffer being read into, and its bytes so far
+  std::size_t filled = 0;
   std::int64_t received = 0;
   std::int64_t announced = -1;
   std::uint64_t progressId = 0;
@@ -308,13 +311,17 @@ struct Exchange {
         ex);
   }
 
-  // A streamed download: each read goes straight into a free buffer of the body file's writer,
-  // which writes it on its own thread while the next read is already waiting on the socket.
+  // A streamed download: reads go straight into a free buffer of the body file's writer; a full
+  // one is handed over and written on the writer's thread while the next reads already wait on
+  // the socket.
   static void readIntoSink(ExchangePtr self) {
     if (auto failure = self->sink->failure())
       return self->fail(FailureKind::unknown, "The download could not be written", *failure);
-    char* buffer = self->sink->takeBuffer();
-    if (!buffer) {
+    if (!self->filling) {
+      self->filling = self->sink->takeBuffer();
+      self->filled = 0;
+    }
+    if (!self->filling) {
       auto writer = self->sink;
       Exchange* ex = self.release();
       writer->whenBufferFree([ex] {
@@ -324,42 +331,37 @@ struct Exchange {
       });
       return;
     }
-    struct Read {
-      Exchange* ex;
-      char* buffer;
-    };
     Exchange* ex = self.release();
     g_input_stream_read_async(
-        ex->stream, buffer, BodyFileWriter::kBufferBytes, G_PRIORITY_DEFAULT, ex->cancellable,
+        ex->stream, ex->filling + ex->filled, BodyFileWriter::kBufferBytes - ex->filled, G_PRIORITY_DEFAULT,
+        ex->cancellable,
         [](GObject* src, GAsyncResult* res, gpointer data) {
-          std::unique_ptr<Read> r(static_cast<Read*>(data));
-          ExchangePtr ex(r->ex);
+          ExchangePtr ex(static_cast<Exchange*>(data));
           GError* err = nullptr;
           const gssize n = g_input_stream_read_finish(G_INPUT_STREAM(src), res, &err);
           if (n < 0) {
-            ex->sink->push(r->buffer, 0);
             ex->failFromGError(err);
             g_error_free(err);
             return;
           }
           if (n == 0) {
-            ex->sink->push(r->buffer, 0);
+            ex->sink->push(std::exchange(ex->filling, nullptr), ex->filled);
             finishSink(std::move(ex));
             return;
           }
           if (ex->overCap(static_cast<std::uint64_t>(ex->received) + static_cast<std::uint64_t>(n))) {
-            ex->sink->push(r->buffer, 0);
             ex->failTooLarge();
             return;
           }
           ex->received += n;
+          ex->filled += static_cast<std::size_t>(n);
           ex->arm(ex->receiveTimeout, FailureKind::receiveTimeout);
-          ex->sink->push(r->buffer, static_cast<std::size_t>(n));
-          // Progress counts the bytes off the wire; the file follows them closely.
+          if (ex->filled == BodyFileWriter::kBufferBytes) ex->sink->push(std::exchange(ex->filling, nullptr), ex->filled);
+          // Progress counts the bytes off the wire; the file follows within the writer's buffers.
           ex->reportProgress();
           readIntoSink(std::move(ex));
         },
-        new Read{ex, buffer});
+        ex);
   }
 
   void reportProgress() {
