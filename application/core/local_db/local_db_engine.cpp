@@ -1,5 +1,7 @@
 #include "application/core/local_db/local_db_engine.h"
 
+#include <sched.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -227,6 +229,15 @@ std::optional<LocalDbEngine::Json> LocalDbEngine::loadMessageJson(const std::str
 
 namespace {
 
+// The cores this process may run on besides the writer's (at least one): more helpers than that
+// only take turns with the writer on the same cores.
+size_t helperCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return std::max(1, CPU_COUNT(&set) - 1);
+}
+
 // Prepares a batch in chunks on helper threads while the caller consumes the chunks in order,
 // so encoding overlaps with the writes. Small batches are prepared inline.
 class ChunkPipeline {
@@ -235,7 +246,7 @@ class ChunkPipeline {
 
   template <class Prep>
   ChunkPipeline(size_t n, Prep prep) : n_(n), chunks_((n + kChunk - 1) / kChunk), state_(chunks_), prep_(prep) {
-    size_t helpers = n >= 2000 ? std::min<size_t>(3, std::max(1u, std::thread::hardware_concurrency())) : 0;
+    size_t helpers = n >= 2000 ? std::min<size_t>(3, helperCores()) : 0;
     for (size_t i = 0; i < helpers; ++i) threads_.emplace_back([this] { work(); });
   }
   ~ChunkPipeline() {
