@@ -75,12 +75,14 @@ void File100MbChunkedStream(benchmark::State& state) {
 }
 BENCHMARK(File100MbChunkedStream)->Unit(benchmark::kMillisecond);
 
+// The anchor: one pass over the whole buffer into an output buffer allocated and faulted in once
+// before the timing, so the figure is the cipher's alone, not the kernel's page faults.
 void File100MbRawOpenSslOneShot(benchmark::State& state) {
   const Bytes& file = fileBuffer();
   const Bytes key = e2ecrypto::randomBytes(32), nonce = e2ecrypto::randomBytes(12);
   const long before = peakRssKb();
+  static Bytes out(kFileBytes + 16, 1);
   for (auto _ : state) {
-    Bytes out(file.size() + 16);
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     int len = 0;
     EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, key.data(), nonce.data());

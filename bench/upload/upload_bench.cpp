@@ -1,7 +1,9 @@
 // A 100 MB upload to a running devserver on loopback through the media service (resumable
-// sessions, 4 MiB chunks, streamed from disk): throughput and the process's peak memory growth
-// during the upload. run.sh starts the server and runs curl on the same file beside it.
+// sessions, 4 MiB chunks, streamed from disk): throughput, the process's CPU time per MB (user and
+// system, every thread) and its peak memory growth during the upload. run.sh starts the server
+// and alternates this with curl sending the same file.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <glib.h>
 
@@ -38,6 +40,11 @@ long residentKib() {
   return 0;
 }
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+double cpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 const fs::path& sourceFile() {
   static const fs::path p = [] {
@@ -86,24 +93,29 @@ void BM_Upload100MBResumable(benchmark::State& state) {
   const auto file = sourceFile().string();
   vantrel::MediaService service(api());
   long growth = 0;
+  double cpu = 0;
   for (auto _ : state) {
     resetPeak();
     const long before = residentKib();
+    const double cpuBefore = cpuSeconds();
     vantrel::MediaUploadOptions o;
     o.skipPrepare = true;
     o.fileName = "bench.bin";
     const auto media = platform::blockOn(service.uploadFile(file, o), std::chrono::minutes(5));
     benchmark::DoNotOptimize(media);
+    cpu += cpuSeconds() - cpuBefore;
     growth = std::max(growth, peakKib() - before);
     state.PauseTiming();
     clearServerMedia();
     state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * kFileBytes);
+  state.counters["cpu_ms_per_MB"] = cpu * 1000.0 / (static_cast<double>(state.iterations()) * kFileBytes / 1e6);
   state.counters["peak_growth_MiB"] = growth / 1024.0;
   state.counters["peak_rss_MiB"] = peakKib() / 1024.0;
 }
-BENCHMARK(BM_Upload100MBResumable)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// One upload per process: run.sh alternates the processes with curl.
+BENCHMARK(BM_Upload100MBResumable)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

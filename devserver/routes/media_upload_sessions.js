@@ -28,6 +28,16 @@ module.exports = function (app, ctx) {
   // Every byte range a session stored, in arrival order, kept after completion (tests check that
   // no range arrived twice): {sessionId, start, end}, end inclusive.
   let storedRanges = [];
+  // PUTs of one session open at once (arrived, not yet answered), and the most seen: a client
+  // may send a chunk while the one before it is still being acknowledged.
+  let openPuts = 0;
+  let mostOpenPuts = 0;
+  function countOpen(req, res, next) {
+    openPuts += 1;
+    mostOpenPuts = Math.max(mostOpenPuts, openPuts);
+    res.on('close', () => { openPuts -= 1; });
+    next();
+  }
   function noteStored(s, start, length) {
     storedRanges.push({ sessionId: s.id, start, end: start + length - 1 });
   }
@@ -105,7 +115,7 @@ module.exports = function (app, ctx) {
     });
   }
 
-  app.put('/api/media/upload-sessions/:id', auth.required, cutChunk,
+  app.put('/api/media/upload-sessions/:id', auth.required, countOpen, cutChunk,
     express.raw({ type: () => true, limit: '80mb' }), (req, res) => {
       const s = sessionOf(req, res);
       if (!s) return;
@@ -157,9 +167,10 @@ module.exports = function (app, ctx) {
     res.json({ faults });
   });
 
-  app.get('/api/dev/upload-ranges', (req, res) => res.json({ ranges: storedRanges }));
+  app.get('/api/dev/upload-ranges', (req, res) => res.json({ ranges: storedRanges, mostOpenPuts }));
   app.post('/api/dev/upload-ranges/clear', (req, res) => {
     storedRanges = [];
+    mostOpenPuts = openPuts;
     res.json({ ok: true });
   });
 

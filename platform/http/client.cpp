@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gio/gio.h>
-#include <gio/gunixoutputstream.h>
 #include <libsoup/soup.h>
 #include <unistd.h>
 
@@ -14,9 +13,13 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "platform/async/completer.h"
+#include "platform/http/body_file_writer.h"
 #include "platform/http/download_sink.h"
+#include "platform/http/held_body.h"
+#include "platform/http/held_body_stream.h"
 #include "platform/http/multipart_stream.h"
 #include "platform/http/send_progress.h"
 
@@ -35,8 +38,10 @@ struct Client::Impl {
   SoupSession* session = nullptr;
 
   Impl() {
-    // No session user agent: libsoup would overwrite a request's own one with it.
-    session = soup_session_new_with_options("timeout", 0u, "idle-timeout", 60u, nullptr);
+    // No session user agent: libsoup would overwrite a request's own one with it. Six
+    // connections per host: an upload keeps two busy (a chunk acknowledged, the next on the
+    // wire), and the other calls must not queue behind it.
+    session = soup_session_new_with_options("timeout", 0u, "idle-timeout", 60u, "max-conns-per-host", 6, nullptr);
   }
   ~Impl() {
     soup_session_abort(session);
@@ -82,7 +87,9 @@ struct Exchange {
   SoupMessage* msg = nullptr;
   GCancellable* cancellable = g_cancellable_new();
   GInputStream* stream = nullptr;
-  GOutputStream* sink = nullptr;  // the body file of a streamed 2xx download
+  std::shared_ptr<BodyFileWriter> sink;  // the body file of a streamed 2xx download
+  char* filling = nullptr;                // the sink's buffer being read into, and its bytes so far
+  std::size_t filled = 0;
   std::int64_t received = 0;
   std::int64_t announced = -1;
   std::uint64_t progressId = 0;
@@ -113,10 +120,6 @@ struct Exchange {
       g_object_unref(msg);
     }
     if (stream) g_object_unref(stream);
-    if (sink) {
-      g_output_stream_close(sink, nullptr, nullptr);
-      g_object_unref(sink);
-    }
     g_object_unref(cancellable);
   }
 
@@ -226,19 +229,31 @@ struct Exchange {
     fail(FailureKind::connectionError, "The connection failed", gerrorText(e));
   }
 
+  void failCancelledIfSo() {
+    GError* err = nullptr;
+    if (g_cancellable_set_error_if_cancelled(cancellable, &err)) {
+      failFromGError(err);
+      g_error_free(err);
+    }
+  }
+
+  // The body file's writes all done: fails when one of them did, or when the call was cancelled
+  // meanwhile, else finishes.
+  static void finishSink(ExchangePtr self) {
+    self->disarm();
+    auto writer = self->sink;
+    Exchange* ex = self.release();
+    writer->finish([ex](std::optional<std::string> failure) {
+      ExchangePtr owned(ex);
+      owned->sink.reset();
+      if (failure) return owned->fail(FailureKind::unknown, "The download could not be written", *failure);
+      if (g_cancellable_is_cancelled(owned->cancellable)) return owned->failCancelledIfSo();
+      owned->finishBody();
+    });
+  }
+
   void finishBody() {
     disarm();
-    if (sink) {
-      GError* err = nullptr;
-      const bool closed = g_output_stream_close(sink, nullptr, &err);
-      g_object_unref(sink);
-      sink = nullptr;
-      if (!closed) {
-        fail(FailureKind::unknown, "The download could not be written", gerrorText(err));
-        g_clear_error(&err);
-        return;
-      }
-    }
     response.status = static_cast<int>(soup_message_get_status(msg));
     if (const char* r = soup_message_get_reason_phrase(msg)) response.reason = r;
     soup_message_headers_foreach(
@@ -263,6 +278,7 @@ struct Exchange {
   }
 
   static void readNext(ExchangePtr self) {
+    if (self->sink) return readIntoSink(std::move(self));
     Exchange* ex = self.release();
     g_input_stream_read_bytes_async(
         ex->stream, 64 * 1024, G_PRIORITY_DEFAULT, ex->cancellable,
@@ -289,14 +305,63 @@ struct Exchange {
           }
           ex->received += static_cast<std::int64_t>(n);
           ex->arm(ex->receiveTimeout, FailureKind::receiveTimeout);
-          if (ex->sink) {
-            writeChunk(std::move(ex), bytes);
-            return;
-          }
           ex->response.body.append(p, n);
           g_bytes_unref(bytes);
           ex->reportProgress();
           readNext(std::move(ex));
+        },
+        ex);
+  }
+
+  // A streamed download: reads go straight into a free buffer of the body file's writer; a full
+  // one is handed over and written on the writer's thread while the next reads already wait on
+  // the socket.
+  static void readIntoSink(ExchangePtr self) {
+    if (auto failure = self->sink->failure())
+      return self->fail(FailureKind::unknown, "The download could not be written", *failure);
+    if (!self->filling) {
+      self->filling = self->sink->takeBuffer();
+      self->filled = 0;
+    }
+    if (!self->filling) {
+      auto writer = self->sink;
+      Exchange* ex = self.release();
+      writer->whenBufferFree([ex] {
+        ExchangePtr owned(ex);
+        if (g_cancellable_is_cancelled(owned->cancellable)) return owned->failCancelledIfSo();
+        readIntoSink(std::move(owned));
+      });
+      return;
+    }
+    Exchange* ex = self.release();
+    g_input_stream_read_async(
+        ex->stream, ex->filling + ex->filled, BodyFileWriter::kBufferBytes - ex->filled, G_PRIORITY_DEFAULT,
+        ex->cancellable,
+        [](GObject* src, GAsyncResult* res, gpointer data) {
+          ExchangePtr ex(static_cast<Exchange*>(data));
+          GError* err = nullptr;
+          const gssize n = g_input_stream_read_finish(G_INPUT_STREAM(src), res, &err);
+          if (n < 0) {
+            ex->failFromGError(err);
+            g_error_free(err);
+            return;
+          }
+          if (n == 0) {
+            ex->sink->push(std::exchange(ex->filling, nullptr), ex->filled);
+            finishSink(std::move(ex));
+            return;
+          }
+          if (ex->overCap(static_cast<std::uint64_t>(ex->received) + static_cast<std::uint64_t>(n))) {
+            ex->failTooLarge();
+            return;
+          }
+          ex->received += n;
+          ex->filled += static_cast<std::size_t>(n);
+          ex->arm(ex->receiveTimeout, FailureKind::receiveTimeout);
+          if (ex->filled == BodyFileWriter::kBufferBytes) ex->sink->push(std::exchange(ex->filling, nullptr), ex->filled);
+          // Progress counts the bytes off the wire; the file follows within the writer's buffers.
+          ex->reportProgress();
+          readIntoSink(std::move(ex));
         },
         ex);
   }
@@ -310,35 +375,6 @@ struct Exchange {
     report(received, announced);
   }
 
-  // Writes one chunk to the body file (asynchronously, the main loop never waits on the disk),
-  // then reads the next.
-  static void writeChunk(ExchangePtr self, GBytes* bytes) {
-    Exchange* ex = self.release();
-    gsize n = 0;
-    const void* p = g_bytes_get_data(bytes, &n);
-    struct Write {
-      Exchange* ex;
-      GBytes* bytes;
-    };
-    g_output_stream_write_all_async(
-        ex->sink, p, n, G_PRIORITY_DEFAULT, ex->cancellable,
-        [](GObject* src, GAsyncResult* res, gpointer data) {
-          std::unique_ptr<Write> w(static_cast<Write*>(data));
-          ExchangePtr ex(w->ex);
-          g_bytes_unref(w->bytes);
-          GError* err = nullptr;
-          if (!g_output_stream_write_all_finish(G_OUTPUT_STREAM(src), res, nullptr, &err)) {
-            if (g_error_matches(err, G_IO_ERROR, G_IO_ERROR_CANCELLED)) ex->failFromGError(err);
-            else ex->fail(FailureKind::unknown, "The download could not be written", gerrorText(err));
-            g_error_free(err);
-            return;
-          }
-          ex->reportProgress();
-          readNext(std::move(ex));
-        },
-        new Write{ex, bytes});
-  }
-
   // Opens the body file of a 2xx answer when the request streams to disk; false after failing.
   bool openSink() {
     const guint status = soup_message_get_status(msg);
@@ -350,7 +386,8 @@ struct Exchange {
       fail(FailureKind::unknown, "The download file could not be created", std::strerror(errno));
       return false;
     }
-    sink = g_unix_output_stream_new(fd, TRUE);
+    sink = std::make_shared<BodyFileWriter>(fd, g_main_context_get_thread_default() ? g_main_context_get_thread_default()
+                                                                                 : g_main_context_default());
     return true;
   }
 
@@ -392,7 +429,16 @@ bool sameOrigin(GUri* a, GUri* b) {
 }
 
 void applyBody(Exchange& ex, SoupMessage* msg, const Request& r) {
-  if (r.multipart) {
+  if (auto held = r.extras.find(kHeldBodyExtra); held != r.extras.end() && held->is_number_integer()) {
+    goffset length = 0;
+    GInputStream* stream = openHeldBodyStream(held->get<std::int64_t>(), &length);
+    if (!stream) throw std::runtime_error("the request body is gone");
+    auto it = r.headers.find("Content-Type");
+    const std::string type = it != r.headers.end() ? it->second : "application/octet-stream";
+    soup_message_set_request_body(msg, type.c_str(), stream, length);
+    g_object_unref(stream);
+    ex.bodyTotal = length;
+  } else if (r.multipart) {
     auto body = buildMultipartStream(*r.multipart);  // throws RequestFailure-free runtime_error
     soup_message_set_request_body(msg, body.contentType.c_str(), body.stream, body.length);
     g_object_unref(body.stream);

@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <vector>
@@ -70,26 +71,66 @@ ChatLocalCrypto::Key ChatLocalCrypto::randomKey() {
   return k;
 }
 
+namespace {
+
+// Base64 of n bytes (padded), the length EVP_EncodeBlock writes without its terminator.
+size_t base64Length(size_t n) { return (n + 2) / 3 * 4; }
+
+// Seals `text` under `nonce` into `out` in the stored form "vnxenc1:<nonce>:<ciphertext+tag>",
+// with `scratch` holding the ciphertext between the cipher and the encoding.
+void sealInto(EVP_CIPHER_CTX* ctx, const uint8_t* nonce, std::string_view text, std::vector<uint8_t>& scratch,
+              std::string& out) {
+  if (scratch.size() < text.size() + kTagBytes) scratch.resize(text.size() + kTagBytes);
+  int len = 0, fin = 0;
+  if (EVP_EncryptInit_ex2(ctx, nullptr, nullptr, nonce, nullptr) != 1 ||
+      EVP_EncryptUpdate(ctx, scratch.data(), &len, reinterpret_cast<const uint8_t*>(text.data()),
+                        static_cast<int>(text.size())) != 1 ||
+      EVP_EncryptFinal_ex(ctx, scratch.data() + len, &fin) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, kTagBytes, scratch.data() + len + fin) != 1) {
+    throw std::runtime_error("AES-GCM seal failed");
+  }
+  const size_t sealedBytes = static_cast<size_t>(len + fin) + kTagBytes;
+  const std::string_view prefix = ChatLocalCrypto::kPrefix;
+  const size_t nonceText = base64Length(kNonceBytes);
+  // One extra byte for the terminator EVP_EncodeBlock writes after each encoding.
+  out.resize(prefix.size() + nonceText + 1 + base64Length(sealedBytes) + 1);
+  char* p = out.data();
+  p = std::copy(prefix.begin(), prefix.end(), p);
+  p += EVP_EncodeBlock(reinterpret_cast<unsigned char*>(p), nonce, static_cast<int>(kNonceBytes));
+  *p++ = ':';
+  p += EVP_EncodeBlock(reinterpret_cast<unsigned char*>(p), scratch.data(), static_cast<int>(sealedBytes));
+  out.resize(static_cast<size_t>(p - out.data()));
+}
+
+}  // namespace
+
 std::string ChatLocalCrypto::sealNow(std::string_view text) const {
   if (text.empty()) return std::string();
   uint8_t nonce[kNonceBytes];
   if (RAND_bytes(nonce, sizeof nonce) != 1) throw std::runtime_error("RAND_bytes failed");
   EVP_CIPHER_CTX* ctx = contextsFor(instanceId_, key_.data()).enc;
-  std::vector<uint8_t> out(text.size() + kTagBytes);
-  int len = 0, fin = 0;
-  if (EVP_EncryptInit_ex2(ctx, nullptr, nullptr, nonce, nullptr) != 1 ||
-      EVP_EncryptUpdate(ctx, out.data(), &len, reinterpret_cast<const uint8_t*>(text.data()),
-                        static_cast<int>(text.size())) != 1 ||
-      EVP_EncryptFinal_ex(ctx, out.data() + len, &fin) != 1 ||
-      EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, kTagBytes, out.data() + len + fin) != 1) {
-    throw std::runtime_error("AES-GCM seal failed");
-  }
-  out.resize(static_cast<size_t>(len + fin) + kTagBytes);
-  std::string s(kPrefix);
-  s += base64Encode(nonce, sizeof nonce);
-  s += ':';
-  s += base64Encode(out.data(), out.size());
+  std::vector<uint8_t> scratch;
+  std::string s;
+  sealInto(ctx, nonce, text, scratch, s);
   return s;
+}
+
+void ChatLocalCrypto::sealEachNow(std::span<std::string* const> texts) const {
+  size_t count = 0;
+  for (const std::string* t : texts) count += t->empty() ? 0 : 1;
+  if (count == 0) return;
+  std::vector<uint8_t> nonces(count * kNonceBytes);
+  if (RAND_bytes(nonces.data(), static_cast<int>(nonces.size())) != 1) throw std::runtime_error("RAND_bytes failed");
+  EVP_CIPHER_CTX* ctx = contextsFor(instanceId_, key_.data()).enc;
+  std::vector<uint8_t> scratch;
+  std::string sealed;
+  const uint8_t* nonce = nonces.data();
+  for (std::string* t : texts) {
+    if (t->empty()) continue;
+    sealInto(ctx, nonce, *t, scratch, sealed);
+    nonce += kNonceBytes;
+    t->swap(sealed);
+  }
 }
 
 std::optional<std::string> ChatLocalCrypto::tryOpenNow(std::string_view text) const {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <span>
 #include <string_view>
 
 #include "platform/async/task.h"
@@ -52,6 +53,9 @@ class ChatLocalCrypto {
 
   // The same work done on the calling thread; safe from any thread (the key never changes).
   std::string sealNow(std::string_view text) const;
+  // Seals each non-empty text in place, as sealNow would, sharing one cipher context, one
+  // scratch buffer and one draw from the random source for all their nonces.
+  void sealEachNow(std::span<std::string* const> texts) const;
   std::optional<std::string> tryOpenNow(std::string_view text) const;
 
   // True when the key was created while the secure store kept values in memory only (a locked

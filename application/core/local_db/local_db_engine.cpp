@@ -1,5 +1,7 @@
 #include "application/core/local_db/local_db_engine.h"
 
+#include <sched.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -58,6 +60,14 @@ bool LocalDbEngine::isSealed(const std::string& text) {
 std::string LocalDbEngine::seal(const std::string& text) const {
   if (!sealer_ || text.empty() || isSealed(text)) return text;
   return sealer_->sealNow(text);
+}
+
+void LocalDbEngine::sealChunk(std::vector<std::string>& texts, size_t begin, size_t end) const {
+  std::vector<std::string*> plain;
+  plain.reserve(end - begin);
+  for (size_t i = begin; i < end; ++i)
+    if (!texts[i].empty() && !isSealed(texts[i])) plain.push_back(&texts[i]);
+  sealer_->sealEachNow(plain);
 }
 
 std::string LocalDbEngine::sealUnsent(const std::string& text) const {
@@ -225,6 +235,15 @@ std::optional<LocalDbEngine::Json> LocalDbEngine::loadMessageJson(const std::str
 
 namespace {
 
+// The cores this process may run on besides the writer's (at least one): more helpers than that
+// only take turns with the writer on the same cores.
+size_t helperCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return std::max(1, CPU_COUNT(&set) - 1);
+}
+
 // Prepares a batch in chunks on helper threads while the caller consumes the chunks in order,
 // so encoding overlaps with the writes. Small batches are prepared inline.
 class ChunkPipeline {
@@ -233,7 +252,7 @@ class ChunkPipeline {
 
   template <class Prep>
   ChunkPipeline(size_t n, Prep prep) : n_(n), chunks_((n + kChunk - 1) / kChunk), state_(chunks_), prep_(prep) {
-    size_t helpers = n >= 2000 ? std::min<size_t>(3, std::max(1u, std::thread::hardware_concurrency())) : 0;
+    size_t helpers = n >= 2000 ? std::min<size_t>(3, helperCores()) : 0;
     for (size_t i = 0; i < helpers; ++i) threads_.emplace_back([this] { work(); });
   }
   ~ChunkPipeline() {
@@ -324,8 +343,8 @@ void LocalDbEngine::upsertMessages(const std::vector<Json>& rows) {
         times[i] = *createdAtMs;
         texts[i].reserve(512);
         dumpInto(row, texts[i]);
-        if (sealer_) texts[i] = seal(texts[i]);
       }
+      if (sealer_) sealChunk(texts, begin, end);
     });
     auto ins = db_->prepare("INSERT OR REPLACE INTO messages (id, conversationId, createdAtMs, json) VALUES (?, ?, ?, ?)");
     pipeline.run([&](size_t begin, size_t end) {

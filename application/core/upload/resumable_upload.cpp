@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "application/core/upload/upload_retries.h"
 #include "platform/async/worker_pool.h"
 #include "platform/http/client.h"
+#include "platform/http/held_body.h"
 #include "platform/http/send_progress.h"
 
 namespace vantrel {
@@ -110,41 +112,105 @@ struct FileDescriptor {
   }
 };
 
-// Reads exactly `count` bytes at `offset`; fewer fails.
-std::string readExactBytes(int fd, std::int64_t offset, std::int64_t count) {
-  std::string out(static_cast<size_t>(count), '\0');
-  std::int64_t got = 0;
-  while (got < count) {
-    const ssize_t n = ::pread(fd, out.data() + got, static_cast<size_t>(count - got), offset + got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += n;
-  }
-  if (got != count) {
-    throw StateError("Short file read: expected " + std::to_string(count) + " bytes, got " + std::to_string(got));
-  }
-  return out;
+// Asks the kernel to bring a chunk into the page cache ahead of its send, on a worker (the
+// request reads it from there); a failure shows when the request reads the file.
+Task<void> warmChunkInWorker(std::shared_ptr<const FileDescriptor> file, std::int64_t start, std::int64_t end) {
+  auto t = platform::runInWorker([file, start, end] { ::posix_fadvise(file->fd, start, end - start, POSIX_FADV_WILLNEED); });
+  co_await std::move(t);
 }
 
-// One chunk read on the worker pool; a failure travels in the result, so a read-ahead that is
-// dropped (the upload ended) never reports.
-struct ChunkRead {
-  std::shared_ptr<const std::string> bytes;
-  std::exception_ptr failure;
+// A file that is now shorter than when its upload began cannot be sent as it was announced.
+void checkFileStillWhole(const FileDescriptor& file, std::int64_t length) {
+  struct stat st {};
+  if (::fstat(file.fd, &st) == 0 && st.st_size < length) {
+    throw StateError("Short file read: the file now has " + std::to_string(st.st_size) + " of its " +
+                     std::to_string(length) + " bytes");
+  }
+}
+
+// Progress from the bytes written to the socket: everything acknowledged, plus what each chunk
+// still waiting for its answer has sent so far.
+struct WireProgress {
+  std::function<void(double)> onFraction;
+  std::int64_t length = 1;
+  std::int64_t confirmed = 0;
+  std::map<std::int64_t, std::int64_t> sending;  // chunk start -> its bytes written
+
+  void report() const {
+    if (!onFraction) return;
+    std::int64_t total = confirmed;
+    for (const auto& [start, sent] : sending)
+      if (start >= confirmed) total += sent;
+    onFraction(static_cast<double>(std::min(total, length)) / static_cast<double>(length) * 0.999);
+  }
 };
 
-Task<ChunkRead> readChunkInWorker(std::shared_ptr<const FileDescriptor> file, std::int64_t start, std::int64_t end) {
-  auto read = [file, start, end] {
-    ChunkRead r;
-    try {
-      r.bytes = std::make_shared<const std::string>(readExactBytes(file->fd, start, end - start));
-    } catch (...) {
-      r.failure = std::current_exception();
-    }
-    return r;
-  };
-  co_return co_await platform::runInWorker(std::move(read));
+// The resume record is written when the session opens, then at most once a second or every
+// kResumeRecordBytes, and when the upload stops: the server's status answers where a resumed
+// upload goes on, the record only has to name the session.
+constexpr std::chrono::seconds kResumeRecordInterval{1};
+constexpr std::int64_t kResumeRecordBytes = 32LL * 1024 * 1024;
+
+struct ResumeRecordWriter {
+  fs::path file;
+  UploadResumeState state;
+  std::int64_t savedBytes = -1;
+  std::chrono::steady_clock::time_point savedAt{};
+
+  void save() {
+    saveResume(file, state);
+    savedBytes = state.receivedBytes;
+    savedAt = std::chrono::steady_clock::now();
+  }
+  void progressed(std::int64_t received) {
+    state.receivedBytes = received;
+    if (received - savedBytes >= kResumeRecordBytes || std::chrono::steady_clock::now() - savedAt >= kResumeRecordInterval)
+      save();
+  }
+  void flush() {
+    if (!state.sessionId.empty() && state.receivedBytes != savedBytes) save();
+  }
+};
+
+// One PUT of [start, end) from `body`, its written bytes counted into `wire`.
+Task<Response> putChunk(std::shared_ptr<ApiClient> api, std::string sessionPath,
+                        std::optional<std::string> clientUploadId, platform::CancellationToken cancel,
+                        std::shared_ptr<platform::http::HeldBody> body, std::int64_t start, std::int64_t end,
+                        std::int64_t length, std::shared_ptr<WireProgress> wire) {
+  platform::http::SendProgressHandle progress([wire, start](std::int64_t sent, std::int64_t) {
+    wire->sending[start] = sent;
+    wire->report();
+  });
+  auto o = sessionOptions(clientUploadId);
+  o.query = {{"start", std::to_string(start)}, {"end", std::to_string(end - 1)}, {"total", std::to_string(length)}};
+  o.headers["Content-Range"] =
+      "bytes " + std::to_string(start) + "-" + std::to_string(end - 1) + "/" + std::to_string(length);
+  o.headers["Content-Type"] = "application/octet-stream";
+  o.cancel = std::move(cancel);
+  o.extras[platform::http::kSendProgressExtra] = progress.id();
+  o.extras[platform::http::kHeldBodyExtra] = body->id();
+  auto request = api->http().makeRequest(platform::http::Method::put, sessionPath, std::move(o));
+  std::exception_ptr failure;
+  Response reply;
+  try {
+    auto t = api->http().send(std::move(request));
+    reply = co_await std::move(t);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  wire->sending.erase(start);
+  if (failure) std::rethrow_exception(failure);
+  co_return reply;
 }
+
+// The chunk after the one being acknowledged, already on the wire with its last byte held back.
+struct SentAhead {
+  std::int64_t start = 0, end = 0;
+  std::shared_ptr<platform::http::HeldBody> body;
+  platform::CancellationSource cancel;
+  platform::Subscription link;  // the upload's cancellation reaches this request too
+  std::optional<Task<Response>> reply;
+};
 
 // The count a refused chunk tells the client to go on from: 409 with a number; 400 "Chunk size
 // mismatch" / "Chunk out of order" with or without one (none: ask the status).
@@ -260,6 +326,9 @@ Task<json> uploadFileResumable(std::shared_ptr<ApiClient> api, platform::Cancell
   // failure take the record with it. A cancelled or failed upload keeps it, so the next upload of
   // the same file resumes the session instead of sending its bytes again.
   bool sessionUnusable = false;
+  ResumeRecordWriter resume;
+  resume.file = record;
+  std::unique_ptr<SentAhead> ahead;
   auto fromServer = [&sessionUnusable](auto&& read) {
     try {
       return read();
@@ -289,74 +358,110 @@ Task<json> uploadFileResumable(std::shared_ptr<ApiClient> api, platform::Cancell
       chunk = fromServer([&] { return checkedChunkSize(d, kDefaultUploadChunkBytes); });
       saveResume(record, {sessionId, received, length, chunk});
     }
+    resume.state = {sessionId, received, length, chunk};
+    resume.savedBytes = received;
+    resume.savedAt = std::chrono::steady_clock::now();
 
     const std::string sessionPath = "/api/media/upload-sessions/" + platform::http::pathSegment(sessionId);
     auto file = std::make_shared<FileDescriptor>();
     file->fd = ::open(localPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (file->fd < 0) throw StateError("Couldn't read that file");
-    // The next chunk is read while this one is sent: at most two chunks in memory.
-    std::optional<Task<ChunkRead>> ahead;
-    std::int64_t aheadStart = -1, aheadEnd = -1;
+    auto wire = std::make_shared<WireProgress>();
+    wire->onFraction = onFraction;
+    wire->length = length;
+    wire->confirmed = received;
+    // While a chunk waits for its answer the next one is already sent, all but its last byte:
+    // the server completes chunks strictly in order, and the wire never idles between two.
+    auto dropAhead = [&ahead]() -> Task<void> {
+      if (!ahead) co_return;
+      auto dropped = std::move(ahead);
+      dropped->cancel.cancel();
+      try {
+        auto t = std::move(*dropped->reply);
+        co_await std::move(t);
+      } catch (...) {
+      }
+    };
     int resyncs = 0;
-    auto chunkStart = std::make_shared<std::int64_t>(0);
-    platform::http::SendProgressHandle progress([onFraction, chunkStart, length](std::int64_t sent, std::int64_t) {
-      if (onFraction) onFraction(static_cast<double>(*chunkStart + sent) / static_cast<double>(length) * 0.999);
-    });
-    const std::int64_t progressId = progress.id();
+    // Only a server that has just taken a chunk gets the next one ahead: after a refusal each
+    // round costs a single request, as without the overlap.
+    bool lastTaken = false;
     while (received < length) {
       if (cancel.isCancelled()) throwUploadCancelled(sessionPath);
       const std::int64_t start = received;
       const std::int64_t end = std::min(start + chunk, length);
-      *chunkStart = start;
-      ChunkRead read;
-      if (ahead && aheadStart == start && aheadEnd == end) {
-        auto t = std::move(*ahead);
-        ahead.reset();
-        read = co_await std::move(t);
+      std::shared_ptr<platform::http::HeldBody> body;
+      std::unique_ptr<SentAhead> current;
+      if (ahead && ahead->start == start && ahead->end == end) {
+        current = std::move(ahead);
+        body = current->body;
+        body->release();
       } else {
-        if (ahead) {
-          auto stale = std::move(*ahead);
-          ahead.reset();
-          co_await std::move(stale);
-        }
-        auto t = readChunkInWorker(file, start, end);
-        read = co_await std::move(t);
+        auto drop = dropAhead();
+        co_await std::move(drop);
+        auto warm = warmChunkInWorker(file, start, end);
+        co_await std::move(warm);
+        body = std::make_shared<platform::http::HeldBody>(file, file->fd, start, static_cast<std::size_t>(end - start),
+                                                          false);
       }
-      if (read.failure) std::rethrow_exception(read.failure);
       if (cancel.isCancelled()) throwUploadCancelled(sessionPath);
-      auto bytes = std::move(read.bytes);
-      if (end < length) {
-        aheadStart = end;
-        aheadEnd = std::min(end + chunk, length);
-        ahead = readChunkInWorker(file, aheadStart, aheadEnd);
-      }
-      std::function<Task<Response>()> put = [api, bytes, start, end, length, sessionPath, clientUploadId, cancel,
-                                             progressId]() {
-        auto o = sessionOptions(clientUploadId);
-        o.query = {{"start", std::to_string(start)}, {"end", std::to_string(end - 1)}, {"total", std::to_string(length)}};
-        o.headers["Content-Range"] =
-            "bytes " + std::to_string(start) + "-" + std::to_string(end - 1) + "/" + std::to_string(length);
-        o.headers["Content-Type"] = "application/octet-stream";
-        o.cancel = cancel;
-        o.extras[platform::http::kSendProgressExtra] = progressId;
-        auto r = api->http().makeRequest(platform::http::Method::put, sessionPath, std::move(o));
-        r.rawBody = bytes;
-        return api->http().send(std::move(r));
+      std::function<Task<Response>()> put = [api, sessionPath, clientUploadId, cancel, body, start, end, length, wire]() {
+        return putChunk(api, sessionPath, clientUploadId, cancel, body, start, end, length, wire);
       };
+      // The attempt sent ahead runs once; should it fail in a way worth repeating, the chunk
+      // goes again with the usual retries.
+      std::optional<Task<Response>> reply;
+      if (current) reply = std::move(*current->reply);
+      else reply = withUploadRetries<Response>(put);
+
+      if (end < length && lastTaken) {
+        const std::int64_t nextEnd = std::min(end + chunk, length);
+        auto warm = warmChunkInWorker(file, end, nextEnd);
+        co_await std::move(warm);
+        if (!cancel.isCancelled()) {
+          ahead = std::make_unique<SentAhead>();
+          ahead->start = end;
+          ahead->end = nextEnd;
+          ahead->body = std::make_shared<platform::http::HeldBody>(file, file->fd, end,
+                                                                   static_cast<std::size_t>(nextEnd - end), true);
+          ahead->link = cancel.onCancel([source = ahead->cancel]() mutable { source.cancel(); });
+          ahead->reply = putChunk(api, sessionPath, clientUploadId, ahead->cancel.token(), ahead->body, end, nextEnd,
+                                  length, wire);
+        }
+      }
+
       std::exception_ptr chunkFailure;
       try {
-        auto t = withUploadRetries<Response>(std::move(put));
+        auto t = std::move(*reply);
         co_await std::move(t);
       } catch (...) {
         chunkFailure = std::current_exception();
       }
+      if (chunkFailure && current && !cancel.isCancelled() && isTransientUploadError(chunkFailure)) {
+        chunkFailure = nullptr;
+        try {
+          auto t = withUploadRetries<Response>(put);
+          co_await std::move(t);
+        } catch (...) {
+          chunkFailure = std::current_exception();
+        }
+      }
+      current.reset();
       if (!chunkFailure) {
         received = end;
         resyncs = 0;
-        if (onFraction) onFraction(static_cast<double>(end) / static_cast<double>(length));
-        saveResume(record, {sessionId, received, length, chunk});
+        lastTaken = true;
+        wire->confirmed = end;
+        wire->report();
+        resume.progressed(received);
         continue;
       }
+      lastTaken = false;
+      {
+        auto drop = dropAhead();
+        co_await std::move(drop);
+      }
+      checkFileStillWhole(*file, length);
       const Resync resync = resyncOf(chunkFailure);
       if (!resync.applies || cancel.isCancelled()) std::rethrow_exception(chunkFailure);
       std::optional<std::int64_t> next = resync.receivedBytes;
@@ -370,6 +475,7 @@ Task<json> uploadFileResumable(std::shared_ptr<ApiClient> api, platform::Cancell
         }
       }
       received = fromServer([&] { return checkedReceived(next, length); });
+      wire->confirmed = received;
       if (++resyncs >= kMaxUploadResyncRounds) {
         sessionUnusable = true;
         throw StateError("The server keeps refusing the upload at byte " + std::to_string(received));
@@ -397,6 +503,21 @@ Task<json> uploadFileResumable(std::shared_ptr<ApiClient> api, platform::Cancell
     if (!reply.is_object()) throw StateError("The server's completion answer is not an object");
   } catch (...) {
     failure = std::current_exception();
+  }
+  if (ahead) {
+    ahead->cancel.cancel();
+    try {
+      auto t = std::move(*ahead->reply);
+      co_await std::move(t);
+    } catch (...) {
+    }
+    ahead.reset();
+  }
+  if (failure && !sessionUnusable) {
+    try {
+      resume.flush();
+    } catch (...) {
+    }
   }
   if (!failure || sessionUnusable) UploadPrivateFiles::removeQuietly(record);
   if (failure) std::rethrow_exception(failure);

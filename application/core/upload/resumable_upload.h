@@ -1,8 +1,11 @@
 #pragma once
 // Resumable chunked upload for files above 12 MiB: open an upload session, PUT the file in
-// fixed-size chunks with explicit byte ranges, complete. A resume record (session id and the
-// confirmed count) in the upload folder lets a later upload of the same unchanged file continue
-// where the server stopped. Only one chunk is held in memory at a time.
+// fixed-size chunks with explicit byte ranges, complete. While one chunk waits for its answer the
+// next is already on the wire, all but its last byte, so the server still completes them in
+// order. A resume record (session id and the confirmed count) in the upload folder lets a later
+// upload of the same unchanged file continue where the server stopped; it is written when the
+// session opens, at most once a second or every 32 MiB, and when the upload stops. Chunks are
+// read from the file as they are sent; none is held in memory.
 #include <cstdint>
 #include <filesystem>
 #include <functional>

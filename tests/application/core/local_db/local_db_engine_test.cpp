@@ -247,6 +247,28 @@ TEST_F(LocalDbEngineTest, ListsKeptAsRowsConvertOnceAndWriteOnlyWhatChanged) {
   EXPECT_EQ(count("snapshots"), 0);
   db.clear();
   EXPECT_EQ(db.loadSnapshotRows("conversations"), std::nullopt);
+// A batch large enough for the helper threads, in whole and partial chunks: every row sealed under
+// its own nonce, every row read back.
+TEST_F(LocalDbEngineTest, ALargeSealedBatchSealsEveryRowOnceAndReadsBack) {
+  auto& db = open(ChatLocalCrypto::withKey(ChatLocalCrypto::randomKey()));
+  std::vector<json> rows;
+  const int n = 2600;
+  for (int i = 0; i < n; ++i) rows.push_back(messageRow("m" + std::to_string(i), "c1", 1000 + i, "words " + std::to_string(i)));
+  db.upsertMessages(rows);
+  const auto stored = column("SELECT json FROM messages");
+  ASSERT_EQ(stored.size(), static_cast<size_t>(n));
+  std::set<std::string> nonces;
+  for (const auto& v : stored) {
+    ASSERT_EQ(v.rfind("vnxenc1:", 0), 0u);
+    nonces.insert(v.substr(8, 16));
+  }
+  EXPECT_EQ(nonces.size(), static_cast<size_t>(n)) << "a nonce was used twice";
+  const auto back = db.loadMessages("c1", n, std::nullopt);
+  ASSERT_EQ(back.size(), static_cast<size_t>(n));
+  std::set<std::string> texts;
+  for (const auto& row : back) texts.insert(row["text"].get<std::string>());
+  EXPECT_EQ(texts.size(), static_cast<size_t>(n));
+  EXPECT_TRUE(texts.count("words 0") && texts.count("words " + std::to_string(n - 1)));
 }
 
 // The outbox holds what the server does not have yet: each of its writes commits with

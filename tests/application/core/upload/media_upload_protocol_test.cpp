@@ -4,6 +4,8 @@
 // that never moves), each ending with an error after a bounded number of requests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <glib.h>
 
 #include <fstream>
@@ -126,6 +128,36 @@ TEST_F(MediaUploadProtocolTest, ThirtyMegabytesResumeAfterAConnectionCutMidChunk
   ASSERT_FALSE(fractions.empty());
   EXPECT_EQ(fractions.back(), 1.0);
   // The resume record went with the finished upload.
+  EXPECT_TRUE(privateFiles().empty());
+}
+
+TEST_F(MediaUploadProtocolTest, TheNextChunkIsOnTheWireWhileTheLastIsAcknowledgedYetArrivesInOrder) {
+  const auto file = dir_.path() / "big.bin";
+  writeNoise(file, 30'000'000);
+  server_->call("POST", "/api/dev/upload-ranges/clear", json::object());
+  std::vector<double> fractions;
+  const json reply = run(resumable(file, &fractions));
+  ASSERT_TRUE(reply.contains("media")) << reply.dump();
+  const auto stored = server_->call("GET", "/api/dev/media-sha256/" + fileIdOf(reply["media"]["url"]));
+  EXPECT_EQ(stored["sha256"], sha256Of(file));
+
+  const json ranges = server_->call("GET", "/api/dev/upload-ranges");
+  EXPECT_EQ(ranges["mostOpenPuts"], 2) << "no chunk was sent before the last one's answer";
+  // In arrival order, each range starts where the one before it ended: the held-back last byte
+  // kept every chunk from completing before its predecessor.
+  std::int64_t next = 0;
+  for (const auto& r : ranges["ranges"]) {
+    EXPECT_EQ(r["start"].get<std::int64_t>(), next);
+    next = r["end"].get<std::int64_t>() + 1;
+  }
+  EXPECT_EQ(next, 30'000'000);
+  EXPECT_EQ(requestsTo("PUT", "/api/media/upload-sessions/"), 8) << "one request per 4 MiB chunk, none refused";
+
+  // Progress follows the bytes written, within each chunk too, and never goes back.
+  ASSERT_FALSE(fractions.empty());
+  EXPECT_GT(fractions.size(), 16u);
+  EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+  EXPECT_EQ(fractions.back(), 1.0);
   EXPECT_TRUE(privateFiles().empty());
 }
 

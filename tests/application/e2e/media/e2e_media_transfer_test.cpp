@@ -13,6 +13,7 @@
 #include "application/e2e/media/e2e_media_crypto.h"
 #include "application/e2e/media/e2e_private_files.h"
 #include "platform/async/async.h"
+#include "platform/http/download_sink.h"
 #include "support/devserver_fixture.h"
 #include "tests/support/test_env.h"
 
@@ -107,14 +108,17 @@ TEST_F(E2eMediaTransferTest, ALargeBlobStreamsToDiskAndDecryptsInBoundedChunks) 
   MediaInfo info = MediaInfo::fromJson(media);
 
   // While the body arrives it is already on disk in the private folder, at the length received.
-  int reports = 0, onDisk = 0;
+  // Progress counts the bytes off the wire; the file trails them by the writer's backlog at most.
+  int reports = 0, onDisk = 0, outOfStep = 0;
   std::int64_t last = 0, largestStep = 0;
   const fs::path privateDir = E2ePrivateFiles::dir();
   auto progress = [&](std::int64_t got, std::int64_t) {
     ++reports;
     largestStep = std::max(largestStep, got - last);
     last = got;
-    if (downloadTempSize(privateDir) == got) ++onDisk;
+    const std::int64_t file = downloadTempSize(privateDir);
+    if (file > 0) ++onDisk;
+    if (file > got || file < got - platform::http::kBodyFileBacklogBytes) ++outOfStep;
   };
   const auto before = E2eMediaCrypto::streamCounters();
   const fs::path view = platform::blockOn(E2eMediaTransfer::fetchDecrypted(api_, info, true, progress));
@@ -124,6 +128,7 @@ TEST_F(E2eMediaTransferTest, ALargeBlobStreamsToDiskAndDecryptsInBoundedChunks) 
   EXPECT_GT(reports, 20);
   EXPECT_LE(largestStep, 1 << 20);
   EXPECT_GT(onDisk, reports / 2) << "the body did not stream to its file";
+  EXPECT_EQ(outOfStep, 0) << "the file fell further behind the wire than the writer's buffers";
   // The decryption went through chunks of at most 1 MiB.
   EXPECT_GE(after.chunks - before.chunks, size / E2eMediaCrypto::kChunkBytes);
   EXPECT_LE(after.largestChunk, E2eMediaCrypto::kChunkBytes);

@@ -17,6 +17,7 @@
 #include "application/e2e/media/e2e_private_files.h"
 #include "application/services/media/cache/decrypted_view_files.h"
 #include "platform/async/async.h"
+#include "platform/http/download_sink.h"
 #include "support/devserver_fixture.h"
 #include "support/gui_helpers.h"
 #include "tests/support/test_env.h"
@@ -344,22 +345,27 @@ TEST_F(MediaCacheEncryptedTest, ALargeEncryptedVideoStreamsThroughTheCacheInBoun
   for (std::size_t i = 0; i + marker.size() <= size; i += 65536) content.replace(i, marker.size(), marker);
   const MediaInfo media = uploadSecret(content);
 
-  // The body is on disk in the cache folder as it arrives.
-  int reports = 0, onDisk = 0;
+  // The body is on disk in the cache folder as it arrives, behind the wire by the writer's
+  // buffers at most.
+  int reports = 0, onDisk = 0, outOfStep = 0;
   std::int64_t last = 0;
   auto progress = [&](std::int64_t got, std::int64_t) {
     ++reports;
     last = got;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(MediaCache::filesDir(), ec))
-      if (e.path().filename().string().rfind("vnx_dl_", 0) == 0 && static_cast<std::int64_t>(fs::file_size(e.path(), ec)) == got)
-        ++onDisk;
+    for (const auto& e : fs::directory_iterator(MediaCache::filesDir(), ec)) {
+      if (e.path().filename().string().rfind("vnx_dl_", 0) != 0) continue;
+      const auto file = static_cast<std::int64_t>(fs::file_size(e.path(), ec));
+      if (file > 0) ++onDisk;
+      if (file > got || file < got - platform::http::kBodyFileBacklogBytes) ++outOfStep;
+    }
   };
   const auto before = E2eMediaCrypto::streamCounters();
   const fs::path view = platform::blockOn(MediaCache::getForMedia(api_, media, {.onProgress = progress, .priority = true}));
   const auto after = E2eMediaCrypto::streamCounters();
   EXPECT_EQ(last, static_cast<std::int64_t>(size + 16));
   EXPECT_GT(onDisk, reports / 2) << "the body did not stream to its file";
+  EXPECT_EQ(outOfStep, 0) << "the file fell further behind the wire than the writer's buffers";
   EXPECT_GE(after.chunks - before.chunks, size / E2eMediaCrypto::kChunkBytes);
   EXPECT_LE(after.largestChunk, E2eMediaCrypto::kChunkBytes);
   EXPECT_EQ(testsupport::readFile(view), content);

@@ -1,0 +1,138 @@
+#include "platform/http/body_file_writer.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace platform::http {
+
+BodyFileWriter::BodyFileWriter(int fd, GMainContext* context)
+    : context_(g_main_context_ref(context)), fd_(fd) {
+  for (std::size_t i = 0; i < kBuffers; ++i) {
+    // Left uninitialised: every byte written out was read into first.
+    storage_.emplace_back(new char[kBufferBytes]);
+    free_.push_back(storage_.back().get());
+  }
+  thread_ = std::thread([this] { run(); });
+}
+
+BodyFileWriter::~BodyFileWriter() {
+  {
+    std::lock_guard lock(m_);
+    stopping_ = true;
+  }
+  cv_.notify_all();
+  thread_.join();
+  if (fd_ >= 0) ::close(fd_);
+  g_main_context_unref(context_);
+}
+
+char* BodyFileWriter::takeBuffer() {
+  std::lock_guard lock(m_);
+  if (free_.empty()) return nullptr;
+  char* b = free_.back();
+  free_.pop_back();
+  return b;
+}
+
+void BodyFileWriter::push(char* buffer, std::size_t size) {
+  {
+    std::lock_guard lock(m_);
+    if (size == 0 || failure_) {
+      free_.push_back(buffer);
+      return;
+    }
+    queue_.push_back({buffer, size});
+  }
+  cv_.notify_all();
+}
+
+void BodyFileWriter::whenBufferFree(std::function<void()> then) {
+  {
+    std::lock_guard lock(m_);
+    if (free_.empty()) {
+      onFree_ = std::move(then);
+      return;
+    }
+  }
+  post(std::move(then));
+}
+
+void BodyFileWriter::finish(std::function<void(std::optional<std::string>)> then) {
+  {
+    std::lock_guard lock(m_);
+    onFinished_ = std::move(then);
+    finishing_ = true;
+  }
+  cv_.notify_all();
+}
+
+std::optional<std::string> BodyFileWriter::failure() const {
+  std::lock_guard lock(m_);
+  return failure_;
+}
+
+void BodyFileWriter::post(std::function<void()> fn) {
+  // An attached source, never g_main_context_invoke: that would run `fn` right here on the
+  // writer's thread whenever no thread holds the context at that moment.
+  auto* held = new std::function<void()>(std::move(fn));
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(
+      source,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      held, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  g_source_attach(source, context_);
+  g_source_unref(source);
+}
+
+void BodyFileWriter::run() {
+  std::unique_lock lock(m_);
+  for (;;) {
+    cv_.wait(lock, [&] { return stopping_ || !queue_.empty() || finishing_; });
+    if (stopping_) return;
+    if (queue_.empty()) {
+      // finishing_ and everything written: close and report once.
+      std::optional<std::string> result = failure_;
+      const int fd = fd_;
+      fd_ = -1;
+      auto then = std::move(onFinished_);
+      finishing_ = false;
+      lock.unlock();
+      if (fd >= 0 && ::close(fd) != 0 && !result) result = std::strerror(errno);
+      if (then) post([then = std::move(then), result] { then(result); });
+      lock.lock();
+      continue;
+    }
+    const Pending p = queue_.front();
+    queue_.pop_front();
+    const bool skip = failure_.has_value();
+    lock.unlock();
+    std::optional<std::string> error;
+    for (std::size_t done = 0; !skip && done < p.size;) {
+      const ssize_t n = ::write(fd_, p.buffer + done, p.size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error = n < 0 ? std::strerror(errno) : "nothing written";
+        break;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    lock.lock();
+    if (error && !failure_) failure_ = error;
+    free_.push_back(p.buffer);
+    if (onFree_) {
+      auto then = std::move(onFree_);
+      onFree_ = nullptr;
+      lock.unlock();
+      post(std::move(then));
+      lock.lock();
+    }
+  }
+}
+
+}  // namespace platform::http
