@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Acknowledged emits of our socket client next to the official JavaScript socket.io-client on
-# the same devserver: sequential round trips (median and p99), throughput with 500 and 20,000
-# in flight, and system calls per sequential acknowledgement. The server and the clients run on
+# the same devserver: sequential round trips (median and p99; ours with the next emit made from
+# the callback and awaited as the app awaits), throughput with 500 and 20,000 in flight, and
+# system calls per sequential acknowledgement. The server and the clients run on
 # CPUs of their own; the two clients take turns, the first of each round alternating.
 # Usage: run.sh BUILD_DIR   (a release tree: scripts/build release)
-# VANTREL_BENCH_ROUNDS (4), VANTREL_BENCH_ROUND_TRIPS (20000 per run), VANTREL_BENCH_SERVER_CPU
+# VANTREL_BENCH_ROUNDS (6), VANTREL_BENCH_ROUND_TRIPS (20000 per run), VANTREL_BENCH_SERVER_CPU
 # and VANTREL_BENCH_CLIENT_CPU (the last two CPUs).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 build="${1:?usage: run.sh BUILD_DIR}"
 bench="$build/out/socketio_bench"
-rounds="${VANTREL_BENCH_ROUNDS:-4}"
+rounds="${VANTREL_BENCH_ROUNDS:-6}"
 cpus="$(nproc)"
 server_cpu="${VANTREL_BENCH_SERVER_CPU:-$((cpus > 2 ? cpus - 2 : 0))}"
 client_cpu="${VANTREL_BENCH_CLIENT_CPU:-$((cpus - 1))}"
@@ -58,9 +59,13 @@ for (let r = 1; r <= rounds; r += 1) {
 }
 const fmtUs = (us) => (us >= 1000 ? `${(us / 1000).toFixed(2)} ms` : `${us.toFixed(1)} us`);
 const fmtRate = (v) => `${(v / 1000).toFixed(1)}k/s`;
+// The JavaScript client awaits each acknowledgement (a promise with a time limit); ours is
+// measured both with the next emit made from the callback and awaited as the app awaits.
 const rows = [
   ['round trip, median', (o) => o.callbacks.medianUs, fmtUs, false],
   ['round trip, p99', (o) => o.callbacks.p99Us, fmtUs, false],
+  ['awaited as the app, median', (o) => (o.tasks || o.callbacks).medianUs, fmtUs, false],
+  ['awaited as the app, p99', (o) => (o.tasks || o.callbacks).p99Us, fmtUs, false],
   ['throughput, 500 in flight', (o) => o.throughput['500'], fmtRate, true],
   ['throughput, 20,000 in flight', (o) => o.throughput['20000'], fmtRate, true],
 ];
@@ -81,10 +86,8 @@ const per = (list, key) => mean(list.map((o) => o.callbacks[key]));
 console.log(`per sequential round trip, the client's own CPU time: ours ${per(ours, 'cpuUs').toFixed(1)} us, ` +
             `JS client ${per(js, 'cpuUs').toFixed(1)} us; its sleeps in poll (voluntary context switches): ` +
             `ours ${per(ours, 'sleeps').toFixed(2)}, JS client ${per(js, 'sleeps').toFixed(2)}`);
-const tasks = ours.map((o) => o.tasks);
-const tasksMedian = tasks.map((t) => t.medianUs), tasksP99 = tasks.map((t) => t.p99Us);
-console.log(`awaited as the app does (Completer + withTimeout): median ${tasksMedian.map(fmtUs).join(', ')}; ` +
-            `p99 ${tasksP99.map(fmtUs).join(', ')}`);
+console.log(`the same, awaited as the app does (Completer + withTimeout): CPU time ${mean(ours.map((o) => o.tasks.cpuUs)).toFixed(1)} us, ` +
+            `sleeps ${mean(ours.map((o) => o.tasks.sleeps)).toFixed(2)}`);
 
 // strace -c: "% time  seconds  usecs/call  calls  [errors]  syscall"
 const counts = (file) => {

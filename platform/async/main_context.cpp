@@ -1,4 +1,5 @@
 #include "platform/async/main_context.h"
+#include "platform/async/posted_jobs.h"
 #include "platform/async/thread_check.h"
 
 #include <glib.h>
@@ -42,15 +43,15 @@ gboolean queuePrepare(GSource*, gint* timeout) {
 
 gboolean queueCheck(GSource*) { return hasJobs(); }
 
-gboolean queueDispatch(GSource*, GSourceFunc, gpointer) {
+// Runs the jobs queued so far; false when there were none.
+bool runQueuedBatch() {
   auto& q = mainQueue();
   std::deque<detail::Job> batch;
   {
     std::lock_guard lock(q.mutex);
     batch.swap(q.jobs);
   }
-  // Jobs posted while this batch runs wait for the next dispatch, so a job that reposts itself
-  // cannot starve other sources.
+  if (batch.empty()) return false;
   for (auto& job : batch) {
     try {
       job->run();
@@ -59,6 +60,13 @@ gboolean queueDispatch(GSource*, GSourceFunc, gpointer) {
     }
     job.reset();
   }
+  return true;
+}
+
+gboolean queueDispatch(GSource*, GSourceFunc, gpointer) {
+  // Jobs posted while this batch runs wait for the next dispatch, so a job that reposts itself
+  // cannot starve other sources.
+  runQueuedBatch();
   return G_SOURCE_CONTINUE;
 }
 
@@ -117,6 +125,13 @@ void postJob(Job job) {
   // would cost a write, an extra poll and a read for every completion on the main thread.
   if (g_main_current_source() != nullptr && g_main_context_is_owner(g_main_context_default())) return;
   g_main_context_wakeup(g_main_context_default());
+}
+
+void runPostedJobs(int rounds) {
+  assertMainThread("platform::detail::runPostedJobs");
+  for (int i = 0; i < rounds; ++i) {
+    if (!runQueuedBatch()) return;
+  }
 }
 
 bool iterateMainContextUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {

@@ -9,12 +9,17 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/async/posted_jobs.h"
+
 namespace platform::socketio {
 namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
 // An emptied input buffer larger than this is given back (after an unusually large message).
 constexpr std::size_t kKeepInputCapacity = 1024 * 1024;
+// Batches of posted jobs run after a read: enough for an answer awaited through a few nested
+// completers, few enough that a job reposting itself cannot hold the loop.
+constexpr int kFollowUpRounds = 8;
 // How long a closed connection waits for the peer's close frame.
 constexpr std::chrono::seconds kLinger{2};
 
@@ -167,6 +172,10 @@ GSource* WebSocket::socketSource(GIOCondition condition, GSocketSourceFunc callb
 gboolean WebSocket::onReadable(GSocket*, GIOCondition, gpointer data) {
   auto self = static_cast<WebSocket*>(data)->shared_from_this();
   self->readBatch();
+  // An acknowledgement awaited through a Completer resumes its awaiter through posted jobs, one
+  // hop per completer on the way; run them now, so the code that emits the next message runs in
+  // the turn that read the answer instead of one more turn (and poll) per hop.
+  platform::detail::runPostedJobs(kFollowUpRounds);
   return G_SOURCE_CONTINUE;  // release() destroys the source when the connection ends
 }
 

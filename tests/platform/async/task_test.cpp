@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/async/async.h"
+#include "platform/async/posted_jobs.h"
 #include "support/capture_uncaught.h"
 
 using namespace std::chrono_literals;
@@ -89,6 +90,32 @@ TEST(Task, JobsPostedFromInsideADispatchRunOnTheNextBlockingIteration) {
   EXPECT_TRUE(ran);
   EXPECT_TRUE(resumed);
   if (!expired) g_source_remove(guard);
+}
+
+TEST(Task, PostedJobsRunFromADispatchInOrderWithinTheirBound) {
+  // The jobs of earlier hops, and the jobs they post, run at once and in order; a job that
+  // reposts itself runs once per round and no more, and its remainder waits for the loop.
+  std::vector<std::string> log;
+  Completer<int> c;
+  Task<int> awaited = awaitCompleter(c, log);
+  platform::postToMain([&] { log.push_back("queued"); });
+  c.complete(1);
+  int reposts = 0;
+  bool stop = false;
+  std::function<void()> again = [&] {
+    ++reposts;
+    if (!stop) platform::postToMain(again);
+  };
+  platform::postToMain(again);
+  platform::detail::runPostedJobs(4);
+  EXPECT_EQ(log, (std::vector<std::string>{"before", "queued", "after 1 main"}));
+  EXPECT_TRUE(awaited.isDone());
+  EXPECT_EQ(reposts, 4);
+  platform::detail::runPostedJobs(0);
+  EXPECT_EQ(reposts, 4);
+  stop = true;
+  platform::drainMainContext();
+  EXPECT_EQ(reposts, 5);  // the one left queued ran on the loop
 }
 
 TEST(Task, ExceptionsPropagateThroughAwaitChains) {

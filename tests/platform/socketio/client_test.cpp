@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "platform/async/async.h"
 #include "support/devserver_fixture.h"
 #include "tests/platform/socketio/pump.h"
 
@@ -19,6 +20,7 @@ using platform::socketio::ConnectError;
 using testsupport::pumpFor;
 using testsupport::pumpUntil;
 using testsupport::pumpUntilIdle;
+using testsupport::turnsUntil;
 using testsupport::DevServer;
 
 namespace {
@@ -228,6 +230,49 @@ TEST_F(SocketIoClientBurstTest, AcksChainedOrInBurstsArriveOnceEach) {
   EXPECT_TRUE(pumpUntilIdle());
   EXPECT_EQ(ran, 5);
   EXPECT_TRUE(c.connected());
+}
+
+// Sequential acknowledgements, each awaited the way the app awaits one: a Completer the
+// callback completes, under a time limit.
+platform::Task<void> awaitAcksInTurn(Client& c, int n, int& matched) {
+  for (int i = 0; i < n; ++i) {
+    auto answer = std::make_shared<platform::Completer<std::optional<json>>>();
+    auto task = answer->task();
+    c.emitWithAck("dev:ack", json::array({{{"reply", i}}}),
+                  [answer](std::optional<json> a) { answer->complete(std::move(a)); });
+    const auto got = co_await platform::withTimeout(std::move(task), 30s, "ack");
+    if (got && *got == json::array({i})) ++matched;
+  }
+}
+
+TEST_F(SocketIoClientBurstTest, EachSequentialAcknowledgementTakesOneMainLoopTurn) {
+  // The code that emits the next message runs in the turn that read the answer to the last
+  // one: no turn per frame, per posted completion or per write.
+  Client c(optionsFor(server_->url(), token()));
+  c.connect();
+  ASSERT_TRUE(pumpUntil([&] { return c.connected(); }));
+  constexpr int kAcks = 200;
+  for (const bool awaited : {false, true}) {
+    SCOPED_TRACE(awaited ? "awaited through a completer" : "emitted from the callback");
+    int matched = 0;
+    std::function<void(int)> step = [&](int i) {
+      c.emitWithAck("dev:ack", json::array({{{"reply", i}}}), [&, i](std::optional<json> a) {
+        if (a && *a == json::array({i})) ++matched;
+        if (i + 1 < kAcks) step(i + 1);
+      });
+    };
+    std::optional<platform::Task<void>> chain;
+    if (awaited) {
+      chain.emplace(awaitAcksInTurn(c, kAcks, matched));
+    } else {
+      step(0);
+    }
+    const int turns = turnsUntil([&] { return matched == kAcks || !c.connected(); });
+    EXPECT_EQ(matched, kAcks);
+    // A few spare turns for a heartbeat or an answer split across two reads.
+    EXPECT_LE(turns, kAcks + kAcks / 10);
+    if (chain) chain->detach();
+  }
 }
 
 TEST_F(SocketIoClientTest, DestroyingFromAHandlerIsSafe) {

@@ -1,6 +1,7 @@
 #include "tests/platform/socketio/pump.h"
 
 #include <glib.h>
+#include <gtest/gtest.h>
 
 #include "support/idle_marker.h"
 
@@ -26,6 +27,23 @@ bool pumpUntilIdle(std::chrono::milliseconds limit) {
   const bool ok = pumpUntil([&] { return reached; }, limit);
   if (!ok) g_source_remove(marker);
   return ok;
+}
+
+int turnsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  bool expired = false;
+  const guint guard = g_timeout_add_once(
+      static_cast<guint>(limit.count()), [](gpointer flag) { *static_cast<bool*>(flag) = true; }, &expired);
+  int turns = 0;
+  while (!done() && !expired) {
+    g_main_context_iteration(nullptr, TRUE);
+    ++turns;
+  }
+  if (expired) {
+    ADD_FAILURE() << "not done after " << limit.count() << " ms";
+    return -1;
+  }
+  g_source_remove(guard);
+  return turns;
 }
 
 }  // namespace testsupport

@@ -13,5 +13,8 @@ void pumpFor(std::chrono::milliseconds span);
 // happens only once no other source is ready: what was queued, and what that queued in turn for
 // now, has run. The wait before checking that a local step did not happen.
 bool pumpUntilIdle(std::chrono::milliseconds limit = std::chrono::seconds(10));
+// Blocking iterations of the default main context (one poll each) until `done` answers true;
+// returns how many it took. A failure, and -1, when `limit` passes first.
+int turnsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 }  // namespace testsupport

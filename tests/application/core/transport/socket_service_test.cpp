@@ -149,6 +149,28 @@ TEST_F(SocketServiceTest, AcknowledgementOutcomes) {
   }
 }
 
+// n acknowledged emits, each awaited before the next.
+platform::Task<void> acknowledgeInTurn(SocketService& s, int n, int& answered) {
+  for (int i = 0; i < n; ++i) {
+    nlohmann::ordered_json payload = {{"reply", {{"ok", true}, {"n", i}}}};
+    const json ack = co_await s.emitWithAck("dev:ack", std::move(payload));
+    if (ack["n"] == i) ++answered;
+  }
+}
+
+TEST_F(SocketServiceTest, SequentialAcknowledgementsTakeOneMainLoopTurnEach) {
+  // The awaiting code, and the emit it makes next, run in the turn that read the answer: no
+  // extra turn (and poll) per completion on the way back.
+  connectAndWait(*service_, token());
+  constexpr int kAcks = 200;
+  int answered = 0;
+  auto chain = acknowledgeInTurn(*service_, kAcks, answered);
+  const int turns = testsupport::turnsUntil([&] { return chain.isDone(); });
+  EXPECT_EQ(answered, kAcks);
+  // A few spare turns for the test server's 300 ms heartbeat.
+  EXPECT_LE(turns, kAcks + kAcks / 10);
+}
+
 TEST_F(SocketServiceTest, MessageSendIsAcknowledgedAndDeduplicated) {
   const auto t = token();
   connectAndWait(*service_, t);
