@@ -247,6 +247,8 @@ TEST_F(LocalDbEngineTest, ListsKeptAsRowsConvertOnceAndWriteOnlyWhatChanged) {
   EXPECT_EQ(count("snapshots"), 0);
   db.clear();
   EXPECT_EQ(db.loadSnapshotRows("conversations"), std::nullopt);
+}
+
 // A batch large enough for the helper threads, in whole and partial chunks: every row sealed under
 // its own nonce, every row read back.
 TEST_F(LocalDbEngineTest, ALargeSealedBatchSealsEveryRowOnceAndReadsBack) {
