@@ -235,7 +235,9 @@ TEST_F(ChatScreenGuiTest, OlderPagesLoadAtTheTopAndKeepTheVisibleMessageInPlace)
   ASSERT_LT(firstPage, 400u);
   // Up to the oldest loaded row: the next page loads, and the row that was in view stays put.
   screen.list().scroll().jumpToEnd();
+  // The list places its rows for the jump on the next frame, which an idle main loop may precede.
   ASSERT_TRUE(pumpUntilIdle());
+  ASSERT_TRUE(pumpUntilPainted(*window_));
   const auto keys = screen.list().scroll().visibleKeys();
   ASSERT_FALSE(keys.empty());
   const std::string anchor = keys.front();
