@@ -13,6 +13,7 @@
 #include "application/widgets/bubbles/message_bubble_row.h"
 #include "application/widgets/bubbles/message_bubble_row_factory.h"
 #include "application/widgets/bubbles/typing_indicator_bubble.h"
+#include "application/widgets/file_cards/file_card_host.h"
 #include "application/widgets/shell/app_overlay_host.h"
 #include "application/widgets/shell/modal_layer.h"
 #include "support/gui_helpers.h"
@@ -1040,4 +1041,46 @@ TEST_F(BubbleRowTest, MediaBadgesAndThePendingUploadPill) {
   for (const auto& op : plan->ops) EXPECT_NE(op.kind, BubblePaintOp::receipt);  // no time row while it uploads
   EXPECT_EQ(pill(*layoutBubble(withMessage(sending, [](Message& m) { m.failed = true; }), 400, ctx_.style, false)), nullptr);
   EXPECT_EQ(pill(*layoutBubble(withMessage(sending, [](Message& m) { m.pending = false; }), 400, ctx_.style, false)), nullptr);
+}
+
+// A held press whose long press comes due while a rebind has dropped the row's plan (a message
+// update lands, the next frame has not laid the row out yet) still acts on the text file it is
+// on: the peek opens and the menu does not. The long press's timer runs ahead of the frame that
+// would lay the row out, as on a loaded machine.
+TEST_F(BubbleMotionTest, AHoldThatComesDueRightAfterARebindStillPeeksTheTextFile) {
+  FileCardHostDeps deps;
+  deps.fetch = [](const MediaInfo&, MediaFetchOptions) -> platform::Task<std::filesystem::path> { co_return {}; };
+  auto cards = std::make_shared<FileCardHost>(std::move(deps));
+  ctx_.cards = cards;
+  auto file = withMessage(textRow("t", ""), [](Message& m) {
+    m.type = "file";
+    m.text.reset();
+    m.media = MediaInfo{.url = "/uploads/notes.txt", .mimeType = "text/plain", .size = 120, .name = "notes.txt"};
+  });
+  auto& row = mapped(file);
+  std::optional<BubbleHit> hold;
+  for (const auto& h : row.layoutAt(400)->hits)
+    if (h.holdToPeek) hold = h;
+  ASSERT_TRUE(hold);
+  GdkWindow* input = testsupport::inputWindowOf(window_->get_window()->gobj(), GTK_WIDGET(row.gobj()));
+  ASSERT_NE(input, nullptr);
+  auto settings = Gtk::Settings::get_default();
+  const int longPressMs = settings->property_gtk_long_press_time();
+  settings->property_gtk_long_press_time() = 20;
+  const double x = hold->rect.x + hold->rect.w / 2, y = hold->rect.y + hold->rect.h / 2;
+  const gint64 due = g_get_monotonic_time() + 20 * 1000;
+  testsupport::sendButton(input, GDK_BUTTON_PRESS, x, y);
+  // The message changes (a new record of it, as a read receipt brings) once the hold is due.
+  while (g_get_monotonic_time() <= due + 2000) {
+  }
+  row.bind(withMessage(file, [](Message&) {}));
+  // One turn of the loop: the due timer runs before the frame, which has the lower priority.
+  g_main_context_iteration(nullptr, FALSE);
+  settings->property_gtk_long_press_time() = longPressMs;
+  EXPECT_NE(cards->peek(), nullptr);
+  EXPECT_TRUE(row.peeking());
+  EXPECT_EQ(row.openMenu(), nullptr);
+  testsupport::sendButton(input, GDK_BUTTON_RELEASE, x, y);
+  EXPECT_TRUE(testsupport::pumpUntilDone([&] { return cards->peek() == nullptr && !row.peeking(); }));
+  EXPECT_EQ(row.openMenu(), nullptr);
 }
