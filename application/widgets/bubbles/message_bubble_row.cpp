@@ -476,6 +476,10 @@ bool MessageBubbleRow::on_motion_notify_event(GdkEventMotion* event) {
 }
 
 const BubbleHit* MessageBubbleRow::hitAt(double x, double y) const {
+  // A rebind drops the plan until the next frame lays the row out again; a press or a held press
+  // that comes first still finds what it landed on.
+  if (!layout_ && bound_ && get_allocated_width() > 1)
+    const_cast<MessageBubbleRow*>(this)->layoutAt(get_allocated_width());
   if (!layout_) return nullptr;
   for (auto it = layout_->hits.rbegin(); it != layout_->hits.rend(); ++it)
     if (it->rect.contains(x, y)) return &*it;
