@@ -1,13 +1,17 @@
 #include "application/screens/settings/pages/settings_pages_feature.h"
 
 #include "application/core/shell/feature_registry.h"
+#include "application/screens/settings/home/settings_screen.h"
+#include "application/screens/settings/language/language_settings_screen.h"
 #include "application/screens/settings/pages/settings_app_style_screen.h"
 #include "application/screens/settings/pages/settings_privacy_screen.h"
 
 namespace vantrel {
 
 void registerSettingsPagesFeature(FeatureRegistry& r) {
+  r.registerPage<SettingsScreen>();
   r.registerPage<SettingsAppStyleScreen>();
+  r.registerPage<LanguageSettingsScreen>();
   r.registerPage<SettingsPrivacyScreen>();
 }
 

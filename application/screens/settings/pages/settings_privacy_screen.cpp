@@ -2,6 +2,7 @@
 
 #include "application/core/common/app_provider_container.h"
 #include "application/l10n/app_localizations.h"
+#include "application/screens/settings/kit/settings_tiles.h"
 #include "application/widgets/assistant/orlaine_location_peek_switch.h"
 
 namespace vantrel {

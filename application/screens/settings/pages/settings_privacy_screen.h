@@ -9,16 +9,18 @@ namespace vantrel {
 
 class OrlaineLocationPeekSwitch;
 
+class SettingsNavTile;
+
 class SettingsPrivacyScreen : public SettingsPageFrame {
  public:
   static constexpr std::string_view kPageType = "SettingsPrivacyScreen";
   SettingsPrivacyScreen();
   OrlaineLocationPeekSwitch& locationPeekSwitch() { return *peeks_; }
-  Gtk::Button& peekHistoryRow() { return *history_; }
+  SettingsNavTile& peekHistoryRow() { return *history_; }
 
  private:
   OrlaineLocationPeekSwitch* peeks_ = nullptr;
-  Gtk::Button* history_ = nullptr;
+  SettingsNavTile* history_ = nullptr;
 };
 
 }  // namespace vantrel

@@ -14,7 +14,8 @@
 #include "application/screens/home/home_list.h"
 #include "application/screens/settings/pages/settings_app_style_screen.h"
 #include "application/screens/settings/pages/settings_privacy_screen.h"
-#include "application/screens/shell/placeholder_page.h"
+#include "application/screens/settings/home/settings_screen.h"
+#include "application/screens/settings/kit/settings_tiles.h"
 #include "application/widgets/assistant/orlaine_location_peek_switch.h"
 #include "application/widgets/weather_location/weather_location_card.h"
 #include "application/widgets/weather_ui/home_weather_chip.h"
@@ -42,13 +43,13 @@ class SettingsPagesGuiTest : public testsupport::HomeGuiFixture {
   template <class P>
   P* openFromSettingsHome() {
     pushAppPage(appNavigator(), AppPage{"SettingsScreen", {}}).detach();
-    PlaceholderPage* home = nullptr;
-    EXPECT_TRUE(pumpUntilDone([&] { return (home = dynamic_cast<PlaceholderPage*>(app_->visiblePage())) != nullptr; }));
+    SettingsScreen* home = nullptr;
+    EXPECT_TRUE(pumpUntilDone([&] { return (home = dynamic_cast<SettingsScreen*>(app_->visiblePage())) != nullptr; }));
     if (!home) return nullptr;
-    auto* row = home->settingsRow(std::string(P::kPageType));
+    auto* row = home->row(std::string(P::kPageType));
     EXPECT_NE(row, nullptr);
     if (!row) return nullptr;
-    row->clicked();
+    row->tap();
     P* page = nullptr;
     EXPECT_TRUE(pumpUntilDone([&] { return (page = dynamic_cast<P*>(app_->visiblePage())) != nullptr && page->get_mapped(); }));
     return page;
@@ -195,7 +196,7 @@ TEST_F(SettingsPagesGuiTest, TheHistoryListsTheAssistantsLooksAndOffersRetryAfte
   ASSERT_TRUE(pumpUntilDone([&] { return container_.read(orlaineLocationPeekProvider).loaded; }));
   auto* privacy = openFromSettingsHome<SettingsPrivacyScreen>();
   ASSERT_NE(privacy, nullptr);
-  privacy->peekHistoryRow().clicked();
+  privacy->peekHistoryRow().tap();
   OrlaineLocationPeeksScreen* page = nullptr;
   ASSERT_TRUE(pumpUntilDone([&] {
     page = dynamic_cast<OrlaineLocationPeeksScreen*>(app_->visiblePage());
