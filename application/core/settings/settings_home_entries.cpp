@@ -25,7 +25,7 @@ constexpr Row kRows[] = {
     {"LanguageSettingsScreen", "Language", "Nyelv", "", "", "preferences-desktop-locale-symbolic", Shown::always},
     {"SettingsInAppKeyboardScreen", "Keyboard", "Billentyűzet", "", "", "input-keyboard-symbolic", Shown::ubuntuTouch},
     {"SettingsAppMakerScreen", "App Maker", "Appkészítő", "Create and sync website shortcuts for Home",
-     "Weboldal-parancsikonok létrehozása és szinkronizálása", "applications-internet-symbolic", Shown::always},
+     "Weboldal-parancsikonok létrehozása és szinkronizálása", "web-browser-symbolic", Shown::always},
     {"FeedbackScreen", "Bugs & feature requests", "Hibák és funkciókérések", "Bugs & feature requests",
      "Hibák és funkciókérések", "dialog-warning-symbolic", Shown::always},
     {"SettingsKittenScreen", "Kitten Tracking & Health", "Macskakövetés és egészség", nullptr, nullptr,

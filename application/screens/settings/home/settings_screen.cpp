@@ -237,7 +237,7 @@ void SettingsScreen::addFixedCards(Gtk::Box& column, bool hu) {
                             [] { open("SettingsFunFactsScreen"); })));
     card->addDivider();
     card->addRow(*track("StatsScreen", Gtk::make_managed<SettingsNavTile>(
-                                           "utilities-system-monitor-symbolic", tr(hu, "Server", "Szerver"),
+                                           "network-server-symbolic", tr(hu, "Server", "Szerver"),
                                            tr(hu, "Server activity and usage stats",
                                               "Szerver aktivitás és használati statisztikák"),
                                            [] { open("StatsScreen"); })));

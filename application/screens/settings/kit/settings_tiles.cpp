@@ -113,7 +113,8 @@ Gtk::Widget* navChevron() {
   auto* icon = Gtk::make_managed<Gtk::Image>();
   icon->set_from_icon_name("go-next-symbolic", Gtk::ICON_SIZE_BUTTON);
   icon->set_pixel_size(19);
-  icon->set_hexpand(true);
+  icon->set_halign(Gtk::ALIGN_CENTER);
+  disc->set_hexpand(false);
   disc->pack_start(*icon, Gtk::PACK_EXPAND_WIDGET);
   return disc;
 }

@@ -1,15 +1,18 @@
 #pragma once
-// "Privacy & account": of its rows only the assistant's location switch and the way to the history
-// of its looks are built here.
+// "Privacy & account": sessions, multi-factor sign-in, the capture-protection choice, the
+// device's encryption key, linking another device, the recovery phrase, and the assistant's
+// location switch with the history of its looks. Rows open the owners' pages; the two switches
+// call their owners' notifiers.
 #include <string_view>
 
 #include "application/screens/settings/pages/settings_page_frame.h"
+#include "platform/state/state.h"
 
 namespace vantrel {
 
 class OrlaineLocationPeekSwitch;
-
 class SettingsNavTile;
+class SettingsSwitchTile;
 
 class SettingsPrivacyScreen : public SettingsPageFrame {
  public:
@@ -17,10 +20,13 @@ class SettingsPrivacyScreen : public SettingsPageFrame {
   SettingsPrivacyScreen();
   OrlaineLocationPeekSwitch& locationPeekSwitch() { return *peeks_; }
   SettingsNavTile& peekHistoryRow() { return *history_; }
+  SettingsSwitchTile& captureProtectionSwitch() { return *capture_; }
 
  private:
+  platform::state::WatchScope scope_;
   OrlaineLocationPeekSwitch* peeks_ = nullptr;
   SettingsNavTile* history_ = nullptr;
+  SettingsSwitchTile* capture_ = nullptr;
 };
 
 }  // namespace vantrel

@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "application/core/assistant_location/orlaine_location_prefs.h"
+#include "application/core/privacy/privacy_feature.h"
+#include "application/core/privacy/screen_security.h"
 #include "application/core/weather/home_weather_notifier.h"
 #include "application/core/weather/weather_location_prefs.h"
 #include "application/screens/assistant/orlaine_location_peeks_screen.h"
@@ -189,6 +191,36 @@ TEST_F(SettingsPagesGuiTest, ThePrivacyPageSwitchesTheAssistantsLocationPeeks) {
   }));
   EXPECT_EQ(row.subtitle(), "Orlaine cannot peek at your location");
   shot("privacy_location_peek_off");
+}
+
+// Nothing here can block a capture: the switch keeps the choice and says so, and the page offers
+// no screenshot allowance (no "protection is back on" for protection that never was).
+TEST_F(SettingsPagesGuiTest, ThePrivacyPageKeepsTheCaptureChoiceWithoutClaimingABlock) {
+  prefs_.prefs().setBool(kScreenSecurityPrefKey, false);
+  // The stored value reaches a notifier that exists before the start-up load.
+  platform::state::notifierOf(container_, screenSecurityProvider).hydrate(loadSavedScreenSecurityEnabled());
+  showHome();
+  auto* page = openFromSettingsHome<SettingsPrivacyScreen>();
+  ASSERT_NE(page, nullptr);
+  auto& row = page->captureProtectionSwitch();
+  EXPECT_FALSE(row.value());
+  EXPECT_EQ(row.subtitleLabel()->get_text(), "Off; this device cannot block screen capture either way");
+  row.tap();
+  EXPECT_TRUE(container_.read(screenSecurityProvider));
+  EXPECT_TRUE(row.value());
+  EXPECT_EQ(row.subtitleLabel()->get_text(),
+            "Chosen; this device cannot block screen capture, so screenshots still work here");
+  ASSERT_TRUE(pumpUntilDone([&] { return prefs_.prefs().getBool(kScreenSecurityPrefKey) == std::optional<bool>(true); }));
+  std::vector<std::string> titles;
+  testsupport::findWidget<Gtk::Label>(page, [&](Gtk::Label& l) {
+    if (l.get_mapped()) titles.push_back(l.get_text());
+    return false;
+  });
+  for (const char* t : {"Sessions", "Multi-factor authentication", "Encryption key", "Link another device",
+                        "Recovery phrase & backup", "Orlaine's Location Peek History"})
+    EXPECT_NE(std::find(titles.begin(), titles.end(), t), titles.end()) << t;
+  EXPECT_EQ(std::find(titles.begin(), titles.end(), "Allow one screenshot"), titles.end());
+  shot("privacy_capture_choice");
 }
 
 TEST_F(SettingsPagesGuiTest, TheHistoryListsTheAssistantsLooksAndOffersRetryAfterAFailure) {
