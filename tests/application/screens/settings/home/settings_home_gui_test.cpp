@@ -15,7 +15,10 @@
 #include "application/l10n/app_localizations.h"
 #include "application/screens/chat/chat_screen.h"
 #include "application/screens/home/home_screen.h"
+#include "application/core/appearance/seasonal_calendar.h"
+#include "application/screens/settings/fun_facts/settings_fun_facts_screen.h"
 #include "application/screens/settings/home/settings_screen.h"
+#include "platform/async/clock.h"
 #include "application/screens/settings/keyboard/keyboard_shortcuts_screen.h"
 #include "application/screens/settings/keyboard/settings_in_app_keyboard_screen.h"
 #include "application/screens/settings/kit/settings_tiles.h"
@@ -141,6 +144,22 @@ TEST_F(SettingsHomeGuiTest, TheHomeListsItsEntriesByTitleAndOpensThem) {
   // The keyboard shortcut sheet is one row away.
   style->keyboardShortcutsRow().tap();
   ASSERT_NE(waitForTop<KeyboardShortcutsScreen>(), nullptr);
+}
+
+TEST_F(SettingsHomeGuiTest, FunFactsCountTheDaysAndLayTheFiguresInTwoColumnsOnAPhone) {
+  signIn("demo2@example.com");
+  showHome();
+  auto* home = openSettings();
+  ASSERT_NE(home, nullptr);
+  home->row("SettingsFunFactsScreen")->tap();
+  auto* facts = waitForTop<SettingsFunFactsScreen>();
+  ASSERT_NE(facts, nullptr);
+  EXPECT_EQ(facts->liveValue(), std::to_string(daysSinceVantrelBorn(localDateOf(platform::clock().wallNow()))));
+  ASSERT_TRUE(pumpUntilDone([&] { return facts->columns() == 2; }));
+  EXPECT_EQ(facts->tileValues().size(), 13u);
+  EXPECT_EQ(facts->tileValues().front(), "184,877");
+  ASSERT_TRUE(pumpUntilDone([&] { return facts->entered(); })) << "every block fades in";
+  shot("fun_facts");
 }
 
 TEST_F(SettingsHomeGuiTest, SignOutAsksFirstAndACancelKeepsTheSession) {
