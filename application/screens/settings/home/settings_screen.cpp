@@ -294,7 +294,8 @@ platform::Task<void> SettingsScreen::signOut() {
   auto answer = co_await platform::guarded(life_, std::move(ask));
   if (answer != std::optional<bool>(true)) co_return;
   auto& session = platform::state::notifierOf(appProviderContainer(), sessionProvider);
-  co_await platform::guarded(life_, session.logout());
+  auto logout = session.logout();
+  co_await platform::guarded(life_, std::move(logout));
   auto& nav = appNavigator();
   nav.popUntil([first = nav.routes().empty() ? nullptr : nav.routes().front().get()](const AppRoute& r) {
     return &r == first;

@@ -3,6 +3,7 @@
 #include "application/core/shell/feature_registry.h"
 #include "application/screens/settings/fun_facts/settings_fun_facts_screen.h"
 #include "application/screens/settings/home/settings_screen.h"
+#include "application/screens/settings/profile/settings_profile_screen.h"
 #include "application/screens/settings/language/language_settings_screen.h"
 #include "application/screens/settings/pages/settings_app_style_screen.h"
 #include "application/screens/settings/pages/settings_privacy_screen.h"
@@ -14,6 +15,7 @@ void registerSettingsPagesFeature(FeatureRegistry& r) {
   r.registerPage<SettingsAppStyleScreen>();
   r.registerPage<LanguageSettingsScreen>();
   r.registerPage<SettingsFunFactsScreen>();
+  r.registerPage<SettingsProfileScreen>();
   r.registerPage<SettingsPrivacyScreen>();
 }
 

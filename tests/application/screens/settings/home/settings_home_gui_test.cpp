@@ -18,6 +18,9 @@
 #include "application/core/appearance/seasonal_calendar.h"
 #include "application/screens/settings/fun_facts/settings_fun_facts_screen.h"
 #include "application/screens/settings/home/settings_screen.h"
+#include "application/screens/settings/profile/settings_profile_screen.h"
+#include "application/widgets/shell/app_toast.h"
+#include "application/widgets/shell/app_toast_view.h"
 #include "platform/async/clock.h"
 #include "application/screens/settings/keyboard/keyboard_shortcuts_screen.h"
 #include "application/screens/settings/keyboard/settings_in_app_keyboard_screen.h"
@@ -160,6 +163,86 @@ TEST_F(SettingsHomeGuiTest, FunFactsCountTheDaysAndLayTheFiguresInTwoColumnsOnAP
   EXPECT_EQ(facts->tileValues().front(), "184,877");
   ASSERT_TRUE(pumpUntilDone([&] { return facts->entered(); })) << "every block fades in";
   shot("fun_facts");
+}
+
+TEST_F(SettingsHomeGuiTest, TheProfileChangesNameVoicePhotoAndPasswordOnTheServer) {
+  signIn("demo1@example.com");
+  showHome();
+  auto* home = openSettings();
+  ASSERT_NE(home, nullptr);
+  pushAppPage(appNavigator(), AppPage{"SettingsProfileScreen", {}}).detach();
+  auto* profile = waitForTop<SettingsProfileScreen>();
+  ASSERT_NE(profile, nullptr);
+  EXPECT_EQ(profile->shownName(), "Demo One");
+  EXPECT_FALSE(profile->removeAvatarRow()->get_visible()) << "no photo yet";
+  shot("profile");
+  auto modalEntry = [](const char* name) {
+    return testsupport::findWidget<Gtk::Entry>(ModalLayer::top(), [&](Gtk::Entry& e) { return e.get_name() == name; });
+  };
+  // The other side sees the new name: another user's view of the server, and the session here.
+  const std::string other = server_->login("demo2@example.com")["accessToken"];
+  profile->changeName().detach();
+  ASSERT_TRUE(pumpUntilDone([&] { return ModalLayer::top() && modalEntry("profileNameField"); }));
+  EXPECT_EQ(modalEntry("profileNameField")->get_text(), "Demo One");
+  modalEntry("profileNameField")->set_text("  Demo Renamed  ");
+  ASSERT_TRUE(pressModal("Save"));
+  ASSERT_TRUE(pumpUntilDone([&] { return container_.read(sessionProvider).me->displayName == "Demo Renamed"; }));
+  EXPECT_EQ(server_->call("GET", "/api/users/" + me_, nullptr, other)["user"]["displayName"], "Demo Renamed");
+  EXPECT_EQ(profile->shownName(), "Demo Renamed");
+  popAppRoute(appNavigator());
+  home = waitForTop<SettingsScreen>();
+  ASSERT_NE(home, nullptr);
+  EXPECT_TRUE(has(textsOf(*home), "Demo Renamed")) << "the settings header follows the session";
+  pushAppPage(appNavigator(), AppPage{"SettingsProfileScreen", {}}).detach();
+  profile = waitForTop<SettingsProfileScreen>();
+  ASSERT_NE(profile, nullptr);
+
+  // The voice picker sends the choice; "Not set" sends null.
+  profile->voicePicker().tapTile(1);
+  ASSERT_TRUE(pumpUntilDone([&] { return container_.read(sessionProvider).me->voiceSex == std::optional<std::string>("female"); }));
+  EXPECT_EQ(profile->voicePicker().value(), std::optional<std::string>("female"));
+  profile->voicePicker().tapTile(0);
+  ASSERT_TRUE(pumpUntilDone([&] { return !container_.read(sessionProvider).me->voiceSex; }));
+
+  // A picture as it is becomes the photo; removing it asks first.
+  const std::string picture = (dir_.path() / "face.png").string();
+  auto pixels = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 64, 64);
+  pixels->fill(0x7C6FF0FF);
+  pixels->save(picture, "png");
+  profile->useAvatar(picture).detach();
+  ASSERT_TRUE(pumpUntilDone([&] { return container_.read(sessionProvider).me->avatarUrl.has_value(); }));
+  ASSERT_TRUE(pumpUntilDone([&] { return !profile->busy(); }));
+  EXPECT_TRUE(profile->removeAvatarRow()->get_visible());
+  EXPECT_FALSE(server_->call("GET", "/api/users/" + me_, nullptr, other)["user"]["avatarUrl"].is_null());
+  shot("profile_with_photo");
+  profile->removeAvatarRow()->tap();
+  ASSERT_TRUE(pumpUntilDone([] { return ModalLayer::top() != nullptr; }));
+  ASSERT_TRUE(pressModal("Delete"));
+  ASSERT_TRUE(pumpUntilDone([&] { return !container_.read(sessionProvider).me->avatarUrl; }));
+  EXPECT_FALSE(profile->removeAvatarRow()->get_visible());
+
+  // The password: a confirmation that differs sends nothing; a wrong current one is the server's
+  // refusal; the right one changes it.
+  auto askPassword = [&](const char* current, const char* next, const char* again) {
+    profile->changePassword().detach();
+    ASSERT_TRUE(pumpUntilDone([&] { return ModalLayer::top() && modalEntry("profileNewPassword"); }));
+    EXPECT_FALSE(modalEntry("profileNewPassword")->get_visibility()) << "obscured";
+    modalEntry("profileCurrentPassword")->set_text(current);
+    modalEntry("profileNewPassword")->set_text(next);
+    modalEntry("profileNewPasswordAgain")->set_text(again);
+    ASSERT_TRUE(pressModal("Save"));
+  };
+  auto toastSays = [](const std::string& text) {
+    return pumpUntilDone([&] { return AppToast::current() && AppToast::current()->text() == text; });
+  };
+  askPassword("vantrel-demo", "brand-new-pass", "brand-new-pasz");
+  EXPECT_TRUE(toastSays("The new passwords do not match"));
+  askPassword("not-my-password", "brand-new-pass", "brand-new-pass");
+  EXPECT_TRUE(toastSays("Current password is incorrect."));
+  askPassword("vantrel-demo", "brand-new-pass", "brand-new-pass");
+  EXPECT_TRUE(toastSays("Password changed"));
+  EXPECT_TRUE(server_->call("POST", "/api/auth/login", {{"email", "demo1@example.com"}, {"password", "brand-new-pass"}})
+                  .contains("accessToken"));
 }
 
 TEST_F(SettingsHomeGuiTest, SignOutAsksFirstAndACancelKeepsTheSession) {
