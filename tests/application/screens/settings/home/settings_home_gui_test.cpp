@@ -294,6 +294,8 @@ TEST_F(SettingsHomeGuiTest, HungarianAndBackRedrawHomeChatAndSettingsAtOnce) {
   signIn("demo1@example.com");
   auto& homeScreen = showHome();
   const std::string group = createGroup();
+  // The list shows the new group before its words are taken.
+  ASSERT_TRUE(pumpUntilDone([&] { return has(textsOf(homeScreen), "Lookers"); }));
   ASSERT_TRUE(pumpUntilIdle());
   auto sorted = [](std::vector<std::string> v) {
     std::sort(v.begin(), v.end());
@@ -345,6 +347,8 @@ TEST_F(SettingsHomeGuiTest, HungarianAndBackRedrawHomeChatAndSettingsAtOnce) {
   popToHome(appNavigator());
   auto* homeHu = waitForTop<HomeScreen>();
   ASSERT_NE(homeHu, nullptr);
+  // The rebuilt home fills its list again.
+  ASSERT_TRUE(pumpUntilDone([&] { return has(textsOf(*homeHu), "Lookers") && textsOf(*homeHu).size() >= homeEn.size(); }));
   ASSERT_TRUE(pumpUntilIdle());
   const auto homeTextsHu = textsOf(*homeHu);
   shot("language_home_hu");
@@ -373,8 +377,8 @@ TEST_F(SettingsHomeGuiTest, HungarianAndBackRedrawHomeChatAndSettingsAtOnce) {
   popToHome(appNavigator());
   auto* homeBack = waitForTop<HomeScreen>();
   ASSERT_NE(homeBack, nullptr);
-  ASSERT_TRUE(pumpUntilIdle());
-  EXPECT_EQ(sorted(textsOf(*homeBack)), sorted(homeEn));
+  EXPECT_TRUE(pumpUntilDone([&] { return sorted(textsOf(*homeBack)) == sorted(homeEn); }))
+      << "back in English, the home reads as before";
   EXPECT_EQ(prefs_.prefs().getString("app_locale"), std::optional<std::string>("en"));
 }
 
