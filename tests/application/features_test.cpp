@@ -63,13 +63,14 @@ TEST(Features, ShellPagesAndLayersAreRegisteredOnce) {
         "MediaGalleryScreen", "ImageViewerScreen", "VideoPlayerScreen", "PdfViewerScreen", "TextFileViewerScreen",
         "LocationViewerScreen", "SettingsAppStyleScreen", "SettingsPrivacyScreen", "OrlaineLocationPeeksScreen",
         "SettingsInAppKeyboardScreen", "KeyboardShortcutsScreen", "UtDeviceGalleryPickerScreen", "SettingsScreen",
-        "LanguageSettingsScreen", "SettingsFunFactsScreen", "SettingsProfileScreen"}) {
+        "LanguageSettingsScreen", "SettingsFunFactsScreen", "SettingsProfileScreen",
+        "SettingsThisDeviceScreen"}) {
     SCOPED_TRACE(type);
     const auto* page = r.page(type);
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->build);
   }
-  EXPECT_EQ(r.pages().size(), 36u);
+  EXPECT_EQ(r.pages().size(), 37u);
   EXPECT_TRUE(r.rootLayer("BiometricEnrollmentListener"));
   EXPECT_TRUE(r.rootLayer("PasswordResetRequestListener"));
   EXPECT_TRUE(r.rootLayer("VantrelKeyboardHost"));

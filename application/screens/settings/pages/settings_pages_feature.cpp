@@ -4,6 +4,7 @@
 #include "application/screens/settings/fun_facts/settings_fun_facts_screen.h"
 #include "application/screens/settings/home/settings_screen.h"
 #include "application/screens/settings/profile/settings_profile_screen.h"
+#include "application/screens/settings/this_device/settings_this_device_screen.h"
 #include "application/screens/settings/language/language_settings_screen.h"
 #include "application/screens/settings/pages/settings_app_style_screen.h"
 #include "application/screens/settings/pages/settings_privacy_screen.h"
@@ -16,6 +17,7 @@ void registerSettingsPagesFeature(FeatureRegistry& r) {
   r.registerPage<LanguageSettingsScreen>();
   r.registerPage<SettingsFunFactsScreen>();
   r.registerPage<SettingsProfileScreen>();
+  r.registerPage<SettingsThisDeviceScreen>();
   r.registerPage<SettingsPrivacyScreen>();
 }
 

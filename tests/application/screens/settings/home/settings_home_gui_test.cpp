@@ -19,9 +19,12 @@
 #include "application/screens/settings/fun_facts/settings_fun_facts_screen.h"
 #include "application/screens/settings/home/settings_screen.h"
 #include "application/screens/settings/profile/settings_profile_screen.h"
+#include "application/screens/settings/this_device/settings_this_device_screen.h"
 #include "application/widgets/shell/app_toast.h"
 #include "application/widgets/shell/app_toast_view.h"
 #include "platform/async/clock.h"
+#include "application/core/common/text_trim.h"
+#include "application/core/transport/app_version.h"
 #include "application/screens/settings/keyboard/keyboard_shortcuts_screen.h"
 #include "application/screens/settings/keyboard/settings_in_app_keyboard_screen.h"
 #include "application/screens/settings/kit/settings_tiles.h"
@@ -243,6 +246,26 @@ TEST_F(SettingsHomeGuiTest, TheProfileChangesNameVoicePhotoAndPasswordOnTheServe
   EXPECT_TRUE(toastSays("Password changed"));
   EXPECT_TRUE(server_->call("POST", "/api/auth/login", {{"email", "demo1@example.com"}, {"password", "brand-new-pass"}})
                   .contains("accessToken"));
+}
+
+TEST_F(SettingsHomeGuiTest, ThisDeviceShowsItsFactsAndTheAccountsActiveClients) {
+  signIn("demo1@example.com");
+  // Another device of the account, as the server keeps its label.
+  server_->call("POST", "/api/auth/login",
+                {{"email", "demo1@example.com"}, {"password", "vantrel-demo"}, {"clientLabel", "v2.8.2-ubitouch · 720×1520@2"}});
+  showHome();
+  auto* home = openSettings();
+  ASSERT_NE(home, nullptr);
+  home->row("SettingsThisDeviceScreen")->tap();
+  auto* page = waitForTop<SettingsThisDeviceScreen>();
+  ASSERT_NE(page, nullptr);
+  auto& card = page->card();
+  ASSERT_TRUE(pumpUntilDone([&] { return card.snapshotReady() && card.clientsLoaded(); }));
+  EXPECT_NE(card.deviceLabel(), "…");
+  EXPECT_EQ(card.primaryLine().find(appVersionLabel() + "-linux"), 0u) << card.primaryLine();
+  EXPECT_TRUE(has(card.clients(), "v2.8.2-ubitouch · 720×1520@2")) << "the account's other device";
+  for (const auto& c : card.clients()) EXPECT_NE(asciiLowered(c), "unknown");
+  shot("this_device");
 }
 
 TEST_F(SettingsHomeGuiTest, SignOutAsksFirstAndACancelKeepsTheSession) {
