@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "application/l10n/app_localizations.h"
+#include "application/screens/settings/kit/settings_section.h"
 #include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/shell/app_bar_back.h"
 #include "platform/async/clock.h"
@@ -31,7 +32,6 @@ void installFunFactsStyles() {
   installStyleSheetOnce(R"css(
     .fun-facts-page, .fun-facts-bar { background-color: #F8F7FC; }
     .fun-facts-title { font-size: 18px; font-weight: 700; color: #2E2A45; }
-    .fun-facts-intro { background-color: alpha(#FFFFFF, 0.72); border-radius: 20px; border: 1px solid #E9E4F5; padding: 14px; }
     .fun-facts-kicker { font-size: 9.5px; font-weight: 800; letter-spacing: 1.2px; color: #7C6FF0;
                         background-color: alpha(#7C6FF0, 0.12); border-radius: 10px; padding: 2px 8px; }
     .fun-facts-stamp { font-size: 10px; color: #8A81AA; }
@@ -125,8 +125,6 @@ SettingsFunFactsScreen::SettingsFunFactsScreen() : Gtk::Box(Gtk::ORIENTATION_VER
 
   // The intro strip.
   auto* intro = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
-  intro->get_style_context()->add_class("fun-facts-intro");
-  intro->set_margin_top(2);
   auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   auto* kicker = styled(tr(hu, "INSIDE VANTREL", "A VANTREL BELÜL"), "fun-facts-kicker");
   kicker->set_ellipsize(Pango::ELLIPSIZE_NONE);
@@ -138,8 +136,9 @@ SettingsFunFactsScreen::SettingsFunFactsScreen() : Gtk::Box(Gtk::ORIENTATION_VER
   intro->pack_start(*styled(tr(hu, "Live numbers from the Vantrel codebase.", "Élő számok a Vantrel kódbázisából."),
                             "fun-facts-subtitle", true, 2),
                     Gtk::PACK_SHRINK);
-  column->pack_start(*intro, Gtk::PACK_SHRINK);
-  staggers_.push_back({intro, 0, 0.32});
+  auto* introPanel = Gtk::make_managed<SettingsSurface>(*intro, SettingsInsets::all(14), SettingsInsets{2, 0, 0, 0}, 20);
+  column->pack_start(*introPanel, Gtk::PACK_SHRINK);
+  staggers_.push_back({introPanel, 0, 0.32});
 
   // The live ribbon.
   const auto live = std::find_if(facts_.begin(), facts_.end(), [](const FunFact& f) { return f.live; });
