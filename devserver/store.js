@@ -124,6 +124,10 @@ class Store {
     return passwordMatches(user, password);
   }
 
+  setPassword(user, password) {
+    user.password = hashPassword(password);
+  }
+
   // The AppUser JSON the client reads.
   publicUser(u) {
     return {
@@ -135,6 +139,7 @@ class Store {
       isActive: u.isActive,
       isFounder: u.isFounder,
       avatarUrl: u.avatarUrl,
+      voiceSex: u.voiceSex === undefined ? null : u.voiceSex,
       lastSeenAt: u.lastSeenAt,
       lastClientLabel: u.lastClientLabel,
       online: u.online,

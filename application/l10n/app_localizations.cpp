@@ -89,6 +89,14 @@ AppLanguage parseAppLanguage(const std::string& stored) {
   return AppLanguage::system;
 }
 
+std::string languageLabel(AppLanguage l, bool interfaceHungarian) {
+  switch (l) {
+    case AppLanguage::en: return "English";
+    case AppLanguage::hu: return "Magyar";
+    default: return interfaceHungarian ? "Rendszer alapértelmezett" : "System default";
+  }
+}
+
 std::string deviceLanguageCode() {
   if (!gDeviceLanguageOverride.empty()) return canonicalLanguageCode(gDeviceLanguageOverride);
   const gchar* const* names = g_get_language_names();

@@ -121,6 +121,9 @@ bool isSupportedAppLocale(const std::string& locale);
 enum class AppLanguage { system, en, hu };
 const char* appLanguageName(AppLanguage l);
 AppLanguage parseAppLanguage(const std::string& stored);
+// The short label of a choice: "English" and "Magyar" each in its own language; the device's
+// choice in the interface's language ("System default" / "Rendszer alapértelmezett").
+std::string languageLabel(AppLanguage l, bool interfaceHungarian);
 // The device's language code, deprecated codes replaced ("iw" -> "he").
 std::string deviceLanguageCode();
 std::string canonicalLanguageCode(const std::string& locale);

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "application/core/common/text_trim.h"
+#include "platform/prefs/preferences.h"
 
 namespace vantrel {
 
@@ -11,6 +12,31 @@ AppThemeMode parseAppThemeMode(const std::string& stored) {
   if (stored == "system") return AppThemeMode::system;
   if (stored == "dark") return AppThemeMode::dark;
   return AppThemeMode::light;
+}
+
+const char* appThemeModeName(AppThemeMode mode) {
+  switch (mode) {
+    case AppThemeMode::system: return "system";
+    case AppThemeMode::dark: return "dark";
+    case AppThemeMode::light: break;
+  }
+  return "light";
+}
+
+namespace {
+AppThemeMode gPreloaded = AppThemeMode::light;
+}  // namespace
+
+AppThemeMode loadSavedAppThemeMode() {
+  return parseAppThemeMode(platform::prefs::Preferences::instance().getString(kAppThemeModeKey).value_or(""));
+}
+void preloadAppThemeMode(AppThemeMode mode) { gPreloaded = mode; }
+
+AppThemeMode AppThemeModeNotifier::build() { return gPreloaded; }
+
+void AppThemeModeNotifier::setMode(AppThemeMode mode) {
+  setState(mode);
+  platform::prefs::Preferences::instance().setString(kAppThemeModeKey, appThemeModeName(mode));
 }
 
 bool useDarkTheme(AppThemeMode mode, bool systemPrefersDark) {

@@ -1,6 +1,7 @@
 #include "application/core/shell/shell_feature.h"
 
 #include "application/core/shell/app_identity.h"
+#include "application/core/shell/app_theme_mode.h"
 #include "application/core/shell/feature_registry.h"
 #include "application/core/shell/layout_mode.h"
 #include "application/core/shell/session_position.h"
@@ -18,7 +19,13 @@ platform::Task<void> identityStep(ProviderContainer&) { preloadAppIdentityIndex(
 
 platform::Task<void> sessionPositionStep(ProviderContainer&) { co_await preloadSessionRestoreState(); }
 
-platform::Task<void> layoutStep(ProviderContainer&) { preloadAppLayoutPreference(co_await loadSavedAppLayoutPreference()); }
+// The layout and the colour table: both shape the first frames.
+platform::Task<void> layoutStep(ProviderContainer& c) {
+  preloadAppLayoutPreference(co_await loadSavedAppLayoutPreference());
+  const AppThemeMode theme = loadSavedAppThemeMode();
+  preloadAppThemeMode(theme);
+  if (c.exists(appThemeModeProvider)) platform::state::notifierOf(c, appThemeModeProvider).set(theme);
+}
 
 platform::Task<void> languageStep(ProviderContainer& c) {
   auto language = co_await loadSavedAppLanguage();

@@ -143,6 +143,19 @@ std::string appThemeCss(const AppColours& c) {
   add(".chat-tile-preview { color: " + c.muted + "; font-size: 13px; }");
   add(".avatar { border-radius: 50%; background-color: alpha(" + p + ", 0.16); color: " + p +
       "; font-weight: 700; min-width: 44px; min-height: 44px; }");
+  // The settings pages keep their pastel geometry in the dark table, on dark panels; the extra
+  // ancestor outranks the pages' own light sheet whichever was installed last.
+  if (c.dark) {
+    add(".app-page.settings-page, .app-page .settings-page-bar { background-color: " + c.page + "; }");
+    add(".app-page .settings-page-title, .app-page .settings-tile-title { color: " + c.ink + "; }");
+    add(".app-page .settings-section-title, .app-page .settings-small-label { color: " + c.muted + "; }");
+    add(".app-page .settings-tile-subtitle, .app-page .settings-note { color: alpha(" + c.muted + ", 0.92); }");
+    add(".app-page .settings-card, .app-page .settings-surface { border-color: " + c.lilac +
+        "; background-image: linear-gradient(135deg, " + c.surfaceHigh + ", " + c.surface + "); box-shadow: none; }");
+    add(".app-page .settings-chevron { background-color: alpha(white, 0.08); color: " + c.muted + "; }");
+    add(".app-page .bubble-preview { background-color: " + c.surfaceLow + "; }");
+    add(".app-page .settings-footer-maker, .app-page .settings-footer-version { color: " + c.muted + "; }");
+  }
   return css;
 }
 

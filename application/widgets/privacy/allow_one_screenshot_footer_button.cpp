@@ -33,8 +33,9 @@ Gtk::Widget* countdownBadge(int seconds) {
 
 platform::Task<void> allowOneScreenshotWithFeedback(Gtk::Widget& context, platform::state::ProviderContainer& container) {
   if (!container.read(screenSecurityProvider) || container.read(screenSecurityOneShotProvider)) co_return;
-  AppToast::info(&context, tr("You have 43 seconds — take your screenshot, then protection turns back on",
-                              "43 másodperc áll rendelkezésedre — utána a védelem automatikusan visszakapcsol"));
+  // Nothing here blocks a capture, so the toast promises no protection to come back.
+  AppToast::info(&context, tr("Screenshots work on this device either way; the choice pauses for 43 seconds",
+                              "Ezen az eszközön a képernyőkép mindig működik; a beállítás 43 másodpercre szünetel"));
   co_await platform::state::notifierOf(container, screenSecurityProvider).allowOneScreenshot();
 }
 
@@ -74,10 +75,9 @@ void AllowOneScreenshotFooterButton::update() {
       auto alive = lifetime_.token();
       auto& c = scope_.container();
       [](Gtk::Widget& self, platform::state::ProviderContainer& c, std::weak_ptr<void> alive) -> platform::Task<void> {
-        co_await platform::guarded(alive, allowOneScreenshotWithFeedback(self, c));
-        // Still shown and protection back on.
-        if (self.get_mapped() && c.read(screenSecurityProvider))
-          AppToast::success(&self, tr("Capture protection is back on", "A rögzítés elleni védelem újra be van kapcsolva"));
+        // No "protection is back on" toast: no protection was ever in force here.
+        auto grant = allowOneScreenshotWithFeedback(self, c);
+        co_await platform::guarded(alive, std::move(grant));
       }(*this, c, alive).detach();
     };
   }

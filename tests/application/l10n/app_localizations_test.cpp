@@ -46,3 +46,20 @@ TEST(AppLocalizations, LocaleFollowsTheChoiceAtOnce) {
   EXPECT_EQ(c.read(appLocaleProvider), "hu");
   setDeviceLanguageForTesting("");
 }
+
+TEST(AppLocalizations, StoredLanguageNamesMatchExactlyAndLabelsFollowTheInterface) {
+  const std::pair<const char*, AppLanguage> stored[] = {
+      {"en", AppLanguage::en},       {"hu", AppLanguage::hu},     {"system", AppLanguage::system},
+      {"HU", AppLanguage::system},   {"En", AppLanguage::system}, {" hu", AppLanguage::system},
+      {"hu_HU", AppLanguage::system}, {"", AppLanguage::system},  {"de", AppLanguage::system},
+  };
+  for (auto [text, want] : stored) EXPECT_EQ(parseAppLanguage(text), want) << '"' << text << '"';
+  for (AppLanguage l : {AppLanguage::system, AppLanguage::en, AppLanguage::hu})
+    EXPECT_EQ(parseAppLanguage(appLanguageName(l)), l) << "the stored name reads back";
+  EXPECT_EQ(languageLabel(AppLanguage::system, false), "System default");
+  EXPECT_EQ(languageLabel(AppLanguage::system, true), "Rendszer alapértelmezett");
+  for (bool hu : {false, true}) {
+    EXPECT_EQ(languageLabel(AppLanguage::en, hu), "English");
+    EXPECT_EQ(languageLabel(AppLanguage::hu, hu), "Magyar");
+  }
+}

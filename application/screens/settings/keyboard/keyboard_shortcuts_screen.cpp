@@ -4,8 +4,8 @@
 #include <gtkmm/stylecontext.h>
 
 #include "application/l10n/app_localizations.h"
-#include "application/screens/settings/keyboard/settings_page_scaffold.h"
-#include "application/screens/settings/keyboard/settings_section.h"
+#include "application/screens/settings/kit/settings_page_scaffold.h"
+#include "application/screens/settings/kit/settings_section.h"
 #include "application/widgets/kit/style_sheet.h"
 
 namespace vantrel {

@@ -7,9 +7,9 @@
 #include "application/core/keyboard/ubuntu_touch_system_keyboard.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/settings/keyboard/key_border_swatch.h"
-#include "application/screens/settings/keyboard/settings_page_scaffold.h"
-#include "application/screens/settings/keyboard/settings_pastel_icon.h"
-#include "application/screens/settings/keyboard/settings_section.h"
+#include "application/screens/settings/kit/settings_page_scaffold.h"
+#include "application/screens/settings/kit/settings_pastel_icon.h"
+#include "application/screens/settings/kit/settings_section.h"
 
 namespace vantrel {
 

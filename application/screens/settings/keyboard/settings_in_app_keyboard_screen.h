@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "application/core/keyboard/in_app_keyboard_prefs.h"
-#include "application/screens/settings/keyboard/settings_choice_picker.h"
-#include "application/screens/settings/keyboard/settings_tiles.h"
+#include "application/screens/settings/kit/settings_choice_picker.h"
+#include "application/screens/settings/kit/settings_tiles.h"
 #include "platform/state/state.h"
 
 namespace vantrel {

@@ -1,31 +1,38 @@
 #pragma once
-// The frame of the settings pages built so far: the title bar with the back button, then a
-// scrolling column (16 px at the sides, 12 above, 32 below) of titled sections, each one rounded
-// card of rows with hairline dividers.
+// The frame of the settings pages: the kit's scaffold (title bar with the back button, ambient
+// background) over a scrolling column (16 px at the sides, 12 above, 32 below, 16 between
+// blocks) of titled sections, each one rounded card of rows with hairline dividers.
 #include <gtkmm/box.h>
-#include <gtkmm/button.h>
-#include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "application/screens/settings/kit/settings_page_scaffold.h"
+
 namespace vantrel {
 
-class SettingsPageFrame : public Gtk::Box {
+class SettingsCard;
+class SettingsNavTile;
+
+class SettingsPageFrame : public SettingsPageScaffold {
  public:
   SettingsPageFrame(const std::string& pageType, const std::string& title);
-  // A section: an optional title over one card holding `rows`, divided by hairlines.
-  void addSection(const std::string& title, const std::vector<Gtk::Widget*>& rows);
-  std::string pageTitle() const { return title_.get_text(); }
-  // A managed row that opens `pageType`: icon, title, subtitle and the chevron.
-  static Gtk::Button* navRow(const char* icon, const std::string& title, const std::string& subtitle,
-                             const std::string& pageType);
+  // A section: an optional title over one card holding `rows` (managed), divided by hairlines.
+  SettingsCard& addSection(const std::string& title, const std::vector<Gtk::Widget*>& rows);
+  // A block of its own (managed) in the column.
+  void addBlock(Gtk::Widget& block);
+  std::string pageTitle() const { return titleLabel().get_text(); }
+  Gtk::Box& column() { return *column_; }
+  // A managed row that opens `pageType` with the chevron.
+  static SettingsNavTile* navRow(const char* icon, const std::string& title,
+                                 const std::optional<std::string>& subtitle, const std::string& pageType);
 
  private:
-  Gtk::Label title_;
-  Gtk::ScrolledWindow scroller_;
-  Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 16};
+  SettingsPageFrame(const std::string& pageType, const std::string& title, Gtk::ScrolledWindow* scroller);
+  Gtk::Box* column_ = nullptr;
 };
 
 }  // namespace vantrel

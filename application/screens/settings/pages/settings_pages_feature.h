@@ -4,7 +4,7 @@ namespace vantrel {
 
 class FeatureRegistry;
 
-// The settings pages "Look & behaviour" and "Privacy & account".
+// The settings home and its pages "Look & behaviour", "Language" and "Privacy & account".
 void registerSettingsPagesFeature(FeatureRegistry& r);
 
 }  // namespace vantrel

@@ -9,7 +9,7 @@
 #include "application/core/shell/app_navigator.h"
 #include "application/core/transport/api_client.h"
 #include "application/screens/admin/settings_admin_screen.h"
-#include "application/screens/shell/placeholder_page.h"
+#include "application/screens/settings/home/settings_screen.h"
 #include "tests/application/screens/chat/chat_page_fixture.h"
 
 using nlohmann::json;
@@ -57,10 +57,9 @@ TEST_F(SettingsAdminScreenGuiTest, OnlyAnAdminSeesTheWayToTheStickerLabels) {
   // The menu reads only the session's user; the server's own check is the last test.
   signInAs("demo1@example.com");
   ASSERT_EQ(sessionRole(), "admin");
-  vantrel::PlaceholderPage home("Settings", "SettingsScreen");
+  vantrel::SettingsScreen home;
   ASSERT_TRUE(home.adminRow());
-  vantrel::PlaceholderPage other("Storage", "SettingsStorageScreen");
-  EXPECT_FALSE(other.adminRow());
+  EXPECT_TRUE(home.headerShowsAdminBadge());
 
   vantrel::SettingsAdminScreen menu;
   host_->add(menu);
@@ -102,8 +101,9 @@ TEST_F(SettingsAdminScreenGuiTest, OnlyAnAdminSeesTheWayToTheStickerLabels) {
 TEST_F(SettingsAdminScreenGuiTest, AUserWhoIsNoAdminSeesOnlyTheDash) {
   signInAs("demo2@example.com");
   ASSERT_EQ(sessionRole(), "user");
-  vantrel::PlaceholderPage home("Settings", "SettingsScreen");
+  vantrel::SettingsScreen home;
   EXPECT_FALSE(home.adminRow());
+  EXPECT_FALSE(home.headerShowsAdminBadge());
   vantrel::SettingsAdminScreen menu;
   host_->add(menu);
   window_->show_all();

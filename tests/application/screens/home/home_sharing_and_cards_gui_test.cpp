@@ -472,6 +472,8 @@ TEST_F(HomeGuiTest, TheFooterGrantsOneScreenshotWithACountdownAndLosesTheButtonW
   EXPECT_EQ(one->button()->label(), "Capture protection off for 43 seconds");
   EXPECT_FALSE(one->button()->button().enabled()) << "no second grant while it runs";
   ASSERT_NE(AppToast::current(), nullptr);
+  // Nothing here blocks a capture: the toast says so instead of promising protection back.
+  EXPECT_EQ(AppToast::current()->text(), "Screenshots work on this device either way; the choice pauses for 43 seconds");
   EXPECT_LE(*one->badgeSeconds(), 43);
   EXPECT_GE(*one->badgeSeconds(), 40);
   // The badge counts down once a second.

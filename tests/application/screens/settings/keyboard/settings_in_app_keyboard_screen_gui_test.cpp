@@ -9,10 +9,9 @@
 #include "application/core/shell/preloaded_value.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/settings/keyboard/key_border_swatch.h"
-#include "application/screens/settings/keyboard/settings_choice_picker.h"
+#include "application/screens/settings/kit/settings_choice_picker.h"
 #include "application/screens/settings/keyboard/settings_in_app_keyboard_screen.h"
-#include "application/screens/settings/keyboard/settings_pastel_icon.h"
-#include "application/screens/shell/placeholder_page.h"
+#include "application/screens/settings/kit/settings_pastel_icon.h"
 #include "support/gui_helpers.h"
 #include "support/pointer_events.h"
 #include "support/scoped_test_prefs.h"
@@ -205,25 +204,6 @@ TEST(SettingsBlocks, PickerColumnsAndPastelPairs) {
   }
 }
 
-// Until the settings home is built, its stand-in leads to the page on Ubuntu Touch, with the
-// keyboard's summary.
-TEST_F(SettingsInAppKeyboardScreenGuiTest, SettingsHomeShowsTheKeyboardRowOnUbuntuTouchOnly) {
-  {
-    PlaceholderPage desktop("Settings", "SettingsScreen");
-    EXPECT_FALSE(desktop.keyboardRow());
-  }
-  auto names = testsupport::ubuntuTouchSessionVariables();
-  testsupport::ScopedEnvironment phone(names, {{"XDG_CURRENT_DESKTOP", "Lomiri"}, {"FORM_FACTOR", "handset"}});
-  PlaceholderPage home("Settings", "SettingsScreen");
-  ASSERT_TRUE(home.keyboardRow());
-  EXPECT_EQ(home.keyboardSummary(), "Vantrel Keyboard · QWERTY");
-  platform::blockOn(platform::state::notifierOf(container_, inAppKeyboardLayoutProvider).setLayout(InAppKeyboardLayout::azerty));
-  EXPECT_EQ(home.keyboardSummary(), "Vantrel Keyboard · AZERTY");
-  platform::blockOn(platform::state::notifierOf(container_, inAppKeyboardSourceProvider).setSource(InAppKeyboardSource::system));
-  EXPECT_EQ(home.keyboardSummary(), "System keyboard");
-  EXPECT_EQ(inAppKeyboardSettingsSummary(InAppKeyboardSource::vantrel, InAppKeyboardLayout::qwerty, true),
-            "Vantrel-billentyűzet · QWERTY");
-}
 
 // The Hungarian text tables give the page its Hungarian texts.
 TEST_F(SettingsInAppKeyboardScreenGuiTest, HungarianTexts) {

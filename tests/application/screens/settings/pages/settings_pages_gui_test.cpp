@@ -8,13 +8,16 @@
 #include <nlohmann/json.hpp>
 
 #include "application/core/assistant_location/orlaine_location_prefs.h"
+#include "application/core/privacy/privacy_feature.h"
+#include "application/core/privacy/screen_security.h"
 #include "application/core/weather/home_weather_notifier.h"
 #include "application/core/weather/weather_location_prefs.h"
 #include "application/screens/assistant/orlaine_location_peeks_screen.h"
 #include "application/screens/home/home_list.h"
 #include "application/screens/settings/pages/settings_app_style_screen.h"
 #include "application/screens/settings/pages/settings_privacy_screen.h"
-#include "application/screens/shell/placeholder_page.h"
+#include "application/screens/settings/home/settings_screen.h"
+#include "application/screens/settings/kit/settings_tiles.h"
 #include "application/widgets/assistant/orlaine_location_peek_switch.h"
 #include "application/widgets/weather_location/weather_location_card.h"
 #include "application/widgets/weather_ui/home_weather_chip.h"
@@ -42,13 +45,13 @@ class SettingsPagesGuiTest : public testsupport::HomeGuiFixture {
   template <class P>
   P* openFromSettingsHome() {
     pushAppPage(appNavigator(), AppPage{"SettingsScreen", {}}).detach();
-    PlaceholderPage* home = nullptr;
-    EXPECT_TRUE(pumpUntilDone([&] { return (home = dynamic_cast<PlaceholderPage*>(app_->visiblePage())) != nullptr; }));
+    SettingsScreen* home = nullptr;
+    EXPECT_TRUE(pumpUntilDone([&] { return (home = dynamic_cast<SettingsScreen*>(app_->visiblePage())) != nullptr; }));
     if (!home) return nullptr;
-    auto* row = home->settingsRow(std::string(P::kPageType));
+    auto* row = home->row(std::string(P::kPageType));
     EXPECT_NE(row, nullptr);
     if (!row) return nullptr;
-    row->clicked();
+    row->tap();
     P* page = nullptr;
     EXPECT_TRUE(pumpUntilDone([&] { return (page = dynamic_cast<P*>(app_->visiblePage())) != nullptr && page->get_mapped(); }));
     return page;
@@ -190,12 +193,42 @@ TEST_F(SettingsPagesGuiTest, ThePrivacyPageSwitchesTheAssistantsLocationPeeks) {
   shot("privacy_location_peek_off");
 }
 
+// Nothing here can block a capture: the switch keeps the choice and says so, and the page offers
+// no screenshot allowance (no "protection is back on" for protection that never was).
+TEST_F(SettingsPagesGuiTest, ThePrivacyPageKeepsTheCaptureChoiceWithoutClaimingABlock) {
+  prefs_.prefs().setBool(kScreenSecurityPrefKey, false);
+  // The stored value reaches a notifier that exists before the start-up load.
+  platform::state::notifierOf(container_, screenSecurityProvider).hydrate(loadSavedScreenSecurityEnabled());
+  showHome();
+  auto* page = openFromSettingsHome<SettingsPrivacyScreen>();
+  ASSERT_NE(page, nullptr);
+  auto& row = page->captureProtectionSwitch();
+  EXPECT_FALSE(row.value());
+  EXPECT_EQ(row.subtitleLabel()->get_text(), "Off; this device cannot block screen capture either way");
+  row.tap();
+  EXPECT_TRUE(container_.read(screenSecurityProvider));
+  EXPECT_TRUE(row.value());
+  EXPECT_EQ(row.subtitleLabel()->get_text(),
+            "Chosen; this device cannot block screen capture, so screenshots still work here");
+  ASSERT_TRUE(pumpUntilDone([&] { return prefs_.prefs().getBool(kScreenSecurityPrefKey) == std::optional<bool>(true); }));
+  std::vector<std::string> titles;
+  testsupport::findWidget<Gtk::Label>(page, [&](Gtk::Label& l) {
+    if (l.get_mapped()) titles.push_back(l.get_text());
+    return false;
+  });
+  for (const char* t : {"Sessions", "Multi-factor authentication", "Encryption key", "Link another device",
+                        "Recovery phrase & backup", "Orlaine's Location Peek History"})
+    EXPECT_NE(std::find(titles.begin(), titles.end(), t), titles.end()) << t;
+  EXPECT_EQ(std::find(titles.begin(), titles.end(), "Allow one screenshot"), titles.end());
+  shot("privacy_capture_choice");
+}
+
 TEST_F(SettingsPagesGuiTest, TheHistoryListsTheAssistantsLooksAndOffersRetryAfterAFailure) {
   showHome();
   ASSERT_TRUE(pumpUntilDone([&] { return container_.read(orlaineLocationPeekProvider).loaded; }));
   auto* privacy = openFromSettingsHome<SettingsPrivacyScreen>();
   ASSERT_NE(privacy, nullptr);
-  privacy->peekHistoryRow().clicked();
+  privacy->peekHistoryRow().tap();
   OrlaineLocationPeeksScreen* page = nullptr;
   ASSERT_TRUE(pumpUntilDone([&] {
     page = dynamic_cast<OrlaineLocationPeeksScreen*>(app_->visiblePage());

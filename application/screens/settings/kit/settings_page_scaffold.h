@@ -17,6 +17,8 @@ class SettingsAmbientBackground : public Gtk::DrawingArea {
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  // A new colour table (the dark theme) paints the page anew.
+  void on_style_updated() override;
 };
 
 class SettingsPageScaffold : public Gtk::Box {

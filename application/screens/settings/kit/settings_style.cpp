@@ -1,4 +1,4 @@
-#include "application/screens/settings/keyboard/settings_style.h"
+#include "application/screens/settings/kit/settings_style.h"
 
 #include "application/widgets/kit/style_sheet.h"
 
@@ -16,6 +16,13 @@ void installSettingsStyles() {
       background-image: linear-gradient(135deg, alpha(#FFFFFF, 0.98), alpha(#EDE9FF, 0.56), alpha(#E8F2FE, 0.40));
       box-shadow: 0 2px 6px alpha(#7C6FF0, 0.18);
     }
+    .settings-surface {
+      border-radius: 24px;
+      border: 1px solid #E9E4F5;
+      background-image: linear-gradient(135deg, alpha(#FFFFFF, 0.98), alpha(#EDE9FF, 0.48), alpha(#E8F2FE, 0.34));
+      box-shadow: 0 2px 6px alpha(#7C6FF0, 0.18);
+    }
+    .settings-chevron { border-radius: 14px; background-color: alpha(#FFFFFF, 0.72); color: #8A81AA; }
     .settings-card separator { background-color: alpha(#7C6FF0, 0.10); min-height: 1px; }
     .settings-tile-title { font-size: 15px; font-weight: 600; color: #2E2A45; }
     .settings-tile-subtitle { font-size: 12px; font-weight: 500; color: alpha(#6B6390, 0.92); }

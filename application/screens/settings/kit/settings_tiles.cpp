@@ -1,10 +1,14 @@
-#include "application/screens/settings/keyboard/settings_tiles.h"
+#include "application/screens/settings/kit/settings_tiles.h"
 
 #include <gtkmm/stylecontext.h>
 
+#include <gtkmm/image.h>
+
 #include <cmath>
 
-#include "application/screens/settings/keyboard/settings_style.h"
+#include "application/screens/settings/kit/settings_pastel_icon.h"
+
+#include "application/screens/settings/kit/settings_style.h"
 
 namespace vantrel {
 
@@ -99,6 +103,29 @@ void SettingsSwitchTile::setValue(bool value) {
 void SettingsSwitchTile::setEnabled(bool enabled) {
   enabled_ = enabled;
   set_sensitive(this->enabled());
+}
+
+namespace {
+Gtk::Widget* navChevron() {
+  auto* disc = Gtk::make_managed<Gtk::Box>();
+  disc->get_style_context()->add_class("settings-chevron");
+  disc->set_size_request(28, 28);
+  auto* icon = Gtk::make_managed<Gtk::Image>();
+  icon->set_from_icon_name("go-next-symbolic", Gtk::ICON_SIZE_BUTTON);
+  icon->set_pixel_size(19);
+  icon->set_halign(Gtk::ALIGN_CENTER);
+  disc->set_hexpand(false);
+  disc->pack_start(*icon, Gtk::PACK_EXPAND_WIDGET);
+  return disc;
+}
+}  // namespace
+
+SettingsNavTile::SettingsNavTile(const std::string& iconName, const std::string& title,
+                                 const std::optional<std::string>& subtitle, std::function<void()> onTap,
+                                 bool showChevron)
+    : SettingsListTile(*settingsPastelIcon(iconName, title), *settingsTileTitle(title), subtitle,
+                       showChevron ? navChevron() : nullptr, std::move(onTap)) {
+  get_style_context()->add_class("settings-nav-tile");
 }
 
 }  // namespace vantrel

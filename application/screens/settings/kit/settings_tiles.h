@@ -24,6 +24,10 @@ class SettingsListTile : public Gtk::EventBox {
   SettingsListTile(Gtk::Widget& leading, Gtk::Widget& title, const std::optional<std::string>& subtitle,
                    Gtk::Widget* trailing = nullptr, std::function<void()> onTap = {});
   Gtk::Label* subtitleLabel() const { return subtitle_; }
+  // Like a tap on the row (tests drive rows through it too).
+  void tap() {
+    if (onTap_ && is_sensitive()) onTap_();
+  }
 
  protected:
   bool on_button_release_event(GdkEventButton* event) override;
@@ -53,6 +57,15 @@ class SettingsSwitchTile : public SettingsListTile {
   bool enabled_ = true;
   bool applying_ = false;
   std::function<void(bool)> onChanged_;
+};
+
+// A row that opens another screen or runs an action in place: a pastel icon keyed by the title
+// (so the other language may take another pair), title, subtitle and, unless turned off, the
+// chevron on its white disc.
+class SettingsNavTile : public SettingsListTile {
+ public:
+  SettingsNavTile(const std::string& iconName, const std::string& title, const std::optional<std::string>& subtitle,
+                  std::function<void()> onTap = {}, bool showChevron = true);
 };
 
 // A ready title label (managed).

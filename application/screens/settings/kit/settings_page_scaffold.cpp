@@ -1,4 +1,4 @@
-#include "application/screens/settings/keyboard/settings_page_scaffold.h"
+#include "application/screens/settings/kit/settings_page_scaffold.h"
 
 #include <cairomm/pattern.h>
 #include <gtkmm/button.h>
@@ -6,7 +6,8 @@
 
 #include <algorithm>
 
-#include "application/screens/settings/keyboard/settings_style.h"
+#include "application/screens/settings/kit/settings_style.h"
+#include "application/widgets/kit/app_theme.h"
 #include "application/widgets/kit/chrome_paint.h"
 #include "application/widgets/shell/app_bar_back.h"
 
@@ -17,8 +18,27 @@ SettingsAmbientBackground::SettingsAmbientBackground() {
   set_events(Gdk::EXPOSURE_MASK);
 }
 
+void SettingsAmbientBackground::on_style_updated() {
+  Gtk::DrawingArea::on_style_updated();
+  queue_draw();
+}
+
 bool SettingsAmbientBackground::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double w = get_allocated_width(), h = get_allocated_height();
+  const auto& theme = AppTheme::applied().colours();
+  if (theme.dark) {
+    // The dark table: its page colour, with the glow of the accent kept faint.
+    const Gdk::RGBA page(theme.page);
+    cr->set_source_rgb(page.get_red(), page.get_green(), page.get_blue());
+    cr->paint();
+    const double cx = w / 2 * (1 - 0.82), cy = h / 2 * (1 - 0.94), r = 1.18 * std::min(w, h);
+    auto glow = Cairo::RadialGradient::create(cx, cy, 0, cx, cy, r);
+    glow->add_color_stop_rgba(0, 0x7C / 255.0, 0x6F / 255.0, 0xF0 / 255.0, 0.16);
+    glow->add_color_stop_rgba(1, 0x7C / 255.0, 0x6F / 255.0, 0xF0 / 255.0, 0);
+    cr->set_source(glow);
+    cr->paint();
+    return true;
+  }
   setSource(cr, rgba(kSettingsPageBackground));
   cr->paint();
   // Centre (-0.82, -0.94) in the -1..1 alignment space, radius 1.18 of the shorter side.

@@ -15,6 +15,17 @@ class SettingsCard : public Gtk::Box {
   void addDivider();
 };
 
+// A frosted panel for free content (forms, headers, status blocks), in the card's look.
+struct SettingsInsets {
+  int top = 0, end = 0, bottom = 0, start = 0;
+  static SettingsInsets all(int v) { return {v, v, v, v}; }
+};
+class SettingsSurface : public Gtk::Box {
+ public:
+  // `child` is managed.
+  SettingsSurface(Gtk::Widget& child, SettingsInsets padding = {}, SettingsInsets margin = {}, int radius = 24);
+};
+
 class SettingsSection : public Gtk::Box {
  public:
   // `child` is managed (as a rule a SettingsCard).

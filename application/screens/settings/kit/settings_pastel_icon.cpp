@@ -1,4 +1,4 @@
-#include "application/screens/settings/keyboard/settings_pastel_icon.h"
+#include "application/screens/settings/kit/settings_pastel_icon.h"
 
 #include <cairomm/pattern.h>
 
