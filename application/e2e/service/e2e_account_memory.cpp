@@ -115,16 +115,16 @@ Task<void> E2eAccountService::safetyNumberLookedAt(std::string conversationId, s
 Task<void> E2eAccountService::loadOwnNonces(std::string conversationId) {
   if (memory_[conversationId].noncesLoaded) co_return;
   const std::string me = meId();
-  std::set<std::string> found;
+  std::vector<std::string> found;
   bool seeded = false;
   auto db = localDb();
   if (db) {
     const std::string key = e2eOwnNoncesKey(me, conversationId);
-    auto load = db->loadSnapshot(key);
+    auto load = db->loadSnapshotRows(key);
     const auto rows = co_await platform::guarded(life_, std::move(load));
     if (rows) {
       for (const auto& v : *rows)
-        if (v.is_string()) found.insert(v.get<std::string>());
+        if (v.is_object() && v.contains("id") && v["id"].is_string()) found.push_back(v["id"].get<std::string>());
     } else {
       // Kept since this build: the own envelopes already stored give theirs once.
       auto stored = db->loadMessages(conversationId, kNonceSeedLimit);
@@ -133,19 +133,27 @@ Task<void> E2eAccountService::loadOwnNonces(std::string conversationId) {
         if (!row.is_object() || row.value("senderId", json()) != me) continue;
         auto header = row.find("e2eHeader");
         if (header == row.end()) continue;
-        if (auto n = e2eCanonicalHeaderNonce(*header)) found.insert(*n);
+        if (auto n = e2eCanonicalHeaderNonce(*header)) found.push_back(*n);
       }
       seeded = true;
     }
   }
   if (meId() != me) co_return;
   auto& m = memory_[conversationId];
-  m.ownNonces.insert(found.begin(), found.end());
+  // Nonces remembered while the load ran come after the stored ones.
+  std::vector<std::string> order;
+  std::set<std::string> seen;
+  for (auto* list : {&found, &m.nonceOrder})
+    for (const auto& n : *list)
+      if (seen.insert(n).second) order.push_back(n);
+  m.ownNonces = std::move(seen);
+  m.nonceOrder = std::move(order);
   const bool first = !m.noncesLoaded;
   m.noncesLoaded = true;
   if (db && seeded && first) {
-    std::vector<json> list(m.ownNonces.begin(), m.ownNonces.end());
-    auto save = db->saveSnapshot(e2eOwnNoncesKey(meId(), conversationId), std::move(list));
+    SnapshotRowChanges all{.order = m.nonceOrder, .rows = {}, .orderChanged = true};
+    for (const auto& n : m.nonceOrder) all.rows.emplace_back(n, json{{"id", n}});
+    auto save = db->writeSnapshotRows(e2eOwnNoncesKey(meId(), conversationId), std::move(all));
     co_await platform::guarded(life_, std::move(save));
   }
 }
@@ -155,10 +163,12 @@ Task<void> E2eAccountService::rememberOwnNonce(std::string conversationId, std::
   co_await platform::guarded(life_, std::move(load));
   auto& m = memory_[conversationId];
   if (!m.ownNonces.insert(nonce).second) co_return;
+  m.nonceOrder.push_back(nonce);
   auto db = localDb();
   if (!db) co_return;
-  std::vector<json> list(m.ownNonces.begin(), m.ownNonces.end());
-  auto save = db->saveSnapshot(e2eOwnNoncesKey(meId(), conversationId), std::move(list));
+  // Appended at the end: the stored rows keep their places and only the new one is written.
+  SnapshotRowChanges added{.order = m.nonceOrder, .rows = {{nonce, json{{"id", nonce}}}}, .orderChanged = false};
+  auto save = db->writeSnapshotRows(e2eOwnNoncesKey(meId(), conversationId), std::move(added));
   co_await platform::guarded(life_, std::move(save));
 }
 

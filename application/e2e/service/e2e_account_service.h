@@ -140,6 +140,8 @@ class E2eAccountService : public E2eService {
     E2ePartnerRecord record;
     bool noncesLoaded = false;
     std::set<std::string> ownNonces;
+    // The same nonces in the order they were stored: one stored row each, so a send writes one row.
+    std::vector<std::string> nonceOrder;
   };
 
   std::shared_ptr<ApiClient> api() const;
