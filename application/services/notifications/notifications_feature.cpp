@@ -1,0 +1,47 @@
+#include "application/services/notifications/notifications_feature.h"
+
+#include <filesystem>
+#include <memory>
+
+#include "application/core/chat/emoji/emoji_catalog.h"
+#include "application/core/notifications/notification_service.h"
+#include "application/core/shell/feature_registry.h"
+#include "application/services/notifications/freedesktop_notifications.h"
+
+namespace vantrel {
+
+namespace {
+
+AppLifecycle lifecycleNamed(const std::string& state) {
+  if (state == "resumed") return AppLifecycle::resumed;
+  if (state == "hidden") return AppLifecycle::hidden;
+  if (state == "paused") return AppLifecycle::paused;
+  if (state == "detached") return AppLifecycle::detached;
+  return AppLifecycle::inactive;
+}
+
+std::string appIconPath() {
+  const std::string path = EmojiCatalog::resolveAsset("assets/icon/app_icon.png");
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec) ? path : std::string();
+}
+
+}  // namespace
+
+void registerNotificationsFeature(FeatureRegistry& r) {
+  auto& service = NotificationService::instance();
+  service.setDesktopNotifications(std::make_shared<FreedesktopNotifications>());
+  r.addServiceWatch("notificationServiceProvider", ServiceWatchScope::signedIn,
+                    [](platform::state::ProviderContainer& c) {
+                      auto& s = NotificationService::instance();
+                      s.setDefaultIconPath(appIconPath());
+                      s.bindIncomingMessages(c);
+                      s.registerToken().detach();
+                      return platform::Subscription([] { NotificationService::instance().unbindIncomingMessages(); });
+                    });
+  r.addLifecycleListener(
+      [](const std::string& state) { NotificationService::instance().updateLifecycle(lifecycleNamed(state)); });
+  r.addResumeWork([](platform::state::ProviderContainer&, bool) { NotificationService::instance().registerToken().detach(); });
+}
+
+}  // namespace vantrel
