@@ -1,0 +1,328 @@
+// Message and reaction notifications from the devserver's realtime events, raised through a fake
+// notification daemon that owns org.freedesktop.Notifications on a private session bus.
+#include <gio/gio.h>
+
+#include <string>
+#include <vector>
+
+#include "application/core/chat/chat_visibility.h"
+#include "application/core/notifications/notification_service.h"
+#include "application/core/notifications/notification_texts.h"
+#include "application/core/data/message_store.h"
+#include "application/core/data/users_notifier.h"
+#include "application/services/notifications/freedesktop_notifications.h"
+#include "platform/async/clock.h"
+#include "support/private_bus.h"
+#include "support/shared_state_fixture.h"
+
+namespace vantrel {
+namespace {
+
+using nlohmann::json;
+using testsupport::pumpUntil;
+using testsupport::pumpUntilIdle;
+
+constexpr const char* kXml = R"(<node>
+  <interface name="org.freedesktop.Notifications">
+    <method name="Notify">
+      <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
+      <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
+      <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/>
+    </method>
+    <method name="CloseNotification"><arg type="u" direction="in"/></method>
+    <method name="GetCapabilities"><arg type="as" direction="out"/></method>
+    <method name="GetServerInformation">
+      <arg type="s" direction="out"/><arg type="s" direction="out"/><arg type="s" direction="out"/><arg type="s" direction="out"/>
+    </method>
+    <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
+    <signal name="NotificationClosed"><arg type="u"/><arg type="u"/></signal>
+  </interface>
+</node>)";
+
+// One private bus per test process, made before anything connects to the session bus.
+const testsupport::PrivateSessionBus& privateBus() {
+  static testsupport::PrivateSessionBus bus;
+  return bus;
+}
+
+struct Notify {
+  std::string appName;
+  guint32 replacesId = 0;
+  std::string icon, summary, body;
+  std::vector<std::string> actions;
+  std::string category, soundName;
+  int urgency = -1;
+  bool suppressSound = false;
+  gint32 expiry = 0;
+  guint32 id = 0;  // what the daemon answered
+};
+
+// The daemon's side of the protocol, on its own connection to the bus.
+struct FakeNotificationDaemon {
+  GDBusConnection* bus = nullptr;
+  GDBusNodeInfo* info = nullptr;
+  guint object = 0, ownerId = 0;
+  bool owned = false;
+  guint32 nextId = 100;
+  std::vector<Notify> notifies;
+  std::vector<guint32> closed;
+
+  explicit FakeNotificationDaemon(const std::string& address) {
+    bus = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+    info = g_dbus_node_info_new_for_xml(kXml, nullptr);
+    static const GDBusInterfaceVTable vtable = {&FakeNotificationDaemon::method, nullptr, nullptr, {}};
+    object = g_dbus_connection_register_object(bus, FreedesktopNotifications::kObjectPath, info->interfaces[0], &vtable,
+                                               this, nullptr, nullptr);
+    ownerId = g_bus_own_name_on_connection(
+        bus, FreedesktopNotifications::kBusName, G_BUS_NAME_OWNER_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, gpointer self) { static_cast<FakeNotificationDaemon*>(self)->owned = true; },
+        nullptr, this, nullptr);
+  }
+  ~FakeNotificationDaemon() {
+    g_bus_unown_name(ownerId);
+    g_dbus_connection_unregister_object(bus, object);
+    g_dbus_node_info_unref(info);
+    g_dbus_connection_close_sync(bus, nullptr, nullptr);
+    g_object_unref(bus);
+  }
+
+  void emit(const char* signal, GVariant* params) {
+    g_dbus_connection_emit_signal(bus, nullptr, FreedesktopNotifications::kObjectPath, "org.freedesktop.Notifications",
+                                  signal, params, nullptr);
+  }
+
+  static void method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name, GVariant* params,
+                     GDBusMethodInvocation* call, gpointer data) {
+    auto* self = static_cast<FakeNotificationDaemon*>(data);
+    const std::string m = name;
+    if (m == "Notify") {
+      Notify n;
+      const char *app, *icon, *summary, *body;
+      GVariantIter* actions;
+      GVariant* hints;
+      g_variant_get(params, "(&su&s&s&sas@a{sv}i)", &app, &n.replacesId, &icon, &summary, &body, &actions, &hints,
+                    &n.expiry);
+      n.appName = app;
+      n.icon = icon;
+      n.summary = summary;
+      n.body = body;
+      const char* a;
+      while (g_variant_iter_next(actions, "&s", &a)) n.actions.push_back(a);
+      g_variant_iter_free(actions);
+      const char* s = nullptr;
+      if (g_variant_lookup(hints, "category", "&s", &s)) n.category = s;
+      if (g_variant_lookup(hints, "sound-name", "&s", &s)) n.soundName = s;
+      guchar urgency = 0;
+      if (g_variant_lookup(hints, "urgency", "y", &urgency)) n.urgency = urgency;
+      gboolean suppress = FALSE;
+      if (g_variant_lookup(hints, "suppress-sound", "b", &suppress)) n.suppressSound = suppress;
+      g_variant_unref(hints);
+      n.id = n.replacesId != 0 ? n.replacesId : self->nextId++;
+      self->notifies.push_back(n);
+      g_dbus_method_invocation_return_value(call, g_variant_new("(u)", n.id));
+    } else if (m == "CloseNotification") {
+      guint32 id = 0;
+      g_variant_get(params, "(u)", &id);
+      self->closed.push_back(id);
+      g_dbus_method_invocation_return_value(call, nullptr);
+      self->emit("NotificationClosed", g_variant_new("(uu)", id, 3u));
+    } else if (m == "GetCapabilities") {
+      const char* caps[] = {"actions", "body", "sound", nullptr};
+      g_dbus_method_invocation_return_value(call, g_variant_new("(^as)", caps));
+    } else {
+      g_dbus_method_invocation_return_value(call, g_variant_new("(ssss)", "fake", "test", "1", "1.2"));
+    }
+  }
+};
+
+class DesktopNotificationsTest : public testsupport::SharedStateTest {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(privateBus().ok()) << "dbus-daemon did not start";
+    testsupport::SharedStateTest::SetUpTestSuite();
+  }
+
+  void SetUp() override {
+    SharedStateTest::SetUp();
+    daemon_ = std::make_unique<FakeNotificationDaemon>(privateBus().address());
+    ASSERT_TRUE(pumpUntil([&] { return daemon_->owned; }));
+    signIn();
+    meName_ = displayNameOf(meId_);
+    auto& s = NotificationService::instance();
+    s.resetForTesting();
+    desktop_ = std::make_shared<FreedesktopNotifications>();
+    s.setDesktopNotifications(desktop_);
+    s.setDefaultIconPath("/opt/vantrel/app_icon.png");
+    s.bindConversationOpened([this](const std::string& id) { opened_.push_back(id); });
+    ChatVisibility::resetForTesting();
+    // The window lost the focus: not in the foreground, but not hidden either.
+    ChatVisibility::setLifecycle(AppLifecycle::inactive);
+    s.updateLifecycle(AppLifecycle::inactive);
+    previousClock_ = platform::setClockForTesting(&clock_);
+    s.bindIncomingMessages(*container_);
+    platform::blockOn(s.registerToken());
+    ASSERT_TRUE(s.localReady());
+    waitForValue(usersProvider);
+  }
+
+  void TearDown() override {
+    NotificationService::instance().unbindIncomingMessages();
+    NotificationService::instance().resetForTesting();
+    platform::setClockForTesting(previousClock_);
+    ChatVisibility::resetForTesting();
+    SharedStateTest::TearDown();
+    daemon_.reset();
+  }
+
+  std::string displayNameOf(const std::string& id) {
+    const json all = server_->call("GET", "/api/users", nullptr, token_);
+    for (const auto& u : all["users"])
+      if (u["id"] == id) return u["displayName"].get<std::string>();
+    return {};
+  }
+
+  // The other account's direct chat with the signed-in user.
+  std::string directChatFromOther() {
+    otherId_ = userIdOf("demo2@example.com", otherToken_);
+    otherName_ = displayNameOf(otherId_);
+    return server_->call("POST", "/api/conversations/direct", {{"userId", meId_}}, otherToken_)["conversation"]["id"];
+  }
+
+  json sendAs(const std::string& token, const std::string& cid, const std::string& text) {
+    return server_->call("POST", "/api/conversations/" + cid + "/messages", {{"type", "text"}, {"text", text}},
+                         token)["message"];
+  }
+
+  void passGrace() { clock_.advance(NotificationService::kNotifyGrace + std::chrono::seconds(1)); }
+
+  platform::FakeClock clock_;
+  platform::Clock* previousClock_ = nullptr;
+  std::unique_ptr<FakeNotificationDaemon> daemon_;
+  std::shared_ptr<FreedesktopNotifications> desktop_;
+  std::vector<std::string> opened_;
+  std::string meName_, otherId_, otherName_;
+};
+
+TEST_F(DesktopNotificationsTest, AMessageFromAnotherAccountRaisesOneNotificationAndItsTapOpensTheChat) {
+  connectOther();
+  const std::string cid = directChatFromOther();
+
+  // Within the grace after binding: stored, not shown.
+  const json early = sendAs(otherToken_, cid, "sent while starting");
+  ASSERT_TRUE(pumpUntilDelivered());
+  ASSERT_TRUE(pumpUntil([&] { return platform::blockOn(db_->hasMessageId(early["id"])); }));
+  EXPECT_TRUE(daemon_->notifies.empty());
+
+  passGrace();
+  sendAs(otherToken_, cid, "Hello   from the other side");
+  ASSERT_TRUE(pumpUntil([&] { return daemon_->notifies.size() == 1; }));
+  const Notify first = daemon_->notifies[0];
+  EXPECT_EQ(first.appName, "Vantrel");
+  EXPECT_EQ(first.replacesId, 0u);
+  EXPECT_EQ(first.summary, otherName_);
+  EXPECT_EQ(first.body, "Hello   from the other side");
+  EXPECT_EQ(first.icon, "/opt/vantrel/app_icon.png");
+  EXPECT_EQ(first.actions, (std::vector<std::string>{"default", "Open"}));
+  EXPECT_EQ(first.category, "im");
+  EXPECT_EQ(first.urgency, 1);
+  EXPECT_EQ(first.soundName, "message-new-instant");
+  EXPECT_FALSE(first.suppressSound);
+  EXPECT_EQ(first.expiry, -1);
+  ASSERT_TRUE(pumpUntil([&] { return desktop_->serverIdOf(messageNotificationId(cid)).has_value(); }));
+  EXPECT_EQ(desktop_->serverIdOf(messageNotificationId(cid)), first.id);
+
+  // A second one within 3 s replaces the first, silently.
+  clock_.advance(std::chrono::seconds(1));
+  sendAs(otherToken_, cid, "and again");
+  ASSERT_TRUE(pumpUntil([&] { return daemon_->notifies.size() == 2; }));
+  EXPECT_EQ(daemon_->notifies[1].replacesId, first.id);
+  EXPECT_EQ(daemon_->notifies[1].body, "and again");
+  EXPECT_TRUE(daemon_->notifies[1].suppressSound);
+
+  // Another notification's action, or another action, opens nothing; the default action does.
+  daemon_->emit("ActionInvoked", g_variant_new("(us)", first.id + 50, "default"));
+  daemon_->emit("ActionInvoked", g_variant_new("(us)", first.id, "other"));
+  daemon_->emit("ActionInvoked", g_variant_new("(us)", first.id, "default"));
+  ASSERT_TRUE(pumpUntil([&] { return !opened_.empty(); }));
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(opened_, std::vector<std::string>{cid});
+
+  // Opening the chat withdraws its notification.
+  NotificationService::instance().dismissConversationNotification(cid);
+  ASSERT_TRUE(pumpUntil([&] { return !daemon_->closed.empty(); }));
+  EXPECT_EQ(daemon_->closed, std::vector<guint32>{first.id});
+  EXPECT_FALSE(desktop_->serverIdOf(messageNotificationId(cid)).has_value());
+}
+
+TEST_F(DesktopNotificationsTest, OwnStoredOpenAndForegroundMessagesFollowTheRules) {
+  connectOther();
+  const std::string cid = directChatFromOther();
+  passGrace();
+
+  // Own messages: neither stored nor shown here.
+  sendAs(token_, cid, "mine");
+  ASSERT_TRUE(pumpUntilDelivered());
+  EXPECT_TRUE(daemon_->notifies.empty());
+
+  // A message pushed again once stored is not shown again.
+  const json once = sendAs(otherToken_, cid, "once");
+  ASSERT_TRUE(pumpUntil([&] { return daemon_->notifies.size() == 1; }));
+  push("message:new", {{"message", once}});
+  ASSERT_TRUE(pumpUntilDelivered());
+  EXPECT_EQ(daemon_->notifies.size(), 1u);
+
+  // The chat open on screen, window merely unfocused: nothing; the app paused: shown.
+  const int claim = ChatVisibility::claim(cid);
+  sendAs(otherToken_, cid, "while open");
+  ASSERT_TRUE(pumpUntilDelivered());
+  EXPECT_EQ(daemon_->notifies.size(), 1u);
+  ChatVisibility::setLifecycle(AppLifecycle::paused);
+  NotificationService::instance().updateLifecycle(AppLifecycle::paused);
+  clock_.advance(std::chrono::seconds(4));
+  sendAs(otherToken_, cid, "while paused");
+  ASSERT_TRUE(pumpUntil([&] { return daemon_->notifies.size() == 2; }));
+  EXPECT_EQ(daemon_->notifies[1].body, "while paused");
+  EXPECT_FALSE(daemon_->notifies[1].suppressSound);
+  ChatVisibility::release(claim, cid);
+
+  // Back in the foreground: a grace again, then silent notifications.
+  ChatVisibility::setLifecycle(AppLifecycle::resumed);
+  NotificationService::instance().updateLifecycle(AppLifecycle::resumed);
+  sendAs(otherToken_, cid, "right after resuming");
+  ASSERT_TRUE(pumpUntilDelivered());
+  EXPECT_EQ(daemon_->notifies.size(), 2u);
+  passGrace();
+  sendAs(otherToken_, cid, "in front");
+  ASSERT_TRUE(pumpUntil([&] { return daemon_->notifies.size() == 3; }));
+  EXPECT_TRUE(daemon_->notifies[2].suppressSound);
+}
+
+TEST_F(DesktopNotificationsTest, AReactionToOwnMessageNotifiesWithItsOwnAlertKey) {
+  connectOther();
+  const std::string cid = directChatFromOther();
+  passGrace();
+  const json mine = sendAs(token_, cid, "my message");
+  const json theirs = sendAs(otherToken_, cid, "their message");
+  ASSERT_TRUE(pumpUntil([&] { return daemon_->notifies.size() == 1; }));
+  EXPECT_FALSE(daemon_->notifies[0].suppressSound);
+
+  // Within 3 s of the message, the reaction still sounds: another key. It replaces the message's.
+  platform::blockOn(other_->emitWithAck("message:react", {{"messageId", mine["id"].get<std::string>()}, {"emoji", "👍"}}));
+  ASSERT_TRUE(pumpUntil([&] { return daemon_->notifies.size() == 2; }));
+  EXPECT_EQ(daemon_->notifies[1].summary, otherName_);
+  EXPECT_EQ(daemon_->notifies[1].body, otherName_ + " reacted 👍 to your message");
+  EXPECT_FALSE(daemon_->notifies[1].suppressSound);
+  EXPECT_EQ(daemon_->notifies[1].replacesId, daemon_->notifies[0].id);
+
+  // Taking the reaction back, or a reaction to someone else's message: nothing.
+  platform::blockOn(other_->emitWithAck("message:react", {{"messageId", mine["id"].get<std::string>()}, {"emoji", "👍"}}));
+  platform::blockOn(other_->emitWithAck("message:react", {{"messageId", theirs["id"].get<std::string>()}, {"emoji", "❤"}}));
+  ASSERT_TRUE(pumpUntilDelivered());
+  EXPECT_EQ(daemon_->notifies.size(), 2u);
+}
+
+}  // namespace
+}  // namespace vantrel
