@@ -109,6 +109,14 @@ void FreedesktopNotifications::forgetServerId(std::uint32_t serverId) {
 }
 
 platform::Task<void> FreedesktopNotifications::show(DesktopNotification n) {
+  return calls_.run([this, n = std::move(n)]() mutable { return showNow(std::move(n)); });
+}
+
+platform::Task<void> FreedesktopNotifications::cancel(std::int32_t id) {
+  return calls_.run([this, id] { return cancelNow(id); });
+}
+
+platform::Task<void> FreedesktopNotifications::showNow(DesktopNotification n) {
   if (!proxy_) throw std::runtime_error("not initialised");
   const auto known = serverIds_.find(n.id);
   const guint32 replaces = known == serverIds_.end() ? 0 : known->second;
@@ -136,7 +144,7 @@ platform::Task<void> FreedesktopNotifications::show(DesktopNotification n) {
   payloads_[serverId] = n.payload;
 }
 
-platform::Task<void> FreedesktopNotifications::cancel(std::int32_t id) {
+platform::Task<void> FreedesktopNotifications::cancelNow(std::int32_t id) {
   if (!proxy_) throw std::runtime_error("not initialised");
   const auto it = serverIds_.find(id);
   if (it == serverIds_.end()) co_return;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "application/core/notifications/notification_service.h"
+#include "platform/async/serial_queue.h"
 
 namespace vantrel {
 
@@ -37,6 +38,8 @@ class FreedesktopNotifications : public DesktopNotifications {
   static void onSignal(GDBusProxy* proxy, const char* sender, const char* signal, GVariant* params, gpointer self);
   void handleSignal(const char* signal, GVariant* params);
   void forgetServerId(std::uint32_t serverId);
+  platform::Task<void> showNow(DesktopNotification notification);
+  platform::Task<void> cancelNow(std::int32_t id);
 
   GDBusProxy* proxy_ = nullptr;
   gulong signalHandler_ = 0;
@@ -45,6 +48,8 @@ class FreedesktopNotifications : public DesktopNotifications {
   std::map<std::int32_t, std::uint32_t> serverIds_;       // ours -> the server's
   std::map<std::uint32_t, std::string> payloads_;         // the server's -> payload
   std::map<std::uint32_t, std::int32_t> ownIds_;          // the server's -> ours
+  // One call at a time: a replacement must know the server's id of what it replaces.
+  platform::SerialQueue calls_;
 };
 
 }  // namespace vantrel

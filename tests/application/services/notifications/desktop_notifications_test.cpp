@@ -39,9 +39,16 @@ constexpr const char* kXml = R"(<node>
   </interface>
 </node>)";
 
-// One private bus per test process, made before anything connects to the session bus.
+// One private bus per test process, made before anything connects to the session bus. The
+// process's shared connection to it must outlive the daemon, which goes at exit.
 const testsupport::PrivateSessionBus& privateBus() {
   static testsupport::PrivateSessionBus bus;
+  static GDBusConnection* shared = [] {
+    GDBusConnection* c = bus.ok() ? g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr) : nullptr;
+    if (c) g_dbus_connection_set_exit_on_close(c, FALSE);
+    return c;
+  }();
+  (void)shared;
   return bus;
 }
 
