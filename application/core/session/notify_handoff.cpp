@@ -65,6 +65,19 @@ void UtNotifyHandoff::deleteRecord() {
   std::filesystem::remove(utRecordPath(), ec);
 }
 
+namespace {
+std::function<platform::Task<void>()>& unregisterStep() {
+  static std::function<platform::Task<void>()> step;
+  return step;
+}
+}  // namespace
+
+void setNotificationUnregisterStep(std::function<platform::Task<void>()> step) { unregisterStep() = std::move(step); }
+
+platform::Task<void> unregisterNotificationToken() {
+  if (unregisterStep()) co_await unregisterStep()();
+}
+
 platform::Task<void> stopBackgroundNotifyOnLogout() {
   if (!isUbuntuTouchSession()) co_return;
   UtNotifyHandoff::deleteRecord();

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "application/core/notifications/notification_service.h"
 #include "platform/async/task.h"
 
 namespace vantrel {
@@ -29,6 +28,11 @@ class UtNotifyHandoff {
   static platform::Task<void> refreshIfEnabled(std::string refreshToken, std::string userId);
   static void deleteRecord();
 };
+
+// The notification service's sign-out step, installed by the notifications feature; without one
+// there is nothing to unregister.
+void setNotificationUnregisterStep(std::function<platform::Task<void>()> step);
+platform::Task<void> unregisterNotificationToken();
 
 // Sign-out: on an Ubuntu Touch session the background watcher is switched off and its hand-off
 // record removed; on any other session nothing happens.

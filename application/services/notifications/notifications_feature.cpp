@@ -5,6 +5,7 @@
 
 #include "application/core/chat/emoji/emoji_catalog.h"
 #include "application/core/notifications/notification_service.h"
+#include "application/core/session/notify_handoff.h"
 #include "application/core/shell/feature_registry.h"
 #include "application/services/notifications/freedesktop_notifications.h"
 
@@ -31,6 +32,7 @@ std::string appIconPath() {
 void registerNotificationsFeature(FeatureRegistry& r) {
   auto& service = NotificationService::instance();
   service.setDesktopNotifications(std::make_shared<FreedesktopNotifications>());
+  setNotificationUnregisterStep([] { return NotificationService::instance().unregisterToken(); });
   r.addServiceWatch("notificationServiceProvider", ServiceWatchScope::signedIn,
                     [](platform::state::ProviderContainer& c) {
                       auto& s = NotificationService::instance();
