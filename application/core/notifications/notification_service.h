@@ -65,7 +65,6 @@ class NotificationService {
 
   // Initialises the desktop side once; every caller shares that one run.
   platform::Task<void> ensureReady();
-  bool localReady() const { return localReady_; }
   // Push registration does not exist in this build: both only make sure the service is ready.
   platform::Task<void> registerToken();
   platform::Task<void> unregisterToken();

@@ -154,10 +154,4 @@ platform::Task<void> FreedesktopNotifications::cancelNow(std::int32_t id) {
   g_variant_unref(reply);
 }
 
-std::optional<std::uint32_t> FreedesktopNotifications::serverIdOf(std::int32_t id) const {
-  const auto it = serverIds_.find(id);
-  if (it == serverIds_.end()) return std::nullopt;
-  return it->second;
-}
-
 }  // namespace vantrel

@@ -31,9 +31,6 @@ class FreedesktopNotifications : public DesktopNotifications {
   platform::Task<void> show(DesktopNotification notification) override;
   platform::Task<void> cancel(std::int32_t id) override;
 
-  // The server's id for one of ours while it is shown (tests).
-  std::optional<std::uint32_t> serverIdOf(std::int32_t id) const;
-
  private:
   static void onSignal(GDBusProxy* proxy, const char* sender, const char* signal, GVariant* params, gpointer self);
   void handleSignal(const char* signal, GVariant* params);

@@ -171,7 +171,6 @@ class DesktopNotificationsTest : public testsupport::SharedStateTest {
     previousClock_ = platform::setClockForTesting(&clock_);
     s.bindIncomingMessages(*container_);
     platform::blockOn(s.registerToken());
-    ASSERT_TRUE(s.localReady());
     waitForValue(usersProvider);
   }
 
@@ -238,8 +237,6 @@ TEST_F(DesktopNotificationsTest, AMessageFromAnotherAccountRaisesOneNotification
   EXPECT_EQ(first.soundName, "message-new-instant");
   EXPECT_FALSE(first.suppressSound);
   EXPECT_EQ(first.expiry, -1);
-  ASSERT_TRUE(pumpUntil([&] { return desktop_->serverIdOf(messageNotificationId(cid)).has_value(); }));
-  EXPECT_EQ(desktop_->serverIdOf(messageNotificationId(cid)), first.id);
 
   // A second one within 3 s replaces the first, silently.
   clock_.advance(std::chrono::seconds(1));
@@ -261,7 +258,11 @@ TEST_F(DesktopNotificationsTest, AMessageFromAnotherAccountRaisesOneNotification
   NotificationService::instance().dismissConversationNotification(cid);
   ASSERT_TRUE(pumpUntil([&] { return !daemon_->closed.empty(); }));
   EXPECT_EQ(daemon_->closed, std::vector<guint32>{first.id});
-  EXPECT_FALSE(desktop_->serverIdOf(messageNotificationId(cid)).has_value());
+  // Gone: the chat's next notification is a new one.
+  sendAs(otherToken_, cid, "after closing");
+  ASSERT_TRUE(pumpUntil([&] { return daemon_->notifies.size() == 3; }));
+  EXPECT_EQ(daemon_->notifies[2].replacesId, 0u);
+  EXPECT_FALSE(daemon_->notifies[2].suppressSound) << "the dismissal clears the chat's alert history";
 }
 
 TEST_F(DesktopNotificationsTest, OwnStoredOpenAndForegroundMessagesFollowTheRules) {
@@ -280,6 +281,18 @@ TEST_F(DesktopNotificationsTest, OwnStoredOpenAndForegroundMessagesFollowTheRule
   push("message:new", {{"message", once}});
   ASSERT_TRUE(pumpUntilDelivered());
   EXPECT_EQ(daemon_->notifies.size(), 1u);
+
+  // Sealed end to end and not opened on this device: no envelope text, only "New message".
+  json sealed = once;
+  sealed["id"] = once["id"].get<std::string>() + "-sealed";
+  sealed.erase("text");
+  sealed["encrypted"] = true;
+  sealed["ciphertext"] = "c2VjcmV0IGVudmVsb3BlIHRleHQ=";
+  clock_.advance(std::chrono::seconds(4));
+  push("message:new", {{"message", sealed}});
+  ASSERT_TRUE(pumpUntil([&] { return daemon_->notifies.size() == 2; }));
+  EXPECT_EQ(daemon_->notifies[1].body, "New message");
+  daemon_->notifies.pop_back();
 
   // The chat open on screen, window merely unfocused: nothing; the app paused: shown.
   const int claim = ChatVisibility::claim(cid);
