@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "application/core/chat/chat_visibility.h"
 #include "application/core/chat/emoji/emoji_catalog.h"
 #include "application/core/notifications/notification_service.h"
 #include "application/core/session/notify_handoff.h"
@@ -41,8 +42,12 @@ void registerNotificationsFeature(FeatureRegistry& r) {
                       s.registerToken().detach();
                       return platform::Subscription([] { NotificationService::instance().unbindIncomingMessages(); });
                     });
-  r.addLifecycleListener(
-      [](const std::string& state) { NotificationService::instance().updateLifecycle(lifecycleNamed(state)); });
+  r.addLifecycleListener([](const std::string& state) {
+    const AppLifecycle l = lifecycleNamed(state);
+    // Whether an open chat still counts as on screen follows the same state.
+    ChatVisibility::setLifecycle(l);
+    NotificationService::instance().updateLifecycle(l);
+  });
   r.addResumeWork([](platform::state::ProviderContainer&, bool) { NotificationService::instance().registerToken().detach(); });
 }
 

@@ -10,7 +10,9 @@
 #include "application/core/notifications/notification_texts.h"
 #include "application/core/data/message_store.h"
 #include "application/core/data/users_notifier.h"
+#include "application/core/shell/feature_registry.h"
 #include "application/services/notifications/freedesktop_notifications.h"
+#include "application/services/notifications/notifications_feature.h"
 #include "platform/async/clock.h"
 #include "support/private_bus.h"
 #include "support/shared_state_fixture.h"
@@ -160,22 +162,24 @@ class DesktopNotificationsTest : public testsupport::SharedStateTest {
     meName_ = displayNameOf(meId_);
     auto& s = NotificationService::instance();
     s.resetForTesting();
-    desktop_ = std::make_shared<FreedesktopNotifications>();
-    s.setDesktopNotifications(desktop_);
-    s.setDefaultIconPath("/opt/vantrel/app_icon.png");
-    s.bindConversationOpened([this](const std::string& id) { opened_.push_back(id); });
     ChatVisibility::resetForTesting();
+    // What the app registers: the desktop service, the signed-in binding and the lifecycle.
+    registerNotificationsFeature(registry_);
+    s.bindConversationOpened([this](const std::string& id) { opened_.push_back(id); });
     // The window lost the focus: not in the foreground, but not hidden either.
-    ChatVisibility::setLifecycle(AppLifecycle::inactive);
-    s.updateLifecycle(AppLifecycle::inactive);
+    registry_.notifyLifecycle("inactive");
     previousClock_ = platform::setClockForTesting(&clock_);
-    s.bindIncomingMessages(*container_);
+    for (const auto& w : registry_.serviceWatches())
+      if (w.scope == ServiceWatchScope::signedIn && w.watch) signedIn_.push_back(w.watch(*container_));
+    ASSERT_TRUE(s.bound());
+    s.setDefaultIconPath("/opt/vantrel/app_icon.png");
     platform::blockOn(s.registerToken());
     waitForValue(usersProvider);
   }
 
   void TearDown() override {
-    NotificationService::instance().unbindIncomingMessages();
+    signedIn_.clear();
+    EXPECT_FALSE(NotificationService::instance().bound()) << "signing out ends the binding";
     NotificationService::instance().resetForTesting();
     platform::setClockForTesting(previousClock_);
     ChatVisibility::resetForTesting();
@@ -207,7 +211,8 @@ class DesktopNotificationsTest : public testsupport::SharedStateTest {
   platform::FakeClock clock_;
   platform::Clock* previousClock_ = nullptr;
   std::unique_ptr<FakeNotificationDaemon> daemon_;
-  std::shared_ptr<FreedesktopNotifications> desktop_;
+  FeatureRegistry registry_;
+  std::vector<platform::Subscription> signedIn_;
   std::vector<std::string> opened_;
   std::string meName_, otherId_, otherName_;
 };
@@ -299,8 +304,7 @@ TEST_F(DesktopNotificationsTest, OwnStoredOpenAndForegroundMessagesFollowTheRule
   sendAs(otherToken_, cid, "while open");
   ASSERT_TRUE(pumpUntilDelivered());
   EXPECT_EQ(daemon_->notifies.size(), 1u);
-  ChatVisibility::setLifecycle(AppLifecycle::paused);
-  NotificationService::instance().updateLifecycle(AppLifecycle::paused);
+  registry_.notifyLifecycle("paused");
   clock_.advance(std::chrono::seconds(4));
   sendAs(otherToken_, cid, "while paused");
   ASSERT_TRUE(pumpUntil([&] { return daemon_->notifies.size() == 2; }));
@@ -309,8 +313,7 @@ TEST_F(DesktopNotificationsTest, OwnStoredOpenAndForegroundMessagesFollowTheRule
   ChatVisibility::release(claim, cid);
 
   // Back in the foreground: a grace again, then silent notifications.
-  ChatVisibility::setLifecycle(AppLifecycle::resumed);
-  NotificationService::instance().updateLifecycle(AppLifecycle::resumed);
+  registry_.notifyLifecycle("resumed");
   sendAs(otherToken_, cid, "right after resuming");
   ASSERT_TRUE(pumpUntilDelivered());
   EXPECT_EQ(daemon_->notifies.size(), 2u);
