@@ -22,10 +22,14 @@ AppLifecycle lifecycleNamed(const std::string& state) {
   return AppLifecycle::inactive;
 }
 
+// The application icon; the assets ship it in its light form only so far.
 std::string appIconPath() {
-  const std::string path = EmojiCatalog::resolveAsset("assets/icon/app_icon.png");
-  std::error_code ec;
-  return std::filesystem::is_regular_file(path, ec) ? path : std::string();
+  for (const char* asset : {"assets/icon/app_icon.png", "assets/icon/app_icon_light.png"}) {
+    const std::string path = EmojiCatalog::resolveAsset(asset);
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) return path;
+  }
+  return {};
 }
 
 }  // namespace
