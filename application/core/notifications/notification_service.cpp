@@ -14,6 +14,8 @@
 #include "application/core/data/state_inputs.h"
 #include "application/core/data/users_notifier.h"
 #include "application/core/local_db/local_db.h"
+#include "application/core/notifications/lomiri_notification_service.h"
+#include "application/core/shell/layout_mode.h"
 #include "application/core/notifications/notification_texts.h"
 #include "application/l10n/app_localizations.h"
 #include "platform/async/async.h"
@@ -179,14 +181,26 @@ platform::Task<void> NotificationService::showMessageNotification(std::string bo
   if (ChatVisibility::shouldSuppressMessageTray(conversationId)) co_return;
   const std::string key = throttleKey.value_or(conversationId);
   const bool silent = appInForeground || !shouldPlayAlert(key);
-  DesktopNotification n;
-  n.id = messageNotificationId(conversationId);
-  n.summary = std::move(title);
-  n.body = std::move(body);
-  n.payload = conversationId;
-  n.iconPath = defaultIconPath_;
-  n.suppressSound = silent;
   try {
+    // Lomiri's Postal first; it carries no sound setting.
+    if (co_await LomiriNotificationService::isAvailable()) {
+      const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                              platform::clock().wallNow().time_since_epoch()).count();
+      std::optional<std::string> icon;
+      if (!defaultIconPath_.empty()) icon = defaultIconPath_;
+      if (co_await LomiriNotificationService::show(body, icon, key + "_" + std::to_string(micros), title)) co_return;
+      if (isUbuntuTouchSession()) {
+        g_message("message Postal notify failed; skipping freedesktop fallback");
+        co_return;
+      }
+    }
+    DesktopNotification n;
+    n.id = messageNotificationId(conversationId);
+    n.summary = std::move(title);
+    n.body = std::move(body);
+    n.payload = conversationId;
+    n.iconPath = defaultIconPath_;
+    n.suppressSound = silent;
     co_await desktop_->show(std::move(n));
   } catch (const std::exception& e) {
     g_message("notification failed: %s", e.what());
@@ -200,6 +214,7 @@ void NotificationService::dismissConversationNotification(const std::string& con
 }
 
 platform::Task<void> NotificationService::dismiss(std::string conversationId) {
+  co_await NotificationDismissQuietStore::markProgrammaticDismiss(conversationId);
   co_await ensureReady();
   if (!localReady_) co_return;
   try {
@@ -231,6 +246,7 @@ void NotificationService::dispatchNotificationPayload(const std::optional<std::s
     else pendingJournalTicketId_ = id;
     return;
   }
+  NotificationDismissQuietStore::markProgrammaticDismiss(*payload).detach();
   if (onConversationOpened_) onConversationOpened_(*payload);
   else pendingConversationId_ = *payload;
 }
@@ -263,6 +279,7 @@ void NotificationService::clearNavigationHandlers() {
 }
 
 void NotificationService::resetForTesting() {
+  LomiriNotificationService::resetForTesting();
   subscriptions_.clear();
   bound_ = false;
   binding_.reset();
