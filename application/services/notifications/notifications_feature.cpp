@@ -5,6 +5,7 @@
 
 #include "application/core/chat/chat_visibility.h"
 #include "application/core/chat/emoji/emoji_catalog.h"
+#include "application/core/common/app_provider_container.h"
 #include "application/core/notifications/notification_service.h"
 #include "application/core/session/notify_handoff.h"
 #include "application/core/shell/feature_registry.h"
@@ -38,14 +39,15 @@ void registerNotificationsFeature(FeatureRegistry& r) {
   auto& service = NotificationService::instance();
   service.setDesktopNotifications(std::make_shared<FreedesktopNotifications>());
   setNotificationUnregisterStep([] { return NotificationService::instance().unregisterToken(); });
-  r.addServiceWatch("notificationServiceProvider", ServiceWatchScope::signedIn,
-                    [](platform::state::ProviderContainer& c) {
-                      auto& s = NotificationService::instance();
-                      s.setDefaultIconPath(appIconPath());
-                      s.bindIncomingMessages(c);
-                      s.registerToken().detach();
-                      return platform::Subscription([] { NotificationService::instance().unbindIncomingMessages(); });
-                    });
+  // Once per signed-in period; it ends at sign-out and when the root view goes.
+  r.addSignedInWork({.begin =
+                         [] {
+                           auto& s = NotificationService::instance();
+                           s.setDefaultIconPath(appIconPath());
+                           s.bindIncomingMessages(appProviderContainer());
+                           s.registerToken().detach();
+                         },
+                     .end = [] { NotificationService::instance().unbindIncomingMessages(); }});
   r.addLifecycleListener([](const std::string& state) {
     const AppLifecycle l = lifecycleNamed(state);
     // Whether an open chat still counts as on screen follows the same state.

@@ -169,17 +169,19 @@ class DesktopNotificationsTest : public testsupport::SharedStateTest {
     // The window lost the focus: not in the foreground, but not hidden either.
     registry_.notifyLifecycle("inactive");
     previousClock_ = platform::setClockForTesting(&clock_);
-    for (const auto& w : registry_.serviceWatches())
-      if (w.scope == ServiceWatchScope::signedIn && w.watch) signedIn_.push_back(w.watch(*container_));
+    // The app's signed-in work binds the process's container; this test's account lives in its own.
+    registry_.beginSignedIn();
     ASSERT_TRUE(s.bound());
+    registry_.endSignedIn();
+    ASSERT_FALSE(s.bound()) << "signing out ends the binding";
+    s.bindIncomingMessages(*container_);
     s.setDefaultIconPath("/opt/vantrel/app_icon.png");
     platform::blockOn(s.registerToken());
     waitForValue(usersProvider);
   }
 
   void TearDown() override {
-    signedIn_.clear();
-    EXPECT_FALSE(NotificationService::instance().bound()) << "signing out ends the binding";
+    NotificationService::instance().unbindIncomingMessages();
     NotificationService::instance().resetForTesting();
     platform::setClockForTesting(previousClock_);
     ChatVisibility::resetForTesting();
@@ -212,7 +214,6 @@ class DesktopNotificationsTest : public testsupport::SharedStateTest {
   platform::Clock* previousClock_ = nullptr;
   std::unique_ptr<FakeNotificationDaemon> daemon_;
   FeatureRegistry registry_;
-  std::vector<platform::Subscription> signedIn_;
   std::vector<std::string> opened_;
   std::string meName_, otherId_, otherName_;
 };
