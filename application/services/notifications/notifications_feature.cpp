@@ -5,7 +5,6 @@
 
 #include "application/core/chat/chat_visibility.h"
 #include "application/core/chat/emoji/emoji_catalog.h"
-#include "application/core/common/app_provider_container.h"
 #include "application/core/notifications/notification_service.h"
 #include "application/core/session/notify_handoff.h"
 #include "application/core/shell/feature_registry.h"
@@ -40,14 +39,14 @@ void registerNotificationsFeature(FeatureRegistry& r) {
   service.setDesktopNotifications(std::make_shared<FreedesktopNotifications>());
   setNotificationUnregisterStep([] { return NotificationService::instance().unregisterToken(); });
   // Once per signed-in period; it ends at sign-out and when the root view goes.
-  r.addSignedInWork({.begin =
-                         [] {
+  r.addSignedInWork({.end = [] { NotificationService::instance().unbindIncomingMessages(); },
+                     .beginIn =
+                         [](platform::state::ProviderContainer& c) {
                            auto& s = NotificationService::instance();
                            s.setDefaultIconPath(appIconPath());
-                           s.bindIncomingMessages(appProviderContainer());
+                           s.bindIncomingMessages(c);
                            s.registerToken().detach();
-                         },
-                     .end = [] { NotificationService::instance().unbindIncomingMessages(); }});
+                         }});
   r.addLifecycleListener([](const std::string& state) {
     const AppLifecycle l = lifecycleNamed(state);
     // Whether an open chat still counts as on screen follows the same state.

@@ -169,19 +169,16 @@ class DesktopNotificationsTest : public testsupport::SharedStateTest {
     // The window lost the focus: not in the foreground, but not hidden either.
     registry_.notifyLifecycle("inactive");
     previousClock_ = platform::setClockForTesting(&clock_);
-    // The app's signed-in work binds the process's container; this test's account lives in its own.
-    registry_.beginSignedIn();
+    registry_.beginSignedIn(*container_);
     ASSERT_TRUE(s.bound());
-    registry_.endSignedIn();
-    ASSERT_FALSE(s.bound()) << "signing out ends the binding";
-    s.bindIncomingMessages(*container_);
     s.setDefaultIconPath("/opt/vantrel/app_icon.png");
     platform::blockOn(s.registerToken());
     waitForValue(usersProvider);
   }
 
   void TearDown() override {
-    NotificationService::instance().unbindIncomingMessages();
+    registry_.endSignedIn();
+    EXPECT_FALSE(NotificationService::instance().bound()) << "signing out ends the binding";
     NotificationService::instance().resetForTesting();
     platform::setClockForTesting(previousClock_);
     ChatVisibility::resetForTesting();
