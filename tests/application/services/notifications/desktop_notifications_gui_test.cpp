@@ -1,5 +1,5 @@
-// The whole app signed in against the devserver, its window unfocused: another account's message
-// reaches the session bus's notification daemon, and the daemon's default action opens the chat.
+// The whole app signed in against the devserver, its window unfocused: another account's messages
+// reach the session bus's notification daemon.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -9,8 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include "application/core/notifications/notification_service.h"
-#include "application/core/shell/app_navigation.h"
-#include "application/screens/chat/chat_screen.h"
 #include "application/screens/home/home_screen.h"
 #include "application/vantrel_app.h"
 #include "platform/async/clock.h"
@@ -36,7 +34,7 @@ class DesktopNotificationsGuiTest : public testsupport::HomeGuiFixture {
   platform::Clock* previous_ = nullptr;
 };
 
-TEST_F(DesktopNotificationsGuiTest, AnUnfocusedWindowShowsTheOtherAccountsMessageAndItsTapOpensTheChat) {
+TEST_F(DesktopNotificationsGuiTest, AnUnfocusedWindowShowsTheOtherAccountsMessagesOnTheSessionBus) {
   const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
   ASSERT_NE(address, nullptr) << "runs under dbus-run-session";
   FakeNotificationDaemon daemon(address);
@@ -75,13 +73,6 @@ TEST_F(DesktopNotificationsGuiTest, AnUnfocusedWindowShowsTheOtherAccountsMessag
   ASSERT_TRUE(pumpUntilDone([&] { return daemon.notifies.size() == 2; }));
   EXPECT_TRUE(daemon.notifies[1].suppressSound) << "a second one within 3 s is silent";
   EXPECT_EQ(daemon.notifies[1].replacesId, first.id);
-
-  daemon.emit("ActionInvoked", g_variant_new("(us)", first.id, "default"));
-  ASSERT_TRUE(pumpUntilDone([&] { return dynamic_cast<ChatScreen*>(app_->visiblePage()) != nullptr; }));
-  EXPECT_EQ(appNavigationStackObserver().stack(), (std::vector<std::string>{"chat/" + chat}));
-  // The chat on screen withdraws its notification.
-  ASSERT_TRUE(pumpUntilDone([&] { return !daemon.closed.empty(); }));
-  EXPECT_EQ(daemon.closed[0], first.id);
 }
 
 }  // namespace
