@@ -39,6 +39,7 @@
 #include "application/screens/stickers/sticker_screens_feature.h"
 #include "application/services/diagnostics/field_telemetry_feature.h"
 #include "application/services/media/cache/media_cache_feature.h"
+#include "application/services/notifications/notifications_feature.h"
 #include "application/services/speech/speech_feature.h"
 #include "application/services/upload/chat/upload_feature.h"
 #include "application/widgets/camera/camera_feature.h"
@@ -71,6 +72,7 @@ void registerFeatures(FeatureRegistry& r) {
   registerPetHealthFeature(r);
   registerPetsFeature(r);
   registerNudgesFeature(r);
+  registerNotificationsFeature(r);
   registerE2eSyncFeature(r);
   registerE2eScreensFeature(r);
   registerVaultFeature(r);

@@ -263,9 +263,9 @@ void VantrelApp::syncNotificationAlerts() {
   }
   if (alertsBound_) return;
   alertsBound_ = true;
-  Glib::signal_idle().connect_once([life = life_.token()] {
+  Glib::signal_idle().connect_once([this, life = life_.token()] {
     if (life.expired()) return;
-    featureRegistry().beginSignedIn();
+    featureRegistry().beginSignedIn(container_);
     if (featureRegistry().hasSignInTasks()) runSignInTasks().detach();
   });
 }

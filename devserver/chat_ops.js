@@ -57,8 +57,8 @@ function createChatOps(ctx) {
     if (store.addReceipt(message, 'delivered', userId)) tellDelivered(conv, message, userId);
   }
 
-  function changed(conv, event, message) {
-    ctx.emitToUsers(conv.members, event, { message });
+  function changed(conv, event, message, extra = {}) {
+    ctx.emitToUsers(conv.members, event, { message, ...extra });
     return { ok: true, message };
   }
 
@@ -114,7 +114,8 @@ function createChatOps(ctx) {
       const mine = m.reactions.find((r) => r.userId === userId);
       m.reactions = m.reactions.filter((r) => r.userId !== userId);
       if (!mine || mine.emoji !== emoji) m.reactions.push({ userId, emoji, at: now() });
-      return changed(t.conv, 'message:reacted', m);
+      // Who reacted with what, so a notification can tell the message's author.
+      return changed(t.conv, 'message:reacted', m, { reactedBy: userId, emoji });
     },
 
     'message:stickerSize'(userId, p) {

@@ -55,6 +55,7 @@ platform::Subscription MessageStore::route(std::string conversationId, Handler h
 bool MessageStore::routed(const std::string& conversationId) const { return routes_->count(conversationId) != 0; }
 
 void MessageStore::dispatch(MessageEventKind kind, const json& payload) {
+  if (kind == MessageEventKind::created || kind == MessageEventKind::reacted) arrivals_.add(MessageArrival{kind, payload});
   MessageEvent event;
   event.kind = kind;
   event.payload = payload;

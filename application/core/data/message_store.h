@@ -43,6 +43,12 @@ struct MessageEvent {
   const nlohmann::json& raw() const { return payload.at("message"); }
 };
 
+// A new or reacted message as it arrives, before the store routes it anywhere.
+struct MessageArrival {
+  MessageEventKind kind = MessageEventKind::created;
+  nlohmann::json payload;
+};
+
 // What the conversation list learns of an event.
 struct MessageChange {
   std::string conversationId;
@@ -69,6 +75,9 @@ class MessageStore {
   platform::Subscription route(std::string conversationId, Handler handler);
   bool routed(const std::string& conversationId) const;
   platform::Stream<MessageChange> changes() const { return changes_.stream(); }
+  // Listeners run before the event reaches a chat or the database: what they ask the database
+  // is answered as it was when the event arrived.
+  platform::Stream<MessageArrival> arrivals() const { return arrivals_.stream(); }
 
   // What each socket event runs through (tests and benchmarks feed it directly).
   void dispatch(MessageEventKind kind, const nlohmann::json& payload);
@@ -92,6 +101,7 @@ class MessageStore {
   std::uint64_t nextToken_ = 0;
   std::uint64_t parsed_ = 0;
   platform::StreamController<MessageChange> changes_;
+  platform::StreamController<MessageArrival> arrivals_;
   platform::SubscriptionBag subscriptions_;
 };
 

@@ -1,6 +1,5 @@
 #include "application/core/session/notify_handoff.h"
 
-#include <string_view>
 #include <utility>
 
 #include <glib.h>
@@ -66,75 +65,17 @@ void UtNotifyHandoff::deleteRecord() {
   std::filesystem::remove(utRecordPath(), ec);
 }
 
-NotificationService& NotificationService::instance() {
-  static NotificationService service;
-  return service;
+namespace {
+std::function<platform::Task<void>()>& unregisterStep() {
+  static std::function<platform::Task<void>()> step;
+  return step;
 }
+}  // namespace
 
-void NotificationService::dismissConversationNotification(const std::string& conversationId) {
-  if (conversationId.empty()) return;
-  ++dismissals_[conversationId];
-}
+void setNotificationUnregisterStep(std::function<platform::Task<void>()> step) { unregisterStep() = std::move(step); }
 
-int NotificationService::dismissalsOf(const std::string& conversationId) const {
-  auto it = dismissals_.find(conversationId);
-  return it == dismissals_.end() ? 0 : it->second;
-}
-
-void NotificationService::dispatchNotificationPayload(const std::optional<std::string>& payload) {
-  static constexpr std::string_view kTicketPrefix = "journal_ticket:";
-  if (!payload || payload->empty()) return;
-  if (*payload == "kitten_tracking") {
-    if (onKittenTrackingOpened_) onKittenTrackingOpened_();
-    else pendingKittenTracking_ = true;
-    return;
-  }
-  if (payload->rfind(kTicketPrefix, 0) == 0) {
-    const std::string id = payload->substr(kTicketPrefix.size());
-    if (id.empty()) return;
-    if (onJournalTicketOpened_) onJournalTicketOpened_(id);
-    else pendingJournalTicketId_ = id;
-    return;
-  }
-  if (onConversationOpened_) onConversationOpened_(*payload);
-  else pendingConversationId_ = *payload;
-}
-
-void NotificationService::bindConversationOpened(std::function<void(const std::string&)> handler) {
-  onConversationOpened_ = std::move(handler);
-  if (onConversationOpened_ && pendingConversationId_) {
-    const std::string id = *std::exchange(pendingConversationId_, std::nullopt);
-    onConversationOpened_(id);
-  }
-}
-
-void NotificationService::bindKittenTrackingOpened(std::function<void()> handler) {
-  onKittenTrackingOpened_ = std::move(handler);
-  if (onKittenTrackingOpened_ && std::exchange(pendingKittenTracking_, false)) onKittenTrackingOpened_();
-}
-
-void NotificationService::bindJournalTicketOpened(std::function<void(const std::string&)> handler) {
-  onJournalTicketOpened_ = std::move(handler);
-  if (onJournalTicketOpened_ && pendingJournalTicketId_) {
-    const std::string id = *std::exchange(pendingJournalTicketId_, std::nullopt);
-    onJournalTicketOpened_(id);
-  }
-}
-
-void NotificationService::clearNavigationHandlers() {
-  onConversationOpened_ = nullptr;
-  onKittenTrackingOpened_ = nullptr;
-  onJournalTicketOpened_ = nullptr;
-}
-
-platform::Task<void> NotificationService::registerToken() {
-  initialised_ = true;
-  co_return;
-}
-
-platform::Task<void> NotificationService::unregisterToken() {
-  initialised_ = true;
-  co_return;
+platform::Task<void> unregisterNotificationToken() {
+  if (unregisterStep()) co_await unregisterStep()();
 }
 
 platform::Task<void> stopBackgroundNotifyOnLogout() {

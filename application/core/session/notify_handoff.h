@@ -29,40 +29,10 @@ class UtNotifyHandoff {
   static void deleteRecord();
 };
 
-class NotificationService {
- public:
-  static NotificationService& instance();
-  // Push registration is not available on this platform: both only initialise the service.
-  platform::Task<void> registerToken();
-  platform::Task<void> unregisterToken();
-  bool initialised() const { return initialised_; }
-  // The open chat's notification goes: its history is cleared and the dismissal counts as the
-  // app's own. Nothing is shown per conversation yet, so only the dismissal is recorded; an
-  // empty id does nothing.
-  void dismissConversationNotification(const std::string& conversationId);
-  // How many dismissals a conversation has had (tests).
-  int dismissalsOf(const std::string& conversationId) const;
-
-  // A tapped notification's payload: "kitten_tracking" opens the pet tracking, "journal_ticket:"
-  // and an id that ticket (nothing without an id), any other non-empty text that conversation.
-  // A tap of a kind whose handler is not bound is held (the last one per kind) until it binds.
-  void dispatchNotificationPayload(const std::optional<std::string>& payload);
-  void bindConversationOpened(std::function<void(const std::string&)> handler);
-  void bindKittenTrackingOpened(std::function<void()> handler);
-  void bindJournalTicketOpened(std::function<void(const std::string&)> handler);
-  // Drops the three handlers; held taps stay.
-  void clearNavigationHandlers();
-
- private:
-  bool initialised_ = false;
-  std::map<std::string, int> dismissals_;
-  std::function<void(const std::string&)> onConversationOpened_;
-  std::function<void()> onKittenTrackingOpened_;
-  std::function<void(const std::string&)> onJournalTicketOpened_;
-  std::optional<std::string> pendingConversationId_;
-  bool pendingKittenTracking_ = false;
-  std::optional<std::string> pendingJournalTicketId_;
-};
+// The notification service's sign-out step, installed by the notifications feature; without one
+// there is nothing to unregister.
+void setNotificationUnregisterStep(std::function<platform::Task<void>()> step);
+platform::Task<void> unregisterNotificationToken();
 
 // Sign-out: on an Ubuntu Touch session the background watcher is switched off and its hand-off
 // record removed; on any other session nothing happens.

@@ -221,7 +221,7 @@ Task<void> SessionNotifier::finishLogout(bool localOnly, bool forgetBiometric, s
   AppSecureStorage* store = &storage();
   if (!localOnly) {
     try {
-      auto unregister = limitedStep(NotificationService::instance().unregisterToken(), "unregisterToken");
+      auto unregister = limitedStep(unregisterNotificationToken(), "unregisterToken");
       co_await std::move(unregister);
       // Still with the old bearer token, so the server ends this very session.
       auto post = limitedStep(

@@ -122,9 +122,11 @@ void FeatureRegistry::runAfterBootstrap() const {
     if (f) f();
 }
 
-void FeatureRegistry::beginSignedIn() const {
-  for (const auto& w : signedInWork_)
+void FeatureRegistry::beginSignedIn(platform::state::ProviderContainer& container) const {
+  for (const auto& w : signedInWork_) {
     if (w.begin) w.begin();
+    if (w.beginIn) w.beginIn(container);
+  }
 }
 
 void FeatureRegistry::endSignedIn() const {

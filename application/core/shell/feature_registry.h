@@ -85,6 +85,7 @@ class FeatureRegistry {
   struct SignedInWork {
     std::function<void()> begin;  // once per signed-in period, on the next idle
     std::function<void()> end;    // at sign-out, and when the root view goes while signed in
+    std::function<void(platform::state::ProviderContainer&)> beginIn;  // as begin, with the view's container
   };
   // On a phone, after the sign-in tasks, `delay` later; skipped while heavy work is held back.
   struct PhoneResumeEffect {
@@ -160,7 +161,7 @@ class FeatureRegistry {
   void runLaunchWork(LaunchPhase phase, const LaunchContext& context) const;
   platform::Task<void> runWarmUps() const;
   void runAfterBootstrap() const;
-  void beginSignedIn() const;
+  void beginSignedIn(platform::state::ProviderContainer& container) const;
   void endSignedIn() const;
   platform::Task<void> runSignInTasks() const;
   bool hasSignInTasks() const { return !signInTasks_.empty(); }

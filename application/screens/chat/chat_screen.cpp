@@ -30,7 +30,7 @@
 #include "application/core/pets/kitten_tracking.h"
 #include "application/core/pets/live_location_service.h"
 #include "application/core/read_aloud/read_aloud_service.h"
-#include "application/core/session/notify_handoff.h"
+#include "application/core/notifications/notification_service.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/screens/media_viewer/location_viewer_screen.h"
 #include "application/core/shell/session_position.h"

@@ -14,7 +14,7 @@
 #include "application/core/common/app_provider_container.h"
 #include "application/core/common/await_async_value.h"
 #include "application/core/home/home_module_sources.h"
-#include "application/core/session/notify_handoff.h"
+#include "application/core/notifications/notification_service.h"
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/diagnostics/device_issue_log.h"
 #include "application/core/home/desktop_share_handoff.h"

@@ -11,7 +11,7 @@
 #include "application/features.h"
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/data/typing_notifier.h"
-#include "application/core/session/notify_handoff.h"
+#include "application/core/notifications/notification_service.h"
 #include "application/core/nudges/chat_nudge.h"
 #include "application/core/shell/app_navigator.h"
 #include "application/screens/chat/chat_links_screen.h"

@@ -11,7 +11,7 @@
 #include "application/core/data/state_inputs.h"
 #include "application/core/local_db/local_db.h"
 #include "application/core/secure_storage/app_secure_storage.h"
-#include "application/core/session/notify_handoff.h"
+#include "application/core/notifications/notification_service.h"
 #include "application/core/session/session_state.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/app_navigator.h"

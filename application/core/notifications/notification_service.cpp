@@ -1,0 +1,298 @@
+#include "application/core/notifications/notification_service.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+#include "application/core/chat/chat_e2e_merge.h"
+#include "application/core/chat/e2e_service.h"
+#include "application/core/chat/prefs/media_prefetch.h"
+#include "application/core/data/conversations_notifier.h"
+#include "application/core/data/message_store.h"
+#include "application/core/data/state_inputs.h"
+#include "application/core/data/users_notifier.h"
+#include "application/core/local_db/local_db.h"
+#include "application/core/notifications/lomiri_notification_service.h"
+#include "application/core/shell/layout_mode.h"
+#include "application/core/notifications/notification_texts.h"
+#include "application/l10n/app_localizations.h"
+#include "platform/async/async.h"
+
+namespace vantrel {
+
+using nlohmann::json;
+
+namespace {
+
+std::optional<std::string> textAt(const json& j, const char* key) {
+  const auto it = j.find(key);
+  if (it == j.end() || it->is_null()) return std::nullopt;
+  return it->get<std::string>();  // not a text: the event's handling ends here
+}
+
+bool hungarianOf(platform::state::ProviderContainer& c) { return c.read(appLocaleProvider) == "hu"; }
+
+}  // namespace
+
+NotificationService& NotificationService::instance() {
+  static NotificationService service;
+  return service;
+}
+
+platform::Task<void> NotificationService::ensureReady() {
+  if (readyDone_) co_return;
+  if (readyRunning_) {
+    platform::Completer<void> waiter;
+    auto task = waiter.task();
+    readyWaiters_.push_back(std::move(waiter));
+    co_await std::move(task);
+    co_return;
+  }
+  readyRunning_ = true;
+  co_await initLocal();
+  readyRunning_ = false;
+  readyDone_ = true;
+  auto waiters = std::exchange(readyWaiters_, {});
+  for (auto& w : waiters) w.complete();
+}
+
+platform::Task<void> NotificationService::initLocal() {
+  try {
+    if (!desktop_) throw std::runtime_error("no desktop notification service");
+    DesktopNotificationDefaults defaults;
+    defaults.iconPath = defaultIconPath_;
+    co_await desktop_->initialize(std::move(defaults), [](const std::optional<std::string>& payload) {
+      NotificationService::instance().dispatchNotificationPayload(payload);
+    });
+    localReady_ = true;
+  } catch (const std::exception& e) {
+    g_message("Local notifications unavailable: %s", e.what());
+  }
+}
+
+platform::Task<void> NotificationService::registerToken() {
+  return registerFlight_.run([this]() -> platform::Task<void> { co_await ensureReady(); });
+}
+
+platform::Task<void> NotificationService::unregisterToken() { co_await ensureReady(); }
+
+void NotificationService::armGrace() { graceUntil_ = platform::clock().steadyNow() + kNotifyGrace; }
+bool NotificationService::inGrace() const { return graceUntil_ && platform::clock().steadyNow() < *graceUntil_; }
+
+void NotificationService::bindIncomingMessages(platform::state::ProviderContainer& container) {
+  subscriptions_.clear();
+  armGrace();
+  bound_ = true;
+  binding_ = std::make_unique<platform::Lifetime>();
+  auto store = container.read(messageStoreProvider);
+  if (!store) return;
+  // Arrivals come before the store routes the event anywhere, so the stored-check below is
+  // queued ahead of any write the event itself causes.
+  subscriptions_.push_back(store->arrivals().listen([this, &container](const MessageArrival& a) {
+    if (a.kind == MessageEventKind::created) onSocketMessage(container, a.payload).detach();
+    else if (a.kind == MessageEventKind::reacted) onSocketReaction(container, a.payload).detach();
+  }));
+}
+
+void NotificationService::unbindIncomingMessages() {
+  subscriptions_.clear();
+  bound_ = false;
+  binding_.reset();
+}
+
+void NotificationService::updateLifecycle(AppLifecycle state) {
+  appInForeground_ = state == AppLifecycle::resumed;
+  if (appInForeground_) armGrace();
+}
+
+platform::Task<void> NotificationService::onSocketMessage(platform::state::ProviderContainer& c, json payload) {
+  if (!binding_ || !payload.is_object() || !payload.contains("message") || !payload["message"].is_object()) co_return;
+  const auto life = binding_->token();
+  const json raw = payload["message"];
+  Message message = Message::fromJson(raw);
+  const auto me = c.read(signedInUserInputProvider);
+  if (!me) co_return;
+  if (message.senderId == me->id) co_return;
+  const auto db = c.read(localDbInputProvider);
+  bool alreadyStored = false;
+  if (db) {
+    auto stored = db->hasMessageId(message.id);
+    std::vector<json> rows{raw};
+    db->upsertMessages(std::move(rows)).detach();
+    alreadyStored = co_await platform::guarded(life, std::move(stored));
+  }
+  MediaPrefetch::instance().prefetchMessage(c.read(apiClientInputProvider), message, me->id);
+  const std::string cid = message.conversationId;
+  if (ChatVisibility::shouldSuppressMessageTray(cid)) co_return;
+  if (inGrace()) co_return;
+  if (alreadyStored) co_return;
+  // An encrypted message shows what this device can open of it, never its envelope.
+  if (message.encrypted && needsE2ePayloadFallback(message)) {
+    try {
+      if (auto e2e = c.read(e2eServiceProvider)) message = co_await platform::guarded(life, e2e->decryptIncoming(message, cid));
+    } catch (const std::exception& e) {
+      g_debug("NotificationService: decrypt for preview failed: %s", e.what());
+    }
+  }
+  const bool hu = hungarianOf(c);
+  const auto sender = c.read(userByIdProvider(message.senderId));
+  const auto conversation = c.read(conversationByIdProvider(cid));
+  const std::string title = notificationTitle(notificationSenderName(sender, hu), conversation, hu);
+  co_await platform::guarded(life, showMessageNotification(notificationPreview(message, hu), cid, title, appInForeground_));
+}
+
+platform::Task<void> NotificationService::onSocketReaction(platform::state::ProviderContainer& c, json payload) {
+  if (!binding_ || !payload.is_object() || !payload.contains("message") || !payload["message"].is_object()) co_return;
+  const auto life = binding_->token();
+  const json raw = payload["message"];
+  if (const auto db = c.read(localDbInputProvider)) db->upsertMessages({raw}).detach();
+  const Message message = Message::fromJson(raw);
+  const auto reactedBy = textAt(payload, "reactedBy");
+  const auto emoji = textAt(payload, "emoji");
+  if (!reactedBy || !emoji) co_return;
+  const auto me = c.read(signedInUserInputProvider);
+  if (!me || message.senderId != me->id || *reactedBy == me->id) co_return;
+  const bool listed = std::any_of(message.reactions.begin(), message.reactions.end(), [&](const Reaction& r) {
+    return r.userId == *reactedBy && r.emoji == *emoji;
+  });
+  if (!listed) co_return;
+  const std::string cid = message.conversationId;
+  if (ChatVisibility::shouldSuppressMessageTray(cid) || inGrace()) co_return;
+  const bool hu = hungarianOf(c);
+  const std::string reactor = notificationSenderName(c.read(userByIdProvider(*reactedBy)), hu);
+  const std::string title = notificationTitle(reactor, c.read(conversationByIdProvider(cid)), hu);
+  co_await platform::guarded(life, showMessageNotification(reactionNotificationBody(reactor, *emoji, hu), cid, title,
+                                                          appInForeground_, "reaction:" + cid));
+}
+
+bool NotificationService::shouldPlayAlert(const std::string& key) {
+  const auto now = platform::clock().steadyNow();
+  if (auto it = lastAlertAt_.find(key); it != lastAlertAt_.end() && now - it->second < kAlertWindow) return false;
+  lastAlertAt_[key] = now;
+  return true;
+}
+
+platform::Task<void> NotificationService::showMessageNotification(std::string body, std::string conversationId,
+                                                                  std::string title, bool appInForeground,
+                                                                  std::optional<std::string> throttleKey) {
+  if (!localReady_ || !desktop_) co_return;
+  if (ChatVisibility::shouldSuppressMessageTray(conversationId)) co_return;
+  const std::string key = throttleKey.value_or(conversationId);
+  const bool silent = appInForeground || !shouldPlayAlert(key);
+  try {
+    // Lomiri's Postal first; it carries no sound setting.
+    if (co_await LomiriNotificationService::isAvailable()) {
+      const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                              platform::clock().wallNow().time_since_epoch()).count();
+      std::optional<std::string> icon;
+      if (!defaultIconPath_.empty()) icon = defaultIconPath_;
+      if (co_await LomiriNotificationService::show(body, icon, key + "_" + std::to_string(micros), title)) co_return;
+      if (isUbuntuTouchSession()) {
+        g_message("message Postal notify failed; skipping freedesktop fallback");
+        co_return;
+      }
+    }
+    DesktopNotification n;
+    n.id = messageNotificationId(conversationId);
+    n.summary = std::move(title);
+    n.body = std::move(body);
+    n.payload = conversationId;
+    n.iconPath = defaultIconPath_;
+    n.suppressSound = silent;
+    co_await desktop_->show(std::move(n));
+  } catch (const std::exception& e) {
+    g_message("notification failed: %s", e.what());
+  }
+}
+
+void NotificationService::dismissConversationNotification(const std::string& conversationId) {
+  if (conversationId.empty()) return;
+  ++dismissals_[conversationId];
+  dismiss(conversationId).detach();
+}
+
+platform::Task<void> NotificationService::dismiss(std::string conversationId) {
+  co_await NotificationDismissQuietStore::markProgrammaticDismiss(conversationId);
+  co_await ensureReady();
+  if (!localReady_) co_return;
+  try {
+    co_await desktop_->cancel(messageNotificationId(conversationId));
+    lastAlertAt_.erase(conversationId);
+    lastAlertAt_.erase("reaction:" + conversationId);
+  } catch (const std::exception& e) {
+    g_message("dismiss notification failed: %s", e.what());
+  }
+}
+
+int NotificationService::dismissalsOf(const std::string& conversationId) const {
+  auto it = dismissals_.find(conversationId);
+  return it == dismissals_.end() ? 0 : it->second;
+}
+
+void NotificationService::dispatchNotificationPayload(const std::optional<std::string>& payload) {
+  static constexpr std::string_view kTicketPrefix = "journal_ticket:";
+  if (!payload || payload->empty()) return;
+  if (*payload == "kitten_tracking") {
+    if (onKittenTrackingOpened_) onKittenTrackingOpened_();
+    else pendingKittenTracking_ = true;
+    return;
+  }
+  if (payload->rfind(kTicketPrefix, 0) == 0) {
+    const std::string id = payload->substr(kTicketPrefix.size());
+    if (id.empty()) return;
+    if (onJournalTicketOpened_) onJournalTicketOpened_(id);
+    else pendingJournalTicketId_ = id;
+    return;
+  }
+  NotificationDismissQuietStore::markProgrammaticDismiss(*payload).detach();
+  if (onConversationOpened_) onConversationOpened_(*payload);
+  else pendingConversationId_ = *payload;
+}
+
+void NotificationService::bindConversationOpened(std::function<void(const std::string&)> handler) {
+  onConversationOpened_ = std::move(handler);
+  if (onConversationOpened_ && pendingConversationId_) {
+    const std::string id = *std::exchange(pendingConversationId_, std::nullopt);
+    onConversationOpened_(id);
+  }
+}
+
+void NotificationService::bindKittenTrackingOpened(std::function<void()> handler) {
+  onKittenTrackingOpened_ = std::move(handler);
+  if (onKittenTrackingOpened_ && std::exchange(pendingKittenTracking_, false)) onKittenTrackingOpened_();
+}
+
+void NotificationService::bindJournalTicketOpened(std::function<void(const std::string&)> handler) {
+  onJournalTicketOpened_ = std::move(handler);
+  if (onJournalTicketOpened_ && pendingJournalTicketId_) {
+    const std::string id = *std::exchange(pendingJournalTicketId_, std::nullopt);
+    onJournalTicketOpened_(id);
+  }
+}
+
+void NotificationService::clearNavigationHandlers() {
+  onConversationOpened_ = nullptr;
+  onKittenTrackingOpened_ = nullptr;
+  onJournalTicketOpened_ = nullptr;
+}
+
+void NotificationService::resetForTesting() {
+  LomiriNotificationService::resetForTesting();
+  subscriptions_.clear();
+  bound_ = false;
+  binding_.reset();
+  localReady_ = readyDone_ = readyRunning_ = false;
+  readyWaiters_.clear();
+  appInForeground_ = true;
+  lastAlertAt_.clear();
+  graceUntil_.reset();
+  dismissals_.clear();
+  clearNavigationHandlers();
+  pendingConversationId_.reset();
+  pendingKittenTracking_ = false;
+  pendingJournalTicketId_.reset();
+}
+
+}  // namespace vantrel

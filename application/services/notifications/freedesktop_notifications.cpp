@@ -1,0 +1,157 @@
+#include "application/services/notifications/freedesktop_notifications.h"
+
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+#include "platform/async/completer.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr const char* kInterface = "org.freedesktop.Notifications";
+constexpr int kServerDefaultExpiry = -1;
+constexpr guchar kUrgencyNormal = 1;
+
+std::runtime_error dbusError(GError* error) {
+  std::string message = error ? error->message : "unknown D-Bus failure";
+  if (error) g_error_free(error);
+  return std::runtime_error(message);
+}
+
+// Runs a proxy call to its end on the main context; fails with the D-Bus error.
+platform::Task<GVariant*> call(GDBusProxy* proxy, const char* method, GVariant* params) {
+  auto completer = std::make_unique<platform::Completer<GVariant*>>();
+  auto task = completer->task();
+  g_dbus_proxy_call(
+      proxy, method, params, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+      [](GObject* source, GAsyncResult* res, gpointer data) {
+        std::unique_ptr<platform::Completer<GVariant*>> c(static_cast<platform::Completer<GVariant*>*>(data));
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_proxy_call_finish(G_DBUS_PROXY(source), res, &error);
+        if (!reply) c->fail(std::make_exception_ptr(dbusError(error)));
+        else c->complete(reply);
+      },
+      completer.release());
+  co_return co_await std::move(task);
+}
+
+}  // namespace
+
+FreedesktopNotifications::~FreedesktopNotifications() {
+  if (proxy_) {
+    if (signalHandler_) g_signal_handler_disconnect(proxy_, signalHandler_);
+    g_object_unref(proxy_);
+  }
+}
+
+platform::Task<void> FreedesktopNotifications::initialize(
+    DesktopNotificationDefaults defaults, std::function<void(const std::optional<std::string>&)> onActivated) {
+  defaults_ = std::move(defaults);
+  onActivated_ = std::move(onActivated);
+  auto completer = std::make_unique<platform::Completer<GDBusProxy*>>();
+  auto task = completer->task();
+  // The daemon may start later or be replaced: the proxy follows the name, so only a missing
+  // session bus fails here.
+  g_dbus_proxy_new_for_bus(
+      G_BUS_TYPE_SESSION, G_DBUS_PROXY_FLAGS_DO_NOT_LOAD_PROPERTIES, nullptr, kBusName, kObjectPath, kInterface,
+      nullptr,
+      [](GObject*, GAsyncResult* res, gpointer data) {
+        std::unique_ptr<platform::Completer<GDBusProxy*>> c(static_cast<platform::Completer<GDBusProxy*>*>(data));
+        GError* error = nullptr;
+        GDBusProxy* proxy = g_dbus_proxy_new_for_bus_finish(res, &error);
+        if (!proxy) c->fail(std::make_exception_ptr(dbusError(error)));
+        else c->complete(proxy);
+      },
+      completer.release());
+  GDBusProxy* proxy = co_await std::move(task);
+  if (proxy_) {
+    g_object_unref(proxy);
+    co_return;
+  }
+  proxy_ = proxy;
+  signalHandler_ = g_signal_connect(proxy_, "g-signal", G_CALLBACK(&FreedesktopNotifications::onSignal), this);
+}
+
+void FreedesktopNotifications::onSignal(GDBusProxy*, const char*, const char* signal, GVariant* params,
+                                        gpointer self) {
+  static_cast<FreedesktopNotifications*>(self)->handleSignal(signal, params);
+}
+
+void FreedesktopNotifications::handleSignal(const char* signal, GVariant* params) {
+  const std::string name = signal ? signal : "";
+  if (name == "ActionInvoked" && g_variant_is_of_type(params, G_VARIANT_TYPE("(us)"))) {
+    guint32 serverId = 0;
+    const char* action = nullptr;
+    g_variant_get(params, "(u&s)", &serverId, &action);
+    auto it = payloads_.find(serverId);
+    // Only our notifications, and only their one action (the default).
+    if (it == payloads_.end() || std::string(action ? action : "") != "default") return;
+    const std::string payload = it->second;
+    if (onActivated_) onActivated_(payload);
+    return;
+  }
+  if (name == "NotificationClosed" && g_variant_is_of_type(params, G_VARIANT_TYPE("(uu)"))) {
+    guint32 serverId = 0, reason = 0;
+    g_variant_get(params, "(uu)", &serverId, &reason);
+    // Gone from the screen: the next one of that conversation is a new notification.
+    forgetServerId(serverId);
+  }
+}
+
+void FreedesktopNotifications::forgetServerId(std::uint32_t serverId) {
+  payloads_.erase(serverId);
+  if (auto it = ownIds_.find(serverId); it != ownIds_.end()) {
+    if (auto s = serverIds_.find(it->second); s != serverIds_.end() && s->second == serverId) serverIds_.erase(s);
+    ownIds_.erase(it);
+  }
+}
+
+platform::Task<void> FreedesktopNotifications::show(DesktopNotification n) {
+  return calls_.run([this, n = std::move(n)]() mutable { return showNow(std::move(n)); });
+}
+
+platform::Task<void> FreedesktopNotifications::cancel(std::int32_t id) {
+  return calls_.run([this, id] { return cancelNow(id); });
+}
+
+platform::Task<void> FreedesktopNotifications::showNow(DesktopNotification n) {
+  if (!proxy_) throw std::runtime_error("not initialised");
+  const auto known = serverIds_.find(n.id);
+  const guint32 replaces = known == serverIds_.end() ? 0 : known->second;
+  GVariantBuilder actions;
+  g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+  g_variant_builder_add(&actions, "s", "default");
+  g_variant_builder_add(&actions, "s", defaults_.actionLabel.c_str());
+  GVariantBuilder hints;
+  g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&hints, "{sv}", "category", g_variant_new_string(n.category.c_str()));
+  g_variant_builder_add(&hints, "{sv}", "urgency", g_variant_new_byte(kUrgencyNormal));
+  const std::string sound = n.soundName.empty() ? defaults_.soundName : n.soundName;
+  if (!sound.empty()) g_variant_builder_add(&hints, "{sv}", "sound-name", g_variant_new_string(sound.c_str()));
+  g_variant_builder_add(&hints, "{sv}", "suppress-sound", g_variant_new_boolean(n.suppressSound));
+  const std::string icon = n.iconPath.empty() ? defaults_.iconPath : n.iconPath;
+  GVariant* params = g_variant_new("(susssasa{sv}i)", kAppName, replaces, icon.c_str(), n.summary.c_str(),
+                                   n.body.c_str(), &actions, &hints, kServerDefaultExpiry);
+  GVariant* reply = co_await call(proxy_, "Notify", params);
+  guint32 serverId = 0;
+  g_variant_get(reply, "(u)", &serverId);
+  g_variant_unref(reply);
+  if (replaces != 0 && replaces != serverId) forgetServerId(replaces);
+  serverIds_[n.id] = serverId;
+  ownIds_[serverId] = n.id;
+  payloads_[serverId] = n.payload;
+}
+
+platform::Task<void> FreedesktopNotifications::cancelNow(std::int32_t id) {
+  if (!proxy_) throw std::runtime_error("not initialised");
+  const auto it = serverIds_.find(id);
+  if (it == serverIds_.end()) co_return;
+  const guint32 serverId = it->second;
+  forgetServerId(serverId);
+  GVariant* reply = co_await call(proxy_, "CloseNotification", g_variant_new("(u)", serverId));
+  g_variant_unref(reply);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,59 @@
+#include "application/services/notifications/notifications_feature.h"
+
+#include <filesystem>
+#include <memory>
+
+#include "application/core/chat/chat_visibility.h"
+#include "application/core/chat/emoji/emoji_catalog.h"
+#include "application/core/notifications/notification_service.h"
+#include "application/core/session/notify_handoff.h"
+#include "application/core/shell/feature_registry.h"
+#include "application/services/notifications/freedesktop_notifications.h"
+
+namespace vantrel {
+
+namespace {
+
+AppLifecycle lifecycleNamed(const std::string& state) {
+  if (state == "resumed") return AppLifecycle::resumed;
+  if (state == "hidden") return AppLifecycle::hidden;
+  if (state == "paused") return AppLifecycle::paused;
+  if (state == "detached") return AppLifecycle::detached;
+  return AppLifecycle::inactive;
+}
+
+// The application icon; the assets ship it in its light form only so far.
+std::string appIconPath() {
+  for (const char* asset : {"assets/icon/app_icon.png", "assets/icon/app_icon_light.png"}) {
+    const std::string path = EmojiCatalog::resolveAsset(asset);
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) return path;
+  }
+  return {};
+}
+
+}  // namespace
+
+void registerNotificationsFeature(FeatureRegistry& r) {
+  auto& service = NotificationService::instance();
+  service.setDesktopNotifications(std::make_shared<FreedesktopNotifications>());
+  setNotificationUnregisterStep([] { return NotificationService::instance().unregisterToken(); });
+  // Once per signed-in period; it ends at sign-out and when the root view goes.
+  r.addSignedInWork({.end = [] { NotificationService::instance().unbindIncomingMessages(); },
+                     .beginIn =
+                         [](platform::state::ProviderContainer& c) {
+                           auto& s = NotificationService::instance();
+                           s.setDefaultIconPath(appIconPath());
+                           s.bindIncomingMessages(c);
+                           s.registerToken().detach();
+                         }});
+  r.addLifecycleListener([](const std::string& state) {
+    const AppLifecycle l = lifecycleNamed(state);
+    // Whether an open chat still counts as on screen follows the same state.
+    ChatVisibility::setLifecycle(l);
+    NotificationService::instance().updateLifecycle(l);
+  });
+  r.addResumeWork([](platform::state::ProviderContainer&, bool) { NotificationService::instance().registerToken().detach(); });
+}
+
+}  // namespace vantrel

@@ -1,0 +1,78 @@
+// The whole app signed in against the devserver, its window unfocused: another account's messages
+// reach the session bus's notification daemon.
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "application/core/notifications/notification_service.h"
+#include "application/screens/home/home_screen.h"
+#include "application/vantrel_app.h"
+#include "platform/async/clock.h"
+#include "support/fake_notification_daemon.h"
+#include "support/gui_helpers.h"
+#include "tests/application/screens/home/home_gui_fixture.h"
+
+using namespace vantrel;
+using json = nlohmann::json;
+using testsupport::FakeNotificationDaemon;
+using testsupport::pumpUntilDone;
+
+namespace {
+
+class DesktopNotificationsGuiTest : public testsupport::HomeGuiFixture {
+ protected:
+  void TearDown() override {
+    HomeGuiFixture::TearDown();
+    platform::setClockForTesting(previous_);
+    NotificationService::instance().resetForTesting();
+  }
+  platform::FakeClock clock_;
+  platform::Clock* previous_ = nullptr;
+};
+
+TEST_F(DesktopNotificationsGuiTest, AnUnfocusedWindowShowsTheOtherAccountsMessagesOnTheSessionBus) {
+  const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
+  ASSERT_NE(address, nullptr) << "runs under dbus-run-session";
+  FakeNotificationDaemon daemon(address);
+  ASSERT_TRUE(pumpUntilDone([&] { return daemon.owned; })) << "another daemon owns the name on this bus";
+  NotificationService::instance().resetForTesting();
+
+  signIn("demo1@example.com");
+  const json other = server_->login("demo2@example.com");
+  const std::string otherToken = other["accessToken"];
+  const std::string otherName = other["user"]["displayName"];
+  const json conversation =
+      server_->call("POST", "/api/conversations/direct", {{"userId", other["user"]["id"]}}, token_);
+  const std::string chat = conversation["conversation"]["id"];
+  previous_ = platform::setClockForTesting(&clock_);
+  mountApp();
+  ASSERT_TRUE(pumpUntilDone([&] { return NotificationService::instance().bound(); }));
+  ASSERT_TRUE(pumpUntilDone([&] { return dynamic_cast<HomeScreen*>(app_->visiblePage()) != nullptr; }));
+  app_->onLifecycleChange(AppLifecycleState::inactive);
+  clock_.advance(NotificationService::kNotifyGrace + std::chrono::seconds(1));
+
+  auto send = [&](const std::string& text) {
+    server_->call("POST", "/api/conversations/" + chat + "/messages", {{"type", "text"}, {"text", text}}, otherToken);
+  };
+  send("Are you there?");
+  ASSERT_TRUE(pumpUntilDone([&] { return daemon.notifies.size() == 1; }));
+  const auto first = daemon.notifies[0];
+  EXPECT_EQ(first.summary, otherName);
+  EXPECT_EQ(first.body, "Are you there?");
+  EXPECT_EQ(first.category, "im");
+  EXPECT_EQ(first.soundName, "message-new-instant");
+  EXPECT_FALSE(first.suppressSound);
+  EXPECT_EQ(first.actions, (std::vector<std::string>{"default", "Open"}));
+
+  clock_.advance(std::chrono::seconds(1));
+  send("Hello?");
+  ASSERT_TRUE(pumpUntilDone([&] { return daemon.notifies.size() == 2; }));
+  EXPECT_TRUE(daemon.notifies[1].suppressSound) << "a second one within 3 s is silent";
+  EXPECT_EQ(daemon.notifies[1].replacesId, first.id);
+}
+
+}  // namespace
