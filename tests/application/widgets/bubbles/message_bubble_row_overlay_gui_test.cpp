@@ -542,8 +542,10 @@ TEST_F(BubbleMotionTest, AHoldThatComesDueRightAfterARebindStillPeeksTheTextFile
   const int longPressMs = settings->property_gtk_long_press_time();
   settings->property_gtk_long_press_time() = 20;
   const double x = hold->rect.x + hold->rect.w / 2, y = hold->rect.y + hold->rect.h / 2;
-  const gint64 due = g_get_monotonic_time() + 20 * 1000;
   testsupport::sendButton(input, GDK_BUTTON_PRESS, x, y);
+  // The press's timer was set while the press was handled: it is due 20 ms after that, however
+  // long the handling took.
+  const gint64 due = g_get_monotonic_time() + 20 * 1000;
   // The message changes (a new record of it, as a read receipt brings) once the hold is due.
   while (g_get_monotonic_time() <= due + 2000) {
   }
