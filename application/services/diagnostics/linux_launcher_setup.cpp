@@ -71,6 +71,11 @@ std::filesystem::path executablePath() {
   return ec ? std::filesystem::path() : exe.lexically_normal();
 }
 
+int& installs() {
+  static int n = 0;
+  return n;
+}
+
 std::string envText(const char* name) {
   const char* v = g_getenv(name);
   return v ? v : "";
@@ -154,10 +159,16 @@ platform::Task<void> installOnce() {
                                                                     : brennic_ui::assetsRoot() + "/icon/app_icon.png";
     auto files = platform::runInWorker([paths = *p, ut, assetIcon] { return writeLauncherFiles(paths, ut, assetIcon); });
     const Written w = co_await std::move(files);
-    co_await runQuietly({"chmod", "+x", p->executable.string(), p->launchScript.string()});
-    co_await runQuietly({"chmod", "644", p->desktopEntry.string()});
-    co_await runQuietly({"update-desktop-database", p->applicationsDir.string()});
-    if (w.iconBytes) co_await runQuietly({"gtk-update-icon-cache", "-f", "-t", (p->dataDir / "icons/hicolor").string()});
+    ++installs();
+    std::vector<std::vector<std::string>> commands;
+    commands.push_back({"chmod", "+x", p->executable.string(), p->launchScript.string()});
+    commands.push_back({"chmod", "644", p->desktopEntry.string()});
+    commands.push_back({"update-desktop-database", p->applicationsDir.string()});
+    if (w.iconBytes) commands.push_back({"gtk-update-icon-cache", "-f", "-t", (p->dataDir / "icons/hicolor").string()});
+    for (auto& argv : commands) {
+      auto run = runQuietly(std::move(argv));
+      co_await std::move(run);
+    }
     prefs.setBool(kLauncherInstalledKey, true);
     prefs.setString(kLauncherExePathKey, exe.string());
     g_message("Linux launcher setup: installed %s → %s", p->desktopEntry.c_str(), p->launchScript.c_str());
@@ -219,7 +230,7 @@ std::string LinuxLauncherSetup::desktopEntryText(const LauncherPaths& p, const s
 std::string LinuxLauncherSetup::launchScriptText() {
   // Nothing found beside the executable is run but the executable itself: a file dropped into
   // the bundle folder must not run with every launch.
-  return R"(#!/usr/bin/env bash
+  return R"SH(#!/usr/bin/env bash
 set -euo pipefail
 SELF="${BASH_SOURCE[0]}"
 HERE="$(dirname "$(readlink -f "$SELF" 2>/dev/null || printf '%s' "$SELF")")"
@@ -246,12 +257,14 @@ if [ "$ut" = 1 ]; then
   fi
 fi
 exec "$HERE/vantrel" "$@"
-)";
+)SH";
 }
 
 void LinuxLauncherSetup::setExecutableForTesting(std::optional<std::filesystem::path> exe) {
   executableOverride() = std::move(exe);
 }
+
+int LinuxLauncherSetup::installsWritten() { return installs(); }
 
 platform::Task<void> LinuxLauncherSetup::ensureInstalled() {
   static auto* flight = new platform::SingleFlight<void>();  // never destroyed: a run may be in flight at exit

@@ -41,6 +41,8 @@ class LinuxLauncherSetup {
   static std::string launchScriptText();
   // Tests stand in another executable (the launcher is written beside it).
   static void setExecutableForTesting(std::optional<std::filesystem::path> exe);
+  // How many runs wrote the files in this process.
+  static int installsWritten();
 };
 
 }  // namespace vantrel
