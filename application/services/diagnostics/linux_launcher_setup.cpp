@@ -143,14 +143,17 @@ platform::Task<void> runQuietly(std::vector<std::string> argv) {
 
 platform::Task<void> installOnce() {
   try {
-    auto& prefs = platform::prefs::Preferences::instance();
     const auto exe = executablePath();
     const auto p = LinuxLauncherSetup::paths(exe);
     if (!p) {
       g_message("Linux launcher setup: HOME unset — skip");
       co_return;
     }
+    // The launch script starts "vantrel" beside it: an entry for any other program (a test
+    // program linking the library) would start nothing.
+    if (exe.filename() != "vantrel") co_return;
     std::error_code ec;
+    auto& prefs = platform::prefs::Preferences::instance();
     if (prefs.getBool(kLauncherInstalledKey).value_or(false) && prefs.getString(kLauncherExePathKey) == exe.string() &&
         std::filesystem::exists(p->launchScript, ec) && std::filesystem::exists(p->desktopEntry, ec))
       co_return;
@@ -169,8 +172,10 @@ platform::Task<void> installOnce() {
       auto run = runQuietly(std::move(argv));
       co_await std::move(run);
     }
-    prefs.setBool(kLauncherInstalledKey, true);
-    prefs.setString(kLauncherExePathKey, exe.string());
+    // Read again: the store may have been replaced while the files were written.
+    auto& store = platform::prefs::Preferences::instance();
+    store.setBool(kLauncherInstalledKey, true);
+    store.setString(kLauncherExePathKey, exe.string());
     g_message("Linux launcher setup: installed %s → %s", p->desktopEntry.c_str(), p->launchScript.c_str());
   } catch (const std::exception& e) {
     g_message("Linux launcher setup failed: %s", e.what());

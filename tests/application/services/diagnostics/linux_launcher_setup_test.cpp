@@ -111,6 +111,30 @@ TEST_F(LinuxLauncherSetupTest, WritesTheEntryScriptAndSevenIconsOnceAndTheSameBy
   EXPECT_EQ(readFile(entry()), entryText);
 }
 
+TEST_F(LinuxLauncherSetupTest, AProgramNotNamedVantrelGetsNoLauncher) {
+  // The script would start "vantrel" beside it, which this program is not.
+  const fs::path other = bundles_.path() / "one/vantrel_unit_tests";
+  writeFile(other, "");
+  LinuxLauncherSetup::setExecutableForTesting(other);
+  const int before = LinuxLauncherSetup::installsWritten();
+  install();
+  EXPECT_EQ(LinuxLauncherSetup::installsWritten(), before);
+  EXPECT_FALSE(fs::exists(entry()));
+  EXPECT_FALSE(fs::exists(script()));
+  EXPECT_FALSE(prefs_->contains("linux_launcher_installed_v10"));
+}
+
+TEST_F(LinuxLauncherSetupTest, AStoreReplacedWhileTheFilesAreWrittenGetsTheRecord) {
+  auto run = LinuxLauncherSetup::ensureInstalled();
+  // The start-up replaces the store while the run waits for its files and commands.
+  auto replacement = std::make_unique<platform::prefs::Preferences>(home_.configDir() / "other.json");
+  platform::prefs::Preferences::setInstanceForTesting(replacement.get());
+  prefs_ = std::move(replacement);
+  platform::blockOn(std::move(run), 20s);
+  EXPECT_EQ(prefs_->getBool("linux_launcher_installed_v10"), true);
+  EXPECT_EQ(prefs_->getString("linux_launcher_exe_path"), exe_.string());
+}
+
 TEST_F(LinuxLauncherSetupTest, AMovedBundleWithAWeirdPathIsWrittenAgainWithTheQuotedPath) {
   install();
   placeBundle(bundles_.path() / "my apps/$HOME");

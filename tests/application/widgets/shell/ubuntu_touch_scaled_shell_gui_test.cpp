@@ -14,6 +14,14 @@ namespace {
 
 using testsupport::pumpUntilDone;
 
+class UbuntuTouchScaledShellGui : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+    Gtk::Main::init_gtkmm_internals();
+  }
+};
+
 struct Window {
   Gtk::Window window;
   Gtk::DrawingArea page;
@@ -30,7 +38,7 @@ struct Window {
   }
 };
 
-TEST(UbuntuTouchScaledShellGui, APhoneSessionHoldsThePageHeightThroughSmallGrowthsOnly) {
+TEST_F(UbuntuTouchScaledShellGui, APhoneSessionHoldsThePageHeightThroughSmallGrowthsOnly) {
   testsupport::ScopedEnvironment env(testsupport::ubuntuTouchSessionVariables(), {{"FORM_FACTOR", "handset"}});
   Window w(700, 1000);
   ASSERT_NE(w.shell, nullptr);
@@ -46,7 +54,7 @@ TEST(UbuntuTouchScaledShellGui, APhoneSessionHoldsThePageHeightThroughSmallGrowt
   EXPECT_EQ(w.page.get_allocated_height(), 900);
 }
 
-TEST(UbuntuTouchScaledShellGui, OnADesktopOrInASmallWindowThePageFillsTheWindow) {
+TEST_F(UbuntuTouchScaledShellGui, OnADesktopOrInASmallWindowThePageFillsTheWindow) {
   {
     testsupport::ScopedEnvironment env(testsupport::ubuntuTouchSessionVariables(), {});
     Window w(700, 1000);
