@@ -10,7 +10,29 @@ namespace vantrel {
 namespace {
 constexpr double kFirstProgress = 0.12;  // the first rows are already on their way when it shows
 constexpr std::chrono::milliseconds kFrame{16};
+
+std::function<void()>& soundPlayer() {
+  static std::function<void()> play;
+  return play;
+}
 }  // namespace
+
+void NudgeWavePlayer::setSoundPlayer(std::function<void()> play) { soundPlayer() = std::move(play); }
+
+void NudgeWavePlayer::playSound() {
+  if (!soundPlayer()) return;
+  try {
+    soundPlayer()();
+  } catch (...) {
+    // A sound that cannot play leaves the wave and the banner as they are.
+  }
+}
+
+void NudgeWavePlayer::playInChat(const std::string& conversationId,
+                                 const std::function<void(const std::string&)>& wave) {
+  playSound();
+  if (wave) wave(conversationId);
+}
 
 NudgeWavePlayer& NudgeWavePlayer::instance() {
   static auto* player = new NudgeWavePlayer();  // never destroyed: its timer may outlive statics

@@ -2,6 +2,7 @@
 
 #include "application/core/chat/chat_visibility.h"
 #include "application/core/common/text_trim.h"
+#include "application/core/nudges/nudge_wave_player.h"
 #include "application/core/shell/feature_registry.h"
 #include "application/l10n/app_localizations.h"
 
@@ -43,7 +44,7 @@ void handleIncomingNudge(const nlohmann::json& payload) {
   if (!nudge) return;
   // No notification and nothing stored: only what shows now.
   if (ChatVisibility::shouldSuppressMessageTray(nudge->conversationId) && inChatPlayer()) {
-    inChatPlayer()(nudge->conversationId);
+    NudgeWavePlayer::instance().playInChat(nudge->conversationId, inChatPlayer());
     return;
   }
   if (banner()) banner()(nudge->fromName, AppLocalizations::of().isHungarian());

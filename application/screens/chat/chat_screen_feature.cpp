@@ -10,6 +10,7 @@
 #include "application/screens/chat/chat_screen.h"
 #include "application/screens/chat/chat_search_screen.h"
 #include "application/screens/chat/forward_screen.h"
+#include "application/services/audio/nudge_sound.h"
 #include "application/widgets/nudges/nudge_flying_banner.h"
 
 namespace vantrel {
@@ -26,6 +27,7 @@ void registerChatScreenFeature(FeatureRegistry& r) {
   r.registerPage<ChatSearchScreen>();
   setNudgeInChatPlayer([](const std::string& id) { ChatScreen::playNudgeWave(id); });
   installNudgeFlyingBanner();
+  installNudgeSound();
   r.addLifecycleListener([](const std::string& state) { ChatScreen::notifyLifecycle(state); });
   // The chat's screenshot scan waits while a share is being routed.
   RecentScreenshotScanner::setDeferHeavyWork([] { return ShareRouteGuard::deferHeavyWork(); });

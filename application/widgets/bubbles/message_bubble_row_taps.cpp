@@ -10,6 +10,7 @@
 
 #include "application/core/chat/bubbles/shell_code.h"
 #include "application/core/chat/links/open_text_link.h"
+#include "application/services/clipboard/ubuntu_touch_clipboard.h"
 #include "application/widgets/bubbles/bubble_album_card.h"
 #include "application/widgets/bubbles/message_action_menu.h"
 #include "application/widgets/bubbles/message_bubble_row.h"
@@ -187,7 +188,7 @@ void MessageBubbleRow::showMenu(double x, double y, const MessagePtr& target, bo
 
 void MessageBubbleRow::choose(const MessageMenuEntry& entry, const Message& target) {
   if (entry.choice == MenuChoice::copyText) {
-    Gtk::Clipboard::get()->set_text(target.text.value_or(""));
+    copyPlainTextToClipboard(target.text.value_or("")).detach();
     return;
   }
   if (entry.action && context_.callbacks.onAction) context_.callbacks.onAction(*entry.action, target);
@@ -196,7 +197,7 @@ void MessageBubbleRow::choose(const MessageMenuEntry& entry, const Message& targ
 void MessageBubbleRow::copyCode(const std::string& code) {
   const auto a = code.find_first_not_of(" \t\n\r");
   if (a == std::string::npos) return;
-  Gtk::Clipboard::get()->set_text(code.substr(a, code.find_last_not_of(" \t\n\r") - a + 1));
+  copyPlainTextToClipboard(code.substr(a, code.find_last_not_of(" \t\n\r") - a + 1)).detach();
   AppToast::info(this, "Copied");
 }
 

@@ -7,7 +7,9 @@
 #include <memory>
 
 #include "application/core/chat/composer/media/composer_media_send.h"
+#include "application/core/shell/layout_mode.h"
 #include "application/core/upload/upload_private_files.h"
+#include "application/services/clipboard/ubuntu_touch_clipboard.h"
 #include "platform/async/completer.h"
 
 namespace vantrel {
@@ -36,6 +38,11 @@ platform::Task<std::vector<std::string>> requestUris() {
 platform::Task<std::vector<std::string>> GtkClipboardSource::filePaths() { return requestUris(); }
 
 platform::Task<std::optional<std::string>> GtkClipboardSource::readPlain() {
+  // On a phone the display's clipboard may not hold what another app copied.
+  if (isUbuntuTouchSession()) {
+    auto read = UbuntuTouchClipboard::readText();
+    co_return co_await std::move(read);
+  }
   auto done = std::make_shared<platform::Completer<std::optional<std::string>>>();
   auto task = done->task();
   clipboard()->request_text([done](const Glib::ustring& text) {

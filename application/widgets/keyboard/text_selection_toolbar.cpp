@@ -9,31 +9,18 @@
 #include <algorithm>
 
 #include "application/core/shell/layout_mode.h"
+#include "application/services/clipboard/ubuntu_touch_clipboard.h"
 #include "platform/async/completer.h"
 
 namespace vantrel {
 
 namespace {
 
+// The Lomiri plain-text chain: the display's clipboard, then the command-line tools.
 class DisplayClipboard : public TextToolbarClipboard {
  public:
-  platform::Task<std::optional<std::string>> readText() override {
-    auto answer = std::make_shared<platform::Completer<std::optional<std::string>>>();
-    auto task = answer->task();
-    // The display answers later; an empty clipboard answers with an empty text.
-    Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD)->request_text([answer](const Glib::ustring& text) {
-      answer->complete(text.empty() ? std::nullopt : std::optional<std::string>(text.raw()));
-    });
-    return task;
-  }
-  platform::Task<void> writeText(std::string text) override {
-    if (!text.empty()) {
-      auto clipboard = Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD);
-      clipboard->set_text(text);
-      clipboard->store();
-    }
-    return platform::readyTask();
-  }
+  platform::Task<std::optional<std::string>> readText() override { return UbuntuTouchClipboard::readText(); }
+  platform::Task<void> writeText(std::string text) override { return UbuntuTouchClipboard::writeText(std::move(text)); }
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "application/core/nudges/nudge_wave_player.h"
 #include "application/core/nudges/nudges_feature.h"
 #include "application/widgets/kit/chrome_paint.h"
 #include "application/widgets/shell/app_overlay_host.h"
@@ -63,7 +64,8 @@ bool NudgeFlyingBanner::tick() {
 void NudgeFlyingBanner::show(const std::string& senderName, bool hungarian) {
   hide();
   auto* host = AppOverlayHost::root();
-  if (!host) return;
+  if (!host) return;  // no window to fly over: no sound either
+  NudgeWavePlayer::instance().playSound();
   auto* banner = new NudgeFlyingBanner(nudgeBannerText(senderName, hungarian));
   flying() = banner;
   host->addLayer(*banner);

@@ -7,6 +7,7 @@
 
 #include "application/core/shell/feature_registry.h"
 #include "application/widgets/shell/desktop_chrome.h"
+#include "application/widgets/shell/ubuntu_touch_scaled_shell.h"
 
 namespace vantrel {
 
@@ -30,6 +31,7 @@ Gtk::Widget& applyAppRootLayer(const std::string& name, Gtk::Widget& content) {
   if (const auto* layer = featureRegistry().rootLayer(name); layer && *layer) return (*layer)(content);
   // The phone's tap-to-dismiss scope is the shell's own unless a keyboard owner replaces it.
   if (name == "KeyboardDismissScope") return *Gtk::make_managed<KeyboardDismissScope>(content);
+  if (name == "wrapUbuntuTouchUiScale") return *Gtk::make_managed<UbuntuTouchScaledShell>(content);
   return content;
 }
 

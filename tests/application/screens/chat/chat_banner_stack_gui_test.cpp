@@ -11,6 +11,7 @@
 #include "application/models/common/json_time.h"
 #include "application/core/nudges/nudges_feature.h"
 #include "application/core/pets/kitten_tracking.h"
+#include "application/services/audio/nudge_sound.h"
 #include "application/widgets/nudges/nudge_flying_banner.h"
 #include "application/core/chat/screen/chat_pins.h"
 #include "application/widgets/kit/app_theme.h"
@@ -178,8 +179,12 @@ TEST_F(ChatBannerStackGuiTest, AReceivedNudgeWavesThroughTheOpenChatsBubblesOrFl
   const int claim = vantrel::ChatVisibility::claim(conv);
   // What the chat page's feature registers at start-up.
   vantrel::setNudgeInChatPlayer([](const std::string& id) { vantrel::ChatScreen::playNudgeWave(id); });
+  vantrel::setDefaultAudioSinkForTesting("fakesink");
+  vantrel::installNudgeSound();
+  const int sounds = vantrel::nudgeSoundProbe().starts;
   vantrel::handleIncomingNudge({{"conversationId", conv}, {"fromDisplayName", " Demo Two "}});
   EXPECT_TRUE(screen.nudgeWaveRunning());
+  EXPECT_EQ(vantrel::nudgeSoundProbe().starts, sounds + 1);
   EXPECT_EQ(vantrel::NudgeFlyingBanner::current(), nullptr);
   // The bubble itself moves (the newest row rises first); the message area stays in place.
   ASSERT_TRUE(pumpUntilDone([&] { return bubbleOf(hello) && bubbleOf(hello)->waveOffset().y < 0; }));
@@ -193,6 +198,7 @@ TEST_F(ChatBannerStackGuiTest, AReceivedNudgeWavesThroughTheOpenChatsBubblesOrFl
   auto* banner = vantrel::NudgeFlyingBanner::current();
   ASSERT_NE(banner, nullptr);
   EXPECT_EQ(banner->text(), "Demo Two nudged you");
+  EXPECT_EQ(vantrel::nudgeSoundProbe().starts, sounds + 2);  // the banner plays it too
   ASSERT_TRUE(pumpUntilDone([&] { auto* b = vantrel::NudgeFlyingBanner::current(); return b && b->progress() > 0.4; }));
   shot("chat_nudge_banner_light");
   ASSERT_TRUE(pumpUntilDone([&] { return vantrel::NudgeFlyingBanner::current() == nullptr; }, 12000));
