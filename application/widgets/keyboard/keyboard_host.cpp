@@ -482,7 +482,9 @@ void VantrelKeyboardHost::update() {
   // A field of a dialog or sheet gets the keyboard above that layer, and the layer the room.
   auto [overlay, layer] = (showSlot || showKeyboard) ? overlayLayerOf(boundWidget_) : std::pair<Gtk::Overlay*, Gtk::Widget*>{};
   Gtk::Overlay& surfaceParent = overlay ? *overlay : static_cast<Gtk::Overlay&>(*this);
-  moveSurface(slot_, surfaceParent);
+  // Moved only to be shown: a dismissal may run inside the removal of the dialog's layer from
+  // the very overlay the keyboard sits in, and a hidden keyboard may stay where it is.
+  if (showSlot) moveSurface(slot_, surfaceParent);
   slot_.set_visible(showSlot);
   if (showKeyboard) {
     updateKeyboardInputs();

@@ -792,7 +792,9 @@ TEST_F(SetupScreenGuiTest, HandsetResetTokenDialogTypesThroughTheBuiltInKeyboard
   EXPECT_EQ(token->get_text(), "abc");
   EXPECT_TRUE(token->is_focus());
   EXPECT_EQ(ModalLayer::openCount(), 1) << "a key tap reached the barrier";
-  shot("setup_handset_reset_dialog_keyboard");
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  EXPECT_TRUE(testsupport::looksLikeReference(*window_, "tests/application/screens/account/reference", "account",
+                                              "setup_handset_reset_dialog_keyboard"));
   pressDialog("Cancel");
   ASSERT_TRUE(pumpUntilDone([&] { return ModalLayer::openCount() == 0 && !host->showsSoftKeyboard(); }));
 }
