@@ -1,3 +1,4 @@
+#include "application/widgets/keyboard/text_selection_toolbar.h"
 #include "application/screens/account/settings_mfa_screen.h"
 
 #include <gtkmm/image.h>
@@ -113,6 +114,8 @@ SettingsMfaScreen::SettingsMfaScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   password_.set_placeholder_text("Password");
   password_.set_visibility(false);
   password_.set_invisible_char(g_utf8_get_char(kBullet));
+  prepareEditableField(code_, KeyboardType::number);
+  prepareEditableField(password_, KeyboardType::visiblePassword);
   code_.signal_changed().connect([this] { updateEnableButton(); });
   code_.signal_activate().connect([this] {
     if (view() == View::enrolment && enable_.get_sensitive()) enable_.clicked();

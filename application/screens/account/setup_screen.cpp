@@ -134,12 +134,13 @@ SetupScreen::SetupScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   setupEntry(email_, l10n.setupEmail(), "mail-unread-symbolic", "EmailField");
   setupEntry(password_, l10n.setupPassword(), "system-lock-screen-symbolic", "PasswordField");
   setupEntry(code_, setup_text::kMfaCodeField, "security-high-symbolic", "CodeField");
-  for (Gtk::Entry* field : {&displayName_, &email_, &password_, &code_}) attachUbuntuTouchEditableContextMenu(*field);
   gtk_entry_set_input_hints(email_.gobj(), GTK_INPUT_HINT_NO_SPELLCHECK);
   gtk_entry_set_input_hints(code_.gobj(), GTK_INPUT_HINT_NO_SPELLCHECK);
   // After the hints: the type adds the hint that keeps the system keyboard away.
-  applyKeyboardType(email_.gobj(), vantrelKeyboardType(KeyboardType::email));
-  applyKeyboardType(password_.gobj(), vantrelKeyboardType(KeyboardType::visiblePassword));
+  prepareEditableField(displayName_);
+  prepareEditableField(email_, KeyboardType::email);
+  prepareEditableField(password_, KeyboardType::visiblePassword);
+  prepareEditableField(code_);
   password_.set_visibility(false);
   password_.set_invisible_char(g_utf8_get_char(kBullet));
   // On a phone the field telemetry hears of every focus change of the two credential fields.
@@ -416,6 +417,8 @@ Task<void> SetupScreen::resetPasswordDialog() {
   setupEntry(*password, setup_text::kNewPasswordField, nullptr, "NewPasswordField");
   password->set_visibility(false);
   password->set_invisible_char(g_utf8_get_char(kBullet));
+  prepareEditableField(*token);
+  prepareEditableField(*password, KeyboardType::visiblePassword);
   token->signal_changed().connect([fields, token] { fields->token = token->get_text(); });
   password->signal_changed().connect([fields, password] { fields->password = password->get_text(); });
   token->signal_activate().connect([password] { password->grab_focus(); });

@@ -1,3 +1,4 @@
+#include "application/widgets/keyboard/text_selection_toolbar.h"
 #include "application/screens/chat/chat_links_screen.h"
 
 #include <gtkmm/button.h>
@@ -62,6 +63,7 @@ ChatLinksScreen::ChatLinksScreen(const AppPage& page)
   filters->set_margin_bottom(8);
   search_.set_placeholder_text(t(ChatScreenText::linksSearchHint));
   search_.signal_changed().connect([this] { redraw(); });
+  prepareEditableField(search_);
   filters->pack_start(search_, Gtk::PACK_SHRINK);
   auto* chips = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   today_.set_label(t(ChatScreenText::linksToday));

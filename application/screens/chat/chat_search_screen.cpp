@@ -107,10 +107,9 @@ ChatSearchScreen::ChatSearchScreen(const AppPage& page)
   back_.signal_clicked().connect([] { popAppRoute(appNavigator()); });
   header_.pack_start(back_, Gtk::PACK_SHRINK);
   query_.set_placeholder_text(chatScreenText(ChatScreenText::searchHint, hu));
-  query_.set_input_purpose(Gtk::INPUT_PURPOSE_FREE_FORM);
   query_.set_icon_tooltip_text(chatScreenText(ChatScreenText::selectionDelete, hu), Gtk::ENTRY_ICON_SECONDARY);
   addClass(query_, "chat-search-field");
-  attachUbuntuTouchEditableContextMenu(query_);
+  prepareEditableField(query_);
   // Every change redraws: the clear button and the highlights follow the field, not the search.
   query_.signal_changed().connect([this] {
     const bool any = !trimmedText(query_.get_text()).empty();

@@ -1,3 +1,4 @@
+#include "application/widgets/keyboard/text_selection_toolbar.h"
 #include "application/screens/home/info_page_parts.h"
 
 #include <glibmm/main.h>
@@ -69,6 +70,7 @@ platform::Task<std::optional<std::string>> askText(Gtk::Widget& anchor, TextQues
   field->set_text(question.text);
   if (!question.placeholder.empty()) field->set_placeholder_text(question.placeholder);
   field->set_activates_default(true);
+  prepareEditableField(*field);
   field->show();
   AppDialogSpec spec;
   spec.title = question.title;

@@ -1,3 +1,4 @@
+#include "application/widgets/keyboard/text_selection_toolbar.h"
 #include "application/screens/home/new_group_screen.h"
 
 #include <algorithm>
@@ -44,6 +45,7 @@ NewGroupScreen::NewGroupScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8), scope
   pack_start(*bar, Gtk::PACK_SHRINK);
   name_.set_placeholder_text(tr("Group name", "Csoport neve"));
   name_.set_margin_start(16);
+  prepareEditableField(name_);
   name_.set_margin_end(16);
   pack_start(name_, Gtk::PACK_SHRINK);
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();

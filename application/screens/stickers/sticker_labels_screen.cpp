@@ -1,3 +1,4 @@
+#include "application/widgets/keyboard/text_selection_toolbar.h"
 #include "application/screens/stickers/sticker_labels_screen.h"
 
 #include <gtkmm/entry.h>
@@ -51,6 +52,7 @@ platform::Task<void> StickerRow::edit() {
   entry->set_text(current);
   entry->set_placeholder_text(pick("e.g. sleepy, bored", "pl. álmos, unatkozik"));
   entry->set_activates_default(false);
+  prepareEditableField(*entry);
   entry->signal_activate().connect([entry] { closeAppDialog(std::any(trimmedText(entry->get_text()))); });
   auto* help = Gtk::make_managed<Gtk::Label>(
       pick("Comma-separated meanings for the same sticker", "Vesszővel elválasztott jelentések ugyanahhoz a matricához"));

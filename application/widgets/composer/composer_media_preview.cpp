@@ -1,3 +1,4 @@
+#include "application/widgets/keyboard/text_selection_toolbar.h"
 #include "application/widgets/composer/composer_media_preview.h"
 
 #include <gdkmm/pixbuf.h>
@@ -41,6 +42,7 @@ ComposerMediaPreviewDialog::ComposerMediaPreviewDialog(Gtk::Window* parent, cons
   add_button(t.pick("Send", "Küldés"), Gtk::RESPONSE_ACCEPT);
   set_default_response(Gtk::RESPONSE_ACCEPT);
   caption_.set_activates_default(true);
+  prepareEditableField(caption_);
   show_all();
   g_current = this;
 }

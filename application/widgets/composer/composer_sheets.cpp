@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "application/core/chat/composer/composer_slash_command.h"
+#include "application/core/chat/composer/text_units.h"
 #include "application/core/pets/live_location_service.h"
 #include "application/l10n/app_localizations.h"
 #include "application/core/common/app_fonts.h"
@@ -124,6 +125,18 @@ Gtk::Widget* buildContactShareSheet(std::vector<AppUser> people) {
   auto* cancel = Gtk::make_managed<AppBottomSheetCancelButton>(pick("Cancel", "Mégse"));
   body->pack_start(*cancel, Gtk::PACK_SHRINK);
   return pickerSurface(*body);
+}
+
+ContactCard sharedContactCard(const AppUser& person) {
+  const auto name = composer_text::trimmed(person.displayName);
+  return ContactCard{name.empty() ? "Contact" : person.displayName, {}, {}};
+}
+
+std::string contactCardPreview(const ContactCard& card) {
+  std::string text = card.displayName;
+  for (const auto& line : card.phones) text += "\n" + line;
+  for (const auto& line : card.emails) text += "\n" + line;
+  return text;
 }
 
 platform::Task<std::any> showComposerPickerSheet(Gtk::Widget* context, std::function<Gtk::Widget*()> build) {

@@ -10,6 +10,7 @@
 #include <gtkmm/widget.h>
 #include <gtkmm/window.h>
 
+#include "application/core/chat/composer/composer_payloads.h"
 #include "application/models/social/app_user.h"
 #include "platform/async/task.h"
 
@@ -21,6 +22,12 @@ Gtk::Widget* buildComposerSlashHelpSheet();
 Gtk::Widget* buildLiveLocationDurationSheet();
 // A row per person; a tap closes the sheet with that AppUser.
 Gtk::Widget* buildContactShareSheet(std::vector<AppUser> people);
+// The card shared for a person of the people list: what the sharer sees of them, their name.
+// Their account e-mail stays out (no profile shows it to other users) and the list knows no
+// phone numbers.
+ContactCard sharedContactCard(const AppUser& person);
+// The card's lines as the confirmation shows them: the name, then each number and address.
+std::string contactCardPreview(const ContactCard& card);
 // Shows a sheet in the picker style over `context`; what it closed with.
 platform::Task<std::any> showComposerPickerSheet(Gtk::Widget* context, std::function<Gtk::Widget*()> build);
 

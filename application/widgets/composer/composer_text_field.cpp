@@ -58,7 +58,7 @@ ComposerTextField::ComposerTextField() {
                      if (field->onPaste) field->onPaste();
                    }),
                    this);
-  attachUbuntuTouchEditableContextMenu(view_);
+  prepareEditableField(view_);
   show_all();
 }
 

@@ -30,6 +30,7 @@
 #include "application/widgets/composer/composer_sheets.h"
 #include "application/widgets/composer/gtk_clipboard_source.h"
 #include "application/widgets/gallery/ut_gallery_pickers.h"
+#include "application/widgets/shell/app_dialog.h"
 #include "application/widgets/shell/app_toast.h"
 #include "platform/async/delay.h"
 
@@ -386,9 +387,12 @@ platform::Task<void> ComposerView::shareContact() {
     co_return;
   }
   if (!person) co_return;
-  // The people list knows no phone numbers; the e-mail is the account's address.
-  ContactCard card{person->displayName, {}, {}};
-  if (!composer_text::trimmed(person->email).empty()) card.emails.push_back(person->email);
+  const ContactCard card = sharedContactCard(*person);
+  // The sharer sees the card as the chat will, and sends it only on confirming.
+  auto confirm = showAppConfirmDialog(this, "Share this contact?", "Share", contactCardPreview(card), std::string("Cancel"),
+                                      false, "avatar-default-symbolic");
+  const auto confirmed = co_await platform::guarded(life_, std::move(confirm));
+  if (confirmed != std::optional<bool>(true)) co_return;
   auto send = controller_->sendPayloadQuick(contactPayload(card));
   co_await std::move(send);
 }

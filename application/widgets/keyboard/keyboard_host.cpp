@@ -199,12 +199,22 @@ VantrelKeyboardHost::~VantrelKeyboardHost() {
   if (c.exists(inAppKeyboardHostBoundProvider)) setHostBound(false);
   VantrelComposerBridge::clearOwner(this);
   fallbackTimer_.cancel();
+  if (insetLayer_) {
+    g_signal_handlers_disconnect_by_data(insetLayer_->gobj(), this);
+    insetLayer_->set_margin_bottom(insetLayerMargin_);
+    insetLayer_ = nullptr;
+  }
   if (keyboard_) {
     g_signal_handlers_disconnect_by_data(keyboard_->gobj(), this);
     auto inputs = keyboard_->inputs();
     inputs.target = nullptr;
     keyboard_->setInputs(std::move(inputs));
+    // Lent to a dialog's overlay: it goes with this host, not with the dialog.
+    if (gtk_widget_get_parent(GTK_WIDGET(keyboard_->gobj())) != GTK_WIDGET(gobj())) gtk_widget_destroy(GTK_WIDGET(keyboard_->gobj()));
+    keyboard_ = nullptr;
   }
+  if (gtk_widget_get_parent(GTK_WIDGET(slot_.gobj())) != GTK_WIDGET(gobj()) && slot_.get_parent())
+    gtk_container_remove(GTK_CONTAINER(gtk_widget_get_parent(GTK_WIDGET(slot_.gobj()))), GTK_WIDGET(slot_.gobj()));
   typed_.disconnect();
   sticky_.disconnect();
   boundGone_.disconnect();
@@ -225,6 +235,58 @@ void VantrelKeyboardHost::on_hierarchy_changed(Gtk::Widget* previousToplevel) {
   }
 }
 
+bool VantrelKeyboardHost::servesField(Gtk::Widget& focus) const {
+  if (focus.is_ancestor(const_cast<Gtk::EventBox&>(frame_))) return true;
+  // Dialogs and sheets are layers of the window's overlays, outside the pages this host wraps;
+  // left unserved, a phone could not type into them at all. Fields of another host, or of this
+  // host's own keyboard, are not this host's to serve.
+  if (focus.get_toplevel() != get_toplevel()) return false;
+  for (Gtk::Widget* w = &focus; w; w = w->get_parent())
+    if (dynamic_cast<VantrelKeyboardHost*>(w)) return false;
+  return true;
+}
+
+// The overlay layer (a dialog, a sheet) that holds the field, with the overlay it sits in; none
+// for a field of the pages under this host.
+std::pair<Gtk::Overlay*, Gtk::Widget*> VantrelKeyboardHost::overlayLayerOf(Gtk::Widget* field) const {
+  if (!field || field->is_ancestor(const_cast<Gtk::EventBox&>(frame_))) return {nullptr, nullptr};
+  for (Gtk::Widget* w = field; w && w->get_parent(); w = w->get_parent()) {
+    auto* overlay = dynamic_cast<Gtk::Overlay*>(w->get_parent());
+    if (overlay && is_ancestor(*overlay) && !is_ancestor(*w)) return {overlay, w};
+  }
+  return {nullptr, nullptr};
+}
+
+void VantrelKeyboardHost::moveSurface(Gtk::Widget& surface, Gtk::Overlay& to) {
+  GtkWidget* w = surface.gobj();
+  GtkWidget* parent = gtk_widget_get_parent(w);
+  if (parent == GTK_WIDGET(to.gobj())) return;
+  g_object_ref(w);
+  if (parent) gtk_container_remove(GTK_CONTAINER(parent), w);
+  gtk_overlay_add_overlay(to.gobj(), w);
+  g_object_unref(w);
+}
+
+void VantrelKeyboardHost::setLayerInset(Gtk::Widget* layer, double inset) {
+  // The room goes to the layer's content, so the barrier still covers the window.
+  Gtk::Widget* content = layer;
+  if (auto* bin = dynamic_cast<Gtk::Bin*>(layer); bin && bin->get_child()) content = bin->get_child();
+  if (content != insetLayer_) {
+    if (insetLayer_) {
+      g_signal_handlers_disconnect_by_data(insetLayer_->gobj(), this);
+      insetLayer_->set_margin_bottom(insetLayerMargin_);
+    }
+    insetLayer_ = content;
+    if (insetLayer_) {
+      insetLayerMargin_ = insetLayer_->get_margin_bottom();
+      g_signal_connect(insetLayer_->gobj(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                         static_cast<VantrelKeyboardHost*>(self)->insetLayer_ = nullptr;
+                       }), this);
+    }
+  }
+  if (insetLayer_) insetLayer_->set_margin_bottom(insetLayerMargin_ + static_cast<int>(inset));
+}
+
 bool VantrelKeyboardHost::keyboardWanted() const {
   return bound() && !container().read(inAppComposerReplacesKeyboardProvider);
 }
@@ -238,8 +300,7 @@ void VantrelKeyboardHost::onFocusChange() {
   if (!isUbuntuTouchSession()) return;
   auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
   Gtk::Widget* focus = window ? window->get_focus() : nullptr;
-  // A field outside this host's tree is not this host's to serve.
-  Gtk::Widget* field = focus && focus->is_ancestor(frame_) ? editableFieldOf(focus) : nullptr;
+  Gtk::Widget* field = focus && servesField(*focus) ? editableFieldOf(focus) : nullptr;
   if (field) {
     if (field != boundWidget_) bindTarget(field);
     setHostBound(true);
@@ -418,17 +479,27 @@ void VantrelKeyboardHost::update() {
     showKeyboard = true;
     inset = vantrelSoftKeyboardEstimateHeight(*this, container().read(inAppKeyboardSizeProvider));
   }
+  // A field of a dialog or sheet gets the keyboard above that layer, and the layer the room.
+  auto [overlay, layer] = (showSlot || showKeyboard) ? overlayLayerOf(boundWidget_) : std::pair<Gtk::Overlay*, Gtk::Widget*>{};
+  Gtk::Overlay& surfaceParent = overlay ? *overlay : static_cast<Gtk::Overlay&>(*this);
+  // Moved only to be shown: a dismissal may run inside the removal of the dialog's layer from
+  // the very overlay the keyboard sits in, and a hidden keyboard may stay where it is.
+  if (showSlot) moveSurface(slot_, surfaceParent);
   slot_.set_visible(showSlot);
   if (showKeyboard) {
     updateKeyboardInputs();
+    moveSurface(*keyboard_, surfaceParent);
     keyboard_->show();
   } else if (keyboard_) {
     keyboard_->hide();
   }
-  if (inset != inset_) {
-    inset_ = inset;
-    frame_.set_margin_bottom(static_cast<int>(inset));
+  setLayerInset(layer, inset);
+  const double pagesInset = layer ? 0 : inset;
+  if (pagesInset != framedInset_) {
+    framedInset_ = pagesInset;
+    frame_.set_margin_bottom(static_cast<int>(pagesInset));
   }
+  inset_ = inset;
   notifier(keyboardViewInsetProvider).setInset(inset_);
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "application/core/keyboard/keyboard_prefs_types.h"
 #include "application/core/keyboard/ubuntu_touch_system_keyboard.h"
@@ -115,6 +116,10 @@ class VantrelKeyboardHost : public Gtk::Overlay {
   void update();
   void updateKeyboardInputs();
   bool keyboardWanted() const;
+  bool servesField(Gtk::Widget& focus) const;
+  std::pair<Gtk::Overlay*, Gtk::Widget*> overlayLayerOf(Gtk::Widget* field) const;
+  static void moveSurface(Gtk::Widget& surface, Gtk::Overlay& to);
+  void setLayerInset(Gtk::Widget* layer, double inset);
 
   // What the keyboard was last given, less its callbacks.
   struct InputsSeen {
@@ -147,6 +152,9 @@ class VantrelKeyboardHost : public Gtk::Overlay {
   bool systemRequested_ = false;
   double platformInset_ = 0;
   double inset_ = 0;
+  double framedInset_ = 0;
+  Gtk::Widget* insetLayer_ = nullptr;  // the dialog content given the keyboard's room
+  int insetLayerMargin_ = 0;
   int lastWidth_ = -1, lastHeight_ = -1;
   InputsSeen inputsSeen_;
 };

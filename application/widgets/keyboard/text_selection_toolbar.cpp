@@ -4,6 +4,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/clipboard.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/gesturelongpress.h>
 #include <gtkmm/textview.h>
 
 #include <algorithm>
@@ -161,6 +162,7 @@ constexpr const char* kMenuKey = "vantrel-editable-menu";
 struct EditableMenu {
   std::unique_ptr<KeyboardTextTarget> target;
   std::unique_ptr<VantrelInAppTextToolbar> toolbar;
+  Glib::RefPtr<Gtk::GestureLongPress> longPress;
   sigc::connection closeIdle;
   ~EditableMenu() { closeIdle.disconnect(); }
   void close() {
@@ -195,6 +197,15 @@ void attach(Field& field) {
   field.signal_button_press_event().connect(
       [open](GdkEventButton* e) { return e->type == GDK_BUTTON_PRESS && e->button == 3 && open(); }, false);
   field.signal_popup_menu().connect([open] { return open(); }, false);
+  // A finger has no secondary button: holding it on the field opens the same menu. Seen before
+  // the field's own gestures, which would otherwise start a selection drag.
+  field.add_events(Gdk::TOUCH_MASK);
+  menu->longPress = Gtk::GestureLongPress::create(field);
+  menu->longPress->set_touch_only(true);
+  menu->longPress->set_propagation_phase(Gtk::PHASE_CAPTURE);
+  menu->longPress->signal_pressed().connect([gesture = menu->longPress.operator->(), open](double, double) {
+    if (open()) gesture->set_state(Gtk::EVENT_SEQUENCE_CLAIMED);
+  });
   field.signal_unmap().connect([menu] { menu->close(); });
 }
 
@@ -202,6 +213,29 @@ void attach(Field& field) {
 
 void attachUbuntuTouchEditableContextMenu(Gtk::Entry& entry) { attach<Gtk::Entry, EntryTextTarget>(entry); }
 void attachUbuntuTouchEditableContextMenu(Gtk::TextView& view) { attach<Gtk::TextView, TextViewTextTarget>(view); }
+
+namespace {
+// Number fields keep their own type: the built-in keyboard then opens on its numeric page.
+KeyboardType fieldType(KeyboardType type) {
+  switch (type) {
+    case KeyboardType::phone:
+    case KeyboardType::number:
+    case KeyboardType::signedNumber:
+    case KeyboardType::decimalNumber: return type;
+    default: return vantrelKeyboardType(type);
+  }
+}
+}  // namespace
+
+void prepareEditableField(Gtk::Entry& entry, KeyboardType type) {
+  applyKeyboardType(GTK_WIDGET(entry.gobj()), fieldType(type));
+  attachUbuntuTouchEditableContextMenu(entry);
+}
+
+void prepareEditableField(Gtk::TextView& view, KeyboardType type) {
+  applyKeyboardType(GTK_WIDGET(view.gobj()), fieldType(type));
+  attachUbuntuTouchEditableContextMenu(view);
+}
 
 VantrelInAppTextToolbar* shownEditableContextMenu(Gtk::Widget& field) {
   auto* menu = static_cast<EditableMenu*>(g_object_get_data(G_OBJECT(field.gobj()), kMenuKey));

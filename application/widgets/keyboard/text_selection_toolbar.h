@@ -12,6 +12,7 @@
 
 #include "platform/async/guarded.h"
 #include "platform/async/task.h"
+#include "application/core/keyboard/ubuntu_touch_system_keyboard.h"
 #include "application/widgets/keyboard/keyboard_text_target.h"
 
 namespace Gtk {
@@ -71,6 +72,11 @@ std::unique_ptr<VantrelInAppTextToolbar> ubuntuTouchEditableContextMenuBuilder(
 // Ubuntu Touch and the toolkit's own menu elsewhere. The toolbar lives until it closes.
 void attachUbuntuTouchEditableContextMenu(Gtk::Entry& entry);
 void attachUbuntuTouchEditableContextMenu(Gtk::TextView& view);
+// A text field as every screen sets it up: its keyboard type passed through vantrelKeyboardType
+// (the system keyboard stays down where the built-in one serves) and the menu above, which also
+// opens on a touch long press.
+void prepareEditableField(Gtk::Entry& entry, KeyboardType type = KeyboardType::text);
+void prepareEditableField(Gtk::TextView& view, KeyboardType type = KeyboardType::multiline);
 // The attached toolbar shown for `field` now, or nullptr.
 VantrelInAppTextToolbar* shownEditableContextMenu(Gtk::Widget& field);
 

@@ -1,3 +1,4 @@
+#include "application/widgets/keyboard/text_selection_toolbar.h"
 #include "application/widgets/weather_location/weather_location_card.h"
 
 #include <glib.h>
@@ -92,7 +93,7 @@ WeatherLocationCard::WeatherLocationCard(platform::state::ProviderContainer& con
   field_.set_name("WeatherCitySearch");
   field_.set_placeholder_text(tr("Search city", "Város keresése"));
   field_.set_icon_from_icon_name("edit-find-symbolic", Gtk::ENTRY_ICON_PRIMARY);
-  field_.set_input_purpose(Gtk::INPUT_PURPOSE_FREE_FORM);
+  prepareEditableField(field_);
   field_.get_style_context()->add_class("weather-location-field");
   field_.signal_changed().connect([this] { onQueryChanged(); });
   field_.signal_icon_release().connect([this](Gtk::EntryIconPosition pos, const GdkEventButton*) {

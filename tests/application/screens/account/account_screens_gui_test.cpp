@@ -744,3 +744,57 @@ TEST_F(SetupScreenGuiTest, HandsetSignInTypesThroughTheBuiltInKeyboard) {
   EXPECT_TRUE(email.is_focus());
   shot("setup_handset_keyboard");
 }
+
+// A dialog lies over the pages, outside the keyboard host's frame: on a handset its fields still
+// get the built-in keyboard, above the dialog, and its keys type into them.
+TEST_F(SetupScreenGuiTest, HandsetResetTokenDialogTypesThroughTheBuiltInKeyboard) {
+  auto names = testsupport::ubuntuTouchSessionVariables();
+  names.push_back("VANTREL_UT_MALIIT");
+  testsupport::ScopedEnvironment phone(names, {{"XDG_CURRENT_DESKTOP", "Lomiri"}, {"FORM_FACTOR", "handset"}});
+  window_->set_default_size(420, 860);
+  auto& screen = showSetup();
+  auto* host = findWidget<VantrelKeyboardHost>(window_.get());
+  ASSERT_TRUE(host);
+  screen.resetTokenButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([] { return ModalLayer::openCount() == 1; })) << "no reset dialog";
+  auto* token = findWidget<Gtk::Entry>(topDialog(), [](Gtk::Entry& e) { return e.get_name() == "ResetTokenField"; });
+  ASSERT_TRUE(token);
+  token->grab_focus();
+  ASSERT_TRUE(pumpUntilDone([&] { return host->showsSoftKeyboard(); })) << "the dialog's field got no keyboard";
+  EXPECT_EQ(host->boundField(), token);
+  // The field keeps the system keyboard away: the built-in one serves it.
+  GtkInputHints hints = GTK_INPUT_HINT_NONE;
+  g_object_get(token->gobj(), "input-hints", &hints, nullptr);
+  EXPECT_TRUE(hints & GTK_INPUT_HINT_INHIBIT_OSK);
+  auto* keyboard = host->softKeyboard();
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*keyboard));
+  // Above the dialog's layer, and the dialog moved up clear of it.
+  EXPECT_FALSE(keyboard->is_ancestor(*host));
+  int kx = 0, ky = 0;
+  keyboard->translate_coordinates(*window_, 0, 0, kx, ky);
+  ASSERT_TRUE(pumpUntilDone([&] {
+    int x = 0, y = 0;
+    token->translate_coordinates(*window_, 0, token->get_allocated_height(), x, y);
+    return y <= ky;
+  })) << "the dialog stays under the keyboard";
+  for (const char* letter : {"a", "b", "c"}) {
+    VantrelKeyboardKey* key = nullptr;
+    for (auto* k : keyboard->keys())
+      if (g_ascii_strcasecmp(k->accessibleName().c_str(), letter) == 0) key = k;
+    ASSERT_TRUE(key) << letter;
+    ASSERT_TRUE(pumpUntilDone([&] { return key->get_mapped(); }));
+    GdkWindow* w = key->get_window()->gobj();
+    const double x = key->get_allocated_width() / 2.0, y = key->get_allocated_height() / 2.0;
+    testsupport::sendButton(w, GDK_BUTTON_PRESS, x, y);
+    testsupport::sendButton(w, GDK_BUTTON_RELEASE, x, y);
+    ASSERT_TRUE(pumpUntilIdle());
+  }
+  EXPECT_EQ(token->get_text(), "abc");
+  EXPECT_TRUE(token->is_focus());
+  EXPECT_EQ(ModalLayer::openCount(), 1) << "a key tap reached the barrier";
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  EXPECT_TRUE(testsupport::looksLikeReference(*window_, "tests/application/screens/account/reference", "account",
+                                              "setup_handset_reset_dialog_keyboard"));
+  pressDialog("Cancel");
+  ASSERT_TRUE(pumpUntilDone([&] { return ModalLayer::openCount() == 0 && !host->showsSoftKeyboard(); }));
+}

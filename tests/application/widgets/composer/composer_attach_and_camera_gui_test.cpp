@@ -2,6 +2,8 @@
 // development server: the media bank strip, gallery picks, locations and contacts, and photos
 // and recordings from GStreamer's test cameras.
 #include "tests/application/widgets/composer/composer_view_gui_fixture.h"
+#include "application/widgets/shell/app_dialog.h"
+#include "application/widgets/shell/modal_layer.h"
 
 namespace vantrel {
 using namespace composer_view_gui;
@@ -26,6 +28,25 @@ Gtk::Button* buttonReading(Gtk::Widget* root, const std::string& text) {
   if (auto* c = dynamic_cast<Gtk::Container*>(root))
     for (auto* child : c->get_children())
       if (auto* found = buttonReading(child, text)) return found;
+  return nullptr;
+}
+Gtk::Widget* topDialog() { return ModalLayer::top() ? ModalLayer::top()->child() : nullptr; }
+// An action of the dialog on top, by the label inside it.
+Gtk::Button* dialogButton(const std::string& text, Gtk::Widget* root = topDialog()) {
+  if (auto* b = dynamic_cast<Gtk::Button*>(root)) {
+    if (b->get_label() == text) return b;
+    std::vector<Gtk::Widget*> open{b};
+    while (!open.empty()) {
+      auto* w = open.back();
+      open.pop_back();
+      if (auto* l = dynamic_cast<Gtk::Label*>(w); l && l->get_text() == text) return b;
+      if (auto* c = dynamic_cast<Gtk::Container*>(w))
+        for (auto* child : c->get_children()) open.push_back(child);
+    }
+  }
+  if (auto* c = dynamic_cast<Gtk::Container*>(root))
+    for (auto* child : c->get_children())
+      if (auto* found = dialogButton(text, child)) return found;
   return nullptr;
 }
 Gtk::Button* anyButtonReading(const std::string& text) {
@@ -220,16 +241,32 @@ TEST_F(ComposerGuiTest, LiveLocationAndContactFromTheCompactAttachPanel) {
   EXPECT_EQ(sheets, 2);
   platform::blockOn(live.stopConversation(id), std::chrono::seconds(30));
 
-  // The contact comes from the people list and carries no reply.
+  // The contact comes from the people list and carries no reply. The sharer confirms the card
+  // as the chat will show it: the name only, never the person's account e-mail.
   AppToast::hide();
-  tap("Contact");
-  Gtk::Button* row = nullptr;
-  ASSERT_TRUE(pumpUntil([&] { return (row = anyButtonReading("Demo Two")) != nullptr; }));
-  screenshot(*window_, "contact_people_sheet");
-  row->clicked();
+  const std::size_t sentBefore = sentPayloads_.size();
+  auto pickDemoTwo = [&] {
+    tap("Contact");
+    Gtk::Button* row = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (row = anyButtonReading("Demo Two")) != nullptr; }));
+    screenshot(*window_, "contact_people_sheet");
+    row->clicked();
+    ASSERT_TRUE(pumpUntil([&] { return dialogButton("Share") != nullptr; }));
+  };
+  pickDemoTwo();
+  dialogButton("Cancel")->clicked();
+  ASSERT_TRUE(pumpUntil([&] { return ModalLayer::openCount() == 0; }));
+  EXPECT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(sentPayloads_.size(), sentBefore) << "a cancelled card was sent";
+  pickDemoTwo();
+  auto* card = dynamic_cast<AppDialog*>(topDialog());
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->messageText(), "Demo Two");
+  screenshot(*window_, "contact_card_preview");
+  dialogButton("Share")->clicked();
   ASSERT_TRUE(pumpUntil([&] { return serverCountOfType(id, "contact") == 1; }));
-  ASSERT_FALSE(sentPayloads_.empty());
-  EXPECT_EQ(sentPayloads_.back(), R"({"type":"contact","contact":{"name":"Demo Two","phones":[],"emails":["demo2@example.com"]}})");
+  ASSERT_EQ(sentPayloads_.size(), sentBefore + 1);
+  EXPECT_EQ(sentPayloads_.back(), R"({"type":"contact","contact":{"name":"Demo Two","phones":[],"emails":[]}})");
   // Wide again, the contact is not offered; reached anyway it says why.
   window_->resize(1200, 700);
   ASSERT_TRUE(pumpUntil([&] { return !view.attachPanel().compact(); }));

@@ -45,7 +45,9 @@ class KeyboardHostGuiTest : public testsupport::GuiTest {
     UbuntuTouchSystemKeyboard::preload().detach();
   }
   // A handset window of width x height with three fields under the host.
-  void open(bool armed, InAppKeyboardSource source, int width = 420, int height = 860) {
+  // With a layer, the host sits under an overlay whose top layer (a dialog, say) holds one more
+  // field, outside the host's own tree.
+  void open(bool armed, InAppKeyboardSource source, int width = 420, int height = 860, bool withLayer = false) {
     std::map<std::string, std::string> env = {{"XDG_CURRENT_DESKTOP", "Lomiri"}, {"FORM_FACTOR", "handset"}};
     if (armed) env["VANTREL_UT_MALIIT"] = "1";
     auto names = testsupport::ubuntuTouchSessionVariables();
@@ -63,7 +65,21 @@ class KeyboardHostGuiTest : public testsupport::GuiTest {
     page->pack_start(*number_, Gtk::PACK_SHRINK);
     page->pack_start(*view_, Gtk::PACK_EXPAND_WIDGET);
     host_ = Gtk::make_managed<VantrelKeyboardHost>(*page);
-    window_->add(*host_);
+    if (withLayer) {
+      overlay_ = Gtk::make_managed<Gtk::Overlay>();
+      overlay_->add(*host_);
+      layer_ = Gtk::make_managed<Gtk::EventBox>();
+      layerCard_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+      layerCard_->set_valign(Gtk::ALIGN_END);
+      layerCard_->set_margin_bottom(10);
+      layerEntry_ = Gtk::make_managed<Gtk::Entry>();
+      layerCard_->pack_start(*layerEntry_, Gtk::PACK_SHRINK);
+      layer_->add(*layerCard_);
+      overlay_->add_overlay(*layer_);
+      window_->add(*overlay_);
+    } else {
+      window_->add(*host_);
+    }
     window_->show_all();
     ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
     // A shown window focuses its first field by itself; each test starts without focus.
@@ -103,6 +119,10 @@ class KeyboardHostGuiTest : public testsupport::GuiTest {
   testsupport::ScopedTestPrefs prefs_{dir_.path()};
   std::optional<testsupport::ScopedEnvironment> env_;
   VantrelKeyboardHost* host_ = nullptr;
+  Gtk::Overlay* overlay_ = nullptr;
+  Gtk::EventBox* layer_ = nullptr;
+  Gtk::Box* layerCard_ = nullptr;
+  Gtk::Entry* layerEntry_ = nullptr;
   Gtk::Entry* entry_ = nullptr;
   Gtk::Entry* number_ = nullptr;
   Gtk::TextView* view_ = nullptr;
@@ -372,4 +392,53 @@ TEST(KeyboardHostRulesGui, FirstPageForAFieldType) {
     EXPECT_EQ(vantrelKeyboardPageFor(t), VantrelKeyboardPage::numeric);
   for (auto t : {KeyboardType::text, KeyboardType::multiline, KeyboardType::email, KeyboardType::url, KeyboardType::none})
     EXPECT_EQ(vantrelKeyboardPageFor(t), VantrelKeyboardPage::letters);
+}
+
+// A field of an overlay layer over the pages (a dialog, a sheet) is served too: the keyboard, or
+// the system keyboard's slot, goes above that layer and the layer's content gets the room, not
+// the pages under it. Closing the layer gives everything back.
+TEST_F(KeyboardHostGuiTest, AFieldOfAnOverlayLayerGetsTheKeyboardAboveTheLayer) {
+  open(false, InAppKeyboardSource::vantrel, 420, 860, true);
+  const int fullHeight = host_->get_allocated_height();
+  ASSERT_TRUE(pumpUntilDone([&] { return contentHeight() == fullHeight; }));
+  focus(*layerEntry_);
+  ASSERT_TRUE(host_->bound());
+  EXPECT_EQ(host_->boundField(), layerEntry_);
+  ASSERT_TRUE(host_->showsSoftKeyboard());
+  EXPECT_TRUE(inhibitsSystemKeyboard(*layerEntry_));
+  const double estimate = vantrelSoftKeyboardEstimateHeight(*host_, InAppKeyboardSize::normal);
+  EXPECT_EQ(published(), estimate);
+  EXPECT_EQ(host_->softKeyboard()->get_parent(), overlay_) << "the keyboard stays under the layer";
+  EXPECT_EQ(layerCard_->get_margin_bottom(), 10 + static_cast<int>(estimate));
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(contentHeight(), fullHeight) << "the pages behind the layer took the room";
+  // Back to a field of the pages: the keyboard comes home and the layer's margin is its own.
+  focus(*entry_);
+  ASSERT_TRUE(host_->showsSoftKeyboard());
+  EXPECT_EQ(host_->softKeyboard()->get_parent(), host_);
+  EXPECT_EQ(layerCard_->get_margin_bottom(), 10);
+  ASSERT_TRUE(pumpUntilDone([&] { return contentHeight() == fullHeight - static_cast<int>(estimate); }));
+  // The layer's field again, then the layer closes under it.
+  focus(*layerEntry_);
+  ASSERT_EQ(host_->softKeyboard()->get_parent(), overlay_);
+  static_cast<Gtk::Container*>(overlay_)->remove(*layer_);
+  delete layer_;
+  layer_ = nullptr;
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_FALSE(host_->bound());
+  EXPECT_FALSE(host_->showsSoftKeyboard());
+  EXPECT_EQ(published(), 0);
+}
+
+TEST_F(KeyboardHostGuiTest, AFieldOfAnOverlayLayerGetsTheSystemKeyboardSlotAboveTheLayer) {
+  open(true, InAppKeyboardSource::system, 420, 860, true);
+  focus(*layerEntry_);
+  ASSERT_TRUE(host_->showsLomiriSlot());
+  EXPECT_EQ(host_->lomiriSlot().get_parent(), overlay_);
+  const double reserve = host_->get_allocated_height() * 0.40;
+  EXPECT_EQ(layerCard_->get_margin_bottom(), 10 + static_cast<int>(reserve));
+  EXPECT_FALSE(inhibitsSystemKeyboard(*layerEntry_));
+  unfocus();
+  EXPECT_FALSE(host_->showsLomiriSlot());
+  EXPECT_EQ(layerCard_->get_margin_bottom(), 10);
 }

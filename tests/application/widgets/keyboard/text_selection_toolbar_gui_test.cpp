@@ -182,3 +182,38 @@ TEST_F(TextToolbarClipboardGuiTest, TheComposerFieldOpensTheToolbar) {
   ASSERT_TRUE(toolbar);
   EXPECT_EQ(toolbar->buttonLabels(), (std::vector<std::string>{"Select all", "Copy", "Paste"}));
 }
+
+// Every screen's field is set up the same way: its type through the keyboard rule, and the menu,
+// which a finger opens by holding it on the field.
+TEST_F(TextToolbarClipboardGuiTest, APreparedFieldKeepsTheSystemKeyboardAwayAndOpensOnATouchLongPress) {
+  prepareEditableField(*entry_, KeyboardType::email);
+  // Not armed: the built-in keyboard serves, so the field asks for no system keyboard.
+  EXPECT_EQ(keyboardTypeOf(GTK_WIDGET(entry_->gobj())), KeyboardType::none);
+  auto* number = Gtk::make_managed<Gtk::Entry>();
+  prepareEditableField(*number, KeyboardType::number);
+  EXPECT_EQ(keyboardTypeOf(GTK_WIDGET(number->gobj())), KeyboardType::number) << "a number field keeps its page";
+  entry_->set_text("hello");
+  GdkWindow* input = testsupport::inputWindowOf(window_->get_window()->gobj(), GTK_WIDGET(entry_->gobj()));
+  ASSERT_TRUE(input);
+  auto touch = [&](GdkEventType type) {
+    auto* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    GdkEvent* e = gdk_event_new(type);
+    e->touch.window = GDK_WINDOW(g_object_ref(input));
+    e->touch.sequence = reinterpret_cast<GdkEventSequence*>(GINT_TO_POINTER(7));
+    e->touch.x = 10, e->touch.y = 10, e->touch.time = GDK_CURRENT_TIME;
+    e->touch.emulating_pointer = TRUE;
+    gdk_event_set_device(e, gdk_seat_get_pointer(seat));
+    gdk_event_set_source_device(e, gdk_seat_get_pointer(seat));
+    gtk_main_do_event(e);
+    gdk_event_free(e);
+  };
+  touch(GDK_TOUCH_BEGIN);
+  EXPECT_EQ(shownEditableContextMenu(*entry_), nullptr) << "a touch opens nothing before it is held";
+  ASSERT_TRUE(pumpUntilDone([&] { return shownEditableContextMenu(*entry_) != nullptr; })) << "the long press opened nothing";
+  touch(GDK_TOUCH_END);
+  auto* toolbar = shownEditableContextMenu(*entry_);
+  ASSERT_TRUE(toolbar);
+  EXPECT_EQ(toolbar->buttonLabels(), (std::vector<std::string>{"Select all", "Copy", "Paste"}));
+  toolbar->hideToolbar();
+  ASSERT_TRUE(pumpUntilDone([&] { return shownEditableContextMenu(*entry_) == nullptr; }));
+}
