@@ -8,6 +8,7 @@
 #include "application/core/notifications/notification_service.h"
 #include "application/core/session/notify_handoff.h"
 #include "application/core/shell/feature_registry.h"
+#include "application/services/diagnostics/linux_launcher_setup.h"
 #include "application/services/notifications/freedesktop_notifications.h"
 
 namespace vantrel {
@@ -22,11 +23,13 @@ AppLifecycle lifecycleNamed(const std::string& state) {
   return AppLifecycle::inactive;
 }
 
-// The application icon; the assets ship it in its light form only so far.
+// The installed launcher's icon, else the one the assets ship.
 std::string appIconPath() {
+  std::error_code ec;
+  if (auto installed = LinuxLauncherSetup::linuxNotificationIconPath(); std::filesystem::is_regular_file(installed, ec))
+    return installed;
   for (const char* asset : {"assets/icon/app_icon.png", "assets/icon/app_icon_light.png"}) {
     const std::string path = EmojiCatalog::resolveAsset(asset);
-    std::error_code ec;
     if (std::filesystem::is_regular_file(path, ec)) return path;
   }
   return {};
