@@ -1,5 +1,7 @@
 #include "application/services/clipboard/ubuntu_touch_clipboard.h"
 
+#include <csignal>
+
 #include <gio/gio.h>
 #include <gtkmm/clipboard.h>
 
@@ -84,6 +86,10 @@ void onInputDone(GObject* source, GAsyncResult* result, gpointer data) {
 
 platform::Task<std::optional<int>> runToolWithInput(std::vector<std::string> argv, std::string input,
                                                     std::chrono::milliseconds limit) {
+  // A tool that exits without reading its input must not end this process with SIGPIPE: the
+  // write then fails with EPIPE and the run counts as failed.
+  static const bool pipeSignalIgnored = (std::signal(SIGPIPE, SIG_IGN), true);
+  (void)pipeSignalIgnored;
   std::vector<const gchar*> args;
   for (const auto& a : argv) args.push_back(a.c_str());
   args.push_back(nullptr);
