@@ -10,6 +10,7 @@
 #include <gtkmm/spinner.h>
 #include <gtkmm/textview.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -89,6 +90,7 @@ class TextFileViewerScreen : public DocumentViewerScreen {
   static constexpr std::size_t kMaxBytes = kSafeTextMaxBytes;
   TextFileViewerScreen(MediaInfo media, std::optional<std::string> localPath, std::string messageId,
                        std::function<void()> onClose);
+  ~TextFileViewerScreen() override;
   std::string text() const;
   // The reader's result once loaded.
   const std::optional<SafeTextLoadResult>& result() const { return result_; }
@@ -106,6 +108,7 @@ class TextFileViewerScreen : public DocumentViewerScreen {
   platform::Task<void> openElsewhere();
   std::optional<SafeTextLoadResult> result_;
   std::string shownPath_;
+  std::filesystem::path handedCopy_;  // the copy another application got; deleted with the viewer
   bool refuse_ = false;
   Gtk::Box content_{Gtk::ORIENTATION_VERTICAL, 0};
   Gtk::Label banner_;

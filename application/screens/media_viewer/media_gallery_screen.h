@@ -16,6 +16,7 @@
 #include <gdkmm/pixbuf.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -142,5 +143,13 @@ class VideoPlayerScreen : public MediaGalleryScreen {
 // The file to show an item from: its own file, its resolver's, or the media cache's (decrypted
 // for end-to-end media); a video may instead stream from a signed URL that carries no token.
 platform::Task<std::string> galleryItemSource(GalleryMediaItem item);
+
+// Where the player reads a video: that file or signed URL, or, when neither comes, the server's
+// own URL of a plain (not end-to-end) video with the bearer as a request header.
+struct GalleryVideoSource {
+  std::string location;
+  std::map<std::string, std::string> headers;
+};
+platform::Task<GalleryVideoSource> galleryVideoSource(GalleryMediaItem item);
 
 }  // namespace vantrel
