@@ -204,13 +204,6 @@ bool textFileUsesMonospace(const std::optional<std::string>& name) {
   return false;
 }
 
-std::string textFileExternalName(const std::optional<std::string>& name) {
-  std::string out = name.value_or("file");
-  for (char& c : out)
-    if (std::strchr("\\/:*?\"<>|", c) && c != '\0') c = '_';
-  return out;
-}
-
 TextFileViewerScreen::TextFileViewerScreen(MediaInfo media, std::optional<std::string> localPath,
                                            std::string messageId, std::function<void()> onClose)
     : DocumentViewerScreen(std::move(media), std::move(localPath), std::move(messageId), std::move(onClose)) {

@@ -121,8 +121,5 @@ class TextFileViewerScreen : public DocumentViewerScreen {
 // Whether a text attachment's name asks for a fixed-width font (.json, .xml, .yaml, .yml, .csv,
 // .log, .md in any case).
 bool textFileUsesMonospace(const std::optional<std::string>& name);
-// The name a copy handed to another application gets: the attachment's name ("file" without
-// one) with \ / : * ? " < > | each replaced by "_".
-std::string textFileExternalName(const std::optional<std::string>& name);
 
 }  // namespace vantrel

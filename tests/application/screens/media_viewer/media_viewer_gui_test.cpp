@@ -27,6 +27,7 @@
 #include "application/screens/media_viewer/media_viewer_pages.h"
 #include "application/screens/media_viewer/system_file_opener.h"
 #include "application/screens/media_viewer/video_player_view.h"
+#include "application/services/media/cache/viewer_handoff_files.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "application/widgets/shell/modal_layer.h"
 #include "application/services/media/albums/gallery_album_client.h"
@@ -569,9 +570,9 @@ TEST(TextFileNamesTest, MonospaceAndTheOtherApplicationsCopyFollowTheName) {
   EXPECT_FALSE(textFileUsesMonospace(std::string("a.txt")));
   EXPECT_FALSE(textFileUsesMonospace(std::string("json")));
   EXPECT_FALSE(textFileUsesMonospace(std::nullopt));
-  EXPECT_EQ(textFileExternalName(std::string("a/b:c.txt")), "a_b_c.txt");
-  EXPECT_EQ(textFileExternalName(std::string("w\\x*y?z\"<>|.log")), "w_x_y_z____.log");
-  EXPECT_EQ(textFileExternalName(std::nullopt), "file");
+  EXPECT_EQ(ViewerHandoffFiles::sanitizedName(std::string("a/b:c.txt")), "a_b_c.txt");
+  EXPECT_EQ(ViewerHandoffFiles::sanitizedName(std::string("w\\x*y?z\"<>|.log")), "w_x_y_z____.log");
+  EXPECT_EQ(ViewerHandoffFiles::sanitizedName(std::nullopt), "file");
 }
 
 std::string jpegB64(guint32 rgba) {
