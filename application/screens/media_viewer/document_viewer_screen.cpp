@@ -115,7 +115,7 @@ DocumentViewerScreen::DocumentViewerScreen(MediaInfo media, std::optional<std::s
   errorLabel_.set_no_show_all(true);
 }
 
-DocumentViewerScreen::~DocumentViewerScreen() = default;
+DocumentViewerScreen::~DocumentViewerScreen() { ViewerHandoffFiles::removeDecryptedViews({shownFile_}); }
 
 // Called by the concrete viewer once it is built (`display` is theirs).
 void DocumentViewerScreen::start() { run().detach(); }
@@ -124,6 +124,7 @@ platform::Task<void> DocumentViewerScreen::run() {
   try {
     auto file = mediaAttachmentFile(media_, localPath_, messageId_);
     std::string path = co_await platform::guarded(life_, std::move(file));
+    shownFile_ = path;
     auto shown = display(std::move(path));
     co_await platform::guarded(life_, std::move(shown));
   } catch (const platform::OwnerGone&) {

@@ -46,6 +46,7 @@ class DocumentViewerScreen : public Gtk::Box {
   void start();
   void showContent(Gtk::Widget& content);
   void fail(const std::string& text);
+  std::filesystem::path shownFile_;  // deleted with the viewer when it is a decrypted view
   platform::Lifetime life_;
   MediaInfo media_;
 

@@ -23,6 +23,7 @@
 #include "application/screens/media_viewer/media_viewer_texts.h"
 #include "application/services/audio/audio_source.h"
 #include "application/services/media/cache/media_cache.h"
+#include "application/services/media/cache/viewer_handoff_files.h"
 #include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/media/offline_media_placeholder.h"
 #include "platform/async/worker_pool.h"
@@ -255,7 +256,11 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
   }
 }
 
-MediaGalleryScreen::~MediaGalleryScreen() = default;
+MediaGalleryScreen::~MediaGalleryScreen() {
+  // The player lets go of its file first.
+  video_.stop();
+  ViewerHandoffFiles::removeDecryptedViews(shown_);
+}
 
 const GalleryMediaItem* MediaGalleryScreen::current() const {
   return index_ < options_.items.size() ? &options_.items[index_] : nullptr;
@@ -342,6 +347,7 @@ platform::Task<void> MediaGalleryScreen::load(std::size_t index, std::uint64_t g
     if (item.isVideo()) {
       auto source = galleryVideoSource(item);
       GalleryVideoSource video = co_await platform::guarded(life_, std::move(source));
+      shown_.push_back(video.location);
       if (generation != generation_) co_return;
       hidePlaceholder();
       video_.show();
@@ -350,6 +356,7 @@ platform::Task<void> MediaGalleryScreen::load(std::size_t index, std::uint64_t g
     }
     auto source = galleryItemSource(item);
     const std::string path = co_await platform::guarded(life_, std::move(source));
+    shown_.push_back(path);
     if (generation != generation_) co_return;
     auto decode = [path] { return decodePicture(path); };
     const PixbufPtr raw = co_await platform::guarded(life_, platform::runInWorker(std::move(decode)));

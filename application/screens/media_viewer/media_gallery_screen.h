@@ -15,6 +15,7 @@
 #include <gtkmm/overlay.h>
 #include <gdkmm/pixbuf.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -123,6 +124,7 @@ class MediaGalleryScreen : public Gtk::EventBox {
   Gtk::Button close_, reply_, forward_, prev_, next_;
   Gtk::Label title_;
   Glib::RefPtr<Gtk::GestureSwipe> swipe_;
+  std::vector<std::filesystem::path> shown_;  // the files shown, for the decrypted ones' deletion
   platform::Lifetime life_;
 };
 

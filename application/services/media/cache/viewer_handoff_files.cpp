@@ -137,4 +137,21 @@ void remove(const fs::path& copy) {
   if (folder.parent_path().filename() == "open") fs::remove(folder, ec);
 }
 
+bool isDecryptedViewFile(const fs::path& path) {
+  if (path.empty()) return false;
+  std::error_code ec;
+  const fs::path folder = fs::weakly_canonical(path, ec).parent_path();
+  if (ec) return false;
+  std::error_code ec2;
+  const fs::path privateDir = fs::weakly_canonical(E2ePrivateFiles::dir(), ec2);
+  return !ec2 && folder == privateDir && fs::is_regular_file(fs::symlink_status(path, ec));
+}
+
+void removeDecryptedViews(const std::vector<fs::path>& shown) {
+  for (const auto& path : shown) {
+    std::error_code ec;
+    if (isDecryptedViewFile(path)) fs::remove(path, ec);
+  }
+}
+
 }  // namespace vantrel::ViewerHandoffFiles

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vantrel::ViewerHandoffFiles {
 
@@ -26,5 +27,12 @@ std::filesystem::path folderFor(const std::filesystem::path& source, const std::
 std::filesystem::path makeCopy(const std::filesystem::path& source, const std::string& url, const std::string& name);
 // Deletes a copy made by makeCopy and its folder. Never fails.
 void remove(const std::filesystem::path& copy);
+
+// Decrypted files a viewer showed: the plaintext views and their named copies lie directly in the
+// private folder. A viewer deletes those it showed when it closes; the cache makes them again from
+// the blob or the sealed copy when asked. Other paths (the sender's own file, the cache's
+// plaintext files) are never touched. Never fails.
+bool isDecryptedViewFile(const std::filesystem::path& path);
+void removeDecryptedViews(const std::vector<std::filesystem::path>& shown);
 
 }  // namespace vantrel::ViewerHandoffFiles

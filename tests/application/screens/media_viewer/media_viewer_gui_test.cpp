@@ -647,6 +647,16 @@ TEST_F(MediaViewerTest, AnEncryptedPictureShowsDecrypted) {
   ASSERT_TRUE(g->pictureShown());
   ASSERT_TRUE(testsupport::pumpUntilPainted(*g));
   EXPECT_TRUE(near(centreColour(g->imageView()), 0x40, 0xA0, 0x60));
+  const fs::path view = platform::blockOn(galleryItemSource(item));
+  ASSERT_EQ(view.parent_path(), E2ePrivateFiles::dir());
+  g->close();
+  ASSERT_TRUE(pumpUntilDone([&] { return closed_; }));
+  // The decrypted copy leaves with the viewer; the next opening decrypts it again.
+  ASSERT_TRUE(pumpUntilDone([&] { return !fs::exists(view); }));
+  g = openGallery({item}, 0);
+  ASSERT_TRUE(g);
+  ASSERT_TRUE(pumpUntilDone([&] { return g->pictureShown() || g->loadFailed(); }, 20000));
+  EXPECT_TRUE(g->pictureShown());
   g->close();
   ASSERT_TRUE(pumpUntilDone([&] { return closed_; }));
   setMediaCacheApiClient({});
