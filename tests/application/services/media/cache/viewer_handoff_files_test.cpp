@@ -128,5 +128,29 @@ TEST(ViewerHandoffFiles, CopiesArePrivateKeyedAndNeverExecutable) {
   E2ePrivateFiles::setRootForTesting({});
 }
 
+// A closing viewer deletes the decrypted files it showed, and nothing else it showed.
+TEST(ViewerHandoffFiles, OnlyDecryptedViewsLeaveWithTheViewer) {
+  testsupport::TempDir dir;
+  E2ePrivateFiles::setRootForTesting(dir.path() / "private");
+  const fs::path privateDir = E2ePrivateFiles::dir();
+  const fs::path view = privateDir / "dec_0123_abc.bin", own = dir.path() / "my_clip.mp4";
+  writeFile(view, "plain");
+  writeFile(own, "the sender's own file");
+  const fs::path copy = ViewerHandoffFiles::makeCopy(own, "/api/media/files/x", "clip.mp4");
+  const fs::path viaDots = privateDir / ".." / fs::path(privateDir).filename() / "dec_other.bin";
+  writeFile(privateDir / "dec_other.bin", "plain too");
+  EXPECT_TRUE(ViewerHandoffFiles::isDecryptedViewFile(view));
+  EXPECT_FALSE(ViewerHandoffFiles::isDecryptedViewFile(own));
+  EXPECT_FALSE(ViewerHandoffFiles::isDecryptedViewFile(copy));  // its own viewer removes it
+  EXPECT_FALSE(ViewerHandoffFiles::isDecryptedViewFile("http://127.0.0.1/api/media/files/x"));
+  EXPECT_FALSE(ViewerHandoffFiles::isDecryptedViewFile({}));
+  ViewerHandoffFiles::removeDecryptedViews({view, own, copy, viaDots, "http://h/a.mp4", {}});
+  EXPECT_FALSE(fs::exists(view));
+  EXPECT_FALSE(fs::exists(privateDir / "dec_other.bin"));
+  EXPECT_TRUE(fs::exists(own));
+  EXPECT_TRUE(fs::exists(copy));
+  E2ePrivateFiles::setRootForTesting({});
+}
+
 }  // namespace
 }  // namespace vantrel
