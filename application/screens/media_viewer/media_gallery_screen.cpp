@@ -103,7 +103,8 @@ platform::Task<GalleryVideoSource> galleryVideoSource(GalleryMediaItem item) {
   std::exception_ptr failure;
   try {
     auto source = galleryItemSource(item);
-    co_return GalleryVideoSource{co_await std::move(source), {}};
+    std::string path = co_await std::move(source);
+    co_return GalleryVideoSource{std::move(path), {}};
   } catch (...) {
     failure = std::current_exception();
   }

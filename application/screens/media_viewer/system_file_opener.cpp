@@ -7,6 +7,7 @@
 #include "application/services/media/cache/viewer_handoff_files.h"
 #include "application/widgets/media/e2e_decrypted_media.h"
 #include "application/widgets/shell/app_dialog.h"
+#include "application/widgets/shell/app_overlay_host.h"
 #include "platform/async/worker_pool.h"
 
 namespace vantrel {
@@ -44,6 +45,8 @@ void setSystemLauncherForTesting(std::function<bool(const std::string&)> launche
 platform::Task<SystemOpenOutcome> openFileWithSystem(Gtk::Widget* context, std::filesystem::path source,
                                                      MediaInfo media) {
   SystemOpenOutcome out;
+  // The question goes to the app's overlay, found now: the calling widget may be gone by then.
+  Gtk::Widget* host = AppOverlayHost::of(context);
   const std::string name = copyName(media);
   auto check = platform::runInWorker([name, mime = media.mimeType, source] {
     return ViewerHandoffFiles::isExecutableKind(name, mime, source);
@@ -51,7 +54,7 @@ platform::Task<SystemOpenOutcome> openFileWithSystem(Gtk::Widget* context, std::
   const bool runnable = co_await std::move(check);
   if (runnable) {
     const bool hu = AppLocalizations::of().isHungarian();
-    auto ask = showAppConfirmDialog(context, mediaViewerText(MediaViewerText::openRunnableTitle, hu),
+    auto ask = showAppConfirmDialog(host, mediaViewerText(MediaViewerText::openRunnableTitle, hu),
                                     mediaViewerText(MediaViewerText::open, hu),
                                     mediaViewerText(MediaViewerText::openRunnableBody, hu),
                                     mediaViewerText(MediaViewerText::cancel, hu), true, "dialog-warning-symbolic");

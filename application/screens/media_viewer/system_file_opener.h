@@ -19,7 +19,7 @@ struct SystemOpenOutcome {
   std::filesystem::path copy;  // the copy handed over (empty when none was made)
 };
 
-// `source` is the fetched (plaintext) file. Failures of the copy throw; a refused launch is
+// `source` is the fetched (plaintext) file; `context` is only used before the first wait. Failures of the copy throw; a refused launch is
 // `launched` false.
 platform::Task<SystemOpenOutcome> openFileWithSystem(Gtk::Widget* context, std::filesystem::path source, MediaInfo media);
 

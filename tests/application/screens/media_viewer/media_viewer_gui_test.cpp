@@ -120,11 +120,16 @@ bool near(const std::array<int, 3>& got, int r, int g, int b) {
 }
 
 // The button of `root` whose label reads `text`.
+bool hasLabel(Gtk::Widget* w, const std::string& text) {
+  if (auto* l = dynamic_cast<Gtk::Label*>(w); l && l->get_text() == text) return true;
+  if (auto* c = dynamic_cast<Gtk::Container*>(w))
+    for (auto* child : c->get_children())
+      if (hasLabel(child, text)) return true;
+  return false;
+}
+
 Gtk::Button* findButton(Gtk::Widget* root, const std::string& text) {
-  if (auto* b = dynamic_cast<Gtk::Button*>(root)) {
-    if (b->get_label() == text) return b;
-    if (auto* l = dynamic_cast<Gtk::Label*>(b->get_child()); l && l->get_text() == text) return b;
-  }
+  if (auto* b = dynamic_cast<Gtk::Button*>(root); b && (b->get_label() == text || hasLabel(b, text))) return b;
   if (auto* c = dynamic_cast<Gtk::Container*>(root))
     for (auto* child : c->get_children())
       if (auto* found = findButton(child, text)) return found;

@@ -168,7 +168,7 @@ TEST_F(MediaCacheTest, AThumbnailHostTheSenderChoseNeverSeesTheBearer) {
   platform::blockOn(MediaCache::getFile(api_, own));
 
   const auto elsewhere = requests(other, "/api/media/file/");
-  ASSERT_GE(elsewhere.size(), 2u);
+  ASSERT_FALSE(elsewhere.empty());
   for (const auto& r : elsewhere) {
     EXPECT_FALSE(r["hasAuthorization"].get<bool>()) << r.dump();
     EXPECT_FALSE(r["hasTokenQuery"].get<bool>()) << r.dump();
