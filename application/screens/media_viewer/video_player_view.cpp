@@ -280,11 +280,15 @@ bool VideoPlayerView::ended() const { return pipeline_ && pipeline_->ended; }
 bool VideoPlayerView::failed() const { return pipeline_ && pipeline_->failed; }
 std::string VideoPlayerView::pipelineUri() const {
   if (!pipeline_ || !pipeline_->playbin) return {};
-  gchar* uri = nullptr;
-  g_object_get(pipeline_->playbin, "uri", &uri, nullptr);
-  std::string out = uri ? uri : "";
-  g_free(uri);
-  return out;
+  // Once the pipeline runs, "uri" names only a queued next source; "current-uri" the playing one.
+  for (const char* property : {"current-uri", "uri"}) {
+    gchar* uri = nullptr;
+    g_object_get(pipeline_->playbin, property, &uri, nullptr);
+    std::string out = uri ? uri : "";
+    g_free(uri);
+    if (!out.empty()) return out;
+  }
+  return {};
 }
 
 int VideoPlayerView::framesShown() const { return pipeline_ ? pipeline_->frames : 0; }

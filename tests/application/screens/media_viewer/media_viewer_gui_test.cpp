@@ -539,7 +539,7 @@ TEST_F(MediaViewerTest, TheBearerTravelsAsAHeaderNeverInThePlayersUri) {
   w.set_default_size(320, 240);
   w.show_all();
   player.setSource(withToken, true);
-  EXPECT_EQ(player.pipelineUri().find("token"), std::string::npos) << player.pipelineUri();
+  EXPECT_EQ(player.pipelineUri(), api->mediaUrl(ref));
   ASSERT_TRUE(pumpUntilDone([&] { return player.failed(); }, 15000));
   EXPECT_EQ(player.framesShown(), 0);
 
