@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "application/core/transport/server_config.h"
 #include "application/core/common/text_trim.h"
@@ -68,6 +69,49 @@ std::optional<std::string> networkImageUrlFor(const std::string& baseUrl, const 
   std::string url = mediaUrlFor(baseUrl, t, std::nullopt);
   if (!isLoadableNetworkImageUrl(url)) return std::nullopt;
   return url;
+}
+
+std::string withoutAccessToken(const std::string& url) {
+  const auto q = url.find('?');
+  if (q == std::string::npos) return url;
+  const auto hash = url.find('#', q);
+  const std::string query = url.substr(q + 1, hash == std::string::npos ? std::string::npos : hash - q - 1);
+  std::string kept;
+  std::size_t at = 0;
+  while (at <= query.size()) {
+    std::size_t end = query.find_first_of("&;", at);
+    if (end == std::string::npos) end = query.size();
+    const std::string part = query.substr(at, end - at);
+    std::string name = part.substr(0, part.find('='));
+    if (gchar* unescaped = g_uri_unescape_string(name.c_str(), nullptr)) {
+      name = unescaped;
+      g_free(unescaped);
+    }
+    const std::string lower = asciiLowered(name);
+    if (!part.empty() && lower != "token" && lower != "access_token") kept += (kept.empty() ? "" : "&") + part;
+    at = end + 1;
+  }
+  std::string out = url.substr(0, q);
+  if (!kept.empty()) out += "?" + kept;
+  if (hash != std::string::npos) out += url.substr(hash);
+  return out;
+}
+
+std::string redactAccessTokens(std::string text) {
+  static constexpr std::string_view key = "token=";
+  std::size_t at = 0;
+  while (true) {
+    const std::string lower = asciiLowered(text);
+    const auto found = lower.find(key, at);
+    if (found == std::string::npos) break;
+    const std::size_t start = found + key.size();
+    std::size_t end = start;
+    while (end < text.size() && !std::strchr("&#\"' \t\r\n<>()[]{},;", text[end])) ++end;
+    // An already redacted value stays as it is.
+    if (text.compare(start, end - start, "***") != 0) text.replace(start, end - start, "***");
+    at = start + 3;
+  }
+  return text;
 }
 
 }  // namespace vantrel

@@ -19,6 +19,11 @@ bool isLoadableNetworkImageUrl(const std::string& url);
 // but only when the result lies on baseUrl's origin: the token never goes to another host.
 std::string mediaUrlFor(const std::string& baseUrl, const std::string& ref,
                         const std::optional<std::string>& token);
+// The URL without its "token" and "access_token" query parameters (any case); other parts kept.
+std::string withoutAccessToken(const std::string& url);
+// Any text (an error, a log line) with the value after each "token=" (any case, "access_token="
+// included) replaced by "***", up to the next "&", "#", quote, blank or bracket.
+std::string redactAccessTokens(std::string text);
 std::optional<std::string> networkImageUrlFor(const std::string& baseUrl, const std::optional<std::string>& ref);
 
 }  // namespace vantrel

@@ -16,6 +16,8 @@
 #include "application/core/transport/media_cache_api.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/media_viewer/media_viewer_texts.h"
+#include "application/screens/media_viewer/system_file_opener.h"
+#include "application/services/media/cache/viewer_handoff_files.h"
 #include "application/services/media/cache/media_cache.h"
 #include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/shell/app_toast.h"
@@ -113,7 +115,7 @@ DocumentViewerScreen::DocumentViewerScreen(MediaInfo media, std::optional<std::s
   errorLabel_.set_no_show_all(true);
 }
 
-DocumentViewerScreen::~DocumentViewerScreen() = default;
+DocumentViewerScreen::~DocumentViewerScreen() { ViewerHandoffFiles::removeDecryptedViews({shownFile_}); }
 
 // Called by the concrete viewer once it is built (`display` is theirs).
 void DocumentViewerScreen::start() { run().detach(); }
@@ -122,6 +124,7 @@ platform::Task<void> DocumentViewerScreen::run() {
   try {
     auto file = mediaAttachmentFile(media_, localPath_, messageId_);
     std::string path = co_await platform::guarded(life_, std::move(file));
+    shownFile_ = path;
     auto shown = display(std::move(path));
     co_await platform::guarded(life_, std::move(shown));
   } catch (const platform::OwnerGone&) {
@@ -200,13 +203,6 @@ bool textFileUsesMonospace(const std::optional<std::string>& name) {
   for (const char* ext : {".json", ".xml", ".yaml", ".yml", ".csv", ".log", ".md"})
     if (lowered.ends_with(ext)) return true;
   return false;
-}
-
-std::string textFileExternalName(const std::optional<std::string>& name) {
-  std::string out = name.value_or("file");
-  for (char& c : out)
-    if (std::strchr("\\/:*?\"<>|", c) && c != '\0') c = '_';
-  return out;
 }
 
 TextFileViewerScreen::TextFileViewerScreen(MediaInfo media, std::optional<std::string> localPath,
@@ -301,29 +297,20 @@ std::string TextFileViewerScreen::text() const {
   return buffer->get_text();
 }
 
-// A copy named after the attachment beside the shown file (the cache's, or the sender's own), so
-// the other application sees its extension; an earlier copy of that name is reused.
+// A private copy named after the attachment goes to the other application; it is deleted when
+// this viewer closes.
 platform::Task<void> TextFileViewerScreen::openElsewhere() {
   AppToast::info(this, "Opening...");
   try {
     if (shownPath_.empty()) throw std::runtime_error("no file");
-    // The copy may be large: a worker makes it.
-    auto copy = platform::runInWorker([file = std::filesystem::path(shownPath_), name = textFileExternalName(media_.name)] {
-      const std::filesystem::path target = file.parent_path() / name;
-      std::error_code ec;
-      if (!std::filesystem::exists(target, ec)) std::filesystem::copy_file(file, target, ec);
-      if (ec) throw std::runtime_error(ec.message());
-      return target.string();
-    });
-    const std::string target = co_await platform::guarded(life_, std::move(copy));
-    gchar* uri = g_filename_to_uri(target.c_str(), nullptr, nullptr);
-    if (!uri) throw std::runtime_error("no uri");
-    GError* error = nullptr;
-    const bool ok = g_app_info_launch_default_for_uri(uri, nullptr, &error);
-    g_free(uri);
-    if (error) g_error_free(error);
+    auto open = openFileWithSystem(this, shownPath_, media_);
+    const SystemOpenOutcome outcome = co_await platform::guarded(life_, std::move(open));
+    if (!outcome.copy.empty() && outcome.copy != handedCopy_) {
+      ViewerHandoffFiles::remove(handedCopy_);
+      handedCopy_ = outcome.copy;
+    }
     AppToast::hide();
-    if (!ok) AppToast::error(this, "No app can open this file - use Save instead");
+    if (!outcome.declined && !outcome.launched) AppToast::error(this, "No app can open this file - use Save instead");
   } catch (const platform::OwnerGone&) {
     throw;
   } catch (const std::exception& e) {
@@ -332,5 +319,7 @@ platform::Task<void> TextFileViewerScreen::openElsewhere() {
     AppToast::error(this, "Could not open the file");
   }
 }
+
+TextFileViewerScreen::~TextFileViewerScreen() { ViewerHandoffFiles::remove(handedCopy_); }
 
 }  // namespace vantrel

@@ -10,6 +10,7 @@
 #include <gtkmm/spinner.h>
 #include <gtkmm/textview.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -45,6 +46,7 @@ class DocumentViewerScreen : public Gtk::Box {
   void start();
   void showContent(Gtk::Widget& content);
   void fail(const std::string& text);
+  std::filesystem::path shownFile_;  // deleted with the viewer when it is a decrypted view
   platform::Lifetime life_;
   MediaInfo media_;
 
@@ -89,6 +91,7 @@ class TextFileViewerScreen : public DocumentViewerScreen {
   static constexpr std::size_t kMaxBytes = kSafeTextMaxBytes;
   TextFileViewerScreen(MediaInfo media, std::optional<std::string> localPath, std::string messageId,
                        std::function<void()> onClose);
+  ~TextFileViewerScreen() override;
   std::string text() const;
   // The reader's result once loaded.
   const std::optional<SafeTextLoadResult>& result() const { return result_; }
@@ -106,6 +109,7 @@ class TextFileViewerScreen : public DocumentViewerScreen {
   platform::Task<void> openElsewhere();
   std::optional<SafeTextLoadResult> result_;
   std::string shownPath_;
+  std::filesystem::path handedCopy_;  // the copy another application got; deleted with the viewer
   bool refuse_ = false;
   Gtk::Box content_{Gtk::ORIENTATION_VERTICAL, 0};
   Gtk::Label banner_;
@@ -118,8 +122,5 @@ class TextFileViewerScreen : public DocumentViewerScreen {
 // Whether a text attachment's name asks for a fixed-width font (.json, .xml, .yaml, .yml, .csv,
 // .log, .md in any case).
 bool textFileUsesMonospace(const std::optional<std::string>& name);
-// The name a copy handed to another application gets: the attachment's name ("file" without
-// one) with \ / : * ? " < > | each replaced by "_".
-std::string textFileExternalName(const std::optional<std::string>& name);
 
 }  // namespace vantrel

@@ -15,11 +15,15 @@
 #include "application/core/common/app_provider_container.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/errors/app_errors.h"
+#include "application/core/transport/api_client.h"
 #include "application/core/transport/media_cache_api.h"
+#include "application/core/transport/media_urls.h"
+#include "application/e2e/media/e2e_media_crypto.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/media_viewer/media_viewer_texts.h"
 #include "application/services/audio/audio_source.h"
 #include "application/services/media/cache/media_cache.h"
+#include "application/services/media/cache/viewer_handoff_files.h"
 #include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/media/offline_media_placeholder.h"
 #include "platform/async/worker_pool.h"
@@ -93,6 +97,27 @@ platform::Task<std::string> galleryItemSource(GalleryMediaItem item) {
   auto fetch = MediaCache::getForMedia(sessionApi(), item.media);
   const std::filesystem::path file = co_await std::move(fetch);
   co_return file.string();
+}
+
+platform::Task<GalleryVideoSource> galleryVideoSource(GalleryMediaItem item) {
+  std::exception_ptr failure;
+  try {
+    auto source = galleryItemSource(item);
+    std::string path = co_await std::move(source);
+    co_return GalleryVideoSource{std::move(path), {}};
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // A plain video of the server's own origin streams with the bearer as a request header; the
+  // header rule keeps it from any other host, and end-to-end media never stream.
+  auto api = sessionApi();
+  if (api && !item.media.url.empty() && !item.media.encryptedFile &&
+      !E2eMediaCrypto::needsE2eMediaFileDecrypt(item.media)) {
+    const std::string url = withoutAccessToken(api->mediaUrl(item.media.url));
+    auto headers = api->authHeadersFor(url);
+    if (!headers.empty()) co_return GalleryVideoSource{url, std::move(headers)};
+  }
+  std::rethrow_exception(failure);
 }
 
 // ---- the picture --------------------------------------------------------------------------
@@ -232,7 +257,11 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
   }
 }
 
-MediaGalleryScreen::~MediaGalleryScreen() = default;
+MediaGalleryScreen::~MediaGalleryScreen() {
+  // The player lets go of its file first.
+  video_.stop();
+  ViewerHandoffFiles::removeDecryptedViews(shown_);
+}
 
 const GalleryMediaItem* MediaGalleryScreen::current() const {
   return index_ < options_.items.size() ? &options_.items[index_] : nullptr;
@@ -316,15 +345,20 @@ void MediaGalleryScreen::hidePlaceholder() {
 platform::Task<void> MediaGalleryScreen::load(std::size_t index, std::uint64_t generation) {
   const GalleryMediaItem item = options_.items[index];
   try {
-    auto source = galleryItemSource(item);
-    const std::string path = co_await platform::guarded(life_, std::move(source));
-    if (generation != generation_) co_return;
     if (item.isVideo()) {
+      auto source = galleryVideoSource(item);
+      GalleryVideoSource video = co_await platform::guarded(life_, std::move(source));
+      shown_.push_back(video.location);
+      if (generation != generation_) co_return;
       hidePlaceholder();
       video_.show();
-      video_.setSource(path, true);
+      video_.setSource(video.location, true, std::move(video.headers));
       co_return;
     }
+    auto source = galleryItemSource(item);
+    const std::string path = co_await platform::guarded(life_, std::move(source));
+    shown_.push_back(path);
+    if (generation != generation_) co_return;
     auto decode = [path] { return decodePicture(path); };
     const PixbufPtr raw = co_await platform::guarded(life_, platform::runInWorker(std::move(decode)));
     if (generation != generation_) co_return;
@@ -335,7 +369,7 @@ platform::Task<void> MediaGalleryScreen::load(std::size_t index, std::uint64_t g
   } catch (const platform::OwnerGone&) {
     throw;
   } catch (const std::exception& e) {
-    g_debug("MediaGalleryScreen: %s", e.what());
+    g_debug("MediaGalleryScreen: %s", redactAccessTokens(e.what()).c_str());
     if (generation != generation_) co_return;
     failed_ = true;
     showPlaceholder(false);

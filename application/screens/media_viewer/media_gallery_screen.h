@@ -15,7 +15,9 @@
 #include <gtkmm/overlay.h>
 #include <gdkmm/pixbuf.h>
 
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -122,6 +124,7 @@ class MediaGalleryScreen : public Gtk::EventBox {
   Gtk::Button close_, reply_, forward_, prev_, next_;
   Gtk::Label title_;
   Glib::RefPtr<Gtk::GestureSwipe> swipe_;
+  std::vector<std::filesystem::path> shown_;  // the files shown, for the decrypted ones' deletion
   platform::Lifetime life_;
 };
 
@@ -142,5 +145,13 @@ class VideoPlayerScreen : public MediaGalleryScreen {
 // The file to show an item from: its own file, its resolver's, or the media cache's (decrypted
 // for end-to-end media); a video may instead stream from a signed URL that carries no token.
 platform::Task<std::string> galleryItemSource(GalleryMediaItem item);
+
+// Where the player reads a video: that file or signed URL, or, when neither comes, the server's
+// own URL of a plain (not end-to-end) video with the bearer as a request header.
+struct GalleryVideoSource {
+  std::string location;
+  std::map<std::string, std::string> headers;
+};
+platform::Task<GalleryVideoSource> galleryVideoSource(GalleryMediaItem item);
 
 }  // namespace vantrel

@@ -17,7 +17,7 @@
 #include "application/screens/media_viewer/location_viewer_screen.h"
 #include "application/screens/media_viewer/media_gallery_screen.h"
 #include "application/screens/media_viewer/media_viewer_texts.h"
-#include "application/widgets/media/e2e_decrypted_media.h"
+#include "application/screens/media_viewer/system_file_opener.h"
 #include "application/widgets/shell/app_toast.h"
 
 namespace vantrel {
@@ -186,30 +186,17 @@ platform::Task<void> openMediaFile(Gtk::Widget* context, MediaInfo media, std::s
     case MediaFileViewer::apk:
     case MediaFileViewer::system: break;
   }
-  // The desktop's application for the file, from a copy that carries the file's extension (an
-  // end-to-end file's view has none of its own).
+  // The desktop's application for the file, from a private copy named after it.
   const bool hu = AppLocalizations::of().isHungarian();
-  std::string path;
   try {
     auto file = mediaAttachmentFile(media, localPath, messageId);
-    path = co_await std::move(file);
-    if (media.encryptedFile) {
-      auto named = e2eDecryptedFileWithExtension(path, media);
-      path = (co_await std::move(named)).string();
-    }
+    std::string path = co_await std::move(file);
+    auto open = openFileWithSystem(context, path, media);
+    const SystemOpenOutcome outcome = co_await std::move(open);
+    if (!outcome.declined && !outcome.launched && context)
+      AppToast::error(context, "No app can open this file - use Save instead");
   } catch (const std::exception& e) {
     g_debug("openMediaFile: %s", e.what());
-    if (context) AppToast::error(context, mediaViewerText(MediaViewerText::couldNotOpen, hu));
-    co_return;
-  }
-  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-  if (!uri) co_return;
-  GError* error = nullptr;
-  const bool ok = g_app_info_launch_default_for_uri(uri, nullptr, &error);
-  g_free(uri);
-  if (!ok) {
-    g_debug("openMediaFile: %s", error ? error->message : "no application");
-    if (error) g_error_free(error);
     if (context) AppToast::error(context, mediaViewerText(MediaViewerText::couldNotOpen, hu));
   }
 }

@@ -4,7 +4,8 @@
 
 namespace vantrel {
 
-enum class MediaViewerText { close, reply, forward, previous, next, couldNotOpen, couldNotLoad, couldNotPrepare };
+enum class MediaViewerText { close, reply, forward, previous, next, couldNotOpen, couldNotLoad, couldNotPrepare,
+                             openRunnableTitle, openRunnableBody, open, cancel };
 
 std::string mediaViewerText(MediaViewerText text, bool hungarian);
 

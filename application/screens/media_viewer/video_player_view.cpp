@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "application/core/chat/bubbles/media_layout.h"
+#include "application/core/transport/media_urls.h"
 #include "application/widgets/kit/tick_callback.h"
 
 namespace vantrel {
@@ -49,6 +50,7 @@ struct VideoPlayerView::Pipeline {
   int width = 0, height = 0, stride = 0;
   int frames = 0;
   VideoPlayerView* view = nullptr;
+  std::map<std::string, std::string> headers;  // sent with every HTTP request of the source
 
   ~Pipeline() {
     if (busWatch) g_source_remove(busWatch);
@@ -113,7 +115,8 @@ struct VideoPlayerView::Pipeline {
       case GST_MESSAGE_ERROR: {
         GError* error = nullptr;
         gst_message_parse_error(m, &error, nullptr);
-        g_debug("VideoPlayerView: %s", error ? error->message : "playback error");
+        // GStreamer's texts may quote the location.
+        g_debug("VideoPlayerView: %s", redactAccessTokens(error ? error->message : "playback error").c_str());
         if (error) g_error_free(error);
         self->wantPlaying = false;
         self->playing = false;
@@ -124,6 +127,16 @@ struct VideoPlayerView::Pipeline {
       default: break;
     }
     return G_SOURCE_CONTINUE;
+  }
+
+  // The HTTP source (souphttpsrc) takes the credential as a request header, never in the URI.
+  static void onSourceSetup(GstElement*, GstElement* source, gpointer data) {
+    auto* self = static_cast<Pipeline*>(data);
+    if (self->headers.empty() || !g_object_class_find_property(G_OBJECT_GET_CLASS(source), "extra-headers")) return;
+    GstStructure* extra = gst_structure_new_empty("extra-headers");
+    for (const auto& [name, value] : self->headers) gst_structure_set(extra, name.c_str(), G_TYPE_STRING, value.c_str(), nullptr);
+    g_object_set(source, "extra-headers", extra, nullptr);
+    gst_structure_free(extra);
   }
 };
 
@@ -170,7 +183,7 @@ VideoPlayerView::~VideoPlayerView() {
   pipeline_.reset();
 }
 
-void VideoPlayerView::setSource(const std::string& source, bool autoplay) {
+void VideoPlayerView::setSource(const std::string& source, bool autoplay, std::map<std::string, std::string> headers) {
   stop();
   if (!gstReady()) return;
   auto p = std::make_unique<Pipeline>();
@@ -191,7 +204,12 @@ void VideoPlayerView::setSource(const std::string& source, bool autoplay) {
   g_object_set(p->sink, "caps", caps, "sync", TRUE, "max-buffers", 2, "drop", TRUE, nullptr);
   gst_caps_unref(caps);
   g_object_set(p->playbin, "video-sink", p->sink, nullptr);
-  gchar* uri = isStreamUrl(source) ? g_strdup(source.c_str()) : g_filename_to_uri(source.c_str(), nullptr, nullptr);
+  const bool stream = isStreamUrl(source);
+  gchar* uri = stream ? g_strdup(withoutAccessToken(source).c_str()) : g_filename_to_uri(source.c_str(), nullptr, nullptr);
+  if (stream) {
+    p->headers = std::move(headers);
+    g_signal_connect(p->playbin, "source-setup", G_CALLBACK(&Pipeline::onSourceSetup), p.get());
+  }
   if (!uri) {
     p->failed = true;
     pipeline_ = std::move(p);
@@ -260,6 +278,19 @@ bool VideoPlayerView::hasSource() const { return pipeline_ && pipeline_->playbin
 bool VideoPlayerView::playing() const { return pipeline_ && pipeline_->playing; }
 bool VideoPlayerView::ended() const { return pipeline_ && pipeline_->ended; }
 bool VideoPlayerView::failed() const { return pipeline_ && pipeline_->failed; }
+std::string VideoPlayerView::pipelineUri() const {
+  if (!pipeline_ || !pipeline_->playbin) return {};
+  // Once the pipeline runs, "uri" names only a queued next source; "current-uri" the playing one.
+  for (const char* property : {"current-uri", "uri"}) {
+    gchar* uri = nullptr;
+    g_object_get(pipeline_->playbin, property, &uri, nullptr);
+    std::string out = uri ? uri : "";
+    g_free(uri);
+    if (!out.empty()) return out;
+  }
+  return {};
+}
+
 int VideoPlayerView::framesShown() const { return pipeline_ ? pipeline_->frames : 0; }
 std::optional<std::int64_t> VideoPlayerView::durationMs() const {
   return pipeline_ ? pipeline_->duration : std::nullopt;

@@ -9,6 +9,7 @@
 #include <gtkmm/scale.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,9 +21,10 @@ class VideoPlayerView : public Gtk::Box {
   VideoPlayerView();
   ~VideoPlayerView() override;
 
-  // A local path or an http(s) URL (never one that carries a credential); shows the first frame
-  // and, with `autoplay`, plays.
-  void setSource(const std::string& source, bool autoplay = true);
+  // A local path or an http(s) URL; shows the first frame and, with `autoplay`, plays. A token in
+  // the URL's query is dropped: credentials go only as `headers` of the HTTP request.
+  void setSource(const std::string& source, bool autoplay = true,
+                 std::map<std::string, std::string> headers = {});
   void play();
   void pause();
   void toggle();
@@ -35,6 +37,8 @@ class VideoPlayerView : public Gtk::Box {
   bool failed() const;
   std::optional<std::int64_t> positionMs() const;
   std::optional<std::int64_t> durationMs() const;
+  // The URI the pipeline was given (empty without one).
+  std::string pipelineUri() const;
   // Frames drawn so far (tests).
   int framesShown() const;
   Gtk::Button& playButton() { return playButton_; }

@@ -122,7 +122,9 @@ std::optional<std::string> formatVideoDurationLabel(std::optional<std::int64_t> 
   if (!durationMs || *durationMs <= 0) return std::nullopt;
   const auto seconds = static_cast<long long>(std::llround(*durationMs / 1000.0));
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%lld:%02lld", seconds / 60, seconds % 60);
+  // Past an hour the hours stay: a 62-minute clip reads 1:02:05, never 62:05 or 02:05.
+  if (seconds >= 3600) std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  else std::snprintf(buf, sizeof buf, "%lld:%02lld", seconds / 60, seconds % 60);
   return std::string(buf);
 }
 

@@ -49,6 +49,29 @@ TEST(MediaUrl, NetworkImageUrl) {
   EXPECT_EQ(networkImageUrlFor(kBase, std::string("file:///a.png")), std::nullopt);
 }
 
+TEST(MediaUrl, AccessTokensLeaveUrlsAndTexts) {
+  const std::pair<const char*, const char*> urls[] = {
+      {"http://h/api/media/file/a.mp4?token=abc", "http://h/api/media/file/a.mp4"},
+      {"http://h/a?exp=1&token=abc&sig=x", "http://h/a?exp=1&sig=x"},
+      {"http://h/a?Access_Token=abc#t=3", "http://h/a#t=3"},
+      {"http://h/a?%74oken=abc&q=1", "http://h/a?q=1"},
+      {"http://h/a?mytoken=1&tokens=2", "http://h/a?mytoken=1&tokens=2"},
+      {"http://h/a?exp=1&sig=x", "http://h/a?exp=1&sig=x"},
+      {"/api/media/file/a", "/api/media/file/a"},
+  };
+  for (const auto& [in, out] : urls) EXPECT_EQ(withoutAccessToken(in), out) << in;
+
+  const std::pair<const char*, const char*> texts[] = {
+      {"Not Found (http://h/a.mp4?token=eyJ.abc.def)", "Not Found (http://h/a.mp4?token=***)"},
+      {"GET http://h/a?x=1&TOKEN=s3cr3t&y=2 failed", "GET http://h/a?x=1&TOKEN=***&y=2 failed"},
+      {"uri 'http://h/a?access_token=k1' and \"http://g/b?token=k2\"", "uri 'http://h/a?access_token=***' and \"http://g/b?token=***\""},
+      {"token=", "token=***"},
+      {"no credential here", "no credential here"},
+      {"token=***", "token=***"},
+  };
+  for (const auto& [in, out] : texts) EXPECT_EQ(redactAccessTokens(in), out) << in;
+}
+
 TEST(ServerConfig, OriginsAndBaseUrl) {
   EXPECT_TRUE(sameOrigin("http://127.0.0.1:8787/api/x", "HTTP://127.0.0.1:8787"));
   EXPECT_TRUE(sameOrigin("https://Chat.Example.org/a", "https://chat.example.org:443"));

@@ -25,11 +25,18 @@
 #include "application/screens/media_viewer/document_viewer_screen.h"
 #include "application/screens/media_viewer/media_gallery_screen.h"
 #include "application/screens/media_viewer/media_viewer_pages.h"
+#include "application/screens/media_viewer/system_file_opener.h"
+#include "application/screens/media_viewer/video_player_view.h"
+#include "application/services/media/cache/viewer_handoff_files.h"
+#include "application/widgets/shell/app_dialog.h"
+#include "application/widgets/shell/modal_layer.h"
 #include "application/services/media/albums/gallery_album_client.h"
 #include "application/widgets/kit/app_theme.h"
 #include "application/widgets/shell/app_overlay_host.h"
 #include "support/devserver_fixture.h"
 #include "support/gui_helpers.h"
+
+#include <sys/stat.h>
 
 using namespace vantrel;
 using testsupport::pumpUntilDone;
@@ -110,6 +117,28 @@ std::array<int, 3> centreColour(Gtk::Widget& w) {
 
 bool near(const std::array<int, 3>& got, int r, int g, int b) {
   return std::abs(got[0] - r) < 12 && std::abs(got[1] - g) < 12 && std::abs(got[2] - b) < 12;
+}
+
+// The button of `root` whose label reads `text`.
+bool hasLabel(Gtk::Widget* w, const std::string& text) {
+  if (auto* l = dynamic_cast<Gtk::Label*>(w); l && l->get_text() == text) return true;
+  if (auto* c = dynamic_cast<Gtk::Container*>(w))
+    for (auto* child : c->get_children())
+      if (hasLabel(child, text)) return true;
+  return false;
+}
+
+Gtk::Button* findButton(Gtk::Widget* root, const std::string& text) {
+  if (auto* b = dynamic_cast<Gtk::Button*>(root); b && (b->get_label() == text || hasLabel(b, text))) return b;
+  if (auto* c = dynamic_cast<Gtk::Container*>(root))
+    for (auto* child : c->get_children())
+      if (auto* found = findButton(child, text)) return found;
+  return nullptr;
+}
+
+AppDialog* openDialog() {
+  auto* layer = ModalLayer::top();
+  return layer ? dynamic_cast<AppDialog*>(layer->child()) : nullptr;
 }
 
 class MediaViewerTest : public testsupport::GuiTest {
@@ -387,6 +416,158 @@ TEST_F(MediaViewerTest, TheTextViewerShowsWhatTheBoundedReaderGives) {
   ASSERT_TRUE(pumpUntilDone([] { return topPage<TextFileViewerScreen>() == nullptr; }));
 }
 
+TEST(PlaybackTimeTest, ClockTextsKeepTheirHours) {
+  const std::pair<std::int64_t, const char*> cases[] = {
+      {0, "0:00"},          {-500, "0:00"},          {999, "0:00"},           {65000, "1:05"},
+      {3599999, "59:59"},   {3600000, "1:00:00"},    {3725000, "1:02:05"},    {36005000, "10:00:05"},
+      {(100 * 3600 + 61) * 1000LL, "100:01:01"}};
+  for (const auto& [ms, text] : cases) EXPECT_EQ(formatPlaybackTime(ms), text) << ms;
+}
+
+// A received file that can run code asks before the desktop gets it; the desktop only ever gets
+// a private, never-executable copy, and an ordinary document opens without a question.
+TEST_F(MediaViewerTest, ARunnableFileAsksBeforeTheSystemOpensIt) {
+  E2ePrivateFiles::setRootForTesting(dir_.path() / "private");
+  std::vector<std::string> launched;
+  setSystemLauncherForTesting([&](const std::string& uri) {
+    launched.push_back(uri);
+    return true;
+  });
+  const auto jar = dir_.path() / "game.jar";
+  testsupport::writeFile(jar, "PK\x03\x04 not really a game");
+  fs::permissions(jar, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  MediaInfo media;
+  media.name = "game.jar";
+  media.mimeType = "application/java-archive";
+  media.url = "/api/media/files/game";
+
+  openMediaFile(window_.get(), media, "m1", jar.string()).detach();
+  ASSERT_TRUE(pumpUntilDone([] { return openDialog() != nullptr; }));
+  EXPECT_NE(openDialog()->messageText().find("can run a program"), std::string::npos);
+  testsupport::screenshot(*window_, "open_runnable_question", "media_viewer");
+  ASSERT_TRUE(findButton(openDialog(), "Cancel"));
+  findButton(openDialog(), "Cancel")->clicked();
+  ASSERT_TRUE(pumpUntilDone([] { return openDialog() == nullptr; }));
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_TRUE(launched.empty());
+  EXPECT_FALSE(fs::exists(E2ePrivateFiles::dir() / "open"));
+
+  openMediaFile(window_.get(), media, "m1", jar.string()).detach();
+  ASSERT_TRUE(pumpUntilDone([] { return openDialog() != nullptr; }));
+  ASSERT_TRUE(findButton(openDialog(), "Open"));
+  findButton(openDialog(), "Open")->clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return launched.size() == 1; }));
+  gchar* path = g_filename_from_uri(launched[0].c_str(), nullptr, nullptr);
+  ASSERT_TRUE(path);
+  const fs::path copy = path;
+  g_free(path);
+  EXPECT_EQ(copy.filename(), "game.jar");
+  EXPECT_EQ(copy.parent_path().parent_path(), E2ePrivateFiles::dir() / "open");
+  struct stat st {};
+  ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0111, 0u);
+
+  MediaInfo doc;
+  doc.name = "report.docx";
+  doc.url = "/api/media/files/report";
+  const auto docx = dir_.path() / "report.docx";
+  testsupport::writeFile(docx, "PK\x03\x04 word");
+  openMediaFile(window_.get(), doc, "m2", docx.string()).detach();
+  ASSERT_TRUE(pumpUntilDone([&] { return launched.size() == 2; }));
+  EXPECT_FALSE(openDialog());
+  EXPECT_NE(launched[1].find("report.docx"), std::string::npos);
+  EXPECT_EQ(launched[1].find(dir_.path().string() + "/report.docx"), std::string::npos);
+
+  setSystemLauncherForTesting({});
+  E2ePrivateFiles::setRootForTesting({});
+}
+
+// The text viewer's "Open with another app" hands over a private copy that leaves with the viewer.
+TEST_F(MediaViewerTest, TheTextViewersCopyForAnotherAppLeavesWithTheViewer) {
+  E2ePrivateFiles::setRootForTesting(dir_.path() / "private");
+  std::vector<std::string> launched;
+  setSystemLauncherForTesting([&](const std::string& uri) {
+    launched.push_back(uri);
+    return true;
+  });
+  const auto file = dir_.path() / "dump.txt";
+  testsupport::writeFile(file, std::string("ab\0cd", 5));
+  MediaInfo t;
+  t.name = "dump.txt";
+  t.mimeType = "text/plain";
+  openMediaFile(window_.get(), t, "", file.string()).detach();
+  ASSERT_TRUE(pumpUntilDone([] { return topPage<TextFileViewerScreen>() && !topPage<TextFileViewerScreen>()->loading(); }));
+  auto* viewer = topPage<TextFileViewerScreen>();
+  ASSERT_TRUE(viewer->openElsewhereButton());
+  viewer->openElsewhereButton()->clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return launched.size() == 1; }));
+  gchar* path = g_filename_from_uri(launched[0].c_str(), nullptr, nullptr);
+  ASSERT_TRUE(path);
+  const fs::path copy = path;
+  g_free(path);
+  EXPECT_TRUE(fs::exists(copy));
+  EXPECT_NE(copy.parent_path(), file.parent_path());  // never beside the sender's own file
+  viewer->closeButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([] { return topPage<TextFileViewerScreen>() == nullptr; }));
+  ASSERT_TRUE(pumpUntilDone([&] { return !fs::exists(copy); }));
+  setSystemLauncherForTesting({});
+  E2ePrivateFiles::setRootForTesting({});
+}
+
+// A server video streams with the bearer as a request header: a token in the URL never reaches
+// the pipeline (without the header the same URL is refused), and the gallery's pipeline carries
+// none either.
+TEST_F(MediaViewerTest, TheBearerTravelsAsAHeaderNeverInThePlayersUri) {
+  testsupport::DevServer server;
+  server.start();
+  g_setenv("VANTREL_SERVER_URL", (server.url() + "/").c_str(), TRUE);
+  auto api = server.signedInClient();
+  setMediaCacheApiClient(api);
+  MediaCache::setRootsForTesting(dir_.path() / "support", dir_.path() / "cache");
+  E2ePrivateFiles::setRootForTesting(dir_.path() / "private");
+  const auto clip = dir_.path() / "bars.ogv";
+  writeClip(clip);
+  auto body = platform::http::MultipartBody::fromFile("file", clip.string(), "bars.ogv", "video/ogg");
+  const auto res = platform::blockOn(api->http().postMultipart("/api/media/upload", std::move(body)));
+  const std::string ref = res.data["media"]["url"];
+  const std::string withToken = api->mediaUrl(ref, true);
+  ASSERT_NE(withToken.find("token="), std::string::npos);
+
+  Gtk::Window w;
+  VideoPlayerView player;
+  w.add(player);
+  w.set_default_size(320, 240);
+  w.show_all();
+  player.setSource(withToken, true);
+  EXPECT_EQ(player.pipelineUri(), api->mediaUrl(ref));
+  ASSERT_TRUE(pumpUntilDone([&] { return player.failed(); }, 15000));
+  EXPECT_EQ(player.framesShown(), 0);
+
+  player.setSource(withToken, true, api->authHeadersFor(withToken));
+  EXPECT_EQ(player.pipelineUri(), api->mediaUrl(ref));
+  ASSERT_TRUE(pumpUntilDone([&] { return player.framesShown() > 0 || player.failed(); }, 20000));
+  EXPECT_FALSE(player.failed());
+  player.stop();
+
+  GalleryMediaItem item;
+  item.id = "sv1";
+  item.type = "video";
+  item.media = MediaInfo::fromJson(res.data["media"]);
+  auto* g = openGallery({item}, 0);
+  ASSERT_TRUE(g);
+  ASSERT_TRUE(pumpUntilDone([&] { return g->videoPlayer().framesShown() > 0 || g->loadFailed(); }, 20000));
+  EXPECT_FALSE(g->loadFailed());
+  EXPECT_FALSE(g->videoPlayer().pipelineUri().empty());
+  EXPECT_EQ(g->videoPlayer().pipelineUri().find("token"), std::string::npos) << g->videoPlayer().pipelineUri();
+  g->close();
+  ASSERT_TRUE(pumpUntilDone([&] { return closed_; }));
+  setMediaCacheApiClient({});
+  platform::blockOn(MediaCache::manager()->flush());
+  MediaCache::setRootsForTesting({}, {});
+  E2ePrivateFiles::setRootForTesting({});
+  g_unsetenv("VANTREL_SERVER_URL");
+}
+
 TEST(TextFileNamesTest, MonospaceAndTheOtherApplicationsCopyFollowTheName) {
   EXPECT_TRUE(textFileUsesMonospace(std::string("a.JSON")));
   EXPECT_TRUE(textFileUsesMonospace(std::string("notes.md")));
@@ -394,9 +575,9 @@ TEST(TextFileNamesTest, MonospaceAndTheOtherApplicationsCopyFollowTheName) {
   EXPECT_FALSE(textFileUsesMonospace(std::string("a.txt")));
   EXPECT_FALSE(textFileUsesMonospace(std::string("json")));
   EXPECT_FALSE(textFileUsesMonospace(std::nullopt));
-  EXPECT_EQ(textFileExternalName(std::string("a/b:c.txt")), "a_b_c.txt");
-  EXPECT_EQ(textFileExternalName(std::string("w\\x*y?z\"<>|.log")), "w_x_y_z____.log");
-  EXPECT_EQ(textFileExternalName(std::nullopt), "file");
+  EXPECT_EQ(ViewerHandoffFiles::sanitizedName(std::string("a/b:c.txt")), "a_b_c.txt");
+  EXPECT_EQ(ViewerHandoffFiles::sanitizedName(std::string("w\\x*y?z\"<>|.log")), "w_x_y_z____.log");
+  EXPECT_EQ(ViewerHandoffFiles::sanitizedName(std::nullopt), "file");
 }
 
 std::string jpegB64(guint32 rgba) {
@@ -471,6 +652,16 @@ TEST_F(MediaViewerTest, AnEncryptedPictureShowsDecrypted) {
   ASSERT_TRUE(g->pictureShown());
   ASSERT_TRUE(testsupport::pumpUntilPainted(*g));
   EXPECT_TRUE(near(centreColour(g->imageView()), 0x40, 0xA0, 0x60));
+  const fs::path view = platform::blockOn(galleryItemSource(item));
+  ASSERT_EQ(view.parent_path(), E2ePrivateFiles::dir());
+  g->close();
+  ASSERT_TRUE(pumpUntilDone([&] { return closed_; }));
+  // The decrypted copy leaves with the viewer; the next opening decrypts it again.
+  ASSERT_TRUE(pumpUntilDone([&] { return !fs::exists(view); }));
+  g = openGallery({item}, 0);
+  ASSERT_TRUE(g);
+  ASSERT_TRUE(pumpUntilDone([&] { return g->pictureShown() || g->loadFailed(); }, 20000));
+  EXPECT_TRUE(g->pictureShown());
   g->close();
   ASSERT_TRUE(pumpUntilDone([&] { return closed_; }));
   setMediaCacheApiClient({});

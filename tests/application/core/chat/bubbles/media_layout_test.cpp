@@ -133,12 +133,19 @@ TEST(VideoBadges, QualityAndDurationLabels) {
     m.height = c.h;
     EXPECT_EQ(videoQualityShortLabel(m), c.quality) << c.w.value_or(-1) << "x" << c.h.value_or(-1);
   }
-  EXPECT_EQ(formatVideoDurationLabel(75 * 60 * 1000 + 3000), "75:03");
-  EXPECT_EQ(formatVideoDurationLabel(9400), "0:09");
-  EXPECT_EQ(formatVideoDurationLabel(9500), "0:10");  // rounded to the nearest second
-  EXPECT_EQ(formatVideoDurationLabel(59600), "1:00");
-  EXPECT_EQ(formatVideoDurationLabel(1), "0:00");
-  EXPECT_EQ(formatVideoDurationLabel(0), std::nullopt);
-  EXPECT_EQ(formatVideoDurationLabel(-5), std::nullopt);
-  EXPECT_EQ(formatVideoDurationLabel(std::nullopt), std::nullopt);
+  // Badge texts keep their hours.
+  const std::pair<std::optional<std::int64_t>, std::optional<std::string>> durations[] = {
+      {75 * 60 * 1000 + 3000, "1:15:03"},
+      {(3600 + 2 * 60 + 5) * 1000, "1:02:05"},
+      {3599 * 1000, "59:59"},
+      {3599500, "1:00:00"},  // rounds up into the first hour
+      {(10 * 3600 + 5) * 1000LL, "10:00:05"},
+      {9400, "0:09"},
+      {9500, "0:10"},  // rounded to the nearest second
+      {59600, "1:00"},
+      {1, "0:00"},
+      {0, std::nullopt},
+      {-5, std::nullopt},
+      {std::nullopt, std::nullopt}};
+  for (const auto& [ms, label] : durations) EXPECT_EQ(formatVideoDurationLabel(ms), label) << ms.value_or(-1);
 }

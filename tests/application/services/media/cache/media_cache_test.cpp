@@ -14,6 +14,7 @@
 #include "application/core/transport/api_client.h"
 #include "application/services/media/cache/media_cache_feature.h"
 #include "application/services/media/saving/media_metadata_lines.h"
+#include "application/widgets/media/e2e_decrypted_media.h"
 #include "platform/async/async.h"
 #include "platform/http/request.h"
 #include "support/devserver_fixture.h"
@@ -133,6 +134,48 @@ TEST_F(MediaCacheTest, TheTokenNeverGoesToAnotherOrigin) {
   }
   // A 401 from elsewhere does not spend the server's refresh token.
   EXPECT_EQ(server_->call("GET", "/api/dev/requests")["counters"]["refresh"], 0);
+}
+
+// A thumbnail or poster address is chosen by whoever sent the message: the host it names gets
+// neither the bearer nor a token, whichever view loads it (prefetch, the cache, an encrypted
+// video's cleartext poster), while the server's own media still get the bearer.
+TEST_F(MediaCacheTest, AThumbnailHostTheSenderChoseNeverSeesTheBearer) {
+  testsupport::DevServer other;
+  other.start();
+  const std::string own = seed(*server_, 64);
+  const std::string thumb = other.url() + seed(other, 300, true);
+  const std::string poster = other.url() + seed(other, 301, true);
+  const auto message = Message::fromJson({{"id", "m1"}, {"conversationId", "c"}, {"senderId", "peer"}, {"type", "video"},
+                                          {"createdAt", "2026-01-01T00:00:00Z"},
+                                          {"media", {{"url", own}, {"thumbUrl", thumb}, {"mimeType", "video/mp4"}}}});
+  installMediaPrefetchFetcher();
+  auto& prefetch = MediaPrefetch::instance();
+  prefetch.setEnabled(true);
+  prefetch.prefetchMessages(api_, {message}, std::string("me"));
+  const bool done = testsupport::pumpUntilDone([&] { return prefetch.queuedCount() == 0 && prefetch.inFlight() == 0; }, 20000);
+  prefetch.setEnabled(false);
+  ASSERT_TRUE(done);
+
+  MediaInfo encrypted;
+  encrypted.url = own + ".enc";
+  encrypted.thumbUrl = poster;
+  encrypted.mimeType = "video/mp4";
+  try {
+    platform::blockOn(loadE2eMediaThumbEntry(api_, encrypted, OfflineMediaKind::video, 240));
+  } catch (const std::exception&) {
+    // The seeded bytes are no picture; only the request matters here.
+  }
+  platform::blockOn(MediaCache::getFile(api_, own));
+
+  const auto elsewhere = requests(other, "/api/media/file/");
+  ASSERT_FALSE(elsewhere.empty());
+  for (const auto& r : elsewhere) {
+    EXPECT_FALSE(r["hasAuthorization"].get<bool>()) << r.dump();
+    EXPECT_FALSE(r["hasTokenQuery"].get<bool>()) << r.dump();
+  }
+  const auto home = requests(*server_, own);
+  ASSERT_FALSE(home.empty());
+  EXPECT_TRUE(home.back()["hasAuthorization"].get<bool>());
 }
 
 TEST_F(MediaCacheTest, PendingAndUnfetchableUrlsNeverReachTheNetwork) {
