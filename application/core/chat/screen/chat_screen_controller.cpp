@@ -176,31 +176,34 @@ Task<void> ChatScreenController::resumed(bool reloadLatest) {
 // ---- chat state ------------------------------------------------------------------------
 
 void ChatScreenController::onChatStateChanged(const ChatState* prev, const ChatState& next) {
-  if (initialLoadHandled_ && (!next.loading || !next.messages.empty()))
+  // Whether the first page was in is decided here, not in the deferred handler: a message that
+  // arrives before that handler ran still gets its entrance.
+  const bool handledBefore = initialLoadHandled_;
+  if (!next.messages.empty() && !next.loading) initialLoadHandled_ = true;
+  if (handledBefore && (!next.loading || !next.messages.empty()))
     trackBubbleEnterAnimations(prev ? prev->messages : MessageList(), next.messages);
   std::optional<ChatState> before;
   if (prev) before = *prev;
   ChatState after = next;
-  deferWhileAlive([this, before = std::move(before), after = std::move(after)] {
+  deferWhileAlive([this, before = std::move(before), after = std::move(after), handledBefore] {
     if (!dividerAnchorId_ && dividerUnreadCount_ > 0 && !after.loading) syncNewMessagesDivider();
-    handleMessageListUpdate(before ? &*before : nullptr, after);
+    handleMessageListUpdate(before ? &*before : nullptr, after, handledBefore);
   });
 }
 
-void ChatScreenController::handleMessageListUpdate(const ChatState* prev, const ChatState& next) {
+void ChatScreenController::handleMessageListUpdate(const ChatState* prev, const ChatState& next, bool handledBefore) {
   if (next.loading && next.messages.empty()) return;
   const std::string self = me();
   const MessageList prevList = prev ? prev->messages : MessageList();
   const MessageList& nextList = next.messages;
   if (nextList.empty()) return;
   if (prev && prev->loading && !next.loading) {
-    initialLoadHandled_ = true;
     scheduleScrollToBottom(false, true);
     return;
   }
-  if (!initialLoadHandled_ && !next.loading) initialLoadHandled_ = true;
-  else if (initialLoadHandled_) trackBubbleEnterAnimations(prevList, nextList);
-  if (initialLoadHandled_ && prev && !prev->loading) {
+  if (handledBefore) trackBubbleEnterAnimations(prevList, nextList);
+  const bool handled = handledBefore || !next.loading;
+  if (handled && prev && !prev->loading) {
     const auto play = effects_.forReactions(prevList, nextList);
     if ((play.confetti || play.hearts) && hooks_.playEffects) hooks_.playEffects(play);
   }

@@ -170,7 +170,7 @@ class ChatScreenController {
  private:
   void bindChatListeners();
   void onChatStateChanged(const ChatState* prev, const ChatState& next);
-  void handleMessageListUpdate(const ChatState* prev, const ChatState& next);
+  void handleMessageListUpdate(const ChatState* prev, const ChatState& next, bool handledBefore);
   void onConversationUnreadChanged(const std::optional<Conversation>* prev, const std::optional<Conversation>& next);
   void deferWhileAlive(std::function<void()> fn);
   void scrollToBottomAfterFrames(bool animated, bool force, int remembered, int left);
