@@ -106,6 +106,9 @@ void ChatScreenController::bindChatListeners() {
                                        [this](const bool*, const bool& focused) { onWindowFocusChanged(focused); }));
   subscriptions_.add(container_.listen(chatProvider(conversationId_),
                                        [this](const ChatState* prev, const ChatState& next) { onChatStateChanged(prev, next); }));
+  // A chat whose first page was in before this screen listened: its next change is news.
+  if (const ChatState& now = container_.read(chatProvider(conversationId_)); !now.messages.empty() && !now.loading)
+    initialLoadHandled_ = true;
 }
 
 // ---- lifecycle -------------------------------------------------------------------------

@@ -499,7 +499,8 @@ TEST_F(ChatScreenGuiTest, AnArrivingMessageEntersOnceAndADeletedOneFadesIntoItsP
   const auto history = peerSays(conv, "said before the page opened");
   open(conv);
   auto& screen = openScreen(conv);
-  ASSERT_TRUE(pumpUntilDone([&] { return bubbleOf(history) != nullptr; }));
+  // The first page is in: a message arriving while it loads belongs to it and does not enter.
+  ASSERT_TRUE(pumpUntilDone([&] { return bubbleOf(history) != nullptr && !state(conv).loading; }));
   const auto& ledger = screen.bubbles().motion;
   EXPECT_FALSE(ledger.contains(history));  // history does not move
   const auto fresh = peerSays(conv, "just arrived\nwith a second line");
