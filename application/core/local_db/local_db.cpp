@@ -274,6 +274,10 @@ platform::Task<int64_t> LocalDb::outboxCount(std::optional<std::string> conversa
   return call(int64_t{0}, [c = std::move(conversationId)](LocalDbEngine& e) { return e.outboxCount(c); });
 }
 
+platform::Task<int64_t> LocalDb::heldOutboxCount() {
+  return call(int64_t{0}, [](LocalDbEngine& e) { return e.heldOutboxCount(); });
+}
+
 platform::Task<void> LocalDb::saveDraft(std::string conversationId, std::string text,
                                         std::optional<std::string> replyToId, std::optional<std::string> editingId) {
   return callVoid([c = std::move(conversationId), t = std::move(text), r = std::move(replyToId),

@@ -102,6 +102,8 @@ class LocalDb {
   Task<void> removeOutbox(std::string id);
   Task<void> bumpOutboxAttempt(std::string id, std::string error);
   Task<int64_t> outboxCount(std::optional<std::string> conversationId = std::nullopt);
+  // Messages kept for signed-out accounts (clear() drops them too).
+  Task<int64_t> heldOutboxCount();
 
   // Drafts.
   Task<void> saveDraft(std::string conversationId, std::string text, std::optional<std::string> replyToId = std::nullopt,

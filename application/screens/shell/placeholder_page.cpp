@@ -41,7 +41,8 @@ PlaceholderPage::PlaceholderPage(const std::string& title, const std::string& ty
   };
   for (const Row& r : {Row{"preferences-desktop-appearance-symbolic", "Look & behaviour", "Megjelenés és viselkedés",
                            "SettingsAppStyleScreen"},
-                       Row{"security-high-symbolic", "Privacy & account", "Adatvédelem és fiók", "SettingsPrivacyScreen"}}) {
+                       Row{"security-high-symbolic", "Privacy & account", "Adatvédelem és fiók", "SettingsPrivacyScreen"},
+                       Row{"drive-harddisk-symbolic", "Storage", "Tárhely", "SettingsStorageScreen"}}) {
     auto* row = Gtk::make_managed<Gtk::Button>(hu ? r.hu : r.en);
     row->set_image_from_icon_name(r.icon, Gtk::ICON_SIZE_BUTTON);
     row->set_always_show_image(true);

@@ -47,6 +47,7 @@ SettingsPageFrame::SettingsPageFrame(const std::string& pageType, const std::str
   title_.get_style_context()->add_class("app-bar-title");
   bar->pack_start(title_, Gtk::PACK_SHRINK);
   pack_start(*bar, Gtk::PACK_SHRINK);
+  bar_ = bar;
   column_.set_margin_start(16);
   column_.set_margin_end(16);
   column_.set_margin_top(12);
@@ -86,6 +87,8 @@ Gtk::Button* SettingsPageFrame::navRow(const char* icon, const std::string& titl
   button->signal_clicked().connect([pageType] { pushAppPage(appNavigator(), AppPage{pageType, {}}).detach(); });
   return button;
 }
+
+void SettingsPageFrame::addBarAction(Gtk::Widget& action) { bar_->pack_end(action, Gtk::PACK_SHRINK); }
 
 void SettingsPageFrame::addSection(const std::string& title, const std::vector<Gtk::Widget*>& rows) {
   auto* section = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);

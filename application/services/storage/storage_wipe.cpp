@@ -1,0 +1,100 @@
+// The two heavy operations of the storage screen and the local wipe they share.
+#include <glib.h>
+
+#include <exception>
+#include <string>
+
+#include "application/core/chat/emoji/emoji_history.h"
+#include "application/core/data/conversations_notifier.h"
+#include "application/core/local_db/local_db.h"
+#include "application/core/session/session_state.h"
+#include "application/core/transport/api_client.h"
+#include "application/core/transport/api_provider.h"
+#include "application/services/storage/storage_service.h"
+#include "platform/prefs/preferences.h"
+
+namespace vantrel::StorageService {
+
+namespace {
+
+// Data of other subsystems that the wipe removes; everything else in the store stays.
+constexpr const char* kWipedPrefs[] = {"sticker_history",  "animated_emoji_history", "device_issue_log_v1",
+                                       "offline_debug_log_v1", "home_weather_cache_v1", "kitten_tracking_cache_v1",
+                                       "last_conversation_id"};
+
+void clearDataPrefs() {
+  auto& prefs = platform::prefs::Preferences::instance();
+  for (const char* key : kWipedPrefs) prefs.remove(key);
+  for (const auto& key : prefs.keys())
+    if (key.starts_with("hidden_media_")) prefs.remove(key);
+}
+
+platform::Task<void> postNoBody(platform::state::ProviderContainer& c, const char* path) {
+  auto api = c.read(apiProvider);
+  co_await api->http().post(path);
+}
+
+std::string what(std::exception_ptr e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception& ex) {
+    return ex.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+}  // namespace
+
+platform::Task<UnsentTally> unsentTally(std::shared_ptr<LocalDb> db) {
+  UnsentTally t;
+  if (!db) co_return t;
+  t.outbox = co_await db->outboxCount();
+  t.heldOutbox = co_await db->heldOutboxCount();
+  t.journalRows = static_cast<std::int64_t>((co_await db->loadDirtyJournalItems()).size() +
+                                            (co_await db->loadDirtyJournalAttachments()).size());
+  t.vaultRows = static_cast<std::int64_t>((co_await db->loadDirtyPersonalVaultItems()).size());
+  co_return t;
+}
+
+platform::Task<void> wipeLocalData(platform::state::ProviderContainer& c) {
+  co_await clearAllCaches();
+  co_await clearTempFiles();
+  co_await clearUpdates();
+  co_await clearContactAvatars();
+  if (auto db = c.read(localDbProvider)) {
+    co_await db->clear();
+    co_await db->vacuum();
+  }
+  // The conversations' session keys and partner identities stay: history that comes back from
+  // the server is sealed with them, and the confirmation promises the keys are kept.
+  clearDataPrefs();
+  c.invalidate(stickerHistoryProvider);
+  c.invalidate(emojiHistoryProvider);
+}
+
+platform::Task<void> performFullReset(platform::state::ProviderContainer& c) {
+  std::exception_ptr failed;
+  try {
+    co_await postNoBody(c, "/api/conversations/restore-all-for-me");
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  if (failed) g_debug("StorageService restore-all failed: %s", what(failed).c_str());
+  co_await wipeLocalData(c);
+  failed = nullptr;
+  try {
+    co_await platform::state::notifierOf(c, conversationsProvider).refreshList();
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  if (failed) g_debug("StorageService full reset refresh failed: %s", what(failed).c_str());
+}
+
+platform::Task<void> performEmptyChats(platform::state::ProviderContainer& c) {
+  co_await postNoBody(c, "/api/conversations/empty-all-for-me");
+  co_await wipeLocalData(c);
+  platform::state::notifierOf(c, conversationsProvider).clearLocalList();
+}
+
+}  // namespace vantrel::StorageService
