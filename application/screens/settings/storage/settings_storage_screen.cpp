@@ -276,7 +276,9 @@ Task<bool> SettingsStorageScreen::confirmUnsentLoss() {
                    : std::to_string(t.notes()) + (t.notes() == 1 ? " journal or vault entry" : " journal or vault entries") +
                          " not yet synced";
   }
-  message += hu_ ? " csak ezen az eszközön létezik, és végleg elveszne." : " exist only on this device and would be lost for good.";
+  const bool one = t.messages() + t.notes() == 1;
+  message += hu_ ? " csak ezen az eszközön létezik, és végleg elveszne."
+                 : std::string(one ? " exists" : " exist") + " only on this device and would be lost for good.";
   const std::string title = hu_ ? "Elveszne, ami még nincs a szerveren" : "Some data is not on the server yet";
   const std::string label = hu_ ? "Törlés így is" : "Delete anyway";
   co_return co_await confirm(title, message, label, true);
