@@ -120,9 +120,11 @@ platform::Task<void> LocalDb::callVoid(F fn) {
 
 uint64_t LocalDb::clearGeneration() const { return state_->conn ? state_->conn->clears.load() : 0; }
 
-platform::Task<void> LocalDb::clear() {
+platform::Task<void> LocalDb::clear() { return clearKeepingSnapshots({}); }
+
+platform::Task<void> LocalDb::clearKeepingSnapshots(std::vector<std::string> keyPrefixes) {
   if (state_->conn) ++state_->conn->clears;
-  auto cleared = callVoid([](LocalDbEngine& e) { e.clear(); });
+  auto cleared = callVoid([p = std::move(keyPrefixes)](LocalDbEngine& e) { e.clearKeepingSnapshots(p); });
   co_await std::move(cleared);
   // The staged copies of queued media belong to the outbox rows just deleted (also when the
   // store is closed: nothing could send them any more).

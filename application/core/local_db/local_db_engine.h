@@ -34,6 +34,7 @@ class LocalDbEngine {
 
   // Whole database (also the rows held for signed-out accounts).
   void clear();
+  void clearKeepingSnapshots(const std::vector<std::string>& keyPrefixes);
   void vacuum();
   int purgeUnreadableSealedRows();
 

@@ -10,6 +10,7 @@
 #include "application/core/session/session_state.h"
 #include "application/core/transport/api_client.h"
 #include "application/core/transport/api_provider.h"
+#include "application/e2e/service/e2e_partner_memory.h"
 #include "application/services/storage/storage_service.h"
 #include "platform/prefs/preferences.h"
 
@@ -33,6 +34,16 @@ platform::Task<void> postNoBody(platform::state::ProviderContainer& c, const cha
   auto api = c.read(apiProvider);
   co_await api->http().post(path);
 }
+
+// "family:account:conversation" -> "family:"
+std::string keyFamily(const std::string& key) { return key.substr(0, key.find(':') + 1); }
+
+std::vector<std::string> keptSnapshotFamilies() {
+  return {keyFamily(e2ePartnerRecordKey("", "")), keyFamily(e2eOwnNoncesKey("", ""))};
+}
+
+constexpr const char* kRestoreAllPath = "/api/conversations/restore-all-for-me";
+constexpr const char* kEmptyAllPath = "/api/conversations/empty-all-for-me";
 
 std::string what(std::exception_ptr e) {
   try {
@@ -63,11 +74,12 @@ platform::Task<void> wipeLocalData(platform::state::ProviderContainer& c) {
   co_await clearUpdates();
   co_await clearContactAvatars();
   if (auto db = c.read(localDbProvider)) {
-    co_await db->clear();
+    // The partners' published keys and this side's sent nonces stay with the session keys in
+    // the keyring: history that comes back from the server opens with them, and the
+    // confirmation promises the encryption keys are kept.
+    co_await db->clearKeepingSnapshots(keptSnapshotFamilies());
     co_await db->vacuum();
   }
-  // The conversations' session keys and partner identities stay: history that comes back from
-  // the server is sealed with them, and the confirmation promises the keys are kept.
   clearDataPrefs();
   c.invalidate(stickerHistoryProvider);
   c.invalidate(emojiHistoryProvider);
@@ -76,7 +88,7 @@ platform::Task<void> wipeLocalData(platform::state::ProviderContainer& c) {
 platform::Task<void> performFullReset(platform::state::ProviderContainer& c) {
   std::exception_ptr failed;
   try {
-    co_await postNoBody(c, "/api/conversations/restore-all-for-me");
+    co_await postNoBody(c, kRestoreAllPath);
   } catch (...) {
     failed = std::current_exception();
   }
@@ -92,9 +104,6 @@ platform::Task<void> performFullReset(platform::state::ProviderContainer& c) {
 }
 
 platform::Task<void> performEmptyChats(platform::state::ProviderContainer& c) {
-  co_await postNoBody(c, "/api/conversations/empty-all-for-me");
+  co_await postNoBody(c, kEmptyAllPath);
   co_await wipeLocalData(c);
   platform::state::notifierOf(c, conversationsProvider).clearLocalList();
-}
-
-}  // namespace vantrel::StorageService
