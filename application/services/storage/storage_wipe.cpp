@@ -107,3 +107,6 @@ platform::Task<void> performEmptyChats(platform::state::ProviderContainer& c) {
   co_await postNoBody(c, kEmptyAllPath);
   co_await wipeLocalData(c);
   platform::state::notifierOf(c, conversationsProvider).clearLocalList();
+}
+
+}  // namespace vantrel::StorageService
