@@ -257,29 +257,36 @@ void clearDirectoryContentsNow(const fs::path& dir) {
 }
 
 platform::Task<StorageBreakdown> measure() {
-  co_return co_await platform::runInWorker([d = StorageDirectories::current()] { return measureNow(d); });
+  // Locals, not temporaries of the awaited expression: the worker gets its own copies.
+  const StorageDirectories d = StorageDirectories::current();
+  auto job = platform::runInWorker([d] { return measureNow(d); });
+  co_return co_await std::move(job);
 }
 
 platform::Task<std::vector<StorageFileEntry>> listTempFileEntries() {
-  co_return co_await platform::runInWorker([t = StorageDirectories::current().temp] { return listTempFileEntriesNow(t); });
+  const fs::path t = StorageDirectories::current().temp;
+  auto job = platform::runInWorker([t] { return listTempFileEntriesNow(t); });
+  co_return co_await std::move(job);
 }
 
 platform::Task<void> clearImageCache() {
   const auto d = StorageDirectories::current();
-  co_await platform::runInWorker([d] {
+  auto job = platform::runInWorker([d] {
     removeEntry(d.imageCacheIndex);
     removeEntry(d.imageCacheDir);
   });
+  co_await std::move(job);
 }
 
 platform::Task<void> clearKittenMapTiles() {
   const fs::path tiles = StorageDirectories::current().support / kMapTilesFolder;
-  co_await platform::runInWorker([tiles] {
+  auto job = platform::runInWorker([tiles] {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(tiles, ec))) return;
     removeEntry(tiles);
     fs::create_directories(tiles, ec);
   });
+  co_await std::move(job);
 }
 
 platform::Task<void> clearAllCaches() {
@@ -289,15 +296,21 @@ platform::Task<void> clearAllCaches() {
 }
 
 platform::Task<void> clearTempFiles() {
-  co_await platform::runInWorker([t = StorageDirectories::current().temp] { clearTempFilesNow(t); });
+  const fs::path t = StorageDirectories::current().temp;
+  auto job = platform::runInWorker([t] { clearTempFilesNow(t); });
+  co_await std::move(job);
 }
 
 platform::Task<void> clearUpdates() {
-  co_await platform::runInWorker([u = StorageDirectories::current().updates] { clearDirectoryContentsNow(u); });
+  const fs::path u = StorageDirectories::current().updates;
+  auto job = platform::runInWorker([u] { clearDirectoryContentsNow(u); });
+  co_await std::move(job);
 }
 
 platform::Task<void> clearContactAvatars() {
-  co_await platform::runInWorker([dir = StorageDirectories::current().contactAvatars] { removeEntry(dir); });
+  const fs::path dir = StorageDirectories::current().contactAvatars;
+  auto job = platform::runInWorker([dir] { removeEntry(dir); });
+  co_await std::move(job);
   auto& prefs = platform::prefs::Preferences::instance();
   for (const auto& key : prefs.keys())
     if (key.starts_with("contact_avatar_")) prefs.remove(key);
