@@ -62,13 +62,13 @@ TEST(Features, ShellPagesAndLayersAreRegisteredOnce) {
         "StickerLabelsScreen", "SettingsAdminScreen", "PeopleScreen", "FileExplorerScreen", "GalleryAlbumScreen", "GroupInfoScreen",
         "MediaGalleryScreen", "ImageViewerScreen", "VideoPlayerScreen", "PdfViewerScreen", "TextFileViewerScreen",
         "LocationViewerScreen", "SettingsAppStyleScreen", "SettingsPrivacyScreen", "OrlaineLocationPeeksScreen",
-        "SettingsInAppKeyboardScreen", "KeyboardShortcutsScreen", "UtDeviceGalleryPickerScreen"}) {
+        "SettingsInAppKeyboardScreen", "KeyboardShortcutsScreen", "UtDeviceGalleryPickerScreen", "SettingsStorageScreen"}) {
     SCOPED_TRACE(type);
     const auto* page = r.page(type);
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->build);
   }
-  EXPECT_EQ(r.pages().size(), 32u);
+  EXPECT_EQ(r.pages().size(), 33u);
   EXPECT_TRUE(r.rootLayer("BiometricEnrollmentListener"));
   EXPECT_TRUE(r.rootLayer("PasswordResetRequestListener"));
   EXPECT_TRUE(r.rootLayer("VantrelKeyboardHost"));

@@ -9,7 +9,8 @@ platform::Task<StorageBreakdown> StorageBreakdownNotifier::build() { return Stor
 
 platform::Task<void> StorageBreakdownNotifier::refresh() {
   setState(state().reloading());
-  auto next = co_await platform::guarded(*this, StorageService::measure());
+  auto measured = StorageService::measure();
+  auto next = co_await platform::guarded(*this, std::move(measured));
   setData(std::move(next));
 }
 

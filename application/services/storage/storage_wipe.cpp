@@ -32,7 +32,8 @@ void clearDataPrefs() {
 
 platform::Task<void> postNoBody(platform::state::ProviderContainer& c, const char* path) {
   auto api = c.read(apiProvider);
-  co_await api->http().post(path);
+  auto call = api->http().post(std::string(path));
+  co_await std::move(call);
 }
 
 // "family:account:conversation" -> "family:"
@@ -60,11 +61,19 @@ std::string what(std::exception_ptr e) {
 platform::Task<UnsentTally> unsentTally(std::shared_ptr<LocalDb> db) {
   UnsentTally t;
   if (!db) co_return t;
-  t.outbox = co_await db->outboxCount();
-  t.heldOutbox = co_await db->heldOutboxCount();
-  t.journalRows = static_cast<std::int64_t>((co_await db->loadDirtyJournalItems()).size() +
-                                            (co_await db->loadDirtyJournalAttachments()).size());
-  t.vaultRows = static_cast<std::int64_t>((co_await db->loadDirtyPersonalVaultItems()).size());
+  // Each task made first, then awaited: no temporaries live across a suspension.
+  auto outbox = db->outboxCount();
+  t.outbox = co_await std::move(outbox);
+  auto held = db->heldOutboxCount();
+  t.heldOutbox = co_await std::move(held);
+  auto items = db->loadDirtyJournalItems();
+  auto attachments = db->loadDirtyJournalAttachments();
+  auto vault = db->loadDirtyPersonalVaultItems();
+  const auto dirtyItems = co_await std::move(items);
+  const auto dirtyAttachments = co_await std::move(attachments);
+  const auto dirtyVault = co_await std::move(vault);
+  t.journalRows = static_cast<std::int64_t>(dirtyItems.size() + dirtyAttachments.size());
+  t.vaultRows = static_cast<std::int64_t>(dirtyVault.size());
   co_return t;
 }
 
@@ -77,8 +86,10 @@ platform::Task<void> wipeLocalData(platform::state::ProviderContainer& c) {
     // The partners' published keys and this side's sent nonces stay with the session keys in
     // the keyring: history that comes back from the server opens with them, and the
     // confirmation promises the encryption keys are kept.
-    co_await db->clearKeepingSnapshots(keptSnapshotFamilies());
-    co_await db->vacuum();
+    auto cleared = db->clearKeepingSnapshots(keptSnapshotFamilies());
+    co_await std::move(cleared);
+    auto vacuumed = db->vacuum();
+    co_await std::move(vacuumed);
   }
   clearDataPrefs();
   c.invalidate(stickerHistoryProvider);
@@ -96,7 +107,8 @@ platform::Task<void> performFullReset(platform::state::ProviderContainer& c) {
   co_await wipeLocalData(c);
   failed = nullptr;
   try {
-    co_await platform::state::notifierOf(c, conversationsProvider).refreshList();
+    auto refreshed = platform::state::notifierOf(c, conversationsProvider).refreshList();
+    co_await std::move(refreshed);
   } catch (...) {
     failed = std::current_exception();
   }

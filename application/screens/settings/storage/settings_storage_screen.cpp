@@ -31,6 +31,7 @@ void ensureStyles() {
     .storage-hero-total { font-weight: 800; font-size: 26px; color: #4F46C8; }
     .storage-bucket-row { padding: 12px 16px; }
     .storage-size { font-weight: 700; }
+    .storage-temp-header { padding: 0; border-radius: 0; }
     .storage-temp-list { border-radius: 14px; background-color: alpha(#7C6FF0, 0.06); }
     .storage-advanced-icon { border-radius: 10px; padding: 9px; min-width: 20px; min-height: 20px; }
     .storage-danger .settings-nav-title { color: #C62828; }
@@ -264,7 +265,8 @@ Task<bool> SettingsStorageScreen::confirm(const std::string& title, const std::s
 
 Task<bool> SettingsStorageScreen::confirmUnsentLoss() {
   auto db = appProviderContainer().read(localDbProvider);
-  const UnsentTally t = co_await platform::guarded(lifetime_, StorageService::unsentTally(db));
+  auto tally = StorageService::unsentTally(db);
+  const UnsentTally t = co_await platform::guarded(lifetime_, std::move(tally));
   if (t.empty()) co_return true;
   std::string message;
   if (t.messages() > 0)
@@ -281,23 +283,33 @@ Task<bool> SettingsStorageScreen::confirmUnsentLoss() {
                  : std::string(one ? " exists" : " exist") + " only on this device and would be lost for good.";
   const std::string title = hu_ ? "Elveszne, ami még nincs a szerveren" : "Some data is not on the server yet";
   const std::string label = hu_ ? "Törlés így is" : "Delete anyway";
-  co_return co_await confirm(title, message, label, true);
+  auto asked = confirm(title, message, label, true);
+  co_return co_await std::move(asked);
 }
 
 Task<void> SettingsStorageScreen::start(Action a) {
   if (busy_) co_return;
   const StorageActionTexts t = storageActionTexts(a, hu_);
-  if (t.ask && !co_await confirm(t.title, t.message, t.confirm, t.destructive, t.safe)) co_return;
-  if (t.wipe && !co_await confirmUnsentLoss()) co_return;
-  co_await run(storageActionOperation(a), t.success);
+  if (t.ask) {
+    auto asked = confirm(t.title, t.message, t.confirm, t.destructive, t.safe);
+    if (!co_await std::move(asked)) co_return;
+  }
+  if (t.wipe) {
+    auto asked = confirmUnsentLoss();
+    if (!co_await std::move(asked)) co_return;
+  }
+  auto ran = run(storageActionOperation(a), t.success);
+  co_await std::move(ran);
 }
 
 Task<void> SettingsStorageScreen::run(std::function<Task<void>()> op, std::string success) {
   if (busy_) co_return;
   setBusy(true);
   try {
-    co_await platform::guarded(lifetime_, op());
-    co_await platform::guarded(lifetime_, notifierOf(appProviderContainer(), storageBreakdownProvider).refresh());
+    auto work = op();
+    co_await platform::guarded(lifetime_, std::move(work));
+    auto measured = notifierOf(appProviderContainer(), storageBreakdownProvider).refresh();
+    co_await platform::guarded(lifetime_, std::move(measured));
   } catch (...) {
     setBusy(false);
     throw;

@@ -62,8 +62,7 @@ StorageBucketRow::StorageBucketRow(StorageCategory category, std::int64_t bytes,
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12), category_(category) {
   const auto look = storageBucketLook(category, hu);
   get_style_context()->add_class("storage-bucket-row");
-  auto* icon = Gtk::make_managed<SettingsPastelIcon>(look.icon, std::string("StorageBucket_") + look.icon,
-                                                    look.color & 0xFFFFFFu);
+  auto* icon = Gtk::make_managed<SettingsPastelIcon>(look.icon, std::string("StorageBucket_") + look.icon, look.color);
   icon->set_valign(Gtk::ALIGN_CENTER);
   auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
   texts->set_valign(Gtk::ALIGN_CENTER);
@@ -84,7 +83,7 @@ StorageTempFilesRow::StorageTempFilesRow(std::int64_t bytes, bool hu)
   chevron->set_from_icon_name("pan-down-symbolic", Gtk::ICON_SIZE_BUTTON);
   auto* row = Gtk::make_managed<StorageBucketRow>(StorageCategory::tempFiles, bytes, hu, chevron);
   header_.set_relief(Gtk::RELIEF_NONE);
-  header_.get_style_context()->add_class("settings-nav-row");
+  header_.get_style_context()->add_class("storage-temp-header");
   header_.add(*row);
   header_.signal_clicked().connect([this, chevron] {
     toggle();
@@ -115,7 +114,8 @@ void StorageTempFilesRow::toggle() {
 
 platform::Task<void> StorageTempFilesRow::load() {
   ++loads_;
-  auto list = co_await platform::guarded(lifetime_, StorageService::listTempFileEntries());
+  auto listed = StorageService::listTempFileEntries();
+  auto list = co_await platform::guarded(lifetime_, std::move(listed));
   entries_ = std::move(list);
   entriesForBytes_ = bytes_;
   loading_ = false;

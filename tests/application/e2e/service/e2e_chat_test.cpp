@@ -540,8 +540,10 @@ TEST_F(E2eChatTest, HistoryStillOpensAfterTheLocalWipe) {
   platform::blockOn(e2e().fetchPartnerBundles(partnerId_, /*fresh=*/true));
   ASSERT_TRUE(platform::blockOn(c.send({{"type", "text"}, {"text", "after the new key"}}, true)));
 
+  platform::blockOn(db_->saveSnapshot("wipe_probe", {json{{"id", "x"}}}));
   platform::blockOn(vantrel::StorageService::wipeLocalData(*container_));
-  EXPECT_FALSE(platform::blockOn(db_->loadMessageById(early)));
+  EXPECT_FALSE(platform::blockOn(db_->loadSnapshot("wipe_probe")));
+  EXPECT_TRUE(platform::blockOn(db_->loadSnapshot(vantrel::e2ePartnerRecordKey(meId_, conv_))));
   restartApp();
   const vantrel::Message opened = platform::blockOn(e2e().decryptIncoming(vantrel::Message::fromJson(serverCopy(early)), conv_));
   EXPECT_EQ(opened.text, "before the wipe");

@@ -17,7 +17,9 @@
 #include "application/services/storage/storage_service.h"
 #include "application/widgets/kit/app_theme.h"
 #include "application/widgets/shell/app_dialog.h"
+#include "application/screens/settings/storage/storage_bucket_rows.h"
 #include "application/widgets/shell/app_toast.h"
+#include "application/widgets/shell/app_toast_view.h"
 #include "application/widgets/shell/modal_layer.h"
 #include "application/widgets/storage/storage_cylinder_chart.h"
 #include "support/scoped_test_prefs.h"
@@ -96,7 +98,8 @@ class SettingsStorageGuiTest : public testsupport::HomeGuiFixture {
   }
   int requestsTo(const std::string& method, const std::string& path) {
     int n = 0;
-    for (const auto& r : server_->call("GET", "/api/dev/requests")["requests"])
+    const json log = server_->call("GET", "/api/dev/requests");
+    for (const auto& r : log["requests"])
       if (r["method"] == method && r["path"] == path) ++n;
     return n;
   }
