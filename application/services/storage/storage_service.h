@@ -48,6 +48,8 @@ platform::Task<void> clearTempFiles();
 platform::Task<void> clearUpdates();
 platform::Task<void> clearContactAvatars();
 
+// The database the signed-in session works on (the data layer's), else the app's single one.
+std::shared_ptr<LocalDb> localDatabase(platform::state::ProviderContainer& container);
 // Counted before a wipe so the user is told what would be lost.
 platform::Task<UnsentTally> unsentTally(std::shared_ptr<LocalDb> db);
 // The server restores the whole history; then the local wipe and a fresh list. The server

@@ -6,6 +6,7 @@
 
 #include "application/core/chat/emoji/emoji_history.h"
 #include "application/core/data/conversations_notifier.h"
+#include "application/core/data/state_inputs.h"
 #include "application/core/local_db/local_db.h"
 #include "application/core/session/session_state.h"
 #include "application/core/transport/api_client.h"
@@ -58,6 +59,11 @@ std::string what(std::exception_ptr e) {
 
 }  // namespace
 
+std::shared_ptr<LocalDb> localDatabase(platform::state::ProviderContainer& c) {
+  if (auto db = c.read(localDbInputProvider)) return db;
+  return c.read(localDbProvider);
+}
+
 platform::Task<UnsentTally> unsentTally(std::shared_ptr<LocalDb> db) {
   UnsentTally t;
   if (!db) co_return t;
@@ -82,7 +88,7 @@ platform::Task<void> wipeLocalData(platform::state::ProviderContainer& c) {
   co_await clearTempFiles();
   co_await clearUpdates();
   co_await clearContactAvatars();
-  if (auto db = c.read(localDbProvider)) {
+  if (auto db = localDatabase(c)) {
     // The partners' published keys and this side's sent nonces stay with the session keys in
     // the keyring: history that comes back from the server opens with them, and the
     // confirmation promises the encryption keys are kept.

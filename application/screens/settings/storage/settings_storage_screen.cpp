@@ -264,7 +264,7 @@ Task<bool> SettingsStorageScreen::confirm(const std::string& title, const std::s
 }
 
 Task<bool> SettingsStorageScreen::confirmUnsentLoss() {
-  auto db = appProviderContainer().read(localDbProvider);
+  auto db = StorageService::localDatabase(appProviderContainer());
   auto tally = StorageService::unsentTally(db);
   const UnsentTally t = co_await platform::guarded(lifetime_, std::move(tally));
   if (t.empty()) co_return true;

@@ -101,7 +101,7 @@ std::function<platform::Task<void>()> storageActionOperation(StorageAction a) {
     case StorageAction::clearUpdates:
       return [] { return StorageService::clearUpdates(); };
     case StorageAction::compactDatabase:
-      return [] { return appProviderContainer().read(localDbProvider)->vacuum(); };
+      return [] { return StorageService::localDatabase(appProviderContainer())->vacuum(); };
     case StorageAction::emptyChats:
       return [] { return StorageService::performEmptyChats(appProviderContainer()); };
     case StorageAction::fullReset:
