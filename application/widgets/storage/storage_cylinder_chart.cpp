@@ -192,7 +192,6 @@ void StorageCylinderChart::rebuildLegend() {
 }
 
 bool StorageCylinderChart::drawCylinder(const Cairo::RefPtr<Cairo::Context>& cr) {
-  ++repaints_;
   const double w = cylinder_.get_allocated_width(), h = cylinder_.get_allocated_height();
   if (w <= 0 || h <= 0) return true;
   const double body = 0.82 * w, left = w / 2 - body / 2, right = w / 2 + body / 2;

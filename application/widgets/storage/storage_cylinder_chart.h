@@ -35,7 +35,6 @@ class StorageCylinderChart : public Gtk::Box {
   // Each band's [top, bottom] on a canvas of that height, first segment on top (tests).
   static std::vector<std::pair<double, double>> bandLines(const std::vector<StorageCylinderSegment>& segments,
                                                           double width, double height);
-  int repaints() const { return repaints_; }
 
  private:
   bool drawCylinder(const Cairo::RefPtr<Cairo::Context>& cr);
@@ -47,7 +46,6 @@ class StorageCylinderChart : public Gtk::Box {
   Gtk::DrawingArea cylinder_;
   Gtk::ScrolledWindow legendScroll_;
   Gtk::Box legend_{Gtk::ORIENTATION_VERTICAL, 0};
-  int repaints_ = 0;
 };
 
 }  // namespace vantrel

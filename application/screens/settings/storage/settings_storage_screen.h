@@ -36,13 +36,10 @@ class SettingsStorageScreen : public SettingsPageFrame {
 
   bool busy() const { return busy_; }
   Gtk::Button& actionRow(Action a) { return *actions_.at(a); }
-  Gtk::Button& rescanButton() { return rescan_; }
   // The size shown on a bucket's row, or none when the bucket has no row.
   std::optional<std::string> bucketSizeText(StorageCategory c) const;
-  std::string totalText() const { return total_.get_text(); }
   StorageCylinderChart* chart() const { return chart_; }
   StorageTempFilesRow* tempFilesRow() const { return tempRow_; }
-  SettingsSwitchTile& prefetchSwitch() { return *prefetch_; }
 
  private:
   void showState();

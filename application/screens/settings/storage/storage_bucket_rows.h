@@ -29,7 +29,6 @@ class StorageBucketRow : public Gtk::Box {
  public:
   StorageBucketRow(StorageCategory category, std::int64_t bytes, bool hungarian, Gtk::Widget* trailing = nullptr);
   StorageCategory category() const { return category_; }
-  std::string sizeText() const { return size_.get_text(); }
 
  private:
   StorageCategory category_;
