@@ -35,6 +35,7 @@
 #include "application/screens/media/media_pages.h"
 #include "application/screens/media_viewer/media_viewer_pages.h"
 #include "application/screens/settings/pages/settings_pages_feature.h"
+#include "application/screens/settings/storage/storage_settings_feature.h"
 #include "application/screens/shell/shell_screens_feature.h"
 #include "application/screens/stickers/sticker_screens_feature.h"
 #include "application/services/diagnostics/field_telemetry_feature.h"
@@ -66,6 +67,7 @@ void registerFeatures(FeatureRegistry& r) {
   registerStickerScreensFeature(r);
   registerAdminScreensFeature(r);
   registerSettingsPagesFeature(r);
+  registerStorageSettingsFeature(r);
   registerAssistantScreensFeature(r);
   registerUploadFeature(r);
   registerWeatherFeature(r);

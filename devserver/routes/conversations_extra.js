@@ -1,5 +1,6 @@
 'use strict';
-// Conversation calls beside the main conversation routes: delete for me.
+// Conversation calls beside the main conversation routes: delete for me, and the storage screen's
+// empty-all and restore-all (for the calling user only; other members keep their history).
 module.exports = function (app, ctx) {
   const { store, auth } = ctx;
 
@@ -10,5 +11,25 @@ module.exports = function (app, ctx) {
     conv.clearedAt.set(req.user.id, store.stamp());
     conv.hiddenFor.add(req.user.id);
     res.json({ ok: true });
+  });
+
+  const memberConversations = (userId) => [...store.conversations.values()].filter((c) => store.isMember(c, userId));
+
+  // Old history stays hidden for this user: only messages after now are served again.
+  app.post('/api/conversations/empty-all-for-me', auth.required, (req, res) => {
+    const at = store.stamp();
+    const convs = memberConversations(req.user.id);
+    for (const conv of convs) conv.clearedAt.set(req.user.id, at);
+    res.json({ ok: true, count: convs.length });
+  });
+
+  // The whole history is served to this user again.
+  app.post('/api/conversations/restore-all-for-me', auth.required, (req, res) => {
+    const convs = memberConversations(req.user.id);
+    for (const conv of convs) {
+      conv.clearedAt.delete(req.user.id);
+      conv.hiddenFor.delete(req.user.id);
+    }
+    res.json({ ok: true, count: convs.length });
   });
 };

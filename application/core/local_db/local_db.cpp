@@ -120,9 +120,11 @@ platform::Task<void> LocalDb::callVoid(F fn) {
 
 uint64_t LocalDb::clearGeneration() const { return state_->conn ? state_->conn->clears.load() : 0; }
 
-platform::Task<void> LocalDb::clear() {
+platform::Task<void> LocalDb::clear() { return clearKeepingSnapshots({}); }
+
+platform::Task<void> LocalDb::clearKeepingSnapshots(std::vector<std::string> keyPrefixes) {
   if (state_->conn) ++state_->conn->clears;
-  auto cleared = callVoid([](LocalDbEngine& e) { e.clear(); });
+  auto cleared = callVoid([p = std::move(keyPrefixes)](LocalDbEngine& e) { e.clearKeepingSnapshots(p); });
   co_await std::move(cleared);
   // The staged copies of queued media belong to the outbox rows just deleted (also when the
   // store is closed: nothing could send them any more).
@@ -272,6 +274,10 @@ platform::Task<void> LocalDb::bumpOutboxAttempt(std::string id, std::string erro
 }
 platform::Task<int64_t> LocalDb::outboxCount(std::optional<std::string> conversationId) {
   return call(int64_t{0}, [c = std::move(conversationId)](LocalDbEngine& e) { return e.outboxCount(c); });
+}
+
+platform::Task<int64_t> LocalDb::heldOutboxCount() {
+  return call(int64_t{0}, [](LocalDbEngine& e) { return e.heldOutboxCount(); });
 }
 
 platform::Task<void> LocalDb::saveDraft(std::string conversationId, std::string text,

@@ -51,6 +51,8 @@ class LocalDb {
   // Deletes the rows of every table but the pet-health cache, and the staged outbox media; also
   // the unsent messages held for signed-out accounts.
   Task<void> clear();
+  // The same, but snapshots whose key starts with one of `keyPrefixes` stay.
+  Task<void> clearKeepingSnapshots(std::vector<std::string> keyPrefixes);
   // The clear of a sign-out. With `holdUnsentOf` (an account id) that account's unsent outbox is
   // kept, still sealed, with its staged media, until the same account signs in again
   // (releaseHeldOutbox); what is held for other accounts stays held either way.
@@ -102,6 +104,8 @@ class LocalDb {
   Task<void> removeOutbox(std::string id);
   Task<void> bumpOutboxAttempt(std::string id, std::string error);
   Task<int64_t> outboxCount(std::optional<std::string> conversationId = std::nullopt);
+  // Messages kept for signed-out accounts (clear() drops them too).
+  Task<int64_t> heldOutboxCount();
 
   // Drafts.
   Task<void> saveDraft(std::string conversationId, std::string text, std::optional<std::string> replyToId = std::nullopt,

@@ -85,10 +85,22 @@ std::optional<std::string> LocalDbEngine::tryOpen(const std::string& text) const
 
 // ---- whole database
 
-void LocalDbEngine::clear() {
+void LocalDbEngine::clear() { clearKeepingSnapshots({}); }
+
+void LocalDbEngine::clearKeepingSnapshots(const std::vector<std::string>& keyPrefixes) {
   logged("clear", [&] {
-    for (const auto& table : localDbClearedTables()) db_->exec("DELETE FROM " + table);
+    for (const auto& table : localDbClearedTables())
+      if (table != "snapshots") db_->exec("DELETE FROM " + table);
     db_->exec("DELETE FROM held_outbox");
+    std::string sql = "DELETE FROM snapshots";
+    for (std::size_t i = 0; i < keyPrefixes.size(); ++i) sql += i == 0 ? " WHERE substr(key, 1, ?) <> ?" : " AND substr(key, 1, ?) <> ?";
+    auto st = db_->prepare(sql);
+    int at = 1;
+    for (const auto& prefix : keyPrefixes) {
+      st.bind(at++, static_cast<int64_t>(prefix.size()));
+      st.bind(at++, prefix);
+    }
+    st.run();
   });
 }
 

@@ -34,6 +34,7 @@ class LocalDbEngine {
 
   // Whole database (also the rows held for signed-out accounts).
   void clear();
+  void clearKeepingSnapshots(const std::vector<std::string>& keyPrefixes);
   void vacuum();
   int purgeUnreadableSealedRows();
 
@@ -68,6 +69,7 @@ class LocalDbEngine {
   void removeOutbox(const std::string& id);
   void bumpOutboxAttempt(const std::string& id, const std::string& error);
   int64_t outboxCount(const std::optional<std::string>& conversationId);
+  int64_t heldOutboxCount();
   // The sign-out's clear. With an account, its outbox rows are first held for that account's
   // next sign-in (as stored, still sealed); rows held for other accounts stay. Gives the ids of
   // every held row.

@@ -102,6 +102,13 @@ int64_t LocalDbEngine::outboxCount(const std::optional<std::string>& conversatio
   });
 }
 
+int64_t LocalDbEngine::heldOutboxCount() {
+  return silent(int64_t{0}, [&]() -> int64_t {
+    auto st = db_->prepare("SELECT COUNT(*) as c FROM held_outbox");
+    return st.step() ? st.integer(0) : 0;
+  });
+}
+
 // ---- unsent messages held through a forced sign-out
 
 std::vector<std::string> LocalDbEngine::clearForSignOut(const std::optional<std::string>& holdOutboxOf) {

@@ -26,6 +26,8 @@ class SettingsPageScaffold : public Gtk::Box {
   // `body` is managed; `leading` (managed) replaces the back button when given.
   SettingsPageScaffold(const std::string& title, Gtk::Widget& body, Gtk::Widget* leading = nullptr);
   const Gtk::Label& titleLabel() const { return title_; }
+  // A managed control at the right end of the title bar.
+  void addBarAction(Gtk::Widget& action) { bar_.pack_end(action, Gtk::PACK_SHRINK); }
 
  private:
   Gtk::Box bar_{Gtk::ORIENTATION_HORIZONTAL, 6};

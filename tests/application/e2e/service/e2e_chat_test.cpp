@@ -10,6 +10,7 @@
 #include "application/core/chat/previews/reply_preview.h"
 #include "application/core/chat/sent_media_local_registry.h"
 #include "application/core/chat/outbox_service.h"
+#include "application/services/storage/storage_service.h"
 #include "application/core/session/keyring_watch.h"
 #include "application/e2e/service/e2e_account_service.h"
 #include "application/e2e/service/e2e_partner_memory.h"
@@ -517,6 +518,39 @@ TEST_F(E2eChatTest, WhileTheKeyringIsLockedNoIdentityIsMadeAndTheQueuedSendGoesO
   EXPECT_EQ(stored["e2eHeader"]["senderIdentity"], kept.at("e2e_identity_public"));
   ASSERT_EQ(published().size(), 1u);
   EXPECT_EQ(published()[0]["identityPublicKey"], kept.at("e2e_identity_public"));
+}
+
+// The storage screen's wipe (empty chats, full reset) promises to keep the encryption keys:
+// after it, and a restart, history sealed under the partner's earlier key still opens.
+TEST_F(E2eChatTest, HistoryStillOpensAfterTheLocalWipe) {
+  vantrel::StorageDirectories dirs;
+  for (auto* d : {&dirs.support, &dirs.temp, &dirs.documents, &dirs.updates}) *d = dir_->path() / "wipe";
+  dirs.temp /= "tmp";
+  dirs.contactAvatars = dirs.support / "contact_avatars";
+  std::filesystem::create_directories(dirs.temp);
+  std::filesystem::permissions(dirs.temp, std::filesystem::perms::owner_all);
+  vantrel::StorageDirectories::setForTesting(&dirs);
+  vantrel::MediaCache::setRootsForTesting(dir_->path() / "wipe", dir_->path() / "wipe" / "cache");
+
+  auto& c = open(conv_);
+  const std::string early = partnerSeals("before the wipe", partner_);
+  ASSERT_TRUE(pumpUntil([&] { return shownText(early) == "before the wipe"; }));
+  const auto renewed = e2ecrypto::x25519Generate();
+  partnerPublishes(renewed);
+  platform::blockOn(e2e().fetchPartnerBundles(partnerId_, /*fresh=*/true));
+  ASSERT_TRUE(platform::blockOn(c.send({{"type", "text"}, {"text", "after the new key"}}, true)));
+
+  platform::blockOn(db_->saveSnapshot("wipe_probe", {json{{"id", "x"}}}));
+  platform::blockOn(vantrel::StorageService::wipeLocalData(*container_));
+  EXPECT_FALSE(platform::blockOn(db_->loadSnapshot("wipe_probe")));
+  EXPECT_TRUE(platform::blockOn(db_->loadSnapshot(vantrel::e2ePartnerRecordKey(meId_, conv_))));
+  restartApp();
+  const vantrel::Message opened = platform::blockOn(e2e().decryptIncoming(vantrel::Message::fromJson(serverCopy(early)), conv_));
+  EXPECT_EQ(opened.text, "before the wipe");
+  EXPECT_FALSE(warning());
+
+  vantrel::StorageDirectories::setForTesting(nullptr);
+  vantrel::MediaCache::setRootsForTesting({}, {});
 }
 
 }  // namespace

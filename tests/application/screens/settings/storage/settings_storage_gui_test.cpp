@@ -1,0 +1,194 @@
+// The storage page under Xvfb against the devserver, reached from the settings home: the media
+// cache measured and cleared to nothing from the page (cancel first, then confirm), and the full
+// reset that counts unsent messages and asks again before it drops them. Screenshots in
+// test-artifacts/settings/ in both themes.
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "application/core/local_db/local_db.h"
+#include "application/core/session/session_state.h"
+#include "application/screens/settings/storage/settings_storage_screen.h"
+#include "application/screens/shell/placeholder_page.h"
+#include "application/services/media/cache/media_cache.h"
+#include "application/services/storage/storage_service.h"
+#include "application/widgets/kit/app_theme.h"
+#include "application/widgets/shell/app_dialog.h"
+#include "application/screens/settings/storage/storage_bucket_rows.h"
+#include "application/widgets/shell/app_toast.h"
+#include "application/widgets/shell/app_toast_view.h"
+#include "application/widgets/shell/modal_layer.h"
+#include "application/widgets/storage/storage_cylinder_chart.h"
+#include "support/scoped_test_prefs.h"
+#include "tests/application/screens/home/home_gui_fixture.h"
+
+using namespace vantrel;
+using json = nlohmann::json;
+using testsupport::pumpUntilDone;
+using testsupport::pumpUntilIdle;
+namespace fs = std::filesystem;
+
+namespace {
+
+Gtk::Widget* topDialog() { return ModalLayer::top() ? ModalLayer::top()->child() : nullptr; }
+AppDialog* dialog() { return dynamic_cast<AppDialog*>(topDialog()); }
+
+void pressDialog(const std::string& label) {
+  auto* b = testsupport::buttonLabelled(topDialog(), label);
+  ASSERT_NE(b, nullptr) << label;
+  b->clicked();
+  ASSERT_TRUE(pumpUntilIdle()) << label;
+}
+
+std::string toastText() { return AppToast::current() ? AppToast::current()->text() : std::string(); }
+
+void writeFile(const fs::path& p, std::int64_t bytes) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary).put('x');
+  fs::resize_file(p, static_cast<std::uintmax_t>(bytes));
+}
+
+class SettingsStorageGuiTest : public testsupport::HomeGuiFixture {
+ protected:
+  void SetUp() override {
+    HomeGuiFixture::SetUp();
+    MediaCache::setRootsForTesting(dir_.path(), dir_.path() / "cache");
+    dirs_.support = dir_.path();
+    dirs_.temp = dir_.path() / "tmp";
+    dirs_.documents = dir_.path() / "docs";
+    dirs_.updates = dir_.path() / "updates";
+    dirs_.mediaFiles = MediaCache::filesDir();
+    dirs_.mediaIndex = MediaCache::indexFile();
+    dirs_.contactAvatars = dir_.path() / "contact_avatars";
+    fs::create_directories(dirs_.temp);
+    fs::permissions(dirs_.temp, fs::perms::owner_all);
+    StorageDirectories::setForTesting(&dirs_);
+    layout(AppLayoutPreference::mobile);
+    window_->set_default_size(420, 900);
+    signIn("demo1@example.com");
+    db_ = container_.read(localDbProvider);
+    platform::blockOn(db_->init());
+  }
+  void TearDown() override {
+    HomeGuiFixture::TearDown();
+    StorageDirectories::setForTesting(nullptr);
+    MediaCache::setRootsForTesting({}, {});
+  }
+  SettingsStorageScreen* openFromSettingsHome() {
+    pushAppPage(appNavigator(), AppPage{"SettingsScreen", {}}).detach();
+    PlaceholderPage* home = nullptr;
+    EXPECT_TRUE(pumpUntilDone([&] { return (home = dynamic_cast<PlaceholderPage*>(app_->visiblePage())) != nullptr; }));
+    if (!home) return nullptr;
+    auto* row = home->settingsRow(std::string(SettingsStorageScreen::kPageType));
+    EXPECT_NE(row, nullptr);
+    if (!row) return nullptr;
+    row->clicked();
+    SettingsStorageScreen* page = nullptr;
+    EXPECT_TRUE(pumpUntilDone(
+        [&] { return (page = dynamic_cast<SettingsStorageScreen*>(app_->visiblePage())) != nullptr && page->get_mapped(); }));
+    return page;
+  }
+  void shot(const std::string& name) {
+    ASSERT_TRUE(pumpUntilIdle());
+    ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+    testsupport::screenshot(*window_, name, "settings");
+  }
+  int requestsTo(const std::string& method, const std::string& path) {
+    int n = 0;
+    const json log = server_->call("GET", "/api/dev/requests");
+    for (const auto& r : log["requests"])
+      if (r["method"] == method && r["path"] == path) ++n;
+    return n;
+  }
+
+  testsupport::ScopedTestPrefs prefs_{dir_.path()};
+  StorageDirectories dirs_;
+  std::shared_ptr<LocalDb> db_;
+};
+
+TEST_F(SettingsStorageGuiTest, ClearingAllCachesTakesTheMediaCacheToZero) {
+  writeFile(dirs_.mediaFiles / "photo_1.jpg", 3 * 1048576);
+  writeFile(dirs_.mediaFiles / "voice_2.m4a", 512 * 1024);
+  writeFile(dirs_.temp / "upload_leftover.jpg", 256 * 1024);
+  writeFile(dirs_.updates / "vantrel-next.tar.gz", 2 * 1048576);
+  showHome();
+  auto* page = openFromSettingsHome();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->pageTitle(), "Storage");
+  ASSERT_TRUE(pumpUntilDone([&] { return page->bucketSizeText(StorageCategory::mediaCache).has_value(); }));
+  EXPECT_EQ(*page->bucketSizeText(StorageCategory::mediaCache), "3.5 MB");
+  EXPECT_EQ(*page->bucketSizeText(StorageCategory::tempFiles), "256 KB");
+  EXPECT_EQ(*page->bucketSizeText(StorageCategory::appUpdates), "2.0 MB");
+  ASSERT_NE(page->chart(), nullptr);
+  EXPECT_GE(page->chart()->segments().size(), 4u);  // database, media, temp, updates (and other)
+  shot("storage_light");
+  AppTheme::dark().apply();
+  shot("storage_dark");
+  AppTheme::light(false).apply();
+
+  // The temporary-files row lists what it holds, once per measurement.
+  ASSERT_NE(page->tempFilesRow(), nullptr);
+  page->tempFilesRow()->toggle();
+  ASSERT_TRUE(pumpUntilDone([&] { return !page->tempFilesRow()->loading(); }));
+  ASSERT_TRUE(page->tempFilesRow()->entries().has_value());
+  ASSERT_EQ(page->tempFilesRow()->entries()->size(), 1u);
+  EXPECT_EQ(page->tempFilesRow()->entries()->front().name, "upload_leftover.jpg");
+  page->tempFilesRow()->toggle();
+  page->tempFilesRow()->toggle();
+  EXPECT_EQ(page->tempFilesRow()->loads(), 1);
+
+  // Cancelling runs nothing.
+  page->actionRow(SettingsStorageScreen::Action::clearAllCaches).clicked();
+  ASSERT_TRUE(pumpUntilDone([] { return dialog() != nullptr; }));
+  EXPECT_EQ(dialog()->messageText(),
+            "Remove cached media, images, and Tivolan map tiles from this device? Your messages stay on the server.");
+  pressDialog("Cancel");
+  ASSERT_TRUE(pumpUntilDone([] { return ModalLayer::openCount() == 0; }));
+  EXPECT_FALSE(page->busy());
+  EXPECT_TRUE(fs::exists(dirs_.mediaFiles / "photo_1.jpg"));
+
+  page->actionRow(SettingsStorageScreen::Action::clearAllCaches).clicked();
+  ASSERT_TRUE(pumpUntilDone([] { return dialog() != nullptr; }));
+  pressDialog("Clear");
+  ASSERT_TRUE(pumpUntilDone([&] { return !page->busy() && !page->bucketSizeText(StorageCategory::mediaCache); }));
+  EXPECT_EQ(toastText(), "Storage cleared");
+  EXPECT_EQ(StorageService::measureNow(dirs_).bytesOf(StorageCategory::mediaCache), 0);
+  // Only the caches went: the other buckets keep their rows.
+  EXPECT_EQ(page->bucketSizeText(StorageCategory::tempFiles), "256 KB");
+  EXPECT_EQ(page->bucketSizeText(StorageCategory::appUpdates), "2.0 MB");
+  EXPECT_TRUE(page->bucketSizeText(StorageCategory::localDatabase).has_value());
+  shot("storage_cleared");
+}
+
+TEST_F(SettingsStorageGuiTest, TheFullResetSaysHowManyUnsentMessagesItWouldDropAndAsksAgain) {
+  ASSERT_TRUE(platform::blockOn(db_->enqueueOutbox("c1", "temp_1", {{"text", "still unsent"}})));
+  showHome();
+  auto* page = openFromSettingsHome();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return page->bucketSizeText(StorageCategory::localDatabase).has_value(); }));
+
+  page->actionRow(SettingsStorageScreen::Action::fullReset).clicked();
+  ASSERT_TRUE(pumpUntilDone([] { return dialog() != nullptr; }));
+  pressDialog("Reset");
+  ASSERT_TRUE(pumpUntilDone([] { return dialog() != nullptr && dialog()->messageText().find("unsent") != std::string::npos; }));
+  EXPECT_EQ(dialog()->messageText(), "1 unsent message exists only on this device and would be lost for good.");
+  shot("storage_unsent_confirm");
+  pressDialog("Cancel");
+  ASSERT_TRUE(pumpUntilDone([] { return ModalLayer::openCount() == 0; }));
+  EXPECT_EQ(platform::blockOn(db_->outboxCount()), 1);
+  EXPECT_EQ(requestsTo("POST", "/api/conversations/restore-all-for-me"), 0);
+
+  page->actionRow(SettingsStorageScreen::Action::fullReset).clicked();
+  ASSERT_TRUE(pumpUntilDone([] { return dialog() != nullptr; }));
+  pressDialog("Reset");
+  ASSERT_TRUE(pumpUntilDone([] { return dialog() != nullptr && dialog()->messageText().find("unsent") != std::string::npos; }));
+  pressDialog("Delete anyway");
+  ASSERT_TRUE(pumpUntilDone([&] { return !page->busy() && toastText() == "Local data reset — chats will reload from the server"; }));
+  EXPECT_EQ(platform::blockOn(db_->outboxCount()), 0);
+  EXPECT_EQ(requestsTo("POST", "/api/conversations/restore-all-for-me"), 1);
+}
+
+}  // namespace
