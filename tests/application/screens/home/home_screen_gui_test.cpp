@@ -294,8 +294,11 @@ TEST_F(HomeGuiTest, PeopleStripRemakesOnlyTheTilesThatChanged) {
   auto after = tiles();
   EXPECT_EQ(after.size(), 7u);
   EXPECT_EQ(after.count("Keep 0"), 0u);
-  for (const auto& [name, tile] : before)
-    if (name != "Keep 0") EXPECT_EQ(after[name], tile) << name;
+  for (const auto& [name, tile] : before) {
+    if (name != "Keep 0") {
+      EXPECT_EQ(after[name], tile) << name;
+    }
+  }
   // Shown in the sorted order, the new tile among the others.
   std::vector<std::string> shown;
   auto* strip = findWidget<Gtk::Box>(home.homeList(), [](Gtk::Box& b) { return b.get_name() == "PeopleStrip"; });
