@@ -17,8 +17,6 @@
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 
-#include <nlohmann/json.hpp>
-
 #include "application/core/chat/emoji/emoji_catalog.h"
 #include "application/core/data/connections_notifier.h"
 #include "application/core/data/conversations_notifier.h"
@@ -597,12 +595,10 @@ void HomeList::bindPeople(Gtk::Widget& widget) {
   const auto* users = container_.read(usersProvider).valueOrNull();
   const std::size_t keep = std::max(peopleShown_, kPeopleBatch);
   people_ = users ? sortedActivePeople(*users, me ? me->id : "") : std::vector<AppUser>{};
-  // A tile shows its person as built and the presence setting of the moment: both make its key,
-  // so a change of users or of the fixed rows remakes only the tiles that look different.
+  // A change of users or of the fixed rows remakes only the tiles that would look different.
   peopleKeys_.clear();
   peopleKeys_.reserve(people_.size());
-  for (const auto& person : people_)
-    peopleKeys_.push_back((container_.read(showPresenceToUserProvider(person.id)) ? "1" : "0") + person.toJson().dump());
+  for (const auto& person : people_) peopleKeys_.push_back(PersonTile::lookKey(container_, person, !options_.compact));
   // The desktop strip always scrolls; the compact row centres one tile, shares the width among
   // two to four, and scrolls from five.
   const auto layout = options_.compact ? mobilePeopleRowLayout(people_.size()) : MobilePeopleRowLayout::scrolling;
