@@ -33,10 +33,13 @@ run_one() {
   wait "$server" 2>/dev/null || true
   rm -rf "$home"
 }
-for _ in $(seq "$runs"); do
-  run_one 20 0
-  run_one 2000 0
-done
+# HOME_NORMAL=0 leaves the 20 and 2,000 out (only the hostile figure below).
+if [ "${HOME_NORMAL:-1}" = 1 ]; then
+  for _ in $(seq "$runs"); do
+    run_one 20 0
+    run_one 2000 0
+  done
+fi
 # Peak memory of 5,000 hostile conversations against the empty home (only the chat with Demo
 # Two), alternating; HOME_HOSTILE=0 leaves it out.
 if [ "${HOME_HOSTILE:-1}" = 1 ]; then
@@ -52,12 +55,13 @@ by = {}
 for r in runs:
     if not r.get("hostile") and r["conversations"] > 1:
         by.setdefault(r["conversations"], []).append(r)
-print("| | " + " | ".join(f"{n} conversations" for n in sorted(by)) + " |")
-print("|---|" + "---|" * len(by))
+if by:
+    print("| | " + " | ".join(f"{n} conversations" for n in sorted(by)) + " |")
+    print("|---|" + "---|" * len(by))
 def med(n, key):
     return statistics.median(r[key] for r in by[n])
 def everywhere(key):
-    return all(key in r for n in by for r in by[n])
+    return bool(by) and all(key in r for n in by for r in by[n])
 for key, label in [("cold_first_frame_ms", "first frame, cold: first open of the process (ms)"),
                    ("first_frame_ms", "first frame, warm median (ms)"), ("frame_median_ms", "frame median (ms)"),
                    ("frame_p99_ms", "frame p99 (ms)"), ("max_rows_bound", "most rows bound"),
