@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
             const auto& list = container.read(vantrel::visibleChatsProvider);
             return list.hasData() && list.valueOrNull()->size() >= wanted;
           },
-          60)) {
+          // 5,000 hostile conversations are some 30 MB of JSON.
+          240)) {
     std::fprintf(stderr, "the conversation list never reached %zu\n", wanted);
     return 1;
   }
