@@ -20,6 +20,7 @@ const config = {
   demoPassword: process.env.DEVSERVER_DEMO_PASSWORD || 'vantrel-demo',
   seed: process.env.DEVSERVER_SEED !== '0',
   extraConversations: intEnv('DEVSERVER_SEED_CONVERSATIONS', 0),
+  hostileConversations: process.env.DEVSERVER_SEED_HOSTILE === '1', // the extra chats at hostile sizes
   // Runtime switches the /api/dev hooks change.
   force426: false,
   minClientVersion: process.env.DEVSERVER_MIN_CLIENT_VERSION || null,
@@ -33,7 +34,8 @@ const config = {
   flags: { kittenModuleEnabled: true, issuesUiEnabled: true, diagnosticMenuEnabled: true, minClientVersion: null },
 };
 
-const store = new Store({ seed: config.seed, demoPassword: config.demoPassword, extraConversations: config.extraConversations });
+const store = new Store({ seed: config.seed, demoPassword: config.demoPassword, extraConversations: config.extraConversations,
+  hostileConversations: config.hostileConversations });
 const auth = createAuth(store, config);
 
 const app = express();

@@ -32,7 +32,7 @@ function passwordMatches(user, password) {
 }
 
 class Store {
-  constructor({ seed = true, demoPassword = 'vantrel-demo', extraConversations = 0 } = {}) {
+  constructor({ seed = true, demoPassword = 'vantrel-demo', extraConversations = 0, hostileConversations = false } = {}) {
     this.users = new Map();          // id -> user (with password hash)
     this.sessions = new Map();       // id -> session
     this.conversations = new Map();  // id -> conversation (server form)
@@ -43,7 +43,10 @@ class Store {
     this.connections = new Map();    // id -> {id, requesterId, targetId, status, createdAt, updatedAt}
     this.lastTime = 0;
     if (seed) this.seedDemo(demoPassword);
-    if (seed && extraConversations > 0) this.seedExtraConversations(extraConversations);
+    if (seed && extraConversations > 0) {
+      if (hostileConversations) this.seedHostileConversations(extraConversations);
+      else this.seedExtraConversations(extraConversations);
+    }
   }
 
   // Strictly increasing timestamps, so paging by `before` never loses a message written in the
@@ -85,6 +88,35 @@ class Store {
       const conv = this.openDirect(me.id, partner.id);
       this.addMessage(conv.id, partner.id, { type: 'text', text: `Hello from Person ${i}` });
       this.addConnection(me.id, partner.id, 'accepted');
+    }
+  }
+
+  // The same number of chats at the sizes a hostile server or members could push (memory
+  // measurements): groups of 64 members with long names mixing scripts, emoji and combining
+  // marks, long avatar addresses, a pinned message and the longest preview the server keeps.
+  seedHostileConversations(count) {
+    const me = this.userByEmail('demo1@example.com');
+    const pool = [];
+    for (let i = 1; i <= 200; i++) {
+      const u = this.createUser({ email: `crowd${i}@example.com`, password: null, displayName: `Crowd ${i} ${'\u{1F9D1}\u200D\u{1F680}'.repeat(20)}` });
+      this.addConnection(me.id, u.id, 'accepted');
+      pool.push(u.id);
+    }
+    const piece = 'Zw\u0301\u0327\u0651 \u05E9\u05DC\u05D5\u05DD \u{1F469}\u200D\u{1F469}\u200D\u{1F467} \u0928\u092E\u0938\u094D\u0924\u0947 ';
+    for (let i = 1; i <= count; i++) {
+      const members = [me.id];
+      for (let k = 0; k < 63; k++) members.push(pool[(i * 7 + k) % pool.length]);
+      const conv = this.createConversation({ type: 'group', members, name: `${i} ${piece.repeat(40)}`, createdBy: me.id });
+      conv.admins = members.slice(0, 16);
+      conv.avatarUrl = `/media/${'a'.repeat(2000)}${i}.png`;
+      const text = `${i} ${piece.repeat(400)}`;
+      const { message: m } = this.addMessage(conv.id, members[1 + (i % 63)], { type: 'text', text });
+      conv.pinnedMessageId = m.id;
+      conv.pinnedBy = me.id;
+      conv.pinnedAt = m.createdAt;
+      conv.pinnedPreview = text.slice(0, 120);
+      conv.pinnedMessageType = 'text';
+      conv.pinnedSenderId = m.senderId;
     }
   }
 

@@ -2,7 +2,7 @@
 // then kept in the local snapshot): time from building the list to its first frame on screen
 // (the process's first open, cold, beside the median of the later ones), the cost of each frame
 // while scrolling from the top to the bottom (layout and a paint of the whole window into an
-// image, not the wait for the display), the resident memory on home, and the main thread's
+// image, not the wait for the display), the resident memory on home and its peak, and the main thread's
 // processor time per incoming `message:new` (Demo Two writes, one message at a time, each into
 // the conversation at the bottom of the list, which the refresh then moves to the top).
 //
@@ -72,6 +72,9 @@ int main(int argc, char** argv) {
   const double step = argc > 4 ? std::stod(argv[4]) : 58;
   const std::size_t minFrames = argc > 5 ? std::stoul(argv[5]) : 2000;
   const int opens = argc > 6 ? std::stoi(argv[6]) : 9;
+  // Only labels the output: the devserver decides what the conversations hold.
+  const char* hostileEnv = std::getenv("DEVSERVER_SEED_HOSTILE");
+  const bool hostile = hostileEnv && std::string(hostileEnv) == "1";
   auto app = Gtk::Application::create("one.brennic.bench.home", Gio::APPLICATION_NON_UNIQUE);
   app->register_application();
 
@@ -89,7 +92,8 @@ int main(int argc, char** argv) {
             const auto& list = container.read(vantrel::visibleChatsProvider);
             return list.hasData() && list.valueOrNull()->size() >= wanted;
           },
-          60)) {
+          // 5,000 hostile conversations are some 30 MB of JSON.
+          240)) {
     std::fprintf(stderr, "the conversation list never reached %zu\n", wanted);
     return 1;
   }
@@ -120,6 +124,7 @@ int main(int argc, char** argv) {
   const auto& frames = sweep.frames;
   const int sweeps = sweep.sweeps;
   const long rssKb = statusKb("VmRSS");
+  const long peakRssKb = statusKb("VmHWM");
 
   // Incoming messages, one at a time, each waited for until the list shows it and no request is
   // left in flight.
@@ -161,9 +166,11 @@ int main(int argc, char** argv) {
   std::printf(
       "{\"conversations\": %zu, \"first_frame_ms\": %.3f, \"cold_first_frame_ms\": %.3f, "
       "\"frame_median_ms\": %.4f, \"frame_p99_ms\": %.4f, \"frames\": %zu, \"sweeps\": %d, "
-      "\"max_rows_bound\": %zu, \"rss_kb\": %ld, \"message_new_cpu_ms\": %.3f, \"message_new_wall_ms\": %.3f}\n",
+      "\"max_rows_bound\": %zu, \"rss_kb\": %ld, \"peak_rss_kb\": %ld, \"message_new_cpu_ms\": %.3f, "
+      "\"message_new_wall_ms\": %.3f, \"hostile\": %s}\n",
       conversations, percentile(warm, 0.5), firstFrames.front(), percentile(frames, 0.5), percentile(frames, 0.99),
-      frames.size(), sweeps, list->list().peakBoundRowCount(), rssKb, cpuPerMessage, wallPerMessage);
+      frames.size(), sweeps, list->list().peakBoundRowCount(), rssKb, peakRssKb, cpuPerMessage, wallPerMessage,
+      hostile ? "true" : "false");
   std::fflush(stdout);
   window.remove();
   delete list;

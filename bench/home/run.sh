@@ -4,7 +4,8 @@
 # time to the list's first frame (the process's first open, and the median of the later ones),
 # frame times while scrolling top to bottom, resident memory (and per conversation, from the
 # difference of the two sizes) and main-thread time per incoming message:new (medians of RUNS
-# processes, default 5, the two sizes alternating, pinned to cores 13 and 14), beside each other.
+# processes, default 5, the two sizes alternating, pinned to cores 13 and 14), beside each other;
+# then the peak memory of 5,000 hostile conversations above the empty home.
 # Each run has its own devserver, HOME, D-Bus session and Xvfb display.
 set -euo pipefail
 build="$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)"
@@ -13,35 +14,54 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 bench="$build/bench/home_bench"
 [ -x "$bench" ] || { echo "home_bench not built in $build" >&2; exit 1; }
 out="$(mktemp)"
-for _ in $(seq "$runs"); do
-  for n in 20 2000; do
-    extra=$((n - 1))  # the seeded chat with Demo Two is the first
-    home="$(mktemp -d)"
-    log="$home/server.log"
-    DEVSERVER_SEED_CONVERSATIONS=$extra PORT=0 node "$here/../../devserver/server.js" >"$log" 2>&1 &
-    server=$!
-    for _ in $(seq 200); do grep -q "listening on" "$log" && break; sleep 0.05; done
-    url="$(grep -o 'http://127.0.0.1:[0-9]*' "$log" | head -1)"
-    HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share" \
-      NO_AT_BRIDGE=1 VANTREL_SERVER_URL="$url" \
-      dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" taskset -c 13,14 "$bench" demo1@example.com vantrel-demo "$n" >>"$out" || true
-    kill "$server" 2>/dev/null || true
-    wait "$server" 2>/dev/null || true
-    rm -rf "$home"
+# One process: N conversations of the signed-in account (the chat with Demo Two among them),
+# with HOSTILE=1 at the sizes a hostile server could push.
+run_one() {
+  local n="$1" hostile="$2"
+  local extra=$((n - 1))  # the seeded chat with Demo Two is the first
+  local home log server url
+  home="$(mktemp -d)"
+  log="$home/server.log"
+  DEVSERVER_SEED_CONVERSATIONS=$extra DEVSERVER_SEED_HOSTILE=$hostile PORT=0 node "$here/../../devserver/server.js" >"$log" 2>&1 &
+  server=$!
+  for _ in $(seq 600); do grep -q "listening on" "$log" && break; sleep 0.05; done
+  url="$(grep -o 'http://127.0.0.1:[0-9]*' "$log" | head -1)"
+  HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share" \
+    NO_AT_BRIDGE=1 VANTREL_SERVER_URL="$url" DEVSERVER_SEED_HOSTILE=$hostile \
+    dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" taskset -c 13,14 "$bench" demo1@example.com vantrel-demo "$n" >>"$out" || true
+  kill "$server" 2>/dev/null || true
+  wait "$server" 2>/dev/null || true
+  rm -rf "$home"
+}
+# HOME_NORMAL=0 leaves the 20 and 2,000 out (only the hostile figure below).
+if [ "${HOME_NORMAL:-1}" = 1 ]; then
+  for _ in $(seq "$runs"); do
+    run_one 20 0
+    run_one 2000 0
   done
-done
+fi
+# Peak memory of 5,000 hostile conversations against the empty home (only the chat with Demo
+# Two), alternating; HOME_HOSTILE=0 leaves it out.
+if [ "${HOME_HOSTILE:-1}" = 1 ]; then
+  for _ in $(seq "$runs"); do
+    run_one 1 0
+    run_one 5000 1
+  done
+fi
 python3 - "$out" <<'PY'
 import json, statistics, sys
 runs = [json.loads(l) for l in open(sys.argv[1]) if l.startswith("{")]
 by = {}
 for r in runs:
-    by.setdefault(r["conversations"], []).append(r)
-print("| | " + " | ".join(f"{n} conversations" for n in sorted(by)) + " |")
-print("|---|" + "---|" * len(by))
+    if not r.get("hostile") and r["conversations"] > 1:
+        by.setdefault(r["conversations"], []).append(r)
+if by:
+    print("| | " + " | ".join(f"{n} conversations" for n in sorted(by)) + " |")
+    print("|---|" + "---|" * len(by))
 def med(n, key):
     return statistics.median(r[key] for r in by[n])
 def everywhere(key):
-    return all(key in r for n in by for r in by[n])
+    return bool(by) and all(key in r for n in by for r in by[n])
 for key, label in [("cold_first_frame_ms", "first frame, cold: first open of the process (ms)"),
                    ("first_frame_ms", "first frame, warm median (ms)"), ("frame_median_ms", "frame median (ms)"),
                    ("frame_p99_ms", "frame p99 (ms)"), ("max_rows_bound", "most rows bound"),
@@ -58,5 +78,14 @@ if len(sizes) == 2 and everywhere("rss_kb"):
     small, large = sizes
     per = (med(large, "rss_kb") - med(small, "rss_kb")) / (large - small)
     print(f"memory per conversation: {per:.2f} KiB (RSS difference of {large} and {small} conversations)")
+empty = [r for r in runs if r["conversations"] == 1 and "peak_rss_kb" in r]
+hostile = [r for r in runs if r.get("hostile")]
+if empty and hostile:
+    pairs = [(h["peak_rss_kb"] - e["peak_rss_kb"]) / 1024 for e, h in zip(empty, hostile)]
+    print(f"peak RSS, {hostile[0]['conversations']} hostile conversations vs the empty home: "
+          f"{statistics.median(h['peak_rss_kb'] for h in hostile) / 1024:.1f} vs "
+          f"{statistics.median(e['peak_rss_kb'] for e in empty) / 1024:.1f} MiB, "
+          f"+{statistics.median(pairs):.1f} MiB ({min(pairs):.1f}-{max(pairs):.1f}, {len(pairs)} pairs), "
+          f"{statistics.median(pairs) * 1024 / hostile[0]['conversations']:.2f} KiB per conversation")
 PY
 rm -f "$out"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <any>
+#include <map>
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -265,6 +266,10 @@ class PeopleRow : public HomeContentFadeIn {
     scrollRow.show();
     fixedRow.set_visible(!on);
   }
+  // The tiles made, by what they show: a bind that finds the same people keeps them.
+  std::map<std::string, Gtk::Widget*> scrollTiles;
+  std::vector<std::string> fixedKeys;
+  std::optional<MobilePeopleRowLayout> layout;
   Gtk::Box strip;
   Gtk::ScrolledWindow scroller;
   Gtk::Box scrollRow{Gtk::ORIENTATION_HORIZONTAL, 6};
@@ -525,7 +530,7 @@ Gtk::Widget* HomeList::create(int kind) {
         const auto adj = row->scroller.get_hadjustment();
         if (row->scrolling && peopleShown_ < people_.size() &&
             adj->get_value() + adj->get_page_size() >= adj->get_upper() - 240)
-          addPeopleTiles(row->scrollRow, peopleShown_ + kPeopleBatch);
+          addPeopleTiles(row->scrollRow, row->scrollTiles, peopleShown_ + kPeopleBatch);
       };
       row->scroller.get_hadjustment()->signal_value_changed().connect(more);
       row->scroller.get_hadjustment()->signal_changed().connect(more);
@@ -575,30 +580,45 @@ Gtk::Widget* HomeList::makePersonTile(const AppUser& person, int width, bool fil
   return Gtk::make_managed<PersonTile>(container_, person, std::move(o));
 }
 
-void HomeList::addPeopleTiles(Gtk::Box& row, std::size_t upTo) {
-  for (; peopleShown_ < std::min(upTo, people_.size()); ++peopleShown_)
-    row.pack_start(*makePersonTile(people_[peopleShown_], 76, false), Gtk::PACK_SHRINK);
-  row.show_all();
+void HomeList::addPeopleTiles(Gtk::Box& row, std::map<std::string, Gtk::Widget*>& shown, std::size_t upTo) {
+  const std::size_t n = std::min(upTo, people_.size());
+  const std::vector<std::string> keys(peopleKeys_.begin(), peopleKeys_.begin() + static_cast<std::ptrdiff_t>(n));
+  std::map<std::string, const AppUser*> byKey;
+  for (std::size_t i = 0; i < n; ++i) byKey.emplace(keys[i], &people_[i]);
+  syncKeyedChildren(row, shown, keys, [&](const std::string& key) { return makePersonTile(*byKey.at(key), 76, false); });
+  peopleShown_ = n;
 }
 
 void HomeList::bindPeople(Gtk::Widget& widget) {
   auto& row = static_cast<PeopleRow&>(widget);
   const auto me = container_.read(sessionProvider).me;
   const auto* users = container_.read(usersProvider).valueOrNull();
-  // A removed managed child is not freed by its parent; each tile goes with its widgets.
-  discardChildren(row.scrollRow);
-  discardChildren(row.fixedRow);
   const std::size_t keep = std::max(peopleShown_, kPeopleBatch);
-  peopleShown_ = 0;
   people_ = users ? sortedActivePeople(*users, me ? me->id : "") : std::vector<AppUser>{};
+  // A change of users or of the fixed rows remakes only the tiles that would look different.
+  peopleKeys_.clear();
+  peopleKeys_.reserve(people_.size());
+  for (const auto& person : people_) peopleKeys_.push_back(PersonTile::lookKey(container_, person, !options_.compact));
   // The desktop strip always scrolls; the compact row centres one tile, shares the width among
   // two to four, and scrolls from five.
   const auto layout = options_.compact ? mobilePeopleRowLayout(people_.size()) : MobilePeopleRowLayout::scrolling;
-  row.setScrolling(layout == MobilePeopleRowLayout::scrolling);
+  if (row.layout != layout) {
+    // A removed managed child is not freed by its parent; each tile goes with its widgets.
+    discardChildren(row.scrollRow);
+    discardChildren(row.fixedRow);
+    row.scrollTiles.clear();
+    row.fixedKeys.clear();
+    row.layout = layout;
+    row.setScrolling(layout == MobilePeopleRowLayout::scrolling);
+  }
   if (layout == MobilePeopleRowLayout::scrolling) {
-    addPeopleTiles(row.scrollRow, keep);
+    addPeopleTiles(row.scrollRow, row.scrollTiles, keep);
     return;
   }
+  peopleShown_ = people_.size();
+  if (row.fixedKeys == peopleKeys_) return;
+  discardChildren(row.fixedRow);
+  row.fixedKeys = peopleKeys_;
   const bool shared = layout == MobilePeopleRowLayout::shared;
   row.fixedRow.set_homogeneous(shared);
   for (const auto& person : people_) {
@@ -610,7 +630,6 @@ void HomeList::bindPeople(Gtk::Widget& widget) {
       row.fixedRow.set_center_widget(*tile);
     }
   }
-  peopleShown_ = people_.size();
   row.fixedRow.show_all();
 }
 

@@ -6,6 +6,7 @@
 // home is the same list without conversation rows, with the desktop people strip and its module
 // cards. A new conversation list rebinds only the rows its change set names.
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,7 +64,7 @@ class HomeList : public Gtk::Box, private RowFactory {
   std::vector<std::string> computeKeys() const;
   void openActions(const Conversation& c, Gtk::Widget* row);
   // The people strip makes its tiles a batch at a time, as the strip scrolls towards its end.
-  void addPeopleTiles(Gtk::Box& row, std::size_t upTo);
+  void addPeopleTiles(Gtk::Box& row, std::map<std::string, Gtk::Widget*>& shown, std::size_t upTo);
   Gtk::Widget* makePersonTile(const AppUser& person, int width, bool fill);
   void bindPeople(Gtk::Widget& widget);
 
@@ -78,6 +79,7 @@ class HomeList : public Gtk::Box, private RowFactory {
   ConversationList conversations_;
   std::unordered_map<std::string, int> binds_;
   std::vector<AppUser> people_;  // the strip's people, in order; the first peopleShown_ have tiles
+  std::vector<std::string> peopleKeys_;  // per person of people_: what its tile shows
   std::size_t peopleShown_ = 0;
   enum class ListState { loading, error, empty, data } state_ = ListState::loading;
 };

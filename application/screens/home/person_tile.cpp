@@ -3,6 +3,8 @@
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 
+#include <nlohmann/json.hpp>
+
 #include "application/core/data/users_notifier.h"
 #include "application/core/home/people_rules.h"
 #include "application/core/shell/time_format.h"
@@ -12,6 +14,27 @@
 #include "platform/state/state.h"
 
 namespace vantrel {
+
+namespace {
+
+// The presence in words a compact tile shows, or nothing.
+std::string presenceLabelText(bool chip, bool presence, const std::optional<AppUser>& current) {
+  if (chip || !presence || !current) return {};
+  const auto& l10n = AppLocalizations::of();
+  return formatPeoplePresenceLabel(current->inCar, l10n, current->lastSeenAt, l10n.localeName(), current->online);
+}
+
+}  // namespace
+
+std::string PersonTile::lookKey(platform::state::ProviderContainer& container, const AppUser& person, bool chip) {
+  const bool presence = container.read(showPresenceToUserProvider(person.id));
+  const auto current = lookupAppUser(container.read(usersProvider).valueOrNull(), person.id);
+  std::string key = presence ? "1" : "0";
+  key += current.value_or(person).toJson().dump();
+  key += '\n';
+  key += presenceLabelText(chip, presence, current);
+  return key;
+}
 
 PersonTile::PersonTile(platform::state::ProviderContainer& container, AppUser person, Options options)
     : container_(container), person_(std::move(person)), options_(std::move(options)) {
@@ -37,9 +60,7 @@ PersonTile::PersonTile(platform::state::ProviderContainer& container, AppUser pe
   column->pack_start(*first, Gtk::PACK_SHRINK);
   // Presence in words, where it may be shown and the record is known.
   if (!options_.chip && presence && current) {
-    const auto& l10n = AppLocalizations::of();
-    const std::string text =
-        formatPeoplePresenceLabel(current->inCar, l10n, current->lastSeenAt, l10n.localeName(), current->online);
+    const std::string text = presenceLabelText(options_.chip, presence, current);
     if (!text.empty()) {
       auto* seen = Gtk::make_managed<Gtk::Label>(text);
       seen->set_ellipsize(Pango::ELLIPSIZE_END);

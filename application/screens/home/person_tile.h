@@ -4,6 +4,7 @@
 // flow. The desktop chip form leaves out the label and selects the opened chat into the panel.
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <gtkmm/button.h>
 
@@ -28,6 +29,9 @@ class PersonTile : public Gtk::Button {
     ConversationOpened onConversationOpened;
   };
   PersonTile(platform::state::ProviderContainer& container, AppUser person, Options options);
+  // What a tile made now would show of `person` (the record, the presence setting, the label's
+  // words): a strip keeps a tile whose key has not changed.
+  static std::string lookKey(platform::state::ProviderContainer& container, const AppUser& person, bool chip);
   const AppUser& person() const { return person_; }
   AvatarView& avatar() { return *avatar_; }
 

@@ -4,6 +4,8 @@
 // shell's back rule.
 #include "tests/application/screens/home/home_screen_gui_fixture.h"
 
+#include "application/core/home/people_rules.h"
+
 using namespace vantrel;
 using nlohmann::json;
 using testsupport::pumpUntilDone;
@@ -259,6 +261,55 @@ TEST_F(HomeGuiTest, PeopleStripMakesTilesInBatchesAsItScrolls) {
     adj->set_value(adj->get_upper() - adj->get_page_size());
     return tiles() == 71u;
   }));
+}
+
+TEST_F(HomeGuiTest, PeopleStripRemakesOnlyTheTilesThatChanged) {
+  onlyDemoTwoSeeded();
+  for (int i = 0; i < 6; ++i)
+    server_->call("POST", "/api/dev/users",
+                  {{"email", "keep" + std::to_string(i) + "@example.com"}, {"displayName", "Keep " + std::to_string(i)}});
+  layout(AppLayoutPreference::mobile);
+  signIn("demo1@example.com");
+  auto& home = showHome();
+  auto tiles = [&] {
+    std::map<std::string, Gtk::Widget*> byName;
+    auto* strip = findWidget<Gtk::Box>(home.homeList(), [](Gtk::Box& b) { return b.get_name() == "PeopleStrip"; });
+    findWidget<Gtk::Button>(strip, [&](Gtk::Button& b) {
+      if (b.get_name() == "PersonTile") byName[b.get_tooltip_text()] = &b;
+      return false;
+    });
+    return byName;
+  };
+  ASSERT_TRUE(pumpUntilDone([&] { return tiles().size() == 7u; }));  // Demo Two and the six
+  const auto before = tiles();
+  // The same people again (a refresh, a fixed row changing): every tile stays as it was.
+  refreshUsers();
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(tiles(), before);
+  // One more person and one gone: only those tiles change, the others are the same widgets.
+  server_->call("POST", "/api/dev/users", {{"email", "late@example.com"}, {"displayName", "Late"}});
+  server_->call("POST", "/api/dev/users/active", {{"email", "keep0@example.com"}, {"isActive", false}});
+  refreshUsers();
+  ASSERT_TRUE(pumpUntilDone([&] { return tiles().count("Late") == 1; }));
+  auto after = tiles();
+  EXPECT_EQ(after.size(), 7u);
+  EXPECT_EQ(after.count("Keep 0"), 0u);
+  for (const auto& [name, tile] : before) {
+    if (name != "Keep 0") {
+      EXPECT_EQ(after[name], tile) << name;
+    }
+  }
+  // Shown in the sorted order, the new tile among the others.
+  std::vector<std::string> shown;
+  auto* strip = findWidget<Gtk::Box>(home.homeList(), [](Gtk::Box& b) { return b.get_name() == "PeopleStrip"; });
+  findWidget<Gtk::Button>(strip, [&](Gtk::Button& b) {
+    if (b.get_name() == "PersonTile") shown.push_back(b.get_tooltip_text());
+    return false;
+  });
+  std::vector<std::string> expected;
+  for (const auto& u : sortedActivePeople(*container_.read(usersProvider).valueOrNull(), me_))
+    expected.push_back(u.displayName);
+  EXPECT_EQ(shown, expected);
 }
 
 TEST_F(HomeGuiTest, CompactHomeShowsActivityNewGroupAndTheFooterLightAndDark) {
