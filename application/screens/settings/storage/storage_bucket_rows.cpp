@@ -4,7 +4,7 @@
 #include <gtkmm/separator.h>
 #include <gtkmm/spinner.h>
 
-#include "application/screens/settings/keyboard/settings_pastel_icon.h"
+#include "application/screens/settings/kit/settings_pastel_icon.h"
 #include "application/services/storage/storage_service.h"
 
 namespace vantrel {

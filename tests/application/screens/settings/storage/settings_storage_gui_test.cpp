@@ -12,7 +12,8 @@
 #include "application/core/local_db/local_db.h"
 #include "application/core/session/session_state.h"
 #include "application/screens/settings/storage/settings_storage_screen.h"
-#include "application/screens/shell/placeholder_page.h"
+#include "application/screens/settings/home/settings_screen.h"
+#include "application/screens/settings/kit/settings_tiles.h"
 #include "application/services/media/cache/media_cache.h"
 #include "application/services/storage/storage_service.h"
 #include "application/widgets/kit/app_theme.h"
@@ -79,13 +80,13 @@ class SettingsStorageGuiTest : public testsupport::HomeGuiFixture {
   }
   SettingsStorageScreen* openFromSettingsHome() {
     pushAppPage(appNavigator(), AppPage{"SettingsScreen", {}}).detach();
-    PlaceholderPage* home = nullptr;
-    EXPECT_TRUE(pumpUntilDone([&] { return (home = dynamic_cast<PlaceholderPage*>(app_->visiblePage())) != nullptr; }));
+    SettingsScreen* home = nullptr;
+    EXPECT_TRUE(pumpUntilDone([&] { return (home = dynamic_cast<SettingsScreen*>(app_->visiblePage())) != nullptr; }));
     if (!home) return nullptr;
-    auto* row = home->settingsRow(std::string(SettingsStorageScreen::kPageType));
+    auto* row = home->row(std::string(SettingsStorageScreen::kPageType));
     EXPECT_NE(row, nullptr);
     if (!row) return nullptr;
-    row->clicked();
+    row->tap();
     SettingsStorageScreen* page = nullptr;
     EXPECT_TRUE(pumpUntilDone(
         [&] { return (page = dynamic_cast<SettingsStorageScreen*>(app_->visiblePage())) != nullptr && page->get_mapped(); }));
