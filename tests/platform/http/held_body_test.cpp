@@ -169,6 +169,7 @@ TEST(HeldBody, TheClientSendsItInLargeWritesAndCompletesItOnlyAfterRelease) {
   Client client({site.url()});
   // Any earlier request in the process: the large-write path starts from the second.
   blockOn(client.get("/warm"), 30s);
+  site.bodies.clear();
 
   const std::size_t start = 333, size = content.size() - 1000;
   HeldBody body(file, file->fd, static_cast<std::int64_t>(start), size, true);
