@@ -30,6 +30,12 @@ double cpuSeconds() {
   return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// This process's cache, removed when it ends: each run leaves a 50 MiB file otherwise.
+const std::filesystem::path& benchDir() {
+  static const auto dir = std::filesystem::temp_directory_path() / ("vantrel_media_bench_" + std::to_string(::getpid()));
+  return dir;
+}
+
 std::shared_ptr<ApiClient> benchApi(benchmark::State& state) {
   const char* origin = std::getenv("VANTREL_BENCH_ORIGIN");
   const char* token = std::getenv("VANTREL_BENCH_TOKEN");
@@ -40,8 +46,7 @@ std::shared_ptr<ApiClient> benchApi(benchmark::State& state) {
   g_setenv("VANTREL_SERVER_URL", origin, TRUE);
   auto api = ApiClient::create();
   api->configure(std::string(token), std::nullopt);
-  static const auto dir = std::filesystem::temp_directory_path() / ("vantrel_media_bench_" + std::to_string(::getpid()));
-  MediaCache::setRootsForTesting(dir / "support", dir / "cache");
+  MediaCache::setRootsForTesting(benchDir() / "support", benchDir() / "cache");
   return api;
 }
 
@@ -78,4 +83,11 @@ BENCHMARK(BM_Download50MB)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRea
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  ::benchmark::Initialize(&argc, argv);
+  ::benchmark::RunSpecifiedBenchmarks();
+  ::benchmark::Shutdown();
+  std::error_code ec;
+  std::filesystem::remove_all(benchDir(), ec);
+  return 0;
+}

@@ -506,6 +506,9 @@ Task<Response> transport(const std::shared_ptr<Client::Impl>& impl, const Reques
                      auto* ex = static_cast<Exchange*>(data);
                      if (ex->headersWritten) return;
                      ex->headersWritten = true;
+                     // Before this request's body starts: from the second request of the
+                     // process on, a held body then goes out in large writes.
+                     useLargeHeldBodyWrites();
                      ex->arm(ex->sendTimeout, FailureKind::sendTimeout);
                    }),
                    ex.get());

@@ -247,6 +247,10 @@ static void vnx_held_body_stream_pollable_init(GPollableInputStreamInterface* if
 
 namespace platform::http {
 
+bool isHeldBodyStream(GInputStream* stream) {
+  return G_TYPE_CHECK_INSTANCE_TYPE(stream, vnx_held_body_stream_get_type());
+}
+
 GInputStream* openHeldBodyStream(std::int64_t id, goffset* length) {
   auto it = registry().find(id);
   if (it == registry().end()) return nullptr;

@@ -3,14 +3,18 @@
 #include <fcntl.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <libsoup/soup.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/async/async.h"
+#include "platform/http/client.h"
+#include "platform/http/send_progress.h"
 #include "platform/http/held_body_stream.h"
 #include "support/test_env.h"
 #include "tests/platform/socketio/pump.h"
@@ -118,6 +122,79 @@ TEST(HeldBody, AFileShorterThanItsRangeFailsTheStream) {
   EXPECT_EQ(d.error, "The file ended before the request body did");
   EXPECT_EQ(d.got.size(), 50u * 1024);
   g_object_unref(stream);
+}
+
+// A loopback server that keeps each request's body; libsoup only hands a request over once its
+// whole body is in.
+struct BodySink {
+  SoupServer* server = soup_server_new(nullptr, nullptr);
+  int port = 0;
+  std::vector<std::string> bodies;
+
+  BodySink() {
+    soup_server_add_handler(
+        server, nullptr,
+        [](SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer data) {
+          GBytes* all = soup_message_body_flatten(soup_server_message_get_request_body(msg));
+          gsize n = 0;
+          const auto* p = static_cast<const char*>(g_bytes_get_data(all, &n));
+          static_cast<BodySink*>(data)->bodies.emplace_back(p ? p : "", n);
+          g_bytes_unref(all);
+          soup_server_message_set_status(msg, 200, nullptr);
+          soup_server_message_set_response(msg, "application/json", SOUP_MEMORY_STATIC, "{}", 2);
+        },
+        this, nullptr);
+    GSList* uris = nullptr;
+    if (soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr))
+      uris = soup_server_get_uris(server);
+    if (uris) port = g_uri_get_port(static_cast<GUri*>(uris->data));
+    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+  }
+  ~BodySink() {
+    soup_server_disconnect(server);
+    g_object_unref(server);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port); }
+};
+
+TEST(HeldBody, TheClientSendsItInLargeWritesAndCompletesItOnlyAfterRelease) {
+  using namespace std::chrono_literals;
+  BodySink site;
+  ASSERT_NE(site.port, 0);
+  testsupport::TempDir dir;
+  const fs::path path = dir.path() / "upload.bin";
+  const std::string content = noise(3 * 1024 * 1024 + 777);
+  std::ofstream(path, std::ios::binary) << content;
+  auto file = std::make_shared<Fd>(path);
+  Client client({site.url()});
+  // Any earlier request in the process: the large-write path starts from the second.
+  blockOn(client.get("/warm"), 30s);
+  site.bodies.clear();
+
+  const std::size_t start = 333, size = content.size() - 1000;
+  HeldBody body(file, file->fd, static_cast<std::int64_t>(start), size, true);
+  int reports = 0;
+  std::int64_t sent = 0;
+  SendProgressHandle progress([&](std::int64_t s, std::int64_t) {
+    ++reports;
+    sent = s;
+  });
+  RequestOptions o;
+  o.headers["Content-Type"] = "application/octet-stream";
+  o.extras[kSendProgressExtra] = progress.id();
+  o.extras[kHeldBodyExtra] = body.id();
+  auto t = client.send(client.makeRequest(Method::put, "/chunk", std::move(o)));
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return sent == static_cast<std::int64_t>(size) - 1; }, 30s));
+  EXPECT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_TRUE(site.bodies.empty()) << "the request ended before its held byte went out";
+
+  body.release();
+  EXPECT_EQ(blockOn(std::move(t), 30s).status, 200);
+  ASSERT_EQ(site.bodies.size(), 1u);
+  EXPECT_TRUE(site.bodies[0] == content.substr(start, size));
+  EXPECT_EQ(sent, static_cast<std::int64_t>(size));
+  // Progress comes once per write to the socket: 8 KiB pieces would report ~390 times.
+  EXPECT_LT(reports, static_cast<int>(size / (64 * 1024))) << reports << " writes for " << size << " bytes";
 }
 
 }  // namespace
