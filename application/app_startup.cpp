@@ -20,21 +20,12 @@
 #include "application/core/diagnostics/device_issue_log.h"
 #include "application/vantrel_app.h"
 #include "packages/brennic_ui/assets_root.h"
+#include "platform/async/main_context.h"
 #include "platform/async/task.h"
 
 namespace vantrel {
 
 namespace {
-
-std::string describe(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& ex) {
-    return ex.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
 
 void toolkitLogHandler(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
   // The toolkit's own presentation first, then the issue log.
@@ -82,7 +73,7 @@ void installGlobalErrorHandlers() {
   installed = true;
   // An escaped async error and a toolkit error both end in the device issue log.
   platform::setUncaughtAsyncErrorHandler([](std::exception_ptr e) {
-    g_message("Uncaught async error: %s\n", describe(e).c_str());
+    g_message("Uncaught async error: %s\n", platform::describeException(e).c_str());
     DeviceIssueLog::recordZoneError(e, {});
   });
   for (const char* domain : {"Gtk", "Gdk", "GLib-GObject", "Pango"})

@@ -13,6 +13,7 @@
 #include "application/core/transport/api_provider.h"
 #include "application/e2e/service/e2e_partner_memory.h"
 #include "application/services/storage/storage_service.h"
+#include "platform/async/main_context.h"
 #include "platform/prefs/preferences.h"
 
 namespace vantrel::StorageService {
@@ -47,15 +48,6 @@ std::vector<std::string> keptSnapshotFamilies() {
 constexpr const char* kRestoreAllPath = "/api/conversations/restore-all-for-me";
 constexpr const char* kEmptyAllPath = "/api/conversations/empty-all-for-me";
 
-std::string what(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& ex) {
-    return ex.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
 
 }  // namespace
 
@@ -109,7 +101,7 @@ platform::Task<void> performFullReset(platform::state::ProviderContainer& c) {
   } catch (...) {
     failed = std::current_exception();
   }
-  if (failed) g_debug("StorageService restore-all failed: %s", what(failed).c_str());
+  if (failed) g_debug("StorageService restore-all failed: %s", platform::describeException(failed).c_str());
   co_await wipeLocalData(c);
   failed = nullptr;
   try {
@@ -118,7 +110,7 @@ platform::Task<void> performFullReset(platform::state::ProviderContainer& c) {
   } catch (...) {
     failed = std::current_exception();
   }
-  if (failed) g_debug("StorageService full reset refresh failed: %s", what(failed).c_str());
+  if (failed) g_debug("StorageService full reset refresh failed: %s", platform::describeException(failed).c_str());
 }
 
 platform::Task<void> performEmptyChats(platform::state::ProviderContainer& c) {

@@ -249,6 +249,26 @@ TEST_F(LocalDbEngineTest, ListsKeptAsRowsConvertOnceAndWriteOnlyWhatChanged) {
   EXPECT_EQ(db.loadSnapshotRows("conversations"), std::nullopt);
 }
 
+// A clear that keeps some keys keeps them in both forms: stored whole and one row per element.
+TEST_F(LocalDbEngineTest, AClearKeepingKeysKeepsTheirRowListsToo) {
+  auto& db = open(ChatLocalCrypto::withKey(ChatLocalCrypto::randomKey()));
+  auto rowsOf = [](std::vector<std::string> ids) {
+    SnapshotRowChanges c{.order = ids, .rows = {}, .orderChanged = true};
+    for (const auto& id : ids) c.rows.emplace_back(id, json{{"id", id}});
+    return c;
+  };
+  db.writeSnapshotRows("kept:a", rowsOf({"n1", "n2"}));
+  db.writeSnapshotRows("conversations", rowsOf({"c1"}));
+  db.saveSnapshot("kept:b", {json{{"whole", true}}});
+  db.saveSnapshot("users", {json{{"id", "u"}}});
+  db.clearKeepingSnapshots({"kept:"});
+  ASSERT_TRUE(db.loadSnapshotRows("kept:a"));
+  EXPECT_EQ(db.loadSnapshotRows("kept:a")->size(), 2u);
+  EXPECT_TRUE(db.loadSnapshot("kept:b"));
+  EXPECT_EQ(db.loadSnapshotRows("conversations"), std::nullopt);
+  EXPECT_EQ(db.loadSnapshot("users"), std::nullopt);
+}
+
 // A batch large enough for the helper threads, in whole and partial chunks: every row sealed under
 // its own nonce, every row read back.
 TEST_F(LocalDbEngineTest, ALargeSealedBatchSealsEveryRowOnceAndReadsBack) {
