@@ -16,4 +16,13 @@ std::string normalizeX25519PublicKeyB64(const std::string& b64) {
   return e2ecrypto::base64Encode(normalizeX25519PublicKeyBytes(e2ecrypto::base64Decode(b64)));
 }
 
+std::optional<std::string> normalizeX25519PublicKeyB64OrNone(const std::optional<std::string>& b64) {
+  if (!b64 || b64->empty()) return std::nullopt;
+  try {
+    return normalizeX25519PublicKeyB64(*b64);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace vantrel

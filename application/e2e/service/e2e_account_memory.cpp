@@ -20,21 +20,8 @@ namespace {
 std::optional<std::string> normalizedText(const json& obj, const char* key) {
   if (!obj.is_object()) return std::nullopt;
   auto it = obj.find(key);
-  if (it == obj.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) return std::nullopt;
-  try {
-    return normalizeX25519PublicKeyB64(it->get<std::string>());
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
-std::optional<std::string> normalizedOrNone(const std::optional<std::string>& key) {
-  if (!key || key->empty()) return std::nullopt;
-  try {
-    return normalizeX25519PublicKeyB64(*key);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  if (it == obj.end() || !it->is_string()) return std::nullopt;
+  return normalizeX25519PublicKeyB64OrNone(it->get<std::string>());
 }
 
 // Own envelopes stored before their nonces were kept are found among this many stored messages.
@@ -77,7 +64,7 @@ Task<void> E2eAccountService::notePublishedIdentities(std::string conversationId
   for (const auto& b : bundles)
     if (auto n = normalizedText(b, "identityPublicKey")) newestFirst.push_back(*n);
   auto sp = keys_.loadPartnerIdentity(conversationId);
-  const auto stored = normalizedOrNone(co_await platform::guarded(life_, std::move(sp)));
+  const auto stored = normalizeX25519PublicKeyB64OrNone(co_await platform::guarded(life_, std::move(sp)));
   auto& record = memory_[conversationId].record;
   const bool wasPending = record.pending();
   if (e2eNotePublishedIdentities(record, partnerUserId, newestFirst, stored)) {

@@ -18,6 +18,7 @@
 #include "application/core/session/session_state.h"
 #include "application/core/transport/api_client.h"
 #include "application/e2e/keys/safety_number.h"
+#include "application/e2e/keys/x25519_key_normalization.h"
 #include "application/e2e/messages/e2e_envelope.h"
 #include "application/e2e/messages/e2e_message_debug.h"
 #include "application/e2e/service/e2e_conv_gate.h"
@@ -45,15 +46,6 @@ std::optional<std::string> optText(const json& obj, const char* key) {
   if (it == obj.end() || it->is_null()) return std::nullopt;
   if (!it->is_string()) throw std::runtime_error(std::string("E2E: ") + key + " must be text");
   return it->get<std::string>();
-}
-
-std::optional<std::string> normalizedOrNone(const std::optional<std::string>& key) {
-  if (!key || key->empty()) return std::nullopt;
-  try {
-    return normalizeX25519PublicKeyB64(*key);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
 }
 
 std::string textOf(const json& v) { return v.is_string() ? v.get<std::string>() : std::string(); }
@@ -263,7 +255,7 @@ Task<void> E2eAccountService::ensureKeysPublishedForSend(bool force) {
       auto lastPub = co_await platform::guarded(life_, std::move(last));
       auto idTask = keys_.ensureIdentityKeys();
       const auto identity = co_await platform::guarded(life_, std::move(idTask));
-      if (normalizedOrNone(lastPub) == e2ecrypto::base64Encode(identity.publicKey)) co_return;
+      if (normalizeX25519PublicKeyB64OrNone(lastPub) == e2ecrypto::base64Encode(identity.publicKey)) co_return;
     }
     auto job = [this] { return publishForSendNow(true); };
     auto t = forcedPublishFlight_.run(std::move(job));
@@ -285,7 +277,7 @@ Task<void> E2eAccountService::publishForSendNow(bool force) {
     auto lastPub = co_await platform::guarded(life_, std::move(last));
     auto idTask = keys_.ensureIdentityKeys();
     const auto identity = co_await platform::guarded(life_, std::move(idTask));
-    if (normalizedOrNone(lastPub) == e2ecrypto::base64Encode(identity.publicKey)) co_return;
+    if (normalizeX25519PublicKeyB64OrNone(lastPub) == e2ecrypto::base64Encode(identity.publicKey)) co_return;
   }
   auto up = uploadDeviceKeys(false);
   co_await platform::guarded(life_, std::move(up));
@@ -320,7 +312,7 @@ Task<std::vector<json>> E2eAccountService::fetchPartnerBundles(std::string userI
   auto bundles = e2eProcessPartnerBundles(list);
   auto& known = knownPartnerIdentities_[userId];
   for (const auto& b : bundles)
-    if (auto n = normalizedOrNone(b.contains("identityPublicKey") && b["identityPublicKey"].is_string()
+    if (auto n = normalizeX25519PublicKeyB64OrNone(b.contains("identityPublicKey") && b["identityPublicKey"].is_string()
                                       ? std::optional<std::string>(b["identityPublicKey"].get<std::string>())
                                       : std::nullopt))
       known.insert(*n);
@@ -373,7 +365,7 @@ Task<void> E2eAccountService::ensureSessionUnlocked(std::string conversationId, 
     const auto key = co_await platform::guarded(life_, std::move(k));
     auto p = keys_.loadPartnerIdentity(conversationId);
     const auto partner = co_await platform::guarded(life_, std::move(p));
-    if (key && normalizedOrNone(partner) == newest) co_return;
+    if (key && normalizeX25519PublicKeyB64OrNone(partner) == newest) co_return;
   }
   auto d = deriveSessionForIdentity(conversationId, newest);
   co_await platform::guarded(life_, std::move(d));
@@ -516,7 +508,7 @@ Task<std::optional<Message>> E2eAccountService::decryptWithIdentities(Message me
     if (text) {
       try {
         Message opened = E2eMessagePayload::applyToMessage(message, *text);
-        call.openedWith = normalizedOrNone(candidate);
+        call.openedWith = normalizeX25519PublicKeyB64OrNone(candidate);
         co_return opened;
       } catch (const std::exception&) {
       }
@@ -555,7 +547,7 @@ Task<Message> E2eAccountService::decryptIncomingUnlocked(Message message, std::s
     }
     if (opened) {
       auto sp = keys_.loadPartnerIdentity(conversationId);
-      const auto storedPartner = normalizedOrNone(co_await platform::guarded(life_, std::move(sp)));
+      const auto storedPartner = normalizeX25519PublicKeyB64OrNone(co_await platform::guarded(life_, std::move(sp)));
       auto note = noteOpened(message, conversationId, own, storedPartner);
       co_await platform::guarded(life_, std::move(note));
       co_return std::move(*opened);
@@ -584,10 +576,10 @@ Task<Message> E2eAccountService::decryptIncomingUnlocked(Message message, std::s
     // chat) would let anybody who knows our public key pose as the partner. What the partner
     // published in earlier runs is remembered (e2e_account_memory.cpp).
     auto sp = keys_.loadPartnerIdentity(conversationId);
-    const auto stored = normalizedOrNone(co_await platform::guarded(life_, std::move(sp)));
+    const auto stored = normalizeX25519PublicKeyB64OrNone(co_await platform::guarded(life_, std::move(sp)));
     auto loadRecord = loadPartnerRecord(conversationId);
     co_await platform::guarded(life_, std::move(loadRecord));
-    const auto claimed = normalizedOrNone(headerSender);
+    const auto claimed = normalizeX25519PublicKeyB64OrNone(headerSender);
     auto unknown = [&] {
       return claimed && !knownPartnerIdentities_[*partner].count(*claimed) && claimed != stored &&
              !memory_[conversationId].record.knows(*claimed);
