@@ -538,7 +538,9 @@ TEST_F(ShellGuiTest, PlaceholderPagesShowTheirUserTitleInTheActiveLanguage) {
         EXPECT_EQ(placeholder->title(), pageTitle(page));
         EXPECT_TRUE(showsText(*placeholder, placeholder->title())) << page.type;
         for (const auto& [type, title] : e.titles)
-          if (type == page.type) EXPECT_EQ(placeholder->title(), title);
+          if (type == page.type) {
+            EXPECT_EQ(placeholder->title(), title);
+          }
       }
       if (!widget->get_parent()) delete widget;
     }

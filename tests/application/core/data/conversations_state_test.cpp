@@ -251,7 +251,9 @@ TEST_F(ConversationsStateTest, ANewMessageReplacesOnlyItsConversationInMemoryAnd
   ASSERT_TRUE(pumpUntil([] { return platform::http::exchangesInFlight() == 0; }));
 
   for (const auto& [id, record] : before)
-    if (id != conv) EXPECT_EQ(list()->find(id), record) << id << " was parsed again";
+    if (id != conv) {
+      EXPECT_EQ(list()->find(id), record) << id << " was parsed again";
+    }
   std::set<std::string> written;
   {
     platform::blockOn(db_->loadSnapshot("sync"));  // after every job posted before it
@@ -267,7 +269,9 @@ TEST_F(ConversationsStateTest, ANewMessageReplacesOnlyItsConversationInMemoryAnd
   ASSERT_EQ(stored->size(), server.size());
   for (std::size_t i = 0; i < server.size(); ++i) {
     EXPECT_EQ((*stored)[i]["id"], server[i]["id"]);
-    if (server[i]["id"] != conv) EXPECT_EQ((*stored)[i], server[i]);
+    if (server[i]["id"] != conv) {
+      EXPECT_EQ((*stored)[i], server[i]);
+    }
   }
 }
 

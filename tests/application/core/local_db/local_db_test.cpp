@@ -316,7 +316,9 @@ TEST_F(LocalDbTest, SealingKeyIsReadFromTheSharedEntryFirstThenFromTheFormerOne)
     ASSERT_EQ(keyring.persisted.count(ChatLocalCrypto::kKeyName), 1u);
     const std::string stored = keyring.persisted.at(ChatLocalCrypto::kKeyName);
     EXPECT_EQ(stored.size(), 44u);
-    if (c.keyOfRun) EXPECT_EQ(stored, *c.keyOfRun);
+    if (c.keyOfRun) {
+      EXPECT_EQ(stored, *c.keyOfRun);
+    }
     EXPECT_EQ(keyring.persisted.count(ChatLocalCrypto::kLegacyKeyName) ? std::optional(keyring.persisted.at(ChatLocalCrypto::kLegacyKeyName)) : std::nullopt,
               c.legacy)
         << "the former entry is never written";

@@ -41,9 +41,15 @@ TEST(SettingsHomeEntries, ConditionsHideTheirEntries) {
 
 TEST(SettingsHomeEntries, TheKeyboardAndLanguageRowsCarryTheCallersSubtitles) {
   for (const auto& e : settingsHomeEntries({.ubuntuTouchSession = true}, false, "Vantrel Keyboard · AZERTY", "Magyar")) {
-    if (e.pageType == "SettingsInAppKeyboardScreen") EXPECT_EQ(e.subtitle, std::optional<std::string>("Vantrel Keyboard · AZERTY"));
-    if (e.pageType == "LanguageSettingsScreen") EXPECT_EQ(e.subtitle, std::optional<std::string>("Magyar"));
-    if (e.pageType == "SettingsPrivacyScreen") EXPECT_EQ(e.subtitle, std::nullopt);
+    if (e.pageType == "SettingsInAppKeyboardScreen") {
+      EXPECT_EQ(e.subtitle, std::optional<std::string>("Vantrel Keyboard · AZERTY"));
+    }
+    if (e.pageType == "LanguageSettingsScreen") {
+      EXPECT_EQ(e.subtitle, std::optional<std::string>("Magyar"));
+    }
+    if (e.pageType == "SettingsPrivacyScreen") {
+      EXPECT_EQ(e.subtitle, std::nullopt);
+    }
   }
 }
 
