@@ -36,12 +36,25 @@ function createChatOps(ctx) {
     return found;
   }
 
+  // The push carries who sent it and where, as a background listener without the lists needs
+  // them for its title; the stored message stays as it is.
+  function withContext(conv, message) {
+    const sender = store.users.get(message.senderId);
+    const isGroup = conv.type === 'group';
+    return {
+      ...message,
+      isGroup,
+      sender: sender ? { id: sender.id, displayName: sender.displayName } : undefined,
+      conversation: { id: conv.id, name: conv.name || '', isGroup },
+    };
+  }
+
   // A new message reaches the members whose sockets are connected now: they get it with their
   // delivery receipt, and the sender hears of each one.
   function relayNew(conv, message) {
     const online = conv.members.filter((m) => m !== message.senderId && ctx.isOnline(m));
     const reached = online.filter((m) => store.addReceipt(message, 'delivered', m));
-    ctx.emitToUsers(conv.members, 'message:new', { message });
+    ctx.emitToUsers(conv.members, 'message:new', { message: withContext(conv, message) });
     for (const uid of reached) tellDelivered(conv, message, uid);
   }
 

@@ -94,6 +94,11 @@ module.exports = function (app, ctx) {
     res.json({ dropped });
   });
 
+  // Who connected with which client label (the last 200 handshakes).
+  app.get('/api/dev/socket-stats', (req, res) => {
+    res.json(ctx.socketStats || { handshakes: [] });
+  });
+
   app.post('/api/dev/disconnect-sockets', (req, res) => {
     ctx.io.disconnectSockets(true);
     res.json({ ok: true });

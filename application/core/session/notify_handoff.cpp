@@ -1,72 +1,127 @@
 #include "application/core/session/notify_handoff.h"
 
-#include <utility>
-
 #include <glib.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <utility>
 
-#include <nlohmann/json.hpp>
-
-#include "application/core/shell/layout_mode.h"
 #include "application/core/transport/server_config.h"
+#include "application/models/common/json_time.h"
 #include "platform/async/async.h"
+#include "platform/async/clock.h"
+#include "platform/prefs/atomic_file.h"
+#include "platform/prefs/preferences.h"
 
 namespace vantrel {
 
 namespace {
 
-std::string& utRecordPath() {
-  static std::string path;
-  return path;
+std::string envText(const char* name) {
+  const char* v = g_getenv(name);
+  return v ? v : "";
 }
 
 }  // namespace
 
+bool UtNotifyPrefs::isEnabled() {
+  return platform::prefs::Preferences::instance().getBool(kEnabledKey).value_or(false);
+}
+
+void UtNotifyPrefs::setEnabled(bool enabled) { platform::prefs::Preferences::instance().setBool(kEnabledKey, enabled); }
+
+UtNotifyContentMode UtNotifyPrefs::contentMode() {
+  return parseContentMode(platform::prefs::Preferences::instance().getString(kContentModeKey));
+}
+
+void UtNotifyPrefs::setContentMode(UtNotifyContentMode mode) {
+  platform::prefs::Preferences::instance().setString(kContentModeKey, contentModeName(mode));
+}
+
+UtNotifyContentMode UtNotifyPrefs::parseContentMode(const std::optional<std::string>& text) {
+  return text && *text == "includeContent" ? UtNotifyContentMode::includeContent : UtNotifyContentMode::newMessageOnly;
+}
+
+const char* UtNotifyPrefs::contentModeName(UtNotifyContentMode mode) {
+  return mode == UtNotifyContentMode::includeContent ? "includeContent" : "newMessageOnly";
+}
+
 platform::Task<void> WatcherHandoff::refreshIfEnabled(std::string, std::string) { co_return; }
 
-void UtNotifyHandoff::setRecordPath(std::string path) { utRecordPath() = std::move(path); }
-const std::string& UtNotifyHandoff::recordPath() { return utRecordPath(); }
-bool UtNotifyHandoff::isEnabled() { return !utRecordPath().empty() && isUbuntuTouchSession(); }
+std::optional<std::string> UtNotifyHandoff::handoffPath() {
+  const std::string home = envText("HOME");
+  if (home.empty()) return std::nullopt;
+  std::string data = envText("XDG_DATA_HOME");
+  if (data.empty()) data = home + "/.local/share";
+  return data + "/one.brennic/vantrel/ut_notify_handoff.json";
+}
 
-platform::Task<void> UtNotifyHandoff::refreshIfEnabled(std::string refreshToken, std::string userId) {
-  if (!isEnabled() || refreshToken.empty() || userId.empty()) co_return;
-  const std::string path = utRecordPath();
+platform::Task<void> UtNotifyHandoff::write(std::string refreshToken, std::string userId,
+                                            std::optional<UtNotifyContentMode> contentMode) {
+  const auto path = handoffPath();
+  if (!path || refreshToken.empty() || userId.empty()) co_return;
   nlohmann::ordered_json record;
   record["serverUrl"] = serverBaseUrl();
   record["userId"] = userId;
-  record["contentMode"] = "newMessageOnly";
-  record["writtenAt"] = static_cast<long long>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(platform::clock().wallNow().time_since_epoch()).count());
-  auto write = [path, text = record.dump()] {
+  record["contentMode"] = UtNotifyPrefs::contentModeName(contentMode.value_or(UtNotifyPrefs::contentMode()));
+  record["writtenAt"] = formatIsoTime(std::chrono::time_point_cast<std::chrono::microseconds>(platform::clock().wallNow()));
+  auto job = [path = *path, text = record.dump()] {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    const std::string tmp = path + ".tmp";
-    {
-      std::ofstream out(tmp, std::ios::trunc);
-      if (!out) throw std::runtime_error("cannot write " + tmp);
-      out << text;
-    }
-    std::filesystem::permissions(tmp, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    std::filesystem::rename(tmp, path);
+    // A temporary file made 0600 and renamed over the record: no moment where another user
+    // could open it, and a reader never sees half a record.
+    std::string error;
+    if (!platform::prefs::writeFileAtomically(path, text, &error)) throw std::runtime_error(error);
   };
   try {
-    co_await platform::runInWorker(std::move(write));
+    co_await platform::runInWorker(std::move(job));
   } catch (const std::exception& e) {
     g_message("UtNotifyHandoff write failed: %s", e.what());
   }
 }
 
-void UtNotifyHandoff::deleteRecord() {
-  if (utRecordPath().empty()) return;
+platform::Task<std::optional<nlohmann::json>> UtNotifyHandoff::read() {
+  const auto path = handoffPath();
+  if (!path) co_return std::nullopt;
+  try {
+    auto job = [path = *path]() -> std::optional<nlohmann::json> {
+      std::error_code ec;
+      if (!std::filesystem::exists(path, ec)) return std::nullopt;
+      std::ifstream in(path);
+      std::stringstream text;
+      text << in.rdbuf();
+      auto parsed = nlohmann::json::parse(text.str(), nullptr, false);
+      if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+      return parsed;
+    };
+    co_return co_await platform::runInWorker(std::move(job));
+  } catch (const std::exception& e) {
+    g_message("UtNotifyHandoff read failed: %s", e.what());
+  }
+  co_return std::nullopt;
+}
+
+platform::Task<void> UtNotifyHandoff::clear() {
+  const auto path = handoffPath();
+  if (!path) co_return;
   std::error_code ec;
-  std::filesystem::remove(utRecordPath(), ec);
+  std::filesystem::remove(*path, ec);
+  if (ec) g_message("UtNotifyHandoff clear failed: %s", ec.message().c_str());
+  co_return;
+}
+
+platform::Task<void> UtNotifyHandoff::refreshIfEnabled(std::string refreshToken, std::string userId) {
+  if (!UtNotifyPrefs::isEnabled()) co_return;
+  co_await write(std::move(refreshToken), std::move(userId), UtNotifyPrefs::contentMode());
 }
 
 namespace {
 std::function<platform::Task<void>()>& unregisterStep() {
+  static std::function<platform::Task<void>()> step;
+  return step;
+}
+std::function<platform::Task<void>()>& logoutStep() {
   static std::function<platform::Task<void>()> step;
   return step;
 }
@@ -78,10 +133,10 @@ platform::Task<void> unregisterNotificationToken() {
   if (unregisterStep()) co_await unregisterStep()();
 }
 
+void setBackgroundNotifyLogoutStep(std::function<platform::Task<void>()> step) { logoutStep() = std::move(step); }
+
 platform::Task<void> stopBackgroundNotifyOnLogout() {
-  if (!isUbuntuTouchSession()) co_return;
-  UtNotifyHandoff::deleteRecord();
-  co_return;
+  if (logoutStep()) co_await logoutStep()();
 }
 
 }  // namespace vantrel

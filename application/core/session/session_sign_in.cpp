@@ -235,9 +235,14 @@ Task<void> SessionNotifier::finishLogout(bool localOnly, bool forgetBiometric, s
       g_message("Logout server call failed: %s", e.what());
     }
   }
+  // The tokens go whatever the watcher's stop does.
   try {
     auto stop = limitedStep(stopBackgroundNotifyOnLogout(), "stopBackgroundNotifyOnLogout");
     co_await std::move(stop);
+  } catch (...) {
+    g_message("Logout watcher stop failed: %s\n", platform::describeException(std::current_exception()).c_str());
+  }
+  try {
     for (const char* key : {"accessToken", "refreshToken", "sessionId", "me"}) {
       auto del = limitedStep(store->deleteKey(key), "credential delete");
       co_await std::move(del);

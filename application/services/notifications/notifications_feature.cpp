@@ -1,11 +1,15 @@
 #include "application/services/notifications/notifications_feature.h"
 
+#include <gio/gio.h>
+
 #include <filesystem>
 #include <memory>
 
 #include "application/core/chat/chat_visibility.h"
 #include "application/core/chat/emoji/emoji_catalog.h"
 #include "application/core/notifications/notification_service.h"
+#include "application/core/notifications/ut_notify_watcher.h"
+#include "application/core/notifications/watcher_control.h"
 #include "application/core/session/notify_handoff.h"
 #include "application/core/shell/feature_registry.h"
 #include "application/services/diagnostics/linux_launcher_setup.h"
@@ -35,12 +39,30 @@ std::string appIconPath() {
   return {};
 }
 
+// The watcher process: its loop, then the runner's application ends with it.
+platform::Task<void> runWatcherThenQuit() {
+  auto run = UtNotifyWatcher::run();
+  co_await std::move(run);
+  if (GApplication* app = g_application_get_default()) g_application_quit(app);
+}
+
 }  // namespace
 
 void registerNotificationsFeature(FeatureRegistry& r) {
   auto& service = NotificationService::instance();
   service.setDesktopNotifications(std::make_shared<FreedesktopNotifications>());
   setNotificationUnregisterStep([] { return NotificationService::instance().unregisterToken(); });
+  setBackgroundNotifyLogoutStep([] { return disableUtNotifyForLogout(); });
+  setWatcherIconPathSource([] {
+    std::error_code ec;
+    auto installed = LinuxLauncherSetup::linuxNotificationIconPath();
+    return std::filesystem::is_regular_file(installed, ec) ? installed : std::string();
+  });
+  r.setWindowlessMain([](const std::vector<std::string>&) {
+    runWatcherThenQuit().detach();
+    return 0;
+  });
+  r.addForegroundHandover([](bool uiForeground) { syncUtNotifyHelperWithUiForeground(uiForeground).detach(); });
   // Once per signed-in period; it ends at sign-out and when the root view goes.
   r.addSignedInWork({.end = [] { NotificationService::instance().unbindIncomingMessages(); },
                      .beginIn =
