@@ -20,6 +20,7 @@
 #include "support/devserver_fixture.h"
 #include "support/fake_postal.h"
 #include "support/gui_helpers.h"
+#include "support/program_copy.h"
 #include "support/private_bus.h"
 #include "support/scoped_test_prefs.h"
 #include "support/test_env.h"
@@ -37,10 +38,10 @@ struct ProgramChild {
   GPid pid = 0;
   std::string log;
 
-  void start(std::vector<std::string> args, const std::string& logFile,
+  void start(const std::filesystem::path& exe, std::vector<std::string> args, const std::string& logFile,
              const std::vector<std::pair<std::string, std::string>>& env) {
     log = logFile;
-    std::vector<std::string> argv{(testsupport::outDir() / "vantrel").string()};
+    std::vector<std::string> argv{exe.string()};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
     for (auto& a : argv) cargv.push_back(a.data());
@@ -84,7 +85,16 @@ struct ProgramChild {
 class NotifyWatcherProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!bus_.ok()) GTEST_SKIP() << "no private session bus";
+    // One private bus for the process, kept to its end: GIO ends a process whose session bus
+    // goes away. Each test of this suite runs in a process of its own.
+    // The settings backend's own connection still raises SIGTERM when the bus closes at exit,
+    // after every test ran; that raise is ignored (QuietExit goes first).
+    struct QuietExit {
+      ~QuietExit() { signal(SIGTERM, SIG_IGN); }
+    };
+    static testsupport::PrivateSessionBus bus;
+    static QuietExit quiet;
+    if (!bus.ok()) GTEST_SKIP() << "no private session bus";
     bool skip = false;
     const auto problem = testsupport::ensureKeyring(&skip);
     if (skip) GTEST_SKIP() << problem;
@@ -107,17 +117,19 @@ class NotifyWatcherProcessTest : public ::testing::Test {
 
   int watcherHandshakes() {
     int n = 0;
-    for (const auto& h : server_.call("GET", "/api/dev/socket-stats")["handshakes"])
+    const json stats = server_.call("GET", "/api/dev/socket-stats");
+    for (const auto& h : stats["handshakes"])
       if (h.value("clientLabel", "") == UtNotifyWatcher::kClientLabel) ++n;
     return n;
   }
 
   void startWatcher() {
-    watcher_.start({"--notify-watcher"}, (home_.home() / "watcher.log").string(), {});
+    watcher_.start(program_.exe(), {"--notify-watcher"}, (home_.home() / "watcher.log").string(), {});
     ASSERT_TRUE(pumpUntilDone([&] { return watcherHandshakes() == 1; }, 60000)) << watcher_.output();
   }
 
-  testsupport::PrivateSessionBus bus_;
+  // Another test's interface (the same program) must not quiet this test's watcher.
+  testsupport::ProgramCopy program_;
   testsupport::ScopedHome home_;
   testsupport::ScopedTestPrefs prefs_{home_.home()};
   testsupport::DevServer server_;
@@ -148,10 +160,9 @@ TEST_F(NotifyWatcherProcessTest, PostsThroughPostalStaysQuietBehindARunningInter
   EXPECT_EQ(card(0)["body"], "Hello watcher");
   EXPECT_EQ(json::parse(postal.received()[0].card)["message"], "watch_" + direct);
 
-  // The interface of the same program runs for this user (signed out: no keyring, no server).
+  // The interface of the same program runs for this user (it reaches no server).
   ProgramChild ui;
-  ui.start({}, (home_.home() / "ui.log").string(),
-           {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantrel-test-bus"}, {"VANTREL_SERVER_URL", "http://127.0.0.1:9"}});
+  ui.start(program_.exe(), {}, (home_.home() / "ui.log").string(), {{"VANTREL_SERVER_URL", "http://127.0.0.1:9"}});
   send(group, "Quiet please");
   ASSERT_TRUE(pumpUntilDone([&] { return watcher_.output().find("interface running; quiet") != std::string::npos; },
                             20000))

@@ -13,6 +13,7 @@
 #include "application/core/chat/outbox_service.h"
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/local_db/sqlite_database.h"
+#include "application/core/session/notify_handoff.h"
 #include "application/core/session/offline_state.h"
 #include "application/core/transport/api_client.h"
 #include "application/core/transport/api_provider.h"
@@ -228,6 +229,24 @@ TEST_F(SeededServerTest, SignOutEndsTheServerSessionAndEmptiesTheLocalStore) {
   EXPECT_EQ(h->run(db->loadSnapshot("users")), std::nullopt);
   EXPECT_FALSE(h->container().read(apiProvider)->accessToken().has_value());
   EXPECT_ANY_THROW(server_->call("GET", "/api/auth/me", nullptr, token));
+}
+
+// A watcher stop that fails (as a service manager that refuses may make it) still lets the
+// sign-out remove the tokens.
+TEST_F(SeededServerTest, SignOutDeletesTheTokensWhenTheWatcherStopFails) {
+  setBackgroundNotifyLogoutStep([]() -> platform::Task<void> {
+    throw std::runtime_error("systemctl refused");
+    co_return;
+  });
+  auto h = harness();
+  h->run(h->session().login("demo1@example.com", "vantrel-demo"));
+  ASSERT_TRUE(stored("refreshToken").has_value());
+  h->run(h->session().logout());
+  h->run(h->session().whenSignOutCleanupDone());
+  setBackgroundNotifyLogoutStep(nullptr);
+  EXPECT_EQ(stored("accessToken"), std::nullopt);
+  EXPECT_EQ(stored("refreshToken"), std::nullopt);
+  EXPECT_EQ(stored("sessionId"), std::nullopt);
 }
 
 // The server came back without its sessions: the refused refresh signs the account out, and its

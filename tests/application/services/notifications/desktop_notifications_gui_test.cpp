@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "application/core/notifications/notification_service.h"
+#include "application/screens/chat/chat_screen.h"
 #include "application/screens/home/home_screen.h"
 #include "application/vantrel_app.h"
 #include "platform/async/clock.h"
@@ -34,7 +35,7 @@ class DesktopNotificationsGuiTest : public testsupport::HomeGuiFixture {
   platform::Clock* previous_ = nullptr;
 };
 
-TEST_F(DesktopNotificationsGuiTest, AnUnfocusedWindowShowsTheOtherAccountsMessagesOnTheSessionBus) {
+TEST_F(DesktopNotificationsGuiTest, AnUnfocusedWindowShowsTheOtherAccountsMessagesOnTheSessionBusAndATapOpensTheChat) {
   const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
   ASSERT_NE(address, nullptr) << "runs under dbus-run-session";
   FakeNotificationDaemon daemon(address);
@@ -73,6 +74,15 @@ TEST_F(DesktopNotificationsGuiTest, AnUnfocusedWindowShowsTheOtherAccountsMessag
   ASSERT_TRUE(pumpUntilDone([&] { return daemon.notifies.size() == 2; }));
   EXPECT_TRUE(daemon.notifies[1].suppressSound) << "a second one within 3 s is silent";
   EXPECT_EQ(daemon.notifies[1].replacesId, first.id);
+
+  // The notification's default action opens that chat in the app's own window: in the wide
+  // window's chat panel, or as the chat page in a narrow one.
+  daemon.emit("ActionInvoked", g_variant_new("(us)", first.id, "default"));
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto* screen = testsupport::findWidget<ChatScreen>(
+        app_->visiblePage(), [&](ChatScreen& c) { return c.conversationId() == chat && c.get_mapped(); });
+    return screen != nullptr;
+  }));
 }
 
 }  // namespace
