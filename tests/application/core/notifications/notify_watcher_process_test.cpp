@@ -193,6 +193,15 @@ TEST_F(NotifyWatcherProcessTest, UnderRefreshTokenRotationTheWatcherAndTheInterf
   };
 
   startWatcher();
+  // The watcher's refresh went out like every call of the program, with the version header.
+  const json log = server_.call("GET", "/api/dev/requests");
+  int refreshes = 0;
+  for (const auto& r : log["requests"])
+    if (r["path"] == "/api/auth/refresh") {
+      ++refreshes;
+      EXPECT_TRUE(r["appVersion"].is_string()) << r.dump();
+    }
+  EXPECT_EQ(refreshes, 1);
   // The watcher's refresh spent the token the interface holds; what it got is in the keyring.
   const std::string rotated = storedRefreshToken();
   EXPECT_NE(rotated, first);
