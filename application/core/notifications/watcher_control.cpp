@@ -194,9 +194,15 @@ Task<bool> startViaSystemdRun(const std::string& exe) {
   auto reset = quietly({"systemctl", "--user", "reset-failed", kUnit}, kStopLimit);
   co_await std::move(reset);
   const std::string dir = std::filesystem::path(exe).parent_path().string();
-  auto launch = runWatcherCommand({program, "--user", "--unit=vantrel-notify", "--working-directory=" + dir, "/bin/bash",
-                                   "-c", "exec \"$0\" --notify-watcher >>\"$1\" 2>&1", exe, watcher_files::logPath()},
-                                  kStartLimit);
+  std::vector<std::string> argv{program, "--user", "--unit=vantrel-notify", "--working-directory=" + dir};
+  // The user manager's environment is not the interface's: the server setting goes along, or the
+  // watcher would take the record's server for a stranger and never send it the token.
+  if (const std::string server = envText("VANTREL_SERVER_URL"); !server.empty())
+    argv.push_back("--setenv=VANTREL_SERVER_URL=" + server);
+  for (const char* part : {"/bin/bash", "-c", "exec \"$0\" --notify-watcher >>\"$1\" 2>&1"}) argv.emplace_back(part);
+  argv.push_back(exe);
+  argv.push_back(watcher_files::logPath());
+  auto launch = runWatcherCommand(std::move(argv), kStartLimit);
   const auto r = co_await std::move(launch);
   if (!r.started || r.timedOut) {
     say(std::string("ut notify systemd-run launch failed: ") + (r.timedOut ? "timed out" : r.errorOutput));

@@ -131,6 +131,36 @@ TEST(WatcherProcessRules, OnlyThisUsersProcessesOfThisExecutableCount) {
   }
 }
 
+TEST(WatcherProcessRules, ReadsOwnerStateAndArgumentsFromAProcTree) {
+  testsupport::TempDir proc;
+  auto entry = [&](const std::string& pid, const std::string& exe, const std::string& stat, const std::string& uid,
+                   const std::string& cmdline) {
+    const auto dir = proc.path() / pid;
+    std::filesystem::create_directories(dir);
+    std::filesystem::create_symlink(exe, dir / "exe");
+    testsupport::writeFile(dir / "stat", stat);
+    testsupport::writeFile(dir / "status", "Name:\tx\nUmask:\t0022\nUid:\t" + uid + "\t" + uid + "\t0\t0\n");
+    testsupport::writeFile(dir / "cmdline", cmdline);
+  };
+  using namespace std::string_literals;
+  // A command name holding ") " must not hide the state letter that follows it.
+  entry("41", "/opt/vantrel/vantrel (deleted)", "41 (vant) S rel) T 1 41 41 0", "1000",
+        "/opt/vantrel/vantrel\0\0--notify-watcher\0"s);
+  entry("42", "/opt/vantrel/vantrel", "42 (vantrel) S 1", "1001", "vantrel\0"s);
+  std::filesystem::create_directories(proc.path() / "self");
+  std::filesystem::create_directories(proc.path() / "43");  // ended while read: no files
+  const auto all = readProcesses(proc.path().string());
+  ASSERT_EQ(all.size(), 2u);
+  const auto& watcher = all[0].pid == 41 ? all[0] : all[1];
+  const auto& other = all[0].pid == 41 ? all[1] : all[0];
+  EXPECT_EQ(watcher.exe, "/opt/vantrel/vantrel");
+  EXPECT_EQ(watcher.state, 'T');
+  EXPECT_EQ(watcher.uid, 1000u);
+  EXPECT_EQ(watcher.args, (std::vector<std::string>{"/opt/vantrel/vantrel", "--notify-watcher"}));
+  EXPECT_EQ(other.uid, 1001u);
+  EXPECT_EQ(other.state, 'S');
+}
+
 TEST(WatcherFiles, AutostartAndUpstartTexts) {
   EXPECT_EQ(watcher_files::autostartEntry("/opt/v/vantrel", true),
             "[Desktop Entry]\nType=Application\nName=Vantrel notifications\n"
