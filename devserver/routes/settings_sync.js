@@ -4,17 +4,28 @@
 // payload} stores it, answers {snapshot} and pushes `settings_sync_updated` {snapshot} to every
 // socket of the account.
 // Dev hooks: POST /api/dev/settings-sync/fail {status, error} makes the next PUT of the caller
-// fail once with that status and body; DELETE /api/dev/settings-sync drops the caller's snapshot.
+// fail once with that status and body; POST /api/dev/settings-sync/slow {ms} holds the caller's
+// next PUT that long; DELETE /api/dev/settings-sync drops the caller's snapshot.
 module.exports = function (app, ctx) {
   const { auth } = ctx;
   const snapshots = new Map(); // user id -> snapshot
   const failNext = new Map(); // user id -> {status, error}
+  const slowNext = new Map(); // user id -> ms
 
   app.get('/api/users/me/settings-sync', auth.required, (req, res) => {
     res.json({ snapshot: snapshots.get(req.user.id) || null });
   });
 
   app.put('/api/users/me/settings-sync', auth.required, (req, res) => {
+    const slow = slowNext.get(req.user.id);
+    if (slow) {
+      slowNext.delete(req.user.id);
+      return setTimeout(() => store(req, res), slow);
+    }
+    store(req, res);
+  });
+
+  function store(req, res) {
     const fail = failNext.get(req.user.id);
     if (fail) {
       failNext.delete(req.user.id);
@@ -37,6 +48,11 @@ module.exports = function (app, ctx) {
     snapshots.set(req.user.id, snapshot);
     ctx.emitToUsers([req.user.id], 'settings_sync_updated', { snapshot });
     res.json({ snapshot });
+  }
+
+  app.post('/api/dev/settings-sync/slow', auth.required, (req, res) => {
+    slowNext.set(req.user.id, Math.max(0, Number((req.body || {}).ms) || 0));
+    res.json({ ok: true });
   });
 
   app.post('/api/dev/settings-sync/fail', auth.required, (req, res) => {
