@@ -12,6 +12,7 @@
 #include "application/core/chat/prefs/chat_prefs.h"
 #include "application/core/session/session_state.h"
 #include "application/core/settings_sync/settings_sync_cloud.h"
+#include "application/core/shell/preloaded_value.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/settings/home/settings_screen.h"
 #include "application/screens/settings/kit/settings_tiles.h"
@@ -20,6 +21,8 @@
 #include "application/widgets/shell/app_toast.h"
 #include "application/widgets/shell/app_toast_view.h"
 #include "application/widgets/shell/modal_layer.h"
+#include "application/core/settings_sync/settings_sync_bundle.h"
+#include "support/peer_process.h"
 #include "support/scoped_test_prefs.h"
 #include "support/widget_snapshot.h"
 #include "tests/application/screens/home/home_gui_fixture.h"
@@ -28,8 +31,13 @@ using namespace vantrel;
 using json = nlohmann::json;
 using testsupport::pumpUntilDone;
 using testsupport::pumpUntilIdle;
+namespace fs = std::filesystem;
 
 namespace {
+
+// The other device's process: its own preferences, data folder and connection, the same account.
+constexpr const char* kPeerDirEnv = "VANTREL_TEST_SYNC_PEER_DIR";
+constexpr const char* kPeerTest = "SettingsSyncGuiTest.PeerProcessIsAnotherDeviceThatUploadsItsSettings";
 
 Gtk::Widget* topDialog() { return ModalLayer::top() ? ModalLayer::top()->child() : nullptr; }
 std::string toastText() { return AppToast::current() ? AppToast::current()->text() : std::string(); }
@@ -38,6 +46,13 @@ class SettingsSyncGuiTest : public testsupport::HomeGuiFixture {
  protected:
   void SetUp() override {
     HomeGuiFixture::SetUp();
+    // The other device talks to its parent's server.
+    if (const char* parent = g_getenv(testsupport::kParentServerEnv); parent && *parent) {
+      server_ = std::make_unique<testsupport::DevServer>();
+      server_->attach(parent);
+      g_setenv("VANTREL_SERVER_URL", parent, TRUE);
+    }
+    resetPreloadsForTesting();
     setDeviceLanguageForTesting("en");
     layout(AppLayoutPreference::mobile);
     window_->set_default_size(420, 900);
@@ -46,6 +61,7 @@ class SettingsSyncGuiTest : public testsupport::HomeGuiFixture {
   void TearDown() override {
     HomeGuiFixture::TearDown();
     setDeviceLanguageForTesting("");
+    resetPreloadsForTesting();
   }
   SettingsSyncScreen* page() { return dynamic_cast<SettingsSyncScreen*>(app_->visiblePage()); }
   SettingsSyncScreen* openFromSettingsHome() {
@@ -189,4 +205,56 @@ TEST_F(SettingsSyncGuiTest, TheLastAppliedMarkIsTheAccountsAndGoesAtSignOut) {
   ASSERT_TRUE(pumpUntilIdle());
   EXPECT_FALSE(prefs_.prefs().contains(kSettingsSyncLastAppliedKey));
   EXPECT_FALSE(prefs_.prefs().contains(kSettingsSyncLastAppliedUserKey));
+}
+
+// The other device (run only by the test below): it changes three preferences the way its own
+// screens would, uploads its bundle through the cloud notifier, and says so with a file.
+TEST_F(SettingsSyncGuiTest, PeerProcessIsAnotherDeviceThatUploadsItsSettings) {
+  const char* dir = g_getenv(kPeerDirEnv);
+  if (!dir) GTEST_SKIP() << "runs only as the other device's process";
+  platform::blockOn(platform::state::notifierOf(container_, chatBubbleFontSizeProvider).setSize(18));
+  platform::blockOn(
+      platform::state::notifierOf(container_, uploadVideoQualityProvider).setQuality(UploadVideoQuality::sd));
+  platform::blockOn(platform::state::notifierOf(container_, appLanguageProvider).setLanguage(AppLanguage::hu));
+  platform::blockOn(platform::state::notifierOf(container_, settingsSyncCloudProvider).uploadThisDevice());
+  ASSERT_TRUE(cloud().snapshot);
+  testsupport::writeFile(fs::path(dir) / "uploaded", "");
+}
+
+TEST_F(SettingsSyncGuiTest, SettingsExportedInAnotherProcessArriveHereWhenApplied) {
+  if (g_getenv(kPeerDirEnv)) GTEST_SKIP() << "the peer's process runs only its own part";
+  platform::blockOn(platform::state::notifierOf(container_, chatBubbleFontSizeProvider).setSize(15));
+  showHome();
+  auto* sync = openFromSettingsHome();
+  ASSERT_NE(sync, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return loadedAndIdle(); }));
+  EXPECT_FALSE(sync->applyButton().get_visible());
+  testsupport::TempDir peerDir("vantrel_sync_peer_");
+  fs::create_directories(peerDir.path() / "data");
+  testsupport::PeerProcess peer(kPeerTest, {{testsupport::kParentServerEnv, server_->url()},
+                                            {kPeerDirEnv, peerDir.path().string()},
+                                            {"XDG_DATA_HOME", (peerDir.path() / "data").string()}});
+  ASSERT_TRUE(peer.started()) << peer.error();
+  ASSERT_TRUE(pumpUntilDone([&] { return peer.done(); }, 120000));
+  ASSERT_EQ(peer.exitStatus(), 0);
+  ASSERT_TRUE(fs::exists(peerDir.path() / "uploaded"));
+  // Its upload reached this device by push; nothing changed here yet.
+  ASSERT_TRUE(pumpUntilDone([&] { return sync->applyButton().get_visible() && sync->applyButton().get_sensitive(); }));
+  EXPECT_EQ(container_.read(chatBubbleFontSizeProvider), 15);
+  EXPECT_EQ(container_.read(appLanguageProvider), AppLanguage::system);
+
+  sync->applyButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return topDialog() != nullptr; }));
+  auto* confirm = testsupport::buttonLabelled(topDialog(), "Apply to this device");
+  ASSERT_NE(confirm, nullptr);
+  confirm->clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return toastText() == "Settings applied"; }));
+  EXPECT_EQ(container_.read(chatBubbleFontSizeProvider), 18);
+  EXPECT_EQ(container_.read(uploadVideoQualityProvider), UploadVideoQuality::sd);
+  EXPECT_EQ(container_.read(appLanguageProvider), AppLanguage::hu);
+  EXPECT_EQ(prefs_.prefs().getString("upload_video_quality"), std::optional<std::string>("sd"));
+  // This device's own export now carries what the other one sent.
+  const json mine = json::parse(platform::blockOn(exportSettingsSyncPayload()).dump());
+  EXPECT_EQ(mine["domains"]["chat"]["chatBubbleFontSize"], 18.0);
+  EXPECT_EQ(mine["domains"]["locale"], "hu");
 }
