@@ -32,9 +32,9 @@ void installSyncStyles() {
     .sync-filled { background-image: none; background-color: #7C6FF0; color: #FFFFFF; border: none;
                    border-radius: 12px; padding: 8px 16px; font-weight: 600; }
     .sync-filled:disabled { background-color: alpha(#7C6FF0, 0.38); color: alpha(#FFFFFF, 0.8); }
-    .sync-tonal { background-image: none; background-color: alpha(#7C6FF0, 0.14); color: #5B4FD0; border: none;
+    .sync-tonal { background-image: none; background-color: alpha(#7C6FF0, 0.16); color: #7C6FF0; border: none;
                   border-radius: 12px; padding: 8px 16px; font-weight: 600; }
-    .sync-tonal:disabled { background-color: alpha(#7C6FF0, 0.06); color: alpha(#5B4FD0, 0.45); }
+    .sync-tonal:disabled { background-color: alpha(#7C6FF0, 0.06); color: alpha(#7C6FF0, 0.45); }
     .sync-applied { font-size: 12px; font-weight: 700; color: #7C6FF0; }
     .sync-error { font-size: 12px; color: #D32F2F; }
   )css");

@@ -11,6 +11,8 @@
 #include "application/screens/settings/home/settings_screen.h"
 #include "application/screens/settings/kit/settings_tiles.h"
 #include "application/screens/settings/notifications/settings_notifications_screen.h"
+#include "application/core/shell/app_theme_mode.h"
+#include "application/widgets/kit/app_theme.h"
 #include "support/scoped_test_prefs.h"
 #include "support/test_env.h"
 #include "support/widget_snapshot.h"
@@ -107,6 +109,9 @@ TEST_F(SettingsNotificationsGuiTest, OnUbuntuTouchTheSwitchFollowsTheWatcherAndT
   EXPECT_TRUE(page()->contentRowMarked(false));
   EXPECT_FALSE(page()->contentRowMarked(true));
   EXPECT_TRUE(looksRight("notifications_on"));
+  platform::state::notifierOf(container_, appThemeModeProvider).setMode(AppThemeMode::dark);
+  EXPECT_TRUE(looksRight("notifications_on_dark"));
+  platform::state::notifierOf(container_, appThemeModeProvider).setMode(AppThemeMode::light);
 
   watcher_.set({.enabled = true, .running = true, .includeContent = false});
   ASSERT_TRUE(pumpUntilIdle());

@@ -17,6 +17,7 @@
 #include "application/screens/settings/home/settings_screen.h"
 #include "application/screens/settings/kit/settings_tiles.h"
 #include "application/screens/settings/sync/settings_sync_screen.h"
+#include "application/core/shell/app_theme_mode.h"
 #include "application/widgets/kit/app_theme.h"
 #include "application/widgets/shell/app_toast.h"
 #include "application/widgets/shell/app_toast_view.h"
@@ -124,9 +125,9 @@ TEST_F(SettingsSyncGuiTest, AnUploadShowsAppliedAndAnotherDevicesSnapshotArrives
   EXPECT_FALSE(sync->appliedLabel().get_visible());
   AppToast::hide();
   EXPECT_TRUE(looksRight("sync_light"));
-  AppTheme::dark().apply();
+  platform::state::notifierOf(container_, appThemeModeProvider).setMode(AppThemeMode::dark);
   EXPECT_TRUE(looksRight("sync_dark"));
-  AppTheme::light(false).apply();
+  platform::state::notifierOf(container_, appThemeModeProvider).setMode(AppThemeMode::light);
 
   // Cancelling the confirmation changes nothing.
   sync->applyButton().clicked();
