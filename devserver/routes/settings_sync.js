@@ -3,16 +3,26 @@
 // devices uploaded). GET {snapshot: {...} | null}; PUT {schemaVersion, sourceDeviceLabel,
 // payload} stores it, answers {snapshot} and pushes `settings_sync_updated` {snapshot} to every
 // socket of the account.
-// Dev hooks: POST /api/dev/settings-sync/fail {status, error} makes the next PUT of the caller
-// fail once with that status and body; POST /api/dev/settings-sync/slow {ms} holds the caller's
+// Dev hooks: POST /api/dev/settings-sync/fail {status, error, method} makes the caller's next PUT
+// (or GET with method "GET") answer once with that status and body; POST /api/dev/settings-sync/slow {ms} holds the caller's
 // next PUT that long; DELETE /api/dev/settings-sync drops the caller's snapshot.
 module.exports = function (app, ctx) {
   const { auth } = ctx;
   const snapshots = new Map(); // user id -> snapshot
-  const failNext = new Map(); // user id -> {status, error}
+  const failNext = new Map(); // "<method> <user id>" -> {status, error}
   const slowNext = new Map(); // user id -> ms
 
+  function answerFailure(method, req, res) {
+    const key = `${method} ${req.user.id}`;
+    const fail = failNext.get(key);
+    if (!fail) return false;
+    failNext.delete(key);
+    res.status(fail.status).json(fail.error === undefined ? {} : { error: fail.error });
+    return true;
+  }
+
   app.get('/api/users/me/settings-sync', auth.required, (req, res) => {
+    if (answerFailure('GET', req, res)) return;
     res.json({ snapshot: snapshots.get(req.user.id) || null });
   });
 
@@ -26,11 +36,7 @@ module.exports = function (app, ctx) {
   });
 
   function store(req, res) {
-    const fail = failNext.get(req.user.id);
-    if (fail) {
-      failNext.delete(req.user.id);
-      return res.status(fail.status).json(fail.error === undefined ? {} : { error: fail.error });
-    }
+    if (answerFailure('PUT', req, res)) return;
     const b = req.body || {};
     if (!b.payload || typeof b.payload !== 'object' || Array.isArray(b.payload)) {
       return res.status(400).json({ error: 'payload must be an object.' });
@@ -57,7 +63,8 @@ module.exports = function (app, ctx) {
 
   app.post('/api/dev/settings-sync/fail', auth.required, (req, res) => {
     const b = req.body || {};
-    failNext.set(req.user.id, { status: Number(b.status) || 500, error: b.error });
+    const method = b.method === 'GET' ? 'GET' : 'PUT';
+    failNext.set(`${method} ${req.user.id}`, { status: Number(b.status) || 500, error: b.error });
     res.json({ ok: true });
   });
 

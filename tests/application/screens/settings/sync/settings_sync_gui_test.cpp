@@ -181,6 +181,25 @@ TEST_F(SettingsSyncGuiTest, ARefreshDuringAnUploadKeepsBothButtonsHeldAndAFailur
   EXPECT_EQ(sync->errorLabel().get_text(), "Snapshot is locked");
   EXPECT_TRUE(sync->errorLabel().get_visible());
   EXPECT_TRUE(cloud().alreadyApplied()) << "a failed upload keeps the snapshot and the mark";
+
+  // An answer without a snapshot: the busy state clears, the snapshot and the mark stay.
+  const auto before = cloud().snapshot;
+  server_->call("POST", "/api/dev/settings-sync/fail", {{"status", 200}}, token_);
+  sync->uploadButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return toastText() == "Settings uploaded" && !cloud().busy; }));
+  EXPECT_EQ(cloud().snapshot, before);
+  EXPECT_TRUE(cloud().alreadyApplied());
+
+  // A failed load keeps the snapshot it had and shows why; Retry loads again.
+  server_->call("POST", "/api/dev/settings-sync/fail", {{"status", 503}, {"method", "GET"}}, token_);
+  sync->retryButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return cloud().error.has_value() && !cloud().loading; }));
+  EXPECT_EQ(*cloud().error, "The server answered 503 Service Unavailable");
+  EXPECT_TRUE(sync->errorLabel().get_visible());
+  EXPECT_EQ(sync->statusLine().get_text().find("Just now from "), 0u) << "the previous snapshot stays";
+  sync->retryButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return !cloud().error && !cloud().loading; }));
+  EXPECT_FALSE(sync->errorLabel().get_visible());
 }
 
 TEST_F(SettingsSyncGuiTest, TheLastAppliedMarkIsTheAccountsAndGoesAtSignOut) {
