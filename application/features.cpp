@@ -36,6 +36,8 @@
 #include "application/screens/media_viewer/media_viewer_pages.h"
 #include "application/screens/settings/pages/settings_pages_feature.h"
 #include "application/screens/settings/storage/storage_settings_feature.h"
+#include "application/screens/settings/sync/sync_settings_feature.h"
+#include "application/screens/settings/notifications/notifications_settings_feature.h"
 #include "application/screens/shell/shell_screens_feature.h"
 #include "application/screens/stickers/sticker_screens_feature.h"
 #include "application/services/diagnostics/field_telemetry_feature.h"
@@ -68,6 +70,8 @@ void registerFeatures(FeatureRegistry& r) {
   registerAdminScreensFeature(r);
   registerSettingsPagesFeature(r);
   registerStorageSettingsFeature(r);
+  registerSyncSettingsFeature(r);
+  registerNotificationsSettingsFeature(r);
   registerAssistantScreensFeature(r);
   registerUploadFeature(r);
   registerWeatherFeature(r);

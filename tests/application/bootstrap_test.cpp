@@ -226,7 +226,7 @@ TEST_F(BootstrapTest, FreshInstallLeavesOwnerDefaults) {
   EXPECT_EQ(container_.read(inAppKeyboardSourceProvider), InAppKeyboardSource::vantrel);
   EXPECT_TRUE(UbuntuTouchSystemKeyboard::inAppSourceSelected());
   EXPECT_FALSE(preloadedBubbleOutlineSettings().enabled);
-  EXPECT_EQ(preloadedWallpaperFitMode(), WallpaperFitMode::belowHeader);
+  EXPECT_EQ(preloadedWallpaperFitMode(), WallpaperFitMode::edgeToEdge);
   EXPECT_EQ(hydrated, (std::vector<std::string>{"home"}));
 }
 
@@ -242,7 +242,7 @@ TEST_F(BootstrapTest, StoredOwnerValuesAreNormalised) {
   prefs_->setString("car_reading_tts_language_mode", "hu");
   prefs_->setString("home_greeting_mode", "hidden");
   prefs_->setString("seasonal_snooze_event_v1", "  xmas  ");
-  prefs_->setBool("chat_wallpaper_fit_below_header", false);
+  prefs_->setBool("chat_wallpaper_fit_below_header", true);
   prefs_->setString("ubuntu_touch_keyboard_source_v1", "system");
   prefs_->setString("in_app_keyboard_appearance_v1", "miniRound");
   prefs_->setString("kitten_tracking_cache_v1", "{not json");
@@ -258,7 +258,7 @@ TEST_F(BootstrapTest, StoredOwnerValuesAreNormalised) {
   EXPECT_EQ(preloadedReadAloudPrefs().languageMode, std::optional<std::string>("hu"));
   EXPECT_EQ(preloadedHomeStartupPrefs().greetingMode, HomeGreetingMode::hidden);
   EXPECT_EQ(preloadedSeasonalSnoozeEventKey(), std::optional<std::string>("xmas"));
-  EXPECT_EQ(preloadedWallpaperFitMode(), WallpaperFitMode::edgeToEdge);
+  EXPECT_EQ(preloadedWallpaperFitMode(), WallpaperFitMode::belowHeader);
   EXPECT_EQ(container_.read(inAppKeyboardSourceProvider), InAppKeyboardSource::system);
   EXPECT_EQ(container_.read(inAppKeyboardAppearanceProvider), InAppKeyboardAppearance::purple);
   EXPECT_EQ(container_.read(inAppKeyboardSizeProvider), InAppKeyboardSize::miniRound);

@@ -97,7 +97,7 @@ TEST(AppServiceWatches, NamedSlotsInOrder) {
                                                 "airplaneModeProvider", "networkLinkProvider",
                                                 "networkReachabilityBootstrapProvider", "presenceHeartbeatProvider",
                                                 "offlineDebugLogBootstrapProvider", "deviceIssueLogBootstrapProvider",
-                                                "kittenTrackingCacheSignOut"}));
+                                                "kittenTrackingCacheSignOut", "settingsSyncSignOut"}));
   EXPECT_EQ(signedIn, (std::vector<std::string>{"appFeatureFlagsProvider", "homeWeatherBootstrapProvider",
                                                 "vetraneWeightDiffsBootstrapProvider",
                                                 "vetraneKittensListBootstrapProvider",

@@ -21,7 +21,7 @@ PreloadedValue<std::optional<std::string>>& seasonalSnooze() {
 }
 
 PreloadedValue<WallpaperFitMode>& wallpaperFit() {
-  static PreloadedValue<WallpaperFitMode> v(WallpaperFitMode::belowHeader);
+  static PreloadedValue<WallpaperFitMode> v(WallpaperFitMode::edgeToEdge);
   return v;
 }
 
@@ -52,7 +52,7 @@ std::optional<std::string> loadSavedSeasonalSnoozeEventKey() {
 }
 
 WallpaperFitMode loadSavedWallpaperFitMode() {
-  return storedFlag("chat_wallpaper_fit_below_header", true) ? WallpaperFitMode::belowHeader
+  return storedFlag("chat_wallpaper_fit_below_header", false) ? WallpaperFitMode::belowHeader
                                                              : WallpaperFitMode::edgeToEdge;
 }
 
@@ -60,6 +60,16 @@ bool preloadedSeasonalTouchesEnabled() { return seasonalTouches().get(); }
 const std::optional<std::string>& preloadedSeasonalSnoozeEventKey() { return seasonalSnooze().get(); }
 const BubbleOutlineSettings& preloadedBubbleOutlineSettings() { return preloadedBubbleOutline(); }
 WallpaperFitMode preloadedWallpaperFitMode() { return wallpaperFit().get(); }
+
+platform::Task<void> WallpaperFitModeNotifier::setMode(WallpaperFitMode mode) {
+  setState(mode);
+  wallpaperFit().set(mode);
+  platform::prefs::Preferences::instance().setBool("chat_wallpaper_fit_below_header",
+                                                   mode == WallpaperFitMode::belowHeader);
+  co_return;
+}
+
+const platform::state::NotifierProvider<WallpaperFitModeNotifier> wallpaperFitModeProvider({.name = "wallpaperFitMode"});
 
 void registerAppearanceFeature(FeatureRegistry& r) {
   r.addPreloadStep(14, "seasonal decor", seasonalStep);

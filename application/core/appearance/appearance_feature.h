@@ -6,6 +6,8 @@
 #include <string>
 
 #include "application/core/chat/bubbles/bubble_outline_settings.h"
+#include "platform/async/task.h"
+#include "platform/state/providers.h"
 
 namespace vantrel {
 
@@ -16,12 +18,21 @@ std::optional<std::string> loadSavedSeasonalSnoozeEventKey();  // trimmed; none 
 
 
 enum class WallpaperFitMode { belowHeader, edgeToEdge };
+// Below the header only when "chat_wallpaper_fit_below_header" is stored true.
 WallpaperFitMode loadSavedWallpaperFitMode();
 
 bool preloadedSeasonalTouchesEnabled();  // true until step 14 ran
 const std::optional<std::string>& preloadedSeasonalSnoozeEventKey();
 const BubbleOutlineSettings& preloadedBubbleOutlineSettings();
-WallpaperFitMode preloadedWallpaperFitMode();  // below the header until step 26 ran
+WallpaperFitMode preloadedWallpaperFitMode();  // edge to edge until step 26 ran
+
+class WallpaperFitModeNotifier : public platform::state::Notifier<WallpaperFitMode> {
+ public:
+  WallpaperFitMode build() override { return preloadedWallpaperFitMode(); }
+  // Sets the state and the preloaded value, then writes the key.
+  platform::Task<void> setMode(WallpaperFitMode mode);
+};
+extern const platform::state::NotifierProvider<WallpaperFitModeNotifier> wallpaperFitModeProvider;
 
 void registerAppearanceFeature(FeatureRegistry& registry);  // steps 14, 25 and 26
 

@@ -85,6 +85,25 @@ CarQuickReplySize carQuickReplySizeFromStorage(const std::string& stored) {
 
 const char* carQuickReplySizeName(CarQuickReplySize size) { return size == CarQuickReplySize::large ? "large" : "compact"; }
 
+CarReadingTtsOutput carReadingTtsOutputFromStorage(const std::optional<std::string>& stored) {
+  return stored && *stored == "speaker" ? CarReadingTtsOutput::speaker : CarReadingTtsOutput::bluetooth;
+}
+
+CarBluetoothTriggerMode carBluetoothTriggerModeFromStorage(const std::optional<std::string>& stored) {
+  return stored && *stored == "selectedDevice" ? CarBluetoothTriggerMode::selectedDevice
+                                               : CarBluetoothTriggerMode::autoGuess;
+}
+
+const char* carReadingTtsOutputName(CarReadingTtsOutput output) {
+  return output == CarReadingTtsOutput::speaker ? "speaker" : "bluetooth";
+}
+
+const char* carBluetoothTriggerModeName(CarBluetoothTriggerMode mode) {
+  return mode == CarBluetoothTriggerMode::selectedDevice ? "selectedDevice" : "autoGuess";
+}
+
+const char* carAltitudeUnitName(CarAltitudeUnit unit) { return unit == CarAltitudeUnit::feet ? "feet" : "meters"; }
+
 std::vector<std::string> builtInCarQuickReplies() {
   return {"OK", "On my way", "Can't talk \u2014 driving", "Call you later"};
 }
@@ -119,6 +138,14 @@ std::optional<CarReadingPrefs> carReadingPrefsFromJson(const nlohmann::json& j) 
   p.showChatIcon = flagOf(j, "showChatIcon");
   p.mode = flagOf(j, "mode");
   p.tts = flagOf(j, "tts");
+  p.btAuto = flagOf(j, "btAuto");
+  // Added later than the file: a value of another type reads as the default.
+  const auto textOrNone = [&](const char* key) -> std::optional<std::string> {
+    const auto it = j.find(key);
+    return it != j.end() && it->is_string() ? std::optional<std::string>(it->get<std::string>()) : std::nullopt;
+  };
+  p.ttsOutput = carReadingTtsOutputFromStorage(textOrNone("ttsOutput"));
+  p.btTriggerMode = carBluetoothTriggerModeFromStorage(textOrNone("btTriggerMode"));
   const auto unit = textOf(j, "altitudeUnit");
   const auto size = textOf(j, "quickReplySize");
   if (!unit || !size) return std::nullopt;
@@ -165,6 +192,18 @@ void CarReadingPrefsNotifier::setMode(bool on) {
 
 void CarReadingPrefsNotifier::setTtsEnabled(bool on) {
   change([&](CarReadingPrefs& p) { p.tts = on; });
+}
+
+void CarReadingPrefsNotifier::setTtsOutput(CarReadingTtsOutput output) {
+  change([&](CarReadingPrefs& p) { p.ttsOutput = output; });
+}
+
+void CarReadingPrefsNotifier::setBtAutoEnabled(bool on) {
+  change([&](CarReadingPrefs& p) { p.btAuto = on; });
+}
+
+void CarReadingPrefsNotifier::setBtTriggerMode(CarBluetoothTriggerMode mode) {
+  change([&](CarReadingPrefs& p) { p.btTriggerMode = mode; });
 }
 
 void CarReadingPrefsNotifier::setManualOff(bool off) {
@@ -215,11 +254,14 @@ void CarReadingPrefsNotifier::save(const CarReadingPrefs& next) {
   j["showChatIcon"] = next.showChatIcon;
   j["mode"] = next.mode;
   j["tts"] = next.tts;
+  j["ttsOutput"] = carReadingTtsOutputName(next.ttsOutput);
+  j["btAuto"] = next.btAuto;
+  j["btTriggerMode"] = carBluetoothTriggerModeName(next.btTriggerMode);
   j["manualOff"] = false;
   j["quickReplies"] = next.quickReplies;
   j["quickReplySize"] = carQuickReplySizeName(next.quickReplySize);
   j["altitudeBubble"] = next.altitudeBubble;
-  j["altitudeUnit"] = next.altitudeUnit == CarAltitudeUnit::feet ? "feet" : "meters";
+  j["altitudeUnit"] = carAltitudeUnitName(next.altitudeUnit);
   j["altitudeOffsetMeters"] = next.altitudeOffsetMeters;
   j["altitudeBubbleFx"] = next.altitudeBubbleFx;
   j["altitudeBubbleFy"] = next.altitudeBubbleFy;
@@ -243,7 +285,7 @@ void CarReadingPrefsNotifier::save(const CarReadingPrefs& next) {
   prefs.setBool("car_reading_tts_enabled", next.tts);
   prefs.setBool("car_reading_manual_off_override", false);
   prefs.setBool("car_altitude_bubble_enabled", next.altitudeBubble);
-  prefs.setString("car_altitude_bubble_unit", next.altitudeUnit == CarAltitudeUnit::feet ? "feet" : "meters");
+  prefs.setString("car_altitude_bubble_unit", carAltitudeUnitName(next.altitudeUnit));
   prefs.setInt("car_altitude_offset_meters", next.altitudeOffsetMeters);
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 // The car-mode settings: the header's car icon, car mode itself, reading incoming messages aloud
-// in car mode, the switched-off-by-hand mark, the quick replies and their size, and the altitude
+// in car mode and where that speech plays, whether a Bluetooth connection switches car mode on
+// and how, the switched-off-by-hand mark, the quick replies and their size, and the altitude
 // bubble (shown or not, unit, calibration, where it was dragged). They live in the car prefs
 // file (car_reading_prefs_v1.json in the application's data folder, keys the file's other owners
 // write are kept) and are mirrored into the flat preference keys; before the file exists the
 // flat keys are read.
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,16 @@ enum class CarQuickReplySize { compact, large };
 // "large" names the large chips; anything else is compact.
 CarQuickReplySize carQuickReplySizeFromStorage(const std::string& stored);
 const char* carQuickReplySizeName(CarQuickReplySize size);
+
+// Where car speech plays, and how a Bluetooth connection switches car mode on. Stored by name;
+// reading back matches exactly, anything else gives the first value.
+enum class CarReadingTtsOutput { bluetooth, speaker };
+enum class CarBluetoothTriggerMode { autoGuess, selectedDevice };
+CarReadingTtsOutput carReadingTtsOutputFromStorage(const std::optional<std::string>& stored);
+CarBluetoothTriggerMode carBluetoothTriggerModeFromStorage(const std::optional<std::string>& stored);
+const char* carReadingTtsOutputName(CarReadingTtsOutput output);
+const char* carBluetoothTriggerModeName(CarBluetoothTriggerMode mode);
+const char* carAltitudeUnitName(CarAltitudeUnit unit);
 
 inline constexpr std::size_t kMaxCarQuickReplies = 8;
 inline constexpr std::size_t kMaxCarQuickReplyLength = 60;  // UTF-16 code units
@@ -38,6 +50,9 @@ struct CarReadingPrefs {
   bool showChatIcon = false;
   bool mode = false;
   bool tts = false;
+  CarReadingTtsOutput ttsOutput = CarReadingTtsOutput::bluetooth;
+  bool btAuto = false;
+  CarBluetoothTriggerMode btTriggerMode = CarBluetoothTriggerMode::autoGuess;
   bool manualOff = false;  // never kept across runs: the file always says false
   std::vector<std::string> quickReplies = builtInCarQuickReplies();
   CarQuickReplySize quickReplySize = CarQuickReplySize::compact;
@@ -60,6 +75,9 @@ class CarReadingPrefsNotifier : public platform::state::Notifier<CarReadingPrefs
   // follows.
   void setMode(bool on);
   void setTtsEnabled(bool on);
+  void setTtsOutput(CarReadingTtsOutput output);
+  void setBtAutoEnabled(bool on);
+  void setBtTriggerMode(CarBluetoothTriggerMode mode);
   void setManualOff(bool off);
   void setShowChatIcon(bool on);
   void setQuickReplies(const std::vector<std::string>& replies);  // normalised first

@@ -44,6 +44,14 @@ platform::Task<platform::http::Response> apiPostInOrder(ApiClient& api, std::str
   return api.http().send(std::move(r));
 }
 
+platform::Task<platform::http::Response> apiPutInOrder(ApiClient& api, std::string path,
+                                                       const nlohmann::ordered_json& body) {
+  auto r = api.http().makeRequest(platform::http::Method::put, std::move(path), {});
+  r.rawBody = std::make_shared<const std::string>(body.dump());
+  r.headers["Content-Type"] = "application/json";
+  return api.http().send(std::move(r));
+}
+
 platform::Task<platform::http::Response> apiPatch(ApiClient& api, std::string path, nlohmann::json body) {
   return api.http().patch(std::move(path), std::move(body));
 }

@@ -35,6 +35,9 @@ platform::Task<platform::http::Response> apiPost(ApiClient& api, std::string pat
 // A JSON body sent with its keys in the order given (the plain form sorts them).
 platform::Task<platform::http::Response> apiPostInOrder(ApiClient& api, std::string path,
                                                         const nlohmann::ordered_json& body);
+// PUT with the body's keys in the order given.
+platform::Task<platform::http::Response> apiPutInOrder(ApiClient& api, std::string path,
+                                                       const nlohmann::ordered_json& body);
 platform::Task<platform::http::Response> apiPatch(ApiClient& api, std::string path, nlohmann::json body);
 platform::Task<platform::http::Response> apiDelete(ApiClient& api, std::string path);
 

@@ -21,6 +21,25 @@ platform::Task<void> readAloudStep(platform::state::ProviderContainer&) {
 
 }  // namespace
 
+ReadAloudEngineMode readAloudEngineModeFromStorage(const std::optional<std::string>& stored) {
+  if (stored == "chipmunk") return ReadAloudEngineMode::chipmunk;
+  if (stored == "piper") return ReadAloudEngineMode::piper;
+  return ReadAloudEngineMode::system;
+}
+
+PiperVoiceGender piperVoiceGenderFromStorage(const std::optional<std::string>& stored) {
+  return stored == "male" ? PiperVoiceGender::male : PiperVoiceGender::female;
+}
+
+const char* readAloudEngineModeName(ReadAloudEngineMode mode) {
+  switch (mode) {
+    case ReadAloudEngineMode::chipmunk: return "chipmunk";
+    case ReadAloudEngineMode::piper: return "piper";
+    case ReadAloudEngineMode::system: break;
+  }
+  return "system";
+}
+
 ReadAloudPrefs loadSavedReadAloudPrefs() {
   ReadAloudPrefs p;
   p.enabled = storedFlag("read_aloud_enabled", false);

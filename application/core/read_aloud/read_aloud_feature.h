@@ -8,6 +8,12 @@ namespace vantrel {
 class FeatureRegistry;
 
 enum class PiperVoiceGender { female, male };
+// Stored by name; reading back matches exactly, anything else gives the first value.
+enum class ReadAloudEngineMode { system, chipmunk, piper };
+ReadAloudEngineMode readAloudEngineModeFromStorage(const std::optional<std::string>& stored);
+PiperVoiceGender piperVoiceGenderFromStorage(const std::optional<std::string>& stored);
+const char* readAloudEngineModeName(ReadAloudEngineMode mode);
+
 struct ReadAloudPrefs {
   bool enabled = false;
   std::optional<std::string> languageMode;

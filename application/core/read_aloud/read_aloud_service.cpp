@@ -184,6 +184,66 @@ void ReadAloudSettingsNotifier::setShowChatIcon(bool on) {
   platform::prefs::Preferences::instance().setBool("read_aloud_show_chat_icon", on);
 }
 
+void ReadAloudSettingsNotifier::setFlag(bool ReadAloudPrefs::*field, const char* key, bool on) {
+  auto next = state();
+  next.*field = on;
+  setState(next);
+  platform::prefs::Preferences::instance().setBool(key, on);
+}
+
+void ReadAloudSettingsNotifier::setLanguageMode(ReadAloudLanguageMode mode) {
+  auto next = state();
+  next.languageMode = readAloudLanguageModeName(mode);
+  setState(next);
+  platform::prefs::Preferences::instance().setString("read_aloud_language_mode", *next.languageMode);
+}
+
+void ReadAloudSettingsNotifier::setSlangNormalize(bool on) {
+  setFlag(&ReadAloudPrefs::slangNormalize, "read_aloud_slang_normalize", on);
+}
+
+void ReadAloudSettingsNotifier::setHuAccentRestore(bool on) {
+  setFlag(&ReadAloudPrefs::huAccentRestore, "read_aloud_hu_accent_restore", on);
+}
+
+void ReadAloudSettingsNotifier::setIntroduceSender(bool on) {
+  setFlag(&ReadAloudPrefs::introduceSender, "read_aloud_introduce_sender", on);
+}
+
+void ReadAloudSettingsNotifier::setOpponentOnly(bool on) {
+  setFlag(&ReadAloudPrefs::opponentOnly, "read_aloud_opponent_only", on);
+}
+
+void ReadAloudSettingsNotifier::setShowSpeakingHighlight(bool on) {
+  setFlag(&ReadAloudPrefs::showSpeakingHighlight, "read_aloud_show_speaking_highlight", on);
+}
+
+void ReadAloudSettingsNotifier::setVoiceId(const std::optional<std::string>& id) {
+  auto next = state();
+  next.voiceId = id && !id->empty() ? id : std::nullopt;
+  setState(next);
+  auto& prefs = platform::prefs::Preferences::instance();
+  if (next.voiceId)
+    prefs.setString("read_aloud_voice_id", *next.voiceId);
+  else
+    prefs.remove("read_aloud_voice_id");
+}
+
+void ReadAloudSettingsNotifier::setEngineMode(ReadAloudEngineMode mode) {
+  auto next = state();
+  next.engineMode = readAloudEngineModeName(mode);
+  setState(next);
+  platform::prefs::Preferences::instance().setString("read_aloud_engine_mode", next.engineMode);
+}
+
+void ReadAloudSettingsNotifier::setPiperGender(PiperVoiceGender gender) {
+  auto next = state();
+  next.piperGender = gender;
+  setState(next);
+  platform::prefs::Preferences::instance().setString("read_aloud_piper_gender",
+                                                     gender == PiperVoiceGender::male ? "male" : "female");
+}
+
 const platform::state::NotifierProvider<ReadAloudService> readAloudServiceProvider({.name = "readAloudService"});
 const platform::state::NotifierProvider<SpeakingMessageIdNotifier> readAloudSpeakingMessageIdProvider(
     {.name = "readAloudSpeakingMessageId"});

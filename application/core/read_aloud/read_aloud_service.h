@@ -65,13 +65,28 @@ class SpeakingMessageIdNotifier : public platform::state::Notifier<std::optional
 };
 extern const platform::state::NotifierProvider<SpeakingMessageIdNotifier> readAloudSpeakingMessageIdProvider;
 
-// The read-aloud switches; automatic reading is stored under "read_aloud_auto_enabled".
+// The read-aloud switches; automatic reading is stored under "read_aloud_auto_enabled". Each
+// setter sets the state, then writes its key.
 class ReadAloudSettingsNotifier : public platform::state::Notifier<ReadAloudPrefs> {
  public:
   ReadAloudPrefs build() override { return loadSavedReadAloudPrefs(); }
   void setAutoEnabled(bool on);
   void setEnabled(bool on);
   void setShowChatIcon(bool on);
+  void setLanguageMode(ReadAloudLanguageMode mode);
+  void setSlangNormalize(bool on);
+  void setHuAccentRestore(bool on);
+  void setIntroduceSender(bool on);
+  void setOpponentOnly(bool on);
+  void setShowSpeakingHighlight(bool on);
+  // A non-empty id is stored; anything else removes the choice.
+  void setVoiceId(const std::optional<std::string>& id);
+  // Stored by name as given; the next load puts back the one engine this platform has.
+  void setEngineMode(ReadAloudEngineMode mode);
+  void setPiperGender(PiperVoiceGender gender);
+
+ private:
+  void setFlag(bool ReadAloudPrefs::*field, const char* key, bool on);
 };
 extern const platform::state::NotifierProvider<ReadAloudSettingsNotifier> readAloudSettingsProvider;
 

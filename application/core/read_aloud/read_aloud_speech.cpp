@@ -125,6 +125,16 @@ ReadAloudLanguageMode readAloudLanguageModeFromStorage(const std::optional<std::
   return ReadAloudLanguageMode::appLocale;
 }
 
+const char* readAloudLanguageModeName(ReadAloudLanguageMode mode) {
+  switch (mode) {
+    case ReadAloudLanguageMode::hungarian: return "hungarian";
+    case ReadAloudLanguageMode::english: return "english";
+    case ReadAloudLanguageMode::detectPerMessage: return "detectPerMessage";
+    case ReadAloudLanguageMode::appLocale: break;
+  }
+  return "appLocale";
+}
+
 bool readAloudLabelsUseHungarian(const std::string& appLanguage, ReadAloudLanguageMode mode) {
   if (mode == ReadAloudLanguageMode::hungarian) return true;
   if (mode == ReadAloudLanguageMode::english) return false;

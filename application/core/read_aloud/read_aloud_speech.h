@@ -16,6 +16,7 @@ enum class ReadAloudLanguageMode { appLocale, hungarian, english, detectPerMessa
 // The stored names "appLocale", "hungarian", "english", "detectPerMessage"; anything else (or
 // none) is appLocale.
 ReadAloudLanguageMode readAloudLanguageModeFromStorage(const std::optional<std::string>& name);
+const char* readAloudLanguageModeName(ReadAloudLanguageMode mode);
 
 struct ReadAloudSpeechItem {
   std::string id;  // the message id; an intro's is the message id + "__intro"

@@ -1,5 +1,6 @@
 #pragma once
-// The account-wide settings bundle: the realtime notice that another device uploaded one.
+// The account-wide settings bundle: the realtime notice that another device uploaded one, and
+// the sign-out that ends the account's "last applied" mark.
 #include <string_view>
 
 namespace vantrel {

@@ -63,6 +63,9 @@ TEST(CarPresenceSubtitleRules, AltitudeAndSpeedReadouts) {
   EXPECT_EQ(formatAltitudeMeters(CarAltitudeUnit::meters, -12.5), "-13 m");
   EXPECT_EQ(formatAltitudeMeters(CarAltitudeUnit::meters, std::nullopt), "\u2014 m");
   EXPECT_EQ(formatAltitudeMeters(CarAltitudeUnit::feet, nan), "\u2014 ft");
+  EXPECT_EQ(formatAltitudeMeters(CarAltitudeUnit::meters, 100.5), "101 m");
+  EXPECT_EQ(formatAltitudeMeters(CarAltitudeUnit::feet, 100), "328 ft");
+  EXPECT_EQ(formatAltitudeMeters(CarAltitudeUnit::meters, -0.5), "-1 m");
   EXPECT_EQ(formatCarSpeedKmh(std::nullopt), "\u2014 km/h");
   EXPECT_EQ(formatCarSpeedKmh(nan), "\u2014 km/h");
   EXPECT_EQ(formatCarSpeedKmh(9.99), "\u2014 km/h");

@@ -83,5 +83,34 @@ TEST(CarReadingPrefsFile, OffsetClampHoldsAtBothEnds) {
   EXPECT_EQ(clampCarAltitudeOffsetMeters(17), 17);
 }
 
+// The four car enumerations read back by their exact stored names; anything else (other case,
+// empty, none) is the first value.
+TEST(CarReadingPrefValues, StoredNamesReadBackExactlyAndAnythingElseIsTheFirstValue) {
+  using S = std::optional<std::string>;
+  EXPECT_EQ(carQuickReplySizeFromStorage("large"), CarQuickReplySize::large);
+  EXPECT_EQ(carQuickReplySizeFromStorage("Large"), CarQuickReplySize::compact);
+  EXPECT_EQ(carAltitudeUnitFromStorage(S("feet")), CarAltitudeUnit::feet);
+  EXPECT_EQ(carAltitudeUnitFromStorage(S("Feet")), CarAltitudeUnit::meters);
+  EXPECT_EQ(carReadingTtsOutputFromStorage(S("speaker")), CarReadingTtsOutput::speaker);
+  EXPECT_EQ(carBluetoothTriggerModeFromStorage(S("selectedDevice")), CarBluetoothTriggerMode::selectedDevice);
+  for (const S& other : {S(), S(""), S("SPEAKER"), S("selecteddevice"), S(" speaker")}) {
+    EXPECT_EQ(carReadingTtsOutputFromStorage(other), CarReadingTtsOutput::bluetooth) << other.value_or("none");
+    EXPECT_EQ(carBluetoothTriggerModeFromStorage(other), CarBluetoothTriggerMode::autoGuess) << other.value_or("none");
+  }
+  // Each value's stored name reads back as itself.
+  for (auto v : {CarReadingTtsOutput::bluetooth, CarReadingTtsOutput::speaker})
+    EXPECT_EQ(carReadingTtsOutputFromStorage(S(carReadingTtsOutputName(v))), v);
+  for (auto v : {CarBluetoothTriggerMode::autoGuess, CarBluetoothTriggerMode::selectedDevice})
+    EXPECT_EQ(carBluetoothTriggerModeFromStorage(S(carBluetoothTriggerModeName(v))), v);
+  for (auto v : {CarAltitudeUnit::meters, CarAltitudeUnit::feet})
+    EXPECT_EQ(carAltitudeUnitFromStorage(S(carAltitudeUnitName(v))), v);
+  // The file keeps them; a value of another type there reads as the first value, not a broken file.
+  const auto p = carReadingPrefsFromJson(json{{"ttsOutput", "speaker"}, {"btTriggerMode", 3}, {"btAuto", true}});
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->ttsOutput, CarReadingTtsOutput::speaker);
+  EXPECT_EQ(p->btTriggerMode, CarBluetoothTriggerMode::autoGuess);
+  EXPECT_TRUE(p->btAuto);
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -1,0 +1,6 @@
+#pragma once
+namespace vantrel {
+class FeatureRegistry;
+// The "Notifications" settings page.
+void registerNotificationsSettingsFeature(FeatureRegistry& registry);
+}  // namespace vantrel
