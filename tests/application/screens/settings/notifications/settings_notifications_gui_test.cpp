@@ -10,6 +10,7 @@
 
 #include "application/screens/settings/home/settings_screen.h"
 #include "application/screens/settings/kit/settings_tiles.h"
+#include "application/features.h"
 #include "application/screens/settings/notifications/settings_notifications_screen.h"
 #include "application/core/shell/app_theme_mode.h"
 #include "application/widgets/kit/app_theme.h"
@@ -52,10 +53,12 @@ class SettingsNotificationsGuiTest : public testsupport::HomeGuiFixture {
  protected:
   void SetUp() override {
     HomeGuiFixture::SetUp();
-    setNotificationWatcherControls(watcher_.controls());
     layout(AppLayoutPreference::mobile);
     window_->set_default_size(420, 900);
     signIn("demo1@example.com");
+    // After the app's own registration, which installs the real watcher control.
+    ensureFeaturesRegistered();
+    setNotificationWatcherControls(watcher_.controls());
   }
   void TearDown() override {
     HomeGuiFixture::TearDown();
