@@ -30,6 +30,9 @@ class VideoPlayerView : public Gtk::Box {
   void toggle();
   void seek(std::int64_t ms);
   void stop();
+  // Silent or not; kept across sources. The mute button flips it (never the stored preference).
+  void setMuted(bool muted);
+  bool muted() const { return muted_; }
 
   bool hasSource() const;
   bool playing() const;
@@ -42,6 +45,7 @@ class VideoPlayerView : public Gtk::Box {
   // Frames drawn so far (tests).
   int framesShown() const;
   Gtk::Button& playButton() { return playButton_; }
+  Gtk::Button& muteButton() { return muteButton_; }
   Gtk::Scale& seekBar() { return seekBar_; }
   Gtk::DrawingArea& picture() { return picture_; }
 
@@ -56,6 +60,8 @@ class VideoPlayerView : public Gtk::Box {
   Gtk::DrawingArea picture_;
   Gtk::Box controls_{Gtk::ORIENTATION_HORIZONTAL, 8};
   Gtk::Button playButton_;
+  Gtk::Button muteButton_;
+  bool muted_ = false;
   Gtk::Scale seekBar_{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::Label position_;
   std::unique_ptr<Pipeline> pipeline_;

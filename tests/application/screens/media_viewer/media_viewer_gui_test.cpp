@@ -22,6 +22,7 @@
 #include "application/screens/media/gallery_album_screen.h"
 #include "application/screens/media/media_pages.h"
 #include "application/screens/media_viewer/chat_media_open_container.h"
+#include "application/screens/media_viewer/document_viewer_pdf_pages.h"
 #include "application/screens/media_viewer/document_viewer_screen.h"
 #include "application/screens/media_viewer/media_gallery_screen.h"
 #include "application/screens/media_viewer/media_viewer_pages.h"
@@ -206,7 +207,7 @@ TEST_F(MediaViewerTest, TheGalleryOpensAtTheClampedIndexStepsAndCloses) {
   ASSERT_TRUE(pumpUntilDone([&] { return g->pictureShown(); }));
   ASSERT_TRUE(testsupport::pumpUntilPainted(*g));
   EXPECT_TRUE(near(centreColour(g->imageView()), 0xD0, 0x30, 0x20));
-  // Zooming stays within 1..4 and a new item starts unzoomed.
+  // Zooming stays within 1..4; while zoomed the keys do not step, and a new item starts unzoomed.
   g->imageView().setZoom(9);
   EXPECT_EQ(g->imageView().zoom(), 4);
 
@@ -217,6 +218,11 @@ TEST_F(MediaViewerTest, TheGalleryOpensAtTheClampedIndexStepsAndCloses) {
     gtk_widget_event(GTK_WIDGET(g->gobj()), e);
     gdk_event_free(e);
   };
+  key(GDK_KEY_Right);
+  EXPECT_EQ(g->index(), 0u);
+  g->imageView().setZoom(1.5);
+  ASSERT_TRUE(g->zoomed());
+  g->imageView().resetZoom();
   key(GDK_KEY_Right);
   EXPECT_EQ(g->index(), 1u);
   EXPECT_EQ(g->imageView().zoom(), 1);
@@ -349,8 +355,9 @@ TEST_F(MediaViewerTest, TextAndPdfFilesOpenInTheirViewers) {
   p.name = "two.pdf";
   p.mimeType = "application/pdf";
   openMediaFile(window_.get(), p, "", pdf.string()).detach();
-  ASSERT_TRUE(pumpUntilDone([] { return topPage<PdfViewerScreen>() && topPage<PdfViewerScreen>()->pagesShown() == 2; }, 15000));
+  ASSERT_TRUE(pumpUntilDone([] { return topPage<PdfViewerScreen>() && topPage<PdfViewerScreen>()->pages().rendered() == 2; }, 15000));
   EXPECT_EQ(topPage<PdfViewerScreen>()->pageCount(), 2);
+  EXPECT_EQ(topPage<PdfViewerScreen>()->subtitle(), "1 / 2");
   testsupport::screenshot(*window_, "pdf_viewer", "media_viewer");
 }
 
