@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "application/widgets/kit/tick_callback.h"
 #include "platform/async/worker_pool.h"
 
 namespace vantrel {
@@ -82,11 +83,15 @@ PdfPagesView::PdfPagesView() {
     updateCurrent();
     queue_draw();
   });
+  // A new width lays the pages out again on the next frame, not inside this allocation.
   signal_size_allocate().connect([this](Gtk::Allocation& a) {
-    if (a.get_width() != lastWidth_) {
-      lastWidth_ = a.get_width();
+    if (a.get_width() == lastWidth_ || layoutTick_) return;
+    layoutTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+      layoutTick_ = 0;
+      lastWidth_ = get_allocated_width();
       layoutPages();
-    }
+      return false;
+    });
   });
   // After a zoom's relayout the same part of the document is under the middle again.
   column_.signal_size_allocate().connect([this](Gtk::Allocation&) {
@@ -102,7 +107,7 @@ PdfPagesView::PdfPagesView() {
   pinch_->signal_scale_changed().connect([this](double scale) { setZoom(pinchBase_ * scale); });
 }
 
-PdfPagesView::~PdfPagesView() = default;
+PdfPagesView::~PdfPagesView() { removeTickCallback(*this, layoutTick_); }
 
 void PdfPagesView::setDocument(std::string path, std::vector<PdfPageSize> pages) {
   path_ = std::move(path);

@@ -54,6 +54,8 @@ class PdfPagesView : public Gtk::ScrolledWindow {
   // Pages rendered so far, and those held now.
   int rendered() const { return rendered_; }
   std::size_t held() const { return cache_.size(); }
+  // Nothing waits to be rendered.
+  bool settled() const { return queue_.empty() && !rendering_ && !layoutTick_; }
 
  protected:
   bool on_scroll_event(GdkEventScroll* event) override;
@@ -79,6 +81,7 @@ class PdfPagesView : public Gtk::ScrolledWindow {
   int current_ = 0;
   double zoom_ = 1, pinchBase_ = 1;
   int lastWidth_ = 0;
+  guint layoutTick_ = 0;
   std::optional<std::pair<double, double>> keepMiddle_;
   std::function<void(int)> onPageChanged_;
   Glib::RefPtr<Gtk::GestureZoom> pinch_;

@@ -49,6 +49,9 @@ void ensureTextViewerStyles() {
                                                          font-size: 14px; }
     .text-file-viewer scrolledwindow { background-color: #1C1C1E; }
     .text-file-viewer-warning { color: #FFB300; }
+    .pdf-viewer, .pdf-viewer .app-bar, .pdf-viewer-pages, .pdf-viewer-pages viewport { background-color: #1C1C1E; }
+    .pdf-viewer .app-bar-title, .pdf-viewer .app-bar button { color: #FFFFFF; }
+    .pdf-viewer .app-bar-subtitle { color: rgba(255,255,255,0.70); font-size: 12px; }
     .text-file-viewer-refuse-title { color: #FFFFFF; font-size: 17px; font-weight: 700; }
     .text-file-viewer-refuse-body { color: rgba(255,255,255,0.70); font-size: 14px; }
   )css");
@@ -212,6 +215,7 @@ PdfViewerScreen::PdfViewerScreen(MediaInfo media, std::optional<std::string> loc
     : DocumentViewerScreen(std::move(media), std::move(localPath), std::move(messageId), std::move(onClose)),
       pages_(std::make_unique<PdfPagesView>()) {
   set_name("pdf-viewer-screen");
+  ensureTextViewerStyles();
   get_style_context()->add_class("pdf-viewer");
   if (!media_.name || media_.name->empty()) setTitle("PDF");
   pages_->get_style_context()->add_class("pdf-viewer-pages");

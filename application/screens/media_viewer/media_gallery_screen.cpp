@@ -38,7 +38,7 @@
 #include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/kit/tick_callback.h"
 #include "application/widgets/media/offline_media_placeholder.h"
-#include "platform/async/delay.h"
+#include "platform/async/completer.h"
 #include "platform/async/worker_pool.h"
 #include "platform/image/picture_decode.h"
 
@@ -285,7 +285,16 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
   stageDrag_->signal_drag_end().connect([this](double, double) {
     if (!image_.get_visible()) onDismissEnd();
   });
-  signal_size_allocate().connect([this](Gtk::Allocation&) { refreshChrome(); });
+  signal_size_allocate().connect([this](Gtk::Allocation&) {
+    refreshChrome();
+    // Not inside the allocation: the load shows and hides pages.
+    if (loadPending_ && !loadTick_)
+      loadTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        loadTick_ = 0;
+        startPendingLoad();
+        return false;
+      });
+  });
   if (options_.items.empty()) {
     showPlaceholder(false);
     refreshChrome();
@@ -296,6 +305,7 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
 
 MediaGalleryScreen::~MediaGalleryScreen() {
   removeTickCallback(*this, chromeTick_);
+  removeTickCallback(*this, loadTick_);
   // The player lets go of its file first.
   video_.stop();
   ViewerHandoffFiles::removeDecryptedViews(shown_);
@@ -315,6 +325,10 @@ void MediaGalleryScreen::showIndex(std::size_t index) {
   hideTimer_.cancel();
   index_ = clampGalleryIndex(static_cast<std::int64_t>(index), options_.items.size());
   const std::uint64_t generation = ++generation_;
+  // A video still waiting to start gives up.
+  if (videoWait_) videoWait_->complete(false);
+  videoWait_.reset();
+  video_.setOnStateChanged(nullptr);
   failed_ = false;
   zoomed_ = pinching_ = false;
   dismiss_.reset();
@@ -329,9 +343,17 @@ void MediaGalleryScreen::showIndex(std::size_t index) {
   applyDismiss();
   refreshChrome();
   if (const auto* item = current()) reactions_->setItem(*item);
-  prefetchAround(index_);
-  load(index_, generation).detach();
+  // The page is laid out first: pictures decode at its width.
+  loadPending_ = true;
+  startPendingLoad();
   if (get_mapped()) scheduleImageControlsHide();
+}
+
+void MediaGalleryScreen::startPendingLoad() {
+  if (!loadPending_ || get_allocated_width() <= 1) return;
+  loadPending_ = false;
+  prefetchAround(index_);
+  load(index_, generation_).detach();
 }
 
 void MediaGalleryScreen::next() {
@@ -525,7 +547,8 @@ void MediaGalleryScreen::onDismissEnd() {
 void MediaGalleryScreen::applyDismiss() {
   fade_ = galleryDismissFade(dismiss_.offset, get_allocated_height());
   image_.setDismiss(dismiss_.offset, fade_);
-  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&video_, &videoError_, placeholder_}) w->set_opacity(fade_);
+  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&video_, &videoError_, placeholder_})
+    if (w->get_opacity() != fade_) w->set_opacity(fade_);
   queue_draw();
   applyChrome();
 }
@@ -598,7 +621,7 @@ platform::Task<void> MediaGalleryScreen::load(std::size_t index, std::uint64_t g
 platform::Task<void> MediaGalleryScreen::loadPicture(GalleryMediaItem item, std::uint64_t generation) {
   image_.setSeedAspect(seedAspect(item.media));
   image_.setHqBadge(item.media.hasHqOriginal());
-  const double pageWidth = std::max(get_allocated_width(), get_toplevel() ? get_toplevel()->get_allocated_width() : 0);
+  const double pageWidth = get_allocated_width();
   const double scale = get_scale_factor();
   bool full = true;
   std::string path;
@@ -668,25 +691,31 @@ platform::Task<void> MediaGalleryScreen::loadVideo(GalleryMediaItem item, std::u
   throw StateError("The video did not start");
 }
 
+// Resolves on the player's first frame or duration (true), its failure or the 45 s limit (false).
 platform::Task<bool> MediaGalleryScreen::videoStarts(std::uint64_t generation) {
-  const gint64 deadline = g_get_monotonic_time() + std::chrono::duration_cast<std::chrono::microseconds>(kVideoStartLimit).count();
-  while (generation == generation_) {
-    if (video_.failed()) co_return false;
-    if (video_.durationMs() || video_.framesShown() > 0) co_return true;
-    if (g_get_monotonic_time() >= deadline) {
-      video_.stop();
-      co_return false;
-    }
-    co_await platform::guarded(life_, platform::delay(std::chrono::milliseconds(100)));
-  }
-  co_return false;
+  auto started = [this] { return video_.durationMs().has_value() || video_.framesShown() > 0; };
+  if (video_.failed()) co_return false;
+  if (started()) co_return true;
+  auto done = std::make_shared<platform::Completer<bool>>();
+  videoWait_ = done;
+  video_.setOnStateChanged([this, done, started] {
+    if (video_.failed()) done->complete(false);
+    else if (started()) done->complete(true);
+  });
+  platform::Timer limit = platform::Timer::once(kVideoStartLimit, [done] { done->complete(false); });
+  const bool ok = co_await platform::guarded(life_, done->task());
+  if (generation != generation_) co_return false;
+  video_.setOnStateChanged(nullptr);
+  videoWait_.reset();
+  if (!ok) video_.stop();
+  co_return ok;
 }
 
 void MediaGalleryScreen::showVideoError() {
   video_.stop();
   video_.hide();
   hidePlaceholder();
-  videoError_.show_all();
+  videoError_.show();
 }
 
 void MediaGalleryScreen::on_map() {

@@ -33,6 +33,7 @@
 #include "application/core/media_viewer/gallery_rules.h"
 #include "application/screens/media_viewer/gallery_image_page.h"
 #include "application/screens/media_viewer/video_player_view.h"
+#include "platform/async/completer.h"
 #include "platform/async/guarded.h"
 #include "platform/async/task.h"
 #include "platform/async/timer.h"
@@ -113,6 +114,7 @@ class MediaGalleryScreen : public Gtk::EventBox {
   // Waits for the player to show the source (false: failed, or not within the limit).
   platform::Task<bool> videoStarts(std::uint64_t generation);
   void showVideoError();
+  void startPendingLoad();
   void finish(std::optional<SharedMediaPopResult> result);
   void refreshChrome();
   void showPlaceholder(bool loading);
@@ -148,8 +150,10 @@ class MediaGalleryScreen : public Gtk::EventBox {
   // The chrome's opacities move towards their targets over 200 ms.
   double barTarget_ = 1, arrowsTarget_ = 1;
   gint64 chromeTickAt_ = 0;
-  guint chromeTick_ = 0;
+  guint chromeTick_ = 0, loadTick_ = 0;
   std::function<void()> pipEnter_;
+  bool loadPending_ = false;
+  std::shared_ptr<platform::Completer<bool>> videoWait_;
   platform::Timer hideTimer_, prefetchTimer_;
   std::vector<std::pair<std::size_t, bool>> prefetches_;
   Gtk::Overlay overlay_;

@@ -357,6 +357,7 @@ void VideoPlayerView::refreshControls() {
   settingBar_ = false;
   seekBar_.set_sensitive(duration.has_value());
   position_.set_text(formatPlaybackTime(position) + " / " + (duration ? formatPlaybackTime(*duration) : "--:--"));
+  if (onStateChanged_) onStateChanged_();
 }
 
 bool VideoPlayerView::drawPicture(const Cairo::RefPtr<Cairo::Context>& cr) {

@@ -9,6 +9,7 @@
 #include <gtkmm/scale.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,6 +34,8 @@ class VideoPlayerView : public Gtk::Box {
   // Silent or not; kept across sources. The mute button flips it (never the stored preference).
   void setMuted(bool muted);
   bool muted() const { return muted_; }
+  // Called after every change of the state above (a frame, the duration, the end, a failure).
+  void setOnStateChanged(std::function<void()> fn) { onStateChanged_ = std::move(fn); }
 
   bool hasSource() const;
   bool playing() const;
@@ -62,6 +65,7 @@ class VideoPlayerView : public Gtk::Box {
   Gtk::Button playButton_;
   Gtk::Button muteButton_;
   bool muted_ = false;
+  std::function<void()> onStateChanged_;
   Gtk::Scale seekBar_{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::Label position_;
   std::unique_ptr<Pipeline> pipeline_;
