@@ -37,13 +37,14 @@ GalleryImageView::GalleryImageView() {
              Gdk::POINTER_MOTION_MASK | Gdk::TOUCH_MASK);
   press_ = Gtk::GestureMultiPress::create(*this);
   press_->set_button(GDK_BUTTON_PRIMARY);
+  // Taps pair up: the third press of a quick run starts the next double tap.
   press_->signal_pressed().connect([this](int n, double x, double y) {
-    if (n != 2) return;
+    if (n % 2 != 0) return;
     tapTimer_.cancel();
     doubleTapAt(x, y);
   });
   press_->signal_released().connect([this](int n, double, double) {
-    if (n != 1 || dragMoved_ || pinching_ || zoom_.zoomed()) return;
+    if (n % 2 != 1 || dragMoved_ || pinching_ || zoom_.zoomed()) return;
     // A second tap within the double-click time makes it a double tap instead.
     tapTimer_ = platform::Timer::once(std::chrono::milliseconds(doubleClickMs()), [this] {
       if (!zoom_.zoomed() && callbacks_.onTap) callbacks_.onTap();
