@@ -285,15 +285,17 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
   stageDrag_->signal_drag_end().connect([this](double, double) {
     if (!image_.get_visible()) onDismissEnd();
   });
-  signal_size_allocate().connect([this](Gtk::Allocation&) {
-    refreshChrome();
-    // Not inside the allocation: the load shows and hides pages.
-    if (loadPending_ && !loadTick_)
-      loadTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
-        loadTick_ = 0;
-        startPendingLoad();
-        return false;
-      });
+  // A new size may change the layout (the arrows) and lets a waiting page load: both on the next
+  // frame, never inside the allocation, as they show and hide widgets.
+  signal_size_allocate().connect([this](Gtk::Allocation& a) {
+    if ((a.get_width() == allocatedWidth_ && !loadPending_) || loadTick_) return;
+    allocatedWidth_ = a.get_width();
+    loadTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+      loadTick_ = 0;
+      refreshChrome();
+      startPendingLoad();
+      return false;
+    });
   });
   if (options_.items.empty()) {
     showPlaceholder(false);

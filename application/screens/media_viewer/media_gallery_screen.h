@@ -153,6 +153,7 @@ class MediaGalleryScreen : public Gtk::EventBox {
   guint chromeTick_ = 0, loadTick_ = 0;
   std::function<void()> pipEnter_;
   bool loadPending_ = false;
+  int allocatedWidth_ = 0;
   std::shared_ptr<platform::Completer<bool>> videoWait_;
   platform::Timer hideTimer_, prefetchTimer_;
   std::vector<std::pair<std::size_t, bool>> prefetches_;

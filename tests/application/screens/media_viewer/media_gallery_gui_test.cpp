@@ -235,6 +235,41 @@ TEST_F(MediaGalleryTest, AVideoThatCannotPlayOffersRetryAndTheDefaultPlayer) {
   E2ePrivateFiles::setRootForTesting({});
 }
 
+// A local copy that will not play gives way to the server's file, streamed from a signed URL:
+// the pipeline never sees the access token.
+TEST_F(MediaGalleryTest, AVideoWhoseLocalFileWillNotPlayStreamsFromASignedUrl) {
+  testsupport::DevServer server;
+  server.start();
+  g_setenv("VANTREL_SERVER_URL", (server.url() + "/").c_str(), TRUE);
+  auto api = server.signedInClient();
+  setMediaCacheApiClient(api);
+  MediaCache::setRootsForTesting(dir_.path() / "support", dir_.path() / "cache");
+  const auto clip = dir_.path() / "bars.ogv";
+  writeClip(clip);
+  auto body = platform::http::MultipartBody::fromFile("file", clip.string(), "bars.ogv", "video/ogg");
+  const auto res = platform::blockOn(api->http().postMultipart("/api/media/upload", std::move(body)));
+  const auto junk = dir_.path() / "copy.ogv";
+  testsupport::writeFile(junk, std::string(4096, 'x'));
+  GalleryMediaItem item;
+  item.id = "sv2";
+  item.type = "video";
+  item.media = MediaInfo::fromJson(res.data["media"]);
+  item.localPath = junk.string();
+  auto* g = openGallery({item}, 0);
+  ASSERT_TRUE(g);
+  ASSERT_TRUE(pumpUntilDone([&] { return g->videoPlayer().framesShown() > 0 || g->videoErrorShown(); }, 20000));
+  EXPECT_FALSE(g->videoErrorShown());
+  const std::string uri = g->videoPlayer().pipelineUri();
+  EXPECT_NE(uri.find("sig="), std::string::npos) << uri;
+  EXPECT_EQ(uri.find("token"), std::string::npos) << uri;
+  g->close();
+  ASSERT_TRUE(pumpUntilDone([&] { return closed_; }));
+  setMediaCacheApiClient({});
+  platform::blockOn(MediaCache::manager()->flush());
+  MediaCache::setRootsForTesting({}, {});
+  g_unsetenv("VANTREL_SERVER_URL");
+}
+
 TEST_F(MediaGalleryTest, AVideoStartsMutedByThePreferenceAndItsButtonLeavesThePreference) {
   const auto clip = dir_.path() / "bars.ogv";
   writeClip(clip);
