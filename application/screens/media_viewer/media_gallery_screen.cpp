@@ -326,7 +326,7 @@ void MediaGalleryScreen::showIndex(std::size_t index) {
   if (options_.items.empty()) return;
   hideTimer_.cancel();
   index_ = clampGalleryIndex(static_cast<std::int64_t>(index), options_.items.size());
-  const std::uint64_t generation = ++generation_;
+  ++generation_;
   // A video still waiting to start gives up.
   if (videoWait_) videoWait_->complete(false);
   videoWait_.reset();
