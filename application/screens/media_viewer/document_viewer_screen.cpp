@@ -16,8 +16,8 @@
 #include "application/core/transport/media_cache_api.h"
 #include "application/l10n/app_localizations.h"
 #include "application/core/transport/media_urls.h"
-#include "application/screens/media/media_save_context.h"
 #include "application/screens/media_viewer/document_viewer_pdf_pages.h"
+#include "application/screens/media_viewer/media_viewer_pages.h"
 #include "application/screens/media_viewer/media_viewer_texts.h"
 #include "application/screens/media_viewer/system_file_opener.h"
 #include "application/services/media/cache/viewer_handoff_files.h"
@@ -113,7 +113,7 @@ DocumentViewerScreen::DocumentViewerScreen(MediaInfo media, std::optional<std::s
   }
   save_.signal_clicked().connect([this] {
     auto api = sessionApi();
-    saveMediaToDevice(screenMediaSaveContext(this, life_.token(), api), api, media_, "file").detach();
+    saveMediaToDevice(mediaViewerSaveContext(this, life_.token(), api), api, media_, "file").detach();
   });
   openBar_.signal_clicked().connect([this] { openElsewhere().detach(); });
   bar_.pack_start(close_, Gtk::PACK_SHRINK);

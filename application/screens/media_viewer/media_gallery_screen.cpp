@@ -27,7 +27,6 @@
 #include "application/core/transport/media_urls.h"
 #include "application/e2e/media/e2e_media_crypto.h"
 #include "application/l10n/app_localizations.h"
-#include "application/screens/media/media_save_context.h"
 #include "application/screens/media_viewer/gallery_reaction_overlay.h"
 #include "application/screens/media_viewer/media_viewer_pages.h"
 #include "application/screens/media_viewer/media_viewer_texts.h"
@@ -382,14 +381,14 @@ void MediaGalleryScreen::pickForward() {
 void MediaGalleryScreen::copyCurrent() {
   const auto* item = current();
   if (!item || item->localPath) return;
-  copyMediaToClipboard(screenMediaSaveContext(this, life_.token(), sessionApi()), sessionApi(), item->media, item->type)
+  copyMediaToClipboard(mediaViewerSaveContext(this, life_.token(), sessionApi()), sessionApi(), item->media, item->type)
       .detach();
 }
 
 void MediaGalleryScreen::saveCurrent() {
   const auto* item = current();
   if (!item) return;
-  auto context = screenMediaSaveContext(this, life_.token(), sessionApi());
+  auto context = mediaViewerSaveContext(this, life_.token(), sessionApi());
   if (item->localPath) {
     saveLocalFileToDevice(std::move(context), *item->localPath, item->media.name, item->isVideo() ? "video" : "image")
         .detach();

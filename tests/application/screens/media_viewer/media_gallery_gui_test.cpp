@@ -157,6 +157,29 @@ TEST_F(MediaGalleryTest, TheChromeHidesAfterTwoAndAHalfSecondsAndATapBringsItBac
   ASSERT_TRUE(pumpUntilDone([&] { return closed_; }));
 }
 
+// Save copies the shown item's own file into the pictures folder; the shown one, not the first.
+TEST_F(MediaGalleryTest, SaveCopiesTheShownPictureIntoThePicturesFolder) {
+  testsupport::ScopedHome home;
+  const fs::path pictures = home.home() / "Pictures";
+  fs::create_directories(pictures);
+  auto* g = openGallery({localImage("a", dir_.path() / "red.png"), localImage("b", dir_.path() / "blue.png")}, 1);
+  ASSERT_TRUE(g);
+  ASSERT_TRUE(pumpUntilDone([&] { return g->pictureShown(); }));
+  g->saveButton().clicked();
+  // The copy's name is reserved empty first; it is done once the file has its bytes.
+  std::error_code ec;
+  ASSERT_TRUE(pumpUntilDone([&] {
+    for (const auto& e : fs::directory_iterator(pictures, ec)) {
+      if (fs::file_size(e.path(), ec) > 0) return true;
+    }
+    return false;
+  }));
+  const auto saved = fs::directory_iterator(pictures)->path();
+  EXPECT_EQ(fs::file_size(saved), fs::file_size(dir_.path() / "blue.png"));
+  EXPECT_NE(fs::file_size(saved), fs::file_size(dir_.path() / "red.png"));
+  g->close();
+}
+
 // The shown item is fetched at once with priority, its neighbours 350 ms later without; a page
 // left before then never fetches its neighbours.
 TEST_F(MediaGalleryTest, TheNeighboursAreFetchedAfterTheShownItemUnlessThePageChangedFirst) {
