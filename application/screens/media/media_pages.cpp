@@ -123,6 +123,8 @@ void registerMediaScreensFeature(FeatureRegistry& r) {
   r.registerPage<GalleryAlbumScreen>([](const AppPage& page) { return buildAlbum(page); });
   // A shared album link sent from the share sheet goes out as the album's payload.
   GalleryAlbumClient::installShareAlbumPayloadLoader();
+  // The media viewers save and copy through this explorer, dialog and clipboard.
+  setMediaViewerSaveContext(screenMediaSaveContext);
   // The phone gallery's file picking goes through this explorer.
   setUtFileExplorerPick(pickFileExplorerFiles);
   // Chat rows draw album messages as the album bubble's fan and open this page on a tap.

@@ -7,18 +7,22 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <tuple>
 
-#include "application/core/chat/file_cards/pdf_first_page.h"
 #include "application/core/chat/sent_media_local_registry.h"
 #include "application/core/common/app_provider_container.h"
 #include "application/core/common/text_trim.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/transport/media_cache_api.h"
 #include "application/l10n/app_localizations.h"
+#include "application/core/transport/media_urls.h"
+#include "application/screens/media_viewer/document_viewer_pdf_pages.h"
+#include "application/screens/media_viewer/media_viewer_pages.h"
 #include "application/screens/media_viewer/media_viewer_texts.h"
 #include "application/screens/media_viewer/system_file_opener.h"
 #include "application/services/media/cache/viewer_handoff_files.h"
 #include "application/services/media/cache/media_cache.h"
+#include "application/services/media/saving/media_saver.h"
 #include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/shell/app_toast.h"
 #include "platform/async/worker_pool.h"
@@ -45,6 +49,9 @@ void ensureTextViewerStyles() {
                                                          font-size: 14px; }
     .text-file-viewer scrolledwindow { background-color: #1C1C1E; }
     .text-file-viewer-warning { color: #FFB300; }
+    .pdf-viewer, .pdf-viewer .app-bar, .pdf-viewer-pages, .pdf-viewer-pages viewport { background-color: #1C1C1E; }
+    .pdf-viewer .app-bar-title, .pdf-viewer .app-bar button { color: #FFFFFF; }
+    .pdf-viewer .app-bar-subtitle { color: rgba(255,255,255,0.70); font-size: 12px; }
     .text-file-viewer-refuse-title { color: #FFFFFF; font-size: 17px; font-weight: 700; }
     .text-file-viewer-refuse-body { color: rgba(255,255,255,0.70); font-size: 14px; }
   )css");
@@ -53,13 +60,6 @@ void ensureTextViewerStyles() {
 bool isRegularFile(const std::string& path) {
   std::error_code ec;
   return !path.empty() && std::filesystem::is_regular_file(path, ec);
-}
-
-using PixbufPtr = std::shared_ptr<GdkPixbuf>;
-
-PixbufPtr decodePng(const std::string& png) {
-  GdkPixbuf* p = platform::image::decodeBytes(png.data(), png.size(), -1, -1, nullptr, "png");
-  return p ? PixbufPtr(p, g_object_unref) : PixbufPtr();
 }
 
 }  // namespace
@@ -96,10 +96,30 @@ DocumentViewerScreen::DocumentViewerScreen(MediaInfo media, std::optional<std::s
   });
   title_.set_text(media_.name.value_or(""));
   title_.set_xalign(0);
-  title_.set_ellipsize(Pango::ELLIPSIZE_MIDDLE);
+  title_.set_ellipsize(Pango::ELLIPSIZE_END);
   title_.get_style_context()->add_class("app-bar-title");
+  subtitle_.set_xalign(0);
+  subtitle_.get_style_context()->add_class("app-bar-subtitle");
+  subtitle_.set_no_show_all(true);
+  titles_.set_valign(Gtk::ALIGN_CENTER);
+  titles_.pack_start(title_, Gtk::PACK_SHRINK);
+  titles_.pack_start(subtitle_, Gtk::PACK_SHRINK);
+  // Both work in every state: each fetches the file again through the media cache.
+  for (auto [b, icon, text] : {std::tuple{&save_, "document-save-symbolic", MediaViewerText::save},
+                               std::tuple{&openBar_, "window-new-symbolic", MediaViewerText::openWithAnotherApp}}) {
+    b->set_image_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
+    b->set_relief(Gtk::RELIEF_NONE);
+    b->set_tooltip_text(mediaViewerText(text, hu));
+  }
+  save_.signal_clicked().connect([this] {
+    auto api = sessionApi();
+    saveMediaToDevice(mediaViewerSaveContext(this, life_.token(), api), api, media_, "file").detach();
+  });
+  openBar_.signal_clicked().connect([this] { openElsewhere().detach(); });
   bar_.pack_start(close_, Gtk::PACK_SHRINK);
-  bar_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
+  bar_.pack_start(titles_, Gtk::PACK_EXPAND_WIDGET);
+  bar_.pack_start(save_, Gtk::PACK_SHRINK);
+  bar_.pack_start(openBar_, Gtk::PACK_SHRINK);
   pack_start(bar_, Gtk::PACK_SHRINK);
   spinner_.set_size_request(36, 36);
   spinner_.set_halign(Gtk::ALIGN_CENTER);
@@ -115,7 +135,39 @@ DocumentViewerScreen::DocumentViewerScreen(MediaInfo media, std::optional<std::s
   errorLabel_.set_no_show_all(true);
 }
 
-DocumentViewerScreen::~DocumentViewerScreen() { ViewerHandoffFiles::removeDecryptedViews({shownFile_}); }
+DocumentViewerScreen::~DocumentViewerScreen() {
+  ViewerHandoffFiles::removeDecryptedViews({shownFile_});
+  ViewerHandoffFiles::remove(handedCopy_);
+}
+
+void DocumentViewerScreen::setTitle(const std::string& text) { title_.set_text(text); }
+
+void DocumentViewerScreen::setSubtitle(const std::string& text) {
+  subtitle_.set_text(text);
+  subtitle_.set_visible(!text.empty());
+}
+
+platform::Task<void> DocumentViewerScreen::openElsewhere() {
+  AppToast::info(this, "Opening...");
+  try {
+    auto file = mediaAttachmentFile(media_, localPath_, messageId_);
+    std::string path = co_await platform::guarded(life_, std::move(file));
+    AppToast::hide();
+    auto open = openFileWithSystem(this, path, media_);
+    const SystemOpenOutcome outcome = co_await platform::guarded(life_, std::move(open));
+    if (!outcome.copy.empty() && outcome.copy != handedCopy_) {
+      ViewerHandoffFiles::remove(handedCopy_);
+      handedCopy_ = outcome.copy;
+    }
+    if (!outcome.declined && !outcome.launched) AppToast::error(this, "No app can open this file - use Save instead");
+  } catch (const platform::OwnerGone&) {
+    throw;
+  } catch (const std::exception& e) {
+    g_debug("DocumentViewerScreen: %s", redactAccessTokens(e.what()).c_str());
+    AppToast::hide();
+    AppToast::error(this, "Could not open the file");
+  }
+}
 
 // Called by the concrete viewer once it is built (`display` is theirs).
 void DocumentViewerScreen::start() { run().detach(); }
@@ -160,39 +212,37 @@ void DocumentViewerScreen::fail(const std::string& text) {
 
 PdfViewerScreen::PdfViewerScreen(MediaInfo media, std::optional<std::string> localPath, std::string messageId,
                                  std::function<void()> onClose)
-    : DocumentViewerScreen(std::move(media), std::move(localPath), std::move(messageId), std::move(onClose)) {
+    : DocumentViewerScreen(std::move(media), std::move(localPath), std::move(messageId), std::move(onClose)),
+      pages_(std::make_unique<PdfPagesView>()) {
   set_name("pdf-viewer-screen");
-  pages_.set_margin_top(12);
-  pages_.set_margin_bottom(24);
-  pages_.set_halign(Gtk::ALIGN_CENTER);
-  scroll_.add(pages_);
-  scroll_.set_vexpand(true);
-  scroll_.get_style_context()->add_class("pdf-viewer-pages");
+  ensureTextViewerStyles();
+  get_style_context()->add_class("pdf-viewer");
+  if (!media_.name || media_.name->empty()) setTitle("PDF");
+  pages_->get_style_context()->add_class("pdf-viewer-pages");
+  pages_->setOnPageChanged([this](int page) {
+    const int n = pages_->pageCount();
+    setSubtitle(n >= 1 && page >= 1 ? std::to_string(page) + " / " + std::to_string(n) : "");
+  });
   start();
 }
 
+PdfViewerScreen::~PdfViewerScreen() = default;
+
+int PdfViewerScreen::pageCount() const { return pages_->pageCount(); }
+
+std::string PdfViewerScreen::failureText() const {
+  return mediaViewerText(MediaViewerText::couldNotPrepare, AppLocalizations::of().isHungarian());
+}
+
 platform::Task<void> PdfViewerScreen::display(std::string path) {
-  auto count = platform::runInWorker([path] { return pdfPageCount(path); });
-  pageCount_ = co_await platform::guarded(life_, std::move(count));
-  if (pageCount_ <= 0) {
-    fail(mediaViewerText(MediaViewerText::couldNotOpen, AppLocalizations::of().isHungarian()));
+  auto sizes = platform::runInWorker([path] { return pdfPageSizes(path); });
+  const auto pages = co_await platform::guarded(life_, std::move(sizes));
+  if (!pages || pages->empty()) {
+    fail(failureText());
     co_return;
   }
-  showContent(scroll_);
-  // One page after another, each added as it arrives, so the first shows at once.
-  const int n = std::min(pageCount_, kMaxPages);
-  for (int i = 0; i < n; ++i) {
-    auto render = [path, i] { return renderPdfPagePng(path, i, kPageWidth); };
-    const std::optional<std::string> png = co_await platform::guarded(life_, platform::runInWorker(std::move(render)));
-    if (!png) continue;
-    auto decode = [bytes = *png] { return decodePng(bytes); };
-    const PixbufPtr page = co_await platform::guarded(life_, platform::runInWorker(std::move(decode)));
-    if (!page) continue;
-    auto* image = Gtk::make_managed<Gtk::Image>(Glib::wrap(GDK_PIXBUF(g_object_ref(page.get()))));
-    pages_.pack_start(*image, Gtk::PACK_SHRINK);
-    image->show();
-    ++pagesShown_;
-  }
+  pages_->setDocument(path, *pages);
+  showContent(*pages_);
 }
 
 // ---- text -------------------------------------------------------------------------------------
@@ -250,7 +300,7 @@ TextFileViewerScreen::TextFileViewerScreen(MediaInfo media, std::optional<std::s
   body->set_line_wrap(true);
   body->set_max_width_chars(40);
   body->set_margin_top(8);
-  openElsewhere_.set_label(hu ? "Megnyitás más alkalmazással" : "Open with another app");
+  openElsewhere_.set_label(mediaViewerText(MediaViewerText::openWithAnotherApp, hu));
   openElsewhere_.set_image_from_icon_name("window-new-symbolic", Gtk::ICON_SIZE_BUTTON);
   openElsewhere_.set_always_show_image(true);
   openElsewhere_.set_halign(Gtk::ALIGN_CENTER);
@@ -271,7 +321,6 @@ std::string TextFileViewerScreen::failureText() const {
 platform::Task<void> TextFileViewerScreen::display(std::string path) {
   auto read = platform::runInWorker([path] { return readSafeTextPreview(path, kMaxBytes); });
   result_ = co_await platform::guarded(life_, std::move(read));
-  shownPath_ = path;
   if (result_->error) {
     g_debug("TextFileViewerScreen: %s", result_->error->c_str());
     fail(failureText());
@@ -296,30 +345,5 @@ std::string TextFileViewerScreen::text() const {
   auto buffer = const_cast<Gtk::TextView&>(view_).get_buffer();
   return buffer->get_text();
 }
-
-// A private copy named after the attachment goes to the other application; it is deleted when
-// this viewer closes.
-platform::Task<void> TextFileViewerScreen::openElsewhere() {
-  AppToast::info(this, "Opening...");
-  try {
-    if (shownPath_.empty()) throw std::runtime_error("no file");
-    auto open = openFileWithSystem(this, shownPath_, media_);
-    const SystemOpenOutcome outcome = co_await platform::guarded(life_, std::move(open));
-    if (!outcome.copy.empty() && outcome.copy != handedCopy_) {
-      ViewerHandoffFiles::remove(handedCopy_);
-      handedCopy_ = outcome.copy;
-    }
-    AppToast::hide();
-    if (!outcome.declined && !outcome.launched) AppToast::error(this, "No app can open this file - use Save instead");
-  } catch (const platform::OwnerGone&) {
-    throw;
-  } catch (const std::exception& e) {
-    g_debug("TextFileViewerScreen: %s", e.what());
-    AppToast::hide();
-    AppToast::error(this, "Could not open the file");
-  }
-}
-
-TextFileViewerScreen::~TextFileViewerScreen() { ViewerHandoffFiles::remove(handedCopy_); }
 
 }  // namespace vantrel

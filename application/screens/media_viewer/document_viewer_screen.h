@@ -1,8 +1,10 @@
 #pragma once
-// The in-app viewers of file attachments: a PDF's pages one under another, rendered on a worker
-// one after another, and a text file's start through the bounded reader the hold-to-peek uses
-// (binary content refused). Both read the sender's own copy or the authenticated media cache's
-// file (decrypted for end-to-end media); a peer's URL is never taken as a local path.
+// The in-app viewers of file attachments: a PDF's pages one under another (fitted to the width,
+// zoomed up to 3x, rendered near the view on a worker) with the page counter, and a text file's
+// start through the bounded reader the hold-to-peek uses (binary content refused). Both read the
+// sender's own copy or the authenticated media cache's file (decrypted for end-to-end media); a
+// peer's URL is never taken as a local path. Their bars save the file and open it with another
+// application in every state (each fetches the file again).
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
@@ -12,6 +14,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +40,10 @@ class DocumentViewerScreen : public Gtk::Box {
   bool loading() const { return loading_; }
   const std::optional<std::string>& error() const { return error_; }
   Gtk::Button& closeButton() { return close_; }
+  Gtk::Button& saveButton() { return save_; }
+  Gtk::Button& openElsewhereBarButton() { return openBar_; }
+  // The line under the title (the PDF's "3 / 12"; empty while none).
+  std::string subtitle() const { return subtitle_.get_visible() ? std::string(subtitle_.get_text()) : ""; }
 
  protected:
   // Fills the body from the file (on the main loop; heavy work in workers).
@@ -46,6 +53,11 @@ class DocumentViewerScreen : public Gtk::Box {
   void start();
   void showContent(Gtk::Widget& content);
   void fail(const std::string& text);
+  void setTitle(const std::string& text);
+  void setSubtitle(const std::string& text);
+  // A private copy named after the attachment goes to the other application, with "Opening..."
+  // while the file is fetched; it is deleted when this viewer closes.
+  platform::Task<void> openElsewhere();
   std::filesystem::path shownFile_;  // deleted with the viewer when it is a decrypted view
   platform::Lifetime life_;
   MediaInfo media_;
@@ -58,31 +70,32 @@ class DocumentViewerScreen : public Gtk::Box {
   bool loading_ = true;
   std::optional<std::string> error_;
   Gtk::Box bar_{Gtk::ORIENTATION_HORIZONTAL, 6};
-  Gtk::Button close_;
-  Gtk::Label title_;
+  Gtk::Button close_, save_, openBar_;
+  Gtk::Box titles_{Gtk::ORIENTATION_VERTICAL, 0};
+  Gtk::Label title_, subtitle_;
+  std::filesystem::path handedCopy_;  // the copy another application got; deleted with the viewer
   Gtk::Spinner spinner_;
   Gtk::Label errorLabel_;
   Gtk::Box body_{Gtk::ORIENTATION_VERTICAL, 0};
 };
 
+class PdfPagesView;
+
 class PdfViewerScreen : public DocumentViewerScreen {
  public:
   static constexpr std::string_view kPageType = "PdfViewerScreen";
-  static constexpr int kPageWidth = 900;
-  static constexpr int kMaxPages = 500;
   PdfViewerScreen(MediaInfo media, std::optional<std::string> localPath, std::string messageId,
                   std::function<void()> onClose);
-  int pageCount() const { return pageCount_; }
-  int pagesShown() const { return pagesShown_; }
+  ~PdfViewerScreen() override;
+  int pageCount() const;
+  PdfPagesView& pages() { return *pages_; }
 
  protected:
   platform::Task<void> display(std::string path) override;
+  std::string failureText() const override;
 
  private:
-  Gtk::ScrolledWindow scroll_;
-  Gtk::Box pages_{Gtk::ORIENTATION_VERTICAL, 12};
-  int pageCount_ = 0;
-  int pagesShown_ = 0;
+  std::unique_ptr<PdfPagesView> pages_;
 };
 
 class TextFileViewerScreen : public DocumentViewerScreen {
@@ -91,7 +104,6 @@ class TextFileViewerScreen : public DocumentViewerScreen {
   static constexpr std::size_t kMaxBytes = kSafeTextMaxBytes;
   TextFileViewerScreen(MediaInfo media, std::optional<std::string> localPath, std::string messageId,
                        std::function<void()> onClose);
-  ~TextFileViewerScreen() override;
   std::string text() const;
   // The reader's result once loaded.
   const std::optional<SafeTextLoadResult>& result() const { return result_; }
@@ -106,10 +118,7 @@ class TextFileViewerScreen : public DocumentViewerScreen {
   std::string failureText() const override;
 
  private:
-  platform::Task<void> openElsewhere();
   std::optional<SafeTextLoadResult> result_;
-  std::string shownPath_;
-  std::filesystem::path handedCopy_;  // the copy another application got; deleted with the viewer
   bool refuse_ = false;
   Gtk::Box content_{Gtk::ORIENTATION_VERTICAL, 0};
   Gtk::Label banner_;

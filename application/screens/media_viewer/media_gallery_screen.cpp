@@ -3,6 +3,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gdkmm/frameclock.h>
 #include <gdkmm/general.h>
+#include <gtkmm/image.h>
 #include <gtkmm/stylecontext.h>
 
 #include <algorithm>
@@ -11,6 +12,12 @@
 #include <memory>
 
 #include "application/core/chat/bubbles/media_layout.h"
+#include "application/core/chat/prefs/chat_prefs.h"
+#include "application/core/chat/signed_in_user.h"
+#include "application/core/common/text_trim.h"
+#include "application/core/data/users_notifier.h"
+#include "application/core/shell/layout_mode.h"
+#include "application/core/shell/time_format.h"
 #include "application/core/chat/sent_media_local_registry.h"
 #include "application/core/common/app_provider_container.h"
 #include "application/core/data/state_inputs.h"
@@ -20,12 +27,17 @@
 #include "application/core/transport/media_urls.h"
 #include "application/e2e/media/e2e_media_crypto.h"
 #include "application/l10n/app_localizations.h"
+#include "application/screens/media_viewer/gallery_reaction_overlay.h"
+#include "application/screens/media_viewer/media_viewer_pages.h"
 #include "application/screens/media_viewer/media_viewer_texts.h"
 #include "application/services/audio/audio_source.h"
 #include "application/services/media/cache/media_cache.h"
 #include "application/services/media/cache/viewer_handoff_files.h"
+#include "application/services/media/saving/media_saver.h"
 #include "application/widgets/kit/style_sheet.h"
+#include "application/widgets/kit/tick_callback.h"
 #include "application/widgets/media/offline_media_placeholder.h"
+#include "platform/async/completer.h"
 #include "platform/async/worker_pool.h"
 #include "platform/image/picture_decode.h"
 
@@ -39,34 +51,53 @@ std::shared_ptr<ApiClient> sessionApi() {
   return api ? api : mediaCacheApiClient();
 }
 
-constexpr int kMaxDecodeEdge = 2560;
-constexpr double kMaxZoom = 4;
+constexpr auto kHideAfter = std::chrono::milliseconds(2500);
+constexpr auto kNeighboursAfter = std::chrono::milliseconds(350);
+constexpr auto kVideoStartLimit = std::chrono::seconds(45);
+constexpr double kChromeFadeMs = 200;
 
 void ensureStyles() {
   installStyleSheetOnce(R"css(
-    .media-gallery-stage { background-color: #000000; }
-    .media-gallery-bar { background-color: rgba(0, 0, 0, 0.45); padding: 4px 8px; }
-    .media-gallery-bar label, .media-viewer-controls label { color: #FFFFFF; font-weight: 600; }
-    .media-gallery-bar button, .media-gallery-step, .media-viewer-controls button { color: #FFFFFF; background-image: none;
-      background-color: rgba(0, 0, 0, 0.35); border: none; border-radius: 20px; min-width: 36px; min-height: 36px; }
+    .media-gallery-stage { background-color: transparent; }
+    .media-gallery-bar { background-color: transparent; min-height: 56px; padding: 0 8px;
+      background-image: linear-gradient(to bottom, rgba(0, 0, 0, 0.72), rgba(0, 0, 0, 0)); }
+    .media-gallery-bar label { color: #FFFFFF; font-size: 13pt; font-weight: 500; }
+    .media-viewer-controls label { color: #FFFFFF; font-weight: 600; }
+    .media-gallery-bar button, .media-viewer-controls button { color: #FFFFFF; background-image: none;
+      background-color: transparent; border: none; box-shadow: none; border-radius: 20px; min-width: 36px; min-height: 36px; }
+    .media-gallery-step { color: #FFFFFF; background-image: none; background-color: rgba(255, 255, 255, 0.22);
+      border: 0.5px solid rgba(255, 255, 255, 0.22); border-radius: 999px; padding: 0; min-width: 48px; min-height: 48px; }
     .media-viewer-controls { background-color: #000000; }
+    .media-gallery-error label { color: #FFFFFF; }
+    .media-gallery-error .outline { color: #FFFFFF; background-image: none; background-color: transparent;
+      border: 1px solid rgba(255, 255, 255, 0.54); }
   )css");
 }
 
 using PixbufPtr = std::shared_ptr<GdkPixbuf>;
 
-// Upright, at most kMaxDecodeEdge on its long edge; none when the file does not decode.
-PixbufPtr decodePicture(const std::string& path) {
+// Upright, `width` wide at most (never wider than the picture); none when it does not decode.
+PixbufPtr decodePicture(const std::string& path, int width) {
   int w = 0, h = 0;
-  if (!gdk_pixbuf_get_file_info(path.c_str(), &w, &h)) return {};
-  GdkPixbuf* raw = w > kMaxDecodeEdge || h > kMaxDecodeEdge
-                       ? platform::image::decodeFile(path.c_str(), kMaxDecodeEdge, kMaxDecodeEdge, nullptr)
-                       : platform::image::decodeFile(path.c_str(), -1, -1, nullptr);
+  if (!gdk_pixbuf_get_file_info(path.c_str(), &w, &h) || w <= 0) return {};
+  GdkPixbuf* raw = platform::image::decodeFile(path.c_str(), std::min(w, width), -1, nullptr);
   if (!raw) return {};
   GdkPixbuf* upright = gdk_pixbuf_apply_embedded_orientation(raw);
   g_object_unref(raw);
   if (!upright) return {};
   return PixbufPtr(upright, g_object_unref);
+}
+
+// A server picture with its own, different thumbnail can fall back to it.
+bool canFallbackToThumb(const GalleryMediaItem& item) {
+  const auto& m = item.media;
+  return !item.localPath && !item.resolveLocalPath && !m.encryptedFile && !E2eMediaCrypto::needsE2eMediaFileDecrypt(m) &&
+         m.thumbUrl && !m.thumbUrl->empty() && *m.thumbUrl != m.url;
+}
+
+double seedAspect(const MediaInfo& m) {
+  if (m.width && m.height && *m.width > 0 && *m.height > 0) return static_cast<double>(*m.width) / *m.height;
+  return 0.75;
 }
 
 bool isRegularFile(const std::string& path) {
@@ -120,69 +151,6 @@ platform::Task<GalleryVideoSource> galleryVideoSource(GalleryMediaItem item) {
   std::rethrow_exception(failure);
 }
 
-// ---- the picture --------------------------------------------------------------------------
-
-GalleryImageView::GalleryImageView() {
-  set_hexpand(true);
-  set_vexpand(true);
-  add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
-  drag_ = Gtk::GestureDrag::create(*this);
-  drag_->signal_drag_begin().connect([this](double, double) {
-    dragX_ = panX_;
-    dragY_ = panY_;
-  });
-  drag_->signal_drag_update().connect([this](double dx, double dy) {
-    if (zoom_ <= 1) return;
-    panX_ = dragX_ + dx;
-    panY_ = dragY_ + dy;
-    queue_draw();
-  });
-  pinch_ = Gtk::GestureZoom::create(*this);
-  pinch_->signal_begin().connect([this](GdkEventSequence*) { pinchBase_ = zoom_; });
-  pinch_->signal_scale_changed().connect([this](double scale) { setZoom(pinchBase_ * scale); });
-}
-
-void GalleryImageView::setPicture(Glib::RefPtr<Gdk::Pixbuf> picture) {
-  picture_ = std::move(picture);
-  resetZoom();
-  queue_draw();
-}
-
-void GalleryImageView::setZoom(double zoom) {
-  zoom_ = std::clamp(zoom, 1.0, kMaxZoom);
-  if (zoom_ == 1) panX_ = panY_ = 0;
-  queue_draw();
-}
-
-bool GalleryImageView::on_scroll_event(GdkEventScroll* event) {
-  double dy = 0;
-  if (event->direction == GDK_SCROLL_UP) dy = -1;
-  else if (event->direction == GDK_SCROLL_DOWN) dy = 1;
-  else if (event->direction == GDK_SCROLL_SMOOTH) dy = event->delta_y;
-  if (dy == 0 || !picture_) return false;
-  setZoom(dy < 0 ? zoom_ * 1.25 : zoom_ / 1.25);
-  return true;
-}
-
-bool GalleryImageView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  const double w = get_allocated_width(), h = get_allocated_height();
-  cr->set_source_rgb(0, 0, 0);
-  cr->paint();
-  if (!picture_) return true;
-  const double pw = picture_->get_width(), ph = picture_->get_height();
-  if (pw <= 0 || ph <= 0) return true;
-  auto [fw, fh] = fitMediaContainSize(w, h, pw / ph);
-  fw *= zoom_;
-  fh *= zoom_;
-  cr->save();
-  cr->translate((w - fw) / 2 + panX_, (h - fh) / 2 + panY_);
-  cr->scale(fw / pw, fh / ph);
-  Gdk::Cairo::set_source_pixbuf(cr, picture_, 0, 0);
-  cr->paint();
-  cr->restore();
-  return true;
-}
-
 // ---- the gallery --------------------------------------------------------------------------
 
 MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
@@ -190,7 +158,8 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
   ensureStyles();
   set_name("media-gallery-screen");
   set_can_focus(true);
-  add_events(Gdk::KEY_PRESS_MASK);
+  set_app_paintable(true);
+  add_events(Gdk::KEY_PRESS_MASK | Gdk::KEY_RELEASE_MASK);
   const bool hu = options_.hungarian;
   stage_.get_style_context()->add_class("media-gallery-stage");
   placeholder_ = chatMediaPlaceholder(OfflineMediaKind::image, {.loading = true});
@@ -200,7 +169,48 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
   stage_.pack_start(*placeholder_, Gtk::PACK_EXPAND_WIDGET);
   stage_.pack_start(image_, Gtk::PACK_EXPAND_WIDGET);
   stage_.pack_start(video_, Gtk::PACK_EXPAND_WIDGET);
+
+  // A video that cannot play: why, Retry, and the system's player.
+  videoError_.get_style_context()->add_class("media-gallery-error");
+  videoError_.set_halign(Gtk::ALIGN_CENTER);
+  videoError_.set_valign(Gtk::ALIGN_CENTER);
+  videoError_.set_vexpand(true);
+  videoError_.set_margin_start(24);
+  videoError_.set_margin_end(24);
+  auto* why = Gtk::make_managed<Gtk::Label>(mediaViewerText(MediaViewerText::couldNotPlay, hu));
+  why->set_justify(Gtk::JUSTIFY_CENTER);
+  retry_.set_label(mediaViewerText(MediaViewerText::retry, hu));
+  retry_.set_image_from_icon_name("view-refresh-symbolic", Gtk::ICON_SIZE_BUTTON);
+  retry_.set_always_show_image(true);
+  retry_.get_style_context()->add_class("suggested-action");
+  retry_.set_margin_top(16);
+  retry_.set_halign(Gtk::ALIGN_CENTER);
+  openElsewhere_.set_label(mediaViewerText(MediaViewerText::openInDefaultPlayer, hu));
+  openElsewhere_.set_image_from_icon_name("window-new-symbolic", Gtk::ICON_SIZE_BUTTON);
+  openElsewhere_.set_always_show_image(true);
+  openElsewhere_.get_style_context()->add_class("outline");
+  openElsewhere_.set_margin_top(10);
+  openElsewhere_.set_halign(Gtk::ALIGN_CENTER);
+  retry_.signal_clicked().connect([this] {
+    if (const auto* item = current(); item && item->isVideo()) showIndex(index_);
+  });
+  openElsewhere_.signal_clicked().connect([this] {
+    if (const auto* item = current()) openMediaFile(this, item->media, item->id, item->localPath).detach();
+  });
+  videoError_.pack_start(*why, Gtk::PACK_SHRINK);
+  videoError_.pack_start(retry_, Gtk::PACK_SHRINK);
+  videoError_.pack_start(openElsewhere_, Gtk::PACK_SHRINK);
+  stage_.pack_start(videoError_, Gtk::PACK_EXPAND_WIDGET);
   overlay_.add(stage_);
+
+  image_.setCallbacks({
+      .onZoomChanged = [this](bool z) { onZoomChanged(z); },
+      .onPinchActiveChanged = [this](bool p) { pinching_ = p; },
+      .onDismissDrag = [this](double dy) { onDismissDrag(dy); },
+      .onDismissEnd = [this] { onDismissEnd(); },
+      .onTap = [this] { onImageTap(); },
+      .onFling = [this](int step) { step > 0 ? next() : previous(); },
+  });
 
   bar_.get_style_context()->add_class("media-gallery-bar");
   bar_.set_valign(Gtk::ALIGN_START);
@@ -210,24 +220,35 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
     b.set_tooltip_text(tip);
     b.set_focus_on_click(false);
   };
-  button(close_, "window-close-symbolic", mediaViewerText(MediaViewerText::close, hu));
+  button(close_, "go-previous-symbolic", mediaViewerText(MediaViewerText::close, hu));
+  button(pip_, "view-restore-symbolic", mediaViewerText(MediaViewerText::pictureInPicture, hu));
   button(reply_, "mail-reply-sender-symbolic", mediaViewerText(MediaViewerText::reply, hu));
   button(forward_, "mail-forward-symbolic", mediaViewerText(MediaViewerText::forward, hu));
-  button(prev_, "go-previous-symbolic", mediaViewerText(MediaViewerText::previous, hu));
-  button(next_, "go-next-symbolic", mediaViewerText(MediaViewerText::next, hu));
+  button(copy_, "edit-copy-symbolic", mediaViewerText(MediaViewerText::copyToClipboard, hu));
+  button(save_, "document-save-symbolic", mediaViewerText(MediaViewerText::save, hu));
+  button(prev_, "pan-start-symbolic", mediaViewerText(MediaViewerText::previousArrow, hu));
+  button(next_, "pan-end-symbolic", mediaViewerText(MediaViewerText::nextArrow, hu));
+  for (auto* step : {&prev_, &next_}) static_cast<Gtk::Image*>(step->get_image())->set_pixel_size(32);
   close_.signal_clicked().connect([this] { close(); });
+  pip_.signal_clicked().connect([this] {
+    if (auto enter = pipEnter_) enter();
+  });
   reply_.signal_clicked().connect([this] { pickReply(); });
   forward_.signal_clicked().connect([this] { pickForward(); });
+  copy_.signal_clicked().connect([this] { copyCurrent(); });
+  save_.signal_clicked().connect([this] { saveCurrent(); });
   prev_.signal_clicked().connect([this] { previous(); });
   next_.signal_clicked().connect([this] { next(); });
   title_.set_hexpand(true);
   title_.set_xalign(0);
   title_.set_ellipsize(Pango::ELLIPSIZE_END);
+  title_.set_margin_start(4);
   bar_.pack_start(close_, Gtk::PACK_SHRINK);
   bar_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
-  bar_.pack_start(reply_, Gtk::PACK_SHRINK);
-  bar_.pack_start(forward_, Gtk::PACK_SHRINK);
+  for (auto* b : {&pip_, &reply_, &forward_, &copy_, &save_}) bar_.pack_start(*b, Gtk::PACK_SHRINK);
   overlay_.add_overlay(bar_);
+  reactions_ = std::make_unique<GalleryReactionOverlay>(options_.conversationId, hu);
+  overlay_.add_overlay(*reactions_);
   for (auto* step : {&prev_, &next_}) {
     step->get_style_context()->add_class("media-gallery-step");
     step->set_valign(Gtk::ALIGN_CENTER);
@@ -240,14 +261,40 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
   add(overlay_);
   show_all();
   // Visibility follows the item; a parent's show_all must not undo it.
-  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{placeholder_, &image_, &video_, &reply_, &forward_, &prev_, &next_})
+  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{placeholder_, &image_, &video_, &videoError_, &pip_, &reply_,
+                                                            &forward_, &copy_, &prev_, &next_})
     w->set_no_show_all(true);
+  videoError_.hide();
 
-  swipe_ = Gtk::GestureSwipe::create(*this);
+  // Videos and the loading view: a fling pages, a vertical drag closes (pictures do both
+  // themselves).
+  swipe_ = Gtk::GestureSwipe::create(stage_);
   swipe_->signal_swipe().connect([this](double vx, double vy) {
-    if (image_.zoom() > 1 || std::abs(vx) < 300 || std::abs(vx) < std::abs(vy)) return;
+    if (image_.get_visible() || stepBlocked() || std::abs(vx) < 300 || std::abs(vx) < std::abs(vy)) return;
     if (vx < 0) next();
     else previous();
+  });
+  stageDrag_ = Gtk::GestureDrag::create(stage_);
+  stageDrag_->signal_drag_begin().connect([this](double, double) { stageDragY_ = 0; });
+  stageDrag_->signal_drag_update().connect([this](double ox, double oy) {
+    if (image_.get_visible() || std::abs(oy) < std::abs(ox)) return;
+    onDismissDrag(oy - stageDragY_);
+    stageDragY_ = oy;
+  });
+  stageDrag_->signal_drag_end().connect([this](double, double) {
+    if (!image_.get_visible()) onDismissEnd();
+  });
+  // A new size may change the layout (the arrows) and lets a waiting page load: both on the next
+  // frame, never inside the allocation, as they show and hide widgets.
+  signal_size_allocate().connect([this](Gtk::Allocation& a) {
+    if ((a.get_width() == allocatedWidth_ && !loadPending_) || loadTick_) return;
+    allocatedWidth_ = a.get_width();
+    loadTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+      loadTick_ = 0;
+      refreshChrome();
+      startPendingLoad();
+      return false;
+    });
   });
   if (options_.items.empty()) {
     showPlaceholder(false);
@@ -258,6 +305,8 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
 }
 
 MediaGalleryScreen::~MediaGalleryScreen() {
+  removeTickCallback(*this, chromeTick_);
+  removeTickCallback(*this, loadTick_);
   // The player lets go of its file first.
   video_.stop();
   ViewerHandoffFiles::removeDecryptedViews(shown_);
@@ -267,26 +316,53 @@ const GalleryMediaItem* MediaGalleryScreen::current() const {
   return index_ < options_.items.size() ? &options_.items[index_] : nullptr;
 }
 
+bool MediaGalleryScreen::currentIsVideo() const {
+  const auto* item = current();
+  return item && item->isVideo();
+}
+
 void MediaGalleryScreen::showIndex(std::size_t index) {
   if (options_.items.empty()) return;
+  hideTimer_.cancel();
   index_ = clampGalleryIndex(static_cast<std::int64_t>(index), options_.items.size());
-  const std::uint64_t generation = ++generation_;
+  ++generation_;
+  // A video still waiting to start gives up.
+  if (videoWait_) videoWait_->complete(false);
+  videoWait_.reset();
+  video_.setOnStateChanged(nullptr);
   failed_ = false;
+  zoomed_ = pinching_ = false;
+  dismiss_.reset();
+  imageControlsVisible_ = true;
+  pipEnter_ = nullptr;
   video_.stop();
   video_.hide();
+  videoError_.hide();
   image_.setPicture({});
   image_.hide();
   showPlaceholder(true);
+  applyDismiss();
   refreshChrome();
-  load(index_, generation).detach();
+  if (const auto* item = current()) reactions_->setItem(*item);
+  // The page is laid out first: pictures decode at its width.
+  loadPending_ = true;
+  startPendingLoad();
+  if (get_mapped()) scheduleImageControlsHide();
+}
+
+void MediaGalleryScreen::startPendingLoad() {
+  if (!loadPending_ || get_allocated_width() <= 1) return;
+  loadPending_ = false;
+  prefetchAround(index_);
+  load(index_, generation_).detach();
 }
 
 void MediaGalleryScreen::next() {
-  if (index_ + 1 < options_.items.size()) showIndex(index_ + 1);
+  if (!stepBlocked() && index_ + 1 < options_.items.size()) showIndex(index_ + 1);
 }
 
 void MediaGalleryScreen::previous() {
-  if (index_ > 0) showIndex(index_ - 1);
+  if (!stepBlocked() && index_ > 0) showIndex(index_ - 1);
 }
 
 void MediaGalleryScreen::close() { finish(std::nullopt); }
@@ -301,9 +377,36 @@ void MediaGalleryScreen::pickForward() {
   finish(SharedMediaPopResult{.messageId = current()->id, .reply = false});
 }
 
+// Copy and save report their own progress and outcome as toasts over the gallery.
+void MediaGalleryScreen::copyCurrent() {
+  const auto* item = current();
+  if (!item || item->localPath) return;
+  copyMediaToClipboard(mediaViewerSaveContext(this, life_.token(), sessionApi()), sessionApi(), item->media, item->type)
+      .detach();
+}
+
+void MediaGalleryScreen::saveCurrent() {
+  const auto* item = current();
+  if (!item) return;
+  auto context = mediaViewerSaveContext(this, life_.token(), sessionApi());
+  if (item->localPath) {
+    saveLocalFileToDevice(std::move(context), *item->localPath, item->media.name, item->isVideo() ? "video" : "image")
+        .detach();
+  } else {
+    saveMediaToDevice(std::move(context), sessionApi(), item->media, item->type).detach();
+  }
+}
+
+void MediaGalleryScreen::offerPictureInPicture(std::function<void()> enter) {
+  pipEnter_ = std::move(enter);
+  refreshChrome();
+}
+
 void MediaGalleryScreen::finish(std::optional<SharedMediaPopResult> result) {
   if (finished_) return;
   finished_ = true;
+  hideTimer_.cancel();
+  prefetchTimer_.cancel();
   video_.stop();
   // The callback may close the page that owns this screen.
   if (auto done = onDone_) done(std::move(result));
@@ -318,15 +421,173 @@ bool MediaGalleryScreen::replyOffered() const {
          item->createdAt.has_value();
 }
 
+bool MediaGalleryScreen::chromeVisible() const {
+  if (zoomed_) return false;
+  // Videos keep their controls with the player.
+  return currentIsVideo() || imageControlsVisible_;
+}
+
+bool MediaGalleryScreen::expandedLayout() const {
+  const auto* top = get_toplevel();
+  const double width = top && top->get_allocated_width() > 1 ? top->get_allocated_width() : get_allocated_width();
+  return isExpandedLayout(width, appProviderContainer().read(appLayoutPreferenceProvider));
+}
+
 void MediaGalleryScreen::refreshChrome() {
   const std::size_t n = options_.items.size();
-  title_.set_text(n > 1 ? galleryPositionLabel(index_, n) : std::string());
-  if (const auto* item = current(); item && n <= 1 && item->media.name) title_.set_text(*item->media.name);
-  prev_.set_visible(n > 1 && index_ > 0);
-  next_.set_visible(index_ + 1 < n);
+  const auto* item = current();
+  std::optional<std::string> time, sender;
+  if (item && item->createdAt)
+    time = formatDatePattern(*item->createdAt, "jm", options_.hungarian ? "hu" : "en");
+  if (item && item->senderId) {
+    auto& c = appProviderContainer();
+    const std::string me = c.read(signedInUserIdProvider);
+    if (!me.empty() && *item->senderId == me) sender = options_.hungarian ? "Te" : "You";
+    else if (!me.empty()) {
+      if (const auto user = c.read(userByIdProvider(*item->senderId))) sender = user->displayName;
+    }
+  }
+  title_.set_text(item ? galleryMiddleLabel(index_, n, time, sender) : std::string());
+  const bool expanded = expandedLayout();
+  image_.setExpanded(expanded);
+  const bool arrows = expanded && n >= 2 && !zoomed_;
+  prev_.set_visible(arrows && index_ > 0);
+  next_.set_visible(arrows && index_ + 1 < n);
   const bool offered = replyOffered();
   reply_.set_visible(offered);
   forward_.set_visible(offered);
+  copy_.set_visible(item && !item->localPath);
+  pip_.set_visible(currentIsVideo() && pipEnter_ != nullptr);
+  applyChrome();
+}
+
+// The bar fades to the pages' opacity while shown and to 0 while hidden, the arrows to 1 or 0,
+// both over 200 ms; hidden chrome takes no clicks.
+void MediaGalleryScreen::applyChrome() {
+  const bool shown = chromeVisible();
+  barTarget_ = shown ? fade_ : 0;
+  arrowsTarget_ = shown ? 1 : 0;
+  reactions_->setChromeVisible(shown);
+  if (shown) {
+    bar_.set_sensitive(true);
+    prev_.set_sensitive(true);
+    next_.set_sensitive(true);
+  }
+  if (!chromeTick_ && (bar_.get_opacity() != barTarget_ || prev_.get_opacity() != arrowsTarget_)) {
+    chromeTickAt_ = 0;
+    chromeTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) { return onChromeTick(clock); });
+  }
+}
+
+bool MediaGalleryScreen::onChromeTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
+  const gint64 now = clock->get_frame_time();
+  const double step = chromeTickAt_ == 0 ? 0 : static_cast<double>(now - chromeTickAt_) / (kChromeFadeMs * 1000.0);
+  chromeTickAt_ = now;
+  auto towards = [step](Gtk::Widget& w, double target) {
+    const double o = w.get_opacity();
+    const double next = o < target ? std::min(target, o + step) : std::max(target, o - step);
+    w.set_opacity(next);
+    if (next == 0) w.set_sensitive(false);
+    return next == target;
+  };
+  bool done = towards(bar_, barTarget_);
+  done = towards(prev_, arrowsTarget_) && done;
+  done = towards(next_, arrowsTarget_) && done;
+  if (done) chromeTick_ = 0;
+  return !done;
+}
+
+void MediaGalleryScreen::setImageControlsVisible(bool visible, bool schedule) {
+  hideTimer_.cancel();
+  if (imageControlsVisible_ != visible) {
+    imageControlsVisible_ = visible;
+    applyChrome();
+  }
+  if (visible && schedule) scheduleImageControlsHide();
+}
+
+void MediaGalleryScreen::scheduleImageControlsHide() {
+  hideTimer_.cancel();
+  if (!imageControlsVisible_ || zoomed_ || currentIsVideo()) return;
+  hideTimer_ = platform::Timer::once(kHideAfter, [this] {
+    if (imageControlsVisible_ && !zoomed_ && !currentIsVideo()) setImageControlsVisible(false, false);
+  });
+}
+
+void MediaGalleryScreen::onImageTap() {
+  if (zoomed_) return;
+  setImageControlsVisible(!imageControlsVisible_, true);
+}
+
+void MediaGalleryScreen::onZoomChanged(bool zoomed) {
+  if (zoomed == zoomed_) return;
+  zoomed_ = zoomed;
+  if (zoomed) {
+    hideTimer_.cancel();
+    refreshChrome();
+    return;
+  }
+  refreshChrome();
+  if (!currentIsVideo()) setImageControlsVisible(true, true);
+}
+
+void MediaGalleryScreen::onDismissDrag(double dy) {
+  if (dismiss_.drag(dy, stepBlocked())) applyDismiss();
+}
+
+void MediaGalleryScreen::onDismissEnd() {
+  const double height = get_allocated_height();
+  if (dismiss_.end(height, stepBlocked())) {
+    close();
+    return;
+  }
+  applyDismiss();
+}
+
+// The pages move with the drag and fade with the background; the bar follows while shown.
+void MediaGalleryScreen::applyDismiss() {
+  fade_ = galleryDismissFade(dismiss_.offset, get_allocated_height());
+  image_.setDismiss(dismiss_.offset, fade_);
+  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&video_, &videoError_, placeholder_})
+    if (w->get_opacity() != fade_) w->set_opacity(fade_);
+  queue_draw();
+  applyChrome();
+}
+
+bool MediaGalleryScreen::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  cr->set_source_rgba(0, 0, 0, fade_);
+  cr->paint();
+  return Gtk::EventBox::on_draw(cr);
+}
+
+// The shown item at once with priority; its neighbours after 350 ms, unless the page changed.
+void MediaGalleryScreen::prefetchAround(std::size_t index) {
+  prefetchTimer_.cancel();
+  prefetch(index, true);
+  prefetchTimer_ = platform::Timer::once(kNeighboursAfter, [this, index] {
+    if (index > 0) prefetch(index - 1, false);
+    prefetch(index + 1, false);
+  });
+}
+
+void MediaGalleryScreen::prefetch(std::size_t index, bool priority) {
+  if (index >= options_.items.size()) return;
+  const GalleryMediaItem& item = options_.items[index];
+  if ((item.type != "image" && item.type != "video") || item.media.url.empty()) return;
+  prefetches_.emplace_back(index, priority);
+  auto warm = [](MediaGalleryScreen* self, MediaInfo media, bool priority) -> platform::Task<void> {
+    try {
+      auto fetch = MediaCache::getForMedia(sessionApi(), std::move(media), MediaFetchOptions{.priority = priority});
+      const std::filesystem::path file = co_await platform::guarded(self->life_, std::move(fetch));
+      // A decrypted view leaves with the gallery like the shown ones.
+      self->shown_.push_back(file);
+    } catch (const platform::OwnerGone&) {
+      throw;
+    } catch (const std::exception&) {
+      // Only a warm-up: the page reports its own failure.
+    }
+  };
+  warm(this, item.media, priority).detach();
 }
 
 void MediaGalleryScreen::showPlaceholder(bool loading) {
@@ -345,40 +606,124 @@ void MediaGalleryScreen::hidePlaceholder() {
 platform::Task<void> MediaGalleryScreen::load(std::size_t index, std::uint64_t generation) {
   const GalleryMediaItem item = options_.items[index];
   try {
-    if (item.isVideo()) {
-      auto source = galleryVideoSource(item);
-      GalleryVideoSource video = co_await platform::guarded(life_, std::move(source));
-      shown_.push_back(video.location);
-      if (generation != generation_) co_return;
-      hidePlaceholder();
-      video_.show();
-      video_.setSource(video.location, true, std::move(video.headers));
-      co_return;
-    }
-    auto source = galleryItemSource(item);
-    const std::string path = co_await platform::guarded(life_, std::move(source));
-    shown_.push_back(path);
-    if (generation != generation_) co_return;
-    auto decode = [path] { return decodePicture(path); };
-    const PixbufPtr raw = co_await platform::guarded(life_, platform::runInWorker(std::move(decode)));
-    if (generation != generation_) co_return;
-    if (!raw) throw StateError("The picture does not decode");
-    image_.setPicture(Glib::wrap(GDK_PIXBUF(g_object_ref(raw.get()))));
-    hidePlaceholder();
-    image_.show();
+    if (item.isVideo()) co_await loadVideo(item, generation);
+    else co_await loadPicture(item, generation);
   } catch (const platform::OwnerGone&) {
     throw;
   } catch (const std::exception& e) {
     g_debug("MediaGalleryScreen: %s", redactAccessTokens(e.what()).c_str());
     if (generation != generation_) co_return;
     failed_ = true;
-    showPlaceholder(false);
+    if (item.isVideo()) showVideoError();
+    else showPlaceholder(false);
   }
+}
+
+platform::Task<void> MediaGalleryScreen::loadPicture(GalleryMediaItem item, std::uint64_t generation) {
+  image_.setSeedAspect(seedAspect(item.media));
+  image_.setHqBadge(item.media.hasHqOriginal());
+  const double pageWidth = get_allocated_width();
+  const double scale = get_scale_factor();
+  bool full = true;
+  std::string path;
+  PixbufPtr raw;
+  try {
+    auto source = galleryItemSource(item);
+    path = co_await platform::guarded(life_, std::move(source));
+    shown_.push_back(path);
+    if (generation != generation_) co_return;
+    const int width = galleryDecodeWidth(scale, pageWidth, true);
+    auto decode = [path, width] { return decodePicture(path, width); };
+    raw = co_await platform::guarded(life_, platform::runInWorker(std::move(decode)));
+    if (!raw) throw StateError("The picture does not decode");
+  } catch (const platform::OwnerGone&) {
+    throw;
+  } catch (const std::exception& e) {
+    if (generation != generation_ || !canFallbackToThumb(item)) throw;
+    // The full picture failed: its broken cache entry goes, and the thumbnail stands in.
+    g_debug("MediaGalleryScreen: full picture failed (%s); its thumbnail instead", redactAccessTokens(e.what()).c_str());
+    MediaCache::evictUrl(sessionApi(), item.media.url);
+    full = false;
+  }
+  if (!full) {
+    auto thumb = MediaCache::getFile(sessionApi(), *item.media.thumbUrl);
+    const std::filesystem::path file = co_await platform::guarded(life_, std::move(thumb));
+    if (generation != generation_) co_return;
+    const std::string thumbPath = file.string();
+    auto decode = [thumbPath] { return decodePicture(thumbPath, galleryDecodeWidth(1, 0, false)); };
+    raw = co_await platform::guarded(life_, platform::runInWorker(std::move(decode)));
+    if (!raw) throw StateError("The thumbnail does not decode");
+  }
+  if (generation != generation_) co_return;
+  image_.setPicture(Glib::wrap(GDK_PIXBUF(g_object_ref(raw.get()))));
+  hidePlaceholder();
+  image_.show();
+}
+
+platform::Task<void> MediaGalleryScreen::loadVideo(GalleryMediaItem item, std::uint64_t generation) {
+  auto source = galleryVideoSource(item);
+  GalleryVideoSource video = co_await platform::guarded(life_, std::move(source));
+  shown_.push_back(video.location);
+  if (generation != generation_) co_return;
+  hidePlaceholder();
+  video_.show();
+  // Silent at the start when the preference says so; the mute button never changes it.
+  video_.setMuted(appProviderContainer().read(videoStartMutedProvider));
+  const bool localFile = video.headers.empty() && !g_str_has_prefix(video.location.c_str(), "http");
+  video_.setSource(video.location, true, std::move(video.headers));
+  auto starts = videoStarts(generation);
+  if (co_await std::move(starts)) co_return;
+  if (generation != generation_) co_return;
+  // A local file that does not start within the limit: a plain server video streams from a
+  // signed URL instead (never an end-to-end one, never a URL with the token).
+  const bool e2e = item.media.encryptedFile || E2eMediaCrypto::needsE2eMediaFileDecrypt(item.media);
+  auto api = sessionApi();
+  if (localFile && !e2e && api && !trimmedText(item.media.url).empty()) {
+    auto sign = api->signedMediaUrl(trimmedText(item.media.url));
+    const std::string signedUrl = co_await platform::guarded(life_, std::move(sign));
+    if (generation != generation_) co_return;
+    if (auto stream = audioStreamSource(item.media, signedUrl)) {
+      video_.setSource(*stream, true);
+      auto again = videoStarts(generation);
+      if (co_await std::move(again)) co_return;
+    }
+  }
+  if (generation != generation_) co_return;
+  throw StateError("The video did not start");
+}
+
+// Resolves on the player's first frame or duration (true), its failure or the 45 s limit (false).
+platform::Task<bool> MediaGalleryScreen::videoStarts(std::uint64_t generation) {
+  auto started = [this] { return video_.durationMs().has_value() || video_.framesShown() > 0; };
+  if (video_.failed()) co_return false;
+  if (started()) co_return true;
+  auto done = std::make_shared<platform::Completer<bool>>();
+  videoWait_ = done;
+  video_.setOnStateChanged([this, done, started] {
+    if (video_.failed()) done->complete(false);
+    else if (started()) done->complete(true);
+  });
+  platform::Timer limit = platform::Timer::once(kVideoStartLimit, [done] { done->complete(false); });
+  const bool ok = co_await platform::guarded(life_, done->task());
+  if (generation != generation_) co_return false;
+  video_.setOnStateChanged(nullptr);
+  videoWait_.reset();
+  if (!ok) video_.stop();
+  co_return ok;
+}
+
+void MediaGalleryScreen::showVideoError() {
+  video_.stop();
+  video_.hide();
+  hidePlaceholder();
+  videoError_.show();
 }
 
 void MediaGalleryScreen::on_map() {
   Gtk::EventBox::on_map();
   grab_focus();
+  refreshChrome();
+  scheduleImageControlsHide();
   if (options_.fadeIn && fadeStart_ == 0) {
     set_opacity(0);
     add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) { return onFadeTick(clock); });
@@ -397,9 +742,18 @@ bool MediaGalleryScreen::on_key_press_event(GdkEventKey* event) {
   switch (event->keyval) {
     case GDK_KEY_Left: previous(); return true;
     case GDK_KEY_Right: next(); return true;
-    case GDK_KEY_Escape: close(); return true;
+    case GDK_KEY_Escape:
+      // A held Escape closes once.
+      if (!escapeDown_) close();
+      escapeDown_ = true;
+      return true;
     default: return Gtk::EventBox::on_key_press_event(event);
   }
+}
+
+bool MediaGalleryScreen::on_key_release_event(GdkEventKey* event) {
+  if (event->keyval == GDK_KEY_Escape) escapeDown_ = false;
+  return Gtk::EventBox::on_key_release_event(event);
 }
 
 ImageViewerScreen::ImageViewerScreen(MediaInfo media, Done onDone)

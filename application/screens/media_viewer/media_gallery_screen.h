@@ -1,23 +1,27 @@
 #pragma once
-// The full-screen media gallery: one item at a time on black, swiped or stepped with the arrow
-// keys and buttons, closed with its button or Escape. Pictures come from the item's file, its
-// resolver or the authenticated media cache (decrypted for end-to-end media, never the blob),
-// decoded on a worker; scrolling or pinching zooms and a drag then pans. Videos play in a
-// `VideoPlayerView`. Reply and forward close it with that pick for the caller.
+// The full-screen media gallery: one item at a time on black, swiped, flung or stepped with the
+// arrow keys and the desktop's on-screen arrows, closed with its back button, Escape or a drag
+// of the page (80 px before it moves, closed from 0.17 of the height, fading as it goes).
+// Pictures come from the item's file, its resolver or the authenticated media cache (decrypted
+// for end-to-end media, never the blob), decoded on a worker at about 1.5 x the page's width
+// (480..2048; a failed full picture falls back to its thumbnail at 720). The top bar (position,
+// time, sender; reply, forward, copy, save and the video's picture-in-picture slot) and the
+// reactions hide 2.5 s after a picture is shown and come back with a tap. The shown item is
+// fetched at once, its neighbours 350 ms later. Videos play in a `VideoPlayerView`, muted by the
+// preference, with a 45 s limit on the local file before a signed stream, and Retry and "Open in
+// default player" when they cannot play.
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
-#include <gtkmm/drawingarea.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/gestureswipe.h>
-#include <gtkmm/gesturezoom.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
-#include <gdkmm/pixbuf.h>
 
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,35 +30,18 @@
 #include "application/core/chat/screen/pending_shared_media_actions.h"
 #include "application/core/media_viewer/gallery_media_item.h"
 #include "application/models/chat/media_info.h"
+#include "application/core/media_viewer/gallery_rules.h"
+#include "application/screens/media_viewer/gallery_image_page.h"
 #include "application/screens/media_viewer/video_player_view.h"
+#include "platform/async/completer.h"
 #include "platform/async/guarded.h"
 #include "platform/async/task.h"
+#include "platform/async/timer.h"
 
 namespace vantrel {
 
+class GalleryReactionOverlay;
 class OfflineMediaPlaceholder;
-
-// A picture fitted into its area, zoomed about a point and panned.
-class GalleryImageView : public Gtk::DrawingArea {
- public:
-  GalleryImageView();
-  void setPicture(Glib::RefPtr<Gdk::Pixbuf> picture);
-  bool hasPicture() const { return bool(picture_); }
-  double zoom() const { return zoom_; }
-  // Limited to 1..4; back at 1 the picture is centred again.
-  void setZoom(double zoom);
-  void resetZoom() { setZoom(1); }
-
- protected:
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
-  bool on_scroll_event(GdkEventScroll* event) override;
-
- private:
-  Glib::RefPtr<Gdk::Pixbuf> picture_;
-  double zoom_ = 1, panX_ = 0, panY_ = 0, dragX_ = 0, dragY_ = 0, pinchBase_ = 1;
-  Glib::RefPtr<Gtk::GestureDrag> drag_;
-  Glib::RefPtr<Gtk::GestureZoom> pinch_;
-};
 
 class MediaGalleryScreen : public Gtk::EventBox {
  public:
@@ -83,12 +70,30 @@ class MediaGalleryScreen : public Gtk::EventBox {
   void close();
   void pickReply();
   void pickForward();
+  void copyCurrent();
+  void saveCurrent();
+  // The shown video's picture-in-picture action (none withdraws it); a page change clears it.
+  void offerPictureInPicture(std::function<void()> enter);
 
   // The current picture has been decoded and is shown; the load failed.
   bool pictureShown() const;
   bool loadFailed() const { return failed_; }
   bool replyOffered() const;
   bool fadesIn() const { return options_.fadeIn; }
+  // The top bar and the reactions are shown (not zoomed, not hidden by the timer or a tap).
+  bool chromeVisible() const;
+  bool zoomed() const { return zoomed_; }
+  const GalleryDismissDrag& dismissDrag() const { return dismiss_; }
+  // The video's error view ("Could not play this video" with Retry and the default player).
+  bool videoErrorShown() const { return videoError_.get_visible(); }
+  // The files the shown item and its neighbours were fetched as (index, priority), in order.
+  const std::vector<std::pair<std::size_t, bool>>& prefetches() const { return prefetches_; }
+  GalleryReactionOverlay& reactions() { return *reactions_; }
+  Gtk::Box& topBar() { return bar_; }
+  Gtk::Button& copyButton() { return copy_; }
+  Gtk::Button& saveButton() { return save_; }
+  Gtk::Button& pipButton() { return pip_; }
+  Gtk::Button& retryButton() { return retry_; }
   VideoPlayerView& videoPlayer() { return video_; }
   GalleryImageView& imageView() { return image_; }
   Gtk::Label& title() { return title_; }
@@ -98,15 +103,37 @@ class MediaGalleryScreen : public Gtk::EventBox {
 
  protected:
   bool on_key_press_event(GdkEventKey* event) override;
+  bool on_key_release_event(GdkEventKey* event) override;
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
   void on_map() override;
 
  private:
   platform::Task<void> load(std::size_t index, std::uint64_t generation);
+  platform::Task<void> loadPicture(GalleryMediaItem item, std::uint64_t generation);
+  platform::Task<void> loadVideo(GalleryMediaItem item, std::uint64_t generation);
+  // Waits for the player to show the source (false: failed, or not within the limit).
+  platform::Task<bool> videoStarts(std::uint64_t generation);
+  void showVideoError();
+  void startPendingLoad();
   void finish(std::optional<SharedMediaPopResult> result);
   void refreshChrome();
   void showPlaceholder(bool loading);
   void hidePlaceholder();
   bool onFadeTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
+  bool onChromeTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
+  void applyChrome();
+  void setImageControlsVisible(bool visible, bool schedule);
+  void scheduleImageControlsHide();
+  void onImageTap();
+  void onZoomChanged(bool zoomed);
+  void onDismissDrag(double dy);
+  void onDismissEnd();
+  void applyDismiss();
+  void prefetchAround(std::size_t index);
+  void prefetch(std::size_t index, bool priority);
+  bool expandedLayout() const;
+  bool currentIsVideo() const;
+  bool stepBlocked() const { return zoomed_ || pinching_; }
 
   Options options_;
   Done onDone_;
@@ -115,15 +142,35 @@ class MediaGalleryScreen : public Gtk::EventBox {
   bool failed_ = false;
   bool finished_ = false;
   gint64 fadeStart_ = 0;
+  bool zoomed_ = false, pinching_ = false;
+  bool imageControlsVisible_ = true;
+  bool escapeDown_ = false;
+  GalleryDismissDrag dismiss_;
+  double fade_ = 1;  // the pages' and the background's opacity while dragged to close
+  // The chrome's opacities move towards their targets over 200 ms.
+  double barTarget_ = 1, arrowsTarget_ = 1;
+  gint64 chromeTickAt_ = 0;
+  guint chromeTick_ = 0, loadTick_ = 0;
+  std::function<void()> pipEnter_;
+  bool loadPending_ = false;
+  int allocatedWidth_ = 0;
+  std::shared_ptr<platform::Completer<bool>> videoWait_;
+  platform::Timer hideTimer_, prefetchTimer_;
+  std::vector<std::pair<std::size_t, bool>> prefetches_;
   Gtk::Overlay overlay_;
   Gtk::Box stage_{Gtk::ORIENTATION_VERTICAL, 0};
   GalleryImageView image_;
   VideoPlayerView video_;
+  Gtk::Box videoError_{Gtk::ORIENTATION_VERTICAL, 0};
+  Gtk::Button retry_, openElsewhere_;
   OfflineMediaPlaceholder* placeholder_ = nullptr;
   Gtk::Box bar_{Gtk::ORIENTATION_HORIZONTAL, 4};
-  Gtk::Button close_, reply_, forward_, prev_, next_;
+  Gtk::Button close_, pip_, reply_, forward_, copy_, save_, prev_, next_;
   Gtk::Label title_;
+  std::unique_ptr<GalleryReactionOverlay> reactions_;
   Glib::RefPtr<Gtk::GestureSwipe> swipe_;
+  Glib::RefPtr<Gtk::GestureDrag> stageDrag_;
+  double stageDragY_ = 0;
   std::vector<std::filesystem::path> shown_;  // the files shown, for the decrypted ones' deletion
   platform::Lifetime life_;
 };

@@ -123,6 +123,28 @@ platform::Task<void> pushViewer(std::string_view type, std::string arg) {
 
 }  // namespace
 
+namespace {
+MediaViewerSaveContextFactory& saveContextFactory() {
+  static MediaViewerSaveContextFactory factory;
+  return factory;
+}
+}  // namespace
+
+void setMediaViewerSaveContext(MediaViewerSaveContextFactory factory) { saveContextFactory() = std::move(factory); }
+
+MediaSaveContext mediaViewerSaveContext(Gtk::Widget* screen, std::weak_ptr<void> alive, std::shared_ptr<ApiClient> api) {
+  if (auto& make = saveContextFactory()) return make(screen, std::move(alive), std::move(api));
+  MediaSaveContext c;
+  c.isShown = [screen, alive] { return !alive.expired() && screen->get_mapped(); };
+  c.toast = [screen, alive](const std::string& kind, const std::string& text) {
+    if (alive.expired()) return;
+    AppToast::show(screen, text, kind == "error" ? AppToastKind::error : kind == "success" ? AppToastKind::success
+                                                                                               : AppToastKind::info);
+  };
+  c.hideToast = [] { AppToast::hide(); };
+  return c;
+}
+
 bool mediaViewerReducedMotion() {
   auto settings = Gtk::Settings::get_default();
   return settings && !settings->property_gtk_enable_animations().get_value();

@@ -3,6 +3,8 @@
 // is a full-screen page; the gallery's items stay with the open page (a rebuilt page gets them
 // again) and leave when it closes.
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "application/core/chat/screen/pending_shared_media_actions.h"
 #include "application/core/media_viewer/gallery_media_item.h"
 #include "application/models/chat/media_info.h"
+#include "application/services/media/saving/media_saver.h"
 #include "platform/async/task.h"
 
 namespace Gtk {
@@ -18,6 +21,7 @@ class Widget;
 
 namespace vantrel {
 
+class ApiClient;
 class FeatureRegistry;
 
 struct GalleryOpenOptions {
@@ -50,6 +54,13 @@ platform::Task<void> openAvatarViewer(std::optional<std::string> url, std::optio
 // media); `context` shows the failure's toast. Android packages are the package card's own.
 platform::Task<void> openMediaFile(Gtk::Widget* context, MediaInfo media, std::string messageId = {},
                                    std::optional<std::string> localPath = std::nullopt);
+
+// How the viewers' Save and Copy reach the user's folders, the folder picker and the clipboard
+// (installed by screens/media; without it the saver only toasts).
+using MediaViewerSaveContextFactory =
+    std::function<MediaSaveContext(Gtk::Widget* screen, std::weak_ptr<void> alive, std::shared_ptr<ApiClient> api)>;
+void setMediaViewerSaveContext(MediaViewerSaveContextFactory factory);
+MediaSaveContext mediaViewerSaveContext(Gtk::Widget* screen, std::weak_ptr<void> alive, std::shared_ptr<ApiClient> api);
 
 void registerMediaViewerFeature(FeatureRegistry& r);
 

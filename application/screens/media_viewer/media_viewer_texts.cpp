@@ -18,6 +18,18 @@ std::string mediaViewerText(MediaViewerText text, bool hu) {
                 : "This file can run a program on your device. Open it only if you trust the sender.";
     case MediaViewerText::open: return hu ? "Megnyitás" : "Open";
     case MediaViewerText::cancel: return hu ? "Mégse" : "Cancel";
+    case MediaViewerText::copyToClipboard: return hu ? "Másolás a vágólapra" : "Copy to clipboard";
+    case MediaViewerText::save: return hu ? "Mentés" : "Save";
+    case MediaViewerText::pictureInPicture: return hu ? "Kép a képben" : "Picture in picture";
+    case MediaViewerText::previousArrow: return "Previous (\u2190)";
+    case MediaViewerText::nextArrow: return "Next (\u2192)";
+    // The video page's texts are the same in both languages.
+    case MediaViewerText::couldNotPlay: return "Could not play this video";
+    case MediaViewerText::retry: return "Retry";
+    case MediaViewerText::openInDefaultPlayer: return "Open in default player";
+    case MediaViewerText::openWithAnotherApp: return hu ? "Megnyitás más alkalmazással" : "Open with another app";
+    case MediaViewerText::mute: return hu ? "Némítás" : "Mute";
+    case MediaViewerText::unmute: return hu ? "Hang be" : "Unmute";
   }
   return {};
 }

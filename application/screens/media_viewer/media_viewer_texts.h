@@ -5,7 +5,9 @@
 namespace vantrel {
 
 enum class MediaViewerText { close, reply, forward, previous, next, couldNotOpen, couldNotLoad, couldNotPrepare,
-                             openRunnableTitle, openRunnableBody, open, cancel };
+                             openRunnableTitle, openRunnableBody, open, cancel, copyToClipboard, save, pictureInPicture,
+                             previousArrow, nextArrow, couldNotPlay, retry, openInDefaultPlayer, openWithAnotherApp,
+                             mute, unmute };
 
 std::string mediaViewerText(MediaViewerText text, bool hungarian);
 

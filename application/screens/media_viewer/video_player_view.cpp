@@ -10,6 +10,8 @@
 
 #include "application/core/chat/bubbles/media_layout.h"
 #include "application/core/transport/media_urls.h"
+#include "application/l10n/app_localizations.h"
+#include "application/screens/media_viewer/media_viewer_texts.h"
 #include "application/widgets/kit/tick_callback.h"
 
 namespace vantrel {
@@ -156,6 +158,9 @@ VideoPlayerView::VideoPlayerView() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
   playButton_.set_relief(Gtk::RELIEF_NONE);
   playButton_.set_name("video-play-pause");
   playButton_.signal_clicked().connect([this] { toggle(); });
+  muteButton_.set_relief(Gtk::RELIEF_NONE);
+  muteButton_.set_name("video-mute");
+  muteButton_.signal_clicked().connect([this] { setMuted(!muted_); });
   seekBar_.set_draw_value(false);
   seekBar_.set_range(0, 1);
   seekBar_.set_hexpand(true);
@@ -172,6 +177,7 @@ VideoPlayerView::VideoPlayerView() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
   controls_.set_margin_bottom(10);
   controls_.get_style_context()->add_class("media-viewer-controls");
   controls_.pack_start(playButton_, Gtk::PACK_SHRINK);
+  controls_.pack_start(muteButton_, Gtk::PACK_SHRINK);
   controls_.pack_start(seekBar_, Gtk::PACK_EXPAND_WIDGET);
   controls_.pack_start(position_, Gtk::PACK_SHRINK);
   pack_start(controls_, Gtk::PACK_SHRINK);
@@ -203,7 +209,7 @@ void VideoPlayerView::setSource(const std::string& source, bool autoplay, std::m
   // The sink keeps real time and holds only the newest frames: the main loop takes them per frame.
   g_object_set(p->sink, "caps", caps, "sync", TRUE, "max-buffers", 2, "drop", TRUE, nullptr);
   gst_caps_unref(caps);
-  g_object_set(p->playbin, "video-sink", p->sink, nullptr);
+  g_object_set(p->playbin, "video-sink", p->sink, "mute", muted_ ? TRUE : FALSE, nullptr);
   const bool stream = isStreamUrl(source);
   gchar* uri = stream ? g_strdup(withoutAccessToken(source).c_str()) : g_filename_to_uri(source.c_str(), nullptr, nullptr);
   if (stream) {
@@ -226,6 +232,12 @@ void VideoPlayerView::setSource(const std::string& source, bool autoplay, std::m
   gst_element_set_state(p->playbin, GST_STATE_PAUSED);
   pipeline_ = std::move(p);
   startTicks();
+  refreshControls();
+}
+
+void VideoPlayerView::setMuted(bool muted) {
+  muted_ = muted;
+  if (pipeline_ && pipeline_->playbin) g_object_set(pipeline_->playbin, "mute", muted ? TRUE : FALSE, nullptr);
   refreshControls();
 }
 
@@ -333,6 +345,10 @@ void VideoPlayerView::refreshControls() {
   playButton_.set_image_from_icon_name(on ? "media-playback-pause-symbolic" : "media-playback-start-symbolic",
                                        Gtk::ICON_SIZE_LARGE_TOOLBAR);
   playButton_.set_sensitive(hasSource() && !failed());
+  muteButton_.set_image_from_icon_name(muted_ ? "audio-volume-muted-symbolic" : "audio-volume-high-symbolic",
+                                       Gtk::ICON_SIZE_LARGE_TOOLBAR);
+  muteButton_.set_tooltip_text(mediaViewerText(muted_ ? MediaViewerText::unmute : MediaViewerText::mute,
+                                               AppLocalizations::of().isHungarian()));
   const auto duration = durationMs();
   const auto position = positionMs().value_or(0);
   settingBar_ = true;
@@ -341,6 +357,7 @@ void VideoPlayerView::refreshControls() {
   settingBar_ = false;
   seekBar_.set_sensitive(duration.has_value());
   position_.set_text(formatPlaybackTime(position) + " / " + (duration ? formatPlaybackTime(*duration) : "--:--"));
+  if (onStateChanged_) onStateChanged_();
 }
 
 bool VideoPlayerView::drawPicture(const Cairo::RefPtr<Cairo::Context>& cr) {

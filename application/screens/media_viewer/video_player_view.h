@@ -9,6 +9,7 @@
 #include <gtkmm/scale.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,6 +31,11 @@ class VideoPlayerView : public Gtk::Box {
   void toggle();
   void seek(std::int64_t ms);
   void stop();
+  // Silent or not; kept across sources. The mute button flips it (never the stored preference).
+  void setMuted(bool muted);
+  bool muted() const { return muted_; }
+  // Called after every change of the state above (a frame, the duration, the end, a failure).
+  void setOnStateChanged(std::function<void()> fn) { onStateChanged_ = std::move(fn); }
 
   bool hasSource() const;
   bool playing() const;
@@ -42,6 +48,7 @@ class VideoPlayerView : public Gtk::Box {
   // Frames drawn so far (tests).
   int framesShown() const;
   Gtk::Button& playButton() { return playButton_; }
+  Gtk::Button& muteButton() { return muteButton_; }
   Gtk::Scale& seekBar() { return seekBar_; }
   Gtk::DrawingArea& picture() { return picture_; }
 
@@ -56,6 +63,9 @@ class VideoPlayerView : public Gtk::Box {
   Gtk::DrawingArea picture_;
   Gtk::Box controls_{Gtk::ORIENTATION_HORIZONTAL, 8};
   Gtk::Button playButton_;
+  Gtk::Button muteButton_;
+  bool muted_ = false;
+  std::function<void()> onStateChanged_;
   Gtk::Scale seekBar_{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::Label position_;
   std::unique_ptr<Pipeline> pipeline_;

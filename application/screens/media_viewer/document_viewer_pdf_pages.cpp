@@ -1,0 +1,253 @@
+#include "application/screens/media_viewer/document_viewer_pdf_pages.h"
+
+#include <gtkmm/adjustment.h>
+#include <poppler.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "application/widgets/kit/tick_callback.h"
+#include "platform/async/worker_pool.h"
+
+namespace vantrel {
+
+namespace {
+
+PopplerDocument* openPdf(const std::string& path) {
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  if (!uri) return nullptr;
+  PopplerDocument* doc = poppler_document_new_from_file(uri, nullptr, nullptr);
+  g_free(uri);
+  return doc;
+}
+
+constexpr int kMaxRenderWidth = 4096;
+constexpr double kMargin = 12;
+
+}  // namespace
+
+std::optional<std::vector<PdfPageSize>> pdfPageSizes(const std::string& path) {
+  PopplerDocument* doc = openPdf(path);
+  if (!doc) return std::nullopt;
+  std::vector<PdfPageSize> out;
+  const int n = poppler_document_get_n_pages(doc);
+  for (int i = 0; i < n; ++i) {
+    PopplerPage* page = poppler_document_get_page(doc, i);
+    PdfPageSize size{595, 842};
+    if (page) {
+      poppler_page_get_size(page, &size.width, &size.height);
+      g_object_unref(page);
+    }
+    if (size.width <= 0 || size.height <= 0) size = {595, 842};
+    out.push_back(size);
+  }
+  g_object_unref(doc);
+  return out;
+}
+
+Cairo::RefPtr<Cairo::ImageSurface> renderPdfPageSurface(const std::string& path, int index, int width) {
+  if (width <= 0) return {};
+  PopplerDocument* doc = openPdf(path);
+  if (!doc) return {};
+  PopplerPage* page = index >= 0 && index < poppler_document_get_n_pages(doc) ? poppler_document_get_page(doc, index) : nullptr;
+  Cairo::RefPtr<Cairo::ImageSurface> out;
+  if (page) {
+    double pw = 0, ph = 0;
+    poppler_page_get_size(page, &pw, &ph);
+    if (pw > 0 && ph > 0) {
+      const int height = std::max(1, static_cast<int>(std::lround(width * ph / pw)));
+      out = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, width, height);
+      auto cr = Cairo::Context::create(out);
+      cr->set_source_rgb(1, 1, 1);
+      cr->paint();
+      cr->scale(width / pw, height / ph);
+      poppler_page_render(page, cr->cobj());
+      out->flush();
+    }
+    g_object_unref(page);
+  }
+  g_object_unref(doc);
+  return out;
+}
+
+PdfPagesView::PdfPagesView() {
+  set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+  set_vexpand(true);
+  set_hexpand(true);
+  column_.set_halign(Gtk::ALIGN_CENTER);
+  column_.set_margin_top(kMargin);
+  column_.set_margin_bottom(kMargin * 2);
+  add(column_);
+  add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
+  get_vadjustment()->signal_value_changed().connect([this] {
+    updateCurrent();
+    queue_draw();
+  });
+  // A new width lays the pages out again on the next frame, not inside this allocation.
+  signal_size_allocate().connect([this](Gtk::Allocation& a) {
+    if (a.get_width() == lastWidth_ || layoutTick_) return;
+    layoutTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+      layoutTick_ = 0;
+      lastWidth_ = get_allocated_width();
+      layoutPages();
+      return false;
+    });
+  });
+  // After a zoom's relayout the same part of the document is under the middle again.
+  column_.signal_size_allocate().connect([this](Gtk::Allocation&) {
+    if (!keepMiddle_) return;
+    const auto [midX, midY] = *keepMiddle_;
+    keepMiddle_.reset();
+    auto v = get_vadjustment(), h = get_hadjustment();
+    v->set_value(midY * v->get_upper() - v->get_page_size() / 2);
+    h->set_value(midX * h->get_upper() - h->get_page_size() / 2);
+  });
+  pinch_ = Gtk::GestureZoom::create(*this);
+  pinch_->signal_begin().connect([this](GdkEventSequence*) { pinchBase_ = zoom_; });
+  pinch_->signal_scale_changed().connect([this](double scale) { setZoom(pinchBase_ * scale); });
+}
+
+PdfPagesView::~PdfPagesView() { removeTickCallback(*this, layoutTick_); }
+
+void PdfPagesView::setDocument(std::string path, std::vector<PdfPageSize> pages) {
+  path_ = std::move(path);
+  pages_ = std::move(pages);
+  for (auto* v : views_) column_.remove(*v);
+  views_.clear();
+  cache_.clear();
+  for (int i = 0; i < pageCount(); ++i) {
+    auto* view = Gtk::make_managed<Gtk::DrawingArea>();
+    view->signal_draw().connect([this, i](const Cairo::RefPtr<Cairo::Context>& cr) { return drawPage(i, cr); });
+    column_.pack_start(*view, Gtk::PACK_SHRINK);
+    view->show();
+    views_.push_back(view);
+  }
+  layoutPages();
+  current_ = pageCount() > 0 ? 1 : 0;
+  if (onPageChanged_) onPageChanged_(current_);
+}
+
+double PdfPagesView::fitWidth() const {
+  const double w = get_allocated_width() - 2 * kMargin;
+  return std::max(w, 100.0);
+}
+
+void PdfPagesView::layoutPages() {
+  const double width = fitWidth() * zoom_;
+  for (int i = 0; i < pageCount(); ++i) {
+    const auto& p = pages_[i];
+    views_[i]->set_size_request(static_cast<int>(width), static_cast<int>(std::lround(width * p.height / p.width)));
+  }
+}
+
+void PdfPagesView::setZoom(double zoom) {
+  zoom = std::clamp(zoom, 1.0, kMaxZoom);
+  if (zoom == zoom_) return;
+  // The middle of the view stays on the same part of the document.
+  auto v = get_vadjustment(), h = get_hadjustment();
+  const double midY = (v->get_value() + v->get_page_size() / 2) / std::max(v->get_upper(), 1.0);
+  const double midX = (h->get_value() + h->get_page_size() / 2) / std::max(h->get_upper(), 1.0);
+  zoom_ = zoom;
+  keepMiddle_ = std::make_pair(midX, midY);
+  layoutPages();
+}
+
+void PdfPagesView::showPage(int page) {
+  if (page < 1 || page > pageCount()) return;
+  auto v = get_vadjustment();
+  v->set_value(views_[page - 1]->get_allocation().get_y() + column_.get_allocation().get_y() - kMargin);
+  updateCurrent();
+}
+
+bool PdfPagesView::on_scroll_event(GdkEventScroll* event) {
+  if (event->state & GDK_CONTROL_MASK) {
+    double dy = 0;
+    if (event->direction == GDK_SCROLL_UP) dy = -1;
+    else if (event->direction == GDK_SCROLL_DOWN) dy = 1;
+    else if (event->direction == GDK_SCROLL_SMOOTH) dy = event->delta_y;
+    if (dy != 0) setZoom(zoom_ * std::exp(-dy * 0.15));
+    return true;
+  }
+  return Gtk::ScrolledWindow::on_scroll_event(event);
+}
+
+void PdfPagesView::updateCurrent() {
+  if (views_.empty()) return;
+  auto v = get_vadjustment();
+  int page = 1;
+  if (v->get_value() + v->get_page_size() >= v->get_upper() - 1) {
+    page = pageCount();
+  } else {
+    const double middle = v->get_value() + v->get_page_size() / 2 - column_.get_allocation().get_y();
+    for (int i = 0; i < pageCount(); ++i) {
+      const auto a = views_[i]->get_allocation();
+      if (middle >= a.get_y() - 6) page = i + 1;
+    }
+  }
+  if (page != current_) {
+    current_ = page;
+    if (onPageChanged_) onPageChanged_(current_);
+  }
+}
+
+bool PdfPagesView::drawPage(int index, const Cairo::RefPtr<Cairo::Context>& cr) {
+  auto* view = views_[index];
+  const double w = view->get_allocated_width(), h = view->get_allocated_height();
+  Cairo::RefPtr<Cairo::ImageSurface> surface;
+  for (auto it = cache_.begin(); it != cache_.end(); ++it) {
+    if (it->first != index) continue;
+    surface = it->second;
+    // Most recently used last.
+    auto kept = *it;
+    cache_.erase(it);
+    cache_.push_back(std::move(kept));
+    break;
+  }
+  cr->set_source_rgb(1, 1, 1);
+  cr->paint();
+  if (!surface) {
+    wantRender(index);
+    return true;
+  }
+  cr->save();
+  cr->scale(w / surface->get_width(), h / surface->get_height());
+  cr->set_source(surface, 0, 0);
+  cairo_pattern_set_filter(cr->get_source()->cobj(), CAIRO_FILTER_GOOD);
+  cr->paint();
+  cr->restore();
+  return true;
+}
+
+void PdfPagesView::wantRender(int index) {
+  if (std::find(queue_.begin(), queue_.end(), index) != queue_.end()) return;
+  queue_.push_back(index);
+  if (!rendering_) renderQueue().detach();
+}
+
+// One page at a time (a document is not shared between threads), nearest the view first.
+platform::Task<void> PdfPagesView::renderQueue() {
+  rendering_ = true;
+  while (!queue_.empty()) {
+    const int index = queue_.front();
+    queue_.pop_front();
+    // A page scrolled away before its turn is skipped; it asks again when drawn.
+    const auto a = views_[index]->get_allocation();
+    auto v = get_vadjustment();
+    const double top = a.get_y(), bottom = top + a.get_height();
+    if (bottom < v->get_value() - v->get_page_size() || top > v->get_value() + 2 * v->get_page_size()) continue;
+    const auto& p = pages_[index];
+    const int width = std::min(kMaxRenderWidth, static_cast<int>(std::lround(
+                                                    std::max(p.width * kRenderScale, static_cast<double>(a.get_width() * get_scale_factor())))));
+    auto render = [path = path_, index, width] { return renderPdfPageSurface(path, index, width); };
+    auto surface = co_await platform::guarded(life_, platform::runInWorker(std::move(render)));
+    if (!surface) continue;
+    ++rendered_;
+    std::erase_if(cache_, [index](const auto& e) { return e.first == index; });
+    cache_.emplace_back(index, surface);
+    while (cache_.size() > kKeptPages) cache_.pop_front();
+    views_[index]->queue_draw();
+  }
+  rendering_ = false;
+}
+
+}  // namespace vantrel
