@@ -1,7 +1,7 @@
 // The storage page under Xvfb against the devserver, reached from the settings home: the media
 // cache measured and cleared to nothing from the page (cancel first, then confirm), and the full
-// reset that counts unsent messages and asks again before it drops them. Screenshots in
-// test-artifacts/settings/ in both themes.
+// reset that counts unsent messages and asks again before it drops them. The page is compared
+// with its reference pictures in both themes.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
@@ -11,6 +11,7 @@
 
 #include "application/core/local_db/local_db.h"
 #include "application/core/session/session_state.h"
+#include "application/core/shell/app_theme_mode.h"
 #include "application/screens/settings/storage/settings_storage_screen.h"
 #include "application/screens/settings/home/settings_screen.h"
 #include "application/screens/settings/kit/settings_tiles.h"
@@ -24,6 +25,7 @@
 #include "application/widgets/shell/modal_layer.h"
 #include "application/widgets/storage/storage_cylinder_chart.h"
 #include "support/scoped_test_prefs.h"
+#include "support/widget_snapshot.h"
 #include "tests/application/screens/home/home_gui_fixture.h"
 
 using namespace vantrel;
@@ -97,6 +99,12 @@ class SettingsStorageGuiTest : public testsupport::HomeGuiFixture {
     ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
     testsupport::screenshot(*window_, name, "settings");
   }
+  // The page's own drawing against tests/.../storage/reference/<name>.png.
+  ::testing::AssertionResult looksLikeReference(const std::string& name) {
+    if (!pumpUntilIdle() || !testsupport::pumpUntilPainted(*window_)) return ::testing::AssertionFailure() << "not painted";
+    return testsupport::looksLikeReference(*window_, "tests/application/screens/settings/storage/reference", "settings",
+                                           name);
+  }
   int requestsTo(const std::string& method, const std::string& path) {
     int n = 0;
     const json log = server_->call("GET", "/api/dev/requests");
@@ -125,10 +133,14 @@ TEST_F(SettingsStorageGuiTest, ClearingAllCachesTakesTheMediaCacheToZero) {
   EXPECT_EQ(*page->bucketSizeText(StorageCategory::appUpdates), "2.0 MB");
   ASSERT_NE(page->chart(), nullptr);
   EXPECT_GE(page->chart()->segments().size(), 4u);  // database, media, temp, updates (and other)
-  shot("storage_light");
-  AppTheme::dark().apply();
-  shot("storage_dark");
-  AppTheme::light(false).apply();
+  EXPECT_TRUE(looksLikeReference("storage_light"));
+  // Through the app, as the theme choice does: it follows the mode, not a table set by hand.
+  auto& mode = platform::state::notifierOf(container_, appThemeModeProvider);
+  mode.set(AppThemeMode::dark);
+  ASSERT_TRUE(pumpUntilDone([&] { return AppTheme::applied().colours().dark; }));
+  EXPECT_TRUE(looksLikeReference("storage_dark")) << "the page and the legend take the dark table";
+  mode.set(AppThemeMode::light);
+  ASSERT_TRUE(pumpUntilDone([&] { return !AppTheme::applied().colours().dark; }));
 
   // The temporary-files row lists what it holds, once per measurement.
   ASSERT_NE(page->tempFilesRow(), nullptr);
