@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "application/core/appearance/chat_wallpaper.h"
+#include "application/core/appearance/chat_wallpaper_downloads.h"
 #include "application/core/local_db/local_db.h"
 #include "application/core/session/session_state.h"
 #include "application/core/shell/app_theme_mode.h"
@@ -20,6 +22,8 @@
 #include "application/widgets/kit/app_theme.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "application/screens/settings/storage/storage_bucket_rows.h"
+#include "application/screens/settings/storage/storage_wallpapers_panel.h"
+#include "platform/prefs/preferences.h"
 #include "application/widgets/shell/app_toast.h"
 #include "application/widgets/shell/app_toast_view.h"
 #include "application/widgets/shell/modal_layer.h"
@@ -69,6 +73,7 @@ class SettingsStorageGuiTest : public testsupport::HomeGuiFixture {
     fs::create_directories(dirs_.temp);
     fs::permissions(dirs_.temp, fs::perms::owner_all);
     StorageDirectories::setForTesting(&dirs_);
+    clearChatWallpapersDisk();  // the suite's data folder outlives a run
     layout(AppLayoutPreference::mobile);
     window_->set_default_size(420, 900);
     signIn("demo1@example.com");
@@ -202,6 +207,54 @@ TEST_F(SettingsStorageGuiTest, TheFullResetSaysHowManyUnsentMessagesItWouldDropA
   ASSERT_TRUE(pumpUntilDone([&] { return !page->busy() && toastText() == "Local data reset — chats will reload from the server"; }));
   EXPECT_EQ(platform::blockOn(db_->outboxCount()), 0);
   EXPECT_EQ(requestsTo("POST", "/api/conversations/restore-all-for-me"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The downloaded-wallpapers panel: absent with nothing kept, the "none recorded" note for files
+// on disk without an id, the recorded wallpapers as thumbnails, and "Clear wallpapers" that asks,
+// empties the folder and the record, and takes the panel away.
+TEST_F(SettingsStorageGuiTest, TheWallpapersPanelShowsWhatIsKeptAndClearsItAfterAsking) {
+  auto& downloads = platform::state::notifierOf(container_, chatWallpaperDownloadsProvider);
+  downloads.clearAll();
+  showHome();
+  auto* page = openFromSettingsHome();
+  ASSERT_NE(page, nullptr);
+  auto* panel = page->wallpapersPanel();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return panel->measuredBytes().has_value(); }));
+  EXPECT_FALSE(panel->get_visible()) << "nothing kept";
+
+  const std::string id = "photo:nature/lake.png";
+  const fs::path file = *localWallpaperFileFor(id);
+  fs::create_directories(file.parent_path());
+  auto pixels = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 90, 160);
+  pixels->fill(0x3F8CC8FF);
+  pixels->save(file.string(), "png");
+  const auto bytes = static_cast<std::int64_t>(fs::file_size(file));
+  panel->remeasure();
+  ASSERT_TRUE(pumpUntilDone([&] { return panel->get_visible(); }));
+  EXPECT_TRUE(panel->showsNoneNote()) << "files on disk, no id recorded";
+  EXPECT_EQ(panel->sizeText(), formatByteSize(bytes));
+
+  downloads.markDownloaded(id);
+  ASSERT_TRUE(pumpUntilDone([&] { return panel->shownIds() == std::vector<std::string>{id}; }));
+  EXPECT_FALSE(panel->showsNoneNote());
+  shot("storage_wallpapers");
+
+  page->actionRow(SettingsStorageScreen::Action::clearWallpapers).clicked();
+  ASSERT_TRUE(pumpUntilDone([] { return dialog() != nullptr; }));
+  EXPECT_EQ(dialog()->messageText(),
+            "Remove downloaded Wallpaper Store photos from this device? You can download them again when you need them.");
+  pressDialog("Clear");
+  ASSERT_TRUE(pumpUntilDone([] { return toastText() == "Storage cleared"; }));
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_TRUE(container_.read(chatWallpaperDownloadsProvider).empty());
+  EXPECT_EQ(platform::prefs::Preferences::instance().getStringList(kChatWallpaperDownloadedKey),
+            std::optional<std::vector<std::string>>(std::vector<std::string>{}));
+  ASSERT_TRUE(pumpUntilDone([&] { return !panel->get_visible(); }));
 }
 
 }  // namespace
