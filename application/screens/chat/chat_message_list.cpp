@@ -145,7 +145,11 @@ void ChatMessageList::refresh(const std::vector<std::string>& ids) {
 }
 
 void ChatMessageList::refreshAll() {
-  bubbles_.style = chatBubbleStyle(bubbles_.style.hungarian);
+  // Only the theme's part comes fresh: the outline, the preview switches and the text and
+  // thumbnail preferences the screen set stay as they are.
+  const BubbleStyle themed = chatBubbleStyle(bubbles_.style.hungarian);
+  bubbles_.style.dark = themed.dark;
+  bubbles_.style.theme = themed.theme;
   std::vector<std::string> keys;
   const auto& layout = view_.layout();
   const auto range = layout.realiseRange(view_.options().cacheExtent);

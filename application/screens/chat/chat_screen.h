@@ -201,6 +201,7 @@ class ChatScreen : public Gtk::Box {
   void build();
   ChatScreenHeaderActions headerCallbacks();
   void bindState();
+  void applyBubblePreferences();
   void onChatState(const ChatState& state);
   void flushPendingList();
   void onKeyboardHostBound(bool bound);
