@@ -37,14 +37,6 @@ bool textContainsUrl(std::string_view text) {
   return std::regex_search(text.begin(), text.end(), urlPattern());
 }
 
-bool textNeedsChatMessageText(std::string_view text) {
-  if (text.empty()) return false;
-  if (textContainsUrl(text)) return true;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (text[i] == ':' && knownEmojiTokenLengthAt(text, i)) return true;
-  return containsUnicodeEmoji(text);
-}
-
 std::vector<TextRun> splitMessageText(std::string_view text) {
   std::vector<TextRun> runs;
   auto addPlain = [&](std::string_view s) {
