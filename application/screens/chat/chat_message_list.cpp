@@ -231,7 +231,9 @@ Gtk::Widget* ChatMessageList::create(int kind) {
 
 void ChatMessageList::bind(Gtk::Widget& row, const std::string& key) {
   if (key == kTypingKey) {
-    showChatTypingRow(row, typing_);
+    ChatTypingLook look{.fontSize = bubbles_.style.fontSize, .outline = bubbles_.style.outline};
+    if (!state_.messages.empty()) look.joinsAbove = typingBubbleJoinsAbove(model_(state_.messages, 0).bubble);
+    showChatTypingRow(row, typing_, look);
     return;
   }
   if (key == kLoaderKey) return;
