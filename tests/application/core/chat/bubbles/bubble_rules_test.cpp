@@ -185,6 +185,15 @@ TEST(BubbleGrouping, SameBubbleGroup) {
   }
 }
 
+TEST(BubbleDispatch, EmojiAndStickersCarryTheirReactionsBelowTheMeta) {
+  EXPECT_TRUE(framelessReactionsBelowMeta(message("sticker")));
+  EXPECT_TRUE(framelessReactionsBelowMeta(message("emoji")));
+  EXPECT_TRUE(framelessReactionsBelowMeta(message("text", "\xF0\x9F\x98\x80")));
+  EXPECT_FALSE(framelessReactionsBelowMeta(message("text", "hello")));
+  EXPECT_FALSE(framelessReactionsBelowMeta(message("image")));
+  EXPECT_FALSE(framelessReactionsBelowMeta(message("location")));
+}
+
 TEST(BubbleGrouping, TheTypingBubbleJoinsTheOtherSidesNewestMessage) {
   EXPECT_FALSE(typingBubbleJoinsAbove({}));
   BubbleRowInput in{.message = std::make_shared<const Message>(message("text", "hi"))};
