@@ -136,7 +136,6 @@ int clampChatBubbleFontWeight(double weight) {
 }
 
 int chatBubbleFontWeightOf(double weight) { return clampChatBubbleFontWeight(weight); }
-int chatBubbleFontWeightPref() { return chatBubbleFontWeightOf(gPreloaded.fontWeight); }
 
 // ---- loaders ----
 

@@ -62,8 +62,6 @@ double clampChatBubbleFontSize(double size);
 int clampChatBubbleFontWeight(double weight);
 // The text weight (Pango's numeric scale: 300 light .. 700 bold) of the clamped weight.
 int chatBubbleFontWeightOf(double weight);
-// The text weight of the preloaded weight, for bubble text that names none of its own.
-int chatBubbleFontWeightPref();
 
 // Loaders: the stored value, normalised, or the default when the key is absent (or holds a value
 // of another kind).
