@@ -14,7 +14,7 @@
 #include "application/core/common/app_provider_container.h"
 #include "application/app_service_watches.h"
 #include "application/core/shell/app_theme_mode.h"
-#include "application/core/chat/prefs/page_animations.h"
+#include "application/core/chat/prefs/chat_prefs.h"
 #include "application/core/shell/session_position.h"
 #include "application/core/session/session_state.h"
 #include "application/core/transport/socket_service.h"

@@ -44,12 +44,13 @@ module.exports = function (app, ctx) {
     res.json({ ok: true });
   });
 
-  // {statusFailures, orlaineFailures, brokenPacks, feedbackPushFirst}
+  // {statusFailures, orlaineFailures, brokenPacks, emptyPacks, feedbackPushFirst}
   app.post('/api/dev/state-faults', (req, res) => {
     const b = req.body || {};
     if (Number.isInteger(b.statusFailures) && ctx.statsFaults) ctx.statsFaults.statusFailures = b.statusFailures;
     if (Number.isInteger(b.orlaineFailures) && ctx.statsFaults) ctx.statsFaults.orlaineFailures = b.orlaineFailures;
     if (typeof b.brokenPacks === 'boolean' && ctx.stickerFaults) ctx.stickerFaults.brokenPacks = b.brokenPacks;
+    if (typeof b.emptyPacks === 'boolean' && ctx.stickerFaults) ctx.stickerFaults.emptyPacks = b.emptyPacks;
     if (typeof b.feedbackPushFirst === 'boolean') ctx.feedbackPushFirst = b.feedbackPushFirst;
     res.json({ ok: true });
   });

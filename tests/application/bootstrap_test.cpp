@@ -9,7 +9,6 @@
 #include "application/core/shell/app_identity.h"
 #include "application/core/chat/prefs/chat_prefs.h"
 #include "application/core/shell/layout_mode.h"
-#include "application/core/chat/prefs/page_animations.h"
 #include "application/core/shell/session_position.h"
 #include "application/core/appearance/appearance_feature.h"
 #include "application/core/home/home_feature.h"
@@ -52,7 +51,7 @@ class BootstrapTest : public ::testing::Test {
     preloadAppIdentityIndex(0);
     preloadAppLayoutPreference(AppLayoutPreference::auto_);
     preloadAppLanguage(AppLanguage::system);
-    preloadPageAnimations(true);
+    setPreloadedChatBoolPref(ChatBoolPref::pageAnimationsEnabled, true);
     resetSessionPositionCacheForTesting();
     resetPreloadsForTesting();
     resetChatPreferencesForTesting();
@@ -104,7 +103,7 @@ TEST_F(BootstrapTest, EachStepIsItsOwnersAndLoadsItsKeysAtItsPlace) {
     std::function<bool()> loaded;
   } watched[] = {
       {"app_identity_index", 2, [] { return preloadedAppIdentityIndex() == 1; }},
-      {"page_animations_enabled", 4, [] { return !preloadedPageAnimations(); }},
+      {"page_animations_enabled", 4, [] { return !preloadedChatBoolPref(ChatBoolPref::pageAnimationsEnabled); }},
       {"chat_bubble_font_size", 8, [] { return preloadedChatBubbleFontSize() == 20; }},
       {"open_last_tab_on_start", 22, [] { return preloadedOpenLastTabOnStart(); }},
       {"app_layout_preference_v1", 23, [] { return preloadedAppLayoutPreference() == AppLayoutPreference::desktop; }},
@@ -186,10 +185,10 @@ TEST_F(BootstrapTest, PageAnimationsPreferenceIsPreloadedAndHydrated) {
     if (c.stored && std::string(c.stored) == "bad") prefs_->setString("page_animations_enabled", "off");
     else if (c.stored) prefs_->setBool("page_animations_enabled", std::string(c.stored) == "true");
     platform::state::ProviderContainer container;
-    preloadPageAnimations(!c.expected);
+    setPreloadedChatBoolPref(ChatBoolPref::pageAnimationsEnabled, !c.expected);
     EXPECT_EQ(container.read(pageAnimationsEnabledProvider), !c.expected);  // built before its step
     platform::blockOn(bootstrapPrefsAndDesktopWindow(container));
-    EXPECT_EQ(preloadedPageAnimations(), c.expected);
+    EXPECT_EQ(preloadedChatBoolPref(ChatBoolPref::pageAnimationsEnabled), c.expected);
     EXPECT_EQ(container.read(pageAnimationsEnabledProvider), c.expected);
   }
 }

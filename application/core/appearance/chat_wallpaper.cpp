@@ -1,5 +1,7 @@
 #include "application/core/appearance/chat_wallpaper.h"
 
+#include "application/core/appearance/chat_wallpaper_downloads.h"
+
 #include <glib.h>
 
 #include <algorithm>
@@ -125,7 +127,7 @@ bool wallpaperRotationLifecycleAllowsTicks(std::optional<AppLifecycle> state) {
 std::optional<fs::path> localWallpaperFileFor(const std::string& id) {
   const auto parts = parsePhotoWallpaperId(id);
   if (!parts) return std::nullopt;
-  return fs::path(g_get_user_data_dir()) / "one.brennic.vantrel" / "chat_wallpapers" / parts->first / parts->second;
+  return chatWallpapersDirectory() / parts->first / parts->second;
 }
 
 platform::Task<std::optional<std::string>> ensureLocalWallpaperPath(std::shared_ptr<ApiClient> api, std::string id) {

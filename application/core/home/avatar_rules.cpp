@@ -10,7 +10,6 @@
 #include <glib.h>
 
 #include "application/core/common/text_trim.h"
-#include "application/core/transport/server_config.h"
 
 namespace vantrel {
 
@@ -58,10 +57,6 @@ int avatarDecodeWidth(double dpr, double radius) {
 PresenceMark presenceMarkFor(const AppUser* user, bool presenceAllowed) {
   if (!presenceAllowed || !user || !user->online) return PresenceMark::none;
   return user->inCar ? PresenceMark::car : PresenceMark::dot;
-}
-
-bool avatarRequestMayCarryToken(const std::string& url, const std::string& serverBase) {
-  return !serverBase.empty() && sameOrigin(url, serverBase);
 }
 
 }  // namespace vantrel

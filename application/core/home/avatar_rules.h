@@ -25,9 +25,4 @@ int avatarDecodeWidth(double devicePixelRatio, double radius);
 enum class PresenceMark { none, dot, car };
 PresenceMark presenceMarkFor(const AppUser* user, bool presenceAllowed);
 
-// Whether a picture at `url` may be fetched with the bearer token of a session on `serverBase`:
-// only on the server's own origin (scheme, host and port equal), never to another host and never
-// over plain http when the server is reached over https.
-bool avatarRequestMayCarryToken(const std::string& url, const std::string& serverBase);
-
 }  // namespace vantrel

@@ -9,12 +9,12 @@
 #include "application/core/chat/chat_controller.h"
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/data/state_inputs.h"
+#include "application/core/home/contact_prefs.h"
 #include "application/core/local_db/local_db.h"
 #include "application/core/session/session_state.h"
 #include "application/core/shell/app_notices.h"
 #include "application/l10n/app_localizations.h"
 #include "platform/async/guarded.h"
-#include "platform/prefs/preferences.h"
 #include "platform/state/state.h"
 
 namespace vantrel {
@@ -152,7 +152,7 @@ platform::Task<void> purgeConversationLocally(platform::state::ProviderContainer
       g_message("purge of %s failed: %s", id.c_str(), e.what());
     }
   }
-  platform::prefs::Preferences::instance().remove("hidden_media_" + id);
+  ContactPrefs{}.unhideAllMedia(id);
   platform::state::notifierOf(container, chatProvider(id)).clearLocal();
 }
 

@@ -145,7 +145,11 @@ void ChatMessageList::refresh(const std::vector<std::string>& ids) {
 }
 
 void ChatMessageList::refreshAll() {
-  bubbles_.style = chatBubbleStyle(bubbles_.style.hungarian);
+  // Only the theme's part comes fresh: the outline, the preview switches and the text and
+  // thumbnail preferences the screen set stay as they are.
+  const BubbleStyle themed = chatBubbleStyle(bubbles_.style.hungarian);
+  bubbles_.style.dark = themed.dark;
+  bubbles_.style.theme = themed.theme;
   std::vector<std::string> keys;
   const auto& layout = view_.layout();
   const auto range = layout.realiseRange(view_.options().cacheExtent);
@@ -227,7 +231,9 @@ Gtk::Widget* ChatMessageList::create(int kind) {
 
 void ChatMessageList::bind(Gtk::Widget& row, const std::string& key) {
   if (key == kTypingKey) {
-    showChatTypingRow(row, typing_);
+    ChatTypingLook look{.fontSize = bubbles_.style.fontSize, .outline = bubbles_.style.outline};
+    if (!state_.messages.empty()) look.joinsAbove = typingBubbleJoinsAbove(model_(state_.messages, 0).bubble);
+    showChatTypingRow(row, typing_, look);
     return;
   }
   if (key == kLoaderKey) return;

@@ -246,7 +246,12 @@ class TypingRow : public Gtk::Box {
     bubble_.show();
     bubble_.set_no_show_all(true);
   }
-  void setTyping(bool on) { bubble_.set_visible(on); }
+  void setTyping(bool on, const ChatTypingLook& look) {
+    bubble_.setJoinsAbove(look.joinsAbove);
+    bubble_.setFontSize(look.fontSize);
+    bubble_.setOutline(look.outline);
+    bubble_.set_visible(on);
+  }
 
  private:
   TypingIndicatorBubble bubble_;
@@ -262,8 +267,8 @@ ChatMessageRow* chatMessageRowOf(Gtk::Widget& widget) { return static_cast<ChatM
 
 Gtk::Widget* createChatTypingRow() { return Gtk::make_managed<TypingRow>(); }
 
-void showChatTypingRow(Gtk::Widget& row, bool typing) {
-  if (auto* t = dynamic_cast<TypingRow*>(&row)) t->setTyping(typing);
+void showChatTypingRow(Gtk::Widget& row, bool typing, const ChatTypingLook& look) {
+  if (auto* t = dynamic_cast<TypingRow*>(&row)) t->setTyping(typing, look);
 }
 
 Gtk::Widget* createChatLoaderRow() {

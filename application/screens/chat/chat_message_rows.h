@@ -59,7 +59,14 @@ Gtk::Widget* createChatMessageRow(BubbleRowContext& bubbles, const ChatRowCallba
 ChatMessageRow* chatMessageRowOf(Gtk::Widget& widget);
 // The typing bubble's row: shown or an empty row of no height.
 Gtk::Widget* createChatTypingRow();
-void showChatTypingRow(Gtk::Widget& row, bool typing);
+// The typing bubble's look follows the chat's bubbles: outline, text size and whether it
+// continues the newest message's group.
+struct ChatTypingLook {
+  bool joinsAbove = false;
+  double fontSize = 15;
+  BubbleOutlineSettings outline;
+};
+void showChatTypingRow(Gtk::Widget& row, bool typing, const ChatTypingLook& look = {});
 // The loader at the oldest end while an older page loads.
 Gtk::Widget* createChatLoaderRow();
 

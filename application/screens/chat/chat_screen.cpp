@@ -8,6 +8,7 @@
 #include "application/core/chat/chat_visibility.h"
 #include "application/core/chat/emoji/emoji_catalog.h"
 #include "application/core/chat/hidden_messages.h"
+#include "application/core/chat/bubbles/media_layout.h"
 #include "application/core/chat/prefs/chat_prefs.h"
 #include "application/core/chat/screen/chat_header.h"
 #include "application/core/chat/signed_in_user.h"
@@ -136,6 +137,7 @@ ChatScreen::ChatScreen(std::string conversationId, bool embedded, std::function<
   };
   bubbles_.style = chatBubbleStyle(hungarian_);
   bubbles_.style.outline = scope_.container().read(bubbleOutlineSettingsProvider);
+  applyBubblePreferences();
   bubbles_.emoji = std::make_shared<BubbleEmojiPlayer>();
   emojiPacks_ = EmojiCatalog::packsInstalled().connect([this] { bubbles_.replanAll(); });
   bubbles_.images = std::make_shared<BubbleImageStore>([this] { return scope_.container().read(apiClientInputProvider); });
@@ -343,6 +345,16 @@ void ChatScreen::build() {
   show_all();
 }
 
+// The bubbles' text size and weight and the compact thumbnails follow their preferences.
+void ChatScreen::applyBubblePreferences() {
+  auto& c = scope_.container();
+  bubbles_.style.fontSize = c.read(chatBubbleFontSizeProvider);
+  bubbles_.style.fontWeight = c.read(chatBubbleFontWeightProvider);
+  bubbles_.style.compactThumbs = c.read(compactChatMediaThumbnailsProvider);
+  auto screen = Gdk::Screen::get_default();
+  bubbles_.style.compactCap = compactThumbnailCap(screen ? std::min(screen->get_width(), screen->get_height()) : 0);
+}
+
 void ChatScreen::bindState() {
   auto& c = scope_.container();
   scope_.listen(chatProvider(conversationId_), [this](const ChatState*, const ChatState& next) { onChatState(next); });
@@ -356,6 +368,13 @@ void ChatScreen::bindState() {
     bubbles_.style.outline = outline;
     list_->refreshAll();
   });
+  auto restyle = [this](const auto*, const auto&) {
+    applyBubblePreferences();
+    list_->refreshAll();
+  };
+  scope_.listen(chatBubbleFontSizeProvider, restyle);
+  scope_.listen(chatBubbleFontWeightProvider, restyle);
+  scope_.listen(compactChatMediaThumbnailsProvider, restyle);
   watchMessagePreviewFlags(scope_, bubbles_.style.previews, [this] { list_->refreshAll(); });
   // The lock badge waits while the partner's new key is not looked at.
   scope_.listen(e2eIdentityChangeProvider, [this](const auto*, const auto&) { updateHeader(); });

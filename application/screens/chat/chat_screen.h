@@ -134,7 +134,6 @@ class ChatScreen : public Gtk::Box {
   std::string selectionTitle() const { return header_.selectionTitle(); }
   Gtk::Button& selectionDeleteButton() { return header_.selectionDeleteButton(); }
   Gtk::Button& selectionForwardButton() { return header_.selectionForwardButton(); }
-  E2eKeyMismatchBanner& keyMismatchBanner() { return *keyBanner_; }
   E2eIdentityChangeNotice& identityChangeNotice() { return *identityNotice_; }
   ChatKeyringNotice& keyringNotice() { return *keyringNotice_; }
   bool pinnedBannerShown() const { return banners_->pinnedBanner().get_visible(); }
@@ -154,8 +153,6 @@ class ChatScreen : public Gtk::Box {
   bool scrollDownShown() const { return scrollDownWrap_.get_visible(); }
   std::string scrollDownBadge() const { return scrollBadge_.get_visible() ? std::string(scrollBadge_.get_text()) : std::string(); }
   Gtk::Button& scrollDownButton() { return scrollDown_; }
-  bool jumpToUnreadShown() const { return jumpUnread_.get_visible(); }
-  std::string jumpToUnreadText() const { return jumpUnread_.get_label(); }
   ChatDeployWarningBubble& deployWarning() { return deployWarning_; }
   // The conversation's photo wallpaper behind the message area (its local file, or "").
   std::string wallpaperPath() const { return wallpaper().hasPhoto() ? wallpaper().photoPath() : std::string(); }
@@ -201,6 +198,7 @@ class ChatScreen : public Gtk::Box {
   void build();
   ChatScreenHeaderActions headerCallbacks();
   void bindState();
+  void applyBubblePreferences();
   void onChatState(const ChatState& state);
   void flushPendingList();
   void onKeyboardHostBound(bool bound);

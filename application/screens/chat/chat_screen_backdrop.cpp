@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "application/core/appearance/chat_wallpaper.h"
+#include "application/core/appearance/chat_wallpaper_downloads.h"
 #include "application/core/appearance/seasonal_theme.h"
 #include "application/core/chat/signed_in_user.h"
 #include "application/core/data/conversations_notifier.h"
@@ -18,7 +19,7 @@ ChatScreenBackdrop::ChatScreenBackdrop(platform::state::ProviderContainer& conta
   rotation_ = std::make_unique<ChatWallpaperRotation>(
       ChatWallpaperRotationHooks{
           .localPath = [](const std::string& id) { return localPathForWallpaperId(id); },
-          .ensure = [this](std::string id) { return ensureLocalWallpaperPath(container_.read(apiClientInputProvider), std::move(id)); },
+          .ensure = [this](std::string id) { return ensureAndRecord(std::move(id)); },
           .prefetch =
               [this](std::vector<std::string> ids) {
                 return prefetchWallpaperPlaylist(container_.read(apiClientInputProvider), std::move(ids));
@@ -41,6 +42,14 @@ ChatScreenBackdrop::ChatScreenBackdrop(platform::state::ProviderContainer& conta
 }
 
 ChatScreenBackdrop::~ChatScreenBackdrop() { stop(); }
+
+// A wallpaper present on disk counts as downloaded, so the storage page lists it.
+platform::Task<std::optional<std::string>> ChatScreenBackdrop::ensureAndRecord(std::string id) {
+  auto ensure = ensureLocalWallpaperPath(container_.read(apiClientInputProvider), id);
+  auto path = co_await platform::guarded(life_, std::move(ensure));
+  if (path) platform::state::notifierOf(container_, chatWallpaperDownloadsProvider).markDownloaded(id);
+  co_return path;
+}
 
 void ChatScreenBackdrop::stop() {
   stopped_ = true;
@@ -71,7 +80,7 @@ void ChatScreenBackdrop::refreshWallpaper() {
     if (next.activeId) {
       const int request = ++request_;
       tasks_.spawn([this, id = *next.activeId, request]() -> platform::Task<void> {
-        auto ensure = ensureLocalWallpaperPath(container_.read(apiClientInputProvider), id);
+        auto ensure = ensureAndRecord(id);
         const auto path = co_await platform::guarded(life_, std::move(ensure));
         if (request != request_ || stopped_) co_return;  // a newer setting won
         localPath_ = path;

@@ -40,6 +40,7 @@ class ChatScreenBackdrop : public ChatWallpaperChrome {
 
  private:
   void applyFrame();
+  platform::Task<std::optional<std::string>> ensureAndRecord(std::string id);
   void followRoute();
 
   platform::state::ProviderContainer& container_;

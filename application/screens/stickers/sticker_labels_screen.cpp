@@ -1,6 +1,6 @@
-#include "application/widgets/keyboard/text_selection_toolbar.h"
 #include "application/screens/stickers/sticker_labels_screen.h"
 
+#include <glibmm/markup.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/image.h>
 
@@ -15,7 +15,10 @@
 #include "application/core/errors/api_error_message.h"
 #include "application/core/transport/api_client.h"
 #include "application/l10n/app_localizations.h"
+#include "application/widgets/keyboard/text_selection_toolbar.h"
+#include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/shell/app_dialog.h"
+#include "application/widgets/shell/app_loader.h"
 #include "application/widgets/shell/app_toast.h"
 #include "application/widgets/stickers/sticker_image_view.h"
 #include "platform/http/request.h"
@@ -24,6 +27,29 @@ namespace vantrel {
 namespace {
 
 std::string pick(const char* en, const char* hu) { return AppLocalizations::of().pick(en, hu); }
+
+// What the meanings are for, above the packs: a card in the primary tint with a sparkle.
+Gtk::Widget* explanationCard() {
+  installStyleSheetOnce(R"css(
+    .sticker-labels-explanation { background-color: alpha(#7C6FF0, 0.14); border-radius: 14px; padding: 12px; }
+  )css");
+  auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
+  card->get_style_context()->add_class("sticker-labels-explanation");
+  card->set_margin_top(8);
+  auto* icon = Gtk::make_managed<Gtk::Image>();
+  icon->set_from_icon_name("starred-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
+  icon->set_valign(Gtk::ALIGN_START);
+  auto* text = Gtk::make_managed<Gtk::Label>(
+      pick("Give each sticker a short meaning. Separate several meanings with commas (e.g. \"sleepy, bored\") — "
+           "Orlaine picks whichever fits the moment.",
+           "Adj rövid jelentést minden matricához. Több jelentést vesszővel válassz el (pl. „álmos, unatkozik”) — "
+           "Orlaine azt választja, ami illik a pillanathoz."));
+  text->set_line_wrap(true);
+  text->set_xalign(0);
+  card->pack_start(*icon, Gtk::PACK_SHRINK);
+  card->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
+  return card;
+}
 
 }  // namespace
 
@@ -105,16 +131,50 @@ StickerLabelsScreen::~StickerLabelsScreen() {
 void StickerLabelsScreen::rebuild() {
   if (list_) holder_.remove(*list_);
   rows_.clear();
+  stateText_.clear();
   list_ = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
   list_->set_margin_start(12);
   list_->set_margin_end(12);
   const auto& packs = scope_.read(stickerPacksProvider);
-  if (const auto* list = packs.valueOrNull()) {
+  const auto* list = packs.valueOrNull();
+  // A centred state in place of the list: the loader, or the failure or empty text.
+  auto centred = [this](Gtk::Widget& w) {
+    list_->set_vexpand(true);
+    w.set_valign(Gtk::ALIGN_CENTER);
+    w.set_vexpand(true);
+    list_->pack_start(w, Gtk::PACK_EXPAND_WIDGET);
+  };
+  auto text = [&](std::string t) {
+    stateText_ = t;
+    auto* label = Gtk::make_managed<Gtk::Label>(t);
+    label->set_line_wrap(true);
+    label->set_justify(Gtk::JUSTIFY_CENTER);
+    label->set_margin_start(24);
+    label->set_margin_end(24);
+    label->set_margin_top(24);
+    label->set_margin_bottom(24);
+    centred(*label);
+  };
+  if (!list && packs.hasError()) {
+    shown_ = Shown::failed;
+    text(pick("Could not load stickers", "Nem sikerült betölteni a matricákat"));
+  } else if (!list) {
+    shown_ = Shown::loading;
+    auto* loader = Gtk::make_managed<AppLoader>(36);
+    loader->set_halign(Gtk::ALIGN_CENTER);
+    centred(*loader);
+  } else if (list->empty()) {
+    shown_ = Shown::empty;
+    text(pick("No sticker packs yet. Upload some in the Admin panel first.",
+              "Még nincs matrica csomag. Tölts fel néhányat az Admin panelen."));
+  } else {
+    shown_ = Shown::list;
+    list_->pack_start(*explanationCard(), Gtk::PACK_SHRINK);
     for (const auto& pack : *list) {
-      auto* header = Gtk::make_managed<Gtk::Label>(pack.name);
+      auto* header = Gtk::make_managed<Gtk::Label>();
+      header->set_markup("<b>" + Glib::Markup::escape_text(pack.name) + "</b>");
       header->set_xalign(0);
       header->set_margin_top(10);
-      header->get_style_context()->add_class("dim-label");
       list_->pack_start(*header, Gtk::PACK_SHRINK);
       for (const auto& s : sortStickers(pack.stickers)) {
         const std::string packId = pack.id, file = s.file;
@@ -126,7 +186,7 @@ void StickerLabelsScreen::rebuild() {
       }
     }
   }
-  holder_.pack_start(*list_, Gtk::PACK_SHRINK);
+  holder_.pack_start(*list_, shown_ == Shown::list ? Gtk::PACK_SHRINK : Gtk::PACK_EXPAND_WIDGET);
   list_->show_all();
 }
 

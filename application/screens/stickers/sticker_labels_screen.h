@@ -42,8 +42,14 @@ class StickerRow : public Gtk::Button {
 class StickerLabelsScreen : public Gtk::Box {
  public:
   static constexpr std::string_view kPageType = "StickerLabelsScreen";
+  // What the page shows: the loader until the first answer, then the list, or one centred text
+  // for a failed load or no packs. A reload after a save keeps the list it has.
+  enum class Shown { loading, failed, empty, list };
   StickerLabelsScreen();
   ~StickerLabelsScreen() override;
+  Shown shown() const { return shown_; }
+  // The centred text of the failed and empty states ("" otherwise).
+  std::string stateText() const { return stateText_; }
   std::vector<StickerRow*> rows() const { return rows_; }
   platform::Task<void> saveLabel(std::string packId, std::string file, std::string label);
 
@@ -57,6 +63,8 @@ class StickerLabelsScreen : public Gtk::Box {
   Gtk::Box holder_{Gtk::ORIENTATION_VERTICAL};  // stays in the scroll; the list is replaced inside it
   std::unique_ptr<Gtk::Box> list_;
   std::vector<StickerRow*> rows_;
+  Shown shown_ = Shown::loading;
+  std::string stateText_;
   platform::Lifetime life_;
   platform::TaskScope tasks_;
 };

@@ -208,7 +208,8 @@ void Planner::standard() {
 void Planner::frameless() {
   const std::string& t = m_.type;
   const bool book = bubbleDispatchFor(m_) == BubbleDispatch::epubBook;
-  const bool glyph = t == "text" || t == "sticker" || t == "emoji" || book;
+  // Emoji, emoji-only text, stickers and books carry their meta and reactions below them.
+  const bool glyph = framelessReactionsBelowMeta(m_) || book;
   Block body;
   if (book) {
     // Name, reply quote and forwarded mark stand above the book, as in a bubble.

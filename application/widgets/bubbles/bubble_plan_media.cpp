@@ -52,7 +52,9 @@ Planner::Block Planner::imageTile(const Message& m, bool frameless, const Corner
         b.ops.push_back({.kind = BubblePaintOp::icon, .rect = {l.width / 2 - 16, l.height / 2 - 16, 32, 32},
                          .colour = 0xFF8E8E93, .iconKind = BubbleIcon::album});
     } else if (auto local = video ? std::nullopt : sentPictureFile(*m.media, m.id)) {
-      BubbleImageRequest req{*local, dw, 0, false};
+      // A file of this device decodes at the tile's size, not at the network's 720 cap.
+      const auto decode = chatMediaDecodeCacheSize(l.height, style_.devicePixelRatio, l.width);
+      BubbleImageRequest req{*local, decode.width.value_or(0), decode.height.value_or(0), false};
       b.ops.push_back({.kind = BubblePaintOp::image, .rect = tile, .radii = radii, .imageRequest = req});
       out_->images.push_back(req);
     } else if (auto req = encryptedMediaRequest(*m.media, video, dw)) {

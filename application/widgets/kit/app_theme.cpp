@@ -155,6 +155,9 @@ std::string appThemeCss(const AppColours& c) {
     add(".app-page .settings-chevron { background-color: alpha(white, 0.08); color: " + c.muted + "; }");
     add(".app-page .bubble-preview { background-color: " + c.surfaceLow + "; }");
     add(".app-page .settings-footer-maker, .app-page .settings-footer-version { color: " + c.muted + "; }");
+    add(".app-page .storage-legend-label { color: " + c.muted + "; }");
+    add(".app-page .storage-legend-size { color: " + c.ink + "; }");
+    add(".app-page .storage-hero-total { color: " + c.primary + "; }");
   }
   return css;
 }

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "application/widgets/kit/style_sheet.h"
+
 namespace vantrel {
 
 namespace {
@@ -60,6 +62,11 @@ std::int64_t totalOf(const std::vector<StorageCylinderSegment>& s) {
 StorageCylinderChart::StorageCylinderChart(double screenHeightFraction)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0), fraction_(screenHeightFraction) {
   set_name("StorageCylinderChart");
+  // The dark table writes these in its own ink (app_theme).
+  installStyleSheetOnce(R"css(
+    .storage-legend-label { color: #757575; }
+    .storage-legend-size { color: #1C1B1F; }
+  )css");
   cylinder_.signal_draw().connect(sigc::mem_fun(*this, &StorageCylinderChart::drawCylinder));
   legendScroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   legendScroll_.set_margin_start(4);
@@ -171,12 +178,15 @@ void StorageCylinderChart::rebuildLegend() {
     });
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     texts->set_valign(Gtk::ALIGN_CENTER);
+    // The colours come from the style sheet, so a theme change reaches a legend already shown.
     auto* label = Gtk::make_managed<Gtk::Label>();
-    label->set_markup("<span foreground='#757575' weight='medium' size='" + std::to_string((large ? 12 : 11) * 1024 * 3 / 4) +
-                      "'>" + Glib::Markup::escape_text(s.label) + "</span>");
+    label->get_style_context()->add_class("storage-legend-label");
+    label->set_markup("<span weight='medium' size='" + std::to_string((large ? 12 : 11) * 1024 * 3 / 4) + "'>" +
+                      Glib::Markup::escape_text(s.label) + "</span>");
     auto* size = Gtk::make_managed<Gtk::Label>();
-    size->set_markup("<span foreground='#1C1B1F' weight='bold' size='" + std::to_string((large ? 15 : 13) * 1024 * 3 / 4) +
-                     "'>" + Glib::Markup::escape_text(s.sizeLabel) + "</span>");
+    size->get_style_context()->add_class("storage-legend-size");
+    size->set_markup("<span weight='bold' size='" + std::to_string((large ? 15 : 13) * 1024 * 3 / 4) + "'>" +
+                     Glib::Markup::escape_text(s.sizeLabel) + "</span>");
     for (auto* l : {label, size}) {
       l->set_xalign(0);
       l->set_ellipsize(Pango::ELLIPSIZE_END);

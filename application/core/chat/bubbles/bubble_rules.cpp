@@ -166,6 +166,9 @@ bool sameBubbleGroup(const Message& a, const Message* b) {
   if (a.senderId != b->senderId || a.deleted || b->deleted) return false;
   return !breaksGroups(a) && !breaksGroups(*b);
 }
+bool typingBubbleJoinsAbove(const BubbleRowInput& newest) {
+  return newest.message && !newest.isMine && !newest.message->deleted && !breaksGroups(*newest.message);
+}
 double chatBubbleTextLineHeight(double fontSize) { return fontSize * 1.2; }
 double chatIncomingOneLineSlotHeight(bool endsGroup, bool continuesGroup, double fontSize) {
   return (continuesGroup ? 1 : 6) + 16 + fontSize * 1.2 + (endsGroup ? 4 : 1);

@@ -114,6 +114,9 @@ inline constexpr double kBubblePadH = 10, kBubblePadV = 8, kReactionOverlap = 17
 
 // Grouping and row metrics.
 bool sameBubbleGroup(const Message& a, const Message* b);
+// The typing bubble continues the newest message's group when that message is the other side's
+// and could group at all.
+bool typingBubbleJoinsAbove(const BubbleRowInput& newest);
 double chatBubbleTextLineHeight(double fontSize);
 double chatIncomingOneLineSlotHeight(bool endsGroup, bool continuesGroup, double fontSize);
 CornerRadii chatIncomingBubbleBorderRadius(bool startsGroup);

@@ -85,13 +85,6 @@ std::size_t skinToneRunLengthAt(std::string_view text, std::size_t pos) {
   return at - pos;
 }
 
-bool containsUnicodeEmoji(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); i += utf8CharAt(text, i).length) {
-    if (unicodeEmojiLengthAt(text, i) > 0) return true;
-  }
-  return false;
-}
-
 bool isKnownEmojiTokenId(std::string_view id) { return EmojiCatalog::isKnownId(id); }
 
 std::size_t knownEmojiTokenLengthAt(std::string_view text, std::size_t pos) {

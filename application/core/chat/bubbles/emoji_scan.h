@@ -14,7 +14,6 @@ namespace vantrel {
 std::size_t unicodeEmojiLengthAt(std::string_view text, std::size_t pos);
 // Length of the run of skin-tone modifiers (U+1F3FB..U+1F3FF) at `pos`, or 0.
 std::size_t skinToneRunLengthAt(std::string_view text, std::size_t pos);
-bool containsUnicodeEmoji(std::string_view text);
 
 // Ids the emoji catalogue knows (its loaded packs, else its built-in set).
 bool isKnownEmojiTokenId(std::string_view id);

@@ -1,7 +1,6 @@
 #include "application/core/chat/bubbles/message_text_links.h"
 
 #include <glib.h>
-#include <regex>
 
 #include "application/core/chat/bubbles/emoji_scan.h"
 #include "application/core/chat/bubbles/render_guard.h"
@@ -9,10 +8,6 @@
 namespace vantrel {
 namespace {
 
-const std::regex& urlPattern() {
-  static const std::regex re(R"(https?://\S+)", std::regex::icase);
-  return re;
-}
 // Length of a link at pos ("https?://" then non-space), or 0.
 std::size_t linkLengthAt(std::string_view t, std::size_t pos) {
   auto ieq = [&](std::size_t at, std::string_view lit) {
@@ -31,19 +26,6 @@ std::size_t linkLengthAt(std::string_view t, std::size_t pos) {
 }
 
 }  // namespace
-
-bool textContainsUrl(std::string_view text) {
-  if (text.empty()) return false;
-  return std::regex_search(text.begin(), text.end(), urlPattern());
-}
-
-bool textNeedsChatMessageText(std::string_view text) {
-  if (text.empty()) return false;
-  if (textContainsUrl(text)) return true;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (text[i] == ':' && knownEmojiTokenLengthAt(text, i)) return true;
-  return containsUnicodeEmoji(text);
-}
 
 std::vector<TextRun> splitMessageText(std::string_view text) {
   std::vector<TextRun> runs;

@@ -11,9 +11,6 @@
 
 namespace vantrel {
 
-bool textContainsUrl(std::string_view text);
-bool textNeedsChatMessageText(std::string_view text);
-
 // One piece of a message text: plain text, a link (label is the whole link; shortening is the
 // view's) or a known emoji token.
 struct TextRun {

@@ -9,6 +9,7 @@
 #include "application/core/chat/composer/composer_emoji.h"
 #include "application/core/chat/composer/text_units.h"
 #include "application/core/chat/e2e_service.h"
+#include "application/core/chat/link_preview/zorvik_bang_code.h"
 #include "application/core/chat/outbox_service.h"
 #include "application/core/secure_storage/app_secure_storage.h"
 #include "application/core/chat/send_diagnostics.h"
@@ -378,7 +379,10 @@ platform::Task<void> ComposerController::sendText(std::optional<std::string> eff
     co_return;
   }
   auto action = [this, text, reply, mentions, effect]() -> platform::Task<void> {
-    TextPayloadInput in{composerEmojiCatalog().upgradeUnicodeEmojisToTokens(text), reply, mentions, effect};
+    // A bang code goes out as the image's share link once the image service confirms it.
+    auto expand = expandZorvikBangCodeIfShare(composerEmojiCatalog().upgradeUnicodeEmojisToTokens(text));
+    std::string body = co_await platform::guarded(life_, std::move(expand));
+    TextPayloadInput in{std::move(body), reply, mentions, effect};
     auto t = sendOrThrow(textPayload(in));
     co_await std::move(t);
   };

@@ -39,6 +39,4 @@ std::string replyPreviewText(const Message& m) {
   return m.type;
 }
 
-bool replyShowsThumb(const Message& m) { return (m.type == "image" || m.type == "video") && m.media.has_value(); }
-
 }  // namespace vantrel

@@ -14,7 +14,5 @@ struct ComposerTexts {
 
 // The preview line of the reply banner: the text, else a label for the type.
 std::string replyPreviewText(const Message& message);
-// Photos and videos get a thumbnail beside the preview line.
-bool replyShowsThumb(const Message& message);
 
 }  // namespace vantrel

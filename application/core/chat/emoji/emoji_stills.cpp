@@ -96,11 +96,6 @@ bool emojiStillBytesLookValid(const std::string& bytes) {
   return ok;
 }
 
-platform::Task<bool> emojiStillLooksValid(std::string bytes) {
-  auto test = [b = std::move(bytes)] { return emojiStillBytesLookValid(b); };
-  co_return co_await platform::runInWorker(std::move(test));
-}
-
 platform::Task<std::optional<std::string>> loadEmojiStill(std::string stillAssetPath) {
   if (const auto* hit = cachedEmojiStill(stillAssetPath)) co_return *hit;
   auto read = [path = EmojiCatalog::resolveAsset(stillAssetPath)]() -> std::optional<std::string> {

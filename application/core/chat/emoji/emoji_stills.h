@@ -40,8 +40,6 @@ bool emojiStillPixelsLookValid(int width, int height, int rowstride, int channel
 // The same on PNG bytes: fewer than 2,000 bytes fail without decoding; so does any decode error.
 // Blocking; any thread.
 bool emojiStillBytesLookValid(const std::string& bytes);
-// On a worker.
-platform::Task<bool> emojiStillLooksValid(std::string bytes);
 
 // The bytes of a still asset ("assets/emoji/..."), read and tested once per process; nothing when
 // it is missing, unreadable or fails the test. Main thread.

@@ -11,11 +11,6 @@ int stickerGridColumnCount(double windowWidth) {
   return std::clamp(static_cast<int>(std::floor((windowWidth - 24 - 8) / 92)), 4, 6);
 }
 
-int backspacesForHold(std::chrono::milliseconds held) {
-  if (held < kBackspaceRepeatDelay) return 1;
-  return 1 + static_cast<int>((held - kBackspaceRepeatDelay) / kBackspaceRepeatPeriod);
-}
-
 double stickerSizeFromDragDx(double dx) {
   const double t = std::clamp(dx / 140, -1.0, 1.0);
   return t >= 0 ? kStickerDefaultSize + 90 * t : kStickerDefaultSize + 70 * t;

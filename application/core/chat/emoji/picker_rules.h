@@ -16,8 +16,6 @@ int stickerGridColumnCount(double windowWidth);
 
 inline constexpr std::chrono::milliseconds kBackspaceRepeatDelay{420};
 inline constexpr std::chrono::milliseconds kBackspaceRepeatPeriod{55};
-// Backspaces fired by holding the key for `held` (one at once, then one per 55 ms after 420 ms).
-int backspacesForHold(std::chrono::milliseconds held);
 
 inline constexpr double kStickerDefaultSize = 150, kStickerMinSize = 80, kStickerMaxSize = 240;
 // A horizontal drag of dx: 240 at 140 px right, 80 at 140 px left, linear on each side.

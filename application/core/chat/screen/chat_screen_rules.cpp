@@ -53,9 +53,6 @@ int countNewIncomingAtHead(const MessageList& prev, const MessageList& next, con
   return n;
 }
 
-bool hasNewIncomingAtHead(const MessageList& prev, const MessageList& next, const std::optional<std::string>& me) {
-  return countNewIncomingAtHead(prev, next, me) > 0;
-}
 
 bool hasOwnHeadUpdate(const MessageList& prev, const MessageList& next, const std::string& me) {
   if (next.empty() || next.front().senderId != me) return false;

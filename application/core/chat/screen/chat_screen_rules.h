@@ -35,7 +35,6 @@ bool chatWantsLoadMore(const ChatScrollMetrics& m);
 
 // Incoming (other senders, not deleted) messages above the previous head.
 int countNewIncomingAtHead(const MessageList& prev, const MessageList& next, const std::optional<std::string>& me);
-bool hasNewIncomingAtHead(const MessageList& prev, const MessageList& next, const std::optional<std::string>& me);
 // The user's own message became or changed as the newest one.
 bool hasOwnHeadUpdate(const MessageList& prev, const MessageList& next, const std::string& me);
 // The id of the new head that plays the enter animation, or none (already listed, or the

@@ -46,10 +46,10 @@ Gtk::Entry* secretField(const std::string& placeholder) {
   auto* e = Gtk::make_managed<Gtk::Entry>();
   e->set_visibility(false);
   e->set_invisible_char(U'•');
-  e->set_input_purpose(Gtk::INPUT_PURPOSE_PASSWORD);
   e->set_placeholder_text(placeholder);
-  // The text toolbar offers no Copy on a field that hides its text.
-  attachUbuntuTouchEditableContextMenu(*e);
+  // Like every field: the built-in keyboard's type where it serves, and the text toolbar, which
+  // offers no Copy on a field that hides its text.
+  prepareEditableField(*e, KeyboardType::visiblePassword);
   return e;
 }
 

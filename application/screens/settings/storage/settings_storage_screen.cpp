@@ -11,6 +11,7 @@
 #include "application/screens/settings/kit/settings_pastel_icon.h"
 #include "application/screens/settings/kit/settings_tiles.h"
 #include "application/screens/settings/storage/storage_bucket_rows.h"
+#include "application/screens/settings/storage/storage_wallpapers_panel.h"
 #include "application/services/storage/storage_breakdown_notifier.h"
 #include "application/services/storage/storage_service.h"
 #include "application/widgets/kit/style_sheet.h"
@@ -124,6 +125,10 @@ SettingsStorageScreen::SettingsStorageScreen()
                    0xFF2E7D32)};
 
   addSection("", {hero});
+  wallpapers_ = Gtk::make_managed<StorageWallpapersPanel>(appProviderContainer(), hu_,
+                                                          [this] { start(Action::clearWallpapers).detach(); });
+  actions_[Action::clearWallpapers] = &wallpapers_->clearButton();
+  column().pack_start(*wallpapers_, Gtk::PACK_SHRINK);
   addSection(hu_ ? "Adatforgalom" : "Data usage", {prefetch_});
   addSection(hu_ ? "Bontás" : "Breakdown", {&breakdownCard_});
   addSection(hu_ ? "Tisztítás" : "Cleanup", cleanup);
@@ -310,6 +315,7 @@ Task<void> SettingsStorageScreen::run(std::function<Task<void>()> op, std::strin
     co_await platform::guarded(lifetime_, std::move(work));
     auto measured = notifierOf(appProviderContainer(), storageBreakdownProvider).refresh();
     co_await platform::guarded(lifetime_, std::move(measured));
+    wallpapers_->remeasure();
   } catch (...) {
     setBusy(false);
     throw;

@@ -26,6 +26,7 @@ namespace vantrel {
 class SettingsSwitchTile;
 class StorageCylinderChart;
 class StorageTempFilesRow;
+class StorageWallpapersPanel;
 
 class SettingsStorageScreen : public SettingsPageFrame {
  public:
@@ -40,6 +41,7 @@ class SettingsStorageScreen : public SettingsPageFrame {
   std::optional<std::string> bucketSizeText(StorageCategory c) const;
   StorageCylinderChart* chart() const { return chart_; }
   StorageTempFilesRow* tempFilesRow() const { return tempRow_; }
+  StorageWallpapersPanel* wallpapersPanel() const { return wallpapers_; }
 
  private:
   void showState();
@@ -65,6 +67,7 @@ class SettingsStorageScreen : public SettingsPageFrame {
   Gtk::Widget* status_ = nullptr;   // the spinner or the error's Rescan
   StorageCylinderChart* chart_ = nullptr;
   StorageTempFilesRow* tempRow_ = nullptr;
+  StorageWallpapersPanel* wallpapers_ = nullptr;
   SettingsSwitchTile* prefetch_ = nullptr;
   std::map<StorageCategory, std::string> sizes_;
   std::map<Action, Gtk::Button*> actions_;

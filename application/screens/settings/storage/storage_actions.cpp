@@ -2,10 +2,12 @@
 
 #include <initializer_list>
 
+#include "application/core/appearance/chat_wallpaper_downloads.h"
 #include "application/core/common/app_provider_container.h"
 #include "application/core/local_db/local_db.h"
 #include "application/core/session/session_state.h"
 #include "application/services/storage/storage_service.h"
+#include "platform/async/worker_pool.h"
 
 namespace vantrel {
 
@@ -52,6 +54,12 @@ StorageActionTexts storageActionTexts(StorageAction a, bool hu) {
            hu ? "Töröljük a letöltött frissítő csomagokat erről az eszközről? Újra letölthetők, amikor elérhető a frissítés."
               : "Remove downloaded update installers from this device? You can download them again when an update is "
                 "available.",
+           clear, cleared};
+      break;
+    case StorageAction::clearWallpapers:
+      t = {true, hu ? "Háttérképek törlése" : "Clear wallpapers",
+           hu ? "Töröljük a Wallpaper Store-ból letöltött fotókat erről az eszközről? Szükség esetén újra letöltheted őket."
+              : "Remove downloaded Wallpaper Store photos from this device? You can download them again when you need them.",
            clear, cleared};
       break;
     case StorageAction::emptyChats:
@@ -102,6 +110,12 @@ std::function<platform::Task<void>()> storageActionOperation(StorageAction a) {
       return [] { return StorageService::clearUpdates(); };
     case StorageAction::compactDatabase:
       return [] { return StorageService::localDatabase(appProviderContainer())->vacuum(); };
+    case StorageAction::clearWallpapers:
+      return []() -> platform::Task<void> {
+        auto cleared = platform::runInWorker([] { clearChatWallpapersDisk(); });
+        co_await std::move(cleared);
+        platform::state::notifierOf(appProviderContainer(), chatWallpaperDownloadsProvider).clearAll();
+      };
     case StorageAction::emptyChats:
       return [] { return StorageService::performEmptyChats(appProviderContainer()); };
     case StorageAction::fullReset:

@@ -7,7 +7,16 @@
 
 namespace vantrel {
 
-enum class StorageAction { clearAllCaches, clearMapTiles, clearTempFiles, clearUpdates, compactDatabase, emptyChats, fullReset };
+enum class StorageAction {
+  clearAllCaches,
+  clearMapTiles,
+  clearTempFiles,
+  clearUpdates,
+  compactDatabase,
+  clearWallpapers,
+  emptyChats,
+  fullReset
+};
 
 struct StorageActionTexts {
   bool ask = true;  // compaction runs without a question

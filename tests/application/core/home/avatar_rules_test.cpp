@@ -50,26 +50,3 @@ TEST(AvatarRules, PresenceMark) {
   EXPECT_EQ(presenceMarkFor(&u, true), PresenceMark::none);
   EXPECT_EQ(presenceMarkFor(nullptr, true), PresenceMark::none);
 }
-
-TEST(AvatarRules, BearerGoesOnlyToTheServersOwnOrigin) {
-  struct Case {
-    const char* url;
-    const char* base;
-    bool token;
-  } cases[] = {
-      {"https://chat.example.org/api/media/files/1", "https://chat.example.org", true},
-      {"https://chat.example.org:443/a.png", "https://chat.example.org", true},
-      {"https://CHAT.example.org/a.png", "https://chat.example.org", true},
-      {"http://chat.example.org/a.png", "https://chat.example.org", false},  // plain http
-      {"https://chat.example.org:8443/a.png", "https://chat.example.org", false},
-      {"https://cdn.example.org/a.png", "https://chat.example.org", false},
-      {"https://chat.example.org.evil.test/a.png", "https://chat.example.org", false},
-      {"https://chat.example.org@evil.test/a.png", "https://chat.example.org", false},
-      {"http://127.0.0.1:8787/api/media/files/1", "http://127.0.0.1:8787", true},
-      {"http://127.0.0.1:8788/a.png", "http://127.0.0.1:8787", false},
-      {"file:///etc/passwd", "https://chat.example.org", false},
-      {"/api/media/files/1", "https://chat.example.org", false},  // resolve first
-      {"https://chat.example.org/a.png", "", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(avatarRequestMayCarryToken(c.url, c.base), c.token) << c.url;
-}

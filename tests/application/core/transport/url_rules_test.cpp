@@ -80,6 +80,8 @@ TEST(ServerConfig, OriginsAndBaseUrl) {
   EXPECT_FALSE(sameOrigin("http://chat.example.org.evil.net/", "http://chat.example.org"));
   EXPECT_FALSE(sameOrigin("http://chat.example.org@evil.net/", "http://chat.example.org"));
   EXPECT_FALSE(sameOrigin("/api/x", "/api/x"));
+  EXPECT_FALSE(sameOrigin("file:///etc/passwd", "https://chat.example.org"));
+  EXPECT_FALSE(sameOrigin("https://chat.example.org/a.png", ""));
 
   g_setenv("VANTREL_SERVER_URL", "https://chat.example.org//", TRUE);
   EXPECT_EQ(serverBaseUrl(), "https://chat.example.org");

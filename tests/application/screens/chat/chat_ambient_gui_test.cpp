@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "application/core/appearance/chat_wallpaper.h"
+#include "application/core/appearance/chat_wallpaper_downloads.h"
 #include "application/core/appearance/seasonal_theme.h"
 #include "application/core/chat/composer/clipboard_offer.h"
 #include "application/core/data/conversations_notifier.h"
@@ -67,6 +68,8 @@ TEST_F(ChatAmbientGuiTest, APlaylistTakesTurnsAtItsIntervalCrossFadingAndRemembe
   ASSERT_TRUE(pumpUntilDone([&] { return screen.wallpaperRotation().shownId() == std::optional<std::string>("photo:nature/dawn.png"); }));
   EXPECT_TRUE(screen.wallpaperActive());
   EXPECT_NE(screen.wallpaperPath().find("chat_wallpapers/nature/dawn.png"), std::string::npos);
+  // The downloaded photo is recorded, so the storage page lists it.
+  EXPECT_TRUE(container_->read(vantrel::chatWallpaperDownloadsProvider).count("photo:nature/dawn.png"));
   ASSERT_TRUE(pumpUntilDone([&] { return screen.wallpaperRotation().timerRunning(); }));
   // The prefetch makes the other photo local before its turn.
   ASSERT_TRUE(pumpUntilDone([&] { return vantrel::localPathForWallpaperId("photo:nature/dusk.png").has_value(); }));

@@ -1,6 +1,9 @@
 // The chat page under a real display against the development server: selecting and deleting,
 // forwarding, pinning through the banner, the typing bubble, effects, two signed-in sides
 // exchanging a message, nudges, reply quotes, panels closed by taps and Escape, and motion.
+#include "application/core/chat/bubbles/bubble_outline_settings.h"
+#include "application/core/chat/prefs/chat_prefs.h"
+#include "application/widgets/bubbles/typing_indicator_bubble.h"
 #include "tests/application/screens/chat/chat_screen_gui_fixture.h"
 
 using namespace std::chrono_literals;
@@ -130,7 +133,7 @@ TEST_F(ChatScreenGuiTest, TypingShowsTheTypingBubbleAndTheHeaderSays) {
   signIn();
   const auto conv = newGroup("typing");
   peerSays(conv, "first");
-  open(conv);
+  auto& chat = open(conv);
   auto& screen = openScreen(conv);
   ASSERT_TRUE(pumpUntilDone([&] { return state(conv).messages.size() == 1; }));
   push("typing", {{"conversationId", conv}, {"userId", peerId_}, {"typing", true}});
@@ -140,6 +143,27 @@ TEST_F(ChatScreenGuiTest, TypingShowsTheTypingBubbleAndTheHeaderSays) {
   }));
   EXPECT_TRUE(pumpUntilDone([&] { return screen.headerSubtitle().find("typing") != std::string::npos; }));
   shot("chat_typing");
+  // The bubble continues the peer's newest message and follows the text size and outline.
+  auto bubble = [&]() -> vantrel::TypingIndicatorBubble* {
+    auto* box = dynamic_cast<Gtk::Box*>(screen.list().view().rowWidget(std::string(vantrel::ChatMessageList::kTypingKey)));
+    if (!box) return nullptr;
+    for (auto* child : box->get_children())
+      if (auto* b = dynamic_cast<vantrel::TypingIndicatorBubble*>(child)) return b;
+    return nullptr;
+  };
+  ASSERT_NE(bubble(), nullptr);
+  EXPECT_DOUBLE_EQ(bubble()->rowHeight(), vantrel::chatIncomingOneLineSlotHeight(true, true, 15));
+  auto& c = *container_;
+  platform::blockOn(platform::state::notifierOf(c, vantrel::chatBubbleFontSizeProvider).setSize(22));
+  EXPECT_TRUE(pumpUntilDone([&] { return bubble() && bubble()->rowHeight() == vantrel::chatIncomingOneLineSlotHeight(true, true, 22); }));
+  const double plain = bubble()->bubbleBox().h;
+  platform::blockOn(platform::state::notifierOf(c, vantrel::bubbleOutlineSettingsProvider).setEnabled(true));
+  EXPECT_TRUE(pumpUntilDone([&] { return bubble() && bubble()->bubbleBox().h > plain; })) << "the outline grows the box";
+  platform::blockOn(platform::state::notifierOf(c, vantrel::bubbleOutlineSettingsProvider).setEnabled(false));
+  platform::blockOn(platform::state::notifierOf(c, vantrel::chatBubbleFontSizeProvider).setSize(15));
+  // A message of mine is newest: the bubble starts a group of its own.
+  ASSERT_TRUE(platform::blockOn(chat.send({{"text", "mine"}}, true), 10s));
+  EXPECT_TRUE(pumpUntilDone([&] { return bubble() && bubble()->rowHeight() == vantrel::chatIncomingOneLineSlotHeight(true, false, 15); }));
 }
 
 TEST_F(ChatScreenGuiTest, APartyWordPlaysTheConfettiOnceAndAHeartTheHearts) {

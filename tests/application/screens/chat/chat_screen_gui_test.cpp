@@ -3,6 +3,9 @@
 // top, a jump far back with its highlight, and search.
 #include "tests/application/screens/chat/chat_screen_gui_fixture.h"
 
+#include "application/core/chat/bubbles/bubble_outline_settings.h"
+#include "application/core/chat/prefs/chat_prefs.h"
+
 using namespace std::chrono_literals;
 using nlohmann::json;
 using testsupport::pumpUntil;
@@ -56,6 +59,44 @@ TEST_F(ChatScreenGuiTest, OpensAtTheNewestEndAndFollowsOrCountsIncomingMessages)
   screen.scrollDownButton().clicked();
   ASSERT_TRUE(pumpUntilDone([&] { return atNewestEnd() && !screen.scrollDownShown(); }));
   EXPECT_EQ(rowText(second), "while you read");
+}
+
+// The outline, the text size and weight and the compact thumbnails each reach an open chat at
+// once, and a change of one keeps the others (a refresh once dropped all but the theme).
+TEST_F(ChatScreenGuiTest, TheBubblesFollowTheOutlineTextAndThumbnailPreferencesTogether) {
+  signIn();
+  const auto conv = seededChat(3);
+  open(conv);
+  auto& screen = openScreen(conv);
+  ASSERT_TRUE(pumpUntilDone([&] { return atNewestEnd() && !rowText(state(conv).messages.front().id).empty(); }));
+  const std::string id = state(conv).messages.front().id;
+  auto rowHeight = [&] {
+    auto* w = screen.list().rowOf(id);
+    int minimum = 0, natural = 0;
+    if (w) w->get_preferred_height_for_width(std::max(1, w->get_allocated_width()), minimum, natural);
+    return natural;
+  };
+  const int before = rowHeight();
+  auto& c = *container_;
+  const auto& style = screen.bubbles().style;
+  platform::blockOn(platform::state::notifierOf(c, vantrel::bubbleOutlineSettingsProvider).setEnabled(true));
+  ASSERT_TRUE(pumpUntilDone([&] { return style.outline.enabled; }));
+  platform::blockOn(platform::state::notifierOf(c, vantrel::chatBubbleFontSizeProvider).setSize(22));
+  platform::blockOn(platform::state::notifierOf(c, vantrel::chatBubbleFontWeightProvider).setWeight(700));
+  ASSERT_TRUE(pumpUntilDone([&] { return style.fontSize == 22 && style.fontWeight == 700; }));
+  EXPECT_TRUE(style.outline.enabled) << "the text change kept the outline";
+  ASSERT_TRUE(pumpUntilDone([&] { return rowHeight() > before; })) << "the row is planned in the larger text";
+  platform::blockOn(platform::state::notifierOf(c, vantrel::compactChatMediaThumbnailsProvider).setCompact(true));
+  ASSERT_TRUE(pumpUntilDone([&] { return style.compactThumbs; }));
+  auto screenSize = Gdk::Screen::get_default();
+  EXPECT_EQ(style.compactCap, std::min(screenSize->get_width(), screenSize->get_height()) >= 600 ? 128 : 120);
+  EXPECT_TRUE(style.outline.enabled);
+  EXPECT_EQ(style.fontSize, 22);
+  platform::blockOn(platform::state::notifierOf(c, vantrel::bubbleOutlineSettingsProvider).setEnabled(false));
+  platform::blockOn(platform::state::notifierOf(c, vantrel::chatBubbleFontSizeProvider).setSize(15));
+  platform::blockOn(platform::state::notifierOf(c, vantrel::chatBubbleFontWeightProvider).setWeight(500));
+  platform::blockOn(platform::state::notifierOf(c, vantrel::compactChatMediaThumbnailsProvider).setCompact(false));
+  ASSERT_TRUE(pumpUntilDone([&] { return !style.compactThumbs && style.fontSize == 15 && !style.outline.enabled; }));
 }
 
 TEST_F(ChatScreenGuiTest, OlderPagesLoadAtTheTopAndKeepTheVisibleMessageInPlace) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "application/core/chat/bubbles/media_layout.h"
 #include "application/core/chat/previews/reply_preview.h"
 #include "application/core/chat/sent_media_local_registry.h"
 #include "application/widgets/bubbles/bubble_layout.h"
@@ -22,7 +23,7 @@ TEST(SentPictureTile, AnOwnPictureShowsFromItsRegisteredFile) {
   const auto kept = dir.path() / "kept.jpg";
   testsupport::writeFile(kept, "jpeg");
   SentMediaLocalRegistry::instance().registerPath("/api/media/file/sent1", kept.string());
-  auto planned = [](const std::string& url, const std::string& id, bool encrypted) {
+  auto planned = [](const std::string& url, const std::string& id, bool encrypted, int w = 400, int h = 300) {
     Message m;
     m.id = id;
     m.senderId = "me";
@@ -30,8 +31,8 @@ TEST(SentPictureTile, AnOwnPictureShowsFromItsRegisteredFile) {
     m.createdAt = Timestamp(std::chrono::seconds(1584187200));
     MediaInfo media;
     media.url = url;
-    media.width = 400;
-    media.height = 300;
+    media.width = w;
+    media.height = h;
     if (encrypted) {
       media.encryptedFile = true;
       media.fileKey = "S2V5S2V5S2V5S2V5S2V5S2V5S2V5S2V5S2V5S2V5S2U=";
@@ -55,6 +56,17 @@ TEST(SentPictureTile, AnOwnPictureShowsFromItsRegisteredFile) {
     EXPECT_NE(other.source, kept.string());
     EXPECT_FALSE(other.source.empty());
   }
+  // The file decodes at the tile's own size along its longer side (a tall picture by its
+  // height), not at the width a fetched picture gets.
+  MediaInfo tall;
+  tall.width = 300;
+  tall.height = 400;
+  const auto tile = computeChatMediaThumbnailLayout(false, std::nullopt, &tall);
+  const auto expected = chatMediaDecodeCacheSize(tile.height, 1, tile.width);
+  const auto own = planned("/api/media/file/sent1", "m_sent1", false, 300, 400);
+  EXPECT_EQ(own.decodeWidth, 0);
+  ASSERT_TRUE(expected.height.has_value());
+  EXPECT_EQ(own.decodeHeight, *expected.height);
   std::filesystem::remove(kept);
   EXPECT_NE(planned("/api/media/file/sent1", "m_sent1", false).source, kept.string());
 }

@@ -510,3 +510,125 @@ TEST_F(ComposerGuiTest, AStickerPickedAboveTheRowWhileOfflineIsDropped) {
 
 }  // namespace
 }  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// A bang code goes out as the image's share link only when the image service confirms it; the
+// lookup is asked only for a well-formed code, and any other answer keeps the text as typed.
+TEST_F(ComposerGuiTest, ABangCodeTheImageServiceConfirmsReachesTheServerAsItsShareLink) {
+  struct Restore {
+    LinkPreviewSettings saved = *linkPreviewSettings();
+    ~Restore() { setLinkPreviewSettings(saved); }
+  } restore;
+  LinkPreviewSettings s = restore.saved;
+  s.zorvikHost = "zorvik.example.test";
+  s.zorvikApiOrigin = server_->url();  // the devserver answers the image service's meta call
+  setLinkPreviewSettings(s);
+  server_->call("POST", "/api/dev/link-previews", {{"clear", true}});
+  const std::string id = newGroup("bang codes");
+  show(id);
+  struct Case {
+    std::string typed, sent;
+    int lookups;
+  };
+  const std::vector<Case> cases = {
+      {"  !Ab3dE9x ", "https://zorvik.example.test/!Ab3dE9x", 1},  // confirmed (seeded "ok")
+      {"!Zz9Zz9Z", "!Zz9Zz9Z", 1},                                 // 404: sent as typed
+      {"!Ab3dE9", "!Ab3dE9", 0},                                   // six characters: no lookup
+      {"!Ab3dE9x!", "!Ab3dE9x!", 0},                               // another character: no lookup
+  };
+  int lookups = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const int before = sentCount_;
+    type(c.typed);
+    EXPECT_TRUE(press(GDK_KEY_Return));
+    ASSERT_TRUE(pumpUntilDone([&] { return sentCount_ == before + 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return serverCountWithText(id, c.sent) == 1; }));
+    lookups += c.lookups;
+    EXPECT_EQ(server_->call("GET", "/api/dev/link-previews/hits").value("/api/images/meta", 0), lookups);
+  }
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// A solid PNG stored on the server: its url.
+std::string seedServerPicture(testsupport::DevServer& server, int width, int height, guint32 rgba) {
+  auto pb = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, true, 8, width, height);
+  pb->fill(rgba);
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pb->gobj(), &buffer, &size, "png", nullptr, nullptr));
+  gchar* b64 = g_base64_encode(reinterpret_cast<const guchar*>(buffer), size);
+  const std::string base64 = b64;
+  g_free(b64);
+  g_free(buffer);
+  return server.call("POST", "/api/dev/media-picture", {{"base64", base64}, {"contentType", "image/png"}})["url"];
+}
+
+// A replied photo or video shows its 40 px picture beside the preview line; a sticker is the
+// preview line itself (20 px) with no picture beside it; an animated emoji shows its still.
+TEST_F(ComposerGuiTest, TheReplyBannerShowsThePictureOfARepliedPhotoVideoOrSticker) {
+  const std::string id = newGroup("reply pictures");
+  const std::string peer = userIdOf("demo2@example.com", token_);
+  const std::string wide = seedServerPicture(*server_, 320, 180, 0x2C6BEDFF);
+  const auto packs = server_->call("GET", "/api/stickers/packs", nullptr, token_)["packs"];
+  ASSERT_FALSE(packs.empty());
+  const nlohmann::json sticker = packs[0]["stickers"][0];
+  auto message = [&](const std::string& mid, nlohmann::json fields) {
+    fields.update({{"id", mid}, {"conversationId", id}, {"senderId", peer}, {"createdAt", "2026-01-01T00:00:00Z"}});
+    return Message::fromJson(fields);
+  };
+  const nlohmann::json photo = {{"url", wide}, {"mimeType", "image/png"}, {"width", 320}, {"height", 180}};
+  struct Case {
+    Message replied;
+    std::string preview;
+    bool thumbnail, stickerLine, emojiStill;
+  };
+  const std::vector<Case> cases = {
+      {message("p1", {{"type", "image"}, {"media", photo}}), "Photo", true, false, false},
+      {message("p2", {{"type", "image"}, {"text", " at the lake "}, {"media", photo}}), "at the lake", true, false, false},
+      {message("v1", {{"type", "video"}, {"media", {{"url", "/api/media/file/none.mp4"}, {"thumbUrl", wide}}}}), "Video",
+       true, false, false},
+      {message("s1", {{"type", "sticker"}, {"sticker", {{"packId", packs[0]["id"]}, {"file", sticker["file"]}, {"url", sticker["url"]}}}}),
+       "Sticker", false, true, false},
+      {message("s2", {{"type", "sticker"}}), "Sticker", false, false, false},  // no sticker: its label
+      {message("e1", {{"type", "emoji"}, {"emoji", {{"packId", "yellow_heads"}, {"id", "smile"}}}}), "Emoji", false, false,
+       true},
+      {message("t1", {{"type", "text"}, {"text", "just words"}}), "just words", false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.replied.id);
+    show(id, c.replied);
+    auto* banner = dynamic_cast<ComposerReplyBanner*>(view_->replyBanner());
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->thumbnail() != nullptr, c.thumbnail);
+    EXPECT_EQ(banner->stickerPreview() != nullptr, c.stickerLine);
+    EXPECT_EQ(banner->emojiStill() != nullptr, c.emojiStill);
+    if (!c.stickerLine && !c.emojiStill) {
+      EXPECT_EQ(banner->preview(), c.preview);
+      EXPECT_TRUE(banner->get_visible());
+    }
+    if (auto* thumb = banner->thumbnail()) {
+      EXPECT_EQ(thumb->get_allocated_width(), 40);
+      EXPECT_EQ(thumb->get_allocated_height(), 40);
+      EXPECT_FALSE(thumb->request()->contain);
+      ASSERT_TRUE(pumpUntil([&] { return thumb->loaded(); })) << "the picture comes from the server with the bearer";
+    }
+    if (auto* line = banner->stickerPreview()) {
+      EXPECT_EQ(line->get_allocated_height(), 20);
+      EXPECT_TRUE(line->request()->contain);
+      ASSERT_TRUE(pumpUntil([&] { return line->loaded(); }));
+    }
+    if (c.replied.id == "v1") screenshot(*window_, "composer_reply_banner_video");
+    if (c.replied.id == "p2") screenshot(*window_, "composer_reply_banner_photo");
+  }
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -185,6 +185,30 @@ TEST(BubbleGrouping, SameBubbleGroup) {
   }
 }
 
+TEST(BubbleDispatch, EmojiAndStickersCarryTheirReactionsBelowTheMeta) {
+  EXPECT_TRUE(framelessReactionsBelowMeta(message("sticker")));
+  EXPECT_TRUE(framelessReactionsBelowMeta(message("emoji")));
+  EXPECT_TRUE(framelessReactionsBelowMeta(message("text", "\xF0\x9F\x98\x80")));
+  EXPECT_FALSE(framelessReactionsBelowMeta(message("text", "hello")));
+  EXPECT_FALSE(framelessReactionsBelowMeta(message("image")));
+  EXPECT_FALSE(framelessReactionsBelowMeta(message("location")));
+}
+
+TEST(BubbleGrouping, TheTypingBubbleJoinsTheOtherSidesNewestMessage) {
+  EXPECT_FALSE(typingBubbleJoinsAbove({}));
+  BubbleRowInput in{.message = std::make_shared<const Message>(message("text", "hi"))};
+  EXPECT_TRUE(typingBubbleJoinsAbove(in));
+  in.isMine = true;
+  EXPECT_FALSE(typingBubbleJoinsAbove(in));
+  in.isMine = false;
+  in.message = std::make_shared<const Message>(message("sticker"));
+  EXPECT_FALSE(typingBubbleJoinsAbove(in));
+  auto del = message("text", "gone");
+  del.deleted = true;
+  in.message = std::make_shared<const Message>(del);
+  EXPECT_FALSE(typingBubbleJoinsAbove(in));
+}
+
 TEST(BubbleMetrics, OneLineSlotAndEffectMark) {
   EXPECT_DOUBLE_EQ(chatIncomingOneLineSlotHeight(true, false, 15), 44);
   EXPECT_DOUBLE_EQ(chatIncomingOneLineSlotHeight(true, true, 15), 39);

@@ -21,9 +21,6 @@ TEST(MessageTextLinks, SplitsLinksTokensAndPlainText) {
   ASSERT_EQ(unknown.size(), 1u);
   EXPECT_EQ(unknown[0].text, ":nope: http:// x");
   EXPECT_TRUE(splitMessageText("").empty());
-  EXPECT_TRUE(textNeedsChatMessageText("hi 👍"));
-  EXPECT_TRUE(textNeedsChatMessageText("x :smile:"));
-  EXPECT_FALSE(textNeedsChatMessageText("*bold* text"));
   EXPECT_EQ(trimTrailingUrlPunctuation("https://a.b/c?!)]}>.,;:"), "https://a.b/c");
 }
 

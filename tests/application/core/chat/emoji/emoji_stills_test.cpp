@@ -90,7 +90,7 @@ TEST(EmojiStills, BytesUnder2000FailBeforeDecoding) {
   EXPECT_FALSE(emojiStillBytesLookValid(at1999));
   EXPECT_TRUE(emojiStillBytesLookValid(at2000));
   EXPECT_FALSE(emojiStillBytesLookValid(std::string(4000, '\x89')));  // does not decode
-  EXPECT_TRUE(platform::blockOn(emojiStillLooksValid(good.png(std::string(2500, 'x')))));
+  EXPECT_TRUE(emojiStillBytesLookValid(good.png(std::string(2500, 'x'))));
 }
 
 TEST(EmojiStills, RestProgress) {

@@ -53,14 +53,11 @@ TEST(StickerOrder, FilesThenLabels) {
 namespace vantrel {
 namespace {
 
-TEST(PickerRules, ColumnsBackspaceAndStickerSizes) {
+TEST(PickerRules, ColumnsAndStickerSizes) {
   for (auto [w, n] : std::vector<std::pair<double, int>>{{100, 5}, {228, 5}, {274, 6}, {320, 7}, {366, 8}, {2000, 8}})
     EXPECT_EQ(emojiGridColumnCount(w), n) << w;
   for (auto [w, n] : std::vector<std::pair<double, int>>{{300, 4}, {400, 4}, {500, 5}, {600, 6}, {1000, 6}})
     EXPECT_EQ(stickerGridColumnCount(w), n) << w;
-  using std::chrono::milliseconds;
-  for (auto [t, n] : std::vector<std::pair<int, int>>{{0, 1}, {419, 1}, {420, 1}, {474, 1}, {475, 2}, {530, 3}, {1000, 11}})
-    EXPECT_EQ(backspacesForHold(milliseconds(t)), n) << t;
   for (auto [dx, size] : std::vector<std::pair<double, double>>{{0, 150}, {70, 195}, {-70, 115}, {140, 240}, {300, 240}, {-300, 80}})
     EXPECT_DOUBLE_EQ(stickerSizeFromDragDx(dx), size) << dx;
   EXPECT_FALSE(stickerResizeCancelledByDy(55.9));

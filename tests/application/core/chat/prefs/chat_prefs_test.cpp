@@ -80,7 +80,7 @@ TEST_F(ChatPrefsTest, WithAnEmptyStoreTheTwentyDefaultsLoadAndStartTheNotifiers)
   EXPECT_EQ(c_.read(groupConsecutiveChatImagesProvider), true);
   EXPECT_EQ(c_.read(videoStartMutedProvider), true);
   EXPECT_EQ(c_.read(cameraVideoStabilizationProvider), false);
-  EXPECT_EQ(chatBubbleFontWeightPref(), 500);
+  EXPECT_EQ(preloadedChatBubbleFontWeight(), 500);
 }
 
 TEST_F(ChatPrefsTest, StoredValuesAreNormalisedOnLoad) {
@@ -134,7 +134,7 @@ TEST_F(ChatPrefsTest, SettersChangeStateThenSideValuesThenTheStore) {
   EXPECT_EQ(preloadedChatBubbleFontSize(), 12.5);
   blockOn(notifierOf(c_, chatBubbleFontWeightProvider).setWeight(449));
   EXPECT_EQ(c_.read(chatBubbleFontWeightProvider), 400);
-  EXPECT_EQ(chatBubbleFontWeightPref(), 400);
+  EXPECT_EQ(preloadedChatBubbleFontWeight(), 400);
   blockOn(notifierOf(c_, uploadVideoQualityProvider).setQuality(UploadVideoQuality::twoK));
   // Video preparation reads the upload pipeline's current values: the choice must reach them.
   EXPECT_EQ(currentUploadVideoQuality(), UploadVideoQuality::twoK);
@@ -223,7 +223,7 @@ TEST_F(ChatPrefsTest, StartUpBringsExistingAndNewNotifiersToTheStoredValues) {
   EXPECT_EQ(currentUploadVideoQuality(), UploadVideoQuality::sd);
   EXPECT_EQ(c_.read(chatBubbleFontSizeProvider), 22);
   EXPECT_EQ(c_.read(chatBubbleFontWeightProvider), 700);
-  EXPECT_EQ(chatBubbleFontWeightPref(), 700);
+  EXPECT_EQ(preloadedChatBubbleFontWeight(), 700);
   // A notifier first read after start-up starts from the loaded value.
   platform::state::ProviderContainer later;
   EXPECT_EQ(later.read(chatBubbleFontSizeProvider), 22);

@@ -52,10 +52,7 @@ TEST(ChatScreenRules, IncomingAtHead) {
        }(), 0},
       {"previous head gone: whole list", listOf({msg("x2", "peer", 9), msg("x1", "peer", 8)}), 2},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(countNewIncomingAtHead(prev, c.next, std::string("me")), c.count) << c.name;
-    EXPECT_EQ(hasNewIncomingAtHead(prev, c.next, std::string("me")), c.count > 0) << c.name;
-  }
+  for (const auto& c : cases) EXPECT_EQ(countNewIncomingAtHead(prev, c.next, std::string("me")), c.count) << c.name;
   EXPECT_EQ(countNewIncomingAtHead(MessageList(), listOf({msg("a", "peer")}), std::string("me")), 1);
   EXPECT_EQ(countNewIncomingAtHead(MessageList(), listOf({msg("a", "me")}), std::string("me")), 0);
 }

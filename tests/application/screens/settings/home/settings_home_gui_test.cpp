@@ -11,6 +11,7 @@
 #include "application/core/chat/prefs/chat_prefs.h"
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/keyboard/in_app_keyboard_prefs.h"
+#include "application/core/keyboard/ubuntu_touch_system_keyboard.h"
 #include "application/core/shell/app_theme_mode.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/chat/chat_screen.h"
@@ -246,6 +247,37 @@ TEST_F(SettingsHomeGuiTest, TheProfileChangesNameVoicePhotoAndPasswordOnTheServe
   EXPECT_TRUE(toastSays("Password changed"));
   EXPECT_TRUE(server_->call("POST", "/api/auth/login", {{"email", "demo1@example.com"}, {"password", "brand-new-pass"}})
                   .contains("accessToken"));
+}
+
+// On a phone whose built-in keyboard serves, the profile dialogs' fields ask for no system
+// keyboard, as every other field of the app; the password fields stay obscured.
+TEST_F(SettingsHomeGuiTest, OnAPhoneTheProfileDialogsFieldsKeepTheSystemKeyboardAway) {
+  signIn("demo1@example.com");
+  showHome();
+  ASSERT_NE(openSettings(), nullptr);
+  auto names = testsupport::ubuntuTouchSessionVariables();
+  testsupport::ScopedEnvironment phone(names, {{"XDG_CURRENT_DESKTOP", "Lomiri"}, {"FORM_FACTOR", "handset"}});
+  pushAppPage(appNavigator(), AppPage{"SettingsProfileScreen", {}}).detach();
+  auto* shown = waitForTop<SettingsProfileScreen>();
+  ASSERT_NE(shown, nullptr);
+  auto& profile = *shown;
+  auto modalEntry = [](const char* name) {
+    return testsupport::findWidget<Gtk::Entry>(ModalLayer::top(), [&](Gtk::Entry& e) { return e.get_name() == name; });
+  };
+  profile.changeName().detach();
+  ASSERT_TRUE(pumpUntilDone([&] { return ModalLayer::top() && modalEntry("profileNameField"); }));
+  EXPECT_EQ(keyboardTypeOf(GTK_WIDGET(modalEntry("profileNameField")->gobj())), KeyboardType::none);
+  ASSERT_TRUE(pressModal("Cancel"));
+  ASSERT_TRUE(pumpUntilDone([] { return ModalLayer::top() == nullptr; }));
+  profile.changePassword().detach();
+  ASSERT_TRUE(pumpUntilDone([&] { return ModalLayer::top() && modalEntry("profileNewPasswordAgain"); }));
+  for (const char* name : {"profileCurrentPassword", "profileNewPassword", "profileNewPasswordAgain"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(keyboardTypeOf(GTK_WIDGET(modalEntry(name)->gobj())), KeyboardType::none);
+    EXPECT_FALSE(modalEntry(name)->get_visibility());
+  }
+  ASSERT_TRUE(pressModal("Cancel"));
+  ASSERT_TRUE(pumpUntilDone([] { return ModalLayer::top() == nullptr; }));
 }
 
 TEST_F(SettingsHomeGuiTest, ThisDeviceShowsItsFactsAndTheAccountsActiveClients) {

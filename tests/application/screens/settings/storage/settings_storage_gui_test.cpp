@@ -1,7 +1,7 @@
 // The storage page under Xvfb against the devserver, reached from the settings home: the media
 // cache measured and cleared to nothing from the page (cancel first, then confirm), and the full
-// reset that counts unsent messages and asks again before it drops them. Screenshots in
-// test-artifacts/settings/ in both themes.
+// reset that counts unsent messages and asks again before it drops them. The page is compared
+// with its reference pictures in both themes.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
@@ -9,8 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "application/core/appearance/chat_wallpaper.h"
+#include "application/core/appearance/chat_wallpaper_downloads.h"
 #include "application/core/local_db/local_db.h"
 #include "application/core/session/session_state.h"
+#include "application/core/shell/app_theme_mode.h"
 #include "application/screens/settings/storage/settings_storage_screen.h"
 #include "application/screens/settings/home/settings_screen.h"
 #include "application/screens/settings/kit/settings_tiles.h"
@@ -19,11 +22,14 @@
 #include "application/widgets/kit/app_theme.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "application/screens/settings/storage/storage_bucket_rows.h"
+#include "application/screens/settings/storage/storage_wallpapers_panel.h"
+#include "platform/prefs/preferences.h"
 #include "application/widgets/shell/app_toast.h"
 #include "application/widgets/shell/app_toast_view.h"
 #include "application/widgets/shell/modal_layer.h"
 #include "application/widgets/storage/storage_cylinder_chart.h"
 #include "support/scoped_test_prefs.h"
+#include "support/widget_snapshot.h"
 #include "tests/application/screens/home/home_gui_fixture.h"
 
 using namespace vantrel;
@@ -67,6 +73,7 @@ class SettingsStorageGuiTest : public testsupport::HomeGuiFixture {
     fs::create_directories(dirs_.temp);
     fs::permissions(dirs_.temp, fs::perms::owner_all);
     StorageDirectories::setForTesting(&dirs_);
+    clearChatWallpapersDisk();  // the suite's data folder outlives a run
     layout(AppLayoutPreference::mobile);
     window_->set_default_size(420, 900);
     signIn("demo1@example.com");
@@ -97,6 +104,12 @@ class SettingsStorageGuiTest : public testsupport::HomeGuiFixture {
     ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
     testsupport::screenshot(*window_, name, "settings");
   }
+  // The page's own drawing against tests/.../storage/reference/<name>.png.
+  ::testing::AssertionResult looksLikeReference(const std::string& name) {
+    if (!pumpUntilIdle() || !testsupport::pumpUntilPainted(*window_)) return ::testing::AssertionFailure() << "not painted";
+    return testsupport::looksLikeReference(*window_, "tests/application/screens/settings/storage/reference", "settings",
+                                           name);
+  }
   int requestsTo(const std::string& method, const std::string& path) {
     int n = 0;
     const json log = server_->call("GET", "/api/dev/requests");
@@ -125,10 +138,14 @@ TEST_F(SettingsStorageGuiTest, ClearingAllCachesTakesTheMediaCacheToZero) {
   EXPECT_EQ(*page->bucketSizeText(StorageCategory::appUpdates), "2.0 MB");
   ASSERT_NE(page->chart(), nullptr);
   EXPECT_GE(page->chart()->segments().size(), 4u);  // database, media, temp, updates (and other)
-  shot("storage_light");
-  AppTheme::dark().apply();
-  shot("storage_dark");
-  AppTheme::light(false).apply();
+  EXPECT_TRUE(looksLikeReference("storage_light"));
+  // Through the app, as the theme choice does: it follows the mode, not a table set by hand.
+  auto& mode = platform::state::notifierOf(container_, appThemeModeProvider);
+  mode.set(AppThemeMode::dark);
+  ASSERT_TRUE(pumpUntilDone([&] { return AppTheme::applied().colours().dark; }));
+  EXPECT_TRUE(looksLikeReference("storage_dark")) << "the page and the legend take the dark table";
+  mode.set(AppThemeMode::light);
+  ASSERT_TRUE(pumpUntilDone([&] { return !AppTheme::applied().colours().dark; }));
 
   // The temporary-files row lists what it holds, once per measurement.
   ASSERT_NE(page->tempFilesRow(), nullptr);
@@ -190,6 +207,54 @@ TEST_F(SettingsStorageGuiTest, TheFullResetSaysHowManyUnsentMessagesItWouldDropA
   ASSERT_TRUE(pumpUntilDone([&] { return !page->busy() && toastText() == "Local data reset — chats will reload from the server"; }));
   EXPECT_EQ(platform::blockOn(db_->outboxCount()), 0);
   EXPECT_EQ(requestsTo("POST", "/api/conversations/restore-all-for-me"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The downloaded-wallpapers panel: absent with nothing kept, the "none recorded" note for files
+// on disk without an id, the recorded wallpapers as thumbnails, and "Clear wallpapers" that asks,
+// empties the folder and the record, and takes the panel away.
+TEST_F(SettingsStorageGuiTest, TheWallpapersPanelShowsWhatIsKeptAndClearsItAfterAsking) {
+  auto& downloads = platform::state::notifierOf(container_, chatWallpaperDownloadsProvider);
+  downloads.clearAll();
+  showHome();
+  auto* page = openFromSettingsHome();
+  ASSERT_NE(page, nullptr);
+  auto* panel = page->wallpapersPanel();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return panel->measuredBytes().has_value(); }));
+  EXPECT_FALSE(panel->get_visible()) << "nothing kept";
+
+  const std::string id = "photo:nature/lake.png";
+  const fs::path file = *localWallpaperFileFor(id);
+  fs::create_directories(file.parent_path());
+  auto pixels = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 90, 160);
+  pixels->fill(0x3F8CC8FF);
+  pixels->save(file.string(), "png");
+  const auto bytes = static_cast<std::int64_t>(fs::file_size(file));
+  panel->remeasure();
+  ASSERT_TRUE(pumpUntilDone([&] { return panel->get_visible(); }));
+  EXPECT_TRUE(panel->showsNoneNote()) << "files on disk, no id recorded";
+  EXPECT_EQ(panel->sizeText(), formatByteSize(bytes));
+
+  downloads.markDownloaded(id);
+  ASSERT_TRUE(pumpUntilDone([&] { return panel->shownIds() == std::vector<std::string>{id}; }));
+  EXPECT_FALSE(panel->showsNoneNote());
+  shot("storage_wallpapers");
+
+  page->actionRow(SettingsStorageScreen::Action::clearWallpapers).clicked();
+  ASSERT_TRUE(pumpUntilDone([] { return dialog() != nullptr; }));
+  EXPECT_EQ(dialog()->messageText(),
+            "Remove downloaded Wallpaper Store photos from this device? You can download them again when you need them.");
+  pressDialog("Clear");
+  ASSERT_TRUE(pumpUntilDone([] { return toastText() == "Storage cleared"; }));
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_TRUE(container_.read(chatWallpaperDownloadsProvider).empty());
+  EXPECT_EQ(platform::prefs::Preferences::instance().getStringList(kChatWallpaperDownloadedKey),
+            std::optional<std::vector<std::string>>(std::vector<std::string>{}));
+  ASSERT_TRUE(pumpUntilDone([&] { return !panel->get_visible(); }));
 }
 
 }  // namespace
