@@ -82,6 +82,7 @@ void hydrateNotifier(ProviderContainer& c, const platform::state::NotifierProvid
 // ---- kinds and stored forms ----
 
 const char* chatBoolPrefKey(ChatBoolPref p) { return info(p).key; }
+bool chatBoolPrefDefault(ChatBoolPref p) { return info(p).defaultValue; }
 
 const char* storedFormOf(UploadVideoQuality q) {
   switch (q) {

@@ -45,6 +45,7 @@ enum class ChatBoolPref {
   imdbPreviewsEnabled,          // "imdb_previews_enabled", on
 };
 const char* chatBoolPrefKey(ChatBoolPref p);
+bool chatBoolPrefDefault(ChatBoolPref p);
 
 // Stored forms ("sd" / "hd" / "two_k", "auto" / "native" / "ffmpeg", "recent" / "in_app" /
 // "device"); reading compares exactly and takes the default for anything else.
@@ -70,9 +71,21 @@ platform::Task<UploadVideoQuality> loadSavedUploadVideoQuality();
 platform::Task<UploadVideoEncoder> loadSavedUploadVideoEncoder();
 platform::Task<ComposerImageButtonMode> loadSavedComposerImageButtonMode();
 platform::Task<bool> loadSavedChatBoolPref(ChatBoolPref p);
+inline platform::Task<bool> loadSavedGroupConsecutiveChatImages() { return loadSavedChatBoolPref(ChatBoolPref::groupConsecutiveChatImages); }
+inline platform::Task<bool> loadSavedCompactChatMediaThumbnails() { return loadSavedChatBoolPref(ChatBoolPref::compactChatMediaThumbnails); }
 inline platform::Task<bool> loadSavedMediaPrefetchEnabled() { return loadSavedChatBoolPref(ChatBoolPref::mediaPrefetchEnabled); }
 inline platform::Task<bool> loadSavedUploadImageHq() { return loadSavedChatBoolPref(ChatBoolPref::uploadImageHq); }
+inline platform::Task<bool> loadSavedComposerFormatButtonEnabled() { return loadSavedChatBoolPref(ChatBoolPref::composerFormatButtonEnabled); }
+inline platform::Task<bool> loadSavedPageAnimations() { return loadSavedChatBoolPref(ChatBoolPref::pageAnimationsEnabled); }
+inline platform::Task<bool> loadSavedChatBubbleAnimations() { return loadSavedChatBoolPref(ChatBoolPref::chatBubbleAnimations); }
+inline platform::Task<bool> loadSavedCameraShutterSound() { return loadSavedChatBoolPref(ChatBoolPref::cameraShutterSound); }
+inline platform::Task<bool> loadSavedCameraVideoStabilization() { return loadSavedChatBoolPref(ChatBoolPref::cameraVideoStabilization); }
 inline platform::Task<bool> loadSavedVideoStartMuted() { return loadSavedChatBoolPref(ChatBoolPref::videoStartMuted); }
+inline platform::Task<bool> loadSavedTiktokPreviewsEnabled() { return loadSavedChatBoolPref(ChatBoolPref::tiktokPreviewsEnabled); }
+inline platform::Task<bool> loadSavedInstagramPreviewsEnabled() { return loadSavedChatBoolPref(ChatBoolPref::instagramPreviewsEnabled); }
+inline platform::Task<bool> loadSavedLinkPreviewsEnabled() { return loadSavedChatBoolPref(ChatBoolPref::linkPreviewsEnabled); }
+inline platform::Task<bool> loadSavedYoutubePreviewsEnabled() { return loadSavedChatBoolPref(ChatBoolPref::youtubePreviewsEnabled); }
+inline platform::Task<bool> loadSavedImdbPreviewsEnabled() { return loadSavedChatBoolPref(ChatBoolPref::imdbPreviewsEnabled); }
 
 // Preloaded values. The preloaders normalise and pass the value on where the table says so
 // (media prefetch switch, upload defaults); the other values are stored as they are.
