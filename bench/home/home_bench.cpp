@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sign-in failed\n");
     return 1;
   }
+  const auto signedIn = Clock::now();
   if (!pumpUntilWithin(
           [&] {
             const auto& list = container.read(vantrel::visibleChatsProvider);
@@ -98,6 +99,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::size_t conversations = container.read(vantrel::visibleChatsProvider).valueOrNull()->size();
+  const double loadMs = ms(Clock::now() - signedIn);
+  const long loadedPeakRssKb = statusKb("VmHWM");
 
   FrameWindow frame;
   auto& window = frame.window;
@@ -167,10 +170,10 @@ int main(int argc, char** argv) {
       "{\"conversations\": %zu, \"first_frame_ms\": %.3f, \"cold_first_frame_ms\": %.3f, "
       "\"frame_median_ms\": %.4f, \"frame_p99_ms\": %.4f, \"frames\": %zu, \"sweeps\": %d, "
       "\"max_rows_bound\": %zu, \"rss_kb\": %ld, \"peak_rss_kb\": %ld, \"message_new_cpu_ms\": %.3f, "
-      "\"message_new_wall_ms\": %.3f, \"hostile\": %s}\n",
+      "\"message_new_wall_ms\": %.3f, \"load_ms\": %.1f, \"loaded_peak_rss_kb\": %ld, \"hostile\": %s}\n",
       conversations, percentile(warm, 0.5), firstFrames.front(), percentile(frames, 0.5), percentile(frames, 0.99),
       frames.size(), sweeps, list->list().peakBoundRowCount(), rssKb, peakRssKb, cpuPerMessage, wallPerMessage,
-      hostile ? "true" : "false");
+      loadMs, loadedPeakRssKb, hostile ? "true" : "false");
   std::fflush(stdout);
   window.remove();
   delete list;

@@ -71,7 +71,7 @@ Task<ConversationList> ConversationsNotifier::fetch() {
   // Not guarded: the server's list is still stored when the list went away meanwhile.
   const auto life = lifetime();
   const std::optional<uint64_t> account = db ? std::optional(db->clearGeneration()) : std::nullopt;
-  auto res = co_await apiGetBytes(*api, "/api/conversations");
+  auto res = co_await apiGetBytes(*api, "/api/conversations", kMaxListAnswerBytes);
   // The list as it is now, which the answer is compared with; every row is stored when the
   // stored rows may not match it.
   std::optional<ConversationList> previous;

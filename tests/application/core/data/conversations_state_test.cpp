@@ -6,6 +6,7 @@
 #include <set>
 
 #include "application/core/data/message_store.h"
+#include "application/core/data/state_io.h"
 #include "application/core/local_db/sqlite_database.h"
 #include "application/models/common/json_time.h"
 #include "platform/http/client.h"
@@ -374,3 +375,39 @@ TEST_F(ConversationsStateTest, PushedRowsOfUnlistedConversationsAreBounded) {
 }
 
 }  // namespace
+
+// Group chats at the sizes a server or its members can push (64 members, long names and avatar
+// addresses): 2,600 of them answer some 17 MB, past the API's usual answer limit. The list must
+// still load whole and be stored, instead of failing every fetch.
+TEST_F(ConversationsStateTest, AListAnswerPastTheUsualAnswerLimitLoadsWholeAndIsStored) {
+  constexpr int kHostile = 2600;
+  testsupport::DevServer big;
+  big.start({{"DEVSERVER_SEED_CONVERSATIONS", std::to_string(kHostile)}, {"DEVSERVER_SEED_HOSTILE", "1"}});
+  const auto login = big.login("demo1@example.com");
+  const std::string token = login["accessToken"].get<std::string>();
+  g_setenv("VANTREL_SERVER_URL", big.url().c_str(), TRUE);
+  auto api = vantrel::ApiClient::create();
+  api->configure(token, login.value("refreshToken", std::string()));
+  g_setenv("VANTREL_SERVER_URL", server_->url().c_str(), TRUE);
+  const auto answer =
+      platform::blockOn(vantrel::apiGetBytes(*api, "/api/conversations", ConversationsNotifier::kMaxListAnswerBytes));
+  ASSERT_GT(answer.body.size(), vantrel::ApiClient::kMaxAnswerBytes);
+
+  auto me = big.call("GET", "/api/users/me", nullptr, token)["user"];
+  vantrel::setInput(*container_, vantrel::sessionEnvironmentProvider,
+                    vantrel::SessionEnvironment{.storage = &keyring_, .startOnBuild = false, .bindInputs = false});
+  vantrel::setInput(*container_, vantrel::apiClientInputProvider, api);
+  vantrel::setInput(*container_, vantrel::localDbInputProvider, db_);
+  vantrel::setInput(*container_, vantrel::signedInUserInputProvider,
+                    std::optional<vantrel::AppUser>(vantrel::AppUser::fromJson(me)));
+  container_->read(conversationsProvider);
+  ASSERT_TRUE(pumpUntil([&] { return container_->read(conversationsProvider).hasValue() ||
+                                     container_->read(conversationsProvider).hasError(); },
+                        120s));
+  ASSERT_TRUE(container_->read(conversationsProvider).hasData());
+  EXPECT_EQ(list()->size(), static_cast<std::size_t>(kHostile + 1));  // and the seeded chat with Demo Two
+  ASSERT_TRUE(pumpUntil([&] { return platform::http::exchangesInFlight() == 0; }, 120s));
+  auto stored = platform::blockOn(db_->loadSnapshotRows(ConversationsNotifier::kSnapshotKey, 0, kHostile + 10));
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->size(), static_cast<std::size_t>(kHostile + 1));
+}
