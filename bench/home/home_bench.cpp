@@ -123,7 +123,9 @@ int main(int argc, char** argv) {
   }
   frame.stopCountingFrames();
 
-  const auto sweep = sweepFrames(window, list->scroll(), step, minFrames);
+  // HOME_BENCH_SWEEP=0 leaves the scrolling out (a profile of the message path alone).
+  const char* sweepEnv = std::getenv("HOME_BENCH_SWEEP");
+  const auto sweep = sweepEnv && std::string(sweepEnv) == "0" ? Sweep{} : sweepFrames(window, list->scroll(), step, minFrames);
   const auto& frames = sweep.frames;
   const int sweeps = sweep.sweeps;
   const long rssKb = statusKb("VmRSS");
@@ -133,6 +135,8 @@ int main(int argc, char** argv) {
   // left in flight.
   const char* serverUrl = std::getenv("VANTREL_SERVER_URL");
   std::string target;
+  // The users list may still be on its way (a slow start, a long conversation list before it).
+  pumpUntilWithin([&] { return container.read(vantrel::usersProvider).hasValue(); }, 60);
   if (const auto* users = container.read(vantrel::usersProvider).valueOrNull()) {
     std::string demoTwo;
     for (const auto& u : *users)

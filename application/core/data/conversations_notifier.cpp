@@ -1,6 +1,7 @@
 #include "application/core/data/conversations_notifier.h"
 
 #include <glib.h>
+#include <malloc.h>
 
 #include "application/core/transport/api_client.h"
 #include "application/core/errors/api_error_message.h"
@@ -56,6 +57,20 @@ Task<void> refreshWhileListed(std::weak_ptr<void> life, ConversationsNotifier& s
   }
 }
 
+// The first long answer, its parsed form and the rows stored from it are freed as a large block
+// of heap that the allocator keeps resident (much of it in the workers' arenas, which the main
+// loop's later allocations never reuse); handed back to the system once the list is in and
+// stored. Later refreshes reuse what their predecessors freed, so this runs once a process.
+constexpr std::size_t kReleaseHeapAfterBytes = 256u * 1024;
+bool firstLongAnswer(std::size_t bytes) {
+  static bool seen = false;  // main loop only
+  if (seen || bytes <= kReleaseHeapAfterBytes) return false;
+  return seen = true;
+}
+void releaseFreedHeap() {
+  platform::runInWorker([] { return malloc_trim(0); }).detach();
+}
+
 }  // namespace
 
 bool isSocketConnected(platform::state::Ref& ref) { return ref.read(socketConnectedInputProvider); }
@@ -72,6 +87,7 @@ Task<ConversationList> ConversationsNotifier::fetch() {
   const auto life = lifetime();
   const std::optional<uint64_t> account = db ? std::optional(db->clearGeneration()) : std::nullopt;
   auto res = co_await apiGetBytes(*api, "/api/conversations", kMaxListAnswerBytes);
+  const bool releaseHeap = firstLongAnswer(res.body.size());
   // The list as it is now, which the answer is compared with; every row is stored when the
   // stored rows may not match it.
   std::optional<ConversationList> previous;
@@ -85,6 +101,7 @@ Task<ConversationList> ConversationsNotifier::fetch() {
   auto read = platform::runInWorker([body = std::move(res.body), previous = std::move(previous), allRows]() mutable {
     json answer;
     if (platform::json::parseInto(body, answer) != platform::json::ParseOutcome::ok) answer = nullptr;
+    std::string().swap(body);  // tens of MB for a long list, not kept while the records are made
     json& list = requireList(answer, "conversations", "Conversation list");
     std::vector<json> elements;
     elements.reserve(list.size());
@@ -107,6 +124,7 @@ Task<ConversationList> ConversationsNotifier::fetch() {
       co_await db->writeSnapshotRows(kSnapshotKey, std::move(changes), account);
     }
   }
+  if (releaseHeap) releaseFreedHeap();
   co_return std::move(update.list);
 }
 
