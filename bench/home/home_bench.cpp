@@ -129,6 +129,9 @@ int main(int argc, char** argv) {
   const auto& frames = sweep.frames;
   const int sweeps = sweep.sweeps;
   const long rssKb = statusKb("VmRSS");
+  // What the resident size is made of: the process's own memory, mapped files (libraries, fonts),
+  // shared memory (the X server's images).
+  const long anonKb = statusKb("RssAnon"), fileKb = statusKb("RssFile"), shmemKb = statusKb("RssShmem");
   const long peakRssKb = statusKb("VmHWM");
 
   // Incoming messages, one at a time, each waited for until the list shows it and no request is
@@ -174,10 +177,10 @@ int main(int argc, char** argv) {
       "{\"conversations\": %zu, \"first_frame_ms\": %.3f, \"cold_first_frame_ms\": %.3f, "
       "\"frame_median_ms\": %.4f, \"frame_p99_ms\": %.4f, \"frames\": %zu, \"sweeps\": %d, "
       "\"max_rows_bound\": %zu, \"rss_kb\": %ld, \"peak_rss_kb\": %ld, \"message_new_cpu_ms\": %.3f, "
-      "\"message_new_wall_ms\": %.3f, \"load_ms\": %.1f, \"loaded_peak_rss_kb\": %ld, \"hostile\": %s}\n",
+      "\"message_new_wall_ms\": %.3f, \"load_ms\": %.1f, \"loaded_peak_rss_kb\": %ld, \"rss_anon_kb\": %ld, \"rss_file_kb\": %ld, \"rss_shmem_kb\": %ld, \"hostile\": %s}\n",
       conversations, percentile(warm, 0.5), firstFrames.front(), percentile(frames, 0.5), percentile(frames, 0.99),
       frames.size(), sweeps, list->list().peakBoundRowCount(), rssKb, peakRssKb, cpuPerMessage, wallPerMessage,
-      loadMs, loadedPeakRssKb, hostile ? "true" : "false");
+      loadMs, loadedPeakRssKb, anonKb, fileKb, shmemKb, hostile ? "true" : "false");
   std::fflush(stdout);
   window.remove();
   delete list;
