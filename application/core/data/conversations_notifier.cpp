@@ -3,6 +3,8 @@
 #include <glib.h>
 #include <malloc.h>
 
+#include <exception>
+
 #include "application/core/transport/api_client.h"
 #include "application/core/errors/api_error_message.h"
 #include "application/core/errors/app_errors.h"
@@ -60,10 +62,13 @@ Task<void> refreshWhileListed(std::weak_ptr<void> life, ConversationsNotifier& s
 // The first long answer, its parsed form and the rows stored from it are freed as a large block
 // of heap that the allocator keeps resident (much of it in the workers' arenas, which the main
 // loop's later allocations never reuse); handed back to the system once the list is in and
-// stored. Later refreshes reuse what their predecessors freed, so this runs once a process.
+// stored. Later refreshes of a list of ordinary size reuse what their predecessors freed, so for
+// them this runs once a process; an answer of many MB is handed back after every refresh.
 constexpr std::size_t kReleaseHeapAfterBytes = 256u * 1024;
-bool firstLongAnswer(std::size_t bytes) {
+constexpr std::size_t kReleaseHeapAlwaysAfterBytes = 4u * 1024 * 1024;
+bool releaseHeapAfter(std::size_t bytes) {
   static bool seen = false;  // main loop only
+  if (bytes > kReleaseHeapAlwaysAfterBytes) return true;
   if (seen || bytes <= kReleaseHeapAfterBytes) return false;
   return seen = true;
 }
@@ -87,7 +92,7 @@ Task<ConversationList> ConversationsNotifier::fetch() {
   const auto life = lifetime();
   const std::optional<uint64_t> account = db ? std::optional(db->clearGeneration()) : std::nullopt;
   auto res = co_await apiGetBytes(*api, "/api/conversations", kMaxListAnswerBytes);
-  const bool releaseHeap = firstLongAnswer(res.body.size());
+  const bool releaseHeap = releaseHeapAfter(res.body.size());
   // The list as it is now, which the answer is compared with; every row is stored when the
   // stored rows may not match it.
   std::optional<ConversationList> previous;
@@ -186,7 +191,29 @@ Task<ConversationList> ConversationsNotifier::build() {
     auto load = db->loadSnapshotRows(kSnapshotKey, 0, kFirstScreenful);
     snapshot = co_await platform::guarded(*this, std::move(load));
   }
-  if (!snapshot) co_return co_await fetch();
+  if (!snapshot) {
+    // The first load is a refresh in flight too: one an event asks for meanwhile (the socket
+    // connecting as the list loads) waits for it, instead of fetching and parsing the whole list
+    // a second time beside it.
+    const auto life = lifetime();
+    eventRefreshRunning_ = true;
+    std::optional<ConversationList> first;
+    std::exception_ptr failure;
+    try {
+      first = co_await fetch();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (!life.expired()) {
+      eventRefreshRunning_ = false;
+      if (eventRefreshPending_) {
+        eventRefreshPending_ = false;
+        startRefresh();
+      }
+    }
+    if (failure) std::rethrow_exception(failure);
+    co_return std::move(*first);
+  }
   storedDb_ = db;
   storedGeneration_ = db->clearGeneration();
   const bool whole = static_cast<std::int64_t>(snapshot->size()) < kFirstScreenful;

@@ -15,6 +15,7 @@
 using namespace std::chrono_literals;
 using nlohmann::json;
 using testsupport::pumpUntil;
+using testsupport::pumpUntilIdle;
 using vantrel::Conversation;
 using vantrel::conversationsProvider;
 using vantrel::ConversationsNotifier;
@@ -375,6 +376,36 @@ TEST_F(ConversationsStateTest, PushedRowsOfUnlistedConversationsAreBounded) {
 }
 
 }  // namespace
+
+// The socket connecting while the first load waits for its answer (what a sign-in does) asks
+// for one refresh after that load, never a second fetch and parse of the whole list beside it.
+TEST_F(ConversationsStateTest, TheSocketConnectingDuringTheFirstLoadRefreshesOnlyAfterIt) {
+  signIn("demo1@example.com", /*connectSocket=*/false);
+  auto listRequests = [&] {
+    int n = 0;
+    const auto log = server_->call("GET", "/api/dev/requests");
+    for (const auto& r : log["requests"])
+      n += r["method"] == "GET" && r["path"] == "/api/conversations";
+    return n;
+  };
+  server_->call("POST", "/api/dev/reset-log");
+  server_->call("POST", "/api/dev/pause", {{"on", true}});
+  container_->read(conversationsProvider);
+  ASSERT_TRUE(pumpUntil([&] { return listRequests() == 1; }));  // held by the server
+  auto socket = container_->read(vantrel::socketProvider);
+  socket->setServerOrigin(server_->url());
+  socket->setClientLabelSource([] { return std::string("Vantrel test"); });
+  socket->connect(token_);
+  ASSERT_TRUE(pumpUntil([&] { return socket->isConnected(); }));
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(listRequests(), 1);
+  server_->call("POST", "/api/dev/pause", {{"on", false}});
+  ASSERT_TRUE(pumpUntil([&] { return listRequests() == 2 && platform::http::exchangesInFlight() == 0; }));
+  ASSERT_TRUE(waitForValue(conversationsProvider).hasData());
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(listRequests(), 2);
+  EXPECT_NE(find(directId()), nullptr);  // (asks the server for the list itself)
+}
 
 // Group chats at the sizes a server or its members can push (64 members, long names and avatar
 // addresses): 2,600 of them answer some 17 MB, past the API's usual answer limit. The list must
