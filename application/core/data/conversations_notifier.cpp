@@ -76,6 +76,15 @@ void releaseFreedHeap() {
   platform::runInWorker([] { return malloc_trim(0); }).detach();
 }
 
+// Whether a pushed record belongs first, before the one listed first now: its last message is
+// newer than that one's and than its own listed one's (equal times keep the server's order).
+bool movesToTop(const ConversationList& list, std::size_t at, const Conversation& incoming) {
+  if (at == 0 || !incoming.lastMessageAt) return false;
+  const auto& was = list[at].lastMessageAt;
+  const auto& first = list[0].lastMessageAt;
+  return (!was || *incoming.lastMessageAt > *was) && (!first || *incoming.lastMessageAt > *first);
+}
+
 }  // namespace
 
 bool isSocketConnected(platform::state::Ref& ref) { return ref.read(socketConnectedInputProvider); }
@@ -255,8 +264,34 @@ Task<void> ConversationsNotifier::mergeConversation(json conversation) {
     digest = 0;
   }
   std::string id = incoming.id;
-  setData(current->withReplaced(*at, {std::make_shared<const Conversation>(std::move(incoming)), digest}));
-  if (auto db = localDbOf(ref())) queueSnapshotRow(db, std::move(id), std::move(conversation));
+  ConversationList::Entry entry{std::make_shared<const Conversation>(std::move(incoming)), digest};
+  auto db = localDbOf(ref());
+  if (!movesToTop(*current, *at, *entry.record)) {
+    setData(current->withReplaced(*at, std::move(entry)));
+  } else {
+    // Newer than every listed conversation: first, where the server's list (newest first) has
+    // it, so the refresh that follows a new message finds the list as it is and changes nothing,
+    // instead of a second change of the list and a second redraw.
+    std::vector<ConversationList::Entry> entries;
+    entries.reserve(current->size());
+    entries.push_back(std::move(entry));
+    for (std::size_t i = 0; i < current->size(); ++i)
+      if (i != *at) entries.push_back(current->entries()[i]);
+    ListChangeSet changes;
+    changes.changed.push_back(id);
+    ConversationList moved(std::move(entries), current->complete());
+    setData(moved.madeFrom(*current, std::move(changes)));
+    // The stored positions follow (a first screenful only, or rows of another database, wait for
+    // the next fetch).
+    if (db && moved.complete() && !storedRowsStale(db)) {
+      std::vector<std::string> order;
+      order.reserve(moved.size());
+      for (const auto& e : moved.entries()) order.push_back(e.record->id);
+      db->writeSnapshotRows(kSnapshotKey, SnapshotRowChanges{std::move(order), {}, true}, db->clearGeneration())
+          .detach();
+    }
+  }
+  if (db) queueSnapshotRow(db, std::move(id), std::move(conversation));
 }
 
 ConversationsNotifier::~ConversationsNotifier() { writeQueuedSnapshotRows(); }

@@ -377,6 +377,54 @@ TEST_F(ConversationsStateTest, PushedRowsOfUnlistedConversationsAreBounded) {
 
 }  // namespace
 
+// A new message in a conversation further down moves it to the top with its pushed update, in
+// the server's order: the list changes once, and the refresh that follows finds nothing to
+// change (one list change per message, not two, and so one redraw of the home list).
+TEST_F(ConversationsStateTest, ANewMessageMovesItsConversationToTheTopInOneChange) {
+  signIn();
+  const std::string otherToken = connectOther();
+  const std::string other = userIdOf("demo2@example.com", token_);
+  const std::string conv = directId();
+  server_->call("POST", "/api/conversations/group", {{"name", "Newer"}, {"memberIds", {other}}}, token_);
+  auto newer = server_->call("POST", "/api/conversations/group", {{"name", "Newest"}, {"memberIds", {other}}}, token_);
+  server_->call("POST", "/api/conversations/" + newer["conversation"]["id"].get<std::string>() + "/messages",
+                {{"text", "on top"}}, otherToken);
+  ASSERT_TRUE(waitForValue(conversationsProvider).hasData());
+  platform::blockOn(notifier().refreshList());
+  ASSERT_TRUE(pumpUntilDelivered());
+  ASSERT_TRUE(pumpUntil([] { return platform::http::exchangesInFlight() == 0; }));
+  ASSERT_NE(list()->indexOf(conv).value_or(0), 0u);
+  auto listRequests = [&] {
+    int n = 0;
+    const auto log = server_->call("GET", "/api/dev/requests");
+    for (const auto& r : log["requests"])
+      n += r["method"] == "GET" && r["path"] == "/api/conversations";
+    return n;
+  };
+  const int requestsBefore = listRequests();
+  int changes = 0;
+  auto sub = container_->listen(conversationsProvider, [&](const auto*, const auto& v) { changes += v.hasData(); });
+
+  server_->call("POST", "/api/conversations/" + conv + "/messages", {{"text", "to the top"}}, otherToken);
+  ASSERT_TRUE(pumpUntil([&] { return find(conv) && find(conv)->lastMessagePreview == "to the top"; }));
+  ASSERT_TRUE(pumpUntilDelivered());
+  // The refresh the new message asked for has been answered and applied.
+  ASSERT_TRUE(pumpUntil([&] { return listRequests() > requestsBefore && platform::http::exchangesInFlight() == 0; }));
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(list()->indexOf(conv), std::optional<std::size_t>(0));
+  EXPECT_EQ(changes, 1);
+  // In memory and in the store, the server's order.
+  const json server = serverList();
+  const auto stored = platform::blockOn(db_->loadSnapshotRows(ConversationsNotifier::kSnapshotKey));
+  ASSERT_TRUE(stored.has_value());
+  ASSERT_EQ(list()->size(), server.size());
+  ASSERT_EQ(stored->size(), server.size());
+  for (std::size_t i = 0; i < server.size(); ++i) {
+    EXPECT_EQ((*list())[i].id, server[i]["id"]) << i;
+    EXPECT_EQ((*stored)[i]["id"], server[i]["id"]) << i;
+  }
+}
+
 // The socket connecting while the first load waits for its answer (what a sign-in does) asks
 // for one refresh after that load, never a second fetch and parse of the whole list beside it.
 TEST_F(ConversationsStateTest, TheSocketConnectingDuringTheFirstLoadRefreshesOnlyAfterIt) {
