@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sign-in failed\n");
     return 1;
   }
+  const auto signedIn = Clock::now();
   if (!pumpUntilWithin(
           [&] {
             const auto& list = container.read(vantrel::visibleChatsProvider);
@@ -98,6 +99,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::size_t conversations = container.read(vantrel::visibleChatsProvider).valueOrNull()->size();
+  const double loadMs = ms(Clock::now() - signedIn);
+  const long loadedPeakRssKb = statusKb("VmHWM");
 
   FrameWindow frame;
   auto& window = frame.window;
@@ -120,22 +123,33 @@ int main(int argc, char** argv) {
   }
   frame.stopCountingFrames();
 
-  const auto sweep = sweepFrames(window, list->scroll(), step, minFrames);
+  // HOME_BENCH_SWEEP=0 leaves the scrolling out (a profile of the message path alone).
+  const char* sweepEnv = std::getenv("HOME_BENCH_SWEEP");
+  const auto sweep = sweepEnv && std::string(sweepEnv) == "0" ? Sweep{} : sweepFrames(window, list->scroll(), step, minFrames);
   const auto& frames = sweep.frames;
   const int sweeps = sweep.sweeps;
   const long rssKb = statusKb("VmRSS");
+  // What the resident size is made of: the process's own memory, mapped files (libraries, fonts),
+  // shared memory (the X server's images).
+  const long anonKb = statusKb("RssAnon"), fileKb = statusKb("RssFile"), shmemKb = statusKb("RssShmem");
   const long peakRssKb = statusKb("VmHWM");
 
   // Incoming messages, one at a time, each waited for until the list shows it and no request is
   // left in flight.
   const char* serverUrl = std::getenv("VANTREL_SERVER_URL");
-  std::string target;
+  std::string target, me;
+  // The users list may still be on its way (a slow start, a long conversation list before it).
+  pumpUntilWithin([&] { return container.read(vantrel::usersProvider).hasValue(); }, 60);
   if (const auto* users = container.read(vantrel::usersProvider).valueOrNull()) {
     std::string demoTwo;
     for (const auto& u : *users)
       if (u.displayName == "Demo Two") demoTwo = u.id;
     for (const auto& c : *container.read(vantrel::visibleChatsProvider).valueOrNull())
-      if (!c.isGroup() && std::find(c.members.begin(), c.members.end(), demoTwo) != c.members.end()) target = c.id;
+      if (!c.isGroup() && std::find(c.members.begin(), c.members.end(), demoTwo) != c.members.end()) {
+        target = c.id;
+        for (const auto& m : c.members)
+          if (m != demoTwo) me = m;
+      }
   }
   const int messages = 30;
   double cpuPerMessage = -1, wallPerMessage = -1;
@@ -161,16 +175,48 @@ int main(int argc, char** argv) {
       wallPerMessage = ms(Clock::now() - wall0) / messages;
     }
   }
+  // The same, each message into the conversation at the bottom of the list at the time (from its
+  // other member), which it moves to the top: every row of the viewport moves.
+  double cpuPerMove = -1, wallPerMove = -1;
+  if (serverUrl && !me.empty() && conversations > 1) {
+    const double cpu0 = threadCpuMs();
+    const auto wall0 = Clock::now();
+    int delivered = 0;
+    for (int i = 0; i < messages; ++i) {
+      const auto& now = *container.read(vantrel::visibleChatsProvider).valueOrNull();
+      const auto& bottom = now[now.size() - 1];
+      std::string sender;
+      for (const auto& m : bottom.members)
+        if (m != me) sender = m;
+      const std::string id = bottom.id, text = "moving message " + std::to_string(i);
+      postFromAnotherThread(serverUrl, "/api/dev/chat/as-user",
+                            "{\"userId\":\"" + sender + "\",\"event\":\"message:send\",\"payload\":{"
+                            "\"conversationId\":\"" + id + "\",\"text\":\"" + text + "\"}}");
+      if (!pumpUntilWithin(
+              [&] {
+                const auto* list = container.read(vantrel::visibleChatsProvider).valueOrNull();
+                return list && !list->empty() && (*list)[0].id == id && (*list)[0].lastMessagePreview == text &&
+                       platform::http::exchangesInFlight() == 0;
+              },
+              30))
+        break;
+      ++delivered;
+    }
+    if (delivered == messages) {
+      cpuPerMove = (threadCpuMs() - cpu0) / messages;
+      wallPerMove = ms(Clock::now() - wall0) / messages;
+    }
+  }
 
   std::vector<double> warm(firstFrames.begin() + (firstFrames.size() > 1 ? 1 : 0), firstFrames.end());
   std::printf(
       "{\"conversations\": %zu, \"first_frame_ms\": %.3f, \"cold_first_frame_ms\": %.3f, "
       "\"frame_median_ms\": %.4f, \"frame_p99_ms\": %.4f, \"frames\": %zu, \"sweeps\": %d, "
       "\"max_rows_bound\": %zu, \"rss_kb\": %ld, \"peak_rss_kb\": %ld, \"message_new_cpu_ms\": %.3f, "
-      "\"message_new_wall_ms\": %.3f, \"hostile\": %s}\n",
+      "\"message_new_wall_ms\": %.3f, \"message_moves_cpu_ms\": %.3f, \"message_moves_wall_ms\": %.3f, \"load_ms\": %.1f, \"loaded_peak_rss_kb\": %ld, \"rss_anon_kb\": %ld, \"rss_file_kb\": %ld, \"rss_shmem_kb\": %ld, \"hostile\": %s}\n",
       conversations, percentile(warm, 0.5), firstFrames.front(), percentile(frames, 0.5), percentile(frames, 0.99),
       frames.size(), sweeps, list->list().peakBoundRowCount(), rssKb, peakRssKb, cpuPerMessage, wallPerMessage,
-      hostile ? "true" : "false");
+      cpuPerMove, wallPerMove, loadMs, loadedPeakRssKb, anonKb, fileKb, shmemKb, hostile ? "true" : "false");
   std::fflush(stdout);
   window.remove();
   delete list;

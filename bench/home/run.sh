@@ -66,7 +66,9 @@ for key, label in [("cold_first_frame_ms", "first frame, cold: first open of the
                    ("first_frame_ms", "first frame, warm median (ms)"), ("frame_median_ms", "frame median (ms)"),
                    ("frame_p99_ms", "frame p99 (ms)"), ("max_rows_bound", "most rows bound"),
                    ("message_new_cpu_ms", "main-thread CPU per message:new (ms)"),
-                   ("message_new_wall_ms", "message:new to the list shown, wall (ms)")]:
+                   ("message_new_wall_ms", "message:new to the list shown, wall (ms)"),
+                   ("message_moves_cpu_ms", "main-thread CPU per message:new moving the bottom row to the top (ms)"),
+                   ("message_moves_wall_ms", "the same, wall (ms)")]:
     if not everywhere(key):
         continue
     spread = " | ".join(f"{med(n, key):.2f} ({min(r[key] for r in by[n]):.2f}-{max(r[key] for r in by[n]):.2f})" for n in sorted(by))

@@ -1,6 +1,9 @@
 #include "application/core/data/conversations_notifier.h"
 
 #include <glib.h>
+#include <malloc.h>
+
+#include <exception>
 
 #include "application/core/transport/api_client.h"
 #include "application/core/errors/api_error_message.h"
@@ -56,6 +59,32 @@ Task<void> refreshWhileListed(std::weak_ptr<void> life, ConversationsNotifier& s
   }
 }
 
+// The first long answer, its parsed form and the rows stored from it are freed as a large block
+// of heap that the allocator keeps resident (much of it in the workers' arenas, which the main
+// loop's later allocations never reuse); handed back to the system once the list is in and
+// stored. Later refreshes of a list of ordinary size reuse what their predecessors freed, so for
+// them this runs once a process; an answer of many MB is handed back after every refresh.
+constexpr std::size_t kReleaseHeapAfterBytes = 256u * 1024;
+constexpr std::size_t kReleaseHeapAlwaysAfterBytes = 4u * 1024 * 1024;
+bool releaseHeapAfter(std::size_t bytes) {
+  static bool seen = false;  // main loop only
+  if (bytes > kReleaseHeapAlwaysAfterBytes) return true;
+  if (seen || bytes <= kReleaseHeapAfterBytes) return false;
+  return seen = true;
+}
+void releaseFreedHeap() {
+  platform::runInWorker([] { return malloc_trim(0); }).detach();
+}
+
+// Whether a pushed record belongs first, before the one listed first now: its last message is
+// newer than that one's and than its own listed one's (equal times keep the server's order).
+bool movesToTop(const ConversationList& list, std::size_t at, const Conversation& incoming) {
+  if (at == 0 || !incoming.lastMessageAt) return false;
+  const auto& was = list[at].lastMessageAt;
+  const auto& first = list[0].lastMessageAt;
+  return (!was || *incoming.lastMessageAt > *was) && (!first || *incoming.lastMessageAt > *first);
+}
+
 }  // namespace
 
 bool isSocketConnected(platform::state::Ref& ref) { return ref.read(socketConnectedInputProvider); }
@@ -71,7 +100,8 @@ Task<ConversationList> ConversationsNotifier::fetch() {
   // Not guarded: the server's list is still stored when the list went away meanwhile.
   const auto life = lifetime();
   const std::optional<uint64_t> account = db ? std::optional(db->clearGeneration()) : std::nullopt;
-  auto res = co_await apiGetBytes(*api, "/api/conversations");
+  auto res = co_await apiGetBytes(*api, "/api/conversations", kMaxListAnswerBytes);
+  const bool releaseHeap = releaseHeapAfter(res.body.size());
   // The list as it is now, which the answer is compared with; every row is stored when the
   // stored rows may not match it.
   std::optional<ConversationList> previous;
@@ -85,6 +115,7 @@ Task<ConversationList> ConversationsNotifier::fetch() {
   auto read = platform::runInWorker([body = std::move(res.body), previous = std::move(previous), allRows]() mutable {
     json answer;
     if (platform::json::parseInto(body, answer) != platform::json::ParseOutcome::ok) answer = nullptr;
+    std::string().swap(body);  // tens of MB for a long list, not kept while the records are made
     json& list = requireList(answer, "conversations", "Conversation list");
     std::vector<json> elements;
     elements.reserve(list.size());
@@ -107,6 +138,7 @@ Task<ConversationList> ConversationsNotifier::fetch() {
       co_await db->writeSnapshotRows(kSnapshotKey, std::move(changes), account);
     }
   }
+  if (releaseHeap) releaseFreedHeap();
   co_return std::move(update.list);
 }
 
@@ -168,7 +200,29 @@ Task<ConversationList> ConversationsNotifier::build() {
     auto load = db->loadSnapshotRows(kSnapshotKey, 0, kFirstScreenful);
     snapshot = co_await platform::guarded(*this, std::move(load));
   }
-  if (!snapshot) co_return co_await fetch();
+  if (!snapshot) {
+    // The first load is a refresh in flight too: one an event asks for meanwhile (the socket
+    // connecting as the list loads) waits for it, instead of fetching and parsing the whole list
+    // a second time beside it.
+    const auto life = lifetime();
+    eventRefreshRunning_ = true;
+    std::optional<ConversationList> first;
+    std::exception_ptr failure;
+    try {
+      first = co_await fetch();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (!life.expired()) {
+      eventRefreshRunning_ = false;
+      if (eventRefreshPending_) {
+        eventRefreshPending_ = false;
+        startRefresh();
+      }
+    }
+    if (failure) std::rethrow_exception(failure);
+    co_return std::move(*first);
+  }
   storedDb_ = db;
   storedGeneration_ = db->clearGeneration();
   const bool whole = static_cast<std::int64_t>(snapshot->size()) < kFirstScreenful;
@@ -210,8 +264,34 @@ Task<void> ConversationsNotifier::mergeConversation(json conversation) {
     digest = 0;
   }
   std::string id = incoming.id;
-  setData(current->withReplaced(*at, {std::make_shared<const Conversation>(std::move(incoming)), digest}));
-  if (auto db = localDbOf(ref())) queueSnapshotRow(db, std::move(id), std::move(conversation));
+  ConversationList::Entry entry{std::make_shared<const Conversation>(std::move(incoming)), digest};
+  auto db = localDbOf(ref());
+  if (!movesToTop(*current, *at, *entry.record)) {
+    setData(current->withReplaced(*at, std::move(entry)));
+  } else {
+    // Newer than every listed conversation: first, where the server's list (newest first) has
+    // it, so the refresh that follows a new message finds the list as it is and changes nothing,
+    // instead of a second change of the list and a second redraw.
+    std::vector<ConversationList::Entry> entries;
+    entries.reserve(current->size());
+    entries.push_back(std::move(entry));
+    for (std::size_t i = 0; i < current->size(); ++i)
+      if (i != *at) entries.push_back(current->entries()[i]);
+    ListChangeSet changes;
+    changes.changed.push_back(id);
+    ConversationList moved(std::move(entries), current->complete());
+    setData(moved.madeFrom(*current, std::move(changes)));
+    // The stored positions follow (a first screenful only, or rows of another database, wait for
+    // the next fetch).
+    if (db && moved.complete() && !storedRowsStale(db)) {
+      std::vector<std::string> order;
+      order.reserve(moved.size());
+      for (const auto& e : moved.entries()) order.push_back(e.record->id);
+      db->writeSnapshotRows(kSnapshotKey, SnapshotRowChanges{std::move(order), {}, true}, db->clearGeneration())
+          .detach();
+    }
+  }
+  if (db) queueSnapshotRow(db, std::move(id), std::move(conversation));
 }
 
 ConversationsNotifier::~ConversationsNotifier() { writeQueuedSnapshotRows(); }

@@ -35,6 +35,9 @@ class ConversationsNotifier : public platform::state::AsyncNotifier<Conversation
   static constexpr std::chrono::milliseconds kSnapshotWriteDelay{300};
   // Stored rows shown before the rest of a longer list is read: more than a tall window holds.
   static constexpr std::int64_t kFirstScreenful = 48;
+  // The list answer's limit: far past the API's usual one, since 5,000 group chats with long
+  // names and full member lists are some 33 MB.
+  static constexpr std::size_t kMaxListAnswerBytes = std::size_t{256} * 1024 * 1024;
 
   ~ConversationsNotifier() override;
 

@@ -26,9 +26,11 @@ platform::Task<platform::http::Response> apiGet(ApiClient& api, std::string path
   return api.http().get(std::move(path), std::move(options));
 }
 
-platform::Task<platform::http::Response> apiGetBytes(ApiClient& api, std::string path) {
+platform::Task<platform::http::Response> apiGetBytes(ApiClient& api, std::string path,
+                                                     std::optional<std::size_t> maxBodyBytes) {
   platform::http::RequestOptions options;
   options.responseType = platform::http::ResponseType::bytes;
+  options.maxBodyBytes = maxBodyBytes;
   return api.http().get(std::move(path), std::move(options));
 }
 

@@ -28,8 +28,9 @@ std::shared_ptr<LocalDb> localDbOf(platform::state::Ref& ref);
 platform::Task<platform::http::Response> apiGet(ApiClient& api, std::string path,
                                                 std::vector<std::pair<std::string, std::string>> query = {});
 // The same with the body left as bytes (`data` stays null on success), for a caller that parses
-// a large answer on a worker.
-platform::Task<platform::http::Response> apiGetBytes(ApiClient& api, std::string path);
+// a large answer on a worker; `maxBodyBytes` replaces the API's answer limit.
+platform::Task<platform::http::Response> apiGetBytes(ApiClient& api, std::string path,
+                                                     std::optional<std::size_t> maxBodyBytes = std::nullopt);
 platform::Task<platform::http::Response> apiPost(ApiClient& api, std::string path,
                                                  std::optional<nlohmann::json> body = std::nullopt);
 // A JSON body sent with its keys in the order given (the plain form sorts them).

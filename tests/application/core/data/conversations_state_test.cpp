@@ -6,6 +6,7 @@
 #include <set>
 
 #include "application/core/data/message_store.h"
+#include "application/core/data/state_io.h"
 #include "application/core/local_db/sqlite_database.h"
 #include "application/models/common/json_time.h"
 #include "platform/http/client.h"
@@ -14,6 +15,7 @@
 using namespace std::chrono_literals;
 using nlohmann::json;
 using testsupport::pumpUntil;
+using testsupport::pumpUntilIdle;
 using vantrel::Conversation;
 using vantrel::conversationsProvider;
 using vantrel::ConversationsNotifier;
@@ -374,3 +376,117 @@ TEST_F(ConversationsStateTest, PushedRowsOfUnlistedConversationsAreBounded) {
 }
 
 }  // namespace
+
+// A new message in a conversation further down moves it to the top with its pushed update, in
+// the server's order: the list changes once, and the refresh that follows finds nothing to
+// change (one list change per message, not two, and so one redraw of the home list).
+TEST_F(ConversationsStateTest, ANewMessageMovesItsConversationToTheTopInOneChange) {
+  signIn();
+  const std::string otherToken = connectOther();
+  const std::string other = userIdOf("demo2@example.com", token_);
+  const std::string conv = directId();
+  server_->call("POST", "/api/conversations/group", {{"name", "Newer"}, {"memberIds", {other}}}, token_);
+  auto newer = server_->call("POST", "/api/conversations/group", {{"name", "Newest"}, {"memberIds", {other}}}, token_);
+  server_->call("POST", "/api/conversations/" + newer["conversation"]["id"].get<std::string>() + "/messages",
+                {{"text", "on top"}}, otherToken);
+  ASSERT_TRUE(waitForValue(conversationsProvider).hasData());
+  platform::blockOn(notifier().refreshList());
+  ASSERT_TRUE(pumpUntilDelivered());
+  ASSERT_TRUE(pumpUntil([] { return platform::http::exchangesInFlight() == 0; }));
+  ASSERT_NE(list()->indexOf(conv).value_or(0), 0u);
+  auto listRequests = [&] {
+    int n = 0;
+    const auto log = server_->call("GET", "/api/dev/requests");
+    for (const auto& r : log["requests"])
+      n += r["method"] == "GET" && r["path"] == "/api/conversations";
+    return n;
+  };
+  const int requestsBefore = listRequests();
+  int changes = 0;
+  auto sub = container_->listen(conversationsProvider, [&](const auto*, const auto& v) { changes += v.hasData(); });
+
+  server_->call("POST", "/api/conversations/" + conv + "/messages", {{"text", "to the top"}}, otherToken);
+  ASSERT_TRUE(pumpUntil([&] { return find(conv) && find(conv)->lastMessagePreview == "to the top"; }));
+  ASSERT_TRUE(pumpUntilDelivered());
+  // The refresh the new message asked for has been answered and applied.
+  ASSERT_TRUE(pumpUntil([&] { return listRequests() > requestsBefore && platform::http::exchangesInFlight() == 0; }));
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(list()->indexOf(conv), std::optional<std::size_t>(0));
+  EXPECT_EQ(changes, 1);
+  // In memory and in the store, the server's order.
+  const json server = serverList();
+  const auto stored = platform::blockOn(db_->loadSnapshotRows(ConversationsNotifier::kSnapshotKey));
+  ASSERT_TRUE(stored.has_value());
+  ASSERT_EQ(list()->size(), server.size());
+  ASSERT_EQ(stored->size(), server.size());
+  for (std::size_t i = 0; i < server.size(); ++i) {
+    EXPECT_EQ((*list())[i].id, server[i]["id"]) << i;
+    EXPECT_EQ((*stored)[i]["id"], server[i]["id"]) << i;
+  }
+}
+
+// The socket connecting while the first load waits for its answer (what a sign-in does) asks
+// for one refresh after that load, never a second fetch and parse of the whole list beside it.
+TEST_F(ConversationsStateTest, TheSocketConnectingDuringTheFirstLoadRefreshesOnlyAfterIt) {
+  signIn("demo1@example.com", /*connectSocket=*/false);
+  auto listRequests = [&] {
+    int n = 0;
+    const auto log = server_->call("GET", "/api/dev/requests");
+    for (const auto& r : log["requests"])
+      n += r["method"] == "GET" && r["path"] == "/api/conversations";
+    return n;
+  };
+  server_->call("POST", "/api/dev/reset-log");
+  server_->call("POST", "/api/dev/pause", {{"on", true}});
+  container_->read(conversationsProvider);
+  ASSERT_TRUE(pumpUntil([&] { return listRequests() == 1; }));  // held by the server
+  auto socket = container_->read(vantrel::socketProvider);
+  socket->setServerOrigin(server_->url());
+  socket->setClientLabelSource([] { return std::string("Vantrel test"); });
+  socket->connect(token_);
+  ASSERT_TRUE(pumpUntil([&] { return socket->isConnected(); }));
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(listRequests(), 1);
+  server_->call("POST", "/api/dev/pause", {{"on", false}});
+  ASSERT_TRUE(pumpUntil([&] { return listRequests() == 2 && platform::http::exchangesInFlight() == 0; }));
+  ASSERT_TRUE(waitForValue(conversationsProvider).hasData());
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(listRequests(), 2);
+  EXPECT_NE(find(directId()), nullptr);  // (asks the server for the list itself)
+}
+
+// Group chats at the sizes a server or its members can push (64 members, long names and avatar
+// addresses): 2,600 of them answer some 17 MB, past the API's usual answer limit. The list must
+// still load whole and be stored, instead of failing every fetch.
+TEST_F(ConversationsStateTest, AListAnswerPastTheUsualAnswerLimitLoadsWholeAndIsStored) {
+  constexpr int kHostile = 2600;
+  testsupport::DevServer big;
+  big.start({{"DEVSERVER_SEED_CONVERSATIONS", std::to_string(kHostile)}, {"DEVSERVER_SEED_HOSTILE", "1"}});
+  const auto login = big.login("demo1@example.com");
+  const std::string token = login["accessToken"].get<std::string>();
+  g_setenv("VANTREL_SERVER_URL", big.url().c_str(), TRUE);
+  auto api = vantrel::ApiClient::create();
+  api->configure(token, login.value("refreshToken", std::string()));
+  g_setenv("VANTREL_SERVER_URL", server_->url().c_str(), TRUE);
+  const auto answer =
+      platform::blockOn(vantrel::apiGetBytes(*api, "/api/conversations", ConversationsNotifier::kMaxListAnswerBytes));
+  ASSERT_GT(answer.body.size(), vantrel::ApiClient::kMaxAnswerBytes);
+
+  auto me = big.call("GET", "/api/users/me", nullptr, token)["user"];
+  vantrel::setInput(*container_, vantrel::sessionEnvironmentProvider,
+                    vantrel::SessionEnvironment{.storage = &keyring_, .startOnBuild = false, .bindInputs = false});
+  vantrel::setInput(*container_, vantrel::apiClientInputProvider, api);
+  vantrel::setInput(*container_, vantrel::localDbInputProvider, db_);
+  vantrel::setInput(*container_, vantrel::signedInUserInputProvider,
+                    std::optional<vantrel::AppUser>(vantrel::AppUser::fromJson(me)));
+  container_->read(conversationsProvider);
+  ASSERT_TRUE(pumpUntil([&] { return container_->read(conversationsProvider).hasValue() ||
+                                     container_->read(conversationsProvider).hasError(); },
+                        120s));
+  ASSERT_TRUE(container_->read(conversationsProvider).hasData());
+  EXPECT_EQ(list()->size(), static_cast<std::size_t>(kHostile + 1));  // and the seeded chat with Demo Two
+  ASSERT_TRUE(pumpUntil([&] { return platform::http::exchangesInFlight() == 0; }, 120s));
+  auto stored = platform::blockOn(db_->loadSnapshotRows(ConversationsNotifier::kSnapshotKey, 0, kHostile + 10));
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->size(), static_cast<std::size_t>(kHostile + 1));
+}
