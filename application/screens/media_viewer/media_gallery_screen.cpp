@@ -227,6 +227,7 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
   bar_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
   bar_.pack_start(reply_, Gtk::PACK_SHRINK);
   bar_.pack_start(forward_, Gtk::PACK_SHRINK);
+  bar_.pack_start(video_.pipButton(), Gtk::PACK_SHRINK);
   overlay_.add_overlay(bar_);
   for (auto* step : {&prev_, &next_}) {
     step->get_style_context()->add_class("media-gallery-step");
@@ -353,6 +354,8 @@ platform::Task<void> MediaGalleryScreen::load(std::size_t index, std::uint64_t g
       hidePlaceholder();
       video_.show();
       video_.setSource(video.location, true, std::move(video.headers));
+      video_.setPipHandoff(VideoPipHandoff{galleryPipClips(options_.items), galleryPipClipIndex(options_.items, index),
+                                           [this] { close(); }});
       co_return;
     }
     auto source = galleryItemSource(item);
