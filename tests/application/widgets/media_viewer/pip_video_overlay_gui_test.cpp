@@ -1,0 +1,254 @@
+// Picture in picture in a real chat against the development server: a 20 s video tapped in the
+// chat plays in the gallery, goes to the floating window (the gallery closes), keeps playing
+// after the chat is left, drags and resizes inside the window's insets, steps to the next video,
+// pauses on its first frame at the end, opens into the expanded view and back, and ends at
+// sign-out with its video and its screen hold. No URI the player gets carries the token. The
+// floating and expanded windows are compared with references in reference/.
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include "application/core/media_viewer/pip_video.h"
+#include "application/core/session/session_state.h"
+#include "application/core/shell/app_navigation.h"
+#include "application/core/shell/keep_screen_on.h"
+#include "application/features.h"
+#include "application/screens/chat/chat_screen.h"
+#include "application/screens/media_viewer/media_gallery_screen.h"
+#include "application/widgets/media_viewer/pip_video_overlay.h"
+#include "support/test_env.h"
+#include "support/widget_snapshot.h"
+#include "tests/application/screens/chat/chat_page_fixture.h"
+
+using nlohmann::json;
+using testsupport::pumpUntilIdle;
+using testsupport::chatpage::pumpUntilDone;
+using testsupport::chatpage::pumpUntilPainted;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+vantrel::MediaGalleryScreen* topGallery() {
+  auto* top = vantrel::appNavigator().top();
+  return top ? dynamic_cast<vantrel::MediaGalleryScreen*>(top->widget) : nullptr;
+}
+
+// Twenty seconds of 320 x 240 colour bars (a still picture, so drawings compare), Theora in Ogg.
+void writeClip(const fs::path& path) {
+  ASSERT_TRUE(gst_init_check(nullptr, nullptr, nullptr));
+  const std::string line = "videotestsrc pattern=smpte100 num-buffers=300 ! video/x-raw,width=320,height=240,framerate=15/1 ! "
+                           "videoconvert ! theoraenc ! oggmux ! filesink location=\"" + path.string() + "\"";
+  GError* error = nullptr;
+  GstElement* pipeline = gst_parse_launch(line.c_str(), &error);
+  ASSERT_TRUE(pipeline) << (error ? error->message : line);
+  gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  GstBus* bus = gst_element_get_bus(pipeline);
+  GstMessage* m = gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND,
+                                             static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  const bool eos = m && GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
+  if (m) gst_message_unref(m);
+  gst_object_unref(bus);
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(pipeline);
+  ASSERT_TRUE(eos) << line;
+}
+
+constexpr const char* kReferences = "tests/application/widgets/media_viewer/reference";
+
+class PipVideoGuiTest : public testsupport::chatpage::ChatPageTest {
+ protected:
+  PipVideoGuiTest() : ChatPageTest(1000, 760) {}
+
+  void SetUp() override {
+    ChatPageTest::SetUp();
+    vantrel::ensureFeaturesRegistered();
+    stack_ = Gtk::make_managed<Gtk::Stack>();
+    saved_ = vantrel::appNavigator().host();
+    vantrel::appNavigator().setHomePage({"PipVideoHome", ""});
+    stackHost_ = std::make_unique<testsupport::chatpage::StackHost>(*stack_);
+    vantrel::appNavigator().setHost(stackHost_.get());
+    // The window above every page, as the root view mounts it.
+    pip_ = Gtk::make_managed<vantrel::PipVideoOverlay>(*stack_);
+    host_->add(*pip_);
+  }
+  void TearDown() override {
+    vantrel::popToHome(vantrel::appNavigator());
+    EXPECT_TRUE(pumpUntilIdle());
+    vantrel::appNavigator().setHost(saved_);
+    ChatPageTest::TearDown();
+  }
+
+  const std::optional<vantrel::PipSession>& session() { return container_->read(vantrel::pipVideoProvider); }
+  vantrel::VideoController* video() { return session() ? session()->controller : nullptr; }
+
+  // The clip uploaded by me and sent by the peer as a video message; the message's id.
+  std::string peerSendsVideo(const std::string& conv, const fs::path& clip, const std::string& name) {
+    auto body = platform::http::MultipartBody::fromFile("file", clip.string(), name, "video/ogg");
+    const auto res = platform::blockOn(api_->http().postMultipart("/api/media/upload", std::move(body)));
+    json media = res.data["media"];
+    media["mimeType"] = "video/ogg";
+    media["name"] = name;
+    media["width"] = 320;
+    media["height"] = 240;
+    media["durationMs"] = 20000;
+    auto ack = server_->call("POST", "/api/dev/chat/as-user",
+                             {{"email", "demo2@example.com"},
+                              {"event", "message:send"},
+                              {"payload", {{"conversationId", conv}, {"type", "video"}, {"media", media}}}});
+    return ack["message"]["id"].get<std::string>();
+  }
+
+  std::optional<std::array<double, 2>> mediaCentre(const std::string& id) {
+    auto* b = bubbleOf(id);
+    if (!b || b->get_allocated_width() <= 1) return std::nullopt;
+    const auto plan = b->layoutAt(b->get_allocated_width());
+    for (const auto& h : plan->hits)
+      if (h.kind == vantrel::BubbleHit::media) return std::array<double, 2>{h.rect.x + h.rect.w / 2, h.rect.y + h.rect.h / 2};
+    return std::nullopt;
+  }
+
+  // The window's widget laid out where its rectangle says, in the overlay's coordinates.
+  void expectWindowAt(const vantrel::PipRect& r) {
+    ASSERT_TRUE(pumpUntilPainted(*window_));
+    int x = -1, y = -1;
+    ASSERT_TRUE(pip_->window().translate_coordinates(*pip_, 0, 0, x, y));
+    EXPECT_NEAR(x, r.x, 1);
+    EXPECT_NEAR(y, r.y, 1);
+    EXPECT_NEAR(pip_->window().get_allocated_width(), r.width, 1);
+    EXPECT_NEAR(pip_->window().get_allocated_height(), r.height, 1);
+  }
+
+  testsupport::TempDir files_;
+  Gtk::Stack* stack_ = nullptr;
+  std::unique_ptr<testsupport::chatpage::StackHost> stackHost_;
+  vantrel::NavigatorHost* saved_ = nullptr;
+  vantrel::PipVideoOverlay* pip_ = nullptr;
+};
+
+TEST_F(PipVideoGuiTest, AVideoGoesOnPlayingInTheFloatingWindowAfterTheGalleryAndTheChatCloseUntilSignOut) {
+  signIn();
+  const auto me = container_->read(vantrel::signedInUserInputProvider);
+  ASSERT_TRUE(me);
+  platform::state::notifierOf(*container_, vantrel::sessionProvider).setSession(vantrel::SessionState::online(*me));
+  const auto conv = newGroup("picture in picture");
+  const auto clip = files_.path() / "bars.ogv";
+  writeClip(clip);
+  const auto first = peerSendsVideo(conv, clip, "first.ogv");
+  peerSays(conv, "and another one");  // two videos in a row would share one mosaic row
+  peerSendsVideo(conv, clip, "second.ogv");
+  open(conv);
+  screen_ = Gtk::make_managed<vantrel::ChatScreen>(conv, false);
+  stack_->add(*screen_, "chat");
+  stack_->set_visible_child(*screen_);
+  window_->show_all();
+  ASSERT_TRUE(pumpUntilPainted(*window_));
+  EXPECT_FALSE(pip_->window().get_visible()) << "no session: the overlay shows nothing";
+
+  // The chat's first video opens in the gallery and plays there, the screen held awake.
+  ASSERT_TRUE(pumpUntilDone([&] { return mediaCentre(first).has_value(); }));
+  const auto at = *mediaCentre(first);
+  ASSERT_TRUE(bubbleOf(first)->activateAt(at[0], at[1]));
+  ASSERT_TRUE(pumpUntilDone([] { return topGallery() != nullptr; }));
+  auto& player = topGallery()->videoPlayer();
+  ASSERT_TRUE(pumpUntilDone([&] { return player.playing() && player.framesShown() > 0 && player.pipOffered(); }, 20000));
+  EXPECT_EQ(player.pipelineUri().find("token"), std::string::npos) << player.pipelineUri();
+  EXPECT_TRUE(player.pipButton().get_visible());
+  EXPECT_EQ(vantrel::keepScreenOnHolds(), 1);
+  ASSERT_TRUE(pumpUntilDone([&] { return player.positionMs().value_or(0) > 300; }, 15000));
+  const std::int64_t inGallery = player.positionMs().value_or(0);
+
+  // Sent to picture in picture: the gallery closes, the same video flies to the centre.
+  player.pipButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return topGallery() == nullptr && pip_->showing(); }));
+  ASSERT_TRUE(session());
+  EXPECT_EQ(session()->index, 0);
+  EXPECT_EQ(session()->clips.size(), 2u);
+  ASSERT_TRUE(pumpUntilDone([&] { return !pip_->animating(); }, 5000));
+  // A 320 x 240 video's chat thumbnail is 300 x 225, centred in the 1000 x 760 window.
+  expectWindowAt({350, 267.5, 300, 225});
+  EXPECT_DOUBLE_EQ(pip_->cornerRadius(), 16);
+  EXPECT_GE(video()->positionMs(), inGallery) << "it goes on from where the gallery was";
+  EXPECT_TRUE(video()->playing());
+  EXPECT_EQ(vantrel::keepScreenOnHolds(), 1) << "the window holds the screen, the gallery let go";
+
+  // Leaving the chat does not end it: the position keeps advancing.
+  stack_->remove(*screen_);
+  delete screen_;
+  screen_ = nullptr;
+  ASSERT_TRUE(pumpUntilIdle());
+  const std::int64_t afterChat = video()->positionMs();
+  ASSERT_TRUE(pumpUntilDone([&] { return video() && video()->positionMs() > afterChat + 500; }, 15000));
+  EXPECT_EQ(video()->uri().find("token"), std::string::npos) << video()->uri();
+
+  // Dragging stops at the insets; the grip grows it up to 2.5 times, from its top-left corner.
+  pip_->dragBy(-5000, -5000);
+  expectWindowAt({12, 12, 300, 225});
+  pip_->resizeBy(10000, 0);
+  expectWindowAt({12, 12, 750, 562.5});
+  EXPECT_DOUBLE_EQ(pip_->scale(), 2.5);
+  pip_->resizeBy(-10000, 0);
+  expectWindowAt({12, 12, 300, 225});
+  pip_->dragBy(338, 255.5);
+  expectWindowAt({350, 267.5, 300, 225});
+
+  // A tap shows the controls, which hide again by themselves.
+  pip_->tapWindow();
+  EXPECT_TRUE(pip_->controlsVisible());
+  ASSERT_EQ(pip_->offeredNeighbor(), vantrel::PipVideoOverlay::Neighbor::next);
+  EXPECT_EQ(pip_->neighborButton().get_tooltip_text(), "Next video");
+  video()->pause();
+  video()->seek(0);
+  ASSERT_TRUE(pumpUntilDone([&] { return video()->positionMs() < 100; }));
+  pip_->tapWindow();
+  pip_->tapWindow();  // shown again, the countdown restarted
+  ASSERT_TRUE(testsupport::chatpage::pumpUntilStill(pip_->window()));
+  EXPECT_TRUE(testsupport::looksLikeReference(pip_->window(), kReferences, "media_viewer", "pip_floating"));
+  testsupport::chatpage::screenshot(*window_, "media_viewer", "pip_floating_window");
+  ASSERT_TRUE(pumpUntilDone([&] { return !pip_->controlsVisible(); }, 6000)) << "the controls never hid";
+
+  // The next video replaces this one in place; the old one is gone with the session's step.
+  video()->play();
+  pip_->tapWindow();
+  vantrel::VideoController* firstVideo = video();
+  pip_->neighborButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return session() && session()->index == 1 && video() != firstVideo; }, 20000));
+  ASSERT_TRUE(pumpUntilDone([&] { return video()->playing(); }, 10000));
+  EXPECT_EQ(video()->uri().find("token"), std::string::npos) << video()->uri();
+  EXPECT_EQ(pip_->offeredNeighbor(), vantrel::PipVideoOverlay::Neighbor::previous);
+  expectWindowAt({350, 267.5, 300, 225});
+
+  // At its end the clip pauses on its first frame; the window stays with its controls.
+  video()->seek(19500);
+  ASSERT_TRUE(pumpUntilDone([&] { return !video()->playing() && video()->positionMs() < 1000; }, 10000));
+  EXPECT_TRUE(pip_->showing());
+  EXPECT_TRUE(pip_->controlsVisible());
+  EXPECT_EQ(vantrel::keepScreenOnHolds(), 0) << "a paused video lets the screen sleep";
+
+  // Expanded: the whole window on black, its bar stays; back to floating where it was.
+  pip_->fullscreenButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return pip_->expandedShown(); }, 5000));
+  expectWindowAt({0, 0, 1000, 760});
+  EXPECT_DOUBLE_EQ(pip_->cornerRadius(), 0);
+  pip_->dragBy(100, 100);
+  expectWindowAt({0, 0, 1000, 760});
+  EXPECT_EQ(pip_->durationClock().get_text(), "0:20");
+  ASSERT_TRUE(testsupport::chatpage::pumpUntilStill(pip_->window()));
+  EXPECT_TRUE(testsupport::looksLikeReference(pip_->window(), kReferences, "media_viewer", "pip_expanded"));
+  pip_->floatButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return !pip_->expanded() && !pip_->animating(); }, 5000));
+  expectWindowAt({350, 267.5, 300, 225});
+
+  // Signing out ends the session, its video and its hold.
+  pip_->tapWindow();
+  pip_->playButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return video()->playing(); }, 10000));
+  EXPECT_EQ(vantrel::keepScreenOnHolds(), 1);
+  platform::state::notifierOf(*container_, vantrel::sessionProvider).setSession(vantrel::SessionState::signedOut());
+  EXPECT_FALSE(session().has_value());
+  EXPECT_EQ(vantrel::keepScreenOnHolds(), 0);
+  ASSERT_TRUE(pumpUntilPainted(*window_));
+  EXPECT_FALSE(pip_->window().get_visible());
+}
+
+}  // namespace
