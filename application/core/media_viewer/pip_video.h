@@ -95,7 +95,6 @@ class PipVideoNotifier : public platform::state::Notifier<std::optional<PipSessi
   void close();
   // The floating window's own hold on the screen (the gallery's and the camera's are theirs).
   void setKeepScreenOn(bool on) { hold_.set(on); }
-  bool keepsScreenOn() const { return hold_.on(); }
   VideoController* controller() const { return held_.get(); }
 
  private:

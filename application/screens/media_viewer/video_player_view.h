@@ -56,7 +56,6 @@ class VideoPlayerView : public Gtk::Box {
   bool pipOffered() const;
   // Hands the playing video to the floating window and ends the page (the offered action).
   bool enterPip();
-  bool handedOff() const { return handedOff_; }
 
   bool hasSource() const;
   bool playing() const;
@@ -68,7 +67,6 @@ class VideoPlayerView : public Gtk::Box {
   std::string pipelineUri() const;
   // Frames drawn so far (tests).
   int framesShown() const;
-  bool keepsScreenOn() const { return hold_.on(); }
   GstVideoController* controller() { return controller_.get(); }
   Gtk::Button& playButton() { return playButton_; }
   Gtk::Button& muteButton() { return muteButton_; }

@@ -40,7 +40,6 @@ class PipVideoOverlay : public Gtk::Overlay {
   bool expandedShown() const { return expanded_ && !animating_; }
   bool animating() const { return animating_; }
   bool controlsVisible() const { return controlsVisible_; }
-  bool switching() const { return switching_; }
   bool muted() const { return muted_; }
   double scale() const { return scale_; }
   PipRect displayedRect() const;
@@ -62,7 +61,6 @@ class PipVideoOverlay : public Gtk::Overlay {
   Gtk::Button& playButton() { return play_; }
   Gtk::Button& backFiveButton() { return back5_; }
   Gtk::Button& neighborButton() { return neighbor_; }
-  Gtk::Button& expandedCloseButton() { return xClose_; }
   Gtk::Button& floatButton() { return xFloat_; }
   Gtk::Button& expandedPlayButton() { return xPlay_; }
   Gtk::Label& positionClock() { return xPosition_; }

@@ -157,6 +157,8 @@ TEST_F(PipVideoGuiTest, AVideoGoesOnPlayingInTheFloatingWindowAfterTheGalleryAnd
   EXPECT_EQ(vantrel::keepScreenOnHolds(), 1);
   ASSERT_TRUE(pumpUntilDone([&] { return player.positionMs().value_or(0) > 300; }, 15000));
   const std::int64_t inGallery = player.positionMs().value_or(0);
+  player.muteButton().clicked();  // the window takes the sound over as the gallery left it
+  EXPECT_TRUE(player.muted());
 
   // Sent to picture in picture: the gallery closes, the same video flies to the centre.
   player.pipButton().clicked();
@@ -170,6 +172,9 @@ TEST_F(PipVideoGuiTest, AVideoGoesOnPlayingInTheFloatingWindowAfterTheGalleryAnd
   EXPECT_DOUBLE_EQ(pip_->cornerRadius(), 16);
   EXPECT_GE(video()->positionMs(), inGallery) << "it goes on from where the gallery was";
   EXPECT_TRUE(video()->playing());
+  EXPECT_TRUE(session()->muted);
+  EXPECT_TRUE(pip_->muted());
+  EXPECT_DOUBLE_EQ(video()->volume(), 0);
   EXPECT_EQ(vantrel::keepScreenOnHolds(), 1) << "the window holds the screen, the gallery let go";
 
   // Leaving the chat does not end it: the position keeps advancing.
@@ -197,6 +202,11 @@ TEST_F(PipVideoGuiTest, AVideoGoesOnPlayingInTheFloatingWindowAfterTheGalleryAnd
   EXPECT_TRUE(pip_->controlsVisible());
   ASSERT_EQ(pip_->offeredNeighbor(), vantrel::PipVideoOverlay::Neighbor::next);
   EXPECT_EQ(pip_->neighborButton().get_tooltip_text(), "Next video");
+  ASSERT_TRUE(pumpUntilDone([&] { return video()->positionMs() > 6000; }, 15000));
+  const std::int64_t beforeBack = video()->positionMs();
+  if (!pip_->controlsVisible()) pip_->tapWindow();  // hidden meanwhile: a hidden control takes no input
+  pip_->backFiveButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return video()->positionMs() < beforeBack - 3000; }, 5000)) << "back five seconds";
   video()->pause();
   video()->seek(0);
   ASSERT_TRUE(pumpUntilDone([&] { return video()->positionMs() < 100; }));
@@ -215,6 +225,7 @@ TEST_F(PipVideoGuiTest, AVideoGoesOnPlayingInTheFloatingWindowAfterTheGalleryAnd
   ASSERT_TRUE(pumpUntilDone([&] { return session() && session()->index == 1 && video() != firstVideo; }, 20000));
   ASSERT_TRUE(pumpUntilDone([&] { return video()->playing(); }, 10000));
   EXPECT_EQ(video()->uri().find("token"), std::string::npos) << video()->uri();
+  EXPECT_DOUBLE_EQ(video()->volume(), 0) << "still muted";
   EXPECT_EQ(pip_->offeredNeighbor(), vantrel::PipVideoOverlay::Neighbor::previous);
   expectWindowAt({350, 267.5, 300, 225});
 
@@ -232,7 +243,14 @@ TEST_F(PipVideoGuiTest, AVideoGoesOnPlayingInTheFloatingWindowAfterTheGalleryAnd
   EXPECT_DOUBLE_EQ(pip_->cornerRadius(), 0);
   pip_->dragBy(100, 100);
   expectWindowAt({0, 0, 1000, 760});
+  EXPECT_EQ(pip_->positionClock().get_text(), "0:00");
   EXPECT_EQ(pip_->durationClock().get_text(), "0:20");
+  pip_->expandedPlayButton().clicked();
+  EXPECT_TRUE(video()->playing());
+  pip_->expandedPlayButton().clicked();
+  EXPECT_FALSE(video()->playing());
+  video()->seek(0);
+  ASSERT_TRUE(pumpUntilDone([&] { return video()->positionMs() < 100 && pip_->positionClock().get_text() == "0:00"; }));
   ASSERT_TRUE(testsupport::chatpage::pumpUntilStill(pip_->window()));
   EXPECT_TRUE(testsupport::looksLikeReference(pip_->window(), kReferences, "media_viewer", "pip_expanded"));
   pip_->floatButton().clicked();
