@@ -317,6 +317,9 @@ void PipVideoOverlay::bind(const PipSession& session) {
   unbind(false);
   controller_ = session.controller;
   controllerChanges_ = controller_->addListener([this] {
+    // A paused seek brings its frame with the change; playing needs the frame ticks.
+    video_.queue_draw();
+    if (controller_ && controller_->playing()) ensureTicks();
     onVideoTick();
     refreshControls();
   });
@@ -444,6 +447,8 @@ void PipVideoOverlay::ensureTicks() {
 
 bool PipVideoOverlay::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
   const gint64 now = clock->get_frame_time();
+  // Never a video the session no longer holds (its change may still be on its way here).
+  if (controller_ && (!session() || session()->controller != controller_)) unbind(false);
   if (animating_ && animFrom_ && animTo_) {
     if (motionStart_ == 0) motionStart_ = now;
     motion_ = std::min(1.0, static_cast<double>(now - motionStart_) / (kMotionMs * 1000.0));
@@ -474,7 +479,8 @@ bool PipVideoOverlay::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
     onVideoTick();
     if (expandedShown()) refreshControls();
   }
-  const bool keep = controller_ || animating_ || controlsOpacity_ != target;
+  // A paused video needs no frames: the ticks stop until it plays, moves or fades again.
+  const bool keep = (controller_ && controller_->playing()) || animating_ || controlsOpacity_ != target;
   if (!keep) tick_ = 0;
   return keep;
 }
@@ -727,7 +733,7 @@ bool PipVideoOverlay::drawVideo(const Cairo::RefPtr<Cairo::Context>& cr) {
   cr->clip();
   cr->set_source_rgb(0, 0, 0);
   cr->paint();
-  if (!controller_) return true;
+  if (!controller_ || !session() || session()->controller != controller_) return true;
   paintVideoFrame(cr, controller_->frame(), w, h, expandedShown() ? VideoFit::contain : VideoFit::cover);
   if (expandedShown() || controlsOpacity_ <= 0) return true;
   // The controls' scrim and the corner grip, fading with the buttons.
