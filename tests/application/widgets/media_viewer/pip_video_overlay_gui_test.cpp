@@ -15,7 +15,10 @@
 #include "application/features.h"
 #include "application/screens/chat/chat_screen.h"
 #include "application/screens/media_viewer/media_gallery_screen.h"
+#include "application/screens/media_viewer/media_viewer_pages.h"
 #include "application/widgets/media_viewer/pip_video_overlay.h"
+#include "platform/async/clock.h"
+#include "support/capture_uncaught.h"
 #include "support/test_env.h"
 #include "support/widget_snapshot.h"
 #include "tests/application/screens/chat/chat_page_fixture.h"
@@ -270,3 +273,110 @@ TEST_F(PipVideoGuiTest, AVideoGoesOnPlayingInTheFloatingWindowAfterTheGalleryAnd
 }
 
 }  // namespace
+
+// The window over local clips, with a fake clock (timers fire only when advanced).
+class PipVideoLocalGuiTest : public PipVideoGuiTest {
+ protected:
+  void SetUp() override {
+    PipVideoGuiTest::SetUp();
+    window_->show_all();
+    clip_ = files_.path() / "bars.ogv";
+    writeClip(clip_);
+  }
+
+  vantrel::GalleryMediaItem video(const std::string& id, std::optional<fs::path> file) {
+    vantrel::GalleryMediaItem item;
+    item.id = id;
+    item.type = "video";
+    item.media.name = id + ".ogv";
+    item.media.mimeType = "video/ogg";
+    if (file) item.localPath = file->string();
+    return item;
+  }
+  // The gallery at `start`, its video playing, sent to the window.
+  void sendToPip(std::vector<vantrel::GalleryMediaItem> items, std::size_t start) {
+    vantrel::openChatMediaGallery(start, std::move(items)).detach();
+    ASSERT_TRUE(pumpUntilDone([] { return topGallery() != nullptr; }));
+    auto& player = topGallery()->videoPlayer();
+    ASSERT_TRUE(pumpUntilDone([&] { return player.playing() && player.pipOffered(); }, 20000));
+    player.pipButton().clicked();
+    ASSERT_TRUE(pumpUntilDone([&] { return topGallery() == nullptr && pip_->showing(); }));
+  }
+  void expectRect(const vantrel::PipRect& want) {
+    const auto got = pip_->displayedRect();
+    EXPECT_NEAR(got.x, want.x, 0.5);
+    EXPECT_NEAR(got.y, want.y, 0.5);
+    EXPECT_NEAR(got.width, want.width, 0.5);
+    EXPECT_NEAR(got.height, want.height, 0.5);
+  }
+  void stepToNeighbour() {
+    if (!pip_->controlsVisible()) pip_->tapWindow();
+    pip_->neighborButton().clicked();
+  }
+
+  platform::ScopedFakeClock clock_;
+  fs::path clip_;
+};
+
+TEST_F(PipVideoLocalGuiTest, StepsKeepThePlaceAFailedStepKeepsTheClipAndANewVideoTakesTheWindowInPlace) {
+  testsupport::CaptureUncaught uncaught;
+  // A video that cannot load (no file, no address), then two that play.
+  const std::vector<vantrel::GalleryMediaItem> items{video("broken", std::nullopt), video("a", clip_), video("c", clip_)};
+  sendToPip(items, 1);
+  ASSERT_TRUE(session());
+  EXPECT_EQ(session()->index, 1) << "videos before it are counted";
+  ASSERT_TRUE(pumpUntilDone([&] { return !pip_->animating(); }, 5000));
+  EXPECT_FALSE(pip_->controlsVisible()) << "the fly-in shows no controls";
+
+  // Moved and grown, the window keeps its place and scale through a step.
+  pip_->dragBy(-250, -187.5);
+  pip_->resizeBy(150, 0);
+  const vantrel::PipRect placed{100, 80, 450, 337.5};
+  expectRect(placed);
+  ASSERT_EQ(pip_->offeredNeighbor(), vantrel::PipVideoOverlay::Neighbor::next);
+  vantrel::VideoController* before = session()->controller;
+  stepToNeighbour();
+  ASSERT_TRUE(pumpUntilDone([&] { return session() && session()->index == 2 && session()->controller != before; }, 20000));
+  ASSERT_TRUE(pumpUntilDone([&] { return session()->controller->playing(); }, 10000));
+  expectRect(placed);
+  EXPECT_DOUBLE_EQ(pip_->scale(), 1.5);
+  EXPECT_TRUE(pip_->controlsVisible());
+
+  // The controls hide 3 s after the last show, not before.
+  clock_.advance(std::chrono::milliseconds(2900));
+  EXPECT_TRUE(pip_->controlsVisible());
+  clock_.advance(std::chrono::milliseconds(200));
+  EXPECT_FALSE(pip_->controlsVisible());
+
+  // Back once: from then on the control offers the previous clip.
+  ASSERT_EQ(pip_->offeredNeighbor(), vantrel::PipVideoOverlay::Neighbor::previous);
+  stepToNeighbour();
+  ASSERT_TRUE(pumpUntilDone([&] { return session()->index == 1 && session()->controller->playing(); }, 20000));
+  EXPECT_EQ(pip_->offeredNeighbor(), vantrel::PipVideoOverlay::Neighbor::previous);
+  EXPECT_EQ(pip_->neighborButton().get_tooltip_text(), "Previous video");
+
+  // A clip that fails to load: the current one plays on where it is; the failure goes to the
+  // app's error handling.
+  vantrel::VideoController* playing = session()->controller;
+  stepToNeighbour();
+  ASSERT_TRUE(pumpUntilDone([&] { return !uncaught.errors.empty(); }, 20000));
+  EXPECT_EQ(session()->index, 1);
+  EXPECT_EQ(session()->controller, playing);
+  EXPECT_TRUE(playing->playing());
+  expectRect(placed);
+
+  // A new video sent from the gallery while the window floats takes its place, unanimated.
+  sendToPip(items, 2);
+  EXPECT_EQ(session()->index, 2);
+  EXPECT_FALSE(pip_->animating());
+  expectRect(placed);
+  EXPECT_TRUE(pip_->controlsVisible());
+  EXPECT_EQ(vantrel::keepScreenOnHolds(), 1);
+
+  // Its close button ends the session.
+  pip_->closeButton().clicked();
+  EXPECT_FALSE(session().has_value());
+  EXPECT_EQ(vantrel::keepScreenOnHolds(), 0);
+  ASSERT_TRUE(pumpUntilPainted(*window_));
+  EXPECT_FALSE(pip_->window().get_visible());
+}
