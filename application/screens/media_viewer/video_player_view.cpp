@@ -26,6 +26,7 @@ VideoPlayerView::VideoPlayerView() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
     return true;
   });
   pack_start(picture_, Gtk::PACK_EXPAND_WIDGET);
+  picture_.signal_size_allocate().connect([this](Gtk::Allocation&) { pipButton_.set_visible(pipOffered()); });
   playButton_.set_relief(Gtk::RELIEF_NONE);
   playButton_.set_name("video-play-pause");
   playButton_.signal_clicked().connect([this] { toggle(); });
@@ -121,8 +122,10 @@ void VideoPlayerView::setPipHandoff(std::optional<VideoPipHandoff> handoff) {
   refreshControls();
 }
 
+// Offered once the picture is laid out: the window flies in from where it stands.
 bool VideoPlayerView::pipOffered() const {
-  return handoff_ && !handedOff_ && controller_ && controller_->initialized() && get_mapped();
+  return handoff_ && !handedOff_ && controller_ && controller_->initialized() && get_mapped() &&
+         std::min(picture_.get_allocated_width(), picture_.get_allocated_height()) >= 8;
 }
 
 bool VideoPlayerView::enterPip() {

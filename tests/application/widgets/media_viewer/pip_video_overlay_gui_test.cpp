@@ -300,7 +300,10 @@ class PipVideoLocalGuiTest : public PipVideoGuiTest {
     auto& player = topGallery()->videoPlayer();
     ASSERT_TRUE(pumpUntilDone([&] { return player.playing() && player.pipOffered(); }, 20000));
     player.pipButton().clicked();
-    ASSERT_TRUE(pumpUntilDone([&] { return topGallery() == nullptr && pip_->showing(); }));
+    ASSERT_TRUE(pumpUntilDone([&] { return topGallery() == nullptr && pip_->showing(); }))
+        << "gallery " << (topGallery() != nullptr) << " session " << session().has_value() << " window "
+        << pip_->window().get_visible() << " rect " << pip_->displayedRect().width << " overlay "
+        << pip_->get_allocated_width() << "x" << pip_->get_allocated_height();
   }
   void expectRect(const vantrel::PipRect& want) {
     const auto got = pip_->displayedRect();
