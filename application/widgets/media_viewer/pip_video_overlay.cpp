@@ -424,7 +424,6 @@ void PipVideoOverlay::goFull() {
   hideTimer_.cancel();
   settled_ = shown;
   const PipSize b = bounds();
-  expandedBounds_ = b;
   animateTo({0, 0, b.width, b.height});
 }
 

@@ -110,7 +110,6 @@ class PipVideoOverlay : public Gtk::Overlay {
   double scale_ = 1;
   std::optional<PipRect> settled_, animFrom_, animTo_;
   std::optional<PipOffset> floatOffset_;
-  std::optional<PipSize> expandedBounds_;
   bool expanded_ = false;
   bool barrier_ = false;
   bool controlsVisible_ = false;
