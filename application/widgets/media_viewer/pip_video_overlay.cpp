@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "application/core/chat/bubbles/media_layout.h"
 #include "application/core/chat/prefs/chat_prefs.h"
@@ -244,6 +245,17 @@ PipVideoOverlay::PipVideoOverlay(Gtk::Widget& content) : scope_(appProviderConta
 
   scope_.listen(pipVideoProvider, [this](const std::optional<PipSession>*, const std::optional<PipSession>& next) {
     onSession(next);
+  });
+  // The window outlives the pages a new language rebuilds: it sets its own texts again.
+  scope_.listen(appLocaleProvider, [this](const std::string*, const std::string&) {
+    for (auto [b, iconName, size, label] :
+         {std::tuple{&close_, "window-close-symbolic", 20, PipText::close},
+          std::tuple{&fullscreen_, "view-fullscreen-symbolic", 22, PipText::fullscreen},
+          std::tuple{&back5_, "media-seek-backward-symbolic", 22, PipText::backFive},
+          std::tuple{&xClose_, "window-close-symbolic", 22, PipText::close},
+          std::tuple{&xFloat_, "view-restore-symbolic", 22, PipText::pictureInPicture}})
+      icon(*b, iconName, size, label);
+    refreshControls();
   });
   // Signing out ends the video; leaving a chat or the gallery does not.
   scope_.listen(sessionProvider, [this](const SessionState* previous, const SessionState& next) {

@@ -13,6 +13,7 @@
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/keep_screen_on.h"
 #include "application/features.h"
+#include "application/l10n/app_localizations.h"
 #include "application/screens/chat/chat_screen.h"
 #include "application/screens/media_viewer/media_gallery_screen.h"
 #include "application/screens/media_viewer/media_viewer_pages.h"
@@ -375,6 +376,15 @@ TEST_F(PipVideoLocalGuiTest, StepsKeepThePlaceAFailedStepKeepsTheClipAndANewVide
   expectRect(placed);
   EXPECT_TRUE(pip_->controlsVisible());
   EXPECT_EQ(vantrel::keepScreenOnHolds(), 1);
+
+  // In Hungarian the controls say so at once.
+  platform::state::notifierOf(*container_, vantrel::appLanguageProvider).hydrate(vantrel::AppLanguage::hu);
+  EXPECT_EQ(pip_->neighborButton().get_tooltip_text(), "Előző videó");
+  EXPECT_EQ(pip_->fullscreenButton().get_tooltip_text(), "Teljes képernyő");
+  EXPECT_EQ(pip_->backFiveButton().get_tooltip_text(), "Vissza 5 másodperccel");
+  EXPECT_EQ(pip_->floatButton().get_tooltip_text(), "Kép a képben");
+  platform::state::notifierOf(*container_, vantrel::appLanguageProvider).hydrate(vantrel::AppLanguage::en);
+  EXPECT_EQ(pip_->floatButton().get_tooltip_text(), "Picture in picture");
 
   // Its close button ends the session.
   pip_->closeButton().clicked();
