@@ -86,10 +86,11 @@ void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, do
   cr->close_path();
 }
 
-bool onButton(GtkWidget* w, GtkWidget* stop) {
+// The shown button a pressed widget belongs to, below `stop`.
+GtkButton* buttonAt(GtkWidget* w, GtkWidget* stop) {
   for (; w && w != stop; w = gtk_widget_get_parent(w))
-    if (GTK_IS_BUTTON(w)) return true;
-  return false;
+    if (GTK_IS_BUTTON(w)) return gtk_widget_is_visible(w) && gtk_widget_get_child_visible(w) ? GTK_BUTTON(w) : nullptr;
+  return nullptr;
 }
 
 constexpr double kShadow = 14;
@@ -650,18 +651,27 @@ void PipVideoOverlay::resizeBy(double dx, double dy) {
   relayout();
 }
 
+// The floating window takes every press itself (before its buttons, which would claim it): a
+// move drags or resizes, a still press on a button clicks it, anywhere else it is a tap. The
+// expanded view leaves its buttons and seek track their own presses.
 void PipVideoOverlay::onPointerBegin(double x, double y) {
+  pointerDown_ = false;
+  if (expanded_) {
+    pointer_->set_state(Gtk::EVENT_SEQUENCE_DENIED);
+    return;
+  }
   pointerDown_ = true;
   pointerMoved_ = false;
   const double w = window_.get_allocated_width(), h = window_.get_allocated_height();
-  pointerResizes_ = controlsVisible_ && !expandedShown() && x >= w - kGrip && y >= h - kGrip;
+  pointerResizes_ = controlsVisible_ && x >= w - kGrip && y >= h - kGrip;
   const GdkEvent* e = pointer_->get_last_event(pointer_->get_current_sequence());
-  pointerOnButton_ = e && onButton(gtk_get_event_widget(const_cast<GdkEvent*>(e)), GTK_WIDGET(window_.gobj()));
+  pressedButton_ = e ? buttonAt(gtk_get_event_widget(const_cast<GdkEvent*>(e)), GTK_WIDGET(window_.gobj())) : nullptr;
   double rx = 0, ry = 0;
   if (e && gdk_event_get_root_coords(e, &rx, &ry)) {
     lastRootX_ = rx;
     lastRootY_ = ry;
   }
+  pointer_->set_state(Gtk::EVENT_SEQUENCE_CLAIMED);
 }
 
 void PipVideoOverlay::onPointerUpdate() {
@@ -672,11 +682,7 @@ void PipVideoOverlay::onPointerUpdate() {
   const double dx = rx - lastRootX_, dy = ry - lastRootY_;
   if (dx == 0 && dy == 0) return;
   if (!pointerMoved_ && std::hypot(dx, dy) < 3) return;
-  if (!pointerMoved_) {
-    pointerMoved_ = true;
-    // A move is no tap: the button under the pointer lets go of it.
-    pointer_->set_state(Gtk::EVENT_SEQUENCE_CLAIMED);
-  }
+  pointerMoved_ = true;
   lastRootX_ = rx;
   lastRootY_ = ry;
   if (pointerResizes_) resizeBy(dx, dy);
@@ -684,9 +690,11 @@ void PipVideoOverlay::onPointerUpdate() {
 }
 
 void PipVideoOverlay::onPointerEnd() {
-  const bool tap = pointerDown_ && !pointerMoved_ && !pointerOnButton_;
+  if (!pointerDown_) return;
   pointerDown_ = false;
-  if (tap) tapWindow();
+  if (pointerMoved_) return;
+  if (pressedButton_) gtk_button_clicked(pressedButton_);
+  else tapWindow();
 }
 
 // ---- layout and painting -------------------------------------------------------------------

@@ -125,7 +125,8 @@ class PipVideoOverlay : public Gtk::Overlay {
   platform::Timer hideTimer_;
 
   // Pointer state of the floating window.
-  bool pointerDown_ = false, pointerMoved_ = false, pointerResizes_ = false, pointerOnButton_ = false;
+  bool pointerDown_ = false, pointerMoved_ = false, pointerResizes_ = false;
+  GtkButton* pressedButton_ = nullptr;
   double lastRootX_ = 0, lastRootY_ = 0;
 
   Gtk::DrawingArea shadow_;

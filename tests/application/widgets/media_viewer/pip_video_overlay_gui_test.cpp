@@ -20,6 +20,7 @@
 #include "application/widgets/media_viewer/pip_video_overlay.h"
 #include "platform/async/clock.h"
 #include "support/capture_uncaught.h"
+#include "support/pointer_events.h"
 #include "support/test_env.h"
 #include "support/widget_snapshot.h"
 #include "tests/application/screens/chat/chat_page_fixture.h"
@@ -392,4 +393,81 @@ TEST_F(PipVideoLocalGuiTest, StepsKeepThePlaceAFailedStepKeepsTheClipAndANewVide
   EXPECT_EQ(vantrel::keepScreenOnHolds(), 0);
   ASSERT_TRUE(pumpUntilPainted(*window_));
   EXPECT_FALSE(pip_->window().get_visible());
+}
+
+// A pointer event at a point of the screen, to the input window of `widget` (as the display
+// delivers it under the pointer).
+void sendPointer(GdkEventType type, Gtk::Widget& widget, double rootX, double rootY) {
+  GdkWindow* top = gtk_widget_get_window(GTK_WIDGET(widget.get_toplevel()->gobj()));
+  GdkWindow* window = testsupport::inputWindowOf(top, widget.gobj());
+  ASSERT_TRUE(window) << "no input window";
+  int ox = 0, oy = 0;
+  gdk_window_get_origin(window, &ox, &oy);
+  GdkEvent* e = gdk_event_new(type);
+  auto* seat = gdk_display_get_default_seat(gdk_display_get_default());
+  if (type == GDK_MOTION_NOTIFY) {
+    e->motion.window = GDK_WINDOW(g_object_ref(window));
+    e->motion.x = rootX - ox;
+    e->motion.y = rootY - oy;
+    e->motion.x_root = rootX;
+    e->motion.y_root = rootY;
+    e->motion.state = GDK_BUTTON1_MASK;
+    e->motion.time = GDK_CURRENT_TIME;
+  } else {
+    e->button.window = GDK_WINDOW(g_object_ref(window));
+    e->button.button = 1;
+    e->button.x = rootX - ox;
+    e->button.y = rootY - oy;
+    e->button.x_root = rootX;
+    e->button.y_root = rootY;
+    e->button.time = GDK_CURRENT_TIME;
+  }
+  gdk_event_set_device(e, gdk_seat_get_pointer(seat));
+  gtk_main_do_event(e);
+  gdk_event_free(e);
+}
+
+// A press on `widget` at (x, y) of it, moved by (dx, dy) in 10 px steps, released.
+void dragOn(Gtk::Widget& widget, double x, double y, double dx, double dy) {
+  GdkWindow* top = gtk_widget_get_window(GTK_WIDGET(widget.get_toplevel()->gobj()));
+  int tx = 0, ty = 0, wx = 0, wy = 0;
+  gdk_window_get_origin(top, &tx, &ty);
+  ASSERT_TRUE(widget.translate_coordinates(*widget.get_toplevel(), static_cast<int>(x), static_cast<int>(y), wx, wy));
+  const double rx = tx + wx, ry = ty + wy;
+  sendPointer(GDK_BUTTON_PRESS, widget, rx, ry);
+  const int steps = static_cast<int>(std::max(std::abs(dx), std::abs(dy)) / 10);
+  for (int i = 1; i <= steps; ++i) sendPointer(GDK_MOTION_NOTIFY, widget, rx + dx * i / steps, ry + dy * i / steps);
+  sendPointer(GDK_BUTTON_RELEASE, widget, rx + dx, ry + dy);
+}
+
+TEST_F(PipVideoLocalGuiTest, APointerDragMovesTheWindowAndTheGripResizesItWhileTheControlsShow) {
+  sendToPip({video("a", clip_)}, 0);
+  ASSERT_TRUE(pumpUntilDone([&] { return !pip_->animating(); }, 5000));
+  const vantrel::PipRect start = pip_->displayedRect();
+  EXPECT_FALSE(pip_->offeredNeighbor().has_value()) << "a single clip has no neighbour";
+
+  // With the controls hidden a drag anywhere moves it.
+  dragOn(pip_->window(), 150, 100, -60, 40);
+  expectRect({start.x - 60, start.y + 40, start.width, start.height});
+
+  // A tap shows the controls (a press that stays put is no drag).
+  dragOn(pip_->window(), 150, 10, 0, 0);
+  ASSERT_TRUE(pip_->controlsVisible());
+  ASSERT_TRUE(pumpUntilPainted(*window_));
+  expectRect({start.x - 60, start.y + 40, start.width, start.height});
+
+  // From the grip (the bottom-right 36 x 36) while the controls show, it resizes with the aspect.
+  ASSERT_TRUE(pip_->controlsVisible());
+  const vantrel::PipRect before = pip_->displayedRect();
+  dragOn(pip_->window(), before.width - 10, before.height - 10, 60, 0);
+  expectRect({before.x, before.y, before.width + 60, (before.width + 60) * 0.75});
+
+  // A still press outside the buttons (the top row beside close) is a tap again: the controls go.
+  ASSERT_TRUE(pip_->controlsVisible());
+  dragOn(pip_->window(), pip_->displayedRect().width / 2, 10, 0, 0);
+  EXPECT_FALSE(pip_->controlsVisible());
+  // With the controls hidden the grip drags instead.
+  const vantrel::PipRect grown = pip_->displayedRect();
+  dragOn(pip_->window(), grown.width - 10, grown.height - 10, -40, -20);
+  expectRect({grown.x - 40, grown.y - 20, grown.width, grown.height});
 }
