@@ -30,6 +30,7 @@ class PipVideoOverlay : public Gtk::Overlay {
   static constexpr int kControlsFadeMs = 280;
   static constexpr double kInset = 12;
   static constexpr double kGrip = 36;
+  static constexpr double kShadow = 14;  // the shadow's reach around the floating window
 
   explicit PipVideoOverlay(Gtk::Widget& content);
   ~PipVideoOverlay() override;
