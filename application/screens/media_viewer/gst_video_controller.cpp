@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <optional>
 
 #include "application/core/errors/app_errors.h"
 #include "application/core/media_viewer/pip_video.h"
 #include "application/core/transport/media_urls.h"
 #include "application/screens/media_viewer/media_gallery_screen.h"
+#include "application/services/media/cache/viewer_handoff_files.h"
 #include "platform/async/completer.h"
 #include "platform/async/with_timeout.h"
 
@@ -191,7 +193,10 @@ GstVideoController::GstVideoController(const std::string& source, bool autoplay,
 
 GstVideoController::~GstVideoController() {
   p_->settle(std::make_exception_ptr(StateError("Video closed")));
+  // The pipeline lets go of its file first.
   p_.reset();
+  std::vector<std::filesystem::path> views(ownedViews_.begin(), ownedViews_.end());
+  ViewerHandoffFiles::removeDecryptedViews(views);
 }
 
 bool GstVideoController::initialized() const { return p_->prerolled && !p_->failed; }
@@ -292,6 +297,8 @@ platform::Task<std::unique_ptr<VideoController>> loadGalleryVideoController(PipV
   auto find = galleryVideoSource(std::move(item));
   GalleryVideoSource source = co_await std::move(find);
   auto controller = std::make_unique<GstVideoController>(source.location, false, std::move(source.headers));
+  // The floating window is this copy's viewer: it goes with the clip.
+  controller->removeWhenClosed(source.location);
   auto ready = platform::withTimeout(controller->initialize(), kOpenLimit, "Opening the video");
   co_await std::move(ready);
   co_return std::unique_ptr<VideoController>(std::move(controller));

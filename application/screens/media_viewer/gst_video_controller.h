@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "application/core/media_viewer/video_controller.h"
 
@@ -39,10 +40,13 @@ class GstVideoController : public VideoController {
   const VideoFrame& frame() const override;
   int framesDecoded() const override;
   platform::Task<void> initialize() override;
+  // A decrypted view this player reads, deleted when it closes (other files are left alone).
+  void removeWhenClosed(std::string path) { ownedViews_.push_back(std::move(path)); }
 
  private:
   struct Pipeline;
   std::unique_ptr<Pipeline> p_;
+  std::vector<std::string> ownedViews_;
 };
 
 // Loads a clip as the floating window steps to it: from its file, its resolver or the cache (the

@@ -2,7 +2,9 @@
 // chat plays in the gallery, goes to the floating window (the gallery closes), keeps playing
 // after the chat is left, drags and resizes inside the window's insets, steps to the next video,
 // pauses on its first frame at the end, opens into the expanded view and back, and ends at
-// sign-out with its video and its screen hold. No URI the player gets carries the token. The
+// sign-out with its video and its screen hold. Over local clips: steps keep the window's place, a
+// failed step keeps the clip, pointer drags and the grip, and an encrypted clip's decrypted copy
+// leaving with the window. No URI the player gets carries the token. The
 // floating and expanded windows are compared with references in reference/.
 #include <gst/gst.h>
 #include <gtest/gtest.h>
@@ -12,11 +14,16 @@
 #include "application/core/session/session_state.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/keep_screen_on.h"
+#include "application/core/transport/media_cache_api.h"
+#include "application/e2e/media/e2e_media_display_cache.h"
+#include "application/e2e/media/e2e_media_transfer.h"
+#include "application/e2e/media/e2e_private_files.h"
 #include "application/features.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/chat/chat_screen.h"
 #include "application/screens/media_viewer/media_gallery_screen.h"
 #include "application/screens/media_viewer/media_viewer_pages.h"
+#include "application/services/media/cache/media_cache.h"
 #include "application/widgets/media_viewer/pip_video_overlay.h"
 #include "platform/async/clock.h"
 #include "support/capture_uncaught.h"
@@ -124,7 +131,46 @@ class PipVideoGuiTest : public testsupport::chatpage::ChatPageTest {
     EXPECT_NEAR(pip_->window().get_allocated_height(), r.height, 1);
   }
 
+  vantrel::GalleryMediaItem video(const std::string& id, std::optional<fs::path> file) {
+    vantrel::GalleryMediaItem item;
+    item.id = id;
+    item.type = "video";
+    item.media.name = id + ".ogv";
+    item.media.mimeType = "video/ogg";
+    if (file) item.localPath = file->string();
+    return item;
+  }
+  // The gallery at `start`, its video playing, sent to the window.
+  void sendToPip(std::vector<vantrel::GalleryMediaItem> items, std::size_t start) {
+    vantrel::openChatMediaGallery(start, std::move(items)).detach();
+    ASSERT_TRUE(pumpUntilDone([] { return topGallery() != nullptr; }));
+    auto& player = topGallery()->videoPlayer();
+    ASSERT_TRUE(pumpUntilDone([&] { return player.playing() && player.pipOffered(); }, 20000));
+    player.pipButton().clicked();
+    ASSERT_TRUE(pumpUntilDone([&] { return topGallery() == nullptr && pip_->showing(); }))
+        << "gallery " << (topGallery() != nullptr) << " session " << session().has_value() << " window "
+        << pip_->window().get_visible() << " rect " << pip_->displayedRect().width << " overlay "
+        << pip_->get_allocated_width() << "x" << pip_->get_allocated_height();
+  }
+  void expectRect(const vantrel::PipRect& want) {
+    const auto got = pip_->displayedRect();
+    EXPECT_NEAR(got.x, want.x, 0.5);
+    EXPECT_NEAR(got.y, want.y, 0.5);
+    EXPECT_NEAR(got.width, want.width, 0.5);
+    EXPECT_NEAR(got.height, want.height, 0.5);
+  }
+  void stepToNeighbour() {
+    if (!pip_->controlsVisible()) pip_->tapWindow();
+    pip_->neighborButton().clicked();
+  }
+
+  void writeLocalClip() {
+    clip_ = files_.path() / "bars.ogv";
+    writeClip(clip_);
+  }
+
   testsupport::TempDir files_;
+  fs::path clip_;
   Gtk::Stack* stack_ = nullptr;
   std::unique_ptr<testsupport::chatpage::StackHost> stackHost_;
   vantrel::NavigatorHost* saved_ = nullptr;
@@ -282,45 +328,10 @@ class PipVideoLocalGuiTest : public PipVideoGuiTest {
   void SetUp() override {
     PipVideoGuiTest::SetUp();
     window_->show_all();
-    clip_ = files_.path() / "bars.ogv";
-    writeClip(clip_);
-  }
-
-  vantrel::GalleryMediaItem video(const std::string& id, std::optional<fs::path> file) {
-    vantrel::GalleryMediaItem item;
-    item.id = id;
-    item.type = "video";
-    item.media.name = id + ".ogv";
-    item.media.mimeType = "video/ogg";
-    if (file) item.localPath = file->string();
-    return item;
-  }
-  // The gallery at `start`, its video playing, sent to the window.
-  void sendToPip(std::vector<vantrel::GalleryMediaItem> items, std::size_t start) {
-    vantrel::openChatMediaGallery(start, std::move(items)).detach();
-    ASSERT_TRUE(pumpUntilDone([] { return topGallery() != nullptr; }));
-    auto& player = topGallery()->videoPlayer();
-    ASSERT_TRUE(pumpUntilDone([&] { return player.playing() && player.pipOffered(); }, 20000));
-    player.pipButton().clicked();
-    ASSERT_TRUE(pumpUntilDone([&] { return topGallery() == nullptr && pip_->showing(); }))
-        << "gallery " << (topGallery() != nullptr) << " session " << session().has_value() << " window "
-        << pip_->window().get_visible() << " rect " << pip_->displayedRect().width << " overlay "
-        << pip_->get_allocated_width() << "x" << pip_->get_allocated_height();
-  }
-  void expectRect(const vantrel::PipRect& want) {
-    const auto got = pip_->displayedRect();
-    EXPECT_NEAR(got.x, want.x, 0.5);
-    EXPECT_NEAR(got.y, want.y, 0.5);
-    EXPECT_NEAR(got.width, want.width, 0.5);
-    EXPECT_NEAR(got.height, want.height, 0.5);
-  }
-  void stepToNeighbour() {
-    if (!pip_->controlsVisible()) pip_->tapWindow();
-    pip_->neighborButton().clicked();
+    writeLocalClip();
   }
 
   platform::ScopedFakeClock clock_;
-  fs::path clip_;
 };
 
 TEST_F(PipVideoLocalGuiTest, StepsKeepThePlaceAFailedStepKeepsTheClipAndANewVideoTakesTheWindowInPlace) {
@@ -470,4 +481,43 @@ TEST_F(PipVideoLocalGuiTest, APointerDragMovesTheWindowAndTheGripResizesItWhileT
   const vantrel::PipRect grown = pip_->displayedRect();
   dragOn(pip_->window(), grown.width - 10, grown.height - 10, -40, -20);
   expectRect({grown.x - 40, grown.y - 20, grown.width, grown.height});
+}
+
+TEST_F(PipVideoGuiTest, AnEncryptedClipPlaysDecryptedAndItsCopyLeavesWithTheWindow) {
+  testsupport::CaptureUncaught uncaught;
+  window_->show_all();
+  writeLocalClip();
+  signIn();
+  vantrel::setMediaCacheApiClient(api_);
+  vantrel::MediaCache::setRootsForTesting(files_.path() / "support", files_.path() / "cache");
+  vantrel::E2ePrivateFiles::setRootForTesting(files_.path() / "private");
+  vantrel::E2eMediaDisplayCache::clearForTesting();
+  vantrel::GalleryMediaItem secret = video("secret", std::nullopt);
+  secret.media = vantrel::MediaInfo::fromJson(platform::blockOn(vantrel::E2eMediaTransfer::uploadEncrypted(api_, clip_, false, false)));
+  secret.media.mimeType = "video/ogg";
+  secret.media.name = "secret.ogv";
+  ASSERT_TRUE(secret.media.encryptedFile);
+
+  sendToPip({video("a", clip_), secret}, 0);
+  ASSERT_TRUE(pumpUntilDone([&] { return !pip_->animating(); }, 5000));
+  stepToNeighbour();
+  ASSERT_TRUE(pumpUntilDone([&] { return session() && session()->index == 1 && session()->controller->playing(); }, 20000))
+      << (uncaught.errors.empty() ? std::string("no error") : uncaught.errors.front());
+  // Played from the decrypted copy in the private folder, never from the blob's address.
+  gchar* file = g_filename_from_uri(session()->controller->uri().c_str(), nullptr, nullptr);
+  ASSERT_TRUE(file) << session()->controller->uri();
+  const fs::path view = file;
+  g_free(file);
+  EXPECT_EQ(view.parent_path(), vantrel::E2ePrivateFiles::dir());
+  EXPECT_TRUE(fs::exists(view));
+
+  pip_->closeButton().clicked();
+  EXPECT_FALSE(session().has_value());
+  EXPECT_FALSE(fs::exists(view)) << "the window's decrypted copy goes with it";
+
+  vantrel::setMediaCacheApiClient({});
+  platform::blockOn(vantrel::MediaCache::manager()->flush());
+  vantrel::MediaCache::setRootsForTesting({}, {});
+  vantrel::E2ePrivateFiles::setRootForTesting({});
+  vantrel::E2eMediaDisplayCache::clearForTesting();
 }
