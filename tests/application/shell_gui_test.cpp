@@ -401,7 +401,7 @@ TEST_F(ShellGuiTest, LomiriPhonePagesSitInTheKeyboardDismissScope) {
   showApp(kPhone);
   EXPECT_FALSE(app_->pageWrapper().inDesktopChrome());
   EXPECT_TRUE(hasAncestorNamed(app_->visiblePage(), "KeyboardDismissScope"));
-  EXPECT_FALSE(app_->pageWrapper().pipVideoOverlay().get_visible());
+  EXPECT_TRUE(hasAncestorNamed(app_->visiblePage(), "PipVideoOverlay"));
 }
 
 TEST_F(ShellGuiTest, SignedInServicesAreWatchedWhileSignedIn) {

@@ -209,7 +209,7 @@ class FeatureRegistry {
 // The root layer slots, outermost last (the page wrapper applies them in its own order).
 inline constexpr std::string_view kRootLayerSlots[] = {
     "KeyboardDismissScope",        "VantrelKeyboardHost",     "wrapUbuntuTouchUiScale", "BiometricEnrollmentListener",
-    "E2eLinkShowCodeListener", "PasswordResetRequestListener", "LivePerfHudHost",
+    "E2eLinkShowCodeListener", "PasswordResetRequestListener", "LivePerfHudHost",  "PipVideoOverlay",
 };
 
 // The process's registry, filled once by the composition root before the shell reads it. It is

@@ -221,7 +221,6 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
     b.set_focus_on_click(false);
   };
   button(close_, "go-previous-symbolic", mediaViewerText(MediaViewerText::close, hu));
-  button(pip_, "view-restore-symbolic", mediaViewerText(MediaViewerText::pictureInPicture, hu));
   button(reply_, "mail-reply-sender-symbolic", mediaViewerText(MediaViewerText::reply, hu));
   button(forward_, "mail-forward-symbolic", mediaViewerText(MediaViewerText::forward, hu));
   button(copy_, "edit-copy-symbolic", mediaViewerText(MediaViewerText::copyToClipboard, hu));
@@ -230,9 +229,6 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
   button(next_, "pan-end-symbolic", mediaViewerText(MediaViewerText::nextArrow, hu));
   for (auto* step : {&prev_, &next_}) static_cast<Gtk::Image*>(step->get_image())->set_pixel_size(32);
   close_.signal_clicked().connect([this] { close(); });
-  pip_.signal_clicked().connect([this] {
-    if (auto enter = pipEnter_) enter();
-  });
   reply_.signal_clicked().connect([this] { pickReply(); });
   forward_.signal_clicked().connect([this] { pickForward(); });
   copy_.signal_clicked().connect([this] { copyCurrent(); });
@@ -245,7 +241,8 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
   title_.set_margin_start(4);
   bar_.pack_start(close_, Gtk::PACK_SHRINK);
   bar_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
-  for (auto* b : {&pip_, &reply_, &forward_, &copy_, &save_}) bar_.pack_start(*b, Gtk::PACK_SHRINK);
+  bar_.pack_start(video_.pipButton(), Gtk::PACK_SHRINK);
+  for (auto* b : {&reply_, &forward_, &copy_, &save_}) bar_.pack_start(*b, Gtk::PACK_SHRINK);
   overlay_.add_overlay(bar_);
   reactions_ = std::make_unique<GalleryReactionOverlay>(options_.conversationId, hu);
   overlay_.add_overlay(*reactions_);
@@ -261,7 +258,7 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
   add(overlay_);
   show_all();
   // Visibility follows the item; a parent's show_all must not undo it.
-  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{placeholder_, &image_, &video_, &videoError_, &pip_, &reply_,
+  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{placeholder_, &image_, &video_, &videoError_, &video_.pipButton(), &reply_,
                                                             &forward_, &copy_, &prev_, &next_})
     w->set_no_show_all(true);
   videoError_.hide();
@@ -397,11 +394,6 @@ void MediaGalleryScreen::saveCurrent() {
   }
 }
 
-void MediaGalleryScreen::offerPictureInPicture(std::function<void()> enter) {
-  pipEnter_ = std::move(enter);
-  refreshChrome();
-}
-
 void MediaGalleryScreen::finish(std::optional<SharedMediaPopResult> result) {
   if (finished_) return;
   finished_ = true;
@@ -457,7 +449,6 @@ void MediaGalleryScreen::refreshChrome() {
   reply_.set_visible(offered);
   forward_.set_visible(offered);
   copy_.set_visible(item && !item->localPath);
-  pip_.set_visible(currentIsVideo() && pipEnter_ != nullptr);
   applyChrome();
 }
 
@@ -671,6 +662,8 @@ platform::Task<void> MediaGalleryScreen::loadVideo(GalleryMediaItem item, std::u
   video_.setMuted(appProviderContainer().read(videoStartMutedProvider));
   const bool localFile = video.headers.empty() && !g_str_has_prefix(video.location.c_str(), "http");
   video_.setSource(video.location, true, std::move(video.headers));
+  video_.setPipHandoff(VideoPipHandoff{galleryPipClips(options_.items), galleryPipClipIndex(options_.items, index_),
+                                       [this] { close(); }});
   auto starts = videoStarts(generation);
   if (co_await std::move(starts)) co_return;
   if (generation != generation_) co_return;

@@ -72,8 +72,6 @@ class MediaGalleryScreen : public Gtk::EventBox {
   void pickForward();
   void copyCurrent();
   void saveCurrent();
-  // The shown video's picture-in-picture action (none withdraws it); a page change clears it.
-  void offerPictureInPicture(std::function<void()> enter);
 
   // The current picture has been decoded and is shown; the load failed.
   bool pictureShown() const;
@@ -92,7 +90,6 @@ class MediaGalleryScreen : public Gtk::EventBox {
   Gtk::Box& topBar() { return bar_; }
   Gtk::Button& copyButton() { return copy_; }
   Gtk::Button& saveButton() { return save_; }
-  Gtk::Button& pipButton() { return pip_; }
   Gtk::Button& retryButton() { return retry_; }
   VideoPlayerView& videoPlayer() { return video_; }
   GalleryImageView& imageView() { return image_; }
@@ -151,7 +148,6 @@ class MediaGalleryScreen : public Gtk::EventBox {
   double barTarget_ = 1, arrowsTarget_ = 1;
   gint64 chromeTickAt_ = 0;
   guint chromeTick_ = 0, loadTick_ = 0;
-  std::function<void()> pipEnter_;
   bool loadPending_ = false;
   int allocatedWidth_ = 0;
   std::shared_ptr<platform::Completer<bool>> videoWait_;
@@ -165,7 +161,7 @@ class MediaGalleryScreen : public Gtk::EventBox {
   Gtk::Button retry_, openElsewhere_;
   OfflineMediaPlaceholder* placeholder_ = nullptr;
   Gtk::Box bar_{Gtk::ORIENTATION_HORIZONTAL, 4};
-  Gtk::Button close_, pip_, reply_, forward_, copy_, save_, prev_, next_;
+  Gtk::Button close_, reply_, forward_, copy_, save_, prev_, next_;
   Gtk::Label title_;
   std::unique_ptr<GalleryReactionOverlay> reactions_;
   Glib::RefPtr<Gtk::GestureSwipe> swipe_;

@@ -17,6 +17,7 @@
 #include "application/screens/media_viewer/location_viewer_screen.h"
 #include "application/screens/media_viewer/media_gallery_screen.h"
 #include "application/screens/media_viewer/media_viewer_texts.h"
+#include "application/screens/media_viewer/pip_video_feature.h"
 #include "application/screens/media_viewer/system_file_opener.h"
 #include "application/widgets/shell/app_toast.h"
 
@@ -230,6 +231,7 @@ void registerMediaViewerFeature(FeatureRegistry& r) {
   r.registerPage<PdfViewerScreen>([](const AppPage& page) { return buildDocument<PdfViewerScreen>(page); });
   r.registerPage<LocationViewerScreen>();
   r.registerPage<TextFileViewerScreen>([](const AppPage& page) { return buildDocument<TextFileViewerScreen>(page); });
+  registerPipVideoFeature(r);
 }
 
 }  // namespace vantrel

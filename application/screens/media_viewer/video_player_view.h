@@ -1,7 +1,9 @@
 #pragma once
-// A video with its controls: the picture (a GStreamer playbin decoding into an app sink, drawn
-// fitted on black), play/pause, a seek bar and the position. Frames are taken on the main loop
-// at the display's frame rate, so no GStreamer thread ever touches a widget.
+// A video with its controls: the picture of a `GstVideoController` drawn fitted on black,
+// play/pause, mute, a seek bar and the position. Frames are taken on the main loop at the
+// display's frame rate. While it plays on screen it keeps the screen awake with a hold of its
+// own. With a hand-off set it offers picture in picture: the playing controller goes to the
+// floating window, which owns it from then on.
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
@@ -14,8 +16,20 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "application/core/media_viewer/pip_video.h"
+#include "application/core/shell/keep_screen_on.h"
+#include "application/screens/media_viewer/gst_video_controller.h"
 
 namespace vantrel {
+
+// What the player needs to send its video to picture in picture.
+struct VideoPipHandoff {
+  std::vector<PipVideoClip> clips;  // the gallery's videos
+  int index = 0;                    // this video among them
+  std::function<void()> onEntered;  // the gallery closes
+};
 
 class VideoPlayerView : public Gtk::Box {
  public:
@@ -31,11 +45,19 @@ class VideoPlayerView : public Gtk::Box {
   void toggle();
   void seek(std::int64_t ms);
   void stop();
-  // Silent or not; kept across sources. The mute button flips it (never the stored preference).
+  // Sound off or on (the volume 0 or 1); kept for the next source.
   void setMuted(bool muted);
   bool muted() const { return muted_; }
-  // Called after every change of the state above (a frame, the duration, the end, a failure).
+  // Called after every change of the state (a frame, the duration, the end, a failure).
   void setOnStateChanged(std::function<void()> fn) { onStateChanged_ = std::move(fn); }
+
+  // Offers picture in picture for the current source (none: not offered).
+  void setPipHandoff(std::optional<VideoPipHandoff> handoff);
+  // The offer's button, for the page's top bar; shown while the offer stands.
+  Gtk::Button& pipButton() { return pipButton_; }
+  bool pipOffered() const;
+  // Hands the playing video to the floating window and ends the page (the offered action).
+  bool enterPip();
 
   bool hasSource() const;
   bool playing() const;
@@ -47,33 +69,38 @@ class VideoPlayerView : public Gtk::Box {
   std::string pipelineUri() const;
   // Frames drawn so far (tests).
   int framesShown() const;
+  GstVideoController* controller() { return controller_.get(); }
   Gtk::Button& playButton() { return playButton_; }
   Gtk::Button& muteButton() { return muteButton_; }
   Gtk::Scale& seekBar() { return seekBar_; }
   Gtk::DrawingArea& picture() { return picture_; }
 
+ protected:
+  void on_map() override;
+  void on_unmap() override;
+
  private:
-  struct Pipeline;
   bool drawPicture(const Cairo::RefPtr<Cairo::Context>& cr);
   bool onTick(const Glib::RefPtr<Gdk::FrameClock>&);
   void refreshControls();
+  void syncKeepScreenOn();
   void startTicks();
   void stopTicks();
 
   Gtk::DrawingArea picture_;
   Gtk::Box controls_{Gtk::ORIENTATION_HORIZONTAL, 8};
-  Gtk::Button playButton_;
-  Gtk::Button muteButton_;
-  bool muted_ = false;
-  std::function<void()> onStateChanged_;
+  Gtk::Button playButton_, muteButton_, pipButton_;
   Gtk::Scale seekBar_{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::Label position_;
-  std::unique_ptr<Pipeline> pipeline_;
+  std::unique_ptr<GstVideoController> controller_;
+  platform::Subscription changes_;
+  std::optional<VideoPipHandoff> handoff_;
+  KeepScreenOnHold hold_{"Playing a video"};
   guint tick_ = 0;
   bool settingBar_ = false;
+  bool muted_ = false;
+  bool handedOff_ = false;
+  std::function<void()> onStateChanged_;
 };
-
-// "1:05" (and "1:02:03" past an hour).
-std::string formatPlaybackTime(std::int64_t ms);
 
 }  // namespace vantrel

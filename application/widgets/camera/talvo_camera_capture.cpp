@@ -90,15 +90,8 @@ void TalvoCameraScreen::applyVideoStabilization(bool on) {
 }
 
 void TalvoCameraScreen::keepScreenOn(bool on) {
-  // The camera's window belongs to no application of its own: its parent's inhibits.
-  auto app = get_application();
-  if (!app && get_transient_for()) app = get_transient_for()->get_application();
-  if (on && !idleInhibit_ && app) {
-    idleInhibit_ = app->inhibit(*this, Gtk::APPLICATION_INHIBIT_IDLE, pick("Recording a video", "Videófelvétel"));
-  } else if (!on && idleInhibit_) {
-    if (app) app->uninhibit(idleInhibit_);
-    idleInhibit_ = 0;
-  }
+  // A hold of its own: the gallery's or the floating video's never lifts it.
+  keepAwake_.set(on, pick("Recording a video", "Videófelvétel"));
 }
 
 void TalvoCameraScreen::holdStart() {

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "application/core/shell/keep_screen_on.h"
 #include "application/services/camera/camera_devices.h"
 #include "application/services/camera/camera_zoom_presets.h"
 #include "application/services/camera/capture_orientation.h"
@@ -173,7 +174,7 @@ class TalvoCameraScreen : public Gtk::Window {
   platform::Timer recordTicker_, recordCapTimer_;
   std::chrono::milliseconds elapsed_{0};
   double recordStartZoom_ = 1.0;
-  guint idleInhibit_ = 0;
+  KeepScreenOnHold keepAwake_{"Recording a video"};
 
   double minZoom_ = 1.0, maxZoom_ = 1.0, zoom_ = 1.0, targetZoom_ = 1.0, appliedZoom_ = 1.0;
   double pinchZoom_ = 1.0, lastPinchScale_ = 1.0;

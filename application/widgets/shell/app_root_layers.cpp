@@ -35,14 +35,6 @@ Gtk::Widget& applyAppRootLayer(const std::string& name, Gtk::Widget& content) {
   return content;
 }
 
-PipVideoOverlay::PipVideoOverlay() {
-  set_name("PipVideoOverlay");
-  set_no_show_all(true);
-  set_halign(Gtk::ALIGN_END);
-  set_valign(Gtk::ALIGN_END);
-  hide();
-}
-
 KeyboardDismissScope::KeyboardDismissScope(Gtk::Widget& child) {
   set_name("KeyboardDismissScope");
   set_visible_window(false);
@@ -76,10 +68,8 @@ AppPageWrapper::AppPageWrapper(Gtk::Widget& content, Environment env)
   } else {
     inner = &desktopSlot_;
   }
-  // The video window on top of the pages, both filling the window.
-  pipStack_.add(*inner);
-  pipStack_.add_overlay(pip_);
-  Gtk::Widget* w = &pipStack_;
+  // The floating video window above every page (the media viewers fill the slot).
+  Gtk::Widget* w = &applyAppRootLayer("PipVideoOverlay", *inner);
   if (env_.lomiriMobile && env_.ubuntuTouchSession) w = &applyAppRootLayer("wrapUbuntuTouchUiScale", *w);
   w = &applyAppRootLayer("BiometricEnrollmentListener", *w);
   w = &applyAppRootLayer("E2eLinkShowCodeListener", *w);

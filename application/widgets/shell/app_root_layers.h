@@ -19,13 +19,6 @@ namespace vantrel {
 
 Gtk::Widget& applyAppRootLayer(const std::string& name, Gtk::Widget& content);
 
-// The app-wide floating picture-in-picture video window, above every page. Empty and hidden
-// until the video viewer puts a player in it.
-class PipVideoOverlay : public Gtk::Box {
- public:
-  PipVideoOverlay();
-};
-
 // On a Lomiri phone: a tap outside text fields takes the input focus away (the on-screen
 // keyboard follows), unless the tap guard asks to keep it.
 class KeyboardDismissScope : public Gtk::EventBox {
@@ -54,13 +47,10 @@ class AppPageWrapper : public Gtk::Box {
   void releaseContent();
   // Called from the destructor (the toolkit may destroy the wrapper before its owner).
   void setOnDestroyed(std::function<void()> fn) { onDestroyed_ = std::move(fn); }
-  PipVideoOverlay& pipVideoOverlay() { return pip_; }
 
  private:
   Gtk::Widget& content_;
   Environment env_;
-  Gtk::Overlay pipStack_;
-  PipVideoOverlay pip_;
   Gtk::Box desktopSlot_;
   Gtk::Widget* chrome_ = nullptr;
   bool released_ = false;

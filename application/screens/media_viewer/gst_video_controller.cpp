@@ -1,0 +1,307 @@
+#include "application/screens/media_viewer/gst_video_controller.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gst/video/video.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+
+#include "application/core/errors/app_errors.h"
+#include "application/core/media_viewer/pip_video.h"
+#include "application/core/transport/media_urls.h"
+#include "application/screens/media_viewer/media_gallery_screen.h"
+#include "application/services/media/cache/viewer_handoff_files.h"
+#include "platform/async/completer.h"
+#include "platform/async/with_timeout.h"
+
+namespace vantrel {
+
+namespace {
+
+bool gstReady() {
+  static const bool ok = gst_init_check(nullptr, nullptr, nullptr);
+  return ok;
+}
+
+bool isStreamUrl(const std::string& s) {
+  return g_str_has_prefix(s.c_str(), "http://") || g_str_has_prefix(s.c_str(), "https://");
+}
+
+constexpr auto kOpenLimit = std::chrono::seconds(45);
+
+}  // namespace
+
+struct GstVideoController::Pipeline {
+  GstVideoController* owner = nullptr;
+  GstElement* playbin = nullptr;
+  GstElement* sink = nullptr;  // a reference of our own
+  guint busWatch = 0;
+  bool wantPlaying = false;
+  bool playing = false;
+  bool ended = false;
+  bool failed = false;
+  bool prerolled = false;
+  double volume = 1;
+  std::optional<std::int64_t> duration;
+  VideoFrame frame;
+  int frames = 0;
+  std::map<std::string, std::string> headers;  // sent with every HTTP request of the source
+  std::vector<std::shared_ptr<platform::Completer<void>>> waiting;
+
+  ~Pipeline() {
+    if (busWatch) g_source_remove(busWatch);
+    if (playbin) {
+      gst_element_set_state(playbin, GST_STATE_NULL);
+      gst_object_unref(playbin);
+    }
+    if (sink) gst_object_unref(sink);
+  }
+
+  bool take(GstSample* sample) {
+    if (!sample) return false;
+    bool ok = false;
+    GstVideoInfo info;
+    GstCaps* caps = gst_sample_get_caps(sample);
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    if (caps && buffer && gst_video_info_from_caps(&info, caps)) {
+      GstVideoFrame vf;
+      if (gst_video_frame_map(&vf, &info, buffer, GST_MAP_READ)) {
+        frame.width = GST_VIDEO_FRAME_WIDTH(&vf);
+        frame.height = GST_VIDEO_FRAME_HEIGHT(&vf);
+        frame.stride = GST_VIDEO_FRAME_PLANE_STRIDE(&vf, 0);
+        const auto* data = static_cast<const unsigned char*>(GST_VIDEO_FRAME_PLANE_DATA(&vf, 0));
+        frame.pixels.assign(data, data + static_cast<std::size_t>(frame.stride) * static_cast<std::size_t>(frame.height));
+        gst_video_frame_unmap(&vf);
+        ++frames;
+        ok = frame.valid() && frame.stride % 4 == 0;
+      }
+    }
+    gst_sample_unref(sample);
+    return ok;
+  }
+
+  void queryDuration() {
+    gint64 d = 0;
+    if (playbin && gst_element_query_duration(playbin, GST_FORMAT_TIME, &d) && d > 0) duration = d / GST_MSECOND;
+  }
+
+  void settle(std::exception_ptr error) {
+    auto done = std::move(waiting);
+    waiting.clear();
+    for (auto& c : done) {
+      if (error) c->fail(error);
+      else c->complete();
+    }
+  }
+
+  static gboolean onBus(GstBus*, GstMessage* m, gpointer data) {
+    auto* self = static_cast<Pipeline*>(data);
+    switch (GST_MESSAGE_TYPE(m)) {
+      case GST_MESSAGE_DURATION_CHANGED: self->queryDuration(); break;
+      case GST_MESSAGE_ASYNC_DONE:
+        self->prerolled = true;
+        self->queryDuration();
+        // A paused pipeline (the start, a seek while paused) holds its frame as the preroll.
+        if (!self->playing) self->take(gst_app_sink_try_pull_preroll(GST_APP_SINK(self->sink), 0));
+        if (self->wantPlaying && !self->playing) {
+          gst_element_set_state(self->playbin, GST_STATE_PLAYING);
+          self->playing = true;
+        }
+        self->settle(nullptr);
+        self->owner->notifyListeners();
+        break;
+      case GST_MESSAGE_EOS:
+        self->wantPlaying = false;
+        self->playing = false;
+        self->ended = true;
+        self->owner->notifyListeners();
+        break;
+      case GST_MESSAGE_ERROR: {
+        GError* error = nullptr;
+        gst_message_parse_error(m, &error, nullptr);
+        // GStreamer's texts may quote the location.
+        const std::string text = redactAccessTokens(error ? error->message : "playback error");
+        g_debug("GstVideoController: %s", text.c_str());
+        if (error) g_error_free(error);
+        self->wantPlaying = false;
+        self->playing = false;
+        self->failed = true;
+        self->settle(std::make_exception_ptr(StateError(text)));
+        self->owner->notifyListeners();
+        break;
+      }
+      default: break;
+    }
+    return G_SOURCE_CONTINUE;
+  }
+
+  // The HTTP source (souphttpsrc) takes the credential as a request header, never in the URI.
+  static void onSourceSetup(GstElement*, GstElement* source, gpointer data) {
+    auto* self = static_cast<Pipeline*>(data);
+    if (self->headers.empty() || !g_object_class_find_property(G_OBJECT_GET_CLASS(source), "extra-headers")) return;
+    GstStructure* extra = gst_structure_new_empty("extra-headers");
+    for (const auto& [name, value] : self->headers) gst_structure_set(extra, name.c_str(), G_TYPE_STRING, value.c_str(), nullptr);
+    g_object_set(source, "extra-headers", extra, nullptr);
+    gst_structure_free(extra);
+  }
+};
+
+GstVideoController::GstVideoController(const std::string& source, bool autoplay,
+                                       std::map<std::string, std::string> headers)
+    : p_(std::make_unique<Pipeline>()) {
+  p_->owner = this;
+  if (!gstReady()) {
+    p_->failed = true;
+    return;
+  }
+  p_->playbin = gst_element_factory_make("playbin", nullptr);
+  p_->sink = gst_element_factory_make("appsink", nullptr);
+  if (!p_->playbin || !p_->sink) {
+    p_->failed = true;
+    return;
+  }
+  gst_object_ref_sink(p_->playbin);
+  gst_object_ref_sink(p_->sink);
+  GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "pixel-aspect-ratio",
+                                      GST_TYPE_FRACTION, 1, 1, nullptr);
+  // The sink keeps real time and holds only the newest frames: the main loop takes them per frame.
+  g_object_set(p_->sink, "caps", caps, "sync", TRUE, "max-buffers", 2, "drop", TRUE, nullptr);
+  gst_caps_unref(caps);
+  g_object_set(p_->playbin, "video-sink", p_->sink, nullptr);
+  const bool stream = isStreamUrl(source);
+  gchar* uri = stream ? g_strdup(withoutAccessToken(source).c_str()) : g_filename_to_uri(source.c_str(), nullptr, nullptr);
+  if (stream) {
+    p_->headers = std::move(headers);
+    g_signal_connect(p_->playbin, "source-setup", G_CALLBACK(&Pipeline::onSourceSetup), p_.get());
+  }
+  if (!uri) {
+    p_->failed = true;
+    return;
+  }
+  g_object_set(p_->playbin, "uri", uri, nullptr);
+  g_free(uri);
+  GstBus* bus = gst_element_get_bus(p_->playbin);
+  p_->busWatch = gst_bus_add_watch(bus, &Pipeline::onBus, p_.get());
+  gst_object_unref(bus);
+  p_->wantPlaying = autoplay;
+  // Paused first: the first frame shows as the preroll, and ASYNC_DONE then starts it.
+  gst_element_set_state(p_->playbin, GST_STATE_PAUSED);
+}
+
+GstVideoController::~GstVideoController() {
+  p_->settle(std::make_exception_ptr(StateError("Video closed")));
+  // The pipeline lets go of its file first.
+  p_.reset();
+  std::vector<std::filesystem::path> views(ownedViews_.begin(), ownedViews_.end());
+  ViewerHandoffFiles::removeDecryptedViews(views);
+}
+
+bool GstVideoController::initialized() const { return p_->prerolled && !p_->failed; }
+bool GstVideoController::playing() const { return p_->playing; }
+bool GstVideoController::failed() const { return p_->failed; }
+bool GstVideoController::ended() const { return p_->ended; }
+bool GstVideoController::wantsPlaying() const { return p_->wantPlaying; }
+bool GstVideoController::hasDuration() const { return p_->duration.has_value(); }
+std::int64_t GstVideoController::durationMs() const { return p_->duration.value_or(0); }
+int GstVideoController::videoWidth() const { return p_->frame.width; }
+int GstVideoController::videoHeight() const { return p_->frame.height; }
+double GstVideoController::volume() const { return p_->volume; }
+const VideoFrame& GstVideoController::frame() const { return p_->frame; }
+int GstVideoController::framesDecoded() const { return p_->frames; }
+
+std::int64_t GstVideoController::positionMs() const {
+  if (!p_->playbin || !p_->prerolled) return 0;
+  if (p_->ended) return durationMs();
+  gint64 pos = 0;
+  if (!gst_element_query_position(p_->playbin, GST_FORMAT_TIME, &pos) || pos < 0) return 0;
+  return pos / GST_MSECOND;
+}
+
+void GstVideoController::play() {
+  if (!p_->playbin || p_->failed) return;
+  if (p_->ended) {
+    p_->ended = false;
+    gst_element_seek_simple(p_->playbin, GST_FORMAT_TIME, static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT), 0);
+  }
+  p_->wantPlaying = true;
+  if (p_->prerolled) {
+    gst_element_set_state(p_->playbin, GST_STATE_PLAYING);
+    p_->playing = true;
+  }
+  notifyListeners();
+}
+
+void GstVideoController::pause() {
+  if (!p_->playbin) return;
+  p_->wantPlaying = false;
+  if (p_->playing) gst_element_set_state(p_->playbin, GST_STATE_PAUSED);
+  p_->playing = false;
+  notifyListeners();
+}
+
+void GstVideoController::seek(std::int64_t ms) {
+  if (!p_->playbin) return;
+  if (p_->duration) ms = std::min(ms, *p_->duration);
+  p_->ended = false;
+  gst_element_seek_simple(p_->playbin, GST_FORMAT_TIME,
+                          static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                          std::max<std::int64_t>(0, ms) * GST_MSECOND);
+  notifyListeners();
+}
+
+void GstVideoController::setVolume(double volume) {
+  p_->volume = std::clamp(volume, 0.0, 1.0);
+  if (p_->playbin) g_object_set(p_->playbin, "volume", p_->volume, nullptr);
+  notifyListeners();
+}
+
+std::string GstVideoController::uri() const {
+  if (!p_->playbin) return {};
+  // Once the pipeline runs, "uri" names only a queued next source; "current-uri" the playing one.
+  for (const char* property : {"current-uri", "uri"}) {
+    gchar* uri = nullptr;
+    g_object_get(p_->playbin, property, &uri, nullptr);
+    std::string out = uri ? uri : "";
+    g_free(uri);
+    if (!out.empty()) return out;
+  }
+  return {};
+}
+
+bool GstVideoController::pullFrame() {
+  if (!p_->sink || !p_->playing) return false;
+  bool fresh = false;
+  // The newest frame wins; older ones still queued are dropped.
+  while (GstSample* s = gst_app_sink_try_pull_sample(GST_APP_SINK(p_->sink), 0)) fresh = p_->take(s) || fresh;
+  return fresh;
+}
+
+platform::Task<void> GstVideoController::initialize() {
+  if (p_->failed) throw StateError("Video does not play");
+  if (p_->prerolled) co_return;
+  auto waiter = std::make_shared<platform::Completer<void>>();
+  auto task = waiter->task();
+  p_->waiting.push_back(waiter);
+  co_await std::move(task);
+}
+
+platform::Task<std::unique_ptr<VideoController>> loadGalleryVideoController(PipVideoClip clip) {
+  GalleryMediaItem item;
+  item.type = "video";
+  item.media = clip.media;
+  item.localPath = clip.localPath;
+  item.resolveLocalPath = clip.resolveLocalPath;
+  auto find = galleryVideoSource(std::move(item));
+  GalleryVideoSource source = co_await std::move(find);
+  auto controller = std::make_unique<GstVideoController>(source.location, false, std::move(source.headers));
+  // The floating window is this copy's viewer: it goes with the clip.
+  controller->removeWhenClosed(source.location);
+  auto ready = platform::withTimeout(controller->initialize(), kOpenLimit, "Opening the video");
+  co_await std::move(ready);
+  co_return std::unique_ptr<VideoController>(std::move(controller));
+}
+
+}  // namespace vantrel

@@ -1,0 +1,154 @@
+#pragma once
+// The application-wide floating video window, above every page of the root view. It shows the
+// session of pipVideoProvider: a small rounded window that flies in from where the video stood,
+// follows drags inside the safe area, grows from its corner grip (1 to 2.5 times the clip's chat
+// thumbnail), shows its controls on a tap for 3 s, steps to the gallery's next or previous video,
+// and opens into an expanded view on black. It drives the session's video but never destroys
+// it; closing it, and signing out, end the session.
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/gesturedrag.h>
+#include <gtkmm/grid.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+
+#include <optional>
+
+#include "application/core/media_viewer/pip_video.h"
+#include "platform/async/guarded.h"
+#include "platform/async/timer.h"
+#include "platform/state/watch_scope.h"
+
+namespace vantrel {
+
+class PipVideoOverlay : public Gtk::Overlay {
+ public:
+  static constexpr int kMotionMs = 360;
+  static constexpr int kControlsHideMs = 3000;
+  static constexpr int kControlsFadeMs = 280;
+  static constexpr double kInset = 12;
+  static constexpr double kGrip = 36;
+  static constexpr double kShadow = 14;  // the shadow's reach around the floating window
+
+  explicit PipVideoOverlay(Gtk::Widget& content);
+  ~PipVideoOverlay() override;
+
+  // What the window shows now.
+  bool showing() const;
+  bool expanded() const { return expanded_; }
+  bool expandedShown() const { return expanded_ && !animating_; }
+  bool animating() const { return animating_; }
+  bool controlsVisible() const { return controlsVisible_; }
+  bool muted() const { return muted_; }
+  double scale() const { return scale_; }
+  PipRect displayedRect() const;
+  double cornerRadius() const;
+  // The neighbour the window offers (none: the cell is empty).
+  enum class Neighbor { next, previous };
+  std::optional<Neighbor> offeredNeighbor() const;
+
+  // The window's moves, as its pointer handling makes them (deltas in pixels).
+  void dragBy(double dx, double dy);
+  void resizeBy(double dx, double dy);
+  // A tap on the window outside its buttons.
+  void tapWindow();
+
+  Gtk::Widget& window() { return window_; }
+  Gtk::Button& closeButton() { return close_; }
+  Gtk::Button& muteButton() { return mute_; }
+  Gtk::Button& fullscreenButton() { return fullscreen_; }
+  Gtk::Button& playButton() { return play_; }
+  Gtk::Button& backFiveButton() { return back5_; }
+  Gtk::Button& neighborButton() { return neighbor_; }
+  Gtk::Button& floatButton() { return xFloat_; }
+  Gtk::Button& expandedPlayButton() { return xPlay_; }
+  Gtk::Label& positionClock() { return xPosition_; }
+  Gtk::Label& durationClock() { return xDuration_; }
+
+ private:
+  PipVideoNotifier& notifier();
+  const std::optional<PipSession>& session();
+  void onSession(const std::optional<PipSession>& next);
+  void bind(const PipSession& session);
+  void unbind(bool releaseScreen);
+  bool placeIntro();
+  PipSize bounds() const;
+  PipInsets insets() const;
+  PipSize windowSize() const;
+  void fitSettledToThumb();
+  void animateTo(PipRect target);
+  void goFull();
+  void goFloat();
+  void showControls();
+  void hideControls();
+  void setControlsVisible(bool on);
+  void togglePlay();
+  void toggleMute();
+  void backFive();
+  void onNeighbor();
+  platform::Task<void> playClip(int target);
+  void syncKeepScreenOn();
+  void onVideoTick();
+  void refreshControls();
+  void relayout();
+  bool onTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
+  void ensureTicks();
+  bool drawVideo(const Cairo::RefPtr<Cairo::Context>& cr);
+  bool drawShadow(const Cairo::RefPtr<Cairo::Context>& cr);
+  bool drawTrack(const Cairo::RefPtr<Cairo::Context>& cr);
+  void seekTrackAt(double x);
+  bool childPosition(Gtk::Widget* child, Gdk::Rectangle& allocation);
+  void onPointerBegin(double x, double y);
+  void onPointerUpdate();
+  void onPointerEnd();
+
+  // The bound controller is the session's; the session owns it.
+  VideoController* controller_ = nullptr;
+  platform::Subscription controllerChanges_;
+  PipSize thumbSize_;
+  double scale_ = 1;
+  std::optional<PipRect> settled_, animFrom_, animTo_;
+  std::optional<PipOffset> floatOffset_;
+  bool expanded_ = false;
+  bool barrier_ = false;
+  bool controlsVisible_ = false;
+  bool muted_ = true;
+  bool animating_ = false;
+  bool switching_ = false;
+  bool preferPrevious_ = false;
+  double motion_ = 0;
+  gint64 motionStart_ = 0;
+  double controlsOpacity_ = 0;
+  gint64 fadeStart_ = 0;
+  guint tick_ = 0;
+  platform::Timer hideTimer_;
+
+  // Pointer state of the floating window.
+  bool pointerDown_ = false, pointerMoved_ = false, pointerResizes_ = false;
+  GtkButton* pressedButton_ = nullptr;
+  double lastRootX_ = 0, lastRootY_ = 0;
+
+  Gtk::DrawingArea shadow_;
+  Gtk::EventBox backdrop_;
+  Gtk::EventBox window_;
+  Gtk::Overlay frame_;
+  Gtk::DrawingArea video_;
+  Gtk::Box floatControls_{Gtk::ORIENTATION_VERTICAL, 0};
+  Gtk::Box floatTop_{Gtk::ORIENTATION_HORIZONTAL, 0};
+  Gtk::Grid floatGrid_;
+  Gtk::Button close_, mute_, fullscreen_, play_, back5_, neighbor_;
+  Gtk::Box expandedTop_{Gtk::ORIENTATION_HORIZONTAL, 0};
+  Gtk::Button xClose_, xFloat_;
+  Gtk::Box expandedBar_{Gtk::ORIENTATION_HORIZONTAL, 0};
+  Gtk::Button xPlay_, xMute_;
+  Gtk::Label xPosition_, xDuration_;
+  Gtk::DrawingArea xTrack_;
+  Glib::RefPtr<Gtk::GestureDrag> pointer_;
+  Glib::RefPtr<Gtk::GestureDrag> trackDrag_;
+  platform::state::WatchScope scope_;
+  platform::Lifetime life_;
+};
+
+}  // namespace vantrel
