@@ -331,7 +331,6 @@ void MediaGalleryScreen::showIndex(std::size_t index) {
   zoomed_ = pinching_ = false;
   dismiss_.reset();
   imageControlsVisible_ = true;
-  pipEnter_ = nullptr;
   video_.stop();
   video_.hide();
   videoError_.hide();

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include "application/core/chat/prefs/chat_prefs.h"
 #include "application/core/media_viewer/pip_video.h"
 #include "application/core/session/session_state.h"
 #include "application/core/shell/app_navigation.h"
@@ -195,6 +196,10 @@ TEST_F(PipVideoGuiTest, AVideoGoesOnPlayingInTheFloatingWindowAfterTheGalleryAnd
   window_->show_all();
   ASSERT_TRUE(pumpUntilPainted(*window_));
   EXPECT_FALSE(pip_->window().get_visible()) << "no session: the overlay shows nothing";
+
+  // Sound on at the start, so the mute below is the user's own.
+  platform::state::notifierOf(*container_, vantrel::videoStartMutedProvider).setStartMuted(false).detach();
+  ASSERT_TRUE(pumpUntilDone([&] { return !container_->read(vantrel::videoStartMutedProvider); }));
 
   // The chat's first video opens in the gallery and plays there, the screen held awake.
   ASSERT_TRUE(pumpUntilDone([&] { return mediaCentre(first).has_value(); }));
