@@ -219,6 +219,7 @@ Task<json> uploadChatMedia(std::shared_ptr<ApiClient> api, ChatMediaUploadReques
   o.cancelToken = r.cancel;
   o.onProgress = r.onProgress;
   o.uploadKind = r.type;
+  if (r.type == "video") o.uploadQuality = r.uploadQuality;
   json media;
   if (r.e2e) {
     TempFiles temps;
