@@ -47,9 +47,9 @@ PreviewEnterAction previewEnterAction(bool busy, bool shift) {
   return shift ? PreviewEnterAction::newLine : PreviewEnterAction::send;
 }
 
-HqDecision resolveUploadImageHq(bool wanted, std::optional<std::int64_t> fileBytes) {
+HqDecision resolveUploadImageHq(bool wanted, bool overCap) {
   if (!wanted) return {};
-  if (fileBytes && *fileBytes > kHqPhotoCapBytes) return {false, true};
+  if (overCap) return {false, true};
   return {true, false};
 }
 

@@ -15,7 +15,6 @@ inline constexpr long long kCameraRecordingLeadInMs = 120;
 inline constexpr long long kPlayRestartWindowMs = 80;
 inline constexpr long long kPreviewMinTrimSpanMs = 1000;
 inline constexpr int kTrimStripFrames = 10;
-inline constexpr std::int64_t kHqPhotoCapBytes = 52428800;  // 50 MiB
 
 // 120 ms for a camera recording longer than 1120 ms (the shutter's own start), else 0.
 long long defaultTrimStartMs(long long durationMs, bool cameraRecording);
@@ -35,14 +34,14 @@ std::optional<std::string> previewCaption(const std::string& text);
 enum class PreviewEnterAction { swallow, newLine, send };
 PreviewEnterAction previewEnterAction(bool busy, bool shift);
 
-// Whether a photo goes with its HQ original: only when asked and at most 50 MiB; `toast` says the
-// "over 50 MB" notice is due (asked but too large).
+// Whether a photo goes with its HQ original: only when asked and not over 50 MiB (as the upload
+// measures it); `toast` says the "over 50 MB" notice is due (asked but too large).
 struct HqDecision {
   bool hq = false;
   bool toast = false;
   bool operator==(const HqDecision&) const = default;
 };
-HqDecision resolveUploadImageHq(bool wanted, std::optional<std::int64_t> fileBytes);
+HqDecision resolveUploadImageHq(bool wanted, bool overCap);
 
 // Whether the chosen range cuts anything off the video.
 bool trimCutsVideo(long long startMs, long long endMs, long long durationMs);

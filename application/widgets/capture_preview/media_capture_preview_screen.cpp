@@ -302,7 +302,7 @@ void MediaCapturePreviewScreen::buildLayout() {
   sendHold_->set_propagation_phase(Gtk::PHASE_CAPTURE);
   sendHold_->signal_pressed().connect([this](double, double) {
     holdFired_ = true;
-    tasks_.spawn([this] { return sendWithEffect(); });
+    sendWithEffectPicked();
   });
   tools_.pack_end(send_, Gtk::PACK_SHRINK);
   panel_.pack_start(tools_, Gtk::PACK_SHRINK);
@@ -643,6 +643,10 @@ void MediaCapturePreviewScreen::send(std::optional<std::string> bubbleEffect) {
   if (busy_ || closed_) return;
   setBusy(true);
   tasks_.spawn([this, bubbleEffect] { return sendNow(bubbleEffect); });
+}
+
+void MediaCapturePreviewScreen::sendWithEffectPicked() {
+  tasks_.spawn([this] { return sendWithEffect(); });
 }
 
 platform::Task<void> MediaCapturePreviewScreen::sendWithEffect() {

@@ -25,6 +25,7 @@
 
 #include "application/core/media/talvo_camera_result.h"
 #include "application/screens/settings/kit/settings_choice_picker.h"
+#include "application/widgets/shell/app_overlay_host.h"
 #include "platform/async/completer.h"
 #include "platform/async/guarded.h"
 #include "platform/state/state.h"
@@ -54,6 +55,8 @@ class MediaCapturePreviewScreen : public Gtk::Window {
   static void setImageEditors(std::vector<CapturePreviewImageEditor> editors);
 
   void send(std::optional<std::string> bubbleEffect = std::nullopt);
+  // What a long press on Send does: the effect sheet, then a send with the chosen effect.
+  void sendWithEffectPicked();
   void back();
   void setCaption(const std::string& text);
   std::string captionText() const;
@@ -84,8 +87,9 @@ class MediaCapturePreviewScreen : public Gtk::Window {
   }
   Gtk::Button& sendButton() { return send_; }
   Gtk::Button& backButton() { return back_; }
+  Gtk::Button& addMessageButton() { return addMessage_; }
+  bool captionEditing() const { return captionEditing_; }
   Gtk::Box& editorTools() { return editorTools_; }
-  Gtk::TextView& captionField() { return caption_; }
   // The strip's callbacks (the strip calls them; tests drive the range through them too).
   void onRangeChanged(long long startMs, long long endMs);
   void onStripSeek(long long ms);
@@ -133,7 +137,7 @@ class MediaCapturePreviewScreen : public Gtk::Window {
   std::optional<long long> pendingSeek_;
   std::vector<std::optional<std::string>> thumbnails_;
 
-  Gtk::Overlay root_;
+  AppOverlayHost root_;  // the effect sheet and toasts open over the preview, not under it
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 0};
   Gtk::Box top_{Gtk::ORIENTATION_HORIZONTAL, 0};
   Gtk::Button back_;

@@ -120,11 +120,6 @@ std::size_t MediaTrimStrip::decodedThumbnails() const {
   return static_cast<std::size_t>(std::count_if(frames_.begin(), frames_.end(), [](const auto& p) { return bool(p); }));
 }
 
-void MediaTrimStrip::setWaveform(std::vector<double> bars) {
-  bars_ = std::move(bars);
-  queue_draw();
-}
-
 void MediaTrimStrip::setLoading(bool loading) {
   loading_ = loading;
   queue_draw();
@@ -177,16 +172,6 @@ bool MediaTrimStrip::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   if (loading_) {
     setArgb(cr, 0xFF1A1A1A);
     cr->paint();
-  } else if (!bars_.empty()) {
-    const double slot = w / bars_.size();
-    const double bw = std::max(2.0, slot * 0.62);
-    setArgb(cr, 0xFF5A5D66);
-    for (std::size_t i = 0; i < bars_.size(); ++i) {
-      const double level = std::clamp(bars_[i], 0.06, 1.0);
-      const double bh = std::max(theme_.pillBars ? 4.0 : 3.0, level * h);
-      roundedRect(cr, i * slot + (slot - bw) / 2, (h - bh) / 2, bw, bh, theme_.pillBars ? bw / 2 : 2);
-      cr->fill();
-    }
   } else {
     const std::size_t n = frames_.size();
     for (std::size_t i = 0; i < n; ++i) {

@@ -1,6 +1,5 @@
 #pragma once
-// The strip under a video on which the user chooses the part to send: frames side by side (or a
-// waveform), a start and an end handle around the range, the rest dimmed, and a playhead. It owns
+// The strip under a video on which the user chooses the part to send: frames side by side, a start and an end handle around the range, the rest dimmed, and a playhead. It owns
 // no time: the owner passes duration, range and playhead and gets every change back through
 // callbacks, then sets the new values.
 #include <gdkmm/pixbuf.h>
@@ -56,7 +55,6 @@ class MediaTrimStrip : public Gtk::DrawingArea {
   void setValues(long long durationMs, long long startMs, long long endMs, long long positionMs, long long minSpanMs);
   // Encoded frames (none for an empty cell); decoded here once.
   void setThumbnails(const std::vector<std::optional<std::string>>& frames);
-  void setWaveform(std::vector<double> bars);
   void setLoading(bool loading);
   bool loading() const { return loading_; }
   std::size_t thumbnailCount() const { return frames_.size(); }
@@ -77,7 +75,6 @@ class MediaTrimStrip : public Gtk::DrawingArea {
   MediaTrimTheme theme_;
   Glib::RefPtr<Gtk::GestureDrag> drag_;
   std::vector<Glib::RefPtr<Gdk::Pixbuf>> frames_;
-  std::vector<double> bars_;
   bool loading_ = false;
   long long duration_ = 0, start_ = 0, end_ = 0, position_ = 0, minSpan_ = 1000;
   TrimStripHit held_ = TrimStripHit::none;

@@ -27,6 +27,7 @@
 #include "application/services/camera/camera_devices.h"
 #include "application/widgets/camera/talvo_camera_screen.h"
 #include "application/services/camera/capture_files.h"
+#include "application/services/upload/chat/chat_image_upload.h"
 #include "application/core/upload/upload_private_files.h"
 #include "application/widgets/capture_preview/capture_preview_rules.h"
 #include "application/widgets/capture_preview/media_capture_preview_screen.h"
@@ -97,10 +98,9 @@ platform::Task<bool> ComposerView::openMediaPreview(std::string fileName, bool v
 platform::Task<void> ComposerView::sendPreviewResult(TalvoCameraResult result, std::string alsoRemove) {
   bool hq = false;
   if (!result.isVideo && result.uploadImageHq.value_or(false)) {
-    std::error_code ec;
-    const auto bytes = std::filesystem::file_size(result.path, ec);
-    const HqDecision decision =
-        resolveUploadImageHq(true, ec ? std::nullopt : std::optional<std::int64_t>(static_cast<std::int64_t>(bytes)));
+    auto over = imageFileExceedsHqCap(result.path);
+    const bool tooLarge = co_await platform::guarded(life_, std::move(over));
+    const HqDecision decision = resolveUploadImageHq(true, tooLarge);
     if (decision.toast)
       AppToast::info(this, pick("This photo is over 50 MB. Sending at standard quality.",
                                 "Ez a kép 50 MB-nál nagyobb. Normál minőségben küldjük."));

@@ -11,6 +11,7 @@
 #include "application/services/upload/video/gst_media_tools.h"
 #include "application/widgets/capture_preview/media_capture_preview_screen.h"
 #include "application/widgets/capture_preview/media_trim_strip.h"
+#include "application/widgets/bubbles/bubble_effect_picker.h"
 #include "application/screens/media_viewer/video_player_view.h"
 #include "platform/async/async.h"
 #include "support/scoped_app_uploader.h"
@@ -62,6 +63,19 @@ class CapturePreviewGuiTest : public ComposerGuiTest {
     g_free(hex);
     return out;
   }
+  // A key press as the display delivers it to the preview's window (then to its focus).
+  bool pressKey(MediaCapturePreviewScreen& screen, guint keyval, guint state = 0) {
+    GdkEvent* ev = gdk_event_new(GDK_KEY_PRESS);
+    ev->key.window = GDK_WINDOW(g_object_ref(screen.get_window()->gobj()));
+    ev->key.keyval = keyval;
+    ev->key.state = state;
+    ev->key.send_event = TRUE;
+    gdk_event_set_device(ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    const bool handled = gtk_widget_event(GTK_WIDGET(screen.gobj()), ev);
+    gdk_event_free(ev);
+    return handled;
+  }
+
   testsupport::TempDir uploads_;
   std::optional<testsupport::ScopedAppUploader> uploader_;
 
@@ -168,6 +182,41 @@ TEST_F(CapturePreviewGuiTest, ATrimmedClipSendsOnlyItsRangeAtTheChosenQuality) {
       if (e.path().filename().string().rfind("trimmed_", 0) == 0) return false;
     return true;
   }));
+}
+
+TEST_F(CapturePreviewGuiTest, EnterSendsShiftEnterBreaksTheLineAndALongPressSendsWithAnEffect) {
+  const std::string id = newGroup("keys and effects");
+  auto& view = show(id);
+  testsupport::TempDir files;
+  const fs::path photo = files.path() / "keys.png";
+  Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 64, 48)->save(photo.string(), "png");
+  pickWith(view, {photo.string()});
+  view.imageButton().clicked();
+  auto& screen = waitForPreview();
+  ASSERT_TRUE(pumpUntil([&] { return screen.get_mapped(); }));
+  screen.addMessageButton().clicked();
+  ASSERT_TRUE(pumpUntil([&] { return screen.captionEditing(); }));
+  screen.setCaption("line one");
+  pressKey(screen, GDK_KEY_Return, GDK_SHIFT_MASK);
+  EXPECT_EQ(screen.captionText(), "line one\n") << "Shift+Enter writes a new line in the caption";
+  EXPECT_EQ(MediaCapturePreviewScreen::current(), &screen);
+  EXPECT_TRUE(pressKey(screen, GDK_KEY_KP_Enter));
+  EXPECT_TRUE(screen.busy());
+  EXPECT_TRUE(pressKey(screen, GDK_KEY_Return)) << "swallowed while busy";
+  ASSERT_TRUE(pumpUntil([&] { return serverCountOfType(id, "image") == 1; }, std::chrono::seconds(30)));
+  EXPECT_EQ((*lastOfType(id, "image"))["text"], "line one");
+  EXPECT_TRUE((*lastOfType(id, "image"))["bubbleEffect"].is_null());
+
+  // A long press on Send: the effect sheet opens over the preview; the chosen effect goes along.
+  view.imageButton().clicked();
+  auto& second = waitForPreview();
+  ASSERT_TRUE(pumpUntil([&] { return second.get_mapped(); }));
+  second.sendWithEffectPicked();
+  ASSERT_TRUE(pumpUntil([] { return BubbleEffectPickerPanel::shown() != nullptr; }));
+  EXPECT_EQ(BubbleEffectPickerPanel::shown()->get_toplevel(), &second) << "the sheet stands over the preview";
+  BubbleEffectPickerPanel::shown()->card(BubbleEffect::slap).clicked();
+  ASSERT_TRUE(pumpUntil([&] { return serverCountOfType(id, "image") == 2; }, std::chrono::seconds(30)));
+  EXPECT_EQ((*lastOfType(id, "image"))["bubbleEffect"], "slap");
 }
 
 TEST_F(CapturePreviewGuiTest, ASharedPhotoOpensThePreviewAndCancelSendsNothing) {

@@ -1,8 +1,13 @@
 // The capture preview's rules and the trim strip's geometry, as tables of the edge cases.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "application/services/upload/chat/chat_image_upload.h"
 #include "application/widgets/capture_preview/capture_preview_rules.h"
 #include "application/widgets/capture_preview/media_trim_strip.h"
+#include "platform/async/async.h"
+#include "tests/support/test_env.h"
 
 namespace vantrel {
 namespace {
@@ -57,15 +62,25 @@ TEST(CapturePreviewRules, CaptionsEnterAndHq) {
   EXPECT_EQ(previewEnterAction(false, false), PreviewEnterAction::send);
   struct Case {
     bool wanted;
-    std::optional<std::int64_t> bytes;
+    std::int64_t bytes;
     HqDecision decision;
   } cases[] = {
       {false, 60'000'000, {false, false}},
-      {true, 52'428'800, {true, false}},   // exactly 50 MiB still goes HQ
-      {true, 52'428'801, {false, true}},   // above: standard quality, with the notice
-      {true, std::nullopt, {true, false}}, // unreadable length: the upload decides
+      {true, kHqImageCapBytes, {true, false}},      // exactly 50 MiB still goes HQ
+      {true, kHqImageCapBytes + 1, {false, true}},  // above: standard quality, with the notice
+      {true, 1000, {true, false}},
   };
-  for (const auto& c : cases) EXPECT_EQ(resolveUploadImageHq(c.wanted, c.bytes), c.decision) << c.wanted;
+  testsupport::TempDir dir;
+  for (const auto& c : cases) {
+    // The cap as the upload measures the file (a sparse file of that length).
+    const auto path = dir.path() / "photo.jpg";
+    { std::ofstream touch(path); }
+    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(c.bytes));
+    const bool over = platform::blockOn(imageFileExceedsHqCap(path.string()));
+    EXPECT_EQ(resolveUploadImageHq(c.wanted, over), c.decision) << c.bytes;
+  }
+  EXPECT_FALSE(platform::blockOn(imageFileExceedsHqCap((dir.path() / "missing.jpg").string())))
+      << "an unreadable length: HQ stays asked, the upload decides";
 }
 
 TEST(CapturePreviewRules, TheResultCarriesTheRangesLengthAndOnlyTheKindsOwnChoices) {
