@@ -44,6 +44,7 @@ constexpr int kPosterWidth = 720, kPosterQuality = 75;
 constexpr long long kPositionStepMs = 48;
 constexpr unsigned kControlsHideMs = 2500;
 constexpr unsigned kVideoTickMs = 30;
+constexpr int kSeekSettleChecks = 20;  // at most about 320 ms per seek
 
 const char* kCss = R"(
 .capture-preview { background-color: #000000; }
@@ -567,19 +568,22 @@ void MediaCapturePreviewScreen::onHandleMoved(long long ms) {
 void MediaCapturePreviewScreen::seekThrottled(long long ms) {
   if (!player_ || !videoReady_) return;
   if (seekInFlight_) {
-    pendingSeek_ = ms;
+    pendingSeek_ = ms;  // the latest wins
     return;
   }
   seekInFlight_ = true;
+  tasks_.spawn([this, ms] { return seekAndSettle(ms); });
+}
+
+platform::Task<void> MediaCapturePreviewScreen::seekAndSettle(long long ms) {
+  // A seek is done once the player shows its frame: a paused player's next seek before that
+  // would flush the frame away, and the picture would not follow the handle.
+  const int shown = player_->framesShown();
   player_->seek(ms);
-  // The player seeks asynchronously; the next turn may take the pending time.
-  Glib::signal_timeout().connect_once(
-      [alive = life_.token(), this] {
-        if (alive.expired()) return;
-        seekInFlight_ = false;
-        if (auto next = std::exchange(pendingSeek_, std::nullopt); next && !closed_) seekThrottled(*next);
-      },
-      kVideoTickMs);
+  for (int i = 0; i < kSeekSettleChecks && !closed_ && player_->framesShown() == shown; ++i)
+    co_await platform::guarded(life_, platform::delay(std::chrono::milliseconds(16)));
+  seekInFlight_ = false;
+  if (auto next = std::exchange(pendingSeek_, std::nullopt); next && !closed_) seekThrottled(*next);
 }
 
 // ---- caption, quality ------------------------------------------------------------------------

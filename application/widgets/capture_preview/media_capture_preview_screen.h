@@ -74,6 +74,7 @@ class MediaCapturePreviewScreen : public Gtk::Window {
   bool videoReady() const { return videoReady_; }
   bool thumbnailsLoading() const { return thumbsLoading_; }
   bool playing() const { return playing_; }
+  bool seekInFlight() const { return seekInFlight_; }
   // The picture's probe has answered; whether a picture is shown.
   bool imageProbed() const { return imageProbed_; }
   bool imageShown() const { return bool(shown_); }
@@ -111,6 +112,7 @@ class MediaCapturePreviewScreen : public Gtk::Window {
   void finish(std::optional<TalvoCameraResult> result);
   bool onVideoTick();
   void seekThrottled(long long ms);
+  platform::Task<void> seekAndSettle(long long ms);
   void showControls(bool autoHide);
   void scheduleControlsHide();
   void setBusy(bool busy);

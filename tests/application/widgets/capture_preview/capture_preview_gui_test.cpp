@@ -161,8 +161,8 @@ TEST_F(CapturePreviewGuiTest, ATrimmedClipSendsOnlyItsRangeAtTheChosenQuality) {
   EXPECT_EQ(screen.sessionQuality(), UploadVideoQuality::sd);
   EXPECT_EQ(container_->read(uploadVideoQualityProvider), stored);
   ASSERT_TRUE(pumpUntil([&] { return screen.player()->framesShown() > 0; })) << "the player shows a picture";
-  // The picture follows the handle last dragged: the player stands at the range's end.
-  ASSERT_TRUE(pumpUntil([&] { return std::llabs(screen.positionMs() - 12000) < 100; }));
+  // The picture follows the handle last dragged: the player stands at the range's end (blue).
+  ASSERT_TRUE(pumpUntil([&] { return std::llabs(screen.positionMs() - 12000) < 100 && !screen.seekInFlight(); }));
   EXPECT_TRUE(looksLike(screen, "capture_preview_video_trim"));
   screen.send();
   ASSERT_TRUE(pumpUntil([&] { return lastOfType(id, "video").has_value(); }, std::chrono::seconds(90)));
