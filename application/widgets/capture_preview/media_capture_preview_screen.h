@@ -75,6 +75,7 @@ class MediaCapturePreviewScreen : public Gtk::Window {
   bool thumbnailsLoading() const { return thumbsLoading_; }
   bool playing() const { return playing_; }
   bool seekInFlight() const { return seekInFlight_; }
+  bool playButtonShown() const { return controlsVisible_ && play_.get_visible(); }
   // The picture's probe has answered; whether a picture is shown.
   bool imageProbed() const { return imageProbed_; }
   bool imageShown() const { return bool(shown_); }

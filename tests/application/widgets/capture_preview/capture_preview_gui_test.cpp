@@ -142,6 +142,14 @@ TEST_F(CapturePreviewGuiTest, ATrimmedClipSendsOnlyItsRangeAtTheChosenQuality) {
   EXPECT_EQ(screen.trimStrip()->thumbnailCount(), 10u);
   // The last frame is asked for 1 ms before the end, which the grabber may find past it.
   EXPECT_GE(screen.trimStrip()->decodedThumbnails(), 9u);
+  // Played, a range stops at its end and stands at its start again with the button shown.
+  screen.onRangeChanged(5000, 6000);
+  screen.togglePlayback();
+  EXPECT_TRUE(screen.playing());
+  ASSERT_TRUE(pumpUntil([&] { return !screen.playing(); }, std::chrono::seconds(10)));
+  EXPECT_EQ(screen.positionMs(), 5000);
+  EXPECT_TRUE(screen.playButtonShown());
+  screen.onRangeChanged(0, screen.durationMs());
   // The handles, dragged on the strip itself: start to 5 s, end to 12 s.
   auto& strip = *screen.trimStrip();
   const double w = strip.get_allocated_width();

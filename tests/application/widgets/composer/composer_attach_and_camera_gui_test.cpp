@@ -474,6 +474,10 @@ TEST_F(ComposerCameraGuiTest, AHeldRecordingLocksByASlideStopsOnATapAndIsSentAsA
   EXPECT_EQ(bytes.substr(4, 4), "ftyp");
   for (const char* box : {"moov", "avc1", "mp4a"}) EXPECT_NE(bytes.find(box), std::string::npos) << box;
 
+  // A camera recording starts after its 120 ms lead-in.
+  ASSERT_TRUE(pumpUntil([&] { return MediaCapturePreviewScreen::current()->videoReady(); }, std::chrono::seconds(30)));
+  EXPECT_TRUE(MediaCapturePreviewScreen::current()->request().cameraRecording);
+  EXPECT_EQ(MediaCapturePreviewScreen::current()->trimStartMs(), 120);
   // Sent, it reaches the chat as a picked video does, with its length.
   MediaCapturePreviewScreen::current()->send();
   ASSERT_TRUE(pumpUntil([&] { return view.camera() == nullptr; }));
