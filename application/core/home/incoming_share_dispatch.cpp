@@ -16,6 +16,7 @@
 #include "application/core/network/network_reachability.h"
 #include "application/core/session/session_state.h"
 #include "application/core/shell/app_notices.h"
+#include "application/core/upload/hq_image_cap.h"
 #include "application/core/upload/media_service.h"
 #include "application/core/upload/media_upload_port.h"
 #include "application/l10n/app_localizations.h"
@@ -220,6 +221,13 @@ platform::Task<void> dispatchIncomingShareToConversation(platform::state::Provid
             request.caption = chosen->caption.value_or(std::string());
             request.durationMs = chosen->durationMs;
             if (chosen->isVideo) request.uploadQuality = chosen->uploadQuality;
+            // The preview offers HQ for a shared photo as for a picked one; the choice is kept.
+            if (!chosen->isVideo && chosen->uploadImageHq.value_or(false)) {
+              auto over = imageFileExceedsHqCap(request.path);
+              const HqDecision hq = resolveUploadImageHq(true, co_await std::move(over));
+              if (hq.notice) showAppNotice(nullptr, hqOverCapNotice(), AppNoticeKind::info);
+              request.imageHq = hq.hq;
+            }
           }
           // A file the preview made (an upright copy, a cut) is removed once it has gone out.
           const std::string madeByPreview = request.path != item.path ? request.path : std::string();

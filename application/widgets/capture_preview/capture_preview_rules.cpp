@@ -47,12 +47,6 @@ PreviewEnterAction previewEnterAction(bool busy, bool shift) {
   return shift ? PreviewEnterAction::newLine : PreviewEnterAction::send;
 }
 
-HqDecision resolveUploadImageHq(bool wanted, bool overCap) {
-  if (!wanted) return {};
-  if (overCap) return {false, true};
-  return {true, false};
-}
-
 bool trimCutsVideo(long long startMs, long long endMs, long long durationMs) {
   if (durationMs <= 0 || endMs <= startMs) return false;
   return startMs > 0 || endMs < durationMs;

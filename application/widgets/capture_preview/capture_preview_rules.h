@@ -34,15 +34,6 @@ std::optional<std::string> previewCaption(const std::string& text);
 enum class PreviewEnterAction { swallow, newLine, send };
 PreviewEnterAction previewEnterAction(bool busy, bool shift);
 
-// Whether a photo goes with its HQ original: only when asked and not over 50 MiB (as the upload
-// measures it); `toast` says the "over 50 MB" notice is due (asked but too large).
-struct HqDecision {
-  bool hq = false;
-  bool toast = false;
-  bool operator==(const HqDecision&) const = default;
-};
-HqDecision resolveUploadImageHq(bool wanted, bool overCap);
-
 // Whether the chosen range cuts anything off the video.
 bool trimCutsVideo(long long startMs, long long endMs, long long durationMs);
 

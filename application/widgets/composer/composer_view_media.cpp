@@ -27,7 +27,7 @@
 #include "application/services/camera/camera_devices.h"
 #include "application/widgets/camera/talvo_camera_screen.h"
 #include "application/services/camera/capture_files.h"
-#include "application/services/upload/chat/chat_image_upload.h"
+#include "application/core/upload/hq_image_cap.h"
 #include "application/core/upload/upload_private_files.h"
 #include "application/widgets/capture_preview/capture_preview_rules.h"
 #include "application/widgets/capture_preview/media_capture_preview_screen.h"
@@ -101,9 +101,7 @@ platform::Task<void> ComposerView::sendPreviewResult(TalvoCameraResult result, s
     auto over = imageFileExceedsHqCap(result.path);
     const bool tooLarge = co_await platform::guarded(life_, std::move(over));
     const HqDecision decision = resolveUploadImageHq(true, tooLarge);
-    if (decision.toast)
-      AppToast::info(this, pick("This photo is over 50 MB. Sending at standard quality.",
-                                "Ez a kép 50 MB-nál nagyobb. Normál minőségben küldjük."));
+    if (decision.notice) AppToast::info(this, hqOverCapNotice());
     hq = decision.hq;
   }
   ComposerMediaRequest req;

@@ -227,7 +227,7 @@ TEST_F(CapturePreviewGuiTest, EnterSendsShiftEnterBreaksTheLineAndALongPressSend
   EXPECT_EQ((*lastOfType(id, "image"))["bubbleEffect"], "slap");
 }
 
-TEST_F(CapturePreviewGuiTest, ASharedPhotoOpensThePreviewAndCancelSendsNothing) {
+TEST_F(CapturePreviewGuiTest, ASharedPhotoOpensThePreviewCancelSendsNothingAndHqIsKept) {
   const std::string id = newGroup("shared photo");
   show(id);
   const Conversation conversation = *container_->read(conversationByIdProvider(id));
@@ -251,14 +251,17 @@ TEST_F(CapturePreviewGuiTest, ASharedPhotoOpensThePreviewAndCancelSendsNothing) 
   EXPECT_TRUE(pumpUntilIdle());
   EXPECT_EQ(serverCountOfType(id, "image"), 0);
   EXPECT_EQ(toasts, 0);
-  // Sent the second time, with a caption: one message, one toast.
+  // Sent the second time, with a caption and HQ: one message with its original, one toast.
   dispatched = false;
   dispatch().detach();
   auto& again = waitForPreview();
   again.setCaption("look");
+  again.qualityPicker()->tapTile(1);
   again.send();
   ASSERT_TRUE(pumpUntil([&] { return serverCountOfType(id, "image") == 1 && toasts == 1; }, std::chrono::seconds(30)));
-  EXPECT_EQ((*lastOfType(id, "image"))["text"], "look");
+  const json message = *lastOfType(id, "image");
+  EXPECT_EQ(message["text"], "look");
+  EXPECT_TRUE(message["media"].contains("hqUrl")) << "the HQ choice of a shared photo is kept";
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "application/services/upload/chat/chat_image_upload.h"
+#include "application/core/upload/hq_image_cap.h"
 #include "application/widgets/capture_preview/capture_preview_rules.h"
 #include "application/widgets/capture_preview/media_trim_strip.h"
 #include "platform/async/async.h"
