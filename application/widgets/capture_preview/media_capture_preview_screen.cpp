@@ -23,6 +23,7 @@
 #include "application/widgets/keyboard/text_selection_toolbar.h"
 #include "application/widgets/shell/app_toast.h"
 #include "platform/async/delay.h"
+#include "platform/async/with_timeout.h"
 #include "platform/async/worker_pool.h"
 #include "platform/image/picture_decode.h"
 
@@ -45,6 +46,7 @@ constexpr long long kPositionStepMs = 48;
 constexpr unsigned kControlsHideMs = 2500;
 constexpr unsigned kVideoTickMs = 30;
 constexpr int kSeekSettleChecks = 20;  // at most about 320 ms per seek
+constexpr std::chrono::milliseconds kPosterWait{3000};
 
 const char* kCss = R"(
 .capture-preview { background-color: #000000; }
@@ -391,6 +393,10 @@ platform::Task<void> MediaCapturePreviewScreen::initVideo() {
   media_.add(*player_);
   player_->show_all();
   player_->playButton().get_parent()->hide();
+  // A tap on the picture shows or hides the play button.
+  player_->picture().add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::TOUCH_MASK);
+  videoTap_ = Gtk::GestureMultiPress::create(player_->picture());
+  videoTap_->signal_released().connect([this](int, double, double) { tapVideo(); });
   // Wait until the player knows its file.
   for (int i = 0; i < 200 && !player_->failed() && !player_->durationMs(); ++i) {
     co_await platform::guarded(life_, platform::delay(std::chrono::milliseconds(16)));
@@ -409,12 +415,21 @@ platform::Task<void> MediaCapturePreviewScreen::initVideo() {
       co_await platform::guarded(life_, platform::delay(std::chrono::milliseconds(16)));
     }
   }
+  // A slow frame grabber (a loaded device) does not hold the video back: a poster that takes
+  // longer counts as none, as a failed one does.
   std::optional<std::string> poster;
-  if (posterAsk) poster = co_await platform::guarded(life_, std::move(*posterAsk));
-  if (!poster && trimStart_ > 0) {
-    auto again = grabVideoFrameJpeg(request_.path, static_cast<int>(trimStart_), kPosterWidth, kPosterQuality);
-    poster = co_await platform::guarded(life_, std::move(again));
+  bool posterLate = false;
+  try {
+    if (posterAsk)
+      poster = co_await platform::guarded(life_, platform::withTimeout(std::move(*posterAsk), kPosterWait, "poster"));
+    if (!poster && trimStart_ > 0) {
+      auto again = grabVideoFrameJpeg(request_.path, static_cast<int>(trimStart_), kPosterWidth, kPosterQuality);
+      poster = co_await platform::guarded(life_, platform::withTimeout(std::move(again), kPosterWait, "poster"));
+    }
+  } catch (const platform::TimeoutError&) {
+    posterLate = true;
   }
+  if (posterLate) g_message("Capture preview: the start frame came too late; the video shows without it");
   if (closed_) co_return;
   videoReady_ = true;
   videoLoader_.stop();
@@ -512,6 +527,17 @@ void MediaCapturePreviewScreen::togglePlayback() {
   play_.set_image_from_icon_name(playing_ ? "media-playback-pause-symbolic" : "media-playback-start-symbolic",
                                  Gtk::ICON_SIZE_LARGE_TOOLBAR);
   showControls(playing_);
+}
+
+void MediaCapturePreviewScreen::tapVideo() {
+  if (!videoReady_ || closed_) return;
+  if (controlsVisible_) {
+    hideTimer_.disconnect();
+    controlsVisible_ = false;
+    play_.hide();
+  } else {
+    showControls(playing_);
+  }
 }
 
 void MediaCapturePreviewScreen::showControls(bool autoHide) {

@@ -10,6 +10,7 @@
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/gesturelongpress.h>
+#include <gtkmm/gesturemultipress.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
@@ -97,6 +98,8 @@ class MediaCapturePreviewScreen : public Gtk::Window {
   void onStripSeek(long long ms);
   void onHandleMoved(long long ms);
   void togglePlayback();
+  // A tap on the video: hides the play button when shown, shows it when hidden.
+  void tapVideo();
 
  protected:
   bool on_key_press_event(GdkEventKey* event) override;
@@ -165,6 +168,7 @@ class MediaCapturePreviewScreen : public Gtk::Window {
   Gtk::Box editorTools_{Gtk::ORIENTATION_HORIZONTAL, 4};
   Gtk::Button send_;
   Glib::RefPtr<Gtk::GestureLongPress> sendHold_;
+  Glib::RefPtr<Gtk::GestureMultiPress> videoTap_;
   bool holdFired_ = false;
   Gtk::EventBox busyLayer_;
   Gtk::Spinner busySpinner_;

@@ -149,6 +149,10 @@ TEST_F(CapturePreviewGuiTest, ATrimmedClipSendsOnlyItsRangeAtTheChosenQuality) {
   ASSERT_TRUE(pumpUntil([&] { return !screen.playing(); }, std::chrono::seconds(10)));
   EXPECT_EQ(screen.positionMs(), 5000);
   EXPECT_TRUE(screen.playButtonShown());
+  screen.tapVideo();
+  EXPECT_FALSE(screen.playButtonShown()) << "a tap hides the button";
+  screen.tapVideo();
+  EXPECT_TRUE(screen.playButtonShown());
   screen.onRangeChanged(0, screen.durationMs());
   // The handles, dragged on the strip itself: start to 5 s, end to 12 s.
   auto& strip = *screen.trimStrip();
