@@ -47,6 +47,7 @@ constexpr unsigned kControlsHideMs = 2500;
 constexpr unsigned kVideoTickMs = 30;
 constexpr int kSeekSettleChecks = 20;  // at most about 320 ms per seek
 constexpr std::chrono::milliseconds kPosterWait{3000};
+constexpr int kCaptionMaxHeight = 4 * 22 + 16;  // four lines of 16 px text and the margins
 
 const char* kCss = R"(
 .capture-preview { background-color: #000000; }
@@ -152,9 +153,10 @@ MediaCapturePreviewScreen::MediaCapturePreviewScreen(platform::state::ProviderCo
     tasks_.spawn([this] { return probeImageSize(); });
   }
   g_current = this;
-  // The screen's own focus, so Enter works before the caption is touched.
+  // The screen's own focus, so Enter works before the caption is touched; a caption the user
+  // opened meanwhile keeps it.
   Glib::signal_idle().connect_once([alive = life_.token(), this] {
-    if (!alive.expired() && !closed_) send_.grab_focus();
+    if (!alive.expired() && !closed_ && !caption_.has_focus()) send_.grab_focus();
   });
 }
 
@@ -279,7 +281,14 @@ void MediaCapturePreviewScreen::buildLayout() {
   captionDone_.set_no_show_all(true);
   captionDone_.signal_clicked().connect([this] { send_.grab_focus(); });
   captionRow_.pack_start(addMessage_, Gtk::PACK_EXPAND_WIDGET);
-  captionRow_.pack_start(caption_, Gtk::PACK_EXPAND_WIDGET);
+  // One to four lines, then it scrolls.
+  captionScroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_EXTERNAL);
+  captionScroll_.set_propagate_natural_height(true);
+  captionScroll_.set_max_content_height(kCaptionMaxHeight);
+  captionScroll_.set_hexpand(true);
+  captionScroll_.set_no_show_all(true);
+  captionScroll_.add(caption_);
+  captionRow_.pack_start(captionScroll_, Gtk::PACK_EXPAND_WIDGET);
   captionRow_.pack_start(captionDone_, Gtk::PACK_SHRINK);
   panel_.pack_start(captionRow_, Gtk::PACK_SHRINK);
   // Tools: the image editors (while any is registered), space, send.
@@ -619,6 +628,7 @@ void MediaCapturePreviewScreen::refreshCaptionRow() {
   const bool field = captionEditing_ || hasText;
   addMessage_.set_visible(!field);
   caption_.set_visible(field);
+  captionScroll_.set_visible(field);
   captionDone_.set_visible(captionEditing_);
   tools_.set_visible(!captionEditing_);
 }

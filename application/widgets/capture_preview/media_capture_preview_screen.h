@@ -14,6 +14,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/textview.h>
 #include <gtkmm/window.h>
@@ -92,6 +93,8 @@ class MediaCapturePreviewScreen : public Gtk::Window {
   Gtk::Button& backButton() { return back_; }
   Gtk::Button& addMessageButton() { return addMessage_; }
   bool captionEditing() const { return captionEditing_; }
+  int captionHeight() const { return captionScroll_.get_allocated_height(); }
+  bool captionFocused() const { return caption_.has_focus(); }
   Gtk::Box& editorTools() { return editorTools_; }
   // The strip's callbacks (the strip calls them; tests drive the range through them too).
   void onRangeChanged(long long startMs, long long endMs);
@@ -162,6 +165,7 @@ class MediaCapturePreviewScreen : public Gtk::Window {
   Gtk::Box panel_{Gtk::ORIENTATION_VERTICAL, 8};
   Gtk::Box captionRow_{Gtk::ORIENTATION_HORIZONTAL, 8};
   Gtk::Button addMessage_;
+  Gtk::ScrolledWindow captionScroll_;
   Gtk::TextView caption_;
   Gtk::Button captionDone_;
   Gtk::Box tools_{Gtk::ORIENTATION_HORIZONTAL, 4};

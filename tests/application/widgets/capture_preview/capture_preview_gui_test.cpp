@@ -208,7 +208,16 @@ TEST_F(CapturePreviewGuiTest, EnterSendsShiftEnterBreaksTheLineAndALongPressSend
   ASSERT_TRUE(pumpUntil([&] { return screen.get_mapped(); }));
   screen.addMessageButton().clicked();
   ASSERT_TRUE(pumpUntil([&] { return screen.captionEditing(); }));
+  EXPECT_FALSE(screen.sendButton().is_visible()) << "the tool row steps aside while the caption is edited";
+  // The field grows to four lines, then scrolls.
+  screen.setCaption("one");
+  ASSERT_TRUE(pumpUntilIdle());
+  const int oneLine = screen.captionHeight();
+  screen.setCaption("1\n2\n3\n4\n5\n6\n7\n8");
+  EXPECT_TRUE(pumpUntil([&] { return screen.captionHeight() > oneLine; }));
+  EXPECT_LE(screen.captionHeight(), 4 * 22 + 16);
   screen.setCaption("line one");
+  EXPECT_TRUE(screen.captionFocused()) << "the caption opened keeps the focus";
   pressKey(screen, GDK_KEY_Return, GDK_SHIFT_MASK);
   EXPECT_EQ(screen.captionText(), "line one\n") << "Shift+Enter writes a new line in the caption";
   EXPECT_EQ(MediaCapturePreviewScreen::current(), &screen);
