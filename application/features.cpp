@@ -46,6 +46,7 @@
 #include "application/services/speech/speech_feature.h"
 #include "application/services/upload/chat/upload_feature.h"
 #include "application/widgets/camera/camera_feature.h"
+#include "application/widgets/capture_preview/capture_preview_feature.h"
 #include "application/widgets/gallery/ut_gallery_pickers.h"
 #include "application/web_apps/web_apps_feature.h"
 
@@ -66,6 +67,7 @@ void registerFeatures(FeatureRegistry& r) {
   registerEmojiFeature(r);
   registerChatScreenFeature(r);
   registerCameraFeature(r);
+  registerCapturePreviewFeature(r);
   registerStickerScreensFeature(r);
   registerAdminScreensFeature(r);
   registerSettingsPagesFeature(r);

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "application/core/upload/media_upload_job.h"
+#include "application/core/upload/upload_video_settings.h"
 #include "platform/async/cancellation.h"
 #include "platform/async/task.h"
 
@@ -30,6 +31,7 @@ struct ChatMediaUploadRequest {
   std::string fileName;
   std::optional<std::string> mimeType;
   bool imageHq = false;
+  std::optional<UploadVideoQuality> uploadQuality;  // "video": the preset of this send
   std::optional<std::string> iconPath;  // "file": a package's launcher icon already at hand
   platform::CancellationToken cancel;
   UploadProgressFn onProgress;

@@ -1,5 +1,7 @@
 #include "application/core/home/incoming_share_dispatch.h"
 
+#include "application/core/media/talvo_camera_result.h"
+
 #include <glib.h>
 
 #include <system_error>
@@ -14,6 +16,7 @@
 #include "application/core/network/network_reachability.h"
 #include "application/core/session/session_state.h"
 #include "application/core/shell/app_notices.h"
+#include "application/core/upload/hq_image_cap.h"
 #include "application/core/upload/media_service.h"
 #include "application/core/upload/media_upload_port.h"
 #include "application/l10n/app_localizations.h"
@@ -205,8 +208,35 @@ platform::Task<void> dispatchIncomingShareToConversation(platform::state::Provid
           request.path = item.path;
           request.type = item.type == "image" || item.type == "video" || item.type == "audio" ? item.type : "file";
           request.fileName = item.name;
+          if (request.type == "image" || request.type == "video") {
+            // A shared photo or video is seen before it goes: caption, quality, or not at all.
+            MediaCapturePreviewRequest ask{
+                .path = item.path, .isVideo = request.type == "video", .fileName = item.name, .fromDeviceGallery = true};
+            auto preview = openMediaCapturePreview(container, std::move(ask));
+            const std::optional<TalvoCameraResult> chosen = co_await std::move(preview);
+            if (!chosen) break;
+            request.path = chosen->path;
+            request.fileName = chosen->fileName.value_or(item.name);
+            request.type = chosen->isVideo ? "video" : "image";
+            request.caption = chosen->caption.value_or(std::string());
+            request.durationMs = chosen->durationMs;
+            if (chosen->isVideo) request.uploadQuality = chosen->uploadQuality;
+            // The preview offers HQ for a shared photo as for a picked one; the choice is kept.
+            if (!chosen->isVideo && chosen->uploadImageHq.value_or(false)) {
+              auto over = imageFileExceedsHqCap(request.path);
+              const HqDecision hq = resolveUploadImageHq(true, co_await std::move(over));
+              if (hq.notice) showAppNotice(nullptr, hqOverCapNotice(), AppNoticeKind::info);
+              request.imageHq = hq.hq;
+            }
+          }
+          // A file the preview made (an upright copy, a cut) is removed once it has gone out.
+          const std::string madeByPreview = request.path != item.path ? request.path : std::string();
           // The item counts once its message was sent (or its upload failed for good).
-          auto finished = [batch, onBatchSent](bool ok) {
+          auto finished = [batch, onBatchSent, madeByPreview](bool ok) {
+            if (ok && !madeByPreview.empty()) {
+              std::error_code ec;
+              std::filesystem::remove(madeByPreview, ec);
+            }
             if (batch->done(ok) && onBatchSent) onBatchSent();
           };
           const bool queued = queueComposerMediaFile(

@@ -1,8 +1,9 @@
 #pragma once
 // Hands a batch of shared items on: into one conversation (texts and albums are sent at once,
 // share-APK packages are downloaded first and go through the chat's outbox: a pending bubble at
-// once, then upload and send; every other file, images and videos too, is one job of the upload
-// queue that uploads it as the composer's picks are uploaded and then sends its message; one
+// once, then upload and send; a photo or video first passes the capture preview (left without
+// sending, it is skipped); every other file is one job of the upload queue that uploads it as the
+// composer's picks are uploaded and then sends its message; one
 // "Sent to <title>" toast after the last item, and only when at least one item was really sent), or into the account's media bank (after a wait of at most
 // 8 s for the network, each file copied privately and uploaded through the upload queue; "Added
 // to Media Bank" once every upload of the batch succeeded).

@@ -68,6 +68,15 @@ Task<std::optional<std::string>> frameFromFileFallback(std::string path, int max
 }
 }  // namespace
 
+Task<std::optional<std::string>> grabVideoFrameJpeg(std::string path, int timeMs, int maxWidth, int quality) {
+  try {
+    auto frame = grabberSlot()(std::move(path), timeMs, maxWidth, quality);
+    co_return co_await std::move(frame);
+  } catch (const std::exception&) {
+    co_return std::nullopt;
+  }
+}
+
 void setVideoFrameGrabber(VideoFrameGrabber grabber) {
   grabberSlot() = grabber ? std::move(grabber) : missingGrabber();
 }

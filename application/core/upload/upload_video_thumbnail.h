@@ -23,6 +23,9 @@ using VideoFrameFileGrabber = std::function<platform::Task<std::optional<std::st
     std::string path, int timeMs, int maxWidth, int quality, std::string folder)>;
 void setVideoFrameFileGrabber(VideoFrameFileGrabber grabber);
 
+// One frame through the installed grabber: its JPEG bytes, or none when it refuses or fails.
+platform::Task<std::optional<std::string>> grabVideoFrameJpeg(std::string path, int timeMs, int maxWidth, int quality);
+
 inline constexpr int kVideoThumbTimesMs[] = {1000, 1500, 2000, 3000, 500, 250, 100, 0};
 // When no time gave a usable frame, this one is asked for once more as a file.
 inline constexpr int kVideoThumbFileFallbackMs = 1000;

@@ -171,7 +171,7 @@ void ChatScreen::editQuickOffer() {
     return;
   }
   tasks_.spawn([this, offer = *offer]() -> platform::Task<void> {
-    auto open = composer_->openMediaPreview(offer.displayName, false, offer.path);
+    auto open = composer_->openMediaPreview(offer.displayName, false, offer.path, std::nullopt, false, true);
     const bool sent = co_await platform::guarded(life_, std::move(open));
     if (sent) co_await platform::state::notifierOf(scope_.container(), mediaQuickOfferProvider).dismiss(offer);
   });

@@ -24,6 +24,15 @@ std::filesystem::path cameraCaptureDir() {
   return dir;
 }
 
+bool isCameraWorkingFile(const std::string& path) {
+  if (path.empty()) return false;
+  std::error_code ec;
+  const auto parent = std::filesystem::weakly_canonical(std::filesystem::path(path), ec).parent_path();
+  if (ec) return false;
+  const auto dir = std::filesystem::weakly_canonical(cameraCaptureDir(), ec);
+  return !ec && parent == dir;
+}
+
 std::string cameraCaptureFileName(const std::string& prefix, const std::string& extension) {
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(platform::clock().wallNow().time_since_epoch()).count();

@@ -42,7 +42,6 @@
 #include "application/widgets/camera/talvo_camera_screen.h"
 #include "application/widgets/composer/composer_attach_panel.h"
 #include "application/widgets/composer/composer_format_toolbar.h"
-#include "application/widgets/composer/composer_media_preview.h"
 #include "application/widgets/composer/composer_reply_banner.h"
 #include "application/widgets/composer/composer_sheets.h"
 #include "application/widgets/composer/gtk_clipboard_source.h"

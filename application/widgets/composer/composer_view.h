@@ -22,7 +22,9 @@
 #include "application/core/chat/composer/composer_controller.h"
 #include "application/core/chat/composer/composer_keyboard_slot.h"
 #include "application/core/gallery/ut_gallery_item.h"
+#include "application/core/media/talvo_camera_result.h"
 #include "application/core/chat/composer/composer_payloads.h"
+#include "application/core/chat/composer/media/composer_media_send.h"
 #include "application/models/media/media_bank_item.h"
 #include "application/models/social/app_user.h"
 #include "application/widgets/composer/composer_attach_panel.h"
@@ -50,9 +52,7 @@ struct ComposerViewActions {
 };
 
 // What the media preview returns when the user sends.
-struct ComposerPreviewResult {
-  std::string caption;
-};
+using ComposerPreviewResult = TalvoCameraResult;
 struct ComposerPreviewRequest {
   std::string path;
   std::string fileName;
@@ -191,11 +191,18 @@ class ComposerView : public Gtk::Box, private ComposerHost {
   // The live location duration sheet; the chosen index of kLiveLocationDurations, or none.
   using DurationPicker = std::function<platform::Task<std::optional<std::size_t>>()>;
   void setDurationPicker(DurationPicker picker) { durationPicker_ = std::move(picker); }
-  // `durationMs`: a clip's length when the sender knows it (the in-app camera's recordings).
+  // `durationMs`: a clip's length when the sender knows it (the in-app camera's recordings,
+  // `cameraRecording` set). Sends what the capture preview returns; true when it sent.
   platform::Task<bool> openMediaPreview(std::string fileName, bool video, std::string path,
-                                        std::optional<long long> durationMs = std::nullopt);
+                                        std::optional<long long> durationMs = std::nullopt,
+                                        bool cameraRecording = false, bool fromDeviceGallery = false);
   void sendMediaFile(std::string path, std::string type, std::string fileName, std::string caption = {},
                      std::optional<long long> durationMs = std::nullopt);
+  // The preview's result through the same road, with its quality, HQ and effect choices; an HQ
+  // photo over 50 MB goes at standard quality with a notice.
+  // `alsoRemove`: a working file the result was made from, removed with it once sent.
+  platform::Task<void> sendPreviewResult(TalvoCameraResult result, std::string alsoRemove = {});
+  void queueMediaRequest(ComposerMediaRequest request, std::string alsoRemove = {});
 
  private:
   // ComposerHost.

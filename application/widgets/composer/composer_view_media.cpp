@@ -26,7 +26,11 @@
 #include "application/l10n/app_localizations.h"
 #include "application/services/camera/camera_devices.h"
 #include "application/widgets/camera/talvo_camera_screen.h"
-#include "application/widgets/composer/composer_media_preview.h"
+#include "application/services/camera/capture_files.h"
+#include "application/core/upload/hq_image_cap.h"
+#include "application/core/upload/upload_private_files.h"
+#include "application/widgets/capture_preview/capture_preview_rules.h"
+#include "application/widgets/capture_preview/media_capture_preview_screen.h"
 #include "application/widgets/composer/composer_sheets.h"
 #include "application/widgets/composer/gtk_clipboard_source.h"
 #include "application/widgets/gallery/ut_gallery_pickers.h"
@@ -72,19 +76,47 @@ platform::Task<void> ComposerView::handleClipboardPaste() {
 }
 
 platform::Task<bool> ComposerView::openMediaPreview(std::string fileName, bool video, std::string path,
-                                                    std::optional<long long> durationMs) {
-  std::optional<ComposerPreviewResult> result;
+                                                    std::optional<long long> durationMs, bool cameraRecording,
+                                                    bool fromDeviceGallery) {
+  std::optional<TalvoCameraResult> result;
   if (preview_) {
     auto t = preview_({path, fileName, video});
     result = co_await platform::guarded(life_, std::move(t));
   } else {
-    auto t = showComposerMediaPreview(this, path, fileName, video);
-    auto caption = co_await platform::guarded(life_, std::move(t));
-    if (caption) result = ComposerPreviewResult{*caption};
+    MediaCapturePreviewRequest request{path, video, fileName, durationMs, cameraRecording, fromDeviceGallery};
+    auto t = showMediaCapturePreview(container_, dynamic_cast<Gtk::Window*>(get_toplevel()), std::move(request));
+    result = co_await platform::guarded(life_, std::move(t));
   }
   if (!result) co_return false;
-  sendMediaFile(path, video ? "video" : "image", fileName, result->caption, durationMs);
+  // The camera's own capture goes too once a copy made from it (upright, cut) has been sent.
+  const std::string source = result->path != path && isCameraWorkingFile(path) ? path : std::string();
+  auto send = sendPreviewResult(std::move(*result), source);
+  co_await std::move(send);
   co_return true;
+}
+
+platform::Task<void> ComposerView::sendPreviewResult(TalvoCameraResult result, std::string alsoRemove) {
+  bool hq = false;
+  if (!result.isVideo && result.uploadImageHq.value_or(false)) {
+    auto over = imageFileExceedsHqCap(result.path);
+    const bool tooLarge = co_await platform::guarded(life_, std::move(over));
+    const HqDecision decision = resolveUploadImageHq(true, tooLarge);
+    if (decision.notice) AppToast::info(this, hqOverCapNotice());
+    hq = decision.hq;
+  }
+  ComposerMediaRequest req;
+  req.conversationId = controller_->inputs().conversationId;
+  req.path = result.path;
+  req.type = result.isVideo ? "video" : "image";
+  req.fileName = result.fileName.value_or(lastPathSegment(result.path));
+  req.caption = result.caption.value_or(std::string());
+  req.replyToId = controller_->replyToId();
+  req.bubbleEffect = result.bubbleEffect;
+  req.durationMs = result.durationMs;
+  req.imageHq = hq;
+  if (result.isVideo) req.uploadQuality = result.uploadQuality;
+  queueMediaRequest(std::move(req), std::move(alsoRemove));
+  co_return;
 }
 
 void ComposerView::sendMediaFile(std::string path, std::string type, std::string fileName, std::string caption,
@@ -97,10 +129,19 @@ void ComposerView::sendMediaFile(std::string path, std::string type, std::string
   req.caption = std::move(caption);
   req.replyToId = controller_->replyToId();
   req.durationMs = durationMs;
+  queueMediaRequest(std::move(req));
+}
+
+void ComposerView::queueMediaRequest(ComposerMediaRequest req, std::string alsoRemove) {
   std::weak_ptr<void> life = life_.token();
+  // A working file of the camera or the preview (a capture, an upright copy, a cut) goes once its
+  // message is out; a file the user picked stays where it is.
+  const std::string working = isCameraWorkingFile(req.path) ? req.path : std::string();
   queueComposerMediaFile(
       container_, std::move(req), controller_->sendFn(),
-      [this, life] {
+      [this, life, working, alsoRemove] {
+        if (!working.empty()) UploadPrivateFiles::removeQuietly(working);
+        if (!alsoRemove.empty()) UploadPrivateFiles::removeQuietly(alsoRemove);
         if (!life.expired()) sent();
       },
       [this, life](std::exception_ptr e) {
@@ -215,7 +256,7 @@ platform::Task<void> ComposerView::pickFromGallery() {
   if (paths.empty()) co_return;
   if (paths.size() == 1) {
     const std::string& p = paths.front();
-    auto open = openMediaPreview(lastPathSegment(p), composerMediaTypeOfPath(p) == "video", p);
+    auto open = openMediaPreview(lastPathSegment(p), composerMediaTypeOfPath(p) == "video", p, std::nullopt, false, true);
     co_await std::move(open);
     co_return;
   }
@@ -252,7 +293,8 @@ platform::Task<void> ComposerView::openInAppCamera() {
   auto gallery = std::make_shared<bool>(false);
   TalvoCameraActions actions{
       .preview = [this](TalvoCameraCapture capture) {
-        return openMediaPreview(std::move(capture.fileName), capture.video, std::move(capture.path), capture.durationMs);
+        return openMediaPreview(std::move(capture.fileName), capture.video, std::move(capture.path), capture.durationMs,
+                                capture.video);
       },
       .onGallery = [gallery] { *gallery = true; },
   };
@@ -424,7 +466,7 @@ void ComposerView::openFullGalleryPanel() {
 
 platform::Task<bool> ComposerView::previewUtGalleryItem(UtGalleryItem item, bool closePanels) {
   if (closePanels) closePanel();
-  auto open = openMediaPreview(item.name, item.isVideo, item.path);
+  auto open = openMediaPreview(item.name, item.isVideo, item.path, std::nullopt, false, true);
   co_return co_await platform::guarded(life_, std::move(open));
 }
 
@@ -509,7 +551,7 @@ platform::Task<void> ComposerView::browseFilesOutsidePictures() {
   for (const auto& p : paths) {
     const bool video = isVideoPath(p);
     if (!video && !isImagePath(p)) continue;
-    auto open = openMediaPreview(lastPathSegment(p), video, p);
+    auto open = openMediaPreview(lastPathSegment(p), video, p, std::nullopt, false, true);
     co_await std::move(open);
   }
 }

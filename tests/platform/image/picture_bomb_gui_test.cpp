@@ -10,7 +10,7 @@
 #include "application/models/social/app_user.h"
 #include "application/widgets/appearance/chat_wallpaper_background.h"
 #include "application/widgets/bubbles/bubble_image_store.h"
-#include "application/widgets/composer/composer_media_preview.h"
+#include "application/widgets/capture_preview/media_capture_preview_screen.h"
 #include "application/widgets/home/avatar_view.h"
 #include "application/widgets/kit/png_surface.h"
 #include "application/widgets/stickers/sticker_image_view.h"
@@ -82,11 +82,10 @@ TEST_F(PictureBombGuiTest, EveryRoadRefusesTheBombWithinAFewTensOfMegabytes) {
        }},
       {"composer preview",
        [&](const std::string& path) {
-         ComposerMediaPreviewDialog dialog(nullptr, path, "picture.png", false);
-         bool shown = false;
-         for (auto* child : dialog.get_content_area()->get_children())
-           if (dynamic_cast<Gtk::Image*>(child)) shown = true;
-         return shown;
+         platform::state::ProviderContainer container;
+         MediaCapturePreviewScreen screen(container, nullptr, {.path = path, .fileName = "picture.png"});
+         EXPECT_TRUE(testsupport::pumpUntilDone([&] { return screen.imageProbed(); }, 60000));
+         return screen.imageShown();
        }},
       {"file card and decrypted media",
        [&](const std::string& path) {

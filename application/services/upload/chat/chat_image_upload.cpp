@@ -84,12 +84,6 @@ Task<EncryptedUpload> uploadEncryptedBlob(MediaService& service, std::string pat
 
 }  // namespace
 
-Task<bool> imageFileExceedsHqCap(std::string path) {
-  std::error_code ec;
-  const auto n = fs::file_size(path, ec);
-  co_return !ec && static_cast<std::int64_t>(n) > kHqImageCapBytes;
-}
-
 Task<json> uploadChatImageMedia(bool e2e, std::optional<std::string> fileName, MediaService service,
                                 UploadProgressFn onProgress, std::string localPath, platform::CancellationToken cancel,
                                 bool hq, std::shared_ptr<ChatMediaUploadMemo> memo) {
@@ -219,6 +213,7 @@ Task<json> uploadChatMedia(std::shared_ptr<ApiClient> api, ChatMediaUploadReques
   o.cancelToken = r.cancel;
   o.onProgress = r.onProgress;
   o.uploadKind = r.type;
+  if (r.type == "video") o.uploadQuality = r.uploadQuality;
   json media;
   if (r.e2e) {
     TempFiles temps;

@@ -13,16 +13,12 @@
 #include <nlohmann/json.hpp>
 
 #include "application/core/chat/chat_media_uploader.h"
+#include "application/core/upload/hq_image_cap.h"
 #include "application/core/upload/media_service.h"
 #include "platform/async/cancellation.h"
 #include "platform/async/task.h"
 
 namespace vantrel {
-
-inline constexpr std::int64_t kHqImageCapBytes = 52428800;
-
-// True when the file is longer than 50 MiB; false also when its length cannot be read.
-platform::Task<bool> imageFileExceedsHqCap(std::string path);
 
 platform::Task<nlohmann::json> uploadChatImageMedia(bool e2e, std::optional<std::string> fileName, MediaService service,
                                                     UploadProgressFn onProgress, std::string localPath,

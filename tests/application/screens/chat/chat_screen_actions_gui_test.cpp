@@ -301,9 +301,9 @@ TEST_F(ChatScreenGuiTest, TwoSignedInSidesChatWithAReplyAndAPictureThroughThePag
   const std::string list = std::string(uri) + "\r\n";
   g_free(uri);
   mine.composer().handleUriListDrop(list);
-  ASSERT_TRUE(pumpUntilDone([&] { return vantrel::ComposerMediaPreviewDialog::current() != nullptr; }));
-  vantrel::ComposerMediaPreviewDialog::current()->caption().set_text("the view from here");
-  vantrel::ComposerMediaPreviewDialog::current()->send();
+  ASSERT_TRUE(pumpUntilDone([&] { return vantrel::MediaCapturePreviewScreen::current() != nullptr; }));
+  vantrel::MediaCapturePreviewScreen::current()->setCaption("the view from here");
+  vantrel::MediaCapturePreviewScreen::current()->send();
   const vantrel::Message* picture = nullptr;
   ASSERT_TRUE(pumpUntilDone([&] { return (picture = findByText(peerState(), "the view from here")) != nullptr; }, 30000));
   EXPECT_EQ(picture->type, "image");

@@ -1,6 +1,7 @@
 // The home against the devserver under Xvfb: shared files, albums and pictures reaching the media
 // bank, a chat, the upload queue and the outbox; the contact page's media and picture, the bot's
 // page, the capture protection badge and footer, and the module cards with the update offer.
+#include "application/widgets/capture_preview/media_capture_preview_screen.h"
 #include "tests/application/screens/home/home_screen_gui_fixture.h"
 
 using namespace vantrel;
@@ -306,7 +307,18 @@ TEST_F(HomeGuiTest, SharedPicturesGoThroughTheUploadQueueAndAPackageThroughTheOu
       if (j.conversationId == direct) jobHasOutboxEntry[j.fileName] = j.outboxId.has_value();
   });
   int toasts = 0;
-  platform::blockOn(dispatchIncomingShareToConversation(container_, batch, chat, [&] { ++toasts; }));
+  bool dispatched = false;
+  auto dispatch = [&]() -> platform::Task<void> {
+    auto t = dispatchIncomingShareToConversation(container_, batch, chat, [&] { ++toasts; });
+    co_await std::move(t);
+    dispatched = true;
+  };
+  dispatch().detach();
+  // The picture is seen first, in the capture preview.
+  ASSERT_TRUE(pumpUntilDone([&] { return MediaCapturePreviewScreen::current() != nullptr; }));
+  EXPECT_EQ(MediaCapturePreviewScreen::current()->fileName(), "shared picture.png");
+  MediaCapturePreviewScreen::current()->send();
+  ASSERT_TRUE(pumpUntilDone([&] { return dispatched; }));
   auto typesOnServer = [&] {
     std::vector<std::string> types;
     for (const auto& m : json(server_->call("GET", "/api/conversations/" + direct + "/messages", nullptr, token_)["messages"]))

@@ -45,7 +45,9 @@ TEST(CameraZoomPresets, Labels) {
     double level;
     const char* label;
   } cases[] = {{1.0, "1x"}, {1.04, "1x"}, {0.96, "1x"}, {1.05, "1.1"}, {2.0, "2"}, {2.04, "2"}, {0.5, "0.5"},
-               {4.5, "4.5"}, {0.6, "0.6"}, {10.0, "10"}, {0.02, ""}};
+               {4.5, "4.5"}, {0.6, "0.6"}, {10.0, "10"}, {0.02, ""},
+               // rounding half away from zero, then the whole-number rule
+               {2.96, "3"}, {2.94, "2.9"}, {3.45, "3.5"}, {3.449, "3.4"}, {1.949, "1.9"}, {1.95, "2"}};
   for (const auto& c : cases) EXPECT_EQ(formatCameraZoomPresetLabel(c.level), c.label) << c.level;
 }
 

@@ -122,16 +122,16 @@ TEST_F(ComposerGuiTest, AGalleryPickOfOneOpensThePreviewAndOfThreeQueuesThemInOr
   });
   // The image button in its default mode opens the gallery pick: images and videos, several.
   view.imageButton().clicked();
-  ASSERT_TRUE(pumpUntil([&] { return ComposerMediaPreviewDialog::current() != nullptr; }));
+  ASSERT_TRUE(pumpUntil([&] { return MediaCapturePreviewScreen::current() != nullptr; }));
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_TRUE(asked[0].mediaOnly && asked[0].multiple);
-  ComposerMediaPreviewDialog::current()->send();
+  MediaCapturePreviewScreen::current()->send();
   ASSERT_TRUE(pumpUntil([&] { return serverCountOfType(id, "image") == 1; }));
   // Three pictures (and a PDF, left out): no preview, three jobs in the picked order.
   answer = {picked[0], pdf.string(), picked[1], picked[2]};
   view.imageButton().clicked();
   ASSERT_TRUE(pumpUntil([&] { return serverCountOfType(id, "image") == 4; }));
-  EXPECT_EQ(ComposerMediaPreviewDialog::current(), nullptr);
+  EXPECT_EQ(MediaCapturePreviewScreen::current(), nullptr);
   std::vector<std::string> names;
   for (const auto& m : serverMessages(id))
     if (m["type"] == "image") names.push_back(m["media"]["name"].is_string() ? m["media"]["name"].get<std::string>() : "");
@@ -336,21 +336,21 @@ TEST_F(ComposerCameraGuiTest, APhotoFromTheInAppCameraGoesThroughThePreviewAndIs
 
   // A photo opens the preview with the camera released; backing out opens the front camera again.
   camera->shutterButton().clicked();
-  ASSERT_TRUE(pumpUntil([&] { return ComposerMediaPreviewDialog::current() != nullptr; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(pumpUntil([&] { return MediaCapturePreviewScreen::current() != nullptr; }, std::chrono::seconds(20)));
   EXPECT_EQ(camera->openCamera(), nullptr);
   EXPECT_FALSE(camera->get_visible());
-  EXPECT_EQ(ComposerMediaPreviewDialog::current()->get_title().substr(0, 8), "capture_");
+  EXPECT_EQ(MediaCapturePreviewScreen::current()->get_title().substr(0, 8), "capture_");
   const int before = camera->framesShown();
-  ComposerMediaPreviewDialog::current()->cancel();
+  MediaCapturePreviewScreen::current()->back();
   ASSERT_TRUE(pumpUntil([&] { return liveOn(camera, CameraLensDirection::front, before); }, std::chrono::seconds(20)));
   EXPECT_EQ(serverCountOfType(id, "image"), 0);
 
   // Taken again and sent: the camera closes and the photo reaches the chat as a picked one does.
   camera->shutterButton().clicked();
-  ASSERT_TRUE(pumpUntil([&] { return ComposerMediaPreviewDialog::current() != nullptr; }, std::chrono::seconds(20)));
-  const std::string name = ComposerMediaPreviewDialog::current()->get_title();
-  ComposerMediaPreviewDialog::current()->caption().set_text("from the camera");
-  ComposerMediaPreviewDialog::current()->send();
+  ASSERT_TRUE(pumpUntil([&] { return MediaCapturePreviewScreen::current() != nullptr; }, std::chrono::seconds(20)));
+  const std::string name = MediaCapturePreviewScreen::current()->get_title();
+  MediaCapturePreviewScreen::current()->setCaption("from the camera");
+  MediaCapturePreviewScreen::current()->send();
   ASSERT_TRUE(pumpUntil([&] { return view.camera() == nullptr; }));
   ASSERT_TRUE(pumpUntil([&] { return serverCountOfType(id, "image") == 1; }, std::chrono::seconds(30)));
   for (const auto& m : serverMessages(id)) {
@@ -462,10 +462,10 @@ TEST_F(ComposerCameraGuiTest, AHeldRecordingLocksByASlideStopsOnATapAndIsSentAsA
 
   // A tap stops it: the preview shows the clip with the camera released.
   camera->shutterButton().clicked();
-  ASSERT_TRUE(pumpUntil([&] { return ComposerMediaPreviewDialog::current() != nullptr; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(pumpUntil([&] { return MediaCapturePreviewScreen::current() != nullptr; }, std::chrono::seconds(30)));
   EXPECT_EQ(camera->openCamera(), nullptr);
   EXPECT_FALSE(camera->recording());
-  const std::string name = ComposerMediaPreviewDialog::current()->get_title();
+  const std::string name = MediaCapturePreviewScreen::current()->get_title();
   EXPECT_EQ(name.substr(0, 8), "capture_");
   EXPECT_EQ(std::filesystem::path(name).extension(), ".mp4");
   // A finished MP4 (its index written) with an H.264 and an AAC track.
@@ -474,15 +474,20 @@ TEST_F(ComposerCameraGuiTest, AHeldRecordingLocksByASlideStopsOnATapAndIsSentAsA
   EXPECT_EQ(bytes.substr(4, 4), "ftyp");
   for (const char* box : {"moov", "avc1", "mp4a"}) EXPECT_NE(bytes.find(box), std::string::npos) << box;
 
+  // A camera recording starts after its 120 ms lead-in.
+  ASSERT_TRUE(pumpUntil([&] { return MediaCapturePreviewScreen::current()->videoReady(); }, std::chrono::seconds(30)));
+  EXPECT_TRUE(MediaCapturePreviewScreen::current()->request().cameraRecording);
+  EXPECT_EQ(MediaCapturePreviewScreen::current()->trimStartMs(), 120);
   // Sent, it reaches the chat as a picked video does, with its length.
-  ComposerMediaPreviewDialog::current()->send();
+  MediaCapturePreviewScreen::current()->send();
   ASSERT_TRUE(pumpUntil([&] { return view.camera() == nullptr; }));
   ASSERT_TRUE(pumpUntil([&] { return serverCountOfType(id, "video") == 1; }, std::chrono::seconds(60)));
   for (const auto& m : serverMessages(id)) {
     if (m.value("type", "") != "video") continue;
     EXPECT_EQ(m["media"]["name"], name);
     ASSERT_TRUE(m["media"].contains("durationMs"));
-    EXPECT_GE(m["media"]["durationMs"].get<long long>(), 1500);
+    // A camera recording goes from its 120 ms lead-in on: the cut clip's length.
+    EXPECT_GE(m["media"]["durationMs"].get<long long>(), 1500 - 120);
   }
 }
 
@@ -528,22 +533,22 @@ TEST_F(ComposerCameraGuiTest, TheShutterRecordsWhileThePointerHoldsItAndAQuickCl
   pointer(shutter, GDK_BUTTON_RELEASE, c + 80, c);
   ASSERT_TRUE(pumpUntil([&] { return camera->elapsed() >= 1000ms; }, std::chrono::seconds(10)));
   EXPECT_TRUE(camera->recording());
-  EXPECT_EQ(ComposerMediaPreviewDialog::current(), nullptr);
+  EXPECT_EQ(MediaCapturePreviewScreen::current(), nullptr);
   // A click stops it and opens the preview of the clip.
   pointer(shutter, GDK_BUTTON_PRESS, c, c);
   pointer(shutter, GDK_BUTTON_RELEASE, c, c);
-  ASSERT_TRUE(pumpUntil([&] { return ComposerMediaPreviewDialog::current() != nullptr; }, std::chrono::seconds(30)));
-  EXPECT_EQ(std::filesystem::path(ComposerMediaPreviewDialog::current()->get_title()).extension(), ".mp4");
-  ComposerMediaPreviewDialog::current()->cancel();
+  ASSERT_TRUE(pumpUntil([&] { return MediaCapturePreviewScreen::current() != nullptr; }, std::chrono::seconds(30)));
+  EXPECT_EQ(std::filesystem::path(MediaCapturePreviewScreen::current()->get_title()).extension(), ".mp4");
+  MediaCapturePreviewScreen::current()->back();
   ASSERT_TRUE(pumpUntil([&] { return liveOn(camera, CameraLensDirection::back); }, std::chrono::seconds(20)));
 
   // A quick click is a photo.
   pointer(shutter, GDK_BUTTON_PRESS, c, c);
   pointer(shutter, GDK_BUTTON_RELEASE, c, c);
   EXPECT_FALSE(camera->recording());
-  ASSERT_TRUE(pumpUntil([&] { return ComposerMediaPreviewDialog::current() != nullptr; }, std::chrono::seconds(20)));
-  EXPECT_EQ(std::filesystem::path(ComposerMediaPreviewDialog::current()->get_title()).extension(), ".jpg");
-  ComposerMediaPreviewDialog::current()->cancel();
+  ASSERT_TRUE(pumpUntil([&] { return MediaCapturePreviewScreen::current() != nullptr; }, std::chrono::seconds(20)));
+  EXPECT_EQ(std::filesystem::path(MediaCapturePreviewScreen::current()->get_title()).extension(), ".jpg");
+  MediaCapturePreviewScreen::current()->back();
   ASSERT_TRUE(pumpUntil([&] { return liveOn(camera, CameraLensDirection::back); }, std::chrono::seconds(20)));
 }
 
@@ -564,7 +569,7 @@ TEST_F(ComposerCameraGuiTest, AShortHoldIsDiscardedAndAReleasedHoldOpensThePrevi
   ASSERT_TRUE(pumpUntil([&] { return !camera->recording() && !camera->controller()->isRecordingVideo(); },
                         std::chrono::seconds(20)));
   ASSERT_TRUE(pumpUntil([&] { return recordedClips() == before; }, std::chrono::seconds(20)));
-  EXPECT_EQ(ComposerMediaPreviewDialog::current(), nullptr);
+  EXPECT_EQ(MediaCapturePreviewScreen::current(), nullptr);
 
   // Released under 400 ms: no preview, and the file goes.
   camera->holdStart();
@@ -574,16 +579,16 @@ TEST_F(ComposerCameraGuiTest, AShortHoldIsDiscardedAndAReleasedHoldOpensThePrevi
   EXPECT_FALSE(camera->recording());
   ASSERT_TRUE(pumpUntil([&] { return recordedClips() == before && !camera->controller()->isRecordingVideo(); },
                         std::chrono::seconds(20)));
-  EXPECT_EQ(ComposerMediaPreviewDialog::current(), nullptr);
+  EXPECT_EQ(MediaCapturePreviewScreen::current(), nullptr);
   EXPECT_TRUE(liveOn(camera, CameraLensDirection::front));
 
   // Held longer and released: the preview; backed out of, the front camera opens again.
   camera->holdStart();
   ASSERT_TRUE(pumpUntil([&] { return camera->recording() && camera->elapsed() >= 1000ms; }, std::chrono::seconds(20)));
   camera->holdEnd();
-  ASSERT_TRUE(pumpUntil([&] { return ComposerMediaPreviewDialog::current() != nullptr; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(pumpUntil([&] { return MediaCapturePreviewScreen::current() != nullptr; }, std::chrono::seconds(30)));
   const int frames = camera->framesShown();
-  ComposerMediaPreviewDialog::current()->cancel();
+  MediaCapturePreviewScreen::current()->back();
   ASSERT_TRUE(pumpUntil([&] { return liveOn(camera, CameraLensDirection::front, frames); }, std::chrono::seconds(20)));
   EXPECT_EQ(recordedClips(), before);
   EXPECT_EQ(serverCountOfType(id, "video"), 0);
@@ -611,7 +616,7 @@ TEST_F(ComposerCameraGuiTest, APauseDiscardsTheRecordingAndTheResumeReopensTheLe
     EXPECT_FALSE(camera->recording());
     EXPECT_EQ(camera->openCamera(), nullptr);
     ASSERT_TRUE(pumpUntil([&] { return recordedClips() == before; }, std::chrono::seconds(20)));
-    EXPECT_EQ(ComposerMediaPreviewDialog::current(), nullptr);
+    EXPECT_EQ(MediaCapturePreviewScreen::current(), nullptr);
     TalvoCameraScreen::notifyLifecycle("resumed");
     ASSERT_TRUE(pumpUntil([&] { return liveOn(camera, CameraLensDirection::front); }, std::chrono::seconds(20)));
     EXPECT_EQ(view.camera(), camera);

@@ -178,7 +178,10 @@ TEST_F(ComposerRecentGalleryGuiTest, WithTheBuiltInKeyboardItStandsInTheKeyboard
   bool sendFromPreview = false;
   c.setPreviewOpener([&](ComposerPreviewRequest r) -> platform::Task<std::optional<ComposerPreviewResult>> {
     previews.push_back(r);
-    if (sendFromPreview) return platform::readyTask(std::optional<ComposerPreviewResult>(ComposerPreviewResult{"drawn"}));
+    // Sent as the preview sends: the same file, its name, a caption.
+    if (sendFromPreview)
+      return platform::readyTask(std::optional<ComposerPreviewResult>(ComposerPreviewResult{
+          .path = r.path, .isVideo = r.video, .fileName = r.fileName, .caption = "drawn", .uploadImageHq = false}));
     return platform::readyTask(std::optional<ComposerPreviewResult>());
   });
   c.field().requestFocus();

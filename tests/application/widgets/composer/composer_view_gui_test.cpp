@@ -183,9 +183,9 @@ TEST_F(ComposerGuiTest, DroppingAPdfAndAJpegSendsAFileAndPreviewsThePhoto) {
   ASSERT_TRUE(pumpUntilDone([&] { return !container_->read(cannotSendProvider); }));
 
   view_->handleUriListDrop(list);
-  ASSERT_TRUE(pumpUntilDone([&] { return ComposerMediaPreviewDialog::current() != nullptr; }));
-  ComposerMediaPreviewDialog::current()->caption().set_text("  a view  ");
-  ComposerMediaPreviewDialog::current()->send();
+  ASSERT_TRUE(pumpUntilDone([&] { return MediaCapturePreviewScreen::current() != nullptr; }));
+  MediaCapturePreviewScreen::current()->setCaption("  a view  ");
+  MediaCapturePreviewScreen::current()->send();
   ASSERT_TRUE(pumpUntil([&] { return serverCountOfType(id, "file") == 1 && serverCountOfType(id, "image") == 1; }));
   for (const auto& m : serverMessages(id)) {
     if (m["type"] == "file") {

@@ -77,6 +77,8 @@ platform::Task<nlohmann::ordered_json> uploadComposerMedia(platform::state::Prov
   up.type = request.type;
   up.localPath = request.path;
   up.fileName = displayName;
+  up.imageHq = request.type == "image" && request.imageHq;
+  up.uploadQuality = request.uploadQuality;
   up.cancel = std::move(cancel);
   up.onProgress = std::move(progress);
   up.memo = memo ? std::move(memo) : std::make_shared<ChatMediaUploadMemo>();

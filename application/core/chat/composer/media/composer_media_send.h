@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "application/core/upload/upload_video_settings.h"
+
 #include <nlohmann/json.hpp>
 
 #include "application/core/chat/composer/composer_controller.h"
@@ -29,6 +31,8 @@ struct ComposerMediaRequest {
   std::optional<std::string> replyToId;  // taken when the job is queued
   std::optional<std::string> bubbleEffect;
   std::optional<long long> durationMs;
+  bool imageHq = false;                            // "image": also its HQ original
+  std::optional<UploadVideoQuality> uploadQuality;  // "video": this clip's preset
 };
 
 // "image"/"video" by extension (images and videos the preview can show), else "file".

@@ -1,0 +1,71 @@
+#include "application/widgets/capture_preview/capture_preview_rules.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "application/core/common/text_trim.h"
+
+namespace vantrel {
+
+long long defaultTrimStartMs(long long durationMs, bool cameraRecording) {
+  return cameraRecording && durationMs > kCameraRecordingLeadInMs + 1000 ? kCameraRecordingLeadInMs : 0;
+}
+
+std::array<long long, kTrimStripFrames> trimStripFrameTimesMs(long long startMs, long long endMs, long long durationMs) {
+  const long long a = startMs;
+  const long long b = a >= endMs ? durationMs : endMs;
+  std::array<long long, kTrimStripFrames> out{};
+  for (int i = 0; i < kTrimStripFrames; ++i) {
+    if (b - a <= 1) {
+      out[i] = a;
+    } else {
+      out[i] = a + std::llround(static_cast<double>(b - a - 1) * i / (kTrimStripFrames - 1));
+    }
+  }
+  return out;
+}
+
+long long clampIntoTrimRange(long long t, long long startMs, long long endMs) {
+  return std::clamp(t, startMs, std::max(startMs, endMs));
+}
+
+long long playStartPositionMs(long long positionMs, long long startMs, long long endMs) {
+  const long long p = clampIntoTrimRange(positionMs, startMs, endMs);
+  return p >= endMs - kPlayRestartWindowMs ? startMs : p;
+}
+
+bool playbackReachedRangeEnd(long long positionMs, long long endMs) { return positionMs >= endMs - kPlayRestartWindowMs; }
+
+std::optional<std::string> previewCaption(const std::string& text) {
+  std::string t = trimmedText(text);
+  if (t.empty()) return std::nullopt;
+  return t;
+}
+
+PreviewEnterAction previewEnterAction(bool busy, bool shift) {
+  if (busy) return PreviewEnterAction::swallow;
+  return shift ? PreviewEnterAction::newLine : PreviewEnterAction::send;
+}
+
+bool trimCutsVideo(long long startMs, long long endMs, long long durationMs) {
+  if (durationMs <= 0 || endMs <= startMs) return false;
+  return startMs > 0 || endMs < durationMs;
+}
+
+TalvoCameraResult buildTalvoCameraResult(const PreviewResultInputs& in) {
+  TalvoCameraResult r;
+  r.path = in.path;
+  r.isVideo = in.isVideo;
+  r.fileName = in.fileName;
+  if (in.isVideo) {
+    r.durationMs = in.trimEndMs - in.trimStartMs;
+    r.uploadQuality = in.quality;
+  } else {
+    r.uploadImageHq = in.imageHq;
+  }
+  r.caption = previewCaption(in.captionText);
+  r.bubbleEffect = in.bubbleEffect;
+  return r;
+}
+
+}  // namespace vantrel

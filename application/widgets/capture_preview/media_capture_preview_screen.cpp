@@ -1,0 +1,792 @@
+#include "application/widgets/capture_preview/media_capture_preview_screen.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <gdkmm/general.h>
+#include <gdkmm/pixbufloader.h>
+#include <glibmm/main.h>
+#include <gtkmm/cssprovider.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "application/core/chat/bubbles/bubble_effect.h"
+#include "application/core/chat/prefs/chat_prefs.h"
+#include "application/core/upload/upload_video_prepare.h"
+#include "application/core/upload/upload_video_thumbnail.h"
+#include "application/l10n/app_localizations.h"
+#include "application/screens/media_viewer/video_player_view.h"
+#include "application/services/camera/capture_normalize.h"
+#include "application/services/camera/capture_video_trim.h"
+#include "application/widgets/bubbles/bubble_effect_picker.h"
+#include "application/widgets/capture_preview/capture_preview_rules.h"
+#include "application/widgets/capture_preview/media_trim_strip.h"
+#include "application/widgets/keyboard/text_selection_toolbar.h"
+#include "application/widgets/shell/app_toast.h"
+#include "platform/async/delay.h"
+#include "platform/async/with_timeout.h"
+#include "platform/async/worker_pool.h"
+#include "platform/image/picture_decode.h"
+
+namespace vantrel {
+
+namespace {
+
+MediaCapturePreviewScreen* g_current = nullptr;
+
+std::vector<CapturePreviewImageEditor>& editorsSlot() {
+  static std::vector<CapturePreviewImageEditor> editors;
+  return editors;
+}
+
+std::string pick(const char* en, const char* hu) { return AppLocalizations::of().pick(en, hu); }
+
+constexpr int kStripFrameWidth = 72, kStripFrameQuality = 50;
+constexpr int kPosterWidth = 720, kPosterQuality = 75;
+constexpr long long kPositionStepMs = 48;
+constexpr unsigned kControlsHideMs = 2500;
+constexpr unsigned kVideoTickMs = 30;
+constexpr int kSeekSettleChecks = 20;  // at most about 320 ms per seek
+constexpr std::chrono::milliseconds kPosterWait{3000};
+constexpr int kCaptionMaxHeight = 4 * 22 + 16;  // four lines of 16 px text and the margins
+
+const char* kCss = R"(
+.capture-preview { background-color: #000000; }
+.capture-preview-round { border-radius: 22px; min-width: 44px; min-height: 44px; padding: 0;
+  background-image: none; background-color: #3A3A3C; color: #ffffff; border: none; box-shadow: none; }
+.capture-preview-send { border-radius: 21px; min-width: 42px; min-height: 42px; padding: 0;
+  background-image: none; background-color: #2F6FED; color: #ffffff; border: none; box-shadow: none; }
+.capture-preview-play { border-radius: 28px; min-width: 56px; min-height: 56px; padding: 0;
+  background-image: none; background-color: rgba(0,0,0,0.42); color: #ffffff; border: none; box-shadow: none; }
+.capture-preview-panel { background-color: rgba(0,0,0,0.78); border-top: 1px solid rgba(255,255,255,0.08); }
+.capture-preview-caption, .capture-preview-caption text { background-color: #2C2C2E; color: #ffffff;
+  font-size: 16px; border-radius: 18px; }
+.capture-preview-label { color: #ffffff; }
+.capture-preview-note { color: rgba(255,255,255,0.7); font-size: 12px; }
+.capture-preview-busy { background-color: rgba(0,0,0,0.5); }
+.capture-preview-add { background-image: none; background-color: transparent; border: none; box-shadow: none;
+  color: rgba(255,255,255,0.85); }
+)";
+
+void installCss() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  auto css = Gtk::CssProvider::create();
+  css->load_from_data(kCss);
+  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+void roundButton(Gtk::Button& b, const char* icon, const char* klass = "capture-preview-round") {
+  b.set_image_from_icon_name(icon, Gtk::ICON_SIZE_LARGE_TOOLBAR);
+  b.get_style_context()->add_class(klass);
+  b.set_relief(Gtk::RELIEF_NONE);
+  b.set_valign(Gtk::ALIGN_CENTER);
+  b.set_halign(Gtk::ALIGN_CENTER);
+}
+
+// The picture at the size it is shown, upright, and the size of the upright file (its EXIF
+// orientation applied); read on a worker through the guarded decoder, so an oversized picture is
+// refused before any pixel buffer exists.
+struct ShownPicture {
+  Glib::RefPtr<Gdk::Pixbuf> pixbuf;
+  std::optional<std::pair<int, int>> uprightSize;
+};
+ShownPicture loadShownPicture(const std::string& path) {
+  ShownPicture out;
+  try {
+    auto pb = platform::image::pictureFromFile(path, 1600, 1600);
+    if (!pb) return out;
+    int w = 0, h = 0;
+    if (!gdk_pixbuf_get_file_info(path.c_str(), &w, &h) || w <= 0 || h <= 0) return out;
+    const std::string orientation = pb->get_option("orientation");
+    if (orientation == "5" || orientation == "6" || orientation == "7" || orientation == "8") std::swap(w, h);
+    auto upright = pb->apply_embedded_orientation();
+    out.pixbuf = upright ? upright : pb;
+    out.uprightSize = std::make_pair(w, h);
+  } catch (const Glib::Error&) {
+    out = {};
+  }
+  return out;
+}
+
+}  // namespace
+
+void MediaCapturePreviewScreen::setImageEditors(std::vector<CapturePreviewImageEditor> editors) {
+  editorsSlot() = std::move(editors);
+}
+
+MediaCapturePreviewScreen* MediaCapturePreviewScreen::current() { return g_current; }
+
+MediaCapturePreviewScreen::MediaCapturePreviewScreen(platform::state::ProviderContainer& container, Gtk::Window* parent,
+                                                     MediaCapturePreviewRequest request)
+    : container_(container),
+      request_(std::move(request)),
+      imagePath_(request_.path),
+      sessionQuality_(container.read(uploadVideoQualityProvider)),
+      sessionImageHq_(container.read(uploadImageHqProvider)) {
+  installCss();
+  set_title(request_.fileName);
+  set_modal(true);
+  set_type_hint(Gdk::WINDOW_TYPE_HINT_DIALOG);
+  if (parent) {
+    set_transient_for(*parent);
+    int w = 0, h = 0;
+    parent->get_size(w, h);
+    set_default_size(std::max(w, 360), std::max(h, 560));
+    set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
+  } else {
+    set_default_size(480, 760);
+  }
+  get_style_context()->add_class("capture-preview");
+  buildLayout();
+  show_all();
+  refreshCaptionRow();
+  refreshQuality();
+  busyLayer_.hide();
+  if (request_.isVideo) {
+    image_.hide();
+    play_.hide();
+    poster_.hide();
+    tasks_.spawn([this] { return initVideo(); });
+  } else {
+    videoLoader_.hide();
+    tasks_.spawn([this] { return probeImageSize(); });
+  }
+  g_current = this;
+  // The screen's own focus, so Enter works before the caption is touched; a caption the user
+  // opened meanwhile keeps it.
+  Glib::signal_idle().connect_once([alive = life_.token(), this] {
+    if (!alive.expired() && !closed_ && !caption_.has_focus()) send_.grab_focus();
+  });
+}
+
+MediaCapturePreviewScreen::~MediaCapturePreviewScreen() {
+  if (g_current == this) g_current = nullptr;
+  tick_.disconnect();
+  hideTimer_.disconnect();
+}
+
+void MediaCapturePreviewScreen::buildLayout() {
+  add(root_);
+  root_.add(column_);
+  // Top bar: back.
+  roundButton(back_, "go-previous-symbolic");
+  back_.set_tooltip_text(pick("Back", "Vissza"));
+  back_.signal_clicked().connect([this] { back(); });
+  top_.set_margin_start(12);
+  top_.set_margin_top(8);
+  top_.pack_start(back_, Gtk::PACK_SHRINK);
+  column_.pack_start(top_, Gtk::PACK_SHRINK);
+  // Media area.
+  image_.signal_draw().connect(sigc::mem_fun(*this, &MediaCapturePreviewScreen::drawImage), false);
+  image_.set_hexpand(true);
+  image_.set_vexpand(true);
+  media_.add(image_);
+  videoLoader_.set_size_request(36, 36);
+  videoLoader_.set_halign(Gtk::ALIGN_CENTER);
+  videoLoader_.set_valign(Gtk::ALIGN_CENTER);
+  videoLoader_.start();
+  media_.add_overlay(videoLoader_);
+  poster_.set_halign(Gtk::ALIGN_CENTER);
+  poster_.set_valign(Gtk::ALIGN_CENTER);
+  poster_.set_no_show_all(true);
+  media_.add_overlay(poster_);
+  roundButton(play_, "media-playback-start-symbolic", "capture-preview-play");
+  play_.set_no_show_all(true);
+  play_.signal_clicked().connect([this] { togglePlayback(); });
+  media_.add_overlay(play_);
+  column_.pack_start(media_, Gtk::PACK_EXPAND_WIDGET);
+  // Quality, then (videos) the trim strip.
+  sendAs_.set_text(pick("Send as", "Küldés"));
+  sendAs_.set_halign(Gtk::ALIGN_START);
+  sendAs_.get_style_context()->add_class("capture-preview-label");
+  qualityBox_.set_margin_start(16);
+  qualityBox_.set_margin_end(16);
+  qualityBox_.set_margin_top(8);
+  qualityBox_.pack_start(sendAs_, Gtk::PACK_SHRINK);
+  if (request_.isVideo) {
+    videoPicker_ = std::make_unique<SettingsChoicePicker<UploadVideoQuality>>(
+        std::vector<SettingsChoice<UploadVideoQuality>>{{UploadVideoQuality::sd, "SD", "video-display-symbolic"},
+                                                        {UploadVideoQuality::hd, "HD", "video-display-symbolic"},
+                                                        {UploadVideoQuality::twoK, "2K", "starred-symbolic"}},
+        sessionQuality_, [this](const UploadVideoQuality& q) { chooseVideoQuality(q); });
+    videoPicker_->setAccent(0xFF7C6FF0);
+    qualityBox_.pack_start(*videoPicker_, Gtk::PACK_SHRINK);
+  } else {
+    hqPicker_ = std::make_unique<SettingsChoicePicker<bool>>(
+        std::vector<SettingsChoice<bool>>{{false, pick("Standard", "Normál"), "image-x-generic-symbolic"},
+                                          {true, "HQ", "starred-symbolic"}},
+        sessionImageHq_, [this](const bool& hq) { chooseImageHq(hq); });
+    hqPicker_->setAccent(0xFF7C6FF0);
+    qualityBox_.pack_start(*hqPicker_, Gtk::PACK_SHRINK);
+    // What HQ means for privacy: the file leaves exactly as it is.
+    hqNote_.set_text(pick("HQ sends the original file as it is, with its location data.",
+                          "HQ: az eredeti fájl változatlanul megy el, a helyadataival együtt."));
+    hqNote_.set_line_wrap(true);
+    hqNote_.set_xalign(0);
+    hqNote_.get_style_context()->add_class("capture-preview-note");
+    hqNote_.set_no_show_all(true);
+    qualityBox_.pack_start(hqNote_, Gtk::PACK_SHRINK);
+  }
+  column_.pack_start(qualityBox_, Gtk::PACK_SHRINK);
+  if (request_.isVideo) {
+    strip_ = Gtk::make_managed<MediaTrimStrip>(MediaTrimStrip::Callbacks{
+        .onChanged = [this](long long s, long long e) { onRangeChanged(s, e); },
+        .onSeek = [this](long long ms) { onStripSeek(ms); },
+        .onHandleMoved = [this](long long ms) { onHandleMoved(ms); },
+    });
+    strip_->set_margin_top(8);
+    strip_->set_margin_start(16 + MediaTrimStrip::kHandleTouchWidth / 2);
+    strip_->set_margin_end(16 + MediaTrimStrip::kHandleTouchWidth / 2);
+    column_.pack_start(*strip_, Gtk::PACK_SHRINK);
+  }
+  // Bottom panel: caption row and tool row.
+  panel_.get_style_context()->add_class("capture-preview-panel");
+  panel_.set_margin_top(10);
+  panel_.set_border_width(12);
+  addMessage_.set_label(pick("Add Message", "Üzenet hozzáadása"));
+  addMessage_.get_style_context()->add_class("capture-preview-add");
+  addMessage_.set_relief(Gtk::RELIEF_NONE);
+  addMessage_.signal_clicked().connect([this] {
+    captionEditing_ = true;
+    refreshCaptionRow();
+    caption_.grab_focus();
+  });
+  caption_.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
+  caption_.set_accepts_tab(false);
+  caption_.set_left_margin(12);
+  caption_.set_right_margin(12);
+  caption_.set_top_margin(8);
+  caption_.set_bottom_margin(8);
+  caption_.set_hexpand(true);
+  caption_.get_style_context()->add_class("capture-preview-caption");
+  caption_.set_no_show_all(true);
+  prepareEditableField(caption_);
+  caption_.signal_focus_in_event().connect(
+      [this](GdkEventFocus*) {
+        captionEditing_ = true;
+        refreshCaptionRow();
+        return false;
+      },
+      false);
+  caption_.signal_focus_out_event().connect(
+      [this](GdkEventFocus*) {
+        captionEditing_ = false;
+        refreshCaptionRow();
+        return false;
+      },
+      false);
+  caption_.get_buffer()->signal_changed().connect([this] { refreshCaptionRow(); });
+  roundButton(captionDone_, "object-select-symbolic");
+  captionDone_.set_no_show_all(true);
+  captionDone_.signal_clicked().connect([this] { send_.grab_focus(); });
+  captionRow_.pack_start(addMessage_, Gtk::PACK_EXPAND_WIDGET);
+  // One to four lines, then it scrolls.
+  captionScroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_EXTERNAL);
+  captionScroll_.set_propagate_natural_height(true);
+  captionScroll_.set_max_content_height(kCaptionMaxHeight);
+  captionScroll_.set_hexpand(true);
+  captionScroll_.set_no_show_all(true);
+  captionScroll_.add(caption_);
+  captionRow_.pack_start(captionScroll_, Gtk::PACK_EXPAND_WIDGET);
+  captionRow_.pack_start(captionDone_, Gtk::PACK_SHRINK);
+  panel_.pack_start(captionRow_, Gtk::PACK_SHRINK);
+  // Tools: the image editors (while any is registered), space, send.
+  if (!request_.isVideo) {
+    for (std::size_t i = 0; i < editorsSlot().size(); ++i) {
+      auto* b = Gtk::make_managed<Gtk::Button>();
+      roundButton(*b, editorsSlot()[i].icon.c_str());
+      b->set_tooltip_text(editorsSlot()[i].tooltip);
+      b->signal_clicked().connect([this, i] { tasks_.spawn([this, i] { return openEditor(i); }); });
+      editorTools_.pack_start(*b, Gtk::PACK_SHRINK);
+    }
+  }
+  editorTools_.set_no_show_all(editorsSlot().empty() || request_.isVideo);
+  tools_.pack_start(editorTools_, Gtk::PACK_SHRINK);
+  roundButton(send_, "go-up-symbolic", "capture-preview-send");
+  send_.set_tooltip_text(pick("Send", "Küldés"));
+  send_.set_can_default(true);
+  send_.signal_clicked().connect([this] {
+    if (std::exchange(holdFired_, false)) return;
+    send();
+  });
+  sendHold_ = Gtk::GestureLongPress::create(send_);
+  sendHold_->set_propagation_phase(Gtk::PHASE_CAPTURE);
+  sendHold_->signal_pressed().connect([this](double, double) {
+    holdFired_ = true;
+    sendWithEffectPicked();
+  });
+  tools_.pack_end(send_, Gtk::PACK_SHRINK);
+  panel_.pack_start(tools_, Gtk::PACK_SHRINK);
+  column_.pack_start(panel_, Gtk::PACK_SHRINK);
+  // Busy layer over everything.
+  busyLayer_.get_style_context()->add_class("capture-preview-busy");
+  busySpinner_.set_size_request(36, 36);
+  busySpinner_.set_halign(Gtk::ALIGN_CENTER);
+  busySpinner_.set_valign(Gtk::ALIGN_CENTER);
+  busyLayer_.add(busySpinner_);
+  busyLayer_.set_no_show_all(true);
+  busySpinner_.show();
+  root_.add_overlay(busyLayer_);
+}
+
+// ---- image ---------------------------------------------------------------------------------
+
+platform::Task<void> MediaCapturePreviewScreen::probeImageSize() {
+  const std::string path = imagePath_;
+  auto load = platform::runInWorker([path] { return loadShownPicture(path); });
+  ShownPicture shown = co_await platform::guarded(life_, std::move(load));
+  imageProbed_ = true;
+  if (closed_ || !shown.uprightSize) co_return;
+  imageSize_ = shown.uprightSize;
+  shown_ = shown.pixbuf;
+  image_.queue_draw();
+}
+
+bool MediaCapturePreviewScreen::drawImage(const Cairo::RefPtr<Cairo::Context>& cr) {
+  const double w = image_.get_allocated_width(), h = image_.get_allocated_height();
+  cr->set_source_rgb(0, 0, 0);
+  cr->paint();
+  if (!shown_ || w <= 0 || h <= 0) return true;
+  const double scale = std::min(w / shown_->get_width(), h / shown_->get_height());
+  const double dw = shown_->get_width() * scale, dh = shown_->get_height() * scale;
+  cr->translate((w - dw) / 2, (h - dh) / 2);
+  cr->scale(scale, scale);
+  Gdk::Cairo::set_source_pixbuf(cr, shown_, 0, 0);
+  cr->paint();
+  return true;
+}
+
+platform::Task<void> MediaCapturePreviewScreen::openEditor(std::size_t index) {
+  if (busy_ || index >= editorsSlot().size()) co_return;
+  auto open = editorsSlot()[index].open(this, imagePath_);
+  auto edited = co_await platform::guarded(life_, std::move(open));
+  if (!edited || closed_) co_return;
+  imagePath_ = *edited;
+  imageSize_.reset();
+  shown_.reset();
+  image_.queue_draw();
+  auto probe = probeImageSize();
+  co_await std::move(probe);
+}
+
+// ---- video ---------------------------------------------------------------------------------
+
+platform::Task<void> MediaCapturePreviewScreen::initVideo() {
+  long long duration = request_.durationMs.value_or(0);
+  if (duration <= 0) {
+    try {
+      auto probe = probeVideoFileDimensions(request_.path);
+      const VideoFileDimensions dims = co_await platform::guarded(life_, std::move(probe));
+      duration = dims.durationMs.value_or(0);
+    } catch (const platform::OwnerGone&) {
+      throw;
+    } catch (const std::exception& e) {
+      g_message("Capture preview: no duration for the video: %s", e.what());
+    }
+  }
+  auto setRange = [this](long long d) {
+    duration_ = d;
+    trimEnd_ = d < 1 ? 0 : d;
+    trimStart_ = position_ = defaultTrimStartMs(d, request_.cameraRecording);
+  };
+  setRange(duration);
+  std::optional<platform::Task<std::optional<std::string>>> posterAsk;
+  if (trimStart_ >= 1) posterAsk = grabVideoFrameJpeg(request_.path, static_cast<int>(trimStart_), kPosterWidth, kPosterQuality);
+  player_ = Gtk::make_managed<VideoPlayerView>();
+  player_->setSource(request_.path, false);
+  // The preview's own play button and strip stand for the player's controls (hidden below).
+  player_->set_hexpand(true);
+  player_->set_vexpand(true);
+  media_.remove();
+  media_.add(*player_);
+  player_->show_all();
+  player_->playButton().get_parent()->hide();
+  // A tap on the picture shows or hides the play button.
+  player_->picture().add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::TOUCH_MASK);
+  videoTap_ = Gtk::GestureMultiPress::create(player_->picture());
+  videoTap_->signal_released().connect([this](int, double, double) { tapVideo(); });
+  // Wait until the player knows its file.
+  for (int i = 0; i < 200 && !player_->failed() && !player_->durationMs(); ++i) {
+    co_await platform::guarded(life_, platform::delay(std::chrono::milliseconds(16)));
+    if (closed_) co_return;
+  }
+  if (player_->failed()) {
+    g_warning("Capture preview: the video cannot be opened");
+    co_return;  // the loader stays; back leaves
+  }
+  if (duration_ < 1 && player_->durationMs() && *player_->durationMs() > 0) setRange(*player_->durationMs());
+  if (trimStart_ > 0) {
+    player_->seek(trimStart_);
+    for (int i = 0; i < 24; ++i) {
+      const auto p = player_->positionMs();
+      if (p && std::llabs(*p - trimStart_) <= kPositionStepMs) break;
+      co_await platform::guarded(life_, platform::delay(std::chrono::milliseconds(16)));
+    }
+  }
+  // A slow frame grabber (a loaded device) does not hold the video back: a poster that takes
+  // longer counts as none, as a failed one does.
+  std::optional<std::string> poster;
+  bool posterLate = false;
+  try {
+    if (posterAsk)
+      poster = co_await platform::guarded(life_, platform::withTimeout(std::move(*posterAsk), kPosterWait, "poster"));
+    if (!poster && trimStart_ > 0) {
+      auto again = grabVideoFrameJpeg(request_.path, static_cast<int>(trimStart_), kPosterWidth, kPosterQuality);
+      poster = co_await platform::guarded(life_, platform::withTimeout(std::move(again), kPosterWait, "poster"));
+    }
+  } catch (const platform::TimeoutError&) {
+    posterLate = true;
+  }
+  if (posterLate) g_message("Capture preview: the start frame came too late; the video shows without it");
+  if (closed_) co_return;
+  videoReady_ = true;
+  videoLoader_.stop();
+  videoLoader_.hide();
+  if (poster && trimStart_ > 0) {
+    try {
+      auto loader = Gdk::PixbufLoader::create();
+      loader->write(reinterpret_cast<const guint8*>(poster->data()), poster->size());
+      loader->close();
+      auto pb = loader->get_pixbuf();
+      const int mw = std::max(1, media_.get_allocated_width()), mh = std::max(1, media_.get_allocated_height());
+      const double s = std::min(static_cast<double>(mw) / pb->get_width(), static_cast<double>(mh) / pb->get_height());
+      poster_.set(pb->scale_simple(std::max(1, int(pb->get_width() * s)), std::max(1, int(pb->get_height() * s)),
+                                   Gdk::INTERP_BILINEAR));
+      poster_.show();
+      posterShown_ = true;
+    } catch (const Glib::Error&) {
+      posterShown_ = false;
+    }
+  }
+  play_.show();
+  thumbsLoading_ = true;
+  refreshStrip();
+  tick_ = Glib::signal_timeout().connect([this] { return onVideoTick(); }, kVideoTickMs);
+  auto thumbs = loadThumbnails();
+  co_await std::move(thumbs);
+  if (!closed_) scheduleControlsHide();
+}
+
+platform::Task<void> MediaCapturePreviewScreen::loadThumbnails() {
+  if (duration_ <= 0) {
+    thumbsLoading_ = false;
+    refreshStrip();
+    co_return;
+  }
+  thumbnails_.assign(kTrimStripFrames, std::nullopt);
+  const auto times = trimStripFrameTimesMs(trimStart_, trimEnd_, duration_);
+  for (int i = 0; i < kTrimStripFrames; ++i) {
+    auto frame = grabVideoFrameJpeg(request_.path, static_cast<int>(times[i]), kStripFrameWidth, kStripFrameQuality);
+    thumbnails_[i] = co_await platform::guarded(life_, std::move(frame));
+    if (closed_) co_return;
+    if (strip_) strip_->setThumbnails(thumbnails_);
+    co_await platform::guarded(life_, platform::yieldToMain());
+  }
+  thumbsLoading_ = false;
+  refreshStrip();
+}
+
+void MediaCapturePreviewScreen::refreshStrip() {
+  if (!strip_) return;
+  strip_->setLoading(thumbsLoading_ && thumbnails_.empty());
+  strip_->setValues(duration_, trimStart_, trimEnd_, position_, kPreviewMinTrimSpanMs);
+}
+
+bool MediaCapturePreviewScreen::onVideoTick() {
+  if (closed_ || !player_) return false;
+  const long long p = player_->positionMs().value_or(position_);
+  if (posterShown_ && std::llabs(p - trimStart_) <= kPositionStepMs && !player_->playing()) {
+    // The player stands at the range's start: its own picture takes over.
+  }
+  if (posterShown_ && player_->playing()) {
+    posterShown_ = false;
+    poster_.hide();
+  }
+  if (std::llabs(p - position_) >= kPositionStepMs) {
+    position_ = p;
+    refreshStrip();
+  }
+  if (playing_ && (playbackReachedRangeEnd(p, trimEnd_) || player_->ended())) {
+    player_->pause();
+    player_->seek(trimStart_);
+    playing_ = false;
+    position_ = trimStart_;
+    refreshStrip();
+    showControls(false);
+  }
+  return true;
+}
+
+void MediaCapturePreviewScreen::togglePlayback() {
+  if (!player_ || !videoReady_ || busy_) return;
+  if (playing_) {
+    player_->pause();
+    playing_ = false;
+  } else {
+    posterShown_ = false;
+    poster_.hide();
+    const long long p = playStartPositionMs(position_, trimStart_, trimEnd_);
+    player_->seek(p);
+    player_->play();
+    playing_ = true;
+    position_ = p;
+    refreshStrip();
+  }
+  play_.set_image_from_icon_name(playing_ ? "media-playback-pause-symbolic" : "media-playback-start-symbolic",
+                                 Gtk::ICON_SIZE_LARGE_TOOLBAR);
+  showControls(playing_);
+}
+
+void MediaCapturePreviewScreen::tapVideo() {
+  if (!videoReady_ || closed_) return;
+  if (controlsVisible_) {
+    hideTimer_.disconnect();
+    controlsVisible_ = false;
+    play_.hide();
+  } else {
+    showControls(playing_);
+  }
+}
+
+void MediaCapturePreviewScreen::showControls(bool autoHide) {
+  hideTimer_.disconnect();
+  controlsVisible_ = true;
+  play_.show();
+  play_.set_image_from_icon_name(playing_ ? "media-playback-pause-symbolic" : "media-playback-start-symbolic",
+                                 Gtk::ICON_SIZE_LARGE_TOOLBAR);
+  if (autoHide) scheduleControlsHide();
+}
+
+void MediaCapturePreviewScreen::scheduleControlsHide() {
+  hideTimer_.disconnect();
+  if (!controlsVisible_ || !playing_) return;
+  hideTimer_ = Glib::signal_timeout().connect(
+      [this] {
+        if (closed_ || !controlsVisible_ || !playing_) return false;
+        controlsVisible_ = false;
+        play_.hide();
+        return false;
+      },
+      kControlsHideMs);
+}
+
+void MediaCapturePreviewScreen::onRangeChanged(long long startMs, long long endMs) {
+  trimStart_ = startMs;
+  trimEnd_ = endMs;
+  position_ = clampIntoTrimRange(position_, trimStart_, trimEnd_);
+  if (playing_ && player_) {
+    player_->pause();
+    playing_ = false;
+    showControls(false);
+  }
+  refreshStrip();
+}
+
+void MediaCapturePreviewScreen::onStripSeek(long long ms) {
+  position_ = clampIntoTrimRange(ms, trimStart_, trimEnd_);
+  if (player_) player_->seek(position_);
+  if (playing_ && player_) {
+    player_->pause();
+    playing_ = false;
+    showControls(false);
+  }
+  refreshStrip();
+}
+
+void MediaCapturePreviewScreen::onHandleMoved(long long ms) {
+  position_ = clampIntoTrimRange(ms, trimStart_, trimEnd_);
+  refreshStrip();
+  seekThrottled(position_);
+}
+
+void MediaCapturePreviewScreen::seekThrottled(long long ms) {
+  if (!player_ || !videoReady_) return;
+  if (seekInFlight_) {
+    pendingSeek_ = ms;  // the latest wins
+    return;
+  }
+  seekInFlight_ = true;
+  tasks_.spawn([this, ms] { return seekAndSettle(ms); });
+}
+
+platform::Task<void> MediaCapturePreviewScreen::seekAndSettle(long long ms) {
+  // A seek is done once the player shows its frame: a paused player's next seek before that
+  // would flush the frame away, and the picture would not follow the handle.
+  const int shown = player_->framesShown();
+  player_->seek(ms);
+  for (int i = 0; i < kSeekSettleChecks && !closed_ && player_->framesShown() == shown; ++i)
+    co_await platform::guarded(life_, platform::delay(std::chrono::milliseconds(16)));
+  seekInFlight_ = false;
+  if (auto next = std::exchange(pendingSeek_, std::nullopt); next && !closed_) seekThrottled(*next);
+}
+
+// ---- caption, quality ------------------------------------------------------------------------
+
+void MediaCapturePreviewScreen::refreshCaptionRow() {
+  const bool hasText = caption_.get_buffer()->size() > 0;
+  const bool field = captionEditing_ || hasText;
+  addMessage_.set_visible(!field);
+  caption_.set_visible(field);
+  captionScroll_.set_visible(field);
+  captionDone_.set_visible(captionEditing_);
+  tools_.set_visible(!captionEditing_);
+}
+
+void MediaCapturePreviewScreen::setCaption(const std::string& text) {
+  caption_.get_buffer()->set_text(text);
+  refreshCaptionRow();
+}
+
+std::string MediaCapturePreviewScreen::captionText() const {
+  return const_cast<Gtk::TextView&>(caption_).get_buffer()->get_text();
+}
+
+void MediaCapturePreviewScreen::chooseImageHq(bool hq) {
+  if (busy_ || request_.isVideo) return;
+  sessionImageHq_ = hq;
+  tasks_.spawn([this, hq]() { return platform::state::notifierOf(container_, uploadImageHqProvider).setHq(hq); });
+  refreshQuality();
+}
+
+void MediaCapturePreviewScreen::chooseVideoQuality(UploadVideoQuality q) {
+  if (busy_ || !request_.isVideo) return;
+  sessionQuality_ = q;  // this send only
+  refreshQuality();
+}
+
+void MediaCapturePreviewScreen::refreshQuality() {
+  if (hqPicker_) {
+    hqPicker_->setValue(sessionImageHq_);
+    hqPicker_->setEnabled([this](const bool&) { return !busy_; });
+    hqNote_.set_visible(sessionImageHq_);
+  }
+  if (videoPicker_) {
+    videoPicker_->setValue(sessionQuality_);
+    videoPicker_->setEnabled([this](const UploadVideoQuality&) { return !busy_; });
+  }
+}
+
+// ---- send, back ------------------------------------------------------------------------------
+
+void MediaCapturePreviewScreen::setBusy(bool busy) {
+  busy_ = busy;
+  busyLayer_.set_visible(busy);
+  if (busy) busySpinner_.start();
+  else busySpinner_.stop();
+  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&back_, &send_, &play_, &editorTools_, &caption_})
+    w->set_sensitive(!busy);
+  refreshQuality();
+}
+
+void MediaCapturePreviewScreen::send(std::optional<std::string> bubbleEffect) {
+  if (busy_ || closed_) return;
+  setBusy(true);
+  tasks_.spawn([this, bubbleEffect] { return sendNow(bubbleEffect); });
+}
+
+void MediaCapturePreviewScreen::sendWithEffectPicked() {
+  tasks_.spawn([this] { return sendWithEffect(); });
+}
+
+platform::Task<void> MediaCapturePreviewScreen::sendWithEffect() {
+  if (busy_ || closed_) co_return;
+  auto sheet = showBubbleEffectPicker(this);
+  const std::optional<BubbleEffect> effect = co_await platform::guarded(life_, std::move(sheet));
+  if (!effect || closed_) co_return;
+  send(std::string(bubbleEffectWireName(*effect)));
+}
+
+platform::Task<std::string> MediaCapturePreviewScreen::exportFile() {
+  if (request_.isVideo) {
+    if (trimCutsVideo(trimStart_, trimEnd_, duration_)) {
+      // Only the kept range leaves the device.
+      auto cut = trimCapturedVideo(request_.path, trimStart_, trimEnd_, sessionQuality_);
+      co_return co_await platform::guarded(life_, std::move(cut));
+    }
+    auto pass = normalizeCapturedVideo(request_.path);
+    co_return co_await platform::guarded(life_, std::move(pass));
+  }
+  auto upright = normalizeCapturedPhoto(imagePath_);
+  co_return co_await platform::guarded(life_, std::move(upright));
+}
+
+platform::Task<void> MediaCapturePreviewScreen::sendNow(std::optional<std::string> bubbleEffect) {
+  try {
+    if (player_ && playing_) {
+      player_->pause();
+      playing_ = false;
+    }
+    auto exported = exportFile();
+    const std::string path = co_await std::move(exported);
+    if (closed_) co_return;
+    PreviewResultInputs in;
+    in.path = path;
+    in.isVideo = request_.isVideo;
+    in.fileName = request_.fileName;
+    in.trimStartMs = trimStart_;
+    in.trimEndMs = trimEnd_;
+    in.captionText = captionText();
+    in.quality = sessionQuality_;
+    in.imageHq = sessionImageHq_;
+    in.bubbleEffect = std::move(bubbleEffect);
+    finish(buildTalvoCameraResult(in));
+  } catch (const platform::OwnerGone&) {
+    throw;
+  } catch (const std::exception& e) {
+    g_warning("Capture preview: export failed: %s", e.what());
+    if (closed_) co_return;
+    AppToast::error(this, pick("Could not prepare media", "Nem sikerült előkészíteni a médiát"));
+    setBusy(false);
+  }
+}
+
+void MediaCapturePreviewScreen::back() {
+  if (busy_ || closed_) return;
+  finish(std::nullopt);
+}
+
+void MediaCapturePreviewScreen::finish(std::optional<TalvoCameraResult> result) {
+  if (closed_) return;
+  closed_ = true;
+  tick_.disconnect();
+  hideTimer_.disconnect();
+  if (player_) player_->stop();
+  if (g_current == this) g_current = nullptr;
+  hide();
+  done_.complete(std::move(result));
+}
+
+bool MediaCapturePreviewScreen::on_delete_event(GdkEventAny*) {
+  back();
+  return true;  // the opener destroys the window
+}
+
+bool MediaCapturePreviewScreen::on_key_press_event(GdkEventKey* event) {
+  if (event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter) {
+    const bool shift = (event->state & GDK_SHIFT_MASK) != 0;
+    switch (previewEnterAction(busy_, shift)) {
+      case PreviewEnterAction::swallow:
+        return true;
+      case PreviewEnterAction::newLine:
+        break;  // the field writes the line break
+      case PreviewEnterAction::send:
+        send();
+        return true;
+    }
+  }
+  return Gtk::Window::on_key_press_event(event);
+}
+
+platform::Task<std::optional<TalvoCameraResult>> showMediaCapturePreview(platform::state::ProviderContainer& container,
+                                                                         Gtk::Window* parent,
+                                                                         MediaCapturePreviewRequest request) {
+  auto screen = std::make_shared<MediaCapturePreviewScreen>(container, parent, std::move(request));
+  screen->present();
+  auto answer = screen->result();
+  auto result = co_await std::move(answer);
+  // Resumed on a later turn than the screen's own handler: the window may go now.
+  co_return result;
+}
+
+}  // namespace vantrel

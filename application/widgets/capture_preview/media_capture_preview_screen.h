@@ -1,0 +1,190 @@
+#pragma once
+// The last stop of every photo or video sent from a local file (camera, composer picks, paste,
+// drop, the share hand-off): the file full-window on black with a caption, the quality choice
+// (HQ photo; SD/HD/2K for this video only), for a video the trim strip, and Send (a long press
+// picks a bubble effect; Enter sends). It resolves with a `TalvoCameraResult` for its opener to
+// send and uploads nothing itself. A trimmed video is cut to its range here (only that range is
+// sent); a photo is turned upright on a worker.
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/gesturelongpress.h>
+#include <gtkmm/gesturemultipress.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/spinner.h>
+#include <gtkmm/textview.h>
+#include <gtkmm/window.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "application/core/media/talvo_camera_result.h"
+#include "application/screens/settings/kit/settings_choice_picker.h"
+#include "application/widgets/shell/app_overlay_host.h"
+#include "platform/async/completer.h"
+#include "platform/async/guarded.h"
+#include "platform/state/state.h"
+
+namespace vantrel {
+
+class MediaTrimStrip;
+class VideoPlayerView;
+
+// An image editor the preview offers in its tool row (crop, draw): it gets the current image
+// and gives a new file, or none when cancelled. While none is registered the row shows no editor.
+struct CapturePreviewImageEditor {
+  std::string icon;
+  std::string tooltip;
+  std::function<platform::Task<std::optional<std::string>>(Gtk::Window* over, std::string imagePath)> open;
+};
+
+class MediaCapturePreviewScreen : public Gtk::Window {
+ public:
+  MediaCapturePreviewScreen(platform::state::ProviderContainer& container, Gtk::Window* parent,
+                            MediaCapturePreviewRequest request);
+  ~MediaCapturePreviewScreen() override;
+
+  // Resolves when the screen closes: the result on send, none from back. One awaiter.
+  platform::Task<std::optional<TalvoCameraResult>> result() { return done_.task(); }
+  static MediaCapturePreviewScreen* current();
+  static void setImageEditors(std::vector<CapturePreviewImageEditor> editors);
+
+  void send(std::optional<std::string> bubbleEffect = std::nullopt);
+  // What a long press on Send does: the effect sheet, then a send with the chosen effect.
+  void sendWithEffectPicked();
+  void back();
+  void setCaption(const std::string& text);
+  std::string captionText() const;
+  void chooseImageHq(bool hq);
+  void chooseVideoQuality(UploadVideoQuality q);
+  bool busy() const { return busy_; }
+  const MediaCapturePreviewRequest& request() const { return request_; }
+  std::string fileName() const { return request_.fileName; }
+  bool sessionImageHq() const { return sessionImageHq_; }
+  UploadVideoQuality sessionQuality() const { return sessionQuality_; }
+  long long durationMs() const { return duration_; }
+  long long trimStartMs() const { return trimStart_; }
+  long long trimEndMs() const { return trimEnd_; }
+  long long positionMs() const { return position_; }
+  bool videoReady() const { return videoReady_; }
+  bool thumbnailsLoading() const { return thumbsLoading_; }
+  bool playing() const { return playing_; }
+  bool seekInFlight() const { return seekInFlight_; }
+  bool playButtonShown() const { return controlsVisible_ && play_.get_visible(); }
+  // The picture's probe has answered; whether a picture is shown.
+  bool imageProbed() const { return imageProbed_; }
+  bool imageShown() const { return bool(shown_); }
+  std::optional<std::pair<int, int>> imageSize() const { return imageSize_; }
+  MediaTrimStrip* trimStrip() { return strip_; }
+  VideoPlayerView* player() { return player_; }
+  Gtk::Label& hqNote() { return hqNote_; }
+  // The "Send as" choice: HQ or not for a photo, SD / HD / 2K for a video.
+  SettingsChoiceGrid* qualityPicker() {
+    return hqPicker_ ? static_cast<SettingsChoiceGrid*>(hqPicker_.get()) : videoPicker_.get();
+  }
+  Gtk::Button& sendButton() { return send_; }
+  Gtk::Button& backButton() { return back_; }
+  Gtk::Button& addMessageButton() { return addMessage_; }
+  bool captionEditing() const { return captionEditing_; }
+  int captionHeight() const { return captionScroll_.get_allocated_height(); }
+  bool captionFocused() const { return caption_.has_focus(); }
+  Gtk::Box& editorTools() { return editorTools_; }
+  // The strip's callbacks (the strip calls them; tests drive the range through them too).
+  void onRangeChanged(long long startMs, long long endMs);
+  void onStripSeek(long long ms);
+  void onHandleMoved(long long ms);
+  void togglePlayback();
+  // A tap on the video: hides the play button when shown, shows it when hidden.
+  void tapVideo();
+
+ protected:
+  bool on_key_press_event(GdkEventKey* event) override;
+  bool on_delete_event(GdkEventAny* event) override;
+
+ private:
+  platform::Task<void> probeImageSize();
+  platform::Task<void> initVideo();
+  platform::Task<void> loadThumbnails();
+  platform::Task<void> sendNow(std::optional<std::string> bubbleEffect);
+  platform::Task<void> sendWithEffect();
+  platform::Task<std::string> exportFile();
+  platform::Task<void> openEditor(std::size_t index);
+  void finish(std::optional<TalvoCameraResult> result);
+  bool onVideoTick();
+  void seekThrottled(long long ms);
+  platform::Task<void> seekAndSettle(long long ms);
+  void showControls(bool autoHide);
+  void scheduleControlsHide();
+  void setBusy(bool busy);
+  void refreshCaptionRow();
+  void refreshQuality();
+  void refreshStrip();
+  bool drawImage(const Cairo::RefPtr<Cairo::Context>& cr);
+  void buildLayout();
+
+  platform::state::ProviderContainer& container_;
+  MediaCapturePreviewRequest request_;
+  std::string imagePath_;
+  std::optional<std::pair<int, int>> imageSize_;
+  Glib::RefPtr<Gdk::Pixbuf> shown_;
+  bool busy_ = false;
+  bool imageProbed_ = false;
+  bool closed_ = false;
+  bool captionEditing_ = false;
+  UploadVideoQuality sessionQuality_;
+  bool sessionImageHq_;
+  long long duration_ = 0, trimStart_ = 0, trimEnd_ = 0, position_ = 0;
+  bool videoReady_ = false, playing_ = false, thumbsLoading_ = false, posterShown_ = false;
+  bool controlsVisible_ = true, seekInFlight_ = false;
+  std::optional<long long> pendingSeek_;
+  std::vector<std::optional<std::string>> thumbnails_;
+
+  AppOverlayHost root_;  // the effect sheet and toasts open over the preview, not under it
+  Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 0};
+  Gtk::Box top_{Gtk::ORIENTATION_HORIZONTAL, 0};
+  Gtk::Button back_;
+  Gtk::Overlay media_;
+  Gtk::DrawingArea image_;
+  Gtk::Spinner videoLoader_;
+  VideoPlayerView* player_ = nullptr;
+  Gtk::Image poster_;
+  Gtk::Button play_;
+  Gtk::Box qualityBox_{Gtk::ORIENTATION_VERTICAL, 4};
+  Gtk::Label sendAs_;
+  std::unique_ptr<SettingsChoicePicker<bool>> hqPicker_;
+  std::unique_ptr<SettingsChoicePicker<UploadVideoQuality>> videoPicker_;
+  Gtk::Label hqNote_;
+  MediaTrimStrip* strip_ = nullptr;
+  Gtk::Box panel_{Gtk::ORIENTATION_VERTICAL, 8};
+  Gtk::Box captionRow_{Gtk::ORIENTATION_HORIZONTAL, 8};
+  Gtk::Button addMessage_;
+  Gtk::ScrolledWindow captionScroll_;
+  Gtk::TextView caption_;
+  Gtk::Button captionDone_;
+  Gtk::Box tools_{Gtk::ORIENTATION_HORIZONTAL, 4};
+  Gtk::Box editorTools_{Gtk::ORIENTATION_HORIZONTAL, 4};
+  Gtk::Button send_;
+  Glib::RefPtr<Gtk::GestureLongPress> sendHold_;
+  Glib::RefPtr<Gtk::GestureMultiPress> videoTap_;
+  bool holdFired_ = false;
+  Gtk::EventBox busyLayer_;
+  Gtk::Spinner busySpinner_;
+  sigc::connection tick_, hideTimer_;
+  platform::Completer<std::optional<TalvoCameraResult>> done_;
+  platform::Lifetime life_;
+  platform::TaskScope tasks_;
+};
+
+// Opens the screen over `parent` and waits for it; the window goes once it has answered.
+platform::Task<std::optional<TalvoCameraResult>> showMediaCapturePreview(platform::state::ProviderContainer& container,
+                                                                         Gtk::Window* parent,
+                                                                         MediaCapturePreviewRequest request);
+
+}  // namespace vantrel
