@@ -1,6 +1,6 @@
 #pragma once
-// "Look & behaviour": the colour theme, the home screen's weather place, the chat bubbles' text
-// size and weight with a live preview, the chats' animations, media and link cards, the layout,
+// "Look & behaviour": the colour theme, the home screen's decorations, greeting size, weather
+// place and group card, the chat bubbles' text size and weight with a live preview, the chats' animations, media and link cards, the layout,
 // the last tab on start, muted videos, the seasonal touches and the way to the shortcut sheet.
 // Every control shows a notifier of the subsystem it changes and calls its setter; the page
 // stores nothing itself.
@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "application/core/home/home_feature.h"
 #include "application/core/shell/app_theme_mode.h"
 #include "application/core/shell/layout_mode.h"
 #include "application/screens/settings/kit/settings_choice_picker.h"
@@ -22,6 +23,7 @@ namespace vantrel {
 class WeatherLocationCard;
 class SettingsSwitchTile;
 class SettingsNavTile;
+class SettingsListTile;
 class BubbleFontPreview;
 
 class SettingsAppStyleScreen : public SettingsPageFrame {
@@ -31,6 +33,8 @@ class SettingsAppStyleScreen : public SettingsPageFrame {
   WeatherLocationCard& weatherLocationCard() { return *weather_; }
   SettingsChoicePicker<AppThemeMode>& themePicker() { return *theme_; }
   SettingsChoicePicker<AppLayoutPreference>* layoutPicker() { return layout_; }
+  SettingsChoicePicker<HomeGreetingMode>& greetingPicker() { return *greeting_; }
+  std::string greetingSubtitle() const;
   // A switch by its pastel key ("BubbleAnim", "Link", "TikTok", "RestoreTab", ...), or null.
   SettingsSwitchTile* switchRow(const std::string& key) const;
   Gtk::Scale& fontSizeScale() { return *fontSize_; }
@@ -42,6 +46,7 @@ class SettingsAppStyleScreen : public SettingsPageFrame {
 
  private:
   void addThemeSection(bool hu);
+  void addHomeSection(bool hu);
   void addBubbleTextSection(bool hu);
   void addChatsSection(bool hu);
   void addBehaviourSection(bool hu);
@@ -52,6 +57,8 @@ class SettingsAppStyleScreen : public SettingsPageFrame {
   WeatherLocationCard* weather_ = nullptr;
   SettingsChoicePicker<AppThemeMode>* theme_ = nullptr;
   SettingsChoicePicker<AppLayoutPreference>* layout_ = nullptr;
+  SettingsChoicePicker<HomeGreetingMode>* greeting_ = nullptr;
+  SettingsListTile* greetingTile_ = nullptr;
   std::map<std::string, SettingsSwitchTile*> switches_;
   Gtk::Scale* fontSize_ = nullptr;
   Gtk::Scale* fontWeight_ = nullptr;
