@@ -344,7 +344,23 @@ void SettingsAppStyleScreen::addExtrasAndShortcuts(bool hu) {
       [&c](bool v) { notifierOf(c, seasonalTouchesEnabledProvider).setEnabled(v); });
   scope_.watch(seasonalTouchesEnabledProvider, [seasonal](bool v) { seasonal->setValue(v); });
   switches_["SeasonalTouches"] = seasonal;
-  addSection(tr(hu, "Extras", "Extrák"), {seasonal});
+  // While a seasonal theme shows: snooze it until the next event (directly under the switch).
+  snooze_ = Gtk::make_managed<SettingsListTile>(
+      *settingsPastelIcon("view-conceal-symbolic", "SeasonalSnooze"),
+      *settingsTileTitle(tr(hu, "Turn off app decoration", "App-díszítés kikapcsolása")),
+      tr(hu, "Turn off app decoration until next event", "Díszítés kikapcsolása a következő eseményig"), nullptr,
+      [&c] {
+        if (const auto shown = c.read(chatSeasonalThemeProvider(std::nullopt)))
+          notifierOf(c, seasonalSnoozeEventKeyProvider).snoozeUntilNextEvent(*shown);
+      });
+  snooze_->set_no_show_all(true);
+  const auto shown = scope_.watch(chatSeasonalThemeProvider(std::nullopt),
+                                  [this](const std::optional<SeasonalThemeSelection>& s) { snooze_->set_visible(s.has_value()); });
+  snooze_->set_visible(shown.has_value());
+  auto* extras = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+  extras->pack_start(*seasonal, Gtk::PACK_SHRINK);
+  extras->pack_start(*snooze_, Gtk::PACK_SHRINK);
+  addSection(tr(hu, "Extras", "Extrák"), {extras});
   shortcuts_ = Gtk::make_managed<SettingsNavTile>(
       "input-keyboard-symbolic", tr(hu, "Keyboard shortcuts", "Billentyűparancsok"),
       tr(hu, "Desktop hotkeys cheat sheet", "Asztali gyorsbillentyűk listája"), [] {

@@ -1,7 +1,8 @@
 #pragma once
 // "Look & behaviour": the colour theme, the home screen's decorations, greeting size, weather
 // place and group card, the chat bubbles' text size and weight with a live preview, the chats' animations, media and link cards, the layout,
-// the last tab on start, muted videos, the seasonal touches and the way to the shortcut sheet.
+// the last tab on start, muted videos, the seasonal touches (and, while a theme shows, its snooze)
+// and the way to the shortcut sheet.
 // Every control shows a notifier of the subsystem it changes and calls its setter; the page
 // stores nothing itself.
 #include <gtkmm/label.h>
@@ -43,6 +44,8 @@ class SettingsAppStyleScreen : public SettingsPageFrame {
   std::string fontWeightText() const { return fontWeightValue_->get_text(); }
   BubbleFontPreview& preview() { return *preview_; }
   SettingsNavTile& keyboardShortcutsRow() { return *shortcuts_; }
+  // "Turn off app decoration": shown only while a seasonal theme is.
+  SettingsListTile& seasonalSnoozeRow() { return *snooze_; }
 
  private:
   void addThemeSection(bool hu);
@@ -66,6 +69,7 @@ class SettingsAppStyleScreen : public SettingsPageFrame {
   Gtk::Label* fontWeightValue_ = nullptr;
   BubbleFontPreview* preview_ = nullptr;
   SettingsNavTile* shortcuts_ = nullptr;
+  SettingsListTile* snooze_ = nullptr;
   bool syncingFonts_ = false;
 };
 

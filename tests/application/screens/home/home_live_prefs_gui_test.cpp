@@ -1,5 +1,6 @@
 // The home's preferences, the rail's states and badges, and the share sheet, under Xvfb against
 // the devserver: a switch on the settings pages changes the home in the same window at once.
+#include "application/core/appearance/seasonal_calendar.h"
 #include "application/core/appearance/seasonal_theme.h"
 #include "application/core/data/feedback_tickets_notifier.h"
 #include "application/core/home/home_prefs.h"
@@ -140,6 +141,35 @@ TEST_F(HomeGuiTest, TheHomeShowsItsGlowsAndTheSeasonalLayer) {
   platform::state::notifierOf(container_, seasonalPreviewProvider).clear();
   ASSERT_TRUE(pumpUntilDone([&] { return !home.seasonalDecor().selection().has_value(); }));
   EXPECT_FALSE(home.seasonalDecor().get_visible());
+}
+
+TEST_F(HomeGuiTest, TurningOffTheAppDecorationSnoozesTodaysEventOnTheHomeAndTheSwitchStaysOn) {
+  testsupport::ScopedTestPrefs prefs(dir_.path());
+  layout(AppLayoutPreference::mobile);
+  signIn("demo1@example.com");
+  auto& home = showHome();
+  // Held still: a running full-window animation would keep the test's main loop busy.
+  home.seasonalDecor().holdPhaseForTesting(0.25);
+  // Today is the signed-in user's birthday.
+  AppUser me = *container_.read(sessionProvider).me;
+  me.birthday = mmDdOf(localDateOf(platform::clock().wallNow()));
+  platform::state::notifierOf(container_, sessionProvider).setSession(SessionState::online(me));
+  ASSERT_TRUE(pumpUntilDone([&] {
+    const auto& s = home.seasonalDecor().selection();
+    return s && s->themeId == SeasonalThemeId::birthday;
+  }));
+  pushAppPage(appNavigator(), AppPage{"SettingsAppStyleScreen", {}}).detach();
+  auto* style = waitForPage<SettingsAppStyleScreen>(app_);
+  ASSERT_NE(style, nullptr);
+  ASSERT_TRUE(pumpUntilIdle());
+  ASSERT_TRUE(container_.read(chatSeasonalThemeProvider(std::nullopt)).has_value());
+  EXPECT_TRUE(style->seasonalSnoozeRow().get_visible());
+  EXPECT_TRUE(style->seasonalSnoozeRow().get_mapped());
+  style->seasonalSnoozeRow().tap();
+  EXPECT_FALSE(home.seasonalDecor().selection().has_value()) << "the home's decoration stops at once";
+  EXPECT_FALSE(style->seasonalSnoozeRow().get_visible()) << "the row goes with it";
+  EXPECT_TRUE(style->switchRow("SeasonalTouches")->value());
+  EXPECT_TRUE(prefs.prefs().getString("seasonal_snooze_event_v1").has_value());
 }
 
 TEST_F(HomeGuiTest, TheRailShowsLoadingThenRetryAndRecovers) {
