@@ -71,9 +71,9 @@ void SettingsAppStyleScreen::addHomeSection(bool hu) {
 
   // The greeting's size: its subtitle names the current choice.
   const std::vector<SettingsChoice<HomeGreetingMode>> modes{
-      {HomeGreetingMode::normal, tr(hu, "Default", "Alap"), "format-text-larger-symbolic"},
-      {HomeGreetingMode::small, tr(hu, "Small", "Kicsi"), "format-text-smaller-symbolic"},
-      {HomeGreetingMode::compact, tr(hu, "Compact", "Kompakt"), "view-compact-symbolic"},
+      {HomeGreetingMode::normal, tr(hu, "Default", "Alap"), "zoom-in-symbolic"},
+      {HomeGreetingMode::small, tr(hu, "Small", "Kicsi"), "zoom-out-symbolic"},
+      {HomeGreetingMode::compact, tr(hu, "Compact", "Kompakt"), "view-list-symbolic"},
       {HomeGreetingMode::hidden, tr(hu, "Hidden", "Rejtett"), "view-conceal-symbolic"}};
   auto subtitleFor = [hu, modes](HomeGreetingMode m) {
     std::string label;

@@ -52,6 +52,8 @@ TEST_F(HomeGuiTest, EveryHomeSwitchOfTheSettingsPagesChangesTheOpenHomeAtOnce) {
   auto* style = waitForPage<SettingsAppStyleScreen>(app_);
   ASSERT_NE(style, nullptr);
   EXPECT_EQ(style->greetingSubtitle(), "Size of the date, greeting, name, and weather on Home (Default)");
+  ASSERT_TRUE(pumpUntilIdle());
+  shot("app_style_home_section");
 
   // Decorations: the glows behind the compact home tab go, and come back.
   auto* decor = style->switchRow("HomeAmbient");
