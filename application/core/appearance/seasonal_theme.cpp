@@ -71,6 +71,6 @@ const platform::state::ProviderFamily<std::optional<SeasonalThemeSelection>, std
           in.today = localDateOf(in.now);
           return resolveSeasonalTheme(in);
         },
-        {.name = "chatSeasonalTheme"});
+        {.name = "chatSeasonalTheme", .scope = platform::state::Scope::session});
 
 }  // namespace vantrel

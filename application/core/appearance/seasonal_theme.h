@@ -37,7 +37,8 @@ class SeasonalPreviewNotifier : public platform::state::Notifier<std::optional<S
 extern const platform::state::NotifierProvider<SeasonalPreviewNotifier> seasonalPreviewProvider;
 
 // The theme of a chat: the partner's user id (none for a group) brings the partner's birthday
-// and name. Judged at the local time of each computation; nothing recomputes at midnight.
+// and name. Judged at the local time of each computation; nothing recomputes at midnight. It
+// belongs to the account (it follows the signed-in user, their people and their pets).
 extern const platform::state::ProviderFamily<std::optional<SeasonalThemeSelection>, std::optional<std::string>>
     chatSeasonalThemeProvider;
 

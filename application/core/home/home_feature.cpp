@@ -1,6 +1,7 @@
 #include "application/core/home/home_feature.h"
 
 #include "application/core/common/pref_reads.h"
+#include "application/core/home/home_prefs.h"
 #include "application/core/shell/feature_registry.h"
 #include "application/core/shell/preloaded_value.h"
 #include "platform/prefs/preferences.h"
@@ -26,6 +27,7 @@ std::function<void(platform::state::ProviderContainer&)>& hydration() {
 
 platform::Task<void> homeStep(platform::state::ProviderContainer& c) {
   home().set(loadSavedHomeStartupPrefs());
+  hydrateHomePrefs(c);
   if (hydration()) hydration()(c);
   co_return;
 }
@@ -57,6 +59,7 @@ int loadSavedLastVisibleChatCount() {
 }
 
 const HomeStartupPrefs& preloadedHomeStartupPrefs() { return home().get(); }
+HomeStartupPrefs& preloadedHomeStartupPrefsForUpdate() { return home().value(); }
 int preloadedLastVisibleChatCount() { return lastVisibleChatCount().get(); }
 void preloadLastVisibleChatCount(int count) { lastVisibleChatCount().set(count); }
 

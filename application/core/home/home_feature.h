@@ -24,6 +24,8 @@ HomeStartupPrefs loadSavedHomeStartupPrefs();
 int loadSavedLastVisibleChatCount();  // -1: none stored
 
 const HomeStartupPrefs& preloadedHomeStartupPrefs();
+// For the home preference notifiers' setters (home_prefs.h), which keep it current.
+HomeStartupPrefs& preloadedHomeStartupPrefsForUpdate();
 int preloadedLastVisibleChatCount();
 void preloadLastVisibleChatCount(int count);
 // Records the number of visible conversations (in memory and in `home_last_visible_chat_count`)

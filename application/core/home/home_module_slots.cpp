@@ -1,6 +1,6 @@
 #include "application/core/home/home_module_slots.h"
 
-#include "application/core/home/home_feature.h"
+#include "application/core/home/home_prefs.h"
 #include "application/core/pet_health/vetrane_prefs.h"
 #include "application/core/pets/kitten_tracking.h"
 #include "application/core/session/app_feature_flags.h"
@@ -37,10 +37,9 @@ const platform::state::Provider<bool> trackerHomeCardConditionProvider(
 
 const platform::state::Provider<HomeModuleSlots> homeModuleSlotsProvider(
     [](platform::state::Ref& ref) {
-      const auto& prefs = preloadedHomeStartupPrefs();
       HomeModuleSlotInputs in;
-      in.hidePeoplePanelOnHome = prefs.hidePeoplePanelOnHome;
-      in.hideGroupChatCardOnHome = prefs.hideGroupChatCardOnHome;
+      in.hidePeoplePanelOnHome = ref.watch(hidePeoplePanelOnHomeProvider);
+      in.hideGroupChatCardOnHome = ref.watch(hideGroupChatCardOnHomeProvider);
       in.kittenModuleEnabled = ref.watch(appFeatureFlagsProvider).kittenModuleEnabled;
       in.hideActivityCard = ref.watch(trackerHideActivityCardProvider);
       // The tracker and pet health are only asked about while the pet module is on.

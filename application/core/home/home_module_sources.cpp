@@ -9,7 +9,7 @@
 
 #include "application/core/data/state_inputs.h"
 #include "application/core/data/state_io.h"
-#include "application/core/home/home_feature.h"
+#include "application/core/home/home_prefs.h"
 #include "application/core/home/home_module_slots.h"
 #include "application/core/local_db/local_db.h"
 #include "application/core/pets/kitten_home_classic_layout.h"
@@ -114,7 +114,7 @@ const platform::state::Provider<HomeModuleCardsInputs> homeModuleCardsInputsProv
       HomeModuleCardsInputs in;
       in.updateOffered = ref.watch(homeUpdateOfferProvider).has_value();
       in.ticketPicked = ref.watch(homeTicketProvider).has_value();
-      in.showWebAppsOnHome = preloadedHomeStartupPrefs().showWebAppsOnHome;
+      in.showWebAppsOnHome = ref.watch(showWebAppsOnHomeProvider);
       if (in.showWebAppsOnHome) {
         const auto* apps = ref.watch(homeWebAppsProvider).valueOrNull();
         in.webAppsPresent = apps && !apps->entries.empty();

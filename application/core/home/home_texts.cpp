@@ -41,6 +41,19 @@ std::optional<std::string> railBadgeText(std::int64_t count) {
   return count > 99 ? std::string("99+") : std::to_string(count);
 }
 
+RailTicketCounts railTicketCounts(const std::vector<FeedbackTicket>& tickets) {
+  std::int64_t bugs = 0, features = 0;
+  for (const auto& t : tickets) {
+    if (!t.isOpen()) continue;
+    if (t.isBug()) ++bugs;
+    else ++features;
+  }
+  RailTicketCounts counts;
+  if (bugs > 0) counts.openBugs = bugs;
+  if (features > 0) counts.openFeatureRequests = features;
+  return counts;
+}
+
 std::optional<std::string> unreadBadgeText(std::int64_t count) {
   if (count <= 0) return std::nullopt;
   return std::to_string(count);

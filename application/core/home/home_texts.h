@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "application/core/data/feedback_ticket.h"
 #include "application/models/social/conversation.h"
 #include "application/models/social/user_connection.h"
 
@@ -19,6 +20,14 @@ std::string compactStatNumber(std::int64_t n);
 
 // The rail's unread and ticket badges: the count up to 99, then "99+"; none at 0 or below.
 std::optional<std::string> railBadgeText(std::int64_t count);
+// The rail's feedback entry: open bugs (status "open", kind "bug") and open requests of every
+// other kind; a count of 0 is none.
+struct RailTicketCounts {
+  std::optional<std::int64_t> openBugs;
+  std::optional<std::int64_t> openFeatureRequests;
+  bool operator==(const RailTicketCounts&) const = default;
+};
+RailTicketCounts railTicketCounts(const std::vector<FeedbackTicket>& tickets);
 // The home row's unread badge: the count written out in full; none at 0 or below.
 std::optional<std::string> unreadBadgeText(std::int64_t count);
 

@@ -1,5 +1,7 @@
 #include "application/core/home/incoming_share.h"
 
+#include "application/core/media/gallery_album_link.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -33,6 +35,11 @@ IncomingShareFile normalizeIncomingApkShare(const IncomingShareFile& item) {
   out.mimeType = kApkMimeType;
   if (!isApkPath(item.name)) out.name = (item.name.empty() ? std::string("shared-app") : item.name) + ".apk";
   return out;
+}
+
+std::string IncomingShareFile::shareSheetPreview() const {
+  if (const auto link = GalleryAlbumLink::tryParse(path)) return link->sharePreviewLabel();
+  return path;
 }
 
 std::string shareSafeFileName(const std::string& name) {

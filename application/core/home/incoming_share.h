@@ -19,6 +19,8 @@ struct IncomingShareFile {
   std::optional<std::string> appVersion;
   std::optional<std::string> shareApkToken;
   std::optional<std::string> iconPath;
+  // What the share sheet shows for a shared text: a gallery album link's label, else the text.
+  std::string shareSheetPreview() const;
   bool operator==(const IncomingShareFile&) const = default;
 };
 

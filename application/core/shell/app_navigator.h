@@ -52,6 +52,7 @@ class AppNavigator {
   void setHost(NavigatorHost* host);
   NavigatorHost* host() const { return host_; }
   void addObserver(NavigatorObserver* o) { observers_.push_back(o); }
+  void removeObserver(NavigatorObserver* o) { std::erase(observers_, o); }
   void clearObservers() { observers_.clear(); }
 
   // The first route (the home page); replaces the current first route without notifying.

@@ -1,9 +1,13 @@
 #include "application/screens/home/desktop_left_rail.h"
 
 #include <gtkmm/button.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/separator.h>
+
+#include <map>
+#include <utility>
 
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/data/users_notifier.h"
@@ -15,7 +19,10 @@
 #include "application/core/shell/app_navigator.h"
 #include "application/core/shell/app_routes.h"
 #include "application/l10n/app_localizations.h"
+#include "application/core/data/feedback_tickets_notifier.h"
 #include "application/widgets/home/avatar_view.h"
+#include "application/widgets/kit/style_sheet.h"
+#include "application/widgets/shell/app_loader.h"
 
 namespace vantrel {
 
@@ -26,39 +33,164 @@ constexpr const char* kDivider = "#divider";
 
 std::string tr(const char* en, const char* hu) { return AppLocalizations::of().pick(en, hu); }
 
-// A 49 × 49 round target: the avatar, the selection ring (a style class) and the unread badge.
+void ensureRailStyles() {
+  installStyleSheetOnce(R"css(
+    button.rail-item, button.rail-action { padding: 0; min-height: 0; min-width: 0; border: none;
+                                            background: none; box-shadow: none; }
+    .rail-ring { border-radius: 999px; border: 2.5px solid transparent; min-width: 44px; min-height: 44px; }
+    button.rail-item.selected .rail-ring { border-color: #7C6FF0; }
+    .rail-module { border-radius: 999px; min-width: 45px; min-height: 45px; color: #FFFFFF; }
+    .rail-module.media-bank { background-color: #1B9AAA; }
+    .rail-module.board { background-color: #FF9800; }
+    .rail-module.notes { background-color: #C83290; }
+    .rail-module.home { background-color: rgba(124, 111, 240, 0.14); border: 1px solid rgba(124, 111, 240, 0.28);
+                        color: rgba(124, 111, 240, 0.92); min-width: 43px; min-height: 43px; }
+    .rail-action-circle { border-radius: 999px; min-width: 43px; min-height: 43px; background-color: #FFFFFF;
+                          border: 1px solid rgba(202, 196, 208, 0.55); color: #49454F; }
+    .rail-unread-badge { background-color: #E53935; color: #FFFFFF; border-radius: 10px; min-width: 16px;
+                         min-height: 16px; padding: 1px 4px; font-size: 9pt; font-weight: 700; }
+    .rail-corner-badge { color: #FFFFFF; border-radius: 9px; min-width: 17px; min-height: 17px; padding: 2px 5px;
+                         border: 1.5px solid #FFFFFF; font-size: 9.5pt; font-weight: 700; }
+    .rail-corner-badge.bugs { background-color: #E53935; box-shadow: 0 1px 4px rgba(229, 57, 53, 0.35); }
+    .rail-corner-badge.features { background-color: #EF8A2E; box-shadow: 0 1px 4px rgba(239, 138, 46, 0.35); }
+  )css");
+}
+
+// A module's fixed round picture: a coloured circle with a white icon of 22.
+Gtk::Widget* moduleCircle(const char* styleClass, const char* icon) {
+  auto* circle = Gtk::make_managed<Gtk::Box>();
+  circle->get_style_context()->add_class("rail-module");
+  circle->get_style_context()->add_class(styleClass);
+  auto* image = Gtk::make_managed<Gtk::Image>();
+  image->set_from_icon_name(icon, Gtk::ICON_SIZE_LARGE_TOOLBAR);
+  image->set_pixel_size(22);
+  circle->set_center_widget(*image);
+  circle->set_halign(Gtk::ALIGN_CENTER);
+  circle->set_valign(Gtk::ALIGN_CENTER);
+  return circle;
+}
+
+// A 49 × 49 round target: the avatar or a module's circle, the selection ring (a style class)
+// and the unread badge.
 class RailItem : public Gtk::Button {
  public:
   RailItem() {
     set_relief(Gtk::RELIEF_NONE);
     get_style_context()->add_class("rail-item");
-    overlay_.add(avatar_);
+    ring_.get_style_context()->add_class("rail-ring");
+    ring_.set_size_request(49, 49);
+    ring_.pack_start(avatar_, Gtk::PACK_EXPAND_WIDGET);
+    avatar_.set_halign(Gtk::ALIGN_CENTER);
+    avatar_.set_valign(Gtk::ALIGN_CENTER);
+    for (auto [cls, icon] : {std::pair{"media-bank", "folder-pictures-symbolic"},
+                             std::pair{"board", "applications-graphics-symbolic"},
+                             std::pair{"notes", "accessories-text-editor-symbolic"},
+                             std::pair{"home", "go-home-symbolic"}}) {
+      auto* c = moduleCircle(cls, icon);
+      modules_[cls] = c;
+      ring_.pack_start(*c, Gtk::PACK_EXPAND_WIDGET);
+    }
+    overlay_.add(ring_);
     badge_.set_halign(Gtk::ALIGN_END);
     badge_.set_valign(Gtk::ALIGN_START);
-    badge_.get_style_context()->add_class("home-unread-badge");
+    badge_.set_name("RailUnreadBadge");
+    badge_.get_style_context()->add_class("rail-unread-badge");
     overlay_.add_overlay(badge_);
     add(overlay_);
     set_halign(Gtk::ALIGN_CENTER);
     set_margin_top(8);
     set_margin_bottom(8);
     show_all();
+    // Only the shown picture and a badge with a count: a later show_all() leaves them as set.
+    avatar_.set_no_show_all(true);
+    badge_.set_no_show_all(true);
+    for (auto& [name, w] : modules_) w->set_no_show_all(true);
+    badge_.hide();
+    showModule("");
   }
   void setSelected(bool on) {
     if (on) get_style_context()->add_class("selected");
     else get_style_context()->remove_class("selected");
     selected = on;
   }
+  // "" shows the avatar; else one of the fixed circles.
+  void showModule(const std::string& cls) {
+    avatar_.set_visible(cls.empty());
+    for (auto& [name, w] : modules_) w->set_visible(name == cls);
+  }
   AvatarView avatar_{22.5};
+  Gtk::Box ring_;
   Gtk::Overlay overlay_;
   Gtk::Label badge_;
+  std::map<std::string, Gtk::Widget*> modules_;
   std::string key;
   bool selected = false;
+};
+
+const char* moduleClassOf(const std::string& key) {
+  if (key == kHomeSelectionMediaBank) return "media-bank";
+  if (key == kHomeSelectionBoard) return "board";
+  return "notes";
+}
+
+// A footer action: a 45 circle with its icon, its label as the tooltip, and the two corner
+// badges (open feature requests top left in orange, open bugs top right in red).
+class RailActionItem : public Gtk::Button {
+ public:
+  RailActionItem(const std::string& label, const char* icon) {
+    set_relief(Gtk::RELIEF_NONE);
+    get_style_context()->add_class("rail-action");
+    set_tooltip_text(label);
+    auto* circle = Gtk::make_managed<Gtk::Box>();
+    circle->get_style_context()->add_class("rail-action-circle");
+    circle->set_halign(Gtk::ALIGN_CENTER);
+    circle->set_valign(Gtk::ALIGN_CENTER);
+    auto* image = Gtk::make_managed<Gtk::Image>();
+    image->set_from_icon_name(icon, Gtk::ICON_SIZE_LARGE_TOOLBAR);
+    image->set_pixel_size(22);
+    circle->set_center_widget(*image);
+    box_.set_size_request(49, 49);
+    box_.pack_start(*circle, Gtk::PACK_EXPAND_WIDGET);
+    overlay_.add(box_);
+    for (auto* b : {&features, &bugs}) {
+      b->get_style_context()->add_class("rail-corner-badge");
+      b->set_valign(Gtk::ALIGN_START);
+      b->set_no_show_all(true);
+      overlay_.add_overlay(*b);
+    }
+    features.get_style_context()->add_class("features");
+    features.set_name("RailFeatureBadge");
+    features.set_halign(Gtk::ALIGN_START);
+    bugs.get_style_context()->add_class("bugs");
+    bugs.set_name("RailBugBadge");
+    bugs.set_halign(Gtk::ALIGN_END);
+    add(overlay_);
+    set_halign(Gtk::ALIGN_CENTER);
+    set_margin_top(8);
+    set_margin_bottom(8);
+    show_all();
+  }
+  void setCounts(const RailTicketCounts& counts) {
+    auto show = [](Gtk::Label& l, const std::optional<std::int64_t>& n) {
+      const auto text = n ? railBadgeText(*n) : std::nullopt;
+      l.set_text(text.value_or(""));
+      l.set_visible(text.has_value());
+    };
+    show(features, counts.openFeatureRequests);
+    show(bugs, counts.openBugs);
+  }
+  Gtk::Label features, bugs;
+
+ private:
+  Gtk::Box box_;
+  Gtk::Overlay overlay_;
 };
 
 }  // namespace
 
 DesktopLeftRail::DesktopLeftRail(platform::state::ProviderContainer& container, Select select)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), container_(container), select_(std::move(select)), scope_(container) {
+  ensureRailStyles();
   set_name("DesktopLeftRail");
   get_style_context()->add_class("desktop-left-rail");
   set_hexpand(false);
@@ -66,39 +198,75 @@ DesktopLeftRail::DesktopLeftRail(platform::state::ProviderContainer& container, 
                                                RecyclingListView::Options{.reversed = false, .leadingPadding = 12,
                                                                           .trailingPadding = 12});
   list_->set_vexpand(true);
-  pack_start(*list_, Gtk::PACK_EXPAND_WIDGET);
-  auto* home = Gtk::make_managed<Gtk::Button>();
-  home->set_name("RailHome");
-  home->set_image_from_icon_name("go-home-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
-  home->set_tooltip_text(tr("Home", "Kezdőlap"));
-  home->signal_clicked().connect([this] { select_(std::nullopt); });
-  auto* feedback = Gtk::make_managed<Gtk::Button>();
-  feedback->set_image_from_icon_name("dialog-warning-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
-  feedback->set_tooltip_text(tr("Bugs & feature requests", "Hibák és funkciókérések"));
+  // The body: the loader while the list loads, only Retry when it failed, else the entries.
+  auto* loader = Gtk::make_managed<AppLoader>(28);
+  loader->set_halign(Gtk::ALIGN_CENTER);
+  loader->set_valign(Gtk::ALIGN_CENTER);
+  body_.add(*loader, "loading");
+  retry_ = Gtk::make_managed<Gtk::Button>();
+  retry_->set_name("RailRetry");
+  retry_->set_relief(Gtk::RELIEF_NONE);
+  retry_->set_image_from_icon_name("view-refresh-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
+  retry_->set_tooltip_text("Retry");
+  retry_->set_halign(Gtk::ALIGN_CENTER);
+  retry_->set_valign(Gtk::ALIGN_CENTER);
+  retry_->signal_clicked().connect([this] {
+    platform::state::notifierOf(container_, conversationsProvider).refreshList().detach();
+  });
+  body_.add(*retry_, "error");
+  body_.add(*list_, "data");
+  body_.set_vexpand(true);
+  pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
+
+  home_ = Gtk::make_managed<RailItem>();
+  home_->set_name("RailHome");
+  home_->set_tooltip_text(tr("Home", "Kezdőlap"));
+  static_cast<RailItem*>(home_)->showModule("home");
+  home_->signal_clicked().connect([this] { select_(std::nullopt); });
+  auto* line = Gtk::make_managed<Gtk::Separator>();
+  line->set_margin_start(12);
+  line->set_margin_end(12);
+  line->set_margin_top(10);
+  line->set_margin_bottom(10);
+  auto* feedback = Gtk::make_managed<RailActionItem>(tr("Bugs & feature requests", "Hibák és funkciókérések"),
+                                                     "dialog-warning-symbolic");
+  feedback->set_name("RailFeedback");
   feedback->signal_clicked().connect([] { pushAppPage(appNavigator(), AppPage{"FeedbackScreen", ""}).detach(); });
-  auto* settings = Gtk::make_managed<Gtk::Button>();
+  feedback_ = feedback;
+  auto* settings = Gtk::make_managed<RailActionItem>(tr("Settings", "Beállítások"), "emblem-system-symbolic");
   settings->set_name("RailSettings");
-  settings->set_image_from_icon_name("emblem-system-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
-  settings->set_tooltip_text(tr("Settings", "Beállítások"));
   settings->signal_clicked().connect([] {
     if (auto page = pageForRoute("settings")) pushAppPage(appNavigator(), *page).detach();
   });
-  for (auto* b : {home, feedback, settings}) {
-    b->set_relief(Gtk::RELIEF_NONE);
-    b->set_halign(Gtk::ALIGN_CENTER);
-    footer_.pack_start(*b, Gtk::PACK_SHRINK);
-  }
-  auto* line = Gtk::make_managed<Gtk::Separator>();
+  footer_.pack_start(*home_, Gtk::PACK_SHRINK);
   footer_.pack_start(*line, Gtk::PACK_SHRINK);
-  footer_.reorder_child(*line, 1);
+  footer_.pack_start(*feedback, Gtk::PACK_SHRINK);
+  footer_.pack_start(*settings, Gtk::PACK_SHRINK);
   footer_.set_margin_top(4);
   footer_.set_margin_bottom(10);
   pack_end(footer_, Gtk::PACK_SHRINK);
   scope_.listen(visibleChatsProvider, [this](const auto*, const auto&) { onConversations(); });
   scope_.listen(usersProvider, [this](const auto*, const auto&) { list_->rebind(keys_); });
+  scope_.listen(feedbackTicketsProvider, [this](const auto*, const auto&) { onTickets(); });
+  scope_.listen(sessionProvider, [this](const auto*, const auto&) { footer_.set_visible(signedIn()); });
   onConversations();
+  onTickets();
   show_all();
+  footer_.set_visible(signedIn());
+  static_cast<RailItem*>(home_)->setSelected(true);
 }
+
+bool DesktopLeftRail::signedIn() const { return container_.read(sessionProvider).me.has_value(); }
+
+void DesktopLeftRail::onTickets() {
+  // Loading or failed: no badges.
+  const auto& tickets = container_.read(feedbackTicketsProvider);
+  const bool usable = tickets.valueOrNull() && !tickets.hasError() && !tickets.isLoading();
+  ticketCounts_ = usable ? railTicketCounts(*tickets.valueOrNull()) : RailTicketCounts{};
+  static_cast<RailActionItem*>(feedback_)->setCounts(ticketCounts_);
+}
+
+std::string DesktopLeftRail::bodyState() const { return body_.get_visible_child_name(); }
 
 void DesktopLeftRail::get_preferred_width_vfunc(int& minimum, int& natural) const {
   minimum = natural = 110;
@@ -111,6 +279,7 @@ void DesktopLeftRail::setSelection(const std::optional<std::string>& selection) 
   touched.push_back(keyOf(selection_));
   touched.push_back(keyOf(selection));
   selection_ = selection;
+  static_cast<RailItem*>(home_)->setSelected(!selection_.has_value());
   list_->rebind(touched);
 }
 
@@ -125,6 +294,7 @@ void DesktopLeftRail::onConversations() {
     keys = {kHomeSelectionMediaBank, kHomeSelectionBoard, kHomeSelectionNotes, kDivider};
     for (const auto& c : conversations_) keys.push_back(c.id);
   }
+  body_.set_visible_child(value.valueOrNull() ? "data" : value.hasError() ? "error" : "loading");
   const bool sameFrame = hadRows && !keys.empty();
   keys_ = std::move(keys);
   if (sameFrame) {
@@ -166,10 +336,11 @@ void DesktopLeftRail::bind(Gtk::Widget& widget, const std::string& key) {
   item.set_name("RailItem");
   item.setSelected(selection_ == key);
   if (kindOf(key) == module) {
-    item.avatar_.showGroup(key == kHomeSelectionMediaBank ? "Media Bank" : key == kHomeSelectionBoard ? "Board" : "Notes");
+    item.showModule(moduleClassOf(key));
     item.badge_.hide();
     return;
   }
+  item.showModule("");
   const auto record = conversations_.find(key);
   if (!record) return;
   const Conversation& c = *record;

@@ -1,7 +1,8 @@
 #pragma once
 // The expanded home's left rail: round entries for the media bank, the board and the notes, a
 // divider, one avatar per visible conversation (a recycling list, so thousands cost only the
-// rows on screen), and a footer with the home, feedback and settings entries.
+// rows on screen), and a footer with the home, feedback (open-ticket badges) and settings
+// entries. While the list loads it shows only a loader, after a failed load only Retry.
 #include <functional>
 #include <optional>
 #include <string>
@@ -9,8 +10,11 @@
 #include <vector>
 
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/stack.h>
 
 #include "application/core/data/conversation_list.h"
+#include "application/core/home/home_texts.h"
 #include "application/models/social/conversation.h"
 #include "application/widgets/list/list_scroll_controller.h"
 #include "application/widgets/list/recycling_list_view.h"
@@ -27,6 +31,14 @@ class DesktopLeftRail : public Gtk::Box, private RowFactory {
   void setSelection(const std::optional<std::string>& selection);
   RecyclingListView& list() { return *list_; }
   const std::vector<std::string>& keys() const { return keys_; }
+  // "loading", "error" (only Retry) or "data".
+  std::string bodyState() const;
+  Gtk::Button& retryButton() { return *retry_; }
+  Gtk::Button& homeEntry() { return *home_; }
+  // The feedback entry's badges as shown (none while the tickets load or failed).
+  const RailTicketCounts& ticketCounts() const { return ticketCounts_; }
+  Gtk::Widget& feedbackEntry() { return *feedback_; }
+  Gtk::Box& footer() { return footer_; }
 
  protected:
   // Always 110 wide, whatever its rows would like.
@@ -38,12 +50,19 @@ class DesktopLeftRail : public Gtk::Box, private RowFactory {
   void bind(Gtk::Widget& row, const std::string& key) override;
   double estimateHeight(const std::string& key) const override;
   void onConversations();
+  void onTickets();
+  bool signedIn() const;
 
   platform::state::ProviderContainer& container_;
   Select select_;
   platform::state::WatchScope scope_;
   ListScrollController scroll_;
   RecyclingListView* list_ = nullptr;
+  Gtk::Stack body_;
+  Gtk::Button* retry_ = nullptr;
+  Gtk::Button* home_ = nullptr;
+  Gtk::Button* feedback_ = nullptr;
+  RailTicketCounts ticketCounts_;
   Gtk::Box footer_{Gtk::ORIENTATION_VERTICAL, 4};
   std::optional<std::string> selection_;
   std::vector<std::string> keys_;

@@ -38,6 +38,7 @@
 #include "application/core/diagnostics/device_issue_counts.h"
 #include "application/core/home/home_cards_rules.h"
 #include "application/core/home/home_module_slots.h"
+#include "application/core/home/home_prefs.h"
 #include "application/core/home/home_module_sources.h"
 #include "application/core/network/network_reachability.h"
 #include "application/core/pet_health/vetrane_prefs.h"
@@ -189,8 +190,8 @@ class HomeHeader : public Gtk::Box {
     pack_end(mark_, Gtk::PACK_SHRINK);
     show_all();
   }
-  void update(const std::optional<AppUser>& me) {
-    const auto style = homeGreetingStyleFor(preloadedHomeStartupPrefs().greetingMode, expanded_);
+  void update(const std::optional<AppUser>& me, HomeGreetingMode mode) {
+    const auto style = homeGreetingStyleFor(mode, expanded_);
     set_margin_start(style.insetLeft);
     set_margin_top(style.insetTop);
     set_margin_end(style.insetRight);
@@ -310,6 +311,7 @@ HomeList::HomeList(platform::state::ProviderContainer& container, Options option
   scope_.listen(actionableDeviceIssueCountProvider, [this](const auto*, const auto&) { refreshFixedRows(); });
   scope_.listen(screenSecurityEffectiveProvider, [this](const auto*, const auto&) { refreshFixedRows(); });
   scope_.listen(homeModuleSlotsProvider, [this](const auto*, const auto&) { refreshFixedRows(); });
+  scope_.listen(homeGreetingModeProvider, [this](const auto*, const auto&) { refreshFixedRows(); });
   if (!options_.compact)
     scope_.listen(homeModuleCardsInputsProvider, [this](const auto*, const auto&) { refreshFixedRows(); });
   onConversations();
@@ -349,7 +351,7 @@ int HomeList::bindCount(const std::string& key) const {
 std::vector<std::string> HomeList::computeKeys() const {
   std::vector<std::string> keys;
   const HomeModuleSlots slots = container_.read(homeModuleSlotsProvider);
-  if (preloadedHomeStartupPrefs().greetingMode != HomeGreetingMode::hidden) keys.push_back(kHeader);
+  if (container_.read(homeGreetingModeProvider) != HomeGreetingMode::hidden) keys.push_back(kHeader);
   if (!container_.read(screenSecurityEffectiveProvider)) keys.push_back(kSecurity);
   // The expanded home shows its offline bar above the panel, not in the list.
   if (options_.compact && homeStatusBannerFor(container_.read(airplaneModeProvider),
@@ -670,7 +672,7 @@ void HomeList::bind(Gtk::Widget& widget, const std::string& key) {
       break;
     }
     case header:
-      static_cast<HomeHeader&>(widget).update(me);
+      static_cast<HomeHeader&>(widget).update(me, container_.read(homeGreetingModeProvider));
       break;
     case people:
       bindPeople(widget);

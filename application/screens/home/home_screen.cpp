@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <utility>
 #include <glibmm/main.h>
 
@@ -13,8 +14,11 @@
 #include "application/core/assistant_location/orlaine_location_prefs.h"
 #include "application/core/common/app_provider_container.h"
 #include "application/core/common/await_async_value.h"
+#include "application/core/appearance/seasonal_theme.h"
 #include "application/core/home/home_module_sources.h"
+#include "application/core/home/home_prefs.h"
 #include "application/core/notifications/notification_service.h"
+#include "application/core/chat/chat_controller.h"
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/diagnostics/device_issue_log.h"
 #include "application/core/home/desktop_share_handoff.h"
@@ -35,6 +39,7 @@
 #include "application/screens/home/home_cards.h"
 #include "application/screens/home/home_list.h"
 #include "application/screens/home/share_to_chat_sheet.h"
+#include "application/widgets/home/home_ambient_decor.h"
 #include "application/screens/shell/splash_screen.h"
 #include "application/core/shell/app_identity.h"
 #include "application/core/home/incoming_share.h"
@@ -42,6 +47,8 @@
 #include "application/core/home/share_apk_link.h"
 #include "application/widgets/shell/app_toast.h"
 #include "platform/async/delay.h"
+#include "platform/async/errors.h"
+#include "platform/async/with_timeout.h"
 #include "application/widgets/kit/container_children.h"
 #include "platform/state/state.h"
 
@@ -85,7 +92,18 @@ HomeScreen::HomeScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scope_(appProvid
   navBar_.get_style_context()->add_class("home-nav-bar");
   navBar_.set_homogeneous(false);
   column_.pack_end(navBar_, Gtk::PACK_SHRINK);
-  pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
+  decorated_.add(body_);
+  // The seasonal layer lies over the whole home and lets every event through.
+  decorated_.add_overlay(seasonal_);
+  decorated_.set_overlay_pass_through(seasonal_, true);
+  pack_start(decorated_, Gtk::PACK_EXPAND_WIDGET);
+  // The home has no chat partner: only the account's own and the calendar's events.
+  scope_.listen(chatSeasonalThemeProvider(std::nullopt),
+                [this](const auto*, const std::optional<SeasonalThemeSelection>& s) { seasonal_.setSelection(s); });
+  seasonal_.setSelection(scope_.read(chatSeasonalThemeProvider(std::nullopt)));
+  scope_.listen(homeAmbientDecorEnabledProvider, [this](const auto*, const bool& on) {
+    if (ambient_) ambient_->setEnabled(on);
+  });
   tabs_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_CROSSFADE);
   tabs_.set_transition_duration(280);
   scope_.listen(appLayoutPreferenceProvider, [this](const auto*, const auto&) { queue_resize(); });
@@ -119,7 +137,7 @@ HomeScreen::HomeScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scope_(appProvid
   if (!gRestoreDone && scope_.read(openLastTabOnStartProvider) &&
       platform::blockOn(loadSavedSessionPosition()).hasConversation()) {
     splash_ = Gtk::make_managed<SplashScreen>(scope_.read(appIdentityProvider), false);
-    body_.hide();
+    decorated_.hide();
     pack_start(*splash_, Gtk::PACK_EXPAND_WIDGET);
     splash_->show_all();
     holdTimer_ = platform::Timer::once(kSplashHoldLimit, [this] {
@@ -136,7 +154,7 @@ void HomeScreen::releaseSessionRestoreHold() {
   if (!splash_) return;
   discardChild(*this, *splash_);
   splash_ = nullptr;
-  body_.show();
+  decorated_.show();
 }
 
 HomeScreen::~HomeScreen() {
@@ -176,6 +194,7 @@ void HomeScreen::buildLayout() {
     rail_ = nullptr;
   }
   list_ = nullptr;
+  ambient_ = nullptr;
   panelShows_.reset();
   panelWidget_ = nullptr;
   auto& c = scope_.container();
@@ -205,7 +224,10 @@ void HomeScreen::buildLayout() {
                           pushChatPage(appNavigator(), id).detach();
                         }};
     list_ = Gtk::make_managed<HomeList>(c, o);
-    tabs_.add(*list_, "tab0");
+    ambient_ = Gtk::make_managed<HomeAmbientDecor>();
+    ambient_->setEnabled(scope_.read(homeAmbientDecorEnabledProvider));
+    ambient_->pack_start(*list_, Gtk::PACK_EXPAND_WIDGET);
+    tabs_.add(*ambient_, "tab0");
     auto* bank = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     if (auto* w = buildPageWidget({"MediaBankHubScreen", ""})) bank->pack_start(*w, Gtk::PACK_EXPAND_WIDGET);
     tabs_.add(*bank, "tab1");
@@ -469,6 +491,10 @@ platform::Task<void> HomeScreen::restoreSession(bool afterShare, int generation)
     for (const auto& c : *chats.valueOrNull()) known = known || c.id == *conversation;
     if (!known) conversation.reset();
   }
+  if (conversation && !model_.expanded()) {
+    co_await warmSessionRestoreChat(*conversation);
+    if (gRestoreDone || generation != gShareGeneration) co_return;
+  }
   gRestoreDone = true;
   model_.setTab(position.homeTab);
   if (model_.expanded()) model_.select(conversation);
@@ -476,8 +502,48 @@ platform::Task<void> HomeScreen::restoreSession(bool afterShare, int generation)
   if (model_.expanded()) co_return;
   auto routes = co_await platform::guarded(lifetime_, loadSavedRouteStack());
   if (generation != gShareGeneration) co_return;
-  if (conversation) pushChatPage(appNavigator(), *conversation, false).detach();
-  if (!routes.empty()) co_await platform::guarded(lifetime_, restoreSavedRoutes(appNavigator(), std::move(routes)));
+  if (!conversation && routes.empty()) co_return;
+  if (conversation) {
+    pushChatPage(appNavigator(), *conversation, false).detach();
+    const std::string name = AppRoutes::chat(*conversation);
+    const auto deadline = std::chrono::steady_clock::now() + kRestorePushLimit;
+    auto pushed = [&name] {
+      const auto stack = appNavigationStackObserver().stack();
+      return std::find(stack.begin(), stack.end(), name) != stack.end();
+    };
+    while (!pushed() && std::chrono::steady_clock::now() < deadline)
+      co_await platform::guarded(lifetime_, platform::delay(16ms));
+    if (!pushed()) g_message("Session restore chat push timed out");
+  }
+  if (generation != gShareGeneration || routes.empty()) co_return;
+  try {
+    co_await platform::guarded(lifetime_, platform::withTimeout(restoreSavedRoutes(appNavigator(), std::move(routes)),
+                                                                kRestoreRoutesLimit, "Session restore route stack"));
+  } catch (const platform::TimeoutError&) {
+    g_message("Session restore route stack timed out");
+  }
+}
+
+platform::Task<void> HomeScreen::warmSessionRestoreChat(std::string conversationId) {
+  using namespace std::chrono_literals;
+  auto& c = scope_.container();
+  try {
+    co_await platform::guarded(lifetime_, platform::withTimeout(awaitAsyncValue(c, conversationsProvider),
+                                                                kWarmListLimit, "Conversation list"));
+  } catch (const platform::OwnerGone&) {
+    throw;
+  } catch (const std::exception&) {
+    // A failed or slow list still lets the chat open.
+  }
+  // Reading the chat makes its controller, which starts loading its messages.
+  c.read(chatProvider(conversationId));
+  const auto deadline = std::chrono::steady_clock::now() + kWarmChatLimit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const bool known = c.read(conversationByIdProvider(conversationId)).has_value();
+    const ChatState& chat = c.read(chatProvider(conversationId));
+    if (known && (!chat.loading || !chat.messages.empty())) co_return;
+    co_await platform::guarded(lifetime_, platform::delay(32ms));
+  }
 }
 
 }  // namespace vantrel

@@ -12,10 +12,12 @@
 #include <vector>
 
 #include <gtkmm/box.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/stack.h>
 
 #include "application/core/home/home_shell_model.h"
 #include "application/core/home/incoming_share.h"
+#include "application/widgets/appearance/seasonal_decor_overlay.h"
 #include "platform/async/guarded.h"
 #include "platform/async/timer.h"
 #include "platform/state/watch_scope.h"
@@ -24,6 +26,7 @@ namespace vantrel {
 
 class HomeList;
 class DesktopLeftRail;
+class HomeAmbientDecor;
 
 class HomeScreen : public Gtk::Box {
  public:
@@ -39,10 +42,17 @@ class HomeScreen : public Gtk::Box {
   void persistSessionPosition();
   HomeList* homeList() { return list_; }
   DesktopLeftRail* rail() { return rail_; }
+  // The compact home tab's glows (null in the expanded layout) and the seasonal layer over all.
+  HomeAmbientDecor* ambientDecor() { return ambient_; }
+  SeasonalDecorOverlay& seasonalDecor() { return seasonal_; }
   // While a conversation is about to be reopened the home keeps the splash up, at most 5 s.
   bool splashHold() const { return splash_ != nullptr; }
   void releaseSessionRestoreHold();
   static constexpr std::chrono::milliseconds kSplashHoldLimit{5000};
+  static constexpr std::chrono::milliseconds kWarmListLimit{3000};
+  static constexpr std::chrono::milliseconds kWarmChatLimit{1200};
+  static constexpr std::chrono::milliseconds kRestorePushLimit{8000};
+  static constexpr std::chrono::milliseconds kRestoreRoutesLimit{5000};
 
   // The notification tap handlers: each first returns to the home root.
   void onNotificationConversation(const std::string& conversationId);
@@ -63,6 +73,9 @@ class HomeScreen : public Gtk::Box {
   void onRouteCovered(bool covered);
   platform::Task<void> maybeRestoreSession(bool afterShare);
   platform::Task<void> restoreSession(bool afterShare, int generation);
+  // Compact layout: the chat's controller starts loading before its page is pushed, so the page
+  // opens on loaded messages (at most 3 s for the list, then 1200 ms for the chat).
+  platform::Task<void> warmSessionRestoreChat(std::string conversationId);
   platform::Task<void> takeShares();
   // The one entry for a batch of shared items; share-APK links alone are imported instead.
   platform::Task<void> onIncomingShare(std::vector<IncomingShareFile> items);
@@ -76,6 +89,8 @@ class HomeScreen : public Gtk::Box {
   HomeShellModel model_;
   bool built_ = false;
   bool builtExpanded_ = false;
+  Gtk::Overlay decorated_;
+  SeasonalDecorOverlay seasonal_;
   Gtk::Box body_{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};
   Gtk::Stack tabs_;
@@ -83,6 +98,7 @@ class HomeScreen : public Gtk::Box {
   Gtk::Box navBar_{Gtk::ORIENTATION_HORIZONTAL, 0};
   Gtk::Box uploadSlot_{Gtk::ORIENTATION_VERTICAL};  // the media-bank upload banner (compact)
   HomeList* list_ = nullptr;
+  HomeAmbientDecor* ambient_ = nullptr;
   DesktopLeftRail* rail_ = nullptr;
   std::optional<std::string> panelShows_;
   Gtk::Widget* panelWidget_ = nullptr;

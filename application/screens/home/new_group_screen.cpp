@@ -3,9 +3,11 @@
 
 #include <algorithm>
 
+#include <glibmm/markup.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/separator.h>
 
 #include "application/core/common/app_provider_container.h"
 #include "application/core/common/text_trim.h"
@@ -16,6 +18,7 @@
 #include "application/core/shell/app_navigator.h"
 #include "application/core/shell/app_routes.h"
 #include "application/l10n/app_localizations.h"
+#include "application/widgets/home/avatar_view.h"
 #include "application/widgets/shell/app_bar_back.h"
 #include "application/widgets/shell/app_toast.h"
 #include "application/widgets/kit/container_children.h"
@@ -66,14 +69,39 @@ void NewGroupScreen::fillCandidates() {
   if (!users.valueOrNull()) return;
   for (const auto& u : *users.valueOrNull()) {
     if ((me && u.id == me->id) || !u.isActive) continue;
-    std::string text = u.displayName;
-    if (u.isBot) text += "  ·  " + tr("AI Member", "MI tag");
-    auto* check = Gtk::make_managed<Gtk::CheckButton>(text);
+    // The person's picture (no presence mark), the name in bold, "AI Member" under a bot's name,
+    // and the tick at the end.
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+    row->set_name("CandidateRow");
+    row->set_margin_top(6);
+    row->set_margin_bottom(6);
+    auto* avatar = Gtk::make_managed<AvatarView>(22);
+    avatar->showUser(u, std::nullopt, false);
+    row->pack_start(*avatar, Gtk::PACK_SHRINK);
+    auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+    texts->set_valign(Gtk::ALIGN_CENTER);
+    auto* name = Gtk::make_managed<Gtk::Label>();
+    name->set_name("CandidateName");
+    name->set_markup("<b>" + Glib::Markup::escape_text(u.displayName) + "</b>");
+    name->set_xalign(0);
+    name->set_ellipsize(Pango::ELLIPSIZE_END);
+    texts->pack_start(*name, Gtk::PACK_SHRINK);
+    if (u.isBot) {
+      auto* subtitle = Gtk::make_managed<Gtk::Label>(tr("AI Member", "MI tag"));
+      subtitle->set_xalign(0);
+      subtitle->get_style_context()->add_class("dim-label");
+      texts->pack_start(*subtitle, Gtk::PACK_SHRINK);
+    }
+    row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
+    auto* check = Gtk::make_managed<Gtk::CheckButton>();
     check->set_name("Candidate");
+    check->set_valign(Gtk::ALIGN_CENTER);
     check->set_active(std::find(selection_.begin(), selection_.end(), u.id) != selection_.end());
     const std::string id = u.id;
     check->signal_toggled().connect([this, check, id] { toggle(id, check->get_active()); });
-    rows_.pack_start(*check, Gtk::PACK_SHRINK);
+    row->pack_end(*check, Gtk::PACK_SHRINK);
+    if (!rows_.get_children().empty()) rows_.pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
+    rows_.pack_start(*row, Gtk::PACK_SHRINK);
   }
   rows_.show_all();
 }

@@ -1,6 +1,7 @@
 #include "application/screens/home/share_to_chat_sheet.h"
 
 #include <any>
+#include <memory>
 
 #include <gtkmm/button.h>
 #include <gtkmm/image.h>
@@ -17,10 +18,12 @@
 #include "application/core/shell/app_navigator.h"
 #include "application/l10n/app_localizations.h"
 #include "application/widgets/home/avatar_view.h"
+#include "application/widgets/kit/container_children.h"
 #include "application/widgets/shell/app_bottom_sheet.h"
 #include "application/widgets/shell/app_toast.h"
 #include "platform/async/delay.h"
 #include "platform/state/state.h"
+#include "platform/state/watch_scope.h"
 
 namespace vantrel {
 
@@ -33,6 +36,7 @@ constexpr const char* kShareToMediaBank = "__media_bank__";
 struct Target {
   Conversation conversation;
   std::string title;
+  std::optional<AppUser> partner;  // one-to-one: the partner's record, when the users list has it
 };
 
 std::vector<Target> targetsOf(platform::state::ProviderContainer& container) {
@@ -43,16 +47,59 @@ std::vector<Target> targetsOf(platform::state::ProviderContainer& container) {
   if (!chats.valueOrNull()) return out;
   for (const auto& c : *chats.valueOrNull()) {
     std::string title;
+    std::optional<AppUser> partner;
     if (c.isGroup()) {
       title = c.name && !c.name->empty() ? *c.name : tr("Group", "Csoport");
     } else {
-      const auto partner = lookupAppUser(users.valueOrNull(), directPartnerId(c, me ? me->id : ""));
+      partner = lookupAppUser(users.valueOrNull(), directPartnerId(c, me ? me->id : ""));
       title = partner ? partner->displayName : "...";
     }
-    out.push_back({c, title});
+    out.push_back({c, title, partner});
   }
   return out;
 }
+
+// The chats of the sheet, redrawn whenever the visible chats or the users change (a partner the
+// users list did not hold yet gets their name and picture then). A row closes the sheet with
+// its conversation's id; `latest` holds the rows as last drawn.
+class ShareTargetRows : public Gtk::Box {
+ public:
+  ShareTargetRows(platform::state::ProviderContainer& container, std::shared_ptr<std::vector<Target>> latest)
+      : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2), scope_(container), latest_(std::move(latest)) {
+    set_name("ShareTargetRows");
+    scope_.listen(visibleChatsProvider, [this](const auto*, const auto&) { redraw(); });
+    scope_.listen(usersProvider, [this](const auto*, const auto&) { redraw(); });
+    redraw();
+  }
+
+ private:
+  void redraw() {
+    discardChildren(*this);
+    *latest_ = targetsOf(scope_.container());
+    for (const auto& target : *latest_) {
+      auto* row = Gtk::make_managed<Gtk::Button>();
+      row->set_relief(Gtk::RELIEF_NONE);
+      row->set_name("ShareTarget");
+      auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+      auto* avatar = Gtk::make_managed<AvatarView>(22);
+      avatar->set_name("ShareTargetAvatar");
+      if (target.conversation.isGroup()) avatar->showGroup(target.title, target.conversation.avatarUrl);
+      else avatar->showUser(target.partner, std::nullopt, false);
+      line->pack_start(*avatar, Gtk::PACK_SHRINK);
+      auto* name = Gtk::make_managed<Gtk::Label>(target.title);
+      name->set_name("ShareTargetTitle");
+      name->set_xalign(0);
+      line->pack_start(*name, Gtk::PACK_EXPAND_WIDGET);
+      row->add(*line);
+      row->signal_clicked().connect([id = target.conversation.id] { closeAppBottomSheet(id); });
+      pack_start(*row, Gtk::PACK_SHRINK);
+    }
+    show_all();
+  }
+
+  platform::state::WatchScope scope_;
+  std::shared_ptr<std::vector<Target>> latest_;
+};
 
 }  // namespace
 
@@ -60,8 +107,8 @@ platform::Task<void> showIncomingShareSheet(Gtk::Widget* context, platform::stat
                                             std::vector<IncomingShareFile> items) {
   if (items.empty()) co_return;
   ShareRouteGuard::sheetOpened();
-  const auto targets = targetsOf(container);
-  auto builder = [&items, &targets]() -> Gtk::Widget* {
+  auto targets = std::make_shared<std::vector<Target>>();
+  auto builder = [&items, &container, targets]() -> Gtk::Widget* {
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
     column->set_name("ShareToChatSheet");
     auto* title = Gtk::make_managed<Gtk::Label>(tr("Share to chat", "Megosztás chatbe"));
@@ -69,7 +116,9 @@ platform::Task<void> showIncomingShareSheet(Gtk::Widget* context, platform::stat
     title->get_style_context()->add_class("sheet-title");
     column->pack_start(*title, Gtk::PACK_SHRINK);
     if (incomingShareIsTextOnly(items) && items.size() == 1) {
-      auto* preview = Gtk::make_managed<Gtk::Label>(items.front().path);
+      auto* preview = Gtk::make_managed<Gtk::Label>(items.front().shareSheetPreview());
+      preview->set_name("ShareTextPreview");
+      preview->get_style_context()->add_class("dim-label");
       preview->set_xalign(0);
       preview->set_lines(2);
       preview->set_line_wrap(true);
@@ -106,23 +155,7 @@ platform::Task<void> showIncomingShareSheet(Gtk::Widget* context, platform::stat
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller->set_min_content_height(240);
-    auto* rows = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-    for (std::size_t i = 0; i < targets.size(); ++i) {
-      auto* row = Gtk::make_managed<Gtk::Button>();
-      row->set_relief(Gtk::RELIEF_NONE);
-      row->set_name("ShareTarget");
-      auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-      auto* avatar = Gtk::make_managed<AvatarView>(22);
-      if (targets[i].conversation.isGroup()) avatar->showGroup(targets[i].title, targets[i].conversation.avatarUrl);
-      else avatar->showUser(std::nullopt, targets[i].title);
-      line->pack_start(*avatar, Gtk::PACK_SHRINK);
-      auto* name = Gtk::make_managed<Gtk::Label>(targets[i].title);
-      name->set_xalign(0);
-      line->pack_start(*name, Gtk::PACK_EXPAND_WIDGET);
-      row->add(*line);
-      row->signal_clicked().connect([i] { closeAppBottomSheet(i); });
-      rows->pack_start(*row, Gtk::PACK_SHRINK);
-    }
+    auto* rows = Gtk::make_managed<ShareTargetRows>(container, targets);
     scroller->add(*rows);
     column->pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
     column->show_all();
@@ -145,9 +178,13 @@ platform::Task<void> showIncomingShareSheet(Gtk::Widget* context, platform::stat
     }).detach();
     co_return;
   }
-  const auto* index = std::any_cast<std::size_t>(&picked);
-  if (!index || *index >= targets.size()) co_return;
-  const Target target = targets[*index];
+  const auto* id = std::any_cast<std::string>(&picked);
+  if (!id) co_return;
+  std::optional<Target> chosen;
+  for (const auto& t : *targets)
+    if (t.conversation.id == *id) chosen = t;
+  if (!chosen) co_return;
+  const Target target = *chosen;
   co_await platform::delay(std::chrono::milliseconds(150));
   pushChatPage(appNavigator(), target.conversation.id).detach();
   const std::string title = target.title;

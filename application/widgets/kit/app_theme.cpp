@@ -154,6 +154,7 @@ std::string appThemeCss(const AppColours& c) {
         "; background-image: linear-gradient(135deg, " + c.surfaceHigh + ", " + c.surface + "); box-shadow: none; }");
     add(".app-page .settings-chevron { background-color: alpha(white, 0.08); color: " + c.muted + "; }");
     add(".app-page .bubble-preview { background-color: " + c.surfaceLow + "; }");
+    add(".app-page .rail-action-circle { background-color: " + c.surface + "; color: " + c.ink + "; }");
     add(".app-page .settings-footer-maker, .app-page .settings-footer-version { color: " + c.muted + "; }");
     add(".app-page .storage-legend-label { color: " + c.muted + "; }");
     add(".app-page .storage-legend-size { color: " + c.ink + "; }");

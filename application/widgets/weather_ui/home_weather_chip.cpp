@@ -6,7 +6,7 @@
 #include <gtkmm/icontheme.h>
 
 #include "application/core/common/text_trim.h"
-#include "application/core/home/home_feature.h"
+#include "application/core/home/home_prefs.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/app_navigator.h"
 #include "application/core/shell/app_page.h"
@@ -113,6 +113,7 @@ HomeWeatherChip::HomeWeatherChip(platform::state::ProviderContainer& container) 
   set_no_show_all(true);
   scope_.listen(homeWeatherProvider, [this](const auto*, const auto&) { update(); });
   scope_.listen(appLocaleProvider, [this](const auto*, const auto&) { update(); });
+  scope_.listen(homeGreetingModeProvider, [this](const auto*, const auto&) { update(); });
   // Day and night follow the clock.
   dayNight_ = platform::Timer::periodic(60s, [this] { update(); });
   update();
@@ -121,7 +122,7 @@ HomeWeatherChip::HomeWeatherChip(platform::state::ProviderContainer& container) 
 HomeWeatherChip::~HomeWeatherChip() { dayNight_.cancel(); }
 
 void HomeWeatherChip::update() {
-  const HomeGreetingMode mode = preloadedHomeStartupPrefs().greetingMode;
+  const HomeGreetingMode mode = scope_.read(homeGreetingModeProvider);
   const auto& weather = scope_.read(homeWeatherProvider);
   const HomeWeatherState* state = weather.hasError() ? nullptr : weather.valueOrNull();
   if (mode == HomeGreetingMode::hidden || weather.isLoading() || !state || !state->usable()) {

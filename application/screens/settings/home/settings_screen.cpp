@@ -1,5 +1,6 @@
 #include "application/screens/settings/home/settings_screen.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/image.h>
 #include <gtkmm/stylecontext.h>
@@ -13,7 +14,7 @@
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/app_navigator.h"
 #include "application/core/shell/layout_mode.h"
-#include "application/core/home/home_feature.h"
+#include "application/core/home/home_prefs.h"
 #include "application/core/transport/app_version.h"
 #include "application/core/transport/device_info.h"
 #include "application/l10n/app_localizations.h"
@@ -80,6 +81,15 @@ SettingsScreen::SettingsScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scope_(a
   scope_.watch(inAppKeyboardLayoutProvider, onAny);
   scope_.watch(appFeatureFlagsProvider, onAny);
   scope_.watch(appLanguageProvider, onAny);
+  // The home's two flags change rows of this page; the people switch is one of them, so the page
+  // is remade after its toggle's signal, not inside it.
+  auto later = [this](const auto&) {
+    Glib::signal_idle().connect_once([this, token = life_.token()] {
+      if (!token.expired()) rebuild();
+    });
+  };
+  scope_.listen(hideGroupChatCardOnHomeProvider, [later](const auto*, const bool& v) { later(v); });
+  scope_.listen(hidePeoplePanelOnHomeProvider, [later](const auto*, const bool& v) { later(v); });
   rebuild();
 }
 
@@ -98,6 +108,7 @@ void SettingsScreen::rebuild() {
   }
   const bool hu = AppLocalizations::of().isHungarian();
   rows_.clear();
+  hidePeople_ = nullptr;
   titles_.clear();
   adminBadge_ = nullptr;
   version_ = nullptr;
@@ -204,7 +215,7 @@ void SettingsScreen::addMainCard(Gtk::Box& column, bool hu) {
 }
 
 void SettingsScreen::addFixedCards(Gtk::Box& column, bool hu) {
-  if (preloadedHomeStartupPrefs().hideGroupChatCardOnHome) {
+  if (scope_.read(hideGroupChatCardOnHomeProvider)) {
     auto* card = Gtk::make_managed<SettingsCard>();
     card->addRow(*track("NewGroupScreen", Gtk::make_managed<SettingsNavTile>(
                                               "contact-new-symbolic",
@@ -213,6 +224,28 @@ void SettingsScreen::addFixedCards(Gtk::Box& column, bool hu) {
                                                  "Több embert egy beszélgetésbe hívj"),
                                               [] { open("NewGroupScreen"); })));
     column.pack_start(*card, Gtk::PACK_SHRINK);
+  }
+  if (isUbuntuTouchSession()) {
+    auto* card = Gtk::make_managed<SettingsCard>();
+    auto& c = scope_.container();
+    hidePeople_ = Gtk::make_managed<SettingsSwitchTile>(
+        *settingsPastelIcon("system-users-symbolic", "HidePeople"),
+        *settingsTileTitle(tr(hu, "Hide People on Home", "Emberek elrejtése a kezdőlapon")),
+        tr(hu, "Opens a full People page from the footer icon instead",
+           "Helyette a lábléc ikonról nyílik meg a teljes Emberek oldal"),
+        scope_.read(hidePeoplePanelOnHomeProvider),
+        [&c](bool v) { platform::state::notifierOf(c, hidePeoplePanelOnHomeProvider).setHidden(v); });
+    card->addRow(*hidePeople_);
+    if (scope_.read(hidePeoplePanelOnHomeProvider)) {
+      card->addDivider();
+      card->addRow(*track("PeopleScreen", Gtk::make_managed<SettingsNavTile>(
+                                              "system-users-symbolic", tr(hu, "People", "Emberek"),
+                                              tr(hu, "Browse contacts in the brick grid layout",
+                                                 "Kapcsolatok téglarács elrendezésben"),
+                                              [] { open("PeopleScreen"); })));
+    }
+    column.pack_start(*Gtk::make_managed<SettingsSection>(tr(hu, "Home screen", "Kezdőképernyő"), *card),
+                      Gtk::PACK_SHRINK);
   }
   {
     auto* card = Gtk::make_managed<SettingsCard>();

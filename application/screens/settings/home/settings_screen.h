@@ -21,6 +21,7 @@ namespace vantrel {
 
 class SettingsListTile;
 class SettingsNavTile;
+class SettingsSwitchTile;
 
 class SettingsScreen : public Gtk::Box {
  public:
@@ -36,6 +37,8 @@ class SettingsScreen : public Gtk::Box {
   SettingsListTile* keyboardRow() const { return row("SettingsInAppKeyboardScreen"); }
   std::string keyboardSummary() const;
   SettingsListTile* signOutRow() const { return signOut_; }
+  // "Hide People on Home": only in an Ubuntu Touch session.
+  SettingsSwitchTile* hidePeopleSwitch() const { return hidePeople_; }
   bool showsLoader() const { return stack_.get_visible_child_name() == "loading"; }
   bool headerShowsAdminBadge() const { return adminBadge_ != nullptr; }
   std::string versionLine() const { return version_ ? version_->get_text() : ""; }
@@ -57,6 +60,7 @@ class SettingsScreen : public Gtk::Box {
   Gtk::Widget* adminBadge_ = nullptr;
   Gtk::Label* version_ = nullptr;
   SettingsListTile* signOut_ = nullptr;
+  SettingsSwitchTile* hidePeople_ = nullptr;
   std::string keyboardSummary_;
   bool kittenWatched_ = false;
   platform::Lifetime life_;

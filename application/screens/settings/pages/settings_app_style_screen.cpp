@@ -8,6 +8,7 @@
 #include "application/core/appearance/seasonal_theme.h"
 #include "application/core/chat/prefs/chat_prefs.h"
 #include "application/core/common/app_provider_container.h"
+#include "application/core/home/home_prefs.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/app_navigator.h"
 #include "application/core/shell/session_position.h"
@@ -48,13 +49,70 @@ SettingsAppStyleScreen::SettingsAppStyleScreen()
       scope_(appProviderContainer()) {
   const bool hu = AppLocalizations::of().isHungarian();
   addThemeSection(hu);
-  weather_ = Gtk::make_managed<WeatherLocationCard>(appProviderContainer());
-  addSection(tr(hu, "Home screen", "Kezdőképernyő"), {weather_});
+  addHomeSection(hu);
   addBubbleTextSection(hu);
   addChatsSection(hu);
   addBehaviourSection(hu);
   addExtrasAndShortcuts(hu);
   show_all();
+}
+
+void SettingsAppStyleScreen::addHomeSection(bool hu) {
+  auto& c = appProviderContainer();
+  auto* decor = Gtk::make_managed<SettingsSwitchTile>(
+      *settingsPastelIcon("weather-fog-symbolic", "HomeAmbient"),
+      *settingsTileTitle(tr(hu, "Home background decorations", "Kezdőlap háttérdísz")),
+      tr(hu, "Soft pastel glows behind chats. Off is plain white.",
+         "Lágy pasztell fények a beszélgetések mögött. Kikapcsolva sima fehér."),
+      scope_.read(homeAmbientDecorEnabledProvider),
+      [&c](bool v) { notifierOf(c, homeAmbientDecorEnabledProvider).setEnabled(v); });
+  scope_.watch(homeAmbientDecorEnabledProvider, [decor](bool v) { decor->setValue(v); });
+  switches_["HomeAmbient"] = decor;
+
+  // The greeting's size: its subtitle names the current choice.
+  const std::vector<SettingsChoice<HomeGreetingMode>> modes{
+      {HomeGreetingMode::normal, tr(hu, "Default", "Alap"), "zoom-in-symbolic"},
+      {HomeGreetingMode::small, tr(hu, "Small", "Kicsi"), "zoom-out-symbolic"},
+      {HomeGreetingMode::compact, tr(hu, "Compact", "Kompakt"), "view-list-symbolic"},
+      {HomeGreetingMode::hidden, tr(hu, "Hidden", "Rejtett"), "view-conceal-symbolic"}};
+  auto subtitleFor = [hu, modes](HomeGreetingMode m) {
+    std::string label;
+    for (const auto& choice : modes)
+      if (choice.value == m) label = choice.label;
+    return tr(hu, "Size of the date, greeting, name, and weather on Home",
+              "A dátum, üdvözlés, név és időjárás mérete a kezdőlapon") +
+           std::string(" (") + label + ")";
+  };
+  auto* greeting = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+  greetingTile_ = Gtk::make_managed<SettingsListTile>(
+      *settingsPastelIcon("face-smile-symbolic", "HomeGreeting"),
+      *settingsTileTitle(tr(hu, "Greeting and weather", "Üdvözlés és időjárás")),
+      subtitleFor(scope_.read(homeGreetingModeProvider)));
+  greeting->pack_start(*greetingTile_, Gtk::PACK_SHRINK);
+  greeting_ = Gtk::make_managed<SettingsChoicePicker<HomeGreetingMode>>(
+      modes, scope_.read(homeGreetingModeProvider),
+      [&c](const HomeGreetingMode& m) { notifierOf(c, homeGreetingModeProvider).setMode(m); });
+  greeting_->set_margin_start(16);
+  greeting_->set_margin_end(16);
+  greeting_->set_margin_bottom(12);
+  greeting->pack_start(*greeting_, Gtk::PACK_SHRINK);
+  scope_.watch(homeGreetingModeProvider, [this, subtitleFor](HomeGreetingMode m) {
+    greeting_->setValue(m);
+    greetingTile_->subtitleLabel()->set_text(subtitleFor(m));
+  });
+
+  weather_ = Gtk::make_managed<WeatherLocationCard>(c);
+
+  auto* groupCard = Gtk::make_managed<SettingsSwitchTile>(
+      *settingsPastelIcon("contact-new-symbolic", "HideGroupChat"),
+      *settingsTileTitle(tr(hu, "Hide Start group chat card", "Csoportos beszélgetés kártya elrejtése")),
+      tr(hu, "Remove the card from Home; start a group from Settings instead",
+         "Eltávolítja a kártyát a kezdőlapról; a csoportot a Beállításokból indíthatod"),
+      scope_.read(hideGroupChatCardOnHomeProvider),
+      [&c](bool v) { notifierOf(c, hideGroupChatCardOnHomeProvider).setHidden(v); });
+  scope_.watch(hideGroupChatCardOnHomeProvider, [groupCard](bool v) { groupCard->setValue(v); });
+  switches_["HideGroupChat"] = groupCard;
+  addSection(tr(hu, "Home screen", "Kezdőképernyő"), {decor, greeting, weather_, groupCard});
 }
 
 void SettingsAppStyleScreen::addThemeSection(bool hu) {
@@ -286,7 +344,23 @@ void SettingsAppStyleScreen::addExtrasAndShortcuts(bool hu) {
       [&c](bool v) { notifierOf(c, seasonalTouchesEnabledProvider).setEnabled(v); });
   scope_.watch(seasonalTouchesEnabledProvider, [seasonal](bool v) { seasonal->setValue(v); });
   switches_["SeasonalTouches"] = seasonal;
-  addSection(tr(hu, "Extras", "Extrák"), {seasonal});
+  // While a seasonal theme shows: snooze it until the next event (directly under the switch).
+  snooze_ = Gtk::make_managed<SettingsListTile>(
+      *settingsPastelIcon("view-conceal-symbolic", "SeasonalSnooze"),
+      *settingsTileTitle(tr(hu, "Turn off app decoration", "App-díszítés kikapcsolása")),
+      tr(hu, "Turn off app decoration until next event", "Díszítés kikapcsolása a következő eseményig"), nullptr,
+      [&c] {
+        if (const auto shown = c.read(chatSeasonalThemeProvider(std::nullopt)))
+          notifierOf(c, seasonalSnoozeEventKeyProvider).snoozeUntilNextEvent(*shown);
+      });
+  snooze_->set_no_show_all(true);
+  const auto shown = scope_.watch(chatSeasonalThemeProvider(std::nullopt),
+                                  [this](const std::optional<SeasonalThemeSelection>& s) { snooze_->set_visible(s.has_value()); });
+  snooze_->set_visible(shown.has_value());
+  auto* extras = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+  extras->pack_start(*seasonal, Gtk::PACK_SHRINK);
+  extras->pack_start(*snooze_, Gtk::PACK_SHRINK);
+  addSection(tr(hu, "Extras", "Extrák"), {extras});
   shortcuts_ = Gtk::make_managed<SettingsNavTile>(
       "input-keyboard-symbolic", tr(hu, "Keyboard shortcuts", "Billentyűparancsok"),
       tr(hu, "Desktop hotkeys cheat sheet", "Asztali gyorsbillentyűk listája"), [] {
@@ -294,6 +368,8 @@ void SettingsAppStyleScreen::addExtrasAndShortcuts(bool hu) {
       });
   addSection("", {shortcuts_});
 }
+
+std::string SettingsAppStyleScreen::greetingSubtitle() const { return greetingTile_->subtitleLabel()->get_text(); }
 
 SettingsSwitchTile* SettingsAppStyleScreen::switchRow(const std::string& key) const {
   auto it = switches_.find(key);

@@ -52,6 +52,28 @@ TEST(HomeRules, BadgeTexts) {
   EXPECT_EQ(unreadBadgeText(250), "250");  // no cap on the home row
 }
 
+TEST(HomeRules, RailTicketCountsTakeOpenBugsAndOpenRequestsAndLeaveNoneAtZero) {
+  auto ticket = [](const char* kind, const char* status) {
+    FeedbackTicket t;
+    t.kind = kind;
+    t.status = status;
+    return t;
+  };
+  struct Case {
+    std::vector<FeedbackTicket> tickets;
+    RailTicketCounts counts;
+  } cases[] = {
+      {{}, {}},
+      {{ticket("bug", "resolved"), ticket("feature", "resolved")}, {}},
+      {{ticket("bug", "open"), ticket("feature", "open"), ticket("feature", "open"), ticket("bug", "resolved")},
+       {.openBugs = 1, .openFeatureRequests = 2}},
+      // Every kind but "bug" counts as a request.
+      {{ticket("idea", "open"), ticket("bug", "open")}, {.openBugs = 1, .openFeatureRequests = 1}},
+      {{ticket("bug", "Open")}, {}},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(railTicketCounts(cases[i].tickets), cases[i].counts) << i;
+}
+
 TEST(HomeRules, BannerTexts) {
   auto conn = [](const char* direction, const char* status, const char* name) {
     UserConnection c;

@@ -57,6 +57,22 @@ TEST(ShareRules, TextOnlyBatches) {
   EXPECT_FALSE(incomingShareIsTextOnly({t, f}));
 }
 
+TEST(ShareRules, TheSheetNamesAnAlbumLinkByItsLabelAndShowsOtherTextAsItIs) {
+  struct Case {
+    const char* text;
+    const char* preview;
+  } cases[] = {
+      {"look https://vantrel.example/a/alb1?t=tok#k=AAAA", "Gallery share to chat"},
+      {"https://vantrel.example/a/alb1?t=tok&title=Summer#k=AAAA", "Summer gallery share to chat"},
+      {"vantrel://gallery-album?id=alb1&t=tok&k=AAAA", "Gallery share to chat"},
+      {"just words, https://example.com/page", "just words, https://example.com/page"},
+  };
+  for (const auto& c : cases) {
+    const IncomingShareFile item{.path = c.text, .type = "text", .name = ""};
+    EXPECT_EQ(item.shareSheetPreview(), c.preview) << c.text;
+  }
+}
+
 TEST(ShareRules, SafeNamesAndKinds) {
   EXPECT_EQ(shareSafeFileName("my photo (1).jpg"), "my_photo_1_.jpg");
   EXPECT_EQ(shareSafeFileName("ok-name_1.png"), "ok-name_1.png");

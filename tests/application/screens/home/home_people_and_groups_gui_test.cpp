@@ -2,6 +2,7 @@
 // server's pictures, the people page and its bricks, the status banners, the start-new-chat
 // sheet, the compact nav bar, the contact and group pages with their admin actions, the chat
 // search field's focus and the chat header's title.
+#include "application/core/chat/chat_controller.h"
 #include "tests/application/screens/home/home_screen_gui_fixture.h"
 
 using namespace vantrel;
@@ -17,7 +18,23 @@ TEST_F(HomeGuiTest, SplashHoldsUntilTheSavedChatIsReopened) {
   const std::string direct = directWith("demo2@example.com");
   platform::blockOn(platform::state::notifierOf(container_, openLastTabOnStartProvider).setEnabled(true));
   platform::blockOn(saveSessionPosition(direct, 0, {}));
+  // What the chat holds at the moment its page is pushed.
+  struct ChatAtPush : NavigatorObserver {
+    platform::state::ProviderContainer& c;
+    std::string name, id;
+    std::optional<bool> ready;
+    ChatAtPush(platform::state::ProviderContainer& c, std::string id) : c(c), name("chat/" + id), id(std::move(id)) {}
+    void didPush(const AppRoute& route, const AppRoute*) override {
+      if (ready || route.name != name || !c.exists(chatProvider(id))) {
+        if (!ready && route.name == name) ready = false;
+        return;
+      }
+      const ChatState& chat = c.read(chatProvider(id));
+      ready = !chat.loading || !chat.messages.empty();
+    }
+  } atPush(container_, direct);
   app_ = Gtk::make_managed<VantrelApp>(container_);
+  appNavigator().addObserver(&atPush);  // after the app set up its own
   window_->add(*app_);
   window_->show_all();
   HomeScreen* home = nullptr;
@@ -28,6 +45,9 @@ TEST_F(HomeGuiTest, SplashHoldsUntilTheSavedChatIsReopened) {
     const auto stack = appNavigationStackObserver().stack();
     return !stack.empty() && stack.back() == "chat/" + direct;
   }));
+  appNavigator().removeObserver(&atPush);
+  // The chat was warmed before its page came: it opens on its loaded messages.
+  EXPECT_EQ(atPush.ready, std::optional<bool>(true)) << "the page came before its messages";
   EXPECT_TRUE(pumpUntilDone([&] { return !home->splashHold(); }));
   platform::blockOn(platform::state::notifierOf(container_, openLastTabOnStartProvider).setEnabled(false));
 }

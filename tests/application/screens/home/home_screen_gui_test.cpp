@@ -199,12 +199,21 @@ TEST_F(HomeGuiTest, NewGroupValidatesThenReplacesItselfWithTheGroupsChat) {
   pushAppPage(appNavigator(), AppPage{"NewGroupScreen", ""}).detach();
   NewGroupScreen* screen = nullptr;
   ASSERT_TRUE(pumpUntilDone([&] { return (screen = dynamic_cast<NewGroupScreen*>(app_->visiblePage())) != nullptr; }));
-  ASSERT_TRUE(pumpUntilDone([&] {
-    return findWidget<Gtk::CheckButton>(screen, [](Gtk::CheckButton& c) { return c.get_label() == "Demo Two"; });
-  }));
-  auto* two = findWidget<Gtk::CheckButton>(screen, [](Gtk::CheckButton& c) { return c.get_label() == "Demo Two"; });
-  EXPECT_EQ(findWidget<Gtk::CheckButton>(screen, [](Gtk::CheckButton& c) { return c.get_label() == "Demo One"; }),
-            nullptr) << "the signed-in user is no candidate";
+  // A candidate's row: the picture, the name in bold and the tick.
+  auto candidate = [&](const std::string& name) -> Gtk::CheckButton* {
+    auto* row = findWidget<Gtk::Box>(screen, [&](Gtk::Box& b) {
+      return b.get_name() == "CandidateRow" && findWidget<Gtk::Label>(&b, [&](Gtk::Label& l) { return l.get_text() == name; });
+    });
+    return row ? findWidget<Gtk::CheckButton>(row, [](Gtk::CheckButton&) { return true; }) : nullptr;
+  };
+  ASSERT_TRUE(pumpUntilDone([&] { return candidate("Demo Two") != nullptr; }));
+  auto* two = candidate("Demo Two");
+  EXPECT_EQ(candidate("Demo One"), nullptr) << "the signed-in user is no candidate";
+  auto* twoRow = two->get_parent();
+  auto* picture = findWidget<AvatarView>(twoRow, [](AvatarView&) { return true; });
+  ASSERT_NE(picture, nullptr) << "every row shows the person's picture";
+  EXPECT_EQ(picture->initials(), "DT");
+  EXPECT_EQ(picture->mark(), PresenceMark::none);
   screen->nameField().set_text("   ");
   two->set_active(true);
   screen->createButton().clicked();
