@@ -8,6 +8,7 @@
 #include "application/core/chat/bubbles/bubble_outline_settings.h"
 #include "application/core/chat/prefs/chat_prefs.h"
 #include "application/core/home/home_feature.h"
+#include "application/core/home/home_prefs.h"
 #include "application/core/keyboard/in_app_keyboard_prefs.h"
 #include "application/core/privacy/privacy_feature.h"
 #include "application/core/privacy/screen_security.h"
@@ -248,26 +249,18 @@ Task<void> applyBubbleOutline(ProviderContainer& c, const json& d) {
 }
 
 void applyHome(ProviderContainer& c, const json& d) {
-  // One key at a time, each stored before the next, as the owner's setters do.
-  const auto set = [&](const char* key, auto edit) {
-    if (const auto v = boolAt(d, key)) {
-      auto next = preloadedHomeStartupPrefs();
-      edit(next, *v);
-      saveHomeStartupPrefs(c, next);
-    }
-  };
-  set("hideGroupChatCard", [](HomeStartupPrefs& p, bool v) { p.hideGroupChatCardOnHome = v; });
-  set("hidePeoplePanel", [](HomeStartupPrefs& p, bool v) { p.hidePeoplePanelOnHome = v; });
-  set("compactIssues", [](HomeStartupPrefs& p, bool v) { p.compactIssuesOnHome = v; });
-  set("showWebApps", [](HomeStartupPrefs& p, bool v) { p.showWebAppsOnHome = v; });
-  set("ambientDecor", [](HomeStartupPrefs& p, bool v) { p.homeAmbientDecorEnabled = v; });
+  // Through the home's own notifiers, so an open home changes at once.
+  if (const auto v = boolAt(d, "hideGroupChatCard")) notifierOf(c, hideGroupChatCardOnHomeProvider).setHidden(*v);
+  if (const auto v = boolAt(d, "hidePeoplePanel")) notifierOf(c, hidePeoplePanelOnHomeProvider).setHidden(*v);
+  if (const auto v = boolAt(d, "compactIssues")) notifierOf(c, compactIssuesOnHomeProvider).setEnabled(*v);
+  if (const auto v = boolAt(d, "showWebApps")) notifierOf(c, showWebAppsOnHomeProvider).setEnabled(*v);
+  if (const auto v = boolAt(d, "ambientDecor")) notifierOf(c, homeAmbientDecorEnabledProvider).setEnabled(*v);
   if (const auto v = stringAt(d, "greetingMode")) {
-    auto next = preloadedHomeStartupPrefs();
-    next.greetingMode = *v == "small"     ? HomeGreetingMode::small
-                        : *v == "compact" ? HomeGreetingMode::compact
-                        : *v == "hidden"  ? HomeGreetingMode::hidden
-                                          : HomeGreetingMode::normal;
-    saveHomeStartupPrefs(c, next);
+    notifierOf(c, homeGreetingModeProvider)
+        .setMode(*v == "small"     ? HomeGreetingMode::small
+                 : *v == "compact" ? HomeGreetingMode::compact
+                 : *v == "hidden"  ? HomeGreetingMode::hidden
+                                   : HomeGreetingMode::normal);
   }
   if (const auto v = boolAt(d, "seasonalTouches")) notifierOf(c, seasonalTouchesEnabledProvider).setEnabled(*v);
 }
