@@ -44,6 +44,7 @@
 #include "application/services/speech/speech_feature.h"
 #include "application/services/upload/chat/upload_feature.h"
 #include "application/widgets/camera/camera_feature.h"
+#include "application/screens/capture/editors/capture_editors_feature.h"
 #include "application/widgets/gallery/ut_gallery_pickers.h"
 #include "application/web_apps/web_apps_feature.h"
 
@@ -64,6 +65,7 @@ void registerFeatures(FeatureRegistry& r) {
   registerEmojiFeature(r);
   registerChatScreenFeature(r);
   registerCameraFeature(r);
+  registerCaptureEditorsFeature(r);
   registerStickerScreensFeature(r);
   registerAdminScreensFeature(r);
   registerSettingsPagesFeature(r);

@@ -64,13 +64,13 @@ TEST(Features, ShellPagesAndLayersAreRegisteredOnce) {
         "LocationViewerScreen", "SettingsAppStyleScreen", "SettingsPrivacyScreen", "OrlaineLocationPeeksScreen",
         "SettingsInAppKeyboardScreen", "KeyboardShortcutsScreen", "UtDeviceGalleryPickerScreen", "SettingsScreen",
         "LanguageSettingsScreen", "SettingsFunFactsScreen", "SettingsProfileScreen",
-        "SettingsThisDeviceScreen", "SettingsStorageScreen"}) {
+        "SettingsThisDeviceScreen", "SettingsStorageScreen", "SettingsCameraScreen", "AvatarCropScreen"}) {
     SCOPED_TRACE(type);
     const auto* page = r.page(type);
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->build);
   }
-  EXPECT_EQ(r.pages().size(), 38u);
+  EXPECT_EQ(r.pages().size(), 40u);
   EXPECT_TRUE(r.rootLayer("BiometricEnrollmentListener"));
   EXPECT_TRUE(r.rootLayer("PasswordResetRequestListener"));
   EXPECT_TRUE(r.rootLayer("VantrelKeyboardHost"));
