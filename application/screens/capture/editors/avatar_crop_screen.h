@@ -17,7 +17,7 @@
 
 #include "application/core/shell/app_page.h"
 #include "application/screens/capture/editors/avatar_crop_geometry.h"
-#include "application/screens/capture/editors/editor_image_io.h"
+#include "application/widgets/capture_editors/editor_image_io.h"
 #include "platform/async/guarded.h"
 #include "platform/async/task.h"
 

@@ -11,6 +11,8 @@
 #include "application/core/chat/prefs/chat_prefs.h"
 #include "application/core/transport/api_client.h"
 #include "application/screens/capture/editors/avatar_crop_screen.h"
+#include "application/screens/capture/editors/image_crop_editor.h"
+#include "application/screens/capture/editors/image_draw_editor.h"
 #include "application/screens/settings/pages/settings_camera_screen.h"
 #include "application/screens/settings/home/settings_screen.h"
 #include "application/screens/settings/kit/settings_tiles.h"
@@ -50,12 +52,24 @@ std::string rotatedJpeg(const fs::path& dir) {
   return path.string();
 }
 
-int avatarCropFilesLeft() {
+int filesLeft(const std::string& prefix) {
   int n = 0;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(cameraCaptureDir(), ec))
-    if (e.path().filename().string().rfind("avatar_crop_", 0) == 0) ++n;
+    if (e.path().filename().string().rfind(prefix, 0) == 0) ++n;
   return n;
+}
+int avatarCropFilesLeft() { return filesLeft("avatar_crop_"); }
+
+template <class T>
+platform::Task<void> keepAnswer(platform::Task<std::optional<T>> task, std::shared_ptr<std::optional<std::optional<T>>> out) {
+  *out = co_await std::move(task);
+}
+template <class T>
+std::shared_ptr<std::optional<std::optional<T>>> answerOf(platform::Task<std::optional<T>> task) {
+  auto out = std::make_shared<std::optional<std::optional<T>>>();
+  keepAnswer(std::move(task), out).detach();
+  return out;
 }
 
 // The pixel's (r, g, b) near (x, y).
@@ -168,6 +182,103 @@ TEST_F(CaptureEditorsGuiTest, TheAvatarCropUploadsWhatTheRoundFrameShows) {
   EXPECT_GT(corner[0], 230);
   EXPECT_GT(corner[2], 230);
   shot("profile_with_cropped_photo");
+}
+
+TEST_F(CaptureEditorsGuiTest, CropAndDrawOnARotatedJpegLandWhereTheyWereMade) {
+  showHome();
+  const std::string picture = rotatedJpeg(dir_.path());
+  const int xfmBefore = filesLeft("xfm_");
+
+  // Crop: the picture is edited upright (200 x 400, red above blue); a left turn makes it
+  // 400 x 200, red left of blue; dragging the left edge to the middle keeps the blue half.
+  auto cropped = answerOf(ImageCropEditorScreen::open(picture));
+  auto* crop = waitForTop<ImageCropEditorScreen>();
+  ASSERT_NE(crop, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return crop->area().hasImage() && crop->area().layout()->imageRect.width > 100; }));
+  EXPECT_EQ(crop->area().imageWidth(), 200);
+  EXPECT_EQ(crop->area().imageHeight(), 400);
+  crop->transform(ImageCropEditorScreen::Turn::rotate90).detach();
+  EXPECT_TRUE(crop->busy());
+  ASSERT_TRUE(pumpUntilDone([&] { return !crop->busy(); }));
+  EXPECT_EQ(crop->area().imageWidth(), 400);
+  EXPECT_EQ(filesLeft("xfm_"), xfmBefore + 1);
+  auto layout = crop->area().layout();
+  ASSERT_TRUE(layout);
+  const MediaRect r = layout->imageRect;
+  crop->area().panStart({r.left + 2, r.top + r.height / 2});
+  crop->area().panUpdate(r.width / 2, 0);
+  crop->area().panEnd();
+  EXPECT_NEAR(crop->area().crop().left, 0.5, 0.02);
+  shot("image_crop_editor");
+  EXPECT_TRUE(testsupport::looksLikeReference(crop->area(), kReferences, "capture_editors", "image_crop_area"));
+  crop->applyCrop().detach();
+  ASSERT_TRUE(pumpUntilDone([&] { return cropped->has_value(); }));
+  ASSERT_TRUE(cropped->value());
+  const std::string cropFile = *cropped->value();
+  EXPECT_EQ(fs::path(cropFile).filename().string().rfind("crop_", 0), 0u);
+  EXPECT_EQ(fs::path(cropFile).parent_path(), cameraCaptureDir());
+  auto cut = Gdk::Pixbuf::create_from_file(cropFile);
+  EXPECT_NEAR(cut->get_width(), 200, 8);
+  EXPECT_EQ(cut->get_height(), 200);
+  EXPECT_GT(rgbAt(cut, cut->get_width() / 2, 100)[2], 180) << "the blue half";
+  ASSERT_TRUE(pumpUntilDone([&] { return filesLeft("xfm_") == xfmBefore; })) << "the working copy goes with the editor";
+
+  // Draw on the rotated original: two strokes, one undone; the export shows the kept one where
+  // it was drawn on the upright picture.
+  auto drawn = answerOf(ImageDrawEditorScreen::open(picture, {}));
+  auto* draw = waitForTop<ImageDrawEditorScreen>();
+  ASSERT_NE(draw, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return draw->area().hasImage() && draw->area().layout()->imageRect.width > 100; }));
+  EXPECT_FALSE(draw->canUndo());
+  layout = draw->area().layout();
+  ASSERT_TRUE(layout);
+  const MediaRect d = layout->imageRect;
+  auto at = [&](double fx, double fy) { return MediaPoint{d.left + fx * d.width, d.top + fy * d.height}; };
+  draw->area().panStart(at(0.5, 0.5));
+  draw->area().panEnd();
+  EXPECT_FALSE(draw->canUndo()) << "a tap draws nothing";
+  draw->pickColour(0xFF4CAF50u);
+  draw->pickBrush(14);
+  draw->area().panStart(at(0.1, 0.25));
+  for (double x = 0.1; x <= 0.9; x += 0.1) draw->area().panUpdate(at(x, 0.25));
+  draw->area().panEnd();
+  draw->pickColour(0xFFFFFFFFu);
+  draw->area().panStart(at(0.1, 0.75));
+  draw->area().panUpdate(at(0.9, 0.75));
+  draw->area().panEnd();
+  ASSERT_EQ(draw->area().strokes.size(), 2u);
+  shot("image_draw_editor");
+  draw->undo();
+  EXPECT_EQ(draw->area().strokes.size(), 1u);
+  EXPECT_TRUE(testsupport::looksLikeReference(draw->area(), kReferences, "capture_editors", "image_draw_area"));
+  draw->confirm();
+  ASSERT_TRUE(pumpUntilDone([&] { return drawn->has_value(); }));
+  ASSERT_TRUE(drawn->value());
+  const auto strokes = *drawn->value();
+  ASSERT_EQ(strokes.size(), 1u);
+  EXPECT_NEAR(strokes[0].width, 14 / d.width, 1e-9);
+
+  const std::string baked = platform::blockOn(bakeDrawingStrokes(picture, strokes));
+  EXPECT_EQ(fs::path(baked).filename().string().rfind("drawn_", 0), 0u);
+  auto flat = Gdk::Pixbuf::create_from_file(baked);
+  ASSERT_EQ(flat->get_width(), 200);
+  ASSERT_EQ(flat->get_height(), 400);
+  const auto onStroke = rgbAt(flat, 100, 100), red = rgbAt(flat, 100, 160), blue = rgbAt(flat, 100, 300);
+  EXPECT_GT(onStroke[1], 140);
+  EXPECT_LT(onStroke[0], 120) << "green across the red half, a quarter down the upright picture";
+  EXPECT_GT(red[0], 180);
+  EXPECT_GT(blue[2], 180) << "the undone white stroke is not there";
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, 200, 400);
+  {
+    auto cr = Cairo::Context::create(surface);
+    Gdk::Cairo::set_source_pixbuf(cr, flat, 0, 0);
+    cr->paint();
+  }
+  EXPECT_TRUE(testsupport::matchesReference(surface->cobj(), testsupport::sourceDir() / kReferences / "drawn_export.png",
+                                            testsupport::outDir().parent_path() / "test-artifacts" / "capture_editors",
+                                            "drawn_export"));
+  fs::remove(baked);
+  fs::remove(cropFile);
 }
 
 }  // namespace

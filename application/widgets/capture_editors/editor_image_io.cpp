@@ -1,4 +1,4 @@
-#include "application/screens/capture/editors/editor_image_io.h"
+#include "application/widgets/capture_editors/editor_image_io.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -24,6 +24,24 @@ PixbufPtr decodeUprightImage(const std::string& path, int maxSide) {
                                                   std::max(1, static_cast<int>(h * k)), GDK_INTERP_BILINEAR));
   }
   return upright;
+}
+
+ShownPicture loadShownPicture(const std::string& path, int maxShown) {
+  ShownPicture out;
+  auto full = decodeUprightImage(path);
+  if (!full) return out;
+  out.width = gdk_pixbuf_get_width(full.get());
+  out.height = gdk_pixbuf_get_height(full.get());
+  const int side = std::max(out.width, out.height);
+  if (maxShown > 0 && side > maxShown) {
+    const double k = static_cast<double>(maxShown) / side;
+    out.shown = adoptPixbuf(gdk_pixbuf_scale_simple(full.get(), std::max(1, static_cast<int>(out.width * k)),
+                                                    std::max(1, static_cast<int>(out.height * k)), GDK_INTERP_BILINEAR));
+  } else {
+    out.shown = full;
+  }
+  out.path = path;
+  return out;
 }
 
 std::string writeEditorJpeg(GdkPixbuf* image, int quality, const std::string& prefix) {
