@@ -67,7 +67,6 @@ class ImageCropEditorScreen : public Gtk::Overlay {
 
   ImageCropArea& area() { return area_; }
   bool busy() const { return busy_; }
-  const std::string& workingPath() const { return working_; }
   enum class Turn { rotate90, flipHorizontal, flipVertical };
   platform::Task<void> transform(Turn turn);
   platform::Task<void> applyCrop();

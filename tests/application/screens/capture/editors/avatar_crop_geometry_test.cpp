@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "application/screens/capture/editors/avatar_crop_geometry.h"
+#include "application/screens/capture/editors/avatar_crop_screen.h"
 
 using namespace vantrel;
 
@@ -54,4 +55,20 @@ TEST(AvatarCropGeometry, CoverFillsTheSquareAndCentresTheRest) {
   EXPECT_DOUBLE_EQ(tall.y, -300);
   const auto none = avatarCoverRect(0, 0, 300);
   EXPECT_DOUBLE_EQ(none.w, 300);
+}
+
+TEST(AvatarCropGeometry, ZoomedOutTheMarginInsideTheCircleIsPartOfTheOutput) {
+  GdkPixbuf* red = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 64, 64);
+  gdk_pixbuf_fill(red, 0xFF0000FF);
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, kAvatarOutputSide, kAvatarOutputSide);
+  auto cr = Cairo::Context::create(surface);
+  paintAvatarFrame(cr, red, zoomAvatarView({}, 0.6, 150, 150), kAvatarOutputSide);
+  g_object_unref(red);
+  surface->flush();
+  auto at = [&](int x, int y) { return surface->get_data() + y * surface->get_stride() + x * 4; };
+  EXPECT_EQ(at(300, 300)[2], 255) << "the picture in the middle";
+  EXPECT_EQ(at(300, 300)[3], 255);
+  EXPECT_EQ(at(300, 40)[3], 0) << "inside the circle, above the shrunken picture: empty";
+  EXPECT_EQ(at(300, 130)[2], 255) << "the picture starts 20 % in";
+  EXPECT_EQ(at(5, 5)[3], 0) << "outside the circle: nothing";
 }
