@@ -281,4 +281,41 @@ TEST_F(CaptureEditorsGuiTest, CropAndDrawOnARotatedJpegLandWhereTheyWereMade) {
   fs::remove(cropFile);
 }
 
+TEST_F(CaptureEditorsGuiTest, EditorsGivenStrokesOrABrokenFileAnswerNothingOnClose) {
+  showHome();
+  const std::string picture = rotatedJpeg(dir_.path());
+  const std::vector<DrawingStroke> given = {{{{0.1, 0.1}, {0.2, 0.2}}, 0xFF2196F3u, 0.02},
+                                            {{{0.3, 0.3}, {0.4, 0.4}}, 0xFFFFEB3Bu, 0.04}};
+  auto drawn = answerOf(ImageDrawEditorScreen::open(picture, given));
+  auto* draw = waitForTop<ImageDrawEditorScreen>();
+  ASSERT_NE(draw, nullptr);
+  EXPECT_EQ(draw->area().colour, 0xFFFFEB3Bu) << "the last given stroke's colour";
+  EXPECT_EQ(draw->area().brush, 7);
+  EXPECT_TRUE(draw->canUndo());
+  draw->undo();
+  draw->undo();
+  EXPECT_FALSE(draw->canUndo()) << "undo reaches the given strokes";
+  draw->close();
+  ASSERT_TRUE(pumpUntilDone([&] { return drawn->has_value(); }));
+  EXPECT_FALSE(drawn->value());
+  EXPECT_EQ(given.size(), 2u);
+
+  // Bytes that are no picture: the crop editor stays loading, confirm does nothing, close answers none.
+  const fs::path broken = dir_.path() / "broken.jpg";
+  std::ofstream(broken) << "not a picture";
+  const int crops = filesLeft("crop_");
+  auto cropped = answerOf(ImageCropEditorScreen::open(broken.string()));
+  auto* crop = waitForTop<ImageCropEditorScreen>();
+  ASSERT_NE(crop, nullptr);
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_FALSE(crop->area().hasImage());
+  crop->applyCrop().detach();
+  EXPECT_FALSE(crop->busy());
+  crop->close();
+  ASSERT_TRUE(pumpUntilDone([&] { return cropped->has_value(); }));
+  EXPECT_FALSE(cropped->value());
+  EXPECT_EQ(filesLeft("crop_"), crops);
+  EXPECT_EQ(filesLeft("xfm_"), 0);
+}
+
 }  // namespace
