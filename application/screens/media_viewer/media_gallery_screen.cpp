@@ -24,6 +24,14 @@
 #include "application/services/audio/audio_source.h"
 #include "application/services/media/cache/media_cache.h"
 #include "application/services/media/cache/viewer_handoff_files.h"
+#include "application/services/upload/chat/chat_image_remix.h"
+#include "application/screens/capture/editors/image_crop_editor.h"
+#include "application/core/chat/e2e_service.h"
+#include "application/core/errors/api_error_message.h"
+#include "application/core/upload/upload_private_files.h"
+#include "application/widgets/shell/app_dialog.h"
+#include "application/widgets/shell/app_loader.h"
+#include "application/widgets/shell/app_toast.h"
 #include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/media/offline_media_placeholder.h"
 #include "platform/async/worker_pool.h"
@@ -213,11 +221,13 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
   button(close_, "window-close-symbolic", mediaViewerText(MediaViewerText::close, hu));
   button(reply_, "mail-reply-sender-symbolic", mediaViewerText(MediaViewerText::reply, hu));
   button(forward_, "mail-forward-symbolic", mediaViewerText(MediaViewerText::forward, hu));
+  button(edit_, "document-edit-symbolic", mediaViewerText(MediaViewerText::editImage, hu));
   button(prev_, "go-previous-symbolic", mediaViewerText(MediaViewerText::previous, hu));
   button(next_, "go-next-symbolic", mediaViewerText(MediaViewerText::next, hu));
   close_.signal_clicked().connect([this] { close(); });
   reply_.signal_clicked().connect([this] { pickReply(); });
   forward_.signal_clicked().connect([this] { pickForward(); });
+  edit_.signal_clicked().connect([this] { editAndSendImage().detach(); });
   prev_.signal_clicked().connect([this] { previous(); });
   next_.signal_clicked().connect([this] { next(); });
   title_.set_hexpand(true);
@@ -227,6 +237,7 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
   bar_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
   bar_.pack_start(reply_, Gtk::PACK_SHRINK);
   bar_.pack_start(forward_, Gtk::PACK_SHRINK);
+  bar_.pack_start(edit_, Gtk::PACK_SHRINK);
   overlay_.add_overlay(bar_);
   for (auto* step : {&prev_, &next_}) {
     step->get_style_context()->add_class("media-gallery-step");
@@ -240,7 +251,7 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
   add(overlay_);
   show_all();
   // Visibility follows the item; a parent's show_all must not undo it.
-  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{placeholder_, &image_, &video_, &reply_, &forward_, &prev_, &next_})
+  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{placeholder_, &image_, &video_, &reply_, &forward_, &edit_, &prev_, &next_})
     w->set_no_show_all(true);
 
   swipe_ = Gtk::GestureSwipe::create(*this);
@@ -318,6 +329,58 @@ bool MediaGalleryScreen::replyOffered() const {
          item->createdAt.has_value();
 }
 
+bool MediaGalleryScreen::editOffered() const {
+  const auto* item = current();
+  return item && item->type == "image" && options_.conversationId && !options_.conversationId->empty();
+}
+
+platform::Task<void> MediaGalleryScreen::editAndSendImage() {
+  if (!editOffered()) co_return;
+  const GalleryMediaItem item = *current();
+  const std::string conversationId = *options_.conversationId;
+  const bool hu = options_.hungarian;
+  auto& container = appProviderContainer();
+  AppDialogSpec spec;
+  auto* loader = Gtk::make_managed<AppLoader>(36);
+  loader->set_halign(Gtk::ALIGN_CENTER);
+  spec.content = loader;
+  showAppDialog(this, std::move(spec), false).detach();
+  std::string copy;
+  try {
+    auto prepare = prepareGalleryImageForEdit(container, item);
+    copy = co_await platform::guarded(life_, std::move(prepare));
+  } catch (const platform::OwnerGone&) {
+    throw;
+  } catch (const std::exception& e) {
+    closeAppDialog();
+    AppToast::error(this, apiErrorMessage(e));
+    co_return;
+  }
+  closeAppDialog();
+  // Until the capture preview takes this step, the crop editor is the one on this road.
+  auto edit = ImageCropEditorScreen::open(copy);
+  std::optional<std::string> edited = co_await platform::guarded(life_, std::move(edit));
+  // The copy goes when the edit wrote a file of its own or none.
+  if (!edited || *edited != copy) platform::runInWorker([copy] { UploadPrivateFiles::removeQuietly(copy); }).detach();
+  if (!edited) co_return;
+  const std::string name = galleryEditedFileName(item.media.name.value_or(""), *edited);
+  // The queue answers later: none for sent, else its text for the user.
+  auto outcome = std::make_shared<platform::Completer<std::optional<std::string>>>();
+  auto answered = outcome->task();
+  try {
+    enqueueEditedChatImage(
+        conversationId, [outcome] { outcome->complete(std::nullopt); },
+        [outcome](std::exception_ptr, const std::string& text) { outcome->complete(text); }, container,
+        {*edited, name, "", E2eMediaCrypto::mediaInfoNeedsFileDecrypt(item.media)});
+  } catch (const std::exception& e) {
+    AppToast::error(this, apiErrorMessage(e));
+    co_return;
+  }
+  const std::optional<std::string> failure = co_await platform::guarded(life_, std::move(answered));
+  if (failure) AppToast::error(this, *failure);
+  else AppToast::success(this, mediaViewerText(MediaViewerText::editedImageSent, hu));
+}
+
 void MediaGalleryScreen::refreshChrome() {
   const std::size_t n = options_.items.size();
   title_.set_text(n > 1 ? galleryPositionLabel(index_, n) : std::string());
@@ -327,6 +390,7 @@ void MediaGalleryScreen::refreshChrome() {
   const bool offered = replyOffered();
   reply_.set_visible(offered);
   forward_.set_visible(offered);
+  edit_.set_visible(editOffered());
 }
 
 void MediaGalleryScreen::showPlaceholder(bool loading) {

@@ -100,6 +100,12 @@ class MediaGalleryScreen : public Gtk::EventBox {
   bool on_key_press_event(GdkEventKey* event) override;
   void on_map() override;
 
+ public:
+  // "Edit image": a private copy of the shown picture goes through the editor and the edited
+  // file is sent into the conversation as a new image; the gallery stays open.
+  platform::Task<void> editAndSendImage();
+  bool editOffered() const;
+
  private:
   platform::Task<void> load(std::size_t index, std::uint64_t generation);
   void finish(std::optional<SharedMediaPopResult> result);
@@ -121,7 +127,7 @@ class MediaGalleryScreen : public Gtk::EventBox {
   VideoPlayerView video_;
   OfflineMediaPlaceholder* placeholder_ = nullptr;
   Gtk::Box bar_{Gtk::ORIENTATION_HORIZONTAL, 4};
-  Gtk::Button close_, reply_, forward_, prev_, next_;
+  Gtk::Button close_, reply_, forward_, edit_, prev_, next_;
   Gtk::Label title_;
   Glib::RefPtr<Gtk::GestureSwipe> swipe_;
   std::vector<std::filesystem::path> shown_;  // the files shown, for the decrypted ones' deletion

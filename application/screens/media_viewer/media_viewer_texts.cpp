@@ -18,6 +18,9 @@ std::string mediaViewerText(MediaViewerText text, bool hu) {
                 : "This file can run a program on your device. Open it only if you trust the sender.";
     case MediaViewerText::open: return hu ? "Megnyitás" : "Open";
     case MediaViewerText::cancel: return hu ? "Mégse" : "Cancel";
+    case MediaViewerText::editImage: return hu ? "Kép szerkesztése" : "Edit image";
+    case MediaViewerText::editedImageSent:
+      return hu ? "Szerkesztett kép elküldve a chatbe" : "Edited image sent to chat";
   }
   return {};
 }

@@ -5,7 +5,7 @@
 namespace vantrel {
 
 enum class MediaViewerText { close, reply, forward, previous, next, couldNotOpen, couldNotLoad, couldNotPrepare,
-                             openRunnableTitle, openRunnableBody, open, cancel };
+                             openRunnableTitle, openRunnableBody, open, cancel, editImage, editedImageSent };
 
 std::string mediaViewerText(MediaViewerText text, bool hungarian);
 
