@@ -4,8 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/async/task.h"
-
 namespace vantrel {
 
 struct MediaRect {
@@ -26,9 +24,6 @@ struct MediaImageLayout {
 
   // The image fitted whole into boxW x boxH and centred; an empty rectangle for a size of 0.
   static MediaImageLayout fit(int imageWidth, int imageHeight, double boxW, double boxH);
-  // The upright image's size (the EXIF orientation applied, as it is shown and exported) fitted
-  // into a 1 x 1 box; none when the file is no picture. Decodes on a worker.
-  static platform::Task<std::optional<MediaImageLayout>> fromFile(std::string path);
   // The point as fractions of the image rectangle (left and top edges inside, right and bottom
   // outside); none outside it.
   std::optional<MediaPoint> normalizeTouch(MediaPoint p) const;
