@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace vantrel {
 
 MediaImageLayout MediaImageLayout::fit(int imageWidth, int imageHeight, double boxW, double boxH) {
