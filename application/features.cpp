@@ -47,6 +47,7 @@
 #include "application/services/upload/chat/upload_feature.h"
 #include "application/widgets/camera/camera_feature.h"
 #include "application/widgets/capture_preview/capture_preview_feature.h"
+#include "application/screens/capture/editors/capture_editors_feature.h"
 #include "application/widgets/gallery/ut_gallery_pickers.h"
 #include "application/web_apps/web_apps_feature.h"
 
@@ -68,6 +69,7 @@ void registerFeatures(FeatureRegistry& r) {
   registerChatScreenFeature(r);
   registerCameraFeature(r);
   registerCapturePreviewFeature(r);
+  registerCaptureEditorsFeature(r);
   registerStickerScreensFeature(r);
   registerAdminScreensFeature(r);
   registerSettingsPagesFeature(r);

@@ -64,13 +64,14 @@ TEST(Features, ShellPagesAndLayersAreRegisteredOnce) {
         "LocationViewerScreen", "SettingsAppStyleScreen", "SettingsPrivacyScreen", "OrlaineLocationPeeksScreen",
         "SettingsInAppKeyboardScreen", "KeyboardShortcutsScreen", "UtDeviceGalleryPickerScreen", "SettingsScreen",
         "LanguageSettingsScreen", "SettingsFunFactsScreen", "SettingsProfileScreen",
-        "SettingsThisDeviceScreen", "SettingsStorageScreen", "SettingsSyncScreen", "SettingsNotificationsScreen"}) {
+        "SettingsThisDeviceScreen", "SettingsStorageScreen", "SettingsSyncScreen", "SettingsNotificationsScreen",
+        "SettingsCameraScreen", "AvatarCropScreen", "ImageCropEditorScreen", "ImageDrawEditorScreen"}) {
     SCOPED_TRACE(type);
     const auto* page = r.page(type);
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->build);
   }
-  EXPECT_EQ(r.pages().size(), 40u);
+  EXPECT_EQ(r.pages().size(), 44u);
   EXPECT_TRUE(r.rootLayer("BiometricEnrollmentListener"));
   EXPECT_TRUE(r.rootLayer("PasswordResetRequestListener"));
   EXPECT_TRUE(r.rootLayer("VantrelKeyboardHost"));

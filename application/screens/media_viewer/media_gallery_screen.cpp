@@ -34,6 +34,14 @@
 #include "application/services/media/cache/media_cache.h"
 #include "application/services/media/cache/viewer_handoff_files.h"
 #include "application/services/media/saving/media_saver.h"
+#include "application/services/upload/chat/chat_image_remix.h"
+#include "application/screens/capture/editors/image_crop_editor.h"
+#include "application/core/chat/e2e_service.h"
+#include "application/core/errors/api_error_message.h"
+#include "application/core/upload/upload_private_files.h"
+#include "application/widgets/shell/app_dialog.h"
+#include "application/widgets/shell/app_loader.h"
+#include "application/widgets/shell/app_toast.h"
 #include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/kit/tick_callback.h"
 #include "application/widgets/media/offline_media_placeholder.h"
@@ -223,6 +231,7 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
   button(close_, "go-previous-symbolic", mediaViewerText(MediaViewerText::close, hu));
   button(reply_, "mail-reply-sender-symbolic", mediaViewerText(MediaViewerText::reply, hu));
   button(forward_, "mail-forward-symbolic", mediaViewerText(MediaViewerText::forward, hu));
+  button(edit_, "document-edit-symbolic", mediaViewerText(MediaViewerText::editImage, hu));
   button(copy_, "edit-copy-symbolic", mediaViewerText(MediaViewerText::copyToClipboard, hu));
   button(save_, "document-save-symbolic", mediaViewerText(MediaViewerText::save, hu));
   button(prev_, "pan-start-symbolic", mediaViewerText(MediaViewerText::previousArrow, hu));
@@ -233,6 +242,7 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
   forward_.signal_clicked().connect([this] { pickForward(); });
   copy_.signal_clicked().connect([this] { copyCurrent(); });
   save_.signal_clicked().connect([this] { saveCurrent(); });
+  edit_.signal_clicked().connect([this] { editAndSendImage().detach(); });
   prev_.signal_clicked().connect([this] { previous(); });
   next_.signal_clicked().connect([this] { next(); });
   title_.set_hexpand(true);
@@ -242,7 +252,7 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
   bar_.pack_start(close_, Gtk::PACK_SHRINK);
   bar_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
   bar_.pack_start(video_.pipButton(), Gtk::PACK_SHRINK);
-  for (auto* b : {&reply_, &forward_, &copy_, &save_}) bar_.pack_start(*b, Gtk::PACK_SHRINK);
+  for (auto* b : {&reply_, &forward_, &edit_, &copy_, &save_}) bar_.pack_start(*b, Gtk::PACK_SHRINK);
   overlay_.add_overlay(bar_);
   reactions_ = std::make_unique<GalleryReactionOverlay>(options_.conversationId, hu);
   overlay_.add_overlay(*reactions_);
@@ -259,7 +269,7 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
   show_all();
   // Visibility follows the item; a parent's show_all must not undo it.
   for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{placeholder_, &image_, &video_, &videoError_, &video_.pipButton(), &reply_,
-                                                            &forward_, &copy_, &prev_, &next_})
+                                                            &forward_, &edit_, &copy_, &prev_, &next_})
     w->set_no_show_all(true);
   videoError_.hide();
 
@@ -424,6 +434,58 @@ bool MediaGalleryScreen::expandedLayout() const {
   return isExpandedLayout(width, appProviderContainer().read(appLayoutPreferenceProvider));
 }
 
+bool MediaGalleryScreen::editOffered() const {
+  const auto* item = current();
+  return item && item->type == "image" && options_.conversationId && !options_.conversationId->empty();
+}
+
+platform::Task<void> MediaGalleryScreen::editAndSendImage() {
+  if (!editOffered()) co_return;
+  const GalleryMediaItem item = *current();
+  const std::string conversationId = *options_.conversationId;
+  const bool hu = options_.hungarian;
+  auto& container = appProviderContainer();
+  AppDialogSpec spec;
+  auto* loader = Gtk::make_managed<AppLoader>(36);
+  loader->set_halign(Gtk::ALIGN_CENTER);
+  spec.content = loader;
+  showAppDialog(this, std::move(spec), false).detach();
+  std::string copy;
+  try {
+    auto prepare = prepareGalleryImageForEdit(container, item);
+    copy = co_await platform::guarded(life_, std::move(prepare));
+  } catch (const platform::OwnerGone&) {
+    throw;
+  } catch (const std::exception& e) {
+    closeAppDialog();
+    AppToast::error(this, apiErrorMessage(e));
+    co_return;
+  }
+  closeAppDialog();
+  // Until the capture preview takes this step, the crop editor is the one on this road.
+  auto edit = ImageCropEditorScreen::open(copy);
+  std::optional<std::string> edited = co_await platform::guarded(life_, std::move(edit));
+  // The copy goes when the edit wrote a file of its own or none.
+  if (!edited || *edited != copy) platform::runInWorker([copy] { UploadPrivateFiles::removeQuietly(copy); }).detach();
+  if (!edited) co_return;
+  const std::string name = galleryEditedFileName(item.media.name.value_or(""), *edited);
+  // The queue answers later: none for sent, else its text for the user.
+  auto outcome = std::make_shared<platform::Completer<std::optional<std::string>>>();
+  auto answered = outcome->task();
+  try {
+    enqueueEditedChatImage(
+        conversationId, [outcome] { outcome->complete(std::nullopt); },
+        [outcome](std::exception_ptr, const std::string& text) { outcome->complete(text); }, container,
+        {*edited, name, "", E2eMediaCrypto::mediaInfoNeedsFileDecrypt(item.media)});
+  } catch (const std::exception& e) {
+    AppToast::error(this, apiErrorMessage(e));
+    co_return;
+  }
+  const std::optional<std::string> failure = co_await platform::guarded(life_, std::move(answered));
+  if (failure) AppToast::error(this, *failure);
+  else AppToast::success(this, mediaViewerText(MediaViewerText::editedImageSent, hu));
+}
+
 void MediaGalleryScreen::refreshChrome() {
   const std::size_t n = options_.items.size();
   const auto* item = current();
@@ -447,6 +509,7 @@ void MediaGalleryScreen::refreshChrome() {
   const bool offered = replyOffered();
   reply_.set_visible(offered);
   forward_.set_visible(offered);
+  edit_.set_visible(editOffered());
   copy_.set_visible(item && !item->localPath);
   applyChrome();
 }

@@ -104,6 +104,12 @@ class MediaGalleryScreen : public Gtk::EventBox {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
   void on_map() override;
 
+ public:
+  // "Edit image": a private copy of the shown picture goes through the editor and the edited
+  // file is sent into the conversation as a new image; the gallery stays open.
+  platform::Task<void> editAndSendImage();
+  bool editOffered() const;
+
  private:
   platform::Task<void> load(std::size_t index, std::uint64_t generation);
   platform::Task<void> loadPicture(GalleryMediaItem item, std::uint64_t generation);
@@ -161,7 +167,7 @@ class MediaGalleryScreen : public Gtk::EventBox {
   Gtk::Button retry_, openElsewhere_;
   OfflineMediaPlaceholder* placeholder_ = nullptr;
   Gtk::Box bar_{Gtk::ORIENTATION_HORIZONTAL, 4};
-  Gtk::Button close_, reply_, forward_, copy_, save_, prev_, next_;
+  Gtk::Button close_, reply_, forward_, edit_, copy_, save_, prev_, next_;
   Gtk::Label title_;
   std::unique_ptr<GalleryReactionOverlay> reactions_;
   Glib::RefPtr<Gtk::GestureSwipe> swipe_;

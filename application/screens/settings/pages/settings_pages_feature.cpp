@@ -1,6 +1,7 @@
 #include "application/screens/settings/pages/settings_pages_feature.h"
 
 #include "application/core/shell/feature_registry.h"
+#include "application/screens/settings/pages/settings_camera_screen.h"
 #include "application/screens/settings/fun_facts/settings_fun_facts_screen.h"
 #include "application/screens/settings/home/settings_screen.h"
 #include "application/screens/settings/profile/settings_profile_screen.h"
@@ -19,6 +20,7 @@ void registerSettingsPagesFeature(FeatureRegistry& r) {
   r.registerPage<SettingsProfileScreen>();
   r.registerPage<SettingsThisDeviceScreen>();
   r.registerPage<SettingsPrivacyScreen>();
+  r.registerPage<SettingsCameraScreen>();
 }
 
 }  // namespace vantrel

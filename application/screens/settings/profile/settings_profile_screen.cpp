@@ -14,6 +14,8 @@
 #include "application/core/transport/api_client.h"
 #include "application/core/transport/api_provider.h"
 #include "application/core/upload/media_service.h"
+#include "application/core/upload/upload_private_files.h"
+#include "application/screens/capture/editors/avatar_crop_screen.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/home/info_page_parts.h"
 #include "application/screens/settings/kit/settings_page_scaffold.h"
@@ -130,12 +132,13 @@ SettingsProfileScreen::SettingsProfileScreen() : Gtk::Box(Gtk::ORIENTATION_VERTI
   scope_.watch(sessionProvider, [this](const SessionState&) { sync(); });
   sync();
   // The divider before "Remove avatar" shows with the row.
-  removeRow_->property_visible().signal_changed().connect(
+  dividerSync_ = removeRow_->property_visible().signal_changed().connect(
       [this, removeDivider] { removeDivider->set_visible(removeRow_->get_visible()); });
   removeDivider->set_visible(removeRow_->get_visible());
 }
 
-SettingsProfileScreen::~SettingsProfileScreen() = default;
+// Children are torn down after this body; the row hidden then must not reach a freed divider.
+SettingsProfileScreen::~SettingsProfileScreen() { dividerSync_.disconnect(); }
 
 void SettingsProfileScreen::sync() {
   const auto& me = scope_.read(sessionProvider).me;
@@ -276,8 +279,17 @@ platform::Task<void> SettingsProfileScreen::changeAvatar() {
   auto pick = pickPictureFile(*this);
   auto path = co_await platform::guarded(life_, std::move(pick));
   if (!path) co_return;
-  auto use = useAvatar(*path);
+  auto use = cropAndUseAvatar(std::move(*path));
   co_await std::move(use);
+}
+
+platform::Task<void> SettingsProfileScreen::cropAndUseAvatar(std::string picked) {
+  auto crop = AvatarCropScreen::open(std::move(picked));
+  auto cropped = co_await platform::guarded(life_, std::move(crop));
+  if (!cropped) co_return;
+  auto use = useAvatar(*cropped);
+  co_await std::move(use);
+  UploadPrivateFiles::removeQuietly(*cropped);
 }
 
 platform::Task<void> SettingsProfileScreen::useAvatar(std::string path) {

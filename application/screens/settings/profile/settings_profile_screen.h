@@ -32,6 +32,8 @@ class SettingsProfileScreen : public Gtk::Box {
   platform::Task<void> removeAvatar();
   // Uploads the picture at `path` as it is and makes it the photo.
   platform::Task<void> useAvatar(std::string path);
+  // The picked picture goes through the avatar crop first; its output is uploaded, then deleted.
+  platform::Task<void> cropAndUseAvatar(std::string picked);
 
   SettingsNavTile* removeAvatarRow() const { return removeRow_; }
   SettingsChoicePicker<std::optional<std::string>>& voicePicker() { return *voice_; }
@@ -51,6 +53,7 @@ class SettingsProfileScreen : public Gtk::Box {
   SettingsNavTile* removeRow_ = nullptr;
   SettingsChoicePicker<std::optional<std::string>>* voice_ = nullptr;
   bool busy_ = false;
+  sigc::connection dividerSync_;
   platform::Lifetime life_;
 };
 

@@ -10,7 +10,11 @@
 #include "application/core/shell/app_navigation.h"
 #include "application/features.h"
 #include "application/screens/chat/chat_screen.h"
+#include "application/screens/capture/editors/image_crop_editor.h"
 #include "application/screens/media_viewer/media_gallery_screen.h"
+#include "application/services/camera/capture_files.h"
+#include "application/services/upload/chat/chat_image_remix.h"
+#include "platform/image/picture_decode.h"
 #include "support/test_env.h"
 #include "tests/application/screens/chat/chat_page_fixture.h"
 
@@ -150,6 +154,94 @@ TEST_F(ChatMediaViewerGuiTest, ATappedPictureOpensTheChatsGalleryAndItsReplyAnsw
   stack_->remove(*screen_);
   delete screen_;
   screen_ = nullptr;
+}
+
+// "Edit image": the peer's picture, turned a quarter in the editor, comes back into the chat as
+// this user's new image message; the private copy made for the edit is gone afterwards.
+TEST_F(ChatMediaViewerGuiTest, EditImageSendsTheEditedPictureIntoTheChat) {
+  signIn();
+  const auto conv = newGroup("remix");
+  const auto first = peerSendsPicture(conv, 0xD03020FF);
+  open(conv);
+  screen_ = Gtk::make_managed<vantrel::ChatScreen>(conv, false);
+  stack_->add(*screen_, "chat");
+  stack_->set_visible_child(*screen_);
+  window_->show_all();
+  ASSERT_TRUE(pumpUntilPainted(*window_));
+  ASSERT_TRUE(pumpUntilDone([&] { return mediaCentre(first).has_value(); }));
+  const auto at = *mediaCentre(first);
+  ASSERT_TRUE(bubbleOf(first)->activateAt(at[0], at[1]));
+  ASSERT_TRUE(pumpUntilDone([] { return topGallery() != nullptr; }));
+  auto* g = topGallery();
+  ASSERT_TRUE(g->editOffered());
+  g->editAndSendImage().detach();
+  vantrel::ImageCropEditorScreen* editor = nullptr;
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto* top = vantrel::appNavigator().top();
+    editor = top ? dynamic_cast<vantrel::ImageCropEditorScreen*>(top->widget) : nullptr;
+    return editor && editor->area().hasImage();
+  }));
+  EXPECT_EQ(editor->area().imageWidth(), 320);
+  editor->transform(vantrel::ImageCropEditorScreen::Turn::rotate90).detach();
+  ASSERT_TRUE(pumpUntilDone([&] { return !editor->busy() && editor->area().imageWidth() == 240; }));
+  editor->applyCrop().detach();
+
+  json mine;
+  ASSERT_TRUE(pumpUntilDone([&] {
+    for (const auto& m : json(server_->call("GET", "/api/conversations/" + conv + "/messages", nullptr, token_)["messages"]))
+      if (m["type"] == "image" && m["senderId"] == meId_) mine = m;
+    return !mine.is_null();
+  }));
+  EXPECT_FALSE(mine.contains("text") && !mine["text"].is_null() && mine["text"] != "") << "no caption";
+  EXPECT_EQ(mine["media"]["name"], "pic.jpg");
+  platform::http::RequestOptions raw;
+  raw.responseType = platform::http::ResponseType::bytes;
+  const std::string bytes = platform::blockOn(api_->http().get(mine["media"]["url"].get<std::string>(), raw)).body;
+  auto sent = platform::image::pictureFromBytes(bytes.data(), bytes.size());
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->get_width(), 240) << "the turned picture";
+  EXPECT_EQ(sent->get_height(), 320);
+  ASSERT_EQ(topGallery(), g) << "the gallery stays open";
+  ASSERT_TRUE(pumpUntilDone([] {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(vantrel::cameraCaptureDir(), ec))
+      if (e.path().filename().string().rfind("chat_edit_", 0) == 0) return false;
+    return true;
+  })) << "the copy made for the edit is deleted";
+  g->close();
+  ASSERT_TRUE(pumpUntilDone([] { return topGallery() == nullptr; }));
+  stack_->remove(*screen_);
+  delete screen_;
+  screen_ = nullptr;
+}
+
+// A picture from an encrypted chat is sent only encrypted: a conversation the list shows without
+// end-to-end encryption fails the job and nothing reaches the chat.
+TEST_F(ChatMediaViewerGuiTest, AnEditOfAnEncryptedPictureNeverGoesOutInClear) {
+  signIn();
+  const auto conv = newGroup("remix-closed");
+  open(conv);
+  const auto picture = dir_->path() / "edited.jpg";
+  auto pb = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 64, 64);
+  pb->fill(0x30A050FF);
+  pb->save(picture.string(), "jpeg");
+  std::optional<std::string> failure;
+  bool completed = false;
+  vantrel::enqueueEditedChatImage(
+      conv, [&] { completed = true; },
+      [&](std::exception_ptr e, const std::string&) {
+        try {
+          std::rethrow_exception(e);
+        } catch (const std::exception& x) {
+          failure = x.what();
+        }
+      },
+                                  *container_, {picture.string(), "edited.jpg", "", true});
+  ASSERT_TRUE(pumpUntilDone([&] { return failure.has_value() || completed; }));
+  EXPECT_FALSE(completed);
+  EXPECT_EQ(failure, std::optional<std::string>("Encryption failed")) << "the file went up encrypted; the message did not";
+  for (const auto& m : json(server_->call("GET", "/api/conversations/" + conv + "/messages", nullptr, token_)["messages"]))
+    EXPECT_NE(m["type"], "image") << "nothing was sent";
 }
 
 }  // namespace
