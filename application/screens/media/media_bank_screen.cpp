@@ -23,6 +23,7 @@
 #include "application/screens/media/media_save_context.h"
 #include "application/screens/media_viewer/media_viewer_pages.h"
 #include "application/services/media/cache/cached_picture.h"
+#include "application/services/media/saving/media_metadata_lines.h"
 #include "application/services/media/saving/media_saver.h"
 #include "application/services/upload/media_upload_queue.h"
 #include "application/widgets/gallery/ut_gallery_pickers.h"
@@ -264,7 +265,7 @@ MediaBankScreen::MediaBankScreen(platform::state::ProviderContainer& container, 
   applyUpload();
 }
 
-MediaBankScreen::~MediaBankScreen() = default;
+MediaBankScreen::~MediaBankScreen() { delete menu_; }
 
 std::shared_ptr<ApiClient> MediaBankScreen::api() const {
   auto& c = const_cast<platform::state::WatchScope&>(scope_).container();
@@ -455,19 +456,36 @@ void MediaBankScreen::runMenuEntry(const MediaBankItem& item, std::size_t loaded
 void MediaBankScreen::showItemMenu(const MediaLibraryEntry& entry, Gtk::Widget& tile, double x, double y) {
   auto it = byId_.find(entry.id);
   if (it == byId_.end()) return;
-  const MediaBankItem item = it->second;
-  const std::size_t count = byId_.size();
+  tasks_.spawn(showItemMenuTask(it->second, byId_.size(), &tile, x, y));
+}
+
+platform::Task<void> MediaBankScreen::showItemMenuTask(MediaBankItem item, std::size_t count, Gtk::Widget* tile,
+                                                       double x, double y) {
+  const auto& t = AppLocalizations::of();
+  auto build = buildMediaMetadataMenuLines(t.isHungarian(), t.localeName(), item.media, api(), item.type);
+  const auto lines = co_await platform::guarded(life_, std::move(build));
+  // The grid may have been rebuilt meanwhile: then the pressed tile is gone.
+  const auto tiles = view_->tiles();
+  if (std::find(tiles.begin(), tiles.end(), tile) == tiles.end() || !tile->get_mapped()) co_return;
   if (menu_) {
     menu_->popdown();
     delete menu_;
   }
-  menu_ = new Gtk::Popover(tile);
+  menu_ = new Gtk::Popover(*tile);
   menu_->set_name("MediaBankItemMenu");
   Gdk::Rectangle at(static_cast<int>(x), static_cast<int>(y), 1, 1);
   menu_->set_pointing_to(at);
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   box->set_margin_top(6);
   box->set_margin_bottom(6);
+  for (const auto& l : lines) {
+    auto* row = Gtk::make_managed<Gtk::Label>(l.label + ": " + l.value);
+    row->set_xalign(0);
+    row->set_margin_start(12);
+    row->set_margin_end(12);
+    row->get_style_context()->add_class("dim-label");
+    box->pack_start(*row, Gtk::PACK_SHRINK);
+  }
   for (const auto& label : menuEntries(item, count)) {
     auto* b = Gtk::make_managed<Gtk::Button>(label);
     b->set_relief(Gtk::RELIEF_NONE);

@@ -55,6 +55,8 @@ class MediaBankScreen : public Gtk::Overlay {
 
   MediaBankScreen(platform::state::ProviderContainer& container, std::function<void()> onOpenVault);
   ~MediaBankScreen() override;
+  // The item menu open now, if any.
+  Gtk::Popover* itemMenu() const { return menu_ && menu_->get_visible() ? menu_ : nullptr; }
 
   // "loading", "failed", "error", "empty" or "items".
   std::string bodyState() const { return body_.get_visible_child_name(); }
@@ -84,6 +86,7 @@ class MediaBankScreen : public Gtk::Overlay {
   Gtk::Widget* thumbnail(const MediaLibraryEntry& entry, int cacheWidth);
   void openItem(const MediaLibraryEntry& entry, const std::vector<MediaLibraryEntry>& visible);
   void showItemMenu(const MediaLibraryEntry& entry, Gtk::Widget& tile, double x, double y);
+  platform::Task<void> showItemMenuTask(MediaBankItem item, std::size_t count, Gtk::Widget* tile, double x, double y);
   platform::Task<void> pickAndUploadTask();
   platform::Task<void> confirmDelete(MediaBankItem item);
   platform::Task<void> confirmRemoveAll(std::size_t n);

@@ -175,6 +175,25 @@ TEST_F(MediaBankGuiTest, PickedPhotoAndPdfShowUnderLatestThenTheirDayAndRemoveAl
   EXPECT_TRUE(shelf.handleBack()) << "back leaves selection mode first";
   EXPECT_FALSE(shelf.headerShown());
 
+  // A secondary click opens the item menu with the file's details above its entries; in
+  // selection mode it does nothing.
+  shelf.enterSelection();
+  lib.tiles()[1]->secondaryClick(20, 20);
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(shelf.itemMenu(), nullptr);
+  shelf.exitSelection();
+  lib.tiles()[1]->secondaryClick(20, 20);
+  ASSERT_TRUE(pumpUntilDone([&] { return shelf.itemMenu() != nullptr; }));
+  std::vector<std::string> buttons;
+  std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
+    if (auto* b = dynamic_cast<Gtk::Button*>(&w)) buttons.push_back(b->get_label());
+    if (auto* c = dynamic_cast<Gtk::Container*>(&w))
+      for (auto* child : c->get_children()) walk(*child);
+  };
+  walk(*shelf.itemMenu());
+  EXPECT_EQ(buttons, (std::vector<std::string>{"Select", "Save to device", "Copy to clipboard", "Delete", "Remove all"}));
+  shelf.itemMenu()->popdown();
+
   // "Remove all": cancelling either confirmation deletes nothing.
   const auto item = [&] {
     auto v = container_->read(vantrel::mediaBankProvider).valueOrNull();
