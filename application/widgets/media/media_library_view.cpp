@@ -10,6 +10,7 @@
 #include <map>
 
 #include "application/widgets/kit/container_children.h"
+#include "application/core/shell/time_format.h"
 #include "application/widgets/kit/style_sheet.h"
 
 namespace vantrel {
@@ -272,7 +273,28 @@ void MediaLibraryView::update(std::vector<MediaLibraryEntry> entries, bool selec
   onLoadMore_ = std::move(onLoadMore);
   loadingMore_ = loadingMore;
   latch_.onUpdate(entries_.size(), loadingMore_);
+  if (appendGrowth(visibleEntries())) {
+    updateTotals();
+    return;
+  }
+  // The loading row comes and goes without rebuilding the tiles.
+  if (!relayout_.connected() && lastGrid_ && builtFilter_ == filter_ && builtSelection_ == selectionMode_ &&
+      sameIds(visibleEntries())) {
+    if (spinner_) discardChild(sections_, *spinner_);
+    if (pad_) discardChild(sections_, *pad_);
+    addFooter();
+    sections_.show_all();
+    updateTotals();
+    return;
+  }
   rebuild();
+}
+
+bool MediaLibraryView::sameIds(const std::vector<MediaLibraryEntry>& visible) const {
+  if (visible.size() != builtIds_.size()) return false;
+  for (std::size_t i = 0; i < visible.size(); ++i)
+    if (visible[i].id != builtIds_[i]) return false;
+  return true;
 }
 
 void MediaLibraryView::refreshSelection() {
@@ -373,15 +395,97 @@ Gtk::Widget* MediaLibraryView::mosaic(const std::vector<MediaLibraryEntry>& spot
   return row;
 }
 
+void MediaLibraryView::updateTotals() {
+  const auto counts = mediaLibraryCounts(entries_);
+  totals_.set_text(std::to_string(counts.total) + " " + labels_.itemsWord);
+  breakdown_.set_text(std::to_string(counts.photos) + " " + labels_.photos + " · " + std::to_string(counts.videos) + " " +
+                      labels_.videos);
+}
+
+void MediaLibraryView::addDaySection(Timestamp day, const std::vector<MediaLibraryEntry>& entries) {
+  std::vector<std::string> ids;
+  for (const auto& e : entries) ids.push_back(e.id);
+  const std::string title = labels_.dayLabel ? labels_.dayLabel(day) : std::string();
+  sections_.pack_start(*sectionHeader(title, entries.size(), ids), Gtk::PACK_SHRINK);
+  auto* grid = Gtk::make_managed<Gtk::Grid>();
+  grid->set_row_spacing(10);
+  grid->set_column_spacing(10);
+  grid->set_margin_start(12);
+  grid->set_margin_end(12);
+  grid->set_halign(Gtk::ALIGN_START);
+  sections_.pack_start(*grid, Gtk::PACK_SHRINK);
+  lastDay_ = day;
+  lastGrid_ = grid;
+  lastGridCount_ = 0;
+  for (const auto& e : entries) appendToLastSection(e);
+}
+
+void MediaLibraryView::appendToLastSection(const MediaLibraryEntry& e) {
+  const double g = gridWidth();
+  const int cols = mediaLibraryColumns(g);
+  const double side = mediaLibraryTileSide(g);
+  const int cacheWidth = mediaLibraryGridCacheWidth(g, std::max(1, get_scale_factor()));
+  lastGrid_->attach(*makeTile(e, false, cacheWidth, side, side), static_cast<int>(lastGridCount_ % cols),
+                    static_cast<int>(lastGridCount_ / cols));
+  ++lastGridCount_;
+}
+
+void MediaLibraryView::addFooter() {
+  spinner_ = nullptr;
+  if (loadingMore_) {
+    auto* spin = Gtk::make_managed<Gtk::Spinner>();
+    spin->set_size_request(24, 24);
+    spin->set_halign(Gtk::ALIGN_CENTER);
+    spin->set_margin_top(12);
+    spin->start();
+    sections_.pack_start(*spin, Gtk::PACK_SHRINK);
+    spinner_ = spin;
+  }
+  pad_ = Gtk::make_managed<Gtk::Box>();
+  pad_->set_size_request(-1, static_cast<int>(bottomPadding_));
+  sections_.pack_start(*pad_, Gtk::PACK_SHRINK);
+}
+
+bool MediaLibraryView::appendGrowth(const std::vector<MediaLibraryEntry>& visible) {
+  // Only a page added below what is built, with the same look: the built tiles stay.
+  if (relayout_.connected() || selectionMode_ || !lastGrid_ || builtFilter_ != filter_ || builtSelection_ ||
+      visible.size() <= builtIds_.size() || builtIds_.size() < kMediaLibrarySpotlightCount)
+    return false;
+  for (std::size_t i = 0; i < builtIds_.size(); ++i)
+    if (visible[i].id != builtIds_[i]) return false;
+  if (spinner_) discardChild(sections_, *spinner_);
+  if (pad_) discardChild(sections_, *pad_);
+  pad_ = nullptr;
+  std::vector<MediaLibraryEntry> run;
+  std::optional<Timestamp> runDay;
+  auto flush = [&] {
+    if (!run.empty()) addDaySection(*runDay, run);
+    run.clear();
+  };
+  for (std::size_t i = builtIds_.size(); i < visible.size(); ++i) {
+    const Timestamp day = localMidnightOf(visible[i].createdAt);
+    if (run.empty() && day == lastDay_) {
+      appendToLastSection(visible[i]);
+      counts_.back()->set_text(labels_.countLabel ? labels_.countLabel(lastGridCount_) : std::to_string(lastGridCount_));
+      continue;
+    }
+    if (runDay && *runDay != day) flush();
+    runDay = day;
+    run.push_back(visible[i]);
+  }
+  flush();
+  addFooter();
+  for (std::size_t i = builtIds_.size(); i < visible.size(); ++i) builtIds_.push_back(visible[i].id);
+  sections_.show_all();
+  return true;
+}
+
 void MediaLibraryView::rebuild() {
   relayout_.disconnect();
   const double g = gridWidth();
   builtWidth_ = mediaLibraryColumns(g) * 10000 + static_cast<int>(std::lround(mediaLibraryTileSide(g)));
   const double offset = get_vadjustment()->get_value();
-  const auto counts = mediaLibraryCounts(entries_);
-  totals_.set_text(std::to_string(counts.total) + " " + labels_.itemsWord);
-  breakdown_.set_text(std::to_string(counts.photos) + " " + labels_.photos + " · " + std::to_string(counts.videos) + " " +
-                      labels_.videos);
+  updateTotals();
   for (int i = 0; i < 3; ++i) {
     auto ctx = pills_[i]->get_style_context();
     if (static_cast<int>(filter_) == i)
@@ -394,43 +498,19 @@ void MediaLibraryView::rebuild() {
   titles_.clear();
   counts_.clear();
   selectAll_.clear();
-  spinner_ = nullptr;
-  const auto sections = buildMediaLibrarySections(visibleEntries());
+  lastGrid_ = nullptr;
+  const auto visible = visibleEntries();
+  const auto sections = buildMediaLibrarySections(visible);
   if (!sections.spotlight.empty()) {
     sections_.pack_start(*sectionHeader(labels_.latest, sections.spotlight.size(), {}), Gtk::PACK_SHRINK);
     sections_.pack_start(*mosaic(sections.spotlight), Gtk::PACK_SHRINK);
   }
-  const int cols = mediaLibraryColumns(g);
-  const double side = mediaLibraryTileSide(g);
-  const int cacheWidth = mediaLibraryGridCacheWidth(g, std::max(1, get_scale_factor()));
-  for (const auto& day : sections.days) {
-    std::vector<std::string> ids;
-    for (const auto& e : day.entries) ids.push_back(e.id);
-    const std::string title = labels_.dayLabel ? labels_.dayLabel(day.day) : std::string();
-    sections_.pack_start(*sectionHeader(title, day.entries.size(), ids), Gtk::PACK_SHRINK);
-    auto* grid = Gtk::make_managed<Gtk::Grid>();
-    grid->set_row_spacing(10);
-    grid->set_column_spacing(10);
-    grid->set_margin_start(12);
-    grid->set_margin_end(12);
-    grid->set_halign(Gtk::ALIGN_START);
-    for (std::size_t i = 0; i < day.entries.size(); ++i)
-      grid->attach(*makeTile(day.entries[i], false, cacheWidth, side, side), static_cast<int>(i % cols),
-                   static_cast<int>(i / cols));
-    sections_.pack_start(*grid, Gtk::PACK_SHRINK);
-  }
-  if (loadingMore_) {
-    auto* spin = Gtk::make_managed<Gtk::Spinner>();
-    spin->set_size_request(24, 24);
-    spin->set_halign(Gtk::ALIGN_CENTER);
-    spin->set_margin_top(12);
-    spin->start();
-    sections_.pack_start(*spin, Gtk::PACK_SHRINK);
-    spinner_ = spin;
-  }
-  auto* pad = Gtk::make_managed<Gtk::Box>();
-  pad->set_size_request(-1, static_cast<int>(bottomPadding_));
-  sections_.pack_start(*pad, Gtk::PACK_SHRINK);
+  for (const auto& day : sections.days) addDaySection(day.day, day.entries);
+  addFooter();
+  builtIds_.clear();
+  for (const auto& e : visible) builtIds_.push_back(e.id);
+  builtFilter_ = filter_;
+  builtSelection_ = selectionMode_;
   sections_.show_all();
   refreshSelection();
   get_vadjustment()->set_value(offset);

@@ -8,6 +8,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/eventbox.h>
+#include <gtkmm/grid.h>
 #include <gtkmm/gesturelongpress.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
@@ -110,6 +111,13 @@ class MediaLibraryView : public Gtk::ScrolledWindow {
   Gtk::Widget* mosaic(const std::vector<MediaLibraryEntry>& spotlight);
   Tile* makeTile(const MediaLibraryEntry& e, bool spotlight, int cacheWidth, double w, double h);
   void buildFilterBar();
+  void updateTotals();
+  void addDaySection(Timestamp day, const std::vector<MediaLibraryEntry>& entries);
+  void appendToLastSection(const MediaLibraryEntry& e);
+  void addFooter();
+  // A list grown by entries after the built ones, with nothing else changed: appended in place.
+  bool appendGrowth(const std::vector<MediaLibraryEntry>& visible);
+  bool sameIds(const std::vector<MediaLibraryEntry>& visible) const;
 
   std::string storageKey_;
   MediaLibraryLabels labels_;
@@ -133,6 +141,14 @@ class MediaLibraryView : public Gtk::ScrolledWindow {
   std::vector<Gtk::Label*> titles_, counts_;
   std::vector<Gtk::Button*> selectAll_;
   Gtk::Widget* spinner_ = nullptr;
+  Gtk::Widget* pad_ = nullptr;
+  // What the built sections show, so a grown list only appends.
+  std::vector<std::string> builtIds_;
+  MediaLibraryFilter builtFilter_ = MediaLibraryFilter::all;
+  bool builtSelection_ = false;
+  Gtk::Grid* lastGrid_ = nullptr;
+  Timestamp lastDay_{};
+  std::size_t lastGridCount_ = 0;
 };
 
 }  // namespace vantrel

@@ -228,6 +228,8 @@ TEST_F(MediaBankGuiTest, ScrollingNearTheEndLoadsTheNextPageOnce) {
     if (!was && now.valueOrNull() && now.valueOrNull()->loadingMore) ++asked;
   });
   ASSERT_TRUE(pumpUntilPainted(*window_));
+  ASSERT_TRUE(pumpUntilIdle());  // laid out for the window's width
+  auto* firstGridTile = lib.tileOf(lib.entries()[3].id);
   auto adj = lib.get_vadjustment();
   adj->set_value(adj->get_upper() - adj->get_page_size());
   adj->set_value(adj->get_upper() - adj->get_page_size() - 1);
@@ -235,6 +237,9 @@ TEST_F(MediaBankGuiTest, ScrollingNearTheEndLoadsTheNextPageOnce) {
   EXPECT_EQ(asked, 1) << "two scrolls near the end ask once";
   EXPECT_FALSE(lib.loadMoreRequested()) << "the grown list releases the latch";
   EXPECT_FALSE(lib.spinnerShown());
+  EXPECT_EQ(lib.tileOf(lib.entries()[3].id), firstGridTile) << "a page is appended; the built tiles stay";
+  EXPECT_EQ(lib.tiles().size(), 65u);
+  EXPECT_EQ(lib.sectionCounts(), (std::vector<std::string>{"3 items", "62 items"}));
   std::set<std::string> ids;
   for (const auto& e : lib.entries()) ids.insert(e.id);
   EXPECT_EQ(ids.size(), 65u);
