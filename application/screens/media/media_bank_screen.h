@@ -66,6 +66,8 @@ class MediaBankScreen : public Gtk::Overlay {
   bool headerShown() const;
   MediaBankQuickActions& quickActions() { return *quick_; }
   const MediaBankSelection& selection() const { return selection_; }
+  // The error banner above loaded items, when shown.
+  std::optional<std::string> bannerText() const;
 
   void enterSelection(std::optional<std::string> id = std::nullopt);
   void exitSelection();

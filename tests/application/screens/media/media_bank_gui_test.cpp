@@ -47,6 +47,11 @@ class MediaBankGuiTest : public testsupport::chatpage::ChatPageTest {
     vantrel::MediaCache::setRootsForTesting({}, {});
   }
 
+  // Signed in with an empty bank: the server outlives each test.
+  void signInEmpty() {
+    signIn();
+    server_->call("DELETE", "/api/media-bank", nullptr, token_);
+  }
   vantrel::MediaBankHubScreen& openHub() {
     hub_ = Gtk::make_managed<vantrel::MediaBankHubScreen>(*container_);
     host_->add(*hub_);
@@ -89,7 +94,7 @@ class MediaBankGuiTest : public testsupport::chatpage::ChatPageTest {
 };
 
 TEST_F(MediaBankGuiTest, PickedPhotoAndPdfShowUnderLatestThenTheirDayAndRemoveAllAsksTwice) {
-  signIn();
+  signInEmpty();
   auto& hub = openHub();
   auto& shelf = hub.shelf();
   ASSERT_TRUE(pumpUntilDone([&] { return shelf.bodyState() == "empty"; })) << shelf.bodyState();
@@ -217,7 +222,7 @@ TEST_F(MediaBankGuiTest, PickedPhotoAndPdfShowUnderLatestThenTheirDayAndRemoveAl
 }
 
 TEST_F(MediaBankGuiTest, ScrollingNearTheEndLoadsTheNextPageOnce) {
-  signIn();
+  signInEmpty();
   server_->call("POST", "/api/dev/media-bank", {{"count", 65}}, token_);
   auto& shelf = openHub().shelf();
   auto& lib = shelf.library();
@@ -245,8 +250,38 @@ TEST_F(MediaBankGuiTest, ScrollingNearTheEndLoadsTheNextPageOnce) {
   EXPECT_EQ(ids.size(), 65u);
 }
 
+TEST_F(MediaBankGuiTest, FailuresShowCentredWithRetryOrAsABannerAboveLoadedItems) {
+  signInEmpty();
+  auto& shelf = openHub().shelf();
+  ASSERT_TRUE(pumpUntilDone([&] { return shelf.bodyState() == "empty"; }));
+  auto& bank = platform::state::notifierOf(*container_, vantrel::mediaBankProvider);
+  vantrel::MediaBankViewState failed;
+  failed.error = "The server is unreachable";
+  bank.setData(failed);
+  EXPECT_EQ(shelf.bodyState(), "error") << "nothing loaded: centred, with Retry";
+  vantrel::MediaBankItem item;
+  item.id = "b1";
+  item.type = "image";
+  item.media.url = "/api/media/files/none.png";
+  item.createdAt = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+  failed.items.push_back(item);
+  bank.setData(failed);
+  EXPECT_EQ(shelf.bodyState(), "items");
+  EXPECT_EQ(shelf.bannerText(), std::optional<std::string>("The server is unreachable"));
+  bank.setState(platform::state::AsyncValue<vantrel::MediaBankViewState>::error(
+      std::make_exception_ptr(std::runtime_error("boom"))));
+  EXPECT_EQ(shelf.bodyState(), "failed");
+  EXPECT_FALSE(shelf.bodyText().empty());
+  // Retry from the centred error reloads the first page: the empty bank again.
+  failed.items.clear();
+  bank.setData(failed);
+  ASSERT_EQ(shelf.bodyState(), "error");
+  bank.refresh().detach();
+  ASSERT_TRUE(pumpUntilDone([&] { return shelf.bodyState() == "empty"; }));
+}
+
 TEST_F(MediaBankGuiTest, TheHubLocksTheVaultOnLeavingUnlessAHoldIsActive) {
-  signIn();
+  signInEmpty();
   auto& hub = openHub();
   auto& session = platform::state::notifierOf(*container_, vantrel::personalVaultSessionProvider);
   hub.openVault();
