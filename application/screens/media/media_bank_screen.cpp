@@ -280,6 +280,11 @@ std::vector<MediaBankItem> MediaBankScreen::loadedItems() const {
 
 bool MediaBankScreen::headerShown() const { return header_->get_visible(); }
 
+std::optional<std::string> MediaBankScreen::uploadBarLabel() const {
+  if (!uploadBar_) return std::nullopt;
+  return uploadBar_->labelText();
+}
+
 std::optional<std::string> MediaBankScreen::bannerText() const {
   if (!banner_.get_visible()) return std::nullopt;
   return std::string(bannerText_.get_text());

@@ -66,6 +66,8 @@ class MediaBankScreen : public Gtk::Overlay {
   bool headerShown() const;
   MediaBankQuickActions& quickActions() { return *quick_; }
   const MediaBankSelection& selection() const { return selection_; }
+  // The foreground upload bar's label, when the bar shows.
+  std::optional<std::string> uploadBarLabel() const;
   // The error banner above loaded items, when shown.
   std::optional<std::string> bannerText() const;
 

@@ -250,6 +250,41 @@ TEST_F(MediaBankGuiTest, ScrollingNearTheEndLoadsTheNextPageOnce) {
   EXPECT_EQ(ids.size(), 65u);
 }
 
+TEST_F(MediaBankGuiTest, ALargeFileGoesTheResumableRoadWithTheForegroundBar) {
+  signInEmpty();
+  server_->call("POST", "/api/dev/media-bank", {{"count", 1}}, token_);
+  auto& shelf = openHub().shelf();
+  ASSERT_TRUE(pumpUntilDone([&] { return shelf.bodyState() == "items"; }));
+  // Above the single-request limit, in small chunks so the bar has time to show.
+  const fs::path big = files_.path() / "archive.bin";
+  {
+    std::ofstream out(big, std::ios::binary);
+    const std::string block(1 << 20, 'x');
+    for (int i = 0; i < 13; ++i) out << block;
+  }
+  server_->call("POST", "/api/dev/upload-faults", {{"chunkSize", 64 * 1024}});
+  struct Reset {
+    testsupport::DevServer* server;
+    ~Reset() { server->call("POST", "/api/dev/upload-faults", nlohmann::json::object()); }
+  } reset{server_};
+  std::vector<std::string> labels;
+  shelf.uploadPaths({{big.string(), "archive.bin"}});
+  ASSERT_TRUE(pumpUntilDone([&] {
+    if (auto l = shelf.uploadBarLabel()) labels.push_back(*l);
+    return shelf.library().entries().size() == 2;
+  }, 60000));
+  ASSERT_FALSE(labels.empty()) << "the job shows in the foreground bar";
+  EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                          [](const std::string& l) { return l.rfind("Uploading 1/1 — ", 0) == 0; }))
+      << labels.back();
+  ASSERT_TRUE(pumpUntilDone([&] { return !shelf.uploadBarLabel(); })) << "the bar goes when the job ends";
+  const auto items = server_->call("GET", "/api/media-bank?limit=10", nullptr, token_)["items"];
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0]["media"]["name"], "archive.bin");
+  EXPECT_EQ(items[0]["media"]["size"], 13 << 20);
+  EXPECT_EQ(items[0]["type"], "file");
+}
+
 TEST_F(MediaBankGuiTest, FailuresShowCentredWithRetryOrAsABannerAboveLoadedItems) {
   signInEmpty();
   auto& shelf = openHub().shelf();
