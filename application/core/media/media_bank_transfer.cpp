@@ -4,15 +4,21 @@
 #include <cctype>
 #include <regex>
 
+#include "application/core/data/media_bank_notifier.h"
 #include "application/core/data/state_io.h"
+#include "application/core/errors/app_errors.h"
+#include "application/core/vault/personal_vault_session.h"
 #include "application/core/transport/api_client.h"
 
 namespace vantrel {
 
 platform::Task<bool> runVerifiedMediaMove(std::function<platform::Task<bool>()> verify,
                                           std::function<platform::Task<void>()> removal) {
-  if (!(co_await verify())) co_return false;
-  co_await removal();
+  auto check = verify();
+  const bool confirmed = co_await std::move(check);
+  if (!confirmed) co_return false;
+  auto remove = removal();
+  co_await std::move(remove);
   co_return true;
 }
 
@@ -51,6 +57,40 @@ std::string mediaTransferStageExtension(const std::optional<std::string>& name, 
     if (std::regex_match(ext, kShape)) return ext;
   }
   return type == "video" ? ".mp4" : ".jpg";
+}
+
+namespace {
+std::optional<VaultTransferPort>& portSlot() {
+  static std::optional<VaultTransferPort> port;
+  return port;
+}
+}  // namespace
+
+void setVaultTransferPort(std::optional<VaultTransferPort> port) { portSlot() = std::move(port); }
+const std::optional<VaultTransferPort>& vaultTransferPort() { return portSlot(); }
+
+platform::Task<MediaBankTransferResult> moveShelfToVault(platform::state::ProviderContainer& container,
+                                                         std::vector<MediaBankItem> items) {
+  auto& session = platform::state::notifierOf(container, personalVaultSessionProvider);
+  if (!container.read(personalVaultSessionProvider).unlocked()) throw StateError("Vault locked");
+  const auto port = vaultTransferPort();
+  if (!port) throw StateError("Vault locked");
+  MediaMoveSteps<MediaBankItem> steps;
+  steps.copy = port->copyIntoVault;
+  steps.confirm = port->confirmInVault;
+  steps.removeSource = [&container](const MediaBankItem& item) {
+    return platform::state::notifierOf(container, mediaBankProvider).deleteItem(item.id);
+  };
+  session.beginLockHold();
+  MediaBankTransferResult r;
+  try {
+    r = co_await moveMediaItems(std::move(items), std::move(steps));
+  } catch (...) {
+    session.endLockHold();
+    throw;
+  }
+  session.endLockHold();
+  co_return r;
 }
 
 std::optional<std::set<std::string>> PendingVaultMove::onLockChange(bool wasUnlocked, bool isUnlocked) {

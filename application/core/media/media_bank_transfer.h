@@ -12,6 +12,7 @@
 
 #include "application/models/media/media_bank_item.h"
 #include "platform/async/task.h"
+#include "platform/state/provider_container.h"
 
 namespace vantrel {
 
@@ -70,6 +71,21 @@ platform::Task<bool> mediaBankListsItemOnServer(std::shared_ptr<ApiClient> api, 
 // lower-case letters or digits after lower-casing, else ".mp4" for a video and ".jpg" otherwise.
 std::string mediaTransferStageExtension(const std::optional<std::string>& name, const std::string& path,
                                         const std::string& type);
+
+// The vault's side of a move from the shelf, installed by the vault when it registers: the copy
+// of one bank item into the vault (the new vault item's id, none when it did not arrive) and the
+// confirmation of that id by a fresh sync with the server. Without it nothing moves to the vault.
+struct VaultTransferPort {
+  std::function<platform::Task<std::optional<std::string>>(const MediaBankItem&)> copyIntoVault;
+  std::function<platform::Task<bool>(const std::string&)> confirmInVault;
+};
+void setVaultTransferPort(std::optional<VaultTransferPort> port);
+const std::optional<VaultTransferPort>& vaultTransferPort();
+
+// Moves bank items into the vault: "Vault locked" (a state error) unless the vault is unlocked;
+// the vault stays unlocked while it runs; a source leaves the bank only once its copy is confirmed.
+platform::Task<MediaBankTransferResult> moveShelfToVault(platform::state::ProviderContainer& container,
+                                                         std::vector<MediaBankItem> items);
 
 // A move into the vault that the user agreed to while the vault was locked: it runs at the next
 // unlock of that same visit to the vault, and is dropped when the user leaves the vault first.

@@ -101,6 +101,7 @@ void MediaBankHubScreen::openVault() {
 void MediaBankHubScreen::openShelf() {
   if (!inVault_) return;
   inVault_ = false;
+  shelf_->onLeftVault();
   apply();
   platform::state::notifierOf(scope_.container(), personalVaultSessionProvider).lock();
 }

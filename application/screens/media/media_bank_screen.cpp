@@ -7,6 +7,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/window.h>
+#include <glibmm/main.h>
 #include <glibmm/miscutils.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "application/core/transport/api_provider.h"
 #include "application/core/upload/media_service.h"
 #include "application/core/upload/media_upload_job.h"
+#include "application/core/vault/personal_vault_session.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/media/media_save_context.h"
 #include "application/screens/media_viewer/media_viewer_pages.h"
@@ -261,6 +263,16 @@ MediaBankScreen::MediaBankScreen(platform::state::ProviderContainer& container, 
                                    false);
   scope_.listen(mediaBankProvider, [this](const auto*, const auto&) { apply(); });
   scope_.listen(mediaUploadQueueProvider, [this](const auto*, const auto&) { applyUpload(); });
+  // An unlock of the visit the user agreed to a move in runs that move, after this frame.
+  scope_.listen(personalVaultSessionProvider, [this](const PersonalVaultSessionState* before,
+                                                      const PersonalVaultSessionState& now) {
+    auto ids = pendingMove_.onLockChange(before && before->unlocked(), now.unlocked());
+    if (!ids) return;
+    auto items = mediaBankItemsWithIds(loadedItems(), *ids);
+    Glib::signal_idle().connect_once([this, items = std::move(items), alive = life_.token()]() mutable {
+      if (!alive.expired()) tasks_.spawn(moveToVault(std::move(items)));
+    });
+  });
   apply();
   applyUpload();
 }
@@ -370,6 +382,8 @@ void MediaBankScreen::rebuildHeader() {
   a.moveLabel = tr("Move to Vault", "Áthelyezés a Széfbe");
   if (!selection_.ids().empty()) {
     a.onDownload = [this] { tasks_.spawn(downloadSelected(loadedItems())); };
+    if (!moving_ && vaultTransferPort())
+      a.onMove = [this] { tasks_.spawn(requestMoveToVault(mediaBankItemsWithIds(loadedItems(), selection_.ids()))); };
     a.onDelete = [this] { tasks_.spawn(deleteSelected(loadedItems())); };
   }
   header_->set(std::move(a));
@@ -444,7 +458,10 @@ void MediaBankScreen::openItem(const MediaLibraryEntry& entry, const std::vector
 std::vector<std::string> MediaBankScreen::menuEntries(const MediaBankItem& item, std::size_t loadedCount) const {
   (void)item;
   std::vector<std::string> out = {tr("Select", "Kijelölés"), tr("Save to device", "Mentés az eszközre"),
-                                  tr("Copy to clipboard", "Másolás a vágólapra"), tr("Delete", "Törlés")};
+                                  tr("Copy to clipboard", "Másolás a vágólapra")};
+  // Moves need the vault's side; without it the entry is left out rather than failing.
+  if (vaultTransferPort()) out.push_back(tr("Move to Vault", "Áthelyezés a Széfbe"));
+  out.push_back(tr("Delete", "Törlés"));
   if (loadedCount > 1) out.push_back(tr("Remove all", "Összes törlése"));
   return out;
 }
@@ -456,6 +473,8 @@ void MediaBankScreen::runMenuEntry(const MediaBankItem& item, std::size_t loaded
     tasks_.spawn(saveMediaToDevice(screenMediaSaveContext(this, life_.token(), api()), api(), item.media, item.type));
   } else if (entry == tr("Copy to clipboard", "Másolás a vágólapra")) {
     tasks_.spawn(copyMediaToClipboard(screenMediaSaveContext(this, life_.token(), api()), api(), item.media, item.type));
+  } else if (entry == tr("Move to Vault", "Áthelyezés a Széfbe")) {
+    tasks_.spawn(requestMoveToVault({item}));
   } else if (entry == tr("Delete", "Törlés")) {
     tasks_.spawn(confirmDelete(item));
   } else if (entry == tr("Remove all", "Összes törlése")) {
@@ -627,6 +646,44 @@ platform::Task<void> MediaBankScreen::downloadSelected(std::vector<MediaBankItem
     const std::string n = std::to_string(saved);
     AppToast::success(this, tr("Saved " + n + " files", n + " fájl mentve"));
   }
+}
+
+platform::Task<void> MediaBankScreen::requestMoveToVault(std::vector<MediaBankItem> items) {
+  if (moving_ || items.empty()) co_return;
+  if (scope_.read(personalVaultSessionProvider).unlocked()) {
+    co_await platform::guarded(life_, moveToVault(std::move(items)));
+    co_return;
+  }
+  auto ask = showAppConfirmDialog(this, tr("Unlock Vault to continue", "Nyisd fel a Széfet"),
+                                  tr("Open Vault", "Széf megnyitása"),
+                                  tr("Your selection will stay ready while you unlock the Vault.",
+                                     "A kijelölés megmarad, amíg feloldod a Széfet."),
+                                  tr("Cancel", "Mégse"), false, "changes-allow-symbolic");
+  if (!(co_await platform::guarded(life_, std::move(ask))).value_or(false)) co_return;
+  std::set<std::string> ids;
+  for (const auto& i : items) ids.insert(i.id);
+  pendingMove_.agree(std::move(ids));
+  if (onOpenVault_) onOpenVault_();
+}
+
+platform::Task<void> MediaBankScreen::moveToVault(std::vector<MediaBankItem> items) {
+  if (moving_ || items.empty()) co_return;
+  moving_ = true;
+  rebuildHeader();
+  try {
+    const auto r = co_await platform::guarded(life_, moveShelfToVault(scope_.container(), std::move(items)));
+    exitSelection();
+    const std::string m = std::to_string(r.moved), k = std::to_string(r.kept);
+    if (r.kept != 0)
+      AppToast::error(this, tr("Moved " + m + "; kept " + k + " safely in the source",
+                               m + " áthelyezve; " + k + " biztonságosan megmaradt a forrásban"));
+    else
+      AppToast::success(this, tr("Moved " + m + " items", m + " elem áthelyezve"));
+  } catch (const std::exception& e) {
+    AppToast::error(this, apiErrorMessage(e));
+  }
+  moving_ = false;
+  rebuildHeader();
 }
 
 }  // namespace vantrel

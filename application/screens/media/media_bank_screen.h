@@ -21,6 +21,7 @@
 
 #include "application/core/data/media_bank_notifier.h"
 #include "application/core/media/media_bank_selection.h"
+#include "application/core/media/media_bank_transfer.h"
 #include "application/core/media/media_library.h"
 #include "platform/async/guarded.h"
 #include "platform/state/watch_scope.h"
@@ -71,6 +72,9 @@ class MediaBankScreen : public Gtk::Overlay {
   // The error banner above loaded items, when shown.
   std::optional<std::string> bannerText() const;
 
+  // The hub went back to the shelf: a move waiting for an unlock of that visit is dropped.
+  void onLeftVault() { pendingMove_.leftVault(); }
+  bool moving() const { return moving_; }
   void enterSelection(std::optional<std::string> id = std::nullopt);
   void exitSelection();
   // A refused back in selection mode leaves it: true when it did.
@@ -96,6 +100,8 @@ class MediaBankScreen : public Gtk::Overlay {
   platform::Task<void> confirmRemoveAll(std::size_t n);
   platform::Task<void> deleteSelected(std::vector<MediaBankItem> loaded);
   platform::Task<void> downloadSelected(std::vector<MediaBankItem> loaded);
+  platform::Task<void> requestMoveToVault(std::vector<MediaBankItem> items);
+  platform::Task<void> moveToVault(std::vector<MediaBankItem> items);
   std::shared_ptr<ApiClient> api() const;
 
   platform::state::WatchScope scope_;
@@ -103,6 +109,8 @@ class MediaBankScreen : public Gtk::Overlay {
   MediaBankSelection selection_;
   std::map<std::string, MediaBankItem> byId_;
   std::optional<std::string> foregroundJob_;
+  PendingVaultMove pendingMove_;
+  bool moving_ = false;
 
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 0};
   MediaBankSelectionHeader* header_ = nullptr;

@@ -43,6 +43,7 @@ class MediaBankSelectionHeader : public Gtk::Box {
   Gtk::Button& cancelButton() { return cancel_; }
   // The buttons present now (none when withheld).
   Gtk::Button* downloadButton() { return download_.get_visible() ? &download_ : nullptr; }
+  Gtk::Button* moveButton() { return move_.get_visible() ? &move_ : nullptr; }
   Gtk::Button* deleteButton() { return delete_.get_visible() ? &delete_ : nullptr; }
 
  private:

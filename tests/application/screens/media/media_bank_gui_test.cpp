@@ -9,6 +9,7 @@
 
 #include <fstream>
 
+#include "application/core/media/media_bank_transfer.h"
 #include "application/core/vault/personal_vault_session.h"
 #include "application/features.h"
 #include "application/screens/media/media_bank_hub_screen.h"
@@ -19,6 +20,8 @@
 #include "application/widgets/media/media_bank_realm_switcher.h"
 #include "application/widgets/media/media_library_view.h"
 #include "application/widgets/shell/app_dialog.h"
+#include "application/widgets/shell/app_toast.h"
+#include "application/widgets/shell/app_toast_view.h"
 #include "application/widgets/shell/modal_layer.h"
 #include "support/test_env.h"
 #include "tests/application/screens/chat/chat_page_fixture.h"
@@ -313,6 +316,72 @@ TEST_F(MediaBankGuiTest, FailuresShowCentredWithRetryOrAsABannerAboveLoadedItems
   ASSERT_EQ(shelf.bodyState(), "error");
   bank.refresh().detach();
   ASSERT_TRUE(pumpUntilDone([&] { return shelf.bodyState() == "empty"; }));
+}
+
+// The vault's side stands in as a port: copies land in `vault`, confirmed when `confirm` says so.
+struct FakeVault {
+  std::set<std::string> vault;
+  bool confirm = true;
+  void install() {
+    vantrel::VaultTransferPort port;
+    port.copyIntoVault = [this](const vantrel::MediaBankItem& item) -> platform::Task<std::optional<std::string>> {
+      vault.insert("v-" + item.id);
+      co_return "v-" + item.id;
+    };
+    port.confirmInVault = [this](const std::string& id) -> platform::Task<bool> { co_return confirm && vault.count(id) > 0; };
+    vantrel::setVaultTransferPort(std::move(port));
+  }
+  ~FakeVault() { vantrel::setVaultTransferPort(std::nullopt); }
+};
+
+TEST_F(MediaBankGuiTest, AMoveAgreedWhileLockedRunsAtTheUnlockOfThatVisitOnly) {
+  signInEmpty();
+  server_->call("POST", "/api/dev/media-bank", {{"count", 3}}, token_);
+  auto& hub = openHub();
+  auto& shelf = hub.shelf();
+  ASSERT_TRUE(pumpUntilDone([&] { return shelf.library().entries().size() == 3; }));
+  const auto items = container_->read(vantrel::mediaBankProvider).valueOrNull()->items;
+  const auto before = shelf.menuEntries(items[0], 3);
+  EXPECT_EQ(std::count(before.begin(), before.end(), "Move to Vault"), 0) << "no vault side: no move";
+  FakeVault fake;
+  fake.install();
+  auto& session = platform::state::notifierOf(*container_, vantrel::personalVaultSessionProvider);
+
+  // Agreed while locked, then back on the shelf without unlocking: a later unlock moves nothing.
+  shelf.runMenuEntry(items[0], 3, "Move to Vault");
+  answer(true, "Your selection will stay ready while you unlock the Vault.");
+  ASSERT_TRUE(pumpUntilDone([&] { return hub.inVault(); }));
+  hub.openShelf();
+  session.unlock("key");
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_TRUE(fake.vault.empty());
+  EXPECT_EQ(serverCount(), 3u);
+  session.lock();
+
+  // Agreed, unlocked in that visit: it moves, the hub stays in the vault, the toast counts it.
+  shelf.runMenuEntry(items[0], 3, "Move to Vault");
+  answer(true);
+  ASSERT_TRUE(pumpUntilDone([&] { return hub.inVault(); }));
+  session.unlock("key");
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto* toast = vantrel::AppToast::current();
+    return toast && toast->text() == "Moved 1 items";
+  }));
+  EXPECT_TRUE(hub.inVault());
+  EXPECT_EQ(fake.vault, (std::set<std::string>{"v-" + items[0].id}));
+  EXPECT_EQ(serverCount(), 2u);
+
+  // A copy the vault does not confirm keeps the source.
+  fake.confirm = false;
+  shelf.enterSelection(items[1].id);
+  ASSERT_NE(shelf.selectionHeader().moveButton(), nullptr);
+  shelf.selectionHeader().moveButton()->clicked();
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto* toast = vantrel::AppToast::current();
+    return toast && toast->text() == "Moved 0; kept 1 safely in the source";
+  }));
+  EXPECT_EQ(serverCount(), 2u);
+  EXPECT_FALSE(shelf.selection().active());
 }
 
 TEST_F(MediaBankGuiTest, TheHubLocksTheVaultOnLeavingUnlessAHoldIsActive) {
