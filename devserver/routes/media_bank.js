@@ -4,6 +4,7 @@
 const express = require('express');
 const { newId } = require('../store');
 const { parseMultipart } = require('../multipart');
+const { encodePng } = require('../png');
 
 // The part named "file" of an upload, or null.
 function multipartFile(buf, contentType) {
@@ -27,6 +28,10 @@ module.exports = function (app, ctx) {
     if (!store.mediaBank.has(userId)) store.mediaBank.set(userId, []);
     return store.mediaBank.get(userId);
   }
+  // Newest first; items of one time by id, descending, so the cursor's tie-breaker is stable.
+  function ordered(list) {
+    return [...list].sort((a, b) => (a.createdAt === b.createdAt ? (a.id < b.id ? 1 : a.id > b.id ? -1 : 0) : a.createdAt < b.createdAt ? 1 : -1));
+  }
   function changed(userId, payload) {
     ctx.emitToUsers([userId], 'mediabank:changed', payload);
   }
@@ -37,14 +42,56 @@ module.exports = function (app, ctx) {
     let limit = Number.parseInt(req.query.limit || '60', 10);
     if (!Number.isFinite(limit) || limit < 1) limit = 60;
     limit = Math.min(limit, 200);
-    let list = bankOf(req.user.id);
+    let list = ordered(bankOf(req.user.id));
     if (typeof req.query.before === 'string' && req.query.before) {
       const t = new Date(req.query.before);
       if (Number.isNaN(t.getTime())) return res.status(400).json({ error: 'before must be an ISO-8601 time.' });
       const before = t.toISOString();
-      list = list.filter((i) => i.createdAt < before);
+      const beforeId = typeof req.query.beforeId === 'string' && req.query.beforeId ? req.query.beforeId : null;
+      // Strictly before the cursor (time, then id); with a time alone, strictly before it.
+      list = list.filter((i) => i.createdAt < before || (beforeId !== null && i.createdAt === before && i.id < beforeId));
     }
-    res.json({ items: list.slice(0, limit) });
+    // A page never ends inside a run of items sharing one time, so a next page asked with that
+    // time alone skips none of them.
+    let end = Math.min(limit, list.length);
+    while (end > 0 && end < list.length && list[end].createdAt === list[end - 1].createdAt) end += 1;
+    res.json({ items: list.slice(0, end) });
+  });
+
+  // Wallpaper store uploads are for administrators only.
+  app.post('/api/chat-backgrounds/categories/:id/images', auth.required, (req, res, next) => {
+    if (req.user.role !== 'admin') return res.status(403).json({ error: 'Admins only.' });
+    next();
+  }, express.raw({ type: 'multipart/form-data', limit: '100mb' }), (req, res) => {
+    if (!Buffer.isBuffer(req.body)) return res.status(400).json({ error: 'Expected a multipart body.' });
+    const files = parseMultipart(req.body, req.get('content-type')).filter((p) => p.name === 'files' || p.name === 'file');
+    const accepted = files.filter((f) => (f.contentType || '').startsWith('image/'));
+    if (!store.wallpaperStore) store.wallpaperStore = new Map();
+    const list = store.wallpaperStore.get(req.params.id) || [];
+    for (const f of accepted) list.push({ name: f.filename || 'image', size: f.data.length });
+    store.wallpaperStore.set(req.params.id, list);
+    res.json({ uploaded: accepted.length });
+  });
+
+  // Demo data: `count` small pictures in the caller's bank, all at `createdAt` when given (so
+  // tests can build runs of one time), else at fresh times.
+  app.post('/api/dev/media-bank', auth.required, (req, res) => {
+    const b = req.body || {};
+    const count = Math.max(0, Math.min(Number.parseInt(b.count, 10) || 1, 5000));
+    const at = typeof b.createdAt === 'string' && !Number.isNaN(new Date(b.createdAt).getTime()) ? new Date(b.createdAt).toISOString() : null;
+    const items = [];
+    for (let n = 0; n < count; n += 1) {
+      const fileId = newId('f');
+      const shade = (n * 37) % 200;
+      const data = encodePng(64, 64, (x, y) => [40 + shade, 90 + ((x + y) % 120), 200 - (shade >> 1)]);
+      const name = `demo_${n + 1}.png`;
+      store.media.set(fileId, { contentType: 'image/png', data, name, ownerId: req.user.id });
+      items.push({ id: newId('b'), type: 'image', media: { url: `/api/media/files/${fileId}`, name, size: data.length, mimeType: 'image/png' },
+        createdAt: at || store.stamp() });
+    }
+    bankOf(req.user.id).unshift(...items.reverse());
+    changed(req.user.id, { action: 'refresh' });
+    res.json({ items: ordered(items) });
   });
 
   app.post('/api/media-bank', auth.required, express.raw({ type: 'multipart/form-data', limit: '100mb' }), (req, res) => {

@@ -31,10 +31,14 @@ MediaBankViewState MediaBankNotifier::current() const {
   return v ? *v : MediaBankViewState{};
 }
 
-Task<RecordVector<MediaBankItem>> MediaBankNotifier::loadPage(std::optional<Timestamp> before) {
+Task<RecordVector<MediaBankItem>> MediaBankNotifier::loadPage(std::optional<MediaBankItem> before) {
   auto api = requireApi(ref());
   std::vector<std::pair<std::string, std::string>> query = {{"limit", std::to_string(kPageSize)}};
-  if (before) query.emplace_back("before", formatIsoTime(*before));
+  // The oldest held item is the cursor: its time, and its id to break ties of that time.
+  if (before) {
+    query.emplace_back("before", formatIsoTime(before->createdAt));
+    query.emplace_back("beforeId", before->id);
+  }
   auto res = co_await apiGet(*api, "/api/media-bank", std::move(query));
   RecordVector<MediaBankItem> page;
   if (res.data.is_object() && res.data.contains("items") && res.data["items"].is_array()) {
@@ -99,7 +103,7 @@ Task<void> MediaBankNotifier::loadMore() {
   setData(loading);
   MediaBankViewState next = start;
   try {
-    auto page = co_await platform::guarded(*this, loadPage(start.items.back().createdAt));
+    auto page = co_await platform::guarded(*this, loadPage(start.items.back()));
     auto merged = mergeUniqueMediaBankItems(start.items, page);
     next.hasMore = static_cast<int>(page.size()) >= kPageSize && merged.size() > start.items.size();
     next.items = std::move(merged);

@@ -59,7 +59,7 @@ class MediaBankNotifier : public platform::state::AsyncNotifier<MediaBankViewSta
   void onChanged(const nlohmann::json& payload);
 
  private:
-  platform::Task<RecordVector<MediaBankItem>> loadPage(std::optional<Timestamp> before);
+  platform::Task<RecordVector<MediaBankItem>> loadPage(std::optional<MediaBankItem> before);
   platform::Task<MediaBankViewState> load();
   MediaBankViewState current() const;
   void mergeAdded(MediaBankItem item);

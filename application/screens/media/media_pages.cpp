@@ -6,12 +6,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "application/core/common/app_provider_container.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/app_navigator.h"
 #include "application/core/shell/feature_registry.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/media/file_explorer_screen.h"
 #include "application/screens/media/gallery_album_screen.h"
+#include "application/screens/media/media_bank_hub_screen.h"
 #include "application/screens/media/media_save_context.h"
 #include "application/screens/media_viewer/media_viewer_pages.h"
 #include "application/services/media/albums/gallery_album_client.h"
@@ -121,6 +123,7 @@ void openGalleryAlbumPage(const GalleryAlbumRef& album, const std::string& conve
 void registerMediaScreensFeature(FeatureRegistry& r) {
   r.registerPage<FileExplorerScreen>([](const AppPage& page) { return buildExplorer(page); });
   r.registerPage<GalleryAlbumScreen>([](const AppPage& page) { return buildAlbum(page); });
+  r.registerPage<MediaBankHubScreen>([](const AppPage&) { return Gtk::make_managed<MediaBankHubScreen>(appProviderContainer()); });
   // A shared album link sent from the share sheet goes out as the album's payload.
   GalleryAlbumClient::installShareAlbumPayloadLoader();
   // The media viewers save and copy through this explorer, dialog and clipboard.

@@ -1,0 +1,413 @@
+// The media bank hub in a real window against the development server: a photo and a PDF picked
+// together upload as two jobs, show under "Latest" and then under their day, the PDF as a file
+// tile; selection mode with its header; "Remove all" deletes nothing unless both confirmations
+// are given; the realm switch keeps the shelf's selection. Screenshots go to
+// test-artifacts/media_bank/.
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <fstream>
+
+#include "application/core/media/media_bank_transfer.h"
+#include "application/core/vault/personal_vault_session.h"
+#include "application/features.h"
+#include "application/screens/media/media_bank_hub_screen.h"
+#include "application/screens/media/media_bank_screen.h"
+#include "application/services/media/cache/media_cache.h"
+#include "application/services/upload/media_upload_queue.h"
+#include "application/widgets/media/media_bank_chrome.h"
+#include "application/widgets/media/media_bank_realm_switcher.h"
+#include "application/widgets/media/media_library_view.h"
+#include "application/widgets/shell/app_dialog.h"
+#include "application/widgets/shell/app_toast.h"
+#include "application/widgets/shell/app_toast_view.h"
+#include "application/widgets/shell/modal_layer.h"
+#include "support/test_env.h"
+#include "tests/application/screens/chat/chat_page_fixture.h"
+
+using testsupport::pumpUntilIdle;
+using testsupport::chatpage::pumpUntilDone;
+using testsupport::chatpage::pumpUntilPainted;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class MediaBankGuiTest : public testsupport::chatpage::ChatPageTest {
+ protected:
+  MediaBankGuiTest() : ChatPageTest(720, 900) {}
+  void SetUp() override {
+    ChatPageTest::SetUp();
+    vantrel::ensureFeaturesRegistered();
+    vantrel::MediaCache::setRootsForTesting(files_.path() / "support", files_.path() / "cache");
+  }
+  void TearDown() override {
+    vantrel::setMediaBankFilePickerForTesting({});
+    hub_ = nullptr;  // the window owns it
+    ChatPageTest::TearDown();
+    platform::blockOn(vantrel::MediaCache::manager()->flush());
+    vantrel::MediaCache::setRootsForTesting({}, {});
+  }
+
+  // Signed in with an empty bank: the server outlives each test.
+  void signInEmpty() {
+    signIn();
+    server_->call("DELETE", "/api/media-bank", nullptr, token_);
+  }
+  vantrel::MediaBankHubScreen& openHub() {
+    hub_ = Gtk::make_managed<vantrel::MediaBankHubScreen>(*container_);
+    host_->add(*hub_);
+    window_->show_all();
+    EXPECT_TRUE(pumpUntilPainted(*window_));
+    return *hub_;
+  }
+  static vantrel::AppDialog* dialog() {
+    auto* layer = vantrel::ModalLayer::top();
+    return layer ? dynamic_cast<vantrel::AppDialog*>(layer->child()) : nullptr;
+  }
+  // Answers the dialog that opens next.
+  static void answer(bool yes, const std::string& message = {}) {
+    ASSERT_TRUE(pumpUntilDone([] { return dialog() != nullptr; }));
+    if (!message.empty()) {
+      EXPECT_EQ(dialog()->messageText(), message);
+    }
+    vantrel::closeAppDialog(yes);
+    ASSERT_TRUE(pumpUntilDone([] { return dialog() == nullptr; }));
+  }
+  std::size_t serverCount() {
+    return server_->call("GET", "/api/media-bank?limit=200", nullptr, token_)["items"].size();
+  }
+  fs::path writePhoto() {
+    const fs::path p = files_.path() / "beach.png";
+    GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 320, 200);
+    gdk_pixbuf_fill(pb, 0x3A8FD0FF);
+    gdk_pixbuf_save(pb, p.c_str(), "png", nullptr, nullptr);
+    g_object_unref(pb);
+    return p;
+  }
+  fs::path writePdf() {
+    const fs::path p = files_.path() / "invoice.pdf";
+    std::ofstream(p) << "%PDF-1.4\n1 0 obj<</Type/Catalog>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n";
+    return p;
+  }
+
+  testsupport::TempDir files_;
+  vantrel::MediaBankHubScreen* hub_ = nullptr;
+};
+
+TEST_F(MediaBankGuiTest, PickedPhotoAndPdfShowUnderLatestThenTheirDayAndRemoveAllAsksTwice) {
+  signInEmpty();
+  auto& hub = openHub();
+  auto& shelf = hub.shelf();
+  ASSERT_TRUE(pumpUntilDone([&] { return shelf.bodyState() == "empty"; })) << shelf.bodyState();
+  EXPECT_EQ(hub.titleText(), "Media Bank");
+  EXPECT_FALSE(hub.backShown());
+
+  // The picker gives both files; each becomes its own job, only the first in the foreground.
+  const auto photo = writePhoto(), pdf = writePdf();
+  int jobs = 0, foreground = 0;
+  auto sub = container_->listen(vantrel::mediaUploadQueueProvider, [&](const auto*, const vantrel::MediaUploadJobList& l) {
+    jobs = std::max(jobs, static_cast<int>(l.size()));
+    int fg = 0;
+    for (const auto& j : l) fg += j.foregroundKey && *j.foregroundKey == "media-bank";
+    foreground = std::max(foreground, fg);
+  });
+  vantrel::setMediaBankFilePickerForTesting([&](Gtk::Widget*) -> platform::Task<std::vector<vantrel::MediaBankPickedFile>> {
+    co_return std::vector<vantrel::MediaBankPickedFile>{{photo.string(), "beach.png"}, {"", "no-path.png"}, {pdf.string(), ""}};
+  });
+  shelf.quickActions().addButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return shelf.bodyState() == "items" && shelf.library().entries().size() == 2; }));
+  EXPECT_EQ(jobs, 2) << "one job per file with a path";
+  EXPECT_LE(foreground, 1);
+  EXPECT_EQ(serverCount(), 2u);
+  auto& lib = shelf.library();
+  EXPECT_EQ(lib.sectionTitles(), (std::vector<std::string>{"Latest"}));
+  EXPECT_EQ(lib.totalsText(), "2 items");
+  EXPECT_EQ(lib.breakdownText(), "2 Photos · 0 Videos") << "every non-video counts as a photo";
+  auto* pdfTile = lib.tiles().front();
+  ASSERT_EQ(pdfTile->entry().type, "file") << "newest first: the PDF";
+  std::function<bool(Gtk::Widget&)> hasFileTile = [&](Gtk::Widget& w) {
+    if (w.get_name() == "MediaBankFileTile") return true;
+    if (auto* c = dynamic_cast<Gtk::Container*>(&w))
+      for (auto* child : c->get_children())
+        if (hasFileTile(*child)) return true;
+    return false;
+  };
+  EXPECT_TRUE(hasFileTile(*pdfTile)) << "a file shows as a file tile, not a picture";
+  EXPECT_FALSE(hasFileTile(*lib.tiles().back()));
+
+  // Three newer items push both into today's section.
+  server_->call("POST", "/api/dev/media-bank", {{"count", 3}}, token_);
+  ASSERT_TRUE(pumpUntilDone([&] { return lib.entries().size() == 5; }));
+  EXPECT_EQ(lib.sectionTitles(), (std::vector<std::string>{"Latest", "Today"}));
+  EXPECT_EQ(lib.sectionCounts(), (std::vector<std::string>{"3 items", "2 items"}));
+  EXPECT_NE(lib.tileOf(lib.entries()[3].id), nullptr);
+  EXPECT_FALSE(lib.tileOf(lib.entries()[3].id)->spotlight());
+  // The seal pulse holds still for the comparisons.
+  auto settings = Gtk::Settings::get_default();
+  settings->property_gtk_enable_animations() = false;
+  struct Restore {
+    Glib::RefPtr<Gtk::Settings> s;
+    ~Restore() { s->property_gtk_enable_animations() = true; }
+  } restore{settings};
+  ASSERT_TRUE(pumpUntilDone([&] {
+    for (auto* t : lib.tiles())
+      if (t->entry().type == "image" && !vantrel::mediaBankTileShowsPicture(*t)) return false;
+    return true;
+  })) << "every picture tile shows its picture";
+  testsupport::chatpage::screenshot(*window_, "media_bank", "library");
+  EXPECT_TRUE(testsupport::chatpage::looksLikeChatReferenceBlankingNumbers(*window_, *hub_, "media_bank", "media_bank_library"));
+
+  // Selection mode: the header counts the ticks; switching realms keeps them.
+  shelf.quickActions().selectButton().clicked();
+  ASSERT_TRUE(shelf.headerShown());
+  EXPECT_EQ(shelf.selectionHeader().countText(), "0 selected");
+  EXPECT_EQ(shelf.selectionHeader().deleteButton(), nullptr) << "withheld while nothing is selected";
+  lib.tiles()[0]->tap();
+  lib.tiles()[3]->tap();
+  EXPECT_EQ(shelf.selectionHeader().countText(), "2 selected");
+  EXPECT_NE(shelf.selectionHeader().downloadButton(), nullptr);
+  EXPECT_NE(shelf.selectionHeader().deleteButton(), nullptr);
+  EXPECT_TRUE(lib.tiles()[0]->ticked());
+  EXPECT_EQ(lib.selectAllButtons().size(), 1u) << "the day section's select-all, not Latest's";
+  testsupport::chatpage::screenshot(*window_, "media_bank", "selection");
+  EXPECT_TRUE(testsupport::chatpage::looksLikeChatReferenceBlankingNumbers(*window_, *hub_, "media_bank", "media_bank_selection"));
+  hub.switcher().vaultChip().onTap();
+  EXPECT_TRUE(hub.inVault());
+  EXPECT_EQ(hub.titleText(), "Vault");
+  EXPECT_FALSE(hub.lockShown()) << "locked";
+  hub.switcher().shelfChip().onTap();
+  EXPECT_FALSE(hub.inVault());
+  EXPECT_EQ(shelf.selection().ids().size(), 2u);
+  EXPECT_TRUE(shelf.handleBack()) << "back leaves selection mode first";
+  EXPECT_FALSE(shelf.headerShown());
+
+  // A secondary click opens the item menu with the file's details above its entries; in
+  // selection mode it does nothing.
+  shelf.enterSelection();
+  lib.tiles()[1]->secondaryClick(20, 20);
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(shelf.itemMenu(), nullptr);
+  shelf.exitSelection();
+  lib.tiles()[1]->secondaryClick(20, 20);
+  ASSERT_TRUE(pumpUntilDone([&] { return shelf.itemMenu() != nullptr; }));
+  std::vector<std::string> buttons;
+  std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
+    if (auto* b = dynamic_cast<Gtk::Button*>(&w)) buttons.push_back(b->get_label());
+    if (auto* c = dynamic_cast<Gtk::Container*>(&w))
+      for (auto* child : c->get_children()) walk(*child);
+  };
+  walk(*shelf.itemMenu());
+  EXPECT_EQ(buttons, (std::vector<std::string>{"Select", "Save to device", "Copy to clipboard", "Delete", "Remove all"}));
+  shelf.itemMenu()->popdown();
+
+  // "Remove all": cancelling either confirmation deletes nothing.
+  const auto item = [&] {
+    auto v = container_->read(vantrel::mediaBankProvider).valueOrNull();
+    return v->items.front();
+  }();
+  const auto entries = shelf.menuEntries(item, 5);
+  EXPECT_EQ(entries.back(), "Remove all");
+  EXPECT_EQ(shelf.menuEntries(item, 1).back(), "Delete") << "one loaded item: no Remove all";
+  shelf.runMenuEntry(item, 5, "Remove all");
+  answer(false);
+  shelf.runMenuEntry(item, 5, "Remove all");
+  answer(true, "Every photo and video in your Media Bank will be deleted on all devices.");
+  answer(false, "This cannot be undone. 5 items will be permanently deleted.");
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(serverCount(), 5u);
+  shelf.runMenuEntry(item, 5, "Remove all");
+  answer(true);
+  answer(true);
+  ASSERT_TRUE(pumpUntilDone([&] { return shelf.bodyState() == "empty"; }));
+  EXPECT_EQ(serverCount(), 0u);
+}
+
+TEST_F(MediaBankGuiTest, ScrollingNearTheEndLoadsTheNextPageOnce) {
+  signInEmpty();
+  server_->call("POST", "/api/dev/media-bank", {{"count", 65}}, token_);
+  auto& shelf = openHub().shelf();
+  auto& lib = shelf.library();
+  ASSERT_TRUE(pumpUntilDone([&] { return lib.entries().size() == 60; }));
+  int asked = 0;
+  auto sub = container_->listen(vantrel::mediaBankProvider, [&](const auto* before, const auto& now) {
+    const bool was = before && before->valueOrNull() && before->valueOrNull()->loadingMore;
+    if (!was && now.valueOrNull() && now.valueOrNull()->loadingMore) ++asked;
+  });
+  ASSERT_TRUE(pumpUntilPainted(*window_));
+  ASSERT_TRUE(pumpUntilIdle());  // laid out for the window's width
+  auto* firstGridTile = lib.tileOf(lib.entries()[3].id);
+  auto adj = lib.get_vadjustment();
+  adj->set_value(adj->get_upper() - adj->get_page_size());
+  adj->set_value(adj->get_upper() - adj->get_page_size() - 1);
+  ASSERT_TRUE(pumpUntilDone([&] { return lib.entries().size() == 65; }));
+  EXPECT_EQ(asked, 1) << "two scrolls near the end ask once";
+  EXPECT_FALSE(lib.loadMoreRequested()) << "the grown list releases the latch";
+  EXPECT_FALSE(lib.spinnerShown());
+  EXPECT_EQ(lib.tileOf(lib.entries()[3].id), firstGridTile) << "a page is appended; the built tiles stay";
+  EXPECT_EQ(lib.tiles().size(), 65u);
+  EXPECT_EQ(lib.sectionCounts(), (std::vector<std::string>{"3 items", "62 items"}));
+  std::set<std::string> ids;
+  for (const auto& e : lib.entries()) ids.insert(e.id);
+  EXPECT_EQ(ids.size(), 65u);
+}
+
+TEST_F(MediaBankGuiTest, ALargeFileGoesTheResumableRoadWithTheForegroundBar) {
+  signInEmpty();
+  server_->call("POST", "/api/dev/media-bank", {{"count", 1}}, token_);
+  auto& shelf = openHub().shelf();
+  ASSERT_TRUE(pumpUntilDone([&] { return shelf.bodyState() == "items"; }));
+  // Above the single-request limit, in small chunks so the bar has time to show.
+  const fs::path big = files_.path() / "archive.bin";
+  {
+    std::ofstream out(big, std::ios::binary);
+    const std::string block(1 << 20, 'x');
+    for (int i = 0; i < 13; ++i) out << block;
+  }
+  server_->call("POST", "/api/dev/upload-faults", {{"chunkSize", 64 * 1024}});
+  struct Reset {
+    testsupport::DevServer* server;
+    ~Reset() { server->call("POST", "/api/dev/upload-faults", nlohmann::json::object()); }
+  } reset{server_};
+  std::vector<std::string> labels;
+  shelf.uploadPaths({{big.string(), "archive.bin"}});
+  ASSERT_TRUE(pumpUntilDone([&] {
+    if (auto l = shelf.uploadBarLabel()) labels.push_back(*l);
+    return shelf.library().entries().size() == 2;
+  }, 60000));
+  ASSERT_FALSE(labels.empty()) << "the job shows in the foreground bar";
+  EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                          [](const std::string& l) { return l.rfind("Uploading 1/1 — ", 0) == 0; }))
+      << labels.back();
+  ASSERT_TRUE(pumpUntilDone([&] { return !shelf.uploadBarLabel(); })) << "the bar goes when the job ends";
+  const auto items = server_->call("GET", "/api/media-bank?limit=10", nullptr, token_)["items"];
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0]["media"]["name"], "archive.bin");
+  EXPECT_EQ(items[0]["media"]["size"], 13 << 20);
+  EXPECT_EQ(items[0]["type"], "file");
+}
+
+TEST_F(MediaBankGuiTest, FailuresShowCentredWithRetryOrAsABannerAboveLoadedItems) {
+  signInEmpty();
+  auto& shelf = openHub().shelf();
+  ASSERT_TRUE(pumpUntilDone([&] { return shelf.bodyState() == "empty"; }));
+  auto& bank = platform::state::notifierOf(*container_, vantrel::mediaBankProvider);
+  vantrel::MediaBankViewState failed;
+  failed.error = "The server is unreachable";
+  bank.setData(failed);
+  EXPECT_EQ(shelf.bodyState(), "error") << "nothing loaded: centred, with Retry";
+  vantrel::MediaBankItem item;
+  item.id = "b1";
+  item.type = "image";
+  item.media.url = "/api/media/files/none.png";
+  item.createdAt = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+  failed.items.push_back(item);
+  bank.setData(failed);
+  EXPECT_EQ(shelf.bodyState(), "items");
+  EXPECT_EQ(shelf.bannerText(), std::optional<std::string>("The server is unreachable"));
+  bank.setState(platform::state::AsyncValue<vantrel::MediaBankViewState>::error(
+      std::make_exception_ptr(std::runtime_error("boom"))));
+  EXPECT_EQ(shelf.bodyState(), "failed");
+  EXPECT_FALSE(shelf.bodyText().empty());
+  // Retry from the centred error reloads the first page: the empty bank again.
+  failed.items.clear();
+  bank.setData(failed);
+  ASSERT_EQ(shelf.bodyState(), "error");
+  bank.refresh().detach();
+  ASSERT_TRUE(pumpUntilDone([&] { return shelf.bodyState() == "empty"; }));
+}
+
+// The vault's side stands in as a port: copies land in `vault`, confirmed when `confirm` says so.
+struct FakeVault {
+  std::set<std::string> vault;
+  bool confirm = true;
+  void install() {
+    vantrel::VaultTransferPort port;
+    port.copyIntoVault = [this](const vantrel::MediaBankItem& item) -> platform::Task<std::optional<std::string>> {
+      vault.insert("v-" + item.id);
+      co_return "v-" + item.id;
+    };
+    port.confirmInVault = [this](const std::string& id) -> platform::Task<bool> { co_return confirm && vault.count(id) > 0; };
+    vantrel::setVaultTransferPort(std::move(port));
+  }
+  ~FakeVault() { vantrel::setVaultTransferPort(std::nullopt); }
+};
+
+TEST_F(MediaBankGuiTest, AMoveAgreedWhileLockedRunsAtTheUnlockOfThatVisitOnly) {
+  signInEmpty();
+  server_->call("POST", "/api/dev/media-bank", {{"count", 3}}, token_);
+  auto& hub = openHub();
+  auto& shelf = hub.shelf();
+  ASSERT_TRUE(pumpUntilDone([&] { return shelf.library().entries().size() == 3; }));
+  const auto items = container_->read(vantrel::mediaBankProvider).valueOrNull()->items;
+  const auto before = shelf.menuEntries(items[0], 3);
+  EXPECT_EQ(std::count(before.begin(), before.end(), "Move to Vault"), 0) << "no vault side: no move";
+  FakeVault fake;
+  fake.install();
+  auto& session = platform::state::notifierOf(*container_, vantrel::personalVaultSessionProvider);
+
+  // Agreed while locked, then back on the shelf without unlocking: a later unlock moves nothing.
+  shelf.runMenuEntry(items[0], 3, "Move to Vault");
+  answer(true, "Your selection will stay ready while you unlock the Vault.");
+  ASSERT_TRUE(pumpUntilDone([&] { return hub.inVault(); }));
+  hub.openShelf();
+  session.unlock("key");
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_TRUE(fake.vault.empty());
+  EXPECT_EQ(serverCount(), 3u);
+  session.lock();
+
+  // Agreed, unlocked in that visit: it moves, the hub stays in the vault, the toast counts it.
+  shelf.runMenuEntry(items[0], 3, "Move to Vault");
+  answer(true);
+  ASSERT_TRUE(pumpUntilDone([&] { return hub.inVault(); }));
+  session.unlock("key");
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto* toast = vantrel::AppToast::current();
+    return toast && toast->text() == "Moved 1 items";
+  }));
+  EXPECT_TRUE(hub.inVault());
+  EXPECT_EQ(fake.vault, (std::set<std::string>{"v-" + items[0].id}));
+  EXPECT_EQ(serverCount(), 2u);
+
+  // A copy the vault does not confirm keeps the source.
+  fake.confirm = false;
+  shelf.enterSelection(items[1].id);
+  ASSERT_NE(shelf.selectionHeader().moveButton(), nullptr);
+  shelf.selectionHeader().moveButton()->clicked();
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto* toast = vantrel::AppToast::current();
+    return toast && toast->text() == "Moved 0; kept 1 safely in the source";
+  }));
+  EXPECT_EQ(serverCount(), 2u);
+  EXPECT_FALSE(shelf.selection().active());
+}
+
+TEST_F(MediaBankGuiTest, TheHubLocksTheVaultOnLeavingUnlessAHoldIsActive) {
+  signInEmpty();
+  auto& hub = openHub();
+  auto& session = platform::state::notifierOf(*container_, vantrel::personalVaultSessionProvider);
+  hub.openVault();
+  session.unlock("key");
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_TRUE(hub.lockShown());
+  hub.lockButton().clicked();
+  EXPECT_FALSE(container_->read(vantrel::personalVaultSessionProvider).unlocked());
+  EXPECT_TRUE(hub.inVault()) << "the lock button keeps the vault realm";
+  EXPECT_FALSE(hub.lockShown());
+
+  session.unlock("key");
+  session.beginLockHold();
+  hub.switcher().shelfChip().onTap();
+  EXPECT_FALSE(hub.inVault());
+  EXPECT_TRUE(container_->read(vantrel::personalVaultSessionProvider).unlocked()) << "a transfer holds it open";
+  session.endLockHold();
+  hub.openVault();
+  hub.openShelf();
+  EXPECT_FALSE(container_->read(vantrel::personalVaultSessionProvider).unlocked());
+  EXPECT_TRUE(hub.switcher().vaultChip().sealPulse().has_value()) << "the collapsed vault chip pulses";
+  EXPECT_NEAR(vantrel::MediaBankRealmSwitcher::sealPulseOf(0.25), 0.67, 1e-9);
+}
+
+}  // namespace
