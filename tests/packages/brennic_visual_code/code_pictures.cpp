@@ -81,26 +81,43 @@ GreyImage mirror(const GreyImage& src) {
   return out;
 }
 
+namespace {
+
+// One running-sum box pass along rows (or columns), edges clamped.
+void boxPass(std::vector<double>& v, int width, int height, int radius, bool rows) {
+  const int len = rows ? width : height, lines = rows ? height : width;
+  std::vector<double> line(len);
+  for (int l = 0; l < lines; ++l) {
+    auto at = [&](int i) -> double& { return rows ? v[static_cast<size_t>(l) * width + i] : v[static_cast<size_t>(i) * width + l]; };
+    for (int i = 0; i < len; ++i) line[i] = at(i);
+    double sum = 0;
+    for (int i = -radius - 1; i < radius; ++i) sum += line[std::clamp(i, 0, len - 1)];
+    for (int i = 0; i < len; ++i) {
+      sum += line[std::min(i + radius, len - 1)] - line[std::max(i - radius - 1, 0)];
+      at(i) = sum / (2 * radius + 1);
+    }
+  }
+}
+
+}  // namespace
+
+// Three box passes per direction whose variances add up to sigma squared: a Gaussian to within
+// a few per cent, at a cost that does not grow with sigma.
 GreyImage blur(const GreyImage& src, double sigma) {
-  const int r = static_cast<int>(std::ceil(3 * sigma));
-  std::vector<double> k(2 * r + 1);
-  double total = 0;
-  for (int i = -r; i <= r; ++i) total += k[i + r] = std::exp(-i * i / (2 * sigma * sigma));
-  for (double& v : k) v /= total;
-  std::vector<double> tmp(src.px.size());
-  for (int y = 0; y < src.height; ++y)
-    for (int x = 0; x < src.width; ++x) {
-      double s = 0;
-      for (int i = -r; i <= r; ++i) s += k[i + r] * src.at(std::clamp(x + i, 0, src.width - 1), y);
-      tmp[static_cast<size_t>(y) * src.width + x] = s;
-    }
+  const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
+  int lower = static_cast<int>(std::floor(ideal));
+  if (lower % 2 == 0) --lower;
+  const int upper = lower + 2;
+  const int m = static_cast<int>(std::lround((12 * sigma * sigma - 3.0 * lower * lower - 4.0 * 3 * lower - 3 * 3) /
+                                             (-4.0 * lower - 4)));
+  std::vector<double> v(src.px.begin(), src.px.end());
+  for (int pass = 0; pass < 3; ++pass) {
+    const int radius = ((pass < m ? lower : upper) - 1) / 2;
+    boxPass(v, src.width, src.height, radius, true);
+    boxPass(v, src.width, src.height, radius, false);
+  }
   GreyImage out = src;
-  for (int y = 0; y < src.height; ++y)
-    for (int x = 0; x < src.width; ++x) {
-      double s = 0;
-      for (int i = -r; i <= r; ++i) s += k[i + r] * tmp[static_cast<size_t>(std::clamp(y + i, 0, src.height - 1)) * src.width + x];
-      out.px[static_cast<size_t>(y) * src.width + x] = clampByte(s);
-    }
+  for (size_t i = 0; i < v.size(); ++i) out.px[i] = clampByte(v[i]);
   return out;
 }
 

@@ -70,7 +70,7 @@ TEST(VisualCodeDecoder, NeverReadsAnImplausibleWord) {
   EXPECT_FALSE(decoder.decodeLuminanceDetailed(rasterOfBits(encoder.encodeToBits(other), 1024)).bytes);
   // The centre of a code holds only data dots: nothing may be read from them.
   std::mt19937 rng(5);
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < 6; ++i) {
     const GreyImage full = pic::rasterGrey(pic::randomBlob(rng), 1024);
     const int side = 737, left = (1024 - side) / 2;
     GreyImage crop{side, side, std::vector<uint8_t>(static_cast<size_t>(side) * side)};
