@@ -151,7 +151,7 @@ std::vector<double> BitSampler::sample(const Integral& picture, const CodeFit& f
       values[i] = picture.boxMean(px - r, py - r, px + r, py + r);
       continue;
     }
-    const int search = std::clamp(static_cast<int>(std::lround(0.2 * step)), 1, 24);
+    const int search = std::clamp(static_cast<int>(std::lround(0.2 * step)), 1, 6);
     double best = 256;
     for (int dy = -search; dy <= search; ++dy)
       for (int dx = -search; dx <= search; ++dx) {

@@ -13,6 +13,9 @@ constexpr int kSearchSide = 1024;
 constexpr int kSampleSide = 2048;
 constexpr size_t kCandidates = 12;
 constexpr size_t kTriples = 16;
+// Reed-Solomon attempts per picture: a hard perspective reads within about 300, and a picture
+// that is no code stops here, so its time stays bounded.
+constexpr int kAttemptBudget = 800;
 
 int shrinkFactor(const GreyImage& g, int side) {
   const int m = std::max(g.width, g.height);
@@ -51,6 +54,7 @@ bool VisualCodeDecoder::plausible(const std::vector<uint8_t>& bytes) const {
 
 bool VisualCodeDecoder::tryFit(Attempt& a, const CodeFit& fit, double scale) const {
   for (bool refine : {false, true}) {
+    if (a.diagnostics->rsAttempts >= kAttemptBudget) return false;
     const auto values = sampler_.sample(*a.sample, fit, scale, refine);
     for (bool local : {true, false}) {
       if (!local && refine) continue;
@@ -134,7 +138,7 @@ VisualCodeDecodeResult VisualCodeDecoder::decodeLuminanceDetailed(const GreyImag
   // shading, low contrast), then the global one. Each pass is bounded by the candidate and triple caps.
   const int half = std::max(8, static_cast<int>(0.1 * std::max(search.width, search.height)));
   const int minArea = std::max(6, static_cast<int>(search.width * static_cast<double>(search.height) * 0.00002));
-  for (int pass = 0; pass < 4; ++pass) {
+  for (int pass = 0; pass < 4 && diag.rsAttempts < kAttemptBudget; ++pass) {
     std::vector<uint8_t> dark;
     if (pass == 0) dark = binarizeAdaptive(search, searchIntegral, half, 0.15);
     else if (pass == 1) dark = binarizeAdaptive(search, searchIntegral, half, 0.30);
