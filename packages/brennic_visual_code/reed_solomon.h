@@ -20,7 +20,6 @@ class ReedSolomon {
   // The first n - parity bytes after correction, or nothing when the word cannot be corrected.
   std::optional<std::vector<uint8_t>> decode(const std::vector<uint8_t>& codeword, int parity = kParity) const;
 
-  const Poly& generatorPoly() const { return generator_; }
   Poly syndromes(const std::vector<uint8_t>& codeword, int parity = kParity) const;
 
   uint8_t mul(uint8_t a, uint8_t b) const;
