@@ -71,7 +71,7 @@ TEST(Features, ShellPagesAndLayersAreRegisteredOnce) {
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->build);
   }
-  EXPECT_EQ(r.pages().size(), 44u);
+  EXPECT_EQ(r.pages().size(), 45u);
   EXPECT_TRUE(r.rootLayer("BiometricEnrollmentListener"));
   EXPECT_TRUE(r.rootLayer("PasswordResetRequestListener"));
   EXPECT_TRUE(r.rootLayer("VantrelKeyboardHost"));
