@@ -11,6 +11,7 @@
 
 #include "application/core/chat/bubbles/bubble_effect.h"
 #include "application/core/chat/prefs/chat_prefs.h"
+#include "application/core/upload/upload_private_files.h"
 #include "application/core/upload/upload_video_prepare.h"
 #include "application/core/upload/upload_video_thumbnail.h"
 #include "application/l10n/app_localizations.h"
@@ -296,7 +297,7 @@ void MediaCapturePreviewScreen::buildLayout() {
     for (std::size_t i = 0; i < editorsSlot().size(); ++i) {
       auto* b = Gtk::make_managed<Gtk::Button>();
       roundButton(*b, editorsSlot()[i].icon.c_str());
-      b->set_tooltip_text(editorsSlot()[i].tooltip);
+      b->set_tooltip_text(AppLocalizations::of().isHungarian() ? editorsSlot()[i].tooltipHu : editorsSlot()[i].tooltip);
       b->signal_clicked().connect([this, i] { tasks_.spawn([this, i] { return openEditor(i); }); });
       editorTools_.pack_start(*b, Gtk::PACK_SHRINK);
     }
@@ -362,6 +363,9 @@ platform::Task<void> MediaCapturePreviewScreen::openEditor(std::size_t index) {
   auto open = editorsSlot()[index].open(this, imagePath_);
   auto edited = co_await platform::guarded(life_, std::move(open));
   if (!edited || closed_) co_return;
+  // An earlier edit's file is superseded; the picked or captured original is not ours to drop.
+  if (imagePath_ != request_.path && imagePath_ != *edited)
+    platform::runInWorker([old = imagePath_] { UploadPrivateFiles::removeQuietly(old); }).detach();
   imagePath_ = *edited;
   imageSize_.reset();
   shown_.reset();

@@ -41,7 +41,8 @@ class VideoPlayerView;
 // and gives a new file, or none when cancelled. While none is registered the row shows no editor.
 struct CapturePreviewImageEditor {
   std::string icon;
-  std::string tooltip;
+  std::string tooltip;    // English
+  std::string tooltipHu;  // Hungarian
   std::function<platform::Task<std::optional<std::string>>(Gtk::Window* over, std::string imagePath)> open;
 };
 

@@ -104,7 +104,7 @@ TEST_F(CapturePreviewGuiTest, AnHqPhotoSaysItGoesAsItIsAndTheServerGetsTheOrigin
   EXPECT_TRUE(screen.request().fromDeviceGallery);
   ASSERT_TRUE(pumpUntil([&] { return screen.imageProbed(); }));
   EXPECT_EQ(screen.imageSize(), std::make_optional(std::make_pair(1200, 900)));
-  EXPECT_TRUE(screen.editorTools().get_visible() == false) << "no editor is registered yet";
+  EXPECT_FALSE(screen.editorTools().get_visible()) << "this fixture registers no editor";
   EXPECT_FALSE(screen.hqNote().get_visible());
   // "HQ" is the second tile; choosing it keeps the choice for the next photo and says what it means.
   screen.qualityPicker()->tapTile(1);
@@ -217,7 +217,9 @@ TEST_F(CapturePreviewGuiTest, EnterSendsShiftEnterBreaksTheLineAndALongPressSend
   EXPECT_TRUE(pumpUntil([&] { return screen.captionHeight() > oneLine; }));
   EXPECT_LE(screen.captionHeight(), 4 * 22 + 16);
   screen.setCaption("line one");
-  EXPECT_TRUE(screen.captionFocused()) << "the caption opened keeps the focus";
+  // The window's focus comes from the display server when it gets to it; once there it stays
+  // with the caption the user opened.
+  ASSERT_TRUE(pumpUntil([&] { return screen.captionFocused(); })) << "the caption opened keeps the focus";
   pressKey(screen, GDK_KEY_Return, GDK_SHIFT_MASK);
   EXPECT_EQ(screen.captionText(), "line one\n") << "Shift+Enter writes a new line in the caption";
   EXPECT_EQ(MediaCapturePreviewScreen::current(), &screen);

@@ -18,6 +18,7 @@
 #include "application/screens/settings/kit/settings_tiles.h"
 #include "application/screens/settings/profile/settings_profile_screen.h"
 #include "application/services/camera/capture_files.h"
+#include "application/widgets/capture_preview/media_capture_preview_screen.h"
 #include "platform/image/picture_decode.h"
 #include "support/scoped_test_prefs.h"
 #include "support/widget_snapshot.h"
@@ -319,3 +320,28 @@ TEST_F(CaptureEditorsGuiTest, EditorsGivenStrokesOrABrokenFileAnswerNothingOnClo
 }
 
 }  // namespace
+
+TEST_F(CaptureEditorsGuiTest, ThePreviewsCropToolEditsThePictureItWillSendAndComesBackOverIt) {
+  showHome();
+  const std::string picture = rotatedJpeg(dir_.path());
+  MediaCapturePreviewScreen preview(container_, window_.get(), MediaCapturePreviewRequest{.path = picture,
+                                                                                          .fileName = "rotated.jpg"});
+  preview.show();
+  ASSERT_TRUE(pumpUntilDone([&] { return preview.imageProbed(); }));
+  ASSERT_TRUE(preview.editorTools().get_visible());
+  const auto tools = preview.editorTools().get_children();
+  ASSERT_EQ(tools.size(), 2u) << "crop and draw";
+  static_cast<Gtk::Button*>(tools[0])->clicked();
+  auto* crop = waitForTop<ImageCropEditorScreen>();
+  ASSERT_NE(crop, nullptr);
+  EXPECT_FALSE(preview.get_visible()) << "the preview steps aside while the editor is shown";
+  ASSERT_TRUE(pumpUntilDone([&] { return crop->area().hasImage() && crop->area().layout()->imageRect.width > 100; }));
+  crop->transform(ImageCropEditorScreen::Turn::rotate90).detach();
+  ASSERT_TRUE(pumpUntilDone([&] { return !crop->busy(); }));
+  crop->applyCrop().detach();
+  // The turned picture (400 x 200, no orientation tag left) is the one the preview now sends.
+  EXPECT_TRUE(pumpUntilDone([&] {
+    return preview.get_visible() && preview.imageSize() == std::make_optional(std::make_pair(400, 200));
+  }));
+  preview.back();
+}
