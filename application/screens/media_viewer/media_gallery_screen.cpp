@@ -35,7 +35,7 @@
 #include "application/services/media/cache/viewer_handoff_files.h"
 #include "application/services/media/saving/media_saver.h"
 #include "application/services/upload/chat/chat_image_remix.h"
-#include "application/screens/capture/editors/image_crop_editor.h"
+#include "application/core/media/talvo_camera_result.h"
 #include "application/core/chat/e2e_service.h"
 #include "application/core/errors/api_error_message.h"
 #include "application/core/upload/upload_private_files.h"
@@ -462,9 +462,10 @@ platform::Task<void> MediaGalleryScreen::editAndSendImage() {
     co_return;
   }
   closeAppDialog();
-  // Until the capture preview takes this step, the crop editor is the one on this road.
-  auto edit = ImageCropEditorScreen::open(copy);
-  std::optional<std::string> edited = co_await platform::guarded(life_, std::move(edit));
+  // The capture preview, with its crop and draw tools and the caption, is the edit.
+  auto edit = openMediaCapturePreview(container, MediaCapturePreviewRequest{.path = copy, .fileName = item.media.name.value_or("")});
+  std::optional<TalvoCameraResult> result = co_await platform::guarded(life_, std::move(edit));
+  const std::optional<std::string> edited = result ? std::make_optional(result->path) : std::nullopt;
   // The copy goes when the edit wrote a file of its own or none.
   if (!edited || *edited != copy) platform::runInWorker([copy] { UploadPrivateFiles::removeQuietly(copy); }).detach();
   if (!edited) co_return;
@@ -476,7 +477,7 @@ platform::Task<void> MediaGalleryScreen::editAndSendImage() {
     enqueueEditedChatImage(
         conversationId, [outcome] { outcome->complete(std::nullopt); },
         [outcome](std::exception_ptr, const std::string& text) { outcome->complete(text); }, container,
-        {*edited, name, "", E2eMediaCrypto::mediaInfoNeedsFileDecrypt(item.media)});
+        {*edited, name, result->caption.value_or(""), E2eMediaCrypto::mediaInfoNeedsFileDecrypt(item.media)});
   } catch (const std::exception& e) {
     AppToast::error(this, apiErrorMessage(e));
     co_return;

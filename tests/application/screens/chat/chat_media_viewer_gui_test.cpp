@@ -11,6 +11,7 @@
 #include "application/features.h"
 #include "application/screens/chat/chat_screen.h"
 #include "application/screens/capture/editors/image_crop_editor.h"
+#include "application/widgets/capture_preview/media_capture_preview_screen.h"
 #include "application/screens/media_viewer/media_gallery_screen.h"
 #include "application/services/camera/capture_files.h"
 #include "application/services/upload/chat/chat_image_remix.h"
@@ -175,6 +176,15 @@ TEST_F(ChatMediaViewerGuiTest, EditImageSendsTheEditedPictureIntoTheChat) {
   auto* g = topGallery();
   ASSERT_TRUE(g->editOffered());
   g->editAndSendImage().detach();
+  // The edit is the capture preview over a private copy; its crop tool opens the crop editor.
+  vantrel::MediaCapturePreviewScreen* preview = nullptr;
+  ASSERT_TRUE(pumpUntilDone([&] {
+    preview = vantrel::MediaCapturePreviewScreen::current();
+    return preview && preview->imageProbed() && preview->editorTools().get_visible();
+  }));
+  const auto tools = preview->editorTools().get_children();
+  ASSERT_EQ(tools.size(), 2u) << "crop and draw";
+  static_cast<Gtk::Button*>(tools[0])->clicked();
   vantrel::ImageCropEditorScreen* editor = nullptr;
   ASSERT_TRUE(pumpUntilDone([&] {
     auto* top = vantrel::appNavigator().top();
@@ -185,6 +195,10 @@ TEST_F(ChatMediaViewerGuiTest, EditImageSendsTheEditedPictureIntoTheChat) {
   editor->transform(vantrel::ImageCropEditorScreen::Turn::rotate90).detach();
   ASSERT_TRUE(pumpUntilDone([&] { return !editor->busy() && editor->area().imageWidth() == 240; }));
   editor->applyCrop().detach();
+  ASSERT_TRUE(pumpUntilDone([&] {
+    return preview->get_visible() && preview->imageSize() == std::make_optional(std::make_pair(240, 320));
+  }));
+  preview->send();
 
   json mine;
   ASSERT_TRUE(pumpUntilDone([&] {
