@@ -107,22 +107,6 @@ void setHomePrefsHydration(std::function<void(platform::state::ProviderContainer
   hydration() = std::move(hydrate);
 }
 
-void saveHomeStartupPrefs(platform::state::ProviderContainer& container, const HomeStartupPrefs& next) {
-  home().set(next);
-  auto& prefs = platform::prefs::Preferences::instance();
-  prefs.setBool("hide_group_chat_card_on_home", next.hideGroupChatCardOnHome);
-  prefs.setBool("hide_people_panel_on_home", next.hidePeoplePanelOnHome);
-  prefs.setBool("compact_issues_on_home", next.compactIssuesOnHome);
-  prefs.setBool("show_web_apps_on_home_v1", next.showWebAppsOnHome);
-  prefs.setBool("home_ambient_decor_v1", next.homeAmbientDecorEnabled);
-  const char* greeting = next.greetingMode == HomeGreetingMode::small     ? "small"
-                         : next.greetingMode == HomeGreetingMode::compact ? "compact"
-                         : next.greetingMode == HomeGreetingMode::hidden  ? "hidden"
-                                                                          : "default";
-  prefs.setString("home_greeting_mode", greeting);
-  if (hydration()) hydration()(container);
-}
-
 void registerHomeFeature(FeatureRegistry& r) {
   r.addPreloadStep(13, "home", homeStep);
   r.addPreloadStep(16, "home chat count", chatCountStep);

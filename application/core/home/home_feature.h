@@ -49,9 +49,6 @@ struct HomeGreetingStyle {
 HomeGreetingStyle homeGreetingStyleFor(HomeGreetingMode mode, bool expanded);
 
 void setHomePrefsHydration(std::function<void(platform::state::ProviderContainer&)> hydrate);
-// Stores the home choices as their setters do: the start-up copy first, then the keys, then the
-// hydration of `container`'s notifiers.
-void saveHomeStartupPrefs(platform::state::ProviderContainer& container, const HomeStartupPrefs& next);
 
 void registerHomeFeature(FeatureRegistry& registry);  // steps 13 and 16
 

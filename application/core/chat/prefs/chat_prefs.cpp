@@ -82,7 +82,6 @@ void hydrateNotifier(ProviderContainer& c, const platform::state::NotifierProvid
 // ---- kinds and stored forms ----
 
 const char* chatBoolPrefKey(ChatBoolPref p) { return info(p).key; }
-bool chatBoolPrefDefault(ChatBoolPref p) { return info(p).defaultValue; }
 
 const char* storedFormOf(UploadVideoQuality q) {
   switch (q) {

@@ -45,7 +45,6 @@ enum class ChatBoolPref {
   imdbPreviewsEnabled,          // "imdb_previews_enabled", on
 };
 const char* chatBoolPrefKey(ChatBoolPref p);
-bool chatBoolPrefDefault(ChatBoolPref p);
 
 // Stored forms ("sd" / "hd" / "two_k", "auto" / "native" / "ffmpeg", "recent" / "in_app" /
 // "device"); reading compares exactly and takes the default for anything else.
