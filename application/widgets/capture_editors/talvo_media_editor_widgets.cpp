@@ -1,5 +1,6 @@
 #include "application/widgets/capture_editors/talvo_media_editor_widgets.h"
 
+#include <gdk/gdk.h>
 #include <gtkmm/stylecontext.h>
 
 #include "application/widgets/kit/style_sheet.h"
@@ -45,6 +46,16 @@ TalvoMediaEditorPanel::TalvoMediaEditorPanel(Gtk::Widget& content) : Gtk::Box(Gt
   installMediaEditorStyles();
   get_style_context()->add_class("talvo-media-editor-panel");
   pack_start(content, Gtk::PACK_SHRINK);
+}
+
+void paintEditorPicture(const Cairo::RefPtr<Cairo::Context>& cr, GdkPixbuf* picture, const MediaRect& rect) {
+  if (!picture) return;
+  cr->save();
+  cr->translate(rect.left, rect.top);
+  cr->scale(rect.width / gdk_pixbuf_get_width(picture), rect.height / gdk_pixbuf_get_height(picture));
+  gdk_cairo_set_source_pixbuf(cr->cobj(), picture, 0, 0);
+  cr->paint();
+  cr->restore();
 }
 
 }  // namespace vantrel

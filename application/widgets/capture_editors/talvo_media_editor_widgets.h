@@ -4,9 +4,14 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/image.h>
+#include <cairomm/context.h>
 
 #include <functional>
 #include <string>
+
+#include "application/widgets/capture_editors/media_image_layout.h"
+
+typedef struct _GdkPixbuf GdkPixbuf;
 
 namespace vantrel {
 
@@ -29,5 +34,8 @@ class TalvoMediaEditorPanel : public Gtk::Box {
 
 // The editors' dark page look (black background, white text).
 void installMediaEditorStyles();
+
+// The editors' picture, scaled to fill `rect` (its fitted place in the editor's area).
+void paintEditorPicture(const Cairo::RefPtr<Cairo::Context>& cr, GdkPixbuf* picture, const MediaRect& rect);
 
 }  // namespace vantrel

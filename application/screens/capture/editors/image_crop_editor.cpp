@@ -87,14 +87,7 @@ bool ImageCropArea::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const auto l = layout();
   if (!l) return true;
   const MediaRect& r = l->imageRect;
-  if (shown_) {
-    cr->save();
-    cr->translate(r.left, r.top);
-    cr->scale(r.width / gdk_pixbuf_get_width(shown_.get()), r.height / gdk_pixbuf_get_height(shown_.get()));
-    gdk_cairo_set_source_pixbuf(cr->cobj(), shown_.get(), 0, 0);
-    cr->paint();
-    cr->restore();
-  }
+  paintEditorPicture(cr, shown_.get(), r);
   const MediaRect c = cropOnScreen(crop_, r);
   // The veil over what the crop cuts away.
   cr->set_source_rgba(1, 1, 1, 0.42);

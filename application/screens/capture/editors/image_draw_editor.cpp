@@ -107,14 +107,7 @@ bool ImageDrawArea::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const auto l = layout();
   if (!l) return true;
   const MediaRect& r = l->imageRect;
-  if (shown_) {
-    cr->save();
-    cr->translate(r.left, r.top);
-    cr->scale(r.width / gdk_pixbuf_get_width(shown_.get()), r.height / gdk_pixbuf_get_height(shown_.get()));
-    gdk_cairo_set_source_pixbuf(cr->cobj(), shown_.get(), 0, 0);
-    cr->paint();
-    cr->restore();
-  }
+  paintEditorPicture(cr, shown_.get(), r);
   paintStrokes(cr, strokes, current_.points, colour, normalizedBrushWidth(brush, r.width), r);
   return true;
 }
