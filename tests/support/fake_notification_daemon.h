@@ -50,6 +50,8 @@ struct FakeNotificationDaemon {
   guint32 nextId = 100;
   std::vector<Notify> notifies;
   std::vector<guint32> closed;
+  // When set, only this process's calls count: other test processes on a shared bus notify too.
+  guint32 onlyPid = 0;
 
   explicit FakeNotificationDaemon(const std::string& address) {
     bus = g_dbus_connection_new_for_address_sync(
@@ -73,6 +75,18 @@ struct FakeNotificationDaemon {
     g_object_unref(bus);
   }
 
+  guint32 pidOf(const char* sender) {
+    GVariant* r = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                              "GetConnectionUnixProcessID", g_variant_new("(s)", sender),
+                                              G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+    guint32 pid = 0;
+    if (r) {
+      g_variant_get(r, "(u)", &pid);
+      g_variant_unref(r);
+    }
+    return pid;
+  }
+
   void emit(const char* signal, GVariant* params) {
     g_dbus_connection_emit_signal(bus, nullptr, FreedesktopNotifications::kObjectPath, "org.freedesktop.Notifications",
                                   signal, params, nullptr);
@@ -82,6 +96,11 @@ struct FakeNotificationDaemon {
                      GDBusMethodInvocation* call, gpointer data) {
     auto* self = static_cast<FakeNotificationDaemon*>(data);
     const std::string m = name;
+    if ((m == "Notify" || m == "CloseNotification") && self->onlyPid != 0 &&
+        self->onlyPid != self->pidOf(g_dbus_method_invocation_get_sender(call))) {
+      g_dbus_method_invocation_return_value(call, m == "Notify" ? g_variant_new("(u)", 1u) : nullptr);
+      return;
+    }
     if (m == "Notify") {
       Notify n;
       const char *app, *icon, *summary, *body;

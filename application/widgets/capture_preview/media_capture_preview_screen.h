@@ -95,7 +95,8 @@ class MediaCapturePreviewScreen : public Gtk::Window {
   Gtk::Button& addMessageButton() { return addMessage_; }
   bool captionEditing() const { return captionEditing_; }
   int captionHeight() const { return captionScroll_.get_allocated_height(); }
-  bool captionFocused() const { return caption_.has_focus(); }
+  // The window's focus widget (the display's input focus moves between test windows).
+  bool captionFocused() const { return caption_.is_focus(); }
   Gtk::Box& editorTools() { return editorTools_; }
   // The strip's callbacks (the strip calls them; tests drive the range through them too).
   void onRangeChanged(long long startMs, long long endMs);

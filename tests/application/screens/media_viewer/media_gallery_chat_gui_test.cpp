@@ -150,7 +150,7 @@ TEST_F(MediaGalleryChatGuiTest, AChatsPictureStepsThroughFiveZoomsOnADoubleTapAn
   for (std::size_t step = 0; step <= 5; ++step) {
     SCOPED_TRACE(step);
     EXPECT_EQ(g->current()->id, ids[step]);
-    ASSERT_TRUE(pumpUntilDone([&] { return g->pictureShown(); }));
+    ASSERT_TRUE(pumpUntilDone([&] { return g->pictureShown(); }, 30000));
     ASSERT_TRUE(pumpUntilPainted(g->imageView()));
     EXPECT_TRUE(near(centreOf(g->imageView()), colours[step]));
     // Position, time and sender.

@@ -63,6 +63,8 @@ TEST_F(UbuntuTouchClipboardTest, ReadingTriesTheToolsInOrderAndTrimsOnlyTheirTex
 
 TEST_F(UbuntuTouchClipboardTest, ASlowOrSilentToolIsSkippedAndTheLastTextAnswersAtTheEnd) {
   phone();
+  // Stand-ins that hold nothing, so no real tool of the machine reads the display's clipboard.
+  for (const char* name : {"wl-paste", "xclip", "xsel"}) tool(name, "exit 1");
   EXPECT_EQ(read(), std::nullopt);  // nothing anywhere yet
   tool("wl-paste", "sleep 3; echo late");
   tool("xclip", "printf '  \\n'");

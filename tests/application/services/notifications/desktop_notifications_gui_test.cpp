@@ -2,6 +2,7 @@
 // reach the session bus's notification daemon.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <gtkmm.h>
 
 #include <string>
@@ -40,6 +41,7 @@ TEST_F(DesktopNotificationsGuiTest, AnUnfocusedWindowShowsTheOtherAccountsMessag
   ASSERT_NE(address, nullptr) << "runs under dbus-run-session";
   FakeNotificationDaemon daemon(address);
   ASSERT_TRUE(pumpUntilDone([&] { return daemon.owned; })) << "another daemon owns the name on this bus";
+  daemon.onlyPid = static_cast<guint32>(getpid());
   NotificationService::instance().resetForTesting();
 
   signIn("demo1@example.com");

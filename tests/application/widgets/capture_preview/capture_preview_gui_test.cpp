@@ -217,8 +217,6 @@ TEST_F(CapturePreviewGuiTest, EnterSendsShiftEnterBreaksTheLineAndALongPressSend
   EXPECT_TRUE(pumpUntil([&] { return screen.captionHeight() > oneLine; }));
   EXPECT_LE(screen.captionHeight(), 4 * 22 + 16);
   screen.setCaption("line one");
-  // The window's focus comes from the display server when it gets to it; once there it stays
-  // with the caption the user opened.
   ASSERT_TRUE(pumpUntil([&] { return screen.captionFocused(); })) << "the caption opened keeps the focus";
   pressKey(screen, GDK_KEY_Return, GDK_SHIFT_MASK);
   EXPECT_EQ(screen.captionText(), "line one\n") << "Shift+Enter writes a new line in the caption";
