@@ -155,9 +155,9 @@ MediaCapturePreviewScreen::MediaCapturePreviewScreen(platform::state::ProviderCo
   }
   g_current = this;
   // The screen's own focus, so Enter works before the caption is touched; a caption the user
-  // opened meanwhile keeps it.
+  // opened meanwhile keeps it, whether or not the window has the display's focus yet.
   Glib::signal_idle().connect_once([alive = life_.token(), this] {
-    if (!alive.expired() && !closed_ && !caption_.has_focus()) send_.grab_focus();
+    if (!alive.expired() && !closed_ && !captionEditing_ && !caption_.is_focus()) send_.grab_focus();
   });
 }
 

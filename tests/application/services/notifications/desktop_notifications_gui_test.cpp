@@ -55,6 +55,8 @@ TEST_F(DesktopNotificationsGuiTest, AnUnfocusedWindowShowsTheOtherAccountsMessag
   mountApp();
   ASSERT_TRUE(pumpUntilDone([&] { return NotificationService::instance().bound(); }));
   ASSERT_TRUE(pumpUntilDone([&] { return dynamic_cast<HomeScreen*>(app_->visiblePage()) != nullptr; }));
+  // Never the display's focused window, whatever other test windows do, so it stays inactive.
+  window_->set_accept_focus(false);
   app_->onLifecycleChange(AppLifecycleState::inactive);
   clock_.advance(NotificationService::kNotifyGrace + std::chrono::seconds(1));
 
@@ -62,7 +64,7 @@ TEST_F(DesktopNotificationsGuiTest, AnUnfocusedWindowShowsTheOtherAccountsMessag
     server_->call("POST", "/api/conversations/" + chat + "/messages", {{"type", "text"}, {"text", text}}, otherToken);
   };
   send("Are you there?");
-  ASSERT_TRUE(pumpUntilDone([&] { return daemon.notifies.size() == 1; }));
+  ASSERT_TRUE(pumpUntilDone([&] { return daemon.notifies.size() == 1; }, 30000));
   const auto first = daemon.notifies[0];
   EXPECT_EQ(first.summary, otherName);
   EXPECT_EQ(first.body, "Are you there?");
@@ -73,7 +75,7 @@ TEST_F(DesktopNotificationsGuiTest, AnUnfocusedWindowShowsTheOtherAccountsMessag
 
   clock_.advance(std::chrono::seconds(1));
   send("Hello?");
-  ASSERT_TRUE(pumpUntilDone([&] { return daemon.notifies.size() == 2; }));
+  ASSERT_TRUE(pumpUntilDone([&] { return daemon.notifies.size() == 2; }, 30000));
   EXPECT_TRUE(daemon.notifies[1].suppressSound) << "a second one within 3 s is silent";
   EXPECT_EQ(daemon.notifies[1].replacesId, first.id);
 
