@@ -86,6 +86,21 @@ SettingsSyncCloudState SettingsSyncCloudNotifier::build() {
   return {};
 }
 
+void SettingsSyncCloudNotifier::endLoadWith(std::string error) {
+  auto failed = state();
+  failed.loaded = true;
+  failed.loading = false;
+  failed.error = std::move(error);
+  setState(failed);
+}
+
+void SettingsSyncCloudNotifier::endBusyWith(std::string error) {
+  auto failed = state();
+  failed.busy = false;
+  failed.error = std::move(error);
+  setState(failed);
+}
+
 Task<void> SettingsSyncCloudNotifier::refresh() {
   if (state().loading) co_return;
   auto next = state();
@@ -105,17 +120,9 @@ Task<void> SettingsSyncCloudNotifier::refresh() {
     done.error.reset();
     setState(done);
   } catch (const ApiException& e) {
-    auto failed = state();
-    failed.loaded = true;
-    failed.loading = false;
-    failed.error = e.message.empty() ? "Could not load cloud settings" : e.message;
-    setState(failed);
+    endLoadWith(e.message.empty() ? "Could not load cloud settings" : e.message);
   } catch (const std::exception& e) {
-    auto failed = state();
-    failed.loaded = true;
-    failed.loading = false;
-    failed.error = e.what();
-    setState(failed);
+    endLoadWith(e.what());
   }
 }
 
@@ -151,16 +158,10 @@ Task<void> SettingsSyncCloudNotifier::uploadThisDevice() {
   } catch (const ApiException& e) {
     failure = std::current_exception();
     auto serverError = e.response ? platform::http::json::optString(e.response->data, "error") : std::nullopt;
-    auto failed = state();
-    failed.busy = false;
-    failed.error = serverError ? *serverError : !e.message.empty() ? e.message : "Upload failed";
-    setState(failed);
+    endBusyWith(serverError ? *serverError : !e.message.empty() ? e.message : "Upload failed");
   } catch (const std::exception& e) {
     failure = std::current_exception();
-    auto failed = state();
-    failed.busy = false;
-    failed.error = e.what();
-    setState(failed);
+    endBusyWith(e.what());
   }
   std::rethrow_exception(failure);
 }
@@ -186,10 +187,7 @@ Task<void> SettingsSyncCloudNotifier::applyCloudSnapshot(platform::state::Provid
     co_return;
   } catch (const std::exception& e) {
     failure = std::current_exception();
-    auto failed = state();
-    failed.busy = false;
-    failed.error = e.what();
-    setState(failed);
+    endBusyWith(e.what());
   }
   std::rethrow_exception(failure);
 }

@@ -68,6 +68,9 @@ class SettingsSyncCloudNotifier : public platform::state::Notifier<SettingsSyncC
 
  private:
   void onPushed(const nlohmann::json& payload);
+  // A load or a busy step ends with the error shown.
+  void endLoadWith(std::string error);
+  void endBusyWith(std::string error);
   platform::Subscription sub_;
 };
 
