@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "application/core/chat/file_cards/pdf_first_page.h"
 #include "application/widgets/kit/tick_callback.h"
 #include "platform/async/worker_pool.h"
 
@@ -13,21 +14,13 @@ namespace vantrel {
 
 namespace {
 
-PopplerDocument* openPdf(const std::string& path) {
-  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-  if (!uri) return nullptr;
-  PopplerDocument* doc = poppler_document_new_from_file(uri, nullptr, nullptr);
-  g_free(uri);
-  return doc;
-}
-
 constexpr int kMaxRenderWidth = 4096;
 constexpr double kMargin = 12;
 
 }  // namespace
 
 std::optional<std::vector<PdfPageSize>> pdfPageSizes(const std::string& path) {
-  PopplerDocument* doc = openPdf(path);
+  PopplerDocument* doc = openPdfDocument(path);
   if (!doc) return std::nullopt;
   std::vector<PdfPageSize> out;
   const int n = poppler_document_get_n_pages(doc);
@@ -47,7 +40,7 @@ std::optional<std::vector<PdfPageSize>> pdfPageSizes(const std::string& path) {
 
 Cairo::RefPtr<Cairo::ImageSurface> renderPdfPageSurface(const std::string& path, int index, int width) {
   if (width <= 0) return {};
-  PopplerDocument* doc = openPdf(path);
+  PopplerDocument* doc = openPdfDocument(path);
   if (!doc) return {};
   PopplerPage* page = index >= 0 && index < poppler_document_get_n_pages(doc) ? poppler_document_get_page(doc, index) : nullptr;
   Cairo::RefPtr<Cairo::ImageSurface> out;

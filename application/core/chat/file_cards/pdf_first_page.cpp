@@ -8,15 +8,15 @@
 
 namespace vantrel {
 
-namespace {
-
-PopplerDocument* openPdf(const std::string& path) {
+PopplerDocument* openPdfDocument(const std::string& path) {
   gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
   if (!uri) return nullptr;
   PopplerDocument* doc = poppler_document_new_from_file(uri, nullptr, nullptr);
   g_free(uri);
   return doc;
 }
+
+namespace {
 
 // Page `index` fitted into width × height on white (height <= 0: the page's own aspect).
 std::optional<std::string> renderPage(PopplerDocument* doc, int index, int width, int height) {
@@ -59,7 +59,7 @@ std::optional<std::string> renderPage(PopplerDocument* doc, int index, int width
 
 std::optional<std::string> renderPdfFirstPagePng(const std::string& path, int width, int height) {
   if (width <= 0 || height <= 0) return std::nullopt;
-  PopplerDocument* doc = openPdf(path);
+  PopplerDocument* doc = openPdfDocument(path);
   if (!doc) return std::nullopt;
   auto out = renderPage(doc, 0, width, height);
   g_object_unref(doc);
@@ -67,7 +67,7 @@ std::optional<std::string> renderPdfFirstPagePng(const std::string& path, int wi
 }
 
 int pdfPageCount(const std::string& path) {
-  PopplerDocument* doc = openPdf(path);
+  PopplerDocument* doc = openPdfDocument(path);
   if (!doc) return 0;
   const int n = poppler_document_get_n_pages(doc);
   g_object_unref(doc);
@@ -76,7 +76,7 @@ int pdfPageCount(const std::string& path) {
 
 std::optional<std::string> renderPdfPagePng(const std::string& path, int index, int width) {
   if (width <= 0) return std::nullopt;
-  PopplerDocument* doc = openPdf(path);
+  PopplerDocument* doc = openPdfDocument(path);
   if (!doc) return std::nullopt;
   auto out = renderPage(doc, index, width, 0);
   g_object_unref(doc);

@@ -8,7 +8,12 @@
 #include <string>
 #include <utility>
 
+typedef struct _PopplerDocument PopplerDocument;
+
 namespace vantrel {
+
+// The PDF at `path` opened with poppler (the caller unrefs it); none when it does not open.
+PopplerDocument* openPdfDocument(const std::string& path);
 
 // Twice the 148 px wide A4 preview box, in whole pixels.
 inline constexpr int kPdfThumbWidth = 296;
