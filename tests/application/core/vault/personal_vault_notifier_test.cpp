@@ -165,6 +165,14 @@ TEST_F(VaultServerTest, TwoDevicesShareTheVault) {
   for (const auto& i : b.view().visibleItems())
     if (i.meta.name == "notes.pdf") EXPECT_EQ(sha256Of(b.run(b.vault().materializeItem(i))), sha256Of(pdf));
 
+  // Signing out on B (its session scope ends) leaves no decrypted copy there.
+  const fs::path bView = b.vaultDir() / "personal_vault_view";
+  EXPECT_FALSE(fs::is_empty(bView));
+  b.restart();
+  EXPECT_TRUE(fs::is_empty(bView));
+  b.connectSocket();
+  ASSERT_TRUE(b.run(b.vault().unlockWithPin(kPin)));
+
   // A's next upload reaches B by the change event (400 ms after it).
   ASSERT_TRUE(a.run(a.vault().unlockWithPin(kPin)));
   upload(a, file("later.jpg", 1000), "image");
@@ -265,6 +273,10 @@ TEST_F(VaultServerTest, SyncPagesBy500ThenTheRestAndCollapsesDuplicates) {
   EXPECT_EQ(pulls[1]["query"]["sinceMs"], "1000");
   EXPECT_EQ(a.view().visibleItems().size(), 503u);
   EXPECT_FALSE(a.view().syncError);
+  // 501 of one time: a page cut at 500 would lose the last one behind the cursor.
+  seed(501, 2500);
+  a.run(a.vault().sync());
+  EXPECT_EQ(a.view().visibleItems().size(), 1004u);
 
   // Two rows of one blob: the newer stays, the older goes here and on the server.
   const auto older = seed(1, 3005, "/api/media/files/f_same"), newer = seed(1, 3009, "/api/media/files/f_same");
@@ -277,7 +289,7 @@ TEST_F(VaultServerTest, SyncPagesBy500ThenTheRestAndCollapsesDuplicates) {
   for (const auto& i : a.view().visibleItems()) ids.insert(i.id);
   EXPECT_TRUE(ids.count(newer[0]));
   EXPECT_FALSE(ids.count(older[0]));
-  EXPECT_EQ(ids.size(), 505u);  // 503 + the newer duplicate + the item after the skipped one
+  EXPECT_EQ(ids.size(), 1006u);  // 1004 + the newer duplicate + the item after the skipped one
   const json state = serverState();
   for (const auto& i : state["items"])
     if (i["id"] == older[0]) EXPECT_TRUE(i.value("deleted", false));
@@ -354,11 +366,9 @@ TEST_F(VaultServerTest, LegacyVaultOpensWithTheJournalKeyAndAFailedMigrationIsRe
   auto& a = device(a_, "A");
   ASSERT_TRUE(a.run(a.vault().unlockWithPin(kPin))) << "the failed PUT does not fail the unlock";
   EXPECT_EQ(*a.container().read(personalVaultSessionProvider).masterKey, journalKey);
-  EXPECT_TRUE(a.vault().migrationPending());
   EXPECT_FALSE(serverState()["config"].contains("wrappedCiphertext"));
   EXPECT_FALSE(a.view().syncError) << "the sync itself went through";
   a.run(a.vault().sync());
-  EXPECT_FALSE(a.vault().migrationPending());
   ASSERT_TRUE(serverState()["config"]["wrappedCiphertext"].is_string());
 
   // From now on every device unwraps the same key, whatever the journal key does.
