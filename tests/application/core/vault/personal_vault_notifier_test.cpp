@@ -10,6 +10,7 @@
 
 #include "application/core/common/base64.h"
 #include "application/core/errors/app_errors.h"
+#include "application/core/network/network_reachability.h"
 #include "application/core/vault/journal_vault_key_port.h"
 #include "application/core/vault/personal_vault_crypto.h"
 #include "application/core/vault/vault_upload_pending_store.h"
@@ -377,6 +378,27 @@ TEST_F(VaultServerTest, LegacyVaultOpensWithTheJournalKeyAndAFailedMigrationIsRe
   ASSERT_TRUE(b.run(b.vault().unlockWithPin(kPin)));
   EXPECT_EQ(*b.container().read(personalVaultSessionProvider).masterKey, journalKey);
   EXPECT_EQ(asked, 1);
+}
+
+TEST_F(VaultServerTest, UnlocksOfflineFromTheDevicesOwnCopy) {
+  auto& a = device(a_, "A");
+  a.run(a.vault().setupVault(kPin));
+  upload(a, file("x.jpg", 3000), "image");
+  a.session().lock();
+  // No network: the server does not answer, and the application counts as offline.
+  setInput(a.container(), sessionOfflineFlagProvider, true);
+  server_->call("POST", "/api/dev/raw-answers",
+                {{"method", "GET"}, {"path", "/api/personal-vault/vault"}, {"status", 503}, {"body", "{}"}, {"times", 3}});
+  server_->call("POST", "/api/dev/reset-log");
+  EXPECT_FALSE(a.run(a.vault().unlockWithPin("111111")));
+  ASSERT_TRUE(a.run(a.vault().unlockWithPin(kPin)));
+  EXPECT_EQ(a.view().visibleItems().size(), 1u);
+  EXPECT_TRUE(requests("GET", "/api/personal-vault/sync").empty()) << "no sync while offline";
+  // Online again, a server failure other than 404 fails the unlock.
+  a.session().lock();
+  setInput(a.container(), sessionOfflineFlagProvider, false);
+  EXPECT_ANY_THROW(a.run(a.vault().unlockWithPin(kPin)));
+  EXPECT_FALSE(a.unlocked());
 }
 
 TEST_F(VaultServerTest, DeleteKeepOfflineAndLockPurgesDecryptedCopies) {
