@@ -401,6 +401,37 @@ TEST_F(VaultServerTest, UnlocksOfflineFromTheDevicesOwnCopy) {
   EXPECT_FALSE(a.unlocked());
 }
 
+// Server values that name files and hosts: a hostile id stays inside the private folder, and the
+// bearer goes to the server's own origin only.
+TEST_F(VaultServerTest, DownloadsKeepTheBearerAtHomeAndNamesInsideTheFolder) {
+  auto& a = device(a_, "A");
+  a.run(a.vault().setupVault(kPin));
+  const auto item = upload(a, file("p.jpg", 4000), "image");
+  a.session().lock();
+  ASSERT_TRUE(a.run(a.vault().unlockWithPin(kPin)));  // the seeded copies went with the lock
+  PersonalVaultItem hostile = a.view().visibleItems().front();
+  hostile.id = "../../../escape";
+  hostile.blobUrl = "/api/media/files/../files/" + item.blobUrl.substr(item.blobUrl.rfind('/') + 1);
+  const fs::path copy = a.run(a.vault().materializeItem(hostile));
+  EXPECT_EQ(fs::weakly_canonical(copy).parent_path(), fs::weakly_canonical(a.vaultDir() / "personal_vault_view"));
+  EXPECT_EQ(sha256Of(copy), sha256Of(dir_->path() / "p.jpg"));
+
+  // The same file by another origin (another host name for the same server): no bearer goes.
+  std::string url = server_->url();
+  const auto at = url.find("127.0.0.1");
+  ASSERT_NE(at, std::string::npos) << url;
+  url.replace(at, 9, "localhost");
+  PersonalVaultItem foreign = a.view().visibleItems().front();
+  foreign.id = "foreign";
+  foreign.blobUrl = url + item.blobUrl;
+  server_->call("POST", "/api/dev/reset-log");
+  EXPECT_ANY_THROW(a.run(a.vault().materializeItem(foreign)));  // refused without credentials
+  const auto sent = requests("GET", item.blobUrl);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_FALSE(sent[0]["hasAuthorization"].get<bool>());
+  EXPECT_FALSE(sent[0]["hasTokenQuery"].get<bool>());
+}
+
 TEST_F(VaultServerTest, DeleteKeepOfflineAndLockPurgesDecryptedCopies) {
   auto& a = device(a_, "A");
   a.run(a.vault().setupVault(kPin));
