@@ -16,7 +16,7 @@
 #include "application/core/vault/vault_upload_pending_store.h"
 #include "application/services/upload/media_upload_queue.h"
 #include "support/test_keyring.h"
-#include "tests/application/core/vault/vault_device.h"
+#include "tests/application/core/vault/vault_server_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace vantrel;
@@ -25,101 +25,7 @@ using testsupport::VaultDevice;
 
 namespace {
 
-constexpr const char* kPin = "482915";
-
-std::string sha256Of(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  SHA256_CTX c;
-  SHA256_Init(&c);
-  std::vector<char> buf(1 << 20);
-  while (in) {
-    in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
-    SHA256_Update(&c, buf.data(), static_cast<size_t>(in.gcount()));
-  }
-  unsigned char d[32];
-  SHA256_Final(d, &c);
-  std::string hex;
-  for (unsigned char b : d) {
-    static const char* h = "0123456789abcdef";
-    hex += h[b >> 4];
-    hex += h[b & 15];
-  }
-  return hex;
-}
-
-void writeNoise(const fs::path& p, size_t size) {
-  std::ofstream out(p, std::ios::binary);
-  std::string block = vaultRandomBytes(1 << 20);
-  for (size_t done = 0; done < size;) {
-    const size_t n = std::min(block.size(), size - done);
-    out.write(block.data(), static_cast<std::streamsize>(n));
-    done += n;
-    block[done % block.size()] ^= 0x5a;
-  }
-}
-
-class VaultServerTest : public testsupport::WithDevServer<testsupport::KeyringFixture> {
- protected:
-  void SetUp() override {
-    KeyringFixture::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    dir_ = std::make_unique<testsupport::TempDir>();
-    token_ = server_->login()["accessToken"].get<std::string>();
-    server_->call("POST", "/api/dev/personal-vault/config", {{"wipe", true}}, token_);
-    server_->call("POST", "/api/dev/raw-answers", {{"clear", true}});
-  }
-  void TearDown() override {
-    for (auto* d : {&a_, &b_})
-      if (*d) {
-        (*d)->use();
-        PersonalVaultCrypto crypto((*d)->store());
-        platform::blockOn(crypto.clearPinVerifier());
-        d->reset();
-      }
-    setJournalVaultKeyPort(std::nullopt);
-    PersonalVaultFiles::setRootForTesting({});
-    UploadPrivateFiles::setRootForTesting({});
-    if (server_) server_->call("POST", "/api/dev/raw-answers", {{"clear", true}});
-  }
-  VaultDevice& device(std::unique_ptr<VaultDevice>& slot, const char* name) {
-    slot = std::make_unique<VaultDevice>(*server_, schema_ + "." + name, dir_->path() / name);
-    return *slot;
-  }
-  json serverState() { return server_->call("GET", "/api/dev/personal-vault/state", nullptr, token_); }
-  int liveServerItems() {
-    int n = 0;
-    const json state = serverState();
-    for (const auto& i : state["items"]) n += !i.value("deleted", false);
-    return n;
-  }
-  std::vector<json> requests(const std::string& method, const std::string& path) {
-    std::vector<json> out;
-    const json log = server_->call("GET", "/api/dev/requests");
-    for (const auto& r : log["requests"])
-      if (r["method"] == method && r["path"] == path) out.push_back(r);
-    return out;
-  }
-  fs::path file(const std::string& name, size_t size) {
-    const fs::path p = dir_->path() / name;
-    writeNoise(p, size);
-    return p;
-  }
-  PersonalVaultItem upload(VaultDevice& d, const fs::path& src, const std::string& type,
-                           std::vector<double>* progress = nullptr,
-                           std::optional<std::string> mime = std::nullopt) {
-    auto& v = d.vault();
-    const std::string id = v.beginVaultFileUpload(std::nullopt, src.string(), type, mime);
-    return d.run(v.uploadEncryptedFile(src.string(), {}, std::nullopt, id,
-                                       [progress](double f) {
-                                         if (progress) progress->push_back(f);
-                                       },
-                                       type, mime));
-  }
-
-  std::unique_ptr<testsupport::TempDir> dir_;
-  std::string token_;
-  std::unique_ptr<VaultDevice> a_, b_;
-};
+using namespace vaulttest;
 
 TEST_F(VaultServerTest, TwoDevicesShareTheVault) {
   auto& a = device(a_, "A");
@@ -236,7 +142,6 @@ TEST_F(VaultServerTest, RestartResumesALargeUploadFromItsRecord) {
   ASSERT_EQ(records.size(), 1u);
   ASSERT_TRUE(records[0].blobNonce && records[0].encPath);
   EXPECT_EQ(records[0].phase, VaultUploadPendingPhase::uploading);
-  const auto encTime = fs::last_write_time(*records[0].encPath);
   EXPECT_EQ(liveServerItems(), 0);
 
   a.restart();
@@ -248,7 +153,6 @@ TEST_F(VaultServerTest, RestartResumesALargeUploadFromItsRecord) {
   const auto item = a.view().visibleItems().front();
   EXPECT_EQ(item.blobNonce, *records[0].blobNonce) << "the recorded encryption was reused";
   EXPECT_FALSE(fs::exists(*records[0].encPath));
-  (void)encTime;
   EXPECT_EQ(sha256Of(a.run(a.vault().materializeItem(item))), sha256Of(big));
   EXPECT_EQ(liveServerItems(), 1);
 }
@@ -435,9 +339,9 @@ TEST_F(VaultServerTest, DownloadsKeepTheBearerAtHomeAndNamesInsideTheFolder) {
 TEST_F(VaultServerTest, DeleteKeepOfflineAndLockPurgesDecryptedCopies) {
   auto& a = device(a_, "A");
   a.run(a.vault().setupVault(kPin));
-  const auto one = upload(a, file("one.png", 5000), "image", nullptr, std::string("image/png"));
-  const auto two = upload(a, file("two.jpg", 5000), "image");
-  const auto three = upload(a, file("three.jpg", 5000), "image");
+  upload(a, file("one.png", 5000), "image", nullptr, std::string("image/png"));
+  upload(a, file("two.jpg", 5000), "image");
+  upload(a, file("three.jpg", 5000), "image");
   auto find = [&](const std::string& name) {
     for (const auto& i : a.view().items)
       if (i.meta.name == name) return i;
@@ -462,7 +366,6 @@ TEST_F(VaultServerTest, DeleteKeepOfflineAndLockPurgesDecryptedCopies) {
   a.run(a.vault().sync());
   EXPECT_EQ(liveServerItems(), 1);
   EXPECT_EQ(a.view().items.size(), 1u);
-  (void)one, (void)two, (void)three;
 
   // Locking leaves no decrypted copy behind; locked, the operations change nothing.
   a.session().lock();
