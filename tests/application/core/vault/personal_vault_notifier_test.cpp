@@ -10,6 +10,8 @@
 
 #include "application/core/common/base64.h"
 #include "application/core/errors/app_errors.h"
+#include "platform/async/clock.h"
+#include "platform/http/client.h"
 #include "application/core/network/network_reachability.h"
 #include "application/core/vault/journal_vault_key_port.h"
 #include "application/core/vault/personal_vault_crypto.h"
@@ -214,6 +216,52 @@ TEST_F(VaultServerTest, SyncRunsNeverOverlap) {
   for (int i = 0; i < 4; ++i) runs.push_back(v.sync());
   a.run(platform::whenAll(std::move(runs)));
   EXPECT_EQ(requests("GET", "/api/personal-vault/sync").size(), 2u) << "one run and one rerun";
+}
+
+// A burst of change events makes one sync, 400 ms after the last of them.
+TEST_F(VaultServerTest, ChangeEventsSyncOnce400msAfterTheLast) {
+  using namespace std::chrono_literals;
+  auto& a = device(a_, "A");
+  a.connectSocket();
+  a.run(a.vault().setupVault(kPin));
+  auto socket = a.container().read(socketProvider);
+  int marker = 0;
+  // Every push made before a marker has been handled once the marker arrives.
+  auto delivered = [&] {
+    bool arrived = false;
+    const json m = {{"n", ++marker}};
+    auto witness = socket->events("test:marker").listen([&](const json& p) { arrived = arrived || p == m; });
+    server_->call("POST", "/api/dev/push", {{"email", "demo1@example.com"}, {"event", "test:marker"}, {"payload", m}});
+    return testsupport::pumpUntil([&] { return arrived; }) && testsupport::pumpUntilIdle();
+  };
+  auto pulls = [&] { return requests("GET", "/api/personal-vault/sync").size(); };
+  platform::ScopedFakeClock clock;
+  clock.setWallNow(std::chrono::system_clock::now());
+  ASSERT_TRUE(delivered());
+  server_->call("POST", "/api/dev/reset-log");
+  for (int i = 0; i < 5; ++i) {
+    server_->call("POST", "/api/dev/push",
+                  {{"email", "demo1@example.com"}, {"event", "personalvault:changed"}, {"payload", json::object()}});
+    ASSERT_TRUE(delivered());
+    clock.advance(100ms);
+  }
+  clock.advance(299ms);
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_EQ(pulls(), 0u);
+  clock.advance(1ms);
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return pulls() == 1; }));
+  ASSERT_TRUE(testsupport::pumpUntil([] { return platform::http::exchangesInFlight() == 0; }));
+  clock.advance(1s);
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_EQ(pulls(), 1u);
+  // Locked, an event makes no sync.
+  a.session().lock();
+  server_->call("POST", "/api/dev/push",
+                {{"email", "demo1@example.com"}, {"event", "personalvault:changed"}, {"payload", json::object()}});
+  ASSERT_TRUE(delivered());
+  clock.advance(1s);
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_EQ(pulls(), 1u);
 }
 
 TEST_F(VaultServerTest, ResetClearsPendingUploadsAndDropsAHeldKey) {
