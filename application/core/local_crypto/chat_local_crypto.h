@@ -22,6 +22,9 @@ class ChatLocalCrypto {
   static constexpr const char* kKeyName = "journal_vault_key_v1";
   // The former sealing-only entry: read only while kKeyName is absent, copied into it, kept.
   static constexpr const char* kLegacyKeyName = "chat_cache_vault_key_v1";
+  // The key this sealer first used, kept apart from the shared entry, which the journal may
+  // replace or delete; read first.
+  static constexpr const char* kPinnedKeyName = "chat_local_seal_key_v1";
   using Key = std::array<uint8_t, 32>;
 
   // The process-wide sealer: created on the first call with the key loaded from (or created in)
@@ -39,6 +42,8 @@ class ChatLocalCrypto {
 
   // Loads the key from the source or creates and stores a new one.
   static platform::Task<std::shared_ptr<ChatLocalCrypto>> load(SealingKeySource& source);
+  // The load without the pinned entry: the shared entry, then the former one, else a new key.
+  static platform::Task<std::shared_ptr<ChatLocalCrypto>> loadShared(SealingKeySource& source);
   // A sealer over a given key (tests, benchmarks, tools).
   static std::shared_ptr<ChatLocalCrypto> withKey(const Key& key, bool provisional = false);
   static Key randomKey();

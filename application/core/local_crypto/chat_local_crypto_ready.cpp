@@ -52,6 +52,23 @@ std::string encodeKey(const ChatLocalCrypto::Key& key) {
 }  // namespace
 
 platform::Task<std::shared_ptr<ChatLocalCrypto>> ChatLocalCrypto::load(SealingKeySource& source) {
+  // The shared entry belongs to the journal too, which replaces it when it settles its key with
+  // the server and deletes it when the identity changes. Rows sealed under the old value would
+  // then be purged by the next run, unsent messages and drafts among them, so the sealer keeps
+  // the key it first used under an entry of its own.
+  auto pinned = co_await source.read(kPinnedKeyName);
+  if (pinned && !pinned->empty()) {
+    if (auto key = decodeKey(*pinned)) co_return withKey(*key, source.isMemoryOnly(kPinnedKeyName));
+    g_warning("ChatLocalCrypto: the pinned local key is unreadable; the shared entry is read");
+  } else if (source.isMemoryOnly(kPinnedKeyName)) {
+    co_return withKey(randomKey(), true);
+  }
+  auto made = co_await loadShared(source);
+  if (!made->keyIsProvisional()) co_await source.write(kPinnedKeyName, encodeKey(made->sealingKey()));
+  co_return made;
+}
+
+platform::Task<std::shared_ptr<ChatLocalCrypto>> ChatLocalCrypto::loadShared(SealingKeySource& source) {
   auto stored = co_await source.read(kKeyName);
   if (stored && !stored->empty()) {
     if (auto key = decodeKey(*stored)) co_return withKey(*key, source.isMemoryOnly(kKeyName));

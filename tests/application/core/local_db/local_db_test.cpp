@@ -328,6 +328,31 @@ TEST_F(LocalDbTest, SealingKeyIsReadFromTheSharedEntryFirstThenFromTheFormerOne)
   }
 }
 
+// The journal replaces the shared entry when it settles its key with the server and deletes it
+// when the identity changes; what the sealer sealed before must still open in the next run.
+TEST_F(LocalDbTest, TheSealerKeepsItsKeyWhenTheSharedEntryIsReplacedOrDeleted) {
+  const std::string sharedKey = "HxscGxoZGBcWFRQTEhEQDw4NDAsKCQgHBgUEAwIBAAA=";
+  const std::string journalKey = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=";
+  KeyringState keyring;
+  keyring.persisted[ChatLocalCrypto::kKeyName] = sharedKey;  // sealed before the key was pinned
+  std::string sealed;
+  {
+    AppRun run(keyring);
+    sealed = run.sealer()->sealNow("unsent");
+  }
+  EXPECT_EQ(keyring.persisted.at(ChatLocalCrypto::kPinnedKeyName), sharedKey);
+  keyring.persisted[ChatLocalCrypto::kKeyName] = journalKey;
+  {
+    AppRun run(keyring);
+    EXPECT_EQ(run.sealer()->tryOpenNow(sealed), "unsent") << "after the journal replaced the entry";
+  }
+  keyring.persisted.erase(ChatLocalCrypto::kKeyName);
+  {
+    AppRun run(keyring);
+    EXPECT_EQ(run.sealer()->tryOpenNow(sealed), "unsent") << "after the identity changed";
+  }
+}
+
 TEST_F(LocalDbTest, ASealedPrefixWithoutANonceIsNoSealedValue) {
   auto sealer = ChatLocalCrypto::withKey(ChatLocalCrypto::randomKey());
   for (const std::string text : {"vnxenc1::AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA==", "vnxenc1::", "vnxenc1:"})
