@@ -57,7 +57,6 @@ platform::Task<JournalBytes> JournalCrypto::ensureVaultKey() {
 platform::Task<JournalBytes> JournalCrypto::load() {
   const uint64_t generation = generation_;
   JournalBytes derived = co_await deriveVaultKeyFromIdentity();
-  ++storeReads_;
   std::optional<std::string> stored = co_await store_.read(kKeyName);
   JournalBytes key;
   bool reseal = false;
@@ -125,11 +124,6 @@ JournalSealed JournalCrypto::encryptJsonNow(const json& object) const { return s
 
 json JournalCrypto::decryptJsonNow(const std::string& ciphertext, const std::string& nonce) const {
   return decryptJsonWithKey(cachedOrThrow(), ciphertext, nonce);
-}
-
-platform::Task<JournalSealed> JournalCrypto::encryptJson(json object) {
-  JournalBytes key = co_await ensureVaultKey();
-  co_return sealJsonWithKey(key, object);
 }
 
 platform::Task<json> JournalCrypto::decryptJson(std::string ciphertext, std::string nonce) {

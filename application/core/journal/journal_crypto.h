@@ -43,7 +43,6 @@ class JournalCrypto {
   platform::Task<void> importVaultKey(JournalBytes key, bool isIdentityDerived);
   platform::Task<void> adoptIdentityDerivedKey();
 
-  platform::Task<JournalSealed> encryptJson(nlohmann::json object);
   platform::Task<nlohmann::json> decryptJson(std::string ciphertext, std::string nonce);
   // The key must be loaded (ensureVaultKey) before these synchronous forms are used.
   JournalSealed encryptJsonNow(const nlohmann::json& object) const;
@@ -66,8 +65,6 @@ class JournalCrypto {
 
   bool resealPending() const { return resealPending_; }
   void setResealPending(bool v) { resealPending_ = v; }
-  // How often the load read the secure store (tests).
-  int storeReads() const { return storeReads_; }
 
  private:
   platform::Task<JournalBytes> load();
@@ -79,7 +76,6 @@ class JournalCrypto {
   platform::SingleFlight<JournalBytes> loading_;
   uint64_t generation_ = 0;
   bool resealPending_ = false;
-  int storeReads_ = 0;
 };
 
 // The fixed derivation labels (31 and 23 ASCII bytes); never to change once data exists.

@@ -109,7 +109,6 @@ platform::Task<void> JournalNotifier::drain(std::string id) {
       pending_.erase(it);
       version.updatedAtMs = journalNowMs();
       version.dirty = true;
-      ++itemWrites_;
       bool written = co_await platform::guarded(life_, repo_->saveItem(version, base));
       if (deleted_.count(id)) break;
       if (!written && base) {

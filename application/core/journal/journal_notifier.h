@@ -53,8 +53,6 @@ class JournalNotifier {
                                                   std::string sourcePath);
   platform::Task<void> saveProfile(JournalProfile profile);
 
-  // How many item writes the save queue issued (tests).
-  int itemWrites() const { return itemWrites_; }
   std::weak_ptr<void> lifetime() const { return life_.token(); }
 
  private:
@@ -78,7 +76,6 @@ class JournalNotifier {
   std::set<std::string> refused_;  // saves refused for a stale base, until their caller hears it
   std::map<std::string, std::shared_ptr<platform::Completer<void>>> draining_;
   std::set<std::string> deleted_;
-  int itemWrites_ = 0;
   platform::Lifetime life_;
 };
 

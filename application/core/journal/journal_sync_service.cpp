@@ -50,7 +50,6 @@ platform::Task<void> JournalSyncService::sync(bool force) {
   auto now = platform::clock().wallNow();
   if (!force && lastFailure_ && (now < *lastFailure_ || now - *lastFailure_ < kJournalSyncBackoff)) co_return;
   running_ = true;
-  ++cyclesRun_;
   auto keep = shared_from_this();
   try {
     co_await runCycle();

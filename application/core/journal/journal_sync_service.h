@@ -59,7 +59,6 @@ class JournalSyncService : public std::enable_shared_from_this<JournalSyncServic
   platform::Task<JournalBytes> ensureJournalVaultKeySynced();
 
   bool running() const { return running_; }
-  int cyclesRun() const { return cyclesRun_; }
   std::weak_ptr<void> lifetime() const { return life_.token(); }
 
   // The steps, public for the tests that drive one at a time.
@@ -86,7 +85,6 @@ class JournalSyncService : public std::enable_shared_from_this<JournalSyncServic
   bool rerun_ = false;
   std::optional<std::chrono::system_clock::time_point> lastFailure_;
   platform::Timer reconnectTimer_;
-  int cyclesRun_ = 0;
   platform::Lifetime life_;
 };
 

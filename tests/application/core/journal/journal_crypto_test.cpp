@@ -18,9 +18,18 @@ namespace {
 using nlohmann::json;
 using platform::blockOn;
 
+// Counts the reads that reach the keyring.
+struct CountingKeyring : testsupport::MemoryKeyring {
+  platform::Task<std::optional<std::string>> lookup(std::string key) override {
+    ++lookups;
+    return MemoryKeyring::lookup(std::move(key));
+  }
+  int lookups = 0;
+};
+
 struct CryptoFixture : ::testing::Test {
   CryptoFixture() {
-    auto backend = std::make_unique<testsupport::MemoryKeyring>();
+    auto backend = std::make_unique<CountingKeyring>();
     keyring = backend.get();
     storage = std::make_unique<AppSecureStorage>(std::move(backend));
     crypto = std::make_unique<JournalCrypto>(*storage, [this]() -> platform::Task<JournalBytes> {
@@ -33,7 +42,7 @@ struct CryptoFixture : ::testing::Test {
 
   JournalBytes seed = testsupport::testSeed(3);
   int seedReads = 0;
-  testsupport::MemoryKeyring* keyring = nullptr;
+  CountingKeyring* keyring = nullptr;
   std::unique_ptr<AppSecureStorage> storage;
   std::unique_ptr<JournalCrypto> crypto;
 };
@@ -52,7 +61,7 @@ TEST_F(CryptoFixture, AStoredKeyThatDiffersIsUsedAndAsksForAReseal) {
   blockOn(storage->write(JournalCrypto::kKeyName, base64Encode(other.data(), other.size())));
   EXPECT_EQ(blockOn(crypto->ensureVaultKey()), other);
   EXPECT_TRUE(crypto->resealPending());
-  auto sealed = blockOn(crypto->encryptJson(json{{"a", 1}}));
+  auto sealed = crypto->encryptJsonNow(json{{"a", 1}});
   EXPECT_TRUE(JournalCrypto::canDecryptSample(other, sealed.ciphertext, sealed.nonce));
   EXPECT_FALSE(JournalCrypto::canDecryptSample(derived(), sealed.ciphertext, sealed.nonce));
 }
@@ -61,9 +70,9 @@ TEST_F(CryptoFixture, ConcurrentCallersShareOneLoad) {
   auto a = crypto->ensureVaultKey();
   auto b = crypto->ensureVaultKey();
   EXPECT_EQ(blockOn(std::move(a)), blockOn(std::move(b)));
-  EXPECT_EQ(crypto->storeReads(), 1);
+  EXPECT_EQ(keyring->lookups, 1);
   blockOn(crypto->ensureVaultKey());
-  EXPECT_EQ(crypto->storeReads(), 1);
+  EXPECT_EQ(keyring->lookups, 1);
 }
 
 TEST_F(CryptoFixture, WrapOpensOnlyUnderTheSameIdentity) {

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/async/clock.h"
+#include "support/log_capture.h"
 #include "tests/application/core/journal/journal_device.h"
 #include "tests/platform/socketio/pump.h"
 
@@ -30,6 +31,10 @@ struct JournalNotifierTest : ::testing::Test {
 
 TEST_F(JournalNotifierTest, TenQuickSavesWhileTheFirstIsWrittenGiveTwoWrites) {
   JournalItem item = create(JournalKind::note);
+  int writes = 0;  // every write of the queue shows its version in the view
+  auto sub = notifier.changes().listen([&](const JournalNotifier::State& s) {
+    if (s.view && s.view->find(item.localId) && !s.view->find(item.localId)->body.empty()) ++writes;
+  });
   std::vector<platform::Task<bool>> saves;
   for (int i = 0; i < 10; ++i) {
     JournalItem v = item;
@@ -37,7 +42,7 @@ TEST_F(JournalNotifierTest, TenQuickSavesWhileTheFirstIsWrittenGiveTwoWrites) {
     saves.push_back(notifier.saveItem(v));
   }
   for (auto& s : saves) EXPECT_TRUE(dev.run(std::move(s)));
-  EXPECT_EQ(notifier.itemWrites(), 2);
+  EXPECT_EQ(writes, 2);
   EXPECT_EQ(dev.view().find(item.localId)->body, "version 9");
   EXPECT_EQ(notifier.state().view->find(item.localId)->body, "version 9");
 }
@@ -63,16 +68,17 @@ TEST_F(JournalNotifierTest, ADeletionWinsOverSavesQueuedBeforeIt) {
 TEST_F(JournalNotifierTest, EventsOfABurstGiveOneRefresh400msAfterTheLast) {
   platform::ScopedFakeClock clock;
   ASSERT_TRUE(testsupport::pumpUntil([&] { return !dev.sync->running(); }));
-  const int before = dev.sync->cyclesRun();
+  LogCapture log;  // every cycle of this signed-out device fails and says so
+  auto cycles = [&] { return log.count("JournalSyncService failed: "); };
   events.add(json::object());
   clock.advance(300ms);
   events.add(json::object());
   clock.advance(399ms);
-  EXPECT_EQ(dev.sync->cyclesRun(), before);
+  EXPECT_EQ(cycles(), 0u);
   clock.advance(1ms);
-  EXPECT_EQ(dev.sync->cyclesRun(), before + 1);  // a forced sync, also within the back-off
+  EXPECT_EQ(cycles(), 1u);  // a forced sync, also within the back-off
   clock.advance(2s);
-  EXPECT_EQ(dev.sync->cyclesRun(), before + 1);
+  EXPECT_EQ(cycles(), 1u);
 }
 
 TEST_F(JournalNotifierTest, ASaveFromAReplacedCopyNeverOverwritesTheNewerEdit) {

@@ -26,7 +26,10 @@ using namespace std::chrono_literals;
 
 class JournalSyncTest : public testsupport::WithDevServer<::testing::Test> {
  protected:
-  void SetUp() override { server_->call("POST", "/api/dev/journal", json{{"email", "demo1@example.com"}, {"clear", true}}); }
+  void SetUp() override {
+    server_->call("POST", "/api/dev/journal", json{{"email", "demo1@example.com"}, {"clear", true}});
+    server_->call("POST", "/api/dev/reset-log");  // the request counts below start from here
+  }
   std::unique_ptr<JournalDevice> device(JournalBytes seed = testsupport::testSeed(7)) {
     return std::make_unique<JournalDevice>(server_->signedInClient(), std::move(seed));
   }
@@ -41,6 +44,7 @@ class JournalSyncTest : public testsupport::WithDevServer<::testing::Test> {
       if (r["method"] == method && r["path"].get<std::string>().rfind(pathPrefix, 0) == 0) ++n;
     return n;
   }
+  int vaultGets() { return requestCount("GET", "/api/journal/vault"); }
   static json garbageItem(int n) {
     auto ct = journal_cipher::randomBytes(40);
     auto nonce = journal_cipher::randomBytes(12);
@@ -114,8 +118,9 @@ TEST_F(JournalSyncTest, BothEditOneChecklistOfflineTheNewerEditWinsAndNothingEls
   auto bRow = *b->run(b->db->loadJournalItem(list.localId));
   bRow.updatedAtMs = a->run(a->db->loadJournalItem(list.localId))->updatedAtMs + 1000;
   b->run(b->db->saveJournalItem(bRow));
+  const int before = vaultGets();
   a->run(a->sync->sync());
-  EXPECT_EQ(a->sync->cyclesRun(), 1);  // offline: nothing ran
+  EXPECT_EQ(vaultGets(), before);  // offline: no cycle ran
 
   a->offline = b->offline = false;
   a->run(a->sync->sync());
@@ -166,13 +171,15 @@ TEST_F(JournalSyncTest, AnEditDuringThePushStaysDirtyAndIsPushedNextTime) {
 
 TEST_F(JournalSyncTest, ThreeCallsDuringACycleGiveOneRerun) {
   auto a = device();
+  const int before = vaultGets();  // every cycle starts with one read of the wrapped key
   auto first = a->sync->sync();
   ASSERT_TRUE(a->sync->running());
   for (int i = 0; i < 3; ++i) a->run(a->sync->sync(i == 1));  // each returns at once
   a->run(std::move(first));
-  ASSERT_TRUE(testsupport::pumpUntil([&] { return !a->sync->running() && a->sync->cyclesRun() == 2; }));
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return !a->sync->running() && vaultGets() == before + 2; }));
   ASSERT_TRUE(testsupport::pumpUntilIdle());
-  EXPECT_EQ(a->sync->cyclesRun(), 2);
+  EXPECT_FALSE(a->sync->running());
+  EXPECT_EQ(vaultGets(), before + 2);
 }
 
 TEST_F(JournalSyncTest, AFailedCycleHoldsPlainCallsBackFor45Seconds) {
@@ -188,9 +195,9 @@ TEST_F(JournalSyncTest, AFailedCycleHoldsPlainCallsBackFor45Seconds) {
   for (const auto& s : steps) {
     clock.advance(s.advance);
     signedOut.run(signedOut.sync->sync(s.force));
-    EXPECT_EQ(signedOut.sync->cyclesRun(), s.wantCycles) << s.advance.count() << " s later, force " << s.force;
+    EXPECT_EQ(log.count("JournalSyncService failed: "), static_cast<size_t>(s.wantCycles))
+        << s.advance.count() << " s later, force " << s.force;
   }
-  EXPECT_EQ(log.count("JournalSyncService failed: "), 3u);
 }
 
 TEST_F(JournalSyncTest, TheKeyWalkStopsAfter64UnopenableSamples) {
