@@ -27,8 +27,13 @@ JournalIdentitySeedSource& seedSource() {
 
 void setJournalIdentitySeedSource(JournalIdentitySeedSource source) { seedSource() = std::move(source); }
 
+// The journal is the signed-in account's: every provider lives in the session scope.
+constexpr auto kSession = platform::state::Scope::session;
+
 const platform::state::NotifierProvider<JournalSyncHealthNotifier> journalSyncHealthProvider(
-    {.name = "journalSyncHealthProvider"});
+    {.name = "journalSyncHealthProvider", .scope = kSession});
+const platform::state::NotifierProvider<JournalRevisionNotifier> journalRevisionProvider(
+    {.name = "journalRevisionProvider", .scope = kSession});
 
 const platform::state::Provider<std::shared_ptr<JournalCrypto>> journalCryptoProvider(
     [](Ref& ref) {
@@ -40,7 +45,7 @@ const platform::state::Provider<std::shared_ptr<JournalCrypto>> journalCryptoPro
         return seedSource()(*container);
       });
     },
-    {.name = "journalCryptoProvider"});
+    {.name = "journalCryptoProvider", .scope = kSession});
 
 const platform::state::Provider<std::shared_ptr<JournalRepository>> journalRepositoryProvider(
     [](Ref& ref) {
@@ -50,25 +55,34 @@ const platform::state::Provider<std::shared_ptr<JournalRepository>> journalRepos
       std::string dir = env.localDbDirectory.empty() ? LocalDb::applicationSupportDirectory() : env.localDbDirectory;
       return std::make_shared<JournalRepository>(db, dir);
     },
-    {.name = "journalRepositoryProvider"});
+    {.name = "journalRepositoryProvider", .scope = kSession});
 
 const platform::state::Provider<std::shared_ptr<JournalSyncService>> journalSyncServiceProvider(
     [](Ref& ref) {
       auto& c = ref.container();
+      // A cycle may still be finishing when the account's scope goes: from then on it sees no
+      // client, no health and no revision, so it ends without touching the disposed scope.
+      auto alive = std::make_shared<bool>(true);
       JournalSyncDeps deps;
-      deps.http = [&c]() -> platform::http::Client* {
+      deps.http = [&c, alive]() -> platform::http::Client* {
+        if (!*alive) return nullptr;
         auto api = c.read(apiProvider);
         return api ? &api->http() : nullptr;
       };
       deps.repo = ref.read(journalRepositoryProvider);
       deps.crypto = ref.read(journalCryptoProvider);
-      deps.health = [&c] { return c.read(journalSyncHealthProvider); };
-      deps.setHealth = [&c](JournalSyncHealth h) { platform::state::notifierOf(c, journalSyncHealthProvider).setHealth(h); };
-      deps.isOffline = [&c] { return c.read(isOfflineProvider); };
+      deps.health = [&c, alive] { return *alive ? c.read(journalSyncHealthProvider) : JournalSyncHealth{}; };
+      deps.setHealth = [&c, alive](JournalSyncHealth h) {
+        if (*alive) platform::state::notifierOf(c, journalSyncHealthProvider).setHealth(h);
+      };
+      deps.isOffline = [&c, alive] { return !*alive || c.read(isOfflineProvider); };
       deps.legacyMigrated = [] {
         return platform::prefs::Preferences::instance().getBool("journal_legacy_notes_migrated") == true;
       };
       deps.setLegacyMigrated = [] { platform::prefs::Preferences::instance().setBool("journal_legacy_notes_migrated", true); };
+      deps.afterCycle = [&c, alive] {
+        if (*alive) platform::state::notifierOf(c, journalRevisionProvider).bump();
+      };
       auto service = std::make_shared<JournalSyncService>(std::move(deps));
       std::weak_ptr<JournalSyncService> weak = service;
       auto events = std::make_shared<platform::Subscription>();
@@ -83,13 +97,14 @@ const platform::state::Provider<std::shared_ptr<JournalSyncService>> journalSync
       ref.listen(isOfflineProvider, [weak](const bool* prev, const bool& now) {
         if (auto s = weak.lock(); s && prev && *prev && !now) s->sync().detach();
       });
-      ref.onDispose([weak, events] {
+      ref.onDispose([weak, events, alive] {
+        *alive = false;
         *events = {};
         if (auto s = weak.lock()) s->dispose();
       });
       return service;
     },
-    {.name = "journalSyncServiceProvider"});
+    {.name = "journalSyncServiceProvider", .scope = kSession});
 
 const platform::state::Provider<std::shared_ptr<JournalNotifier>> journalProvider(
     [](Ref& ref) {
@@ -99,12 +114,15 @@ const platform::state::Provider<std::shared_ptr<JournalNotifier>> journalProvide
       if (auto socket = c.read(socketProvider)) changed = socket->events(kJournalChanged);
       notifier->build(changed).detach();
       std::weak_ptr<JournalNotifier> weak = notifier;
-      ref.onDispose([weak] {
+      auto edits = std::make_shared<platform::Subscription>(notifier->changes().listen(
+          [&c](const JournalNotifier::State&) { platform::state::notifierOf(c, journalRevisionProvider).bump(); }));
+      ref.onDispose([weak, edits] {
+        *edits = {};
         if (auto n = weak.lock()) n->dispose();
       });
       return notifier;
     },
-    {.name = "journalProvider"});
+    {.name = "journalProvider", .scope = kSession});
 
 platform::Task<JournalBytes> ensureJournalVaultKeySynced(platform::state::ProviderContainer& container) {
   auto service = container.read(journalSyncServiceProvider);

@@ -25,7 +25,16 @@ class JournalSyncHealthNotifier : public platform::state::Notifier<JournalSyncHe
   }
 };
 
+// Counts the changes of the local journal (a cycle that went through, an edit shown in the view),
+// for readers of the journal rows outside the journal's own view (the home's ticket card).
+class JournalRevisionNotifier : public platform::state::Notifier<int> {
+ public:
+  int build() override { return 0; }
+  void bump() { setState(state() + 1); }
+};
+
 extern const platform::state::NotifierProvider<JournalSyncHealthNotifier> journalSyncHealthProvider;
+extern const platform::state::NotifierProvider<JournalRevisionNotifier> journalRevisionProvider;
 extern const platform::state::Provider<std::shared_ptr<JournalCrypto>> journalCryptoProvider;
 extern const platform::state::Provider<std::shared_ptr<JournalRepository>> journalRepositoryProvider;
 extern const platform::state::Provider<std::shared_ptr<JournalSyncService>> journalSyncServiceProvider;

@@ -54,6 +54,7 @@ platform::Task<void> JournalSyncService::sync(bool force) {
   try {
     co_await runCycle();
     lastFailure_.reset();
+    if (deps_.afterCycle) deps_.afterCycle();
   } catch (const std::exception& e) {
     lastFailure_ = platform::clock().wallNow();
     g_message("JournalSyncService failed: %s\n(no stack trace)", e.what());

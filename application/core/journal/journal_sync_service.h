@@ -42,6 +42,7 @@ struct JournalSyncDeps {
   std::function<bool()> isOffline;
   std::function<bool()> legacyMigrated;
   std::function<void()> setLegacyMigrated;
+  std::function<void()> afterCycle;  // after every cycle that went through (none: nothing)
 };
 
 // Made with make_shared: a running cycle keeps the service alive until it has finished.
