@@ -200,6 +200,23 @@ TEST_F(JournalSyncTest, AFailedCycleHoldsPlainCallsBackFor45Seconds) {
   }
 }
 
+TEST_F(JournalSyncTest, ReconnectsWithin2SecondsStartOneCycle2SecondsAfterTheLast) {
+  auto a = device();
+  platform::ScopedFakeClock clock;
+  a->sync->scheduleSyncAfterReconnect();
+  clock.advance(1s);
+  a->sync->scheduleSyncAfterReconnect();
+  clock.advance(1999ms);
+  EXPECT_FALSE(a->sync->running());
+  EXPECT_EQ(vaultGets(), 0);
+  clock.advance(1ms);
+  EXPECT_TRUE(a->sync->running());
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return !a->sync->running(); }));
+  clock.advance(5s);
+  EXPECT_FALSE(a->sync->running());
+  EXPECT_EQ(vaultGets(), 1);
+}
+
 TEST_F(JournalSyncTest, TheKeyWalkStopsAfter64UnopenableSamples) {
   JournalBytes seed = testsupport::testSeed(7);
   JournalBytes derived = journal_cipher::hmacSha256(seed, kJournalContentLabel);
@@ -327,7 +344,12 @@ TEST_F(JournalSyncTest, TheOlderNotesListIsImportedOnce) {
                                      {{"id", "n4"}, {"text", "old"}, {"obsolete", true}}})}});
   auto a = device();
   a->migrated = false;
+  devJournal({{"notesMissing", true}});  // the older list answers 404: tried again next cycle
   a->run(a->sync->sync());
+  EXPECT_FALSE(a->migrated);
+  EXPECT_TRUE(a->view().items.empty());
+  devJournal({{"notesMissing", false}});
+  a->run(a->sync->sync(true));
   EXPECT_TRUE(a->migrated);
   auto v = a->view();
   ASSERT_EQ(v.items.size(), 2u);
