@@ -50,8 +50,31 @@ platform::Task<JournalBytes> JournalCrypto::deriveWrapKey() {
 
 platform::Task<JournalBytes> JournalCrypto::ensureVaultKey() {
   if (cached_) co_return *cached_;
-  auto job = [this] { return load(); };
-  co_return co_await loading_.run(std::move(job));
+  if (pending_) {
+    platform::Completer<JournalBytes> waiter;
+    auto shared = waiter.task();
+    pending_->waiters.push_back(std::move(waiter));
+    co_return co_await std::move(shared);
+  }
+  auto mine = std::make_shared<PendingLoad>();
+  pending_ = mine;
+  std::exception_ptr failure;
+  JournalBytes key;
+  try {
+    key = co_await load();
+  } catch (...) {
+    failure = std::current_exception();  // a failed load is tried again by the next caller
+  }
+  if (pending_ == mine) pending_.reset();
+  auto waiters = std::move(mine->waiters);
+  for (auto& w : waiters) {
+    if (failure)
+      w.fail(failure);
+    else
+      w.complete(key);
+  }
+  if (failure) std::rethrow_exception(failure);
+  co_return key;
 }
 
 platform::Task<JournalBytes> JournalCrypto::load() {
@@ -194,6 +217,7 @@ platform::Task<std::optional<std::string>> JournalCrypto::storedKeyText() { retu
 void JournalCrypto::onIdentityChanged() {
   ++generation_;
   cached_.reset();
+  pending_.reset();
   resealPending_ = false;
   store_.deleteKey(kKeyName).detach();
 }

@@ -12,7 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "application/core/journal/journal_cipher.h"
-#include "platform/async/single_flight.h"
+#include <vector>
+
+#include "platform/async/completer.h"
 #include "platform/async/task.h"
 
 namespace vantrel {
@@ -73,7 +75,12 @@ class JournalCrypto {
   AppSecureStorage& store_;
   SeedSource seed_;
   std::optional<JournalBytes> cached_;
-  platform::SingleFlight<JournalBytes> loading_;
+  // The load in flight and the callers that wait for it; an identity change forgets it, so the
+  // next caller loads under the new identity.
+  struct PendingLoad {
+    std::vector<platform::Completer<JournalBytes>> waiters;
+  };
+  std::shared_ptr<PendingLoad> pending_;
   uint64_t generation_ = 0;
   bool resealPending_ = false;
 };

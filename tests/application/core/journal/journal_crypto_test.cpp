@@ -75,6 +75,17 @@ TEST_F(CryptoFixture, ConcurrentCallersShareOneLoad) {
   EXPECT_EQ(keyring->lookups, 1);
 }
 
+TEST_F(CryptoFixture, AnIdentityChangeDuringALoadMakesTheNextCallerLoadAgain) {
+  auto before = crypto->ensureVaultKey();
+  const JournalBytes oldKey = derived();
+  crypto->onIdentityChanged();
+  seed = testsupport::testSeed(8);
+  auto after = crypto->ensureVaultKey();
+  EXPECT_EQ(blockOn(std::move(before)), oldKey);
+  EXPECT_EQ(blockOn(std::move(after)), derived());
+  EXPECT_EQ(blockOn(crypto->ensureVaultKey()), derived());
+}
+
 TEST_F(CryptoFixture, WrapOpensOnlyUnderTheSameIdentity) {
   auto wrap = blockOn(crypto->wrapVaultKeyForServer());
   EXPECT_EQ(base64Decode(wrap.ciphertext)->size(), 48u);
