@@ -102,7 +102,7 @@ TEST(AppServiceWatches, NamedSlotsInOrder) {
                                                 "vetraneWeightDiffsBootstrapProvider",
                                                 "vetraneKittensListBootstrapProvider",
                                                 "kittenInChatAlertBootstrapProvider", "nudgeSocketBootstrapProvider",
-                                                "e2eConversationSyncProvider"}));
+                                                "e2eConversationSyncProvider", "journalSyncServiceProvider"}));
 }
 
 // The device issue log's hints follow the session's offline flag and airplane mode while watched.

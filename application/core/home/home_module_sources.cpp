@@ -11,6 +11,7 @@
 #include "application/core/data/state_io.h"
 #include "application/core/home/home_prefs.h"
 #include "application/core/home/home_module_slots.h"
+#include "application/core/journal/journal_providers.h"
 #include "application/core/local_db/local_db.h"
 #include "application/core/pets/kitten_home_classic_layout.h"
 #include "application/core/pets/kitten_tracking.h"
@@ -91,7 +92,10 @@ const platform::state::NotifierProvider<HomeMinuteTickNotifier> homeMinuteTickPr
     {.autoDispose = true, .name = "homeMinuteTick"});
 
 const platform::state::FutureProvider<HomeJournalItems> homeJournalItemsProvider(
-    [](platform::state::Ref& ref) { return loadJournal(localDbOf(ref)); },
+    [](platform::state::Ref& ref) {
+      ref.watch(journalRevisionProvider);  // loaded again after each change of the journal
+      return loadJournal(localDbOf(ref));
+    },
     {.name = "homeJournalItems", .scope = platform::state::Scope::session});
 
 const platform::state::Provider<std::optional<HomeTicketPick>> homeTicketProvider(

@@ -1,6 +1,7 @@
 #include "application/core/journal/journal_feature.h"
 
 #include "application/core/common/pref_reads.h"
+#include "application/core/journal/journal_providers.h"
 #include "application/core/shell/feature_registry.h"
 #include "application/core/shell/preloaded_value.h"
 
@@ -32,7 +33,12 @@ const JournalStartupPrefs& preloadedJournalStartupPrefs() { return preloaded().g
 
 void registerJournalFeature(FeatureRegistry& r) {
   r.addPreloadStep(19, "journal", journalStep);
-  r.addRealtimeSubscription(kJournalChanged, ServiceWatchScope::signedIn);  // the journal sync is not built yet
+  // The sync service lives while a user is signed in: it follows `journal:changed`, reconnects
+  // and the way back online itself.
+  r.addServiceWatch("journalSyncServiceProvider", ServiceWatchScope::signedIn, [](platform::state::ProviderContainer& c) {
+    return c.listen(journalSyncServiceProvider, [](const auto*, const auto&) {}, true);
+  });
+  r.addRealtimeSubscription(kJournalChanged, ServiceWatchScope::signedIn);
 }
 
 }  // namespace vantrel

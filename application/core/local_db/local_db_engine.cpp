@@ -134,8 +134,12 @@ int LocalDbEngine::purgeUnreadableSealedRows() {
                                       {"snapshot_rows", "rowid", "json", false},
                                       {"drafts", "conversationId", "text", true},
                                       {"outbox", "id", "payloadJson", true},
-                                      {"held_outbox", "id", "payloadJson", true}};
+                                      {"held_outbox", "id", "payloadJson", true},
+                                      {"journal_items", "localId", "body", false},
+                                      {"journal_attachments", "localId", "localPath", false},
+                                      {"journal_profile", "id", "phone", false}};
   int purged = 0;
+  int journalPurged = 0;
   try {
     for (const Table& t : kTables) {
       std::vector<std::string> unreadable;
@@ -155,6 +159,7 @@ int LocalDbEngine::purgeUnreadableSealedRows() {
         auto del = db_->prepare(std::string("DELETE FROM ") + t.name + " WHERE " + t.keyColumn + " = ?");
         del.bind(1, key).run();
         ++purged;
+        if (std::string_view(t.name).starts_with("journal_")) ++journalPurged;
       }
       for (const auto& [key, value] : clear) {
         auto up = db_->prepare(std::string("UPDATE ") + t.name + " SET " + t.valueColumn + " = ? WHERE " +
@@ -165,6 +170,14 @@ int LocalDbEngine::purgeUnreadableSealedRows() {
   } catch (const std::exception& e) {
     logFailure("purgeUnreadableSealedRows", e);
     return purged;
+  }
+  if (journalPurged > 0) {
+    // The server still holds what went: the next journal pull starts from the beginning.
+    try {
+      db_->exec("DELETE FROM journal_sync_meta WHERE key = 'journal_sync_seq'");
+    } catch (const std::exception& e) {
+      logFailure("purgeUnreadableSealedRows", e);
+    }
   }
   if (purged > 0)
     localDbLog("LocalDb: purged " + std::to_string(purged) + " sealed row(s) unreadable with current vault key");

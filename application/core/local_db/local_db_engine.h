@@ -137,6 +137,9 @@ class LocalDbEngine {
   void writeAllRows(const std::string& key, const std::vector<Json>& list);
   void replaceStoredRows(const std::string& key, const std::vector<Json>& rows);
   std::vector<Json> loadVaultItems(const char* op, const std::string& sql);
+  // Opens a journal row sealed at rest in place; false when it does not open with this key.
+  bool openJournalRow(JournalItemRow& row) const;
+  bool openJournalRow(JournalAttachmentRow& row) const;
   template <class Row>
   std::vector<Row> loadRows(const std::string& sql, const std::optional<std::string>& arg);
 

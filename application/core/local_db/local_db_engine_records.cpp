@@ -36,12 +36,48 @@ Json rowMap(SqliteStatement& st) {
 
 // ---- journal
 
+// Journal rows are sealed at rest like the chat cache: an item's content (title, body,
+// checklist, category and date) travels as one sealed JSON text in `body`, with the other content
+// columns left at their defaults; an attachment's path, name and type and the profile's phone and
+// address are sealed in place. Rows written without a sealer stay as written.
+namespace {
+constexpr const char* kSealedItemKeys[] = {"title", "body", "checklistJson", "ticketCategory", "ticketDateMs"};
+}
+
+bool LocalDbEngine::openJournalRow(JournalItemRow& row) const {
+  if (!isSealed(row.body)) return true;
+  auto text = tryOpen(row.body);
+  if (!text) return false;
+  Json fields = Json::parse(*text, nullptr, false);
+  if (!fields.is_object()) return false;
+  row.title = fields.value("title", "");
+  row.body = fields.value("body", "");
+  row.checklistJson = fields.value("checklistJson", "[]");
+  row.ticketCategory = fields.value("ticketCategory", "other");
+  auto d = fields.find("ticketDateMs");
+  row.ticketDateMs = d != fields.end() && d->is_number_integer() ? std::optional<int64_t>(d->get<int64_t>()) : std::nullopt;
+  return true;
+}
+
+bool LocalDbEngine::openJournalRow(JournalAttachmentRow& row) const {
+  for (std::string* field : {&row.localPath, &row.fileName, &row.mimeType}) {
+    auto text = tryOpen(*field);
+    if (!text) return false;
+    *field = std::move(*text);
+  }
+  return true;
+}
+
 template <class Row>
 std::vector<Row> LocalDbEngine::loadRows(const std::string& sql, const std::optional<std::string>& arg) {
   std::vector<Row> out;
   auto st = db_->prepare(sql);
   if (arg) st.bind(1, *arg);
-  while (st.step()) out.push_back(Row::fromMap(rowMap(st)));
+  while (st.step()) {
+    Row row = Row::fromMap(rowMap(st));
+    // A row sealed under a key this run does not hold is left out (the purge removes it).
+    if (openJournalRow(row)) out.push_back(std::move(row));
+  }
   return out;
 }
 
@@ -69,17 +105,24 @@ std::vector<JournalItemRow> LocalDbEngine::loadDirtyJournalItems() {
 void LocalDbEngine::saveJournalItem(const JournalItemRow& row) {
   logged("saveJournalItem", [&] {
     Json m = row.toMap();
+    JournalItemRow stored = row;
+    if (sealer_) {
+      Json fields = Json::object();
+      for (const char* k : kSealedItemKeys) fields[k] = m[k];
+      stored = JournalItemRow{.localId = row.localId, .serverId = row.serverId, .kind = row.kind,
+                              .body = seal(fields.dump()), .updatedAtMs = row.updatedAtMs};
+    }
     auto st = db_->prepare(
         "INSERT OR REPLACE INTO journal_items (localId, serverId, kind, title, body, checklistJson, ticketCategory,"
         " ticketDateMs, updatedAtMs, deleted, dirty) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    st.bind(1, row.localId)
-        .bind(2, row.serverId)
-        .bind(3, row.kind)
-        .bind(4, row.title)
-        .bind(5, row.body)
-        .bind(6, row.checklistJson)
-        .bind(7, row.ticketCategory)
-        .bind(8, row.ticketDateMs)
+    st.bind(1, stored.localId)
+        .bind(2, stored.serverId)
+        .bind(3, stored.kind)
+        .bind(4, stored.title)
+        .bind(5, stored.body)
+        .bind(6, stored.checklistJson)
+        .bind(7, stored.ticketCategory)
+        .bind(8, stored.ticketDateMs)
         .bind(9, row.updatedAtMs)
         .bind(10, m["deleted"].get<int64_t>())
         .bind(11, m["dirty"].get<int64_t>())
@@ -114,9 +157,9 @@ void LocalDbEngine::saveJournalAttachment(const JournalAttachmentRow& row) {
         .bind(1, row.localId)
         .bind(2, row.serverId)
         .bind(3, row.itemLocalId)
-        .bind(4, row.localPath)
-        .bind(5, row.fileName)
-        .bind(6, row.mimeType)
+        .bind(4, seal(row.localPath))
+        .bind(5, seal(row.fileName))
+        .bind(6, seal(row.mimeType))
         .bind(7, row.updatedAtMs)
         .bind(8, int64_t{row.dirty ? 1 : 0})
         .run();
@@ -128,8 +171,12 @@ std::optional<JournalProfileRow> LocalDbEngine::loadJournalProfile() {
     auto st = db_->prepare("SELECT phone, address, updatedAtMs, dirty FROM journal_profile WHERE id = 1 LIMIT 1");
     JournalProfileRow p;
     if (!st.step()) return p;
-    p.phone = st.text(0);
-    p.address = st.text(1);
+    auto phone = tryOpen(st.text(0));
+    auto address = tryOpen(st.text(1));
+    // Sealed under a key this run does not hold: read as never set, so the pull fills it again.
+    if (!phone || !address) return p;
+    p.phone = std::move(*phone);
+    p.address = std::move(*address);
     p.updatedAtMs = st.optInteger(2).value_or(0);
     p.dirty = st.isInteger(3) && st.integer(3) == 1;
     return p;
@@ -139,8 +186,8 @@ std::optional<JournalProfileRow> LocalDbEngine::loadJournalProfile() {
 void LocalDbEngine::saveJournalProfile(const JournalProfileRow& row) {
   logged("saveJournalProfile", [&] {
     db_->prepare("INSERT OR REPLACE INTO journal_profile (id, phone, address, updatedAtMs, dirty) VALUES (1, ?, ?, ?, ?)")
-        .bind(1, row.phone)
-        .bind(2, row.address)
+        .bind(1, seal(row.phone))
+        .bind(2, seal(row.address))
         .bind(3, row.updatedAtMs)
         .bind(4, int64_t{row.dirty ? 1 : 0})
         .run();

@@ -5,6 +5,7 @@
 #include "application/core/common/app_provider_container.h"
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/data/state_inputs.h"
+#include "application/core/journal/journal_providers.h"
 #include "application/core/session/session_state.h"
 #include "application/core/shell/feature_registry.h"
 #include "application/e2e/media/e2e_private_files.h"
@@ -56,6 +57,8 @@ void registerE2eSyncFeature(FeatureRegistry& r) {
     clearPrivateFilesQuietly();
     auto& container = appProviderContainer();
     installE2eAccountService(container);
+    // The journal key is derived from the identity seed.
+    setJournalIdentitySeedSource([](platform::state::ProviderContainer& c) { return installE2eAccountService(c).exportIdentitySeed(); });
     // The session's background key upload after a sign-in.
     SessionEnvironment env = *container.read(sessionEnvironmentProvider);
     env.mayUploadE2eKeys = [&container] { return installE2eAccountService(container).refreshKeyNicknameStatus(); };

@@ -21,9 +21,17 @@ std::optional<int64_t> parseJournalTicketDateMs(const nlohmann::json& value) {
     size_t e = s.find_last_not_of(" \t\r\n\f\v");
     const char* first = s.data() + b;
     const char* last = s.data() + e + 1;
-    if (*first == '+') ++first;
+    bool negative = false;
+    if (*first == '+' || *first == '-') negative = *first++ == '-';
+    int base = 10;
+    if (last - first > 2 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X')) {
+      base = 16;
+      first += 2;
+    }
+    if (first == last || *first == '+' || *first == '-') return std::nullopt;
     int64_t out = 0;
-    auto [p, ec] = std::from_chars(first, last, out);
+    auto [p, ec] = std::from_chars(first, last, out, base);
+    if (negative) out = -out;
     if (ec != std::errc() || p != last) return std::nullopt;
     return out;
   }

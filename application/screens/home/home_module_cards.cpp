@@ -7,6 +7,7 @@
 #include <gtkmm/image.h>
 
 #include "application/core/home/home_module_sources.h"
+#include "application/core/journal/journal_ticket_theme.h"
 #include "application/core/pet_health/weight_diff_rules.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/app_navigator.h"
@@ -62,6 +63,7 @@ HomeModuleCardButton::HomeModuleCardButton(const char* iconName, std::uint32_t t
   cardMargins(*this);
   inner_.set_border_width(12);
   auto* square = Gtk::make_managed<HomeCardFrame>(HomeCardLook{.radius = 12, .fill = tint, .borderless = true});
+  square_ = square;
   square->set_size_request(40, 40);
   auto* glyph = icon(iconName, 20);
   glyph->get_style_context()->add_class("home-accent-icon");
@@ -97,6 +99,12 @@ void HomeModuleCardButton::setTexts(const std::string& overline, const std::stri
   title_.set_visible(!title.empty());
   line_.set_text(line);
   line_.set_visible(!line.empty());
+}
+
+void HomeModuleCardButton::setTint(std::uint32_t tint) {
+  auto look = square_->look();
+  look.fill = tint;
+  square_->setLook(look);
 }
 
 void HomeModuleCardButton::setCorners(std::array<double, 4> corners) {
@@ -142,6 +150,10 @@ void AppUpdateHomeCard::update() {
 HomeUpcomingTicketCard::HomeUpcomingTicketCard(platform::state::ProviderContainer& container)
     : HomeModuleCardButton("x-office-calendar-symbolic", 0x1F6FB1F0), scope_(container) {
   set_name("HomeUpcomingTicketCard");
+  date_.set_xalign(0);
+  date_.set_ellipsize(Pango::ELLIPSIZE_END);
+  date_.get_style_context()->add_class("home-card-subtitle");
+  texts().pack_start(date_, Gtk::PACK_SHRINK);
   signal_clicked().connect([this] {
     if (!localId_.empty()) openPage(AppPage{"JournalTicketPreviewScreen", localId_});
   });
@@ -154,8 +166,13 @@ void HomeUpcomingTicketCard::update() {
   if (!pick) return;  // the column removes the card
   localId_ = pick->item.localId;
   const auto title = pick->item.title.empty() ? tr("Untitled", "Névtelen") : pick->item.title;
+  // Dressed by its category, as every journal screen shows a ticket.
+  const TicketCategory category = ticketCategoryFromString(pick->item.ticketCategory);
+  setTint((ticketCategoryStyle(category).accent & 0x00FFFFFFu) | 0x1F000000u);
   setTexts(pick->isPast ? tr("Recent ticket", "Friss jegy") : tr("Upcoming ticket", "Közelgő jegy"), title,
-           homeTicketRelativeText(*pick->item.ticketDateMs, nowMs(), pick->isPast));
+           ticketCategoryLabel(category, AppLocalizations::of().isHungarian()) + " \u00b7 " +
+               homeTicketRelativeText(*pick->item.ticketDateMs, nowMs(), pick->isPast));
+  date_.set_text(formatTicketDate(*pick->item.ticketDateMs));
 }
 
 // Web apps.

@@ -35,12 +35,15 @@ class HomeModuleCardButton : public Gtk::Button {
   void setCorners(std::array<double, 4> corners);
   // The column of the texts, for rows under them.
   Gtk::Box& texts() { return texts_; }
+  // The icon square's fill (ARGB).
+  void setTint(std::uint32_t tint);
 
  private:
   HomeCardFrame frame_;
   Gtk::Box inner_{Gtk::ORIENTATION_HORIZONTAL, 12};
   Gtk::Box texts_{Gtk::ORIENTATION_VERTICAL, 2};
   Gtk::Label overline_, title_, line_;
+  HomeCardFrame* square_ = nullptr;
   Gtk::Widget* trailing_ = nullptr;
 };
 
@@ -61,10 +64,13 @@ class AppUpdateHomeCard : public HomeModuleCardButton {
 class HomeUpcomingTicketCard : public HomeModuleCardButton {
  public:
   explicit HomeUpcomingTicketCard(platform::state::ProviderContainer& container);
+  // The ticket's time as the journal writes it ("Mon, 5 Jan 2026 · 14:05").
+  std::string dateLine() const { return date_.get_text(); }
 
  private:
   void update();
   platform::state::WatchScope scope_;
+  Gtk::Label date_;
   std::string localId_;
 };
 

@@ -2,6 +2,7 @@
 // bank, a chat, the upload queue and the outbox; the contact page's media and picture, the bot's
 // page, the capture protection badge and footer, and the module cards with the update offer.
 #include "application/widgets/capture_preview/media_capture_preview_screen.h"
+#include "application/core/journal/journal_ticket_theme.h"
 #include "tests/application/screens/home/home_screen_gui_fixture.h"
 
 using namespace vantrel;
@@ -354,6 +355,11 @@ void seedServerModules(testsupport::DevServer& server) {
 }
 
 // Once signed in: a ticket leaving in 3 hours in this device's journal.
+int64_t ticketTimeMs(platform::state::ProviderContainer& container) {
+  auto row = platform::blockOn(container.read(localDbInputProvider)->loadJournalItem("ticket-1"));
+  return row && row->ticketDateMs ? *row->ticketDateMs : -1;
+}
+
 void seedTicket(platform::state::ProviderContainer& container) {
   auto db = container.read(localDbInputProvider);
   ASSERT_NE(db, nullptr);
@@ -405,7 +411,9 @@ TEST_F(HomeGuiTest, CompactHomeShowsTheUpdateTicketWebAppsAndPetCardsAndEachOpen
   EXPECT_TRUE(showsLabel(home.homeList(), "Train to Vienna"));
   auto* ticket = find<HomeUpcomingTicketCard>(home.homeList());
   ASSERT_NE(ticket, nullptr);
-  EXPECT_EQ(ticket->line().rfind("In 2h 59m", 0) == 0 || ticket->line() == "In 3h", true) << ticket->line();
+  EXPECT_EQ(ticket->line().rfind("Other \u00b7 In 2h 59m", 0) == 0 || ticket->line() == "Other \u00b7 In 3h", true)
+      << ticket->line();
+  EXPECT_EQ(ticket->dateLine(), formatTicketDate(ticketTimeMs(container_)));
   auto* apps = find<WebAppsHomeSection>(home.homeList());
   ASSERT_NE(apps, nullptr);
   EXPECT_EQ(apps->tileNames(), (std::vector<std::string>{"Maps", "Recipes"}));

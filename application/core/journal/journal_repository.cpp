@@ -1,0 +1,295 @@
+#include "application/core/journal/journal_repository.h"
+
+#include <filesystem>
+#include <map>
+
+#include "application/core/common/base64.h"
+#include "application/core/journal/journal_cipher.h"
+#include "application/core/local_db/local_db.h"
+#include "application/models/journal/journal_ticket_date.h"
+#include "platform/async/clock.h"
+#include "platform/async/worker_pool.h"
+
+namespace vantrel {
+
+namespace {
+using nlohmann::json;
+namespace fs = std::filesystem;
+}  // namespace
+
+std::string newPersonalVaultLocalId() {
+  auto bytes = journal_cipher::randomBytes(16);
+  return base64UrlEncode(bytes.data(), bytes.size());
+}
+
+int64_t journalNowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(platform::clock().wallNow().time_since_epoch()).count();
+}
+
+JournalAttachment journalAttachmentFromRow(const JournalAttachmentRow& r) {
+  return {r.localId, r.serverId, r.itemLocalId, r.localPath, r.fileName, r.mimeType, r.updatedAtMs, r.dirty};
+}
+
+JournalAttachmentRow journalAttachmentToRow(const JournalAttachment& a) {
+  return {a.localId, a.serverId, a.itemLocalId, a.localPath, a.fileName, a.mimeType, a.updatedAtMs, a.dirty};
+}
+
+JournalItem journalItemFromRow(const JournalItemRow& row, std::vector<JournalAttachment> attachments) {
+  JournalItem i;
+  i.localId = row.localId;
+  i.serverId = row.serverId;
+  i.kind = journalKindFromString(row.kind);
+  i.title = row.title;
+  i.body = row.body;
+  // Not JSON, or JSON other than a list or null, fails the load.
+  json checklist = json::parse(row.checklistJson);
+  if (!checklist.is_array() && !checklist.is_null()) throw std::runtime_error("journal checklist is not a list");
+  i.checklistItems = journalChecklistFromJson(checklist);
+  i.ticketCategory = ticketCategoryFromString(row.ticketCategory);
+  i.ticketDateMs = row.ticketDateMs;
+  i.attachments = std::move(attachments);
+  i.updatedAtMs = row.updatedAtMs;
+  i.deleted = row.deleted;
+  i.dirty = row.dirty;
+  return i;
+}
+
+JournalItemRow journalItemToRow(const JournalItem& i) {
+  JournalItemRow r;
+  r.localId = i.localId;
+  r.serverId = i.serverId;
+  r.kind = std::string(journalKindName(i.kind));
+  r.title = i.title;
+  r.body = i.body;
+  r.checklistJson = journalChecklistToJson(i.checklistItems).dump();
+  r.ticketCategory = std::string(ticketCategoryName(i.ticketCategory));
+  r.ticketDateMs = i.ticketDateMs;
+  r.updatedAtMs = i.updatedAtMs;
+  r.deleted = i.deleted;
+  r.dirty = i.dirty;
+  return r;
+}
+
+JournalRepository::JournalRepository(std::shared_ptr<LocalDb> db, std::string appSupportDir)
+    : db_(std::move(db)), appSupportDir_(std::move(appSupportDir)) {}
+
+platform::Task<JournalViewState> JournalRepository::loadView() {
+  auto keep = shared_from_this();
+  JournalViewState view;
+  auto profile = co_await db_->loadJournalProfile();
+  if (profile) view.profile = {profile->phone, profile->address, profile->updatedAtMs, profile->dirty};
+  auto rows = co_await db_->loadJournalItems();
+  auto attachmentRows = co_await db_->loadAllJournalAttachments();
+  std::map<std::string, std::vector<JournalAttachment>> byItem;
+  for (const auto& a : attachmentRows) byItem[a.itemLocalId].push_back(journalAttachmentFromRow(a));
+  view.items.reserve(rows.size());
+  for (const auto& r : rows) {
+    auto it = byItem.find(r.localId);
+    view.items.push_back(journalItemFromRow(r, it == byItem.end() ? std::vector<JournalAttachment>{} : std::move(it->second)));
+  }
+  co_return view;
+}
+
+platform::Task<void> JournalRepository::saveRow(JournalItem item) {
+  auto keep = shared_from_this();
+  co_await db_->saveJournalItem(journalItemToRow(item));
+  for (const auto& a : item.attachments) {
+    JournalAttachment owned = a;
+    owned.itemLocalId = item.localId;
+    co_await db_->saveJournalAttachment(journalAttachmentToRow(owned));
+  }
+}
+
+platform::Task<JournalItem> JournalRepository::createItem(JournalKind kind, std::string title) {
+  auto keep = shared_from_this();
+  JournalItem item;
+  item.localId = newPersonalVaultLocalId();
+  item.kind = kind;
+  item.title = std::move(title);
+  item.updatedAtMs = journalNowMs();
+  item.dirty = true;
+  co_await saveRow(item);
+  co_return item;
+}
+
+platform::Task<bool> JournalRepository::saveItem(JournalItem item, std::optional<int64_t> base) {
+  auto keep = shared_from_this();
+  auto job = [this, item = std::move(item), base]() -> platform::Task<bool> {
+    return [](JournalRepository* self, JournalItem item, std::optional<int64_t> base) -> platform::Task<bool> {
+      auto stored = co_await self->db_->loadJournalItem(item.localId);
+      if (stored && stored->deleted && !item.deleted) co_return false;  // an edit never brings back a deleted item
+      if (stored && base && !stored->dirty && stored->updatedAtMs > *base) co_return false;
+      item.updatedAtMs = journalNowMs();
+      item.dirty = true;
+      co_await self->saveRow(std::move(item));
+      co_return true;
+    }(this, item, base);
+  };
+  co_return co_await rowOps_.run(std::move(job));
+}
+
+platform::Task<void> JournalRepository::deleteItem(std::string localId) {
+  auto keep = shared_from_this();
+  auto job = [this, localId]() -> platform::Task<void> {
+    return [](JournalRepository* self, std::string id) -> platform::Task<void> {
+      auto row = co_await self->db_->loadJournalItem(id);
+      if (!row) co_return;
+      row->updatedAtMs = journalNowMs();
+      row->deleted = true;
+      row->dirty = true;
+      co_await self->db_->saveJournalItem(*row);
+    }(this, localId);
+  };
+  co_await rowOps_.run(std::move(job));
+}
+
+platform::Task<void> JournalRepository::markItemDirty(std::string localId) {
+  auto keep = shared_from_this();
+  auto job = [this, localId]() -> platform::Task<void> {
+    return [](JournalRepository* self, std::string id) -> platform::Task<void> {
+      auto row = co_await self->db_->loadJournalItem(id);
+      if (!row || row->deleted) co_return;
+      row->dirty = true;
+      co_await self->db_->saveJournalItem(*row);
+    }(this, localId);
+  };
+  co_await rowOps_.run(std::move(job));
+}
+
+platform::Task<void> JournalRepository::markItemSynced(std::string localId, std::string serverId, int64_t pushedAt) {
+  auto keep = shared_from_this();
+  auto job = [this, localId, serverId, pushedAt]() -> platform::Task<void> {
+    return [](JournalRepository* self, std::string id, std::string sid, int64_t at) -> platform::Task<void> {
+      auto row = co_await self->db_->loadJournalItem(id);
+      if (!row) co_return;
+      if (row->updatedAtMs == at) {
+        row->serverId = sid;
+        row->dirty = false;
+      } else {
+        if (row->serverId == sid) co_return;
+        row->serverId = sid;  // changed during the push: stays dirty for the next one
+      }
+      co_await self->db_->saveJournalItem(*row);
+    }(this, localId, serverId, pushedAt);
+  };
+  co_await rowOps_.run(std::move(job));
+}
+
+platform::Task<void> JournalRepository::markProfileSynced(int64_t pushedAt) {
+  auto keep = shared_from_this();
+  auto job = [this, pushedAt]() -> platform::Task<void> {
+    return [](JournalRepository* self, int64_t at) -> platform::Task<void> {
+      auto p = co_await self->db_->loadJournalProfile();
+      if (!p || p->updatedAtMs != at) co_return;
+      p->dirty = false;
+      co_await self->db_->saveJournalProfile(*p);
+    }(this, pushedAt);
+  };
+  co_await rowOps_.run(std::move(job));
+}
+
+platform::Task<bool> JournalRepository::markAttachmentSynced(std::string attachmentLocalId, std::string serverId) {
+  auto keep = shared_from_this();
+  auto items = co_await db_->loadJournalItems();
+  for (const auto& item : items) {
+    auto rows = co_await db_->loadJournalAttachments(item.localId);
+    for (auto& a : rows) {
+      if (a.localId != attachmentLocalId) continue;
+      a.serverId = serverId;
+      a.dirty = false;
+      co_await db_->saveJournalAttachment(a);
+      co_return true;
+    }
+  }
+  co_return false;
+}
+
+std::string JournalRepository::attachmentsDir() {
+  fs::path dir = fs::path(appSupportDir_) / "journal_attachments";
+  fs::create_directories(dir);
+  fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace);
+  return dir.string();
+}
+
+platform::Task<JournalAttachment> JournalRepository::addAttachment(std::string fileName, std::string itemLocalId,
+                                                                   std::string mimeType, std::string sourcePath) {
+  auto keep = shared_from_this();
+  std::string id = newPersonalVaultLocalId();
+  std::string dest = (fs::path(attachmentsDir()) / id).string();
+  auto copy = [sourcePath, dest] { fs::copy_file(sourcePath, dest, fs::copy_options::overwrite_existing); };
+  co_await platform::runInWorker(std::move(copy));
+  JournalAttachment a{id, std::nullopt, itemLocalId, dest, fileName, mimeType, journalNowMs(), true};
+  JournalAttachmentRow row = journalAttachmentToRow(a);
+  co_await db_->saveJournalAttachment(std::move(row));
+  co_return a;
+}
+
+platform::Task<void> JournalRepository::saveProfile(JournalProfile profile) {
+  auto keep = shared_from_this();
+  JournalProfileRow row{profile.phone, profile.address, profile.updatedAtMs, true};
+  co_await db_->saveJournalProfile(std::move(row));
+}
+
+platform::Task<void> JournalRepository::applyRemoteItem(bool deleted, JournalKind kind, std::string localId, json payload,
+                                                        std::optional<std::string> serverId, int64_t remoteAt) {
+  auto keep = shared_from_this();
+  auto job = [=, this]() -> platform::Task<void> {
+    return [](JournalRepository* self, bool deleted, JournalKind kind, std::string localId, json payload,
+              std::optional<std::string> serverId, int64_t remoteAt) -> platform::Task<void> {
+      auto stored = co_await self->db_->loadJournalItem(localId);
+      auto dateIt = payload.find("ticketDateMs");
+      std::optional<int64_t> pulledDate = dateIt == payload.end() ? std::nullopt : parseJournalTicketDateMs(*dateIt);
+      if (stored && stored->dirty && stored->updatedAtMs >= remoteAt) {
+        // The local edit wins; it only takes a ticket date it lacks.
+        if (kind == JournalKind::ticket && !stored->ticketDateMs && pulledDate) {
+          stored->ticketDateMs = pulledDate;
+          if (serverId) stored->serverId = serverId;
+          co_await self->db_->saveJournalItem(*stored);
+        }
+        co_return;
+      }
+      auto textOf = [&](const char* key, const char* fallback) {
+        auto it = payload.find(key);
+        if (it == payload.end() || it->is_null()) return std::string(fallback);
+        return it->get<std::string>();  // another type fails before anything is written
+      };
+      JournalItemRow row;
+      row.localId = localId;
+      row.serverId = serverId;
+      row.kind = std::string(journalKindName(kind));
+      row.title = textOf("title", "");
+      row.body = textOf("body", "");
+      auto cl = payload.find("checklistItems");
+      row.checklistJson = cl == payload.end() || cl->is_null() ? "[]" : cl->dump();
+      row.ticketCategory = textOf("ticketCategory", "other");
+      row.ticketDateMs = pulledDate;
+      row.updatedAtMs = remoteAt;
+      row.deleted = deleted;
+      row.dirty = false;
+      co_await self->db_->saveJournalItem(std::move(row));
+    }(this, deleted, kind, localId, payload, serverId, remoteAt);
+  };
+  co_await rowOps_.run(std::move(job));
+}
+
+platform::Task<void> JournalRepository::applyRemoteProfile(std::string phone, std::string address, int64_t remoteAt) {
+  auto keep = shared_from_this();
+  auto job = [=, this]() -> platform::Task<void> {
+    return [](JournalRepository* self, std::string phone, std::string address, int64_t at) -> platform::Task<void> {
+      auto p = co_await self->db_->loadJournalProfile();
+      if (p && p->dirty && at < p->updatedAtMs) co_return;
+      JournalProfileRow row{phone, address, at, false};
+      co_await self->db_->saveJournalProfile(std::move(row));
+    }(this, phone, address, remoteAt);
+  };
+  co_await rowOps_.run(std::move(job));
+}
+
+platform::Task<bool> JournalRepository::hasLiveItems() {
+  auto keep = shared_from_this();
+  auto rows = co_await db_->loadJournalItems();
+  co_return !rows.empty();
+}
+
+}  // namespace vantrel

@@ -1,0 +1,297 @@
+// The pull (by the server's sequence), undecryptable server items, attachment downloads, the
+// older notes migration and the reseal after a key change.
+#include "application/core/journal/journal_sync_service.h"
+
+#include <glib.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+
+#include "application/core/errors/app_errors.h"
+#include "application/core/local_db/local_db.h"
+#include "platform/http/client.h"
+
+namespace vantrel {
+
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+int64_t intField(const json& o, const char* key) {
+  auto it = o.find(key);
+  if (it == o.end() || it->is_null()) return 0;
+  if (!it->is_number_integer()) throw std::runtime_error(std::string("journal sync: ") + key + " is not an integer");
+  return it->get<int64_t>();
+}
+
+std::string textField(const json& o, const char* key) {
+  auto it = o.find(key);
+  if (it == o.end() || it->is_null()) return {};
+  return it->get<std::string>();  // another type fails the pull
+}
+
+std::string trimmedText(const std::string& s) {
+  const char* ws = " \t\r\n\f\v";
+  size_t b = s.find_first_not_of(ws);
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+
+}  // namespace
+
+std::string JournalSyncService::attachmentFileName(const std::string& id) {
+  static const std::regex safe("^[A-Za-z0-9_-]{1,64}={0,2}$");
+  if (std::regex_match(id, safe)) return id;
+  // Anything else (a path, "..", a separator) never becomes part of a path as it is.
+  auto digest = journal_cipher::hmacSha256(JournalBytes{'j', 'a'}, id);
+  static const char* hex = "0123456789abcdef";
+  std::string out = "h-";
+  for (uint8_t b : digest) {
+    out += hex[b >> 4];
+    out += hex[b & 15];
+  }
+  return out;
+}
+
+platform::Task<void> JournalSyncService::maybeResetSyncCursor() {
+  auto keep = shared_from_this();
+  auto& db = deps_.repo->db();
+  auto version = co_await db.journalSyncMeta(kJournalCursorVersionKey);
+  if (version == kJournalCursorVersion) co_return;
+  co_await db.setJournalSyncMeta(kJournalCursorKey, "0");
+  co_await db.setJournalSyncMeta(kJournalCursorVersionKey, kJournalCursorVersion);
+}
+
+platform::Task<std::string> JournalSyncService::decField(std::string ciphertext, std::string nonce) {
+  if (ciphertext.empty() || nonce.empty()) co_return std::string();
+  json o;
+  try {
+    o = co_await deps_.crypto->decryptJson(ciphertext, nonce);
+  } catch (const JournalAuthFailure&) {
+    co_return std::string();
+  }
+  auto v = o.find("v");
+  if (v == o.end() || v->is_null()) co_return std::string();
+  co_return v->get<std::string>();
+}
+
+platform::Task<std::string> JournalSyncService::downloadAttachment(std::string serverId, std::string clientId) {
+  std::string path = (fs::path(deps_.repo->attachmentsDir()) / attachmentFileName(clientId)).string();
+  std::error_code ec;
+  if (fs::exists(path, ec)) co_return path;
+  platform::http::RequestOptions options;
+  options.responseType = platform::http::ResponseType::bytes;
+  auto request1 = http().get("/api/journal/attachments/" + serverId + "/file", std::move(options));
+  auto res = co_await std::move(request1);
+  JournalBytes sealed(res.body.begin(), res.body.end());
+  co_await deps_.crypto->decryptBytesToFile(std::move(sealed), path);
+  co_return path;
+}
+
+platform::Task<void> JournalSyncService::pullRemote() {
+  auto keep = shared_from_this();
+  auto& db = deps_.repo->db();
+  auto& repo = *deps_.repo;
+  int64_t cursor = 0;
+  std::optional<std::string> stored = co_await db.journalSyncMeta(kJournalCursorKey);
+  if (stored) {
+    try {
+      cursor = std::stoll(*stored);
+    } catch (...) {
+      cursor = 0;
+    }
+  }
+  platform::http::RequestOptions options;
+  options.query.emplace_back("sinceSeq", std::to_string(cursor));
+  auto request2 = http().get("/api/journal/sync", std::move(options));
+  auto res = co_await std::move(request2);
+  const json& body = res.data;
+  if (!body.is_object()) throw std::runtime_error("journal sync: the answer is not an object");
+  int64_t next = cursor;
+  auto raise = [&](const json& o) { next = std::max(next, intField(o, "seq")); };
+  if (body.contains("cursor") && body["cursor"].is_number_integer()) next = std::max(next, body["cursor"].get<int64_t>());
+  co_await deps_.crypto->ensureVaultKey();
+
+  if (auto p = body.find("profile"); p != body.end() && p->is_object()) {
+    std::string phone = co_await decField(textField(*p, "phoneCiphertext"), textField(*p, "phoneNonce"));
+    std::string address = co_await decField(textField(*p, "addressCiphertext"), textField(*p, "addressNonce"));
+    co_await repo.applyRemoteProfile(phone, address, intField(*p, "updatedAtMs"));
+    raise(*p);
+  }
+
+  int attempted = 0, decrypted = 0, failures = 0;
+  std::vector<std::pair<std::string, int64_t>> undecryptable;
+  if (auto items = body.find("items"); items != body.end() && items->is_array()) {
+    for (const auto& el : *items) {
+      if (!el.is_object()) throw std::runtime_error("journal sync: an item is not an object");
+      raise(el);
+      int64_t at = intField(el, "updatedAtMs");
+      JournalKind kind = journalKindFromString(el.value("kind", ""));
+      std::optional<std::string> serverId;
+      if (auto id = el.find("id"); id != el.end() && id->is_string()) serverId = id->get<std::string>();
+      if (el.value("deleted", false) == true) {
+        co_await repo.applyRemoteItem(true, kind, el.at("clientId").get<std::string>(), json::object(), serverId, at);
+        continue;
+      }
+      std::string clientId = textField(el, "clientId");
+      ++attempted;
+      json payload;
+      try {
+        payload = deps_.crypto->decryptJsonNow(el.at("ciphertext").get<std::string>(), el.at("nonce").get<std::string>());
+      } catch (const JournalAuthFailure&) {
+        ++failures;
+        if (!clientId.empty()) undecryptable.emplace_back(clientId, at);
+        continue;
+      }
+      co_await repo.applyRemoteItem(false, kind, clientId, std::move(payload), serverId, at);
+      ++decrypted;
+    }
+  }
+
+  if (auto atts = body.find("attachments"); atts != body.end() && atts->is_array()) {
+    for (const auto& el : *atts) {
+      if (!el.is_object() || el.value("deleted", false) == true) continue;
+      auto id = el.find("id");
+      if (id == el.end() || !id->is_string()) continue;
+      std::string fileName = co_await decField(textField(el, "fileNameCiphertext"), textField(el, "fileNameNonce"));
+      std::string mime = co_await decField(textField(el, "mimeCiphertext"), textField(el, "mimeNonce"));
+      raise(el);
+      std::string clientId = textField(el, "attachmentClientId");
+      std::string path;
+      try {
+        path = co_await downloadAttachment(id->get<std::string>(), clientId);
+      } catch (const JournalAuthFailure&) {
+        continue;
+      }
+      JournalAttachmentRow row;
+      row.localId = clientId;
+      row.serverId = id->get<std::string>();
+      row.itemLocalId = textField(el, "itemClientId");
+      row.localPath = path;
+      row.fileName = fileName;
+      row.mimeType = mime;
+      row.updatedAtMs = intField(el, "updatedAtMs");
+      co_await db.saveJournalAttachment(std::move(row));
+    }
+  }
+
+  // An item this key does not open is never deleted from the server, even when others open:
+  // it may be sealed under a key another device still uses. It stays counted and keeps the cursor
+  // at the start until it opens or its own device re-pushes it. Only this device's own copy, when
+  // at least as new, is pushed again under the current key.
+  int unresolved = failures;
+  if (!undecryptable.empty() && decrypted >= 1) {
+    std::map<std::string, int64_t> local;
+    std::vector<JournalItemRow> rows = co_await db.loadJournalItems();
+    for (const auto& r : rows) local[r.localId] = r.updatedAtMs;
+    int repushed = 0;
+    for (const auto& [id, at] : undecryptable) {
+      auto it = local.find(id);
+      if (it == local.end() || it->second < at) continue;
+      co_await repo.markItemDirty(id);
+      ++repushed;
+    }
+    unresolved = failures - repushed;
+  }
+  // One unresolved item keeps the cursor at the start until it opens, is re-pushed or is gone.
+  std::string cursorText = unresolved == 0 ? std::to_string(next) : std::string("0");
+  co_await db.setJournalSyncMeta(kJournalCursorKey, std::move(cursorText));
+
+  JournalSyncHealth current = deps_.health();
+  if (attempted > 0 || unresolved > 0 || current.probed) {
+    co_await deps_.crypto->ensureVaultKey();
+    bool reseal = current.needsReseal || deps_.crypto->resealPending();
+    if (!reseal && unresolved > 0 && decrypted == 0) {
+      try {
+        reseal = co_await repo.hasLiveItems();
+      } catch (...) {
+      }
+    }
+    if (reseal && unresolved > 0) deps_.crypto->setResealPending(true);
+    if (unresolved == 0) deps_.crypto->setResealPending(false);
+    JournalSyncHealth next;
+    next.remoteCount = attempted;
+    next.decryptedCount = decrypted;
+    next.undecryptableCount = unresolved;
+    next.probed = true;
+    next.needsReseal = reseal && unresolved > 0;
+    deps_.setHealth(next);
+  }
+}
+
+platform::Task<void> JournalSyncService::migrateLegacyNotes() {
+  auto keep = shared_from_this();
+  if (deps_.legacyMigrated && deps_.legacyMigrated()) co_return;
+  try {
+    auto& client = http();
+    platform::http::RequestOptions probe;
+    probe.query.emplace_back("sinceMs", "0");
+    auto request3 = client.get("/api/journal/sync", std::move(probe));
+    auto existing = co_await std::move(request3);
+    if (existing.data.is_object() && existing.data.contains("items") && existing.data["items"].is_array() &&
+        !existing.data["items"].empty()) {
+      if (deps_.setLegacyMigrated) deps_.setLegacyMigrated();
+      co_return;
+    }
+    auto request4 = client.get("/api/notes");
+    auto res = co_await std::move(request4);
+    const json notes = res.data.is_object() ? res.data.value("notes", json()) : json();
+    if (!notes.is_array() || notes.empty()) {
+      if (deps_.setLegacyMigrated) deps_.setLegacyMigrated();
+      co_return;
+    }
+    for (const auto& n : notes) {
+      if (!n.is_object()) throw std::runtime_error("legacy note is not an object");
+      if (n.value("obsolete", false) == true) continue;
+      std::string text = textField(n, "text");
+      if (trimmedText(text).empty()) continue;
+      size_t nl = text.find('\n');
+      std::string title = trimmedText(text.substr(0, nl));
+      std::string rest = nl == std::string::npos ? std::string() : trimmedText(text.substr(nl + 1));
+      auto item = co_await deps_.repo->createItem(JournalKind::note, title);
+      item.body = rest.empty() ? text : rest;
+      co_await deps_.repo->saveItem(std::move(item));
+    }
+    for (const auto& n : notes) {
+      if (!n.contains("id") || !n["id"].is_string() || n.value("obsolete", false) == true) continue;
+      try {
+        json obsolete = json::object();
+        obsolete["obsolete"] = true;
+        auto request5 = client.patch("/api/notes/" + n["id"].get<std::string>(), std::move(obsolete));
+        co_await std::move(request5);
+      } catch (const std::exception&) {
+        // One note that stays unmarked is imported by nobody else: the journal now exists.
+      }
+    }
+    if (deps_.setLegacyMigrated) deps_.setLegacyMigrated();
+    co_await pushDirty();
+  } catch (const std::exception&) {
+    // Tried again next cycle.
+  }
+}
+
+platform::Task<bool> JournalSyncService::resealLocalNotesIfNeeded() {
+  auto keep = shared_from_this();
+  JournalSyncHealth h = deps_.health();
+  auto live = co_await deps_.repo->db().loadJournalItems();
+  const auto count = live.size();
+  if (count == 0) co_return false;
+  bool nothingOpens = h.probed && h.remoteCount > 0 && h.undecryptableCount > 0 && h.decryptedCount == 0;
+  if (!deps_.crypto->resealPending() && !nothingOpens && !h.needsReseal) co_return false;
+  g_message("Journal vault: adopting identity key (%zu local Notes)", count);
+  co_await deps_.crypto->adoptIdentityDerivedKey();
+  co_await deps_.repo->db().setJournalSyncMeta(kJournalCursorKey, "0");
+  try {
+    auto wrap = co_await deps_.crypto->wrapVaultKeyForServer();
+    co_await publishVaultWrap(http(), std::move(wrap));
+  } catch (const std::exception& e) {
+    g_message("Journal vault re-seal wrap publish failed: %s", e.what());
+  }
+  h.needsReseal = false;
+  deps_.setHealth(h);
+  co_return true;
+}
+
+}  // namespace vantrel

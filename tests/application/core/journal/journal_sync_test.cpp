@@ -1,0 +1,370 @@
+// The journal sync against the development server: the cycle's single flight and back-off, the
+// key walk, push and pull between two devices of one account (the realtime event included), the
+// conflict rule after both edited offline, attachments, undecryptable items and the older notes.
+#include "application/core/journal/journal_sync_service.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "application/core/common/base64.h"
+#include "application/core/transport/socket_service.h"
+#include "platform/async/clock.h"
+#include "platform/http/client.h"
+#include "support/devserver_fixture.h"
+#include "support/log_capture.h"
+#include "tests/application/core/journal/journal_device.h"
+#include "tests/platform/socketio/pump.h"
+
+namespace vantrel {
+namespace {
+
+using nlohmann::json;
+using testsupport::JournalDevice;
+using namespace std::chrono_literals;
+
+class JournalSyncTest : public testsupport::WithDevServer<::testing::Test> {
+ protected:
+  void SetUp() override {
+    server_->call("POST", "/api/dev/journal", json{{"email", "demo1@example.com"}, {"clear", true}});
+    server_->call("POST", "/api/dev/reset-log");  // the request counts below start from here
+  }
+  std::unique_ptr<JournalDevice> device(JournalBytes seed = testsupport::testSeed(7)) {
+    return std::make_unique<JournalDevice>(server_->signedInClient(), std::move(seed));
+  }
+  json devJournal(json body = json::object()) {
+    body["email"] = "demo1@example.com";
+    return server_->call("POST", "/api/dev/journal", body);
+  }
+  int requestCount(const std::string& method, const std::string& pathPrefix) {
+    auto log = server_->call("GET", "/api/dev/requests");
+    int n = 0;
+    for (const auto& r : log["requests"])
+      if (r["method"] == method && r["path"].get<std::string>().rfind(pathPrefix, 0) == 0) ++n;
+    return n;
+  }
+  int vaultGets() { return requestCount("GET", "/api/journal/vault"); }
+  static json garbageItem(int n) {
+    auto ct = journal_cipher::randomBytes(40);
+    auto nonce = journal_cipher::randomBytes(12);
+    return {{"clientId", "garbage-" + std::to_string(n)}, {"kind", "note"},
+            {"ciphertext", base64Encode(ct.data(), ct.size())}, {"nonce", base64Encode(nonce.data(), nonce.size())},
+            {"updatedAtMs", 1000 + n}};
+  }
+  static json sealedItem(const JournalBytes& key, const std::string& clientId, const std::string& title, int64_t at) {
+    auto s = JournalCrypto::sealJsonWithKey(key, json{{"title", title}, {"body", ""}, {"checklistItems", json::array()},
+                                                      {"ticketCategory", "other"}, {"ticketDateMs", nullptr}});
+    return {{"clientId", clientId}, {"kind", "note"}, {"ciphertext", s.ciphertext}, {"nonce", s.nonce}, {"updatedAtMs", at}};
+  }
+};
+
+TEST_F(JournalSyncTest, ANoteEditedOnOneDeviceAppearsOnTheOtherThroughTheRealtimeEvent) {
+  auto a = device();
+  auto b = device();
+  // B watches the journal as its screens do: a notifier following the account's realtime events.
+  SocketService socket;
+  socket.setServerOrigin(server_->url());
+  socket.connect(*b->api->accessToken());
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return socket.isConnected(); }));
+  JournalNotifier watcher(b->repo, b->sync);
+  b->run(watcher.build(socket.events("journal:changed")));
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return !b->sync->running(); }));
+
+  JournalItem note = a->run(a->repo->createItem(JournalKind::note, "Shopping"));
+  note.body = "apples";
+  a->run(a->repo->saveItem(note));
+  a->run(a->sync->sync());
+  ASSERT_TRUE(testsupport::pumpUntil([&] {
+    const auto& v = watcher.state().view;
+    return v && v->find(note.localId) && v->find(note.localId)->body == "apples";
+  }, std::chrono::seconds(15)));
+
+  // An edit on A replaces B's clean copy.
+  note = *a->view().find(note.localId);
+  note.body = "apples, pears";
+  a->run(a->repo->saveItem(note));
+  a->run(a->sync->sync());
+  ASSERT_TRUE(testsupport::pumpUntil([&] {
+    const auto& v = watcher.state().view;
+    return v && v->find(note.localId) && v->find(note.localId)->body == "apples, pears";
+  }, std::chrono::seconds(15)));
+  EXPECT_FALSE(a->view().find(note.localId)->dirty);
+  watcher.dispose();
+  socket.disconnect();
+}
+
+TEST_F(JournalSyncTest, BothEditOneChecklistOfflineTheNewerEditWinsAndNothingElseIsLost) {
+  auto a = device();
+  auto b = device();
+  JournalItem list = a->run(a->repo->createItem(JournalKind::checklist, "Packing"));
+  list.checklistItems = {{"1", "tent", false}, {"2", "stove", false}};
+  a->run(a->repo->saveItem(list));
+  a->run(a->sync->sync());
+  b->run(b->sync->sync());
+  ASSERT_TRUE(b->view().find(list.localId));
+
+  // Offline on both: A ticks the tent, later B ticks the stove and adds a line; A also writes a note.
+  a->offline = b->offline = true;
+  JournalItem onA = *a->view().find(list.localId);
+  onA.checklistItems[0].checked = true;
+  a->run(a->repo->saveItem(onA));
+  JournalItem aNote = a->run(a->repo->createItem(JournalKind::note, "only on A"));
+  JournalItem onB = *b->view().find(list.localId);
+  onB.checklistItems[1].checked = true;
+  onB.checklistItems.push_back({"3", "map", false});
+  b->run(b->repo->saveItem(onB));
+  // B's edit is the later one (the clocks of two devices rarely tie, but may within a test).
+  auto bRow = *b->run(b->db->loadJournalItem(list.localId));
+  bRow.updatedAtMs = a->run(a->db->loadJournalItem(list.localId))->updatedAtMs + 1000;
+  b->run(b->db->saveJournalItem(bRow));
+  const int before = vaultGets();
+  a->run(a->sync->sync());
+  EXPECT_EQ(vaultGets(), before);  // offline: no cycle ran
+
+  a->offline = b->offline = false;
+  a->run(a->sync->sync());
+  b->run(b->sync->sync());
+  a->run(a->sync->sync());
+  for (auto* d : {a.get(), b.get()}) {
+    auto v = d->view();
+    const JournalItem* got = v.find(list.localId);
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->checklistItems.size(), 3u);
+    EXPECT_FALSE(got->checklistItems[0].checked);  // B's newer version as a whole
+    EXPECT_TRUE(got->checklistItems[1].checked);
+    EXPECT_FALSE(got->dirty);
+    EXPECT_TRUE(v.find(aNote.localId));
+  }
+}
+
+TEST_F(JournalSyncTest, AnEditDuringThePushStaysDirtyAndIsPushedNextTime) {
+  auto a = device();
+  JournalItem note = a->run(a->repo->createItem(JournalKind::note, "draft"));
+  struct EditOnPut : platform::http::Interceptor {
+    JournalDevice* dev = nullptr;
+    std::string id;
+    bool done = false;
+    platform::Task<void> onRequest(platform::http::Request& r) override {
+      if (done || r.method != platform::http::Method::put || r.path.find("/api/journal/items/") == std::string::npos) co_return;
+      done = true;
+      auto item = *dev->view().find(id);
+      item.body = "typed while the push was out";
+      co_await dev->repo->saveItem(item);
+    }
+  };
+  auto edit = std::make_shared<EditOnPut>();
+  edit->dev = a.get();
+  edit->id = note.localId;
+  a->api->http().addInterceptor(edit);
+  a->run(a->sync->sync());
+  ASSERT_TRUE(edit->done);
+  auto row = a->run(a->db->loadJournalItem(note.localId));
+  EXPECT_TRUE(row->dirty);
+  EXPECT_TRUE(row->serverId);
+  a->run(a->sync->sync(true));
+  EXPECT_FALSE(a->run(a->db->loadJournalItem(note.localId))->dirty);
+  auto b = device();
+  b->run(b->sync->sync());
+  EXPECT_EQ(b->view().find(note.localId)->body, "typed while the push was out");
+}
+
+TEST_F(JournalSyncTest, ThreeCallsDuringACycleGiveOneRerun) {
+  auto a = device();
+  const int before = vaultGets();  // every cycle starts with one read of the wrapped key
+  auto first = a->sync->sync();
+  ASSERT_TRUE(a->sync->running());
+  for (int i = 0; i < 3; ++i) a->run(a->sync->sync(i == 1));  // each returns at once
+  a->run(std::move(first));
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return !a->sync->running() && vaultGets() == before + 2; }));
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_FALSE(a->sync->running());
+  EXPECT_EQ(vaultGets(), before + 2);
+}
+
+TEST_F(JournalSyncTest, AFailedCycleHoldsPlainCallsBackFor45Seconds) {
+  platform::ScopedFakeClock clock;
+  LogCapture log;
+  JournalDevice signedOut(nullptr);  // every cycle fails at its first step
+  struct Step {
+    std::chrono::seconds advance;
+    bool force;
+    int wantCycles;
+  };
+  const Step steps[] = {{0s, false, 1}, {10s, false, 1}, {0s, true, 2}, {44s, false, 2}, {1s, false, 3}};
+  for (const auto& s : steps) {
+    clock.advance(s.advance);
+    signedOut.run(signedOut.sync->sync(s.force));
+    EXPECT_EQ(log.count("JournalSyncService failed: "), static_cast<size_t>(s.wantCycles))
+        << s.advance.count() << " s later, force " << s.force;
+  }
+}
+
+TEST_F(JournalSyncTest, ReconnectsWithin2SecondsStartOneCycle2SecondsAfterTheLast) {
+  auto a = device();
+  platform::ScopedFakeClock clock;
+  a->sync->scheduleSyncAfterReconnect();
+  clock.advance(1s);
+  a->sync->scheduleSyncAfterReconnect();
+  clock.advance(1999ms);
+  EXPECT_FALSE(a->sync->running());
+  EXPECT_EQ(vaultGets(), 0);
+  clock.advance(1ms);
+  EXPECT_TRUE(a->sync->running());
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return !a->sync->running(); }));
+  clock.advance(5s);
+  EXPECT_FALSE(a->sync->running());
+  EXPECT_EQ(vaultGets(), 1);
+}
+
+TEST_F(JournalSyncTest, TheKeyWalkStopsAfter64UnopenableSamples) {
+  JournalBytes seed = testsupport::testSeed(7);
+  JournalBytes derived = journal_cipher::hmacSha256(seed, kJournalContentLabel);
+  struct Case {
+    int garbage;
+    bool wantChoice;
+  };
+  for (const Case c : {Case{64, false}, Case{63, true}}) {
+    SCOPED_TRACE(c.garbage);
+    SetUp();
+    json items = json::array();
+    for (int i = 0; i < c.garbage; ++i) items.push_back(garbageItem(i));
+    items.push_back(sealedItem(derived, "opens", "opens with the derived key", 5000));
+    devJournal({{"items", items}});
+    auto a = device(seed);
+    JournalBytes key = a->run(a->sync->ensureJournalVaultKeySynced());
+    EXPECT_EQ(key, derived);
+    const JournalSyncHealth want = c.wantChoice ? JournalSyncHealth{64, 1, 0, true, false} : JournalSyncHealth{64, 0, 64, true, false};
+    EXPECT_EQ(a->health, want);
+    EXPECT_EQ(devJournal()["hasVault"], c.wantChoice);  // no wrap is published without a choice
+  }
+}
+
+TEST_F(JournalSyncTest, TheServersWrappedKeyIsAdoptedWhenItOpensTheItems) {
+  // A device whose identity-derived key differs (an older account key) wrote the journal; a new
+  // device of the same identity takes the key from the server's wrap.
+  auto first = device();
+  JournalBytes older(32, 0x42);
+  first->run(first->crypto->importVaultKey(older, false));
+  JournalItem note = first->run(first->repo->createItem(JournalKind::note, "under the older key"));
+  first->run(first->sync->pushDirty());
+  first->run(first->sync->ensureJournalVaultKeySynced());
+  EXPECT_TRUE(first->crypto->resealPending());
+  auto second = device();
+  EXPECT_EQ(second->run(second->sync->ensureJournalVaultKeySynced()), older);
+  EXPECT_TRUE(second->crypto->resealPending());
+  second->run(second->sync->pullRemote());
+  EXPECT_TRUE(second->view().find(note.localId));
+}
+
+TEST_F(JournalSyncTest, UndecryptableServerItemsAreKeptUnlessOtherItemsOpen) {
+  JournalBytes seed = testsupport::testSeed(7);
+  // Only undecryptable items: none is deleted, the cursor stays at the start, the health counts them.
+  devJournal({{"items", json::array({garbageItem(1), garbageItem(2)})}});
+  auto a = device(seed);
+  JournalItem local = a->run(a->repo->createItem(JournalKind::note, "local"));
+  a->run(a->sync->sync());
+  a->run(a->sync->sync(true));  // the device's own item now opens on the server too
+  auto server = devJournal();
+  int undeleted = 0;
+  for (const auto& it : server["items"])
+    if (it["clientId"].get<std::string>().rfind("garbage-", 0) == 0 && it["deleted"] == false) ++undeleted;
+  EXPECT_EQ(undeleted, 2);
+  EXPECT_EQ(a->health.undecryptableCount, 2);
+  EXPECT_EQ(a->run(a->db->journalSyncMeta(kJournalCursorKey)), "0");
+  EXPECT_TRUE(a->view().find(local.localId));
+}
+
+TEST_F(JournalSyncTest, AttachmentsTravelSealedAndHostileNamesNeverBecomePaths) {
+  auto a = device();
+  JournalItem ticket = a->run(a->repo->createItem(JournalKind::ticket, "Ferry to Split"));
+  auto pdf = a->dir.path() / "boarding.pdf";
+  std::string content = "%PDF-1.4\n" + std::string(70000, 'p');
+  std::ofstream(pdf, std::ios::binary) << content;
+  auto att = a->run(a->repo->addAttachment("boarding.pdf", ticket.localId, "application/pdf", pdf.string()));
+  a->run(a->sync->sync());
+  EXPECT_FALSE(std::filesystem::exists(att.localPath + ".upload.enc"));
+
+  // A hostile copy on the server: an attachment client id that walks out of the folder.
+  auto key = a->run(a->crypto->ensureVaultKey());
+  platform::http::MultipartBody form;
+  auto name = JournalCrypto::sealJsonWithKey(key, json{{"v", "evil.pdf"}});
+  auto mime = JournalCrypto::sealJsonWithKey(key, json{{"v", "application/pdf"}});
+  form.addField("itemClientId", ticket.localId);
+  form.addField("attachmentClientId", "../../escaped");
+  form.addField("fileNameCiphertext", name.ciphertext);
+  form.addField("fileNameNonce", name.nonce);
+  form.addField("mimeCiphertext", mime.ciphertext);
+  form.addField("mimeNonce", mime.nonce);
+  form.addField("updatedAtMs", "1");
+  auto sealed = a->run(a->crypto->encryptBytes(JournalBytes{'h', 'i'}));
+  platform::http::MultipartPart file;
+  file.name = "file";
+  file.fileName = "blob.enc";
+  file.data = std::string(sealed.begin(), sealed.end());
+  form.parts.push_back(std::move(file));
+  a->run(a->api->http().postMultipart("/api/journal/attachments", std::move(form)));
+
+  auto b = device();
+  b->run(b->sync->sync());
+  auto v = b->view();
+  const JournalItem* got = v.find(ticket.localId);
+  ASSERT_TRUE(got);
+  ASSERT_EQ(got->attachments.size(), 2u);
+  for (const auto& x : got->attachments) {
+    auto parent = std::filesystem::path(x.localPath).parent_path();
+    EXPECT_EQ(parent, b->dir.path() / "journal_attachments") << x.localPath;
+    EXPECT_TRUE(std::filesystem::exists(x.localPath));
+  }
+  EXPECT_FALSE(std::filesystem::exists(b->dir.path().parent_path() / "escaped"));
+  const auto& pdfCopy = got->attachments[0].fileName == "boarding.pdf" ? got->attachments[0] : got->attachments[1];
+  std::ifstream in(pdfCopy.localPath, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), content);
+  EXPECT_EQ(pdfCopy.mimeType, "application/pdf");
+}
+
+TEST_F(JournalSyncTest, DirtyAttachmentsOfDeletedItemsAreNotUploaded) {
+  auto a = device();
+  JournalItem ticket = a->run(a->repo->createItem(JournalKind::ticket, "cancelled"));
+  auto src = a->dir.path() / "t.png";
+  std::ofstream(src) << "png";
+  a->run(a->repo->addAttachment("t.png", ticket.localId, "image/png", src.string()));
+  a->run(a->repo->deleteItem(ticket.localId));
+  server_->call("POST", "/api/dev/reset-log");
+  a->run(a->sync->sync());
+  a->run(a->sync->sync(true));
+  EXPECT_EQ(requestCount("POST", "/api/journal/attachments"), 0);
+  EXPECT_TRUE(a->run(a->db->loadDirtyJournalAttachments()).empty());
+}
+
+TEST_F(JournalSyncTest, TheOlderNotesListIsImportedOnce) {
+  devJournal({{"notes", json::array({{{"id", "n1"}, {"text", "  Groceries \n milk\nbread \n"}, {"obsolete", false}},
+                                     {{"id", "n2"}, {"text", "Call the vet"}, {"obsolete", false}},
+                                     {{"id", "n3"}, {"text", "   "}, {"obsolete", false}},
+                                     {{"id", "n4"}, {"text", "old"}, {"obsolete", true}}})}});
+  auto a = device();
+  a->migrated = false;
+  devJournal({{"notesMissing", true}});  // the older list answers 404: tried again next cycle
+  a->run(a->sync->sync());
+  EXPECT_FALSE(a->migrated);
+  EXPECT_TRUE(a->view().items.empty());
+  devJournal({{"notesMissing", false}});
+  a->run(a->sync->sync(true));
+  EXPECT_TRUE(a->migrated);
+  auto v = a->view();
+  ASSERT_EQ(v.items.size(), 2u);
+  EXPECT_EQ(a->find(v, "Groceries")->body, "milk\nbread");
+  EXPECT_EQ(a->find(v, "Call the vet")->body, "Call the vet");
+  auto notes = devJournal()["notes"];
+  for (const auto& n : notes) EXPECT_EQ(n["obsolete"], true) << n["id"];  // the blank one is marked too
+
+  // A second device finds the journal on the server and imports nothing.
+  auto b = device();
+  b->migrated = false;
+  b->run(b->sync->sync());
+  EXPECT_TRUE(b->migrated);
+  EXPECT_EQ(b->view().items.size(), 2u);
+}
+
+}  // namespace
+}  // namespace vantrel
