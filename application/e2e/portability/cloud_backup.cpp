@@ -82,19 +82,19 @@ Task<Bytes> E2eCloudBackup::open(Bytes blob, std::string passphrase) {
   co_return co_await std::move(t);
 }
 
-Task<void> E2eBackupService::uploadBackup(std::string passphrase) {
-  auto& e2e = installE2eAccountService(container_);
+Task<void> E2eBackupService::uploadIn(platform::state::ProviderContainer& c, std::string passphrase) {
+  auto& e2e = installE2eAccountService(c);
   auto ex = e2e.exportIdentitySeed();
   const Bytes seed = co_await std::move(ex);
   auto s = E2eCloudBackup::seal(E2eCloudBackup::packSnapshot(seed), std::move(passphrase));
   const Bytes blob = co_await std::move(s);
   json body = {{"ciphertext", e2ecrypto::base64Encode(blob)}, {"version", 2}};
-  auto t = apiOf(container_)->http().put(kPath, std::move(body));
+  auto t = apiOf(c)->http().put(kPath, std::move(body));
   co_await std::move(t);
 }
 
-Task<void> E2eBackupService::restoreBackup(std::string passphrase) {
-  auto g = apiOf(container_)->http().get(kPath);
+Task<void> E2eBackupService::restoreIn(platform::state::ProviderContainer& c, std::string passphrase) {
+  auto g = apiOf(c)->http().get(kPath);
   const auto res = co_await std::move(g);
   const json& body = res.data;
   const auto it = body.is_object() ? body.find("ciphertext") : body.end();
@@ -103,13 +103,13 @@ Task<void> E2eBackupService::restoreBackup(std::string passphrase) {
   auto o = E2eCloudBackup::open(e2ecrypto::base64Decode(it->get<std::string>()), std::move(passphrase));
   const Bytes snapshot = co_await std::move(o);
   const Bytes seed = E2eCloudBackup::unpackSnapshot(snapshot);
-  auto imp = installE2eAccountService(container_).importIdentityFromTransfer(seed);
+  auto imp = installE2eAccountService(c).importIdentityFromTransfer(seed);
   co_await std::move(imp);
 }
 
-Task<std::optional<Timestamp>> E2eBackupService::lastBackupAt() {
+Task<std::optional<Timestamp>> E2eBackupService::lastBackupAtIn(platform::state::ProviderContainer& c) {
   try {
-    auto g = apiOf(container_)->http().get(kPath);
+    auto g = apiOf(c)->http().get(kPath);
     const auto res = co_await std::move(g);
     if (!res.data.is_object()) co_return std::nullopt;
     const auto it = res.data.find("updatedAt");

@@ -39,13 +39,18 @@ class E2eBackupService {
 
   // Seals the account identity (never a fresh one: see E2eAccountService::exportIdentitySeed)
   // and replaces the server's backup.
-  platform::Task<void> uploadBackup(std::string passphrase);
+  platform::Task<void> uploadBackup(std::string passphrase) { return uploadIn(container_, std::move(passphrase)); }
   // StateError "No cloud backup found" without one; then opens, unpacks and imports the seed.
-  platform::Task<void> restoreBackup(std::string passphrase);
+  platform::Task<void> restoreBackup(std::string passphrase) { return restoreIn(container_, std::move(passphrase)); }
   // None on any failure.
-  platform::Task<std::optional<Timestamp>> lastBackupAt();
+  platform::Task<std::optional<Timestamp>> lastBackupAt() { return lastBackupAtIn(container_); }
 
  private:
+  // The work takes the container itself, so a service made for one call may go at once.
+  static platform::Task<void> uploadIn(platform::state::ProviderContainer& c, std::string passphrase);
+  static platform::Task<void> restoreIn(platform::state::ProviderContainer& c, std::string passphrase);
+  static platform::Task<std::optional<Timestamp>> lastBackupAtIn(platform::state::ProviderContainer& c);
+
   platform::state::ProviderContainer& container_;
 };
 

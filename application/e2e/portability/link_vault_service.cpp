@@ -40,43 +40,43 @@ E2eLinkVaultStatus e2eLinkVaultStatusFromJson(const json& body, Timestamp now) {
   return out;
 }
 
-Task<void> E2eLinkVaultService::uploadPng(Bytes png) {
+Task<void> E2eLinkVaultService::uploadPngIn(platform::state::ProviderContainer& c, Bytes png) {
   platform::http::MultipartBody body;
   body.parts.push_back({.name = "file", .fileName = "link-code.png", .contentType = "image/png",
                         .data = std::string(png.begin(), png.end()), .filePath = {}});
-  auto t = apiOf(container_)->http().postMultipart(kPath, std::move(body));
+  auto t = apiOf(c)->http().postMultipart(kPath, std::move(body));
   co_await std::move(t);
 }
 
-Task<E2eLinkVaultStatus> E2eLinkVaultService::fetchStatus() {
-  auto t = apiOf(container_)->http().get(kPath);
+Task<E2eLinkVaultStatus> E2eLinkVaultService::fetchStatusIn(platform::state::ProviderContainer& c) {
+  auto t = apiOf(c)->http().get(kPath);
   const auto res = co_await std::move(t);
   co_return e2eLinkVaultStatusFromJson(res.data, nowTimestamp());
 }
 
-Task<std::optional<Bytes>> E2eLinkVaultService::downloadActivePng() {
-  auto s = fetchStatus();
+Task<std::optional<Bytes>> E2eLinkVaultService::downloadActivePngIn(platform::state::ProviderContainer& c) {
+  auto s = fetchStatusIn(c);
   const auto status = co_await std::move(s);
   if (!status.active || !status.imageUrl) co_return std::nullopt;
   platform::http::RequestOptions options;
   options.responseType = platform::http::ResponseType::bytes;
   // The client's interceptor gives the bearer to the server's origin only, whatever the URL.
-  auto t = apiOf(container_)->http().get(*status.imageUrl, std::move(options));
+  auto t = apiOf(c)->http().get(*status.imageUrl, std::move(options));
   const auto res = co_await std::move(t);
   if (res.body.empty()) co_return std::nullopt;
   // A picture that outlived its expiry on the way is not handed on.
   if (status.expiresAt && *status.expiresAt <= nowTimestamp()) co_return std::nullopt;
   try {
-    auto c = clear();
-    co_await std::move(c);
+    auto gone = clearIn(c);
+    co_await std::move(gone);
   } catch (const std::exception&) {
     // The server's expiry still ends it.
   }
   co_return Bytes(res.body.begin(), res.body.end());
 }
 
-Task<void> E2eLinkVaultService::clear() {
-  auto t = apiOf(container_)->http().del(kPath);
+Task<void> E2eLinkVaultService::clearIn(platform::state::ProviderContainer& c) {
+  auto t = apiOf(c)->http().del(kPath);
   co_await std::move(t);
 }
 

@@ -36,17 +36,23 @@ class E2eLinkVaultService {
   explicit E2eLinkVaultService(platform::state::ProviderContainer& container) : container_(container) {}
 
   // One multipart POST, part `file`, "link-code.png", image/png.
-  platform::Task<void> uploadPng(e2ecrypto::Bytes png);
-  platform::Task<E2eLinkVaultStatus> fetchStatus();
+  platform::Task<void> uploadPng(e2ecrypto::Bytes png) { return uploadPngIn(container_, std::move(png)); }
+  platform::Task<E2eLinkVaultStatus> fetchStatus() { return fetchStatusIn(container_); }
   // The active picture's bytes, or none (inactive, no URL, empty body, expired meanwhile). A
   // picture that arrived is deleted from the slot: its PIN is on one screen only for a minute.
-  platform::Task<std::optional<e2ecrypto::Bytes>> downloadActivePng();
+  platform::Task<std::optional<e2ecrypto::Bytes>> downloadActivePng() { return downloadActivePngIn(container_); }
   // Empties the slot (a renewed code makes the held picture useless).
-  platform::Task<void> clear();
+  platform::Task<void> clear() { return clearIn(container_); }
   // One event per `e2e:link-vault:changed`; none without a realtime connection.
   platform::Stream<nlohmann::json> onChanged();
 
  private:
+  // The work takes the container itself, so a service made for one call may go at once.
+  static platform::Task<void> uploadPngIn(platform::state::ProviderContainer& c, e2ecrypto::Bytes png);
+  static platform::Task<E2eLinkVaultStatus> fetchStatusIn(platform::state::ProviderContainer& c);
+  static platform::Task<std::optional<e2ecrypto::Bytes>> downloadActivePngIn(platform::state::ProviderContainer& c);
+  static platform::Task<void> clearIn(platform::state::ProviderContainer& c);
+
   platform::state::ProviderContainer& container_;
 };
 

@@ -108,7 +108,11 @@ E2eLinkDeviceScreen::E2eLinkDeviceScreen(platform::state::ProviderContainer& con
       }) {
   defaultPorts();
   build();
-  cycle_.regenerate();
+  // The first code starts once the screen is on display, where its toasts can show.
+  firstMap_ = signal_map().connect([this] {
+    firstMap_.disconnect();
+    cycle_.regenerate();
+  });
 }
 
 void E2eLinkDeviceScreen::dropSentPicture() {

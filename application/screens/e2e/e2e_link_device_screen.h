@@ -110,6 +110,7 @@ class E2eLinkDeviceScreen : public Gtk::Box {
   Gtk::Button loadVault_;
   Gtk::Button loadImage_;
   platform::Subscription vaultChanges_;
+  sigc::connection firstMap_;
   // Ends with the scan side: a load in flight then finishes without touching it.
   std::shared_ptr<int> scanLife_;
   platform::TaskScope tasks_;

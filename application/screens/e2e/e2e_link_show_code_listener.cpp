@@ -58,7 +58,10 @@ class ShowCodeBody : public Gtk::Box {
     expiry_.set_name("E2eLinkShowExpiry");
     pack_start(expiry_, Gtk::PACK_SHRINK);
     show_all();
-    cycle_.regenerate();
+    firstMap_ = signal_map().connect([this] {
+      firstMap_.disconnect();
+      cycle_.regenerate();
+    });
   }
   std::string pin() const { return cycle_.pin().value_or(""); }
 
@@ -83,6 +86,7 @@ class ShowCodeBody : public Gtk::Box {
   Gtk::Box pins_{Gtk::ORIENTATION_HORIZONTAL, 6};
   std::array<Gtk::Label, 6> digits_;
   Gtk::Label expiry_;
+  sigc::connection firstMap_;
 };
 
 }  // namespace
