@@ -137,7 +137,8 @@ Task<void> E2eLinkShowCodeListener::maybeShow() {
   } catch (const std::exception&) {
   }
   const E2eKeyNicknameStatus s = container_.read(e2eKeyNicknameStatusProvider);
-  if (s.compared && s.accountPublished && !s.mismatch && appNavigator().host()) {
+  Gtk::Widget* top = get_toplevel();
+  if (s.compared && s.accountPublished && !s.mismatch && top && top->get_is_toplevel()) {
     auto agree = ports_.agree();
     if (co_await std::move(agree)) {
       auto d = showDialog();

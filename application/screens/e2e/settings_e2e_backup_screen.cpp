@@ -1,5 +1,6 @@
 #include "application/screens/e2e/settings_e2e_backup_screen.h"
 
+#include <gtkmm/frame.h>
 #include <gtkmm/image.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
@@ -94,7 +95,9 @@ SettingsE2eBackupScreen::~SettingsE2eBackupScreen() = default;
 
 void SettingsE2eBackupScreen::build() {
   ensureAccountStyle();
-  installStyleSheetOnce(".e2e-phrase-chip { border: 1px solid #C5CAD3; border-radius: 14px; padding: 4px 10px; }");
+  installStyleSheetOnce(
+      ".e2e-phrase-chip { border: 1px solid #C5CAD3; border-radius: 14px; padding: 4px 10px; }"
+      ".e2e-phrase-field { border: 1px solid #C5CAD3; border-radius: 8px; }");
   set_name("SettingsE2eBackupScreen");
   get_style_context()->add_class("app-page");
   const bool hu = hungarian_;
@@ -155,10 +158,15 @@ void SettingsE2eBackupScreen::build() {
   field_.set_name("E2eBackupPhraseField");
   field_.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
   field_.set_size_request(-1, 64);
-  field_.set_tooltip_text(pick(hu, "Add meg a 12 szót szóközzel elválasztva", "Enter your 12 words separated by spaces"));
+  field_.set_tooltip_text(pick(hu, "Enter your 12 words separated by spaces", "Add meg a 12 szót szóközzel elválasztva"));
+  field_.get_style_context()->add_class("e2e-phrase-field");
+  field_.set_left_margin(8);
+  field_.set_top_margin(6);
   field_.set_input_hints(Gtk::INPUT_HINT_NO_SPELLCHECK | Gtk::INPUT_HINT_LOWERCASE);
   prepareEditableField(field_, KeyboardType::multiline);
-  cloudCard->pack_start(field_, Gtk::PACK_SHRINK);
+  auto* frame = Gtk::make_managed<Gtk::Frame>();
+  frame->add(field_);
+  cloudCard->pack_start(*frame, Gtk::PACK_SHRINK);
   lastLine_.set_name("E2eBackupLast");
   lastLine_.set_xalign(0);
   lastLine_.set_no_show_all(true);
@@ -209,8 +217,9 @@ void SettingsE2eBackupScreen::redraw() {
     chips_.add(*chip);
   }
   chips_.show_all();
+  // The box itself stays out of show_all (no words at first), so its parts are shown here.
   wordsBox_.set_visible(!words_.empty());
-  if (!words_.empty()) wordsBox_.show_all();
+  for (auto* part : wordsBox_.get_children()) part->show_all();
   if (lastBackup_) lastLine_.set_text(pick(hu, "Last cloud backup: ", "Utolsó felhőmentés: ") + lastCloudBackupText(*lastBackup_));
   lastLine_.set_visible(static_cast<bool>(lastBackup_));
 }
