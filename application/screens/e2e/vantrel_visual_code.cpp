@@ -71,7 +71,6 @@ void VantrelVisualCode::ensureRaster(bool force) {
   lastSent_ = blob_;
   const int request = ++requests_;
   const int side = rasterSizeFor(size_, std::max(1, get_scale_factor()));
-  lastRasterSize_ = side;
   Blob sent = blob_;
   auto job = [sent, side] { return brennic_visual_code::rasterVisualCodePng(*sent, side); };
   auto alive = life_.token();

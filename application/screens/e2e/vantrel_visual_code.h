@@ -29,7 +29,6 @@ class VantrelVisualCode : public Gtk::Overlay {
   static int rasterSizeFor(double size, double deviceRatio);
   bool hasPicture() const { return static_cast<bool>(picture_); }
   int requests() const { return requests_; }
-  int lastRasterSize() const { return lastRasterSize_; }
 
  private:
   void ensureRaster(bool force);
@@ -39,7 +38,6 @@ class VantrelVisualCode : public Gtk::Overlay {
   Blob blob_;
   Blob lastSent_;
   int requests_ = 0;
-  int lastRasterSize_ = 0;
   Glib::RefPtr<Gdk::Pixbuf> picture_;
   Gtk::DrawingArea area_;
   Gtk::Spinner busy_;

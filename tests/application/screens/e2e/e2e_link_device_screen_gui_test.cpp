@@ -12,6 +12,7 @@
 #include "application/e2e/service/e2e_account_service.h"
 #include "application/screens/e2e/e2e_link_show_code_listener.h"
 #include "application/screens/e2e/e2e_pin_dialog.h"
+#include "application/screens/e2e/vantrel_visual_code.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "application/widgets/shell/app_overlay_host.h"
 #include "application/widgets/shell/app_toast.h"
@@ -232,6 +233,30 @@ TEST_F(E2eLinkDeviceGuiTest, PinDialogSubmitsAtTheSixthDigit) {
   type("7");
   ASSERT_TRUE(pumpUntilDone([&] { return answer.has_value(); }));
   EXPECT_EQ(*answer, std::optional<std::string>("042917"));
+}
+
+TEST(VantrelVisualCodeRules, RasterSizeFollowsTheScreenWithinBounds) {
+  EXPECT_EQ(VantrelVisualCode::rasterSizeFor(100, 1), 640);
+  EXPECT_EQ(VantrelVisualCode::rasterSizeFor(280, 1), 700);
+  EXPECT_EQ(VantrelVisualCode::rasterSizeFor(220, 2), 1100);
+  EXPECT_EQ(VantrelVisualCode::rasterSizeFor(1000, 3), 1600);
+}
+
+TEST_F(E2eLinkDeviceGuiTest, ACopyOfTheBlobRerastersTheVerySameObjectDoesNot) {
+  auto* code = Gtk::make_managed<VantrelVisualCode>(220);
+  page_->pack_start(*code, Gtk::PACK_SHRINK);
+  code->show();
+  auto blob = std::make_shared<const std::vector<uint8_t>>(KeyTransfer::sealNow(Bytes(32, 1), "123456"));
+  code->setBlob(blob);
+  ASSERT_TRUE(pumpUntilDone([&] { return code->hasPicture(); }, 30000));
+  EXPECT_EQ(code->requests(), 1);
+  code->setBlob(blob);
+  EXPECT_EQ(code->requests(), 1);
+  code->setBlob(std::make_shared<const std::vector<uint8_t>>(*blob));
+  EXPECT_EQ(code->requests(), 2);
+  // A picture of the wrong length never arrives: the old picture stays.
+  code->setBlob(std::make_shared<const std::vector<uint8_t>>(Bytes(10, 0)));
+  EXPECT_TRUE(code->hasPicture());
 }
 
 }  // namespace
