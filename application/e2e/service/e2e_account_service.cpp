@@ -21,7 +21,7 @@
 #include "application/e2e/keys/x25519_key_normalization.h"
 #include "application/e2e/messages/e2e_envelope.h"
 #include "application/e2e/messages/e2e_message_debug.h"
-#include "application/e2e/portability/identity_journal_port.h"
+#include "application/e2e/keys/identity_journal_port.h"
 #include "application/e2e/service/e2e_conv_gate.h"
 #include "application/e2e/service/e2e_decrypt_fail_store.h"
 #include "application/e2e/service/e2e_sender_warning.h"

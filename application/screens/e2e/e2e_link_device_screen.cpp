@@ -12,7 +12,7 @@
 #include "application/core/common/app_provider_container.h"
 #include "application/core/shell/app_navigator.h"
 #include "application/core/shell/layout_mode.h"
-#include "application/e2e/portability/identity_journal_port.h"
+#include "application/e2e/keys/identity_journal_port.h"
 #include "application/e2e/portability/key_transfer.h"
 #include "application/e2e/service/e2e_account_service.h"
 #include "application/e2e/sync/e2e_sync_feature.h"

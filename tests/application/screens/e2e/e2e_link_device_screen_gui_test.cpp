@@ -7,6 +7,7 @@
 #include "application/core/data/pending_e2e_link_show_notifier.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/transport/api_client.h"
+#include "application/core/transport/socket_service.h"
 #include "application/e2e/portability/key_transfer.h"
 #include "application/e2e/portability/link_vault_service.h"
 #include "application/e2e/service/e2e_account_service.h"
@@ -194,6 +195,33 @@ TEST_F(E2eLinkDeviceGuiTest, SentPictureLoadsOnTheReceivingSideAndIsGoneAfterIt)
   EXPECT_EQ(platform::blockOn(service_->keys().ensureIdentityKeys()).publicKey, e2ecrypto::x25519FromSeed(seed_).publicKey);
   const json me = server_->call("GET", "/api/e2e/keys/me", nullptr, token_);
   EXPECT_EQ(me["identityPublicKey"], e2ecrypto::base64Encode(e2ecrypto::x25519FromSeed(seed_).publicKey));
+}
+
+TEST_F(E2eLinkDeviceGuiTest, RealtimeNoticesShowTheVaultButtonAndRelayShowRequests) {
+  signIn();
+  auto socket = container_.read(socketProvider);
+  socket->setServerOrigin(server_->url());
+  socket->connect(token_);
+  SocketService other;  // another device of the account
+  other.setServerOrigin(server_->url());
+  other.connect(token_);
+  int showRequests = 0;
+  auto sub = other.events(kE2eLinkShow).listen([&](const json&) { ++showRequests; });
+  ASSERT_TRUE(pumpUntilDone([&] { return socket->isConnected() && other.isConnected(); }));
+  auto* screen = open();
+  ASSERT_TRUE(pumpUntilDone([&] { return screen->vaultStatus().has_value(); }));
+  EXPECT_FALSE(screen->vaultButton().get_visible());
+  // A picture arrives in the vault: the notice alone brings the button.
+  platform::blockOn(E2eLinkVaultService(container_).uploadPng(Bytes{1, 2, 3}));
+  ASSERT_TRUE(pumpUntilDone([&] { return screen->vaultButton().get_visible(); }));
+  // Emptied on the server: the button goes again.
+  platform::blockOn(E2eLinkVaultService(container_).clear());
+  ASSERT_TRUE(pumpUntilDone([&] { return !screen->vaultButton().get_visible(); }));
+  // The show request reaches the account's other devices, not the one that asked.
+  platform::blockOn(socket->emitWithAck("e2e:link:show-request", nlohmann::ordered_json::object()));
+  ASSERT_TRUE(pumpUntilDone([&] { return showRequests == 1; }));
+  socket->disconnect();
+  other.disconnect();
 }
 
 TEST_F(E2eLinkDeviceGuiTest, APictureThatIsNoCodeNeverAsksForThePin) {

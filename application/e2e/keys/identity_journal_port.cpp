@@ -1,4 +1,4 @@
-#include "application/e2e/portability/identity_journal_port.h"
+#include "application/e2e/keys/identity_journal_port.h"
 
 namespace vantrel {
 
