@@ -8,6 +8,7 @@
 #include "application/core/data/state_inputs.h"
 #include "application/core/transport/api_client.h"
 #include "application/core/transport/socket_service.h"
+#include "application/e2e/keys/identity_journal_port.h"
 #include "application/e2e/portability/key_transfer.h"
 #include "application/e2e/portability/link_vault_service.h"
 #include "application/e2e/service/e2e_account_service.h"
@@ -83,6 +84,7 @@ class E2eLinkDeviceGuiTest : public testsupport::WithDevServer<testsupport::GuiT
     };
     p.confirmJoin = [this]() -> platform::Task<bool> {
       ++joinAsks_;
+      if (afterJoin_) afterJoin_();
       co_return join_;
     };
     p.pickImage = [this]() -> platform::Task<std::optional<std::string>> { co_return picked_; };
@@ -116,6 +118,7 @@ class E2eLinkDeviceGuiTest : public testsupport::WithDevServer<testsupport::GuiT
   std::optional<std::string> pin_;
   bool join_ = true;
   std::optional<std::string> picked_;
+  std::function<void()> afterJoin_;
   std::vector<std::filesystem::path> files_;
 };
 
@@ -222,6 +225,49 @@ TEST_F(E2eLinkDeviceGuiTest, RealtimeNoticesShowTheVaultButtonAndRelayShowReques
   ASSERT_TRUE(pumpUntilDone([&] { return showRequests == 1; }));
   socket->disconnect();
   other.disconnect();
+}
+
+TEST_F(E2eLinkDeviceGuiTest, AnImportWhosePublishFailsSaysTheIdentityChangedAndStillSyncsTheJournal) {
+  signIn();
+  int keyDrops = 0, syncs = 0;
+  identityJournalPort() = {.onIdentityChanged = [&](platform::state::ProviderContainer&) { ++keyDrops; },
+                           .forceSync = [&](platform::state::ProviderContainer&) { ++syncs; }};
+  seed_ = e2ecrypto::randomBytes(32);
+  auto* screen = open();
+  ASSERT_TRUE(pumpUntilDone([&] { return screen->code().blob() != nullptr; }, 30000));
+  picked_ = tempFile("code.png", brennic_visual_code::rasterVisualCodePng(*screen->code().blob(), 1024)).string();
+  screen->setShowMode(true);
+  pin_ = screen->pinShown();
+  screen->setShowMode(false);
+  // The network goes once the user agreed: the seed is stored, its publish fails.
+  auto api = api_;
+  join_ = true;
+  afterJoin_ = [api] { api->isNetworkPaused = [] { return true; }; };
+  screen->imageButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return screen->importsDone() == 1; }, 30000)) << toastText();
+  EXPECT_EQ(toastText(),
+            "This device now uses your account's encryption key, but could not announce it to the server yet. It "
+            "tries again when you send an encrypted message.");
+  EXPECT_EQ(platform::blockOn(service_->keys().ensureIdentityKeys()).publicKey, e2ecrypto::x25519FromSeed(seed_).publicKey);
+  EXPECT_EQ(keyDrops, 1);
+  EXPECT_EQ(syncs, 1);
+  identityJournalPort() = {};
+}
+
+TEST_F(E2eLinkDeviceGuiTest, ARenewedCodeTakesTheSentPictureOffTheServer) {
+  signIn();
+  auto* screen = open();
+  screen->setShowMode(true);
+  ASSERT_TRUE(pumpUntilDone([&] { return screen->sendButton().get_sensitive(); }, 30000));
+  screen->sendButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return !screen->sending() && !toastText().empty(); }, 30000));
+  ASSERT_TRUE(server_->call("GET", "/api/dev/e2e/link-vault?email=demo1@example.com")["present"].get<bool>());
+  const auto sent = screen->code().blob();
+  clock_.advance(std::chrono::seconds(60));
+  ASSERT_TRUE(pumpUntilDone([&] { return screen->code().blob() != sent; }, 30000));
+  ASSERT_TRUE(pumpUntilDone([&] {
+    return !server_->call("GET", "/api/dev/e2e/link-vault?email=demo1@example.com")["present"].get<bool>();
+  }));
 }
 
 TEST_F(E2eLinkDeviceGuiTest, APictureThatIsNoCodeNeverAsksForThePin) {

@@ -6,6 +6,7 @@
 #include "application/core/data/pending_e2e_link_show_notifier.h"
 #include "application/e2e/keys/key_nickname.h"
 #include "application/e2e/portability/key_transfer.h"
+#include "application/screens/e2e/vantrel_visual_code.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "application/widgets/shell/app_overlay_host.h"
 #include "application/widgets/shell/modal_layer.h"
@@ -100,6 +101,9 @@ TEST_F(E2eLinkShowCodeListenerTest, AgreedRequestShowsACountingCodeUntilClosed) 
   clock_.advance(std::chrono::seconds(3));
   EXPECT_EQ(expiry->get_text(), "Code expires in 0:57");
   EXPECT_FALSE(cleared());  // held while the dialog is open
+  auto* code = testsupport::findWidget<VantrelVisualCode>(topDialog(), [](VantrelVisualCode&) { return true; });
+  ASSERT_NE(code, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return code->hasPicture(); }, 30000));
   auto* close = buttonLabelled(topDialog(), "Close");
   ASSERT_NE(close, nullptr);
   close->clicked();
