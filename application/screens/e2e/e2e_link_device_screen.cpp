@@ -77,6 +77,22 @@ Gtk::Button& styleButton(Gtk::Button& b, const std::string& label, const char* i
   return b;
 }
 
+// While its work runs a button shows only a small turning indicator in place of its label.
+void showBusy(Gtk::Button& b, bool busy, const std::string& label, const char* icon) {
+  const bool shown = b.get_label().empty();
+  if (busy == shown) return;
+  if (busy) {
+    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+    spinner->set_size_request(16, 16);
+    spinner->start();
+    spinner->show();
+    b.set_label("");
+    b.set_image(*spinner);
+  } else {
+    styleButton(b, label, icon);
+  }
+}
+
 }  // namespace
 
 Task<std::optional<Bytes>> decodeTransferCodeInWorker(Bytes picture) {
@@ -276,6 +292,8 @@ void E2eLinkDeviceScreen::redrawShow() {
   }
   expiry_.set_text(pick(hu, "Code expires in", "A kód lejár:") + cycle_.countdownSuffix());
   regenerate_.set_sensitive(!cycle_.busy());
+  showBusy(send_, sending_, pick(hu, "Send through personal vault", "Küldés személyes táron keresztül"),
+           "network-transmit-symbolic");
   send_.set_sensitive(!cycle_.busy() && cycle_.blob() && !sending_);
 }
 
@@ -357,6 +375,10 @@ void E2eLinkDeviceScreen::redrawScan() {
   if (!scanLife_) return;
   const bool active = vaultStatus_ && vaultStatus_->active;
   loadVault_.set_visible(active);
+  const bool hu = hungarian_;
+  showBusy(loadVault_, loadingVault_, pick(hu, "Load from personal vault", "Betöltés személyes tárból"),
+           "network-receive-symbolic");
+  showBusy(loadImage_, loadingImage_, pick(hu, "Load a code image", "Kódkép betöltése"), "image-x-generic-symbolic");
   const bool idle = !loadingImage_ && !loadingVault_;
   loadVault_.set_sensitive(idle);
   loadImage_.set_sensitive(idle);

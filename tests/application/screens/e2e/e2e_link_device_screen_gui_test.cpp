@@ -168,7 +168,11 @@ TEST_F(E2eLinkDeviceGuiTest, SentPictureLoadsOnTheReceivingSideAndIsGoneAfterIt)
   const std::string right = screen->pinShown();
   const auto sentBlob = screen->code().blob();
   screen->sendButton().clicked();
+  EXPECT_EQ(screen->sendButton().get_label(), "");  // a turning indicator while it sends
+  EXPECT_FALSE(screen->sendButton().get_sensitive());
   ASSERT_TRUE(pumpUntilDone([&] { return toastText() == "Code sent to your personal vault — open Link a device on your other device"; }, 30000));
+  ASSERT_TRUE(pumpUntilDone([&] { return screen->sendButton().get_sensitive(); }));
+  EXPECT_EQ(screen->sendButton().get_label(), "Send through personal vault");
   const json held = server_->call("GET", "/api/dev/e2e/link-vault?email=demo1@example.com");
   EXPECT_TRUE(held["present"].get<bool>());
   EXPECT_EQ(held["fileName"], "link-code.png");
