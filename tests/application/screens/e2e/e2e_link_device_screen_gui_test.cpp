@@ -221,6 +221,8 @@ TEST_F(E2eLinkDeviceGuiTest, RealtimeNoticesShowTheVaultButtonAndRelayShowReques
   // A picture arrives in the vault: the notice alone brings the button.
   platform::blockOn(E2eLinkVaultService(container_).uploadPng(Bytes{1, 2, 3}));
   ASSERT_TRUE(pumpUntilDone([&] { return screen->vaultButton().get_visible(); }));
+  testsupport::pumpUntilPainted(*screen);
+  testsupport::screenshot(*window_, "e2e_link_receive", "e2e");
   // Emptied on the server: the button goes again.
   platform::blockOn(E2eLinkVaultService(container_).clear());
   ASSERT_TRUE(pumpUntilDone([&] { return !screen->vaultButton().get_visible(); }));
