@@ -135,6 +135,12 @@ module.exports = function (io, ctx) {
     });
     socket.on('whiteboard:leave', () => {});
 
+    // A device of the account asks the account's other devices to show their transfer code.
+    socket.on('e2e:link:show-request', (p, ack) => {
+      socket.to(`user:${userId}`).emit('e2e:link:show', {});
+      if (typeof ack === 'function') ack({ ok: true });
+    });
+
     if (devEvents) {
       // Test hooks, never part of the product protocol. `dev(name, fn)` passes (payload object,
       // ack function or null) whatever the client sent.

@@ -1,6 +1,7 @@
 // Per text message: the inner payload, the AES-256-GCM seal and the worker's open. Per 100 MB:
 // the chunked stream (1 MiB buffers, what a file encryption holds) against one raw OpenSSL pass
-// over a buffer of the whole file.
+// over a buffer of the whole file. Per device link: the 77-byte transfer blob's seal and open (one
+// 200,000-iteration PBKDF2 each) against the bare derivation.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <sys/resource.h>
@@ -9,6 +10,8 @@
 
 #include "application/e2e/crypto/e2e_crypto.h"
 #include "application/e2e/messages/e2e_envelope.h"
+#include "application/e2e/portability/key_transfer.h"
+#include "application/e2e/portability/sealed_key_blob.h"
 #include "application/models/chat/e2e_message_payload.h"
 
 namespace {
@@ -98,5 +101,24 @@ void File100MbRawOpenSslOneShot(benchmark::State& state) {
 BENCHMARK(File100MbRawOpenSslOneShot)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+void TransferBlobSeal(benchmark::State& state) {
+  const Bytes seed = e2ecrypto::randomBytes(32);
+  for (auto _ : state) benchmark::DoNotOptimize(KeyTransfer::sealNow(seed, "042917"));
+}
+BENCHMARK(TransferBlobSeal)->Unit(benchmark::kMillisecond);
+
+void TransferBlobOpen(benchmark::State& state) {
+  const Bytes blob = KeyTransfer::sealNow(e2ecrypto::randomBytes(32), "042917");
+  for (auto _ : state) benchmark::DoNotOptimize(KeyTransfer::openNow(blob, "042917"));
+}
+BENCHMARK(TransferBlobOpen)->Unit(benchmark::kMillisecond);
+
+void TransferKeyBarePbkdf2(benchmark::State& state) {
+  const Bytes salt = e2ecrypto::randomBytes(16);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(keyportability::pbkdf2HmacSha256("042917", salt, keyportability::kPassphraseIterations, 32));
+}
+BENCHMARK(TransferKeyBarePbkdf2)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -30,8 +30,9 @@ std::vector<VisualCodeSlot> makeSlots() {
 }  // namespace
 
 const std::vector<VisualCodeSlot>& VisualCodeFormat::buildSlots() {
-  static const std::vector<VisualCodeSlot> slots = makeSlots();
-  return slots;
+  // Never destroyed: a raster or decode on a worker may still read it while the process exits.
+  static const auto* slots = new std::vector<VisualCodeSlot>(makeSlots());
+  return *slots;
 }
 
 std::array<double, 3> VisualCodeFormat::markerAnglesRad() { return {rad(90.0), rad(10.0), rad(254.0)}; }

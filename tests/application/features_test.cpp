@@ -65,15 +65,17 @@ TEST(Features, ShellPagesAndLayersAreRegisteredOnce) {
         "SettingsInAppKeyboardScreen", "KeyboardShortcutsScreen", "UtDeviceGalleryPickerScreen", "SettingsScreen",
         "LanguageSettingsScreen", "SettingsFunFactsScreen", "SettingsProfileScreen",
         "SettingsThisDeviceScreen", "SettingsStorageScreen", "SettingsSyncScreen", "SettingsNotificationsScreen",
-        "SettingsCameraScreen", "AvatarCropScreen", "ImageCropEditorScreen", "ImageDrawEditorScreen"}) {
+        "SettingsCameraScreen", "AvatarCropScreen", "ImageCropEditorScreen", "ImageDrawEditorScreen",
+        "E2eLinkDeviceScreen", "SettingsE2eBackupScreen"}) {
     SCOPED_TRACE(type);
     const auto* page = r.page(type);
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->build);
   }
-  EXPECT_EQ(r.pages().size(), 45u);
+  EXPECT_EQ(r.pages().size(), 47u);
   EXPECT_TRUE(r.rootLayer("BiometricEnrollmentListener"));
   EXPECT_TRUE(r.rootLayer("PasswordResetRequestListener"));
+  EXPECT_TRUE(r.rootLayer("E2eLinkShowCodeListener"));
   EXPECT_TRUE(r.rootLayer("VantrelKeyboardHost"));
   EXPECT_FALSE(r.rootLayer("LivePerfHudHost"));
 }

@@ -21,6 +21,7 @@
 #include "application/e2e/keys/x25519_key_normalization.h"
 #include "application/e2e/messages/e2e_envelope.h"
 #include "application/e2e/messages/e2e_message_debug.h"
+#include "application/e2e/keys/identity_journal_port.h"
 #include "application/e2e/service/e2e_conv_gate.h"
 #include "application/e2e/service/e2e_decrypt_fail_store.h"
 #include "application/e2e/service/e2e_sender_warning.h"
@@ -651,13 +652,22 @@ Task<Message> E2eAccountService::decryptIncomingUnlocked(Message message, std::s
 Task<void> E2eAccountService::importIdentityFromTransfer(Bytes seed) {
   auto imp = keys_.importIdentity(std::move(seed));
   co_await platform::guarded(life_, std::move(imp));
-  // The journal's key follows the identity; the journal is not built in this client yet.
+  // The journal's key follows the identity, whatever the publish below does.
+  notifyJournalIdentityChanged(container_);
   platform::state::notifierOf(container_, e2eKeyNicknameStatusProvider).clearSnooze();
   auto up = uploadDeviceKeys(true);
   co_await platform::guarded(life_, std::move(up));
 }
 
 Task<Bytes> E2eAccountService::exportIdentitySeed() {
+  // Only the account's published identity leaves the device: a device that has none, or another
+  // one, would hand on or back up a key that no other device of the account uses, and one made
+  // here for the purpose would then replace the account's identity on the receiving device.
+  auto r = refreshKeyNicknameStatus();
+  co_await platform::guarded(life_, std::move(r));
+  const auto status = container_.read(e2eKeyNicknameStatusProvider);
+  if (!status.compared || !status.accountPublished || status.mismatch)
+    throw StateError("This device does not hold the account's published encryption key");
   auto t = keys_.exportIdentitySeed();
   co_return co_await platform::guarded(life_, std::move(t));
 }

@@ -111,7 +111,12 @@ class E2eAccountService : public E2eService {
   platform::Task<void> enableE2e(std::string conversationId);
   platform::Task<void> disableE2e(std::string conversationId);
   platform::Task<void> onConversationE2eToggled(std::string conversationId, bool enabled);
+  // Stores the seed as this device's identity, drops the sessions and the journal key, then
+  // publishes (allowed to replace the account's identity); a publish failure is thrown after the
+  // new identity was stored.
   platform::Task<void> importIdentityFromTransfer(e2ecrypto::Bytes seed);
+  // The account's published identity seed; StateError when the refreshed status is not
+  // determined, not published or a mismatch. Never creates an identity to hand on.
   platform::Task<e2ecrypto::Bytes> exportIdentitySeed();
   platform::Task<std::optional<std::string>> safetyNumberFor(std::string partnerUserId);
   // The user looked at the partner's safety number or dismissed the notice that it changed: the

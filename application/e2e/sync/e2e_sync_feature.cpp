@@ -66,7 +66,8 @@ void registerE2eSyncFeature(FeatureRegistry& r) {
     setInput(container, sessionEnvironmentProvider, std::move(env));
   });
   r.addServiceWatch("e2eConversationSyncProvider", ServiceWatchScope::signedIn, watchConversationFlags);
-  r.addRealtimeSubscription(kE2eLinkVaultChanged, ServiceWatchScope::signedIn);  // key portability is not built yet
+  // Declared app-wide so an open device-link screen hears it (E2eLinkVaultService::onChanged).
+  r.addRealtimeSubscription(kE2eLinkVaultChanged, ServiceWatchScope::signedIn);
 }
 
 }  // namespace vantrel
