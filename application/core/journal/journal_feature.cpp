@@ -4,6 +4,7 @@
 #include "application/core/journal/journal_providers.h"
 #include "application/core/shell/feature_registry.h"
 #include "application/core/shell/preloaded_value.h"
+#include "application/core/vault/journal_vault_key_port.h"
 
 namespace vantrel {
 
@@ -39,6 +40,12 @@ void registerJournalFeature(FeatureRegistry& r) {
     return c.listen(journalSyncServiceProvider, [](const auto*, const auto&) {}, true);
   });
   r.addRealtimeSubscription(kJournalChanged, ServiceWatchScope::signedIn);
+  // Vaults made before their key was wrapped open with the journal's content key.
+  setJournalVaultKeyPort([](platform::state::ProviderContainer& c) -> platform::Task<std::string> {
+    auto t = ensureJournalVaultKeySynced(c);
+    const JournalBytes key = co_await std::move(t);
+    co_return std::string(key.begin(), key.end());
+  });
 }
 
 }  // namespace vantrel

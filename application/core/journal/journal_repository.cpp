@@ -17,11 +17,6 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 }  // namespace
 
-std::string newPersonalVaultLocalId() {
-  auto bytes = journal_cipher::randomBytes(16);
-  return base64UrlEncode(bytes.data(), bytes.size());
-}
-
 int64_t journalNowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(platform::clock().wallNow().time_since_epoch()).count();

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "application/core/common/local_id.h"
 #include "application/core/local_db/journal_rows.h"
 #include "application/models/journal/journal_models.h"
 #include "platform/async/serial_queue.h"
@@ -20,8 +21,6 @@ namespace vantrel {
 
 class LocalDb;
 
-// 16 bytes from the secure random source in base64url with padding (24 characters).
-std::string newPersonalVaultLocalId();
 // Wall clock, whole ms since the epoch (the platform clock, so tests can move it).
 int64_t journalNowMs();
 

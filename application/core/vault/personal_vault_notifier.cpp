@@ -36,11 +36,6 @@ std::vector<PersonalVaultItem> PersonalVaultViewState::visibleItems() const {
   return out;
 }
 
-std::string newPersonalVaultLocalId() {
-  const std::string bytes = vaultRandomBytes(16);
-  return base64UrlEncode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-}
-
 std::vector<PersonalVaultItem> PersonalVaultNotifier::visibleItems() const {
   if (!mounted()) return {};
   const auto* v = state().valueOrNull();

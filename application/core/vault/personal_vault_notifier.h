@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "application/core/common/local_id.h"
 #include "application/core/vault/personal_vault_crypto.h"
 #include "application/models/vault/personal_vault_item.h"
 #include "platform/async/cancellation.h"
@@ -40,9 +41,6 @@ struct VaultUploadSource {
   bool deleteWhenDone = false;
   std::string path;
 };
-
-// 16 secure random bytes, base64url with padding (24 characters).
-std::string newPersonalVaultLocalId();
 
 class PersonalVaultNotifier : public platform::state::AsyncNotifier<PersonalVaultViewState> {
  public:

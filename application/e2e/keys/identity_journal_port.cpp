@@ -11,7 +11,7 @@ void notifyJournalIdentityChanged(platform::state::ProviderContainer& container)
   if (identityJournalPort().onIdentityChanged) identityJournalPort().onIdentityChanged(container);
 }
 
-void forceJournalSync(platform::state::ProviderContainer& container) {
+void requestJournalSync(platform::state::ProviderContainer& container) {
   if (identityJournalPort().forceSync) identityJournalPort().forceSync(container);
 }
 

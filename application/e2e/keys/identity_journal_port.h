@@ -17,6 +17,6 @@ struct IdentityJournalPort {
 
 IdentityJournalPort& identityJournalPort();
 void notifyJournalIdentityChanged(platform::state::ProviderContainer& container);
-void forceJournalSync(platform::state::ProviderContainer& container);
+void requestJournalSync(platform::state::ProviderContainer& container);
 
 }  // namespace vantrel

@@ -672,6 +672,11 @@ Task<Bytes> E2eAccountService::exportIdentitySeed() {
   co_return co_await platform::guarded(life_, std::move(t));
 }
 
+Task<Bytes> E2eAccountService::localIdentitySeed() {
+  auto t = keys_.exportIdentitySeed();
+  co_return co_await platform::guarded(life_, std::move(t));
+}
+
 Task<std::optional<std::string>> E2eAccountService::safetyNumberFor(std::string partnerUserId) {
   auto f = fetchPartnerBundles(partnerUserId);
   const auto bundles = co_await platform::guarded(life_, std::move(f));

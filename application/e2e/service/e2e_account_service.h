@@ -118,6 +118,9 @@ class E2eAccountService : public E2eService {
   // The account's published identity seed; StateError when the refreshed status is not
   // determined, not published or a mismatch. Never creates an identity to hand on.
   platform::Task<e2ecrypto::Bytes> exportIdentitySeed();
+  // This device's identity seed for keys derived on the device (the journal's), without the
+  // published check: it never leaves the device, and works offline.
+  platform::Task<e2ecrypto::Bytes> localIdentitySeed();
   platform::Task<std::optional<std::string>> safetyNumberFor(std::string partnerUserId);
   // The user looked at the partner's safety number or dismissed the notice that it changed: the
   // partner's newest published identity becomes the chat's accepted one.

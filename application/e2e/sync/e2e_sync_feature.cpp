@@ -8,6 +8,7 @@
 #include "application/core/journal/journal_providers.h"
 #include "application/core/session/session_state.h"
 #include "application/core/shell/feature_registry.h"
+#include "application/e2e/keys/identity_journal_port.h"
 #include "application/e2e/media/e2e_private_files.h"
 #include "application/e2e/service/e2e_account_service.h"
 
@@ -58,7 +59,10 @@ void registerE2eSyncFeature(FeatureRegistry& r) {
     auto& container = appProviderContainer();
     installE2eAccountService(container);
     // The journal key is derived from the identity seed.
-    setJournalIdentitySeedSource([](platform::state::ProviderContainer& c) { return installE2eAccountService(c).exportIdentitySeed(); });
+    setJournalIdentitySeedSource([](platform::state::ProviderContainer& c) { return installE2eAccountService(c).localIdentitySeed(); });
+    // An imported identity drops the journal key; a linked device syncs its journal at once.
+    identityJournalPort() = {.onIdentityChanged = journalOnIdentityChanged,
+                             .forceSync = [](platform::state::ProviderContainer& c) { forceJournalSync(c).detach(); }};
     // The session's background key upload after a sign-in.
     SessionEnvironment env = *container.read(sessionEnvironmentProvider);
     env.mayUploadE2eKeys = [&container] { return installE2eAccountService(container).refreshKeyNicknameStatus(); };

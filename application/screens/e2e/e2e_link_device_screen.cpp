@@ -504,7 +504,7 @@ Task<bool> E2eLinkDeviceScreen::onScannedBlob(Bytes blob) {
     co_return false;
   }
   ++imports_;
-  forceJournalSync(container_);
+  requestJournalSync(container_);
   if (outcome == TransferImportOutcome::imported) {
     AppToast::success(this, pick(hu, "This device can now read your encrypted chats and notes",
                                  "Ez az eszköz mostantól olvashatja a titkosított csevegéseidet és jegyzeteidet"));

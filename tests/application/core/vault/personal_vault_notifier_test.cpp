@@ -72,7 +72,7 @@ TEST_F(VaultServerTest, TwoDevicesShareTheVault) {
   EXPECT_EQ(sha256Of(copy), sha256Of(video));
   EXPECT_TRUE(fs::path(copy).string().rfind(b.vaultDir().string(), 0) == 0) << copy;
   for (const auto& i : b.view().visibleItems())
-    if (i.meta.name == "notes.pdf") EXPECT_EQ(sha256Of(b.run(b.vault().materializeItem(i))), sha256Of(pdf));
+    if (i.meta.name == "notes.pdf") { EXPECT_EQ(sha256Of(b.run(b.vault().materializeItem(i))), sha256Of(pdf)); }
 
   // Signing out on B (its session scope ends) leaves no decrypted copy there.
   const fs::path bView = b.vaultDir() / "personal_vault_view";
@@ -108,7 +108,7 @@ TEST_F(VaultServerTest, UploadRoadByTheSizeThresholdAndProgressSteps) {
     EXPECT_EQ(progress.back(), 1.0);
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_NE(std::find(progress.begin(), progress.end(), 0.9), progress.end());
-    if (c.resumable) EXPECT_NE(std::find(progress.begin(), progress.end(), 0.08), progress.end());
+    if (c.resumable) { EXPECT_NE(std::find(progress.begin(), progress.end(), 0.08), progress.end()); }
     bool registered = false;
     for (const auto& r : a.view().visibleItems()) registered = registered || (r.blobUrl == item.blobUrl && !r.dirty);
     EXPECT_TRUE(registered);
@@ -214,7 +214,7 @@ TEST_F(VaultServerTest, SyncPagesBy500ThenTheRestAndCollapsesDuplicates) {
   EXPECT_EQ(ids.size(), 1006u);  // 1004 + the newer duplicate + the item after the skipped one
   const json state = serverState();
   for (const auto& i : state["items"])
-    if (i["id"] == older[0]) EXPECT_TRUE(i.value("deleted", false));
+    if (i["id"] == older[0]) { EXPECT_TRUE(i.value("deleted", false)); }
   server_->call("POST", "/api/dev/reset-log");
   a.run(a.vault().sync());
   pulls = requests("GET", "/api/personal-vault/sync");

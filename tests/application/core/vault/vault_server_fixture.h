@@ -2,7 +2,7 @@
 // The vault tests against the development server: two devices of one account, each with its own
 // keyring entries, SQLite file and private folder.
 #include <gtest/gtest.h>
-#include <openssl/sha.h>
+#include <openssl/evp.h>
 
 #include <filesystem>
 #include <fstream>
@@ -25,15 +25,17 @@ inline constexpr const char* kPin = "482915";
 
 inline std::string sha256Of(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
-  SHA256_CTX c;
-  SHA256_Init(&c);
+  EVP_MD_CTX* c = EVP_MD_CTX_new();
+  EVP_DigestInit_ex(c, EVP_sha256(), nullptr);
   std::vector<char> buf(1 << 20);
   while (in) {
     in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
-    SHA256_Update(&c, buf.data(), static_cast<size_t>(in.gcount()));
+    EVP_DigestUpdate(c, buf.data(), static_cast<size_t>(in.gcount()));
   }
   unsigned char d[32];
-  SHA256_Final(d, &c);
+  unsigned int len = 0;
+  EVP_DigestFinal_ex(c, d, &len);
+  EVP_MD_CTX_free(c);
   std::string hex;
   for (unsigned char b : d) {
     static const char* h = "0123456789abcdef";
