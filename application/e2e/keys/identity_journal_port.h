@@ -1,7 +1,7 @@
 #pragma once
 // What key portability asks of the journal, whose content key follows the identity seed: drop
-// the key when the identity changed, and sync at once after a device was linked. The journal
-// sync installs both at its registration; until then they do nothing.
+// the key when the identity changed, and sync at once after a device was linked. The end-to-end
+// sync feature installs both at launch; a test may put its own in their place.
 #include <functional>
 
 #include "platform/state/provider_container.h"
