@@ -4,6 +4,7 @@
 #include <gdkmm/frameclock.h>
 #include <gdkmm/general.h>
 #include <gtkmm/image.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/stylecontext.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "application/core/common/text_trim.h"
 #include "application/core/data/users_notifier.h"
 #include "application/core/shell/layout_mode.h"
+#include "application/core/media_viewer/paging_rules.h"
 #include "application/core/shell/time_format.h"
 #include "application/core/chat/sent_media_local_registry.h"
 #include "application/core/common/app_provider_container.h"
@@ -108,56 +110,7 @@ double seedAspect(const MediaInfo& m) {
   return 0.75;
 }
 
-bool isRegularFile(const std::string& path) {
-  std::error_code ec;
-  return !path.empty() && std::filesystem::is_regular_file(path, ec);
-}
-
 }  // namespace
-
-platform::Task<std::string> galleryItemSource(GalleryMediaItem item) {
-  if (item.localPath && isRegularFile(*item.localPath)) co_return *item.localPath;
-  if (item.resolveLocalPath) {
-    auto resolve = item.resolveLocalPath();
-    const std::optional<std::string> path = co_await std::move(resolve);
-    if (path && isRegularFile(*path)) co_return *path;
-  }
-  if (item.isVideo()) {
-    // The sent file or the cache's (decrypted for end-to-end media), else a signed stream that
-    // carries no token; never the ciphertext.
-    auto resolve = resolveAudioSource(defaultAudioSourceSteps(sessionApi(), item.id), item.media);
-    const std::optional<std::string> source = co_await std::move(resolve);
-    if (source) co_return *source;
-    throw StateError("No playable source");
-  }
-  if (item.media.url.empty()) throw StateError("No picture");
-  if (auto sent = SentMediaLocalRegistry::instance().lookup(item.media.url, item.id); sent && isRegularFile(*sent))
-    co_return *sent;
-  auto fetch = MediaCache::getForMedia(sessionApi(), item.media);
-  const std::filesystem::path file = co_await std::move(fetch);
-  co_return file.string();
-}
-
-platform::Task<GalleryVideoSource> galleryVideoSource(GalleryMediaItem item) {
-  std::exception_ptr failure;
-  try {
-    auto source = galleryItemSource(item);
-    std::string path = co_await std::move(source);
-    co_return GalleryVideoSource{std::move(path), {}};
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  // A plain video of the server's own origin streams with the bearer as a request header; the
-  // header rule keeps it from any other host, and end-to-end media never stream.
-  auto api = sessionApi();
-  if (api && !item.media.url.empty() && !item.media.encryptedFile &&
-      !E2eMediaCrypto::needsE2eMediaFileDecrypt(item.media)) {
-    const std::string url = withoutAccessToken(api->mediaUrl(item.media.url));
-    auto headers = api->authHeadersFor(url);
-    if (!headers.empty()) co_return GalleryVideoSource{url, std::move(headers)};
-  }
-  std::rethrow_exception(failure);
-}
 
 // ---- the gallery --------------------------------------------------------------------------
 
@@ -209,7 +162,7 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
   videoError_.pack_start(retry_, Gtk::PACK_SHRINK);
   videoError_.pack_start(openElsewhere_, Gtk::PACK_SHRINK);
   stage_.pack_start(videoError_, Gtk::PACK_EXPAND_WIDGET);
-  overlay_.add(stage_);
+  overlay_.add(slide_);
 
   image_.setCallbacks({
       .onZoomChanged = [this](bool z) { onZoomChanged(z); },
@@ -217,7 +170,8 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
       .onDismissDrag = [this](double dy) { onDismissDrag(dy); },
       .onDismissEnd = [this] { onDismissEnd(); },
       .onTap = [this] { onImageTap(); },
-      .onFling = [this](int step) { step > 0 ? next() : previous(); },
+      .onPageDrag = [this](double dx) { onPageDrag(dx); },
+      .onPageDragEnd = [this](double dx, double v) { onPageDragEnd(dx, v); },
   });
 
   bar_.get_style_context()->add_class("media-gallery-bar");
@@ -273,23 +227,41 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
     w->set_no_show_all(true);
   videoError_.hide();
 
-  // Videos and the loading view: a fling pages, a vertical drag closes (pictures do both
-  // themselves).
-  swipe_ = Gtk::GestureSwipe::create(stage_);
-  swipe_->signal_swipe().connect([this](double vx, double vy) {
-    if (image_.get_visible() || stepBlocked() || std::abs(vx) < 300 || std::abs(vx) < std::abs(vy)) return;
-    if (vx < 0) next();
-    else previous();
-  });
+  // Videos and the loading view: a horizontal drag pages, a vertical one closes (pictures do
+  // both themselves).
   stageDrag_ = Gtk::GestureDrag::create(stage_);
-  stageDrag_->signal_drag_begin().connect([this](double, double) { stageDragY_ = 0; });
+  stageDrag_->signal_drag_begin().connect([this](double, double) {
+    stageDragY_ = 0;
+    stageAxis_ = 0;
+    stagePrevX_ = stageLastX_ = 0;
+    stagePrevAt_ = stageLastAt_ = gtk_get_current_event_time();
+  });
   stageDrag_->signal_drag_update().connect([this](double ox, double oy) {
-    if (image_.get_visible() || std::abs(oy) < std::abs(ox)) return;
+    if (image_.get_visible()) return;
+    if (stageAxis_ == 0) {
+      if (std::hypot(ox, oy) < 8) return;
+      stageAxis_ = std::abs(ox) > std::abs(oy) ? 1 : 2;
+    }
+    if (stageAxis_ == 1) {
+      stagePrevX_ = stageLastX_;
+      stagePrevAt_ = stageLastAt_;
+      stageLastX_ = ox;
+      stageLastAt_ = gtk_get_current_event_time();
+      onPageDrag(ox);
+      return;
+    }
     onDismissDrag(oy - stageDragY_);
     stageDragY_ = oy;
   });
-  stageDrag_->signal_drag_end().connect([this](double, double) {
-    if (!image_.get_visible()) onDismissEnd();
+  stageDrag_->signal_drag_end().connect([this](double ox, double) {
+    if (image_.get_visible()) return;
+    if (stageAxis_ == 1) {
+      const double dt = static_cast<double>(stageLastAt_ - stagePrevAt_) / 1000.0;
+      const bool rested = gtk_get_current_event_time() - stageLastAt_ > 100;
+      onPageDragEnd(ox, dt > 0 && !rested ? (stageLastX_ - stagePrevX_) / dt : 0);
+    } else if (stageAxis_ == 2) {
+      onDismissEnd();
+    }
   });
   // A new size may change the layout (the arrows) and lets a waiting page load: both on the next
   // frame, never inside the allocation, as they show and hide widgets.
@@ -363,12 +335,42 @@ void MediaGalleryScreen::startPendingLoad() {
   load(index_, generation_).detach();
 }
 
-void MediaGalleryScreen::next() {
-  if (!stepBlocked() && index_ + 1 < options_.items.size()) showIndex(index_ + 1);
+// A step during a slide starts from where the page stands.
+void MediaGalleryScreen::next() { step(1, slide_.offset()); }
+
+void MediaGalleryScreen::previous() { step(-1, slide_.offset()); }
+
+void MediaGalleryScreen::step(int direction, double dragged) {
+  const bool exists = direction > 0 ? index_ + 1 < options_.items.size() : index_ > 0;
+  if (stepBlocked() || !exists) {
+    // Nowhere to go: a dragged page glides back.
+    if (dragged != 0) slide_.slideIn(dragged);
+    return;
+  }
+  auto settings = Gtk::Settings::get_default();
+  const bool animate = get_mapped() && get_allocated_width() > 1 &&
+                       (!settings || settings->property_gtk_enable_animations().get_value());
+  // The page that leaves is kept as it looked; the next one slides in from beside it.
+  if (animate) slide_.captureLeaving();
+  showIndex(direction > 0 ? index_ + 1 : index_ - 1);
+  if (animate) slide_.slideIn(direction * get_allocated_width() + dragged);
+  else slide_.setDragOffset(0);
 }
 
-void MediaGalleryScreen::previous() {
-  if (!stepBlocked() && index_ > 0) showIndex(index_ - 1);
+// The page follows the finger; at the first or the last item it gives only a third of the way.
+void MediaGalleryScreen::onPageDrag(double dx) {
+  if (stepBlocked()) return;
+  const bool edge = (dx < 0 && index_ + 1 >= options_.items.size()) || (dx > 0 && index_ == 0);
+  slide_.setDragOffset(edge ? dx / 3 : dx);
+}
+
+void MediaGalleryScreen::onPageDragEnd(double dx, double velocityX) {
+  const int direction = stepBlocked() ? 0 : galleryDragStep(dx, velocityX, get_allocated_width());
+  if (direction == 0) {
+    slide_.slideIn(slide_.offset());
+    return;
+  }
+  step(direction, slide_.offset());
 }
 
 void MediaGalleryScreen::close() { finish(std::nullopt); }
@@ -668,28 +670,42 @@ platform::Task<void> MediaGalleryScreen::load(std::size_t index, std::uint64_t g
     g_debug("MediaGalleryScreen: %s", redactAccessTokens(e.what()).c_str());
     if (generation != generation_) co_return;
     failed_ = true;
-    if (item.isVideo()) showVideoError();
-    else showPlaceholder(false);
+    if (item.isVideo()) {
+      showVideoError();
+      // The phone's own player gets the video at once.
+      if (isUbuntuTouchSession()) openMediaFile(this, item.media, item.id, item.localPath).detach();
+    } else {
+      showPlaceholder(false);
+    }
   }
 }
 
 platform::Task<void> MediaGalleryScreen::loadPicture(GalleryMediaItem item, std::uint64_t generation) {
   image_.setSeedAspect(seedAspect(item.media));
   image_.setHqBadge(item.media.hasHqOriginal());
-  const double pageWidth = get_allocated_width();
-  const double scale = get_scale_factor();
+  const double pageWidth = get_allocated_width(), pageHeight = get_allocated_height();
+  const int scale = get_scale_factor();
   bool full = true;
   std::string path;
-  PixbufPtr raw;
+  // Decoded and made ready for the page on the worker, so showing it scales nothing here.
+  struct Ready {
+    PixbufPtr raw;
+    GalleryPictureSurfaces surfaces;
+  } ready;
+  auto prepare = [pageWidth, pageHeight, scale](const std::string& file, int width) {
+    Ready out{decodePicture(file, width), {}};
+    if (out.raw) out.surfaces = galleryPictureSurfaces(out.raw.get(), pageWidth, pageHeight, scale);
+    return out;
+  };
   try {
     auto source = galleryItemSource(item);
     path = co_await platform::guarded(life_, std::move(source));
     shown_.push_back(path);
     if (generation != generation_) co_return;
     const int width = galleryDecodeWidth(scale, pageWidth, true);
-    auto decode = [path, width] { return decodePicture(path, width); };
-    raw = co_await platform::guarded(life_, platform::runInWorker(std::move(decode)));
-    if (!raw) throw StateError("The picture does not decode");
+    auto decode = [prepare, path, width] { return prepare(path, width); };
+    ready = co_await platform::guarded(life_, platform::runInWorker(std::move(decode)));
+    if (!ready.raw) throw StateError("The picture does not decode");
   } catch (const platform::OwnerGone&) {
     throw;
   } catch (const std::exception& e) {
@@ -704,12 +720,12 @@ platform::Task<void> MediaGalleryScreen::loadPicture(GalleryMediaItem item, std:
     const std::filesystem::path file = co_await platform::guarded(life_, std::move(thumb));
     if (generation != generation_) co_return;
     const std::string thumbPath = file.string();
-    auto decode = [thumbPath] { return decodePicture(thumbPath, galleryDecodeWidth(1, 0, false)); };
-    raw = co_await platform::guarded(life_, platform::runInWorker(std::move(decode)));
-    if (!raw) throw StateError("The thumbnail does not decode");
+    auto decode = [prepare, thumbPath] { return prepare(thumbPath, galleryDecodeWidth(1, 0, false)); };
+    ready = co_await platform::guarded(life_, platform::runInWorker(std::move(decode)));
+    if (!ready.raw) throw StateError("The thumbnail does not decode");
   }
   if (generation != generation_) co_return;
-  image_.setPicture(Glib::wrap(GDK_PIXBUF(g_object_ref(raw.get()))));
+  image_.setPicture(Glib::wrap(GDK_PIXBUF(g_object_ref(ready.raw.get()))), std::move(ready.surfaces));
   hidePlaceholder();
   image_.show();
 }
@@ -732,13 +748,11 @@ platform::Task<void> MediaGalleryScreen::loadVideo(GalleryMediaItem item, std::u
   if (generation != generation_) co_return;
   // A local file that does not start within the limit: a plain server video streams from a
   // signed URL instead (never an end-to-end one, never a URL with the token).
-  const bool e2e = item.media.encryptedFile || E2eMediaCrypto::needsE2eMediaFileDecrypt(item.media);
-  auto api = sessionApi();
-  if (localFile && !e2e && api && !trimmedText(item.media.url).empty()) {
-    auto sign = api->signedMediaUrl(trimmedText(item.media.url));
-    const std::string signedUrl = co_await platform::guarded(life_, std::move(sign));
+  if (localFile) {
+    auto sign = signedVideoStream(item.media);
+    const std::optional<std::string> stream = co_await platform::guarded(life_, std::move(sign));
     if (generation != generation_) co_return;
-    if (auto stream = audioStreamSource(item.media, signedUrl)) {
+    if (stream) {
       video_.setSource(*stream, true);
       auto again = videoStarts(generation);
       if (co_await std::move(again)) co_return;
