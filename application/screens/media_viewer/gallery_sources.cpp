@@ -31,7 +31,7 @@ bool isRegularFile(const std::string& path) {
 
 }  // namespace
 
-platform::Task<std::string> galleryItemSource(GalleryMediaItem item) {
+platform::Task<std::string> galleryItemSource(GalleryMediaItem item, GalleryDownloadProgress onProgress) {
   if (item.localPath && isRegularFile(*item.localPath)) co_return *item.localPath;
   if (item.resolveLocalPath) {
     auto resolve = item.resolveLocalPath();
@@ -41,7 +41,17 @@ platform::Task<std::string> galleryItemSource(GalleryMediaItem item) {
   if (item.isVideo()) {
     // The sent file or the cache's (decrypted for end-to-end media), else a signed stream that
     // carries no token; never the ciphertext.
-    auto resolve = resolveAudioSource(defaultAudioSourceSteps(sessionApi(), item.id), item.media);
+    AudioSourceSteps steps = defaultAudioSourceSteps(sessionApi(), item.id);
+    if (onProgress) {
+      // The same file, with the download's progress heard.
+      steps.localFile = [api = sessionApi(), id = item.id, onProgress](const MediaInfo& media) -> platform::Task<std::string> {
+        if (auto sent = SentMediaLocalRegistry::instance().lookup(media.url, id)) co_return *sent;
+        auto fetch = MediaCache::getForMedia(api, media, MediaFetchOptions{.onProgress = onProgress});
+        const std::filesystem::path file = co_await std::move(fetch);
+        co_return file.string();
+      };
+    }
+    auto resolve = resolveAudioSource(std::move(steps), item.media);
     const std::optional<std::string> source = co_await std::move(resolve);
     if (source) co_return *source;
     throw StateError("No playable source");
@@ -54,10 +64,10 @@ platform::Task<std::string> galleryItemSource(GalleryMediaItem item) {
   co_return file.string();
 }
 
-platform::Task<GalleryVideoSource> galleryVideoSource(GalleryMediaItem item) {
+platform::Task<GalleryVideoSource> galleryVideoSource(GalleryMediaItem item, GalleryDownloadProgress onProgress) {
   std::exception_ptr failure;
   try {
-    auto source = galleryItemSource(item);
+    auto source = galleryItemSource(item, std::move(onProgress));
     std::string path = co_await std::move(source);
     co_return GalleryVideoSource{std::move(path), {}};
   } catch (...) {

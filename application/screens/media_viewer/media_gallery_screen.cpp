@@ -129,6 +129,7 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
   placeholder_->set_vexpand(true);
   stage_.pack_start(*placeholder_, Gtk::PACK_EXPAND_WIDGET);
   stage_.pack_start(image_, Gtk::PACK_EXPAND_WIDGET);
+  stage_.pack_start(videoLoading_, Gtk::PACK_EXPAND_WIDGET);
   stage_.pack_start(video_, Gtk::PACK_EXPAND_WIDGET);
 
   // A video that cannot play: why, Retry, and the system's player.
@@ -222,10 +223,11 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
   add(overlay_);
   show_all();
   // Visibility follows the item; a parent's show_all must not undo it.
-  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{placeholder_, &image_, &video_, &videoError_, &video_.pipButton(), &reply_,
+  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{placeholder_, &image_, &videoLoading_, &video_, &videoError_, &video_.pipButton(), &reply_,
                                                             &forward_, &edit_, &copy_, &prev_, &next_})
     w->set_no_show_all(true);
   videoError_.hide();
+  videoLoading_.hide();
 
   // Videos and the loading view: a horizontal drag pages, a vertical one closes (pictures do
   // both themselves).
@@ -604,7 +606,7 @@ void MediaGalleryScreen::onDismissEnd() {
 void MediaGalleryScreen::applyDismiss() {
   fade_ = galleryDismissFade(dismiss_.offset, get_allocated_height());
   image_.setDismiss(dismiss_.offset, fade_);
-  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&video_, &videoError_, placeholder_})
+  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&video_, &videoError_, &videoLoading_, placeholder_})
     if (w->get_opacity() != fade_) w->set_opacity(fade_);
   queue_draw();
   applyChrome();
@@ -648,6 +650,15 @@ void MediaGalleryScreen::prefetch(std::size_t index, bool priority) {
 
 void MediaGalleryScreen::showPlaceholder(bool loading) {
   const auto* item = current();
+  // A video waits under its poster.
+  if (loading && item && item->isVideo()) {
+    const auto& m = item->media;
+    videoLoading_.reset(m.width && m.height && *m.height >= 1 ? static_cast<double>(*m.width) / *m.height : 16.0 / 9.0);
+    placeholder_->hide();
+    videoLoading_.show();
+    return;
+  }
+  videoLoading_.hide();
   placeholder_->update(item && item->isVideo() ? OfflineMediaKind::video : OfflineMediaKind::image,
                        {.loading = loading});
   placeholder_->show();
@@ -655,6 +666,7 @@ void MediaGalleryScreen::showPlaceholder(bool loading) {
 
 // Hidden and still, so its spinner stops asking for frames.
 void MediaGalleryScreen::hidePlaceholder() {
+  videoLoading_.hide();
   placeholder_->update(placeholder_->kind(), {.loading = false});
   placeholder_->hide();
 }
@@ -731,7 +743,13 @@ platform::Task<void> MediaGalleryScreen::loadPicture(GalleryMediaItem item, std:
 }
 
 platform::Task<void> MediaGalleryScreen::loadVideo(GalleryMediaItem item, std::uint64_t generation) {
-  auto source = galleryVideoSource(item);
+  loadPoster(item, generation).detach();
+  // The download's share under the loader while it is known (this page, this gallery only).
+  auto progress = [this, alive = life_.token(), generation](std::int64_t received, std::int64_t total) {
+    if (alive.expired() || generation != generation_) return;
+    videoLoading_.setFraction(galleryDownloadFraction(received, total));
+  };
+  auto source = galleryVideoSource(item, progress);
   GalleryVideoSource video = co_await platform::guarded(life_, std::move(source));
   shown_.push_back(video.location);
   if (generation != generation_) co_return;
@@ -760,6 +778,29 @@ platform::Task<void> MediaGalleryScreen::loadVideo(GalleryMediaItem item, std::u
   }
   if (generation != generation_) co_return;
   throw StateError("The video did not start");
+}
+
+// The server's thumbnail of a plain video as its poster; none for end-to-end media (never the
+// blob's thumbnail) or a thumbnail that is the video itself.
+platform::Task<void> MediaGalleryScreen::loadPoster(GalleryMediaItem item, std::uint64_t generation) {
+  const auto& m = item.media;
+  if (!m.thumbUrl || m.thumbUrl->empty() || *m.thumbUrl == m.url || m.encryptedFile ||
+      E2eMediaCrypto::needsE2eMediaFileDecrypt(m))
+    co_return;
+  try {
+    auto fetch = MediaCache::getFile(sessionApi(), *m.thumbUrl);
+    const std::filesystem::path file = co_await platform::guarded(life_, std::move(fetch));
+    if (generation != generation_) co_return;
+    const int width = galleryDecodeWidth(1, 0, false);
+    auto decode = [path = file.string(), width] { return decodePicture(path, width); };
+    PixbufPtr poster = co_await platform::guarded(life_, platform::runInWorker(std::move(decode)));
+    if (generation != generation_ || !poster) co_return;
+    videoLoading_.setPoster(Glib::wrap(GDK_PIXBUF(g_object_ref(poster.get()))));
+  } catch (const platform::OwnerGone&) {
+    throw;
+  } catch (const std::exception&) {
+    // No poster: the dark tile stays.
+  }
 }
 
 // Resolves on the player's first frame or duration (true), its failure or the 45 s limit (false).

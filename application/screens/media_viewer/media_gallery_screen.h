@@ -33,6 +33,7 @@
 #include "application/screens/media_viewer/gallery_image_page.h"
 #include "application/screens/media_viewer/gallery_page_slide.h"
 #include "application/screens/media_viewer/gallery_sources.h"
+#include "application/screens/media_viewer/gallery_video_loading.h"
 #include "application/screens/media_viewer/video_player_view.h"
 #include "platform/async/completer.h"
 #include "platform/async/guarded.h"
@@ -93,6 +94,8 @@ class MediaGalleryScreen : public Gtk::EventBox {
   Gtk::Button& copyButton() { return copy_; }
   Gtk::Button& saveButton() { return save_; }
   Gtk::Button& retryButton() { return retry_; }
+  // A video's view until it plays: poster, loader, "Loading..." or the download's percentage.
+  GalleryVideoLoadingView& videoLoading() { return videoLoading_; }
   VideoPlayerView& videoPlayer() { return video_; }
   GalleryImageView& imageView() { return image_; }
   GalleryPageSlide& pageSlide() { return slide_; }
@@ -117,6 +120,7 @@ class MediaGalleryScreen : public Gtk::EventBox {
   platform::Task<void> load(std::size_t index, std::uint64_t generation);
   platform::Task<void> loadPicture(GalleryMediaItem item, std::uint64_t generation);
   platform::Task<void> loadVideo(GalleryMediaItem item, std::uint64_t generation);
+  platform::Task<void> loadPoster(GalleryMediaItem item, std::uint64_t generation);
   // Waits for the player to show the source (false: failed, or not within the limit).
   platform::Task<bool> videoStarts(std::uint64_t generation);
   void showVideoError();
@@ -170,6 +174,7 @@ class MediaGalleryScreen : public Gtk::EventBox {
   Gtk::Box stage_{Gtk::ORIENTATION_VERTICAL, 0};
   GalleryPageSlide slide_{stage_};
   GalleryImageView image_;
+  GalleryVideoLoadingView videoLoading_;
   VideoPlayerView video_;
   Gtk::Box videoError_{Gtk::ORIENTATION_VERTICAL, 0};
   Gtk::Button retry_, openElsewhere_;

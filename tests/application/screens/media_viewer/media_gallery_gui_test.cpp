@@ -293,6 +293,49 @@ TEST_F(MediaGalleryTest, AVideoWhoseLocalFileWillNotPlayStreamsFromASignedUrl) {
   g_unsetenv("VANTREL_SERVER_URL");
 }
 
+// Until it plays, a video waits under its poster (the server's thumbnail), with the loader and
+// the download's share as the file trickles in.
+TEST_F(MediaGalleryTest, AVideoWaitsUnderItsPosterWithTheShareOfItsDownload) {
+  testsupport::DevServer server;
+  server.start();
+  g_setenv("VANTREL_SERVER_URL", (server.url() + "/").c_str(), TRUE);
+  auto api = server.signedInClient();
+  setMediaCacheApiClient(api);
+  MediaCache::setRootsForTesting(dir_.path() / "support", dir_.path() / "cache");
+  auto body = platform::http::MultipartBody::fromFile("file", (dir_.path() / "red.png").string(), "poster.png", "image/png");
+  const auto thumb = platform::blockOn(api->http().postMultipart("/api/media/upload", std::move(body)));
+  const auto file = server.call("POST", "/api/dev/media-file",
+                                {{"size", 600000}, {"name", "slow.mp4"}, {"contentType", "video/mp4"}, {"chunkBytes", 16384}, {"chunkMs", 40}});
+  GalleryMediaItem item;
+  item.id = "slow";
+  item.type = "video";
+  item.media.url = file["url"].get<std::string>();
+  item.media.name = "slow.mp4";
+  item.media.mimeType = "video/mp4";
+  item.media.width = 320;
+  item.media.height = 240;
+  item.media.thumbUrl = thumb.data["media"]["url"].get<std::string>();
+  auto* g = openGallery({item}, 0);
+  ASSERT_TRUE(g);
+  auto& loading = g->videoLoading();
+  EXPECT_TRUE(loading.get_visible());
+  ASSERT_TRUE(pumpUntilDone([&] {
+    const std::string t = loading.text();
+    return loading.hasPoster() && t.rfind("Downloading ", 0) == 0 && t != "Downloading 0%" && t != "Downloading 100%";
+  }, 20000)) << loading.text();
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*g));
+  testsupport::screenshot(*window_, "media_gallery_video_loading", "media_viewer");
+  // The bytes are no video: once they are in, the error view takes its place.
+  ASSERT_TRUE(pumpUntilDone([&] { return g->videoErrorShown(); }, 30000));
+  EXPECT_FALSE(loading.get_visible());
+  g->close();
+  ASSERT_TRUE(pumpUntilDone([&] { return closed_; }));
+  setMediaCacheApiClient({});
+  platform::blockOn(MediaCache::manager()->flush());
+  MediaCache::setRootsForTesting({}, {});
+  g_unsetenv("VANTREL_SERVER_URL");
+}
+
 TEST_F(MediaGalleryTest, AVideoStartsMutedByThePreferenceAndItsButtonLeavesThePreference) {
   const auto clip = dir_.path() / "bars.ogv";
   writeClip(clip);
