@@ -318,6 +318,33 @@ TEST_F(MediaViewerTest, ARunnableFileAsksBeforeTheSystemOpensIt) {
   E2ePrivateFiles::setRootForTesting({});
 }
 
+// The view that asked may be gone by the time the desktop answers (a gallery closed meanwhile):
+// the answer's toast goes to the app's overlay, never to that view.
+TEST_F(MediaViewerTest, TheSystemOpenersAnswerOutlivesTheViewThatAsked) {
+  E2ePrivateFiles::setRootForTesting(dir_.path() / "private");
+  int launched = 0;
+  setSystemLauncherForTesting([&](const std::string&) {
+    ++launched;
+    return false;  // no application for it: the answer is a toast
+  });
+  const auto doc = dir_.path() / "report.docx";
+  testsupport::writeFile(doc, "PK\x03\x04 a document");
+  MediaInfo media;
+  media.name = "report.docx";
+  media.mimeType = "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
+  media.url = "/api/media/files/report";
+  auto* asker = Gtk::make_managed<Gtk::Label>("asker");
+  host_->add_overlay(*asker);
+  asker->show();
+  openMediaFile(asker, media, "m1", doc.string()).detach();
+  static_cast<Gtk::Container*>(host_)->remove(*asker);
+  delete asker;
+  ASSERT_TRUE(pumpUntilDone([&] { return launched == 1; }));
+  EXPECT_TRUE(testsupport::pumpUntilIdle());
+  setSystemLauncherForTesting({});
+  E2ePrivateFiles::setRootForTesting({});
+}
+
 // The text viewer's "Open with another app" hands over a private copy that leaves with the viewer.
 TEST_F(MediaViewerTest, TheTextViewersCopyForAnotherAppLeavesWithTheViewer) {
   E2ePrivateFiles::setRootForTesting(dir_.path() / "private");
