@@ -6,6 +6,8 @@
 // to test-artifacts/media_viewer/. An end-to-end encrypted picture shows decrypted.
 #include "tests/application/screens/media_viewer/media_viewer_fixture.h"
 
+#include "application/widgets/shell/app_toast.h"
+
 using namespace vantrel;
 using namespace testsupport::mediaviewer;
 using testsupport::pumpUntilDone;
@@ -341,6 +343,7 @@ TEST_F(MediaViewerTest, TheSystemOpenersAnswerOutlivesTheViewThatAsked) {
   delete asker;
   ASSERT_TRUE(pumpUntilDone([&] { return launched == 1; }));
   EXPECT_TRUE(testsupport::pumpUntilIdle());
+  AppToast::hide();  // the toast lives on this test's host
   setSystemLauncherForTesting({});
   E2ePrivateFiles::setRootForTesting({});
 }
