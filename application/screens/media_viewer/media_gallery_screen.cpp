@@ -77,7 +77,8 @@ void ensureStyles() {
       background-color: transparent; border: none; box-shadow: none; border-radius: 20px; min-width: 36px; min-height: 36px; }
     .media-gallery-step { color: #FFFFFF; background-image: none; background-color: rgba(255, 255, 255, 0.22);
       border: 0.5px solid rgba(255, 255, 255, 0.22); border-radius: 999px; padding: 0; min-width: 48px; min-height: 48px; }
-    .media-viewer-controls { background-color: #000000; }
+    .media-viewer-controls { background-color: transparent;
+      background-image: linear-gradient(to bottom, rgba(0, 0, 0, 0), rgba(0, 0, 0, 0.72)); }
     .media-gallery-error label { color: #FFFFFF; }
     .media-gallery-error .outline { color: #FFFFFF; background-image: none; background-color: transparent;
       border: 1px solid rgba(255, 255, 255, 0.54); }
@@ -165,6 +166,12 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
   stage_.pack_start(videoError_, Gtk::PACK_EXPAND_WIDGET);
   overlay_.add(slide_);
 
+  // The top bar and the reactions come and go with a video's own controls.
+  video_.setOnControlsVisibilityChanged([this](bool visible) {
+    if (visible == videoControlsVisible_) return;
+    videoControlsVisible_ = visible;
+    applyChrome();
+  });
   image_.setCallbacks({
       .onZoomChanged = [this](bool z) { onZoomChanged(z); },
       .onPinchActiveChanged = [this](bool p) { pinching_ = p; },
@@ -314,7 +321,7 @@ void MediaGalleryScreen::showIndex(std::size_t index) {
   failed_ = false;
   zoomed_ = pinching_ = false;
   dismiss_.reset();
-  imageControlsVisible_ = true;
+  imageControlsVisible_ = videoControlsVisible_ = true;
   video_.stop();
   video_.hide();
   videoError_.hide();
@@ -428,8 +435,8 @@ bool MediaGalleryScreen::replyOffered() const {
 
 bool MediaGalleryScreen::chromeVisible() const {
   if (zoomed_) return false;
-  // Videos keep their controls with the player.
-  return currentIsVideo() || imageControlsVisible_;
+  // A video's chrome follows its own controls.
+  return currentIsVideo() ? videoControlsVisible_ : imageControlsVisible_;
 }
 
 bool MediaGalleryScreen::expandedLayout() const {

@@ -157,7 +157,7 @@ class MediaGalleryScreen : public Gtk::EventBox {
   bool finished_ = false;
   gint64 fadeStart_ = 0;
   bool zoomed_ = false, pinching_ = false;
-  bool imageControlsVisible_ = true;
+  bool imageControlsVisible_ = true, videoControlsVisible_ = true;
   bool escapeDown_ = false;
   GalleryDismissDrag dismiss_;
   double fade_ = 1;  // the pages' and the background's opacity while dragged to close

@@ -150,11 +150,33 @@ TEST_F(MediaViewerTest, AVideoPlaysPausesAndSeeks) {
   EXPECT_GT(bar[0] + bar[1] + bar[2], 200);
   testsupport::screenshot(*window_, "video_player", "media_viewer");
 
+  // The controls hide 2.5 s after they show while it plays; a tap brings them back, with the
+  // gallery's bar; paused they stay.
+  player.play();
+  ASSERT_TRUE(pumpUntilDone([&] { return player.playing(); }, 10000));
+  EXPECT_TRUE(player.controlsVisible());
+  clock_.advance(std::chrono::milliseconds(2499));
+  EXPECT_TRUE(player.controlsVisible());
+  clock_.advance(std::chrono::milliseconds(1));
+  EXPECT_FALSE(player.controlsVisible());
+  EXPECT_FALSE(g->chromeVisible()) << "the top bar goes with the video's controls";
+  ASSERT_TRUE(pumpUntilDone([&] { return player.controls().get_opacity() == 0; }));
+  EXPECT_FALSE(player.controls().get_sensitive());
+  player.tapPicture();
+  EXPECT_TRUE(player.controlsVisible());
+  EXPECT_TRUE(g->chromeVisible());
+  player.pause();
+  clock_.advance(std::chrono::milliseconds(5000));
+  EXPECT_TRUE(player.controlsVisible());
+
+  // At its end it pauses on its first frame with the controls shown; it does not loop.
   player.seek(19000);
   ASSERT_TRUE(pumpUntilDone([&] { return player.positionMs().value_or(0) >= 18900; }, 10000));
   player.play();
-  ASSERT_TRUE(pumpUntilDone([&] { return player.ended(); }, 15000));
-  EXPECT_FALSE(player.playing());
+  ASSERT_TRUE(pumpUntilDone([&] { return player.positionMs().value_or(0) > 19100; }, 15000));
+  ASSERT_TRUE(pumpUntilDone([&] { return !player.playing() && player.positionMs().value_or(99999) < 1000; }, 15000));
+  EXPECT_FALSE(player.ended());
+  EXPECT_TRUE(player.controlsVisible());
 }
 
 TEST_F(MediaViewerTest, TextAndPdfFilesOpenInTheirViewers) {
