@@ -82,7 +82,6 @@ class VideoPlayerView : public Gtk::Box {
   GstVideoController* controller() { return controller_.get(); }
   Gtk::Button& playButton() { return playButton_; }
   Gtk::Button& muteButton() { return muteButton_; }
-  Gtk::Scale& seekBar() { return seekBar_; }
   Gtk::DrawingArea& picture() { return picture_; }
   Gtk::Widget& controls() { return controls_; }
 
