@@ -178,6 +178,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i < kPictures; ++i) {
     steps.push_back(frame.timeToFirstFrame(
         [&] {
+          // The harness idles before each step (past the frame clock's pacing): the frame that
+          // shows the step counts from here, so that idle is not charged to the viewer.
+          last = g_get_monotonic_time();
           if (gallery) gallery->next();
           else anchor->show(i);
         },

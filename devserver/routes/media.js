@@ -48,12 +48,29 @@ module.exports = function (app, ctx) {
     res.json({ url: `${pathname}?exp=${exp}&sig=${signature(pathname, exp)}` });
   });
 
+  // Dev hook {url}: downloads of that upload with the bearer or ?token= get a damaged copy (zeros
+  // of the same length, as a broken proxy or disk would leave), while signed links still get the
+  // real bytes, so a client's fallback from a bad cached file to the signed stream can be tried.
+  app.post('/api/dev/media/damage', (req, res) => {
+    const m = /^\/api\/media\/files\/([^/?#]+)/.exec(String((req.body || {}).url || ''));
+    const f = m && store.media.get(m[1]);
+    if (!f) return res.status(404).json({ error: 'Media not found.' });
+    f.damagedForDownloads = true;
+    res.json({ ok: true });
+  });
+
   function serve(req, res) {
     const tokenOk = typeof req.query.token === 'string' && auth.verifyAccessToken(req.query.token);
-    const ok = auth.verifyAccessToken(auth.bearerOf(req)) || tokenOk || signatureValid(req.path, req.query);
+    const signed = signatureValid(req.path, req.query);
+    const ok = auth.verifyAccessToken(auth.bearerOf(req)) || tokenOk || signed;
     if (!ok) return res.status(401).json({ error: 'Unauthorized' });
-    const f = store.media.get(req.params.id);
+    let f = store.media.get(req.params.id);
     if (!f) return res.status(404).json({ error: 'Media not found.' });
+    if (f.damagedForDownloads && !signed) {
+      const data = Buffer.from(f.data);
+      data.fill(0);
+      f = { ...f, data };
+    }
     res.set('Accept-Ranges', 'bytes');
     res.set('Content-Type', f.contentType);
     const range = /^bytes=(\d*)-(\d*)$/.exec(req.get('range') || '');

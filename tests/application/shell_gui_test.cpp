@@ -165,6 +165,25 @@ TEST_F(ShellGuiTest, ToastsShowOneAtATimeFor2800ms) {
   EXPECT_FALSE(AppToast::current());
 }
 
+// A screen with an overlay of its own (the capture preview) may close while its toast shows:
+// the toast goes with it, and the next toast elsewhere never reaches for the gone one.
+TEST_F(ShellGuiTest, AToastGoesWithTheScreenOverlayItShowedOn) {
+  showApp();
+  Gtk::Window screen;
+  auto* own = new AppOverlayHost();
+  screen.add(*own);
+  screen.show_all();
+  AppToast::error(own, "Could not save");
+  ASSERT_TRUE(AppToast::current());
+  delete own;
+  EXPECT_FALSE(AppToast::current());
+  AppToast::success(app_, "Saved to your library");
+  ASSERT_TRUE(AppToast::current());
+  EXPECT_EQ(AppToast::current()->text(), "Saved to your library");
+  AppToast::hide();
+  EXPECT_TRUE(testsupport::pumpUntilIdle());
+}
+
 TEST_F(ShellGuiTest, ConfirmDialogAnswers) {
   showApp();
   auto answer = showAppConfirmDialog(app_, "Delete this chat?", "Delete", "Messages are removed for you only.",

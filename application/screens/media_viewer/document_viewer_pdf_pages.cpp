@@ -1,12 +1,15 @@
 #include "application/screens/media_viewer/document_viewer_pdf_pages.h"
 
+#include <gdkmm/frameclock.h>
 #include <gtkmm/adjustment.h>
 #include <poppler.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "application/core/chat/bubbles/media_layout.h"
 #include "application/core/chat/file_cards/pdf_first_page.h"
+#include "application/core/media_viewer/gallery_rules.h"
 #include "application/widgets/kit/tick_callback.h"
 #include "platform/async/worker_pool.h"
 
@@ -15,7 +18,9 @@ namespace vantrel {
 namespace {
 
 constexpr int kMaxRenderWidth = 4096;
-constexpr double kMargin = 12;
+constexpr double kMargin = 12;  // around a page in its slot, at zoom 1
+constexpr auto kSettleAfter = std::chrono::milliseconds(160);
+constexpr double kSnapMs = 220;
 
 }  // namespace
 
@@ -68,21 +73,26 @@ PdfPagesView::PdfPagesView() {
   set_vexpand(true);
   set_hexpand(true);
   column_.set_halign(Gtk::ALIGN_CENTER);
-  column_.set_margin_top(kMargin);
-  column_.set_margin_bottom(kMargin * 2);
+  column_.set_valign(Gtk::ALIGN_START);
   add(column_);
   add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
   get_vadjustment()->signal_value_changed().connect([this] {
     updateCurrent();
     queue_draw();
+    if (!snapping_) scheduleSettle();
   });
-  // A new width lays the pages out again on the next frame, not inside this allocation.
+  // A new size lays the pages out again on the next frame, not inside this allocation.
   signal_size_allocate().connect([this](Gtk::Allocation& a) {
-    if (a.get_width() == lastWidth_ || layoutTick_) return;
+    if ((a.get_width() == lastWidth_ && a.get_height() == lastHeight_) || layoutTick_) return;
     layoutTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
       layoutTick_ = 0;
+      const int page = std::max(current_, 1);
+      const bool moved = lastHeight_ > 0;
       lastWidth_ = get_allocated_width();
+      lastHeight_ = get_allocated_height();
       layoutPages();
+      // The page that was shown stays shown.
+      if (moved && !pages_.empty()) get_vadjustment()->set_value((page - 1) * strip().slot);
       return false;
     });
   });
@@ -100,7 +110,10 @@ PdfPagesView::PdfPagesView() {
   pinch_->signal_scale_changed().connect([this](double scale) { setZoom(pinchBase_ * scale); });
 }
 
-PdfPagesView::~PdfPagesView() { removeTickCallback(*this, layoutTick_); }
+PdfPagesView::~PdfPagesView() {
+  removeTickCallback(*this, layoutTick_);
+  removeTickCallback(*this, snapTick_);
+}
 
 void PdfPagesView::setDocument(std::string path, std::vector<PdfPageSize> pages) {
   path_ = std::move(path);
@@ -120,17 +133,16 @@ void PdfPagesView::setDocument(std::string path, std::vector<PdfPageSize> pages)
   if (onPageChanged_) onPageChanged_(current_);
 }
 
-double PdfPagesView::fitWidth() const {
-  const double w = get_allocated_width() - 2 * kMargin;
-  return std::max(w, 100.0);
+// One slot per page, the size of the view at zoom 1.
+PagedStrip PdfPagesView::strip() const {
+  const double viewport = std::max(1, get_allocated_height());
+  return {std::round(viewport * zoom_), pageCount(), viewport};
 }
 
 void PdfPagesView::layoutPages() {
-  const double width = fitWidth() * zoom_;
-  for (int i = 0; i < pageCount(); ++i) {
-    const auto& p = pages_[i];
-    views_[i]->set_size_request(static_cast<int>(width), static_cast<int>(std::lround(width * p.height / p.width)));
-  }
+  const int width = static_cast<int>(std::round(std::max(1, get_allocated_width()) * zoom_));
+  const int height = static_cast<int>(strip().slot);
+  for (auto* view : views_) view->set_size_request(width, height);
 }
 
 void PdfPagesView::setZoom(double zoom) {
@@ -147,36 +159,75 @@ void PdfPagesView::setZoom(double zoom) {
 
 void PdfPagesView::showPage(int page) {
   if (page < 1 || page > pageCount()) return;
-  auto v = get_vadjustment();
-  v->set_value(views_[page - 1]->get_allocation().get_y() + column_.get_allocation().get_y() - kMargin);
+  stopSnap();
+  settleTimer_.cancel();
+  snapping_ = true;
+  get_vadjustment()->set_value((page - 1) * strip().slot);
+  snapping_ = false;
   updateCurrent();
 }
 
 bool PdfPagesView::on_scroll_event(GdkEventScroll* event) {
+  double dy = 0;
+  if (event->direction == GDK_SCROLL_UP) dy = -1;
+  else if (event->direction == GDK_SCROLL_DOWN) dy = 1;
+  else if (event->direction == GDK_SCROLL_SMOOTH) dy = event->delta_y;
   if (event->state & GDK_CONTROL_MASK) {
-    double dy = 0;
-    if (event->direction == GDK_SCROLL_UP) dy = -1;
-    else if (event->direction == GDK_SCROLL_DOWN) dy = 1;
-    else if (event->direction == GDK_SCROLL_SMOOTH) dy = event->delta_y;
     if (dy != 0) setZoom(zoom_ * std::exp(-dy * 0.15));
     return true;
   }
+  // A mouse's notch turns one page while the pages fit the view; a touchpad's glide (and any
+  // scroll inside a zoomed page) scrolls freely and settles when it stops.
+  const PagedStrip s = strip();
+  GdkDevice* source = gdk_event_get_source_device(reinterpret_cast<GdkEvent*>(event));
+  const bool notch = event->direction != GDK_SCROLL_SMOOTH ||
+                     (std::abs(dy) >= 1 && source && gdk_device_get_source(source) == GDK_SOURCE_MOUSE);
+  if (notch && dy != 0 && s.slot <= s.viewport + 0.5) {
+    const double from = snapTick_ ? snapTo_ : get_vadjustment()->get_value();
+    animateTo(pagedStepOffset(s, from, dy > 0 ? 1 : -1));
+    return true;
+  }
+  stopSnap();
   return Gtk::ScrolledWindow::on_scroll_event(event);
+}
+
+void PdfPagesView::scheduleSettle() {
+  settleTimer_ = platform::Timer::once(kSettleAfter, [this] {
+    const double value = get_vadjustment()->get_value();
+    const double rest = pagedRestOffset(strip(), value);
+    if (std::abs(rest - value) > 0.5) animateTo(rest);
+  });
+}
+
+void PdfPagesView::animateTo(double offset) {
+  settleTimer_.cancel();
+  snapFrom_ = get_vadjustment()->get_value();
+  snapTo_ = offset;
+  snapStart_ = 0;
+  if (!snapTick_)
+    snapTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) { return onSnapTick(clock); });
+}
+
+bool PdfPagesView::onSnapTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
+  const gint64 now = clock->get_frame_time();
+  if (snapStart_ == 0) snapStart_ = now;
+  const double t = std::min(1.0, static_cast<double>(now - snapStart_) / (kSnapMs * 1000.0));
+  snapping_ = true;
+  get_vadjustment()->set_value(snapFrom_ + (snapTo_ - snapFrom_) * easeOutCubic(t));
+  snapping_ = false;
+  if (t < 1) return true;
+  snapTick_ = 0;
+  return false;
+}
+
+void PdfPagesView::stopSnap() {
+  removeTickCallback(*this, snapTick_);
+  snapTick_ = 0;
 }
 
 void PdfPagesView::updateCurrent() {
   if (views_.empty()) return;
-  auto v = get_vadjustment();
-  int page = 1;
-  if (v->get_value() + v->get_page_size() >= v->get_upper() - 1) {
-    page = pageCount();
-  } else {
-    const double middle = v->get_value() + v->get_page_size() / 2 - column_.get_allocation().get_y();
-    for (int i = 0; i < pageCount(); ++i) {
-      const auto a = views_[i]->get_allocation();
-      if (middle >= a.get_y() - 6) page = i + 1;
-    }
-  }
+  const int page = pagedPageAt(strip(), get_vadjustment()->get_value());
   if (page != current_) {
     current_ = page;
     if (onPageChanged_) onPageChanged_(current_);
@@ -196,14 +247,20 @@ bool PdfPagesView::drawPage(int index, const Cairo::RefPtr<Cairo::Context>& cr) 
     cache_.push_back(std::move(kept));
     break;
   }
+  // The page contained in its slot, on white.
+  const auto& p = pages_[index];
+  const double m = kMargin * zoom_;
+  const auto [pw, ph] = fitMediaContainSize(std::max(1.0, w - 2 * m), std::max(1.0, h - 2 * m), p.width / p.height);
+  cr->translate(std::round((w - pw) / 2), std::round((h - ph) / 2));
+  cr->rectangle(0, 0, pw, ph);
   cr->set_source_rgb(1, 1, 1);
-  cr->paint();
+  cr->fill();
   if (!surface) {
     wantRender(index);
     return true;
   }
   cr->save();
-  cr->scale(w / surface->get_width(), h / surface->get_height());
+  cr->scale(pw / surface->get_width(), ph / surface->get_height());
   cr->set_source(surface, 0, 0);
   cairo_pattern_set_filter(cr->get_source()->cobj(), CAIRO_FILTER_GOOD);
   cr->paint();
@@ -229,8 +286,10 @@ platform::Task<void> PdfPagesView::renderQueue() {
     const double top = a.get_y(), bottom = top + a.get_height();
     if (bottom < v->get_value() - v->get_page_size() || top > v->get_value() + 2 * v->get_page_size()) continue;
     const auto& p = pages_[index];
+    const double m = 2 * kMargin * zoom_;
+    const double shown = fitMediaContainSize(std::max(1.0, a.get_width() - m), std::max(1.0, a.get_height() - m), p.width / p.height).first;
     const int width = std::min(kMaxRenderWidth, static_cast<int>(std::lround(
-                                                    std::max(p.width * kRenderScale, static_cast<double>(a.get_width() * get_scale_factor())))));
+                                                    std::max(p.width * kRenderScale, shown * get_scale_factor()))));
     auto render = [path = path_, index, width] { return renderPdfPageSurface(path, index, width); };
     auto surface = co_await platform::guarded(life_, platform::runInWorker(std::move(render)));
     if (!surface) continue;

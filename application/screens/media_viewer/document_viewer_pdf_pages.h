@@ -1,9 +1,10 @@
 #pragma once
-// A PDF's pages one under another, fitted to the view's width and zoomed from there up to 3x
-// (Ctrl + wheel, a pinch). Pages are rasterised at twice their nominal size on a worker, one at
-// a time and only near the viewport, and at most a few are kept, so a long document costs the
-// memory of a screenful. The current page is the one under the middle of the view (the last at
-// the end of the scroll).
+// A PDF's pages one under another, each fitted into a slot the size of the view and zoomed from
+// there up to 3x (Ctrl + wheel, a pinch). Scrolling comes to rest on whole pages: a wheel notch
+// turns one page, any other scroll settles on the nearest page once it stops (inside a zoomed
+// page the view stays where it is put). Pages are rasterised at twice their nominal size on a
+// worker, one at a time and only near the viewport, and at most a few are kept, so a long
+// document costs the memory of a screenful. The current page is the one under the middle.
 #include <gtkmm/box.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/gesturezoom.h>
@@ -18,8 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "application/core/media_viewer/paging_rules.h"
 #include "platform/async/guarded.h"
 #include "platform/async/task.h"
+#include "platform/async/timer.h"
 
 namespace vantrel {
 
@@ -49,8 +52,11 @@ class PdfPagesView : public Gtk::ScrolledWindow {
   double zoom() const { return zoom_; }
   // Limited to 1..3, keeping the middle of the view in place.
   void setZoom(double zoom);
-  // Scrolls so the page's top is at the top of the view.
+  // Scrolls so the page's slot fills the view.
   void showPage(int page);
+  // The scroll rests on a whole page (or inside a zoomed one): no settling is pending or running.
+  bool resting() const { return !settleTimer_.isActive() && !snapTick_; }
+  PagedStrip strip() const;
   // Pages rendered so far, and those held now.
   int rendered() const { return rendered_; }
   std::size_t held() const { return cache_.size(); }
@@ -67,12 +73,15 @@ class PdfPagesView : public Gtk::ScrolledWindow {
   void wantRender(int index);
   platform::Task<void> renderQueue();
   bool drawPage(int index, const Cairo::RefPtr<Cairo::Context>& cr);
-  double fitWidth() const;
+  void scheduleSettle();
+  void animateTo(double offset);
+  bool onSnapTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
+  void stopSnap();
 
   std::string path_;
   std::vector<PdfPageSize> pages_;
   std::vector<Gtk::DrawingArea*> views_;
-  Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 12};
+  Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 0};
   // Rendered pages, most recent last.
   std::deque<std::pair<int, Cairo::RefPtr<Cairo::ImageSurface>>> cache_;
   std::deque<int> queue_;
@@ -80,8 +89,14 @@ class PdfPagesView : public Gtk::ScrolledWindow {
   int rendered_ = 0;
   int current_ = 0;
   double zoom_ = 1, pinchBase_ = 1;
-  int lastWidth_ = 0;
+  int lastWidth_ = 0, lastHeight_ = 0;
   guint layoutTick_ = 0;
+  // Settling on a page: the pause that ends a scroll, then the glide to the stop.
+  platform::Timer settleTimer_;
+  guint snapTick_ = 0;
+  gint64 snapStart_ = 0;
+  double snapFrom_ = 0, snapTo_ = 0;
+  bool snapping_ = false;
   std::optional<std::pair<double, double>> keepMiddle_;
   std::function<void(int)> onPageChanged_;
   Glib::RefPtr<Gtk::GestureZoom> pinch_;

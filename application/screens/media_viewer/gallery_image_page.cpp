@@ -19,8 +19,6 @@ namespace {
 constexpr double kWheelStepPx = 100;
 // Movement under this is still a tap.
 constexpr double kTapSlopPx = 8;
-// A horizontal drag this long turns the page.
-constexpr double kFlingPx = 60;
 
 int doubleClickMs() {
   auto settings = Gtk::Settings::get_default();
@@ -28,7 +26,55 @@ int doubleClickMs() {
   return std::clamp(ms, 150, 500);
 }
 
+// RGB(A) rows into cairo's premultiplied native-endian words.
+Cairo::RefPtr<Cairo::ImageSurface> surfaceOf(GdkPixbuf* pb) {
+  const int w = gdk_pixbuf_get_width(pb), h = gdk_pixbuf_get_height(pb);
+  const int n = gdk_pixbuf_get_n_channels(pb), rowstride = gdk_pixbuf_get_rowstride(pb);
+  const bool alpha = gdk_pixbuf_get_has_alpha(pb);
+  const guint8* src = gdk_pixbuf_read_pixels(pb);
+  auto out = Cairo::ImageSurface::create(alpha ? Cairo::FORMAT_ARGB32 : Cairo::FORMAT_RGB24, w, h);
+  out->flush();
+  unsigned char* dst = out->get_data();
+  const int stride = out->get_stride();
+  for (int y = 0; y < h; ++y) {
+    const guint8* in = src + static_cast<std::size_t>(y) * rowstride;
+    auto* row = reinterpret_cast<guint32*>(dst + static_cast<std::size_t>(y) * stride);
+    for (int x = 0; x < w; ++x, in += n) {
+      guint32 r = in[0], g = in[1], b = in[2], a = alpha ? in[3] : 255;
+      if (a != 255) {
+        r = (r * a + 127) / 255;
+        g = (g * a + 127) / 255;
+        b = (b * a + 127) / 255;
+      }
+      row[x] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+  }
+  out->mark_dirty();
+  return out;
+}
+
 }  // namespace
+
+GalleryPictureSurfaces galleryPictureSurfaces(GdkPixbuf* picture, double pageWidth, double pageHeight, int deviceScale) {
+  GalleryPictureSurfaces out;
+  if (!picture) return out;
+  out.full = surfaceOf(picture);
+  const double pw = gdk_pixbuf_get_width(picture), ph = gdk_pixbuf_get_height(picture);
+  if (pageWidth <= 1 || pageHeight <= 1 || pw <= 0 || ph <= 0) return out;
+  const auto [w, h] = fitMediaContainSize(pageWidth, pageHeight, pw / ph);
+  const int scale = std::max(1, deviceScale);
+  const int dw = static_cast<int>(std::lround(w * scale)), dh = static_cast<int>(std::lround(h * scale));
+  if (dw <= 0 || dh <= 0) return out;
+  out.fitted = Cairo::ImageSurface::create(out.full->get_format(), dw, dh);
+  auto cr = Cairo::Context::create(out.fitted);
+  cr->scale(dw / pw, dh / ph);
+  cr->set_source(out.full, 0, 0);
+  cairo_pattern_set_filter(cr->get_source()->cobj(), CAIRO_FILTER_GOOD);
+  cr->paint();
+  out.fitted->flush();
+  cairo_surface_set_device_scale(out.fitted->cobj(), scale, scale);
+  return out;
+}
 
 GalleryImageView::GalleryImageView() {
   set_hexpand(true);
@@ -58,6 +104,9 @@ GalleryImageView::GalleryImageView() {
     panStart_ = zoom_;
     lastDragY_ = 0;
     dragMoved_ = false;
+    axis_ = DragAxis::none;
+    prevDragX_ = lastDragX_ = 0;
+    prevDragAt_ = lastDragAt_ = gtk_get_current_event_time();
   });
   drag_->signal_drag_update().connect([this](double ox, double oy) {
     if (!dragMoved_ && std::hypot(ox, oy) < kTapSlopPx) return;
@@ -67,15 +116,31 @@ GalleryImageView::GalleryImageView() {
       return;
     }
     if (pinching_) return;
+    // A drag pages or closes, whichever way it first went.
+    if (axis_ == DragAxis::none) axis_ = std::abs(ox) > std::abs(oy) ? DragAxis::horizontal : DragAxis::vertical;
+    if (axis_ == DragAxis::horizontal) {
+      prevDragX_ = lastDragX_;
+      prevDragAt_ = lastDragAt_;
+      lastDragX_ = ox;
+      lastDragAt_ = gtk_get_current_event_time();
+      if (callbacks_.onPageDrag) callbacks_.onPageDrag(ox);
+      return;
+    }
     const double dy = oy - lastDragY_;
     lastDragY_ = oy;
     if (dy != 0 && callbacks_.onDismissDrag) callbacks_.onDismissDrag(dy);
   });
-  drag_->signal_drag_end().connect([this](double ox, double oy) {
+  drag_->signal_drag_end().connect([this](double ox, double) {
     if (!dragMoved_ || zoom_.zoomed()) return;
+    if (axis_ == DragAxis::horizontal) {
+      const double dt = static_cast<double>(lastDragAt_ - prevDragAt_) / 1000.0;
+      // A finger that rested before letting go flings nothing.
+      const bool rested = gtk_get_current_event_time() - lastDragAt_ > 100;
+      const double velocity = dt > 0 && !rested ? (lastDragX_ - prevDragX_) / dt : 0;
+      if (callbacks_.onPageDragEnd) callbacks_.onPageDragEnd(pinching_ ? 0 : ox, pinching_ ? 0 : velocity);
+      return;
+    }
     if (callbacks_.onDismissEnd) callbacks_.onDismissEnd();
-    if (!pinching_ && std::abs(ox) >= kFlingPx && std::abs(ox) > std::abs(oy) && callbacks_.onFling)
-      callbacks_.onFling(ox < 0 ? 1 : -1);
   });
 
   pinch_ = Gtk::GestureZoom::create(*this);
@@ -108,9 +173,12 @@ GalleryImageView::~GalleryImageView() {
   if (pinching_ && callbacks_.onPinchActiveChanged) callbacks_.onPinchActiveChanged(false);
 }
 
-void GalleryImageView::setPicture(Glib::RefPtr<Gdk::Pixbuf> picture) {
+void GalleryImageView::setPicture(Glib::RefPtr<Gdk::Pixbuf> picture) { setPicture(std::move(picture), {}); }
+
+void GalleryImageView::setPicture(Glib::RefPtr<Gdk::Pixbuf> picture, GalleryPictureSurfaces surfaces) {
   picture_ = std::move(picture);
-  surface_ = {};
+  surface_ = surfaces.full;
+  fitted_ = surfaces.fitted;
   resetZoom();
   queue_draw();
 }
@@ -225,19 +293,30 @@ bool GalleryImageView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double pw = picture_->get_width(), ph = picture_->get_height();
   const Rect r = imageRect();
   if (pw <= 0 || ph <= 0 || r.w <= 0) return true;
-  // The pixbuf becomes a surface once, not on every frame of a zoom or a drag.
-  if (!surface_) {
-    cairo_surface_t* s = gdk_cairo_surface_create_from_pixbuf(picture_->gobj(), 1, nullptr);
-    surface_ = Cairo::RefPtr<Cairo::Surface>(new Cairo::Surface(s, true));
+  // Unzoomed in the page it was made for: the ready-scaled copy, pixel for pixel.
+  const int scale = get_scale_factor();
+  drewFitted_ = fitted_ && zoom_ == GalleryZoom{} && std::abs(fitted_->get_width() - std::lround(r.w * scale)) <= 1 &&
+                std::abs(fitted_->get_height() - std::lround(r.h * scale)) <= 1;
+  if (drewFitted_) {
+    cr->save();
+    cr->set_source(fitted_, std::round(r.x), std::round(r.y + dismissOffset_));
+    cr->paint_with_alpha(fade_);
+    cr->restore();
+  } else {
+    // The pixbuf becomes a surface once, not on every frame of a zoom or a drag.
+    if (!surface_) {
+      cairo_surface_t* s = gdk_cairo_surface_create_from_pixbuf(picture_->gobj(), 1, nullptr);
+      surface_ = Cairo::RefPtr<Cairo::Surface>(new Cairo::Surface(s, true));
+    }
+    cr->save();
+    cr->translate(r.x + zoom_.tx, r.y + zoom_.ty + dismissOffset_);
+    cr->scale(zoom_.scale * r.w / pw, zoom_.scale * r.h / ph);
+    cr->set_source(surface_, 0, 0);
+    auto pattern = cr->get_source();
+    cairo_pattern_set_filter(pattern->cobj(), zoom_.scale * r.w / pw > 1 ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_GOOD);
+    cr->paint_with_alpha(fade_);
+    cr->restore();
   }
-  cr->save();
-  cr->translate(r.x + zoom_.tx, r.y + zoom_.ty + dismissOffset_);
-  cr->scale(zoom_.scale * r.w / pw, zoom_.scale * r.h / ph);
-  cr->set_source(surface_, 0, 0);
-  auto pattern = cr->get_source();
-  cairo_pattern_set_filter(pattern->cobj(), zoom_.scale * r.w / pw > 1 ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_GOOD);
-  cr->paint_with_alpha(fade_);
-  cr->restore();
   if (hq_) {
     const auto [bw, bh] = videoKnockoutBadgeSize("HQ");
     cr->push_group();

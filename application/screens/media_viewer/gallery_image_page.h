@@ -2,13 +2,14 @@
 // One picture of the gallery: fitted into the page on the gallery's background, zoomed with the
 // wheel, a double tap (2.5 about the tap, animated) or a pinch, never beyond 1..4 and never
 // showing a gap at its edges, panned while zoomed. Taps, vertical drags, horizontal flings and
-// pinches go to the gallery, which owns the chrome, the paging and the drag to close; the page
-// only draws itself moved and faded as the gallery says.
+// pinches go to the gallery, which owns the chrome, the paging (the page following a horizontal
+// drag) and the drag to close; the page only draws itself moved and faded as the gallery says.
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/gesturemultipress.h>
 #include <gtkmm/gesturezoom.h>
+#include <cairomm/surface.h>
 
 #include <functional>
 #include <optional>
@@ -18,6 +19,14 @@
 
 namespace vantrel {
 
+// A decoded picture made ready for the screen on a worker: the decode as a surface (for zoom) and
+// a copy scaled once to its fitted rectangle in a page of the given size, in device pixels, which
+// the unzoomed page draws pixel for pixel. Surfaces only: safe to make off the main thread.
+struct GalleryPictureSurfaces {
+  Cairo::RefPtr<Cairo::ImageSurface> full, fitted;
+};
+GalleryPictureSurfaces galleryPictureSurfaces(GdkPixbuf* picture, double pageWidth, double pageHeight, int deviceScale);
+
 class GalleryImageView : public Gtk::DrawingArea {
  public:
   struct Callbacks {
@@ -26,7 +35,9 @@ class GalleryImageView : public Gtk::DrawingArea {
     std::function<void(double)> onDismissDrag;  // a vertical step while not zoomed
     std::function<void()> onDismissEnd;
     std::function<void()> onTap;         // a single tap while not zoomed
-    std::function<void(int)> onFling;    // +1 next, -1 previous: a horizontal drag while not zoomed
+    // A horizontal drag while not zoomed: the page follows `dx`; its end with the speed (px/s).
+    std::function<void(double dx)> onPageDrag;
+    std::function<void(double dx, double velocityX)> onPageDragEnd;
   };
 
   GalleryImageView();
@@ -34,6 +45,10 @@ class GalleryImageView : public Gtk::DrawingArea {
   void setCallbacks(Callbacks callbacks) { callbacks_ = std::move(callbacks); }
   // A new picture starts unzoomed; `aspect` (width / height) lays the page out until it arrives.
   void setPicture(Glib::RefPtr<Gdk::Pixbuf> picture);
+  // The same with its surfaces made ahead (galleryPictureSurfaces).
+  void setPicture(Glib::RefPtr<Gdk::Pixbuf> picture, GalleryPictureSurfaces surfaces);
+  // The last paint drew the ready-scaled copy (no scaling on the main thread).
+  bool drewFitted() const { return drewFitted_; }
   void setSeedAspect(double aspect);
   bool hasPicture() const { return bool(picture_); }
   const Glib::RefPtr<Gdk::Pixbuf>& picture() const { return picture_; }
@@ -73,6 +88,8 @@ class GalleryImageView : public Gtk::DrawingArea {
   Callbacks callbacks_;
   Glib::RefPtr<Gdk::Pixbuf> picture_;
   Cairo::RefPtr<Cairo::Surface> surface_;
+  Cairo::RefPtr<Cairo::ImageSurface> fitted_;
+  bool drewFitted_ = false;
   double seedAspect_ = 0.75;
   bool hq_ = false;
   bool expanded_ = true;
@@ -90,6 +107,10 @@ class GalleryImageView : public Gtk::DrawingArea {
   GalleryZoom panStart_;
   double lastDragY_ = 0;
   bool dragMoved_ = false;
+  // The drag's axis, fixed when it leaves the tap's slop; the last two samples give its speed.
+  enum class DragAxis { none, horizontal, vertical } axis_ = DragAxis::none;
+  double prevDragX_ = 0, lastDragX_ = 0;
+  guint32 prevDragAt_ = 0, lastDragAt_ = 0;  // the events' times (ms)
   bool pinching_ = false;
   double pinchBase_ = 1;
   platform::Timer tapTimer_;

@@ -296,10 +296,29 @@ platform::Task<std::unique_ptr<VideoController>> loadGalleryVideoController(PipV
   item.resolveLocalPath = clip.resolveLocalPath;
   auto find = galleryVideoSource(std::move(item));
   GalleryVideoSource source = co_await std::move(find);
-  auto controller = std::make_unique<GstVideoController>(source.location, false, std::move(source.headers));
-  // The floating window is this copy's viewer: it goes with the clip.
-  controller->removeWhenClosed(source.location);
-  auto ready = platform::withTimeout(controller->initialize(), kOpenLimit, "Opening the video");
+  const bool localFile = source.headers.empty() && !isStreamUrl(source.location);
+  std::exception_ptr firstFailure;
+  {
+    auto controller = std::make_unique<GstVideoController>(source.location, false, std::move(source.headers));
+    // The floating window is this copy's viewer: it goes with the clip.
+    controller->removeWhenClosed(source.location);
+    try {
+      auto ready = platform::withTimeout(controller->initialize(), kOpenLimit, "Opening the video");
+      co_await std::move(ready);
+      co_return std::unique_ptr<VideoController>(std::move(controller));
+    } catch (const std::exception&) {
+      // The half-opened player goes before anything else is tried.
+      firstFailure = std::current_exception();
+    }
+  }
+  // A local file that does not open (damaged, or not within the limit): a plain server video
+  // streams once from a signed link instead. End-to-end media never stream.
+  if (!localFile) std::rethrow_exception(firstFailure);
+  auto sign = signedVideoStream(clip.media);
+  const std::optional<std::string> stream = co_await std::move(sign);
+  if (!stream) std::rethrow_exception(firstFailure);
+  auto controller = std::make_unique<GstVideoController>(*stream, false);
+  auto ready = platform::withTimeout(controller->initialize(), kOpenLimit, "Opening the video stream");
   co_await std::move(ready);
   co_return std::unique_ptr<VideoController>(std::move(controller));
 }

@@ -4,6 +4,7 @@
 #include <gdkmm/frameclock.h>
 #include <gdkmm/general.h>
 #include <gtkmm/image.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/stylecontext.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "application/core/common/text_trim.h"
 #include "application/core/data/users_notifier.h"
 #include "application/core/shell/layout_mode.h"
+#include "application/core/media_viewer/paging_rules.h"
 #include "application/core/shell/time_format.h"
 #include "application/core/chat/sent_media_local_registry.h"
 #include "application/core/common/app_provider_container.h"
@@ -75,7 +77,8 @@ void ensureStyles() {
       background-color: transparent; border: none; box-shadow: none; border-radius: 20px; min-width: 36px; min-height: 36px; }
     .media-gallery-step { color: #FFFFFF; background-image: none; background-color: rgba(255, 255, 255, 0.22);
       border: 0.5px solid rgba(255, 255, 255, 0.22); border-radius: 999px; padding: 0; min-width: 48px; min-height: 48px; }
-    .media-viewer-controls { background-color: #000000; }
+    .media-viewer-controls { background-color: transparent;
+      background-image: linear-gradient(to bottom, rgba(0, 0, 0, 0), rgba(0, 0, 0, 0.72)); }
     .media-gallery-error label { color: #FFFFFF; }
     .media-gallery-error .outline { color: #FFFFFF; background-image: none; background-color: transparent;
       border: 1px solid rgba(255, 255, 255, 0.54); }
@@ -108,56 +111,7 @@ double seedAspect(const MediaInfo& m) {
   return 0.75;
 }
 
-bool isRegularFile(const std::string& path) {
-  std::error_code ec;
-  return !path.empty() && std::filesystem::is_regular_file(path, ec);
-}
-
 }  // namespace
-
-platform::Task<std::string> galleryItemSource(GalleryMediaItem item) {
-  if (item.localPath && isRegularFile(*item.localPath)) co_return *item.localPath;
-  if (item.resolveLocalPath) {
-    auto resolve = item.resolveLocalPath();
-    const std::optional<std::string> path = co_await std::move(resolve);
-    if (path && isRegularFile(*path)) co_return *path;
-  }
-  if (item.isVideo()) {
-    // The sent file or the cache's (decrypted for end-to-end media), else a signed stream that
-    // carries no token; never the ciphertext.
-    auto resolve = resolveAudioSource(defaultAudioSourceSteps(sessionApi(), item.id), item.media);
-    const std::optional<std::string> source = co_await std::move(resolve);
-    if (source) co_return *source;
-    throw StateError("No playable source");
-  }
-  if (item.media.url.empty()) throw StateError("No picture");
-  if (auto sent = SentMediaLocalRegistry::instance().lookup(item.media.url, item.id); sent && isRegularFile(*sent))
-    co_return *sent;
-  auto fetch = MediaCache::getForMedia(sessionApi(), item.media);
-  const std::filesystem::path file = co_await std::move(fetch);
-  co_return file.string();
-}
-
-platform::Task<GalleryVideoSource> galleryVideoSource(GalleryMediaItem item) {
-  std::exception_ptr failure;
-  try {
-    auto source = galleryItemSource(item);
-    std::string path = co_await std::move(source);
-    co_return GalleryVideoSource{std::move(path), {}};
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  // A plain video of the server's own origin streams with the bearer as a request header; the
-  // header rule keeps it from any other host, and end-to-end media never stream.
-  auto api = sessionApi();
-  if (api && !item.media.url.empty() && !item.media.encryptedFile &&
-      !E2eMediaCrypto::needsE2eMediaFileDecrypt(item.media)) {
-    const std::string url = withoutAccessToken(api->mediaUrl(item.media.url));
-    auto headers = api->authHeadersFor(url);
-    if (!headers.empty()) co_return GalleryVideoSource{url, std::move(headers)};
-  }
-  std::rethrow_exception(failure);
-}
 
 // ---- the gallery --------------------------------------------------------------------------
 
@@ -176,6 +130,7 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
   placeholder_->set_vexpand(true);
   stage_.pack_start(*placeholder_, Gtk::PACK_EXPAND_WIDGET);
   stage_.pack_start(image_, Gtk::PACK_EXPAND_WIDGET);
+  stage_.pack_start(videoLoading_, Gtk::PACK_EXPAND_WIDGET);
   stage_.pack_start(video_, Gtk::PACK_EXPAND_WIDGET);
 
   // A video that cannot play: why, Retry, and the system's player.
@@ -209,15 +164,22 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
   videoError_.pack_start(retry_, Gtk::PACK_SHRINK);
   videoError_.pack_start(openElsewhere_, Gtk::PACK_SHRINK);
   stage_.pack_start(videoError_, Gtk::PACK_EXPAND_WIDGET);
-  overlay_.add(stage_);
+  overlay_.add(slide_);
 
+  // The top bar and the reactions come and go with a video's own controls.
+  video_.setOnControlsVisibilityChanged([this](bool visible) {
+    if (visible == videoControlsVisible_) return;
+    videoControlsVisible_ = visible;
+    applyChrome();
+  });
   image_.setCallbacks({
       .onZoomChanged = [this](bool z) { onZoomChanged(z); },
       .onPinchActiveChanged = [this](bool p) { pinching_ = p; },
       .onDismissDrag = [this](double dy) { onDismissDrag(dy); },
       .onDismissEnd = [this] { onDismissEnd(); },
       .onTap = [this] { onImageTap(); },
-      .onFling = [this](int step) { step > 0 ? next() : previous(); },
+      .onPageDrag = [this](double dx) { onPageDrag(dx); },
+      .onPageDragEnd = [this](double dx, double v) { onPageDragEnd(dx, v); },
   });
 
   bar_.get_style_context()->add_class("media-gallery-bar");
@@ -268,28 +230,47 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
   add(overlay_);
   show_all();
   // Visibility follows the item; a parent's show_all must not undo it.
-  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{placeholder_, &image_, &video_, &videoError_, &video_.pipButton(), &reply_,
+  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{placeholder_, &image_, &videoLoading_, &video_, &videoError_, &video_.pipButton(), &reply_,
                                                             &forward_, &edit_, &copy_, &prev_, &next_})
     w->set_no_show_all(true);
   videoError_.hide();
+  videoLoading_.hide();
 
-  // Videos and the loading view: a fling pages, a vertical drag closes (pictures do both
-  // themselves).
-  swipe_ = Gtk::GestureSwipe::create(stage_);
-  swipe_->signal_swipe().connect([this](double vx, double vy) {
-    if (image_.get_visible() || stepBlocked() || std::abs(vx) < 300 || std::abs(vx) < std::abs(vy)) return;
-    if (vx < 0) next();
-    else previous();
-  });
+  // Videos and the loading view: a horizontal drag pages, a vertical one closes (pictures do
+  // both themselves).
   stageDrag_ = Gtk::GestureDrag::create(stage_);
-  stageDrag_->signal_drag_begin().connect([this](double, double) { stageDragY_ = 0; });
+  stageDrag_->signal_drag_begin().connect([this](double, double) {
+    stageDragY_ = 0;
+    stageAxis_ = 0;
+    stagePrevX_ = stageLastX_ = 0;
+    stagePrevAt_ = stageLastAt_ = gtk_get_current_event_time();
+  });
   stageDrag_->signal_drag_update().connect([this](double ox, double oy) {
-    if (image_.get_visible() || std::abs(oy) < std::abs(ox)) return;
+    if (image_.get_visible()) return;
+    if (stageAxis_ == 0) {
+      if (std::hypot(ox, oy) < 8) return;
+      stageAxis_ = std::abs(ox) > std::abs(oy) ? 1 : 2;
+    }
+    if (stageAxis_ == 1) {
+      stagePrevX_ = stageLastX_;
+      stagePrevAt_ = stageLastAt_;
+      stageLastX_ = ox;
+      stageLastAt_ = gtk_get_current_event_time();
+      onPageDrag(ox);
+      return;
+    }
     onDismissDrag(oy - stageDragY_);
     stageDragY_ = oy;
   });
-  stageDrag_->signal_drag_end().connect([this](double, double) {
-    if (!image_.get_visible()) onDismissEnd();
+  stageDrag_->signal_drag_end().connect([this](double ox, double) {
+    if (image_.get_visible()) return;
+    if (stageAxis_ == 1) {
+      const double dt = static_cast<double>(stageLastAt_ - stagePrevAt_) / 1000.0;
+      const bool rested = gtk_get_current_event_time() - stageLastAt_ > 100;
+      onPageDragEnd(ox, dt > 0 && !rested ? (stageLastX_ - stagePrevX_) / dt : 0);
+    } else if (stageAxis_ == 2) {
+      onDismissEnd();
+    }
   });
   // A new size may change the layout (the arrows) and lets a waiting page load: both on the next
   // frame, never inside the allocation, as they show and hide widgets.
@@ -340,7 +321,7 @@ void MediaGalleryScreen::showIndex(std::size_t index) {
   failed_ = false;
   zoomed_ = pinching_ = false;
   dismiss_.reset();
-  imageControlsVisible_ = true;
+  imageControlsVisible_ = videoControlsVisible_ = true;
   video_.stop();
   video_.hide();
   videoError_.hide();
@@ -363,12 +344,42 @@ void MediaGalleryScreen::startPendingLoad() {
   load(index_, generation_).detach();
 }
 
-void MediaGalleryScreen::next() {
-  if (!stepBlocked() && index_ + 1 < options_.items.size()) showIndex(index_ + 1);
+// A step during a slide starts from where the page stands.
+void MediaGalleryScreen::next() { step(1, slide_.offset()); }
+
+void MediaGalleryScreen::previous() { step(-1, slide_.offset()); }
+
+void MediaGalleryScreen::step(int direction, double dragged) {
+  const bool exists = direction > 0 ? index_ + 1 < options_.items.size() : index_ > 0;
+  if (stepBlocked() || !exists) {
+    // Nowhere to go: a dragged page glides back.
+    if (dragged != 0) slide_.slideIn(dragged);
+    return;
+  }
+  auto settings = Gtk::Settings::get_default();
+  const bool animate = get_mapped() && get_allocated_width() > 1 &&
+                       (!settings || settings->property_gtk_enable_animations().get_value());
+  // The page that leaves is kept as it looked; the next one slides in from beside it.
+  if (animate) slide_.captureLeaving();
+  showIndex(direction > 0 ? index_ + 1 : index_ - 1);
+  if (animate) slide_.slideIn(direction * get_allocated_width() + dragged);
+  else slide_.setDragOffset(0);
 }
 
-void MediaGalleryScreen::previous() {
-  if (!stepBlocked() && index_ > 0) showIndex(index_ - 1);
+// The page follows the finger; at the first or the last item it gives only a third of the way.
+void MediaGalleryScreen::onPageDrag(double dx) {
+  if (stepBlocked()) return;
+  const bool edge = (dx < 0 && index_ + 1 >= options_.items.size()) || (dx > 0 && index_ == 0);
+  slide_.setDragOffset(edge ? dx / 3 : dx);
+}
+
+void MediaGalleryScreen::onPageDragEnd(double dx, double velocityX) {
+  const int direction = stepBlocked() ? 0 : galleryDragStep(dx, velocityX, get_allocated_width());
+  if (direction == 0) {
+    slide_.slideIn(slide_.offset());
+    return;
+  }
+  step(direction, slide_.offset());
 }
 
 void MediaGalleryScreen::close() { finish(std::nullopt); }
@@ -424,8 +435,8 @@ bool MediaGalleryScreen::replyOffered() const {
 
 bool MediaGalleryScreen::chromeVisible() const {
   if (zoomed_) return false;
-  // Videos keep their controls with the player.
-  return currentIsVideo() || imageControlsVisible_;
+  // A video's chrome follows its own controls.
+  return currentIsVideo() ? videoControlsVisible_ : imageControlsVisible_;
 }
 
 bool MediaGalleryScreen::expandedLayout() const {
@@ -602,7 +613,7 @@ void MediaGalleryScreen::onDismissEnd() {
 void MediaGalleryScreen::applyDismiss() {
   fade_ = galleryDismissFade(dismiss_.offset, get_allocated_height());
   image_.setDismiss(dismiss_.offset, fade_);
-  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&video_, &videoError_, placeholder_})
+  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&video_, &videoError_, &videoLoading_, placeholder_})
     if (w->get_opacity() != fade_) w->set_opacity(fade_);
   queue_draw();
   applyChrome();
@@ -646,6 +657,15 @@ void MediaGalleryScreen::prefetch(std::size_t index, bool priority) {
 
 void MediaGalleryScreen::showPlaceholder(bool loading) {
   const auto* item = current();
+  // A video waits under its poster.
+  if (loading && item && item->isVideo()) {
+    const auto& m = item->media;
+    videoLoading_.reset(m.width && m.height && *m.height >= 1 ? static_cast<double>(*m.width) / *m.height : 16.0 / 9.0);
+    placeholder_->hide();
+    videoLoading_.show();
+    return;
+  }
+  videoLoading_.hide();
   placeholder_->update(item && item->isVideo() ? OfflineMediaKind::video : OfflineMediaKind::image,
                        {.loading = loading});
   placeholder_->show();
@@ -653,6 +673,7 @@ void MediaGalleryScreen::showPlaceholder(bool loading) {
 
 // Hidden and still, so its spinner stops asking for frames.
 void MediaGalleryScreen::hidePlaceholder() {
+  videoLoading_.hide();
   placeholder_->update(placeholder_->kind(), {.loading = false});
   placeholder_->hide();
 }
@@ -668,28 +689,42 @@ platform::Task<void> MediaGalleryScreen::load(std::size_t index, std::uint64_t g
     g_debug("MediaGalleryScreen: %s", redactAccessTokens(e.what()).c_str());
     if (generation != generation_) co_return;
     failed_ = true;
-    if (item.isVideo()) showVideoError();
-    else showPlaceholder(false);
+    if (item.isVideo()) {
+      showVideoError();
+      // The phone's own player gets the video at once.
+      if (isUbuntuTouchSession()) openMediaFile(this, item.media, item.id, item.localPath).detach();
+    } else {
+      showPlaceholder(false);
+    }
   }
 }
 
 platform::Task<void> MediaGalleryScreen::loadPicture(GalleryMediaItem item, std::uint64_t generation) {
   image_.setSeedAspect(seedAspect(item.media));
   image_.setHqBadge(item.media.hasHqOriginal());
-  const double pageWidth = get_allocated_width();
-  const double scale = get_scale_factor();
+  const double pageWidth = get_allocated_width(), pageHeight = get_allocated_height();
+  const int scale = get_scale_factor();
   bool full = true;
   std::string path;
-  PixbufPtr raw;
+  // Decoded and made ready for the page on the worker, so showing it scales nothing here.
+  struct Ready {
+    PixbufPtr raw;
+    GalleryPictureSurfaces surfaces;
+  } ready;
+  auto prepare = [pageWidth, pageHeight, scale](const std::string& file, int width) {
+    Ready out{decodePicture(file, width), {}};
+    if (out.raw) out.surfaces = galleryPictureSurfaces(out.raw.get(), pageWidth, pageHeight, scale);
+    return out;
+  };
   try {
     auto source = galleryItemSource(item);
     path = co_await platform::guarded(life_, std::move(source));
     shown_.push_back(path);
     if (generation != generation_) co_return;
     const int width = galleryDecodeWidth(scale, pageWidth, true);
-    auto decode = [path, width] { return decodePicture(path, width); };
-    raw = co_await platform::guarded(life_, platform::runInWorker(std::move(decode)));
-    if (!raw) throw StateError("The picture does not decode");
+    auto decode = [prepare, path, width] { return prepare(path, width); };
+    ready = co_await platform::guarded(life_, platform::runInWorker(std::move(decode)));
+    if (!ready.raw) throw StateError("The picture does not decode");
   } catch (const platform::OwnerGone&) {
     throw;
   } catch (const std::exception& e) {
@@ -704,18 +739,24 @@ platform::Task<void> MediaGalleryScreen::loadPicture(GalleryMediaItem item, std:
     const std::filesystem::path file = co_await platform::guarded(life_, std::move(thumb));
     if (generation != generation_) co_return;
     const std::string thumbPath = file.string();
-    auto decode = [thumbPath] { return decodePicture(thumbPath, galleryDecodeWidth(1, 0, false)); };
-    raw = co_await platform::guarded(life_, platform::runInWorker(std::move(decode)));
-    if (!raw) throw StateError("The thumbnail does not decode");
+    auto decode = [prepare, thumbPath] { return prepare(thumbPath, galleryDecodeWidth(1, 0, false)); };
+    ready = co_await platform::guarded(life_, platform::runInWorker(std::move(decode)));
+    if (!ready.raw) throw StateError("The thumbnail does not decode");
   }
   if (generation != generation_) co_return;
-  image_.setPicture(Glib::wrap(GDK_PIXBUF(g_object_ref(raw.get()))));
+  image_.setPicture(Glib::wrap(GDK_PIXBUF(g_object_ref(ready.raw.get()))), std::move(ready.surfaces));
   hidePlaceholder();
   image_.show();
 }
 
 platform::Task<void> MediaGalleryScreen::loadVideo(GalleryMediaItem item, std::uint64_t generation) {
-  auto source = galleryVideoSource(item);
+  loadPoster(item, generation).detach();
+  // The download's share under the loader while it is known (this page, this gallery only).
+  auto progress = [this, alive = life_.token(), generation](std::int64_t received, std::int64_t total) {
+    if (alive.expired() || generation != generation_) return;
+    videoLoading_.setFraction(galleryDownloadFraction(received, total));
+  };
+  auto source = galleryVideoSource(item, progress);
   GalleryVideoSource video = co_await platform::guarded(life_, std::move(source));
   shown_.push_back(video.location);
   if (generation != generation_) co_return;
@@ -732,13 +773,11 @@ platform::Task<void> MediaGalleryScreen::loadVideo(GalleryMediaItem item, std::u
   if (generation != generation_) co_return;
   // A local file that does not start within the limit: a plain server video streams from a
   // signed URL instead (never an end-to-end one, never a URL with the token).
-  const bool e2e = item.media.encryptedFile || E2eMediaCrypto::needsE2eMediaFileDecrypt(item.media);
-  auto api = sessionApi();
-  if (localFile && !e2e && api && !trimmedText(item.media.url).empty()) {
-    auto sign = api->signedMediaUrl(trimmedText(item.media.url));
-    const std::string signedUrl = co_await platform::guarded(life_, std::move(sign));
+  if (localFile) {
+    auto sign = signedVideoStream(item.media);
+    const std::optional<std::string> stream = co_await platform::guarded(life_, std::move(sign));
     if (generation != generation_) co_return;
-    if (auto stream = audioStreamSource(item.media, signedUrl)) {
+    if (stream) {
       video_.setSource(*stream, true);
       auto again = videoStarts(generation);
       if (co_await std::move(again)) co_return;
@@ -746,6 +785,29 @@ platform::Task<void> MediaGalleryScreen::loadVideo(GalleryMediaItem item, std::u
   }
   if (generation != generation_) co_return;
   throw StateError("The video did not start");
+}
+
+// The server's thumbnail of a plain video as its poster; none for end-to-end media (never the
+// blob's thumbnail) or a thumbnail that is the video itself.
+platform::Task<void> MediaGalleryScreen::loadPoster(GalleryMediaItem item, std::uint64_t generation) {
+  const auto& m = item.media;
+  if (!m.thumbUrl || m.thumbUrl->empty() || *m.thumbUrl == m.url || m.encryptedFile ||
+      E2eMediaCrypto::needsE2eMediaFileDecrypt(m))
+    co_return;
+  try {
+    auto fetch = MediaCache::getFile(sessionApi(), *m.thumbUrl);
+    const std::filesystem::path file = co_await platform::guarded(life_, std::move(fetch));
+    if (generation != generation_) co_return;
+    const int width = galleryDecodeWidth(1, 0, false);
+    auto decode = [path = file.string(), width] { return decodePicture(path, width); };
+    PixbufPtr poster = co_await platform::guarded(life_, platform::runInWorker(std::move(decode)));
+    if (generation != generation_ || !poster) co_return;
+    videoLoading_.setPoster(Glib::wrap(GDK_PIXBUF(g_object_ref(poster.get()))));
+  } catch (const platform::OwnerGone&) {
+    throw;
+  } catch (const std::exception&) {
+    // No poster: the dark tile stays.
+  }
 }
 
 // Resolves on the player's first frame or duration (true), its failure or the 45 s limit (false).

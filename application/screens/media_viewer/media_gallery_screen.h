@@ -14,7 +14,6 @@
 #include <gtkmm/button.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/gesturedrag.h>
-#include <gtkmm/gestureswipe.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 
@@ -32,6 +31,9 @@
 #include "application/models/chat/media_info.h"
 #include "application/core/media_viewer/gallery_rules.h"
 #include "application/screens/media_viewer/gallery_image_page.h"
+#include "application/screens/media_viewer/gallery_page_slide.h"
+#include "application/screens/media_viewer/gallery_sources.h"
+#include "application/screens/media_viewer/gallery_video_loading.h"
 #include "application/screens/media_viewer/video_player_view.h"
 #include "platform/async/completer.h"
 #include "platform/async/guarded.h"
@@ -64,6 +66,7 @@ class MediaGalleryScreen : public Gtk::EventBox {
   std::size_t count() const { return options_.items.size(); }
   const GalleryMediaItem* current() const;
   void showIndex(std::size_t index);
+  // Slide to the neighbour (220 ms, unless animations are off); nothing while zoomed or pinching.
   void next();
   void previous();
   // Ends the gallery without a pick (once).
@@ -91,8 +94,11 @@ class MediaGalleryScreen : public Gtk::EventBox {
   Gtk::Button& copyButton() { return copy_; }
   Gtk::Button& saveButton() { return save_; }
   Gtk::Button& retryButton() { return retry_; }
+  // A video's view until it plays: poster, loader, "Loading..." or the download's percentage.
+  GalleryVideoLoadingView& videoLoading() { return videoLoading_; }
   VideoPlayerView& videoPlayer() { return video_; }
   GalleryImageView& imageView() { return image_; }
+  GalleryPageSlide& pageSlide() { return slide_; }
   Gtk::Label& title() { return title_; }
   Gtk::Button& closeButton() { return close_; }
   Gtk::Button& nextButton() { return next_; }
@@ -114,6 +120,7 @@ class MediaGalleryScreen : public Gtk::EventBox {
   platform::Task<void> load(std::size_t index, std::uint64_t generation);
   platform::Task<void> loadPicture(GalleryMediaItem item, std::uint64_t generation);
   platform::Task<void> loadVideo(GalleryMediaItem item, std::uint64_t generation);
+  platform::Task<void> loadPoster(GalleryMediaItem item, std::uint64_t generation);
   // Waits for the player to show the source (false: failed, or not within the limit).
   platform::Task<bool> videoStarts(std::uint64_t generation);
   void showVideoError();
@@ -132,6 +139,10 @@ class MediaGalleryScreen : public Gtk::EventBox {
   void onDismissDrag(double dy);
   void onDismissEnd();
   void applyDismiss();
+  // Steps towards `direction` (+1 next) with the page already dragged by `dragged`.
+  void step(int direction, double dragged);
+  void onPageDrag(double dx);
+  void onPageDragEnd(double dx, double velocityX);
   void prefetchAround(std::size_t index);
   void prefetch(std::size_t index, bool priority);
   bool expandedLayout() const;
@@ -146,7 +157,7 @@ class MediaGalleryScreen : public Gtk::EventBox {
   bool finished_ = false;
   gint64 fadeStart_ = 0;
   bool zoomed_ = false, pinching_ = false;
-  bool imageControlsVisible_ = true;
+  bool imageControlsVisible_ = true, videoControlsVisible_ = true;
   bool escapeDown_ = false;
   GalleryDismissDrag dismiss_;
   double fade_ = 1;  // the pages' and the background's opacity while dragged to close
@@ -161,7 +172,9 @@ class MediaGalleryScreen : public Gtk::EventBox {
   std::vector<std::pair<std::size_t, bool>> prefetches_;
   Gtk::Overlay overlay_;
   Gtk::Box stage_{Gtk::ORIENTATION_VERTICAL, 0};
+  GalleryPageSlide slide_{stage_};
   GalleryImageView image_;
+  GalleryVideoLoadingView videoLoading_;
   VideoPlayerView video_;
   Gtk::Box videoError_{Gtk::ORIENTATION_VERTICAL, 0};
   Gtk::Button retry_, openElsewhere_;
@@ -170,9 +183,12 @@ class MediaGalleryScreen : public Gtk::EventBox {
   Gtk::Button close_, reply_, forward_, edit_, copy_, save_, prev_, next_;
   Gtk::Label title_;
   std::unique_ptr<GalleryReactionOverlay> reactions_;
-  Glib::RefPtr<Gtk::GestureSwipe> swipe_;
   Glib::RefPtr<Gtk::GestureDrag> stageDrag_;
   double stageDragY_ = 0;
+  // The stage's drag: its axis once chosen, and the last two samples for the fling's speed.
+  int stageAxis_ = 0;  // 0 none, 1 horizontal, 2 vertical
+  double stagePrevX_ = 0, stageLastX_ = 0;
+  guint32 stagePrevAt_ = 0, stageLastAt_ = 0;  // the events' times (ms)
   std::vector<std::filesystem::path> shown_;  // the files shown, for the decrypted ones' deletion
   platform::Lifetime life_;
 };
@@ -190,17 +206,5 @@ class VideoPlayerScreen : public MediaGalleryScreen {
   static constexpr std::string_view kPageType = "VideoPlayerScreen";
   VideoPlayerScreen(MediaInfo media, std::string messageId, Done onDone);
 };
-
-// The file to show an item from: its own file, its resolver's, or the media cache's (decrypted
-// for end-to-end media); a video may instead stream from a signed URL that carries no token.
-platform::Task<std::string> galleryItemSource(GalleryMediaItem item);
-
-// Where the player reads a video: that file or signed URL, or, when neither comes, the server's
-// own URL of a plain (not end-to-end) video with the bearer as a request header.
-struct GalleryVideoSource {
-  std::string location;
-  std::map<std::string, std::string> headers;
-};
-platform::Task<GalleryVideoSource> galleryVideoSource(GalleryMediaItem item);
 
 }  // namespace vantrel

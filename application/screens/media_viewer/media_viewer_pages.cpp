@@ -19,6 +19,12 @@
 #include "application/screens/media_viewer/media_viewer_texts.h"
 #include "application/screens/media_viewer/pip_video_feature.h"
 #include "application/screens/media_viewer/system_file_opener.h"
+#include "application/screens/media_viewer/ubuntu_touch_video_handoff.h"
+#include "application/core/media_viewer/video_handoff_rules.h"
+#include "application/core/shell/layout_mode.h"
+#include "application/e2e/media/e2e_media_crypto.h"
+#include "platform/async/worker_pool.h"
+#include "application/widgets/shell/app_overlay_host.h"
 #include "application/widgets/shell/app_toast.h"
 
 namespace vantrel {
@@ -209,18 +215,26 @@ platform::Task<void> openMediaFile(Gtk::Widget* context, MediaInfo media, std::s
     case MediaFileViewer::apk:
     case MediaFileViewer::system: break;
   }
-  // The desktop's application for the file, from a private copy named after it.
+  // The desktop's application for the file, from a private copy named after it. Toasts go to the
+  // app's overlay, found now: the calling view (a gallery) may close while the file comes.
   const bool hu = AppLocalizations::of().isHungarian();
+  Gtk::Widget* host = context ? AppOverlayHost::of(context) : nullptr;
   try {
     auto file = mediaAttachmentFile(media, localPath, messageId);
     std::string path = co_await std::move(file);
-    auto open = openFileWithSystem(context, path, media);
+    // On the phone a video goes to its own player first.
+    if (isUbuntuTouchSession() && isVideoMedia(media)) {
+      const bool decrypted = media.encryptedFile || E2eMediaCrypto::needsE2eMediaFileDecrypt(media);
+      auto player = openUbuntuTouchVideo(path, media, decrypted);
+      if (co_await std::move(player)) co_return;
+    }
+    auto open = openFileWithSystem(host, path, media);
     const SystemOpenOutcome outcome = co_await std::move(open);
-    if (!outcome.declined && !outcome.launched && context)
-      AppToast::error(context, "No app can open this file - use Save instead");
+    if (!outcome.declined && !outcome.launched && host)
+      AppToast::error(host, "No app can open this file - use Save instead");
   } catch (const std::exception& e) {
     g_debug("openMediaFile: %s", e.what());
-    if (context) AppToast::error(context, mediaViewerText(MediaViewerText::couldNotOpen, hu));
+    if (host) AppToast::error(host, mediaViewerText(MediaViewerText::couldNotOpen, hu));
   }
 }
 
@@ -232,6 +246,12 @@ void registerMediaViewerFeature(FeatureRegistry& r) {
   r.registerPage<LocationViewerScreen>();
   r.registerPage<TextFileViewerScreen>([](const AppPage& page) { return buildDocument<TextFileViewerScreen>(page); });
   registerPipVideoFeature(r);
+  // The phone player's copies of end-to-end videos go at sign-out and at the next start.
+  auto dropPlayerCopies = [] {
+    if (isUbuntuTouchSession()) platform::runInWorker([] { removeUbuntuTouchDecryptedVideos(); }).detach();
+  };
+  r.addAfterBootstrap(dropPlayerCopies);
+  r.addSignedInWork({.end = dropPlayerCopies});
 }
 
 }  // namespace vantrel

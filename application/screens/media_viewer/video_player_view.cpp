@@ -1,5 +1,6 @@
 #include "application/screens/media_viewer/video_player_view.h"
 
+#include <gdkmm/frameclock.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
@@ -14,6 +15,15 @@
 
 namespace vantrel {
 
+namespace {
+
+constexpr auto kControlsHideAfter = std::chrono::milliseconds(2500);
+constexpr double kControlsFadeMs = 200;
+// A playing video this close to its end has ended.
+constexpr std::int64_t kEndSlackMs = 250;
+
+}  // namespace
+
 VideoPlayerView::VideoPlayerView() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
   set_name("video-player-view");
   picture_.set_hexpand(true);
@@ -23,10 +33,11 @@ VideoPlayerView::VideoPlayerView() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
   picture_.add_events(Gdk::BUTTON_RELEASE_MASK);
   picture_.signal_button_release_event().connect([this](GdkEventButton* e) {
     if (e->button != 1) return false;
-    toggle();
+    tapPicture();
     return true;
   });
-  pack_start(picture_, Gtk::PACK_EXPAND_WIDGET);
+  stack_.add(picture_);
+  pack_start(stack_, Gtk::PACK_EXPAND_WIDGET);
   picture_.signal_size_allocate().connect([this](Gtk::Allocation&) { pipButton_.set_visible(pipOffered()); });
   playButton_.set_relief(Gtk::RELIEF_NONE);
   playButton_.set_name("video-play-pause");
@@ -58,16 +69,18 @@ VideoPlayerView::VideoPlayerView() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
   controls_.set_margin_top(6);
   controls_.set_margin_bottom(10);
   controls_.get_style_context()->add_class("media-viewer-controls");
+  controls_.set_valign(Gtk::ALIGN_END);
   controls_.pack_start(playButton_, Gtk::PACK_SHRINK);
   controls_.pack_start(muteButton_, Gtk::PACK_SHRINK);
   controls_.pack_start(seekBar_, Gtk::PACK_EXPAND_WIDGET);
   controls_.pack_start(position_, Gtk::PACK_SHRINK);
-  pack_start(controls_, Gtk::PACK_SHRINK);
+  stack_.add_overlay(controls_);
   refreshControls();
 }
 
 VideoPlayerView::~VideoPlayerView() {
   stopTicks();
+  removeTickCallback(*this, fadeTick_);
   changes_.cancel();
   controller_.reset();
 }
@@ -76,20 +89,79 @@ void VideoPlayerView::setSource(const std::string& source, bool autoplay, std::m
   stop();
   controller_ = std::make_unique<GstVideoController>(source, autoplay, std::move(headers));
   controller_->setVolume(muted_ ? 0.0 : 1.0);
-  changes_ = controller_->addListener([this] {
-    picture_.queue_draw();
-    refreshControls();
-  });
+  changes_ = controller_->addListener([this] { onControllerChanged(); });
   startTicks();
+  setControlsVisible(true, true);
   refreshControls();
 }
 
-void VideoPlayerView::play() {
-  if (controller_) controller_->play();
+void VideoPlayerView::onControllerChanged() {
+  picture_.queue_draw();
+  rewindAtEnd();
+  refreshControls();
 }
 
+// At its end a video pauses on its first frame with the controls up; it never loops.
+void VideoPlayerView::rewindAtEnd() {
+  if (!controller_ || !controller_->playing() || !controller_->hasDuration() || controller_->durationMs() <= 0 ||
+      controller_->positionMs() < controller_->durationMs() - kEndSlackMs)
+    return;
+  controller_->pause();
+  controller_->seek(0);
+  setControlsVisible(true, false);
+}
+
+void VideoPlayerView::tapPicture() {
+  if (controlsVisible_) setControlsVisible(false, false);
+  else setControlsVisible(true, true);
+}
+
+// Shown controls hide 2.5 s later while the video plays; the timer restarts on every show.
+void VideoPlayerView::setControlsVisible(bool visible, bool scheduleHide) {
+  hideTimer_.cancel();
+  if (visible != controlsVisible_) {
+    controlsVisible_ = visible;
+    controls_.set_sensitive(visible);
+    if (!fadeTick_) {
+      fadeAt_ = 0;
+      fadeTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) { return onFadeTick(clock); });
+    }
+    if (onControlsVisibility_) onControlsVisibility_(visible);
+  }
+  if (visible && scheduleHide) scheduleControlsHide();
+}
+
+void VideoPlayerView::scheduleControlsHide() {
+  hideTimer_.cancel();
+  if (!controlsVisible_ || !controller_ || !(controller_->playing() || controller_->wantsPlaying())) return;
+  hideTimer_ = platform::Timer::once(kControlsHideAfter, [this] {
+    if (controlsVisible_ && controller_ && controller_->playing()) setControlsVisible(false, false);
+  });
+}
+
+bool VideoPlayerView::onFadeTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
+  const gint64 now = clock->get_frame_time();
+  const double step = fadeAt_ == 0 ? 0 : static_cast<double>(now - fadeAt_) / (kControlsFadeMs * 1000.0);
+  fadeAt_ = now;
+  const double target = controlsVisible_ ? 1 : 0, o = controls_.get_opacity();
+  const double next = o < target ? std::min(target, o + step) : std::max(target, o - step);
+  controls_.set_opacity(next);
+  if (next != target) return true;
+  fadeTick_ = 0;
+  return false;
+}
+
+void VideoPlayerView::play() {
+  if (!controller_) return;
+  controller_->play();
+  setControlsVisible(true, true);
+}
+
+// Paused, the controls stay.
 void VideoPlayerView::pause() {
-  if (controller_) controller_->pause();
+  if (!controller_) return;
+  controller_->pause();
+  setControlsVisible(true, false);
 }
 
 void VideoPlayerView::toggle() {
@@ -99,7 +171,9 @@ void VideoPlayerView::toggle() {
 }
 
 void VideoPlayerView::seek(std::int64_t ms) {
-  if (controller_) controller_->seek(ms);
+  if (!controller_) return;
+  controller_->seek(ms);
+  setControlsVisible(true, true);
 }
 
 void VideoPlayerView::stop() {
@@ -203,6 +277,7 @@ bool VideoPlayerView::onTick(const Glib::RefPtr<Gdk::FrameClock>&) {
   }
   if (controller_->playing()) {
     if (controller_->pullFrame()) picture_.queue_draw();
+    rewindAtEnd();
     refreshControls();
   }
   return true;

@@ -1,10 +1,13 @@
 #pragma once
-// A video with its controls: the picture of a `GstVideoController` drawn fitted on black,
-// play/pause, mute, a seek bar and the position. Frames are taken on the main loop at the
+// A video with its controls: the picture of a `GstVideoController` drawn fitted on black, and
+// over its foot play/pause, mute, a seek bar and the position, which hide 2.5 s after they show
+// while it plays (a tap on the picture shows or hides them; a pause or the end keeps them). 250 ms
+// before its end a video pauses, rewound to its start. Frames are taken on the main loop at the
 // display's frame rate. While it plays on screen it keeps the screen awake with a hold of its
 // own. With a hand-off set it offers picture in picture: the playing controller goes to the
 // floating window, which owns it from then on.
 #include <gtkmm/box.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
@@ -21,6 +24,8 @@
 #include "application/core/media_viewer/pip_video.h"
 #include "application/core/shell/keep_screen_on.h"
 #include "application/screens/media_viewer/gst_video_controller.h"
+
+#include "platform/async/timer.h"
 
 namespace vantrel {
 
@@ -50,6 +55,11 @@ class VideoPlayerView : public Gtk::Box {
   bool muted() const { return muted_; }
   // Called after every change of the state (a frame, the duration, the end, a failure).
   void setOnStateChanged(std::function<void()> fn) { onStateChanged_ = std::move(fn); }
+  // The controls were shown or hidden (the gallery's chrome follows them).
+  void setOnControlsVisibilityChanged(std::function<void(bool)> fn) { onControlsVisibility_ = std::move(fn); }
+  bool controlsVisible() const { return controlsVisible_; }
+  // What a tap on the picture does: hidden controls show, shown ones hide.
+  void tapPicture();
 
   // Offers picture in picture for the current source (none: not offered).
   void setPipHandoff(std::optional<VideoPipHandoff> handoff);
@@ -72,8 +82,8 @@ class VideoPlayerView : public Gtk::Box {
   GstVideoController* controller() { return controller_.get(); }
   Gtk::Button& playButton() { return playButton_; }
   Gtk::Button& muteButton() { return muteButton_; }
-  Gtk::Scale& seekBar() { return seekBar_; }
   Gtk::DrawingArea& picture() { return picture_; }
+  Gtk::Widget& controls() { return controls_; }
 
  protected:
   void on_map() override;
@@ -86,7 +96,13 @@ class VideoPlayerView : public Gtk::Box {
   void syncKeepScreenOn();
   void startTicks();
   void stopTicks();
+  void setControlsVisible(bool visible, bool scheduleHide);
+  void scheduleControlsHide();
+  bool onFadeTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
+  void onControllerChanged();
+  void rewindAtEnd();
 
+  Gtk::Overlay stack_;
   Gtk::DrawingArea picture_;
   Gtk::Box controls_{Gtk::ORIENTATION_HORIZONTAL, 8};
   Gtk::Button playButton_, muteButton_, pipButton_;
@@ -101,6 +117,11 @@ class VideoPlayerView : public Gtk::Box {
   bool muted_ = false;
   bool handedOff_ = false;
   std::function<void()> onStateChanged_;
+  std::function<void(bool)> onControlsVisibility_;
+  bool controlsVisible_ = true;
+  platform::Timer hideTimer_;
+  guint fadeTick_ = 0;
+  gint64 fadeAt_ = 0;
 };
 
 }  // namespace vantrel

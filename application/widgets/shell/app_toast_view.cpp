@@ -96,6 +96,15 @@ AppToastView::~AppToastView() = default;
 void AppToastView::attach(AppOverlayHost* host) {
   host_ = host;
   host->addLayer(*this);
+  // A screen's own overlay may close before the toast's time is up: the toast goes with it, and
+  // nothing later reaches for the host.
+  hostDestroy_ = g_signal_connect(host->gobj(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                                    auto* self = static_cast<AppToastView*>(data);
+                                    self->hostDestroy_ = 0;
+                                    self->host_ = nullptr;
+                                    self->remove();
+                                  }),
+                                  this);
   // Slides in after its first frame.
   Glib::signal_idle().connect_once([this] {
     if (!removed_) set_reveal_child(true);
@@ -112,6 +121,8 @@ void AppToastView::remove() {
   lifetime_.cancel();
   slideOut_.cancel();
   if (onClose_) onClose_();
+  if (host_ && hostDestroy_) g_signal_handler_disconnect(host_->gobj(), hostDestroy_);
+  hostDestroy_ = 0;
   if (host_) host_->removeLayer(*this);
   auto& live = liveToasts();
   auto it = std::find_if(live.begin(), live.end(), [this](const auto& t) { return t.get() == this; });

@@ -34,6 +34,7 @@ class AppToastView : public Gtk::Revealer {
   std::function<void()> onClose_;
   Gtk::Label label_;
   AppOverlayHost* host_ = nullptr;
+  gulong hostDestroy_ = 0;  // a host that goes first (a screen's own overlay) ends the toast
   platform::Timer lifetime_, slideOut_;
   Gtk::EventBox card_;
   bool removed_ = false;

@@ -293,6 +293,49 @@ TEST_F(MediaGalleryTest, AVideoWhoseLocalFileWillNotPlayStreamsFromASignedUrl) {
   g_unsetenv("VANTREL_SERVER_URL");
 }
 
+// Until it plays, a video waits under its poster (the server's thumbnail), with the loader and
+// the download's share as the file trickles in.
+TEST_F(MediaGalleryTest, AVideoWaitsUnderItsPosterWithTheShareOfItsDownload) {
+  testsupport::DevServer server;
+  server.start();
+  g_setenv("VANTREL_SERVER_URL", (server.url() + "/").c_str(), TRUE);
+  auto api = server.signedInClient();
+  setMediaCacheApiClient(api);
+  MediaCache::setRootsForTesting(dir_.path() / "support", dir_.path() / "cache");
+  auto body = platform::http::MultipartBody::fromFile("file", (dir_.path() / "red.png").string(), "poster.png", "image/png");
+  const auto thumb = platform::blockOn(api->http().postMultipart("/api/media/upload", std::move(body)));
+  const auto file = server.call("POST", "/api/dev/media-file",
+                                {{"size", 600000}, {"name", "slow.mp4"}, {"contentType", "video/mp4"}, {"chunkBytes", 16384}, {"chunkMs", 40}});
+  GalleryMediaItem item;
+  item.id = "slow";
+  item.type = "video";
+  item.media.url = file["url"].get<std::string>();
+  item.media.name = "slow.mp4";
+  item.media.mimeType = "video/mp4";
+  item.media.width = 320;
+  item.media.height = 240;
+  item.media.thumbUrl = thumb.data["media"]["url"].get<std::string>();
+  auto* g = openGallery({item}, 0);
+  ASSERT_TRUE(g);
+  auto& loading = g->videoLoading();
+  EXPECT_TRUE(loading.get_visible());
+  ASSERT_TRUE(pumpUntilDone([&] {
+    const std::string t = loading.text();
+    return loading.hasPoster() && t.rfind("Downloading ", 0) == 0 && t != "Downloading 0%" && t != "Downloading 100%";
+  }, 20000)) << loading.text();
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*g));
+  testsupport::screenshot(*window_, "media_gallery_video_loading", "media_viewer");
+  // The bytes are no video: once they are in, the error view takes its place.
+  ASSERT_TRUE(pumpUntilDone([&] { return g->videoErrorShown(); }, 30000));
+  EXPECT_FALSE(loading.get_visible());
+  g->close();
+  ASSERT_TRUE(pumpUntilDone([&] { return closed_; }));
+  setMediaCacheApiClient({});
+  platform::blockOn(MediaCache::manager()->flush());
+  MediaCache::setRootsForTesting({}, {});
+  g_unsetenv("VANTREL_SERVER_URL");
+}
+
 TEST_F(MediaGalleryTest, AVideoStartsMutedByThePreferenceAndItsButtonLeavesThePreference) {
   const auto clip = dir_.path() / "bars.ogv";
   writeClip(clip);
@@ -319,11 +362,11 @@ TEST_F(MediaGalleryTest, AVideoStartsMutedByThePreferenceAndItsButtonLeavesThePr
 
 // Thirty numbered pages: the counter starts at 1 / 30 and follows the scroll to 30 / 30, the
 // zoom stops at 3, and only pages near the view are rendered and kept.
-TEST_F(MediaGalleryTest, AThirtyPagePdfCountsItsPagesZoomsUpToThreeAndReachesItsLastPage) {
-  const auto pdf = dir_.path() / "thirty.pdf";
+// A document of `count` A4 pages, each with a coloured band and its number.
+void writeNumberedPdf(const fs::path& pdf, int count) {
   cairo_surface_t* s = cairo_pdf_surface_create(pdf.c_str(), 595, 842);
   cairo_t* cr = cairo_create(s);
-  for (int page = 1; page <= 30; ++page) {
+  for (int page = 1; page <= count; ++page) {
     cairo_set_source_rgb(cr, (page % 3) * 0.4, 0.3, 0.8 - (page % 5) * 0.15);
     cairo_rectangle(cr, 60, 60, 475, 300);
     cairo_fill(cr);
@@ -336,6 +379,11 @@ TEST_F(MediaGalleryTest, AThirtyPagePdfCountsItsPagesZoomsUpToThreeAndReachesIts
   }
   cairo_destroy(cr);
   cairo_surface_destroy(s);
+}
+
+TEST_F(MediaGalleryTest, AThirtyPagePdfCountsItsPagesZoomsUpToThreeAndReachesItsLastPage) {
+  const auto pdf = dir_.path() / "thirty.pdf";
+  writeNumberedPdf(pdf, 30);
   MediaInfo media;
   media.name = "thirty.pdf";
   media.mimeType = "application/pdf";
@@ -375,6 +423,150 @@ TEST_F(MediaGalleryTest, AThirtyPagePdfCountsItsPagesZoomsUpToThreeAndReachesIts
   EXPECT_EQ(viewer->subtitle(), "12 / 30");
   viewer->closeButton().clicked();
   ASSERT_TRUE(pumpUntilDone([] { return topPage<PdfViewerScreen>() == nullptr; }));
+}
+
+// Paging settles on whole pages: a scroll that stops part-way rests on the nearer page, a wheel
+// notch turns one page, and inside a zoomed page the view stays where it is put.
+TEST_F(MediaGalleryTest, APdfComesToRestOnWholePagesAndAWheelNotchTurnsOne) {
+  const auto pdf = dir_.path() / "five.pdf";
+  writeNumberedPdf(pdf, 5);
+  MediaInfo media;
+  media.name = "five.pdf";
+  media.mimeType = "application/pdf";
+  openMediaFile(window_.get(), media, "", pdf.string()).detach();
+  ASSERT_TRUE(pumpUntilDone([] { return topPage<PdfViewerScreen>() && !topPage<PdfViewerScreen>()->loading(); }, 15000));
+  auto* viewer = topPage<PdfViewerScreen>();
+  auto& pages = viewer->pages();
+  ASSERT_TRUE(pumpUntilDone([&] { return pages.rendered() >= 1 && pages.settled(); }, 15000));
+  auto v = pages.get_vadjustment();
+  // A scroll counts as stopped once the view has been still for a moment (the test's clock).
+  auto restsAt = [&](double offset) {
+    clock_.advance(std::chrono::milliseconds(200));
+    return pumpUntilDone([&] { return pages.resting() && std::abs(v->get_value() - offset) < 0.5; }, 5000);
+  };
+  ASSERT_TRUE(restsAt(0));
+  const double slot = pages.strip().slot;
+  EXPECT_DOUBLE_EQ(slot, pages.get_allocated_height()) << "one page per view";
+  EXPECT_DOUBLE_EQ(v->get_upper(), 5 * slot);
+  struct Case {
+    double stoppedAt;  // in slots
+    double restsAt;
+    const char* subtitle;
+  } cases[] = {{0.3, 0, "1 / 5"}, {0.6, 1, "2 / 5"}, {2.45, 2, "3 / 5"}, {3.8, 4, "5 / 5"}};
+  for (const auto& c : cases) {
+    v->set_value(c.stoppedAt * slot);
+    EXPECT_TRUE(restsAt(c.restsAt * slot)) << c.stoppedAt << " rests at " << v->get_value() / slot;
+    EXPECT_EQ(viewer->subtitle(), c.subtitle) << c.stoppedAt;
+  }
+  pages.showPage(2);
+  ASSERT_TRUE(restsAt(slot));
+  testsupport::sendScroll(GTK_WIDGET(pages.gobj()), GDK_SCROLL_DOWN);
+  EXPECT_TRUE(restsAt(2 * slot));
+  testsupport::sendScroll(GTK_WIDGET(pages.gobj()), GDK_SCROLL_UP);
+  testsupport::sendScroll(GTK_WIDGET(pages.gobj()), GDK_SCROLL_UP);
+  EXPECT_TRUE(restsAt(0)) << "two notches, two pages";
+  EXPECT_EQ(viewer->subtitle(), "1 / 5");
+
+  // Zoomed to 2, a page is two views long: a stop inside it stays, one between pages settles.
+  pages.setZoom(2);
+  ASSERT_TRUE(pumpUntilDone([&] { return pages.strip().slot == 2 * slot && v->get_upper() == 10 * slot; }, 5000));
+  v->set_value(0.5 * slot);
+  EXPECT_TRUE(restsAt(0.5 * slot)) << "inside the page it stays";
+  v->set_value(1.2 * slot);
+  EXPECT_TRUE(restsAt(slot)) << "the first page's end at the view's end";
+  v->set_value(1.8 * slot);
+  EXPECT_TRUE(restsAt(2 * slot)) << "the second page's start";
+  EXPECT_EQ(viewer->subtitle(), "2 / 5");
+  viewer->closeButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([] { return topPage<PdfViewerScreen>() == nullptr; }));
+}
+
+// The pages move with the finger and slide on a step: a drag short of half the width glides
+// back, past it the next page slides in beside the leaving one; arrows slide too; the first and
+// last pages give only a third of a drag; a zoomed picture pans instead; no slide without
+// animations.
+TEST_F(MediaGalleryTest, ThePagesFollowADragAndSlideToTheNeighbourOnAStep) {
+  auto* g = openGallery({localImage("a", dir_.path() / "red.png"), localImage("b", dir_.path() / "blue.png"),
+                         localImage("c", dir_.path() / "red.png")},
+                        0);
+  ASSERT_TRUE(g);
+  ASSERT_TRUE(pumpUntilDone([&] { return g->pictureShown(); }));
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*g));
+  auto& slide = g->pageSlide();
+  auto& view = g->imageView();
+  EXPECT_TRUE(view.drewFitted()) << "the picture came scaled for its page: nothing scales it on the main loop";
+  const double width = g->get_allocated_width();
+  const double x0 = std::round(width * 0.8), y0 = std::round(g->get_allocated_height() / 2.0);
+  // A press, a horizontal drag to `dx` in 20 steps; the release only when asked.
+  auto drag = [&](double dx, bool release) {
+    GdkWindow* in = inputOf(view);
+    testsupport::sendButton(in, GDK_BUTTON_PRESS, x0, y0);
+    for (int step = 1; step <= 20; ++step) testsupport::sendButtonMotion(in, x0 + dx * step / 20, y0);
+    if (release) testsupport::sendButton(in, GDK_BUTTON_RELEASE, x0 + dx, y0);
+  };
+  auto atRest = [&] { return pumpUntilDone([&] { return !slide.sliding() && slide.offset() == 0; }, 5000); };
+
+  drag(-200, false);
+  EXPECT_DOUBLE_EQ(slide.offset(), -200) << "the page follows the finger";
+  EXPECT_EQ(g->index(), 0u);
+  testsupport::sendButton(inputOf(view), GDK_BUTTON_RELEASE, x0 - 200, y0);
+  EXPECT_TRUE(slide.sliding());
+  ASSERT_TRUE(atRest());
+  EXPECT_EQ(g->index(), 0u) << "short of half: back in place";
+
+  drag(-0.6 * width, true);
+  EXPECT_EQ(g->index(), 1u);
+  EXPECT_TRUE(slide.sliding());
+  EXPECT_TRUE(slide.hasLeavingPicture());
+  EXPECT_NEAR(slide.offset(), width - 0.6 * width, 1) << "the next page starts beside the dragged one";
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*g));
+  testsupport::screenshot(*window_, "media_gallery_sliding", "media_viewer");
+  ASSERT_TRUE(atRest());
+  EXPECT_FALSE(slide.hasLeavingPicture());
+  ASSERT_TRUE(pumpUntilDone([&] { return g->pictureShown(); }));
+
+  // An arrow's step slides the whole width, closer on every frame.
+  g->next();
+  EXPECT_EQ(g->index(), 2u);
+  double last = slide.offset();
+  EXPECT_DOUBLE_EQ(last, width);
+  while (slide.sliding()) {
+    ASSERT_TRUE(testsupport::pumpUntilPainted(*g));
+    EXPECT_LE(slide.offset(), last);
+    last = slide.offset();
+  }
+  EXPECT_EQ(slide.offset(), 0);
+
+  // The last page gives a third of the drag and stays.
+  drag(-300, false);
+  EXPECT_DOUBLE_EQ(slide.offset(), -100);
+  testsupport::sendButton(inputOf(view), GDK_BUTTON_RELEASE, x0 - 300, y0);
+  ASSERT_TRUE(atRest());
+  EXPECT_EQ(g->index(), 2u);
+
+  // Zoomed, a drag pans the picture.
+  ASSERT_TRUE(pumpUntilDone([&] { return g->pictureShown(); }));
+  const auto rect = view.imageRect();
+  doubleClick(view, std::round(rect.x + rect.w / 2), std::round(rect.y + rect.h / 2));
+  ASSERT_TRUE(pumpUntilDone([&] { return !view.zoomAnimating() && g->zoomed(); }));
+  drag(-0.6 * width, false);
+  EXPECT_EQ(slide.offset(), 0) << "it panned";
+  testsupport::sendButton(inputOf(view), GDK_BUTTON_RELEASE, x0 - 0.6 * width, y0);
+  EXPECT_EQ(g->index(), 2u);
+  doubleClick(view, std::round(rect.x + rect.w / 2), std::round(rect.y + rect.h / 2));
+  ASSERT_TRUE(pumpUntilDone([&] { return !view.zoomAnimating() && !g->zoomed(); }));
+
+  // Without animations a step is a cut.
+  auto settings = Gtk::Settings::get_default();
+  const bool animations = settings->property_gtk_enable_animations().get_value();
+  settings->property_gtk_enable_animations() = false;
+  g->previous();
+  EXPECT_EQ(g->index(), 1u);
+  EXPECT_FALSE(slide.sliding());
+  EXPECT_EQ(slide.offset(), 0);
+  settings->property_gtk_enable_animations() = animations;
+  g->close();
+  ASSERT_TRUE(pumpUntilDone([&] { return closed_; }));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 // to test-artifacts/media_viewer/. An end-to-end encrypted picture shows decrypted.
 #include "tests/application/screens/media_viewer/media_viewer_fixture.h"
 
+#include "application/widgets/shell/app_toast.h"
+
 using namespace vantrel;
 using namespace testsupport::mediaviewer;
 using testsupport::pumpUntilDone;
@@ -148,11 +150,33 @@ TEST_F(MediaViewerTest, AVideoPlaysPausesAndSeeks) {
   EXPECT_GT(bar[0] + bar[1] + bar[2], 200);
   testsupport::screenshot(*window_, "video_player", "media_viewer");
 
+  // The controls hide 2.5 s after they show while it plays; a tap brings them back, with the
+  // gallery's bar; paused they stay.
+  player.play();
+  ASSERT_TRUE(pumpUntilDone([&] { return player.playing(); }, 10000));
+  EXPECT_TRUE(player.controlsVisible());
+  clock_.advance(std::chrono::milliseconds(2499));
+  EXPECT_TRUE(player.controlsVisible());
+  clock_.advance(std::chrono::milliseconds(1));
+  EXPECT_FALSE(player.controlsVisible());
+  EXPECT_FALSE(g->chromeVisible()) << "the top bar goes with the video's controls";
+  ASSERT_TRUE(pumpUntilDone([&] { return player.controls().get_opacity() == 0; }));
+  EXPECT_FALSE(player.controls().get_sensitive());
+  player.tapPicture();
+  EXPECT_TRUE(player.controlsVisible());
+  EXPECT_TRUE(g->chromeVisible());
+  player.pause();
+  clock_.advance(std::chrono::milliseconds(5000));
+  EXPECT_TRUE(player.controlsVisible());
+
+  // At its end it pauses on its first frame with the controls shown; it does not loop.
   player.seek(19000);
   ASSERT_TRUE(pumpUntilDone([&] { return player.positionMs().value_or(0) >= 18900; }, 10000));
   player.play();
-  ASSERT_TRUE(pumpUntilDone([&] { return player.ended(); }, 15000));
-  EXPECT_FALSE(player.playing());
+  ASSERT_TRUE(pumpUntilDone([&] { return player.positionMs().value_or(0) > 19100; }, 15000));
+  ASSERT_TRUE(pumpUntilDone([&] { return !player.playing() && player.positionMs().value_or(99999) < 1000; }, 15000));
+  EXPECT_FALSE(player.ended());
+  EXPECT_TRUE(player.controlsVisible());
 }
 
 TEST_F(MediaViewerTest, TextAndPdfFilesOpenInTheirViewers) {
@@ -314,6 +338,34 @@ TEST_F(MediaViewerTest, ARunnableFileAsksBeforeTheSystemOpensIt) {
   EXPECT_NE(launched[1].find("report.docx"), std::string::npos);
   EXPECT_EQ(launched[1].find(dir_.path().string() + "/report.docx"), std::string::npos);
 
+  setSystemLauncherForTesting({});
+  E2ePrivateFiles::setRootForTesting({});
+}
+
+// The view that asked may be gone by the time the desktop answers (a gallery closed meanwhile):
+// the answer's toast goes to the app's overlay, never to that view.
+TEST_F(MediaViewerTest, TheSystemOpenersAnswerOutlivesTheViewThatAsked) {
+  E2ePrivateFiles::setRootForTesting(dir_.path() / "private");
+  int launched = 0;
+  setSystemLauncherForTesting([&](const std::string&) {
+    ++launched;
+    return false;  // no application for it: the answer is a toast
+  });
+  const auto doc = dir_.path() / "report.docx";
+  testsupport::writeFile(doc, "PK\x03\x04 a document");
+  MediaInfo media;
+  media.name = "report.docx";
+  media.mimeType = "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
+  media.url = "/api/media/files/report";
+  auto* asker = Gtk::make_managed<Gtk::Label>("asker");
+  host_->add_overlay(*asker);
+  asker->show();
+  openMediaFile(asker, media, "m1", doc.string()).detach();
+  static_cast<Gtk::Container*>(host_)->remove(*asker);
+  delete asker;
+  ASSERT_TRUE(pumpUntilDone([&] { return launched == 1; }));
+  EXPECT_TRUE(testsupport::pumpUntilIdle());
+  AppToast::hide();  // the toast lives on this test's host
   setSystemLauncherForTesting({});
   E2ePrivateFiles::setRootForTesting({});
 }

@@ -96,7 +96,8 @@ class PipVideoGuiTest : public testsupport::chatpage::ChatPageTest {
   vantrel::VideoController* video() { return session() ? session()->controller : nullptr; }
 
   // The clip uploaded by me and sent by the peer as a video message; the message's id.
-  std::string peerSendsVideo(const std::string& conv, const fs::path& clip, const std::string& name) {
+  // `damaged`: the server hands downloads of it out as zeros, its signed links the real clip.
+  std::string peerSendsVideo(const std::string& conv, const fs::path& clip, const std::string& name, bool damaged = false) {
     auto body = platform::http::MultipartBody::fromFile("file", clip.string(), name, "video/ogg");
     const auto res = platform::blockOn(api_->http().postMultipart("/api/media/upload", std::move(body)));
     json media = res.data["media"];
@@ -105,6 +106,8 @@ class PipVideoGuiTest : public testsupport::chatpage::ChatPageTest {
     media["width"] = 320;
     media["height"] = 240;
     media["durationMs"] = 20000;
+    if (damaged) server_->call("POST", "/api/dev/media/damage", {{"url", media["url"]}});
+    sentMedia_ = media;
     auto ack = server_->call("POST", "/api/dev/chat/as-user",
                              {{"email", "demo2@example.com"},
                               {"event", "message:send"},
@@ -172,6 +175,7 @@ class PipVideoGuiTest : public testsupport::chatpage::ChatPageTest {
 
   testsupport::TempDir files_;
   fs::path clip_;
+  json sentMedia_;
   Gtk::Stack* stack_ = nullptr;
   std::unique_ptr<testsupport::chatpage::StackHost> stackHost_;
   vantrel::NavigatorHost* saved_ = nullptr;
@@ -323,6 +327,44 @@ TEST_F(PipVideoGuiTest, AVideoGoesOnPlayingInTheFloatingWindowAfterTheGalleryAnd
   EXPECT_EQ(vantrel::keepScreenOnHolds(), 0);
   ASSERT_TRUE(pumpUntilPainted(*window_));
   EXPECT_FALSE(pip_->window().get_visible());
+}
+
+// A download that arrives damaged does not open: the gallery and the floating window's step
+// both play the signed stream instead, and no URI carries the token.
+TEST_F(PipVideoGuiTest, ADamagedDownloadPlaysFromTheSignedStreamInTheGalleryAndInTheWindowsStep) {
+  signIn();
+  window_->show_all();
+  const auto conv = newGroup("damaged clip");
+  const auto clip = files_.path() / "bars.ogv";
+  writeClip(clip);
+  std::vector<vantrel::GalleryMediaItem> items;
+  for (const bool damaged : {false, true}) {
+    auto item = video(peerSendsVideo(conv, clip, damaged ? "damaged.ogv" : "good.ogv", damaged), std::nullopt);
+    item.media = vantrel::MediaInfo::fromJson(sentMedia_);
+    items.push_back(std::move(item));
+  }
+
+  vantrel::openChatMediaGallery(1, items).detach();
+  ASSERT_TRUE(pumpUntilDone([] { return topGallery() != nullptr; }));
+  auto& player = topGallery()->videoPlayer();
+  ASSERT_TRUE(pumpUntilDone([&] { return player.playing() && player.framesShown() > 0; }, 30000))
+      << "error view " << topGallery()->videoErrorShown();
+  EXPECT_NE(player.pipelineUri().find("sig="), std::string::npos) << player.pipelineUri();
+  EXPECT_EQ(player.pipelineUri().find("token"), std::string::npos) << player.pipelineUri();
+  topGallery()->close();
+  ASSERT_TRUE(pumpUntilDone([] { return topGallery() == nullptr; }));
+
+  sendToPip(items, 0);
+  EXPECT_EQ(video()->uri().rfind("http", 0), std::string::npos) << "the good clip plays from its file: " << video()->uri();
+  ASSERT_TRUE(pumpUntilDone([&] { return !pip_->animating(); }, 5000));
+  stepToNeighbour();
+  ASSERT_TRUE(pumpUntilDone([&] { return session() && session()->index == 1; }, 30000));
+  ASSERT_TRUE(pumpUntilDone([&] { return video()->playing(); }, 10000));
+  EXPECT_NE(video()->uri().find("sig="), std::string::npos) << video()->uri();
+  EXPECT_EQ(video()->uri().find("token"), std::string::npos) << video()->uri();
+  if (!pip_->controlsVisible()) pip_->tapWindow();
+  pip_->closeButton().clicked();
+  EXPECT_FALSE(session().has_value());
 }
 
 }  // namespace
