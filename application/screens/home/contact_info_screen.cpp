@@ -31,9 +31,11 @@
 #include "application/core/shell/app_navigator.h"
 #include "application/core/shell/time_format.h"
 #include "application/core/transport/api_provider.h"
+#include "application/core/upload/upload_private_files.h"
 #include "application/e2e/service/e2e_account_service.h"
 #include "application/e2e/sync/e2e_sync_feature.h"
 #include "application/l10n/app_localizations.h"
+#include "application/screens/capture/editors/avatar_crop_screen.h"
 #include "application/screens/home/info_action_row.h"
 #include "application/screens/home/info_page_parts.h"
 #include "application/screens/media_viewer/media_viewer_pages.h"
@@ -620,8 +622,21 @@ platform::Task<void> ContactInfoScreen::changeAvatar() {
   auto picked = pickPictureFile(*this);
   const auto path = co_await platform::guarded(lifetime_, std::move(picked));
   if (!path || path->empty()) co_return;
-  auto run = changeAvatarFrom(*path);
+  auto run = cropAndChangeAvatar(*path);
   co_await std::move(run);
+}
+
+platform::Task<void> ContactInfoScreen::cropAndChangeAvatar(std::string picked) {
+  auto crop = AvatarCropScreen::open(std::move(picked));
+  const auto cropped = co_await platform::guarded(lifetime_, std::move(crop));
+  if (!cropped) co_return;
+  // The contact keeps its own copy; the crop's working file goes once that is made (or failed).
+  struct Drop {
+    std::string path;
+    ~Drop() { UploadPrivateFiles::removeQuietly(path); }
+  } drop{*cropped};
+  auto save = changeAvatarFrom(*cropped);
+  co_await std::move(save);
 }
 
 platform::Task<void> ContactInfoScreen::changeAvatarFrom(std::string path) {

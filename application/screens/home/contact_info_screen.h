@@ -57,6 +57,8 @@ class ContactInfoScreen : public Gtk::Box {
 
   // Stores `path` as this device's picture of the contact (what the picker's choice does).
   platform::Task<void> changeAvatarFrom(std::string path);
+  // The picked picture through the avatar crop, then stored as above; back stores nothing.
+  platform::Task<void> cropAndChangeAvatar(std::string picked);
   // What a tap on the picture opens: the local picture when its file exists, else the server's.
   struct FullSizePicture {
     std::optional<std::string> url;

@@ -9,8 +9,9 @@
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/eventbox.h>
-#include <gtkmm/gesturelongpress.h>
+#include <gtkmm/gesturedrag.h>
 #include <gtkmm/gesturemultipress.h>
+#include <gtkmm/gesturezoom.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
@@ -27,6 +28,8 @@
 
 #include "application/core/media/talvo_camera_result.h"
 #include "application/screens/settings/kit/settings_choice_picker.h"
+#include "application/widgets/capture_editors/talvo_media_editor_widgets.h"
+#include "application/widgets/capture_preview/capture_preview_rules.h"
 #include "application/widgets/shell/app_overlay_host.h"
 #include "platform/async/completer.h"
 #include "platform/async/guarded.h"
@@ -46,6 +49,14 @@ struct CapturePreviewImageEditor {
   std::function<platform::Task<std::optional<std::string>>(Gtk::Window* over, std::string imagePath)> open;
 };
 
+// A device photo gallery the app may write to (not an album). Where one is installed the tool row
+// offers save-and-send; the desktop and Ubuntu Touch have none, so the control is not shown there.
+struct CaptureGallerySaver {
+  std::function<platform::Task<bool>()> mayWrite;
+  std::function<platform::Task<bool>()> requestWrite;
+  std::function<platform::Task<void>(std::string path, bool isVideo)> save;
+};
+
 class MediaCapturePreviewScreen : public Gtk::Window {
  public:
   MediaCapturePreviewScreen(platform::state::ProviderContainer& container, Gtk::Window* parent,
@@ -56,11 +67,14 @@ class MediaCapturePreviewScreen : public Gtk::Window {
   platform::Task<std::optional<TalvoCameraResult>> result() { return done_.task(); }
   static MediaCapturePreviewScreen* current();
   static void setImageEditors(std::vector<CapturePreviewImageEditor> editors);
+  static void setGallerySaver(std::optional<CaptureGallerySaver> saver);
 
   void send(std::optional<std::string> bubbleEffect = std::nullopt);
   // What a long press on Send does: the effect sheet, then a send with the chosen effect.
   void sendWithEffectPicked();
   void back();
+  // Exports, puts the file into the device gallery, then sends (no bubble effect).
+  void saveAndSend();
   void setCaption(const std::string& text);
   std::string captionText() const;
   void chooseImageHq(bool hq);
@@ -90,8 +104,9 @@ class MediaCapturePreviewScreen : public Gtk::Window {
   SettingsChoiceGrid* qualityPicker() {
     return hqPicker_ ? static_cast<SettingsChoiceGrid*>(hqPicker_.get()) : videoPicker_.get();
   }
-  Gtk::Button& sendButton() { return send_; }
-  Gtk::Button& backButton() { return back_; }
+  TalvoSendButton& sendButton() { return send_; }
+  TalvoSaveAndSendButton* saveAndSendButton() { return saveAndSend_.get(); }
+  TalvoRoundMediaButton& backButton() { return back_; }
   Gtk::Button& addMessageButton() { return addMessage_; }
   bool captionEditing() const { return captionEditing_; }
   int captionHeight() const { return captionScroll_.get_allocated_height(); }
@@ -105,6 +120,15 @@ class MediaCapturePreviewScreen : public Gtk::Window {
   void togglePlayback();
   // A tap on the video: hides the play button when shown, shows it when hidden.
   void tapVideo();
+  // The picture's zoom and pan (1x to 4x), as the pinch, the drag and ctrl+scroll leave it.
+  const PreviewZoom& zoom() const { return zoom_; }
+  void zoomBy(double factor, double focusX, double focusY);
+  void panBy(double dx, double dy);
+  Gtk::DrawingArea& imageView() { return image_; }
+  // The pinch's steps (what its gesture calls): its scale since it began, about its centre.
+  void pinchBegin();
+  void pinchChanged(double scale, double focusX, double focusY);
+  TalvoRoundMediaButton& captionDoneButton() { return captionDone_; }
 
  protected:
   bool on_key_press_event(GdkEventKey* event) override;
@@ -116,9 +140,11 @@ class MediaCapturePreviewScreen : public Gtk::Window {
   platform::Task<void> loadThumbnails();
   platform::Task<void> sendNow(std::optional<std::string> bubbleEffect);
   platform::Task<void> sendWithEffect();
+  platform::Task<void> saveAndSendNow();
   platform::Task<std::string> exportFile();
   platform::Task<void> openEditor(std::size_t index);
   void finish(std::optional<TalvoCameraResult> result);
+  TalvoCameraResult resultFor(const std::string& path, std::optional<std::string> effect);
   bool onVideoTick();
   void seekThrottled(long long ms);
   platform::Task<void> seekAndSettle(long long ms);
@@ -129,6 +155,9 @@ class MediaCapturePreviewScreen : public Gtk::Window {
   void refreshQuality();
   void refreshStrip();
   bool drawImage(const Cairo::RefPtr<Cairo::Context>& cr);
+  bool onImageScroll(GdkEventScroll* event);
+  void installZoomGestures();
+  void refreshTools();
   void buildLayout();
 
   platform::state::ProviderContainer& container_;
@@ -151,7 +180,7 @@ class MediaCapturePreviewScreen : public Gtk::Window {
   AppOverlayHost root_;  // the effect sheet and toasts open over the preview, not under it
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 0};
   Gtk::Box top_{Gtk::ORIENTATION_HORIZONTAL, 0};
-  Gtk::Button back_;
+  TalvoRoundMediaButton back_{"go-previous-symbolic", nullptr};
   Gtk::Overlay media_;
   Gtk::DrawingArea image_;
   Gtk::Spinner videoLoader_;
@@ -169,13 +198,18 @@ class MediaCapturePreviewScreen : public Gtk::Window {
   Gtk::Button addMessage_;
   Gtk::ScrolledWindow captionScroll_;
   Gtk::TextView caption_;
-  Gtk::Button captionDone_;
+  TalvoRoundMediaButton captionDone_{"object-select-symbolic", nullptr, true};
   Gtk::Box tools_{Gtk::ORIENTATION_HORIZONTAL, 4};
   Gtk::Box editorTools_{Gtk::ORIENTATION_HORIZONTAL, 4};
-  Gtk::Button send_;
-  Glib::RefPtr<Gtk::GestureLongPress> sendHold_;
+  std::vector<TalvoRoundMediaButton*> editorButtons_;
+  std::optional<CaptureGallerySaver> saver_;  // as installed when the screen opened
+  std::unique_ptr<TalvoSaveAndSendButton> saveAndSend_;
+  TalvoSendButton send_{nullptr, nullptr};
   Glib::RefPtr<Gtk::GestureMultiPress> videoTap_;
-  bool holdFired_ = false;
+  PreviewZoom zoom_;
+  Glib::RefPtr<Gtk::GestureZoom> pinch_;
+  Glib::RefPtr<Gtk::GestureDrag> pan_;
+  double pinchLast_ = 1, panLastX_ = 0, panLastY_ = 0;
   Gtk::EventBox busyLayer_;
   Gtk::Spinner busySpinner_;
   sigc::connection tick_, hideTimer_;

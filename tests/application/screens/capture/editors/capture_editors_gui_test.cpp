@@ -9,10 +9,15 @@
 #include <fstream>
 
 #include "application/core/chat/prefs/chat_prefs.h"
+#include "application/core/data/conversations_notifier.h"
+#include "application/core/data/users_notifier.h"
+#include "application/core/home/contact_info_rules.h"
+#include "application/core/home/contact_prefs.h"
 #include "application/core/transport/api_client.h"
 #include "application/screens/capture/editors/avatar_crop_screen.h"
 #include "application/screens/capture/editors/image_crop_editor.h"
 #include "application/screens/capture/editors/image_draw_editor.h"
+#include "application/screens/home/contact_info_screen.h"
 #include "application/screens/settings/pages/settings_camera_screen.h"
 #include "application/screens/settings/home/settings_screen.h"
 #include "application/screens/settings/kit/settings_tiles.h"
@@ -20,6 +25,8 @@
 #include "application/services/camera/capture_files.h"
 #include "application/widgets/capture_preview/media_capture_preview_screen.h"
 #include "platform/image/picture_decode.h"
+#include "application/widgets/home/avatar_view.h"
+#include "support/gui_helpers.h"
 #include "support/scoped_test_prefs.h"
 #include "support/widget_snapshot.h"
 #include "tests/application/screens/home/home_gui_fixture.h"
@@ -183,6 +190,61 @@ TEST_F(CaptureEditorsGuiTest, TheAvatarCropUploadsWhatTheRoundFrameShows) {
   EXPECT_GT(corner[0], 230);
   EXPECT_GT(corner[2], 230);
   shot("profile_with_cropped_photo");
+}
+
+// A contact's picture is this device's own: the picked file goes through the same round frame,
+// the crop is kept as the contact's picture and its working file goes; nothing is uploaded.
+TEST_F(CaptureEditorsGuiTest, AContactsPictureGoesThroughTheAvatarCropAndStaysOnThisDevice) {
+  const fs::path avatars = dir_.path() / "avatars";
+  fs::create_directories(avatars);
+  ContactPrefs::setAvatarDirectoryForTesting(avatars);
+  struct Restore {
+    ~Restore() { ContactPrefs::setAvatarDirectoryForTesting({}); }
+  } restore;
+  std::string twoId;
+  const auto users = server_->call("GET", "/api/users", nullptr, token_);
+  for (const auto& u : users["users"])
+    if (u["email"] == "demo2@example.com") twoId = u["id"];
+  const std::string direct =
+      server_->call("POST", "/api/conversations/direct", {{"userId", twoId}}, token_)["conversation"]["id"];
+  platform::blockOn(platform::state::notifierOf(container_, usersProvider).refreshUsers());
+  platform::blockOn(platform::state::notifierOf(container_, conversationsProvider).refreshList());
+  showHome();
+  pushAppPage(appNavigator(), contactInfoPage(twoId, direct)).detach();
+  auto* page = waitForTop<ContactInfoScreen>();
+  ASSERT_NE(page, nullptr);
+  const std::string picture = rotatedJpeg(dir_.path());
+  const int before = avatarCropFilesLeft();
+
+  page->cropAndChangeAvatar(picture).detach();
+  auto* crop = waitForTop<AvatarCropScreen>();
+  ASSERT_NE(crop, nullptr) << "the picked picture opens the avatar crop";
+  popAppRoute(appNavigator());
+  page = waitForTop<ContactInfoScreen>();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_FALSE(ContactPrefs{}.localAvatarPath(twoId).has_value()) << "back stores nothing";
+
+  page->cropAndChangeAvatar(picture).detach();
+  crop = waitForTop<AvatarCropScreen>();
+  ASSERT_NE(crop, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return crop->pictureShown(); }));
+  crop->doneButton().clicked();
+  page = waitForTop<ContactInfoScreen>();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return ContactPrefs{}.localAvatarPath(twoId).has_value() && !page->actionInProgress(); }));
+  const std::string stored = *ContactPrefs{}.localAvatarPath(twoId);
+  EXPECT_EQ(fs::path(stored).parent_path(), avatars);
+  auto kept = Gdk::Pixbuf::create_from_file(stored);
+  EXPECT_EQ(kept->get_width(), 600);
+  EXPECT_EQ(kept->get_height(), 600);
+  EXPECT_GT(rgbAt(kept, 300, 150)[0], 180) << "red above";
+  EXPECT_GT(rgbAt(kept, 300, 450)[2], 180) << "blue below: the picture upright";
+  auto* avatar = testsupport::findWidget<AvatarView>(page, [](AvatarView& a) { return a.get_name() == "ContactInfoAvatar"; });
+  ASSERT_NE(avatar, nullptr);
+  EXPECT_TRUE(pumpUntilDone([&] { return avatar->localPicturePath() == std::optional(stored) && avatar->showsPicture(); }));
+  EXPECT_EQ(avatarCropFilesLeft(), before) << "the crop's working file goes once the copy is kept";
+  shot("contact_avatar_cropped");
 }
 
 TEST_F(CaptureEditorsGuiTest, CropAndDrawOnARotatedJpegLandWhereTheyWereMade) {
