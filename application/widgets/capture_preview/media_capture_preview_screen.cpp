@@ -34,8 +34,8 @@ namespace {
 
 MediaCapturePreviewScreen* g_current = nullptr;
 
-std::vector<CapturePreviewImageEditor>& editorsSlot() {
-  static std::vector<CapturePreviewImageEditor> editors;
+CapturePreviewEditors& editorsSlot() {
+  static CapturePreviewEditors editors;
   return editors;
 }
 
@@ -106,7 +106,7 @@ ShownPicture loadShownPicture(const std::string& path) {
 
 }  // namespace
 
-void MediaCapturePreviewScreen::setImageEditors(std::vector<CapturePreviewImageEditor> editors) {
+void MediaCapturePreviewScreen::setImageEditors(CapturePreviewEditors editors) {
   editorsSlot() = std::move(editors);
 }
 
@@ -289,14 +289,18 @@ void MediaCapturePreviewScreen::buildLayout() {
   panel_.pack_start(captionRow_, Gtk::PACK_SHRINK);
   // Tools: the image editors (while any is registered), space, send.
   if (!request_.isVideo) {
-    for (std::size_t i = 0; i < editorsSlot().size(); ++i) {
-      auto* b = Gtk::make_managed<TalvoRoundMediaButton>(editorsSlot()[i].icon, nullptr);
-      b->set_tooltip_text(AppLocalizations::of().isHungarian() ? editorsSlot()[i].tooltipHu : editorsSlot()[i].tooltip);
-      editorButtons_.push_back(b);
-      editorTools_.pack_start(*b, Gtk::PACK_SHRINK);
+    if (editorsSlot().draw) {
+      drawButton_ = Gtk::make_managed<TalvoRoundMediaButton>("document-edit-symbolic", nullptr);
+      drawButton_->set_tooltip_text(pick("Draw", "Rajzolás"));
+      editorTools_.pack_start(*drawButton_, Gtk::PACK_SHRINK);
+    }
+    if (editorsSlot().crop) {
+      cropButton_ = Gtk::make_managed<TalvoRoundMediaButton>("edit-cut-symbolic", nullptr);
+      cropButton_->set_tooltip_text(pick("Crop and rotate", "Vágás és forgatás"));
+      editorTools_.pack_start(*cropButton_, Gtk::PACK_SHRINK);
     }
   }
-  editorTools_.set_no_show_all(editorsSlot().empty() || request_.isVideo);
+  editorTools_.set_no_show_all(!drawButton_ && !cropButton_);
   tools_.pack_start(editorTools_, Gtk::PACK_SHRINK);
   send_.set_tooltip_text(pick("Send", "Küldés"));
   send_.set_can_default(true);
@@ -349,6 +353,11 @@ bool MediaCapturePreviewScreen::drawImage(const Cairo::RefPtr<Cairo::Context>& c
   cr->scale(scale, scale);
   Gdk::Cairo::set_source_pixbuf(cr, shown_, 0, 0);
   cr->paint();
+  // The drawing over exactly the picture's rectangle, once the picture's size is known.
+  if (!strokes_.empty() && imageSize_) {
+    cr->scale(1 / scale, 1 / scale);
+    paintStrokes(cr, strokes_, {}, 0, 0, MediaRect{0, 0, dw, dh});
+  }
   return true;
 }
 
@@ -403,21 +412,70 @@ void MediaCapturePreviewScreen::panBy(double dx, double dy) {
   image_.queue_draw();
 }
 
-platform::Task<void> MediaCapturePreviewScreen::openEditor(std::size_t index) {
-  if (busy_ || index >= editorsSlot().size()) co_return;
-  auto open = editorsSlot()[index].open(this, imagePath_);
-  auto edited = co_await platform::guarded(life_, std::move(open));
-  if (!edited || closed_) co_return;
-  // An earlier edit's file is superseded; the picked or captured original is not ours to drop.
-  if (imagePath_ != request_.path && imagePath_ != *edited)
+platform::Task<void> MediaCapturePreviewScreen::openDrawEditor() {
+  if (busy_ || !editorsSlot().draw) co_return;
+  auto open = editorsSlot().draw(this, imagePath_, strokes_);
+  auto drawn = co_await platform::guarded(life_, std::move(open));
+  if (!drawn || closed_) co_return;
+  strokes_ = std::move(*drawn);  // an empty list takes the drawing away
+  image_.queue_draw();
+}
+
+platform::Task<void> MediaCapturePreviewScreen::openCropEditor() {
+  if (busy_ || !editorsSlot().crop) co_return;
+  // The crop works on the picture as it would be sent: with the drawing flattened in.
+  auto flatten = exportImage(true);
+  const std::string flat = co_await platform::guarded(life_, std::move(flatten));
+  if (closed_) co_return;
+  auto open = editorsSlot().crop(this, flat);
+  auto cropped = co_await platform::guarded(life_, std::move(open));
+  // The flattened copy was only the crop's input (a cancelled crop keeps the drawing over the
+  // picture as it was).
+  if (flat != imagePath_ && (!cropped || flat != *cropped))
+    platform::runInWorker([flat] { UploadPrivateFiles::removeQuietly(flat); }).detach();
+  if (!cropped || closed_) co_return;
+  strokes_.clear();
+  replaceImage(*cropped);
+  auto probe = probeImageSize();
+  co_await std::move(probe);
+}
+
+// An earlier edit's file is superseded; the picked or captured original is not ours to drop.
+void MediaCapturePreviewScreen::replaceImage(const std::string& path) {
+  if (imagePath_ != request_.path && imagePath_ != path)
     platform::runInWorker([old = imagePath_] { UploadPrivateFiles::removeQuietly(old); }).detach();
-  imagePath_ = *edited;
+  imagePath_ = path;
   imageSize_.reset();
   shown_.reset();
   zoom_ = {};
   image_.queue_draw();
-  auto probe = probeImageSize();
-  co_await std::move(probe);
+}
+
+platform::Task<std::string> MediaCapturePreviewScreen::exportImage(bool flattenOnly) {
+  if (!strokes_.empty()) {
+    std::optional<std::string> drawn;
+    try {
+      auto bake = bakeDrawingStrokes(imagePath_, strokes_);
+      drawn = co_await platform::guarded(life_, std::move(bake));
+    } catch (const platform::OwnerGone&) {
+      throw;
+    } catch (const std::exception& e) {
+      // A picture that does not decode goes as it is, without the drawing.
+      g_warning("Capture preview: the drawing is dropped: %s", e.what());
+    }
+    if (drawn) {
+      if (!flattenOnly && !closed_) {
+        strokes_.clear();
+        replaceImage(*drawn);
+        tasks_.spawn([this] { return probeImageSize(); });
+      }
+      co_return *drawn;
+    }
+    if (!flattenOnly) strokes_.clear();
+  }
+  if (flattenOnly) co_return imagePath_;  // the crop editor reads the picture upright itself
+  auto upright = normalizeCapturedPhoto(imagePath_);
+  co_return co_await platform::guarded(life_, std::move(upright));
 }
 
 // ---- caption, quality ------------------------------------------------------------------------
@@ -483,8 +541,8 @@ void MediaCapturePreviewScreen::refreshTools() {
   auto when = [this](std::function<void()> f) { return busy_ ? std::function<void()>{} : std::move(f); };
   back_.setOnTap(when([this] { back(); }));
   captionDone_.setOnTap(when([this] { send_.grab_focus(); }));
-  for (std::size_t i = 0; i < editorButtons_.size(); ++i)
-    editorButtons_[i]->setOnTap(when([this, i] { tasks_.spawn([this, i] { return openEditor(i); }); }));
+  if (drawButton_) drawButton_->setOnTap(when([this] { tasks_.spawn([this] { return openDrawEditor(); }); }));
+  if (cropButton_) cropButton_->setOnTap(when([this] { tasks_.spawn([this] { return openCropEditor(); }); }));
   send_.setCallbacks(when([this] { send(); }), when([this] { sendWithEffectPicked(); }));
   if (saveAndSend_) saveAndSend_->setOnTap(when([this] { saveAndSend(); }));
 }
@@ -517,8 +575,8 @@ platform::Task<std::string> MediaCapturePreviewScreen::exportFile() {
     auto pass = normalizeCapturedVideo(request_.path);
     co_return co_await platform::guarded(life_, std::move(pass));
   }
-  auto upright = normalizeCapturedPhoto(imagePath_);
-  co_return co_await platform::guarded(life_, std::move(upright));
+  auto image = exportImage(false);
+  co_return co_await std::move(image);
 }
 
 platform::Task<void> MediaCapturePreviewScreen::sendNow(std::optional<std::string> bubbleEffect) {

@@ -28,6 +28,7 @@
 
 #include "application/core/media/talvo_camera_result.h"
 #include "application/screens/settings/kit/settings_choice_picker.h"
+#include "application/widgets/capture_editors/drawing_overlay.h"
 #include "application/widgets/capture_editors/talvo_media_editor_widgets.h"
 #include "application/widgets/capture_preview/capture_preview_rules.h"
 #include "application/widgets/shell/app_overlay_host.h"
@@ -40,13 +41,15 @@ namespace vantrel {
 class MediaTrimStrip;
 class VideoPlayerView;
 
-// An image editor the preview offers in its tool row (crop, draw): it gets the current image
-// and gives a new file, or none when cancelled. While none is registered the row shows no editor.
-struct CapturePreviewImageEditor {
-  std::string icon;
-  std::string tooltip;    // English
-  std::string tooltipHu;  // Hungarian
-  std::function<platform::Task<std::optional<std::string>>(Gtk::Window* over, std::string imagePath)> open;
+// The image editors the preview offers in its tool row. Draw gets the picture and the current
+// strokes and gives the whole new list (none: cancelled); crop gets the picture with the strokes
+// flattened in and gives the cropped file (none: cancelled). While none is registered the row
+// shows no editor.
+struct CapturePreviewEditors {
+  std::function<platform::Task<std::optional<std::vector<DrawingStroke>>>(Gtk::Window* over, std::string imagePath,
+                                                                          std::vector<DrawingStroke> strokes)>
+      draw;
+  std::function<platform::Task<std::optional<std::string>>(Gtk::Window* over, std::string imagePath)> crop;
 };
 
 // A device photo gallery the app may write to (not an album). Where one is installed the tool row
@@ -66,7 +69,7 @@ class MediaCapturePreviewScreen : public Gtk::Window {
   // Resolves when the screen closes: the result on send, none from back. One awaiter.
   platform::Task<std::optional<TalvoCameraResult>> result() { return done_.task(); }
   static MediaCapturePreviewScreen* current();
-  static void setImageEditors(std::vector<CapturePreviewImageEditor> editors);
+  static void setImageEditors(CapturePreviewEditors editors);
   static void setGallerySaver(std::optional<CaptureGallerySaver> saver);
 
   void send(std::optional<std::string> bubbleEffect = std::nullopt);
@@ -113,6 +116,11 @@ class MediaCapturePreviewScreen : public Gtk::Window {
   // The window's focus widget (the display's input focus moves between test windows).
   bool captionFocused() const { return caption_.is_focus(); }
   Gtk::Box& editorTools() { return editorTools_; }
+  TalvoRoundMediaButton* drawButton() { return drawButton_; }
+  TalvoRoundMediaButton* cropButton() { return cropButton_; }
+  // The drawing shown over the picture until it is sent or cropped.
+  const std::vector<DrawingStroke>& strokes() const { return strokes_; }
+  const std::string& imagePath() const { return imagePath_; }
   // The strip's callbacks (the strip calls them; tests drive the range through them too).
   void onRangeChanged(long long startMs, long long endMs);
   void onStripSeek(long long ms);
@@ -142,7 +150,12 @@ class MediaCapturePreviewScreen : public Gtk::Window {
   platform::Task<void> sendWithEffect();
   platform::Task<void> saveAndSendNow();
   platform::Task<std::string> exportFile();
-  platform::Task<void> openEditor(std::size_t index);
+  platform::Task<void> openDrawEditor();
+  platform::Task<void> openCropEditor();
+  // The picture with the drawing baked in ("drawn_"), or the upright picture without one; unless
+  // `flattenOnly`, the baked file becomes the picture and the drawing goes.
+  platform::Task<std::string> exportImage(bool flattenOnly);
+  void replaceImage(const std::string& path);
   void finish(std::optional<TalvoCameraResult> result);
   TalvoCameraResult resultFor(const std::string& path, std::optional<std::string> effect);
   bool onVideoTick();
@@ -201,7 +214,9 @@ class MediaCapturePreviewScreen : public Gtk::Window {
   TalvoRoundMediaButton captionDone_{"object-select-symbolic", nullptr, true};
   Gtk::Box tools_{Gtk::ORIENTATION_HORIZONTAL, 4};
   Gtk::Box editorTools_{Gtk::ORIENTATION_HORIZONTAL, 4};
-  std::vector<TalvoRoundMediaButton*> editorButtons_;
+  TalvoRoundMediaButton* drawButton_ = nullptr;
+  TalvoRoundMediaButton* cropButton_ = nullptr;
+  std::vector<DrawingStroke> strokes_;
   std::optional<CaptureGallerySaver> saver_;  // as installed when the screen opened
   std::unique_ptr<TalvoSaveAndSendButton> saveAndSend_;
   TalvoSendButton send_{nullptr, nullptr};

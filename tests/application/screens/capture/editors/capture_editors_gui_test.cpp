@@ -392,8 +392,10 @@ TEST_F(CaptureEditorsGuiTest, ThePreviewsCropToolEditsThePictureItWillSendAndCom
   ASSERT_TRUE(pumpUntilDone([&] { return preview.imageProbed(); }));
   ASSERT_TRUE(preview.editorTools().get_visible());
   const auto tools = preview.editorTools().get_children();
-  ASSERT_EQ(tools.size(), 2u) << "crop and draw";
-  static_cast<Gtk::Button*>(tools[0])->clicked();
+  ASSERT_EQ(tools.size(), 2u) << "draw, then crop";
+  EXPECT_EQ(tools[0], preview.drawButton());
+  EXPECT_EQ(tools[1], preview.cropButton());
+  preview.cropButton()->clicked();
   auto* crop = waitForTop<ImageCropEditorScreen>();
   ASSERT_NE(crop, nullptr);
   EXPECT_FALSE(preview.get_visible()) << "the preview steps aside while the editor is shown";
@@ -406,4 +408,126 @@ TEST_F(CaptureEditorsGuiTest, ThePreviewsCropToolEditsThePictureItWillSendAndCom
     return preview.get_visible() && preview.imageSize() == std::make_optional(std::make_pair(400, 200));
   }));
   preview.back();
+}
+
+namespace {
+
+// The widget's own drawing at (x, y), as (r, g, b).
+std::array<int, 3> shownAt(Gtk::Widget& w, double x, double y) {
+  auto surface = testsupport::drawWidgetSurface(w);
+  if (!surface) return {-1, -1, -1};
+  surface->flush();
+  const unsigned char* p = surface->get_data() + int(y) * surface->get_stride() + int(x) * 4;
+  return {p[2], p[1], p[0]};
+}
+
+// A green stroke across the upright picture a quarter down, drawn in the editor now shown.
+void drawGreenAcross(ImageDrawEditorScreen& draw, double fy) {
+  const MediaRect d = draw.area().layout()->imageRect;
+  auto at = [&](double fx) { return MediaPoint{d.left + fx * d.width, d.top + fy * d.height}; };
+  draw.pickColour(0xFF4CAF50u);
+  draw.pickBrush(14);
+  draw.area().panStart(at(0.1));
+  for (double x = 0.2; x <= 0.9; x += 0.1) draw.area().panUpdate(at(x));
+  draw.area().panEnd();
+}
+
+}  // namespace
+
+// The drawing stays a list of strokes over the preview until the picture is sent or cropped: the
+// editor reopens with it (undo reaches it), a cancelled crop keeps it, a crop flattens it in,
+// and what is sent has every stroke baked where it was drawn.
+TEST_F(CaptureEditorsGuiTest, ADrawingStaysOverThePreviewUntilItIsCroppedOrSentAndReopensForUndo) {
+  showHome();
+  const std::string picture = rotatedJpeg(dir_.path());
+  const int drawnBefore = filesLeft("drawn_"), cropBefore = filesLeft("crop_");
+  MediaCapturePreviewScreen preview(container_, window_.get(), MediaCapturePreviewRequest{.path = picture,
+                                                                                          .fileName = "rotated.jpg"});
+  preview.show();
+  ASSERT_TRUE(pumpUntilDone([&] { return preview.imageProbed() && preview.imageShown(); }));
+
+  // Two strokes, one undone: the kept one shows over the picture, a quarter down the red half.
+  preview.drawButton()->clicked();
+  auto* draw = waitForTop<ImageDrawEditorScreen>();
+  ASSERT_NE(draw, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return draw->area().hasImage() && draw->area().layout()->imageRect.width > 100; }));
+  drawGreenAcross(*draw, 0.25);
+  drawGreenAcross(*draw, 0.75);
+  draw->undo();
+  draw->confirm();
+  ASSERT_TRUE(pumpUntilDone([&] { return preview.get_visible() && preview.strokes().size() == 1; }));
+  EXPECT_EQ(preview.imagePath(), picture) << "nothing is baked before the send";
+  ASSERT_TRUE(pumpUntilIdle());
+  auto& area = preview.imageView();
+  const double w = area.get_allocated_width(), h = area.get_allocated_height();
+  const double scale = std::min(w / 200, h / 400), top = (h - 400 * scale) / 2;
+  EXPECT_GT(shownAt(area, w / 2, top + 100 * scale)[1], 140) << "green over the picture";
+  EXPECT_GT(shownAt(area, w / 2, top + 60 * scale)[0], 180) << "red beside the stroke";
+  EXPECT_TRUE(testsupport::looksLikeReference(area, kReferences, "capture_editors", "preview_drawing_overlay"));
+
+  // Reopened, the editor holds the stroke (undo reaches it); closing keeps the drawing.
+  preview.drawButton()->clicked();
+  draw = waitForTop<ImageDrawEditorScreen>();
+  ASSERT_NE(draw, nullptr);
+  EXPECT_TRUE(draw->canUndo());
+  draw->close();
+  ASSERT_TRUE(pumpUntilDone([&] { return preview.get_visible(); }));
+  EXPECT_EQ(preview.strokes().size(), 1u);
+
+  // A cancelled crop keeps the drawing over the picture and its flattened copy goes.
+  preview.cropButton()->clicked();
+  auto* crop = waitForTop<ImageCropEditorScreen>();
+  ASSERT_NE(crop, nullptr);
+  crop->close();
+  ASSERT_TRUE(pumpUntilDone([&] { return preview.get_visible() && filesLeft("drawn_") == drawnBefore; }));
+  EXPECT_EQ(preview.strokes().size(), 1u);
+  EXPECT_EQ(preview.imagePath(), picture);
+
+  // A crop works on the picture with the stroke flattened in: turned left it is 400 x 200, the
+  // stroke upright a quarter from the left.
+  preview.cropButton()->clicked();
+  crop = waitForTop<ImageCropEditorScreen>();
+  ASSERT_NE(crop, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return crop->area().hasImage() && crop->area().layout()->imageRect.width > 100; }));
+  crop->transform(ImageCropEditorScreen::Turn::rotate90).detach();
+  ASSERT_TRUE(pumpUntilDone([&] { return !crop->busy(); }));
+  crop->applyCrop().detach();
+  ASSERT_TRUE(pumpUntilDone([&] {
+    return preview.get_visible() && preview.imageSize() == std::make_optional(std::make_pair(400, 200));
+  }));
+  EXPECT_TRUE(preview.strokes().empty()) << "flattened into the crop";
+  EXPECT_EQ(fs::path(preview.imagePath()).filename().string().rfind("crop_", 0), 0u);
+  ASSERT_TRUE(pumpUntilDone([&] { return filesLeft("drawn_") == drawnBefore; })) << "the crop's input goes";
+
+  // One more stroke across the turned picture, then send: both strokes are in the sent file.
+  preview.drawButton()->clicked();
+  draw = waitForTop<ImageDrawEditorScreen>();
+  ASSERT_NE(draw, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return draw->area().hasImage() && draw->area().layout()->imageRect.width > 100; }));
+  EXPECT_FALSE(draw->canUndo()) << "the flattened stroke is part of the picture now";
+  drawGreenAcross(*draw, 0.5);
+  draw->confirm();
+  ASSERT_TRUE(pumpUntilDone([&] { return preview.get_visible() && preview.strokes().size() == 1; }));
+  auto answer = preview.result();
+  preview.send();
+  const auto result = platform::blockOn(std::move(answer));
+  ASSERT_TRUE(result);
+  EXPECT_EQ(fs::path(result->path).filename().string().rfind("drawn_", 0), 0u);
+  EXPECT_TRUE(isCameraWorkingFile(result->path)) << "its sender removes it once it is out";
+  auto sent = Gdk::Pixbuf::create_from_file(result->path);
+  ASSERT_EQ(sent->get_width(), 400);
+  ASSERT_EQ(sent->get_height(), 200);
+  EXPECT_GT(rgbAt(sent, 100, 40)[1], 140) << "the first stroke, turned with the picture";
+  EXPECT_GT(rgbAt(sent, 300, 100)[1], 140) << "the second stroke, across the middle";
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, 400, 200);
+  {
+    auto cr = Cairo::Context::create(surface);
+    Gdk::Cairo::set_source_pixbuf(cr, sent, 0, 0);
+    cr->paint();
+  }
+  EXPECT_TRUE(testsupport::matchesReference(surface->cobj(), testsupport::sourceDir() / kReferences / "drawn_crop_send.png",
+                                            testsupport::outDir().parent_path() / "test-artifacts" / "capture_editors",
+                                            "drawn_crop_send"));
+  ASSERT_TRUE(pumpUntilDone([&] { return filesLeft("crop_") == cropBefore; })) << "the superseded crop goes";
+  fs::remove(result->path);
 }
