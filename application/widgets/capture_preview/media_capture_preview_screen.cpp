@@ -532,6 +532,7 @@ void MediaCapturePreviewScreen::setBusy(bool busy) {
   if (busy) busySpinner_.start();
   else busySpinner_.stop();
   for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&play_, &caption_}) w->set_sensitive(!busy);
+  if (strip_) strip_->set_sensitive(!busy);
   refreshTools();
   refreshQuality();
 }
