@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "application/core/chat/composer/media/composer_media_send.h"
 #include "application/core/chat/prefs/chat_prefs.h"
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/data/users_notifier.h"
@@ -529,5 +530,27 @@ TEST_F(CaptureEditorsGuiTest, ADrawingStaysOverThePreviewUntilItIsCroppedOrSentA
                                             testsupport::outDir().parent_path() / "test-artifacts" / "capture_editors",
                                             "drawn_crop_send"));
   ASSERT_TRUE(pumpUntilDone([&] { return filesLeft("crop_") == cropBefore; })) << "the superseded crop goes";
+
+  // Sent by the composer, the server holds that picture: the cropped size with both strokes.
+  const auto users = server_->call("GET", "/api/users", nullptr, token_);
+  std::string peer;
+  for (const auto& u : users["users"])
+    if (u["email"] == "demo2@example.com") peer = u["id"];
+  const std::string group = server_->call("POST", "/api/conversations/group",
+                                          {{"name", "drawn"}, {"memberIds", {peer}}}, token_)["conversation"]["id"];
+  platform::blockOn(platform::state::notifierOf(container_, conversationsProvider).refreshList());
+  ASSERT_TRUE(pumpUntilDone([&] { return container_.read(conversationByIdProvider(group)).has_value(); }));
+  ComposerMediaRequest req{.conversationId = group, .path = result->path, .type = "image", .fileName = result->fileName.value_or("")};
+  const auto media = platform::blockOn(uploadComposerMedia(container_, req, {}), std::chrono::seconds(30));
+  platform::http::RequestOptions raw;
+  raw.responseType = platform::http::ResponseType::bytes;
+  const std::string bytes = platform::blockOn(container_.read(apiProvider)->http().get(media["url"].get<std::string>(), raw)).body;
+  auto got = platform::image::pictureFromBytes(bytes.data(), bytes.size());
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->get_width(), 400);
+  EXPECT_EQ(got->get_height(), 200);
+  EXPECT_GT(rgbAt(got, 100, 40)[1], 140);
+  EXPECT_GT(rgbAt(got, 300, 100)[1], 140);
+  EXPECT_GT(rgbAt(got, 300, 40)[2], 180) << "blue away from the strokes";
   fs::remove(result->path);
 }
