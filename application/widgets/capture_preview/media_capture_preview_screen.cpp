@@ -163,6 +163,7 @@ MediaCapturePreviewScreen::~MediaCapturePreviewScreen() {
   if (g_current == this) g_current = nullptr;
   tick_.disconnect();
   hideTimer_.disconnect();
+  if (fadeTick_) play_.remove_tick_callback(fadeTick_);
 }
 
 void MediaCapturePreviewScreen::buildLayout() {
@@ -190,8 +191,12 @@ void MediaCapturePreviewScreen::buildLayout() {
   poster_.set_no_show_all(true);
   media_.add_overlay(poster_);
   roundButton(play_, "media-playback-start-symbolic", "capture-preview-play");
+  play_.set_image(playIcon_);
+  refreshPlayIcon();
   play_.set_no_show_all(true);
-  play_.signal_clicked().connect([this] { togglePlayback(); });
+  play_.signal_clicked().connect([this] {
+    if (controlsVisible_) togglePlayback();  // a hiding button takes no touch
+  });
   media_.add_overlay(play_);
   column_.pack_start(media_, Gtk::PACK_EXPAND_WIDGET);
   // Quality, then (videos) the trim strip.

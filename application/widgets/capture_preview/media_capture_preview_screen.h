@@ -111,6 +111,7 @@ class MediaCapturePreviewScreen : public Gtk::Window {
   TalvoSaveAndSendButton* saveAndSendButton() { return saveAndSend_.get(); }
   TalvoRoundMediaButton& backButton() { return back_; }
   Gtk::Button& addMessageButton() { return addMessage_; }
+  Gtk::Button& playButton() { return play_; }
   bool captionEditing() const { return captionEditing_; }
   int captionHeight() const { return captionScroll_.get_allocated_height(); }
   // The window's focus widget (the display's input focus moves between test windows).
@@ -162,6 +163,9 @@ class MediaCapturePreviewScreen : public Gtk::Window {
   void seekThrottled(long long ms);
   platform::Task<void> seekAndSettle(long long ms);
   void showControls(bool autoHide);
+  void setControlsShown(bool shown);
+  bool onControlsTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
+  void refreshPlayIcon();
   void scheduleControlsHide();
   void setBusy(bool busy);
   void refreshCaptionRow();
@@ -200,6 +204,10 @@ class MediaCapturePreviewScreen : public Gtk::Window {
   VideoPlayerView* player_ = nullptr;
   Gtk::Image poster_;
   Gtk::Button play_;
+  Gtk::Image playIcon_;
+  double fade_ = 1, slide_ = 1, fadeFrom_ = 1, slideFrom_ = 1;
+  gint64 fadeStart_ = 0;
+  guint fadeTick_ = 0;
   Gtk::Box qualityBox_{Gtk::ORIENTATION_VERTICAL, 4};
   Gtk::Label sendAs_;
   std::unique_ptr<SettingsChoicePicker<bool>> hqPicker_;

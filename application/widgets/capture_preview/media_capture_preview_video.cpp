@@ -2,6 +2,7 @@
 // callbacks, and the play button's show and hide.
 #include "application/widgets/capture_preview/media_capture_preview_screen.h"
 
+#include <gdkmm/frameclock.h>
 #include <gdkmm/pixbufloader.h>
 #include <glibmm/main.h>
 
@@ -28,6 +29,7 @@ constexpr unsigned kControlsHideMs = 2500;
 constexpr unsigned kVideoTickMs = 30;
 constexpr int kSeekSettleChecks = 20;  // at most about 320 ms per seek
 constexpr std::chrono::milliseconds kPosterWait{3000};
+constexpr double kControlsFadeMs = 180, kControlsSlideMs = 220, kPlayButtonSize = 56;
 
 }  // namespace
 
@@ -192,17 +194,48 @@ void MediaCapturePreviewScreen::togglePlayback() {
     position_ = p;
     refreshStrip();
   }
-  play_.set_image_from_icon_name(playing_ ? "media-playback-pause-symbolic" : "media-playback-start-symbolic",
-                                 Gtk::ICON_SIZE_LARGE_TOOLBAR);
+  refreshPlayIcon();
   showControls(playing_);
+}
+
+void MediaCapturePreviewScreen::refreshPlayIcon() {
+  playIcon_.set_from_icon_name(playing_ ? "media-playback-pause-symbolic" : "media-playback-start-symbolic",
+                               Gtk::ICON_SIZE_LARGE_TOOLBAR);
+  playIcon_.set_pixel_size(playing_ ? 30 : 32);
+}
+
+// The play button fades (180 ms, ease-out) and slides down by 8 % of its height (220 ms, ease-out
+// cubic) as it hides, and back as it shows; from the moment it starts hiding it takes no touch.
+void MediaCapturePreviewScreen::setControlsShown(bool shown) {
+  controlsVisible_ = shown;
+  media_.set_overlay_pass_through(play_, !shown);
+  if (shown) play_.show();
+  fadeFrom_ = fade_;
+  slideFrom_ = slide_;
+  fadeStart_ = g_get_monotonic_time();
+  if (!fadeTick_) fadeTick_ = play_.add_tick_callback(sigc::mem_fun(*this, &MediaCapturePreviewScreen::onControlsTick));
+}
+
+bool MediaCapturePreviewScreen::onControlsTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
+  const double ms = static_cast<double>(clock->get_frame_time() - fadeStart_) / 1000.0;
+  const double target = controlsVisible_ ? 1 : 0;
+  const double f = std::clamp(ms / kControlsFadeMs, 0.0, 1.0), g = std::clamp(ms / kControlsSlideMs, 0.0, 1.0);
+  fade_ = fadeFrom_ + (target - fadeFrom_) * (1 - (1 - f) * (1 - f));
+  slide_ = slideFrom_ + (target - slideFrom_) * (1 - std::pow(1 - g, 3));
+  play_.set_opacity(fade_);
+  // The button is centred: twice the offset above it moves its centre by the offset.
+  play_.set_margin_top(static_cast<int>(std::lround(2 * (1 - slide_) * 0.08 * kPlayButtonSize)));
+  if (f < 1 || g < 1) return true;
+  if (!controlsVisible_) play_.hide();
+  fadeTick_ = 0;
+  return false;
 }
 
 void MediaCapturePreviewScreen::tapVideo() {
   if (!videoReady_ || closed_) return;
   if (controlsVisible_) {
     hideTimer_.disconnect();
-    controlsVisible_ = false;
-    play_.hide();
+    setControlsShown(false);
   } else {
     showControls(playing_);
   }
@@ -210,10 +243,8 @@ void MediaCapturePreviewScreen::tapVideo() {
 
 void MediaCapturePreviewScreen::showControls(bool autoHide) {
   hideTimer_.disconnect();
-  controlsVisible_ = true;
-  play_.show();
-  play_.set_image_from_icon_name(playing_ ? "media-playback-pause-symbolic" : "media-playback-start-symbolic",
-                                 Gtk::ICON_SIZE_LARGE_TOOLBAR);
+  setControlsShown(true);
+  refreshPlayIcon();
   if (autoHide) scheduleControlsHide();
 }
 
@@ -223,8 +254,7 @@ void MediaCapturePreviewScreen::scheduleControlsHide() {
   hideTimer_ = Glib::signal_timeout().connect(
       [this] {
         if (closed_ || !controlsVisible_ || !playing_) return false;
-        controlsVisible_ = false;
-        play_.hide();
+        setControlsShown(false);
         return false;
       },
       kControlsHideMs);

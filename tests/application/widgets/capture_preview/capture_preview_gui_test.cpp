@@ -151,8 +151,12 @@ TEST_F(CapturePreviewGuiTest, ATrimmedClipSendsOnlyItsRangeAtTheChosenQuality) {
   EXPECT_TRUE(screen.playButtonShown());
   screen.tapVideo();
   EXPECT_FALSE(screen.playButtonShown()) << "a tap hides the button";
+  screen.playButton().clicked();
+  EXPECT_FALSE(screen.playing()) << "a hiding button takes no touch";
+  EXPECT_TRUE(pumpUntil([&] { return !screen.playButton().get_visible(); })) << "gone once faded and slid away";
   screen.tapVideo();
   EXPECT_TRUE(screen.playButtonShown());
+  EXPECT_TRUE(pumpUntil([&] { return screen.playButton().get_opacity() == 1 && screen.playButton().get_margin_top() == 0; }));
   screen.onRangeChanged(0, screen.durationMs());
   // The handles, dragged on the strip itself: start to 5 s, end to 12 s.
   auto& strip = *screen.trimStrip();
