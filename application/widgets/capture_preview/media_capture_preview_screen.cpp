@@ -52,7 +52,8 @@ const char* kCss = R"(
 .capture-preview { background-color: #000000; }
 .capture-preview-play { border-radius: 28px; min-width: 56px; min-height: 56px; padding: 0;
   background-image: none; background-color: rgba(0,0,0,0.42); color: #ffffff; border: none; box-shadow: none; }
-.capture-preview-panel { background-color: rgba(0,0,0,0.78); border-top: 1px solid rgba(255,255,255,0.08); }
+.capture-preview-panel { background-color: rgba(0,0,0,0.78); border-top: 1px solid rgba(255,255,255,0.08);
+  padding: 12px 12px 30px 12px; }
 .capture-preview-caption, .capture-preview-caption text { background-color: #2C2C2E; color: #ffffff;
   font-size: 16px; border-radius: 18px; }
 .capture-preview-label { color: #ffffff; }
@@ -209,7 +210,7 @@ void MediaCapturePreviewScreen::buildLayout() {
   qualityBox_.pack_start(sendAs_, Gtk::PACK_SHRINK);
   if (request_.isVideo) {
     videoPicker_ = std::make_unique<SettingsChoicePicker<UploadVideoQuality>>(
-        std::vector<SettingsChoice<UploadVideoQuality>>{{UploadVideoQuality::sd, "SD", "video-display-symbolic"},
+        std::vector<SettingsChoice<UploadVideoQuality>>{{UploadVideoQuality::sd, "SD", "video-x-generic-symbolic"},
                                                         {UploadVideoQuality::hd, "HD", "video-display-symbolic"},
                                                         {UploadVideoQuality::twoK, "2K", "starred-symbolic"}},
         sessionQuality_, [this](const UploadVideoQuality& q) { chooseVideoQuality(q); });
@@ -245,8 +246,8 @@ void MediaCapturePreviewScreen::buildLayout() {
   }
   // Bottom panel: caption row and tool row.
   panel_.get_style_context()->add_class("capture-preview-panel");
+  // Its bottom padding is 22 px, the system's bottom inset (none on X11) and 8 px.
   panel_.set_margin_top(10);
-  panel_.set_border_width(12);
   addMessage_.set_label(pick("Add Message", "Üzenet hozzáadása"));
   addMessage_.get_style_context()->add_class("capture-preview-add");
   addMessage_.set_relief(Gtk::RELIEF_NONE);
