@@ -674,6 +674,9 @@ void MediaCapturePreviewScreen::finish(std::optional<TalvoCameraResult> result) 
   hideTimer_.disconnect();
   if (player_) player_->stop();
   if (g_current == this) g_current = nullptr;
+  // An edit's file is the preview's own: it goes unless it is what the opener now sends.
+  if (imagePath_ != request_.path && (!result || result->path != imagePath_))
+    platform::runInWorker([edit = imagePath_] { UploadPrivateFiles::removeQuietly(edit); }).detach();
   hide();
   done_.complete(std::move(result));
 }

@@ -408,7 +408,12 @@ TEST_F(CaptureEditorsGuiTest, ThePreviewsCropToolEditsThePictureItWillSendAndCom
   EXPECT_TRUE(pumpUntilDone([&] {
     return preview.get_visible() && preview.imageSize() == std::make_optional(std::make_pair(400, 200));
   }));
+  const std::string edited = preview.imagePath();
+  EXPECT_EQ(fs::path(edited).filename().string().rfind("crop_", 0), 0u);
+  // Backed out of, the preview's own edit goes; the picked file stays.
   preview.back();
+  EXPECT_TRUE(pumpUntilDone([&] { return !fs::exists(edited); }));
+  EXPECT_TRUE(fs::exists(picture));
 }
 
 namespace {
