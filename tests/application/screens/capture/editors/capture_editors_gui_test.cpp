@@ -14,11 +14,15 @@
 #include "application/core/data/users_notifier.h"
 #include "application/core/home/contact_info_rules.h"
 #include "application/core/home/contact_prefs.h"
+#include "application/core/shell/layout_mode.h"
 #include "application/core/transport/api_client.h"
 #include "application/screens/capture/editors/avatar_crop_screen.h"
 #include "application/screens/capture/editors/image_crop_editor.h"
 #include "application/screens/capture/editors/image_draw_editor.h"
 #include "application/screens/home/contact_info_screen.h"
+#include "application/widgets/gallery/ut_device_gallery_picker_screen.h"
+#include "application/widgets/gallery/ut_gallery_picker_panel.h"
+#include "application/widgets/gallery/ut_gallery_thumb_tile.h"
 #include "application/screens/settings/pages/settings_camera_screen.h"
 #include "application/screens/settings/home/settings_screen.h"
 #include "application/screens/settings/kit/settings_tiles.h"
@@ -29,6 +33,7 @@
 #include "application/widgets/home/avatar_view.h"
 #include "support/gui_helpers.h"
 #include "support/scoped_test_prefs.h"
+#include "support/test_env.h"
 #include "support/widget_snapshot.h"
 #include "tests/application/screens/home/home_gui_fixture.h"
 
@@ -246,6 +251,55 @@ TEST_F(CaptureEditorsGuiTest, AContactsPictureGoesThroughTheAvatarCropAndStaysOn
   EXPECT_TRUE(pumpUntilDone([&] { return avatar->localPicturePath() == std::optional(stored) && avatar->showsPicture(); }));
   EXPECT_EQ(avatarCropFilesLeft(), before) << "the crop's working file goes once the copy is kept";
   shot("contact_avatar_cropped");
+}
+
+// On Ubuntu Touch "Change photo" picks from the phone gallery, and the pick goes through the same
+// avatar crop before the contact keeps it.
+TEST_F(CaptureEditorsGuiTest, OnUbuntuTouchAContactsPictureIsPickedFromThePhoneGalleryThenCropped) {
+  const fs::path avatars = dir_.path() / "avatars", pictures = dir_.path() / "phone";
+  fs::create_directories(avatars);
+  fs::create_directories(pictures);
+  fs::rename(rotatedJpeg(dir_.path()), pictures / "IMG_1.jpg");
+  ContactPrefs::setAvatarDirectoryForTesting(avatars);
+  struct Restore {
+    ~Restore() { ContactPrefs::setAvatarDirectoryForTesting({}); }
+  } restore;
+  testsupport::ScopedEnvironment phone({"FORM_FACTOR", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "GRID_UNIT_PX",
+                                        "XDG_PICTURES_DIR", "XDG_VIDEOS_DIR"},
+                                       {{"XDG_CURRENT_DESKTOP", "Lomiri"}, {"FORM_FACTOR", "handset"},
+                                        {"XDG_PICTURES_DIR", pictures.string()}});
+  ASSERT_TRUE(isUbuntuTouchSession());
+  const auto users = server_->call("GET", "/api/users", nullptr, token_);
+  std::string twoId;
+  for (const auto& u : users["users"])
+    if (u["email"] == "demo2@example.com") twoId = u["id"];
+  const std::string direct =
+      server_->call("POST", "/api/conversations/direct", {{"userId", twoId}}, token_)["conversation"]["id"];
+  platform::blockOn(platform::state::notifierOf(container_, usersProvider).refreshUsers());
+  platform::blockOn(platform::state::notifierOf(container_, conversationsProvider).refreshList());
+  showHome();
+  pushAppPage(appNavigator(), contactInfoPage(twoId, direct)).detach();
+  auto* page = waitForTop<ContactInfoScreen>();
+  ASSERT_NE(page, nullptr);
+  auto* camera = testsupport::findWidget<Gtk::Button>(page, [](Gtk::Button& b) { return b.get_name() == "ContactChangePhoto"; });
+  ASSERT_NE(camera, nullptr);
+  camera->clicked();
+  UtDeviceGalleryPickerScreen* picker = nullptr;
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto* top = appNavigator().top();
+    return (picker = top ? dynamic_cast<UtDeviceGalleryPickerScreen*>(top->widget) : nullptr) != nullptr;
+  })) << "the phone gallery's picker, not a file dialog";
+  EXPECT_EQ(picker->title().get_text(), "Change photo");
+  ASSERT_TRUE(pumpUntilDone([&] { return !picker->panel().loading() && picker->panel().tiles().size() == 1u; }));
+  picker->panel().tiles()[0]->tap();
+  auto* crop = waitForTop<AvatarCropScreen>();
+  ASSERT_NE(crop, nullptr) << "the picked picture opens the avatar crop";
+  ASSERT_TRUE(pumpUntilDone([&] { return crop->pictureShown(); }));
+  crop->doneButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return ContactPrefs{}.localAvatarPath(twoId).has_value(); }));
+  auto kept = Gdk::Pixbuf::create_from_file(*ContactPrefs{}.localAvatarPath(twoId));
+  EXPECT_EQ(kept->get_width(), 600);
+  EXPECT_TRUE(fs::exists(pictures / "IMG_1.jpg")) << "the gallery's picture stays";
 }
 
 TEST_F(CaptureEditorsGuiTest, CropAndDrawOnARotatedJpegLandWhereTheyWereMade) {
