@@ -595,56 +595,6 @@ platform::Task<void> ContactInfoScreen::setMorningRoutine(bool on) {
   co_await platform::guarded(lifetime_, std::move(change));
 }
 
-std::optional<ContactInfoScreen::FullSizePicture> ContactInfoScreen::fullSizePicture() {
-  const auto who = contact();
-  if (!who) return std::nullopt;
-  if (!bot_) {
-    const auto path = scope_.read(contactAvatarPathProvider(userId_));
-    std::error_code ec;
-    if (path && !path->empty() && std::filesystem::is_regular_file(*path, ec))
-      return FullSizePicture{std::nullopt, *path};
-  }
-  if (who->avatarUrl && !who->avatarUrl->empty()) return FullSizePicture{*who->avatarUrl, std::nullopt};
-  return std::nullopt;
-}
-
-platform::Task<void> ContactInfoScreen::openAvatarFullSize() {
-  const auto picture = fullSizePicture();
-  if (!picture) co_return;
-  auto open = openAvatarViewer(picture->url, picture->localPath);
-  co_await platform::guarded(lifetime_, std::move(open));
-}
-
-platform::Task<void> ContactInfoScreen::changeAvatar() {
-  if (bot_ || acting_) co_return;
-  auto picked = pickPictureFile(*this);
-  const auto path = co_await platform::guarded(lifetime_, std::move(picked));
-  if (!path || path->empty()) co_return;
-  auto run = changeAvatarFrom(*path);
-  co_await std::move(run);
-}
-
-platform::Task<void> ContactInfoScreen::changeAvatarFrom(std::string path) {
-  if (bot_ || acting_) co_return;
-  acting_ = true;
-  refresh();
-  std::exception_ptr failure;
-  try {
-    auto save = ContactPrefs{}.saveLocalAvatar(userId_, std::move(path));
-    co_await platform::guarded(lifetime_, std::move(save));
-    // Every view of this contact's picture reads it again.
-    scope_.container().invalidate(contactAvatarPathProvider(userId_));
-  } catch (const platform::OwnerGone&) {
-    throw;
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  acting_ = false;
-  refresh();
-  // No toast: the failure goes to the global error hooks.
-  if (failure) std::rethrow_exception(failure);
-}
-
 platform::Task<void> ContactInfoScreen::loadMedia() {
   const int generation = ++mediaGeneration_;
   mediaState_ = MediaState::loading;

@@ -55,8 +55,10 @@ class ContactInfoScreen : public Gtk::Box {
   std::string cacheSizeText() const;
   Gtk::Button* deleteAllMediaRow() { return deleteMedia_; }
 
-  // Stores `path` as this device's picture of the contact (what the picker's choice does).
+  // Stores a copy of `path` (the avatar crop's output) as this device's picture of the contact.
   platform::Task<void> changeAvatarFrom(std::string path);
+  // The picked picture through the avatar crop, then stored as above; back stores nothing.
+  platform::Task<void> cropAndChangeAvatar(std::string picked);
   // What a tap on the picture opens: the local picture when its file exists, else the server's.
   struct FullSizePicture {
     std::optional<std::string> url;

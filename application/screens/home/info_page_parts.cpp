@@ -12,7 +12,9 @@
 #include <any>
 #include <memory>
 
+#include "application/core/shell/layout_mode.h"
 #include "application/l10n/app_localizations.h"
+#include "application/widgets/gallery/ut_gallery_pickers.h"
 #include "application/widgets/shell/app_bar_back.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "platform/async/completer.h"
@@ -49,6 +51,11 @@ InfoPageColumn infoPageColumn(int spacing) {
 platform::Task<std::optional<std::string>> pickPictureFile(Gtk::Widget& anchor) {
   auto* top = dynamic_cast<Gtk::Window*>(anchor.get_toplevel());
   const std::string label = tr("Change photo", "Fotó módosítása");
+  // On Ubuntu Touch the pictures are the phone gallery's, not a file dialog's.
+  if (isUbuntuTouchSession()) {
+    auto pick = pickUbuntuTouchImagePath(label, label);
+    co_return co_await std::move(pick);
+  }
   auto chooser = Gtk::FileChooserNative::create(label, Gtk::FILE_CHOOSER_ACTION_OPEN, label, tr("Cancel", "Mégse"));
   if (top) chooser->set_transient_for(*top);
   auto images = Gtk::FileFilter::create();

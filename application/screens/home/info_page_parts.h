@@ -22,8 +22,8 @@ struct InfoPageColumn {
 };
 InfoPageColumn infoPageColumn(int spacing);
 
-// The desktop's file chooser over `anchor`'s window, picture formats only, titled
-// "Change photo": the chosen file, none when cancelled.
+// "Change photo": on Ubuntu Touch the phone gallery's picker (the first picture picked), elsewhere
+// the desktop's file chooser over `anchor`'s window, picture formats only; none when cancelled.
 platform::Task<std::optional<std::string>> pickPictureFile(Gtk::Widget& anchor);
 
 // One entry field under `title` with Cancel and Save; the field takes the focus once shown.

@@ -28,7 +28,30 @@ bool capturesVideo(const std::string& node, std::string& card) {
   return true;
 }
 
+// The driver's mounting of the camera (phones and laptops with firmware that says so), if any.
+std::optional<long> cameraOrientation(const std::string& node) {
+  const int fd = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  v4l2_ext_control control{};
+  control.id = V4L2_CID_CAMERA_ORIENTATION;
+  v4l2_ext_controls controls{};
+  controls.which = V4L2_CTRL_WHICH_CUR_VAL;
+  controls.count = 1;
+  controls.controls = &control;
+  const bool ok = ::ioctl(fd, VIDIOC_G_EXT_CTRLS, &controls) == 0;
+  ::close(fd);
+  if (!ok) return std::nullopt;
+  const long value = control.value;
+  return value;
+}
+
 }  // namespace
+
+CameraLensDirection lensDirectionOfV4l2Orientation(std::optional<long> orientation) {
+  if (orientation == V4L2_CAMERA_ORIENTATION_FRONT) return CameraLensDirection::front;
+  if (orientation == V4L2_CAMERA_ORIENTATION_BACK) return CameraLensDirection::back;
+  return CameraLensDirection::external;
+}
 
 std::vector<CameraDescription> listVideoCaptureDevices() {
   std::vector<std::string> nodes;
@@ -45,7 +68,10 @@ std::vector<CameraDescription> listVideoCaptureDevices() {
   for (const auto& node : nodes) {
     std::string card;
     if (!capturesVideo(node, card)) continue;
-    out.push_back({.name = (card.empty() ? node : card + " (" + node + ")"), .sourceElement = "v4l2src", .device = node});
+    out.push_back({.name = (card.empty() ? node : card + " (" + node + ")"),
+                   .lens = lensDirectionOfV4l2Orientation(cameraOrientation(node)),
+                   .sourceElement = "v4l2src",
+                   .device = node});
   }
   return out;
 }

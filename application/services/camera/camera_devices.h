@@ -3,6 +3,7 @@
 // nodes, opened through GStreamer's `v4l2src`; tests and other platforms install their own list
 // through `cameraListerProvider` (a `videotestsrc` camera goes through the same controller).
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,13 @@ struct CameraDescription {
   bool operator==(const CameraDescription&) const = default;
 };
 
-// The video capture nodes under /dev that can capture video, in node order. The kernel reports
-// no lens direction, so every camera counts as external.
+// The video capture nodes under /dev that can capture video, in node order, each with the lens
+// direction its driver reports as the camera's mounting (front, back or external); a driver that
+// reports none (most USB cameras) counts as external.
 std::vector<CameraDescription> listVideoCaptureDevices();
+// The lens direction of a V4L2 camera-orientation value; none reported (or an unknown value) is
+// external.
+CameraLensDirection lensDirectionOfV4l2Orientation(std::optional<long> orientation);
 
 using CameraLister = std::function<std::vector<CameraDescription>()>;
 

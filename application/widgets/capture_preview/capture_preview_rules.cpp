@@ -68,4 +68,26 @@ TalvoCameraResult buildTalvoCameraResult(const PreviewResultInputs& in) {
   return r;
 }
 
+namespace {
+PreviewZoom keepCovered(PreviewZoom z, double w, double h) {
+  z.tx = std::clamp(z.tx, std::min(0.0, w * (1 - z.scale)), 0.0);
+  z.ty = std::clamp(z.ty, std::min(0.0, h * (1 - z.scale)), 0.0);
+  return z;
+}
+}  // namespace
+
+PreviewZoom zoomPreviewAbout(PreviewZoom z, double factor, double focusX, double focusY, double w, double h) {
+  if (!(factor > 0) || !std::isfinite(factor)) return z;
+  const double scale = std::clamp(z.scale * factor, kPreviewMinZoom, kPreviewMaxZoom);
+  // The content point under the focus stays under it.
+  const double cx = (focusX - z.tx) / z.scale, cy = (focusY - z.ty) / z.scale;
+  return keepCovered({scale, focusX - cx * scale, focusY - cy * scale}, w, h);
+}
+
+PreviewZoom panPreview(PreviewZoom z, double dx, double dy, double w, double h) {
+  z.tx += dx;
+  z.ty += dy;
+  return keepCovered(z, w, h);
+}
+
 }  // namespace vantrel

@@ -49,4 +49,16 @@ struct PreviewResultInputs {
 };
 TalvoCameraResult buildTalvoCameraResult(const PreviewResultInputs& in);
 
+// The picture's zoom and pan: a point p of the unzoomed view shows at scale * p + (tx, ty).
+inline constexpr double kPreviewMinZoom = 1, kPreviewMaxZoom = 4;
+struct PreviewZoom {
+  double scale = 1, tx = 0, ty = 0;
+  bool operator==(const PreviewZoom&) const = default;
+};
+// Scaled by `factor` about the focus (view coordinates), the scale kept in 1..4 and the view of
+// w x h kept covered (no pan beyond the picture's area).
+PreviewZoom zoomPreviewAbout(PreviewZoom z, double factor, double focusX, double focusY, double w, double h);
+// Moved by (dx, dy), kept covered.
+PreviewZoom panPreview(PreviewZoom z, double dx, double dy, double w, double h);
+
 }  // namespace vantrel

@@ -34,31 +34,26 @@ namespace {
 
 MediaCapturePreviewScreen* g_current = nullptr;
 
-std::vector<CapturePreviewImageEditor>& editorsSlot() {
-  static std::vector<CapturePreviewImageEditor> editors;
+CapturePreviewEditors& editorsSlot() {
+  static CapturePreviewEditors editors;
   return editors;
+}
+
+std::optional<CaptureGallerySaver>& gallerySaverSlot() {
+  static std::optional<CaptureGallerySaver> saver;
+  return saver;
 }
 
 std::string pick(const char* en, const char* hu) { return AppLocalizations::of().pick(en, hu); }
 
-constexpr int kStripFrameWidth = 72, kStripFrameQuality = 50;
-constexpr int kPosterWidth = 720, kPosterQuality = 75;
-constexpr long long kPositionStepMs = 48;
-constexpr unsigned kControlsHideMs = 2500;
-constexpr unsigned kVideoTickMs = 30;
-constexpr int kSeekSettleChecks = 20;  // at most about 320 ms per seek
-constexpr std::chrono::milliseconds kPosterWait{3000};
 constexpr int kCaptionMaxHeight = 4 * 22 + 16;  // four lines of 16 px text and the margins
 
 const char* kCss = R"(
 .capture-preview { background-color: #000000; }
-.capture-preview-round { border-radius: 22px; min-width: 44px; min-height: 44px; padding: 0;
-  background-image: none; background-color: #3A3A3C; color: #ffffff; border: none; box-shadow: none; }
-.capture-preview-send { border-radius: 21px; min-width: 42px; min-height: 42px; padding: 0;
-  background-image: none; background-color: #2F6FED; color: #ffffff; border: none; box-shadow: none; }
 .capture-preview-play { border-radius: 28px; min-width: 56px; min-height: 56px; padding: 0;
   background-image: none; background-color: rgba(0,0,0,0.42); color: #ffffff; border: none; box-shadow: none; }
-.capture-preview-panel { background-color: rgba(0,0,0,0.78); border-top: 1px solid rgba(255,255,255,0.08); }
+.capture-preview-panel { background-color: rgba(0,0,0,0.78); border-top: 1px solid rgba(255,255,255,0.08);
+  padding: 12px 12px 30px 12px; }
 .capture-preview-caption, .capture-preview-caption text { background-color: #2C2C2E; color: #ffffff;
   font-size: 16px; border-radius: 18px; }
 .capture-preview-label { color: #ffffff; }
@@ -77,7 +72,7 @@ void installCss() {
   Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
-void roundButton(Gtk::Button& b, const char* icon, const char* klass = "capture-preview-round") {
+void roundButton(Gtk::Button& b, const char* icon, const char* klass) {
   b.set_image_from_icon_name(icon, Gtk::ICON_SIZE_LARGE_TOOLBAR);
   b.get_style_context()->add_class(klass);
   b.set_relief(Gtk::RELIEF_NONE);
@@ -112,8 +107,12 @@ ShownPicture loadShownPicture(const std::string& path) {
 
 }  // namespace
 
-void MediaCapturePreviewScreen::setImageEditors(std::vector<CapturePreviewImageEditor> editors) {
+void MediaCapturePreviewScreen::setImageEditors(CapturePreviewEditors editors) {
   editorsSlot() = std::move(editors);
+}
+
+void MediaCapturePreviewScreen::setGallerySaver(std::optional<CaptureGallerySaver> saver) {
+  gallerySaverSlot() = std::move(saver);
 }
 
 MediaCapturePreviewScreen* MediaCapturePreviewScreen::current() { return g_current; }
@@ -165,15 +164,14 @@ MediaCapturePreviewScreen::~MediaCapturePreviewScreen() {
   if (g_current == this) g_current = nullptr;
   tick_.disconnect();
   hideTimer_.disconnect();
+  if (fadeTick_) play_.remove_tick_callback(fadeTick_);
 }
 
 void MediaCapturePreviewScreen::buildLayout() {
   add(root_);
   root_.add(column_);
   // Top bar: back.
-  roundButton(back_, "go-previous-symbolic");
   back_.set_tooltip_text(pick("Back", "Vissza"));
-  back_.signal_clicked().connect([this] { back(); });
   top_.set_margin_start(12);
   top_.set_margin_top(8);
   top_.pack_start(back_, Gtk::PACK_SHRINK);
@@ -182,6 +180,7 @@ void MediaCapturePreviewScreen::buildLayout() {
   image_.signal_draw().connect(sigc::mem_fun(*this, &MediaCapturePreviewScreen::drawImage), false);
   image_.set_hexpand(true);
   image_.set_vexpand(true);
+  installZoomGestures();
   media_.add(image_);
   videoLoader_.set_size_request(36, 36);
   videoLoader_.set_halign(Gtk::ALIGN_CENTER);
@@ -193,8 +192,12 @@ void MediaCapturePreviewScreen::buildLayout() {
   poster_.set_no_show_all(true);
   media_.add_overlay(poster_);
   roundButton(play_, "media-playback-start-symbolic", "capture-preview-play");
+  play_.set_image(playIcon_);
+  refreshPlayIcon();
   play_.set_no_show_all(true);
-  play_.signal_clicked().connect([this] { togglePlayback(); });
+  play_.signal_clicked().connect([this] {
+    if (controlsVisible_) togglePlayback();  // a hiding button takes no touch
+  });
   media_.add_overlay(play_);
   column_.pack_start(media_, Gtk::PACK_EXPAND_WIDGET);
   // Quality, then (videos) the trim strip.
@@ -207,7 +210,7 @@ void MediaCapturePreviewScreen::buildLayout() {
   qualityBox_.pack_start(sendAs_, Gtk::PACK_SHRINK);
   if (request_.isVideo) {
     videoPicker_ = std::make_unique<SettingsChoicePicker<UploadVideoQuality>>(
-        std::vector<SettingsChoice<UploadVideoQuality>>{{UploadVideoQuality::sd, "SD", "video-display-symbolic"},
+        std::vector<SettingsChoice<UploadVideoQuality>>{{UploadVideoQuality::sd, "SD", "video-x-generic-symbolic"},
                                                         {UploadVideoQuality::hd, "HD", "video-display-symbolic"},
                                                         {UploadVideoQuality::twoK, "2K", "starred-symbolic"}},
         sessionQuality_, [this](const UploadVideoQuality& q) { chooseVideoQuality(q); });
@@ -243,8 +246,8 @@ void MediaCapturePreviewScreen::buildLayout() {
   }
   // Bottom panel: caption row and tool row.
   panel_.get_style_context()->add_class("capture-preview-panel");
+  // Its bottom padding is 22 px, the system's bottom inset (none on X11) and 8 px.
   panel_.set_margin_top(10);
-  panel_.set_border_width(12);
   addMessage_.set_label(pick("Add Message", "Üzenet hozzáadása"));
   addMessage_.get_style_context()->add_class("capture-preview-add");
   addMessage_.set_relief(Gtk::RELIEF_NONE);
@@ -278,9 +281,7 @@ void MediaCapturePreviewScreen::buildLayout() {
       },
       false);
   caption_.get_buffer()->signal_changed().connect([this] { refreshCaptionRow(); });
-  roundButton(captionDone_, "object-select-symbolic");
   captionDone_.set_no_show_all(true);
-  captionDone_.signal_clicked().connect([this] { send_.grab_focus(); });
   captionRow_.pack_start(addMessage_, Gtk::PACK_EXPAND_WIDGET);
   // One to four lines, then it scrolls.
   captionScroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_EXTERNAL);
@@ -294,30 +295,31 @@ void MediaCapturePreviewScreen::buildLayout() {
   panel_.pack_start(captionRow_, Gtk::PACK_SHRINK);
   // Tools: the image editors (while any is registered), space, send.
   if (!request_.isVideo) {
-    for (std::size_t i = 0; i < editorsSlot().size(); ++i) {
-      auto* b = Gtk::make_managed<Gtk::Button>();
-      roundButton(*b, editorsSlot()[i].icon.c_str());
-      b->set_tooltip_text(AppLocalizations::of().isHungarian() ? editorsSlot()[i].tooltipHu : editorsSlot()[i].tooltip);
-      b->signal_clicked().connect([this, i] { tasks_.spawn([this, i] { return openEditor(i); }); });
-      editorTools_.pack_start(*b, Gtk::PACK_SHRINK);
+    if (editorsSlot().draw) {
+      drawButton_ = Gtk::make_managed<TalvoRoundMediaButton>("document-edit-symbolic", nullptr);
+      drawButton_->set_tooltip_text(pick("Draw", "Rajzolás"));
+      editorTools_.pack_start(*drawButton_, Gtk::PACK_SHRINK);
+    }
+    if (editorsSlot().crop) {
+      cropButton_ = Gtk::make_managed<TalvoRoundMediaButton>("edit-cut-symbolic", nullptr);
+      cropButton_->set_tooltip_text(pick("Crop and rotate", "Vágás és forgatás"));
+      editorTools_.pack_start(*cropButton_, Gtk::PACK_SHRINK);
     }
   }
-  editorTools_.set_no_show_all(editorsSlot().empty() || request_.isVideo);
+  editorTools_.set_no_show_all(!drawButton_ && !cropButton_);
   tools_.pack_start(editorTools_, Gtk::PACK_SHRINK);
-  roundButton(send_, "go-up-symbolic", "capture-preview-send");
   send_.set_tooltip_text(pick("Send", "Küldés"));
   send_.set_can_default(true);
-  send_.signal_clicked().connect([this] {
-    if (std::exchange(holdFired_, false)) return;
-    send();
-  });
-  sendHold_ = Gtk::GestureLongPress::create(send_);
-  sendHold_->set_propagation_phase(Gtk::PHASE_CAPTURE);
-  sendHold_->signal_pressed().connect([this](double, double) {
-    holdFired_ = true;
-    sendWithEffectPicked();
-  });
   tools_.pack_end(send_, Gtk::PACK_SHRINK);
+  // Save-and-send only where the device has a photo gallery the app may write to.
+  saver_ = gallerySaverSlot();
+  if (saver_) {
+    saveAndSend_ = std::make_unique<TalvoSaveAndSendButton>(nullptr);
+    saveAndSend_->set_tooltip_text(pick("Save to Gallery and send", "Mentés a galériába és küldés"));
+    saveAndSend_->set_margin_end(4);
+    tools_.pack_end(*saveAndSend_, Gtk::PACK_SHRINK);
+  }
+  refreshTools();
   panel_.pack_start(tools_, Gtk::PACK_SHRINK);
   column_.pack_start(panel_, Gtk::PACK_SHRINK);
   // Busy layer over everything.
@@ -349,280 +351,137 @@ bool MediaCapturePreviewScreen::drawImage(const Cairo::RefPtr<Cairo::Context>& c
   cr->set_source_rgb(0, 0, 0);
   cr->paint();
   if (!shown_ || w <= 0 || h <= 0) return true;
+  cr->translate(zoom_.tx, zoom_.ty);
+  cr->scale(zoom_.scale, zoom_.scale);
   const double scale = std::min(w / shown_->get_width(), h / shown_->get_height());
   const double dw = shown_->get_width() * scale, dh = shown_->get_height() * scale;
   cr->translate((w - dw) / 2, (h - dh) / 2);
   cr->scale(scale, scale);
   Gdk::Cairo::set_source_pixbuf(cr, shown_, 0, 0);
   cr->paint();
+  // The drawing over exactly the picture's rectangle, once the picture's size is known.
+  if (!strokes_.empty() && imageSize_) {
+    cr->scale(1 / scale, 1 / scale);
+    paintStrokes(cr, strokes_, {}, 0, 0, MediaRect{0, 0, dw, dh});
+  }
   return true;
 }
 
-platform::Task<void> MediaCapturePreviewScreen::openEditor(std::size_t index) {
-  if (busy_ || index >= editorsSlot().size()) co_return;
-  auto open = editorsSlot()[index].open(this, imagePath_);
-  auto edited = co_await platform::guarded(life_, std::move(open));
-  if (!edited || closed_) co_return;
-  // An earlier edit's file is superseded; the picked or captured original is not ours to drop.
-  if (imagePath_ != request_.path && imagePath_ != *edited)
-    platform::runInWorker([old = imagePath_] { UploadPrivateFiles::removeQuietly(old); }).detach();
-  imagePath_ = *edited;
-  imageSize_.reset();
-  shown_.reset();
+void MediaCapturePreviewScreen::installZoomGestures() {
+  image_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::BUTTON_MOTION_MASK | Gdk::TOUCH_MASK |
+                    Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
+  pinch_ = Gtk::GestureZoom::create(image_);
+  pinch_->signal_begin().connect([this](GdkEventSequence*) { pinchBegin(); });
+  pinch_->signal_scale_changed().connect([this](double scale) {
+    double cx = image_.get_allocated_width() / 2.0, cy = image_.get_allocated_height() / 2.0;
+    pinch_->get_bounding_box_center(cx, cy);
+    pinchChanged(scale, cx, cy);
+  });
+  pan_ = Gtk::GestureDrag::create(image_);
+  pan_->signal_drag_begin().connect([this](double, double) { panLastX_ = panLastY_ = 0; });
+  pan_->signal_drag_update().connect([this](double dx, double dy) {
+    panBy(dx - panLastX_, dy - panLastY_);
+    panLastX_ = dx;
+    panLastY_ = dy;
+  });
+  image_.signal_scroll_event().connect(sigc::mem_fun(*this, &MediaCapturePreviewScreen::onImageScroll), false);
+}
+
+// On a desktop without a touch screen, ctrl+wheel stands for the pinch; a plain wheel does nothing.
+bool MediaCapturePreviewScreen::onImageScroll(GdkEventScroll* event) {
+  if (!(event->state & GDK_CONTROL_MASK)) return false;
+  double factor = 1;
+  if (event->direction == GDK_SCROLL_UP) factor = 1.1;
+  else if (event->direction == GDK_SCROLL_DOWN) factor = 1 / 1.1;
+  else if (event->direction == GDK_SCROLL_SMOOTH) factor = std::pow(1.1, -event->delta_y);
+  zoomBy(factor, event->x, event->y);
+  return true;
+}
+
+void MediaCapturePreviewScreen::zoomBy(double factor, double focusX, double focusY) {
+  if (busy_ || request_.isVideo) return;
+  zoom_ = zoomPreviewAbout(zoom_, factor, focusX, focusY, image_.get_allocated_width(), image_.get_allocated_height());
   image_.queue_draw();
+}
+
+void MediaCapturePreviewScreen::pinchBegin() { pinchLast_ = 1; }
+
+// The gesture reports its scale since it began; the view takes the step since the last report.
+void MediaCapturePreviewScreen::pinchChanged(double scale, double focusX, double focusY) {
+  if (pinchLast_ > 0 && scale > 0) zoomBy(scale / pinchLast_, focusX, focusY);
+  pinchLast_ = scale;
+}
+
+void MediaCapturePreviewScreen::panBy(double dx, double dy) {
+  if (busy_ || request_.isVideo) return;
+  zoom_ = panPreview(zoom_, dx, dy, image_.get_allocated_width(), image_.get_allocated_height());
+  image_.queue_draw();
+}
+
+platform::Task<void> MediaCapturePreviewScreen::openDrawEditor() {
+  if (busy_ || !editorsSlot().draw) co_return;
+  auto open = editorsSlot().draw(this, imagePath_, strokes_);
+  auto drawn = co_await platform::guarded(life_, std::move(open));
+  if (!drawn || closed_) co_return;
+  strokes_ = std::move(*drawn);  // an empty list takes the drawing away
+  image_.queue_draw();
+}
+
+platform::Task<void> MediaCapturePreviewScreen::openCropEditor() {
+  if (busy_ || !editorsSlot().crop) co_return;
+  // The crop works on the picture as it would be sent: with the drawing flattened in.
+  auto flatten = exportImage(true);
+  const std::string flat = co_await platform::guarded(life_, std::move(flatten));
+  if (closed_) co_return;
+  auto open = editorsSlot().crop(this, flat);
+  auto cropped = co_await platform::guarded(life_, std::move(open));
+  // The flattened copy was only the crop's input (a cancelled crop keeps the drawing over the
+  // picture as it was).
+  if (flat != imagePath_ && (!cropped || flat != *cropped))
+    platform::runInWorker([flat] { UploadPrivateFiles::removeQuietly(flat); }).detach();
+  if (!cropped || closed_) co_return;
+  strokes_.clear();
+  replaceImage(*cropped);
   auto probe = probeImageSize();
   co_await std::move(probe);
 }
 
-// ---- video ---------------------------------------------------------------------------------
+// An earlier edit's file is superseded; the picked or captured original is not ours to drop.
+void MediaCapturePreviewScreen::replaceImage(const std::string& path) {
+  if (imagePath_ != request_.path && imagePath_ != path)
+    platform::runInWorker([old = imagePath_] { UploadPrivateFiles::removeQuietly(old); }).detach();
+  imagePath_ = path;
+  imageSize_.reset();
+  shown_.reset();
+  zoom_ = {};
+  image_.queue_draw();
+}
 
-platform::Task<void> MediaCapturePreviewScreen::initVideo() {
-  long long duration = request_.durationMs.value_or(0);
-  if (duration <= 0) {
+platform::Task<std::string> MediaCapturePreviewScreen::exportImage(bool flattenOnly) {
+  if (!strokes_.empty()) {
+    std::optional<std::string> drawn;
     try {
-      auto probe = probeVideoFileDimensions(request_.path);
-      const VideoFileDimensions dims = co_await platform::guarded(life_, std::move(probe));
-      duration = dims.durationMs.value_or(0);
+      auto bake = bakeDrawingStrokes(imagePath_, strokes_);
+      drawn = co_await platform::guarded(life_, std::move(bake));
     } catch (const platform::OwnerGone&) {
       throw;
     } catch (const std::exception& e) {
-      g_message("Capture preview: no duration for the video: %s", e.what());
+      // A picture that does not decode goes as it is, without the drawing.
+      g_warning("Capture preview: the drawing is dropped: %s", e.what());
     }
-  }
-  auto setRange = [this](long long d) {
-    duration_ = d;
-    trimEnd_ = d < 1 ? 0 : d;
-    trimStart_ = position_ = defaultTrimStartMs(d, request_.cameraRecording);
-  };
-  setRange(duration);
-  std::optional<platform::Task<std::optional<std::string>>> posterAsk;
-  if (trimStart_ >= 1) posterAsk = grabVideoFrameJpeg(request_.path, static_cast<int>(trimStart_), kPosterWidth, kPosterQuality);
-  player_ = Gtk::make_managed<VideoPlayerView>();
-  player_->setSource(request_.path, false);
-  // The preview's own play button and strip stand for the player's controls (hidden below).
-  player_->set_hexpand(true);
-  player_->set_vexpand(true);
-  media_.remove();
-  media_.add(*player_);
-  player_->show_all();
-  player_->playButton().get_parent()->hide();
-  // A tap on the picture shows or hides the play button.
-  player_->picture().add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::TOUCH_MASK);
-  videoTap_ = Gtk::GestureMultiPress::create(player_->picture());
-  videoTap_->signal_released().connect([this](int, double, double) { tapVideo(); });
-  // Wait until the player knows its file.
-  for (int i = 0; i < 200 && !player_->failed() && !player_->durationMs(); ++i) {
-    co_await platform::guarded(life_, platform::delay(std::chrono::milliseconds(16)));
-    if (closed_) co_return;
-  }
-  if (player_->failed()) {
-    g_warning("Capture preview: the video cannot be opened");
-    co_return;  // the loader stays; back leaves
-  }
-  if (duration_ < 1 && player_->durationMs() && *player_->durationMs() > 0) setRange(*player_->durationMs());
-  if (trimStart_ > 0) {
-    player_->seek(trimStart_);
-    for (int i = 0; i < 24; ++i) {
-      const auto p = player_->positionMs();
-      if (p && std::llabs(*p - trimStart_) <= kPositionStepMs) break;
-      co_await platform::guarded(life_, platform::delay(std::chrono::milliseconds(16)));
+    if (drawn) {
+      if (!flattenOnly && !closed_) {
+        strokes_.clear();
+        replaceImage(*drawn);
+        tasks_.spawn([this] { return probeImageSize(); });
+      }
+      co_return *drawn;
     }
+    if (!flattenOnly) strokes_.clear();
   }
-  // A slow frame grabber (a loaded device) does not hold the video back: a poster that takes
-  // longer counts as none, as a failed one does.
-  std::optional<std::string> poster;
-  bool posterLate = false;
-  try {
-    if (posterAsk)
-      poster = co_await platform::guarded(life_, platform::withTimeout(std::move(*posterAsk), kPosterWait, "poster"));
-    if (!poster && trimStart_ > 0) {
-      auto again = grabVideoFrameJpeg(request_.path, static_cast<int>(trimStart_), kPosterWidth, kPosterQuality);
-      poster = co_await platform::guarded(life_, platform::withTimeout(std::move(again), kPosterWait, "poster"));
-    }
-  } catch (const platform::TimeoutError&) {
-    posterLate = true;
-  }
-  if (posterLate) g_message("Capture preview: the start frame came too late; the video shows without it");
-  if (closed_) co_return;
-  videoReady_ = true;
-  videoLoader_.stop();
-  videoLoader_.hide();
-  if (poster && trimStart_ > 0) {
-    try {
-      auto loader = Gdk::PixbufLoader::create();
-      loader->write(reinterpret_cast<const guint8*>(poster->data()), poster->size());
-      loader->close();
-      auto pb = loader->get_pixbuf();
-      const int mw = std::max(1, media_.get_allocated_width()), mh = std::max(1, media_.get_allocated_height());
-      const double s = std::min(static_cast<double>(mw) / pb->get_width(), static_cast<double>(mh) / pb->get_height());
-      poster_.set(pb->scale_simple(std::max(1, int(pb->get_width() * s)), std::max(1, int(pb->get_height() * s)),
-                                   Gdk::INTERP_BILINEAR));
-      poster_.show();
-      posterShown_ = true;
-    } catch (const Glib::Error&) {
-      posterShown_ = false;
-    }
-  }
-  play_.show();
-  thumbsLoading_ = true;
-  refreshStrip();
-  tick_ = Glib::signal_timeout().connect([this] { return onVideoTick(); }, kVideoTickMs);
-  auto thumbs = loadThumbnails();
-  co_await std::move(thumbs);
-  if (!closed_) scheduleControlsHide();
-}
-
-platform::Task<void> MediaCapturePreviewScreen::loadThumbnails() {
-  if (duration_ <= 0) {
-    thumbsLoading_ = false;
-    refreshStrip();
-    co_return;
-  }
-  thumbnails_.assign(kTrimStripFrames, std::nullopt);
-  const auto times = trimStripFrameTimesMs(trimStart_, trimEnd_, duration_);
-  for (int i = 0; i < kTrimStripFrames; ++i) {
-    auto frame = grabVideoFrameJpeg(request_.path, static_cast<int>(times[i]), kStripFrameWidth, kStripFrameQuality);
-    thumbnails_[i] = co_await platform::guarded(life_, std::move(frame));
-    if (closed_) co_return;
-    if (strip_) strip_->setThumbnails(thumbnails_);
-    co_await platform::guarded(life_, platform::yieldToMain());
-  }
-  thumbsLoading_ = false;
-  refreshStrip();
-}
-
-void MediaCapturePreviewScreen::refreshStrip() {
-  if (!strip_) return;
-  strip_->setLoading(thumbsLoading_ && thumbnails_.empty());
-  strip_->setValues(duration_, trimStart_, trimEnd_, position_, kPreviewMinTrimSpanMs);
-}
-
-bool MediaCapturePreviewScreen::onVideoTick() {
-  if (closed_ || !player_) return false;
-  const long long p = player_->positionMs().value_or(position_);
-  if (posterShown_ && std::llabs(p - trimStart_) <= kPositionStepMs && !player_->playing()) {
-    // The player stands at the range's start: its own picture takes over.
-  }
-  if (posterShown_ && player_->playing()) {
-    posterShown_ = false;
-    poster_.hide();
-  }
-  if (std::llabs(p - position_) >= kPositionStepMs) {
-    position_ = p;
-    refreshStrip();
-  }
-  if (playing_ && (playbackReachedRangeEnd(p, trimEnd_) || player_->ended())) {
-    player_->pause();
-    player_->seek(trimStart_);
-    playing_ = false;
-    position_ = trimStart_;
-    refreshStrip();
-    showControls(false);
-  }
-  return true;
-}
-
-void MediaCapturePreviewScreen::togglePlayback() {
-  if (!player_ || !videoReady_ || busy_) return;
-  if (playing_) {
-    player_->pause();
-    playing_ = false;
-  } else {
-    posterShown_ = false;
-    poster_.hide();
-    const long long p = playStartPositionMs(position_, trimStart_, trimEnd_);
-    player_->seek(p);
-    player_->play();
-    playing_ = true;
-    position_ = p;
-    refreshStrip();
-  }
-  play_.set_image_from_icon_name(playing_ ? "media-playback-pause-symbolic" : "media-playback-start-symbolic",
-                                 Gtk::ICON_SIZE_LARGE_TOOLBAR);
-  showControls(playing_);
-}
-
-void MediaCapturePreviewScreen::tapVideo() {
-  if (!videoReady_ || closed_) return;
-  if (controlsVisible_) {
-    hideTimer_.disconnect();
-    controlsVisible_ = false;
-    play_.hide();
-  } else {
-    showControls(playing_);
-  }
-}
-
-void MediaCapturePreviewScreen::showControls(bool autoHide) {
-  hideTimer_.disconnect();
-  controlsVisible_ = true;
-  play_.show();
-  play_.set_image_from_icon_name(playing_ ? "media-playback-pause-symbolic" : "media-playback-start-symbolic",
-                                 Gtk::ICON_SIZE_LARGE_TOOLBAR);
-  if (autoHide) scheduleControlsHide();
-}
-
-void MediaCapturePreviewScreen::scheduleControlsHide() {
-  hideTimer_.disconnect();
-  if (!controlsVisible_ || !playing_) return;
-  hideTimer_ = Glib::signal_timeout().connect(
-      [this] {
-        if (closed_ || !controlsVisible_ || !playing_) return false;
-        controlsVisible_ = false;
-        play_.hide();
-        return false;
-      },
-      kControlsHideMs);
-}
-
-void MediaCapturePreviewScreen::onRangeChanged(long long startMs, long long endMs) {
-  trimStart_ = startMs;
-  trimEnd_ = endMs;
-  position_ = clampIntoTrimRange(position_, trimStart_, trimEnd_);
-  if (playing_ && player_) {
-    player_->pause();
-    playing_ = false;
-    showControls(false);
-  }
-  refreshStrip();
-}
-
-void MediaCapturePreviewScreen::onStripSeek(long long ms) {
-  position_ = clampIntoTrimRange(ms, trimStart_, trimEnd_);
-  if (player_) player_->seek(position_);
-  if (playing_ && player_) {
-    player_->pause();
-    playing_ = false;
-    showControls(false);
-  }
-  refreshStrip();
-}
-
-void MediaCapturePreviewScreen::onHandleMoved(long long ms) {
-  position_ = clampIntoTrimRange(ms, trimStart_, trimEnd_);
-  refreshStrip();
-  seekThrottled(position_);
-}
-
-void MediaCapturePreviewScreen::seekThrottled(long long ms) {
-  if (!player_ || !videoReady_) return;
-  if (seekInFlight_) {
-    pendingSeek_ = ms;  // the latest wins
-    return;
-  }
-  seekInFlight_ = true;
-  tasks_.spawn([this, ms] { return seekAndSettle(ms); });
-}
-
-platform::Task<void> MediaCapturePreviewScreen::seekAndSettle(long long ms) {
-  // A seek is done once the player shows its frame: a paused player's next seek before that
-  // would flush the frame away, and the picture would not follow the handle.
-  const int shown = player_->framesShown();
-  player_->seek(ms);
-  for (int i = 0; i < kSeekSettleChecks && !closed_ && player_->framesShown() == shown; ++i)
-    co_await platform::guarded(life_, platform::delay(std::chrono::milliseconds(16)));
-  seekInFlight_ = false;
-  if (auto next = std::exchange(pendingSeek_, std::nullopt); next && !closed_) seekThrottled(*next);
+  if (flattenOnly) co_return imagePath_;  // the crop editor reads the picture upright itself
+  auto upright = normalizeCapturedPhoto(imagePath_);
+  co_return co_await platform::guarded(life_, std::move(upright));
 }
 
 // ---- caption, quality ------------------------------------------------------------------------
@@ -678,9 +537,21 @@ void MediaCapturePreviewScreen::setBusy(bool busy) {
   busyLayer_.set_visible(busy);
   if (busy) busySpinner_.start();
   else busySpinner_.stop();
-  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&back_, &send_, &play_, &editorTools_, &caption_})
-    w->set_sensitive(!busy);
+  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&play_, &caption_}) w->set_sensitive(!busy);
+  if (strip_) strip_->set_sensitive(!busy);
+  refreshTools();
   refreshQuality();
+}
+
+// Every control takes its callback away while busy, which disables it.
+void MediaCapturePreviewScreen::refreshTools() {
+  auto when = [this](std::function<void()> f) { return busy_ ? std::function<void()>{} : std::move(f); };
+  back_.setOnTap(when([this] { back(); }));
+  captionDone_.setOnTap(when([this] { send_.grab_focus(); }));
+  if (drawButton_) drawButton_->setOnTap(when([this] { tasks_.spawn([this] { return openDrawEditor(); }); }));
+  if (cropButton_) cropButton_->setOnTap(when([this] { tasks_.spawn([this] { return openCropEditor(); }); }));
+  send_.setCallbacks(when([this] { send(); }), when([this] { sendWithEffectPicked(); }));
+  if (saveAndSend_) saveAndSend_->setOnTap(when([this] { saveAndSend(); }));
 }
 
 void MediaCapturePreviewScreen::send(std::optional<std::string> bubbleEffect) {
@@ -711,8 +582,8 @@ platform::Task<std::string> MediaCapturePreviewScreen::exportFile() {
     auto pass = normalizeCapturedVideo(request_.path);
     co_return co_await platform::guarded(life_, std::move(pass));
   }
-  auto upright = normalizeCapturedPhoto(imagePath_);
-  co_return co_await platform::guarded(life_, std::move(upright));
+  auto image = exportImage(false);
+  co_return co_await std::move(image);
 }
 
 platform::Task<void> MediaCapturePreviewScreen::sendNow(std::optional<std::string> bubbleEffect) {
@@ -724,23 +595,69 @@ platform::Task<void> MediaCapturePreviewScreen::sendNow(std::optional<std::strin
     auto exported = exportFile();
     const std::string path = co_await std::move(exported);
     if (closed_) co_return;
-    PreviewResultInputs in;
-    in.path = path;
-    in.isVideo = request_.isVideo;
-    in.fileName = request_.fileName;
-    in.trimStartMs = trimStart_;
-    in.trimEndMs = trimEnd_;
-    in.captionText = captionText();
-    in.quality = sessionQuality_;
-    in.imageHq = sessionImageHq_;
-    in.bubbleEffect = std::move(bubbleEffect);
-    finish(buildTalvoCameraResult(in));
+    finish(resultFor(path, std::move(bubbleEffect)));
   } catch (const platform::OwnerGone&) {
     throw;
   } catch (const std::exception& e) {
     g_warning("Capture preview: export failed: %s", e.what());
     if (closed_) co_return;
     AppToast::error(this, pick("Could not prepare media", "Nem sikerült előkészíteni a médiát"));
+    setBusy(false);
+  }
+}
+
+TalvoCameraResult MediaCapturePreviewScreen::resultFor(const std::string& path, std::optional<std::string> effect) {
+  PreviewResultInputs in;
+  in.path = path;
+  in.isVideo = request_.isVideo;
+  in.fileName = request_.fileName;
+  in.trimStartMs = trimStart_;
+  in.trimEndMs = trimEnd_;
+  in.captionText = captionText();
+  in.quality = sessionQuality_;
+  in.imageHq = sessionImageHq_;
+  in.bubbleEffect = std::move(effect);
+  return buildTalvoCameraResult(in);
+}
+
+void MediaCapturePreviewScreen::saveAndSend() {
+  if (busy_ || closed_ || !saver_) return;
+  setBusy(true);
+  tasks_.spawn([this] { return saveAndSendNow(); });
+}
+
+platform::Task<void> MediaCapturePreviewScreen::saveAndSendNow() {
+  const CaptureGallerySaver saver = *saver_;
+  try {
+    if (player_ && playing_) {
+      player_->pause();
+      playing_ = false;
+    }
+    auto exported = exportFile();
+    const std::string path = co_await std::move(exported);
+    if (closed_) co_return;
+    auto may = saver.mayWrite();
+    bool allowed = co_await platform::guarded(life_, std::move(may));
+    if (!allowed) {
+      auto ask = saver.requestWrite();
+      allowed = co_await platform::guarded(life_, std::move(ask));
+    }
+    if (closed_) co_return;
+    if (!allowed) {
+      AppToast::error(this, pick("Gallery access denied", "Galéria hozzáférés megtagadva"));
+      setBusy(false);
+      co_return;
+    }
+    auto save = saver.save(path, request_.isVideo);
+    co_await platform::guarded(life_, std::move(save));
+    if (closed_) co_return;
+    finish(resultFor(path, std::nullopt));
+  } catch (const platform::OwnerGone&) {
+    throw;
+  } catch (const std::exception& e) {
+    g_warning("Capture preview: save and send failed: %s", e.what());
+    if (closed_) co_return;
+    AppToast::error(this, pick("Could not save", "Nem sikerült menteni"));
     setBusy(false);
   }
 }
@@ -757,6 +674,9 @@ void MediaCapturePreviewScreen::finish(std::optional<TalvoCameraResult> result) 
   hideTimer_.disconnect();
   if (player_) player_->stop();
   if (g_current == this) g_current = nullptr;
+  // An edit's file is the preview's own: it goes unless it is what the opener now sends.
+  if (imagePath_ != request_.path && (!result || result->path != imagePath_))
+    platform::runInWorker([edit = imagePath_] { UploadPrivateFiles::removeQuietly(edit); }).detach();
   hide();
   done_.complete(std::move(result));
 }

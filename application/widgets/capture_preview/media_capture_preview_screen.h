@@ -9,8 +9,9 @@
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/eventbox.h>
-#include <gtkmm/gesturelongpress.h>
+#include <gtkmm/gesturedrag.h>
 #include <gtkmm/gesturemultipress.h>
+#include <gtkmm/gesturezoom.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
@@ -27,6 +28,9 @@
 
 #include "application/core/media/talvo_camera_result.h"
 #include "application/screens/settings/kit/settings_choice_picker.h"
+#include "application/widgets/capture_editors/drawing_overlay.h"
+#include "application/widgets/capture_editors/talvo_media_editor_widgets.h"
+#include "application/widgets/capture_preview/capture_preview_rules.h"
 #include "application/widgets/shell/app_overlay_host.h"
 #include "platform/async/completer.h"
 #include "platform/async/guarded.h"
@@ -37,13 +41,23 @@ namespace vantrel {
 class MediaTrimStrip;
 class VideoPlayerView;
 
-// An image editor the preview offers in its tool row (crop, draw): it gets the current image
-// and gives a new file, or none when cancelled. While none is registered the row shows no editor.
-struct CapturePreviewImageEditor {
-  std::string icon;
-  std::string tooltip;    // English
-  std::string tooltipHu;  // Hungarian
-  std::function<platform::Task<std::optional<std::string>>(Gtk::Window* over, std::string imagePath)> open;
+// The image editors the preview offers in its tool row. Draw gets the picture and the current
+// strokes and gives the whole new list (none: cancelled); crop gets the picture with the strokes
+// flattened in and gives the cropped file (none: cancelled). While none is registered the row
+// shows no editor.
+struct CapturePreviewEditors {
+  std::function<platform::Task<std::optional<std::vector<DrawingStroke>>>(Gtk::Window* over, std::string imagePath,
+                                                                          std::vector<DrawingStroke> strokes)>
+      draw;
+  std::function<platform::Task<std::optional<std::string>>(Gtk::Window* over, std::string imagePath)> crop;
+};
+
+// A device photo gallery the app may write to (not an album). Where one is installed the tool row
+// offers save-and-send; the desktop and Ubuntu Touch have none, so the control is not shown there.
+struct CaptureGallerySaver {
+  std::function<platform::Task<bool>()> mayWrite;
+  std::function<platform::Task<bool>()> requestWrite;
+  std::function<platform::Task<void>(std::string path, bool isVideo)> save;
 };
 
 class MediaCapturePreviewScreen : public Gtk::Window {
@@ -55,12 +69,15 @@ class MediaCapturePreviewScreen : public Gtk::Window {
   // Resolves when the screen closes: the result on send, none from back. One awaiter.
   platform::Task<std::optional<TalvoCameraResult>> result() { return done_.task(); }
   static MediaCapturePreviewScreen* current();
-  static void setImageEditors(std::vector<CapturePreviewImageEditor> editors);
+  static void setImageEditors(CapturePreviewEditors editors);
+  static void setGallerySaver(std::optional<CaptureGallerySaver> saver);
 
   void send(std::optional<std::string> bubbleEffect = std::nullopt);
   // What a long press on Send does: the effect sheet, then a send with the chosen effect.
   void sendWithEffectPicked();
   void back();
+  // Exports, puts the file into the device gallery, then sends (no bubble effect).
+  void saveAndSend();
   void setCaption(const std::string& text);
   std::string captionText() const;
   void chooseImageHq(bool hq);
@@ -90,14 +107,21 @@ class MediaCapturePreviewScreen : public Gtk::Window {
   SettingsChoiceGrid* qualityPicker() {
     return hqPicker_ ? static_cast<SettingsChoiceGrid*>(hqPicker_.get()) : videoPicker_.get();
   }
-  Gtk::Button& sendButton() { return send_; }
-  Gtk::Button& backButton() { return back_; }
+  TalvoSendButton& sendButton() { return send_; }
+  TalvoSaveAndSendButton* saveAndSendButton() { return saveAndSend_.get(); }
+  TalvoRoundMediaButton& backButton() { return back_; }
   Gtk::Button& addMessageButton() { return addMessage_; }
+  Gtk::Button& playButton() { return play_; }
   bool captionEditing() const { return captionEditing_; }
   int captionHeight() const { return captionScroll_.get_allocated_height(); }
   // The window's focus widget (the display's input focus moves between test windows).
   bool captionFocused() const { return caption_.is_focus(); }
   Gtk::Box& editorTools() { return editorTools_; }
+  TalvoRoundMediaButton* drawButton() { return drawButton_; }
+  TalvoRoundMediaButton* cropButton() { return cropButton_; }
+  // The drawing shown over the picture until it is sent or cropped.
+  const std::vector<DrawingStroke>& strokes() const { return strokes_; }
+  const std::string& imagePath() const { return imagePath_; }
   // The strip's callbacks (the strip calls them; tests drive the range through them too).
   void onRangeChanged(long long startMs, long long endMs);
   void onStripSeek(long long ms);
@@ -105,6 +129,15 @@ class MediaCapturePreviewScreen : public Gtk::Window {
   void togglePlayback();
   // A tap on the video: hides the play button when shown, shows it when hidden.
   void tapVideo();
+  // The picture's zoom and pan (1x to 4x), as the pinch, the drag and ctrl+scroll leave it.
+  const PreviewZoom& zoom() const { return zoom_; }
+  void zoomBy(double factor, double focusX, double focusY);
+  void panBy(double dx, double dy);
+  Gtk::DrawingArea& imageView() { return image_; }
+  // The pinch's steps (what its gesture calls): its scale since it began, about its centre.
+  void pinchBegin();
+  void pinchChanged(double scale, double focusX, double focusY);
+  TalvoRoundMediaButton& captionDoneButton() { return captionDone_; }
 
  protected:
   bool on_key_press_event(GdkEventKey* event) override;
@@ -116,19 +149,32 @@ class MediaCapturePreviewScreen : public Gtk::Window {
   platform::Task<void> loadThumbnails();
   platform::Task<void> sendNow(std::optional<std::string> bubbleEffect);
   platform::Task<void> sendWithEffect();
+  platform::Task<void> saveAndSendNow();
   platform::Task<std::string> exportFile();
-  platform::Task<void> openEditor(std::size_t index);
+  platform::Task<void> openDrawEditor();
+  platform::Task<void> openCropEditor();
+  // The picture with the drawing baked in ("drawn_"), or the upright picture without one; unless
+  // `flattenOnly`, the baked file becomes the picture and the drawing goes.
+  platform::Task<std::string> exportImage(bool flattenOnly);
+  void replaceImage(const std::string& path);
   void finish(std::optional<TalvoCameraResult> result);
+  TalvoCameraResult resultFor(const std::string& path, std::optional<std::string> effect);
   bool onVideoTick();
   void seekThrottled(long long ms);
   platform::Task<void> seekAndSettle(long long ms);
   void showControls(bool autoHide);
+  void setControlsShown(bool shown);
+  bool onControlsTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
+  void refreshPlayIcon();
   void scheduleControlsHide();
   void setBusy(bool busy);
   void refreshCaptionRow();
   void refreshQuality();
   void refreshStrip();
   bool drawImage(const Cairo::RefPtr<Cairo::Context>& cr);
+  bool onImageScroll(GdkEventScroll* event);
+  void installZoomGestures();
+  void refreshTools();
   void buildLayout();
 
   platform::state::ProviderContainer& container_;
@@ -151,13 +197,17 @@ class MediaCapturePreviewScreen : public Gtk::Window {
   AppOverlayHost root_;  // the effect sheet and toasts open over the preview, not under it
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 0};
   Gtk::Box top_{Gtk::ORIENTATION_HORIZONTAL, 0};
-  Gtk::Button back_;
+  TalvoRoundMediaButton back_{"go-previous-symbolic", nullptr};
   Gtk::Overlay media_;
   Gtk::DrawingArea image_;
   Gtk::Spinner videoLoader_;
   VideoPlayerView* player_ = nullptr;
   Gtk::Image poster_;
   Gtk::Button play_;
+  Gtk::Image playIcon_;
+  double fade_ = 1, slide_ = 1, fadeFrom_ = 1, slideFrom_ = 1;
+  gint64 fadeStart_ = 0;
+  guint fadeTick_ = 0;
   Gtk::Box qualityBox_{Gtk::ORIENTATION_VERTICAL, 4};
   Gtk::Label sendAs_;
   std::unique_ptr<SettingsChoicePicker<bool>> hqPicker_;
@@ -169,13 +219,20 @@ class MediaCapturePreviewScreen : public Gtk::Window {
   Gtk::Button addMessage_;
   Gtk::ScrolledWindow captionScroll_;
   Gtk::TextView caption_;
-  Gtk::Button captionDone_;
+  TalvoRoundMediaButton captionDone_{"object-select-symbolic", nullptr, true};
   Gtk::Box tools_{Gtk::ORIENTATION_HORIZONTAL, 4};
   Gtk::Box editorTools_{Gtk::ORIENTATION_HORIZONTAL, 4};
-  Gtk::Button send_;
-  Glib::RefPtr<Gtk::GestureLongPress> sendHold_;
+  TalvoRoundMediaButton* drawButton_ = nullptr;
+  TalvoRoundMediaButton* cropButton_ = nullptr;
+  std::vector<DrawingStroke> strokes_;
+  std::optional<CaptureGallerySaver> saver_;  // as installed when the screen opened
+  std::unique_ptr<TalvoSaveAndSendButton> saveAndSend_;
+  TalvoSendButton send_{nullptr, nullptr};
   Glib::RefPtr<Gtk::GestureMultiPress> videoTap_;
-  bool holdFired_ = false;
+  PreviewZoom zoom_;
+  Glib::RefPtr<Gtk::GestureZoom> pinch_;
+  Glib::RefPtr<Gtk::GestureDrag> pan_;
+  double pinchLast_ = 1, panLastX_ = 0, panLastY_ = 0;
   Gtk::EventBox busyLayer_;
   Gtk::Spinner busySpinner_;
   sigc::connection tick_, hideTimer_;

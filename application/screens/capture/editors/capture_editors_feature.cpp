@@ -12,7 +12,6 @@
 #include "application/screens/capture/editors/avatar_crop_screen.h"
 #include "application/screens/capture/editors/image_crop_editor.h"
 #include "application/screens/capture/editors/image_draw_editor.h"
-#include "application/widgets/capture_editors/drawing_overlay.h"
 #include "application/widgets/capture_preview/media_capture_preview_screen.h"
 
 namespace vantrel {
@@ -47,13 +46,11 @@ platform::Task<std::optional<std::string>> cropInPreview(Gtk::Window* over, std:
   co_return co_await std::move(edit);
 }
 
-platform::Task<std::optional<std::string>> drawInPreview(Gtk::Window* over, std::string path) {
+platform::Task<std::optional<std::vector<DrawingStroke>>> drawInPreview(Gtk::Window* over, std::string path,
+                                                                        std::vector<DrawingStroke> strokes) {
   auto aside = std::make_unique<PreviewAside>(over);
-  auto edit = ImageDrawEditorScreen::open(path, {});
-  std::optional<std::vector<DrawingStroke>> strokes = co_await std::move(edit);
-  if (!strokes || strokes->empty()) co_return std::nullopt;
-  auto bake = bakeDrawingStrokes(std::move(path), std::move(*strokes));
-  co_return co_await std::move(bake);
+  auto edit = ImageDrawEditorScreen::open(std::move(path), std::move(strokes));
+  co_return co_await std::move(edit);
 }
 
 }  // namespace
@@ -62,10 +59,7 @@ void registerCaptureEditorsFeature(FeatureRegistry& r) {
   r.registerPage<AvatarCropScreen>();
   r.registerPage<ImageCropEditorScreen>();
   r.registerPage<ImageDrawEditorScreen>();
-  MediaCapturePreviewScreen::setImageEditors({
-      {"edit-cut-symbolic", "Crop and rotate", "Vágás és forgatás", &cropInPreview},
-      {"document-edit-symbolic", "Draw", "Rajzolás", &drawInPreview},
-  });
+  MediaCapturePreviewScreen::setImageEditors({.draw = &drawInPreview, .crop = &cropInPreview});
 }
 
 }  // namespace vantrel

@@ -244,20 +244,7 @@ platform::Task<void> ImageCropEditorScreen::loadImageSize() {
 platform::Task<void> ImageCropEditorScreen::transform(Turn turn) {
   if (busy_ || !area_.hasImage()) co_return;
   setBusy(true);
-  auto work = platform::runInWorker([path = working_, turn] {
-    auto full = decodeUprightImage(path);
-    if (!full) return ShownPicture{};
-    PixbufPtr turned;
-    if (turn == Turn::rotate90)
-      turned = adoptPixbuf(gdk_pixbuf_rotate_simple(full.get(), GDK_PIXBUF_ROTATE_COUNTERCLOCKWISE));
-    else
-      turned = adoptPixbuf(gdk_pixbuf_flip(full.get(), turn == Turn::flipHorizontal));
-    const std::string out = writeEditorJpeg(turned.get(), 92, "xfm_");
-    // The new working file is read back as the next step will read it.
-    ShownPicture loaded = loadShownPicture(out);
-    loaded.path = out;
-    return loaded;
-  });
+  auto work = platform::runInWorker([path = working_, turn] { return turnEditorImage(path, turn); });
   ShownPicture loaded;
   try {
     loaded = co_await platform::guarded(life_, std::move(work));
@@ -278,13 +265,7 @@ platform::Task<void> ImageCropEditorScreen::transform(Turn turn) {
 platform::Task<void> ImageCropEditorScreen::applyCrop() {
   if (busy_ || !area_.hasImage()) co_return;
   setBusy(true);
-  auto work = platform::runInWorker([path = working_, crop = area_.crop()]() -> std::optional<std::string> {
-    auto full = decodeUprightImage(path);
-    if (!full) return std::nullopt;
-    const auto px = cropPixels(crop, gdk_pixbuf_get_width(full.get()), gdk_pixbuf_get_height(full.get()));
-    auto cut = adoptPixbuf(gdk_pixbuf_new_subpixbuf(full.get(), px.x, px.y, px.width, px.height));
-    return writeEditorJpeg(cut.get(), 90, "crop_");
-  });
+  auto work = platform::runInWorker([path = working_, crop = area_.crop()] { return cutEditorImage(path, crop); });
   std::optional<std::string> written;
   try {
     written = co_await platform::guarded(life_, std::move(work));

@@ -18,6 +18,7 @@
 
 #include "application/core/shell/app_page.h"
 #include "application/screens/capture/editors/image_crop_rules.h"
+#include "application/screens/capture/editors/image_crop_work.h"
 #include "application/widgets/capture_editors/editor_image_io.h"
 #include "platform/async/guarded.h"
 #include "platform/async/task.h"
@@ -67,7 +68,7 @@ class ImageCropEditorScreen : public Gtk::Overlay {
 
   ImageCropArea& area() { return area_; }
   bool busy() const { return busy_; }
-  enum class Turn { rotate90, flipHorizontal, flipVertical };
+  using Turn = EditorImageTurn;
   platform::Task<void> transform(Turn turn);
   platform::Task<void> applyCrop();
   void close();

@@ -3,6 +3,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "application/core/chat/file_cards/apk_launcher_thumb.h"
@@ -217,13 +218,25 @@ Task<json> uploadChatMedia(std::shared_ptr<ApiClient> api, ChatMediaUploadReques
   json media;
   if (r.e2e) {
     TempFiles temps;
-    auto up = uploadEncryptedBlob(service, r.localPath, false, false, o, temps);
+    // The server cannot re-encode an encrypted video: the sender brings it within this clip's
+    // preset first, as a clear send would be on the server's side of the upload.
+    std::string sent = r.localPath;
+    if (r.type == "video") {
+      auto onProgress = r.onProgress;
+      auto prep = prepareFileForUpload(r.localPath, r.cancel, [onProgress](double f) {
+        if (onProgress) onProgress(MediaUploadPhase::preparing, 0.02 + 0.38 * std::clamp(f, 0.0, 1.0), std::nullopt);
+      }, std::nullopt, r.uploadQuality);
+      const PreparedUploadFile prepared = co_await std::move(prep);
+      if (prepared.temporary || prepared.path != r.localPath) temps.paths.push_back(prepared.path);
+      sent = prepared.path;
+    }
+    auto up = uploadEncryptedBlob(service, sent, false, false, o, temps);
     EncryptedUpload encrypted = co_await std::move(up);
     media = std::move(encrypted.media);
     for (const auto& [k, v] : encrypted.fields.items()) media[k] = v;
-    media["mimeType"] = guessUploadMimeType(r.localPath, r.type, r.fileName, r.mimeType);
+    media["mimeType"] = guessUploadMimeType(sent, r.type, r.fileName, r.mimeType);
     media["name"] = givenName(r.fileName).value_or(lastSegment(r.localPath));
-    media["size"] = fileLength(r.localPath);
+    media["size"] = fileLength(sent);
   } else {
     o.fileName = r.fileName;
     if (r.mimeType) o.mimeTypeOverride = r.mimeType;

@@ -183,8 +183,8 @@ TEST_F(ChatMediaViewerGuiTest, EditImageSendsTheEditedPictureIntoTheChat) {
     return preview && preview->imageProbed() && preview->editorTools().get_visible();
   }));
   const auto tools = preview->editorTools().get_children();
-  ASSERT_EQ(tools.size(), 2u) << "crop and draw";
-  static_cast<Gtk::Button*>(tools[0])->clicked();
+  ASSERT_EQ(tools.size(), 2u) << "draw and crop";
+  preview->cropButton()->clicked();
   vantrel::ImageCropEditorScreen* editor = nullptr;
   ASSERT_TRUE(pumpUntilDone([&] {
     auto* top = vantrel::appNavigator().top();

@@ -99,3 +99,23 @@ TEST(CameraZoomPresets, PinchZoomIsDampedAndClamped) {
 
 }  // namespace
 }  // namespace vantrel
+
+#include "application/services/camera/camera_devices.h"
+
+namespace vantrel {
+namespace {
+
+// A driver's camera orientation (front 0, back 1, external 2) is the lens the camera screen picks
+// and flips between; a driver that reports none, or a value it does not know, counts as external.
+TEST(CameraDevices, TheDriversMountingIsTheLensDirection) {
+  const std::pair<std::optional<long>, CameraLensDirection> cases[] = {
+      {0L, CameraLensDirection::front},       {1L, CameraLensDirection::back},
+      {2L, CameraLensDirection::external},    {std::nullopt, CameraLensDirection::external},
+      {7L, CameraLensDirection::external},    {-1L, CameraLensDirection::external},
+  };
+  for (const auto& [orientation, lens] : cases)
+    EXPECT_EQ(lensDirectionOfV4l2Orientation(orientation), lens) << orientation.value_or(-99);
+}
+
+}  // namespace
+}  // namespace vantrel

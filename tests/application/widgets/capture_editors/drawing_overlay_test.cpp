@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "application/widgets/capture_editors/drawing_overlay.h"
+#include "application/widgets/capture_editors/talvo_media_editor_widgets.h"
+#include "support/widget_snapshot.h"
 
 using namespace vantrel;
 
@@ -83,4 +85,37 @@ TEST(DrawingStrokes, RoundTripThroughJson) {
   EXPECT_EQ(strokesFromJson(strokesToJson(strokes)), strokes);
   EXPECT_TRUE(strokesFromJson(nlohmann::json::parse(R"([{"points":[[0.1,0.1]]}, 7, "x", {"points": 3}])")).empty())
       << "a stroke of one point and entries that are no strokes are dropped";
+}
+
+// The save icon's one white stroke: the open tray, the shaft and the head, and nothing between
+// the head and the tray's floor.
+TEST(TalvoSaveIcon, TheTrayAndItsDownwardArrowInOneWhiteStroke) {
+  constexpr int side = 88;
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, side, side);
+  auto cr = Cairo::Context::create(surface);
+  cr->set_source_rgb(0x2F / 255.0, 0x6F / 255.0, 0xED / 255.0);
+  cr->paint();
+  paintTalvoSaveIcon(cr, side, side);
+  surface->flush();
+  auto white = [&](double fx, double fy) {
+    const unsigned char* p = surface->get_data() + int(fy * side) * surface->get_stride() + int(fx * side) * 4;
+    return p[0] > 230 && p[1] > 230 && p[2] > 230;
+  };
+  struct Case {
+    const char* what;
+    double fx, fy;
+    bool on;
+  };
+  const Case cases[] = {
+      {"the tray's floor", 0.5, 0.8, true},         {"the tray's left side", 0.2, 0.7, true},
+      {"the tray's right side", 0.8, 0.7, true},    {"the tray is open above its sides", 0.2, 0.5, false},
+      {"the shaft's top", 0.5, 0.18, true},         {"the head's tip", 0.5, 0.58, true},
+      {"the head's left arm", 0.5 - 0.12, 0.45, true}, {"between the head and the floor", 0.5, 0.7, false},
+      {"outside the tray", 0.08, 0.9, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(white(c.fx, c.fy), c.on) << c.what;
+  EXPECT_TRUE(testsupport::matchesReference(surface->cobj(),
+                                            testsupport::sourceDir() / "tests/application/widgets/capture_editors/reference/save_icon.png",
+                                            testsupport::outDir().parent_path() / "test-artifacts" / "capture_editors",
+                                            "save_icon"));
 }

@@ -151,8 +151,12 @@ TEST_F(CapturePreviewGuiTest, ATrimmedClipSendsOnlyItsRangeAtTheChosenQuality) {
   EXPECT_TRUE(screen.playButtonShown());
   screen.tapVideo();
   EXPECT_FALSE(screen.playButtonShown()) << "a tap hides the button";
+  screen.playButton().clicked();
+  EXPECT_FALSE(screen.playing()) << "a hiding button takes no touch";
+  EXPECT_TRUE(pumpUntil([&] { return !screen.playButton().get_visible(); })) << "gone once faded and slid away";
   screen.tapVideo();
   EXPECT_TRUE(screen.playButtonShown());
+  EXPECT_TRUE(pumpUntil([&] { return screen.playButton().get_opacity() == 1 && screen.playButton().get_margin_top() == 0; }));
   screen.onRangeChanged(0, screen.durationMs());
   // The handles, dragged on the strip itself: start to 5 s, end to 12 s.
   auto& strip = *screen.trimStrip();
@@ -275,6 +279,163 @@ TEST_F(CapturePreviewGuiTest, ASharedPhotoOpensThePreviewCancelSendsNothingAndHq
   const json message = *lastOfType(id, "image");
   EXPECT_EQ(message["text"], "look");
   EXPECT_TRUE(message["media"].contains("hqUrl")) << "the HQ choice of a shared photo is kept";
+}
+
+}  // namespace
+}  // namespace vantrel::composer_view_gui
+
+namespace vantrel::composer_view_gui {
+namespace {
+
+// Four coloured quarters: red, green / blue, white.
+fs::path quarters(const fs::path& dir) {
+  auto pb = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 400, 400);
+  pb->fill(0xFFFFFFFF);
+  const std::pair<std::array<int, 2>, guint32> fills[] = {{{0, 0}, 0xDC281EFF}, {{200, 0}, 0x28B43CFF}, {{0, 200}, 0x1E50DCFF}};
+  for (const auto& [at, rgba] : fills) Gdk::Pixbuf::create_subpixbuf(pb, at[0], at[1], 200, 200)->fill(rgba);
+  const fs::path path = dir / "quarters.png";
+  pb->save(path.string(), "png");
+  return path;
+}
+
+bool sendScroll(Gtk::Widget& w, GdkScrollDirection direction, double x, double y, guint state) {
+  GdkEvent* ev = gdk_event_new(GDK_SCROLL);
+  ev->scroll.window = GDK_WINDOW(g_object_ref(w.get_window()->gobj()));
+  ev->scroll.direction = direction;
+  ev->scroll.x = x;
+  ev->scroll.y = y;
+  ev->scroll.state = state;
+  ev->scroll.send_event = TRUE;
+  gdk_event_set_device(ev, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+  const bool handled = gtk_widget_event(w.gobj(), ev);
+  gdk_event_free(ev);
+  return handled;
+}
+
+// The widget's own drawing at (x, y), as (r, g, b).
+std::array<int, 3> shownAt(Gtk::Widget& w, int x, int y) {
+  auto surface = testsupport::drawWidgetSurface(w);
+  if (!surface) return {-1, -1, -1};
+  surface->flush();
+  const unsigned char* p = surface->get_data() + y * surface->get_stride() + x * 4;
+  return {p[2], p[1], p[0]};
+}
+
+TEST_F(CapturePreviewGuiTest, ThePictureZoomsOneToFourTimesByPinchOrCtrlWheelAboutThePointerAndPans) {
+  testsupport::TempDir files;
+  MediaCapturePreviewScreen screen(*container_, window_.get(), {.path = quarters(files.path()).string(), .fileName = "q.png"});
+  screen.present();
+  ASSERT_TRUE(pumpUntil([&] { return screen.imageShown() && screen.imageView().get_mapped(); }));
+  auto& area = screen.imageView();
+  const double w = area.get_allocated_width(), h = area.get_allocated_height();
+  const double side = std::min(w, h), left = (w - side) / 2, top = (h - side) / 2;
+  // A point in the red quarter, near the middle.
+  const double fx = left + side * 0.4, fy = top + side * 0.4;
+
+  EXPECT_FALSE(sendScroll(area, GDK_SCROLL_UP, fx, fy, 0)) << "a plain wheel is not a zoom";
+  EXPECT_EQ(screen.zoom(), PreviewZoom{});
+  ASSERT_TRUE(sendScroll(area, GDK_SCROLL_UP, fx, fy, GDK_CONTROL_MASK));
+  EXPECT_NEAR(screen.zoom().scale, 1.1, 1e-9);
+  for (int i = 0; i < 30; ++i) sendScroll(area, GDK_SCROLL_UP, fx, fy, GDK_CONTROL_MASK);
+  EXPECT_EQ(screen.zoom().scale, kPreviewMaxZoom);
+  EXPECT_NEAR(fx * 4 + screen.zoom().tx, fx, 1e-6) << "the point under the pointer stays there";
+  ASSERT_TRUE(pumpUntilIdle());
+  // At 4x about a red point, the corner that showed the black margin shows red.
+  EXPECT_GT(shownAt(area, 4, 4)[0], 180);
+  EXPECT_LT(shownAt(area, 4, 4)[2], 80);
+  EXPECT_TRUE(looksLike(screen, "capture_preview_zoomed"));
+
+  // A drag pans, never past the picture's area.
+  screen.panBy(-1e6, 0);
+  EXPECT_NEAR(screen.zoom().tx, w * (1 - 4), 1e-6);
+  // A pinch: the gesture's scale from its start, so a release at 0.5 halves what it found.
+  screen.pinchBegin();
+  screen.pinchChanged(0.5, w / 2, h / 2);
+  EXPECT_NEAR(screen.zoom().scale, 2, 1e-9);
+  screen.pinchChanged(0.1, w / 2, h / 2);
+  EXPECT_EQ(screen.zoom().scale, kPreviewMinZoom);
+  EXPECT_EQ(screen.zoom().tx, 0);
+  EXPECT_EQ(screen.zoom().ty, 0);
+  screen.back();
+}
+
+TEST_F(CapturePreviewGuiTest, EveryControlIsDisabledWhileBusyAndSaveAndSendNeedsAWritableGallery) {
+  testsupport::TempDir files;
+  const std::string photo = quarters(files.path()).string();
+  {
+    MediaCapturePreviewScreen screen(*container_, window_.get(), {.path = photo, .fileName = "q.png"});
+    screen.present();
+    ASSERT_TRUE(pumpUntil([&] { return screen.imageShown() && screen.sendButton().get_mapped(); }));
+    EXPECT_EQ(screen.saveAndSendButton(), nullptr) << "this platform has no photo gallery to write to";
+    EXPECT_EQ(screen.sendButton().get_allocated_width(), 42);
+    EXPECT_EQ(screen.sendButton().get_allocated_height(), 42);
+    EXPECT_EQ(screen.backButton().get_allocated_width(), 44);
+    EXPECT_TRUE(screen.sendButton().hasTap() && screen.sendButton().hasLongPress());
+    auto answer = screen.result();
+    screen.send();
+    EXPECT_TRUE(screen.busy());
+    EXPECT_FALSE(screen.sendButton().get_sensitive());
+    EXPECT_FALSE(screen.backButton().get_sensitive());
+    EXPECT_FALSE(screen.captionDoneButton().get_sensitive());
+    screen.sendButton().longPress();
+    screen.sendButton().clicked();
+    const auto result = platform::blockOn(std::move(answer));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->path, photo) << "sent once, with nothing to turn upright";
+    EXPECT_FALSE(result->bubbleEffect);
+  }
+
+  // Where a gallery can be written to: access asked for first, the file saved, then sent.
+  struct Row {
+    bool may, granted, saveFails;
+    const char* toast;  // none: saved and sent
+  };
+  for (const Row& row : {Row{false, false, false, "Gallery access denied"}, Row{false, true, false, nullptr},
+                         Row{true, true, true, "Could not save"}}) {
+    SCOPED_TRACE(row.toast ? row.toast : "saved");
+    auto saved = std::make_shared<std::vector<std::pair<std::string, bool>>>();
+    auto asked = std::make_shared<int>(0);
+    MediaCapturePreviewScreen::setGallerySaver(CaptureGallerySaver{
+        .mayWrite = [row]() -> platform::Task<bool> { co_return row.may; },
+        .requestWrite = [row, asked]() -> platform::Task<bool> {
+          ++*asked;
+          co_return row.granted;
+        },
+        .save = [row, saved](std::string path, bool isVideo) -> platform::Task<void> {
+          if (row.saveFails) throw std::runtime_error("the gallery is full");
+          saved->emplace_back(path, isVideo);
+          co_return;
+        },
+    });
+    auto screen = std::make_unique<MediaCapturePreviewScreen>(*container_, window_.get(),
+                                                              MediaCapturePreviewRequest{.path = photo, .fileName = "q.png"});
+    MediaCapturePreviewScreen::setGallerySaver(std::nullopt);
+    screen->present();
+    ASSERT_NE(screen->saveAndSendButton(), nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return screen->saveAndSendButton()->get_mapped(); }));
+    EXPECT_EQ(screen->saveAndSendButton()->get_tooltip_text(), "Save to Gallery and send");
+    EXPECT_EQ(screen->saveAndSendButton()->get_allocated_height(), 42);
+    auto answer = std::make_shared<std::optional<std::optional<TalvoCameraResult>>>();
+    [](platform::Task<std::optional<TalvoCameraResult>> t, auto out) -> platform::Task<void> {
+      *out = co_await std::move(t);
+    }(screen->result(), answer).detach();
+    screen->saveAndSendButton()->clicked();
+    if (row.toast) {
+      ASSERT_TRUE(pumpUntil([&] { return !screen->busy(); }));
+      ASSERT_NE(AppToast::current(), nullptr);
+      EXPECT_EQ(AppToast::current()->text(), row.toast);
+      EXPECT_FALSE(answer->has_value()) << "the screen stays open";
+      EXPECT_TRUE(saved->empty());
+      screen->back();
+    } else {
+      ASSERT_TRUE(pumpUntil([&] { return answer->has_value(); }));
+      ASSERT_TRUE(answer->value());
+      EXPECT_EQ(*saved, (std::vector<std::pair<std::string, bool>>{{photo, false}}));
+      EXPECT_FALSE(answer->value()->bubbleEffect);
+    }
+    EXPECT_EQ(*asked, row.may ? 0 : 1);
+    AppToast::hide();
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The capture preview's rules and the trim strip's geometry, as tables of the edge cases.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 #include "application/core/upload/hq_image_cap.h"
@@ -153,6 +154,44 @@ TEST(MediaTrimStripRules, APressTakesTheNearestHandleThePlayheadTheRangeOrNothin
   // Handles close together: the nearer one.
   EXPECT_EQ(trimStripHitAt(104, 400, 5000, 5500, 5000, 20000), TrimStripHit::startHandle);
   EXPECT_EQ(trimStripHitAt(108, 400, 5000, 5500, 5000, 20000), TrimStripHit::endHandle);
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+TEST(CapturePreviewRules, ZoomStaysOneToFourAboutItsFocusAndPansNeverPastThePicture) {
+  constexpr double w = 400, h = 300;
+  struct Case {
+    const char* what;
+    PreviewZoom from;
+    double factor, fx, fy;
+    PreviewZoom want;
+  };
+  const Case cases[] = {
+      {"doubling about the centre", {}, 2, 200, 150, {2, -200, -150}},
+      {"doubling about the top left corner keeps it there", {}, 2, 0, 0, {2, 0, 0}},
+      {"beyond 4x stops at 4x", {}, 10, 200, 150, {4, -600, -450}},
+      {"below 1x stops at 1x, unpanned", {2, -200, -150}, 0.2, 50, 50, {1, 0, 0}},
+      {"halving from 4x about the centre", {4, -600, -450}, 0.5, 200, 150, {2, -200, -150}},
+      {"a zoom out about the far corner is pulled back to cover the view", {2, -400, -300}, 0.75, 0, 0, {1.5, -200, -150}},
+      {"no factor changes nothing", {2, -10, -20}, 0, 5, 5, {2, -10, -20}},
+      {"a factor that is not a number changes nothing", {2, -10, -20}, std::nan(""), 5, 5, {2, -10, -20}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PreviewZoom got = zoomPreviewAbout(c.from, c.factor, c.fx, c.fy, w, h);
+    EXPECT_DOUBLE_EQ(got.scale, c.want.scale);
+    EXPECT_DOUBLE_EQ(got.tx, c.want.tx);
+    EXPECT_DOUBLE_EQ(got.ty, c.want.ty);
+  }
+  // Pans keep the view covered: at 2x the translation stays within [-w, 0] x [-h, 0].
+  EXPECT_EQ(panPreview({2, -100, -100}, 30, -20, w, h), (PreviewZoom{2, -70, -120}));
+  EXPECT_EQ(panPreview({2, -100, -100}, 500, 500, w, h), (PreviewZoom{2, 0, 0}));
+  EXPECT_EQ(panPreview({2, -100, -100}, -900, -900, w, h), (PreviewZoom{2, -400, -300}));
+  EXPECT_EQ(panPreview({}, 50, 50, w, h), PreviewZoom{}) << "unzoomed, nothing to pan";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "application/core/chat/chat_media_uploader.h"
 #include "application/core/chat/composer/media/composer_media_send.h"
+#include "application/core/chat/prefs/chat_prefs.h"
 #include "application/core/diagnostics/device_issue_log.h"
 #include "application/core/errors/app_errors.h"
 #include "application/core/upload/upload_private_files.h"
@@ -399,6 +400,45 @@ TEST_F(EncryptedVideoSendTest, AnEncryptedVideoCarriesItsUprightSizeBesideItsKey
   EXPECT_EQ(server_->call("GET", "/api/dev/media-sha256/" + url.substr(url.rfind('/') + 1))["name"], "file.enc");
   const fs::path view = platform::blockOn(MediaCache::getForMedia(api_, MediaInfo::fromJson(media)));
   EXPECT_EQ(testsupport::readFile(view), testsupport::readFile(video));
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// The server cannot re-encode what it cannot read: the quality chosen for this clip brings an
+// encrypted video within its preset on the device, and the working copy goes after the send.
+TEST_F(EncryptedVideoSendTest, TheClipsChosenQualityPreparesTheEncryptedVideo) {
+  signIn("demo1@example.com", false);
+  const std::string conv = newGroup();
+  server_->call("POST", "/api/dev/chat/e2e", {{"conversationId", conv}, {"on", true}});
+  platform::blockOn(platform::state::notifierOf(*container_, conversationsProvider).refreshList());
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return container_->read(conversationByIdProvider(conv))->e2eEnabled; }));
+  // Short edge 960: over the SD bound, inside HD's.
+  const fs::path video = dir_.path() / "wide.mp4";
+  encodeClip(video, {.width = 1280, .height = 960, .fps = 15, .pictureFrames = 15, .audioEncoder = nullptr});
+  struct Row {
+    UploadVideoQuality quality;
+    int width, height;
+    bool original;
+  };
+  for (const Row& row : {Row{UploadVideoQuality::sd, 960, 720, false}, Row{UploadVideoQuality::hd, 1280, 960, true}}) {
+    SCOPED_TRACE(storedFormOf(row.quality));
+    ComposerMediaRequest req{.conversationId = conv, .path = video.string(), .type = "video", .fileName = "wide.mp4"};
+    req.uploadQuality = row.quality;
+    const json media = platform::blockOn(uploadComposerMedia(*container_, req, {}), std::chrono::seconds(120));
+    EXPECT_EQ(media["encryptedFile"], true);
+    const fs::path view = platform::blockOn(MediaCache::getForMedia(api_, MediaInfo::fromJson(media)));
+    const UploadVideoMeta got = metaOf(view);
+    EXPECT_EQ(got.width, row.width);
+    EXPECT_EQ(got.height, row.height);
+    EXPECT_EQ(testsupport::readFile(view) == testsupport::readFile(video), row.original);
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(UploadPrivateFiles::dir(), ec))
+      EXPECT_NE(e.path().extension(), ".mp4") << "a prepared copy left behind: " << e.path();
+  }
 }
 
 }  // namespace
