@@ -160,7 +160,7 @@ TEST(ChatOutboxCrash, KeyringRunChild) {
   auto sealer = sealerOverKeyring(keyring);
   ASSERT_EQ(sealer->keyIsProvisional(), locked);
   // A locked entry is no missing one: the read failed, and no new key was stored over it.
-  EXPECT_EQ(keyring.lastReadFailed(vantrel::ChatLocalCrypto::kKeyName), locked);
+  EXPECT_EQ(keyring.lastReadFailed(vantrel::ChatLocalCrypto::kPinnedKeyName), locked);
   runOfflineChild(keyring, sealer, dir, [&](vantrel::ChatController& chat, vantrel::LocalDb& db, const std::string& conv) {
     const int count = locked ? kLockedRunMessages : 1;
     for (int i = 0; i < count; ++i)
@@ -518,6 +518,7 @@ TEST_F(ChatOutboxTest, MessagesQueuedWhileTheKeyringIsUnavailableAreSentByTheNex
   for (int i = 0; i < kLockedRunMessages; ++i)
     EXPECT_EQ(serverCountWithText(conv, "locked run " + std::to_string(i)), 1) << i;
   platform::blockOn(nextRun.deleteKey(vantrel::ChatLocalCrypto::kKeyName));
+  platform::blockOn(nextRun.deleteKey(vantrel::ChatLocalCrypto::kPinnedKeyName));
 }
 
 // The same over a real keyring that is locked, then unlocked: the first run stores the sealing key

@@ -359,7 +359,9 @@ TEST_F(PipVideoGuiTest, ADamagedDownloadPlaysFromTheSignedStreamInTheGalleryAndI
   ASSERT_TRUE(pumpUntilDone([&] { return !pip_->animating(); }, 5000));
   stepToNeighbour();
   ASSERT_TRUE(pumpUntilDone([&] { return session() && session()->index == 1; }, 30000));
-  ASSERT_TRUE(pumpUntilDone([&] { return video()->playing(); }, 10000));
+  // The damaged download must first fail to open before the signed stream starts: as long a wait
+  // as the gallery's above.
+  ASSERT_TRUE(pumpUntilDone([&] { return video()->playing(); }, 30000));
   EXPECT_NE(video()->uri().find("sig="), std::string::npos) << video()->uri();
   EXPECT_EQ(video()->uri().find("token"), std::string::npos) << video()->uri();
   if (!pip_->controlsVisible()) pip_->tapWindow();
