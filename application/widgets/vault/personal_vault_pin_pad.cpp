@@ -44,9 +44,17 @@ void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, do
   cr->close_path();
 }
 
+std::optional<std::array<std::string, 10>>& fixedOrder() {
+  static std::optional<std::array<std::string, 10>> order;
+  return order;
+}
+
 }  // namespace
 
+void setPinPadDigitOrderForTesting(std::optional<std::array<std::string, 10>> order) { fixedOrder() = std::move(order); }
+
 std::array<std::string, 10> shuffledPinPadDigits() {
+  if (fixedOrder()) return *fixedOrder();
   std::array<std::string, 10> d;
   for (int i = 0; i < 10; ++i) d[i] = std::to_string(i);
   for (unsigned i = 9; i > 0; --i) std::swap(d[i], d[secureIndexBelow(i + 1)]);

@@ -22,6 +22,9 @@ namespace vantrel {
 
 // The ten digit texts "0".."9" in a uniformly shuffled order from the secure random source.
 std::array<std::string, 10> shuffledPinPadDigits();
+// Pads made from now on take this order instead (none: shuffled again); pictures of a pad in
+// tests compare against a fixed order.
+void setPinPadDigitOrderForTesting(std::optional<std::array<std::string, 10>> order);
 // The width of one PIN box for a screen width: clamp((clamp(w - 128, 180, 296) - 40) / 6, 28, 46).
 double pinPadBoxWidth(double screenWidth);
 

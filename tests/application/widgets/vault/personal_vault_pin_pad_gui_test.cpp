@@ -70,7 +70,7 @@ TEST_F(PersonalVaultPinPadGuiTest, TheSixthTapSubmitsOnceAndASeventhIsIgnored) {
 TEST_F(PersonalVaultPinPadGuiTest, HardwareKeysTypeDeleteAndSubmitOnlyWithSixDigits) {
   auto& pad = show();
   ASSERT_TRUE(pumpUntilIdle());
-  ASSERT_TRUE(pad.has_focus()) << "the pad takes the keyboard when shown";
+  ASSERT_TRUE(pad.is_focus()) << "the pad takes the keyboard when shown";
   testsupport::pressKey(*window_, GDK_KEY_BackSpace);
   EXPECT_TRUE(changedAt_.empty()) << "backspace on an empty entry calls nothing";
   for (guint k : {GDK_KEY_1, GDK_KEY_KP_2, GDK_KEY_3, GDK_KEY_a, GDK_KEY_4, GDK_KEY_5}) testsupport::pressKey(*window_, k);
@@ -105,15 +105,21 @@ TEST_F(PersonalVaultPinPadGuiTest, ABusyPadFadesItsKeysShowsASpinnerAndIgnoresAl
 }
 
 TEST_F(PersonalVaultPinPadGuiTest, TheErrorLookShowsTheTextAndEachPadHasItsOwnFixedShuffle) {
-  auto& first = show(false, "Wrong PIN");
-  EXPECT_EQ(first.shownError(), std::optional<std::string>("Wrong PIN"));
+  vantrel::setPinPadDigitOrderForTesting(std::array<std::string, 10>{"5", "3", "2", "4", "8", "0", "7", "1", "9", "6"});
+  show(false, "Wrong PIN");
+  vantrel::setPinPadDigitOrderForTesting(std::nullopt);
+  EXPECT_EQ(pad_->shownError(), std::optional<std::string>("Wrong PIN"));
   testsupport::screenshot(*window_, "pin_pad_error", "vault");
   EXPECT_TRUE(testsupport::looksLikeReference(*window_, "tests/application/widgets/vault/reference", "vault",
                                               "pin_pad_error_ref"));
+  auto& first = show();
   const auto order = first.digits();
   tap("7");
+  first.update("Enter vault PIN", "sub", "Unlock", "Wrong PIN", false);
+  EXPECT_EQ(first.shownError(), std::optional<std::string>("Wrong PIN"));
   first.update("Enter vault PIN", "sub", "Unlock", std::nullopt, false);
   EXPECT_EQ(first.shownError(), std::nullopt);
+  EXPECT_EQ(first.enteredCount(), 1u) << "the owner's updates keep the entry";
   EXPECT_EQ(first.digits(), order) << "one pad keeps its order";
   std::set<std::string> keys(order.begin(), order.end());
   EXPECT_EQ(keys.size(), 10u);
