@@ -1,0 +1,101 @@
+#include "application/core/vault/personal_vault_files.h"
+
+#include <openssl/sha.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <stdexcept>
+#include <system_error>
+
+#include "application/core/local_db/local_db.h"
+
+namespace vantrel::PersonalVaultFiles {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex mutex;
+fs::path overrideRoot;
+
+void ensurePrivateDir(const fs::path& d) {
+  std::error_code ec;
+  fs::create_directories(d.parent_path(), ec);
+  if (::mkdir(d.c_str(), 0700) != 0 && errno != EEXIST)
+    throw std::system_error(errno, std::generic_category(), "vault folder " + d.string());
+  struct stat st {};
+  if (::lstat(d.c_str(), &st) != 0) throw std::system_error(errno, std::generic_category(), "vault folder");
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) throw std::runtime_error("vault folder is not this user's folder");
+  if ((st.st_mode & 0777) != 0700 && ::chmod(d.c_str(), 0700) != 0)
+    throw std::system_error(errno, std::generic_category(), "vault folder mode");
+}
+
+bool isBase64UrlChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+}  // namespace
+
+fs::path root() {
+  std::lock_guard lock(mutex);
+  const fs::path d =
+      overrideRoot.empty() ? fs::path(LocalDb::applicationSupportDirectory()) / "personal_vault" : overrideRoot;
+  ensurePrivateDir(d);
+  return d;
+}
+
+fs::path offlineDir() {
+  const fs::path d = root() / "personal_vault_offline";
+  ensurePrivateDir(d);
+  return d;
+}
+
+fs::path viewDir() {
+  const fs::path d = root() / "personal_vault_view";
+  ensurePrivateDir(d);
+  return d;
+}
+
+fs::path pendingFile() { return root() / "vault_upload_pending.json"; }
+
+std::string safeVaultFileStem(std::string_view text) {
+  size_t body = text.size();
+  while (body > 0 && text[body - 1] == '=' && text.size() - body < 2) --body;
+  bool ok = body > 0 && text.size() <= 64;
+  for (size_t i = 0; ok && i < body; ++i) ok = isBase64UrlChar(text[i]);
+  if (ok) return std::string(text);
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
+  static const char* hex = "0123456789abcdef";
+  std::string out = "h";
+  for (int i = 0; i < 16; ++i) {
+    out += hex[digest[i] >> 4];
+    out += hex[digest[i] & 15];
+  }
+  return out;
+}
+
+void purgeDecryptedCopies() {
+  try {
+    for (const auto& d : {offlineDir(), viewDir()}) {
+      std::error_code ec;
+      for (auto it = fs::directory_iterator(d, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        fs::remove_all(it->path(), ec);
+    }
+  } catch (const std::exception&) {
+  }
+}
+
+void tightenFileMode(const fs::path& path) {
+  std::error_code ec;
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
+}
+
+void setRootForTesting(const fs::path& r) {
+  std::lock_guard lock(mutex);
+  overrideRoot = r;
+}
+
+}  // namespace vantrel::PersonalVaultFiles

@@ -1,0 +1,313 @@
+#include "application/core/vault/personal_vault_notifier.h"
+
+#include <sys/random.h>
+
+#include <algorithm>
+#include <map>
+
+#include "application/core/common/base64.h"
+#include "application/core/data/state_inputs.h"
+#include "application/core/data/state_io.h"
+#include "application/core/errors/api_error_message.h"
+#include "application/core/errors/app_errors.h"
+#include "application/core/session/offline_state.h"
+#include "application/core/transport/api_client.h"
+#include "application/core/transport/socket_service.h"
+#include "application/core/vault/personal_vault_blob_cache.h"
+#include "application/core/vault/personal_vault_files.h"
+#include "application/core/vault/personal_vault_internal.h"
+#include "application/core/vault/personal_vault_repository.h"
+#include "application/core/vault/personal_vault_session.h"
+#include "application/core/vault/vault_feature.h"
+#include "platform/async/guarded.h"
+#include "platform/async/worker_pool.h"
+
+namespace vantrel {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+using platform::Task;
+using namespace vaultdetail;
+
+std::vector<PersonalVaultItem> PersonalVaultViewState::visibleItems() const {
+  std::vector<PersonalVaultItem> out;
+  for (const auto& i : items)
+    if (!i.deleted) out.push_back(i);
+  return out;
+}
+
+std::string newPersonalVaultLocalId() {
+  const std::string bytes = vaultRandomBytes(16);
+  return base64UrlEncode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+std::vector<PersonalVaultItem> PersonalVaultNotifier::visibleItems() const {
+  if (!mounted()) return {};
+  const auto* v = state().valueOrNull();
+  return v ? v->visibleItems() : std::vector<PersonalVaultItem>{};
+}
+
+std::optional<std::string> PersonalVaultNotifier::masterKey() {
+  if (!mounted()) return std::nullopt;
+  const auto& s = ref().read(personalVaultSessionProvider);
+  if (!s.masterKey) return std::nullopt;
+  if (resetAtUs_ && s.unlockedAt && s.unlockedAt->time_since_epoch().count() <= *resetAtUs_) return std::nullopt;
+  return s.masterKey;
+}
+
+Task<PersonalVaultViewState> PersonalVaultNotifier::build() {
+  subscriptions_.clear();
+  if (auto socket = ref().read(socketProvider)) {
+    subscriptions_ += socket->events(kPersonalVaultChanged).listen([this](const json&) {
+      debounce_.cancel();
+      debounce_ = platform::Timer::once(kChangeDebounce, [this] { refreshIfUnlocked(); });
+    });
+  }
+  ref().listen(personalVaultSessionProvider,
+               [this](const PersonalVaultSessionState*, const PersonalVaultSessionState& next) {
+                 onSessionChanged(next.unlocked());
+               });
+  wasUnlocked_ = ref().read(personalVaultSessionProvider).unlocked();
+  ref().onDispose([this] {
+    subscriptions_.clear();
+    debounce_.cancel();
+    // Sign-out (or a change of user): no decrypted copy outlives the session.
+    PersonalVaultFiles::purgeDecryptedCopies();
+  });
+  auto repo = ref().read(personalVaultRepositoryProvider);
+  PersonalVaultViewState v;
+  v.items = co_await repo->loadItems();
+  co_return v;
+}
+
+void PersonalVaultNotifier::onSessionChanged(bool unlocked) {
+  // Locking drops every decrypted copy; they are made again from the server when needed.
+  if (wasUnlocked_ && !unlocked) PersonalVaultFiles::purgeDecryptedCopies();
+  wasUnlocked_ = unlocked;
+}
+
+void PersonalVaultNotifier::refreshIfUnlocked() {
+  if (masterKey()) sync().detach();
+}
+
+Task<void> PersonalVaultNotifier::publishLocal(std::optional<std::string> syncError) {
+  if (!mounted()) co_return;
+  auto repo = ref().read(personalVaultRepositoryProvider);
+  PersonalVaultViewState v;
+  v.items = co_await platform::guarded(*this, repo->loadItems());
+  v.syncError = std::move(syncError);
+  setData(std::move(v));
+}
+
+Task<void> PersonalVaultNotifier::sync() {
+  if (syncRunning_) {
+    syncAgain_ = true;
+    auto waiter = std::make_shared<platform::Completer<void>>();
+    auto task = waiter->task();
+    syncWaiters_.push_back(waiter);
+    co_await std::move(task);
+    co_return;
+  }
+  syncRunning_ = true;
+  do {
+    syncAgain_ = false;
+    auto waiters = std::move(syncWaiters_);
+    syncWaiters_.clear();
+    try {
+      co_await platform::guarded(*this, syncRun());
+    } catch (...) {
+    }
+    for (auto& w : waiters) w->complete();
+    if (!mounted()) co_return;
+  } while (syncAgain_);
+  syncRunning_ = false;
+  for (auto& w : std::exchange(syncWaiters_, {})) w->complete();
+}
+
+Task<void> PersonalVaultNotifier::syncRun() {
+  auto key = masterKey();
+  if (!key) co_return;
+  if (ref().read(isOfflineProvider)) co_return;
+  std::optional<std::string> error;
+  try {
+    if (pendingMigration_) co_await platform::guarded(*this, retryMigration());
+    co_await platform::guarded(*this, pushDirty(*key));
+    co_await platform::guarded(*this, pullRemote(*key));
+  } catch (const std::exception& e) {
+    logVaultLine(std::string("PersonalVault sync failed: ") + e.what() + "\n");
+    error = apiErrorMessage(e);
+  }
+  co_await publishLocal(std::move(error));
+}
+
+Task<void> PersonalVaultNotifier::pushDirty(std::string key) {
+  auto repo = ref().read(personalVaultRepositoryProvider);
+  auto api = requireApi(ref());
+  auto dirty = co_await platform::guarded(*this, repo->loadDirtyItems());
+  for (auto& item : dirty) {
+    if (item.deleted) {
+      co_await vaultDeleteAllowing404(api, itemPath(item.id));
+      co_await repo->deleteItemLocal(item.id);
+      continue;
+    }
+    const VaultSealed meta = PersonalVaultCrypto::encryptJson(item.meta.toJson(), key);
+    ordered_json body = ordered_json::object();
+    body["clientId"] = item.id;
+    body["type"] = item.type;
+    body["blobUrl"] = item.blobUrl;
+    if (item.thumbUrl) body["thumbUrl"] = *item.thumbUrl;
+    body["blobNonce"] = item.blobNonce;
+    if (item.thumbNonce) body["thumbNonce"] = *item.thumbNonce;
+    body["metaCiphertext"] = meta.ciphertext;
+    body["metaNonce"] = meta.nonce;
+    body["size"] = item.meta.size ? ordered_json(*item.meta.size) : ordered_json(nullptr);
+    auto res = co_await platform::guarded(*this, vaultPost(api, "/api/personal-vault", body));
+    if (!res.data.is_object() || !res.data.contains("item") || !res.data["item"].is_object()) {
+      logVaultLine("PersonalVault push missing item payload for " + item.id);
+      continue;
+    }
+    const json& s = res.data["item"];
+    PersonalVaultItem registered;
+    registered.id = s.at("id").get<std::string>();
+    registered.type = s.at("type").get<std::string>();
+    registered.blobUrl = s.at("blobUrl").get<std::string>();
+    if (s.contains("thumbUrl") && s["thumbUrl"].is_string()) registered.thumbUrl = s["thumbUrl"].get<std::string>();
+    registered.blobNonce = s.at("blobNonce").get<std::string>();
+    if (s.contains("thumbNonce") && s["thumbNonce"].is_string())
+      registered.thumbNonce = s["thumbNonce"].get<std::string>();
+    registered.meta = item.meta;
+    auto created = parseIsoTimeInRange(s.at("createdAt").get<std::string>());
+    if (!created) throw StateError("Vault item with an unreadable createdAt");
+    registered.createdAt = *created;
+    registered.updatedAtMs = s.at("updatedAtMs").get<std::int64_t>();
+    if (registered.id != item.id) co_await repo->deleteItemLocal(item.id);
+    co_await repo->saveItem(registered);
+  }
+}
+
+Task<void> PersonalVaultNotifier::pullRemote(std::string key) {
+  auto repo = ref().read(personalVaultRepositoryProvider);
+  auto api = requireApi(ref());
+  const std::int64_t start = (co_await platform::guarded(*this, repo->lastSyncMs())).value_or(0);
+  std::int64_t position = start, cursor = start;
+  bool skipped = false;
+  for (;;) {
+    std::vector<std::pair<std::string, std::string>> query;
+    query.emplace_back("sinceMs", std::to_string(position));
+    auto res = co_await platform::guarded(*this, vaultGet(api, "/api/personal-vault/sync", std::move(query)));
+    if (!res.data.is_object() || !res.data.contains("items") || !res.data["items"].is_array() ||
+        res.data["items"].empty())
+      break;
+    const json items = res.data["items"];
+    std::int64_t pageMax = 0;
+    for (const auto& el : items) {
+      if (!el.is_object()) continue;
+      std::int64_t changed = 0;
+      if (el.contains("updatedAtMs") && el["updatedAtMs"].is_number_integer()) changed = el["updatedAtMs"].get<std::int64_t>();
+      pageMax = std::max(pageMax, changed);
+      std::exception_ptr failure;
+      try {
+        const std::string id = el.at("id").get<std::string>();
+        if (el.contains("deleted") && el["deleted"].is_boolean() && el["deleted"].get<bool>()) {
+          co_await repo->deleteItemLocal(id);
+        } else {
+          PersonalVaultItem item;
+          item.id = id;
+          item.type = el.at("type").get<std::string>();
+          item.blobUrl = el.at("blobUrl").get<std::string>();
+          if (el.contains("thumbUrl") && el["thumbUrl"].is_string()) item.thumbUrl = el["thumbUrl"].get<std::string>();
+          item.blobNonce = el.at("blobNonce").get<std::string>();
+          if (el.contains("thumbNonce") && el["thumbNonce"].is_string())
+            item.thumbNonce = el["thumbNonce"].get<std::string>();
+          item.meta = PersonalVaultMeta::fromJson(PersonalVaultCrypto::decryptJson(
+              el.at("metaCiphertext").get<std::string>(), el.at("metaNonce").get<std::string>(), key));
+          auto created = parseIsoTimeInRange(el.at("createdAt").get<std::string>());
+          if (!created) throw StateError("unreadable createdAt");
+          item.createdAt = *created;
+          item.updatedAtMs = changed;
+          co_await repo->saveItem(item);
+        }
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      if (failure) {
+        const std::string id = el.contains("id") && el["id"].is_string() ? el["id"].get<std::string>() : "";
+        logVault("skip item " + id + ": ", failure);
+        skipped = true;
+        continue;
+      }
+      if (!skipped) cursor = std::max(cursor, changed);
+    }
+    if (skipped || items.size() < kSyncPageSize || pageMax <= position) break;
+    position = pageMax;
+  }
+  co_await repo->setLastSyncMs(cursor);
+  std::exception_ptr dedupeFailure;
+  try {
+    co_await platform::guarded(*this, collapseDuplicateBlobUrls());
+  } catch (...) {
+    dedupeFailure = std::current_exception();
+  }
+  if (dedupeFailure) logVault("dedupe failed: ", dedupeFailure);
+}
+
+Task<void> PersonalVaultNotifier::collapseDuplicateBlobUrls() {
+  auto repo = ref().read(personalVaultRepositoryProvider);
+  auto cache = ref().read(personalVaultBlobCacheProvider);
+  auto api = requireApi(ref());
+  auto rows = co_await platform::guarded(*this, repo->loadItems());
+  std::map<std::string, std::vector<PersonalVaultItem>> groups;
+  std::vector<std::string> order;
+  for (auto& r : rows) {
+    if (r.deleted || r.blobUrl.empty()) continue;
+    auto& g = groups[r.blobUrl];
+    if (g.empty()) order.push_back(r.blobUrl);
+    g.push_back(r);
+  }
+  bool failed = false;
+  for (const auto& url : order) {
+    auto& g = groups[url];
+    if (g.size() < 2) continue;
+    std::stable_sort(g.begin(), g.end(), [](const auto& a, const auto& b) { return a.updatedAtMs > b.updatedAtMs; });
+    for (size_t i = 1; i < g.size(); ++i) {
+      const auto& extra = g[i];
+      co_await cache->unpinOffline(extra.id);
+      std::exception_ptr failure;
+      try {
+        co_await vaultDelete(api, itemPath(extra.id));
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      if (!failure || httpStatus(failure) == 404) {
+        co_await repo->deleteItemLocal(extra.id);
+      } else {
+        co_await repo->saveItem(extra.copyWith(nowMs(), std::nullopt, true));
+        failed = true;
+      }
+    }
+  }
+  if (failed) {
+    if (auto key = masterKey()) co_await platform::guarded(*this, pushDirty(*key));
+  }
+}
+
+Task<std::string> PersonalVaultNotifier::materializeItem(PersonalVaultItem item, std::string slot,
+                                                         VaultProgressFn onProgress) {
+  auto key = masterKey();
+  if (!key) throw StateError("Vault locked");
+  auto cache = ref().read(personalVaultBlobCacheProvider);
+  const bool thumb = slot == "thumb";
+  const std::string url = thumb ? item.thumbUrl.value_or("") : item.blobUrl;
+  const std::string nonce = thumb ? item.thumbNonce.value_or("") : item.blobNonce;
+  const std::optional<std::string> hint =
+      thumb ? std::optional<std::string>(".jpg")
+            : std::optional<std::string>(personalVaultPlainExtension(item.meta.mimeType, item.meta.name, item.type));
+  auto path = co_await platform::guarded(
+      *this, cache->materializeUrl(nonce, hint, item.id, item.meta.keepOffline, *key, url, slot, std::move(onProgress)));
+  co_return path.string();
+}
+
+const platform::state::AsyncNotifierProvider<PersonalVaultNotifier> personalVaultProvider(
+    {.name = "personalVault", .scope = platform::state::Scope::session});
+
+}  // namespace vantrel
