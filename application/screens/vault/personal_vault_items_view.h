@@ -58,7 +58,6 @@ class PersonalVaultItemsView : public Gtk::Overlay {
   bool selectionMode() const { return selectionMode_; }
   const std::vector<std::string>& selectedIds() const { return selected_; }
   bool opening() const { return opening_; }
-  const VaultOpeningProgress& openingProgress() const { return progress_; }
 
   void enterSelection(std::optional<std::string> id = std::nullopt);
   void selectMany(const std::vector<std::string>& ids);

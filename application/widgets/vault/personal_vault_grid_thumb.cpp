@@ -96,8 +96,6 @@ PersonalVaultGridThumb::PersonalVaultGridThumb(platform::state::ProviderContaine
 
 PersonalVaultGridThumb::~PersonalVaultGridThumb() = default;
 
-bool PersonalVaultGridThumb::showsPlaySymbol() const { return picture_ && spec_.type == "video"; }
-
 void PersonalVaultGridThumb::update(PersonalVaultGridThumbSpec spec) {
   const bool reload = spec.itemId != spec_.itemId || spec.blobUrl != spec_.blobUrl || spec.thumbUrl != spec_.thumbUrl ||
                       spec.keepOffline != spec_.keepOffline;

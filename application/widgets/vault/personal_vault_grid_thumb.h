@@ -54,7 +54,6 @@ class PersonalVaultGridThumb : public Gtk::Overlay {
   bool loading() const { return loading_; }
   bool failed() const { return failed_; }
   bool showsPicture() const { return static_cast<bool>(picture_); }
-  bool showsPlaySymbol() const;
   // "kept" (download-done) or "cloud".
   std::string cornerMark() const { return spec_.keepOffline ? "kept" : "cloud"; }
   int loads() const { return loads_; }  // the requests made so far
