@@ -215,9 +215,12 @@ Task<fs::path> PersonalVaultBlobCache::downloadAndDecrypt(std::string itemNonce,
   removeQuietly(download);
   try {
     // The REST client's pipeline adds the bearer only for its own origin.
-    co_await downloadMediaToFile(api_->http(), absolute, download, {}, [report](std::int64_t got, std::int64_t total) {
+    platform::http::ReceiveProgress onReceived = [report](std::int64_t got, std::int64_t total) {
       if (total > 0) report(std::clamp(static_cast<double>(got) / static_cast<double>(total), 0.0, 1.0) * 0.45);
-    });
+    };
+    platform::CancellationToken never;
+    auto fetch = downloadMediaToFile(api_->http(), absolute, download, never, onReceived);
+    co_await std::move(fetch);
   } catch (...) {
     removeQuietly(download);
     throw;
@@ -237,10 +240,12 @@ Task<fs::path> PersonalVaultBlobCache::downloadAndDecrypt(std::string itemNonce,
     fs::create_directories(target.parent_path(), ec);
     removeQuietly(part);
     if (size >= kChunkedThreshold || payloadIsPvl2(head)) {
-      co_await PersonalVaultCrypto::decryptFileToPath(itemNonce, part.string(), download.string(), masterKey,
-                                                      [report](double f) { report(0.45 + 0.55 * f); });
+      VaultProgressFn onDecrypt = [report](double f) { report(0.45 + 0.55 * f); };
+      auto decrypt = PersonalVaultCrypto::decryptFileToPath(itemNonce, part.string(), download.string(), masterKey,
+                                                            onDecrypt);
+      co_await std::move(decrypt);
     } else {
-      co_await platform::runInWorker([download, part, masterKey, itemNonce] {
+      auto open = platform::runInWorker([download, part, masterKey, itemNonce] {
         std::ifstream in(download, std::ios::binary);
         std::string payload((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const std::string plain = vaultDecryptBytes(payload, masterKey, itemNonce);
@@ -249,6 +254,7 @@ Task<fs::path> PersonalVaultBlobCache::downloadAndDecrypt(std::string itemNonce,
         out.flush();
         if (!out) throw std::runtime_error("Vault copy write failed");
       });
+      co_await std::move(open);
       report(1.0);
     }
     PersonalVaultFiles::tightenFileMode(part);
@@ -269,10 +275,15 @@ Task<void> PersonalVaultBlobCache::pinOffline(std::string blobNonce, std::string
                                               std::string masterKey, std::optional<std::string> thumbNonce,
                                               std::optional<std::string> thumbUrl) {
   auto self = shared_from_this();
-  co_await materializeUrl(std::move(blobNonce), std::move(extensionHint), itemId, true, masterKey, std::move(blobUrl));
-  if (thumbUrl && !thumbUrl->empty())
-    co_await self->materializeUrl(thumbNonce.value_or(""), std::string(".jpg"), itemId, true, masterKey, *thumbUrl,
-                                  "thumb");
+  VaultProgressFn none;
+  auto full = materializeUrl(std::move(blobNonce), std::move(extensionHint), itemId, true, masterKey,
+                             std::move(blobUrl), std::string("full"), none);
+  co_await std::move(full);
+  if (thumbUrl && !thumbUrl->empty()) {
+    auto thumb = self->materializeUrl(thumbNonce.value_or(""), std::string(".jpg"), itemId, true, masterKey, *thumbUrl,
+                                      std::string("thumb"), none);
+    co_await std::move(thumb);
+  }
 }
 
 Task<void> PersonalVaultBlobCache::unpinOffline(std::string itemId) {
@@ -306,9 +317,10 @@ Task<fs::path> PersonalVaultBlobCache::seedPlaintext(std::optional<std::string> 
   // that is made lives only inside the private folder.
   const fs::path part = target.string() + ".part";
   removeQuietly(part);
-  co_await platform::runInWorker([sourcePath, part] {
+  auto copy = platform::runInWorker([sourcePath, part] {
     fs::copy_file(sourcePath, part, fs::copy_options::overwrite_existing);
   });
+  co_await std::move(copy);
   PersonalVaultFiles::tightenFileMode(part);
   fs::rename(part, target);
   report(1.0);

@@ -77,7 +77,8 @@ bool isSixDigitPin(const std::string& pin) {
 std::string vaultPinDerivedKeySync(const std::string& pin, const std::string& salt) { return vaultPbkdf2(pin, salt); }
 
 Task<std::string> PersonalVaultCrypto::hashPin(std::string pin, std::string salt) {
-  co_return co_await platform::runInWorker([pin, salt] { return vaultPinDerivedKeySync(pin, salt); });
+  auto work = platform::runInWorker([pin, salt] { return vaultPinDerivedKeySync(pin, salt); });
+  co_return co_await std::move(work);
 }
 
 Task<VaultPinVerifier> PersonalVaultCrypto::createPinVerifier(std::string pin) {
@@ -178,15 +179,17 @@ nlohmann::json PersonalVaultCrypto::decryptJson(const std::string& ciphertext, c
 }
 
 Task<std::string> PersonalVaultCrypto::encryptBytesOffMain(std::string plain, std::string key) {
-  co_return co_await platform::runInWorker(
+  auto work = platform::runInWorker(
       [plain = std::move(plain), key = std::move(key)] { return vaultEncryptSingleShot(plain, key); });
+  co_return co_await std::move(work);
 }
 
 Task<std::string> PersonalVaultCrypto::decryptBytesOffMain(std::string payload, std::string key,
                                                            std::optional<std::string> itemNonce) {
-  co_return co_await platform::runInWorker([payload = std::move(payload), key = std::move(key), itemNonce] {
+  auto work = platform::runInWorker([payload = std::move(payload), key = std::move(key), itemNonce] {
     return vaultDecryptBytes(payload, key, itemNonce);
   });
+  co_return co_await std::move(work);
 }
 
 Task<Pvl2EncryptResult> PersonalVaultCrypto::encryptFileToPath(std::string outputPath, std::string key,

@@ -75,15 +75,18 @@ Task<Response> vaultGet(std::shared_ptr<ApiClient> api, std::string path,
 }
 
 Task<Response> vaultPut(std::shared_ptr<ApiClient> api, std::string path, nlohmann::ordered_json body) {
-  co_return co_await api->http().send(jsonRequest(*api, platform::http::Method::put, std::move(path), body));
+  auto request = jsonRequest(*api, platform::http::Method::put, std::move(path), body);
+  co_return co_await api->http().send(std::move(request));
 }
 
 Task<Response> vaultPost(std::shared_ptr<ApiClient> api, std::string path, nlohmann::ordered_json body) {
-  co_return co_await api->http().send(jsonRequest(*api, platform::http::Method::post, std::move(path), body));
+  auto request = jsonRequest(*api, platform::http::Method::post, std::move(path), body);
+  co_return co_await api->http().send(std::move(request));
 }
 
 Task<Response> vaultDelete(std::shared_ptr<ApiClient> api, std::string path) {
-  co_return co_await api->http().del(std::move(path), vaultOptions());
+  auto options = vaultOptions();
+  co_return co_await api->http().del(std::move(path), std::move(options));
 }
 
 Task<void> vaultDeleteAllowing404(std::shared_ptr<ApiClient> api, std::string path) {

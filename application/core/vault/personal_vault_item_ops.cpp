@@ -30,7 +30,8 @@ Task<void> PersonalVaultNotifier::deleteItem(std::string id) {
   auto cache = ref().read(personalVaultBlobCacheProvider);
   const auto item = findItem(co_await platform::guarded(*this, repo->loadItems()), id);
   co_await platform::guarded(*this, cache->unpinOffline(id));
-  co_await platform::guarded(*this, repo->saveItem(item.copyWith(nowMs(), std::nullopt, true)));
+  const PersonalVaultItem tombstone = item.copyWith(nowMs(), std::nullopt, true);
+  co_await platform::guarded(*this, repo->saveItem(tombstone));
   std::exception_ptr failure;
   try {
     auto api = requireApi(ref());
@@ -55,7 +56,8 @@ Task<void> PersonalVaultNotifier::setKeepOffline(std::string id, bool keepOfflin
   auto cache = ref().read(personalVaultBlobCacheProvider);
   const auto item = findItem(co_await platform::guarded(*this, repo->loadItems()), id);
   if (item.meta.keepOffline == keepOffline) co_return;
-  co_await platform::guarded(*this, repo->saveItem(item.copyWith(nowMs(), item.meta.copyWith(keepOffline))));
+  const PersonalVaultItem changed = item.copyWith(nowMs(), item.meta.copyWith(keepOffline));
+  co_await platform::guarded(*this, repo->saveItem(changed));
   if (keepOffline) {
     co_await platform::guarded(
         *this, cache->pinOffline(item.blobNonce, item.blobUrl,

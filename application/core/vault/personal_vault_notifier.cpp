@@ -128,9 +128,17 @@ Task<void> PersonalVaultNotifier::syncRun() {
   auto key = masterKey();
   if (!key) co_return;
   if (ref().read(isOfflineProvider)) co_return;
+  if (pendingMigration_) {
+    std::exception_ptr migration;
+    try {
+      co_await platform::guarded(*this, retryMigration());
+    } catch (...) {
+      migration = std::current_exception();
+    }
+    if (migration) logVault("wrap migration failed, retried later: ", migration);
+  }
   std::optional<std::string> error;
   try {
-    if (pendingMigration_) co_await platform::guarded(*this, retryMigration());
     co_await platform::guarded(*this, pushDirty(*key));
     co_await platform::guarded(*this, pullRemote(*key));
   } catch (const std::exception& e) {
@@ -281,7 +289,8 @@ Task<void> PersonalVaultNotifier::collapseDuplicateBlobUrls() {
       if (!failure || httpStatus(failure) == 404) {
         co_await repo->deleteItemLocal(extra.id);
       } else {
-        co_await repo->saveItem(extra.copyWith(nowMs(), std::nullopt, true));
+        const PersonalVaultItem tombstone = extra.copyWith(nowMs(), std::nullopt, true);
+        co_await repo->saveItem(tombstone);
         failed = true;
       }
     }

@@ -32,7 +32,8 @@ Task<std::vector<PersonalVaultItem>> PersonalVaultRepository::loadDirtyItems() {
 
 Task<void> PersonalVaultRepository::saveItem(PersonalVaultItem item) {
   if (!db_) co_return;
-  co_await db_->upsertPersonalVaultItem(nlohmann::json::parse(item.toJson().dump()));
+  nlohmann::json row = nlohmann::json::parse(item.toJson().dump());
+  co_await db_->upsertPersonalVaultItem(std::move(row));
 }
 
 Task<void> PersonalVaultRepository::deleteItemLocal(std::string id) {

@@ -38,7 +38,8 @@ std::optional<std::string> textAt(const std::optional<json>& config, const char*
 
 // The server's vault configuration: none for 404 or a null `vault`.
 Task<std::optional<json>> fetchConfig(std::shared_ptr<ApiClient> api) {
-  auto res = co_await vaultGet(api, "/api/personal-vault/vault");
+  std::vector<std::pair<std::string, std::string>> noQuery;
+  auto res = co_await vaultGet(api, "/api/personal-vault/vault", std::move(noQuery));
   if (res.data.is_object() && res.data.contains("vault") && res.data["vault"].is_object())
     co_return res.data["vault"];
   co_return std::nullopt;

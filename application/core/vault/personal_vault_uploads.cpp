@@ -128,8 +128,9 @@ Task<PersonalVaultItem> PersonalVaultNotifier::uploadEncryptedFile(std::string s
       const std::string sealed =
           co_await platform::guarded(*this, PersonalVaultCrypto::encryptBytesOffMain(std::move(plain), *key));
       blobNonce = base64Encode(reinterpret_cast<const uint8_t*>(sealed.data()), kVaultNonceBytes);
-      blobUrl = co_await platform::guarded(
-          *this, postSealed(api, sealed, localId + ".enc", cancel, [report](double f) { report(0.05 + 0.55 * f); }));
+      std::function<void(double)> onSent = [report](double f) { report(0.05 + 0.55 * f); };
+      auto post = postSealed(api, sealed, localId + ".enc", cancel, onSent);
+      blobUrl = co_await platform::guarded(*this, std::move(post));
     } else {
       if (!fs::exists(sourcePath, ec))
         throw fs::filesystem_error("Vault source missing before encrypt", sourcePath,
@@ -157,18 +158,20 @@ Task<PersonalVaultItem> PersonalVaultNotifier::uploadEncryptedFile(std::string s
         } else {
           fs::remove(encPath, ec);
           report(0.02);
-          auto enc = co_await platform::guarded(
-              *this, PersonalVaultCrypto::encryptFileToPath(encPath, *key, [report](double f) { report(0.02 + 0.06 * f); },
-                                                            sourcePath));
+          VaultProgressFn onEncrypt = [report](double f) { report(0.02 + 0.06 * f); };
+          auto encrypt = PersonalVaultCrypto::encryptFileToPath(encPath, *key, onEncrypt, sourcePath);
+          auto enc = co_await platform::guarded(*this, std::move(encrypt));
           blobNonce = enc.blobNonce;
           job.blobNonce = blobNonce;
           job.phase = VaultUploadPendingPhase::uploading;
           co_await VaultUploadPendingStore::upsert(job);
         }
         report(0.08);
-        const json done = co_await platform::guarded(
-            *this, uploadFileResumable(api, cancel, localId + ".enc", encPath, "application/octet-stream",
-                                       [report](double f) { report(0.08 + 0.72 * f); }, "personal-vault"));
+        std::function<void(double)> onChunks = [report](double f) { report(0.08 + 0.72 * f); };
+        std::optional<std::string> noClientId;
+        auto send = uploadFileResumable(api, cancel, localId + ".enc", encPath, "application/octet-stream", onChunks,
+                                        "personal-vault", noClientId, false);
+        const json done = co_await platform::guarded(*this, std::move(send));
         if (!done.is_object() || !done.contains("url") || !done["url"].is_string())
           throw StateError("The vault upload answer carries no url");
         blobUrl = done["url"].get<std::string>();
@@ -187,8 +190,9 @@ Task<PersonalVaultItem> PersonalVaultNotifier::uploadEncryptedFile(std::string s
     if (type == "video") {
       std::optional<std::string> jpeg;
       try {
-        jpeg = co_await platform::guarded(
-            *this, platform::withTimeout(extractVideoThumbJpegBytes(sourcePath, 720), kThumbTimeout, "Vault thumb"));
+        auto grab = platform::withTimeout(extractVideoThumbJpegBytes(sourcePath, 720, 85),
+                                          std::chrono::milliseconds(kThumbTimeout), std::string("Vault thumb"));
+        jpeg = co_await platform::guarded(*this, std::move(grab));
       } catch (...) {
         jpeg.reset();
       }
@@ -198,7 +202,9 @@ Task<PersonalVaultItem> PersonalVaultNotifier::uploadEncryptedFile(std::string s
           const std::string sealed =
               co_await platform::guarded(*this, PersonalVaultCrypto::encryptBytesOffMain(*jpeg, *key));
           const std::string nonce = base64Encode(reinterpret_cast<const uint8_t*>(sealed.data()), kVaultNonceBytes);
-          thumbUrl = co_await platform::guarded(*this, postSealed(api, sealed, localId + "_t.enc", cancel, {}));
+          std::function<void(double)> noProgress;
+          auto post = postSealed(api, sealed, localId + "_t.enc", cancel, noProgress);
+          thumbUrl = co_await platform::guarded(*this, std::move(post));
           thumbNonce = nonce;
         } catch (...) {
           thumbFailure = std::current_exception();
@@ -232,16 +238,18 @@ Task<PersonalVaultItem> PersonalVaultNotifier::uploadEncryptedFile(std::string s
     std::exception_ptr step;
     try {
       auto cache = ref().read(personalVaultBlobCacheProvider);
-      co_await platform::guarded(
-          *this, cache->seedPlaintext(personalVaultPlainExtension(item.meta.mimeType, item.meta.name, item.type), localId,
-                                      [report](double f) { report(0.9 + 0.09 * f); }, sourcePath));
+      VaultProgressFn onSeed = [report](double f) { report(0.9 + 0.09 * f); };
+      auto seed = cache->seedPlaintext(personalVaultPlainExtension(item.meta.mimeType, item.meta.name, item.type),
+                                       localId, onSeed, sourcePath);
+      co_await platform::guarded(*this, std::move(seed));
     } catch (...) {
       step = std::current_exception();
     }
     if (step) logVault("seed plaintext after upload failed: ", step);
     step = nullptr;
     try {
-      co_await platform::guarded(*this, pushDirty(*key));
+      auto push = pushDirty(*key);
+      co_await platform::guarded(*this, std::move(push));
     } catch (...) {
       step = std::current_exception();
     }
@@ -290,10 +298,10 @@ Task<void> PersonalVaultNotifier::resumePendingVaultUploads() {
     MediaUploadWork run = [self, alive, job](platform::CancellationToken cancel, UploadProgressFn progress) -> Task<void> {
       // A job that starts after the vault's session ended never runs.
       co_await platform::guarded(alive, platform::readyTask());
-      co_await platform::guarded(
-          alive, self->uploadEncryptedFile(job.sourcePath, cancel, job.fileName, job.localId,
-                                           [progress](double f) { reportUploadBodyProgress(progress, f); }, job.type,
-                                           job.mimeTypeOverride));
+      VaultProgressFn onFraction = [progress](double f) { reportUploadBodyProgress(progress, f); };
+      auto upload = self->uploadEncryptedFile(job.sourcePath, cancel, job.fileName, job.localId, onFraction, job.type,
+                                              job.mimeTypeOverride);
+      co_await platform::guarded(alive, std::move(upload));
     };
     port->enqueue(ref().container(), std::move(item), std::move(run), {});
   }
