@@ -91,14 +91,14 @@ void enqueuePreparedVideo(platform::state::ProviderContainer& c, Gtk::Widget* sc
                                                                     UploadProgressFn progress) -> platform::Task<void> {
     PersonalVaultLockHold hold(platform::state::notifierOf(c, personalVaultSessionProvider));
     progress(MediaUploadPhase::preparing, 0.0, std::nullopt);
-    auto prepared = co_await prepare(sourcePath, cancel, [progress](double f) {
-      progress(MediaUploadPhase::preparing, f, std::nullopt);
-    });
+    // Named: a lambda temporary inside a co_await expression is destroyed twice by GCC 12.
+    std::function<void(double)> preparing = [progress](double f) { progress(MediaUploadPhase::preparing, f, std::nullopt); };
+    auto prepared = co_await prepare(sourcePath, cancel, std::move(preparing));
     std::exception_ptr failure;
     try {
       auto& vault = platform::state::notifierOf(c, personalVaultProvider);
-      co_await vault.uploadEncryptedFile(prepared.path, cancel, fileName, localId,
-                                         [progress](double f) { reportUploadBodyProgress(progress, f); }, "video",
+      VaultProgressFn sent = [progress](double f) { reportUploadBodyProgress(progress, f); };
+      co_await vault.uploadEncryptedFile(prepared.path, cancel, fileName, localId, std::move(sent), "video",
                                          prepared.mimeOverride);
     } catch (...) {
       failure = std::current_exception();
@@ -191,9 +191,8 @@ platform::Task<void> enqueueVaultUpload(platform::state::ProviderContainer& c, G
                                                              UploadProgressFn progress) -> platform::Task<void> {
     PersonalVaultLockHold hold(platform::state::notifierOf(c, personalVaultSessionProvider));
     auto& vault = platform::state::notifierOf(c, personalVaultProvider);
-    co_await vault.uploadEncryptedFile(staged, cancel, fileName, localId,
-                                       [progress](double f) { reportUploadBodyProgress(progress, f); }, kind,
-                                       std::nullopt);
+    VaultProgressFn sent = [progress](double f) { reportUploadBodyProgress(progress, f); };
+    co_await vault.uploadEncryptedFile(staged, cancel, fileName, localId, std::move(sent), kind, std::nullopt);
   };
   MediaUploadEnqueueOptions options;
   options.onError = [&c, screen, alive, localId](std::exception_ptr, const std::string& text) {

@@ -421,7 +421,8 @@ platform::Task<void> PersonalVaultItemsView::openGallery(std::vector<PersonalVau
     gallery.push_back(std::move(g));
   }
   progress_.set(std::nullopt, std::nullopt);
-  co_await platform::guarded(life_, openChatMediaGallery(index, std::move(gallery)));
+  auto shown = openChatMediaGallery(index, std::move(gallery), GalleryOpenOptions{});
+  co_await platform::guarded(life_, std::move(shown));
 }
 
 std::vector<std::string> PersonalVaultItemsView::menuRows(const PersonalVaultItem& item) const {

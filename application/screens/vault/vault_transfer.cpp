@@ -47,15 +47,16 @@ platform::Task<std::optional<std::string>> copyIntoVault(platform::state::Provid
                             platform::CancellationToken cancel, UploadProgressFn progress) -> platform::Task<void> {
     PersonalVaultLockHold hold(platform::state::notifierOf(c, personalVaultSessionProvider));
     auto& vault = platform::state::notifierOf(c, personalVaultProvider);
-    const auto uploaded = co_await vault.uploadEncryptedFile(
-        staged.string(), cancel, name, localId, [progress](double f) { reportUploadBodyProgress(progress, f); }, type,
-        mime);
+    VaultProgressFn sent = [progress](double f) { reportUploadBodyProgress(progress, f); };
+    const auto uploaded = co_await vault.uploadEncryptedFile(staged.string(), cancel, name, localId, std::move(sent),
+                                                             type, mime);
     *blobUrl = uploaded.blobUrl;
   };
   auto& queue = platform::state::notifierOf(c, mediaUploadQueueProvider);
-  const auto result = co_await queue.enqueueAndWait(std::string(kPersonalVaultUploadConversation),
-                                                    type == "video" ? MediaUploadKind::video : MediaUploadKind::image,
-                                                    name, staged.string(), std::nullopt, std::move(run));
+  auto job = queue.enqueueAndWait(std::string(kPersonalVaultUploadConversation),
+                                  type == "video" ? MediaUploadKind::video : MediaUploadKind::image, name,
+                                  staged.string(), std::nullopt, std::move(run), MediaUploadWaitOptions{});
+  const auto result = co_await std::move(job);
   if (result != MediaUploadWaitResult::success) {
     vault.abandonVaultFileUpload(localId);
     co_return std::nullopt;
@@ -86,9 +87,10 @@ platform::Task<std::optional<std::string>> copyToShelf(platform::state::Provider
     *bankId = uploaded.id;
   };
   auto& queue = platform::state::notifierOf(c, mediaUploadQueueProvider);
-  const auto result = co_await queue.enqueueAndWait(std::string(kMediaBankUploadConversation),
-                                                    item.type == "video" ? MediaUploadKind::video : MediaUploadKind::image,
-                                                    name, path, std::nullopt, std::move(run));
+  auto job = queue.enqueueAndWait(std::string(kMediaBankUploadConversation),
+                                  item.type == "video" ? MediaUploadKind::video : MediaUploadKind::image, name, path,
+                                  std::nullopt, std::move(run), MediaUploadWaitOptions{});
+  const auto result = co_await std::move(job);
   if (result != MediaUploadWaitResult::success) co_return std::nullopt;
   co_return *bankId;
 }

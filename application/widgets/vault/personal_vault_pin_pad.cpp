@@ -202,9 +202,12 @@ void PersonalVaultPinPad::on_size_allocate(Gtk::Allocation& allocation) {
   Gtk::ScrolledWindow::on_size_allocate(allocation);
   // The boxes follow the width the pad is given, as they follow the screen's; resized after this
   // layout pass, never inside it.
-  const double w = pinPadBoxWidth(allocation.get_width());
-  if (resize_.connected()) resize_.disconnect();
-  resize_ = Glib::signal_idle().connect([this, w] { dots_->setBoxWidth(w); return false; });
+  pendingBoxWidth_ = pinPadBoxWidth(allocation.get_width());
+  if (!resize_.connected())
+    resize_ = Glib::signal_idle().connect([this] {
+      dots_->setBoxWidth(pendingBoxWidth_);
+      return false;
+    });
 }
 
 void PersonalVaultPinPad::update(const std::string& title, const std::string& subtitle, const std::string& submitLabel,

@@ -84,6 +84,7 @@ class PersonalVaultPinPad : public Gtk::ScrolledWindow {
   Gtk::Label submitLabel_;
   Gtk::Spinner spinner_;
   sigc::connection resize_;
+  double pendingBoxWidth_ = 0;
 };
 
 }  // namespace vantrel
