@@ -123,6 +123,11 @@ void enqueuePreparedVideo(platform::state::ProviderContainer& c, Gtk::Widget* sc
 
 void setVaultFilePickerForTesting(VaultFilePicker picker) { testPicker() = std::move(picker); }
 
+VaultUploadPreparation vaultUploadPreparation(const std::string& kind, std::int64_t size, VaultVideoUploadMode mode) {
+  if (kind != "video" || size >= kVaultVideoDirectUploadBytes) return VaultUploadPreparation::none;
+  return mode == VaultVideoUploadMode::compressed ? VaultUploadPreparation::compress : VaultUploadPreparation::original;
+}
+
 std::string vaultPickedKind(const std::string& path) {
   std::string lower = path;
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
@@ -153,7 +158,7 @@ platform::Task<void> pickAndUploadToVault(platform::state::ProviderContainer& c,
 platform::Task<void> enqueueVaultUpload(platform::state::ProviderContainer& c, Gtk::Widget* screen,
                                         std::weak_ptr<void> alive, std::string path, std::string kind,
                                         std::string fileName) {
-  const bool compressed = c.read(vaultVideoUploadModeProvider) == VaultVideoUploadMode::compressed;
+  const auto mode = c.read(vaultVideoUploadModeProvider);
   const std::string unreadable = "Couldn't read that file. Try picking it again.";
   std::error_code ec;
   const auto size = fs::file_size(path, ec);
@@ -168,9 +173,10 @@ platform::Task<void> enqueueVaultUpload(platform::state::ProviderContainer& c, G
     toastIfOpen(screen, alive, unreadable);
     co_return;
   }
-  if (kind == "video" && static_cast<std::int64_t>(size) < kVaultVideoDirectUploadBytes) {
+  const auto preparation = vaultUploadPreparation(kind, static_cast<std::int64_t>(size), mode);
+  if (preparation != VaultUploadPreparation::none) {
     Prepare prepare;
-    if (compressed) {
+    if (preparation == VaultUploadPreparation::compress) {
       const auto quality = c.read(uploadVideoQualityProvider);
       const auto encoder = c.read(uploadVideoEncoderProvider);
       prepare = [quality, encoder](std::string p, platform::CancellationToken cancel, std::function<void(double)> f) {

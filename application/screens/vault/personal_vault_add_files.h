@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "application/core/vault/vault_feature.h"
 #include "platform/async/task.h"
 #include "platform/state/provider_container.h"
 
@@ -27,6 +28,11 @@ using VaultFilePicker = std::function<platform::Task<std::vector<VaultPickedFile
 void setVaultFilePickerForTesting(VaultFilePicker picker);
 
 inline constexpr std::int64_t kVaultVideoDirectUploadBytes = 104'857'600;
+
+// How a picked file is prepared: a video under 100 MiB compressed or kept as the original (a
+// lossless remux only when its codecs need it) as the mode says; images and larger videos not.
+enum class VaultUploadPreparation { none, compress, original };
+VaultUploadPreparation vaultUploadPreparation(const std::string& kind, std::int64_t size, VaultVideoUploadMode mode);
 
 // "video" when the lower-cased path ends in .mp4, .mov, .mkv, .webm or .m4v, else "image".
 std::string vaultPickedKind(const std::string& path);

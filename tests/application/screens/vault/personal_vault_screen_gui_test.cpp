@@ -9,6 +9,8 @@
 
 #include <filesystem>
 
+#include "application/core/data/media_bank_notifier.h"
+#include "application/core/media/media_bank_transfer.h"
 #include "application/core/vault/personal_vault_crypto.h"
 #include "application/core/vault/personal_vault_files.h"
 #include "application/core/vault/personal_vault_notifier.h"
@@ -337,6 +339,69 @@ TEST_F(PersonalVaultScreenGuiTest, ASecondDeviceSeesTheRemoteOnlyTextsUntilARese
   EXPECT_FALSE(screen.remoteOnly());
   EXPECT_EQ(screen.pad()->titleText(), "Create vault PIN");
   EXPECT_EQ(screen.remoteOnlyText(), "");
+}
+
+// Answers the dialog or sheet that opens next with `value` (none: dismissed).
+void answerNext(std::any value) {
+  ASSERT_TRUE(pumpUntilDone([] { return vantrel::ModalLayer::top() != nullptr; }));
+  vantrel::ModalLayer::closeTop(std::move(value));
+  ASSERT_TRUE(pumpUntilDone([] { return vantrel::ModalLayer::top() == nullptr; }));
+}
+
+TEST_F(PersonalVaultScreenGuiTest, ShelfItemsMoveInAndOutAndTheItemMenuDeletesOnlyOnceTheUserAgrees) {
+  signInWithoutVault();
+  server_->call("DELETE", "/api/media-bank", nullptr, token_);
+  server_->call("POST", "/api/dev/media-bank", {{"count", 1}}, token_);
+  platform::blockOn(vault().setupVault("314159"));
+  auto& bank = platform::state::notifierOf(*container_, vantrel::mediaBankProvider);
+  platform::blockOn(bank.refresh());
+  const auto shelf = container_->read(vantrel::mediaBankProvider).valueOrNull()->items;
+  ASSERT_EQ(shelf.size(), 1u);
+  auto bankCount = [&] { return server_->call("GET", "/api/media-bank?limit=50", nullptr, token_)["items"].size(); };
+
+  // Into the vault through the media bank's move: the source goes only once the vault lists it.
+  const auto in = platform::blockOn(vantrel::moveShelfToVault(*container_, {shelf[0]}), std::chrono::seconds(60));
+  EXPECT_EQ(in, (vantrel::MediaBankTransferResult{1, 0}));
+  EXPECT_EQ(bankCount(), 0u);
+  auto& screen = openScreen();
+  auto& items = screen.items();
+  ASSERT_EQ(screen.gate(), Gate::unlocked);
+  ASSERT_TRUE(pumpUntilDone([&] { return items.library().entries().size() == 1; }, 30000));
+  const auto moved = *items.itemById(items.library().entries().front().id);
+  EXPECT_FALSE(moved.dirty) << "registered with the server";
+  EXPECT_EQ(items.menuRows(moved), (std::vector<std::string>{"offline", "select", "move-shelf", "delete"}));
+
+  // Out again from the item menu, after the question.
+  items.showItemMenu(moved);
+  answerNext(std::string("move-shelf"));
+  answerNext(true);
+  ASSERT_TRUE(pumpUntilDone([&] { return toastText() == "Moved 1 items"; }, 60000)) << toastText();
+  EXPECT_EQ(bankCount(), 1u);
+  ASSERT_TRUE(pumpUntilDone([&] { return items.bodyState() == "empty"; }));
+
+  // A deletion asks first: a dismissed question and a cancel keep the item.
+  const auto photo = writePhoto("dune.jpg", 0xC8A050FF);
+  const std::string id = vault().beginVaultFileUpload("dune.jpg", photo.string(), "image");
+  platform::blockOn(vault().uploadEncryptedFile(photo.string(), {}, "dune.jpg", id, {}, "image"));
+  ASSERT_TRUE(pumpUntilDone([&] { return items.library().entries().size() == 1; }, 30000));
+  const auto item = *items.itemById(items.library().entries().front().id);
+  for (std::any answer : {std::any(), std::any(false)}) {
+    items.showItemMenu(item);
+    answerNext(std::string("delete"));
+    answerNext(answer);
+    ASSERT_TRUE(testsupport::pumpUntilIdle());
+    EXPECT_EQ(items.library().entries().size(), 1u);
+  }
+  items.enterSelection(item.id);
+  ASSERT_NE(items.selectionHeader().deleteButton(), nullptr);
+  items.selectionHeader().deleteButton()->clicked();
+  answerNext(true);
+  ASSERT_TRUE(pumpUntilDone([&] { return items.bodyState() == "empty"; }, 30000));
+  EXPECT_FALSE(items.selectionMode()) << "a delete ends selection mode";
+  int live = 0;
+  const auto state = server_->call("GET", "/api/dev/personal-vault/state", nullptr, token_);
+  for (const auto& i : state["items"]) live += !i.value("deleted", false);
+  EXPECT_EQ(live, 0);
 }
 
 }  // namespace
