@@ -46,6 +46,7 @@
 #include "application/services/notifications/notifications_feature.h"
 #include "application/services/speech/speech_feature.h"
 #include "application/services/upload/chat/upload_feature.h"
+#include "application/services/vault/vault_media_bank_transfer.h"
 #include "application/widgets/camera/camera_feature.h"
 #include "application/widgets/capture_preview/capture_preview_feature.h"
 #include "application/screens/capture/editors/capture_editors_feature.h"
@@ -87,6 +88,7 @@ void registerFeatures(FeatureRegistry& r) {
   registerE2eSyncFeature(r);
   registerE2eScreensFeature(r);
   registerVaultFeature(r);
+  registerVaultTransferFeature(r);
   registerVaultScreensFeature(r);
   registerCarModeFeature(r);
   registerGalleryFeature(r);

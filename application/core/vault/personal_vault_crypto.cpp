@@ -184,14 +184,6 @@ Task<std::string> PersonalVaultCrypto::encryptBytesOffMain(std::string plain, st
   co_return co_await std::move(work);
 }
 
-Task<std::string> PersonalVaultCrypto::decryptBytesOffMain(std::string payload, std::string key,
-                                                           std::optional<std::string> itemNonce) {
-  auto work = platform::runInWorker([payload = std::move(payload), key = std::move(key), itemNonce] {
-    return vaultDecryptBytes(payload, key, itemNonce);
-  });
-  co_return co_await std::move(work);
-}
-
 Task<Pvl2EncryptResult> PersonalVaultCrypto::encryptFileToPath(std::string outputPath, std::string key,
                                                                VaultProgressFn onProgress, std::string sourcePath) {
   const std::int64_t estimate = lengthOf(sourcePath) + 64;

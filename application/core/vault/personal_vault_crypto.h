@@ -70,8 +70,6 @@ class PersonalVaultCrypto {
   static nlohmann::json decryptJson(const std::string& ciphertext, const std::string& nonce, const std::string& key);
 
   static platform::Task<std::string> encryptBytesOffMain(std::string plain, std::string key);
-  static platform::Task<std::string> decryptBytesOffMain(std::string payload, std::string key,
-                                                         std::optional<std::string> itemNonce);
   static platform::Task<Pvl2EncryptResult> encryptFileToPath(std::string outputPath, std::string key,
                                                              VaultProgressFn onProgress, std::string sourcePath);
   static platform::Task<void> decryptFileToPath(std::optional<std::string> itemNonce, std::string outputPath,

@@ -76,7 +76,6 @@ class PersonalVaultNotifier : public platform::state::AsyncNotifier<PersonalVaul
   void abandonVaultFileUpload(const std::string& localId);
   platform::Task<void> resumePendingVaultUploads();
   static VaultUploadSource stageVaultUploadSource(std::string sourcePath);
-  bool isUploadInFlight(const std::string& localId) const { return inFlight_.count(localId) > 0; }
 
   // Item operations. The screen asks the user before a deletion.
   platform::Task<void> deleteItem(std::string id);
@@ -87,9 +86,6 @@ class PersonalVaultNotifier : public platform::state::AsyncNotifier<PersonalVaul
   // StateError "Vault locked" while locked.
   platform::Task<std::string> materializeItem(PersonalVaultItem item, std::string slot = "full",
                                               VaultProgressFn onProgress = {});
-
-  // A migration PUT that failed at unlock, retried at the next sync (tests).
-  bool migrationPending() const { return pendingMigration_.has_value(); }
 
  private:
   friend struct PersonalVaultOps;

@@ -20,6 +20,7 @@
 #include "application/core/vault/vault_upload_pending_store.h"
 #include "platform/async/guarded.h"
 #include "platform/async/with_timeout.h"
+#include "platform/async/worker_pool.h"
 #include "platform/http/client.h"
 #include "platform/http/send_progress.h"
 
@@ -122,11 +123,13 @@ Task<PersonalVaultItem> PersonalVaultNotifier::uploadEncryptedFile(std::string s
     plainSize = fs::exists(sourcePath, ec) ? static_cast<std::int64_t>(fs::file_size(sourcePath)) : 0;
     std::string blobUrl, blobNonce;
     if (plainSize < kLargeUploadBytes) {
-      std::string plain = readWhole(sourcePath);
+      // Read and sealed on a worker: up to 12 MiB never passes through the main loop's thread.
+      auto read = platform::runInWorker([sourcePath] { return readWhole(sourcePath); });
+      std::string plain = co_await platform::guarded(*this, std::move(read));
       plainSize = static_cast<std::int64_t>(plain.size());
       report(0.05);
-      const std::string sealed =
-          co_await platform::guarded(*this, PersonalVaultCrypto::encryptBytesOffMain(std::move(plain), *key));
+      auto seal = PersonalVaultCrypto::encryptBytesOffMain(std::move(plain), *key);
+      const std::string sealed = co_await platform::guarded(*this, std::move(seal));
       blobNonce = base64Encode(reinterpret_cast<const uint8_t*>(sealed.data()), kVaultNonceBytes);
       std::function<void(double)> onSent = [report](double f) { report(0.05 + 0.55 * f); };
       auto post = postSealed(api, sealed, localId + ".enc", cancel, onSent);
@@ -199,8 +202,8 @@ Task<PersonalVaultItem> PersonalVaultNotifier::uploadEncryptedFile(std::string s
       if (jpeg && !jpeg->empty()) {
         std::exception_ptr thumbFailure;
         try {
-          const std::string sealed =
-              co_await platform::guarded(*this, PersonalVaultCrypto::encryptBytesOffMain(*jpeg, *key));
+          auto seal = PersonalVaultCrypto::encryptBytesOffMain(*jpeg, *key);
+          const std::string sealed = co_await platform::guarded(*this, std::move(seal));
           const std::string nonce = base64Encode(reinterpret_cast<const uint8_t*>(sealed.data()), kVaultNonceBytes);
           std::function<void(double)> noProgress;
           auto post = postSealed(api, sealed, localId + "_t.enc", cancel, noProgress);

@@ -226,7 +226,11 @@ Pvl2EncryptResult vaultEncryptFileSync(const std::string& source, const std::str
     std::uint64_t read = 0;
     for (std::uint32_t i = 0; read < total; ++i) {
       const size_t want = static_cast<size_t>(std::min<std::uint64_t>(total - read, kPvl2SegmentBytes));
-      plain = vaultReadExactBytes(in.get(), want);
+      // One buffer for every segment: no allocation per 4 MiB.
+      plain.resize(want);
+      const size_t got = readFully(in.get(), reinterpret_cast<uint8_t*>(plain.data()), want);
+      if (got != want)
+        throw StateError("Short file read: expected " + std::to_string(want) + " bytes, got " + std::to_string(got));
       const auto nonce = pvl2SegmentNonce(baseNonce, i);
       sealInto(ctx.get(), key, nonce.data(), u8(plain), plain.size(), body);
       uint8_t len[4];

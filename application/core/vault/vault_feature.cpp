@@ -44,7 +44,8 @@ const platform::state::NotifierProvider<VaultVideoUploadModeNotifier> vaultVideo
 
 void registerVaultFeature(FeatureRegistry& r) {
   r.addPreloadStep(6, "personal vault", vaultStep);
-  r.addRealtimeSubscription(kPersonalVaultChanged, ServiceWatchScope::signedIn);  // the vault sync is not built yet
+  // The vault notifier syncs 400 ms after the last of these while the vault is unlocked.
+  r.addRealtimeSubscription(kPersonalVaultChanged, ServiceWatchScope::signedIn);
 }
 
 }  // namespace vantrel

@@ -1,6 +1,6 @@
 #pragma once
-// The personal vault's screen as a page (the media bank hub's vault realm), its lifecycle
-// hookup, and the vault's side of the media bank's moves.
+// The personal vault's screen as a page (the media bank hub's vault realm) and its lifecycle
+// hookup.
 namespace vantrel {
 
 class FeatureRegistry;

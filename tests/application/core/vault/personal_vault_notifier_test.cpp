@@ -10,12 +10,15 @@
 
 #include "application/core/common/base64.h"
 #include "application/core/errors/app_errors.h"
+#include "platform/async/clock.h"
+#include "platform/http/client.h"
+#include "application/core/network/network_reachability.h"
 #include "application/core/vault/journal_vault_key_port.h"
 #include "application/core/vault/personal_vault_crypto.h"
 #include "application/core/vault/vault_upload_pending_store.h"
 #include "application/services/upload/media_upload_queue.h"
 #include "support/test_keyring.h"
-#include "tests/application/core/vault/vault_device.h"
+#include "tests/application/core/vault/vault_server_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace vantrel;
@@ -24,101 +27,7 @@ using testsupport::VaultDevice;
 
 namespace {
 
-constexpr const char* kPin = "482915";
-
-std::string sha256Of(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  SHA256_CTX c;
-  SHA256_Init(&c);
-  std::vector<char> buf(1 << 20);
-  while (in) {
-    in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
-    SHA256_Update(&c, buf.data(), static_cast<size_t>(in.gcount()));
-  }
-  unsigned char d[32];
-  SHA256_Final(d, &c);
-  std::string hex;
-  for (unsigned char b : d) {
-    static const char* h = "0123456789abcdef";
-    hex += h[b >> 4];
-    hex += h[b & 15];
-  }
-  return hex;
-}
-
-void writeNoise(const fs::path& p, size_t size) {
-  std::ofstream out(p, std::ios::binary);
-  std::string block = vaultRandomBytes(1 << 20);
-  for (size_t done = 0; done < size;) {
-    const size_t n = std::min(block.size(), size - done);
-    out.write(block.data(), static_cast<std::streamsize>(n));
-    done += n;
-    block[done % block.size()] ^= 0x5a;
-  }
-}
-
-class VaultServerTest : public testsupport::WithDevServer<testsupport::KeyringFixture> {
- protected:
-  void SetUp() override {
-    KeyringFixture::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    dir_ = std::make_unique<testsupport::TempDir>();
-    token_ = server_->login()["accessToken"].get<std::string>();
-    server_->call("POST", "/api/dev/personal-vault/config", {{"wipe", true}}, token_);
-    server_->call("POST", "/api/dev/raw-answers", {{"clear", true}});
-  }
-  void TearDown() override {
-    for (auto* d : {&a_, &b_})
-      if (*d) {
-        (*d)->use();
-        PersonalVaultCrypto crypto((*d)->store());
-        platform::blockOn(crypto.clearPinVerifier());
-        d->reset();
-      }
-    setJournalVaultKeyPort(std::nullopt);
-    PersonalVaultFiles::setRootForTesting({});
-    UploadPrivateFiles::setRootForTesting({});
-    if (server_) server_->call("POST", "/api/dev/raw-answers", {{"clear", true}});
-  }
-  VaultDevice& device(std::unique_ptr<VaultDevice>& slot, const char* name) {
-    slot = std::make_unique<VaultDevice>(*server_, schema_ + "." + name, dir_->path() / name);
-    return *slot;
-  }
-  json serverState() { return server_->call("GET", "/api/dev/personal-vault/state", nullptr, token_); }
-  int liveServerItems() {
-    int n = 0;
-    const json state = serverState();
-    for (const auto& i : state["items"]) n += !i.value("deleted", false);
-    return n;
-  }
-  std::vector<json> requests(const std::string& method, const std::string& path) {
-    std::vector<json> out;
-    const json log = server_->call("GET", "/api/dev/requests");
-    for (const auto& r : log["requests"])
-      if (r["method"] == method && r["path"] == path) out.push_back(r);
-    return out;
-  }
-  fs::path file(const std::string& name, size_t size) {
-    const fs::path p = dir_->path() / name;
-    writeNoise(p, size);
-    return p;
-  }
-  PersonalVaultItem upload(VaultDevice& d, const fs::path& src, const std::string& type,
-                           std::vector<double>* progress = nullptr,
-                           std::optional<std::string> mime = std::nullopt) {
-    auto& v = d.vault();
-    const std::string id = v.beginVaultFileUpload(std::nullopt, src.string(), type, mime);
-    return d.run(v.uploadEncryptedFile(src.string(), {}, std::nullopt, id,
-                                       [progress](double f) {
-                                         if (progress) progress->push_back(f);
-                                       },
-                                       type, mime));
-  }
-
-  std::unique_ptr<testsupport::TempDir> dir_;
-  std::string token_;
-  std::unique_ptr<VaultDevice> a_, b_;
-};
+using namespace vaulttest;
 
 TEST_F(VaultServerTest, TwoDevicesShareTheVault) {
   auto& a = device(a_, "A");
@@ -164,6 +73,14 @@ TEST_F(VaultServerTest, TwoDevicesShareTheVault) {
   EXPECT_TRUE(fs::path(copy).string().rfind(b.vaultDir().string(), 0) == 0) << copy;
   for (const auto& i : b.view().visibleItems())
     if (i.meta.name == "notes.pdf") EXPECT_EQ(sha256Of(b.run(b.vault().materializeItem(i))), sha256Of(pdf));
+
+  // Signing out on B (its session scope ends) leaves no decrypted copy there.
+  const fs::path bView = b.vaultDir() / "personal_vault_view";
+  EXPECT_FALSE(fs::is_empty(bView));
+  b.restart();
+  EXPECT_TRUE(fs::is_empty(bView));
+  b.connectSocket();
+  ASSERT_TRUE(b.run(b.vault().unlockWithPin(kPin)));
 
   // A's next upload reaches B by the change event (400 ms after it).
   ASSERT_TRUE(a.run(a.vault().unlockWithPin(kPin)));
@@ -227,7 +144,6 @@ TEST_F(VaultServerTest, RestartResumesALargeUploadFromItsRecord) {
   ASSERT_EQ(records.size(), 1u);
   ASSERT_TRUE(records[0].blobNonce && records[0].encPath);
   EXPECT_EQ(records[0].phase, VaultUploadPendingPhase::uploading);
-  const auto encTime = fs::last_write_time(*records[0].encPath);
   EXPECT_EQ(liveServerItems(), 0);
 
   a.restart();
@@ -239,7 +155,6 @@ TEST_F(VaultServerTest, RestartResumesALargeUploadFromItsRecord) {
   const auto item = a.view().visibleItems().front();
   EXPECT_EQ(item.blobNonce, *records[0].blobNonce) << "the recorded encryption was reused";
   EXPECT_FALSE(fs::exists(*records[0].encPath));
-  (void)encTime;
   EXPECT_EQ(sha256Of(a.run(a.vault().materializeItem(item))), sha256Of(big));
   EXPECT_EQ(liveServerItems(), 1);
 }
@@ -265,6 +180,10 @@ TEST_F(VaultServerTest, SyncPagesBy500ThenTheRestAndCollapsesDuplicates) {
   EXPECT_EQ(pulls[1]["query"]["sinceMs"], "1000");
   EXPECT_EQ(a.view().visibleItems().size(), 503u);
   EXPECT_FALSE(a.view().syncError);
+  // 501 of one time: a page cut at 500 would lose the last one behind the cursor.
+  seed(501, 2500);
+  a.run(a.vault().sync());
+  EXPECT_EQ(a.view().visibleItems().size(), 1004u);
 
   // Two rows of one blob: the newer stays, the older goes here and on the server.
   const auto older = seed(1, 3005, "/api/media/files/f_same"), newer = seed(1, 3009, "/api/media/files/f_same");
@@ -277,7 +196,7 @@ TEST_F(VaultServerTest, SyncPagesBy500ThenTheRestAndCollapsesDuplicates) {
   for (const auto& i : a.view().visibleItems()) ids.insert(i.id);
   EXPECT_TRUE(ids.count(newer[0]));
   EXPECT_FALSE(ids.count(older[0]));
-  EXPECT_EQ(ids.size(), 505u);  // 503 + the newer duplicate + the item after the skipped one
+  EXPECT_EQ(ids.size(), 1006u);  // 1004 + the newer duplicate + the item after the skipped one
   const json state = serverState();
   for (const auto& i : state["items"])
     if (i["id"] == older[0]) EXPECT_TRUE(i.value("deleted", false));
@@ -297,6 +216,52 @@ TEST_F(VaultServerTest, SyncRunsNeverOverlap) {
   for (int i = 0; i < 4; ++i) runs.push_back(v.sync());
   a.run(platform::whenAll(std::move(runs)));
   EXPECT_EQ(requests("GET", "/api/personal-vault/sync").size(), 2u) << "one run and one rerun";
+}
+
+// A burst of change events makes one sync, 400 ms after the last of them.
+TEST_F(VaultServerTest, ChangeEventsSyncOnce400msAfterTheLast) {
+  using namespace std::chrono_literals;
+  auto& a = device(a_, "A");
+  a.connectSocket();
+  a.run(a.vault().setupVault(kPin));
+  auto socket = a.container().read(socketProvider);
+  int marker = 0;
+  // Every push made before a marker has been handled once the marker arrives.
+  auto delivered = [&] {
+    bool arrived = false;
+    const json m = {{"n", ++marker}};
+    auto witness = socket->events("test:marker").listen([&](const json& p) { arrived = arrived || p == m; });
+    server_->call("POST", "/api/dev/push", {{"email", "demo1@example.com"}, {"event", "test:marker"}, {"payload", m}});
+    return testsupport::pumpUntil([&] { return arrived; }) && testsupport::pumpUntilIdle();
+  };
+  auto pulls = [&] { return requests("GET", "/api/personal-vault/sync").size(); };
+  platform::ScopedFakeClock clock;
+  clock.setWallNow(std::chrono::system_clock::now());
+  ASSERT_TRUE(delivered());
+  server_->call("POST", "/api/dev/reset-log");
+  for (int i = 0; i < 5; ++i) {
+    server_->call("POST", "/api/dev/push",
+                  {{"email", "demo1@example.com"}, {"event", "personalvault:changed"}, {"payload", json::object()}});
+    ASSERT_TRUE(delivered());
+    clock.advance(100ms);
+  }
+  clock.advance(299ms);
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_EQ(pulls(), 0u);
+  clock.advance(1ms);
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return pulls() == 1; }));
+  ASSERT_TRUE(testsupport::pumpUntil([] { return platform::http::exchangesInFlight() == 0; }));
+  clock.advance(1s);
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_EQ(pulls(), 1u);
+  // Locked, an event makes no sync.
+  a.session().lock();
+  server_->call("POST", "/api/dev/push",
+                {{"email", "demo1@example.com"}, {"event", "personalvault:changed"}, {"payload", json::object()}});
+  ASSERT_TRUE(delivered());
+  clock.advance(1s);
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_EQ(pulls(), 1u);
 }
 
 TEST_F(VaultServerTest, ResetClearsPendingUploadsAndDropsAHeldKey) {
@@ -354,11 +319,9 @@ TEST_F(VaultServerTest, LegacyVaultOpensWithTheJournalKeyAndAFailedMigrationIsRe
   auto& a = device(a_, "A");
   ASSERT_TRUE(a.run(a.vault().unlockWithPin(kPin))) << "the failed PUT does not fail the unlock";
   EXPECT_EQ(*a.container().read(personalVaultSessionProvider).masterKey, journalKey);
-  EXPECT_TRUE(a.vault().migrationPending());
   EXPECT_FALSE(serverState()["config"].contains("wrappedCiphertext"));
   EXPECT_FALSE(a.view().syncError) << "the sync itself went through";
   a.run(a.vault().sync());
-  EXPECT_FALSE(a.vault().migrationPending());
   ASSERT_TRUE(serverState()["config"]["wrappedCiphertext"].is_string());
 
   // From now on every device unwraps the same key, whatever the journal key does.
@@ -369,12 +332,64 @@ TEST_F(VaultServerTest, LegacyVaultOpensWithTheJournalKeyAndAFailedMigrationIsRe
   EXPECT_EQ(asked, 1);
 }
 
+TEST_F(VaultServerTest, UnlocksOfflineFromTheDevicesOwnCopy) {
+  auto& a = device(a_, "A");
+  a.run(a.vault().setupVault(kPin));
+  upload(a, file("x.jpg", 3000), "image");
+  a.session().lock();
+  // No network: the server does not answer, and the application counts as offline.
+  setInput(a.container(), sessionOfflineFlagProvider, true);
+  server_->call("POST", "/api/dev/raw-answers",
+                {{"method", "GET"}, {"path", "/api/personal-vault/vault"}, {"status", 503}, {"body", "{}"}, {"times", 3}});
+  server_->call("POST", "/api/dev/reset-log");
+  EXPECT_FALSE(a.run(a.vault().unlockWithPin("111111")));
+  ASSERT_TRUE(a.run(a.vault().unlockWithPin(kPin)));
+  EXPECT_EQ(a.view().visibleItems().size(), 1u);
+  EXPECT_TRUE(requests("GET", "/api/personal-vault/sync").empty()) << "no sync while offline";
+  // Online again, a server failure other than 404 fails the unlock.
+  a.session().lock();
+  setInput(a.container(), sessionOfflineFlagProvider, false);
+  EXPECT_ANY_THROW(a.run(a.vault().unlockWithPin(kPin)));
+  EXPECT_FALSE(a.unlocked());
+}
+
+// Server values that name files and hosts: a hostile id stays inside the private folder, and the
+// bearer goes to the server's own origin only.
+TEST_F(VaultServerTest, DownloadsKeepTheBearerAtHomeAndNamesInsideTheFolder) {
+  auto& a = device(a_, "A");
+  a.run(a.vault().setupVault(kPin));
+  const auto item = upload(a, file("p.jpg", 4000), "image");
+  a.session().lock();
+  ASSERT_TRUE(a.run(a.vault().unlockWithPin(kPin)));  // the seeded copies went with the lock
+  PersonalVaultItem hostile = a.view().visibleItems().front();
+  hostile.id = "../../../escape";
+  hostile.blobUrl = "/api/media/files/../files/" + item.blobUrl.substr(item.blobUrl.rfind('/') + 1);
+  const fs::path copy = a.run(a.vault().materializeItem(hostile));
+  EXPECT_EQ(fs::weakly_canonical(copy).parent_path(), fs::weakly_canonical(a.vaultDir() / "personal_vault_view"));
+  EXPECT_EQ(sha256Of(copy), sha256Of(dir_->path() / "p.jpg"));
+
+  // The same file by another origin (another host name for the same server): no bearer goes.
+  std::string url = server_->url();
+  const auto at = url.find("127.0.0.1");
+  ASSERT_NE(at, std::string::npos) << url;
+  url.replace(at, 9, "localhost");
+  PersonalVaultItem foreign = a.view().visibleItems().front();
+  foreign.id = "foreign";
+  foreign.blobUrl = url + item.blobUrl;
+  server_->call("POST", "/api/dev/reset-log");
+  EXPECT_ANY_THROW(a.run(a.vault().materializeItem(foreign)));  // refused without credentials
+  const auto sent = requests("GET", item.blobUrl);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_FALSE(sent[0]["hasAuthorization"].get<bool>());
+  EXPECT_FALSE(sent[0]["hasTokenQuery"].get<bool>());
+}
+
 TEST_F(VaultServerTest, DeleteKeepOfflineAndLockPurgesDecryptedCopies) {
   auto& a = device(a_, "A");
   a.run(a.vault().setupVault(kPin));
-  const auto one = upload(a, file("one.png", 5000), "image", nullptr, std::string("image/png"));
-  const auto two = upload(a, file("two.jpg", 5000), "image");
-  const auto three = upload(a, file("three.jpg", 5000), "image");
+  upload(a, file("one.png", 5000), "image", nullptr, std::string("image/png"));
+  upload(a, file("two.jpg", 5000), "image");
+  upload(a, file("three.jpg", 5000), "image");
   auto find = [&](const std::string& name) {
     for (const auto& i : a.view().items)
       if (i.meta.name == name) return i;
@@ -399,7 +414,6 @@ TEST_F(VaultServerTest, DeleteKeepOfflineAndLockPurgesDecryptedCopies) {
   a.run(a.vault().sync());
   EXPECT_EQ(liveServerItems(), 1);
   EXPECT_EQ(a.view().items.size(), 1u);
-  (void)one, (void)two, (void)three;
 
   // Locking leaves no decrypted copy behind; locked, the operations change nothing.
   a.session().lock();
