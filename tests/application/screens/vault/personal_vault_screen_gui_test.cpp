@@ -8,6 +8,7 @@
 #include <gtkmm.h>
 
 #include <filesystem>
+#include <set>
 
 #include "application/core/data/media_bank_notifier.h"
 #include "application/core/media/media_bank_transfer.h"
@@ -31,6 +32,7 @@
 #include "application/widgets/vault/personal_vault_grid_thumb.h"
 #include "application/widgets/vault/personal_vault_pin_pad.h"
 #include "platform/async/clock.h"
+#include "support/peer_process.h"
 #include "support/test_env.h"
 #include "tests/application/screens/chat/chat_page_fixture.h"
 
@@ -42,6 +44,7 @@ namespace {
 namespace fs = std::filesystem;
 using Gate = vantrel::PersonalVaultScreen::Gate;
 
+constexpr const char* kPeerEnv = "VANTREL_TEST_VAULT_PEER";
 const std::array<std::string, 10> kOrder{"5", "3", "2", "4", "8", "0", "7", "1", "9", "6"};
 
 class PersonalVaultScreenGuiTest : public testsupport::chatpage::ChatPageTest {
@@ -375,9 +378,13 @@ TEST_F(PersonalVaultScreenGuiTest, ShelfItemsMoveInAndOutAndTheItemMenuDeletesOn
   items.showItemMenu(moved);
   answerNext(std::string("move-shelf"));
   answerNext(true);
-  ASSERT_TRUE(pumpUntilDone([&] { return toastText() == "Moved 1 items"; }, 60000)) << toastText();
+  std::vector<std::string> toasts;
+  ASSERT_TRUE(pumpUntilDone([&] {
+    if (const auto t = toastText(); !t.empty() && (toasts.empty() || toasts.back() != t)) toasts.push_back(t);
+    return items.bodyState() == "empty" && !toasts.empty();
+  }, 60000)) << items.bodyState() << " " << (toasts.empty() ? "" : toasts.back());
+  EXPECT_EQ(toasts.back(), "Moved 1 items");
   EXPECT_EQ(bankCount(), 1u);
-  ASSERT_TRUE(pumpUntilDone([&] { return items.bodyState() == "empty"; }));
 
   // A deletion asks first: a dismissed question and a cancel keep the item.
   const auto photo = writePhoto("dune.jpg", 0xC8A050FF);
@@ -402,6 +409,81 @@ TEST_F(PersonalVaultScreenGuiTest, ShelfItemsMoveInAndOutAndTheItemMenuDeletesOn
   const auto state = server_->call("GET", "/api/dev/personal-vault/state", nullptr, token_);
   for (const auto& i : state["items"]) live += !i.value("deleted", false);
   EXPECT_EQ(live, 0);
+}
+
+// The other device's process: the same account on the parent's server, a fresh keyring. Its
+// pad says the vault exists elsewhere; a wrong PIN is refused, the right one shows the item the
+// parent added, decrypted with the same key. Skipped unless started by the test below.
+TEST_F(PersonalVaultScreenGuiTest, PeerProcessIsASecondDeviceThatUnlocksWithThePinSetOnTheFirst) {
+  if (!g_getenv(kPeerEnv)) GTEST_SKIP() << "runs only as the two-process test's peer";
+  signIn();
+  auto& screen = openScreen();
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.gate() == Gate::unlock; }));
+  EXPECT_TRUE(screen.remoteOnly());
+  enter("000000");
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.padGeneration() == 1 && !screen.busy(); }, 30000));
+  EXPECT_EQ(screen.pad()->shownError(), std::optional<std::string>("Wrong PIN"));
+  enter("271828");
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.gate() == Gate::unlocked; }, 30000));
+  auto& lib = screen.items().library();
+  ASSERT_TRUE(pumpUntilDone([&] { return lib.entries().size() == 1; }, 30000)) << "the sync brings the parent's item";
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto tiles = lib.tiles();
+    auto* thumb = tiles.empty() ? nullptr : thumbIn(*tiles.front());
+    return thumb && thumb->showsPicture();
+  }, 30000)) << "decrypted with the key unwrapped from the same PIN";
+  EXPECT_EQ(screen.items().itemById(lib.entries().front().id)->meta.name, std::optional<std::string>("harbour.jpg"));
+  // What this device adds, the first one finds on its next unlock.
+  const auto photo = writePhoto("lighthouse.jpg", 0xE0B030FF);
+  vantrel::setVaultFilePickerForTesting([&](Gtk::Widget*) -> platform::Task<std::vector<vantrel::VaultPickedFile>> {
+    co_return std::vector<vantrel::VaultPickedFile>{{photo.string(), "lighthouse.jpg", false}};
+  });
+  screen.items().quickActions().addButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] {
+    const auto& entries = lib.entries();
+    return entries.size() == 2 && !screen.items().itemById(entries.front().id)->dirty &&
+           !screen.items().itemById(entries.back().id)->dirty;
+  }, 60000)) << "registered with the server";
+}
+
+TEST_F(PersonalVaultScreenGuiTest, AVaultSetUpAndFilledHereOpensInAnotherProcessWithTheSamePin) {
+  if (g_getenv(kPeerEnv)) GTEST_SKIP() << "the peer's process runs only its own part";
+  signInWithoutVault();
+  auto& screen = openScreen();
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.gate() == Gate::setup; }));
+  enter("271828");
+  enter("271828");
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.gate() == Gate::unlocked; }, 60000));
+  const auto photo = writePhoto("harbour.jpg", 0x2060C0FF);
+  vantrel::setVaultFilePickerForTesting([&](Gtk::Widget*) -> platform::Task<std::vector<vantrel::VaultPickedFile>> {
+    co_return std::vector<vantrel::VaultPickedFile>{{photo.string(), "harbour.jpg", false}};
+  });
+  screen.items().quickActions().addButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] {
+    const auto& entries = screen.items().library().entries();
+    return entries.size() == 1 && !screen.items().itemById(entries.front().id)->dirty;
+  }, 60000)) << "registered with the server";
+  testsupport::PeerProcess peer("PersonalVaultScreenGuiTest.PeerProcessIsASecondDeviceThatUnlocksWithThePinSetOnTheFirst",
+                                {{testsupport::kParentServerEnv, server_->url()}, {kPeerEnv, "1"}});
+  ASSERT_TRUE(peer.started()) << peer.error();
+  ASSERT_TRUE(pumpUntilDone([&] { return peer.done(); }, 180000));
+  EXPECT_EQ(peer.exitStatus(), 0) << "the second device's part failed";
+  // The peer's own photo proves its part ran: a lock and the PIN again bring it here, decrypted.
+  session().lock();
+  enter("271828");
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.gate() == Gate::unlocked; }, 30000));
+  auto& lib = screen.items().library();
+  ASSERT_TRUE(pumpUntilDone([&] { return lib.entries().size() == 2; }, 30000));
+  std::set<std::string> names;
+  for (const auto& e : lib.entries()) names.insert(screen.items().itemById(e.id)->meta.name.value_or(""));
+  EXPECT_EQ(names, (std::set<std::string>{"harbour.jpg", "lighthouse.jpg"}));
+  ASSERT_TRUE(pumpUntilDone([&] {
+    for (auto* tile : lib.tiles()) {
+      auto* thumb = thumbIn(*tile);
+      if (!thumb || !thumb->showsPicture()) return false;
+    }
+    return lib.tiles().size() == 2;
+  }, 30000));
 }
 
 }  // namespace
