@@ -19,6 +19,7 @@ namespace {
 
 std::mutex mutex;
 fs::path overrideRoot;
+std::string account;
 
 void ensurePrivateDir(const fs::path& d) {
   std::error_code ec;
@@ -58,7 +59,22 @@ fs::path viewDir() {
   return d;
 }
 
-fs::path pendingFile() { return root() / "vault_upload_pending.json"; }
+fs::path pendingFile() {
+  std::string who;
+  {
+    std::lock_guard lock(mutex);
+    who = account;
+  }
+  if (who.empty()) return root() / "vault_upload_pending.json";
+  const fs::path d = root() / ("account_" + safeVaultFileStem(who));
+  ensurePrivateDir(d);
+  return d / "vault_upload_pending.json";
+}
+
+void setAccount(const std::string& userId) {
+  std::lock_guard lock(mutex);
+  account = userId;
+}
 
 std::string safeVaultFileStem(std::string_view text) {
   size_t body = text.size();

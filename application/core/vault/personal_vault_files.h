@@ -16,7 +16,11 @@ namespace vantrel::PersonalVaultFiles {
 std::filesystem::path root();
 std::filesystem::path offlineDir();  // "personal_vault_offline"
 std::filesystem::path viewDir();     // "personal_vault_view"
-std::filesystem::path pendingFile(); // "vault_upload_pending.json"
+// "vault_upload_pending.json" in the signed-in account's own sub-folder: one account's
+// unfinished uploads are never resumed into another account's vault on a shared device.
+std::filesystem::path pendingFile();
+// The account whose pending uploads pendingFile() names (the vault sets it when it starts).
+void setAccount(const std::string& userId);
 
 // `text` itself when it is 1 to 64 base64url characters with at most two trailing '=', else
 // "h" and the first 32 hex digits of its SHA-256.

@@ -68,6 +68,7 @@ Task<PersonalVaultViewState> PersonalVaultNotifier::build() {
                  onSessionChanged(next.unlocked());
                });
   wasUnlocked_ = ref().read(personalVaultSessionProvider).unlocked();
+  if (const auto& me = ref().read(signedInUserInputProvider)) PersonalVaultFiles::setAccount(me->id);
   ref().onDispose([this] {
     subscriptions_.clear();
     debounce_.cancel();

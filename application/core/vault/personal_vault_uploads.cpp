@@ -108,6 +108,10 @@ Task<PersonalVaultItem> PersonalVaultNotifier::uploadEncryptedFile(std::string s
                                                                    std::optional<std::string> mimeTypeOverride) {
   const auto key = masterKey();
   if (!key) throw StateError("Vault locked");
+  // An empty file would seal to 28 bytes, which no reader opens: it is refused before anything
+  // starts (the id stays in flight, so the caller's abandon drops its record).
+  if (std::error_code ec; fs::exists(sourcePath, ec) && fs::file_size(sourcePath, ec) == 0 && !ec)
+    throw StateError("File is empty");
   auto& session = platform::state::notifierOf(ref().container(), personalVaultSessionProvider);
   session.beginLockHold();
   auto report = [onProgress](double f) {
@@ -285,7 +289,7 @@ Task<void> PersonalVaultNotifier::resumePendingVaultUploads() {
   for (const auto& job : VaultUploadPendingStore::loadAllSync()) {
     if (inFlight_.count(job.localId)) continue;
     std::error_code ec;
-    if (!fs::exists(job.sourcePath, ec)) {
+    if (!fs::exists(job.sourcePath, ec) || fs::file_size(job.sourcePath, ec) == 0) {
       co_await VaultUploadPendingStore::remove(job.localId);
       if (job.encPath && !job.encPath->empty()) fs::remove(*job.encPath, ec);
       continue;

@@ -114,6 +114,21 @@ TEST_F(VaultServerTest, UploadRoadByTheSizeThresholdAndProgressSteps) {
     EXPECT_TRUE(registered);
   }
   EXPECT_TRUE(platform::blockOn(VaultUploadPendingStore::loadAll()).empty());
+  // An empty file is refused rather than stored as an item no device can open.
+  const fs::path empty = dir_->path() / "empty.jpg";
+  testsupport::writeFile(empty, "");
+  const int before = liveServerItems();
+  const std::string emptyId = a.vault().beginVaultFileUpload(std::nullopt, empty.string(), "image");
+  try {
+    a.run(a.vault().uploadEncryptedFile(empty.string(), {}, std::nullopt, emptyId, {}, "image"));
+    ADD_FAILURE() << "uploaded";
+  } catch (const StateError& e) {
+    EXPECT_EQ(e.message(), "File is empty");
+  }
+  a.vault().abandonVaultFileUpload(emptyId);  // what the queue's error handler does
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_TRUE(platform::blockOn(VaultUploadPendingStore::loadAll()).empty());
+  EXPECT_EQ(liveServerItems(), before);
   EXPECT_FALSE(fs::exists(a.vaultDir() / "personal_vault_offline") &&
                !fs::is_empty(a.vaultDir() / "personal_vault_offline"));
 }

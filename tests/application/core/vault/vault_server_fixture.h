@@ -73,6 +73,7 @@ class VaultServerTest : public testsupport::WithDevServer<testsupport::KeyringFi
         d->reset();
       }
     setJournalVaultKeyPort(std::nullopt);
+    PersonalVaultFiles::setAccount("");
     PersonalVaultFiles::setRootForTesting({});
     UploadPrivateFiles::setRootForTesting({});
     if (server_) server_->call("POST", "/api/dev/raw-answers", {{"clear", true}});

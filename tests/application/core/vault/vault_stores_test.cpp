@@ -20,7 +20,10 @@ namespace {
 class VaultFilesTest : public ::testing::Test {
  protected:
   void SetUp() override { PersonalVaultFiles::setRootForTesting(dir_.path() / "vault"); }
-  void TearDown() override { PersonalVaultFiles::setRootForTesting({}); }
+  void TearDown() override {
+    PersonalVaultFiles::setAccount("");
+    PersonalVaultFiles::setRootForTesting({});
+  }
   static VaultUploadPendingJob job(const std::string& id) {
     return {id, "/src/" + id, std::nullopt, std::nullopt, "image", id + ".jpg", std::nullopt,
             VaultUploadPendingPhase::encrypting, 1000};
@@ -84,6 +87,16 @@ TEST_F(VaultFilesTest, PendingListUpsertRemoveAndBadFiles) {
   testsupport::writeFile(file, mixed.dump());
   EXPECT_TRUE(platform::blockOn(S::loadAll()).empty());
   EXPECT_EQ(fs::path(S::encPathFor("abc")).filename(), "vault_upload_abc.enc");
+}
+
+TEST_F(VaultFilesTest, PendingUploadsBelongToTheirAccount) {
+  namespace S = VaultUploadPendingStore;
+  PersonalVaultFiles::setAccount("u_one");
+  platform::blockOn(S::upsert(job("a")));
+  PersonalVaultFiles::setAccount("u_two");  // another user signs in on this device
+  EXPECT_TRUE(platform::blockOn(S::loadAll()).empty());
+  PersonalVaultFiles::setAccount("u_one");
+  EXPECT_EQ(platform::blockOn(S::loadAll()).size(), 1u);
 }
 
 TEST_F(VaultFilesTest, FileNamesFromServerValuesCannotSteerAPath) {
