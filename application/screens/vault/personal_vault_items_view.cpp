@@ -331,7 +331,12 @@ Gtk::Widget* PersonalVaultItemsView::thumbnail(const MediaLibraryEntry& entry, i
   if (it == byId_.end()) return nullptr;
   const auto& item = it->second;
   auto& c = scope_.container();
-  PersonalVaultMaterialize materialize = [&c](PersonalVaultMaterializeRequest r) -> platform::Task<std::string> {
+  // The full copy takes the name the gallery and the moves ask for: the cache renames a copy to
+  // the extension asked, so two names for one copy would pull the file from under the other user.
+  const std::string fullExtension = personalVaultPlainExtension(item.meta.mimeType, item.meta.name, item.type);
+  PersonalVaultMaterialize materialize = [&c, fullExtension](
+                                             PersonalVaultMaterializeRequest r) -> platform::Task<std::string> {
+    if (r.slot == "full" && !r.extension) r.extension = fullExtension;
     auto cache = c.read(personalVaultBlobCacheProvider);
     auto path = co_await cache->materializeUrl(r.nonce.value_or(""), r.extension, r.itemId, r.offline, r.masterKey,
                                                r.url, r.slot);

@@ -366,10 +366,20 @@ TEST_F(PersonalVaultScreenGuiTest, ShelfItemsMoveInAndOutAndTheItemMenuDeletesOn
   const auto in = platform::blockOn(vantrel::moveShelfToVault(*container_, {shelf[0]}), std::chrono::seconds(60));
   EXPECT_EQ(in, (vantrel::MediaBankTransferResult{1, 0}));
   EXPECT_EQ(bankCount(), 0u);
+  // A copy made for a move or the gallery stays where it is when the tile loads the same item.
+  const auto inVault = vault().visibleItems();
+  ASSERT_EQ(inVault.size(), 1u);
+  const fs::path full = platform::blockOn(vault().materializeItem(inVault[0], "full"));
   auto& screen = openScreen();
   auto& items = screen.items();
   ASSERT_EQ(screen.gate(), Gate::unlocked);
   ASSERT_TRUE(pumpUntilDone([&] { return items.library().entries().size() == 1; }, 30000));
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto tiles = items.library().tiles();
+    auto* thumb = tiles.empty() ? nullptr : thumbIn(*tiles.front());
+    return thumb && thumb->showsPicture();
+  }, 30000));
+  EXPECT_TRUE(fs::exists(full)) << "the tile reads the copy under the name the others use";
   const auto moved = *items.itemById(items.library().entries().front().id);
   EXPECT_FALSE(moved.dirty) << "registered with the server";
   EXPECT_EQ(items.menuRows(moved), (std::vector<std::string>{"offline", "select", "move-shelf", "delete"}));
