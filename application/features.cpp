@@ -40,6 +40,7 @@
 #include "application/screens/settings/notifications/notifications_settings_feature.h"
 #include "application/screens/shell/shell_screens_feature.h"
 #include "application/screens/stickers/sticker_screens_feature.h"
+#include "application/screens/vault/vault_screens_feature.h"
 #include "application/services/diagnostics/field_telemetry_feature.h"
 #include "application/services/media/cache/media_cache_feature.h"
 #include "application/services/notifications/notifications_feature.h"
@@ -88,6 +89,7 @@ void registerFeatures(FeatureRegistry& r) {
   registerE2eScreensFeature(r);
   registerVaultFeature(r);
   registerVaultTransferFeature(r);
+  registerVaultScreensFeature(r);
   registerCarModeFeature(r);
   registerGalleryFeature(r);
   registerGalleryPickersFeature(r);

@@ -66,13 +66,14 @@ TEST(Features, ShellPagesAndLayersAreRegisteredOnce) {
         "LanguageSettingsScreen", "SettingsFunFactsScreen", "SettingsProfileScreen",
         "SettingsThisDeviceScreen", "SettingsStorageScreen", "SettingsSyncScreen", "SettingsNotificationsScreen",
         "SettingsCameraScreen", "AvatarCropScreen", "ImageCropEditorScreen", "ImageDrawEditorScreen",
-        "E2eLinkDeviceScreen", "SettingsE2eBackupScreen"}) {
+        "E2eLinkDeviceScreen", "SettingsE2eBackupScreen",
+        "PersonalVaultScreen"}) {
     SCOPED_TRACE(type);
     const auto* page = r.page(type);
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->build);
   }
-  EXPECT_EQ(r.pages().size(), 47u);
+  EXPECT_EQ(r.pages().size(), 48u);
   EXPECT_TRUE(r.rootLayer("BiometricEnrollmentListener"));
   EXPECT_TRUE(r.rootLayer("PasswordResetRequestListener"));
   EXPECT_TRUE(r.rootLayer("E2eLinkShowCodeListener"));

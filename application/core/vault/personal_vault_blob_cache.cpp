@@ -146,9 +146,16 @@ Task<fs::path> PersonalVaultBlobCache::materializeUrl(std::string itemNonce, std
   auto self = shared_from_this();
   std::exception_ptr failure;
   fs::path result;
+  const auto purges = PersonalVaultFiles::purgeCount();
   try {
     result = co_await materializeOnce(std::move(itemNonce), normalizeVaultExtensionHint(extensionHint), itemId, offline,
                                       std::move(masterKey), std::move(url), slot, std::move(onProgress));
+    // The vault locked while this copy was made: it goes with the others.
+    if (PersonalVaultFiles::purgeCount() != purges) {
+      std::error_code ec;
+      fs::remove(result, ec);
+      throw StateError("Vault locked");
+    }
   } catch (...) {
     failure = std::current_exception();
   }

@@ -93,7 +93,14 @@ std::string safeVaultFileStem(std::string_view text) {
   return out;
 }
 
+namespace {
+std::uint64_t purges = 0;
+}  // namespace
+
+std::uint64_t purgeCount() { return purges; }
+
 void purgeDecryptedCopies() {
+  ++purges;
   try {
     for (const auto& d : {offlineDir(), viewDir()}) {
       std::error_code ec;

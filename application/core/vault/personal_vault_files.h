@@ -4,6 +4,7 @@
 // copies of large uploads and the pending-upload list. Decrypted copies never leave it, and
 // they are removed when the vault locks and at sign-out. Names built from server values go
 // through safeVaultFileStem, so no id or URL can steer a path.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -27,6 +28,8 @@ std::string safeVaultFileStem(std::string_view text);
 
 // Removes every decrypted copy (the offline and view folders' contents). Never throws.
 void purgeDecryptedCopies();
+// How many purges ran in this process: a copy made while one ran must not outlive it.
+std::uint64_t purgeCount();
 
 // Creates a file 0600 for writing (replacing an old one) and closes it; for copies written by
 // code that opens by path.

@@ -3,6 +3,7 @@
 #include "application/core/common/pref_reads.h"
 #include "application/core/shell/feature_registry.h"
 #include "application/core/shell/preloaded_value.h"
+#include "platform/prefs/preferences.h"
 
 namespace vantrel {
 
@@ -21,11 +22,25 @@ platform::Task<void> vaultStep(platform::state::ProviderContainer&) {
 }  // namespace
 
 VaultVideoUploadMode loadSavedVaultVideoUploadMode() {
-  return storedText("personal_vault_video_upload_mode") == "compressed" ? VaultVideoUploadMode::compressed
+  return storedText(kVaultVideoUploadModeKey) == "compressed" ? VaultVideoUploadMode::compressed
                                                                         : VaultVideoUploadMode::original;
 }
 
 VaultVideoUploadMode preloadedVaultVideoUploadMode() { return uploadMode().get(); }
+
+void VaultVideoUploadModeNotifier::setMode(VaultVideoUploadMode mode) {
+  setState(mode);
+  uploadMode().set(mode);
+  platform::prefs::Preferences::instance().setString(kVaultVideoUploadModeKey,
+                                                     mode == VaultVideoUploadMode::compressed ? "compressed" : "original");
+}
+
+void VaultVideoUploadModeNotifier::toggle() {
+  setMode(state() == VaultVideoUploadMode::original ? VaultVideoUploadMode::compressed : VaultVideoUploadMode::original);
+}
+
+const platform::state::NotifierProvider<VaultVideoUploadModeNotifier> vaultVideoUploadModeProvider(
+    {.name = "vaultVideoUploadMode"});
 
 void registerVaultFeature(FeatureRegistry& r) {
   r.addPreloadStep(6, "personal vault", vaultStep);

@@ -199,7 +199,9 @@ TEST_F(MediaBankGuiTest, PickedPhotoAndPdfShowUnderLatestThenTheirDayAndRemoveAl
       for (auto* child : c->get_children()) walk(*child);
   };
   walk(*shelf.itemMenu());
-  EXPECT_EQ(buttons, (std::vector<std::string>{"Select", "Save to device", "Copy to clipboard", "Delete", "Remove all"}));
+  EXPECT_EQ(buttons, (std::vector<std::string>{"Select", "Save to device", "Copy to clipboard", "Move to Vault", "Delete",
+                                               "Remove all"}))
+      << "the vault's side is registered";
   shelf.itemMenu()->popdown();
 
   // "Remove all": cancelling either confirmation deletes nothing.
@@ -322,6 +324,7 @@ TEST_F(MediaBankGuiTest, FailuresShowCentredWithRetryOrAsABannerAboveLoadedItems
 struct FakeVault {
   std::set<std::string> vault;
   bool confirm = true;
+  std::optional<vantrel::VaultTransferPort> real = vantrel::vaultTransferPort();
   void install() {
     vantrel::VaultTransferPort port;
     port.copyIntoVault = [this](const vantrel::MediaBankItem& item) -> platform::Task<std::optional<std::string>> {
@@ -331,7 +334,7 @@ struct FakeVault {
     port.confirmInVault = [this](const std::string& id) -> platform::Task<bool> { co_return confirm && vault.count(id) > 0; };
     vantrel::setVaultTransferPort(std::move(port));
   }
-  ~FakeVault() { vantrel::setVaultTransferPort(std::nullopt); }
+  ~FakeVault() { vantrel::setVaultTransferPort(real); }
 };
 
 TEST_F(MediaBankGuiTest, AMoveAgreedWhileLockedRunsAtTheUnlockOfThatVisitOnly) {
@@ -341,9 +344,10 @@ TEST_F(MediaBankGuiTest, AMoveAgreedWhileLockedRunsAtTheUnlockOfThatVisitOnly) {
   auto& shelf = hub.shelf();
   ASSERT_TRUE(pumpUntilDone([&] { return shelf.library().entries().size() == 3; }));
   const auto items = container_->read(vantrel::mediaBankProvider).valueOrNull()->items;
+  FakeVault fake;
+  vantrel::setVaultTransferPort(std::nullopt);
   const auto before = shelf.menuEntries(items[0], 3);
   EXPECT_EQ(std::count(before.begin(), before.end(), "Move to Vault"), 0) << "no vault side: no move";
-  FakeVault fake;
   fake.install();
   auto& session = platform::state::notifierOf(*container_, vantrel::personalVaultSessionProvider);
 
