@@ -22,6 +22,7 @@
 #include "application/core/upload/media_upload_job.h"
 #include "application/core/vault/personal_vault_session.h"
 #include "application/l10n/app_localizations.h"
+#include "application/screens/media/media_bank_wallpaper_upload.h"
 #include "application/screens/media/media_save_context.h"
 #include "application/screens/media_viewer/media_viewer_pages.h"
 #include "application/services/media/cache/cached_picture.h"
@@ -455,12 +456,19 @@ void MediaBankScreen::openItem(const MediaLibraryEntry& entry, const std::vector
   openChatMediaGallery(start, std::move(items)).detach();
 }
 
+bool MediaBankScreen::isAdmin() const {
+  // The signed-in user as the data layer holds it (bound from the session).
+  const auto& me = const_cast<platform::state::WatchScope&>(scope_).read(signedInUserInputProvider);
+  return me && me->isAdmin();
+}
+
 std::vector<std::string> MediaBankScreen::menuEntries(const MediaBankItem& item, std::size_t loadedCount) const {
-  (void)item;
   std::vector<std::string> out = {tr("Select", "Kijelölés"), tr("Save to device", "Mentés az eszközre"),
                                   tr("Copy to clipboard", "Másolás a vágólapra")};
   // Moves need the vault's side; without it the entry is left out rather than failing.
   if (vaultTransferPort()) out.push_back(tr("Move to Vault", "Áthelyezés a Széfbe"));
+  if (item.type == "image" && isAdmin())
+    out.push_back(tr("Upload to wallpaper store", "Feltöltés a háttérkép-tárba"));
   out.push_back(tr("Delete", "Törlés"));
   if (loadedCount > 1) out.push_back(tr("Remove all", "Összes törlése"));
   return out;
@@ -475,6 +483,8 @@ void MediaBankScreen::runMenuEntry(const MediaBankItem& item, std::size_t loaded
     tasks_.spawn(copyMediaToClipboard(screenMediaSaveContext(this, life_.token(), api()), api(), item.media, item.type));
   } else if (entry == tr("Move to Vault", "Áthelyezés a Széfbe")) {
     tasks_.spawn(requestMoveToVault({item}));
+  } else if (entry == tr("Upload to wallpaper store", "Feltöltés a háttérkép-tárba")) {
+    tasks_.spawn(uploadToWallpaperStore(item));
   } else if (entry == tr("Delete", "Törlés")) {
     tasks_.spawn(confirmDelete(item));
   } else if (entry == tr("Remove all", "Összes törlése")) {
@@ -572,6 +582,14 @@ void MediaBankScreen::uploadPaths(std::vector<MediaBankPickedFile> files) {
     queue.enqueue(std::string(kMediaBankUploadConversation), mediaUploadKindFromPath(path), name, path, foreground,
                   std::move(run), std::move(options));
   }
+}
+
+platform::Task<void> MediaBankScreen::uploadToWallpaperStore(MediaBankItem item) {
+  auto upload = uploadMediaBankItemToWallpaperStore(this, api(), std::move(item), isAdmin());
+  const auto count = co_await platform::guarded(life_, std::move(upload));
+  if (!count) co_return;
+  const std::string n = std::to_string(*count);
+  AppToast::success(this, tr("Uploaded " + n + " wallpaper(s)", n + " háttér feltöltve"));
 }
 
 platform::Task<void> MediaBankScreen::confirmDelete(MediaBankItem item) {
