@@ -11,6 +11,7 @@
 #include <glibmm/miscutils.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "application/core/data/state_inputs.h"
 #include "application/core/errors/api_error_message.h"
@@ -97,6 +98,24 @@ class BankThumb : public Gtk::DrawingArea {
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
     const double w = get_allocated_width(), h = get_allocated_height();
+    // GTK 3 rounds the tile's border but clips no child: the picture follows the tile's corners
+    // itself (20 in the mosaic, 15 in the grid, less the border's width).
+    double r = 0;
+    for (Gtk::Widget* p = get_parent(); p; p = p->get_parent())
+      if (p->get_style_context()->has_class("media-library-tile")) {
+        r = p->get_style_context()->has_class("spotlight") ? 19 : 14;
+        break;
+      }
+    if (r > 0) {
+      r = std::min(r, std::min(w, h) / 2);
+      cr->begin_new_sub_path();
+      cr->arc(w - r, r, r, -M_PI / 2, 0);
+      cr->arc(w - r, h - r, r, 0, M_PI / 2);
+      cr->arc(r, h - r, r, M_PI / 2, M_PI);
+      cr->arc(r, r, r, M_PI, 3 * M_PI / 2);
+      cr->close_path();
+      cr->clip();
+    }
     if (picture_) {
       const double s = std::max(w / picture_->get_width(), h / picture_->get_height());
       cr->save();
