@@ -15,6 +15,7 @@
 
 #include "application/core/data/state_inputs.h"
 #include "application/core/errors/api_error_message.h"
+#include "application/core/gallery/device_gallery.h"
 #include "application/core/media_viewer/gallery_media_item.h"
 #include "application/core/shell/layout_mode.h"
 #include "application/core/shell/time_format.h"
@@ -33,6 +34,7 @@
 #include "application/widgets/gallery/ut_gallery_pickers.h"
 #include "application/widgets/media/media_bank_chrome.h"
 #include "application/widgets/media/media_library_view.h"
+#include "application/widgets/media/video_knockout_badge.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "application/widgets/shell/app_loader.h"
 #include "application/widgets/shell/app_toast.h"
@@ -87,7 +89,8 @@ platform::Task<std::vector<MediaBankPickedFile>> chooseWithGtk(Gtk::Widget* cont
 // one, and for a file its icon and name (never handed to a picture decoder).
 class BankThumb : public Gtk::DrawingArea {
  public:
-  BankThumb(MediaBankTileKind kind, std::string name) : kind_(kind), name_(std::move(name)) {}
+  BankThumb(MediaBankTileKind kind, std::string name, bool hq = false, std::optional<std::int64_t> durationMs = {})
+      : kind_(kind), name_(std::move(name)), hq_(hq), durationMs_(durationMs) {}
   void setPicture(Glib::RefPtr<Gdk::Pixbuf> p) {
     picture_ = std::move(p);
     queue_draw();
@@ -126,20 +129,47 @@ class BankThumb : public Gtk::DrawingArea {
       Gdk::Cairo::set_source_pixbuf(cr, picture_, 0, 0);
       cr->paint();
       cr->restore();
-      return true;
+    } else {
+      if (kind_ == MediaBankTileKind::video)
+        cr->set_source_rgb(0.16, 0.13, 0.25);
+      else
+        cr->set_source_rgb(0.95, 0.94, 0.99);
+      cr->rectangle(0, 0, w, h);
+      cr->fill();
     }
-    if (kind_ == MediaBankTileKind::video)
-      cr->set_source_rgb(0.16, 0.13, 0.25);
-    else
-      cr->set_source_rgb(0.95, 0.94, 0.99);
-    cr->rectangle(0, 0, w, h);
-    cr->fill();
+    marks(cr, w, h);
     return true;
+  }
+
+  // As the shared-media grid marks its cells: a video's play circle in the middle and its length
+  // at the bottom left, an HQ picture's badge there.
+  void marks(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h) {
+    std::string badge;
+    if (kind_ == MediaBankTileKind::video) {
+      const double cx = w / 2, cy = h / 2, r = 18;
+      cr->set_source_rgba(1, 1, 1, 0.7);
+      cr->arc(cx, cy, r, 0, 2 * M_PI);
+      cr->fill();
+      cr->set_source_rgba(0.1, 0.1, 0.1, 0.75);
+      cr->move_to(cx - 5, cy - 8);
+      cr->line_to(cx + 9, cy);
+      cr->line_to(cx - 5, cy + 8);
+      cr->close_path();
+      cr->fill();
+      if (durationMs_ && *durationMs_ > 0) badge = DeviceGallery::formatDuration(*durationMs_ / 1000);
+    } else if (hq_) {
+      badge = "HQ";
+    }
+    if (badge.empty()) return;
+    const auto [bw, bh] = videoKnockoutBadgeSize(badge);
+    paintVideoKnockoutBadge(cr->cobj(), 5, h - 4 - bh, badge);
   }
 
  private:
   MediaBankTileKind kind_;
   std::string name_;
+  bool hq_;
+  std::optional<std::int64_t> durationMs_;
   Glib::RefPtr<Gdk::Pixbuf> picture_;
 };
 
@@ -433,7 +463,9 @@ Gtk::Widget* MediaBankScreen::thumbnail(const MediaLibraryEntry& entry, int cach
   const MediaBankItem& item = it->second;
   const auto kind = mediaBankTileKind(item);
   if (kind == MediaBankTileKind::file) return fileTile(item);
-  auto* thumb = Gtk::make_managed<BankThumb>(kind, item.media.name.value_or(""));
+  auto* thumb = Gtk::make_managed<BankThumb>(kind, item.media.name.value_or(""),
+                                             kind == MediaBankTileKind::picture && item.media.hasHqOriginal(),
+                                             item.media.durationMs);
   const std::string url = item.media.thumbUrl.value_or(kind == MediaBankTileKind::picture ? item.media.url : "");
   if (!url.empty()) {
     // The tile dies with a rebuild; its picture request then lands nowhere.

@@ -375,6 +375,16 @@ TEST_F(MediaBankGuiTest, APhotoATwentyMegabyteVideoAndAPdfShowUnderLatestAndThei
       if (t->entry().type == "image" && !vantrel::mediaBankTileShowsPicture(*t)) return false;
     return true;
   }));
+  // A video tile without a poster shows the play circle in its middle on the dark ground.
+  for (auto* t : lib.tiles()) {
+    if (t->entry().type != "video") continue;
+    auto surface = testsupport::drawWidgetSurface(*t);
+    ASSERT_TRUE(surface);
+    auto at = [&](int x, int y) { return surface->get_data()[y * surface->get_stride() + x * 4 + 1]; };
+    const int w = surface->get_width(), h = surface->get_height();
+    EXPECT_GT(at(w / 2, h / 2 - 13), 0xA0) << "the circle";
+    EXPECT_LT(at(w / 2, h - 20), 0x50) << "the poster";
+  }
   testsupport::chatpage::screenshot(*window_, "media_bank", "hub");
   EXPECT_TRUE(testsupport::chatpage::looksLikeChatReferenceBlankingNumbers(*window_, *hub_, "media_bank", "media_bank_hub"));
 
