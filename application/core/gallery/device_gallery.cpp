@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "application/core/gallery/ubuntu_touch_pictures_gallery.h"
-#include "application/core/media/photo_manager_errors.h"
 #include "application/core/shell/layout_mode.h"
 #include "platform/async/delay.h"
 #include "platform/async/worker_pool.h"
@@ -87,10 +86,6 @@ platform::Task<std::optional<std::string>> DeviceGallery::filePath(DeviceGallery
 }
 
 DeviceGalleryFileFailure DeviceGallery::lastFilePathFailure() { return state().lastFailure; }
-
-bool DeviceGallery::isBenignThumbnailFailure(const std::string& errorText) {
-  return isBenignPhotoManagerFailure(PhotoManagerFailure{.text = errorText});
-}
 
 std::string DeviceGallery::formatDuration(long long seconds) {
   long long m = seconds / 60, s = seconds % 60;

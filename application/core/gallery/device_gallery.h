@@ -51,7 +51,6 @@ class DeviceGallery {
   // The asset's local file, or none after a second try 250 ms later (then assetUnavailable).
   static platform::Task<std::optional<std::string>> filePath(DeviceGalleryAsset asset);
   static DeviceGalleryFileFailure lastFilePathFailure();
-  static bool isBenignThumbnailFailure(const std::string& errorText);
   // m:ss with the minutes unbounded: 75 → 1:15, 3600 → 60:00.
   static std::string formatDuration(long long seconds);
 

@@ -108,6 +108,8 @@ ComposerRecentGalleryFlyout::ComposerRecentGalleryFlyout(platform::state::Provid
   scope_.listen(appInForegroundInputProvider, [this](const bool* before, const bool& now) {
     if (now && before && !*before && !ShareRouteGuard::deferHeavyWork()) tasks_.spawn(load(true));
   });
+  // A picture saved into the library: afresh.
+  DeviceGallery::addChangeListener(this, [this] { tasks_.spawn(load(true)); });
   refresh_ = platform::Timer::periodic(kRefreshInterval, [this] { tasks_.spawn(load(false)); });
   tasks_.spawn(load(true));
 }
@@ -115,6 +117,7 @@ ComposerRecentGalleryFlyout::ComposerRecentGalleryFlyout(platform::state::Provid
 ComposerRecentGalleryFlyout::~ComposerRecentGalleryFlyout() {
   ++generation_;
   refresh_.cancel();
+  DeviceGallery::removeChangeListener(this);
   for (auto* t : tiles_) delete t;
 }
 

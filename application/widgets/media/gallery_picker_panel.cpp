@@ -93,6 +93,8 @@ GalleryPickerPanel::GalleryPickerPanel(platform::state::ProviderContainer& conta
   scope_.listen(appInForegroundInputProvider, [this](const bool* before, const bool& now) {
     if (now && before && !*before && !ShareRouteGuard::deferHeavyWork()) tasks_.spawn(load(true, false));
   });
+  // A picture saved into the library: afresh.
+  DeviceGallery::addChangeListener(this, [this] { tasks_.spawn(load(true, false)); });
   refresh_ = platform::Timer::periodic(kRefreshInterval, [this] { tasks_.spawn(load(false, true)); });
   tasks_.spawn(load(true, false));
 }
@@ -100,6 +102,7 @@ GalleryPickerPanel::GalleryPickerPanel(platform::state::ProviderContainer& conta
 GalleryPickerPanel::~GalleryPickerPanel() {
   windowResized_.disconnect();
   refresh_.cancel();
+  DeviceGallery::removeChangeListener(this);
   for (auto* t : tiles_) delete t;
 }
 

@@ -8,7 +8,7 @@
 
 #include "application/core/gallery/device_gallery.h"
 #include "application/core/gallery/device_gallery_picks.h"
-#include "application/core/media/photo_manager_errors.h"
+#include "application/core/errors/photo_manager_errors.h"
 #include "platform/async/task.h"
 #include "support/test_env.h"
 
@@ -150,8 +150,6 @@ TEST(PhotoManagerErrors, WhichFailuresAreNoise) {
       {"anything else", {.text = "No space left on device"}, {}, false},
   };
   for (const auto& c : cases) EXPECT_EQ(isBenignPhotoManagerFailure(c.error, c.context), c.benign) << c.name;
-  EXPECT_TRUE(DeviceGallery::isBenignThumbnailFailure("Thumbnail request error"));
-  EXPECT_FALSE(DeviceGallery::isBenignThumbnailFailure("denied"));
 }
 
 }  // namespace

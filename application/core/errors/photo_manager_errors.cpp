@@ -1,4 +1,4 @@
-#include "application/core/media/photo_manager_errors.h"
+#include "application/core/errors/photo_manager_errors.h"
 
 #include <algorithm>
 #include <cctype>
