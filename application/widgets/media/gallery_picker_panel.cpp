@@ -123,7 +123,6 @@ void GalleryPickerPanel::apply(DeviceGalleryRecent result) {
   assets_ = std::move(result.assets);
   libraryCount_ = result.libraryCount;
   loading_ = false;
-  ++applied_;
   refreshVisible();
 }
 

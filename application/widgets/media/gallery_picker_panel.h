@@ -69,7 +69,6 @@ class GalleryPickerPanel : public Gtk::Box {
   std::string countText() const { return count_.get_text(); }
   bool headerShown() const { return header_.get_reveal_child(); }
   bool headerRevealed() const { return header_.get_child_revealed(); }
-  int loadsApplied() const { return applied_; }
   UtGalleryFilterBar& filterBar() { return filterBar_; }
   Gtk::Button& cancelButton() { return cancel_; }
   Gtk::Button& sendButton() { return send_; }
@@ -94,7 +93,6 @@ class GalleryPickerPanel : public Gtk::Box {
   bool loading_ = true;
   bool selecting_ = false;
   bool sending_ = false;
-  int applied_ = 0;
   std::vector<std::string> selected_;
   UtGalleryMediaFilter filter_ = UtGalleryMediaFilter::all;
 

@@ -145,6 +145,17 @@ TEST_F(ComposerDeviceGalleryGuiTest, TheFlyoutShowsTheNineNewestSendsAMultiplePi
   EXPECT_EQ(f->loadsStarted(), started + 1) << "none starts beside the one in flight";
   ASSERT_TRUE(pumpUntil([&] { return f->loadsStarted() >= started + 2 && !f->loadInFlight(); })) << "the follow-up runs";
 
+  // Each mode's Cancel goes back to the three actions; the selection goes with it.
+  f->drawButton().clicked();
+  EXPECT_EQ(f->modeName(), "edit");
+  f->cancelEditButton().clicked();
+  EXPECT_EQ(f->modeName(), "normal");
+  f->selectMultipleButton().clicked();
+  f->tiles()[0]->tap();
+  f->cancelSelectionButton().clicked();
+  EXPECT_EQ(f->modeName(), "normal");
+  EXPECT_TRUE(f->selectedIds().empty());
+
   // "Select multiple": two picks go out one after the other, in tap order, and show as sent.
   f->selectMultipleButton().clicked();
   EXPECT_EQ(f->modeName(), "selection");
@@ -197,6 +208,12 @@ TEST_F(ComposerDeviceGalleryGuiTest, WithoutALibraryTheFlyoutAsksForPhotoAccess)
   auto* f = c.deviceRecentGallery();
   ASSERT_NE(f, nullptr);
   ASSERT_TRUE(pumpUntil([&] { return f->bodyState() == "nothing"; }));
+  // The 2 s refreshes find the same nothing and rebuild nothing.
+  ASSERT_TRUE(pumpUntil([&] { return !f->loadInFlight(); }));
+  const int rebuilt = f->rebuilds(), started = f->loadsStarted();
+  ASSERT_TRUE(pumpUntil([&] { return f->loadsStarted() >= started + 1 && !f->loadInFlight(); }, std::chrono::seconds(15)));
+  EXPECT_EQ(f->rebuilds(), rebuilt);
+  EXPECT_EQ(f->bodyState(), "nothing");
 }
 
 }  // namespace
