@@ -58,9 +58,29 @@ module.exports = function (app, ctx) {
     res.json({ items: list.slice(0, end) });
   });
 
+  // The wallpaper store's categories: every signed-in user reads them; only administrators make
+  // one or upload into one.
+  if (!store.wallpaperCategories) store.wallpaperCategories = [{ id: 'nature', name: 'Nature' }, { id: 'city', name: 'City' }];
+  app.get('/api/chat-backgrounds/categories', auth.required, (req, res) => {
+    res.json({ categories: store.wallpaperCategories.map((c) => ({ ...c, count: (store.wallpaperStore && store.wallpaperStore.get(c.id) || []).length })) });
+  });
+  app.post('/api/chat-backgrounds/categories', auth.required, (req, res) => {
+    if (req.user.role !== 'admin') return res.status(403).json({ error: 'Admins only.' });
+    const name = typeof (req.body || {}).name === 'string' ? req.body.name.trim() : '';
+    if (!name || name.length > 80) return res.status(400).json({ error: 'A category needs a name.' });
+    const category = { id: newId('wc'), name };
+    store.wallpaperCategories.push(category);
+    res.json({ category });
+  });
+  // What a category holds (tests read it back).
+  app.get('/api/dev/wallpaper-store/:id', (req, res) => {
+    res.json({ images: (store.wallpaperStore && store.wallpaperStore.get(req.params.id)) || [] });
+  });
+
   // Wallpaper store uploads are for administrators only.
   app.post('/api/chat-backgrounds/categories/:id/images', auth.required, (req, res, next) => {
     if (req.user.role !== 'admin') return res.status(403).json({ error: 'Admins only.' });
+    if (!store.wallpaperCategories.some((c) => c.id === req.params.id)) return res.status(404).json({ error: 'No such category.' });
     next();
   }, express.raw({ type: 'multipart/form-data', limit: '100mb' }), (req, res) => {
     if (!Buffer.isBuffer(req.body)) return res.status(400).json({ error: 'Expected a multipart body.' });

@@ -89,6 +89,10 @@ TEST_F(MediaBankApiContract, DeletesOneOrAllAndOnlyAdminsUploadWallpapers) {
   EXPECT_EQ(status("POST", "/api/chat-backgrounds/categories/c1/images", json::object(), tok), 403);
   const auto admin = token("bank-admin@example.com", {{"role", "admin"}});
   EXPECT_NE(status("POST", "/api/chat-backgrounds/categories/c1/images", json::object(), admin), 403);
+  // Everyone reads the wallpaper store's categories; only an administrator makes one.
+  EXPECT_EQ(status("GET", "/api/chat-backgrounds/categories", nullptr, tok), 200);
+  EXPECT_EQ(status("POST", "/api/chat-backgrounds/categories", {{"name", "Mine"}}, tok), 403);
+  EXPECT_EQ(status("POST", "/api/chat-backgrounds/categories", {{"name", "Sea"}}, admin), 200);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "application/core/errors/api_error_message.h"
+#include "application/core/errors/photo_manager_errors.h"
 #include "platform/async/errors.h"
 
 namespace vantrel {
@@ -24,7 +25,9 @@ bool isBenign(const std::exception& e) {
   if (auto* f = dynamic_cast<const ApiException*>(&e)) {
     return f->kind == platform::http::FailureKind::cancelled;
   }
-  return dynamic_cast<const platform::OperationCancelled*>(&e) != nullptr;
+  if (dynamic_cast<const platform::OperationCancelled*>(&e) != nullptr) return true;
+  // An asset removed meanwhile, a thumbnail the photo library could not make: expected noise.
+  return isBenignPhotoManagerFailure(PhotoManagerFailure{.text = e.what()});
 }
 
 bool isTransient(const std::exception& e) {

@@ -62,6 +62,11 @@ bool looksLikeRawCaptureName(const std::string& text) {
 }  // namespace
 
 bool isVideoPath(const std::string& p) { return endsWithAny(p, {".mp4", ".mov", ".webm", ".mkv"}); }
+std::optional<bool> clipboardFileIsVideo(const std::string& p) {
+  if (endsWithAny(p, {".mp4", ".mov", ".webm", ".mkv", ".avi", ".wmv"})) return true;
+  if (endsWithAny(p, {".jpg", ".jpeg", ".png", ".gif", ".webp", ".bmp", ".heic"})) return false;
+  return std::nullopt;
+}
 bool isImagePath(const std::string& p) {
   return endsWithAny(p, {".jpg", ".jpeg", ".png", ".gif", ".webp", ".bmp", ".heic", ".heif"}) && !isVideoPath(p);
 }

@@ -19,6 +19,9 @@ inline constexpr const char* kApkMimeType = "application/vnd.android.package-arc
 // Path tests: case-insensitive tests of the end of the text.
 bool isImagePath(const std::string& path);
 bool isVideoPath(const std::string& path);
+// A copied file as clipboard media, by its lower-cased ending: true for a video (.mp4 .mov .webm
+// .mkv .avi .wmv), false for a picture (.jpg .jpeg .png .gif .webp .bmp .heic), none otherwise.
+std::optional<bool> clipboardFileIsVideo(const std::string& path);
 bool isAudioPath(const std::string& path);
 bool isTextPath(const std::string& path);
 bool isApkPath(const std::string& path);

@@ -11,9 +11,11 @@
 #include <glibmm/miscutils.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "application/core/data/state_inputs.h"
 #include "application/core/errors/api_error_message.h"
+#include "application/core/gallery/device_gallery.h"
 #include "application/core/media_viewer/gallery_media_item.h"
 #include "application/core/shell/layout_mode.h"
 #include "application/core/shell/time_format.h"
@@ -22,6 +24,7 @@
 #include "application/core/upload/media_upload_job.h"
 #include "application/core/vault/personal_vault_session.h"
 #include "application/l10n/app_localizations.h"
+#include "application/screens/media/media_bank_wallpaper_upload.h"
 #include "application/screens/media/media_save_context.h"
 #include "application/screens/media_viewer/media_viewer_pages.h"
 #include "application/services/media/cache/cached_picture.h"
@@ -31,6 +34,7 @@
 #include "application/widgets/gallery/ut_gallery_pickers.h"
 #include "application/widgets/media/media_bank_chrome.h"
 #include "application/widgets/media/media_library_view.h"
+#include "application/widgets/media/video_knockout_badge.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "application/widgets/shell/app_loader.h"
 #include "application/widgets/shell/app_toast.h"
@@ -85,7 +89,8 @@ platform::Task<std::vector<MediaBankPickedFile>> chooseWithGtk(Gtk::Widget* cont
 // one, and for a file its icon and name (never handed to a picture decoder).
 class BankThumb : public Gtk::DrawingArea {
  public:
-  BankThumb(MediaBankTileKind kind, std::string name) : kind_(kind), name_(std::move(name)) {}
+  BankThumb(MediaBankTileKind kind, std::string name, bool hq = false, std::optional<std::int64_t> durationMs = {})
+      : kind_(kind), name_(std::move(name)), hq_(hq), durationMs_(durationMs) {}
   void setPicture(Glib::RefPtr<Gdk::Pixbuf> p) {
     picture_ = std::move(p);
     queue_draw();
@@ -96,6 +101,24 @@ class BankThumb : public Gtk::DrawingArea {
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
     const double w = get_allocated_width(), h = get_allocated_height();
+    // GTK 3 rounds the tile's border but clips no child: the picture follows the tile's corners
+    // itself (20 in the mosaic, 15 in the grid, less the border's width).
+    double r = 0;
+    for (Gtk::Widget* p = get_parent(); p; p = p->get_parent())
+      if (p->get_style_context()->has_class("media-library-tile")) {
+        r = p->get_style_context()->has_class("spotlight") ? 19 : 14;
+        break;
+      }
+    if (r > 0) {
+      r = std::min(r, std::min(w, h) / 2);
+      cr->begin_new_sub_path();
+      cr->arc(w - r, r, r, -M_PI / 2, 0);
+      cr->arc(w - r, h - r, r, 0, M_PI / 2);
+      cr->arc(r, h - r, r, M_PI / 2, M_PI);
+      cr->arc(r, r, r, M_PI, 3 * M_PI / 2);
+      cr->close_path();
+      cr->clip();
+    }
     if (picture_) {
       const double s = std::max(w / picture_->get_width(), h / picture_->get_height());
       cr->save();
@@ -106,20 +129,47 @@ class BankThumb : public Gtk::DrawingArea {
       Gdk::Cairo::set_source_pixbuf(cr, picture_, 0, 0);
       cr->paint();
       cr->restore();
-      return true;
+    } else {
+      if (kind_ == MediaBankTileKind::video)
+        cr->set_source_rgb(0.16, 0.13, 0.25);
+      else
+        cr->set_source_rgb(0.95, 0.94, 0.99);
+      cr->rectangle(0, 0, w, h);
+      cr->fill();
     }
-    if (kind_ == MediaBankTileKind::video)
-      cr->set_source_rgb(0.16, 0.13, 0.25);
-    else
-      cr->set_source_rgb(0.95, 0.94, 0.99);
-    cr->rectangle(0, 0, w, h);
-    cr->fill();
+    marks(cr, w, h);
     return true;
+  }
+
+  // As the shared-media grid marks its cells: a video's play circle in the middle and its length
+  // at the bottom left, an HQ picture's badge there.
+  void marks(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h) {
+    std::string badge;
+    if (kind_ == MediaBankTileKind::video) {
+      const double cx = w / 2, cy = h / 2, r = 18;
+      cr->set_source_rgba(1, 1, 1, 0.7);
+      cr->arc(cx, cy, r, 0, 2 * M_PI);
+      cr->fill();
+      cr->set_source_rgba(0.1, 0.1, 0.1, 0.75);
+      cr->move_to(cx - 5, cy - 8);
+      cr->line_to(cx + 9, cy);
+      cr->line_to(cx - 5, cy + 8);
+      cr->close_path();
+      cr->fill();
+      if (durationMs_ && *durationMs_ > 0) badge = DeviceGallery::formatDuration(*durationMs_ / 1000);
+    } else if (hq_) {
+      badge = "HQ";
+    }
+    if (badge.empty()) return;
+    const auto [bw, bh] = videoKnockoutBadgeSize(badge);
+    paintVideoKnockoutBadge(cr->cobj(), 5, h - 4 - bh, badge);
   }
 
  private:
   MediaBankTileKind kind_;
   std::string name_;
+  bool hq_;
+  std::optional<std::int64_t> durationMs_;
   Glib::RefPtr<Gdk::Pixbuf> picture_;
 };
 
@@ -413,7 +463,9 @@ Gtk::Widget* MediaBankScreen::thumbnail(const MediaLibraryEntry& entry, int cach
   const MediaBankItem& item = it->second;
   const auto kind = mediaBankTileKind(item);
   if (kind == MediaBankTileKind::file) return fileTile(item);
-  auto* thumb = Gtk::make_managed<BankThumb>(kind, item.media.name.value_or(""));
+  auto* thumb = Gtk::make_managed<BankThumb>(kind, item.media.name.value_or(""),
+                                             kind == MediaBankTileKind::picture && item.media.hasHqOriginal(),
+                                             item.media.durationMs);
   const std::string url = item.media.thumbUrl.value_or(kind == MediaBankTileKind::picture ? item.media.url : "");
   if (!url.empty()) {
     // The tile dies with a rebuild; its picture request then lands nowhere.
@@ -455,12 +507,19 @@ void MediaBankScreen::openItem(const MediaLibraryEntry& entry, const std::vector
   openChatMediaGallery(start, std::move(items)).detach();
 }
 
+bool MediaBankScreen::isAdmin() const {
+  // The signed-in user as the data layer holds it (bound from the session).
+  const auto& me = const_cast<platform::state::WatchScope&>(scope_).read(signedInUserInputProvider);
+  return me && me->isAdmin();
+}
+
 std::vector<std::string> MediaBankScreen::menuEntries(const MediaBankItem& item, std::size_t loadedCount) const {
-  (void)item;
   std::vector<std::string> out = {tr("Select", "Kijelölés"), tr("Save to device", "Mentés az eszközre"),
                                   tr("Copy to clipboard", "Másolás a vágólapra")};
   // Moves need the vault's side; without it the entry is left out rather than failing.
   if (vaultTransferPort()) out.push_back(tr("Move to Vault", "Áthelyezés a Széfbe"));
+  if (item.type == "image" && isAdmin())
+    out.push_back(tr("Upload to wallpaper store", "Feltöltés a háttérkép-tárba"));
   out.push_back(tr("Delete", "Törlés"));
   if (loadedCount > 1) out.push_back(tr("Remove all", "Összes törlése"));
   return out;
@@ -475,6 +534,8 @@ void MediaBankScreen::runMenuEntry(const MediaBankItem& item, std::size_t loaded
     tasks_.spawn(copyMediaToClipboard(screenMediaSaveContext(this, life_.token(), api()), api(), item.media, item.type));
   } else if (entry == tr("Move to Vault", "Áthelyezés a Széfbe")) {
     tasks_.spawn(requestMoveToVault({item}));
+  } else if (entry == tr("Upload to wallpaper store", "Feltöltés a háttérkép-tárba")) {
+    tasks_.spawn(uploadToWallpaperStore(item));
   } else if (entry == tr("Delete", "Törlés")) {
     tasks_.spawn(confirmDelete(item));
   } else if (entry == tr("Remove all", "Összes törlése")) {
@@ -572,6 +633,14 @@ void MediaBankScreen::uploadPaths(std::vector<MediaBankPickedFile> files) {
     queue.enqueue(std::string(kMediaBankUploadConversation), mediaUploadKindFromPath(path), name, path, foreground,
                   std::move(run), std::move(options));
   }
+}
+
+platform::Task<void> MediaBankScreen::uploadToWallpaperStore(MediaBankItem item) {
+  auto upload = uploadMediaBankItemToWallpaperStore(this, api(), std::move(item), isAdmin());
+  const auto count = co_await platform::guarded(life_, std::move(upload));
+  if (!count) co_return;
+  const std::string n = std::to_string(*count);
+  AppToast::success(this, tr("Uploaded " + n + " wallpaper(s)", n + " háttér feltöltve"));
 }
 
 platform::Task<void> MediaBankScreen::confirmDelete(MediaBankItem item) {

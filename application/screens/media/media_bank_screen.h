@@ -96,6 +96,8 @@ class MediaBankScreen : public Gtk::Overlay {
   void showItemMenu(const MediaLibraryEntry& entry, Gtk::Widget& tile, double x, double y);
   platform::Task<void> showItemMenuTask(MediaBankItem item, std::size_t count, Gtk::Widget* tile, double x, double y);
   platform::Task<void> pickAndUploadTask();
+  bool isAdmin() const;
+  platform::Task<void> uploadToWallpaperStore(MediaBankItem item);
   platform::Task<void> confirmDelete(MediaBankItem item);
   platform::Task<void> confirmRemoveAll(std::size_t n);
   platform::Task<void> deleteSelected(std::vector<MediaBankItem> loaded);

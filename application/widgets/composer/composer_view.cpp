@@ -51,6 +51,8 @@
 #include "application/core/chat/emoji/emoji_history.h"
 #include "application/widgets/emoji/emoji_picker_panel.h"
 #include "application/widgets/gallery/ut_composer_recent_gallery_flyout.h"
+#include "application/widgets/media/composer_recent_gallery_flyout.h"
+#include "application/widgets/media/gallery_picker_panel.h"
 #include "application/widgets/gallery/ut_gallery_picker_panel.h"
 #include "application/widgets/gallery/ut_recent_gallery_strip.h"
 #include "application/widgets/kit/style_sheet.h"
@@ -89,7 +91,7 @@ ComposerView::ComposerView(platform::state::ProviderContainer& container, Compos
 
   attachActions_.photos = [this] {
     // On a phone the whole gallery opens in the keyboard's place.
-    if (inUbuntuTouchSession() && !expandedLayout()) openFullGalleryPanel();
+    if (!expandedLayout()) openFullGalleryPanel();
     else attach([this] { return pickFromGallery(); });
   };
   attachActions_.file = [this] { attach([this] { return pickFile(); }); };
@@ -103,6 +105,18 @@ ComposerView::ComposerView(platform::state::ProviderContainer& container, Compos
     attachActions_.galleryStrip = [this]() -> Gtk::Widget* {
       return Gtk::make_managed<UtRecentGalleryStrip>(
           [this](UtGalleryItem item) { return openUtGalleryItem(std::move(item)); });
+    };
+  else
+    attachActions_.galleryStrip = [this]() -> Gtk::Widget* {
+      ComposerRecentGalleryFlyoutConfig config;
+      config.preview = [this](DeviceGalleryAsset a) { return previewDeviceAsset(std::move(a)); };
+      // A multiple pick goes on while the attach panel stays open; each is awaited in turn.
+      config.send = [this](DeviceGalleryAsset a) -> platform::Task<void> {
+        auto t = sendUtGalleryItemInBackground(deviceGalleryTileItem(a), {}, false);
+        co_await std::move(t);
+      };
+      config.morePhotos = [this] { openFullGalleryPanel(); };
+      return Gtk::make_managed<ComposerRecentGalleryFlyout>(container_, std::move(config));
     };
   pack_start(panels_, Gtk::PACK_SHRINK);
 
@@ -248,6 +262,7 @@ ComposerView::~ComposerView() {
   flyout_.reset();
   card_.reset();
   galleryPanel_.reset();
+  devicePanel_.reset();
   emojiPanel_.reset();
   stickerPanel_.reset();
   // The controller saves the draft from the field, which is still here.
@@ -356,6 +371,10 @@ void ComposerView::togglePanel(Panel p) {
   panel_ = panel_ == p ? Panel::none : p;
   refreshPanels();
   syncInAppKeyboardReplacedWithPanel();
+}
+
+ComposerRecentGalleryFlyout* ComposerView::deviceRecentGallery() {
+  return dynamic_cast<ComposerRecentGalleryFlyout*>(attachPanel_->strip());
 }
 
 void ComposerView::closePanel() {

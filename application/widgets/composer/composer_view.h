@@ -22,6 +22,7 @@
 #include "application/core/chat/composer/composer_controller.h"
 #include "application/core/chat/composer/composer_keyboard_slot.h"
 #include "application/core/gallery/ut_gallery_item.h"
+#include "application/core/gallery/device_gallery.h"
 #include "application/core/media/talvo_camera_result.h"
 #include "application/core/chat/composer/composer_payloads.h"
 #include "application/core/chat/composer/media/composer_media_send.h"
@@ -37,7 +38,9 @@ namespace vantrel {
 class ComposerFormatToolbar;
 class ComposerAttachPanel;
 class ComposerReplyBanner;
+class ComposerRecentGalleryFlyout;
 class EmojiPickerPanel;
+class GalleryPickerPanel;
 class StickerPickerPanel;
 class TalvoCameraScreen;
 class UtComposerRecentGalleryFlyout;
@@ -165,6 +168,12 @@ class ComposerView : public Gtk::Box, private ComposerHost {
   // The floating card that holds the flyout above the input row, or null.
   Gtk::Widget* recentGalleryCard() { return card_.get(); }
   UtGalleryPickerPanel* galleryPanel() { return galleryPanel_.get(); }
+  // The device library's views outside Ubuntu Touch sessions: the whole gallery panel (the
+  // attach panel's "Photos", the flyout's "More photos") and the recent flyout in the attach
+  // panel of the compact layout.
+  GalleryPickerPanel* deviceGalleryPanel() { return devicePanel_.get(); }
+  ComposerRecentGalleryFlyout* deviceRecentGallery();
+  platform::Task<void> previewDeviceAsset(DeviceGalleryAsset asset);
 
   // The compact layout's keyboard slot on a phone: a tap on the field while the recent gallery
   // (or the sticker drawer) holds the keyboard's place hands back to the keyboard, which the slot
@@ -291,6 +300,7 @@ class ComposerView : public Gtk::Box, private ComposerHost {
   std::unique_ptr<Gtk::Widget> card_;
   bool flyoutInAccessory_ = false;
   std::unique_ptr<UtGalleryPickerPanel> galleryPanel_;
+  std::unique_ptr<GalleryPickerPanel> devicePanel_;
   ComposerKeyboardSlot slot_;
   std::unique_ptr<ComposerKeyboardSlot::Host> slotHost_;
   bool reconnectPending_ = false;

@@ -470,6 +470,21 @@ platform::Task<bool> ComposerView::previewUtGalleryItem(UtGalleryItem item, bool
   co_return co_await platform::guarded(life_, std::move(open));
 }
 
+platform::Task<void> ComposerView::previewDeviceAsset(DeviceGalleryAsset asset) {
+  auto resolve = DeviceGallery::filePath(asset);
+  const auto path = co_await platform::guarded(life_, std::move(resolve));
+  if (!path) {
+    showSendError(DeviceGallery::lastFilePathFailure() == DeviceGalleryFileFailure::storageFull
+                      ? pick("Not enough storage to open this item", "Nincs elég tárhely az elem megnyitásához")
+                      : pick("This photo or video is no longer on the device",
+                             "Ez a fotó vagy videó már nincs az eszközön"));
+    co_return;
+  }
+  closePanel();
+  auto open = openMediaPreview(asset.name, DeviceGallery::isVideo(asset), *path, std::nullopt, false, true);
+  co_await platform::guarded(life_, std::move(open));
+}
+
 platform::Task<void> ComposerView::openUtGalleryItem(UtGalleryItem item) {
   auto open = previewUtGalleryItem(std::move(item));
   co_await std::move(open);

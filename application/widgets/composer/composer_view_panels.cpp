@@ -16,6 +16,7 @@
 #include "application/widgets/emoji/emoji_picker_panel.h"
 #include "application/widgets/gallery/ut_composer_recent_gallery_flyout.h"
 #include "application/widgets/gallery/ut_gallery_picker_panel.h"
+#include "application/widgets/media/gallery_picker_panel.h"
 #include "application/widgets/stickers/sticker_picker_panel.h"
 
 namespace vantrel {
@@ -221,14 +222,31 @@ void ComposerView::refreshGalleryPanels() {
     panels_.pack_start(*galleryPanel_, Gtk::PACK_SHRINK);
     galleryPanel_->show();
   }
+  const bool wantDevicePanel = panel_ == Panel::gallery && !inUbuntuTouchSession();
+  if (devicePanel_ && !wantDevicePanel) retire(std::move(devicePanel_));
+  if (wantDevicePanel && !devicePanel_) {
+    GalleryPickerPanelConfig config;
+    config.preview = [this](DeviceGalleryAsset a) { return previewDeviceAsset(std::move(a)); };
+    config.send = [this](std::vector<DeviceGalleryAsset> assets) -> platform::Task<void> {
+      std::vector<UtGalleryItem> items;
+      for (const auto& a : assets) items.push_back(deviceGalleryTileItem(a));
+      sendUtGalleryItems(std::move(items));
+      return platform::readyTask();
+    };
+    config.sendLabel = "Send";
+    devicePanel_ = std::make_unique<GalleryPickerPanel>(container_, std::move(config));
+    panels_.pack_start(*devicePanel_, Gtk::PACK_SHRINK);
+    devicePanel_->show();
+  }
   // Above the input row, in this order: format toolbar, recent-gallery card, gallery, attach panel.
   int at = 0;
   for (auto* child : panels_.get_children()) {
     if (child == attachPanel_.get()) break;
-    if (child != card_.get() && child != galleryPanel_.get()) ++at;
+    if (child != card_.get() && child != galleryPanel_.get() && child != devicePanel_.get()) ++at;
   }
   if (card_) panels_.reorder_child(*card_, at++);
   if (galleryPanel_) panels_.reorder_child(*galleryPanel_, at);
+  if (devicePanel_) panels_.reorder_child(*devicePanel_, at);
 }
 
 // ---- the compact layout's keyboard slot -------------------------------------------------

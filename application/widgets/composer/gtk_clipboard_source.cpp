@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "application/core/chat/composer/media/composer_media_send.h"
+#include "application/core/media/media_file_types.h"
 #include "application/core/shell/layout_mode.h"
 #include "application/core/upload/upload_private_files.h"
 #include "application/services/clipboard/ubuntu_touch_clipboard.h"
@@ -64,9 +65,9 @@ platform::Task<std::optional<std::string>> GtkClipboardSource::readMediaFile() {
 platform::Task<std::optional<ClipboardMediaItem>> GtkClipboardSource::readMedia() {
   auto uris = requestUris();
   for (const auto& p : co_await std::move(uris)) {
-    const std::string type = composerMediaTypeOfPath(p);
-    if (type != "file" && std::filesystem::exists(p))
-      co_return ClipboardMediaItem{p, type == "video", std::filesystem::path(p).filename().string()};
+    const auto video = clipboardFileIsVideo(p);
+    if (video && std::filesystem::exists(p))
+      co_return ClipboardMediaItem{p, *video, std::filesystem::path(p).filename().string()};
   }
   auto done = std::make_shared<platform::Completer<std::optional<ClipboardMediaItem>>>();
   auto task = done->task();

@@ -7,6 +7,7 @@
 
 #include <system_error>
 
+#include "application/core/gallery/device_gallery.h"
 #include "application/l10n/app_localizations.h"
 #include "application/services/media/cache/media_cache.h"
 #include "application/services/media/explorer/file_explorer_service.h"
@@ -155,6 +156,7 @@ platform::Task<bool> saveOne(MediaSaveContext c, std::shared_ptr<ApiClient> api,
     }
     auto copy = copyInto(*file, *folder, name);
     const fs::path saved = co_await std::move(copy);
+    DeviceGallery::notifyGalleryChanged();  // it may have landed in the Pictures folder
     toast(c, "success", "Saved to " + saved.string());
     co_return true;
   } catch (const std::exception& e) {

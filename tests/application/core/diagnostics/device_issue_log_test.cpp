@@ -66,6 +66,8 @@ TEST_F(IssueLogTest, ZoneErrorsDropTransientAndKeepContext) {
   DeviceIssueLog::instance().setVisibleChatId("c1");
   DeviceIssueLog::recordZoneError(std::make_exception_ptr(apiFailure("/api/a", std::nullopt, FailureKind::connectionError)));
   DeviceIssueLog::recordZoneError(std::make_exception_ptr(apiFailure("/api/a", std::nullopt, FailureKind::cancelled)));
+  // Photo-library noise: an asset that went away meanwhile.
+  DeviceIssueLog::recordZoneError(std::make_exception_ptr(std::runtime_error("Failed to find the asset 12")));
   EXPECT_TRUE(DeviceIssueLog::instance().entries().empty());
   DeviceIssueLog::recordZoneError(std::make_exception_ptr(apiFailure("/api/a", 400)), "#0 main");
   DeviceIssueLog::recordZoneError(std::make_exception_ptr(std::runtime_error("boom")));

@@ -49,6 +49,14 @@ TEST(MediaFileTypes, PathTests) {
   EXPECT_FALSE(isMdxdPath("x.mdx"));
 }
 
+TEST(MediaFileTypes, ClipboardFilesAreVideosPicturesOrNothingByTheirEnding) {
+  const std::vector<std::pair<std::string, std::optional<bool>>> cases = {
+      {"/t/Clip.WebM", true}, {"/t/a.avi", true}, {"/t/a.wmv", true}, {"/t/a.MOV", true}, {"/t/a.mkv", true},
+      {"/t/IMG.JPG", false}, {"/t/a.heic", false}, {"/t/a.bmp", false}, {"/t/a.gif", false},
+      {"/t/notes.txt", std::nullopt}, {"/t/a.m4v", std::nullopt}, {"/t/a.heif", std::nullopt}, {"/t/jpg", std::nullopt}};
+  for (const auto& [path, want] : cases) EXPECT_EQ(clipboardFileIsVideo(path), want) << path;
+}
+
 TEST(MediaFileTypes, RecordTests) {
   EXPECT_TRUE(isPdfMedia(media("/f/1", "report.PDF")));
   EXPECT_TRUE(isPdfMedia(media("/f/1", std::nullopt, "Application/PDF")));

@@ -8,6 +8,8 @@
 #include <gtkmm.h>
 
 #include <fstream>
+#include <map>
+#include <set>
 
 #include "application/core/media/media_bank_transfer.h"
 #include "application/core/vault/personal_vault_session.h"
@@ -199,9 +201,10 @@ TEST_F(MediaBankGuiTest, PickedPhotoAndPdfShowUnderLatestThenTheirDayAndRemoveAl
       for (auto* child : c->get_children()) walk(*child);
   };
   walk(*shelf.itemMenu());
-  EXPECT_EQ(buttons, (std::vector<std::string>{"Select", "Save to device", "Copy to clipboard", "Move to Vault", "Delete",
-                                               "Remove all"}))
-      << "the vault's side is registered";
+  // demo1 is an administrator and this is a picture: the wallpaper store entry stands before Delete;
+  // the vault's side is registered.
+  EXPECT_EQ(buttons, (std::vector<std::string>{"Select", "Save to device", "Copy to clipboard", "Move to Vault",
+                                               "Upload to wallpaper store", "Delete", "Remove all"}));
   shelf.itemMenu()->popdown();
 
   // "Remove all": cancelling either confirmation deletes nothing.
@@ -318,6 +321,127 @@ TEST_F(MediaBankGuiTest, FailuresShowCentredWithRetryOrAsABannerAboveLoadedItems
   ASSERT_EQ(shelf.bodyState(), "error");
   bank.refresh().detach();
   ASSERT_TRUE(pumpUntilDone([&] { return shelf.bodyState() == "empty"; }));
+}
+
+// The road with the three kinds together: a photo, a 20 MB video (above the single-request
+// limit, so through the resumable road) and a PDF show under "Latest", then under their day once
+// newer items come; "Remove all" with both confirmations empties the bank on the server.
+TEST_F(MediaBankGuiTest, APhotoATwentyMegabyteVideoAndAPdfShowUnderLatestAndTheirDayAndRemoveAllTakesThem) {
+  signInEmpty();
+  auto& hub = openHub();
+  auto& shelf = hub.shelf();
+  ASSERT_TRUE(pumpUntilDone([&] { return shelf.bodyState() == "empty"; }));
+  const auto photo = writePhoto(), pdf = writePdf();
+  const fs::path video = files_.path() / "holiday.mp4";
+  {
+    std::ofstream out(video, std::ios::binary);
+    std::string block(1 << 20, '\0');
+    for (int i = 0; i < 20; ++i) {
+      for (std::size_t k = 0; k < block.size(); k += 4096) block[k] = static_cast<char>(i + k / 4096);
+      out << block;
+    }
+  }
+  vantrel::setMediaBankFilePickerForTesting([&](Gtk::Widget*) -> platform::Task<std::vector<vantrel::MediaBankPickedFile>> {
+    co_return std::vector<vantrel::MediaBankPickedFile>{{photo.string(), ""}, {video.string(), ""}, {pdf.string(), ""}};
+  });
+  shelf.quickActions().addButton().clicked();
+  auto& lib = shelf.library();
+  ASSERT_TRUE(pumpUntilDone([&] { return lib.entries().size() == 3; }, 120000));
+  const auto items = server_->call("GET", "/api/media-bank?limit=10", nullptr, token_)["items"];
+  ASSERT_EQ(items.size(), 3u);
+  std::map<std::string, nlohmann::json> byName;
+  for (const auto& i : items) byName[i["media"]["name"].get<std::string>()] = i;
+  EXPECT_EQ(byName["holiday.mp4"]["type"], "video");
+  EXPECT_EQ(byName["holiday.mp4"]["media"]["size"], 20 << 20) << "every byte arrived";
+  EXPECT_EQ(byName["beach.png"]["type"], "image");
+  EXPECT_EQ(byName["invoice.pdf"]["type"], "file");
+  EXPECT_EQ(lib.sectionTitles(), (std::vector<std::string>{"Latest"}));
+  EXPECT_EQ(lib.breakdownText(), "2 Photos · 1 Videos");
+  server_->call("POST", "/api/dev/media-bank", {{"count", 3}}, token_);
+  ASSERT_TRUE(pumpUntilDone([&] { return lib.entries().size() == 6; }));
+  EXPECT_EQ(lib.sectionTitles(), (std::vector<std::string>{"Latest", "Today"}));
+  EXPECT_EQ(lib.sectionCounts(), (std::vector<std::string>{"3 items", "3 items"}));
+  std::set<std::string> today;
+  for (std::size_t i = 3; i < lib.entries().size(); ++i) today.insert(lib.entries()[i].type);
+  EXPECT_EQ(today, (std::set<std::string>{"image", "video", "file"}));
+  // The hub as a whole, its seal pulse held still.
+  auto settings = Gtk::Settings::get_default();
+  settings->property_gtk_enable_animations() = false;
+  struct Restore {
+    Glib::RefPtr<Gtk::Settings> s;
+    ~Restore() { s->property_gtk_enable_animations() = true; }
+  } restore{settings};
+  ASSERT_TRUE(pumpUntilDone([&] {
+    for (auto* t : lib.tiles())
+      if (t->entry().type == "image" && !vantrel::mediaBankTileShowsPicture(*t)) return false;
+    return true;
+  }));
+  // A video tile without a poster shows the play circle in its middle on the dark ground.
+  for (auto* t : lib.tiles()) {
+    if (t->entry().type != "video") continue;
+    auto surface = testsupport::drawWidgetSurface(*t);
+    ASSERT_TRUE(surface);
+    auto at = [&](int x, int y) { return surface->get_data()[y * surface->get_stride() + x * 4 + 1]; };
+    const int w = surface->get_width(), h = surface->get_height();
+    EXPECT_GT(at(w / 2, h / 2 - 13), 0xA0) << "the circle";
+    EXPECT_LT(at(w / 2, h - 20), 0x50) << "the poster";
+  }
+  testsupport::chatpage::screenshot(*window_, "media_bank", "hub");
+  EXPECT_TRUE(testsupport::chatpage::looksLikeChatReferenceBlankingNumbers(*window_, *hub_, "media_bank", "media_bank_hub"));
+
+  const auto item = container_->read(vantrel::mediaBankProvider).valueOrNull()->items.front();
+  shelf.runMenuEntry(item, 6, "Remove all");
+  answer(true, "Every photo and video in your Media Bank will be deleted on all devices.");
+  answer(true, "This cannot be undone. 6 items will be permanently deleted.");
+  ASSERT_TRUE(pumpUntilDone([&] { return shelf.bodyState() == "empty"; }));
+  EXPECT_EQ(serverCount(), 0u);
+}
+
+// The wallpaper store entry: an administrator sees it for pictures only and the picture lands in
+// the chosen category; anyone else never sees it.
+TEST_F(MediaBankGuiTest, AnAdministratorSendsAPictureToTheWallpaperStoreOthersNeverSeeTheEntry) {
+  signInEmpty();  // demo1 is an administrator
+  server_->call("POST", "/api/dev/media-bank", {{"count", 1}}, token_);
+  auto& shelf = openHub().shelf();
+  ASSERT_TRUE(pumpUntilDone([&] { return shelf.library().entries().size() == 1; }));
+  auto picture = container_->read(vantrel::mediaBankProvider).valueOrNull()->items.front();
+  auto file = picture;
+  file.type = "file";
+  auto video = picture;
+  video.type = "video";
+  const auto entries = shelf.menuEntries(picture, 1);
+  EXPECT_EQ(std::count(entries.begin(), entries.end(), "Upload to wallpaper store"), 1);
+  for (const auto& other : {file, video}) {
+    const auto e = shelf.menuEntries(other, 1);
+    EXPECT_EQ(std::count(e.begin(), e.end(), "Upload to wallpaper store"), 0) << other.type;
+  }
+  const auto before = server_->call("GET", "/api/dev/wallpaper-store/nature")["images"].size();
+  shelf.runMenuEntry(picture, 1, "Upload to wallpaper store");
+  ASSERT_TRUE(pumpUntilDone([] { return dialog() != nullptr; }));
+  EXPECT_EQ(dialog()->messageText(), "Pick where these wallpapers should live");
+  Gtk::Button* nature = nullptr;
+  std::function<void(Gtk::Widget&)> find = [&](Gtk::Widget& w) {
+    if (auto* b = dynamic_cast<Gtk::Button*>(&w); b && b->get_label() == "Nature") nature = b;
+    if (auto* c = dynamic_cast<Gtk::Container*>(&w))
+      for (auto* child : c->get_children()) find(*child);
+  };
+  find(*dialog());
+  ASSERT_NE(nature, nullptr) << "the server's categories are offered";
+  nature->clicked();
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto* toast = vantrel::AppToast::current();
+    return toast && toast->text() == "Uploaded 1 wallpaper(s)";
+  }, 30000));
+  EXPECT_EQ(dialog(), nullptr) << "the progress dialog closed";
+  EXPECT_EQ(server_->call("GET", "/api/dev/wallpaper-store/nature")["images"].size(), before + 1);
+
+  // Someone who is not an administrator.
+  auto me = container_->read(vantrel::signedInUserInputProvider);
+  ASSERT_TRUE(me.has_value());
+  me->role = "user";
+  vantrel::setInput(*container_, vantrel::signedInUserInputProvider, me);
+  const auto plain = shelf.menuEntries(picture, 1);
+  EXPECT_EQ(std::count(plain.begin(), plain.end(), "Upload to wallpaper store"), 0);
 }
 
 // The vault's side stands in as a port: copies land in `vault`, confirmed when `confirm` says so.
