@@ -72,6 +72,26 @@ void setWindowIcons(GtkWindow* window, const runner::ProcessIdentity& id) {
   if (window) gtk_window_set_icon_name(window, id.iconName);
 }
 
+void setWindowIconsWhenIdle(GtkWindow* window) {
+  GWeakRef* ref = g_new0(GWeakRef, 1);
+  g_weak_ref_init(ref, window);
+  g_idle_add_full(
+      G_PRIORITY_LOW,
+      [](gpointer data) -> gboolean {
+        auto* ref = static_cast<GWeakRef*>(data);
+        // A window closed meanwhile still leaves the default icon for later windows.
+        auto* window = static_cast<GtkWindow*>(g_weak_ref_get(ref));
+        setWindowIcons(window, runner::processIdentity(false));
+        if (window) g_object_unref(window);
+        return G_SOURCE_REMOVE;
+      },
+      ref,
+      [](gpointer data) {
+        g_weak_ref_clear(static_cast<GWeakRef*>(data));
+        g_free(data);
+      });
+}
+
 void firstFrameCb(EngineView* view, gpointer data) {
   auto* self = MY_APPLICATION(data);
   GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
@@ -97,8 +117,10 @@ void firstFrameCb(EngineView* view, gpointer data) {
     g_print("startup-mark first-frame %" G_GINT64_FORMAT "\n", g_get_monotonic_time());
     fflush(stdout);
   }
-  // The icon theme is read only once the splash is on screen: the frame does not show it.
-  if (!watcher) setWindowIcons(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr, runner::processIdentity(false));
+  // The icon theme is read (and the icon decoded at every size, some 20 ms) only once the loop
+  // is idle: neither the splash nor the first page shows it, and the application library loads
+  // right after this frame.
+  if (!watcher) setWindowIconsWhenIdle(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr);
   if (exitAfterMark && std::strcmp(exitAfterMark, "first-frame") == 0) g_application_quit(G_APPLICATION(self));
 }
 
