@@ -67,7 +67,31 @@ std::vector<std::string> entryArgs(MyApplication* self) {
   return out;
 }
 
+// The icon's sizes for the window manager, made from one load of the theme's icon: by name GTK
+// loads the icon once per size the theme lists, and where every size is the same large PNG (as
+// the launcher installs it) that is seven full decodes, some 25 ms.
+GList* windowIconList(const char* iconName) {
+  static constexpr int kSizes[] = {16, 32, 48, 64, 128, 256};
+  GtkIconTheme* theme = gtk_icon_theme_get_default();
+  GdkPixbuf* large = theme ? gtk_icon_theme_load_icon(theme, iconName, 256, GTK_ICON_LOOKUP_FORCE_SIZE, nullptr)
+                           : nullptr;
+  if (!large) return nullptr;
+  GList* list = nullptr;
+  for (int size : kSizes)
+    list = g_list_append(list, size == gdk_pixbuf_get_width(large)
+                                   ? g_object_ref(large)
+                                   : gdk_pixbuf_scale_simple(large, size, size, GDK_INTERP_BILINEAR));
+  g_object_unref(large);
+  return list;
+}
+
 void setWindowIcons(GtkWindow* window, const runner::ProcessIdentity& id) {
+  if (GList* icons = windowIconList(id.iconName)) {
+    gtk_window_set_default_icon_list(icons);
+    if (window) gtk_window_set_icon_list(window, icons);
+    g_list_free_full(icons, g_object_unref);
+    return;
+  }
   gtk_window_set_default_icon_name(id.iconName);
   if (window) gtk_window_set_icon_name(window, id.iconName);
 }
