@@ -99,8 +99,9 @@ void setWindowIcons(GtkWindow* window, const runner::ProcessIdentity& id) {
 void setWindowIconsWhenIdle(GtkWindow* window) {
   GWeakRef* ref = g_new0(GWeakRef, 1);
   g_weak_ref_init(ref, window);
+  // Below the lowest priority the first page's own callbacks use, so it comes after all of them.
   g_idle_add_full(
-      G_PRIORITY_LOW,
+      G_PRIORITY_LOW + 10,
       [](gpointer data) -> gboolean {
         auto* ref = static_cast<GWeakRef*>(data);
         // A window closed meanwhile still leaves the default icon for later windows.
