@@ -67,9 +67,54 @@ std::vector<std::string> entryArgs(MyApplication* self) {
   return out;
 }
 
+// The icon's sizes for the window manager, made from one load of the theme's icon: by name GTK
+// loads the icon once per size the theme lists, and where every size is the same large PNG (as
+// the launcher installs it) that is seven full decodes, some 25 ms.
+GList* windowIconList(const char* iconName) {
+  static constexpr int kSizes[] = {16, 32, 48, 64, 128, 256};
+  GtkIconTheme* theme = gtk_icon_theme_get_default();
+  GdkPixbuf* large = theme ? gtk_icon_theme_load_icon(theme, iconName, 256, GTK_ICON_LOOKUP_FORCE_SIZE, nullptr)
+                           : nullptr;
+  if (!large) return nullptr;
+  GList* list = nullptr;
+  for (int size : kSizes)
+    list = g_list_append(list, size == gdk_pixbuf_get_width(large)
+                                   ? g_object_ref(large)
+                                   : gdk_pixbuf_scale_simple(large, size, size, GDK_INTERP_BILINEAR));
+  g_object_unref(large);
+  return list;
+}
+
 void setWindowIcons(GtkWindow* window, const runner::ProcessIdentity& id) {
+  if (GList* icons = windowIconList(id.iconName)) {
+    gtk_window_set_default_icon_list(icons);
+    if (window) gtk_window_set_icon_list(window, icons);
+    g_list_free_full(icons, g_object_unref);
+    return;
+  }
   gtk_window_set_default_icon_name(id.iconName);
   if (window) gtk_window_set_icon_name(window, id.iconName);
+}
+
+void setWindowIconsWhenIdle(GtkWindow* window) {
+  GWeakRef* ref = g_new0(GWeakRef, 1);
+  g_weak_ref_init(ref, window);
+  // Below the lowest priority the first page's own callbacks use, so it comes after all of them.
+  g_idle_add_full(
+      G_PRIORITY_LOW + 10,
+      [](gpointer data) -> gboolean {
+        auto* ref = static_cast<GWeakRef*>(data);
+        // A window closed meanwhile still leaves the default icon for later windows.
+        auto* window = static_cast<GtkWindow*>(g_weak_ref_get(ref));
+        setWindowIcons(window, runner::processIdentity(false));
+        if (window) g_object_unref(window);
+        return G_SOURCE_REMOVE;
+      },
+      ref,
+      [](gpointer data) {
+        g_weak_ref_clear(static_cast<GWeakRef*>(data));
+        g_free(data);
+      });
 }
 
 void firstFrameCb(EngineView* view, gpointer data) {
@@ -97,8 +142,10 @@ void firstFrameCb(EngineView* view, gpointer data) {
     g_print("startup-mark first-frame %" G_GINT64_FORMAT "\n", g_get_monotonic_time());
     fflush(stdout);
   }
-  // The icon theme is read only once the splash is on screen: the frame does not show it.
-  if (!watcher) setWindowIcons(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr, runner::processIdentity(false));
+  // The icon theme is read (and the icon decoded at every size, some 20 ms) only once the loop
+  // is idle: neither the splash nor the first page shows it, and the application library loads
+  // right after this frame.
+  if (!watcher) setWindowIconsWhenIdle(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr);
   if (exitAfterMark && std::strcmp(exitAfterMark, "first-frame") == 0) g_application_quit(G_APPLICATION(self));
 }
 

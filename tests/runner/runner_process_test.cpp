@@ -11,8 +11,11 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "runner/window_geometry.h"
 #include "support/private_bus.h"
@@ -228,6 +231,51 @@ TEST_F(RunnerProcessTest, FreshConfigOpensDefaultWindowAndSavesOnClose) {
   EXPECT_EQ(*saved, (runner::Rect{80, 60, 1280, 720}));
   auto perms = std::filesystem::status(geometryFile().parent_path()).permissions();
   EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+}
+
+// The sizes of the window's _NET_WM_ICON (each entry: width, height, then its pixels).
+std::vector<std::pair<long, long>> iconSizes(Display* display, Window window) {
+  std::vector<std::pair<long, long>> sizes;
+  Atom type;
+  int format;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom icon = XInternAtom(display, "_NET_WM_ICON", False);
+  if (XGetWindowProperty(display, window, icon, 0, 1 << 22, False, XA_CARDINAL, &type, &format, &count, &after,
+                         &data) != Success || !data)
+    return sizes;
+  const auto* v = reinterpret_cast<const unsigned long*>(data);
+  for (unsigned long i = 0; i + 2 <= count;) {
+    const long w = static_cast<long>(v[i]), h = static_cast<long>(v[i + 1]);
+    if (w <= 0 || h <= 0) break;
+    sizes.emplace_back(w, h);
+    i += 2 + static_cast<unsigned long>(w * h);
+  }
+  XFree(data);
+  return sizes;
+}
+
+// The icon the theme holds reaches the window manager at every size, from the one large file
+// the launcher puts in each size's folder.
+TEST_F(RunnerProcessTest, TheWindowGetsTheThemesIconAtEverySize) {
+  const auto icon = testsupport::outDir() / "share/vantrel/icons/one.brennic.vantrel.png";
+  if (!std::filesystem::exists(icon)) GTEST_SKIP() << "no bundled icon";
+  for (int size : {16, 48, 512}) {
+    const auto dir = home_.dataDir() / "icons/hicolor" / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(icon, dir / "one.brennic.vantrel.png");
+  }
+  start({});
+  ASSERT_TRUE(waitForMark("sign-in")) << "the application never showed its first screen";
+  std::vector<std::pair<long, long>> sizes;
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (sizes.empty() && std::chrono::steady_clock::now() < end) {
+    for (const auto& w : windowsOfChild())
+      if (w.viewable && w.width > 1) sizes = iconSizes(display_, w.id);
+    if (sizes.empty()) std::this_thread::sleep_for(20ms);
+  }
+  const std::vector<std::pair<long, long>> expected{{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}};
+  EXPECT_EQ(sizes, expected);
 }
 
 TEST_F(RunnerProcessTest, ReopensAtSavedGeometryWithClamps) {

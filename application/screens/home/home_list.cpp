@@ -582,8 +582,16 @@ Gtk::Widget* HomeList::makePersonTile(const AppUser& person, int width, bool fil
   return Gtk::make_managed<PersonTile>(container_, person, std::move(o));
 }
 
+void HomeList::ensurePeopleKeys(std::size_t upTo) {
+  const std::size_t n = std::min(upTo, people_.size());
+  peopleKeys_.reserve(n);
+  while (peopleKeys_.size() < n)
+    peopleKeys_.push_back(PersonTile::lookKey(container_, people_[peopleKeys_.size()], !options_.compact));
+}
+
 void HomeList::addPeopleTiles(Gtk::Box& row, std::map<std::string, Gtk::Widget*>& shown, std::size_t upTo) {
   const std::size_t n = std::min(upTo, people_.size());
+  ensurePeopleKeys(n);
   const std::vector<std::string> keys(peopleKeys_.begin(), peopleKeys_.begin() + static_cast<std::ptrdiff_t>(n));
   std::map<std::string, const AppUser*> byKey;
   for (std::size_t i = 0; i < n; ++i) byKey.emplace(keys[i], &people_[i]);
@@ -598,9 +606,9 @@ void HomeList::bindPeople(Gtk::Widget& widget) {
   const std::size_t keep = std::max(peopleShown_, kPeopleBatch);
   people_ = users ? sortedActivePeople(*users, me ? me->id : "") : std::vector<AppUser>{};
   // A change of users or of the fixed rows remakes only the tiles that would look different.
+  // Keys are made for the people that get tiles, not for every user: each costs lookups in the
+  // users and connections lists, and thousands of them made every bind of this row take tens of ms.
   peopleKeys_.clear();
-  peopleKeys_.reserve(people_.size());
-  for (const auto& person : people_) peopleKeys_.push_back(PersonTile::lookKey(container_, person, !options_.compact));
   // The desktop strip always scrolls; the compact row centres one tile, shares the width among
   // two to four, and scrolls from five.
   const auto layout = options_.compact ? mobilePeopleRowLayout(people_.size()) : MobilePeopleRowLayout::scrolling;
@@ -618,6 +626,7 @@ void HomeList::bindPeople(Gtk::Widget& widget) {
     return;
   }
   peopleShown_ = people_.size();
+  ensurePeopleKeys(people_.size());
   if (row.fixedKeys == peopleKeys_) return;
   discardChildren(row.fixedRow);
   row.fixedKeys = peopleKeys_;

@@ -65,6 +65,8 @@ class HomeList : public Gtk::Box, private RowFactory {
   void openActions(const Conversation& c, Gtk::Widget* row);
   // The people strip makes its tiles a batch at a time, as the strip scrolls towards its end.
   void addPeopleTiles(Gtk::Box& row, std::map<std::string, Gtk::Widget*>& shown, std::size_t upTo);
+  // Makes the look keys of people_ up to `upTo` (those made already stay).
+  void ensurePeopleKeys(std::size_t upTo);
   Gtk::Widget* makePersonTile(const AppUser& person, int width, bool fill);
   void bindPeople(Gtk::Widget& widget);
 
@@ -79,7 +81,7 @@ class HomeList : public Gtk::Box, private RowFactory {
   ConversationList conversations_;
   std::unordered_map<std::string, int> binds_;
   std::vector<AppUser> people_;  // the strip's people, in order; the first peopleShown_ have tiles
-  std::vector<std::string> peopleKeys_;  // per person of people_: what its tile shows
+  std::vector<std::string> peopleKeys_;  // per person of people_ up to the last with a tile: what it shows
   std::size_t peopleShown_ = 0;
   enum class ListState { loading, error, empty, data } state_ = ListState::loading;
 };

@@ -193,9 +193,13 @@ void AppTheme::apply() const {
   if (!screen) return;
   if (installed == provider_) return;
   // GTK's own widgets (flat buttons' symbolic icons, entries, menus) take the matching variant,
-  // so nothing keeps light-theme ink on a dark page.
-  if (auto settings = Gtk::Settings::get_for_screen(screen))
-    settings->property_gtk_application_prefer_dark_theme() = colours_.dark;
+  // so nothing keeps light-theme ink on a dark page. Only a real change is set: every write of
+  // the setting, even of the value it holds, makes GTK reload and re-parse its whole theme
+  // (some 30 ms on the way to the first page).
+  if (auto settings = Gtk::Settings::get_for_screen(screen)) {
+    auto preferDark = settings->property_gtk_application_prefer_dark_theme();
+    if (preferDark.get_value() != colours_.dark) preferDark = colours_.dark;
+  }
   if (installed) Gtk::StyleContext::remove_provider_for_screen(screen, installed);
   Gtk::StyleContext::add_provider_for_screen(screen, provider_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   installed = provider_;

@@ -461,3 +461,40 @@ TEST_F(KitGuiTest, EverySymbolicIconTheCodeNamesIsInTheIconTheme) {
   auto theme = Gtk::IconTheme::get_default();
   for (const auto& name : names) EXPECT_TRUE(theme->has_icon(name)) << name;
 }
+
+// Every write of GTK's dark preference reloads its whole theme, even of the value it holds, so a
+// theme writes it only when its darkness differs.
+TEST_F(KitGuiTest, AThemeWritesGtksDarkPreferenceOnlyWhenItDiffers) {
+  auto settings = Gtk::Settings::get_default();
+  ASSERT_TRUE(settings);
+  const AppTheme& before = AppTheme::applied();
+  const bool saved = settings->property_gtk_application_prefer_dark_theme().get_value();
+  AppTheme::light(true).apply();
+  int writes = 0;
+  auto counting = settings->property_gtk_application_prefer_dark_theme().signal_changed().connect([&] { ++writes; });
+  struct Step {
+    const char* what;
+    bool desktopDark;  // the preference as the desktop left it before the theme is applied
+    const AppTheme* theme;
+    int writes;
+  };
+  const Step steps[] = {
+      {"dark over a light preference", false, &AppTheme::dark(), 1},
+      {"light over a light preference", false, &AppTheme::light(true), 0},
+      {"dark over a dark preference", true, &AppTheme::dark(), 0},
+      {"light over a dark preference", true, &AppTheme::light(true), 1},
+  };
+  for (const auto& step : steps) {
+    // Another theme first, so the step's own theme is not the one installed already.
+    (step.theme->colours().dark ? AppTheme::light(true) : AppTheme::dark()).apply();
+    settings->property_gtk_application_prefer_dark_theme() = step.desktopDark;
+    writes = 0;
+    step.theme->apply();
+    EXPECT_EQ(writes, step.writes) << step.what;
+    EXPECT_EQ(settings->property_gtk_application_prefer_dark_theme().get_value(), step.theme->colours().dark)
+        << step.what;
+  }
+  counting.disconnect();
+  before.apply();
+  settings->property_gtk_application_prefer_dark_theme() = saved;
+}
