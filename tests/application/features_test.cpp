@@ -65,13 +65,14 @@ TEST(Features, ShellPagesAndLayersAreRegisteredOnce) {
         "SettingsInAppKeyboardScreen", "KeyboardShortcutsScreen", "UtDeviceGalleryPickerScreen", "SettingsScreen",
         "LanguageSettingsScreen", "SettingsFunFactsScreen", "SettingsProfileScreen",
         "SettingsThisDeviceScreen", "SettingsStorageScreen", "SettingsSyncScreen", "SettingsNotificationsScreen",
-        "SettingsCameraScreen", "AvatarCropScreen", "ImageCropEditorScreen", "ImageDrawEditorScreen"}) {
+        "SettingsCameraScreen", "AvatarCropScreen", "ImageCropEditorScreen", "ImageDrawEditorScreen",
+        "NotesScreen", "JournalNoteEditorScreen"}) {
     SCOPED_TRACE(type);
     const auto* page = r.page(type);
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->build);
   }
-  EXPECT_EQ(r.pages().size(), 45u);
+  EXPECT_EQ(r.pages().size(), 47u);
   EXPECT_TRUE(r.rootLayer("BiometricEnrollmentListener"));
   EXPECT_TRUE(r.rootLayer("PasswordResetRequestListener"));
   EXPECT_TRUE(r.rootLayer("VantrelKeyboardHost"));

@@ -50,7 +50,9 @@ const platform::state::Provider<std::shared_ptr<JournalCrypto>> journalCryptoPro
 const platform::state::Provider<std::shared_ptr<JournalRepository>> journalRepositoryProvider(
     [](Ref& ref) {
       ref.watch(journalCryptoProvider);
-      auto db = ref.watch(localDbProvider);
+      // The signed-in account's database, as every other store reads it.
+      auto db = ref.watch(localDbInputProvider);
+      if (!db) db = ref.watch(localDbProvider);
       const auto& env = *ref.read(sessionEnvironmentProvider);
       std::string dir = env.localDbDirectory.empty() ? LocalDb::applicationSupportDirectory() : env.localDbDirectory;
       return std::make_shared<JournalRepository>(db, dir);
@@ -66,7 +68,7 @@ const platform::state::Provider<std::shared_ptr<JournalSyncService>> journalSync
       JournalSyncDeps deps;
       deps.http = [&c, alive]() -> platform::http::Client* {
         if (!*alive) return nullptr;
-        auto api = c.read(apiProvider);
+        auto api = c.read(apiClientInputProvider);
         return api ? &api->http() : nullptr;
       };
       deps.repo = ref.read(journalRepositoryProvider);

@@ -1,0 +1,271 @@
+// The journal screen and the note editor against the development server: "Notes and more" opens
+// the journal, a new note autosaves into the local store and to the server and reads the same
+// after reopening, a deletion asks first, the sections list and order what the view holds, and
+// the sync banner says what the health means.
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include "application/core/journal/journal_providers.h"
+#include "application/core/shell/app_navigation.h"
+#include "application/core/shell/feature_registry.h"
+#include "application/features.h"
+#include "application/screens/journal/journal_note_editor_screen.h"
+#include "application/screens/journal/notes_screen.h"
+#include "application/widgets/journal/journal_sync_health_banner.h"
+#include "application/widgets/bubbles/message_action_menu.h"
+#include "application/widgets/shell/app_dialog.h"
+#include "application/widgets/shell/modal_layer.h"
+#include "tests/application/core/journal/journal_device.h"
+#include "tests/application/screens/chat/chat_page_fixture.h"
+
+using testsupport::chatpage::pumpUntilDone;
+using testsupport::chatpage::pumpUntilPainted;
+using testsupport::pumpUntilIdle;
+
+namespace {
+
+using vantrel::JournalItem;
+using vantrel::JournalKind;
+using vantrel::NotesScreen;
+
+class JournalScreensGuiTest : public testsupport::chatpage::ChatPageTest {
+ protected:
+  JournalScreensGuiTest() : ChatPageTest(480, 800) {}
+  void SetUp() override {
+    ChatPageTest::SetUp();
+    vantrel::ensureFeaturesRegistered();
+    vantrel::setJournalIdentitySeedSource([](platform::state::ProviderContainer&) {
+      return platform::readyTask(vantrel::JournalBytes(32, 7));
+    });
+    server_->call("POST", "/api/dev/journal", {{"email", "demo1@example.com"}, {"clear", true}});
+    signIn("demo1@example.com");
+    nav_ = std::make_unique<testsupport::chatpage::NavigatorStack>(*host_, "JournalTestHome");
+    screen_ = dynamic_cast<NotesScreen*>(vantrel::buildPageWidget({"NotesScreen", ""}));
+    ASSERT_NE(screen_, nullptr) << "\"Notes and more\" builds the journal screen";
+    nav_->stack().add(*screen_, "chat");
+    window_->show_all();
+    ASSERT_TRUE(pumpUntilDone([&] { return screen_->body() == NotesScreen::Body::data; }));
+  }
+  void TearDown() override {
+    nav_.reset();
+    ChatPageTest::TearDown();
+    vantrel::setJournalIdentitySeedSource({});
+  }
+
+  std::shared_ptr<vantrel::JournalNotifier> journal() { return container_->read(vantrel::journalProvider); }
+  template <class W>
+  W* top() {
+    auto* route = vantrel::appNavigator().top();
+    return route ? dynamic_cast<W*>(route->widget) : nullptr;
+  }
+  void back() {
+    vantrel::popAppRoute(vantrel::appNavigator());
+    ASSERT_TRUE(pumpUntilIdle());
+  }
+  std::vector<std::string> titles(int section) {
+    std::vector<std::string> out;
+    for (auto* t : screen_->tiles(section)) out.push_back(t->titleText());
+    return out;
+  }
+  std::optional<JournalItem> stored(const std::string& id) {
+    const auto view = platform::blockOn(container_->read(vantrel::journalRepositoryProvider)->loadView());
+    if (const auto* i = view.find(id)) return *i;
+    return std::nullopt;
+  }
+  JournalItem saved(JournalItem item) {
+    EXPECT_TRUE(platform::blockOn(journal()->saveItem(item)));
+    return *journal()->state().view->find(item.localId);
+  }
+  static vantrel::AppDialog* dialog() {
+    auto* layer = vantrel::ModalLayer::top();
+    return layer ? dynamic_cast<vantrel::AppDialog*>(layer->child()) : nullptr;
+  }
+  static void type(Gtk::Entry& e, const std::string& text) { e.set_text(text); }
+  static void type(Gtk::TextView& v, const std::string& text) { v.get_buffer()->set_text(text); }
+
+  std::unique_ptr<testsupport::chatpage::NavigatorStack> nav_;
+  NotesScreen* screen_ = nullptr;
+};
+
+TEST_F(JournalScreensGuiTest, ANewNoteAutosavesReachesTheServerAndReadsTheSameWhenOpenedAgain) {
+  EXPECT_EQ(screen_->emptyText(0), "No notes yet — tap + to create one.");
+  testsupport::chatpage::screenshot(*window_, "journal", "journal_empty");
+
+  screen_->addButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return top<vantrel::JournalNoteEditorScreen>() != nullptr; }));
+  auto* editor = top<vantrel::JournalNoteEditorScreen>();
+  EXPECT_TRUE(editor->editing()) << "a blank note opens in edit mode";
+  EXPECT_FALSE(editor->editButton().get_visible());
+  ASSERT_TRUE(pumpUntilDone([&] { return editor->bodyField().is_focus(); })) << "the body takes the focus";
+  const std::string id = editor->currentItem().localId;
+
+  type(editor->titleField(), "  Trip plan  ");
+  type(editor->bodyField(), "Pack the tent\nsee https://example.com/map\n");
+  // 500 ms after the last change the note is stored: title trimmed, body as typed.
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto s = stored(id);
+    return s && s->title == "Trip plan";
+  }));
+  EXPECT_EQ(stored(id)->body, "Pack the tent\nsee https://example.com/map\n");
+  testsupport::chatpage::screenshot(*window_, "journal", "note_editor");
+  // The sync pushes it: the server holds one sealed item for it, without the text.
+  ASSERT_TRUE(pumpUntilDone([&] {
+    const auto items = server_->call("GET", "/api/journal/sync?sinceSeq=0", nullptr, token_)["items"];
+    return items.size() == 1 && items[0]["clientId"] == id;
+  }));
+  EXPECT_EQ(server_->call("GET", "/api/journal/sync?sinceSeq=0", nullptr, token_).dump().find("tent"), std::string::npos);
+
+  back();
+  ASSERT_TRUE(pumpUntilDone([&] { return titles(0) == std::vector<std::string>{"Trip plan"}; }));
+  EXPECT_EQ(screen_->tiles(0)[0]->subtitleText(), "Pack the tent\nsee https://example.com/map");
+  testsupport::chatpage::screenshot(*window_, "journal", "journal_notes");
+
+  // Opened again it shows the note read-only; leaving without editing saves nothing.
+  const int64_t at = stored(id)->updatedAtMs;
+  auto open = screen_->openItem(*stored(id));
+  ASSERT_TRUE(pumpUntilDone([&] { return top<vantrel::JournalNoteEditorScreen>() != nullptr; }));
+  editor = top<vantrel::JournalNoteEditorScreen>();
+  EXPECT_FALSE(editor->editing());
+  EXPECT_EQ(editor->viewTitle(), "Trip plan");
+  EXPECT_EQ(editor->shownBody(), "Pack the tent\nsee https://example.com/map\n");
+  back();
+  EXPECT_EQ(stored(id)->updatedAtMs, at);
+}
+
+TEST_F(JournalScreensGuiTest, TypingAndLeavingAtOnceSavesOnceOnTheWayOut) {
+  auto create = journal()->createItem(JournalKind::note);
+  const JournalItem item = platform::blockOn(std::move(create));
+  auto open = screen_->openItem(item);
+  ASSERT_TRUE(pumpUntilDone([&] { return top<vantrel::JournalNoteEditorScreen>() != nullptr; }));
+  type(top<vantrel::JournalNoteEditorScreen>()->bodyField(), "\nquick line\n");
+  back();
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto s = stored(item.localId);
+    return s && s->body == "\nquick line\n";
+  }));
+}
+
+TEST_F(JournalScreensGuiTest, AnOpenNoteTakesOverTheOtherDevicesNewerCopyAndSavesOnTopOfIt) {
+  auto create = journal()->createItem(JournalKind::note);
+  const JournalItem item = saved(platform::blockOn(std::move(create)).copyWith({.title = "Shared", .body = "one"}));
+  ASSERT_TRUE(pumpUntilDone([&] {
+    return server_->call("GET", "/api/journal/sync?sinceSeq=0", nullptr, token_)["items"].size() == 1;
+  }));
+  auto open = screen_->openItem(item);
+  ASSERT_TRUE(pumpUntilDone([&] { return top<vantrel::JournalNoteEditorScreen>() != nullptr; }));
+  auto* editor = top<vantrel::JournalNoteEditorScreen>();
+  editor->enterEditMode();
+
+  // The account's other device (same identity) edits the note and pushes it.
+  testsupport::JournalDevice other(server_->signedInClient(), testsupport::testSeed(7));
+  other.run(other.sync->sync(true));
+  JournalItem copy = *other.view().find(item.localId);
+  copy.body = "two from the other device";
+  other.run(other.repo->saveItem(copy));
+  other.run(other.sync->sync(true));
+  ASSERT_TRUE(pumpUntilDone([&] { return editor->currentItem().body == "two from the other device"; }));
+  // Typing on the newer copy saves on top of it, and the other device gets that.
+  type(editor->bodyField(), "three");
+  ASSERT_TRUE(pumpUntilDone([&] { return stored(item.localId)->body == "three" && !stored(item.localId)->dirty; }));
+  other.run(other.sync->sync(true));
+  EXPECT_EQ(other.view().find(item.localId)->body, "three");
+}
+
+TEST_F(JournalScreensGuiTest, DeletingFromTheMenuAsksFirstAndCancelDeletesNothing) {
+  auto create = journal()->createItem(JournalKind::note);
+  const JournalItem item = saved(platform::blockOn(std::move(create)).copyWith({.title = "Old idea"}));
+  ASSERT_TRUE(pumpUntilDone([&] { return titles(0) == std::vector<std::string>{"Old idea"}; }));
+  for (bool confirm : {false, true}) {
+    SCOPED_TRACE(confirm ? "confirmed" : "cancelled");
+    ASSERT_EQ(screen_->tiles(0).size(), 1u);
+    ASSERT_TRUE(pumpUntilPainted(*screen_->tiles(0)[0]));
+    screen_->showItemMenu(*screen_->tiles(0)[0], 10, 10);
+    ASSERT_TRUE(pumpUntilDone([] { return vantrel::MessageActionOverlay::current() != nullptr; }));
+    // The fourth row: "Delete".
+    auto* overlay = vantrel::MessageActionOverlay::current();
+    std::vector<Gtk::Button*> buttons;
+    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
+      if (auto* b = dynamic_cast<Gtk::Button*>(&w)) buttons.push_back(b);
+      if (auto* c = dynamic_cast<Gtk::Container*>(&w))
+        for (auto* child : c->get_children()) walk(*child);
+    };
+    walk(*overlay);
+    ASSERT_EQ(buttons.size(), 4u);
+    buttons[3]->clicked();
+    ASSERT_TRUE(pumpUntilDone([] { return dialog() != nullptr; }));
+    EXPECT_EQ(dialog()->messageText(), "This cannot be undone.");
+    vantrel::closeAppDialog(confirm);
+    ASSERT_TRUE(pumpUntilDone([] { return dialog() == nullptr; }));
+    ASSERT_TRUE(pumpUntilIdle());
+    if (!confirm) {
+      EXPECT_TRUE(stored(item.localId).has_value());
+      EXPECT_EQ(titles(0), std::vector<std::string>{"Old idea"});
+    }
+  }
+  ASSERT_TRUE(pumpUntilDone([&] { return !stored(item.localId).has_value() && titles(0).empty(); }));
+}
+
+TEST_F(JournalScreensGuiTest, SectionsListChecklistsProgressAndTicketsByTime) {
+  const int64_t now = vantrel::journalNowMs();
+  auto make = [&](JournalKind kind, JournalItem::Changes changes) {
+    auto create = journal()->createItem(kind);
+    return saved(platform::blockOn(std::move(create)).copyWith(changes));
+  };
+  make(JournalKind::checklist, {.title = "Groceries",
+                                .checklistItems = std::vector<vantrel::JournalChecklistEntry>{
+                                    {"a", "milk", true}, {"b", "eggs", true}, {"c", "tea", false}}});
+  make(JournalKind::checklist, {.title = ""});
+  make(JournalKind::ticket, {.title = "Ferry home", .ticketCategory = vantrel::TicketCategory::ferry,
+                             .ticketDateMs = now - 3'600'000});
+  make(JournalKind::ticket, {.title = "Flight out", .ticketCategory = vantrel::TicketCategory::flight,
+                             .ticketDateMs = now + 86'400'000});
+  make(JournalKind::ticket, {.title = "Open train pass", .ticketCategory = vantrel::TicketCategory::train});
+
+  screen_->selectSection(1);
+  ASSERT_TRUE(pumpUntilDone([&] { return screen_->tiles(1).size() == 2; }));
+  EXPECT_EQ(titles(1), (std::vector<std::string>{"Untitled", "Groceries"}));
+  EXPECT_EQ(screen_->tiles(1)[1]->subtitleText(), "2 / 3");
+  EXPECT_EQ(screen_->tiles(1)[0]->subtitleText(), "No items yet");
+  testsupport::chatpage::screenshot(*window_, "journal", "journal_checklists");
+
+  screen_->selectSection(2);
+  EXPECT_EQ(titles(2), (std::vector<std::string>{"Flight out", "Open train pass", "Ferry home"}));
+  EXPECT_EQ(screen_->ticketHeaders(), (std::vector<std::string>{"UPCOMING", "PAST"}));
+  EXPECT_EQ(screen_->tiles(2)[1]->subtitleText(), "Train");
+  EXPECT_EQ(screen_->tiles(2)[2]->subtitleText().rfind("Ferry · ", 0), 0u);
+  testsupport::chatpage::screenshot(*window_, "journal", "journal_tickets");
+}
+
+TEST_F(JournalScreensGuiTest, TheSyncBannerShowsOnlyForItemsThisDeviceCannotOpen) {
+  struct Case {
+    vantrel::JournalSyncHealth health;
+    bool shown;
+    std::string text;
+  };
+  const std::string partial =
+      "Some Notes on the server could not be decrypted on this device. Open Notes on your other device, then tap Retry.";
+  const std::string reseal =
+      "Your Notes are on this device, but the server copy uses an old key. Tap Retry sync to re-upload them with your "
+      "shared encryption key — then Retry on your other devices.";
+  for (const auto& c : std::vector<Case>{
+           {{.remoteCount = 4, .decryptedCount = 0, .undecryptableCount = 4, .probed = false}, false, ""},
+           {{.remoteCount = 5, .decryptedCount = 3, .undecryptableCount = 2, .probed = true, .needsReseal = true},
+            true, partial},
+           {{.remoteCount = 2, .decryptedCount = 0, .undecryptableCount = 2, .probed = true, .needsReseal = true},
+            true, reseal},
+       }) {
+    platform::state::notifierOf(*container_, vantrel::journalSyncHealthProvider).setHealth(c.health);
+    ASSERT_TRUE(pumpUntilIdle());
+    EXPECT_EQ(screen_->banner().shown(), c.shown);
+    if (c.shown) EXPECT_EQ(screen_->banner().explanationText(), c.text);
+  }
+  // A retry on a server that holds nothing unopenable: the pull clears the banner.
+  auto retry = screen_->banner().retrySync();
+  EXPECT_TRUE(screen_->banner().busy());
+  EXPECT_FALSE(screen_->banner().retryButton().get_sensitive());
+  ASSERT_TRUE(pumpUntilDone([&] { return !screen_->banner().busy(); }));
+  // A cycle already running takes the retry as its rerun: the banner goes when that pull ends.
+  EXPECT_TRUE(pumpUntilDone([&] { return !screen_->banner().shown(); }));
+}
+
+}  // namespace
