@@ -12,6 +12,9 @@ enum class JournalText {
   healthTitle, healthPartial, healthBlockedReseal, healthBlocked, retrySync, linkDevice,
   toastResealing, toastSyncing, toastStillBlocked, toastPartial, toastHealthy,
   edit, noteTitleHint, noteBodyHint,
+  checklistNameHint, allDone, addItemHint,
+  ticketNameHint, category, dateTime, noDate, clear, attachments, filesSuffix, noAttachments, attach,
+  previewTitle, openTicket, previewHint,
 };
 
 std::string journalText(JournalText key, bool hungarian);

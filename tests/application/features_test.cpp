@@ -66,13 +66,14 @@ TEST(Features, ShellPagesAndLayersAreRegisteredOnce) {
         "LanguageSettingsScreen", "SettingsFunFactsScreen", "SettingsProfileScreen",
         "SettingsThisDeviceScreen", "SettingsStorageScreen", "SettingsSyncScreen", "SettingsNotificationsScreen",
         "SettingsCameraScreen", "AvatarCropScreen", "ImageCropEditorScreen", "ImageDrawEditorScreen",
-        "NotesScreen", "JournalNoteEditorScreen"}) {
+        "NotesScreen", "JournalNoteEditorScreen", "JournalChecklistEditorScreen", "JournalTicketDetailScreen",
+        "JournalTicketPreviewScreen"}) {
     SCOPED_TRACE(type);
     const auto* page = r.page(type);
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->build);
   }
-  EXPECT_EQ(r.pages().size(), 47u);
+  EXPECT_EQ(r.pages().size(), 50u);
   EXPECT_TRUE(r.rootLayer("BiometricEnrollmentListener"));
   EXPECT_TRUE(r.rootLayer("PasswordResetRequestListener"));
   EXPECT_TRUE(r.rootLayer("VantrelKeyboardHost"));

@@ -1,5 +1,7 @@
 #include "application/core/journal/journal_providers.h"
 
+#include <filesystem>
+
 #include "application/core/data/state_inputs.h"
 #include "application/core/journal/journal_feature.h"
 #include "application/core/local_db/local_db.h"
@@ -53,8 +55,8 @@ const platform::state::Provider<std::shared_ptr<JournalRepository>> journalRepos
       // The signed-in account's database, as every other store reads it.
       auto db = ref.watch(localDbInputProvider);
       if (!db) db = ref.watch(localDbProvider);
-      const auto& env = *ref.read(sessionEnvironmentProvider);
-      std::string dir = env.localDbDirectory.empty() ? LocalDb::applicationSupportDirectory() : env.localDbDirectory;
+      // The attachment copies live beside the database they belong to.
+      const std::string dir = std::filesystem::path(db->path()).parent_path().string();
       return std::make_shared<JournalRepository>(db, dir);
     },
     {.name = "journalRepositoryProvider", .scope = kSession});

@@ -23,6 +23,7 @@
 namespace vantrel {
 
 inline constexpr std::chrono::milliseconds kJournalSaveDelay{500};
+inline constexpr std::chrono::milliseconds kJournalTitleSaveDelay{400};
 
 class JournalNoteEditorScreen : public Gtk::Box {
  public:

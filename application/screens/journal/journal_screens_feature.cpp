@@ -1,7 +1,10 @@
 #include "application/screens/journal/journal_screens_feature.h"
 
 #include "application/core/shell/feature_registry.h"
+#include "application/screens/journal/journal_checklist_editor_screen.h"
 #include "application/screens/journal/journal_note_editor_screen.h"
+#include "application/screens/journal/journal_ticket_detail_screen.h"
+#include "application/screens/journal/journal_ticket_preview_screen.h"
 #include "application/screens/journal/notes_screen.h"
 
 namespace vantrel {
@@ -9,6 +12,9 @@ namespace vantrel {
 void registerJournalScreensFeature(FeatureRegistry& r) {
   r.registerPage<NotesScreen>();
   r.registerPage<JournalNoteEditorScreen>();
+  r.registerPage<JournalChecklistEditorScreen>();
+  r.registerPage<JournalTicketDetailScreen>();
+  r.registerPage<JournalTicketPreviewScreen>();
 }
 
 }  // namespace vantrel

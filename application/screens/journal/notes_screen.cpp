@@ -60,12 +60,6 @@ std::string rgba(uint32_t argb, double alpha) {
   return buf;
 }
 
-// A one-off style for one widget (its tint or its category's colour).
-void paint(Gtk::Widget& w, const std::string& css) {
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data("* { " + css + " }");
-  w.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-}
 
 uint32_t lighten(uint32_t argb, double towardsWhite) {
   auto ch = [&](int shift) {
@@ -278,7 +272,7 @@ Gtk::Widget* NotesScreen::emptyState(int section, const char* icon, uint32_t col
   circle->set_from_icon_name(icon, Gtk::ICON_SIZE_DIALOG);
   circle->set_halign(Gtk::ALIGN_CENTER);
   circle->get_style_context()->add_class("journal-empty-circle");
-  paint(*circle, "background-color: " + rgba(colour, 0.14) + "; color: " + journalCssColour(colour) + ";");
+  paintJournalWidget(*circle, "background-color: " + rgba(colour, 0.14) + "; color: " + journalCssColour(colour) + ";");
   auto* label = Gtk::make_managed<Gtk::Label>(text);
   label->set_line_wrap(true);
   label->set_justify(Gtk::JUSTIFY_CENTER);
@@ -319,7 +313,7 @@ void NotesScreen::fillNotes(const JournalViewState& view) {
     const std::string subtitle = noteCardSubtitle(note);
     const uint32_t tint = noteTint(title);
     tile->get_style_context()->add_class("journal-tile");
-    paint(*tile, "background-image: linear-gradient(135deg, " + journalCssColour(lighten(tint, 0.15)) + ", " +
+    paintJournalWidget(*tile, "background-image: linear-gradient(135deg, " + journalCssColour(lighten(tint, 0.15)) + ", " +
                      journalCssColour(tint) + ");");
     tile->titleLabel().set_text(title);
     tile->titleLabel().set_lines(subtitle.empty() ? 6 : 2);
@@ -350,7 +344,7 @@ void fillRow(JournalTile& tile, const char* icon, uint32_t colour, const std::st
   auto* square = Gtk::make_managed<Gtk::Image>();
   square->set_from_icon_name(icon, Gtk::ICON_SIZE_LARGE_TOOLBAR);
   square->get_style_context()->add_class("journal-row-icon");
-  paint(*square, "background-color: " + journalCssColour(colour) + ";");
+  paintJournalWidget(*square, "background-color: " + journalCssColour(colour) + ";");
   auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
   tile.titleLabel().set_text(title);
   tile.titleLabel().set_line_wrap(false);

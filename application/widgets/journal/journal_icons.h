@@ -1,5 +1,8 @@
 #pragma once
 // The themed icons of the journal's kinds and ticket categories.
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/widget.h>
+
 #include <cstdio>
 #include <string>
 
@@ -31,6 +34,19 @@ inline std::string journalCssColour(uint32_t argb) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "#%06X", argb & 0xFFFFFFu);
   return buf;
+}
+
+// Styles one widget on its own (its tint, its category's colours); a later call replaces the
+// earlier style instead of adding to it.
+inline void paintJournalWidget(Gtk::Widget& w, const std::string& css) {
+  static const char* kKey = "vantrel-journal-css";
+  auto ctx = w.get_style_context();
+  auto* old = static_cast<GtkCssProvider*>(g_object_get_data(G_OBJECT(w.gobj()), kKey));
+  if (old) gtk_style_context_remove_provider(ctx->gobj(), GTK_STYLE_PROVIDER(old));
+  auto provider = Gtk::CssProvider::create();
+  provider->load_from_data("* { " + css + " }");
+  ctx->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  g_object_set_data_full(G_OBJECT(w.gobj()), kKey, g_object_ref(provider->gobj()), g_object_unref);
 }
 
 }  // namespace vantrel
