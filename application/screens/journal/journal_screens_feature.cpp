@@ -6,6 +6,7 @@
 #include "application/screens/journal/journal_ticket_detail_screen.h"
 #include "application/screens/journal/journal_ticket_preview_screen.h"
 #include "application/screens/journal/notes_screen.h"
+#include "application/screens/journal/settings_journal_screen.h"
 
 namespace vantrel {
 
@@ -15,6 +16,7 @@ void registerJournalScreensFeature(FeatureRegistry& r) {
   r.registerPage<JournalChecklistEditorScreen>();
   r.registerPage<JournalTicketDetailScreen>();
   r.registerPage<JournalTicketPreviewScreen>();
+  r.registerPage<SettingsJournalScreen>();
 }
 
 }  // namespace vantrel

@@ -16,6 +16,7 @@
 #include "application/screens/journal/journal_pages.h"
 #include "application/widgets/journal/journal_icons.h"
 #include "application/widgets/journal/journal_item_menu.h"
+#include "application/widgets/journal/journal_quick_ref.h"
 #include "application/widgets/journal/journal_sync_health_banner.h"
 #include "application/widgets/journal/journal_tile_rules.h"
 #include "application/widgets/kit/container_children.h"
@@ -167,6 +168,7 @@ NotesScreen::NotesScreen()
         co_await std::move(push);
       });
   column_.pack_start(*banner_, Gtk::PACK_SHRINK);
+  column_.pack_start(quickRefSlot_, Gtk::PACK_SHRINK);
   for (int s = 0; s < 3; ++s) {
     auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
@@ -224,6 +226,7 @@ NotesScreen::~NotesScreen() = default;
 void NotesScreen::selectSection(int section) {
   section_ = section;
   sections_.set_visible_child(std::to_string(section));
+  quickRefSlot_.set_visible(section == 0);
   for (int s = 0; s < 3; ++s) {
     auto ctx = navButtons_[s]->get_style_context();
     if (s == section) ctx->add_class("selected");
@@ -257,6 +260,11 @@ void NotesScreen::rebuild() {
     emptyTexts_[s].clear();
   }
   ticketHeaders_.clear();
+  // The quick reference follows the view's profile.
+  if (quickRef_) discardChild(quickRefSlot_, *quickRef_);
+  quickRef_ = Gtk::make_managed<JournalQuickRefHeader>(scope_.container(), st.view->profile,
+                                                        [j = journal_](JournalProfile p) { return j->saveProfile(std::move(p)); });
+  quickRefSlot_.pack_start(*quickRef_, Gtk::PACK_SHRINK);
   fillNotes(*st.view);
   fillChecklists(*st.view);
   fillTickets(*st.view);

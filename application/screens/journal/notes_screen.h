@@ -25,6 +25,7 @@
 namespace vantrel {
 
 class AppLoader;
+class JournalQuickRefHeader;
 class JournalSyncHealthBanner;
 
 // One tile or row of a section: its texts for the tests, and the gestures that open or menu it.
@@ -71,6 +72,7 @@ class NotesScreen : public Gtk::Box {
   std::vector<std::string> ticketHeaders() const { return ticketHeaders_; }
   std::string emptyText(int section) const { return emptyTexts_[section]; }
   JournalSyncHealthBanner& banner() { return *banner_; }
+  JournalQuickRefHeader* quickRef() { return quickRef_; }
   Gtk::Button& addButton() { return *add_; }
   int gridColumns() const { return columns_; }
 
@@ -103,6 +105,8 @@ class NotesScreen : public Gtk::Box {
   Gtk::Overlay overlay_;
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};
   JournalSyncHealthBanner* banner_ = nullptr;
+  Gtk::Box quickRefSlot_{Gtk::ORIENTATION_VERTICAL};
+  JournalQuickRefHeader* quickRef_ = nullptr;
   Gtk::Stack sections_;
   std::array<Gtk::Box*, 3> sectionBoxes_{};
   std::array<Gtk::Button*, 3> navButtons_{};

@@ -3,7 +3,11 @@
 // after reopening, a deletion asks first, the sections list and order what the view holds, and
 // the sync banner says what the health means.
 #include "application/screens/journal/journal_note_editor_screen.h"
+#include "application/screens/journal/settings_journal_screen.h"
+#include "application/screens/settings/kit/settings_tiles.h"
+#include "application/widgets/journal/journal_quick_ref.h"
 #include "application/widgets/journal/journal_sync_health_banner.h"
+#include "platform/prefs/preferences.h"
 #include "tests/application/screens/journal/journal_screens_fixture.h"
 
 namespace {
@@ -190,6 +194,72 @@ TEST_F(JournalScreensGuiTest, TheSyncBannerShowsOnlyForItemsThisDeviceCannotOpen
   ASSERT_TRUE(pumpUntilDone([&] { return !screen_->banner().busy(); }));
   // A cycle already running takes the retry as its rerun: the banner goes when that pull ends.
   EXPECT_TRUE(pumpUntilDone([&] { return !screen_->banner().shown(); }));
+}
+
+TEST_F(JournalScreensGuiTest, TheQuickReferenceEditsTheProfileAndTheSettingsSwitchesHideItsLines) {
+  using vantrel::QuickRefField;
+  ASSERT_NE(screen_->quickRef(), nullptr);
+  EXPECT_EQ(screen_->quickRef()->lineText(QuickRefField::phone), "Add phone number");
+  EXPECT_EQ(screen_->quickRef()->lineText(QuickRefField::address), "Add address");
+
+  // A blank value opens the edit dialog at once; Save stores the trimmed text.
+  auto edit = screen_->quickRef()->showOverlay(QuickRefField::phone);
+  ASSERT_TRUE(pumpUntilDone([] { return dialog() != nullptr; }));
+  auto* entry = [&]() -> Gtk::Entry* {
+    std::function<Gtk::Entry*(Gtk::Widget&)> find = [&](Gtk::Widget& w) -> Gtk::Entry* {
+      if (auto* e = dynamic_cast<Gtk::Entry*>(&w)) return e;
+      if (auto* c = dynamic_cast<Gtk::Container*>(&w))
+        for (auto* child : c->get_children())
+          if (auto* e = find(*child)) return e;
+      return nullptr;
+    };
+    return find(*dialog());
+  }();
+  ASSERT_NE(entry, nullptr);
+  entry->set_text("  +36 1 234 5678 ");
+  std::function<bool(Gtk::Widget&)> saysSave = [&](Gtk::Widget& w) {
+    if (auto* l = dynamic_cast<Gtk::Label*>(&w)) return l->get_text() == "Save";
+    if (auto* c = dynamic_cast<Gtk::Container*>(&w))
+      for (auto* child : c->get_children())
+        if (saysSave(*child)) return true;
+    return false;
+  };
+  std::function<Gtk::Button*(Gtk::Widget&)> saveButton = [&](Gtk::Widget& w) -> Gtk::Button* {
+    if (auto* b = dynamic_cast<Gtk::Button*>(&w); b && saysSave(*b)) return b;
+    if (auto* c = dynamic_cast<Gtk::Container*>(&w))
+      for (auto* child : c->get_children())
+        if (auto* b = saveButton(*child)) return b;
+    return nullptr;
+  };
+  auto* save = saveButton(*dialog());
+  ASSERT_NE(save, nullptr);
+  save->clicked();
+  ASSERT_TRUE(pumpUntilDone([&] {
+    const auto view = platform::blockOn(container_->read(vantrel::journalRepositoryProvider)->loadView());
+    return view.profile.phone == "+36 1 234 5678";
+  }));
+  ASSERT_TRUE(pumpUntilDone([&] {
+    return screen_->quickRef() && screen_->quickRef()->lineText(QuickRefField::phone) == "+36 1 234 5678";
+  }));
+  testsupport::chatpage::screenshot(*window_, "journal", "journal_quick_reference");
+
+  // The settings page: the reminder row promises no alerts; the two switches hide the lines at once.
+  auto push = vantrel::pushAppPage(vantrel::appNavigator(), {"SettingsJournalScreen", ""});
+  ASSERT_TRUE(pumpUntilDone([&] { return top<vantrel::SettingsJournalScreen>() != nullptr; }));
+  auto* settings = top<vantrel::SettingsJournalScreen>();
+  EXPECT_EQ(settings->pageTitle(), "Notes and what not");
+  EXPECT_TRUE(settings->remindersSwitch().value());
+  for (auto* sw : {&settings->phoneSwitch(), &settings->addressSwitch()}) sw->toggle().set_active(false);
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_FALSE(screen_->quickRef()->lineShown(QuickRefField::phone));
+  EXPECT_FALSE(screen_->quickRef()->lineShown(QuickRefField::address));
+  auto& prefs = platform::prefs::Preferences::instance();
+  EXPECT_EQ(prefs.getBool("journal_show_phone_quick_ref"), false);
+  EXPECT_EQ(prefs.getBool("journal_show_address_quick_ref"), false);
+  for (auto* sw : {&settings->phoneSwitch(), &settings->addressSwitch()}) sw->toggle().set_active(true);
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_TRUE(screen_->quickRef()->lineShown(QuickRefField::address));
+  back();
 }
 
 }  // namespace
