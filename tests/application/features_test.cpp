@@ -67,13 +67,13 @@ TEST(Features, ShellPagesAndLayersAreRegisteredOnce) {
         "SettingsThisDeviceScreen", "SettingsStorageScreen", "SettingsSyncScreen", "SettingsNotificationsScreen",
         "SettingsCameraScreen", "AvatarCropScreen", "ImageCropEditorScreen", "ImageDrawEditorScreen",
         "NotesScreen", "JournalNoteEditorScreen", "JournalChecklistEditorScreen", "JournalTicketDetailScreen",
-        "JournalTicketPreviewScreen", "SettingsJournalScreen"}) {
+        "JournalTicketPreviewScreen", "SettingsJournalScreen", "JournalShareToChatScreen"}) {
     SCOPED_TRACE(type);
     const auto* page = r.page(type);
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->build);
   }
-  EXPECT_EQ(r.pages().size(), 51u);
+  EXPECT_EQ(r.pages().size(), 52u);
   EXPECT_TRUE(r.rootLayer("BiometricEnrollmentListener"));
   EXPECT_TRUE(r.rootLayer("PasswordResetRequestListener"));
   EXPECT_TRUE(r.rootLayer("VantrelKeyboardHost"));

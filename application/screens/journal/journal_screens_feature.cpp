@@ -5,6 +5,7 @@
 #include "application/screens/journal/journal_note_editor_screen.h"
 #include "application/screens/journal/journal_ticket_detail_screen.h"
 #include "application/screens/journal/journal_ticket_preview_screen.h"
+#include "application/screens/journal/journal_share_to_chat_screen.h"
 #include "application/screens/journal/notes_screen.h"
 #include "application/screens/journal/settings_journal_screen.h"
 
@@ -17,6 +18,7 @@ void registerJournalScreensFeature(FeatureRegistry& r) {
   r.registerPage<JournalTicketDetailScreen>();
   r.registerPage<JournalTicketPreviewScreen>();
   r.registerPage<SettingsJournalScreen>();
+  r.registerPage<JournalShareToChatScreen>();
 }
 
 }  // namespace vantrel

@@ -5,7 +5,12 @@
 
 #include "application/core/journal/journal_ticket_theme.h"
 #include "application/screens/journal/journal_checklist_editor_screen.h"
+#include "application/screens/journal/journal_note_editor_screen.h"
+#include "application/screens/journal/journal_pages.h"
+#include "application/screens/journal/journal_share_to_chat_screen.h"
 #include "application/screens/journal/journal_ticket_detail_screen.h"
+#include "application/widgets/shell/app_toast.h"
+#include "application/widgets/shell/app_toast_view.h"
 #include "application/screens/journal/journal_ticket_preview_screen.h"
 #include "application/screens/media_viewer/document_viewer_screen.h"
 #include "application/widgets/journal/journal_attachment_thumb.h"
@@ -190,6 +195,37 @@ TEST_F(JournalEditorsGuiTest, ThePreviewShowsTheTicketAndOpenTicketReplacesItWit
   back();
   EXPECT_EQ(top<vantrel::JournalTicketPreviewScreen>(), nullptr);
   EXPECT_EQ(vantrel::appNavigator().top()->page.type, "JournalTestHome");
+}
+
+TEST_F(JournalEditorsGuiTest, ShareToChatSendsTheTextAndSaysSharedOnlyOnceTheServerHasIt) {
+  const std::string conv = newGroup("Trip crew");
+  clearReceivedPayloads();
+  const JournalItem note = created(JournalKind::note, {.title = "Meeting point", .body = " North gate "});
+  // Shared from the open note: the toast shows on the page under the closed picker.
+  ASSERT_NE(openEditor<vantrel::JournalNoteEditorScreen>(note), nullptr);
+  auto share = vantrel::shareJournalItemToChat(note);
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto* picker = top<vantrel::JournalShareToChatScreen>();
+    if (!picker) return false;
+    for (const auto& r : picker->rows())
+      if (r.conversationId == conv) return true;
+    return false;
+  }));
+  auto* picker = top<vantrel::JournalShareToChatScreen>();
+  for (const auto& r : picker->rows())
+    if (r.conversationId == conv) {
+      EXPECT_EQ(r.title, "Trip crew");
+      r.button->clicked();
+      break;
+    }
+  ASSERT_TRUE(pumpUntilDone([&] { return receivedPayloads(conv).size() == 1; }));
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto* toast = vantrel::AppToast::current();
+    return toast && toast->text() == "Shared with Trip crew";
+  }));
+  const auto received = receivedPayloads(conv);
+  EXPECT_EQ(received[0].payload["type"], "text");
+  EXPECT_EQ(received[0].payload["text"], "Meeting point\n\nNorth gate");
 }
 
 }  // namespace
