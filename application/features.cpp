@@ -32,6 +32,7 @@
 #include "application/screens/chat/chat_screen_feature.h"
 #include "application/screens/e2e/e2e_screens_feature.h"
 #include "application/screens/home/home_screen_feature.h"
+#include "application/screens/journal/journal_screens_feature.h"
 #include "application/screens/media/media_pages.h"
 #include "application/screens/media_viewer/media_viewer_pages.h"
 #include "application/screens/settings/pages/settings_pages_feature.h"
@@ -102,6 +103,7 @@ void registerFeatures(FeatureRegistry& r) {
   registerAppearanceFeature(r);
   registerAssistantFeature(r);
   registerJournalFeature(r);
+  registerJournalScreensFeature(r);
   registerWebAppsFeature(r);
   registerKeyboardFeature(r);
   registerKeyboardSettingsFeature(r);

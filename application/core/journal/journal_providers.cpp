@@ -1,5 +1,7 @@
 #include "application/core/journal/journal_providers.h"
 
+#include <filesystem>
+
 #include "application/core/data/state_inputs.h"
 #include "application/core/journal/journal_feature.h"
 #include "application/core/local_db/local_db.h"
@@ -50,9 +52,11 @@ const platform::state::Provider<std::shared_ptr<JournalCrypto>> journalCryptoPro
 const platform::state::Provider<std::shared_ptr<JournalRepository>> journalRepositoryProvider(
     [](Ref& ref) {
       ref.watch(journalCryptoProvider);
-      auto db = ref.watch(localDbProvider);
-      const auto& env = *ref.read(sessionEnvironmentProvider);
-      std::string dir = env.localDbDirectory.empty() ? LocalDb::applicationSupportDirectory() : env.localDbDirectory;
+      // The signed-in account's database, as every other store reads it.
+      auto db = ref.watch(localDbInputProvider);
+      if (!db) db = ref.watch(localDbProvider);
+      // The attachment copies live beside the database they belong to.
+      const std::string dir = std::filesystem::path(db->path()).parent_path().string();
       return std::make_shared<JournalRepository>(db, dir);
     },
     {.name = "journalRepositoryProvider", .scope = kSession});
@@ -66,7 +70,7 @@ const platform::state::Provider<std::shared_ptr<JournalSyncService>> journalSync
       JournalSyncDeps deps;
       deps.http = [&c, alive]() -> platform::http::Client* {
         if (!*alive) return nullptr;
-        auto api = c.read(apiProvider);
+        auto api = c.read(apiClientInputProvider);
         return api ? &api->http() : nullptr;
       };
       deps.repo = ref.read(journalRepositoryProvider);

@@ -1,0 +1,249 @@
+#include "application/screens/journal/journal_note_editor_screen.h"
+
+#include <glibmm/markup.h>
+#include <glibmm/regex.h>
+#include <gtkmm/image.h>
+
+#include "application/core/common/app_provider_container.h"
+#include "application/core/common/text_trim.h"
+#include "application/core/journal/journal_providers.h"
+#include "application/core/shell/app_navigator.h"
+#include "application/l10n/journal_texts.h"
+#include "application/screens/journal/journal_pages.h"
+#include "application/widgets/journal/journal_item_menu.h"
+#include "application/widgets/keyboard/text_selection_toolbar.h"
+#include "application/widgets/kit/style_sheet.h"
+#include "application/widgets/shell/app_bar_back.h"
+
+namespace vantrel {
+
+namespace {
+
+using T = JournalText;
+
+// The body with its web links tappable (http and https only).
+std::string linkedMarkup(const std::string& text) {
+  static const auto links = Glib::Regex::create("https?://[^\\s<>\"]+");
+  const Glib::ustring subject = Glib::Markup::escape_text(text);  // outlives the match
+  const std::string& escaped = subject.raw();
+  std::string out;
+  Glib::MatchInfo match;
+  std::size_t last = 0;
+  for (links->match(subject, match); match.matches(); match.next()) {
+    int start = 0, end = 0;
+    match.fetch_pos(0, start, end);
+    const std::string url = escaped.substr(start, end - start);
+    out += escaped.substr(last, start - last);
+    out += "<a href=\"" + url + "\"><span foreground=\"#7C6FF0\">" + url + "</span></a>";
+    last = end;
+  }
+  return out + escaped.substr(last);
+}
+
+// The closing save outlives the page; the notifier stays until it is written.
+platform::Task<void> saveAfterClose(std::shared_ptr<JournalNotifier> journal, JournalItem item, int64_t base) {
+  co_await journal->saveItem(std::move(item), base);
+}
+
+}  // namespace
+
+JournalNoteEditorScreen::JournalNoteEditorScreen(const AppPage& page)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), journal_(appProviderContainer().read(journalProvider)) {
+  installStyleSheetOnce(R"css(
+    .journal-editor { background-color: #FFFFFF; }
+    .journal-editor-title, .journal-editor-title entry { font-weight: bold; font-size: 18px; }
+    .journal-editor entry.journal-editor-title { border: none; box-shadow: none; background: none; }
+    .journal-editor textview, .journal-editor textview text { background: none; font-size: 15px; }
+  )css");
+  set_name(std::string(kPageType));
+  get_style_context()->add_class("app-page");
+  get_style_context()->add_class("journal-editor");
+  if (const auto* view = journal_->state().view ? journal_->state().view->find(page.arg) : nullptr) opened_ = *view;
+  else opened_.localId = page.arg;
+  base_ = opened_;
+  editing_ = trimmedText(opened_.title).empty() && trimmedText(opened_.body).empty();
+
+  bar_.get_style_context()->add_class("app-bar");
+  bar_.set_margin_start(6);
+  bar_.set_margin_end(6);
+  bar_.pack_start(*appBarBackButton(), Gtk::PACK_SHRINK);
+  titleLabel_.set_xalign(0);
+  titleLabel_.set_ellipsize(Pango::ELLIPSIZE_END);
+  titleLabel_.get_style_context()->add_class("journal-editor-title");
+  titleField_.set_placeholder_text(journalText(T::noteTitleHint));
+  titleField_.set_has_frame(false);
+  titleField_.get_style_context()->add_class("journal-editor-title");
+  prepareEditableField(titleField_);
+  titleStack_.add(titleLabel_, "view");
+  titleStack_.add(titleField_, "edit");
+  bar_.pack_start(titleStack_, Gtk::PACK_EXPAND_WIDGET);
+  more_.set_image_from_icon_name("view-more-symbolic", Gtk::ICON_SIZE_BUTTON);
+  more_.set_relief(Gtk::RELIEF_NONE);
+  edit_.set_image_from_icon_name("document-edit-symbolic", Gtk::ICON_SIZE_BUTTON);
+  edit_.set_relief(Gtk::RELIEF_NONE);
+  edit_.set_tooltip_text(journalText(T::edit));
+  bar_.pack_end(more_, Gtk::PACK_SHRINK);
+  bar_.pack_end(edit_, Gtk::PACK_SHRINK);
+  pack_start(bar_, Gtk::PACK_SHRINK);
+
+  viewBody_.set_xalign(0);
+  viewBody_.set_yalign(0);
+  viewBody_.set_line_wrap(true);
+  viewBody_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+  viewBody_.set_selectable(true);
+  viewBody_.set_margin_start(16);
+  viewBody_.set_margin_end(16);
+  viewBody_.set_margin_top(8);
+  viewScroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  viewScroll_.add(viewBody_);
+  bodyField_.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
+  bodyField_.set_left_margin(16);
+  bodyField_.set_right_margin(16);
+  bodyField_.set_top_margin(8);
+  bodyField_.set_bottom_margin(32);
+  prepareEditableField(bodyField_);
+  editScroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  editScroll_.add(bodyField_);
+  bodyStack_.add(viewScroll_, "view");
+  bodyStack_.add(editScroll_, "edit");
+  pack_start(bodyStack_, Gtk::PACK_EXPAND_WIDGET);
+
+  filling_ = true;
+  titleField_.set_text(opened_.title);
+  bodyField_.get_buffer()->set_text(opened_.body);
+  filling_ = false;
+  // Every change notification (typing, and cursor or selection moves) restarts the timer.
+  titleField_.signal_changed().connect([this] { scheduleSave(); });
+  titleField_.property_cursor_position().signal_changed().connect([this] { scheduleSave(); });
+  bodyField_.get_buffer()->signal_changed().connect([this] { scheduleSave(); });
+  bodyField_.get_buffer()->signal_mark_set().connect(
+      [this](const Gtk::TextIter&, const Glib::RefPtr<Gtk::TextMark>& mark) {
+        if (mark == bodyField_.get_buffer()->get_insert()) scheduleSave();
+      });
+  edit_.signal_clicked().connect([this] { enterEditMode(); });
+  more_.signal_clicked().connect([this] { openMenu(); });
+  changes_ = journal_->changes().listen([this](const JournalNotifier::State&) { onJournalChanged(); });
+  show_all();
+  showMode();
+  if (editing_) bodyField_.signal_map().connect_notify([this] { bodyField_.grab_focus(); }, true);
+}
+
+JournalNoteEditorScreen::~JournalNoteEditorScreen() {
+  saveTimer_.cancel();
+  changes_ = {};
+  // The closing save: only what differs from the stored copy this page stands on.
+  if (deleted_ || !editing_) return;
+  const JournalItem item = currentItem();
+  if (item.title == trimmedText(base_.title) && item.body == base_.body) return;
+  int64_t base = base_.updatedAtMs;
+  // A timed save still under way stands on the same base; once it shows in the view, its stamp
+  // is the base of this one (it is this page's own edit, not another device's).
+  const auto* shown = journal_->state().view ? journal_->state().view->find(base_.localId) : nullptr;
+  if (saving_ && shown && shown->title == sent_.title && shown->body == sent_.body) base = shown->updatedAtMs;
+  saveAfterClose(journal_, item, base).detach();
+}
+
+std::string JournalNoteEditorScreen::bodyText() const {
+  auto buffer = const_cast<Gtk::TextView&>(bodyField_).get_buffer();
+  return buffer->get_text();
+}
+
+JournalItem JournalNoteEditorScreen::currentItem() const {
+  return base_.copyWith({.title = trimmedText(titleField_.get_text()), .body = bodyText()});
+}
+
+std::string JournalNoteEditorScreen::viewTitle() const {
+  const std::string title = trimmedText(titleField_.get_text());
+  if (!title.empty()) return title;
+  const std::string body = trimmedText(bodyText());
+  const std::string line = trimmedText(body.substr(0, body.find('\n')));
+  return line.empty() ? journalText(T::untitled) : line;
+}
+
+void JournalNoteEditorScreen::showMode() {
+  titleStack_.set_visible_child(editing_ ? "edit" : "view");
+  bodyStack_.set_visible_child(editing_ ? "edit" : "view");
+  edit_.set_visible(!editing_);
+  titleLabel_.set_text(viewTitle());
+  const std::string body = bodyText();
+  if (trimmedText(body).empty()) {
+    viewBody_.set_text(journalText(T::noteBodyHint));
+    viewBody_.get_style_context()->add_class("dim-label");
+  } else {
+    viewBody_.set_markup(linkedMarkup(body));
+    viewBody_.get_style_context()->remove_class("dim-label");
+  }
+}
+
+void JournalNoteEditorScreen::enterEditMode() {
+  if (editing_) return;
+  editing_ = true;
+  showMode();
+}
+
+void JournalNoteEditorScreen::scheduleSave() {
+  if (deleted_ || !editing_ || filling_) return;
+  saveTimer_ = platform::Timer::once(kJournalSaveDelay, [this] { tasks_.spawn(save()); });
+}
+
+platform::Task<void> JournalNoteEditorScreen::save() {
+  if (deleted_ || !editing_) co_return;
+  saving_ = true;
+  JournalItem item = currentItem();
+  sent_ = item;
+  bool written = false;
+  try {
+    auto write = journal_->saveItem(item, base_.updatedAtMs);
+    written = co_await platform::guarded(life_, std::move(write));
+  } catch (...) {
+    saving_ = false;
+    throw;
+  }
+  saving_ = false;
+  const auto* stored = journal_->state().view ? journal_->state().view->find(item.localId) : nullptr;
+  if (written) base_ = stored ? *stored : item;
+  else if (stored) adopt(*stored);  // another device's newer edit won; show it
+}
+
+void JournalNoteEditorScreen::adopt(const JournalItem& newer) {
+  saveTimer_.cancel();
+  base_ = newer;
+  filling_ = true;
+  titleField_.set_text(newer.title);
+  bodyField_.get_buffer()->set_text(newer.body);
+  filling_ = false;
+  showMode();
+}
+
+void JournalNoteEditorScreen::onJournalChanged() {
+  if (saving_ || deleted_) return;
+  const auto* now = journal_->state().view ? journal_->state().view->find(base_.localId) : nullptr;
+  if (!now || now->updatedAtMs <= base_.updatedAtMs) return;
+  if (now->title == base_.title && now->body == base_.body) {
+    base_ = *now;
+    return;
+  }
+  adopt(*now);
+}
+
+void JournalNoteEditorScreen::openMenu() {
+  const int w = get_allocated_width(), h = get_allocated_height();
+  JournalItemMenuActions actions;
+  actions.shareToChat = [this] { shareJournalItemToChat(currentItem()).detach(); };
+  actions.del = [this] { tasks_.spawn(deleteAsked()); };
+  showJournalItemMenu(*this, w > 1 ? w / 2.0 : 0, h > 1 ? h / 2.0 : 0, currentItem(), life_.token(), std::move(actions));
+}
+
+platform::Task<void> JournalNoteEditorScreen::deleteAsked() {
+  auto ask = confirmJournalDelete(this, JournalKind::note);
+  const bool yes = co_await platform::guarded(life_, std::move(ask));
+  if (!yes) co_return;
+  deleted_ = true;
+  saveTimer_.cancel();
+  auto del = journal_->deleteItem(base_.localId);
+  co_await platform::guarded(life_, std::move(del));
+  auto& nav = appNavigator();
+  if (nav.top() && nav.top()->widget == this) nav.pop();
+}
+
+}  // namespace vantrel

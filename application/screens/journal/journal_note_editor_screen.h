@@ -1,0 +1,81 @@
+#pragma once
+// One note on a page of its own: read-only with tappable links when it has content, fields after
+// the edit button (or at once for a blank note), saved 500 ms after the last change and once more
+// on leaving. A newer copy from another device is taken over while the page is open.
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/stack.h>
+#include <gtkmm/textview.h>
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "application/core/journal/journal_notifier.h"
+#include "application/core/shell/app_page.h"
+#include "platform/async/guarded.h"
+#include "platform/async/subscription.h"
+#include "platform/async/timer.h"
+
+namespace vantrel {
+
+inline constexpr std::chrono::milliseconds kJournalSaveDelay{500};
+inline constexpr std::chrono::milliseconds kJournalTitleSaveDelay{400};
+
+class JournalNoteEditorScreen : public Gtk::Box {
+ public:
+  static constexpr std::string_view kPageType = "JournalNoteEditorScreen";
+  explicit JournalNoteEditorScreen(const AppPage& page);
+  ~JournalNoteEditorScreen() override;
+
+  bool editing() const { return editing_; }
+  bool deleted() const { return deleted_; }
+  std::string viewTitle() const;
+  std::string shownBody() const { return viewBody_.get_text(); }
+  Gtk::Entry& titleField() { return titleField_; }
+  Gtk::TextView& bodyField() { return bodyField_; }
+  Gtk::Button& editButton() { return edit_; }
+  Gtk::Button& moreButton() { return more_; }
+  void enterEditMode();
+  // The note as the fields show it: the trimmed title, the body as typed.
+  JournalItem currentItem() const;
+  // The confirmation, then the deletion and the page closes.
+  platform::Task<void> deleteAsked();
+  void openMenu();
+
+ private:
+  void scheduleSave();
+  platform::Task<void> save();
+  void adopt(const JournalItem& newer);
+  void onJournalChanged();
+  void showMode();
+  std::string bodyText() const;
+
+  std::shared_ptr<JournalNotifier> journal_;
+  JournalItem opened_;
+  // The copy the fields stand on: the stored one this page wrote or took over last.
+  JournalItem base_;
+  JournalItem sent_;  // the copy of the save under way
+  bool editing_ = false;
+  bool deleted_ = false;
+  bool saving_ = false;
+  bool filling_ = false;  // the fields are being set from a copy, not typed
+  platform::Timer saveTimer_;
+  platform::Subscription changes_;
+  Gtk::Box bar_{Gtk::ORIENTATION_HORIZONTAL, 6};
+  Gtk::Stack titleStack_;
+  Gtk::Label titleLabel_;
+  Gtk::Entry titleField_;
+  Gtk::Button edit_, more_;
+  Gtk::Stack bodyStack_;
+  Gtk::ScrolledWindow viewScroll_, editScroll_;
+  Gtk::Label viewBody_;
+  Gtk::TextView bodyField_;
+  platform::Lifetime life_;
+  platform::TaskScope tasks_;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,26 @@
+#include "application/screens/journal/journal_pages.h"
+
+#include <nlohmann/json.hpp>
+
+#include "application/core/shell/app_navigation.h"
+
+namespace vantrel {
+
+AppPage journalEditorPage(const JournalItem& item) {
+  switch (item.kind) {
+    case JournalKind::note: return {kJournalNoteEditorType, item.localId};
+    case JournalKind::checklist: return {kJournalChecklistEditorType, item.localId};
+    case JournalKind::ticket: return {kJournalTicketDetailType, item.localId};
+  }
+  return {kJournalNoteEditorType, item.localId};
+}
+
+platform::Task<void> shareJournalItemToChat(JournalItem item, std::optional<JournalAttachment> attachment) {
+  // Ids only: page arguments may be recorded for session restore, the journal's text never is.
+  nlohmann::json arg{{"item", item.localId}};
+  if (attachment) arg["attachment"] = attachment->localId;
+  auto push = pushAppPage(appNavigator(), AppPage{kJournalShareToChatType, arg.dump()});
+  co_await std::move(push);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,23 @@
+#pragma once
+// The journal's pages: the editor of each kind, opened with the item's local id, and the chat
+// picker that sends an item into a chat.
+#include <optional>
+
+#include "application/core/shell/app_page.h"
+#include "application/models/journal/journal_models.h"
+#include "platform/async/task.h"
+
+namespace vantrel {
+
+inline constexpr const char* kJournalNoteEditorType = "JournalNoteEditorScreen";
+inline constexpr const char* kJournalChecklistEditorType = "JournalChecklistEditorScreen";
+inline constexpr const char* kJournalTicketDetailType = "JournalTicketDetailScreen";
+inline constexpr const char* kJournalShareToChatType = "JournalShareToChatScreen";
+
+AppPage journalEditorPage(const JournalItem& item);
+
+// Opens the chat picker for the item as the journal view holds it (and one of its files to send
+// along); finishes when it closed.
+platform::Task<void> shareJournalItemToChat(JournalItem item, std::optional<JournalAttachment> attachment = std::nullopt);
+
+}  // namespace vantrel

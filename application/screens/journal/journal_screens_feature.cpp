@@ -1,0 +1,24 @@
+#include "application/screens/journal/journal_screens_feature.h"
+
+#include "application/core/shell/feature_registry.h"
+#include "application/screens/journal/journal_checklist_editor_screen.h"
+#include "application/screens/journal/journal_note_editor_screen.h"
+#include "application/screens/journal/journal_ticket_detail_screen.h"
+#include "application/screens/journal/journal_ticket_preview_screen.h"
+#include "application/screens/journal/journal_share_to_chat_screen.h"
+#include "application/screens/journal/notes_screen.h"
+#include "application/screens/journal/settings_journal_screen.h"
+
+namespace vantrel {
+
+void registerJournalScreensFeature(FeatureRegistry& r) {
+  r.registerPage<NotesScreen>();
+  r.registerPage<JournalNoteEditorScreen>();
+  r.registerPage<JournalChecklistEditorScreen>();
+  r.registerPage<JournalTicketDetailScreen>();
+  r.registerPage<JournalTicketPreviewScreen>();
+  r.registerPage<SettingsJournalScreen>();
+  r.registerPage<JournalShareToChatScreen>();
+}
+
+}  // namespace vantrel

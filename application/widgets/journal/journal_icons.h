@@ -1,0 +1,52 @@
+#pragma once
+// The themed icons of the journal's kinds and ticket categories.
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/widget.h>
+
+#include <cstdio>
+#include <string>
+
+#include "application/models/journal/journal_models.h"
+
+namespace vantrel {
+
+inline const char* journalKindIcon(JournalKind kind) {
+  switch (kind) {
+    case JournalKind::note: return "accessories-text-editor-symbolic";
+    case JournalKind::checklist: return "checkbox-checked-symbolic";
+    case JournalKind::ticket: return "emblem-documents-symbolic";
+  }
+  return "accessories-text-editor-symbolic";
+}
+
+inline const char* ticketCategoryIcon(TicketCategory category) {
+  switch (category) {
+    case TicketCategory::flight: return "airplane-mode-symbolic";
+    case TicketCategory::ferry: return "find-location-symbolic";
+    case TicketCategory::train: return "emoji-travel-symbolic";
+    case TicketCategory::other: return "emblem-documents-symbolic";
+  }
+  return "emblem-documents-symbolic";
+}
+
+// "#RRGGBB" of an ARGB colour.
+inline std::string journalCssColour(uint32_t argb) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "#%06X", argb & 0xFFFFFFu);
+  return buf;
+}
+
+// Styles one widget on its own (its tint, its category's colours); a later call replaces the
+// earlier style instead of adding to it.
+inline void paintJournalWidget(Gtk::Widget& w, const std::string& css) {
+  static const char* kKey = "vantrel-journal-css";
+  auto ctx = w.get_style_context();
+  auto* old = static_cast<GtkCssProvider*>(g_object_get_data(G_OBJECT(w.gobj()), kKey));
+  if (old) gtk_style_context_remove_provider(ctx->gobj(), GTK_STYLE_PROVIDER(old));
+  auto provider = Gtk::CssProvider::create();
+  provider->load_from_data("* { " + css + " }");
+  ctx->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  g_object_set_data_full(G_OBJECT(w.gobj()), kKey, g_object_ref(provider->gobj()), g_object_unref);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,231 @@
+// The checklist editor and the ticket screens against the development server: entries tick, are
+// added and removed and come back the same; a ticket takes a category, a picked time and a PDF
+// that opens in the PDF viewer; the preview shows what the ticket holds and goes on to it.
+#include <fstream>
+
+#include "application/core/journal/journal_ticket_theme.h"
+#include "application/screens/journal/journal_checklist_editor_screen.h"
+#include "application/screens/journal/journal_note_editor_screen.h"
+#include "application/screens/journal/journal_pages.h"
+#include "application/screens/journal/journal_share_to_chat_screen.h"
+#include "application/screens/journal/journal_ticket_detail_screen.h"
+#include "application/widgets/shell/app_toast.h"
+#include "application/widgets/shell/app_toast_view.h"
+#include "application/screens/journal/journal_ticket_preview_screen.h"
+#include "application/screens/media_viewer/document_viewer_screen.h"
+#include "application/widgets/journal/journal_attachment_thumb.h"
+#include "tests/application/screens/journal/journal_screens_fixture.h"
+
+namespace {
+
+using namespace testsupport::journalpage;
+using vantrel::JournalChecklistEditorScreen;
+using vantrel::JournalTicketDetailScreen;
+
+class JournalEditorsGuiTest : public JournalPageTest {
+ protected:
+  void TearDown() override {
+    vantrel::setJournalTicketPickersForTesting({});
+    JournalPageTest::TearDown();
+  }
+  JournalItem created(JournalKind kind, JournalItem::Changes changes = {}) {
+    auto create = journal()->createItem(kind);
+    JournalItem item = platform::blockOn(std::move(create));
+    return changes.title || changes.checklistItems || changes.ticketDateMs ? saved(item.copyWith(changes)) : item;
+  }
+  template <class W>
+  W* openEditor(const JournalItem& item) {
+    open_ = screen_->openItem(item);
+    EXPECT_TRUE(pumpUntilDone([&] { return top<W>() != nullptr; }));
+    auto* w = top<W>();
+    EXPECT_TRUE(w && pumpUntilPainted(*w));
+    return w;
+  }
+  std::string writePdf() {
+    // One page of a valid PDF (the viewers render it).
+    const std::string path = (files_.path() / "boarding.PDF").string();
+    std::ofstream out(path, std::ios::binary);
+    const std::string objs[] = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 280] /Contents 4 0 R >>",
+        "<< /Length 35 >>\nstream\n0.2 0.4 0.8 rg 20 20 160 240 re f\nendstream",
+    };
+    std::string body = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < 4; ++i) {
+      offsets.push_back(body.size());
+      body += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
+    }
+    const std::size_t xref = body.size();
+    body += "xref\n0 5\n0000000000 65535 f \n";
+    for (auto o : offsets) {
+      char line[32];
+      std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+      body += line;
+    }
+    body += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    out << body;
+    return path;
+  }
+  platform::Task<void> open_ = platform::readyTask();
+  testsupport::TempDir files_;
+};
+
+TEST_F(JournalEditorsGuiTest, ChecklistEntriesTickAddAndRemoveAndTheListReadsTheSameAfterReopening) {
+  const JournalItem list = created(JournalKind::checklist);
+  auto* editor = openEditor<JournalChecklistEditorScreen>(list);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->emptyText(), "No items yet");
+  EXPECT_FALSE(editor->progressShown());
+
+  editor->titleField().set_text("  Packing ");
+  for (const char* text : {"tent", "   ", "stove", "tent"}) {
+    editor->addField().set_text(text);
+    editor->addItem();
+  }
+  ASSERT_EQ(editor->rows().size(), 3u) << "blank text adds nothing; the same text twice is kept twice";
+  EXPECT_EQ(editor->addField().get_text(), "");
+  editor->toggle(editor->item().checklistItems[0].id);
+  EXPECT_EQ(editor->progressText(), "1 / 3");
+  EXPECT_FALSE(editor->allDoneShown());
+  // Clicking a row ticks it.
+  editor->rows()[1]->clicked();
+  editor->toggle(editor->item().checklistItems[2].id);
+  EXPECT_EQ(editor->progressText(), "3 / 3");
+  EXPECT_TRUE(editor->allDoneShown());
+  testsupport::chatpage::screenshot(*window_, "journal", "checklist_editor");
+  EXPECT_TRUE(editor->removeItem(editor->item().checklistItems[1].id));
+  EXPECT_FALSE(editor->removeItem("no-such-entry"));
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto s = stored(list.localId);
+    return s && s->checklistItems.size() == 2 && s->title == "Packing" && !editor->saving();
+  }));
+  back();
+  ASSERT_TRUE(pumpUntilIdle());
+  const auto s = stored(list.localId);
+  ASSERT_TRUE(s);
+  ASSERT_EQ(s->checklistItems.size(), 2u);
+  EXPECT_EQ(s->checklistItems[0].text, "tent");
+  EXPECT_EQ(s->checklistItems[1].text, "tent");
+  EXPECT_TRUE(s->checklistItems[0].checked && s->checklistItems[1].checked);
+  EXPECT_NE(s->checklistItems[0].id, s->checklistItems[1].id);
+
+  editor = openEditor<JournalChecklistEditorScreen>(*s);
+  EXPECT_EQ(editor->titleField().get_text(), "Packing");
+  EXPECT_EQ(editor->progressText(), "2 / 2");
+}
+
+TEST_F(JournalEditorsGuiTest, ATicketTakesItsCategoryATimeAndAPdfThatOpensInThePdfViewer) {
+  const JournalItem ticket = created(JournalKind::ticket);
+  auto* detail = openEditor<JournalTicketDetailScreen>(ticket);
+  ASSERT_NE(detail, nullptr);
+  EXPECT_EQ(detail->dateText(), "No date set");
+  EXPECT_FALSE(detail->clearShown());
+  EXPECT_EQ(detail->countText(), "0 files");
+
+  // The day and time pickers: a cancelled time puts the day at 00:00.
+  struct Answer {
+    std::optional<vantrel::JournalPickedDay> day;
+    std::optional<vantrel::JournalPickedTime> time;
+    std::optional<int64_t> expect;
+  };
+  Answer answer;
+  vantrel::JournalPickedDay first{}, last{};
+  vantrel::setJournalTicketPickersForTesting(
+      {.day = [&](Gtk::Widget*, vantrel::JournalPickedDay, vantrel::JournalPickedDay f, vantrel::JournalPickedDay l) {
+         first = f, last = l;
+         return platform::readyTask(answer.day);
+       },
+       .time = [&](Gtk::Widget*, vantrel::JournalPickedTime) { return platform::readyTask(answer.time); },
+       .file = [&](Gtk::Widget*) { return platform::readyTask(std::optional<std::string>(writePdf())); }});
+  const vantrel::JournalPickedDay day{2027, 3, 14};
+  for (const auto& a : std::vector<Answer>{
+           {day, vantrel::JournalPickedTime{9, 5}, vantrel::journalLocalMs(day, {9, 5})},
+           {std::nullopt, std::nullopt, vantrel::journalLocalMs(day, {9, 5})},  // cancelled: unchanged
+           {day, std::nullopt, vantrel::journalLocalMs(day, {0, 0})},
+       }) {
+    answer = a;
+    platform::blockOn(detail->pickDate());
+    EXPECT_EQ(detail->item().ticketDateMs, a.expect);
+  }
+  const int year = first.year + 1;
+  EXPECT_EQ((std::tuple{first.year, first.month, first.day}), (std::tuple{year - 1, 1, 1}));
+  EXPECT_EQ((std::tuple{last.year, last.month, last.day}), (std::tuple{year + 5, 1, 1}));
+  EXPECT_EQ(detail->dateText(), vantrel::formatTicketDate(vantrel::journalLocalMs(day, {0, 0})));
+  EXPECT_TRUE(detail->clearShown());
+
+  detail->titleField().set_text(" Night ferry ");
+  platform::blockOn(detail->setCategory(vantrel::TicketCategory::ferry));
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto s = stored(ticket.localId);
+    return s && s->title == "Night ferry" && s->ticketCategory == vantrel::TicketCategory::ferry &&
+           s->ticketDateMs == vantrel::journalLocalMs(day, {0, 0});
+  }));
+
+  platform::blockOn(detail->pickAttachment());
+  ASSERT_EQ(detail->thumbs().size(), 1u);
+  EXPECT_EQ(detail->countText(), "1 files");
+  auto* thumb = detail->thumbs()[0];
+  EXPECT_EQ(thumb->attachment().mimeType, "application/pdf");
+  EXPECT_EQ(thumb->attachment().fileName, "boarding.PDF");
+  ASSERT_TRUE(pumpUntilDone([&] { return thumb->shows() == vantrel::JournalAttachmentThumb::Shows::pdfPage; }));
+  testsupport::chatpage::screenshot(*window_, "journal", "ticket_detail");
+
+  thumb->clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return top<vantrel::PdfViewerScreen>() != nullptr; }));
+  back();
+  ASSERT_TRUE(pumpUntilDone([&] { return top<JournalTicketDetailScreen>() != nullptr; }));
+  back();
+  // The attachment went to the server sealed with the ticket.
+  ASSERT_TRUE(pumpUntilDone([&] {
+    return server_->call("GET", "/api/journal/sync?sinceSeq=0", nullptr, token_)["attachments"].size() == 1;
+  }));
+}
+
+TEST_F(JournalEditorsGuiTest, ThePreviewShowsTheTicketAndOpenTicketReplacesItWithTheTicketScreen) {
+  const JournalItem ticket = created(JournalKind::ticket, {.title = ""});
+  auto push = vantrel::pushAppPage(vantrel::appNavigator(), {"JournalTicketPreviewScreen", ticket.localId});
+  ASSERT_TRUE(pumpUntilDone([&] { return top<vantrel::JournalTicketPreviewScreen>() != nullptr; }));
+  auto* preview = top<vantrel::JournalTicketPreviewScreen>();
+  EXPECT_EQ(preview->titleText(), "Untitled");
+  EXPECT_EQ(preview->timeText(), "") << "no time line without a time";
+  preview->openTicketButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return top<JournalTicketDetailScreen>() != nullptr; }));
+  back();
+  EXPECT_EQ(top<vantrel::JournalTicketPreviewScreen>(), nullptr);
+  EXPECT_EQ(vantrel::appNavigator().top()->page.type, "JournalTestHome");
+}
+
+TEST_F(JournalEditorsGuiTest, ShareToChatSendsTheTextAndSaysSharedOnlyOnceTheServerHasIt) {
+  const std::string conv = newGroup("Trip crew");
+  clearReceivedPayloads();
+  const JournalItem note = created(JournalKind::note, {.title = "Meeting point", .body = " North gate "});
+  // Shared from the open note: the toast shows on the page under the closed picker.
+  ASSERT_NE(openEditor<vantrel::JournalNoteEditorScreen>(note), nullptr);
+  auto share = vantrel::shareJournalItemToChat(note);
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto* picker = top<vantrel::JournalShareToChatScreen>();
+    if (!picker) return false;
+    for (const auto& r : picker->rows())
+      if (r.conversationId == conv) return true;
+    return false;
+  }));
+  auto* picker = top<vantrel::JournalShareToChatScreen>();
+  for (const auto& r : picker->rows())
+    if (r.conversationId == conv) {
+      EXPECT_EQ(r.title, "Trip crew");
+      r.button->clicked();
+      break;
+    }
+  ASSERT_TRUE(pumpUntilDone([&] { return receivedPayloads(conv).size() == 1; }));
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto* toast = vantrel::AppToast::current();
+    return toast && toast->text() == "Shared with Trip crew";
+  }));
+  const auto received = receivedPayloads(conv);
+  EXPECT_EQ(received[0].payload["type"], "text");
+  EXPECT_EQ(received[0].payload["text"], "Meeting point\n\nNorth gate");
+}
+
+}  // namespace

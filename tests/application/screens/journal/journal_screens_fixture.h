@@ -1,0 +1,87 @@
+#pragma once
+// The journal's pages in a real window against the development server, signed in as demo1 with an
+// empty journal and a fixed identity; the journal screen stands as the navigator's first page.
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include "application/core/journal/journal_providers.h"
+#include "application/core/shell/app_navigation.h"
+#include "application/core/shell/feature_registry.h"
+#include "application/features.h"
+#include "application/screens/journal/notes_screen.h"
+#include "application/widgets/bubbles/message_action_menu.h"
+#include "application/widgets/shell/app_dialog.h"
+#include "application/widgets/shell/modal_layer.h"
+#include "tests/application/core/journal/journal_device.h"
+#include "tests/application/screens/chat/chat_page_fixture.h"
+
+namespace testsupport::journalpage {
+
+using testsupport::chatpage::pumpUntilDone;
+using testsupport::chatpage::pumpUntilPainted;
+using testsupport::pumpUntilIdle;
+
+using vantrel::JournalItem;
+using vantrel::JournalKind;
+using vantrel::NotesScreen;
+
+class JournalPageTest : public testsupport::chatpage::ChatPageTest {
+ protected:
+  JournalPageTest() : ChatPageTest(480, 800) {}
+  void SetUp() override {
+    ChatPageTest::SetUp();
+    vantrel::ensureFeaturesRegistered();
+    vantrel::setJournalIdentitySeedSource([](platform::state::ProviderContainer&) {
+      return platform::readyTask(vantrel::JournalBytes(32, 7));
+    });
+    server_->call("POST", "/api/dev/journal", {{"email", "demo1@example.com"}, {"clear", true}});
+    signIn("demo1@example.com");
+    nav_ = std::make_unique<testsupport::chatpage::NavigatorStack>(*host_, "JournalTestHome");
+    screen_ = dynamic_cast<NotesScreen*>(vantrel::buildPageWidget({"NotesScreen", ""}));
+    ASSERT_NE(screen_, nullptr) << "\"Notes and more\" builds the journal screen";
+    nav_->stack().add(*screen_, "chat");
+    window_->show_all();
+    ASSERT_TRUE(pumpUntilDone([&] { return screen_->body() == NotesScreen::Body::data; }));
+  }
+  void TearDown() override {
+    nav_.reset();
+    ChatPageTest::TearDown();
+    vantrel::setJournalIdentitySeedSource({});
+  }
+
+  std::shared_ptr<vantrel::JournalNotifier> journal() { return container_->read(vantrel::journalProvider); }
+  template <class W>
+  W* top() {
+    auto* route = vantrel::appNavigator().top();
+    return route ? dynamic_cast<W*>(route->widget) : nullptr;
+  }
+  void back() {
+    vantrel::popAppRoute(vantrel::appNavigator());
+    ASSERT_TRUE(pumpUntilIdle());
+  }
+  std::vector<std::string> titles(int section) {
+    std::vector<std::string> out;
+    for (auto* t : screen_->tiles(section)) out.push_back(t->titleText());
+    return out;
+  }
+  std::optional<JournalItem> stored(const std::string& id) {
+    const auto view = platform::blockOn(container_->read(vantrel::journalRepositoryProvider)->loadView());
+    if (const auto* i = view.find(id)) return *i;
+    return std::nullopt;
+  }
+  JournalItem saved(JournalItem item) {
+    EXPECT_TRUE(platform::blockOn(journal()->saveItem(item)));
+    return *journal()->state().view->find(item.localId);
+  }
+  static vantrel::AppDialog* dialog() {
+    auto* layer = vantrel::ModalLayer::top();
+    return layer ? dynamic_cast<vantrel::AppDialog*>(layer->child()) : nullptr;
+  }
+  static void type(Gtk::Entry& e, const std::string& text) { e.set_text(text); }
+  static void type(Gtk::TextView& v, const std::string& text) { v.get_buffer()->set_text(text); }
+
+  std::unique_ptr<testsupport::chatpage::NavigatorStack> nav_;
+  NotesScreen* screen_ = nullptr;
+};
+
+}  // namespace testsupport::journalpage

@@ -1,0 +1,265 @@
+// The journal screen and the note editor against the development server: "Notes and more" opens
+// the journal, a new note autosaves into the local store and to the server and reads the same
+// after reopening, a deletion asks first, the sections list and order what the view holds, and
+// the sync banner says what the health means.
+#include "application/screens/journal/journal_note_editor_screen.h"
+#include "application/screens/journal/settings_journal_screen.h"
+#include "application/screens/settings/kit/settings_tiles.h"
+#include "application/widgets/journal/journal_quick_ref.h"
+#include "application/widgets/journal/journal_sync_health_banner.h"
+#include "platform/prefs/preferences.h"
+#include "tests/application/screens/journal/journal_screens_fixture.h"
+
+namespace {
+
+using namespace testsupport::journalpage;
+class JournalScreensGuiTest : public JournalPageTest {};
+
+TEST_F(JournalScreensGuiTest, ANewNoteAutosavesReachesTheServerAndReadsTheSameWhenOpenedAgain) {
+  EXPECT_EQ(screen_->emptyText(0), "No notes yet — tap + to create one.");
+  testsupport::chatpage::screenshot(*window_, "journal", "journal_empty");
+
+  screen_->addButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return top<vantrel::JournalNoteEditorScreen>() != nullptr; }));
+  auto* editor = top<vantrel::JournalNoteEditorScreen>();
+  EXPECT_TRUE(editor->editing()) << "a blank note opens in edit mode";
+  EXPECT_FALSE(editor->editButton().get_visible());
+  ASSERT_TRUE(pumpUntilDone([&] { return editor->bodyField().is_focus(); })) << "the body takes the focus";
+  const std::string id = editor->currentItem().localId;
+
+  type(editor->titleField(), "  Trip plan  ");
+  type(editor->bodyField(), "Pack the tent\nsee https://example.com/map\n");
+  // 500 ms after the last change the note is stored: title trimmed, body as typed.
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto s = stored(id);
+    return s && s->title == "Trip plan";
+  }));
+  EXPECT_EQ(stored(id)->body, "Pack the tent\nsee https://example.com/map\n");
+  testsupport::chatpage::screenshot(*window_, "journal", "note_editor");
+  // The sync pushes it: the server holds one sealed item for it, without the text.
+  ASSERT_TRUE(pumpUntilDone([&] {
+    const auto items = server_->call("GET", "/api/journal/sync?sinceSeq=0", nullptr, token_)["items"];
+    return items.size() == 1 && items[0]["clientId"] == id;
+  }));
+  EXPECT_EQ(server_->call("GET", "/api/journal/sync?sinceSeq=0", nullptr, token_).dump().find("tent"), std::string::npos);
+
+  back();
+  ASSERT_TRUE(pumpUntilDone([&] { return titles(0) == std::vector<std::string>{"Trip plan"}; }));
+  EXPECT_EQ(screen_->tiles(0)[0]->subtitleText(), "Pack the tent\nsee https://example.com/map");
+  testsupport::chatpage::screenshot(*window_, "journal", "journal_notes");
+
+  // Opened again it shows the note read-only; leaving without editing saves nothing.
+  const int64_t at = stored(id)->updatedAtMs;
+  auto open = screen_->openItem(*stored(id));
+  ASSERT_TRUE(pumpUntilDone([&] { return top<vantrel::JournalNoteEditorScreen>() != nullptr; }));
+  editor = top<vantrel::JournalNoteEditorScreen>();
+  EXPECT_FALSE(editor->editing());
+  EXPECT_EQ(editor->viewTitle(), "Trip plan");
+  EXPECT_EQ(editor->shownBody(), "Pack the tent\nsee https://example.com/map\n");
+  back();
+  EXPECT_EQ(stored(id)->updatedAtMs, at);
+}
+
+TEST_F(JournalScreensGuiTest, TypingAndLeavingAtOnceSavesOnceOnTheWayOut) {
+  auto create = journal()->createItem(JournalKind::note);
+  const JournalItem item = platform::blockOn(std::move(create));
+  auto open = screen_->openItem(item);
+  ASSERT_TRUE(pumpUntilDone([&] { return top<vantrel::JournalNoteEditorScreen>() != nullptr; }));
+  type(top<vantrel::JournalNoteEditorScreen>()->bodyField(), "\nquick line\n");
+  back();
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto s = stored(item.localId);
+    return s && s->body == "\nquick line\n";
+  }));
+}
+
+TEST_F(JournalScreensGuiTest, AnOpenNoteTakesOverTheOtherDevicesNewerCopyAndSavesOnTopOfIt) {
+  auto create = journal()->createItem(JournalKind::note);
+  const JournalItem item = saved(platform::blockOn(std::move(create)).copyWith({.title = "Shared", .body = "one"}));
+  ASSERT_TRUE(pumpUntilDone([&] {
+    return server_->call("GET", "/api/journal/sync?sinceSeq=0", nullptr, token_)["items"].size() == 1;
+  }));
+  auto open = screen_->openItem(item);
+  ASSERT_TRUE(pumpUntilDone([&] { return top<vantrel::JournalNoteEditorScreen>() != nullptr; }));
+  auto* editor = top<vantrel::JournalNoteEditorScreen>();
+  editor->enterEditMode();
+
+  // The account's other device (same identity) edits the note and pushes it.
+  testsupport::JournalDevice other(server_->signedInClient(), testsupport::testSeed(7));
+  other.run(other.sync->sync(true));
+  JournalItem copy = *other.view().find(item.localId);
+  copy.body = "two from the other device";
+  other.run(other.repo->saveItem(copy));
+  other.run(other.sync->sync(true));
+  ASSERT_TRUE(pumpUntilDone([&] { return editor->currentItem().body == "two from the other device"; }));
+  // Typing on the newer copy saves on top of it, and the other device gets that.
+  type(editor->bodyField(), "three");
+  ASSERT_TRUE(pumpUntilDone([&] { return stored(item.localId)->body == "three" && !stored(item.localId)->dirty; }));
+  other.run(other.sync->sync(true));
+  EXPECT_EQ(other.view().find(item.localId)->body, "three");
+}
+
+TEST_F(JournalScreensGuiTest, DeletingFromTheMenuAsksFirstAndCancelDeletesNothing) {
+  auto create = journal()->createItem(JournalKind::note);
+  const JournalItem item = saved(platform::blockOn(std::move(create)).copyWith({.title = "Old idea"}));
+  ASSERT_TRUE(pumpUntilDone([&] { return titles(0) == std::vector<std::string>{"Old idea"}; }));
+  for (bool confirm : {false, true}) {
+    SCOPED_TRACE(confirm ? "confirmed" : "cancelled");
+    ASSERT_EQ(screen_->tiles(0).size(), 1u);
+    ASSERT_TRUE(pumpUntilPainted(*screen_->tiles(0)[0]));
+    screen_->showItemMenu(*screen_->tiles(0)[0], 10, 10);
+    ASSERT_TRUE(pumpUntilDone([] { return vantrel::MessageActionOverlay::current() != nullptr; }));
+    // The fourth row: "Delete".
+    auto* overlay = vantrel::MessageActionOverlay::current();
+    std::vector<Gtk::Button*> buttons;
+    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
+      if (auto* b = dynamic_cast<Gtk::Button*>(&w)) buttons.push_back(b);
+      if (auto* c = dynamic_cast<Gtk::Container*>(&w))
+        for (auto* child : c->get_children()) walk(*child);
+    };
+    walk(*overlay);
+    ASSERT_EQ(buttons.size(), 4u);
+    buttons[3]->clicked();
+    ASSERT_TRUE(pumpUntilDone([] { return dialog() != nullptr; }));
+    EXPECT_EQ(dialog()->messageText(), "This cannot be undone.");
+    vantrel::closeAppDialog(confirm);
+    ASSERT_TRUE(pumpUntilDone([] { return dialog() == nullptr; }));
+    ASSERT_TRUE(pumpUntilIdle());
+    if (!confirm) {
+      EXPECT_TRUE(stored(item.localId).has_value());
+      EXPECT_EQ(titles(0), std::vector<std::string>{"Old idea"});
+    }
+  }
+  ASSERT_TRUE(pumpUntilDone([&] { return !stored(item.localId).has_value() && titles(0).empty(); }));
+}
+
+TEST_F(JournalScreensGuiTest, SectionsListChecklistsProgressAndTicketsByTime) {
+  const int64_t now = vantrel::journalNowMs();
+  auto make = [&](JournalKind kind, JournalItem::Changes changes) {
+    auto create = journal()->createItem(kind);
+    return saved(platform::blockOn(std::move(create)).copyWith(changes));
+  };
+  make(JournalKind::checklist, {.title = "Groceries",
+                                .checklistItems = std::vector<vantrel::JournalChecklistEntry>{
+                                    {"a", "milk", true}, {"b", "eggs", true}, {"c", "tea", false}}});
+  make(JournalKind::checklist, {.title = ""});
+  make(JournalKind::ticket, {.title = "Ferry home", .ticketCategory = vantrel::TicketCategory::ferry,
+                             .ticketDateMs = now - 3'600'000});
+  make(JournalKind::ticket, {.title = "Flight out", .ticketCategory = vantrel::TicketCategory::flight,
+                             .ticketDateMs = now + 86'400'000});
+  make(JournalKind::ticket, {.title = "Open train pass", .ticketCategory = vantrel::TicketCategory::train});
+
+  screen_->selectSection(1);
+  ASSERT_TRUE(pumpUntilDone([&] { return screen_->tiles(1).size() == 2; }));
+  EXPECT_EQ(titles(1), (std::vector<std::string>{"Untitled", "Groceries"}));
+  EXPECT_EQ(screen_->tiles(1)[1]->subtitleText(), "2 / 3");
+  EXPECT_EQ(screen_->tiles(1)[0]->subtitleText(), "No items yet");
+  testsupport::chatpage::screenshot(*window_, "journal", "journal_checklists");
+
+  screen_->selectSection(2);
+  EXPECT_EQ(titles(2), (std::vector<std::string>{"Flight out", "Open train pass", "Ferry home"}));
+  EXPECT_EQ(screen_->ticketHeaders(), (std::vector<std::string>{"UPCOMING", "PAST"}));
+  EXPECT_EQ(screen_->tiles(2)[1]->subtitleText(), "Train");
+  EXPECT_EQ(screen_->tiles(2)[2]->subtitleText().rfind("Ferry · ", 0), 0u);
+  testsupport::chatpage::screenshot(*window_, "journal", "journal_tickets");
+}
+
+TEST_F(JournalScreensGuiTest, TheSyncBannerShowsOnlyForItemsThisDeviceCannotOpen) {
+  struct Case {
+    vantrel::JournalSyncHealth health;
+    bool shown;
+    std::string text;
+  };
+  const std::string partial =
+      "Some Notes on the server could not be decrypted on this device. Open Notes on your other device, then tap Retry.";
+  const std::string reseal =
+      "Your Notes are on this device, but the server copy uses an old key. Tap Retry sync to re-upload them with your "
+      "shared encryption key — then Retry on your other devices.";
+  for (const auto& c : std::vector<Case>{
+           {{.remoteCount = 4, .decryptedCount = 0, .undecryptableCount = 4, .probed = false}, false, ""},
+           {{.remoteCount = 5, .decryptedCount = 3, .undecryptableCount = 2, .probed = true, .needsReseal = true},
+            true, partial},
+           {{.remoteCount = 2, .decryptedCount = 0, .undecryptableCount = 2, .probed = true, .needsReseal = true},
+            true, reseal},
+       }) {
+    platform::state::notifierOf(*container_, vantrel::journalSyncHealthProvider).setHealth(c.health);
+    ASSERT_TRUE(pumpUntilIdle());
+    EXPECT_EQ(screen_->banner().shown(), c.shown);
+    if (c.shown) EXPECT_EQ(screen_->banner().explanationText(), c.text);
+  }
+  // A retry on a server that holds nothing unopenable: the pull clears the banner.
+  auto retry = screen_->banner().retrySync();
+  EXPECT_TRUE(screen_->banner().busy());
+  EXPECT_FALSE(screen_->banner().retryButton().get_sensitive());
+  ASSERT_TRUE(pumpUntilDone([&] { return !screen_->banner().busy(); }));
+  // A cycle already running takes the retry as its rerun: the banner goes when that pull ends.
+  EXPECT_TRUE(pumpUntilDone([&] { return !screen_->banner().shown(); }));
+}
+
+TEST_F(JournalScreensGuiTest, TheQuickReferenceEditsTheProfileAndTheSettingsSwitchesHideItsLines) {
+  using vantrel::QuickRefField;
+  ASSERT_NE(screen_->quickRef(), nullptr);
+  EXPECT_EQ(screen_->quickRef()->lineText(QuickRefField::phone), "Add phone number");
+  EXPECT_EQ(screen_->quickRef()->lineText(QuickRefField::address), "Add address");
+
+  // A blank value opens the edit dialog at once; Save stores the trimmed text.
+  auto edit = screen_->quickRef()->showOverlay(QuickRefField::phone);
+  ASSERT_TRUE(pumpUntilDone([] { return dialog() != nullptr; }));
+  auto* entry = [&]() -> Gtk::Entry* {
+    std::function<Gtk::Entry*(Gtk::Widget&)> find = [&](Gtk::Widget& w) -> Gtk::Entry* {
+      if (auto* e = dynamic_cast<Gtk::Entry*>(&w)) return e;
+      if (auto* c = dynamic_cast<Gtk::Container*>(&w))
+        for (auto* child : c->get_children())
+          if (auto* e = find(*child)) return e;
+      return nullptr;
+    };
+    return find(*dialog());
+  }();
+  ASSERT_NE(entry, nullptr);
+  entry->set_text("  +36 1 234 5678 ");
+  std::function<bool(Gtk::Widget&)> saysSave = [&](Gtk::Widget& w) {
+    if (auto* l = dynamic_cast<Gtk::Label*>(&w)) return l->get_text() == "Save";
+    if (auto* c = dynamic_cast<Gtk::Container*>(&w))
+      for (auto* child : c->get_children())
+        if (saysSave(*child)) return true;
+    return false;
+  };
+  std::function<Gtk::Button*(Gtk::Widget&)> saveButton = [&](Gtk::Widget& w) -> Gtk::Button* {
+    if (auto* b = dynamic_cast<Gtk::Button*>(&w); b && saysSave(*b)) return b;
+    if (auto* c = dynamic_cast<Gtk::Container*>(&w))
+      for (auto* child : c->get_children())
+        if (auto* b = saveButton(*child)) return b;
+    return nullptr;
+  };
+  auto* save = saveButton(*dialog());
+  ASSERT_NE(save, nullptr);
+  save->clicked();
+  ASSERT_TRUE(pumpUntilDone([&] {
+    const auto view = platform::blockOn(container_->read(vantrel::journalRepositoryProvider)->loadView());
+    return view.profile.phone == "+36 1 234 5678";
+  }));
+  ASSERT_TRUE(pumpUntilDone([&] {
+    return screen_->quickRef() && screen_->quickRef()->lineText(QuickRefField::phone) == "+36 1 234 5678";
+  }));
+  testsupport::chatpage::screenshot(*window_, "journal", "journal_quick_reference");
+
+  // The settings page: the reminder row promises no alerts; the two switches hide the lines at once.
+  auto push = vantrel::pushAppPage(vantrel::appNavigator(), {"SettingsJournalScreen", ""});
+  ASSERT_TRUE(pumpUntilDone([&] { return top<vantrel::SettingsJournalScreen>() != nullptr; }));
+  auto* settings = top<vantrel::SettingsJournalScreen>();
+  EXPECT_EQ(settings->pageTitle(), "Notes and what not");
+  EXPECT_TRUE(settings->remindersSwitch().value());
+  for (auto* sw : {&settings->phoneSwitch(), &settings->addressSwitch()}) sw->toggle().set_active(false);
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_FALSE(screen_->quickRef()->lineShown(QuickRefField::phone));
+  EXPECT_FALSE(screen_->quickRef()->lineShown(QuickRefField::address));
+  auto& prefs = platform::prefs::Preferences::instance();
+  EXPECT_EQ(prefs.getBool("journal_show_phone_quick_ref"), false);
+  EXPECT_EQ(prefs.getBool("journal_show_address_quick_ref"), false);
+  for (auto* sw : {&settings->phoneSwitch(), &settings->addressSwitch()}) sw->toggle().set_active(true);
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_TRUE(screen_->quickRef()->lineShown(QuickRefField::address));
+  back();
+}
+
+}  // namespace
