@@ -21,10 +21,17 @@ module.exports = function (app, ctx) {
     let j = journals.get(userId);
     if (!j) {
       j = { seq: 0, items: new Map(), attachments: new Map(), profile: null, vault: null, nextId: 1,
-        notes: DEMO_NOTES.map((n) => ({ ...n })), notesMissing: false };
+        notes: DEMO_NOTES.map((n) => ({ ...n })), notesMissing: false, failures: { vault: [], sync: [] } };
       journals.set(userId, j);
     }
     return j;
+  };
+  // Dev failure hook: the next GETs of the vault wrap or of the sync answer these statuses, one each.
+  const injected = (j, route, res) => {
+    const status = j.failures[route].shift();
+    if (status === undefined) return false;
+    res.status(status).json({ error: 'Injected failure.' });
+    return true;
   };
   const changed = (userId) => ctx.emitToUsers([userId], 'journal:changed', {});
   const intOr = (v, d) => (Number.isInteger(v) ? v : Number.isInteger(Number(v)) && v !== '' && v !== null ? Number(v) : d);
@@ -38,6 +45,7 @@ module.exports = function (app, ctx) {
 
   app.get('/api/journal/vault', auth.required, (req, res) => {
     const j = journalOf(req.user.id);
+    if (injected(j, 'vault', res)) return;
     if (!j.vault) return res.status(404).json({ error: 'No journal vault.' });
     res.json({ vault: j.vault });
   });
@@ -54,6 +62,7 @@ module.exports = function (app, ctx) {
   // sinceSeq pages by the server's order; sinceMs (older clients, the key probe) by item time.
   app.get('/api/journal/sync', auth.required, (req, res) => {
     const j = journalOf(req.user.id);
+    if (injected(j, 'sync', res)) return;
     const bySeq = req.query.sinceSeq !== undefined;
     const since = Number.parseInt(bySeq ? req.query.sinceSeq : req.query.sinceMs || '0', 10) || 0;
     const newer = (r) => (bySeq ? r.seq > since : r.updatedAtMs > since || since === 0);
@@ -136,7 +145,8 @@ module.exports = function (app, ctx) {
     res.json({ note: n });
   });
 
-  // Test set-up. { email, notes?, notesMissing?, items? (raw sealed items), clear? }
+  // Test set-up. { email, notes?, notesMissing?, items? (raw sealed items), clear?,
+  // failures? { vault: [status...], sync: [status...] } (answered by the next GETs, in order) }
   app.post('/api/dev/journal', (req, res) => {
     const b = req.body || {};
     const user = typeof b.email === 'string' ? store.userByEmail(b.email) : null;
@@ -145,6 +155,9 @@ module.exports = function (app, ctx) {
     const j = journalOf(user.id);
     if (Array.isArray(b.notes)) j.notes = b.notes.map((n) => ({ ...n }));
     if (typeof b.notesMissing === 'boolean') j.notesMissing = b.notesMissing;
+    const statuses = (v) => (Array.isArray(v) ? v.filter((x) => Number.isInteger(x) && x >= 400 && x <= 599) : []);
+    if (b.failures && typeof b.failures === 'object')
+      j.failures = { vault: statuses(b.failures.vault), sync: statuses(b.failures.sync) };
     for (const it of Array.isArray(b.items) ? b.items : []) {
       if (!it || typeof it.clientId !== 'string') continue;
       j.items.set(it.clientId, { id: `j${j.nextId++}`, clientId: it.clientId, kind: it.kind || 'note', ciphertext: text(it.ciphertext),

@@ -1,10 +1,12 @@
 #include "application/core/home/home_feature.h"
 
 #include "application/core/common/pref_reads.h"
+#include "application/core/home/home_module_sources.h"
 #include "application/core/home/home_prefs.h"
 #include "application/core/shell/feature_registry.h"
 #include "application/core/shell/preloaded_value.h"
 #include "platform/prefs/preferences.h"
+#include "platform/state/state.h"
 
 namespace vantrel {
 
@@ -110,6 +112,9 @@ void setHomePrefsHydration(std::function<void(platform::state::ProviderContainer
 void registerHomeFeature(FeatureRegistry& r) {
   r.addPreloadStep(13, "home", homeStep);
   r.addPreloadStep(16, "home chat count", chatCountStep);
+  r.addResumeWork([](platform::state::ProviderContainer& c, bool) {
+    platform::state::notifierOf(c, homeResumeProvider).resumed();
+  });
 }
 
 }  // namespace vantrel

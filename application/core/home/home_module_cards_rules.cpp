@@ -10,10 +10,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr std::int64_t kMinuteMs = 60'000;
-constexpr std::int64_t kHourMs = 60 * kMinuteMs;
-constexpr std::int64_t kUpcomingWindowMs = 12 * kHourMs;
-constexpr std::int64_t kRecentWindowMs = 2 * kHourMs;
 constexpr std::size_t kMaxWebApps = 25;
 
 bool plainSemver(const std::string& v) {
@@ -46,37 +42,6 @@ std::optional<std::string> homeUpdateOffer(const std::optional<std::string>& liv
   if (appBuildNumberFromSemver(*live) <= appBuildNumberFromSemver(current)) return std::nullopt;
   if (skipped && *skipped == *live) return std::nullopt;
   return live;
-}
-
-std::optional<HomeTicketPick> pickHomeTicket(const std::vector<JournalItemRow>& items, std::int64_t now) {
-  std::vector<const JournalItemRow*> tickets;
-  for (const auto& item : items)
-    if (item.kind == "ticket" && item.ticketDateMs && !item.deleted) tickets.push_back(&item);
-  std::stable_sort(tickets.begin(), tickets.end(),
-                   [](const auto* a, const auto* b) { return *a->ticketDateMs < *b->ticketDateMs; });
-  for (const auto* t : tickets) {
-    const auto at = *t->ticketDateMs;
-    if (now <= at && at <= now + kUpcomingWindowMs) return HomeTicketPick{*t, false};
-  }
-  for (auto it = tickets.rbegin(); it != tickets.rend(); ++it) {
-    const auto at = *(*it)->ticketDateMs;
-    if (at < now && now <= at + kRecentWindowMs) return HomeTicketPick{**it, true};
-  }
-  return std::nullopt;
-}
-
-std::string homeTicketRelativeText(std::int64_t ticketMs, std::int64_t nowMs, bool isPast) {
-  const std::int64_t span = std::max<std::int64_t>(0, isPast ? nowMs - ticketMs : ticketMs - nowMs);
-  const auto minutes = span / kMinuteMs;
-  const auto hours = span / kHourMs;
-  const auto days = span / (24 * kHourMs);
-  const auto rest = minutes - 60 * hours;
-  auto phrase = [isPast](const std::string& amount) { return isPast ? amount + " ago" : "In " + amount; };
-  if (minutes < 1) return isPast ? "Just now" : "Now";
-  if (hours < 1) return phrase(std::to_string(minutes) + "m");
-  if (hours > 23) return phrase(std::to_string(days) + "d");
-  if (rest < 1) return phrase(std::to_string(hours) + "h");
-  return phrase(std::to_string(hours) + "h " + std::to_string(rest) + "m");
 }
 
 HomeWebAppsCatalog homeWebAppsCatalogFrom(const nlohmann::json& catalog) {

@@ -1,7 +1,7 @@
 #pragma once
-// What the home shows of the modules that live elsewhere (the update offer, the journal's ticket
-// of the moment, the web-app tiles, the pet-tracking card): pure decisions over their state, so
-// both layouts and the list's row keys agree.
+// What the home shows of the modules that live elsewhere (the update offer, the web-app tiles,
+// the pet-tracking card): pure decisions over their state, so both layouts and the list's row
+// keys agree.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,25 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "application/core/local_db/journal_rows.h"
-
 namespace vantrel {
 
 // The update card: the newest published client when it is newer than this one and was not
 // skipped. Versions are "N.N.N"; anything else offers nothing.
 std::optional<std::string> homeUpdateOffer(const std::optional<std::string>& liveVersion, const std::string& current,
                                            const std::optional<std::string>& skipped);
-
-// The journal ticket of the moment: the earliest ticket leaving within the next 12 hours (both
-// ends included), else the one that left last within the past 2 hours. Notes, checklists,
-// deleted items and tickets without a time never qualify.
-struct HomeTicketPick {
-  JournalItemRow item;
-  bool isPast = false;  // now is after the ticket's time
-};
-std::optional<HomeTicketPick> pickHomeTicket(const std::vector<JournalItemRow>& items, std::int64_t nowMs);
-// "Now", "In 5m", "In 3h 5m", "In 2d"; past: "Just now", "5m ago", "1h 30m ago", "2d ago".
-std::string homeTicketRelativeText(std::int64_t ticketMs, std::int64_t nowMs, bool isPast);
 
 // The web-app catalog as the home section reads it: the entries in the user's order (at most
 // 25) and the tiles per row (3, 4 or 5; anything else 4).

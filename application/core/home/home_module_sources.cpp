@@ -11,6 +11,8 @@
 #include "application/core/data/state_io.h"
 #include "application/core/home/home_prefs.h"
 #include "application/core/home/home_module_slots.h"
+#include "application/core/journal/journal_home_ticket_prefs.h"
+#include "application/core/journal/journal_notifier.h"
 #include "application/core/journal/journal_providers.h"
 #include "application/core/local_db/local_db.h"
 #include "application/core/pets/kitten_home_classic_layout.h"
@@ -91,6 +93,9 @@ const platform::state::Provider<std::optional<std::string>> homeUpdateOfferProvi
 const platform::state::NotifierProvider<HomeMinuteTickNotifier> homeMinuteTickProvider(
     {.autoDispose = true, .name = "homeMinuteTick"});
 
+const platform::state::NotifierProvider<HomeResumeNotifier> homeResumeProvider(
+    {.name = "homeResume", .scope = platform::state::Scope::session});
+
 const platform::state::FutureProvider<HomeJournalItems> homeJournalItemsProvider(
     [](platform::state::Ref& ref) {
       ref.watch(journalRevisionProvider);  // loaded again after each change of the journal
@@ -98,12 +103,16 @@ const platform::state::FutureProvider<HomeJournalItems> homeJournalItemsProvider
     },
     {.name = "homeJournalItems", .scope = platform::state::Scope::session});
 
-const platform::state::Provider<std::optional<HomeTicketPick>> homeTicketProvider(
-    [](platform::state::Ref& ref) -> std::optional<HomeTicketPick> {
+const platform::state::Provider<std::optional<JournalHomeTicketSelection>> homeTicketProvider(
+    [](platform::state::Ref& ref) -> std::optional<JournalHomeTicketSelection> {
       ref.watch(homeMinuteTickProvider);
-      const auto& items = ref.watch(homeJournalItemsProvider);
-      if (!items.hasValue() || items.hasError()) return std::nullopt;
-      return pickHomeTicket(items.value().items, wallNowMs());
+      ref.watch(journalRevisionProvider);  // the view changed
+      const auto& dismissed = ref.watch(journalHomeDismissedTicketsProvider);
+      const auto journal = ref.watch(journalProvider);
+      if (!journal) return std::nullopt;
+      const auto& state = journal->state();
+      if (!state.view || !state.error.empty()) return std::nullopt;
+      return pickHomeJournalTicket(state.view->items, wallNowMs(), dismissed);
     },
     {.autoDispose = true, .name = "homeTicket", .scope = platform::state::Scope::session});
 

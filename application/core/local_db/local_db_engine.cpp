@@ -167,6 +167,7 @@ int LocalDbEngine::purgeUnreadableSealedRows() {
         up.bind(1, seal(value)).bind(2, key).run();
       }
     }
+    sealClearJournalEdits();
   } catch (const std::exception& e) {
     logFailure("purgeUnreadableSealedRows", e);
     return purged;

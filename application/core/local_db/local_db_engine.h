@@ -137,6 +137,8 @@ class LocalDbEngine {
   void writeAllRows(const std::string& key, const std::vector<Json>& list);
   void replaceStoredRows(const std::string& key, const std::vector<Json>& rows);
   std::vector<Json> loadVaultItems(const char* op, const std::string& sql);
+  // Seals the journal edits a run under a provisional key kept in clear (they are still dirty).
+  void sealClearJournalEdits();
   // Opens a journal row sealed at rest in place; false when it does not open with this key.
   bool openJournalRow(JournalItemRow& row) const;
   bool openJournalRow(JournalAttachmentRow& row) const;

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "application/core/local_crypto/chat_local_crypto.h"
 #include "application/core/local_db/local_db_engine_support.h"
 #include "application/core/local_db/sqlite_database.h"
 
@@ -39,7 +40,10 @@ Json rowMap(SqliteStatement& st) {
 // Journal rows are sealed at rest like the chat cache: an item's content (title, body,
 // checklist, category and date) travels as one sealed JSON text in `body`, with the other content
 // columns left at their defaults; an attachment's path, name and type and the profile's phone and
-// address are sealed in place. Rows written without a sealer stay as written.
+// address are sealed in place. Rows written without a sealer stay as written, and so do rows with
+// edits not yet pushed while the key is provisional (as unsent chat work): sealed under a key that
+// dies with this run, they would be purged in the run that has the real key, before they reach
+// the server. That run seals them (purgeUnreadableSealedRows).
 namespace {
 constexpr const char* kSealedItemKeys[] = {"title", "body", "checklistJson", "ticketCategory", "ticketDateMs"};
 }
@@ -106,7 +110,7 @@ void LocalDbEngine::saveJournalItem(const JournalItemRow& row) {
   logged("saveJournalItem", [&] {
     Json m = row.toMap();
     JournalItemRow stored = row;
-    if (sealer_) {
+    if (sealer_ && !(row.dirty && keyMayComeBack())) {
       Json fields = Json::object();
       for (const char* k : kSealedItemKeys) fields[k] = m[k];
       stored = JournalItemRow{.localId = row.localId, .serverId = row.serverId, .kind = row.kind,
@@ -128,6 +132,30 @@ void LocalDbEngine::saveJournalItem(const JournalItemRow& row) {
         .bind(11, m["dirty"].get<int64_t>())
         .run();
   });
+}
+
+void LocalDbEngine::sealClearJournalEdits() {
+  if (!sealer_ || keyMayComeBack()) return;
+  auto clearIds = [&](const std::string& sql) {
+    std::vector<std::string> ids;
+    auto st = db_->prepare(sql);
+    st.bind(1, static_cast<int64_t>(ChatLocalCrypto::kPrefix.size())).bind(2, std::string(ChatLocalCrypto::kPrefix));
+    while (st.step()) ids.push_back(st.text(0));
+    return ids;
+  };
+  for (const auto& id : clearIds("SELECT localId FROM journal_items WHERE dirty = 1 AND substr(body, 1, ?) <> ?")) {
+    auto rows = loadRows<JournalItemRow>("SELECT * FROM journal_items WHERE localId = ?", id);
+    if (!rows.empty()) saveJournalItem(rows.front());
+  }
+  for (const auto& id : clearIds(
+           "SELECT localId FROM journal_attachments WHERE dirty = 1 AND localPath <> '' AND substr(localPath, 1, ?) <> ?")) {
+    auto rows = loadRows<JournalAttachmentRow>("SELECT * FROM journal_attachments WHERE localId = ?", id);
+    if (!rows.empty()) saveJournalAttachment(rows.front());
+  }
+  if (!clearIds("SELECT id FROM journal_profile WHERE dirty = 1 AND phone || address <> '' AND"
+                " substr(phone || address, 1, ?) <> ?")
+           .empty())
+    if (auto profile = loadJournalProfile()) saveJournalProfile(*profile);
 }
 
 std::vector<JournalAttachmentRow> LocalDbEngine::loadJournalAttachments(const std::string& itemLocalId) {
@@ -157,9 +185,9 @@ void LocalDbEngine::saveJournalAttachment(const JournalAttachmentRow& row) {
         .bind(1, row.localId)
         .bind(2, row.serverId)
         .bind(3, row.itemLocalId)
-        .bind(4, seal(row.localPath))
-        .bind(5, seal(row.fileName))
-        .bind(6, seal(row.mimeType))
+        .bind(4, row.dirty ? sealUnsent(row.localPath) : seal(row.localPath))
+        .bind(5, row.dirty ? sealUnsent(row.fileName) : seal(row.fileName))
+        .bind(6, row.dirty ? sealUnsent(row.mimeType) : seal(row.mimeType))
         .bind(7, row.updatedAtMs)
         .bind(8, int64_t{row.dirty ? 1 : 0})
         .run();
@@ -186,8 +214,8 @@ std::optional<JournalProfileRow> LocalDbEngine::loadJournalProfile() {
 void LocalDbEngine::saveJournalProfile(const JournalProfileRow& row) {
   logged("saveJournalProfile", [&] {
     db_->prepare("INSERT OR REPLACE INTO journal_profile (id, phone, address, updatedAtMs, dirty) VALUES (1, ?, ?, ?, ?)")
-        .bind(1, seal(row.phone))
-        .bind(2, seal(row.address))
+        .bind(1, row.dirty ? sealUnsent(row.phone) : seal(row.phone))
+        .bind(2, row.dirty ? sealUnsent(row.address) : seal(row.address))
         .bind(3, row.updatedAtMs)
         .bind(4, int64_t{row.dirty ? 1 : 0})
         .run();

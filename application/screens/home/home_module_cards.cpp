@@ -7,6 +7,9 @@
 #include <gtkmm/image.h>
 
 #include "application/core/home/home_module_sources.h"
+#include "application/core/journal/journal_home_ticket_prefs.h"
+#include "application/core/journal/journal_notifier.h"
+#include "application/core/journal/journal_providers.h"
 #include "application/core/journal/journal_ticket_theme.h"
 #include "application/core/pet_health/weight_diff_rules.h"
 #include "application/core/shell/app_navigation.h"
@@ -154,11 +157,40 @@ HomeUpcomingTicketCard::HomeUpcomingTicketCard(platform::state::ProviderContaine
   date_.set_ellipsize(Pango::ELLIPSIZE_END);
   date_.get_style_context()->add_class("home-card-subtitle");
   texts().pack_start(date_, Gtk::PACK_SHRINK);
+  auto* trailing = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+  chevron_ = icon("go-next-symbolic", 16);
+  trailing->pack_start(*chevron_, Gtk::PACK_SHRINK);
+  dismiss_.set_image(*icon("window-close-symbolic", 16));
+  dismiss_.set_relief(Gtk::RELIEF_NONE);
+  dismiss_.set_tooltip_text(tr("Dismiss", "Elrejtés"));
+  dismiss_.set_name("HomeUpcomingTicketDismiss");
+  dismiss_.set_no_show_all(true);
+  dismiss_.signal_clicked().connect([this] {
+    if (!localId_.empty())
+      platform::state::notifierOf(scope_.container(), journalHomeDismissedTicketsProvider).dismiss(localId_);
+  });
+  trailing->pack_start(dismiss_, Gtk::PACK_SHRINK);
+  setTrailing(*trailing);
+  dismiss_.get_image()->show();
   signal_clicked().connect([this] {
     if (!localId_.empty()) openPage(AppPage{"JournalTicketPreviewScreen", localId_});
   });
   scope_.listen(homeTicketProvider, [this](const auto*, const auto&) { update(); });
+  scope_.listen(homeResumeProvider, [this](const auto*, const auto&) {
+    scope_.container().invalidate(homeMinuteTickProvider);  // the minute starts over
+    refreshJournal();
+    update();
+  });
+  // After the first frame: the journal syncs and reloads, not awaited; the card shows what the
+  // view holds meanwhile.
+  Glib::signal_idle().connect_once([this, alive = std::weak_ptr<void>(lifetime_.token())] {
+    if (!alive.expired()) refreshJournal();
+  });
   update();
+}
+
+void HomeUpcomingTicketCard::refreshJournal() {
+  if (auto journal = scope_.read(journalProvider)) journal->refresh().detach();
 }
 
 void HomeUpcomingTicketCard::update() {
@@ -167,12 +199,14 @@ void HomeUpcomingTicketCard::update() {
   localId_ = pick->item.localId;
   const auto title = pick->item.title.empty() ? tr("Untitled", "Névtelen") : pick->item.title;
   // Dressed by its category, as every journal screen shows a ticket.
-  const TicketCategory category = ticketCategoryFromString(pick->item.ticketCategory);
+  const TicketCategory category = pick->item.ticketCategory;
   setTint((ticketCategoryStyle(category).accent & 0x00FFFFFFu) | 0x1F000000u);
   setTexts(pick->isPast ? tr("Recent ticket", "Friss jegy") : tr("Upcoming ticket", "Közelgő jegy"), title,
            ticketCategoryLabel(category, AppLocalizations::of().isHungarian()) + " \u00b7 " +
-               homeTicketRelativeText(*pick->item.ticketDateMs, nowMs(), pick->isPast));
+               formatJournalHomeTicketRelative(*pick->item.ticketDateMs, nowMs(), pick->isPast));
   date_.set_text(formatTicketDate(*pick->item.ticketDateMs));
+  dismiss_.set_visible(pick->isPast);
+  chevron_->set_visible(!pick->isPast);
 }
 
 // Web apps.

@@ -60,18 +60,27 @@ class AppUpdateHomeCard : public HomeModuleCardButton {
   std::string version_;
 };
 
-// The journal ticket leaving within 12 hours (or that left within 2); a tap opens its preview.
+// The journal ticket leaving within 12 hours (or that left within 2); a tap opens its preview,
+// and a departed ticket can be dismissed. Shown, it asks the journal for a fresh sync, and again
+// on each return to the foreground.
 class HomeUpcomingTicketCard : public HomeModuleCardButton {
  public:
   explicit HomeUpcomingTicketCard(platform::state::ProviderContainer& container);
   // The ticket's time as the journal writes it ("Mon, 5 Jan 2026 · 14:05").
   std::string dateLine() const { return date_.get_text(); }
+  // Shown for a departed ticket only (the chevron otherwise).
+  Gtk::Button& dismissButton() { return dismiss_; }
+  bool chevronShown() const { return chevron_->get_visible(); }
 
  private:
   void update();
+  void refreshJournal();
   platform::state::WatchScope scope_;
   Gtk::Label date_;
+  Gtk::Button dismiss_;
+  Gtk::Widget* chevron_ = nullptr;
   std::string localId_;
+  platform::Lifetime lifetime_;
 };
 
 // "Web Apps" and one tile per app of the catalog; a tile opens the app's viewer page.

@@ -1,5 +1,5 @@
-// What the home shows of other modules: the update offer, the journal ticket of the moment and its
-// relative time, the web-app catalog, the pet card and the cards' order in each layout.
+// What the home shows of other modules: the update offer, the web-app catalog, the pet card and
+// the cards' order in each layout.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -8,28 +8,6 @@
 
 using namespace vantrel;
 using nlohmann::json;
-
-namespace {
-
-constexpr std::int64_t kMin = 60'000;
-constexpr std::int64_t kHour = 60 * kMin;
-constexpr std::int64_t kNow = 1'767'225'600'000;
-
-JournalItemRow ticket(const std::string& id, std::optional<std::int64_t> at, const std::string& kind = "ticket") {
-  JournalItemRow r;
-  r.localId = id;
-  r.kind = kind;
-  r.title = id;
-  r.ticketDateMs = at;
-  return r;
-}
-
-std::string picked(const std::vector<JournalItemRow>& items, std::int64_t now = kNow) {
-  const auto p = pickHomeTicket(items, now);
-  return p ? p->item.localId + (p->isPast ? " past" : "") : "none";
-}
-
-}  // namespace
 
 TEST(HomeModuleCardsRules, TheUpdateCardOffersOnlyANewerUnskippedBuild) {
   struct Case {
@@ -50,47 +28,6 @@ TEST(HomeModuleCardsRules, TheUpdateCardOffersOnlyANewerUnskippedBuild) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(homeUpdateOffer(c.live, c.current, c.skipped), c.offered) << c.live.value_or("-") << " over " << c.current;
-}
-
-TEST(HomeModuleCardsRules, TheTicketOfTheMomentLeavesWithinTwelveHoursOrLeftWithinTwo) {
-  EXPECT_EQ(picked({ticket("a", kNow + 12 * kHour)}), "a") << "exactly 12 hours ahead";
-  EXPECT_EQ(picked({ticket("a", kNow + 12 * kHour + 1)}), "none");
-  EXPECT_EQ(picked({ticket("a", kNow)}), "a") << "its time now is upcoming";
-  EXPECT_EQ(picked({ticket("a", kNow - 2 * kHour)}), "a past") << "exactly 2 hours ago";
-  EXPECT_EQ(picked({ticket("a", kNow - 2 * kHour - 1)}), "none");
-  EXPECT_EQ(picked({ticket("old", kNow - 30 * kMin), ticket("soon", kNow + 5 * kHour)}), "soon");
-  EXPECT_EQ(picked({ticket("later", kNow + 3 * kHour), ticket("sooner", kNow + kHour)}), "sooner");
-  EXPECT_EQ(picked({ticket("first", kNow - 90 * kMin), ticket("last", kNow - 10 * kMin)}), "last past");
-  EXPECT_EQ(picked({ticket("note", kNow + kHour, "note"), ticket("list", kNow + kHour, "checklist"),
-                    ticket("undated", std::nullopt)}),
-            "none");
-  auto gone = ticket("gone", kNow + kHour);
-  gone.deleted = true;
-  EXPECT_EQ(picked({gone}), "none");
-}
-
-TEST(HomeModuleCardsRules, TicketTimesReadRelativeToNow) {
-  struct Case {
-    std::int64_t offset;  // ticket minus now
-    bool past;
-    const char* text;
-  } cases[] = {
-      {59'000, false, "Now"},
-      {0, false, "Now"},
-      {59 * kMin + 59'000, false, "In 59m"},
-      {60 * kMin, false, "In 1h"},
-      {61 * kMin, false, "In 1h 1m"},
-      {3 * kHour + 5 * kMin, false, "In 3h 5m"},
-      {24 * kHour, false, "In 1d"},
-      {23 * kHour + 59 * kMin, false, "In 23h 59m"},
-      {-30'000, true, "Just now"},
-      {-5 * kMin, true, "5m ago"},
-      {-90 * kMin, true, "1h 30m ago"},
-      {-2 * kHour, true, "2h ago"},
-      {-50 * kHour, true, "2d ago"},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(homeTicketRelativeText(kNow + c.offset, kNow, c.past), c.text) << c.offset;
 }
 
 TEST(HomeModuleCardsRules, TheWebAppCatalogKeepsOrderClampsTilesPerRowAndSkipsAddresslessEntries) {

@@ -257,6 +257,61 @@ TEST_F(JournalSyncTest, TheServersWrappedKeyIsAdoptedWhenItOpensTheItems) {
   EXPECT_TRUE(second->view().find(note.localId));
 }
 
+// The wrap GET is tried twice when the server is briefly unavailable; after two such answers the
+// key is settled without the server's wrap; other refusals reach the caller.
+TEST_F(JournalSyncTest, AnUnavailableWrapIsTriedOnceMoreThenSkipped) {
+  JournalBytes older(32, 0x42);
+  JournalBytes derived = journal_cipher::hmacSha256(testsupport::testSeed(7), kJournalContentLabel);
+  struct Case {
+    std::vector<int> failures;
+    std::optional<JournalBytes> key;  // none: the call fails
+    int gets;
+  };
+  const Case cases[] = {{{503}, older, 2}, {{503, 503}, derived, 2}, {{502, 504}, derived, 2}, {{403}, std::nullopt, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.failures));
+    SetUp();
+    auto first = device();
+    first->run(first->crypto->importVaultKey(older, false));
+    first->run(first->repo->createItem(JournalKind::note, "under the older key"));
+    first->run(first->sync->pushDirty());
+    first->run(first->sync->ensureJournalVaultKeySynced());
+    ASSERT_TRUE(devJournal()["hasVault"]);
+    devJournal({{"failures", {{"vault", c.failures}}}});
+    server_->call("POST", "/api/dev/reset-log");
+    auto second = device();
+    if (c.key) {
+      EXPECT_EQ(second->run(second->sync->ensureJournalVaultKeySynced()), *c.key);
+    } else {
+      EXPECT_ANY_THROW(second->run(second->sync->ensureJournalVaultKeySynced()));
+    }
+    EXPECT_EQ(vaultGets(), c.gets);
+  }
+}
+
+// A probe the server cannot answer for now (502, 503, 504) fails the settling: nothing is chosen,
+// published or counted. Another probe failure settles on the device's own key without publishing.
+TEST_F(JournalSyncTest, AProbeTheServerCannotAnswerFailsTheSettlingWithNothingPublished) {
+  JournalBytes derived = journal_cipher::hmacSha256(testsupport::testSeed(7), kJournalContentLabel);
+  for (const auto& [status, fails] : std::vector<std::pair<int, bool>>{{502, true}, {503, true}, {504, true}, {500, false}}) {
+    SCOPED_TRACE(status);
+    SetUp();
+    devJournal({{"failures", {{"sync", {status}}}}});
+    auto a = device();
+    if (fails) {
+      EXPECT_ANY_THROW(a->run(a->sync->ensureJournalVaultKeySynced()));
+    } else {
+      EXPECT_EQ(a->run(a->sync->ensureJournalVaultKeySynced()), derived);
+    }
+    EXPECT_EQ(a->health, JournalSyncHealth{});
+    EXPECT_FALSE(devJournal()["hasVault"]);
+    EXPECT_EQ(requestCount("PUT", "/api/journal/vault"), 0);
+    // The next call, with the server answering again, settles and publishes.
+    EXPECT_EQ(a->run(a->sync->ensureJournalVaultKeySynced()), derived);
+    EXPECT_TRUE(devJournal()["hasVault"]);
+  }
+}
+
 TEST_F(JournalSyncTest, UndecryptableServerItemsAreKeptUnlessOtherItemsOpen) {
   JournalBytes seed = testsupport::testSeed(7);
   // Only undecryptable items: none is deleted, the cursor stays at the start, the health counts them.

@@ -259,6 +259,73 @@ TEST_F(LocalDbTest, LockedKeyringRunKeepsUnsentWork) {
   }
 }
 
+// Journal edits not yet pushed are the user's unsent work too: a run on a locked keyring keeps
+// them readable for the run that has the real key, which pushes them; what that run merely pulled
+// is fetched again.
+TEST_F(LocalDbTest, LockedKeyringRunKeepsJournalEditsNotYetPushed) {
+  KeyringState keyring;
+  auto note = [](std::string id, std::string title, bool dirty) {
+    return JournalItemRow{.localId = std::move(id), .kind = "note", .title = std::move(title), .body = "secret body",
+                          .updatedAtMs = 5, .dirty = dirty};
+  };
+  auto raw = [&](const std::string& sql) {
+    SqliteDatabase file((dir_.path() / "vantrel.db").string(), SqliteDatabase::Mode::ReadOnly);
+    auto st = file.prepareUncached(sql);
+    std::vector<std::string> out;
+    while (st.step()) out.push_back(st.text(0));
+    return out;
+  };
+  const std::string journalTexts =
+      "SELECT body FROM journal_items UNION ALL SELECT localPath || fileName || mimeType FROM journal_attachments"
+      " UNION ALL SELECT phone || address FROM journal_profile";
+  {
+    AppRun run(keyring);
+    LocalDb db(dir_.path().string());
+    db.attachSealer(run.sealer());
+    blockOn(db.init());
+    blockOn(db.saveJournalItem(note("pushed", "Pushed before", false)));
+  }
+  keyring.locked = true;
+  {
+    AppRun run(keyring);
+    LocalDb db(dir_.path().string());
+    auto provisional = run.sealer();
+    ASSERT_TRUE(provisional->keyIsProvisional());
+    db.attachSealer(provisional);
+    blockOn(db.init());
+    EXPECT_EQ(blockOn(db.purgeUnreadableSealedRows()), 0);
+    blockOn(db.saveJournalItem(note("written", "Written while locked", true)));
+    blockOn(db.saveJournalItem(note("pulled", "Pulled while locked", false)));
+    blockOn(db.saveJournalAttachment(JournalAttachmentRow{.localId = "att", .itemLocalId = "written",
+                                                          .localPath = "/tmp/a.pdf", .fileName = "a.pdf",
+                                                          .mimeType = "application/pdf", .dirty = true}));
+    blockOn(db.saveJournalProfile(JournalProfileRow{.phone = "+36 1 234", .address = "Fo utca 1", .dirty = true}));
+    blockOn(db.setJournalSyncMeta("journal_sync_seq", "7"));
+    ASSERT_EQ(blockOn(db.loadDirtyJournalItems()).size(), 1u);
+  }
+  keyring.locked = false;
+  AppRun run(keyring);
+  LocalDb db(dir_.path().string());
+  db.attachSealer(run.sealer());
+  blockOn(db.init());
+  EXPECT_EQ(blockOn(db.purgeUnreadableSealedRows()), 1) << "only the row pulled under the provisional key";
+  for (const auto& v : raw(journalTexts)) EXPECT_EQ(v.rfind("vnxenc1:", 0), 0u) << "sealed once the key is back: " << v;
+  const auto dirty = blockOn(db.loadDirtyJournalItems());
+  ASSERT_EQ(dirty.size(), 1u);
+  EXPECT_EQ(dirty[0].title, "Written while locked");
+  EXPECT_EQ(dirty[0].body, "secret body");
+  const auto attachments = blockOn(db.loadDirtyJournalAttachments());
+  ASSERT_EQ(attachments.size(), 1u);
+  EXPECT_EQ(attachments[0].fileName, "a.pdf");
+  EXPECT_EQ(attachments[0].mimeType, "application/pdf");
+  const auto profile = blockOn(db.loadJournalProfile());
+  ASSERT_TRUE(profile && profile->dirty);
+  EXPECT_EQ(profile->phone, "+36 1 234");
+  EXPECT_EQ(profile->address, "Fo utca 1");
+  EXPECT_EQ(blockOn(db.loadJournalItem("pushed"))->title, "Pushed before");
+  EXPECT_EQ(blockOn(db.journalSyncMeta("journal_sync_seq")), std::nullopt) << "the pull starts again";
+}
+
 // Cached chats and unsent messages are the user's alone, also when an older build left the
 // folder and the file readable by everyone.
 TEST_F(LocalDbTest, TheFolderAndTheFilesAreTheUsersOnly) {
