@@ -185,7 +185,7 @@ TEST_F(JournalScreensGuiTest, TheSyncBannerShowsOnlyForItemsThisDeviceCannotOpen
     platform::state::notifierOf(*container_, vantrel::journalSyncHealthProvider).setHealth(c.health);
     ASSERT_TRUE(pumpUntilIdle());
     EXPECT_EQ(screen_->banner().shown(), c.shown);
-    if (c.shown) EXPECT_EQ(screen_->banner().explanationText(), c.text);
+    if (c.shown) { EXPECT_EQ(screen_->banner().explanationText(), c.text); }
   }
   // A retry on a server that holds nothing unopenable: the pull clears the banner.
   auto retry = screen_->banner().retrySync();
