@@ -349,6 +349,9 @@ Task<VideoFileDimensions> probeVideoFileDimensions(std::string path) {
 
 Task<json> stampVideoSendMetadata(json media, std::optional<std::int64_t> durationMs, std::string path) {
   if (durationMs && *durationMs > 0) media["durationMs"] = *durationMs;
+  // The uploader's size is of the file it sent (a re-encoded copy may differ from `path`).
+  auto positive = [&](const char* k) { return media.contains(k) && media[k].is_number() && media[k].get<double>() > 0; };
+  if (positive("width") && positive("height")) co_return media;
   auto probe = probeVideoFileDimensions(std::move(path));
   const VideoFileDimensions dims = co_await std::move(probe);
   if (dims.width && dims.height && *dims.width > 0 && *dims.height > 0) {

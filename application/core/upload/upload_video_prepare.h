@@ -86,7 +86,8 @@ struct VideoFileDimensions {
 platform::Task<VideoFileDimensions> probeVideoFileDimensions(std::string path);
 // The media map of a video message: `durationMs` when the duration is positive, and `width` and
 // `height` of the upright video at `path` when the probe reports both (receivers size the bubble
-// before the video loads). Never fails.
+// before the video loads), unless `media` already carries both (the size of the file the uploader
+// sent). Never fails.
 platform::Task<nlohmann::json> stampVideoSendMetadata(nlohmann::json media, std::optional<std::int64_t> durationMs,
                                                       std::string path);
 

@@ -230,10 +230,20 @@ Task<json> uploadChatMedia(std::shared_ptr<ApiClient> api, ChatMediaUploadReques
       if (prepared.temporary || prepared.path != r.localPath) temps.paths.push_back(prepared.path);
       sent = prepared.path;
     }
+    // Receivers size the bubble by the file they get: the prepared one, gone after the send.
+    VideoFileDimensions sentSize;
+    if (r.type == "video") {
+      auto probe = probeVideoFileDimensions(sent);
+      sentSize = co_await std::move(probe);
+    }
     auto up = uploadEncryptedBlob(service, sent, false, false, o, temps);
     EncryptedUpload encrypted = co_await std::move(up);
     media = std::move(encrypted.media);
     for (const auto& [k, v] : encrypted.fields.items()) media[k] = v;
+    if (sentSize.width && sentSize.height && *sentSize.width > 0 && *sentSize.height > 0) {
+      media["width"] = *sentSize.width;
+      media["height"] = *sentSize.height;
+    }
     media["mimeType"] = guessUploadMimeType(sent, r.type, r.fileName, r.mimeType);
     media["name"] = givenName(r.fileName).value_or(lastSegment(r.localPath));
     media["size"] = fileLength(sent);

@@ -240,15 +240,21 @@ TEST_F(GstMediaToolsTest, VideoSendMetadataCarriesTheUprightSize) {
     fs::path path;
     std::optional<std::int64_t> durationMs;
     json expected;
+    json given = {{"url", "/u"}};
   } cases[] = {
       {"rotated clip", portrait, 1234, {{"url", "/u"}, {"durationMs", 1234}, {"width", 176}, {"height", 320}}},
       {"no duration given", portrait, 0, {{"url", "/u"}, {"width", 176}, {"height", 320}}},
       {"not media", text, 900, {{"url", "/u"}, {"durationMs", 900}}},
       {"missing file", dir_.path() / "gone.mp4", std::nullopt, {{"url", "/u"}}},
+      {"the uploader's size of what it sent stays", portrait, 500,
+       {{"url", "/u"}, {"durationMs", 500}, {"width", 90}, {"height", 160}}, {{"url", "/u"}, {"width", 90}, {"height", 160}}},
+      {"half a size is replaced", portrait, 0, {{"url", "/u"}, {"width", 176}, {"height", 320}}, {{"url", "/u"}, {"width", 90}}},
+      {"a zero size is replaced", portrait, 0, {{"url", "/u"}, {"width", 176}, {"height", 320}},
+       {{"url", "/u"}, {"width", 0}, {"height", 0}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(platform::blockOn(stampVideoSendMetadata(json{{"url", "/u"}}, c.durationMs, c.path.string())), c.expected);
+    EXPECT_EQ(platform::blockOn(stampVideoSendMetadata(c.given, c.durationMs, c.path.string())), c.expected);
   }
 }
 
@@ -430,6 +436,8 @@ TEST_F(EncryptedVideoSendTest, TheClipsChosenQualityPreparesTheEncryptedVideo) {
     req.uploadQuality = row.quality;
     const json media = platform::blockOn(uploadComposerMedia(*container_, req, {}), std::chrono::seconds(120));
     EXPECT_EQ(media["encryptedFile"], true);
+    EXPECT_EQ(media["width"], row.width) << "the size of the file the receiver gets";
+    EXPECT_EQ(media["height"], row.height);
     const fs::path view = platform::blockOn(MediaCache::getForMedia(api_, MediaInfo::fromJson(media)));
     const UploadVideoMeta got = metaOf(view);
     EXPECT_EQ(got.width, row.width);
