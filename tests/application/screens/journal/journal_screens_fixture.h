@@ -31,6 +31,8 @@ class JournalPageTest : public testsupport::chatpage::ChatPageTest {
   void SetUp() override {
     ChatPageTest::SetUp();
     vantrel::ensureFeaturesRegistered();
+    // A blinking cursor would keep the drawings from settling for the reference pictures.
+    Gtk::Settings::get_default()->property_gtk_cursor_blink() = false;
     vantrel::setJournalIdentitySeedSource([](platform::state::ProviderContainer&) {
       return platform::readyTask(vantrel::JournalBytes(32, 7));
     });
@@ -76,6 +78,12 @@ class JournalPageTest : public testsupport::chatpage::ChatPageTest {
   static vantrel::AppDialog* dialog() {
     auto* layer = vantrel::ModalLayer::top();
     return layer ? dynamic_cast<vantrel::AppDialog*>(layer->child()) : nullptr;
+  }
+  // What the window shows once still, against tests/application/screens/journal/reference/<name>.png.
+  ::testing::AssertionResult looksLikeJournalReference(const std::string& name) {
+    if (!pumpUntilIdle()) return ::testing::AssertionFailure() << name << ": the main loop never went idle";
+    if (!testsupport::chatpage::pumpUntilStill(*window_)) return ::testing::AssertionFailure() << name << ": never settled";
+    return testsupport::looksLikeReference(*window_, "tests/application/screens/journal/reference", "journal", name);
   }
   static void type(Gtk::Entry& e, const std::string& text) { e.set_text(text); }
   static void type(Gtk::TextView& v, const std::string& text) { v.get_buffer()->set_text(text); }
