@@ -47,6 +47,9 @@ class JournalPageTest : public testsupport::chatpage::ChatPageTest {
   }
   void TearDown() override {
     nav_.reset();
+    // A cycle still under way uses this test's keyring and client: it ends before they go.
+    auto sync = container_->read(vantrel::journalSyncServiceProvider);
+    EXPECT_TRUE(pumpUntilDone([&] { return !sync->running(); }));
     ChatPageTest::TearDown();
     vantrel::setJournalIdentitySeedSource({});
   }
