@@ -10,6 +10,7 @@
 #include "application/features.h"
 #include "application/screens/journal/notes_screen.h"
 #include "application/widgets/bubbles/message_action_menu.h"
+#include "application/widgets/kit/app_theme.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "application/widgets/shell/modal_layer.h"
 #include "tests/application/core/journal/journal_device.h"
@@ -31,6 +32,8 @@ class JournalPageTest : public testsupport::chatpage::ChatPageTest {
   void SetUp() override {
     ChatPageTest::SetUp();
     vantrel::ensureFeaturesRegistered();
+    // The app's own theme, whatever an earlier test of the process applied.
+    vantrel::AppTheme::light(false).apply();
     // A blinking cursor would keep the drawings from settling for the reference pictures.
     Gtk::Settings::get_default()->property_gtk_cursor_blink() = false;
     vantrel::setJournalIdentitySeedSource([](platform::state::ProviderContainer&) {

@@ -249,6 +249,10 @@ TEST_F(JournalScreensGuiTest, TheQuickReferenceEditsTheProfileAndTheSettingsSwit
   auto* settings = top<vantrel::SettingsJournalScreen>();
   EXPECT_EQ(settings->pageTitle(), "Notes and what not");
   EXPECT_TRUE(settings->remindersSwitch().value());
+  // Nothing is scheduled on these platforms: the row must not promise alerts before a ticket.
+  const std::string subtitle = settings->remindersSwitch().subtitleLabel()->get_text();
+  EXPECT_EQ(subtitle, "Kept for your account; this device schedules no ticket alerts");
+  EXPECT_EQ(subtitle.find("hour"), std::string::npos);
   for (auto* sw : {&settings->phoneSwitch(), &settings->addressSwitch()}) sw->toggle().set_active(false);
   ASSERT_TRUE(pumpUntilIdle());
   EXPECT_FALSE(screen_->quickRef()->lineShown(QuickRefField::phone));
