@@ -68,10 +68,13 @@ const platform::state::Provider<std::shared_ptr<JournalSyncService>> journalSync
       // client, no health and no revision, so it ends without touching the disposed scope.
       auto alive = std::make_shared<bool>(true);
       JournalSyncDeps deps;
-      deps.http = [&c, alive]() -> platform::http::Client* {
+      // A cycle keeps the channel it started with across its awaits: the client it belongs to is
+      // held with the service, so a sign-out during a cycle does not free it under the cycle.
+      auto held = std::make_shared<std::shared_ptr<ApiClient>>();
+      deps.http = [&c, alive, held]() -> platform::http::Client* {
         if (!*alive) return nullptr;
-        auto api = c.read(apiClientInputProvider);
-        return api ? &api->http() : nullptr;
+        *held = c.read(apiClientInputProvider);
+        return *held ? &(*held)->http() : nullptr;
       };
       deps.repo = ref.read(journalRepositoryProvider);
       deps.crypto = ref.read(journalCryptoProvider);

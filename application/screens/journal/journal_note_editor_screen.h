@@ -38,7 +38,6 @@ class JournalNoteEditorScreen : public Gtk::Box {
   Gtk::Entry& titleField() { return titleField_; }
   Gtk::TextView& bodyField() { return bodyField_; }
   Gtk::Button& editButton() { return edit_; }
-  Gtk::Button& moreButton() { return more_; }
   void enterEditMode();
   // The note as the fields show it: the trimmed title, the body as typed.
   JournalItem currentItem() const;

@@ -74,7 +74,6 @@ class NotesScreen : public Gtk::Box {
   JournalSyncHealthBanner& banner() { return *banner_; }
   JournalQuickRefHeader* quickRef() { return quickRef_; }
   Gtk::Button& addButton() { return *add_; }
-  int gridColumns() const { return columns_; }
 
   // Creates an item of the shown section's kind and opens its editor.
   platform::Task<void> createNew();

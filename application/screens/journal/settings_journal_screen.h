@@ -18,7 +18,6 @@ class SettingsJournalScreen : public SettingsPageFrame {
   SettingsSwitchTile& remindersSwitch() { return *reminders_; }
   SettingsSwitchTile& phoneSwitch() { return *phone_; }
   SettingsSwitchTile& addressSwitch() { return *address_; }
-  SettingsNavTile& linkDeviceRow() { return *link_; }
 
  private:
   platform::state::WatchScope scope_;

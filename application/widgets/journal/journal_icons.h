@@ -1,5 +1,5 @@
 #pragma once
-// The themed icons of the journal's kinds and ticket categories.
+// The themed icons of the ticket categories, and the journal screens' own colours.
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/widget.h>
 
@@ -9,15 +9,6 @@
 #include "application/models/journal/journal_models.h"
 
 namespace vantrel {
-
-inline const char* journalKindIcon(JournalKind kind) {
-  switch (kind) {
-    case JournalKind::note: return "accessories-text-editor-symbolic";
-    case JournalKind::checklist: return "checkbox-checked-symbolic";
-    case JournalKind::ticket: return "emblem-documents-symbolic";
-  }
-  return "accessories-text-editor-symbolic";
-}
 
 inline const char* ticketCategoryIcon(TicketCategory category) {
   switch (category) {

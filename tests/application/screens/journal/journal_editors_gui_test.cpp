@@ -94,7 +94,7 @@ TEST_F(JournalEditorsGuiTest, ChecklistEntriesTickAddAndRemoveAndTheListReadsThe
   editor->toggle(editor->item().checklistItems[2].id);
   EXPECT_EQ(editor->progressText(), "3 / 3");
   EXPECT_TRUE(editor->allDoneShown());
-  testsupport::chatpage::screenshot(*window_, "journal", "checklist_editor");
+  EXPECT_TRUE(looksLikeJournalReference("checklist_editor"));
   EXPECT_TRUE(editor->removeItem(editor->item().checklistItems[1].id));
   EXPECT_FALSE(editor->removeItem("no-such-entry"));
   ASSERT_TRUE(pumpUntilDone([&] {
@@ -170,7 +170,7 @@ TEST_F(JournalEditorsGuiTest, ATicketTakesItsCategoryATimeAndAPdfThatOpensInTheP
   EXPECT_EQ(thumb->attachment().mimeType, "application/pdf");
   EXPECT_EQ(thumb->attachment().fileName, "boarding.PDF");
   ASSERT_TRUE(pumpUntilDone([&] { return thumb->shows() == vantrel::JournalAttachmentThumb::Shows::pdfPage; }));
-  testsupport::chatpage::screenshot(*window_, "journal", "ticket_detail");
+  EXPECT_TRUE(looksLikeJournalReference("ticket_detail"));
 
   thumb->clicked();
   ASSERT_TRUE(pumpUntilDone([&] { return top<vantrel::PdfViewerScreen>() != nullptr; }));

@@ -10,6 +10,7 @@
 #include "application/features.h"
 #include "application/screens/journal/notes_screen.h"
 #include "application/widgets/bubbles/message_action_menu.h"
+#include "application/widgets/kit/app_theme.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "application/widgets/shell/modal_layer.h"
 #include "tests/application/core/journal/journal_device.h"
@@ -31,6 +32,10 @@ class JournalPageTest : public testsupport::chatpage::ChatPageTest {
   void SetUp() override {
     ChatPageTest::SetUp();
     vantrel::ensureFeaturesRegistered();
+    // The app's own theme, whatever an earlier test of the process applied.
+    vantrel::AppTheme::light(false).apply();
+    // A blinking cursor would keep the drawings from settling for the reference pictures.
+    Gtk::Settings::get_default()->property_gtk_cursor_blink() = false;
     vantrel::setJournalIdentitySeedSource([](platform::state::ProviderContainer&) {
       return platform::readyTask(vantrel::JournalBytes(32, 7));
     });
@@ -45,6 +50,9 @@ class JournalPageTest : public testsupport::chatpage::ChatPageTest {
   }
   void TearDown() override {
     nav_.reset();
+    // A cycle still under way uses this test's keyring and client: it ends before they go.
+    auto sync = container_->read(vantrel::journalSyncServiceProvider);
+    EXPECT_TRUE(pumpUntilDone([&] { return !sync->running(); }));
     ChatPageTest::TearDown();
     vantrel::setJournalIdentitySeedSource({});
   }
@@ -76,6 +84,12 @@ class JournalPageTest : public testsupport::chatpage::ChatPageTest {
   static vantrel::AppDialog* dialog() {
     auto* layer = vantrel::ModalLayer::top();
     return layer ? dynamic_cast<vantrel::AppDialog*>(layer->child()) : nullptr;
+  }
+  // What the window shows once still, against tests/application/screens/journal/reference/<name>.png.
+  ::testing::AssertionResult looksLikeJournalReference(const std::string& name) {
+    if (!pumpUntilIdle()) return ::testing::AssertionFailure() << name << ": the main loop never went idle";
+    if (!testsupport::chatpage::pumpUntilStill(*window_)) return ::testing::AssertionFailure() << name << ": never settled";
+    return testsupport::looksLikeReference(*window_, "tests/application/screens/journal/reference", "journal", name);
   }
   static void type(Gtk::Entry& e, const std::string& text) { e.set_text(text); }
   static void type(Gtk::TextView& v, const std::string& text) { v.get_buffer()->set_text(text); }

@@ -35,7 +35,7 @@ TEST_F(JournalScreensGuiTest, ANewNoteAutosavesReachesTheServerAndReadsTheSameWh
     return s && s->title == "Trip plan";
   }));
   EXPECT_EQ(stored(id)->body, "Pack the tent\nsee https://example.com/map\n");
-  testsupport::chatpage::screenshot(*window_, "journal", "note_editor");
+  EXPECT_TRUE(looksLikeJournalReference("note_editor"));
   // The sync pushes it: the server holds one sealed item for it, without the text.
   ASSERT_TRUE(pumpUntilDone([&] {
     const auto items = server_->call("GET", "/api/journal/sync?sinceSeq=0", nullptr, token_)["items"];
@@ -46,7 +46,7 @@ TEST_F(JournalScreensGuiTest, ANewNoteAutosavesReachesTheServerAndReadsTheSameWh
   back();
   ASSERT_TRUE(pumpUntilDone([&] { return titles(0) == std::vector<std::string>{"Trip plan"}; }));
   EXPECT_EQ(screen_->tiles(0)[0]->subtitleText(), "Pack the tent\nsee https://example.com/map");
-  testsupport::chatpage::screenshot(*window_, "journal", "journal_notes");
+  EXPECT_TRUE(looksLikeJournalReference("journal_notes"));
 
   // Opened again it shows the note read-only; leaving without editing saves nothing.
   const int64_t at = stored(id)->updatedAtMs;
@@ -249,6 +249,10 @@ TEST_F(JournalScreensGuiTest, TheQuickReferenceEditsTheProfileAndTheSettingsSwit
   auto* settings = top<vantrel::SettingsJournalScreen>();
   EXPECT_EQ(settings->pageTitle(), "Notes and what not");
   EXPECT_TRUE(settings->remindersSwitch().value());
+  // Nothing is scheduled on these platforms: the row must not promise alerts before a ticket.
+  const std::string subtitle = settings->remindersSwitch().subtitleLabel()->get_text();
+  EXPECT_EQ(subtitle, "Kept for your account; this device schedules no ticket alerts");
+  EXPECT_EQ(subtitle.find("hour"), std::string::npos);
   for (auto* sw : {&settings->phoneSwitch(), &settings->addressSwitch()}) sw->toggle().set_active(false);
   ASSERT_TRUE(pumpUntilIdle());
   EXPECT_FALSE(screen_->quickRef()->lineShown(QuickRefField::phone));
