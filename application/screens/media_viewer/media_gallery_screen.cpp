@@ -30,10 +30,12 @@
 #include "application/e2e/media/e2e_media_crypto.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/media_viewer/gallery_reaction_overlay.h"
+#include "application/screens/media_viewer/gallery_video_poster.h"
 #include "application/screens/media_viewer/media_viewer_pages.h"
 #include "application/screens/media_viewer/media_viewer_texts.h"
 #include "application/services/audio/audio_source.h"
 #include "application/services/media/cache/media_cache.h"
+#include "platform/async/errors.h"
 #include "application/services/media/cache/viewer_handoff_files.h"
 #include "application/services/media/saving/media_saver.h"
 #include "application/services/upload/chat/chat_image_remix.h"
@@ -88,6 +90,12 @@ void ensureStyles() {
 using PixbufPtr = std::shared_ptr<GdkPixbuf>;
 
 // Upright, `width` wide at most (never wider than the picture); none when it does not decode.
+// The player opened the file and it plays (it starts on its own).
+void reportVideoPlaying(const MediaInfo& media) {
+  reportGalleryVideo("initialize_ok", media);
+  reportGalleryVideo("playing", media);
+}
+
 PixbufPtr decodePicture(const std::string& path, int width) {
   int w = 0, h = 0;
   if (!gdk_pixbuf_get_file_info(path.c_str(), &w, &h) || w <= 0) return {};
@@ -690,6 +698,8 @@ platform::Task<void> MediaGalleryScreen::load(std::size_t index, std::uint64_t g
     if (generation != generation_) co_return;
     failed_ = true;
     if (item.isVideo()) {
+      const bool timedOut = dynamic_cast<const platform::TimeoutError*>(&e) != nullptr;
+      reportGalleryVideo(std::string(timedOut ? "timeout" : "error") + "_attempt_1", item.media, e.what());
       showVideoError();
       // The phone's own player gets the video at once.
       if (isUbuntuTouchSession()) openMediaFile(this, item.media, item.id, item.localPath).detach();
@@ -765,11 +775,15 @@ platform::Task<void> MediaGalleryScreen::loadVideo(GalleryMediaItem item, std::u
   // Silent at the start when the preference says so; the mute button never changes it.
   video_.setMuted(appProviderContainer().read(videoStartMutedProvider));
   const bool localFile = video.headers.empty() && !g_str_has_prefix(video.location.c_str(), "http");
+  reportGalleryVideo("initialize", item.media, {}, true);
   video_.setSource(video.location, true, std::move(video.headers));
   video_.setPipHandoff(VideoPipHandoff{galleryPipClips(options_.items), galleryPipClipIndex(options_.items, index_),
                                        [this] { close(); }});
   auto starts = videoStarts(generation);
-  if (co_await std::move(starts)) co_return;
+  if (co_await std::move(starts)) {
+    reportVideoPlaying(item.media);
+    co_return;
+  }
   if (generation != generation_) co_return;
   // A local file that does not start within the limit: a plain server video streams from a
   // signed URL instead (never an end-to-end one, never a URL with the token).
@@ -780,17 +794,35 @@ platform::Task<void> MediaGalleryScreen::loadVideo(GalleryMediaItem item, std::u
     if (stream) {
       video_.setSource(*stream, true);
       auto again = videoStarts(generation);
-      if (co_await std::move(again)) co_return;
+      if (co_await std::move(again)) {
+        reportVideoPlaying(item.media);
+        co_return;
+      }
     }
   }
   if (generation != generation_) co_return;
   throw StateError("The video did not start");
 }
 
-// The server's thumbnail of a plain video as its poster; none for end-to-end media (never the
-// blob's thumbnail) or a thumbnail that is the video itself.
+// The poster: a frame of the local file, the thumbnail of end-to-end media, else the server's
+// thumbnail of a plain video; none for a thumbnail that is the video itself.
 platform::Task<void> MediaGalleryScreen::loadPoster(GalleryMediaItem item, std::uint64_t generation) {
   const auto& m = item.media;
+  try {
+    auto own = galleryOwnVideoPoster(item, galleryDecodeWidth(1, 0, false));
+    const std::optional<GalleryVideoPoster> poster = co_await platform::guarded(life_, std::move(own));
+    if (poster) {
+      shown_.insert(shown_.end(), poster->files.begin(), poster->files.end());
+      if (generation == generation_ && poster->picture)
+        videoLoading_.setPoster(Glib::wrap(GDK_PIXBUF(g_object_ref(poster->picture.get()))));
+      co_return;
+    }
+  } catch (const platform::OwnerGone&) {
+    throw;
+  } catch (const std::exception& e) {
+    g_debug("MediaGalleryScreen: no poster frame (%s)", redactAccessTokens(e.what()).c_str());
+    co_return;
+  }
   if (!m.thumbUrl || m.thumbUrl->empty() || *m.thumbUrl == m.url || m.encryptedFile ||
       E2eMediaCrypto::needsE2eMediaFileDecrypt(m))
     co_return;
