@@ -36,6 +36,7 @@
 #include "application/services/audio/audio_source.h"
 #include "application/services/media/cache/media_cache.h"
 #include "platform/async/errors.h"
+#include "platform/async/with_timeout.h"
 #include "application/services/media/cache/viewer_handoff_files.h"
 #include "application/services/media/saving/media_saver.h"
 #include "application/services/upload/chat/chat_image_remix.h"
@@ -66,6 +67,8 @@ std::shared_ptr<ApiClient> sessionApi() {
 constexpr auto kHideAfter = std::chrono::milliseconds(2500);
 constexpr auto kNeighboursAfter = std::chrono::milliseconds(350);
 constexpr auto kVideoStartLimit = std::chrono::seconds(45);
+// A video's whole load (download, decryption, start) that runs longer has failed.
+constexpr auto kVideoLoadLimit = std::chrono::seconds(900);
 constexpr double kChromeFadeMs = 200;
 
 void ensureStyles() {
@@ -689,8 +692,12 @@ void MediaGalleryScreen::hidePlaceholder() {
 platform::Task<void> MediaGalleryScreen::load(std::size_t index, std::uint64_t generation) {
   const GalleryMediaItem item = options_.items[index];
   try {
-    if (item.isVideo()) co_await loadVideo(item, generation);
-    else co_await loadPicture(item, generation);
+    if (item.isVideo()) {
+      auto body = platform::withTimeout(loadVideo(item, generation), kVideoLoadLimit, "Video load");
+      co_await platform::guarded(life_, std::move(body));
+    } else {
+      co_await loadPicture(item, generation);
+    }
   } catch (const platform::OwnerGone&) {
     throw;
   } catch (const std::exception& e) {
@@ -699,6 +706,8 @@ platform::Task<void> MediaGalleryScreen::load(std::size_t index, std::uint64_t g
     failed_ = true;
     if (item.isVideo()) {
       const bool timedOut = dynamic_cast<const platform::TimeoutError*>(&e) != nullptr;
+      // The overrun load runs on: whatever it brings later is dropped.
+      if (timedOut) ++generation_;
       reportGalleryVideo(std::string(timedOut ? "timeout" : "error") + "_attempt_1", item.media, e.what());
       showVideoError();
       // The phone's own player gets the video at once.

@@ -13,6 +13,7 @@
 #include "application/screens/media_viewer/gallery_reaction_overlay.h"
 #include "application/e2e/media/e2e_media_crypto.h"
 #include "application/services/upload/video/gst_media_tools.h"
+#include "platform/async/completer.h"
 #include "support/test_env.h"
 #include "support/pointer_events.h"
 
@@ -440,6 +441,38 @@ TEST_F(MediaGalleryTest, APhonesGalleryReportsTheStepsOfItsVideo) {
       EXPECT_EQ(e["data"]["encrypted"], false);
     }
   g_unsetenv("VANTREL_UT_DEBUG_URL");
+}
+
+// A video whose load runs for 900 s (its file never comes) ends in the error view; the file that
+// comes after all is dropped, never played over the error.
+TEST_F(MediaGalleryTest, AVideoLoadThatRunsForFifteenMinutesFailsAndItsLateFileIsDropped) {
+  const auto clip = dir_.path() / "bars.ogv";
+  writeClip(clip);
+  auto late = std::make_shared<platform::Completer<std::optional<std::string>>>();
+  GalleryMediaItem item;
+  item.id = "late";
+  item.type = "video";
+  item.media.name = "late.ogv";
+  item.media.mimeType = "video/ogg";
+  bool asked = false;
+  item.resolveLocalPath = [late, &asked] {
+    asked = true;
+    return late->task();
+  };
+  auto* g = openGallery({item}, 0);
+  ASSERT_TRUE(g);
+  ASSERT_TRUE(pumpUntilDone([&] { return asked && g->videoLoading().get_visible(); }));
+  clock_.advance(std::chrono::seconds(899));
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_FALSE(g->videoErrorShown());
+  clock_.advance(std::chrono::seconds(1));
+  ASSERT_TRUE(pumpUntilDone([&] { return g->videoErrorShown(); }));
+  late->complete(clip.string());
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_TRUE(g->videoErrorShown());
+  EXPECT_FALSE(g->videoPlayer().get_visible());
+  g->close();
+  ASSERT_TRUE(pumpUntilDone([&] { return closed_; }));
 }
 
 TEST_F(MediaGalleryTest, AVideoStartsMutedByThePreferenceAndItsButtonLeavesThePreference) {
