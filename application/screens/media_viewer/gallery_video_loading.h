@@ -31,7 +31,6 @@ class GalleryVideoLoadingView : public Gtk::Overlay {
   void reset(double aspect);
   void setPoster(Glib::RefPtr<Gdk::Pixbuf> poster);
   void setFraction(std::optional<double> fraction);
-  bool hasPoster() const { return bool(poster_); }
   const Glib::RefPtr<Gdk::Pixbuf>& poster() const { return poster_; }
   std::string text() const { return label_.get_text(); }
 

@@ -221,9 +221,11 @@ platform::Task<void> openMediaFile(Gtk::Widget* context, MediaInfo media, std::s
   // app's overlay, found now: the calling view (a gallery) may close while the file comes.
   const bool hu = AppLocalizations::of().isHungarian();
   Gtk::Widget* host = context ? AppOverlayHost::of(context) : nullptr;
+  if (host) AppToast::info(host, "Opening...");
   try {
     auto file = mediaAttachmentFile(media, localPath, messageId);
     std::string path = co_await std::move(file);
+    AppToast::hide();
     // On the phone a video goes to its own player first.
     if (isUbuntuTouchSession() && isVideoMedia(media)) {
       const bool decrypted = media.encryptedFile || E2eMediaCrypto::needsE2eMediaFileDecrypt(media);
@@ -237,6 +239,7 @@ platform::Task<void> openMediaFile(Gtk::Widget* context, MediaInfo media, std::s
   } catch (const std::exception& e) {
     g_debug("openMediaFile: %s", redactAccessTokens(e.what()).c_str());
     if (isVideoMedia(media)) reportGalleryVideo("external_error", media, e.what());
+    AppToast::hide();
     if (host) AppToast::error(host, mediaViewerText(MediaViewerText::couldNotOpen, hu));
   }
 }

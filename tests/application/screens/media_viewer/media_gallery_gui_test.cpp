@@ -326,7 +326,7 @@ TEST_F(MediaGalleryTest, AVideoWaitsUnderItsPosterWithTheShareOfItsDownload) {
   EXPECT_TRUE(loading.get_visible());
   ASSERT_TRUE(pumpUntilDone([&] {
     const std::string t = loading.text();
-    return loading.hasPoster() && t.rfind("Downloading ", 0) == 0 && t != "Downloading 0%" && t != "Downloading 100%";
+    return loading.poster() && t.rfind("Downloading ", 0) == 0 && t != "Downloading 0%" && t != "Downloading 100%";
   }, 20000)) << loading.text();
   ASSERT_TRUE(testsupport::pumpUntilPainted(*g));
   testsupport::screenshot(*window_, "media_gallery_video_loading", "media_viewer");
@@ -382,7 +382,7 @@ TEST_F(MediaGalleryTest, ALocalOrEndToEndVideoWaitsUnderAFrameOfItself) {
     auto* g = openGallery({*item}, 0);
     ASSERT_TRUE(g);
     auto& loading = g->videoLoading();
-    ASSERT_TRUE(pumpUntilDone([&] { return loading.hasPoster(); }, 30000));
+    ASSERT_TRUE(pumpUntilDone([&] { return bool(loading.poster()); }, 30000));
     const auto& poster = loading.poster();
     EXPECT_LE(poster->get_width(), 720);
     EXPECT_EQ(poster->get_width() * 3, poster->get_height() * 4) << "the clip's 4:3";
