@@ -13,6 +13,7 @@
 #include "application/screens/chat/chat_screen_texts.h"
 #include "application/screens/chat/chat_search_screen.h"
 #include "application/screens/chat/forward_screen.h"
+#include "application/screens/media_viewer/location_viewer_screen.h"
 #include "application/screens/media_viewer/media_viewer_pages.h"
 #include "application/widgets/shell/app_toast.h"
 
@@ -75,6 +76,11 @@ void ChatScreen::showReplyPreview(const std::string& messageId) {
 // A picture or video opens the gallery over the chat's loaded media at that message; a file opens
 // in its viewer.
 void ChatScreen::openMessageMedia(const Message& m) {
+  // A location's map opens its full page, which follows the message as a live share moves.
+  if (m.type == "location" && m.location) {
+    tasks_.spawn(openLocationViewer(*m.location, conversationId_, m.id));
+    return;
+  }
   if (!m.media) return;
   auto& c = scope_.container();
   const auto me = c.read(signedInUserIdProvider);

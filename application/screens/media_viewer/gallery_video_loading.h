@@ -1,7 +1,8 @@
 #pragma once
-// What a gallery video shows until it plays: its poster (the server's thumbnail, fitted to the
-// video's shape and filling that box; a dark tile with a faint camera when there is none) under a
-// 42 % black layer, with the loader and "Loading..." or "Downloading 42%" below it.
+// What a gallery video shows until it plays: its poster (a frame of the local file, the
+// end-to-end thumbnail or the server's thumbnail, fitted to the video's shape and filling that
+// box; a dark tile with a faint camera when there is none) under a 42 % black layer, with the
+// loader and "Loading..." or "Downloading 42%" below it.
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/box.h>
 #include <gtkmm/drawingarea.h>
@@ -30,7 +31,7 @@ class GalleryVideoLoadingView : public Gtk::Overlay {
   void reset(double aspect);
   void setPoster(Glib::RefPtr<Gdk::Pixbuf> poster);
   void setFraction(std::optional<double> fraction);
-  bool hasPoster() const { return bool(poster_); }
+  const Glib::RefPtr<Gdk::Pixbuf>& poster() const { return poster_; }
   std::string text() const { return label_.get_text(); }
 
  private:

@@ -30,6 +30,7 @@
 #include "application/e2e/media/e2e_media_crypto.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/media_viewer/gallery_reaction_overlay.h"
+#include "application/screens/media_viewer/gallery_video_poster.h"
 #include "application/screens/media_viewer/media_viewer_pages.h"
 #include "application/screens/media_viewer/media_viewer_texts.h"
 #include "application/services/audio/audio_source.h"
@@ -63,7 +64,6 @@ std::shared_ptr<ApiClient> sessionApi() {
 
 constexpr auto kHideAfter = std::chrono::milliseconds(2500);
 constexpr auto kNeighboursAfter = std::chrono::milliseconds(350);
-constexpr auto kVideoStartLimit = std::chrono::seconds(45);
 constexpr double kChromeFadeMs = 200;
 
 void ensureStyles() {
@@ -678,27 +678,6 @@ void MediaGalleryScreen::hidePlaceholder() {
   placeholder_->hide();
 }
 
-platform::Task<void> MediaGalleryScreen::load(std::size_t index, std::uint64_t generation) {
-  const GalleryMediaItem item = options_.items[index];
-  try {
-    if (item.isVideo()) co_await loadVideo(item, generation);
-    else co_await loadPicture(item, generation);
-  } catch (const platform::OwnerGone&) {
-    throw;
-  } catch (const std::exception& e) {
-    g_debug("MediaGalleryScreen: %s", redactAccessTokens(e.what()).c_str());
-    if (generation != generation_) co_return;
-    failed_ = true;
-    if (item.isVideo()) {
-      showVideoError();
-      // The phone's own player gets the video at once.
-      if (isUbuntuTouchSession()) openMediaFile(this, item.media, item.id, item.localPath).detach();
-    } else {
-      showPlaceholder(false);
-    }
-  }
-}
-
 platform::Task<void> MediaGalleryScreen::loadPicture(GalleryMediaItem item, std::uint64_t generation) {
   image_.setSeedAspect(seedAspect(item.media));
   image_.setHqBadge(item.media.hasHqOriginal());
@@ -749,48 +728,25 @@ platform::Task<void> MediaGalleryScreen::loadPicture(GalleryMediaItem item, std:
   image_.show();
 }
 
-platform::Task<void> MediaGalleryScreen::loadVideo(GalleryMediaItem item, std::uint64_t generation) {
-  loadPoster(item, generation).detach();
-  // The download's share under the loader while it is known (this page, this gallery only).
-  auto progress = [this, alive = life_.token(), generation](std::int64_t received, std::int64_t total) {
-    if (alive.expired() || generation != generation_) return;
-    videoLoading_.setFraction(galleryDownloadFraction(received, total));
-  };
-  auto source = galleryVideoSource(item, progress);
-  GalleryVideoSource video = co_await platform::guarded(life_, std::move(source));
-  shown_.push_back(video.location);
-  if (generation != generation_) co_return;
-  hidePlaceholder();
-  video_.show();
-  // Silent at the start when the preference says so; the mute button never changes it.
-  video_.setMuted(appProviderContainer().read(videoStartMutedProvider));
-  const bool localFile = video.headers.empty() && !g_str_has_prefix(video.location.c_str(), "http");
-  video_.setSource(video.location, true, std::move(video.headers));
-  video_.setPipHandoff(VideoPipHandoff{galleryPipClips(options_.items), galleryPipClipIndex(options_.items, index_),
-                                       [this] { close(); }});
-  auto starts = videoStarts(generation);
-  if (co_await std::move(starts)) co_return;
-  if (generation != generation_) co_return;
-  // A local file that does not start within the limit: a plain server video streams from a
-  // signed URL instead (never an end-to-end one, never a URL with the token).
-  if (localFile) {
-    auto sign = signedVideoStream(item.media);
-    const std::optional<std::string> stream = co_await platform::guarded(life_, std::move(sign));
-    if (generation != generation_) co_return;
-    if (stream) {
-      video_.setSource(*stream, true);
-      auto again = videoStarts(generation);
-      if (co_await std::move(again)) co_return;
-    }
-  }
-  if (generation != generation_) co_return;
-  throw StateError("The video did not start");
-}
-
-// The server's thumbnail of a plain video as its poster; none for end-to-end media (never the
-// blob's thumbnail) or a thumbnail that is the video itself.
+// The poster: a frame of the local file, the thumbnail of end-to-end media, else the server's
+// thumbnail of a plain video; none for a thumbnail that is the video itself.
 platform::Task<void> MediaGalleryScreen::loadPoster(GalleryMediaItem item, std::uint64_t generation) {
   const auto& m = item.media;
+  try {
+    auto own = galleryOwnVideoPoster(item, galleryDecodeWidth(1, 0, false));
+    const std::optional<GalleryVideoPoster> poster = co_await platform::guarded(life_, std::move(own));
+    if (poster) {
+      shown_.insert(shown_.end(), poster->files.begin(), poster->files.end());
+      if (generation == generation_ && poster->picture)
+        videoLoading_.setPoster(Glib::wrap(GDK_PIXBUF(g_object_ref(poster->picture.get()))));
+      co_return;
+    }
+  } catch (const platform::OwnerGone&) {
+    throw;
+  } catch (const std::exception& e) {
+    g_debug("MediaGalleryScreen: no poster frame (%s)", redactAccessTokens(e.what()).c_str());
+    co_return;
+  }
   if (!m.thumbUrl || m.thumbUrl->empty() || *m.thumbUrl == m.url || m.encryptedFile ||
       E2eMediaCrypto::needsE2eMediaFileDecrypt(m))
     co_return;
@@ -808,33 +764,6 @@ platform::Task<void> MediaGalleryScreen::loadPoster(GalleryMediaItem item, std::
   } catch (const std::exception&) {
     // No poster: the dark tile stays.
   }
-}
-
-// Resolves on the player's first frame or duration (true), its failure or the 45 s limit (false).
-platform::Task<bool> MediaGalleryScreen::videoStarts(std::uint64_t generation) {
-  auto started = [this] { return video_.durationMs().has_value() || video_.framesShown() > 0; };
-  if (video_.failed()) co_return false;
-  if (started()) co_return true;
-  auto done = std::make_shared<platform::Completer<bool>>();
-  videoWait_ = done;
-  video_.setOnStateChanged([this, done, started] {
-    if (video_.failed()) done->complete(false);
-    else if (started()) done->complete(true);
-  });
-  platform::Timer limit = platform::Timer::once(kVideoStartLimit, [done] { done->complete(false); });
-  const bool ok = co_await platform::guarded(life_, done->task());
-  if (generation != generation_) co_return false;
-  video_.setOnStateChanged(nullptr);
-  videoWait_.reset();
-  if (!ok) video_.stop();
-  co_return ok;
-}
-
-void MediaGalleryScreen::showVideoError() {
-  video_.stop();
-  video_.hide();
-  hidePlaceholder();
-  videoError_.show();
 }
 
 void MediaGalleryScreen::on_map() {

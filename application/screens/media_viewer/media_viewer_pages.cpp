@@ -14,6 +14,7 @@
 #include "application/core/shell/feature_registry.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/media_viewer/document_viewer_screen.h"
+#include "application/screens/media_viewer/gallery_video_poster.h"
 #include "application/screens/media_viewer/location_viewer_screen.h"
 #include "application/screens/media_viewer/media_gallery_screen.h"
 #include "application/screens/media_viewer/media_viewer_texts.h"
@@ -22,6 +23,7 @@
 #include "application/screens/media_viewer/ubuntu_touch_video_handoff.h"
 #include "application/core/media_viewer/video_handoff_rules.h"
 #include "application/core/shell/layout_mode.h"
+#include "application/core/transport/media_urls.h"
 #include "application/e2e/media/e2e_media_crypto.h"
 #include "platform/async/worker_pool.h"
 #include "application/widgets/shell/app_overlay_host.h"
@@ -219,9 +221,11 @@ platform::Task<void> openMediaFile(Gtk::Widget* context, MediaInfo media, std::s
   // app's overlay, found now: the calling view (a gallery) may close while the file comes.
   const bool hu = AppLocalizations::of().isHungarian();
   Gtk::Widget* host = context ? AppOverlayHost::of(context) : nullptr;
+  if (host) AppToast::info(host, "Opening...");
   try {
     auto file = mediaAttachmentFile(media, localPath, messageId);
     std::string path = co_await std::move(file);
+    AppToast::hide();
     // On the phone a video goes to its own player first.
     if (isUbuntuTouchSession() && isVideoMedia(media)) {
       const bool decrypted = media.encryptedFile || E2eMediaCrypto::needsE2eMediaFileDecrypt(media);
@@ -233,7 +237,9 @@ platform::Task<void> openMediaFile(Gtk::Widget* context, MediaInfo media, std::s
     if (!outcome.declined && !outcome.launched && host)
       AppToast::error(host, "No app can open this file - use Save instead");
   } catch (const std::exception& e) {
-    g_debug("openMediaFile: %s", e.what());
+    g_debug("openMediaFile: %s", redactAccessTokens(e.what()).c_str());
+    if (isVideoMedia(media)) reportGalleryVideo("external_error", media, e.what());
+    AppToast::hide();
     if (host) AppToast::error(host, mediaViewerText(MediaViewerText::couldNotOpen, hu));
   }
 }

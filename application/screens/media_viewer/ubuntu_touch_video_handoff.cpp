@@ -9,6 +9,7 @@
 
 #include "application/core/errors/app_errors.h"
 #include "application/core/media_viewer/video_handoff_rules.h"
+#include "application/services/diagnostics/ut_remote_debug.h"
 #include "platform/async/completer.h"
 #include "platform/async/timer.h"
 #include "platform/async/worker_pool.h"
@@ -155,6 +156,7 @@ platform::Task<UbuntuTouchDispatch> dispatchUbuntuTouchVideo(fs::path placed, st
   const auto [helperCode, helperErr] = co_await std::move(viaHelper);
   if (helperCode == 0) {
     out.accepted = true;
+    out.byHelper = true;
     co_return out;
   }
   out.notes.push_back("dispatcher(" + std::to_string(helperCode) + "): " + trimmedText(helperErr));
@@ -164,12 +166,18 @@ platform::Task<UbuntuTouchDispatch> dispatchUbuntuTouchVideo(fs::path placed, st
 platform::Task<bool> openUbuntuTouchVideo(fs::path file, MediaInfo media, bool decrypted) {
   auto place = platform::runInWorker([file, media, decrypted] { return placeUbuntuTouchVideo(file, media, decrypted); });
   const fs::path placed = co_await std::move(place);
+  auto& telemetry = UtRemoteDebug::instance();
+  telemetry.reportVideo("external_dispatch", {}, media.url, decrypted);
   auto dispatch = dispatchUbuntuTouchVideo(placed);
   const UbuntuTouchDispatch result = co_await std::move(dispatch);
-  if (!result.accepted) {
+  if (result.accepted) {
+    telemetry.reportVideo(result.byHelper ? "external_dispatch_ok_helper" : "external_dispatch_ok", {}, media.url,
+                          decrypted);
+  } else {
     std::string notes;
     for (const auto& n : result.notes) notes += (notes.empty() ? "" : " | ") + n;
     g_message("Ubuntu Touch video hand-off failed: %s", notes.c_str());
+    telemetry.reportVideo("external_dispatch_failed", notes, media.url, decrypted);
   }
   co_return result.accepted;
 }

@@ -24,6 +24,7 @@ void removeUbuntuTouchDecryptedVideos();
 
 struct UbuntuTouchDispatch {
   bool accepted = false;
+  bool byHelper = false;  // lomiri-url-dispatcher took it after gdbus refused
   std::vector<std::string> notes;  // why each program refused, for the log
 };
 // Hands the placed file to the URL dispatcher: gdbus first, lomiri-url-dispatcher second.
@@ -31,7 +32,8 @@ platform::Task<UbuntuTouchDispatch> dispatchUbuntuTouchVideo(std::filesystem::pa
                                                              std::chrono::milliseconds limit = std::chrono::seconds(8));
 
 // The whole hand-off of a fetched video (placing on a worker, then the dispatcher); false when
-// neither program took it (the caller then opens it with the desktop's application).
+// neither program took it (the caller then opens it with the desktop's application). Each step
+// goes to the field telemetry.
 platform::Task<bool> openUbuntuTouchVideo(std::filesystem::path file, MediaInfo media, bool decrypted);
 
 }  // namespace vantrel

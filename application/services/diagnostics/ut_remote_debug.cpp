@@ -7,6 +7,7 @@
 
 #include "application/core/common/base64.h"
 #include "application/core/shell/layout_mode.h"
+#include "application/core/transport/media_urls.h"
 #include "application/core/transport/app_version.h"
 #include "application/e2e/crypto/e2e_crypto.h"
 #include "application/models/common/json_time.h"
@@ -44,6 +45,19 @@ std::string envOr(const char* name, const char* fallback) {
 std::string processLocale() {
   const char* const* names = g_get_language_names();
   return names && names[0] ? names[0] : "C";
+}
+
+// Valid UTF-8 (the JSON writer refuses anything else), cut to `limit` characters from the start
+// or, with `tail`, from the end.
+std::string clippedText(const std::string& text, std::size_t limit, bool tail) {
+  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+  std::string out = valid;
+  g_free(valid);
+  const auto length = static_cast<std::size_t>(g_utf8_strlen(out.c_str(), -1));
+  if (length <= limit) return out;
+  const char* from = tail ? g_utf8_offset_to_pointer(out.c_str(), static_cast<glong>(length - limit)) : out.c_str();
+  const char* to = tail ? out.c_str() + out.size() : g_utf8_offset_to_pointer(out.c_str(), static_cast<glong>(limit));
+  return std::string(from, to);
 }
 
 }  // namespace
@@ -198,6 +212,55 @@ void UtRemoteDebug::reportFocus(const std::string& field, bool hasFocus, UtViewS
   data["keyboardLikelyVisible"] = viewInsets.b > 0;
   enqueue("text_focus", std::move(data));
   flush().detach();
+}
+
+void UtRemoteDebug::reportVideo(const std::string& phase, const std::string& error, const std::string& mediaUrlTail,
+                                bool encrypted) {
+  if (!isTargetDevice()) return;
+  try {
+    json data = json::object();
+    data["phase"] = clippedText(phase, kVideoErrorChars, false);
+    data["error"] = clippedText(redactAccessTokens(error), kVideoErrorChars, false);
+    data["urlTail"] = clippedText(redactAccessTokens(mediaUrlTail), kVideoUrlTailChars, true);
+    data["encrypted"] = encrypted;
+    if (running()) {
+      enqueue("video", std::move(data));
+      flush().detach();
+      return;
+    }
+    json event = json::object();
+    event["at"] = formatIsoTime(std::chrono::time_point_cast<std::chrono::microseconds>(platform::clock().wallNow()));
+    event["kind"] = "video";
+    event["data"] = std::move(data);
+    ensureSessionId();
+    postAlone(uploadBody({std::move(event)})).detach();
+  } catch (const std::exception& e) {
+    g_message("UtRemoteDebug video report dropped: %s", e.what());
+  }
+}
+
+// The kept id, or a new one kept for the next start.
+const std::string& UtRemoteDebug::ensureSessionId() {
+  if (sessionId_) return *sessionId_;
+  auto& prefs = platform::prefs::Preferences::instance();
+  const auto stored = prefs.getString(kSessionIdKey);
+  if (stored && stored->size() >= 8) {
+    sessionId_ = *stored;
+  } else {
+    sessionId_ = newSessionId();
+    prefs.setString(kSessionIdKey, *sessionId_);
+    prefs.flush().detach();
+  }
+  return *sessionId_;
+}
+
+Task<void> UtRemoteDebug::postAlone(json body) {
+  try {
+    auto post = postEvents(std::move(body));
+    co_await platform::guarded(life_, std::move(post));
+  } catch (const std::exception& e) {
+    g_message("UtRemoteDebug video report failed: %s", e.what());
+  }
 }
 
 }  // namespace vantrel

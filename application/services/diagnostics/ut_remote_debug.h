@@ -1,7 +1,8 @@
 #pragma once
 // The Ubuntu Touch field telemetry: for three minutes after each start on a phone it queues
-// events about the display metrics and text-field focus and posts them in batches to the
-// server's "/api/ut-debug", without credentials. On other devices every entry point does nothing.
+// events about the display metrics, text-field focus and video playback and posts them in batches
+// to the server's "/api/ut-debug", without credentials. On other devices every entry point does
+// nothing.
 #include <chrono>
 #include <deque>
 #include <optional>
@@ -41,6 +42,8 @@ class UtRemoteDebug {
   static constexpr std::chrono::milliseconds kSessionLength{180000};
   static constexpr std::chrono::milliseconds kMetricsGap{2000};
   static constexpr std::chrono::milliseconds kFocusGap{200};
+  static constexpr std::size_t kVideoErrorChars = 800;
+  static constexpr std::size_t kVideoUrlTailChars = 120;
 
   // The process's collector, created on first use.
   static UtRemoteDebug& instance();
@@ -64,6 +67,11 @@ class UtRemoteDebug {
   void reportMetrics(const UtMetrics& metrics);
   void reportFocus(const std::string& field, bool hasFocus, UtViewSize size, UtEdges viewInsets,
                    UtEdges viewPadding, double dpr);
+  // One step of a video's playback ("initialize", "playing", "error_attempt_1", ...): the error's
+  // first 800 characters and the URL's last 120, both without access tokens. Sent at once: in the
+  // running session's queue, else as a batch of its own. Never throws.
+  void reportVideo(const std::string& phase, const std::string& error, const std::string& mediaUrlTail,
+                   bool encrypted);
 
   bool running() const { return started_ && !ended_; }
   const std::optional<std::string>& sessionId() const { return sessionId_; }
@@ -76,6 +84,8 @@ class UtRemoteDebug {
   void enqueue(const std::string& kind, nlohmann::json data);
   platform::Task<void> postEvents(nlohmann::json body);
   platform::Task<void> endSession();
+  platform::Task<void> postAlone(nlohmann::json body);
+  const std::string& ensureSessionId();
 
   platform::Lifetime life_;
   bool started_ = false;

@@ -237,3 +237,38 @@ TEST_F(ChatLiveLocationGuiTest, ATapOpensTheFullMapALongPressJumpsAndStopClosesT
 }
 
 }  // namespace
+
+namespace {
+
+// A shared location's own bubble opens the same full map page: the point the message names, and
+// the map's close leaves the page.
+TEST_F(ChatLiveLocationGuiTest, ATapOnALocationBubbleOpensItsFullMap) {
+  signIn();
+  const auto conv = newGroup("meeting point");
+  auto ack = server_->call("POST", "/api/dev/chat/as-user",
+                           {{"email", "demo2@example.com"},
+                            {"event", "message:send"},
+                            {"payload", {{"conversationId", conv},
+                                         {"type", "location"},
+                                         {"location", {{"lat", 47.4979}, {"lng", 19.0402}, {"label", "Deák tér"}}}}}});
+  const std::string id = ack["message"]["id"].get<std::string>();
+  openScreen(conv);
+  std::optional<std::array<double, 2>> at;
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto* b = bubbleOf(id);
+    if (!b || b->get_allocated_width() <= 1) return false;
+    for (const auto& h : b->layoutAt(b->get_allocated_width())->hits)
+      if (h.kind == vantrel::BubbleHit::media) at = std::array<double, 2>{h.rect.x + h.rect.w / 2, h.rect.y + h.rect.h / 2};
+    return at.has_value();
+  }));
+  ASSERT_TRUE(bubbleOf(id)->activateAt((*at)[0], (*at)[1]));
+  ASSERT_TRUE(pumpUntilDone([] { return topViewer() != nullptr; }));
+  auto& full = topViewer()->mapView();
+  ASSERT_TRUE(pumpUntilDone([&] { return full.sharedPoint().has_value(); }));
+  EXPECT_NEAR(full.sharedPoint()->lat, 47.4979, 1e-9);
+  EXPECT_NEAR(full.sharedPoint()->lng, 19.0402, 1e-9);
+  full.closeButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([] { return topViewer() == nullptr; }));
+}
+
+}  // namespace

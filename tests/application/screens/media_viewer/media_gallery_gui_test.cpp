@@ -3,13 +3,18 @@
 // picture never shows a gap, a drag of 79 px moves nothing and a longer one closes; the chrome
 // hides after 2.5 s and a tap brings it back; the neighbours are fetched after the shown item;
 // pictures decode at about 1.5 x the page; a video that cannot play offers Retry and the default
-// player; the reactions cluster; a thirty-page PDF counts, zooms and reaches its last page.
+// player; a local or end-to-end video waits under a frame of itself and a phone reports its
+// steps; the reactions cluster; a thirty-page PDF counts, zooms and reaches its last page.
 // References in tests/application/screens/media_viewer/reference/.
 #include "tests/application/screens/media_viewer/media_viewer_fixture.h"
 
 #include "application/core/chat/prefs/chat_prefs.h"
 #include "application/core/common/app_provider_container.h"
 #include "application/screens/media_viewer/gallery_reaction_overlay.h"
+#include "application/e2e/media/e2e_media_crypto.h"
+#include "application/services/upload/video/gst_media_tools.h"
+#include "platform/async/completer.h"
+#include "support/test_env.h"
 #include "support/pointer_events.h"
 
 #include <cmath>
@@ -321,7 +326,7 @@ TEST_F(MediaGalleryTest, AVideoWaitsUnderItsPosterWithTheShareOfItsDownload) {
   EXPECT_TRUE(loading.get_visible());
   ASSERT_TRUE(pumpUntilDone([&] {
     const std::string t = loading.text();
-    return loading.hasPoster() && t.rfind("Downloading ", 0) == 0 && t != "Downloading 0%" && t != "Downloading 100%";
+    return loading.poster() && t.rfind("Downloading ", 0) == 0 && t != "Downloading 0%" && t != "Downloading 100%";
   }, 20000)) << loading.text();
   ASSERT_TRUE(testsupport::pumpUntilPainted(*g));
   testsupport::screenshot(*window_, "media_gallery_video_loading", "media_viewer");
@@ -334,6 +339,140 @@ TEST_F(MediaGalleryTest, AVideoWaitsUnderItsPosterWithTheShareOfItsDownload) {
   platform::blockOn(MediaCache::manager()->flush());
   MediaCache::setRootsForTesting({}, {});
   g_unsetenv("VANTREL_SERVER_URL");
+}
+
+// A video with a file on this device waits under a frame of that file; an end-to-end one under a
+// frame of the decrypted video, whose copies leave with the gallery. The clip's centre is the
+// green bar of the test pattern.
+TEST_F(MediaGalleryTest, ALocalOrEndToEndVideoWaitsUnderAFrameOfItself) {
+  installGstMediaTools();
+  testsupport::DevServer server;
+  server.start();
+  g_setenv("VANTREL_SERVER_URL", (server.url() + "/").c_str(), TRUE);
+  auto api = server.signedInClient();
+  setMediaCacheApiClient(api);
+  MediaCache::setRootsForTesting(dir_.path() / "support", dir_.path() / "cache");
+  const fs::path privateDir = dir_.path() / "private";
+  E2ePrivateFiles::setRootForTesting(privateDir);
+  E2eMediaDisplayCache::clearForTesting();
+  const auto clip = dir_.path() / "bars.ogv";
+  writeClip(clip);
+  GalleryMediaItem local;
+  local.id = "lv";
+  local.type = "video";
+  local.media.name = "bars.ogv";
+  local.media.mimeType = "video/ogg";
+  local.localPath = clip.string();
+  GalleryMediaItem sealed;
+  sealed.id = "ev";
+  sealed.type = "video";
+  sealed.media = MediaInfo::fromJson(platform::blockOn(E2eMediaTransfer::uploadEncrypted(api, clip, false, false)));
+  sealed.media.mimeType = "video/ogg";
+  sealed.media.name = "bars.ogv";
+  ASSERT_TRUE(E2eMediaCrypto::needsE2eMediaFileDecrypt(sealed.media));
+  auto filesIn = [](const fs::path& dir) {
+    std::size_t n = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+      if (it->is_regular_file()) ++n;
+    return n;
+  };
+  for (const auto* item : {&local, &sealed}) {
+    SCOPED_TRACE(item->id);
+    auto* g = openGallery({*item}, 0);
+    ASSERT_TRUE(g);
+    auto& loading = g->videoLoading();
+    ASSERT_TRUE(pumpUntilDone([&] { return bool(loading.poster()); }, 30000));
+    const auto& poster = loading.poster();
+    EXPECT_LE(poster->get_width(), 720);
+    EXPECT_EQ(poster->get_width() * 3, poster->get_height() * 4) << "the clip's 4:3";
+    const guint8* px = poster->get_pixels() + (poster->get_height() / 2) * poster->get_rowstride() +
+                       (poster->get_width() / 2) * poster->get_n_channels();
+    EXPECT_TRUE(px[1] > 120 && px[0] < 80 && px[2] < 80) << int(px[0]) << "," << int(px[1]) << "," << int(px[2]);
+    g->close();
+    ASSERT_TRUE(pumpUntilDone([&] { return closed_; }));
+  }
+  EXPECT_TRUE(pumpUntilDone([&] { return filesIn(privateDir) == 0; })) << filesIn(privateDir) << " decrypted files left";
+  setMediaCacheApiClient({});
+  platform::blockOn(MediaCache::manager()->flush());
+  MediaCache::setRootsForTesting({}, {});
+  E2ePrivateFiles::setRootForTesting({});
+  E2eMediaDisplayCache::clearForTesting();
+  g_unsetenv("VANTREL_SERVER_URL");
+}
+
+// On a phone the gallery reports its video's steps to the field telemetry's endpoint.
+TEST_F(MediaGalleryTest, APhonesGalleryReportsTheStepsOfItsVideo) {
+  testsupport::DevServer server;
+  server.start();
+  g_setenv("VANTREL_UT_DEBUG_URL", server.url().c_str(), TRUE);
+  server.call("POST", "/api/dev/ut-debug", {{"clear", true}});
+  const auto clip = dir_.path() / "bars.ogv";
+  writeClip(clip);
+  GalleryMediaItem item;
+  item.id = "pv";
+  item.type = "video";
+  item.media.url = "/api/media/files/bars.ogv";
+  item.media.name = "bars.ogv";
+  item.media.mimeType = "video/ogg";
+  item.localPath = clip.string();
+  auto phases = [&] {
+    std::vector<std::string> out;
+    const auto sessions = server.call("GET", "/api/dev/ut-debug")["sessions"];
+    for (const auto& s : sessions)
+      for (const auto& e : s["events"])
+        if (e["kind"] == "video") out.push_back(e["data"]["phase"]);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  {
+    testsupport::ScopedEnvironment phone(testsupport::ubuntuTouchSessionVariables(), {{"FORM_FACTOR", "handset"}});
+    auto* g = openGallery({item}, 0);
+    ASSERT_TRUE(g);
+    ASSERT_TRUE(pumpUntilDone([&] { return phases().size() == 3; }, 30000)) << phases().size();
+    EXPECT_EQ(phases(), (std::vector<std::string>{"initialize", "initialize_ok", "playing"}));
+    g->close();
+    ASSERT_TRUE(pumpUntilDone([&] { return closed_; }));
+  }
+  const auto sessions = server.call("GET", "/api/dev/ut-debug")["sessions"];
+  for (const auto& s : sessions)
+    for (const auto& e : s["events"]) {
+      EXPECT_EQ(e["data"]["urlTail"], "/api/media/files/bars.ogv");
+      EXPECT_EQ(e["data"]["encrypted"], false);
+    }
+  g_unsetenv("VANTREL_UT_DEBUG_URL");
+}
+
+// A video whose load runs for 900 s (its file never comes) ends in the error view; the file that
+// comes after all is dropped, never played over the error.
+TEST_F(MediaGalleryTest, AVideoLoadThatRunsForFifteenMinutesFailsAndItsLateFileIsDropped) {
+  const auto clip = dir_.path() / "bars.ogv";
+  writeClip(clip);
+  auto late = std::make_shared<platform::Completer<std::optional<std::string>>>();
+  GalleryMediaItem item;
+  item.id = "late";
+  item.type = "video";
+  item.media.name = "late.ogv";
+  item.media.mimeType = "video/ogg";
+  bool asked = false;
+  item.resolveLocalPath = [late, &asked] {
+    asked = true;
+    return late->task();
+  };
+  auto* g = openGallery({item}, 0);
+  ASSERT_TRUE(g);
+  ASSERT_TRUE(pumpUntilDone([&] { return asked && g->videoLoading().get_visible(); }));
+  clock_.advance(std::chrono::seconds(899));
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_FALSE(g->videoErrorShown());
+  clock_.advance(std::chrono::seconds(1));
+  ASSERT_TRUE(pumpUntilDone([&] { return g->videoErrorShown(); }));
+  late->complete(clip.string());
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_TRUE(g->videoErrorShown());
+  EXPECT_FALSE(g->videoPlayer().get_visible());
+  g->close();
+  ASSERT_TRUE(pumpUntilDone([&] { return closed_; }));
 }
 
 TEST_F(MediaGalleryTest, AVideoStartsMutedByThePreferenceAndItsButtonLeavesThePreference) {

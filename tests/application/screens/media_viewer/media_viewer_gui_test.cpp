@@ -6,6 +6,8 @@
 // to test-artifacts/media_viewer/. An end-to-end encrypted picture shows decrypted.
 #include "tests/application/screens/media_viewer/media_viewer_fixture.h"
 
+#include "application/widgets/shell/app_toast_view.h"
+
 #include "application/widgets/shell/app_toast.h"
 
 using namespace vantrel;
@@ -368,6 +370,42 @@ TEST_F(MediaViewerTest, TheSystemOpenersAnswerOutlivesTheViewThatAsked) {
   AppToast::hide();  // the toast lives on this test's host
   setSystemLauncherForTesting({});
   E2ePrivateFiles::setRootForTesting({});
+}
+
+// A file for the system's application shows "Opening..." while it downloads; the toast goes once
+// the file is handed over.
+TEST_F(MediaViewerTest, AFileForTheSystemSaysOpeningWhileItDownloads) {
+  testsupport::DevServer server;
+  server.start();
+  g_setenv("VANTREL_SERVER_URL", (server.url() + "/").c_str(), TRUE);
+  auto api = server.signedInClient();
+  setMediaCacheApiClient(api);
+  MediaCache::setRootsForTesting(dir_.path() / "support", dir_.path() / "cache");
+  E2ePrivateFiles::setRootForTesting(dir_.path() / "private");
+  int launched = 0;
+  setSystemLauncherForTesting([&](const std::string&) {
+    ++launched;
+    return true;
+  });
+  const auto file = server.call("POST", "/api/dev/media-file",
+                                {{"size", 300000}, {"name", "notes.odt"}, {"contentType", "application/vnd.oasis.opendocument.text"},
+                                 {"chunkBytes", 16384}, {"chunkMs", 40}});
+  MediaInfo media;
+  media.url = file["url"].get<std::string>();
+  media.name = "notes.odt";
+  media.mimeType = "application/vnd.oasis.opendocument.text";
+  openMediaFile(host_, media, "m2").detach();
+  ASSERT_TRUE(pumpUntilDone([] { return AppToast::current() && AppToast::current()->text() == "Opening..."; }));
+  EXPECT_EQ(launched, 0);
+  ASSERT_TRUE(pumpUntilDone([&] { return launched == 1; }, 20000))
+      << (AppToast::current() ? AppToast::current()->text() : "no toast");
+  EXPECT_FALSE(AppToast::current());
+  setSystemLauncherForTesting({});
+  setMediaCacheApiClient({});
+  platform::blockOn(MediaCache::manager()->flush());
+  MediaCache::setRootsForTesting({}, {});
+  E2ePrivateFiles::setRootForTesting({});
+  g_unsetenv("VANTREL_SERVER_URL");
 }
 
 // The text viewer's "Open with another app" hands over a private copy that leaves with the viewer.

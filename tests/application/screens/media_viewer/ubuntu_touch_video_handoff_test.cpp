@@ -1,7 +1,8 @@
 // The phone's video hand-off against real files and real child processes: copies placed in
 // $HOME/Videos/Vantrel (a hard link, reused while the size matches, replaced otherwise), the two
 // dispatcher programs tried in order (stand-ins on PATH that record their arguments), and the
-// copies of end-to-end videos deleted at sign-out.
+// copies of end-to-end videos deleted at sign-out, and each hand-off's steps reported to the
+// field telemetry.
 #include "application/screens/media_viewer/ubuntu_touch_video_handoff.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,9 @@
 #include <fstream>
 
 #include "platform/async/task.h"
+#include "support/devserver_fixture.h"
 #include "support/test_env.h"
+#include "tests/platform/socketio/pump.h"
 
 namespace {
 
@@ -134,6 +137,43 @@ TEST_F(UbuntuTouchVideoHandoffTest, CopiesOfEndToEndVideosGoAtSignOutAndPlainOne
   EXPECT_FALSE(fs::exists(folder() / ".decrypted"));
   vantrel::removeUbuntuTouchDecryptedVideos();  // nothing listed: nothing happens
   EXPECT_TRUE(fs::exists(plain));
+}
+
+// Each hand-off reports its start and how it ended, the refusals' notes joined, to the devserver.
+TEST_F(UbuntuTouchVideoHandoffTest, TheHandOffReportsItsStepsToTheFieldTelemetry) {
+  testsupport::DevServer server;
+  server.start();
+  g_setenv("VANTREL_UT_DEBUG_URL", server.url().c_str(), TRUE);
+  testsupport::ScopedEnvironment phone(testsupport::ubuntuTouchSessionVariables(), {{"FORM_FACTOR", "handset"}});
+  struct Case {
+    int gdbus, helper;
+    const char* end;
+    const char* error;
+  } cases[] = {{0, 0, "external_dispatch_ok", ""},
+               {1, 0, "external_dispatch_ok_helper", ""},
+               {1, 3, "external_dispatch_failed", "gdbus(1): refused | dispatcher(3): refused"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.end);
+    server.call("POST", "/api/dev/ut-debug", {{"clear", true}});
+    program("gdbus", c.gdbus);
+    program("lomiri-url-dispatcher", c.helper);
+    const bool opened = platform::blockOn(
+        vantrel::openUbuntuTouchVideo(video("v.view", "x"), clip("/api/media/files/trip.mp4?token=abc"), true));
+    EXPECT_EQ(opened, c.helper == 0);
+    std::map<std::string, nlohmann::json> byPhase;
+    ASSERT_TRUE(testsupport::pumpUntil([&] {
+      byPhase.clear();
+      const auto sessions = server.call("GET", "/api/dev/ut-debug")["sessions"];
+      for (const auto& s : sessions)
+        for (const auto& e : s["events"]) byPhase[e["data"]["phase"]] = e["data"];
+      return byPhase.size() == 2;
+    }));
+    ASSERT_TRUE(byPhase.count("external_dispatch") && byPhase.count(c.end));
+    EXPECT_EQ(byPhase[c.end]["error"], c.error);
+    EXPECT_EQ(byPhase[c.end]["urlTail"], "/api/media/files/trip.mp4?token=***");
+    EXPECT_EQ(byPhase["external_dispatch"]["encrypted"], true);
+  }
+  g_unsetenv("VANTREL_UT_DEBUG_URL");
 }
 
 }  // namespace

@@ -188,4 +188,50 @@ TEST_F(UtRemoteDebugTest, MetricsComeAtMostEveryTwoSecondsAndTheQueueKeepsTheNew
   server_->call("POST", "/api/dev/ut-debug", {{"fail", 0}});
 }
 
+// A video report goes out at once: alone before the session starts, in the session's queue while
+// it runs; the error keeps its first 800 characters and the URL its last 120, neither a token,
+// and text that is no valid UTF-8 still goes out. A desktop sends nothing.
+TEST_F(UtRemoteDebugTest, VideoReportsGoOutAtOnceClippedAndWithoutTokens) {
+  {
+    testsupport::ScopedEnvironment desktop(testsupport::ubuntuTouchSessionVariables(), {});
+    if (!LinuxLauncherSetup::isUbuntuTouchShell()) {
+      UtRemoteDebug collector;
+      collector.reportVideo("initialize", "", "/api/media/files/a.mp4", false);
+      testsupport::pumpFor(50ms);
+      EXPECT_TRUE(sessions().empty());
+    }
+  }
+  testsupport::ScopedEnvironment phone(testsupport::ubuntuTouchSessionVariables(), kPhone);
+  prefs_.prefs().setString(UtRemoteDebug::kSessionIdKey, "kept-session-1");
+  UtRemoteDebug collector;
+  const std::string longError = "GStreamer failed for http://host/v.mp4?token=secret123&x=1: " + std::string(900, 'e');
+  const std::string longUrl = std::string(200, 'p') + "/api/media/files/clip.mp4?token=abc.def";
+  collector.reportVideo("error_attempt_1", longError, longUrl, true);
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return eventsOfKind("video").size() == 1; }));
+  EXPECT_EQ(sessions()[0]["sessionId"], "kept-session-1");
+  EXPECT_EQ(sessions()[0]["batches"][0]["count"], 1) << "posted alone";
+  const auto data = eventsOfKind("video")[0]["data"];
+  EXPECT_EQ(data["phase"], "error_attempt_1");
+  EXPECT_EQ(data["encrypted"], true);
+  const std::string error = data["error"], tail = data["urlTail"];
+  EXPECT_EQ(g_utf8_strlen(error.c_str(), -1), 800);
+  EXPECT_EQ(g_utf8_strlen(tail.c_str(), -1), 120);
+  for (const std::string& text : {error, tail}) {
+    EXPECT_EQ(text.find("secret123"), std::string::npos) << text;
+    EXPECT_EQ(text.find("abc.def"), std::string::npos) << text;
+  }
+  EXPECT_EQ(error.rfind("GStreamer failed for http://host/v.mp4?", 0), 0u) << error;
+  EXPECT_NE(tail.find("/api/media/files/clip.mp4"), std::string::npos) << tail;
+
+  // In a running session: queued behind the start event and flushed with it.
+  start(collector);
+  collector.reportVideo("playing", "bad \xff\xfe bytes", "/api/media/files/\xc3", false);
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return eventsOfKind("video").size() == 2; }));
+  EXPECT_TRUE(collector.queue().empty());
+  const auto events = sessions()[0]["events"];
+  EXPECT_EQ(events[events.size() - 2]["kind"], "startup");
+  EXPECT_EQ(events.back()["data"]["phase"], "playing");
+  EXPECT_EQ(events.back()["data"]["encrypted"], false);
+}
+
 }  // namespace
