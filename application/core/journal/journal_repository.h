@@ -58,6 +58,17 @@ class JournalRepository : public std::enable_shared_from_this<JournalRepository>
   // a title, body or category of the wrong type before anything is written.
   platform::Task<void> applyRemoteItem(bool deleted, JournalKind kind, std::string localId, nlohmann::json payload,
                                        std::optional<std::string> serverId, int64_t remoteUpdatedAtMs);
+  // A pulled page at once, in its order: the conflict rule per item, the rows written in one
+  // transaction. A payload of the wrong type fails the page before anything is written.
+  struct RemoteItem {
+    bool deleted = false;
+    JournalKind kind = JournalKind::note;
+    std::string localId;
+    nlohmann::json payload;
+    std::optional<std::string> serverId;
+    int64_t remoteUpdatedAtMs = 0;
+  };
+  platform::Task<void> applyRemoteItems(std::vector<RemoteItem> items);
   platform::Task<void> applyRemoteProfile(std::string phone, std::string address, int64_t remoteUpdatedAtMs);
   platform::Task<bool> hasLiveItems();
 
