@@ -226,13 +226,6 @@ platform::Task<void> JournalRepository::saveProfile(JournalProfile profile) {
   co_await db_->saveJournalProfile(std::move(row));
 }
 
-platform::Task<void> JournalRepository::applyRemoteItem(bool deleted, JournalKind kind, std::string localId, json payload,
-                                                        std::optional<std::string> serverId, int64_t remoteAt) {
-  std::vector<RemoteItem> one;
-  one.push_back(RemoteItem{deleted, kind, std::move(localId), std::move(payload), std::move(serverId), remoteAt});
-  co_await applyRemoteItems(std::move(one));
-}
-
 platform::Task<void> JournalRepository::applyRemoteItems(std::vector<RemoteItem> items) {
   auto keep = shared_from_this();
   auto shared = std::make_shared<std::vector<RemoteItem>>(std::move(items));
