@@ -1,6 +1,7 @@
 // Syncing a journal of 5,000 items into an empty device: one full sync cycle (key walk, pull,
 // opening every item, the conflict rule and the sealed local rows), against the anchor that
-// fetches the same answer and stores the same 5,000 rows without opening or sealing anything.
+// fetches the same answer and stores the same 5,000 rows (sealed, in one transaction) without
+// opening anything or applying the conflict rule.
 // Prints one line: "<mode> ms=<wall time> peak_kb=<peak RSS growth>".
 //   journal_bench ORIGIN TOKEN seed     puts 5,000 sealed items on the server (once)
 //   journal_bench ORIGIN TOKEN sync     one sync into a fresh device
@@ -118,14 +119,16 @@ int main(int argc, char** argv) {
     platform::http::RequestOptions options;
     options.query.emplace_back("sinceSeq", "0");
     auto res = platform::blockOn(http.get("/api/journal/sync", std::move(options)));
+    std::vector<JournalItemRow> rows;
     for (const auto& el : res.data["items"]) {
       JournalItemRow row;
       row.localId = el["clientId"].get<std::string>();
       row.kind = el["kind"].get<std::string>();
       row.body = el["ciphertext"].get<std::string>();
       row.updatedAtMs = el["updatedAtMs"].get<int64_t>();
-      platform::blockOn(db->saveJournalItem(std::move(row)));
+      rows.push_back(std::move(row));
     }
+    platform::blockOn(db->saveJournalItems(std::move(rows)));  // one transaction, as the sync writes a page
     stored = platform::blockOn(db->loadJournalItems()).size();
   }
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

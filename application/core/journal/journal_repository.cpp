@@ -226,44 +226,54 @@ platform::Task<void> JournalRepository::saveProfile(JournalProfile profile) {
   co_await db_->saveJournalProfile(std::move(row));
 }
 
-platform::Task<void> JournalRepository::applyRemoteItem(bool deleted, JournalKind kind, std::string localId, json payload,
-                                                        std::optional<std::string> serverId, int64_t remoteAt) {
+platform::Task<void> JournalRepository::applyRemoteItems(std::vector<RemoteItem> items) {
   auto keep = shared_from_this();
-  auto job = [=, this]() -> platform::Task<void> {
-    return [](JournalRepository* self, bool deleted, JournalKind kind, std::string localId, json payload,
-              std::optional<std::string> serverId, int64_t remoteAt) -> platform::Task<void> {
-      auto stored = co_await self->db_->loadJournalItem(localId);
-      auto dateIt = payload.find("ticketDateMs");
-      std::optional<int64_t> pulledDate = dateIt == payload.end() ? std::nullopt : parseJournalTicketDateMs(*dateIt);
-      if (stored && stored->dirty && stored->updatedAtMs >= remoteAt) {
-        // The local edit wins; it only takes a ticket date it lacks.
-        if (kind == JournalKind::ticket && !stored->ticketDateMs && pulledDate) {
-          stored->ticketDateMs = pulledDate;
-          if (serverId) stored->serverId = serverId;
-          co_await self->db_->saveJournalItem(*stored);
+  auto shared = std::make_shared<std::vector<RemoteItem>>(std::move(items));
+  auto job = [this, shared]() -> platform::Task<void> {
+    return [](JournalRepository* self, std::shared_ptr<std::vector<RemoteItem>> items) -> platform::Task<void> {
+      // Only a dirty local copy can win over a pulled one.
+      std::map<std::string, JournalItemRow> dirty;
+      for (auto& row : co_await self->db_->loadDirtyJournalItems()) dirty.emplace(row.localId, std::move(row));
+      std::vector<JournalItemRow> writes;
+      writes.reserve(items->size());
+      for (const auto& remote : *items) {
+        const json& payload = remote.payload;
+        auto dateIt = payload.find("ticketDateMs");
+        std::optional<int64_t> pulledDate = dateIt == payload.end() ? std::nullopt : parseJournalTicketDateMs(*dateIt);
+        if (auto stored = dirty.find(remote.localId);
+            stored != dirty.end() && stored->second.updatedAtMs >= remote.remoteUpdatedAtMs) {
+          // The local edit wins; it only takes a ticket date it lacks.
+          auto& local = stored->second;
+          if (remote.kind == JournalKind::ticket && !local.ticketDateMs && pulledDate) {
+            local.ticketDateMs = pulledDate;
+            if (remote.serverId) local.serverId = remote.serverId;
+            writes.push_back(local);
+          }
+          continue;
         }
-        co_return;
+        dirty.erase(remote.localId);
+        auto textOf = [&](const char* key, const char* fallback) {
+          auto it = payload.find(key);
+          if (it == payload.end() || it->is_null()) return std::string(fallback);
+          return it->get<std::string>();  // another type fails before anything is written
+        };
+        JournalItemRow row;
+        row.localId = remote.localId;
+        row.serverId = remote.serverId;
+        row.kind = std::string(journalKindName(remote.kind));
+        row.title = textOf("title", "");
+        row.body = textOf("body", "");
+        auto cl = payload.find("checklistItems");
+        row.checklistJson = cl == payload.end() || cl->is_null() ? "[]" : cl->dump();
+        row.ticketCategory = textOf("ticketCategory", "other");
+        row.ticketDateMs = pulledDate;
+        row.updatedAtMs = remote.remoteUpdatedAtMs;
+        row.deleted = remote.deleted;
+        row.dirty = false;
+        writes.push_back(std::move(row));
       }
-      auto textOf = [&](const char* key, const char* fallback) {
-        auto it = payload.find(key);
-        if (it == payload.end() || it->is_null()) return std::string(fallback);
-        return it->get<std::string>();  // another type fails before anything is written
-      };
-      JournalItemRow row;
-      row.localId = localId;
-      row.serverId = serverId;
-      row.kind = std::string(journalKindName(kind));
-      row.title = textOf("title", "");
-      row.body = textOf("body", "");
-      auto cl = payload.find("checklistItems");
-      row.checklistJson = cl == payload.end() || cl->is_null() ? "[]" : cl->dump();
-      row.ticketCategory = textOf("ticketCategory", "other");
-      row.ticketDateMs = pulledDate;
-      row.updatedAtMs = remoteAt;
-      row.deleted = deleted;
-      row.dirty = false;
-      co_await self->db_->saveJournalItem(std::move(row));
-    }(this, deleted, kind, localId, payload, serverId, remoteAt);
+      if (!writes.empty()) co_await self->db_->saveJournalItems(std::move(writes));
+    }(this, shared);
   };
   co_await rowOps_.run(std::move(job));
 }

@@ -54,10 +54,18 @@ class JournalRepository : public std::enable_shared_from_this<JournalRepository>
   platform::Task<JournalAttachment> addAttachment(std::string fileName, std::string itemLocalId, std::string mimeType,
                                                   std::string sourcePath);
   platform::Task<void> saveProfile(JournalProfile profile);
-  // `payload`: the opened item object (empty for a tombstone). Throws nlohmann type errors for
-  // a title, body or category of the wrong type before anything is written.
-  platform::Task<void> applyRemoteItem(bool deleted, JournalKind kind, std::string localId, nlohmann::json payload,
-                                       std::optional<std::string> serverId, int64_t remoteUpdatedAtMs);
+  // A pulled page at once, in its order: the conflict rule per item, the rows written in one
+  // transaction. `payload`: the opened item object (empty for a tombstone); a title, body or
+  // category of the wrong type fails the page before anything is written.
+  struct RemoteItem {
+    bool deleted = false;
+    JournalKind kind = JournalKind::note;
+    std::string localId;
+    nlohmann::json payload;
+    std::optional<std::string> serverId;
+    int64_t remoteUpdatedAtMs = 0;
+  };
+  platform::Task<void> applyRemoteItems(std::vector<RemoteItem> items);
   platform::Task<void> applyRemoteProfile(std::string phone, std::string address, int64_t remoteUpdatedAtMs);
   platform::Task<bool> hasLiveItems();
 

@@ -123,6 +123,7 @@ platform::Task<void> JournalSyncService::pullRemote() {
 
   int attempted = 0, decrypted = 0, failures = 0;
   std::vector<std::pair<std::string, int64_t>> undecryptable;
+  std::vector<JournalRepository::RemoteItem> page;
   if (auto items = body.find("items"); items != body.end() && items->is_array()) {
     for (const auto& el : *items) {
       if (!el.is_object()) throw std::runtime_error("journal sync: an item is not an object");
@@ -132,7 +133,7 @@ platform::Task<void> JournalSyncService::pullRemote() {
       std::optional<std::string> serverId;
       if (auto id = el.find("id"); id != el.end() && id->is_string()) serverId = id->get<std::string>();
       if (el.value("deleted", false) == true) {
-        co_await repo.applyRemoteItem(true, kind, el.at("clientId").get<std::string>(), json::object(), serverId, at);
+        page.push_back({true, kind, el.at("clientId").get<std::string>(), json::object(), serverId, at});
         continue;
       }
       std::string clientId = textField(el, "clientId");
@@ -145,10 +146,12 @@ platform::Task<void> JournalSyncService::pullRemote() {
         if (!clientId.empty()) undecryptable.emplace_back(clientId, at);
         continue;
       }
-      co_await repo.applyRemoteItem(false, kind, clientId, std::move(payload), serverId, at);
+      page.push_back({false, kind, clientId, std::move(payload), serverId, at});
       ++decrypted;
     }
   }
+  // The page's rows in one transaction.
+  if (!page.empty()) co_await repo.applyRemoteItems(std::move(page));
 
   if (auto atts = body.find("attachments"); atts != body.end() && atts->is_array()) {
     for (const auto& el : *atts) {

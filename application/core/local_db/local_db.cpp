@@ -304,6 +304,9 @@ platform::Task<std::vector<JournalItemRow>> LocalDb::loadDirtyJournalItems() {
 platform::Task<void> LocalDb::saveJournalItem(JournalItemRow row) {
   return callVoid([row = std::move(row)](LocalDbEngine& e) { e.saveJournalItem(row); });
 }
+platform::Task<void> LocalDb::saveJournalItems(std::vector<JournalItemRow> rows) {
+  return callVoid([rows = std::move(rows)](LocalDbEngine& e) { e.saveJournalItems(rows); });
+}
 platform::Task<std::vector<JournalAttachmentRow>> LocalDb::loadJournalAttachments(std::string itemLocalId) {
   return call(std::vector<JournalAttachmentRow>(),
               [id = std::move(itemLocalId)](LocalDbEngine& e) { return e.loadJournalAttachments(id); });

@@ -118,6 +118,8 @@ class LocalDb {
   Task<std::optional<JournalItemRow>> loadJournalItem(std::string localId);
   Task<std::vector<JournalItemRow>> loadDirtyJournalItems();
   Task<void> saveJournalItem(JournalItemRow row);
+  // In one transaction.
+  Task<void> saveJournalItems(std::vector<JournalItemRow> rows);
   Task<std::vector<JournalAttachmentRow>> loadJournalAttachments(std::string itemLocalId);
   Task<std::vector<JournalAttachmentRow>> loadAllJournalAttachments();
   Task<std::vector<JournalAttachmentRow>> loadDirtyJournalAttachments();

@@ -89,6 +89,7 @@ class LocalDbEngine {
   std::optional<JournalItemRow> loadJournalItem(const std::string& localId);
   std::vector<JournalItemRow> loadDirtyJournalItems();
   void saveJournalItem(const JournalItemRow& row);
+  void saveJournalItems(const std::vector<JournalItemRow>& rows);
   std::vector<JournalAttachmentRow> loadJournalAttachments(const std::string& itemLocalId);
   std::vector<JournalAttachmentRow> loadAllJournalAttachments();
   std::vector<JournalAttachmentRow> loadDirtyJournalAttachments();
@@ -137,6 +138,7 @@ class LocalDbEngine {
   void writeAllRows(const std::string& key, const std::vector<Json>& list);
   void replaceStoredRows(const std::string& key, const std::vector<Json>& rows);
   std::vector<Json> loadVaultItems(const char* op, const std::string& sql);
+  void writeJournalItem(const JournalItemRow& row);
   // Seals the journal edits a run under a provisional key kept in clear (they are still dirty).
   void sealClearJournalEdits();
   // Opens a journal row sealed at rest in place; false when it does not open with this key.

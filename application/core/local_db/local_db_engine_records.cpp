@@ -107,31 +107,41 @@ std::vector<JournalItemRow> LocalDbEngine::loadDirtyJournalItems() {
 }
 
 void LocalDbEngine::saveJournalItem(const JournalItemRow& row) {
-  logged("saveJournalItem", [&] {
-    Json m = row.toMap();
-    JournalItemRow stored = row;
-    if (sealer_ && !(row.dirty && keyMayComeBack())) {
-      Json fields = Json::object();
-      for (const char* k : kSealedItemKeys) fields[k] = m[k];
-      stored = JournalItemRow{.localId = row.localId, .serverId = row.serverId, .kind = row.kind,
-                              .body = seal(fields.dump()), .updatedAtMs = row.updatedAtMs};
-    }
-    auto st = db_->prepare(
-        "INSERT OR REPLACE INTO journal_items (localId, serverId, kind, title, body, checklistJson, ticketCategory,"
-        " ticketDateMs, updatedAtMs, deleted, dirty) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    st.bind(1, stored.localId)
-        .bind(2, stored.serverId)
-        .bind(3, stored.kind)
-        .bind(4, stored.title)
-        .bind(5, stored.body)
-        .bind(6, stored.checklistJson)
-        .bind(7, stored.ticketCategory)
-        .bind(8, stored.ticketDateMs)
-        .bind(9, row.updatedAtMs)
-        .bind(10, m["deleted"].get<int64_t>())
-        .bind(11, m["dirty"].get<int64_t>())
-        .run();
+  logged("saveJournalItem", [&] { writeJournalItem(row); });
+}
+
+void LocalDbEngine::saveJournalItems(const std::vector<JournalItemRow>& rows) {
+  logged("saveJournalItems", [&] {
+    SqliteTransaction tx(*db_);
+    for (const auto& row : rows) writeJournalItem(row);
+    tx.commit();
   });
+}
+
+void LocalDbEngine::writeJournalItem(const JournalItemRow& row) {
+  Json m = row.toMap();
+  JournalItemRow stored = row;
+  if (sealer_ && !(row.dirty && keyMayComeBack())) {
+    Json fields = Json::object();
+    for (const char* k : kSealedItemKeys) fields[k] = m[k];
+    stored = JournalItemRow{.localId = row.localId, .serverId = row.serverId, .kind = row.kind,
+                            .body = seal(fields.dump()), .updatedAtMs = row.updatedAtMs};
+  }
+  auto st = db_->prepare(
+      "INSERT OR REPLACE INTO journal_items (localId, serverId, kind, title, body, checklistJson, ticketCategory,"
+      " ticketDateMs, updatedAtMs, deleted, dirty) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  st.bind(1, stored.localId)
+      .bind(2, stored.serverId)
+      .bind(3, stored.kind)
+      .bind(4, stored.title)
+      .bind(5, stored.body)
+      .bind(6, stored.checklistJson)
+      .bind(7, stored.ticketCategory)
+      .bind(8, stored.ticketDateMs)
+      .bind(9, row.updatedAtMs)
+      .bind(10, m["deleted"].get<int64_t>())
+      .bind(11, m["dirty"].get<int64_t>())
+      .run();
 }
 
 void LocalDbEngine::sealClearJournalEdits() {

@@ -21,7 +21,7 @@ struct JournalStoreTest : ::testing::Test {
   JournalItem create(JournalKind kind, std::string title) { return dev.run(repo.createItem(kind, std::move(title))); }
   std::optional<JournalItemRow> row(const std::string& id) { return dev.run(dev.db->loadJournalItem(id)); }
   void pull(const std::string& id, int64_t at, json payload, bool deleted = false, JournalKind kind = JournalKind::note) {
-    dev.run(repo.applyRemoteItem(deleted, kind, id, std::move(payload), std::string("srv-") + id, at));
+    dev.run(repo.applyRemoteItems({{deleted, kind, id, std::move(payload), std::string("srv-") + id, at}}));
   }
 };
 
@@ -61,6 +61,27 @@ TEST_F(JournalStoreTest, APendingTicketTakesTheDateOfAnOlderPulledVersion) {
   EXPECT_EQ(r->ticketDateMs, 1767225600000);
   EXPECT_EQ(r->serverId, "srv-" + t.localId);
   EXPECT_TRUE(r->dirty);
+}
+
+// A pulled page is applied whole: the local edit that wins keeps its row, the others are written,
+// and an item of the wrong shape fails the page before any row is written.
+TEST_F(JournalStoreTest, APulledPageIsWrittenWholeOrNotAtAll) {
+  JournalItem mine = create(JournalKind::note, "mine");
+  std::vector<JournalRepository::RemoteItem> page;
+  page.push_back({false, JournalKind::note, "a", json{{"title", "A"}}, std::string("srv-a"), 10});
+  page.push_back({false, JournalKind::note, mine.localId, json{{"title", "older remote"}}, std::string("srv-m"), 1});
+  page.push_back({true, JournalKind::note, "b", json::object(), std::string("srv-b"), 11});
+  dev.run(repo.applyRemoteItems(page));
+  EXPECT_EQ(row("a")->title, "A");
+  EXPECT_EQ(row(mine.localId)->title, "mine");
+  EXPECT_TRUE(row(mine.localId)->dirty);
+  EXPECT_TRUE(row("b")->deleted);
+
+  std::vector<JournalRepository::RemoteItem> bad;
+  bad.push_back({false, JournalKind::note, "c", json{{"title", "C"}}, std::string("srv-c"), 12});
+  bad.push_back({false, JournalKind::note, "d", json{{"title", 42}}, std::string("srv-d"), 13});
+  EXPECT_ANY_THROW(dev.run(repo.applyRemoteItems(bad)));
+  EXPECT_EQ(row("c"), std::nullopt);
 }
 
 TEST_F(JournalStoreTest, TombstonesAreNeverBroughtBackByAnEdit) {
