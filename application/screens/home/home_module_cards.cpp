@@ -159,6 +159,9 @@ HomeUpcomingTicketCard::HomeUpcomingTicketCard(platform::state::ProviderContaine
   texts().pack_start(date_, Gtk::PACK_SHRINK);
   auto* trailing = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
   chevron_ = icon("go-next-symbolic", 16);
+  // Shown or hidden by update() alone: a show_all of the home's column must not bring it back
+  // beside the dismiss button.
+  chevron_->set_no_show_all(true);
   trailing->pack_start(*chevron_, Gtk::PACK_SHRINK);
   dismiss_.set_image(*icon("window-close-symbolic", 16));
   dismiss_.set_relief(Gtk::RELIEF_NONE);
