@@ -14,6 +14,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 bench="$build/bench/home_bench"
 [ -x "$bench" ] || { echo "home_bench not built in $build" >&2; exit 1; }
 out="$(mktemp)"
+failed=0  # a run that fails or crashes fails the whole script, after the table
 # One process: N conversations of the signed-in account (the chat with Demo Two among them),
 # with HOSTILE=1 at the sizes a hostile server could push.
 run_one() {
@@ -28,7 +29,8 @@ run_one() {
   url="$(grep -o 'http://127.0.0.1:[0-9]*' "$log" | head -1)"
   HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share" \
     NO_AT_BRIDGE=1 VANTREL_SERVER_URL="$url" DEVSERVER_SEED_HOSTILE=$hostile \
-    dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" taskset -c 13,14 "$bench" demo1@example.com vantrel-demo "$n" >>"$out" || true
+    dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" taskset -c 13,14 "$bench" demo1@example.com vantrel-demo "$n" >>"$out" ||
+    { echo "home_bench with $n conversations exited with status $?" >&2; failed=1; }
   kill "$server" 2>/dev/null || true
   wait "$server" 2>/dev/null || true
   rm -rf "$home"
@@ -91,3 +93,4 @@ if empty and hostile:
           f"{statistics.median(pairs) * 1024 / hostile[0]['conversations']:.2f} KiB per conversation")
 PY
 rm -f "$out"
+exit "$failed"

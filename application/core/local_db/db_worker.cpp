@@ -11,13 +11,15 @@ DbWorker::DbWorker(std::string name) {
   });
 }
 
-DbWorker::~DbWorker() {
+DbWorker::~DbWorker() { finish(); }
+
+void DbWorker::finish() {
   {
     std::lock_guard<std::mutex> lock(m_);
     stopping_ = true;
   }
   cv_.notify_one();
-  thread_.join();
+  if (thread_.joinable() && !onWorkerThread()) thread_.join();
 }
 
 void DbWorker::post(std::function<void()> job) {

@@ -20,6 +20,8 @@ class DbWorker {
   explicit DbWorker(std::string name);
   // Runs the jobs already posted, then stops the thread.
   ~DbWorker();
+  // The same, ahead of the destructor: the thread is gone on return, later jobs never run.
+  void finish();
   DbWorker(const DbWorker&) = delete;
   DbWorker& operator=(const DbWorker&) = delete;
 

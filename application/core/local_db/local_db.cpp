@@ -1,12 +1,15 @@
 #include "application/core/local_db/local_db.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include <glib.h>
+#include <openssl/crypto.h>
 
 #include "application/core/local_db/db_worker.h"
 #include "application/core/local_db/local_db_engine.h"
@@ -36,11 +39,42 @@ struct Connection {
 
 // The binding's open is single-instance per path: every LocalDb of one file shares one
 // connection and so one worker, which keeps the statements in one order.
+struct OpenConnections {
+  std::mutex m;
+  std::map<std::string, std::weak_ptr<Connection>> byPath;
+};
+
+// Never destroyed: the exit handler below reads it after static destruction has begun.
+OpenConnections& openConnections() {
+  static auto* open = new OpenConnections();
+  return *open;
+}
+
+// At exit the workers finish their posted statements before anything they use is torn down: a
+// write still running there would otherwise meet libraries already cleaned up (OpenSSL's locks
+// freed under a sealing batch) and crash, and the batch would be lost.
+void finishOpenConnectionsAtExit() {
+  std::vector<std::shared_ptr<Connection>> live;
+  {
+    auto& open = openConnections();
+    std::lock_guard<std::mutex> lock(open.m);
+    for (auto& [path, weak] : open.byPath)
+      if (auto c = weak.lock()) live.push_back(std::move(c));
+  }
+  for (auto& c : live) c->worker.finish();
+}
+
 std::shared_ptr<Connection> connectionFor(const std::string& path) {
-  static std::mutex m;
-  static std::map<std::string, std::weak_ptr<Connection>> open;
-  std::lock_guard<std::mutex> lock(m);
-  auto& slot = open[path];
+  // Exit handlers run in reverse order of registration, so OpenSSL's cleanup, registered by its
+  // initialisation, runs after the workers have finished.
+  static const bool finishAtExit = [] {
+    OPENSSL_init_crypto(0, nullptr);
+    return std::atexit(finishOpenConnectionsAtExit) == 0;
+  }();
+  (void)finishAtExit;
+  auto& open = openConnections();
+  std::lock_guard<std::mutex> lock(open.m);
+  auto& slot = open.byPath[path];
   if (auto c = slot.lock()) return c;
   auto c = std::make_shared<Connection>(path);
   slot = c;

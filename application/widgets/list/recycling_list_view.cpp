@@ -142,16 +142,53 @@ void RecyclingListView::applyChanges(const ListChangeSet& changes, const ListKey
     }
     for (; next < keys.size && consistent; ++next) consistent = same(next);
   }
+  // Rows that only moved (a conversation with a new message going to the top) move one by one,
+  // keeping every other row's place and height, while there are few of them.
+  bool moved = false;
+  if (!consistent && layout_.size() == keys.size) moved = consistent = moveIntoOrder(keys);
   if (!consistent) {
     std::vector<std::string> all;
     all.reserve(keys.size);
     for (std::size_t i = 0; i < keys.size; ++i) all.emplace_back(keys.keyAt(i));
     layout_.reset(std::move(all));
   }
-  if (!gone.empty() || !added.empty() || !consistent) reindexSlots();
+  if (!gone.empty() || !added.empty() || !consistent || moved) reindexSlots();
   rebind(changes.changed);
   queue_allocate();
   notifyController();
+}
+
+bool RecyclingListView::moveIntoOrder(const ListKeys& keys) {
+  // Each step puts the row that belongs at the first wrong place there: the row moved up is
+  // taken from further down; when the row there belongs further down (it was moved down), it
+  // goes to its own place instead. More steps than a few and one reset costs less.
+  constexpr int kMaxMoves = 8;
+  std::size_t p = 0;
+  for (int moves = 0; moves <= kMaxMoves; ++moves) {
+    while (p < keys.size && keys.keyAt(p) == layout_.keyAt(p)) ++p;
+    if (p == keys.size) return true;
+    if (moves == kMaxMoves) return false;
+    const std::string want(keys.keyAt(p));
+    const std::string here = layout_.keyAt(p);
+    const bool movedDown = p + 1 < keys.size && keys.keyAt(p) == layout_.keyAt(p + 1);
+    std::size_t from = 0, to = 0;
+    if (movedDown) {
+      std::size_t q = p + 1;
+      while (q < keys.size && keys.keyAt(q) != here) ++q;
+      if (q == keys.size) return false;
+      from = p;
+      to = q;
+    } else {
+      const auto j = layout_.indexOf(want);
+      if (!j || *j <= p) return false;
+      from = *j;
+      to = p;
+    }
+    const std::string key = layout_.keyAt(from);
+    layout_.remove(from, 1);
+    layout_.insert(to, {key});
+  }
+  return false;
 }
 
 void RecyclingListView::rebind(const std::vector<std::string>& keys) {

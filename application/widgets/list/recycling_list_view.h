@@ -116,6 +116,9 @@ class RecyclingListView : public Gtk::Container {
   Slot& bindRow(std::size_t index);
   void recycle(const std::string& key);
   void recycleOutside(const ListLayout::Range& range);
+  // Brings the rows into the order of `keys` (the same keys) by moving a few; false when that
+  // takes more than a few moves (the rows may then be in any order of the same keys).
+  bool moveIntoOrder(const ListKeys& keys);
   void reindexSlots();  // after a structural change: new positions, rows whose keys left recycled
   int measure(Gtk::Widget& row, int width) const;
   void scrollBy(double delta);  // along the offset

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "application/core/data/state_inputs.h"
 #include "application/core/secure_storage/app_secure_storage.h"
 #include "application/core/session/keyring_watch.h"
@@ -324,6 +326,38 @@ TEST_F(LocalDbTest, LockedKeyringRunKeepsJournalEditsNotYetPushed) {
   EXPECT_EQ(profile->address, "Fo utca 1");
   EXPECT_EQ(blockOn(db.loadJournalItem("pushed"))->title, "Pushed before");
   EXPECT_EQ(blockOn(db.journalSyncMeta("journal_sync_seq")), std::nullopt) << "the pull starts again";
+
+// A process that exits while a sealed batch is still being written: the batch completes and the
+// exit is clean (before, the worker went on under OpenSSL's exit cleanup, crashed and lost it).
+TEST_F(LocalDbTest, ExitWaitsForTheWritesAlreadyPosted) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The child is a fresh run of this test with a fixture of its own: the folder is named after
+  // the parent's process id, which both sides know.
+  auto folderOf = [this](pid_t parent) { return dir_.path().parent_path() / ("vantrel_localdb_exit_" + std::to_string(parent)); };
+  const auto folder = folderOf(getpid());
+  std::filesystem::remove_all(folder);
+  const int rows = 30000;
+  EXPECT_EXIT(
+      {
+        KeyringState keyring;
+        AppRun run(keyring);
+        std::filesystem::create_directories(folderOf(getppid()));
+        auto* db = new LocalDb(folderOf(getppid()).string());  // as in the app, alive until the process ends
+        db->attachSealer(run.sealer());
+        blockOn(db->init());
+        std::vector<json> batch;
+        for (int i = 0; i < rows; ++i) batch.push_back(messageRow("m" + std::to_string(i), "c1", i, "sealed text"));
+        db->upsertMessages(std::move(batch)).detach();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  {
+    LocalDb db(folder.string());
+    blockOn(db.init());
+    EXPECT_TRUE(blockOn(db.hasMessageId("m0")));
+    EXPECT_TRUE(blockOn(db.hasMessageId("m" + std::to_string(rows - 1))));
+  }
+  std::filesystem::remove_all(folder);
 }
 
 // Cached chats and unsent messages are the user's alone, also when an older build left the

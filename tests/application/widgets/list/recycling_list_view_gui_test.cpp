@@ -457,6 +457,51 @@ TEST_F(RecyclingListViewGuiTest, RandomUpdatesEndWithTheirKeys) {
   }
 }
 
+// Rows that only moved, reported as changed or not at all: up, down, neighbours swapping, a
+// few at once and more than a few (which the list takes as a new order). Each ends in the order
+// given, the rows on screen showing their own key.
+TEST_F(RecyclingListViewGuiTest, RowsThatOnlyMovedEndInTheirNewOrder) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::size_t, std::size_t>> moves;  // (from, to), one after the other
+    bool named;
+  };
+  const std::vector<Case> cases = {
+      {"the bottom row to the top", {{207, 0}}, true},
+      {"a row on screen to the top", {{5, 0}}, true},
+      {"the top row down", {{0, 150}}, true},
+      {"neighbours swap", {{3, 4}}, false},
+      {"three rows up and down", {{120, 1}, {2, 60}, {180, 0}}, true},
+      {"twenty rows to the top", {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (list_) window_->remove();
+    build(messageKeys(0, 200));  // 208 rows with the day rows
+    auto moves = c.moves;
+    if (moves.empty())
+      for (std::size_t k = 0; k < 20; ++k) moves.emplace_back(100 + 2 * k, 0);
+    ListChangeSet changes;
+    for (const auto& [from, to] : moves) {
+      const std::string key = keys_[from];
+      keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(from));
+      keys_.insert(keys_.begin() + static_cast<std::ptrdiff_t>(to), key);
+      if (c.named) changes.changed.push_back(key);
+    }
+    apply(changes);
+    ASSERT_EQ(list_->layout().size(), keys_.size());
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+      ASSERT_EQ(list_->layout().keyAt(i), keys_[i]) << "row " << i;
+      ASSERT_EQ(list_->layout().indexOf(keys_[i]), std::optional<std::size_t>(i));
+    }
+    for (const auto& key : controller_.visibleKeys()) {
+      auto* label = dynamic_cast<Gtk::Label*>(controller_.rowWidget(key));
+      ASSERT_NE(label, nullptr) << key;
+      EXPECT_EQ(label->get_text(), rows_.textOf(key));
+    }
+  }
+}
+
 TEST_F(RecyclingListViewGuiTest, KeyboardWheelAndTouchpadScrollTheList) {
   build(messageKeys(0, 3000));
   list_->grab_focus();
