@@ -52,11 +52,13 @@ TEST_F(DesktopNotificationsGuiTest, AnUnfocusedWindowShowsTheOtherAccountsMessag
       server_->call("POST", "/api/conversations/direct", {{"userId", other["user"]["id"]}}, token_);
   const std::string chat = conversation["conversation"]["id"];
   previous_ = platform::setClockForTesting(&clock_);
+  // Never the display's focused window, whatever other test windows do, so it stays inactive:
+  // refused before the window maps, or a late activation makes the app resumed (and silent).
+  window_->set_accept_focus(false);
   mountApp();
   ASSERT_TRUE(pumpUntilDone([&] { return NotificationService::instance().bound(); }));
   ASSERT_TRUE(pumpUntilDone([&] { return dynamic_cast<HomeScreen*>(app_->visiblePage()) != nullptr; }));
-  // Never the display's focused window, whatever other test windows do, so it stays inactive.
-  window_->set_accept_focus(false);
+  ASSERT_FALSE(window_->property_is_active());
   app_->onLifecycleChange(AppLifecycleState::inactive);
   clock_.advance(NotificationService::kNotifyGrace + std::chrono::seconds(1));
 
