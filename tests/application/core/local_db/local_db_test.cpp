@@ -326,6 +326,7 @@ TEST_F(LocalDbTest, LockedKeyringRunKeepsJournalEditsNotYetPushed) {
   EXPECT_EQ(profile->address, "Fo utca 1");
   EXPECT_EQ(blockOn(db.loadJournalItem("pushed"))->title, "Pushed before");
   EXPECT_EQ(blockOn(db.journalSyncMeta("journal_sync_seq")), std::nullopt) << "the pull starts again";
+}
 
 // A process that exits while a sealed batch is still being written: the batch completes and the
 // exit is clean (before, the worker went on under OpenSSL's exit cleanup, crashed and lost it).
