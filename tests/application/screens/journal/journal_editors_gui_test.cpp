@@ -1,8 +1,6 @@
 // The checklist editor and the ticket screens against the development server: entries tick, are
 // added and removed and come back the same; a ticket takes a category, a picked time and a PDF
 // that opens in the PDF viewer; the preview shows what the ticket holds and goes on to it.
-#include <fstream>
-
 #include "application/core/journal/journal_ticket_theme.h"
 #include "application/screens/journal/journal_checklist_editor_screen.h"
 #include "application/screens/journal/journal_note_editor_screen.h"
@@ -41,33 +39,7 @@ class JournalEditorsGuiTest : public JournalPageTest {
     EXPECT_TRUE(w && pumpUntilPainted(*w));
     return w;
   }
-  std::string writePdf() {
-    // One page of a valid PDF (the viewers render it).
-    const std::string path = (files_.path() / "boarding.PDF").string();
-    std::ofstream out(path, std::ios::binary);
-    const std::string objs[] = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 280] /Contents 4 0 R >>",
-        "<< /Length 35 >>\nstream\n0.2 0.4 0.8 rg 20 20 160 240 re f\nendstream",
-    };
-    std::string body = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < 4; ++i) {
-      offsets.push_back(body.size());
-      body += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
-    }
-    const std::size_t xref = body.size();
-    body += "xref\n0 5\n0000000000 65535 f \n";
-    for (auto o : offsets) {
-      char line[32];
-      std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-      body += line;
-    }
-    body += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    out << body;
-    return path;
-  }
+  std::string writePdf() { return writeOnePagePdf(files_.path() / "boarding.PDF"); }
   platform::Task<void> open_ = platform::readyTask();
   testsupport::TempDir files_;
 };

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
 #include "application/core/journal/journal_providers.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/feature_registry.h"
@@ -39,7 +43,9 @@ class JournalPageTest : public testsupport::chatpage::ChatPageTest {
     vantrel::setJournalIdentitySeedSource([](platform::state::ProviderContainer&) {
       return platform::readyTask(vantrel::JournalBytes(32, 7));
     });
-    server_->call("POST", "/api/dev/journal", {{"email", "demo1@example.com"}, {"clear", true}});
+    // A second device's process shares its parent's server and journal.
+    if (!g_getenv(testsupport::kParentServerEnv))
+      server_->call("POST", "/api/dev/journal", {{"email", "demo1@example.com"}, {"clear", true}});
     signIn("demo1@example.com");
     nav_ = std::make_unique<testsupport::chatpage::NavigatorStack>(*host_, "JournalTestHome");
     screen_ = dynamic_cast<NotesScreen*>(vantrel::buildPageWidget({"NotesScreen", ""}));
@@ -90,6 +96,33 @@ class JournalPageTest : public testsupport::chatpage::ChatPageTest {
     if (!pumpUntilIdle()) return ::testing::AssertionFailure() << name << ": the main loop never went idle";
     if (!testsupport::chatpage::pumpUntilStill(*window_)) return ::testing::AssertionFailure() << name << ": never settled";
     return testsupport::looksLikeReference(*window_, "tests/application/screens/journal/reference", "journal", name);
+  }
+  static std::string writeOnePagePdf(const std::filesystem::path& file) {
+    // One page of a valid PDF (the viewers render it).
+    const std::string path = file.string();
+    std::ofstream out(path, std::ios::binary);
+    const std::string objs[] = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 280] /Contents 4 0 R >>",
+        "<< /Length 35 >>\nstream\n0.2 0.4 0.8 rg 20 20 160 240 re f\nendstream",
+    };
+    std::string body = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < 4; ++i) {
+      offsets.push_back(body.size());
+      body += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
+    }
+    const std::size_t xref = body.size();
+    body += "xref\n0 5\n0000000000 65535 f \n";
+    for (auto o : offsets) {
+      char line[32];
+      std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+      body += line;
+    }
+    body += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    out << body;
+    return path;
   }
   static void type(Gtk::Entry& e, const std::string& text) { e.set_text(text); }
   static void type(Gtk::TextView& v, const std::string& text) { v.get_buffer()->set_text(text); }
