@@ -275,6 +275,9 @@ void MediaCapturePreviewScreen::buildLayout() {
       false);
   caption_.signal_focus_out_event().connect(
       [this](GdkEventFocus*) {
+        // The window losing the display's focus is no leaving of the field: the caption stays
+        // open for the user's return.
+        if (auto* w = dynamic_cast<Gtk::Window*>(caption_.get_toplevel()); w && !w->is_active()) return false;
         captionEditing_ = false;
         refreshCaptionRow();
         return false;
