@@ -283,6 +283,20 @@ TEST_F(MediaBankGuiTest, ScrollingNearTheEndLoadsTheNextPageOnce) {
   EXPECT_EQ(lib.tileOf(lib.entries()[3].id), firstGridTile) << "a page is appended; the built tiles stay";
   EXPECT_EQ(lib.tiles().size(), 65u);
   EXPECT_EQ(lib.sectionCounts(), (std::vector<std::string>{"3 items", "62 items"}));
+  // The day's tiles sit on one lattice, also where the run's building blocks meet.
+  ASSERT_TRUE(pumpUntilPainted(*window_));
+  std::set<int> xs, ys;
+  for (std::size_t i = 3; i < lib.entries().size(); ++i) {
+    int x = 0, y = 0;
+    ASSERT_TRUE(lib.tileOf(lib.entries()[i].id)->translate_coordinates(lib, 0, 0, x, y));
+    xs.insert(x);
+    ys.insert(y);
+  }
+  ASSERT_GT(xs.size(), 1u);
+  EXPECT_EQ(ys.size(), (62 + xs.size() - 1) / xs.size()) << "rows fill up in order";
+  std::set<int> steps;
+  for (auto it = std::next(ys.begin()); it != ys.end(); ++it) steps.insert(*it - *std::prev(it));
+  EXPECT_EQ(steps.size(), 1u) << "one row pitch down the whole run";
   std::set<std::string> ids;
   for (const auto& e : lib.entries()) ids.insert(e.id);
   EXPECT_EQ(ids.size(), 65u);
