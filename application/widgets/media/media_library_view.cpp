@@ -17,6 +17,9 @@ namespace vantrel {
 
 namespace {
 
+// Rows per grid block of a day's run.
+constexpr int kRowsPerBlock = 8;
+
 constexpr double kAccentR = 0x7C / 255.0, kAccentG = 0x6F / 255.0, kAccentB = 0xF0 / 255.0;
 
 const char* kCss = R"(
@@ -278,12 +281,11 @@ void MediaLibraryView::update(std::vector<MediaLibraryEntry> entries, bool selec
     return;
   }
   // The loading row comes and goes without rebuilding the tiles.
-  if (!relayout_.connected() && lastGrid_ && builtFilter_ == filter_ && builtSelection_ == selectionMode_ &&
+  if (!relayout_.connected() && lastRun_ && builtFilter_ == filter_ && builtSelection_ == selectionMode_ &&
       sameIds(visibleEntries())) {
     if (spinner_) discardChild(sections_, *spinner_);
     if (pad_) discardChild(sections_, *pad_);
     addFooter();
-    sections_.show_all();
     updateTotals();
     return;
   }
@@ -355,6 +357,7 @@ Gtk::Box* MediaLibraryView::sectionHeader(const std::string& title, std::size_t 
     row->pack_end(*all, Gtk::PACK_SHRINK);
     selectAll_.push_back(all);
   }
+  row->show_all();
   return row;
 }
 
@@ -367,6 +370,7 @@ MediaLibraryView::Tile* MediaLibraryView::makeTile(const MediaLibraryEntry& e, b
   tile->set_hexpand(false);
   tile->set_vexpand(false);
   tile->setLook(selectionMode_, callbacks_.isSelected && callbacks_.isSelected(e.id));
+  tile->show_all();
   tiles_.push_back(tile);
   return tile;
 }
@@ -407,15 +411,15 @@ void MediaLibraryView::addDaySection(Timestamp day, const std::vector<MediaLibra
   for (const auto& e : entries) ids.push_back(e.id);
   const std::string title = labels_.dayLabel ? labels_.dayLabel(day) : std::string();
   sections_.pack_start(*sectionHeader(title, entries.size(), ids), Gtk::PACK_SHRINK);
-  auto* grid = Gtk::make_managed<Gtk::Grid>();
-  grid->set_row_spacing(10);
-  grid->set_column_spacing(10);
-  grid->set_margin_start(12);
-  grid->set_margin_end(12);
-  grid->set_halign(Gtk::ALIGN_START);
-  sections_.pack_start(*grid, Gtk::PACK_SHRINK);
+  auto* run = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
+  run->set_margin_start(12);
+  run->set_margin_end(12);
+  run->set_halign(Gtk::ALIGN_START);
+  run->show();
+  sections_.pack_start(*run, Gtk::PACK_SHRINK);
   lastDay_ = day;
-  lastGrid_ = grid;
+  lastRun_ = run;
+  lastBlock_ = nullptr;
   lastGridCount_ = 0;
   for (const auto& e : entries) appendToLastSection(e);
 }
@@ -425,8 +429,19 @@ void MediaLibraryView::appendToLastSection(const MediaLibraryEntry& e) {
   const int cols = mediaLibraryColumns(g);
   const double side = mediaLibraryTileSide(g);
   const int cacheWidth = mediaLibraryGridCacheWidth(g, std::max(1, get_scale_factor()));
-  lastGrid_->attach(*makeTile(e, false, cacheWidth, side, side), static_cast<int>(lastGridCount_ % cols),
-                    static_cast<int>(lastGridCount_ / cols));
+  const std::size_t perBlock = static_cast<std::size_t>(cols) * kRowsPerBlock;
+  if (!lastBlock_ || lastGridCount_ % perBlock == 0) {
+    // The run's spacing matches the grid's, so blocks read as one grid.
+    lastBlock_ = Gtk::make_managed<Gtk::Grid>();
+    lastBlock_->set_row_spacing(10);
+    lastBlock_->set_column_spacing(10);
+    lastBlock_->set_halign(Gtk::ALIGN_START);
+    lastBlock_->show();
+    lastRun_->pack_start(*lastBlock_, Gtk::PACK_SHRINK);
+  }
+  const std::size_t at = lastGridCount_ % perBlock;
+  lastBlock_->attach(*makeTile(e, false, cacheWidth, side, side), static_cast<int>(at % cols),
+                     static_cast<int>(at / cols));
   ++lastGridCount_;
 }
 
@@ -438,17 +453,19 @@ void MediaLibraryView::addFooter() {
     spin->set_halign(Gtk::ALIGN_CENTER);
     spin->set_margin_top(12);
     spin->start();
+    spin->show();
     sections_.pack_start(*spin, Gtk::PACK_SHRINK);
     spinner_ = spin;
   }
   pad_ = Gtk::make_managed<Gtk::Box>();
   pad_->set_size_request(-1, static_cast<int>(bottomPadding_));
+  pad_->show();
   sections_.pack_start(*pad_, Gtk::PACK_SHRINK);
 }
 
 bool MediaLibraryView::appendGrowth(const std::vector<MediaLibraryEntry>& visible) {
   // Only a page added below what is built, with the same look: the built tiles stay.
-  if (relayout_.connected() || selectionMode_ || !lastGrid_ || builtFilter_ != filter_ || builtSelection_ ||
+  if (relayout_.connected() || selectionMode_ || !lastRun_ || builtFilter_ != filter_ || builtSelection_ ||
       visible.size() <= builtIds_.size() || builtIds_.size() < kMediaLibrarySpotlightCount)
     return false;
   for (std::size_t i = 0; i < builtIds_.size(); ++i)
@@ -476,7 +493,6 @@ bool MediaLibraryView::appendGrowth(const std::vector<MediaLibraryEntry>& visibl
   flush();
   addFooter();
   for (std::size_t i = builtIds_.size(); i < visible.size(); ++i) builtIds_.push_back(visible[i].id);
-  sections_.show_all();
   return true;
 }
 
@@ -498,7 +514,8 @@ void MediaLibraryView::rebuild() {
   titles_.clear();
   counts_.clear();
   selectAll_.clear();
-  lastGrid_ = nullptr;
+  lastRun_ = nullptr;
+  lastBlock_ = nullptr;
   const auto visible = visibleEntries();
   const auto sections = buildMediaLibrarySections(visible);
   if (!sections.spotlight.empty()) {

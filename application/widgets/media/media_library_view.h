@@ -146,7 +146,10 @@ class MediaLibraryView : public Gtk::ScrolledWindow {
   std::vector<std::string> builtIds_;
   MediaLibraryFilter builtFilter_ = MediaLibraryFilter::all;
   bool builtSelection_ = false;
-  Gtk::Grid* lastGrid_ = nullptr;
+  // The last day's run: a column of grids of a few rows each, so a grown run touches only its
+  // last block and a frame's drawing passes over blocks, not every tile.
+  Gtk::Box* lastRun_ = nullptr;
+  Gtk::Grid* lastBlock_ = nullptr;
   Timestamp lastDay_{};
   std::size_t lastGridCount_ = 0;
 };

@@ -1,21 +1,28 @@
 // The media bank hub in a real window against the development server: a photo and a PDF picked
 // together upload as two jobs, show under "Latest" and then under their day, the PDF as a file
-// tile; selection mode with its header; "Remove all" deletes nothing unless both confirmations
+// tile; selection mode with its header; a video moves to the vault and back, held exactly once by
+// the server at each step; "Remove all" deletes nothing unless both confirmations
 // are given; the realm switch keeps the shelf's selection. Screenshots go to
 // test-artifacts/media_bank/.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <any>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "application/core/media/media_bank_transfer.h"
+#include "application/core/vault/personal_vault_files.h"
+#include "application/core/vault/personal_vault_notifier.h"
 #include "application/core/vault/personal_vault_session.h"
 #include "application/features.h"
 #include "application/screens/media/media_bank_hub_screen.h"
 #include "application/screens/media/media_bank_screen.h"
+#include "application/screens/vault/personal_vault_items_view.h"
+#include "application/screens/vault/personal_vault_screen.h"
 #include "application/services/media/cache/media_cache.h"
 #include "application/services/upload/media_upload_queue.h"
 #include "application/widgets/media/media_bank_chrome.h"
@@ -43,6 +50,7 @@ class MediaBankGuiTest : public testsupport::chatpage::ChatPageTest {
     ChatPageTest::SetUp();
     vantrel::ensureFeaturesRegistered();
     vantrel::MediaCache::setRootsForTesting(files_.path() / "support", files_.path() / "cache");
+    vantrel::PersonalVaultFiles::setRootForTesting(files_.path() / "vault");
   }
   void TearDown() override {
     vantrel::setMediaBankFilePickerForTesting({});
@@ -50,6 +58,7 @@ class MediaBankGuiTest : public testsupport::chatpage::ChatPageTest {
     ChatPageTest::TearDown();
     platform::blockOn(vantrel::MediaCache::manager()->flush());
     vantrel::MediaCache::setRootsForTesting({}, {});
+    vantrel::PersonalVaultFiles::setRootForTesting({});
   }
 
   // Signed in with an empty bank: the server outlives each test.
@@ -64,6 +73,12 @@ class MediaBankGuiTest : public testsupport::chatpage::ChatPageTest {
     EXPECT_TRUE(pumpUntilPainted(*window_));
     return *hub_;
   }
+  // Answers the dialog or sheet that opens next with `value`.
+  static void answerNext(std::any value) {
+    ASSERT_TRUE(pumpUntilDone([] { return vantrel::ModalLayer::top() != nullptr; }));
+    vantrel::ModalLayer::closeTop(std::move(value));
+    ASSERT_TRUE(pumpUntilDone([] { return vantrel::ModalLayer::top() == nullptr; }));
+  }
   static vantrel::AppDialog* dialog() {
     auto* layer = vantrel::ModalLayer::top();
     return layer ? dynamic_cast<vantrel::AppDialog*>(layer->child()) : nullptr;
@@ -76,6 +91,21 @@ class MediaBankGuiTest : public testsupport::chatpage::ChatPageTest {
     }
     vantrel::closeAppDialog(yes);
     ASSERT_TRUE(pumpUntilDone([] { return dialog() == nullptr; }));
+  }
+  // How often the server's stores hold the file: in the bank by name, in the vault (whose names
+  // are sealed) as a live item of the type at least `size` bytes long.
+  std::pair<int, int> heldIn(const std::string& name, const std::string& type, std::size_t size) {
+    int bank = 0, vault = 0;
+    const auto shelf = server_->call("GET", "/api/media-bank?limit=200", nullptr, token_);
+    for (const auto& i : shelf["items"]) bank += i["media"]["name"] == name;
+    const auto sealed = server_->call("GET", "/api/dev/personal-vault/state", nullptr, token_);
+    for (const auto& i : sealed["items"])
+      vault += !i.value("deleted", false) && i.value("type", "") == type && i.value("size", std::size_t{0}) >= size;
+    return {bank, vault};
+  }
+  static std::string toastText() {
+    auto* t = vantrel::AppToast::current();
+    return t ? t->text() : "";
   }
   std::size_t serverCount() {
     return server_->call("GET", "/api/media-bank?limit=200", nullptr, token_)["items"].size();
@@ -253,6 +283,20 @@ TEST_F(MediaBankGuiTest, ScrollingNearTheEndLoadsTheNextPageOnce) {
   EXPECT_EQ(lib.tileOf(lib.entries()[3].id), firstGridTile) << "a page is appended; the built tiles stay";
   EXPECT_EQ(lib.tiles().size(), 65u);
   EXPECT_EQ(lib.sectionCounts(), (std::vector<std::string>{"3 items", "62 items"}));
+  // The day's tiles sit on one lattice, also where the run's building blocks meet.
+  ASSERT_TRUE(pumpUntilPainted(*window_));
+  std::set<int> xs, ys;
+  for (std::size_t i = 3; i < lib.entries().size(); ++i) {
+    int x = 0, y = 0;
+    ASSERT_TRUE(lib.tileOf(lib.entries()[i].id)->translate_coordinates(lib, 0, 0, x, y));
+    xs.insert(x);
+    ys.insert(y);
+  }
+  ASSERT_GT(xs.size(), 1u);
+  EXPECT_EQ(ys.size(), (62 + xs.size() - 1) / xs.size()) << "rows fill up in order";
+  std::set<int> steps;
+  for (auto it = std::next(ys.begin()); it != ys.end(); ++it) steps.insert(*it - *std::prev(it));
+  EXPECT_EQ(steps.size(), 1u) << "one row pitch down the whole run";
   std::set<std::string> ids;
   for (const auto& e : lib.entries()) ids.insert(e.id);
   EXPECT_EQ(ids.size(), 65u);
@@ -388,6 +432,39 @@ TEST_F(MediaBankGuiTest, APhotoATwentyMegabyteVideoAndAPdfShowUnderLatestAndThei
   }
   testsupport::chatpage::screenshot(*window_, "media_bank", "hub");
   EXPECT_TRUE(testsupport::chatpage::looksLikeChatReferenceBlankingNumbers(*window_, *hub_, "media_bank", "media_bank_hub"));
+
+  // The video into the vault and back out: the server's stores hold it exactly once at each step.
+  server_->call("POST", "/api/dev/personal-vault/config", {{"wipe", true}}, token_);
+  platform::blockOn(platform::state::notifierOf(*container_, vantrel::personalVaultProvider).setupVault("314159"),
+                    std::chrono::seconds(60));
+  ASSERT_TRUE(container_->read(vantrel::personalVaultSessionProvider).unlocked());
+  EXPECT_EQ(heldIn("holiday.mp4", "video", 20 << 20), (std::pair<int, int>{1, 0}));
+  std::optional<vantrel::MediaBankItem> clip;
+  for (const auto& i : container_->read(vantrel::mediaBankProvider).valueOrNull()->items)
+    if (i.type == "video" && i.media.name == std::optional<std::string>("holiday.mp4")) clip = i;
+  ASSERT_TRUE(clip);
+  shelf.runMenuEntry(*clip, 6, "Move to Vault");
+  ASSERT_TRUE(pumpUntilDone([&] { return toastText() == "Moved 1 items"; }, 120000)) << toastText();
+  EXPECT_EQ(heldIn("holiday.mp4", "video", 20 << 20), (std::pair<int, int>{0, 1}));
+  ASSERT_TRUE(pumpUntilDone([&] { return lib.entries().size() == 5; }));
+  hub.openVault();
+  auto* vaultPage = dynamic_cast<vantrel::PersonalVaultScreen*>(hub.vault());
+  ASSERT_NE(vaultPage, nullptr);
+  auto& vaulted = vaultPage->items();
+  ASSERT_TRUE(pumpUntilDone([&] { return vaulted.library().entries().size() == 1; }, 60000));
+  const auto inVault = *vaulted.itemById(vaulted.library().entries().front().id);
+  EXPECT_EQ(inVault.meta.name, std::optional<std::string>("holiday.mp4"));
+  vaulted.showItemMenu(inVault);
+  answerNext(std::string("move-shelf"));
+  answerNext(true);
+  ASSERT_TRUE(pumpUntilDone([&] { return vaulted.bodyState() == "empty" && toastText() == "Moved 1 items"; }, 120000))
+      << vaulted.bodyState() << " " << toastText();
+  EXPECT_EQ(heldIn("holiday.mp4", "video", 20 << 20), (std::pair<int, int>{1, 0}));
+  const auto back = server_->call("GET", "/api/media-bank?limit=1", nullptr, token_)["items"][0];
+  EXPECT_EQ(back["media"]["name"], "holiday.mp4");
+  EXPECT_EQ(back["media"]["size"], 20 << 20) << "every byte came back";
+  hub.openShelf();
+  ASSERT_TRUE(pumpUntilDone([&] { return lib.entries().size() == 6; }));
 
   const auto item = container_->read(vantrel::mediaBankProvider).valueOrNull()->items.front();
   shelf.runMenuEntry(item, 6, "Remove all");
