@@ -383,8 +383,9 @@ TEST_F(ChatScreenModesGuiTest, AResumeWhileAShareIsRoutedDefersTheReloadAndTheCl
   vantrel::ChatScreen::notifyLifecycle("resumed");
   settle();
   ASSERT_TRUE(pumpUntilDone([&] { return requestsTo("GET", messages) == 1; }));
-  EXPECT_EQ(counting->reads, 1);
-  ASSERT_TRUE(pumpUntilDone([&] { return counting->busy == 0; }));
+  // The look follows the reload on its own task: under load it may not have begun yet, and a
+  // focus gain while it is pending would join it instead of looking again.
+  ASSERT_TRUE(pumpUntilDone([&] { return counting->reads == 1 && counting->busy == 0; }));
   ASSERT_TRUE(pumpUntilIdle());
   focus.setFocused(false);
   focus.setFocused(true);
