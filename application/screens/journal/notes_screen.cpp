@@ -280,7 +280,7 @@ Gtk::Widget* NotesScreen::emptyState(int section, const char* icon, uint32_t col
   circle->set_from_icon_name(icon, Gtk::ICON_SIZE_DIALOG);
   circle->set_halign(Gtk::ALIGN_CENTER);
   circle->get_style_context()->add_class("journal-empty-circle");
-  paintJournalWidget(*circle, "background-color: " + rgba(colour, 0.14) + "; color: " + journalCssColour(colour) + ";");
+  paintJournalListWidget(*circle, "background-color: " + rgba(colour, 0.14) + "; color: " + journalCssColour(colour) + ";");
   auto* label = Gtk::make_managed<Gtk::Label>(text);
   label->set_line_wrap(true);
   label->set_justify(Gtk::JUSTIFY_CENTER);
@@ -321,8 +321,8 @@ void NotesScreen::fillNotes(const JournalViewState& view) {
     const std::string subtitle = noteCardSubtitle(note);
     const uint32_t tint = noteTint(title);
     tile->get_style_context()->add_class("journal-tile");
-    paintJournalWidget(*tile, "background-image: linear-gradient(135deg, " + journalCssColour(lighten(tint, 0.15)) + ", " +
-                     journalCssColour(tint) + ");");
+    paintJournalListWidget(*tile, "background-image: linear-gradient(135deg, " + journalCssColour(lighten(tint, 0.15)) + ", " +
+                           journalCssColour(tint) + ");");
     tile->titleLabel().set_text(title);
     tile->titleLabel().set_lines(subtitle.empty() ? 6 : 2);
     tile->subtitleLabel().set_text(subtitle);
@@ -352,7 +352,7 @@ void fillRow(JournalTile& tile, const char* icon, uint32_t colour, const std::st
   auto* square = Gtk::make_managed<Gtk::Image>();
   square->set_from_icon_name(icon, Gtk::ICON_SIZE_LARGE_TOOLBAR);
   square->get_style_context()->add_class("journal-row-icon");
-  paintJournalWidget(*square, "background-color: " + journalCssColour(colour) + ";");
+  paintJournalListWidget(*square, "background-color: " + journalCssColour(colour) + ";");
   auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
   tile.titleLabel().set_text(title);
   tile.titleLabel().set_line_wrap(false);
