@@ -6,6 +6,7 @@
 // VANTREL_SERVER_URL; prints one JSON line. bench/journal/run_screen.sh runs it for 100 and 5,000.
 #include <gtkmm.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -71,14 +72,15 @@ int main(int argc, char** argv) {
   auto repo = container.read(vantrel::journalRepositoryProvider);
   const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
                           std::chrono::system_clock::now().time_since_epoch()).count();
+  std::vector<vantrel::JournalRepository::RemoteItem> rows;
   for (int i = 0; i < notes; ++i) {
     const std::string n = std::to_string(i);
-    platform::blockOn(repo->applyRemoteItem(false, vantrel::JournalKind::note, "bench-note-" + n,
-                                            {{"title", i % 3 ? "Note " + n : ""},
-                                             {"body", "Line one of note " + n + "\nand a second line that runs on a little"}},
-                                            std::nullopt, now - int64_t(i) * 60'000),
-                      std::chrono::seconds(30));
+    rows.push_back({false, vantrel::JournalKind::note, "bench-note-" + n,
+                    {{"title", i % 3 ? "Note " + n : ""},
+                     {"body", "Line one of note " + n + "\nand a second line that runs on a little"}},
+                    std::nullopt, now - int64_t(i) * 60'000});
   }
+  platform::blockOn(repo->applyRemoteItems(std::move(rows)), std::chrono::seconds(60));
   // The journal's own cycle (key, pull) ends before anything is timed.
   auto sync = container.read(vantrel::journalSyncServiceProvider);
   platform::blockOn(sync->sync(true), std::chrono::seconds(120));
@@ -87,11 +89,14 @@ int main(int argc, char** argv) {
   auto& window = frame.window;
   window.resize(480, 900);
   std::vector<double> firstFrames;
+  std::vector<double> teardowns;  // closing the screen: removing it and destroying its tiles
   vantrel::NotesScreen* screen = nullptr;
   for (int k = 0; k < opens; ++k) {
     if (screen) {
+      const auto start = std::chrono::steady_clock::now();
       window.remove();
       delete screen;
+      teardowns.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     firstFrames.push_back(frame.timeToFirstFrame(
         [&] {
@@ -117,10 +122,10 @@ int main(int argc, char** argv) {
   std::printf(
       "{\"notes\":%d,\"cold_first_frame_ms\":%.3f,\"first_frame_ms\":%.3f,\"frame_median_ms\":%.3f,"
       "\"frame_p99_ms\":%.3f,\"layout_median_ms\":%.3f,\"frames\":%zu,\"sweeps\":%d,\"tiles\":%zu,\"rss_kb\":%ld,"
-      "\"peak_rss_kb\":%ld}\n",
+      "\"peak_rss_kb\":%ld,\"teardown_ms\":%.3f}\n",
       notes, firstFrames.front(), percentile(warm, 0.5), percentile(sweep.frames, 0.5), percentile(sweep.frames, 0.99),
       percentile(sweep.layouts, 0.5), sweep.frames.size(), sweep.sweeps, screen->tiles(0).size(), rssKb,
-      statusKb("VmHWM"));
+      statusKb("VmHWM"), percentile(teardowns, 0.5));
   window.remove();
   delete screen;
   return 0;

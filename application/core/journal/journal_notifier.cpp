@@ -11,6 +11,7 @@ JournalNotifier::~JournalNotifier() { dispose(); }
 
 void JournalNotifier::dispose() {
   journalChangedSub_ = {};
+  storeChangedSub_ = {};
   debounce_.cancel();
 }
 
@@ -52,12 +53,22 @@ platform::Task<void> JournalNotifier::build(platform::Stream<nlohmann::json> jou
       }(this).detach();
     });
   });
-  // The first view does not wait for the sync; the sync's end loads it once more.
   if (sync_) {
-    [](JournalNotifier* self) -> platform::Task<void> {
-      co_await platform::guarded(*self, self->sync_->sync());
-      co_await self->reload();
-    }(this).detach();
+    storeChangedSub_ = sync_->storeChanged().listen([this, token](const int&) {
+      if (token.expired()) return;
+      ++cycleReloads_;
+      [](JournalNotifier* self) -> platform::Task<void> {
+        try {
+          co_await self->reload();
+        } catch (const platform::OwnerGone&) {
+          throw;
+        } catch (const std::exception& e) {
+          g_message("JournalNotifier reload failed: %s", e.what());
+        }
+      }(this).detach();
+    });
+    // The first view does not wait for the sync; the sync's end loads it once more.
+    [](JournalNotifier* self) -> platform::Task<void> { co_await self->reloadAfterFirstSync(); }(this).detach();
   }
   try {
     co_await reload();
@@ -69,6 +80,14 @@ platform::Task<void> JournalNotifier::build(platform::Stream<nlohmann::json> jou
   }
 }
 
+platform::Task<void> JournalNotifier::reloadAfterFirstSync() {
+  const int before = cycleReloads_;
+  co_await platform::guarded(life_, sync_->sync());
+  // A cycle that changed the store has reloaded the view already.
+  if (cycleReloads_ == before) co_await reload();
+}
+
+// The caller waits for a view that has the cycle's rows, so this reload is never skipped.
 platform::Task<void> JournalNotifier::refresh() {
   if (sync_) co_await platform::guarded(life_, sync_->sync(true));
   co_await reload();

@@ -1,8 +1,9 @@
 #pragma once
 // What the journal screens and the home ticket card watch and call: the journal view, edits
 // applied to the local store at once and patched into the view, saves of one item kept in order
-// (later edits collapse into the newest while one is written), a sync after every change, and a
-// refresh 400 ms after the last `journal:changed` of a burst.
+// (later edits collapse into the newest while one is written), a sync after every change, a
+// reload after every sync cycle that changed the store (whatever started it), and a refresh
+// 400 ms after the last `journal:changed` of a burst.
 #include <exception>
 #include <map>
 #include <memory>
@@ -58,6 +59,7 @@ class JournalNotifier {
  private:
   platform::Task<void> drain(std::string localId);
   platform::Task<void> reload();
+  platform::Task<void> reloadAfterFirstSync();
   void patch(const std::function<JournalViewState(const JournalViewState&)>& change);
   void publish(State next);
   void startSync(bool force = false);
@@ -67,6 +69,8 @@ class JournalNotifier {
   State state_;
   platform::StreamController<State> changes_;
   platform::Subscription journalChangedSub_;
+  platform::Subscription storeChangedSub_;
+  int cycleReloads_ = 0;  // reloads started by a cycle's end
   platform::Timer debounce_;
   struct Pending {
     JournalItem item;

@@ -118,6 +118,7 @@ platform::Task<void> JournalSyncService::pullRemote() {
     std::string phone = co_await decField(textField(*p, "phoneCiphertext"), textField(*p, "phoneNonce"));
     std::string address = co_await decField(textField(*p, "addressCiphertext"), textField(*p, "addressNonce"));
     co_await repo.applyRemoteProfile(phone, address, intField(*p, "updatedAtMs"));
+    cycleWrote_ = true;
     raise(*p);
   }
 
@@ -151,7 +152,10 @@ platform::Task<void> JournalSyncService::pullRemote() {
     }
   }
   // The page's rows in one transaction.
-  if (!page.empty()) co_await repo.applyRemoteItems(std::move(page));
+  if (!page.empty()) {
+    co_await repo.applyRemoteItems(std::move(page));
+    cycleWrote_ = true;
+  }
 
   if (auto atts = body.find("attachments"); atts != body.end() && atts->is_array()) {
     for (const auto& el : *atts) {
@@ -177,6 +181,7 @@ platform::Task<void> JournalSyncService::pullRemote() {
       row.mimeType = mime;
       row.updatedAtMs = intField(el, "updatedAtMs");
       co_await db.saveJournalAttachment(std::move(row));
+      cycleWrote_ = true;
     }
   }
 
@@ -194,6 +199,7 @@ platform::Task<void> JournalSyncService::pullRemote() {
       auto it = local.find(id);
       if (it == local.end() || it->second < at) continue;
       co_await repo.markItemDirty(id);
+      cycleWrote_ = true;
       ++repushed;
     }
     unresolved = failures - repushed;
@@ -256,6 +262,7 @@ platform::Task<void> JournalSyncService::migrateLegacyNotes() {
       auto item = co_await deps_.repo->createItem(JournalKind::note, title);
       item.body = rest.empty() ? text : rest;
       co_await deps_.repo->saveItem(std::move(item));
+      cycleWrote_ = true;
     }
     for (const auto& n : notes) {
       if (!n.contains("id") || !n["id"].is_string() || n.value("obsolete", false) == true) continue;

@@ -50,6 +50,7 @@ platform::Task<void> JournalSyncService::sync(bool force) {
   auto now = platform::clock().wallNow();
   if (!force && lastFailure_ && (now < *lastFailure_ || now - *lastFailure_ < kJournalSyncBackoff)) co_return;
   running_ = true;
+  cycleWrote_ = false;
   auto keep = shared_from_this();
   try {
     co_await runCycle();
@@ -60,6 +61,8 @@ platform::Task<void> JournalSyncService::sync(bool force) {
     g_message("JournalSyncService failed: %s\n(no stack trace)", e.what());
   }
   running_ = false;
+  // A failed cycle may still have stored part of what it pulled.
+  if (cycleWrote_) storeChanged_.add(++changedCycles_);
   if (rerun_) {
     rerun_ = false;
     sync().detach();
@@ -72,7 +75,10 @@ platform::Task<void> JournalSyncService::runCycle() {
   co_await maybeResetSyncCursor();
   co_await pullRemote();
   const bool resealed = co_await resealLocalNotesIfNeeded();
-  if (resealed) co_await pullRemote();
+  if (resealed) {
+    cycleWrote_ = true;
+    co_await pullRemote();
+  }
   co_await pushDirty();
   co_await pullRemote();
 }
@@ -101,6 +107,7 @@ platform::Task<void> JournalSyncService::pushDirty() {
     auto request1 = client.put("/api/journal/profile", std::move(body));
     co_await std::move(request1);
     co_await deps_.repo->markProfileSynced(profile->updatedAtMs);
+    cycleWrote_ = true;
   }
 
   auto items = co_await db.loadDirtyJournalItems();
@@ -123,8 +130,10 @@ platform::Task<void> JournalSyncService::pushDirty() {
     auto request2 = client.put("/api/journal/items/" + row.localId, std::move(body));
     auto res = co_await std::move(request2);
     json item = res.data.is_object() ? res.data.value("item", json()) : json();
-    if (item.is_object() && item.contains("id") && item["id"].is_string())
+    if (item.is_object() && item.contains("id") && item["id"].is_string()) {
       co_await deps_.repo->markItemSynced(row.localId, item["id"].get<std::string>(), row.updatedAtMs);
+      cycleWrote_ = true;
+    }
   }
 
   auto attachments = co_await db.loadDirtyJournalAttachments();
@@ -134,6 +143,7 @@ platform::Task<void> JournalSyncService::pushDirty() {
     if (!owner || owner->deleted) {
       a.dirty = false;
       co_await db.saveJournalAttachment(a);
+      cycleWrote_ = true;
       continue;
     }
     std::error_code ec;
@@ -162,7 +172,7 @@ platform::Task<void> JournalSyncService::pushDirty() {
       auto res = co_await std::move(request3);
       json att = res.data.is_object() ? res.data.value("attachment", json()) : json();
       if (att.is_object() && att.contains("id") && att["id"].is_string())
-        co_await deps_.repo->markAttachmentSynced(a.localId, att["id"].get<std::string>());
+        cycleWrote_ = co_await deps_.repo->markAttachmentSynced(a.localId, att["id"].get<std::string>()) || cycleWrote_;
     } catch (...) {
       failure = std::current_exception();
     }

@@ -18,6 +18,7 @@
 #include "application/core/journal/journal_crypto.h"
 #include "application/core/journal/journal_repository.h"
 #include "platform/async/guarded.h"
+#include "platform/async/stream.h"
 #include "platform/async/task.h"
 #include "platform/async/timer.h"
 
@@ -60,6 +61,9 @@ class JournalSyncService : public std::enable_shared_from_this<JournalSyncServic
   platform::Task<JournalBytes> ensureJournalVaultKeySynced();
 
   bool running() const { return running_; }
+  // One event per finished cycle that wrote to the local store (pulled rows, rows marked pushed):
+  // the journal view reloads on it, whatever started the cycle.
+  platform::Stream<int> storeChanged() const { return storeChanged_.stream(); }
   std::weak_ptr<void> lifetime() const { return life_.token(); }
 
   // The steps, public for the tests that drive one at a time.
@@ -84,6 +88,9 @@ class JournalSyncService : public std::enable_shared_from_this<JournalSyncServic
   JournalSyncDeps deps_;
   bool running_ = false;
   bool rerun_ = false;
+  bool cycleWrote_ = false;
+  int changedCycles_ = 0;
+  platform::StreamController<int> storeChanged_;
   std::optional<std::chrono::system_clock::time_point> lastFailure_;
   platform::Timer reconnectTimer_;
   platform::Lifetime life_;

@@ -215,7 +215,7 @@ NotesScreen::NotesScreen()
   bodyStack_.add(overlay_, "data");
   pack_start(bodyStack_, Gtk::PACK_EXPAND_WIDGET);
 
-  changes_ = journal_->changes().listen([this](const JournalNotifier::State&) { rebuild(); });
+  changes_ = journal_->changes().listen([this](const JournalNotifier::State&) { rebuild(false); });
   show_all();
   selectSection(0);
   rebuild();
@@ -244,7 +244,7 @@ void NotesScreen::on_size_allocate(Gtk::Allocation& allocation) {
   }
 }
 
-void NotesScreen::rebuild() {
+void NotesScreen::rebuild(bool all) {
   const auto& st = journal_->state();
   barLoader_->set_visible(st.loading);
   if (!st.view) {
@@ -254,21 +254,30 @@ void NotesScreen::rebuild() {
   }
   body_ = Body::data;
   bodyStack_.set_visible_child("data");
+  // A change of one item rebuilds its own section only: thousands of notes are not built again
+  // for a ticked checklist entry or a pushed ticket.
+  static constexpr std::array<JournalKind, 3> kKinds{JournalKind::note, JournalKind::checklist, JournalKind::ticket};
+  static constexpr std::array<void (NotesScreen::*)(const JournalViewState&), 3> kFill{
+      &NotesScreen::fillNotes, &NotesScreen::fillChecklists, &NotesScreen::fillTickets};
   for (int s = 0; s < 3; ++s) {
+    auto items = st.view->itemsOfKind(kKinds[s]);
+    if (!all && shownItems_[s] == items) continue;
     discardChildren(*sectionBoxes_[s]);
     tiles_[s].clear();
     emptyTexts_[s].clear();
+    if (s == 2) ticketHeaders_.clear();
+    (this->*kFill[s])(*st.view);
+    sectionBoxes_[s]->show_all();
+    shownItems_[s] = std::move(items);
   }
-  ticketHeaders_.clear();
   // The quick reference follows the view's profile.
-  if (quickRef_) discardChild(quickRefSlot_, *quickRef_);
-  quickRef_ = Gtk::make_managed<JournalQuickRefHeader>(scope_.container(), st.view->profile,
-                                                        [j = journal_](JournalProfile p) { return j->saveProfile(std::move(p)); });
-  quickRefSlot_.pack_start(*quickRef_, Gtk::PACK_SHRINK);
-  fillNotes(*st.view);
-  fillChecklists(*st.view);
-  fillTickets(*st.view);
-  for (auto* box : sectionBoxes_) box->show_all();
+  if (all || !quickRef_ || shownProfile_ != st.view->profile) {
+    if (quickRef_) discardChild(quickRefSlot_, *quickRef_);
+    quickRef_ = Gtk::make_managed<JournalQuickRefHeader>(scope_.container(), st.view->profile,
+                                                          [j = journal_](JournalProfile p) { return j->saveProfile(std::move(p)); });
+    quickRefSlot_.pack_start(*quickRef_, Gtk::PACK_SHRINK);
+    shownProfile_ = st.view->profile;
+  }
 }
 
 Gtk::Widget* NotesScreen::emptyState(int section, const char* icon, uint32_t colour, std::string text) {
@@ -280,7 +289,7 @@ Gtk::Widget* NotesScreen::emptyState(int section, const char* icon, uint32_t col
   circle->set_from_icon_name(icon, Gtk::ICON_SIZE_DIALOG);
   circle->set_halign(Gtk::ALIGN_CENTER);
   circle->get_style_context()->add_class("journal-empty-circle");
-  paintJournalWidget(*circle, "background-color: " + rgba(colour, 0.14) + "; color: " + journalCssColour(colour) + ";");
+  paintJournalListWidget(*circle, "background-color: " + rgba(colour, 0.14) + "; color: " + journalCssColour(colour) + ";");
   auto* label = Gtk::make_managed<Gtk::Label>(text);
   label->set_line_wrap(true);
   label->set_justify(Gtk::JUSTIFY_CENTER);
@@ -321,8 +330,8 @@ void NotesScreen::fillNotes(const JournalViewState& view) {
     const std::string subtitle = noteCardSubtitle(note);
     const uint32_t tint = noteTint(title);
     tile->get_style_context()->add_class("journal-tile");
-    paintJournalWidget(*tile, "background-image: linear-gradient(135deg, " + journalCssColour(lighten(tint, 0.15)) + ", " +
-                     journalCssColour(tint) + ");");
+    paintJournalListWidget(*tile, "background-image: linear-gradient(135deg, " + journalCssColour(lighten(tint, 0.15)) + ", " +
+                           journalCssColour(tint) + ");");
     tile->titleLabel().set_text(title);
     tile->titleLabel().set_lines(subtitle.empty() ? 6 : 2);
     tile->subtitleLabel().set_text(subtitle);
@@ -352,7 +361,7 @@ void fillRow(JournalTile& tile, const char* icon, uint32_t colour, const std::st
   auto* square = Gtk::make_managed<Gtk::Image>();
   square->set_from_icon_name(icon, Gtk::ICON_SIZE_LARGE_TOOLBAR);
   square->get_style_context()->add_class("journal-row-icon");
-  paintJournalWidget(*square, "background-color: " + journalCssColour(colour) + ";");
+  paintJournalListWidget(*square, "background-color: " + journalCssColour(colour) + ";");
   auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
   tile.titleLabel().set_text(title);
   tile.titleLabel().set_line_wrap(false);

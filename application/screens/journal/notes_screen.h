@@ -12,6 +12,7 @@
 #include <gtkmm/stack.h>
 
 #include <array>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -85,7 +86,9 @@ class NotesScreen : public Gtk::Box {
   void on_size_allocate(Gtk::Allocation& allocation) override;
 
  private:
-  void rebuild();
+  // `all`: every section again (the grid's columns changed); else only the sections whose items,
+  // and the quick reference when the profile, differ from what is shown.
+  void rebuild(bool all = true);
   void fillNotes(const JournalViewState& view);
   void fillChecklists(const JournalViewState& view);
   void fillTickets(const JournalViewState& view);
@@ -117,6 +120,8 @@ class NotesScreen : public Gtk::Box {
   std::array<std::vector<JournalTile*>, 3> tiles_;
   std::array<std::string, 3> emptyTexts_;
   std::vector<std::string> ticketHeaders_;
+  std::array<std::optional<std::vector<JournalItem>>, 3> shownItems_;  // as the sections show them
+  std::optional<JournalProfile> shownProfile_;
   platform::Lifetime life_;
   platform::TaskScope tasks_;
 };

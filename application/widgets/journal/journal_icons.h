@@ -1,9 +1,12 @@
 #pragma once
 // The themed icons of the ticket categories, and the journal screens' own colours.
+#include <gdkmm/screen.h>
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
 #include <gtkmm/widget.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "application/models/journal/journal_models.h"
@@ -38,6 +41,22 @@ inline void paintJournalWidget(Gtk::Widget& w, const std::string& css) {
   provider->load_from_data("* { " + css + " }");
   ctx->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   g_object_set_data_full(G_OBJECT(w.gobj()), kKey, g_object_ref(provider->gobj()), g_object_unref);
+}
+
+// Styles a widget of a long list (the journal's tiles and row squares) through a class of one
+// screen-wide sheet per distinct style. Every widget with a provider of its own holds a handler on
+// the screen's shared style cascade, and tearing down thousands of them searches that cascade's
+// handler list once each. Only for widgets styled once, when built.
+inline void paintJournalListWidget(Gtk::Widget& w, const std::string& css) {
+  static std::map<std::string, std::string> classes;
+  auto [it, added] = classes.try_emplace(css, "journal-painted-" + std::to_string(classes.size()));
+  if (added) {
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data("." + it->second + " { " + css + " }");
+    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  }
+  w.get_style_context()->add_class(it->second);
 }
 
 }  // namespace vantrel

@@ -94,6 +94,40 @@ TEST_F(JournalSyncTest, ANoteEditedOnOneDeviceAppearsOnTheOtherThroughTheRealtim
   socket.disconnect();
 }
 
+// Going online and socket reconnects start cycles outside the notifier: the view still follows
+// the store, once per cycle that changed it, however many rows it brought.
+TEST_F(JournalSyncTest, ACycleStartedElsewhereReloadsTheViewOnceAndAQuietOneNotAtAll) {
+  auto a = device();
+  auto b = device();
+  platform::StreamController<json> noEvents;
+  JournalNotifier watcher(b->repo, b->sync);
+  int reloads = 0;
+  auto sub = watcher.changes().listen([&](const JournalNotifier::State&) { ++reloads; });
+  // The first view, and once more after the notifier's own first cycle.
+  b->run(watcher.build(noEvents.stream()));
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return reloads == 2 && !b->sync->running(); }));
+  reloads = 0;
+
+  std::vector<std::string> ids;
+  for (const char* title : {"One", "Two", "Three"}) ids.push_back(a->run(a->repo->createItem(JournalKind::note, title)).localId);
+  a->run(a->sync->sync());
+  EXPECT_EQ(reloads, 0);
+  b->run(b->sync->sync());
+  EXPECT_EQ(reloads, 0);
+  ASSERT_TRUE(testsupport::pumpUntil([&] {
+    const auto& v = watcher.state().view;
+    for (const auto& id : ids)
+      if (!v || !v->find(id) || v->find(id)->dirty) return false;
+    return true;
+  }));
+  testsupport::pumpUntilIdle();
+  EXPECT_EQ(reloads, 1);
+
+  b->run(b->sync->sync());
+  testsupport::pumpUntilIdle();
+  EXPECT_EQ(reloads, 1);
+}
+
 TEST_F(JournalSyncTest, BothEditOneChecklistOfflineTheNewerEditWinsAndNothingElseIsLost) {
   auto a = device();
   auto b = device();

@@ -164,6 +164,33 @@ TEST_F(JournalScreensGuiTest, SectionsListChecklistsProgressAndTicketsByTime) {
   testsupport::chatpage::screenshot(*window_, "journal", "journal_tickets");
 }
 
+TEST_F(JournalScreensGuiTest, AChangeRebuildsOnlyTheSectionOfTheItemItChanged) {
+  auto create = [&](JournalKind kind, JournalItem::Changes changes) {
+    auto made = journal()->createItem(kind);
+    return saved(platform::blockOn(std::move(made)).copyWith(changes));
+  };
+  const JournalItem note = create(JournalKind::note, {.title = "Trip", .body = "tent"});
+  const JournalItem list = create(JournalKind::checklist, {.title = "Packing",
+                                                           .checklistItems = std::vector<vantrel::JournalChecklistEntry>{
+                                                               {"a", "socks", false}}});
+  ASSERT_TRUE(pumpUntilDone([&] { return screen_->tiles(0).size() == 1 && screen_->tiles(1).size() == 1; }));
+  auto* noteTile = screen_->tiles(0)[0];
+  auto* quickRef = screen_->quickRef();
+
+  auto ticked = list.checklistItems;
+  ticked[0].checked = true;
+  saved(list.copyWith({.checklistItems = ticked}));
+  ASSERT_TRUE(pumpUntilDone([&] { return screen_->tiles(1)[0]->subtitleText() == "1 / 1"; }));
+  EXPECT_EQ(screen_->tiles(0), std::vector<vantrel::JournalTile*>{noteTile});
+  EXPECT_EQ(screen_->quickRef(), quickRef);
+
+  auto* listTile = screen_->tiles(1)[0];
+  saved(note.copyWith({.body = "tent and stove"}));
+  ASSERT_TRUE(pumpUntilDone([&] { return screen_->tiles(0)[0]->subtitleText() == "tent and stove"; }));
+  EXPECT_EQ(screen_->tiles(1), std::vector<vantrel::JournalTile*>{listTile});
+  EXPECT_EQ(screen_->tiles(0)[0]->item().body, "tent and stove");
+}
+
 TEST_F(JournalScreensGuiTest, TheSyncBannerShowsOnlyForItemsThisDeviceCannotOpen) {
   struct Case {
     vantrel::JournalSyncHealth health;

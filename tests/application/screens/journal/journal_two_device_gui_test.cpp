@@ -168,9 +168,8 @@ TEST_F(JournalTwoDeviceGuiTest, TwoDevicesShareNotesTicketsAndAnOfflineChecklist
   };
   ASSERT_TRUE(pumpUntilDone([&] { return settled() && storedList() == onB; }, 60000))
       << ::testing::PrintToString(storedList());
-  // The screen shows it after the user's pull (a cycle started by going online does not reload the view).
-  platform::blockOn(journal()->refresh());
-  ASSERT_TRUE(pumpUntilDone([&] { return settled(); }, 60000));
+  // The cycle started by going online reloads the view: the screen shows B's list, pushed.
+  ASSERT_TRUE(pumpUntilDone([&] { return settled() && titled("Packing") && !titled("Packing")->dirty; }, 60000));
   EXPECT_EQ(entryTexts(*titled("Packing")), onB);
   ASSERT_NE(titled("Gate"), nullptr);
   EXPECT_EQ(titled("Gate")->body, kNoteText);
