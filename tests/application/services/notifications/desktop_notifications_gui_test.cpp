@@ -52,9 +52,12 @@ TEST_F(DesktopNotificationsGuiTest, AnUnfocusedWindowShowsTheOtherAccountsMessag
       server_->call("POST", "/api/conversations/direct", {{"userId", other["user"]["id"]}}, token_);
   const std::string chat = conversation["conversation"]["id"];
   previous_ = platform::setClockForTesting(&clock_);
-  // Never the display's focused window, whatever other test windows do, so it stays inactive:
-  // refused before the window maps, or a late activation makes the app resumed (and silent).
+  // Never the display's focused window, so the app stays inactive: without a window manager the
+  // display's focus follows the pointer, so the window also keeps clear of it.
   window_->set_accept_focus(false);
+  int px = 0, py = 0;
+  Gdk::Display::get_default()->get_default_seat()->get_pointer()->get_position(px, py);
+  window_->move(px < 960 ? px + 10 : px - 1290, 0);
   mountApp();
   ASSERT_TRUE(pumpUntilDone([&] { return NotificationService::instance().bound(); }));
   ASSERT_TRUE(pumpUntilDone([&] { return dynamic_cast<HomeScreen*>(app_->visiblePage()) != nullptr; }));
