@@ -6,6 +6,8 @@
 // to test-artifacts/media_viewer/. An end-to-end encrypted picture shows decrypted.
 #include "tests/application/screens/media_viewer/media_viewer_fixture.h"
 
+#include <algorithm>
+
 #include "application/widgets/shell/app_toast_view.h"
 
 #include "application/widgets/shell/app_toast.h"
