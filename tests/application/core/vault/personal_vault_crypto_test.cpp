@@ -159,7 +159,7 @@ TEST(VaultFileProgress, TicksThenOneFinalReport) {
     EXPECT_EQ(std::count(seen.begin(), seen.end(), 1.0), 1);
     for (size_t i = 0; i + 1 < seen.size(); ++i) {
       EXPECT_LE(seen[i], 0.99);
-      if (i) EXPECT_LE(seen[i - 1], seen[i]);
+      if (i) { EXPECT_LE(seen[i - 1], seen[i]); }
     }
   }
   EXPECT_EQ(testsupport::readFile(out), std::string(12 * 1024 * 1024, 'v'));

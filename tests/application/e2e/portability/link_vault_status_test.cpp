@@ -30,7 +30,7 @@ TEST(E2eLinkVaultStatus, ReadsOnlyALiteralActiveWithAFutureOrNoExpiry) {
     EXPECT_EQ(s.active, c.active) << c.body.dump();
     EXPECT_EQ(s.expiresAt.has_value(), c.hasExpiry) << c.body.dump();
     EXPECT_EQ(s.imageUrl.has_value(), c.hasUrl) << c.body.dump();
-    if (!c.active) EXPECT_EQ(s, kInactiveLinkVaultStatus);
+    if (!c.active) { EXPECT_EQ(s, kInactiveLinkVaultStatus); }
   }
   EXPECT_THROW(e2eLinkVaultStatusFromJson({{"active", true}, {"imageUrl", 3}}, now), json::type_error);
   EXPECT_THROW(e2eLinkVaultStatusFromJson({{"active", true}, {"expiresAt", false}}, now), json::type_error);
