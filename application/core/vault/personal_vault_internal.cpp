@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "application/core/transport/api_client.h"
+#include "platform/async/main_context.h"
 #include "platform/http/client.h"
 
 namespace vantrel::vaultdetail {
@@ -32,19 +33,10 @@ bool isHttpFailure(const std::exception_ptr& e) {
   }
 }
 
-std::string describe(const std::exception_ptr& e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return x.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
 
 void logVaultLine(const std::string& line) { g_message("%s", line.c_str()); }
 
-void logVault(const std::string& what, const std::exception_ptr& e) { logVaultLine("PersonalVault " + what + describe(e)); }
+void logVault(const std::string& what, const std::exception_ptr& e) { logVaultLine("PersonalVault " + what + platform::describeException(e)); }
 
 std::int64_t nowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())

@@ -18,7 +18,6 @@ namespace vaultdetail {
 // The HTTP status of a failed REST call, none for a failure without an answer or another error.
 std::optional<int> httpStatus(const std::exception_ptr& e);
 bool isHttpFailure(const std::exception_ptr& e);
-std::string describe(const std::exception_ptr& e);
 // "PersonalVault <what><error>" on the debug console.
 void logVault(const std::string& what, const std::exception_ptr& e);
 void logVaultLine(const std::string& line);

@@ -18,6 +18,7 @@
 #include "application/core/vault/personal_vault_repository.h"
 #include "application/core/vault/personal_vault_session.h"
 #include "application/core/vault/vault_upload_pending_store.h"
+#include "platform/async/main_context.h"
 #include "platform/async/guarded.h"
 #include "platform/async/with_timeout.h"
 #include "platform/async/worker_pool.h"
@@ -188,7 +189,7 @@ Task<PersonalVaultItem> PersonalVaultNotifier::uploadEncryptedFile(std::string s
       }
       if (largeFailure) {
         logVaultLine("PersonalVault large upload failed id=" + localId + " size=" + std::to_string(plainSize) + ": " +
-                     describe(largeFailure));
+                     platform::describeException(largeFailure));
         std::rethrow_exception(largeFailure);
       }
     }
