@@ -4,6 +4,9 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
+
+#include <unistd.h>
 
 namespace testsupport {
 namespace {
@@ -49,6 +52,35 @@ std::filesystem::path sourceDir() { return VANTREL_SOURCE_DIR; }
 std::filesystem::path outDir() { return VANTREL_OUT_DIR; }
 std::filesystem::path testFontsConfig() { return VANTREL_TEST_FONTS_CONF; }
 void useTestFonts() { setenv("FONTCONFIG_FILE", VANTREL_TEST_FONTS_CONF, 1); }
+
+void keepClipboardToolsAway() {
+  static TempDir bin("vantrel_clipboard_tools_");
+  const char* path = std::getenv("PATH");
+  const std::string search = path ? path : "/usr/bin:/bin";
+  auto real = [&](const std::string& tool) -> std::string {
+    std::stringstream dirs(search);
+    for (std::string dir; std::getline(dirs, dir, ':');)
+      if (!dir.empty() && ::access((dir + "/" + tool).c_str(), X_OK) == 0) return dir + "/" + tool;
+    return {};
+  };
+  // Each tool with the arguments that make it read.
+  const std::pair<const char*, const char*> tools[] = {
+      {"xclip", "-o|-out"}, {"xsel", "-o|--output"}, {"wl-paste", "*"}, {"wl-copy", ""}};
+  for (const auto& [tool, reads] : tools) {
+    const std::string target = real(tool);
+    std::string script = "#!/bin/sh\n";
+    if (!target.empty() && *reads)
+      script += std::string(*reads == '*' ? "exec '" + target + "' \"$@\"\n"
+                                          : "for a in \"$@\"; do case \"$a\" in " + std::string(reads) +
+                                                ") exec '" + target + "' \"$@\";; esac; done\n");
+    script += "exit 1\n";
+    const auto p = bin.path() / tool;
+    writeFile(p, script);
+    std::filesystem::permissions(p, std::filesystem::perms::owner_all);
+  }
+  const std::string value = bin.path().string() + ":" + search;
+  setenv("PATH", value.c_str(), 1);
+}
 
 TempDir::TempDir(const std::string& prefix) {
   std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();

@@ -14,6 +14,10 @@ std::filesystem::path outDir();
 std::filesystem::path testFontsConfig();
 // Points FONTCONFIG_FILE at it; before anything starts fontconfig (the test programs' main).
 void useTestFonts();
+// Puts stand-ins for the command-line clipboard tools first on PATH: they read through the real
+// tool but never write. A real xclip writing forks a daemon that takes the display's clipboard
+// some time after the test that ran it has ended, over whatever the next test put there.
+void keepClipboardToolsAway();
 
 // A fresh folder under the system temp dir, removed when the object dies.
 class TempDir {

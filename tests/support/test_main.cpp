@@ -2,6 +2,7 @@
 #include <openssl/crypto.h>
 
 #include <clocale>
+#include <cstdlib>
 
 #include "support/app_ports.h"
 #include "support/test_env.h"
@@ -23,6 +24,10 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "C.UTF-8");
   // Reference pictures are drawn with the app's fonts only, whatever else the machine has.
   testsupport::useTestFonts();
+  testsupport::keepClipboardToolsAway();
+  // No accessibility bridge: the test bus has no accessibility service, and the bridge's
+  // registration can hold a loaded test's main loop for seconds before it gives up.
+  setenv("NO_AT_BRIDGE", "1", 1);
   // OpenSSL keeps the state of its first initialisation with the thread that ran it; done on a
   // worker that is still alive at exit, LeakSanitizer reports it. The program's main thread owns it.
   OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);

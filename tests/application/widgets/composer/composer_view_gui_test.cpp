@@ -139,12 +139,17 @@ TEST_F(ComposerGuiTest, FormatShortcutWrapsTheWordAtTheCaret) {
 TEST_F(ComposerGuiTest, PastingHtmlFromTheClipboardWritesChatText) {
   const std::string id = newGroup("paste");
   show(id);
-  // xclip owns the selection until another client takes it.
+  // xclip (the real one: the tests' PATH shadows it) owns the selection until another client
+  // takes it. Its daemon takes it after the command has returned, so the paste waits for that.
   const std::string html = "<meta charset='utf-8'><b>bold</b> and <i>it</i><ul><li>one</li><li>two</li></ul>";
-  FILE* pipe = popen("xclip -selection clipboard -t text/html -i", "w");
+  FILE* pipe = popen("/usr/bin/xclip -selection clipboard -t text/html -i", "w");
   ASSERT_NE(pipe, nullptr);
   fwrite(html.data(), 1, html.size(), pipe);
   ASSERT_EQ(pclose(pipe), 0) << "xclip is missing (scripts/install-deps)";
+  ASSERT_TRUE(pumpUntilDone([] {
+    return gtk_clipboard_wait_is_target_available(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD),
+                                                  gdk_atom_intern_static_string("text/html"));
+  }));
   type("x ");
   EXPECT_TRUE(press(GDK_KEY_v, GDK_CONTROL_MASK));
   ASSERT_TRUE(pumpUntilDone([&] { return text() != "x "; }));
