@@ -47,6 +47,10 @@ PeerProcess::~PeerProcess() {
   g_object_unref(child_);
 }
 
+void PeerProcess::kill() {
+  if (child_ && !*done_) g_subprocess_force_exit(child_);
+}
+
 int PeerProcess::exitStatus() const {
   if (!child_ || !*done_) return -1;
   return g_subprocess_get_if_exited(child_) ? g_subprocess_get_exit_status(child_) : -1;

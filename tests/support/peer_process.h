@@ -21,6 +21,9 @@ class PeerProcess {
   bool started() const { return child_ != nullptr; }
   const std::string& error() const { return error_; }
   bool done() const { return *done_; }
+  // Ends the child at once (SIGKILL), as a crash or the system would; done() follows once it is
+  // gone.
+  void kill();
   // The child's exit status once done, -1 when it did not exit by itself.
   int exitStatus() const;
 

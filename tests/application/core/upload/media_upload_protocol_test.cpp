@@ -17,10 +17,12 @@
 #include "application/core/upload/upload_private_files.h"
 #include "platform/async/async.h"
 #include "support/devserver_fixture.h"
+#include "support/peer_process.h"
 #include "tests/platform/socketio/pump.h"
 #include "tests/support/test_env.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantrel {
 namespace {
@@ -158,6 +160,79 @@ TEST_F(MediaUploadProtocolTest, TheNextChunkIsOnTheWireWhileTheLastIsAcknowledge
   EXPECT_GT(fractions.size(), 16u);
   EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
   EXPECT_EQ(fractions.back(), 1.0);
+  EXPECT_TRUE(privateFiles().empty());
+}
+
+constexpr const char* kKilledUploadDirEnv = "VANTREL_TEST_KILLED_UPLOAD_DIR";
+constexpr std::int64_t kKilledUploadSize = 60'000'000;
+
+// The killed process: uploads the parent's file with the parent's upload folder and, once four
+// fifths of it are on the wire (past the 32 MiB that write a resume record on the way), says so
+// and stops right there until the parent kills it. Skipped unless started by the test below.
+TEST_F(MediaUploadProtocolTest, PeerProcessUploadsUntilKilled) {
+  const char* dir = g_getenv(kKilledUploadDirEnv);
+  if (!dir) GTEST_SKIP() << "runs only as the killed upload's process";
+  const fs::path shared(dir);
+  UploadPrivateFiles::setRootForTesting(shared / "private");
+  auto onFraction = [shared](double f) {
+    if (f < 0.8) return;
+    testsupport::writeFile(shared / "halfway.part", "");
+    fs::rename(shared / "halfway.part", shared / "halfway");
+    for (;;) ::pause();
+  };
+  run(uploadFileResumable(api_, {}, "big.bin", (shared / "big.bin").string(), "application/octet-stream", onFraction,
+                          "media"));
+  ADD_FAILURE() << "the upload was meant to stop halfway";
+}
+
+// A process killed mid-upload writes no last resume record: the record names no more than the
+// server took, usually less. The next upload goes on in the same session from the server's count:
+// no byte is sent twice or skipped.
+TEST_F(MediaUploadProtocolTest, AnUploadKilledMidwayResumesFromTheServersCountNotTheRecords) {
+  if (g_getenv(kKilledUploadDirEnv)) GTEST_SKIP() << "the killed process runs only its own part";
+  testsupport::TempDir shared;
+  const auto file = shared.path() / "big.bin";
+  writeNoise(file, kKilledUploadSize);
+  UploadPrivateFiles::setRootForTesting(shared.path() / "private");
+  server_->call("POST", "/api/dev/upload-ranges/clear", json::object());
+  {
+    testsupport::PeerProcess peer("MediaUploadProtocolTest.PeerProcessUploadsUntilKilled",
+                                  {{testsupport::kParentServerEnv, server_->url()},
+                                   {kKilledUploadDirEnv, shared.path().string()}});
+    ASSERT_TRUE(peer.started()) << peer.error();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return fs::exists(shared.path() / "halfway") || peer.done(); },
+                                       std::chrono::seconds(120)));
+    ASSERT_FALSE(peer.done()) << "the upload process ended before halfway: " << peer.exitStatus();
+    peer.kill();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return peer.done(); }, std::chrono::seconds(20)));
+  }
+  const auto records = privateFiles();
+  ASSERT_EQ(records.size(), 1u);
+  const auto saved = UploadResumeState::fromJson(json::parse(testsupport::readFile(records[0])));
+  ASSERT_TRUE(saved.has_value());
+  const json status = server_->call("GET", "/api/media/upload-sessions/" + saved->sessionId, nullptr,
+                                    server_->login()["accessToken"]);
+  const std::int64_t taken = status["receivedBytes"];
+  EXPECT_GT(taken, 0);
+  EXPECT_LT(taken, kKilledUploadSize);
+  EXPECT_GE(saved->receivedBytes, 32LL * 1024 * 1024) << "no record was written while the upload ran";
+  EXPECT_LE(saved->receivedBytes, taken) << "a record ahead of the server would skip bytes";
+
+  server_->call("POST", "/api/dev/reset-log", json::object());
+  const json reply = run(resumable(file));
+  ASSERT_TRUE(reply.contains("media")) << reply.dump();
+  const auto stored = server_->call("GET", "/api/dev/media-sha256/" + fileIdOf(reply["media"]["url"]));
+  EXPECT_EQ(stored["size"], kKilledUploadSize);
+  EXPECT_EQ(stored["sha256"], sha256Of(file));
+  EXPECT_EQ(requestsTo("POST", "/api/media/upload-sessions"), 0) << "the killed upload's session went on";
+  // In arrival order, across both processes, each stored range starts where the last one ended.
+  const json ranges = server_->call("GET", "/api/dev/upload-ranges")["ranges"];
+  std::int64_t next = 0;
+  for (const auto& r : ranges) {
+    EXPECT_EQ(r["start"].get<std::int64_t>(), next);
+    next = r["end"].get<std::int64_t>() + 1;
+  }
+  EXPECT_EQ(next, kKilledUploadSize);
   EXPECT_TRUE(privateFiles().empty());
 }
 
