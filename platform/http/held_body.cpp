@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,10 +25,11 @@ struct HeldBodyState {
   // Sources of streams waiting on the held byte or on a worker's read; made ready when either
   // ends.
   std::vector<GSource*> waiting;
-  // Bytes a worker read because the page cache did not have them yet: [stashAt, + stash.size())
+  // Bytes a worker read because the page cache did not have them yet: [stashAt, + stashSize)
   // of the body.
   std::size_t stashAt = 0;
-  std::vector<char> stash;
+  std::unique_ptr<char[]> stash;
+  std::size_t stashSize = 0;
   bool reading = false;
   std::optional<std::string> failure;
 
@@ -100,7 +102,8 @@ constexpr std::size_t kWorkerReadBytes = 256 * 1024;
 struct WorkerRead {
   std::shared_ptr<platform::http::HeldBodyState> state;
   std::size_t at = 0;  // within the body
-  std::vector<char> bytes;
+  std::unique_ptr<char[]> bytes;  // read into at once: never zero-filled
+  std::size_t size = 0;
   std::string error;
 };
 
@@ -108,7 +111,7 @@ struct WorkerRead {
 // from the stash once they are in.
 void readOnWorker(const std::shared_ptr<platform::http::HeldBodyState>& state, std::size_t at) {
   state->reading = true;
-  auto* job = new WorkerRead{state, at, {}, {}};
+  auto* job = new WorkerRead{state, at, {}, 0, {}};
   GTask* task = g_task_new(nullptr, nullptr, [](GObject*, GAsyncResult* res, gpointer) {
     auto* job = static_cast<WorkerRead*>(g_task_propagate_pointer(G_TASK(res), nullptr));
     auto& st = *job->state;
@@ -116,6 +119,7 @@ void readOnWorker(const std::shared_ptr<platform::http::HeldBodyState>& state, s
     if (!job->error.empty()) st.failure = job->error;
     st.stashAt = job->at;
     st.stash = std::move(job->bytes);
+    st.stashSize = job->size;
     st.wake();
     delete job;
   }, nullptr);
@@ -123,10 +127,11 @@ void readOnWorker(const std::shared_ptr<platform::http::HeldBodyState>& state, s
   g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
     auto* job = static_cast<WorkerRead*>(data);
     const auto& st = *job->state;
-    job->bytes.resize(std::min(kWorkerReadBytes, st.size - job->at));
+    const std::size_t want = std::min(kWorkerReadBytes, st.size - job->at);
+    job->bytes = std::make_unique_for_overwrite<char[]>(want);
     std::size_t got = 0;
-    while (got < job->bytes.size()) {
-      const ssize_t n = ::pread(st.fd, job->bytes.data() + got, job->bytes.size() - got,
+    while (got < want) {
+      const ssize_t n = ::pread(st.fd, job->bytes.get() + got, want - got,
                                 st.offset + static_cast<std::int64_t>(job->at + got));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
@@ -139,7 +144,7 @@ void readOnWorker(const std::shared_ptr<platform::http::HeldBodyState>& state, s
       }
       got += static_cast<std::size_t>(n);
     }
-    job->bytes.resize(got);
+    job->size = got;
     g_task_return_pointer(t, job, nullptr);
   });
   g_object_unref(task);
@@ -159,9 +164,9 @@ gssize readSome(VnxHeldBodyStream* s, void* buffer, gsize count, GError** error)
     return -1;
   }
   const std::size_t n = std::min<std::size_t>(count, limit - s->pos);
-  if (s->pos >= st.stashAt && s->pos < st.stashAt + st.stash.size()) {
-    const std::size_t k = std::min(n, st.stashAt + st.stash.size() - s->pos);
-    std::memcpy(buffer, st.stash.data() + (s->pos - st.stashAt), k);
+  if (s->pos >= st.stashAt && s->pos < st.stashAt + st.stashSize) {
+    const std::size_t k = std::min(n, st.stashAt + st.stashSize - s->pos);
+    std::memcpy(buffer, st.stash.get() + (s->pos - st.stashAt), k);
     s->pos += k;
     return static_cast<gssize>(k);
   }
