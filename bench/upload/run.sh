@@ -26,6 +26,9 @@ single="$work/single"
 : > "$single"
 chunk=4194304
 split -b "$chunk" -d -a 3 "$file" "$work/piece."
+# The file both sides read is written like curl's pieces: written from /dev/urandom in small
+# blocks, its page cache costs about half as much again per read as the pieces' does.
+cat "$work"/piece.* > "$file"
 # Opens a session (not timed) and writes the arguments of one curl run that fills and completes it.
 curl_session_args() {
   local sid start=0 end n
