@@ -4,7 +4,8 @@
 // with `receivedBytes` otherwise; 400 "Chunk size mismatch" for a wrong length or total), and
 // completed into a media record, a media bank item or a vault URL.
 // /api/dev/upload-faults changes the answers for tests: a hostile chunk size or received count,
-// a stuck session, or a connection cut part-way through the next chunk.
+// a stuck session, a connection cut part-way through the next chunk, or the connection of the
+// chunk at a given offset dropped after its first bytes with none of it stored.
 const crypto = require('crypto');
 const express = require('express');
 const { newId, newMediaFileId } = require('../store');
@@ -23,7 +24,7 @@ module.exports = function (app, ctx) {
   const { store, auth } = ctx;
   const sessions = new Map(); // id -> session
   const completedByClientId = new Map(); // ownerId|clientUploadId -> bank item
-  // { chunkSize, openReceivedBytes, stuck: '409' | '400', cutAfterBytes }
+  // { chunkSize, openReceivedBytes, stuck: '409' | '400', cutAfterBytes, dropChunkAt }
   let faults = {};
   // Every byte range a session stored, in arrival order, kept after completion (tests check that
   // no range arrived twice): {sessionId, start, end}, end inclusive.
@@ -92,6 +93,16 @@ module.exports = function (app, ctx) {
   // The cut fault: the chunk's first bytes are kept (as a server that stored part of a dropped
   // request would) and the connection is destroyed before an answer.
   function cutChunk(req, res, next) {
+    if (Number.isSafeInteger(faults.dropChunkAt) && Number(req.query.start) === faults.dropChunkAt) {
+      // Whether or not the chunk before it is stored yet: a client may send it ahead.
+      delete faults.dropChunkAt;
+      let got = 0;
+      req.on('data', (d) => {
+        got += d.length;
+        if (got >= 64 * 1024) req.socket.destroy();
+      });
+      return;
+    }
     if (!Number.isSafeInteger(faults.cutAfterBytes)) return next();
     const s = sessions.get(req.params.id);
     const start = Number(req.query.start);

@@ -163,6 +163,28 @@ TEST_F(MediaUploadProtocolTest, TheNextChunkIsOnTheWireWhileTheLastIsAcknowledge
   EXPECT_TRUE(privateFiles().empty());
 }
 
+TEST_F(MediaUploadProtocolTest, AChunkSentAheadWhoseConnectionDropsGoesAgainWholeAndIsStoredOnce) {
+  const auto file = dir_.path() / "big.bin";
+  writeNoise(file, 30'000'000);
+  server_->call("POST", "/api/dev/upload-ranges/clear", json::object());
+  // The third chunk is the first one sent while the one before it waits for its answer.
+  server_->call("POST", "/api/dev/upload-faults", {{"dropChunkAt", 2 * kDefaultUploadChunkBytes}});
+  const json reply = run(resumable(file));
+  ASSERT_TRUE(reply.contains("media")) << reply.dump();
+  const auto stored = server_->call("GET", "/api/dev/media-sha256/" + fileIdOf(reply["media"]["url"]));
+  EXPECT_EQ(stored["size"], 30'000'000);
+  EXPECT_EQ(stored["sha256"], sha256Of(file));
+  const json ranges = server_->call("GET", "/api/dev/upload-ranges")["ranges"];
+  std::int64_t next = 0;
+  for (const auto& r : ranges) {
+    EXPECT_EQ(r["start"].get<std::int64_t>(), next);
+    next = r["end"].get<std::int64_t>() + 1;
+  }
+  EXPECT_EQ(next, 30'000'000);
+  EXPECT_EQ(requestsTo("PUT", "/api/media/upload-sessions/"), 9) << "eight chunks, the dropped one once more";
+  EXPECT_TRUE(privateFiles().empty());
+}
+
 constexpr const char* kKilledUploadDirEnv = "VANTREL_TEST_KILLED_UPLOAD_DIR";
 constexpr std::int64_t kKilledUploadSize = 60'000'000;
 
