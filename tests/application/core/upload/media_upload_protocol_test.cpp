@@ -21,8 +21,12 @@
 #include "tests/platform/socketio/pump.h"
 #include "tests/support/test_env.h"
 
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
 
 namespace vantrel {
 namespace {
@@ -194,6 +198,9 @@ constexpr std::int64_t kKilledUploadSize = 60'000'000;
 TEST_F(MediaUploadProtocolTest, PeerProcessUploadsUntilKilled) {
   const char* dir = g_getenv(kKilledUploadDirEnv);
   if (!dir) GTEST_SKIP() << "runs only as the killed upload's process";
+  // Never left stopped behind a parent that died first.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() == 1) std::_Exit(1);
   const fs::path shared(dir);
   UploadPrivateFiles::setRootForTesting(shared / "private");
   auto onFraction = [shared](double f) {
