@@ -17,6 +17,7 @@
 #include "application/core/local_crypto/chat_local_crypto.h"
 #include "application/models/common/json_time.h"
 #include "platform/json/bounded_json.h"
+#include "platform/json/compact_writer.h"
 
 namespace vantrel {
 
@@ -32,8 +33,7 @@ using local_db_detail::silent;
 // Serialises into a reused buffer: one allocation per batch instead of several per row.
 void dumpInto(const Json& j, std::string& out) {
   out.clear();
-  nlohmann::detail::serializer<Json> s(nlohmann::detail::output_adapter<char>(out), ' ');
-  s.dump(j, false, false, 0);
+  platform::json::appendCompact(j, out);
 }
 
 const std::string& requiredText(const Json& row, const char* key) {
