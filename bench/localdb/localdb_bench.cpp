@@ -66,6 +66,13 @@ using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
+// The process's processor time so far (every thread, user and system), in milliseconds.
+double processCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 void check(int rc, sqlite3* db) {
   if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
     fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
@@ -135,7 +142,8 @@ double median(std::vector<double> v) {
 // round by round), so that a slow stretch of a shared machine falls on every way alike: raw
 // SQLite with the clear JSON (the anchor), raw SQLite with texts already sealed (the stored
 // format's floor), LocalDb in clear and LocalDb sealed. Each round is one batch of each; the
-// ratios are taken within a round. One iteration holds all the rounds (LOCALDB_ROUNDS, 11).
+// ratios are taken within a round, of the wall time and of the process's processor time (every
+// thread: what the helpers add shows there even when spare cores hide it from the wall time). One iteration holds all the rounds (LOCALDB_ROUNDS, 11).
 void BM_BatchRounds(benchmark::State& state) {
   const char* roundsEnv = std::getenv("LOCALDB_ROUNDS");
   const int rounds = roundsEnv ? std::max(1, std::atoi(roundsEnv)) : 11;
@@ -149,28 +157,33 @@ void BM_BatchRounds(benchmark::State& state) {
   platform::blockOn(clearDb.init());
   platform::blockOn(sealedDb.init());
   enum Way { kRaw, kRawSealed, kClear, kSealed, kWays };
-  std::vector<double> times[kWays];
+  std::vector<double> times[kWays], cpu[kWays];
   auto one = [&](int way) {
     if (way == kRaw || way == kRawSealed) {
       auto& r = way == kRaw ? raw : rawSealed;
       r.empty();
       const auto t = Clock::now();
+      const double c = processCpuMs();
       r.write();
       times[way].push_back(msSince(t));
+      cpu[way].push_back(processCpuMs() - c);
       return;
     }
     auto& db = way == kClear ? clearDb : sealedDb;
     platform::blockOn(db.clear());
     auto copy = rows;  // upsertMessages takes its rows by value
     const auto t = Clock::now();
+    const double c = processCpuMs();
     platform::blockOn(db.upsertMessages(std::move(copy)));
     times[way].push_back(msSince(t));
+    cpu[way].push_back(processCpuMs() - c);
     // The worker frees the batch's rows after handing back its result: a later job returns once
     // that is done, so the freeing does not fall into the next way's time.
     platform::blockOn(db.hasMessageId("none"));
   };
   for (int w = 0; w < kWays; ++w) one(w);  // warm-up: files grown, statements prepared
   for (auto& t : times) t.clear();
+  for (auto& t : cpu) t.clear();
   for (auto _ : state) {
     for (int r = 0; r < rounds; ++r)
       for (int k = 0; k < kWays; ++k) one((r + k) % kWays);
@@ -188,6 +201,9 @@ void BM_BatchRounds(benchmark::State& state) {
     state.counters[std::string(names[w]) + "_x"] = median(r);
     state.counters[std::string(names[w]) + "_x_min"] = *std::min_element(r.begin(), r.end());
     state.counters[std::string(names[w]) + "_x_max"] = *std::max_element(r.begin(), r.end());
+    std::vector<double> c;
+    for (size_t k = 0; k < cpu[w].size(); ++k) c.push_back(cpu[w][k] / cpu[kRaw][k]);
+    state.counters[std::string(names[w]) + "_cpu_x"] = median(c);
   }
   state.counters["rounds"] = static_cast<double>(times[kRaw].size());
 }

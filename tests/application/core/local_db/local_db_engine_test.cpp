@@ -294,7 +294,7 @@ TEST_F(LocalDbEngineTest, ALargeSealedBatchSealsEveryRowOnceAndReadsBack) {
 }
 
 // A file written by an earlier build: its sealed rows open beside those of a batch written now,
-// and a row of the batch with the same id replaces it.
+// and a later row with the same id replaces it.
 TEST_F(LocalDbEngineTest, RowsSealedByAnEarlierBuildOpenBesideANewBatch) {
   ChatLocalCrypto::Key key{};
   for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(i);
@@ -309,7 +309,12 @@ TEST_F(LocalDbEngineTest, RowsSealedByAnEarlierBuildOpenBesideANewBatch) {
   ins.bind(1, earlier).run();
   std::vector<json> rows;
   for (int i = 0; i < 2100; ++i) rows.push_back(messageRow("m" + std::to_string(i), "c1", 2000 + i, "new \u00e9 " + std::to_string(i)));
+  // Of two rows with one id in a batch, the later is the one kept (the rows are written in id order).
+  rows.insert(rows.begin() + 3, messageRow("m9", "c1", 2009, "the earlier m9"));
+  rows.push_back(messageRow("m8", "c1", 2008, "the later m8"));
   db.upsertMessages(rows);
+  EXPECT_EQ(db.loadMessageById("m9").value_or(json())["text"], "new \u00e9 9");
+  EXPECT_EQ(db.loadMessageById("m8").value_or(json())["text"], "the later m8");
   const auto back = db.loadMessages("c1", 3000, std::nullopt);
   ASSERT_EQ(back.size(), 2101u);
   EXPECT_EQ(back.back()["text"], "sealed by an earlier build \u00e9") << "the oldest row";
