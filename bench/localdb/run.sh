@@ -19,6 +19,7 @@ awk -F, '
       $col["rounds"], $col["raw_ms"], $col["raw_sealed_ms"], $col["clear_ms"], $col["sealed_ms"]
     printf "LocalDb / raw SQLite: %.2fx clear (spread %.2f..%.2f), %.2fx sealed (spread %.2f..%.2f) (goal: sealed within 1.5x)\n",
       $col["clear_x"], $col["clear_x_min"], $col["clear_x_max"], $col["sealed_x"], $col["sealed_x_min"], $col["sealed_x_max"]
+    printf "processor time of every thread, LocalDb / raw SQLite (median): %.2fx clear, %.2fx sealed\n", $col["clear_cpu_x"], $col["sealed_cpu_x"]
     printf "raw SQLite with the texts already sealed / raw SQLite: %.2fx (spread %.2f..%.2f): the sealed format'"'"'s own share\n",
       $col["raw_sealed_x"], $col["raw_sealed_x_min"], $col["raw_sealed_x_max"]
   }
