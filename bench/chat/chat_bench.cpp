@@ -1,11 +1,12 @@
 // The chat's main-thread costs: a 50-message server page merged into a 5,000-message list, one
 // read receipt applied to a 5,000-message chat, 4,000 incoming messages into an open chat of 100
-// and of 4,000, and one text send end to end through a running
+// and of 4,000 (with its local database and its message list on screen), and one text send end to end through a running
 // devserver (VANTREL_BENCH_ORIGIN, VANTREL_BENCH_TOKEN; run.sh starts one) with 100, 1,000 and
 // 10,000 messages already loaded.
 #include <benchmark/benchmark.h>
 
 #include <glib.h>
+#include <gtkmm.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include "application/core/chat/chat_controller.h"
 #include "application/core/chat/chat_e2e_merge.h"
+#include "application/core/chat/screen/chat_screen_rules.h"
 #include "application/core/data/message_store.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/data/state_io.h"
@@ -23,6 +25,9 @@
 #include "application/core/session/session_state.h"
 #include "application/core/transport/api_client.h"
 #include "application/core/transport/socket_service.h"
+#include "application/screens/chat/chat_message_list.h"
+#include "application/screens/chat/chat_message_rows.h"
+#include "bench/lib/frame_timing.h"
 #include "platform/async/async.h"
 #include "platform/state/state.h"
 #include "support/no_keyring.h"
@@ -123,22 +128,70 @@ void BM_ReceiptOnLargeChat(benchmark::State& state) {
 }
 BENCHMARK(BM_ReceiptOnLargeChat)->Iterations(500)->Unit(benchmark::kMicrosecond);
 
+// The chat page's row model for a message list: day chips, sender groups, own messages.
+vantrel::ChatRowModel modelFor(const vantrel::MessageList& messages, std::size_t i) {
+  const auto& m = messages[i];
+  vantrel::ChatRowModel r;
+  const bool older = i + 1 < messages.size();
+  const bool dayStarts =
+      vantrel::chatMessageStartsDaySection(m.createdAt, older ? std::optional(messages[i + 1].createdAt) : std::nullopt);
+  if (dayStarts) r.dayChip = vantrel::chatDateChipText(m.createdAt, false);
+  auto& in = r.bubble;
+  in.message = messages.pointer(i);
+  in.isMine = m.senderId == "me";
+  in.viewerId = "me";
+  in.conversationId = m.conversationId;
+  in.startsGroup = dayStarts || !older || messages[i + 1].senderId != m.senderId;
+  in.endsGroup = i == 0 || messages[i - 1].senderId != m.senderId;
+  in.hasLaterIncoming = in.isMine && i > 0;
+  return r;
+}
+
+bool haveDisplay = false;
+
 // 4,000 `message:new` events of the peer into an open chat that already holds `loaded` messages,
-// each through the message store as the socket delivers it: the time per incoming message must
-// not grow with the chat's length.
+// each through the message store as the socket delivers it, with what an open chat has attached:
+// the local database (every message stored) and the chat page's message list on screen, handed
+// each state the chat publishes, as the page does. The time runs until the list has laid out the
+// last state and the database has written every message: the time per incoming message must not
+// grow with the chat's length.
 void BM_IncomingIntoOpenChat(benchmark::State& state) {
+  if (!haveDisplay) {
+    state.SkipWithError("needs a display for the message list (run.sh runs it under Xvfb)");
+    return;
+  }
   const int loaded = static_cast<int>(state.range(0));
   constexpr int kIncoming = 4000;
   int round = 0;
+  const char* home = std::getenv("HOME");
+  const auto dbDir = std::filesystem::path(home ? home : "/tmp") / ("incoming_db_" + std::to_string(loaded));
+  vantrel::BubbleRowContext bubbles;
+  bubbles.style = vantrel::chatBubbleStyle(false);
+  Gtk::Window window;
+  window.set_default_size(1280, 720);
+  window.show();
   for (auto _ : state) {
     state.PauseTiming();
+    std::filesystem::remove_all(dbDir);
+    std::filesystem::create_directories(dbDir);
+    auto db = std::make_shared<vantrel::LocalDb>(dbDir.string());
+    platform::blockOn(db->init(), 10s);
     vantrel::AppSecureStorage storage{std::make_unique<testsupport::NoKeyring>()};
     auto container = std::make_unique<platform::state::ProviderContainer>();
     standInForTheSession(*container, storage);
     vantrel::AppUser me;
     me.id = "me";
     vantrel::setInput(*container, vantrel::signedInUserInputProvider, std::optional<vantrel::AppUser>(me));
+    vantrel::setInput(*container, vantrel::localDbInputProvider, db);
     auto& chat = platform::state::notifierOf(*container, vantrel::chatProvider("c1"));
+    auto list = std::make_unique<vantrel::ChatMessageList>(modelFor, vantrel::ChatRowCallbacks{}, bubbles);
+    window.add(list->view());
+    list->view().show();
+    std::size_t statesShown = 0;
+    auto shown = container->listen(vantrel::chatProvider("c1"), [&](const vantrel::ChatState*, const vantrel::ChatState& next) {
+      list->setState(next, false);
+      ++statesShown;
+    });
     std::vector<json> rows;
     for (int i = 0; i < loaded; ++i) rows.push_back(row("c1", i % 2 ? "me" : "peer", "old" + std::to_string(i), i));
     fill(chat, rows);
@@ -148,21 +201,36 @@ void BM_IncomingIntoOpenChat(benchmark::State& state) {
     for (int i = 0; i < kIncoming; ++i)
       events.push_back({{"message", row("c1", "peer", "r" + std::to_string(round) + "-" + std::to_string(i), loaded + i)}});
     ++round;
+    platform::drainMainContext(1000000);
+    benchlib::layoutPhase(window);
+    platform::blockOn(db->hasMessageId("none"), 60s);  // the loaded history is written
+    statesShown = 0;
     state.ResumeTiming();
     for (const auto& e : events) store->dispatch(vantrel::MessageEventKind::created, e);
     platform::drainMainContext(1000000);
+    benchlib::layoutPhase(window);
+    // A job queued now returns once every write queued before it is done.
+    platform::blockOn(db->hasMessageId("none"), 60s);
     state.PauseTiming();
-    if (container->read(vantrel::chatProvider("c1")).messages.size() != static_cast<std::size_t>(loaded + kIncoming)) {
-      state.SkipWithError("the chat did not take every incoming message");
+    const std::size_t took = container->read(vantrel::chatProvider("c1")).messages.size();
+    const std::string last = "r" + std::to_string(round - 1) + "-" + std::to_string(kIncoming - 1);
+    if (took != static_cast<std::size_t>(loaded + kIncoming) || statesShown == 0 || !list->rowOf(last) ||
+        !platform::blockOn(db->hasMessageId(last), 10s)) {
+      state.SkipWithError("the chat, its list or its store did not take every incoming message");
       break;
     }
+    state.counters["states_shown"] = static_cast<double>(statesShown);
+    shown = {};
+    window.remove();
+    list.reset();
     container->dispose();
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kIncoming);
   state.counters["loaded"] = loaded;
+  std::filesystem::remove_all(dbDir);
 }
-BENCHMARK(BM_IncomingIntoOpenChat)->Arg(100)->Arg(4000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IncomingIntoOpenChat)->Arg(100)->Arg(4000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 struct Session {
   vantrel::AppSecureStorage storage{std::make_unique<testsupport::NoKeyring>()};
@@ -249,4 +317,12 @@ BENCHMARK(BM_SendEndToEnd)->Arg(100)->Arg(1000)->Arg(10000)->Iterations(300)->Un
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // The message list needs GTK and a display; the other benchmarks run without.
+  haveDisplay = gtk_init_check(&argc, &argv);
+  if (haveDisplay) Gtk::Main::init_gtkmm_internals();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

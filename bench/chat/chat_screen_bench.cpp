@@ -1,5 +1,6 @@
 // The chat's message list with its message bubbles, one chat length per process (so peak memory
-// is its own): time from the open to the chat's first frame on screen, the cost of each frame
+// is its own): time from the open to the chat's first frame on screen (the process's first open,
+// cold, beside the median of the later ones), the cost of each frame
 // while scrolling from the newest message to the oldest (layout and paint of the whole window,
 // not the wait for the display), the most rows bound at any time, and peak memory. The rows are
 // the page's own (day chips, sender lines, time and receipt marks).
@@ -170,10 +171,14 @@ void dumpFrames(const Figures& f, const char* path) {
 // `mode`: "memory", "stored", or "paired" (several stored chats in one process: no memory
 // figures of their own).
 void print(const Figures& f, int count, bool mixed, const std::string& mode, long baseKb) {
+  // The process's first open (nothing of the chat cached yet) apart from the later, warm ones.
+  const std::vector<double> warm(f.firstFrames.begin() + (f.firstFrames.size() > 1 ? 1 : 0), f.firstFrames.end());
   std::printf(
-      "{\"mode\": \"%s\", \"kinds\": \"%s\", \"messages\": %d, \"first_frame_ms\": %.3f, \"frame_median_ms\": %.4f, "
-      "\"frame_p99_ms\": %.4f, \"frames\": %zu, \"sweeps\": %d, \"max_rows_bound\": %zu, \"row_widgets\": %zu",
-      mode.c_str(), mixed ? "mixed" : "text", count, percentile(f.firstFrames, 0.5), percentile(f.sweep.frames, 0.5),
+      "{\"mode\": \"%s\", \"kinds\": \"%s\", \"messages\": %d, \"cold_first_frame_ms\": %.3f, \"first_frame_ms\": %.3f, "
+      "\"frame_median_ms\": %.4f, \"frame_p99_ms\": %.4f, \"frames\": %zu, \"sweeps\": %d, \"max_rows_bound\": %zu, "
+      "\"row_widgets\": %zu",
+      mode.c_str(), mixed ? "mixed" : "text", count, f.firstFrames.empty() ? -1.0 : f.firstFrames.front(),
+      percentile(warm, 0.5), percentile(f.sweep.frames, 0.5),
       percentile(f.sweep.frames, 0.99), f.sweep.frames.size(), f.sweep.sweeps, f.peakRowsBound, f.rowWidgets);
   if (mode != "paired")
     std::printf(", \"peak_rss_kb\": %ld, \"rss_over_window_kb\": %ld", statusKb("VmHWM"), statusKb("VmHWM") - baseKb);

@@ -2,6 +2,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -60,24 +62,16 @@ std::shared_ptr<vantrel::ChatLocalCrypto> sealerFor(bool sealed) {
   return sealed ? vantrel::ChatLocalCrypto::withKey(vantrel::ChatLocalCrypto::randomKey()) : nullptr;
 }
 
-void BM_LocalDbUpsertBatch(benchmark::State& state) {
-  bool sealed = state.range(0) != 0;
-  auto dir = benchDir("upsert");
-  vantrel::LocalDb db(dir.string());
-  db.attachSealer(sealerFor(sealed));
-  platform::blockOn(db.init());
-  auto rows = batch(kBatch, "c1");
-  for (auto _ : state) {
-    state.PauseTiming();
-    platform::blockOn(db.clear());
-    auto copy = rows;  // upsertMessages takes its rows by value
-    state.ResumeTiming();
-    platform::blockOn(db.upsertMessages(std::move(copy)));
-  }
-  state.SetItemsProcessed(state.iterations() * kBatch);
-  state.SetLabel(sealed ? "sealed" : "clear");
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+// The process's processor time so far (every thread, user and system), in milliseconds.
+double processCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
-BENCHMARK(BM_LocalDbUpsertBatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void check(int rc, sqlite3* db) {
   if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
@@ -86,49 +80,134 @@ void check(int rc, sqlite3* db) {
   }
 }
 
-// The same rows through a prepared statement in one transaction, values ready-made.
-void BM_RawSqliteInsertBatch(benchmark::State& state) {
-  auto dir = benchDir("raw");
-  sqlite3* db = nullptr;
-  check(sqlite3_open((dir / "raw.db").c_str(), &db), db);
-  check(sqlite3_exec(db,
-                     "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
-                     "CREATE TABLE messages (id TEXT PRIMARY KEY, conversationId TEXT NOT NULL,"
-                     " createdAtMs INTEGER NOT NULL, json TEXT NOT NULL);"
-                     "CREATE INDEX idx_messages_conv ON messages (conversationId, createdAtMs DESC);",
-                     nullptr, nullptr, nullptr),
-        db);
+
+// The anchor: the same rows through a prepared statement in one transaction, values ready-made
+// (the JSON already serialised, and for the sealed-size anchor already sealed: the stored
+// format's own cost, with none of the work that makes it).
+class RawBatch {
+ public:
+  RawBatch(const fs::path& dir, const std::vector<json>& rows, const vantrel::ChatLocalCrypto* sealer) {
+    check(sqlite3_open((dir / "raw.db").c_str(), &db_), db_);
+    check(sqlite3_exec(db_,
+                       "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
+                       "CREATE TABLE messages (id TEXT PRIMARY KEY, conversationId TEXT NOT NULL,"
+                       " createdAtMs INTEGER NOT NULL, json TEXT NOT NULL);"
+                       "CREATE INDEX idx_messages_conv ON messages (conversationId, createdAtMs DESC);",
+                       nullptr, nullptr, nullptr),
+          db_);
+    for (const auto& r : rows) {
+      std::string text = r.dump();
+      // The times LocalDb stores, so both indexes take the same keys in the same order.
+      const int64_t ms = vantrel::parseIsoTimeMs(r["createdAt"].get<std::string>()).value_or(0);
+      rows_.push_back({r["id"], r["conversationId"], sealer ? sealer->sealNow(text) : text, ms});
+    }
+    check(sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO messages (id, conversationId, createdAtMs, json) VALUES (?, ?, ?, ?)",
+                             -1, &ins_, nullptr),
+          db_);
+  }
+  ~RawBatch() {
+    sqlite3_finalize(ins_);
+    sqlite3_close(db_);
+  }
+  void empty() { check(sqlite3_exec(db_, "DELETE FROM messages", nullptr, nullptr, nullptr), db_); }
+  void write() {
+    check(sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db_);
+    for (const auto& r : rows_) {
+      sqlite3_bind_text(ins_, 1, r.id.data(), static_cast<int>(r.id.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_text(ins_, 2, r.conv.data(), static_cast<int>(r.conv.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_int64(ins_, 3, r.ms);
+      sqlite3_bind_text(ins_, 4, r.json.data(), static_cast<int>(r.json.size()), SQLITE_TRANSIENT);
+      check(sqlite3_step(ins_), db_);
+      sqlite3_reset(ins_);
+    }
+    check(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr), db_);
+  }
+
+ private:
   struct Row {
     std::string id, conv, json;
     int64_t ms;
   };
-  std::vector<Row> rows;
-  int i = 0;
-  for (auto& r : batch(kBatch, "c1")) rows.push_back({r["id"], r["conversationId"], r.dump(), 1700000000000 + i++});
-  sqlite3_stmt* ins = nullptr;
-  check(sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO messages (id, conversationId, createdAtMs, json) VALUES (?, ?, ?, ?)",
-                           -1, &ins, nullptr),
-        db);
-  for (auto _ : state) {
-    state.PauseTiming();
-    check(sqlite3_exec(db, "DELETE FROM messages", nullptr, nullptr, nullptr), db);
-    state.ResumeTiming();
-    check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
-    for (const auto& r : rows) {
-      sqlite3_bind_text(ins, 1, r.id.data(), static_cast<int>(r.id.size()), SQLITE_TRANSIENT);
-      sqlite3_bind_text(ins, 2, r.conv.data(), static_cast<int>(r.conv.size()), SQLITE_TRANSIENT);
-      sqlite3_bind_int64(ins, 3, r.ms);
-      sqlite3_bind_text(ins, 4, r.json.data(), static_cast<int>(r.json.size()), SQLITE_TRANSIENT);
-      check(sqlite3_step(ins), db);
-      sqlite3_reset(ins);
-    }
-    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-  }
-  sqlite3_finalize(ins);
-  sqlite3_close(db);
-  state.SetItemsProcessed(state.iterations() * kBatch);
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* ins_ = nullptr;
+  std::vector<Row> rows_;
+};
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
-BENCHMARK(BM_RawSqliteInsertBatch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One 10,000-message batch written four ways, alternating within each round (the order turns
+// round by round), so that a slow stretch of a shared machine falls on every way alike: raw
+// SQLite with the clear JSON (the anchor), raw SQLite with texts already sealed (the stored
+// format's floor), LocalDb in clear and LocalDb sealed. Each round is one batch of each; the
+// ratios are taken within a round, of the wall time and of the process's processor time (every
+// thread: what the helpers add shows there even when spare cores hide it from the wall time). One iteration holds all the rounds (LOCALDB_ROUNDS, 11).
+void BM_BatchRounds(benchmark::State& state) {
+  const char* roundsEnv = std::getenv("LOCALDB_ROUNDS");
+  const int rounds = roundsEnv ? std::max(1, std::atoi(roundsEnv)) : 11;
+  const auto rows = batch(kBatch, "c1");
+  auto key = sealerFor(true);
+  RawBatch raw(benchDir("raw"), rows, nullptr);
+  RawBatch rawSealed(benchDir("raw_sealed"), rows, key.get());
+  vantrel::LocalDb clearDb(benchDir("upsert_clear").string());
+  vantrel::LocalDb sealedDb(benchDir("upsert_sealed").string());
+  sealedDb.attachSealer(key);
+  platform::blockOn(clearDb.init());
+  platform::blockOn(sealedDb.init());
+  enum Way { kRaw, kRawSealed, kClear, kSealed, kWays };
+  std::vector<double> times[kWays], cpu[kWays];
+  auto one = [&](int way) {
+    if (way == kRaw || way == kRawSealed) {
+      auto& r = way == kRaw ? raw : rawSealed;
+      r.empty();
+      const auto t = Clock::now();
+      const double c = processCpuMs();
+      r.write();
+      times[way].push_back(msSince(t));
+      cpu[way].push_back(processCpuMs() - c);
+      return;
+    }
+    auto& db = way == kClear ? clearDb : sealedDb;
+    platform::blockOn(db.clear());
+    auto copy = rows;  // upsertMessages takes its rows by value
+    const auto t = Clock::now();
+    const double c = processCpuMs();
+    platform::blockOn(db.upsertMessages(std::move(copy)));
+    times[way].push_back(msSince(t));
+    cpu[way].push_back(processCpuMs() - c);
+    // The worker frees the batch's rows after handing back its result: a later job returns once
+    // that is done, so the freeing does not fall into the next way's time.
+    platform::blockOn(db.hasMessageId("none"));
+  };
+  for (int w = 0; w < kWays; ++w) one(w);  // warm-up: files grown, statements prepared
+  for (auto& t : times) t.clear();
+  for (auto& t : cpu) t.clear();
+  for (auto _ : state) {
+    for (int r = 0; r < rounds; ++r)
+      for (int k = 0; k < kWays; ++k) one((r + k) % kWays);
+  }
+  auto ratios = [&](int way) {
+    std::vector<double> out;
+    for (size_t r = 0; r < times[way].size(); ++r) out.push_back(times[way][r] / times[kRaw][r]);
+    return out;
+  };
+  const char* names[kWays] = {"raw", "raw_sealed", "clear", "sealed"};
+  for (int w = 0; w < kWays; ++w) {
+    state.counters[std::string(names[w]) + "_ms"] = median(times[w]);
+    if (w == kRaw) continue;
+    auto r = ratios(w);
+    state.counters[std::string(names[w]) + "_x"] = median(r);
+    state.counters[std::string(names[w]) + "_x_min"] = *std::min_element(r.begin(), r.end());
+    state.counters[std::string(names[w]) + "_x_max"] = *std::max_element(r.begin(), r.end());
+    std::vector<double> c;
+    for (size_t k = 0; k < cpu[w].size(); ++k) c.push_back(cpu[w][k] / cpu[kRaw][k]);
+    state.counters[std::string(names[w]) + "_cpu_x"] = median(c);
+  }
+  state.counters["rounds"] = static_cast<double>(times[kRaw].size());
+}
+BENCHMARK(BM_BatchRounds)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LocalDbNewestPage(benchmark::State& state) {
   bool sealed = state.range(0) != 0;

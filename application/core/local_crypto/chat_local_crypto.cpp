@@ -6,6 +6,8 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <atomic>
 #include <stdexcept>
 #include <vector>
@@ -73,8 +75,40 @@ ChatLocalCrypto::Key ChatLocalCrypto::randomKey() {
 
 namespace {
 
-// Base64 of n bytes (padded), the length EVP_EncodeBlock writes without its terminator.
+// Base64 of n bytes (padded).
 size_t base64Length(size_t n) { return (n + 2) / 3 * 4; }
+
+// Standard padded base64, the same text as EVP_EncodeBlock, two output characters per table
+// look-up instead of one; gives the length written (no terminator).
+size_t encodeBase64(const uint8_t* in, size_t n, char* out) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  // Every 12-bit value as its two characters.
+  static const auto pairs = [] {
+    std::array<char, 2 * 4096> t{};
+    for (size_t v = 0; v < 4096; ++v) {
+      t[2 * v] = kAlphabet[v >> 6];
+      t[2 * v + 1] = kAlphabet[v & 63];
+    }
+    return t;
+  }();
+  char* p = out;
+  size_t i = 0;
+  for (; i + 3 <= n; i += 3) {
+    const uint32_t v = (uint32_t{in[i]} << 16) | (uint32_t{in[i + 1]} << 8) | in[i + 2];
+    std::memcpy(p, &pairs[2 * (v >> 12)], 2);
+    std::memcpy(p + 2, &pairs[2 * (v & 0xfff)], 2);
+    p += 4;
+  }
+  if (i < n) {
+    const uint32_t v = (uint32_t{in[i]} << 16) | (i + 1 < n ? uint32_t{in[i + 1]} << 8 : 0);
+    p[0] = kAlphabet[v >> 18];
+    p[1] = kAlphabet[(v >> 12) & 63];
+    p[2] = i + 1 < n ? kAlphabet[(v >> 6) & 63] : '=';
+    p[3] = '=';
+    p += 4;
+  }
+  return static_cast<size_t>(p - out);
+}
 
 // Seals `text` under `nonce` into `out` in the stored form "vnxenc1:<nonce>:<ciphertext+tag>",
 // with `scratch` holding the ciphertext between the cipher and the encoding.
@@ -92,13 +126,12 @@ void sealInto(EVP_CIPHER_CTX* ctx, const uint8_t* nonce, std::string_view text, 
   const size_t sealedBytes = static_cast<size_t>(len + fin) + kTagBytes;
   const std::string_view prefix = ChatLocalCrypto::kPrefix;
   const size_t nonceText = base64Length(kNonceBytes);
-  // One extra byte for the terminator EVP_EncodeBlock writes after each encoding.
-  out.resize(prefix.size() + nonceText + 1 + base64Length(sealedBytes) + 1);
+  out.resize(prefix.size() + nonceText + 1 + base64Length(sealedBytes));
   char* p = out.data();
   p = std::copy(prefix.begin(), prefix.end(), p);
-  p += EVP_EncodeBlock(reinterpret_cast<unsigned char*>(p), nonce, static_cast<int>(kNonceBytes));
+  p += encodeBase64(nonce, kNonceBytes, p);
   *p++ = ':';
-  p += EVP_EncodeBlock(reinterpret_cast<unsigned char*>(p), scratch.data(), static_cast<int>(sealedBytes));
+  p += encodeBase64(scratch.data(), sealedBytes, p);
   out.resize(static_cast<size_t>(p - out.data()));
 }
 

@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "application/core/local_crypto/chat_local_crypto.h"
 #include "application/models/common/json_time.h"
 #include "platform/json/bounded_json.h"
+#include "platform/json/compact_writer.h"
 
 namespace vantrel {
 
@@ -32,8 +34,7 @@ using local_db_detail::silent;
 // Serialises into a reused buffer: one allocation per batch instead of several per row.
 void dumpInto(const Json& j, std::string& out) {
   out.clear();
-  nlohmann::detail::serializer<Json> s(nlohmann::detail::output_adapter<char>(out), ' ');
-  s.dump(j, false, false, 0);
+  platform::json::appendCompact(j, out);
 }
 
 const std::string& requiredText(const Json& row, const char* key) {
@@ -359,17 +360,24 @@ void LocalDbEngine::upsertMessages(const std::vector<Json>& rows) {
       if (idIt != incoming.end() && idIt->is_string())
         merged.emplace_back(i, mergeIncomingMessageRow(incoming, loadMessageJson(idIt->get<std::string>())));
     }
-    std::vector<const Json*> use(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) use[i] = &rows[i];
-    for (auto& [i, row] : merged) use[i] = &row;
+    struct Row {
+      const Json* json;
+      const std::string* id;
+    };
+    std::vector<Row> use(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) use[i].json = &rows[i];
+    for (auto& [i, row] : merged) use[i].json = &row;
+    for (auto& r : use) r.id = &requiredText(*r.json, "id");
+    // Written in the order of their ids, so the id index grows at one end instead of splitting
+    // pages all over; stable, so of two rows with one id the later still wins.
+    std::stable_sort(use.begin(), use.end(), [](const Row& a, const Row& b) { return *a.id < *b.id; });
 
     // Encoding and sealing are pure CPU work, done ahead of the writes on helper threads.
     std::vector<std::string> texts(rows.size());
     std::vector<int64_t> times(rows.size());
     ChunkPipeline pipeline(rows.size(), [&](size_t begin, size_t end) {
       for (size_t i = begin; i < end; ++i) {
-        const Json& row = *use[i];
-        requiredText(row, "id");
+        const Json& row = *use[i].json;
         requiredText(row, "conversationId");
         auto createdAtMs = parseIsoTimeMs(requiredText(row, "createdAt"));
         if (!createdAtMs) throw std::runtime_error("message row with an unreadable createdAt");
@@ -383,8 +391,8 @@ void LocalDbEngine::upsertMessages(const std::vector<Json>& rows) {
     pipeline.run([&](size_t begin, size_t end) {
       for (size_t i = begin; i < end; ++i) {
         // The bound texts outlive the step, so SQLite need not copy them.
-        ins.bindStatic(1, use[i]->find("id")->get_ref<const std::string&>())
-            .bindStatic(2, use[i]->find("conversationId")->get_ref<const std::string&>())
+        ins.bindStatic(1, *use[i].id)
+            .bindStatic(2, use[i].json->find("conversationId")->get_ref<const std::string&>())
             .bind(3, times[i])
             .bindStatic(4, texts[i]);
         ins.run();

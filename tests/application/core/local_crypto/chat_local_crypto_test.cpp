@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -65,6 +67,55 @@ TEST(ChatLocalCrypto, SealsABatchInPlaceEachUnderItsOwnNonce) {
   }
   EXPECT_EQ(nonces.size(), texts.size() - 1) << "every sealed text has its own nonce";
   EXPECT_NE(texts[0], texts[6]) << "equal texts seal differently";
+}
+
+// The key 00 01 .. 1f, and a row sealed under it by an earlier build (nonce 64 65 .. 6f).
+ChatLocalCrypto::Key fixtureKey() {
+  ChatLocalCrypto::Key k{};
+  for (size_t i = 0; i < k.size(); ++i) k[i] = static_cast<uint8_t>(i);
+  return k;
+}
+constexpr const char* kSealedEarlier =
+    "vnxenc1:ZGVmZ2hpamtsbW5v:Mzm9CRefM+xNAyuBtQsjmWD4JGm6Tt9QxKPJKY/GwQngy3rifiKpMNDDSxLNc57+K2Go1xp6cQbKwZyMza2H42yu4Sy5J"
+    "180qUPPMHTkVYMWMXsWnef49/3dFLAeazpztFPhGwoh3RqTmKflw2OYjUNZ7HakC5lWxxD/1fp3oeUevezRGVdgEes9M339oiE2j0OelZhuQM+s9d9LY"
+    "JwD";
+
+// Stored values stay readable both ways: what an earlier build sealed opens, and what this one
+// seals is the standard padded base64 of nonce and ciphertext that every earlier reader decodes.
+TEST(ChatLocalCrypto, TheStoredFormStaysTheOneEarlierBuildsWrote) {
+  auto c = ChatLocalCrypto::withKey(fixtureKey());
+  EXPECT_EQ(c->tryOpenNow(kSealedEarlier),
+            "{\"conversationId\":\"c1\",\"createdAt\":\"2024-03-01T10:00:00.000Z\",\"id\":\"old1\",\"senderId\":\"u1\","
+            "\"text\":\"sealed by an earlier build \u00e9\",\"type\":\"text\"}");
+
+  // Every length of the last base64 group, one by one and as a batch.
+  std::vector<std::string> texts;
+  for (size_t n = 1; n <= 50; ++n) texts.push_back(std::string(n, static_cast<char>('a' + n % 26)));
+  std::vector<std::string> batch = texts;
+  std::vector<std::string*> refs;
+  for (auto& t : batch) refs.push_back(&t);
+  c->sealEachNow(refs);
+  auto reencoded = [](const std::string& part) {
+    std::vector<unsigned char> bytes(part.size());
+    const int n = EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(part.data()), static_cast<int>(part.size()));
+    EXPECT_GE(n, 0) << part;
+    const size_t pad = part.size() >= 2 ? (part.end()[-1] == '=') + (part.end()[-2] == '=') : 0;
+    std::string out(part.size() + 1, '\0');
+    const int len = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(), n - static_cast<int>(pad));
+    out.resize(static_cast<size_t>(len));
+    return out;
+  };
+  for (size_t i = 0; i < texts.size(); ++i) {
+    for (const std::string& sealed : {c->sealNow(texts[i]), batch[i]}) {
+      SCOPED_TRACE("length " + std::to_string(texts[i].size()));
+      const std::string nonce = sealed.substr(8, 16);
+      const std::string body = sealed.substr(8 + 16 + 1);
+      EXPECT_EQ(reencoded(nonce), nonce);
+      EXPECT_EQ(reencoded(body), body);
+      EXPECT_EQ(body.size(), (texts[i].size() + 16 + 2) / 3 * 4);
+      EXPECT_EQ(c->tryOpenNow(sealed), texts[i]);
+    }
+  }
 }
 
 }  // namespace

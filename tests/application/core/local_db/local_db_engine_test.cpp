@@ -293,6 +293,38 @@ TEST_F(LocalDbEngineTest, ALargeSealedBatchSealsEveryRowOnceAndReadsBack) {
   EXPECT_TRUE(texts.count("words 0") && texts.count("words " + std::to_string(n - 1)));
 }
 
+// A file written by an earlier build: its sealed rows open beside those of a batch written now,
+// and a later row with the same id replaces it.
+TEST_F(LocalDbEngineTest, RowsSealedByAnEarlierBuildOpenBesideANewBatch) {
+  ChatLocalCrypto::Key key{};
+  for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(i);
+  auto& db = open(ChatLocalCrypto::withKey(key));
+  // Sealed under that key with the nonce 64 65 .. 6f, outside this code.
+  const std::string earlier =
+      "vnxenc1:ZGVmZ2hpamtsbW5v:Mzm9CRefM+xNAyuBtQsjmWD4JGm6Tt9QxKPJKY/GwQngy3rifiKpMNDDSxLNc57+K2Go1xp6cQbKwZyMza2H42yu4"
+      "Sy5J180qUPPMHTkVYMWMXsWnef49/3dFLAeazpztFPhGwoh3RqTmKflw2OYjUNZ7HakC5lWxxD/1fp3oeUevezRGVdgEes9M339oiE2j0OelZhuQ"
+      "M+s9d9LYJwD";
+  auto ins = db.database().prepareUncached(
+      "INSERT INTO messages (id, conversationId, createdAtMs, json) VALUES ('old1', 'c1', 1709287200000, ?)");
+  ins.bind(1, earlier).run();
+  std::vector<json> rows;
+  for (int i = 0; i < 2100; ++i) rows.push_back(messageRow("m" + std::to_string(i), "c1", 2000 + i, "new \u00e9 " + std::to_string(i)));
+  // Of two rows with one id in a batch, the later is the one kept (the rows are written in id order).
+  rows.insert(rows.begin() + 3, messageRow("m9", "c1", 2009, "the earlier m9"));
+  rows.push_back(messageRow("m8", "c1", 2008, "the later m8"));
+  db.upsertMessages(rows);
+  EXPECT_EQ(db.loadMessageById("m9").value_or(json())["text"], "new \u00e9 9");
+  EXPECT_EQ(db.loadMessageById("m8").value_or(json())["text"], "the later m8");
+  const auto back = db.loadMessages("c1", 3000, std::nullopt);
+  ASSERT_EQ(back.size(), 2101u);
+  EXPECT_EQ(back.back()["text"], "sealed by an earlier build \u00e9") << "the oldest row";
+  EXPECT_EQ(db.loadMessageById("m7").value_or(json())["text"], "new \u00e9 7");
+
+  db.upsertMessages({messageRow("old1", "c1", 5, "written again")});
+  EXPECT_EQ(db.loadMessageById("old1").value_or(json())["text"], "written again");
+  EXPECT_EQ(count("messages"), 2101);
+}
+
 // The outbox holds what the server does not have yet: each of its writes commits with
 // synchronous = FULL (the WAL reaches the disk before the write counts), the caches stay NORMAL.
 TEST_F(LocalDbEngineTest, OutboxWritesCommitWithFullDurability) {
