@@ -243,6 +243,21 @@ TEST_F(JournalScreensGuiTest, ALongJournalHasTilesOnlyNearTheScreenAndEachShowsT
   ASSERT_TRUE(pumpUntilDone([&] { return top<vantrel::JournalNoteEditorScreen>() != nullptr; }));
   EXPECT_EQ(top<vantrel::JournalNoteEditorScreen>()->currentItem().localId, "long-599");
   back();
+
+  // From 720 px on the grid has three columns: its lines are made again with three tiles each.
+  scroll.jumpTo(0);
+  window_->resize(760, 800);
+  auto topOf = [&](Gtk::Widget& tile) {
+    int x = 0, y = 0;
+    return tile.translate_coordinates(*screen_, 0, 0, x, y) ? y : -1;
+  };
+  ASSERT_TRUE(pumpUntilDone([&] {
+    const auto t = screen_->tiles(0);
+    return t.size() >= 4 && t[0]->item().localId == "long-0" && topOf(*t[0]) == topOf(*t[2]) && topOf(*t[3]) > topOf(*t[0]);
+  }));
+  EXPECT_TRUE(tilesShowTheirNotes(0));
+  EXPECT_LT(screen_->builtTileCount(0), 120u);
+  testsupport::chatpage::screenshot(*window_, "journal", "journal_long_wide");
 }
 
 TEST_F(JournalScreensGuiTest, TheSyncBannerShowsOnlyForItemsThisDeviceCannotOpen) {
@@ -256,6 +271,10 @@ TEST_F(JournalScreensGuiTest, TheSyncBannerShowsOnlyForItemsThisDeviceCannotOpen
   const std::string reseal =
       "Your Notes are on this device, but the server copy uses an old key. Tap Retry sync to re-upload them with your "
       "shared encryption key — then Retry on your other devices.";
+  // The cycle the journal started on opening publishes its own health when it ends: it ends
+  // before the table sets any.
+  auto sync = container_->read(vantrel::journalSyncServiceProvider);
+  ASSERT_TRUE(pumpUntilDone([&] { return !sync->running(); }));
   for (const auto& c : std::vector<Case>{
            {{.remoteCount = 4, .decryptedCount = 0, .undecryptableCount = 4, .probed = false}, false, ""},
            {{.remoteCount = 5, .decryptedCount = 3, .undecryptableCount = 2, .probed = true, .needsReseal = true},
