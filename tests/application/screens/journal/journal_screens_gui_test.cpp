@@ -135,6 +135,31 @@ TEST_F(JournalScreensGuiTest, DeletingFromTheMenuAsksFirstAndCancelDeletesNothin
   ASSERT_TRUE(pumpUntilDone([&] { return !stored(item.localId).has_value() && titles(0).empty(); }));
 }
 
+TEST_F(JournalScreensGuiTest, AnEditorsMenuChosenAfterTheEditorClosedDoesNothing) {
+  auto create = journal()->createItem(JournalKind::note);
+  const JournalItem item = saved(platform::blockOn(std::move(create)).copyWith({.title = "Kept"}));
+  auto open = screen_->openItem(item);
+  ASSERT_TRUE(pumpUntilDone([&] { return top<vantrel::JournalNoteEditorScreen>() != nullptr; }));
+  ASSERT_TRUE(pumpUntilPainted(*top<vantrel::JournalNoteEditorScreen>()));
+  top<vantrel::JournalNoteEditorScreen>()->openMenu();
+  ASSERT_TRUE(pumpUntilDone([] { return vantrel::MessageActionOverlay::current() != nullptr; }));
+  std::vector<Gtk::Button*> buttons;
+  std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
+    if (auto* b = dynamic_cast<Gtk::Button*>(&w)) buttons.push_back(b);
+    if (auto* c = dynamic_cast<Gtk::Container*>(&w))
+      for (auto* child : c->get_children()) walk(*child);
+  };
+  walk(*vantrel::MessageActionOverlay::current());
+  ASSERT_EQ(buttons.size(), 4u);
+  // The editor goes (as at a sign-out) while its menu is still open; "Delete" then asks nothing.
+  back();
+  ASSERT_EQ(top<vantrel::JournalNoteEditorScreen>(), nullptr);
+  buttons[3]->clicked();
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(dialog(), nullptr);
+  EXPECT_TRUE(stored(item.localId).has_value());
+}
+
 TEST_F(JournalScreensGuiTest, SectionsListChecklistsProgressAndTicketsByTime) {
   const int64_t now = vantrel::journalNowMs();
   auto make = [&](JournalKind kind, JournalItem::Changes changes) {
