@@ -325,7 +325,10 @@ void NotesScreen::showItemMenu(JournalTile& tile, double x, double y) {
   const JournalItem item = tile.item();
   JournalItemMenuActions actions;
   actions.shareToChat = [item] { shareJournalItemToChat(item).detach(); };
-  actions.del = [this, item] { tasks_.spawn(deleteJournalItemAsked(this, item, journal_, life_.token(), {}, false)); };
+  // The menu may outlive the screen (a sign-out behind it): its choice then does nothing.
+  actions.del = [this, item, token = life_.token()] {
+    if (!token.expired()) tasks_.spawn(deleteJournalItemAsked(this, item, journal_, token, {}, false));
+  };
   showJournalItemMenu(tile, x, y, item, life_.token(), std::move(actions));
 }
 

@@ -135,7 +135,7 @@ TEST_F(JournalScreensGuiTest, DeletingFromTheMenuAsksFirstAndCancelDeletesNothin
   ASSERT_TRUE(pumpUntilDone([&] { return !stored(item.localId).has_value() && titles(0).empty(); }));
 }
 
-TEST_F(JournalScreensGuiTest, AnEditorsMenuChosenAfterTheEditorClosedDoesNothing) {
+TEST_F(JournalScreensGuiTest, AMenuChosenAfterItsPageWentDoesNothing) {
   auto create = journal()->createItem(JournalKind::note);
   const JournalItem item = saved(platform::blockOn(std::move(create)).copyWith({.title = "Kept"}));
   auto open = screen_->openItem(item);
@@ -154,6 +154,21 @@ TEST_F(JournalScreensGuiTest, AnEditorsMenuChosenAfterTheEditorClosedDoesNothing
   // The editor goes (as at a sign-out) while its menu is still open; "Delete" then asks nothing.
   back();
   ASSERT_EQ(top<vantrel::JournalNoteEditorScreen>(), nullptr);
+  buttons[3]->clicked();
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(dialog(), nullptr);
+  EXPECT_TRUE(stored(item.localId).has_value());
+
+  // Likewise the journal screen's own menu, chosen after the screen went.
+  ASSERT_TRUE(pumpUntilDone([&] { return screen_->tiles(0).size() == 1; }));
+  ASSERT_TRUE(pumpUntilPainted(*screen_->tiles(0)[0]));
+  screen_->showItemMenu(*screen_->tiles(0)[0], 10, 10);
+  ASSERT_TRUE(pumpUntilDone([] { return vantrel::MessageActionOverlay::current() != nullptr; }));
+  buttons.clear();
+  walk(*vantrel::MessageActionOverlay::current());
+  ASSERT_EQ(buttons.size(), 4u);
+  nav_->stack().remove(*screen_);
+  delete std::exchange(screen_, nullptr);
   buttons[3]->clicked();
   ASSERT_TRUE(pumpUntilIdle());
   EXPECT_EQ(dialog(), nullptr);
