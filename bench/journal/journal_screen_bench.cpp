@@ -1,7 +1,8 @@
 // The journal screen with N notes in the device's journal: the time from building the screen to
 // its first frame with the notes grid shown (the process's first open, which loads the stored
 // rows, and the median of the later opens), frame times while scrolling the grid from the top to
-// the bottom (layout and a paint of the whole window into an image), tiles built, resident memory.
+// the bottom (layout and a paint of the whole window into an image), tiles built (the grid makes
+// tiles for the rows on screen and near it only), resident memory.
 // Usage: journal_screen_bench EMAIL PASSWORD NOTES [STEP_PX] [MIN_FRAMES] [OPENS]; needs
 // VANTREL_SERVER_URL; prints one JSON line. bench/journal/run_screen.sh runs it for 100 and 5,000.
 #include <gtkmm.h>
@@ -25,26 +26,6 @@
 #include "platform/state/state.h"
 
 using namespace benchlib;
-
-namespace {
-
-struct GridScroll {
-  Gtk::ScrolledWindow& view;
-  void jumpTo(double v) { view.get_vadjustment()->set_value(std::min(v, maxExtent())); }
-  double offset() const { return view.get_vadjustment()->get_value(); }
-  double maxExtent() const {
-    auto a = view.get_vadjustment();
-    return std::max(0.0, a->get_upper() - a->get_page_size());
-  }
-};
-
-Gtk::ScrolledWindow* scrollerAbove(Gtk::Widget* w) {
-  for (; w; w = w->get_parent())
-    if (auto* s = dynamic_cast<Gtk::ScrolledWindow*>(w)) return s;
-  return nullptr;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 4) {
@@ -106,25 +87,19 @@ int main(int argc, char** argv) {
         },
         [&] {
           return screen->get_mapped() && screen->body() == vantrel::NotesScreen::Body::data &&
-                 static_cast<int>(screen->tiles(0).size()) == notes;
+                 static_cast<int>(screen->itemCount(0)) == notes && screen->builtTileCount(0) > 0;
         }));
   }
   frame.stopCountingFrames();
   const long rssKb = statusKb("VmRSS");
-  auto* scroller = scrollerAbove(screen->tiles(0).front());
-  if (!scroller) {
-    std::fprintf(stderr, "no scrolled grid\n");
-    return 1;
-  }
-  GridScroll scroll{*scroller};
-  const auto sweep = sweepFrames(window, scroll, step, minFrames);
+  const auto sweep = sweepFrames(window, screen->scroll(0), step, minFrames);
   std::vector<double> warm(firstFrames.begin() + 1, firstFrames.end());
   std::printf(
       "{\"notes\":%d,\"cold_first_frame_ms\":%.3f,\"first_frame_ms\":%.3f,\"frame_median_ms\":%.3f,"
       "\"frame_p99_ms\":%.3f,\"layout_median_ms\":%.3f,\"frames\":%zu,\"sweeps\":%d,\"tiles\":%zu,\"rss_kb\":%ld,"
       "\"peak_rss_kb\":%ld,\"teardown_ms\":%.3f}\n",
       notes, firstFrames.front(), percentile(warm, 0.5), percentile(sweep.frames, 0.5), percentile(sweep.frames, 0.99),
-      percentile(sweep.layouts, 0.5), sweep.frames.size(), sweep.sweeps, screen->tiles(0).size(), rssKb,
+      percentile(sweep.layouts, 0.5), sweep.frames.size(), sweep.sweeps, screen->builtTileCount(0), rssKb,
       statusKb("VmHWM"), percentile(teardowns, 0.5));
   window.remove();
   delete screen;

@@ -40,7 +40,8 @@ print("| | 100 notes | 5,000 notes | 5,000 / 100 (spread over run pairs) |")
 print("|---|---|---|---|")
 for key, label in [("cold_first_frame_ms", "first frame, first open (ms)"), ("first_frame_ms", "first frame, later opens (ms)"),
                    ("frame_median_ms", "scroll frame median (ms)"), ("frame_p99_ms", "scroll frame p99 (ms)"),
-                   ("layout_median_ms", "of which layout, median (ms)"), ("teardown_ms", "closing the screen, median (ms)"), ("rss_kb", "RSS after opening (KiB)")]:
+                   ("layout_median_ms", "of which layout, median (ms)"), ("teardown_ms", "closing the screen, median (ms)"), ("rss_kb", "RSS after opening (KiB)"),
+                   ("peak_rss_kb", "peak RSS (KiB)")]:
     a = [r[key] for r in small]; b = [r[key] for r in large]
     ratios = [y / x for x, y in zip(a, b) if x]
     cell = lambda v: f"{statistics.median(v):.2f} ({min(v):.2f}-{max(v):.2f})"

@@ -1,5 +1,7 @@
 #include "application/core/shell/app_page.h"
 
+#include <map>
+
 #include "application/core/shell/feature_registry.h"
 #include "application/core/shell/page_titles.h"
 
@@ -14,7 +16,21 @@ EmbeddedChatWidgetFactory& embeddedChatFactory() {
   static EmbeddedChatWidgetFactory f;
   return f;
 }
+std::map<std::string, EmbeddedPageWidgetFactory>& embeddedPageFactories() {
+  static std::map<std::string, EmbeddedPageWidgetFactory> f;
+  return f;
+}
 }  // namespace
+
+void setEmbeddedPageWidgetFactory(const std::string& type, EmbeddedPageWidgetFactory factory) {
+  embeddedPageFactories()[type] = std::move(factory);
+}
+
+Gtk::Widget* buildEmbeddedPageWidget(const AppPage& page, std::function<void()> onClose) {
+  if (auto it = embeddedPageFactories().find(page.type); it != embeddedPageFactories().end() && it->second)
+    return it->second(page, std::move(onClose));
+  return buildPageWidget(page);
+}
 
 void setEmbeddedChatWidgetFactory(EmbeddedChatWidgetFactory factory) { embeddedChatFactory() = std::move(factory); }
 

@@ -34,4 +34,10 @@ using EmbeddedChatWidgetFactory =
 void setEmbeddedChatWidgetFactory(EmbeddedChatWidgetFactory factory);
 Gtk::Widget* buildEmbeddedChatWidget(const std::string& conversationId, std::function<void()> onClose);
 
+// Another page shown inside that panel (the journal): built with the panel's close as its way
+// back. The page's feature installs the builder for its type; without one the plain page is built.
+using EmbeddedPageWidgetFactory = std::function<Gtk::Widget*(const AppPage& page, std::function<void()> onClose)>;
+void setEmbeddedPageWidgetFactory(const std::string& type, EmbeddedPageWidgetFactory factory);
+Gtk::Widget* buildEmbeddedPageWidget(const AppPage& page, std::function<void()> onClose);
+
 }  // namespace vantrel

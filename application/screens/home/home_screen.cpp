@@ -291,7 +291,7 @@ void HomeScreen::applyModel() {
       panelWidget_ = buildPageWidget({"MediaBankHubScreen", ""});
       break;
     case HomePanel::notes:
-      panelWidget_ = buildPageWidget({"NotesScreen", ""});
+      panelWidget_ = buildEmbeddedPageWidget({"NotesScreen", ""}, [this] { selectWindowsConversation(std::nullopt); });
       break;
     case HomePanel::board:
       panelWidget_ = buildPageWidget({"BoardScreen", ""});

@@ -8,7 +8,7 @@
 #include "application/core/shell/app_navigator.h"
 #include "application/l10n/journal_texts.h"
 #include "application/screens/journal/journal_pages.h"
-#include "application/widgets/journal/journal_item_menu.h"
+#include "application/screens/journal/journal_editor_menu.h"
 #include "application/widgets/keyboard/text_selection_toolbar.h"
 #include "application/widgets/kit/container_children.h"
 #include "application/widgets/kit/style_sheet.h"
@@ -274,23 +274,7 @@ void JournalChecklistEditorScreen::applyRemoteIfNewer() {
 }
 
 void JournalChecklistEditorScreen::openMenu() {
-  const int w = get_allocated_width(), h = get_allocated_height();
-  JournalItemMenuActions actions;
-  actions.shareToChat = [this] { shareJournalItemToChat(currentItem()).detach(); };
-  actions.del = [this] { tasks_.spawn(deleteAsked()); };
-  showJournalItemMenu(*this, w > 1 ? w / 2.0 : 0, h > 1 ? h / 2.0 : 0, currentItem(), life_.token(), std::move(actions));
-}
-
-platform::Task<void> JournalChecklistEditorScreen::deleteAsked() {
-  auto ask = confirmJournalDelete(this, JournalKind::checklist);
-  const bool yes = co_await platform::guarded(life_, std::move(ask));
-  if (!yes) co_return;
-  deleted_ = true;
-  titleTimer_.cancel();
-  auto del = journal_->deleteItem(item_.localId);
-  co_await platform::guarded(life_, std::move(del));
-  auto& nav = appNavigator();
-  if (nav.top() && nav.top()->widget == this) nav.pop();
+  openJournalEditorMenu({*this, journal_, [this] { return currentItem(); }, deleted_, titleTimer_}, life_, tasks_);
 }
 
 }  // namespace vantrel

@@ -60,7 +60,6 @@ class JournalChecklistEditorScreen : public Gtk::Box {
   void toggle(const std::string& entryId);
   bool removeItem(const std::string& entryId);
   void openMenu();
-  platform::Task<void> deleteAsked();
   // The checklist as shown: the editor's copy with the trimmed name.
   JournalItem currentItem() const;
 

@@ -41,8 +41,6 @@ class JournalNoteEditorScreen : public Gtk::Box {
   void enterEditMode();
   // The note as the fields show it: the trimmed title, the body as typed.
   JournalItem currentItem() const;
-  // The confirmation, then the deletion and the page closes.
-  platform::Task<void> deleteAsked();
   void openMenu();
 
  private:

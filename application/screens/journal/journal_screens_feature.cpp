@@ -1,5 +1,6 @@
 #include "application/screens/journal/journal_screens_feature.h"
 
+#include "application/core/shell/app_page.h"
 #include "application/core/shell/feature_registry.h"
 #include "application/screens/journal/journal_checklist_editor_screen.h"
 #include "application/screens/journal/journal_note_editor_screen.h"
@@ -13,6 +14,10 @@ namespace vantrel {
 
 void registerJournalScreensFeature(FeatureRegistry& r) {
   r.registerPage<NotesScreen>();
+  // The desktop home's main panel: the journal with a back arrow that closes the panel.
+  setEmbeddedPageWidgetFactory(std::string(NotesScreen::kPageType), [](const AppPage&, std::function<void()> onClose) -> Gtk::Widget* {
+    return Gtk::make_managed<NotesScreen>(std::move(onClose));
+  });
   r.registerPage<JournalNoteEditorScreen>();
   r.registerPage<JournalChecklistEditorScreen>();
   r.registerPage<JournalTicketDetailScreen>();

@@ -20,10 +20,10 @@
 #include "application/l10n/app_localizations.h"
 #include "application/l10n/journal_texts.h"
 #include "application/screens/journal/journal_attachment_viewer.h"
+#include "application/screens/journal/journal_editor_menu.h"
 #include "application/screens/journal/journal_pages.h"
 #include "application/widgets/journal/journal_attachment_thumb.h"
 #include "application/widgets/journal/journal_icons.h"
-#include "application/widgets/journal/journal_item_menu.h"
 #include "application/widgets/keyboard/text_selection_toolbar.h"
 #include "application/widgets/kit/container_children.h"
 #include "application/widgets/kit/style_sheet.h"
@@ -401,28 +401,7 @@ platform::Task<void> JournalTicketDetailScreen::pickAttachment() {
 }
 
 void JournalTicketDetailScreen::openMenu() {
-  const int w = get_allocated_width(), h = get_allocated_height();
-  JournalItemMenuActions actions;
-  actions.shareToChat = [this] {
-    const JournalItem item = currentItem();
-    std::optional<JournalAttachment> first;
-    if (!item.attachments.empty()) first = item.attachments.front();
-    shareJournalItemToChat(item, first).detach();
-  };
-  actions.del = [this] { tasks_.spawn(deleteAsked()); };
-  showJournalItemMenu(*this, w > 1 ? w / 2.0 : 0, h > 1 ? h / 2.0 : 0, currentItem(), life_.token(), std::move(actions));
-}
-
-platform::Task<void> JournalTicketDetailScreen::deleteAsked() {
-  auto ask = confirmJournalDelete(this, JournalKind::ticket);
-  const bool yes = co_await platform::guarded(life_, std::move(ask));
-  if (!yes) co_return;
-  deleted_ = true;
-  titleTimer_.cancel();
-  auto del = journal_->deleteItem(item_.localId);
-  co_await platform::guarded(life_, std::move(del));
-  auto& nav = appNavigator();
-  if (nav.top() && nav.top()->widget == this) nav.pop();
+  openJournalEditorMenu({*this, journal_, [this] { return currentItem(); }, deleted_, titleTimer_, true}, life_, tasks_);
 }
 
 }  // namespace vantrel

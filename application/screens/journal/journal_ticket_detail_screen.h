@@ -67,7 +67,6 @@ class JournalTicketDetailScreen : public Gtk::Box {
   platform::Task<void> pickDate();
   platform::Task<void> clearDate();
   platform::Task<void> pickAttachment();
-  platform::Task<void> deleteAsked();
   void openMenu();
   JournalItem currentItem() const;
 

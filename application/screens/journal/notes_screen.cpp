@@ -4,15 +4,16 @@
 #include <gtkmm/image.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <algorithm>
+
 #include "application/core/common/app_provider_container.h"
 #include "application/core/journal/journal_providers.h"
 #include "application/core/journal/journal_ticket_theme.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/app_routes.h"
-#include "application/core/shell/layout_mode.h"
-#include "application/core/shell/time_format.h"
 #include "application/l10n/app_localizations.h"
 #include "application/l10n/journal_texts.h"
+#include "application/screens/journal/journal_editor_menu.h"
 #include "application/screens/journal/journal_pages.h"
 #include "application/widgets/journal/journal_icons.h"
 #include "application/widgets/journal/journal_item_menu.h"
@@ -62,24 +63,11 @@ std::string rgba(uint32_t argb, double alpha) {
 }
 
 
-uint32_t lighten(uint32_t argb, double towardsWhite) {
-  auto ch = [&](int shift) {
-    const unsigned v = (argb >> shift) & 0xFF;
-    return static_cast<uint32_t>(v + (255 - v) * towardsWhite + 0.5) << shift;
-  };
-  return 0xFF000000u | ch(16) | ch(8) | ch(0);
+std::string titleOrUntitled(const JournalItem& item) {
+  return item.title.empty() ? journalText(T::untitled) : item.title;
 }
 
-// Right clicks open the menu only in the expanded layout.
-bool notesDesktopMenu(Gtk::Widget& w) {
-  try {
-    const auto pref = appProviderContainer().read(appLayoutPreferenceProvider);
-    auto* top = w.get_toplevel();
-    return isExpandedLayout(top ? top->get_allocated_width() : 0, pref);
-  } catch (...) {
-    return true;
-  }
-}
+std::string upper(const std::string& s) { return Glib::ustring(s).uppercase(); }
 
 int64_t nowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(platform::clock().wallNow().time_since_epoch()).count();
@@ -87,48 +75,7 @@ int64_t nowMs() {
 
 }  // namespace
 
-JournalTile::JournalTile(JournalItem item, double aspect) : item_(std::move(item)), aspect_(aspect) {
-  set_relief(Gtk::RELIEF_NONE);
-  title_.set_xalign(0);
-  title_.set_line_wrap(true);
-  title_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-  title_.set_ellipsize(Pango::ELLIPSIZE_END);
-  title_.get_style_context()->add_class("journal-tile-title");
-  subtitle_.set_xalign(0);
-  subtitle_.set_line_wrap(true);
-  subtitle_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-  subtitle_.set_ellipsize(Pango::ELLIPSIZE_END);
-  add(content_);
-  // A long press opens the menu; the click that ends it does not open the item.
-  longPress_ = Gtk::GestureLongPress::create(*this);
-  longPress_->set_touch_only(false);
-  longPress_->signal_pressed().connect([this](double x, double y) {
-    longPressed_ = true;
-    menu_.emit(x, y);
-  });
-  secondary_ = Gtk::GestureMultiPress::create(*this);
-  secondary_->set_button(GDK_BUTTON_SECONDARY);
-  secondary_->signal_pressed().connect([this](int, double x, double y) {
-    if (notesDesktopMenu(*this)) menu_.emit(x, y);
-  });
-  signal_button_press_event().connect([this](GdkEventButton*) { return longPressed_ = false, false; }, false);
-  signal_clicked().connect([this] {
-    if (longPressed_) longPressed_ = false;
-  }, false);
-}
-
-Gtk::SizeRequestMode JournalTile::get_request_mode_vfunc() const {
-  return aspect_ > 0 ? Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH : Gtk::Button::get_request_mode_vfunc();
-}
-
-void JournalTile::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
-  if (aspect_ <= 0) return Gtk::Button::get_preferred_height_for_width_vfunc(width, minimum, natural);
-  int m = 0, n = 0;
-  Gtk::Button::get_preferred_height_for_width_vfunc(width, m, n);
-  minimum = natural = std::max(m, static_cast<int>(width / aspect_));
-}
-
-NotesScreen::NotesScreen()
+NotesScreen::NotesScreen(std::function<void()> onBack)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scope_(appProviderContainer()),
       journal_(appProviderContainer().read(journalProvider)) {
   installJournalCss();
@@ -145,6 +92,14 @@ NotesScreen::NotesScreen()
   auto* badge = Gtk::make_managed<Gtk::Image>();
   badge->set_from_icon_name("accessories-text-editor-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
   badge->get_style_context()->add_class("journal-badge");
+  if (onBack) {
+    back_ = Gtk::make_managed<Gtk::Button>();
+    back_->set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
+    back_->set_relief(Gtk::RELIEF_NONE);
+    back_->set_tooltip_text(AppLocalizations::of().pick("Back", "Vissza"));
+    back_->signal_clicked().connect(std::move(onBack));
+    bar_.pack_start(*back_, Gtk::PACK_SHRINK);
+  }
   title_.set_text(journalText(T::screenTitle));
   title_.get_style_context()->add_class("journal-title");
   title_.set_xalign(0);
@@ -169,17 +124,31 @@ NotesScreen::NotesScreen()
       });
   column_.pack_start(*banner_, Gtk::PACK_SHRINK);
   column_.pack_start(quickRefSlot_, Gtk::PACK_SHRINK);
-  for (int s = 0; s < 3; ++s) {
-    auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
-    scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    sectionBoxes_[s] = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
-    sectionBoxes_[s]->set_margin_start(12);
-    sectionBoxes_[s]->set_margin_end(12);
-    sectionBoxes_[s]->set_margin_top(8);
-    sectionBoxes_[s]->set_margin_bottom(96);  // clear of the add button
-    scroll->add(*sectionBoxes_[s]);
-    sections_.add(*scroll, std::to_string(s));
-  }
+  // Each section lists its rows in a recycling list of its own (its scroll position stays while
+  // another is shown); without items it shows its empty state.
+  const bool hu = AppLocalizations::of().isHungarian();
+  auto actions = [this](std::function<void(JournalTile&, const JournalItem&)> bindItem) {
+    return JournalSectionList::Actions{
+        std::move(bindItem), [this](const JournalItem& item) { tasks_.spawn(openItem(item)); },
+        [this](JournalTile& tile, double x, double y) { showItemMenu(tile, x, y); }};
+  };
+  lists_[0] = Gtk::make_managed<JournalSectionList>(
+      actions({}), 12, emptyState("accessories-text-editor-symbolic", kAccent, journalText(T::notesEmpty)));
+  lists_[1] = Gtk::make_managed<JournalSectionList>(
+      actions([](JournalTile& tile, const JournalItem& list) {
+        tile.showRow(list, "checkbox-checked-symbolic", kChecklistColour, titleOrUntitled(list),
+                     checklistProgressText(list, journalText(T::noItemsYet)));
+      }),
+      10, emptyState("checkbox-checked-symbolic", kChecklistColour, journalText(T::checklistsEmpty)));
+  lists_[2] = Gtk::make_managed<JournalSectionList>(
+      actions([hu](JournalTile& tile, const JournalItem& t) {
+        std::string subtitle = ticketCategoryLabel(t.ticketCategory, hu);
+        if (t.ticketDateMs) subtitle += " · " + formatTicketDate(*t.ticketDateMs);
+        tile.showRow(t, ticketCategoryIcon(t.ticketCategory), ticketCategoryStyle(t.ticketCategory).accent,
+                     titleOrUntitled(t), subtitle);
+      }),
+      10, emptyState("emblem-documents-symbolic", kTicketColour, journalText(T::ticketsEmpty)));
+  for (int s = 0; s < 3; ++s) sections_.add(*lists_[s], std::to_string(s));
   column_.pack_start(sections_, Gtk::PACK_EXPAND_WIDGET);
 
   nav_.get_style_context()->add_class("journal-nav");
@@ -257,17 +226,20 @@ void NotesScreen::rebuild(bool all) {
   // A change of one item rebuilds its own section only: thousands of notes are not built again
   // for a ticked checklist entry or a pushed ticket.
   static constexpr std::array<JournalKind, 3> kKinds{JournalKind::note, JournalKind::checklist, JournalKind::ticket};
-  static constexpr std::array<void (NotesScreen::*)(const JournalViewState&), 3> kFill{
+  static constexpr std::array<void (NotesScreen::*)(std::vector<JournalItem>), 3> kFill{
       &NotesScreen::fillNotes, &NotesScreen::fillChecklists, &NotesScreen::fillTickets};
+  static constexpr std::array<T, 3> kEmpty{T::notesEmpty, T::checklistsEmpty, T::ticketsEmpty};
   for (int s = 0; s < 3; ++s) {
     auto items = st.view->itemsOfKind(kKinds[s]);
     if (!all && shownItems_[s] == items) continue;
-    discardChildren(*sectionBoxes_[s]);
-    tiles_[s].clear();
-    emptyTexts_[s].clear();
     if (s == 2) ticketHeaders_.clear();
-    (this->*kFill[s])(*st.view);
-    sectionBoxes_[s]->show_all();
+    if (items.empty()) {
+      emptyTexts_[s] = journalText(kEmpty[s]);
+      lists_[s]->showEmpty();
+    } else {
+      emptyTexts_[s].clear();
+      (this->*kFill[s])(items);
+    }
     shownItems_[s] = std::move(items);
   }
   // The quick reference follows the view's profile.
@@ -280,9 +252,8 @@ void NotesScreen::rebuild(bool all) {
   }
 }
 
-Gtk::Widget* NotesScreen::emptyState(int section, const char* icon, uint32_t colour, std::string text) {
-  emptyTexts_[section] = text;
-  auto* box = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 14);
+Gtk::Widget& NotesScreen::emptyState(const char* icon, uint32_t colour, const std::string& text) {
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 14);
   box->set_valign(Gtk::ALIGN_CENTER);
   box->set_margin_top(80);
   auto* circle = Gtk::make_managed<Gtk::Image>();
@@ -295,146 +266,47 @@ Gtk::Widget* NotesScreen::emptyState(int section, const char* icon, uint32_t col
   label->set_justify(Gtk::JUSTIFY_CENTER);
   box->pack_start(*circle, Gtk::PACK_SHRINK);
   box->pack_start(*label, Gtk::PACK_SHRINK);
-  return box;
+  auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  inner->set_margin_start(12);
+  inner->set_margin_end(12);
+  inner->set_margin_top(8);
+  inner->set_margin_bottom(96);  // clear of the add button
+  inner->pack_start(*box, Gtk::PACK_SHRINK);
+  auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
+  scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroll->add(*inner);
+  return *scroll;
 }
 
-JournalTile* NotesScreen::addTile(int section, Gtk::Container& into, const JournalItem& item, double aspect) {
-  auto* tile = Gtk::make_managed<JournalTile>(item, aspect);
-  tile->signal_clicked().connect([this, tile] { tasks_.spawn(openItem(tile->item())); });
-  tile->signalMenu().connect([this, tile](double x, double y) { showItemMenu(*tile, x, y); });
-  into.add(*tile);
-  tiles_[section].push_back(tile);
-  return tile;
+void NotesScreen::fillNotes(std::vector<JournalItem> notes) {
+  std::vector<JournalSectionList::Row> rows;
+  for (std::size_t i = 0; i < notes.size(); i += columns_)
+    rows.push_back({JournalSectionList::Row::Kind::notes, "", i, std::min<std::size_t>(columns_, notes.size() - i)});
+  lists_[0]->setRows(std::move(notes), std::move(rows), columns_);
 }
 
-void NotesScreen::fillNotes(const JournalViewState& view) {
-  const auto notes = view.itemsOfKind(JournalKind::note);
-  auto& box = *sectionBoxes_[0];
-  if (notes.empty()) {
-    box.pack_start(*Gtk::manage(emptyState(0, "accessories-text-editor-symbolic", kAccent, journalText(T::notesEmpty))),
-                   Gtk::PACK_SHRINK);
-    return;
-  }
-  auto* grid = Gtk::make_managed<Gtk::FlowBox>();
-  grid->set_selection_mode(Gtk::SELECTION_NONE);
-  grid->set_homogeneous(true);
-  grid->set_min_children_per_line(columns_);
-  grid->set_max_children_per_line(columns_);
-  grid->set_column_spacing(12);
-  grid->set_row_spacing(12);
-  grid->set_valign(Gtk::ALIGN_START);
-  const double aspect = columns_ == 3 ? 0.88 : 1.02;
-  for (const auto& note : notes) {
-    auto* tile = addTile(0, *grid, note, aspect);
-    const std::string title = noteCardTitle(note, journalText(T::untitled));
-    const std::string subtitle = noteCardSubtitle(note);
-    const uint32_t tint = noteTint(title);
-    tile->get_style_context()->add_class("journal-tile");
-    paintJournalListWidget(*tile, "background-image: linear-gradient(135deg, " + journalCssColour(lighten(tint, 0.15)) + ", " +
-                           journalCssColour(tint) + ");");
-    tile->titleLabel().set_text(title);
-    tile->titleLabel().set_lines(subtitle.empty() ? 6 : 2);
-    tile->subtitleLabel().set_text(subtitle);
-    tile->subtitleLabel().set_lines(4);
-    auto& c = tile->content();
-    c.pack_start(tile->titleLabel(), Gtk::PACK_SHRINK);
-    if (!subtitle.empty()) c.pack_start(tile->subtitleLabel(), Gtk::PACK_SHRINK);
-    auto* foot = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
-    auto* chip = Gtk::make_managed<Gtk::Label>(formatMessageTime(Timestamp(std::chrono::milliseconds(note.updatedAtMs))));
-    chip->get_style_context()->add_class("journal-tile-chip");
-    foot->pack_start(*chip, Gtk::PACK_SHRINK);
-    auto* mark = Gtk::make_managed<Gtk::Image>();
-    mark->set_from_icon_name("accessories-text-editor-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
-    mark->set_opacity(0.12);
-    foot->pack_end(*mark, Gtk::PACK_SHRINK);
-    c.pack_end(*foot, Gtk::PACK_SHRINK);
-  }
-  box.pack_start(*grid, Gtk::PACK_SHRINK);
+void NotesScreen::fillChecklists(std::vector<JournalItem> lists) {
+  std::vector<JournalSectionList::Row> rows;
+  for (std::size_t i = 0; i < lists.size(); ++i) rows.push_back({JournalSectionList::Row::Kind::item, "", i, 1});
+  lists_[1]->setRows(std::move(lists), std::move(rows), columns_);
 }
 
-namespace {
-
-// The row of a checklist or ticket: icon square, title, subtitle, chevron.
-void fillRow(JournalTile& tile, const char* icon, uint32_t colour, const std::string& title, const std::string& subtitle) {
-  tile.get_style_context()->add_class("journal-row");
-  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-  auto* square = Gtk::make_managed<Gtk::Image>();
-  square->set_from_icon_name(icon, Gtk::ICON_SIZE_LARGE_TOOLBAR);
-  square->get_style_context()->add_class("journal-row-icon");
-  paintJournalListWidget(*square, "background-color: " + journalCssColour(colour) + ";");
-  auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-  tile.titleLabel().set_text(title);
-  tile.titleLabel().set_line_wrap(false);
-  tile.subtitleLabel().set_text(subtitle);
-  tile.subtitleLabel().set_line_wrap(false);
-  tile.subtitleLabel().get_style_context()->add_class("dim-label");
-  texts->pack_start(tile.titleLabel(), Gtk::PACK_SHRINK);
-  texts->pack_start(tile.subtitleLabel(), Gtk::PACK_SHRINK);
-  texts->set_valign(Gtk::ALIGN_CENTER);
-  auto* chevron = Gtk::make_managed<Gtk::Image>();
-  chevron->set_from_icon_name("go-next-symbolic", Gtk::ICON_SIZE_BUTTON);
-  row->pack_start(*square, Gtk::PACK_SHRINK);
-  row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
-  row->pack_end(*chevron, Gtk::PACK_SHRINK);
-  tile.content().pack_start(*row, Gtk::PACK_SHRINK);
-}
-
-std::string titleOrUntitled(const JournalItem& item) {
-  return item.title.empty() ? journalText(T::untitled) : item.title;
-}
-
-std::string upper(const std::string& s) { return Glib::ustring(s).uppercase(); }
-
-}  // namespace
-
-void NotesScreen::fillChecklists(const JournalViewState& view) {
-  const auto lists = view.itemsOfKind(JournalKind::checklist);
-  auto& box = *sectionBoxes_[1];
-  if (lists.empty()) {
-    box.pack_start(*Gtk::manage(emptyState(1, "checkbox-checked-symbolic", kChecklistColour,
-                                           journalText(T::checklistsEmpty))),
-                   Gtk::PACK_SHRINK);
-    return;
-  }
-  for (const auto& list : lists) {
-    auto* tile = addTile(1, box, list, 0);
-    fillRow(*tile, "checkbox-checked-symbolic", kChecklistColour, titleOrUntitled(list),
-            checklistProgressText(list, journalText(T::noItemsYet)));
-  }
-}
-
-void NotesScreen::fillTickets(const JournalViewState& view) {
-  auto& box = *sectionBoxes_[2];
-  const auto groups = groupTickets(view.itemsOfKind(JournalKind::ticket), nowMs());
-  if (groups.upcoming.empty() && groups.past.empty()) {
-    box.pack_start(*Gtk::manage(emptyState(2, "emblem-documents-symbolic", kTicketColour, journalText(T::ticketsEmpty))),
-                   Gtk::PACK_SHRINK);
-    return;
-  }
-  const bool hu = AppLocalizations::of().isHungarian();
+void NotesScreen::fillTickets(std::vector<JournalItem> tickets) {
+  auto groups = groupTickets(std::move(tickets), nowMs());
+  std::vector<JournalItem> shown = std::move(groups.upcoming);
+  const std::size_t upcoming = shown.size();
+  shown.insert(shown.end(), std::make_move_iterator(groups.past.begin()), std::make_move_iterator(groups.past.end()));
+  std::vector<JournalSectionList::Row> rows;
   auto header = [&](T text) {
-    const std::string shown = upper(journalText(text));
-    ticketHeaders_.push_back(shown);
-    auto* label = Gtk::make_managed<Gtk::Label>(shown);
-    label->set_xalign(0);
-    label->get_style_context()->add_class("journal-header");
-    box.pack_start(*label, Gtk::PACK_SHRINK);
+    ticketHeaders_.push_back(upper(journalText(text)));
+    rows.push_back({JournalSectionList::Row::Kind::header, ticketHeaders_.back(), 0, 0});
   };
-  auto rows = [&](const std::vector<JournalItem>& tickets) {
-    for (const auto& t : tickets) {
-      auto* tile = addTile(2, box, t, 0);
-      std::string subtitle = ticketCategoryLabel(t.ticketCategory, hu);
-      if (t.ticketDateMs) subtitle += " · " + formatTicketDate(*t.ticketDateMs);
-      fillRow(*tile, ticketCategoryIcon(t.ticketCategory), ticketCategoryStyle(t.ticketCategory).accent,
-              titleOrUntitled(t), subtitle);
-    }
-  };
-  if (!groups.upcoming.empty() && !groups.past.empty()) header(T::upcoming);
-  rows(groups.upcoming);
-  if (!groups.past.empty()) {
-    header(T::past);
-    rows(groups.past);
+  if (upcoming > 0 && upcoming < shown.size()) header(T::upcoming);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (i == upcoming) header(T::past);
+    rows.push_back({JournalSectionList::Row::Kind::item, "", i, 1});
   }
+  lists_[2]->setRows(std::move(shown), std::move(rows), columns_);
 }
 
 platform::Task<void> NotesScreen::createNew() {
@@ -453,16 +325,11 @@ void NotesScreen::showItemMenu(JournalTile& tile, double x, double y) {
   const JournalItem item = tile.item();
   JournalItemMenuActions actions;
   actions.shareToChat = [item] { shareJournalItemToChat(item).detach(); };
-  actions.del = [this, item] { tasks_.spawn(deleteAsked(item)); };
+  // The menu may outlive the screen (a sign-out behind it): its choice then does nothing.
+  actions.del = [this, item, token = life_.token()] {
+    if (!token.expired()) tasks_.spawn(deleteJournalItemAsked(this, item, journal_, token, {}, false));
+  };
   showJournalItemMenu(tile, x, y, item, life_.token(), std::move(actions));
-}
-
-platform::Task<void> NotesScreen::deleteAsked(JournalItem item) {
-  auto ask = confirmJournalDelete(this, item.kind);
-  const bool yes = co_await platform::guarded(life_, std::move(ask));
-  if (!yes) co_return;
-  auto del = journal_->deleteItem(item.localId);
-  co_await platform::guarded(life_, std::move(del));
 }
 
 }  // namespace vantrel

@@ -4,14 +4,12 @@
 // from the journal view; every change goes through the journal notifier.
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
-#include <gtkmm/flowbox.h>
-#include <gtkmm/gesturelongpress.h>
-#include <gtkmm/gesturemultipress.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/stack.h>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <memory>
 #include <string>
@@ -19,6 +17,7 @@
 #include <vector>
 
 #include "application/core/journal/journal_notifier.h"
+#include "application/screens/journal/journal_section_list.h"
 #include "platform/async/guarded.h"
 #include "platform/async/subscription.h"
 #include "platform/state/watch_scope.h"
@@ -29,46 +28,28 @@ class AppLoader;
 class JournalQuickRefHeader;
 class JournalSyncHealthBanner;
 
-// One tile or row of a section: its texts for the tests, and the gestures that open or menu it.
-class JournalTile : public Gtk::Button {
- public:
-  JournalTile(JournalItem item, double aspect);
-  const JournalItem& item() const { return item_; }
-  std::string titleText() const { return title_.get_text(); }
-  std::string subtitleText() const { return subtitle_.get_text(); }
-  Gtk::Box& content() { return content_; }
-  Gtk::Label& titleLabel() { return title_; }
-  Gtk::Label& subtitleLabel() { return subtitle_; }
-  sigc::signal<void(double, double)>& signalMenu() { return menu_; }
-
- protected:
-  Gtk::SizeRequestMode get_request_mode_vfunc() const override;
-  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
-
- private:
-  JournalItem item_;
-  double aspect_;  // width to height; 0: natural height (list rows)
-  Gtk::Box content_{Gtk::ORIENTATION_VERTICAL, 4};
-  Gtk::Label title_, subtitle_;
-  sigc::signal<void(double, double)> menu_;
-  Glib::RefPtr<Gtk::GestureLongPress> longPress_;
-  Glib::RefPtr<Gtk::GestureMultiPress> secondary_;
-  bool longPressed_ = false;
-};
-
 class NotesScreen : public Gtk::Box {
  public:
   static constexpr std::string_view kPageType = "NotesScreen";
   enum class Body { loading, failed, data };
 
-  NotesScreen();
+  // `onBack`: the host's way back (the desktop home's panel closes); the app bar then shows a
+  // back arrow that runs it.
+  explicit NotesScreen(std::function<void()> onBack = {});
   ~NotesScreen() override;
 
   int section() const { return section_; }
   void selectSection(int section);
   Body body() const { return body_; }
-  // The tiles of a section as now shown, in order (tickets: upcoming then past).
-  std::vector<JournalTile*> tiles(int section) const { return tiles_[section]; }
+  // The tiles of a section that have a widget now (those on screen and near it), in order
+  // (tickets: upcoming then past). A section builds its tiles once it is shown.
+  std::vector<JournalTile*> tiles(int section) const { return lists_[section]->tiles(); }
+  // The items a section lists, and the tile widgets it has made for them so far.
+  std::size_t itemCount(int section) const { return shownItems_[section] ? shownItems_[section]->size() : 0; }
+  std::size_t builtTileCount(int section) const { return lists_[section]->builtTileCount(); }
+  ListScrollController& scroll(int section) { return lists_[section]->scroll(); }
+  // Null when the host gave no way back.
+  Gtk::Button* backButton() { return back_; }
   // The ticket headers as shown (capitals), in order.
   std::vector<std::string> ticketHeaders() const { return ticketHeaders_; }
   std::string emptyText(int section) const { return emptyTexts_[section]; }
@@ -89,17 +70,16 @@ class NotesScreen : public Gtk::Box {
   // `all`: every section again (the grid's columns changed); else only the sections whose items,
   // and the quick reference when the profile, differ from what is shown.
   void rebuild(bool all = true);
-  void fillNotes(const JournalViewState& view);
-  void fillChecklists(const JournalViewState& view);
-  void fillTickets(const JournalViewState& view);
-  Gtk::Widget* emptyState(int section, const char* icon, uint32_t colour, std::string text);
-  JournalTile* addTile(int section, Gtk::Container& into, const JournalItem& item, double aspect);
-  platform::Task<void> deleteAsked(JournalItem item);
+  void fillNotes(std::vector<JournalItem> notes);
+  void fillChecklists(std::vector<JournalItem> lists);
+  void fillTickets(std::vector<JournalItem> tickets);
+  Gtk::Widget& emptyState(const char* icon, uint32_t colour, const std::string& text);
 
   platform::state::WatchScope scope_;
   std::shared_ptr<JournalNotifier> journal_;
   platform::Subscription changes_;
   Gtk::Box bar_{Gtk::ORIENTATION_HORIZONTAL, 10};
+  Gtk::Button* back_ = nullptr;
   Gtk::Label title_;
   AppLoader* barLoader_ = nullptr;
   Gtk::Stack bodyStack_;
@@ -110,14 +90,13 @@ class NotesScreen : public Gtk::Box {
   Gtk::Box quickRefSlot_{Gtk::ORIENTATION_VERTICAL};
   JournalQuickRefHeader* quickRef_ = nullptr;
   Gtk::Stack sections_;
-  std::array<Gtk::Box*, 3> sectionBoxes_{};
+  std::array<JournalSectionList*, 3> lists_{};
   std::array<Gtk::Button*, 3> navButtons_{};
   Gtk::Box nav_{Gtk::ORIENTATION_HORIZONTAL, 6};
   Gtk::Button* add_ = nullptr;
   int section_ = 0;
   int columns_ = 2;
   Body body_ = Body::loading;
-  std::array<std::vector<JournalTile*>, 3> tiles_;
   std::array<std::string, 3> emptyTexts_;
   std::vector<std::string> ticketHeaders_;
   std::array<std::optional<std::vector<JournalItem>>, 3> shownItems_;  // as the sections show them

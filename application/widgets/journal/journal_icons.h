@@ -46,7 +46,8 @@ inline void paintJournalWidget(Gtk::Widget& w, const std::string& css) {
 // Styles a widget of a long list (the journal's tiles and row squares) through a class of one
 // screen-wide sheet per distinct style. Every widget with a provider of its own holds a handler on
 // the screen's shared style cascade, and tearing down thousands of them searches that cascade's
-// handler list once each. Only for widgets styled once, when built.
+// handler list once each. A later call replaces the earlier class (a recycled tile shows
+// another item).
 inline void paintJournalListWidget(Gtk::Widget& w, const std::string& css) {
   static std::map<std::string, std::string> classes;
   auto [it, added] = classes.try_emplace(css, "journal-painted-" + std::to_string(classes.size()));
@@ -56,7 +57,11 @@ inline void paintJournalListWidget(Gtk::Widget& w, const std::string& css) {
     Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   }
-  w.get_style_context()->add_class(it->second);
+  auto ctx = w.get_style_context();
+  if (ctx->has_class(it->second)) return;
+  for (const auto& c : ctx->list_classes())
+    if (c.raw().rfind("journal-painted-", 0) == 0) ctx->remove_class(c);
+  ctx->add_class(it->second);
 }
 
 }  // namespace vantrel

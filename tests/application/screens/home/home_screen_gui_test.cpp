@@ -1,10 +1,13 @@
 // The home screen against the devserver under Xvfb: the compact list and the expanded layout
 // with its rail (screenshots light and dark at 1280 × 720), opening a chat, row updates by
-// change set, a connection request accepted from the incoming sheet, delete-for-me, and the
-// shell's back rule.
+// change set, a connection request accepted from the incoming sheet, delete-for-me, the shell's
+// back rule, and the way back from the journal in the expanded panel.
 #include "tests/application/screens/home/home_screen_gui_fixture.h"
 
+#include "application/core/home/home_shell_model.h"
 #include "application/core/home/people_rules.h"
+#include "application/core/journal/journal_providers.h"
+#include "application/screens/journal/notes_screen.h"
 
 using namespace vantrel;
 using nlohmann::json;
@@ -114,6 +117,26 @@ TEST_F(HomeGuiTest, ExpandedLayoutRailSelectsChatsAndBackClearsTheSelection) {
   ASSERT_TRUE(moved) << "the rail kept its old order";
   EXPECT_EQ(railRow(5), group);
   EXPECT_EQ(home.rail()->list().layout().size(), chats + 1);
+}
+
+TEST_F(HomeGuiTest, TheJournalInTheExpandedPanelHasABackArrowThatClosesThePanel) {
+  layout(AppLayoutPreference::desktop);
+  signIn("demo1@example.com");
+  auto& home = showHome();
+  ASSERT_TRUE(pumpUntilDone([&] { return home.rail() != nullptr && home.model().expanded(); }));
+  home.selectWindowsConversation(std::string(kHomeSelectionNotes));
+  auto panelNotes = [&] { return findWidget<NotesScreen>(&home, [](NotesScreen& n) { return n.get_mapped(); }); };
+  ASSERT_TRUE(pumpUntilDone([&] { return panelNotes() != nullptr; }));
+  auto* back = panelNotes()->backButton();
+  ASSERT_NE(back, nullptr) << "the panel's journal offers a way back";
+  ASSERT_TRUE(pumpUntilDone([&] { return back->get_mapped(); }));
+  back->clicked();
+  // Back closes the panel; no page was pushed or popped.
+  ASSERT_TRUE(pumpUntilDone([&] { return !home.model().selection().has_value() && panelNotes() == nullptr; }));
+  EXPECT_TRUE(appNavigationStackObserver().stack().empty());
+  // A cycle the journal started ends before this test's keyring and client go.
+  auto sync = container_.read(journalSyncServiceProvider);
+  EXPECT_TRUE(pumpUntilDone([&] { return !sync->running(); }));
 }
 
 TEST_F(HomeGuiTest, AnAcceptedRequestFromTheIncomingSheetOpensTheChat) {

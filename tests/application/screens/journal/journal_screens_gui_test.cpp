@@ -2,11 +2,13 @@
 // the journal, a new note autosaves into the local store and to the server and reads the same
 // after reopening, a deletion asks first, the sections list and order what the view holds, and
 // the sync banner says what the health means.
+#include "application/core/journal/journal_repository.h"
 #include "application/screens/journal/journal_note_editor_screen.h"
 #include "application/screens/journal/settings_journal_screen.h"
 #include "application/screens/settings/kit/settings_tiles.h"
 #include "application/widgets/journal/journal_quick_ref.h"
 #include "application/widgets/journal/journal_sync_health_banner.h"
+#include "application/widgets/journal/journal_tile_rules.h"
 #include "platform/prefs/preferences.h"
 #include "tests/application/screens/journal/journal_screens_fixture.h"
 
@@ -133,6 +135,46 @@ TEST_F(JournalScreensGuiTest, DeletingFromTheMenuAsksFirstAndCancelDeletesNothin
   ASSERT_TRUE(pumpUntilDone([&] { return !stored(item.localId).has_value() && titles(0).empty(); }));
 }
 
+TEST_F(JournalScreensGuiTest, AMenuChosenAfterItsPageWentDoesNothing) {
+  auto create = journal()->createItem(JournalKind::note);
+  const JournalItem item = saved(platform::blockOn(std::move(create)).copyWith({.title = "Kept"}));
+  auto open = screen_->openItem(item);
+  ASSERT_TRUE(pumpUntilDone([&] { return top<vantrel::JournalNoteEditorScreen>() != nullptr; }));
+  ASSERT_TRUE(pumpUntilPainted(*top<vantrel::JournalNoteEditorScreen>()));
+  top<vantrel::JournalNoteEditorScreen>()->openMenu();
+  ASSERT_TRUE(pumpUntilDone([] { return vantrel::MessageActionOverlay::current() != nullptr; }));
+  std::vector<Gtk::Button*> buttons;
+  std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
+    if (auto* b = dynamic_cast<Gtk::Button*>(&w)) buttons.push_back(b);
+    if (auto* c = dynamic_cast<Gtk::Container*>(&w))
+      for (auto* child : c->get_children()) walk(*child);
+  };
+  walk(*vantrel::MessageActionOverlay::current());
+  ASSERT_EQ(buttons.size(), 4u);
+  // The editor goes (as at a sign-out) while its menu is still open; "Delete" then asks nothing.
+  back();
+  ASSERT_EQ(top<vantrel::JournalNoteEditorScreen>(), nullptr);
+  buttons[3]->clicked();
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(dialog(), nullptr);
+  EXPECT_TRUE(stored(item.localId).has_value());
+
+  // Likewise the journal screen's own menu, chosen after the screen went.
+  ASSERT_TRUE(pumpUntilDone([&] { return screen_->tiles(0).size() == 1; }));
+  ASSERT_TRUE(pumpUntilPainted(*screen_->tiles(0)[0]));
+  screen_->showItemMenu(*screen_->tiles(0)[0], 10, 10);
+  ASSERT_TRUE(pumpUntilDone([] { return vantrel::MessageActionOverlay::current() != nullptr; }));
+  buttons.clear();
+  walk(*vantrel::MessageActionOverlay::current());
+  ASSERT_EQ(buttons.size(), 4u);
+  nav_->stack().remove(*screen_);
+  delete std::exchange(screen_, nullptr);
+  buttons[3]->clicked();
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(dialog(), nullptr);
+  EXPECT_TRUE(stored(item.localId).has_value());
+}
+
 TEST_F(JournalScreensGuiTest, SectionsListChecklistsProgressAndTicketsByTime) {
   const int64_t now = vantrel::journalNowMs();
   auto make = [&](JournalKind kind, JournalItem::Changes changes) {
@@ -156,7 +198,9 @@ TEST_F(JournalScreensGuiTest, SectionsListChecklistsProgressAndTicketsByTime) {
   EXPECT_EQ(screen_->tiles(1)[0]->subtitleText(), "No items yet");
   testsupport::chatpage::screenshot(*window_, "journal", "journal_checklists");
 
+  // A section makes its rows once it is shown.
   screen_->selectSection(2);
+  ASSERT_TRUE(pumpUntilDone([&] { return screen_->tiles(2).size() == 3; }));
   EXPECT_EQ(titles(2), (std::vector<std::string>{"Flight out", "Open train pass", "Ferry home"}));
   EXPECT_EQ(screen_->ticketHeaders(), (std::vector<std::string>{"UPCOMING", "PAST"}));
   EXPECT_EQ(screen_->tiles(2)[1]->subtitleText(), "Train");
@@ -173,7 +217,10 @@ TEST_F(JournalScreensGuiTest, AChangeRebuildsOnlyTheSectionOfTheItemItChanged) {
   const JournalItem list = create(JournalKind::checklist, {.title = "Packing",
                                                            .checklistItems = std::vector<vantrel::JournalChecklistEntry>{
                                                                {"a", "socks", false}}});
-  ASSERT_TRUE(pumpUntilDone([&] { return screen_->tiles(0).size() == 1 && screen_->tiles(1).size() == 1; }));
+  ASSERT_TRUE(pumpUntilDone([&] { return screen_->tiles(0).size() == 1; }));
+  // Both sections shown once, so both have their tiles.
+  screen_->selectSection(1);
+  ASSERT_TRUE(pumpUntilDone([&] { return screen_->tiles(1).size() == 1; }));
   auto* noteTile = screen_->tiles(0)[0];
   auto* quickRef = screen_->quickRef();
 
@@ -191,6 +238,68 @@ TEST_F(JournalScreensGuiTest, AChangeRebuildsOnlyTheSectionOfTheItemItChanged) {
   EXPECT_EQ(screen_->tiles(0)[0]->item().body, "tent and stove");
 }
 
+TEST_F(JournalScreensGuiTest, ALongJournalHasTilesOnlyNearTheScreenAndEachShowsTheNoteItOpens) {
+  // 600 notes as a pull leaves them, one minute apart, newest first.
+  const int64_t now = vantrel::journalNowMs();
+  std::vector<vantrel::JournalRepository::RemoteItem> rows;
+  for (int i = 0; i < 600; ++i) {
+    const std::string n = std::to_string(i);
+    rows.push_back({false, JournalKind::note, "long-" + n,
+                    {{"title", i % 3 ? "Note " + n : ""}, {"body", "First line " + n + "\nsecond line " + n}},
+                    std::nullopt, now - int64_t(i) * 60'000});
+  }
+  platform::blockOn(container_->read(vantrel::journalRepositoryProvider)->applyRemoteItems(std::move(rows)));
+  platform::blockOn(journal()->refresh());
+  ASSERT_TRUE(pumpUntilDone([&] { return screen_->itemCount(0) == 600 && !screen_->tiles(0).empty(); }));
+  ASSERT_TRUE(pumpUntilIdle());
+  // Every tile with a widget shows its own note, and they follow each other as the view orders them.
+  auto tilesShowTheirNotes = [&](int firstIndex) {
+    const auto tiles = screen_->tiles(0);
+    for (std::size_t k = 0; k < tiles.size(); ++k) {
+      const JournalItem& note = tiles[k]->item();
+      if (note.localId != "long-" + std::to_string(firstIndex + static_cast<int>(k)))
+        return ::testing::AssertionFailure() << "tile " << k << " shows " << note.localId;
+      if (tiles[k]->titleText() != vantrel::noteCardTitle(note, "Untitled") ||
+          tiles[k]->subtitleText() != vantrel::noteCardSubtitle(note))
+        return ::testing::AssertionFailure() << note.localId << " reads " << tiles[k]->titleText();
+    }
+    return ::testing::AssertionSuccess();
+  };
+  EXPECT_TRUE(tilesShowTheirNotes(0));
+  EXPECT_LT(screen_->builtTileCount(0), 80u) << "tiles for the screen and its margin, not for every note";
+
+  // At the far end the same few tiles show the oldest notes, and a tap opens the note it shows.
+  auto& scroll = screen_->scroll(0);
+  scroll.jumpTo(scroll.maxExtent());
+  ASSERT_TRUE(pumpUntilDone([&] {
+    const auto tiles = screen_->tiles(0);
+    return !tiles.empty() && tiles.back()->item().localId == "long-599";
+  }));
+  const auto tiles = screen_->tiles(0);
+  EXPECT_TRUE(tilesShowTheirNotes(600 - static_cast<int>(tiles.size())));
+  testsupport::chatpage::screenshot(*window_, "journal", "journal_long_end");
+  EXPECT_LT(screen_->builtTileCount(0), 80u);
+  tiles.back()->clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return top<vantrel::JournalNoteEditorScreen>() != nullptr; }));
+  EXPECT_EQ(top<vantrel::JournalNoteEditorScreen>()->currentItem().localId, "long-599");
+  back();
+
+  // From 720 px on the grid has three columns: its lines are made again with three tiles each.
+  scroll.jumpTo(0);
+  window_->resize(760, 800);
+  auto topOf = [&](Gtk::Widget& tile) {
+    int x = 0, y = 0;
+    return tile.translate_coordinates(*screen_, 0, 0, x, y) ? y : -1;
+  };
+  ASSERT_TRUE(pumpUntilDone([&] {
+    const auto t = screen_->tiles(0);
+    return t.size() >= 4 && t[0]->item().localId == "long-0" && topOf(*t[0]) == topOf(*t[2]) && topOf(*t[3]) > topOf(*t[0]);
+  }));
+  EXPECT_TRUE(tilesShowTheirNotes(0));
+  EXPECT_LT(screen_->builtTileCount(0), 120u);
+  testsupport::chatpage::screenshot(*window_, "journal", "journal_long_wide");
+}
+
 TEST_F(JournalScreensGuiTest, TheSyncBannerShowsOnlyForItemsThisDeviceCannotOpen) {
   struct Case {
     vantrel::JournalSyncHealth health;
@@ -202,6 +311,10 @@ TEST_F(JournalScreensGuiTest, TheSyncBannerShowsOnlyForItemsThisDeviceCannotOpen
   const std::string reseal =
       "Your Notes are on this device, but the server copy uses an old key. Tap Retry sync to re-upload them with your "
       "shared encryption key — then Retry on your other devices.";
+  // The cycle the journal started on opening publishes its own health when it ends: it ends
+  // before the table sets any.
+  auto sync = container_->read(vantrel::journalSyncServiceProvider);
+  ASSERT_TRUE(pumpUntilDone([&] { return !sync->running(); }));
   for (const auto& c : std::vector<Case>{
            {{.remoteCount = 4, .decryptedCount = 0, .undecryptableCount = 4, .probed = false}, false, ""},
            {{.remoteCount = 5, .decryptedCount = 3, .undecryptableCount = 2, .probed = true, .needsReseal = true},

@@ -121,9 +121,10 @@ TEST_F(JournalTextsGuiTest, DatesAndRelativeTimesReadTheSameAsTheirTableInBothLa
     screen_->show_all();
     nav_->stack().set_visible_child(*screen_);
     platform::blockOn(journal()->refresh());
-    ASSERT_TRUE(pumpUntilDone([&] {
-      return screen_->body() == NotesScreen::Body::data && tile(2, "t-train") && tile(0, "n-5m");
-    }));
+    ASSERT_TRUE(pumpUntilDone([&] { return screen_->body() == NotesScreen::Body::data && tile(0, "n-5m"); }));
+    // A section makes its rows once it is shown.
+    screen_->selectSection(2);
+    ASSERT_TRUE(pumpUntilDone([&] { return tile(2, "t-train") != nullptr; }));
 
     std::map<std::string, std::string> shown;
     shown["tickets list, dated flight"] = tile(2, "t-flight")->subtitleText();
