@@ -1,10 +1,47 @@
 #include <libsecret/secret.h>
 
+#include <functional>
+#include <thread>
+
 #include "application/core/secure_storage/secret_backend.h"
 #include "platform/async/completer.h"
 
 namespace vantrel {
 namespace {
+
+// libsecret runs on a thread of its own, with its own main context. One lookup is a chain of
+// D-Bus steps (the service's proxy, the search, the item's proxy, the unlock, the session, the
+// secrets), and each step's answer is handed to the context that started the call: on the main
+// context every step waited for whatever the main loop was busy with, such as building the first
+// page. Here the chain runs at the bus's pace; only the result goes to the main loop.
+class KeyringThread {
+ public:
+  static KeyringThread& get() {
+    static KeyringThread* thread = new KeyringThread;  // never destroyed: calls may end at exit
+    return *thread;
+  }
+  // Runs `fn` on the keyring thread; libsecret's callbacks then come back there.
+  void post(std::function<void()> fn) {
+    auto* job = new std::function<void()>(std::move(fn));
+    g_main_context_invoke_full(
+        context_, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          (*static_cast<std::function<void()>*>(data))();
+          return G_SOURCE_REMOVE;
+        },
+        job, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  }
+
+ private:
+  KeyringThread() : context_(g_main_context_new()) {
+    std::thread([context = context_] {
+      g_main_context_push_thread_default(context);
+      GMainLoop* loop = g_main_loop_new(context, FALSE);
+      g_main_loop_run(loop);
+    }).detach();
+  }
+  GMainContext* context_;
+};
 
 using Kind = SecretBackendError::Kind;
 
@@ -142,10 +179,12 @@ class LibsecretBackend final : public SecretBackend {
     auto* call = new Call<std::optional<std::string>>{schema_, {}};
     auto task = call->done.task();
     GHashTable* attrs = attributesFor(&key);
-    secret_service_search(nullptr, &schema_->schema, attrs,
-                          static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), nullptr,
-                          &LibsecretBackend::onLookup, call);
-    g_hash_table_unref(attrs);
+    KeyringThread::get().post([call, attrs] {
+      secret_service_search(nullptr, &call->schema->schema, attrs,
+                            static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS),
+                            nullptr, &LibsecretBackend::onLookup, call);
+      g_hash_table_unref(attrs);
+    });
     return task;
   }
 
@@ -153,10 +192,11 @@ class LibsecretBackend final : public SecretBackend {
     auto* call = new Call<void>{schema_, {}};
     auto task = call->done.task();
     GHashTable* attrs = attributesFor(&key);
-    const std::string label = "Vantrel " + key;
-    secret_password_storev(&schema_->schema, attrs, SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(),
-                           nullptr, &LibsecretBackend::onStore, call);
-    g_hash_table_unref(attrs);
+    KeyringThread::get().post([call, attrs, label = "Vantrel " + key, value = std::move(value)] {
+      secret_password_storev(&call->schema->schema, attrs, SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(),
+                             nullptr, &LibsecretBackend::onStore, call);
+      g_hash_table_unref(attrs);
+    });
     return task;
   }
 
@@ -164,8 +204,10 @@ class LibsecretBackend final : public SecretBackend {
     auto* call = new Call<void>{schema_, {}};
     auto task = call->done.task();
     GHashTable* attrs = attributesFor(&key);
-    secret_password_clearv(&schema_->schema, attrs, nullptr, &LibsecretBackend::onClear, call);
-    g_hash_table_unref(attrs);
+    KeyringThread::get().post([call, attrs] {
+      secret_password_clearv(&call->schema->schema, attrs, nullptr, &LibsecretBackend::onClear, call);
+      g_hash_table_unref(attrs);
+    });
     return task;
   }
 
@@ -173,11 +215,13 @@ class LibsecretBackend final : public SecretBackend {
     auto* call = new Call<std::map<std::string, std::string>>{schema_, {}};
     auto task = call->done.task();
     GHashTable* attrs = attributesFor(nullptr);
-    secret_service_search(nullptr, &schema_->schema, attrs,
-                          static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
-                                                         SECRET_SEARCH_LOAD_SECRETS),
-                          nullptr, &LibsecretBackend::onSearch, call);
-    g_hash_table_unref(attrs);
+    KeyringThread::get().post([call, attrs] {
+      secret_service_search(nullptr, &call->schema->schema, attrs,
+                            static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
+                                                           SECRET_SEARCH_LOAD_SECRETS),
+                            nullptr, &LibsecretBackend::onSearch, call);
+      g_hash_table_unref(attrs);
+    });
     return task;
   }
 
@@ -284,17 +328,21 @@ class LibsecretBackend final : public SecretBackend {
   platform::Task<bool> unlock() override {
     auto* find = new Call<SecretCollection*>{schema_, {}};
     auto found = find->done.task();
-    secret_collection_for_alias(nullptr, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr,
-                                &LibsecretBackend::onAlias, find);
+    KeyringThread::get().post([find] {
+      secret_collection_for_alias(nullptr, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr,
+                                  &LibsecretBackend::onAlias, find);
+    });
     SecretCollection* collection = co_await std::move(found);
     if (!collection) co_return false;  // no default collection
     // The service's own unlock: libsecret runs the prompt that the daemon hands back.
     auto* call = new Call<bool>{schema_, {}};
     auto task = call->done.task();
-    GList* objects = g_list_append(nullptr, collection);
-    secret_service_unlock(nullptr, objects, nullptr, &LibsecretBackend::onUnlock, call);
-    g_list_free(objects);
-    g_object_unref(collection);
+    KeyringThread::get().post([call, collection] {
+      GList* objects = g_list_append(nullptr, collection);
+      secret_service_unlock(nullptr, objects, nullptr, &LibsecretBackend::onUnlock, call);
+      g_list_free(objects);
+      g_object_unref(collection);
+    });
     co_return co_await std::move(task);
   }
 

@@ -25,6 +25,8 @@ class FakeBackend : public vantrel::SecretBackend {
   // Returns an error to raise for (operation, key), or nullptr.
   std::function<std::exception_ptr(const std::string& op, const std::string& key)> failWith;
   int calls = 0;
+  // "+lookup key" when a call starts, "-lookup key" when it ends.
+  std::vector<std::string> events;
 
   Task<std::optional<std::string>> lookup(std::string key) override {
     co_await step("lookup", key);
@@ -48,7 +50,9 @@ class FakeBackend : public vantrel::SecretBackend {
  private:
   Task<void> step(const std::string& op, const std::string& key) {
     ++calls;
+    events.push_back("+" + op + " " + key);
     co_await platform::yieldToMain();
+    events.push_back("-" + op + " " + key);
     if (failWith) {
       if (auto e = failWith(op, key)) std::rethrow_exception(e);
     }
@@ -271,4 +275,42 @@ TEST(SecureStorageReturn, ChangesOfTheLockedRunAreCarriedOverExceptTheIdentity) 
   EXPECT_EQ(run(store.read("sessionId")), std::nullopt);
   EXPECT_EQ(changes, (std::vector<bool>{true, false}));
   EXPECT_TRUE(run(store.recheck()));
+}
+
+// The start-up reads its keys together: once the keyring has answered, reads go to it side by
+// side, the first read of a run goes alone (a locked keyring prompts once, and the reads behind
+// it answer from memory), and a write waits for the reads issued before it.
+TEST_F(SecureStorageTest, ReadsGoTogetherAfterTheFirstAndAWriteWaitsForTheReadsBeforeIt) {
+  backend.data = {{"a", "1"}, {"b", "2"}, {"c", "3"}};
+  auto ra = store.read("a");
+  auto rb = store.read("b");
+  auto rc = store.read("c");
+  EXPECT_EQ(platform::blockOn(std::move(ra)), "1");
+  EXPECT_EQ(platform::blockOn(std::move(rb)), "2");
+  EXPECT_EQ(platform::blockOn(std::move(rc)), "3");
+  EXPECT_EQ(backend.events, (std::vector<std::string>{"+lookup a", "-lookup a", "+lookup b", "+lookup c",
+                                                      "-lookup b", "-lookup c"}));
+
+  backend.events.clear();
+  auto before = store.read("b");
+  auto w = store.write("b", kSecret);
+  auto after = store.read("b");
+  EXPECT_EQ(platform::blockOn(std::move(before)), "2");
+  EXPECT_EQ(platform::blockOn(std::move(after)), kSecret);
+  platform::blockOn(std::move(w));
+  EXPECT_EQ(backend.events, (std::vector<std::string>{"+lookup b", "-lookup b", "+store b", "-store b", "+lookup b",
+                                                      "-lookup b"}));
+}
+
+TEST_F(SecureStorageTest, ReadsIssuedTogetherAgainstALockedKeyringAskItOnce) {
+  backend.data = {{"a", "1"}, {"b", "2"}};
+  backend.failWith = [](const std::string&, const std::string&) { return err(Kind::Locked, "Cannot unlock collection"); };
+  auto ra = store.read("a");
+  auto rb = store.read("b");
+  auto rc = store.read("c");
+  EXPECT_EQ(platform::blockOn(std::move(ra)), std::nullopt);
+  EXPECT_EQ(platform::blockOn(std::move(rb)), std::nullopt);
+  EXPECT_EQ(platform::blockOn(std::move(rc)), std::nullopt);
+  EXPECT_EQ(backend.calls, 1);
+  EXPECT_TRUE(store.isMemoryOnly());
 }
