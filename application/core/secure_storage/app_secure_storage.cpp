@@ -108,35 +108,16 @@ auto AppSecureStorage::exclusive(F job) -> std::invoke_result_t<F&> {
 
 platform::Task<std::optional<std::string>> AppSecureStorage::read(std::string key) {
   try {
-    // Until the keyring has answered once, one read goes alone: a locked keyring then shows its
-    // unlock prompt once, and the reads behind it learn how that ended.
-    while (!queue_.isBusy() && !keyringAnswered_ && openingRead_) {
-      platform::Completer<void> done;
-      auto turn = done.task();
-      openingWaiters_.push_back(std::move(done));
-      co_await std::move(turn);
-    }
     // Behind a queued write the read keeps its place in line, so it sees that write.
     if (queue_.isBusy()) {
       auto job = [this, key]() { return readNow(key); };  // named: see platform/async/README.md (GCC 12)
       co_return co_await queue_.run(std::move(job));
     }
-    const bool opening = !keyringAnswered_;
-    if (opening) openingRead_ = true;
     ++readsRunning_;
     struct End {
       AppSecureStorage* self;
-      bool opening;
-      ~End() {
-        if (opening) {
-          self->openingRead_ = false;
-          auto waiters = std::move(self->openingWaiters_);
-          self->openingWaiters_.clear();
-          for (auto& w : waiters) w.complete();
-        }
-        self->readEnded();
-      }
-    } end{this, opening};
+      ~End() { self->readEnded(); }
+    } end{this};
     auto lookup = readNow(key);
     co_return co_await std::move(lookup);
   } catch (...) {
@@ -182,7 +163,6 @@ platform::Task<std::optional<std::string>> AppSecureStorage::readNow(std::string
   std::exception_ptr failure;
   try {
     auto stored = co_await backend_->lookup(key);
-    keyringAnswered_ = true;
     unreadable_.erase(key);
     if (stored && !stored->empty()) co_return stored;
     co_return fromMirror(key);
@@ -205,7 +185,6 @@ platform::Task<void> AppSecureStorage::writeNow(std::string key, std::string val
     std::exception_ptr failure;
     try {
       co_await backend_->store(key, value);
-      keyringAnswered_ = true;
       unpersisted_.erase(key);
       co_return;
     } catch (...) {

@@ -36,9 +36,9 @@ class KeyringUnavailable : public std::runtime_error {
 //   if (!appSecureStorage().unpersistedKeys().empty()) warnUser();  // kept in memory only
 //
 // Writes, deletes and rechecks run one at a time, in call order, each after the reads issued
-// before it; a read issued after a write sees it. Once the keyring has answered, reads issued
-// while no write is waiting go to it at once, side by side, so the start-up's reads cost one
-// round of D-Bus calls; the first read goes alone (a locked keyring prompts once).
+// before it; a read issued after a write sees it. Reads issued while no write is waiting go to
+// the keyring at once, side by side, so the start-up's reads cost one round of D-Bus calls (the
+// desktop backend lets the first call of a run go alone: a locked keyring prompts once).
 // A write the keyring rejects for another reason than "locked" is a g_warning; the key is then
 // answered from memory for the rest of the run and listed by unpersistedKeys(). A failed delete
 // likewise leaves the key absent for this run. Main-thread only.
@@ -116,10 +116,6 @@ class AppSecureStorage {
   bool announced_ = false;
   int readsRunning_ = 0;
   std::vector<platform::Completer<void>> drainWaiters_;
-  // Set once a keyring call succeeded; until then one read at a time goes to the keyring.
-  bool keyringAnswered_ = false;
-  bool openingRead_ = false;
-  std::vector<platform::Completer<void>> openingWaiters_;
 };
 
 // The process's one store over the desktop keyring, created on first use.

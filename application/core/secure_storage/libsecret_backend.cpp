@@ -3,6 +3,7 @@
 #include <functional>
 #include <thread>
 
+#include "application/core/secure_storage/keyring_gate.h"
 #include "application/core/secure_storage/secret_backend.h"
 #include "platform/async/completer.h"
 
@@ -31,6 +32,14 @@ class KeyringThread {
         },
         job, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
   }
+  // A keyring call through the gate (keyring_gate.h); its callback reports to ended().
+  void gated(std::function<void()> start, std::function<void(std::exception_ptr)> refuse) {
+    post([this, start = std::move(start), refuse = std::move(refuse)]() mutable {
+      gate_.run({std::move(start), std::move(refuse)});
+    });
+  }
+  // Keyring thread only.
+  void ended(std::exception_ptr failure);
 
  private:
   KeyringThread() : context_(g_main_context_new()) {
@@ -41,6 +50,7 @@ class KeyringThread {
     }).detach();
   }
   GMainContext* context_;
+  KeyringGate gate_;
 };
 
 using Kind = SecretBackendError::Kind;
@@ -80,6 +90,28 @@ std::exception_ptr toError(const GError* e) {
     kind = Kind::Unavailable;
   }
   return std::make_exception_ptr(SecretBackendError(kind, message));
+}
+
+void KeyringThread::ended(std::exception_ptr failure) {
+  bool lockedOrAbsent = false;
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const SecretBackendError& e) {
+      lockedOrAbsent = e.kind() != Kind::Other;
+    } catch (...) {
+    }
+  }
+  gate_.ended(std::move(failure), lockedOrAbsent);
+}
+
+// Fails a call the gate refused, without asking the keyring.
+template <class C>
+std::function<void(std::exception_ptr)> refuser(C* call) {
+  return [call](std::exception_ptr failure) {
+    std::unique_ptr<C> owned(call);
+    owned->done.fail(std::move(failure));
+  };
 }
 
 struct Schema {
@@ -168,6 +200,13 @@ struct Call {
   platform::Completer<T> done;
 };
 
+// Ends a gated call with a failure and tells the gate how it ended.
+template <class T>
+void failAndReport(Call<T>& call, std::exception_ptr failure) {
+  call.done.fail(failure);
+  KeyringThread::get().ended(std::move(failure));
+}
+
 class LibsecretBackend final : public SecretBackend {
  public:
   explicit LibsecretBackend(std::string schemaName) : schema_(std::make_shared<Schema>(std::move(schemaName))) {}
@@ -179,12 +218,17 @@ class LibsecretBackend final : public SecretBackend {
     auto* call = new Call<std::optional<std::string>>{schema_, {}};
     auto task = call->done.task();
     GHashTable* attrs = attributesFor(&key);
-    KeyringThread::get().post([call, attrs] {
-      secret_service_search(nullptr, &call->schema->schema, attrs,
-                            static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS),
-                            nullptr, &LibsecretBackend::onLookup, call);
-      g_hash_table_unref(attrs);
-    });
+    KeyringThread::get().gated(
+        [call, attrs] {
+          secret_service_search(nullptr, &call->schema->schema, attrs,
+                                static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS),
+                                nullptr, &LibsecretBackend::onLookup, call);
+          g_hash_table_unref(attrs);
+        },
+        [refuse = refuser(call), attrs](std::exception_ptr e) {
+          g_hash_table_unref(attrs);
+          refuse(std::move(e));
+        });
     return task;
   }
 
@@ -192,11 +236,16 @@ class LibsecretBackend final : public SecretBackend {
     auto* call = new Call<void>{schema_, {}};
     auto task = call->done.task();
     GHashTable* attrs = attributesFor(&key);
-    KeyringThread::get().post([call, attrs, label = "Vantrel " + key, value = std::move(value)] {
-      secret_password_storev(&call->schema->schema, attrs, SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(),
-                             nullptr, &LibsecretBackend::onStore, call);
-      g_hash_table_unref(attrs);
-    });
+    KeyringThread::get().gated(
+        [call, attrs, label = "Vantrel " + key, value = std::move(value)] {
+          secret_password_storev(&call->schema->schema, attrs, SECRET_COLLECTION_DEFAULT, label.c_str(),
+                                 value.c_str(), nullptr, &LibsecretBackend::onStore, call);
+          g_hash_table_unref(attrs);
+        },
+        [refuse = refuser(call), attrs](std::exception_ptr e) {
+          g_hash_table_unref(attrs);
+          refuse(std::move(e));
+        });
     return task;
   }
 
@@ -204,10 +253,15 @@ class LibsecretBackend final : public SecretBackend {
     auto* call = new Call<void>{schema_, {}};
     auto task = call->done.task();
     GHashTable* attrs = attributesFor(&key);
-    KeyringThread::get().post([call, attrs] {
-      secret_password_clearv(&call->schema->schema, attrs, nullptr, &LibsecretBackend::onClear, call);
-      g_hash_table_unref(attrs);
-    });
+    KeyringThread::get().gated(
+        [call, attrs] {
+          secret_password_clearv(&call->schema->schema, attrs, nullptr, &LibsecretBackend::onClear, call);
+          g_hash_table_unref(attrs);
+        },
+        [refuse = refuser(call), attrs](std::exception_ptr e) {
+          g_hash_table_unref(attrs);
+          refuse(std::move(e));
+        });
     return task;
   }
 
@@ -215,13 +269,18 @@ class LibsecretBackend final : public SecretBackend {
     auto* call = new Call<std::map<std::string, std::string>>{schema_, {}};
     auto task = call->done.task();
     GHashTable* attrs = attributesFor(nullptr);
-    KeyringThread::get().post([call, attrs] {
-      secret_service_search(nullptr, &call->schema->schema, attrs,
-                            static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
-                                                           SECRET_SEARCH_LOAD_SECRETS),
-                            nullptr, &LibsecretBackend::onSearch, call);
-      g_hash_table_unref(attrs);
-    });
+    KeyringThread::get().gated(
+        [call, attrs] {
+          secret_service_search(nullptr, &call->schema->schema, attrs,
+                                static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
+                                                               SECRET_SEARCH_LOAD_SECRETS),
+                                nullptr, &LibsecretBackend::onSearch, call);
+          g_hash_table_unref(attrs);
+        },
+        [refuse = refuser(call), attrs](std::exception_ptr e) {
+          g_hash_table_unref(attrs);
+          refuse(std::move(e));
+        });
     return task;
   }
 
@@ -231,18 +290,19 @@ class LibsecretBackend final : public SecretBackend {
     GError* error = nullptr;
     GList* items = secret_service_search_finish(nullptr, result, &error);
     if (error) {
-      call->done.fail(toError(error));
+      failAndReport(*call, toError(error));
       g_error_free(error);
       return;
     }
     if (!items) {
       call->done.complete(std::nullopt);
+      KeyringThread::get().ended(nullptr);
       return;
     }
     auto* item = SECRET_ITEM(items->data);
     if (secret_item_get_locked(item)) {
       g_list_free_full(items, g_object_unref);
-      call->done.fail(std::make_exception_ptr(SecretBackendError(Kind::Locked, "the keyring entry stays locked")));
+      failAndReport(*call, std::make_exception_ptr(SecretBackendError(Kind::Locked, "the keyring entry stays locked")));
       return;
     }
     SecretValue* value = secret_item_get_secret(item);
@@ -253,21 +313,24 @@ class LibsecretBackend final : public SecretBackend {
     g_list_free_full(items, g_object_unref);
     // An entry is there but its secret did not come with it: unknown, not absent.
     if (!out) {
-      call->done.fail(std::make_exception_ptr(SecretBackendError(Kind::Other, "the keyring entry's secret could not be read")));
+      failAndReport(*call, std::make_exception_ptr(
+                               SecretBackendError(Kind::Other, "the keyring entry's secret could not be read")));
       return;
     }
     call->done.complete(std::move(out));
+    KeyringThread::get().ended(nullptr);
   }
 
   static void onStore(GObject*, GAsyncResult* result, gpointer data) {
     std::unique_ptr<Call<void>> call(static_cast<Call<void>*>(data));
     GError* error = nullptr;
     if (!secret_password_store_finish(result, &error) && error) {
-      call->done.fail(toError(error));
+      failAndReport(*call, toError(error));
       g_error_free(error);
       return;
     }
     call->done.complete();
+    KeyringThread::get().ended(nullptr);
   }
 
   static void onClear(GObject*, GAsyncResult* result, gpointer data) {
@@ -275,11 +338,12 @@ class LibsecretBackend final : public SecretBackend {
     GError* error = nullptr;
     secret_password_clear_finish(result, &error);  // false without error: nothing matched
     if (error) {
-      call->done.fail(toError(error));
+      failAndReport(*call, toError(error));
       g_error_free(error);
       return;
     }
     call->done.complete();
+    KeyringThread::get().ended(nullptr);
   }
 
   static void onSearch(GObject*, GAsyncResult* result, gpointer data) {
@@ -288,7 +352,7 @@ class LibsecretBackend final : public SecretBackend {
     GError* error = nullptr;
     GList* items = secret_service_search_finish(nullptr, result, &error);
     if (error) {
-      call->done.fail(toError(error));
+      failAndReport(*call, toError(error));
       g_error_free(error);
       return;
     }
@@ -305,6 +369,7 @@ class LibsecretBackend final : public SecretBackend {
     }
     g_list_free_full(items, g_object_unref);
     call->done.complete(std::move(out));
+    KeyringThread::get().ended(nullptr);
   }
 
  public:

@@ -277,40 +277,20 @@ TEST(SecureStorageReturn, ChangesOfTheLockedRunAreCarriedOverExceptTheIdentity) 
   EXPECT_TRUE(run(store.recheck()));
 }
 
-// The start-up reads its keys together: once the keyring has answered, reads go to it side by
-// side, the first read of a run goes alone (a locked keyring prompts once, and the reads behind
-// it answer from memory), and a write waits for the reads issued before it.
-TEST_F(SecureStorageTest, ReadsGoTogetherAfterTheFirstAndAWriteWaitsForTheReadsBeforeIt) {
+// The start-up reads its keys together: reads go to the keyring side by side, and a write waits
+// for the reads issued before it (a read issued after it sees it).
+TEST_F(SecureStorageTest, ReadsGoTogetherAndAWriteWaitsForTheReadsBeforeIt) {
   backend.data = {{"a", "1"}, {"b", "2"}, {"c", "3"}};
   auto ra = store.read("a");
   auto rb = store.read("b");
+  auto w = store.write("b", kSecret);
+  auto after = store.read("b");
   auto rc = store.read("c");
   EXPECT_EQ(platform::blockOn(std::move(ra)), "1");
   EXPECT_EQ(platform::blockOn(std::move(rb)), "2");
-  EXPECT_EQ(platform::blockOn(std::move(rc)), "3");
-  EXPECT_EQ(backend.events, (std::vector<std::string>{"+lookup a", "-lookup a", "+lookup b", "+lookup c",
-                                                      "-lookup b", "-lookup c"}));
-
-  backend.events.clear();
-  auto before = store.read("b");
-  auto w = store.write("b", kSecret);
-  auto after = store.read("b");
-  EXPECT_EQ(platform::blockOn(std::move(before)), "2");
   EXPECT_EQ(platform::blockOn(std::move(after)), kSecret);
+  EXPECT_EQ(platform::blockOn(std::move(rc)), "3");
   platform::blockOn(std::move(w));
-  EXPECT_EQ(backend.events, (std::vector<std::string>{"+lookup b", "-lookup b", "+store b", "-store b", "+lookup b",
-                                                      "-lookup b"}));
-}
-
-TEST_F(SecureStorageTest, ReadsIssuedTogetherAgainstALockedKeyringAskItOnce) {
-  backend.data = {{"a", "1"}, {"b", "2"}};
-  backend.failWith = [](const std::string&, const std::string&) { return err(Kind::Locked, "Cannot unlock collection"); };
-  auto ra = store.read("a");
-  auto rb = store.read("b");
-  auto rc = store.read("c");
-  EXPECT_EQ(platform::blockOn(std::move(ra)), std::nullopt);
-  EXPECT_EQ(platform::blockOn(std::move(rb)), std::nullopt);
-  EXPECT_EQ(platform::blockOn(std::move(rc)), std::nullopt);
-  EXPECT_EQ(backend.calls, 1);
-  EXPECT_TRUE(store.isMemoryOnly());
+  EXPECT_EQ(backend.events, (std::vector<std::string>{"+lookup a", "+lookup b", "-lookup a", "-lookup b", "+store b",
+                                                      "-store b", "+lookup b", "-lookup b", "+lookup c", "-lookup c"}));
 }
