@@ -21,7 +21,6 @@ class KeyringGate {
   // (`lockedOrAbsent`) closes the gate again, so a later call goes alone once more.
   void ended(std::exception_ptr failure, bool lockedOrAbsent);
   bool open() const { return answered_; }
-  std::size_t waiting() const { return waiting_.size(); }
 
  private:
   bool answered_ = false;
