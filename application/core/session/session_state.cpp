@@ -33,6 +33,21 @@ std::string describe(std::exception_ptr e) { return platform::describeException(
 
 bool sameUser(const AppUser& a, const AppUser& b) { return a.toJson() == b.toJson(); }
 
+// Resolves at the main loop's lowest priority: after redraws and every pending callback.
+Task<void> whenMainLoopIdle() {
+  auto* done = new platform::Completer<void>;
+  auto task = done->task();
+  g_idle_add_full(
+      G_PRIORITY_LOW,
+      [](gpointer data) -> gboolean {
+        std::unique_ptr<platform::Completer<void>> c(static_cast<platform::Completer<void>*>(data));
+        c->complete();
+        return G_SOURCE_REMOVE;
+      },
+      done, nullptr);
+  return task;
+}
+
 }  // namespace
 
 SessionPhase SessionState::phase() const {
@@ -260,13 +275,18 @@ Task<void> SessionNotifier::initSession(StartReads reads) {
                                           : restoreOfflineFromCache(false);
   const bool restored = co_await platform::guarded(*this, std::move(cached));
   if (restored) {
-    if (access) socket_->connect(*access);
-    // Home shows at once; the server is asked in the background.
-    [](SessionNotifier* self, std::uint64_t generation) -> Task<void> {
+    // Home shows at once; the server is asked in the background, once the main loop has nothing
+    // more urgent: the home page and its stored rows are drawn before the socket's and /me's
+    // answers (and the refreshes they set off) take the main loop's turns.
+    [](SessionNotifier* self, std::uint64_t generation, std::optional<std::string> access) -> Task<void> {
+      auto settled = whenMainLoopIdle();
+      co_await platform::guarded(*self, std::move(settled));
+      if (self->generation_ != generation || !self->state().loggedIn()) co_return;
+      if (access) self->socket_->connect(*access);
       auto online = self->tryGoOnline();
       const bool ok = co_await platform::guarded(*self, std::move(online));
       if (!ok && self->generation_ == generation && self->state().loggedIn()) self->setOffline(true);
-    }(this, generation_)
+    }(this, generation_, access)
         .detach();
     co_return;
   }
