@@ -248,6 +248,22 @@ TEST_F(SessionStartServerTest, SignOutWhileMeIsOnItsWayStaysSignedOut) {
   EXPECT_FALSE(harness_->socket()->isConnected());
 }
 
+// A restored sign-in goes online once the main loop has drawn home. A sign-out before that
+// must leave the socket closed and the server unasked.
+TEST_F(SessionStartServerTest, ASignOutBeforeHomeWasDrawnNeitherConnectsNorAsksTheServer) {
+  platform::blockOn(store_.write("me", me_));
+  const int before = meRequests();
+  harness_ = std::make_unique<SessionHarness>(store_, dir_.path().string());
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return phase() != SessionPhase::starting; }));
+  ASSERT_EQ(phase(), SessionPhase::online);  // from the cache
+  harness_->run(harness_->session().logout());
+  harness_->run(harness_->session().whenSignOutCleanupDone());
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_EQ(phase(), SessionPhase::signedOut);
+  EXPECT_FALSE(harness_->socket()->isConnected());
+  EXPECT_EQ(meRequests(), before);
+}
+
 TEST_F(SessionStartServerTest, SignOutCleanupDoesNotWaitForAServerThatNeverAnswers) {
   platform::blockOn(store_.write("me", me_));
   start();
