@@ -139,7 +139,8 @@ def main():
         server, url = start_devserver(env2)
         try:
             env2["VANTREL_SERVER_URL"] = url
-            out = subprocess.run([seed, "demo1@example.com", "vantrel-demo", str(conversations)], env=env2,
+            seed_env = {k: v for k, v in env2.items() if k != "VANTREL_STARTUP_MARKS"}  # its session prints none
+            out = subprocess.run([seed, "demo1@example.com", "vantrel-demo", str(conversations)], env=seed_env,
                                  capture_output=True, text=True, timeout=120)
             if out.returncode != 0:
                 raise SystemExit("seeding failed: " + out.stderr.strip())

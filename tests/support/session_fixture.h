@@ -36,15 +36,21 @@ inline std::string b64url(const std::string& text) {
 
 class SessionHarness {
  public:
-  SessionHarness(vantrel::AppSecureStorage& store, const std::string& dbDir, bool start = true)
+  using SealerSource = std::function<platform::Task<std::shared_ptr<vantrel::ChatLocalCrypto>>()>;
+  // `readySealer`: none hands over a sealer under sealingKey() at once.
+  SessionHarness(vantrel::AppSecureStorage& store, const std::string& dbDir, bool start = true,
+                 SealerSource readySealer = {})
       : container_(std::make_unique<platform::state::ProviderContainer>()) {
-    const auto sealer = vantrel::ChatLocalCrypto::withKey(sealingKey());
+    if (!readySealer) {
+      const auto sealer = vantrel::ChatLocalCrypto::withKey(sealingKey());
+      readySealer = [sealer] { return platform::readyTask(sealer); };
+    }
     vantrel::setInput(*container_, vantrel::sessionEnvironmentProvider,
                       vantrel::SessionEnvironment{
                           .storage = &store,
                           .localDbDirectory = dbDir,
                           .startOnBuild = start,
-                          .readySealer = [sealer] { return platform::readyTask(sealer); },
+                          .readySealer = std::move(readySealer),
                       });
     container_->read(vantrel::sessionProvider);
   }

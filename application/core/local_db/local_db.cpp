@@ -91,6 +91,7 @@ struct LocalDb::State {
   std::string directory;
   std::shared_ptr<const ChatLocalCrypto> sealer;
   std::shared_ptr<Connection> conn;  // set once open
+  std::shared_ptr<Connection> ahead;  // opened by openAhead(), kept for init()
 };
 
 LocalDb::LocalDb(std::string directory) : state_(std::make_shared<State>()) { state_->directory = std::move(directory); }
@@ -119,8 +120,25 @@ platform::Task<void> LocalDb::init() {
       c->engine = std::make_unique<LocalDbEngine>(std::move(opened.db));
     });
     state->conn = std::move(conn);
+    state->ahead.reset();
   } catch (...) {
     localDbLog("LocalDb unavailable: " + platform::describeException(std::current_exception()));
+  }
+}
+
+platform::Task<void> LocalDb::openAhead() {
+  auto state = state_;
+  if (state->conn) co_return;
+  auto conn = connectionFor(state->directory + "/vantrel.db");
+  state->ahead = conn;
+  try {
+    co_await conn->worker.run([c = conn.get()] {
+      if (c->engine) return;
+      auto opened = openLocalDbFile(c->path);
+      c->engine = std::make_unique<LocalDbEngine>(std::move(opened.db));
+    });
+  } catch (...) {
+    // init() opens again and says why it could not.
   }
 }
 

@@ -48,6 +48,10 @@ class LocalDb {
   // Opens the file if it is not open yet; a failure leaves the store closed
   // ("LocalDb unavailable: ...") and the next init tries again.
   Task<void> init();
+  // Opens the file on the worker but leaves the store closed: the next init() finds it open and
+  // only has to make it usable. Lets a start open the file while the sealer is still on its way,
+  // without any call running before the sealer is attached. Never fails (init() reports).
+  Task<void> openAhead();
   // Deletes the rows of every table but the pet-health cache, and the staged outbox media; also
   // the unsent messages held for signed-out accounts.
   Task<void> clear();

@@ -82,10 +82,44 @@ void AppSecureStorage::markUnpersisted(const std::string& key) {
   unpersistedEvents_.add(key);
 }
 
+void AppSecureStorage::readEnded() {
+  if (--readsRunning_ > 0) return;
+  auto waiters = std::move(drainWaiters_);
+  drainWaiters_.clear();
+  for (auto& w : waiters) w.complete();
+}
+
+platform::Task<void> AppSecureStorage::readsDrained() {
+  if (readsRunning_ == 0) co_return;
+  platform::Completer<void> done;
+  auto task = done.task();
+  drainWaiters_.push_back(std::move(done));
+  co_await std::move(task);
+}
+
+template <class F>
+auto AppSecureStorage::exclusive(F job) -> std::invoke_result_t<F&> {
+  return queue_.run([this, job = std::move(job)]() mutable -> std::invoke_result_t<F&> {
+    auto drained = readsDrained();
+    co_await std::move(drained);
+    co_return co_await job();
+  });
+}
+
 platform::Task<std::optional<std::string>> AppSecureStorage::read(std::string key) {
   try {
-    auto job = [this, key]() { return readNow(key); };  // named: see platform/async/README.md (GCC 12)
-    co_return co_await queue_.run(std::move(job));
+    // Behind a queued write the read keeps its place in line, so it sees that write.
+    if (queue_.isBusy()) {
+      auto job = [this, key]() { return readNow(key); };  // named: see platform/async/README.md (GCC 12)
+      co_return co_await queue_.run(std::move(job));
+    }
+    ++readsRunning_;
+    struct End {
+      AppSecureStorage* self;
+      ~End() { self->readEnded(); }
+    } end{this};
+    auto lookup = readNow(key);
+    co_return co_await std::move(lookup);
   } catch (...) {
     co_return fromMirror(key);
   }
@@ -96,7 +130,7 @@ platform::Task<void> AppSecureStorage::write(std::string key, std::string value)
   mirror_[key] = value;
   try {
     auto job = [this, key, value = std::move(value)]() { return writeNow(key, value); };
-    co_await queue_.run(std::move(job));
+    co_await exclusive(std::move(job));
   } catch (...) {
   }
 }
@@ -109,7 +143,7 @@ platform::Task<void> AppSecureStorage::deleteKey(std::string key) {
   mirror_.erase(key);
   try {
     auto job = [this, key]() { return deleteNow(key); };
-    co_await queue_.run(std::move(job));
+    co_await exclusive(std::move(job));
   } catch (...) {
   }
 }
@@ -117,7 +151,7 @@ platform::Task<void> AppSecureStorage::deleteKey(std::string key) {
 platform::Task<std::map<std::string, std::string>> AppSecureStorage::readAll() {
   try {
     auto job = [this]() { return readAllNow(); };
-    co_return co_await queue_.run(std::move(job));
+    co_return co_await exclusive(std::move(job));
   } catch (...) {
     co_return mirrorCopy();
   }
@@ -220,7 +254,7 @@ platform::Task<bool> AppSecureStorage::recheck() {
   if (!memoryOnly_) co_return true;
   try {
     auto job = [this]() { return recheckNow(); };
-    co_return co_await queue_.run(std::move(job));
+    co_return co_await exclusive(std::move(job));
   } catch (...) {
     co_return !memoryOnly_;
   }

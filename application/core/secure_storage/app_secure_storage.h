@@ -5,8 +5,11 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "application/core/secure_storage/secret_backend.h"
+#include "platform/async/completer.h"
 #include "platform/async/serial_queue.h"
 #include "platform/async/stream.h"
 #include "platform/async/task.h"
@@ -32,7 +35,10 @@ class KeyringUnavailable : public std::runtime_error {
 //   co_await appSecureStorage().deleteKey("sessionId");             // "delete"
 //   if (!appSecureStorage().unpersistedKeys().empty()) warnUser();  // kept in memory only
 //
-// Keyring operations run one at a time, in call order, so a read issued after a write sees it.
+// Writes, deletes and rechecks run one at a time, in call order, each after the reads issued
+// before it; a read issued after a write sees it. Reads issued while no write is waiting go to
+// the keyring at once, side by side, so the start-up's reads cost one round of D-Bus calls (the
+// desktop backend lets the first call of a run go alone: a locked keyring prompts once).
 // A write the keyring rejects for another reason than "locked" is a g_warning; the key is then
 // answered from memory for the rest of the run and listed by unpersistedKeys(). A failed delete
 // likewise leaves the key absent for this run. Main-thread only.
@@ -91,6 +97,11 @@ class AppSecureStorage {
   platform::Task<void> deleteNow(std::string key);
   platform::Task<std::map<std::string, std::string>> readAllNow();
   platform::Task<bool> recheckNow();
+  // Runs `job` on the queue once the reads already running have ended.
+  template <class F>
+  auto exclusive(F job) -> std::invoke_result_t<F&>;
+  platform::Task<void> readsDrained();
+  void readEnded();
 
   std::unique_ptr<SecretBackend> backend_;
   platform::SerialQueue queue_;
@@ -103,6 +114,8 @@ class AppSecureStorage {
   std::set<std::string> missedByKeyring_;
   bool memoryOnly_ = false;
   bool announced_ = false;
+  int readsRunning_ = 0;
+  std::vector<platform::Completer<void>> drainWaiters_;
 };
 
 // The process's one store over the desktop keyring, created on first use.

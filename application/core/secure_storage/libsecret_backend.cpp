@@ -1,10 +1,57 @@
 #include <libsecret/secret.h>
 
+#include <functional>
+#include <thread>
+
+#include "application/core/secure_storage/keyring_gate.h"
 #include "application/core/secure_storage/secret_backend.h"
 #include "platform/async/completer.h"
 
 namespace vantrel {
 namespace {
+
+// libsecret runs on a thread of its own, with its own main context. One lookup is a chain of
+// D-Bus steps (the service's proxy, the search, the item's proxy, the unlock, the session, the
+// secrets), and each step's answer is handed to the context that started the call: on the main
+// context every step waited for whatever the main loop was busy with, such as building the first
+// page. Here the chain runs at the bus's pace; only the result goes to the main loop.
+class KeyringThread {
+ public:
+  static KeyringThread& get() {
+    static KeyringThread* thread = new KeyringThread;  // never destroyed: calls may end at exit
+    return *thread;
+  }
+  // Runs `fn` on the keyring thread; libsecret's callbacks then come back there.
+  void post(std::function<void()> fn) {
+    auto* job = new std::function<void()>(std::move(fn));
+    g_main_context_invoke_full(
+        context_, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          (*static_cast<std::function<void()>*>(data))();
+          return G_SOURCE_REMOVE;
+        },
+        job, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  }
+  // A keyring call through the gate (keyring_gate.h); its callback reports to ended().
+  void gated(std::function<void()> start, std::function<void(std::exception_ptr)> refuse) {
+    post([this, start = std::move(start), refuse = std::move(refuse)]() mutable {
+      gate_.run({std::move(start), std::move(refuse)});
+    });
+  }
+  // Keyring thread only.
+  void ended(std::exception_ptr failure);
+
+ private:
+  KeyringThread() : context_(g_main_context_new()) {
+    std::thread([context = context_] {
+      g_main_context_push_thread_default(context);
+      GMainLoop* loop = g_main_loop_new(context, FALSE);
+      g_main_loop_run(loop);
+    }).detach();
+  }
+  GMainContext* context_;
+  KeyringGate gate_;
+};
 
 using Kind = SecretBackendError::Kind;
 
@@ -43,6 +90,28 @@ std::exception_ptr toError(const GError* e) {
     kind = Kind::Unavailable;
   }
   return std::make_exception_ptr(SecretBackendError(kind, message));
+}
+
+void KeyringThread::ended(std::exception_ptr failure) {
+  bool lockedOrAbsent = false;
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const SecretBackendError& e) {
+      lockedOrAbsent = e.kind() != Kind::Other;
+    } catch (...) {
+    }
+  }
+  gate_.ended(std::move(failure), lockedOrAbsent);
+}
+
+// Fails a call the gate refused, without asking the keyring.
+template <class C>
+std::function<void(std::exception_ptr)> refuser(C* call) {
+  return [call](std::exception_ptr failure) {
+    std::unique_ptr<C> owned(call);
+    owned->done.fail(std::move(failure));
+  };
 }
 
 struct Schema {
@@ -131,6 +200,13 @@ struct Call {
   platform::Completer<T> done;
 };
 
+// Ends a gated call with a failure and tells the gate how it ended.
+template <class T>
+void failAndReport(Call<T>& call, std::exception_ptr failure) {
+  call.done.fail(failure);
+  KeyringThread::get().ended(std::move(failure));
+}
+
 class LibsecretBackend final : public SecretBackend {
  public:
   explicit LibsecretBackend(std::string schemaName) : schema_(std::make_shared<Schema>(std::move(schemaName))) {}
@@ -142,10 +218,17 @@ class LibsecretBackend final : public SecretBackend {
     auto* call = new Call<std::optional<std::string>>{schema_, {}};
     auto task = call->done.task();
     GHashTable* attrs = attributesFor(&key);
-    secret_service_search(nullptr, &schema_->schema, attrs,
-                          static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), nullptr,
-                          &LibsecretBackend::onLookup, call);
-    g_hash_table_unref(attrs);
+    KeyringThread::get().gated(
+        [call, attrs] {
+          secret_service_search(nullptr, &call->schema->schema, attrs,
+                                static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS),
+                                nullptr, &LibsecretBackend::onLookup, call);
+          g_hash_table_unref(attrs);
+        },
+        [refuse = refuser(call), attrs](std::exception_ptr e) {
+          g_hash_table_unref(attrs);
+          refuse(std::move(e));
+        });
     return task;
   }
 
@@ -153,10 +236,16 @@ class LibsecretBackend final : public SecretBackend {
     auto* call = new Call<void>{schema_, {}};
     auto task = call->done.task();
     GHashTable* attrs = attributesFor(&key);
-    const std::string label = "Vantrel " + key;
-    secret_password_storev(&schema_->schema, attrs, SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(),
-                           nullptr, &LibsecretBackend::onStore, call);
-    g_hash_table_unref(attrs);
+    KeyringThread::get().gated(
+        [call, attrs, label = "Vantrel " + key, value = std::move(value)] {
+          secret_password_storev(&call->schema->schema, attrs, SECRET_COLLECTION_DEFAULT, label.c_str(),
+                                 value.c_str(), nullptr, &LibsecretBackend::onStore, call);
+          g_hash_table_unref(attrs);
+        },
+        [refuse = refuser(call), attrs](std::exception_ptr e) {
+          g_hash_table_unref(attrs);
+          refuse(std::move(e));
+        });
     return task;
   }
 
@@ -164,8 +253,15 @@ class LibsecretBackend final : public SecretBackend {
     auto* call = new Call<void>{schema_, {}};
     auto task = call->done.task();
     GHashTable* attrs = attributesFor(&key);
-    secret_password_clearv(&schema_->schema, attrs, nullptr, &LibsecretBackend::onClear, call);
-    g_hash_table_unref(attrs);
+    KeyringThread::get().gated(
+        [call, attrs] {
+          secret_password_clearv(&call->schema->schema, attrs, nullptr, &LibsecretBackend::onClear, call);
+          g_hash_table_unref(attrs);
+        },
+        [refuse = refuser(call), attrs](std::exception_ptr e) {
+          g_hash_table_unref(attrs);
+          refuse(std::move(e));
+        });
     return task;
   }
 
@@ -173,11 +269,18 @@ class LibsecretBackend final : public SecretBackend {
     auto* call = new Call<std::map<std::string, std::string>>{schema_, {}};
     auto task = call->done.task();
     GHashTable* attrs = attributesFor(nullptr);
-    secret_service_search(nullptr, &schema_->schema, attrs,
-                          static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
-                                                         SECRET_SEARCH_LOAD_SECRETS),
-                          nullptr, &LibsecretBackend::onSearch, call);
-    g_hash_table_unref(attrs);
+    KeyringThread::get().gated(
+        [call, attrs] {
+          secret_service_search(nullptr, &call->schema->schema, attrs,
+                                static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
+                                                               SECRET_SEARCH_LOAD_SECRETS),
+                                nullptr, &LibsecretBackend::onSearch, call);
+          g_hash_table_unref(attrs);
+        },
+        [refuse = refuser(call), attrs](std::exception_ptr e) {
+          g_hash_table_unref(attrs);
+          refuse(std::move(e));
+        });
     return task;
   }
 
@@ -187,18 +290,19 @@ class LibsecretBackend final : public SecretBackend {
     GError* error = nullptr;
     GList* items = secret_service_search_finish(nullptr, result, &error);
     if (error) {
-      call->done.fail(toError(error));
+      failAndReport(*call, toError(error));
       g_error_free(error);
       return;
     }
     if (!items) {
       call->done.complete(std::nullopt);
+      KeyringThread::get().ended(nullptr);
       return;
     }
     auto* item = SECRET_ITEM(items->data);
     if (secret_item_get_locked(item)) {
       g_list_free_full(items, g_object_unref);
-      call->done.fail(std::make_exception_ptr(SecretBackendError(Kind::Locked, "the keyring entry stays locked")));
+      failAndReport(*call, std::make_exception_ptr(SecretBackendError(Kind::Locked, "the keyring entry stays locked")));
       return;
     }
     SecretValue* value = secret_item_get_secret(item);
@@ -209,21 +313,24 @@ class LibsecretBackend final : public SecretBackend {
     g_list_free_full(items, g_object_unref);
     // An entry is there but its secret did not come with it: unknown, not absent.
     if (!out) {
-      call->done.fail(std::make_exception_ptr(SecretBackendError(Kind::Other, "the keyring entry's secret could not be read")));
+      failAndReport(*call, std::make_exception_ptr(
+                               SecretBackendError(Kind::Other, "the keyring entry's secret could not be read")));
       return;
     }
     call->done.complete(std::move(out));
+    KeyringThread::get().ended(nullptr);
   }
 
   static void onStore(GObject*, GAsyncResult* result, gpointer data) {
     std::unique_ptr<Call<void>> call(static_cast<Call<void>*>(data));
     GError* error = nullptr;
     if (!secret_password_store_finish(result, &error) && error) {
-      call->done.fail(toError(error));
+      failAndReport(*call, toError(error));
       g_error_free(error);
       return;
     }
     call->done.complete();
+    KeyringThread::get().ended(nullptr);
   }
 
   static void onClear(GObject*, GAsyncResult* result, gpointer data) {
@@ -231,11 +338,12 @@ class LibsecretBackend final : public SecretBackend {
     GError* error = nullptr;
     secret_password_clear_finish(result, &error);  // false without error: nothing matched
     if (error) {
-      call->done.fail(toError(error));
+      failAndReport(*call, toError(error));
       g_error_free(error);
       return;
     }
     call->done.complete();
+    KeyringThread::get().ended(nullptr);
   }
 
   static void onSearch(GObject*, GAsyncResult* result, gpointer data) {
@@ -244,7 +352,7 @@ class LibsecretBackend final : public SecretBackend {
     GError* error = nullptr;
     GList* items = secret_service_search_finish(nullptr, result, &error);
     if (error) {
-      call->done.fail(toError(error));
+      failAndReport(*call, toError(error));
       g_error_free(error);
       return;
     }
@@ -261,6 +369,7 @@ class LibsecretBackend final : public SecretBackend {
     }
     g_list_free_full(items, g_object_unref);
     call->done.complete(std::move(out));
+    KeyringThread::get().ended(nullptr);
   }
 
  public:
@@ -284,17 +393,21 @@ class LibsecretBackend final : public SecretBackend {
   platform::Task<bool> unlock() override {
     auto* find = new Call<SecretCollection*>{schema_, {}};
     auto found = find->done.task();
-    secret_collection_for_alias(nullptr, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr,
-                                &LibsecretBackend::onAlias, find);
+    KeyringThread::get().post([find] {
+      secret_collection_for_alias(nullptr, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr,
+                                  &LibsecretBackend::onAlias, find);
+    });
     SecretCollection* collection = co_await std::move(found);
     if (!collection) co_return false;  // no default collection
     // The service's own unlock: libsecret runs the prompt that the daemon hands back.
     auto* call = new Call<bool>{schema_, {}};
     auto task = call->done.task();
-    GList* objects = g_list_append(nullptr, collection);
-    secret_service_unlock(nullptr, objects, nullptr, &LibsecretBackend::onUnlock, call);
-    g_list_free(objects);
-    g_object_unref(collection);
+    KeyringThread::get().post([call, collection] {
+      GList* objects = g_list_append(nullptr, collection);
+      secret_service_unlock(nullptr, objects, nullptr, &LibsecretBackend::onUnlock, call);
+      g_list_free(objects);
+      g_object_unref(collection);
+    });
     co_return co_await std::move(task);
   }
 

@@ -11,6 +11,7 @@
 #include "application/core/local_db/local_db.h"
 #include "application/core/network/network_reachability.h"
 #include "application/core/session/offline_state.h"
+#include "application/core/shell/startup_marks.h"
 #include "application/core/transport/socket_service.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/data/state_io.h"
@@ -31,6 +32,21 @@ namespace {
 std::string describe(std::exception_ptr e) { return platform::describeException(e); }
 
 bool sameUser(const AppUser& a, const AppUser& b) { return a.toJson() == b.toJson(); }
+
+// Resolves at the main loop's lowest priority: after redraws and every pending callback.
+Task<void> whenMainLoopIdle() {
+  auto* done = new platform::Completer<void>;
+  auto task = done->task();
+  g_idle_add_full(
+      G_PRIORITY_LOW,
+      [](gpointer data) -> gboolean {
+        std::unique_ptr<platform::Completer<void>> c(static_cast<platform::Completer<void>*>(data));
+        c->complete();
+        return G_SOURCE_REMOVE;
+      },
+      done, nullptr);
+  return task;
+}
 
 }  // namespace
 
@@ -178,8 +194,9 @@ SessionState SessionNotifier::build() {
 
   if (env().startOnBuild && !initStarted_) {
     initStarted_ = true;
-    platform::postToMain([this, alive] {
-      if (!alive.expired() && mounted()) init().detach();
+    auto reads = std::make_shared<StartReads>(startReads());
+    platform::postToMain([this, alive, reads] {
+      if (!alive.expired() && mounted()) init(std::move(*reads)).detach();
     });
   }
   return SessionState::starting();
@@ -187,10 +204,10 @@ SessionState SessionNotifier::build() {
 
 // ---- start-up ----
 
-Task<void> SessionNotifier::init() {
+Task<void> SessionNotifier::init(StartReads reads) {
   std::exception_ptr failure;
   try {
-    auto run = platform::withTimeout(initSession(), kInitLimit, "Session init");
+    auto run = platform::withTimeout(initSession(std::move(reads)), kInitLimit, "Session init");
     co_await platform::guarded(*this, std::move(run));
   } catch (const platform::TimeoutError&) {
     g_message("Session init timed out — showing login or cached profile");
@@ -205,41 +222,71 @@ Task<void> SessionNotifier::init() {
   if (!state().ready()) apply(SessionState::signedOut());
 }
 
-Task<void> SessionNotifier::initSession() {
+SessionNotifier::StartReads SessionNotifier::startReads() {
+  // The keyring's first answer is the slow part of a start: the sealing key, the tokens and the
+  // cached profile are asked for together, and the file opens on its worker meanwhile. The file
+  // needs no key to open; only its rows do, so the store becomes usable once the sealer is
+  // attached, and no call reads a sealed row without it.
+  auto& store = storage();
+  StartReads reads{
+      .sealer = env().readySealer ? env().readySealer() : ChatLocalCrypto::ensureReady(),
+      .openAhead = db_->openAhead(),
+      .access = store.read("accessToken"),
+      .refresh = store.read("refreshToken"),
+      .me = store.read("me"),
+      .generation = generation_,
+  };
+  return reads;
+}
+
+Task<void> SessionNotifier::initSession(StartReads reads) {
   auto db = db_;
+  auto sealerTask = std::move(reads.sealer);
+  auto readAccess = std::move(reads.access);
+  auto readRefresh = std::move(reads.refresh);
+  auto readMe = std::move(reads.me);
+  const auto generation = reads.generation;
   {
-    auto sealerTask = env().readySealer ? env().readySealer() : ChatLocalCrypto::ensureReady();
     auto sealer = co_await platform::guarded(*this, std::move(sealerTask));
     db->attachSealer(sealer);
+    startupMark("session-sealer");
   }
   try {
+    // Mostly done by now: the file was opened ahead, and this only makes the store usable.
     auto open = platform::withTimeout(db->init(), kDbOpenLimit, "LocalDb init");
     co_await platform::guarded(*this, std::move(open));
   } catch (const platform::TimeoutError&) {
     g_message("LocalDb init timed out");
   }
+  startupMark("session-db-open");
   purgeTimer_ = platform::Timer::once(kPurgeDelay, [db] { db->purgeUnreadableSealedRows().detach(); });
 
   auto detect = deviceInfo();
   co_await platform::guarded(*this, std::move(detect));
-  auto& store = storage();
-  auto readAccess = store.read("accessToken");
   auto access = co_await platform::guarded(*this, std::move(readAccess));
-  auto readRefresh = store.read("refreshToken");
   auto refresh = co_await platform::guarded(*this, std::move(readRefresh));
+  startupMark("session-tokens");
   configureApi(access, refresh);
   if (!access && !refresh) co_return;
 
-  auto cached = restoreOfflineFromCache(false);
+  auto me = co_await platform::guarded(*this, std::move(readMe));
+  // A sign-out since the read makes the profile read again.
+  auto cached = generation == generation_ ? restoreOfflineFromCache(false, false, std::move(me))
+                                          : restoreOfflineFromCache(false);
   const bool restored = co_await platform::guarded(*this, std::move(cached));
   if (restored) {
-    if (access) socket_->connect(*access);
-    // Home shows at once; the server is asked in the background.
-    [](SessionNotifier* self, std::uint64_t generation) -> Task<void> {
+    // Home shows at once; the server is asked in the background, once the main loop has nothing
+    // more urgent: the home page and its stored rows are drawn before the socket's and /me's
+    // answers (and the refreshes they set off) take the main loop's turns.
+    [](SessionNotifier* self, std::uint64_t generation, std::optional<std::string> access) -> Task<void> {
+      auto settled = whenMainLoopIdle();
+      co_await platform::guarded(*self, std::move(settled));
+      if (self->generation_ != generation || !self->state().loggedIn()) co_return;
+      if (access) self->socket_->connect(*access);
       auto online = self->tryGoOnline();
       const bool ok = co_await platform::guarded(*self, std::move(online));
       if (!ok && self->generation_ == generation && self->state().loggedIn()) self->setOffline(true);
-    }(this, generation_)
+    }(this, generation_, access)
         .detach();
     co_return;
   }
@@ -251,10 +298,16 @@ Task<void> SessionNotifier::initSession() {
   co_await std::move(fallback);
 }
 
-Task<bool> SessionNotifier::restoreOfflineFromCache(bool offline, bool onlyWhileStarting) {
+Task<bool> SessionNotifier::restoreOfflineFromCache(bool offline, bool onlyWhileStarting,
+                                                    std::optional<std::optional<std::string>> alreadyRead) {
   const auto generation = generation_;
-  auto read = storage().read("me");
-  auto raw = co_await platform::guarded(*this, std::move(read));
+  std::optional<std::string> raw;
+  if (alreadyRead) {
+    raw = std::move(*alreadyRead);
+  } else {
+    auto read = storage().read("me");
+    raw = co_await platform::guarded(*this, std::move(read));
+  }
   if (!raw) co_return false;
   std::optional<AppUser> user;
   try {

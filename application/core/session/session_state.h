@@ -161,13 +161,23 @@ class SessionNotifier : public platform::state::Notifier<SessionState> {
   void bindInputs(platform::state::ProviderContainer& c);
   void setOffline(bool offline);
 
-  // Start-up and going online.
-  platform::Task<void> init();
-  platform::Task<void> initSession();
+  // Start-up and going online. The start's reads are issued when the notifier is built, before
+  // the first page is: the keyring and the file then answer while the main loop builds it.
+  struct StartReads {
+    platform::Task<std::shared_ptr<ChatLocalCrypto>> sealer;
+    platform::Task<void> openAhead;
+    platform::Task<std::optional<std::string>> access, refresh, me;
+    std::uint64_t generation = 0;
+  };
+  StartReads startReads();
+  platform::Task<void> init(StartReads reads);
+  platform::Task<void> initSession(StartReads reads);
   platform::Task<bool> tryGoOnline();
   platform::Task<bool> tryGoOnlineBody();
   // `onlyWhileStarting`: the splash rescue must not overwrite a decision made meanwhile.
-  platform::Task<bool> restoreOfflineFromCache(bool offline, bool onlyWhileStarting = false);
+  // `alreadyRead`: the stored profile as the caller read it (the start reads it with the tokens).
+  platform::Task<bool> restoreOfflineFromCache(bool offline, bool onlyWhileStarting = false,
+                                               std::optional<std::optional<std::string>> alreadyRead = std::nullopt);
   platform::Task<DeviceInfo> deviceInfo();
   void uploadE2eKeysInBackground();
   void afterOnline();

@@ -83,3 +83,31 @@ TEST_F(KeyringTest, ProtectedIdentityKeySurvivesADeleteInTheKeyring) {
   EXPECT_EQ(run(backend->lookup("e2e_device_id")), std::nullopt);
   run(backend->clear("never-stored"));  // clearing an absent key is not an error
 }
+
+// Start-up issues its reads together: through libsecret they overlap on the bus, each answer
+// must still reach its own caller, and a write issued among them keeps its place.
+TEST_F(KeyringTest, ReadsIssuedTogetherGetTheirOwnValuesAndAWriteAmongThemKeepsItsPlace) {
+  {
+    auto store = fresh();
+    run(store->write("accessToken", kToken));
+    run(store->write("refreshToken", kRefresh));
+    run(store->write("me", R"({"id":"u1"})"));
+  }
+  auto later = fresh();
+  EXPECT_EQ(run(later->read("sessionId")), std::nullopt);  // the first read of a run goes alone
+  auto access = later->read("accessToken");
+  auto refresh = later->read("refreshToken");
+  auto me = later->read("me");
+  auto absent = later->read("sessionId");
+  auto rotate = later->write("me", R"({"id":"u2"})");
+  auto meAfter = later->read("me");
+  EXPECT_EQ(run(std::move(access)), kToken);
+  EXPECT_EQ(run(std::move(refresh)), kRefresh);
+  EXPECT_EQ(run(std::move(me)), R"({"id":"u1"})");  // already on its way when the write came
+  EXPECT_EQ(run(std::move(absent)), std::nullopt);
+  run(std::move(rotate));
+  EXPECT_EQ(run(std::move(meAfter)), R"({"id":"u2"})");
+  EXPECT_EQ(run(fresh()->read("me")), R"({"id":"u2"})");
+  for (const char* k : {"accessToken", "refreshToken", "me"}) run(later->deleteKey(k));
+  EXPECT_FALSE(later->isMemoryOnly());
+}

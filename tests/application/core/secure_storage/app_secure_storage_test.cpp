@@ -25,6 +25,8 @@ class FakeBackend : public vantrel::SecretBackend {
   // Returns an error to raise for (operation, key), or nullptr.
   std::function<std::exception_ptr(const std::string& op, const std::string& key)> failWith;
   int calls = 0;
+  // "+lookup key" when a call starts, "-lookup key" when it ends.
+  std::vector<std::string> events;
 
   Task<std::optional<std::string>> lookup(std::string key) override {
     co_await step("lookup", key);
@@ -48,7 +50,9 @@ class FakeBackend : public vantrel::SecretBackend {
  private:
   Task<void> step(const std::string& op, const std::string& key) {
     ++calls;
+    events.push_back("+" + op + " " + key);
     co_await platform::yieldToMain();
+    events.push_back("-" + op + " " + key);
     if (failWith) {
       if (auto e = failWith(op, key)) std::rethrow_exception(e);
     }
@@ -271,4 +275,22 @@ TEST(SecureStorageReturn, ChangesOfTheLockedRunAreCarriedOverExceptTheIdentity) 
   EXPECT_EQ(run(store.read("sessionId")), std::nullopt);
   EXPECT_EQ(changes, (std::vector<bool>{true, false}));
   EXPECT_TRUE(run(store.recheck()));
+}
+
+// The start-up reads its keys together: reads go to the keyring side by side, and a write waits
+// for the reads issued before it (a read issued after it sees it).
+TEST_F(SecureStorageTest, ReadsGoTogetherAndAWriteWaitsForTheReadsBeforeIt) {
+  backend.data = {{"a", "1"}, {"b", "2"}, {"c", "3"}};
+  auto ra = store.read("a");
+  auto rb = store.read("b");
+  auto w = store.write("b", kSecret);
+  auto after = store.read("b");
+  auto rc = store.read("c");
+  EXPECT_EQ(platform::blockOn(std::move(ra)), "1");
+  EXPECT_EQ(platform::blockOn(std::move(rb)), "2");
+  EXPECT_EQ(platform::blockOn(std::move(after)), kSecret);
+  EXPECT_EQ(platform::blockOn(std::move(rc)), "3");
+  platform::blockOn(std::move(w));
+  EXPECT_EQ(backend.events, (std::vector<std::string>{"+lookup a", "+lookup b", "-lookup a", "-lookup b", "+store b",
+                                                      "-store b", "+lookup b", "-lookup b", "+lookup c", "-lookup c"}));
 }

@@ -7,7 +7,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "application/core/local_db/local_db.h"
 #include "application/core/secure_storage/app_secure_storage.h"
+#include "application/core/transport/api_client.h"
+#include "application/core/transport/api_provider.h"
+#include "application/core/local_crypto/chat_local_crypto.h"
+#include "platform/async/completer.h"
 #include "application/core/session/client_cutoff.h"
 #include "application/core/session/session_state.h"
 #include "support/log_capture.h"
@@ -86,6 +91,39 @@ TEST_F(SessionStartTest, ServerDownWithCachedProfileShowsHomeAtOnceThenDegrades)
   ASSERT_TRUE(advanceUntil([&] { return phase() == SessionPhase::degraded; }));
   EXPECT_EQ(log_.count("tryGoOnline: /me failed"), 4u);
   EXPECT_EQ(harness_->state().me->id, "u-cached");
+}
+
+// The sealer, the tokens, the profile and the file are asked for at once. Here the sealer comes
+// last: the file opens meanwhile, but the store must not serve a call before the sealer is
+// attached, and the session must not turn ready before the store is open, so the first screen
+// reads the stored rows, not an empty or unsealed store, for the account the tokens belong to.
+TEST_F(SessionStartTest, TheFileOpensAheadOfTheSealerButTheSessionWaitsForBoth) {
+  useClosedPort();
+  storeTokens(tokenExpiringIn(1h), "refresh-1", kCachedMe);
+  const std::string file = dir_.path().string() + "/vantrel.db";
+  platform::Completer<std::shared_ptr<ChatLocalCrypto>> sealerArrives;
+  auto sealerTask = std::make_shared<platform::Task<std::shared_ptr<ChatLocalCrypto>>>(sealerArrives.task());
+  harness_ = std::make_unique<SessionHarness>(store_, dir_.path().string(), true,
+                                              [sealerTask] { return std::move(*sealerTask); });
+  auto db = harness_->container().read(localDbProvider);
+  std::optional<bool> openWhenReady;
+  auto watch = harness_->container().listen(sessionProvider, [&](const SessionState*, const SessionState& s) {
+    if (s.ready() && !openWhenReady) openWhenReady = db->isOpen();
+  });
+  // WAL mode makes the shared-memory file once the file is open.
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return std::filesystem::exists(file + "-shm"); }));
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_FALSE(db->isOpen());
+  EXPECT_EQ(phase(), SessionPhase::starting);
+
+  sealerArrives.complete(ChatLocalCrypto::withKey(SessionHarness::sealingKey()));
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return phase() != SessionPhase::starting; }));
+  EXPECT_EQ(phase(), SessionPhase::online);
+  EXPECT_EQ(harness_->state().me->id, "u-cached");
+  ASSERT_TRUE(openWhenReady.has_value());
+  EXPECT_TRUE(*openWhenReady) << "the session turned ready before its store was open";
+  const auto api = harness_->container().read(apiProvider);
+  EXPECT_EQ(api->refreshToken(), "refresh-1");
 }
 
 TEST_F(SessionStartTest, ServerDownWithoutCachedProfileSignsOutAndKeepsTheTokens) {
@@ -208,6 +246,22 @@ TEST_F(SessionStartServerTest, SignOutWhileMeIsOnItsWayStaysSignedOut) {
   EXPECT_EQ(stored("accessToken"), std::nullopt);
   EXPECT_EQ(stored("me"), std::nullopt);
   EXPECT_FALSE(harness_->socket()->isConnected());
+}
+
+// A restored sign-in goes online once the main loop has drawn home. A sign-out before that
+// must leave the socket closed and the server unasked.
+TEST_F(SessionStartServerTest, ASignOutBeforeHomeWasDrawnNeitherConnectsNorAsksTheServer) {
+  platform::blockOn(store_.write("me", me_));
+  const int before = meRequests();
+  harness_ = std::make_unique<SessionHarness>(store_, dir_.path().string());
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return phase() != SessionPhase::starting; }));
+  ASSERT_EQ(phase(), SessionPhase::online);  // from the cache
+  harness_->run(harness_->session().logout());
+  harness_->run(harness_->session().whenSignOutCleanupDone());
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_EQ(phase(), SessionPhase::signedOut);
+  EXPECT_FALSE(harness_->socket()->isConnected());
+  EXPECT_EQ(meRequests(), before);
 }
 
 TEST_F(SessionStartServerTest, SignOutCleanupDoesNotWaitForAServerThatNeverAnswers) {
