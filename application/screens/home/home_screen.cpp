@@ -288,7 +288,7 @@ void HomeScreen::applyModel() {
       panelWidget_ = buildEmbeddedChatWidget(*model_.selection(), [this] { selectWindowsConversation(std::nullopt); });
       break;
     case HomePanel::mediaBank:
-      panelWidget_ = buildPageWidget({"MediaBankHubScreen", ""});
+      panelWidget_ = buildEmbeddedPageWidget({"MediaBankHubScreen", ""}, [this] { selectWindowsConversation(std::nullopt); });
       break;
     case HomePanel::notes:
       panelWidget_ = buildEmbeddedPageWidget({"NotesScreen", ""}, [this] { selectWindowsConversation(std::nullopt); });

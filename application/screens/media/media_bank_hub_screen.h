@@ -28,6 +28,7 @@ class MediaBankHubScreen : public Gtk::Box {
   bool inVault() const { return inVault_; }
   std::string titleText() const { return title_.get_text(); }
   bool backShown() const { return back_.get_visible(); }
+  Gtk::Button& backButton() { return back_; }
   bool lockShown() const { return lock_.get_visible(); }
   Gtk::Button& lockButton() { return lock_; }
   MediaBankRealmSwitcher& switcher() { return *switcher_; }

@@ -1,3 +1,4 @@
+#include "application/core/shell/app_page.h"
 #include "application/screens/media/media_pages.h"
 
 #include <glib.h>
@@ -124,6 +125,10 @@ void registerMediaScreensFeature(FeatureRegistry& r) {
   r.registerPage<FileExplorerScreen>([](const AppPage& page) { return buildExplorer(page); });
   r.registerPage<GalleryAlbumScreen>([](const AppPage& page) { return buildAlbum(page); });
   r.registerPage<MediaBankHubScreen>([](const AppPage&) { return Gtk::make_managed<MediaBankHubScreen>(appProviderContainer()); });
+  // The desktop home's main panel: the hub's back control closes the panel.
+  setEmbeddedPageWidgetFactory(std::string(MediaBankHubScreen::kPageType), [](const AppPage&, std::function<void()> onClose) -> Gtk::Widget* {
+    return Gtk::make_managed<MediaBankHubScreen>(appProviderContainer(), std::move(onClose));
+  });
   // A shared album link sent from the share sheet goes out as the album's payload.
   GalleryAlbumClient::installShareAlbumPayloadLoader();
   // The media viewers save and copy through this explorer, dialog and clipboard.

@@ -8,6 +8,7 @@
 #include "application/core/home/people_rules.h"
 #include "application/core/journal/journal_providers.h"
 #include "application/screens/journal/notes_screen.h"
+#include "application/screens/media/media_bank_hub_screen.h"
 
 using namespace vantrel;
 using nlohmann::json;
@@ -119,21 +120,36 @@ TEST_F(HomeGuiTest, ExpandedLayoutRailSelectsChatsAndBackClearsTheSelection) {
   EXPECT_EQ(home.rail()->list().layout().size(), chats + 1);
 }
 
-TEST_F(HomeGuiTest, TheJournalInTheExpandedPanelHasABackArrowThatClosesThePanel) {
+TEST_F(HomeGuiTest, TheJournalAndTheMediaBankInTheExpandedPanelHaveABackArrowThatClosesThePanel) {
   layout(AppLayoutPreference::desktop);
   signIn("demo1@example.com");
   auto& home = showHome();
   ASSERT_TRUE(pumpUntilDone([&] { return home.rail() != nullptr && home.model().expanded(); }));
-  home.selectWindowsConversation(std::string(kHomeSelectionNotes));
-  auto panelNotes = [&] { return findWidget<NotesScreen>(&home, [](NotesScreen& n) { return n.get_mapped(); }); };
-  ASSERT_TRUE(pumpUntilDone([&] { return panelNotes() != nullptr; }));
-  auto* back = panelNotes()->backButton();
-  ASSERT_NE(back, nullptr) << "the panel's journal offers a way back";
-  ASSERT_TRUE(pumpUntilDone([&] { return back->get_mapped(); }));
-  back->clicked();
-  // Back closes the panel; no page was pushed or popped.
-  ASSERT_TRUE(pumpUntilDone([&] { return !home.model().selection().has_value() && panelNotes() == nullptr; }));
-  EXPECT_TRUE(appNavigationStackObserver().stack().empty());
+  auto mapped = [](auto& w) { return w.get_mapped(); };
+  struct Case {
+    const char* selection;
+    std::function<Gtk::Button*()> back;  // the panel page's back control, once it is shown
+  } cases[] = {
+      {kHomeSelectionNotes,
+       [&]() -> Gtk::Button* {
+         auto* notes = findWidget<NotesScreen>(&home, mapped);
+         return notes ? notes->backButton() : nullptr;
+       }},
+      {kHomeSelectionMediaBank, [&]() -> Gtk::Button* {
+         auto* hub = findWidget<MediaBankHubScreen>(&home, mapped);
+         return hub && hub->backShown() ? &hub->backButton() : nullptr;
+       }},
+  };
+  for (const auto& c : cases) {
+    home.selectWindowsConversation(std::string(c.selection));
+    Gtk::Button* back = nullptr;
+    ASSERT_TRUE(pumpUntilDone([&] { return (back = c.back()) && back->get_mapped(); }))
+        << c.selection << ": the panel's page offers a way back";
+    back->clicked();
+    // Back closes the panel; no page was pushed or popped.
+    ASSERT_TRUE(pumpUntilDone([&] { return !home.model().selection().has_value() && c.back() == nullptr; })) << c.selection;
+    EXPECT_TRUE(appNavigationStackObserver().stack().empty()) << c.selection;
+  }
   // A cycle the journal started ends before this test's keyring and client go.
   auto sync = container_.read(journalSyncServiceProvider);
   EXPECT_TRUE(pumpUntilDone([&] { return !sync->running(); }));
