@@ -2,9 +2,10 @@
 // then kept in the local snapshot): time from building the list to its first frame on screen
 // (the process's first open, cold, beside the median of the later ones), the cost of each frame
 // while scrolling from the top to the bottom (layout and a paint of the whole window into an
-// image, not the wait for the display), the resident memory on home and its peak, and the main thread's
-// processor time per incoming `message:new` (Demo Two writes, one message at a time, each into
-// the conversation at the bottom of the list, which the refresh then moves to the top).
+// image, not the wait for the display), the resident memory on home and its peak, and the main
+// thread's processor time per incoming `message:new` with the top of the list on screen (Demo Two
+// writes, one message at a time, each into the conversation at the bottom of the list, which the
+// refresh then moves to the top).
 //
 // Usage: home_bench EMAIL PASSWORD MIN_CONVERSATIONS [STEP_PX] [MIN_FRAMES] [OPENS]; needs
 // VANTREL_SERVER_URL; prints one JSON line. bench/home/run.sh runs it for 20 and 2,000.
@@ -134,6 +135,18 @@ int main(int argc, char** argv) {
   const long anonKb = statusKb("RssAnon"), fileKb = statusKb("RssFile"), shmemKb = statusKb("RssShmem");
   const long peakRssKb = statusKb("VmHWM");
 
+  // The messages come in while the top of the list shows, as on opening home (the sweep ended at
+  // the bottom, where the home cards' loaders animate), once a frame has shown it.
+  list->scroll().jumpTo(0);
+  {
+    int painted = 0;
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(list->gobj()));
+    const gulong handler = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](int* n) { ++*n; }), &painted);
+    list->queue_draw();
+    pumpUntilWithin([&] { return painted > 0; }, 10);
+    g_signal_handler_disconnect(clock, handler);
+  }
+
   // Incoming messages, one at a time, each waited for until the list shows it and no request is
   // left in flight.
   const char* serverUrl = std::getenv("VANTREL_SERVER_URL");
@@ -151,7 +164,9 @@ int main(int argc, char** argv) {
           if (m != demoTwo) me = m;
       }
   }
-  const int messages = 30;
+  // HOME_BENCH_MESSAGES: more messages per phase (a profile of the message path).
+  const char* messagesEnv = std::getenv("HOME_BENCH_MESSAGES");
+  const int messages = messagesEnv ? std::max(1, std::atoi(messagesEnv)) : 30;
   double cpuPerMessage = -1, wallPerMessage = -1;
   if (serverUrl && !target.empty()) {
     auto shows = [&](const std::string& text) {

@@ -8,8 +8,28 @@
 
 namespace vantrel {
 
+// Positions by id: a flat map, or one entry moved to the front over the positions of the list it
+// was moved in (so a conversation going to the top costs no map of every id). A chain this deep
+// is flattened.
 struct ConversationList::Index {
+  static constexpr int kMaxDepth = 24;
   std::unordered_map<std::string, std::size_t> positions;
+  std::shared_ptr<const Index> parent;
+  std::string moved;
+  std::size_t from = 0;
+  int depth = 0;
+
+  std::optional<std::size_t> find(const std::string& id) const {
+    if (!parent) {
+      const auto it = positions.find(id);
+      if (it == positions.end()) return std::nullopt;
+      return it->second;
+    }
+    if (id == moved) return 0;
+    const auto at = parent->find(id);
+    if (!at) return std::nullopt;
+    return *at < from ? *at + 1 : *at;
+  }
 };
 
 namespace {
@@ -53,11 +73,7 @@ ConversationList ConversationList::of(std::vector<Conversation> conversations) {
   return ConversationList(std::move(entries));
 }
 
-std::optional<std::size_t> ConversationList::indexOf(const std::string& id) const {
-  const auto it = data_->index->positions.find(id);
-  if (it == data_->index->positions.end()) return std::nullopt;
-  return it->second;
-}
+std::optional<std::size_t> ConversationList::indexOf(const std::string& id) const { return data_->index->find(id); }
 
 ConversationRecord ConversationList::find(const std::string& id) const {
   const auto at = indexOf(id);
@@ -76,6 +92,35 @@ ConversationList ConversationList::withReplaced(std::size_t at, Entry entry) con
   data->hidden = data_->hidden - (wasHidden ? 1 : 0) + (isHidden ? 1 : 0);
   data->version = nextVersion();
   data->parentVersion = data_->version;
+  data->sameOrderAsParent = true;
+  return ConversationList(std::shared_ptr<const Data>(std::move(data)));
+}
+
+ConversationList ConversationList::withMovedToFront(std::size_t at, Entry entry) const {
+  auto data = std::make_shared<Data>();
+  data->entries.reserve(size());
+  const bool wasHidden = data_->entries[at].record->hiddenFromChats;
+  const bool isHidden = entry.record->hiddenFromChats;
+  data->changes.changed.push_back(entry.record->id);
+  data->entries.push_back(std::move(entry));
+  data->entries.insert(data->entries.end(), data_->entries.begin(), data_->entries.begin() + static_cast<std::ptrdiff_t>(at));
+  data->entries.insert(data->entries.end(), data_->entries.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                       data_->entries.end());
+  if (data_->index->depth >= Index::kMaxDepth) {
+    data->index = indexOfEntries(data->entries);
+  } else {
+    auto index = std::make_shared<Index>();
+    index->parent = data_->index;
+    index->moved = data->entries.front().record->id;
+    index->from = at;
+    index->depth = data_->index->depth + 1;
+    data->index = std::move(index);
+  }
+  data->complete = data_->complete;
+  data->hidden = data_->hidden - (wasHidden ? 1 : 0) + (isHidden ? 1 : 0);
+  data->version = nextVersion();
+  data->parentVersion = data_->version;
+  data->movedToFrontFrom = at;
   return ConversationList(std::shared_ptr<const Data>(std::move(data)));
 }
 
@@ -102,11 +147,14 @@ ConversationList ConversationList::completedWith(std::vector<Entry> rest) const 
   return ConversationList(std::move(all)).madeFrom(*this, std::move(changes));
 }
 
-ConversationList ConversationList::madeFrom(const ConversationList& previous, ListChangeSet changes) const {
+ConversationList ConversationList::madeFrom(const ConversationList& previous, ListChangeSet changes,
+                                            bool sameOrder) const {
   auto data = std::make_shared<Data>(*data_);
   data->version = nextVersion();
   data->parentVersion = previous.data_->version;
   data->changes = std::move(changes);
+  data->movedToFrontFrom.reset();
+  data->sameOrderAsParent = sameOrder;
   return ConversationList(std::shared_ptr<const Data>(std::move(data)));
 }
 
@@ -183,7 +231,7 @@ ConversationListUpdate readConversationList(std::vector<nlohmann::json> elements
   if (previous && out.changes.empty() && !out.orderChanged) {
     out.list = *previous;
   } else {
-    out.list = previous ? next.madeFrom(*previous, out.changes) : std::move(next);
+    out.list = previous ? next.madeFrom(*previous, out.changes, !out.orderChanged) : std::move(next);
   }
   return out;
 }

@@ -93,14 +93,27 @@ class ConversationList {
   // This list with the entry at `at` replaced (same order, the index shared); names the id
   // as changed.
   ConversationList withReplaced(std::size_t at, Entry entry) const;
+  // This list with the entry at `at` replaced and moved first (the others keep their order);
+  // names the id as changed.
+  ConversationList withMovedToFront(std::size_t at, Entry entry) const;
+  // Made by withMovedToFront from `previous`: the position the first entry came from.
+  std::optional<std::size_t> movedToFrontSince(const ConversationList& previous) const {
+    if (data_->parentVersion != previous.data_->version || !data_->movedToFrontFrom) return std::nullopt;
+    return data_->movedToFrontFrom;
+  }
   // The conversations not hidden from the chat list, in order: this very list when none is.
   ConversationList visible() const;
   // What changed from `previous` to this list: the carried set when this list was made from
   // it, else found by comparing records (by address: a record that differs only in address
   // counts as changed). A change of order alone names no id.
   ListChangeSet changesSince(const ConversationList* previous) const;
-  // Made from `previous` with these changes (a refresh that compared on a worker).
-  ConversationList madeFrom(const ConversationList& previous, ListChangeSet changes) const;
+  // Made from `previous` with these changes (a refresh that compared on a worker); `sameOrder`:
+  // the ids stand in the order they had in `previous`.
+  ConversationList madeFrom(const ConversationList& previous, ListChangeSet changes, bool sameOrder = false) const;
+  // Whether this list is `previous`, or was made from it keeping every id's place.
+  bool sameOrderSince(const ConversationList& previous) const {
+    return previous.data_ == data_ || (data_->parentVersion == previous.data_->version && data_->sameOrderAsParent);
+  }
   // Whether both hold the same ids in the same order.
   bool sameOrderAs(const ConversationList& other) const;
 
@@ -119,6 +132,8 @@ class ConversationList {
     std::uint64_t version = 0;
     std::uint64_t parentVersion = 0;  // 0: made from no list
     ListChangeSet changes;            // against the parent
+    std::optional<std::size_t> movedToFrontFrom;  // made by withMovedToFront
+    bool sameOrderAsParent = false;
   };
   explicit ConversationList(std::shared_ptr<const Data> data) : data_(std::move(data)) {}
   static std::uint64_t nextVersion();

@@ -272,23 +272,19 @@ Task<void> ConversationsNotifier::mergeConversation(json conversation) {
     // Newer than every listed conversation: first, where the server's list (newest first) has
     // it, so the refresh that follows a new message finds the list as it is and changes nothing,
     // instead of a second change of the list and a second redraw.
-    std::vector<ConversationList::Entry> entries;
-    entries.reserve(current->size());
-    entries.push_back(std::move(entry));
-    for (std::size_t i = 0; i < current->size(); ++i)
-      if (i != *at) entries.push_back(current->entries()[i]);
-    ListChangeSet changes;
-    changes.changed.push_back(id);
-    ConversationList moved(std::move(entries), current->complete());
-    setData(moved.madeFrom(*current, std::move(changes)));
+    ConversationList moved = current->withMovedToFront(*at, std::move(entry));
+    setData(moved);
     // The stored positions follow (a first screenful only, or rows of another database, wait for
-    // the next fetch).
+    // the next fetch); the ids are listed on the database's worker, not here.
     if (db && moved.complete() && !storedRowsStale(db)) {
-      std::vector<std::string> order;
-      order.reserve(moved.size());
-      for (const auto& e : moved.entries()) order.push_back(e.record->id);
-      db->writeSnapshotRows(kSnapshotKey, SnapshotRowChanges{std::move(order), {}, true}, db->clearGeneration())
-          .detach();
+      SnapshotRowChanges changes;
+      changes.makeOrder = [moved] {
+        std::vector<std::string> order;
+        order.reserve(moved.size());
+        for (const auto& e : moved.entries()) order.push_back(e.record->id);
+        return order;
+      };
+      db->writeSnapshotRows(kSnapshotKey, std::move(changes), db->clearGeneration()).detach();
     }
   }
   if (db) queueSnapshotRow(db, std::move(id), std::move(conversation));

@@ -122,12 +122,14 @@ void LocalDbEngine::writeSnapshotRows(const std::string& key, const SnapshotRowC
       // correct.
       if (auto whole = loadSnapshot(key)) writeAllRows(key, *whole);
     }
+    std::vector<std::string> made;
+    if (changes.order.empty() && changes.makeOrder) made = changes.makeOrder();
+    const auto& order = made.empty() ? changes.order : made;
     SqliteTransaction tx(*db_);
     markKeptAsRows(key);
     std::unordered_map<std::string, int64_t> wanted;
-    wanted.reserve(changes.order.size());
-    for (std::size_t i = 0; i < changes.order.size(); ++i)
-      wanted.emplace(changes.order[i], static_cast<int64_t>(i));
+    wanted.reserve(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) wanted.emplace(order[i], static_cast<int64_t>(i));
     if (changes.orderChanged) {
       std::vector<std::string> gone;
       std::vector<std::pair<std::string, int64_t>> moved;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -33,6 +34,9 @@ struct SnapshotRowChanges {
   std::vector<std::pair<std::string, nlohmann::json>> rows;
   // False: the order is the stored one, so only `rows` are written.
   bool orderChanged = true;
+  // When set (and `order` is empty), gives `order` on the database's worker, so a caller on the
+  // main loop does not list thousands of ids.
+  std::function<std::vector<std::string>()> makeOrder;
 };
 
 // A pet-health cache value with the time it was stored.

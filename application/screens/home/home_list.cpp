@@ -299,12 +299,12 @@ HomeList::HomeList(platform::state::ProviderContainer& container, Options option
   scope_.listen(visibleChatsProvider, [this](const auto*, const auto&) { onConversations(); });
   scope_.listen(usersProvider, [this](const auto*, const auto&) {
     refreshFixedRows();
-    list_->rebind(keys_);
+    list_->rebind(keys());
   });
   scope_.listen(connectionsProvider, [this](const auto*, const auto&) { refreshFixedRows(); });
-  scope_.listen(sessionProvider, [this](const auto*, const auto&) { list_->rebind(keys_); });
+  scope_.listen(sessionProvider, [this](const auto*, const auto&) { list_->rebind(keys()); });
   // Previews written before the emoji packs loaded may hold tokens known only now.
-  EmojiCatalog::packsInstalled().connect(sigc::track_obj([this] { list_->rebind(keys_); }, *this));
+  EmojiCatalog::packsInstalled().connect(sigc::track_obj([this] { list_->rebind(keys()); }, *this));
   if (options_.compact) scope_.listen(airplaneModeProvider, [this](const auto*, const auto&) { refreshFixedRows(); });
   scope_.listen(showOfflineBannerProvider, [this](const auto*, const auto&) { refreshFixedRows(); });
   scope_.listen(appFeatureFlagsProvider, [this](const auto*, const auto&) { refreshFixedRows(); });
@@ -348,8 +348,9 @@ int HomeList::bindCount(const std::string& key) const {
   return it == binds_.end() ? 0 : it->second;
 }
 
-std::vector<std::string> HomeList::computeKeys() const {
-  std::vector<std::string> keys;
+HomeList::Keys HomeList::computeKeys() const {
+  Keys out;
+  auto& keys = out.head;
   const HomeModuleSlots slots = container_.read(homeModuleSlotsProvider);
   if (container_.read(homeGreetingModeProvider) != HomeGreetingMode::hidden) keys.push_back(kHeader);
   if (!container_.read(screenSecurityEffectiveProvider)) keys.push_back(kSecurity);
@@ -373,7 +374,8 @@ std::vector<std::string> HomeList::computeKeys() const {
   if (options_.conversationRows) {
     keys.push_back(kTitle);
     if (state_ == ListState::data) {
-      for (const auto& c : conversations_) keys.push_back(c.id);
+      // The conversation rows come next, read from the list itself.
+      out.rows = true;
     } else if (state_ == ListState::loading) {
       if (initialHomeChatLoadingSlotCount(preloadedLastVisibleChatCount()) > 0) keys.push_back(kListLoading);
     } else {
@@ -387,11 +389,47 @@ std::vector<std::string> HomeList::computeKeys() const {
     if (slots.newGroup && state_ != ListState::loading) keys.push_back(kNewGroup);
   }
   if (options_.compact) {
-    keys.push_back(kCards);
-    if (issues) keys.push_back(kIssues);
-    keys.push_back(kFooter);
+    out.tail.push_back(kCards);
+    if (issues) out.tail.push_back(kIssues);
+    out.tail.push_back(kFooter);
   }
-  return keys;
+  return out;
+}
+
+const std::vector<std::string>& HomeList::keys() const {
+  auto& all = allKeys_;
+  all = keys_.head;
+  if (keys_.rows) {
+    all.reserve(all.size() + conversations_.size() + keys_.tail.size());
+    for (const auto& c : conversations_) all.push_back(c.id);
+  }
+  all.insert(all.end(), keys_.tail.begin(), keys_.tail.end());
+  return all;
+}
+
+ListKeys HomeList::listKeys() const {
+  // Read in place: 2,000 conversation ids are not copied for each change of the list.
+  const std::size_t head = keys_.head.size();
+  const std::size_t rows = keys_.rows ? conversations_.size() : 0;
+  ListKeys out;
+  out.size = head + rows + keys_.tail.size();
+  out.keyAt = [this, head, rows](std::size_t i) -> std::string_view {
+    if (i < head) return keys_.head[i];
+    if (i < head + rows) return conversations_[i - head].id;
+    return keys_.tail[i - head - rows];
+  };
+  out.indexOf = [this, head, rows](const std::string& key) -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < head; ++i)
+      if (keys_.head[i] == key) return i;
+    for (std::size_t i = 0; i < keys_.tail.size(); ++i)
+      if (keys_.tail[i] == key) return head + rows + i;
+    if (!rows) return std::nullopt;
+    // The list's index names the first row of an id; a later duplicate has no row of its own.
+    const auto at = conversations_.indexOf(key);
+    if (!at) return std::nullopt;
+    return head + *at;
+  };
+  return out;
 }
 
 void HomeList::onConversations() {
@@ -404,25 +442,43 @@ void HomeList::onConversations() {
                                  : ListState::loading;
   if (value.hasData() && next.complete()) saveLastVisibleChatCount(static_cast<int>(next.size()));
   const auto changes = conversationListChanges(conversations_, next);
+  // The rows that kept their order, when the list says: a replaced record moves nothing, a
+  // record moved first leaves the rows before and after its old place in their order.
+  std::optional<std::vector<std::pair<std::size_t, std::size_t>>> kept;
+  const bool sameOrder = next.sameOrderSince(conversations_);
+  const auto movedFrom = next.movedToFrontSince(conversations_);
   conversations_ = std::move(next);
-  auto keys = computeKeys();
+  Keys keys = computeKeys();
   if (before == ListState::data && state_ == ListState::data) {
+    const bool sameFixed = keys.head == keys_.head && keys.tail == keys_.tail && keys.rows == keys_.rows;
     keys_ = std::move(keys);
+    const std::size_t head = keys_.head.size();
+    if (sameFixed && sameOrder) {
+      kept.emplace();
+      if (!conversations_.empty()) kept->emplace_back(head, conversations_.size());
+    } else if (sameFixed && movedFrom) {
+      kept.emplace();
+      if (*movedFrom > 0) kept->emplace_back(head + 1, *movedFrom);
+      if (*movedFrom + 1 < conversations_.size())
+        kept->emplace_back(head + *movedFrom + 1, conversations_.size() - *movedFrom - 1);
+    }
+    auto listed = listKeys();
+    listed.keptRuns = std::move(kept);
     // Also without a changed row: the order alone may have changed (a merged push first, then
     // the refreshed list).
-    list_->applyChanges(changes, ListKeys::of(keys_));
+    list_->applyChanges(changes, listed);
     return;
   }
   keys_ = std::move(keys);
-  list_->setKeys(keys_);
+  list_->setKeys(this->keys());
   list_->rebind({kState, kCards});
 }
 
 void HomeList::refreshFixedRows() {
   auto keys = computeKeys();
-  if (keys != keys_) {
+  if (keys.head != keys_.head || keys.tail != keys_.tail || keys.rows != keys_.rows) {
     keys_ = std::move(keys);
-    list_->setKeys(keys_);
+    list_->setKeys(this->keys());
   }
   list_->rebind({kHeader, kPeople});
 }

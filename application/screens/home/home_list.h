@@ -49,7 +49,8 @@ class HomeList : public Gtk::Box, private RowFactory {
   // is off screen, and a step that fails ends it (the failure goes on to the caller).
   platform::Task<void> refresh();
   ListScrollController& scroll() { return scroll_; }
-  const std::vector<std::string>& keys() const { return keys_; }
+  // Every row's key, in order (listed anew on each call; changes read the list in place).
+  const std::vector<std::string>& keys() const;
   // How often each key's row was bound (tests: a change rebinds only its rows).
   int bindCount(const std::string& key) const;
 
@@ -59,9 +60,17 @@ class HomeList : public Gtk::Box, private RowFactory {
   void bind(Gtk::Widget& row, const std::string& key) override;
   double estimateHeight(const std::string& key) const override;
 
+  // The rows: the fixed ones before the conversations, then (`rows`) one per conversation of
+  // conversations_, then the fixed ones after.
+  struct Keys {
+    std::vector<std::string> head;
+    bool rows = false;
+    std::vector<std::string> tail;
+  };
   void onConversations();
   void refreshFixedRows();
-  std::vector<std::string> computeKeys() const;
+  Keys computeKeys() const;
+  ListKeys listKeys() const;
   void openActions(const Conversation& c, Gtk::Widget* row);
   // The people strip makes its tiles a batch at a time, as the strip scrolls towards its end.
   void addPeopleTiles(Gtk::Box& row, std::map<std::string, Gtk::Widget*>& shown, std::size_t upTo);
@@ -77,7 +86,8 @@ class HomeList : public Gtk::Box, private RowFactory {
   ListScrollController scroll_;
   RecyclingListView* list_ = nullptr;
   VantrelRefreshIndicator* refresh_ = nullptr;
-  std::vector<std::string> keys_;
+  Keys keys_;
+  mutable std::vector<std::string> allKeys_;  // what keys() listed last
   ConversationList conversations_;
   std::unordered_map<std::string, int> binds_;
   std::vector<AppUser> people_;  // the strip's people, in order; the first peopleShown_ have tiles

@@ -37,6 +37,8 @@ RecyclingListView::RecyclingListView(RowFactory& factory, ListScrollController& 
       options_(options),
       layout_([this](const std::string& key) { return factory_.estimateHeight(key); }) {
   set_has_window(true);
+  // A layout pass paints only what moved or changed; a new size of the list paints it all.
+  set_redraw_on_allocate(false);
   set_can_focus(true);
   set_hexpand(true);
   set_vexpand(true);
@@ -85,7 +87,7 @@ RecyclingListView::~RecyclingListView() {
 void RecyclingListView::setKeys(std::vector<std::string> keys) {
   layout_.reset(std::move(keys));
   reindexSlots();
-  queue_allocate();
+  relayout();
   notifyController();
 }
 
@@ -154,7 +156,7 @@ void RecyclingListView::applyChanges(const ListChangeSet& changes, const ListKey
   }
   if (!gone.empty() || !added.empty() || !consistent || moved) reindexSlots();
   rebind(changes.changed);
-  queue_allocate();
+  relayout();
   notifyController();
 }
 
@@ -196,14 +198,19 @@ void RecyclingListView::rebind(const std::vector<std::string>& keys) {
     auto i = layout_.indexOf(key);
     if (!i) continue;
     layout_.invalidate(*i);
-    if (auto it = bound_.find(key); it != bound_.end()) factory_.bind(*it->second.widget, key);
+    if (auto it = bound_.find(key); it != bound_.end()) {
+      factory_.bind(*it->second.widget, key);
+      // Only this row's area is painted again, not the whole list, and only while it shows.
+      const auto a = it->second.widget->get_allocation();
+      if (a.get_y() + a.get_height() > 0 && a.get_y() < get_allocated_height()) it->second.widget->queue_draw();
+    }
   }
-  if (!keys.empty()) queue_allocate();
+  if (!keys.empty()) relayout();
 }
 
 void RecyclingListView::setPadding(double leading, double trailing) {
   layout_.setPadding(leading, trailing);
-  queue_allocate();
+  relayout();
   notifyController();
 }
 
@@ -347,7 +354,7 @@ bool RecyclingListView::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
   lastTickUs_ = now;
   if (bindsPending_) {
     bindsPending_ = false;
-    if (!animation_ && !fling_) queue_allocate();
+    if (!animation_ && !fling_) relayout();
     return true;  // this frame's layout may leave more, and sets the flag again
   }
   if (animation_ || fling_) return true;
@@ -373,7 +380,7 @@ void RecyclingListView::jumpToEnd() {
 }
 
 void RecyclingListView::offsetChanged() {
-  if (!inLayout_) queue_allocate();
+  if (!inLayout_) relayout();
   notifyController();
 }
 
@@ -591,10 +598,17 @@ void RecyclingListView::get_preferred_width_for_height_vfunc(int, int& minimum, 
 }
 
 void RecyclingListView::on_size_allocate(Gtk::Allocation& allocation) {
+  const auto before = get_allocation();
   set_allocation(allocation);
-  if (window_) {
+  // The window and the whole paint follow a new allocation only: a layout pass for one changed
+  // row leaves both alone.
+  const bool moved = before.get_x() != allocation.get_x() || before.get_y() != allocation.get_y() ||
+                     before.get_width() != allocation.get_width() || before.get_height() != allocation.get_height();
+  if (window_ && (moved || !windowPlaced_)) {
     window_->move_resize(allocation.get_x(), allocation.get_y(), allocation.get_width(), allocation.get_height());
+    windowPlaced_ = true;
   }
+  if (moved) queue_draw();
   layoutRows();
 }
 
@@ -615,6 +629,7 @@ void RecyclingListView::on_realize() {
   window_ = Gdk::Window::create(get_parent_window(), &attributes, GDK_WA_X | GDK_WA_Y | GDK_WA_VISUAL);
   set_window(window_);
   register_window(window_);
+  windowPlaced_ = false;
 }
 
 void RecyclingListView::on_unrealize() {
@@ -637,10 +652,24 @@ bool RecyclingListView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const int w = get_allocated_width();
   const int h = get_allocated_height();
   get_style_context()->render_background(cr, 0, 0, w, h);
+  // What needs painting: a changed row and a spinner at the far end are two small rectangles,
+  // not every row between them (which their bounding box would hold).
+  std::vector<Cairo::Rectangle> dirty;
+  if (auto* list = cairo_copy_clip_rectangle_list(cr->cobj()); list) {
+    if (list->status == CAIRO_STATUS_SUCCESS) dirty.assign(list->rectangles, list->rectangles + list->num_rectangles);
+    cairo_rectangle_list_destroy(list);
+  }
+  const auto touched = [&dirty](const Gtk::Allocation& a) {
+    if (dirty.empty()) return true;  // a clip cairo cannot list: paint as before
+    return std::any_of(dirty.begin(), dirty.end(), [&a](const Cairo::Rectangle& r) {
+      return r.x < a.get_x() + a.get_width() && r.x + r.width > a.get_x() && r.y < a.get_y() + a.get_height() &&
+             r.y + r.height > a.get_y();
+    });
+  };
   // Rows kept bound beyond the edges are not painted.
   for (auto& [key, slot] : bound_) {
     const auto a = slot.widget->get_allocation();
-    if (a.get_y() + a.get_height() <= 0 || a.get_y() >= h) continue;
+    if (a.get_y() + a.get_height() <= 0 || a.get_y() >= h || !touched(a)) continue;
     propagate_draw(*slot.widget, cr);
   }
   return false;

@@ -111,6 +111,9 @@ class RecyclingListView : public Gtk::Container {
     double alignment = 0;
   };
 
+  // Lays the rows out again in the next frame without painting the whole list: rows that move,
+  // change size, come or go paint their own areas (GTK's queue_allocate would paint it all).
+  void relayout() { queue_resize_no_redraw(); }
   void layoutRows();
   void placeRows();
   Slot& bindRow(std::size_t index);
@@ -144,6 +147,7 @@ class RecyclingListView : public Gtk::Container {
   std::size_t peakBound_ = 0;
   int width_ = -1;
   Glib::RefPtr<Gdk::Window> window_;
+  bool windowPlaced_ = false;  // the window has the allocation since it was made
   std::optional<Reveal> reveal_;
   std::optional<Animation> animation_;
   std::optional<Fling> fling_;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,47 @@ TEST(ConversationList, VisibleIsTheSameListUnlessOneIsHidden) {
   const auto changes = shown.visible().changesSince(&before);
   EXPECT_EQ(changes.inserted, std::vector<std::string>{"b"});
   EXPECT_TRUE(changes.changed.empty());
+}
+
+vantrel::ConversationList::Entry entryOf(const json& element) {
+  return {std::make_shared<const vantrel::Conversation>(vantrel::Conversation::fromJson(element)), 0};
+}
+
+// Conversations going to the top one after another, more of them than the positions chain
+// before it is flattened: the order and every id's position stay right, the change set names
+// the moved row alone, and the rows around its old place keep their order.
+TEST(ConversationList, RowsMovedFirstKeepEveryPositionAndNameOnlyThemselves) {
+  std::vector<json> elements;
+  for (int i = 0; i < 40; ++i) elements.push_back(element("c" + std::to_string(i), "1"));
+  auto list = listOf(elements);
+  std::vector<std::string> expected = idsOf(list);
+  std::mt19937 random(7);
+  for (int step = 0; step < 100; ++step) {
+    SCOPED_TRACE(step);
+    const std::size_t at = random() % list.size();
+    const std::string id = expected[at];
+    const auto next = list.withMovedToFront(at, entryOf(element(id, std::to_string(step))));
+    expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(at));
+    expected.insert(expected.begin(), id);
+    ASSERT_EQ(idsOf(next), expected);
+    EXPECT_EQ(next[0].lastMessagePreview, std::to_string(step));
+    for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(next.indexOf(expected[i]), std::optional(i));
+    EXPECT_EQ(next.indexOf("missing"), std::nullopt);
+    EXPECT_EQ(next.changesSince(&list).changed, std::vector<std::string>{id});
+    EXPECT_TRUE(next.changesSince(&list).inserted.empty());
+    EXPECT_EQ(next.movedToFrontSince(list), std::optional(at));
+    EXPECT_FALSE(next.sameOrderSince(list) && at > 0);
+    list = next;
+  }
+  // A replaced record keeps the order; a refresh that reordered does not claim to.
+  const auto replaced = list.withReplaced(3, entryOf(element(expected[3], "x")));
+  EXPECT_TRUE(replaced.sameOrderSince(list));
+  EXPECT_EQ(replaced.movedToFrontSince(list), std::nullopt);
+  std::vector<json> reversed;
+  for (auto it = expected.rbegin(); it != expected.rend(); ++it) reversed.push_back(element(*it, "1"));
+  const auto refreshed = readConversationList(reversed, &list, "test").list;
+  EXPECT_FALSE(refreshed.sameOrderSince(list));
+  EXPECT_EQ(refreshed.indexOf(expected.back()), std::optional<std::size_t>(0));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/data/state_inputs.h"
@@ -104,6 +105,31 @@ TEST_F(ConversationsSnapshotTest, ABurstOfPushesIsOneWriteOfTheLatestRows) {
   clock_.advance(ConversationsNotifier::kSnapshotWriteDelay);
   EXPECT_EQ(writes(), 2);
   EXPECT_EQ(storedPreviews(), latest);
+}
+
+// A push newer than every listed conversation goes first and is stored first, written over the
+// rows an older build kept as one whole list; a restart then lists every row in that order.
+TEST_F(ConversationsSnapshotTest, APushGoingFirstIsStoredFirstAndARestartRestoresEveryRow) {
+  json newest = conversation("c3", "newest");
+  newest["lastMessageAt"] = "2026-01-01T10:00:00.000Z";
+  platform::blockOn(platform::state::notifierOf(*container_, conversationsProvider).mergeConversation(newest));
+  auto order = [](platform::state::ProviderContainer& c) {
+    std::vector<std::string> ids;
+    for (const auto& conv : *c.read(conversationsProvider).valueOrNull()) ids.push_back(conv.id);
+    return ids;
+  };
+  const std::vector<std::string> expected{"c3", "c1", "c2"};
+  EXPECT_EQ(order(*container_), expected);
+  clock_.advance(ConversationsNotifier::kSnapshotWriteDelay);
+  writes();
+  container_->dispose();
+  container_.reset();
+
+  auto restarted = listOver(db_);
+  ASSERT_TRUE(restarted->read(conversationsProvider).hasValue());
+  EXPECT_EQ(order(*restarted), expected);
+  EXPECT_EQ(restarted->read(conversationsProvider).valueOrNull()->at(0).lastMessagePreview, "newest");
+  restarted->dispose();
 }
 
 TEST_F(ConversationsSnapshotTest, QueuedRowsAreWrittenAtOnceWhenTheListGoesAwayOrTheUserChanges) {

@@ -350,6 +350,51 @@ TEST_F(RecyclingListViewGuiTest, AChangeSetRebindsOnlyTheRowsItNames) {
   EXPECT_EQ(controller_.indexOf("m60"), std::nullopt);
 }
 
+// A change that keeps the row's height paints that row again, not the rows around it that did
+// not change.
+TEST_F(RecyclingListViewGuiTest, AChangedRowRepaintsOnlyItself) {
+  build(messageKeys(0, 500));
+  std::map<std::string, int> draws;
+  std::vector<sigc::connection> counting;
+  const auto shown = list_->visibleKeys();
+  for (const auto& key : shown) {
+    counting.push_back(controller_.rowWidget(key)->signal_draw().connect(
+        [&draws, key](const Cairo::RefPtr<Cairo::Context>&) {
+          ++draws[key];
+          return false;
+        },
+        false));
+  }
+  ASSERT_GT(counting.size(), 4u);
+  // One painted frame, asked for without invalidating anything.
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(list_->gobj()));
+  auto nextFrame = [clock] {
+    int painted = 0;
+    const gulong handler = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](int* n) { ++*n; }), &painted);
+    gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
+    const bool ok = pumpUntilDone([&] { return painted > 0; });
+    g_signal_handler_disconnect(clock, handler);
+    return ok;
+  };
+  // The window settles first (gaining the focus restyles and repaints every row).
+  bool quiet = false;
+  for (int frame = 0; frame < 100 && !quiet; ++frame) {
+    draws.clear();
+    ASSERT_TRUE(nextFrame());
+    quiet = draws.empty();
+  }
+  ASSERT_TRUE(quiet) << "the rows kept repainting on their own";
+
+  rows_.overrides["m4"] = "Message four";  // one line, as before
+  list_->applyChanges({.changed = {"m4"}}, ListKeys::of(keys_));
+  ASSERT_TRUE(pumpUntilDone([&] { return draws["m4"] > 0; })) << "the changed row was not painted";
+  ASSERT_TRUE(nextFrame());  // a paint of the whole list would have come by now
+  for (auto& c : counting) c.disconnect();
+  for (const auto& key : shown)
+    if (key != "m4") EXPECT_EQ(draws[key], 0) << key << " was painted again";
+  EXPECT_EQ(list_->visibleKeys(), shown);
+}
+
 // Runs of `after` whose keys stood together, in order, in `before` too.
 std::vector<std::pair<std::size_t, std::size_t>> keptRunsOf(const std::vector<std::string>& before,
                                                             const std::vector<std::string>& after) {
