@@ -45,4 +45,23 @@ void paintGalleryPanelBackground(Gtk::Widget& panel, const Cairo::RefPtr<Cairo::
   cr->fill();
 }
 
+void showGallerySelection(const GallerySelectionBar& bar, std::size_t selected, std::size_t max, bool sending,
+                          const std::string& sendLabel) {
+  bar.count.set_text(std::to_string(selected) + " selected (max " + std::to_string(max) + ")");
+  bar.cancel.set_sensitive(!sending);
+  bar.send.set_sensitive(selected > 0 && !sending);
+  if (sending) {
+    if (bar.send.get_child() != &bar.sendSpinner) {
+      bar.send.remove();
+      bar.send.add(bar.sendSpinner);
+    }
+    bar.sendSpinner.show();
+    bar.sendSpinner.start();
+  } else if (bar.send.get_child() == &bar.sendSpinner || !bar.send.get_child()) {
+    bar.sendSpinner.stop();
+    bar.send.remove();
+    bar.send.set_label(sendLabel);
+  }
+}
+
 }  // namespace vantrel

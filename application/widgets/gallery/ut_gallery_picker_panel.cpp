@@ -171,21 +171,7 @@ void UtGalleryPickerPanel::refreshLooks() {
 
 void UtGalleryPickerPanel::refreshBars() {
   selectionBar_.set_visible(selecting_);
-  count_.set_text(std::to_string(selected_.size()) + " selected (max " + std::to_string(kMaxSelection) + ")");
-  cancel_.set_sensitive(!sending_);
-  send_.set_sensitive(!selected_.empty() && !sending_);
-  if (sending_) {
-    if (send_.get_child() != &sendSpinner_) {
-      send_.remove();
-      send_.add(sendSpinner_);
-    }
-    sendSpinner_.show();
-    sendSpinner_.start();
-  } else if (send_.get_child() == &sendSpinner_ || !send_.get_child()) {
-    sendSpinner_.stop();
-    send_.remove();
-    send_.set_label(config_.sendLabel);
-  }
+  showGallerySelection({count_, cancel_, send_, sendSpinner_}, selected_.size(), kMaxSelection, sending_, config_.sendLabel);
   // "Select more" only outside selection mode.
   if (selecting_) filterBar_.setSelectMore({});
   else filterBar_.setSelectMore([this] { selectMore(); });

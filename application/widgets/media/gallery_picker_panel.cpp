@@ -187,21 +187,7 @@ void GalleryPickerPanel::refreshLooks() {
 
 void GalleryPickerPanel::refreshBars() {
   header_.set_reveal_child(selecting_);
-  count_.set_text(std::to_string(selected_.size()) + " selected (max " + std::to_string(kMaxSelection) + ")");
-  cancel_.set_sensitive(!sending_);
-  send_.set_sensitive(!selected_.empty() && !sending_);
-  if (sending_) {
-    if (send_.get_child() != &sendSpinner_) {
-      send_.remove();
-      send_.add(sendSpinner_);
-    }
-    sendSpinner_.show();
-    sendSpinner_.start();
-  } else if (send_.get_child() == &sendSpinner_ || !send_.get_child()) {
-    sendSpinner_.stop();
-    send_.remove();
-    send_.set_label(config_.sendLabel);
-  }
+  showGallerySelection({count_, cancel_, send_, sendSpinner_}, selected_.size(), kMaxSelection, sending_, config_.sendLabel);
   if (selecting_) filterBar_.setSelectMore({});
   else filterBar_.setSelectMore([this] { selectMore(); });
 }
