@@ -29,6 +29,26 @@ using nlohmann::ordered_json;
 using platform::Task;
 using namespace vaultdetail;
 
+namespace {
+
+// What a server item record says the same way in the push's answer and in the sync's pages; the
+// caller adds the meta and the change time it trusts.
+PersonalVaultItem serverItemFields(const json& s) {
+  PersonalVaultItem item;
+  item.id = s.at("id").get<std::string>();
+  item.type = s.at("type").get<std::string>();
+  item.blobUrl = s.at("blobUrl").get<std::string>();
+  if (s.contains("thumbUrl") && s["thumbUrl"].is_string()) item.thumbUrl = s["thumbUrl"].get<std::string>();
+  item.blobNonce = s.at("blobNonce").get<std::string>();
+  if (s.contains("thumbNonce") && s["thumbNonce"].is_string()) item.thumbNonce = s["thumbNonce"].get<std::string>();
+  auto created = parseIsoTimeInRange(s.at("createdAt").get<std::string>());
+  if (!created) throw StateError("Vault item with an unreadable createdAt");
+  item.createdAt = *created;
+  return item;
+}
+
+}  // namespace
+
 std::vector<PersonalVaultItem> PersonalVaultViewState::visibleItems() const {
   std::vector<PersonalVaultItem> out;
   for (const auto& i : items)
@@ -171,18 +191,8 @@ Task<void> PersonalVaultNotifier::pushDirty(std::string key) {
       continue;
     }
     const json& s = res.data["item"];
-    PersonalVaultItem registered;
-    registered.id = s.at("id").get<std::string>();
-    registered.type = s.at("type").get<std::string>();
-    registered.blobUrl = s.at("blobUrl").get<std::string>();
-    if (s.contains("thumbUrl") && s["thumbUrl"].is_string()) registered.thumbUrl = s["thumbUrl"].get<std::string>();
-    registered.blobNonce = s.at("blobNonce").get<std::string>();
-    if (s.contains("thumbNonce") && s["thumbNonce"].is_string())
-      registered.thumbNonce = s["thumbNonce"].get<std::string>();
+    PersonalVaultItem registered = serverItemFields(s);
     registered.meta = item.meta;
-    auto created = parseIsoTimeInRange(s.at("createdAt").get<std::string>());
-    if (!created) throw StateError("Vault item with an unreadable createdAt");
-    registered.createdAt = *created;
     registered.updatedAtMs = s.at("updatedAtMs").get<std::int64_t>();
     if (registered.id != item.id) co_await repo->deleteItemLocal(item.id);
     co_await repo->saveItem(registered);
@@ -215,19 +225,9 @@ Task<void> PersonalVaultNotifier::pullRemote(std::string key) {
         if (el.contains("deleted") && el["deleted"].is_boolean() && el["deleted"].get<bool>()) {
           co_await repo->deleteItemLocal(id);
         } else {
-          PersonalVaultItem item;
-          item.id = id;
-          item.type = el.at("type").get<std::string>();
-          item.blobUrl = el.at("blobUrl").get<std::string>();
-          if (el.contains("thumbUrl") && el["thumbUrl"].is_string()) item.thumbUrl = el["thumbUrl"].get<std::string>();
-          item.blobNonce = el.at("blobNonce").get<std::string>();
-          if (el.contains("thumbNonce") && el["thumbNonce"].is_string())
-            item.thumbNonce = el["thumbNonce"].get<std::string>();
+          PersonalVaultItem item = serverItemFields(el);
           item.meta = PersonalVaultMeta::fromJson(PersonalVaultCrypto::decryptJson(
               el.at("metaCiphertext").get<std::string>(), el.at("metaNonce").get<std::string>(), key));
-          auto created = parseIsoTimeInRange(el.at("createdAt").get<std::string>());
-          if (!created) throw StateError("unreadable createdAt");
-          item.createdAt = *created;
           item.updatedAtMs = changed;
           co_await repo->saveItem(item);
         }

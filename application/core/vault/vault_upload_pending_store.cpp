@@ -60,10 +60,9 @@ VaultUploadPendingJob VaultUploadPendingJob::fromJson(const nlohmann::json& j) {
   job.phase = p == "uploading"     ? VaultUploadPendingPhase::uploading
               : p == "registering" ? VaultUploadPendingPhase::registering
                                    : VaultUploadPendingPhase::encrypting;
-  const auto* created = f.find("createdAtMs");
-  if (!created || !created->is_number()) f.missing("createdAtMs", "a number");
-  job.createdAtMs = created->is_number_integer() ? created->get<std::int64_t>()
-                                                 : static_cast<std::int64_t>(created->get<double>());
+  const auto created = f.optTruncated("createdAtMs");
+  if (!created) f.missing("createdAtMs", "a number");
+  job.createdAtMs = *created;
   return job;
 }
 

@@ -235,32 +235,12 @@ MediaBankScreen::MediaBankScreen(platform::state::ProviderContainer& container, 
 
   emptyPage_.pack_start(*Gtk::make_managed<BackgroundUploadsSection>(container, BackgroundUploadsScope::mediaBank),
                         Gtk::PACK_SHRINK);
-  auto* hint = Gtk::make_managed<Gtk::Label>(tr("Add photos or videos here — they sync to all your devices.",
-                                                "Ide tehetsz fotókat és videókat — minden eszközödön megjelennek."));
-  hint->set_line_wrap(true);
-  hint->set_justify(Gtk::JUSTIFY_CENTER);
-  hint->set_margin_top(32);
-  hint->set_margin_start(24);
-  hint->set_margin_end(24);
-  hint->get_style_context()->add_class("dim-label");
-  emptyPage_.pack_start(*hint, Gtk::PACK_SHRINK);
+  emptyPage_.pack_start(*makeMediaBankEmptyHint(tr("Add photos or videos here — they sync to all your devices.",
+                                                    "Ide tehetsz fotókat és videókat — minden eszközödön megjelennek.")),
+                        Gtk::PACK_SHRINK);
   body_.add(emptyPage_, "empty");
 
-  banner_.set_margin_start(12);
-  banner_.set_margin_end(12);
-  banner_.set_margin_top(6);
-  auto* cloud = Gtk::make_managed<Gtk::Image>();
-  cloud->set_from_icon_name("network-offline-symbolic", Gtk::ICON_SIZE_BUTTON);
-  banner_.pack_start(*cloud, Gtk::PACK_SHRINK);
-  bannerText_.set_xalign(0);
-  bannerText_.set_line_wrap(true);
-  banner_.pack_start(bannerText_, Gtk::PACK_EXPAND_WIDGET);
-  auto* bannerRetry = Gtk::make_managed<Gtk::Button>(tr("Retry", "Újra"));
-  bannerRetry->set_relief(Gtk::RELIEF_NONE);
-  bannerRetry->signal_clicked().connect(refresh);
-  banner_.pack_start(*bannerRetry, Gtk::PACK_SHRINK);
-  banner_.set_no_show_all(true);
-  for (auto* c : banner_.get_children()) c->show();
+  buildMediaBankOfflineBanner(banner_, bannerText_, refresh);
   itemsPage_.pack_start(banner_, Gtk::PACK_SHRINK);
   itemsPage_.pack_start(uploadSlot_, Gtk::PACK_SHRINK);
   itemsPage_.pack_start(*Gtk::make_managed<BackgroundUploadsSection>(container, BackgroundUploadsScope::mediaBank),

@@ -1,23 +1,19 @@
 #include "application/widgets/gallery/ut_gallery_picker_panel.h"
 
 #include <gtkmm/adjustment.h>
-#include <gtkmm/window.h>
 
 #include <algorithm>
 
 #include "application/core/gallery/ubuntu_touch_pictures_gallery.h"
+#include "application/widgets/gallery/gallery_panel_frame.h"
 #include "application/widgets/gallery/ut_gallery_keyboards.h"
 #include "application/widgets/gallery/ut_gallery_thumb_tile.h"
-#include "application/widgets/kit/app_theme.h"
-#include "application/widgets/kit/chat_wallpaper_chrome.h"
-#include "application/widgets/kit/chrome_paint.h"
 
 namespace vantrel {
 
 namespace {
 
 constexpr int kColumns = 3;
-constexpr unsigned kPanelGrey = 0xFFF2F2F7;
 
 }  // namespace
 
@@ -91,36 +87,11 @@ void UtGalleryPickerPanel::on_map() {
 }
 
 void UtGalleryPickerPanel::followWindowHeight() {
-  if (config_.fullScreen) return;
-  auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
-  if (!top) return;
-  auto apply = [this, top] {
-    int w = 0, h = 0;
-    top->get_size(w, h);
-    const int want = static_cast<int>(h * kScreenShare);
-    int cw = 0, ch = 0;
-    get_size_request(cw, ch);
-    if (ch != want) set_size_request(-1, want);
-  };
-  apply();
-  if (!windowResized_.connected())
-    windowResized_ = top->signal_configure_event().connect(
-        [apply](GdkEventConfigure*) {
-          apply();
-          return false;
-        },
-        false);
+  if (!config_.fullScreen) followWindowShare(*this, kScreenShare, windowResized_);
 }
 
 bool UtGalleryPickerPanel::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  Gdk::RGBA fill = config_.fullScreen ? Gdk::RGBA(AppTheme::applied().colours().surface) : rgba(kPanelGrey);
-  // Over a chat's photo wallpaper the composer's panel lets the picture through.
-  if (!config_.fullScreen)
-    if (auto* frame = ChatWallpaperChrome::nearest(*this); frame && frame->photoShowing()) fill.set_alpha(0);
-  // Only its own area: the context of a windowless widget reaches beyond it.
-  setSource(cr, fill);
-  cr->rectangle(0, 0, get_allocated_width(), get_allocated_height());
-  cr->fill();
+  paintGalleryPanelBackground(*this, cr, config_.fullScreen);
   return Gtk::Box::on_draw(cr);
 }
 
@@ -200,21 +171,7 @@ void UtGalleryPickerPanel::refreshLooks() {
 
 void UtGalleryPickerPanel::refreshBars() {
   selectionBar_.set_visible(selecting_);
-  count_.set_text(std::to_string(selected_.size()) + " selected (max " + std::to_string(kMaxSelection) + ")");
-  cancel_.set_sensitive(!sending_);
-  send_.set_sensitive(!selected_.empty() && !sending_);
-  if (sending_) {
-    if (send_.get_child() != &sendSpinner_) {
-      send_.remove();
-      send_.add(sendSpinner_);
-    }
-    sendSpinner_.show();
-    sendSpinner_.start();
-  } else if (send_.get_child() == &sendSpinner_ || !send_.get_child()) {
-    sendSpinner_.stop();
-    send_.remove();
-    send_.set_label(config_.sendLabel);
-  }
+  showGallerySelection({count_, cancel_, send_, sendSpinner_}, selected_.size(), kMaxSelection, sending_, config_.sendLabel);
   // "Select more" only outside selection mode.
   if (selecting_) filterBar_.setSelectMore({});
   else filterBar_.setSelectMore([this] { selectMore(); });

@@ -1,17 +1,14 @@
 #include "application/widgets/media/gallery_picker_panel.h"
 
-#include <gtkmm/window.h>
 
 #include <algorithm>
 
 #include "application/core/data/state_inputs.h"
 #include "application/core/home/incoming_share.h"
 #include "application/core/gallery/device_gallery_picks.h"
+#include "application/widgets/gallery/gallery_panel_frame.h"
 #include "application/widgets/gallery/ut_gallery_keyboards.h"
 #include "application/widgets/gallery/ut_gallery_thumb_tile.h"
-#include "application/widgets/kit/app_theme.h"
-#include "application/widgets/kit/chat_wallpaper_chrome.h"
-#include "application/widgets/kit/chrome_paint.h"
 #include "application/widgets/shell/app_loader.h"
 
 namespace vantrel {
@@ -19,7 +16,6 @@ namespace vantrel {
 namespace {
 
 constexpr int kColumns = 3;
-constexpr unsigned kPanelGrey = 0xFFF2F2F7;
 
 }  // namespace
 
@@ -132,34 +128,11 @@ void GalleryPickerPanel::on_map() {
 }
 
 void GalleryPickerPanel::followWindowHeight() {
-  if (config_.fill) return;
-  auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
-  if (!top) return;
-  auto apply = [this, top] {
-    int w = 0, h = 0;
-    top->get_size(w, h);
-    const int want = static_cast<int>(h * kScreenShare);
-    int cw = 0, ch = 0;
-    get_size_request(cw, ch);
-    if (ch != want) set_size_request(-1, want);
-  };
-  apply();
-  if (!windowResized_.connected())
-    windowResized_ = top->signal_configure_event().connect(
-        [apply](GdkEventConfigure*) {
-          apply();
-          return false;
-        },
-        false);
+  if (!config_.fill) followWindowShare(*this, kScreenShare, windowResized_);
 }
 
 bool GalleryPickerPanel::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  Gdk::RGBA fill = config_.fill ? Gdk::RGBA(AppTheme::applied().colours().surface) : rgba(kPanelGrey);
-  if (!config_.fill)
-    if (auto* frame = ChatWallpaperChrome::nearest(*this); frame && frame->photoShowing()) fill.set_alpha(0);
-  setSource(cr, fill);
-  cr->rectangle(0, 0, get_allocated_width(), get_allocated_height());
-  cr->fill();
+  paintGalleryPanelBackground(*this, cr, config_.fill);
   return Gtk::Box::on_draw(cr);
 }
 
@@ -214,21 +187,7 @@ void GalleryPickerPanel::refreshLooks() {
 
 void GalleryPickerPanel::refreshBars() {
   header_.set_reveal_child(selecting_);
-  count_.set_text(std::to_string(selected_.size()) + " selected (max " + std::to_string(kMaxSelection) + ")");
-  cancel_.set_sensitive(!sending_);
-  send_.set_sensitive(!selected_.empty() && !sending_);
-  if (sending_) {
-    if (send_.get_child() != &sendSpinner_) {
-      send_.remove();
-      send_.add(sendSpinner_);
-    }
-    sendSpinner_.show();
-    sendSpinner_.start();
-  } else if (send_.get_child() == &sendSpinner_ || !send_.get_child()) {
-    sendSpinner_.stop();
-    send_.remove();
-    send_.set_label(config_.sendLabel);
-  }
+  showGallerySelection({count_, cancel_, send_, sendSpinner_}, selected_.size(), kMaxSelection, sending_, config_.sendLabel);
   if (selecting_) filterBar_.setSelectMore({});
   else filterBar_.setSelectMore([this] { selectMore(); });
 }

@@ -1,5 +1,6 @@
 #include "application/widgets/media/media_bank_chrome.h"
 
+#include <gtkmm/image.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/stylecontext.h>
 
@@ -104,6 +105,35 @@ void MediaBankSelectionHeader::set(Actions actions) {
   download_.set_visible(static_cast<bool>(actions_.onDownload));
   move_.set_visible(static_cast<bool>(actions_.onMove));
   delete_.set_visible(static_cast<bool>(actions_.onDelete));
+}
+
+Gtk::Label* makeMediaBankEmptyHint(const std::string& text) {
+  auto* hint = Gtk::make_managed<Gtk::Label>(text);
+  hint->set_line_wrap(true);
+  hint->set_justify(Gtk::JUSTIFY_CENTER);
+  hint->set_margin_top(32);
+  hint->set_margin_start(24);
+  hint->set_margin_end(24);
+  hint->get_style_context()->add_class("dim-label");
+  return hint;
+}
+
+void buildMediaBankOfflineBanner(Gtk::Box& banner, Gtk::Label& text, std::function<void()> retry) {
+  banner.set_margin_start(12);
+  banner.set_margin_end(12);
+  banner.set_margin_top(6);
+  auto* cloud = Gtk::make_managed<Gtk::Image>();
+  cloud->set_from_icon_name("network-offline-symbolic", Gtk::ICON_SIZE_BUTTON);
+  banner.pack_start(*cloud, Gtk::PACK_SHRINK);
+  text.set_xalign(0);
+  text.set_line_wrap(true);
+  banner.pack_start(text, Gtk::PACK_EXPAND_WIDGET);
+  auto* again = Gtk::make_managed<Gtk::Button>(AppLocalizations::of().pick("Retry", "Újra"));
+  again->set_relief(Gtk::RELIEF_NONE);
+  again->signal_clicked().connect(std::move(retry));
+  banner.pack_start(*again, Gtk::PACK_SHRINK);
+  banner.set_no_show_all(true);
+  for (auto* c : banner.get_children()) c->show();
 }
 
 }  // namespace vantrel

@@ -1,7 +1,8 @@
 #pragma once
 // The controls both realms of the media bank share: the floating pill of quick actions shown
-// outside selection mode, and the bar above the grid in selection mode. The owner decides which
-// actions exist by giving or withholding their callbacks; a withheld action is left out.
+// outside selection mode, the bar above the grid in selection mode, the empty page's hint and the
+// offline banner. The owner decides which actions exist by giving or withholding their callbacks;
+// a withheld action is left out.
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
@@ -51,5 +52,12 @@ class MediaBankSelectionHeader : public Gtk::Box {
   Gtk::Button cancel_, download_, move_, delete_;
   Gtk::Label count_;
 };
+
+// The empty page's dim, centred hint under its uploads section (managed).
+Gtk::Label* makeMediaBankEmptyHint(const std::string& text);
+
+// Fills `banner` with the offline cloud, `text` (wrapping, left aligned) and a "Retry" button
+// that calls `retry`; the banner stays hidden until its owner shows it.
+void buildMediaBankOfflineBanner(Gtk::Box& banner, Gtk::Label& text, std::function<void()> retry);
 
 }  // namespace vantrel

@@ -9,6 +9,7 @@
 #include "application/core/shell/app_navigation.h"
 #include "application/core/upload/upload_private_files.h"
 #include "application/l10n/app_localizations.h"
+#include "application/widgets/capture_editors/editor_picture_stage.h"
 #include "application/widgets/capture_editors/talvo_media_editor_widgets.h"
 #include "platform/async/worker_pool.h"
 
@@ -139,14 +140,8 @@ ImageCropEditorScreen::ImageCropEditorScreen(const AppPage& page) : working_(pag
   bar->pack_end(*confirm_, Gtk::PACK_SHRINK);
   column_.pack_start(*bar, Gtk::PACK_SHRINK);
 
-  auto* stage = Gtk::make_managed<Gtk::Overlay>();
-  stage->add(area_);
-  loading_.set_halign(Gtk::ALIGN_CENTER);
-  loading_.set_valign(Gtk::ALIGN_CENTER);
-  loading_.set_size_request(32, 32);
-  loading_.start();
-  stage->add_overlay(loading_);
-  column_.pack_start(*stage, Gtk::PACK_EXPAND_WIDGET);
+  stage_ = Gtk::make_managed<EditorPictureStage>(area_);
+  column_.pack_start(*stage_, Gtk::PACK_EXPAND_WIDGET);
 
   auto* tools = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   tools->set_halign(Gtk::ALIGN_CENTER);
@@ -186,7 +181,14 @@ ImageCropEditorScreen::ImageCropEditorScreen(const AppPage& page) : working_(pag
   add_overlay(veil_);
   show_all();
   syncButtons();
-  loadImageSize().detach();
+  // A picture that does not decode keeps the progress indicator; close still works.
+  stage_
+      ->load(working_,
+             [this](const ShownPicture& picture) {
+               area_.setImage(picture.shown, picture.width, picture.height);
+               syncButtons();
+             })
+      .detach();
 }
 
 ImageCropEditorScreen::~ImageCropEditorScreen() { removeLater(ownedWorking_); }
@@ -228,17 +230,6 @@ void ImageCropEditorScreen::syncButtons() {
   rotate_->set_sensitive(ready);
   flipH_->set_sensitive(ready);
   flipV_->set_sensitive(ready);
-}
-
-platform::Task<void> ImageCropEditorScreen::loadImageSize() {
-  auto load = platform::runInWorker([path = working_] { return loadShownPicture(path); });
-  // A picture that does not decode keeps the progress indicator; close still works.
-  ShownPicture loaded = co_await platform::guarded(life_, std::move(load));
-  if (!loaded.width) co_return;
-  loading_.stop();
-  loading_.hide();
-  area_.setImage(loaded.shown, loaded.width, loaded.height);
-  syncButtons();
 }
 
 platform::Task<void> ImageCropEditorScreen::transform(Turn turn) {

@@ -25,6 +25,7 @@
 
 namespace vantrel {
 
+class EditorPictureStage;
 class TalvoRoundMediaButton;
 
 class ImageCropArea : public Gtk::DrawingArea {
@@ -74,7 +75,6 @@ class ImageCropEditorScreen : public Gtk::Overlay {
   void close();
 
  private:
-  platform::Task<void> loadImageSize();
   void setBusy(bool busy);
   void syncButtons();
   bool shown() const;
@@ -84,7 +84,7 @@ class ImageCropEditorScreen : public Gtk::Overlay {
   bool busy_ = false;
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 0};
   ImageCropArea area_;
-  Gtk::Spinner loading_;
+  EditorPictureStage* stage_ = nullptr;
   Gtk::EventBox veil_;
   Gtk::Spinner veilSpinner_;
   TalvoRoundMediaButton* close_ = nullptr;

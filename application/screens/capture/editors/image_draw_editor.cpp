@@ -1,7 +1,6 @@
 #include "application/screens/capture/editors/image_draw_editor.h"
 
 #include <gdkmm/general.h>
-#include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stylecontext.h>
 
@@ -9,8 +8,8 @@
 #include <cmath>
 
 #include "application/core/shell/app_navigation.h"
+#include "application/widgets/capture_editors/editor_picture_stage.h"
 #include "application/widgets/capture_editors/talvo_media_editor_widgets.h"
-#include "platform/async/worker_pool.h"
 
 namespace vantrel {
 
@@ -131,14 +130,8 @@ ImageDrawEditorScreen::ImageDrawEditorScreen(const AppPage& page) : Gtk::Box(Gtk
   bar->pack_start(*undo_, Gtk::PACK_SHRINK);
   pack_start(*bar, Gtk::PACK_SHRINK);
 
-  auto* stage = Gtk::make_managed<Gtk::Overlay>();
-  stage->add(area_);
-  loading_.set_halign(Gtk::ALIGN_CENTER);
-  loading_.set_valign(Gtk::ALIGN_CENTER);
-  loading_.set_size_request(32, 32);
-  loading_.start();
-  stage->add_overlay(loading_);
-  pack_start(*stage, Gtk::PACK_EXPAND_WIDGET);
+  stage_ = Gtk::make_managed<EditorPictureStage>(area_);
+  pack_start(*stage_, Gtk::PACK_EXPAND_WIDGET);
 
   auto* sizes = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 14);
   sizes->set_halign(Gtk::ALIGN_CENTER);
@@ -209,7 +202,9 @@ ImageDrawEditorScreen::ImageDrawEditorScreen(const AppPage& page) : Gtk::Box(Gtk
   pack_start(*Gtk::make_managed<TalvoMediaEditorPanel>(*panel), Gtk::PACK_SHRINK);
   show_all();
   sync();
-  load(path).detach();
+  // A picture that does not decode keeps the progress indicator; close and confirm still work.
+  stage_->load(path, [this](const ShownPicture& picture) { area_.setImage(picture.shown, picture.width, picture.height); })
+      .detach();
 }
 
 platform::Task<std::optional<std::vector<DrawingStroke>>> ImageDrawEditorScreen::open(std::string imagePath,
@@ -222,16 +217,6 @@ platform::Task<std::optional<std::vector<DrawingStroke>>> ImageDrawEditorScreen:
   std::any result = co_await std::move(pushed);
   if (auto* list = std::any_cast<std::vector<DrawingStroke>>(&result)) co_return std::move(*list);
   co_return std::nullopt;
-}
-
-platform::Task<void> ImageDrawEditorScreen::load(std::string path) {
-  auto decode = platform::runInWorker([path] { return loadShownPicture(path); });
-  // A picture that does not decode keeps the progress indicator; close and confirm still work.
-  ShownPicture picture = co_await platform::guarded(life_, std::move(decode));
-  if (!picture.width) co_return;
-  loading_.stop();
-  loading_.hide();
-  area_.setImage(picture.shown, picture.width, picture.height);
 }
 
 void ImageDrawEditorScreen::sync() {

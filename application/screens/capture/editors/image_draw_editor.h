@@ -7,7 +7,6 @@
 #include <gtkmm/box.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/gesturedrag.h>
-#include <gtkmm/spinner.h>
 
 #include <array>
 #include <cstdint>
@@ -19,11 +18,11 @@
 #include "application/core/shell/app_page.h"
 #include "application/widgets/capture_editors/drawing_overlay.h"
 #include "application/widgets/capture_editors/editor_image_io.h"
-#include "platform/async/guarded.h"
 #include "platform/async/task.h"
 
 namespace vantrel {
 
+class EditorPictureStage;
 class TalvoRoundMediaButton;
 
 inline constexpr std::array<std::uint32_t, 8> kDrawPalette = {0xFFFFFFFFu, 0xFF000000u, 0xFFE53935u, 0xFFFF9800u,
@@ -74,15 +73,13 @@ class ImageDrawEditorScreen : public Gtk::Box {
   void close();
 
  private:
-  platform::Task<void> load(std::string path);
   void sync();
 
   ImageDrawArea area_;
-  Gtk::Spinner loading_;
+  EditorPictureStage* stage_ = nullptr;
   TalvoRoundMediaButton* undo_ = nullptr;
   std::vector<Gtk::DrawingArea*> brushButtons_;
   std::vector<Gtk::DrawingArea*> swatches_;
-  platform::Lifetime life_;
 };
 
 }  // namespace vantrel

@@ -104,11 +104,12 @@ void FileCacheStore::load() {
     for (const auto& e : j) {
       if (!e.is_object() || !e.contains("key") || !e["key"].is_string() || !e.contains("file") || !e["file"].is_string())
         continue;
-      Entry entry{e["file"].get<std::string>(), e.value("length", std::int64_t{0}), e.value("validTill", std::int64_t{0}),
-                  e.value("touched", std::int64_t{0})};
+      Entry entry{e["key"].get<std::string>(), e["file"].get<std::string>(), e.value("length", std::int64_t{0}),
+                  e.value("validTill", std::int64_t{0}), e.value("touched", std::int64_t{0})};
       // Only a bare name inside the folder; an index entry never points elsewhere.
       if (entry.file.empty() || entry.file.find('/') != std::string::npos || entry.file[0] == '.') continue;
-      entries_[e["key"].get<std::string>()] = std::move(entry);
+      const std::string key = entry.key;
+      entries_[key] = std::make_shared<const Entry>(std::move(entry));
     }
   }
   // Repair: entries whose file is gone or of another length go; files no entry names go too
@@ -116,14 +117,14 @@ void FileCacheStore::load() {
   std::vector<std::string> named;
   bool changed = false;
   for (auto it = entries_.begin(); it != entries_.end();) {
-    const auto p = config_.filesDir / it->second.file;
+    const auto p = config_.filesDir / it->second->file;
     const auto len = fs::file_size(p, ec);
-    if (ec || static_cast<std::int64_t>(len) != it->second.length) {
+    if (ec || static_cast<std::int64_t>(len) != it->second->length) {
       fs::remove(p, ec);
       it = entries_.erase(it);
       changed = true;
     } else {
-      named.push_back(it->second.file);
+      named.push_back(it->second->file);
       ++it;
     }
   }
@@ -141,8 +142,8 @@ void FileCacheStore::load() {
   // Clean-up of entries unused for the stale period, then the object limit.
   const std::int64_t staleBefore = nowMs() - std::chrono::duration_cast<std::chrono::milliseconds>(config_.stalePeriod).count();
   for (auto it = entries_.begin(); it != entries_.end();) {
-    if (it->second.touched < staleBefore) {
-      removeWithCompanions(config_.filesDir, it->second.file);
+    if (it->second->touched < staleBefore) {
+      removeWithCompanions(config_.filesDir, it->second->file);
       it = entries_.erase(it);
       changed = true;
     } else {
@@ -159,8 +160,8 @@ void FileCacheStore::load() {
 void FileCacheStore::evictOverflow() {
   while (entries_.size() > config_.maxObjects) {
     auto oldest = std::min_element(entries_.begin(), entries_.end(),
-                                   [](const auto& a, const auto& b) { return a.second.touched < b.second.touched; });
-    removeWithCompanions(config_.filesDir, oldest->second.file);
+                                   [](const auto& a, const auto& b) { return a.second->touched < b.second->touched; });
+    removeWithCompanions(config_.filesDir, oldest->second->file);
     entries_.erase(oldest);
   }
 }
@@ -168,7 +169,7 @@ void FileCacheStore::evictOverflow() {
 std::optional<fs::path> FileCacheStore::lookup(const std::string& key) {
   auto it = entries_.find(key);
   if (it == entries_.end()) return std::nullopt;
-  const fs::path p = config_.filesDir / it->second.file;
+  const fs::path p = config_.filesDir / it->second->file;
   struct stat st {};
   if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     entries_.erase(it);
@@ -176,7 +177,9 @@ std::optional<fs::path> FileCacheStore::lookup(const std::string& key) {
     return std::nullopt;
   }
   // The use time is kept in memory and lands with the next index write.
-  it->second.touched = nowMs();
+  auto touched = std::make_shared<Entry>(*it->second);
+  touched->touched = nowMs();
+  it->second = std::move(touched);
   return p;
 }
 
@@ -197,9 +200,10 @@ fs::path FileCacheStore::putFile(const std::string& key, const fs::path& tempFil
   const std::int64_t now = nowMs();
   if (auto old = entries_.find(key); old != entries_.end()) {
     std::error_code ec;
-    fs::remove(config_.filesDir / old->second.file, ec);
+    fs::remove(config_.filesDir / old->second->file, ec);
   }
-  entries_[key] = Entry{name, length, now + std::chrono::duration_cast<std::chrono::milliseconds>(validity).count(), now};
+  entries_[key] = std::make_shared<const Entry>(
+      Entry{key, name, length, now + std::chrono::duration_cast<std::chrono::milliseconds>(validity).count(), now});
   evictOverflow();
   scheduleWrite();
   return target;
@@ -208,7 +212,7 @@ fs::path FileCacheStore::putFile(const std::string& key, const fs::path& tempFil
 void FileCacheStore::remove(const std::string& key) {
   auto it = entries_.find(key);
   if (it == entries_.end()) return;
-  removeWithCompanions(config_.filesDir, it->second.file);
+  removeWithCompanions(config_.filesDir, it->second->file);
   entries_.erase(it);
   scheduleWrite();
 }
@@ -220,10 +224,10 @@ void FileCacheStore::clear() {
   scheduleWrite();
 }
 
-std::string FileCacheStore::snapshot() const {
+std::string FileCacheStore::indexText(const std::vector<EntryPtr>& lines) {
   nlohmann::json list = nlohmann::json::array();
-  for (const auto& [key, e] : entries_)
-    list.push_back({{"key", key}, {"file", e.file}, {"length", e.length}, {"validTill", e.validTill}, {"touched", e.touched}});
+  for (const auto& e : lines)
+    list.push_back({{"key", e->key}, {"file", e->file}, {"length", e->length}, {"validTill", e->validTill}, {"touched", e->touched}});
   return list.dump();
 }
 
@@ -239,7 +243,13 @@ platform::Task<void> FileCacheStore::writeLoop() {
   while (dirty_) {
     dirty_ = false;
     if (skipIndexWrites) continue;
-    auto job = [path = config_.indexFile, text = snapshot(), gate = gate_] {
+    // A page of thumbnails changes the index many times a second: this thread only hands the
+    // worker the entries (shared, never changed), which builds the text and writes it.
+    std::vector<EntryPtr> lines;
+    lines.reserve(entries_.size());
+    for (const auto& [key, e] : entries_) lines.push_back(e);
+    auto job = [path = config_.indexFile, lines = std::move(lines), gate = gate_] {
+      const std::string text = indexText(lines);
       const std::lock_guard lock(gate->mutex);
       if (gate->closed) return;
       std::error_code ec;

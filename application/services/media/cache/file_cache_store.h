@@ -3,7 +3,9 @@
 // list entries {key, file, length, validTill, touched} in its own file. Files arrive under a
 // temporary name and are renamed into place before the index names them, so a crash leaves at
 // worst an unnamed file, which the next load deletes; index entries whose file is missing or of
-// another length are dropped at load. Main thread; the index is written on a worker.
+// another length are dropped at load. Main thread; the index is turned into text and written on
+// a worker, one write at a time: changes made meanwhile land together in the next one, which
+// always carries the latest state.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -13,7 +15,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-
 #include <vector>
 
 #include "platform/async/completer.h"
@@ -63,21 +64,24 @@ class FileCacheStore : public std::enable_shared_from_this<FileCacheStore> {
   static void setSkipIndexWritesForTesting(bool skip);
 
  private:
+  // Never changed once made (a change makes a new one), so a write on the worker may hold it.
   struct Entry {
+    std::string key;
     std::string file;
     std::int64_t length = 0;
     std::int64_t validTill = 0;
     std::int64_t touched = 0;
   };
+  using EntryPtr = std::shared_ptr<const Entry>;
   explicit FileCacheStore(FileCacheConfig config) : config_(std::move(config)) {}
   void load();
   void evictOverflow();
   void scheduleWrite();
   platform::Task<void> writeLoop();
-  std::string snapshot() const;
+  static std::string indexText(const std::vector<EntryPtr>& lines);
 
   FileCacheConfig config_;
-  std::map<std::string, Entry> entries_;
+  std::map<std::string, EntryPtr> entries_;
   bool dirty_ = false;
   bool writing_ = false;
   std::vector<platform::Completer<void>> flushWaiters_;

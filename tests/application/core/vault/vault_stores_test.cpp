@@ -55,6 +55,9 @@ TEST_F(VaultFilesTest, PendingJobJson) {
     bad.erase(key);
     EXPECT_ANY_THROW(VaultUploadPendingJob::fromJson(bad)) << key;
   }
+  // A time no 64-bit count holds fails the parse instead of wrapping.
+  in["createdAtMs"] = 1e30;
+  EXPECT_ANY_THROW(VaultUploadPendingJob::fromJson(in));
 }
 
 TEST_F(VaultFilesTest, PendingListUpsertRemoveAndBadFiles) {
