@@ -27,6 +27,7 @@
 #include "application/core/transport/socket_service.h"
 #include "application/screens/chat/chat_message_list.h"
 #include "application/screens/chat/chat_message_rows.h"
+#include "bench/chat/bench_row_model.h"
 #include "bench/lib/frame_timing.h"
 #include "platform/async/async.h"
 #include "platform/state/state.h"
@@ -128,24 +129,7 @@ void BM_ReceiptOnLargeChat(benchmark::State& state) {
 }
 BENCHMARK(BM_ReceiptOnLargeChat)->Iterations(500)->Unit(benchmark::kMicrosecond);
 
-// The chat page's row model for a message list: day chips, sender groups, own messages.
-vantrel::ChatRowModel modelFor(const vantrel::MessageList& messages, std::size_t i) {
-  const auto& m = messages[i];
-  vantrel::ChatRowModel r;
-  const bool older = i + 1 < messages.size();
-  const bool dayStarts =
-      vantrel::chatMessageStartsDaySection(m.createdAt, older ? std::optional(messages[i + 1].createdAt) : std::nullopt);
-  if (dayStarts) r.dayChip = vantrel::chatDateChipText(m.createdAt, false);
-  auto& in = r.bubble;
-  in.message = messages.pointer(i);
-  in.isMine = m.senderId == "me";
-  in.viewerId = "me";
-  in.conversationId = m.conversationId;
-  in.startsGroup = dayStarts || !older || messages[i + 1].senderId != m.senderId;
-  in.endsGroup = i == 0 || messages[i - 1].senderId != m.senderId;
-  in.hasLaterIncoming = in.isMine && i > 0;
-  return r;
-}
+using benchsupport::chatRowModelFor;
 
 bool haveDisplay = false;
 
@@ -184,7 +168,7 @@ void BM_IncomingIntoOpenChat(benchmark::State& state) {
     vantrel::setInput(*container, vantrel::signedInUserInputProvider, std::optional<vantrel::AppUser>(me));
     vantrel::setInput(*container, vantrel::localDbInputProvider, db);
     auto& chat = platform::state::notifierOf(*container, vantrel::chatProvider("c1"));
-    auto list = std::make_unique<vantrel::ChatMessageList>(modelFor, vantrel::ChatRowCallbacks{}, bubbles);
+    auto list = std::make_unique<vantrel::ChatMessageList>(chatRowModelFor, vantrel::ChatRowCallbacks{}, bubbles);
     window.add(list->view());
     list->view().show();
     std::size_t statesShown = 0;

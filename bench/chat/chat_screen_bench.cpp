@@ -56,6 +56,7 @@
 #include "application/screens/chat/chat_screen.h"
 #include "application/widgets/bubbles/bubble_image_store.h"
 #include "application/widgets/shell/app_overlay_host.h"
+#include "bench/chat/bench_row_model.h"
 #include "bench/lib/frame_timing.h"
 #include "packages/brennic_ui/assets_root.h"
 #include "platform/async/task.h"
@@ -121,23 +122,7 @@ vantrel::ChatState chatOf(int count, bool mixed) {
   return s;
 }
 
-vantrel::ChatRowModel modelFor(const vantrel::MessageList& messages, std::size_t i) {
-  const auto& m = messages[i];
-  vantrel::ChatRowModel r;
-  const bool older = i + 1 < messages.size();
-  const bool dayStarts =
-      vantrel::chatMessageStartsDaySection(m.createdAt, older ? std::optional(messages[i + 1].createdAt) : std::nullopt);
-  if (dayStarts) r.dayChip = vantrel::chatDateChipText(m.createdAt, false);
-  auto& in = r.bubble;
-  in.message = messages.pointer(i);
-  in.isMine = m.senderId == "me";
-  in.viewerId = "me";
-  in.conversationId = m.conversationId;
-  in.startsGroup = dayStarts || !older || messages[i + 1].senderId != m.senderId;
-  in.endsGroup = i == 0 || messages[i - 1].senderId != m.senderId;
-  in.hasLaterIncoming = in.isMine && i > 0;
-  return r;
-}
+using benchsupport::chatRowModelFor;
 
 struct Figures {
   std::vector<double> firstFrames;
@@ -210,7 +195,7 @@ Figures runInMemory(FrameWindow& frame, int count, bool mixed, double step, std:
     }
     f.firstFrames.push_back(frame.timeToFirstFrame(
         [&] {
-          list = std::make_unique<vantrel::ChatMessageList>(modelFor, vantrel::ChatRowCallbacks{}, bubbles);
+          list = std::make_unique<vantrel::ChatMessageList>(chatRowModelFor, vantrel::ChatRowCallbacks{}, bubbles);
           list->setState(state, false);
           window.add(list->view());
           list->view().show();

@@ -390,8 +390,10 @@ TEST_F(RecyclingListViewGuiTest, AChangedRowRepaintsOnlyItself) {
   ASSERT_TRUE(pumpUntilDone([&] { return draws["m4"] > 0; })) << "the changed row was not painted";
   ASSERT_TRUE(nextFrame());  // a paint of the whole list would have come by now
   for (auto& c : counting) c.disconnect();
-  for (const auto& key : shown)
-    if (key != "m4") EXPECT_EQ(draws[key], 0) << key << " was painted again";
+  for (const auto& key : shown) {
+    if (key == "m4") continue;
+    EXPECT_EQ(draws[key], 0) << key << " was painted again";
+  }
   EXPECT_EQ(list_->visibleKeys(), shown);
 }
 
