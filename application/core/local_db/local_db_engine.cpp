@@ -281,7 +281,7 @@ size_t helperCores() {
 // Helper threads for one large batch, fed a chunked job at a time: `forEach` runs a job over every
 // chunk on the helpers and the caller alike and returns when all are done; `pipeline` prepares
 // chunks on the helpers while the caller consumes them in order, so encoding overlaps with the
-// writes. Small batches run everything inline on the caller.
+// writes, and the caller prepares the next chunk itself when no helper has started it. Small batches run everything inline on the caller.
 class ChunkWorkers {
  public:
   static constexpr size_t kChunk = 256;
@@ -313,7 +313,10 @@ class ChunkWorkers {
   void pipeline(Range prep, Consume consume) {
     start(std::move(prep));
     for (size_t c = 0; c < chunks_; ++c) {
-      if (threads_.empty()) {
+      // A chunk no helper has taken yet is prepared here rather than waited for: on a busy
+      // machine the helpers may not get a core while the caller has one.
+      size_t unclaimed = c;
+      if (threads_.empty() || next_.compare_exchange_strong(unclaimed, c + 1)) {
         job_(c * kChunk, end(c));
       } else {
         std::unique_lock<std::mutex> lock(m_);
