@@ -31,12 +31,6 @@ using local_db_detail::logFailure;
 using local_db_detail::logged;
 using local_db_detail::silent;
 
-// Serialises into a reused buffer: one allocation per batch instead of several per row.
-void dumpInto(const Json& j, std::string& out) {
-  out.clear();
-  platform::json::appendCompact(j, out);
-}
-
 const std::string& requiredText(const Json& row, const char* key) {
   auto it = row.find(key);
   if (it == row.end() || !it->is_string()) throw std::runtime_error(std::string("message row without ") + key);
@@ -61,14 +55,6 @@ bool LocalDbEngine::isSealed(const std::string& text) {
 std::string LocalDbEngine::seal(const std::string& text) const {
   if (!sealer_ || text.empty() || isSealed(text)) return text;
   return sealer_->sealNow(text);
-}
-
-void LocalDbEngine::sealChunk(std::vector<std::string>& texts, size_t begin, size_t end) const {
-  std::vector<std::string*> plain;
-  plain.reserve(end - begin);
-  for (size_t i = begin; i < end; ++i)
-    if (!texts[i].empty() && !isSealed(texts[i])) plain.push_back(&texts[i]);
-  sealer_->sealEachNow(plain);
 }
 
 std::string LocalDbEngine::sealUnsent(const std::string& text) const {
@@ -411,7 +397,9 @@ void LocalDbEngine::upsertMessages(const std::vector<Json>& rows) {
       r.createdAtMs = *createdAtMs;
     };
     std::vector<std::pair<size_t, Json>> merged;  // encrypted rows, merged with their stored copy
-    std::vector<std::string> texts(rows.size());
+    // The stored texts, one buffer per chunk, so a batch allocates per chunk rather than per row.
+    std::vector<std::string_view> texts(rows.size());
+    std::vector<std::string> chunkTexts((rows.size() + ChunkWorkers::kChunk - 1) / ChunkWorkers::kChunk);
     // Declared after everything its jobs touch, so its helpers are joined before those go.
     ChunkWorkers workers(rows.size());
     // The first look at every row is a walk over memory the caller wrote, done in parallel; only
@@ -443,11 +431,24 @@ void LocalDbEngine::upsertMessages(const std::vector<Json>& rows) {
     auto ins = db_->prepare("INSERT OR REPLACE INTO messages (id, conversationId, createdAtMs, json) VALUES (?, ?, ?, ?)");
     workers.pipeline(
         [&](size_t begin, size_t end) {
+          std::string plain;
+          std::string& stored = chunkTexts[begin / ChunkWorkers::kChunk];
+          std::string& encoded = sealer_ ? plain : stored;
+          encoded.reserve((end - begin) * 512);
+          std::vector<size_t> ends(end - begin);
           for (size_t i = begin; i < end; ++i) {
-            texts[i].reserve(512);
-            dumpInto(*use[i].json, texts[i]);
+            platform::json::appendCompact(*use[i].json, encoded);
+            ends[i - begin] = encoded.size();
           }
-          if (sealer_) sealChunk(texts, begin, end);
+          std::vector<std::string_view> views(end - begin);
+          for (size_t k = 0, from = 0; k < views.size(); from = ends[k++])
+            views[k] = std::string_view(encoded).substr(from, ends[k] - from);
+          if (sealer_) {
+            sealer_->sealEachInto(views, stored, ends);
+            for (size_t k = 0, from = 0; k < views.size(); from = ends[k++])
+              views[k] = std::string_view(stored).substr(from, ends[k] - from);
+          }
+          std::copy(views.begin(), views.end(), texts.begin() + static_cast<std::ptrdiff_t>(begin));
         },
         [&](size_t begin, size_t end) {
           for (size_t i = begin; i < end; ++i) {

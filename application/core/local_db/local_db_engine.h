@@ -123,8 +123,6 @@ class LocalDbEngine {
   // local_db_engine_unsent.cpp (outbox, drafts) and local_db_engine_records.cpp (the rest).
   static bool isSealed(const std::string& text);
   std::string seal(const std::string& text) const;
-  // seal() over texts[begin, end) in place, with one cipher context for all of them.
-  void sealChunk(std::vector<std::string>& texts, size_t begin, size_t end) const;
   // Unsent work (outbox payloads, drafts): in clear under a provisional key, so that the run
   // with the real key can still send it; that run seals it (purgeUnreadableSealedRows).
   std::string sealUnsent(const std::string& text) const;

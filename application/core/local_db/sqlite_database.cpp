@@ -71,7 +71,7 @@ SqliteStatement& SqliteStatement::bind(int index, const std::optional<int64_t>& 
   return value ? bind(index, *value) : bindNull(index);
 }
 
-SqliteStatement& SqliteStatement::bindStatic(int index, const std::string& value) {
+SqliteStatement& SqliteStatement::bindStatic(int index, std::string_view value) {
   check(sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_STATIC));
   return *this;
 }

@@ -42,7 +42,7 @@ class SqliteStatement {
   SqliteStatement& bind(int index, const std::optional<int64_t>& value);
   SqliteStatement& bindNull(int index);
   // Binds without copying: the text must stay unchanged until the statement is reset.
-  SqliteStatement& bindStatic(int index, const std::string& value);
+  SqliteStatement& bindStatic(int index, std::string_view value);
 
   // Advances to the next row; false when done.
   bool step();

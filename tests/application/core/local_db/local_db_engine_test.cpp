@@ -550,6 +550,7 @@ TEST_F(LocalDbEngineTest, MessageBatchesPagesAndLookups) {
   big[3333] = messageRow("b3333", "c3", 1);
   db.upsertMessages(big);
   EXPECT_EQ(count("messages"), 5000);
+  for (const auto& row : big) EXPECT_EQ(db.loadMessageById(row["id"]), row) << "every row whole, none cut or shifted";
   db.purgeConversation("c3");
 
   batch[6] = messageRow("m6", "c1", 6);
