@@ -30,7 +30,6 @@ class LocalDbEngine {
 
   SqliteDatabase& database() { return *db_; }
   void setSealer(std::shared_ptr<const ChatLocalCrypto> sealer) { sealer_ = std::move(sealer); }
-  bool hasSealer() const { return sealer_ != nullptr; }
 
   // Whole database (also the rows held for signed-out accounts).
   void clear();

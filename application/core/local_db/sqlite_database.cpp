@@ -107,7 +107,6 @@ std::string SqliteStatement::columnName(int col) const {
 
 bool SqliteStatement::isNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
 bool SqliteStatement::isInteger(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_INTEGER; }
-bool SqliteStatement::isText(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_TEXT; }
 
 std::string SqliteStatement::text(int col) const {
   auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
@@ -178,7 +177,6 @@ SqliteStatement SqliteDatabase::prepareUncached(const std::string& sql) {
   return SqliteStatement(db_, stmt, nullptr);
 }
 
-int64_t SqliteDatabase::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
 int SqliteDatabase::changes() const { return sqlite3_changes(db_); }
 
 int SqliteDatabase::userVersion() {

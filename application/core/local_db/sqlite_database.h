@@ -55,7 +55,6 @@ class SqliteStatement {
   std::string columnName(int col) const;
   bool isNull(int col) const;
   bool isInteger(int col) const;
-  bool isText(int col) const;
   std::string text(int col) const;  // NULL gives ""
   std::optional<std::string> optText(int col) const;
   int64_t integer(int col) const;
@@ -91,7 +90,6 @@ class SqliteDatabase {
   // A statement outside the cache, for one-off SQL.
   SqliteStatement prepareUncached(const std::string& sql);
 
-  int64_t lastInsertRowId() const;
   int changes() const;
 
   int userVersion();
