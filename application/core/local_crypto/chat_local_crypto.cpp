@@ -110,10 +110,16 @@ size_t encodeBase64(const uint8_t* in, size_t n, char* out) {
   return static_cast<size_t>(p - out);
 }
 
-// Seals `text` under `nonce` into `out` in the stored form "vnxenc1:<nonce>:<ciphertext+tag>",
-// with `scratch` holding the ciphertext between the cipher and the encoding.
-void sealInto(EVP_CIPHER_CTX* ctx, const uint8_t* nonce, std::string_view text, std::vector<uint8_t>& scratch,
-              std::string& out) {
+// The length of the stored form of an `n`-byte text: GCM's ciphertext is as long as the text.
+size_t sealedLength(size_t n) {
+  return ChatLocalCrypto::kPrefix.size() + base64Length(kNonceBytes) + 1 + base64Length(n + kTagBytes);
+}
+
+// Seals `text` under `nonce` and appends it to `out` in the stored form
+// "vnxenc1:<nonce>:<ciphertext+tag>", with `scratch` holding the ciphertext between the cipher and
+// the encoding.
+void sealAppend(EVP_CIPHER_CTX* ctx, const uint8_t* nonce, std::string_view text, std::vector<uint8_t>& scratch,
+                std::string& out) {
   if (scratch.size() < text.size() + kTagBytes) scratch.resize(text.size() + kTagBytes);
   int len = 0, fin = 0;
   if (EVP_EncryptInit_ex2(ctx, nullptr, nullptr, nonce, nullptr) != 1 ||
@@ -125,14 +131,14 @@ void sealInto(EVP_CIPHER_CTX* ctx, const uint8_t* nonce, std::string_view text, 
   }
   const size_t sealedBytes = static_cast<size_t>(len + fin) + kTagBytes;
   const std::string_view prefix = ChatLocalCrypto::kPrefix;
-  const size_t nonceText = base64Length(kNonceBytes);
-  out.resize(prefix.size() + nonceText + 1 + base64Length(sealedBytes));
-  char* p = out.data();
-  p = std::copy(prefix.begin(), prefix.end(), p);
+  const size_t at = out.size();
+  out.resize(at + prefix.size() + base64Length(kNonceBytes) + 1 + base64Length(sealedBytes));
+  char* start = out.data() + at;
+  char* p = std::copy(prefix.begin(), prefix.end(), start);
   p += encodeBase64(nonce, kNonceBytes, p);
   *p++ = ':';
   p += encodeBase64(scratch.data(), sealedBytes, p);
-  out.resize(static_cast<size_t>(p - out.data()));
+  out.resize(at + static_cast<size_t>(p - start));
 }
 
 }  // namespace
@@ -144,25 +150,34 @@ std::string ChatLocalCrypto::sealNow(std::string_view text) const {
   EVP_CIPHER_CTX* ctx = contextsFor(instanceId_, key_.data()).enc;
   std::vector<uint8_t> scratch;
   std::string s;
-  sealInto(ctx, nonce, text, scratch, s);
+  s.reserve(sealedLength(text.size()));
+  sealAppend(ctx, nonce, text, scratch, s);
   return s;
 }
 
-void ChatLocalCrypto::sealEachNow(std::span<std::string* const> texts) const {
-  size_t count = 0;
-  for (const std::string* t : texts) count += t->empty() ? 0 : 1;
+void ChatLocalCrypto::sealEachInto(std::span<const std::string_view> texts, std::string& out,
+                                   std::vector<size_t>& ends) const {
+  out.clear();
+  ends.assign(texts.size(), 0);
+  size_t count = 0, total = 0;
+  for (std::string_view t : texts) {
+    if (t.empty()) continue;
+    ++count;
+    total += sealedLength(t.size());
+  }
   if (count == 0) return;
   std::vector<uint8_t> nonces(count * kNonceBytes);
   if (RAND_bytes(nonces.data(), static_cast<int>(nonces.size())) != 1) throw std::runtime_error("RAND_bytes failed");
   EVP_CIPHER_CTX* ctx = contextsFor(instanceId_, key_.data()).enc;
   std::vector<uint8_t> scratch;
-  std::string sealed;
+  out.reserve(total);
   const uint8_t* nonce = nonces.data();
-  for (std::string* t : texts) {
-    if (t->empty()) continue;
-    sealInto(ctx, nonce, *t, scratch, sealed);
-    nonce += kNonceBytes;
-    t->swap(sealed);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (!texts[i].empty()) {
+      sealAppend(ctx, nonce, texts[i], scratch, out);
+      nonce += kNonceBytes;
+    }
+    ends[i] = out.size();
   }
 }
 

@@ -58,9 +58,10 @@ class ChatLocalCrypto {
 
   // The same work done on the calling thread; safe from any thread (the key never changes).
   std::string sealNow(std::string_view text) const;
-  // Seals each non-empty text in place, as sealNow would, sharing one cipher context, one
-  // scratch buffer and one draw from the random source for all their nonces.
-  void sealEachNow(std::span<std::string* const> texts) const;
+  // Seals each text as sealNow would (an empty one stays empty), one after another into `out`,
+  // sharing one cipher context, one scratch buffer, one draw from the random source for all their
+  // nonces and one allocation; `ends[i]` is where text i's sealed form ends in `out`.
+  void sealEachInto(std::span<const std::string_view> texts, std::string& out, std::vector<size_t>& ends) const;
   std::optional<std::string> tryOpenNow(std::string_view text) const;
 
   // True when the key was created while the secure store kept values in memory only (a locked

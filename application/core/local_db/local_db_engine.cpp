@@ -31,12 +31,6 @@ using local_db_detail::logFailure;
 using local_db_detail::logged;
 using local_db_detail::silent;
 
-// Serialises into a reused buffer: one allocation per batch instead of several per row.
-void dumpInto(const Json& j, std::string& out) {
-  out.clear();
-  platform::json::appendCompact(j, out);
-}
-
 const std::string& requiredText(const Json& row, const char* key) {
   auto it = row.find(key);
   if (it == row.end() || !it->is_string()) throw std::runtime_error(std::string("message row without ") + key);
@@ -61,14 +55,6 @@ bool LocalDbEngine::isSealed(const std::string& text) {
 std::string LocalDbEngine::seal(const std::string& text) const {
   if (!sealer_ || text.empty() || isSealed(text)) return text;
   return sealer_->sealNow(text);
-}
-
-void LocalDbEngine::sealChunk(std::vector<std::string>& texts, size_t begin, size_t end) const {
-  std::vector<std::string*> plain;
-  plain.reserve(end - begin);
-  for (size_t i = begin; i < end; ++i)
-    if (!texts[i].empty() && !isSealed(texts[i])) plain.push_back(&texts[i]);
-  sealer_->sealEachNow(plain);
 }
 
 std::string LocalDbEngine::sealUnsent(const std::string& text) const {
@@ -278,63 +264,107 @@ size_t helperCores() {
   return std::max(1, CPU_COUNT(&set) - 1);
 }
 
-// Prepares a batch in chunks on helper threads while the caller consumes the chunks in order,
-// so encoding overlaps with the writes. Small batches are prepared inline.
-class ChunkPipeline {
+// Helper threads for one large batch, fed a chunked job at a time: `forEach` runs a job over every
+// chunk on the helpers and the caller alike and returns when all are done; `pipeline` prepares
+// chunks on the helpers while the caller consumes them in order, so encoding overlaps with the
+// writes, and the caller prepares the next chunk itself when no helper has started it. Small batches run everything inline on the caller.
+class ChunkWorkers {
  public:
   static constexpr size_t kChunk = 256;
+  using Range = std::function<void(size_t, size_t)>;
 
-  template <class Prep>
-  ChunkPipeline(size_t n, Prep prep) : n_(n), chunks_((n + kChunk - 1) / kChunk), state_(chunks_), prep_(prep) {
-    size_t helpers = n >= 2000 ? std::min<size_t>(3, helperCores()) : 0;
+  explicit ChunkWorkers(size_t n) : n_(n), chunks_((n + kChunk - 1) / kChunk) {
+    const size_t helpers = n >= 2000 ? std::min<size_t>(3, helperCores()) : 0;
     for (size_t i = 0; i < helpers; ++i) threads_.emplace_back([this] { work(); });
   }
-  ~ChunkPipeline() {
-    next_.store(chunks_);  // stop taking new chunks
+  ~ChunkWorkers() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+      next_.store(chunks_);  // a job still running takes no new chunks
+    }
+    cv_.notify_all();
     for (auto& t : threads_) t.join();
   }
 
-  // Runs consume(begin, end) for each chunk in order once it is prepared; rethrows a failure.
+  void forEach(Range job) {
+    start(std::move(job));
+    for (size_t c; (c = next_.fetch_add(1)) < chunks_;) runChunk(c);
+    std::unique_lock<std::mutex> lock(m_);
+    cv_.wait(lock, [&] { return finished_ == chunks_; });
+    if (error_) std::rethrow_exception(error_);
+  }
+
   template <class Consume>
-  void run(Consume consume) {
+  void pipeline(Range prep, Consume consume) {
+    start(std::move(prep));
     for (size_t c = 0; c < chunks_; ++c) {
-      if (threads_.empty()) {
-        prep_(c * kChunk, std::min(n_, (c + 1) * kChunk));
+      // A chunk no helper has taken yet is prepared here rather than waited for: on a busy
+      // machine the helpers may not get a core while the caller has one.
+      size_t unclaimed = c;
+      if (threads_.empty() || next_.compare_exchange_strong(unclaimed, c + 1)) {
+        job_(c * kChunk, end(c));
       } else {
         std::unique_lock<std::mutex> lock(m_);
         cv_.wait(lock, [&] { return state_[c] != 0; });
-        if (state_[c] == 2) std::rethrow_exception(error_);
+        if (error_) std::rethrow_exception(error_);
       }
-      consume(c * kChunk, std::min(n_, (c + 1) * kChunk));
+      consume(c * kChunk, end(c));
     }
   }
 
  private:
+  size_t end(size_t c) const { return std::min(n_, (c + 1) * kChunk); }
+
+  void start(Range job) {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      job_ = std::move(job);
+      state_.assign(chunks_, 0);
+      finished_ = 0;
+      error_ = nullptr;
+      next_.store(0);
+      ++generation_;
+    }
+    cv_.notify_all();
+  }
+
+  void runChunk(size_t c) {
+    std::exception_ptr err;
+    try {
+      job_(c * kChunk, end(c));
+    } catch (...) {
+      err = std::current_exception();
+    }
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      if (err && !error_) error_ = err;
+      state_[c] = err ? 2 : 1;
+      ++finished_;
+    }
+    cv_.notify_all();
+  }
+
   void work() {
+    uint64_t seen = 0;
     for (;;) {
-      size_t c = next_.fetch_add(1);
-      if (c >= chunks_) return;
-      int result = 1;
-      std::exception_ptr err;
-      try {
-        prep_(c * kChunk, std::min(n_, (c + 1) * kChunk));
-      } catch (...) {
-        err = std::current_exception();
-        result = 2;
-      }
       {
-        std::lock_guard<std::mutex> lock(m_);
-        if (err && !error_) error_ = err;
-        state_[c] = result;
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait(lock, [&] { return stop_ || generation_ != seen; });
+        if (stop_) return;
+        seen = generation_;
       }
-      cv_.notify_all();
+      for (size_t c; (c = next_.fetch_add(1)) < chunks_;) runChunk(c);
     }
   }
 
   size_t n_;
   size_t chunks_;
-  std::vector<int> state_;  // 0 pending, 1 ready, 2 failed; guarded by m_
-  std::function<void(size_t, size_t)> prep_;
+  Range job_;               // set by the caller between jobs, while every chunk is done
+  std::vector<int> state_;  // per chunk: 0 pending, 1 ready, 2 failed; guarded by m_
+  size_t finished_ = 0;     // guarded by m_
+  uint64_t generation_ = 0; // guarded by m_
+  bool stop_ = false;       // guarded by m_
   std::atomic<size_t> next_{0};
   std::mutex m_;
   std::condition_variable cv_;
@@ -350,55 +380,84 @@ void LocalDbEngine::upsertMessages(const std::vector<Json>& rows) {
     // The stored copies are read inside the same transaction as the write, so nothing can slip in
     // between the read that a merge depends on and the write.
     SqliteTransaction tx(*db_);
-    std::vector<std::pair<size_t, Json>> merged;  // encrypted rows, merged with their stored copy
-    for (size_t i = 0; i < rows.size(); ++i) {
-      const Json& incoming = rows[i];
-      if (!incoming.is_object()) throw std::runtime_error("message row is not an object");
-      auto enc = incoming.find("encrypted");
-      if (enc == incoming.end() || !enc->is_boolean() || !enc->get<bool>()) continue;
-      auto idIt = incoming.find("id");
-      if (idIt != incoming.end() && idIt->is_string())
-        merged.emplace_back(i, mergeIncomingMessageRow(incoming, loadMessageJson(idIt->get<std::string>())));
-    }
     struct Row {
-      const Json* json;
-      const std::string* id;
+      const Json* json = nullptr;
+      const std::string* id = nullptr;
+      const std::string* conversationId = nullptr;
+      int64_t createdAtMs = 0;
+      bool encrypted = false;
     };
     std::vector<Row> use(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) use[i].json = &rows[i];
-    for (auto& [i, row] : merged) use[i].json = &row;
-    for (auto& r : use) r.id = &requiredText(*r.json, "id");
+    auto readRow = [](const Json& row, Row& r) {
+      r.json = &row;
+      r.id = &requiredText(row, "id");
+      r.conversationId = &requiredText(row, "conversationId");
+      auto createdAtMs = parseIsoTimeMs(requiredText(row, "createdAt"));
+      if (!createdAtMs) throw std::runtime_error("message row with an unreadable createdAt");
+      r.createdAtMs = *createdAtMs;
+    };
+    std::vector<std::pair<size_t, Json>> merged;  // encrypted rows, merged with their stored copy
+    // The stored texts, one buffer per chunk, so a batch allocates per chunk rather than per row.
+    std::vector<std::string_view> texts(rows.size());
+    std::vector<std::string> chunkTexts((rows.size() + ChunkWorkers::kChunk - 1) / ChunkWorkers::kChunk);
+    // Declared after everything its jobs touch, so its helpers are joined before those go.
+    ChunkWorkers workers(rows.size());
+    // The first look at every row is a walk over memory the caller wrote, done in parallel; only
+    // the encrypted rows, which merge with their stored copy, wait for the writer.
+    workers.forEach([&](size_t begin, size_t end) {
+      for (size_t i = begin; i < end; ++i) {
+        const Json& incoming = rows[i];
+        if (!incoming.is_object()) throw std::runtime_error("message row is not an object");
+        auto enc = incoming.find("encrypted");
+        if (enc != incoming.end() && enc->is_boolean() && enc->get<bool>()) {
+          auto id = incoming.find("id");
+          if (id != incoming.end() && id->is_string()) {
+            use[i].encrypted = true;
+            continue;
+          }
+        }
+        readRow(incoming, use[i]);
+      }
+    });
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (use[i].encrypted)
+        merged.emplace_back(i, mergeIncomingMessageRow(rows[i], loadMessageJson(rows[i].find("id")->get<std::string>())));
+    for (auto& [i, row] : merged) readRow(row, use[i]);
     // Written in the order of their ids, so the id index grows at one end instead of splitting
     // pages all over; stable, so of two rows with one id the later still wins.
     std::stable_sort(use.begin(), use.end(), [](const Row& a, const Row& b) { return *a.id < *b.id; });
 
     // Encoding and sealing are pure CPU work, done ahead of the writes on helper threads.
-    std::vector<std::string> texts(rows.size());
-    std::vector<int64_t> times(rows.size());
-    ChunkPipeline pipeline(rows.size(), [&](size_t begin, size_t end) {
-      for (size_t i = begin; i < end; ++i) {
-        const Json& row = *use[i].json;
-        requiredText(row, "conversationId");
-        auto createdAtMs = parseIsoTimeMs(requiredText(row, "createdAt"));
-        if (!createdAtMs) throw std::runtime_error("message row with an unreadable createdAt");
-        times[i] = *createdAtMs;
-        texts[i].reserve(512);
-        dumpInto(row, texts[i]);
-      }
-      if (sealer_) sealChunk(texts, begin, end);
-    });
     auto ins = db_->prepare("INSERT OR REPLACE INTO messages (id, conversationId, createdAtMs, json) VALUES (?, ?, ?, ?)");
-    pipeline.run([&](size_t begin, size_t end) {
-      for (size_t i = begin; i < end; ++i) {
-        // The bound texts outlive the step, so SQLite need not copy them.
-        ins.bindStatic(1, *use[i].id)
-            .bindStatic(2, use[i].json->find("conversationId")->get_ref<const std::string&>())
-            .bind(3, times[i])
-            .bindStatic(4, texts[i]);
-        ins.run();
-        ins.reset();
-      }
-    });
+    workers.pipeline(
+        [&](size_t begin, size_t end) {
+          std::string plain;
+          std::string& stored = chunkTexts[begin / ChunkWorkers::kChunk];
+          std::string& encoded = sealer_ ? plain : stored;
+          encoded.reserve((end - begin) * 512);
+          std::vector<size_t> ends(end - begin);
+          for (size_t i = begin; i < end; ++i) {
+            platform::json::appendCompact(*use[i].json, encoded);
+            ends[i - begin] = encoded.size();
+          }
+          std::vector<std::string_view> views(end - begin);
+          for (size_t k = 0, from = 0; k < views.size(); from = ends[k++])
+            views[k] = std::string_view(encoded).substr(from, ends[k] - from);
+          if (sealer_) {
+            sealer_->sealEachInto(views, stored, ends);
+            for (size_t k = 0, from = 0; k < views.size(); from = ends[k++])
+              views[k] = std::string_view(stored).substr(from, ends[k] - from);
+          }
+          std::copy(views.begin(), views.end(), texts.begin() + static_cast<std::ptrdiff_t>(begin));
+        },
+        [&](size_t begin, size_t end) {
+          for (size_t i = begin; i < end; ++i) {
+            // The bound texts outlive the step, so SQLite need not copy them.
+            ins.bindStatic(1, *use[i].id).bindStatic(2, *use[i].conversationId).bind(3, use[i].createdAtMs).bindStatic(4, texts[i]);
+            ins.run();
+            ins.reset();
+          }
+        });
     tx.commit();
   });
 }

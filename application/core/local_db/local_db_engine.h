@@ -30,7 +30,6 @@ class LocalDbEngine {
 
   SqliteDatabase& database() { return *db_; }
   void setSealer(std::shared_ptr<const ChatLocalCrypto> sealer) { sealer_ = std::move(sealer); }
-  bool hasSealer() const { return sealer_ != nullptr; }
 
   // Whole database (also the rows held for signed-out accounts).
   void clear();
@@ -123,8 +122,6 @@ class LocalDbEngine {
   // local_db_engine_unsent.cpp (outbox, drafts) and local_db_engine_records.cpp (the rest).
   static bool isSealed(const std::string& text);
   std::string seal(const std::string& text) const;
-  // seal() over texts[begin, end) in place, with one cipher context for all of them.
-  void sealChunk(std::vector<std::string>& texts, size_t begin, size_t end) const;
   // Unsent work (outbox payloads, drafts): in clear under a provisional key, so that the run
   // with the real key can still send it; that run seals it (purgeUnreadableSealedRows).
   std::string sealUnsent(const std::string& text) const;

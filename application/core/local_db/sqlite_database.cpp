@@ -71,7 +71,7 @@ SqliteStatement& SqliteStatement::bind(int index, const std::optional<int64_t>& 
   return value ? bind(index, *value) : bindNull(index);
 }
 
-SqliteStatement& SqliteStatement::bindStatic(int index, const std::string& value) {
+SqliteStatement& SqliteStatement::bindStatic(int index, std::string_view value) {
   check(sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_STATIC));
   return *this;
 }
@@ -107,7 +107,6 @@ std::string SqliteStatement::columnName(int col) const {
 
 bool SqliteStatement::isNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
 bool SqliteStatement::isInteger(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_INTEGER; }
-bool SqliteStatement::isText(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_TEXT; }
 
 std::string SqliteStatement::text(int col) const {
   auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
@@ -178,7 +177,6 @@ SqliteStatement SqliteDatabase::prepareUncached(const std::string& sql) {
   return SqliteStatement(db_, stmt, nullptr);
 }
 
-int64_t SqliteDatabase::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
 int SqliteDatabase::changes() const { return sqlite3_changes(db_); }
 
 int SqliteDatabase::userVersion() {

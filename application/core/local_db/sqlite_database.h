@@ -42,7 +42,7 @@ class SqliteStatement {
   SqliteStatement& bind(int index, const std::optional<int64_t>& value);
   SqliteStatement& bindNull(int index);
   // Binds without copying: the text must stay unchanged until the statement is reset.
-  SqliteStatement& bindStatic(int index, const std::string& value);
+  SqliteStatement& bindStatic(int index, std::string_view value);
 
   // Advances to the next row; false when done.
   bool step();
@@ -55,7 +55,6 @@ class SqliteStatement {
   std::string columnName(int col) const;
   bool isNull(int col) const;
   bool isInteger(int col) const;
-  bool isText(int col) const;
   std::string text(int col) const;  // NULL gives ""
   std::optional<std::string> optText(int col) const;
   int64_t integer(int col) const;
@@ -91,7 +90,6 @@ class SqliteDatabase {
   // A statement outside the cache, for one-off SQL.
   SqliteStatement prepareUncached(const std::string& sql);
 
-  int64_t lastInsertRowId() const;
   int changes() const;
 
   int userVersion();

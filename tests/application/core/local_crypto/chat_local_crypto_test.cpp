@@ -11,6 +11,19 @@
 namespace vantrel {
 namespace {
 
+// sealEachInto, split back into one text per input.
+std::vector<std::string> sealEach(const ChatLocalCrypto& c, const std::vector<std::string>& texts) {
+  std::vector<std::string_view> views(texts.begin(), texts.end());
+  std::string out = "left over from an earlier chunk";
+  std::vector<size_t> ends;
+  c.sealEachInto(views, out, ends);
+  EXPECT_EQ(ends.size(), texts.size());
+  EXPECT_EQ(ends.empty() ? 0 : ends.back(), out.size());
+  std::vector<std::string> sealed;
+  for (size_t i = 0, from = 0; i < ends.size(); from = ends[i++]) sealed.push_back(out.substr(from, ends[i] - from));
+  return sealed;
+}
+
 TEST(ChatLocalCrypto, SealsToPrefixedFormAndOpensBack) {
   auto c = ChatLocalCrypto::withKey(ChatLocalCrypto::randomKey());
   std::string text = "{\"text\":\"árvíztűrő tükörfúrógép\"}";
@@ -44,14 +57,12 @@ TEST(ChatLocalCrypto, OpeningFailuresGiveNoneButForeignFormsPassThrough) {
   for (const auto& c : passThrough) EXPECT_EQ(a->tryOpenNow(c.in), std::string(c.in)) << c.in;
 }
 
-TEST(ChatLocalCrypto, SealsABatchInPlaceEachUnderItsOwnNonce) {
+TEST(ChatLocalCrypto, SealsABatchIntoOneBufferEachUnderItsOwnNonce) {
   auto c = ChatLocalCrypto::withKey(ChatLocalCrypto::randomKey());
   // Lengths around the base64 padding boundaries, an empty text and a long one.
   std::vector<std::string> texts = {"a", "ab", "abc", "", "{\"text\":\"h\u00e9\"}", std::string(70000, 'x'), "a"};
   const auto originals = texts;
-  std::vector<std::string*> refs;
-  for (auto& t : texts) refs.push_back(&t);
-  c->sealEachNow(refs);
+  texts = sealEach(*c, texts);
   std::set<std::string> nonces;
   for (size_t i = 0; i < texts.size(); ++i) {
     if (originals[i].empty()) {
@@ -91,10 +102,7 @@ TEST(ChatLocalCrypto, TheStoredFormStaysTheOneEarlierBuildsWrote) {
   // Every length of the last base64 group, one by one and as a batch.
   std::vector<std::string> texts;
   for (size_t n = 1; n <= 50; ++n) texts.push_back(std::string(n, static_cast<char>('a' + n % 26)));
-  std::vector<std::string> batch = texts;
-  std::vector<std::string*> refs;
-  for (auto& t : batch) refs.push_back(&t);
-  c->sealEachNow(refs);
+  const std::vector<std::string> batch = sealEach(*c, texts);
   auto reencoded = [](const std::string& part) {
     std::vector<unsigned char> bytes(part.size());
     const int n = EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(part.data()), static_cast<int>(part.size()));

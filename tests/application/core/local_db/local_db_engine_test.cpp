@@ -544,9 +544,13 @@ TEST_F(LocalDbEngineTest, MessageBatchesPagesAndLookups) {
   big[3333]["createdAt"] = "not a time";
   db.upsertMessages(big);
   EXPECT_EQ(count("messages"), 0);
+  big[3333] = json::array();
+  db.upsertMessages(big);
+  EXPECT_EQ(count("messages"), 0) << "a row that is not an object";
   big[3333] = messageRow("b3333", "c3", 1);
   db.upsertMessages(big);
   EXPECT_EQ(count("messages"), 5000);
+  for (const auto& row : big) EXPECT_EQ(db.loadMessageById(row["id"]), row) << "every row whole, none cut or shifted";
   db.purgeConversation("c3");
 
   batch[6] = messageRow("m6", "c1", 6);
@@ -588,6 +592,30 @@ TEST_F(LocalDbEngineTest, EncryptedEchoDoesNotWipeTheDecryptedCopy) {
   ASSERT_TRUE(stored);
   EXPECT_EQ((*stored)["text"], "decrypted text");
   EXPECT_EQ((*stored)["ciphertext"], "CT");
+
+  // The same merge inside a batch large enough for the helper threads: echoes in several chunks,
+  // each keeping its own decrypted copy and landing under its own conversation and time.
+  std::vector<json> big;
+  for (int i = 0; i < 2600; ++i) big.push_back(messageRow("b" + std::to_string(i), "c2", i == 2599 ? 1430 : 100 + i % 1300, "plain " + std::to_string(i)));
+  for (int i : {5, 1300, 2599}) big[static_cast<size_t>(i)]["encrypted"] = true;
+  db.upsertMessages(big);
+  std::vector<json> echoes = big;
+  for (int i : {5, 1300, 2599}) {
+    auto& e = echoes[static_cast<size_t>(i)];
+    e["text"] = "";
+    e["ciphertext"] = "CT" + std::to_string(i);
+  }
+  db.upsertMessages(echoes);
+  for (int i : {5, 1300, 2599}) {
+    auto row = db.loadMessageById("b" + std::to_string(i));
+    ASSERT_TRUE(row) << i;
+    EXPECT_EQ((*row)["text"], "plain " + std::to_string(i));
+    EXPECT_EQ((*row)["ciphertext"], "CT" + std::to_string(i));
+  }
+  const auto page = db.loadMessages("c2", 1, std::nullopt);
+  ASSERT_EQ(page.size(), 1u);
+  EXPECT_EQ(page[0]["id"], "b2599") << "the merged row keeps its time";
+  EXPECT_EQ(db.loadMessages("c2", 3000, std::nullopt).size(), 2600u);
 }
 
 TEST_F(LocalDbEngineTest, OutboxAndDrafts) {
