@@ -11,6 +11,7 @@
 #include <gtkmm.h>
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -133,6 +134,10 @@ int main(int argc, char** argv) {
   // shared memory (the X server's images).
   const long anonKb = statusKb("RssAnon"), fileKb = statusKb("RssFile"), shmemKb = statusKb("RssShmem");
   const long peakRssKb = statusKb("VmHWM");
+  // The heap's own view: what is in use, and what is free but still held (in every arena).
+  const struct mallinfo2 heap = mallinfo2();
+  const long heapUsedKb = static_cast<long>((heap.uordblks + heap.hblkhd) / 1024);
+  const long heapFreeKb = static_cast<long>(heap.fordblks / 1024);
 
   // Incoming messages, one at a time, each waited for until the list shows it and no request is
   // left in flight.
@@ -213,10 +218,10 @@ int main(int argc, char** argv) {
       "{\"conversations\": %zu, \"first_frame_ms\": %.3f, \"cold_first_frame_ms\": %.3f, "
       "\"frame_median_ms\": %.4f, \"frame_p99_ms\": %.4f, \"frames\": %zu, \"sweeps\": %d, "
       "\"max_rows_bound\": %zu, \"rss_kb\": %ld, \"peak_rss_kb\": %ld, \"message_new_cpu_ms\": %.3f, "
-      "\"message_new_wall_ms\": %.3f, \"message_moves_cpu_ms\": %.3f, \"message_moves_wall_ms\": %.3f, \"load_ms\": %.1f, \"loaded_peak_rss_kb\": %ld, \"rss_anon_kb\": %ld, \"rss_file_kb\": %ld, \"rss_shmem_kb\": %ld, \"hostile\": %s}\n",
+      "\"message_new_wall_ms\": %.3f, \"message_moves_cpu_ms\": %.3f, \"message_moves_wall_ms\": %.3f, \"load_ms\": %.1f, \"loaded_peak_rss_kb\": %ld, \"rss_anon_kb\": %ld, \"rss_file_kb\": %ld, \"rss_shmem_kb\": %ld, \"heap_used_kb\": %ld, \"heap_free_kb\": %ld, \"hostile\": %s}\n",
       conversations, percentile(warm, 0.5), firstFrames.front(), percentile(frames, 0.5), percentile(frames, 0.99),
       frames.size(), sweeps, list->list().peakBoundRowCount(), rssKb, peakRssKb, cpuPerMessage, wallPerMessage,
-      cpuPerMove, wallPerMove, loadMs, loadedPeakRssKb, anonKb, fileKb, shmemKb, hostile ? "true" : "false");
+      cpuPerMove, wallPerMove, loadMs, loadedPeakRssKb, anonKb, fileKb, shmemKb, heapUsedKb, heapFreeKb, hostile ? "true" : "false");
   std::fflush(stdout);
   window.remove();
   delete list;

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -33,6 +35,10 @@ struct SnapshotRowChanges {
   std::vector<std::pair<std::string, nlohmann::json>> rows;
   // False: the order is the stored one, so only `rows` are written.
   bool orderChanged = true;
+  // More elements to write, by id, whose JSON text `madeRow(i)` makes only as the i-th is written
+  // (on the database's thread), so thousands of rows never wait in memory all at once.
+  std::vector<std::string> madeRowIds;
+  std::function<std::string(std::size_t)> madeRow;
 };
 
 // A pet-health cache value with the time it was stored.

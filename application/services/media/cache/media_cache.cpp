@@ -133,6 +133,8 @@ platform::Task<fs::path> downloadToCache(std::shared_ptr<ApiClient> api, std::st
   auto slotWait = acquireSlot();
   co_await std::move(slotWait);
   DownloadSlot slot;
+  // Given up while it waited for its turn: the turn passes on at once.
+  cancel.throwIfCancelled();
   auto store = manager();
   const fs::path temp = store->newTempPath();
   std::error_code ec;
