@@ -102,6 +102,12 @@ int main(int argc, char** argv) {
   const std::size_t conversations = container.read(vantrel::visibleChatsProvider).valueOrNull()->size();
   const double loadMs = ms(Clock::now() - signedIn);
   const long loadedPeakRssKb = statusKb("VmHWM");
+  // The heap in use, at each step: where the memory of the list goes.
+  auto heapInUseKb = [] {
+    const struct mallinfo2 h = mallinfo2();
+    return static_cast<long>((h.uordblks + h.hblkhd) / 1024);
+  };
+  const long loadedHeapKb = heapInUseKb();
 
   FrameWindow frame;
   auto& window = frame.window;
@@ -123,6 +129,7 @@ int main(int argc, char** argv) {
         [&] { return list->get_mapped() && list->list().boundRowCount() > 4; }));
   }
   frame.stopCountingFrames();
+  const long openedHeapKb = heapInUseKb();
 
   // HOME_BENCH_SWEEP=0 leaves the scrolling out (a profile of the message path alone).
   const char* sweepEnv = std::getenv("HOME_BENCH_SWEEP");
@@ -218,10 +225,10 @@ int main(int argc, char** argv) {
       "{\"conversations\": %zu, \"first_frame_ms\": %.3f, \"cold_first_frame_ms\": %.3f, "
       "\"frame_median_ms\": %.4f, \"frame_p99_ms\": %.4f, \"frames\": %zu, \"sweeps\": %d, "
       "\"max_rows_bound\": %zu, \"rss_kb\": %ld, \"peak_rss_kb\": %ld, \"message_new_cpu_ms\": %.3f, "
-      "\"message_new_wall_ms\": %.3f, \"message_moves_cpu_ms\": %.3f, \"message_moves_wall_ms\": %.3f, \"load_ms\": %.1f, \"loaded_peak_rss_kb\": %ld, \"rss_anon_kb\": %ld, \"rss_file_kb\": %ld, \"rss_shmem_kb\": %ld, \"heap_used_kb\": %ld, \"heap_free_kb\": %ld, \"hostile\": %s}\n",
+      "\"message_new_wall_ms\": %.3f, \"message_moves_cpu_ms\": %.3f, \"message_moves_wall_ms\": %.3f, \"load_ms\": %.1f, \"loaded_peak_rss_kb\": %ld, \"rss_anon_kb\": %ld, \"rss_file_kb\": %ld, \"rss_shmem_kb\": %ld, \"heap_used_kb\": %ld, \"heap_free_kb\": %ld, \"heap_loaded_kb\": %ld, \"heap_opened_kb\": %ld, \"hostile\": %s}\n",
       conversations, percentile(warm, 0.5), firstFrames.front(), percentile(frames, 0.5), percentile(frames, 0.99),
       frames.size(), sweeps, list->list().peakBoundRowCount(), rssKb, peakRssKb, cpuPerMessage, wallPerMessage,
-      cpuPerMove, wallPerMove, loadMs, loadedPeakRssKb, anonKb, fileKb, shmemKb, heapUsedKb, heapFreeKb, hostile ? "true" : "false");
+      cpuPerMove, wallPerMove, loadMs, loadedPeakRssKb, anonKb, fileKb, shmemKb, heapUsedKb, heapFreeKb, loadedHeapKb, openedHeapKb, hostile ? "true" : "false");
   std::fflush(stdout);
   window.remove();
   delete list;

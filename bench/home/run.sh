@@ -117,5 +117,7 @@ if empty and hostile:
           f"+{statistics.median(pairs):.1f} MiB ({min(pairs):.1f}-{max(pairs):.1f}, {len(pairs)} pairs), "
           f"{statistics.median(pairs) * 1024 / hostile[0]['conversations']:.2f} KiB per conversation")
 PY
+# HOME_BENCH_RAW=FILE keeps every run's JSON line.
+if [ -n "${HOME_BENCH_RAW:-}" ]; then cp "$out" "$HOME_BENCH_RAW"; fi
 rm -f "$out"
 exit "$failed"
