@@ -12,6 +12,7 @@
 #include <gtkmm.h>
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -102,6 +103,12 @@ int main(int argc, char** argv) {
   const std::size_t conversations = container.read(vantrel::visibleChatsProvider).valueOrNull()->size();
   const double loadMs = ms(Clock::now() - signedIn);
   const long loadedPeakRssKb = statusKb("VmHWM");
+  // The heap in use, at each step: where the memory of the list goes.
+  auto heapInUseKb = [] {
+    const struct mallinfo2 h = mallinfo2();
+    return static_cast<long>((h.uordblks + h.hblkhd) / 1024);
+  };
+  const long loadedHeapKb = heapInUseKb();
 
   FrameWindow frame;
   auto& window = frame.window;
@@ -123,6 +130,7 @@ int main(int argc, char** argv) {
         [&] { return list->get_mapped() && list->list().boundRowCount() > 4; }));
   }
   frame.stopCountingFrames();
+  const long openedHeapKb = heapInUseKb();
 
   // HOME_BENCH_SWEEP=0 leaves the scrolling out (a profile of the message path alone).
   const char* sweepEnv = std::getenv("HOME_BENCH_SWEEP");
@@ -134,6 +142,10 @@ int main(int argc, char** argv) {
   // shared memory (the X server's images).
   const long anonKb = statusKb("RssAnon"), fileKb = statusKb("RssFile"), shmemKb = statusKb("RssShmem");
   const long peakRssKb = statusKb("VmHWM");
+  // The heap's own view: what is in use, and what is free but still held (in every arena).
+  const struct mallinfo2 heap = mallinfo2();
+  const long heapUsedKb = static_cast<long>((heap.uordblks + heap.hblkhd) / 1024);
+  const long heapFreeKb = static_cast<long>(heap.fordblks / 1024);
 
   // The messages come in while the top of the list shows, as on opening home (the sweep ended at
   // the bottom, where the home cards' loaders animate), once a frame has shown it.
@@ -228,10 +240,10 @@ int main(int argc, char** argv) {
       "{\"conversations\": %zu, \"first_frame_ms\": %.3f, \"cold_first_frame_ms\": %.3f, "
       "\"frame_median_ms\": %.4f, \"frame_p99_ms\": %.4f, \"frames\": %zu, \"sweeps\": %d, "
       "\"max_rows_bound\": %zu, \"rss_kb\": %ld, \"peak_rss_kb\": %ld, \"message_new_cpu_ms\": %.3f, "
-      "\"message_new_wall_ms\": %.3f, \"message_moves_cpu_ms\": %.3f, \"message_moves_wall_ms\": %.3f, \"load_ms\": %.1f, \"loaded_peak_rss_kb\": %ld, \"rss_anon_kb\": %ld, \"rss_file_kb\": %ld, \"rss_shmem_kb\": %ld, \"hostile\": %s}\n",
+      "\"message_new_wall_ms\": %.3f, \"message_moves_cpu_ms\": %.3f, \"message_moves_wall_ms\": %.3f, \"load_ms\": %.1f, \"loaded_peak_rss_kb\": %ld, \"rss_anon_kb\": %ld, \"rss_file_kb\": %ld, \"rss_shmem_kb\": %ld, \"heap_used_kb\": %ld, \"heap_free_kb\": %ld, \"heap_loaded_kb\": %ld, \"heap_opened_kb\": %ld, \"hostile\": %s}\n",
       conversations, percentile(warm, 0.5), firstFrames.front(), percentile(frames, 0.5), percentile(frames, 0.99),
       frames.size(), sweeps, list->list().peakBoundRowCount(), rssKb, peakRssKb, cpuPerMessage, wallPerMessage,
-      cpuPerMove, wallPerMove, loadMs, loadedPeakRssKb, anonKb, fileKb, shmemKb, hostile ? "true" : "false");
+      cpuPerMove, wallPerMove, loadMs, loadedPeakRssKb, anonKb, fileKb, shmemKb, heapUsedKb, heapFreeKb, loadedHeapKb, openedHeapKb, hostile ? "true" : "false");
   std::fflush(stdout);
   window.remove();
   delete list;

@@ -5,7 +5,8 @@
 # frame times while scrolling top to bottom, resident memory (and per conversation, from the
 # difference of the two sizes) and main-thread time per incoming message:new (medians of RUNS
 # processes, default 5, the two sizes alternating, pinned to cores 13 and 14), beside each other;
-# then the peak memory of 5,000 hostile conversations above the empty home.
+# the resident size with 2,000 against a bare GTK window's peak (alternating with them); then the
+# peak memory of 5,000 hostile conversations above the empty home.
 # Each run has its own devserver, HOME, D-Bus session and Xvfb display.
 set -euo pipefail
 build="$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)"
@@ -35,11 +36,22 @@ run_one() {
   wait "$server" 2>/dev/null || true
   rm -rf "$home"
 }
+# The anchor of the resident size: a bare GTK window's peak, on a display of its own as well.
+bare="$build/bench/bench_bare_window"
+run_bare() {
+  [ -x "$bare" ] || return 0
+  NO_AT_BRIDGE=1 dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" python3 -c '
+import os, subprocess, sys
+p = subprocess.Popen(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+_, status, usage = os.wait4(p.pid, 0)
+print("{\"bare_rss_kb\": %d}" % usage.ru_maxrss)' taskset -c 13,14 "$bare" >>"$out" 2>/dev/null || true
+}
 # HOME_NORMAL=0 leaves the 20 and 2,000 out (only the hostile figure below).
 if [ "${HOME_NORMAL:-1}" = 1 ]; then
   for _ in $(seq "$runs"); do
     run_one 20 0
     run_one 2000 0
+    run_bare
   done
 fi
 # Peak memory of 5,000 hostile conversations against the empty home (only the chat with Demo
@@ -52,7 +64,9 @@ if [ "${HOME_HOSTILE:-1}" = 1 ]; then
 fi
 python3 - "$out" <<'PY'
 import json, statistics, sys
-runs = [json.loads(l) for l in open(sys.argv[1]) if l.startswith("{")]
+lines = [json.loads(l) for l in open(sys.argv[1]) if l.startswith("{")]
+runs = [r for r in lines if "conversations" in r]
+bare = [r["bare_rss_kb"] for r in lines if "bare_rss_kb" in r]
 by = {}
 for r in runs:
     if not r.get("hostile") and r["conversations"] > 1:
@@ -76,12 +90,23 @@ for key, label in [("cold_first_frame_ms", "first frame, cold: first open of the
     spread = " | ".join(f"{med(n, key):.2f} ({min(r[key] for r in by[n]):.2f}-{max(r[key] for r in by[n]):.2f})" for n in sorted(by))
     print(f"| {label} | {spread} |")
 if everywhere("rss_kb"):
-    print("| RSS on home (MiB) | " + " | ".join(f"{med(n, 'rss_kb') / 1024:.1f}" for n in sorted(by)) + " |")
+    print("| RSS on home (MiB) | " + " | ".join(
+        f"{med(n, 'rss_kb') / 1024:.1f} ({min(r['rss_kb'] for r in by[n]) / 1024:.1f}-{max(r['rss_kb'] for r in by[n]) / 1024:.1f})"
+        for n in sorted(by)) + " |")
+    if everywhere("heap_used_kb"):
+        print("| heap in use / free but held (MiB) | " + " | ".join(
+            f"{med(n, 'heap_used_kb') / 1024:.1f} / {med(n, 'heap_free_kb') / 1024:.1f}" for n in sorted(by)) + " |")
 sizes = sorted(by)
 if len(sizes) == 2 and everywhere("rss_kb"):
     small, large = sizes
     per = (med(large, "rss_kb") - med(small, "rss_kb")) / (large - small)
     print(f"memory per conversation: {per:.2f} KiB (RSS difference of {large} and {small} conversations)")
+if bare and len(sizes) == 2 and everywhere("rss_kb"):
+    large = sizes[-1]
+    ratios = [r["rss_kb"] / b for r, b in zip(by[large], bare)]
+    print(f"RSS on home with {large} conversations vs a bare GTK window's peak: {med(large, 'rss_kb') / 1024:.1f} vs "
+          f"{statistics.median(bare) / 1024:.1f} MiB, {statistics.median(ratios):.2f}x "
+          f"({min(ratios):.2f}-{max(ratios):.2f}, {len(ratios)} pairs)")
 empty = [r for r in runs if r["conversations"] == 1 and "peak_rss_kb" in r]
 hostile = [r for r in runs if r.get("hostile")]
 if empty and hostile:
@@ -92,5 +117,7 @@ if empty and hostile:
           f"+{statistics.median(pairs):.1f} MiB ({min(pairs):.1f}-{max(pairs):.1f}, {len(pairs)} pairs), "
           f"{statistics.median(pairs) * 1024 / hostile[0]['conversations']:.2f} KiB per conversation")
 PY
+# HOME_BENCH_RAW=FILE keeps every run's JSON line.
+if [ -n "${HOME_BENCH_RAW:-}" ]; then cp "$out" "$HOME_BENCH_RAW"; fi
 rm -f "$out"
 exit "$failed"

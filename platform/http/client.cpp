@@ -410,6 +410,9 @@ struct Exchange {
     const auto encoding = soup_message_headers_get_encoding(soup_message_get_response_headers(ex->msg));
     if (encoding == SOUP_ENCODING_CONTENT_LENGTH) ex->announced = announced;
     if (!ex->openSink()) return;
+    // A body kept in memory takes its announced length at once: grown chunk by chunk, a body of
+    // tens of MB is copied on every doubling and briefly held twice.
+    if (!ex->sink && ex->announced > 0) ex->response.body.reserve(static_cast<std::size_t>(ex->announced));
     ex->arm(ex->receiveTimeout, FailureKind::receiveTimeout);
     readNext(std::move(ex));
   }

@@ -1,6 +1,12 @@
 #include "platform/json/bounded_json.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace platform::json {
 namespace {
@@ -132,7 +138,180 @@ ParseOutcome parseBounded(std::string_view text, Json& out, DeepValues deep) {
   return ParseOutcome::ok;
 }
 
+// Walks a text for the parser and hands the pages it has passed back to the system (they read as
+// zeros afterwards, which nobody does: the parser never steps back).
+class ReleasingReader {
+ public:
+  ReleasingReader(const char* begin, const char* end) : end_(end) {
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    page_ = page;
+    released_ = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
+  }
+  void passed(const char* at) {
+    const auto pos = reinterpret_cast<std::uintptr_t>(at);
+    if (pos < released_ + kStep + page_) return;
+    // Never the page being read, nor past the text (the allocator's own words lie beyond it).
+    const std::uintptr_t upTo = (pos - page_) & ~(page_ - 1);
+    if (upTo + page_ > reinterpret_cast<std::uintptr_t>(end_)) return;
+    ::madvise(reinterpret_cast<void*>(released_), upTo - released_, MADV_DONTNEED);
+    released_ = upTo;
+  }
+
+ private:
+  static constexpr std::uintptr_t kStep = 1u << 20;
+  const char* end_;
+  std::uintptr_t page_ = 4096;
+  std::uintptr_t released_ = 0;
+};
+
+// The parser's input: a plain walk over the text that tells the reader where it is.
+class ReleasingIterator {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+  ReleasingIterator() = default;
+  ReleasingIterator(const char* at, ReleasingReader* reader) : at_(at), reader_(reader) {}
+  reference operator*() const { return *at_; }
+  ReleasingIterator& operator++() {
+    ++at_;
+    if (reader_ && (reinterpret_cast<std::uintptr_t>(at_) & 0xFFFF) == 0) reader_->passed(at_);
+    return *this;
+  }
+  ReleasingIterator operator++(int) {
+    auto was = *this;
+    ++*this;
+    return was;
+  }
+  friend bool operator==(const ReleasingIterator& a, const ReleasingIterator& b) { return a.at_ == b.at_; }
+
+ private:
+  const char* at_ = nullptr;
+  ReleasingReader* reader_ = nullptr;
+};
+
+// Builds one element of the list at a time and hands it on; everything else is only walked.
+class ListElements {
+ public:
+  using json = nlohmann::json;
+  ListElements(std::string_view key, const std::function<void(json&&)>& each) : key_(key), each_(each) {}
+  bool found() const { return found_; }
+
+  bool null() { return value(json(nullptr)); }
+  bool boolean(bool v) { return value(json(v)); }
+  bool number_integer(json::number_integer_t v) { return value(json(v)); }
+  bool number_unsigned(json::number_unsigned_t v) { return value(json(v)); }
+  bool number_float(json::number_float_t v, const std::string&) { return value(json(v)); }
+  bool string(std::string& v) { return value(json(std::move(v))); }
+  bool binary(json::binary_t& v) { return value(json(std::move(v))); }
+  bool start_object(std::size_t) { return open(json::object()); }
+  bool start_array(std::size_t) {
+    if (!building() && depth_ == 1 && topIsObject_ && topKey_ == key_ && !found_) {
+      found_ = true;
+      reading_ = true;
+      ++depth_;
+      return true;
+    }
+    return open(json::array());
+  }
+  bool key(std::string& k) {
+    if (building()) {
+      pendingKey_ = std::move(k);
+    } else if (depth_ == 1) {
+      topKey_ = std::move(k);
+    }
+    return true;
+  }
+  bool end_object() { return close(); }
+  bool end_array() {
+    if (!building() && reading_ && depth_ == 2) {
+      reading_ = false;
+      --depth_;
+      return true;
+    }
+    return close();
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+ private:
+  bool building() const { return !stack_.empty(); }
+  bool inList() const { return reading_ && depth_ == 2; }
+  json* place(json&& v) {
+    json& parent = *stack_.back();
+    if (parent.is_object()) return &(parent[pendingKey_] = std::move(v));
+    parent.push_back(std::move(v));
+    return &parent.back();
+  }
+  bool value(json&& v) {
+    if (building()) {
+      place(std::move(v));
+    } else if (inList()) {
+      each_(std::move(v));
+    }
+    return true;
+  }
+  bool open(json&& container) {
+    if (depth_ == 0) topIsObject_ = container.is_object();
+    ++depth_;
+    if (building()) {
+      stack_.push_back(place(std::move(container)));
+    } else if (reading_ && depth_ == 3) {
+      element_ = std::move(container);
+      stack_.push_back(&element_);
+    }
+    return true;
+  }
+  bool close() {
+    --depth_;
+    if (!building()) return true;
+    stack_.pop_back();
+    if (stack_.empty()) {
+      json done = std::move(element_);
+      element_ = nullptr;
+      each_(std::move(done));
+    }
+    return true;
+  }
+
+  std::string_view key_;
+  const std::function<void(json&&)>& each_;
+  int depth_ = 0;
+  bool topIsObject_ = false;
+  std::string topKey_;
+  bool found_ = false;
+  bool reading_ = false;
+  json element_;
+  std::vector<json*> stack_;
+  std::string pendingKey_;
+};
+
 }  // namespace
+
+ListOutcome readListElements(std::string& text, std::string_view key,
+                             const std::function<void(nlohmann::json&& element)>& each) {
+  std::string fixed;
+  switch (scan(text, fixed, DeepValues::refuse)) {
+    case ParseOutcome::ok:
+      break;
+    case ParseOutcome::tooDeep:
+      return ListOutcome::tooDeep;
+    case ParseOutcome::invalid:
+      return ListOutcome::invalid;
+  }
+  // A repaired copy is read instead; the original is not needed any more.
+  if (!fixed.empty()) std::string().swap(text);
+  std::string& input = fixed.empty() ? text : fixed;
+  const char* begin = input.data();
+  const char* end = begin + input.size();
+  ReleasingReader reader(begin, end);
+  ListElements handler(key, each);
+  const bool ok = nlohmann::json::sax_parse(ReleasingIterator(begin, &reader), ReleasingIterator(end, nullptr),
+                                            &handler, nlohmann::json::input_format_t::json, /*strict=*/true);
+  if (!ok) return ListOutcome::invalid;
+  return handler.found() ? ListOutcome::ok : ListOutcome::noList;
+}
 
 ParseOutcome parseInto(std::string_view text, nlohmann::json& out, DeepValues deep) {
   return parseBounded(text, out, deep);

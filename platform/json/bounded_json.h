@@ -5,7 +5,9 @@
 // a JavaScript peer writes for half an emoji) becomes U+FFFD instead of failing the whole
 // document. Raw bytes that are not UTF-8 still make the text invalid: no conforming writer
 // produces them.
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -27,6 +29,17 @@ enum class DeepValues { refuse, blank };
 ParseOutcome parseInto(std::string_view text, nlohmann::json& out, DeepValues deep = DeepValues::refuse);
 // The same, keeping the objects' keys in the order of the text.
 ParseOutcome parseInto(std::string_view text, nlohmann::ordered_json& out, DeepValues deep = DeepValues::refuse);
+
+// Reads `text`, a JSON object, handing each element of its list under `key` to `each` as soon as
+// that element is parsed: the whole document never exists as one value, only one element at a
+// time. Other members are skipped; when `key` is there more than once, only its first list is
+// read. The text is the caller's to give up: pages of it that the reading has passed are
+// handed back to the system on the way (a list of tens of MB then costs about one element of
+// memory beyond the records made from it), so it must not be read again, only freed.
+// `noList`: the text is valid but holds no list under `key`.
+enum class ListOutcome { ok, invalid, tooDeep, noList };
+ListOutcome readListElements(std::string& text, std::string_view key,
+                             const std::function<void(nlohmann::json&& element)>& each);
 
 // The parsed value, or none when the text is empty, not JSON or nested too deeply.
 std::optional<nlohmann::json> tryParse(std::string_view text, DeepValues deep = DeepValues::refuse);

@@ -191,49 +191,69 @@ ListChangeSet ConversationList::changesSince(const ConversationList* previous) c
   return out;
 }
 
-std::uint64_t conversationDigest(const nlohmann::json& element) { return std::hash<nlohmann::json>{}(element); }
+std::string conversationRowText(const Conversation& record) { return record.toJson().dump(); }
+
+std::uint64_t conversationDigest(const Conversation& record) {
+  return std::hash<std::string>{}(conversationRowText(record));
+}
+
+std::uint64_t conversationDigest(const nlohmann::json& element) {
+  try {
+    return conversationDigest(Conversation::fromJson(element));
+  } catch (const ParseError&) {
+    return 0;
+  }
+}
+
+ConversationListReader::ConversationListReader(const ConversationList* previous, const char* what, bool allRows)
+    : previous_(previous), what_(what), allRows_(allRows) {}
+
+void ConversationListReader::add(nlohmann::json&& element) {
+  const std::size_t i = read_++;
+  Conversation parsed;
+  try {
+    parsed = Conversation::fromJson(std::move(element));
+  } catch (const ParseError& e) {
+    detail::reportSkippedRecord(what_, i, e.what());
+    return;
+  }
+  element = nullptr;
+  const std::uint64_t digest = conversationDigest(parsed);
+  if (previous_) {
+    if (const auto at = previous_->indexOf(parsed.id)) {
+      const auto& kept = previous_->entries()[*at];
+      if (kept.digest == digest && kept.digest != 0) {
+        entries_.push_back(kept);
+        out_.order.push_back(kept.record->id);
+        if (allRows_) out_.rows.push_back(kept.record);
+        return;
+      }
+    }
+  }
+  auto record = std::make_shared<const Conversation>(std::move(parsed));
+  out_.order.push_back(record->id);
+  out_.rows.push_back(record);
+  entries_.push_back({std::move(record), digest});
+}
+
+ConversationListUpdate ConversationListReader::finish() && {
+  ConversationListUpdate out = std::move(out_);
+  ConversationList next(std::move(entries_));
+  out.changes = next.changesSince(previous_);
+  out.orderChanged = !previous_ || !next.sameOrderAs(*previous_);
+  if (previous_ && out.changes.empty() && !out.orderChanged) {
+    out.list = *previous_;
+  } else {
+    out.list = previous_ ? next.madeFrom(*previous_, out.changes, !out.orderChanged) : std::move(next);
+  }
+  return out;
+}
 
 ConversationListUpdate readConversationList(std::vector<nlohmann::json> elements, const ConversationList* previous,
                                             const char* what, bool allRows) {
-  ConversationListUpdate out;
-  std::vector<ConversationList::Entry> entries;
-  entries.reserve(elements.size());
-  out.order.reserve(elements.size());
-  for (std::size_t i = 0; i < elements.size(); ++i) {
-    auto& element = elements[i];
-    const std::uint64_t digest = conversationDigest(element);
-    if (previous && element.is_object()) {
-      const auto id = element.find("id");
-      if (id != element.end() && id->is_string()) {
-        if (const auto at = previous->indexOf(id->get_ref<const std::string&>())) {
-          const auto& kept = previous->entries()[*at];
-          if (kept.digest == digest && kept.digest != 0) {
-            entries.push_back(kept);
-            out.order.push_back(kept.record->id);
-            if (allRows) out.rows.emplace_back(kept.record->id, std::move(element));
-            continue;
-          }
-        }
-      }
-    }
-    try {
-      auto record = std::make_shared<const Conversation>(Conversation::fromJson(element));
-      out.order.push_back(record->id);
-      out.rows.emplace_back(record->id, std::move(element));
-      entries.push_back({std::move(record), digest});
-    } catch (const ParseError& e) {
-      detail::reportSkippedRecord(what, i, e.what());
-    }
-  }
-  ConversationList next(std::move(entries));
-  out.changes = next.changesSince(previous);
-  out.orderChanged = !previous || !next.sameOrderAs(*previous);
-  if (previous && out.changes.empty() && !out.orderChanged) {
-    out.list = *previous;
-  } else {
-    out.list = previous ? next.madeFrom(*previous, out.changes, !out.orderChanged) : std::move(next);
-  }
-  return out;
+  ConversationListReader reader(previous, what, allRows);
+  for (auto& element : elements) reader.add(std::move(element));
+  return std::move(reader).finish();
 }
 
 }  // namespace vantrel

@@ -141,7 +141,10 @@ class ConversationList {
   std::shared_ptr<const Data> data_;
 };
 
-// The digest a refresh compares: of the element's JSON as the server sent it.
+// The digest a refresh compares: of what the record keeps, so a stored row and the server's
+// element of the same conversation agree, whatever else the server's JSON holds.
+std::uint64_t conversationDigest(const Conversation& record);
+// The same, of an element as the server sent it (0 when it does not parse).
 std::uint64_t conversationDigest(const nlohmann::json& element);
 
 // A list read from the server's elements (on a worker): records whose digest matches the entry
@@ -150,13 +153,30 @@ std::uint64_t conversationDigest(const nlohmann::json& element);
 struct ConversationListUpdate {
   ConversationList list;
   ListChangeSet changes;  // against `previous`
-  // The ids in list order and the server's elements to store, by id: the inserted and changed
-  // ones, or every one with `allRows`.
+  // The ids in list order and the records to store: the inserted and changed ones, or every one
+  // with `allRows`. Their stored form is made only as each is written.
   std::vector<std::string> order;
-  std::vector<std::pair<std::string, nlohmann::json>> rows;
+  std::vector<ConversationRecord> rows;
   bool orderChanged = false;
+};
+// Reads the elements one at a time as they are parsed, so no element outlives its record.
+class ConversationListReader {
+ public:
+  ConversationListReader(const ConversationList* previous, const char* what, bool allRows = false);
+  void add(nlohmann::json&& element);
+  ConversationListUpdate finish() &&;
+
+ private:
+  const ConversationList* previous_;
+  const char* what_;
+  bool allRows_;
+  std::size_t read_ = 0;
+  std::vector<ConversationList::Entry> entries_;
+  ConversationListUpdate out_;
 };
 ConversationListUpdate readConversationList(std::vector<nlohmann::json> elements, const ConversationList* previous,
                                             const char* what, bool allRows = false);
+// The stored row of a record: what fromJson reads back.
+std::string conversationRowText(const Conversation& record);
 
 }  // namespace vantrel

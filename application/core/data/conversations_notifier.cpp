@@ -113,15 +113,17 @@ Task<ConversationList> ConversationsNotifier::fetch() {
   // Parsing 2,000 conversations and comparing them with the listed ones is kept off the main
   // loop; unchanged conversations keep their records.
   auto read = platform::runInWorker([body = std::move(res.body), previous = std::move(previous), allRows]() mutable {
-    json answer;
-    if (platform::json::parseInto(body, answer) != platform::json::ParseOutcome::ok) answer = nullptr;
-    std::string().swap(body);  // tens of MB for a long list, not kept while the records are made
-    json& list = requireList(answer, "conversations", "Conversation list");
-    std::vector<json> elements;
-    elements.reserve(list.size());
-    for (auto& element : list) elements.push_back(std::move(element));
-    // One malformed element is skipped (and logged) instead of failing the whole list.
-    return readConversationList(std::move(elements), previous ? &*previous : nullptr, "conversations", allRows);
+    // Each element becomes its record as soon as it is parsed (one malformed element is skipped
+    // and logged instead of failing the whole list), and the answer's pages are given back as the
+    // reading passes them: a list of tens of MB never exists whole as parsed JSON.
+    ConversationListReader reader(previous ? &*previous : nullptr, "conversations", allRows);
+    const auto outcome = platform::json::readListElements(body, "conversations",
+                                                          [&reader](json&& element) { reader.add(std::move(element)); });
+    std::string().swap(body);
+    if (outcome != platform::json::ListOutcome::ok) {
+      throw ParseError(ParseError::Kind::type, "Conversation list", "conversations", "not a list");
+    }
+    return std::move(reader).finish();
   });
   auto update = co_await std::move(read);
   if (db) {
@@ -133,7 +135,10 @@ Task<ConversationList> ConversationsNotifier::fetch() {
       storedGeneration_ = account;
     }
     if (allRows || update.orderChanged || !update.rows.empty()) {
-      SnapshotRowChanges changes{std::move(update.order), std::move(update.rows), update.orderChanged || allRows};
+      SnapshotRowChanges changes{std::move(update.order), {}, update.orderChanged || allRows};
+      changes.madeRowIds.reserve(update.rows.size());
+      for (const auto& record : update.rows) changes.madeRowIds.push_back(record->id);
+      changes.madeRow = [rows = std::move(update.rows)](std::size_t i) { return conversationRowText(*rows[i]); };
       co_await db->init();  // opens the file unless it is open already
       co_await db->writeSnapshotRows(kSnapshotKey, std::move(changes), account);
     }

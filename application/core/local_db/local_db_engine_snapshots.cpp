@@ -161,6 +161,16 @@ void LocalDbEngine::writeSnapshotRows(const std::string& key, const SnapshotRowC
           .bind(4, seal(element.dump()))
           .run();
     }
+    for (std::size_t i = 0; changes.madeRow && i < changes.madeRowIds.size(); ++i) {
+      const auto it = wanted.find(changes.madeRowIds[i]);
+      if (it == wanted.end()) continue;
+      db_->prepare("INSERT OR REPLACE INTO snapshot_rows (key, id, pos, json) VALUES (?, ?, ?, ?)")
+          .bind(1, key)
+          .bind(2, changes.madeRowIds[i])
+          .bind(3, it->second)
+          .bind(4, seal(changes.madeRow(i)))
+          .run();
+    }
     db_->prepare("DELETE FROM snapshots WHERE key = ?").bind(1, key).run();
     tx.commit();
   });

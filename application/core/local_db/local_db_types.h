@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -37,6 +38,10 @@ struct SnapshotRowChanges {
   // When set (and `order` is empty), gives `order` on the database's worker, so a caller on the
   // main loop does not list thousands of ids.
   std::function<std::vector<std::string>()> makeOrder;
+  // More elements to write, by id, whose JSON text `madeRow(i)` makes only as the i-th is written
+  // (on the database's thread), so thousands of rows never wait in memory all at once.
+  std::vector<std::string> madeRowIds;
+  std::function<std::string(std::size_t)> madeRow;
 };
 
 // A pet-health cache value with the time it was stored.

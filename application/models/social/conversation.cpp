@@ -7,17 +7,33 @@ namespace {
 
 using detail::JsonFields;
 
+// Cut to at most `maxBytes`, never inside a UTF-8 sequence.
+void cap(std::optional<std::string>& text, std::size_t maxBytes) {
+  if (text && text->size() > maxBytes) {
+    detail::capUtf8(*text, maxBytes);
+    text->shrink_to_fit();
+  }
+}
+
+// An over-long link is no picture of this server: not kept at all (a cut one would be wrong).
+std::optional<std::string> link(std::optional<std::string> text) {
+  if (text && text->size() > Conversation::kMaxLinkBytes) return std::nullopt;
+  return text;
+}
+
 Conversation read(const JsonFields& f) {
   Conversation c;
   c.id = f.requireText("id");
   c.type = f.requireText("type");
   c.members = f.textList("members", /*required=*/true);
   c.name = f.optText("name");
-  c.avatarUrl = f.optText("avatarUrl");
+  cap(c.name, Conversation::kMaxNameBytes);
+  c.avatarUrl = link(f.optText("avatarUrl"));
   c.admins = f.textList("admins");
   c.createdBy = f.textOr("createdBy", "");
   c.lastMessageAt = f.lenientTime("lastMessageAt");
   c.lastMessagePreview = f.optText("lastMessagePreview");
+  cap(c.lastMessagePreview, Conversation::kMaxPreviewBytes);
   c.lastMessageType = f.optText("lastMessageType");
   if (const auto* e = f.optObject("lastMessageEmoji")) c.lastMessageEmoji = f.nested<ConversationLastMessageEmoji>(*e);
   if (const auto* s = f.optObject("lastMessageSticker")) {
@@ -37,8 +53,9 @@ Conversation read(const JsonFields& f) {
   c.pinnedBy = f.optText("pinnedBy");
   c.pinnedAt = f.lenientTime("pinnedAt");
   c.pinnedPreview = f.optText("pinnedPreview");
+  cap(c.pinnedPreview, Conversation::kMaxPreviewBytes);
   c.pinnedMessageType = f.optText("pinnedMessageType");
-  c.pinnedThumbUrl = f.optText("pinnedThumbUrl");
+  c.pinnedThumbUrl = link(f.optText("pinnedThumbUrl"));
   c.pinnedSenderId = f.optText("pinnedSenderId");
   return c;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +15,14 @@ namespace vantrel {
 // A direct or group conversation as the conversation list and the chat screen see it.
 // A plain value: see README.md. All times are lenient: unparsable text reads as none.
 struct Conversation {
+  // What is kept of texts the server may send at any length, as for a user: a name is cut to
+  // what a row, a header or a notification shows of it (its start), the previews to more than
+  // the 120 characters the server cuts them to, and an over-long picture link is not kept. So
+  // thousands of conversations with huge texts cost no more than what their rows show.
+  static constexpr std::size_t kMaxNameBytes = 256;
+  static constexpr std::size_t kMaxPreviewBytes = 512;
+  static constexpr std::size_t kMaxLinkBytes = 4096;
+
   std::string id;
   std::string type;                  // "direct" or "group"
   std::vector<std::string> members;  // user ids, the signed-in user included

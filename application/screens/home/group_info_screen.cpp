@@ -323,12 +323,14 @@ platform::Task<void> GroupInfoScreen::rename(std::string current) {
   question.title = tr("Rename group", "Csoport átnevezése");
   question.iconName = "document-edit-symbolic";
   question.fieldName = "GroupRenameField";
-  question.text = std::move(current);
+  question.text = current;
   auto ask = askText(*this, std::move(question));
   const auto answer = co_await platform::guarded(lifetime_, std::move(ask));
   if (!answer) co_return;
   const std::string name = trimmedText(*answer);
-  if (name.empty()) co_return;
+  // The list keeps an over-long name cut to its start: saving it unchanged must not cut it on the
+  // server too.
+  if (name.empty() || name == trimmedText(current)) co_return;
   try {
     auto patch = patchGroup(nlohmann::json{{"name", name}});
     co_await std::move(patch);

@@ -77,7 +77,7 @@ AvatarView::AvatarView(double radius) : radius_(radius) {
   set_valign(Gtk::ALIGN_CENTER);
 }
 
-AvatarView::~AvatarView() = default;
+AvatarView::~AvatarView() { fetching_.cancel(); }
 
 int AvatarView::decodeWidth() const { return avatarDecodeWidth(get_scale_factor(), radius_); }
 
@@ -165,6 +165,7 @@ void AvatarView::setPicture(const std::optional<std::string>& storedUrl) {
   if (url == url_) return;
   url_ = std::move(url);
   picture_.reset();
+  fetching_.cancel();
   ++generation_;
   if (!url_) return;
   if (!epochWatch_) {
@@ -187,6 +188,8 @@ void AvatarView::load() {
     redraw();
     return;
   }
+  fetching_.cancel();
+  fetching_ = platform::CancellationSource();
   fetch(*url_, epoch_, generation_).detach();
 }
 
@@ -196,7 +199,7 @@ platform::Task<void> AvatarView::fetch(std::string url, int epoch, int generatio
     // The session's REST client of this container: its pipeline carries the bearer token to the
     // server's own origin (and refreshes it once on a 401).
     auto api = appProviderContainer().read(apiProvider);
-    auto file = MediaCache::getFile(api, url);
+    auto file = MediaCache::getFile(api, url, fetching_.token());
     const auto path = co_await platform::guarded(lifetime_, std::move(file));
     if (generation != generation_) co_return;
     auto decode = [file = path.string(), width] { return platform::image::pictureFromFile(file, width, width); };

@@ -11,6 +11,7 @@
 
 #include "application/core/home/avatar_rules.h"
 #include "application/models/social/app_user.h"
+#include "platform/async/cancellation.h"
 #include "platform/async/guarded.h"
 #include "platform/async/task.h"
 
@@ -75,6 +76,9 @@ class AvatarView : public Gtk::DrawingArea {
   std::string localUser_;
   std::unique_ptr<platform::state::WatchScope> localWatch_;
   Glib::RefPtr<Gdk::Pixbuf> picture_;
+  // The download of the picture shown now: given up once the avatar shows another one (a row
+  // scrolled past), so pending downloads stay as many as the avatars on screen.
+  platform::CancellationSource fetching_;
   int generation_ = 0;
   int epoch_ = -1;
   std::unique_ptr<platform::state::WatchScope> epochWatch_;

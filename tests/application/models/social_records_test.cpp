@@ -78,6 +78,37 @@ TEST(Conversation, CopyWithChangesOnlyUnreadCountAndToJsonReadsBack) {
   EXPECT_FALSE(Conversation::fromJson(json::parse(kConversation)).hasPinnedMessage());
 }
 
+// What a conversation keeps of the server's texts is bounded: a hostile server's 5,000 chats with
+// names and previews of many KB cost only what their rows can show. A long name still shows its
+// start, cut between characters.
+TEST(Conversation, KeepsBoundedTexts) {
+  const std::string emoji = "\xF0\x9F\x91\xA9";
+  std::string name = "Teams ";  // the cut at 256 falls inside a character
+  while (name.size() < 3000) name += emoji + "\xC3\xA9 ";
+  json j = patched(kConversation, "{}");
+  j["name"] = name;
+  j["lastMessagePreview"] = std::string(20000, 'p');
+  j["pinnedPreview"] = name;
+  j["avatarUrl"] = "/media/" + std::string(10 * 1024 * 1024, 'a') + ".png";
+  j["pinnedThumbUrl"] = "/media/t.png";
+  const auto c = Conversation::fromJson(j);
+  ASSERT_TRUE(c.name);
+  EXPECT_LE(c.name->size(), Conversation::kMaxNameBytes);
+  EXPECT_GT(c.name->size(), Conversation::kMaxNameBytes - 4);
+  EXPECT_EQ(name.compare(0, c.name->size(), *c.name), 0) << "the start of the name";
+  EXPECT_NE(static_cast<unsigned char>(name[c.name->size()]) & 0xC0, 0x80) << "cut before a whole character";
+  EXPECT_EQ(c.lastMessagePreview, std::string(Conversation::kMaxPreviewBytes, 'p'));
+  EXPECT_EQ(c.pinnedPreview->size() <= Conversation::kMaxPreviewBytes && name.rfind(*c.pinnedPreview, 0) == 0, true);
+  EXPECT_FALSE(c.avatarUrl) << "an over-long link is not kept";
+  EXPECT_EQ(c.pinnedThumbUrl, "/media/t.png");
+  EXPECT_LT(c.toJson().dump().size(), 2048u);
+  // Texts within the bounds are kept whole.
+  j["name"] = "Family \xF0\x9F\x91\xA9";
+  j["lastMessagePreview"] = std::string(120, 'q');
+  EXPECT_EQ(Conversation::fromJson(j).name, "Family \xF0\x9F\x91\xA9");
+  EXPECT_EQ(Conversation::fromJson(j).lastMessagePreview, std::string(120, 'q'));
+}
+
 constexpr const char* kUser = R"({"id":"u1"})";
 
 // What the client keeps of a user is bounded: the record is shown, cached and written to the

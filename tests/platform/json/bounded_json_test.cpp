@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/http/request.h"
 #include "platform/socketio/packet_codec.h"
@@ -11,6 +12,59 @@ namespace platform::json {
 namespace {
 
 std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+// A list answer is read one element at a time; the rest of the document is only walked.
+TEST(BoundedJson, ListElementsComeOneAtATime) {
+  using nlohmann::json;
+  struct Case {
+    const char* name;
+    std::string text;
+    ListOutcome outcome;
+    std::vector<json> elements;
+  } cases[] = {
+      {"objects, lists and plain values", R"({"n":1,"items":[{"id":"a","x":{"y":[1,{"z":null}]}},2,"s",null,[3,[4]]],"o":[9]})",
+       ListOutcome::ok, {json::parse(R"({"id":"a","x":{"y":[1,{"z":null}]}})"), 2, "s", nullptr, json::parse("[3,[4]]")}},
+      {"the key nested elsewhere is not the list", R"({"x":{"items":[1]},"y":[{"items":[2]}],"items":[5]})",
+       ListOutcome::ok, {5}},
+      {"only the first list of the key", R"({"items":[1],"items":[2]})", ListOutcome::ok, {1}},
+      {"empty list", R"({"items":[]})", ListOutcome::ok, {}},
+      {"no such key", R"({"other":[1]})", ListOutcome::noList, {}},
+      {"not a list", R"({"items":{"a":1}})", ListOutcome::noList, {}},
+      {"a list at the top", R"([{"items":[1]}])", ListOutcome::noList, {}},
+      {"half an emoji", R"({"items":["a\ud83d"]})", ListOutcome::ok, {"a\xEF\xBF\xBD"}},
+      {"cut short", R"({"items":[1,2)", ListOutcome::invalid, {1, 2}},
+      {"too deep", "{\"items\":[" + nested(kMaxDepth) + "]}", ListOutcome::tooDeep, {}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<json> seen;
+    EXPECT_EQ(readListElements(c.text, "items", [&](json&& e) { seen.push_back(std::move(e)); }), c.outcome);
+    EXPECT_EQ(seen, c.elements);
+  }
+}
+
+// The pages of a long answer are handed back as the reading passes them: what is not read yet is
+// intact, so every element of a list of many MB reads as the whole document's parse has it.
+TEST(BoundedJson, ALongListReadsWholeWhileItsPagesAreGivenBack) {
+  using nlohmann::json;
+  json list = json::array();
+  std::size_t size = 0;
+  for (int i = 0; size < (12u << 20); ++i) {
+    list.push_back({{"id", "c" + std::to_string(i)},
+                    {"name", std::string(static_cast<std::size_t>(i % 97) * 40, static_cast<char>('a' + i % 26))},
+                    {"members", {"u" + std::to_string(i), "u" + std::to_string(i + 1)}},
+                    {"n", i}});
+    size += list.back().dump().size() + 1;
+  }
+  std::string text = json{{"items", list}, {"zafter", true}}.dump();
+  ASSERT_GT(text.size(), 12u << 20);
+  std::size_t at = 0;
+  bool same = true;
+  EXPECT_EQ(readListElements(text, "items", [&](json&& e) { same = same && at < list.size() && e == list[at++]; }),
+            ListOutcome::ok);
+  EXPECT_TRUE(same);
+  EXPECT_EQ(at, list.size());
+}
 
 TEST(BoundedJson, DepthIsLimitedBeforeParsing) {
   struct Case {

@@ -14,6 +14,8 @@
 #include "application/core/common/text_trim.h"
 #include "application/core/diagnostics/device_issue_log.h"
 #include "application/core/errors/app_errors.h"
+#include "platform/async/cancellation.h"
+#include "platform/async/errors.h"
 #include "application/core/transport/api_client.h"
 #include "application/core/transport/media_cache_api.h"
 #include "application/core/transport/media_download.h"
@@ -42,7 +44,12 @@ struct State {
   fs::path supportOverride;
   fs::path cacheOverride;
   std::size_t running = 0;
-  std::deque<platform::Completer<void>> waiting;
+  struct Waiter {
+    std::uint64_t id;
+    platform::Completer<void> turn;
+  };
+  std::deque<Waiter> waiting;
+  std::uint64_t lastWaiter = 0;
   // Views being restored or decrypted, by view path: a bubble and a grid cell showing the same
   // item share one run instead of racing for the same file.
   std::map<fs::path, platform::SingleFlight<fs::path>> viewsInFlight;
@@ -101,7 +108,7 @@ struct DownloadSlot {
   ~DownloadSlot() {
     auto& s = state();
     if (!s.waiting.empty()) {
-      auto next = std::move(s.waiting.front());
+      auto next = std::move(s.waiting.front().turn);
       s.waiting.pop_front();
       next.complete();  // the slot passes on
     } else {
@@ -110,7 +117,8 @@ struct DownloadSlot {
   }
 };
 
-platform::Task<void> acquireSlot() {
+platform::Task<void> acquireSlot(platform::CancellationToken cancel) {
+  cancel.throwIfCancelled();
   auto& s = state();
   if (s.running < kMaxParallelDownloads) {
     ++s.running;
@@ -118,7 +126,20 @@ platform::Task<void> acquireSlot() {
   }
   platform::Completer<void> turn;
   auto wait = turn.task();
-  s.waiting.push_back(std::move(turn));
+  const std::uint64_t id = ++s.lastWaiter;
+  s.waiting.push_back({id, std::move(turn)});
+  // A download given up while it waits leaves the line at once: avatars scrolled past leave
+  // only the pictures still wanted waiting, not thousands of downloads and their addresses.
+  auto leave = cancel.onCancel([id] {
+    auto& line = state().waiting;
+    for (auto it = line.begin(); it != line.end(); ++it) {
+      if (it->id != id) continue;
+      auto given = std::move(it->turn);
+      line.erase(it);
+      given.fail(std::make_exception_ptr(platform::OperationCancelled()));
+      return;
+    }
+  });
   co_await std::move(wait);
 }
 
@@ -130,9 +151,11 @@ platform::http::Client& plainClient() {
 platform::Task<fs::path> downloadToCache(std::shared_ptr<ApiClient> api, std::string absUrl,
                                          platform::CancellationToken cancel,
                                          std::function<void(std::int64_t, std::int64_t)> onProgress) {
-  auto slotWait = acquireSlot();
+  auto slotWait = acquireSlot(cancel);
   co_await std::move(slotWait);
   DownloadSlot slot;
+  // Given up while it waited for its turn: the turn passes on at once.
+  cancel.throwIfCancelled();
   auto store = manager();
   const fs::path temp = store->newTempPath();
   std::error_code ec;

@@ -71,7 +71,7 @@ TEST(ConversationList, ARefreshKeepsUnchangedRecordsAndStoresOnlyWhatDiffers) {
     EXPECT_EQ(update.changes.changed, c.changed);
     EXPECT_EQ(update.changes.removed, c.removed);
     std::vector<std::string> rows;
-    for (const auto& [id, row] : update.rows) rows.push_back(id);
+    for (const auto& row : update.rows) rows.push_back(row->id);
     EXPECT_EQ(rows, c.rows);
     EXPECT_EQ(update.orderChanged, c.orderChanged);
     EXPECT_EQ(update.order, c.order);
@@ -92,6 +92,33 @@ TEST(ConversationList, ARefreshKeepsUnchangedRecordsAndStoresOnlyWhatDiffers) {
               before);
   // With every row asked for (the stored rows may be out of step), all of them are handed back.
   EXPECT_EQ(readConversationList({element("a", "1"), element("b", "1")}, &before, "test", true).rows.size(), 2u);
+}
+
+// The stored row is the record's own form, not the server's element: after a restart the list
+// read from the rows is what the server's answer reads as, so the first refresh changes nothing
+// and writes no row.
+TEST(ConversationList, AStoredRowIsTheSameConversationAsTheServersElement) {
+  std::vector<json> answer;
+  for (const char* id : {"a", "b", "c"}) {
+    auto e = element(id, std::string("hello ") + id);
+    e["lastMessageSticker"] = {{"packId", "p"}, {"file", "f.webp"}};  // checked, not kept
+    e["someFieldOfALaterServer"] = {{"x", 1}};
+    e["name"] = std::string(1000, 'n');  // cut when read, the same way from either form
+    answer.push_back(e);
+  }
+  const auto first = readConversationList(answer, nullptr, "test");
+  std::vector<json> stored;
+  for (const auto& record : first.rows) stored.push_back(json::parse(vantrel::conversationRowText(*record)));
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_FALSE(stored[0].contains("someFieldOfALaterServer"));
+  const auto restored = readConversationList(stored, nullptr, "test").list;
+  const auto refresh = readConversationList(answer, &restored, "test");
+  EXPECT_TRUE(refresh.list == restored) << "nothing to show or store differs";
+  EXPECT_TRUE(refresh.rows.empty());
+  EXPECT_FALSE(refresh.orderChanged);
+  EXPECT_EQ(vantrel::conversationDigest(answer[1]), restored.entries()[1].digest);
+  answer[1]["lastMessagePreview"] = "changed";
+  EXPECT_EQ(readConversationList(answer, &restored, "test").changes.changed, std::vector<std::string>{"b"});
 }
 
 TEST(ConversationList, VisibleIsTheSameListUnlessOneIsHidden) {

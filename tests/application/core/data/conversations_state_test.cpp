@@ -183,8 +183,9 @@ TEST_F(ConversationsStateTest, ServerPushesUpdateTheList) {
   for (const auto& x : serverList())
     if (x["id"] == conv) serverConv = x;
   ASSERT_TRUE(storedConv.is_object()) << "the conversation is missing from the snapshot";
-  // The last full refresh replaced the pushed objects: the server's object, not a merged one.
-  EXPECT_EQ(storedConv, serverConv);
+  // The last full refresh replaced the pushed objects: the server's object, not a merged one
+  // (stored in the record's own form, which reads back as the same conversation).
+  EXPECT_EQ(vantrel::Conversation::fromJson(storedConv).toJson(), vantrel::Conversation::fromJson(serverConv).toJson());
   EXPECT_NE(storedConv["unreadCount"], 5);
 }
 
@@ -263,8 +264,9 @@ TEST_F(ConversationsStateTest, ANewMessageReplacesOnlyItsConversationInMemoryAnd
     while (st.step()) written.insert(st.text(0));
   }
   EXPECT_EQ(written, std::set<std::string>{conv});
-  // The stored rows are the server's list, in its order; the new message's conversation may
-  // hold the pushed object instead when its push came after the refresh.
+  // The stored rows are the server's list, in its order (each in the record's own form); the new
+  // message's conversation may hold the pushed object instead when its push came after the
+  // refresh.
   const auto stored = platform::blockOn(db_->loadSnapshot("conversations"));
   ASSERT_TRUE(stored.has_value());
   const json server = serverList();
@@ -272,7 +274,7 @@ TEST_F(ConversationsStateTest, ANewMessageReplacesOnlyItsConversationInMemoryAnd
   for (std::size_t i = 0; i < server.size(); ++i) {
     EXPECT_EQ((*stored)[i]["id"], server[i]["id"]);
     if (server[i]["id"] != conv) {
-      EXPECT_EQ((*stored)[i], server[i]);
+      EXPECT_EQ(vantrel::Conversation::fromJson((*stored)[i]).toJson(), vantrel::Conversation::fromJson(server[i]).toJson());
     }
   }
 }

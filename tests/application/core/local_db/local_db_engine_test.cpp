@@ -231,6 +231,20 @@ TEST_F(LocalDbEngineTest, ListsKeptAsRowsConvertOnceAndWriteOnlyWhatChanged) {
   // A change in place writes its row alone; an id that left the list loses its row.
   db.writeSnapshotRows("conversations", {{"c2", "c1", "c3"}, {{"c3", conv("c3", "b")}}, false});
   EXPECT_EQ(touched(), std::vector<std::string>{"c3"});
+  // Rows made as they are written land like the others, only those named, each made once.
+  {
+    int made = 0;
+    SnapshotRowChanges lazy{{"c2", "c1", "c3"}, {}, false};
+    lazy.madeRowIds = {"c1", "c9"};
+    lazy.madeRow = [&](std::size_t i) {
+      ++made;
+      return conv(i == 0 ? "c1" : "c9", "m").dump();
+    };
+    db.writeSnapshotRows("conversations", lazy);
+    EXPECT_EQ(ids(db.loadSnapshot("conversations")), (std::vector<std::string>{"c2=b", "c1=m", "c3=b"}));
+    EXPECT_EQ(touched(), std::vector<std::string>{"c1"}) << "an id not in the order is not written";
+    EXPECT_EQ(made, 1);
+  }
   db.writeSnapshotRows("conversations", {{"c2", "c3"}, {}, true});
   EXPECT_EQ(ids(db.loadSnapshot("conversations")), (std::vector<std::string>{"c2=b", "c3=b"}));
   EXPECT_EQ(touched(), (std::vector<std::string>{"c1", "c3"}));

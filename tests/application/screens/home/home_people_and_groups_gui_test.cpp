@@ -550,6 +550,16 @@ TEST_F(HomeGuiTest, GroupAdminRenamesAddsRemovesAndLeavesToTheHome) {
   rename("  Ramblers ");
   ASSERT_TRUE(pumpUntilDone([&] { return page->shownName() == "Ramblers"; }));
   EXPECT_EQ(serverConversation(group, token_)["name"], "Ramblers");
+  // An over-long name shows cut to its start; saved unchanged, the server keeps it whole.
+  const std::string longName(400, 'r');
+  server_->call("PATCH", "/api/conversations/" + group, {{"name", longName}}, token_);
+  ASSERT_TRUE(pumpUntilDone([&] { return page->shownName().size() > 100; }));
+  EXPECT_LT(page->shownName().size(), longName.size());
+  rename(page->shownName());
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(serverConversation(group, token_)["name"], longName);
+  rename("Ramblers");
+  ASSERT_TRUE(pumpUntilDone([&] { return page->shownName() == "Ramblers"; }));
 
   // Add Rita through the dialog.
   EXPECT_TRUE(showsLabel(page, "Add members"));

@@ -276,6 +276,32 @@ TEST_F(MediaCacheTest, CancellingStopsTheDownloadAndClearAllEmptiesTheFolder) {
   EXPECT_EQ(testsupport::readFile(platform::blockOn(MediaCache::getFile(api_, url))), pattern(100));
 }
 
+// Downloads beyond the parallel limit wait in line; one given up there leaves the line at once
+// (a list scrolled past thousands of pictures keeps none of them waiting) and never reaches the
+// server, while the running ones go on.
+TEST_F(MediaCacheTest, ADownloadGivenUpWhileWaitingLeavesTheLineAtOnce) {
+  const std::string slow = server_->call("POST", "/api/dev/media-file",
+                                         {{"size", 40000}, {"chunkBytes", 1000}, {"chunkMs", 20}})["url"];
+  std::vector<platform::Task<fs::path>> running;
+  for (std::size_t i = 0; i < MediaCache::kMaxParallelDownloads; ++i)
+    running.push_back(MediaCache::getFile(api_, slow + "?n=" + std::to_string(i)));
+  const std::string waiting = seed(*server_, 100);
+  platform::CancellationSource cancel;
+  auto given = MediaCache::getFile(api_, waiting, cancel.token());
+  cancel.cancel();
+  EXPECT_THROW(platform::blockOn(std::move(given)), platform::OperationCancelled);
+  // The slow ones are paced by the server; the given-up one did not wait for any of them.
+  std::size_t stillRunning = 0;
+  for (const auto& task : running) stillRunning += task.isDone() ? 0 : 1;
+  EXPECT_EQ(stillRunning, running.size()) << "it waited for a slot";
+  for (auto& task : running) EXPECT_EQ(fs::file_size(platform::blockOn(std::move(task))), 40000u);
+  const auto id = waiting.substr(waiting.rfind('/') + 1);
+  for (const auto& r : requests(*server_, "/api/media/file/"))
+    EXPECT_EQ(r["path"].get<std::string>().find(id), std::string::npos) << "the given-up download was sent";
+  // The line works on: a later download gets its turn.
+  EXPECT_EQ(testsupport::readFile(platform::blockOn(MediaCache::getFile(api_, waiting))), pattern(100));
+}
+
 TEST_F(MediaCacheTest, AClosedStoreWritesNoIndexOnceItsFilesAreGone) {
   auto store = FileCacheStore::open({dir_.path() / "gate" / "index.json", dir_.path() / "gate" / "files"});
   const fs::path temp = store->newTempPath();
