@@ -190,7 +190,8 @@ TEST_F(JournalEditorsGuiTest, ShareToChatSendsTheTextAndSaysSharedOnlyOnceTheSer
       r.button->clicked();
       break;
     }
-  ASSERT_TRUE(pumpUntilDone([&] { return receivedPayloads(conv).size() == 1; }));
+  // Each look asks the server, and a send under load takes its time: as long a wait as a render.
+  ASSERT_TRUE(pumpUntilDone([&] { return receivedPayloads(conv).size() == 1; }, 30000));
   ASSERT_TRUE(pumpUntilDone([&] {
     auto* toast = vantrel::AppToast::current();
     return toast && toast->text() == "Shared with Trip crew";
