@@ -95,7 +95,9 @@ TEST(CompactWriter, RefusesExactlyTheTextsTheLibraryRefuses) {
         refused = true;
       }
       EXPECT_EQ(refused, libraryRefuses) << "offset " << offset << ", sequence of " << seq.size() << " bytes";
-      if (!libraryRefuses) EXPECT_EQ(out, expected);
+      if (!libraryRefuses) {
+        EXPECT_EQ(out, expected);
+      }
     }
 }
 
