@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <gdk/gdkx.h>
+
 #include <algorithm>
 #include <map>
 #include <random>
@@ -385,15 +387,39 @@ TEST_F(RecyclingListViewGuiTest, AChangedRowRepaintsOnlyItself) {
   }
   ASSERT_TRUE(quiet) << "the rows kept repainting on their own";
 
-  rows_.overrides["m4"] = "Message four";  // one line, as before
-  list_->applyChanges({.changed = {"m4"}}, ListKeys::of(keys_));
-  ASSERT_TRUE(pumpUntilDone([&] { return draws["m4"] > 0; })) << "the changed row was not painted";
-  ASSERT_TRUE(nextFrame());  // a paint of the whole list would have come by now
-  for (auto& c : counting) c.disconnect();
-  for (const auto& key : shown) {
-    if (key == "m4") continue;
-    EXPECT_EQ(draws[key], 0) << key << " was painted again";
+  // Other test processes share the display: a window of theirs coming or going over this one
+  // makes the server ask for a repaint of what lay beneath, and the focus or the pointer moving
+  // between windows restyles rows. A sample with such an event is no measure of the list, so it
+  // is taken again.
+  int exposes = 0;
+  GdkWindow* top = window_->get_window()->gobj();
+  auto countExposes = +[](GdkXEvent* xevent, GdkEvent*, gpointer data) {
+    const int type = static_cast<XEvent*>(xevent)->type;
+    if (type == Expose || type == GraphicsExpose || type == FocusIn || type == FocusOut || type == EnterNotify ||
+        type == LeaveNotify)
+      ++*static_cast<int*>(data);
+    return GDK_FILTER_CONTINUE;
+  };
+  gdk_window_add_filter(top, countExposes, &exposes);
+  const char* texts[] = {"Message four", "Message 4"};  // one line each, as before
+  bool measured = false;
+  for (int attempt = 0; attempt < 10 && !measured; ++attempt) {
+    exposes = 0;
+    draws.clear();
+    rows_.overrides["m4"] = texts[attempt % 2];
+    list_->applyChanges({.changed = {"m4"}}, ListKeys::of(keys_));
+    ASSERT_TRUE(pumpUntilDone([&] { return draws["m4"] > 0; })) << "the changed row was not painted";
+    ASSERT_TRUE(nextFrame());  // a paint of the whole list would have come by now
+    if (exposes > 0) continue;
+    measured = true;
+    for (const auto& key : shown) {
+      if (key == "m4") continue;
+      EXPECT_EQ(draws[key], 0) << key << " was painted again";
+    }
   }
+  gdk_window_remove_filter(top, countExposes, &exposes);
+  for (auto& c : counting) c.disconnect();
+  EXPECT_TRUE(measured) << "every sample was disturbed by other windows";
   EXPECT_EQ(list_->visibleKeys(), shown);
 }
 
