@@ -276,8 +276,11 @@ void MediaCapturePreviewScreen::buildLayout() {
   caption_.signal_focus_out_event().connect(
       [this](GdkEventFocus*) {
         // The window losing the display's focus is no leaving of the field: the caption stays
-        // open for the user's return.
-        if (auto* w = dynamic_cast<Gtk::Window*>(caption_.get_toplevel()); w && !w->is_active()) return false;
+        // open for the user's return. GTK sends that focus-out after clearing the window's
+        // toplevel focus but before clearing its active state, so both are looked at.
+        if (auto* w = dynamic_cast<Gtk::Window*>(caption_.get_toplevel());
+            w && (!w->is_active() || !w->has_toplevel_focus()))
+          return false;
         captionEditing_ = false;
         refreshCaptionRow();
         return false;

@@ -213,6 +213,18 @@ TEST_F(CapturePreviewGuiTest, EnterSendsShiftEnterBreaksTheLineAndALongPressSend
   screen.addMessageButton().clicked();
   ASSERT_TRUE(pumpUntil([&] { return screen.captionEditing(); }));
   EXPECT_FALSE(screen.sendButton().is_visible()) << "the tool row steps aside while the caption is edited";
+  // The window losing the display's focus and getting it back leaves the caption open and focused
+  // (other windows of the display take the focus as they please).
+  for (const bool in : {true, false, true}) {
+    GdkEvent* ev = gdk_event_new(GDK_FOCUS_CHANGE);
+    ev->focus_change.window = GDK_WINDOW(g_object_ref(screen.get_window()->gobj()));
+    ev->focus_change.send_event = TRUE;
+    ev->focus_change.in = in;
+    gdk_event_set_device(ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_widget_event(GTK_WIDGET(screen.gobj()), ev);
+    gdk_event_free(ev);
+    EXPECT_TRUE(screen.captionEditing()) << (in ? "focus back" : "focus gone");
+  }
   // The field grows to four lines, then scrolls.
   screen.setCaption("one");
   ASSERT_TRUE(pumpUntilIdle());
