@@ -228,6 +228,11 @@ platform::Task<void> JournalSyncService::publishVaultWrap(platform::http::Client
 
 platform::Task<JournalBytes> JournalSyncService::ensureJournalVaultKeySynced() {
   auto keep = shared_from_this();
+  struct Counted {
+    int& n;
+    explicit Counted(int& count) : n(count) { ++n; }
+    ~Counted() { --n; }
+  } counted{keyCalls_};
   auto& client = http();
   auto& crypto = *deps_.crypto;
   JournalBytes derived = co_await crypto.deriveVaultKeyFromIdentity();

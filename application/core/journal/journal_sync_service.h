@@ -61,6 +61,8 @@ class JournalSyncService : public std::enable_shared_from_this<JournalSyncServic
   platform::Task<JournalBytes> ensureJournalVaultKeySynced();
 
   bool running() const { return running_; }
+  // A cycle or a key settling asked for from outside one is still under way.
+  bool busy() const { return running_ || keyCalls_ > 0; }
   // One event per finished cycle that wrote to the local store (pulled rows, rows marked pushed):
   // the journal view reloads on it, whatever started the cycle.
   platform::Stream<int> storeChanged() const { return storeChanged_.stream(); }
@@ -87,6 +89,7 @@ class JournalSyncService : public std::enable_shared_from_this<JournalSyncServic
 
   JournalSyncDeps deps_;
   bool running_ = false;
+  int keyCalls_ = 0;
   bool rerun_ = false;
   bool cycleWrote_ = false;
   int changedCycles_ = 0;

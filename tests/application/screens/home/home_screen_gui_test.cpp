@@ -152,7 +152,7 @@ TEST_F(HomeGuiTest, TheJournalAndTheMediaBankInTheExpandedPanelHaveABackArrowTha
   }
   // A cycle the journal started ends before this test's keyring and client go.
   auto sync = container_.read(journalSyncServiceProvider);
-  EXPECT_TRUE(pumpUntilDone([&] { return !sync->running(); }));
+  EXPECT_TRUE(pumpUntilDone([&] { return !sync->busy(); }));
 }
 
 TEST_F(HomeGuiTest, AnAcceptedRequestFromTheIncomingSheetOpensTheChat) {

@@ -58,7 +58,7 @@ class JournalPageTest : public testsupport::chatpage::ChatPageTest {
     nav_.reset();
     // A cycle still under way uses this test's keyring and client: it ends before they go.
     auto sync = container_->read(vantrel::journalSyncServiceProvider);
-    EXPECT_TRUE(pumpUntilDone([&] { return !sync->running(); }));
+    EXPECT_TRUE(pumpUntilDone([&] { return !sync->busy(); }));
     ChatPageTest::TearDown();
     vantrel::setJournalIdentitySeedSource({});
   }

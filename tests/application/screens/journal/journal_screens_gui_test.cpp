@@ -314,7 +314,7 @@ TEST_F(JournalScreensGuiTest, TheSyncBannerShowsOnlyForItemsThisDeviceCannotOpen
   // The cycle the journal started on opening publishes its own health when it ends: it ends
   // before the table sets any.
   auto sync = container_->read(vantrel::journalSyncServiceProvider);
-  ASSERT_TRUE(pumpUntilDone([&] { return !sync->running(); }));
+  ASSERT_TRUE(pumpUntilDone([&] { return !sync->busy(); }));
   for (const auto& c : std::vector<Case>{
            {{.remoteCount = 4, .decryptedCount = 0, .undecryptableCount = 4, .probed = false}, false, ""},
            {{.remoteCount = 5, .decryptedCount = 3, .undecryptableCount = 2, .probed = true, .needsReseal = true},
