@@ -128,8 +128,11 @@ platform::Task<void> JournalNotifier::drain(std::string id) {
       pending_.erase(it);
       version.updatedAtMs = journalNowMs();
       version.dirty = true;
-      bool written = co_await platform::guarded(life_, repo_->saveItem(version, base));
+      const std::optional<int64_t> written = co_await platform::guarded(life_, repo_->saveItem(version, base));
       if (deleted_.count(id)) break;
+      // The view takes the stored stamp: the editor's next save stands on it, and once the push
+      // has cleared the dirty mark any other stamp would make that save look stale.
+      if (written) version.updatedAtMs = *written;
       if (!written && base) {
         // Edited from a copy another device has replaced: show the newer one instead.
         refused_.insert(id);

@@ -108,17 +108,20 @@ platform::Task<JournalItem> JournalRepository::createItem(JournalKind kind, std:
   co_return item;
 }
 
-platform::Task<bool> JournalRepository::saveItem(JournalItem item, std::optional<int64_t> base) {
+platform::Task<std::optional<int64_t>> JournalRepository::saveItem(JournalItem item, std::optional<int64_t> base) {
   auto keep = shared_from_this();
-  auto job = [this, item = std::move(item), base]() -> platform::Task<bool> {
-    return [](JournalRepository* self, JournalItem item, std::optional<int64_t> base) -> platform::Task<bool> {
+  using Stamp = std::optional<int64_t>;
+  auto job = [this, item = std::move(item), base]() -> platform::Task<Stamp> {
+    return [](JournalRepository* self, JournalItem item, std::optional<int64_t> base) -> platform::Task<Stamp> {
       auto stored = co_await self->db_->loadJournalItem(item.localId);
-      if (stored && stored->deleted && !item.deleted) co_return false;  // an edit never brings back a deleted item
-      if (stored && base && !stored->dirty && stored->updatedAtMs > *base) co_return false;
-      item.updatedAtMs = journalNowMs();
+      // An edit never brings back a deleted item.
+      if (stored && stored->deleted && !item.deleted) co_return std::nullopt;
+      if (stored && base && !stored->dirty && stored->updatedAtMs > *base) co_return std::nullopt;
+      const int64_t stamp = journalNowMs();
+      item.updatedAtMs = stamp;
       item.dirty = true;
       co_await self->saveRow(std::move(item));
-      co_return true;
+      co_return stamp;
     }(this, item, base);
   };
   co_return co_await rowOps_.run(std::move(job));

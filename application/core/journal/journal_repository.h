@@ -42,8 +42,10 @@ class JournalRepository : public std::enable_shared_from_this<JournalRepository>
   // Refuses to bring back a tombstone: an edit of a deleted item writes nothing. With the
   // `baseUpdatedAtMs` the editor opened, an edit of a copy that another device has replaced since
   // (a clean stored row newer than the base) writes nothing either: stale text never gets a new
-  // time that would overwrite the newer edit. Gives whether it wrote.
-  platform::Task<bool> saveItem(JournalItem item, std::optional<int64_t> baseUpdatedAtMs = std::nullopt);
+  // time that would overwrite the newer edit. Gives the time the row was stored with (taken at
+  // the write), or nothing when it wrote nothing.
+  platform::Task<std::optional<int64_t>> saveItem(JournalItem item,
+                                                  std::optional<int64_t> baseUpdatedAtMs = std::nullopt);
   platform::Task<void> deleteItem(std::string localId);
   platform::Task<void> markItemDirty(std::string localId);
   platform::Task<void> markItemSynced(std::string localId, std::string serverId, int64_t pushedUpdatedAtMs);

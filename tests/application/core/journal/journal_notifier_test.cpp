@@ -102,6 +102,26 @@ TEST_F(JournalNotifierTest, ASaveFromAReplacedCopyNeverOverwritesTheNewerEdit) {
   EXPECT_EQ(dev.run(dev.db->loadJournalItem(item.localId))->body, "newer, and mine");
 }
 
+TEST_F(JournalNotifierTest, AnEditorsNextSaveAfterThePushOfItsLastGoesThroughWhateverTheWritesDelay) {
+  platform::ScopedFakeClock clock;
+  JournalItem item = create(JournalKind::checklist);
+  JournalItem first = item;
+  first.title = "tent";
+  auto save = notifier.saveItem(first, item.updatedAtMs);
+  clock.advance(7ms);  // the store takes its time with the write
+  ASSERT_TRUE(dev.run(std::move(save)));
+  const JournalItem shown = *notifier.state().view->find(item.localId);
+  const int64_t stored = dev.run(dev.db->loadJournalItem(item.localId))->updatedAtMs;
+  EXPECT_EQ(stored, shown.updatedAtMs) << "the view shows the stamp that was stored";
+  // The push of the stored row clears its dirty mark; the editor goes on from what it shows.
+  dev.run(dev.repo->markItemSynced(item.localId, "srv", stored));
+  JournalItem second = shown;
+  second.title = "tent, stove";
+  clock.advance(5ms);
+  EXPECT_TRUE(dev.run(notifier.saveItem(second, shown.updatedAtMs)));
+  EXPECT_EQ(dev.run(dev.db->loadJournalItem(item.localId))->title, "tent, stove");
+}
+
 TEST_F(JournalNotifierTest, AttachmentsAndProfileArePatchedIntoTheView) {
   JournalItem ticket = create(JournalKind::ticket);
   auto src = dev.dir.path() / "a.png";
