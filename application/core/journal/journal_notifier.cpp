@@ -21,6 +21,7 @@ void JournalNotifier::publish(State next) {
 }
 
 void JournalNotifier::patch(const std::function<JournalViewState(const JournalViewState&)>& change) {
+  ++patches_;
   if (!state_.view) return;
   State next = state_;
   next.view = change(*state_.view);
@@ -32,8 +33,16 @@ void JournalNotifier::startSync(bool force) {
 }
 
 platform::Task<void> JournalNotifier::reload() {
-  JournalViewState view = co_await platform::guarded(life_, repo_->loadView());
-  publish(State{false, std::move(view), {}});
+  // The view is read in several steps; a write patched in meanwhile may have landed after the
+  // step that read its row, and publishing that view would take the write back out of it. Every
+  // patch follows its stored write, so the next read has it.
+  for (;;) {
+    const std::uint64_t before = patches_;
+    JournalViewState view = co_await platform::guarded(life_, repo_->loadView());
+    if (patches_ != before) continue;
+    publish(State{false, std::move(view), {}});
+    co_return;
+  }
 }
 
 platform::Task<void> JournalNotifier::build(platform::Stream<nlohmann::json> journalChanged) {

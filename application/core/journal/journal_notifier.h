@@ -4,6 +4,7 @@
 // (later edits collapse into the newest while one is written), a sync after every change, a
 // reload after every sync cycle that changed the store (whatever started it), and a refresh
 // 400 ms after the last `journal:changed` of a burst.
+#include <cstdint>
 #include <exception>
 #include <map>
 #include <memory>
@@ -71,6 +72,7 @@ class JournalNotifier {
   platform::Subscription journalChangedSub_;
   platform::Subscription storeChangedSub_;
   int cycleReloads_ = 0;  // reloads started by a cycle's end
+  std::uint64_t patches_ = 0;  // writes patched into the view so far
   platform::Timer debounce_;
   struct Pending {
     JournalItem item;

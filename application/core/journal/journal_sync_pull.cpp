@@ -58,17 +58,17 @@ std::string JournalSyncService::attachmentFileName(const std::string& id) {
 platform::Task<void> JournalSyncService::maybeResetSyncCursor() {
   auto keep = shared_from_this();
   auto& db = deps_.repo->db();
-  auto version = co_await db.journalSyncMeta(kJournalCursorVersionKey);
+  auto version = co_await step(db.journalSyncMeta(kJournalCursorVersionKey));
   if (version == kJournalCursorVersion) co_return;
-  co_await db.setJournalSyncMeta(kJournalCursorKey, "0");
-  co_await db.setJournalSyncMeta(kJournalCursorVersionKey, kJournalCursorVersion);
+  co_await step(db.setJournalSyncMeta(kJournalCursorKey, "0"));
+  co_await step(db.setJournalSyncMeta(kJournalCursorVersionKey, kJournalCursorVersion));
 }
 
 platform::Task<std::string> JournalSyncService::decField(std::string ciphertext, std::string nonce) {
   if (ciphertext.empty() || nonce.empty()) co_return std::string();
   json o;
   try {
-    o = co_await deps_.crypto->decryptJson(ciphertext, nonce);
+    o = co_await step(deps_.crypto->decryptJson(ciphertext, nonce));
   } catch (const JournalAuthFailure&) {
     co_return std::string();
   }
@@ -84,9 +84,9 @@ platform::Task<std::string> JournalSyncService::downloadAttachment(std::string s
   platform::http::RequestOptions options;
   options.responseType = platform::http::ResponseType::bytes;
   auto request1 = http().get("/api/journal/attachments/" + serverId + "/file", std::move(options));
-  auto res = co_await std::move(request1);
+  auto res = co_await step(std::move(request1));
   JournalBytes sealed(res.body.begin(), res.body.end());
-  co_await deps_.crypto->decryptBytesToFile(std::move(sealed), path);
+  co_await step(deps_.crypto->decryptBytesToFile(std::move(sealed), path));
   co_return path;
 }
 
@@ -95,7 +95,7 @@ platform::Task<void> JournalSyncService::pullRemote() {
   auto& db = deps_.repo->db();
   auto& repo = *deps_.repo;
   int64_t cursor = 0;
-  std::optional<std::string> stored = co_await db.journalSyncMeta(kJournalCursorKey);
+  std::optional<std::string> stored = co_await step(db.journalSyncMeta(kJournalCursorKey));
   if (stored) {
     try {
       cursor = std::stoll(*stored);
@@ -106,18 +106,18 @@ platform::Task<void> JournalSyncService::pullRemote() {
   platform::http::RequestOptions options;
   options.query.emplace_back("sinceSeq", std::to_string(cursor));
   auto request2 = http().get("/api/journal/sync", std::move(options));
-  auto res = co_await std::move(request2);
+  auto res = co_await step(std::move(request2));
   const json& body = res.data;
   if (!body.is_object()) throw std::runtime_error("journal sync: the answer is not an object");
   int64_t next = cursor;
   auto raise = [&](const json& o) { next = std::max(next, intField(o, "seq")); };
   if (body.contains("cursor") && body["cursor"].is_number_integer()) next = std::max(next, body["cursor"].get<int64_t>());
-  co_await deps_.crypto->ensureVaultKey();
+  co_await step(deps_.crypto->ensureVaultKey());
 
   if (auto p = body.find("profile"); p != body.end() && p->is_object()) {
-    std::string phone = co_await decField(textField(*p, "phoneCiphertext"), textField(*p, "phoneNonce"));
-    std::string address = co_await decField(textField(*p, "addressCiphertext"), textField(*p, "addressNonce"));
-    co_await repo.applyRemoteProfile(phone, address, intField(*p, "updatedAtMs"));
+    std::string phone = co_await step(decField(textField(*p, "phoneCiphertext"), textField(*p, "phoneNonce")));
+    std::string address = co_await step(decField(textField(*p, "addressCiphertext"), textField(*p, "addressNonce")));
+    co_await step(repo.applyRemoteProfile(phone, address, intField(*p, "updatedAtMs")));
     cycleWrote_ = true;
     raise(*p);
   }
@@ -153,7 +153,7 @@ platform::Task<void> JournalSyncService::pullRemote() {
   }
   // The page's rows in one transaction.
   if (!page.empty()) {
-    co_await repo.applyRemoteItems(std::move(page));
+    co_await step(repo.applyRemoteItems(std::move(page)));
     cycleWrote_ = true;
   }
 
@@ -162,13 +162,13 @@ platform::Task<void> JournalSyncService::pullRemote() {
       if (!el.is_object() || el.value("deleted", false) == true) continue;
       auto id = el.find("id");
       if (id == el.end() || !id->is_string()) continue;
-      std::string fileName = co_await decField(textField(el, "fileNameCiphertext"), textField(el, "fileNameNonce"));
-      std::string mime = co_await decField(textField(el, "mimeCiphertext"), textField(el, "mimeNonce"));
+      std::string fileName = co_await step(decField(textField(el, "fileNameCiphertext"), textField(el, "fileNameNonce")));
+      std::string mime = co_await step(decField(textField(el, "mimeCiphertext"), textField(el, "mimeNonce")));
       raise(el);
       std::string clientId = textField(el, "attachmentClientId");
       std::string path;
       try {
-        path = co_await downloadAttachment(id->get<std::string>(), clientId);
+        path = co_await step(downloadAttachment(id->get<std::string>(), clientId));
       } catch (const JournalAuthFailure&) {
         continue;
       }
@@ -180,7 +180,7 @@ platform::Task<void> JournalSyncService::pullRemote() {
       row.fileName = fileName;
       row.mimeType = mime;
       row.updatedAtMs = intField(el, "updatedAtMs");
-      co_await db.saveJournalAttachment(std::move(row));
+      co_await step(db.saveJournalAttachment(std::move(row)));
       cycleWrote_ = true;
     }
   }
@@ -192,13 +192,13 @@ platform::Task<void> JournalSyncService::pullRemote() {
   int unresolved = failures;
   if (!undecryptable.empty() && decrypted >= 1) {
     std::map<std::string, int64_t> local;
-    std::vector<JournalItemRow> rows = co_await db.loadJournalItems();
+    std::vector<JournalItemRow> rows = co_await step(db.loadJournalItems());
     for (const auto& r : rows) local[r.localId] = r.updatedAtMs;
     int repushed = 0;
     for (const auto& [id, at] : undecryptable) {
       auto it = local.find(id);
       if (it == local.end() || it->second < at) continue;
-      co_await repo.markItemDirty(id);
+      co_await step(repo.markItemDirty(id));
       cycleWrote_ = true;
       ++repushed;
     }
@@ -206,15 +206,15 @@ platform::Task<void> JournalSyncService::pullRemote() {
   }
   // One unresolved item keeps the cursor at the start until it opens, is re-pushed or is gone.
   std::string cursorText = unresolved == 0 ? std::to_string(next) : std::string("0");
-  co_await db.setJournalSyncMeta(kJournalCursorKey, std::move(cursorText));
+  co_await step(db.setJournalSyncMeta(kJournalCursorKey, std::move(cursorText)));
 
   JournalSyncHealth current = deps_.health();
   if (attempted > 0 || unresolved > 0 || current.probed) {
-    co_await deps_.crypto->ensureVaultKey();
+    co_await step(deps_.crypto->ensureVaultKey());
     bool reseal = current.needsReseal || deps_.crypto->resealPending();
     if (!reseal && unresolved > 0 && decrypted == 0) {
       try {
-        reseal = co_await repo.hasLiveItems();
+        reseal = co_await step(repo.hasLiveItems());
       } catch (...) {
       }
     }
@@ -238,14 +238,14 @@ platform::Task<void> JournalSyncService::migrateLegacyNotes() {
     platform::http::RequestOptions probe;
     probe.query.emplace_back("sinceMs", "0");
     auto request3 = client.get("/api/journal/sync", std::move(probe));
-    auto existing = co_await std::move(request3);
+    auto existing = co_await step(std::move(request3));
     if (existing.data.is_object() && existing.data.contains("items") && existing.data["items"].is_array() &&
         !existing.data["items"].empty()) {
       if (deps_.setLegacyMigrated) deps_.setLegacyMigrated();
       co_return;
     }
     auto request4 = client.get("/api/notes");
-    auto res = co_await std::move(request4);
+    auto res = co_await step(std::move(request4));
     const json notes = res.data.is_object() ? res.data.value("notes", json()) : json();
     if (!notes.is_array() || notes.empty()) {
       if (deps_.setLegacyMigrated) deps_.setLegacyMigrated();
@@ -259,9 +259,9 @@ platform::Task<void> JournalSyncService::migrateLegacyNotes() {
       size_t nl = text.find('\n');
       std::string title = trimmedText(text.substr(0, nl));
       std::string rest = nl == std::string::npos ? std::string() : trimmedText(text.substr(nl + 1));
-      auto item = co_await deps_.repo->createItem(JournalKind::note, title);
+      auto item = co_await step(deps_.repo->createItem(JournalKind::note, title));
       item.body = rest.empty() ? text : rest;
-      co_await deps_.repo->saveItem(std::move(item));
+      co_await step(deps_.repo->saveItem(std::move(item)));
       cycleWrote_ = true;
     }
     for (const auto& n : notes) {
@@ -270,13 +270,13 @@ platform::Task<void> JournalSyncService::migrateLegacyNotes() {
         json obsolete = json::object();
         obsolete["obsolete"] = true;
         auto request5 = client.patch("/api/notes/" + n["id"].get<std::string>(), std::move(obsolete));
-        co_await std::move(request5);
+        co_await step(std::move(request5));
       } catch (const std::exception&) {
         // One note that stays unmarked is imported by nobody else: the journal now exists.
       }
     }
     if (deps_.setLegacyMigrated) deps_.setLegacyMigrated();
-    co_await pushDirty();
+    co_await step(pushDirty());
   } catch (const std::exception&) {
     // Tried again next cycle.
   }
@@ -285,17 +285,17 @@ platform::Task<void> JournalSyncService::migrateLegacyNotes() {
 platform::Task<bool> JournalSyncService::resealLocalNotesIfNeeded() {
   auto keep = shared_from_this();
   JournalSyncHealth h = deps_.health();
-  auto live = co_await deps_.repo->db().loadJournalItems();
+  auto live = co_await step(deps_.repo->db().loadJournalItems());
   const auto count = live.size();
   if (count == 0) co_return false;
   bool nothingOpens = h.probed && h.remoteCount > 0 && h.undecryptableCount > 0 && h.decryptedCount == 0;
   if (!deps_.crypto->resealPending() && !nothingOpens && !h.needsReseal) co_return false;
   g_message("Journal vault: adopting identity key (%zu local Notes)", count);
-  co_await deps_.crypto->adoptIdentityDerivedKey();
-  co_await deps_.repo->db().setJournalSyncMeta(kJournalCursorKey, "0");
+  co_await step(deps_.crypto->adoptIdentityDerivedKey());
+  co_await step(deps_.repo->db().setJournalSyncMeta(kJournalCursorKey, "0"));
   try {
-    auto wrap = co_await deps_.crypto->wrapVaultKeyForServer();
-    co_await publishVaultWrap(http(), std::move(wrap));
+    auto wrap = co_await step(deps_.crypto->wrapVaultKeyForServer());
+    co_await step(publishVaultWrap(http(), std::move(wrap)));
   } catch (const std::exception& e) {
     g_message("Journal vault re-seal wrap publish failed: %s", e.what());
   }

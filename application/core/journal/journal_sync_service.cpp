@@ -26,7 +26,10 @@ JournalSyncService::JournalSyncService(JournalSyncDeps deps) : deps_(std::move(d
 
 JournalSyncService::~JournalSyncService() { dispose(); }
 
-void JournalSyncService::dispose() { reconnectTimer_.cancel(); }
+void JournalSyncService::dispose() {
+  reconnectTimer_.cancel();
+  session_.reset();
+}
 
 platform::http::Client& JournalSyncService::http() {
   platform::http::Client* c = deps_.http ? deps_.http() : nullptr;
@@ -42,6 +45,7 @@ void JournalSyncService::scheduleSyncAfterReconnect() {
 }
 
 platform::Task<void> JournalSyncService::sync(bool force) {
+  if (!session_) co_return;
   if (running_) {
     rerun_ = true;
     co_return;
@@ -53,7 +57,7 @@ platform::Task<void> JournalSyncService::sync(bool force) {
   cycleWrote_ = false;
   auto keep = shared_from_this();
   try {
-    co_await runCycle();
+    co_await step(runCycle());
     lastFailure_.reset();
     if (deps_.afterCycle) deps_.afterCycle();
   } catch (const std::exception& e) {
@@ -70,26 +74,26 @@ platform::Task<void> JournalSyncService::sync(bool force) {
 }
 
 platform::Task<void> JournalSyncService::runCycle() {
-  co_await ensureJournalVaultKeySynced();
-  co_await migrateLegacyNotes();
-  co_await maybeResetSyncCursor();
-  co_await pullRemote();
-  const bool resealed = co_await resealLocalNotesIfNeeded();
+  co_await step(ensureJournalVaultKeySynced());
+  co_await step(migrateLegacyNotes());
+  co_await step(maybeResetSyncCursor());
+  co_await step(pullRemote());
+  const bool resealed = co_await step(resealLocalNotesIfNeeded());
   if (resealed) {
     cycleWrote_ = true;
-    co_await pullRemote();
+    co_await step(pullRemote());
   }
-  co_await pushDirty();
-  co_await pullRemote();
+  co_await step(pushDirty());
+  co_await step(pullRemote());
 }
 
 platform::Task<void> JournalSyncService::pushDirty() {
   auto keep = shared_from_this();
   auto& client = http();
   auto& db = deps_.repo->db();
-  co_await deps_.crypto->ensureVaultKey();
+  co_await step(deps_.crypto->ensureVaultKey());
 
-  auto profile = co_await db.loadJournalProfile();
+  auto profile = co_await step(db.loadJournalProfile());
   if (profile && profile->dirty) {
     auto sealField = [this](const std::string& v) -> std::pair<std::string, std::string> {
       if (v.empty()) return {"", ""};
@@ -105,12 +109,12 @@ platform::Task<void> JournalSyncService::pushDirty() {
     body["addressNonce"] = an;
     body["updatedAtMs"] = profile->updatedAtMs;
     auto request1 = client.put("/api/journal/profile", std::move(body));
-    co_await std::move(request1);
-    co_await deps_.repo->markProfileSynced(profile->updatedAtMs);
+    co_await step(std::move(request1));
+    co_await step(deps_.repo->markProfileSynced(profile->updatedAtMs));
     cycleWrote_ = true;
   }
 
-  auto items = co_await db.loadDirtyJournalItems();
+  auto items = co_await step(db.loadDirtyJournalItems());
   for (const auto& row : items) {
     json checklist = json::parse(row.checklistJson, nullptr, false);
     if (checklist.is_discarded()) checklist = json::array();
@@ -128,21 +132,21 @@ platform::Task<void> JournalSyncService::pushDirty() {
     body["updatedAtMs"] = row.updatedAtMs;
     body["deleted"] = row.deleted;
     auto request2 = client.put("/api/journal/items/" + row.localId, std::move(body));
-    auto res = co_await std::move(request2);
+    auto res = co_await step(std::move(request2));
     json item = res.data.is_object() ? res.data.value("item", json()) : json();
     if (item.is_object() && item.contains("id") && item["id"].is_string()) {
-      co_await deps_.repo->markItemSynced(row.localId, item["id"].get<std::string>(), row.updatedAtMs);
+      co_await step(deps_.repo->markItemSynced(row.localId, item["id"].get<std::string>(), row.updatedAtMs));
       cycleWrote_ = true;
     }
   }
 
-  auto attachments = co_await db.loadDirtyJournalAttachments();
+  auto attachments = co_await step(db.loadDirtyJournalAttachments());
   for (auto a : attachments) {
     // An attachment of a deleted (or unknown) item is never sent: its item is gone everywhere.
-    auto owner = co_await db.loadJournalItem(a.itemLocalId);
+    auto owner = co_await step(db.loadJournalItem(a.itemLocalId));
     if (!owner || owner->deleted) {
       a.dirty = false;
-      co_await db.saveJournalAttachment(a);
+      co_await step(db.saveJournalAttachment(a));
       cycleWrote_ = true;
       continue;
     }
@@ -151,7 +155,7 @@ platform::Task<void> JournalSyncService::pushDirty() {
     std::string sealedPath = a.localPath + ".upload.enc";
     std::exception_ptr failure;
     try {
-      co_await deps_.crypto->encryptFile(a.localPath, sealedPath);
+      co_await step(deps_.crypto->encryptFile(a.localPath, sealedPath));
       auto name = deps_.crypto->encryptJsonNow(journalFieldObject(a.fileName));
       auto mime = deps_.crypto->encryptJsonNow(journalFieldObject(a.mimeType));
       platform::http::MultipartBody form;
@@ -169,10 +173,10 @@ platform::Task<void> JournalSyncService::pushDirty() {
       file.filePath = sealedPath;
       form.parts.push_back(std::move(file));
       auto request3 = client.postMultipart("/api/journal/attachments", std::move(form));
-      auto res = co_await std::move(request3);
+      auto res = co_await step(std::move(request3));
       json att = res.data.is_object() ? res.data.value("attachment", json()) : json();
       if (att.is_object() && att.contains("id") && att["id"].is_string())
-        cycleWrote_ = co_await deps_.repo->markAttachmentSynced(a.localId, att["id"].get<std::string>()) || cycleWrote_;
+        cycleWrote_ = co_await step(deps_.repo->markAttachmentSynced(a.localId, att["id"].get<std::string>())) || cycleWrote_;
     } catch (...) {
       failure = std::current_exception();
     }
@@ -190,7 +194,7 @@ platform::Task<std::optional<json>> JournalSyncService::fetchVaultWrap(platform:
       platform::http::RequestOptions options;
       options.extras["silentApiError"] = true;
       auto request4 = client.get("/api/journal/vault", std::move(options));
-      auto res = co_await std::move(request4);
+      auto res = co_await step(std::move(request4));
       co_return res.data;
     } catch (const platform::http::RequestFailure& f) {
       if (f.status() == 404) co_return std::nullopt;
@@ -202,7 +206,7 @@ platform::Task<std::optional<json>> JournalSyncService::fetchVaultWrap(platform:
         co_return std::nullopt;
       }
     }
-    co_await platform::delay(std::chrono::milliseconds(700));
+    co_await step(platform::delay(std::chrono::milliseconds(700)));
   }
 }
 
@@ -216,17 +220,18 @@ platform::Task<void> JournalSyncService::publishVaultWrap(platform::http::Client
       body["wrappedCiphertext"] = wrap.ciphertext;
       body["wrappedNonce"] = wrap.nonce;
       auto request5 = client.put("/api/journal/vault", std::move(body), std::move(options));
-      co_await std::move(request5);
+      co_await step(std::move(request5));
       co_return;
     } catch (...) {
       failure = std::current_exception();
       if (attempt == 1 || !isTransientUploadError(failure)) throw;
     }
-    co_await platform::delay(std::chrono::milliseconds(700));
+    co_await step(platform::delay(std::chrono::milliseconds(700)));
   }
 }
 
 platform::Task<JournalBytes> JournalSyncService::ensureJournalVaultKeySynced() {
+  if (!session_) throw StateError("Not signed in");
   auto keep = shared_from_this();
   struct Counted {
     int& n;
@@ -235,16 +240,16 @@ platform::Task<JournalBytes> JournalSyncService::ensureJournalVaultKeySynced() {
   } counted{keyCalls_};
   auto& client = http();
   auto& crypto = *deps_.crypto;
-  JournalBytes derived = co_await crypto.deriveVaultKeyFromIdentity();
+  JournalBytes derived = co_await step(crypto.deriveVaultKeyFromIdentity());
 
   // What this device stored (L) and what the server's wrap holds (S).
   std::optional<JournalBytes> local;
-  std::optional<std::string> storedText = co_await crypto.storedKeyText();
+  std::optional<std::string> storedText = co_await step(crypto.storedKeyText());
   if (storedText) {
     if (auto decoded = base64Decode(*storedText)) local = *decoded;
   }
   std::optional<JournalBytes> server;
-  auto wrapAnswer = co_await fetchVaultWrap(client);
+  auto wrapAnswer = co_await step(fetchVaultWrap(client));
   if (wrapAnswer && wrapAnswer->is_object() && wrapAnswer->contains("vault") && (*wrapAnswer)["vault"].is_object()) {
     const json& v = (*wrapAnswer)["vault"];
     auto ct = v.find("wrappedCiphertext");
@@ -252,7 +257,7 @@ platform::Task<JournalBytes> JournalSyncService::ensureJournalVaultKeySynced() {
     if (ct == v.end() || nonce == v.end() || !ct->is_string() || !nonce->is_string())
       throw StateError("Journal vault wrap fields are not texts");
     try {
-      server = co_await crypto.unwrapVaultKeyBytes(ct->get<std::string>(), nonce->get<std::string>());
+      server = co_await step(crypto.unwrapVaultKeyBytes(ct->get<std::string>(), nonce->get<std::string>()));
     } catch (const JournalAuthFailure& e) {
       g_message("Journal vault unwrap MAC mismatch (will probe): %s", e.what());
     } catch (const StateError& e) {
@@ -266,7 +271,7 @@ platform::Task<JournalBytes> JournalSyncService::ensureJournalVaultKeySynced() {
     platform::http::RequestOptions options;
     options.query.emplace_back("sinceMs", "0");
     auto request6 = client.get("/api/journal/sync", std::move(options));
-    auto res = co_await std::move(request6);
+    auto res = co_await step(std::move(request6));
     items = res.data.is_object() ? res.data.value("items", json()) : json();
   } catch (const platform::http::RequestFailure& f) {
     int status = f.status().value_or(0);
@@ -275,7 +280,7 @@ platform::Task<JournalBytes> JournalSyncService::ensureJournalVaultKeySynced() {
     probeFailed = true;
   }
   if (probeFailed) {
-    JournalBytes current = co_await crypto.ensureVaultKey();
+    JournalBytes current = co_await step(crypto.ensureVaultKey());
     co_return current;
   }
 
@@ -314,25 +319,25 @@ platform::Task<JournalBytes> JournalSyncService::ensureJournalVaultKeySynced() {
   }
 
   if (choice) {
-    co_await crypto.importVaultKey(*choice, journal_cipher::keysEqual(*choice, derived));
+    co_await step(crypto.importVaultKey(*choice, journal_cipher::keysEqual(*choice, derived)));
     JournalSyncHealth chosen;
     chosen.remoteCount = samples;
     chosen.decryptedCount = samples > 0 ? 1 : 0;
     chosen.probed = samples > 0;
     deps_.setHealth(chosen);
     try {
-      auto wrap = co_await crypto.wrapVaultKeyForServer();
-      co_await publishVaultWrap(client, std::move(wrap));
+      auto wrap = co_await step(crypto.wrapVaultKeyForServer());
+      co_await step(publishVaultWrap(client, std::move(wrap)));
     } catch (const std::exception& e) {
       g_message("Journal vault wrap publish failed: %s", e.what());
     }
   } else {
     bool hasLocal = false;
     try {
-      hasLocal = co_await deps_.repo->hasLiveItems();
+      hasLocal = co_await step(deps_.repo->hasLiveItems());
     } catch (...) {
     }
-    co_await crypto.importVaultKey(derived, true);
+    co_await step(crypto.importVaultKey(derived, true));
     if (hasLocal) crypto.setResealPending(true);
     JournalSyncHealth none;
     none.remoteCount = samples;
@@ -343,7 +348,7 @@ platform::Task<JournalBytes> JournalSyncService::ensureJournalVaultKeySynced() {
     g_message("Journal vault: %d remote items undecryptable%s", samples,
               hasLocal ? " \u2014 will re-seal local Notes" : " \u2014 not publishing wrap");
   }
-  co_return co_await crypto.ensureVaultKey();
+  co_return co_await step(crypto.ensureVaultKey());
 }
 
 }  // namespace vantrel

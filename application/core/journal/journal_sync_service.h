@@ -86,8 +86,15 @@ class JournalSyncService : public std::enable_shared_from_this<JournalSyncServic
   platform::Task<std::string> decField(std::string ciphertext, std::string nonce);
   platform::Task<std::string> downloadAttachment(std::string serverId, std::string attachmentClientId);
   platform::http::Client& http();
+  // Every wait of a cycle or a key settling: once the session has gone (dispose), the coroutine
+  // that waited is dropped instead of going on with the signed-out account's keys and stores.
+  template <class T>
+  platform::Guarded<T> step(platform::Task<T> task) const {
+    return platform::guarded(std::weak_ptr<void>(session_), std::move(task));
+  }
 
   JournalSyncDeps deps_;
+  std::shared_ptr<int> session_ = std::make_shared<int>(0);
   bool running_ = false;
   int keyCalls_ = 0;
   bool rerun_ = false;

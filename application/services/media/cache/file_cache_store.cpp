@@ -129,9 +129,16 @@ void FileCacheStore::load() {
     }
   }
   std::sort(named.begin(), named.end());
+  const auto now = fs::file_time_type::clock::now();
   for (const auto& f : fs::directory_iterator(config_.filesDir, ec)) {
     const std::string name = f.path().filename().string();
     if (std::binary_search(named.begin(), named.end(), name)) continue;
+    // A download still being written by another process on this folder is not left over.
+    if (isTempDownloadName(name)) {
+      std::error_code timeError;
+      const auto written = fs::last_write_time(f.path(), timeError);
+      if (!timeError && now - written < kTempDownloadGrace) continue;
+    }
     // A sealed view beside its blob stays while the blob does.
     const auto owners = companionOwners(name);
     if (std::any_of(owners.begin(), owners.end(),
@@ -183,11 +190,13 @@ std::optional<fs::path> FileCacheStore::lookup(const std::string& key) {
   return p;
 }
 
+bool isTempDownloadName(std::string_view name) { return name.rfind(kTempDownloadPrefix, 0) == 0; }
+
 fs::path FileCacheStore::newTempPath() const {
   const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
                           std::chrono::system_clock::now().time_since_epoch())
                           .count();
-  return config_.filesDir / ("vnx_dl_" + std::to_string(micros) + "_" + randomHex(4));
+  return config_.filesDir / (std::string(kTempDownloadPrefix) + std::to_string(micros) + "_" + randomHex(4));
 }
 
 fs::path FileCacheStore::putFile(const std::string& key, const fs::path& tempFile, const std::string& extension,

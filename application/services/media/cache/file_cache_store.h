@@ -15,6 +15,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/async/completer.h"
@@ -27,6 +28,12 @@ class CacheStoreError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// Downloads are written under this prefix and renamed into place when complete. One younger than
+// the grace period may be another process's download in flight: a start leaves it alone.
+inline constexpr std::string_view kTempDownloadPrefix = "vnx_dl_";
+inline constexpr std::chrono::hours kTempDownloadGrace{1};
+bool isTempDownloadName(std::string_view name);
 
 struct FileCacheConfig {
   std::filesystem::path indexFile;

@@ -122,6 +122,24 @@ TEST_F(JournalNotifierTest, AnEditorsNextSaveAfterThePushOfItsLastGoesThroughWha
   EXPECT_EQ(dev.run(dev.db->loadJournalItem(item.localId))->title, "tent, stove");
 }
 
+TEST_F(JournalNotifierTest, AReloadUnderWayNeverTakesBackAnEditSavedMeanwhile) {
+  JournalItem item = create(JournalKind::note);
+  // How many main-loop turns a reload takes; the edit then goes in after each of them in turn.
+  auto probe = notifier.refresh();
+  const int turns = testsupport::turnsUntil([&] { return probe.isDone(); });
+  dev.run(std::move(probe));
+  ASSERT_GT(turns, 0);
+  for (int k = 0; k <= turns; ++k) {
+    auto reload = notifier.refresh();
+    for (int i = 0; i < k && !reload.isDone(); ++i) g_main_context_iteration(nullptr, TRUE);
+    JournalItem edit = *notifier.state().view->find(item.localId);
+    edit.body = "edit " + std::to_string(k);
+    EXPECT_TRUE(dev.run(notifier.saveItem(edit)));
+    dev.run(std::move(reload));
+    EXPECT_EQ(notifier.state().view->find(item.localId)->body, edit.body) << "edit after " << k << " turns";
+  }
+}
+
 TEST_F(JournalNotifierTest, AttachmentsAndProfileArePatchedIntoTheView) {
   JournalItem ticket = create(JournalKind::ticket);
   auto src = dev.dir.path() / "a.png";

@@ -15,6 +15,8 @@
 #include "application/screens/media_viewer/media_gallery_screen.h"
 #include "application/services/camera/capture_files.h"
 #include "application/services/upload/chat/chat_image_remix.h"
+#include "application/widgets/shell/app_toast.h"
+#include "application/widgets/shell/app_toast_view.h"
 #include "platform/image/picture_decode.h"
 #include "support/test_env.h"
 #include "tests/application/screens/chat/chat_page_fixture.h"
@@ -181,7 +183,10 @@ TEST_F(ChatMediaViewerGuiTest, EditImageSendsTheEditedPictureIntoTheChat) {
   ASSERT_TRUE(pumpUntilDone([&] {
     preview = vantrel::MediaCapturePreviewScreen::current();
     return preview && preview->imageProbed() && preview->editorTools().get_visible();
-  }));
+  })) << (preview ? std::string("probed ") + (preview->imageProbed() ? "yes" : "no") + ", tools " +
+                        (preview->editorTools().get_visible() ? "shown" : "hidden")
+                  : std::string("no preview; toast: ") +
+                        (vantrel::AppToast::current() ? vantrel::AppToast::current()->text() : std::string("none")));
   const auto tools = preview->editorTools().get_children();
   ASSERT_EQ(tools.size(), 2u) << "draw and crop";
   preview->cropButton()->clicked();

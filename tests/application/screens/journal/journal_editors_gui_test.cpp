@@ -1,6 +1,7 @@
 // The checklist editor and the ticket screens against the development server: entries tick, are
 // added and removed and come back the same; a ticket takes a category, a picked time and a PDF
 // that opens in the PDF viewer; the preview shows what the ticket holds and goes on to it.
+#include "application/core/chat/chat_controller.h"
 #include "application/core/journal/journal_ticket_theme.h"
 #include "application/screens/journal/journal_checklist_editor_screen.h"
 #include "application/screens/journal/journal_note_editor_screen.h"
@@ -191,7 +192,13 @@ TEST_F(JournalEditorsGuiTest, ShareToChatSendsTheTextAndSaysSharedOnlyOnceTheSer
       break;
     }
   // Each look asks the server, and a send under load takes its time: as long a wait as a render.
-  ASSERT_TRUE(pumpUntilDone([&] { return receivedPayloads(conv).size() == 1; }, 30000));
+  ASSERT_TRUE(pumpUntilDone([&] { return receivedPayloads(conv).size() == 1; }, 30000)) << [&] {
+    // What the chat holds of the share tells at which step it stopped.
+    std::string out = "the chat holds:";
+    for (const auto& m : container_->read(vantrel::chatProvider(conv)).messages.toVector())
+      out += " [" + m.id + (m.pending ? " pending" : "") + (m.failed ? " failed" : "") + "]";
+    return out;
+  }();
   ASSERT_TRUE(pumpUntilDone([&] {
     auto* toast = vantrel::AppToast::current();
     return toast && toast->text() == "Shared with Trip crew";

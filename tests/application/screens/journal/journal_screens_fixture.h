@@ -45,7 +45,9 @@ class JournalPageTest : public testsupport::chatpage::ChatPageTest {
     });
     // A second device's process shares its parent's server and journal.
     if (!g_getenv(testsupport::kParentServerEnv))
-      server_->call("POST", "/api/dev/journal", {{"email", "demo1@example.com"}, {"clear", true}});
+      // No older notes list either: its one-time import would add the demo notes to the journal.
+      server_->call("POST", "/api/dev/journal",
+                    {{"email", "demo1@example.com"}, {"clear", true}, {"notes", nlohmann::json::array()}});
     signIn("demo1@example.com");
     nav_ = std::make_unique<testsupport::chatpage::NavigatorStack>(*host_, "JournalTestHome");
     screen_ = dynamic_cast<NotesScreen*>(vantrel::buildPageWidget({"NotesScreen", ""}));
@@ -64,6 +66,7 @@ class JournalPageTest : public testsupport::chatpage::ChatPageTest {
   }
 
   std::shared_ptr<vantrel::JournalNotifier> journal() { return container_->read(vantrel::journalProvider); }
+  bool syncBusy() { return container_->read(vantrel::journalSyncServiceProvider)->busy(); }
   template <class W>
   W* top() {
     auto* route = vantrel::appNavigator().top();

@@ -39,10 +39,11 @@ TEST_F(JournalScreensGuiTest, ANewNoteAutosavesReachesTheServerAndReadsTheSameWh
   EXPECT_EQ(stored(id)->body, "Pack the tent\nsee https://example.com/map\n");
   EXPECT_TRUE(looksLikeJournalReference("note_editor"));
   // The sync pushes it: the server holds one sealed item for it, without the text.
+  nlohmann::json items;
   ASSERT_TRUE(pumpUntilDone([&] {
-    const auto items = server_->call("GET", "/api/journal/sync?sinceSeq=0", nullptr, token_)["items"];
+    items = server_->call("GET", "/api/journal/sync?sinceSeq=0", nullptr, token_)["items"];
     return items.size() == 1 && items[0]["clientId"] == id;
-  }));
+  })) << "the server holds " << items.dump() << "; the sync is " << (syncBusy() ? "busy" : "idle");
   EXPECT_EQ(server_->call("GET", "/api/journal/sync?sinceSeq=0", nullptr, token_).dump().find("tent"), std::string::npos);
 
   back();

@@ -64,5 +64,25 @@ TEST(FileCacheStore, ABurstOfChangesLeavesTheLatestIndexForTheNextStart) {
   EXPECT_FALSE(next->lookup("https://media.test/t/gone"));
 }
 
+TEST(FileCacheStore, AStartLeavesAnotherProcesssDownloadInFlightAndSweepsWhatIsLeftOver) {
+  testsupport::TempDir dir;
+  const FileCacheConfig config{dir.path() / "support" / "index.json", dir.path() / "files"};
+  auto first = FileCacheStore::open(config);
+  const fs::path inFlight = first->newTempPath();
+  std::ofstream(inFlight, std::ios::binary) << "half a picture";
+  const fs::path stale = first->newTempPath();
+  std::ofstream(stale, std::ios::binary) << "a download a crash left";
+  fs::last_write_time(stale, fs::file_time_type::clock::now() - kTempDownloadGrace - std::chrono::minutes(1));
+  const fs::path unnamed = config.filesDir / "0123456789abcdef.file";
+  std::ofstream(unnamed, std::ios::binary) << "renamed in, never indexed";
+  // A second process opens the same folder while the first is still writing its download.
+  auto second = FileCacheStore::open(config);
+  EXPECT_TRUE(fs::exists(inFlight));
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_FALSE(fs::exists(unnamed));
+  EXPECT_EQ(first->putFile("https://media.test/p", inFlight, "file", std::chrono::hours(1)).parent_path(),
+            config.filesDir);
+}
+
 }  // namespace
 }  // namespace vantrel
