@@ -60,9 +60,10 @@ class JournalSyncService : public std::enable_shared_from_this<JournalSyncServic
   // Settles the content key against the server's wrap and a probe of its items; 32 bytes.
   platform::Task<JournalBytes> ensureJournalVaultKeySynced();
 
-  bool running() const { return running_; }
+  // Neither once disposed: a cycle then goes no further than the wait it is in.
+  bool running() const { return session_ && running_; }
   // A cycle or a key settling asked for from outside one is still under way.
-  bool busy() const { return running_ || keyCalls_ > 0; }
+  bool busy() const { return session_ && (running_ || keyCalls_ > 0); }
   // One event per finished cycle that wrote to the local store (pulled rows, rows marked pushed):
   // the journal view reloads on it, whatever started the cycle.
   platform::Stream<int> storeChanged() const { return storeChanged_.stream(); }

@@ -59,6 +59,27 @@ class JournalSyncTest : public testsupport::WithDevServer<::testing::Test> {
   }
 };
 
+TEST_F(JournalSyncTest, ASessionThatEndsDuringACycleStoresPublishesAndPushesNothingMore) {
+  auto a = device();
+  a->run(a->repo->createItem(JournalKind::note, "typed before the sign-out"));
+  const auto keysBefore = a->keyring->entries();
+  auto cycle = a->sync->sync();
+  ASSERT_FALSE(cycle.isDone()) << "the cycle waits on the keyring and the server";
+  a->sync->dispose();  // the sign-out
+  EXPECT_FALSE(a->sync->busy());
+  // The answer it waited for still comes in; the cycle ends there and goes on with nothing.
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return cycle.isDone(); }));
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_EQ(a->keyring->entries(), keysBefore);
+  EXPECT_EQ(a->healthWrites, 0);
+  EXPECT_EQ(requestCount("POST", "/api/journal/items") + requestCount("PUT", "/api/journal/items"), 0);
+  EXPECT_EQ(devJournal()["hasVault"], false) << "no key wrap published";
+  // And a sync asked for afterwards does not start.
+  auto after = a->sync->sync(true);
+  EXPECT_TRUE(after.isDone());
+  EXPECT_FALSE(a->sync->busy());
+}
+
 TEST_F(JournalSyncTest, ANoteEditedOnOneDeviceAppearsOnTheOtherThroughTheRealtimeEvent) {
   auto a = device();
   auto b = device();
