@@ -180,6 +180,8 @@ TEST_F(HomeGuiTest, ContactPictureChosenHereOpensFullSizeAndTheBotsPageSwitchesT
   const auto dir = dir_.path() / "avatars";
   std::filesystem::create_directories(dir);
   ContactPrefs::setAvatarDirectoryForTesting(dir);
+  // The suite's preferences outlive a failed run: the routine starts at its default.
+  platform::prefs::Preferences::instance().remove(kMorningRoutinePrefKey);
   layout(AppLayoutPreference::mobile);
   signIn("demo1@example.com");
   window_->set_default_size(420, 900);

@@ -350,6 +350,11 @@ TEST_F(ChatScreenIntegrationTest, TheDividerMarksTheOldestUnreadWhileTheWindowIs
   signIn();
   const auto conv = newGroup();
   peerSays(conv, "read before");
+  // Its realtime event first: one arriving after the refresh below would count it again.
+  ASSERT_TRUE(pumpUntil([&] {
+    const auto c = container_->read(vantrel::conversationByIdProvider(conv));
+    return c && c->unreadCount == 1;
+  }));
   server_->call("POST", "/api/conversations/" + conv + "/read", json::object(), token_);
   platform::blockOn(platform::state::notifierOf(*container_, vantrel::conversationsProvider).refreshList());
   ASSERT_EQ(container_->read(vantrel::conversationByIdProvider(conv))->unreadCount, 0);
