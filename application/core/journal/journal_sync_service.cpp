@@ -38,7 +38,7 @@ platform::http::Client& JournalSyncService::http() {
 }
 
 void JournalSyncService::scheduleSyncAfterReconnect() {
-  auto token = life_.token();
+  auto token = lifetime();
   reconnectTimer_ = platform::Timer::once(std::chrono::seconds(2), [this, token] {
     if (!token.expired()) sync().detach();
   });

@@ -67,7 +67,8 @@ class JournalSyncService : public std::enable_shared_from_this<JournalSyncServic
   // One event per finished cycle that wrote to the local store (pulled rows, rows marked pushed):
   // the journal view reloads on it, whatever started the cycle.
   platform::Stream<int> storeChanged() const { return storeChanged_.stream(); }
-  std::weak_ptr<void> lifetime() const { return life_.token(); }
+  // Ends with dispose(), which the destructor also calls.
+  std::weak_ptr<void> lifetime() const { return session_; }
 
   // The steps, public for the tests that drive one at a time.
   platform::Task<void> migrateLegacyNotes();
@@ -91,7 +92,7 @@ class JournalSyncService : public std::enable_shared_from_this<JournalSyncServic
   // that waited is dropped instead of going on with the signed-out account's keys and stores.
   template <class T>
   platform::Guarded<T> step(platform::Task<T> task) const {
-    return platform::guarded(std::weak_ptr<void>(session_), std::move(task));
+    return platform::guarded(lifetime(), std::move(task));
   }
 
   JournalSyncDeps deps_;
@@ -104,7 +105,6 @@ class JournalSyncService : public std::enable_shared_from_this<JournalSyncServic
   platform::StreamController<int> storeChanged_;
   std::optional<std::chrono::system_clock::time_point> lastFailure_;
   platform::Timer reconnectTimer_;
-  platform::Lifetime life_;
 };
 
 // The sealed field {"v": value}.
