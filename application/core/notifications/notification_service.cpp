@@ -210,6 +210,10 @@ platform::Task<void> NotificationService::showMessageNotification(std::string bo
 void NotificationService::dismissConversationNotification(const std::string& conversationId) {
   if (conversationId.empty()) return;
   ++dismissals_[conversationId];
+  // The chat's alert history ends with the dismissal itself: a message arriving before the
+  // notification server has answered the close already sounds again.
+  lastAlertAt_.erase(conversationId);
+  lastAlertAt_.erase("reaction:" + conversationId);
   dismiss(conversationId).detach();
 }
 
@@ -219,8 +223,6 @@ platform::Task<void> NotificationService::dismiss(std::string conversationId) {
   if (!localReady_) co_return;
   try {
     co_await desktop_->cancel(messageNotificationId(conversationId));
-    lastAlertAt_.erase(conversationId);
-    lastAlertAt_.erase("reaction:" + conversationId);
   } catch (const std::exception& e) {
     g_message("dismiss notification failed: %s", e.what());
   }
