@@ -7,7 +7,8 @@
 # processes, default 5, the two sizes alternating, pinned to cores 13 and 14), beside each other;
 # the resident size with 2,000 against a bare GTK window's peak (alternating with them); then the
 # peak memory of 5,000 hostile conversations above the empty home.
-# Each run has its own devserver, HOME, D-Bus session and Xvfb display.
+# Each run has its own devserver, HOME, D-Bus session and Xvfb display; BENCH_CPUS (default 13,14)
+# picks the two cores.
 set -euo pipefail
 build="$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)"
 runs="${2:-5}"
@@ -30,7 +31,7 @@ run_one() {
   url="$(grep -o 'http://127.0.0.1:[0-9]*' "$log" | head -1)"
   HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share" \
     NO_AT_BRIDGE=1 VANTREL_SERVER_URL="$url" DEVSERVER_SEED_HOSTILE=$hostile \
-    dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" taskset -c 13,14 "$bench" demo1@example.com vantrel-demo "$n" >>"$out" ||
+    dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" taskset -c "${BENCH_CPUS:-13,14}" "$bench" demo1@example.com vantrel-demo "$n" >>"$out" ||
     { echo "home_bench with $n conversations exited with status $?" >&2; failed=1; }
   kill "$server" 2>/dev/null || true
   wait "$server" 2>/dev/null || true
@@ -44,7 +45,7 @@ run_bare() {
 import os, subprocess, sys
 p = subprocess.Popen(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 _, status, usage = os.wait4(p.pid, 0)
-print("{\"bare_rss_kb\": %d}" % usage.ru_maxrss)' taskset -c 13,14 "$bare" >>"$out" 2>/dev/null || true
+print("{\"bare_rss_kb\": %d}" % usage.ru_maxrss)' taskset -c "${BENCH_CPUS:-13,14}" "$bare" >>"$out" 2>/dev/null || true
 }
 # HOME_NORMAL=0 leaves the 20 and 2,000 out (only the hostile figure below).
 if [ "${HOME_NORMAL:-1}" = 1 ]; then
