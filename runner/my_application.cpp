@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/view.h"
 #include "packages/brennic_ui/splash_backdrop.h"
@@ -67,33 +68,103 @@ std::vector<std::string> entryArgs(MyApplication* self) {
   return out;
 }
 
-// The icon's sizes for the window manager, made from one load of the theme's icon: by name GTK
-// loads the icon once per size the theme lists, and where every size is the same large PNG (as
-// the launcher installs it) that is seven full decodes, some 25 ms.
-GList* windowIconList(const char* iconName) {
-  static constexpr int kSizes[] = {16, 32, 48, 64, 128, 256};
-  GtkIconTheme* theme = gtk_icon_theme_get_default();
-  GdkPixbuf* large = theme ? gtk_icon_theme_load_icon(theme, iconName, 256, GTK_ICON_LOOKUP_FORCE_SIZE, nullptr)
-                           : nullptr;
-  if (!large) return nullptr;
+// The icon's sizes for the window manager, made from one large picture: by name GTK loads the
+// icon once per size the theme lists, and where every size is the same large PNG (as the
+// launcher installs it) that is seven full decodes, some 25 ms.
+constexpr int kIconSizes[] = {16, 32, 48, 64, 128, 256};
+constexpr int kLargeIconSize = 256;
+
+GList* iconListFrom(GdkPixbuf* large) {
   GList* list = nullptr;
-  for (int size : kSizes)
+  for (int size : kIconSizes)
     list = g_list_append(list, size == gdk_pixbuf_get_width(large)
                                    ? g_object_ref(large)
                                    : gdk_pixbuf_scale_simple(large, size, size, GDK_INTERP_BILINEAR));
+  return list;
+}
+
+GList* windowIconList(const char* iconName) {
+  GtkIconTheme* theme = gtk_icon_theme_get_default();
+  GdkPixbuf* large = theme ? gtk_icon_theme_load_icon(theme, iconName, kLargeIconSize, GTK_ICON_LOOKUP_FORCE_SIZE,
+                                                      nullptr)
+                           : nullptr;
+  if (!large) return nullptr;
+  GList* list = iconListFrom(large);
   g_object_unref(large);
   return list;
 }
 
+void applyWindowIcons(GtkWindow* window, GList* icons) {
+  gtk_window_set_default_icon_list(icons);
+  if (window) gtk_window_set_icon_list(window, icons);
+}
+
 void setWindowIcons(GtkWindow* window, const runner::ProcessIdentity& id) {
   if (GList* icons = windowIconList(id.iconName)) {
-    gtk_window_set_default_icon_list(icons);
-    if (window) gtk_window_set_icon_list(window, icons);
+    applyWindowIcons(window, icons);
     g_list_free_full(icons, g_object_unref);
     return;
   }
   gtk_window_set_default_icon_name(id.iconName);
   if (window) gtk_window_set_icon_name(window, id.iconName);
+}
+
+// The theme's file of the icon, decoded and scaled on a thread: the decode (some 10 ms) would
+// otherwise hold up the first page's first frames.
+struct IconDecode {
+  GWeakRef window;
+  std::string file;
+  GList* icons = nullptr;
+};
+
+void freeIconDecode(gpointer data) {
+  auto* job = static_cast<IconDecode*>(data);
+  g_weak_ref_clear(&job->window);
+  if (job->icons) g_list_free_full(job->icons, g_object_unref);
+  delete job;
+}
+
+void decodeIcon(GTask* task, gpointer, gpointer data, GCancellable*) {
+  auto* job = static_cast<IconDecode*>(data);
+  if (GdkPixbuf* large = gdk_pixbuf_new_from_file_at_scale(job->file.c_str(), kLargeIconSize, kLargeIconSize, FALSE,
+                                                           nullptr)) {
+    job->icons = iconListFrom(large);
+    g_object_unref(large);
+  }
+  g_task_return_boolean(task, job->icons != nullptr);
+}
+
+void iconDecoded(GObject*, GAsyncResult* result, gpointer) {
+  auto* job = static_cast<IconDecode*>(g_task_get_task_data(G_TASK(result)));
+  // A window closed meanwhile still leaves the default icon for later windows.
+  auto* window = static_cast<GtkWindow*>(g_weak_ref_get(&job->window));
+  if (job->icons)
+    applyWindowIcons(window, job->icons);
+  else
+    setWindowIcons(window, runner::processIdentity(false));
+  if (window) g_object_unref(window);
+}
+
+void setWindowIconsFromTheme(GtkWindow* window) {
+  const char* name = runner::processIdentity(false).iconName;
+  GtkIconTheme* theme = gtk_icon_theme_get_default();
+  GtkIconInfo* info =
+      theme ? gtk_icon_theme_lookup_icon(theme, name, kLargeIconSize, GTK_ICON_LOOKUP_FORCE_SIZE) : nullptr;
+  const char* file = info ? gtk_icon_info_get_filename(info) : nullptr;
+  if (!file) {
+    // Built in or missing: GTK's own way.
+    if (info) g_object_unref(info);
+    setWindowIcons(window, runner::processIdentity(false));
+    return;
+  }
+  auto* job = new IconDecode{};
+  g_weak_ref_init(&job->window, window);
+  job->file = file;
+  g_object_unref(info);
+  GTask* task = g_task_new(nullptr, nullptr, iconDecoded, nullptr);
+  g_task_set_task_data(task, job, freeIconDecode);
+  g_task_run_in_thread(task, decodeIcon);
+  g_object_unref(task);
 }
 
 void setWindowIconsWhenIdle(GtkWindow* window) {
@@ -103,10 +174,8 @@ void setWindowIconsWhenIdle(GtkWindow* window) {
   g_idle_add_full(
       G_PRIORITY_LOW + 10,
       [](gpointer data) -> gboolean {
-        auto* ref = static_cast<GWeakRef*>(data);
-        // A window closed meanwhile still leaves the default icon for later windows.
-        auto* window = static_cast<GtkWindow*>(g_weak_ref_get(ref));
-        setWindowIcons(window, runner::processIdentity(false));
+        auto* window = static_cast<GtkWindow*>(g_weak_ref_get(static_cast<GWeakRef*>(data)));
+        setWindowIconsFromTheme(window);
         if (window) g_object_unref(window);
         return G_SOURCE_REMOVE;
       },

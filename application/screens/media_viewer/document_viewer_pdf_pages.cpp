@@ -2,13 +2,13 @@
 
 #include <gdkmm/frameclock.h>
 #include <gtkmm/adjustment.h>
-#include <poppler.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "application/core/chat/bubbles/media_layout.h"
 #include "application/core/chat/file_cards/pdf_first_page.h"
+#include "application/core/chat/file_cards/poppler_functions.h"
 #include "application/core/media_viewer/gallery_rules.h"
 #include "application/widgets/kit/tick_callback.h"
 #include "platform/async/worker_pool.h"
@@ -28,12 +28,13 @@ std::optional<std::vector<PdfPageSize>> pdfPageSizes(const std::string& path) {
   PopplerDocument* doc = openPdfDocument(path);
   if (!doc) return std::nullopt;
   std::vector<PdfPageSize> out;
-  const int n = poppler_document_get_n_pages(doc);
+  const PopplerFunctions& poppler = *popplerFunctions();  // the document opened
+  const int n = poppler.documentGetNPages(doc);
   for (int i = 0; i < n; ++i) {
-    PopplerPage* page = poppler_document_get_page(doc, i);
+    PopplerPage* page = poppler.documentGetPage(doc, i);
     PdfPageSize size{595, 842};
     if (page) {
-      poppler_page_get_size(page, &size.width, &size.height);
+      poppler.pageGetSize(page, &size.width, &size.height);
       g_object_unref(page);
     }
     if (size.width <= 0 || size.height <= 0) size = {595, 842};
@@ -47,11 +48,12 @@ Cairo::RefPtr<Cairo::ImageSurface> renderPdfPageSurface(const std::string& path,
   if (width <= 0) return {};
   PopplerDocument* doc = openPdfDocument(path);
   if (!doc) return {};
-  PopplerPage* page = index >= 0 && index < poppler_document_get_n_pages(doc) ? poppler_document_get_page(doc, index) : nullptr;
+  const PopplerFunctions& poppler = *popplerFunctions();  // the document opened
+  PopplerPage* page = index >= 0 && index < poppler.documentGetNPages(doc) ? poppler.documentGetPage(doc, index) : nullptr;
   Cairo::RefPtr<Cairo::ImageSurface> out;
   if (page) {
     double pw = 0, ph = 0;
-    poppler_page_get_size(page, &pw, &ph);
+    poppler.pageGetSize(page, &pw, &ph);
     if (pw > 0 && ph > 0) {
       const int height = std::max(1, static_cast<int>(std::lround(width * ph / pw)));
       out = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, width, height);
@@ -59,7 +61,7 @@ Cairo::RefPtr<Cairo::ImageSurface> renderPdfPageSurface(const std::string& path,
       cr->set_source_rgb(1, 1, 1);
       cr->paint();
       cr->scale(width / pw, height / ph);
-      poppler_page_render(page, cr->cobj());
+      poppler.pageRender(page, cr->cobj());
       out->flush();
     }
     g_object_unref(page);

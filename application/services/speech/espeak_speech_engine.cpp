@@ -14,6 +14,7 @@
 #include "platform/async/completer.h"
 #include "platform/async/guarded.h"
 #include "platform/async/worker_pool.h"
+#include "platform/system/lazy_library.h"
 
 namespace vantrel {
 
@@ -27,10 +28,39 @@ std::mutex& espeakMutex() {
   return m;
 }
 
-// Sample rate once initialised; 0 when the library could not start (no voice data).
+// The synthesiser opens with the first utterance, not with the app: it pulls in the sound
+// servers' client libraries, a tenth of the symbols a start-up bound.
+struct EspeakFunctions {
+  decltype(&espeak_Initialize) initialize = nullptr;
+  decltype(&espeak_SetSynthCallback) setSynthCallback = nullptr;
+  decltype(&espeak_SetVoiceByName) setVoiceByName = nullptr;
+  decltype(&espeak_Synth) synth = nullptr;
+  decltype(&espeak_Synchronize) synchronize = nullptr;
+};
+
+const EspeakFunctions* espeakFunctions() {
+  static const EspeakFunctions* loaded = []() -> const EspeakFunctions* {
+    static platform::LazyLibrary library(VANTREL_ESPEAK_SONAME);
+    if (!library.load()) return nullptr;
+    static EspeakFunctions f;
+#define VANTREL_ESPEAK_FUNCTION(field, name) f.field = library.function<decltype(name)>(#name)
+    VANTREL_ESPEAK_FUNCTION(initialize, espeak_Initialize);
+    VANTREL_ESPEAK_FUNCTION(setSynthCallback, espeak_SetSynthCallback);
+    VANTREL_ESPEAK_FUNCTION(setVoiceByName, espeak_SetVoiceByName);
+    VANTREL_ESPEAK_FUNCTION(synth, espeak_Synth);
+    VANTREL_ESPEAK_FUNCTION(synchronize, espeak_Synchronize);
+#undef VANTREL_ESPEAK_FUNCTION
+    const bool complete = f.initialize && f.setSynthCallback && f.setVoiceByName && f.synth && f.synchronize;
+    return complete ? &f : nullptr;
+  }();
+  return loaded;
+}
+
+// Sample rate once initialised; 0 when the library could not start (missing, or no voice data).
 int espeakSampleRate() {
   static const int rate = [] {
-    const int r = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+    const EspeakFunctions* espeak = espeakFunctions();
+    const int r = espeak ? espeak->initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT) : 0;
     return r > 0 ? r : 0;
   }();
   return rate;
@@ -56,13 +86,14 @@ bool synthesizeToWav(const std::string& text, const std::string& languageTag, co
   std::lock_guard lock(espeakMutex());
   const int rate = espeakSampleRate();
   if (rate == 0 || cancelled->load()) return false;
-  espeak_SetSynthCallback(collectSamples);
+  const EspeakFunctions& espeak = *espeakFunctions();  // it started
+  espeak.setSynthCallback(collectSamples);
   const char* voice = languageTag.rfind("hu", 0) == 0 ? "hu" : "en-us";
-  if (espeak_SetVoiceByName(voice) != EE_OK) return false;
+  if (espeak.setVoiceByName(voice) != EE_OK) return false;
   WavWriter wav(path, static_cast<std::uint32_t>(rate), 1);
   SynthJob job{&wav, cancelled};
-  const espeak_ERROR err = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &job);
-  espeak_Synchronize();
+  const espeak_ERROR err = espeak.synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &job);
+  espeak.synchronize();
   wav.finish();
   return err == EE_OK && !cancelled->load() && wav.framesWritten() > 0;
 }

@@ -6,8 +6,12 @@
 #include <glib.h>
 
 #include <cmath>
+#include <future>
+#include <memory>
+#include <mutex>
 
 #include "packages/brennic_ui/assets_root.h"
+#include "platform/async/worker_pool.h"
 #include "platform/image/picture_decode.h"
 
 namespace vantrel {
@@ -19,13 +23,56 @@ std::string resolveAppAsset(const std::string& relative) {
   return path;
 }
 
-Glib::RefPtr<Gdk::Pixbuf> loadIdentityIcon(const AppIdentityOption& option, bool dark, int px) {
+namespace {
+
+Glib::RefPtr<Gdk::Pixbuf> decodeIdentityIcon(const std::string& path, int px) {
   try {
-    return platform::image::pictureFromFile(resolveAppAsset(option.iconFor(dark)), px, px);
+    return platform::image::pictureFromFile(path, px, px);
   } catch (const Glib::Error& e) {
     g_warning("AppIdentityIcon: %s", e.what().c_str());
     return {};
   }
+}
+
+// The one icon decoded ahead, by file and size.
+struct PreloadedIcon {
+  std::string path;
+  int px = 0;
+  std::shared_future<Glib::RefPtr<Gdk::Pixbuf>> picture;
+};
+
+std::mutex& preloadMutex() {
+  static std::mutex m;
+  return m;
+}
+
+PreloadedIcon& preloaded() {
+  static PreloadedIcon icon;
+  return icon;
+}
+
+}  // namespace
+
+void preloadIdentityIcon(const AppIdentityOption& option, bool dark, int px) {
+  std::string path = resolveAppAsset(option.iconFor(dark));
+  auto promise = std::make_shared<std::promise<Glib::RefPtr<Gdk::Pixbuf>>>();
+  {
+    std::lock_guard lock(preloadMutex());
+    preloaded() = PreloadedIcon{path, px, promise->get_future().share()};
+  }
+  platform::runInWorker([path = std::move(path), px, promise] { promise->set_value(decodeIdentityIcon(path, px)); })
+      .detach();
+}
+
+Glib::RefPtr<Gdk::Pixbuf> loadIdentityIcon(const AppIdentityOption& option, bool dark, int px) {
+  const std::string path = resolveAppAsset(option.iconFor(dark));
+  std::shared_future<Glib::RefPtr<Gdk::Pixbuf>> ahead;
+  {
+    std::lock_guard lock(preloadMutex());
+    if (preloaded().path == path && preloaded().px == px) ahead = preloaded().picture;
+  }
+  // Decoded by now, as a rule; a wait is never longer than decoding here would have been.
+  return ahead.valid() ? ahead.get() : decodeIdentityIcon(path, px);
 }
 
 void drawRoundedIcon(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPtr<Gdk::Pixbuf>& icon, double x,
@@ -49,8 +96,10 @@ AppIdentityIcon::AppIdentityIcon(const AppIdentityOption& option, double size, b
   setOption(option);
 }
 
+int identityIconPixels(double size) { return static_cast<int>(std::ceil(size * 2)); }
+
 void AppIdentityIcon::setOption(const AppIdentityOption& option) {
-  icon_ = loadIdentityIcon(option, dark_, static_cast<int>(std::ceil(size_ * 2)));
+  icon_ = loadIdentityIcon(option, dark_, identityIconPixels(size_));
   queue_draw();
 }
 

@@ -11,6 +11,10 @@ namespace vantrel {
 // "assets/icon/x.png" resolved beside the assets folder of the running program.
 std::string resolveAppAsset(const std::string& relative);
 Glib::RefPtr<Gdk::Pixbuf> loadIdentityIcon(const AppIdentityOption& option, bool dark, int px);
+// Decodes that icon on a worker now, for the next loadIdentityIcon of the same file and size.
+void preloadIdentityIcon(const AppIdentityOption& option, bool dark, int px);
+// The pixel size an icon of `size` points is decoded at.
+int identityIconPixels(double size);
 void drawRoundedIcon(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPtr<Gdk::Pixbuf>& icon, double x,
                      double y, double size);
 

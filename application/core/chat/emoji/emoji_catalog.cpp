@@ -339,12 +339,17 @@ std::vector<EmojiPack> EmojiCatalog::loadedPacks() {
   return out;
 }
 
-platform::Task<std::vector<EmojiPack>> EmojiCatalog::loadAllPacks() {
-  if (isLoaded()) co_return loadedPacks();
+platform::Task<void> EmojiCatalog::ensureLoaded() {
+  if (isLoaded()) co_return;
   const std::string dir = assetsDir();
   auto read = [dir] { return buildIndexes(readPacks(dir)); };
   auto ix = co_await platform::runInWorker(std::move(read));
   install(std::move(ix));
+}
+
+platform::Task<std::vector<EmojiPack>> EmojiCatalog::loadAllPacks() {
+  auto load = ensureLoaded();
+  co_await std::move(load);
   co_return loadedPacks();
 }
 

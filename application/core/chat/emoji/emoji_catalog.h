@@ -47,6 +47,8 @@ class EmojiCatalog {
   // Loads and indexes the six packs once (reading on a worker); later calls answer the loaded
   // packs. A missing or malformed manifest fails the call and nothing is stored.
   static platform::Task<std::vector<EmojiPack>> loadAllPacks();
+  // The same load for a caller that needs no copy of the packs (the start-up's).
+  static platform::Task<void> ensureLoaded();
   // The blocking steps of loadAllPacks: read the six manifests under `assetsDir` (the folder that
   // holds emoji/), then install them.
   static std::vector<EmojiPack> readPacks(const std::string& assetsDir);

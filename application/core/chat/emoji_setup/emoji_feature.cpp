@@ -28,7 +28,8 @@ class CatalogForComposer final : public ComposerEmojiCatalog {
 // Nobody waits for the start-up load; a failure leaves the catalogue unloaded for the next caller.
 platform::Task<void> loadPacksQuietly() {
   try {
-    auto t = EmojiCatalog::loadAllPacks();
+    // No copy of the packs: a few thousand entries built and freed on the main loop.
+    auto t = EmojiCatalog::ensureLoaded();
     co_await std::move(t);
   } catch (const std::exception&) {
   }

@@ -2,16 +2,38 @@
 
 #include <cairo.h>
 #include <glib.h>
-#include <poppler.h>
 
 #include <algorithm>
 
+#include "application/core/chat/file_cards/poppler_functions.h"
+#include "platform/system/lazy_library.h"
+
 namespace vantrel {
 
+const PopplerFunctions* popplerFunctions() {
+  static const PopplerFunctions* loaded = []() -> const PopplerFunctions* {
+    static platform::LazyLibrary library(VANTREL_POPPLER_SONAME);
+    if (!library.load()) return nullptr;
+    static PopplerFunctions f;
+#define VANTREL_POPPLER_FUNCTION(field, name) f.field = library.function<decltype(name)>(#name)
+    VANTREL_POPPLER_FUNCTION(documentNewFromFile, poppler_document_new_from_file);
+    VANTREL_POPPLER_FUNCTION(documentGetNPages, poppler_document_get_n_pages);
+    VANTREL_POPPLER_FUNCTION(documentGetPage, poppler_document_get_page);
+    VANTREL_POPPLER_FUNCTION(pageGetSize, poppler_page_get_size);
+    VANTREL_POPPLER_FUNCTION(pageRender, poppler_page_render);
+#undef VANTREL_POPPLER_FUNCTION
+    const bool complete = f.documentNewFromFile && f.documentGetNPages && f.documentGetPage && f.pageGetSize && f.pageRender;
+    return complete ? &f : nullptr;
+  }();
+  return loaded;
+}
+
 PopplerDocument* openPdfDocument(const std::string& path) {
+  const PopplerFunctions* poppler = popplerFunctions();
+  if (!poppler) return nullptr;
   gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
   if (!uri) return nullptr;
-  PopplerDocument* doc = poppler_document_new_from_file(uri, nullptr, nullptr);
+  PopplerDocument* doc = poppler->documentNewFromFile(uri, nullptr, nullptr);
   g_free(uri);
   return doc;
 }
@@ -21,10 +43,11 @@ namespace {
 // Page `index` fitted into width × height on white (height <= 0: the page's own aspect).
 std::optional<std::string> renderPage(PopplerDocument* doc, int index, int width, int height) {
   std::optional<std::string> out;
-  PopplerPage* page = index >= 0 && index < poppler_document_get_n_pages(doc) ? poppler_document_get_page(doc, index) : nullptr;
+  const PopplerFunctions& poppler = *popplerFunctions();  // the document opened
+  PopplerPage* page = index >= 0 && index < poppler.documentGetNPages(doc) ? poppler.documentGetPage(doc, index) : nullptr;
   if (!page) return out;
   double pw = 0, ph = 0;
-  poppler_page_get_size(page, &pw, &ph);
+  poppler.pageGetSize(page, &pw, &ph);
   if (height <= 0 && pw > 0 && ph > 0) height = std::max(1, static_cast<int>(width * ph / pw + 0.5));
   if (height <= 0) {
     g_object_unref(page);
@@ -38,7 +61,7 @@ std::optional<std::string> renderPage(PopplerDocument* doc, int index, int width
     const double scale = std::min(width / pw, height / ph);
     cairo_translate(cr, (width - pw * scale) / 2, (height - ph * scale) / 2);
     cairo_scale(cr, scale, scale);
-    poppler_page_render(page, cr);
+    poppler.pageRender(page, cr);
   }
   cairo_destroy(cr);
   std::string png;
@@ -69,7 +92,7 @@ std::optional<std::string> renderPdfFirstPagePng(const std::string& path, int wi
 int pdfPageCount(const std::string& path) {
   PopplerDocument* doc = openPdfDocument(path);
   if (!doc) return 0;
-  const int n = poppler_document_get_n_pages(doc);
+  const int n = popplerFunctions()->documentGetNPages(doc);
   g_object_unref(doc);
   return std::max(0, n);
 }
