@@ -405,7 +405,7 @@ void LocalDbEngine::upsertMessages(const std::vector<Json>& rows) {
       std::string_view id, conversationId, text;
       int64_t createdAtMs = 0;
     };
-    std::vector<Row> use(rows.size());
+    std::vector<Row> use(rows.size()), sorted(rows.size());
     std::vector<SortKey> order(rows.size());
     auto readRow = [&](const Json& row, size_t i) {
       Row& r = use[i];
@@ -462,7 +462,6 @@ void LocalDbEngine::upsertMessages(const std::vector<Json>& rows) {
       if (int c = use[a.at].id->compare(*use[b.at].id)) return c < 0;
       return a.at < b.at;
     });
-    std::vector<Row> sorted(rows.size());
     for (size_t k = 0; k < order.size(); ++k) sorted[k] = use[order[k].at];
 
     // Encoding and sealing are pure CPU work, done ahead of the writes on helper threads.
