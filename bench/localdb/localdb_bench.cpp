@@ -177,9 +177,9 @@ void BM_BatchRounds(benchmark::State& state) {
     platform::blockOn(db.upsertMessages(std::move(copy)));
     times[way].push_back(msSince(t));
     cpu[way].push_back(processCpuMs() - c);
-    // The worker frees the batch's rows after handing back its result: a later job returns once
-    // that is done, so the freeing does not fall into the next way's time.
-    platform::blockOn(db.hasMessageId("none"));
+    // The batch's rows are freed after its result is handed back: waiting for that keeps the
+    // freeing out of the next way's time.
+    platform::blockOn(db.drain());
   };
   for (int w = 0; w < kWays; ++w) one(w);  // warm-up: files grown, statements prepared
   for (auto& t : times) t.clear();

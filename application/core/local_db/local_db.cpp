@@ -34,6 +34,9 @@ struct Connection {
   std::string path;
   std::unique_ptr<LocalDbEngine> engine;  // worker thread only
   std::atomic<uint64_t> clears{0};        // bumped when a clear is issued
+  // Frees the rows of written batches: about as long as writing them, which the next statement
+  // need not wait for. Declared before the worker, whose last jobs hand it rows while it stops.
+  DbWorker disposer{"vantrel-sqlfree"};
   DbWorker worker{"vantrel-sqlite"};
 };
 
@@ -222,6 +225,15 @@ std::string LocalDb::outboxStagingDirectory() {
 platform::Task<void> LocalDb::vacuum() {
   return callVoid([](LocalDbEngine& e) { e.vacuum(); });
 }
+platform::Task<void> LocalDb::drain() {
+  auto conn = state_->conn;  // the coroutine keeps the connection alive, not `this`
+  if (!conn) co_return;
+  // The worker's jobs hand their rows to the disposer as they run, so once the worker is past
+  // them, the disposer's queue holds every one of those rows.
+  co_await conn->worker.run([] {});
+  co_await conn->disposer.run([] {});
+}
+
 platform::Task<int> LocalDb::purgeUnreadableSealedRows() {
   return call(0, [](LocalDbEngine& e) { return e.purgeUnreadableSealedRows(); });
 }
@@ -255,8 +267,12 @@ platform::Task<std::optional<std::vector<LocalDb::Json>>> LocalDb::loadSnapshot(
 }
 
 platform::Task<void> LocalDb::upsertMessages(std::vector<Json> rows) {
-  if (rows.empty()) return platform::readyTask();
-  return callVoid([rows = std::move(rows)](LocalDbEngine& e) { e.upsertMessages(rows); });
+  if (rows.empty() || !state_->conn) return platform::readyTask();
+  return callVoid([rows = std::move(rows), disposer = &state_->conn->disposer](LocalDbEngine& e) mutable {
+    e.upsertMessages(rows);
+    // Handed over only after the write: the engine keeps pointers into the rows until it returns.
+    disposer->post([gone = std::move(rows)] {});
+  });
 }
 
 LocalDb::Json LocalDb::mergeIncomingMessageRow(const Json& incoming, const std::optional<Json>& stored) {

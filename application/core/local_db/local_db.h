@@ -66,6 +66,10 @@ class LocalDb {
   // Counts the clears issued on this file in this process.
   uint64_t clearGeneration() const;
   Task<void> vacuum();
+  // Completes once the jobs posted before it have run and the message batches they wrote have
+  // been freed (off the worker, after their results): benchmarks and tests wait for it so that
+  // one batch's freeing stays out of what they look at next.
+  Task<void> drain();
   // Deletes sealed rows that the current key cannot open; gives how many.
   Task<int> purgeUnreadableSealedRows();
 
@@ -86,6 +90,7 @@ class LocalDb {
                                std::optional<uint64_t> unlessClearedSince = std::nullopt);
 
   // Messages, stored as the server's JSON rows (or resolved copies carrying decrypted fields).
+  // The rows are freed on a thread of their own once written, so the next job need not wait.
   Task<void> upsertMessages(std::vector<Json> rows);
   static Json mergeIncomingMessageRow(const Json& incoming, const std::optional<Json>& stored);
   Task<std::vector<Json>> loadMessages(std::string conversationId, int limit,

@@ -372,6 +372,14 @@ class ChunkWorkers {
   std::vector<std::thread> threads_;
 };
 
+// Eight bytes of `s` from `from` as one big-endian number, zero past its end: comparing two such
+// numbers orders the texts as their bytes do, as far as they reach.
+uint64_t bytesAt(const std::string& s, size_t from) {
+  uint64_t v = 0;
+  for (size_t k = from; k < from + 8; ++k) v = v << 8 | (k < s.size() ? static_cast<unsigned char>(s[k]) : 0u);
+  return v;
+}
+
 }  // namespace
 
 void LocalDbEngine::upsertMessages(const std::vector<Json>& rows) {
@@ -387,19 +395,42 @@ void LocalDbEngine::upsertMessages(const std::vector<Json>& rows) {
       int64_t createdAtMs = 0;
       bool encrypted = false;
     };
-    std::vector<Row> use(rows.size());
-    auto readRow = [](const Json& row, Row& r) {
+    // The id's first 16 bytes decide most comparisons of the sort without a look at the rows.
+    struct SortKey {
+      uint64_t hi = 0, lo = 0;
+      uint32_t at = 0;
+    };
+    // What the writer binds for one row, all in the chunk's own buffers.
+    struct Bound {
+      std::string_view id, conversationId, text;
+      int64_t createdAtMs = 0;
+    };
+    std::vector<Row> use(rows.size()), sorted(rows.size());
+    std::vector<SortKey> order(rows.size());
+    auto readRow = [&](const Json& row, size_t i) {
+      Row& r = use[i];
       r.json = &row;
       r.id = &requiredText(row, "id");
       r.conversationId = &requiredText(row, "conversationId");
       auto createdAtMs = parseIsoTimeMs(requiredText(row, "createdAt"));
       if (!createdAtMs) throw std::runtime_error("message row with an unreadable createdAt");
       r.createdAtMs = *createdAtMs;
+      order[i] = {bytesAt(*r.id, 0), bytesAt(*r.id, 8), static_cast<uint32_t>(i)};
     };
     std::vector<std::pair<size_t, Json>> merged;  // encrypted rows, merged with their stored copy
-    // The stored texts, one buffer per chunk, so a batch allocates per chunk rather than per row.
-    std::vector<std::string_view> texts(rows.size());
-    std::vector<std::string> chunkTexts((rows.size() + ChunkWorkers::kChunk - 1) / ChunkWorkers::kChunk);
+    // The stored texts, and the ids and conversations beside them, one buffer per chunk, so a
+    // batch allocates per chunk rather than per row and the writer reads memory laid out in its
+    // own order.
+    const size_t chunks = (rows.size() + ChunkWorkers::kChunk - 1) / ChunkWorkers::kChunk;
+    std::vector<Bound> bound(rows.size());
+    // A chunk's buffers go back to `spare` once its rows are stepped, so a batch whose writer keeps
+    // up with the helpers touches a few buffers' worth of fresh pages rather than one per chunk.
+    struct ChunkBuffers {
+      std::string plain, stored, keys;
+    };
+    std::vector<std::unique_ptr<ChunkBuffers>> buffers;
+    std::vector<ChunkBuffers*> spare, chunkBuffers(chunks);
+    std::mutex buffersMutex;
     // Declared after everything its jobs touch, so its helpers are joined before those go.
     ChunkWorkers workers(rows.size());
     // The first look at every row is a walk over memory the caller wrote, done in parallel; only
@@ -416,28 +447,45 @@ void LocalDbEngine::upsertMessages(const std::vector<Json>& rows) {
             continue;
           }
         }
-        readRow(incoming, use[i]);
+        readRow(incoming, i);
       }
     });
     for (size_t i = 0; i < rows.size(); ++i)
       if (use[i].encrypted)
         merged.emplace_back(i, mergeIncomingMessageRow(rows[i], loadMessageJson(rows[i].find("id")->get<std::string>())));
-    for (auto& [i, row] : merged) readRow(row, use[i]);
+    for (auto& [i, row] : merged) readRow(row, i);
     // Written in the order of their ids, so the id index grows at one end instead of splitting
-    // pages all over; stable, so of two rows with one id the later still wins.
-    std::stable_sort(use.begin(), use.end(), [](const Row& a, const Row& b) { return *a.id < *b.id; });
+    // pages all over; of two rows with one id the later still wins (the position breaks ties).
+    std::sort(order.begin(), order.end(), [&](const SortKey& a, const SortKey& b) {
+      if (a.hi != b.hi) return a.hi < b.hi;
+      if (a.lo != b.lo) return a.lo < b.lo;
+      if (int c = use[a.at].id->compare(*use[b.at].id)) return c < 0;
+      return a.at < b.at;
+    });
+    for (size_t k = 0; k < order.size(); ++k) sorted[k] = use[order[k].at];
 
     // Encoding and sealing are pure CPU work, done ahead of the writes on helper threads.
     auto ins = db_->prepare("INSERT OR REPLACE INTO messages (id, conversationId, createdAtMs, json) VALUES (?, ?, ?, ?)");
     workers.pipeline(
         [&](size_t begin, size_t end) {
-          std::string plain;
-          std::string& stored = chunkTexts[begin / ChunkWorkers::kChunk];
-          std::string& encoded = sealer_ ? plain : stored;
+          ChunkBuffers* buf = nullptr;
+          {
+            std::lock_guard<std::mutex> lock(buffersMutex);
+            if (spare.empty()) {
+              buf = buffers.emplace_back(std::make_unique<ChunkBuffers>()).get();
+            } else {
+              buf = spare.back();
+              spare.pop_back();
+            }
+          }
+          chunkBuffers[begin / ChunkWorkers::kChunk] = buf;
+          std::string& stored = buf->stored;
+          std::string& encoded = sealer_ ? buf->plain : stored;
+          encoded.clear();
           encoded.reserve((end - begin) * 512);
           std::vector<size_t> ends(end - begin);
           for (size_t i = begin; i < end; ++i) {
-            platform::json::appendCompact(*use[i].json, encoded);
+            platform::json::appendCompact(*sorted[i].json, encoded);
             ends[i - begin] = encoded.size();
           }
           std::vector<std::string_view> views(end - begin);
@@ -448,15 +496,31 @@ void LocalDbEngine::upsertMessages(const std::vector<Json>& rows) {
             for (size_t k = 0, from = 0; k < views.size(); from = ends[k++])
               views[k] = std::string_view(stored).substr(from, ends[k] - from);
           }
-          std::copy(views.begin(), views.end(), texts.begin() + static_cast<std::ptrdiff_t>(begin));
+          std::string& keys = buf->keys;
+          keys.clear();
+          size_t keyBytes = 0;
+          for (size_t i = begin; i < end; ++i) keyBytes += sorted[i].id->size() + sorted[i].conversationId->size();
+          keys.reserve(keyBytes);  // whole, so the views below stay valid while it fills
+          for (size_t i = begin; i < end; ++i) {
+            const size_t at = keys.size();
+            keys += *sorted[i].id;
+            keys += *sorted[i].conversationId;
+            const std::string_view all = std::string_view(keys.data() + at, keys.size() - at);
+            bound[i] = {all.substr(0, sorted[i].id->size()), all.substr(sorted[i].id->size()), views[i - begin],
+                        sorted[i].createdAtMs};
+          }
         },
         [&](size_t begin, size_t end) {
           for (size_t i = begin; i < end; ++i) {
             // The bound texts outlive the step, so SQLite need not copy them.
-            ins.bindStatic(1, *use[i].id).bindStatic(2, *use[i].conversationId).bind(3, use[i].createdAtMs).bindStatic(4, texts[i]);
+            const Bound& b = bound[i];
+            ins.bindStatic(1, b.id).bindStatic(2, b.conversationId).bind(3, b.createdAtMs).bindStatic(4, b.text);
             ins.run();
             ins.reset();
           }
+          // Reset cleared the bindings: SQLite holds no pointer into these buffers any more.
+          std::lock_guard<std::mutex> lock(buffersMutex);
+          spare.push_back(chunkBuffers[begin / ChunkWorkers::kChunk]);
         });
     tx.commit();
   });

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -305,6 +307,49 @@ TEST_F(LocalDbEngineTest, ALargeSealedBatchSealsEveryRowOnceAndReadsBack) {
   for (const auto& row : back) texts.insert(row["text"].get<std::string>());
   EXPECT_EQ(texts.size(), static_cast<size_t>(n));
   EXPECT_TRUE(texts.count("words 0") && texts.count("words " + std::to_string(n - 1)));
+}
+
+// A batch large enough for the helpers, in shuffled order, with ids that tie over their first
+// 16 bytes, end on the 8-byte boundaries, are prefixes of one another or hold bytes above 0x7f:
+// written (rowid order) in the byte order of the ids, each id once, each with its own text, the
+// later of two rows with one id kept; sealed and in clear alike.
+TEST_F(LocalDbEngineTest, ABatchInChunksIsWrittenOnceInIdOrderWithEveryRowsOwnText) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < 900; ++i) ids.push_back("0123456789abcdef-" + std::to_string(i));  // tie over 16 bytes
+  for (int i = 0; i < 600; ++i) ids.push_back("m" + std::to_string(i));
+  for (int i = 0; i < 300; ++i) ids.push_back("\u00e9" + std::to_string(i));  // sorts after every ASCII id
+  for (int i = 0; i < 300; ++i) ids.push_back(std::string("z\x7f") + std::to_string(i));
+  for (const char* id : {"a", "abcdefgh", "abcdefgh1", "abcdefghijklmnop", "abcdefghijklmnop1", "abcdefghijklmno",
+                         "m1\x01", "m1 ", "\x7f", "\u00e9"})
+    ids.push_back(id);
+  const std::vector<size_t> twice = {3, 450, 901, 1205, 1801, 2003, ids.size() - 1};  // written again later
+  struct Case {
+    const char* name;
+    std::shared_ptr<const ChatLocalCrypto> sealer;
+  };
+  for (const Case& c : {Case{"sealed", ChatLocalCrypto::withKey(ChatLocalCrypto::randomKey())}, Case{"clear", nullptr}}) {
+    SCOPED_TRACE(c.name);
+    auto& db = open(c.sealer);
+    db.clear();
+    std::vector<json> rows;
+    for (size_t i = 0; i < ids.size(); ++i) rows.push_back(messageRow(ids[i], "c1", static_cast<int64_t>(i % 1440), "text of " + ids[i]));
+    std::mt19937 shuffle(7);
+    std::shuffle(rows.begin(), rows.end(), shuffle);
+    // The earlier copies sit at the front, so every later one must win over a whole batch.
+    for (size_t i : twice) rows.insert(rows.begin(), messageRow(ids[i], "c1", 1, "the earlier " + ids[i]));
+    db.upsertMessages(rows);
+
+    std::vector<std::string> expected = ids;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(column("SELECT id FROM messages ORDER BY rowid"), expected);
+    for (const auto& id : ids) {
+      auto row = db.loadMessageById(id);
+      ASSERT_TRUE(row) << id;
+      EXPECT_EQ((*row)["text"], "text of " + id);
+    }
+    for (const auto& v : column("SELECT json FROM messages"))
+      EXPECT_EQ(v.rfind("vnxenc1:", 0) == 0, c.sealer != nullptr);
+  }
 }
 
 // A file written by an earlier build: its sealed rows open beside those of a batch written now,

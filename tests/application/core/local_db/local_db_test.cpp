@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include <unistd.h>
 
@@ -326,6 +327,42 @@ TEST_F(LocalDbTest, LockedKeyringRunKeepsJournalEditsNotYetPushed) {
   EXPECT_EQ(profile->address, "Fo utca 1");
   EXPECT_EQ(blockOn(db.loadJournalItem("pushed"))->title, "Pushed before");
   EXPECT_EQ(blockOn(db.journalSyncMeta("journal_sync_seq")), std::nullopt) << "the pull starts again";
+}
+
+// A batch's rows are freed on a thread of their own after the write: a read posted right behind
+// it sees the whole batch, and a store closed with a batch still queued writes that batch before
+// its rows are freed (the sanitizers of the test build catch rows used after their freeing).
+TEST_F(LocalDbTest, BatchRowsFreedAfterTheirWriteAreNeverUsedAfter) {
+  auto sealer = ChatLocalCrypto::withKey(ChatLocalCrypto::randomKey());
+  auto batch = [](int from, int n) {
+    std::vector<json> rows;
+    for (int i = from; i < from + n; ++i) rows.push_back(messageRow("m" + std::to_string(i), "c1", i % 1440, "text " + std::to_string(i)));
+    return rows;
+  };
+  {
+    LocalDb db(dir_.path().string());
+    db.attachSealer(sealer);
+    blockOn(db.init());
+    auto written = db.upsertMessages(batch(0, 3000));
+    auto page = db.loadMessages("c1", 10000);
+    blockOn(std::move(written));
+    EXPECT_EQ(blockOn(std::move(page)).size(), 3000u);
+    db.upsertMessages(batch(3000, 3000)).detach();  // still queued when the store goes
+  }
+  LocalDb db(dir_.path().string());
+  db.attachSealer(sealer);
+  blockOn(db.init());
+  auto all = blockOn(db.loadMessages("c1", 10000));
+  ASSERT_EQ(all.size(), 6000u);
+  std::set<std::string> seen;
+  for (const auto& row : all) {
+    const std::string id = row["id"];
+    EXPECT_EQ(row["text"], "text " + id.substr(1));
+    seen.insert(id);
+  }
+  EXPECT_EQ(seen.size(), 6000u);
+  blockOn(db.drain());
+  EXPECT_FALSE(log_.contains("failed"));
 }
 
 // A process that exits while a sealed batch is still being written: the batch completes and the
