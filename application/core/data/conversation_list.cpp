@@ -249,6 +249,34 @@ ConversationListUpdate ConversationListReader::finish() && {
   return out;
 }
 
+ConversationListUpdate rebasedConversationList(ConversationListUpdate update, const ConversationList& current) {
+  std::unordered_set<std::string_view> storing;
+  storing.reserve(update.rows.size());
+  for (const auto& record : update.rows) storing.insert(record->id);
+  std::vector<ConversationRecord> differing;
+  std::vector<ConversationList::Entry> entries;
+  entries.reserve(update.list.size());
+  for (const auto& e : update.list.entries()) {
+    if (const auto at = current.indexOf(e.record->id)) {
+      const auto& kept = current.entries()[*at];
+      if (kept.record == e.record || (kept.digest == e.digest && kept.digest != 0)) {
+        entries.push_back(kept);
+        continue;
+      }
+    }
+    if (!storing.contains(e.record->id)) differing.push_back(e.record);
+    entries.push_back(e);
+  }
+  ConversationList next(std::move(entries), update.list.complete());
+  update.changes = next.changesSince(&current);
+  const bool orderChanged = !next.sameOrderAs(current);
+  // The stored order is the earlier list's, or current's once a push moved a row.
+  update.orderChanged = update.orderChanged || orderChanged;
+  update.rows.insert(update.rows.end(), differing.begin(), differing.end());
+  update.list = update.changes.empty() && !orderChanged ? current : next.madeFrom(current, update.changes, !orderChanged);
+  return update;
+}
+
 ConversationListUpdate readConversationList(std::vector<nlohmann::json> elements, const ConversationList* previous,
                                             const char* what, bool allRows) {
   ConversationListReader reader(previous, what, allRows);

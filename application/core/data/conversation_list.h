@@ -174,6 +174,11 @@ class ConversationListReader {
   std::vector<ConversationList::Entry> entries_;
   ConversationListUpdate out_;
 };
+// `update`, read against an earlier list, told against `current` instead (a push replaced records
+// while the answer was read): entries whose digest matches current's entry of the same id take
+// current's record, and the change set is against `current` (the very list when nothing differs).
+// The rows to store gain the records that differ from current's. For a worker.
+ConversationListUpdate rebasedConversationList(ConversationListUpdate update, const ConversationList& current);
 ConversationListUpdate readConversationList(std::vector<nlohmann::json> elements, const ConversationList* previous,
                                             const char* what, bool allRows = false);
 // The stored row of a record: what fromJson reads back.

@@ -112,6 +112,7 @@ Task<ConversationList> ConversationsNotifier::fetch() {
   }
   // Parsing 2,000 conversations and comparing them with the listed ones is kept off the main
   // loop; unchanged conversations keep their records.
+  std::optional<ConversationList> base = previous;
   auto read = platform::runInWorker([body = std::move(res.body), previous = std::move(previous), allRows]() mutable {
     // Each element becomes its record as soon as it is parsed (one malformed element is skipped
     // and logged instead of failing the whole list), and the answer's pages are given back as the
@@ -126,6 +127,18 @@ Task<ConversationList> ConversationsNotifier::fetch() {
     return std::move(reader).finish();
   });
   auto update = co_await std::move(read);
+  // A push that landed while the answer was read is newer than the list it was compared with:
+  // the answer is compared again with the list as it is now, on a worker too, so the main loop
+  // still applies only what differs (and an answer the push already matches changes nothing).
+  for (int round = 0; round < 3 && base && !life.expired() && mounted(); ++round) {
+    const auto* now = state().valueOrNull();
+    if (!now || *now == *base) break;
+    base = *now;
+    auto rebase = platform::runInWorker([update = std::move(update), current = *base]() mutable {
+      return rebasedConversationList(std::move(update), current);
+    });
+    update = co_await std::move(rebase);
+  }
   if (db) {
     if (!life.expired()) {
       // Pushed rows queued before the answer are written first, so the answer's rows land after
@@ -260,7 +273,8 @@ Task<void> ConversationsNotifier::mergeConversation(json conversation) {
   if (!current) co_return;
   const auto at = current->indexOf(incoming.id);
   if (!at) co_return;
-  std::uint64_t digest = conversationDigest(conversation);
+  // Of the record just read: the same digest the payload gives, without reading it a second time.
+  std::uint64_t digest = conversationDigest(incoming);
   // A payload without an unread count keeps the listed one; an explicit 0 (the chat was read)
   // lowers it. A kept count is not what the JSON says, so the next refresh parses it again.
   const bool saysUnread = conversation.contains("unreadCount") && !conversation["unreadCount"].is_null();

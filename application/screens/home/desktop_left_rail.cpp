@@ -1,5 +1,7 @@
 #include "application/screens/home/desktop_left_rail.h"
 
+#include <array>
+
 #include <gtkmm/button.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
@@ -246,7 +248,7 @@ DesktopLeftRail::DesktopLeftRail(platform::state::ProviderContainer& container, 
   footer_.set_margin_bottom(10);
   pack_end(footer_, Gtk::PACK_SHRINK);
   scope_.listen(visibleChatsProvider, [this](const auto*, const auto&) { onConversations(); });
-  scope_.listen(usersProvider, [this](const auto*, const auto&) { list_->rebind(keys_); });
+  scope_.listen(usersProvider, [this](const auto*, const auto&) { list_->rebind(keys()); });
   scope_.listen(feedbackTicketsProvider, [this](const auto*, const auto&) { onTickets(); });
   scope_.listen(sessionProvider, [this](const auto*, const auto&) { footer_.set_visible(signedIn()); });
   onConversations();
@@ -283,27 +285,71 @@ void DesktopLeftRail::setSelection(const std::optional<std::string>& selection) 
   list_->rebind(touched);
 }
 
+namespace {
+constexpr std::array<const char*, 4> kRailHead = {kHomeSelectionMediaBank, kHomeSelectionBoard, kHomeSelectionNotes,
+                                                  kDivider};
+}  // namespace
+
+const std::vector<std::string>& DesktopLeftRail::keys() const {
+  allKeys_.clear();
+  if (!rows_) return allKeys_;
+  allKeys_.reserve(kRailHead.size() + conversations_.size());
+  allKeys_.insert(allKeys_.end(), kRailHead.begin(), kRailHead.end());
+  for (const auto& c : conversations_) allKeys_.push_back(c.id);
+  return allKeys_;
+}
+
+ListKeys DesktopLeftRail::listKeys() const {
+  // Read in place: 2,000 conversation ids are not copied for each change of the list.
+  constexpr std::size_t head = kRailHead.size();
+  ListKeys out;
+  out.size = rows_ ? head + conversations_.size() : 0;
+  out.keyAt = [this](std::size_t i) -> std::string_view {
+    return i < head ? std::string_view(kRailHead[i]) : std::string_view(conversations_[i - head].id);
+  };
+  out.indexOf = [this](const std::string& key) -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < head; ++i)
+      if (key == kRailHead[i]) return i;
+    // The list's index names the first row of an id; a later duplicate has no row of its own.
+    const auto at = conversations_.indexOf(key);
+    if (!at) return std::nullopt;
+    return head + *at;
+  };
+  return out;
+}
+
 void DesktopLeftRail::onConversations() {
   const auto& value = container_.read(visibleChatsProvider);
   ConversationList next = value.valueOrNull() ? *value.valueOrNull() : ConversationList();
   const auto changes = conversationListChanges(conversations_, next);
-  const bool hadRows = !keys_.empty();
+  const bool hadRows = rows_;
+  // The rows that kept their order, when the list says: a replaced record moves nothing, a
+  // record moved first leaves the rows before and after its old place in their order.
+  const bool sameOrder = next.sameOrderSince(conversations_);
+  const auto movedFrom = next.movedToFrontSince(conversations_);
   conversations_ = std::move(next);
-  std::vector<std::string> keys;
-  if (value.valueOrNull()) {
-    keys = {kHomeSelectionMediaBank, kHomeSelectionBoard, kHomeSelectionNotes, kDivider};
-    for (const auto& c : conversations_) keys.push_back(c.id);
-  }
+  rows_ = value.valueOrNull() != nullptr;
   body_.set_visible_child(value.valueOrNull() ? "data" : value.hasError() ? "error" : "loading");
-  const bool sameFrame = hadRows && !keys.empty();
-  keys_ = std::move(keys);
-  if (sameFrame) {
-    // Also without a changed row: the order alone may have changed (a merged push first, then
-    // the refreshed list).
-    list_->applyChanges(changes, ListKeys::of(keys_));
-  } else {
-    list_->setKeys(keys_);
+  if (!hadRows || !rows_) {
+    list_->setKeys(keys());
+    return;
   }
+  constexpr std::size_t head = kRailHead.size();
+  std::optional<std::vector<std::pair<std::size_t, std::size_t>>> kept;
+  if (sameOrder) {
+    kept.emplace();
+    if (!conversations_.empty()) kept->emplace_back(head, conversations_.size());
+  } else if (movedFrom) {
+    kept.emplace();
+    if (*movedFrom > 0) kept->emplace_back(head + 1, *movedFrom);
+    if (*movedFrom + 1 < conversations_.size())
+      kept->emplace_back(head + *movedFrom + 1, conversations_.size() - *movedFrom - 1);
+  }
+  auto listed = listKeys();
+  listed.keptRuns = std::move(kept);
+  // Also without a changed row: the order alone may have changed (a merged push first, then
+  // the refreshed list).
+  list_->applyChanges(changes, listed);
 }
 
 int DesktopLeftRail::kindOf(const std::string& key) const {

@@ -30,7 +30,8 @@ class DesktopLeftRail : public Gtk::Box, private RowFactory {
 
   void setSelection(const std::optional<std::string>& selection);
   RecyclingListView& list() { return *list_; }
-  const std::vector<std::string>& keys() const { return keys_; }
+  // Every row's key, in order (listed anew on each call; changes read the list in place).
+  const std::vector<std::string>& keys() const;
   // "loading", "error" (only Retry) or "data".
   std::string bodyState() const;
   Gtk::Button& retryButton() { return *retry_; }
@@ -52,6 +53,7 @@ class DesktopLeftRail : public Gtk::Box, private RowFactory {
   void onConversations();
   void onTickets();
   bool signedIn() const;
+  ListKeys listKeys() const;
 
   platform::state::ProviderContainer& container_;
   Select select_;
@@ -65,7 +67,9 @@ class DesktopLeftRail : public Gtk::Box, private RowFactory {
   RailTicketCounts ticketCounts_;
   Gtk::Box footer_{Gtk::ORIENTATION_VERTICAL, 4};
   std::optional<std::string> selection_;
-  std::vector<std::string> keys_;
+  // Whether the rows are listed: the module entries and the divider, then one per conversation.
+  bool rows_ = false;
+  mutable std::vector<std::string> allKeys_;  // what keys() listed last
   ConversationList conversations_;
 };
 

@@ -301,7 +301,10 @@ HomeList::HomeList(platform::state::ProviderContainer& container, Options option
     refreshFixedRows();
     list_->rebind(keys());
   });
-  scope_.listen(connectionsProvider, [this](const auto*, const auto&) { refreshFixedRows(); });
+  scope_.listen(connectionsProvider, [this](const auto*, const auto&) {
+    requestsBanner_.reset();
+    refreshFixedRows();
+  });
   scope_.listen(sessionProvider, [this](const auto*, const auto&) { list_->rebind(keys()); });
   // Previews written before the emoji packs loaded may hold tokens known only now.
   EmojiCatalog::packsInstalled().connect(sigc::track_obj([this] { list_->rebind(keys()); }, *this));
@@ -367,8 +370,11 @@ HomeList::Keys HomeList::computeKeys() const {
       keys.push_back(kPeople);
     }
   }
-  const auto& conns = container_.read(connectionsProvider);
-  if (conns.hasData() && connectionRequestsBannerText(*conns.valueOrNull())) keys.push_back(kRequests);
+  if (!requestsBanner_) {
+    const auto& conns = container_.read(connectionsProvider);
+    requestsBanner_ = conns.hasData() && connectionRequestsBannerText(*conns.valueOrNull());
+  }
+  if (*requestsBanner_) keys.push_back(kRequests);
   const bool issues = container_.read(appFeatureFlagsProvider).issuesUiEnabled &&
                       container_.read(actionableDeviceIssueCountProvider) > 0;
   if (options_.conversationRows) {

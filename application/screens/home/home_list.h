@@ -90,6 +90,9 @@ class HomeList : public Gtk::Box, private RowFactory {
   mutable std::vector<std::string> allKeys_;  // what keys() listed last
   ConversationList conversations_;
   std::unordered_map<std::string, int> binds_;
+  // Whether the requests banner shows, kept until the connections change: every new message
+  // reads the fixed rows again.
+  mutable std::optional<bool> requestsBanner_;
   std::vector<AppUser> people_;  // the strip's people, in order; the first peopleShown_ have tiles
   std::vector<std::string> peopleKeys_;  // per person of people_ up to the last with a tile: what it shows
   std::size_t peopleShown_ = 0;

@@ -125,12 +125,12 @@ void RecyclingListView::applyChanges(const ListChangeSet& changes, const ListKey
     k = end;
   }
   bool consistent = layout_.size() == keys.size;
+  // A run's keys are all still here (only keys the list no longer has were removed) and in
+  // order, so with its two ends in place nothing was inserted inside it.
+  const bool runsHold = keys.keptRuns && std::none_of(changes.removed.begin(), changes.removed.end(),
+                                                      [&](const std::string& key) { return newIndexOf(key).has_value(); });
   // Also without insertions or removals: rows may have moved (a conversation with a new message).
   if (consistent) {
-    // A run's keys are all still here (only keys the list no longer has were removed) and in
-    // order, so with its two ends in place nothing was inserted inside it.
-    const bool runsHold = keys.keptRuns && std::none_of(changes.removed.begin(), changes.removed.end(),
-                                                        [&](const std::string& key) { return newIndexOf(key).has_value(); });
     const auto same = [&](std::size_t i) { return keys.keyAt(i) == layout_.keyAt(i); };
     std::size_t next = 0;
     if (runsHold) {
@@ -147,7 +147,7 @@ void RecyclingListView::applyChanges(const ListChangeSet& changes, const ListKey
   // Rows that only moved (a conversation with a new message going to the top) move one by one,
   // keeping every other row's place and height, while there are few of them.
   bool moved = false;
-  if (!consistent && layout_.size() == keys.size) moved = consistent = moveIntoOrder(keys);
+  if (!consistent && layout_.size() == keys.size) moved = consistent = moveIntoOrder(keys, runsHold);
   if (!consistent) {
     std::vector<std::string> all;
     all.reserve(keys.size);
@@ -160,14 +160,29 @@ void RecyclingListView::applyChanges(const ListChangeSet& changes, const ListKey
   notifyController();
 }
 
-bool RecyclingListView::moveIntoOrder(const ListKeys& keys) {
+bool RecyclingListView::moveIntoOrder(const ListKeys& keys, bool runsHold) {
   // Each step puts the row that belongs at the first wrong place there: the row moved up is
   // taken from further down; when the row there belongs further down (it was moved down), it
   // goes to its own place instead. More steps than a few and one reset costs less.
   constexpr int kMaxMoves = 8;
   std::size_t p = 0;
+  std::size_t run = 0;  // the first kept run not wholly before p
+  const auto same = [&](std::size_t i) { return keys.keyAt(i) == layout_.keyAt(i); };
   for (int moves = 0; moves <= kMaxMoves; ++moves) {
-    while (p < keys.size && keys.keyAt(p) == layout_.keyAt(p)) ++p;
+    while (p < keys.size && same(p)) {
+      // Within a kept run whose last row is in place too, every row between is: the rest of the
+      // run is not compared one by one.
+      if (runsHold) {
+        const auto& runs = *keys.keptRuns;
+        while (run < runs.size() && runs[run].first + runs[run].second <= p) ++run;
+        if (run < runs.size() && runs[run].first <= p && runs[run].second > 0 &&
+            runs[run].first + runs[run].second <= keys.size && same(runs[run].first + runs[run].second - 1)) {
+          p = runs[run].first + runs[run].second;
+          continue;
+        }
+      }
+      ++p;
+    }
     if (p == keys.size) return true;
     if (moves == kMaxMoves) return false;
     const std::string want(keys.keyAt(p));
@@ -414,7 +429,10 @@ void RecyclingListView::layoutRows() {
   int budget = kCacheBindsPerFrame;
   bool deferred = false;
   bindsPending_ = false;
+  ++layoutPass_;
+  bool placed = false;
   for (int pass = 0; pass < kMaxLayoutPasses; ++pass) {
+    bool moved = false;
     if (reveal_ && reveal_->key.empty()) {
       layout_.jumpTo(layout_.maxOffset());
     } else if (reveal_) {
@@ -427,10 +445,14 @@ void RecyclingListView::layoutRows() {
     const auto range = layout_.realiseRange(options_.cacheExtent);
     const auto visible = layout_.visibleRange();
     recycleOutside(range);
-    bool moved = false;
     auto settle = [&](std::size_t i) {
       Slot& slot = bindRow(i);
-      const int h = measure(*slot.widget, width);
+      // Rebinding and a new width drop the measured height; a row that asks for a new size itself
+      // is caught where it is placed.
+      if (slot.measuredWidth == width && layout_.isMeasured(i)) return;
+      slot.measuredWidth = width;
+      slot.checkedIn = layoutPass_;
+      const int h = measure(slot, width);
       if (!layout_.isMeasured(i) || h != layout_.heightAt(i)) {
         layout_.setMeasured(i, h);
         moved = true;
@@ -458,7 +480,8 @@ void RecyclingListView::layoutRows() {
         if (before) beyond(visible.first - d);
       }
     }
-    if (!moved) break;
+    // Placing the rows may find a stale height: then the layout runs again.
+    if (!moved && (placed = placeRows())) break;
   }
   if (deferred) {
     bindsPending_ = true;
@@ -467,24 +490,44 @@ void RecyclingListView::layoutRows() {
   // A list without a real size yet keeps the request for when it has one.
   if (height > 1) reveal_.reset();
   peakBound_ = std::max(peakBound_, bound_.size());
-  placeRows();
+  if (!placed) placeRows(/*check=*/false);
   inLayout_ = false;
   notifyController();
 }
 
-void RecyclingListView::placeRows() {
+bool RecyclingListView::placeRows(bool check) {
   const double viewport = layout_.viewport();
   const double offset = layout_.offset();
+  bool settled = true;
   for (auto& [key, slot] : bound_) {
     const std::size_t i = slot.index;
     const double h = layout_.heightAt(i);
     const double top = options_.reversed ? viewport - (layout_.endOf(i) - offset) : layout_.startOf(i) - offset;
-    int minW = 0, natW = 0;
-    slot.widget->get_preferred_width(minW, natW);
-    Gtk::Allocation a(0, static_cast<int>(std::lround(top)), std::max(width_, minW),
+    // The row's width request as last measured: asking each row again is most of a pass's cost.
+    Gtk::Allocation a(0, static_cast<int>(std::lround(top)), std::max(width_, slot.minWidth),
                       static_cast<int>(std::lround(h)));
+    const bool samePlace = a.get_y() == slot.placed.get_y() && a.get_width() == slot.placed.get_width() &&
+                           a.get_height() == slot.placed.get_height() && a.get_x() == slot.placed.get_x();
+    // A row whose place changes may also have asked for a new size itself (GTK then allocates it
+    // either way): its height is checked against its request first. In an unchanged place, GTK
+    // allocates only a row that asked for a new size (or one measured in this pass, rebound).
+    auto stale = [&] {
+      slot.checkedIn = layoutPass_;
+      const int minWidth = slot.minWidth;
+      const int measured = measure(slot, width_);
+      if (measured == layout_.heightAt(i) && slot.minWidth == minWidth) return false;
+      layout_.setMeasured(i, measured);
+      settled = false;
+      return true;
+    };
+    if (check && !samePlace && slot.checkedIn != layoutPass_ && stale()) continue;
+    reallocated_ = false;
     slot.widget->size_allocate(a);
+    slot.placed = a;
+    if (check && samePlace && reallocated_ && slot.checkedIn != layoutPass_ && stale())
+      slot.placed = Gtk::Allocation(0, 0, -1, -1);
   }
+  return settled;
 }
 
 RecyclingListView::Slot& RecyclingListView::bindRow(std::size_t index) {
@@ -501,6 +544,7 @@ RecyclingListView::Slot& RecyclingListView::bindRow(std::size_t index) {
     pool.pop_back();
   } else {
     widget = factory_.create(kind);
+    widget->signal_size_allocate().connect([this](Gtk::Allocation&) { reallocated_ = true; });
     widget->set_child_visible(false);
     widget->set_parent(*this);
     widget->show();
@@ -541,11 +585,13 @@ void RecyclingListView::reindexSlots() {
   for (const auto& key : leaving) recycle(key);
 }
 
-int RecyclingListView::measure(Gtk::Widget& row, int width) const {
+int RecyclingListView::measure(Slot& slot, int width) {
+  ++measures_;
   int minW = 0, natW = 0;
-  row.get_preferred_width(minW, natW);
+  slot.widget->get_preferred_width(minW, natW);
+  slot.minWidth = minW;
   int minH = 0, natH = 0;
-  row.get_preferred_height_for_width(std::max(width, minW), minH, natH);
+  slot.widget->get_preferred_height_for_width(std::max(width, minW), minH, natH);
   return natH;
 }
 

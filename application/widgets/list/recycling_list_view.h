@@ -60,6 +60,8 @@ class RecyclingListView : public Gtk::Container {
   std::size_t peakBoundRowCount() const { return peakBound_; }
   // Row widgets made so far (bound or waiting in the recycling pools).
   std::size_t createdRowCount() const { return children_.size(); }
+  // Rows measured so far (tests: a layout pass measures only rows that may have changed).
+  std::size_t measureCount() const { return measures_; }
   Gtk::Widget* rowWidget(const std::string& key) const;
   std::vector<std::string> visibleKeys() const;
 
@@ -97,6 +99,13 @@ class RecyclingListView : public Gtk::Container {
     Gtk::Widget* widget = nullptr;
     int kind = 0;
     std::size_t index = 0;  // the row's position, kept current across structural changes
+    // The width the row was last measured at (-1: not since it was bound), and where it was last
+    // placed: a row measured at this width, since neither rebound nor asking for a new size
+    // itself, keeps its height.
+    int measuredWidth = -1;
+    int minWidth = 0;
+    Gtk::Allocation placed{0, 0, -1, -1};
+    std::uint64_t checkedIn = 0;  // the layout pass that last measured it
   };
   struct Animation {
     double from = 0;
@@ -115,15 +124,19 @@ class RecyclingListView : public Gtk::Container {
   // change size, come or go paint their own areas (GTK's queue_allocate would paint it all).
   void relayout() { queue_resize_no_redraw(); }
   void layoutRows();
-  void placeRows();
+  // Places the bound rows; false when a row's height turned out stale (it moved, or asked for a
+  // new size itself), measured again meanwhile, so the layout needs another pass. Unchecked: the
+  // rows go where the layout has them.
+  bool placeRows(bool check = true);
   Slot& bindRow(std::size_t index);
   void recycle(const std::string& key);
   void recycleOutside(const ListLayout::Range& range);
   // Brings the rows into the order of `keys` (the same keys) by moving a few; false when that
   // takes more than a few moves (the rows may then be in any order of the same keys).
-  bool moveIntoOrder(const ListKeys& keys);
+  // With `runsHold`, the keys' kept runs are checked by their ends.
+  bool moveIntoOrder(const ListKeys& keys, bool runsHold);
   void reindexSlots();  // after a structural change: new positions, rows whose keys left recycled
-  int measure(Gtk::Widget& row, int width) const;
+  int measure(Slot& slot, int width);  // the row's height at this width; notes its width request
   void scrollBy(double delta);  // along the offset
   void userScrollBy(double delta);  // scrollBy, told to the controller as the user's step
   void scrollEnded();
@@ -162,6 +175,9 @@ class RecyclingListView : public Gtk::Container {
   double notifiedMax_ = -1;
   double notifiedViewport_ = -1;
   bool inLayout_ = false;
+  bool reallocated_ = false;  // a row's size-allocate ran: set by its handler
+  std::uint64_t layoutPass_ = 0;
+  std::size_t measures_ = 0;
   bool userMotion_ = false;  // the running glide or key animation is the user's
   bool bindsPending_ = false;  // rows in the cache extent wait for a later frame
   sigc::connection wheelRest_;

@@ -176,4 +176,51 @@ TEST(ConversationList, RowsMovedFirstKeepEveryPositionAndNameOnlyThemselves) {
   EXPECT_EQ(refreshed.indexOf(expected.back()), std::optional<std::size_t>(0));
 }
 
+// A push that landed while the refresh's answer was read: the answer, read against the list
+// before the push, is told against the list after it. What the push already shows keeps the
+// pushed record (an answer that matches it is that very list, so nothing is published), what
+// differs takes the answer's and is stored, since the stored row is the push's.
+TEST(ConversationList, AnAnswerReadBeforeAPushIsToldAgainstTheListAfterIt) {
+  const auto before = listOf({element("a", "1"), element("b", "1"), element("c", "1")});
+  auto pushed = [](const json& element) {
+    return ConversationList::Entry{std::make_shared<const vantrel::Conversation>(vantrel::Conversation::fromJson(element)),
+                                   vantrel::conversationDigest(element)};
+  };
+  // A new message in b, the list answered before its push came.
+  const auto read = readConversationList({element("b", "2"), element("a", "1"), element("c", "1")}, &before, "test");
+  struct Case {
+    const char* what;
+    ConversationList current;
+    bool same;  // the answer is the current list itself
+    std::vector<std::string> changed, rows;
+    bool orderChanged;
+  } cases[] = {
+      {"the push shows what the answer says", before.withMovedToFront(1, pushed(element("b", "2"))), true, {}, {"b"}, true},
+      {"the push is older than the answer", before.withReplaced(1, pushed(element("b", "1.5"))), false, {"b"}, {"b"}, true},
+      {"the push changed a conversation the answer has as before",
+       before.withMovedToFront(1, pushed(element("b", "2"))).withReplaced(2, pushed(element("c", "2"))), false, {"c"},
+       {"b", "c"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto update = vantrel::rebasedConversationList(read, c.current);
+    EXPECT_EQ(idsOf(update.list), (std::vector<std::string>{"b", "a", "c"}));
+    EXPECT_EQ(update.list == c.current, c.same);
+    EXPECT_EQ(update.changes.changed, c.changed);
+    EXPECT_TRUE(update.changes.inserted.empty());
+    EXPECT_TRUE(update.changes.removed.empty());
+    EXPECT_EQ(update.list.changesSince(&c.current).changed, c.changed) << "the list's own change set";
+    std::vector<std::string> rows;
+    for (const auto& row : update.rows) rows.push_back(row->id);
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(update.orderChanged, c.orderChanged);
+    for (const auto& entry : update.list.entries()) {
+      const bool changed = std::find(c.changed.begin(), c.changed.end(), entry.record->id) != c.changed.end();
+      EXPECT_EQ(entry.record == c.current.find(entry.record->id), !changed) << entry.record->id;
+    }
+    EXPECT_EQ(update.list.find("b")->lastMessagePreview, "2");
+    EXPECT_EQ(update.list.find("c")->lastMessagePreview, "1");
+  }
+}
+
 }  // namespace

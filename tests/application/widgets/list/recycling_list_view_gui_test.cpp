@@ -1,6 +1,7 @@
 // The recycling list under a real display: bounded realisation over 10,000 rows, the reversed
 // list's stick-to-bottom and reading-position rules, pages of history at the top, a jump far
-// back, recycling by kind, change sets, and keyboard, wheel and touchpad input.
+// back, recycling by kind, change sets, measuring only rows that may have changed, and keyboard,
+// wheel and touchpad input.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
@@ -17,74 +18,17 @@
 #include "application/widgets/list/recycling_list_view.h"
 #include "application/widgets/list/row_factory.h"
 #include "support/gui_helpers.h"
+#include "tests/application/widgets/list/text_rows.h"
 
 using namespace vantrel;
 using testsupport::pumpUntilDone;
 using testsupport::pumpUntilPainted;
+using listtest::kDay;
+using listtest::kText;
+using listtest::messageKeys;
+using listtest::TextRows;
 
 namespace {
-
-constexpr int kText = 0;
-constexpr int kDay = 1;
-
-// Plain text rows of a few lengths, with a day chip row every 25 keys ("day:N").
-class TextRows : public RowFactory {
- public:
-  int kindOf(const std::string& key) const override { return key.rfind("day:", 0) == 0 ? kDay : kText; }
-  Gtk::Widget* create(int kind) override {
-    auto* label = Gtk::make_managed<Gtk::Label>();
-    label->set_line_wrap(true);
-    label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-    label->set_margin_top(6);
-    label->set_margin_bottom(6);
-    label->set_margin_start(16);
-    label->set_margin_end(16);
-    if (kind == kDay) {
-      label->set_xalign(0.5);
-      label->get_style_context()->add_class("dim-label");
-    } else {
-      label->set_xalign(0);
-    }
-    label->set_name(kind == kDay ? "day" : "text");
-    ++created[kind];
-    return label;
-  }
-  void bind(Gtk::Widget& row, const std::string& key) override {
-    ++binds[key];
-    auto& label = static_cast<Gtk::Label&>(row);
-    const std::string text = textOf(key);
-    if (key == highlighted) {
-      label.set_markup("<b>" + Glib::Markup::escape_text(text) + "</b>");
-    } else {
-      label.set_text(text);
-    }
-  }
-  double estimateHeight(const std::string& key) const override { return kindOf(key) == kDay ? 30 : 48; }
-
-  std::string textOf(const std::string& key) const {
-    if (auto it = overrides.find(key); it != overrides.end()) return it->second;
-    if (kindOf(key) == kDay) return "Day " + key.substr(4);
-    const int n = std::stoi(key.substr(1));
-    std::string text = "Message " + std::to_string(n);
-    for (int i = 0; i < n % 4; ++i) text += " — a longer line of words that wraps once the row is narrow enough";
-    return text;
-  }
-
-  std::map<std::string, int> binds;
-  std::map<int, int> created;
-  std::map<std::string, std::string> overrides;
-  std::string highlighted;
-};
-
-// Newest first: m0 is the newest message, with a day row after every 25 messages.
-std::vector<std::string> messageKeys(int from, int to) {
-  std::vector<std::string> keys;
-  for (int i = from; i < to; ++i) {
-    keys.push_back("m" + std::to_string(i));
-    if (i % 25 == 24) keys.push_back("day:" + std::to_string(i / 25));
-  }
-  return keys;
-}
 
 class RecyclingListViewGuiTest : public testsupport::GuiTest {
  protected:
@@ -739,6 +683,75 @@ TEST_F(RecyclingListViewGuiTest, UserScrollingReportsItsStepsAndItsEnd) {
   gdk_event_free(k);
   ASSERT_TRUE(pumpUntilDone([&] { return ended == 2; }));
   EXPECT_LT(moved, 0);
+}
+
+// Whether every row on screen has the height it asks for at the list's width, each right above
+// the one before it (row 0 at the bottom).
+::testing::AssertionResult rowsLaidOut(RecyclingListView& list, ListScrollController& controller) {
+  const int width = list.get_allocated_width();
+  const auto keys = list.visibleKeys();
+  int below = -1;
+  for (const auto& key : keys) {
+    auto* row = controller.rowWidget(key);
+    if (!row) return ::testing::AssertionFailure() << key << " shows without a row";
+    int minW = 0, natW = 0, minH = 0, natH = 0;
+    row->get_preferred_width(minW, natW);
+    row->get_preferred_height_for_width(std::max(width, minW), minH, natH);
+    const auto a = row->get_allocation();
+    const int top = a.get_y() - row->get_margin_top();
+    const int height = a.get_height() + row->get_margin_top() + row->get_margin_bottom();
+    if (height != natH) return ::testing::AssertionFailure() << key << " is " << height << " high, asks for " << natH;
+    if (below >= 0 && top + height != below)
+      return ::testing::AssertionFailure() << key << " ends at " << top + height << ", the row below starts at " << below;
+    below = top;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// A layout pass measures the rows that were rebound, moved or asked for a new size, not every
+// bound row; what shows stays laid out as the rows ask, also after the width changes and when a
+// row grows without being rebound.
+TEST_F(RecyclingListViewGuiTest, ALayoutPassMeasuresOnlyRowsThatMayHaveChanged) {
+  build(messageKeys(0, 500));
+  ASSERT_GT(list_->boundRowCount(), 10u);
+  struct Case {
+    const char* what;
+    std::string key;
+    std::string text;
+    std::size_t mostMeasured;  // rows measured by the pass
+  };
+  const std::vector<Case> cases = {
+      // One line as before: only the row itself.
+      {"a rebind keeping the height", "m4", "Message four", 1},
+      // Taller: the row and the rows above it that moved, not m0 to m2 beneath it.
+      {"a rebind growing the row", "m3", std::string(600, 'x'), list_->boundRowCount() - 3},
+  };
+  for (const auto& c : cases) {
+    const std::size_t before = list_->measureCount();
+    rows_.overrides[c.key] = c.text;
+    apply({.changed = {c.key}});
+    const std::size_t measured = list_->measureCount() - before;
+    EXPECT_GE(measured, 1u) << c.what;
+    EXPECT_LE(measured, c.mostMeasured) << c.what << ": " << measured << " of " << list_->boundRowCount() << " bound rows measured";
+    EXPECT_TRUE(rowsLaidOut(*list_, controller_)) << c.what;
+  }
+  // A pass that changes nothing measures nothing.
+  const std::size_t idle = list_->measureCount();
+  list_->queue_resize();
+  settle();
+  EXPECT_EQ(list_->measureCount(), idle) << "an unchanged layout measured rows again";
+
+  // A row that grows by itself (its content set from outside the factory) is measured again.
+  static_cast<Gtk::Label*>(controller_.rowWidget("m1"))->set_text(std::string(500, 'y'));
+  ASSERT_TRUE(pumpUntilDone([&] { return rowsLaidOut(*list_, controller_); })) << rowsLaidOut(*list_, controller_);
+
+  // A narrower list measures its rows again: the wrapped rows grow.
+  const int wide = placeOf("m3").get_height();
+  window_->resize(420, 640);
+  ASSERT_TRUE(pumpUntilDone([&] { return list_->get_allocated_width() <= 420; }));
+  settle();
+  EXPECT_GT(placeOf("m3").get_height(), wide);
+  EXPECT_TRUE(rowsLaidOut(*list_, controller_));
 }
 
 }  // namespace
