@@ -248,5 +248,8 @@ int main(int argc, char** argv) {
   window.remove();
   delete list;
   container.read(vantrel::socketProvider)->disconnect();
+  // The local database's worker finishes its writes (the messages' rows) and stops before the
+  // process exits: left running, it sealed rows while the exit tore down the crypto library.
+  container.dispose();
   return 0;
 }
