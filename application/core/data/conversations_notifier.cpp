@@ -9,6 +9,7 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <optional>
 
 #include "application/core/transport/api_client.h"
 #include "application/core/errors/api_error_message.h"
@@ -83,14 +84,17 @@ void releaseFreedHeap() {
 }
 
 // The folder of the list answers being read (mode 0700 in the user's cache folder), and a new
-// file name there for one answer. A name carries the process id and a counter; answers an ended
-// process left behind (it stopped while reading one) are removed when the folder is first used.
-fs::path answersDir() {
-  static const fs::path dir = [] {
+// file name there for one answer; none when the folder cannot be made (the answer is then read
+// in memory). A name carries the process id and a counter; answers an ended process left behind
+// (it stopped while reading one) are removed when the folder is first used.
+std::optional<fs::path> answersDir() {
+  static const std::optional<fs::path> dir = []() -> std::optional<fs::path> {
     const fs::path d = fs::path(g_get_user_cache_dir()) / "one.brennic.vantrel" / "list_answers";
     std::error_code ec;
     fs::create_directories(d, ec);
+    if (ec || fs::is_symlink(fs::symlink_status(d, ec)) || !fs::is_directory(d, ec)) return std::nullopt;
     fs::permissions(d, fs::perms::owner_all, fs::perm_options::replace, ec);
+    if (ec) return std::nullopt;
     const auto now = fs::file_time_type::clock::now();
     for (const auto& e : fs::directory_iterator(d, ec)) {
       std::error_code ignored;
@@ -101,10 +105,12 @@ fs::path answersDir() {
   }();
   return dir;
 }
-fs::path newAnswerFile() {
+std::optional<fs::path> newAnswerFile() {
   static std::atomic<std::uint64_t> counter{0};
-  return answersDir() / ("conversations-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + "-" +
-                         std::to_string(g_random_int()) + ".json");
+  const auto dir = answersDir();
+  if (!dir) return std::nullopt;
+  return *dir / ("conversations-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + "-" +
+                 std::to_string(g_random_int()) + ".json");
 }
 void removeAnswerFile(const fs::path& file) {
   std::error_code ec;
@@ -138,17 +144,24 @@ Task<ConversationList> ConversationsNotifier::fetch() {
   // The answer (tens of MB for thousands of conversations at hostile sizes) goes to a private
   // file as it arrives and is read from there, never whole in memory: a refresh beside the list
   // it replaces then costs about the records it makes.
-  const fs::path answer = newAnswerFile();
+  const std::optional<fs::path> answer = newAnswerFile();
+  std::string body;  // the answer in memory when no file could be made for it
   std::size_t answerBytes = 0;
-  try {
-    auto call = apiGetIntoFile(*api, "/api/conversations", answer.string(), kMaxListAnswerBytes);
-    co_await std::move(call);
-    std::error_code ec;
-    answerBytes = static_cast<std::size_t>(fs::file_size(answer, ec));
-    if (ec) throw StateError("Conversation list answer missing");
-  } catch (...) {
-    removeAnswerFile(answer);
-    throw;
+  if (answer) {
+    try {
+      auto call = apiGetIntoFile(*api, "/api/conversations", answer->string(), kMaxListAnswerBytes);
+      co_await std::move(call);
+      std::error_code ec;
+      answerBytes = static_cast<std::size_t>(fs::file_size(*answer, ec));
+      if (ec) throw StateError("Conversation list answer missing");
+    } catch (...) {
+      removeAnswerFile(*answer);
+      throw;
+    }
+  } else {
+    auto res = co_await apiGetBytes(*api, "/api/conversations", kMaxListAnswerBytes);
+    body = std::move(res.body);
+    answerBytes = body.size();
   }
   const bool releaseHeap = releaseHeapAfter(answerBytes);
   // The list as it is now, which the answer is compared with; every row is stored when the
@@ -161,17 +174,21 @@ Task<ConversationList> ConversationsNotifier::fetch() {
   }
   // Parsing 2,000 conversations and comparing them with the listed ones is kept off the main
   // loop; unchanged conversations keep their records.
-  auto read = platform::runInWorker([answer, previous = std::move(previous), allRows]() mutable {
+  auto read = platform::runInWorker([answer, body = std::move(body), previous = std::move(previous), allRows]() mutable {
     // Each element becomes its record as soon as it is parsed (one malformed element is skipped
     // and logged instead of failing the whole list), and the answer's pages are given back as the
     // reading passes them: a list of tens of MB never exists whole, as text or as parsed JSON.
     struct Remove {
-      const fs::path& file;
-      ~Remove() { removeAnswerFile(file); }
+      const std::optional<fs::path>& file;
+      ~Remove() {
+        if (file) removeAnswerFile(*file);
+      }
     } remove{answer};
     ConversationListReader reader(previous ? &*previous : nullptr, "conversations", allRows);
-    const auto outcome = platform::json::readListElementsInFile(
-        answer, "conversations", [&reader](json&& element) { reader.add(std::move(element)); });
+    auto add = [&reader](json&& element) { reader.add(std::move(element)); };
+    const auto outcome = answer ? platform::json::readListElementsInFile(*answer, "conversations", add)
+                                : platform::json::readListElements(body, "conversations", add);
+    std::string().swap(body);
     if (outcome != platform::json::ListOutcome::ok) {
       throw ParseError(ParseError::Kind::type, "Conversation list", "conversations", "not a list");
     }
