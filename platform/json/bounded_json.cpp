@@ -62,7 +62,8 @@ std::size_t matchingClose(std::string_view text, std::size_t open) {
 constexpr std::size_t kReleaseMark = 1u << 16;
 
 // Walks a text for the parser and hands the pages it has passed back to the system (they read as
-// zeros afterwards, which nobody does: the parser never steps back).
+// zeros afterwards, which nobody does: the parser never steps back; those of a text mapped from a
+// file read from the file again).
 class ReleasingReader {
  public:
   ReleasingReader(const char* begin, const char* end) : end_(end) {
