@@ -10,6 +10,7 @@
 #include <exception>
 #include <filesystem>
 #include <optional>
+#include <set>
 
 #include "application/core/transport/api_client.h"
 #include "application/core/errors/api_error_message.h"
@@ -83,27 +84,28 @@ void releaseFreedHeap() {
   platform::runInWorker([] { return malloc_trim(0); }).detach();
 }
 
-// The folder of the list answers being read (mode 0700 in the user's cache folder), and a new
-// file name there for one answer; none when the folder cannot be made (the answer is then read
-// in memory). A name carries the process id and a counter; answers an ended process left behind
-// (it stopped while reading one) are removed when the folder is first used.
+// The folder of the list answers being read (mode 0700 in the user's cache folder, made again
+// whenever it is gone), and a new file name there for one answer; none when the folder cannot
+// be made (the answer is then read in memory). A name carries the process id and a counter;
+// answers an ended process left behind (it stopped while reading one) are removed when this
+// process first uses the folder. Main loop only.
 std::optional<fs::path> answersDir() {
-  static const std::optional<fs::path> dir = []() -> std::optional<fs::path> {
-    const fs::path d = fs::path(g_get_user_cache_dir()) / "one.brennic.vantrel" / "list_answers";
-    std::error_code ec;
-    fs::create_directories(d, ec);
-    if (ec || fs::is_symlink(fs::symlink_status(d, ec)) || !fs::is_directory(d, ec)) return std::nullopt;
-    fs::permissions(d, fs::perms::owner_all, fs::perm_options::replace, ec);
-    if (ec) return std::nullopt;
+  const fs::path d = fs::path(g_get_user_cache_dir()) / "one.brennic.vantrel" / "list_answers";
+  std::error_code ec;
+  fs::create_directories(d, ec);
+  if (ec || fs::is_symlink(fs::symlink_status(d, ec)) || !fs::is_directory(d, ec)) return std::nullopt;
+  fs::permissions(d, fs::perms::owner_all, fs::perm_options::replace, ec);
+  if (ec) return std::nullopt;
+  static std::set<fs::path> swept;
+  if (swept.insert(d).second) {
     const auto now = fs::file_time_type::clock::now();
     for (const auto& e : fs::directory_iterator(d, ec)) {
       std::error_code ignored;
       const auto written = e.last_write_time(ignored);
       if (!ignored && now - written > std::chrono::hours(1)) fs::remove(e.path(), ignored);
     }
-    return d;
-  }();
-  return dir;
+  }
+  return d;
 }
 std::optional<fs::path> newAnswerFile() {
   static std::atomic<std::uint64_t> counter{0};
