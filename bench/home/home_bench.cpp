@@ -27,6 +27,8 @@
 
 #include "application/core/common/app_provider_container.h"
 #include "application/core/data/conversations_notifier.h"
+#include "application/core/data/state_inputs.h"
+#include "application/core/local_db/local_db.h"
 #include "application/core/data/users_notifier.h"
 #include "application/core/session/session_state.h"
 #include "application/core/transport/socket_service.h"
@@ -248,5 +250,11 @@ int main(int argc, char** argv) {
   window.remove();
   delete list;
   container.read(vantrel::socketProvider)->disconnect();
+  // The local database's worker finishes its writes (the messages' rows) and stops before the
+  // process exits: left running, it sealed rows while the exit tore down the crypto library
+  // (status 139). Tasks still under way hold the database until they end.
+  const std::weak_ptr<vantrel::LocalDb> db = container.read(vantrel::localDbInputProvider);
+  container.dispose();
+  pumpUntilWithin([&] { return db.expired(); }, 30);
   return 0;
 }

@@ -1,11 +1,14 @@
 #include "platform/json/bounded_json.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace platform::json {
@@ -55,9 +58,41 @@ std::size_t matchingClose(std::string_view text, std::size_t open) {
   return std::string_view::npos;
 }
 
+// How often (in bytes) a walk tells its reader where it is.
+constexpr std::size_t kReleaseMark = 1u << 16;
+
+// Walks a text for the parser and hands the pages it has passed back to the system (they read as
+// zeros afterwards, which nobody does: the parser never steps back; those of a text mapped from a
+// file read from the file again).
+class ReleasingReader {
+ public:
+  ReleasingReader(const char* begin, const char* end) : end_(end) {
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    page_ = page;
+    released_ = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
+  }
+  void passed(const char* at) {
+    const auto pos = reinterpret_cast<std::uintptr_t>(at);
+    if (pos < released_ + kStep + page_) return;
+    // Never the page being read, nor past the text (the allocator's own words lie beyond it).
+    const std::uintptr_t upTo = (pos - page_) & ~(page_ - 1);
+    if (upTo + page_ > reinterpret_cast<std::uintptr_t>(end_)) return;
+    ::madvise(reinterpret_cast<void*>(released_), upTo - released_, MADV_DONTNEED);
+    released_ = upTo;
+  }
+
+ private:
+  static constexpr std::uintptr_t kStep = 1u << 20;
+  const char* end_;
+  std::uintptr_t page_ = 4096;
+  std::uintptr_t released_ = 0;
+};
+
 // One linear pass, no recursion: checks the depth and repairs strings. `fixed` stays empty while
-// nothing needed repair, so a clean text is parsed in place.
-ParseOutcome scan(std::string_view text, std::string& fixed, DeepValues deep) {
+// nothing needed repair, so a clean text is parsed in place. With `release`, the pages passed are
+// handed back on the way: only for a text mapped from a file, whose pages read back from it (a
+// repair copies text from behind the walk).
+ParseOutcome scan(std::string_view text, std::string& fixed, DeepValues deep, ReleasingReader* release = nullptr) {
   int depth = 0;
   // Which containers are open (true: an object), and how many of them are objects.
   bool isObject[kMaxDepth + 1] = {};
@@ -74,7 +109,12 @@ ParseOutcome scan(std::string_view text, std::string& fixed, DeepValues deep) {
     fixed.append(with);
     copiedUpTo = to;
   };
+  std::size_t nextMark = kReleaseMark;
   for (std::size_t i = 0; i < text.size();) {
+    if (release && i >= nextMark) {
+      release->passed(text.data() + i);
+      nextMark = i + kReleaseMark;
+    }
     const char c = text[i];
     if (!inString) {
       if (c == '"') {
@@ -137,32 +177,6 @@ ParseOutcome parseBounded(std::string_view text, Json& out, DeepValues deep) {
   out = std::move(parsed);
   return ParseOutcome::ok;
 }
-
-// Walks a text for the parser and hands the pages it has passed back to the system (they read as
-// zeros afterwards, which nobody does: the parser never steps back).
-class ReleasingReader {
- public:
-  ReleasingReader(const char* begin, const char* end) : end_(end) {
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    page_ = page;
-    released_ = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
-  }
-  void passed(const char* at) {
-    const auto pos = reinterpret_cast<std::uintptr_t>(at);
-    if (pos < released_ + kStep + page_) return;
-    // Never the page being read, nor past the text (the allocator's own words lie beyond it).
-    const std::uintptr_t upTo = (pos - page_) & ~(page_ - 1);
-    if (upTo + page_ > reinterpret_cast<std::uintptr_t>(end_)) return;
-    ::madvise(reinterpret_cast<void*>(released_), upTo - released_, MADV_DONTNEED);
-    released_ = upTo;
-  }
-
- private:
-  static constexpr std::uintptr_t kStep = 1u << 20;
-  const char* end_;
-  std::uintptr_t page_ = 4096;
-  std::uintptr_t released_ = 0;
-};
 
 // The parser's input: a plain walk over the text that tells the reader where it is.
 class ReleasingIterator {
@@ -287,30 +301,87 @@ class ListElements {
   std::string pendingKey_;
 };
 
-}  // namespace
-
-ListOutcome readListElements(std::string& text, std::string_view key,
-                             const std::function<void(nlohmann::json&& element)>& each) {
-  std::string fixed;
-  switch (scan(text, fixed, DeepValues::refuse)) {
-    case ParseOutcome::ok:
-      break;
-    case ParseOutcome::tooDeep:
-      return ListOutcome::tooDeep;
-    case ParseOutcome::invalid:
-      return ListOutcome::invalid;
-  }
-  // A repaired copy is read instead; the original is not needed any more.
-  if (!fixed.empty()) std::string().swap(text);
-  std::string& input = fixed.empty() ? text : fixed;
-  const char* begin = input.data();
-  const char* end = begin + input.size();
+// The list under `key` of a checked text, its pages handed back as the parser passes them.
+ListOutcome parseListIn(const char* begin, const char* end, std::string_view key,
+                        const std::function<void(nlohmann::json&& element)>& each) {
   ReleasingReader reader(begin, end);
   ListElements handler(key, each);
   const bool ok = nlohmann::json::sax_parse(ReleasingIterator(begin, &reader), ReleasingIterator(end, nullptr),
                                             &handler, nlohmann::json::input_format_t::json, /*strict=*/true);
   if (!ok) return ListOutcome::invalid;
   return handler.found() ? ListOutcome::ok : ListOutcome::noList;
+}
+
+ListOutcome scanned(ParseOutcome outcome) {
+  switch (outcome) {
+    case ParseOutcome::ok:
+      return ListOutcome::ok;
+    case ParseOutcome::tooDeep:
+      return ListOutcome::tooDeep;
+    case ParseOutcome::invalid:
+      break;
+  }
+  return ListOutcome::invalid;
+}
+
+}  // namespace
+
+ListOutcome readListElements(std::string& text, std::string_view key,
+                             const std::function<void(nlohmann::json&& element)>& each) {
+  std::string fixed;
+  if (const auto outcome = scanned(scan(text, fixed, DeepValues::refuse)); outcome != ListOutcome::ok) return outcome;
+  // A repaired copy is read instead; the original is not needed any more.
+  if (!fixed.empty()) std::string().swap(text);
+  std::string& input = fixed.empty() ? text : fixed;
+  return parseListIn(input.data(), input.data() + input.size(), key, each);
+}
+
+ListOutcome readListElementsInFile(const std::filesystem::path& file, std::string_view key,
+                                   const std::function<void(nlohmann::json&& element)>& each) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), "The list answer could not be opened");
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = errno;
+    ::close(fd);
+    throw std::system_error(error, std::generic_category(), "The list answer is not a file");
+  }
+  const auto size = static_cast<std::size_t>(st.st_size);
+  void* mapped = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+  if (mapped == MAP_FAILED) {
+    // Empty (or not mappable): read as it is.
+    std::string text;
+    text.resize(size);
+    std::size_t got = 0;
+    while (got < size) {
+      const ssize_t n = ::read(fd, text.data() + got, size - got);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    text.resize(got);
+    return readListElements(text, key, each);
+  }
+  ::close(fd);
+  struct Unmap {
+    void* at;
+    std::size_t size;
+    ~Unmap() {
+      if (at) ::munmap(at, size);
+    }
+  } unmap{mapped, size};
+  const char* begin = static_cast<const char*>(mapped);
+  const std::string_view text(begin, size);
+  std::string fixed;
+  // Both walks hand back the pages they passed: they read back from the file, so the answer is
+  // resident only a page range at a time.
+  ReleasingReader walk(begin, begin + size);
+  if (const auto outcome = scanned(scan(text, fixed, DeepValues::refuse, &walk)); outcome != ListOutcome::ok)
+    return outcome;
+  if (fixed.empty()) return parseListIn(begin, begin + size, key, each);
+  ::munmap(unmap.at, unmap.size);
+  unmap.at = nullptr;
+  return parseListIn(fixed.data(), fixed.data() + fixed.size(), key, each);
 }
 
 ParseOutcome parseInto(std::string_view text, nlohmann::json& out, DeepValues deep) {

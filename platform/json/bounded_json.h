@@ -5,6 +5,7 @@
 // a JavaScript peer writes for half an emoji) becomes U+FFFD instead of failing the whole
 // document. Raw bytes that are not UTF-8 still make the text invalid: no conforming writer
 // produces them.
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -40,6 +41,11 @@ ParseOutcome parseInto(std::string_view text, nlohmann::ordered_json& out, DeepV
 enum class ListOutcome { ok, invalid, tooDeep, noList };
 ListOutcome readListElements(std::string& text, std::string_view key,
                              const std::function<void(nlohmann::json&& element)>& each);
+// The same for the text of a file (a large answer downloaded to disk): the file is mapped and
+// read twice, the check and then the parse, each handing back the pages it passed, so it is
+// resident only a page range at a time. Throws std::system_error when it cannot be opened.
+ListOutcome readListElementsInFile(const std::filesystem::path& file, std::string_view key,
+                                   const std::function<void(nlohmann::json&& element)>& each);
 
 // The parsed value, or none when the text is empty, not JSON or nested too deeply.
 std::optional<nlohmann::json> tryParse(std::string_view text, DeepValues deep = DeepValues::refuse);

@@ -3,7 +3,14 @@
 #include <glib.h>
 #include <malloc.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <exception>
+#include <filesystem>
+#include <optional>
+#include <set>
 
 #include "application/core/transport/api_client.h"
 #include "application/core/errors/api_error_message.h"
@@ -25,6 +32,7 @@ namespace vantrel {
 
 using nlohmann::json;
 using platform::Task;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -76,6 +84,41 @@ void releaseFreedHeap() {
   platform::runInWorker([] { return malloc_trim(0); }).detach();
 }
 
+// The folder of the list answers being read (mode 0700 in the user's cache folder, made again
+// whenever it is gone), and a new file name there for one answer; none when the folder cannot
+// be made (the answer is then read in memory). A name carries the process id and a counter;
+// answers an ended process left behind (it stopped while reading one) are removed when this
+// process first uses the folder. Main loop only.
+std::optional<fs::path> answersDir() {
+  const fs::path d = fs::path(g_get_user_cache_dir()) / "one.brennic.vantrel" / "list_answers";
+  std::error_code ec;
+  fs::create_directories(d, ec);
+  if (ec || fs::is_symlink(fs::symlink_status(d, ec)) || !fs::is_directory(d, ec)) return std::nullopt;
+  fs::permissions(d, fs::perms::owner_all, fs::perm_options::replace, ec);
+  if (ec) return std::nullopt;
+  static std::set<fs::path> swept;
+  if (swept.insert(d).second) {
+    const auto now = fs::file_time_type::clock::now();
+    for (const auto& e : fs::directory_iterator(d, ec)) {
+      std::error_code ignored;
+      const auto written = e.last_write_time(ignored);
+      if (!ignored && now - written > std::chrono::hours(1)) fs::remove(e.path(), ignored);
+    }
+  }
+  return d;
+}
+std::optional<fs::path> newAnswerFile() {
+  static std::atomic<std::uint64_t> counter{0};
+  const auto dir = answersDir();
+  if (!dir) return std::nullopt;
+  return *dir / ("conversations-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + "-" +
+                 std::to_string(g_random_int()) + ".json");
+}
+void removeAnswerFile(const fs::path& file) {
+  std::error_code ec;
+  fs::remove(file, ec);
+}
+
 // Whether a pushed record belongs first, before the one listed first now: its last message is
 // newer than that one's and than its own listed one's (equal times keep the server's order).
 bool movesToTop(const ConversationList& list, std::size_t at, const Conversation& incoming) {
@@ -100,8 +143,29 @@ Task<ConversationList> ConversationsNotifier::fetch() {
   // Not guarded: the server's list is still stored when the list went away meanwhile.
   const auto life = lifetime();
   const std::optional<uint64_t> account = db ? std::optional(db->clearGeneration()) : std::nullopt;
-  auto res = co_await apiGetBytes(*api, "/api/conversations", kMaxListAnswerBytes);
-  const bool releaseHeap = releaseHeapAfter(res.body.size());
+  // The answer (tens of MB for thousands of conversations at hostile sizes) goes to a private
+  // file as it arrives and is read from there, never whole in memory: a refresh beside the list
+  // it replaces then costs about the records it makes.
+  const std::optional<fs::path> answer = newAnswerFile();
+  std::string body;  // the answer in memory when no file could be made for it
+  std::size_t answerBytes = 0;
+  if (answer) {
+    try {
+      auto call = apiGetIntoFile(*api, "/api/conversations", answer->string(), kMaxListAnswerBytes);
+      co_await std::move(call);
+      std::error_code ec;
+      answerBytes = static_cast<std::size_t>(fs::file_size(*answer, ec));
+      if (ec) throw StateError("Conversation list answer missing");
+    } catch (...) {
+      removeAnswerFile(*answer);
+      throw;
+    }
+  } else {
+    auto res = co_await apiGetBytes(*api, "/api/conversations", kMaxListAnswerBytes);
+    body = std::move(res.body);
+    answerBytes = body.size();
+  }
+  const bool releaseHeap = releaseHeapAfter(answerBytes);
   // The list as it is now, which the answer is compared with; every row is stored when the
   // stored rows may not match it.
   std::optional<ConversationList> previous;
@@ -113,13 +177,20 @@ Task<ConversationList> ConversationsNotifier::fetch() {
   // Parsing 2,000 conversations and comparing them with the listed ones is kept off the main
   // loop; unchanged conversations keep their records.
   std::optional<ConversationList> base = previous;
-  auto read = platform::runInWorker([body = std::move(res.body), previous = std::move(previous), allRows]() mutable {
+  auto read = platform::runInWorker([answer, body = std::move(body), previous = std::move(previous), allRows]() mutable {
     // Each element becomes its record as soon as it is parsed (one malformed element is skipped
     // and logged instead of failing the whole list), and the answer's pages are given back as the
-    // reading passes them: a list of tens of MB never exists whole as parsed JSON.
+    // reading passes them: a list of tens of MB never exists whole, as text or as parsed JSON.
+    struct Remove {
+      const std::optional<fs::path>& file;
+      ~Remove() {
+        if (file) removeAnswerFile(*file);
+      }
+    } remove{answer};
     ConversationListReader reader(previous ? &*previous : nullptr, "conversations", allRows);
-    const auto outcome = platform::json::readListElements(body, "conversations",
-                                                          [&reader](json&& element) { reader.add(std::move(element)); });
+    auto add = [&reader](json&& element) { reader.add(std::move(element)); };
+    const auto outcome = answer ? platform::json::readListElementsInFile(*answer, "conversations", add)
+                                : platform::json::readListElements(body, "conversations", add);
     std::string().swap(body);
     if (outcome != platform::json::ListOutcome::ok) {
       throw ParseError(ParseError::Kind::type, "Conversation list", "conversations", "not a list");

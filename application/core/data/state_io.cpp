@@ -8,6 +8,7 @@
 #include "application/core/local_db/local_db.h"
 #include "application/core/data/state_inputs.h"
 #include "application/models/common/parse_error.h"
+#include "platform/http/download_sink.h"
 
 namespace vantrel {
 
@@ -31,6 +32,15 @@ platform::Task<platform::http::Response> apiGetBytes(ApiClient& api, std::string
   platform::http::RequestOptions options;
   options.responseType = platform::http::ResponseType::bytes;
   options.maxBodyBytes = maxBodyBytes;
+  return api.http().get(std::move(path), std::move(options));
+}
+
+platform::Task<platform::http::Response> apiGetIntoFile(ApiClient& api, std::string path, std::string file,
+                                                        std::optional<std::size_t> maxBodyBytes) {
+  platform::http::RequestOptions options;
+  options.responseType = platform::http::ResponseType::bytes;
+  options.maxBodyBytes = maxBodyBytes;
+  options.extras[platform::http::kBodyFileExtra] = std::move(file);
   return api.http().get(std::move(path), std::move(options));
 }
 

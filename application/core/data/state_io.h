@@ -31,6 +31,10 @@ platform::Task<platform::http::Response> apiGet(ApiClient& api, std::string path
 // a large answer on a worker; `maxBodyBytes` replaces the API's answer limit.
 platform::Task<platform::http::Response> apiGetBytes(ApiClient& api, std::string path,
                                                      std::optional<std::size_t> maxBodyBytes = std::nullopt);
+// The same with a successful answer's body written into `file` as it arrives (which must not
+// exist yet; the caller removes it, after a failure too), never whole in memory.
+platform::Task<platform::http::Response> apiGetIntoFile(ApiClient& api, std::string path, std::string file,
+                                                        std::optional<std::size_t> maxBodyBytes = std::nullopt);
 platform::Task<platform::http::Response> apiPost(ApiClient& api, std::string path,
                                                  std::optional<nlohmann::json> body = std::nullopt);
 // A JSON body sent with its keys in the order given (the plain form sorts them).

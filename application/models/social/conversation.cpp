@@ -21,6 +21,15 @@ std::optional<std::string> link(std::optional<std::string> text) {
   return text;
 }
 
+// A text taken over from the parser keeps the buffer the parser grew it in, up to twice its
+// length (a 2,000-byte link sits in 3,840): a record keeps only what its texts hold.
+void fit(std::string& text) {
+  if (text.capacity() - text.size() >= 32) text.shrink_to_fit();
+}
+void fit(std::optional<std::string>& text) {
+  if (text) fit(*text);
+}
+
 Conversation read(const JsonFields& f) {
   Conversation c;
   c.id = f.requireText("id");
@@ -57,6 +66,11 @@ Conversation read(const JsonFields& f) {
   c.pinnedMessageType = f.optText("pinnedMessageType");
   c.pinnedThumbUrl = link(f.optText("pinnedThumbUrl"));
   c.pinnedSenderId = f.optText("pinnedSenderId");
+  fit(c.id);
+  fit(c.createdBy);
+  for (auto* text : {&c.name, &c.avatarUrl, &c.lastMessagePreview, &c.lastMessageType, &c.pinnedMessageId, &c.pinnedBy,
+                     &c.pinnedPreview, &c.pinnedMessageType, &c.pinnedThumbUrl, &c.pinnedSenderId})
+    fit(*text);
   return c;
 }
 

@@ -734,8 +734,12 @@ void HomeList::bind(Gtk::Widget& widget, const std::string& key) {
       row.name_->set_text(name);
       row.bot_->set_visible(bot);
       const std::string fallback = bot ? tr("Say hi to ", "Írj neki: ") + name : std::string("Say hi!");
-      const auto& typing = container_.read(typingForConversationProvider(c.id));
-      row.preview_.update(c, typing.empty() ? std::nullopt : std::optional<std::string>("typing..."), fallback);
+      // Looked up in the typing state itself: the family's element of each conversation would be
+      // made for every row bound and kept, one per conversation a sweep of the list passed.
+      const auto& typing = container_.read(typingProvider);
+      const auto typers = typing.find(c.id);
+      const bool typed = typers != typing.end() && !typers->second.empty();
+      row.preview_.update(c, typed ? std::optional<std::string>("typing...") : std::nullopt, fallback);
       row.time_->set_text(c.lastMessageAt ? formatMessageTime(*c.lastMessageAt) : std::string());
       const auto badge = unreadBadgeText(c.unreadCount);
       row.badge_->set_text(badge.value_or(""));

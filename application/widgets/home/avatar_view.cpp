@@ -15,6 +15,7 @@
 #include "application/core/transport/api_provider.h"
 #include "application/services/media/cache/media_cache.h"
 #include "application/core/common/app_fonts.h"
+#include "platform/async/main_context.h"
 #include "platform/async/worker_pool.h"
 #include "platform/state/state.h"
 #include "platform/image/picture_decode.h"
@@ -51,6 +52,7 @@ class PictureMemory {
     order_.clear();
     index_.clear();
   }
+  std::size_t size() const { return order_.size(); }
 
  private:
   std::list<std::pair<std::string, Glib::RefPtr<Gdk::Pixbuf>>> order_;
@@ -66,9 +68,20 @@ std::string memoryKey(const std::string& url, int width, int epoch) {
   return url + "-" + std::to_string(epoch) + "@" + std::to_string(width);
 }
 
+// Counts the picture loads whose frames live (main thread only).
+std::size_t gLoadsAlive = 0;
+struct LoadAlive {
+  LoadAlive() { ++gLoadsAlive; }
+  ~LoadAlive() { --gLoadsAlive; }
+  LoadAlive(const LoadAlive&) = delete;
+  LoadAlive& operator=(const LoadAlive&) = delete;
+};
+
 }  // namespace
 
 void AvatarView::clearPictureMemoryForTesting() { memory().clear(); }
+std::size_t AvatarView::loadsAlive() { return gLoadsAlive; }
+std::size_t AvatarView::picturesKept() { return memory().size(); }
 
 AvatarView::AvatarView(double radius) : radius_(radius) {
   const int size = static_cast<int>(std::ceil(radius * 2));
@@ -189,11 +202,32 @@ void AvatarView::load() {
     return;
   }
   fetching_.cancel();
+  if (startQueued_) return;
+  startQueued_ = true;
+  platform::postToMain([this, life = lifetime_.token()] {
+    if (life.expired()) return;
+    startQueued_ = false;
+    startLoad();
+  });
+}
+
+void AvatarView::startLoad() {
+  // What the avatar shows by now: no picture of the server needs no load.
+  if (!url_ || localPath_) return;
+  if (auto hit = memory().find(memoryKey(*url_, decodeWidth(), epoch_))) {
+    if (hit != picture_) {
+      picture_ = hit;
+      redraw();
+    }
+    return;
+  }
+  fetching_.cancel();
   fetching_ = platform::CancellationSource();
   fetch(*url_, epoch_, generation_).detach();
 }
 
 platform::Task<void> AvatarView::fetch(std::string url, int epoch, int generation) {
+  const LoadAlive alive;
   const int width = decodeWidth();
   try {
     // The session's REST client of this container: its pipeline carries the bearer token to the

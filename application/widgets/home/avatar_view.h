@@ -51,6 +51,10 @@ class AvatarView : public Gtk::DrawingArea {
 
   // Forgets the decoded pictures kept in memory (tests).
   static void clearPictureMemoryForTesting();
+  // Picture loads (download and decode) of all avatars whose work is not over yet, given up ones
+  // included until their frames are gone; and the decoded pictures kept for rows bound again.
+  static std::size_t loadsAlive();
+  static std::size_t picturesKept();
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -61,6 +65,7 @@ class AvatarView : public Gtk::DrawingArea {
   void watchLocalPicture(const std::string& userId);
   void setLocalPicture(const std::optional<std::string>& path);
   void load();
+  void startLoad();
   platform::Task<void> fetch(std::string url, int epoch, int generation);
   platform::Task<void> decodeLocal(std::string path, int generation);
 
@@ -79,6 +84,10 @@ class AvatarView : public Gtk::DrawingArea {
   // The download of the picture shown now: given up once the avatar shows another one (a row
   // scrolled past), so pending downloads stay as many as the avatars on screen.
   platform::CancellationSource fetching_;
+  // A load waits for the next turn of the main loop before it starts, and then loads what the
+  // avatar shows by then: a row bound and bound again before that (a list swept through without
+  // the loop turning, a fling) starts no download, no coroutine and no copy of the address.
+  bool startQueued_ = false;
   int generation_ = 0;
   int epoch_ = -1;
   std::unique_ptr<platform::state::WatchScope> epochWatch_;

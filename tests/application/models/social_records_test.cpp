@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/json/bounded_json.h"
+
 #include "application/models/social/app_user.h"
 #include "application/models/social/conversation.h"
 #include "application/models/social/link_state.h"
@@ -107,6 +109,25 @@ TEST(Conversation, KeepsBoundedTexts) {
   j["lastMessagePreview"] = std::string(120, 'q');
   EXPECT_EQ(Conversation::fromJson(j).name, "Family \xF0\x9F\x91\xA9");
   EXPECT_EQ(Conversation::fromJson(j).lastMessagePreview, std::string(120, 'q'));
+}
+
+// A record keeps only what its texts hold: a text parsed from an answer sits in the buffer the
+// parser grew it in, up to twice its length (a 2,000-byte link in 3,840 bytes), which 5,000
+// hostile chats would keep as some 9 MB nobody reads.
+TEST(Conversation, KeepsNoSpareRoomBehindItsTexts) {
+  const std::string link = "/media/" + std::string(2000, 'a') + "7.png";
+  const std::string preview = std::string(300, 'p');
+  const std::string answer = std::string(R"({"id":"c1","type":"group","members":["u1","u2"],"avatarUrl":")") + link +
+                             R"(","pinnedPreview":")" + preview + R"(","lastMessagePreview":")" + preview + R"("})";
+  std::optional<Conversation> c;
+  std::string list = R"({"conversations":[)" + answer + "]}";
+  ASSERT_EQ(platform::json::readListElements(list, "conversations", [&](json&& e) { c = Conversation::fromJson(std::move(e)); }),
+            platform::json::ListOutcome::ok);
+  ASSERT_TRUE(c && c->avatarUrl && c->pinnedPreview && c->lastMessagePreview);
+  EXPECT_EQ(*c->avatarUrl, link);
+  EXPECT_LT(c->avatarUrl->capacity(), link.size() + 32);
+  EXPECT_LT(c->pinnedPreview->capacity(), preview.size() + 32);
+  EXPECT_LT(c->lastMessagePreview->capacity(), preview.size() + 32);
 }
 
 constexpr const char* kUser = R"({"id":"u1"})";

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/http/request.h"
@@ -64,6 +69,73 @@ TEST(BoundedJson, ALongListReadsWholeWhileItsPagesAreGivenBack) {
             ListOutcome::ok);
   EXPECT_TRUE(same);
   EXPECT_EQ(at, list.size());
+}
+
+// A list answer downloaded to a file reads as the same text in memory does: its elements, a
+// repaired half emoji, a cut or too deep answer, an empty file; a missing file is an error.
+TEST(BoundedJson, AListInAFileReadsAsTheTextDoes) {
+  using nlohmann::json;
+  char dirTemplate[] = "/tmp/bounded_json_test_XXXXXX";
+  ASSERT_NE(::mkdtemp(dirTemplate), nullptr);
+  const std::filesystem::path dir = dirTemplate;
+  auto write = [&](const std::string& name, const std::string& text) {
+    const auto path = dir / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    ListOutcome outcome;
+    std::vector<json> elements;
+  } cases[] = {
+      {"objects and plain values", R"({"n":1,"items":[{"id":"a"},2,"s"],"o":[9]})", ListOutcome::ok,
+       {json::parse(R"({"id":"a"})"), 2, "s"}},
+      {"half an emoji", R"({"items":["a\ud83d"]})", ListOutcome::ok, {"a\xEF\xBF\xBD"}},
+      {"cut short", R"({"items":[1,2)", ListOutcome::invalid, {1, 2}},
+      {"too deep", "{\"items\":[" + nested(kMaxDepth) + "]}", ListOutcome::tooDeep, {}},
+      {"no such key", R"({"other":[1]})", ListOutcome::noList, {}},
+      {"empty", "", ListOutcome::invalid, {}},
+  };
+  int n = 0;
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = write("case" + std::to_string(n++) + ".json", c.text);
+    std::vector<json> seen;
+    EXPECT_EQ(readListElementsInFile(path, "items", [&](json&& e) { seen.push_back(std::move(e)); }), c.outcome);
+    EXPECT_EQ(seen, c.elements);
+  }
+  // Many MB, whose pages both walks hand back: every element reads whole, in order, and the file
+  // is unchanged for whoever reads it next.
+  json list = json::array();
+  std::size_t size = 0;
+  for (int i = 0; size < (8u << 20); ++i) {
+    list.push_back({{"id", "c" + std::to_string(i)},
+                    {"name", std::string(static_cast<std::size_t>(i % 97) * 40, static_cast<char>('a' + i % 26))},
+                    {"half", i % 1000 == 0 ? "x\xEF\xBF\xBD" : "y"},
+                    {"n", i}});
+    size += list.back().dump().size() + 1;
+  }
+  // Every thousandth element holds half an emoji, which the check repairs (the parse then reads
+  // the repaired copy); the others read from the file itself.
+  std::string text = json{{"items", list}, {"zafter", true}}.dump();
+  for (std::size_t at = 0; (at = text.find("x\xEF\xBF\xBD", at)) != std::string::npos;) text.replace(at + 1, 3, "\\ud83d");
+  for (bool repaired : {true, false}) {
+    SCOPED_TRACE(repaired ? "repaired" : "clean");
+    std::string body = text;
+    if (!repaired) body = json{{"items", list}, {"zafter", true}}.dump();
+    const auto path = write(repaired ? "long_repaired.json" : "long.json", body);
+    std::size_t at = 0;
+    bool same = true;
+    EXPECT_EQ(readListElementsInFile(path, "items", [&](json&& e) { same = same && at < list.size() && e == list[at++]; }),
+              ListOutcome::ok);
+    EXPECT_TRUE(same);
+    EXPECT_EQ(at, list.size());
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), body) << "the file was changed";
+  }
+  EXPECT_THROW(readListElementsInFile(dir / "missing.json", "items", [](json&&) {}), std::system_error);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(BoundedJson, DepthIsLimitedBeforeParsing) {

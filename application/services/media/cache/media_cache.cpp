@@ -329,6 +329,7 @@ void setRootsForTesting(const fs::path& support, const fs::path& cache) {
 }
 
 std::size_t downloadsInFlight() { return state().running; }
+std::size_t downloadsWaiting() { return state().waiting.size(); }
 
 std::shared_ptr<FileCacheStore> manager() {
   auto& s = state();

@@ -96,8 +96,9 @@ std::filesystem::path indexFile();
 std::filesystem::path filesDir();
 // Tests put both elsewhere (empty restores the defaults) and start a new store.
 void setRootsForTesting(const std::filesystem::path& supportDir, const std::filesystem::path& cacheDir);
-// Downloads running now (prefetch tests wait on it).
+// Downloads running now (prefetch tests wait on it), and those waiting in line for a slot.
 std::size_t downloadsInFlight();
+std::size_t downloadsWaiting();
 
 }  // namespace MediaCache
 }  // namespace vantrel

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -38,7 +39,7 @@ class HomeGuiFixture : public ::testing::Test {
     // A server for each test: the tests add people, groups and requests, and a suite's tests
     // share one process.
     server_ = std::make_unique<DevServer>();
-    server_->start();
+    server_->start(serverEnv_);
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
     Gtk::Main::init_gtkmm_internals();
     brennic_ui::setAssetsRoot((outDir() / "assets").string());
@@ -98,6 +99,8 @@ class HomeGuiFixture : public ::testing::Test {
     return *home;
   }
 
+  // The server's extra environment (a derived fixture's seed), read by SetUp.
+  std::map<std::string, std::string> serverEnv_;
   std::unique_ptr<DevServer> server_;
   TempDir dir_;
   vantrel::AppSecureStorage storage_{std::make_unique<MemoryKeyring>()};
