@@ -1,16 +1,17 @@
 #pragma once
 // The app's private folder for decrypted media and encryption temporaries: mode 0700 under the
-// user's runtime folder (the cache folder when there is none), never a shared /tmp. Files are
-// created 0600 with exclusive creation and without following links. The folder is emptied at
-// start and at sign-out. Thread-safe.
+// user's runtime folder (the cache folder when there is none), never a shared /tmp, with a
+// folder of its own for each process. Files are created 0600 with exclusive creation and without
+// following links. A start and a sign-out empty the process's folder and those of processes that
+// have ended. Thread-safe.
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace vantrel::E2ePrivateFiles {
 
-// The folder, created (or tightened to 0700) on first use; fails when the path is a link or not
-// a folder of this user.
+// This process's folder, created (or tightened to 0700) on first use; fails when the path is a
+// link or not a folder of this user.
 std::filesystem::path dir();
 // A fresh path in the folder: prefix, 16 random hex digits, extension.
 std::filesystem::path newPath(const std::string& prefix, const std::string& extension);
@@ -18,7 +19,8 @@ std::filesystem::path newPath(const std::string& prefix, const std::string& exte
 int createExclusive(const std::filesystem::path& path);
 // Writes `bytes` to a new exclusive file at `path`, flushed; nothing is left behind on failure.
 void writeExclusive(const std::filesystem::path& path, std::string_view bytes);
-// Removes everything in the folder (links are removed, never followed).
+// Removes everything in this process's folder and what ended processes left (links are removed,
+// never followed); another running process's files stay.
 void clear();
 // Tests put the folder elsewhere; empty restores the default.
 void setRootForTesting(const std::filesystem::path& root);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -95,6 +96,48 @@ TEST_F(E2eMediaFilesTest, PrivateFolderIsTheUsersOwnAndNeverFollowsLinks) {
   fs::create_directory_symlink(dir_.path(), d);
   EXPECT_ANY_THROW(E2ePrivateFiles::dir());
   fs::remove(d);
+}
+
+// Another process of the user (the notification watcher, a second window) starting or signing
+// out empties its own folder and what ended processes left, never this one's files in use.
+TEST_F(E2eMediaFilesTest, AnotherProcesssClearLeavesThisOnesFilesAndAnEndedOnesAreSweptNext) {
+  int ready[2], done[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The other process: a file in use in its folder until told to end.
+    const fs::path file = E2ePrivateFiles::newPath("enc_", ".bin");
+    E2ePrivateFiles::writeExclusive(file, "in use");
+    const std::string where = file.string() + "\n";
+    if (::write(ready[1], where.data(), where.size()) < 0) ::_exit(2);
+    char c;
+    if (::read(done[0], &c, 1) < 0) ::_exit(3);
+    ::_exit(0);
+  }
+  std::string childFile;
+  char c;
+  while (::read(ready[0], &c, 1) == 1 && c != '\n') childFile += c;
+  ASSERT_FALSE(childFile.empty());
+  const fs::path mine = E2ePrivateFiles::newPath("dec_", ".jpg");
+  E2ePrivateFiles::writeExclusive(mine, "mine");
+
+  E2ePrivateFiles::clear();  // this process signs out while the other one runs
+  EXPECT_FALSE(fs::exists(mine));
+  EXPECT_TRUE(fs::exists(childFile)) << "a running process's file was removed";
+  EXPECT_NE(fs::path(childFile).parent_path(), E2ePrivateFiles::dir());
+
+  ASSERT_EQ(::write(done[1], "x", 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  E2ePrivateFiles::clear();  // the next start: what the ended process left goes
+  EXPECT_FALSE(fs::exists(fs::path(childFile).parent_path()));
+  std::size_t left = 0;
+  for (const auto& e : fs::directory_iterator(E2ePrivateFiles::dir().parent_path())) left += e.path() != E2ePrivateFiles::dir();
+  EXPECT_EQ(left, 1u) << "only this process's own lock stays beside its folder";
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
 }
 
 TEST(E2eMediaCryptoRules, FieldsAndDescriptorTests) {
