@@ -392,7 +392,8 @@ TEST_F(MediaGalleryTest, ALocalOrEndToEndVideoWaitsUnderAFrameOfItself) {
     g->close();
     ASSERT_TRUE(pumpUntilDone([&] { return closed_; }));
   }
-  EXPECT_TRUE(pumpUntilDone([&] { return filesIn(privateDir) == 0; })) << filesIn(privateDir) << " decrypted files left";
+  const fs::path decrypted = E2ePrivateFiles::dir();  // this process's own, beside its lock
+  EXPECT_TRUE(pumpUntilDone([&] { return filesIn(decrypted) == 0; })) << filesIn(decrypted) << " decrypted files left";
   setMediaCacheApiClient({});
   platform::blockOn(MediaCache::manager()->flush());
   MediaCache::setRootsForTesting({}, {});

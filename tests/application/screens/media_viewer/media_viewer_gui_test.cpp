@@ -218,7 +218,9 @@ TEST_F(MediaViewerTest, TextAndPdfFilesOpenInTheirViewers) {
   p.name = "two.pdf";
   p.mimeType = "application/pdf";
   openMediaFile(window_.get(), p, "", pdf.string()).detach();
-  ASSERT_TRUE(pumpUntilDone([] { return topPage<PdfViewerScreen>() && topPage<PdfViewerScreen>()->pages().rendered() == 2; }, 30000));
+  // At least once each: a page drawn before the viewer's layout settles renders again at its width,
+  // and that render can come before this look.
+  ASSERT_TRUE(pumpUntilDone([] { return topPage<PdfViewerScreen>() && topPage<PdfViewerScreen>()->pages().rendered() >= 2; }, 30000));
   EXPECT_EQ(topPage<PdfViewerScreen>()->pageCount(), 2);
   EXPECT_EQ(topPage<PdfViewerScreen>()->subtitle(), "1 / 2");
   testsupport::screenshot(*window_, "pdf_viewer", "media_viewer");
