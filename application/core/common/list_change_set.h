@@ -35,4 +35,21 @@ struct ListKeys {
   }
 };
 
+// The kept runs of `count` rows listed from `head` when they kept their order, or when one of
+// them moved first from `movedFrom` (the rows before and after its old place keep theirs); none
+// known otherwise.
+inline std::optional<std::vector<std::pair<std::size_t, std::size_t>>> keptRunsOf(
+    std::size_t head, std::size_t count, bool sameOrder, std::optional<std::size_t> movedFrom) {
+  std::optional<std::vector<std::pair<std::size_t, std::size_t>>> kept;
+  if (sameOrder) {
+    kept.emplace();
+    if (count > 0) kept->emplace_back(head, count);
+  } else if (movedFrom) {
+    kept.emplace();
+    if (*movedFrom > 0) kept->emplace_back(head + 1, *movedFrom);
+    if (*movedFrom + 1 < count) kept->emplace_back(head + *movedFrom + 1, count - *movedFrom - 1);
+  }
+  return kept;
+}
+
 }  // namespace vantrel

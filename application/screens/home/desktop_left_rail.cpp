@@ -11,6 +11,7 @@
 #include <map>
 #include <utility>
 
+#include "application/core/common/list_change_set.h"
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/data/users_notifier.h"
 #include "application/core/home/conversation_list_changes.h"
@@ -335,18 +336,8 @@ void DesktopLeftRail::onConversations() {
     return;
   }
   constexpr std::size_t head = kRailHead.size();
-  std::optional<std::vector<std::pair<std::size_t, std::size_t>>> kept;
-  if (sameOrder) {
-    kept.emplace();
-    if (!conversations_.empty()) kept->emplace_back(head, conversations_.size());
-  } else if (movedFrom) {
-    kept.emplace();
-    if (*movedFrom > 0) kept->emplace_back(head + 1, *movedFrom);
-    if (*movedFrom + 1 < conversations_.size())
-      kept->emplace_back(head + *movedFrom + 1, conversations_.size() - *movedFrom - 1);
-  }
   auto listed = listKeys();
-  listed.keptRuns = std::move(kept);
+  listed.keptRuns = keptRunsOf(head, conversations_.size(), sameOrder, movedFrom);
   // Also without a changed row: the order alone may have changed (a merged push first, then
   // the refreshed list).
   list_->applyChanges(changes, listed);

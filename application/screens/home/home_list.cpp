@@ -18,6 +18,7 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include "application/core/chat/emoji/emoji_catalog.h"
+#include "application/core/common/list_change_set.h"
 #include "application/core/data/connections_notifier.h"
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/data/typing_notifier.h"
@@ -459,15 +460,7 @@ void HomeList::onConversations() {
     const bool sameFixed = keys.head == keys_.head && keys.tail == keys_.tail && keys.rows == keys_.rows;
     keys_ = std::move(keys);
     const std::size_t head = keys_.head.size();
-    if (sameFixed && sameOrder) {
-      kept.emplace();
-      if (!conversations_.empty()) kept->emplace_back(head, conversations_.size());
-    } else if (sameFixed && movedFrom) {
-      kept.emplace();
-      if (*movedFrom > 0) kept->emplace_back(head + 1, *movedFrom);
-      if (*movedFrom + 1 < conversations_.size())
-        kept->emplace_back(head + *movedFrom + 1, conversations_.size() - *movedFrom - 1);
-    }
+    if (sameFixed) kept = keptRunsOf(head, conversations_.size(), sameOrder, movedFrom);
     auto listed = listKeys();
     listed.keptRuns = std::move(kept);
     // Also without a changed row: the order alone may have changed (a merged push first, then
