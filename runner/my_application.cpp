@@ -211,9 +211,9 @@ void firstFrameCb(EngineView* view, gpointer data) {
     g_print("startup-mark first-frame %" G_GINT64_FORMAT "\n", g_get_monotonic_time());
     fflush(stdout);
   }
-  // The icon theme is read (and the icon decoded at every size, some 20 ms) only once the loop
-  // is idle: neither the splash nor the first page shows it, and the application library loads
-  // right after this frame.
+  // The icon theme is read only once the loop is idle, and the icon decoded on a thread: neither
+  // the splash nor the first page shows it, and the application library loads right after this
+  // frame.
   if (!watcher) setWindowIconsWhenIdle(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr);
   if (exitAfterMark && std::strcmp(exitAfterMark, "first-frame") == 0) g_application_quit(G_APPLICATION(self));
 }

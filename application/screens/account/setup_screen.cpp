@@ -105,7 +105,7 @@ SetupScreen::SetupScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   column->set_valign(Gtk::ALIGN_CENTER);
   column->property_margin() = 32;
   // The product's own icon, whatever the identity.
-  auto* icon = Gtk::make_managed<AppIdentityIcon>(appIdentityOption(0), kIconSize);
+  auto* icon = Gtk::make_managed<AppIdentityIcon>(appIdentityOption(0), 72);
   icon->set_halign(Gtk::ALIGN_CENTER);
   column->pack_start(*icon, Gtk::PACK_SHRINK);
   auto* product = makeLabel("Vantrel", "account-product");

@@ -24,7 +24,6 @@ namespace vantrel {
 class SetupScreen : public Gtk::Box {
  public:
   static constexpr std::string_view kPageType = "SetupScreen";
-  static constexpr double kIconSize = 72;
   SetupScreen();
   ~SetupScreen() override;
 

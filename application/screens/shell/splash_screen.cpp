@@ -10,9 +10,9 @@
 #include "application/l10n/app_localizations.h"
 #include "application/widgets/kit/tick_callback.h"
 #include "application/widgets/shell/app_identity_icon.h"
-#include "packages/brennic_ui/assets_root.h"
 #include "packages/brennic_ui/bird_loader.h"
 #include "packages/brennic_ui/splash_backdrop.h"
+#include "platform/async/guarded.h"
 
 namespace vantrel {
 
@@ -75,12 +75,14 @@ void SplashScreen::setIdentity(const AppIdentityOption& identity) {
 
 void SplashScreen::loadIcon() {
   // Decoded on a worker; the first frame shows the gradient and the name at once.
-  brennic_ui::loadPixbufInBackground(resolveAppAsset(identity_.iconFor(false)), 192, life_.token(),
-                                     [this](Glib::RefPtr<Gdk::Pixbuf> pb) {
-                                       icon_ = std::move(pb);
-                                       centreCache_.clear();
-                                       centre_.queue_draw();
-                                     });
+  [](SplashScreen* self, std::weak_ptr<void> alive, platform::Task<Glib::RefPtr<Gdk::Pixbuf>> decode)
+      -> platform::Task<void> {
+    auto pb = co_await platform::guarded(std::move(alive), std::move(decode));
+    self->icon_ = std::move(pb);
+    self->centreCache_.clear();
+    self->centre_.queue_draw();
+  }(this, life_.token(), decodeIdentityIconInBackground(identity_, false, 192))
+      .detach();
 }
 
 void SplashScreen::setProgress(double t) {

@@ -34,45 +34,51 @@ Glib::RefPtr<Gdk::Pixbuf> decodeIdentityIcon(const std::string& path, int px) {
   }
 }
 
-// The one icon decoded ahead, by file and size.
-struct PreloadedIcon {
+// The last icon decoded in the background, by file and size.
+struct DecodedIcon {
   std::string path;
   int px = 0;
   std::shared_future<Glib::RefPtr<Gdk::Pixbuf>> picture;
 };
 
-std::mutex& preloadMutex() {
+std::mutex& decodedMutex() {
   static std::mutex m;
   return m;
 }
 
-PreloadedIcon& preloaded() {
-  static PreloadedIcon icon;
+DecodedIcon& decoded() {
+  static DecodedIcon icon;
   return icon;
 }
 
 }  // namespace
 
-void preloadIdentityIcon(const AppIdentityOption& option, bool dark, int px) {
+platform::Task<Glib::RefPtr<Gdk::Pixbuf>> decodeIdentityIconInBackground(const AppIdentityOption& option, bool dark,
+                                                                          int px) {
   std::string path = resolveAppAsset(option.iconFor(dark));
   auto promise = std::make_shared<std::promise<Glib::RefPtr<Gdk::Pixbuf>>>();
   {
-    std::lock_guard lock(preloadMutex());
-    preloaded() = PreloadedIcon{path, px, promise->get_future().share()};
+    std::lock_guard lock(decodedMutex());
+    decoded() = DecodedIcon{path, px, promise->get_future().share()};
   }
-  platform::runInWorker([path = std::move(path), px, promise] { promise->set_value(decodeIdentityIcon(path, px)); })
-      .detach();
+  return platform::runInWorker([path = std::move(path), px, promise] {
+    auto picture = decodeIdentityIcon(path, px);
+    promise->set_value(picture);
+    return picture;
+  });
 }
 
 Glib::RefPtr<Gdk::Pixbuf> loadIdentityIcon(const AppIdentityOption& option, bool dark, int px) {
   const std::string path = resolveAppAsset(option.iconFor(dark));
   std::shared_future<Glib::RefPtr<Gdk::Pixbuf>> ahead;
   {
-    std::lock_guard lock(preloadMutex());
-    if (preloaded().path == path && preloaded().px == px) ahead = preloaded().picture;
+    std::lock_guard lock(decodedMutex());
+    if (decoded().path == path && decoded().px >= px) ahead = decoded().picture;
   }
-  // Decoded by now, as a rule; a wait is never longer than decoding here would have been.
-  return ahead.valid() ? ahead.get() : decodeIdentityIcon(path, px);
+  // Decoded by now, as a rule (the splash starts it); a wait is never longer than decoding here.
+  if (ahead.valid())
+    if (auto picture = ahead.get()) return picture;
+  return decodeIdentityIcon(path, px);
 }
 
 void drawRoundedIcon(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPtr<Gdk::Pixbuf>& icon, double x,
@@ -96,10 +102,8 @@ AppIdentityIcon::AppIdentityIcon(const AppIdentityOption& option, double size, b
   setOption(option);
 }
 
-int identityIconPixels(double size) { return static_cast<int>(std::ceil(size * 2)); }
-
 void AppIdentityIcon::setOption(const AppIdentityOption& option) {
-  icon_ = loadIdentityIcon(option, dark_, identityIconPixels(size_));
+  icon_ = loadIdentityIcon(option, dark_, static_cast<int>(std::ceil(size_ * 2)));
   queue_draw();
 }
 

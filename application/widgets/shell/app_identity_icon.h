@@ -5,16 +5,17 @@
 #include <string>
 
 #include "application/core/shell/app_identity.h"
+#include "platform/async/task.h"
 
 namespace vantrel {
 
 // "assets/icon/x.png" resolved beside the assets folder of the running program.
 std::string resolveAppAsset(const std::string& relative);
 Glib::RefPtr<Gdk::Pixbuf> loadIdentityIcon(const AppIdentityOption& option, bool dark, int px);
-// Decodes that icon on a worker now, for the next loadIdentityIcon of the same file and size.
-void preloadIdentityIcon(const AppIdentityOption& option, bool dark, int px);
-// The pixel size an icon of `size` points is decoded at.
-int identityIconPixels(double size);
+// Decodes that icon on a worker and keeps it for loadIdentityIcon of the same file at this size
+// or smaller: the splash's decode at start-up serves the sign-in screen, which shows the same icon.
+platform::Task<Glib::RefPtr<Gdk::Pixbuf>> decodeIdentityIconInBackground(const AppIdentityOption& option, bool dark,
+                                                                          int px);
 void drawRoundedIcon(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPtr<Gdk::Pixbuf>& icon, double x,
                      double y, double size);
 
