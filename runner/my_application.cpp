@@ -1,6 +1,9 @@
 #include "runner/my_application.h"
 
 #include <gdk/gdkx.h>
+#include <pango/pangocairo.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -163,8 +166,16 @@ void setWindowIconsFromTheme(GtkWindow* window) {
   g_object_unref(info);
   GTask* task = g_task_new(nullptr, nullptr, iconDecoded, nullptr);
   g_task_set_task_data(task, job, freeIconDecode);
-  g_task_run_in_thread(task, decodeIcon);
-  g_object_unref(task);
+  // On a thread of its own at the lowest priority: nothing on screen waits for the icon, and on a
+  // machine of few cores the decode would otherwise take turns from the start-up's own work (the
+  // keyring's answer, the first page). Not the idle class, which a busy machine could starve.
+  g_thread_unref(g_thread_new("vantrel-icon", +[](gpointer data) -> gpointer {
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);  // this thread only, on Linux
+    auto* task = static_cast<GTask*>(data);
+    decodeIcon(task, nullptr, g_task_get_task_data(task), nullptr);
+    g_object_unref(task);
+    return nullptr;
+  }, task));
 }
 
 void setWindowIconsWhenIdle(GtkWindow* window) {
@@ -329,6 +340,10 @@ gboolean myApplicationLocalCommandLine(GApplication* application, gchar*** argum
 
 void myApplicationStartup(GApplication* application) {
   G_APPLICATION_CLASS(my_application_parent_class)->startup(application);
+  // Pango reads the font configuration on a thread of its own once its font map exists, and the
+  // first text drawn waits for it. Made now, the reading runs beside the window's first frame
+  // and the library's load instead of holding up the first page's text. The watcher draws none.
+  if (!runner::hasNotifyWatcherFlag(entryArgs(MY_APPLICATION(application)))) pango_cairo_font_map_get_default();
 }
 
 void myApplicationShutdown(GApplication* application) {
