@@ -88,7 +88,23 @@ void SplashScreen::loadIcon() {
 void SplashScreen::setProgress(double t) {
   progress_ = std::clamp(t, 0.0, 1.0);
   bird_->set_opacity(fadeAt(progress_));
-  centre_.queue_draw();
+  queueCentreDraw();
+}
+
+void SplashScreen::queueCentreDraw() {
+  // Each intro frame changes only the group's box: the rest of the window, the full-size
+  // backdrop, is then neither painted again nor sent to the display server on every frame,
+  // which on few cores took turns from the start-up behind the splash.
+  const int w = centre_.get_allocated_width(), h = centre_.get_allocated_height();
+  if (!centreSize_.first || w <= 1 || h <= 1) {
+    centre_.queue_draw();
+    return;
+  }
+  double largest = 1;
+  for (int i = 0; i <= 100; ++i) largest = std::max(largest, scaleAt(i / 100.0, intro_));
+  const int boxW = static_cast<int>(std::ceil(centreSize_.first * largest)) + 4;
+  const int boxH = static_cast<int>(std::ceil(centreSize_.second * largest)) + 4;
+  centre_.queue_draw_area((w - boxW) / 2, (h - boxH) / 2, boxW, boxH);
 }
 
 bool SplashScreen::drawBackground(const Cairo::RefPtr<Cairo::Context>& cr) {

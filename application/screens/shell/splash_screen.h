@@ -41,6 +41,7 @@ class SplashScreen : public Gtk::Overlay {
   bool drawCentre(const Cairo::RefPtr<Cairo::Context>& cr);
   Cairo::RefPtr<Cairo::Surface> renderCentre(const Cairo::RefPtr<Cairo::Surface>& like);
   void setProgress(double t);
+  void queueCentreDraw();
 
   AppIdentityOption identity_;
   Intro intro_;

@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+#include <gtkmm/window.h>
+
+#include <vector>
+
+#include "application/core/shell/app_identity.h"
+#include "application/screens/shell/splash_screen.h"
+#include "support/gui_helpers.h"
+
+using namespace vantrel;
+
+namespace {
+
+class SplashScreenGuiTest : public testsupport::GuiTest {};
+
+// The intro grows the icon and name in the middle of a full-window backdrop. Its frames repaint
+// that middle (and the fading loader below it) alone: a whole 1280x720 window painted and sent to the display server on every
+// frame took the start-up's turns on a machine of few cores.
+TEST_F(SplashScreenGuiTest, IntroFramesRepaintOnlyTheGrowingGroup) {
+  Gtk::Window& window = *window_;
+  window.set_default_size(1280, 720);
+  auto* splash = Gtk::make_managed<SplashScreen>(appIdentityOption(0), true);
+  window.add(*splash);
+  struct Box {
+    double x1, y1, x2, y2;
+  };
+  std::vector<Box> painted;
+  window.signal_draw().connect(
+      [&](const Cairo::RefPtr<Cairo::Context>& cr) {
+        Box b{};
+        cr->get_clip_extents(b.x1, b.y1, b.x2, b.y2);
+        if (splash->progress() > 0) painted.push_back(b);
+        return false;
+      },
+      false);
+  window.show_all();
+  ASSERT_TRUE(testsupport::pumpUntilDone([&] { return splash->progress() >= 1; }));
+  ASSERT_GE(painted.size(), 3u) << "the intro drew too few frames to tell";
+  const double windowArea = 1280.0 * 720.0;
+  int small = 0;
+  for (const auto& b : painted) {
+    const double area = (b.x2 - b.x1) * (b.y2 - b.y1);
+    if (area < windowArea / 4) ++small;
+  }
+  // The first frames may repaint everything (the window's first frame, the group's first picture).
+  EXPECT_GE(small, static_cast<int>(painted.size()) - 3) << painted.size() << " frames";
+}
+
+}  // namespace
