@@ -320,7 +320,7 @@ Task<ConversationList> ConversationsNotifier::build() {
   });
   ConversationList list = (co_await platform::guarded(*this, std::move(read))).list;
   if (!whole) {
-    setData(ConversationList(list.entries(), /*complete=*/false));
+    setData(ConversationList(list.toEntries(), /*complete=*/false));
     auto loadRest = db->loadSnapshotRows(kSnapshotKey, kFirstScreenful);
     auto rest = co_await platform::guarded(*this, std::move(loadRest));
     auto readRest = platform::runInWorker([rows = std::move(rest).value_or(std::vector<json>{})]() mutable {
@@ -329,7 +329,7 @@ Task<ConversationList> ConversationsNotifier::build() {
     auto restList = (co_await platform::guarded(*this, std::move(readRest))).list;
     // The first screenful as it is now (a push may have replaced one of its records).
     const auto* shown = state().valueOrNull();
-    list = (shown && !shown->complete() ? *shown : list).completedWith(restList.entries());
+    list = (shown && !shown->complete() ? *shown : list).completedWith(restList.toEntries());
   }
   startRefresh();
   // A refresh that landed meanwhile is newer than the stored rows.
@@ -371,7 +371,7 @@ Task<void> ConversationsNotifier::mergeConversation(json conversation) {
       changes.makeOrder = [moved] {
         std::vector<std::string> order;
         order.reserve(moved.size());
-        for (const auto& e : moved.entries()) order.push_back(e.record->id);
+        for (const auto& c : moved) order.push_back(c.id);
         return order;
       };
       db->writeSnapshotRows(kSnapshotKey, std::move(changes), db->clearGeneration()).detach();
