@@ -318,14 +318,34 @@ ConversationListUpdate ConversationListReader::finish() && {
   return out;
 }
 
-ConversationListUpdate rebasedConversationList(ConversationListUpdate update, const ConversationList& current) {
+ConversationListUpdate rebasedConversationList(ConversationListUpdate update, const ConversationList& current,
+                                               const std::unordered_set<std::string>& pushed) {
+  // A pushed conversation keeps the pushed record, and the ones pushed to the top stay there.
+  auto pushedRecord = [&](const std::string& id) -> const ConversationList::Entry* {
+    if (!pushed.contains(id)) return nullptr;
+    const auto at = current.indexOf(id);
+    return at ? &current.entries()[*at] : nullptr;
+  };
+  for (auto& record : update.rows)
+    if (const auto* kept = pushedRecord(record->id)) record = kept->record;
   std::unordered_set<std::string_view> storing;
   storing.reserve(update.rows.size());
   for (const auto& record : update.rows) storing.insert(record->id);
   std::vector<ConversationRecord> differing;
   std::vector<ConversationList::Entry> entries;
   entries.reserve(update.list.size());
+  std::unordered_set<std::string_view> leading;
+  for (const auto& e : current.entries()) {
+    if (!pushed.contains(e.record->id) || !update.list.contains(e.record->id)) break;
+    leading.insert(e.record->id);
+    entries.push_back(e);
+  }
   for (const auto& e : update.list.entries()) {
+    if (leading.contains(e.record->id)) continue;
+    if (const auto* kept = pushedRecord(e.record->id)) {
+      entries.push_back(*kept);
+      continue;
+    }
     if (const auto at = current.indexOf(e.record->id)) {
       const auto& kept = current.entries()[*at];
       if (kept.record == e.record || (kept.digest == e.digest && kept.digest != 0)) {

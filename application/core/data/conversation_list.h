@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -261,8 +262,11 @@ class ConversationListReader {
 // `update`, read against an earlier list, told against `current` instead (a push replaced records
 // while the answer was read): entries whose digest matches current's entry of the same id take
 // current's record, and the change set is against `current` (the very list when nothing differs).
-// The rows to store gain the records that differ from current's. For a worker.
-ConversationListUpdate rebasedConversationList(ConversationListUpdate update, const ConversationList& current);
+// The rows to store gain the records that differ from current's. The `pushed` ids were pushed
+// after the answer was asked for, so the answer may be older than their push: they keep current's
+// record, and those current lists first stay first. For a worker.
+ConversationListUpdate rebasedConversationList(ConversationListUpdate update, const ConversationList& current,
+                                               const std::unordered_set<std::string>& pushed = {});
 ConversationListUpdate readConversationList(std::vector<nlohmann::json> elements, const ConversationList* previous,
                                             const char* what, bool allRows = false);
 // The stored row of a record: what fromJson reads back.
