@@ -30,6 +30,7 @@ const config = {
   refreshDelayMs: 0,           // the refresh answers this much later
   paused: false,               // requests wait until resumed
   responseDelayMs: 0,          // every non-dev request waits this long
+  sendDelayMs: 0,              // every non-dev JSON answer is made at once but sent this much later
   modelDelayMs: 0,             // translate / transcribe wait this long
   flags: { kittenModuleEnabled: true, issuesUiEnabled: true, diagnosticMenuEnabled: true, minClientVersion: null },
 };
@@ -87,6 +88,16 @@ app.use((req, res, next) => {
 // Simulated slowness and outages (never for the dev hooks themselves).
 app.use((req, res, next) => {
   if (req.path.startsWith('/api/dev/')) return next();
+  if (config.sendDelayMs > 0) {
+    // The answer as it is now, reaching the client after what happens meanwhile.
+    const ms = config.sendDelayMs;
+    const send = res.json.bind(res);
+    res.json = (body) => {
+      const frozen = JSON.parse(JSON.stringify(body));
+      setTimeout(() => send(frozen), ms);
+      return res;
+    };
+  }
   const go = () => (config.responseDelayMs > 0 ? setTimeout(next, config.responseDelayMs) : next());
   if (config.paused) ctx.held.push(go);
   else go();

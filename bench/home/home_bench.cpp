@@ -19,10 +19,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "application/core/common/app_provider_container.h"
@@ -42,16 +47,49 @@ using namespace benchlib;
 
 namespace {
 
-// POSTs a JSON body to the devserver from another thread with a plain blocking socket, so the
-// sender costs the measured main thread nothing.
-void postFromAnotherThread(const std::string& serverUrl, const std::string& path, const std::string& body) {
-  std::thread([serverUrl, path, body] {
-    const auto colon = serverUrl.rfind(':');
-    const int port = std::atoi(serverUrl.c_str() + colon + 1);
+// POSTs JSON bodies to the devserver from one thread of its own with a plain blocking socket, so
+// the sender costs the measured main thread nothing (a thread started per message cost it the
+// thread's creation, some 0.1 ms a message).
+class Poster {
+ public:
+  explicit Poster(std::string serverUrl) : port_(std::atoi(serverUrl.c_str() + serverUrl.rfind(':') + 1)) {
+    thread_ = std::thread([this] { run(); });
+  }
+  ~Poster() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  void post(std::string path, std::string body) {
+    {
+      std::lock_guard lock(mutex_);
+      queue_.emplace_back(std::move(path), std::move(body));
+    }
+    wake_.notify_one();
+  }
+
+ private:
+  void run() {
+    for (;;) {
+      std::pair<std::string, std::string> next;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        next = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      send(next.first, next.second);
+    }
+  }
+  void send(const std::string& path, const std::string& body) const {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_port = htons(static_cast<uint16_t>(port_));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
       const std::string request = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
@@ -62,8 +100,15 @@ void postFromAnotherThread(const std::string& serverUrl, const std::string& path
       }
     }
     ::close(fd);
-  }).detach();
-}
+  }
+
+  int port_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::pair<std::string, std::string>> queue_;
+  bool stop_ = false;
+};
 
 }  // namespace
 
@@ -181,6 +226,8 @@ int main(int argc, char** argv) {
   // HOME_BENCH_MESSAGES: more messages per phase (a profile of the message path).
   const char* messagesEnv = std::getenv("HOME_BENCH_MESSAGES");
   const int messages = messagesEnv ? std::max(1, std::atoi(messagesEnv)) : 30;
+  std::optional<Poster> poster;
+  if (serverUrl) poster.emplace(serverUrl);
   double cpuPerMessage = -1, wallPerMessage = -1;
   if (serverUrl && !target.empty()) {
     auto shows = [&](const std::string& text) {
@@ -193,7 +240,7 @@ int main(int argc, char** argv) {
     int delivered = 0;
     for (int i = 0; i < messages; ++i) {
       const std::string text = "bench message " + std::to_string(i);
-      postFromAnotherThread(serverUrl, "/api/dev/chat/as-user",
+      poster->post("/api/dev/chat/as-user",
                             "{\"email\":\"demo2@example.com\",\"event\":\"message:send\",\"payload\":{"
                             "\"conversationId\":\"" + target + "\",\"text\":\"" + text + "\"}}");
       if (!pumpUntilWithin([&] { return shows(text); }, 30)) break;
@@ -218,7 +265,7 @@ int main(int argc, char** argv) {
       for (const auto& m : bottom.members)
         if (m != me) sender = m;
       const std::string id = bottom.id, text = "moving message " + std::to_string(i);
-      postFromAnotherThread(serverUrl, "/api/dev/chat/as-user",
+      poster->post("/api/dev/chat/as-user",
                             "{\"userId\":\"" + sender + "\",\"event\":\"message:send\",\"payload\":{"
                             "\"conversationId\":\"" + id + "\",\"text\":\"" + text + "\"}}");
       if (!pumpUntilWithin(

@@ -42,7 +42,8 @@ module.exports = function (app, ctx) {
     const b = req.body || {};
     if (Number.isInteger(b.responseMs) && b.responseMs >= 0) config.responseDelayMs = b.responseMs;
     if (Number.isInteger(b.modelMs) && b.modelMs >= 0) config.modelDelayMs = b.modelMs;
-    res.json({ responseMs: config.responseDelayMs, modelMs: config.modelDelayMs });
+    if (Number.isInteger(b.sendMs) && b.sendMs >= 0) config.sendDelayMs = b.sendMs;
+    res.json({ responseMs: config.responseDelayMs, modelMs: config.modelDelayMs, sendMs: config.sendDelayMs });
   });
 
   // Answers after `ms` milliseconds with `status` (default 200) and an optional `error` text.

@@ -1,6 +1,8 @@
 #include "application/core/data/conversation_list.h"
 
 #include <atomic>
+#include <iterator>
+#include <stdexcept>
 #include <unordered_set>
 
 #include "application/models/common/parse_error.h"
@@ -34,17 +36,47 @@ struct ConversationList::Index {
 
 namespace {
 
-std::shared_ptr<const ConversationList::Index> indexOfEntries(const std::vector<ConversationList::Entry>& entries) {
+using Entry = ConversationList::Entry;
+using Table = ConversationList::Table;
+using Chunk = ConversationList::Chunk;
+
+template <class Entries>
+std::shared_ptr<const ConversationList::Index> indexOfEntries(const Entries& entries) {
   auto index = std::make_shared<ConversationList::Index>();
   index->positions.reserve(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) index->positions.emplace(entries[i].record->id, i);
+  std::size_t i = 0;
+  for (const auto& e : entries) index->positions.emplace(e.record->id, i++);
   return index;
 }
 
-std::size_t hiddenIn(const std::vector<ConversationList::Entry>& entries) {
+std::size_t hiddenIn(const std::vector<Entry>& entries) {
   std::size_t n = 0;
   for (const auto& e : entries) n += e.record->hiddenFromChats ? 1 : 0;
   return n;
+}
+
+void recount(Table& t, std::size_t from = 0) {
+  t.ends.resize(t.chunks.size());
+  for (std::size_t c = from; c < t.chunks.size(); ++c) t.ends[c] = t.startOf(c) + t.chunks[c]->size();
+}
+
+std::shared_ptr<const Table> tableOf(std::vector<Entry> entries) {
+  auto t = std::make_shared<Table>();
+  t->chunks.reserve((entries.size() + Table::kChunk - 1) / Table::kChunk);
+  for (std::size_t from = 0; from < entries.size(); from += Table::kChunk) {
+    const auto first = entries.begin() + static_cast<std::ptrdiff_t>(from);
+    const auto last = entries.begin() + static_cast<std::ptrdiff_t>(std::min(entries.size(), from + Table::kChunk));
+    t->chunks.push_back(std::make_shared<const Chunk>(std::make_move_iterator(first), std::make_move_iterator(last)));
+  }
+  recount(*t);
+  return t;
+}
+
+std::vector<Entry> entriesOf(const Table& t) {
+  std::vector<Entry> out;
+  out.reserve(t.size());
+  for (const auto& chunk : t.chunks) out.insert(out.end(), chunk->begin(), chunk->end());
+  return out;
 }
 
 }  // namespace
@@ -61,7 +93,7 @@ ConversationList::ConversationList(std::vector<Entry> entries, bool complete) {
   data->complete = complete;
   data->index = indexOfEntries(entries);
   data->hidden = hiddenIn(entries);
-  data->entries = std::move(entries);
+  data->table = tableOf(std::move(entries));
   data->version = nextVersion();
   data_ = std::move(data);
 }
@@ -73,20 +105,33 @@ ConversationList ConversationList::of(std::vector<Conversation> conversations) {
   return ConversationList(std::move(entries));
 }
 
+const Conversation& ConversationList::at(std::size_t i) const {
+  if (i >= size()) throw std::out_of_range("ConversationList::at");
+  return (*this)[i];
+}
+
+std::vector<ConversationList::Entry> ConversationList::toEntries() const { return entriesOf(*table()); }
+
 std::optional<std::size_t> ConversationList::indexOf(const std::string& id) const { return data_->index->find(id); }
 
 ConversationRecord ConversationList::find(const std::string& id) const {
   const auto at = indexOf(id);
-  return at ? data_->entries[*at].record : nullptr;
+  return at ? entries()[*at].record : nullptr;
 }
 
 ConversationList ConversationList::withReplaced(std::size_t at, Entry entry) const {
   auto data = std::make_shared<Data>();
-  data->entries = data_->entries;
-  const bool wasHidden = data->entries[at].record->hiddenFromChats;
+  // The chunk table and the one chunk that holds `at` are copied; the other chunks are shared.
+  auto table = std::make_shared<Table>(*data_->table);
+  const std::size_t c = table->chunkOf(at);
+  auto chunk = std::make_shared<Chunk>(*table->chunks[c]);
+  auto& slot = (*chunk)[at - table->startOf(c)];
+  const bool wasHidden = slot.record->hiddenFromChats;
   const bool isHidden = entry.record->hiddenFromChats;
   data->changes.changed.push_back(entry.record->id);
-  data->entries[at] = std::move(entry);
+  slot = std::move(entry);
+  table->chunks[c] = std::move(chunk);
+  data->table = std::move(table);
   data->index = data_->index;
   data->complete = data_->complete;
   data->hidden = data_->hidden - (wasHidden ? 1 : 0) + (isHidden ? 1 : 0);
@@ -98,24 +143,48 @@ ConversationList ConversationList::withReplaced(std::size_t at, Entry entry) con
 
 ConversationList ConversationList::withMovedToFront(std::size_t at, Entry entry) const {
   auto data = std::make_shared<Data>();
-  data->entries.reserve(size());
-  const bool wasHidden = data_->entries[at].record->hiddenFromChats;
+  const Table& was = *data_->table;
+  const bool wasHidden = was.at(at).record->hiddenFromChats;
   const bool isHidden = entry.record->hiddenFromChats;
   data->changes.changed.push_back(entry.record->id);
-  data->entries.push_back(std::move(entry));
-  data->entries.insert(data->entries.end(), data_->entries.begin(), data_->entries.begin() + static_cast<std::ptrdiff_t>(at));
-  data->entries.insert(data->entries.end(), data_->entries.begin() + static_cast<std::ptrdiff_t>(at) + 1,
-                       data_->entries.end());
+  // The entry leaves its chunk and joins the first one (or a new first one once that is full);
+  // the chunks between are shared as they are.
+  auto table = std::make_shared<Table>(was);
+  const std::size_t c = table->chunkOf(at);
+  const std::size_t offset = at - table->startOf(c);
+  if (table->chunks[c]->size() == 1) {
+    table->chunks.erase(table->chunks.begin() + static_cast<std::ptrdiff_t>(c));
+  } else {
+    auto rest = std::make_shared<Chunk>(*table->chunks[c]);
+    rest->erase(rest->begin() + static_cast<std::ptrdiff_t>(offset));
+    table->chunks[c] = std::move(rest);
+  }
+  const std::string movedId = entry.record->id;
+  if (table->chunks.empty() || table->chunks.front()->size() >= Table::kChunk) {
+    table->chunks.insert(table->chunks.begin(), std::make_shared<const Chunk>(Chunk{std::move(entry)}));
+  } else {
+    auto first = std::make_shared<Chunk>();
+    first->reserve(table->chunks.front()->size() + 1);
+    first->push_back(std::move(entry));
+    first->insert(first->end(), table->chunks.front()->begin(), table->chunks.front()->end());
+    table->chunks.front() = std::move(first);
+  }
+  recount(*table);
+  std::shared_ptr<const Table> done = std::move(table);
+  // Chunks emptied one entry at a time would pile up: past twice the even count, the list is
+  // chunked again.
+  if (done->chunks.size() > 2 * (done->size() / Table::kChunk) + 4) done = tableOf(entriesOf(*done));
   if (data_->index->depth >= Index::kMaxDepth) {
-    data->index = indexOfEntries(data->entries);
+    data->index = indexOfEntries(Entries(done.get()));
   } else {
     auto index = std::make_shared<Index>();
     index->parent = data_->index;
-    index->moved = data->entries.front().record->id;
+    index->moved = movedId;
     index->from = at;
     index->depth = data_->index->depth + 1;
     data->index = std::move(index);
   }
+  data->table = std::move(done);
   data->complete = data_->complete;
   data->hidden = data_->hidden - (wasHidden ? 1 : 0) + (isHidden ? 1 : 0);
   data->version = nextVersion();
@@ -127,8 +196,8 @@ ConversationList ConversationList::withMovedToFront(std::size_t at, Entry entry)
 ConversationList ConversationList::visible() const {
   if (data_->hidden == 0) return *this;
   std::vector<Entry> shown;
-  shown.reserve(data_->entries.size() - data_->hidden);
-  for (const auto& e : data_->entries)
+  shown.reserve(size() - data_->hidden);
+  for (const auto& e : entries())
     if (!e.record->hiddenFromChats) shown.push_back(e);
   return ConversationList(std::move(shown), data_->complete);
 }
@@ -137,12 +206,11 @@ ConversationList ConversationList::completedWith(std::vector<Entry> rest) const 
   ListChangeSet changes;
   changes.inserted.reserve(rest.size());
   std::unordered_set<std::string_view> seen;
-  for (const auto& e : data_->entries) seen.insert(e.record->id);
+  for (const auto& e : entries()) seen.insert(e.record->id);
   for (const auto& e : rest)
     if (seen.insert(e.record->id).second) changes.inserted.push_back(e.record->id);
-  std::vector<Entry> all;
+  std::vector<Entry> all = toEntries();
   all.reserve(size() + rest.size());
-  all.insert(all.end(), data_->entries.begin(), data_->entries.end());
   all.insert(all.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
   return ConversationList(std::move(all)).madeFrom(*this, std::move(changes));
 }
@@ -160,8 +228,8 @@ ConversationList ConversationList::madeFrom(const ConversationList& previous, Li
 
 bool ConversationList::sameOrderAs(const ConversationList& other) const {
   if (size() != other.size()) return false;
-  for (std::size_t i = 0; i < size(); ++i)
-    if ((*this)[i].id != other[i].id) return false;
+  for (auto a = begin(), b = other.begin(); a != end(); ++a, ++b)
+    if (a->id != b->id) return false;
   return true;
 }
 
@@ -169,7 +237,7 @@ ListChangeSet ConversationList::changesSince(const ConversationList* previous) c
   ListChangeSet out;
   if (!previous) {
     std::unordered_set<std::string_view> seen;
-    for (const auto& e : data_->entries)
+    for (const auto& e : entries())
       if (seen.insert(e.record->id).second) out.inserted.push_back(e.record->id);
     return out;
   }
@@ -177,16 +245,17 @@ ListChangeSet ConversationList::changesSince(const ConversationList* previous) c
   if (data_->parentVersion == previous->data_->version) return data_->changes;
   std::unordered_set<std::string_view> seen;
   seen.reserve(size());
-  for (const auto& e : data_->entries) {
+  const auto before = previous->entries();
+  for (const auto& e : entries()) {
     if (!seen.insert(e.record->id).second) continue;
     const auto at = previous->indexOf(e.record->id);
     if (!at) {
       out.inserted.push_back(e.record->id);
-    } else if (previous->data_->entries[*at].record != e.record) {
+    } else if (before[*at].record != e.record) {
       out.changed.push_back(e.record->id);
     }
   }
-  for (const auto& e : previous->data_->entries)
+  for (const auto& e : before)
     if (seen.insert(e.record->id).second) out.removed.push_back(e.record->id);
   return out;
 }
@@ -249,14 +318,34 @@ ConversationListUpdate ConversationListReader::finish() && {
   return out;
 }
 
-ConversationListUpdate rebasedConversationList(ConversationListUpdate update, const ConversationList& current) {
+ConversationListUpdate rebasedConversationList(ConversationListUpdate update, const ConversationList& current,
+                                               const std::unordered_set<std::string>& pushed) {
+  // A pushed conversation keeps the pushed record, and the ones pushed to the top stay there.
+  auto pushedRecord = [&](const std::string& id) -> const ConversationList::Entry* {
+    if (!pushed.contains(id)) return nullptr;
+    const auto at = current.indexOf(id);
+    return at ? &current.entries()[*at] : nullptr;
+  };
+  for (auto& record : update.rows)
+    if (const auto* kept = pushedRecord(record->id)) record = kept->record;
   std::unordered_set<std::string_view> storing;
   storing.reserve(update.rows.size());
   for (const auto& record : update.rows) storing.insert(record->id);
   std::vector<ConversationRecord> differing;
   std::vector<ConversationList::Entry> entries;
   entries.reserve(update.list.size());
+  std::unordered_set<std::string_view> leading;
+  for (const auto& e : current.entries()) {
+    if (!pushed.contains(e.record->id) || !update.list.contains(e.record->id)) break;
+    leading.insert(e.record->id);
+    entries.push_back(e);
+  }
   for (const auto& e : update.list.entries()) {
+    if (leading.contains(e.record->id)) continue;
+    if (const auto* kept = pushedRecord(e.record->id)) {
+      entries.push_back(*kept);
+      continue;
+    }
     if (const auto at = current.indexOf(e.record->id)) {
       const auto& kept = current.entries()[*at];
       if (kept.record == e.record || (kept.digest == e.digest && kept.digest != 0)) {

@@ -4,13 +4,16 @@
 // conversations, and readers tell an unchanged record by its address. A list also knows the
 // change set against the list it was made from, so the home list, the rail and the snapshot
 // touch only what changed.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -31,37 +34,116 @@ class ConversationList {
     std::uint64_t digest = 0;
   };
 
-  class const_iterator {
+  // The entries in shared chunks: a push copies the chunk table and the one chunk it touches,
+  // not 2,000 entries.
+  using Chunk = std::vector<Entry>;
+  struct Table {
+    static constexpr std::size_t kChunk = 64;
+    std::vector<std::shared_ptr<const Chunk>> chunks;  // none empty
+    std::vector<std::size_t> ends;                     // cumulative sizes, one per chunk
+    std::size_t size() const { return ends.empty() ? 0 : ends.back(); }
+    // The chunk holding position i (i < size()).
+    std::size_t chunkOf(std::size_t i) const {
+      return static_cast<std::size_t>(std::upper_bound(ends.begin(), ends.end(), i) - ends.begin());
+    }
+    std::size_t startOf(std::size_t c) const { return c == 0 ? 0 : ends[c - 1]; }
+    const Entry& at(std::size_t i) const {
+      const std::size_t c = chunkOf(i);
+      return (*chunks[c])[i - startOf(c)];
+    }
+  };
+
+  // Positions in the chunked entries: an index, and the chunk and offset it stands at.
+  class Cursor {
    public:
-    using iterator_category = std::random_access_iterator_tag;
-    using value_type = Conversation;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const Conversation*;
-    using reference = const Conversation&;
-    const_iterator() = default;
-    explicit const_iterator(std::vector<Entry>::const_iterator at) : at_(at) {}
-    reference operator*() const { return *at_->record; }
-    pointer operator->() const { return at_->record.get(); }
-    reference operator[](difference_type n) const { return *at_[n].record; }
-    const_iterator& operator++() { ++at_; return *this; }
-    const_iterator operator++(int) { auto t = *this; ++at_; return t; }
-    const_iterator& operator--() { --at_; return *this; }
-    const_iterator operator--(int) { auto t = *this; --at_; return t; }
-    const_iterator& operator+=(difference_type n) { at_ += n; return *this; }
-    const_iterator& operator-=(difference_type n) { at_ -= n; return *this; }
-    friend const_iterator operator+(const_iterator a, difference_type n) { return a += n; }
-    friend const_iterator operator+(difference_type n, const_iterator a) { return a += n; }
-    friend const_iterator operator-(const_iterator a, difference_type n) { return a -= n; }
-    friend difference_type operator-(const const_iterator& a, const const_iterator& b) { return a.at_ - b.at_; }
-    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.at_ == b.at_; }
-    friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.at_ <=> b.at_; }
+    Cursor() = default;
+    Cursor(const Table* table, std::size_t index) : table_(table), index_(index) {
+      if (index < table->size()) {
+        chunk_ = table->chunkOf(index);
+        offset_ = index - table->startOf(chunk_);
+      } else {
+        chunk_ = table->chunks.size();
+      }
+    }
+    const Entry& entry() const { return (*table_->chunks[chunk_])[offset_]; }
+    std::size_t index() const { return index_; }
+    void next() {
+      ++index_;
+      if (++offset_ == table_->chunks[chunk_]->size()) {
+        ++chunk_;
+        offset_ = 0;
+      }
+    }
+    void previous() {
+      --index_;
+      if (offset_ == 0) {
+        --chunk_;
+        offset_ = table_->chunks[chunk_]->size();
+      }
+      --offset_;
+    }
+    void advance(std::ptrdiff_t n) { *this = Cursor(table_, static_cast<std::size_t>(static_cast<std::ptrdiff_t>(index_) + n)); }
+    friend bool operator==(const Cursor& a, const Cursor& b) { return a.index_ == b.index_; }
 
    private:
-    std::vector<Entry>::const_iterator at_;
+    const Table* table_ = nullptr;
+    std::size_t index_ = 0;
+    std::size_t chunk_ = 0;
+    std::size_t offset_ = 0;
   };
+
+  template <class Value, Value& (*Get)(const Entry&)>
+  class Iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = std::remove_const_t<Value>;
+    using difference_type = std::ptrdiff_t;
+    using pointer = Value*;
+    using reference = Value&;
+    Iterator() = default;
+    explicit Iterator(Cursor at) : at_(at) {}
+    reference operator*() const { return Get(at_.entry()); }
+    pointer operator->() const { return &Get(at_.entry()); }
+    reference operator[](difference_type n) const { return *(*this + n); }
+    Iterator& operator++() { at_.next(); return *this; }
+    Iterator operator++(int) { auto t = *this; at_.next(); return t; }
+    Iterator& operator--() { at_.previous(); return *this; }
+    Iterator operator--(int) { auto t = *this; at_.previous(); return t; }
+    Iterator& operator+=(difference_type n) { at_.advance(n); return *this; }
+    Iterator& operator-=(difference_type n) { at_.advance(-n); return *this; }
+    friend Iterator operator+(Iterator a, difference_type n) { return a += n; }
+    friend Iterator operator+(difference_type n, Iterator a) { return a += n; }
+    friend Iterator operator-(Iterator a, difference_type n) { return a -= n; }
+    friend difference_type operator-(const Iterator& a, const Iterator& b) {
+      return static_cast<difference_type>(a.at_.index()) - static_cast<difference_type>(b.at_.index());
+    }
+    friend bool operator==(const Iterator& a, const Iterator& b) { return a.at_ == b.at_; }
+    friend auto operator<=>(const Iterator& a, const Iterator& b) { return a.at_.index() <=> b.at_.index(); }
+
+   private:
+    Cursor at_;
+  };
+  static const Conversation& recordOf(const Entry& e) { return *e.record; }
+  static const Entry& entryOf(const Entry& e) { return e; }
+  using const_iterator = Iterator<const Conversation, recordOf>;
   using iterator = const_iterator;
   using value_type = Conversation;
   using size_type = std::size_t;
+
+  // The entries in order, read in place.
+  class Entries {
+   public:
+    using const_iterator = Iterator<const Entry, entryOf>;
+    explicit Entries(const Table* table) : table_(table) {}
+    std::size_t size() const { return table_->size(); }
+    bool empty() const { return size() == 0; }
+    const Entry& operator[](std::size_t i) const { return table_->at(i); }
+    const_iterator begin() const { return const_iterator(Cursor(table_, 0)); }
+    const_iterator end() const { return const_iterator(Cursor(table_, size())); }
+
+   private:
+    const Table* table_;
+  };
 
   ConversationList();
   // A list in this order; the first entry of an id wins the index. `complete` false: the first
@@ -71,13 +153,15 @@ class ConversationList {
   // treats every one of them as changed.
   static ConversationList of(std::vector<Conversation> conversations);
 
-  std::size_t size() const { return data_->entries.size(); }
-  bool empty() const { return data_->entries.empty(); }
-  const Conversation& operator[](std::size_t i) const { return *data_->entries[i].record; }
-  const Conversation& at(std::size_t i) const { return *data_->entries.at(i).record; }
-  const_iterator begin() const { return const_iterator(data_->entries.begin()); }
-  const_iterator end() const { return const_iterator(data_->entries.end()); }
-  const std::vector<Entry>& entries() const { return data_->entries; }
+  std::size_t size() const { return entries().size(); }
+  bool empty() const { return size() == 0; }
+  const Conversation& operator[](std::size_t i) const { return *entries()[i].record; }
+  const Conversation& at(std::size_t i) const;  // throws std::out_of_range
+  const_iterator begin() const { return const_iterator(Cursor(table(), 0)); }
+  const_iterator end() const { return const_iterator(Cursor(table(), size())); }
+  Entries entries() const { return Entries(table()); }
+  // The entries as a vector of their own (a list made again from them).
+  std::vector<Entry> toEntries() const;
 
   // The position of the first conversation with that id.
   std::optional<std::size_t> indexOf(const std::string& id) const;
@@ -125,7 +209,7 @@ class ConversationList {
 
  private:
   struct Data {
-    std::vector<Entry> entries;
+    std::shared_ptr<const Table> table;
     std::shared_ptr<const Index> index;
     std::size_t hidden = 0;
     bool complete = true;
@@ -137,6 +221,7 @@ class ConversationList {
   };
   explicit ConversationList(std::shared_ptr<const Data> data) : data_(std::move(data)) {}
   static std::uint64_t nextVersion();
+  const Table* table() const { return data_->table.get(); }
 
   std::shared_ptr<const Data> data_;
 };
@@ -177,8 +262,11 @@ class ConversationListReader {
 // `update`, read against an earlier list, told against `current` instead (a push replaced records
 // while the answer was read): entries whose digest matches current's entry of the same id take
 // current's record, and the change set is against `current` (the very list when nothing differs).
-// The rows to store gain the records that differ from current's. For a worker.
-ConversationListUpdate rebasedConversationList(ConversationListUpdate update, const ConversationList& current);
+// The rows to store gain the records that differ from current's. The `pushed` ids were pushed
+// after the answer was asked for, so the answer may be older than their push: they keep current's
+// record, and those current lists first stay first. For a worker.
+ConversationListUpdate rebasedConversationList(ConversationListUpdate update, const ConversationList& current,
+                                               const std::unordered_set<std::string>& pushed = {});
 ConversationListUpdate readConversationList(std::vector<nlohmann::json> elements, const ConversationList* previous,
                                             const char* what, bool allRows = false);
 // The stored row of a record: what fromJson reads back.

@@ -143,6 +143,16 @@ Task<ConversationList> ConversationsNotifier::fetch() {
   // Not guarded: the server's list is still stored when the list went away meanwhile.
   const auto life = lifetime();
   const std::optional<uint64_t> account = db ? std::optional(db->clearGeneration()) : std::nullopt;
+  const std::uint64_t asked = pushes_;
+  fetchesAsked_.insert(asked);
+  struct Ended {
+    std::weak_ptr<void> life;
+    ConversationsNotifier* self;
+    std::uint64_t asked;
+    ~Ended() {
+      if (!life.expired()) self->fetchEnded(asked);
+    }
+  } ended{life, this, asked};
   // The answer (tens of MB for thousands of conversations at hostile sizes) goes to a private
   // file as it arrives and is read from there, never whole in memory: a refresh beside the list
   // it replaces then costs about the records it makes.
@@ -201,12 +211,15 @@ Task<ConversationList> ConversationsNotifier::fetch() {
   // A push that landed while the answer was read is newer than the list it was compared with:
   // the answer is compared again with the list as it is now, on a worker too, so the main loop
   // still applies only what differs (and an answer the push already matches changes nothing).
+  // Conversations pushed since the answer was asked for keep their pushed records (the answer
+  // may say what they were before the push), also when the push landed before the answer did.
   for (int round = 0; round < 3 && base && !life.expired() && mounted(); ++round) {
     const auto* now = state().valueOrNull();
-    if (!now || *now == *base) break;
+    auto pushed = pushedSince(asked);
+    if (!now || (*now == *base && (round > 0 || pushed.empty()))) break;
     base = *now;
-    auto rebase = platform::runInWorker([update = std::move(update), current = *base]() mutable {
-      return rebasedConversationList(std::move(update), current);
+    auto rebase = platform::runInWorker([update = std::move(update), current = *base, pushed = std::move(pushed)]() mutable {
+      return rebasedConversationList(std::move(update), current, pushed);
     });
     update = co_await std::move(rebase);
   }
@@ -229,6 +242,20 @@ Task<ConversationList> ConversationsNotifier::fetch() {
   }
   if (releaseHeap) releaseFreedHeap();
   co_return std::move(update.list);
+}
+
+std::unordered_set<std::string> ConversationsNotifier::pushedSince(std::uint64_t asked) const {
+  std::unordered_set<std::string> out;
+  for (const auto& [id, at] : pushedAt_)
+    if (at > asked) out.insert(id);
+  return out;
+}
+
+void ConversationsNotifier::fetchEnded(std::uint64_t asked) {
+  if (const auto it = fetchesAsked_.find(asked); it != fetchesAsked_.end()) fetchesAsked_.erase(it);
+  // What no fetch still in flight asked before is forgotten.
+  const std::uint64_t oldest = fetchesAsked_.empty() ? pushes_ : *fetchesAsked_.begin();
+  std::erase_if(pushedAt_, [oldest](const auto& e) { return e.second <= oldest; });
 }
 
 void ConversationsNotifier::startRefresh() {
@@ -320,7 +347,7 @@ Task<ConversationList> ConversationsNotifier::build() {
   });
   ConversationList list = (co_await platform::guarded(*this, std::move(read))).list;
   if (!whole) {
-    setData(ConversationList(list.entries(), /*complete=*/false));
+    setData(ConversationList(list.toEntries(), /*complete=*/false));
     auto loadRest = db->loadSnapshotRows(kSnapshotKey, kFirstScreenful);
     auto rest = co_await platform::guarded(*this, std::move(loadRest));
     auto readRest = platform::runInWorker([rows = std::move(rest).value_or(std::vector<json>{})]() mutable {
@@ -329,7 +356,7 @@ Task<ConversationList> ConversationsNotifier::build() {
     auto restList = (co_await platform::guarded(*this, std::move(readRest))).list;
     // The first screenful as it is now (a push may have replaced one of its records).
     const auto* shown = state().valueOrNull();
-    list = (shown && !shown->complete() ? *shown : list).completedWith(restList.entries());
+    list = (shown && !shown->complete() ? *shown : list).completedWith(restList.toEntries());
   }
   startRefresh();
   // A refresh that landed meanwhile is newer than the stored rows.
@@ -354,6 +381,7 @@ Task<void> ConversationsNotifier::mergeConversation(json conversation) {
     digest = 0;
   }
   std::string id = incoming.id;
+  if (!fetchesAsked_.empty()) pushedAt_.insert_or_assign(id, ++pushes_);
   ConversationList::Entry entry{std::make_shared<const Conversation>(std::move(incoming)), digest};
   auto db = localDbOf(ref());
   if (!movesToTop(*current, *at, *entry.record)) {
@@ -371,7 +399,7 @@ Task<void> ConversationsNotifier::mergeConversation(json conversation) {
       changes.makeOrder = [moved] {
         std::vector<std::string> order;
         order.reserve(moved.size());
-        for (const auto& e : moved.entries()) order.push_back(e.record->id);
+        for (const auto& c : moved) order.push_back(c.id);
         return order;
       };
       db->writeSnapshotRows(kSnapshotKey, std::move(changes), db->clearGeneration()).detach();

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -70,6 +72,15 @@ class ConversationsNotifier : public platform::state::AsyncNotifier<Conversation
   platform::Task<void> runEventRefreshes();
   void queueSnapshotRow(const std::shared_ptr<class LocalDb>& db, std::string id, nlohmann::json row);
   void writeQueuedSnapshotRows();
+
+  // The ids pushed while a list answer was asked for, so they keep their pushed record: the
+  // answer may be older than the push. Each push has the next number; a fetch notes the number
+  // when it asks.
+  std::unordered_set<std::string> pushedSince(std::uint64_t asked) const;
+  void fetchEnded(std::uint64_t asked);
+  std::uint64_t pushes_ = 0;
+  std::unordered_map<std::string, std::uint64_t> pushedAt_;
+  std::multiset<std::uint64_t> fetchesAsked_;
 
   platform::SubscriptionBag subscriptions_;
   bool eventRefreshRunning_ = false;

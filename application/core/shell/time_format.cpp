@@ -24,11 +24,30 @@ GTimeZone* zone() {
   return gZoneId.empty() ? g_time_zone_new_local() : g_time_zone_new_identifier(gZoneId.c_str());
 }
 
+// The zone looked up at most once a second (borrowed, never null): a list binds rows with times
+// by the dozen, and GLib reads the local zone's file again on every lookup while TZ is unset.
+GTimeZone* cachedZone() {
+  thread_local GTimeZone* cached = nullptr;
+  thread_local std::string cachedId, cachedTz;
+  thread_local gint64 cachedAt = 0;
+  const gint64 nowUs = g_get_monotonic_time();
+  const char* tzEnv = g_getenv("TZ");
+  const std::string tz = tzEnv ? tzEnv : "";
+  if (!cached || cachedId != gZoneId || cachedTz != tz || nowUs - cachedAt > G_USEC_PER_SEC) {
+    if (cached) g_time_zone_unref(cached);
+    cached = zone();
+    if (!cached) cached = g_time_zone_new_utc();
+    cachedId = gZoneId;
+    cachedTz = tz;
+    cachedAt = nowUs;
+  }
+  return cached;
+}
+
 Local toLocal(std::chrono::system_clock::time_point tp) {
   auto us = std::chrono::duration_cast<std::chrono::microseconds>(tp.time_since_epoch()).count();
   GDateTime* utc = g_date_time_new_from_unix_utc(us / 1000000);
-  GTimeZone* tz = zone();
-  if (!tz) tz = g_time_zone_new_utc();
+  GTimeZone* tz = cachedZone();
   GDateTime* dt = g_date_time_to_timezone(utc, tz);
   Local l{g_date_time_get_year(dt), g_date_time_get_month(dt), g_date_time_get_day_of_month(dt),
           g_date_time_get_hour(dt), g_date_time_get_minute(dt), g_date_time_get_day_of_week(dt), 0};
@@ -38,7 +57,6 @@ Local toLocal(std::chrono::system_clock::time_point tp) {
   g_date_free(d);
   g_date_time_unref(dt);
   g_date_time_unref(utc);
-  g_time_zone_unref(tz);
   return l;
 }
 
@@ -103,17 +121,7 @@ Diff diffFromNow(std::chrono::system_clock::time_point t) {
 // compares the days of thousands of neighbours at once, so the zone is looked up once a second,
 // not once a call.
 std::int64_t localDayNumber(Timestamp t) {
-  thread_local GTimeZone* cached = nullptr;
-  thread_local std::string cachedId;
-  thread_local gint64 cachedAt = 0;
-  const gint64 nowUs = g_get_monotonic_time();
-  if (!cached || cachedId != gZoneId || nowUs - cachedAt > G_USEC_PER_SEC) {
-    if (cached) g_time_zone_unref(cached);
-    cached = zone();
-    if (!cached) cached = g_time_zone_new_utc();
-    cachedId = gZoneId;
-    cachedAt = nowUs;
-  }
+  GTimeZone* cached = cachedZone();
   const auto secs = std::chrono::floor<std::chrono::seconds>(sys(t).time_since_epoch()).count();
   const int interval = g_time_zone_find_interval(cached, G_TIME_TYPE_UNIVERSAL, secs);
   const std::int64_t local = secs + (interval >= 0 ? g_time_zone_get_offset(cached, interval) : 0);

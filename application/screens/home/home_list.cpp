@@ -100,6 +100,12 @@ std::string trimmedText(const std::string& s) {
   return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
 }
 
+// GTK lays a label out again on every set_text, even of the text it shows: a row bound again for
+// a new message keeps its name and mostly its time.
+void setLabelText(Gtk::Label& label, const std::string& text) {
+  if (text != gtk_label_get_text(label.gobj())) label.set_text(text);
+}
+
 Gtk::Label* label(const std::string& text, const char* cssClass = nullptr) {
   auto* l = Gtk::make_managed<Gtk::Label>(text);
   l->set_xalign(0);
@@ -724,7 +730,7 @@ void HomeList::bind(Gtk::Widget& widget, const std::string& key) {
         const bool presence = other && container_.read(showPresenceToUserProvider(other->id));
         row.avatar_.showUser(other, std::nullopt, presence);
       }
-      row.name_->set_text(name);
+      setLabelText(*row.name_, name);
       row.bot_->set_visible(bot);
       const std::string fallback = bot ? tr("Say hi to ", "Írj neki: ") + name : std::string("Say hi!");
       // Looked up in the typing state itself: the family's element of each conversation would be
@@ -733,9 +739,9 @@ void HomeList::bind(Gtk::Widget& widget, const std::string& key) {
       const auto typers = typing.find(c.id);
       const bool typed = typers != typing.end() && !typers->second.empty();
       row.preview_.update(c, typed ? std::optional<std::string>("typing...") : std::nullopt, fallback);
-      row.time_->set_text(c.lastMessageAt ? formatMessageTime(*c.lastMessageAt) : std::string());
+      setLabelText(*row.time_, c.lastMessageAt ? formatMessageTime(*c.lastMessageAt) : std::string());
       const auto badge = unreadBadgeText(c.unreadCount);
-      row.badge_->set_text(badge.value_or(""));
+      setLabelText(*row.badge_, badge.value_or(""));
       row.badge_->set_opacity(badge ? 1 : 0);
       break;
     }

@@ -96,9 +96,9 @@ int AvatarView::decodeWidth() const { return avatarDecodeWidth(get_scale_factor(
 
 void AvatarView::showUser(const std::optional<AppUser>& user, const std::optional<std::string>& nameOverride,
                           bool presence) {
+  const Look before = look();
   const std::string name = avatarName(nameOverride, user ? &*user : nullptr);
-  initials_ = avatarInitials(name);
-  colour_ = avatarPaletteIndex(name);
+  setName(name);
   bot_ = user && user->isBot;
   group_ = false;
   mark_ = presenceMarkFor(user ? &*user : nullptr, presence);
@@ -111,7 +111,15 @@ void AvatarView::showUser(const std::optional<AppUser>& user, const std::optiona
     setLocalPicture(std::nullopt);
   }
   if (!localPath_) setPicture(serverUrl_);
-  redraw();
+  // A row bound again for a new message mostly shows the same avatar: it is not painted again.
+  if (look() != before) redraw();
+}
+
+void AvatarView::setName(const std::string& name) {
+  if (name == name_ && !name_.empty()) return;
+  name_ = name;
+  initials_ = avatarInitials(name);
+  colour_ = avatarPaletteIndex(name);
 }
 
 void AvatarView::watchLocalPicture(const std::string& userId) {
@@ -159,14 +167,14 @@ platform::Task<void> AvatarView::decodeLocal(std::string path, int generation) {
 void AvatarView::showGroup(const std::string& name, const std::optional<std::string>& avatarUrl) {
   localWatch_.reset();
   localUser_.clear();
+  const Look before = look();
   setLocalPicture(std::nullopt);
-  initials_ = avatarInitials(name);
-  colour_ = avatarPaletteIndex(name);
+  setName(name);
   bot_ = false;
   group_ = true;
   mark_ = PresenceMark::none;
   setPicture(avatarUrl);
-  redraw();
+  if (look() != before) redraw();
 }
 
 void AvatarView::setPicture(const std::optional<std::string>& storedUrl) {

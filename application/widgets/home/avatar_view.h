@@ -61,6 +61,20 @@ class AvatarView : public Gtk::DrawingArea {
 
  private:
   void redraw();
+  // What a paint shows, but for the picture's pixels (a new picture bumps the generation).
+  struct Look {
+    std::string initials;
+    int colour = 0;
+    bool bot = false;
+    bool group = false;
+    PresenceMark mark = PresenceMark::none;
+    int generation = 0;
+    bool picture = false;
+    bool operator==(const Look&) const = default;
+  };
+  Look look() const { return {initials_, colour_, bot_, group_, mark_, generation_, static_cast<bool>(picture_)}; }
+  // The initials and colour of a name, worked out again only for another name.
+  void setName(const std::string& name);
   void setPicture(const std::optional<std::string>& storedUrl);
   void watchLocalPicture(const std::string& userId);
   void setLocalPicture(const std::optional<std::string>& path);
@@ -70,6 +84,7 @@ class AvatarView : public Gtk::DrawingArea {
   platform::Task<void> decodeLocal(std::string path, int generation);
 
   double radius_;
+  std::string name_;  // what initials_ and colour_ were made from
   std::string initials_ = "?";
   int colour_ = 0;
   bool bot_ = false;

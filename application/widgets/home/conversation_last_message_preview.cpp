@@ -86,7 +86,8 @@ void ConversationLastMessagePreview::render(const std::string& text) {
   if (content.emojiIds.empty()) {
     shownIds_.clear();
     emoji_.hide();
-    label_.set_text(content.text);
+    // GTK lays the label out again on every set_text, even of the text it shows.
+    if (content.text != gtk_label_get_text(label_.gobj())) label_.set_text(content.text);
     label_.show();
     return;
   }

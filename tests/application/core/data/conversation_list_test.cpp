@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 using nlohmann::json;
@@ -220,6 +222,90 @@ TEST(ConversationList, AnAnswerReadBeforeAPushIsToldAgainstTheListAfterIt) {
     }
     EXPECT_EQ(update.list.find("b")->lastMessagePreview, "2");
     EXPECT_EQ(update.list.find("c")->lastMessagePreview, "1");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A list of many chunks edited at random, against a plain vector of the same ids: every push
+// gives the right order, positions and records, and the lists it was made from stay as they were.
+TEST(ConversationList, AListOfManyChunksEditedAtRandomMatchesAPlainVector) {
+  std::vector<json> elements;
+  for (int i = 0; i < 300; ++i) elements.push_back(element("c" + std::to_string(i), "0"));
+  const auto first = listOf(elements);
+  auto list = first;
+  std::vector<std::pair<std::string, std::string>> model;  // id, preview
+  for (const auto& c : first) model.emplace_back(c.id, "0");
+  std::mt19937 random(11);
+  for (int step = 1; step <= 3000; ++step) {
+    const std::size_t at = random() % list.size();
+    const std::string id = model[at].first, preview = std::to_string(step);
+    if (random() % 3 == 0) {
+      list = list.withReplaced(at, entryOf(element(id, preview)));
+      model[at].second = preview;
+    } else {
+      list = list.withMovedToFront(at, entryOf(element(id, preview)));
+      model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+      model.insert(model.begin(), {id, preview});
+    }
+    if (step % 250 != 0) continue;
+    SCOPED_TRACE(step);
+    ASSERT_EQ(list.size(), model.size());
+    std::size_t i = 0;
+    for (const auto& c : list) {
+      ASSERT_EQ(c.id, model[i].first) << i;
+      ASSERT_EQ(c.lastMessagePreview, model[i].second) << i;
+      ASSERT_EQ(list[i].id, model[i].first);
+      ASSERT_EQ(list.indexOf(model[i].first), std::optional(i));
+      ++i;
+    }
+    EXPECT_EQ(list.end() - list.begin(), static_cast<std::ptrdiff_t>(model.size()));
+    EXPECT_EQ((list.begin() + 137)->id, model[137].first);
+    EXPECT_EQ((list.end() - 1)->id, model.back().first);
+  }
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    ASSERT_EQ(first[i].id, "c" + std::to_string(i));
+    ASSERT_EQ(first[i].lastMessagePreview, "0");
+  }
+}
+
+// An answer asked for before pushes came, read after them: a conversation pushed since keeps the
+// pushed record (the answer may say what it was before) and, pushed to the top, stays there; the
+// rows to store hold what is listed, never the answer's older record.
+TEST(ConversationList, AnAnswerAskedForBeforeAPushKeepsThePushedRecord) {
+  const auto before = listOf({element("a", "1"), element("b", "1"), element("c", "1"), element("d", "1")});
+  auto pushed = [](const json& element) {
+    return ConversationList::Entry{std::make_shared<const vantrel::Conversation>(vantrel::Conversation::fromJson(element)),
+                                   vantrel::conversationDigest(element)};
+  };
+  // The server answered with b's first new message; c then got two more, pushed to the top.
+  const auto read = readConversationList({element("b", "2"), element("a", "1"), element("c", "1"), element("d", "2")},
+                                         &before, "test");
+  const auto current = before.withMovedToFront(1, pushed(element("b", "2")))
+                           .withMovedToFront(2, pushed(element("c", "3")));
+  struct Case {
+    const char* what;
+    std::unordered_set<std::string> pushed;
+    std::vector<std::string> order, changed;
+    std::string c;
+  } cases[] = {
+      {"without pushes named, the answer wins", {}, {"b", "a", "c", "d"}, {"c", "d"}, "1"},
+      {"c pushed since the answer was asked for", {"c"}, {"c", "b", "a", "d"}, {"d"}, "3"},
+      {"b and c pushed since", {"b", "c"}, {"c", "b", "a", "d"}, {"d"}, "3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto update = vantrel::rebasedConversationList(read, current, c.pushed);
+    EXPECT_EQ(idsOf(update.list), c.order);
+    auto changed = update.changes.changed;
+    std::sort(changed.begin(), changed.end());
+    EXPECT_EQ(changed, c.changed);
+    EXPECT_EQ(update.list.find("c")->lastMessagePreview, c.c);
+    EXPECT_EQ(update.list.find("d")->lastMessagePreview, "2");
+    for (const auto& row : update.rows)
+      EXPECT_EQ(row->lastMessagePreview, update.list.find(row->id)->lastMessagePreview) << row->id;
   }
 }
 

@@ -2,8 +2,11 @@
 // kept current by the server's pushes.
 #include "application/core/data/conversations_notifier.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "application/core/data/message_store.h"
 #include "application/core/data/state_io.h"
@@ -425,6 +428,56 @@ TEST_F(ConversationsStateTest, ANewMessageMovesItsConversationToTheTopInOneChang
     EXPECT_EQ((*list())[i].id, server[i]["id"]) << i;
     EXPECT_EQ((*stored)[i]["id"], server[i]["id"]) << i;
   }
+}
+
+// A list answer made before the next message but read after its push (a burst): the row keeps
+// the newer pushed message and unread count and never goes back to the older one.
+TEST_F(ConversationsStateTest, AListAnswerOlderThanAPushNeverPutsTheRowBack) {
+  signIn();
+  connectOther();
+  ASSERT_TRUE(waitForValue(conversationsProvider).hasData());
+  const std::string conv = directId();
+  ASSERT_TRUE(pumpUntilDelivered());
+  ASSERT_TRUE(pumpUntil([] { return platform::http::exchangesInFlight() == 0; }));
+  auto send = [&](const std::string& text) {
+    server_->call("POST", "/api/dev/chat/as-user",
+                  {{"email", "demo2@example.com"},
+                   {"event", "message:send"},
+                   {"payload", {{"conversationId", conv}, {"text", text}}}});
+  };
+  auto listRequests = [&] {
+    int n = 0;
+    const json log = server_->call("GET", "/api/dev/requests");
+    for (const auto& r : log["requests"])
+      n += r["method"] == "GET" && r["path"] == "/api/conversations";
+    return n;
+  };
+  std::vector<std::string> shown;
+  auto sub = container_->listen(conversationsProvider, [&](const auto*, const auto& v) {
+    if (const auto* l = v.valueOrNull())
+      if (const auto record = l->find(conv)) shown.push_back(record->lastMessagePreview.value_or(""));
+  });
+  server_->call("POST", "/api/dev/delays", {{"sendMs", 400}});
+  struct Undelay {
+    testsupport::DevServer* server;
+    ~Undelay() { server->call("POST", "/api/dev/delays", {{"sendMs", 0}}); }
+  } undelay{server_};
+  server_->call("POST", "/api/dev/reset-log");
+  send("older");
+  // The refresh this message asks for is answered (with "older") before the next one is sent.
+  ASSERT_TRUE(pumpUntil([&] { return listRequests() >= 1; }));
+  send("newer");
+  ASSERT_TRUE(pumpUntil([&] { return find(conv) && find(conv)->lastMessagePreview == "newer"; }));
+  const int unread = find(conv)->unreadCount;
+  ASSERT_TRUE(pumpUntilDelivered());
+  // The second refresh is asked for once the first one's answer is applied.
+  ASSERT_TRUE(pumpUntil([&] { return listRequests() >= 2 && platform::http::exchangesInFlight() == 0; }));
+  ASSERT_TRUE(pumpUntilIdle());
+  const auto newer = std::find(shown.begin(), shown.end(), "newer");
+  ASSERT_NE(newer, shown.end());
+  EXPECT_EQ(std::count(newer, shown.end(), "older"), 0) << "an older answer put the row back";
+  EXPECT_EQ(find(conv)->lastMessagePreview, "newer");
+  EXPECT_EQ(find(conv)->unreadCount, unread);
 }
 
 // The socket connecting while the first load waits for its answer (what a sign-in does) asks
