@@ -11,6 +11,7 @@
 #include "application/core/transport/api_provider.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/feature_registry.h"
+#include "application/core/shell/home_first_frame.h"
 #include "application/core/common/app_provider_container.h"
 #include "application/app_service_watches.h"
 #include "application/core/shell/app_theme_mode.h"
@@ -23,6 +24,7 @@
 #include "application/core/session/timezone_sync.h"
 #include "application/core/shell/window_focus.h"
 #include "application/l10n/app_localizations.h"
+#include "application/screens/home/home_screen.h"
 #include "application/screens/shell/splash_screen.h"
 #include "application/core/shell/issue_log_route_observer.h"
 #include "application/features.h"
@@ -85,6 +87,8 @@ FirstScreen chooseFirstScreen(bool cutoffActive, bool sessionReady, bool loggedI
 VantrelApp::VantrelApp(ProviderContainer& container, Environment env)
     : container_(container), scope_(container), env_(std::move(env)) {
   ensureFeaturesRegistered();
+  // This view shows home on a restored sign-in, so start-up work may wait for its first frame.
+  setHomeFirstFrameHost(true);
   get_style_context()->add_class("vantrel-root");
   stack_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
   stack_.set_transition_duration(0);
@@ -150,7 +154,7 @@ VantrelApp::VantrelApp(ProviderContainer& container, Environment env)
 
 void VantrelApp::armStartupMark() {
   // The milestones a start-up measurement waits for: the sign-in screen taking input, and home
-  // with the conversation list loaded (from the local snapshot on a restored session).
+  // with the conversation list drawn (from the local snapshot on a restored session).
   startupMarkWatch_ = {};
   startupMark_.reset();
   Gtk::Widget* page = visiblePage();
@@ -158,9 +162,12 @@ void VantrelApp::armStartupMark() {
   const std::string name = page->get_name();
   if (name == "SetupScreen") {
     startupMark_ = std::make_unique<StartupMarkWhenShown>(*page, "sign-in");
-  } else if (name == "HomeScreen") {
-    auto listLoaded = [this] { return container_.read(conversationsProvider).hasValue(); };
-    startupMark_ = std::make_unique<StartupMarkWhenShown>(*page, "home", listLoaded);
+  } else if (auto* home = dynamic_cast<HomeScreen*>(page)) {
+    // A frame of home before its layout or its list came does not count.
+    auto listDrawn = [this, home] {
+      return container_.read(conversationsProvider).hasValue() && home->conversationsDrawn();
+    };
+    startupMark_ = std::make_unique<StartupMarkWhenShown>(*page, "home", listDrawn);
     startupMarkWatch_ = container_.listen(conversationsProvider, [this](const auto*, const auto&) {
       if (startupMark_) startupMark_->recheck();
     });
@@ -168,6 +175,7 @@ void VantrelApp::armStartupMark() {
 }
 
 VantrelApp::~VantrelApp() {
+  setHomeFirstFrameHost(false);
   watchdog_.cancel();
   signedInWatches_.clear();
   appWatches_.clear();
@@ -251,6 +259,8 @@ void VantrelApp::updateFirstScreen() {
     case FirstScreen::setup: page = {"SetupScreen", {}}; break;
     case FirstScreen::splash: page = {"SplashScreen", {}}; break;
   }
+  // No home frame comes to end the hold.
+  if (first_ == FirstScreen::update || first_ == FirstScreen::setup) endHomeFirstFrameHold();
   appNavigator().setHomePage(page);
 }
 

@@ -6,6 +6,7 @@
 #include "application/core/assistant/assistant_feature.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/data/state_io.h"
+#include "application/core/shell/home_first_frame.h"
 #include "platform/async/guarded.h"
 #include "platform/prefs/preferences.h"
 
@@ -60,6 +61,7 @@ platform::Task<void> OrlaineMorningRoutineNotifier::reconcileWithServer() {
 }
 
 platform::Task<void> OrlaineMorningRoutineNotifier::reconcileOnce() {
+  co_await platform::guarded(*this, afterHomeFirstFrame());
   auto& c = ref().container();
   try {
     auto api = c.read(apiClientInputProvider);

@@ -14,6 +14,7 @@
 #include "application/core/errors/api_error_message.h"
 #include "application/core/pets/device_location.h"
 #include "application/core/transport/socket_service.h"
+#include "application/core/shell/home_first_frame.h"
 #include "platform/async/delay.h"
 #include "platform/async/guarded.h"
 #include "platform/async/with_timeout.h"
@@ -137,6 +138,7 @@ void OrlaineLocationPeekNotifier::bindSocket() {
 }
 
 platform::Task<void> OrlaineLocationPeekNotifier::loadSettings() {
+  co_await platform::guarded(*this, afterHomeFirstFrame());
   try {
     auto api = requireApi(ref());
     auto get = apiGet(*api, kOrlaineLocationSettingsPath);

@@ -6,6 +6,7 @@
 #include "application/core/transport/socket_service.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/data/state_io.h"
+#include "application/core/shell/home_first_frame.h"
 #include "platform/async/guarded.h"
 #include "application/core/data/users_notifier.h"
 #include "application/models/common/parse_error.h"
@@ -20,6 +21,7 @@ using nlohmann::json;
 using platform::Task;
 
 Task<RecordVector<UserConnection>> ConnectionsNotifier::fetch() {
+  co_await platform::guarded(*this, afterHomeFirstFrame());
   auto api = requireApi(ref());
   auto res = co_await apiGetBytes(*api, "/api/connections");
   // Parsed off the main loop: one connection per person, each with its user.

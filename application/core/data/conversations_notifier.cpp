@@ -16,6 +16,7 @@
 #include "application/core/errors/api_error_message.h"
 #include "application/core/errors/app_errors.h"
 #include "application/core/local_db/local_db.h"
+#include "application/core/shell/home_first_frame.h"
 #include "application/core/transport/socket_service.h"
 #include "application/core/data/message_store.h"
 #include "application/core/data/state_inputs.h"
@@ -276,7 +277,17 @@ Task<void> ConversationsNotifier::runEventRefreshes() {
   eventRefreshRunning_ = false;
 }
 
-Task<void> ConversationsNotifier::refreshList() { return refreshWith(fetch(), "conversations"); }
+Task<void> ConversationsNotifier::refreshAfterHomeFirstFrame(std::uint64_t startedBefore) {
+  co_await platform::guarded(*this, afterHomeFirstFrame());
+  // One started since the rows were read (the socket connecting) already answers newer than
+  // them: a second would fetch and parse the whole list again for nothing.
+  if (refreshesStarted_ == startedBefore) startRefresh();
+}
+
+Task<void> ConversationsNotifier::refreshList() {
+  ++refreshesStarted_;
+  return refreshWith(fetch(), "conversations");
+}
 
 Task<ConversationList> ConversationsNotifier::build() {
   subscriptions_.clear();
@@ -341,6 +352,7 @@ Task<ConversationList> ConversationsNotifier::build() {
   }
   storedDb_ = db;
   storedGeneration_ = db->clearGeneration();
+  const std::uint64_t refreshesBefore = refreshesStarted_;
   const bool whole = static_cast<std::int64_t>(snapshot->size()) < kFirstScreenful;
   auto read = platform::runInWorker([rows = std::move(*snapshot)]() mutable {
     return readConversationList(std::move(rows), nullptr, "conversations snapshot");
@@ -348,6 +360,8 @@ Task<ConversationList> ConversationsNotifier::build() {
   ConversationList list = (co_await platform::guarded(*this, std::move(read))).list;
   if (!whole) {
     setData(ConversationList(list.toEntries(), /*complete=*/false));
+    // The rest is read once home's first frame shows the first screenful.
+    co_await platform::guarded(*this, afterHomeFirstFrame());
     auto loadRest = db->loadSnapshotRows(kSnapshotKey, kFirstScreenful);
     auto rest = co_await platform::guarded(*this, std::move(loadRest));
     auto readRest = platform::runInWorker([rows = std::move(rest).value_or(std::vector<json>{})]() mutable {
@@ -358,7 +372,7 @@ Task<ConversationList> ConversationsNotifier::build() {
     const auto* shown = state().valueOrNull();
     list = (shown && !shown->complete() ? *shown : list).completedWith(restList.toEntries());
   }
-  startRefresh();
+  refreshAfterHomeFirstFrame(refreshesBefore).detach();
   // A refresh that landed meanwhile is newer than the stored rows.
   if (const auto* now = state().valueOrNull(); now && now->complete()) co_return *now;
   co_return list;

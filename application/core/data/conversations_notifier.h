@@ -70,6 +70,9 @@ class ConversationsNotifier : public platform::state::AsyncNotifier<Conversation
   // events come meanwhile (a burst of new messages costs two list requests, not one each).
   void startRefresh();
   platform::Task<void> runEventRefreshes();
+  // The stored rows' refresh from the server, once home's first frame is drawn, unless another
+  // started since `startedBefore` (a count of refreshList calls).
+  platform::Task<void> refreshAfterHomeFirstFrame(std::uint64_t startedBefore);
   void queueSnapshotRow(const std::shared_ptr<class LocalDb>& db, std::string id, nlohmann::json row);
   void writeQueuedSnapshotRows();
 
@@ -83,6 +86,7 @@ class ConversationsNotifier : public platform::state::AsyncNotifier<Conversation
   std::multiset<std::uint64_t> fetchesAsked_;
 
   platform::SubscriptionBag subscriptions_;
+  std::uint64_t refreshesStarted_ = 0;
   bool eventRefreshRunning_ = false;
   bool eventRefreshPending_ = false;
   // Rows waiting for the debounced snapshot write, the latest per id, and the database they

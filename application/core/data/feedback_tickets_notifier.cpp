@@ -3,6 +3,7 @@
 #include "application/core/transport/api_client.h"
 #include "application/core/transport/socket_service.h"
 #include "application/core/data/state_io.h"
+#include "application/core/shell/home_first_frame.h"
 #include "platform/async/guarded.h"
 #include "platform/http/request.h"
 
@@ -21,6 +22,7 @@ Task<platform::http::Response> postFromDebug(ApiClient& api, json payload) {
 }  // namespace
 
 Task<RecordVector<FeedbackTicket>> FeedbackTicketsNotifier::load() {
+  co_await platform::guarded(*this, afterHomeFirstFrame());
   auto api = requireApi(ref());
   auto res = co_await apiGet(*api, "/api/feedback");
   RecordVector<FeedbackTicket> out;

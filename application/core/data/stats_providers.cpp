@@ -10,6 +10,7 @@
 #include "application/core/data/state_inputs.h"
 #include "application/core/data/state_io.h"
 #include "application/models/common/record_list.h"
+#include "application/core/shell/home_first_frame.h"
 #include "platform/async/delay.h"
 #include "platform/async/guarded.h"
 
@@ -79,7 +80,11 @@ Task<void> PollerNotifier::loop(std::shared_ptr<ApiClient> api, json last, platf
 }
 
 const platform::state::FutureProvider<json> appStatsProvider(
-    [](platform::state::Ref& ref) { return getObject(ref.read(apiClientInputProvider), "/api/stats/app"); },
+    [](platform::state::Ref& ref) -> Task<json> {
+      auto api = ref.read(apiClientInputProvider);
+      co_await afterHomeFirstFrame();
+      co_return co_await getObject(std::move(api), "/api/stats/app");
+    },
     {.name = "appStats", .scope = platform::state::Scope::session});
 
 const platform::state::AsyncNotifierProvider<PollerNotifier> orlaineStatsProvider(

@@ -8,6 +8,7 @@
 #include "application/core/transport/socket_service.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/data/state_io.h"
+#include "application/core/shell/home_first_frame.h"
 #include "application/models/common/record_list.h"
 #include "platform/async/clock.h"
 #include "application/core/local_db/local_db.h"
@@ -41,6 +42,8 @@ Timestamp wallNowTimestamp() {
 }  // namespace
 
 Task<RecordVector<AppUser>> UsersNotifier::fetch() {
+  // Asked for once home's first frame is drawn: the people strip shows its placeholder till then.
+  co_await platform::guarded(*this, afterHomeFirstFrame());
   auto db = localDbOf(ref());
   std::exception_ptr failure;
   try {

@@ -20,6 +20,7 @@
 #include "application/core/session/app_feature_flags.h"
 #include "application/core/transport/api_client.h"
 #include "application/core/transport/app_version.h"
+#include "application/core/shell/home_first_frame.h"
 #include "platform/async/clock.h"
 
 namespace vantrel {
@@ -51,6 +52,7 @@ HomeWebAppsCatalog cachedCatalog() {
 
 Task<HomeWebAppsCatalog> fetchWebApps(std::shared_ptr<ApiClient> api, bool offline) {
   if (!api || offline) co_return cachedCatalog();
+  co_await afterHomeFirstFrame();
   std::exception_ptr failure;
   try {
     auto res = co_await apiGet(*api, "/api/users/me/web-apps");

@@ -9,6 +9,7 @@
 #include "application/core/errors/api_error_message.h"
 #include "application/core/errors/app_errors.h"
 #include "application/core/local_db/local_db.h"
+#include "application/core/shell/home_first_frame.h"
 #include "platform/async/clock.h"
 #include "platform/async/delay.h"
 #include "platform/http/client.h"
@@ -74,6 +75,7 @@ platform::Task<void> JournalSyncService::sync(bool force) {
 }
 
 platform::Task<void> JournalSyncService::runCycle() {
+  co_await step(afterHomeFirstFrame());
   co_await step(ensureJournalVaultKeySynced());
   co_await step(migrateLegacyNotes());
   co_await step(maybeResetSyncCursor());

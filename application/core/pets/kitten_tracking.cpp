@@ -10,6 +10,7 @@
 #include "application/core/pets/pets_feature.h"
 #include "application/core/transport/api_client.h"
 #include "application/core/transport/socket_service.h"
+#include "application/core/shell/home_first_frame.h"
 #include "platform/async/errors.h"
 #include "platform/async/guarded.h"
 #include "platform/async/main_context.h"
@@ -84,6 +85,7 @@ platform::Task<void> KittenTrackingNotifier::ensureLoaded() {
 }
 
 platform::Task<void> KittenTrackingNotifier::fullRefresh() {
+  co_await platform::guarded(*this, afterHomeFirstFrame());
   try {
     auto api = requireApi(ref());
     {

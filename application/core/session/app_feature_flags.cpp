@@ -9,6 +9,7 @@
 #include "application/core/session/session_state.h"
 #include "application/core/transport/socket_service.h"
 #include "application/core/data/state_io.h"
+#include "application/core/shell/home_first_frame.h"
 #include "platform/async/guarded.h"
 #include "platform/async/main_context.h"
 #include "platform/json/bounded_json.h"
@@ -133,6 +134,7 @@ platform::Task<void> AppFeatureFlagsNotifier::refreshFromServer() {
   if (!api) co_return;
   refreshing_ = true;
   try {
+    co_await platform::guarded(*this, afterHomeFirstFrame());
     auto request = apiGet(*api, "/api/app-config");
     auto res = co_await platform::guarded(*this, std::move(request));
     if (res.data.is_object()) {

@@ -11,6 +11,7 @@
 #include "application/core/local_db/local_db.h"
 #include "application/core/network/network_reachability.h"
 #include "application/core/session/offline_state.h"
+#include "application/core/shell/home_first_frame.h"
 #include "application/core/shell/startup_marks.h"
 #include "application/core/transport/socket_service.h"
 #include "application/core/data/state_inputs.h"
@@ -270,15 +271,21 @@ Task<void> SessionNotifier::initSession(StartReads reads) {
   if (!access && !refresh) co_return;
 
   auto me = co_await platform::guarded(*this, std::move(readMe));
+  // Held before the restored sign-in is published: what its listeners and home ask for that
+  // home's first frame does not need waits for that frame.
+  holdUntilHomeFirstFrame();
   // A sign-out since the read makes the profile read again.
   auto cached = generation == generation_ ? restoreOfflineFromCache(false, false, std::move(me))
                                           : restoreOfflineFromCache(false);
   const bool restored = co_await platform::guarded(*this, std::move(cached));
+  if (!restored) endHomeFirstFrameHold();
   if (restored) {
-    // Home shows at once; the server is asked in the background, once the main loop has nothing
-    // more urgent: the home page and its stored rows are drawn before the socket's and /me's
-    // answers (and the refreshes they set off) take the main loop's turns.
+    // Home shows at once; the server is asked in the background, once home's first frame is
+    // drawn and the main loop has nothing more urgent: the socket's and /me's answers (and the
+    // refreshes they set off) never take the turns of that frame.
     [](SessionNotifier* self, std::uint64_t generation, std::optional<std::string> access) -> Task<void> {
+      auto drawn = afterHomeFirstFrame();
+      co_await platform::guarded(*self, std::move(drawn));
       auto settled = whenMainLoopIdle();
       co_await platform::guarded(*self, std::move(settled));
       if (self->generation_ != generation || !self->state().loggedIn()) co_return;

@@ -202,7 +202,11 @@ Task<void> E2eAccountService::onConversationE2eToggled(std::string conversationI
 
 Task<void> E2eAccountService::syncE2eForConversation(std::string conversationId) {
   followAccount();
-  auto job = [this, conversationId]() { return syncUnlocked(conversationId); };
+  // As for the envelope: nothing runs into a container that is gone.
+  auto job = [this, alive = life_.lifetime(), conversationId]() {
+    if (alive.expired()) return platform::readyTask();
+    return syncUnlocked(conversationId);
+  };
   auto t = e2eConvGateFor(conversationId).run(std::move(job));
   co_await platform::guarded(life_, std::move(t));
 }

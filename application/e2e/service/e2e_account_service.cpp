@@ -416,7 +416,12 @@ Task<ordered_json> E2eAccountService::encryptEnvelope(std::string conversationId
 Task<ordered_json> E2eAccountService::wrapOutgoingPayload(std::string conversationId, std::string peerUserId,
                                                           ordered_json payload) {
   followAccount();
-  auto job = [this, conversationId, peerUserId, payload]() { return encryptEnvelope(conversationId, peerUserId, payload); };
+  // The gate outlives every service: a job it starts after this one's shutdown never reaches into
+  // the container that went with it (its caller, guarded by the same life, is dropped meanwhile).
+  auto job = [this, alive = life_.lifetime(), conversationId, peerUserId, payload]() {
+    if (alive.expired()) return platform::readyTask(ordered_json{});
+    return encryptEnvelope(conversationId, peerUserId, payload);
+  };
   auto t = e2eConvGateFor(conversationId).run(std::move(job));
   const ordered_json envelope = co_await platform::guarded(life_, std::move(t));
   co_return mergeE2eOutgoingPayload(payload, envelope);
@@ -450,7 +455,11 @@ Task<Message> E2eAccountService::decryptIncoming(Message message, std::string co
   if (!message.encrypted || !message.ciphertext || !message.e2eHeader) co_return message;
   const bool own = !meId().empty() && message.senderId == meId();
   if (!own && permanentFailures_.count(message.id)) co_return message;
-  auto job = [this, message, conversationId]() { return decryptIncomingUnlocked(message, conversationId); };
+  // As for the envelope: nothing runs into a container that is gone.
+  auto job = [this, alive = life_.lifetime(), message, conversationId]() {
+    if (alive.expired()) return platform::readyTask(message);
+    return decryptIncomingUnlocked(message, conversationId);
+  };
   auto t = e2eConvGateFor(conversationId).run(std::move(job));
   co_return co_await platform::guarded(life_, std::move(t));
 }

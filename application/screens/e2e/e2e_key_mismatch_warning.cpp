@@ -17,6 +17,7 @@
 #include "application/screens/e2e/settings_e2e_key_screen.h"
 #include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/shell/app_dialog.h"
+#include "application/core/shell/home_first_frame.h"
 #include "platform/async/delay.h"
 #include "platform/async/errors.h"
 
@@ -163,6 +164,7 @@ Task<void> maybeShowE2eKeyMismatchDialog(Gtk::Widget* context, std::weak_ptr<voi
 
 Task<void> checkE2eKeyMismatchAfterStart(Gtk::Widget* context, std::weak_ptr<void> alive,
                                          platform::state::ProviderContainer& container) {
+  co_await platform::guarded(alive, afterHomeFirstFrame());
   try {
     auto refresh = installE2eAccountService(container).refreshKeyNicknameStatus();
     co_await platform::guarded(alive, std::move(refresh));

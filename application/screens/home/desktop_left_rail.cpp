@@ -252,9 +252,11 @@ DesktopLeftRail::DesktopLeftRail(platform::state::ProviderContainer& container, 
   scope_.listen(usersProvider, [this](const auto*, const auto&) { list_->rebind(keys()); });
   scope_.listen(feedbackTicketsProvider, [this](const auto*, const auto&) { onTickets(); });
   scope_.listen(sessionProvider, [this](const auto*, const auto&) { footer_.set_visible(signedIn()); });
+  // Shown first: the stack ignores a hidden child made visible, so a list loaded before the rail
+  // was built would keep the loader up.
+  show_all();
   onConversations();
   onTickets();
-  show_all();
   footer_.set_visible(signedIn());
   static_cast<RailItem*>(home_)->setSelected(true);
 }

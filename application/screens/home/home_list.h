@@ -53,6 +53,8 @@ class HomeList : public Gtk::Box, private RowFactory {
   const std::vector<std::string>& keys() const;
   // How often each key's row was bound (tests: a change rebinds only its rows).
   int bindCount(const std::string& key) const;
+  // Whether the list shows the loaded conversations (or their empty or failed state).
+  bool conversationsListed() const { return state_ != ListState::loading; }
 
  private:
   int kindOf(const std::string& key) const override;

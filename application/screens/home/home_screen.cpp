@@ -29,6 +29,7 @@
 #include "application/core/shell/app_navigator.h"
 #include "application/core/shell/app_page.h"
 #include "application/core/shell/app_routes.h"
+#include "application/core/shell/home_first_frame.h"
 #include "application/core/shell/launch_args.h"
 #include "application/core/shell/layout_mode.h"
 #include "application/core/shell/session_position.h"
@@ -117,6 +118,11 @@ HomeScreen::HomeScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scope_(appProvid
   Glib::signal_idle().connect_once([token = lifetime_.token(), this] {
     if (!token.expired()) firstFrame();
   });
+  // Each frame is checked until one shows the loaded conversation list.
+  listedDraw_ = signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>&) {
+    onDrawnForListed();
+    return false;
+  }, true);
   show_all();
   // 2 s after the home came, while it is still here: today's pet walks and the assistant's
   // morning routine.
@@ -158,6 +164,9 @@ void HomeScreen::releaseSessionRestoreHold() {
 }
 
 HomeScreen::~HomeScreen() {
+  listedDraw_.disconnect();
+  // Gone before its first frame: nothing is left to wait for it.
+  if (homeFirstFrameHeld()) endHomeFirstFrameHold();
   holdTimer_.cancel();
   routineTimer_.cancel();
   if (routeSubscription_) appRouteObserver().unsubscribe(routeSubscription_);
@@ -253,6 +262,22 @@ void HomeScreen::buildLayout() {
   applyModel();
   laidOut_ = true;
   for (auto& step : std::exchange(afterLayout_, {})) step();
+}
+
+bool HomeScreen::conversationsListed() const {
+  if (!laidOut_) return false;
+  if (rail_) return rail_->bodyState() != "loading";
+  return list_ && list_->conversationsListed();
+}
+
+void HomeScreen::onDrawnForListed() {
+  if (!conversationsListed()) return;
+  listedDraw_.disconnect();
+  conversationsDrawn_ = true;
+  // The work held for this frame goes on once the main loop has nothing more urgent.
+  Glib::signal_idle().connect_once([token = lifetime_.token()] {
+    if (!token.expired()) endHomeFirstFrameHold();
+  }, G_PRIORITY_LOW);
 }
 
 void HomeScreen::whenLaidOut(std::function<void()> step) {

@@ -48,6 +48,9 @@ class HomeScreen : public Gtk::Box {
   // While a conversation is about to be reopened the home keeps the splash up, at most 5 s.
   bool splashHold() const { return splash_ != nullptr; }
   void releaseSessionRestoreHold();
+  // Whether a frame has drawn the built layout with the loaded conversation list (its rows, or
+  // its empty or failed state).
+  bool conversationsDrawn() const { return conversationsDrawn_; }
   static constexpr std::chrono::milliseconds kSplashHoldLimit{5000};
   static constexpr std::chrono::milliseconds kWarmListLimit{3000};
   static constexpr std::chrono::milliseconds kWarmChatLimit{1200};
@@ -70,6 +73,9 @@ class HomeScreen : public Gtk::Box {
   void buildLayout();
   void applyModel();
   void firstFrame();
+  // Whether the conversations (the rail's in the expanded layout) show their loaded list.
+  bool conversationsListed() const;
+  void onDrawnForListed();
   void onRouteCovered(bool covered);
   platform::Task<void> maybeRestoreSession(bool afterShare);
   platform::Task<void> restoreSession(bool afterShare, int generation);
@@ -109,6 +115,8 @@ class HomeScreen : public Gtk::Box {
   // Taps that came before the first layout, run once the layout (compact or expanded) is known.
   void whenLaidOut(std::function<void()> step);
   bool laidOut_ = false;
+  sigc::connection listedDraw_;
+  bool conversationsDrawn_ = false;
   std::vector<std::function<void()>> afterLayout_;
   static constexpr std::chrono::seconds kShareTokenRepeatWindow{180};
   std::string lastShareToken_;

@@ -6,6 +6,7 @@
 #include "application/core/chat/composer/composer_emoji.h"
 #include "application/core/chat/emoji/emoji_catalog.h"
 #include "application/core/shell/feature_registry.h"
+#include "application/core/shell/home_first_frame.h"
 
 namespace vantrel {
 
@@ -26,7 +27,10 @@ class CatalogForComposer final : public ComposerEmojiCatalog {
 };
 
 // Nobody waits for the start-up load; a failure leaves the catalogue unloaded for the next caller.
+// Read once home's first frame is drawn: the previews it shows then are drawn again once the
+// packs are in.
 platform::Task<void> loadPacksQuietly() {
+  co_await afterHomeFirstFrame();
   try {
     // No copy of the packs: a few thousand entries built and freed on the main loop.
     auto t = EmojiCatalog::ensureLoaded();

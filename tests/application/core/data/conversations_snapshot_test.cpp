@@ -15,6 +15,7 @@
 #include "application/core/data/state_inputs.h"
 #include "application/core/local_db/local_db.h"
 #include "application/core/local_db/sqlite_database.h"
+#include "application/core/shell/home_first_frame.h"
 #include "application/models/social/app_user.h"
 #include "platform/async/async.h"
 #include "platform/state/state.h"
@@ -190,6 +191,37 @@ TEST(ConversationsSnapshotStart, TheFirstScreenfulShowsBeforeTheRestOfALongStore
   const auto& list = *c.read(conversationsProvider).valueOrNull();
   for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i].id, "c" + std::to_string(i));
   c.dispose();
+}
+
+// On a restored start the first screenful is all that is read until home's first frame shows
+// it; the rest follows once that frame ends the hold.
+TEST(ConversationsSnapshotStart, TheRestOfTheStoredListWaitsForHomesFirstFrame) {
+  testsupport::TempDir dir;
+  auto db = std::make_shared<vantrel::LocalDb>(dir.path().string());
+  platform::blockOn(db->init());
+  std::vector<json> stored;
+  for (int i = 0; i < 130; ++i) stored.push_back(conversation("c" + std::to_string(i), "p"));
+  platform::blockOn(db->saveSnapshot(ConversationsNotifier::kSnapshotKey, stored));
+  vantrel::setHomeFirstFrameHost(true);
+  vantrel::holdUntilHomeFirstFrame();
+
+  auto c = listOver(db);
+  auto shown = [&] { return c->read(conversationsProvider).valueOrNull(); };
+  ASSERT_NE(shown(), nullptr);
+  // Whatever the database's worker and the main loop still had to do is done.
+  platform::blockOn(db->loadSnapshot("sync"));
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  EXPECT_EQ(shown()->size(), static_cast<std::size_t>(ConversationsNotifier::kFirstScreenful));
+  EXPECT_FALSE(shown()->complete());
+
+  vantrel::endHomeFirstFrameHold();
+  for (int i = 0; i < 10000 && !shown()->complete(); ++i)
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+  EXPECT_TRUE(shown()->complete());
+  EXPECT_EQ(shown()->size(), 130u);
+  vantrel::setHomeFirstFrameHost(false);
+  c->dispose();
 }
 
 }  // namespace

@@ -120,6 +120,22 @@ TEST_F(HomeGuiTest, ExpandedLayoutRailSelectsChatsAndBackClearsTheSelection) {
   EXPECT_EQ(home.rail()->list().layout().size(), chats + 1);
 }
 
+// A rail built over a list loaded already (the window grown to the expanded layout, or stored
+// rows read before the layout came) shows the chats, not the loader, and its first frame counts
+// as home's frame with the list drawn.
+TEST_F(HomeGuiTest, ARailBuiltOverALoadedListShowsItsChats) {
+  layout(AppLayoutPreference::mobile);
+  signIn("demo1@example.com");
+  auto& home = showHome();
+  ASSERT_TRUE(pumpUntilDone([&] { return container_.read(conversationsProvider).hasData() && home.homeList(); }));
+  ASSERT_TRUE(pumpUntilDone([&] { return home.conversationsDrawn(); }));
+  layout(AppLayoutPreference::desktop);
+  ASSERT_TRUE(pumpUntilDone([&] { return home.rail() != nullptr; }));
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(home.rail()->bodyState(), "data");
+  EXPECT_GE(home.rail()->keys().size(), 5u) << "three modules, a divider, a chat";
+}
+
 TEST_F(HomeGuiTest, TheJournalAndTheMediaBankInTheExpandedPanelHaveABackArrowThatClosesThePanel) {
   layout(AppLayoutPreference::desktop);
   signIn("demo1@example.com");
