@@ -32,6 +32,7 @@
 #include "application/widgets/kit/app_theme.h"
 #include "platform/async/delay.h"
 #include "platform/async/guarded.h"
+#include "platform/system/heap_release.h"
 
 namespace vantrel {
 
@@ -145,6 +146,9 @@ VantrelApp::VantrelApp(ProviderContainer& container, Environment env)
   syncSignedInWatches();
   syncNotificationAlerts();
   signal_size_allocate().connect([this](Gtk::Allocation&) { onMetricsChanged(); });
+  // A new page (home after start-up or sign-in, the sign-in screen after sign-out) ends a burst
+  // of work whose freed heap would otherwise stay resident.
+  stack_.property_visible_child().signal_changed().connect([] { platform::releaseFreedHeapWhenQuiet(); });
   if (startupMarksEnabled()) {
     stack_.property_visible_child().signal_changed().connect(sigc::mem_fun(*this, &VantrelApp::armStartupMark));
     armStartupMark();

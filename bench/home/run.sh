@@ -5,10 +5,14 @@
 # frame times while scrolling top to bottom, resident memory (and per conversation, from the
 # difference of the two sizes) and main-thread time per incoming message:new (medians of RUNS
 # processes, default 5, the two sizes alternating, pinned to cores 13 and 14), beside each other;
-# the resident size with 2,000 against a bare GTK window's peak (alternating with them); then the
-# peak memory of 5,000 hostile conversations above the empty home.
+# the program's resident size idle on home with 2,000 against a bare GTK window idle as long (see
+# idle_rss.py: the same display, environment and cores, VmRSS read from outside a fixed time after
+# each one's mark, RUNS alternating pairs); then the peak memory of 5,000 hostile conversations
+# above the empty home.
 # Each run has its own devserver, HOME, D-Bus session and Xvfb display; BENCH_CPUS (default 13,14)
-# picks the two cores.
+# picks the two cores. A display's first GTK 3 program loads Mesa (some 55 MiB) to choose its
+# visuals and leaves them on the root window for the later ones, as on any desktop session: every
+# display here has had a bare window on it before the program measured, so no figure carries it.
 set -euo pipefail
 build="$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)"
 runs="${2:-5}"
@@ -16,6 +20,8 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 bench="$build/bench/home_bench"
 [ -x "$bench" ] || { echo "home_bench not built in $build" >&2; exit 1; }
 out="$(mktemp)"
+# The display's first GTK program (see above); BARE_WINDOW names another (idle_rss.py too).
+bare="${BARE_WINDOW:-$build/bench/bench_bare_window}"
 failed=0  # a run that fails or crashes fails the whole script, after the table
 # One process: N conversations of the signed-in account (the chat with Demo Two among them),
 # with HOSTILE=1 at the sizes a hostile server could push.
@@ -31,28 +37,18 @@ run_one() {
   url="$(grep -o 'http://127.0.0.1:[0-9]*' "$log" | head -1)"
   HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share" \
     NO_AT_BRIDGE=1 VANTREL_SERVER_URL="$url" DEVSERVER_SEED_HOSTILE=$hostile \
-    dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" taskset -c "${BENCH_CPUS:-13,14}" "$bench" demo1@example.com vantrel-demo "$n" >>"$out" ||
+    dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" sh -c '"$1" >/dev/null 2>&1; shift; exec "$@"' sh \
+    "$bare" taskset -c "${BENCH_CPUS:-13,14}" "$bench" demo1@example.com vantrel-demo "$n" >>"$out" ||
     { echo "home_bench with $n conversations exited with status $?" >&2; failed=1; }
   kill "$server" 2>/dev/null || true
   wait "$server" 2>/dev/null || true
   rm -rf "$home"
-}
-# The anchor of the resident size: a bare GTK window's peak, on a display of its own as well.
-bare="$build/bench/bench_bare_window"
-run_bare() {
-  [ -x "$bare" ] || return 0
-  NO_AT_BRIDGE=1 dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" python3 -c '
-import os, subprocess, sys
-p = subprocess.Popen(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-_, status, usage = os.wait4(p.pid, 0)
-print("{\"bare_rss_kb\": %d}" % usage.ru_maxrss)' taskset -c "${BENCH_CPUS:-13,14}" "$bare" >>"$out" 2>/dev/null || true
 }
 # HOME_NORMAL=0 leaves the 20 and 2,000 out (only the hostile figure below).
 if [ "${HOME_NORMAL:-1}" = 1 ]; then
   for _ in $(seq "$runs"); do
     run_one 20 0
     run_one 2000 0
-    run_bare
   done
 fi
 # Peak memory of 5,000 hostile conversations against the empty home (only the chat with Demo
@@ -67,7 +63,6 @@ python3 - "$out" <<'PY'
 import json, statistics, sys
 lines = [json.loads(l) for l in open(sys.argv[1]) if l.startswith("{")]
 runs = [r for r in lines if "conversations" in r]
-bare = [r["bare_rss_kb"] for r in lines if "bare_rss_kb" in r]
 by = {}
 for r in runs:
     if not r.get("hostile") and r["conversations"] > 1:
@@ -102,12 +97,6 @@ if len(sizes) == 2 and everywhere("rss_kb"):
     small, large = sizes
     per = (med(large, "rss_kb") - med(small, "rss_kb")) / (large - small)
     print(f"memory per conversation: {per:.2f} KiB (RSS difference of {large} and {small} conversations)")
-if bare and len(sizes) == 2 and everywhere("rss_kb"):
-    large = sizes[-1]
-    ratios = [r["rss_kb"] / b for r, b in zip(by[large], bare)]
-    print(f"RSS on home with {large} conversations vs a bare GTK window's peak: {med(large, 'rss_kb') / 1024:.1f} vs "
-          f"{statistics.median(bare) / 1024:.1f} MiB, {statistics.median(ratios):.2f}x "
-          f"({min(ratios):.2f}-{max(ratios):.2f}, {len(ratios)} pairs)")
 empty = [r for r in runs if r["conversations"] == 1 and "peak_rss_kb" in r]
 hostile = [r for r in runs if r.get("hostile")]
 if empty and hostile:
@@ -118,6 +107,11 @@ if empty and hostile:
           f"+{statistics.median(pairs):.1f} MiB ({min(pairs):.1f}-{max(pairs):.1f}, {len(pairs)} pairs), "
           f"{statistics.median(pairs) * 1024 / hostile[0]['conversations']:.2f} KiB per conversation")
 PY
+# The program idle on home against a bare window idle as long; HOME_IDLE=0 leaves it out.
+if [ "${HOME_NORMAL:-1}" = 1 ] && [ "${HOME_IDLE:-1}" = 1 ]; then
+  BARE_WINDOW="$bare" NO_AT_BRIDGE=1 dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
+    python3 "$here/idle_rss.py" "$build" "$runs" || { echo "idle_rss.py failed" >&2; failed=1; }
+fi
 # HOME_BENCH_RAW=FILE keeps every run's JSON line.
 if [ -n "${HOME_BENCH_RAW:-}" ]; then cp "$out" "$HOME_BENCH_RAW"; fi
 rm -f "$out"

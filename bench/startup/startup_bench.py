@@ -108,8 +108,8 @@ def start_keyring(env):
     raise SystemExit("the keyring did not start")
 
 
-def start_devserver(env):
-    denv = dict(env, PORT="0", DEVSERVER_SEED_CONVERSATIONS=str(conversations - 1))
+def start_devserver(env, count=None):
+    denv = dict(env, PORT="0", DEVSERVER_SEED_CONVERSATIONS=str((count or conversations) - 1))
     proc = subprocess.Popen(["node", "server.js"], cwd=devserver_dir, env=denv, stdout=subprocess.PIPE, text=True)
     for line in proc.stdout:
         if "listening on" in line:
@@ -158,4 +158,5 @@ def main():
             shutil.rmtree(h, ignore_errors=True)
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -1,7 +1,6 @@
 #include "application/core/data/conversations_notifier.h"
 
 #include <glib.h>
-#include <malloc.h>
 
 #include <unistd.h>
 
@@ -28,6 +27,7 @@
 #include "platform/async/errors.h"
 #include "platform/async/guarded.h"
 #include "platform/http/request.h"
+#include "platform/system/heap_release.h"
 
 namespace vantrel {
 
@@ -69,8 +69,7 @@ Task<void> refreshWhileListed(std::weak_ptr<void> life, ConversationsNotifier& s
 }
 
 // The first long answer, its parsed form and the rows stored from it are freed as a large block
-// of heap that the allocator keeps resident (much of it in the workers' arenas, which the main
-// loop's later allocations never reuse); handed back to the system once the list is in and
+// of heap that the allocator keeps resident; handed back to the system once the list is in and
 // stored. Later refreshes of a list of ordinary size reuse what their predecessors freed, so for
 // them this runs once a process; an answer of many MB is handed back after every refresh.
 constexpr std::size_t kReleaseHeapAfterBytes = 256u * 1024;
@@ -80,9 +79,6 @@ bool releaseHeapAfter(std::size_t bytes) {
   if (bytes > kReleaseHeapAlwaysAfterBytes) return true;
   if (seen || bytes <= kReleaseHeapAfterBytes) return false;
   return seen = true;
-}
-void releaseFreedHeap() {
-  platform::runInWorker([] { return malloc_trim(0); }).detach();
 }
 
 // The folder of the list answers being read (mode 0700 in the user's cache folder, made again
@@ -241,7 +237,7 @@ Task<ConversationList> ConversationsNotifier::fetch() {
       co_await db->writeSnapshotRows(kSnapshotKey, std::move(changes), account);
     }
   }
-  if (releaseHeap) releaseFreedHeap();
+  if (releaseHeap) platform::releaseFreedHeapWhenQuiet();
   co_return std::move(update.list);
 }
 

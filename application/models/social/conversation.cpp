@@ -34,11 +34,11 @@ Conversation read(const JsonFields& f) {
   Conversation c;
   c.id = f.requireText("id");
   c.type = f.requireText("type");
-  c.members = f.textList("members", /*required=*/true);
+  c.members = SharedTexts::interned(f.textList("members", /*required=*/true));
   c.name = f.optText("name");
   cap(c.name, Conversation::kMaxNameBytes);
   c.avatarUrl = link(f.optText("avatarUrl"));
-  c.admins = f.textList("admins");
+  c.admins = SharedTexts::interned(f.textList("admins"));
   c.createdBy = f.textOr("createdBy", "");
   c.lastMessageAt = f.lenientTime("lastMessageAt");
   c.lastMessagePreview = f.optText("lastMessagePreview");
@@ -101,10 +101,10 @@ nlohmann::ordered_json Conversation::toJson() const {
   };
   j["id"] = id;
   j["type"] = type;
-  j["members"] = members;
+  j["members"] = members.get();
   put("name", name);
   put("avatarUrl", avatarUrl);
-  j["admins"] = admins;
+  j["admins"] = admins.get();
   j["createdBy"] = createdBy;
   putTime("lastMessageAt", lastMessageAt);
   put("lastMessagePreview", lastMessagePreview);

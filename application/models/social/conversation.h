@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
 #include "application/models/chat/conversation_last_message_emoji.h"
 #include "application/models/common/json_time.h"
+#include "application/models/common/shared_texts.h"
 
 namespace vantrel {
 
@@ -25,10 +25,10 @@ struct Conversation {
 
   std::string id;
   std::string type;                  // "direct" or "group"
-  std::vector<std::string> members;  // user ids, the signed-in user included
+  SharedTexts members;  // user ids, the signed-in user included
   std::optional<std::string> name;
   std::optional<std::string> avatarUrl;
-  std::vector<std::string> admins;
+  SharedTexts admins;
   std::string createdBy;
   std::optional<Timestamp> lastMessageAt;
   std::optional<std::string> lastMessagePreview;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "platform/json/bounded_json.h"
 
 #include "application/models/social/app_user.h"
@@ -134,6 +138,27 @@ constexpr const char* kUser = R"({"id":"u1"})";
 
 // What the client keeps of a user is bounded: the record is shown, cached and written to the
 // keyring as the signed-in profile, so a 10 MB name from the server must not get that far.
+// Groups of the same people (read on any thread) hold one copy of their ids; other lists,
+// the same ids in another order among them, hold their own.
+TEST(Conversation, GroupsOfTheSamePeopleShareTheirIdLists) {
+  const char* group = R"({"members":["u1","u2","u3","u4"],"admins":["u1","u2","u3"]})";
+  std::vector<Conversation> read(8);
+  {
+    std::vector<std::thread> threads;
+    for (auto& c : read) threads.emplace_back([&c, group] { c = Conversation::fromJson(patched(kConversation, group)); });
+    for (auto& t : threads) t.join();
+  }
+  for (const auto& c : read) {
+    EXPECT_TRUE(c.members.sharesStorageWith(read[0].members));
+    EXPECT_TRUE(c.admins.sharesStorageWith(read[0].admins));
+  }
+  EXPECT_EQ(read[0].members, (std::vector<std::string>{"u1", "u2", "u3", "u4"}));
+  const auto reordered = Conversation::fromJson(patched(kConversation, R"({"members":["u2","u1","u3","u4"]})"));
+  EXPECT_FALSE(reordered.members.sharesStorageWith(read[0].members));
+  EXPECT_EQ(reordered.members, (std::vector<std::string>{"u2", "u1", "u3", "u4"}));
+  EXPECT_EQ(Conversation::fromJson(json::parse(reordered.toJson().dump())).members, reordered.members);
+}
+
 TEST(AppUser, KeepsBoundedTextsAndTimes) {
   json j = json::parse(kUser);
   std::string name = "\xC3\xA9";  // two bytes, so the cut at 256 falls after a whole one

@@ -223,16 +223,25 @@ TEST_F(SocketServiceTest, UnansweredAcknowledgementFailsAfterThirtySeconds) {
 TEST_F(SocketServiceTest, LateAcknowledgementIsIgnored) {
   bool uncaught = false;
   auto previous = platform::setUncaughtAsyncErrorHandler([&](std::exception_ptr) { uncaught = true; });
+  // The limit runs on a fake clock, so it passes before the answer however slow the machine is
+  // (on real time a busy test machine let a 400 ms answer in ahead of a 150 ms limit).
+  service_.reset();
+  platform::ScopedFakeClock clock;  // outlives the service and its socket
+  service_ = makeService();
   service_->setAckTimeout(150ms);
   connectAndWait(*service_, token());
-  // Answered 400 ms later, after the limit has passed.
-  auto late = service_->emitWithAck("dev:ack-later", {{"ms", 400}, {"reply", {{"ok", true}}}});
+  auto late = service_->emitWithAck("dev:ack-later", {{"ms", 1000}, {"reply", {{"ok", true}}}});
+  ASSERT_TRUE(testsupport::pumpUntilIdle());  // the emit has gone out
+  clock.advance(150ms);
   EXPECT_EQ(failureOf(std::move(late)), "Not connected");
-  pumpFor(600ms);  // the late acknowledgement arrives and changes nothing
+  // Answered after the late one (the server's timers and the connection keep their order), so
+  // once this answer is in the late one has arrived, and changed nothing.
+  auto after = service_->emitWithAck("dev:ack-later", {{"ms", 1000}, {"reply", {{"ok", true}}}});
+  EXPECT_EQ(platform::blockOn(std::move(after), 10s)["ok"], true);
   EXPECT_TRUE(service_->isConnected());
-  EXPECT_EQ(platform::blockOn(service_->emitWithAck("dev:ack", {{"reply", {{"ok", true}}}}), 10s)["ok"], true);
   EXPECT_FALSE(uncaught);
   platform::setUncaughtAsyncErrorHandler(previous);
+  service_.reset();
 }
 
 TEST_F(SocketServiceTest, RefusedWhilePausedOrDown) {
