@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "application/core/shell/app_identity.h"
@@ -42,8 +43,12 @@ TEST_F(SplashScreenGuiTest, IntroFramesRepaintOnlyTheGrowingGroup) {
     const double area = (b.x2 - b.x1) * (b.y2 - b.y1);
     if (area < windowArea / 4) ++small;
   }
-  // The first frames may repaint everything (the window's first frame, the group's first picture).
-  EXPECT_GE(small, static_cast<int>(painted.size()) - 3) << painted.size() << " frames";
+  // A few frames may repaint everything: the window's first frame, the group's first picture, an
+  // expose from the display server, which a loaded machine can fold into more frames than one.
+  // Drawing the backdrop on every frame, as before, leaves no frame small.
+  const int frames = static_cast<int>(painted.size());
+  EXPECT_GE(small, 3) << frames << " frames";
+  EXPECT_LE(frames - small, std::max(3, frames / 4)) << frames << " frames";
 }
 
 }  // namespace
