@@ -21,6 +21,10 @@ extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_suppressions() { return "leak:_dl_init\n"; }
 
 int main(int argc, char** argv) {
+  // GLib reads the user's folders once per process, before any fixture could point them
+  // elsewhere: without a home of its own, every test process running beside it would share one
+  // media cache, settings and data, and one test's clean-up would remove another's files.
+  testsupport::ScopedHome processHome;
   std::setlocale(LC_ALL, "C.UTF-8");
   // Reference pictures are drawn with the app's fonts only, whatever else the machine has.
   testsupport::useTestFonts();
