@@ -41,6 +41,28 @@ class ConversationsStateTest : public testsupport::SharedStateTest {
       if (c["type"] == "direct") return c["id"];
     return {};
   }
+  // Signed in beside Demo Two, with the direct chat listed and nothing left in flight.
+  void settleDirectChat(std::string& conv) {
+    signIn();
+    connectOther();
+    ASSERT_TRUE(waitForValue(conversationsProvider).hasData());
+    conv = directId();
+    ASSERT_TRUE(pumpUntilDelivered());
+    ASSERT_TRUE(pumpUntil([] { return platform::http::exchangesInFlight() == 0; }));
+  }
+  void sendAsDemoTwo(const std::string& conv, const std::string& text) {
+    server_->call("POST", "/api/dev/chat/as-user",
+                  {{"email", "demo2@example.com"},
+                   {"event", "message:send"},
+                   {"payload", {{"conversationId", conv}, {"text", text}}}});
+  }
+  int listRequests() {
+    int n = 0;
+    const json log = server_->call("GET", "/api/dev/requests");
+    for (const auto& r : log["requests"])
+      n += r["method"] == "GET" && r["path"] == "/api/conversations";
+    return n;
+  }
 };
 
 TEST_F(ConversationsStateTest, ShowsTheSnapshotFirstThenTheServersList) {
@@ -194,31 +216,20 @@ TEST_F(ConversationsStateTest, ServerPushesUpdateTheList) {
 
 // Every new message asks for a list refresh; while one is on its way, the others wait as one.
 TEST_F(ConversationsStateTest, ABurstOfNewMessagesCostsAtMostTwoListRequests) {
-  signIn();
-  connectOther();
-  ASSERT_TRUE(waitForValue(conversationsProvider).hasData());
-  const std::string conv = directId();
-  ASSERT_TRUE(pumpUntilDelivered());
-  ASSERT_TRUE(pumpUntil([] { return platform::http::exchangesInFlight() == 0; }));
+  std::string conv;
+  ASSERT_NO_FATAL_FAILURE(settleDirectChat(conv));
   server_->call("POST", "/api/dev/reset-log");
   // Held by the server, so the burst arrives while the first refresh is on its way.
   server_->call("POST", "/api/dev/pause", {{"on", true}});
-  for (int i = 0; i < 30; ++i)
-    server_->call("POST", "/api/dev/chat/as-user",
-                  {{"email", "demo2@example.com"},
-                   {"event", "message:send"},
-                   {"payload", {{"conversationId", conv}, {"text", "burst " + std::to_string(i)}}}});
+  for (int i = 0; i < 30; ++i) sendAsDemoTwo(conv, "burst " + std::to_string(i));
   ASSERT_TRUE(pumpUntilDelivered());
   server_->call("POST", "/api/dev/pause", {{"on", false}});
   ASSERT_TRUE(pumpUntil([&] { return find(conv) && find(conv)->lastMessagePreview == "burst 29"; }));
   ASSERT_TRUE(pumpUntil([] { return platform::http::exchangesInFlight() == 0; }));
   ASSERT_TRUE(pumpUntilDelivered());
-  int listRequests = 0;
-  const json log = server_->call("GET", "/api/dev/requests");
-  for (const auto& r : log["requests"])
-    listRequests += r["method"] == "GET" && r["path"] == "/api/conversations";
-  EXPECT_GE(listRequests, 1);
-  EXPECT_LE(listRequests, 2);
+  const int requests = listRequests();
+  EXPECT_GE(requests, 1);
+  EXPECT_LE(requests, 2);
 }
 
 // A new message refreshes the list, but what it costs follows what changed: the other
@@ -399,13 +410,6 @@ TEST_F(ConversationsStateTest, ANewMessageMovesItsConversationToTheTopInOneChang
   ASSERT_TRUE(pumpUntilDelivered());
   ASSERT_TRUE(pumpUntil([] { return platform::http::exchangesInFlight() == 0; }));
   ASSERT_NE(list()->indexOf(conv).value_or(0), 0u);
-  auto listRequests = [&] {
-    int n = 0;
-    const auto log = server_->call("GET", "/api/dev/requests");
-    for (const auto& r : log["requests"])
-      n += r["method"] == "GET" && r["path"] == "/api/conversations";
-    return n;
-  };
   const int requestsBefore = listRequests();
   int changes = 0;
   auto sub = container_->listen(conversationsProvider, [&](const auto*, const auto& v) { changes += v.hasData(); });
@@ -433,25 +437,9 @@ TEST_F(ConversationsStateTest, ANewMessageMovesItsConversationToTheTopInOneChang
 // A list answer made before the next message but read after its push (a burst): the row keeps
 // the newer pushed message and unread count and never goes back to the older one.
 TEST_F(ConversationsStateTest, AListAnswerOlderThanAPushNeverPutsTheRowBack) {
-  signIn();
-  connectOther();
-  ASSERT_TRUE(waitForValue(conversationsProvider).hasData());
-  const std::string conv = directId();
-  ASSERT_TRUE(pumpUntilDelivered());
-  ASSERT_TRUE(pumpUntil([] { return platform::http::exchangesInFlight() == 0; }));
-  auto send = [&](const std::string& text) {
-    server_->call("POST", "/api/dev/chat/as-user",
-                  {{"email", "demo2@example.com"},
-                   {"event", "message:send"},
-                   {"payload", {{"conversationId", conv}, {"text", text}}}});
-  };
-  auto listRequests = [&] {
-    int n = 0;
-    const json log = server_->call("GET", "/api/dev/requests");
-    for (const auto& r : log["requests"])
-      n += r["method"] == "GET" && r["path"] == "/api/conversations";
-    return n;
-  };
+  std::string conv;
+  ASSERT_NO_FATAL_FAILURE(settleDirectChat(conv));
+  auto send = [&](const std::string& text) { sendAsDemoTwo(conv, text); };
   std::vector<std::string> shown;
   auto sub = container_->listen(conversationsProvider, [&](const auto*, const auto& v) {
     if (const auto* l = v.valueOrNull())
@@ -465,13 +453,13 @@ TEST_F(ConversationsStateTest, AListAnswerOlderThanAPushNeverPutsTheRowBack) {
   server_->call("POST", "/api/dev/reset-log");
   send("older");
   // The refresh this message asks for is answered (with "older") before the next one is sent.
-  ASSERT_TRUE(pumpUntil([&] { return listRequests() >= 1; }));
+  ASSERT_TRUE(pumpUntil([this] { return listRequests() >= 1; }));
   send("newer");
   ASSERT_TRUE(pumpUntil([&] { return find(conv) && find(conv)->lastMessagePreview == "newer"; }));
   const int unread = find(conv)->unreadCount;
   ASSERT_TRUE(pumpUntilDelivered());
   // The second refresh is asked for once the first one's answer is applied.
-  ASSERT_TRUE(pumpUntil([&] { return listRequests() >= 2 && platform::http::exchangesInFlight() == 0; }));
+  ASSERT_TRUE(pumpUntil([this] { return listRequests() >= 2 && platform::http::exchangesInFlight() == 0; }));
   ASSERT_TRUE(pumpUntilIdle());
   const auto newer = std::find(shown.begin(), shown.end(), "newer");
   ASSERT_NE(newer, shown.end());
@@ -484,17 +472,10 @@ TEST_F(ConversationsStateTest, AListAnswerOlderThanAPushNeverPutsTheRowBack) {
 // for one refresh after that load, never a second fetch and parse of the whole list beside it.
 TEST_F(ConversationsStateTest, TheSocketConnectingDuringTheFirstLoadRefreshesOnlyAfterIt) {
   signIn("demo1@example.com", /*connectSocket=*/false);
-  auto listRequests = [&] {
-    int n = 0;
-    const auto log = server_->call("GET", "/api/dev/requests");
-    for (const auto& r : log["requests"])
-      n += r["method"] == "GET" && r["path"] == "/api/conversations";
-    return n;
-  };
   server_->call("POST", "/api/dev/reset-log");
   server_->call("POST", "/api/dev/pause", {{"on", true}});
   container_->read(conversationsProvider);
-  ASSERT_TRUE(pumpUntil([&] { return listRequests() == 1; }));  // held by the server
+  ASSERT_TRUE(pumpUntil([this] { return listRequests() == 1; }));  // held by the server
   auto socket = container_->read(vantrel::socketProvider);
   socket->setServerOrigin(server_->url());
   socket->setClientLabelSource([] { return std::string("Vantrel test"); });
@@ -503,7 +484,7 @@ TEST_F(ConversationsStateTest, TheSocketConnectingDuringTheFirstLoadRefreshesOnl
   ASSERT_TRUE(pumpUntilIdle());
   EXPECT_EQ(listRequests(), 1);
   server_->call("POST", "/api/dev/pause", {{"on", false}});
-  ASSERT_TRUE(pumpUntil([&] { return listRequests() == 2 && platform::http::exchangesInFlight() == 0; }));
+  ASSERT_TRUE(pumpUntil([this] { return listRequests() == 2 && platform::http::exchangesInFlight() == 0; }));
   ASSERT_TRUE(waitForValue(conversationsProvider).hasData());
   ASSERT_TRUE(pumpUntilIdle());
   EXPECT_EQ(listRequests(), 2);
