@@ -33,6 +33,16 @@ json conversation(const std::string& id, const std::string& preview) {
           {"createdBy", "u_me"}, {"lastMessagePreview", preview}, {"unreadCount", 1}};
 }
 
+// A database in `dir` whose stored snapshot holds `n` conversations, "c0" first.
+std::shared_ptr<vantrel::LocalDb> storedListOf(int n, const testsupport::TempDir& dir) {
+  auto db = std::make_shared<vantrel::LocalDb>(dir.path().string());
+  platform::blockOn(db->init());
+  std::vector<json> stored;
+  for (int i = 0; i < n; ++i) stored.push_back(conversation("c" + std::to_string(i), "p"));
+  platform::blockOn(db->saveSnapshot(ConversationsNotifier::kSnapshotKey, stored));
+  return db;
+}
+
 // Builds the list over `db` and runs the main context until its snapshot is shown (about 10 s at most).
 std::unique_ptr<platform::state::ProviderContainer> listOver(const std::shared_ptr<vantrel::LocalDb>& db) {
   auto c = std::make_unique<platform::state::ProviderContainer>();
@@ -164,11 +174,7 @@ TEST_F(ConversationsSnapshotTest, QueuedRowsAreWrittenAtOnceWhenTheListGoesAwayO
 // inserted rows, and until then no id counts as unlisted.
 TEST(ConversationsSnapshotStart, TheFirstScreenfulShowsBeforeTheRestOfALongStoredList) {
   testsupport::TempDir dir;
-  auto db = std::make_shared<vantrel::LocalDb>(dir.path().string());
-  platform::blockOn(db->init());
-  std::vector<json> stored;
-  for (int i = 0; i < 130; ++i) stored.push_back(conversation("c" + std::to_string(i), "p"));
-  platform::blockOn(db->saveSnapshot(ConversationsNotifier::kSnapshotKey, stored));
+  auto db = storedListOf(130, dir);
 
   platform::state::ProviderContainer c;
   vantrel::setInput(c, vantrel::localDbInputProvider, db);
@@ -197,11 +203,7 @@ TEST(ConversationsSnapshotStart, TheFirstScreenfulShowsBeforeTheRestOfALongStore
 // it; the rest follows once that frame ends the hold.
 TEST(ConversationsSnapshotStart, TheRestOfTheStoredListWaitsForHomesFirstFrame) {
   testsupport::TempDir dir;
-  auto db = std::make_shared<vantrel::LocalDb>(dir.path().string());
-  platform::blockOn(db->init());
-  std::vector<json> stored;
-  for (int i = 0; i < 130; ++i) stored.push_back(conversation("c" + std::to_string(i), "p"));
-  platform::blockOn(db->saveSnapshot(ConversationsNotifier::kSnapshotKey, stored));
+  auto db = storedListOf(130, dir);
   vantrel::setHomeFirstFrameHost(true);
   vantrel::holdUntilHomeFirstFrame();
 
