@@ -61,6 +61,7 @@
 #include "application/widgets/home/home_no_internet_icon.h"
 #include "application/widgets/home/home_styles.h"
 #include "application/widgets/kit/container_children.h"
+#include "application/widgets/kit/label_text.h"
 #include "application/widgets/kit/vantrel_refresh_indicator.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "platform/async/clock.h"
@@ -98,12 +99,6 @@ std::string trimmedText(const std::string& s) {
   const auto a = s.find_first_not_of(" \t\r\n");
   if (a == std::string::npos) return {};
   return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
-}
-
-// GTK lays a label out again on every set_text, even of the text it shows: a row bound again for
-// a new message keeps its name and mostly its time.
-void setLabelText(Gtk::Label& label, const std::string& text) {
-  if (text != gtk_label_get_text(label.gobj())) label.set_text(text);
 }
 
 Gtk::Label* label(const std::string& text, const char* cssClass = nullptr) {
@@ -730,7 +725,7 @@ void HomeList::bind(Gtk::Widget& widget, const std::string& key) {
         const bool presence = other && container_.read(showPresenceToUserProvider(other->id));
         row.avatar_.showUser(other, std::nullopt, presence);
       }
-      setLabelText(*row.name_, name);
+      setLabelTextIfChanged(*row.name_, name);
       row.bot_->set_visible(bot);
       const std::string fallback = bot ? tr("Say hi to ", "Írj neki: ") + name : std::string("Say hi!");
       // Looked up in the typing state itself: the family's element of each conversation would be
@@ -739,9 +734,9 @@ void HomeList::bind(Gtk::Widget& widget, const std::string& key) {
       const auto typers = typing.find(c.id);
       const bool typed = typers != typing.end() && !typers->second.empty();
       row.preview_.update(c, typed ? std::optional<std::string>("typing...") : std::nullopt, fallback);
-      setLabelText(*row.time_, c.lastMessageAt ? formatMessageTime(*c.lastMessageAt) : std::string());
+      setLabelTextIfChanged(*row.time_, c.lastMessageAt ? formatMessageTime(*c.lastMessageAt) : std::string());
       const auto badge = unreadBadgeText(c.unreadCount);
-      setLabelText(*row.badge_, badge.value_or(""));
+      setLabelTextIfChanged(*row.badge_, badge.value_or(""));
       row.badge_->set_opacity(badge ? 1 : 0);
       break;
     }

@@ -11,6 +11,7 @@
 #include "application/l10n/app_localizations.h"
 #include "application/widgets/emoji/emoji_drawer_thumb.h"
 #include "application/widgets/kit/container_children.h"
+#include "application/widgets/kit/label_text.h"
 
 namespace vantrel {
 
@@ -86,8 +87,7 @@ void ConversationLastMessagePreview::render(const std::string& text) {
   if (content.emojiIds.empty()) {
     shownIds_.clear();
     emoji_.hide();
-    // GTK lays the label out again on every set_text, even of the text it shows.
-    if (content.text != gtk_label_get_text(label_.gobj())) label_.set_text(content.text);
+    setLabelTextIfChanged(label_, content.text);
     label_.show();
     return;
   }
