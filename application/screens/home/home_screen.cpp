@@ -51,6 +51,7 @@
 #include "platform/async/errors.h"
 #include "platform/async/with_timeout.h"
 #include "application/widgets/kit/container_children.h"
+#include "application/widgets/kit/icon_prefetch.h"
 #include "platform/state/state.h"
 
 namespace vantrel {
@@ -176,17 +177,33 @@ HomeScreen::~HomeScreen() {
   saver.registerAction({});
 }
 
-void HomeScreen::on_size_allocate(Gtk::Allocation& allocation) {
+bool HomeScreen::takeLayoutFor(int width) {
   const auto pref = scope_.read(appLayoutPreferenceProvider);
-  const bool expanded = resolveAppLayoutMode(allocation.get_width(), pref) == AppLayoutMode::expanded;
-  if (!built_ || expanded != builtExpanded_) {
-    model_.setExpanded(expanded);
+  const bool expanded = resolveAppLayoutMode(width, pref) == AppLayoutMode::expanded;
+  if (built_ && expanded == builtExpanded_) return false;
+  model_.setExpanded(expanded);
+  built_ = true;
+  builtExpanded_ = expanded;
+  return true;
+}
+
+void HomeScreen::on_hierarchy_changed(Gtk::Widget* previousToplevel) {
+  Gtk::Box::on_hierarchy_changed(previousToplevel);
+  // Put into a window that is laid out already (home after the splash or the sign-in): its
+  // width picks the layout now, so the first frame of home is the built layout, not an empty
+  // page before it. A window not laid out yet leaves it to the first allocation.
+  if (built_) return;
+  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  if (!window || !window->get_realized() || window->get_allocated_width() <= 1) return;
+  if (takeLayoutFor(window->get_allocated_width())) buildLayout();
+}
+
+void HomeScreen::on_size_allocate(Gtk::Allocation& allocation) {
+  if (takeLayoutFor(allocation.get_width())) {
     // Rebuilt after this allocation: changing children inside size-allocate is not allowed.
     Glib::signal_idle().connect_once([token = lifetime_.token(), this] {
       if (!token.expired()) buildLayout();
     });
-    built_ = true;
-    builtExpanded_ = expanded;
   }
   Gtk::Box::on_size_allocate(allocation);
 }
@@ -212,6 +229,8 @@ void HomeScreen::buildLayout() {
     rail_ = Gtk::make_managed<DesktopLeftRail>(c, [this](std::optional<std::string> id) { selectWindowsConversation(std::move(id)); });
     body_.pack_start(*rail_, Gtk::PACK_SHRINK);
     rail_->show_all();
+    // The footer's entries hold every icon the rail shows, styled as its rows' are.
+    prefetchSymbolicIcons(*rail_);
     // Tab 0: the main panel; its first child is the empty home.
     HomeList::Options o{.compact = false,
                         .openConversation = [this](const std::string& id) { selectWindowsConversation(id); }};
@@ -223,10 +242,6 @@ void HomeScreen::buildLayout() {
     page0->pack_start(panel_, Gtk::PACK_EXPAND_WIDGET);
     tabs_.add(*page0, "tab0");
     tabs_.add(*Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL), "tab1");
-    if (auto* stats = buildPageWidget({"StatsScreen", ""})) {
-      auto* holder = static_cast<Gtk::Box*>(tabs_.get_child_by_name("tab1"));
-      holder->pack_start(*stats, Gtk::PACK_EXPAND_WIDGET);
-    }
     items = {{tr("Home", "Kezdőlap"), "go-home-symbolic"}, {tr("Server", "Szerver"), "network-server-symbolic"}};
   } else {
     HomeList::Options o{.compact = true, .openConversation = [](const std::string& id) {
@@ -237,12 +252,8 @@ void HomeScreen::buildLayout() {
     ambient_->setEnabled(scope_.read(homeAmbientDecorEnabledProvider));
     ambient_->pack_start(*list_, Gtk::PACK_EXPAND_WIDGET);
     tabs_.add(*ambient_, "tab0");
-    auto* bank = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-    if (auto* w = buildPageWidget({"MediaBankHubScreen", ""})) bank->pack_start(*w, Gtk::PACK_EXPAND_WIDGET);
-    tabs_.add(*bank, "tab1");
-    auto* notes = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-    if (auto* w = buildPageWidget({"NotesScreen", ""})) notes->pack_start(*w, Gtk::PACK_EXPAND_WIDGET);
-    tabs_.add(*notes, "tab2");
+    tabs_.add(*Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL), "tab1");
+    tabs_.add(*Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL), "tab2");
     items = {{tr("Home", "Kezdőlap"), "go-home-symbolic"},
              {tr("Media Bank", "Média bank"), "folder-pictures-symbolic"},
              {tr("Notes", "Jegyzetek"), "accessories-text-editor-symbolic"}};
@@ -285,8 +296,22 @@ void HomeScreen::whenLaidOut(std::function<void()> step) {
   else afterLayout_.push_back(std::move(step));
 }
 
+void HomeScreen::ensureTabPage(int tab) {
+  if (tab == 0) return;
+  auto* holder = dynamic_cast<Gtk::Box*>(tabs_.get_child_by_name("tab" + std::to_string(tab)));
+  if (!holder || !holder->get_children().empty()) return;
+  const char* type = model_.expanded() ? (tab == 1 ? "StatsScreen" : nullptr)
+                                       : (tab == 1 ? "MediaBankHubScreen" : tab == 2 ? "NotesScreen" : nullptr);
+  if (!type) return;
+  if (auto* page = buildPageWidget({type, ""})) {
+    holder->pack_start(*page, Gtk::PACK_EXPAND_WIDGET);
+    page->show_all();
+  }
+}
+
 void HomeScreen::applyModel() {
   if (!list_) return;
+  ensureTabPage(model_.tab());
   tabs_.set_visible_child("tab" + std::to_string(model_.tab()));
   for (int i = 0; auto* child : navBar_.get_children()) {
     if (i++ == model_.tab()) child->get_style_context()->add_class("selected");

@@ -68,9 +68,16 @@ class HomeScreen : public Gtk::Box {
 
  protected:
   void on_size_allocate(Gtk::Allocation& allocation) override;
+  void on_hierarchy_changed(Gtk::Widget* previousToplevel) override;
 
  private:
+  // Whether `width` asks for a layout other than the one built (or for the first one); if so,
+  // the model takes the new mode.
+  bool takeLayoutFor(int width);
   void buildLayout();
+  // A tab's page is made when the tab first shows (the Server page, the compact Media Bank and
+  // Notes), not with the layout.
+  void ensureTabPage(int tab);
   void applyModel();
   void firstFrame();
   // Whether the conversations (the rail's in the expanded layout) show their loaded list.
