@@ -154,6 +154,15 @@ VantrelApp::VantrelApp(ProviderContainer& container, Environment env)
     armStartupMark();
   }
   show_all();
+  // What the first screen's build and frame would load on first use, a few ms each, loads while
+  // the splash waits for the keyring and the main loop has nothing else to do: the icon theme's
+  // index, and the proxy resolver (its modules) the first connection of the start-up asks for.
+  Glib::signal_idle().connect_once(
+      [] {
+        gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), "go-home-symbolic");
+        g_proxy_resolver_get_default();
+      },
+      G_PRIORITY_LOW);
 }
 
 void VantrelApp::armStartupMark() {
