@@ -272,7 +272,14 @@ void HomeScreen::buildLayout() {
   navBar_.show_all();
   applyModel();
   laidOut_ = true;
-  for (auto& step : std::exchange(afterLayout_, {})) step();
+  // The taps that came before go on from the main loop: the layout may be built while the
+  // navigator puts this page into the window, which they would change under it.
+  if (!afterLayout_.empty()) {
+    Glib::signal_idle().connect_once([token = lifetime_.token(), this] {
+      if (token.expired()) return;
+      for (auto& step : std::exchange(afterLayout_, {})) step();
+    });
+  }
 }
 
 bool HomeScreen::conversationsListed() const {
@@ -292,7 +299,8 @@ void HomeScreen::onDrawnForListed() {
 }
 
 void HomeScreen::whenLaidOut(std::function<void()> step) {
-  if (laidOut_) step();
+  // Behind those still waiting, in order.
+  if (laidOut_ && afterLayout_.empty()) step();
   else afterLayout_.push_back(std::move(step));
 }
 

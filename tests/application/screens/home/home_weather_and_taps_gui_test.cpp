@@ -206,6 +206,22 @@ TEST_F(HomeNotificationTapGuiTest, ACompactChatTapPopsTheSettingsAndATapBeforeTh
   EXPECT_TRUE(visiblePageIs("KittenTrackingScreen"));
 }
 
+// The home that comes into a window laid out already builds its layout as the navigator puts it
+// there; the tap that came before it goes on after that, once.
+TEST_F(HomeNotificationTapGuiTest, ATapBeforeTheHomeIsReplayedWhenTheHomeComesIntoALaidOutWindow) {
+  layout(AppLayoutPreference::mobile);
+  window_->set_default_size(420, 900);
+  token_ = server_->login("demo1@example.com")["accessToken"].get<std::string>();
+  const auto chat = directWith("demo2@example.com");
+  mountApp();  // the splash, painted
+  NotificationService::instance().dispatchNotificationPayload(chat);
+  signIn("demo1@example.com");
+  ASSERT_TRUE(pumpUntilDone([&] { return dynamic_cast<ChatScreen*>(app_->visiblePage()) != nullptr; }))
+      << "the tap was not replayed";
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(appNavigationStackObserver().stack(), (std::vector<std::string>{"chat/" + chat}));
+}
+
 TEST_F(HomeNotificationTapGuiTest, ExpandedTapsOpenTheChatInThePanelAndTicketsOnlyWhenTheJournalHasThem) {
   layout(AppLayoutPreference::desktop);
   signIn("demo1@example.com");
