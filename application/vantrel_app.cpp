@@ -118,7 +118,10 @@ VantrelApp::VantrelApp(ProviderContainer& container, Environment env)
   nav.addObserver(&appNavigationStackObserver());
   nav.setAttached(true);
 
-  scope_.listen(sessionProvider, [this](const SessionState*, const SessionState&) {
+  scope_.listen(sessionProvider, [this](const SessionState*, const SessionState& s) {
+    // The desktop chrome goes (or comes) before the new first screen is put in: moving the page
+    // stack after it would take the new page out of the window and realize all of it again.
+    if (wrapper_) wrapper_->setSignedIn(s.loggedIn());
     updateFirstScreen();
     syncSignedInWatches();
     syncNotificationAlerts();

@@ -26,6 +26,18 @@ TEST_F(HomeGuiTest, HomeComingIntoALaidOutWindowDrawsItsBuiltLayoutInItsFirstFra
         return false;
       },
       false);
+  // Each realize of a home: the built layout is realized once, not taken out of the window and
+  // realized again when the signed-out chrome goes.
+  int homeRealized = 0;
+  const guint realize = g_signal_lookup("realize", GTK_TYPE_WIDGET);
+  const gulong hook = g_signal_add_emission_hook(
+      realize, 0,
+      +[](GSignalInvocationHint*, guint, const GValue* params, gpointer data) -> gboolean {
+        auto* widget = Glib::wrap(GTK_WIDGET(g_value_get_object(&params[0])));
+        if (dynamic_cast<HomeScreen*>(widget)) ++*static_cast<int*>(data);
+        return TRUE;
+      },
+      &homeRealized, nullptr);
   signIn("demo1@example.com");
   ASSERT_TRUE(pumpUntilDone([&] { return homeFrames > 0; }));
   EXPECT_TRUE(firstHadLayout) << "the home's first frame showed the page without its layout";
@@ -33,6 +45,8 @@ TEST_F(HomeGuiTest, HomeComingIntoALaidOutWindowDrawsItsBuiltLayoutInItsFirstFra
   ASSERT_NE(home, nullptr);
   EXPECT_TRUE(home->model().expanded());
   EXPECT_TRUE(pumpUntilDone([&] { return home->conversationsDrawn(); }));
+  g_signal_remove_emission_hook(realize, hook);
+  EXPECT_EQ(homeRealized, 1);
   watch.disconnect();
 }
 
