@@ -51,7 +51,6 @@
 #include "platform/async/errors.h"
 #include "platform/async/with_timeout.h"
 #include "application/widgets/kit/container_children.h"
-#include "application/widgets/kit/icon_prefetch.h"
 #include "platform/state/state.h"
 
 namespace vantrel {
@@ -229,8 +228,6 @@ void HomeScreen::buildLayout() {
     rail_ = Gtk::make_managed<DesktopLeftRail>(c, [this](std::optional<std::string> id) { selectWindowsConversation(std::move(id)); });
     body_.pack_start(*rail_, Gtk::PACK_SHRINK);
     rail_->show_all();
-    // The footer's entries hold every icon the rail shows, styled as its rows' are.
-    prefetchSymbolicIcons(*rail_);
     // Tab 0: the main panel; its first child is the empty home.
     HomeList::Options o{.compact = false,
                         .openConversation = [this](const std::string& id) { selectWindowsConversation(id); }};

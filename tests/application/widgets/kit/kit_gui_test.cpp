@@ -25,7 +25,6 @@
 #include "application/widgets/kit/chrome_paint.h"
 #include "application/widgets/kit/container_children.h"
 #include "application/widgets/kit/frosted_chrome.h"
-#include "application/widgets/kit/icon_prefetch.h"
 #include "application/widgets/kit/mobile_glass_fab.h"
 #include "application/widgets/kit/pastel_icon_button.h"
 #include "application/widgets/kit/vantrel_refresh_indicator.h"
@@ -461,71 +460,6 @@ TEST_F(KitGuiTest, EverySymbolicIconTheCodeNamesIsInTheIconTheme) {
   ASSERT_GT(names.size(), 20u) << "the source scan found too few names";
   auto theme = Gtk::IconTheme::get_default();
   for (const auto& name : names) EXPECT_TRUE(theme->has_icon(name)) << name;
-}
-
-// Icons rendered ahead on GTK's workers draw as the image would have rendered them itself: in
-// the colour each image's style gives, one rendering per colour, and the images the prefetch
-// leaves alone (a theme size, a coloured icon, a picture) draw as before.
-TEST_F(KitGuiTest, PrefetchedSymbolicIconsDrawInTheColourOfTheirStyle) {
-  auto css = Gtk::CssProvider::create();
-  css->load_from_data(".prefetch-light { background-color: #1B9AAA; color: #FFFFFF; }"
-                      ".prefetch-dark { background-color: #FFFFFF; color: #202020; }");
-  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  Gtk::Window window;
-  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-  struct Case {
-    const char* style;
-    const char* icon;
-    int pixelSize;  // -1: the theme size of LARGE_TOOLBAR
-    bool ink;       // whether the icon draws in the style's colour
-    Gtk::EventBox* box = nullptr;
-  } cases[] = {
-      {"prefetch-light", "go-home-symbolic", 22, true},
-      {"prefetch-dark", "go-home-symbolic", 22, true},
-      {"prefetch-light", "emblem-system-symbolic", 20, true},
-      {"prefetch-dark", "folder-pictures-symbolic", -1, true},
-      {"prefetch-light", "image-missing", 22, false},
-  };
-  for (auto& c : cases) {
-    c.box = Gtk::make_managed<Gtk::EventBox>();
-    c.box->get_style_context()->add_class(c.style);
-    c.box->set_size_request(40, 40);
-    auto* image = Gtk::make_managed<Gtk::Image>();
-    image->set_from_icon_name(c.icon, Gtk::ICON_SIZE_LARGE_TOOLBAR);
-    if (c.pixelSize > 0) image->set_pixel_size(c.pixelSize);
-    c.box->add(*image);
-    column->pack_start(*c.box, Gtk::PACK_SHRINK);
-  }
-  auto picture = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 16, 16);
-  picture->fill(0xFF0000FF);
-  column->pack_start(*Gtk::make_managed<Gtk::Image>(picture), Gtk::PACK_SHRINK);
-  window.add(*column);
-
-  prefetchSymbolicIcons(*column);
-  EXPECT_GT(pendingSymbolicIconPrefetches(), 0) << "nothing was rendered ahead";
-  ASSERT_TRUE(pumpUntilDone([] { return pendingSymbolicIconPrefetches() == 0; }));
-  // Again, as a layout built a second time does: what is rendered already is not rendered anew.
-  prefetchSymbolicIcons(*column);
-  ASSERT_TRUE(pumpUntilDone([] { return pendingSymbolicIconPrefetches() == 0; }));
-
-  window.show_all();
-  ASSERT_TRUE(pumpUntilPainted(window));
-  for (const auto& c : cases) {
-    auto drawn = testsupport::drawWidget(*c.box);
-    ASSERT_TRUE(drawn) << c.icon;
-    const bool light = std::string(c.style) == "prefetch-light";
-    int ink = 0;
-    const int channels = drawn->get_n_channels();
-    for (int y = 0; y < drawn->get_height(); ++y)
-      for (int x = 0; x < drawn->get_width(); ++x) {
-        const guint8* p = drawn->get_pixels() + y * drawn->get_rowstride() + x * channels;
-        ink += light ? (p[0] > 200 && p[1] > 200 && p[2] > 200) : (p[0] < 80 && p[1] < 80 && p[2] < 80);
-      }
-    if (c.ink) {
-      EXPECT_GT(ink, 15) << c.icon << " in " << c.style << ": the icon is not drawn in its colour";
-    }
-  }
-  Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), css);
 }
 
 // Every write of GTK's dark preference reloads its whole theme, even of the value it holds, so a
