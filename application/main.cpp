@@ -5,6 +5,7 @@
 
 #include "application/app_startup.h"
 #include "application/core/common/platform_channels.h"
+#include "application/core/secure_storage/secret_backend.h"
 #include "engine/app_host.h"
 
 extern "C" __attribute__((visibility("default"))) int vantrel_app_main(engine::AppHost* host) {
@@ -13,6 +14,8 @@ extern "C" __attribute__((visibility("default"))) int vantrel_app_main(engine::A
   Gtk::Main::init_gtkmm_internals();
   // Platform capabilities are reached through the runner's plug-ins on this messenger.
   vantrel::setPlatformMessenger(&host->messenger());
+  // The runner began the first keyring reads while this library loaded.
+  vantrel::setStartupKeyringPrefetch(host->keyringPrefetch());
   // The notify watcher builds no interface; runAppMain hands it to its hook.
   Gtk::Container* surface = Glib::wrap(host->surface());
   return vantrel::runAppMain(host->entryArguments(), host->assetsPath(), surface);

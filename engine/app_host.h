@@ -6,6 +6,7 @@
 
 #include <gtk/gtk.h>
 
+#include "engine/keyring_prefetch.h"
 #include "engine/method_channel.h"
 
 namespace engine {
@@ -18,6 +19,8 @@ class AppHost {
   virtual BinaryMessenger& messenger() = 0;
   // The container the application draws into; it adds exactly one child.
   virtual GtkContainer* surface() = 0;
+  // The runner's early keyring lookup, or null (the notify watcher, tests).
+  virtual KeyringPrefetch* keyringPrefetch() { return nullptr; }
 };
 
 // The one exported C entry of the application library.

@@ -6,6 +6,8 @@
 
 namespace engine {
 
+class KeyringPrefetch;
+
 class Project {
  public:
   // Library `lib/libvantrel_app.so` and assets `assets/` beside the running executable.
@@ -16,11 +18,15 @@ class Project {
   const std::string& assetsPath() const { return assetsPath_; }
   const std::vector<std::string>& entryArguments() const { return entryArguments_; }
   void setEntryArguments(std::vector<std::string> args) { entryArguments_ = std::move(args); }
+  // Handed to the library at its entry; not owned.
+  KeyringPrefetch* keyringPrefetch() const { return keyringPrefetch_; }
+  void setKeyringPrefetch(KeyringPrefetch* prefetch) { keyringPrefetch_ = prefetch; }
 
  private:
   std::string libraryPath_;
   std::string assetsPath_;
   std::vector<std::string> entryArguments_;
+  KeyringPrefetch* keyringPrefetch_ = nullptr;
 };
 
 // Folder of the running executable (resolved through /proc/self/exe); empty when unknown.

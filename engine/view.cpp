@@ -17,6 +17,7 @@ class ViewHost : public engine::AppHost {
   const std::string& assetsPath() const override { return project_.assetsPath(); }
   engine::BinaryMessenger& messenger() override { return messenger_; }
   GtkContainer* surface() override { return surface_; }
+  engine::KeyringPrefetch* keyringPrefetch() override { return project_.keyringPrefetch(); }
   const engine::Project& project() const { return project_; }
   engine::LocalMessenger& localMessenger() { return messenger_; }
 

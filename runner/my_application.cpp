@@ -12,6 +12,7 @@
 
 #include "engine/view.h"
 #include "packages/brennic_ui/splash_backdrop.h"
+#include "runner/keyring_prefetch.h"
 #include "runner/lomiri_notifications.h"
 #include "runner/lomiri_scale.h"
 #include "runner/safe_plugin_registrant.h"
@@ -306,6 +307,7 @@ void myApplicationActivate(GApplication* application) {
 
   engine::Project project = engine::Project::createDefault();
   project.setEntryArguments(args);
+  if (!watcher) project.setKeyringPrefetch(runner::startKeyringPrefetch());
   EngineView* view = engine_view_new(project);
   GdkRGBA background;
   gdk_rgba_parse(&background, runner::backgroundBeforeFirstFrame(mobile));
@@ -343,7 +345,11 @@ void myApplicationStartup(GApplication* application) {
   // Pango reads the font configuration on a thread of its own once its font map exists, and the
   // first text drawn waits for it. Made now, the reading runs beside the window's first frame
   // and the library's load instead of holding up the first page's text. The watcher draws none.
-  if (!runner::hasNotifyWatcherFlag(entryArgs(MY_APPLICATION(application)))) pango_cairo_font_map_get_default();
+  if (runner::hasNotifyWatcherFlag(entryArgs(MY_APPLICATION(application)))) return;
+  pango_cairo_font_map_get_default();
+  // The first keyring reads run beside the window's first frame and the library's load. Not
+  // before GTK's start: the display's opening edits the environment, which the thread reads.
+  runner::startKeyringPrefetch();
 }
 
 void myApplicationShutdown(GApplication* application) {

@@ -309,8 +309,14 @@ platform::Task<bool> AppSecureStorage::requestUnlock() {
   co_return co_await std::move(again);
 }
 
+namespace {
+engine::KeyringPrefetch* startupPrefetch = nullptr;
+}  // namespace
+
+void setStartupKeyringPrefetch(engine::KeyringPrefetch* prefetch) { startupPrefetch = prefetch; }
+
 AppSecureStorage& appSecureStorage() {
-  static AppSecureStorage* store = new AppSecureStorage(makeLibsecretBackend());
+  static AppSecureStorage* store = new AppSecureStorage(makeLibsecretBackend(engine::kCredentialsSchema, startupPrefetch));
   return *store;
 }
 

@@ -17,13 +17,17 @@ void KeyringGate::run(Call call) {
   call.start();
 }
 
+void KeyringGate::answered() {
+  answered_ = true;
+  firstBusy_ = false;
+  auto calls = std::move(waiting_);
+  waiting_.clear();
+  for (auto& c : calls) c.start();
+}
+
 void KeyringGate::ended(std::exception_ptr failure, bool lockedOrAbsent) {
   if (!failure) {
-    answered_ = true;
-    firstBusy_ = false;
-    auto calls = std::move(waiting_);
-    waiting_.clear();
-    for (auto& c : calls) c.start();
+    answered();
     return;
   }
   if (lockedOrAbsent) answered_ = false;

@@ -20,6 +20,9 @@ class KeyringGate {
   // Every started call reports its end here: null when it succeeded. A locked or absent keyring
   // (`lockedOrAbsent`) closes the gate again, so a later call goes alone once more.
   void ended(std::exception_ptr failure, bool lockedOrAbsent);
+  // The keyring answered outside the gate (an earlier lookup of this run): as a first call that
+  // succeeded.
+  void answered();
   bool open() const { return answered_; }
 
  private:

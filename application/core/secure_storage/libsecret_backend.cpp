@@ -1,10 +1,14 @@
 #include <libsecret/secret.h>
 
 #include <functional>
+#include <map>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "application/core/secure_storage/keyring_gate.h"
 #include "application/core/secure_storage/secret_backend.h"
+#include "engine/keyring_prefetch.h"
 #include "platform/async/completer.h"
 
 namespace vantrel {
@@ -15,10 +19,24 @@ namespace {
 // secrets), and each step's answer is handed to the context that started the call: on the main
 // context every step waited for whatever the main loop was busy with, such as building the first
 // page. Here the chain runs at the bus's pace; only the result goes to the main loop.
+//
+// With the runner's early lookup (engine/keyring_prefetch.h) the thread is the one that lookup
+// ran on: calls wait there until it has ended, the first read of each entry it answered is
+// answered from it, and libsecret's service and session are already open for the rest.
 class KeyringThread {
  public:
-  static KeyringThread& get() {
-    static KeyringThread* thread = new KeyringThread;  // never destroyed: calls may end at exit
+  // The thread of the backends without an early lookup.
+  static KeyringThread& shared() {
+    static KeyringThread* thread = new KeyringThread(nullptr);  // never destroyed: calls may end at exit
+    return *thread;
+  }
+  // The early lookup's own thread: one for each lookup, whichever backends use it.
+  static KeyringThread& adopting(engine::KeyringPrefetch* prefetch) {
+    static std::mutex lock;
+    static auto* threads = new std::map<engine::KeyringPrefetch*, KeyringThread*>;  // never destroyed
+    std::lock_guard<std::mutex> hold(lock);
+    auto& thread = (*threads)[prefetch];
+    if (!thread) thread = new KeyringThread(prefetch);
     return *thread;
   }
   // Runs `fn` on the keyring thread; libsecret's callbacks then come back there.
@@ -32,24 +50,61 @@ class KeyringThread {
         },
         job, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
   }
+  // On the keyring thread: answers a call from the early lookup (true), or leaves it (false).
+  using Early = std::function<bool(engine::KeyringPrefetch&)>;
   // A keyring call through the gate (keyring_gate.h); its callback reports to ended().
-  void gated(std::function<void()> start, std::function<void(std::exception_ptr)> refuse) {
-    post([this, start = std::move(start), refuse = std::move(refuse)]() mutable {
-      gate_.run({std::move(start), std::move(refuse)});
+  void gated(std::function<void()> start, std::function<void(std::exception_ptr)> refuse, Early early = {}) {
+    post([this, call = Pending{{std::move(start), std::move(refuse)}, std::move(early)}]() mutable {
+      if (!settled_) {
+        untilSettled_.push_back(std::move(call));
+        return;
+      }
+      run(std::move(call));
     });
   }
   // Keyring thread only.
   void ended(std::exception_ptr failure);
 
  private:
-  KeyringThread() : context_(g_main_context_new()) {
+  struct Pending {
+    KeyringGate::Call call;
+    Early early;
+  };
+
+  explicit KeyringThread(engine::KeyringPrefetch* prefetch)
+      : context_(prefetch ? prefetch->context() : g_main_context_new()), prefetch_(prefetch), settled_(!prefetch) {
+    if (prefetch) {
+      // Posted before any call, so it is the first thing the thread does for this backend.
+      post([this] {
+        prefetch_->whenSettled([this] {
+          settled_ = true;
+          auto calls = std::move(untilSettled_);
+          untilSettled_.clear();
+          for (auto& c : calls) run(std::move(c));
+        });
+      });
+      return;
+    }
     std::thread([context = context_] {
       g_main_context_push_thread_default(context);
       GMainLoop* loop = g_main_loop_new(context, FALSE);
       g_main_loop_run(loop);
     }).detach();
   }
+
+  void run(Pending pending) {
+    if (prefetch_ && pending.early && pending.early(*prefetch_)) {
+      // The keyring answered this run, unlocked: nothing waits for a first call any more.
+      gate_.answered();
+      return;
+    }
+    gate_.run(std::move(pending.call));
+  }
+
   GMainContext* context_;
+  engine::KeyringPrefetch* prefetch_;
+  bool settled_;  // keyring thread only, as the two below
+  std::vector<Pending> untilSettled_;
   KeyringGate gate_;
 };
 
@@ -197,6 +252,7 @@ platform::Task<std::string> defaultCollectionPath(GDBusConnection* bus) {
 template <class T>
 struct Call {
   std::shared_ptr<Schema> schema;
+  KeyringThread* thread;
   platform::Completer<T> done;
 };
 
@@ -204,21 +260,29 @@ struct Call {
 template <class T>
 void failAndReport(Call<T>& call, std::exception_ptr failure) {
   call.done.fail(failure);
-  KeyringThread::get().ended(std::move(failure));
+  call.thread->ended(std::move(failure));
+}
+
+// A change to any entry ends the early lookup's answers: one of them could be stale.
+bool dropEarlyAnswers(engine::KeyringPrefetch& prefetch) {
+  prefetch.drop();
+  return false;
 }
 
 class LibsecretBackend final : public SecretBackend {
  public:
-  explicit LibsecretBackend(std::string schemaName) : schema_(std::make_shared<Schema>(std::move(schemaName))) {}
+  LibsecretBackend(std::string schemaName, engine::KeyringPrefetch* prefetch)
+      : schema_(std::make_shared<Schema>(std::move(schemaName))),
+        thread_(prefetch ? &KeyringThread::adopting(prefetch) : &KeyringThread::shared()) {}
 
   platform::Task<std::optional<std::string>> lookup(std::string key) override {
     // A search rather than secret_password_lookup: that one answers "nothing" for an entry in a
     // locked keyring whose unlock prompt failed, so a locked key would read as an absent one
     // (and be replaced). The search hands back the entry still locked, which is told apart.
-    auto* call = new Call<std::optional<std::string>>{schema_, {}};
+    auto* call = new Call<std::optional<std::string>>{schema_, thread_, {}};
     auto task = call->done.task();
     GHashTable* attrs = attributesFor(&key);
-    KeyringThread::get().gated(
+    thread_->gated(
         [call, attrs] {
           secret_service_search(nullptr, &call->schema->schema, attrs,
                                 static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS),
@@ -228,15 +292,27 @@ class LibsecretBackend final : public SecretBackend {
         [refuse = refuser(call), attrs](std::exception_ptr e) {
           g_hash_table_unref(attrs);
           refuse(std::move(e));
+        },
+        [call, attrs, key = std::move(key)](engine::KeyringPrefetch& prefetch) {
+          std::string value;
+          const auto answer = prefetch.take(call->schema->name, key, &value);
+          if (answer == engine::KeyringPrefetch::Answer::unknown) return false;
+          std::unique_ptr<Call<std::optional<std::string>>> owned(call);
+          g_hash_table_unref(attrs);
+          if (answer == engine::KeyringPrefetch::Answer::found)
+            owned->done.complete(std::optional<std::string>(std::move(value)));
+          else
+            owned->done.complete(std::nullopt);
+          return true;
         });
     return task;
   }
 
   platform::Task<void> store(std::string key, std::string value) override {
-    auto* call = new Call<void>{schema_, {}};
+    auto* call = new Call<void>{schema_, thread_, {}};
     auto task = call->done.task();
     GHashTable* attrs = attributesFor(&key);
-    KeyringThread::get().gated(
+    thread_->gated(
         [call, attrs, label = "Vantrel " + key, value = std::move(value)] {
           secret_password_storev(&call->schema->schema, attrs, SECRET_COLLECTION_DEFAULT, label.c_str(),
                                  value.c_str(), nullptr, &LibsecretBackend::onStore, call);
@@ -245,15 +321,16 @@ class LibsecretBackend final : public SecretBackend {
         [refuse = refuser(call), attrs](std::exception_ptr e) {
           g_hash_table_unref(attrs);
           refuse(std::move(e));
-        });
+        },
+        &dropEarlyAnswers);
     return task;
   }
 
   platform::Task<void> clear(std::string key) override {
-    auto* call = new Call<void>{schema_, {}};
+    auto* call = new Call<void>{schema_, thread_, {}};
     auto task = call->done.task();
     GHashTable* attrs = attributesFor(&key);
-    KeyringThread::get().gated(
+    thread_->gated(
         [call, attrs] {
           secret_password_clearv(&call->schema->schema, attrs, nullptr, &LibsecretBackend::onClear, call);
           g_hash_table_unref(attrs);
@@ -261,15 +338,16 @@ class LibsecretBackend final : public SecretBackend {
         [refuse = refuser(call), attrs](std::exception_ptr e) {
           g_hash_table_unref(attrs);
           refuse(std::move(e));
-        });
+        },
+        &dropEarlyAnswers);
     return task;
   }
 
   platform::Task<std::map<std::string, std::string>> readAll() override {
-    auto* call = new Call<std::map<std::string, std::string>>{schema_, {}};
+    auto* call = new Call<std::map<std::string, std::string>>{schema_, thread_, {}};
     auto task = call->done.task();
     GHashTable* attrs = attributesFor(nullptr);
-    KeyringThread::get().gated(
+    thread_->gated(
         [call, attrs] {
           secret_service_search(nullptr, &call->schema->schema, attrs,
                                 static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
@@ -296,7 +374,7 @@ class LibsecretBackend final : public SecretBackend {
     }
     if (!items) {
       call->done.complete(std::nullopt);
-      KeyringThread::get().ended(nullptr);
+      call->thread->ended(nullptr);
       return;
     }
     auto* item = SECRET_ITEM(items->data);
@@ -318,7 +396,7 @@ class LibsecretBackend final : public SecretBackend {
       return;
     }
     call->done.complete(std::move(out));
-    KeyringThread::get().ended(nullptr);
+    call->thread->ended(nullptr);
   }
 
   static void onStore(GObject*, GAsyncResult* result, gpointer data) {
@@ -330,7 +408,7 @@ class LibsecretBackend final : public SecretBackend {
       return;
     }
     call->done.complete();
-    KeyringThread::get().ended(nullptr);
+    call->thread->ended(nullptr);
   }
 
   static void onClear(GObject*, GAsyncResult* result, gpointer data) {
@@ -343,7 +421,7 @@ class LibsecretBackend final : public SecretBackend {
       return;
     }
     call->done.complete();
-    KeyringThread::get().ended(nullptr);
+    call->thread->ended(nullptr);
   }
 
   static void onSearch(GObject*, GAsyncResult* result, gpointer data) {
@@ -369,7 +447,7 @@ class LibsecretBackend final : public SecretBackend {
     }
     g_list_free_full(items, g_object_unref);
     call->done.complete(std::move(out));
-    KeyringThread::get().ended(nullptr);
+    call->thread->ended(nullptr);
   }
 
  public:
@@ -391,18 +469,18 @@ class LibsecretBackend final : public SecretBackend {
   }
 
   platform::Task<bool> unlock() override {
-    auto* find = new Call<SecretCollection*>{schema_, {}};
+    auto* find = new Call<SecretCollection*>{schema_, thread_, {}};
     auto found = find->done.task();
-    KeyringThread::get().post([find] {
+    thread_->post([find] {
       secret_collection_for_alias(nullptr, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr,
                                   &LibsecretBackend::onAlias, find);
     });
     SecretCollection* collection = co_await std::move(found);
     if (!collection) co_return false;  // no default collection
     // The service's own unlock: libsecret runs the prompt that the daemon hands back.
-    auto* call = new Call<bool>{schema_, {}};
+    auto* call = new Call<bool>{schema_, thread_, {}};
     auto task = call->done.task();
-    KeyringThread::get().post([call, collection] {
+    thread_->post([call, collection] {
       GList* objects = g_list_append(nullptr, collection);
       secret_service_unlock(nullptr, objects, nullptr, &LibsecretBackend::onUnlock, call);
       g_list_free(objects);
@@ -439,12 +517,13 @@ class LibsecretBackend final : public SecretBackend {
   }
 
   std::shared_ptr<Schema> schema_;
+  KeyringThread* thread_;
 };
 
 }  // namespace
 
-std::unique_ptr<SecretBackend> makeLibsecretBackend(std::string schemaName) {
-  return std::make_unique<LibsecretBackend>(std::move(schemaName));
+std::unique_ptr<SecretBackend> makeLibsecretBackend(std::string schemaName, engine::KeyringPrefetch* prefetch) {
+  return std::make_unique<LibsecretBackend>(std::move(schemaName), prefetch);
 }
 
 }  // namespace vantrel

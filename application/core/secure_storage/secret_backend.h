@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/keyring_prefetch.h"
 #include "platform/async/task.h"
 
 namespace vantrel {
@@ -44,6 +45,13 @@ class SecretBackendError : public std::runtime_error {
 
 // The desktop keyring over libsecret (Secret Service, default collection). Entries carry the
 // schema name and one attribute, "key", holding the plain key text. All calls are asynchronous.
-std::unique_ptr<SecretBackend> makeLibsecretBackend(std::string schemaName = "one.brennic.vantrel.Credentials");
+// With `prefetch` (the runner's early lookup, not owned) the calls run on its thread after it has
+// ended, and the first read of each entry it looked up takes its answer.
+std::unique_ptr<SecretBackend> makeLibsecretBackend(std::string schemaName = engine::kCredentialsSchema,
+                                                    engine::KeyringPrefetch* prefetch = nullptr);
+
+// The early lookup the process's store (appSecureStorage()) uses once it is made; set by the
+// library's entry before anything reads the keyring.
+void setStartupKeyringPrefetch(engine::KeyringPrefetch* prefetch);
 
 }  // namespace vantrel

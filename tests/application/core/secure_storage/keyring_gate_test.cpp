@@ -80,3 +80,22 @@ TEST(KeyringGate, AKeyringLockedLaterClosesTheGateUntilACallSucceedsAgain) {
   EXPECT_TRUE(gate.open());
   EXPECT_EQ(log.lines.back(), "start e");
 }
+
+TEST(KeyringGate, AnAnswerFromOutsideOpensItAsAFirstCallThatSucceeded) {
+  KeyringGate gate;
+  Log log;
+  gate.run(log.call("a"));
+  gate.run(log.call("b"));
+  gate.answered();  // the runner's early lookup answered while "a" was on its way
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"start a", "start b"}));
+  EXPECT_TRUE(gate.open());
+  gate.run(log.call("c"));
+  EXPECT_EQ(log.lines.back(), "start c");
+  // The keyring locks later: the gate closes again and the next call goes alone.
+  gate.ended(failure("locked"), true);
+  EXPECT_FALSE(gate.open());
+  log.lines.clear();
+  gate.run(log.call("d"));
+  gate.run(log.call("e"));
+  EXPECT_EQ(log.lines, std::vector<std::string>{"start d"});
+}

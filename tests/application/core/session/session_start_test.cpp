@@ -3,6 +3,8 @@
 // while /api/auth/me is on its way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <glib.h>
 
 #include <nlohmann/json.hpp>
@@ -12,12 +14,15 @@
 #include "application/core/transport/api_client.h"
 #include "application/core/transport/api_provider.h"
 #include "application/core/local_crypto/chat_local_crypto.h"
+#include "application/core/local_crypto/sealing_key_source.h"
 #include "platform/async/completer.h"
 #include "application/core/session/client_cutoff.h"
 #include "application/core/session/session_state.h"
+#include "engine/keyring_prefetch.h"
 #include "support/log_capture.h"
 #include "platform/async/clock.h"
 #include "support/devserver_fixture.h"
+#include "support/memory_keyring.h"
 #include "support/no_keyring.h"
 #include "support/session_fixture.h"
 
@@ -282,3 +287,56 @@ TEST_F(SessionStartServerTest, SignOutCleanupDoesNotWaitForAServerThatNeverAnswe
 }
 
 }  // namespace
+
+namespace {
+
+// Records the keys the store asks the keyring for.
+class RecordingKeyring : public testsupport::MemoryKeyring {
+ public:
+  platform::Task<std::optional<std::string>> lookup(std::string key) override {
+    read.push_back(key);
+    return MemoryKeyring::lookup(std::move(key));
+  }
+  std::vector<std::string> read;
+};
+
+}  // namespace
+
+// The runner looks up engine::kStartupKeyringKeys while the library loads: every read the start
+// makes before its first page (the sign-in screen, or home from a stored sign-in) must be among
+// them, or that page waits for a keyring round trip of its own again.
+TEST(SessionStartKeyringReads, EveryReadBeforeTheFirstPageIsAnEarlyLookupEntry) {
+  testsupport::RefusingLoopbackPort refusing;
+  g_setenv("VANTREL_SERVER_URL", refusing.url().c_str(), TRUE);
+  for (const bool signedIn : {false, true}) {
+    SCOPED_TRACE(signedIn ? "a stored sign-in" : "no stored sign-in");
+    testsupport::TempDir dir;
+    testsupport::ScopedTestPrefs prefs{dir.path()};
+    RecordingKeyring earlier;
+    {
+      // An earlier run: the sealing key, and the sign-in if there is one.
+      AppSecureStorage store{std::make_unique<RecordingKeyring>()};
+      auto keys = makeSecureStorageKeySource(&store);
+      platform::blockOn(ChatLocalCrypto::load(*keys));
+      if (signedIn) {
+        platform::blockOn(store.write("accessToken", "a.b.c"));
+        platform::blockOn(store.write("refreshToken", "r-1"));
+        platform::blockOn(store.write("me", kCachedMe));
+      }
+      auto all = platform::blockOn(store.readAll());
+      for (const auto& [k, v] : all) platform::blockOn(earlier.store(k, v));
+    }
+    auto next = std::make_unique<RecordingKeyring>(earlier);
+    auto* keyring = next.get();
+    AppSecureStorage store{std::move(next)};
+    auto keys = makeSecureStorageKeySource(&store);
+    SessionHarness harness(store, dir.path().string(), true, [keys] { return ChatLocalCrypto::load(*keys); });
+    ASSERT_TRUE(harness.waitReady());
+    EXPECT_EQ(harness.state().loggedIn(), signedIn);
+    ASSERT_FALSE(keyring->read.empty());
+    for (const auto& key : keyring->read)
+      EXPECT_NE(std::find(engine::kStartupKeyringKeys.begin(), engine::kStartupKeyringKeys.end(), key),
+                engine::kStartupKeyringKeys.end())
+          << key;
+  }
+}
