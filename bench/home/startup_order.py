@@ -8,7 +8,8 @@ Usage: startup_order.py BUILD_DIR; run inside a D-Bus session and an Xvfb displa
 
 The program runs under callgrind from exec to its home mark with HOME_IDLE_CONVERSATIONS (default
 2000) conversations and idles HOME_IDLE_SECONDS (default 10) there, as idle_rss.py measures it;
-every function of the library it entered is listed by its symbol name, sorted. Run it again when
+every function of the library it entered is listed by its symbol name, sorted, beside those the
+list held that the library still defines (a run's timing decides a few of them). Run it again when
 start-up's code has moved much: a function missing from the list only keeps its usual place."""
 import os, re, signal, subprocess, sys, tempfile, threading, time
 
@@ -72,9 +73,13 @@ def main():
         time.sleep(idle)
         proc.send_signal(signal.SIGTERM)
         proc.wait(300)
-        names = sorted(functions_run(profile))
-        if not names:
+        run = functions_run(profile)
+        if not run:
             raise SystemExit(f"no function of {library} in the profile")
+        defined = set(subprocess.run(["nm", "--defined-only", "--format=just-symbols", library], check=True,
+                                     capture_output=True, text=True).stdout.split())
+        listed = set(open(target).read().split()) if os.path.exists(target) else set()
+        names = sorted(run | (listed & defined))
         with open(target, "w") as f:
             f.write("\n".join(names) + "\n")
         print(f"{len(names)} functions written to {os.path.normpath(target)}")
