@@ -7,9 +7,11 @@
 #include "application/core/common/platform_channels.h"
 #include "application/core/secure_storage/secret_backend.h"
 #include "engine/app_host.h"
+#include "platform/system/heap_release.h"
 
 extern "C" __attribute__((visibility("default"))) int vantrel_app_main(engine::AppHost* host) {
   if (!host) return 1;
+  platform::keepHeapThresholdsFixed();
   // GTK is already running in the runner; gtkmm only needs its wrappers registered.
   Gtk::Main::init_gtkmm_internals();
   // Platform capabilities are reached through the runner's plug-ins on this messenger.

@@ -23,6 +23,12 @@ void releaseFreedHeapWhenQuiet() {
   });
 }
 
+void keepHeapThresholdsFixed() {
+  constexpr int kThreshold = 128 * 1024;
+  mallopt(M_MMAP_THRESHOLD, kThreshold);
+  mallopt(M_TRIM_THRESHOLD, kThreshold);
+}
+
 int heapReleasesForTesting() { return releases.load(std::memory_order_relaxed); }
 
 }  // namespace platform

@@ -12,6 +12,13 @@ namespace platform {
 // only.
 void releaseFreedHeapWhenQuiet();
 
+// Fixes the heap's thresholds at glibc's defaults: a block of 128 KiB or more is mapped on its
+// own and unmapped when freed, and a worker's arena gives back its free top once it passes
+// 128 KiB. glibc otherwise raises both after each large block freed (to that block's size, and
+// twice it), and the tops of the workers' arenas, which the release below never trims, stayed
+// resident up to twice the largest block freed (some 2 MiB idle on home). Call once, early.
+void keepHeapThresholdsFixed();
+
 // How long after the last request the release runs.
 inline constexpr std::chrono::milliseconds kHeapReleaseQuiet{3000};
 

@@ -98,8 +98,19 @@ const json* JsonFields::value(const char* key) const {
   return v && !v->is_null() ? v : nullptr;
 }
 
+// Short texts are copied even from a stolen object. Taken over, a short text stays where the
+// parser put it, among the nodes of its tree: once the trees of a long list are freed, each
+// record's few short texts keep every page of them resident (some 5 MiB for the 2,000
+// conversations of one list read, in a worker's arena the trim cannot give back). A copy made now
+// lands in space freed before, beside the other records' texts. Long texts are still moved: they
+// fill pages of their own, and a copy would double them while the tree lives.
+constexpr std::size_t kStolenTextMinBytes = 512;
+
 std::string JsonFields::take(const json& v) const {
-  if (steal_) return std::move(const_cast<json&>(v).get_ref<std::string&>());
+  if (steal_) {
+    auto& text = const_cast<json&>(v).get_ref<std::string&>();
+    if (text.size() >= kStolenTextMinBytes) return std::move(text);
+  }
   return v.get_ref<const std::string&>();
 }
 

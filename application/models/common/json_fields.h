@@ -17,7 +17,7 @@ namespace vantrel::detail {
 
 // Reads the keys of one object with the record's rules; every failure is a ParseError naming
 // `record` and the key. With `steal` set the object belongs to the parse (the caller passed an
-// rvalue) and text values are moved out instead of copied.
+// rvalue) and long text values are moved out instead of copied.
 class JsonFields {
  public:
   JsonFields(const nlohmann::json& obj, const char* record, bool steal);

@@ -25,6 +25,7 @@
 #include "application/core/data/feedback_tickets_notifier.h"
 #include "application/widgets/home/avatar_view.h"
 #include "application/widgets/kit/style_sheet.h"
+#include "application/widgets/kit/symbolic_icon.h"
 #include "application/widgets/shell/app_loader.h"
 
 namespace vantrel {
@@ -65,8 +66,7 @@ Gtk::Widget* moduleCircle(const char* styleClass, const char* icon) {
   circle->get_style_context()->add_class("rail-module");
   circle->get_style_context()->add_class(styleClass);
   auto* image = Gtk::make_managed<Gtk::Image>();
-  image->set_from_icon_name(icon, Gtk::ICON_SIZE_LARGE_TOOLBAR);
-  image->set_pixel_size(22);
+  setSymbolicIcon(*image, icon, 22);
   circle->set_center_widget(*image);
   circle->set_halign(Gtk::ALIGN_CENTER);
   circle->set_valign(Gtk::ALIGN_CENTER);
@@ -149,8 +149,7 @@ class RailActionItem : public Gtk::Button {
     circle->set_halign(Gtk::ALIGN_CENTER);
     circle->set_valign(Gtk::ALIGN_CENTER);
     auto* image = Gtk::make_managed<Gtk::Image>();
-    image->set_from_icon_name(icon, Gtk::ICON_SIZE_LARGE_TOOLBAR);
-    image->set_pixel_size(22);
+    setSymbolicIcon(*image, icon, 22);
     circle->set_center_widget(*image);
     box_.set_size_request(49, 49);
     box_.pack_start(*circle, Gtk::PACK_EXPAND_WIDGET);

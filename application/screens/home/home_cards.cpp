@@ -31,6 +31,7 @@
 #include "application/widgets/home/home_styles.h"
 #include "application/widgets/kit/container_children.h"
 #include "application/widgets/kit/css_colour.h"
+#include "application/widgets/kit/symbolic_icon.h"
 #include "application/widgets/pets/kitten_weight_diff_card.h"
 #include "application/widgets/privacy/allow_one_screenshot_footer_button.h"
 #include "platform/state/state.h"
@@ -52,8 +53,7 @@ void margins(Gtk::Widget& w, int start, int top, int end, int bottom) {
 
 Gtk::Image* icon(const char* name, int size) {
   auto* i = Gtk::make_managed<Gtk::Image>();
-  i->set_from_icon_name(name, Gtk::ICON_SIZE_BUTTON);
-  i->set_pixel_size(size);
+  setSymbolicIcon(*i, name, size);
   return i;
 }
 
