@@ -195,14 +195,16 @@ int main(int argc, char** argv) {
   const long heapFreeKb = static_cast<long>(heap.fordblks / 1024);
 
   // The messages come in while the top of the list shows, as on opening home (the sweep ended at
-  // the bottom, where the home cards' loaders animate), once a frame has shown it.
+  // the bottom, where the home cards' loaders animate), once a frame has shown it and the list is
+  // at rest: the rows of the cache extent around the top are bound a few a frame after the jump,
+  // and left to the message phase they were some 30 frames of binding counted as messages' cost.
   list->scroll().jumpTo(0);
   {
     int painted = 0;
     GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(list->gobj()));
     const gulong handler = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](int* n) { ++*n; }), &painted);
     list->queue_draw();
-    pumpUntilWithin([&] { return painted > 0; }, 10);
+    pumpUntilWithin([&] { return painted > 0 && !list->list().bindsPending(); }, 10);
     g_signal_handler_disconnect(clock, handler);
   }
 
