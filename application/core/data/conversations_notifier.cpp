@@ -406,8 +406,9 @@ Task<void> ConversationsNotifier::mergeConversation(json conversation) {
   if (!current) co_return;
   const auto at = current->indexOf(incoming.id);
   if (!at) co_return;
-  // Of the record just read: the same digest the payload gives, without reading it a second time.
-  std::uint64_t digest = conversationDigest(incoming);
+  // Of the record just read: the same digest the payload gives, worked out when a refresh
+  // compares it.
+  std::uint64_t digest = ConversationList::kDigestOfRecord;
   // A payload without an unread count keeps the listed one; an explicit 0 (the chat was read)
   // lowers it. A kept count is not what the JSON says, so the next refresh parses it again.
   const bool saysUnread = conversation.contains("unreadCount") && !conversation["unreadCount"].is_null();
