@@ -195,14 +195,31 @@ int main(int argc, char** argv) {
   const long heapFreeKb = static_cast<long>(heap.fordblks / 1024);
 
   // The messages come in while the top of the list shows, as on opening home (the sweep ended at
-  // the bottom, where the home cards' loaders animate), once a frame has shown it.
+  // the bottom, where the home cards' loaders animate), once a frame has shown it and the home is
+  // at rest: after the jump the rows of the cache extent around the top are bound a few a frame
+  // and the people row fades in again (280 ms of frames), and left to the message phase these
+  // were counted as the messages' cost. At rest: no row waits and no frame for 300 ms.
   list->scroll().jumpTo(0);
   {
-    int painted = 0;
+    struct Painted {
+      int count = 0;
+      Clock::time_point last = Clock::now();
+    } painted;
     GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(list->gobj()));
-    const gulong handler = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](int* n) { ++*n; }), &painted);
+    const gulong handler = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](Painted* p) {
+                                                      ++p->count;
+                                                      p->last = Clock::now();
+                                                    }),
+                                                    &painted);
     list->queue_draw();
-    pumpUntilWithin([&] { return painted > 0; }, 10);
+    // The loop sleeps while nothing happens: a timer wakes it to look at the clock.
+    const guint wake = g_timeout_add(20, +[](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    pumpUntilWithin(
+        [&] {
+          return painted.count > 0 && !list->list().bindsPending() && Clock::now() - painted.last > std::chrono::milliseconds(300);
+        },
+        10);
+    g_source_remove(wake);
     g_signal_handler_disconnect(clock, handler);
   }
 
@@ -226,6 +243,12 @@ int main(int argc, char** argv) {
   // HOME_BENCH_MESSAGES: more messages per phase (a profile of the message path).
   const char* messagesEnv = std::getenv("HOME_BENCH_MESSAGES");
   const int messages = messagesEnv ? std::max(1, std::atoi(messagesEnv)) : 30;
+  // A new message's list refresh waits for messages to pause: the refreshes the phase's messages
+  // asked for are their cost too, so each phase ends once they have been answered.
+  auto& conversationsNotifier = platform::state::notifierOf(container, vantrel::conversationsProvider);
+  auto settleRefreshes = [&] {
+    pumpUntilWithin([&] { return !conversationsNotifier.eventRefreshQueued() && platform::http::exchangesInFlight() == 0; }, 30);
+  };
   std::optional<Poster> poster;
   if (serverUrl) poster.emplace(serverUrl);
   double cpuPerMessage = -1, wallPerMessage = -1;
@@ -247,8 +270,9 @@ int main(int argc, char** argv) {
       ++delivered;
     }
     if (delivered == messages) {
-      cpuPerMessage = (threadCpuMs() - cpu0) / messages;
       wallPerMessage = ms(Clock::now() - wall0) / messages;
+      settleRefreshes();
+      cpuPerMessage = (threadCpuMs() - cpu0) / messages;
     }
   }
   // The same, each message into the conversation at the bottom of the list at the time (from its
@@ -279,8 +303,9 @@ int main(int argc, char** argv) {
       ++delivered;
     }
     if (delivered == messages) {
-      cpuPerMove = (threadCpuMs() - cpu0) / messages;
       wallPerMove = ms(Clock::now() - wall0) / messages;
+      settleRefreshes();
+      cpuPerMove = (threadCpuMs() - cpu0) / messages;
     }
   }
 

@@ -266,6 +266,10 @@ std::uint64_t conversationDigest(const Conversation& record) {
   return std::hash<std::string>{}(conversationRowText(record));
 }
 
+std::uint64_t ConversationList::digestOf(const Entry& entry) {
+  return entry.digest == kDigestOfRecord && entry.record ? conversationDigest(*entry.record) : entry.digest;
+}
+
 std::uint64_t conversationDigest(const nlohmann::json& element) {
   try {
     return conversationDigest(Conversation::fromJson(element));
@@ -291,7 +295,7 @@ void ConversationListReader::add(nlohmann::json&& element) {
   if (previous_) {
     if (const auto at = previous_->indexOf(parsed.id)) {
       const auto& kept = previous_->entries()[*at];
-      if (kept.digest == digest && kept.digest != 0) {
+      if (digest != 0 && ConversationList::digestOf(kept) == digest) {
         entries_.push_back(kept);
         out_.order.push_back(kept.record->id);
         if (allRows_) out_.rows.push_back(kept.record);
@@ -348,7 +352,7 @@ ConversationListUpdate rebasedConversationList(ConversationListUpdate update, co
     }
     if (const auto at = current.indexOf(e.record->id)) {
       const auto& kept = current.entries()[*at];
-      if (kept.record == e.record || (kept.digest == e.digest && kept.digest != 0)) {
+      if (kept.record == e.record || (e.digest != 0 && ConversationList::digestOf(kept) == ConversationList::digestOf(e))) {
         entries.push_back(kept);
         continue;
       }

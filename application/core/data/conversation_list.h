@@ -33,6 +33,11 @@ class ConversationList {
     ConversationRecord record;
     std::uint64_t digest = 0;
   };
+  // A digest that stands for the record's own (`conversationDigest(*record)`), worked out only
+  // when a refresh compares it, off the main loop: a push's record needs none before that. A
+  // digest is 0 or the record's own, so reading this value as "the record's own" is always right.
+  static constexpr std::uint64_t kDigestOfRecord = 1;
+  static std::uint64_t digestOf(const Entry& entry);
 
   // The entries in shared chunks: a push copies the chunk table and the one chunk it touches,
   // not 2,000 entries.

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <exception>
@@ -256,6 +257,8 @@ void ConversationsNotifier::fetchEnded(std::uint64_t asked) {
 }
 
 void ConversationsNotifier::startRefresh() {
+  // Answers a new message's refresh waiting for its quiet period too.
+  messageRefresh_.cancel();
   if (eventRefreshRunning_) {
     eventRefreshPending_ = true;
     return;
@@ -263,14 +266,40 @@ void ConversationsNotifier::startRefresh() {
   runDetached(runEventRefreshes());
 }
 
+void ConversationsNotifier::startRefreshAfterQuiet() {
+  const auto now = platform::clock().steadyNow();
+  if (eventRefreshRunning_) {
+    if (!messageRefreshPending_) messageRefreshAsked_ = now;
+    messageRefreshPending_ = true;
+    return;
+  }
+  if (!messageRefresh_.isActive() && !messageRefreshPending_) messageRefreshAsked_ = now;
+  messageRefreshPending_ = false;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(messageRefreshAsked_ + kMessageRefreshMaxWait - now);
+  const auto wait = std::clamp(left, std::chrono::milliseconds::zero(), kMessageRefreshQuiet);
+  messageRefresh_ = platform::Timer::once(wait, [this] { startRefresh(); });
+}
+
+void ConversationsNotifier::eventRefreshEnded() {
+  eventRefreshRunning_ = false;
+  if (eventRefreshPending_) {
+    eventRefreshPending_ = false;
+    startRefresh();
+  } else if (messageRefreshPending_) {
+    startRefreshAfterQuiet();
+  }
+}
+
 Task<void> ConversationsNotifier::runEventRefreshes() {
   eventRefreshRunning_ = true;
   do {
+    // This refresh answers every event so far.
     eventRefreshPending_ = false;
+    messageRefreshPending_ = false;
     auto refresh = refreshList();
     co_await platform::guarded(*this, std::move(refresh));
   } while (eventRefreshPending_);
-  eventRefreshRunning_ = false;
+  eventRefreshEnded();
 }
 
 Task<void> ConversationsNotifier::refreshAfterHomeFirstFrame(std::uint64_t startedBefore) {
@@ -289,6 +318,8 @@ Task<ConversationList> ConversationsNotifier::build() {
   subscriptions_.clear();
   ref().onDispose([this] {
     subscriptions_.clear();
+    messageRefresh_.cancel();
+    messageRefreshPending_ = false;
     writeQueuedSnapshotRows();
   });
   // Rows of one account never wait into the next one's snapshot.
@@ -309,7 +340,7 @@ Task<ConversationList> ConversationsNotifier::build() {
     });
     // The message store writes the new message; the list only refreshes.
     subscriptions_ += ref().read(messageStoreProvider)->changes().listen([this](const MessageChange& c) {
-      if (c.kind == MessageEventKind::created) startRefresh();
+      if (c.kind == MessageEventKind::created) startRefreshAfterQuiet();
     });
     subscriptions_ += socket->connectedChanges().listen([this](const bool& connected) {
       if (connected) startRefresh();
@@ -336,13 +367,7 @@ Task<ConversationList> ConversationsNotifier::build() {
     } catch (...) {
       failure = std::current_exception();
     }
-    if (!life.expired()) {
-      eventRefreshRunning_ = false;
-      if (eventRefreshPending_) {
-        eventRefreshPending_ = false;
-        startRefresh();
-      }
-    }
+    if (!life.expired()) eventRefreshEnded();
     if (failure) std::rethrow_exception(failure);
     co_return std::move(*first);
   }
@@ -381,8 +406,9 @@ Task<void> ConversationsNotifier::mergeConversation(json conversation) {
   if (!current) co_return;
   const auto at = current->indexOf(incoming.id);
   if (!at) co_return;
-  // Of the record just read: the same digest the payload gives, without reading it a second time.
-  std::uint64_t digest = conversationDigest(incoming);
+  // Of the record just read: the same digest the payload gives, worked out when a refresh
+  // compares it.
+  std::uint64_t digest = ConversationList::kDigestOfRecord;
   // A payload without an unread count keeps the listed one; an explicit 0 (the chat was read)
   // lowers it. A kept count is not what the JSON says, so the next refresh parses it again.
   const bool saysUnread = conversation.contains("unreadCount") && !conversation["unreadCount"].is_null();

@@ -41,6 +41,12 @@ class ConversationsNotifier : public platform::state::AsyncNotifier<Conversation
   // names and full member lists are some 33 MB.
   static constexpr std::size_t kMaxListAnswerBytes = std::size_t{256} * 1024 * 1024;
 
+  // A new message's refresh waits until messages pause this long, and at most
+  // kMessageRefreshMaxWait after the first of them asked: the message's push already shows it, so
+  // a burst costs a few list requests instead of one per message.
+  static constexpr std::chrono::milliseconds kMessageRefreshQuiet{150};
+  static constexpr std::chrono::milliseconds kMessageRefreshMaxWait{1000};
+
   ~ConversationsNotifier() override;
 
   platform::Task<ConversationList> build() override;
@@ -60,6 +66,11 @@ class ConversationsNotifier : public platform::state::AsyncNotifier<Conversation
 
   // Realtime subscriptions of the current build (four per build).
   std::size_t subscriptionCount() const { return subscriptions_.size(); }
+  // Whether a refresh asked for by events waits for its quiet period, waits for the one in
+  // flight, or runs.
+  bool eventRefreshQueued() const {
+    return eventRefreshRunning_ || eventRefreshPending_ || messageRefreshPending_ || messageRefresh_.isActive();
+  }
 
  private:
   platform::Task<ConversationList> fetch();
@@ -69,6 +80,9 @@ class ConversationsNotifier : public platform::state::AsyncNotifier<Conversation
   // Refreshes asked for by events: one in flight and at most one more after it, however many
   // events come meanwhile (a burst of new messages costs two list requests, not one each).
   void startRefresh();
+  // A new message's refresh: after the quiet period above, or once the one in flight ends.
+  void startRefreshAfterQuiet();
+  void eventRefreshEnded();
   platform::Task<void> runEventRefreshes();
   // The stored rows' refresh from the server, once home's first frame is drawn, unless another
   // started since `startedBefore` (a count of refreshList calls).
@@ -89,6 +103,10 @@ class ConversationsNotifier : public platform::state::AsyncNotifier<Conversation
   std::uint64_t refreshesStarted_ = 0;
   bool eventRefreshRunning_ = false;
   bool eventRefreshPending_ = false;
+  // A new message asked while a refresh was in flight; its quiet period starts when that ends.
+  bool messageRefreshPending_ = false;
+  platform::Timer messageRefresh_;
+  std::chrono::steady_clock::time_point messageRefreshAsked_;
   // Rows waiting for the debounced snapshot write, the latest per id, and the database they
   // belong to.
   std::unordered_map<std::string, nlohmann::json> queuedSnapshotRows_;

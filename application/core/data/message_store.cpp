@@ -56,9 +56,7 @@ bool MessageStore::routed(const std::string& conversationId) const { return rout
 
 void MessageStore::dispatch(MessageEventKind kind, const json& payload) {
   if (kind == MessageEventKind::created || kind == MessageEventKind::reacted) arrivals_.add(MessageArrival{kind, payload});
-  MessageEvent event;
-  event.kind = kind;
-  event.payload = payload;
+  MessageEvent event{.kind = kind, .payload = payload};
   if (carriesMessage(kind)) {
     if (!payload.is_object() || !payload.contains("message")) return;
     try {

@@ -34,11 +34,13 @@ class SocketService;
 
 enum class MessageEventKind { created, edited, reacted, deleted, read, delivered };
 
+// Events and arrivals are handed to their listeners synchronously and refer to the socket's
+// payload, which outlives the call: a listener that keeps the payload copies it.
 struct MessageEvent {
   MessageEventKind kind = MessageEventKind::created;
-  std::string conversationId;  // empty: a delivery receipt that names none (every conversation)
+  const nlohmann::json& payload;   // the event as it came
+  std::string conversationId;      // empty: a delivery receipt that names none (every conversation)
   std::string messageId;
-  nlohmann::json payload;          // the event as it came
   std::optional<Message> message;  // created, edited, reacted: the parsed `payload.message`
   const nlohmann::json& raw() const { return payload.at("message"); }
 };
@@ -46,7 +48,7 @@ struct MessageEvent {
 // A new or reacted message as it arrives, before the store routes it anywhere.
 struct MessageArrival {
   MessageEventKind kind = MessageEventKind::created;
-  nlohmann::json payload;
+  const nlohmann::json& payload;
 };
 
 // What the conversation list learns of an event.

@@ -523,6 +523,11 @@ double HomeList::estimateHeight(const std::string& key) const {
   }
 }
 
+// A conversation row's labels take new text only when it differs (a label queues its own paint
+// then), the badge's opacity and the bot mark paint themselves, and the avatar repaints only
+// when its look changes.
+bool HomeList::rebindPaintsItsChanges(int kind) const { return kind == conversation; }
+
 Gtk::Widget* HomeList::create(int kind) {
   switch (kind) {
     case conversation: {

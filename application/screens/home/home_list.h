@@ -61,6 +61,7 @@ class HomeList : public Gtk::Box, private RowFactory {
   Gtk::Widget* create(int kind) override;
   void bind(Gtk::Widget& row, const std::string& key) override;
   double estimateHeight(const std::string& key) const override;
+  bool rebindPaintsItsChanges(int kind) const override;
 
   // The rows: the fixed ones before the conversations, then (`rows`) one per conversation of
   // conversations_, then the fixed ones after.

@@ -215,7 +215,10 @@ void RecyclingListView::rebind(const std::vector<std::string>& keys) {
     layout_.invalidate(*i);
     if (auto it = bound_.find(key); it != bound_.end()) {
       factory_.bind(*it->second.widget, key);
-      // Only this row's area is painted again, not the whole list, and only while it shows.
+      // Only this row's area is painted again, not the whole list, and only while it shows; a
+      // row that paints its own changes only where they are (a new preview and badge, not the
+      // avatar and name beside them).
+      if (factory_.rebindPaintsItsChanges(it->second.kind)) continue;
       const auto a = it->second.widget->get_allocation();
       if (a.get_y() + a.get_height() > 0 && a.get_y() < get_allocated_height()) it->second.widget->queue_draw();
     }

@@ -62,6 +62,8 @@ class RecyclingListView : public Gtk::Container {
   std::size_t createdRowCount() const { return children_.size(); }
   // Rows measured so far (tests: a layout pass measures only rows that may have changed).
   std::size_t measureCount() const { return measures_; }
+  // Rows in the cache extent still wait for a later frame to be bound (a list at rest has none).
+  bool bindsPending() const { return bindsPending_; }
   Gtk::Widget* rowWidget(const std::string& key) const;
   std::vector<std::string> visibleKeys() const;
 

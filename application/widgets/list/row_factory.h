@@ -21,6 +21,10 @@ class RowFactory {
   virtual void unbind(Gtk::Widget& /*row*/, const std::string& /*key*/) {}
   // The row's height until it has been measured at the list's width.
   virtual double estimateHeight(const std::string& key) const = 0;
+  // Whether binding a shown row of `kind` again queues the paint of what it changes by itself
+  // (its labels take new text only when it differs, its pictures repaint when their look
+  // changes), so the list need not paint the whole row again.
+  virtual bool rebindPaintsItsChanges(int /*kind*/) const { return false; }
 };
 
 }  // namespace vantrel

@@ -225,11 +225,40 @@ TEST_F(ConversationsStateTest, ABurstOfNewMessagesCostsAtMostTwoListRequests) {
   ASSERT_TRUE(pumpUntilDelivered());
   server_->call("POST", "/api/dev/pause", {{"on", false}});
   ASSERT_TRUE(pumpUntil([&] { return find(conv) && find(conv)->lastMessagePreview == "burst 29"; }));
-  ASSERT_TRUE(pumpUntil([] { return platform::http::exchangesInFlight() == 0; }));
+  // The refresh after the burst waits for the messages to pause.
+  ASSERT_TRUE(pumpUntil([&] { return !notifier().eventRefreshQueued() && platform::http::exchangesInFlight() == 0; }));
   ASSERT_TRUE(pumpUntilDelivered());
   const int requests = listRequests();
   EXPECT_GE(requests, 1);
   EXPECT_LE(requests, 2);
+}
+
+// Messages one after another, each shown before the next comes (a lively chat, not one held
+// batch): their refreshes wait for the messages to pause and then one list request answers them
+// all, instead of one request (and a parse of the whole list) per message.
+TEST_F(ConversationsStateTest, MessagesOneAfterAnotherShareTheRefreshThatFollowsTheirPause) {
+  std::string conv;
+  ASSERT_NO_FATAL_FAILURE(settleDirectChat(conv));
+  server_->call("POST", "/api/dev/reset-log");
+  constexpr int kMessages = 12;
+  for (int i = 0; i < kMessages; ++i) {
+    const std::string text = "one by one " + std::to_string(i);
+    sendAsDemoTwo(conv, text);
+    ASSERT_TRUE(pumpUntil([&] { return find(conv) && find(conv)->lastMessagePreview == text; }));
+  }
+  ASSERT_TRUE(pumpUntil([&] { return !notifier().eventRefreshQueued() && platform::http::exchangesInFlight() == 0; }));
+  ASSERT_TRUE(pumpUntilDelivered());
+  const int requests = listRequests();
+  EXPECT_GE(requests, 1) << "the messages' refresh never came";
+  // One after the pause; a slow machine may pass the longest wait once or twice.
+  EXPECT_LE(requests, 3);
+  // What the refresh brought is the server's list.
+  json server;
+  for (const auto& c : serverList())
+    if (c["id"] == conv) server = c;
+  ASSERT_TRUE(server.is_object());
+  EXPECT_EQ(find(conv)->unreadCount, server.value("unreadCount", 0));
+  EXPECT_EQ(find(conv)->lastMessagePreview, "one by one " + std::to_string(kMessages - 1));
 }
 
 // A new message refreshes the list, but what it costs follows what changed: the other

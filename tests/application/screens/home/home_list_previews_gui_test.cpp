@@ -26,9 +26,11 @@
 #include "application/services/media/cache/media_cache.h"
 #include "application/services/media/cache/media_cache_feature.h"
 #include "application/widgets/emoji/emoji_drawer_thumb.h"
+#include "application/widgets/home/avatar_view.h"
 #include "application/widgets/home/chat_list_action_menu.h"
 #include "application/widgets/home/conversation_last_message_preview.h"
 #include "application/widgets/shell/app_overlay_host.h"
+#include "platform/http/client.h"
 #include "support/pointer_events.h"
 #include "support/widget_snapshot.h"
 #include "tests/application/screens/home/home_gui_fixture.h"
@@ -169,6 +171,50 @@ TEST_F(HomeListPreviewsGuiTest, PreviewsShowEmojiAsPicturesOrCharactersAndAnEncr
   EXPECT_TRUE(testsupport::looksLikeReference(*emojiRow, kReference, "home", "preview_emoji_row"));
   EXPECT_TRUE(testsupport::looksLikeReference(*words, kReference, "home", "preview_plain_line"));
   EXPECT_TRUE(testsupport::looksLikeReference(*sealed, kReference, "home", "preview_encrypted_opened"));
+}
+
+// A new message rebinds its shown row: the frame after it paints the new last-message line and
+// unread badge, and leaves the avatar beside them, which did not change, unpainted.
+TEST_F(HomeListPreviewsGuiTest, ANewMessagePaintsItsRowsNewLineAndBadgeButNotItsAvatar) {
+  layout(AppLayoutPreference::mobile);
+  window_->set_default_size(420, 900);
+  signIn("demo1@example.com");
+  const std::string two = directWith("demo2@example.com");
+  sendAs("demo2@example.com", two, {{"type", "text"}, {"text", "first"}});
+  refreshList();
+  auto& home = showHome();
+  Gtk::Widget* row = rowOf(home, "Demo Two");
+  auto* preview = previewOf(row);
+  ASSERT_NE(preview, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return preview->text() == "first"; }));
+  auto* line = findWidget<Gtk::Label>(preview, [](Gtk::Label& l) { return l.get_style_context()->has_class("home-row-preview"); });
+  auto* badge = findWidget<Gtk::Label>(row, [](Gtk::Label& l) { return l.get_style_context()->has_class("home-unread-badge"); });
+  auto* avatar = findWidget<AvatarView>(row, [](AvatarView&) { return true; });
+  ASSERT_TRUE(line && badge && avatar);
+  const std::string badgeBefore = badge->get_text();
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  ASSERT_TRUE(pumpUntilIdle());
+  // Whatever the list refreshes after the message is answered before the counting starts.
+  auto& conversations = platform::state::notifierOf(container_, conversationsProvider);
+  ASSERT_TRUE(pumpUntilDone([&] { return !conversations.eventRefreshQueued() && platform::http::exchangesInFlight() == 0; }));
+  ASSERT_TRUE(pumpUntilIdle());
+  int lineDraws = 0, badgeDraws = 0, avatarDraws = 0;
+  auto count = [](int& n) { return [&n](const Cairo::RefPtr<Cairo::Context>&) { return ++n, false; }; };
+  auto a = line->signal_draw().connect(count(lineDraws), false);
+  auto b = badge->signal_draw().connect(count(badgeDraws), false);
+  auto c = avatar->signal_draw().connect(count(avatarDraws), false);
+
+  sendAs("demo2@example.com", two, {{"type", "text"}, {"text", "second"}});
+  ASSERT_TRUE(pumpUntilDone([&] { return preview->text() == "second" && lineDraws > 0 && badgeDraws > 0; }))
+      << "the new line or badge was not painted: " << lineDraws << " " << badgeDraws;
+  ASSERT_TRUE(pumpUntilDone([&] { return !conversations.eventRefreshQueued() && platform::http::exchangesInFlight() == 0; }));
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_NE(badge->get_text(), badgeBefore);
+  EXPECT_EQ(avatarDraws, 0) << "the unchanged avatar was painted again";
+  a.disconnect();
+  b.disconnect();
+  c.disconnect();
+  testsupport::screenshot(*window_, "home_row_after_new_message", "home");
 }
 
 // A chat this device cannot open reads "Encrypted message".
