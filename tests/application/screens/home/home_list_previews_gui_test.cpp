@@ -198,18 +198,36 @@ TEST_F(HomeListPreviewsGuiTest, ANewMessagePaintsItsRowsNewLineAndBadgeButNotIts
   auto& conversations = platform::state::notifierOf(container_, conversationsProvider);
   ASSERT_TRUE(pumpUntilDone([&] { return !conversations.eventRefreshQueued() && platform::http::exchangesInFlight() == 0; }));
   ASSERT_TRUE(pumpUntilIdle());
+  // The test windows share one display without a window manager: another test's window moving
+  // over this one makes the server expose it, and that repaints every row. A round with an
+  // expose says nothing about what the new message repainted, so it is taken again.
+  int exposes = 0;
+  GdkFilterFunc onExpose = [](GdkXEvent* xevent, GdkEvent*, gpointer data) {
+    // An XEvent starts with its type: Expose 12, GraphicsExpose 13, VisibilityNotify 15.
+    const int type = *static_cast<const int*>(xevent);
+    if (type == 12 || type == 13 || type == 15) ++*static_cast<int*>(data);
+    return GDK_FILTER_CONTINUE;
+  };
+  GdkWindow* native = window_->get_window()->gobj();
+  gdk_window_add_filter(native, onExpose, &exposes);
   int lineDraws = 0, badgeDraws = 0, avatarDraws = 0;
   auto count = [](int& n) { return [&n](const Cairo::RefPtr<Cairo::Context>&) { return ++n, false; }; };
   auto a = line->signal_draw().connect(count(lineDraws), false);
   auto b = badge->signal_draw().connect(count(badgeDraws), false);
   auto c = avatar->signal_draw().connect(count(avatarDraws), false);
-
-  sendAs("demo2@example.com", two, {{"type", "text"}, {"text", "second"}});
-  ASSERT_TRUE(pumpUntilDone([&] { return preview->text() == "second" && lineDraws > 0 && badgeDraws > 0; }))
-      << "the new line or badge was not painted: " << lineDraws << " " << badgeDraws;
-  ASSERT_TRUE(pumpUntilDone([&] { return !conversations.eventRefreshQueued() && platform::http::exchangesInFlight() == 0; }));
-  ASSERT_TRUE(pumpUntilIdle());
-  EXPECT_NE(badge->get_text(), badgeBefore);
+  for (int round = 1; round <= 5; ++round) {
+    exposes = lineDraws = badgeDraws = avatarDraws = 0;
+    const std::string text = "second " + std::to_string(round);
+    sendAs("demo2@example.com", two, {{"type", "text"}, {"text", text}});
+    ASSERT_TRUE(pumpUntilDone([&] { return preview->text() == text && lineDraws > 0 && badgeDraws > 0; }))
+        << "the new line or badge was not painted: " << lineDraws << " " << badgeDraws;
+    ASSERT_TRUE(pumpUntilDone([&] { return !conversations.eventRefreshQueued() && platform::http::exchangesInFlight() == 0; }));
+    ASSERT_TRUE(pumpUntilIdle());
+    EXPECT_NE(badge->get_text(), badgeBefore);
+    if (exposes == 0) break;
+  }
+  gdk_window_remove_filter(native, onExpose, &exposes);
+  ASSERT_EQ(exposes, 0) << "the display exposed the window in every round";
   EXPECT_EQ(avatarDraws, 0) << "the unchanged avatar was painted again";
   a.disconnect();
   b.disconnect();

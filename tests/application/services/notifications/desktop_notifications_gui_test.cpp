@@ -32,7 +32,9 @@ class DesktopNotificationsGuiTest : public testsupport::HomeGuiFixture {
     platform::setClockForTesting(previous_);
     NotificationService::instance().resetForTesting();
   }
-  platform::FakeClock clock_;
+  // A day without a holiday: the fake clock's own start is New Year's Day, whose decoration would
+  // repaint the whole window every frame and starve the display the other tests share.
+  platform::FakeClock clock_{std::chrono::system_clock::time_point(std::chrono::seconds(1773144000))};  // 2026-03-10
   platform::Clock* previous_ = nullptr;
 };
 
