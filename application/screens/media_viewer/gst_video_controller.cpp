@@ -317,10 +317,19 @@ platform::Task<std::unique_ptr<VideoController>> loadGalleryVideoController(PipV
   auto sign = signedVideoStream(clip.media);
   const std::optional<std::string> stream = co_await std::move(sign);
   if (!stream) std::rethrow_exception(firstFailure);
-  auto controller = std::make_unique<GstVideoController>(*stream, false);
-  auto ready = platform::withTimeout(controller->initialize(), kOpenLimit, "Opening the video stream");
-  co_await std::move(ready);
-  co_return std::unique_ptr<VideoController>(std::move(controller));
+  // A stream that fails before its first frame is opened once more: now and then the decoder
+  // fails to negotiate on the first try of a stream that then plays. A timeout is not retried.
+  for (int attempt = 1;; ++attempt) {
+    auto controller = std::make_unique<GstVideoController>(*stream, false);
+    auto ready = platform::withTimeout(controller->initialize(), kOpenLimit, "Opening the video stream");
+    try {
+      co_await std::move(ready);
+      co_return std::unique_ptr<VideoController>(std::move(controller));
+    } catch (const StateError&) {
+      if (attempt >= 2 || !controller->failed()) throw;
+      g_debug("GstVideoController: the stream failed before its first frame; opening it again");
+    }
+  }
 }
 
 }  // namespace vantrel
