@@ -48,14 +48,17 @@ module.exports = function (app, ctx) {
     res.json({ url: `${pathname}?exp=${exp}&sig=${signature(pathname, exp)}` });
   });
 
-  // Dev hook {url}: downloads of that upload with the bearer or ?token= get a damaged copy (zeros
-  // of the same length, as a broken proxy or disk would leave), while signed links still get the
-  // real bytes, so a client's fallback from a bad cached file to the signed stream can be tried.
+  // Dev hook {url, signedTimes}: downloads of that upload with the bearer or ?token= get a damaged
+  // copy (zeros of the same length, as a broken proxy or disk would leave), while signed links
+  // still get the real bytes, so a client's fallback from a bad cached file to the signed stream
+  // can be tried; with signedTimes, that many signed requests get the zeros too first.
   app.post('/api/dev/media/damage', (req, res) => {
-    const m = /^\/api\/media\/files\/([^/?#]+)/.exec(String((req.body || {}).url || ''));
+    const b = req.body || {};
+    const m = /^\/api\/media\/files\/([^/?#]+)/.exec(String(b.url || ''));
     const f = m && store.media.get(m[1]);
     if (!f) return res.status(404).json({ error: 'Media not found.' });
     f.damagedForDownloads = true;
+    f.damagedSignedTimes = Number.isInteger(b.signedTimes) && b.signedTimes > 0 ? b.signedTimes : 0;
     res.json({ ok: true });
   });
 
@@ -66,7 +69,9 @@ module.exports = function (app, ctx) {
     if (!ok) return res.status(401).json({ error: 'Unauthorized' });
     let f = store.media.get(req.params.id);
     if (!f) return res.status(404).json({ error: 'Media not found.' });
-    if (f.damagedForDownloads && !signed) {
+    const damagedSigned = signed && req.method === 'GET' && f.damagedSignedTimes > 0;
+    if (damagedSigned) f.damagedSignedTimes -= 1;
+    if (f.damagedForDownloads && (!signed || damagedSigned)) {
       const data = Buffer.from(f.data);
       data.fill(0);
       f = { ...f, data };

@@ -357,6 +357,9 @@ TEST_F(PipVideoGuiTest, ADamagedDownloadPlaysFromTheSignedStreamInTheGalleryAndI
   sendToPip(items, 0);
   EXPECT_EQ(video()->uri().rfind("http", 0), std::string::npos) << "the good clip plays from its file: " << video()->uri();
   ASSERT_TRUE(pumpUntilDone([&] { return !pip_->animating(); }, 5000));
+  // The stream's first request gets the zeros too: a stream that fails before its first frame is
+  // opened once more.
+  server_->call("POST", "/api/dev/media/damage", {{"url", items[1].media.url}, {"signedTimes", 1}});
   stepToNeighbour();
   ASSERT_TRUE(pumpUntilDone([&] { return session() && session()->index == 1; }, 30000));
   // The damaged download must first fail to open before the signed stream starts: as long a wait
