@@ -118,10 +118,8 @@ VantrelApp::VantrelApp(ProviderContainer& container, Environment env)
   nav.addObserver(&appNavigationStackObserver());
   nav.setAttached(true);
 
-  scope_.listen(sessionProvider, [this](const SessionState*, const SessionState& s) {
-    // The desktop chrome goes (or comes) before the new first screen is put in: moving the page
-    // stack after it would take the new page out of the window and realize all of it again.
-    if (wrapper_) wrapper_->setSignedIn(s.loggedIn());
+  scope_.listen(sessionProvider, [this](const SessionState*, const SessionState&) {
+    syncChrome();
     updateFirstScreen();
     syncSignedInWatches();
     syncNotificationAlerts();
@@ -144,6 +142,7 @@ VantrelApp::VantrelApp(ProviderContainer& container, Environment env)
     settings->property_gtk_theme_name().signal_changed().connect(sigc::mem_fun(*this, &VantrelApp::applyTheme));
   }
   applyTheme();
+  syncChrome();
   updateFirstScreen();
   nav.setHost(this);
   syncSignedInWatches();
@@ -236,9 +235,14 @@ void VantrelApp::applyTheme() {
     AppTheme::light(container_.read(pageAnimationsEnabledProvider)).apply();
 }
 
+void VantrelApp::syncChrome() {
+  // The desktop chrome goes (or comes) before the new first screen is put in: moving the page
+  // stack after it would take the new page out of the window and realize all of it again.
+  if (wrapper_) wrapper_->setSignedIn(container_.read(sessionProvider).loggedIn());
+}
+
 void VantrelApp::syncSignedInWatches() {
   const bool signedIn = container_.read(sessionProvider).loggedIn();
-  if (wrapper_) wrapper_->setSignedIn(signedIn);
   if (!signedIn) {
     signedInWatches_.clear();
   } else if (signedInWatches_.empty()) {

@@ -79,6 +79,8 @@ class VantrelApp : public AppOverlayHost, public NavigatorHost {
   void resumeWork();
   void runMobileResumeSideEffects();
   void applyTheme();
+  // The desktop chrome for the session, set before the first screen changes.
+  void syncChrome();
   void syncSignedInWatches();
   void armStartupMark();
 
