@@ -1,13 +1,13 @@
 #include "application/core/chat/emoji/emoji_catalog.h"
 
+#include "application/core/chat/emoji/emoji_catalog_index.h"
+
 #include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -67,15 +67,7 @@ std::string trimmed(std::string_view s) {
 constexpr char32_t kPlaceholderBase = 0xE100;
 constexpr std::size_t kPlaceholderCount = 128;
 
-struct Indexes {
-  std::vector<std::pair<std::string, EmojiPack>> packs;  // pack order
-  std::unordered_set<std::string> known;
-  std::unordered_map<std::string, std::string> idToPack;
-  std::unordered_map<std::string, std::string> unicode;
-  std::vector<std::string> ordered;
-  // "pack key/id" to the pack's first entry of that id: the packs hold thousands of entries.
-  std::unordered_map<std::string, const EmojiEntry*> entries;
-};
+using Indexes = EmojiCatalogIndex;
 
 std::shared_ptr<const Indexes>& indexes() {
   static std::shared_ptr<const Indexes> i;
@@ -87,9 +79,23 @@ std::optional<std::string>& assetsDirOverride() {
   return d;
 }
 
-const std::vector<std::string>& placeholderList() {
+// The placeholders number the loaded ids in pack order, the built-in ids before loading.
+std::size_t placeholderCount() {
   const auto& i = indexes();
-  return i ? i->ordered : EmojiCatalog::builtInIds();
+  return i ? i->size() : EmojiCatalog::builtInIds().size();
+}
+
+std::string_view placeholderIdAt(std::size_t n) {
+  const auto& i = indexes();
+  return i ? i->idAt(n) : std::string_view(EmojiCatalog::builtInIds()[n]);
+}
+
+std::optional<std::size_t> placeholderIndexOf(std::string_view id) {
+  if (const auto& i = indexes()) return i->firstIndexOf(id);
+  const auto& b = EmojiCatalog::builtInIds();
+  const auto it = std::find(b.begin(), b.end(), id);
+  if (it == b.end()) return std::nullopt;
+  return static_cast<std::size_t>(it - b.begin());
 }
 
 bool isTone(char32_t c) { return c >= 0x1F3FB && c <= 0x1F3FF; }
@@ -194,17 +200,19 @@ EmojiPack readPack(const std::string& assetsDir, const std::string& key) {
   return pack;
 }
 
-void putAlias(Indexes& ix, const std::optional<std::string>& s, const std::string& id) {
+using Glyphs = std::vector<EmojiCatalogIndex::GlyphRegistration>;
+
+void putAlias(Glyphs& out, const std::optional<std::string>& s, std::size_t entry) {
   if (!s || s->empty()) return;
-  ix.unicode.emplace(*s, id);  // the first registration keeps the string
-  const std::string bare = removeAll(*s, 0xFE0F);
-  if (!bare.empty()) ix.unicode.emplace(bare, id);
+  out.push_back({*s, entry});  // the first registration keeps the string
+  std::string bare = removeAll(*s, 0xFE0F);
+  if (!bare.empty()) out.push_back({std::move(bare), entry});
 }
 
 // The untoned base of a toned entry and the base with each of the five tones. Registered after
 // every entry's own characters: the packs hold each tone as an entry of its own, and the first
 // toned entry of a base must not take its siblings' characters.
-void registerToneAliases(Indexes& ix, const EmojiEntry& e) {
+void registerToneAliases(Glyphs& out, const EmojiEntry& e, std::size_t entry) {
   std::vector<std::string> parts;
   std::size_t start = 0;
   while (true) {
@@ -223,17 +231,17 @@ void registerToneAliases(Indexes& ix, const EmojiEntry& e) {
   if (toneAt == parts.size() || toneAt == 0) return;
   std::string base;
   for (std::size_t i = 0; i < toneAt; ++i) base += (i ? "_" : "") + parts[i];
-  putAlias(ix, codepointStringToUnicode(base), e.id);
-  for (const char* t : kTones) putAlias(ix, codepointStringToUnicode(base + "_" + t), e.id);
+  putAlias(out, codepointStringToUnicode(base), entry);
+  for (const char* t : kTones) putAlias(out, codepointStringToUnicode(base + "_" + t), entry);
 }
 
 std::optional<std::string> tryGlyph(const Indexes& ix, const std::string& s) {
-  if (auto it = ix.unicode.find(s); it != ix.unicode.end()) return it->second;
+  if (auto id = ix.idForGlyph(s)) return std::string(*id);
   const std::string bare = removeAll(s, 0xFE0F);
   if (bare != s) {
-    if (auto it = ix.unicode.find(bare); it != ix.unicode.end()) return it->second;
+    if (auto id = ix.idForGlyph(bare)) return std::string(*id);
   }
-  if (auto it = ix.unicode.find(bare + toUtf8(U'\uFE0F')); it != ix.unicode.end()) return it->second;
+  if (auto id = ix.idForGlyph(bare + toUtf8(U'\uFE0F'))) return std::string(*id);
   return std::nullopt;
 }
 
@@ -292,28 +300,16 @@ namespace {
 
 // Pure work on its own value: the loader runs it on a worker, so the main thread only swaps.
 std::shared_ptr<const Indexes> buildIndexes(std::vector<EmojiPack> packs) {
-  auto ix = std::make_shared<Indexes>();
   const auto& keys = EmojiCatalog::packKeys();
-  std::size_t count = 0;
-  for (const auto& p : packs) count += p.emojis.size();
-  ix->known.reserve(count);
-  ix->idToPack.reserve(count);
-  ix->unicode.reserve(count * 2);
-  ix->ordered.reserve(count);
-  ix->entries.reserve(count);
-  for (std::size_t i = 0; i < keys.size() && i < packs.size(); ++i) ix->packs.emplace_back(keys[i], std::move(packs[i]));
-  for (const auto& [key, pack] : ix->packs) {
-    for (const auto& e : pack.emojis) {
-      ix->known.insert(e.id);
-      ix->idToPack[e.id] = key;  // a later pack wins
-      ix->ordered.push_back(e.id);
-      putAlias(*ix, codepointStringToUnicode(e.codepoint), e.id);
-      ix->entries.emplace(key + "/" + e.id, &e);
-    }
-  }
-  for (const auto& [key, pack] : ix->packs)
-    for (const auto& e : pack.emojis) registerToneAliases(*ix, e);
-  return ix;
+  const std::size_t n = std::min(keys.size(), packs.size());
+  Glyphs glyphs;
+  std::size_t at = 0;
+  for (std::size_t p = 0; p < n; ++p)
+    for (const auto& e : packs[p].emojis) putAlias(glyphs, codepointStringToUnicode(e.codepoint), at++);
+  at = 0;
+  for (std::size_t p = 0; p < n; ++p)
+    for (const auto& e : packs[p].emojis) registerToneAliases(glyphs, e, at++);
+  return std::make_shared<const Indexes>(std::move(packs), keys, glyphs);
 }
 
 void install(std::shared_ptr<const Indexes> ix) {
@@ -333,10 +329,8 @@ sigc::signal<void()>& EmojiCatalog::packsInstalled() {
 bool EmojiCatalog::isLoaded() { return indexes() != nullptr; }
 
 std::vector<EmojiPack> EmojiCatalog::loadedPacks() {
-  std::vector<EmojiPack> out;
-  if (const auto ix = indexes())
-    for (const auto& [key, pack] : ix->packs) out.push_back(pack);
-  return out;
+  if (const auto ix = indexes()) return ix->packs();
+  return {};
 }
 
 platform::Task<void> EmojiCatalog::ensureLoaded() {
@@ -354,7 +348,7 @@ platform::Task<std::vector<EmojiPack>> EmojiCatalog::loadAllPacks() {
 }
 
 bool EmojiCatalog::isKnownId(std::string_view id) {
-  if (const auto& ix = indexes()) return ix->known.count(std::string(id)) > 0;
+  if (const auto& ix = indexes()) return ix->knows(id);
   const auto& b = builtInIds();
   return std::find(b.begin(), b.end(), id) != b.end();
 }
@@ -435,28 +429,26 @@ std::optional<std::string> EmojiCatalog::primaryEmojiIdForMessage(std::string_vi
 std::optional<std::string> EmojiCatalog::packIdForId(std::string_view id) {
   const auto& ix = indexes();
   if (!ix) return std::nullopt;
-  auto it = ix->idToPack.find(std::string(id));
-  if (it == ix->idToPack.end()) return std::nullopt;
-  return it->second;
+  if (auto pack = ix->packFor(id)) return std::string(*pack);
+  return std::nullopt;
 }
 
-const EmojiEntry* EmojiCatalog::entryFor(std::string_view packKey, std::string_view id) {
+std::optional<EmojiEntry> EmojiCatalog::entryFor(std::string_view packKey, std::string_view id) {
   const auto& ix = indexes();
-  if (!ix) return nullptr;
-  const auto it = ix->entries.find(std::string(packKey) + "/" + std::string(id));
-  return it == ix->entries.end() ? nullptr : it->second;
+  if (!ix) return std::nullopt;
+  return ix->entry(packKey, id);
 }
 
 std::string EmojiCatalog::labelForId(std::string_view id) {
   if (auto pack = packIdForId(id))
-    if (const auto* e = entryFor(*pack, id)) return e->label;
+    if (const auto e = entryFor(*pack, id)) return e->label;
   return titleFromId(id);
 }
 
 std::optional<std::string> EmojiCatalog::unicodeCharForId(std::string_view id) {
   auto pack = packIdForId(id);
   if (!pack) return std::nullopt;
-  const auto* e = entryFor(*pack, id);
+  const auto e = entryFor(*pack, id);
   if (!e) return std::nullopt;
   return codepointStringToUnicode(e->codepoint);
 }
@@ -510,26 +502,22 @@ platform::Task<std::optional<std::string>> EmojiCatalog::stillPngBytesFor(std::s
 }
 
 std::string EmojiCatalog::composerPlaceholderFor(std::string_view id) {
-  const auto& list = placeholderList();
-  const auto it = std::find(list.begin(), list.end(), id);
-  if (it == list.end()) return {};
-  const auto i = static_cast<std::size_t>(it - list.begin());
-  if (i >= kPlaceholderCount) return {};
-  return toUtf8(static_cast<char32_t>(kPlaceholderBase + i));
+  const auto i = placeholderIndexOf(id);
+  if (!i || *i >= kPlaceholderCount) return {};
+  return toUtf8(static_cast<char32_t>(kPlaceholderBase + *i));
 }
 
 std::optional<std::string> EmojiCatalog::idFromComposerPlaceholder(std::string_view s) {
   if (s.empty()) return std::nullopt;
   const char32_t c = utf8CharAt(s, 0).codePoint;
-  const auto& list = placeholderList();
-  if (c < kPlaceholderBase || c - kPlaceholderBase >= list.size()) return std::nullopt;
-  return list[c - kPlaceholderBase];
+  if (c < kPlaceholderBase || c - kPlaceholderBase >= placeholderCount()) return std::nullopt;
+  return std::string(placeholderIdAt(c - kPlaceholderBase));
 }
 
 bool EmojiCatalog::isComposerPlaceholder(std::string_view s) { return idFromComposerPlaceholder(s).has_value(); }
 
 bool EmojiCatalog::textHasComposerPlaceholders(std::string_view text) {
-  const std::size_t n = std::min(placeholderList().size(), kPlaceholderCount);
+  const std::size_t n = std::min(placeholderCount(), kPlaceholderCount);
   for (char32_t c : toU32(text))
     if (c >= kPlaceholderBase && c - kPlaceholderBase < n) return true;
   return false;

@@ -2,7 +2,7 @@
 // The animated-emoji catalogue: six packs of Lottie animations shipped under assets/emoji/, their
 // indexes, the ":id:" tokens of message text and the composer's one-character placeholders.
 // One static catalogue per process; it moves once from "not loaded" (the built-in id set answers)
-// to "loaded" and all four indexes are swapped in together. Main-thread only.
+// to "loaded" and its indexes are swapped in together. Main-thread only.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -72,7 +72,7 @@ class EmojiCatalog {
                                                              std::string_view type);
 
   static std::optional<std::string> packIdForId(std::string_view id);
-  static const EmojiEntry* entryFor(std::string_view packKey, std::string_view id);
+  static std::optional<EmojiEntry> entryFor(std::string_view packKey, std::string_view id);
   static std::string labelForId(std::string_view id);
   static std::optional<std::string> unicodeCharForId(std::string_view id);
   static std::string expandTokensForPlainPreview(std::string_view text);

@@ -119,6 +119,12 @@ TEST_F(EmojiCatalogTest, LoadingIndexesPacksInOrder) {
   ASSERT_EQ(packs.size(), 6u);
   EXPECT_EQ(packs[0].packId, "yellow_heads");
   EXPECT_EQ(packs[0].emojis[1].assetPath(), "assets/emoji/yellow_heads/dup.json");
+  EXPECT_EQ(packs[0].emojis[0].label, "Big smile");
+  EXPECT_EQ(packs[5].emojis[0].codepoint, "1f1ed_1f1fa");
+  // Each pack answers for its own entry of a repeated id.
+  EXPECT_EQ(EmojiCatalog::entryFor("yellow_heads", "dup")->codepoint, "1f600");
+  EXPECT_EQ(EmojiCatalog::entryFor("flags", "dup")->codepoint, "1f1ed_1f1fa");
+  EXPECT_FALSE(EmojiCatalog::entryFor("food_drink", "dup").has_value());
   EXPECT_EQ(EmojiCatalog::expandTokensForPlainPreview(":smile: :bad-cp: :zzz:"), u(0x1F604) + " bad-cp :zzz:");
 }
 
@@ -211,8 +217,8 @@ TEST_F(EmojiCatalogTest, TheShippedPacksLoadAndHaveTheirFiles) {
       // Every emoji is found by its own characters, with or without its presentation selectors.
       EXPECT_EQ(EmojiCatalog::lookupUnicodeGlyph(*unicode), e.id) << e.codepoint;
       EXPECT_EQ(EmojiCatalog::packIdForId(e.id), p.packId) << e.id;  // ids are unique
-      const auto* found = EmojiCatalog::entryFor(p.packId, e.id);
-      ASSERT_NE(found, nullptr) << e.id;
+      const auto found = EmojiCatalog::entryFor(p.packId, e.id);
+      ASSERT_TRUE(found.has_value()) << e.id;
       EXPECT_EQ(found->codepoint, e.codepoint) << e.id;
     }
   }
