@@ -428,18 +428,10 @@ Task<void> ConversationsNotifier::mergeConversation(json conversation) {
     // instead of a second change of the list and a second redraw.
     ConversationList moved = current->withMovedToFront(*at, std::move(entry));
     setData(moved);
-    // The stored positions follow (a first screenful only, or rows of another database, wait for
-    // the next fetch); the ids are listed on the database's worker, not here.
-    if (db && moved.complete() && !storedRowsStale(db)) {
-      SnapshotRowChanges changes;
-      changes.makeOrder = [moved] {
-        std::vector<std::string> order;
-        order.reserve(moved.size());
-        for (const auto& c : moved) order.push_back(c.id);
-        return order;
-      };
-      db->writeSnapshotRows(kSnapshotKey, std::move(changes), db->clearGeneration()).detach();
-    }
+    // The stored row moves too, the others keep their places (a first screenful only, or rows of
+    // another database, wait for the next fetch).
+    if (db && moved.complete() && !storedRowsStale(db))
+      db->moveSnapshotRowToFront(kSnapshotKey, id, db->clearGeneration()).detach();
   }
   if (db) queueSnapshotRow(db, std::move(id), std::move(conversation));
 }

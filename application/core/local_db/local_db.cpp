@@ -262,6 +262,11 @@ platform::Task<void> LocalDb::writeSnapshotRows(std::string key, SnapshotRowChan
     e.writeSnapshotRows(key, changes);
   });
 }
+platform::Task<void> LocalDb::moveSnapshotRowToFront(std::string key, std::string id,
+                                                     std::optional<uint64_t> unlessClearedSince) {
+  if (unlessClearedSince && *unlessClearedSince != clearGeneration()) return platform::readyTask();
+  return callVoid([key = std::move(key), id = std::move(id)](LocalDbEngine& e) { e.moveSnapshotRowToFront(key, id); });
+}
 platform::Task<std::optional<std::vector<LocalDb::Json>>> LocalDb::loadSnapshot(std::string key) {
   return call(std::optional<std::vector<Json>>(), [key = std::move(key)](LocalDbEngine& e) { return e.loadSnapshot(key); });
 }

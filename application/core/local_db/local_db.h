@@ -88,6 +88,8 @@ class LocalDb {
   // Writes only the given rows (and the positions that moved), in one transaction.
   Task<void> writeSnapshotRows(std::string key, SnapshotRowChanges changes,
                                std::optional<uint64_t> unlessClearedSince = std::nullopt);
+  // One row to the front of its list, the others left in place (a new message's conversation).
+  Task<void> moveSnapshotRowToFront(std::string key, std::string id, std::optional<uint64_t> unlessClearedSince);
 
   // Messages, stored as the server's JSON rows (or resolved copies carrying decrypted fields).
   // The rows are freed on a thread of their own once written, so the next job need not wait.

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -50,6 +52,9 @@ class LocalDbEngine {
   std::optional<std::vector<Json>> loadSnapshotRows(const std::string& key, int64_t offset = 0,
                                                     std::optional<int64_t> limit = std::nullopt);
   void writeSnapshotRows(const std::string& key, const SnapshotRowChanges& changes);
+  // The stored row of `id` goes before every other; the rest keep their places. Nothing when the
+  // list has no rows yet or none for `id`.
+  void moveSnapshotRowToFront(const std::string& key, const std::string& id);
 
   // Messages.
   void upsertMessages(const std::vector<Json>& rows);
@@ -134,6 +139,17 @@ class LocalDbEngine {
   std::optional<std::vector<Json>> readRows(const std::string& key, int64_t offset = 0, int64_t limit = -1);
   void writeAllRows(const std::string& key, const std::vector<Json>& list);
   void replaceStoredRows(const std::string& key, const std::vector<Json>& rows);
+  // The list's place in `order` of each id (the first, for a repeated one).
+  using RowIndex = std::unordered_map<std::string_view, std::size_t>;
+  // Deletes the rows of ids not in `order`, renumbers the rows out of place and answers every
+  // element's number.
+  std::vector<int64_t> placeStoredRows(const std::string& key, const std::vector<std::string>& order,
+                                       const RowIndex& index);
+  std::optional<int64_t> storedPosition(const std::string& key, const std::string& id);
+  // A number for order[i] between its neighbours' rows, when both have one (or it has none on
+  // that side) and there is room.
+  std::optional<int64_t> positionBetweenNeighbours(const std::string& key, const std::vector<std::string>& order,
+                                                   std::size_t i);
   std::vector<Json> loadVaultItems(const char* op, const std::string& sql);
   void writeJournalItem(const JournalItemRow& row);
   // Seals the journal edits a run under a provisional key kept in clear (they are still dirty).

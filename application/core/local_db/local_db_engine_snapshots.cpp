@@ -1,10 +1,11 @@
 // Lists kept one row per element: a pushed or refreshed change writes the rows it changed (and
-// the positions that moved) instead of sealing and rewriting the whole list.
+// the rows that moved, see row_positions.h) instead of sealing and rewriting the whole list.
 #include <unordered_map>
 
 #include "application/core/local_db/local_db_engine.h"
 #include "application/core/local_db/local_db_engine_support.h"
 #include "application/core/local_db/local_db_log.h"
+#include "application/core/local_db/row_positions.h"
 #include "application/core/local_db/sqlite_database.h"
 
 namespace vantrel {
@@ -72,13 +73,14 @@ void LocalDbEngine::writeAllRows(const std::string& key, const std::vector<Json>
   db_->prepare("DELETE FROM snapshot_rows WHERE key = ?").bind(1, key).run();
   int64_t pos = 0;
   for (const auto& element : list) {
+    pos += kRowPositionGap;
     // Rows are kept by id: an element without one cannot be, nor read back as a record.
     const std::string* id = element.is_object() ? idOf(element) : nullptr;
     if (!id) continue;
     db_->prepare("INSERT OR IGNORE INTO snapshot_rows (key, id, pos, json) VALUES (?, ?, ?, ?)")
         .bind(1, key)
         .bind(2, *id)
-        .bind(3, pos++)
+        .bind(3, pos)
         .bind(4, seal(element.dump()))
         .run();
   }
@@ -115,6 +117,90 @@ std::optional<std::vector<Json>> LocalDbEngine::loadSnapshotRows(const std::stri
   });
 }
 
+std::vector<int64_t> LocalDbEngine::placeStoredRows(const std::string& key, const std::vector<std::string>& order,
+                                                    const RowIndex& index) {
+  std::vector<std::optional<int64_t>> stored(order.size());
+  std::vector<std::string> gone;
+  {
+    auto st = db_->prepare("SELECT id, pos FROM snapshot_rows WHERE key = ?");
+    st.bind(1, key);
+    while (st.step()) {
+      std::string id = st.text(0);
+      const auto it = index.find(id);
+      if (it == index.end())
+        gone.push_back(std::move(id));
+      else
+        stored[it->second] = st.integer(1);
+    }
+  }
+  for (const auto& id : gone)
+    db_->prepare("DELETE FROM snapshot_rows WHERE key = ? AND id = ?").bind(1, key).bind(2, id).run();
+  auto placed = placeRows(stored);
+  for (std::size_t i = 0; i < order.size(); ++i)
+    if (stored[i] && *stored[i] != placed[i])
+      db_->prepare("UPDATE snapshot_rows SET pos = ? WHERE key = ? AND id = ?")
+          .bind(1, placed[i])
+          .bind(2, key)
+          .bind(3, order[i])
+          .run();
+  return placed;
+}
+
+std::optional<int64_t> LocalDbEngine::storedPosition(const std::string& key, const std::string& id) {
+  auto st = db_->prepare("SELECT pos FROM snapshot_rows WHERE key = ? AND id = ?");
+  st.bind(1, key).bind(2, id);
+  std::optional<int64_t> pos;
+  if (st.step()) pos = st.integer(0);
+  st.reset();
+  return pos;
+}
+
+std::optional<int64_t> LocalDbEngine::positionBetweenNeighbours(const std::string& key,
+                                                               const std::vector<std::string>& order, std::size_t i) {
+  const bool first = i == 0, last = i + 1 == order.size();
+  const auto prev = first ? std::nullopt : storedPosition(key, order[i - 1]);
+  const auto next = last ? std::nullopt : storedPosition(key, order[i + 1]);
+  if ((!first && !prev) || (!last && !next)) return std::nullopt;
+  if (!prev && !next) return 0;
+  if (!next) return *prev < (int64_t{1} << 61) ? std::optional<int64_t>(*prev + kRowPositionGap) : std::nullopt;
+  if (!prev) return *next > -(int64_t{1} << 61) ? std::optional<int64_t>(*next - kRowPositionGap) : std::nullopt;
+  if (*next - *prev < 2) return std::nullopt;
+  return *prev + (*next - *prev) / 2;
+}
+
+void LocalDbEngine::moveSnapshotRowToFront(const std::string& key, const std::string& id) {
+  logged("moveSnapshotRowToFront", [&] {
+    if (!keptAsRows(key)) return;  // the next whole write converts and orders it
+    const auto own = storedPosition(key, id);
+    if (!own) return;
+    auto st = db_->prepare("SELECT MIN(pos) FROM snapshot_rows WHERE key = ?");
+    st.bind(1, key);
+    st.step();
+    const int64_t lowest = st.integer(0);
+    st.reset();
+    if (lowest == *own) return;
+    SqliteTransaction tx(*db_);
+    if (lowest > -(int64_t{1} << 61)) {
+      db_->prepare("UPDATE snapshot_rows SET pos = ? WHERE key = ? AND id = ?")
+          .bind(1, lowest - kRowPositionGap)
+          .bind(2, key)
+          .bind(3, id)
+          .run();
+    } else {
+      // Numbers run out below: the list is numbered again, with the row first.
+      std::vector<std::string> order{id};
+      auto rows = db_->prepare("SELECT id FROM snapshot_rows WHERE key = ? ORDER BY pos");
+      rows.bind(1, key);
+      while (rows.step())
+        if (rows.text(0) != id) order.push_back(rows.text(0));
+      RowIndex index;
+      for (std::size_t i = 0; i < order.size(); ++i) index.emplace(order[i], i);
+      placeStoredRows(key, order, index);
+    }
+    tx.commit();
+  });
+}
+
 void LocalDbEngine::writeSnapshotRows(const std::string& key, const SnapshotRowChanges& changes) {
   logged("writeSnapshotRows", [&] {
     if (!keptAsRows(key)) {
@@ -122,54 +208,49 @@ void LocalDbEngine::writeSnapshotRows(const std::string& key, const SnapshotRowC
       // correct.
       if (auto whole = loadSnapshot(key)) writeAllRows(key, *whole);
     }
-    std::vector<std::string> made;
-    if (changes.order.empty() && changes.makeOrder) made = changes.makeOrder();
-    const auto& order = made.empty() ? changes.order : made;
+    const auto& order = changes.order;
     SqliteTransaction tx(*db_);
     markKeptAsRows(key);
-    std::unordered_map<std::string, int64_t> wanted;
-    wanted.reserve(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i) wanted.emplace(order[i], static_cast<int64_t>(i));
-    if (changes.orderChanged) {
-      std::vector<std::string> gone;
-      std::vector<std::pair<std::string, int64_t>> moved;
-      {
-        auto st = db_->prepare("SELECT id, pos FROM snapshot_rows WHERE key = ?");
-        st.bind(1, key);
-        while (st.step()) {
-          std::string id = st.text(0);
-          const auto it = wanted.find(id);
-          if (it == wanted.end()) {
-            gone.push_back(std::move(id));
-          } else if (it->second != st.integer(1)) {
-            moved.emplace_back(std::move(id), it->second);
-          }
+    RowIndex index;
+    index.reserve(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) index.emplace(order[i], i);
+    // Every element's number once the list was placed; until then (an order the stored one
+    // already has) rows keep theirs and a new one goes between its neighbours.
+    std::vector<int64_t> placed;
+    if (changes.orderChanged) placed = placeStoredRows(key, order, index);
+    auto write = [&](std::size_t i, const std::string& text) {
+      if (placed.empty()) {
+        db_->prepare("UPDATE snapshot_rows SET json = ? WHERE key = ? AND id = ?")
+            .bind(1, text)
+            .bind(2, key)
+            .bind(3, order[i])
+            .run();
+        if (db_->changes() > 0) return;
+        if (const auto pos = positionBetweenNeighbours(key, order, i)) {
+          db_->prepare("INSERT INTO snapshot_rows (key, id, pos, json) VALUES (?, ?, ?, ?)")
+              .bind(1, key)
+              .bind(2, order[i])
+              .bind(3, *pos)
+              .bind(4, text)
+              .run();
+          return;
         }
+        placed = placeStoredRows(key, order, index);  // no room: the list is placed after all
       }
-      for (const auto& id : gone)
-        db_->prepare("DELETE FROM snapshot_rows WHERE key = ? AND id = ?").bind(1, key).bind(2, id).run();
-      for (const auto& [id, pos] : moved)
-        db_->prepare("UPDATE snapshot_rows SET pos = ? WHERE key = ? AND id = ?").bind(1, pos).bind(2, key).bind(3, id).run();
-    }
-    for (const auto& [id, element] : changes.rows) {
-      const auto it = wanted.find(id);
-      if (it == wanted.end()) continue;
       db_->prepare("INSERT OR REPLACE INTO snapshot_rows (key, id, pos, json) VALUES (?, ?, ?, ?)")
           .bind(1, key)
-          .bind(2, id)
-          .bind(3, it->second)
-          .bind(4, seal(element.dump()))
+          .bind(2, order[i])
+          .bind(3, placed[i])
+          .bind(4, text)
           .run();
+    };
+    for (const auto& [id, element] : changes.rows) {
+      const auto it = index.find(id);
+      if (it != index.end()) write(it->second, seal(element.dump()));
     }
     for (std::size_t i = 0; changes.madeRow && i < changes.madeRowIds.size(); ++i) {
-      const auto it = wanted.find(changes.madeRowIds[i]);
-      if (it == wanted.end()) continue;
-      db_->prepare("INSERT OR REPLACE INTO snapshot_rows (key, id, pos, json) VALUES (?, ?, ?, ?)")
-          .bind(1, key)
-          .bind(2, changes.madeRowIds[i])
-          .bind(3, it->second)
-          .bind(4, seal(changes.madeRow(i)))
-          .run();
+      const auto it = index.find(changes.madeRowIds[i]);
+      if (it != index.end()) write(it->second, seal(changes.madeRow(i)));
     }
     db_->prepare("DELETE FROM snapshots WHERE key = ?").bind(1, key).run();
     tx.commit();

@@ -35,9 +35,6 @@ struct SnapshotRowChanges {
   std::vector<std::pair<std::string, nlohmann::json>> rows;
   // False: the order is the stored one, so only `rows` are written.
   bool orderChanged = true;
-  // When set (and `order` is empty), gives `order` on the database's worker, so a caller on the
-  // main loop does not list thousands of ids.
-  std::function<std::vector<std::string>()> makeOrder;
   // More elements to write, by id, whose JSON text `madeRow(i)` makes only as the i-th is written
   // (on the database's thread), so thousands of rows never wait in memory all at once.
   std::vector<std::string> madeRowIds;

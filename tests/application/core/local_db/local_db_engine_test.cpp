@@ -226,10 +226,10 @@ TEST_F(LocalDbEngineTest, ListsKeptAsRowsConvertOnceAndWriteOnlyWhatChanged) {
   EXPECT_EQ(ids(db.loadSnapshotRows("conversations", 1, 1)), std::vector<std::string>{"c2=a"});
   EXPECT_EQ(ids(db.loadSnapshotRows("conversations", 1)), (std::vector<std::string>{"c2=a", "c3=a"}));
 
-  // c2 changed and moved to the top: c2 and c1 (one place down) are written, c3 is not.
+  // c2 changed and moved to the top: c2 alone is written, the others keep their places.
   db.writeSnapshotRows("conversations", {{"c2", "c1", "c3"}, {{"c2", conv("c2", "b")}}, true});
   EXPECT_EQ(ids(db.loadSnapshot("conversations")), (std::vector<std::string>{"c2=b", "c1=a", "c3=a"}));
-  EXPECT_EQ(touched(), (std::vector<std::string>{"c1", "c2"}));
+  EXPECT_EQ(touched(), std::vector<std::string>{"c2"});
   // A change in place writes its row alone; an id that left the list loses its row.
   db.writeSnapshotRows("conversations", {{"c2", "c1", "c3"}, {{"c3", conv("c3", "b")}}, false});
   EXPECT_EQ(touched(), std::vector<std::string>{"c3"});
@@ -249,7 +249,7 @@ TEST_F(LocalDbEngineTest, ListsKeptAsRowsConvertOnceAndWriteOnlyWhatChanged) {
   }
   db.writeSnapshotRows("conversations", {{"c2", "c3"}, {}, true});
   EXPECT_EQ(ids(db.loadSnapshot("conversations")), (std::vector<std::string>{"c2=b", "c3=b"}));
-  EXPECT_EQ(touched(), (std::vector<std::string>{"c1", "c3"}));
+  EXPECT_EQ(touched(), std::vector<std::string>{"c1"});
   // A pushed row replaces its stored one; a row of an unlisted id is not added.
   db.replaceSnapshotRows("conversations", {conv("c3", "c"), conv("c9", "c")});
   EXPECT_EQ(ids(db.loadSnapshot("conversations")), (std::vector<std::string>{"c2=b", "c3=c"}));
@@ -263,6 +263,108 @@ TEST_F(LocalDbEngineTest, ListsKeptAsRowsConvertOnceAndWriteOnlyWhatChanged) {
   EXPECT_EQ(count("snapshots"), 0);
   db.clear();
   EXPECT_EQ(db.loadSnapshotRows("conversations"), std::nullopt);
+}
+
+// Many edits of a stored list, as pushes and refreshes make them: each reads back in the list's
+// order, a move to the top or an addition writes one row, and a list stored before the rows had
+// gaps between their numbers (0, 1, 2, ...) is renumbered once when something goes between two
+// of them.
+TEST_F(LocalDbEngineTest, EditedListsReadBackInOrderAndAMoveWritesOneRow) {
+  auto& db = open(ChatLocalCrypto::withKey(ChatLocalCrypto::randomKey()));
+  auto loaded = [&] {
+    std::vector<std::string> out;
+    const auto rows = db.loadSnapshotRows("conversations");
+    for (const auto& c : rows.value()) out.push_back(c["id"].get<std::string>());
+    return out;
+  };
+  std::vector<std::string> list;
+  for (int i = 0; i < 40; ++i) list.push_back("c" + std::to_string(i));
+  SnapshotRowChanges all{list, {}, true};
+  for (const auto& id : list) all.rows.emplace_back(id, json{{"id", id}});
+  db.writeSnapshotRows("conversations", all);
+  // As an older build numbered them.
+  engine_->database().exec("UPDATE snapshot_rows SET pos = pos / 65536 - 1");
+  ASSERT_EQ(loaded(), list);
+  engine_->database().exec(
+      "CREATE TABLE touched (id TEXT);"
+      "CREATE TRIGGER touched_insert AFTER INSERT ON snapshot_rows BEGIN INSERT INTO touched VALUES (NEW.id); END;"
+      "CREATE TRIGGER touched_update AFTER UPDATE ON snapshot_rows BEGIN INSERT INTO touched VALUES (NEW.id); END;"
+      "CREATE TRIGGER touched_delete AFTER DELETE ON snapshot_rows BEGIN INSERT INTO touched VALUES (OLD.id); END;");
+  auto touched = [&] {
+    auto st = engine_->database().prepareUncached("SELECT COUNT(DISTINCT id) FROM touched");
+    st.step();
+    const auto n = st.integer(0);
+    st.reset();
+    engine_->database().exec("DELETE FROM touched");
+    return n;
+  };
+  std::mt19937 random(7);
+  int fresh = 100;
+  for (int round = 0; round < 300; ++round) {
+    const int kind = static_cast<int>(random() % 6);
+    auto pick = [&] { return static_cast<std::size_t>(random() % list.size()); };
+    SnapshotRowChanges c;
+    int64_t expectTouched = -1;
+    if (kind == 0 || kind == 1) {  // a message: a conversation to the top, with its row
+      const auto at = pick();
+      const std::string id = list[at];
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
+      list.insert(list.begin(), id);
+      c = {list, {{id, json{{"id", id}, {"round", round}}}}, true};
+      expectTouched = 1;
+    } else if (kind == 2) {  // a new conversation at the top
+      const std::string id = "n" + std::to_string(fresh++);
+      list.insert(list.begin(), id);
+      c = {list, {{id, json{{"id", id}}}}, true};
+      expectTouched = 1;
+    } else if (kind == 3 && list.size() > 5) {  // one leaves
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(pick()));
+      c = {list, {}, true};
+      expectTouched = 1;
+    } else if (kind == 4) {  // one added in the middle, with the order otherwise unchanged
+      const std::string id = "m" + std::to_string(fresh++);
+      list.insert(list.begin() + static_cast<std::ptrdiff_t>(pick()), id);
+      c = {list, {{id, json{{"id", id}}}}, false};
+    } else {  // a refresh that reorders a few
+      for (int k = 0; k < 3; ++k) std::swap(list[pick()], list[pick()]);
+      c = {list, {}, true};
+    }
+    db.writeSnapshotRows("conversations", c);
+    ASSERT_EQ(loaded(), list) << "round " << round << ", kind " << kind;
+    const auto n = touched();
+    if (expectTouched >= 0) {
+      EXPECT_EQ(n, expectTouched) << "round " << round << ", kind " << kind;
+    }
+  }
+  // A move to the bottom, and one to the top with its row made as it is written.
+  std::rotate(list.begin(), list.begin() + 1, list.end());
+  db.writeSnapshotRows("conversations", {list, {}, true});
+  EXPECT_EQ(touched(), 1);
+  std::rotate(list.rbegin(), list.rbegin() + 1, list.rend());
+  SnapshotRowChanges lazy{list, {}, true};
+  lazy.madeRowIds = {list.front()};
+  lazy.madeRow = [&](std::size_t) { return json{{"id", list.front()}, {"made", true}}.dump(); };
+  db.writeSnapshotRows("conversations", lazy);
+  EXPECT_EQ(touched(), 1);
+  EXPECT_EQ(loaded(), list);
+  EXPECT_TRUE(db.loadSnapshotRows("conversations")->front()["made"].get<bool>());
+  // A new message's move: its row alone, also once the numbers below have run out; an id without
+  // a row changes nothing.
+  for (const bool lowest : {false, true}) {
+    if (lowest) engine_->database().exec("UPDATE snapshot_rows SET pos = -4611686018427387904 WHERE id = '" + list.front() + "'");
+    touched();
+    std::rotate(list.begin(), list.begin() + 7, list.begin() + 8);
+    db.moveSnapshotRowToFront("conversations", list.front());
+    EXPECT_EQ(loaded(), list);
+    if (!lowest) {
+      EXPECT_EQ(touched(), 1);
+    }
+  }
+  touched();
+  db.moveSnapshotRowToFront("conversations", "nobody");
+  db.moveSnapshotRowToFront("conversations", list.front());
+  EXPECT_EQ(touched(), 0);
+  EXPECT_EQ(loaded(), list);
 }
 
 // A clear that keeps some keys keeps them in both forms: stored whole and one row per element.
