@@ -3,9 +3,10 @@
 // (the process's first open, cold, beside the median of the later ones), the cost of each frame
 // while scrolling from the top to the bottom (layout and a paint of the whole window into an
 // image, not the wait for the display), the resident memory on home and its peak, and the main
-// thread's processor time per incoming `message:new` with the top of the list on screen (Demo Two
-// writes, one message at a time, each into the conversation at the bottom of the list, which the
-// refresh then moves to the top).
+// thread's processor time per incoming `message:new` with the top of the list on screen: Demo Two
+// writes into the chat with the signed-in user, one message at a time (the first moves it to the
+// top, where the others find it), then the conversation at the bottom of the list gets each
+// message, which moves it to the top.
 //
 // Usage: home_bench EMAIL PASSWORD MIN_CONVERSATIONS [STEP_PX] [MIN_FRAMES] [OPENS]; needs
 // VANTREL_SERVER_URL; prints one JSON line. bench/home/run.sh runs it for 20 and 2,000.
