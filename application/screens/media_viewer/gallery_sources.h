@@ -1,5 +1,6 @@
 #pragma once
 // Where the gallery and the floating window read an item from.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -29,5 +30,12 @@ platform::Task<GalleryVideoSource> galleryVideoSource(GalleryMediaItem item, Gal
 // The signed stream a plain server video falls back to when its local file does not open: none
 // for end-to-end media, a media without URL, or a link that would carry the token.
 platform::Task<std::optional<std::string>> signedVideoStream(MediaInfo media);
+// How often such a stream is opened while it fails before its first frame. GStreamer's Theora
+// decoder now and then fails to negotiate when the Ogg demuxer flushes it for its first seek
+// over HTTP (the demuxer moves from push to pull reading), a failure a later open does not
+// repeat. Tries close together fail together, so each waits a little longer. A timeout is not
+// tried again.
+inline constexpr int kVideoStreamOpenAttempts = 3;
+inline constexpr std::chrono::milliseconds kVideoStreamReopenDelay{300};  // times the attempt
 
 }  // namespace vantrel

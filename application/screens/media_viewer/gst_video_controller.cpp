@@ -12,9 +12,11 @@
 #include "application/core/errors/app_errors.h"
 #include "application/core/media_viewer/pip_video.h"
 #include "application/core/transport/media_urls.h"
+#include "application/screens/media_viewer/gallery_sources.h"
 #include "application/screens/media_viewer/media_gallery_screen.h"
 #include "application/services/media/cache/viewer_handoff_files.h"
 #include "platform/async/completer.h"
+#include "platform/async/delay.h"
 #include "platform/async/with_timeout.h"
 
 namespace vantrel {
@@ -317,18 +319,20 @@ platform::Task<std::unique_ptr<VideoController>> loadGalleryVideoController(PipV
   auto sign = signedVideoStream(clip.media);
   const std::optional<std::string> stream = co_await std::move(sign);
   if (!stream) std::rethrow_exception(firstFailure);
-  // A stream that fails before its first frame is opened once more: now and then the decoder
-  // fails to negotiate on the first try of a stream that then plays. A timeout is not retried.
+  // A stream that fails before its first frame is opened again (kVideoStreamOpenAttempts).
   for (int attempt = 1;; ++attempt) {
-    auto controller = std::make_unique<GstVideoController>(*stream, false);
-    auto ready = platform::withTimeout(controller->initialize(), kOpenLimit, "Opening the video stream");
-    try {
-      co_await std::move(ready);
-      co_return std::unique_ptr<VideoController>(std::move(controller));
-    } catch (const StateError&) {
-      if (attempt >= 2 || !controller->failed()) throw;
-      g_debug("GstVideoController: the stream failed before its first frame; opening it again");
+    {
+      auto controller = std::make_unique<GstVideoController>(*stream, false);
+      auto ready = platform::withTimeout(controller->initialize(), kOpenLimit, "Opening the video stream");
+      try {
+        co_await std::move(ready);
+        co_return std::unique_ptr<VideoController>(std::move(controller));
+      } catch (const StateError&) {
+        if (attempt >= kVideoStreamOpenAttempts || !controller->failed()) throw;
+        g_debug("GstVideoController: the stream failed before its first frame; opening it again");
+      }
     }
+    co_await platform::delay(kVideoStreamReopenDelay * attempt);
   }
 }
 

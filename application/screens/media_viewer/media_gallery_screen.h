@@ -121,7 +121,8 @@ class MediaGalleryScreen : public Gtk::EventBox {
   platform::Task<void> loadPicture(GalleryMediaItem item, std::uint64_t generation);
   platform::Task<void> loadVideo(GalleryMediaItem item, std::uint64_t generation);
   platform::Task<void> loadPoster(GalleryMediaItem item, std::uint64_t generation);
-  // Waits for the player to show the source (false: failed, or not within the limit).
+  // Waits for the player to show the source (false: failed, or not within the limit; which one
+  // videoStartFailed_ says).
   platform::Task<bool> videoStarts(std::uint64_t generation);
   void showVideoError();
   void startPendingLoad();
@@ -168,6 +169,7 @@ class MediaGalleryScreen : public Gtk::EventBox {
   bool loadPending_ = false;
   int allocatedWidth_ = 0;
   std::shared_ptr<platform::Completer<bool>> videoWait_;
+  bool videoStartFailed_ = false;
   platform::Timer hideTimer_, prefetchTimer_;
   std::vector<std::pair<std::size_t, bool>> prefetches_;
   Gtk::Overlay overlay_;

@@ -10,6 +10,7 @@
 #include "application/core/shell/layout_mode.h"
 #include "application/core/transport/media_urls.h"
 #include "application/screens/media_viewer/gallery_sources.h"
+#include "platform/async/delay.h"
 #include "application/screens/media_viewer/gallery_video_poster.h"
 #include "application/screens/media_viewer/media_gallery_screen.h"
 #include "application/screens/media_viewer/media_viewer_pages.h"
@@ -94,13 +95,17 @@ platform::Task<void> MediaGalleryScreen::loadVideo(GalleryMediaItem item, std::u
     auto sign = signedVideoStream(item.media);
     const std::optional<std::string> stream = co_await platform::guarded(life_, std::move(sign));
     if (generation != generation_) co_return;
-    if (stream) {
+    for (int attempt = 1; stream && attempt <= kVideoStreamOpenAttempts; ++attempt) {
       video_.setSource(*stream, true);
       auto again = videoStarts(generation);
       if (co_await std::move(again)) {
         reportVideoPlaying(item.media);
         co_return;
       }
+      if (generation != generation_ || !videoStartFailed_ || attempt == kVideoStreamOpenAttempts) break;
+      g_debug("MediaGalleryScreen: the stream failed before its first frame; opening it again");
+      co_await platform::guarded(life_, platform::delay(kVideoStreamReopenDelay * attempt));
+      if (generation != generation_) co_return;
     }
   }
   if (generation != generation_) co_return;
@@ -110,7 +115,8 @@ platform::Task<void> MediaGalleryScreen::loadVideo(GalleryMediaItem item, std::u
 // Resolves on the player's first frame or duration (true), its failure or the 45 s limit (false).
 platform::Task<bool> MediaGalleryScreen::videoStarts(std::uint64_t generation) {
   auto started = [this] { return video_.durationMs().has_value() || video_.framesShown() > 0; };
-  if (video_.failed()) co_return false;
+  videoStartFailed_ = video_.failed();
+  if (videoStartFailed_) co_return false;
   if (started()) co_return true;
   auto done = std::make_shared<platform::Completer<bool>>();
   videoWait_ = done;
@@ -123,6 +129,7 @@ platform::Task<bool> MediaGalleryScreen::videoStarts(std::uint64_t generation) {
   if (generation != generation_) co_return false;
   video_.setOnStateChanged(nullptr);
   videoWait_.reset();
+  videoStartFailed_ = !ok && video_.failed();
   if (!ok) video_.stop();
   co_return ok;
 }

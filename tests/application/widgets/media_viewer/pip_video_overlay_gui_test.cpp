@@ -344,6 +344,9 @@ TEST_F(PipVideoGuiTest, ADamagedDownloadPlaysFromTheSignedStreamInTheGalleryAndI
     items.push_back(std::move(item));
   }
 
+  // The stream's first request gets the zeros too: a stream that fails before its first frame is
+  // opened again, in the gallery as in the floating window below.
+  server_->call("POST", "/api/dev/media/damage", {{"url", items[1].media.url}, {"signedTimes", 1}});
   vantrel::openChatMediaGallery(1, items).detach();
   ASSERT_TRUE(pumpUntilDone([] { return topGallery() != nullptr; }));
   auto& player = topGallery()->videoPlayer();
@@ -357,8 +360,6 @@ TEST_F(PipVideoGuiTest, ADamagedDownloadPlaysFromTheSignedStreamInTheGalleryAndI
   sendToPip(items, 0);
   EXPECT_EQ(video()->uri().rfind("http", 0), std::string::npos) << "the good clip plays from its file: " << video()->uri();
   ASSERT_TRUE(pumpUntilDone([&] { return !pip_->animating(); }, 5000));
-  // The stream's first request gets the zeros too: a stream that fails before its first frame is
-  // opened once more.
   server_->call("POST", "/api/dev/media/damage", {{"url", items[1].media.url}, {"signedTimes", 1}});
   stepToNeighbour();
   ASSERT_TRUE(pumpUntilDone([&] { return session() && session()->index == 1; }, 30000));
