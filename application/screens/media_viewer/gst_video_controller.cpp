@@ -45,6 +45,7 @@ struct GstVideoController::Pipeline {
   bool playing = false;
   bool ended = false;
   bool failed = false;
+  bool failedOnData = false;
   bool prerolled = false;
   double volume = 1;
   std::optional<std::int64_t> duration;
@@ -126,11 +127,13 @@ struct GstVideoController::Pipeline {
         gst_message_parse_error(m, &error, nullptr);
         // GStreamer's texts may quote the location.
         const std::string text = redactAccessTokens(error ? error->message : "playback error");
+        const bool streamDomain = error && error->domain == GST_STREAM_ERROR;
         g_debug("GstVideoController: %s", text.c_str());
         if (error) g_error_free(error);
         self->wantPlaying = false;
         self->playing = false;
         self->failed = true;
+        self->failedOnData = self->failedOnData || streamDomain;
         self->settle(std::make_exception_ptr(StateError(text)));
         self->owner->notifyListeners();
         break;
@@ -204,6 +207,7 @@ GstVideoController::~GstVideoController() {
 bool GstVideoController::initialized() const { return p_->prerolled && !p_->failed; }
 bool GstVideoController::playing() const { return p_->playing; }
 bool GstVideoController::failed() const { return p_->failed; }
+bool GstVideoController::failedOnItsData() const { return p_->failed && p_->failedOnData; }
 bool GstVideoController::ended() const { return p_->ended; }
 bool GstVideoController::wantsPlaying() const { return p_->wantPlaying; }
 bool GstVideoController::hasDuration() const { return p_->duration.has_value(); }
@@ -328,7 +332,7 @@ platform::Task<std::unique_ptr<VideoController>> loadGalleryVideoController(PipV
         co_await std::move(ready);
         co_return std::unique_ptr<VideoController>(std::move(controller));
       } catch (const StateError&) {
-        if (attempt >= kVideoStreamOpenAttempts || !controller->failed()) throw;
+        if (attempt >= kVideoStreamOpenAttempts || !controller->failedOnItsData()) throw;
         g_debug("GstVideoController: the stream failed before its first frame; opening it again");
       }
     }

@@ -121,8 +121,8 @@ class MediaGalleryScreen : public Gtk::EventBox {
   platform::Task<void> loadPicture(GalleryMediaItem item, std::uint64_t generation);
   platform::Task<void> loadVideo(GalleryMediaItem item, std::uint64_t generation);
   platform::Task<void> loadPoster(GalleryMediaItem item, std::uint64_t generation);
-  // Waits for the player to show the source (false: failed, or not within the limit; which one
-  // videoStartFailed_ says).
+  // Waits for the player to show the source (false: failed, or not within the limit;
+  // videoStartFailed_: it failed on the data it got).
   platform::Task<bool> videoStarts(std::uint64_t generation);
   void showVideoError();
   void startPendingLoad();

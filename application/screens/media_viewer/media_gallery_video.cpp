@@ -115,8 +115,8 @@ platform::Task<void> MediaGalleryScreen::loadVideo(GalleryMediaItem item, std::u
 // Resolves on the player's first frame or duration (true), its failure or the 45 s limit (false).
 platform::Task<bool> MediaGalleryScreen::videoStarts(std::uint64_t generation) {
   auto started = [this] { return video_.durationMs().has_value() || video_.framesShown() > 0; };
-  videoStartFailed_ = video_.failed();
-  if (videoStartFailed_) co_return false;
+  videoStartFailed_ = video_.failedOnItsData();
+  if (video_.failed()) co_return false;
   if (started()) co_return true;
   auto done = std::make_shared<platform::Completer<bool>>();
   videoWait_ = done;
@@ -129,7 +129,7 @@ platform::Task<bool> MediaGalleryScreen::videoStarts(std::uint64_t generation) {
   if (generation != generation_) co_return false;
   video_.setOnStateChanged(nullptr);
   videoWait_.reset();
-  videoStartFailed_ = !ok && video_.failed();
+  videoStartFailed_ = !ok && video_.failedOnItsData();
   if (!ok) video_.stop();
   co_return ok;
 }

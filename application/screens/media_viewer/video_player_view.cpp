@@ -237,6 +237,7 @@ bool VideoPlayerView::hasSource() const { return controller_ != nullptr; }
 bool VideoPlayerView::playing() const { return controller_ && controller_->playing(); }
 bool VideoPlayerView::ended() const { return controller_ && controller_->ended(); }
 bool VideoPlayerView::failed() const { return controller_ && controller_->failed(); }
+bool VideoPlayerView::failedOnItsData() const { return controller_ && controller_->failedOnItsData(); }
 std::string VideoPlayerView::pipelineUri() const { return controller_ ? controller_->uri() : std::string(); }
 int VideoPlayerView::framesShown() const { return controller_ ? controller_->framesDecoded() : 0; }
 

@@ -73,6 +73,7 @@ class VideoPlayerView : public Gtk::Box {
   bool playing() const;
   bool ended() const;
   bool failed() const;
+  bool failedOnItsData() const;  // see GstVideoController
   std::optional<std::int64_t> positionMs() const;
   std::optional<std::int64_t> durationMs() const;
   // The URI the pipeline was given (empty without one).

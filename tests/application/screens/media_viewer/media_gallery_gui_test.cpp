@@ -13,6 +13,7 @@
 #include "application/screens/media_viewer/gallery_reaction_overlay.h"
 #include "application/e2e/media/e2e_media_crypto.h"
 #include "application/services/upload/video/gst_media_tools.h"
+#include "platform/async/clock.h"
 #include "platform/async/completer.h"
 #include "support/test_env.h"
 #include "support/pointer_events.h"
@@ -266,6 +267,11 @@ TEST_F(MediaGalleryTest, AVideoThatCannotPlayOffersRetryAndTheDefaultPlayer) {
 // A local copy that will not play gives way to the server's file, streamed from a signed URL:
 // the pipeline never sees the access token.
 TEST_F(MediaGalleryTest, AVideoWhoseLocalFileWillNotPlayStreamsFromASignedUrl) {
+  // The real clock: a stream that fails on its data is opened again after a real pause.
+  struct RealClock {
+    platform::Clock* previous = platform::setClockForTesting(nullptr);
+    ~RealClock() { platform::setClockForTesting(previous); }
+  } realClock;
   testsupport::DevServer server;
   server.start();
   g_setenv("VANTREL_SERVER_URL", (server.url() + "/").c_str(), TRUE);
