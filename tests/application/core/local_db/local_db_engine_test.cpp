@@ -42,6 +42,20 @@ class LocalDbEngineTest : public ::testing::Test {
     while (st.step()) out.push_back(st.text(0));
     return out;
   }
+  // From now on, the ids of the stored list rows written (added, changed or deleted).
+  void watchRowWrites() {
+    engine_->database().exec(
+        "CREATE TABLE touched (id TEXT);"
+        "CREATE TRIGGER touched_insert AFTER INSERT ON snapshot_rows BEGIN INSERT INTO touched VALUES (NEW.id); END;"
+        "CREATE TRIGGER touched_update AFTER UPDATE ON snapshot_rows BEGIN INSERT INTO touched VALUES (NEW.id); END;"
+        "CREATE TRIGGER touched_delete AFTER DELETE ON snapshot_rows BEGIN INSERT INTO touched VALUES (OLD.id); END;");
+  }
+  // The ids written since the last call, each once, in order.
+  std::vector<std::string> rowsWritten() {
+    auto out = column("SELECT DISTINCT id FROM touched ORDER BY id");
+    engine_->database().exec("DELETE FROM touched");
+    return out;
+  }
   int64_t count(const std::string& table) {
     auto st = engine_->database().prepareUncached("SELECT COUNT(*) FROM " + table);
     st.step();
@@ -211,16 +225,8 @@ TEST_F(LocalDbEngineTest, ListsKeptAsRowsConvertOnceAndWriteOnlyWhatChanged) {
   EXPECT_EQ(count("snapshots"), 0) << "the whole-list value is gone once converted";
   for (const auto& value : column("SELECT json FROM snapshot_rows")) EXPECT_EQ(value.rfind("vnxenc1:", 0), 0u);
 
-  engine_->database().exec(
-      "CREATE TABLE touched (id TEXT);"
-      "CREATE TRIGGER touched_insert AFTER INSERT ON snapshot_rows BEGIN INSERT INTO touched VALUES (NEW.id); END;"
-      "CREATE TRIGGER touched_update AFTER UPDATE ON snapshot_rows BEGIN INSERT INTO touched VALUES (NEW.id); END;"
-      "CREATE TRIGGER touched_delete AFTER DELETE ON snapshot_rows BEGIN INSERT INTO touched VALUES (OLD.id); END;");
-  auto touched = [&] {
-    auto out = column("SELECT DISTINCT id FROM touched ORDER BY id");
-    engine_->database().exec("DELETE FROM touched");
-    return out;
-  };
+  watchRowWrites();
+  auto touched = [&] { return rowsWritten(); };
   EXPECT_EQ(ids(db.loadSnapshotRows("conversations")), (std::vector<std::string>{"c1=a", "c2=a", "c3=a"}));
   EXPECT_TRUE(touched().empty()) << "a later read converts nothing";
   EXPECT_EQ(ids(db.loadSnapshotRows("conversations", 1, 1)), std::vector<std::string>{"c2=a"});
@@ -285,19 +291,8 @@ TEST_F(LocalDbEngineTest, EditedListsReadBackInOrderAndAMoveWritesOneRow) {
   // As an older build numbered them.
   engine_->database().exec("UPDATE snapshot_rows SET pos = pos / 65536 - 1");
   ASSERT_EQ(loaded(), list);
-  engine_->database().exec(
-      "CREATE TABLE touched (id TEXT);"
-      "CREATE TRIGGER touched_insert AFTER INSERT ON snapshot_rows BEGIN INSERT INTO touched VALUES (NEW.id); END;"
-      "CREATE TRIGGER touched_update AFTER UPDATE ON snapshot_rows BEGIN INSERT INTO touched VALUES (NEW.id); END;"
-      "CREATE TRIGGER touched_delete AFTER DELETE ON snapshot_rows BEGIN INSERT INTO touched VALUES (OLD.id); END;");
-  auto touched = [&] {
-    auto st = engine_->database().prepareUncached("SELECT COUNT(DISTINCT id) FROM touched");
-    st.step();
-    const auto n = st.integer(0);
-    st.reset();
-    engine_->database().exec("DELETE FROM touched");
-    return n;
-  };
+  watchRowWrites();
+  auto touched = [&] { return static_cast<int64_t>(rowsWritten().size()); };
   std::mt19937 random(7);
   int fresh = 100;
   for (int round = 0; round < 300; ++round) {
