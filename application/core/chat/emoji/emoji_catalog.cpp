@@ -440,17 +440,16 @@ std::optional<EmojiEntry> EmojiCatalog::entryFor(std::string_view packKey, std::
 }
 
 std::string EmojiCatalog::labelForId(std::string_view id) {
-  if (auto pack = packIdForId(id))
-    if (const auto e = entryFor(*pack, id)) return e->label;
+  if (const auto& ix = indexes())
+    if (const auto label = ix->labelOf(id)) return std::string(*label);
   return titleFromId(id);
 }
 
 std::optional<std::string> EmojiCatalog::unicodeCharForId(std::string_view id) {
-  auto pack = packIdForId(id);
-  if (!pack) return std::nullopt;
-  const auto e = entryFor(*pack, id);
-  if (!e) return std::nullopt;
-  return codepointStringToUnicode(e->codepoint);
+  const auto& ix = indexes();
+  const auto codepoint = ix ? ix->codepointOf(id) : std::nullopt;
+  if (!codepoint) return std::nullopt;
+  return codepointStringToUnicode(*codepoint);
 }
 
 std::string EmojiCatalog::expandTokensForPlainPreview(std::string_view text) {

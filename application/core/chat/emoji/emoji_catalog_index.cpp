@@ -109,10 +109,34 @@ EmojiEntry EmojiCatalogIndex::materialize(const Entry& e) const {
   return out;
 }
 
-std::optional<EmojiEntry> EmojiCatalogIndex::entry(std::string_view packKey, std::string_view id) const {
+const EmojiCatalogIndex::Entry* EmojiCatalogIndex::firstIn(std::uint16_t pack, std::string_view id) const {
   const auto [lo, hi] = rangeOf(id);
   for (auto it = lo; it != hi; ++it)
-    if (view(packs_[entries_[*it].pack].key) == packKey) return materialize(entries_[*it]);
+    if (entries_[*it].pack == pack) return &entries_[*it];
+  return nullptr;
+}
+
+const EmojiCatalogIndex::Entry* EmojiCatalogIndex::entryOfId(std::string_view id) const {
+  const auto [lo, hi] = rangeOf(id);
+  return lo == hi ? nullptr : firstIn(entries_[*(hi - 1)].pack, id);
+}
+
+std::optional<EmojiEntry> EmojiCatalogIndex::entry(std::string_view packKey, std::string_view id) const {
+  for (std::uint16_t p = 0; p < packs_.size(); ++p)
+    if (view(packs_[p].key) == packKey) {
+      if (const auto* e = firstIn(p, id)) return materialize(*e);
+      break;
+    }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> EmojiCatalogIndex::labelOf(std::string_view id) const {
+  if (const auto* e = entryOfId(id)) return view(e->label);
+  return std::nullopt;
+}
+
+std::optional<std::string_view> EmojiCatalogIndex::codepointOf(std::string_view id) const {
+  if (const auto* e = entryOfId(id)) return view(e->codepoint);
   return std::nullopt;
 }
 

@@ -36,6 +36,9 @@ class EmojiCatalogIndex {
   std::optional<std::string_view> packFor(std::string_view id) const;
   // The first entry of `id` in the pack keyed `packKey`.
   std::optional<EmojiEntry> entry(std::string_view packKey, std::string_view id) const;
+  // Of the entry `id` stands for (the first of it in packFor(id)), without copying it.
+  std::optional<std::string_view> labelOf(std::string_view id) const;
+  std::optional<std::string_view> codepointOf(std::string_view id) const;
   std::optional<std::string_view> idForGlyph(std::string_view glyph) const;
   // The packs as they came in (keyed by `keys`), copied out.
   std::vector<EmojiPack> packs() const;
@@ -61,6 +64,9 @@ class EmojiCatalogIndex {
   std::string_view view(Ref r) const { return std::string_view(text_).substr(r.off, r.len); }
   Ref put(std::string_view s);
   EmojiEntry materialize(const Entry& e) const;
+  // The first entry of `id` in the pack numbered `pack`, or null.
+  const Entry* firstIn(std::uint16_t pack, std::string_view id) const;
+  const Entry* entryOfId(std::string_view id) const;
   // Entry indices holding `id`, ascending.
   std::pair<std::vector<std::uint32_t>::const_iterator, std::vector<std::uint32_t>::const_iterator> rangeOf(
       std::string_view id) const;
