@@ -141,6 +141,7 @@ class LocalDbEngine {
   void replaceStoredRows(const std::string& key, const std::vector<Json>& rows);
   // The list's place in `order` of each id (the first, for a repeated one).
   using RowIndex = std::unordered_map<std::string_view, std::size_t>;
+  static RowIndex rowIndexOf(const std::vector<std::string>& order);
   // Deletes the rows of ids not in `order`, renumbers the rows out of place and answers every
   // element's number.
   std::vector<int64_t> placeStoredRows(const std::string& key, const std::vector<std::string>& order,

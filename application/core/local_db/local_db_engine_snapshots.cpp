@@ -117,6 +117,13 @@ std::optional<std::vector<Json>> LocalDbEngine::loadSnapshotRows(const std::stri
   });
 }
 
+LocalDbEngine::RowIndex LocalDbEngine::rowIndexOf(const std::vector<std::string>& order) {
+  RowIndex index;
+  index.reserve(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) index.emplace(order[i], i);
+  return index;
+}
+
 std::vector<int64_t> LocalDbEngine::placeStoredRows(const std::string& key, const std::vector<std::string>& order,
                                                     const RowIndex& index) {
   std::vector<std::optional<int64_t>> stored(order.size());
@@ -161,11 +168,7 @@ std::optional<int64_t> LocalDbEngine::positionBetweenNeighbours(const std::strin
   const auto prev = first ? std::nullopt : storedPosition(key, order[i - 1]);
   const auto next = last ? std::nullopt : storedPosition(key, order[i + 1]);
   if ((!first && !prev) || (!last && !next)) return std::nullopt;
-  if (!prev && !next) return 0;
-  if (!next) return *prev < (int64_t{1} << 61) ? std::optional<int64_t>(*prev + kRowPositionGap) : std::nullopt;
-  if (!prev) return *next > -(int64_t{1} << 61) ? std::optional<int64_t>(*next - kRowPositionGap) : std::nullopt;
-  if (*next - *prev < 2) return std::nullopt;
-  return *prev + (*next - *prev) / 2;
+  return positionBetween(prev, next);
 }
 
 void LocalDbEngine::moveSnapshotRowToFront(const std::string& key, const std::string& id) {
@@ -180,12 +183,8 @@ void LocalDbEngine::moveSnapshotRowToFront(const std::string& key, const std::st
     st.reset();
     if (lowest == *own) return;
     SqliteTransaction tx(*db_);
-    if (lowest > -(int64_t{1} << 61)) {
-      db_->prepare("UPDATE snapshot_rows SET pos = ? WHERE key = ? AND id = ?")
-          .bind(1, lowest - kRowPositionGap)
-          .bind(2, key)
-          .bind(3, id)
-          .run();
+    if (const auto pos = positionBetween(std::nullopt, lowest)) {
+      db_->prepare("UPDATE snapshot_rows SET pos = ? WHERE key = ? AND id = ?").bind(1, *pos).bind(2, key).bind(3, id).run();
     } else {
       // Numbers run out below: the list is numbered again, with the row first.
       std::vector<std::string> order{id};
@@ -193,9 +192,7 @@ void LocalDbEngine::moveSnapshotRowToFront(const std::string& key, const std::st
       rows.bind(1, key);
       while (rows.step())
         if (rows.text(0) != id) order.push_back(rows.text(0));
-      RowIndex index;
-      for (std::size_t i = 0; i < order.size(); ++i) index.emplace(order[i], i);
-      placeStoredRows(key, order, index);
+      placeStoredRows(key, order, rowIndexOf(order));
     }
     tx.commit();
   });
@@ -211,9 +208,7 @@ void LocalDbEngine::writeSnapshotRows(const std::string& key, const SnapshotRowC
     const auto& order = changes.order;
     SqliteTransaction tx(*db_);
     markKeptAsRows(key);
-    RowIndex index;
-    index.reserve(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i) index.emplace(order[i], i);
+    const RowIndex index = rowIndexOf(order);
     // Every element's number once the list was placed; until then (an order the stored one
     // already has) rows keep theirs and a new one goes between its neighbours.
     std::vector<int64_t> placed;

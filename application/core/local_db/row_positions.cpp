@@ -6,9 +6,6 @@ namespace vantrel {
 
 namespace {
 
-// Beyond this the ends stop growing outwards and the list is numbered again.
-constexpr std::int64_t kLimit = std::int64_t{1} << 61;
-
 // Indices (into `stored`) of a longest strictly increasing run of the stored numbers.
 std::vector<std::size_t> longestRunInOrder(const std::vector<std::optional<std::int64_t>>& stored) {
   std::vector<std::size_t> tails;  // tails[k]: index ending the best run of length k + 1
@@ -50,13 +47,13 @@ std::vector<std::int64_t> placeRows(const std::vector<std::optional<std::int64_t
       const std::int64_t step = span / static_cast<std::int64_t>(k + 1);
       for (std::size_t j = 0; j < k; ++j) out[from + j] = *lo + step * static_cast<std::int64_t>(j + 1);
     } else if (hi) {
-      if (*hi + kLimit > static_cast<std::int64_t>(k) * kRowPositionGap) {
+      if (*hi + kRowPositionLimit > static_cast<std::int64_t>(k) * kRowPositionGap) {
         for (std::size_t j = 0; j < k; ++j) out[from + j] = *hi - static_cast<std::int64_t>(k - j) * kRowPositionGap;
       } else {
         room = false;
       }
     } else if (lo) {
-      if (kLimit - *lo > static_cast<std::int64_t>(k) * kRowPositionGap) {
+      if (kRowPositionLimit - *lo > static_cast<std::int64_t>(k) * kRowPositionGap) {
         for (std::size_t j = 0; j < k; ++j) out[from + j] = *lo + static_cast<std::int64_t>(j + 1) * kRowPositionGap;
       } else {
         room = false;
@@ -66,7 +63,7 @@ std::vector<std::int64_t> placeRows(const std::vector<std::optional<std::int64_t
     }
   };
   const bool inRange = std::all_of(kept.begin(), kept.end(), [&](std::size_t i) {
-    return *stored[i] > -kLimit && *stored[i] < kLimit;
+    return *stored[i] > -kRowPositionLimit && *stored[i] < kRowPositionLimit;
   });
   std::size_t next = 0;
   std::optional<std::int64_t> lo;
@@ -81,6 +78,18 @@ std::vector<std::int64_t> placeRows(const std::vector<std::optional<std::int64_t
   if (!room || !inRange)
     for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::int64_t>(i) * kRowPositionGap;
   return out;
+}
+
+std::optional<std::int64_t> positionBetween(std::optional<std::int64_t> before, std::optional<std::int64_t> after) {
+  const auto inRange = [](std::optional<std::int64_t> n) { return !n || (*n > -kRowPositionLimit && *n < kRowPositionLimit); };
+  if (!inRange(before) || !inRange(after)) return std::nullopt;
+  if (before && after) {
+    if (*after - *before < 2) return std::nullopt;
+    return *before + (*after - *before) / 2;
+  }
+  if (before) return kRowPositionLimit - *before > kRowPositionGap ? std::optional(*before + kRowPositionGap) : std::nullopt;
+  if (after) return *after + kRowPositionLimit > kRowPositionGap ? std::optional(*after - kRowPositionGap) : std::nullopt;
+  return 0;
 }
 
 }  // namespace vantrel

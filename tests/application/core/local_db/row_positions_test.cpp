@@ -52,5 +52,26 @@ TEST(RowPositions, KeepTheLongestRunInOrderAndPutTheRestBetween) {
   EXPECT_EQ(placeRows({none, none}), (std::vector<std::int64_t>{0, G}));
 }
 
+// One row placed alone, as a new row beside stored ones or a move to the front.
+TEST(RowPositions, OneRowGoesBetweenItsNeighboursOrNowhere) {
+  struct Case {
+    std::optional<std::int64_t> before, after, placed;
+  };
+  const std::vector<Case> cases = {
+      {none, none, 0},
+      {5 * G, none, 6 * G},
+      {none, -3 * G, -4 * G},
+      {0, G, G / 2},
+      {0, 2, 1},
+      {0, 1, none},                                  // no room
+      {kRowPositionLimit - G, none, none},            // the ends stop growing at the limit
+      {none, -kRowPositionLimit + G, none},
+      {std::numeric_limits<std::int64_t>::min(), 0, none},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(positionBetween(c.before, c.after), c.placed)
+        << (c.before ? std::to_string(*c.before) : "-") << " / " << (c.after ? std::to_string(*c.after) : "-");
+}
+
 }  // namespace
 }  // namespace vantrel
