@@ -45,7 +45,7 @@ struct GstVideoController::Pipeline {
   bool playing = false;
   bool ended = false;
   bool failed = false;
-  bool failedOnData = false;
+  bool failedOnData = false;  // set only beside `failed`
   bool prerolled = false;
   double volume = 1;
   std::optional<std::int64_t> duration;
@@ -207,7 +207,7 @@ GstVideoController::~GstVideoController() {
 bool GstVideoController::initialized() const { return p_->prerolled && !p_->failed; }
 bool GstVideoController::playing() const { return p_->playing; }
 bool GstVideoController::failed() const { return p_->failed; }
-bool GstVideoController::failedOnItsData() const { return p_->failed && p_->failedOnData; }
+bool GstVideoController::failedOnItsData() const { return p_->failedOnData; }
 bool GstVideoController::ended() const { return p_->ended; }
 bool GstVideoController::wantsPlaying() const { return p_->wantPlaying; }
 bool GstVideoController::hasDuration() const { return p_->duration.has_value(); }

@@ -121,9 +121,10 @@ class MediaGalleryScreen : public Gtk::EventBox {
   platform::Task<void> loadPicture(GalleryMediaItem item, std::uint64_t generation);
   platform::Task<void> loadVideo(GalleryMediaItem item, std::uint64_t generation);
   platform::Task<void> loadPoster(GalleryMediaItem item, std::uint64_t generation);
-  // Waits for the player to show the source (false: failed, or not within the limit;
-  // videoStartFailed_: it failed on the data it got).
-  platform::Task<bool> videoStarts(std::uint64_t generation);
+  // Waits for the player to show the source: it started, it failed on the data it got (which a
+  // later open may play), or it failed otherwise or not within the limit.
+  enum class VideoStart { started, failedOnItsData, notStarted };
+  platform::Task<VideoStart> videoStarts(std::uint64_t generation);
   void showVideoError();
   void startPendingLoad();
   void finish(std::optional<SharedMediaPopResult> result);
@@ -169,7 +170,6 @@ class MediaGalleryScreen : public Gtk::EventBox {
   bool loadPending_ = false;
   int allocatedWidth_ = 0;
   std::shared_ptr<platform::Completer<bool>> videoWait_;
-  bool videoStartFailed_ = false;
   platform::Timer hideTimer_, prefetchTimer_;
   std::vector<std::pair<std::size_t, bool>> prefetches_;
   Gtk::Overlay overlay_;

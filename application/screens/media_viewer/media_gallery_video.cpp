@@ -10,11 +10,11 @@
 #include "application/core/shell/layout_mode.h"
 #include "application/core/transport/media_urls.h"
 #include "application/screens/media_viewer/gallery_sources.h"
-#include "platform/async/delay.h"
 #include "application/screens/media_viewer/gallery_video_poster.h"
 #include "application/screens/media_viewer/media_gallery_screen.h"
 #include "application/screens/media_viewer/media_viewer_pages.h"
 #include "platform/async/completer.h"
+#include "platform/async/delay.h"
 #include "platform/async/errors.h"
 #include "platform/async/with_timeout.h"
 
@@ -84,7 +84,7 @@ platform::Task<void> MediaGalleryScreen::loadVideo(GalleryMediaItem item, std::u
   video_.setPipHandoff(VideoPipHandoff{galleryPipClips(options_.items), galleryPipClipIndex(options_.items, index_),
                                        [this] { close(); }});
   auto starts = videoStarts(generation);
-  if (co_await std::move(starts)) {
+  if (co_await std::move(starts) == VideoStart::started) {
     reportVideoPlaying(item.media);
     co_return;
   }
@@ -98,11 +98,13 @@ platform::Task<void> MediaGalleryScreen::loadVideo(GalleryMediaItem item, std::u
     for (int attempt = 1; stream && attempt <= kVideoStreamOpenAttempts; ++attempt) {
       video_.setSource(*stream, true);
       auto again = videoStarts(generation);
-      if (co_await std::move(again)) {
+      const VideoStart start = co_await std::move(again);
+      if (start == VideoStart::started) {
         reportVideoPlaying(item.media);
         co_return;
       }
-      if (generation != generation_ || !videoStartFailed_ || attempt == kVideoStreamOpenAttempts) break;
+      if (generation != generation_ || start != VideoStart::failedOnItsData || attempt == kVideoStreamOpenAttempts)
+        break;
       g_debug("MediaGalleryScreen: the stream failed before its first frame; opening it again");
       co_await platform::guarded(life_, platform::delay(kVideoStreamReopenDelay * attempt));
       if (generation != generation_) co_return;
@@ -112,12 +114,12 @@ platform::Task<void> MediaGalleryScreen::loadVideo(GalleryMediaItem item, std::u
   throw StateError("The video did not start");
 }
 
-// Resolves on the player's first frame or duration (true), its failure or the 45 s limit (false).
-platform::Task<bool> MediaGalleryScreen::videoStarts(std::uint64_t generation) {
+// Resolves on the player's first frame or duration, its failure or the 45 s limit.
+platform::Task<MediaGalleryScreen::VideoStart> MediaGalleryScreen::videoStarts(std::uint64_t generation) {
   auto started = [this] { return video_.durationMs().has_value() || video_.framesShown() > 0; };
-  videoStartFailed_ = video_.failedOnItsData();
-  if (video_.failed()) co_return false;
-  if (started()) co_return true;
+  auto failure = [this] { return video_.failedOnItsData() ? VideoStart::failedOnItsData : VideoStart::notStarted; };
+  if (video_.failed()) co_return failure();
+  if (started()) co_return VideoStart::started;
   auto done = std::make_shared<platform::Completer<bool>>();
   videoWait_ = done;
   video_.setOnStateChanged([this, done, started] {
@@ -126,12 +128,13 @@ platform::Task<bool> MediaGalleryScreen::videoStarts(std::uint64_t generation) {
   });
   platform::Timer limit = platform::Timer::once(kVideoStartLimit, [done] { done->complete(false); });
   const bool ok = co_await platform::guarded(life_, done->task());
-  if (generation != generation_) co_return false;
+  if (generation != generation_) co_return VideoStart::notStarted;
   video_.setOnStateChanged(nullptr);
   videoWait_.reset();
-  videoStartFailed_ = !ok && video_.failedOnItsData();
-  if (!ok) video_.stop();
-  co_return ok;
+  if (ok) co_return VideoStart::started;
+  const VideoStart result = failure();  // before the stop drops the player
+  video_.stop();
+  co_return result;
 }
 
 void MediaGalleryScreen::showVideoError() {
