@@ -7,7 +7,7 @@
 
 namespace {
 
-runner::EnvLookup lookup(std::map<std::string, std::string> env) {
+runner::EnvLookup envOf(std::map<std::string, std::string> env) {
   return [env](const char* name) -> std::optional<std::string> {
     auto it = env.find(name);
     if (it == env.end()) return std::nullopt;
@@ -55,15 +55,15 @@ TEST(LomiriNotifications, CardIsValidJsonForAnyText) {
 
 TEST(LomiriNotifications, LomiriLikeSessionIsCaseSensitive) {
   auto noOs = [] { return std::optional<std::string>(); };
-  EXPECT_FALSE(runner::isLomiriLikeSession(lookup({}), noOs));
-  EXPECT_TRUE(runner::isLomiriLikeSession(lookup({{"FORM_FACTOR", "anything"}}), noOs));
-  EXPECT_FALSE(runner::isLomiriLikeSession(lookup({{"FORM_FACTOR", ""}}), noOs));
-  EXPECT_TRUE(runner::isLomiriLikeSession(lookup({{"XDG_CURRENT_DESKTOP", "Unity"}}), noOs));
-  EXPECT_FALSE(runner::isLomiriLikeSession(lookup({{"XDG_CURRENT_DESKTOP", "LOMIRI"}}), noOs));
-  EXPECT_TRUE(runner::isLomiriLikeSession(lookup({{"XDG_SESSION_DESKTOP", "ubuntu-touch"}}), noOs));
-  EXPECT_TRUE(runner::isLomiriLikeSession(lookup({}), [] { return std::optional<std::string>("NAME=\"Ubuntu Touch\""); }));
-  EXPECT_TRUE(runner::isLomiriLikeSession(lookup({}), [] { return std::optional<std::string>("ID=UBports"); }));
-  EXPECT_FALSE(runner::isLomiriLikeSession(lookup({}), [] { return std::optional<std::string>("ID=debian"); }));
+  EXPECT_FALSE(runner::isLomiriLikeSession(envOf({}), noOs));
+  EXPECT_TRUE(runner::isLomiriLikeSession(envOf({{"FORM_FACTOR", "anything"}}), noOs));
+  EXPECT_FALSE(runner::isLomiriLikeSession(envOf({{"FORM_FACTOR", ""}}), noOs));
+  EXPECT_TRUE(runner::isLomiriLikeSession(envOf({{"XDG_CURRENT_DESKTOP", "Unity"}}), noOs));
+  EXPECT_FALSE(runner::isLomiriLikeSession(envOf({{"XDG_CURRENT_DESKTOP", "LOMIRI"}}), noOs));
+  EXPECT_TRUE(runner::isLomiriLikeSession(envOf({{"XDG_SESSION_DESKTOP", "ubuntu-touch"}}), noOs));
+  EXPECT_TRUE(runner::isLomiriLikeSession(envOf({}), [] { return std::optional<std::string>("NAME=\"Ubuntu Touch\""); }));
+  EXPECT_TRUE(runner::isLomiriLikeSession(envOf({}), [] { return std::optional<std::string>("ID=UBports"); }));
+  EXPECT_FALSE(runner::isLomiriLikeSession(envOf({}), [] { return std::optional<std::string>("ID=debian"); }));
 }
 
 TEST(LomiriNotifications, ChannelAnswersWithoutABus) {
@@ -77,7 +77,7 @@ TEST(LomiriNotifications, ChannelAnswersWithoutABus) {
     // On a plain desktop the bus is never asked.
     Reply r;
     auto res = resultInto(r);
-    runner::handleLomiriNotificationCall({"isAvailable", nullptr}, res, noBus, lookup({}), osDebian);
+    runner::handleLomiriNotificationCall({"isAvailable", nullptr}, res, noBus, envOf({}), osDebian);
     EXPECT_EQ(r.response().kind, engine::MethodResponse::Kind::success);
     EXPECT_EQ(r.response().result, false);
     EXPECT_EQ(busAsked, 0);
@@ -85,7 +85,7 @@ TEST(LomiriNotifications, ChannelAnswersWithoutABus) {
   {
     Reply r;
     auto res = resultInto(r);
-    runner::handleLomiriNotificationCall({"isAvailable", nullptr}, res, noBus, lookup({{"FORM_FACTOR", "x"}}),
+    runner::handleLomiriNotificationCall({"isAvailable", nullptr}, res, noBus, envOf({{"FORM_FACTOR", "x"}}),
                                          osDebian);
     EXPECT_EQ(r.response().result, false);
     EXPECT_EQ(busAsked, 1);
@@ -93,7 +93,7 @@ TEST(LomiriNotifications, ChannelAnswersWithoutABus) {
   {
     Reply r;
     auto res = resultInto(r);
-    runner::handleLomiriNotificationCall({"show", nlohmann::json::array({"t"})}, res, noBus, lookup({}), osDebian);
+    runner::handleLomiriNotificationCall({"show", nlohmann::json::array({"t"})}, res, noBus, envOf({}), osDebian);
     auto resp = r.response();
     EXPECT_EQ(resp.kind, engine::MethodResponse::Kind::error);
     EXPECT_EQ(resp.errorCode, "bad_args");
@@ -103,13 +103,13 @@ TEST(LomiriNotifications, ChannelAnswersWithoutABus) {
   {
     Reply r;
     auto res = resultInto(r);
-    runner::handleLomiriNotificationCall({"show", {{"title", "T"}}}, res, noBus, lookup({}), osDebian);
+    runner::handleLomiriNotificationCall({"show", {{"title", "T"}}}, res, noBus, envOf({}), osDebian);
     EXPECT_EQ(r.response().result, false);
   }
   {
     Reply r;
     auto res = resultInto(r);
-    runner::handleLomiriNotificationCall({"vibrate", nullptr}, res, noBus, lookup({}), osDebian);
+    runner::handleLomiriNotificationCall({"vibrate", nullptr}, res, noBus, envOf({}), osDebian);
     EXPECT_TRUE(r.sent);
     EXPECT_EQ(r.response().kind, engine::MethodResponse::Kind::notImplemented);
   }

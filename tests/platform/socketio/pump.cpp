@@ -3,7 +3,6 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
-#include "support/idle_marker.h"
 
 namespace testsupport {
 
@@ -19,14 +18,6 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 
 void pumpFor(std::chrono::milliseconds span) {
   pumpUntil([] { return false; }, span);
-}
-
-bool pumpUntilIdle(std::chrono::milliseconds limit) {
-  bool reached = false;
-  const guint marker = addIdleMarker(&reached);
-  const bool ok = pumpUntil([&] { return reached; }, limit);
-  if (!ok) g_source_remove(marker);
-  return ok;
 }
 
 int turnsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {

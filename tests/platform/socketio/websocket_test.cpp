@@ -22,7 +22,7 @@ constexpr unsigned char kText = 0x81, kBinary = 0x82, kClose = 0x88, kPing = 0x8
 std::string code(std::uint16_t c) { return std::string{static_cast<char>(c >> 8), static_cast<char>(c & 0xff)}; }
 
 // What the transport told its listener; `onText` may act on the connection.
-struct Recorder : WebSocketListener {
+struct SocketRecorder : WebSocketListener {
   bool opened = false;
   std::vector<std::string> texts;
   int binaries = 0;
@@ -42,7 +42,7 @@ struct Recorder : WebSocketListener {
   void onWebSocketClosed(const std::string& reason) override { closed = reason; }
 };
 
-std::shared_ptr<WebSocket> openTo(const std::string& origin, Recorder& r, std::size_t maxMessage = 1 << 20) {
+std::shared_ptr<WebSocket> openTo(const std::string& origin, SocketRecorder& r, std::size_t maxMessage = 1 << 20) {
   std::string error;
   auto ws = WebSocket::open(origin + "/socket.io/?EIO=4&transport=websocket", maxMessage, r, error);
   EXPECT_TRUE(ws) << error;
@@ -54,7 +54,7 @@ TEST(WebSocketTransport, SpeaksTheProtocolWithAPeer) {
                              serverFrame(kPing, "p") + serverFrame(0x80, "ment") +
                              serverFrame(kBinary, "\x01\x02") + serverFrame(kText, "after");
   RawPeer peer(&RawPeer::accept, script);
-  Recorder r;
+  SocketRecorder r;
   auto ws = openTo(peer.origin(), r);
   std::weak_ptr<WebSocket> weak = ws;
   r.onOpen = [&] { ws->sendText("first"); };
@@ -109,7 +109,7 @@ TEST(WebSocketTransport, EndsOnThePeersCloseAndOnBrokenRules) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reason);
     RawPeer peer(&RawPeer::accept, c.script, {.hangUp = c.hangUp});
-    Recorder r;
+    SocketRecorder r;
     auto ws = openTo(peer.origin(), r, 64);
     ASSERT_TRUE(pumpUntil([&] { return r.closed.has_value() && peer.done(); }));
     EXPECT_EQ(*r.closed, c.reason);
@@ -143,7 +143,7 @@ TEST(WebSocketTransport, RefusedOrImpossibleConnections) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reason);
     RawPeer peer(c.answer, "");
-    Recorder r;
+    SocketRecorder r;
     auto ws = openTo(peer.origin(), r);
     ASSERT_TRUE(pumpUntil([&] { return r.closed.has_value(); }));
     EXPECT_EQ(r.closed->rfind(c.reason, 0), 0u) << *r.closed;
@@ -152,7 +152,7 @@ TEST(WebSocketTransport, RefusedOrImpossibleConnections) {
   {
     // TLS to a peer that speaks none: the handshake fails, nothing is sent in the clear.
     RawPeer peer(&RawPeer::accept, "");
-    Recorder r;
+    SocketRecorder r;
     auto ws = openTo("https://127.0.0.1:" + std::to_string(peer.port()), r);
     ASSERT_TRUE(pumpUntil([&] { return r.closed.has_value(); }));
     EXPECT_EQ(r.closed->rfind("websocket error: ", 0), 0u) << *r.closed;
@@ -160,7 +160,7 @@ TEST(WebSocketTransport, RefusedOrImpossibleConnections) {
   }
   for (const std::string url : {"ftp://127.0.0.1/", "http://", "no url", "http://a b/", "http:///x", "ws://h:99999/"}) {
     SCOPED_TRACE(url);
-    Recorder r;
+    SocketRecorder r;
     std::string error;
     EXPECT_FALSE(WebSocket::open(url, 1024, r, error));
     EXPECT_EQ(error, "invalid server URL: " + url);
@@ -172,7 +172,7 @@ TEST(WebSocketTransport, QueuesWhatTheSocketCannotTakeAndReadsWholeBatches) {
   std::string script;
   for (int i = 0; i < 2000; ++i) script += serverFrame(kText, std::to_string(i));
   RawPeer peer(&RawPeer::accept, script, {.readDelayMs = 300});
-  Recorder r;
+  SocketRecorder r;
   auto ws = openTo(peer.origin(), r);
   const std::string big(16 * 1024, 'q');
   r.onOpen = [&] {
@@ -192,7 +192,7 @@ TEST(WebSocketTransport, AListenerMayDropTheConnectionInsideABatch) {
   std::string script;
   for (int i = 0; i < 10; ++i) script += serverFrame(kText, std::to_string(i));
   RawPeer peer(&RawPeer::accept, script);
-  Recorder r;
+  SocketRecorder r;
   auto ws = openTo(peer.origin(), r);
   std::weak_ptr<WebSocket> weak = ws;
   r.onText = [&](const std::string& t) {

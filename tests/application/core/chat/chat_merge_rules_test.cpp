@@ -11,9 +11,9 @@ using vantrel::Timestamp;
 
 namespace {
 
-const Timestamp kT0 = Timestamp(std::chrono::seconds(1767225600));
+const Timestamp kMergeT0 = Timestamp(std::chrono::seconds(1767225600));
 
-Message msg(std::string id, Timestamp at, std::string sender = "u1", std::string text = "hi") {
+Message mergeMsg(std::string id, Timestamp at, std::string sender = "u1", std::string text = "hi") {
   Message m;
   m.id = std::move(id);
   m.conversationId = "c1";
@@ -35,23 +35,23 @@ TEST(ChatMergeRules, OrderNewestFirstWithTempAndKeyTieBreaks) {
     Message a, b;
     bool aFirst;
   } cases[] = {
-      {msg("m1", kT0 + 1s), msg("m2", kT0), true},
-      {msg("temp_2000", kT0), msg("temp_1000", kT0), true},   // numeric, not string order
-      {msg("temp_999", kT0), msg("temp_1000", kT0), false},
-      {msg("m_b", kT0), msg("m_a", kT0), true},               // equal times: key descending
-      {msg("temp_x", kT0), msg("temp_1", kT0), true},          // non-integer rest: string order
+      {mergeMsg("m1", kMergeT0 + 1s), mergeMsg("m2", kMergeT0), true},
+      {mergeMsg("temp_2000", kMergeT0), mergeMsg("temp_1000", kMergeT0), true},   // numeric, not string order
+      {mergeMsg("temp_999", kMergeT0), mergeMsg("temp_1000", kMergeT0), false},
+      {mergeMsg("m_b", kMergeT0), mergeMsg("m_a", kMergeT0), true},               // equal times: key descending
+      {mergeMsg("temp_x", kMergeT0), mergeMsg("temp_1", kMergeT0), true},          // non-integer rest: string order
   };
   for (const auto& c : cases) {
     EXPECT_EQ(vantrel::compareMessagesNewestFirst(c.a, c.b) < 0, c.aFirst) << c.a.id << " vs " << c.b.id;
   }
-  Message withKey = msg("m_a", kT0);
+  Message withKey = mergeMsg("m_a", kMergeT0);
   withKey.clientSendId = "temp_5";
-  EXPECT_LT(vantrel::compareMessagesNewestFirst(withKey, msg("temp_4", kT0)), 0);
+  EXPECT_LT(vantrel::compareMessagesNewestFirst(withKey, mergeMsg("temp_4", kMergeT0)), 0);
 }
 
 TEST(ChatMergeRules, PayloadFallbackByType) {
   auto of = [](std::string type) {
-    Message m = msg("m", kT0, "u1", "");
+    Message m = mergeMsg("m", kMergeT0, "u1", "");
     m.type = std::move(type);
     return m;
   };
@@ -70,7 +70,7 @@ TEST(ChatMergeRules, PayloadFallbackByType) {
   } cases[] = {
       {of("text"), true},
       {[&] { auto m = of("code"); m.text = "  "; return m; }(), true},
-      {msg("m", kT0), false},
+      {mergeMsg("m", kMergeT0), false},
       {of("image"), true},
       {[&] { auto m = of("image"); m.media = sealed; return m; }(), true},
       {[&] { auto m = of("video"); m.media = keyed; return m; }(), false},
@@ -86,34 +86,34 @@ TEST(ChatMergeRules, PayloadFallbackByType) {
 }
 
 TEST(ChatMergeRules, VisibilityHidesClearedAndEmptyAlbums) {
-  Message at = msg("at", kT0);
-  Message after = msg("after", kT0 + 1ms);
-  Message album = msg("album", kT0 + 1s, "u1", "");
+  Message at = mergeMsg("at", kMergeT0);
+  Message after = mergeMsg("after", kMergeT0 + 1ms);
+  Message album = mergeMsg("album", kMergeT0 + 1s, "u1", "");
   album.type = "galleryAlbum";
   album.galleryAlbum = vantrel::GalleryAlbumRef{};
   Message sealedAlbum = album;
   sealedAlbum.id = "sealed";
   sealedAlbum.encrypted = true;
   sealedAlbum.ciphertext = "x";
-  auto shown = vantrel::filterVisibleMessages({sealedAlbum, album, after, at}, kT0);
+  auto shown = vantrel::filterVisibleMessages({sealedAlbum, album, after, at}, kMergeT0);
   EXPECT_EQ(ids(shown), (std::vector<std::string>{"sealed", "after"}));
 }
 
 TEST(ChatMergeRules, ReloadKeepsDecryptedContentTakesNewerReactionsAndLongerReceipts) {
-  Message prior = msg("m1", kT0, "u2", "decrypted");
+  Message prior = mergeMsg("m1", kMergeT0, "u2", "decrypted");
   prior.encrypted = true;
   prior.ciphertext = "c";
-  prior.readBy = {{"u1", kT0}};
-  Message reloaded = msg("m1", kT0 + 5s, "u2", "");
+  prior.readBy = {{"u1", kMergeT0}};
+  Message reloaded = mergeMsg("m1", kMergeT0 + 5s, "u2", "");
   reloaded.encrypted = true;
   reloaded.ciphertext = "c";
   reloaded.reactions = {{"u1", "👍"}};
-  reloaded.readBy = {{"u1", kT0}, {"u3", kT0}};
+  reloaded.readBy = {{"u1", kMergeT0}, {"u3", kMergeT0}};
   reloaded.deliveredTo = {};
-  prior.deliveredTo = {{"u1", kT0}};
+  prior.deliveredTo = {{"u1", kMergeT0}};
   Message out = vantrel::mergeReloadedWithPrior(reloaded, &prior);
   EXPECT_EQ(out.text, "decrypted");
-  EXPECT_EQ(out.createdAt, kT0);
+  EXPECT_EQ(out.createdAt, kMergeT0);
   ASSERT_EQ(out.reactions.size(), 1u);
   EXPECT_EQ(out.readBy.size(), 2u);
   EXPECT_EQ(out.deliveredTo.size(), 1u);
@@ -121,7 +121,7 @@ TEST(ChatMergeRules, ReloadKeepsDecryptedContentTakesNewerReactionsAndLongerRece
 }
 
 TEST(ChatMergeRules, ServerTombstoneWinsOverThePriorLocalCopy) {
-  Message prior = msg("m1", kT0, "u2", "still here");
+  Message prior = mergeMsg("m1", kMergeT0, "u2", "still here");
   Message tomb = vantrel::tombstoneOf(prior);
   Message out = vantrel::mergeReloadedWithPrior(tomb, &prior);
   EXPECT_TRUE(out.deleted);
@@ -132,10 +132,10 @@ TEST(ChatMergeRules, ServerTombstoneWinsOverThePriorLocalCopy) {
 }
 
 TEST(ChatMergeRules, ListMergeKeepsLocalPendingAndAbsentMessages) {
-  Message failed = msg("m1", kT0, "me", "mine");
+  Message failed = mergeMsg("m1", kMergeT0, "me", "mine");
   failed.pending = failed.failed = true;
-  Message server = msg("m1", kT0 + 1s, "me", "server copy");
-  Message settled = msg("m0", kT0 - 1s);
+  Message server = mergeMsg("m1", kMergeT0 + 1s, "me", "server copy");
+  Message settled = mergeMsg("m0", kMergeT0 - 1s);
   auto out = vantrel::mergeMessageLists({server}, {failed, settled}, std::nullopt);
   EXPECT_EQ(ids(out), (std::vector<std::string>{"m1", "m0"}));
   EXPECT_TRUE(out[0].failed);
@@ -143,72 +143,72 @@ TEST(ChatMergeRules, ListMergeKeepsLocalPendingAndAbsentMessages) {
 }
 
 TEST(ChatMergeRules, PendingBubbleMatchedByClientSendIdOrOldestOfType) {
-  Message a = msg("temp_100", kT0, "me", "one");
+  Message a = mergeMsg("temp_100", kMergeT0, "me", "one");
   a.pending = true;
   a.clientSendId = "temp_100";
-  Message b = msg("temp_200", kT0 + 1s, "me", "two");
+  Message b = mergeMsg("temp_200", kMergeT0 + 1s, "me", "two");
   b.pending = true;
   b.clientSendId = "temp_200";
   std::vector<Message> list = {b, a};
-  Message confirmed = msg("m9", kT0 + 2s, "me", "two");
+  Message confirmed = mergeMsg("m9", kMergeT0 + 2s, "me", "two");
   confirmed.clientSendId = "temp_200";
   EXPECT_EQ(vantrel::findPendingTempIndexForConfirmed(list, "me", confirmed), 0);
   confirmed.clientSendId = "temp_999";
   EXPECT_EQ(vantrel::findPendingTempIndexForConfirmed(list, "me", confirmed), -1);
-  Message noKey = msg("m9", kT0 + 2s, "me", "one");
+  Message noKey = mergeMsg("m9", kMergeT0 + 2s, "me", "one");
   EXPECT_EQ(vantrel::findPendingTempIndexForConfirmed(list, "me", noKey), 1);
   noKey.text = "two";  // the oldest bubble is "one": not the same send
   EXPECT_EQ(vantrel::findPendingTempIndexForConfirmed(list, "me", noKey), -1);
 }
 
 TEST(ChatMergeRules, UpsertFieldMerge) {
-  Message current = msg("m1", kT0, "me", "edited locally");
+  Message current = mergeMsg("m1", kMergeT0, "me", "edited locally");
   current.clientSendId = "temp_1";
-  current.editedAt = kT0 + 1s;
-  current.readBy = {{"u2", kT0}};
+  current.editedAt = kMergeT0 + 1s;
+  current.readBy = {{"u2", kMergeT0}};
   current.translations = {{"hu", "szia"}};
-  Message echo = msg("m1", kT0 + 9s, "me", "stale");
+  Message echo = mergeMsg("m1", kMergeT0 + 9s, "me", "stale");
   echo.clientSendId = "temp_1";
   echo.encrypted = true;
   Message out = vantrel::mergeUpsertedMessage(current, echo);
   EXPECT_EQ(out.text, "edited locally");  // an encrypted echo does not undo a local edit
-  EXPECT_EQ(out.createdAt, kT0);          // same send key: the time on screen stays
+  EXPECT_EQ(out.createdAt, kMergeT0);          // same send key: the time on screen stays
   EXPECT_EQ(out.readBy.size(), 1u);
   EXPECT_EQ(out.translations.at("hu"), "szia");
   EXPECT_TRUE(out.encrypted);
 
   // In the clear too, a copy older than the edit keeps the edited text; a newer edit wins.
-  Message late = msg("m1", kT0 + 9s, "me", "stale");
+  Message late = mergeMsg("m1", kMergeT0 + 9s, "me", "stale");
   EXPECT_EQ(vantrel::mergeUpsertedMessage(current, late).text, "edited locally");
-  late.editedAt = kT0 + 2s;
+  late.editedAt = kMergeT0 + 2s;
   EXPECT_EQ(vantrel::mergeUpsertedMessage(current, late).text, "stale");
 
-  Message other = msg("m1", kT0 + 9s, "me", "new");
-  EXPECT_EQ(vantrel::mergeUpsertedMessage(msg("m1", kT0), other).createdAt, kT0 + 9s);
+  Message other = mergeMsg("m1", kMergeT0 + 9s, "me", "new");
+  EXPECT_EQ(vantrel::mergeUpsertedMessage(mergeMsg("m1", kMergeT0), other).createdAt, kMergeT0 + 9s);
 }
 
 TEST(ChatMergeRules, LiveLocationNeverMovesBackOrRestarts) {
   vantrel::LocationInfo stored;
   stored.sessionId = "s1";
   stored.lat = 2;
-  stored.updatedAt = kT0 + 10s;
-  stored.endedAt = kT0 + 10s;
+  stored.updatedAt = kMergeT0 + 10s;
+  stored.endedAt = kMergeT0 + 10s;
   vantrel::LocationInfo late = stored;
   late.lat = 1;
-  late.updatedAt = kT0 + 5s;
+  late.updatedAt = kMergeT0 + 5s;
   late.endedAt.reset();
   auto out = vantrel::mergeLocation(stored, late);
   EXPECT_EQ(out->lat, 2);
   vantrel::LocationInfo newer = late;
   newer.lat = 3;
-  newer.updatedAt = kT0 + 20s;
+  newer.updatedAt = kMergeT0 + 20s;
   out = vantrel::mergeLocation(stored, newer);
   EXPECT_EQ(out->lat, 3);
-  EXPECT_EQ(out->endedAt, kT0 + 10s);  // ended stays ended
+  EXPECT_EQ(out->endedAt, kMergeT0 + 10s);  // ended stays ended
 }
 
 TEST(ChatMergeRules, StorageRowAndClearPayload) {
-  Message m = msg("m1", kT0, "u2", "opened");
+  Message m = mergeMsg("m1", kMergeT0, "u2", "opened");
   m.encrypted = true;
   m.ciphertext = "c";
   json raw = {{"id", "m1"}, {"encrypted", true}, {"ciphertext", "c"}};
@@ -217,23 +217,23 @@ TEST(ChatMergeRules, StorageRowAndClearPayload) {
   m.ciphertext = std::nullopt;
   EXPECT_EQ(vantrel::storageRowForMessage(m, {{"id", "m1"}, {"encrypted", true}})["encrypted"], false);
 
-  Message effectOnly = msg("m2", kT0, "u1", "  ");
+  Message effectOnly = mergeMsg("m2", kMergeT0, "u1", "  ");
   effectOnly.bubbleEffect = "shake";
   EXPECT_FALSE(vantrel::cleartextPayloadFromMessage(effectOnly).has_value());
-  EXPECT_EQ((*vantrel::cleartextPayloadFromMessage(msg("m3", kT0, "u1", " x ")))["text"], "x");
+  EXPECT_EQ((*vantrel::cleartextPayloadFromMessage(mergeMsg("m3", kMergeT0, "u1", " x ")))["text"], "x");
 }
 
 TEST(ChatHistorySync, RecentGapAndWindow) {
-  const Timestamp now = kT0 + 48h;
+  const Timestamp now = kMergeT0 + 48h;
   struct Case {
     std::vector<Message> list;
     bool gap;
   } cases[] = {
-      {{msg("a", now)}, false},
-      {{msg("a", now), msg("b", now - 15min)}, false},            // exactly 15 minutes: no gap
-      {{msg("a", now), msg("b", now - 15min - 1s)}, true},
-      {{msg("a", now - 25h), msg("b", now - 30h)}, false},         // older than the window
-      {{msg("a", now - 23h), msg("b", now - 30h)}, true},          // newer side in the window
+      {{mergeMsg("a", now)}, false},
+      {{mergeMsg("a", now), mergeMsg("b", now - 15min)}, false},            // exactly 15 minutes: no gap
+      {{mergeMsg("a", now), mergeMsg("b", now - 15min - 1s)}, true},
+      {{mergeMsg("a", now - 25h), mergeMsg("b", now - 30h)}, false},         // older than the window
+      {{mergeMsg("a", now - 23h), mergeMsg("b", now - 30h)}, true},          // newer side in the window
   };
   for (const auto& c : cases) EXPECT_EQ(vantrel::newestFirstListHasRecentGap(c.list, now), c.gap);
 

@@ -9,10 +9,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const Timestamp kNow = Timestamp(std::chrono::hours(500'000));
+const Timestamp kAt = Timestamp(std::chrono::hours(500'000));
 constexpr std::uint32_t kFallback = 0xFF8A7FC2;
 
-GeofenceZone square(std::string id, std::string type, double lat, double lng, std::optional<std::string> color = {}) {
+GeofenceZone namedSquare(std::string id, std::string type, double lat, double lng, std::optional<std::string> color = {}) {
   GeofenceZone z;
   z.id = id;
   z.name = id == "house:main" ? "Home sweet home" : id;
@@ -31,10 +31,10 @@ TractivePet pet(std::optional<double> lat = {}, std::optional<double> lng = {}) 
 }
 
 TEST(KittenL10n, ZoneLabelColourAndFlags) {
-  const auto danger = square("Road", "danger", 47.0, 19.0);
-  const auto garden = square("Garden", "safe", 48.0, 19.0);
-  const auto house = square("house:main", "safe", 49.0, 19.0, "");
-  const auto tinted = square("house:main", "neutral", 49.0, 19.0, "#4caf50");
+  const auto danger = namedSquare("Road", "danger", 47.0, 19.0);
+  const auto garden = namedSquare("Garden", "safe", 48.0, 19.0);
+  const auto house = namedSquare("house:main", "safe", 49.0, 19.0, "");
+  const auto tinted = namedSquare("house:main", "neutral", 49.0, 19.0, "#4caf50");
   const std::vector<GeofenceZone> all{danger, garden, house};
   auto named = pet();
   named.zoneName = "Kert";
@@ -59,7 +59,7 @@ TEST(KittenL10n, ZoneLabelColourAndFlags) {
       {"no zones, the server's house name", houseNamed, {}, false, {"House", kFallback, false, false}},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(kittenPetZoneUi(c.hungarian, c.pet, c.zones, kFallback, {}, kNow), c.ui) << c.what;
+    EXPECT_EQ(kittenPetZoneUi(c.hungarian, c.pet, c.zones, kFallback, {}, kAt), c.ui) << c.what;
 }
 
 TEST(KittenL10n, ActivityAndAges) {
@@ -83,12 +83,12 @@ TEST(KittenL10n, ActivityAndAges) {
       {72h, "Updated: 3 days ago", "Frissítve: 3 napja"},
   };
   for (const auto& c : updated) {
-    const auto at = c.age ? std::optional(kNow - *c.age) : std::nullopt;
-    EXPECT_EQ(kittenPositionUpdatedLabel(false, at, kNow), c.en);
-    EXPECT_EQ(kittenPositionUpdatedLabel(true, at, kNow), c.hu);
+    const auto at = c.age ? std::optional(kAt - *c.age) : std::nullopt;
+    EXPECT_EQ(kittenPositionUpdatedLabel(false, at, kAt), c.en);
+    EXPECT_EQ(kittenPositionUpdatedLabel(true, at, kAt), c.hu);
   }
-  EXPECT_EQ(kittenPositionUpdatedRelative(false, kNow - 5min, kNow), "5 minutes ago");
-  EXPECT_EQ(kittenPositionUpdatedRelative(true, std::nullopt, kNow), "ismeretlen");
+  EXPECT_EQ(kittenPositionUpdatedRelative(false, kAt - 5min, kAt), "5 minutes ago");
+  EXPECT_EQ(kittenPositionUpdatedRelative(true, std::nullopt, kAt), "ismeretlen");
 
   struct Fix {
     std::chrono::seconds fixAge;
@@ -104,13 +104,13 @@ TEST(KittenL10n, ActivityAndAges) {
   };
   for (const auto& c : fixes) {
     auto p = pet();
-    p.lastUpdateAt = kNow - c.fixAge;
+    p.lastUpdateAt = kAt - c.fixAge;
     if (c.syncAfterFix) p.lastSyncedAt = *p.lastUpdateAt + *c.syncAfterFix;
-    EXPECT_EQ(kittenPositionFixSinceLabel(false, p, kNow), c.en) << c.fixAge.count();
+    EXPECT_EQ(kittenPositionFixSinceLabel(false, p, kAt), c.en) << c.fixAge.count();
   }
-  EXPECT_EQ(kittenPositionFixSinceLabel(false, pet(), kNow), std::nullopt);
-  EXPECT_EQ(kittenPositionSinceLabel(true, kNow - 5min, kNow), "pin 5 perce");
-  EXPECT_EQ(kittenPositionSinceLabel(false, kNow - 24h, kNow), "pin 1 day old");
+  EXPECT_EQ(kittenPositionFixSinceLabel(false, pet(), kAt), std::nullopt);
+  EXPECT_EQ(kittenPositionSinceLabel(true, kAt - 5min, kAt), "pin 5 perce");
+  EXPECT_EQ(kittenPositionSinceLabel(false, kAt - 24h, kAt), "pin 1 day old");
 }
 
 TEST(KittenL10n, BatteryTrackerStatusAndPicture) {

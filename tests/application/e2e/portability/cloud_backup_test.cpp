@@ -6,13 +6,14 @@
 
 #include "application/e2e/portability/sealed_key_blob.h"
 #include "platform/async/async.h"
+#include "tests/application/e2e/portability/byte_strings.h"
 
 namespace vantrel {
 namespace {
 
 using e2ecrypto::Bytes;
+using portability_test::text;
 
-Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 std::string errorOf(const std::function<void()>& f) {
   try {

@@ -9,18 +9,15 @@
 
 #include "application/e2e/portability/sealed_key_blob.h"
 #include "platform/async/async.h"
+#include "tests/application/e2e/portability/byte_strings.h"
 
 namespace vantrel {
 namespace {
 
 using e2ecrypto::Bytes;
+using portability_test::fromHex;
+using portability_test::text;
 
-Bytes fromHex(const std::string& hex) {
-  Bytes out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return out;
-}
-Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // Runs a program and returns its standard output, trimmed; fails the test on a non-zero exit.
 std::string run(const std::vector<std::string>& argv) {

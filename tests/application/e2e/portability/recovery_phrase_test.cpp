@@ -9,17 +9,14 @@
 #include "application/core/errors/app_errors.h"
 #include "packages/brennic_ui/assets_root.h"
 #include "support/test_env.h"
+#include "tests/application/e2e/portability/byte_strings.h"
 
 namespace vantrel {
 namespace {
 
 using e2ecrypto::Bytes;
+using portability_test::fromHex;
 
-Bytes fromHex(const std::string& hex) {
-  Bytes out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return out;
-}
 
 class E2eRecoveryPhraseTest : public ::testing::Test {
  protected:

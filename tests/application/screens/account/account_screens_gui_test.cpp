@@ -48,6 +48,7 @@
 #include "support/no_keyring.h"
 #include "support/scoped_test_prefs.h"
 #include "support/test_env.h"
+#include "support/modal_queries.h"
 
 using namespace vantrel;
 using nlohmann::json;
@@ -82,7 +83,7 @@ void pressDialog(const std::string& label) {
 
 bool dialogOpen() { return dynamic_cast<AppDialog*>(topDialog()) != nullptr; }
 
-std::string toastText() { return AppToast::current() ? AppToast::current()->text() : std::string(); }
+using testsupport::toastText;
 
 int requestsTo(testsupport::DevServer& s, const std::string& method, const std::string& path) {
   int n = 0;

@@ -66,7 +66,7 @@ std::string imageBytes(int w, int h, guint32 rgba, const char* format) {
 }
 
 // The colour at the centre of what `w` draws.
-std::array<int, 3> centreColour(Gtk::Widget& w) {
+std::array<int, 3> quarterColour(Gtk::Widget& w) {
   auto pb = testsupport::drawWidget(w);
   if (!pb) return {-1, -1, -1};
   const guint8* p = pb->get_pixels() + (pb->get_height() / 2) * pb->get_rowstride() + (pb->get_width() / 4) * pb->get_n_channels();
@@ -77,7 +77,7 @@ std::string iso(std::chrono::system_clock::time_point t) {
   return vantrel::formatIsoTime(std::chrono::time_point_cast<std::chrono::microseconds>(t));
 }
 
-bool near(const std::array<int, 3>& got, guint32 rgba) {
+bool nearColour(const std::array<int, 3>& got, guint32 rgba) {
   const int r = (rgba >> 24) & 0xFF, g = (rgba >> 16) & 0xFF, b = (rgba >> 8) & 0xFF;
   return std::abs(got[0] - r) < 24 && std::abs(got[1] - g) < 24 && std::abs(got[2] - b) < 24;
 }
@@ -286,8 +286,8 @@ TEST_F(ChatMediaGridGuiTest, PhotosAndVideosByDayPageInAndAReplyComesBackToTheCh
   // Each picture fades in over 120 ms once it arrives.
   ASSERT_TRUE(pumpUntilDone([&] { return cells[1]->pictureOpacity() == 1.0 && cells[2]->pictureOpacity() == 1.0; }));
   ASSERT_TRUE(pumpUntilPainted(*cells[1]));
-  EXPECT_TRUE(near(centreColour(*cells[1]), red));
-  EXPECT_TRUE(near(centreColour(*cells[2]), green));  // yesterday's newest, the 60th
+  EXPECT_TRUE(nearColour(quarterColour(*cells[1]), red));
+  EXPECT_TRUE(nearColour(quarterColour(*cells[2]), green));  // yesterday's newest, the 60th
   // A member's items carry their avatar, mine the pill only.
   ASSERT_TRUE(pumpUntilDone([&] { return cells[0]->senderBadge() && cells[2]->senderBadge(); }));
   EXPECT_EQ(cells[0]->senderBadge()->initials(), "DT");
@@ -378,8 +378,8 @@ TEST_F(ChatMediaGridGuiTest, InAnEncryptedChatCellsShowDecryptedPicturesAndPoste
   ASSERT_TRUE(pumpUntilDone([&] { return cells[1]->showsPicture() && cells[2]->showsPicture(); }, 30000));
   ASSERT_TRUE(pumpUntilDone([&] { return cells[1]->pictureOpacity() == 1.0 && cells[2]->pictureOpacity() == 1.0; }));
   ASSERT_TRUE(pumpUntilPainted(*cells[2]));
-  EXPECT_TRUE(near(centreColour(*cells[2]), orange)) << "the decrypted picture is drawn";
-  EXPECT_TRUE(near(centreColour(*cells[1]), 0x2050D0FF)) << "the poster frame is drawn";
+  EXPECT_TRUE(nearColour(quarterColour(*cells[2]), orange)) << "the decrypted picture is drawn";
+  EXPECT_TRUE(nearColour(quarterColour(*cells[1]), 0x2050D0FF)) << "the poster frame is drawn";
   ASSERT_FALSE(grabbed.empty());
   for (const auto& p : grabbed) EXPECT_EQ(fs::path(p).parent_path(), vantrel::E2ePrivateFiles::dir()) << p;
   testsupport::chatpage::screenshot(*window_, "chat_media_grid", "encrypted_chat");

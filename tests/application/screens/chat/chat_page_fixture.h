@@ -23,30 +23,15 @@
 #include "application/widgets/shell/app_toast.h"
 #include "packages/brennic_ui/assets_root.h"
 #include "platform/prefs/preferences.h"
+#include "support/gui_helpers.h"
 #include "support/test_env.h"
 #include "support/widget_snapshot.h"
 #include "tests/application/core/chat/chat_fixture.h"
 
 namespace testsupport::chatpage {
 
-// The shared GUI pumps clash with the socket pumps the chat fixture brings; these use the latter.
-inline bool pumpUntilDone(const std::function<bool()>& done, int limitMs = 20000) {
-  return pumpUntil(done, std::chrono::milliseconds(limitMs));
-}
-
-// Waits until `widget` is mapped with a size and a frame begun after this call has painted.
-inline bool pumpUntilPainted(Gtk::Widget& widget) {
-  if (!pumpUntilDone([&] { return widget.get_mapped() && widget.get_allocated_width() > 1; })) return false;
-  GdkFrameClock* clock = gtk_widget_get_frame_clock(widget.gobj());
-  if (!clock) return false;
-  int painted = 0;
-  const gulong handler =
-      g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](int* count) { ++*count; }), &painted);
-  widget.queue_draw();
-  const bool ok = pumpUntilDone([&] { return painted > 0; });
-  g_signal_handler_disconnect(clock, handler);
-  return ok;
-}
+using testsupport::pumpUntilDone;
+using testsupport::pumpUntilPainted;
 
 // Saves what `w` shows once painted, as test-artifacts/<area>/<name>.png.
 inline void screenshot(Gtk::Window& w, const std::string& area, const std::string& name) {

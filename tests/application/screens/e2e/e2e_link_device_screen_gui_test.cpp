@@ -25,6 +25,7 @@
 #include "platform/state/state.h"
 #include "support/devserver_fixture.h"
 #include "support/gui_helpers.h"
+#include "support/modal_queries.h"
 
 using namespace vantrel;
 using e2ecrypto::Bytes;
@@ -34,8 +35,8 @@ using testsupport::pumpUntilDone;
 
 namespace {
 
-std::string toastText() { return AppToast::current() ? AppToast::current()->text() : std::string(); }
-AppDialog* topDialog() { return ModalLayer::top() ? dynamic_cast<AppDialog*>(ModalLayer::top()->child()) : nullptr; }
+using testsupport::toastText;
+using testsupport::topDialog;
 
 class E2eLinkDeviceGuiTest : public testsupport::WithDevServer<testsupport::GuiTest> {
  protected:

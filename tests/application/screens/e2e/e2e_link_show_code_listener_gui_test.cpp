@@ -13,6 +13,7 @@
 #include "platform/async/async.h"
 #include "platform/state/state.h"
 #include "support/gui_helpers.h"
+#include "support/modal_queries.h"
 
 using namespace vantrel;
 using testsupport::buttonLabelled;
@@ -20,7 +21,7 @@ using testsupport::pumpUntilDone;
 
 namespace {
 
-AppDialog* topDialog() { return ModalLayer::top() ? dynamic_cast<AppDialog*>(ModalLayer::top()->child()) : nullptr; }
+using testsupport::topDialog;
 
 class E2eLinkShowCodeListenerTest : public testsupport::GuiTest {
  protected:

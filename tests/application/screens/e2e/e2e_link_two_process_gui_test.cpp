@@ -26,6 +26,7 @@
 #include "support/gui_helpers.h"
 #include "support/memory_keyring.h"
 #include "support/peer_process.h"
+#include "support/modal_queries.h"
 
 using namespace vantrel;
 using nlohmann::json;
@@ -39,7 +40,7 @@ constexpr const char* kPhraseEnv = "VANTREL_TEST_LINK_PHRASE";
 constexpr const char* kConvEnv = "VANTREL_TEST_LINK_CONV";
 const std::string kHistoryText = "VANTREL-LINKED-HISTORY-MARKER";
 
-std::string toastText() { return AppToast::current() ? AppToast::current()->text() : std::string(); }
+using testsupport::toastText;
 
 // A signed-in end-to-end service in its own container and key store.
 struct Account {

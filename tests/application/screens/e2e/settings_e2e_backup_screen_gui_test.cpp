@@ -15,6 +15,7 @@
 #include "platform/state/state.h"
 #include "support/devserver_fixture.h"
 #include "support/gui_helpers.h"
+#include "support/modal_queries.h"
 
 using namespace vantrel;
 using nlohmann::json;
@@ -22,7 +23,7 @@ using testsupport::pumpUntilDone;
 
 namespace {
 
-std::string toastText() { return AppToast::current() ? AppToast::current()->text() : std::string(); }
+using testsupport::toastText;
 
 class SettingsE2eBackupScreenTest : public testsupport::WithDevServer<testsupport::GuiTest> {
  protected:

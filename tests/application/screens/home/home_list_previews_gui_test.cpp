@@ -34,6 +34,7 @@
 #include "support/pointer_events.h"
 #include "support/widget_snapshot.h"
 #include "tests/application/screens/home/home_gui_fixture.h"
+#include "support/modal_queries.h"
 
 using namespace vantrel;
 using nlohmann::json;
@@ -46,11 +47,9 @@ namespace {
 
 constexpr const char* kReference = "tests/application/screens/home/reference";
 
-Gtk::Widget* topModal() { return ModalLayer::top() ? ModalLayer::top()->child() : nullptr; }
+using testsupport::topModal;
+using testsupport::showsLabel;
 
-bool showsLabel(Gtk::Widget* root, const std::string& text) {
-  return findWidget<Gtk::Label>(root, [&](Gtk::Label& l) { return l.get_mapped() && l.get_text() == text; });
-}
 
 class HomeListPreviewsGuiTest : public testsupport::HomeGuiFixture {
  protected:

@@ -19,6 +19,7 @@
 #include "application/widgets/shell/modal_layer.h"
 #include "support/gui_helpers.h"
 #include "tests/application/screens/home/home_gui_fixture.h"
+#include "support/modal_queries.h"
 
 using namespace vantrel;
 using json = nlohmann::json;
@@ -28,11 +29,9 @@ using testsupport::pumpUntilDone;
 
 namespace {
 
-Gtk::Widget* topModal() { return ModalLayer::top() ? ModalLayer::top()->child() : nullptr; }
+using testsupport::topModal;
+using testsupport::showsLabel;
 
-bool showsLabel(Gtk::Widget* root, const std::string& text) {
-  return findWidget<Gtk::Label>(root, [&](Gtk::Label& l) { return l.get_mapped() && l.get_text() == text; });
-}
 
 class HomePersonTapGuiTest : public testsupport::HomeGuiFixture {
  protected:

@@ -81,6 +81,7 @@
 #include "support/gui_helpers.h"
 #include "support/no_keyring.h"
 #include "tests/application/screens/home/home_gui_fixture.h"
+#include "support/modal_queries.h"
 
 namespace home_screen_gui {
 
@@ -92,7 +93,8 @@ using testsupport::pumpUntilIdle;
 using testsupport::buttonLabelled;
 using testsupport::findWidget;
 
-inline Gtk::Widget* topModal() { return ModalLayer::top() ? ModalLayer::top()->child() : nullptr; }
+using testsupport::topModal;
+using testsupport::showsLabel;
 
 inline bool pressModal(const std::string& label) {
   auto* b = buttonLabelled(topModal(), label);
@@ -101,9 +103,6 @@ inline bool pressModal(const std::string& label) {
   return pumpUntilIdle();
 }
 
-inline bool showsLabel(Gtk::Widget* root, const std::string& text) {
-  return findWidget<Gtk::Label>(root, [&](Gtk::Label& l) { return l.get_mapped() && l.get_text() == text; });
-}
 
 class HomeGuiTest : public testsupport::HomeGuiFixture {
  protected:

@@ -25,6 +25,7 @@
 #include "platform/async/errors.h"
 #include "platform/prefs/preferences.h"
 #include "support/gui_helpers.h"
+#include "support/modal_queries.h"
 
 using namespace vantrel;
 using testsupport::pumpUntilDone;
@@ -53,7 +54,7 @@ class TestHost : public AppOverlayHost, public NavigatorHost {
   Gtk::Stack stack_;
 };
 
-std::string toastText() { return AppToast::current() ? AppToast::current()->text() : ""; }
+using testsupport::toastText;
 
 template <class T>
 T* topPage() {

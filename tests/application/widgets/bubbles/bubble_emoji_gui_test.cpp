@@ -16,7 +16,7 @@ using namespace vantrel;
 
 namespace {
 
-BubbleRowInput textRow(std::string id, std::string text) {
+BubbleRowInput emojiTextRow(std::string id, std::string text) {
   Message m;
   m.id = std::move(id);
   m.senderId = "ana";
@@ -58,7 +58,7 @@ class BubbleEmojiTest : public testsupport::GuiTest {
 
 TEST_F(BubbleEmojiTest, TokensInTextLeaveABoxAndUnknownOnesStayAsTyped) {
   const std::string text = "hi :smile: there :nosuchid:";
-  const auto plan = layoutBubble(textRow("t", text), 400, style_, false);
+  const auto plan = layoutBubble(emojiTextRow("t", text), 400, style_, false);
   const auto ops = emojiOps(*plan);
   ASSERT_EQ(ops.size(), 1u);
   EXPECT_EQ(ops[0]->emojiKey, "inline-smile-" + std::to_string(std::hash<std::string>{}(text)) + "-3");
@@ -77,13 +77,13 @@ TEST_F(BubbleEmojiTest, TokensInTextLeaveABoxAndUnknownOnesStayAsTyped) {
   EXPECT_LE(r.y + r.h, body->rect.y + 15 * 1.2 + 3);
 
   // The same token at another place is another cell.
-  const auto moved = layoutBubble(textRow("t", "well hi :smile:"), 400, style_, false);
+  const auto moved = layoutBubble(emojiTextRow("t", "well hi :smile:"), 400, style_, false);
   ASSERT_EQ(emojiOps(*moved).size(), 1u);
   EXPECT_NE(emojiOps(*moved)[0]->emojiKey, ops[0]->emojiKey);
 }
 
 TEST_F(BubbleEmojiTest, EmojiOnlyTextsAreCellsAndCollapsedLinesDropTheirEmoji) {
-  const auto cells = layoutBubble(textRow("c", ":smile: 😀 :grin:"), 400, style_, false);
+  const auto cells = layoutBubble(emojiTextRow("c", ":smile: 😀 :grin:"), 400, style_, false);
   const auto ops = emojiOps(*cells);
   ASSERT_EQ(ops.size(), 2u);  // the unicode emoji is a glyph cell
   EXPECT_EQ(ops[0]->emojiKey, "frameless-smile-c-0");
@@ -92,8 +92,8 @@ TEST_F(BubbleEmojiTest, EmojiOnlyTextsAreCellsAndCollapsedLinesDropTheirEmoji) {
 
   std::string longText;
   for (int i = 0; i < 20; ++i) longText += "line :smile:\n";
-  const auto collapsed = layoutBubble(textRow("l", longText), 400, style_, false);
-  const auto expanded = layoutBubble(textRow("l", longText), 400, style_, true);
+  const auto collapsed = layoutBubble(emojiTextRow("l", longText), 400, style_, false);
+  const auto expanded = layoutBubble(emojiTextRow("l", longText), 400, style_, true);
   EXPECT_EQ(emojiOps(*expanded).size(), 20u);
   EXPECT_EQ(emojiOps(*collapsed).size(), 12u);  // only the twelve lines shown
 }
@@ -113,7 +113,7 @@ TEST_F(BubbleEmojiTest, AReplyQuoteShowsItsEmojiAsStills) {
   cairo_t* cr = cairo_create(surface);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.preview);
-    auto in = textRow("q", "my answer");
+    auto in = emojiTextRow("q", "my answer");
     Message m = *in.message;
     m.replyTo = ReplyRef{.messageId = "o", .preview = c.preview, .type = "text"};
     in.message = std::make_shared<const Message>(m);
@@ -134,7 +134,7 @@ TEST_F(BubbleEmojiTest, AReplyQuoteShowsItsEmojiAsStills) {
 
 TEST_F(BubbleEmojiTest, ACellPlaysOnceFromItsFirstFrameThenRests) {
   BubbleEmojiPlayer player(2);
-  const auto plan = layoutBubble(textRow("p", ":smile:"), 400, style_, false);
+  const auto plan = layoutBubble(emojiTextRow("p", ":smile:"), 400, style_, false);
   ASSERT_EQ(emojiOps(*plan).size(), 1u);
   const BubblePaintOp op = *emojiOps(*plan)[0];
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 64);
@@ -151,7 +151,7 @@ TEST_F(BubbleEmojiTest, ACellPlaysOnceFromItsFirstFrameThenRests) {
   EXPECT_FALSE(player.playing(op.emojiKey, end + 1));
   const double rest = *player.progressOf(op.emojiKey);
   // A rebuilt plan's op with the same key does not start over.
-  const auto again = layoutBubble(textRow("p", ":smile:"), 380, style_, false);
+  const auto again = layoutBubble(emojiTextRow("p", ":smile:"), 380, style_, false);
   player.paint(cr, *emojiOps(*again)[0], end + 10'000'000);
   EXPECT_DOUBLE_EQ(*player.progressOf(op.emojiKey), rest);
 
@@ -172,7 +172,7 @@ TEST_F(BubbleEmojiTest, ACellPlaysOnceFromItsFirstFrameThenRests) {
 }
 
 TEST_F(BubbleEmojiTest, TheFallbackGlyphIsShapedOnceOnItsFirstPaintAndSharedByCopies) {
-  const auto plan = layoutBubble(textRow("g", ":smile: :grin:"), 400, style_, false);
+  const auto plan = layoutBubble(emojiTextRow("g", ":smile: :grin:"), 400, style_, false);
   const auto ops = emojiOps(*plan);
   ASSERT_EQ(ops.size(), 2u);
   ASSERT_TRUE(ops[0]->emojiGlyph);
@@ -206,7 +206,7 @@ TEST_F(BubbleEmojiTest, ARowDrawsItsEmojiUntilTheirPlayEnds) {
   ctx.emoji = std::make_shared<BubbleEmojiPlayer>();
   Gtk::OffscreenWindow window;
   auto* row = Gtk::make_managed<MessageBubbleRow>(ctx);
-  row->bind(textRow("r", "so :smile: and *this* :grin: too"));
+  row->bind(emojiTextRow("r", "so :smile: and *this* :grin: too"));
   window.add(*row);
   window.set_size_request(400, -1);
   window.show_all();
@@ -227,7 +227,7 @@ TEST_F(BubbleEmojiTest, RowsPlanAgainWhenThePacksArrive) {
   sigc::connection replan = EmojiCatalog::packsInstalled().connect([&] { ctx.replanAll(); });
   Gtk::OffscreenWindow window;
   auto* row = Gtk::make_managed<MessageBubbleRow>(ctx);
-  row->bind(textRow("late", "look :cat: here"));  // "cat" is in a pack, not in the built-in set
+  row->bind(emojiTextRow("late", "look :cat: here"));  // "cat" is in a pack, not in the built-in set
   window.add(*row);
   window.set_size_request(400, -1);
   window.show_all();

@@ -4,6 +4,7 @@
 #include "tests/application/widgets/composer/composer_view_gui_fixture.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "application/widgets/shell/modal_layer.h"
+#include "support/modal_queries.h"
 
 namespace vantrel {
 using namespace composer_view_gui;
@@ -19,7 +20,7 @@ class FixedLocation : public DeviceLocationSource {
   platform::Subscription watch(std::function<void(const PositionFix&)>) override { return {}; }
 };
 
-std::string toastText() { return AppToast::current() ? AppToast::current()->text() : std::string(); }
+using testsupport::toastText;
 
 // A button under root (or a sheet on any top-level window) whose label reads text.
 Gtk::Button* buttonReading(Gtk::Widget* root, const std::string& text) {
@@ -30,9 +31,9 @@ Gtk::Button* buttonReading(Gtk::Widget* root, const std::string& text) {
       if (auto* found = buttonReading(child, text)) return found;
   return nullptr;
 }
-Gtk::Widget* topDialog() { return ModalLayer::top() ? ModalLayer::top()->child() : nullptr; }
+using testsupport::topModal;
 // An action of the dialog on top, by the label inside it.
-Gtk::Button* dialogButton(const std::string& text, Gtk::Widget* root = topDialog()) {
+Gtk::Button* dialogButton(const std::string& text, Gtk::Widget* root = topModal()) {
   if (auto* b = dynamic_cast<Gtk::Button*>(root)) {
     if (b->get_label() == text) return b;
     std::vector<Gtk::Widget*> open{b};
@@ -259,7 +260,7 @@ TEST_F(ComposerGuiTest, LiveLocationAndContactFromTheCompactAttachPanel) {
   EXPECT_TRUE(pumpUntilIdle());
   EXPECT_EQ(sentPayloads_.size(), sentBefore) << "a cancelled card was sent";
   pickDemoTwo();
-  auto* card = dynamic_cast<AppDialog*>(topDialog());
+  auto* card = dynamic_cast<AppDialog*>(topModal());
   ASSERT_TRUE(card);
   EXPECT_EQ(card->messageText(), "Demo Two");
   screenshot(*window_, "contact_card_preview");

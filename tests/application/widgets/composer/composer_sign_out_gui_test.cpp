@@ -28,6 +28,7 @@
 #include "support/devserver_fixture.h"
 #include "support/gui_helpers.h"
 #include "support/no_keyring.h"
+#include "support/modal_queries.h"
 
 namespace vantrel {
 namespace {
@@ -35,7 +36,7 @@ namespace {
 using testsupport::pumpUntilDone;
 using testsupport::pumpUntilIdle;
 
-AppDialog* topDialog() { return ModalLayer::top() ? dynamic_cast<AppDialog*>(ModalLayer::top()->child()) : nullptr; }
+using testsupport::topDialog;
 
 class ComposerSignOutGuiTest : public ::testing::Test {
  protected:

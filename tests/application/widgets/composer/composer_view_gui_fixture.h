@@ -50,6 +50,7 @@
 #include "packages/brennic_ui/assets_root.h"
 #include "platform/async/clock.h"
 #include "platform/async/completer.h"
+#include "support/main_loop_pumps.h"
 #include "support/widget_snapshot.h"
 #include "tests/application/core/chat/chat_fixture.h"
 
@@ -58,7 +59,7 @@ namespace vantrel::composer_view_gui {
 using testsupport::pumpUntil;
 using testsupport::pumpUntilIdle;
 
-inline bool pumpUntilDone(const std::function<bool()>& done) { return pumpUntil(done); }
+using testsupport::pumpUntilDone;
 
 // Saves what the window shows now under test-artifacts/composer.
 inline void screenshot(Gtk::Window& w, const std::string& name) {

@@ -10,7 +10,7 @@ namespace vantrel {
 namespace {
 
 const std::string kHost = LinkPreviewSettings{}.zorvikHost;
-const std::string kZorvik = "https://" + kHost;
+const std::string kZorvikHome = "https://" + kHost;
 
 LinkPreview preview(std::string url, std::string kind = "link") {
   LinkPreview p;
@@ -87,7 +87,7 @@ TEST(ZorvikCardFacts, GoneStatesTitlesAndBodies) {
     bool home, gone, expired;
     std::string goneTitle, goneBody;
   };
-  const std::string share = kZorvik + "/!Ab3dE9x";
+  const std::string share = kZorvikHome + "/!Ab3dE9x";
   const std::vector<Case> cases = {
       {"expired", "EXPIRED", "", std::nullopt, "https://img.example/x.jpg", false, true, true, "Image expired",
        "This " + kHost + " link has expired"},
@@ -118,7 +118,7 @@ TEST(ZorvikCardFacts, GoneStatesTitlesAndBodies) {
     EXPECT_EQ(f.goneBody, c.goneBody) << c.name;
   }
   // The service's home page is the home card whatever the stored status says.
-  auto home = preview(kZorvik, "zorvik");
+  auto home = preview(kZorvikHome, "zorvik");
   home.status = "deleted";
   EXPECT_TRUE(zorvikCardFacts(home).home);
   EXPECT_FALSE(zorvikCardFacts(home).gone);

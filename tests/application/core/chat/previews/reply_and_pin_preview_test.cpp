@@ -16,7 +16,7 @@ const std::string kLock = "\U0001F512 Encrypted message";
 const std::string kAlbum = "\U0001F5BC\uFE0F ";
 
 // A message as the server sends it, with `fields` laid over a plain text message.
-Message msg(const char* fields) {
+Message pinnedMsg(const char* fields) {
   nlohmann::json j = {{"id", "m1"}, {"conversationId", "c1"}, {"senderId", "u1"},
                       {"type", "text"}, {"createdAt", "2024-05-01T10:00:00Z"}};
   j.update(nlohmann::json::parse(fields));
@@ -91,29 +91,29 @@ TEST(ReplyPreview, TextOfEachMessageType) {
       {R"({"type":"emoji"})", "Emoji"},
       {R"({"type":"system","text":"joined"})", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(replyPreviewFromMessage(msg(c.fields)), c.preview) << c.fields;
+  for (const auto& c : cases) EXPECT_EQ(replyPreviewFromMessage(pinnedMsg(c.fields)), c.preview) << c.fields;
 
   std::string a120(120, 'a');
-  EXPECT_EQ(replyPreviewFromMessage(msg(nlohmann::json({{"text", a120 + "b"}}).dump().c_str())), a120);
-  EXPECT_EQ(replyPreviewFromMessage(msg(nlohmann::json({{"text", "  " + a120 + "\n"}}).dump().c_str())), a120);
+  EXPECT_EQ(replyPreviewFromMessage(pinnedMsg(nlohmann::json({{"text", a120 + "b"}}).dump().c_str())), a120);
+  EXPECT_EQ(replyPreviewFromMessage(pinnedMsg(nlohmann::json({{"text", "  " + a120 + "\n"}}).dump().c_str())), a120);
 }
 
 TEST(ReplyPreview, Thumbnails) {
-  EXPECT_EQ(replyThumbFromMessage(msg(R"({"type":"image","media":{"url":"/i","thumbUrl":"/t"}})")), "/t");
-  EXPECT_EQ(replyThumbFromMessage(msg(R"({"type":"video","media":{"url":"/v"}})")), "/v");
-  EXPECT_EQ(replyThumbFromMessage(msg(R"({"type":"image"})")), std::nullopt);
-  EXPECT_EQ(replyThumbFromMessage(msg(R"({"type":"sticker","sticker":{"packId":"p","file":"f"}})")),
+  EXPECT_EQ(replyThumbFromMessage(pinnedMsg(R"({"type":"image","media":{"url":"/i","thumbUrl":"/t"}})")), "/t");
+  EXPECT_EQ(replyThumbFromMessage(pinnedMsg(R"({"type":"video","media":{"url":"/v"}})")), "/v");
+  EXPECT_EQ(replyThumbFromMessage(pinnedMsg(R"({"type":"image"})")), std::nullopt);
+  EXPECT_EQ(replyThumbFromMessage(pinnedMsg(R"({"type":"sticker","sticker":{"packId":"p","file":"f"}})")),
             "/api/stickers/file/f");
-  EXPECT_EQ(replyThumbFromMessage(msg(R"({"type":"sticker"})")), std::nullopt);
-  EXPECT_EQ(replyThumbFromMessage(msg(R"({"type":"file","media":{"url":"/f","thumbUrl":"/t"}})")), std::nullopt);
+  EXPECT_EQ(replyThumbFromMessage(pinnedMsg(R"({"type":"sticker"})")), std::nullopt);
+  EXPECT_EQ(replyThumbFromMessage(pinnedMsg(R"({"type":"file","media":{"url":"/f","thumbUrl":"/t"}})")), std::nullopt);
   EXPECT_TRUE(replyTypeHasThumb("sticker"));
   EXPECT_FALSE(replyTypeHasThumb("file"));
 }
 
 TEST(ReplyPreview, EnrichRebuildsOnlyWeakReferencesFromAUsableTarget) {
-  Message target = msg(R"({"id":"m0","senderId":"u2","type":"image","media":{"url":"/i","thumbUrl":"/t"}})");
-  Message reply = msg(R"({"id":"m2","replyTo":{"messageId":"m0","preview":"  Encrypted message "}})");
-  Message other = msg(R"({"id":"m9","text":"unrelated"})");
+  Message target = pinnedMsg(R"({"id":"m0","senderId":"u2","type":"image","media":{"url":"/i","thumbUrl":"/t"}})");
+  Message reply = pinnedMsg(R"({"id":"m2","replyTo":{"messageId":"m0","preview":"  Encrypted message "}})");
+  Message other = pinnedMsg(R"({"id":"m9","text":"unrelated"})");
 
   Message rebuilt = enrichReplyPreview(reply, std::vector<Message>{other, target});
   ASSERT_TRUE(rebuilt.replyTo);
@@ -125,7 +125,7 @@ TEST(ReplyPreview, EnrichRebuildsOnlyWeakReferencesFromAUsableTarget) {
 
   // Present sender and thumbnail of the old reference are kept; an empty type is filled.
   Message withFields =
-      msg(R"({"id":"m2","replyTo":{"messageId":"m0","senderId":"u7","preview":"","type":"","thumbUrl":"/old"}})");
+      pinnedMsg(R"({"id":"m2","replyTo":{"messageId":"m0","senderId":"u7","preview":"","type":"","thumbUrl":"/old"}})");
   Message kept = enrichReplyPreview(withFields, std::vector<Message>{target});
   EXPECT_EQ(kept.replyTo->senderId, "u7");
   EXPECT_EQ(kept.replyTo->thumbUrl, "/old");
@@ -133,8 +133,8 @@ TEST(ReplyPreview, EnrichRebuildsOnlyWeakReferencesFromAUsableTarget) {
   EXPECT_EQ(kept.replyTo->preview, "\U0001F4F7 Photo");
 
   // The first usable copy wins: a still-encrypted copy of the target is passed over.
-  Message lockedCopy = msg(R"({"id":"m0","type":"text","encrypted":true})");
-  Message readCopy = msg(R"({"id":"m0","type":"text","text":"the answer"})");
+  Message lockedCopy = pinnedMsg(R"({"id":"m0","type":"text","encrypted":true})");
+  Message readCopy = pinnedMsg(R"({"id":"m0","type":"text","text":"the answer"})");
   EXPECT_EQ(enrichReplyPreview(reply, std::vector<Message>{lockedCopy, readCopy}).replyTo->preview, "the answer");
 
   // Stays as it is: target missing, target unusable (encrypted, empty album, unlisted type),
@@ -142,12 +142,12 @@ TEST(ReplyPreview, EnrichRebuildsOnlyWeakReferencesFromAUsableTarget) {
   const std::vector<std::vector<Message>> unusable = {
       {other},
       {lockedCopy},
-      {msg(R"({"id":"m0","type":"galleryAlbum","galleryAlbum":{"albumId":"a","count":0}})")},
-      {msg(R"({"id":"m0","type":"poll","text":"?"})")},
+      {pinnedMsg(R"({"id":"m0","type":"galleryAlbum","galleryAlbum":{"albumId":"a","count":0}})")},
+      {pinnedMsg(R"({"id":"m0","type":"poll","text":"?"})")},
   };
   for (const auto& list : unusable)
     EXPECT_EQ(enrichReplyPreview(reply, list).replyTo->preview, "  Encrypted message ");
-  Message strong = msg(R"({"id":"m2","replyTo":{"messageId":"m0","preview":"hello"}})");
+  Message strong = pinnedMsg(R"({"id":"m2","replyTo":{"messageId":"m0","preview":"hello"}})");
   EXPECT_EQ(enrichReplyPreview(strong, std::vector<Message>{target}).replyTo->preview, "hello");
   EXPECT_FALSE(enrichReplyPreview(other, std::vector<Message>{target}).replyTo);
 }
@@ -203,20 +203,20 @@ TEST(PinPreview, PreviewOfEachMessageType) {
       {R"({"type":"galleryAlbum","galleryAlbum":{"albumId":"a","count":3}})", "Message"},
       {R"({"type":"galleryAlbum","text":" My trip "})", "My trip"},
   };
-  for (const auto& c : cases) EXPECT_EQ(pinnedPreviewForMessage(msg(c.fields)), c.preview) << c.fields;
+  for (const auto& c : cases) EXPECT_EQ(pinnedPreviewForMessage(pinnedMsg(c.fields)), c.preview) << c.fields;
 
   std::string a120(120, 'a');
-  EXPECT_EQ(pinnedPreviewForMessage(msg(nlohmann::json({{"text", a120 + "tail"}}).dump().c_str())), a120);
+  EXPECT_EQ(pinnedPreviewForMessage(pinnedMsg(nlohmann::json({{"text", a120 + "tail"}}).dump().c_str())), a120);
   // Other types are not cut.
   std::string long130(130, 'b');
-  EXPECT_EQ(pinnedPreviewForMessage(msg(nlohmann::json({{"type", "poll"}, {"text", long130}}).dump().c_str())),
+  EXPECT_EQ(pinnedPreviewForMessage(pinnedMsg(nlohmann::json({{"type", "poll"}, {"text", long130}}).dump().c_str())),
             long130);
 }
 
 TEST(PinPreview, SnapshotHasExactlyThreeKeys) {
-  auto image = pinSnapshotForMessage(msg(R"({"type":"image","media":{"url":"/i","thumbUrl":"/t"}})"));
+  auto image = pinSnapshotForMessage(pinnedMsg(R"({"type":"image","media":{"url":"/i","thumbUrl":"/t"}})"));
   EXPECT_EQ(image.toJson(), nlohmann::json::parse(R"({"preview":"📷 Photo","messageType":"image","thumbUrl":"/t"})"));
-  auto text = pinSnapshotForMessage(msg(R"({"text":"hi"})"));
+  auto text = pinSnapshotForMessage(pinnedMsg(R"({"text":"hi"})"));
   EXPECT_EQ(text.toJson(), nlohmann::json::parse(R"({"preview":"hi","messageType":"text","thumbUrl":null})"));
 }
 

@@ -31,6 +31,7 @@
 #include "support/scoped_test_prefs.h"
 #include "support/widget_snapshot.h"
 #include "tests/application/screens/home/home_gui_fixture.h"
+#include "support/modal_queries.h"
 
 using namespace vantrel;
 using json = nlohmann::json;
@@ -50,7 +51,7 @@ void pressDialog(const std::string& label) {
   ASSERT_TRUE(pumpUntilIdle()) << label;
 }
 
-std::string toastText() { return AppToast::current() ? AppToast::current()->text() : std::string(); }
+using testsupport::toastText;
 
 void writeFile(const fs::path& p, std::int64_t bytes) {
   fs::create_directories(p.parent_path());

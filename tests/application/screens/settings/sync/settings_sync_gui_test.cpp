@@ -27,6 +27,7 @@
 #include "support/scoped_test_prefs.h"
 #include "support/widget_snapshot.h"
 #include "tests/application/screens/home/home_gui_fixture.h"
+#include "support/modal_queries.h"
 
 using namespace vantrel;
 using json = nlohmann::json;
@@ -41,7 +42,7 @@ constexpr const char* kPeerDirEnv = "VANTREL_TEST_SYNC_PEER_DIR";
 constexpr const char* kPeerTest = "SettingsSyncGuiTest.PeerProcessIsAnotherDeviceThatUploadsItsSettings";
 
 Gtk::Widget* topDialog() { return ModalLayer::top() ? ModalLayer::top()->child() : nullptr; }
-std::string toastText() { return AppToast::current() ? AppToast::current()->text() : std::string(); }
+using testsupport::toastText;
 
 class SettingsSyncGuiTest : public testsupport::HomeGuiFixture {
  protected:

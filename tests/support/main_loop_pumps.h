@@ -1,0 +1,41 @@
+#pragma once
+// The main-loop waits every test program shares. Limits are generous on purpose: a wait ends as
+// soon as its condition holds, so the limit only decides how long a failing test takes, and a
+// sanitized process on a machine loaded on every core can be several times slower than alone.
+#include <gdk/gdk.h>
+#include <glib.h>
+
+#include <functional>
+
+#include "support/idle_marker.h"
+
+namespace testsupport {
+
+inline constexpr int kWaitLimitMs = 30000;
+
+// Pumps until `done` or `limitMs` of real time; returns done().
+inline bool pumpUntilDone(const std::function<bool()>& done, int limitMs = kWaitLimitMs) {
+  gint64 end = g_get_monotonic_time() + static_cast<gint64>(limitMs) * 1000;
+  while (!done() && g_get_monotonic_time() < end) {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    g_usleep(2000);
+  }
+  return done();
+}
+
+// Pumps until everything already queued has run: the X server (when a display is open) has
+// answered every request made so far, so the events they cause are in, and a marker idle at the
+// lowest priority has fired, which happens only once no other source is ready. What an action
+// queued, and what that queued in turn for now, has then run; this is the wait before checking
+// that something did not happen.
+inline bool pumpUntilIdle(int limitMs = kWaitLimitMs) {
+  if (auto* display = gdk_display_get_default()) gdk_display_sync(display);
+  bool reached = false;
+  const guint marker = addIdleMarker(&reached);
+  const bool ok = pumpUntilDone([&] { return reached; }, limitMs);
+  if (!ok) g_source_remove(marker);
+  return ok;
+}
+
+}  // namespace testsupport
