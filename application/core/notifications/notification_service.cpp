@@ -137,7 +137,17 @@ platform::Task<void> NotificationService::onSocketMessage(platform::state::Provi
     }
   }
   const bool hu = hungarianOf(c);
-  const auto sender = c.read(userByIdProvider(message.senderId));
+  auto sender = c.read(userByIdProvider(message.senderId));
+  // Right after sign-in the people list may not have arrived yet: the event names its sender.
+  if (!sender && raw.contains("sender") && raw["sender"].is_object()) {
+    const json& named = raw["sender"];
+    if (named.value("id", json()) == message.senderId && named.value("displayName", json()).is_string()) {
+      AppUser from;
+      from.id = message.senderId;
+      from.displayName = named["displayName"].get<std::string>();
+      sender = std::move(from);
+    }
+  }
   const auto conversation = c.read(conversationByIdProvider(cid));
   const std::string title = notificationTitle(notificationSenderName(sender, hu), conversation, hu);
   co_await platform::guarded(life, showMessageNotification(notificationPreview(message, hu), cid, title, appInForeground_));
