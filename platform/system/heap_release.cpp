@@ -11,6 +11,16 @@ namespace platform {
 
 namespace {
 std::atomic<int> releases{0};
+
+// Under AddressSanitizer the heap is the sanitizer's own: glibc's arenas hold only what glibc
+// allocates for itself, and a trim or threshold set there only makes glibc start its arena
+// bookkeeping on whichever worker called it (whose exit then tripped glibc's arena assertion
+// once all tests had passed).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kGlibcHeap = false;
+#else
+constexpr bool kGlibcHeap = true;
+#endif
 }  // namespace
 
 void releaseFreedHeapWhenQuiet() {
@@ -19,11 +29,12 @@ void releaseFreedHeapWhenQuiet() {
   static Timer& pending = *new Timer;
   pending = Timer::once(kHeapReleaseQuiet, [] {
     releases.fetch_add(1, std::memory_order_relaxed);
-    runInWorker([] { return malloc_trim(0); }).detach();
+    if constexpr (kGlibcHeap) runInWorker([] { return malloc_trim(0); }).detach();
   });
 }
 
 void keepHeapThresholdsFixed() {
+  if constexpr (!kGlibcHeap) return;
   constexpr int kThreshold = 128 * 1024;
   mallopt(M_MMAP_THRESHOLD, kThreshold);
   mallopt(M_TRIM_THRESHOLD, kThreshold);
