@@ -385,22 +385,33 @@ TEST_F(ComposerCameraGuiTest, WithoutACameraTheButtonSaysSoAndACameraThatFailsSh
   EXPECT_EQ(view.camera(), nullptr);
   AppToast::hide();
 
-  // The screen on its own: an empty list, and a device that cannot be opened.
+  // The screen on its own: an empty list, a device that cannot be opened, and a camera no frame
+  // ever comes from (an app source nothing pushes into), which fails at the start's limit.
   struct Case {
     std::vector<CameraDescription> cameras;
     CameraInitError error;
     std::string text;
+    bool stalls = false;
   };
   const std::vector<Case> cases = {
       {{}, CameraInitError::notFound, "No camera found on this device."},
       {{{.name = "gone", .sourceElement = "v4l2src", .device = "/nonexistent/video0"}},
        CameraInitError::couldNotOpen,
        "Could not open camera."},
+      {{{.name = "stalled", .sourceElement = "appsrc"}}, CameraInitError::couldNotOpen, "Could not open camera.", true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(c.cameras.empty() ? std::string("none") : c.cameras[0].name);
+    std::optional<platform::ScopedFakeClock> clock;  // the camera start's limit runs on it
+    if (c.stalls) clock.emplace();
     platform::state::notifierOf(*container_, cameraListerProvider).set([cameras = c.cameras] { return cameras; });
     auto screen = std::make_unique<TalvoCameraScreen>(*container_, window_.get(), TalvoCameraActions{});
+    if (c.stalls) {
+      ASSERT_TRUE(pumpUntilIdle());
+      EXPECT_TRUE(screen->initializing());
+      EXPECT_FALSE(screen->initError());
+      clock->advance(std::chrono::seconds(15));
+    }
     ASSERT_TRUE(pumpUntil([&] { return screen->initError().has_value(); }, std::chrono::seconds(20)));
     EXPECT_EQ(*screen->initError(), c.error);
     EXPECT_EQ(screen->errorText(), c.text);
