@@ -87,8 +87,11 @@ class ComposerGuiTest : public testsupport::ChatTest {
   }
   void TearDown() override {
     AppToast::hide();
-    // The composer goes first: its last draft save and typing stop use the container.
+    closeLeftoverPreview();
+    // The composer goes first: its last draft save and typing stop use the container. Its camera
+    // goes with it.
     if (owned_) close();
+    EXPECT_EQ(TalvoCameraScreen::current(), nullptr) << "a camera screen outlived the test";
     window_.reset();
     EXPECT_TRUE(pumpUntilIdle());
     ChatTest::TearDown();
@@ -132,6 +135,21 @@ class ComposerGuiTest : public testsupport::ChatTest {
     window_->remove();
     owned_.reset();
     view_ = nullptr;
+  }
+  // A preview a test left open (an assertion that failed returns early) is backed out of once it
+  // is not busy, before the composer and the container it reads go: the next test never meets it.
+  static void closeLeftoverPreview() {
+    if (!MediaCapturePreviewScreen::current()) return;
+    const bool closed = pumpUntil(
+        [] {
+          auto* preview = MediaCapturePreviewScreen::current();
+          if (preview && !preview->busy()) preview->back();
+          return MediaCapturePreviewScreen::current() == nullptr;
+        },
+        std::chrono::seconds(30));
+    EXPECT_TRUE(closed) << "the preview stayed busy";
+    // The opener takes the answer while it is still there.
+    EXPECT_TRUE(pumpUntilIdle());
   }
 
   // Types as the input method commits text: one user action at the cursor.
