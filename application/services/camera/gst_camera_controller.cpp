@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -27,6 +28,7 @@ namespace vantrel {
 namespace {
 
 constexpr double kDigitalMaxZoom = 4.0;
+constexpr std::chrono::seconds kStartLimit{15};
 
 bool gstReady() {
   static const bool ok = gst_init_check(nullptr, nullptr, nullptr);
@@ -286,8 +288,16 @@ platform::Task<void> CameraController::initialize() {
   if (!linked) throw std::runtime_error("camera pipeline could not be linked");
   auto* raw = p.get();
   pipeline_ = std::move(p);
-  auto started = raw->play();
-  co_await platform::guarded(life_, std::move(started));
+  try {
+    // A source that never delivers a frame (a stalled driver, a device held elsewhere) keeps the
+    // pipeline short of playing without a word on the bus: the start has a limit of its own.
+    auto started = platform::withTimeout(raw->play(), kStartLimit, "Camera start");
+    co_await platform::guarded(life_, std::move(started));
+  } catch (...) {
+    // The failed pipeline goes, so another initialize starts afresh.
+    if (pipeline_.get() == raw) pipeline_.reset();
+    throw;
+  }
 
   // The device's zoom and focus controls, asked off the main loop.
   minZoom_ = 1.0;

@@ -25,7 +25,9 @@ class CameraController {
   CameraController& operator=(const CameraController&) = delete;
 
   const CameraDescription& description() const { return camera_; }
-  // Starts the pipeline; resolves once it plays, fails (runtime_error) when it cannot.
+  // Starts the pipeline; resolves once it plays, fails (runtime_error) when it cannot or when it
+  // does not play within 15 s (TimeoutError). A failed start lets the pipeline go: initialize may
+  // be called again.
   platform::Task<void> initialize();
   bool initialized() const;
   // Takes the newest frame, if one arrived since the last call.

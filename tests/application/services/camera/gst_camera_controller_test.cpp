@@ -1,6 +1,6 @@
 // The camera controller over GStreamer's test sources: videos with sound, silent when the
-// microphone is missing or cannot start, one size whatever the zoom, and a recording cut off by
-// disposal leaving no file.
+// microphone is missing or cannot start, one size whatever the zoom, a recording cut off by
+// disposal leaving no file, and a start that fails or never plays leaving the camera to start again.
 #include "application/services/camera/gst_camera_controller.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,8 @@
 
 #include "application/services/upload/video/gst_media_tools.h"
 #include "platform/async/async.h"
+#include "platform/async/clock.h"
+#include "platform/async/errors.h"
 #include "tests/platform/socketio/pump.h"
 #include "tests/support/test_env.h"
 
@@ -111,5 +113,50 @@ TEST_F(GstCameraControllerTest, ARecordingCutOffByDisposalLeavesNoFile) {
   EXPECT_THROW(platform::blockOn(camera->setZoomLevel(2), 5s), std::runtime_error);
 }
 
+// A failed start lets its pipeline go, so the camera can be started again: a device that cannot be
+// opened fails at once, and a source no frame ever comes from (an app source nothing pushes into)
+// keeps the pipeline short of playing until the start's limit.
+TEST_F(GstCameraControllerTest, AStartThatFailsOrNeverPlaysCanBeTriedAgain) {
+  struct Case {
+    const char* name;
+    CameraDescription camera;
+    bool stalls;
+  };
+  const std::vector<Case> cases = {
+      {"missing device", {.name = "gone", .sourceElement = "v4l2src", .device = "/nonexistent/video0"}, false},
+      {"no frames", {.name = "stalled", .sourceElement = "appsrc"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::ScopedFakeClock clock;  // the start's limit runs on it
+    CameraController camera(c.camera);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+      SCOPED_TRACE(attempt);
+      auto start = camera.initialize();
+      if (c.stalls) {
+        // Whatever the pipeline had to say has been said: it still is not playing.
+        ASSERT_TRUE(testsupport::pumpUntilIdle());
+        clock.advance(14999ms);
+        EXPECT_FALSE(start.isDone()) << "given up before the limit";
+        clock.advance(1ms);
+      }
+      try {
+        platform::blockOn(std::move(start), 20s);
+        ADD_FAILURE() << "the start succeeded";
+      } catch (const platform::TimeoutError& e) {
+        EXPECT_TRUE(c.stalls) << e.what();
+        EXPECT_STREQ(e.what(), "Camera start timed out after 15000 ms");
+      } catch (const std::logic_error& e) {
+        ADD_FAILURE() << "not started again: " << e.what();
+      } catch (const std::runtime_error& e) {
+        EXPECT_FALSE(c.stalls) << e.what();
+      }
+      EXPECT_FALSE(camera.initialized());
+      EXPECT_FALSE(camera.pullFrame());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vantrel
+

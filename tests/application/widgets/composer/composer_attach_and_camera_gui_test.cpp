@@ -2,6 +2,9 @@
 // development server: the media bank strip, gallery picks, locations and contacts, and photos
 // and recordings from GStreamer's test cameras.
 #include "tests/application/widgets/composer/composer_view_gui_fixture.h"
+
+#include <cstdio>
+
 #include "application/widgets/shell/app_dialog.h"
 #include "application/widgets/shell/modal_layer.h"
 #include "support/modal_queries.h"
@@ -328,7 +331,7 @@ TEST_F(ComposerCameraGuiTest, APhotoFromTheInAppCameraGoesThroughThePreviewAndIs
   }
   EXPECT_EQ(modes, (std::vector<CameraFlashMode>{CameraFlashMode::autoFlash, CameraFlashMode::always, CameraFlashMode::off}));
   EXPECT_TRUE(camera->flipButton().get_sensitive());
-  screenshot(*camera, "camera_back");
+  screenshot(*camera, "camera_back", true);
 
   // Flipped to the front camera: no flash there.
   camera->flipButton().clicked();
@@ -386,22 +389,33 @@ TEST_F(ComposerCameraGuiTest, WithoutACameraTheButtonSaysSoAndACameraThatFailsSh
   EXPECT_EQ(view.camera(), nullptr);
   AppToast::hide();
 
-  // The screen on its own: an empty list, and a device that cannot be opened.
+  // The screen on its own: an empty list, a device that cannot be opened, and a camera no frame
+  // ever comes from (an app source nothing pushes into), which fails at the start's limit.
   struct Case {
     std::vector<CameraDescription> cameras;
     CameraInitError error;
     std::string text;
+    bool stalls = false;
   };
   const std::vector<Case> cases = {
       {{}, CameraInitError::notFound, "No camera found on this device."},
       {{{.name = "gone", .sourceElement = "v4l2src", .device = "/nonexistent/video0"}},
        CameraInitError::couldNotOpen,
        "Could not open camera."},
+      {{{.name = "stalled", .sourceElement = "appsrc"}}, CameraInitError::couldNotOpen, "Could not open camera.", true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(c.cameras.empty() ? std::string("none") : c.cameras[0].name);
+    std::optional<platform::ScopedFakeClock> clock;  // the camera start's limit runs on it
+    if (c.stalls) clock.emplace();
     platform::state::notifierOf(*container_, cameraListerProvider).set([cameras = c.cameras] { return cameras; });
     auto screen = std::make_unique<TalvoCameraScreen>(*container_, window_.get(), TalvoCameraActions{});
+    if (c.stalls) {
+      clock->advance(std::chrono::milliseconds(14999));
+      EXPECT_TRUE(screen->initializing());
+      EXPECT_FALSE(screen->initError());
+      clock->advance(std::chrono::milliseconds(1));
+    }
     ASSERT_TRUE(pumpUntil([&] { return screen->initError().has_value(); }, std::chrono::seconds(20)));
     EXPECT_EQ(*screen->initError(), c.error);
     EXPECT_EQ(screen->errorText(), c.text);
@@ -458,8 +472,12 @@ TEST_F(ComposerCameraGuiTest, AHeldRecordingLocksByASlideStopsOnATapAndIsSentAsA
   camera->holdEnd();
   ASSERT_TRUE(pumpUntil([&] { return camera->elapsed() >= 1500ms; }, std::chrono::seconds(10)));
   EXPECT_TRUE(camera->recording());
-  EXPECT_EQ(camera->recordingBadge().get_text(), "Locked 00:01");
-  screenshot(*camera, "camera_recording_locked");
+  // The badge shows the time the screen measured, in whole seconds (its ticker may run late).
+  char badge[32];
+  std::snprintf(badge, sizeof badge, "Locked 00:%02lld",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(camera->elapsed()).count()));
+  EXPECT_EQ(camera->recordingBadge().get_text(), badge);
+  screenshot(*camera, "camera_recording_locked", true);
 
   // A tap stops it: the preview shows the clip with the camera released.
   camera->shutterButton().clicked();
@@ -659,7 +677,7 @@ TEST_F(ComposerCameraGuiTest, ZoomChipsCropThePictureAndATapShowsTheFocusRingFor
   testsupport::pumpFor(1300ms);
   ASSERT_TRUE(camera->focusRing()) << "2.3 s after the first tap, 1.3 s after the second";
   EXPECT_EQ(*camera->focusRing(), std::make_pair(w / 2.0, h / 2.0));
-  screenshot(*camera, "camera_zoom_focus");
+  screenshot(*camera, "camera_zoom_focus", true);
   ASSERT_TRUE(pumpUntil([&] { return !camera->focusRing(); }, std::chrono::seconds(5)));
 }
 

@@ -7,6 +7,7 @@
 #include <gtkmm/window.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -61,10 +62,30 @@ using testsupport::pumpUntilIdle;
 
 using testsupport::pumpUntilDone;
 
-// Saves what the window shows now under test-artifacts/composer.
-inline void screenshot(Gtk::Window& w, const std::string& name) {
+// Pumps until `w` has painted a frame that began after this call: what was queued for it has been
+// laid out and drawn.
+inline bool pumpUntilPaintedAgain(Gtk::Widget& w) {
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(w.gobj());
+  if (!clock) return false;
+  int painted = 0;
+  const gulong handler =
+      g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](int* count) { ++*count; }), &painted);
+  w.queue_draw();
+  const bool ok = pumpUntil([&] { return painted > 0; });
+  g_signal_handler_disconnect(clock, handler);
+  return ok;
+}
+
+// Saves what the window shows now under test-artifacts/composer. A `live` window (the camera's
+// picture) draws frame after frame, so on a loaded machine the main loop never goes idle under
+// it: there a frame painted after this call is the wait.
+inline void screenshot(Gtk::Window& w, const std::string& name, bool live = false) {
   ASSERT_TRUE(pumpUntil([&] { return w.get_mapped() && w.get_allocated_width() > 1; }));
-  ASSERT_TRUE(pumpUntilIdle());
+  if (live) {
+    ASSERT_TRUE(pumpUntilPaintedAgain(w));
+  } else {
+    ASSERT_TRUE(pumpUntilIdle());
+  }
   // A live window (a recording's ticking badge) may have queued a layout since: it is done first.
   gtk_container_check_resize(GTK_CONTAINER(w.gobj()));
   ASSERT_TRUE(testsupport::saveDrawing(w, testsupport::outDir().parent_path() / "test-artifacts" / "composer", name));
@@ -88,8 +109,11 @@ class ComposerGuiTest : public testsupport::ChatTest {
   }
   void TearDown() override {
     AppToast::hide();
-    // The composer goes first: its last draft save and typing stop use the container.
+    closeLeftoverPreview();
+    // The composer goes first: its last draft save and typing stop use the container. Its camera
+    // goes with it.
     if (owned_) close();
+    EXPECT_EQ(TalvoCameraScreen::current(), nullptr) << "a camera screen outlived the test";
     window_.reset();
     EXPECT_TRUE(pumpUntilIdle());
     ChatTest::TearDown();
@@ -133,6 +157,23 @@ class ComposerGuiTest : public testsupport::ChatTest {
     window_->remove();
     owned_.reset();
     view_ = nullptr;
+  }
+  // A preview a test left open (an assertion that failed returns early) is backed out of once it
+  // is not busy, before the composer and the container it reads go: the next test never meets it.
+  static void closeLeftoverPreview() {
+    Gtk::Window* preview = MediaCapturePreviewScreen::current();
+    if (!preview) return;
+    // Backed out of, the window goes once its opener has taken the answer (a camera opener may be
+    // live again by then, so the main loop need not go idle).
+    const bool closed = pumpUntil(
+        [&] {
+          if (auto* p = MediaCapturePreviewScreen::current(); p && !p->busy()) p->back();
+          const auto windows = Gtk::Window::list_toplevels();
+          return MediaCapturePreviewScreen::current() == nullptr &&
+                 std::find(windows.begin(), windows.end(), preview) == windows.end();
+        },
+        std::chrono::seconds(30));
+    EXPECT_TRUE(closed) << "the preview stayed open";
   }
 
   // Types as the input method commits text: one user action at the cursor.
