@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "application/core/appearance/seasonal_theme.h"
 #include "application/core/chat/chat_controller.h"
 #include "application/core/chat/emoji/emoji_catalog.h"
 #include "application/core/chat/hidden_messages.h"
@@ -29,6 +30,7 @@
 #include "application/widgets/home/avatar_view.h"
 #include "application/widgets/home/chat_list_action_menu.h"
 #include "application/widgets/home/conversation_last_message_preview.h"
+#include "application/widgets/home/home_loading_placeholder.h"
 #include "application/widgets/shell/app_overlay_host.h"
 #include "platform/http/client.h"
 #include "support/pointer_events.h"
@@ -176,6 +178,8 @@ TEST_F(HomeListPreviewsGuiTest, PreviewsShowEmojiAsPicturesOrCharactersAndAnEncr
 // A new message rebinds its shown row: the frame after it paints the new last-message line and
 // unread badge, and leaves the avatar beside them, which did not change, unpainted.
 TEST_F(HomeListPreviewsGuiTest, ANewMessagePaintsItsRowsNewLineAndBadgeButNotItsAvatar) {
+  // On an event day the seasonal layer over the home repaints all of it every frame.
+  platform::state::notifierOf(container_, seasonalTouchesEnabledProvider).setEnabled(false);
   layout(AppLayoutPreference::mobile);
   window_->set_default_size(420, 900);
   signIn("demo1@example.com");
@@ -197,6 +201,14 @@ TEST_F(HomeListPreviewsGuiTest, ANewMessagePaintsItsRowsNewLineAndBadgeButNotIts
   // Whatever the list refreshes after the message is answered before the counting starts.
   auto& conversations = platform::state::notifierOf(container_, conversationsProvider);
   ASSERT_TRUE(pumpUntilDone([&] { return !conversations.eventRefreshQueued() && platform::http::exchangesInFlight() == 0; }));
+  ASSERT_TRUE(pumpUntilIdle());
+  // The sections that came with their data fade in over frames of their own (the activity card
+  // once the stats answer, and its flow box's clip reaches up over the rows above it): the count
+  // starts after the last of them has painted.
+  ASSERT_TRUE(pumpUntilDone([&] {
+    return !findWidget<HomeContentFadeIn>(window_.get(), [](HomeContentFadeIn& f) { return f.fading(); });
+  }));
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
   ASSERT_TRUE(pumpUntilIdle());
   // The test windows share one display without a window manager: another test's window moving
   // over this one makes the server expose it, and that repaints every row. A round with an
