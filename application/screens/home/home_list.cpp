@@ -115,6 +115,13 @@ class ConversationRow : public Gtk::EventBox {
   explicit ConversationRow(platform::state::ProviderContainer& container) : preview_(container) {
     set_name("ConversationRow");
     get_style_context()->add_class("home-conversation-row");
+    // No window of its own to draw in: GTK 3 adds the clip of a windowed box's content, taken in
+    // the box's window, to the box's own clip, taken in its parent's, and a row whose content was
+    // last laid out before it moved gets a different clip from the next rebind, so GTK repaints
+    // the whole row (the avatar with it) for a new preview. The input window above the content
+    // still takes every press and release on the row.
+    set_visible_window(false);
+    set_above_child(true);
     box_.set_margin_start(8);
     box_.set_margin_end(8);
     box_.set_margin_top(3);

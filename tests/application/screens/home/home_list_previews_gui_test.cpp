@@ -11,9 +11,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "application/core/appearance/seasonal_theme.h"
 #include "application/core/chat/chat_controller.h"
 #include "application/core/chat/emoji/emoji_catalog.h"
 #include "application/core/chat/hidden_messages.h"
+#include "application/core/data/connections_notifier.h"
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/home/chat_list_menu_geometry.h"
 #include "application/core/home/contact_info_rules.h"
@@ -29,6 +31,7 @@
 #include "application/widgets/home/avatar_view.h"
 #include "application/widgets/home/chat_list_action_menu.h"
 #include "application/widgets/home/conversation_last_message_preview.h"
+#include "application/widgets/home/home_loading_placeholder.h"
 #include "application/widgets/shell/app_overlay_host.h"
 #include "platform/http/client.h"
 #include "support/pointer_events.h"
@@ -173,8 +176,11 @@ TEST_F(HomeListPreviewsGuiTest, PreviewsShowEmojiAsPicturesOrCharactersAndAnEncr
 }
 
 // A new message rebinds its shown row: the frame after it paints the new last-message line and
-// unread badge, and leaves the avatar beside them, which did not change, unpainted.
+// unread badge, and leaves the avatar beside them, which did not change, unpainted; so too in a
+// row that has just moved up (the requests banner above it went) without being laid out anew.
 TEST_F(HomeListPreviewsGuiTest, ANewMessagePaintsItsRowsNewLineAndBadgeButNotItsAvatar) {
+  // On an event day the seasonal layer over the home repaints all of it every frame.
+  platform::state::notifierOf(container_, seasonalTouchesEnabledProvider).setEnabled(false);
   layout(AppLayoutPreference::mobile);
   window_->set_default_size(420, 900);
   signIn("demo1@example.com");
@@ -197,6 +203,14 @@ TEST_F(HomeListPreviewsGuiTest, ANewMessagePaintsItsRowsNewLineAndBadgeButNotIts
   auto& conversations = platform::state::notifierOf(container_, conversationsProvider);
   ASSERT_TRUE(pumpUntilDone([&] { return !conversations.eventRefreshQueued() && platform::http::exchangesInFlight() == 0; }));
   ASSERT_TRUE(pumpUntilIdle());
+  // The sections that came with their data fade in over frames of their own (the activity card
+  // once the stats answer, and its flow box's clip reaches up over the rows above it): the count
+  // starts after the last of them has painted.
+  ASSERT_TRUE(pumpUntilDone([&] {
+    return !findWidget<HomeContentFadeIn>(window_.get(), [](HomeContentFadeIn& f) { return f.fading(); });
+  }));
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  ASSERT_TRUE(pumpUntilIdle());
   // The test windows share one display without a window manager: another test's window moving
   // over this one makes the server expose it, and that repaints every row. A round with an
   // expose says nothing about what the new message repainted, so it is taken again.
@@ -214,20 +228,35 @@ TEST_F(HomeListPreviewsGuiTest, ANewMessagePaintsItsRowsNewLineAndBadgeButNotIts
   auto a = line->signal_draw().connect(count(lineDraws), false);
   auto b = badge->signal_draw().connect(count(badgeDraws), false);
   auto c = avatar->signal_draw().connect(count(avatarDraws), false);
-  for (int round = 1; round <= 5; ++round) {
-    exposes = lineDraws = badgeDraws = avatarDraws = 0;
-    const std::string text = "second " + std::to_string(round);
-    sendAs("demo2@example.com", two, {{"type", "text"}, {"text", text}});
-    ASSERT_TRUE(pumpUntilDone([&] { return preview->text() == text && lineDraws > 0 && badgeDraws > 0; }))
-        << "the new line or badge was not painted: " << lineDraws << " " << badgeDraws;
-    ASSERT_TRUE(pumpUntilDone([&] { return !conversations.eventRefreshQueued() && platform::http::exchangesInFlight() == 0; }));
-    ASSERT_TRUE(pumpUntilIdle());
-    EXPECT_NE(badge->get_text(), badgeBefore);
-    if (exposes == 0) break;
-  }
+  int sent = 0;
+  auto newMessage = [&](const char* where) {
+    for (int round = 1; round <= 5; ++round) {
+      exposes = lineDraws = badgeDraws = avatarDraws = 0;
+      const std::string text = "second " + std::to_string(++sent);
+      sendAs("demo2@example.com", two, {{"type", "text"}, {"text", text}});
+      ASSERT_TRUE(pumpUntilDone([&] { return preview->text() == text && lineDraws > 0 && badgeDraws > 0; }))
+          << where << ": the new line or badge was not painted: " << lineDraws << " " << badgeDraws;
+      ASSERT_TRUE(pumpUntilDone([&] { return !conversations.eventRefreshQueued() && platform::http::exchangesInFlight() == 0; }));
+      ASSERT_TRUE(pumpUntilIdle());
+      EXPECT_NE(badge->get_text(), badgeBefore);
+      if (exposes == 0) break;
+    }
+    ASSERT_EQ(exposes, 0) << where << ": the display exposed the window in every round";
+    EXPECT_EQ(avatarDraws, 0) << where << ": the unchanged avatar was painted again";
+  };
+  ASSERT_NO_FATAL_FAILURE(newMessage("in place"));
+  // Demo One declines the pending request: the banner goes and the row moves up, placed anew
+  // with its content as it was laid out.
+  const int top = row->get_allocation().get_y();
+  for (const auto& k : json(server_->call("GET", "/api/connections", nullptr, token_)["connections"]))
+    if (k["status"] == "pending")
+      server_->call("POST", "/api/connections/" + k["id"].get<std::string>() + "/decline", json::object(), token_);
+  platform::blockOn(platform::state::notifierOf(container_, connectionsProvider).refreshConnections());
+  ASSERT_TRUE(pumpUntilDone([&] { return row->get_allocation().get_y() < top; })) << "the row did not move up";
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  ASSERT_TRUE(pumpUntilIdle());
+  ASSERT_NO_FATAL_FAILURE(newMessage("moved"));
   gdk_window_remove_filter(native, onExpose, &exposes);
-  ASSERT_EQ(exposes, 0) << "the display exposed the window in every round";
-  EXPECT_EQ(avatarDraws, 0) << "the unchanged avatar was painted again";
   a.disconnect();
   b.disconnect();
   c.disconnect();
