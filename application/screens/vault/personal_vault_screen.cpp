@@ -74,10 +74,7 @@ PersonalVaultScreen::PersonalVaultScreen(platform::state::ProviderContainer& con
   // Whenever the session ends while the items show, the pad comes back: the idle lock, the
   // hub's lock control and its switch to the shelf.
   scope_.listen(personalVaultSessionProvider, [this](const auto*, const PersonalVaultSessionState& now) {
-    if (!now.unlocked() && gate_ == Gate::unlocked) {
-      gate_ = Gate::unlock;
-      apply();
-    }
+    if (!now.unlocked()) showLockedGate();
   });
   openScreens().push_back(this);
   apply();
@@ -101,10 +98,17 @@ void PersonalVaultScreen::onLifecycle(const std::string& state) {
   if (state != "paused") return;
   // The pad comes back even when a hold (an upload, a transfer) keeps the session open.
   platform::state::notifierOf(scope_.container(), personalVaultSessionProvider).lock();
-  if (gate_ == Gate::unlocked) {
-    gate_ = Gate::unlock;
-    apply();
-  }
+  showLockedGate();
+}
+
+void PersonalVaultScreen::showLockedGate() {
+  if (gate_ != Gate::unlocked) return;
+  // A fresh pad: the one that opened the vault still holds its six digits, and its Unlock would
+  // open the vault again without the PIN.
+  gate_ = Gate::unlock;
+  pinError_.reset();
+  ++padGeneration_;
+  apply();
 }
 
 bool PersonalVaultScreen::handleBack() { return gate_ == Gate::unlocked && items_->handleBack(); }

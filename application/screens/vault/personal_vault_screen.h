@@ -48,6 +48,8 @@ class PersonalVaultScreen : public Gtk::Box {
 
  private:
   void onLifecycle(const std::string& state);
+  // The session ended while the items showed: back to the unlock gate.
+  void showLockedGate();
   platform::Task<void> resolveGate();
   void completeSetup(const std::string& pin);
   platform::Task<void> completeSetupTask(std::string pin);

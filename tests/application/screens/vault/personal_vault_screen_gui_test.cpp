@@ -2,12 +2,14 @@
 // scrambled pad, a photo added through the picker, shown in the grid, selected, opened in the
 // gallery; a wrong PIN shows "Wrong PIN" on a fresh pad with new key order; the idle lock (on a
 // fake clock) brings back the pad and empties the private folder, but not while a transfer holds
-// the vault open. Screenshots go to test-artifacts/vault/.
+// the vault open; every road to the lock (the hub's button, its shelf, the idle lock) leaves an
+// empty pad. Screenshots go to test-artifacts/vault/.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "application/core/data/media_bank_notifier.h"
@@ -17,12 +19,14 @@
 #include "application/core/vault/personal_vault_notifier.h"
 #include "application/core/vault/personal_vault_session.h"
 #include "application/features.h"
+#include "application/screens/media/media_bank_hub_screen.h"
 #include "application/screens/media_viewer/media_gallery_screen.h"
 #include "application/screens/vault/personal_vault_add_files.h"
 #include "application/screens/vault/personal_vault_items_view.h"
 #include "application/screens/vault/personal_vault_screen.h"
 #include "application/services/media/cache/media_cache.h"
 #include "application/widgets/media/media_bank_chrome.h"
+#include "application/widgets/media/media_bank_realm_switcher.h"
 #include "application/widgets/media/media_library_view.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "application/widgets/shell/app_snack_bar.h"
@@ -33,6 +37,7 @@
 #include "application/widgets/vault/personal_vault_pin_pad.h"
 #include "platform/async/clock.h"
 #include "support/peer_process.h"
+#include "support/pointer_events.h"
 #include "support/test_env.h"
 #include "tests/application/screens/chat/chat_page_fixture.h"
 
@@ -81,6 +86,32 @@ class PersonalVaultScreenGuiTest : public testsupport::chatpage::ChatPageTest {
     window_->show_all();
     EXPECT_TRUE(pumpUntilPainted(*window_));
     return *screen_;
+  }
+  // The media bank hub on the shelf, its vault realm as the screen under test.
+  vantrel::MediaBankHubScreen& openHub() {
+    auto* hub = Gtk::make_managed<vantrel::MediaBankHubScreen>(*container_);
+    nav_->stack().add(*hub, "hub");
+    nav_->stack().set_visible_child(*hub);
+    window_->show_all();
+    EXPECT_TRUE(pumpUntilPainted(*window_));
+    screen_ = dynamic_cast<vantrel::PersonalVaultScreen*>(hub->vault());
+    EXPECT_NE(screen_, nullptr);
+    return *hub;
+  }
+  // A press and release of the first button in the middle of `w`, sent to the window that takes
+  // its input, as the display delivers a tap.
+  void click(Gtk::Widget& w) {
+    ASSERT_TRUE(pumpUntilDone([&] { return w.get_mapped() && w.get_allocated_width() > 1; }));
+    GdkWindow* input = testsupport::inputWindowOf(window_->get_window()->gobj(), GTK_WIDGET(w.gobj()));
+    ASSERT_NE(input, nullptr);
+    const double x = w.get_allocated_width() / 2.0, y = w.get_allocated_height() / 2.0;
+    testsupport::sendButton(input, GDK_BUTTON_PRESS, x, y);
+    testsupport::sendButton(input, GDK_BUTTON_RELEASE, x, y);
+  }
+  // Taps the PIN on the pad shown now through the window.
+  void tapPin(const std::string& pin) {
+    ASSERT_TRUE(pumpUntilDone([&] { return screen_->pad() && !screen_->pad()->busy() && screen_->pad()->get_mapped(); }));
+    for (char c : pin) click(screen_->pad()->digitKey(c - '0'));
   }
   vantrel::PersonalVaultNotifier& vault() { return platform::state::notifierOf(*container_, vantrel::personalVaultProvider); }
   vantrel::PersonalVaultSessionNotifier& session() {
@@ -289,6 +320,51 @@ TEST_F(PersonalVaultScreenGuiTest, TheIdleLockBringsBackThePadAndEmptiesThePriva
                                          filesUnder(vantrel::PersonalVaultFiles::offlineDir()) == 0; }))
       << "no decrypted copy outlives the lock: " << listing(vantrel::PersonalVaultFiles::root());
   EXPECT_EQ(screen.items().selectedIds().size(), 1u);
+}
+
+// Each road to the locked vault leaves an empty pad: the digits that opened it are gone, and its
+// Unlock opens nothing.
+TEST_F(PersonalVaultScreenGuiTest, EveryLockLeavesAnEmptyPadWhoseUnlockOpensNothing) {
+  signInWithoutVault();
+  platform::blockOn(vault().setupVault("246802"), std::chrono::seconds(60));
+  session().lock();
+  auto& hub = openHub();
+  click(hub.switcher().vaultChip());
+  ASSERT_TRUE(pumpUntilDone([&] { return hub.inVault() && screen_->gate() == Gate::unlock; }));
+  struct Road {
+    const char* name;
+    std::function<void()> lock;
+  };
+  const Road roads[] = {
+      {"the lock button", [&] { click(hub.lockButton()); }},
+      {"the switch to the shelf",
+       [&] {
+         click(hub.switcher().shelfChip());
+         ASSERT_FALSE(hub.inVault());
+         click(hub.switcher().vaultChip());
+       }},
+      {"the idle lock",
+       [&] {
+         platform::ScopedFakeClock clock;
+         session().touch();  // the idle timer runs on the fake clock from here
+         clock.advance(vantrel::PersonalVaultSessionNotifier::kIdleLock);
+       }},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.name);
+    tapPin("246802");
+    ASSERT_TRUE(pumpUntilDone([&] { return screen_->gate() == Gate::unlocked; }, 30000));
+    road.lock();
+    ASSERT_TRUE(pumpUntilDone([&] { return hub.inVault() && screen_->gate() == Gate::unlock && screen_->pad()->get_mapped(); }));
+    EXPECT_FALSE(unlocked());
+    EXPECT_EQ(screen_->pad()->enteredCount(), 0u);
+    EXPECT_FALSE(screen_->pad()->submitButton().get_sensitive());
+    click(screen_->pad()->submitButton());
+    ASSERT_TRUE(testsupport::pumpUntilIdle());
+    EXPECT_FALSE(screen_->busy()) << "Unlock starts nothing";
+    EXPECT_EQ(screen_->gate(), Gate::unlock);
+    EXPECT_FALSE(unlocked());
+  }
 }
 
 TEST_F(PersonalVaultScreenGuiTest, PausingLocksEvenUnderAHoldAndASecondOpeningOfAnUnlockedVaultSkipsThePad) {
