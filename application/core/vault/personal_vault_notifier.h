@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "application/core/common/local_id.h"
+#include "application/core/errors/app_errors.h"
 #include "application/core/vault/personal_vault_crypto.h"
 #include "application/models/vault/personal_vault_item.h"
 #include "platform/async/cancellation.h"
@@ -37,6 +38,13 @@ struct PersonalVaultViewState {
   bool operator==(const PersonalVaultViewState&) const = default;
 };
 
+// setupVault found a vault on the server (another device made it meanwhile): nothing was
+// written, on the server or here, and that vault's PIN opens it.
+class VaultAlreadyExists : public StateError {
+ public:
+  VaultAlreadyExists() : StateError("The account already has a vault") {}
+};
+
 struct VaultUploadSource {
   bool deleteWhenDone = false;
   std::string path;
@@ -54,6 +62,7 @@ class PersonalVaultNotifier : public platform::state::AsyncNotifier<PersonalVaul
   // Setup, unlock, reset.
   platform::Task<bool> hasLocalSetup();
   platform::Task<bool> vaultExistsOnServer();
+  // Creates the account's vault; VaultAlreadyExists when the server holds one already.
   platform::Task<void> setupVault(std::string pin);
   // False for a wrong PIN or when no vault is known here or on the server.
   platform::Task<bool> unlockWithPin(std::string pin);

@@ -3,7 +3,8 @@
 // gallery; a wrong PIN shows "Wrong PIN" on a fresh pad with new key order; the idle lock (on a
 // fake clock) brings back the pad and empties the private folder, but not while a transfer holds
 // the vault open; every road to the lock (the hub's button, its shelf, the idle lock) leaves an
-// empty pad. Screenshots go to test-artifacts/vault/.
+// empty pad; a create gate gives way to a vault another device made meanwhile, and its create is
+// refused without touching that vault. Screenshots go to test-artifacts/vault/.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -50,6 +51,7 @@ namespace fs = std::filesystem;
 using Gate = vantrel::PersonalVaultScreen::Gate;
 
 constexpr const char* kPeerEnv = "VANTREL_TEST_VAULT_PEER";
+constexpr const char* kCreatorEnv = "VANTREL_TEST_VAULT_CREATOR";
 const std::array<std::string, 10> kOrder{"5", "3", "2", "4", "8", "0", "7", "1", "9", "6"};
 
 class PersonalVaultScreenGuiTest : public testsupport::chatpage::ChatPageTest {
@@ -570,6 +572,73 @@ TEST_F(PersonalVaultScreenGuiTest, AVaultSetUpAndFilledHereOpensInAnotherProcess
     }
     return lib.tiles().size() == 2;
   }, 30000));
+}
+
+// The other device's process for the test below: it makes the account's vault with its own PIN
+// and adds a photo. Skipped unless started by that test.
+TEST_F(PersonalVaultScreenGuiTest, PeerProcessMakesTheVaultAndAddsAPhoto) {
+  if (!g_getenv(kCreatorEnv)) GTEST_SKIP() << "runs only as the stale create gate test's peer";
+  signIn();
+  platform::blockOn(vault().setupVault("111222"), std::chrono::seconds(60));
+  const auto photo = writePhoto("garden.jpg", 0x40A040FF);
+  const std::string id = vault().beginVaultFileUpload("garden.jpg", photo.string(), "image");
+  platform::blockOn(vault().uploadEncryptedFile(photo.string(), {}, "garden.jpg", id, {}, "image"),
+                    std::chrono::seconds(60));
+  ASSERT_EQ(vault().visibleItems().size(), 1u);
+  EXPECT_FALSE(vault().visibleItems().front().dirty) << "registered with the server";
+}
+
+// This device offers to create the vault while another device makes it: the create is refused,
+// the gate reads the server again and asks for that vault's PIN, which opens it here; the other
+// device's vault and items stay as they were.
+TEST_F(PersonalVaultScreenGuiTest, AStaleCreateGateIsRefusedAndGivesWayToTheVaultAnotherDeviceMade) {
+  if (g_getenv(kCreatorEnv)) GTEST_SKIP() << "the peer's process runs only its own part";
+  signInWithoutVault();
+  auto& screen = openScreen();
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.gate() == Gate::setup; }));
+  testsupport::PeerProcess peer("PersonalVaultScreenGuiTest.PeerProcessMakesTheVaultAndAddsAPhoto",
+                                {{testsupport::kParentServerEnv, server_->url()}, {kCreatorEnv, "1"}});
+  ASSERT_TRUE(peer.started()) << peer.error();
+  ASSERT_TRUE(pumpUntilDone([&] { return peer.done(); }, 180000));
+  ASSERT_EQ(peer.exitStatus(), 0) << "the other device's part failed";
+  const auto made = server_->call("GET", "/api/dev/personal-vault/state", nullptr, token_);
+  ASSERT_TRUE(made["config"].is_object());
+  ASSERT_EQ(made["items"].size(), 1u);
+  EXPECT_EQ(screen.pad()->titleText(), "Create vault PIN") << "nothing told this device";
+
+  enter("333444");
+  enter("333444");
+  ASSERT_TRUE(pumpUntilDone([&] { return !screen.busy() && screen.gate() != Gate::setup && screen.gate() != Gate::loading; },
+                            60000));
+  ASSERT_EQ(screen.gate(), Gate::unlock);
+  EXPECT_FALSE(unlocked());
+  EXPECT_TRUE(screen.remoteOnly());
+  EXPECT_EQ(screen.pad()->titleText(), "Enter vault PIN");
+  const std::string refused = "This account already has a vault, made on another device. Enter its PIN.";
+  EXPECT_EQ(screen.pad()->shownError(), std::optional<std::string>(refused));
+  EXPECT_EQ(toastText(), refused);
+  EXPECT_EQ(server_->call("GET", "/api/dev/personal-vault/state", nullptr, token_), made);
+
+  enter("111222");
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.gate() == Gate::unlocked; }, 30000));
+  auto& lib = screen.items().library();
+  ASSERT_TRUE(pumpUntilDone([&] { return lib.entries().size() == 1; }, 30000));
+  EXPECT_EQ(screen.items().itemById(lib.entries().front().id)->meta.name, std::optional<std::string>("garden.jpg"));
+}
+
+// The hub builds its vault page beside the shelf: a create gate resolved then looks at the server
+// again when the vault realm shows, and asks for the PIN of a vault made meanwhile.
+TEST_F(PersonalVaultScreenGuiTest, AHiddenCreateGateLooksAtTheServerAgainWhenItsRealmShows) {
+  signInWithoutVault();
+  auto& hub = openHub();
+  ASSERT_TRUE(pumpUntilDone([&] { return screen_->gate() == Gate::setup; }));
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  const nlohmann::json made = {{"pinSalt", "c2FsdA=="}, {"pinHash", "aGFzaA=="}, {"wrappedCiphertext", "Y3Q="}, {"wrappedNonce", "bm9uY2U="}};
+  server_->call("POST", "/api/dev/personal-vault/config", {{"config", made}}, token_);  // another device's
+  click(hub.switcher().vaultChip());
+  ASSERT_TRUE(pumpUntilDone([&] { return screen_->gate() == Gate::unlock; }));
+  EXPECT_TRUE(screen_->remoteOnly());
+  EXPECT_EQ(screen_->pad()->titleText(), "Enter vault PIN");
 }
 
 }  // namespace
