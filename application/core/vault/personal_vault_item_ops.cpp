@@ -62,7 +62,7 @@ Task<void> PersonalVaultNotifier::setKeepOffline(std::string id, bool keepOfflin
     co_await platform::guarded(
         *this, cache->pinOffline(item.blobNonce, item.blobUrl,
                                  personalVaultPlainExtension(item.meta.mimeType, item.meta.name, item.type), id, *key,
-                                 item.thumbNonce, item.thumbUrl));
+                                 item.thumbNonce, item.thumbUrl, item.meta.size));
   } else {
     co_await platform::guarded(*this, cache->unpinOffline(id));
   }

@@ -308,7 +308,8 @@ Task<std::string> PersonalVaultNotifier::materializeItem(PersonalVaultItem item,
       thumb ? std::optional<std::string>(".jpg")
             : std::optional<std::string>(personalVaultPlainExtension(item.meta.mimeType, item.meta.name, item.type));
   auto path = co_await platform::guarded(
-      *this, cache->materializeUrl(nonce, hint, item.id, item.meta.keepOffline, *key, url, slot, std::move(onProgress)));
+      *this, cache->materializeUrl(nonce, hint, item.id, item.meta.keepOffline, *key, url, slot, std::move(onProgress),
+                                   thumb ? std::nullopt : item.meta.size));
   co_return path.string();
 }
 

@@ -399,6 +399,63 @@ TEST_F(VaultServerTest, DownloadsKeepTheBearerAtHomeAndNamesInsideTheFolder) {
   EXPECT_FALSE(sent[0]["hasTokenQuery"].get<bool>());
 }
 
+// The chunked format marks no last segment: a file cut at a segment boundary decrypts, only
+// shorter than its item records, and is refused as damaged, as a pin to keep it offline is.
+TEST_F(VaultServerTest, AFileCutAtASegmentBoundaryIsRefusedAsDamaged) {
+  auto& a = device(a_, "A");
+  a.run(a.vault().setupVault(kPin));
+  const std::string key = *a.container().read(personalVaultSessionProvider).masterKey;
+  // Two segments, of 4 MiB and 4 KiB, registered as another device would.
+  const std::int64_t size = kPvl2SegmentBytes + 4096;
+  const fs::path src = file("tall.png", size), enc = dir_->path() / "tall.enc";
+  const auto sealed = vaultEncryptFileSync(src.string(), enc.string(), key);
+  const std::string whole = testsupport::readFile(enc);
+  PersonalVaultMeta meta;
+  meta.mimeType = "image/png";
+  meta.name = "tall.png";
+  meta.size = size;
+  const auto sealedMeta = PersonalVaultCrypto::encryptJson(meta.toJson(), key);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"the whole file", whole, true},
+      {"without its last segment", whole.substr(0, 8 + 4 + kPvl2SegmentBytes + kVaultTagBytes), false},
+      {"the header alone", whole.substr(0, 8), false},
+  };
+  std::map<std::string, const Case*> byUrl;
+  for (const auto& c : cases) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(c.bytes.data());
+    const std::string url =
+        server_->call("POST", "/api/dev/media-file-bytes", {{"base64", base64Encode(bytes, c.bytes.size())}})["url"];
+    server_->call("POST", "/api/personal-vault",
+                  {{"clientId", c.what}, {"type", "image"}, {"blobUrl", url}, {"blobNonce", sealed.blobNonce},
+                   {"metaCiphertext", sealedMeta.ciphertext}, {"metaNonce", sealedMeta.nonce}, {"size", size}},
+                  token_);
+    byUrl[url] = &c;
+  }
+  a.run(a.vault().sync());
+  ASSERT_EQ(a.view().visibleItems().size(), 3u);
+  for (const auto& item : a.view().visibleItems()) {
+    const Case& c = *byUrl.at(item.blobUrl);
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(item.meta.size, size);
+    if (c.opens) {
+      EXPECT_EQ(sha256Of(a.run(a.vault().materializeItem(item))), sha256Of(src));
+      continue;
+    }
+    EXPECT_THROW(a.run(a.vault().materializeItem(item)), VaultFileDamaged);
+    EXPECT_THROW(a.run(a.vault().setKeepOffline(item.id, true)), VaultFileDamaged);
+  }
+  // No copy of a damaged file is left to be taken for a good one.
+  std::size_t copies = 0;
+  for (const char* dir : {"personal_vault_view", "personal_vault_offline"})
+    for (const auto& e : fs::directory_iterator(a.vaultDir() / dir)) copies += e.is_regular_file();
+  EXPECT_EQ(copies, 1u);
+}
+
 TEST_F(VaultServerTest, DeleteKeepOfflineAndLockPurgesDecryptedCopies) {
   auto& a = device(a_, "A");
   a.run(a.vault().setupVault(kPin));

@@ -422,6 +422,28 @@ TEST_F(PersonalVaultScreenGuiTest, ASecondDeviceSeesTheRemoteOnlyTextsUntilARese
   EXPECT_EQ(screen.remoteOnlyText(), "");
 }
 
+// A file the server hands back damaged is called damaged when a tap cannot open it, not late.
+TEST_F(PersonalVaultScreenGuiTest, ATapOnADamagedFileSaysTheFileIsDamaged) {
+  signInWithoutVault();
+  platform::blockOn(vault().setupVault("515151"), std::chrono::seconds(60));
+  const auto photo = writePhoto("cliff.jpg", 0x806040FF);
+  const std::string id = vault().beginVaultFileUpload("cliff.jpg", photo.string(), "image");
+  const auto item = platform::blockOn(vault().uploadEncryptedFile(photo.string(), {}, "cliff.jpg", id, {}, "image"),
+                                      std::chrono::seconds(60));
+  server_->call("POST", "/api/dev/media/damage", {{"url", item.blobUrl}});  // its downloads come as zeros
+  session().lock();  // the copy the upload left goes with the lock
+  auto& screen = openScreen();
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.gate() == Gate::unlock; }));
+  enter("515151");
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.gate() == Gate::unlocked; }, 30000));
+  auto& lib = screen.items().library();
+  ASSERT_TRUE(pumpUntilDone([&] { return lib.tiles().size() == 1; }, 30000));
+  lib.tiles().front()->tap();
+  ASSERT_TRUE(pumpUntilDone([&] { return !toastText().empty(); }, 30000));
+  EXPECT_EQ(toastText(), "Could not open this item — the file is damaged.");
+  EXPECT_EQ(topGallery(), nullptr);
+}
+
 // Answers the dialog or sheet that opens next with `value` (none: dismissed).
 void answerNext(std::any value) {
   ASSERT_TRUE(pumpUntilDone([] { return vantrel::ModalLayer::top() != nullptr; }));
