@@ -200,7 +200,8 @@ TEST_F(VaultServerTest, SyncPagesBy500ThenTheRestAndCollapsesDuplicates) {
   a.run(a.vault().sync());
   EXPECT_EQ(a.view().visibleItems().size(), 1004u);
 
-  // Two rows of one blob: the newer stays, the older goes here and on the server.
+  // Two rows of one blob: the newer stays and the older goes here only; the server keeps both, as
+  // a record naming a file's URL (a hostile page's, say) does not make the other one a copy.
   const auto older = seed(1, 3005, "/api/media/files/f_same"), newer = seed(1, 3009, "/api/media/files/f_same");
   // An item whose metadata does not open is skipped and holds the cursor before it.
   server_->call("POST", "/api/dev/personal-vault/items", {{"count", 1}, {"updatedAtMs", 4000}}, token_);
@@ -214,7 +215,8 @@ TEST_F(VaultServerTest, SyncPagesBy500ThenTheRestAndCollapsesDuplicates) {
   EXPECT_EQ(ids.size(), 1006u);  // 1004 + the newer duplicate + the item after the skipped one
   const json state = serverState();
   for (const auto& i : state["items"])
-    if (i["id"] == older[0]) { EXPECT_TRUE(i.value("deleted", false)); }
+    if (i["id"] == older[0] || i["id"] == newer[0]) { EXPECT_FALSE(i.value("deleted", false)) << i["id"]; }
+  EXPECT_TRUE(requests("DELETE", "/api/personal-vault/" + older[0].get<std::string>()).empty());
   server_->call("POST", "/api/dev/reset-log");
   a.run(a.vault().sync());
   pulls = requests("GET", "/api/personal-vault/sync");
