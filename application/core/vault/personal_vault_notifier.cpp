@@ -21,6 +21,7 @@
 #include "application/core/vault/vault_feature.h"
 #include "platform/async/guarded.h"
 #include "platform/async/worker_pool.h"
+#include "platform/http/path_segment.h"
 
 namespace vantrel {
 
@@ -169,6 +170,13 @@ Task<void> PersonalVaultNotifier::pushDirty(std::string key) {
   auto api = requireApi(ref());
   auto dirty = co_await platform::guarded(*this, repo->loadDirtyItems());
   for (auto& item : dirty) {
+    if (item.deleted && !platform::http::isPathSegmentValue(item.id)) {
+      // A tombstone an earlier version made of an id no request can name: it cannot reach the
+      // server, and it must not hold back the deletions behind it.
+      logVaultLine("PersonalVault dropping a tombstone whose id names no server item");
+      co_await repo->deleteItemLocal(item.id);
+      continue;
+    }
     if (item.deleted) {
       co_await vaultDeleteAllowing404(api, itemPath(item.id));
       co_await repo->deleteItemLocal(item.id);

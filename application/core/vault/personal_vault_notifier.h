@@ -84,9 +84,11 @@ class PersonalVaultNotifier : public platform::state::AsyncNotifier<PersonalVaul
   platform::Task<void> resumePendingVaultUploads();
   static VaultUploadSource stageVaultUploadSource(std::string sourcePath);
 
-  // Item operations. The screen asks the user before a deletion.
+  // Item operations. The screen asks the user before a deletion. deleteItem refuses an unknown id
+  // and one that names no single server resource (InvalidPathSegment) before anything changes;
+  // deleteMany deletes every other item and answers the ids it could not delete.
   platform::Task<void> deleteItem(std::string id);
-  platform::Task<void> deleteMany(std::vector<std::string> ids);
+  platform::Task<std::vector<std::string>> deleteMany(std::vector<std::string> ids);
   platform::Task<void> setKeepOffline(std::string id, bool keepOffline);
 
   // The decrypted local file of an item (slot "full" or "thumb"), for viewers and thumbnails;

@@ -507,8 +507,17 @@ platform::Task<void> PersonalVaultItemsView::runMenuResult(PersonalVaultItem ite
   } else if (result == "delete") {
     const bool yes = co_await platform::guarded(life_, confirmDelete(1));
     if (!yes) co_return;
-    co_await platform::guarded(life_, vault.deleteItem(item.id));
+    std::vector<std::string> one(1, item.id);
+    const auto refused = co_await platform::guarded(life_, vault.deleteMany(std::move(one)));
+    reportRefusedDeletes(refused.size());
   }
+}
+
+void PersonalVaultItemsView::reportRefusedDeletes(std::size_t count) {
+  if (count == 0) return;
+  const std::string n = std::to_string(count);
+  AppToast::error(this, count == 1 ? tr("Could not delete 1 item", "1 elemet nem sikerült törölni")
+                                   : tr("Could not delete " + n + " items", n + " elemet nem sikerült törölni"));
 }
 
 platform::Task<bool> PersonalVaultItemsView::confirmDelete(std::size_t count) {
@@ -533,8 +542,9 @@ platform::Task<void> PersonalVaultItemsView::deleteSelected() {
   const bool yes = co_await platform::guarded(life_, confirmDelete(ids.size()));
   if (!yes) co_return;
   auto& vault = platform::state::notifierOf(scope_.container(), personalVaultProvider);
-  co_await platform::guarded(life_, vault.deleteMany(std::move(ids)));
+  const auto refused = co_await platform::guarded(life_, vault.deleteMany(std::move(ids)));
   exitSelection();
+  reportRefusedDeletes(refused.size());
 }
 
 platform::Task<void> PersonalVaultItemsView::requestMoveToShelf(std::vector<PersonalVaultItem> items) {

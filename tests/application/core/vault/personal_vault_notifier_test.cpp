@@ -15,6 +15,7 @@
 #include "application/core/network/network_reachability.h"
 #include "application/core/vault/journal_vault_key_port.h"
 #include "application/core/vault/personal_vault_crypto.h"
+#include "application/core/vault/personal_vault_repository.h"
 #include "application/core/vault/vault_upload_pending_store.h"
 #include "application/services/upload/media_upload_queue.h"
 #include "support/test_keyring.h"
@@ -456,6 +457,58 @@ TEST_F(VaultServerTest, AFileCutAtASegmentBoundaryIsRefusedAsDamaged) {
   for (const char* dir : {"personal_vault_view", "personal_vault_offline"})
     for (const auto& e : fs::directory_iterator(a.vaultDir() / dir)) copies += e.is_regular_file();
   EXPECT_EQ(copies, 1u);
+}
+
+// A batch delete goes on past an id it must refuse (a dot segment a hostile server sent, which
+// names no single server item): the others go, the refused one stays and is answered, and the
+// deletions a sync still has to send go too, as they do past such a tombstone an earlier version
+// left.
+TEST_F(VaultServerTest, ABatchDeleteGoesOnPastARefusedIdAndSoDoesTheSync) {
+  auto& a = device(a_, "A");
+  a.run(a.vault().setupVault(kPin));
+  // The server's ids, which the rows take once registered.
+  auto idOf = [&](const std::string& name) {
+    for (const auto& i : a.view().items)
+      if (i.meta.name == name) return i.id;
+    throw std::runtime_error("missing " + name);
+  };
+  const auto two = upload(a, file("two.jpg", 2000), "image");
+  upload(a, file("one.jpg", 2000), "image");
+  const std::string oneId = idOf("one.jpg"), twoId = idOf("two.jpg");
+  const std::string key = *a.container().read(personalVaultSessionProvider).masterKey;
+  const auto meta = PersonalVaultCrypto::encryptJson(PersonalVaultMeta{}.toJson(), key);
+  const json dots = {{"id", ".."}, {"type", "image"}, {"blobUrl", "/api/media/files/f_dots"},
+                     {"blobNonce", "AAAAAAAAAAAAAAAA"}, {"metaCiphertext", meta.ciphertext}, {"metaNonce", meta.nonce},
+                     {"createdAt", "2024-05-01T10:00:00.000Z"}, {"updatedAtMs", two.updatedAtMs}};
+  server_->call("POST", "/api/dev/raw-answers",
+                {{"method", "GET"}, {"path", "/api/personal-vault/sync"}, {"body", json{{"items", {dots}}}.dump()}});
+  a.run(a.vault().sync());
+  ASSERT_EQ(a.view().visibleItems().size(), 3u);
+
+  // The server cannot take two's deletion now: it waits as a tombstone for the sync.
+  server_->call("POST", "/api/dev/raw-answers",
+                {{"method", "DELETE"}, {"path", "/api/personal-vault/" + twoId}, {"status", 500}, {"body", "{}"}});
+  EXPECT_EQ(a.run(a.vault().deleteMany({oneId, "..", twoId})), std::vector<std::string>{".."});
+  std::vector<std::string> shown;
+  for (const auto& i : a.view().visibleItems()) shown.push_back(i.id);
+  ASSERT_EQ(shown, std::vector<std::string>{".."});
+  EXPECT_EQ(liveServerItems(), 1);
+  a.run(a.vault().sync());
+  EXPECT_FALSE(a.view().syncError) << *a.view().syncError;
+  EXPECT_EQ(liveServerItems(), 0);
+
+  const PersonalVaultItem kept = a.view().visibleItems().front();
+  upload(a, file("three.jpg", 2000), "image");
+  const std::string threeId = idOf("three.jpg");
+  auto repo = a.container().read(personalVaultRepositoryProvider);
+  a.run(repo->saveItem(kept.copyWith(two.updatedAtMs, std::nullopt, true)));
+  server_->call("POST", "/api/dev/raw-answers",
+                {{"method", "DELETE"}, {"path", "/api/personal-vault/" + threeId}, {"status", 500}, {"body", "{}"}});
+  EXPECT_TRUE(a.run(a.vault().deleteMany({threeId})).empty());
+  a.run(a.vault().sync());
+  EXPECT_FALSE(a.view().syncError) << *a.view().syncError;
+  EXPECT_EQ(liveServerItems(), 0);
+  EXPECT_TRUE(a.view().items.empty()) << "the tombstone that cannot be sent goes";
 }
 
 TEST_F(VaultServerTest, DeleteKeepOfflineAndLockPurgesDecryptedCopies) {

@@ -4,7 +4,8 @@
 // fake clock) brings back the pad and empties the private folder, but not while a transfer holds
 // the vault open; every road to the lock (the hub's button, its shelf, the idle lock) leaves an
 // empty pad; a create gate gives way to a vault another device made meanwhile, and its create is
-// refused without touching that vault. Screenshots go to test-artifacts/vault/.
+// refused without touching that vault; a damaged file and a refused deletion are reported as such.
+// Screenshots go to test-artifacts/vault/.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -519,6 +520,32 @@ TEST_F(PersonalVaultScreenGuiTest, ShelfItemsMoveInAndOutAndTheItemMenuDeletesOn
   const auto state = server_->call("GET", "/api/dev/personal-vault/state", nullptr, token_);
   for (const auto& i : state["items"]) live += !i.value("deleted", false);
   EXPECT_EQ(live, 0);
+}
+
+// A deletion the vault must refuse (an id that names no single server item) is reported, and the
+// item stays.
+TEST_F(PersonalVaultScreenGuiTest, ADeletionTheVaultMustRefuseIsReported) {
+  signInWithoutVault();
+  platform::blockOn(vault().setupVault("626262"), std::chrono::seconds(60));
+  const std::string key = *container_->read(vantrel::personalVaultSessionProvider).masterKey;
+  const auto meta = vantrel::PersonalVaultCrypto::encryptJson(vantrel::PersonalVaultMeta{}.toJson(), key);
+  const nlohmann::json dots = {{"id", ".."}, {"type", "image"}, {"blobUrl", "/api/media/files/f_dots"},
+                               {"blobNonce", "AAAAAAAAAAAAAAAA"}, {"metaCiphertext", meta.ciphertext},
+                               {"metaNonce", meta.nonce}, {"createdAt", "2024-05-01T10:00:00.000Z"},
+                               {"updatedAtMs", 1}};
+  server_->call("POST", "/api/dev/raw-answers",
+                {{"method", "GET"}, {"path", "/api/personal-vault/sync"},
+                 {"body", nlohmann::json{{"items", {dots}}}.dump()}});
+  auto& screen = openScreen();  // unlocked: the screen's sync brings the record
+  auto& items = screen.items();
+  ASSERT_TRUE(pumpUntilDone([&] { return items.library().entries().size() == 1; }, 30000));
+  items.enterSelection("..");
+  ASSERT_NE(items.selectionHeader().deleteButton(), nullptr);
+  items.selectionHeader().deleteButton()->clicked();
+  answerNext(true);
+  ASSERT_TRUE(pumpUntilDone([&] { return !toastText().empty(); }, 30000));
+  EXPECT_EQ(toastText(), "Could not delete 1 item");
+  EXPECT_EQ(items.library().entries().size(), 1u);
 }
 
 // The other device's process: the same account on the parent's server, a fresh keyring. Its
