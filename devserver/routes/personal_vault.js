@@ -13,9 +13,12 @@ module.exports = function (app, ctx) {
   const { store, auth } = ctx;
   if (!store.personalVault) store.personalVault = new Map(); // user id -> { config, items: Map }
   let lastChangeMs = 0;
+  // Every vault record written gets a number never given before, so a device that read one vault
+  // cannot name the one that replaced it.
+  let lastVersion = 0;
 
   function vaultOf(userId) {
-    if (!store.personalVault.has(userId)) store.personalVault.set(userId, { config: null, items: new Map() });
+    if (!store.personalVault.has(userId)) store.personalVault.set(userId, { config: null, version: 0, items: new Map() });
     return store.personalVault.get(userId);
   }
   // Change times only grow, so a client's cursor never skips a later change.
@@ -39,18 +42,28 @@ module.exports = function (app, ctx) {
   app.get('/api/personal-vault/vault', auth.required, (req, res) => {
     const v = vaultOf(req.user.id);
     if (!v.config) return res.status(404).json({ error: 'No vault.' });
-    res.json({ vault: v.config });
+    res.json({ vault: { ...v.config, version: v.version } });
   });
 
+  // A create names no version and is refused over an existing vault; a change names the version
+  // it read and is refused once another write came between. Either way no device replaces a
+  // vault it has not seen.
   app.put('/api/personal-vault/vault', auth.required, (req, res) => {
     const b = req.body || {};
     if (!['pinSalt', 'pinHash', 'wrappedCiphertext', 'wrappedNonce'].every((k) => isText(b[k]))) {
       return res.status(400).json({ error: 'pinSalt, pinHash, wrappedCiphertext and wrappedNonce are required.' });
     }
-    vaultOf(req.user.id).config = { pinSalt: b.pinSalt, pinHash: b.pinHash, wrappedCiphertext: b.wrappedCiphertext,
+    const v = vaultOf(req.user.id);
+    const named = b.version === undefined || b.version === null ? null : b.version;
+    if (!v.config && named !== null) return res.status(409).json({ error: 'The vault is gone.' });
+    if (v.config && named === null) return res.status(409).json({ error: 'This account already has a vault.' });
+    if (v.config && named !== v.version) return res.status(409).json({ error: 'The vault changed on the server.' });
+    v.config = { pinSalt: b.pinSalt, pinHash: b.pinHash, wrappedCiphertext: b.wrappedCiphertext,
       wrappedNonce: b.wrappedNonce };
+    lastVersion += 1;
+    v.version = lastVersion;
     changed(req.user.id, { action: 'vault' });
-    res.json({ ok: true });
+    res.json({ ok: true, version: v.version });
   });
 
   app.delete('/api/personal-vault/vault', auth.required, (req, res) => {
@@ -173,8 +186,11 @@ module.exports = function (app, ctx) {
   app.post('/api/dev/personal-vault/config', auth.required, (req, res) => {
     const b = req.body || {};
     if (b.wipe === true) store.personalVault.delete(req.user.id);
-    vaultOf(req.user.id).config = b.config && typeof b.config === 'object' ? b.config : null;
-    res.json({ config: vaultOf(req.user.id).config });
+    const v = vaultOf(req.user.id);
+    v.config = b.config && typeof b.config === 'object' ? b.config : null;
+    lastVersion += 1;
+    v.version = lastVersion;
+    res.json({ config: v.config });
   });
 
   app.get('/api/dev/personal-vault/state', auth.required, (req, res) => {

@@ -1,5 +1,6 @@
-// The devserver's personal vault: one account's vault is its own, a registration is made once
-// per client id, sync pages never split a run of one change time, and deletions leave tombstones.
+// The devserver's personal vault: one account's vault is its own and only a write that names its
+// current version replaces it, a registration is made once per client id, sync pages never split
+// a run of one change time, and deletions leave tombstones.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -51,10 +52,33 @@ TEST_F(PersonalVaultApiContract, VaultRecordLifecycle) {
   EXPECT_EQ(status("PUT", "/api/personal-vault/vault", {{"pinSalt", "a"}, {"pinHash", "b"}}, t), 400);
   const json config = {{"pinSalt", "a"}, {"pinHash", "b"}, {"wrappedCiphertext", "c"}, {"wrappedNonce", "d"}};
   EXPECT_EQ(status("PUT", "/api/personal-vault/vault", config, t), 200);
-  EXPECT_EQ(server_->call("GET", "/api/personal-vault/vault", nullptr, t)["vault"], config);
+  json read = server_->call("GET", "/api/personal-vault/vault", nullptr, t)["vault"];
+  ASSERT_TRUE(read["version"].is_number_integer());
+  const int first = read["version"];
+  read.erase("version");
+  EXPECT_EQ(read, config);
   EXPECT_EQ(status("GET", "/api/personal-vault/vault", nullptr, token("vault-other@example.com")), 404);
+
+  // Only a write that names the version it read replaces the vault: a create over it, a stale
+  // version or a version of a vault that is gone are refused.
+  json other = config;
+  other["pinHash"] = "other";
+  EXPECT_EQ(status("PUT", "/api/personal-vault/vault", other, t), 409) << "a create over the vault";
+  other["version"] = first + 1;
+  EXPECT_EQ(status("PUT", "/api/personal-vault/vault", other, t), 409) << "a version not given yet";
+  other["version"] = first;
+  EXPECT_EQ(status("PUT", "/api/personal-vault/vault", other, t), 200);
+  read = server_->call("GET", "/api/personal-vault/vault", nullptr, t)["vault"];
+  EXPECT_EQ(read["pinHash"], "other");
+  EXPECT_GT(read["version"].get<int>(), first);
+  EXPECT_EQ(status("PUT", "/api/personal-vault/vault", other, t), 409) << "the version before the last write";
+  EXPECT_EQ(server_->call("GET", "/api/personal-vault/vault", nullptr, t)["vault"], read);
+
   EXPECT_EQ(status("DELETE", "/api/personal-vault/vault", nullptr, t), 200);
   EXPECT_EQ(status("DELETE", "/api/personal-vault/vault", nullptr, t), 404);
+  other["version"] = read["version"];
+  EXPECT_EQ(status("PUT", "/api/personal-vault/vault", other, t), 409) << "a change of a vault that is gone";
+  EXPECT_EQ(status("GET", "/api/personal-vault/vault", nullptr, t), 404);
   EXPECT_EQ(status("GET", "/api/personal-vault/vault", nullptr, "not-a-token"), 401);
 }
 

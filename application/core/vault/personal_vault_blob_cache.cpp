@@ -134,7 +134,8 @@ std::optional<std::string> normalizeVaultExtensionHint(const std::optional<std::
 
 Task<fs::path> PersonalVaultBlobCache::materializeUrl(std::string itemNonce, std::optional<std::string> extensionHint,
                                                       std::string itemId, bool offline, std::string masterKey,
-                                                      std::string url, std::string slot, VaultProgressFn onProgress) {
+                                                      std::string url, std::string slot, VaultProgressFn onProgress,
+                                                      std::optional<std::int64_t> plainSize) {
   const std::string key = itemId + "|" + slot + "|" + (offline ? "pin" : "tmp");
   if (auto it = inFlight_.find(key); it != inFlight_.end()) {
     auto waiter = std::make_shared<platform::Completer<fs::path>>();
@@ -149,7 +150,7 @@ Task<fs::path> PersonalVaultBlobCache::materializeUrl(std::string itemNonce, std
   const auto purges = PersonalVaultFiles::purgeCount();
   try {
     result = co_await materializeOnce(std::move(itemNonce), normalizeVaultExtensionHint(extensionHint), itemId, offline,
-                                      std::move(masterKey), std::move(url), slot, std::move(onProgress));
+                                      std::move(masterKey), std::move(url), slot, std::move(onProgress), plainSize);
     // The vault locked while this copy was made: it goes with the others.
     if (PersonalVaultFiles::purgeCount() != purges) {
       std::error_code ec;
@@ -173,7 +174,8 @@ Task<fs::path> PersonalVaultBlobCache::materializeUrl(std::string itemNonce, std
 
 Task<fs::path> PersonalVaultBlobCache::materializeOnce(std::string itemNonce, std::optional<std::string> hint,
                                                        std::string itemId, bool offline, std::string masterKey,
-                                                       std::string url, std::string slot, VaultProgressFn onProgress) {
+                                                       std::string url, std::string slot, VaultProgressFn onProgress,
+                                                       std::optional<std::int64_t> plainSize) {
   auto report = [&](double f) {
     if (onProgress) onProgress(f);
   };
@@ -193,7 +195,7 @@ Task<fs::path> PersonalVaultBlobCache::materializeOnce(std::string itemNonce, st
       co_return *left;
     }
     co_return co_await downloadAndDecrypt(std::move(itemNonce), std::move(masterKey), std::move(url), target,
-                                          std::move(onProgress));
+                                          std::move(onProgress), plainSize);
   }
   const fs::path dir = PersonalVaultFiles::viewDir();
   const fs::path target = dir / copyName(itemId, slot, hint.value_or(".view"));
@@ -208,11 +210,12 @@ Task<fs::path> PersonalVaultBlobCache::materializeOnce(std::string itemNonce, st
     co_return *left;
   }
   co_return co_await downloadAndDecrypt(std::move(itemNonce), std::move(masterKey), std::move(url), target,
-                                        std::move(onProgress));
+                                        std::move(onProgress), plainSize);
 }
 
 Task<fs::path> PersonalVaultBlobCache::downloadAndDecrypt(std::string itemNonce, std::string masterKey, std::string url,
-                                                          fs::path target, VaultProgressFn onProgress) {
+                                                          fs::path target, VaultProgressFn onProgress,
+                                                          std::optional<std::int64_t> plainSize) {
   auto report = [onProgress](double f) {
     if (onProgress) onProgress(f);
   };
@@ -264,6 +267,9 @@ Task<fs::path> PersonalVaultBlobCache::downloadAndDecrypt(std::string itemNonce,
       co_await std::move(open);
       report(1.0);
     }
+    if (plainSize && lengthOf(part) < *plainSize)
+      throw VaultFileDamaged("Vault file shorter than its recorded size: " + std::to_string(lengthOf(part)) + " of " +
+                             std::to_string(*plainSize) + " bytes");
     PersonalVaultFiles::tightenFileMode(part);
     removeQuietly(target);
     fs::rename(part, target);
@@ -280,11 +286,12 @@ Task<fs::path> PersonalVaultBlobCache::downloadAndDecrypt(std::string itemNonce,
 Task<void> PersonalVaultBlobCache::pinOffline(std::string blobNonce, std::string blobUrl,
                                               std::optional<std::string> extensionHint, std::string itemId,
                                               std::string masterKey, std::optional<std::string> thumbNonce,
-                                              std::optional<std::string> thumbUrl) {
+                                              std::optional<std::string> thumbUrl,
+                                              std::optional<std::int64_t> plainSize) {
   auto self = shared_from_this();
   VaultProgressFn none;
   auto full = materializeUrl(std::move(blobNonce), std::move(extensionHint), itemId, true, masterKey,
-                             std::move(blobUrl), std::string("full"), none);
+                             std::move(blobUrl), std::string("full"), none, plainSize);
   co_await std::move(full);
   if (thumbUrl && !thumbUrl->empty()) {
     auto thumb = self->materializeUrl(thumbNonce.value_or(""), std::string(".jpg"), itemId, true, masterKey, *thumbUrl,

@@ -34,13 +34,17 @@ class PersonalVaultBlobCache : public std::enable_shared_from_this<PersonalVault
 
   explicit PersonalVaultBlobCache(std::shared_ptr<ApiClient> api) : api_(std::move(api)) {}
 
+  // `plainSize`: the item's recorded size of the file in this slot; a decrypted copy shorter than
+  // that is refused as VaultFileDamaged (the chunked format marks no last segment, so a file cut
+  // at a segment boundary decrypts as good).
   platform::Task<std::filesystem::path> materializeUrl(std::string itemNonce, std::optional<std::string> extensionHint,
                                                        std::string itemId, bool offline, std::string masterKey,
                                                        std::string url, std::string slot = "full",
-                                                       VaultProgressFn onProgress = {});
+                                                       VaultProgressFn onProgress = {},
+                                                       std::optional<std::int64_t> plainSize = std::nullopt);
   platform::Task<void> pinOffline(std::string blobNonce, std::string blobUrl, std::optional<std::string> extensionHint,
                                   std::string itemId, std::string masterKey, std::optional<std::string> thumbNonce,
-                                  std::optional<std::string> thumbUrl);
+                                  std::optional<std::string> thumbUrl, std::optional<std::int64_t> plainSize);
   platform::Task<void> unpinOffline(std::string itemId);
   platform::Task<std::filesystem::path> seedPlaintext(std::optional<std::string> extensionHint, std::string itemId,
                                                       VaultProgressFn onProgress, std::string sourcePath);
@@ -51,10 +55,12 @@ class PersonalVaultBlobCache : public std::enable_shared_from_this<PersonalVault
  private:
   platform::Task<std::filesystem::path> materializeOnce(std::string itemNonce, std::optional<std::string> hint,
                                                         std::string itemId, bool offline, std::string masterKey,
-                                                        std::string url, std::string slot, VaultProgressFn onProgress);
+                                                        std::string url, std::string slot, VaultProgressFn onProgress,
+                                                        std::optional<std::int64_t> plainSize);
   platform::Task<std::filesystem::path> downloadAndDecrypt(std::string itemNonce, std::string masterKey,
                                                            std::string url, std::filesystem::path target,
-                                                           VaultProgressFn onProgress);
+                                                           VaultProgressFn onProgress,
+                                                           std::optional<std::int64_t> plainSize);
 
   std::shared_ptr<ApiClient> api_;
   // Key "id|slot|pin" or "id|slot|tmp" -> the callers waiting on the one materialisation running.

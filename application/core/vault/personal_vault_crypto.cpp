@@ -81,11 +81,16 @@ Task<std::string> PersonalVaultCrypto::hashPin(std::string pin, std::string salt
   co_return co_await std::move(work);
 }
 
-Task<VaultPinVerifier> PersonalVaultCrypto::createPinVerifier(std::string pin) {
+Task<VaultPinVerifier> PersonalVaultCrypto::newPinVerifier(std::string pin) {
   if (!isSixDigitPin(pin)) throw std::invalid_argument("PIN must be 6 digits");
   VaultPinVerifier v;
   v.salt = vaultRandomBytes(16);
-  v.hash = co_await hashPin(pin, v.salt);
+  v.hash = co_await hashPin(std::move(pin), v.salt);
+  co_return v;
+}
+
+Task<VaultPinVerifier> PersonalVaultCrypto::createPinVerifier(std::string pin) {
+  const VaultPinVerifier v = co_await newPinVerifier(std::move(pin));
   co_await store_.write(kVaultPinSaltKey, b64(v.salt));
   co_await store_.write(kVaultPinHashKey, b64(v.hash));
   co_return v;

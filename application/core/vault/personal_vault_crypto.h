@@ -46,7 +46,9 @@ class PersonalVaultCrypto {
 
   explicit PersonalVaultCrypto(AppSecureStorage& store) : store_(store) {}
 
-  // "PIN must be 6 digits" (std::invalid_argument) unless exactly six ASCII digits.
+  // "PIN must be 6 digits" (std::invalid_argument) unless exactly six ASCII digits. The new
+  // verifier is kept on this device by createPinVerifier only.
+  static platform::Task<VaultPinVerifier> newPinVerifier(std::string pin);
   platform::Task<VaultPinVerifier> createPinVerifier(std::string pin);
   static platform::Task<std::string> hashPin(std::string pin, std::string salt);
   // Constant-time comparison; false when nothing (or half a pair) is stored.

@@ -8,6 +8,7 @@
 #include "application/core/vault/personal_vault_notifier.h"
 #include "application/core/vault/personal_vault_repository.h"
 #include "platform/async/guarded.h"
+#include "platform/http/path_segment.h"
 
 namespace vantrel {
 
@@ -26,6 +27,10 @@ PersonalVaultItem findItem(const std::vector<PersonalVaultItem>& rows, const std
 
 Task<void> PersonalVaultNotifier::deleteItem(std::string id) {
   if (!masterKey()) co_return;
+  // An id that names no single server resource could never be deleted there: refused before the
+  // row becomes a tombstone that no sync can send.
+  if (!platform::http::isPathSegmentValue(id))
+    throw platform::http::InvalidPathSegment("refused vault item id: empty or a dot segment");
   auto repo = ref().read(personalVaultRepositoryProvider);
   auto cache = ref().read(personalVaultBlobCacheProvider);
   const auto item = findItem(co_await platform::guarded(*this, repo->loadItems()), id);
@@ -45,8 +50,21 @@ Task<void> PersonalVaultNotifier::deleteItem(std::string id) {
   co_await publishLocal(state().valueOrNull() ? state().valueOrNull()->syncError : std::nullopt);
 }
 
-Task<void> PersonalVaultNotifier::deleteMany(std::vector<std::string> ids) {
-  for (auto& id : ids) co_await platform::guarded(*this, deleteItem(std::move(id)));
+Task<std::vector<std::string>> PersonalVaultNotifier::deleteMany(std::vector<std::string> ids) {
+  std::vector<std::string> refused;
+  for (auto& id : ids) {
+    std::exception_ptr failure;
+    try {
+      co_await platform::guarded(*this, deleteItem(id));
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (!failure) continue;
+    // One item that cannot go does not keep the others.
+    logVault("delete of " + id + " refused: ", failure);
+    refused.push_back(std::move(id));
+  }
+  co_return refused;
 }
 
 Task<void> PersonalVaultNotifier::setKeepOffline(std::string id, bool keepOffline) {
@@ -62,7 +80,7 @@ Task<void> PersonalVaultNotifier::setKeepOffline(std::string id, bool keepOfflin
     co_await platform::guarded(
         *this, cache->pinOffline(item.blobNonce, item.blobUrl,
                                  personalVaultPlainExtension(item.meta.mimeType, item.meta.name, item.type), id, *key,
-                                 item.thumbNonce, item.thumbUrl));
+                                 item.thumbNonce, item.thumbUrl, item.meta.size));
   } else {
     co_await platform::guarded(*this, cache->unpinOffline(id));
   }

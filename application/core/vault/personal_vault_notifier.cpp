@@ -21,6 +21,7 @@
 #include "application/core/vault/vault_feature.h"
 #include "platform/async/guarded.h"
 #include "platform/async/worker_pool.h"
+#include "platform/http/path_segment.h"
 
 namespace vantrel {
 
@@ -169,6 +170,13 @@ Task<void> PersonalVaultNotifier::pushDirty(std::string key) {
   auto api = requireApi(ref());
   auto dirty = co_await platform::guarded(*this, repo->loadDirtyItems());
   for (auto& item : dirty) {
+    if (item.deleted && !platform::http::isPathSegmentValue(item.id)) {
+      // A tombstone an earlier version made of an id no request can name: it cannot reach the
+      // server, and it must not hold back the deletions behind it.
+      logVaultLine("PersonalVault dropping a tombstone whose id names no server item");
+      co_await repo->deleteItemLocal(item.id);
+      continue;
+    }
     if (item.deleted) {
       co_await vaultDeleteAllowing404(api, itemPath(item.id));
       co_await repo->deleteItemLocal(item.id);
@@ -255,44 +263,25 @@ Task<void> PersonalVaultNotifier::pullRemote(std::string key) {
   if (dedupeFailure) logVault("dedupe failed: ", dedupeFailure);
 }
 
+// Two records of one file show once here: the newest stays. Only the local rows go, never a server
+// record: a record sharing a file's URL says nothing about who owns it, and a server deletion of
+// the other one would remove an item the user never deleted.
 Task<void> PersonalVaultNotifier::collapseDuplicateBlobUrls() {
   auto repo = ref().read(personalVaultRepositoryProvider);
   auto cache = ref().read(personalVaultBlobCacheProvider);
-  auto api = requireApi(ref());
   auto rows = co_await platform::guarded(*this, repo->loadItems());
   std::map<std::string, std::vector<PersonalVaultItem>> groups;
-  std::vector<std::string> order;
   for (auto& r : rows) {
     if (r.deleted || r.blobUrl.empty()) continue;
-    auto& g = groups[r.blobUrl];
-    if (g.empty()) order.push_back(r.blobUrl);
-    g.push_back(r);
+    groups[r.blobUrl].push_back(r);
   }
-  bool failed = false;
-  for (const auto& url : order) {
-    auto& g = groups[url];
+  for (auto& [url, g] : groups) {
     if (g.size() < 2) continue;
     std::stable_sort(g.begin(), g.end(), [](const auto& a, const auto& b) { return a.updatedAtMs > b.updatedAtMs; });
     for (size_t i = 1; i < g.size(); ++i) {
-      const auto& extra = g[i];
-      co_await cache->unpinOffline(extra.id);
-      std::exception_ptr failure;
-      try {
-        co_await vaultDelete(api, itemPath(extra.id));
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      if (!failure || httpStatus(failure) == 404) {
-        co_await repo->deleteItemLocal(extra.id);
-      } else {
-        const PersonalVaultItem tombstone = extra.copyWith(nowMs(), std::nullopt, true);
-        co_await repo->saveItem(tombstone);
-        failed = true;
-      }
+      co_await platform::guarded(*this, cache->unpinOffline(g[i].id));
+      co_await platform::guarded(*this, repo->deleteItemLocal(g[i].id));
     }
-  }
-  if (failed) {
-    if (auto key = masterKey()) co_await platform::guarded(*this, pushDirty(*key));
   }
 }
 
@@ -308,7 +297,8 @@ Task<std::string> PersonalVaultNotifier::materializeItem(PersonalVaultItem item,
       thumb ? std::optional<std::string>(".jpg")
             : std::optional<std::string>(personalVaultPlainExtension(item.meta.mimeType, item.meta.name, item.type));
   auto path = co_await platform::guarded(
-      *this, cache->materializeUrl(nonce, hint, item.id, item.meta.keepOffline, *key, url, slot, std::move(onProgress)));
+      *this, cache->materializeUrl(nonce, hint, item.id, item.meta.keepOffline, *key, url, slot, std::move(onProgress),
+                                   thumb ? std::nullopt : item.meta.size));
   co_return path.string();
 }
 

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "application/core/common/local_id.h"
+#include "application/core/errors/app_errors.h"
 #include "application/core/vault/personal_vault_crypto.h"
 #include "application/models/vault/personal_vault_item.h"
 #include "platform/async/cancellation.h"
@@ -37,6 +38,13 @@ struct PersonalVaultViewState {
   bool operator==(const PersonalVaultViewState&) const = default;
 };
 
+// setupVault found a vault on the server (another device made it meanwhile): nothing was
+// written, on the server or here, and that vault's PIN opens it.
+class VaultAlreadyExists : public StateError {
+ public:
+  VaultAlreadyExists() : StateError("The account already has a vault") {}
+};
+
 struct VaultUploadSource {
   bool deleteWhenDone = false;
   std::string path;
@@ -54,6 +62,7 @@ class PersonalVaultNotifier : public platform::state::AsyncNotifier<PersonalVaul
   // Setup, unlock, reset.
   platform::Task<bool> hasLocalSetup();
   platform::Task<bool> vaultExistsOnServer();
+  // Creates the account's vault; VaultAlreadyExists when the server holds one already.
   platform::Task<void> setupVault(std::string pin);
   // False for a wrong PIN or when no vault is known here or on the server.
   platform::Task<bool> unlockWithPin(std::string pin);
@@ -75,9 +84,11 @@ class PersonalVaultNotifier : public platform::state::AsyncNotifier<PersonalVaul
   platform::Task<void> resumePendingVaultUploads();
   static VaultUploadSource stageVaultUploadSource(std::string sourcePath);
 
-  // Item operations. The screen asks the user before a deletion.
+  // Item operations. The screen asks the user before a deletion. deleteItem refuses an unknown id
+  // and one that names no single server resource (InvalidPathSegment) before anything changes;
+  // deleteMany deletes every other item and answers the ids it could not delete.
   platform::Task<void> deleteItem(std::string id);
-  platform::Task<void> deleteMany(std::vector<std::string> ids);
+  platform::Task<std::vector<std::string>> deleteMany(std::vector<std::string> ids);
   platform::Task<void> setKeepOffline(std::string id, bool keepOffline);
 
   // The decrypted local file of an item (slot "full" or "thumb"), for viewers and thumbnails;

@@ -65,15 +65,26 @@ Task<bool> PersonalVaultNotifier::vaultExistsOnServer() {
 Task<void> PersonalVaultNotifier::setupVault(std::string pin) {
   auto crypto = ref().read(personalVaultCryptoProvider);
   auto api = requireApi(ref());
-  const VaultPinVerifier verifier = co_await platform::guarded(*this, crypto->createPinVerifier(pin));
+  const VaultPinVerifier verifier = co_await platform::guarded(*this, PersonalVaultCrypto::newPinVerifier(pin));
   const std::string master = vaultRandomBytes(kVaultKeyBytes);
   const VaultSealed wrap =
       co_await platform::guarded(*this, PersonalVaultCrypto::wrapVaultMasterKey(master, pin, verifier.salt));
+  // A create names no version: the server refuses it over a vault another device made.
   ordered_json body = {{"pinSalt", b64(verifier.salt)},
                        {"pinHash", b64(verifier.hash)},
                        {"wrappedCiphertext", wrap.ciphertext},
                        {"wrappedNonce", wrap.nonce}};
-  co_await platform::guarded(*this, vaultPut(api, "/api/personal-vault/vault", body));
+  std::exception_ptr failure;
+  try {
+    co_await platform::guarded(*this, vaultPut(api, "/api/personal-vault/vault", body));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure && httpStatus(failure) == 409) throw VaultAlreadyExists();
+  if (failure) std::rethrow_exception(failure);
+  // Kept here only once the server holds it: a verifier of a refused PIN would stand in for that
+  // vault's own and turn its PIN away.
+  co_await platform::guarded(*this, crypto->importPinVerifier(b64(verifier.hash), b64(verifier.salt)));
   co_await platform::guarded(*this, crypto->cacheVaultWrap(wrap.ciphertext, wrap.nonce));
   platform::state::notifierOf(ref().container(), personalVaultSessionProvider).unlock(master);
   resetAtUs_.reset();
@@ -149,6 +160,9 @@ Task<bool> PersonalVaultNotifier::unlockWithPin(std::string pin) {
                                      {"pinHash", *textAt(config, "pinHash")},
                                      {"wrappedCiphertext", wrap.ciphertext},
                                      {"wrappedNonce", wrap.nonce}};
+    // The change names the vault it read, so it never lands on one made since.
+    if (config->contains("version") && (*config)["version"].is_number_integer())
+      (*pendingMigration_)["version"] = (*config)["version"].get<std::int64_t>();
     std::exception_ptr putFailure;
     try {
       co_await platform::guarded(*this, retryMigration());
@@ -167,7 +181,17 @@ Task<void> PersonalVaultNotifier::retryMigration() {
   auto api = requireApi(ref());
   auto crypto = ref().read(personalVaultCryptoProvider);
   const ordered_json body = *pendingMigration_;
-  co_await platform::guarded(*this, vaultPut(api, "/api/personal-vault/vault", body));
+  std::exception_ptr failure;
+  try {
+    co_await platform::guarded(*this, vaultPut(api, "/api/personal-vault/vault", body));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    // 409: the vault it was read from is no longer the server's, so nothing is left to migrate.
+    if (httpStatus(failure) == 409) pendingMigration_.reset();
+    std::rethrow_exception(failure);
+  }
   co_await platform::guarded(*this, crypto->cacheVaultWrap(body["wrappedCiphertext"].get<std::string>(),
                                                            body["wrappedNonce"].get<std::string>()));
   pendingMigration_.reset();

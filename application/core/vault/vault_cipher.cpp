@@ -103,7 +103,7 @@ std::string decodeNonce(const std::optional<std::string>& itemNonce) {
 }
 
 std::string openSingleShot(std::string_view payload, std::string_view key) {
-  if (payload.size() <= kVaultNonceBytes + kVaultTagBytes) throw StateError("Invalid encrypted blob");
+  if (payload.size() <= kVaultNonceBytes + kVaultTagBytes) throw VaultFileDamaged("Invalid encrypted blob");
   checkKey(key);
   auto ctx = newCtx();
   std::string out;
@@ -112,6 +112,10 @@ std::string openSingleShot(std::string_view payload, std::string_view key) {
 }
 
 }  // namespace
+
+bool isVaultFileDamage(const std::exception& e) {
+  return dynamic_cast<const VaultFileDamaged*>(&e) != nullptr || dynamic_cast<const VaultAuthError*>(&e) != nullptr;
+}
 
 std::string vaultRandomBytes(std::size_t n) {
   std::string out(n, '\0');
@@ -260,25 +264,25 @@ void vaultDecryptPvl2Sync(const std::string& input, const std::string& output, s
   if (::fstat(in.get(), &st) != 0) throw std::system_error(errno, std::generic_category(), "stat " + input);
   const auto fileSize = static_cast<std::uint64_t>(st.st_size);
   UniqueFd out(openWrite(output));
-  if (::lseek(in.get(), 4, SEEK_SET) < 0) throw StateError("Invalid PVL2 header");
+  if (::lseek(in.get(), 4, SEEK_SET) < 0) throw VaultFileDamaged("Invalid PVL2 header");
   uint8_t word[4];
-  if (readFully(in.get(), word, 4) < 4) throw StateError("Invalid PVL2 header");
-  if (le32(word) == 0) throw StateError("Invalid PVL2 segment size");
+  if (readFully(in.get(), word, 4) < 4) throw VaultFileDamaged("Invalid PVL2 header");
+  if (le32(word) == 0) throw VaultFileDamaged("Invalid PVL2 segment size");
   std::uint64_t pos = 8;
   auto ctx = newCtx();
   std::string sealed, plain;
   for (std::uint32_t i = 0;; ++i) {
     const size_t got = readFully(in.get(), word, 4);
     if (got == 0) break;
-    if (got < 4) throw StateError("Truncated PVL2 segment");
+    if (got < 4) throw VaultFileDamaged("Truncated PVL2 segment");
     pos += 4;
     const std::uint32_t len = le32(word);
-    if (len <= kVaultTagBytes) throw StateError("Invalid PVL2 segment length");
+    if (len <= kVaultTagBytes) throw VaultFileDamaged("Invalid PVL2 segment length");
     // A declared length beyond the file's end is refused before anything that size is allocated.
-    if (len > fileSize - pos) throw StateError("Truncated PVL2 ciphertext");
+    if (len > fileSize - pos) throw VaultFileDamaged("Truncated PVL2 ciphertext");
     sealed.resize(len);
     if (readFully(in.get(), reinterpret_cast<uint8_t*>(sealed.data()), len) < len)
-      throw StateError("Truncated PVL2 ciphertext");
+      throw VaultFileDamaged("Truncated PVL2 ciphertext");
     pos += len;
     const auto nonce = pvl2SegmentNonce(base, i);
     openInto(ctx.get(), key, nonce.data(), u8(sealed), sealed.size(), plain);

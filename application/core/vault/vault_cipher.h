@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "application/core/errors/app_errors.h"
+
 namespace vantrel {
 
 inline constexpr std::size_t kVaultKeyBytes = 32;
@@ -24,6 +26,16 @@ class VaultAuthError : public std::runtime_error {
  public:
   VaultAuthError() : std::runtime_error("Vault decryption failed: authentication tag mismatch") {}
 };
+
+// A vault file that cannot be what was stored: cut short, or its framing broken.
+class VaultFileDamaged : public StateError {
+ public:
+  using StateError::StateError;
+};
+
+// Whether a failure to open a vault file lies in the file itself (damaged, or a tag that does not
+// match) rather than in fetching it.
+bool isVaultFileDamage(const std::exception& e);
 
 std::string vaultRandomBytes(std::size_t n);
 // PBKDF2-HMAC-SHA256, 32 bytes.

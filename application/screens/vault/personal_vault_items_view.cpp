@@ -314,12 +314,13 @@ Gtk::Widget* PersonalVaultItemsView::thumbnail(const MediaLibraryEntry& entry, i
   // The full copy takes the name the gallery and the moves ask for: the cache renames a copy to
   // the extension asked, so two names for one copy would pull the file from under the other user.
   const std::string fullExtension = personalVaultPlainExtension(item.meta.mimeType, item.meta.name, item.type);
-  PersonalVaultMaterialize materialize = [&c, fullExtension](
+  PersonalVaultMaterialize materialize = [&c, fullExtension, size = item.meta.size](
                                              PersonalVaultMaterializeRequest r) -> platform::Task<std::string> {
-    if (r.slot == "full" && !r.extension) r.extension = fullExtension;
+    const bool full = r.slot == "full";
+    if (full && !r.extension) r.extension = fullExtension;
     auto cache = c.read(personalVaultBlobCacheProvider);
     auto path = co_await cache->materializeUrl(r.nonce.value_or(""), r.extension, r.itemId, r.offline, r.masterKey,
-                                               r.url, r.slot);
+                                               r.url, r.slot, {}, full ? size : std::nullopt);
     co_return path.string();
   };
   PersonalVaultGridThumbSpec spec{item.id, item.type, item.blobUrl, item.thumbUrl, item.blobNonce, item.meta.keepOffline};
@@ -370,6 +371,7 @@ platform::Task<void> PersonalVaultItemsView::openGallery(std::vector<PersonalVau
   } clear{this, life_.token()};
   auto& vault = platform::state::notifierOf(c, personalVaultProvider);
   std::optional<std::string> path;
+  bool damaged = false;
   try {
     auto progress = [this, alive = life_.token(), id = tapped.id](double f) {
       if (!alive.expired() && progress_.itemId == id) progress_.set(id, f);
@@ -377,13 +379,16 @@ platform::Task<void> PersonalVaultItemsView::openGallery(std::vector<PersonalVau
     path = co_await platform::guarded(life_, vault.materializeItem(tapped, "full", std::move(progress)));
   } catch (const platform::OwnerGone&) {
     throw;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     path.reset();
+    damaged = isVaultFileDamage(e);
   }
   if (!path) {
     AppToast::error(this,
-                    tr("Could not open this item — wait for the upload to finish or check your connection.",
-                       "Nem sikerült megnyitni — várj a feltöltés végére, vagy ellenőrizd a kapcsolatot."),
+                    damaged ? tr("Could not open this item — the file is damaged.",
+                                 "Nem sikerült megnyitni — a fájl sérült.")
+                            : tr("Could not open this item — wait for the upload to finish or check your connection.",
+                                 "Nem sikerült megnyitni — várj a feltöltés végére, vagy ellenőrizd a kapcsolatot."),
                     true);
     co_return;
   }
@@ -502,8 +507,17 @@ platform::Task<void> PersonalVaultItemsView::runMenuResult(PersonalVaultItem ite
   } else if (result == "delete") {
     const bool yes = co_await platform::guarded(life_, confirmDelete(1));
     if (!yes) co_return;
-    co_await platform::guarded(life_, vault.deleteItem(item.id));
+    std::vector<std::string> one(1, item.id);
+    const auto refused = co_await platform::guarded(life_, vault.deleteMany(std::move(one)));
+    reportRefusedDeletes(refused.size());
   }
+}
+
+void PersonalVaultItemsView::reportRefusedDeletes(std::size_t count) {
+  if (count == 0) return;
+  const std::string n = std::to_string(count);
+  AppToast::error(this, count == 1 ? tr("Could not delete 1 item", "1 elemet nem sikerült törölni")
+                                   : tr("Could not delete " + n + " items", n + " elemet nem sikerült törölni"));
 }
 
 platform::Task<bool> PersonalVaultItemsView::confirmDelete(std::size_t count) {
@@ -528,8 +542,9 @@ platform::Task<void> PersonalVaultItemsView::deleteSelected() {
   const bool yes = co_await platform::guarded(life_, confirmDelete(ids.size()));
   if (!yes) co_return;
   auto& vault = platform::state::notifierOf(scope_.container(), personalVaultProvider);
-  co_await platform::guarded(life_, vault.deleteMany(std::move(ids)));
+  const auto refused = co_await platform::guarded(life_, vault.deleteMany(std::move(ids)));
   exitSelection();
+  reportRefusedDeletes(refused.size());
 }
 
 platform::Task<void> PersonalVaultItemsView::requestMoveToShelf(std::vector<PersonalVaultItem> items) {

@@ -83,6 +83,8 @@ class PersonalVaultItemsView : public Gtk::Overlay {
   void openTapped(const MediaLibraryEntry& entry, const std::vector<MediaLibraryEntry>& visible);
   platform::Task<void> showItemMenuTask(PersonalVaultItem item);
   platform::Task<bool> confirmDelete(std::size_t count);
+  // A toast for the items a deletion could not remove.
+  void reportRefusedDeletes(std::size_t count);
   std::vector<PersonalVaultItem> visibleItems() const;
 
   platform::state::WatchScope scope_;

@@ -74,10 +74,12 @@ PersonalVaultScreen::PersonalVaultScreen(platform::state::ProviderContainer& con
   // Whenever the session ends while the items show, the pad comes back: the idle lock, the
   // hub's lock control and its switch to the shelf.
   scope_.listen(personalVaultSessionProvider, [this](const auto*, const PersonalVaultSessionState& now) {
-    if (!now.unlocked() && gate_ == Gate::unlocked) {
-      gate_ = Gate::unlock;
-      apply();
-    }
+    if (!now.unlocked()) showLockedGate();
+  });
+  // A create gate offered a while ago may be stale: another device can have made the vault since
+  // (the hub builds this page long before its vault realm shows).
+  signal_map().connect([this] {
+    if (gate_ == Gate::setup && !pendingFirstPin_ && !busy_) tasks_.spawn(recheckSetupGate());
   });
   openScreens().push_back(this);
   apply();
@@ -101,10 +103,17 @@ void PersonalVaultScreen::onLifecycle(const std::string& state) {
   if (state != "paused") return;
   // The pad comes back even when a hold (an upload, a transfer) keeps the session open.
   platform::state::notifierOf(scope_.container(), personalVaultSessionProvider).lock();
-  if (gate_ == Gate::unlocked) {
-    gate_ = Gate::unlock;
-    apply();
-  }
+  showLockedGate();
+}
+
+void PersonalVaultScreen::showLockedGate() {
+  if (gate_ != Gate::unlocked) return;
+  // A fresh pad: the one that opened the vault still holds its six digits, and its Unlock would
+  // open the vault again without the PIN.
+  gate_ = Gate::unlock;
+  pinError_.reset();
+  ++padGeneration_;
+  apply();
 }
 
 bool PersonalVaultScreen::handleBack() { return gate_ == Gate::unlocked && items_->handleBack(); }
@@ -128,6 +137,15 @@ platform::Task<void> PersonalVaultScreen::resolveGate() {
     gate_ = Gate::setup;
     remoteOnly_ = false;
   }
+  apply();
+}
+
+platform::Task<void> PersonalVaultScreen::recheckSetupGate() {
+  auto& vault = platform::state::notifierOf(scope_.container(), personalVaultProvider);
+  const bool server = co_await platform::guarded(life_, vault.vaultExistsOnServer());
+  if (!server || gate_ != Gate::setup || pendingFirstPin_ || busy_) co_return;
+  gate_ = Gate::unlock;
+  remoteOnly_ = true;  // a create gate shows only where this device keeps no verifier
   apply();
 }
 
@@ -155,10 +173,27 @@ platform::Task<void> PersonalVaultScreen::completeSetupTask(std::string pin) {
   apply();
   auto& vault = platform::state::notifierOf(scope_.container(), personalVaultProvider);
   std::optional<std::string> failure;
+  bool madeElsewhere = false;
   try {
     co_await platform::guarded(life_, vault.setupVault(pin));
+  } catch (const VaultAlreadyExists&) {
+    madeElsewhere = true;
   } catch (const std::exception& e) {
     failure = apiErrorMessage(e);
+  }
+  if (madeElsewhere) {
+    // Another device made the vault after this gate was offered: the gate reads the server's
+    // state again, and that vault's PIN opens it here.
+    const std::string message = tr("This account already has a vault, made on another device. Enter its PIN.",
+                                   "A fiókodban már van széf, egy másik eszközön hozták létre. Add meg a PIN-jét.");
+    vaultToastError(message);
+    pendingFirstPin_.reset();
+    pinError_ = message;
+    busy_ = false;
+    gate_ = Gate::loading;
+    apply();
+    co_await platform::guarded(life_, resolveGate());
+    co_return;
   }
   if (failure) {
     vaultToastError(*failure);

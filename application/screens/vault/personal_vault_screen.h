@@ -1,6 +1,7 @@
 #pragma once
 // The personal vault's screen: a gate in front of the vault. It decides whether the user first
-// creates a PIN (entered twice) or unlocks with one, offers a reset for a forgotten PIN, shows
+// creates a PIN (entered twice) or unlocks with one (also when the server refuses a create
+// because another device made the vault meanwhile), offers a reset for a forgotten PIN, shows
 // PIN errors on a fresh scrambled pad, and falls back to the pad whenever the vault session ends
 // or the application is paused. Unlocked, it shows the vault's items. The media bank hub shows it
 // as its vault realm and keeps it alive while the shelf shows.
@@ -48,7 +49,11 @@ class PersonalVaultScreen : public Gtk::Box {
 
  private:
   void onLifecycle(const std::string& state);
+  // The session ended while the items showed: back to the unlock gate.
+  void showLockedGate();
   platform::Task<void> resolveGate();
+  // Shown again with the create gate: the unlock gate instead when the server has a vault now.
+  platform::Task<void> recheckSetupGate();
   void completeSetup(const std::string& pin);
   platform::Task<void> completeSetupTask(std::string pin);
   platform::Task<void> unlockTask(std::string pin);

@@ -15,6 +15,7 @@
 #include "application/core/network/network_reachability.h"
 #include "application/core/vault/journal_vault_key_port.h"
 #include "application/core/vault/personal_vault_crypto.h"
+#include "application/core/vault/personal_vault_repository.h"
 #include "application/core/vault/vault_upload_pending_store.h"
 #include "application/services/upload/media_upload_queue.h"
 #include "support/test_keyring.h"
@@ -200,7 +201,8 @@ TEST_F(VaultServerTest, SyncPagesBy500ThenTheRestAndCollapsesDuplicates) {
   a.run(a.vault().sync());
   EXPECT_EQ(a.view().visibleItems().size(), 1004u);
 
-  // Two rows of one blob: the newer stays, the older goes here and on the server.
+  // Two rows of one blob: the newer stays and the older goes here only; the server keeps both, as
+  // a record naming a file's URL (a hostile page's, say) does not make the other one a copy.
   const auto older = seed(1, 3005, "/api/media/files/f_same"), newer = seed(1, 3009, "/api/media/files/f_same");
   // An item whose metadata does not open is skipped and holds the cursor before it.
   server_->call("POST", "/api/dev/personal-vault/items", {{"count", 1}, {"updatedAtMs", 4000}}, token_);
@@ -214,7 +216,8 @@ TEST_F(VaultServerTest, SyncPagesBy500ThenTheRestAndCollapsesDuplicates) {
   EXPECT_EQ(ids.size(), 1006u);  // 1004 + the newer duplicate + the item after the skipped one
   const json state = serverState();
   for (const auto& i : state["items"])
-    if (i["id"] == older[0]) { EXPECT_TRUE(i.value("deleted", false)); }
+    if (i["id"] == older[0] || i["id"] == newer[0]) { EXPECT_FALSE(i.value("deleted", false)) << i["id"]; }
+  EXPECT_TRUE(requests("DELETE", "/api/personal-vault/" + older[0].get<std::string>()).empty());
   server_->call("POST", "/api/dev/reset-log");
   a.run(a.vault().sync());
   pulls = requests("GET", "/api/personal-vault/sync");
@@ -397,6 +400,115 @@ TEST_F(VaultServerTest, DownloadsKeepTheBearerAtHomeAndNamesInsideTheFolder) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_FALSE(sent[0]["hasAuthorization"].get<bool>());
   EXPECT_FALSE(sent[0]["hasTokenQuery"].get<bool>());
+}
+
+// The chunked format marks no last segment: a file cut at a segment boundary decrypts, only
+// shorter than its item records, and is refused as damaged, as a pin to keep it offline is.
+TEST_F(VaultServerTest, AFileCutAtASegmentBoundaryIsRefusedAsDamaged) {
+  auto& a = device(a_, "A");
+  a.run(a.vault().setupVault(kPin));
+  const std::string key = *a.container().read(personalVaultSessionProvider).masterKey;
+  // Two segments, of 4 MiB and 4 KiB, registered as another device would.
+  const std::int64_t size = kPvl2SegmentBytes + 4096;
+  const fs::path src = file("tall.png", size), enc = dir_->path() / "tall.enc";
+  const auto sealed = vaultEncryptFileSync(src.string(), enc.string(), key);
+  const std::string whole = testsupport::readFile(enc);
+  PersonalVaultMeta meta;
+  meta.mimeType = "image/png";
+  meta.name = "tall.png";
+  meta.size = size;
+  const auto sealedMeta = PersonalVaultCrypto::encryptJson(meta.toJson(), key);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"the whole file", whole, true},
+      {"without its last segment", whole.substr(0, 8 + 4 + kPvl2SegmentBytes + kVaultTagBytes), false},
+      {"the header alone", whole.substr(0, 8), false},
+  };
+  std::map<std::string, const Case*> byUrl;
+  for (const auto& c : cases) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(c.bytes.data());
+    const std::string url =
+        server_->call("POST", "/api/dev/media-file-bytes", {{"base64", base64Encode(bytes, c.bytes.size())}})["url"];
+    server_->call("POST", "/api/personal-vault",
+                  {{"clientId", c.what}, {"type", "image"}, {"blobUrl", url}, {"blobNonce", sealed.blobNonce},
+                   {"metaCiphertext", sealedMeta.ciphertext}, {"metaNonce", sealedMeta.nonce}, {"size", size}},
+                  token_);
+    byUrl[url] = &c;
+  }
+  a.run(a.vault().sync());
+  ASSERT_EQ(a.view().visibleItems().size(), 3u);
+  for (const auto& item : a.view().visibleItems()) {
+    const Case& c = *byUrl.at(item.blobUrl);
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(item.meta.size, size);
+    if (c.opens) {
+      EXPECT_EQ(sha256Of(a.run(a.vault().materializeItem(item))), sha256Of(src));
+      continue;
+    }
+    EXPECT_THROW(a.run(a.vault().materializeItem(item)), VaultFileDamaged);
+    EXPECT_THROW(a.run(a.vault().setKeepOffline(item.id, true)), VaultFileDamaged);
+  }
+  // No copy of a damaged file is left to be taken for a good one.
+  std::size_t copies = 0;
+  for (const char* dir : {"personal_vault_view", "personal_vault_offline"})
+    for (const auto& e : fs::directory_iterator(a.vaultDir() / dir)) copies += e.is_regular_file();
+  EXPECT_EQ(copies, 1u);
+}
+
+// A batch delete goes on past an id it must refuse (a dot segment a hostile server sent, which
+// names no single server item): the others go, the refused one stays and is answered, and the
+// deletions a sync still has to send go too, as they do past such a tombstone an earlier version
+// left.
+TEST_F(VaultServerTest, ABatchDeleteGoesOnPastARefusedIdAndSoDoesTheSync) {
+  auto& a = device(a_, "A");
+  a.run(a.vault().setupVault(kPin));
+  // The server's ids, which the rows take once registered.
+  auto idOf = [&](const std::string& name) {
+    for (const auto& i : a.view().items)
+      if (i.meta.name == name) return i.id;
+    throw std::runtime_error("missing " + name);
+  };
+  const auto two = upload(a, file("two.jpg", 2000), "image");
+  upload(a, file("one.jpg", 2000), "image");
+  const std::string oneId = idOf("one.jpg"), twoId = idOf("two.jpg");
+  const std::string key = *a.container().read(personalVaultSessionProvider).masterKey;
+  const auto meta = PersonalVaultCrypto::encryptJson(PersonalVaultMeta{}.toJson(), key);
+  const json dots = {{"id", ".."}, {"type", "image"}, {"blobUrl", "/api/media/files/f_dots"},
+                     {"blobNonce", "AAAAAAAAAAAAAAAA"}, {"metaCiphertext", meta.ciphertext}, {"metaNonce", meta.nonce},
+                     {"createdAt", "2024-05-01T10:00:00.000Z"}, {"updatedAtMs", two.updatedAtMs}};
+  server_->call("POST", "/api/dev/raw-answers",
+                {{"method", "GET"}, {"path", "/api/personal-vault/sync"}, {"body", json{{"items", {dots}}}.dump()}});
+  a.run(a.vault().sync());
+  ASSERT_EQ(a.view().visibleItems().size(), 3u);
+
+  // The server cannot take two's deletion now: it waits as a tombstone for the sync.
+  server_->call("POST", "/api/dev/raw-answers",
+                {{"method", "DELETE"}, {"path", "/api/personal-vault/" + twoId}, {"status", 500}, {"body", "{}"}});
+  EXPECT_EQ(a.run(a.vault().deleteMany({oneId, "..", twoId})), std::vector<std::string>{".."});
+  std::vector<std::string> shown;
+  for (const auto& i : a.view().visibleItems()) shown.push_back(i.id);
+  ASSERT_EQ(shown, std::vector<std::string>{".."});
+  EXPECT_EQ(liveServerItems(), 1);
+  a.run(a.vault().sync());
+  EXPECT_FALSE(a.view().syncError) << *a.view().syncError;
+  EXPECT_EQ(liveServerItems(), 0);
+
+  const PersonalVaultItem kept = a.view().visibleItems().front();
+  upload(a, file("three.jpg", 2000), "image");
+  const std::string threeId = idOf("three.jpg");
+  auto repo = a.container().read(personalVaultRepositoryProvider);
+  a.run(repo->saveItem(kept.copyWith(two.updatedAtMs, std::nullopt, true)));
+  server_->call("POST", "/api/dev/raw-answers",
+                {{"method", "DELETE"}, {"path", "/api/personal-vault/" + threeId}, {"status", 500}, {"body", "{}"}});
+  EXPECT_TRUE(a.run(a.vault().deleteMany({threeId})).empty());
+  a.run(a.vault().sync());
+  EXPECT_FALSE(a.view().syncError) << *a.view().syncError;
+  EXPECT_EQ(liveServerItems(), 0);
+  EXPECT_TRUE(a.view().items.empty()) << "the tombstone that cannot be sent goes";
 }
 
 TEST_F(VaultServerTest, DeleteKeepOfflineAndLockPurgesDecryptedCopies) {

@@ -112,7 +112,7 @@ TEST_F(VaultCipherTest, DamagedChunkedFilesFail) {
       try {
         vaultDecryptFileSync(r.blobNonce, file("out"), file("bad"), key_);
         ADD_FAILURE() << "opened";
-      } catch (const StateError& e) {
+      } catch (const VaultFileDamaged& e) {
         EXPECT_EQ(e.message(), c.message);
       }
     }
@@ -134,7 +134,7 @@ TEST_F(VaultCipherTest, SingleShotPayloadEdges) {
   try {
     vaultDecryptBytes(sealed.substr(0, 28), key_, std::nullopt);
     ADD_FAILURE();
-  } catch (const StateError& e) {
+  } catch (const VaultFileDamaged& e) {
     EXPECT_EQ(e.message(), "Invalid encrypted blob");
   }
   EXPECT_THROW(vaultDecryptBytes(sealed.substr(0, 12) + sealed.substr(13), key_, std::nullopt), StateError);

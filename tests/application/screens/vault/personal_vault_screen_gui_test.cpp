@@ -2,12 +2,16 @@
 // scrambled pad, a photo added through the picker, shown in the grid, selected, opened in the
 // gallery; a wrong PIN shows "Wrong PIN" on a fresh pad with new key order; the idle lock (on a
 // fake clock) brings back the pad and empties the private folder, but not while a transfer holds
-// the vault open. Screenshots go to test-artifacts/vault/.
+// the vault open; every road to the lock (the hub's button, its shelf, the idle lock) leaves an
+// empty pad; a create gate gives way to a vault another device made meanwhile, and its create is
+// refused without touching that vault; a damaged file and a refused deletion are reported as such.
+// Screenshots go to test-artifacts/vault/.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "application/core/data/media_bank_notifier.h"
@@ -17,12 +21,14 @@
 #include "application/core/vault/personal_vault_notifier.h"
 #include "application/core/vault/personal_vault_session.h"
 #include "application/features.h"
+#include "application/screens/media/media_bank_hub_screen.h"
 #include "application/screens/media_viewer/media_gallery_screen.h"
 #include "application/screens/vault/personal_vault_add_files.h"
 #include "application/screens/vault/personal_vault_items_view.h"
 #include "application/screens/vault/personal_vault_screen.h"
 #include "application/services/media/cache/media_cache.h"
 #include "application/widgets/media/media_bank_chrome.h"
+#include "application/widgets/media/media_bank_realm_switcher.h"
 #include "application/widgets/media/media_library_view.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "application/widgets/shell/app_snack_bar.h"
@@ -33,6 +39,7 @@
 #include "application/widgets/vault/personal_vault_pin_pad.h"
 #include "platform/async/clock.h"
 #include "support/peer_process.h"
+#include "support/pointer_events.h"
 #include "support/test_env.h"
 #include "tests/application/screens/chat/chat_page_fixture.h"
 
@@ -45,6 +52,7 @@ namespace fs = std::filesystem;
 using Gate = vantrel::PersonalVaultScreen::Gate;
 
 constexpr const char* kPeerEnv = "VANTREL_TEST_VAULT_PEER";
+constexpr const char* kCreatorEnv = "VANTREL_TEST_VAULT_CREATOR";
 const std::array<std::string, 10> kOrder{"5", "3", "2", "4", "8", "0", "7", "1", "9", "6"};
 
 class PersonalVaultScreenGuiTest : public testsupport::chatpage::ChatPageTest {
@@ -81,6 +89,32 @@ class PersonalVaultScreenGuiTest : public testsupport::chatpage::ChatPageTest {
     window_->show_all();
     EXPECT_TRUE(pumpUntilPainted(*window_));
     return *screen_;
+  }
+  // The media bank hub on the shelf, its vault realm as the screen under test.
+  vantrel::MediaBankHubScreen& openHub() {
+    auto* hub = Gtk::make_managed<vantrel::MediaBankHubScreen>(*container_);
+    nav_->stack().add(*hub, "hub");
+    nav_->stack().set_visible_child(*hub);
+    window_->show_all();
+    EXPECT_TRUE(pumpUntilPainted(*window_));
+    screen_ = dynamic_cast<vantrel::PersonalVaultScreen*>(hub->vault());
+    EXPECT_NE(screen_, nullptr);
+    return *hub;
+  }
+  // A press and release of the first button in the middle of `w`, sent to the window that takes
+  // its input, as the display delivers a tap.
+  void click(Gtk::Widget& w) {
+    ASSERT_TRUE(pumpUntilDone([&] { return w.get_mapped() && w.get_allocated_width() > 1; }));
+    GdkWindow* input = testsupport::inputWindowOf(window_->get_window()->gobj(), GTK_WIDGET(w.gobj()));
+    ASSERT_NE(input, nullptr);
+    const double x = w.get_allocated_width() / 2.0, y = w.get_allocated_height() / 2.0;
+    testsupport::sendButton(input, GDK_BUTTON_PRESS, x, y);
+    testsupport::sendButton(input, GDK_BUTTON_RELEASE, x, y);
+  }
+  // Taps the PIN on the pad shown now through the window.
+  void tapPin(const std::string& pin) {
+    ASSERT_TRUE(pumpUntilDone([&] { return screen_->pad() && !screen_->pad()->busy() && screen_->pad()->get_mapped(); }));
+    for (char c : pin) click(screen_->pad()->digitKey(c - '0'));
   }
   vantrel::PersonalVaultNotifier& vault() { return platform::state::notifierOf(*container_, vantrel::personalVaultProvider); }
   vantrel::PersonalVaultSessionNotifier& session() {
@@ -291,6 +325,51 @@ TEST_F(PersonalVaultScreenGuiTest, TheIdleLockBringsBackThePadAndEmptiesThePriva
   EXPECT_EQ(screen.items().selectedIds().size(), 1u);
 }
 
+// Each road to the locked vault leaves an empty pad: the digits that opened it are gone, and its
+// Unlock opens nothing.
+TEST_F(PersonalVaultScreenGuiTest, EveryLockLeavesAnEmptyPadWhoseUnlockOpensNothing) {
+  signInWithoutVault();
+  platform::blockOn(vault().setupVault("246802"), std::chrono::seconds(60));
+  session().lock();
+  auto& hub = openHub();
+  click(hub.switcher().vaultChip());
+  ASSERT_TRUE(pumpUntilDone([&] { return hub.inVault() && screen_->gate() == Gate::unlock; }));
+  struct Road {
+    const char* name;
+    std::function<void()> lock;
+  };
+  const Road roads[] = {
+      {"the lock button", [&] { click(hub.lockButton()); }},
+      {"the switch to the shelf",
+       [&] {
+         click(hub.switcher().shelfChip());
+         ASSERT_FALSE(hub.inVault());
+         click(hub.switcher().vaultChip());
+       }},
+      {"the idle lock",
+       [&] {
+         platform::ScopedFakeClock clock;
+         session().touch();  // the idle timer runs on the fake clock from here
+         clock.advance(vantrel::PersonalVaultSessionNotifier::kIdleLock);
+       }},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.name);
+    tapPin("246802");
+    ASSERT_TRUE(pumpUntilDone([&] { return screen_->gate() == Gate::unlocked; }, 30000));
+    road.lock();
+    ASSERT_TRUE(pumpUntilDone([&] { return hub.inVault() && screen_->gate() == Gate::unlock && screen_->pad()->get_mapped(); }));
+    EXPECT_FALSE(unlocked());
+    EXPECT_EQ(screen_->pad()->enteredCount(), 0u);
+    EXPECT_FALSE(screen_->pad()->submitButton().get_sensitive());
+    click(screen_->pad()->submitButton());
+    ASSERT_TRUE(testsupport::pumpUntilIdle());
+    EXPECT_FALSE(screen_->busy()) << "Unlock starts nothing";
+    EXPECT_EQ(screen_->gate(), Gate::unlock);
+    EXPECT_FALSE(unlocked());
+  }
+}
+
 TEST_F(PersonalVaultScreenGuiTest, PausingLocksEvenUnderAHoldAndASecondOpeningOfAnUnlockedVaultSkipsThePad) {
   signInWithoutVault();
   platform::blockOn(vault().setupVault("424242"));
@@ -342,6 +421,28 @@ TEST_F(PersonalVaultScreenGuiTest, ASecondDeviceSeesTheRemoteOnlyTextsUntilARese
   EXPECT_FALSE(screen.remoteOnly());
   EXPECT_EQ(screen.pad()->titleText(), "Create vault PIN");
   EXPECT_EQ(screen.remoteOnlyText(), "");
+}
+
+// A file the server hands back damaged is called damaged when a tap cannot open it, not late.
+TEST_F(PersonalVaultScreenGuiTest, ATapOnADamagedFileSaysTheFileIsDamaged) {
+  signInWithoutVault();
+  platform::blockOn(vault().setupVault("515151"), std::chrono::seconds(60));
+  const auto photo = writePhoto("cliff.jpg", 0x806040FF);
+  const std::string id = vault().beginVaultFileUpload("cliff.jpg", photo.string(), "image");
+  const auto item = platform::blockOn(vault().uploadEncryptedFile(photo.string(), {}, "cliff.jpg", id, {}, "image"),
+                                      std::chrono::seconds(60));
+  server_->call("POST", "/api/dev/media/damage", {{"url", item.blobUrl}});  // its downloads come as zeros
+  session().lock();  // the copy the upload left goes with the lock
+  auto& screen = openScreen();
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.gate() == Gate::unlock; }));
+  enter("515151");
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.gate() == Gate::unlocked; }, 30000));
+  auto& lib = screen.items().library();
+  ASSERT_TRUE(pumpUntilDone([&] { return lib.tiles().size() == 1; }, 30000));
+  lib.tiles().front()->tap();
+  ASSERT_TRUE(pumpUntilDone([&] { return !toastText().empty(); }, 30000));
+  EXPECT_EQ(toastText(), "Could not open this item — the file is damaged.");
+  EXPECT_EQ(topGallery(), nullptr);
 }
 
 // Answers the dialog or sheet that opens next with `value` (none: dismissed).
@@ -421,6 +522,32 @@ TEST_F(PersonalVaultScreenGuiTest, ShelfItemsMoveInAndOutAndTheItemMenuDeletesOn
   EXPECT_EQ(live, 0);
 }
 
+// A deletion the vault must refuse (an id that names no single server item) is reported, and the
+// item stays.
+TEST_F(PersonalVaultScreenGuiTest, ADeletionTheVaultMustRefuseIsReported) {
+  signInWithoutVault();
+  platform::blockOn(vault().setupVault("626262"), std::chrono::seconds(60));
+  const std::string key = *container_->read(vantrel::personalVaultSessionProvider).masterKey;
+  const auto meta = vantrel::PersonalVaultCrypto::encryptJson(vantrel::PersonalVaultMeta{}.toJson(), key);
+  const nlohmann::json dots = {{"id", ".."}, {"type", "image"}, {"blobUrl", "/api/media/files/f_dots"},
+                               {"blobNonce", "AAAAAAAAAAAAAAAA"}, {"metaCiphertext", meta.ciphertext},
+                               {"metaNonce", meta.nonce}, {"createdAt", "2024-05-01T10:00:00.000Z"},
+                               {"updatedAtMs", 1}};
+  server_->call("POST", "/api/dev/raw-answers",
+                {{"method", "GET"}, {"path", "/api/personal-vault/sync"},
+                 {"body", nlohmann::json{{"items", {dots}}}.dump()}});
+  auto& screen = openScreen();  // unlocked: the screen's sync brings the record
+  auto& items = screen.items();
+  ASSERT_TRUE(pumpUntilDone([&] { return items.library().entries().size() == 1; }, 30000));
+  items.enterSelection("..");
+  ASSERT_NE(items.selectionHeader().deleteButton(), nullptr);
+  items.selectionHeader().deleteButton()->clicked();
+  answerNext(true);
+  ASSERT_TRUE(pumpUntilDone([&] { return !toastText().empty(); }, 30000));
+  EXPECT_EQ(toastText(), "Could not delete 1 item");
+  EXPECT_EQ(items.library().entries().size(), 1u);
+}
+
 // The other device's process: the same account on the parent's server, a fresh keyring. Its
 // pad says the vault exists elsewhere; a wrong PIN is refused, the right one shows the item the
 // parent added, decrypted with the same key. Skipped unless started by the test below.
@@ -494,6 +621,73 @@ TEST_F(PersonalVaultScreenGuiTest, AVaultSetUpAndFilledHereOpensInAnotherProcess
     }
     return lib.tiles().size() == 2;
   }, 30000));
+}
+
+// The other device's process for the test below: it makes the account's vault with its own PIN
+// and adds a photo. Skipped unless started by that test.
+TEST_F(PersonalVaultScreenGuiTest, PeerProcessMakesTheVaultAndAddsAPhoto) {
+  if (!g_getenv(kCreatorEnv)) GTEST_SKIP() << "runs only as the stale create gate test's peer";
+  signIn();
+  platform::blockOn(vault().setupVault("111222"), std::chrono::seconds(60));
+  const auto photo = writePhoto("garden.jpg", 0x40A040FF);
+  const std::string id = vault().beginVaultFileUpload("garden.jpg", photo.string(), "image");
+  platform::blockOn(vault().uploadEncryptedFile(photo.string(), {}, "garden.jpg", id, {}, "image"),
+                    std::chrono::seconds(60));
+  ASSERT_EQ(vault().visibleItems().size(), 1u);
+  EXPECT_FALSE(vault().visibleItems().front().dirty) << "registered with the server";
+}
+
+// This device offers to create the vault while another device makes it: the create is refused,
+// the gate reads the server again and asks for that vault's PIN, which opens it here; the other
+// device's vault and items stay as they were.
+TEST_F(PersonalVaultScreenGuiTest, AStaleCreateGateIsRefusedAndGivesWayToTheVaultAnotherDeviceMade) {
+  if (g_getenv(kCreatorEnv)) GTEST_SKIP() << "the peer's process runs only its own part";
+  signInWithoutVault();
+  auto& screen = openScreen();
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.gate() == Gate::setup; }));
+  testsupport::PeerProcess peer("PersonalVaultScreenGuiTest.PeerProcessMakesTheVaultAndAddsAPhoto",
+                                {{testsupport::kParentServerEnv, server_->url()}, {kCreatorEnv, "1"}});
+  ASSERT_TRUE(peer.started()) << peer.error();
+  ASSERT_TRUE(pumpUntilDone([&] { return peer.done(); }, 180000));
+  ASSERT_EQ(peer.exitStatus(), 0) << "the other device's part failed";
+  const auto made = server_->call("GET", "/api/dev/personal-vault/state", nullptr, token_);
+  ASSERT_TRUE(made["config"].is_object());
+  ASSERT_EQ(made["items"].size(), 1u);
+  EXPECT_EQ(screen.pad()->titleText(), "Create vault PIN") << "nothing told this device";
+
+  enter("333444");
+  enter("333444");
+  ASSERT_TRUE(pumpUntilDone([&] { return !screen.busy() && screen.gate() != Gate::setup && screen.gate() != Gate::loading; },
+                            60000));
+  ASSERT_EQ(screen.gate(), Gate::unlock);
+  EXPECT_FALSE(unlocked());
+  EXPECT_TRUE(screen.remoteOnly());
+  EXPECT_EQ(screen.pad()->titleText(), "Enter vault PIN");
+  const std::string refused = "This account already has a vault, made on another device. Enter its PIN.";
+  EXPECT_EQ(screen.pad()->shownError(), std::optional<std::string>(refused));
+  EXPECT_EQ(toastText(), refused);
+  EXPECT_EQ(server_->call("GET", "/api/dev/personal-vault/state", nullptr, token_), made);
+
+  enter("111222");
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.gate() == Gate::unlocked; }, 30000));
+  auto& lib = screen.items().library();
+  ASSERT_TRUE(pumpUntilDone([&] { return lib.entries().size() == 1; }, 30000));
+  EXPECT_EQ(screen.items().itemById(lib.entries().front().id)->meta.name, std::optional<std::string>("garden.jpg"));
+}
+
+// The hub builds its vault page beside the shelf: a create gate resolved then looks at the server
+// again when the vault realm shows, and asks for the PIN of a vault made meanwhile.
+TEST_F(PersonalVaultScreenGuiTest, AHiddenCreateGateLooksAtTheServerAgainWhenItsRealmShows) {
+  signInWithoutVault();
+  auto& hub = openHub();
+  ASSERT_TRUE(pumpUntilDone([&] { return screen_->gate() == Gate::setup; }));
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  const nlohmann::json made = {{"pinSalt", "c2FsdA=="}, {"pinHash", "aGFzaA=="}, {"wrappedCiphertext", "Y3Q="}, {"wrappedNonce", "bm9uY2U="}};
+  server_->call("POST", "/api/dev/personal-vault/config", {{"config", made}}, token_);  // another device's
+  click(hub.switcher().vaultChip());
+  ASSERT_TRUE(pumpUntilDone([&] { return screen_->gate() == Gate::unlock; }));
+  EXPECT_TRUE(screen_->remoteOnly());
+  EXPECT_EQ(screen_->pad()->titleText(), "Enter vault PIN");
 }
 
 }  // namespace
