@@ -188,14 +188,21 @@ Task<void> SessionNotifier::offerBiometricEnrollment(std::string email, std::str
 Task<void> SessionNotifier::logout(LogoutOptions options) {
   std::optional<std::string> holdUnsentOf;
   if (options.keepUnsent && state().me && !state().me->id.empty()) holdUnsentOf = state().me->id;
+  // Taken now: by the clean-up's turn a refresh answered after this sign-out may have cleared the
+  // client's tokens, and the server's logout would go without its bearer.
+  std::optional<std::string> access, refresh;
+  if (!options.localOnly) {
+    access = api_->accessToken();
+    refresh = api_->refreshToken();
+  }
   if (socket_) socket_->disconnect();
   ++generation_;
   signedOutByLogout_ = true;
   apply(state().copyWith(std::nullopt, true, false));
   auto alive = lifetime();
-  auto cleanup = [this, alive, options, holdUnsentOf]() -> Task<void> {
+  auto cleanup = [this, alive, options, holdUnsentOf, access, refresh]() -> Task<void> {
     if (alive.expired()) co_return;
-    co_await finishLogout(options.localOnly, options.forgetBiometric, holdUnsentOf);
+    co_await finishLogout(options.localOnly, options.forgetBiometric, holdUnsentOf, access, refresh);
   };
   credentialQueue_.run(std::move(cleanup)).detach();
   co_return;
@@ -213,7 +220,8 @@ void SessionNotifier::signOutLocally(std::uint64_t generation) {
   logout(options).detach();
 }
 
-Task<void> SessionNotifier::finishLogout(bool localOnly, bool forgetBiometric, std::optional<std::string> holdUnsentOf) {
+Task<void> SessionNotifier::finishLogout(bool localOnly, bool forgetBiometric, std::optional<std::string> holdUnsentOf,
+                                         std::optional<std::string> access, std::optional<std::string> refresh) {
   // Not guarded: the tokens and the local database are removed even when the session is gone.
   auto alive = lifetime();
   auto api = api_;
@@ -223,13 +231,9 @@ Task<void> SessionNotifier::finishLogout(bool localOnly, bool forgetBiometric, s
     try {
       auto unregister = limitedStep(unregisterNotificationToken(), "unregisterToken");
       co_await std::move(unregister);
-      // Still with the old bearer token, so the server ends this very session.
-      auto post = limitedStep(
-          [](std::shared_ptr<ApiClient> api) -> Task<void> {
-            auto r = apiPost(*api, "/api/auth/logout");
-            co_await std::move(r);
-          }(api),
-          "POST /api/auth/logout");
+      // With the tokens of the sign-out, so the server ends this very session; the tokens go
+      // after it, and a failure of it leaves the sign-out here to go on.
+      auto post = limitedStep(api->endSession(std::move(access), std::move(refresh)), "POST /api/auth/logout");
       co_await std::move(post);
     } catch (const std::exception& e) {
       g_message("Logout server call failed: %s", e.what());

@@ -186,7 +186,9 @@ class SessionNotifier : public platform::state::Notifier<SessionState> {
   platform::Task<void> onAuthed(nlohmann::json body);
   platform::Task<void> completeSignIn(nlohmann::json answer, std::string email, std::string password);
   platform::Task<void> offerBiometricEnrollment(std::string email, std::string password);
-  platform::Task<void> finishLogout(bool localOnly, bool forgetBiometric, std::optional<std::string> holdUnsentOf);
+  // `access` and `refresh`: the tokens held when the user signed out, for the server's logout.
+  platform::Task<void> finishLogout(bool localOnly, bool forgetBiometric, std::optional<std::string> holdUnsentOf,
+                                    std::optional<std::string> access, std::optional<std::string> refresh);
   platform::Task<nlohmann::json> postAuth(std::string path, nlohmann::json body);
 
   // Connectivity.

@@ -46,6 +46,35 @@ std::shared_ptr<platform::http::MultipartBody> rebuildMultipart(const Request& r
   return std::make_shared<platform::http::MultipartBody>(platform::http::MultipartBody::fromFile("file", *path, name));
 }
 
+// The options of a client of its own, for the calls about the tokens themselves: none of the
+// shared client's bearer, pause gate, refresh or issue log.
+platform::http::ClientOptions bareClientOptions(const std::string& baseUrl) {
+  platform::http::ClientOptions options;
+  options.baseUrl = baseUrl;
+  options.connectTimeout = ApiClient::kConnectTimeout;
+  options.receiveTimeout = ApiClient::kReceiveTimeout;
+  options.totalTimeout = ApiClient::kTotalTimeout;
+  options.maxBodyBytes = ApiClient::kMaxAnswerBytes;
+  options.headers["X-App-Version"] = appVersion();
+  return options;
+}
+
+// The logout call with `bearer`: false when the server refuses the token, a failure otherwise.
+Task<bool> postLogout(platform::http::Client& bare, std::string bearer) {
+  Request r = bare.makeRequest(platform::http::Method::post, "/api/auth/logout", {});
+  r.headers["Authorization"] = "Bearer " + bearer;
+  setOrderedJsonBody(r, nlohmann::ordered_json::object());
+  bool refused = false;
+  try {
+    auto sending = bare.send(std::move(r));
+    co_await std::move(sending);
+  } catch (const RequestFailure& f) {
+    if (f.status() != 401) throw;
+    refused = true;
+  }
+  co_return !refused;
+}
+
 void safely(const std::function<void()>& fn) {
   if (!fn) return;
   try {
@@ -198,15 +227,7 @@ Task<RefreshOutcome> ApiClient::tryRefresh() {
 }
 
 Task<RefreshOutcome> ApiClient::runRefresh(std::shared_ptr<ApiClient> self) {
-  // A bare client: no pause gate, no nested refresh, no issue log.
-  platform::http::ClientOptions options;
-  options.baseUrl = self->baseUrl_;
-  options.connectTimeout = kConnectTimeout;
-  options.receiveTimeout = kReceiveTimeout;
-  options.totalTimeout = kTotalTimeout;
-  options.maxBodyBytes = kMaxAnswerBytes;
-  options.headers["X-App-Version"] = appVersion();
-  platform::http::Client bare(options);
+  platform::http::Client bare(bareClientOptions(self->baseUrl_));
 
   std::optional<Response> answer;
   for (bool storeAsked = false;;) {
@@ -261,6 +282,32 @@ Task<RefreshOutcome> ApiClient::runRefresh(std::shared_ptr<ApiClient> self) {
     if (failed) co_return RefreshOutcome::transient;
   }
   co_return RefreshOutcome::success;
+}
+
+Task<void> ApiClient::endSession(std::optional<std::string> accessToken, std::optional<std::string> refreshToken) {
+  return runEndSession(shared_from_this(), std::move(accessToken), std::move(refreshToken));
+}
+
+Task<void> ApiClient::runEndSession(std::shared_ptr<ApiClient> self, std::optional<std::string> access,
+                                    std::optional<std::string> refresh) {
+  if (self->isNetworkPaused && self->isNetworkPaused()) throw std::runtime_error("Network paused");
+  platform::http::Client bare(bareClientOptions(self->baseUrl_));
+  if (access) {
+    auto first = postLogout(bare, *access);
+    if (co_await std::move(first)) co_return;
+  }
+  if (!refresh) throw std::runtime_error("The server refused the access token and no refresh token is held");
+  nlohmann::ordered_json body;
+  body["refreshToken"] = *refresh;
+  for (const auto& [k, v] : self->devicePayload_) body[k] = v;
+  Request r = bare.makeRequest(platform::http::Method::post, "/api/auth/refresh", {});
+  setOrderedJsonBody(r, body);
+  auto refreshing = bare.send(std::move(r));
+  const Response answer = co_await std::move(refreshing);
+  const auto fresh = platform::http::json::optString(answer.data, "accessToken");
+  if (!fresh) throw std::runtime_error("The refresh answered no access token");
+  auto second = postLogout(bare, *fresh);
+  if (!co_await std::move(second)) throw std::runtime_error("The server refused the refreshed access token");
 }
 
 std::string ApiClient::mediaUrl(const std::string& ref, bool withToken) const {

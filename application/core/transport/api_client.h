@@ -47,6 +47,11 @@ class ApiClient : public std::enable_shared_from_this<ApiClient> {
 
   // The single-flight token refresh.
   platform::Task<RefreshOutcome> tryRefresh();
+  // POST /api/auth/logout with `accessToken` as the bearer, whatever the client holds by then (the
+  // sign-out that asks clears its tokens). When the server refuses that token (it expired while
+  // the app sat idle), `refreshToken` buys one fresh access token for a second try; nothing is
+  // kept. Fails while the network is paused.
+  platform::Task<void> endSession(std::optional<std::string> accessToken, std::optional<std::string> refreshToken);
 
   // {"Authorization": "Bearer <token>"}, or empty without a token.
   std::map<std::string, std::string> authHeaders() const;
@@ -103,6 +108,8 @@ class ApiClient : public std::enable_shared_from_this<ApiClient> {
     std::chrono::system_clock::time_point expiresAt;
   };
   static platform::Task<RefreshOutcome> runRefresh(std::shared_ptr<ApiClient> self);
+  static platform::Task<void> runEndSession(std::shared_ptr<ApiClient> self, std::optional<std::string> access,
+                                            std::optional<std::string> refresh);
   static platform::Task<std::string> runSignedMediaUrl(std::shared_ptr<ApiClient> self, std::string ref);
   void rememberSignedUrl(const std::string& key, SignedEntry entry);
 

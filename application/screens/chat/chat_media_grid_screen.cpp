@@ -541,7 +541,14 @@ void ChatMediaGridScreen::openGallery(std::size_t index) {
   tasks_.spawn([this, gallery = std::move(gallery), index]() mutable -> platform::Task<void> {
     auto open = openChatMediaGallery(index, std::move(gallery), GalleryOpenOptions{.conversationId = conversationId_});
     const auto pick = co_await platform::guarded(life_, std::move(open));
-    if (pick) finishWithResult(*pick);
+    if (!pick) co_return;
+    // A reply goes back to the chat; a forward opens over the grid, as the cell's own does.
+    if (pick->reply) {
+      finishWithResult(*pick);
+      co_return;
+    }
+    for (std::size_t i = 0; i < items_.size(); ++i)
+      if (items_[i].item.messageId == pick->messageId) onCellAction(i, SharedMediaSheetAction::forward);
   });
 }
 

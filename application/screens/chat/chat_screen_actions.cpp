@@ -116,7 +116,7 @@ void ChatScreen::openMediaGrid() {
   tasks_.spawn([this]() -> platform::Task<void> {
     auto open = openChatMediaGrid(conversationId_);
     const auto pick = co_await std::move(open);
-    if (pick) co_await controller_->handleSharedMediaAction(pick->messageId);
+    if (pick) onGalleryPick(*pick);
   });
 }
 

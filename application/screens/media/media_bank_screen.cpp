@@ -32,6 +32,7 @@
 #include "application/services/media/saving/media_saver.h"
 #include "application/services/upload/media_upload_queue.h"
 #include "application/widgets/gallery/ut_gallery_pickers.h"
+#include "application/widgets/kit/container_children.h"
 #include "application/widgets/media/media_bank_chrome.h"
 #include "application/widgets/media/media_library_view.h"
 #include "application/widgets/media/video_knockout_badge.h"
@@ -208,6 +209,7 @@ bool mediaBankTileShowsPicture(Gtk::Widget& tile) {
 MediaBankScreen::MediaBankScreen(platform::state::ProviderContainer& container, std::function<void()> onOpenVault)
     : scope_(container), onOpenVault_(std::move(onOpenVault)) {
   set_name("MediaBankScreen");
+  menu_.set_name("MediaBankItemMenu");
   header_ = Gtk::make_managed<MediaBankSelectionHeader>();
   header_->set_no_show_all(true);
   column_.pack_start(*header_, Gtk::PACK_SHRINK);
@@ -307,7 +309,7 @@ MediaBankScreen::MediaBankScreen(platform::state::ProviderContainer& container, 
   applyUpload();
 }
 
-MediaBankScreen::~MediaBankScreen() { delete menu_; }
+MediaBankScreen::~MediaBankScreen() { menuTileGone_.disconnect(); }
 
 std::shared_ptr<ApiClient> MediaBankScreen::api() const {
   auto& c = const_cast<platform::state::WatchScope&>(scope_).container();
@@ -537,14 +539,14 @@ platform::Task<void> MediaBankScreen::showItemMenuTask(MediaBankItem item, std::
   // The grid may have been rebuilt meanwhile: then the pressed tile is gone.
   const auto tiles = view_->tiles();
   if (std::find(tiles.begin(), tiles.end(), tile) == tiles.end() || !tile->get_mapped()) co_return;
-  if (menu_) {
-    menu_->popdown();
-    delete menu_;
-  }
-  menu_ = new Gtk::Popover(*tile);
-  menu_->set_name("MediaBankItemMenu");
+  menuTileGone_.disconnect();
+  menu_.popdown();
+  if (auto* old = menu_.get_child()) discardChild(menu_, *old);
+  menu_.set_relative_to(*tile);
+  // A tile that leaves the screen (a rebuild, the other realm) closes its menu at once.
+  menuTileGone_ = tile->signal_unmap().connect([this] { menu_.hide(); });
   Gdk::Rectangle at(static_cast<int>(x), static_cast<int>(y), 1, 1);
-  menu_->set_pointing_to(at);
+  menu_.set_pointing_to(at);
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   box->set_margin_top(6);
   box->set_margin_bottom(6);
@@ -562,14 +564,14 @@ platform::Task<void> MediaBankScreen::showItemMenuTask(MediaBankItem item, std::
     const bool destructive = label == tr("Delete", "Törlés") || label == tr("Remove all", "Összes törlése");
     b->get_style_context()->add_class(destructive ? "destructive-action" : "flat");
     b->signal_clicked().connect([this, item, count, label] {
-      if (menu_) menu_->popdown();
+      menu_.popdown();
       runMenuEntry(item, count, label);
     });
     box->pack_start(*b, Gtk::PACK_SHRINK);
   }
-  menu_->add(*box);
+  menu_.add(*box);
   box->show_all();
-  menu_->popup();
+  menu_.popup();
 }
 
 void MediaBankScreen::pickAndUpload() { tasks_.spawn(pickAndUploadTask()); }

@@ -57,7 +57,7 @@ class MediaBankScreen : public Gtk::Overlay {
   MediaBankScreen(platform::state::ProviderContainer& container, std::function<void()> onOpenVault);
   ~MediaBankScreen() override;
   // The item menu open now, if any.
-  Gtk::Popover* itemMenu() const { return menu_ && menu_->get_visible() ? menu_ : nullptr; }
+  Gtk::Popover* itemMenu() { return menu_.get_visible() ? &menu_ : nullptr; }
 
   // "loading", "failed", "error", "empty" or "items".
   std::string bodyState() const { return body_.get_visible_child_name(); }
@@ -128,7 +128,10 @@ class MediaBankScreen : public Gtk::Overlay {
   ComposerUploadBar* uploadBar_ = nullptr;
   MediaLibraryView* view_ = nullptr;
   MediaBankQuickActions* quick_ = nullptr;
-  Gtk::Popover* menu_ = nullptr;
+  // The screen's own, attached to the tile it opens on each time: a popover made on a tile would
+  // belong to that tile and go with it when the grid is built again.
+  Gtk::Popover menu_;
+  sigc::connection menuTileGone_;
   platform::TaskScope tasks_;
   platform::Lifetime life_;
 };

@@ -47,9 +47,9 @@ PreviewEnterAction previewEnterAction(bool busy, bool shift) {
   return shift ? PreviewEnterAction::newLine : PreviewEnterAction::send;
 }
 
-bool trimCutsVideo(long long startMs, long long endMs, long long durationMs) {
+bool trimCutsVideo(long long startMs, long long endMs, long long durationMs, long long openingStartMs) {
   if (durationMs <= 0 || endMs <= startMs) return false;
-  return startMs > 0 || endMs < durationMs;
+  return (startMs > 0 && startMs != openingStartMs) || endMs < durationMs;
 }
 
 TalvoCameraResult buildTalvoCameraResult(const PreviewResultInputs& in) {

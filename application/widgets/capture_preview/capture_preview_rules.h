@@ -34,8 +34,9 @@ std::optional<std::string> previewCaption(const std::string& text);
 enum class PreviewEnterAction { swallow, newLine, send };
 PreviewEnterAction previewEnterAction(bool busy, bool shift);
 
-// Whether the chosen range cuts anything off the video.
-bool trimCutsVideo(long long startMs, long long endMs, long long durationMs);
+// Whether the chosen range cuts anything off the video. A start still where the preview opened
+// the range (`openingStartMs`: a camera recording's lead-in) is no cut the user made.
+bool trimCutsVideo(long long startMs, long long endMs, long long durationMs, long long openingStartMs = 0);
 
 struct PreviewResultInputs {
   std::string path;  // the exported file

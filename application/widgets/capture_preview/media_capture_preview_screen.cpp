@@ -580,7 +580,7 @@ platform::Task<void> MediaCapturePreviewScreen::sendWithEffect() {
 
 platform::Task<std::string> MediaCapturePreviewScreen::exportFile() {
   if (request_.isVideo) {
-    if (trimCutsVideo(trimStart_, trimEnd_, duration_)) {
+    if (userTrimmed()) {
       // Only the kept range leaves the device.
       auto cut = trimCapturedVideo(request_.path, trimStart_, trimEnd_, sessionQuality_);
       co_return co_await platform::guarded(life_, std::move(cut));
@@ -612,13 +612,19 @@ platform::Task<void> MediaCapturePreviewScreen::sendNow(std::optional<std::strin
   }
 }
 
+bool MediaCapturePreviewScreen::userTrimmed() const {
+  return trimCutsVideo(trimStart_, trimEnd_, duration_, defaultTrimStartMs(duration_, request_.cameraRecording));
+}
+
 TalvoCameraResult MediaCapturePreviewScreen::resultFor(const std::string& path, std::optional<std::string> effect) {
   PreviewResultInputs in;
   in.path = path;
   in.isVideo = request_.isVideo;
   in.fileName = request_.fileName;
-  in.trimStartMs = trimStart_;
-  in.trimEndMs = trimEnd_;
+  // A video the user did not trim goes whole, lead-in and all: its length is the file's.
+  const bool trimmed = userTrimmed();
+  in.trimStartMs = trimmed ? trimStart_ : 0;
+  in.trimEndMs = trimmed ? trimEnd_ : duration_;
   in.captionText = captionText();
   in.quality = sessionQuality_;
   in.imageHq = sessionImageHq_;

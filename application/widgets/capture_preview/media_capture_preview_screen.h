@@ -150,6 +150,9 @@ class MediaCapturePreviewScreen : public Gtk::Window {
   platform::Task<void> sendNow(std::optional<std::string> bubbleEffect);
   platform::Task<void> sendWithEffect();
   platform::Task<void> saveAndSendNow();
+  // Whether the range cuts the video as the user set it (a camera recording's lead-in, where the
+  // range opens, is no cut: such a recording goes out as recorded, never encoded again).
+  bool userTrimmed() const;
   platform::Task<std::string> exportFile();
   platform::Task<void> openDrawEditor();
   platform::Task<void> openCropEditor();

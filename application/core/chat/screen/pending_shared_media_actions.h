@@ -12,7 +12,7 @@ namespace vantrel {
 
 struct SharedMediaPopResult {
   std::string messageId;
-  bool reply = true;  // every producer asks for a reply
+  bool reply = true;  // false: the gallery's Forward
   // Set by queue(): the same request made again is a new request, not an unchanged value.
   std::uint64_t serial = 0;
   bool operator==(const SharedMediaPopResult&) const = default;

@@ -54,10 +54,12 @@ platform::Task<void> runRemixJob(platform::state::ProviderContainer* container, 
   auto api = container->read(apiClientInputProvider);
   if (!api) throw std::runtime_error("Not signed in");
   const auto listed = container->read(conversationByIdProvider(conversationId));
-  // Unknown is not clear: a conversation not listed yet fails the job unless the picture must go
-  // encrypted anyway.
+  // The chat as listed decides, as for any picture sent there: sealed while it is end-to-end,
+  // plain once it no longer is, also for the edit of a picture that came sealed. Unknown is not
+  // clear: a conversation not listed yet fails the job, unless the picture came sealed; that one
+  // goes up sealed and waits for the listing to show the chat end-to-end.
   if (!listed && !result.fromEncryptedChat) throw std::runtime_error("Conversation not loaded yet");
-  const bool e2e = result.fromEncryptedChat || (listed && listed->e2eEnabled);
+  const bool e2e = listed ? listed->e2eEnabled : true;
   MediaService media(api);
   nlohmann::ordered_json sent;
   if (e2e) {

@@ -1,8 +1,9 @@
 #pragma once
 // A picture already in a conversation, edited and sent again as a new image message: a private
 // editable copy of the gallery item ("chat_edit_<ms>.<ext>"), then a background upload-queue job
-// that uploads the edited file and sends it. A picture that came from an encrypted chat goes up
-// encrypted and is sent only inside an encrypted envelope, whatever the conversation list says.
+// that uploads the edited file and sends it, as the chat's pictures go now: encrypted in an
+// end-to-end chat, plain in one that is not (any more). A picture that came encrypted, sent
+// before the conversation is listed, goes up encrypted and only inside an encrypted envelope.
 #include <functional>
 #include <string>
 
@@ -33,7 +34,8 @@ struct EditedChatImage {
   std::string path;
   std::string fileName;
   std::string caption;
-  // The original was end-to-end encrypted: the edit never leaves the device in clear.
+  // The original was end-to-end encrypted: while the conversation is not listed, the edit does
+  // not leave the device in clear.
   bool fromEncryptedChat = false;
 };
 

@@ -231,6 +231,57 @@ TEST_F(SeededServerTest, SignOutEndsTheServerSessionAndEmptiesTheLocalStore) {
   EXPECT_ANY_THROW(server_->call("GET", "/api/auth/me", nullptr, token));
 }
 
+// The sign-out ends this device's session on the server with the tokens it was made with: also
+// when a refresh answered after it has cleared the client's tokens before the logout call, and
+// when the access token expired meanwhile (the app sat idle; the refresh token buys a fresh
+// bearer for the call). When the server refuses that too, the session stays but the sign-out
+// here still completes.
+TEST_F(SeededServerTest, SignOutEndsThisDevicesServerSessionAlsoWithAnExpiredAccessToken) {
+  struct Case {
+    const char* name;
+    bool expire;
+    bool refreshMeanwhile;
+    std::optional<int> refreshRefusal;
+    bool ended;
+  } cases[] = {
+      {"a fresh access token", false, false, std::nullopt, true},
+      {"a refresh answered during the sign-out", false, true, std::nullopt, true},
+      {"an expired access token", true, false, std::nullopt, true},
+      {"an expired access token and a refused refresh", true, false, 500, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto h = harness();
+    h->run(h->session().login("demo1@example.com", "vantrel-demo"));
+    const auto sessionId = stored("sessionId");
+    ASSERT_TRUE(sessionId.has_value());
+    if (c.expire) server_->call("POST", "/api/dev/expire-tokens");
+    if (c.refreshRefusal) server_->call("POST", "/api/dev/refresh-mode", {{"status", *c.refreshRefusal}});
+    if (c.refreshMeanwhile) {
+      // In the clean-up's first step, before the logout call.
+      setNotificationUnregisterStep([api = h->container().read(apiProvider)]() -> platform::Task<void> {
+        auto refresh = api->tryRefresh();
+        const RefreshOutcome outcome = co_await std::move(refresh);
+        EXPECT_EQ(outcome, RefreshOutcome::success);
+      });
+    }
+    h->run(h->session().logout());
+    h->run(h->session().whenSignOutCleanupDone());
+    setNotificationUnregisterStep(nullptr);
+    server_->call("POST", "/api/dev/refresh-mode", nlohmann::json::object());
+    EXPECT_EQ(h->state().phase(), SessionPhase::signedOut);
+    EXPECT_EQ(stored("accessToken"), std::nullopt);
+    EXPECT_EQ(stored("refreshToken"), std::nullopt);
+    EXPECT_FALSE(h->container().read(apiProvider)->accessToken().has_value());
+    // The account's sessions as the server lists them to another device.
+    const std::string other = server_->login()["accessToken"];
+    const nlohmann::json sessions = server_->call("GET", "/api/auth/sessions", nullptr, other)["sessions"];
+    bool listed = false;
+    for (const auto& s : sessions) listed = listed || s["id"] == *sessionId;
+    EXPECT_EQ(listed, !c.ended);
+  }
+}
+
 // A watcher stop that fails (as a service manager that refuses may make it) still lets the
 // sign-out remove the tokens.
 TEST_F(SeededServerTest, SignOutDeletesTheTokensWhenTheWatcherStopFails) {

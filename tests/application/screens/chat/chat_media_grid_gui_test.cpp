@@ -1,8 +1,8 @@
 // The chat's shared-media grid in a real window against the development server: the listing's
 // photos and videos in day sections, paged as the user nears the end, a tapped cell opening the
-// gallery whose reply comes back to the chat, Forward from a cell; and in an end-to-end chat the
-// decrypted pictures and poster frames, with an item this device holds no key for shown as its
-// placeholder and never fetched. Screenshots go to test-artifacts/chat_media_grid/.
+// gallery whose reply comes back to the chat, Forward from a cell or from that gallery; and in an
+// end-to-end chat the decrypted pictures and poster frames, with an item this device holds no key
+// for shown as its placeholder and never fetched. Screenshots go to test-artifacts/chat_media_grid/.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -332,6 +332,21 @@ TEST_F(ChatMediaGridGuiTest, PhotosAndVideosByDayPageInAndAReplyComesBackToTheCh
   ASSERT_TRUE(pumpUntilDone([] { return topPage<vantrel::ForwardScreen>() != nullptr; }));
   ASSERT_EQ(topPage<vantrel::ForwardScreen>()->messages().size(), 1u);
   EXPECT_EQ(topPage<vantrel::ForwardScreen>()->messages()[0].type, "video");
+  vantrel::appNavigator().pop();
+  ASSERT_TRUE(pumpUntilDone([] { return topPage<vantrel::ChatMediaGridScreen>() != nullptr; }));
+  // Forward from the gallery opened on the grid: the same forward screen over the grid, with
+  // that item, and no reply in the chat.
+  topPage<vantrel::ChatMediaGridScreen>()->openGallery(1);
+  ASSERT_TRUE(pumpUntilDone([] { return topPage<vantrel::MediaGalleryScreen>() != nullptr; }));
+  gallery = topPage<vantrel::MediaGalleryScreen>();
+  EXPECT_EQ(gallery->current()->id, myPicture);
+  ASSERT_TRUE(pumpUntilDone([&] { return gallery->pictureShown(); }, 30000));
+  gallery->pickForward();
+  ASSERT_TRUE(pumpUntilDone([] { return topPage<vantrel::ForwardScreen>() != nullptr; }, 30000));
+  ASSERT_EQ(topPage<vantrel::ForwardScreen>()->messages().size(), 1u);
+  EXPECT_EQ(topPage<vantrel::ForwardScreen>()->messages()[0].id, myPicture);
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_FALSE(screen_->controller().replyTo().has_value()) << "a forward starts no reply";
   vantrel::appNavigator().pop();
   ASSERT_TRUE(pumpUntilDone([] { return topPage<vantrel::ChatMediaGridScreen>() != nullptr; }));
   // Reply from a cell's menu choice hands the id back at once.

@@ -7,6 +7,8 @@
 
 #include <array>
 
+#include "application/core/chat/e2e_service.h"
+#include "application/core/data/conversations_notifier.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/features.h"
 #include "application/screens/chat/chat_screen.h"
@@ -234,14 +236,16 @@ TEST_F(ChatMediaViewerGuiTest, EditImageSendsTheEditedPictureIntoTheChat) {
   screen_ = nullptr;
 }
 
-// A picture from an encrypted chat is sent only encrypted: a conversation the list shows without
-// end-to-end encryption fails the job and nothing reaches the chat.
-TEST_F(ChatMediaViewerGuiTest, AnEditOfAnEncryptedPictureNeverGoesOutInClear) {
+// The edit of a picture that came encrypted, in a chat that is no longer end-to-end encrypted,
+// goes as that chat's pictures go now: uploaded plain and sent as an image message that opens
+// without a key.
+TEST_F(ChatMediaViewerGuiTest, AnEditOfAnEncryptedPictureGoesToAChatNoLongerEncryptedAsItsPicturesGo) {
   signIn();
-  const auto conv = newGroup("remix-closed");
+  const auto conv = newGroup("remix-plain");
   open(conv);
+  ASSERT_FALSE(container_->read(vantrel::conversationByIdProvider(conv))->e2eEnabled);
   const auto picture = dir_->path() / "edited.jpg";
-  auto pb = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 64, 64);
+  auto pb = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 64, 48);
   pb->fill(0x30A050FF);
   pb->save(picture.string(), "jpeg");
   std::optional<std::string> failure;
@@ -255,12 +259,25 @@ TEST_F(ChatMediaViewerGuiTest, AnEditOfAnEncryptedPictureNeverGoesOutInClear) {
           failure = x.what();
         }
       },
-                                  *container_, {picture.string(), "edited.jpg", "", true});
+      *container_, {picture.string(), "edited.jpg", "", true});
   ASSERT_TRUE(pumpUntilDone([&] { return failure.has_value() || completed; }));
-  EXPECT_FALSE(completed);
-  EXPECT_EQ(failure, std::optional<std::string>("Encryption failed")) << "the file went up encrypted; the message did not";
-  for (const auto& m : json(server_->call("GET", "/api/conversations/" + conv + "/messages", nullptr, token_)["messages"]))
-    EXPECT_NE(m["type"], "image") << "nothing was sent";
+  EXPECT_EQ(failure, std::nullopt);
+  json sent;
+  ASSERT_TRUE(pumpUntilDone([&] {
+    for (const auto& m : json(server_->call("GET", "/api/conversations/" + conv + "/messages", nullptr, token_)["messages"]))
+      if (m["type"] == "image" && m["senderId"] == meId_) sent = m;
+    return !sent.is_null();
+  }));
+  EXPECT_FALSE(sent.value("encrypted", false)) << sent.dump();
+  EXPECT_FALSE(vantrel::E2eMediaCrypto::mediaInfoNeedsFileDecrypt(vantrel::MediaInfo::fromJson(sent["media"])))
+      << sent.dump();
+  platform::http::RequestOptions raw;
+  raw.responseType = platform::http::ResponseType::bytes;
+  const std::string bytes = platform::blockOn(api_->http().get(sent["media"]["url"].get<std::string>(), raw)).body;
+  auto shown = platform::image::pictureFromBytes(bytes.data(), bytes.size());
+  ASSERT_TRUE(shown) << "the file on the server is the picture itself";
+  EXPECT_EQ(shown->get_width(), 64);
+  EXPECT_EQ(shown->get_height(), 48);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // together upload as two jobs, show under "Latest" and then under their day, the PDF as a file
 // tile; selection mode with its header; a video moves to the vault and back, held exactly once by
 // the server at each step; "Remove all" deletes nothing unless both confirmations
-// are given; the realm switch keeps the shelf's selection. Screenshots go to
-// test-artifacts/media_bank/.
+// are given; the realm switch keeps the shelf's selection; the item menu outlives the tiles the
+// grid drops. Screenshots go to test-artifacts/media_bank/.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -32,6 +32,8 @@
 #include "application/widgets/shell/app_toast.h"
 #include "application/widgets/shell/app_toast_view.h"
 #include "application/widgets/shell/modal_layer.h"
+#include "support/key_events.h"
+#include "support/pointer_events.h"
 #include "support/test_env.h"
 #include "tests/application/screens/chat/chat_page_fixture.h"
 
@@ -117,6 +119,47 @@ class MediaBankGuiTest : public testsupport::chatpage::ChatPageTest {
     gdk_pixbuf_save(pb, p.c_str(), "png", nullptr, nullptr);
     g_object_unref(pb);
     return p;
+  }
+  // A press and release of `button` in the middle of `w`, as the display delivers them to the
+  // window that takes w's input.
+  void click(Gtk::Widget& w, guint button = 1) {
+    GdkWindow* input = testsupport::inputWindowOf(window_->get_window()->gobj(), GTK_WIDGET(w.gobj()));
+    ASSERT_NE(input, nullptr) << "no input window";
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(input, &ox, &oy);
+    GdkDevice* mouse = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+      GdkEvent* e = gdk_event_new(type);
+      e->button.window = GDK_WINDOW(g_object_ref(input));
+      e->button.button = button;
+      e->button.x = w.get_allocated_width() / 2.0;
+      e->button.y = w.get_allocated_height() / 2.0;
+      e->button.x_root = ox + e->button.x;
+      e->button.y_root = oy + e->button.y;
+      e->button.time = static_cast<guint32>(g_get_monotonic_time() / 1000);
+      if (type == GDK_BUTTON_RELEASE) e->button.state = button == 1 ? GDK_BUTTON1_MASK : GDK_BUTTON3_MASK;
+      gdk_event_set_device(e, mouse);
+      gtk_main_do_event(e);
+      gdk_event_free(e);
+    }
+  }
+  // The button under `root` showing `text`, as its label or a label inside it.
+  static Gtk::Button* buttonShowing(Gtk::Widget& root, const std::string& text) {
+    if (auto* b = dynamic_cast<Gtk::Button*>(&root)) {
+      if (b->get_label() == text) return b;
+      std::function<bool(Gtk::Widget&)> shows = [&](Gtk::Widget& w) {
+        if (auto* l = dynamic_cast<Gtk::Label*>(&w); l && l->get_text() == text) return true;
+        if (auto* c = dynamic_cast<Gtk::Container*>(&w))
+          for (auto* child : c->get_children())
+            if (shows(*child)) return true;
+        return false;
+      };
+      if (shows(*b)) return b;
+    }
+    if (auto* c = dynamic_cast<Gtk::Container*>(&root))
+      for (auto* child : c->get_children())
+        if (auto* found = buttonShowing(*child, text)) return found;
+    return nullptr;
   }
   fs::path writePdf() {
     const fs::path p = files_.path() / "invoice.pdf";
@@ -257,6 +300,62 @@ TEST_F(MediaBankGuiTest, PickedPhotoAndPdfShowUnderLatestThenTheirDayAndRemoveAl
   answer(true);
   ASSERT_TRUE(pumpUntilDone([&] { return shelf.bodyState() == "empty"; }));
   EXPECT_EQ(serverCount(), 0u);
+}
+
+// The item menu outlives the tiles it opens on: the grid rebuilt after it closed (selection mode,
+// back out of it, a filter) or while it is open (new items from the server) leaves it closed and
+// whole, the next menu opens on a new tile, and the screen goes with a menu open. Right clicks,
+// the menu's buttons, Escape and the filter pill are input through the window.
+TEST_F(MediaBankGuiTest, TheItemMenuSurvivesTheGridRebuiltUnderIt) {
+  signInEmpty();
+  server_->call("POST", "/api/dev/media-bank", {{"count", 6}}, token_);
+  auto& shelf = openHub().shelf();
+  auto& lib = shelf.library();
+  ASSERT_TRUE(pumpUntilDone([&] { return lib.entries().size() == 6; }));
+  ASSERT_TRUE(pumpUntilIdle());  // laid out for the window's width
+  auto openMenuOn = [&](std::size_t i) {
+    ASSERT_LT(i, lib.tiles().size());
+    ASSERT_TRUE(pumpUntilPainted(*lib.tiles()[i]));
+    click(*lib.tiles()[i], 3);
+    ASSERT_TRUE(pumpUntilDone([&] { return shelf.itemMenu() && shelf.itemMenu()->get_mapped(); }));
+  };
+
+  // "Select": selection mode builds the grid again, without the tile the menu was on.
+  openMenuOn(1);
+  auto* select = buttonShowing(*shelf.itemMenu(), "Select");
+  ASSERT_NE(select, nullptr);
+  ASSERT_TRUE(pumpUntilPainted(*select));
+  click(*select);
+  ASSERT_TRUE(pumpUntilDone([&] { return shelf.headerShown(); }));
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(shelf.itemMenu(), nullptr);
+  // Back out of selection mode: built again.
+  click(shelf.selectionHeader().cancelButton());
+  ASSERT_TRUE(pumpUntilDone([&] { return !shelf.headerShown(); }));
+
+  // Escape closes a menu; the "Photos" filter then builds the grid again; a second menu opens.
+  openMenuOn(2);
+  testsupport::pressKey(*window_, GDK_KEY_Escape);
+  ASSERT_TRUE(pumpUntilDone([&] { return shelf.itemMenu() == nullptr; }));
+  auto* photos = buttonShowing(lib, "Photos");
+  ASSERT_NE(photos, nullptr);
+  click(*photos);
+  ASSERT_TRUE(pumpUntilDone([&] { return lib.filter() == vantrel::MediaLibraryFilter::photos; }));
+  ASSERT_TRUE(pumpUntilIdle());
+  openMenuOn(0);
+
+  // An item added on another device builds the grid again under the open menu: it closes with
+  // its tile, and the next one opens.
+  server_->call("POST", "/api/dev/media-bank", {{"count", 1}}, token_);
+  ASSERT_TRUE(pumpUntilDone([&] { return lib.entries().size() == 7; }));
+  ASSERT_TRUE(pumpUntilDone([&] { return shelf.itemMenu() == nullptr; }));
+  ASSERT_TRUE(pumpUntilIdle());
+  openMenuOn(3);
+
+  // The page goes with its menu open.
+  delete hub_;
+  hub_ = nullptr;
+  ASSERT_TRUE(pumpUntilIdle());
 }
 
 TEST_F(MediaBankGuiTest, ScrollingNearTheEndLoadsTheNextPageOnce) {

@@ -102,10 +102,25 @@ TEST(CapturePreviewRules, TheResultCarriesTheRangesLengthAndOnlyTheKindsOwnChoic
   EXPECT_EQ(p.caption, std::nullopt);
   // Unknown duration: a send reports 0.
   EXPECT_EQ(buildTalvoCameraResult({.isVideo = true}).durationMs, 0);
-  EXPECT_TRUE(trimCutsVideo(5000, 12000, 20000));
-  EXPECT_TRUE(trimCutsVideo(120, 20000, 20000));
-  EXPECT_FALSE(trimCutsVideo(0, 20000, 20000));
-  EXPECT_FALSE(trimCutsVideo(0, 0, 0));
+}
+
+TEST(CapturePreviewRules, ARangeCutsTheVideoOnlyWhereTheUserMovedIt) {
+  struct Case {
+    long long start, end, duration, opening;
+    bool cuts;
+  } cases[] = {
+      {5000, 12000, 20000, 0, true},
+      {120, 20000, 20000, 0, true},      // a picked file's start moved to 120 ms
+      {0, 20000, 20000, 0, false},
+      {0, 0, 0, 0, false},               // unknown duration
+      {120, 20000, 20000, 120, false},   // a recording left at its lead-in goes as recorded
+      {0, 20000, 20000, 120, false},     // its start moved back to the beginning
+      {400, 20000, 20000, 120, true},
+      {120, 15000, 20000, 120, true},    // its end moved
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(trimCutsVideo(c.start, c.end, c.duration, c.opening), c.cuts) << c.start << ".." << c.end << " of "
+                                                                             << c.duration << " from " << c.opening;
 }
 
 TEST(MediaTrimStripRules, FractionsAndHandleClamps) {

@@ -497,16 +497,25 @@ TEST_F(ComposerCameraGuiTest, AHeldRecordingLocksByASlideStopsOnATapAndIsSentAsA
   ASSERT_TRUE(pumpUntil([&] { return MediaCapturePreviewScreen::current()->videoReady(); }, std::chrono::seconds(30)));
   EXPECT_TRUE(MediaCapturePreviewScreen::current()->request().cameraRecording);
   EXPECT_EQ(MediaCapturePreviewScreen::current()->trimStartMs(), 120);
-  // Sent, it reaches the chat as a picked video does, with its length.
+  const long long recorded = MediaCapturePreviewScreen::current()->durationMs();
+  EXPECT_GE(recorded, 1500);
+  // Sent, it reaches the chat as a picked video does. Not trimmed (the lead-in is where the range
+  // opens, no cut), it goes as recorded: the camera's file byte for byte, with its whole length.
   MediaCapturePreviewScreen::current()->send();
   ASSERT_TRUE(pumpUntil([&] { return view.camera() == nullptr; }));
   ASSERT_TRUE(pumpUntil([&] { return serverCountOfType(id, "video") == 1; }, std::chrono::seconds(60)));
+  gchar* recordedSha =
+      g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+  const std::string wanted = recordedSha;
+  g_free(recordedSha);
   for (const auto& m : serverMessages(id)) {
     if (m.value("type", "") != "video") continue;
     EXPECT_EQ(m["media"]["name"], name);
     ASSERT_TRUE(m["media"].contains("durationMs"));
-    // A camera recording goes from its 120 ms lead-in on: the cut clip's length.
-    EXPECT_GE(m["media"]["durationMs"].get<long long>(), 1500 - 120);
+    EXPECT_EQ(m["media"]["durationMs"].get<long long>(), recorded);
+    const std::string url = m["media"]["url"];
+    EXPECT_EQ(server_->call("GET", "/api/dev/media-sha256/" + url.substr(url.rfind('/') + 1))["sha256"], wanted)
+        << "not encoded again";
   }
 }
 
