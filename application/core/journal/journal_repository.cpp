@@ -9,6 +9,7 @@
 #include "application/models/journal/journal_ticket_date.h"
 #include "platform/async/clock.h"
 #include "platform/async/worker_pool.h"
+#include "platform/json/bounded_json.h"
 
 namespace vantrel {
 
@@ -38,7 +39,7 @@ JournalItem journalItemFromRow(const JournalItemRow& row, std::vector<JournalAtt
   i.title = row.title;
   i.body = row.body;
   // Not JSON, or JSON other than a list or null, fails the load.
-  json checklist = json::parse(row.checklistJson);
+  json checklist = platform::json::parseOrThrow(row.checklistJson);
   if (!checklist.is_array() && !checklist.is_null()) throw std::runtime_error("journal checklist is not a list");
   i.checklistItems = journalChecklistFromJson(checklist);
   i.ticketCategory = ticketCategoryFromString(row.ticketCategory);

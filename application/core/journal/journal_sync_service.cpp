@@ -13,6 +13,7 @@
 #include "platform/async/clock.h"
 #include "platform/async/delay.h"
 #include "platform/http/client.h"
+#include "platform/json/bounded_json.h"
 
 namespace vantrel {
 
@@ -118,8 +119,7 @@ platform::Task<void> JournalSyncService::pushDirty() {
 
   auto items = co_await step(db.loadDirtyJournalItems());
   for (const auto& row : items) {
-    json checklist = json::parse(row.checklistJson, nullptr, false);
-    if (checklist.is_discarded()) checklist = json::array();
+    json checklist = platform::json::tryParse(row.checklistJson).value_or(json::array());
     nlohmann::ordered_json object;
     object["title"] = row.title;
     object["body"] = row.body;

@@ -52,6 +52,14 @@ class JournalSyncTest : public testsupport::WithDevServer<::testing::Test> {
             {"ciphertext", base64Encode(ct.data(), ct.size())}, {"nonce", base64Encode(nonce.data(), nonce.size())},
             {"updatedAtMs", 1000 + n}};
   }
+  // An item whose content opens to `plain` as it is, JSON or not.
+  static json sealedText(const JournalBytes& key, const std::string& clientId, const std::string& plain, int64_t at) {
+    const auto nonce = journal_cipher::randomBytes(journal_cipher::kNonceBytes);
+    const auto ct = journal_cipher::seal(key, nonce, reinterpret_cast<const uint8_t*>(plain.data()), plain.size());
+    return {{"clientId", clientId}, {"kind", "note"}, {"ciphertext", base64Encode(ct.data(), ct.size())},
+            {"nonce", base64Encode(nonce.data(), nonce.size())}, {"updatedAtMs", at}};
+  }
+  static JournalBytes contentKey() { return journal_cipher::hmacSha256(testsupport::testSeed(7), kJournalContentLabel); }
   static json sealedItem(const JournalBytes& key, const std::string& clientId, const std::string& title, int64_t at) {
     auto s = JournalCrypto::sealJsonWithKey(key, json{{"title", title}, {"body", ""}, {"checklistItems", json::array()},
                                                       {"ticketCategory", "other"}, {"ticketDateMs", nullptr}});
@@ -364,6 +372,20 @@ TEST_F(JournalSyncTest, AProbeTheServerCannotAnswerFailsTheSettlingWithNothingPu
     // The next call, with the server answering again, settles and publishes.
     EXPECT_EQ(a->run(a->sync->ensureJournalVaultKeySynced()), derived);
     EXPECT_TRUE(devJournal()["hasVault"]);
+  }
+}
+
+// A device of the account sealed a list nested 400,000 deep into an item: the depth limit refuses
+// it before anything walks it, at every start's sync.
+TEST_F(JournalSyncTest, AnItemNestedFarTooDeeplyIsRefusedBeforeAnythingWalksIt) {
+  const std::string deep = std::string(400000, '[') + std::string(400000, ']');
+  const std::string content = R"({"title":"deep","checklistItems":)" + deep + "}";
+  devJournal({{"items", json::array({sealedText(contentKey(), "deep", content, 2000)})}});
+  auto a = device();
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    a->run(a->sync->sync(true));
+    EXPECT_FALSE(a->view().find("deep"));
   }
 }
 
