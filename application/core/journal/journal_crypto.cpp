@@ -150,6 +150,11 @@ json JournalCrypto::decryptJsonNow(const std::string& ciphertext, const std::str
   return decryptJsonWithKey(cachedOrThrow(), ciphertext, nonce);
 }
 
+std::string JournalCrypto::openTextNow(const std::string& ciphertext, const std::string& nonce) const {
+  const JournalBytes plain = openPair(cachedOrThrow(), ciphertext, nonce);
+  return std::string(plain.begin(), plain.end());
+}
+
 platform::Task<json> JournalCrypto::decryptJson(std::string ciphertext, std::string nonce) {
   JournalBytes key = co_await ensureVaultKey();
   co_return decryptJsonWithKey(key, ciphertext, nonce);

@@ -20,6 +20,15 @@ namespace vantrel {
 namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
+
+// Only a live item holds something to try: neither a tombstone nor an element whose deleted
+// flag is no flag (the pull skips that one).
+bool isLiveElement(const json& el) {
+  if (!el.is_object()) return false;
+  auto deleted = el.find("deleted");
+  return deleted == el.end() || deleted->is_null() || (deleted->is_boolean() && !deleted->get<bool>());
+}
+
 }  // namespace
 
 json journalFieldObject(const std::string& value) { return json{{"v", value}}; }
@@ -302,7 +311,7 @@ platform::Task<JournalBytes> JournalSyncService::ensureJournalVaultKeySynced() {
     take(local);
     take(derived);
     for (const auto& el : items) {
-      if (!el.is_object() || el.value("deleted", false) == true) continue;
+      if (!isLiveElement(el)) continue;
       auto ct = el.find("ciphertext");
       auto nonce = el.find("nonce");
       if (ct == el.end() || nonce == el.end() || !ct->is_string() || !nonce->is_string() ||

@@ -375,17 +375,65 @@ TEST_F(JournalSyncTest, AProbeTheServerCannotAnswerFailsTheSettlingWithNothingPu
   }
 }
 
-// A device of the account sealed a list nested 400,000 deep into an item: the depth limit refuses
-// it before anything walks it, at every start's sync.
-TEST_F(JournalSyncTest, AnItemNestedFarTooDeeplyIsRefusedBeforeAnythingWalksIt) {
+// One element of the answer that does not read is left out with a line in the log, and only it:
+// the items around it are stored and the cycle goes through, at every start. Most of these the
+// server can make without the key; the list nested 400,000 deep is refused by the depth limit
+// before anything walks it.
+TEST_F(JournalSyncTest, AnElementThatDoesNotReadIsSkippedAndReportedAndTheRestOfThePullApplies) {
+  const JournalBytes key = contentKey();
+  const json readable = sealedItem(key, "bad", "bad", 2000);
+  const auto spoiled = [&](const char* field, json value) {
+    json e = readable;
+    e[field] = std::move(value);
+    return e;
+  };
+  const auto opensTo = [&](const std::string& plain) { return sealedText(key, "bad", plain, 2000); };
   const std::string deep = std::string(400000, '[') + std::string(400000, ']');
-  const std::string content = R"({"title":"deep","checklistItems":)" + deep + "}";
-  devJournal({{"items", json::array({sealedText(contentKey(), "deep", content, 2000)})}});
-  auto a = device();
-  for (int start = 0; start < 2; ++start) {
-    SCOPED_TRACE(start);
-    a->run(a->sync->sync(true));
-    EXPECT_FALSE(a->view().find("deep"));
+  struct Case {
+    const char* name;
+    std::function<void()> serve;
+    const char* logged;
+  };
+  const auto element = [&](json e) { return [this, e] { devJournal({{"rawItems", json::array({e})}}); }; };
+  const Case cases[] = {
+      {"a ciphertext that is not base64", element(spoiled("ciphertext", "%%% not base64 %%%")), "Journal sync: item bad skipped"},
+      {"a nonce that is not base64", element(spoiled("nonce", "!!")), "Journal sync: item bad skipped"},
+      {"a kind that is a number", element(spoiled("kind", 7)), "Journal sync: item bad skipped"},
+      {"a time that is text", element(spoiled("updatedAtMs", "yesterday")), "Journal sync: item bad skipped"},
+      {"a deleted flag that is text", element(spoiled("deleted", "yes")), "Journal sync: item bad skipped"},
+      {"no client id", element([&] { json e = readable; e.erase("clientId"); return e; }()), "Journal sync: item skipped"},
+      {"not an object", element("bad"), "Journal sync: item skipped"},
+      {"a title that is a number", element(opensTo(R"({"title":42})")), "Journal sync: item bad skipped"},
+      {"a body that is a list", element(opensTo(R"({"title":"bad","body":["x"]})")), "Journal sync: item bad skipped"},
+      {"a checklist entry whose text is a number", element(opensTo(R"({"title":"bad","checklistItems":[{"text":3}]})")),
+       "Journal sync: item bad skipped"},
+      {"content that is no JSON", element(opensTo("bad")), "Journal sync: item bad skipped"},
+      {"a list nested 400,000 deep", element(opensTo(R"({"title":"bad","checklistItems":)" + deep + "}")),
+       "Journal sync: item bad skipped"},
+      {"a profile sealed in no base64",
+       [this] {
+         server_->call("PUT", "/api/journal/profile", json{{"phoneCiphertext", "%%%"}, {"phoneNonce", "!!"}, {"updatedAtMs", 5}},
+                       server_->login()["accessToken"].get<std::string>());
+       },
+       "Journal sync: profile skipped"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    devJournal({{"items", json::array({sealedItem(key, "before", "before", 1000)})}});
+    c.serve();
+    devJournal({{"items", json::array({sealedItem(key, "after", "after", 3000)})}});
+    LogCapture log;
+    auto a = device();
+    for (int start = 0; start < 2; ++start) {
+      a->run(a->sync->sync(true));
+      const auto v = a->view();
+      EXPECT_TRUE(v.find("before") && v.find("after")) << "start " << start;
+      EXPECT_FALSE(v.find("bad"));
+      EXPECT_EQ(v.profile.phone, "");
+    }
+    EXPECT_EQ(log.count("JournalSyncService failed"), 0u);
+    EXPECT_EQ(log.count(c.logged), 1u) << "reported once: the cursor passes it";
   }
 }
 

@@ -246,7 +246,7 @@ TEST_F(JournalScreensGuiTest, ALongJournalHasTilesOnlyNearTheScreenAndEachShowsT
   for (int i = 0; i < 600; ++i) {
     const std::string n = std::to_string(i);
     rows.push_back({false, JournalKind::note, "long-" + n,
-                    {{"title", i % 3 ? "Note " + n : ""}, {"body", "First line " + n + "\nsecond line " + n}},
+                    {.title = i % 3 ? "Note " + n : "", .body = "First line " + n + "\nsecond line " + n},
                     std::nullopt, now - int64_t(i) * 60'000});
   }
   platform::blockOn(container_->read(vantrel::journalRepositoryProvider)->applyRemoteItems(std::move(rows)));
