@@ -30,6 +30,8 @@ JournalServerItem JournalServerItem::fromJson(const json& element) {
   item.deleted = f.boolOr("deleted", false);
   if (item.deleted) return item;
   item.ciphertext = f.requireText("ciphertext");
+  // Refused before it is decoded: what it could hold would not be taken anyway.
+  if (item.ciphertext.size() > kJournalMaxSealedTextBytes) f.formatError("ciphertext", "longer than an item may be");
   item.nonce = f.requireText("nonce");
   return item;
 }
@@ -43,6 +45,8 @@ std::optional<int64_t> journalServerSeqOf(const json& element) {
 }
 
 JournalItemContent JournalItemContent::fromText(std::string_view plain) {
+  if (plain.size() > kJournalMaxContentBytes)
+    throw ParseError(ParseError::Kind::format, kContentRecord, "", "longer than an item may be");
   json object;
   switch (platform::json::parseInto(plain, object)) {
     case platform::json::ParseOutcome::ok:
@@ -59,7 +63,9 @@ JournalItemContent JournalItemContent::fromJson(const json& object) {
   const detail::JsonFields f(object, kContentRecord, false);
   JournalItemContent c;
   c.title = f.textOr("title", "");
+  if (c.title.size() > kJournalMaxTitleBytes) f.formatError("title", "longer than a title may be");
   c.body = f.textOr("body", "");
+  if (c.body.size() > kJournalMaxBodyBytes) f.formatError("body", "longer than a body may be");
   if (const json* list = f.optList("checklistItems")) {
     // Every entry must read now: a row whose list does not read would fail the whole view later.
     try {

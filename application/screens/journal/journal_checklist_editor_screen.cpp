@@ -7,8 +7,10 @@
 #include "application/core/journal/journal_providers.h"
 #include "application/core/shell/app_navigator.h"
 #include "application/l10n/journal_texts.h"
+#include "application/models/journal/journal_item_wire.h"
 #include "application/screens/journal/journal_pages.h"
 #include "application/screens/journal/journal_editor_menu.h"
+#include "application/screens/journal/journal_text_caps.h"
 #include "application/widgets/keyboard/text_selection_toolbar.h"
 #include "application/widgets/kit/container_children.h"
 #include "application/widgets/kit/style_sheet.h"
@@ -131,6 +133,8 @@ JournalChecklistEditorScreen::JournalChecklistEditorScreen(const AppPage& page)
   addBar_.pack_start(addButton_, Gtk::PACK_SHRINK);
   pack_end(addBar_, Gtk::PACK_SHRINK);
 
+  capTypedText(titleField_, kJournalMaxTitleBytes, [this] { return !applying_; });
+  capTypedText(addField_, kJournalMaxTitleBytes);
   titleField_.signal_changed().connect([this] { scheduleSave(); });
   addField_.signal_activate().connect([this] { addItem(); });
   addButton_.signal_clicked().connect([this] { addItem(); });

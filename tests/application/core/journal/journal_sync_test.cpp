@@ -10,6 +10,7 @@
 
 #include "application/core/common/base64.h"
 #include "application/core/transport/socket_service.h"
+#include "application/models/journal/journal_item_wire.h"
 #include "platform/async/clock.h"
 #include "platform/http/client.h"
 #include "support/devserver_fixture.h"
@@ -408,6 +409,9 @@ TEST_F(JournalSyncTest, AnElementThatDoesNotReadIsSkippedAndReportedAndTheRestOf
       {"a checklist entry whose text is a number", element(opensTo(R"({"title":"bad","checklistItems":[{"text":3}]})")),
        "Journal sync: item bad skipped"},
       {"content that is no JSON", element(opensTo("bad")), "Journal sync: item bad skipped"},
+      {"a body longer than a note may be",
+       element(opensTo(R"({"title":"bad","body":")" + std::string(kJournalMaxBodyBytes + 1, 'b') + R"("})")),
+       "Journal sync: item bad skipped"},
       {"a list nested 400,000 deep", element(opensTo(R"({"title":"bad","checklistItems":)" + deep + "}")),
        "Journal sync: item bad skipped"},
       {"a profile sealed in no base64",

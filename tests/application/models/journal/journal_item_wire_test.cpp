@@ -61,6 +61,7 @@ TEST(JournalItemWire, AServerItemWithAFieldOfTheWrongTypeDoesNotRead) {
       {"a deleted flag that is text", with("deleted", "yes")},
       {"no ciphertext", without("ciphertext")},
       {"a nonce that is a number", with("nonce", 1)},
+      {"a ciphertext longer than any item", with("ciphertext", std::string(kJournalMaxSealedTextBytes + 1, 'A'))},
   };
   for (const auto& c : cases) EXPECT_THROW(JournalServerItem::fromJson(c.element), ParseError) << c.name;
 
@@ -90,6 +91,9 @@ TEST(JournalItemWire, ContentReadsWhatAnEditorWrote) {
 
 TEST(JournalItemWire, ContentOfTheWrongShapeDoesNotRead) {
   const std::string deep = std::string(200, '[') + std::string(200, ']');
+  // Entries short enough each, but more than an item holds together.
+  std::string many = R"({"text":"x"})";
+  while (many.size() <= kJournalMaxContentBytes) many += R"(,{"text":"x"})";
   const std::string cases[] = {
       "not JSON",
       "[1]",
@@ -101,8 +105,16 @@ TEST(JournalItemWire, ContentOfTheWrongShapeDoesNotRead) {
       R"({"checklistItems":[{"text":3}]})",
       R"({"checklistItems":[{"text":"a","checked":"yes"}]})",
       R"({"checklistItems":)" + deep + "}",
+      R"({"title":")" + std::string(kJournalMaxTitleBytes + 1, 't') + R"("})",
+      R"({"body":")" + std::string(kJournalMaxBodyBytes + 1, 'b') + R"("})",
+      R"({"checklistItems":[)" + many + "]}",
   };
   for (const auto& text : cases) EXPECT_THROW(JournalItemContent::fromText(text), ParseError) << text.substr(0, 60);
+
+  // At the caps it reads.
+  const auto full = JournalItemContent::fromText(R"({"title":")" + std::string(kJournalMaxTitleBytes, 't') + R"(","body":")" +
+                                                 std::string(kJournalMaxBodyBytes, 'b') + R"("})");
+  EXPECT_EQ(full.body.size(), kJournalMaxBodyBytes);
 }
 
 }  // namespace
