@@ -10,11 +10,13 @@
 #include "application/core/shell/app_navigator.h"
 #include "application/l10n/journal_texts.h"
 #include "application/models/journal/journal_item_wire.h"
+#include "application/models/journal/journal_merge.h"
 #include "application/screens/journal/journal_pages.h"
 #include "application/screens/journal/journal_editor_menu.h"
-#include "application/screens/journal/journal_text_caps.h"
+#include "application/screens/journal/journal_text_fields.h"
 #include "application/widgets/keyboard/text_selection_toolbar.h"
 #include "application/widgets/kit/style_sheet.h"
+#include "application/widgets/shell/app_toast.h"
 #include "application/widgets/shell/app_bar_back.h"
 
 namespace vantrel {
@@ -65,6 +67,7 @@ JournalNoteEditorScreen::JournalNoteEditorScreen(const AppPage& page)
   if (const auto* view = journal_->state().view ? journal_->state().view->find(page.arg) : nullptr) opened_ = *view;
   else opened_.localId = page.arg;
   base_ = opened_;
+  origin_ = opened_;
   editing_ = trimmedText(opened_.title).empty() && trimmedText(opened_.body).empty();
 
   bar_.get_style_context()->add_class("app-bar");
@@ -248,18 +251,48 @@ platform::Task<void> JournalNoteEditorScreen::save() {
   }
   saving_ = false;
   const auto* stored = journal_->state().view ? journal_->state().view->find(item.localId) : nullptr;
-  if (written) base_ = stored ? *stored : item;
-  else if (stored) adopt(*stored);  // another device's newer edit won; show it
+  if (!written) {
+    if (stored) takeOver(*stored);  // another device's newer edit came first
+    co_return;
+  }
+  if (!stored || (stored->title == item.title && stored->body == item.body)) {
+    base_ = stored ? *stored : item;
+    co_return;
+  }
+  // Written, and another device's newer copy replaced it already (changes heard meanwhile wait
+  // for the save): this page's write is the base it merges on.
+  base_ = item;
+  takeOver(*stored);
 }
 
-void JournalNoteEditorScreen::adopt(const JournalItem& newer) {
-  saveTimer_.cancel();
+void JournalNoteEditorScreen::takeOver(const JournalItem& newer) {
+  const std::string mineTitle = titleField_.get_text();
+  const std::string mineBody = bodyText();
+  // Their edit started from the copy this page was filled from, or from this page's own last
+  // write; the one that gives no conflict is taken.
+  const auto merged = [&](std::string JournalItem::*field, const std::string& mine) {
+    JournalTextMerge m = mergeJournalText(origin_.*field, mine, newer.*field);
+    if (m.conflict) {
+      JournalTextMerge again = mergeJournalText(base_.*field, mine, newer.*field);
+      if (!again.conflict) m = std::move(again);
+    }
+    return m;
+  };
+  const JournalTextMerge title = merged(&JournalItem::title, mineTitle);
+  const JournalTextMerge body = merged(&JournalItem::body, mineBody);
   base_ = newer;
+  origin_ = newer;
   filling_ = true;
-  titleField_.set_text(newer.title);
-  bodyField_.get_buffer()->set_text(newer.body);
+  if (title.theirsInMine) spliceTheirs(titleField_, mineTitle, *title.theirsInMine);
+  if (body.theirsInMine) spliceTheirs(bodyField_, mineBody, *body.theirsInMine);
   filling_ = false;
   showMode();
+  // What the user typed is part of the merged text: it is saved on top of the newer copy.
+  if (trimmedText(title.text) != newer.title || body.text != newer.body)
+    scheduleSave();
+  else
+    saveTimer_.cancel();
+  if (title.conflict || body.conflict) AppToast::info(this, journalText(T::editedElsewhereToo));
 }
 
 void JournalNoteEditorScreen::onJournalChanged() {
@@ -270,7 +303,7 @@ void JournalNoteEditorScreen::onJournalChanged() {
     base_ = *now;
     return;
   }
-  adopt(*now);
+  takeOver(*now);
 }
 
 void JournalNoteEditorScreen::openMenu() {

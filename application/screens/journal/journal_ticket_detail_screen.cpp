@@ -23,7 +23,7 @@
 #include "application/screens/journal/journal_attachment_viewer.h"
 #include "application/screens/journal/journal_editor_menu.h"
 #include "application/screens/journal/journal_pages.h"
-#include "application/screens/journal/journal_text_caps.h"
+#include "application/screens/journal/journal_text_fields.h"
 #include "application/widgets/journal/journal_attachment_thumb.h"
 #include "application/widgets/journal/journal_icons.h"
 #include "application/widgets/keyboard/text_selection_toolbar.h"

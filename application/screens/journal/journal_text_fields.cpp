@@ -1,7 +1,8 @@
-#include "application/screens/journal/journal_text_caps.h"
+#include "application/screens/journal/journal_text_fields.h"
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace vantrel {
 
@@ -63,6 +64,31 @@ void capTypedText(Gtk::Entry& entry, std::size_t maxBytes, std::function<bool()>
 void capTypedText(Gtk::TextView& view, std::size_t maxBytes, std::function<bool()> typing) {
   g_signal_connect_data(view.get_buffer()->gobj(), "insert-text", G_CALLBACK(onBufferInsert),
                         new Cap{maxBytes, std::move(typing)}, dropCap, GConnectFlags(0));
+}
+
+namespace {
+
+// The characters of `shown` that the splice's bytes cover: where it starts and how many it removes.
+std::pair<int, int> chars(const std::string& shown, const JournalTextMerge::Splice& s) {
+  const auto from = g_utf8_strlen(shown.data(), static_cast<gssize>(s.at));
+  const auto removed = g_utf8_strlen(shown.data() + s.at, static_cast<gssize>(s.removed));
+  return {static_cast<int>(from), static_cast<int>(removed)};
+}
+
+}  // namespace
+
+void spliceTheirs(Gtk::Entry& field, const std::string& shown, const JournalTextMerge::Splice& splice) {
+  const auto [from, removed] = chars(shown, splice);
+  field.delete_text(from, from + removed);
+  int at = from;
+  field.insert_text(splice.inserted, static_cast<int>(splice.inserted.size()), at);
+}
+
+void spliceTheirs(Gtk::TextView& field, const std::string& shown, const JournalTextMerge::Splice& splice) {
+  const auto [from, removed] = chars(shown, splice);
+  auto buffer = field.get_buffer();
+  auto at = buffer->erase(buffer->get_iter_at_offset(from), buffer->get_iter_at_offset(from + removed));
+  buffer->insert(at, splice.inserted);
 }
 
 }  // namespace vantrel
