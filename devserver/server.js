@@ -116,6 +116,8 @@ app.use((req, res, next) => {
   next();
 });
 
+// The journal's set-up hook takes sealed items as large as a hostile account could store.
+app.use('/api/dev/journal', express.json({ limit: '64mb' }));
 app.use(express.json({ limit: '10mb' }));
 
 const routesDir = path.join(__dirname, 'routes');

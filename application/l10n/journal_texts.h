@@ -11,7 +11,7 @@ enum class JournalText {
   deleteNoteTitle, deleteChecklistTitle, deleteTicketTitle,
   healthTitle, healthPartial, healthBlockedReseal, healthBlocked, retrySync, linkDevice,
   toastResealing, toastSyncing, toastStillBlocked, toastPartial, toastHealthy,
-  edit, noteTitleHint, noteBodyHint,
+  edit, noteTitleHint, noteBodyHint, editedElsewhereToo,
   checklistNameHint, allDone, addItemHint,
   ticketNameHint, category, dateTime, noDate, clear, attachments, filesSuffix, noAttachments, attach,
   previewTitle, openTicket, previewHint,

@@ -57,8 +57,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < notes; ++i) {
     const std::string n = std::to_string(i);
     rows.push_back({false, vantrel::JournalKind::note, "bench-note-" + n,
-                    {{"title", i % 3 ? "Note " + n : ""},
-                     {"body", "Line one of note " + n + "\nand a second line that runs on a little"}},
+                    {.title = i % 3 ? "Note " + n : "",
+                     .body = "Line one of note " + n + "\nand a second line that runs on a little"},
                     std::nullopt, now - int64_t(i) * 60'000});
   }
   platform::blockOn(repo->applyRemoteItems(std::move(rows)), std::chrono::seconds(60));

@@ -20,7 +20,7 @@ module.exports = function (app, ctx) {
   const journalOf = (userId) => {
     let j = journals.get(userId);
     if (!j) {
-      j = { seq: 0, items: new Map(), attachments: new Map(), profile: null, vault: null, nextId: 1,
+      j = { seq: 0, items: new Map(), raw: [], attachments: new Map(), profile: null, vault: null, nextId: 1,
         notes: DEMO_NOTES.map((n) => ({ ...n })), notesMissing: false, failures: { vault: [], sync: [] } };
       journals.set(userId, j);
     }
@@ -66,7 +66,10 @@ module.exports = function (app, ctx) {
     const bySeq = req.query.sinceSeq !== undefined;
     const since = Number.parseInt(bySeq ? req.query.sinceSeq : req.query.sinceMs || '0', 10) || 0;
     const newer = (r) => (bySeq ? r.seq > since : r.updatedAtMs > since || since === 0);
-    const items = [...j.items.values()].filter(newer).sort((a, b) => a.seq - b.seq).map(itemOut);
+    // Raw elements (dev hook) go out exactly as they were given, among the items by their seq.
+    const raw = j.raw.filter((r) => !bySeq || r.seq > since).map((r) => ({ seq: r.seq, out: r.value }));
+    const items = [...j.items.values()].filter(newer).map((it) => ({ seq: it.seq, out: itemOut(it) }))
+      .concat(raw).sort((a, b) => a.seq - b.seq).map((e) => e.out);
     const attachments = [...j.attachments.values()].filter(newer).sort((a, b) => a.seq - b.seq).map(attachmentOut);
     const out = { items, attachments, cursor: j.seq };
     if (j.profile && newer(j.profile)) out.profile = { ...j.profile };
@@ -146,6 +149,8 @@ module.exports = function (app, ctx) {
   });
 
   // Test set-up. { email, notes?, notesMissing?, items? (raw sealed items), clear?,
+  // rawItems? (any JSON values, answered in the items list exactly as given: each takes the next
+  // seq, which an object without a `seq` of its own gets added),
   // failures? { vault: [status...], sync: [status...] } (answered by the next GETs, in order) }
   app.post('/api/dev/journal', (req, res) => {
     const b = req.body || {};
@@ -163,7 +168,12 @@ module.exports = function (app, ctx) {
       j.items.set(it.clientId, { id: `j${j.nextId++}`, clientId: it.clientId, kind: it.kind || 'note', ciphertext: text(it.ciphertext),
         nonce: text(it.nonce), updatedAtMs: intOr(it.updatedAtMs, Date.now()), deleted: it.deleted === true, seq: ++j.seq });
     }
-    if (Array.isArray(b.items) && b.items.length) changed(user.id);
+    for (const v of Array.isArray(b.rawItems) ? b.rawItems : []) {
+      const seq = ++j.seq;
+      const plain = v !== null && typeof v === 'object' && !Array.isArray(v);
+      j.raw.push({ seq, value: plain && !('seq' in v) ? { ...v, seq } : v });
+    }
+    if ((Array.isArray(b.items) && b.items.length) || (Array.isArray(b.rawItems) && b.rawItems.length)) changed(user.id);
     res.json({ ok: true, seq: j.seq, items: [...j.items.values()].map(itemOut), notes: j.notes, hasVault: !!j.vault });
   });
 };

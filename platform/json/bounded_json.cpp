@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -396,6 +397,19 @@ std::optional<nlohmann::json> tryParse(std::string_view text, DeepValues deep) {
   nlohmann::json out;
   if (parseInto(text, out, deep) != ParseOutcome::ok) return std::nullopt;
   return out;
+}
+
+nlohmann::json parseOrThrow(std::string_view text) {
+  nlohmann::json out;
+  switch (parseInto(text, out)) {
+    case ParseOutcome::ok:
+      return out;
+    case ParseOutcome::tooDeep:
+      throw std::runtime_error("JSON nested too deeply");
+    case ParseOutcome::invalid:
+      break;
+  }
+  throw std::runtime_error("not valid JSON");
 }
 
 }  // namespace platform::json

@@ -50,4 +50,8 @@ ListOutcome readListElementsInFile(const std::filesystem::path& file, std::strin
 // The parsed value, or none when the text is empty, not JSON or nested too deeply.
 std::optional<nlohmann::json> tryParse(std::string_view text, DeepValues deep = DeepValues::refuse);
 
+// The parsed value; std::runtime_error when the text is not JSON or nested too deeply. The
+// message never quotes the text, which may be private.
+nlohmann::json parseOrThrow(std::string_view text);
+
 }  // namespace platform::json

@@ -13,6 +13,7 @@
 
 #include "application/core/common/pref_reads.h"
 #include "application/core/data/state_inputs.h"
+#include "platform/json/bounded_json.h"
 #include "platform/prefs/preferences.h"
 
 namespace vantrel {
@@ -26,8 +27,8 @@ std::optional<nlohmann::json> readFile() {
   if (!in) return std::nullopt;
   std::stringstream text;
   text << in.rdbuf();
-  auto j = nlohmann::json::parse(text.str(), nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return std::nullopt;
+  auto j = platform::json::tryParse(text.str());
+  if (!j || !j->is_object()) return std::nullopt;
   return j;
 }
 

@@ -390,12 +390,12 @@ json storageRowForMessage(const Message& m, const json& raw) {
   json row = raw.is_object() ? raw : json::object();
   if (m.text && !m.text->empty()) row["text"] = *m.text;
   if (m.editedAt) row["editedAt"] = formatIsoTime(*m.editedAt);
-  if (m.media) row["media"] = json::parse(m.media->toJson().dump());
-  if (m.location) row["location"] = json::parse(m.location->toJson().dump());
-  if (m.contact) row["contact"] = json::parse(m.contact->toJson().dump());
-  if (m.sticker) row["sticker"] = json::parse(m.sticker->toJson().dump());
-  if (m.emoji) row["emoji"] = json::parse(m.emoji->toJson().dump());
-  if (m.galleryAlbum) row["galleryAlbum"] = json::parse(m.galleryAlbum->toJson().dump());
+  if (m.media) row["media"] = json(m.media->toJson());
+  if (m.location) row["location"] = json(m.location->toJson());
+  if (m.contact) row["contact"] = json(m.contact->toJson());
+  if (m.sticker) row["sticker"] = json(m.sticker->toJson());
+  if (m.emoji) row["emoji"] = json(m.emoji->toJson());
+  if (m.galleryAlbum) row["galleryAlbum"] = json(m.galleryAlbum->toJson());
   if (m.bubbleEffect) row["bubbleEffect"] = *m.bubbleEffect;
   if (!needsE2ePayloadFallback(m) && !(m.ciphertext && !m.ciphertext->empty())) row["encrypted"] = false;
   return row;
@@ -476,7 +476,7 @@ std::optional<json> cleartextPayloadFromMessage(const Message& m) {
   bool content = false;
   auto put = [&](const char* key, const auto& value) {
     if (!value) return;
-    p[key] = json::parse(value->toJson().dump());
+    p[key] = json(value->toJson());
     content = true;
   };
   if (m.text && !trimmedText(*m.text).empty()) {

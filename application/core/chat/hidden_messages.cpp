@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json/bounded_json.h"
 #include "platform/prefs/preferences.h"
 
 namespace vantrel {
@@ -12,7 +13,7 @@ std::set<std::string> loadHiddenMessages(const std::string& conversationId) {
   std::set<std::string> out;
   const auto text = platform::prefs::Preferences::instance().getString(hiddenMessagesKey(conversationId));
   if (!text) return out;
-  const auto list = nlohmann::json::parse(*text, nullptr, false);
+  const auto list = platform::json::tryParse(*text).value_or(nullptr);
   if (!list.is_array()) return out;
   for (const auto& v : list)
     if (v.is_string()) out.insert(v.get<std::string>());

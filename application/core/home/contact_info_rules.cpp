@@ -1,4 +1,5 @@
 #include "application/core/home/contact_info_rules.h"
+#include "platform/json/bounded_json.h"
 
 #include <algorithm>
 
@@ -23,7 +24,7 @@ AppPage contactInfoPage(const std::string& userId, const std::string& conversati
 }
 
 std::optional<ContactInfoIds> contactInfoIdsOf(const AppPage& page) {
-  const auto j = nlohmann::json::parse(page.arg, nullptr, false);
+  const auto j = platform::json::tryParse(page.arg).value_or(nullptr);
   if (!j.is_object() || !j.contains("userId") || !j.contains("conversationId")) return std::nullopt;
   if (!j["userId"].is_string() || !j["conversationId"].is_string()) return std::nullopt;
   ContactInfoIds ids{j["userId"].get<std::string>(), j["conversationId"].get<std::string>()};

@@ -12,6 +12,7 @@
 #include "application/core/common/text_trim.h"
 #include "application/core/media/media_file_types.h"
 #include "platform/async/clock.h"
+#include "platform/json/bounded_json.h"
 
 namespace vantrel {
 
@@ -115,7 +116,7 @@ std::vector<std::string> readDesktopShareHandoffPaths(const std::string& path) {
     in.close();
     // Deleted before its content is looked at: a hand-off is used at most once, even when broken.
     if (!fs::remove(path, ec) || ec) throw std::runtime_error("cannot delete the hand-off file");
-    const auto doc = nlohmann::json::parse(buf.str());
+    const auto doc = platform::json::parseOrThrow(buf.str());
     if (!doc.is_object()) return {};
     if (staleHandoff(doc)) return {};
     if (!doc.contains("files") || !doc["files"].is_array()) return {};

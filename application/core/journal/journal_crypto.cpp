@@ -6,6 +6,7 @@
 #include "application/core/errors/app_errors.h"
 #include "application/core/secure_storage/app_secure_storage.h"
 #include "platform/async/worker_pool.h"
+#include "platform/json/bounded_json.h"
 
 namespace vantrel {
 
@@ -149,6 +150,11 @@ json JournalCrypto::decryptJsonNow(const std::string& ciphertext, const std::str
   return decryptJsonWithKey(cachedOrThrow(), ciphertext, nonce);
 }
 
+std::string JournalCrypto::openTextNow(const std::string& ciphertext, const std::string& nonce) const {
+  const JournalBytes plain = openPair(cachedOrThrow(), ciphertext, nonce);
+  return std::string(plain.begin(), plain.end());
+}
+
 platform::Task<json> JournalCrypto::decryptJson(std::string ciphertext, std::string nonce) {
   JournalBytes key = co_await ensureVaultKey();
   co_return decryptJsonWithKey(key, ciphertext, nonce);
@@ -161,7 +167,17 @@ json JournalCrypto::decryptJsonWithKey(const JournalBytes& key, const std::strin
   } catch (const std::invalid_argument&) {
     throw std::runtime_error("journal sealed value is not base64");
   }
-  json parsed = json::parse(plain.begin(), plain.end());  // invalid UTF-8 or JSON throws parse_error
+  // With the depth limit of every outside text: a sealed value is whatever the server holds.
+  json parsed;
+  const std::string_view text(reinterpret_cast<const char*>(plain.data()), plain.size());
+  switch (platform::json::parseInto(text, parsed)) {
+    case platform::json::ParseOutcome::ok:
+      break;
+    case platform::json::ParseOutcome::tooDeep:
+      throw std::runtime_error("journal sealed value is nested too deeply");
+    case platform::json::ParseOutcome::invalid:
+      throw std::runtime_error("journal sealed value is not JSON");
+  }
   if (!parsed.is_object()) throw std::runtime_error("journal sealed value is not a JSON object");
   return parsed;
 }

@@ -49,6 +49,9 @@ class JournalCrypto {
   // The key must be loaded (ensureVaultKey) before these synchronous forms are used.
   JournalSealed encryptJsonNow(const nlohmann::json& object) const;
   nlohmann::json decryptJsonNow(const std::string& ciphertext, const std::string& nonce) const;
+  // The opened text as it is: JournalAuthFailure when the key does not open it, and
+  // std::invalid_argument when the ciphertext or the nonce is not base64.
+  std::string openTextNow(const std::string& ciphertext, const std::string& nonce) const;
   static nlohmann::json decryptJsonWithKey(const JournalBytes& key, const std::string& ciphertext, const std::string& nonce);
   static bool canDecryptSample(const JournalBytes& key, const std::string& ciphertext, const std::string& nonce);
   static JournalSealed sealJsonWithKey(const JournalBytes& key, const nlohmann::json& object);

@@ -1,14 +1,16 @@
 #include "application/core/journal/journal_repository.h"
 
+#include <glib.h>
+
 #include <filesystem>
 #include <map>
 
 #include "application/core/common/base64.h"
 #include "application/core/journal/journal_cipher.h"
 #include "application/core/local_db/local_db.h"
-#include "application/models/journal/journal_ticket_date.h"
 #include "platform/async/clock.h"
 #include "platform/async/worker_pool.h"
+#include "platform/json/bounded_json.h"
 
 namespace vantrel {
 
@@ -38,7 +40,7 @@ JournalItem journalItemFromRow(const JournalItemRow& row, std::vector<JournalAtt
   i.title = row.title;
   i.body = row.body;
   // Not JSON, or JSON other than a list or null, fails the load.
-  json checklist = json::parse(row.checklistJson);
+  json checklist = platform::json::parseOrThrow(row.checklistJson);
   if (!checklist.is_array() && !checklist.is_null()) throw std::runtime_error("journal checklist is not a list");
   i.checklistItems = journalChecklistFromJson(checklist);
   i.ticketCategory = ticketCategoryFromString(row.ticketCategory);
@@ -81,7 +83,12 @@ platform::Task<JournalViewState> JournalRepository::loadView() {
   view.items.reserve(rows.size());
   for (const auto& r : rows) {
     auto it = byItem.find(r.localId);
-    view.items.push_back(journalItemFromRow(r, it == byItem.end() ? std::vector<JournalAttachment>{} : std::move(it->second)));
+    try {
+      view.items.push_back(journalItemFromRow(r, it == byItem.end() ? std::vector<JournalAttachment>{} : std::move(it->second)));
+    } catch (const std::exception& e) {
+      // One row that does not read (a list stored before pulls checked its entries) costs only itself.
+      g_message("Journal row %s left out of the view: %s", r.localId.c_str(), e.what());
+    }
   }
   co_return view;
 }
@@ -239,10 +246,9 @@ platform::Task<void> JournalRepository::applyRemoteItems(std::vector<RemoteItem>
       for (auto& row : co_await self->db_->loadDirtyJournalItems()) dirty.emplace(row.localId, std::move(row));
       std::vector<JournalItemRow> writes;
       writes.reserve(items->size());
-      for (const auto& remote : *items) {
-        const json& payload = remote.payload;
-        auto dateIt = payload.find("ticketDateMs");
-        std::optional<int64_t> pulledDate = dateIt == payload.end() ? std::nullopt : parseJournalTicketDateMs(*dateIt);
+      for (auto& remote : *items) {
+        JournalItemContent& content = remote.content;
+        const std::optional<int64_t> pulledDate = content.ticketDateMs;
         if (auto stored = dirty.find(remote.localId);
             stored != dirty.end() && stored->second.updatedAtMs >= remote.remoteUpdatedAtMs) {
           // The local edit wins; it only takes a ticket date it lacks.
@@ -255,20 +261,14 @@ platform::Task<void> JournalRepository::applyRemoteItems(std::vector<RemoteItem>
           continue;
         }
         dirty.erase(remote.localId);
-        auto textOf = [&](const char* key, const char* fallback) {
-          auto it = payload.find(key);
-          if (it == payload.end() || it->is_null()) return std::string(fallback);
-          return it->get<std::string>();  // another type fails before anything is written
-        };
         JournalItemRow row;
         row.localId = remote.localId;
         row.serverId = remote.serverId;
         row.kind = std::string(journalKindName(remote.kind));
-        row.title = textOf("title", "");
-        row.body = textOf("body", "");
-        auto cl = payload.find("checklistItems");
-        row.checklistJson = cl == payload.end() || cl->is_null() ? "[]" : cl->dump();
-        row.ticketCategory = textOf("ticketCategory", "other");
+        row.title = std::move(content.title);
+        row.body = std::move(content.body);
+        row.checklistJson = std::move(content.checklistJson);
+        row.ticketCategory = std::move(content.ticketCategory);
         row.ticketDateMs = pulledDate;
         row.updatedAtMs = remote.remoteUpdatedAtMs;
         row.deleted = remote.deleted;

@@ -13,6 +13,7 @@
 
 #include "application/core/common/local_id.h"
 #include "application/core/local_db/journal_rows.h"
+#include "application/models/journal/journal_item_wire.h"
 #include "application/models/journal/journal_models.h"
 #include "platform/async/serial_queue.h"
 #include "platform/async/task.h"
@@ -57,13 +58,12 @@ class JournalRepository : public std::enable_shared_from_this<JournalRepository>
                                                   std::string sourcePath);
   platform::Task<void> saveProfile(JournalProfile profile);
   // A pulled page at once, in its order: the conflict rule per item, the rows written in one
-  // transaction. `payload`: the opened item object (empty for a tombstone); a title, body or
-  // category of the wrong type fails the page before anything is written.
+  // transaction. `content`: what the item opened to, already read (empty for a tombstone).
   struct RemoteItem {
     bool deleted = false;
     JournalKind kind = JournalKind::note;
     std::string localId;
-    nlohmann::json payload;
+    JournalItemContent content;
     std::optional<std::string> serverId;
     int64_t remoteUpdatedAtMs = 0;
   };

@@ -10,6 +10,7 @@
 
 #include "application/core/errors/app_errors.h"
 #include "application/core/local_db/local_db.h"
+#include "application/models/journal/journal_item_wire.h"
 #include "platform/http/client.h"
 
 namespace vantrel {
@@ -29,7 +30,7 @@ int64_t intField(const json& o, const char* key) {
 std::string textField(const json& o, const char* key) {
   auto it = o.find(key);
   if (it == o.end() || it->is_null()) return {};
-  return it->get<std::string>();  // another type fails the pull
+  return it->get<std::string>();  // another type: the element does not read
 }
 
 std::string trimmedText(const std::string& s) {
@@ -64,17 +65,15 @@ platform::Task<void> JournalSyncService::maybeResetSyncCursor() {
   co_await step(db.setJournalSyncMeta(kJournalCursorVersionKey, kJournalCursorVersion));
 }
 
-platform::Task<std::string> JournalSyncService::decField(std::string ciphertext, std::string nonce) {
-  if (ciphertext.empty() || nonce.empty()) co_return std::string();
+std::string JournalSyncService::openFieldNow(const std::string& ciphertext, const std::string& nonce) const {
+  if (ciphertext.empty() || nonce.empty()) return {};
   json o;
   try {
-    o = co_await step(deps_.crypto->decryptJson(ciphertext, nonce));
+    o = deps_.crypto->decryptJsonNow(ciphertext, nonce);
   } catch (const JournalAuthFailure&) {
-    co_return std::string();
+    return {};
   }
-  auto v = o.find("v");
-  if (v == o.end() || v->is_null()) co_return std::string();
-  co_return v->get<std::string>();
+  return textField(o, "v");
 }
 
 platform::Task<std::string> JournalSyncService::downloadAttachment(std::string serverId, std::string clientId) {
@@ -110,16 +109,38 @@ platform::Task<void> JournalSyncService::pullRemote() {
   const json& body = res.data;
   if (!body.is_object()) throw std::runtime_error("journal sync: the answer is not an object");
   int64_t next = cursor;
-  auto raise = [&](const json& o) { next = std::max(next, intField(o, "seq")); };
+  // An element that does not read still moves the cursor past it.
+  auto raise = [&](const json& o) {
+    if (auto seq = journalServerSeqOf(o)) next = std::max(next, *seq);
+  };
   if (body.contains("cursor") && body["cursor"].is_number_integer()) next = std::max(next, body["cursor"].get<int64_t>());
   co_await step(deps_.crypto->ensureVaultKey());
 
+  // One element that does not read (a field of the wrong type, a sealed value that is not base64
+  // or opens to no readable object) is left out with a line in the log; the rest of the answer is
+  // applied, and the cursor passes it as well: it reads no better next time, and a new version of
+  // it comes with a seq of its own.
+  auto skip = [](const char* what, const json& el, const char* idKey, const std::exception& e) {
+    std::string shown;
+    if (idKey && el.is_object())
+      if (auto id = el.find(idKey); id != el.end() && id->is_string()) shown = " " + id->get<std::string>();
+    g_message("Journal sync: %s%s skipped: %s", what, shown.c_str(), e.what());
+  };
+
   if (auto p = body.find("profile"); p != body.end() && p->is_object()) {
-    std::string phone = co_await step(decField(textField(*p, "phoneCiphertext"), textField(*p, "phoneNonce")));
-    std::string address = co_await step(decField(textField(*p, "addressCiphertext"), textField(*p, "addressNonce")));
-    co_await step(repo.applyRemoteProfile(phone, address, intField(*p, "updatedAtMs")));
-    cycleWrote_ = true;
     raise(*p);
+    std::optional<JournalProfileRow> pulled;
+    try {
+      pulled = JournalProfileRow{openFieldNow(textField(*p, "phoneCiphertext"), textField(*p, "phoneNonce")),
+                                 openFieldNow(textField(*p, "addressCiphertext"), textField(*p, "addressNonce")),
+                                 intField(*p, "updatedAtMs"), false};
+    } catch (const std::exception& e) {
+      skip("profile", *p, nullptr, e);
+    }
+    if (pulled) {
+      co_await step(repo.applyRemoteProfile(pulled->phone, pulled->address, pulled->updatedAtMs));
+      cycleWrote_ = true;
+    }
   }
 
   int attempted = 0, decrypted = 0, failures = 0;
@@ -127,28 +148,28 @@ platform::Task<void> JournalSyncService::pullRemote() {
   std::vector<JournalRepository::RemoteItem> page;
   if (auto items = body.find("items"); items != body.end() && items->is_array()) {
     for (const auto& el : *items) {
-      if (!el.is_object()) throw std::runtime_error("journal sync: an item is not an object");
       raise(el);
-      int64_t at = intField(el, "updatedAtMs");
-      JournalKind kind = journalKindFromString(el.value("kind", ""));
-      std::optional<std::string> serverId;
-      if (auto id = el.find("id"); id != el.end() && id->is_string()) serverId = id->get<std::string>();
-      if (el.value("deleted", false) == true) {
-        page.push_back({true, kind, el.at("clientId").get<std::string>(), json::object(), serverId, at});
-        continue;
-      }
-      std::string clientId = textField(el, "clientId");
-      ++attempted;
-      json payload;
       try {
-        payload = deps_.crypto->decryptJsonNow(el.at("ciphertext").get<std::string>(), el.at("nonce").get<std::string>());
-      } catch (const JournalAuthFailure&) {
-        ++failures;
-        if (!clientId.empty()) undecryptable.emplace_back(clientId, at);
-        continue;
+        JournalServerItem item = JournalServerItem::fromJson(el);
+        if (item.deleted) {
+          page.push_back({true, item.kind, std::move(item.clientId), {}, std::move(item.serverId), item.updatedAtMs});
+          continue;
+        }
+        ++attempted;
+        std::string plain;
+        try {
+          plain = deps_.crypto->openTextNow(item.ciphertext, item.nonce);
+        } catch (const JournalAuthFailure&) {
+          ++failures;
+          undecryptable.emplace_back(item.clientId, item.updatedAtMs);
+          continue;
+        }
+        ++decrypted;  // it opens with this key, whatever it holds
+        page.push_back({false, item.kind, std::move(item.clientId), JournalItemContent::fromText(plain),
+                        std::move(item.serverId), item.updatedAtMs});
+      } catch (const std::exception& e) {
+        skip("item", el, "clientId", e);
       }
-      page.push_back({false, kind, clientId, std::move(payload), serverId, at});
-      ++decrypted;
     }
   }
   // The page's rows in one transaction.
@@ -159,28 +180,34 @@ platform::Task<void> JournalSyncService::pullRemote() {
 
   if (auto atts = body.find("attachments"); atts != body.end() && atts->is_array()) {
     for (const auto& el : *atts) {
-      if (!el.is_object() || el.value("deleted", false) == true) continue;
-      auto id = el.find("id");
-      if (id == el.end() || !id->is_string()) continue;
-      std::string fileName = co_await step(decField(textField(el, "fileNameCiphertext"), textField(el, "fileNameNonce")));
-      std::string mime = co_await step(decField(textField(el, "mimeCiphertext"), textField(el, "mimeNonce")));
       raise(el);
-      std::string clientId = textField(el, "attachmentClientId");
-      std::string path;
+      std::optional<JournalAttachmentRow> pulled;
       try {
-        path = co_await step(downloadAttachment(id->get<std::string>(), clientId));
+        if (!el.is_object()) throw std::runtime_error("not an object");
+        auto deleted = el.find("deleted");
+        if (deleted != el.end() && !deleted->is_null() && !deleted->is_boolean())
+          throw std::runtime_error("deleted is not a flag");
+        if (deleted != el.end() && deleted->is_boolean() && deleted->get<bool>()) continue;
+        auto id = el.find("id");
+        if (id == el.end() || !id->is_string()) continue;
+        JournalAttachmentRow row;
+        row.fileName = openFieldNow(textField(el, "fileNameCiphertext"), textField(el, "fileNameNonce"));
+        row.mimeType = openFieldNow(textField(el, "mimeCiphertext"), textField(el, "mimeNonce"));
+        row.localId = textField(el, "attachmentClientId");
+        row.serverId = id->get<std::string>();
+        row.itemLocalId = textField(el, "itemClientId");
+        row.updatedAtMs = intField(el, "updatedAtMs");
+        pulled = std::move(row);
+      } catch (const std::exception& e) {
+        skip("attachment", el, "attachmentClientId", e);
+      }
+      if (!pulled) continue;
+      try {
+        pulled->localPath = co_await step(downloadAttachment(*pulled->serverId, pulled->localId));
       } catch (const JournalAuthFailure&) {
         continue;
       }
-      JournalAttachmentRow row;
-      row.localId = clientId;
-      row.serverId = id->get<std::string>();
-      row.itemLocalId = textField(el, "itemClientId");
-      row.localPath = path;
-      row.fileName = fileName;
-      row.mimeType = mime;
-      row.updatedAtMs = intField(el, "updatedAtMs");
-      co_await step(db.saveJournalAttachment(std::move(row)));
+      co_await step(db.saveJournalAttachment(std::move(*pulled)));
       cycleWrote_ = true;
     }
   }

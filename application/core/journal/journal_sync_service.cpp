@@ -13,12 +13,22 @@
 #include "platform/async/clock.h"
 #include "platform/async/delay.h"
 #include "platform/http/client.h"
+#include "platform/json/bounded_json.h"
 
 namespace vantrel {
 
 namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
+
+// Only a live item holds something to try: neither a tombstone nor an element whose deleted
+// flag is no flag (the pull skips that one).
+bool isLiveElement(const json& el) {
+  if (!el.is_object()) return false;
+  auto deleted = el.find("deleted");
+  return deleted == el.end() || deleted->is_null() || (deleted->is_boolean() && !deleted->get<bool>());
+}
+
 }  // namespace
 
 json journalFieldObject(const std::string& value) { return json{{"v", value}}; }
@@ -118,8 +128,7 @@ platform::Task<void> JournalSyncService::pushDirty() {
 
   auto items = co_await step(db.loadDirtyJournalItems());
   for (const auto& row : items) {
-    json checklist = json::parse(row.checklistJson, nullptr, false);
-    if (checklist.is_discarded()) checklist = json::array();
+    json checklist = platform::json::tryParse(row.checklistJson).value_or(json::array());
     nlohmann::ordered_json object;
     object["title"] = row.title;
     object["body"] = row.body;
@@ -302,7 +311,7 @@ platform::Task<JournalBytes> JournalSyncService::ensureJournalVaultKeySynced() {
     take(local);
     take(derived);
     for (const auto& el : items) {
-      if (!el.is_object() || el.value("deleted", false) == true) continue;
+      if (!isLiveElement(el)) continue;
       auto ct = el.find("ciphertext");
       auto nonce = el.find("nonce");
       if (ct == el.end() || nonce == el.end() || !ct->is_string() || !nonce->is_string() ||

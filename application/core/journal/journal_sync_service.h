@@ -85,7 +85,9 @@ class JournalSyncService : public std::enable_shared_from_this<JournalSyncServic
   platform::Task<void> runCycle();
   platform::Task<std::optional<nlohmann::json>> fetchVaultWrap(platform::http::Client& http);
   platform::Task<void> publishVaultWrap(platform::http::Client& http, JournalSealed wrap);
-  platform::Task<std::string> decField(std::string ciphertext, std::string nonce);
+  // A sealed field {"v": text} opened with the loaded key: empty when not sealed or not opened by
+  // it; throws when it is not base64 or opens to something else.
+  std::string openFieldNow(const std::string& ciphertext, const std::string& nonce) const;
   platform::Task<std::string> downloadAttachment(std::string serverId, std::string attachmentClientId);
   platform::http::Client& http();
   // Every wait of a cycle or a key settling: once the session has gone (dispose), the coroutine

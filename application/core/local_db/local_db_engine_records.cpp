@@ -8,6 +8,7 @@
 #include "application/core/local_crypto/chat_local_crypto.h"
 #include "application/core/local_db/local_db_engine_support.h"
 #include "application/core/local_db/sqlite_database.h"
+#include "platform/json/bounded_json.h"
 
 namespace vantrel {
 
@@ -52,7 +53,7 @@ bool LocalDbEngine::openJournalRow(JournalItemRow& row) const {
   if (!isSealed(row.body)) return true;
   auto text = tryOpen(row.body);
   if (!text) return false;
-  Json fields = Json::parse(*text, nullptr, false);
+  Json fields = platform::json::tryParse(*text).value_or(nullptr);
   if (!fields.is_object()) return false;
   row.title = fields.value("title", "");
   row.body = fields.value("body", "");

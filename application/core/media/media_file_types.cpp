@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "application/core/common/text_trim.h"
+#include "platform/json/bounded_json.h"
 
 namespace vantrel {
 
@@ -154,7 +155,7 @@ std::string mdxExtensionLabel(const MediaInfo& m) {
 }
 
 std::optional<MdxChatMeta> parseMdxChatMetaLine(const std::string& line) {
-  const auto j = nlohmann::json::parse(trimmedText(line), nullptr, /*allow_exceptions*/ false);
+  const auto j = platform::json::tryParse(trimmedText(line)).value_or(nullptr);
   if (!j.is_object()) return std::nullopt;
   const std::string magic = jsonText(j, "magic").value_or("");
   if (magic != "MDX1" && magic != "MDXD1") return std::nullopt;

@@ -11,6 +11,7 @@
 #include "application/models/common/json_time.h"
 #include "platform/async/async.h"
 #include "platform/async/clock.h"
+#include "platform/json/bounded_json.h"
 #include "platform/prefs/atomic_file.h"
 #include "platform/prefs/preferences.h"
 
@@ -91,8 +92,8 @@ platform::Task<std::optional<nlohmann::json>> UtNotifyHandoff::read() {
       std::ifstream in(path);
       std::stringstream text;
       text << in.rdbuf();
-      auto parsed = nlohmann::json::parse(text.str(), nullptr, false);
-      if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+      auto parsed = platform::json::tryParse(text.str());
+      if (!parsed || !parsed->is_object()) return std::nullopt;
       return parsed;
     };
     co_return co_await platform::runInWorker(std::move(job));

@@ -22,6 +22,7 @@
 #include "platform/http/client.h"
 #include "platform/http/held_body.h"
 #include "platform/http/send_progress.h"
+#include "platform/json/bounded_json.h"
 
 namespace vantrel {
 
@@ -90,9 +91,9 @@ std::optional<UploadResumeState> loadResume(const fs::path& file) {
   if (!in) return std::nullopt;
   std::stringstream ss;
   ss << in.rdbuf();
-  const json j = json::parse(ss.str(), nullptr, false);
-  if (j.is_discarded()) return std::nullopt;
-  return UploadResumeState::fromJson(j);
+  const auto j = platform::json::tryParse(ss.str());
+  if (!j) return std::nullopt;
+  return UploadResumeState::fromJson(*j);
 }
 
 void saveResume(const fs::path& file, const UploadResumeState& s) {

@@ -12,6 +12,7 @@
 #include "application/core/session/session_state.h"
 #include "platform/async/timer.h"
 #include "platform/async/worker_pool.h"
+#include "platform/json/bounded_json.h"
 
 namespace vantrel {
 
@@ -178,7 +179,7 @@ VaultSealed PersonalVaultCrypto::encryptJson(const nlohmann::ordered_json& map, 
 nlohmann::json PersonalVaultCrypto::decryptJson(const std::string& ciphertext, const std::string& nonce,
                                                 const std::string& key) {
   const std::string plain = vaultOpen(key, requireB64(nonce, "metaNonce"), requireB64(ciphertext, "metaCiphertext"));
-  auto j = nlohmann::json::parse(plain);
+  auto j = platform::json::parseOrThrow(plain);
   if (!j.is_object()) throw StateError("Vault sealed JSON is not an object");
   return j;
 }

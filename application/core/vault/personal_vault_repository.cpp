@@ -32,7 +32,7 @@ Task<std::vector<PersonalVaultItem>> PersonalVaultRepository::loadDirtyItems() {
 
 Task<void> PersonalVaultRepository::saveItem(PersonalVaultItem item) {
   if (!db_) co_return;
-  nlohmann::json row = nlohmann::json::parse(item.toJson().dump());
+  nlohmann::json row = item.toJson();
   co_await db_->upsertPersonalVaultItem(std::move(row));
 }
 

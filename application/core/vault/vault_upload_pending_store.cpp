@@ -12,6 +12,7 @@
 #include "application/core/common/posix_file.h"
 #include "application/core/vault/personal_vault_files.h"
 #include "application/models/common/json_fields.h"
+#include "platform/json/bounded_json.h"
 
 namespace vantrel {
 
@@ -76,7 +77,7 @@ std::vector<VaultUploadPendingJob> loadAllSync() {
     std::ifstream in(file, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    const auto j = nlohmann::json::parse(text.str());
+    const auto j = platform::json::parseOrThrow(text.str());
     if (!j.is_array()) return {};
     std::vector<VaultUploadPendingJob> out;
     for (const auto& el : j) {

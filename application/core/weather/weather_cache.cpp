@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "application/core/weather/weather_daytime.h"
+#include "platform/json/bounded_json.h"
 #include "platform/prefs/preferences.h"
 
 namespace vantrel {
@@ -114,7 +115,7 @@ std::optional<std::string> encodeWeatherCache(const std::optional<std::string>& 
 std::optional<WeatherCacheEntry> decodeWeatherCache(const std::string& text) {
   if (text.empty()) return std::nullopt;
   try {
-    const auto root = nlohmann::json::parse(text);
+    const auto root = platform::json::parseOrThrow(text);
     if (!root.is_object()) return std::nullopt;
     const auto fetchedAt = timeText(root, "fetchedAt");
     if (!fetchedAt || !root.contains("lat") || !root["lat"].is_number() || !root.contains("lon") ||

@@ -9,6 +9,7 @@
 #include "application/e2e/sync/e2e_sync_feature.h"
 #include "application/e2e/service/e2e_account_service.h"
 #include "platform/async/worker_pool.h"
+#include "platform/json/bounded_json.h"
 
 namespace vantrel {
 
@@ -42,7 +43,8 @@ Bytes E2eCloudBackup::packSnapshot(const Bytes& seed) {
 }
 
 Bytes E2eCloudBackup::unpackSnapshot(const Bytes& snapshot) {
-  const json o = json::parse(snapshot.begin(), snapshot.end());
+  const std::string_view text(reinterpret_cast<const char*>(snapshot.data()), snapshot.size());
+  const json o = platform::json::parseOrThrow(text);
   if (!o.is_object()) throw keyportability::BlobFormatError("Unsupported E2E backup version");
   const auto v = o.find("v");
   if (v != o.end() && !v->is_number_integer()) throw json::type_error::create(302, "v is not an integer", &*v);

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json/bounded_json.h"
 #include "platform/prefs/preferences.h"
 
 namespace vantrel::E2eDecryptFailStore {
@@ -16,7 +17,7 @@ std::vector<std::string> read(const std::string& conversationId) {
   auto& prefs = platform::prefs::Preferences::instance();
   const auto raw = prefs.getString(keyFor(conversationId));
   if (!raw || raw->empty()) return {};
-  const auto parsed = nlohmann::json::parse(*raw, nullptr, false);
+  const auto parsed = platform::json::tryParse(*raw).value_or(nullptr);
   if (!parsed.is_array()) return {};
   std::vector<std::string> out;
   for (const auto& v : parsed) {

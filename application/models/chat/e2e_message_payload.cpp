@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "application/models/common/utf8_text.h"
+#include "platform/json/bounded_json.h"
 
 namespace vantrel::E2eMessagePayload {
 
@@ -41,7 +42,7 @@ bool matchesVersion(const json& v) {
 
 std::optional<json> parseInnerMap(std::string_view bytes) {
   if (!isValidUtf8(bytes)) return std::nullopt;
-  json parsed = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+  json parsed = platform::json::tryParse(bytes).value_or(nullptr);
   if (!parsed.is_object()) return std::nullopt;
   auto v = parsed.find("v");
   if (v == parsed.end() || !matchesVersion(*v)) return std::nullopt;
@@ -87,7 +88,7 @@ std::string encode(const ordered_json& payload) {
   return out.dump();
 }
 
-std::string encode(const json& payload) { return encode(ordered_json::parse(payload.dump())); }
+std::string encode(const json& payload) { return encode(ordered_json(payload)); }
 
 Message applyToMessage(const Message& message, std::string_view plaintext) {
   const auto inner = parseInnerMap(plaintext);

@@ -7,12 +7,16 @@
 #include "application/core/journal/journal_providers.h"
 #include "application/core/shell/app_navigator.h"
 #include "application/l10n/journal_texts.h"
+#include "application/models/journal/journal_item_wire.h"
+#include "application/models/journal/journal_merge.h"
 #include "application/screens/journal/journal_pages.h"
 #include "application/screens/journal/journal_editor_menu.h"
+#include "application/screens/journal/journal_text_fields.h"
 #include "application/widgets/keyboard/text_selection_toolbar.h"
 #include "application/widgets/kit/container_children.h"
 #include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/shell/app_bar_back.h"
+#include "application/widgets/shell/app_toast.h"
 
 namespace vantrel {
 
@@ -71,6 +75,8 @@ JournalChecklistEditorScreen::JournalChecklistEditorScreen(const AppPage& page)
   if (const auto* found = journal_->state().view ? journal_->state().view->find(page.arg) : nullptr) item_ = *found;
   else item_.localId = page.arg, item_.kind = JournalKind::checklist;
   base_ = item_.updatedAtMs;
+  baseItem_ = item_;
+  origin_ = item_;
 
   bar_.get_style_context()->add_class("app-bar");
   bar_.set_margin_start(6);
@@ -131,6 +137,8 @@ JournalChecklistEditorScreen::JournalChecklistEditorScreen(const AppPage& page)
   addBar_.pack_start(addButton_, Gtk::PACK_SHRINK);
   pack_end(addBar_, Gtk::PACK_SHRINK);
 
+  capTypedText(titleField_, kJournalMaxTitleBytes, [this] { return !applying_; });
+  capTypedText(addField_, kJournalMaxTitleBytes);
   titleField_.signal_changed().connect([this] { scheduleSave(); });
   addField_.signal_activate().connect([this] { addItem(); });
   addButton_.signal_clicked().connect([this] { addItem(); });
@@ -245,32 +253,55 @@ platform::Task<void> JournalChecklistEditorScreen::runSaves() {
       continue;  // a failed step is dropped; the next one runs
     }
     const auto* stored = journal_->state().view ? journal_->state().view->find(item_.localId) : nullptr;
-    if (written && stored) base_ = stored->updatedAtMs;
-    else if (!written && stored && !deleted_) {
-      // Another device's newer copy won: it replaces the editor's.
-      running_ = false;
-      applyRemoteIfNewer();
-      running_ = true;
+    if (!stored || deleted_) continue;
+    if (written && stored->title == sent_.title && stored->checklistItems == sent_.checklistItems) {
+      base_ = stored->updatedAtMs;
+      baseItem_ = *stored;
+    } else if (written || stored->updatedAtMs > base_) {
+      // Another device's newer copy came first, or replaced this write already: merged in, and
+      // saved again when the editor's changes are part of it.
+      if (written) baseItem_ = sent_;
+      if (mergeRemote(*stored)) again_ = true;
     }
   } while (again_ && !deleted_);
   running_ = false;
+  // A copy that came while the last save was out was not merged then.
+  applyRemoteIfNewer();
 }
 
 void JournalChecklistEditorScreen::applyRemoteIfNewer() {
-  // The editor's own saves come back through the view too: while one is queued or under way, and
-  // while a name edit waits, nothing is taken over.
-  if (deleted_ || applying_ || running_ || titleTimer_.isActive()) return;
+  // The editor's own saves come back through the view too: while one is queued or under way
+  // nothing is merged (the save loop merges what refused it).
+  if (deleted_ || applying_ || running_) return;
   const auto* now = journal_->state().view ? journal_->state().view->find(item_.localId) : nullptr;
   if (!now || now->updatedAtMs <= base_) return;
-  applying_ = true;
-  item_ = *now;
-  base_ = now->updatedAtMs;
-  if (titleField_.get_text() != now->title) {
-    titleField_.set_text(now->title);
-    titleField_.set_position(-1);
+  if (mergeRemote(*now)) enqueueSave();
+}
+
+bool JournalChecklistEditorScreen::mergeRemote(const JournalItem& newer) {
+  // Their edit started from the copy this editor was filled from, or from its own last write;
+  // the one that gives no conflict is taken.
+  JournalChecklistMerge entries = mergeJournalChecklist(origin_.checklistItems, item_.checklistItems, newer.checklistItems);
+  if (entries.conflict) {
+    auto again = mergeJournalChecklist(baseItem_.checklistItems, item_.checklistItems, newer.checklistItems);
+    if (!again.conflict) entries = std::move(again);
   }
+  const std::string mineTitle = titleField_.get_text();
+  JournalTextMerge title = mergeJournalText(origin_.title, mineTitle, newer.title);
+  if (title.conflict) {
+    auto again = mergeJournalText(baseItem_.title, mineTitle, newer.title);
+    if (!again.conflict) title = std::move(again);
+  }
+  applying_ = true;
+  item_ = newer.copyWith({.checklistItems = entries.entries});
+  base_ = newer.updatedAtMs;
+  baseItem_ = newer;
+  origin_ = newer;
+  if (title.theirsInMine) spliceTheirs(titleField_, mineTitle, *title.theirsInMine);
   redraw();
   applying_ = false;
+  if (entries.conflict || title.conflict) AppToast::info(this, journalText(T::editedElsewhereToo));
+  return entries.entries != newer.checklistItems || trimmedText(title.text) != newer.title;
 }
 
 void JournalChecklistEditorScreen::openMenu() {

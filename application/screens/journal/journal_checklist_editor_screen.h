@@ -1,7 +1,8 @@
 #pragma once
 // One checklist on a page of its own: its name, the entries to tick, remove (swipe towards the
 // leading edge) and add. Entry changes are saved at once, the name 400 ms after the last change,
-// and once more on leaving; a newer copy from another device replaces the editor's copy.
+// and once more on leaving; a newer copy from another device is merged into the editor's copy
+// (journal_merge.h), so an entry added or ticked and a name typed here are never lost.
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
@@ -68,12 +69,19 @@ class JournalChecklistEditorScreen : public Gtk::Box {
   void enqueueSave();
   platform::Task<void> runSaves();
   void applyRemoteIfNewer();
+  // Merges another device's newer copy into the editor's; true when the editor's own changes are
+  // part of the result, which then needs saving.
+  bool mergeRemote(const JournalItem& newer);
   void setEntries(std::vector<JournalChecklistEntry> entries);
   void redraw();
 
   std::shared_ptr<JournalNotifier> journal_;
   JournalItem item_;
   int64_t base_ = 0;  // the stamp of the stored copy this editor stands on
+  JournalItem baseItem_;  // that copy
+  // The copy the editor was last filled from (opened or merged in): what another device's edit
+  // most likely started from when it did not start from this editor's last write.
+  JournalItem origin_;
   JournalItem sent_;
   bool deleted_ = false, applying_ = false, running_ = false, again_ = false;
   platform::Timer titleTimer_;

@@ -1,18 +1,22 @@
 #include "application/screens/journal/journal_note_editor_screen.h"
 
-#include <glibmm/markup.h>
 #include <glibmm/regex.h>
 #include <gtkmm/image.h>
 
+#include "application/core/chat/links/open_text_link.h"
 #include "application/core/common/app_provider_container.h"
 #include "application/core/common/text_trim.h"
 #include "application/core/journal/journal_providers.h"
 #include "application/core/shell/app_navigator.h"
 #include "application/l10n/journal_texts.h"
+#include "application/models/journal/journal_item_wire.h"
+#include "application/models/journal/journal_merge.h"
 #include "application/screens/journal/journal_pages.h"
 #include "application/screens/journal/journal_editor_menu.h"
+#include "application/screens/journal/journal_text_fields.h"
 #include "application/widgets/keyboard/text_selection_toolbar.h"
 #include "application/widgets/kit/style_sheet.h"
+#include "application/widgets/shell/app_toast.h"
 #include "application/widgets/shell/app_bar_back.h"
 
 namespace vantrel {
@@ -21,23 +25,25 @@ namespace {
 
 using T = JournalText;
 
-// The body with its web links tappable (http and https only).
-std::string linkedMarkup(const std::string& text) {
+// Where the body's web links are (http and https only), as character offsets.
+std::vector<std::pair<int, int>> linkRanges(const std::string& text) {
   static const auto links = Glib::Regex::create("https?://[^\\s<>\"]+");
-  const Glib::ustring subject = Glib::Markup::escape_text(text);  // outlives the match
-  const std::string& escaped = subject.raw();
-  std::string out;
+  std::vector<std::pair<int, int>> out;
   Glib::MatchInfo match;
-  std::size_t last = 0;
+  int bytesSeen = 0, charsSeen = 0;
+  const auto charsAt = [&](int byte) {
+    charsSeen += static_cast<int>(g_utf8_strlen(text.data() + bytesSeen, byte - bytesSeen));
+    bytesSeen = byte;
+    return charsSeen;
+  };
+  const Glib::ustring subject = text;  // outlives the match
   for (links->match(subject, match); match.matches(); match.next()) {
     int start = 0, end = 0;
     match.fetch_pos(0, start, end);
-    const std::string url = escaped.substr(start, end - start);
-    out += escaped.substr(last, start - last);
-    out += "<a href=\"" + url + "\"><span foreground=\"#7C6FF0\">" + url + "</span></a>";
-    last = end;
+    const int from = charsAt(start);
+    out.emplace_back(from, charsAt(end));
   }
-  return out + escaped.substr(last);
+  return out;
 }
 
 // The closing save outlives the page; the notifier stays until it is written.
@@ -61,6 +67,7 @@ JournalNoteEditorScreen::JournalNoteEditorScreen(const AppPage& page)
   if (const auto* view = journal_->state().view ? journal_->state().view->find(page.arg) : nullptr) opened_ = *view;
   else opened_.localId = page.arg;
   base_ = opened_;
+  origin_ = opened_;
   editing_ = trimmedText(opened_.title).empty() && trimmedText(opened_.body).empty();
 
   bar_.get_style_context()->add_class("app-bar");
@@ -86,14 +93,30 @@ JournalNoteEditorScreen::JournalNoteEditorScreen(const AppPage& page)
   bar_.pack_end(edit_, Gtk::PACK_SHRINK);
   pack_start(bar_, Gtk::PACK_SHRINK);
 
-  viewBody_.set_xalign(0);
-  viewBody_.set_yalign(0);
-  viewBody_.set_line_wrap(true);
-  viewBody_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-  viewBody_.set_selectable(true);
-  viewBody_.set_margin_start(16);
-  viewBody_.set_margin_end(16);
-  viewBody_.set_margin_top(8);
+  viewBody_.set_editable(false);
+  viewBody_.set_cursor_visible(false);
+  viewBody_.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
+  viewBody_.set_left_margin(16);
+  viewBody_.set_right_margin(16);
+  viewBody_.set_top_margin(8);
+  viewBody_.set_bottom_margin(32);
+  linkTag_ = viewBody_.get_buffer()->create_tag("link");
+  linkTag_->property_foreground() = "#7C6FF0";
+  // A tap on a link opens it; a drag that selects text does not.
+  linkTap_ = Gtk::GestureMultiPress::create(viewBody_);
+  linkTap_->signal_released().connect([this](int presses, double x, double y) {
+    auto buffer = viewBody_.get_buffer();
+    if (presses != 1 || buffer->get_has_selection()) return;
+    int bx = 0, by = 0;
+    viewBody_.window_to_buffer_coords(Gtk::TEXT_WINDOW_WIDGET, int(x), int(y), bx, by);
+    Gtk::TextIter at;
+    viewBody_.get_iter_at_location(at, bx, by);
+    if (!at.has_tag(linkTag_)) return;
+    Gtk::TextIter from = at, to = at;
+    if (!from.starts_tag(linkTag_)) from.backward_to_tag_toggle(linkTag_);
+    to.forward_to_tag_toggle(linkTag_);
+    openTextLink(buffer->get_text(from, to));
+  });
   viewScroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   viewScroll_.add(viewBody_);
   bodyField_.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
@@ -112,6 +135,8 @@ JournalNoteEditorScreen::JournalNoteEditorScreen(const AppPage& page)
   titleField_.set_text(opened_.title);
   bodyField_.get_buffer()->set_text(opened_.body);
   filling_ = false;
+  capTypedText(titleField_, kJournalMaxTitleBytes, [this] { return !filling_; });
+  capTypedText(bodyField_, kJournalMaxBodyBytes, [this] { return !filling_; });
   // Every change notification (typing, and cursor or selection moves) restarts the timer.
   titleField_.signal_changed().connect([this] { scheduleSave(); });
   titleField_.property_cursor_position().signal_changed().connect([this] { scheduleSave(); });
@@ -165,14 +190,39 @@ void JournalNoteEditorScreen::showMode() {
   bodyStack_.set_visible_child(editing_ ? "edit" : "view");
   edit_.set_visible(!editing_);
   titleLabel_.set_text(viewTitle());
+  // The reading view is filled only while it shows: the editing one already holds the text.
+  auto shown = viewBody_.get_buffer();
+  if (editing_) {
+    shown->set_text("");
+    return;
+  }
   const std::string body = bodyText();
   if (trimmedText(body).empty()) {
-    viewBody_.set_text(journalText(T::noteBodyHint));
+    shown->set_text(journalText(T::noteBodyHint));
     viewBody_.get_style_context()->add_class("dim-label");
-  } else {
-    viewBody_.set_markup(linkedMarkup(body));
-    viewBody_.get_style_context()->remove_class("dim-label");
+    return;
   }
+  shown->set_text(body);
+  viewBody_.get_style_context()->remove_class("dim-label");
+  for (const auto& [from, to] : linkRanges(body))
+    shown->apply_tag(linkTag_, shown->get_iter_at_offset(from), shown->get_iter_at_offset(to));
+}
+
+std::string JournalNoteEditorScreen::shownBody() const {
+  return const_cast<Gtk::TextView&>(viewBody_).get_buffer()->get_text();
+}
+
+std::vector<std::string> JournalNoteEditorScreen::shownLinks() const {
+  auto buffer = const_cast<Gtk::TextView&>(viewBody_).get_buffer();
+  std::vector<std::string> out;
+  // Links never touch (a space or a bracket ends each), so the toggles alternate: on, off, on...
+  for (Gtk::TextIter at = buffer->begin(); at.starts_tag(linkTag_) || at.forward_to_tag_toggle(linkTag_);) {
+    Gtk::TextIter end = at;
+    end.forward_to_tag_toggle(linkTag_);
+    out.push_back(buffer->get_text(at, end));
+    at = end;
+  }
+  return out;
 }
 
 void JournalNoteEditorScreen::enterEditMode() {
@@ -201,18 +251,48 @@ platform::Task<void> JournalNoteEditorScreen::save() {
   }
   saving_ = false;
   const auto* stored = journal_->state().view ? journal_->state().view->find(item.localId) : nullptr;
-  if (written) base_ = stored ? *stored : item;
-  else if (stored) adopt(*stored);  // another device's newer edit won; show it
+  if (!written) {
+    if (stored) takeOver(*stored);  // another device's newer edit came first
+    co_return;
+  }
+  if (!stored || (stored->title == item.title && stored->body == item.body)) {
+    base_ = stored ? *stored : item;
+    co_return;
+  }
+  // Written, and another device's newer copy replaced it already (changes heard meanwhile wait
+  // for the save): this page's write is the base it merges on.
+  base_ = item;
+  takeOver(*stored);
 }
 
-void JournalNoteEditorScreen::adopt(const JournalItem& newer) {
-  saveTimer_.cancel();
+void JournalNoteEditorScreen::takeOver(const JournalItem& newer) {
+  const std::string mineTitle = titleField_.get_text();
+  const std::string mineBody = bodyText();
+  // Their edit started from the copy this page was filled from, or from this page's own last
+  // write; the one that gives no conflict is taken.
+  const auto merged = [&](std::string JournalItem::*field, const std::string& mine) {
+    JournalTextMerge m = mergeJournalText(origin_.*field, mine, newer.*field);
+    if (m.conflict) {
+      JournalTextMerge again = mergeJournalText(base_.*field, mine, newer.*field);
+      if (!again.conflict) m = std::move(again);
+    }
+    return m;
+  };
+  const JournalTextMerge title = merged(&JournalItem::title, mineTitle);
+  const JournalTextMerge body = merged(&JournalItem::body, mineBody);
   base_ = newer;
+  origin_ = newer;
   filling_ = true;
-  titleField_.set_text(newer.title);
-  bodyField_.get_buffer()->set_text(newer.body);
+  if (title.theirsInMine) spliceTheirs(titleField_, mineTitle, *title.theirsInMine);
+  if (body.theirsInMine) spliceTheirs(bodyField_, mineBody, *body.theirsInMine);
   filling_ = false;
   showMode();
+  // What the user typed is part of the merged text: it is saved on top of the newer copy.
+  if (trimmedText(title.text) != newer.title || body.text != newer.body)
+    scheduleSave();
+  else
+    saveTimer_.cancel();
+  if (title.conflict || body.conflict) AppToast::info(this, journalText(T::editedElsewhereToo));
 }
 
 void JournalNoteEditorScreen::onJournalChanged() {
@@ -223,7 +303,7 @@ void JournalNoteEditorScreen::onJournalChanged() {
     base_ = *now;
     return;
   }
-  adopt(*now);
+  takeOver(*now);
 }
 
 void JournalNoteEditorScreen::openMenu() {

@@ -20,6 +20,7 @@
 #include "application/widgets/kit/container_children.h"
 #include "application/widgets/shell/app_bar_back.h"
 #include "application/widgets/shell/app_toast.h"
+#include "platform/json/bounded_json.h"
 
 namespace vantrel {
 
@@ -58,7 +59,7 @@ JournalShareToChatScreen::JournalShareToChatScreen(const AppPage& page)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scope_(appProviderContainer()) {
   set_name(std::string(kPageType));
   get_style_context()->add_class("app-page");
-  const auto arg = nlohmann::json::parse(page.arg, nullptr, false);
+  const auto arg = platform::json::tryParse(page.arg).value_or(nullptr);
   const std::string itemId = arg.is_object() ? arg.value("item", std::string()) : std::string();
   const std::string attachmentId = arg.is_object() ? arg.value("attachment", std::string()) : std::string();
   auto journal = scope_.read(journalProvider);

@@ -19,9 +19,11 @@
 #include "application/core/shell/app_navigator.h"
 #include "application/l10n/app_localizations.h"
 #include "application/l10n/journal_texts.h"
+#include "application/models/journal/journal_item_wire.h"
 #include "application/screens/journal/journal_attachment_viewer.h"
 #include "application/screens/journal/journal_editor_menu.h"
 #include "application/screens/journal/journal_pages.h"
+#include "application/screens/journal/journal_text_fields.h"
 #include "application/widgets/journal/journal_attachment_thumb.h"
 #include "application/widgets/journal/journal_icons.h"
 #include "application/widgets/keyboard/text_selection_toolbar.h"
@@ -189,6 +191,7 @@ JournalTicketDetailScreen::JournalTicketDetailScreen(const AppPage& page)
   titleField_.get_style_context()->add_class("journal-editor-title");
   titleField_.set_placeholder_text(journalText(T::ticketNameHint));
   titleField_.set_text(item_.title);
+  capTypedText(titleField_, kJournalMaxTitleBytes);
   prepareEditableField(titleField_);
   bar_.pack_start(titleField_, Gtk::PACK_EXPAND_WIDGET);
   more_.set_image_from_icon_name("view-more-symbolic", Gtk::ICON_SIZE_BUTTON);

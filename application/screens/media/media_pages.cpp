@@ -21,6 +21,7 @@
 #include "application/widgets/bubbles/bubble_album_card.h"
 #include "application/widgets/gallery/ut_gallery_pickers.h"
 #include "application/widgets/media/gallery_album_bubble.h"
+#include "platform/json/bounded_json.h"
 
 namespace vantrel {
 
@@ -43,7 +44,7 @@ std::string explorerArg(FileExplorerMode mode, bool multiple, const std::optiona
 FileExplorerScreen::Options explorerOptions(const std::string& arg) {
   FileExplorerScreen::Options o;
   o.hungarian = AppLocalizations::of().isHungarian();
-  const auto j = nlohmann::json::parse(arg, nullptr, false);
+  const auto j = platform::json::tryParse(arg).value_or(nullptr);
   if (!j.is_object()) return o;
   if (j.value("mode", "") == "pickFolder") o.mode = FileExplorerMode::pickFolder;
   o.allowMultiple = j.value("multiple", false);
@@ -68,7 +69,7 @@ FileExplorerScreen* buildExplorer(const AppPage& page) {
 }
 
 GalleryAlbumScreen* buildAlbum(const AppPage& page) {
-  const auto j = nlohmann::json::parse(page.arg, nullptr, false);
+  const auto j = platform::json::tryParse(page.arg).value_or(nullptr);
   GalleryAlbumRef album;
   std::string conversationId;
   if (j.is_object()) {
@@ -117,7 +118,7 @@ platform::Task<std::optional<std::string>> pickFileExplorerFolder() {
 }
 
 void openGalleryAlbumPage(const GalleryAlbumRef& album, const std::string& conversationId) {
-  const nlohmann::json arg{{"album", nlohmann::json::parse(album.toJson().dump())}, {"conversationId", conversationId}};
+  const nlohmann::json arg{{"album", nlohmann::json(album.toJson())}, {"conversationId", conversationId}};
   pushAppPage(appNavigator(), AppPage{std::string(GalleryAlbumScreen::kPageType), arg.dump()}).detach();
 }
 

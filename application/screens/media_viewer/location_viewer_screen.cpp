@@ -7,6 +7,7 @@
 #include "application/core/common/app_provider_container.h"
 #include "application/widgets/bubbles/bubble_image_store.h"
 #include "application/widgets/pets/live_location_map_view.h"
+#include "platform/json/bounded_json.h"
 
 namespace vantrel {
 
@@ -19,7 +20,7 @@ struct ViewerArg {
 
 ViewerArg parseArg(const std::string& arg) {
   ViewerArg a;
-  const auto j = nlohmann::json::parse(arg, nullptr, false);
+  const auto j = platform::json::tryParse(arg).value_or(nullptr);
   if (!j.is_object()) return a;
   if (const auto it = j.find("location"); it != j.end() && it->is_object()) a.location = LocationInfo::fromJson(*it);
   if (const auto it = j.find("conversationId"); it != j.end() && it->is_string()) a.conversationId = it->get<std::string>();
@@ -31,7 +32,7 @@ ViewerArg parseArg(const std::string& arg) {
 
 std::string LocationViewerScreen::argFor(const LocationInfo& location, const std::string& conversationId,
                                          const std::string& messageId) {
-  return nlohmann::json{{"location", nlohmann::json::parse(location.toJson().dump())},
+  return nlohmann::json{{"location", nlohmann::json(location.toJson())},
                         {"conversationId", conversationId},
                         {"messageId", messageId}}
       .dump();

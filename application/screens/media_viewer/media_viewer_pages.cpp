@@ -26,6 +26,7 @@
 #include "application/core/transport/media_urls.h"
 #include "application/e2e/media/e2e_media_crypto.h"
 #include "platform/async/worker_pool.h"
+#include "platform/json/bounded_json.h"
 #include "application/widgets/shell/app_overlay_host.h"
 #include "application/widgets/shell/app_toast.h"
 
@@ -63,7 +64,7 @@ MediaGalleryScreen::Done popWith(Gtk::Widget* page) {
 // A viewer's page argument: the media and, when given, the message id and a local file.
 std::string mediaArg(const MediaInfo& media, const std::string& messageId,
                      const std::optional<std::string>& localPath = std::nullopt) {
-  nlohmann::json j{{"media", nlohmann::json::parse(media.toJson().dump())}, {"messageId", messageId}};
+  nlohmann::json j{{"media", nlohmann::json(media.toJson())}, {"messageId", messageId}};
   if (localPath) j["localPath"] = *localPath;
   return j.dump();
 }
@@ -76,7 +77,7 @@ struct MediaArg {
 
 MediaArg parseMediaArg(const std::string& arg) {
   MediaArg out;
-  const auto j = nlohmann::json::parse(arg, nullptr, false);
+  const auto j = platform::json::tryParse(arg).value_or(nullptr);
   if (!j.is_object()) return out;
   try {
     if (j.contains("media") && j["media"].is_object()) out.media = MediaInfo::fromJson(j["media"]);

@@ -13,6 +13,7 @@
 #include "platform/async/worker_pool.h"
 #include "platform/http/client.h"
 #include "platform/http/public_fetch.h"
+#include "platform/json/bounded_json.h"
 
 namespace vantrel {
 namespace {
@@ -94,7 +95,7 @@ platform::Task<void> BubbleImageStore::load(BubbleImageRequest request, std::str
   const int w = request.decodeWidth, h = request.decodeHeight;
   try {
     if (!request.e2eMedia.empty()) {
-      const MediaInfo media = MediaInfo::fromJson(nlohmann::json::parse(request.e2eMedia));
+      const MediaInfo media = MediaInfo::fromJson(platform::json::parseOrThrow(request.e2eMedia));
       const auto kind = request.e2eVideo ? OfflineMediaKind::video : OfflineMediaKind::image;
       auto entry = loadE2eMediaThumbEntry(api_ ? api_() : nullptr, media, kind, e2ePosterWidth(w > 0 ? std::optional<double>(w) : std::nullopt, 1.0));
       const E2eMediaDisplayEntry shown = co_await std::move(entry);

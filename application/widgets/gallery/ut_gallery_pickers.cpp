@@ -9,6 +9,7 @@
 #include "application/core/shell/feature_registry.h"
 #include "application/core/shell/layout_mode.h"
 #include "application/widgets/gallery/ut_device_gallery_picker_screen.h"
+#include "platform/json/bounded_json.h"
 
 namespace vantrel {
 
@@ -25,7 +26,7 @@ struct PickedGalleryItems {
 };
 
 UtDeviceGalleryPickerScreen* buildPicker(const AppPage& page) {
-  const auto j = nlohmann::json::parse(page.arg, nullptr, false);
+  const auto j = platform::json::tryParse(page.arg).value_or(nullptr);
   const std::string title = j.is_object() ? j.value("title", "") : "";
   const std::string label = j.is_object() ? j.value("actionLabel", "") : "";
   auto* screen = Gtk::make_managed<UtDeviceGalleryPickerScreen>(title, label, nullptr);

@@ -43,15 +43,26 @@ std::string noteCardSubtitle(const JournalItem& item) {
   const std::string title = trimmedText(item.title);
   const std::string body = trimmedText(item.body);
   if (body.empty()) return "";
-  if (!title.empty()) return body == title ? "" : body;
-  std::vector<std::string> lines;
-  std::istringstream in(body);
-  for (std::string line; std::getline(in, line);) {
-    line = trimmedText(line);
-    if (!line.empty()) lines.push_back(line);
-  }
   std::string out;
-  for (std::size_t i = 1; i < lines.size(); ++i) out += (i > 1 ? "\n" : "") + lines[i];
+  if (!title.empty()) {
+    if (body == title) return "";
+    out = body;
+  } else {
+    std::vector<std::string> lines;
+    std::istringstream in(body);
+    for (std::string line; std::getline(in, line);) {
+      line = trimmedText(line);
+      if (!line.empty()) lines.push_back(line);
+    }
+    for (std::size_t i = 1; i < lines.size(); ++i) out += (i > 1 ? "\n" : "") + lines[i];
+  }
+  // The tile shows four lines: a label lays out all the text it is given, so only the start goes.
+  if (out.size() > kNoteCardSubtitleMaxBytes) {
+    std::size_t cut = kNoteCardSubtitleMaxBytes;
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+    out.resize(cut);
+    out += "…";
+  }
   return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -160,6 +161,9 @@ TEST(BoundedJson, DepthIsLimitedBeforeParsing) {
     EXPECT_EQ(parseInto(c.text, out), c.outcome);
     if (c.outcome != ParseOutcome::ok) {
       EXPECT_TRUE(out.is_null());
+      EXPECT_THROW(parseOrThrow(c.text), std::runtime_error);
+    } else {
+      EXPECT_EQ(parseOrThrow(c.text), out);
     }
   }
 }

@@ -18,6 +18,7 @@
 #include "application/models/common/utf8_text.h"
 #include "packages/brennic_ui/assets_root.h"
 #include "platform/async/worker_pool.h"
+#include "platform/json/bounded_json.h"
 
 namespace vantrel {
 
@@ -180,7 +181,7 @@ EmojiPack readPack(const std::string& assetsDir, const std::string& key) {
   if (!in) throw std::runtime_error("Emoji manifest missing: " + path);
   std::stringstream s;
   s << in.rdbuf();
-  const nlohmann::json j = nlohmann::json::parse(s.str());
+  const nlohmann::json j = platform::json::parseOrThrow(s.str());
   if (!j.is_object()) throw std::runtime_error(path + ": not an object");
   EmojiPack pack;
   pack.packId = optionalText(j, "packId", path).value_or(key);

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json/bounded_json.h"
 #include "platform/prefs/preferences.h"
 
 namespace vantrel {
@@ -40,7 +41,7 @@ std::vector<Entry> loadHistory() {
 template <class Entry, class Read>
 std::vector<Entry> decodeList(const std::string& stored, Read read) {
   try {
-    const auto j = nlohmann::json::parse(stored);
+    const auto j = platform::json::parseOrThrow(stored);
     if (!j.is_array()) return {};
     std::vector<Entry> out;
     for (const auto& e : j) {

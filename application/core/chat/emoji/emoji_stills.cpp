@@ -14,6 +14,7 @@
 #include "application/core/common/text_trim.h"
 #include "platform/async/worker_pool.h"
 #include "platform/image/picture_decode.h"
+#include "platform/json/bounded_json.h"
 
 namespace vantrel {
 namespace {
@@ -30,7 +31,7 @@ std::map<std::string, std::optional<std::string>>& stillCache() {
 }  // namespace
 
 std::optional<LottieTiming> readLottieTiming(std::string_view json) {
-  const auto j = nlohmann::json::parse(json, nullptr, false);
+  const auto j = platform::json::tryParse(json).value_or(nullptr);
   if (!j.is_object()) return std::nullopt;
   LottieTiming t;
   const auto num = [&](const char* key, double fallback) {

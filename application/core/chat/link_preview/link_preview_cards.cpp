@@ -10,6 +10,7 @@
 #include "application/core/chat/link_preview/link_preview_settings.h"
 #include "application/core/chat/link_preview/rich_links.h"
 #include "application/core/common/text_trim.h"
+#include "platform/json/bounded_json.h"
 
 namespace vantrel {
 
@@ -165,7 +166,7 @@ std::optional<YoutubeStats> youtubeStatsRow(const YoutubePreview& p) {
 
 std::optional<YoutubePreview> youtubePreviewFromOembed(const std::string& id, const std::string& body) {
   if (body.empty()) return std::nullopt;
-  const auto j = nlohmann::json::parse(body, nullptr, false);
+  const auto j = platform::json::tryParse(body).value_or(nullptr);
   if (!j.is_object()) return std::nullopt;
   YoutubePreview p;
   p.videoId = id;

@@ -10,6 +10,7 @@
 #include "application/core/shell/app_navigation.h"
 #include "application/widgets/capture_editors/editor_picture_stage.h"
 #include "application/widgets/capture_editors/talvo_media_editor_widgets.h"
+#include "platform/json/bounded_json.h"
 
 namespace vantrel {
 
@@ -115,7 +116,7 @@ ImageDrawEditorScreen::ImageDrawEditorScreen(const AppPage& page) : Gtk::Box(Gtk
   installMediaEditorStyles();
   set_name(std::string(kPageType));
   get_style_context()->add_class("media-editor-page");
-  const auto arg = nlohmann::json::parse(page.arg, nullptr, false);
+  const auto arg = platform::json::tryParse(page.arg).value_or(nullptr);
   const std::string path = arg.is_object() ? arg.value("path", std::string()) : std::string();
   // The editor works on its own copy; the last given stroke's colour is preselected.
   area_.strokes = strokesFromJson(arg.is_object() ? arg.value("strokes", nlohmann::json::array()) : nlohmann::json());

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/async/worker_pool.h"
+#include "platform/json/bounded_json.h"
 #include "platform/prefs/atomic_file.h"
 
 namespace vantrel {
@@ -99,7 +100,7 @@ void FileCacheStore::load() {
   if (fs::exists(config_.indexFile, ec)) {
     std::ifstream in(config_.indexFile, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
-    const auto j = nlohmann::json::parse(text, nullptr, /*allow_exceptions*/ false);
+    const auto j = platform::json::tryParse(text).value_or(nullptr);
     if (!j.is_array()) throw CacheStoreError("Unexpected end of input: media cache index is not a JSON list");
     for (const auto& e : j) {
       if (!e.is_object() || !e.contains("key") || !e["key"].is_string() || !e.contains("file") || !e["file"].is_string())

@@ -28,6 +28,7 @@
 #include "platform/async/main_context.h"
 #include "platform/async/single_flight.h"
 #include "platform/http/client.h"
+#include "platform/json/bounded_json.h"
 
 namespace vantrel::MediaCache {
 
@@ -358,7 +359,7 @@ void repairCorruptIndex() {
       fs::remove(p, ec);
       return;
     }
-    const auto j = nlohmann::json::parse(text, nullptr, /*allow_exceptions*/ false);
+    const auto j = platform::json::tryParse(text).value_or(nullptr);
     if (!j.is_array()) fs::remove(p, ec);
   } catch (...) {
   }

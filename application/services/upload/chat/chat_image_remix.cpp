@@ -64,7 +64,7 @@ platform::Task<void> runRemixJob(platform::state::ProviderContainer* container, 
   nlohmann::ordered_json sent;
   if (e2e) {
     auto up = uploadChatImageMedia(true, result.fileName, media, progress, result.path, cancel, false);
-    sent = nlohmann::ordered_json::parse((co_await std::move(up)).dump());
+    sent = nlohmann::ordered_json(co_await std::move(up));
     // The message carries the file's key: it may only leave inside an encrypted envelope, and the
     // chat encrypts only what the conversation says is end-to-end.
     const auto now = container->read(conversationByIdProvider(conversationId));

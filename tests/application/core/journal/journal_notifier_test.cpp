@@ -87,7 +87,7 @@ TEST_F(JournalNotifierTest, ASaveFromAReplacedCopyNeverOverwritesTheNewerEdit) {
   // The sync brought another device's newer edit while the editor was open.
   dev.run(dev.repo->markItemSynced(item.localId, "srv", base));
   dev.run(dev.repo->applyRemoteItems(
-      {{false, JournalKind::note, item.localId, json{{"title", "from B"}, {"body", "newer"}}, std::string("srv"), base + 60'000}}));
+      {{false, JournalKind::note, item.localId, {.title = "from B", .body = "newer"}, std::string("srv"), base + 60'000}}));
   JournalItem stale = item;
   stale.body = "typed over the old copy";
   EXPECT_FALSE(dev.run(notifier.saveItem(stale, base)));

@@ -21,7 +21,8 @@ struct JournalStoreTest : ::testing::Test {
   JournalItem create(JournalKind kind, std::string title) { return dev.run(repo.createItem(kind, std::move(title))); }
   std::optional<JournalItemRow> row(const std::string& id) { return dev.run(dev.db->loadJournalItem(id)); }
   void pull(const std::string& id, int64_t at, json payload, bool deleted = false, JournalKind kind = JournalKind::note) {
-    dev.run(repo.applyRemoteItems({{deleted, kind, id, std::move(payload), std::string("srv-") + id, at}}));
+    dev.run(repo.applyRemoteItems(
+        {{deleted, kind, id, JournalItemContent::fromJson(payload), std::string("srv-") + id, at}}));
   }
 };
 
@@ -63,25 +64,35 @@ TEST_F(JournalStoreTest, APendingTicketTakesTheDateOfAnOlderPulledVersion) {
   EXPECT_TRUE(r->dirty);
 }
 
-// A pulled page is applied whole: the local edit that wins keeps its row, the others are written,
-// and an item of the wrong shape fails the page before any row is written.
-TEST_F(JournalStoreTest, APulledPageIsWrittenWholeOrNotAtAll) {
+// A pulled page is applied whole: the local edit that wins keeps its row, the others are written.
+// (An item of the wrong shape never gets into a page: the pull leaves it out, journal_sync_test.)
+TEST_F(JournalStoreTest, APulledPageIsWrittenWhole) {
   JournalItem mine = create(JournalKind::note, "mine");
   std::vector<JournalRepository::RemoteItem> page;
-  page.push_back({false, JournalKind::note, "a", json{{"title", "A"}}, std::string("srv-a"), 10});
-  page.push_back({false, JournalKind::note, mine.localId, json{{"title", "older remote"}}, std::string("srv-m"), 1});
-  page.push_back({true, JournalKind::note, "b", json::object(), std::string("srv-b"), 11});
+  page.push_back({false, JournalKind::note, "a", {.title = "A"}, std::string("srv-a"), 10});
+  page.push_back({false, JournalKind::note, mine.localId, {.title = "older remote"}, std::string("srv-m"), 1});
+  page.push_back({true, JournalKind::note, "b", {}, std::string("srv-b"), 11});
   dev.run(repo.applyRemoteItems(page));
   EXPECT_EQ(row("a")->title, "A");
   EXPECT_EQ(row(mine.localId)->title, "mine");
   EXPECT_TRUE(row(mine.localId)->dirty);
   EXPECT_TRUE(row("b")->deleted);
+}
 
-  std::vector<JournalRepository::RemoteItem> bad;
-  bad.push_back({false, JournalKind::note, "c", json{{"title", "C"}}, std::string("srv-c"), 12});
-  bad.push_back({false, JournalKind::note, "d", json{{"title", 42}}, std::string("srv-d"), 13});
-  EXPECT_ANY_THROW(dev.run(repo.applyRemoteItems(bad)));
-  EXPECT_EQ(row("c"), std::nullopt);
+// A row whose list does not read (pulls stored lists unchecked before) costs the view only itself.
+TEST_F(JournalStoreTest, ARowThatDoesNotReadIsLeftOutOfTheViewAlone) {
+  JournalItem kept = create(JournalKind::note, "kept");
+  for (const char* list : {R"([{"text":3}])", R"("not a list")", "[[[["}) {
+    SCOPED_TRACE(list);
+    JournalItem bad = create(JournalKind::checklist, "bad");
+    JournalItemRow r = *row(bad.localId);
+    r.checklistJson = list;
+    dev.run(dev.db->saveJournalItem(r));
+    auto v = dev.view();
+    EXPECT_TRUE(v.find(kept.localId));
+    EXPECT_FALSE(v.find(bad.localId));
+    dev.run(repo.deleteItem(bad.localId));
+  }
 }
 
 TEST_F(JournalStoreTest, TombstonesAreNeverBroughtBackByAnEdit) {

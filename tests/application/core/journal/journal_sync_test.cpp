@@ -10,6 +10,7 @@
 
 #include "application/core/common/base64.h"
 #include "application/core/transport/socket_service.h"
+#include "application/models/journal/journal_item_wire.h"
 #include "platform/async/clock.h"
 #include "platform/http/client.h"
 #include "support/devserver_fixture.h"
@@ -52,6 +53,14 @@ class JournalSyncTest : public testsupport::WithDevServer<::testing::Test> {
             {"ciphertext", base64Encode(ct.data(), ct.size())}, {"nonce", base64Encode(nonce.data(), nonce.size())},
             {"updatedAtMs", 1000 + n}};
   }
+  // An item whose content opens to `plain` as it is, JSON or not.
+  static json sealedText(const JournalBytes& key, const std::string& clientId, const std::string& plain, int64_t at) {
+    const auto nonce = journal_cipher::randomBytes(journal_cipher::kNonceBytes);
+    const auto ct = journal_cipher::seal(key, nonce, reinterpret_cast<const uint8_t*>(plain.data()), plain.size());
+    return {{"clientId", clientId}, {"kind", "note"}, {"ciphertext", base64Encode(ct.data(), ct.size())},
+            {"nonce", base64Encode(nonce.data(), nonce.size())}, {"updatedAtMs", at}};
+  }
+  static JournalBytes contentKey() { return journal_cipher::hmacSha256(testsupport::testSeed(7), kJournalContentLabel); }
   static json sealedItem(const JournalBytes& key, const std::string& clientId, const std::string& title, int64_t at) {
     auto s = JournalCrypto::sealJsonWithKey(key, json{{"title", title}, {"body", ""}, {"checklistItems", json::array()},
                                                       {"ticketCategory", "other"}, {"ticketDateMs", nullptr}});
@@ -364,6 +373,71 @@ TEST_F(JournalSyncTest, AProbeTheServerCannotAnswerFailsTheSettlingWithNothingPu
     // The next call, with the server answering again, settles and publishes.
     EXPECT_EQ(a->run(a->sync->ensureJournalVaultKeySynced()), derived);
     EXPECT_TRUE(devJournal()["hasVault"]);
+  }
+}
+
+// One element of the answer that does not read is left out with a line in the log, and only it:
+// the items around it are stored and the cycle goes through, at every start. Most of these the
+// server can make without the key; the list nested 400,000 deep is refused by the depth limit
+// before anything walks it.
+TEST_F(JournalSyncTest, AnElementThatDoesNotReadIsSkippedAndReportedAndTheRestOfThePullApplies) {
+  const JournalBytes key = contentKey();
+  const json readable = sealedItem(key, "bad", "bad", 2000);
+  const auto spoiled = [&](const char* field, json value) {
+    json e = readable;
+    e[field] = std::move(value);
+    return e;
+  };
+  const auto opensTo = [&](const std::string& plain) { return sealedText(key, "bad", plain, 2000); };
+  const std::string deep = std::string(400000, '[') + std::string(400000, ']');
+  struct Case {
+    const char* name;
+    std::function<void()> serve;
+    const char* logged;
+  };
+  const auto element = [&](json e) { return [this, e] { devJournal({{"rawItems", json::array({e})}}); }; };
+  const Case cases[] = {
+      {"a ciphertext that is not base64", element(spoiled("ciphertext", "%%% not base64 %%%")), "Journal sync: item bad skipped"},
+      {"a nonce that is not base64", element(spoiled("nonce", "!!")), "Journal sync: item bad skipped"},
+      {"a kind that is a number", element(spoiled("kind", 7)), "Journal sync: item bad skipped"},
+      {"a time that is text", element(spoiled("updatedAtMs", "yesterday")), "Journal sync: item bad skipped"},
+      {"a deleted flag that is text", element(spoiled("deleted", "yes")), "Journal sync: item bad skipped"},
+      {"no client id", element([&] { json e = readable; e.erase("clientId"); return e; }()), "Journal sync: item skipped"},
+      {"not an object", element("bad"), "Journal sync: item skipped"},
+      {"a title that is a number", element(opensTo(R"({"title":42})")), "Journal sync: item bad skipped"},
+      {"a body that is a list", element(opensTo(R"({"title":"bad","body":["x"]})")), "Journal sync: item bad skipped"},
+      {"a checklist entry whose text is a number", element(opensTo(R"({"title":"bad","checklistItems":[{"text":3}]})")),
+       "Journal sync: item bad skipped"},
+      {"content that is no JSON", element(opensTo("bad")), "Journal sync: item bad skipped"},
+      {"a body longer than a note may be",
+       element(opensTo(R"({"title":"bad","body":")" + std::string(kJournalMaxBodyBytes + 1, 'b') + R"("})")),
+       "Journal sync: item bad skipped"},
+      {"a list nested 400,000 deep", element(opensTo(R"({"title":"bad","checklistItems":)" + deep + "}")),
+       "Journal sync: item bad skipped"},
+      {"a profile sealed in no base64",
+       [this] {
+         server_->call("PUT", "/api/journal/profile", json{{"phoneCiphertext", "%%%"}, {"phoneNonce", "!!"}, {"updatedAtMs", 5}},
+                       server_->login()["accessToken"].get<std::string>());
+       },
+       "Journal sync: profile skipped"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    devJournal({{"items", json::array({sealedItem(key, "before", "before", 1000)})}});
+    c.serve();
+    devJournal({{"items", json::array({sealedItem(key, "after", "after", 3000)})}});
+    LogCapture log;
+    auto a = device();
+    for (int start = 0; start < 2; ++start) {
+      a->run(a->sync->sync(true));
+      const auto v = a->view();
+      EXPECT_TRUE(v.find("before") && v.find("after")) << "start " << start;
+      EXPECT_FALSE(v.find("bad"));
+      EXPECT_EQ(v.profile.phone, "");
+    }
+    EXPECT_EQ(log.count("JournalSyncService failed"), 0u);
+    EXPECT_EQ(log.count(c.logged), 1u) << "reported once: the cursor passes it";
   }
 }
 

@@ -3,6 +3,7 @@
 // after reopening, a deletion asks first, the sections list and order what the view holds, and
 // the sync banner says what the health means.
 #include "application/core/journal/journal_repository.h"
+#include "application/models/journal/journal_item_wire.h"
 #include "application/screens/journal/journal_note_editor_screen.h"
 #include "application/screens/journal/settings_journal_screen.h"
 #include "application/screens/settings/kit/settings_tiles.h"
@@ -10,6 +11,7 @@
 #include "application/widgets/journal/journal_sync_health_banner.h"
 #include "application/widgets/journal/journal_tile_rules.h"
 #include "platform/prefs/preferences.h"
+#include "support/key_events.h"
 #include "tests/application/screens/journal/journal_screens_fixture.h"
 
 namespace {
@@ -100,6 +102,50 @@ TEST_F(JournalScreensGuiTest, AnOpenNoteTakesOverTheOtherDevicesNewerCopyAndSave
   ASSERT_TRUE(pumpUntilDone([&] { return stored(item.localId)->body == "three" && !stored(item.localId)->dirty; }));
   other.run(other.sync->sync(true));
   EXPECT_EQ(other.view().find(item.localId)->body, "three");
+}
+
+// A note of 10 MB on the server (far more than an editor writes) is left out of the journal. One
+// at the cap, a single paragraph with a link, opens with its whole body and its link, and the
+// editor takes no more than the cap, typed or pasted.
+TEST_F(JournalScreensGuiTest, AHugeNoteIsLeftOutAndOneAtTheCapOpensWholeAndTakesNoMore) {
+  const auto key = vantrel::journal_cipher::hmacSha256(vantrel::JournalBytes(32, 7), vantrel::kJournalContentLabel);
+  const int64_t now = vantrel::journalNowMs();
+  const auto note = [&](const std::string& id, const std::string& title, const std::string& body) {
+    const auto s = vantrel::JournalCrypto::sealJsonWithKey(key, {{"title", title}, {"body", body}});
+    return nlohmann::json{{"clientId", id}, {"kind", "note"}, {"ciphertext", s.ciphertext}, {"nonce", s.nonce},
+                          {"updatedAtMs", now}};
+  };
+  std::string longBody = "Start at https://example.com/long then";
+  while (longBody.size() < vantrel::kJournalMaxBodyBytes) longBody += " words";
+  longBody.resize(vantrel::kJournalMaxBodyBytes);
+  server_->call("POST", "/api/dev/journal",
+                {{"email", "demo1@example.com"},
+                 {"items", {note("huge", "Huge", std::string(10 * 1024 * 1024, 'h')), note("long", "Long", longBody)}}});
+  platform::blockOn(journal()->refresh());
+  ASSERT_TRUE(pumpUntilDone([&] { return titles(0) == std::vector<std::string>{"Long"}; }))
+      << ::testing::PrintToString(titles(0));
+  EXPECT_EQ(journal()->state().view->find("huge"), nullptr);
+
+  auto open = screen_->openItem(*stored("long"));
+  ASSERT_TRUE(pumpUntilDone([&] { return top<vantrel::JournalNoteEditorScreen>() != nullptr; }));
+  auto* editor = top<vantrel::JournalNoteEditorScreen>();
+  EXPECT_FALSE(editor->editing());
+  ASSERT_TRUE(pumpUntilPainted(*editor));
+  EXPECT_EQ(editor->shownBody(), longBody);
+  EXPECT_EQ(editor->shownLinks(), std::vector<std::string>{"https://example.com/long"});
+
+  editor->enterEditMode();
+  auto buffer = editor->bodyField().get_buffer();
+  editor->bodyField().grab_focus();
+  buffer->place_cursor(buffer->end());
+  testsupport::typeKeys(*window_, "more");
+  buffer->insert_at_cursor(std::string(1000, 'p'));  // as a paste inserts
+  EXPECT_EQ(editor->currentItem().body, longBody);
+  // Made shorter, it takes what fits again.
+  buffer->erase(buffer->get_iter_at_offset(buffer->get_char_count() - 3), buffer->end());
+  testsupport::typeKeys(*window_, "abcd");
+  EXPECT_EQ(editor->currentItem().body, longBody.substr(0, longBody.size() - 3) + "abc");
+  ASSERT_TRUE(pumpUntilDone([&] { return stored("long")->body == editor->currentItem().body; }));
 }
 
 TEST_F(JournalScreensGuiTest, DeletingFromTheMenuAsksFirstAndCancelDeletesNothing) {
@@ -246,7 +292,7 @@ TEST_F(JournalScreensGuiTest, ALongJournalHasTilesOnlyNearTheScreenAndEachShowsT
   for (int i = 0; i < 600; ++i) {
     const std::string n = std::to_string(i);
     rows.push_back({false, JournalKind::note, "long-" + n,
-                    {{"title", i % 3 ? "Note " + n : ""}, {"body", "First line " + n + "\nsecond line " + n}},
+                    {.title = i % 3 ? "Note " + n : "", .body = "First line " + n + "\nsecond line " + n},
                     std::nullopt, now - int64_t(i) * 60'000});
   }
   platform::blockOn(container_->read(vantrel::journalRepositoryProvider)->applyRemoteItems(std::move(rows)));

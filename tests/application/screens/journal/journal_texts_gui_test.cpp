@@ -46,7 +46,8 @@ class JournalTextsGuiTest : public JournalPageTest {
   // A clean row as a pull leaves it, with the time the other device gave it.
   void seed(const std::string& id, JournalKind kind, nlohmann::json payload, int64_t updatedAtMs) {
     platform::blockOn(container_->read(vantrel::journalRepositoryProvider)
-                          ->applyRemoteItems({{false, kind, id, std::move(payload), std::nullopt, updatedAtMs}}));
+                          ->applyRemoteItems({{false, kind, id, vantrel::JournalItemContent::fromJson(payload), std::nullopt,
+                                                               updatedAtMs}}));
   }
   vantrel::JournalTile* tile(int section, const std::string& id) {
     for (auto* t : screen_->tiles(section))

@@ -23,6 +23,8 @@ TEST(JournalTileRules, NoteCardTitleAndSubtitle) {
   };
   const std::string l48(48, 'a'), l49 = std::string(49, 'b');
   const std::string accented48 = std::string(46, 'c') + "éé";  // 48 UTF-16 units, 50 bytes
+  std::string longAccented;
+  while (longAccented.size() < 3000) longAccented += "é";
   for (const auto& c : std::vector<Case>{
            {"blank title, four body lines", note(" ", "First\n\n  third  \nlast"), "First", "third\nlast"},
            {"body equal to the title", note("Milk ", " Milk"), "Milk", ""},
@@ -33,6 +35,10 @@ TEST(JournalTileRules, NoteCardTitleAndSubtitle) {
            {"units, not bytes, are counted", note("", accented48), accented48, ""},
            {"a pair above the basic plane counts twice", note("", std::string(47, 'd') + "😀"),
             std::string(45, 'd') + "…", ""},
+           {"a long body gives the tile its start", note("Long", std::string(70000, 'e')), "Long",
+            std::string(kNoteCardSubtitleMaxBytes, 'e') + "…"},
+           {"never half a character", note("Long", "e" + longAccented), "Long",
+            "e" + longAccented.substr(0, kNoteCardSubtitleMaxBytes - 2) + "…"},
        }) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(noteCardTitle(c.item, "Untitled"), c.title);

@@ -97,7 +97,7 @@ platform::Task<nlohmann::ordered_json> uploadComposerMedia(platform::state::Prov
     auto stamp = stampVideoSendMetadata(std::move(uploaded), duration, request.path);
     uploaded = co_await std::move(stamp);
   }
-  co_return nlohmann::ordered_json::parse(uploaded.dump());
+  co_return nlohmann::ordered_json(uploaded);
 }
 
 bool queueComposerMediaFile(platform::state::ProviderContainer& container, ComposerMediaRequest request,
