@@ -552,7 +552,8 @@ bool MediaGalleryScreen::onChromeTick(const Glib::RefPtr<Gdk::FrameClock>& clock
     const double o = w.get_opacity();
     const double next = o < target ? std::min(target, o + step) : std::max(target, o - step);
     w.set_opacity(next);
-    if (next == 0) w.set_sensitive(false);
+    // GTK keeps opacity in 256 steps: a widget read back as 0 is invisible, so it takes no clicks.
+    if (w.get_opacity() == 0) w.set_sensitive(false);
     return next == target;
   };
   bool done = towards(bar_, barTarget_);
