@@ -37,6 +37,24 @@ inline void sendButton(GdkWindow* window, GdkEventType type, double x, double y,
   gdk_event_free(e);
 }
 
+// A press and release of `button` at the middle of `widget`, on the window the toolkit delivers
+// its input through: its own or its input-only window, else the window it draws on.
+inline void clickWidget(GtkWidget* widget, guint button = 1) {
+  GtkAllocation a;
+  gtk_widget_get_allocation(widget, &a);
+  GdkWindow* window = inputWindowOf(gtk_widget_get_window(gtk_widget_get_toplevel(widget)), widget);
+  double x = a.width / 2.0, y = a.height / 2.0;
+  if (!window) {
+    window = gtk_widget_get_window(widget);
+    x += a.x;
+    y += a.y;
+  }
+  g_object_ref(window);
+  sendButton(window, GDK_BUTTON_PRESS, x, y, button);
+  sendButton(window, GDK_BUTTON_RELEASE, x, y, button);
+  g_object_unref(window);
+}
+
 // A pointer motion to (x, y) of `window` with the first button held, from the seat's pointer.
 inline void sendButtonMotion(GdkWindow* window, double x, double y) {
   auto* seat = gdk_display_get_default_seat(gdk_display_get_default());
