@@ -93,6 +93,15 @@ void showBusy(Gtk::Button& b, bool busy, const std::string& label, const char* i
   }
 }
 
+// Empties the link vault's slot; a failure leaves the picture to the server's expiry.
+Task<void> emptyLinkVault(platform::state::ProviderContainer& c) {
+  try {
+    auto t = E2eLinkVaultService(c).clear();
+    co_await std::move(t);
+  } catch (const std::exception&) {
+  }
+}
+
 }  // namespace
 
 Task<std::optional<Bytes>> decodeTransferCodeInWorker(Bytes picture) {
@@ -135,13 +144,7 @@ void E2eLinkDeviceScreen::dropSentPicture() {
   // The picture sent before belongs to a PIN that is no longer shown anywhere.
   if (!sentSinceRenewal_) return;
   sentSinceRenewal_ = false;
-  tasks_.spawn([](platform::state::ProviderContainer& c) -> Task<void> {
-    try {
-      auto t = E2eLinkVaultService(c).clear();
-      co_await std::move(t);
-    } catch (const std::exception&) {
-    }
-  }(container_));
+  tasks_.spawn(emptyLinkVault(container_));
 }
 
 E2eLinkDeviceScreen::~E2eLinkDeviceScreen() { leaveScan(); }
@@ -432,13 +435,11 @@ Task<void> E2eLinkDeviceScreen::loadFromVault() {
   if (side.expired()) co_return;
   loadingVault_ = false;
   redrawScan();
-  // The picture was taken from the slot once fetched.
-  tasks_.spawn(refreshVaultStatus());
   if (!blob) {
     AppToast::error(this, unreadable);
     co_return;
   }
-  auto imp = onScannedBlob(std::move(*blob));
+  auto imp = onScannedBlob(std::move(*blob), true);
   co_await std::move(imp);
 }
 
@@ -475,11 +476,11 @@ Task<void> E2eLinkDeviceScreen::loadFromImage() {
     AppToast::error(this, unreadable);
     co_return;
   }
-  auto imp = onScannedBlob(std::move(*blob));
+  auto imp = onScannedBlob(std::move(*blob), false);
   co_await std::move(imp);
 }
 
-Task<bool> E2eLinkDeviceScreen::onScannedBlob(Bytes blob) {
+Task<bool> E2eLinkDeviceScreen::onScannedBlob(Bytes blob, bool fromVault) {
   const bool hu = hungarian_;
   const std::string wrongPin = pick(hu, "Wrong PIN or the code expired. Try again.", "Hibás PIN, vagy a kód lejárt. Próbáld újra.");
   auto ask = ports_.askPin();
@@ -491,8 +492,15 @@ Task<bool> E2eLinkDeviceScreen::onScannedBlob(Bytes blob) {
     seed = co_await std::move(o);
     if (seed.size() != 32) throw std::invalid_argument("Identity seed must be 32 bytes");
   } catch (const std::exception&) {
+    // The vault's picture stays for another try; its expiry ends it.
     AppToast::error(this, wrongPin);
     co_return false;
+  }
+  // Opened, the vault's picture has served: it leaves the server.
+  if (fromVault) {
+    auto emptied = emptyLinkVault(container_);
+    co_await std::move(emptied);
+    tasks_.spawn(refreshVaultStatus());
   }
   // The account's identity replaces this device's own only once the user agreed to join.
   auto confirm = ports_.confirmJoin();

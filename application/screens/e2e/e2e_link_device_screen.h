@@ -80,7 +80,8 @@ class E2eLinkDeviceScreen : public Gtk::Box {
   platform::Task<void> refreshVaultStatus();
   platform::Task<void> loadFromVault();
   platform::Task<void> loadFromImage();
-  platform::Task<bool> onScannedBlob(e2ecrypto::Bytes blob);
+  // `fromVault`: the blob is the link vault's picture, emptied from the slot once opened.
+  platform::Task<bool> onScannedBlob(e2ecrypto::Bytes blob, bool fromVault);
   platform::Task<TransferImportOutcome> importSeed(e2ecrypto::Bytes seed);
   void defaultPorts();
   void dropSentPicture();

@@ -25,6 +25,7 @@
 #include "platform/state/state.h"
 #include "support/devserver_fixture.h"
 #include "support/gui_helpers.h"
+#include "support/pointer_events.h"
 
 using namespace vantrel;
 using e2ecrypto::Bytes;
@@ -157,7 +158,7 @@ TEST_F(E2eLinkDeviceGuiTest, AFailedExportShowsTheToastAndRunsNoCountdown) {
   EXPECT_EQ(screen->pinShown(), "");
 }
 
-TEST_F(E2eLinkDeviceGuiTest, SentPictureLoadsOnTheReceivingSideAndIsGoneAfterIt) {
+TEST_F(E2eLinkDeviceGuiTest, SentPictureTakesAnotherTryAfterAWrongPinAndLeavesTheServerOnceOpened) {
   signIn();
   seed_ = e2ecrypto::randomBytes(32);  // the identity of "the other device"
   auto* screen = open();
@@ -178,23 +179,38 @@ TEST_F(E2eLinkDeviceGuiTest, SentPictureLoadsOnTheReceivingSideAndIsGoneAfterIt)
   EXPECT_EQ(held["fileName"], "link-code.png");
   screen->setShowMode(false);
   ASSERT_TRUE(pumpUntilDone([&] { return screen->vaultButton().get_visible(); }));
-  // A wrong PIN: the toast, no question about joining, and the picture already left the server.
+  auto present = [&] {
+    return server_->call("GET", "/api/dev/e2e/link-vault?email=demo1@example.com")["present"].get<bool>();
+  };
+  auto clickVault = [&] {
+    ASSERT_TRUE(pumpUntilDone([&] { return screen->vaultButton().get_mapped() && screen->vaultButton().get_sensitive(); }));
+    ASSERT_TRUE(testsupport::pumpUntilPainted(screen->vaultButton()));
+    testsupport::clickWidget(GTK_WIDGET(screen->vaultButton().gobj()));
+  };
+  // A wrong PIN: the toast, no question about joining, and the picture stays for another try.
   pin_ = right == "000000" ? "000001" : "000000";
-  screen->vaultButton().clicked();
+  clickVault();
   ASSERT_TRUE(pumpUntilDone([&] { return toastText() == "Wrong PIN or the code expired. Try again."; }, 30000));
   EXPECT_EQ(pinAsks_, 1);
   EXPECT_EQ(joinAsks_, 0);
-  EXPECT_FALSE(server_->call("GET", "/api/dev/e2e/link-vault?email=demo1@example.com")["present"].get<bool>());
-  ASSERT_TRUE(pumpUntilDone([&] { return !screen->vaultButton().get_visible(); }));
-  // The same code from a saved picture, the right PIN, but the user declines to join: nothing changes.
-  picked_ = tempFile("code.png", brennic_visual_code::rasterVisualCodePng(*sentBlob, 1024)).string();
+  ASSERT_TRUE(pumpUntilDone([&] { return screen->vaultButton().get_sensitive(); }));
+  EXPECT_TRUE(present());
+  EXPECT_TRUE(screen->vaultButton().get_visible());
+  // The right PIN on the same picture opens it (the join question comes), and only now it leaves
+  // the server. The user declines to join: nothing changes.
+  AppToast::hide();
   pin_ = right;
   join_ = false;
   const Bytes before = platform::blockOn(service_->keys().ensureIdentityKeys()).publicKey;
-  screen->imageButton().clicked();
-  ASSERT_TRUE(pumpUntilDone([&] { return joinAsks_ == 1 && screen->imageButton().get_sensitive(); }, 30000));
+  clickVault();
+  ASSERT_TRUE(pumpUntilDone([&] { return joinAsks_ == 1; }, 30000)) << toastText();
+  EXPECT_EQ(pinAsks_, 2);
+  EXPECT_FALSE(present());
+  ASSERT_TRUE(pumpUntilDone([&] { return !screen->vaultButton().get_visible(); }));
   EXPECT_EQ(platform::blockOn(service_->keys().ensureIdentityKeys()).publicKey, before);
   EXPECT_EQ(screen->importsDone(), 0);
+  // The same code from a saved picture, and this time the user joins.
+  picked_ = tempFile("code.png", brennic_visual_code::rasterVisualCodePng(*sentBlob, 1024)).string();
   join_ = true;
   screen->imageButton().clicked();
   ASSERT_TRUE(pumpUntilDone([&] { return toastText() == "This device can now read your encrypted chats and notes"; }, 30000));
