@@ -133,11 +133,17 @@ E2eLinkDeviceScreen::E2eLinkDeviceScreen(platform::state::ProviderContainer& con
       }) {
   defaultPorts();
   build();
-  // The first code starts once the screen is on display, where its toasts can show.
-  firstMap_ = signal_map().connect([this] {
-    firstMap_.disconnect();
-    cycle_.regenerate();
-  });
+  firstMap_ = signal_map().connect([this] { startFirstCode(); });
+}
+
+// The first code is made once the showing side is on display, where its toasts can show. The
+// receiving side never makes one: that device does not hold the account's key yet, and its export
+// could only fail.
+void E2eLinkDeviceScreen::startFirstCode() {
+  if (codeStarted_ || !showMode_ || !get_mapped()) return;
+  codeStarted_ = true;
+  firstMap_.disconnect();
+  cycle_.regenerate();
 }
 
 void E2eLinkDeviceScreen::dropSentPicture() {
@@ -219,6 +225,7 @@ void E2eLinkDeviceScreen::setShowMode(bool show) {
   if (show) {
     leaveScan();
     sides_.set_visible_child("show");
+    startFirstCode();
   } else {
     enterScan();
   }

@@ -85,11 +85,13 @@ class E2eLinkDeviceScreen : public Gtk::Box {
   platform::Task<TransferImportOutcome> importSeed(e2ecrypto::Bytes seed);
   void defaultPorts();
   void dropSentPicture();
+  void startFirstCode();
 
   platform::state::ProviderContainer& container_;
   Ports ports_;
   bool hungarian_ = false;
   bool showMode_ = false;
+  bool codeStarted_ = false;  // the first code was asked for
   bool sending_ = false;
   bool sentSinceRenewal_ = false;
   bool loadingImage_ = false;

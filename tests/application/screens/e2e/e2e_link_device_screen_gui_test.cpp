@@ -32,6 +32,7 @@ using e2ecrypto::Bytes;
 using nlohmann::json;
 using testsupport::buttonLabelled;
 using testsupport::pumpUntilDone;
+using testsupport::pumpUntilIdle;
 
 namespace {
 
@@ -123,11 +124,15 @@ class E2eLinkDeviceGuiTest : public testsupport::WithDevServer<testsupport::GuiT
   std::vector<std::filesystem::path> files_;
 };
 
-TEST_F(E2eLinkDeviceGuiTest, OpensOnLinkSideWithAFirstCodeThatRenewsAfterSixtyTicks) {
+TEST_F(E2eLinkDeviceGuiTest, OpensOnLinkSideWithoutACodeAndTheShowSidesFirstCodeRenewsAfterSixtyTicks) {
   auto* screen = open();
   EXPECT_FALSE(screen->showMode());
-  ASSERT_TRUE(pumpUntilDone([&] { return screen->code().blob() != nullptr; }, 30000));
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(exports_, 0) << "the receiving side makes no code";
+  EXPECT_EQ(screen->code().blob(), nullptr);
   screen->setShowMode(true);
+  ASSERT_TRUE(pumpUntilDone([&] { return screen->code().blob() != nullptr; }, 30000));
+  EXPECT_EQ(exports_, 1);
   const std::string firstPin = screen->pinShown();
   ASSERT_EQ(firstPin.size(), 6u);
   EXPECT_EQ(KeyTransfer::openNow(*screen->code().blob(), firstPin), seed_);
@@ -146,11 +151,21 @@ TEST_F(E2eLinkDeviceGuiTest, OpensOnLinkSideWithAFirstCodeThatRenewsAfterSixtyTi
   EXPECT_EQ(KeyTransfer::openNow(*screen->code().blob(), screen->pinShown()), seed_);
 }
 
-TEST_F(E2eLinkDeviceGuiTest, AFailedExportShowsTheToastAndRunsNoCountdown) {
+// A device without the account's key (its export fails) opens the screen to receive: no code is
+// tried and no error shows. Only a click on "Show code" tries, and says that it failed.
+TEST_F(E2eLinkDeviceGuiTest, AFailedExportShowsTheToastOnlyOnTheShowSideAndRunsNoCountdown) {
   exportFails_ = true;
   auto* screen = open();
-  screen->setShowMode(true);
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(exports_, 0);
+  EXPECT_EQ(toastText(), "") << "the receiving side shows no error of a code it does not need";
+  auto* showChoice = buttonLabelled(screen, "Show code");
+  ASSERT_NE(showChoice, nullptr);
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*showChoice));
+  testsupport::clickWidget(GTK_WIDGET(showChoice->gobj()));
   ASSERT_TRUE(pumpUntilDone([&] { return toastText() == "Could not create a transfer code. Please try again."; }, 30000));
+  EXPECT_TRUE(screen->showMode());
+  EXPECT_EQ(exports_, 1);
   EXPECT_FALSE(screen->code().counting());
   EXPECT_FALSE(screen->codeShown());
   EXPECT_TRUE(screen->regenerateButton().get_sensitive());
@@ -256,9 +271,9 @@ TEST_F(E2eLinkDeviceGuiTest, AnImportWhosePublishFailsSaysTheIdentityChangedAndS
                            .forceSync = [&](platform::state::ProviderContainer&) { ++syncs; }};
   seed_ = e2ecrypto::randomBytes(32);
   auto* screen = open();
+  screen->setShowMode(true);
   ASSERT_TRUE(pumpUntilDone([&] { return screen->code().blob() != nullptr; }, 30000));
   picked_ = tempFile("code.png", brennic_visual_code::rasterVisualCodePng(*screen->code().blob(), 1024)).string();
-  screen->setShowMode(true);
   pin_ = screen->pinShown();
   screen->setShowMode(false);
   // The network goes once the user agreed: the seed is stored, its publish fails.
