@@ -37,6 +37,24 @@ inline void sendButton(GdkWindow* window, GdkEventType type, double x, double y,
   gdk_event_free(e);
 }
 
+// A press and release of `button` at the middle of `widget`, on the window the toolkit delivers
+// its input through: its own or its input-only window, else the window it draws on.
+inline void clickWidget(GtkWidget* widget, guint button = 1) {
+  GtkAllocation a;
+  gtk_widget_get_allocation(widget, &a);
+  GdkWindow* window = inputWindowOf(gtk_widget_get_window(gtk_widget_get_toplevel(widget)), widget);
+  double x = a.width / 2.0, y = a.height / 2.0;
+  if (!window) {
+    window = gtk_widget_get_window(widget);
+    x += a.x;
+    y += a.y;
+  }
+  g_object_ref(window);
+  sendButton(window, GDK_BUTTON_PRESS, x, y, button);
+  sendButton(window, GDK_BUTTON_RELEASE, x, y, button);
+  g_object_unref(window);
+}
+
 // A pointer motion to (x, y) of `window` with the first button held, from the seat's pointer.
 inline void sendButtonMotion(GdkWindow* window, double x, double y) {
   auto* seat = gdk_display_get_default_seat(gdk_display_get_default());
@@ -63,6 +81,36 @@ inline void sendScroll(GtkWidget* widget, GdkScrollDirection direction, double d
   e->scroll.time = GDK_CURRENT_TIME;
   gdk_event_set_device(e, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
   gtk_widget_event(widget, e);
+  gdk_event_free(e);
+}
+
+// A wheel turn (or, for GDK_SCROLL_SMOOTH, a touchpad's deltas) over the middle of `widget`, sent
+// to the window the toolkit delivers its input through, so it travels on up the widget tree as
+// one from the display does.
+inline void wheelOver(GtkWidget* widget, GdkScrollDirection direction, double dx = 0, double dy = 0) {
+  GtkAllocation a;
+  gtk_widget_get_allocation(widget, &a);
+  GdkWindow* window = inputWindowOf(gtk_widget_get_window(gtk_widget_get_toplevel(widget)), widget);
+  double x = a.width / 2.0, y = a.height / 2.0;
+  if (!window) {
+    window = gtk_widget_get_window(widget);
+    x += a.x;
+    y += a.y;
+  }
+  GdkEvent* e = gdk_event_new(GDK_SCROLL);
+  e->scroll.window = GDK_WINDOW(g_object_ref(window));
+  e->scroll.direction = direction;
+  e->scroll.delta_x = dx;
+  e->scroll.delta_y = dy;
+  e->scroll.x = x;
+  e->scroll.y = y;
+  int ox = 0, oy = 0;
+  gdk_window_get_origin(window, &ox, &oy);
+  e->scroll.x_root = ox + x;
+  e->scroll.y_root = oy + y;
+  e->scroll.time = GDK_CURRENT_TIME;
+  gdk_event_set_device(e, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+  gtk_main_do_event(e);
   gdk_event_free(e);
 }
 

@@ -65,6 +65,8 @@ class LocalDb {
   Task<int> releaseHeldOutbox(std::string accountId);
   // Counts the clears issued on this file in this process.
   uint64_t clearGeneration() const;
+  // Rebuilds the file without its free pages; the write-ahead log is folded in and emptied around
+  // it, so the file and its log together never grow from it.
   Task<void> vacuum();
   // Completes once the jobs posted before it have run and the message batches they wrote have
   // been freed (off the worker, after their results): benchmarks and tests wait for it so that

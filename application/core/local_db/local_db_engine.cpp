@@ -101,7 +101,13 @@ void LocalDbEngine::clearKeepingSnapshots(const std::vector<std::string>& keyPre
 void LocalDbEngine::vacuum() {
   logged("vacuum", [&] {
     db_->clearStatementCache();
+    // In WAL mode VACUUM writes the whole rebuilt file into the log, which keeps its size once
+    // grown: a compaction would leave the file, the old log and the new copy of every page on
+    // disk. The checkpoint before folds what is logged into the file; the one after moves the
+    // rebuilt pages into it, cuts the file to their size and empties the log.
+    db_->exec("PRAGMA wal_checkpoint(TRUNCATE)");
     db_->exec("VACUUM");
+    db_->exec("PRAGMA wal_checkpoint(TRUNCATE)");
   });
 }
 

@@ -66,12 +66,6 @@ Task<std::optional<Bytes>> E2eLinkVaultService::downloadActivePngIn(platform::st
   if (res.body.empty()) co_return std::nullopt;
   // A picture that outlived its expiry on the way is not handed on.
   if (status.expiresAt && *status.expiresAt <= nowTimestamp()) co_return std::nullopt;
-  try {
-    auto gone = clearIn(c);
-    co_await std::move(gone);
-  } catch (const std::exception&) {
-    // The server's expiry still ends it.
-  }
   co_return Bytes(res.body.begin(), res.body.end());
 }
 

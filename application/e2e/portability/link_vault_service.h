@@ -1,7 +1,8 @@
 #pragma once
 // The account's link vault on the server: one slot that holds the picture of a transfer code for
-// a short time, so another device of the account can load it. A picture is taken away once it was
-// fetched, and one past its expiry is never handed on.
+// a short time, so another device of the account can load it. A picture stays until the receiving
+// side empties the slot (once the PIN opened it) or it expires; one past its expiry is never
+// handed on.
 #include <optional>
 #include <string>
 
@@ -38,10 +39,10 @@ class E2eLinkVaultService {
   // One multipart POST, part `file`, "link-code.png", image/png.
   platform::Task<void> uploadPng(e2ecrypto::Bytes png) { return uploadPngIn(container_, std::move(png)); }
   platform::Task<E2eLinkVaultStatus> fetchStatus() { return fetchStatusIn(container_); }
-  // The active picture's bytes, or none (inactive, no URL, empty body, expired meanwhile). A
-  // picture that arrived is deleted from the slot: its PIN is on one screen only for a minute.
+  // The active picture's bytes, or none (inactive, no URL, empty body, expired meanwhile). The
+  // picture stays in the slot, so a mistyped PIN can be tried again on it.
   platform::Task<std::optional<e2ecrypto::Bytes>> downloadActivePng() { return downloadActivePngIn(container_); }
-  // Empties the slot (a renewed code makes the held picture useless).
+  // Empties the slot (a renewed code makes the held picture useless, an opened one has served).
   platform::Task<void> clear() { return clearIn(container_); }
   // One event per `e2e:link-vault:changed`; none without a realtime connection.
   platform::Stream<nlohmann::json> onChanged();

@@ -93,6 +93,15 @@ void showBusy(Gtk::Button& b, bool busy, const std::string& label, const char* i
   }
 }
 
+// Empties the link vault's slot; a failure leaves the picture to the server's expiry.
+Task<void> emptyLinkVault(platform::state::ProviderContainer& c) {
+  try {
+    auto t = E2eLinkVaultService(c).clear();
+    co_await std::move(t);
+  } catch (const std::exception&) {
+  }
+}
+
 }  // namespace
 
 Task<std::optional<Bytes>> decodeTransferCodeInWorker(Bytes picture) {
@@ -124,24 +133,24 @@ E2eLinkDeviceScreen::E2eLinkDeviceScreen(platform::state::ProviderContainer& con
       }) {
   defaultPorts();
   build();
-  // The first code starts once the screen is on display, where its toasts can show.
-  firstMap_ = signal_map().connect([this] {
-    firstMap_.disconnect();
-    cycle_.regenerate();
-  });
+  firstMap_ = signal_map().connect([this] { startFirstCode(); });
+}
+
+// The first code is made once the showing side is on display, where its toasts can show. The
+// receiving side never makes one: that device does not hold the account's key yet, and its export
+// could only fail.
+void E2eLinkDeviceScreen::startFirstCode() {
+  if (codeStarted_ || !showMode_ || !get_mapped()) return;
+  codeStarted_ = true;
+  firstMap_.disconnect();
+  cycle_.regenerate();
 }
 
 void E2eLinkDeviceScreen::dropSentPicture() {
   // The picture sent before belongs to a PIN that is no longer shown anywhere.
   if (!sentSinceRenewal_) return;
   sentSinceRenewal_ = false;
-  tasks_.spawn([](platform::state::ProviderContainer& c) -> Task<void> {
-    try {
-      auto t = E2eLinkVaultService(c).clear();
-      co_await std::move(t);
-    } catch (const std::exception&) {
-    }
-  }(container_));
+  tasks_.spawn(emptyLinkVault(container_));
 }
 
 E2eLinkDeviceScreen::~E2eLinkDeviceScreen() { leaveScan(); }
@@ -216,6 +225,7 @@ void E2eLinkDeviceScreen::setShowMode(bool show) {
   if (show) {
     leaveScan();
     sides_.set_visible_child("show");
+    startFirstCode();
   } else {
     enterScan();
   }
@@ -432,13 +442,11 @@ Task<void> E2eLinkDeviceScreen::loadFromVault() {
   if (side.expired()) co_return;
   loadingVault_ = false;
   redrawScan();
-  // The picture was taken from the slot once fetched.
-  tasks_.spawn(refreshVaultStatus());
   if (!blob) {
     AppToast::error(this, unreadable);
     co_return;
   }
-  auto imp = onScannedBlob(std::move(*blob));
+  auto imp = onScannedBlob(std::move(*blob), true);
   co_await std::move(imp);
 }
 
@@ -475,11 +483,11 @@ Task<void> E2eLinkDeviceScreen::loadFromImage() {
     AppToast::error(this, unreadable);
     co_return;
   }
-  auto imp = onScannedBlob(std::move(*blob));
+  auto imp = onScannedBlob(std::move(*blob), false);
   co_await std::move(imp);
 }
 
-Task<bool> E2eLinkDeviceScreen::onScannedBlob(Bytes blob) {
+Task<bool> E2eLinkDeviceScreen::onScannedBlob(Bytes blob, bool fromVault) {
   const bool hu = hungarian_;
   const std::string wrongPin = pick(hu, "Wrong PIN or the code expired. Try again.", "Hibás PIN, vagy a kód lejárt. Próbáld újra.");
   auto ask = ports_.askPin();
@@ -491,8 +499,15 @@ Task<bool> E2eLinkDeviceScreen::onScannedBlob(Bytes blob) {
     seed = co_await std::move(o);
     if (seed.size() != 32) throw std::invalid_argument("Identity seed must be 32 bytes");
   } catch (const std::exception&) {
+    // The vault's picture stays for another try; its expiry ends it.
     AppToast::error(this, wrongPin);
     co_return false;
+  }
+  // Opened, the vault's picture has served: it leaves the server.
+  if (fromVault) {
+    auto emptied = emptyLinkVault(container_);
+    co_await std::move(emptied);
+    tasks_.spawn(refreshVaultStatus());
   }
   // The account's identity replaces this device's own only once the user agreed to join.
   auto confirm = ports_.confirmJoin();

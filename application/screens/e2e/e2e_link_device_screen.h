@@ -80,15 +80,18 @@ class E2eLinkDeviceScreen : public Gtk::Box {
   platform::Task<void> refreshVaultStatus();
   platform::Task<void> loadFromVault();
   platform::Task<void> loadFromImage();
-  platform::Task<bool> onScannedBlob(e2ecrypto::Bytes blob);
+  // `fromVault`: the blob is the link vault's picture, emptied from the slot once opened.
+  platform::Task<bool> onScannedBlob(e2ecrypto::Bytes blob, bool fromVault);
   platform::Task<TransferImportOutcome> importSeed(e2ecrypto::Bytes seed);
   void defaultPorts();
   void dropSentPicture();
+  void startFirstCode();
 
   platform::state::ProviderContainer& container_;
   Ports ports_;
   bool hungarian_ = false;
   bool showMode_ = false;
+  bool codeStarted_ = false;  // the first code was asked for
   bool sending_ = false;
   bool sentSinceRenewal_ = false;
   bool loadingImage_ = false;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "application/core/common/app_temp_entries.h"
 #include "platform/async/clock.h"
 
 namespace vantrel {
@@ -19,6 +20,7 @@ std::filesystem::path cameraCaptureDir() {
     }
     std::filesystem::path p(made);
     g_free(made);
+    recordAppTempEntry(p);  // this run's own, for the storage page
     return p;
   }();
   return dir;

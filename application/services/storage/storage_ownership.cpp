@@ -13,9 +13,6 @@ constexpr std::array<std::string_view, 20> kOwnedPrefixes = {
     "trim_",    "voice_",  "e2e_",           "capture_",       "piper",  "read_aloud", "board_",
     "clip_",    "normalize_", "gallery_",    "personal_vault", "remix_", "vnx_"};
 
-// The app's own name: unambiguous even where other programs write.
-constexpr std::string_view kAppPrefix = "vantrel";
-
 std::string lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -34,8 +31,8 @@ bool hasOwnedTempPrefix(std::string_view name) {
 bool isOwnedTempEntry(const TempEntryFacts& f) {
   if (f.kind != TempEntryKind::file && f.kind != TempEntryKind::directory) return false;
   if (!f.ownedByUser) return false;
-  if (f.sharedParent) return lower(f.name).starts_with(kAppPrefix);
-  return hasOwnedTempPrefix(f.name);
+  if (f.sharedParent) return f.madeByThisRun;
+  return f.madeByThisRun || hasOwnedTempPrefix(f.name);
 }
 
 }  // namespace vantrel

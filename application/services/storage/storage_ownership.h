@@ -15,11 +15,13 @@ struct TempEntryFacts {
   TempEntryKind kind = TempEntryKind::file;
   bool ownedByUser = true;     // the entry's owner is this process's user
   bool sharedParent = false;   // the temporary directory is writable by other users (/tmp)
+  bool madeByThisRun = false;  // recorded when this run made it (core/common/app_temp_entries.h)
 };
 
 // A link is never followed nor removed, and an entry of another user is never ours. In a
-// directory other users write into, only entries named after the app itself count: other
-// programs name their files "upload_…" or "thumb_…" too.
+// directory other users write into, only the entries this run made count: other programs name
+// their files "upload_…" or "thumb_…" too, and even the app's own name is no proof (another run's
+// camera folder, a test's keyring). In the app's own temporary directory its prefixes count.
 bool isOwnedTempEntry(const TempEntryFacts& facts);
 
 }  // namespace vantrel

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "application/core/common/app_temp_entries.h"
 #include "application/core/home/contact_prefs.h"
 #include "application/core/local_db/local_db.h"
 #include "application/services/media/cache/media_cache.h"
@@ -65,6 +66,7 @@ struct TempChild {
   fs::path path;
   std::string name;
   TempEntryKind kind;
+  bool madeByThisRun;
 };
 
 // The owned direct children of the temporary directory; a failing listing keeps what it got.
@@ -84,8 +86,9 @@ std::vector<TempChild> ownedTempChildren(const fs::path& tempDir) {
                          : S_ISREG(st.st_mode) ? TempEntryKind::file
                                                : TempEntryKind::other;
     const std::string name = p.filename().string();
-    if (!isOwnedTempEntry({name, kind, st.st_uid == me, shared})) continue;
-    out.push_back({p, name, kind});
+    const bool made = isRecordedAppTempEntry(p);
+    if (!isOwnedTempEntry({name, kind, st.st_uid == me, shared, made})) continue;
+    out.push_back({p, name, kind, made});
   }
   return out;
 }
@@ -243,7 +246,13 @@ std::vector<StorageFileEntry> listTempFileEntriesNow(const fs::path& tempDir) {
 }
 
 void clearTempFilesNow(const fs::path& tempDir) {
-  for (const auto& c : ownedTempChildren(tempDir)) removeEntry(c.path);
+  for (const auto& c : ownedTempChildren(tempDir)) {
+    // A folder this run made is still its working folder (the camera's): emptied, not removed.
+    if (c.madeByThisRun && c.kind == TempEntryKind::directory)
+      clearDirectoryContentsNow(c.path);
+    else
+      removeEntry(c.path);
+  }
 }
 
 void clearDirectoryContentsNow(const fs::path& dir) {

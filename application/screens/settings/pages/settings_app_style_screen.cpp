@@ -16,6 +16,7 @@
 #include "application/screens/settings/keyboard/keyboard_shortcuts_screen.h"
 #include "application/screens/settings/kit/settings_pastel_icon.h"
 #include "application/screens/settings/kit/settings_section.h"
+#include "application/screens/settings/kit/settings_slider.h"
 #include "application/screens/settings/kit/settings_tiles.h"
 #include "application/screens/settings/pages/bubble_font_preview.h"
 #include "application/widgets/weather_location/weather_location_card.h"
@@ -165,9 +166,7 @@ void SettingsAppStyleScreen::addBubbleTextSection(bool hu) {
     value->get_style_context()->add_class("settings-small-label");
     line->pack_end(*value, Gtk::PACK_SHRINK);
     box->pack_start(*line, Gtk::PACK_SHRINK);
-    scale = Gtk::make_managed<Gtk::Scale>(Gtk::Adjustment::create(lo, lo, hi, step, step, 0));
-    scale->set_draw_value(false);
-    scale->set_round_digits(0);
+    scale = Gtk::make_managed<SettingsSlider>(lo, hi, step);
     scale->set_margin_start(12);
     scale->set_margin_end(12);
     box->pack_start(*scale, Gtk::PACK_SHRINK);

@@ -17,6 +17,7 @@
 #include "application/core/local_crypto/chat_local_crypto.h"
 #include "application/core/local_crypto/sealing_key_source.h"
 #include "application/models/chat/message.h"
+#include "application/services/storage/storage_service.h"
 #include "platform/async/task.h"
 #include "platform/state/state.h"
 #include "support/test_env.h"
@@ -135,6 +136,40 @@ TEST_F(LocalDbTest, OperationsRoundTripAndOneFileIsOneConnection) {
   EXPECT_TRUE(blockOn(b.loadVetraneCache("pets")).has_value());
   EXPECT_EQ(blockOn(b.loadPreUpdateRelease("linux")), std::nullopt);
   blockOn(a.vacuum());
+  EXPECT_FALSE(log_.contains("failed"));
+}
+
+// "Compact database" on a real file: the figure the storage page shows for the database (the
+// file with its write-ahead log and index) never grows from a compaction, however often it runs,
+// and shrinks once rows were deleted.
+TEST_F(LocalDbTest, CompactingNeverGrowsTheDatabaseAndShrinksItAfterDeletions) {
+  LocalDb db(dir_.path().string());
+  blockOn(db.init());
+  ASSERT_TRUE(db.isOpen());
+  const std::string padding(400, 'x');
+  for (const char* conv : {"c1", "c2"}) {
+    std::vector<json> rows;
+    for (int i = 0; i < 1000; ++i) rows.push_back(messageRow(std::string(conv) + "_" + std::to_string(i), conv, i, padding));
+    blockOn(db.upsertMessages(std::move(rows)));
+  }
+  StorageDirectories dirs;
+  dirs.support = dir_.path();
+  auto figure = [&] { return StorageService::measureNow(dirs).bytesOf(StorageCategory::localDatabase); };
+  std::int64_t last = figure();
+  ASSERT_GT(last, 800 * 1024) << "the rows are on disk";
+  for (int i = 1; i <= 3; ++i) {
+    blockOn(db.vacuum());
+    const std::int64_t now = figure();
+    EXPECT_LE(now, last) << "compaction " << i << ": " << formatByteSize(last) << " -> " << formatByteSize(now);
+    last = now;
+  }
+  blockOn(db.purgeConversation("c1"));
+  const std::int64_t afterDelete = figure();
+  blockOn(db.vacuum());
+  const std::int64_t compacted = figure();
+  EXPECT_LT(compacted, afterDelete);
+  EXPECT_LT(compacted, last * 3 / 4) << "half of the rows are gone: " << formatByteSize(compacted);
+  EXPECT_EQ(blockOn(db.loadMessages("c2", 2000)).size(), 1000u) << "the kept rows survive the compactions";
   EXPECT_FALSE(log_.contains("failed"));
 }
 

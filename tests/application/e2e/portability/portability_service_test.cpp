@@ -78,7 +78,7 @@ class KeyPortabilityServiceTest : public WithDevServer<::testing::Test> {
   Device a_;
 };
 
-TEST_F(KeyPortabilityServiceTest, LinkVaultPictureIsFetchedOnceAndThenGone) {
+TEST_F(KeyPortabilityServiceTest, LinkVaultPictureStaysAfterAFetchUntilCleared) {
   E2eLinkVaultService vault(*a_.container);
   EXPECT_EQ(platform::blockOn(vault.fetchStatus()), kInactiveLinkVaultStatus);
   EXPECT_FALSE(platform::blockOn(vault.downloadActivePng()));
@@ -93,7 +93,10 @@ TEST_F(KeyPortabilityServiceTest, LinkVaultPictureIsFetchedOnceAndThenGone) {
   EXPECT_GT(*status.expiresAt, nowTimestamp());
   EXPECT_EQ(status.imageUrl, "/api/e2e/link-vault/image");
   EXPECT_EQ(platform::blockOn(vault.downloadActivePng()), png);
-  // The picture left the server with its first fetch.
+  // A fetch leaves the picture for another try (a mistyped PIN); the receiving side clears it.
+  EXPECT_TRUE(slot()["present"].get<bool>());
+  EXPECT_EQ(platform::blockOn(vault.downloadActivePng()), png);
+  platform::blockOn(vault.clear());
   EXPECT_FALSE(slot()["present"].get<bool>());
   EXPECT_FALSE(platform::blockOn(vault.downloadActivePng()));
 }

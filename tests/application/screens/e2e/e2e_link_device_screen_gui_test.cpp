@@ -26,12 +26,14 @@
 #include "support/devserver_fixture.h"
 #include "support/gui_helpers.h"
 #include "support/modal_queries.h"
+#include "support/pointer_events.h"
 
 using namespace vantrel;
 using e2ecrypto::Bytes;
 using nlohmann::json;
 using testsupport::buttonLabelled;
 using testsupport::pumpUntilDone;
+using testsupport::pumpUntilIdle;
 
 namespace {
 
@@ -123,11 +125,15 @@ class E2eLinkDeviceGuiTest : public testsupport::WithDevServer<testsupport::GuiT
   std::vector<std::filesystem::path> files_;
 };
 
-TEST_F(E2eLinkDeviceGuiTest, OpensOnLinkSideWithAFirstCodeThatRenewsAfterSixtyTicks) {
+TEST_F(E2eLinkDeviceGuiTest, OpensOnLinkSideWithoutACodeAndTheShowSidesFirstCodeRenewsAfterSixtyTicks) {
   auto* screen = open();
   EXPECT_FALSE(screen->showMode());
-  ASSERT_TRUE(pumpUntilDone([&] { return screen->code().blob() != nullptr; }, 30000));
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(exports_, 0) << "the receiving side makes no code";
+  EXPECT_EQ(screen->code().blob(), nullptr);
   screen->setShowMode(true);
+  ASSERT_TRUE(pumpUntilDone([&] { return screen->code().blob() != nullptr; }, 30000));
+  EXPECT_EQ(exports_, 1);
   const std::string firstPin = screen->pinShown();
   ASSERT_EQ(firstPin.size(), 6u);
   EXPECT_EQ(KeyTransfer::openNow(*screen->code().blob(), firstPin), seed_);
@@ -146,11 +152,21 @@ TEST_F(E2eLinkDeviceGuiTest, OpensOnLinkSideWithAFirstCodeThatRenewsAfterSixtyTi
   EXPECT_EQ(KeyTransfer::openNow(*screen->code().blob(), screen->pinShown()), seed_);
 }
 
-TEST_F(E2eLinkDeviceGuiTest, AFailedExportShowsTheToastAndRunsNoCountdown) {
+// A device without the account's key (its export fails) opens the screen to receive: no code is
+// tried and no error shows. Only a click on "Show code" tries, and says that it failed.
+TEST_F(E2eLinkDeviceGuiTest, AFailedExportShowsTheToastOnlyOnTheShowSideAndRunsNoCountdown) {
   exportFails_ = true;
   auto* screen = open();
-  screen->setShowMode(true);
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(exports_, 0);
+  EXPECT_EQ(toastText(), "") << "the receiving side shows no error of a code it does not need";
+  auto* showChoice = buttonLabelled(screen, "Show code");
+  ASSERT_NE(showChoice, nullptr);
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*showChoice));
+  testsupport::clickWidget(GTK_WIDGET(showChoice->gobj()));
   ASSERT_TRUE(pumpUntilDone([&] { return toastText() == "Could not create a transfer code. Please try again."; }, 30000));
+  EXPECT_TRUE(screen->showMode());
+  EXPECT_EQ(exports_, 1);
   EXPECT_FALSE(screen->code().counting());
   EXPECT_FALSE(screen->codeShown());
   EXPECT_TRUE(screen->regenerateButton().get_sensitive());
@@ -158,7 +174,7 @@ TEST_F(E2eLinkDeviceGuiTest, AFailedExportShowsTheToastAndRunsNoCountdown) {
   EXPECT_EQ(screen->pinShown(), "");
 }
 
-TEST_F(E2eLinkDeviceGuiTest, SentPictureLoadsOnTheReceivingSideAndIsGoneAfterIt) {
+TEST_F(E2eLinkDeviceGuiTest, SentPictureTakesAnotherTryAfterAWrongPinAndLeavesTheServerOnceOpened) {
   signIn();
   seed_ = e2ecrypto::randomBytes(32);  // the identity of "the other device"
   auto* screen = open();
@@ -179,23 +195,38 @@ TEST_F(E2eLinkDeviceGuiTest, SentPictureLoadsOnTheReceivingSideAndIsGoneAfterIt)
   EXPECT_EQ(held["fileName"], "link-code.png");
   screen->setShowMode(false);
   ASSERT_TRUE(pumpUntilDone([&] { return screen->vaultButton().get_visible(); }));
-  // A wrong PIN: the toast, no question about joining, and the picture already left the server.
+  auto present = [&] {
+    return server_->call("GET", "/api/dev/e2e/link-vault?email=demo1@example.com")["present"].get<bool>();
+  };
+  auto clickVault = [&] {
+    ASSERT_TRUE(pumpUntilDone([&] { return screen->vaultButton().get_mapped() && screen->vaultButton().get_sensitive(); }));
+    ASSERT_TRUE(testsupport::pumpUntilPainted(screen->vaultButton()));
+    testsupport::clickWidget(GTK_WIDGET(screen->vaultButton().gobj()));
+  };
+  // A wrong PIN: the toast, no question about joining, and the picture stays for another try.
   pin_ = right == "000000" ? "000001" : "000000";
-  screen->vaultButton().clicked();
+  clickVault();
   ASSERT_TRUE(pumpUntilDone([&] { return toastText() == "Wrong PIN or the code expired. Try again."; }, 30000));
   EXPECT_EQ(pinAsks_, 1);
   EXPECT_EQ(joinAsks_, 0);
-  EXPECT_FALSE(server_->call("GET", "/api/dev/e2e/link-vault?email=demo1@example.com")["present"].get<bool>());
-  ASSERT_TRUE(pumpUntilDone([&] { return !screen->vaultButton().get_visible(); }));
-  // The same code from a saved picture, the right PIN, but the user declines to join: nothing changes.
-  picked_ = tempFile("code.png", brennic_visual_code::rasterVisualCodePng(*sentBlob, 1024)).string();
+  ASSERT_TRUE(pumpUntilDone([&] { return screen->vaultButton().get_sensitive(); }));
+  EXPECT_TRUE(present());
+  EXPECT_TRUE(screen->vaultButton().get_visible());
+  // The right PIN on the same picture opens it (the join question comes), and only now it leaves
+  // the server. The user declines to join: nothing changes.
+  AppToast::hide();
   pin_ = right;
   join_ = false;
   const Bytes before = platform::blockOn(service_->keys().ensureIdentityKeys()).publicKey;
-  screen->imageButton().clicked();
-  ASSERT_TRUE(pumpUntilDone([&] { return joinAsks_ == 1 && screen->imageButton().get_sensitive(); }, 30000));
+  clickVault();
+  ASSERT_TRUE(pumpUntilDone([&] { return joinAsks_ == 1; }, 30000)) << toastText();
+  EXPECT_EQ(pinAsks_, 2);
+  EXPECT_FALSE(present());
+  ASSERT_TRUE(pumpUntilDone([&] { return !screen->vaultButton().get_visible(); }));
   EXPECT_EQ(platform::blockOn(service_->keys().ensureIdentityKeys()).publicKey, before);
   EXPECT_EQ(screen->importsDone(), 0);
+  // The same code from a saved picture, and this time the user joins.
+  picked_ = tempFile("code.png", brennic_visual_code::rasterVisualCodePng(*sentBlob, 1024)).string();
   join_ = true;
   screen->imageButton().clicked();
   ASSERT_TRUE(pumpUntilDone([&] { return toastText() == "This device can now read your encrypted chats and notes"; }, 30000));
@@ -241,9 +272,9 @@ TEST_F(E2eLinkDeviceGuiTest, AnImportWhosePublishFailsSaysTheIdentityChangedAndS
                            .forceSync = [&](platform::state::ProviderContainer&) { ++syncs; }};
   seed_ = e2ecrypto::randomBytes(32);
   auto* screen = open();
+  screen->setShowMode(true);
   ASSERT_TRUE(pumpUntilDone([&] { return screen->code().blob() != nullptr; }, 30000));
   picked_ = tempFile("code.png", brennic_visual_code::rasterVisualCodePng(*screen->code().blob(), 1024)).string();
-  screen->setShowMode(true);
   pin_ = screen->pinShown();
   screen->setShowMode(false);
   // The network goes once the user agreed: the seed is stored, its publish fails.

@@ -1,6 +1,6 @@
 // What the storage clean-up counts as the app's own and what it measures and deletes, on a real
 // folder tree: temporary entries by prefix (never through a link, never another user's, and in a
-// directory other users write into only the app's own name), the buckets, the entry list and the
+// directory other users write into only what this run made), the buckets, the entry list and the
 // clears.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "application/core/common/app_temp_entries.h"
 #include "application/core/home/contact_prefs.h"
+#include "application/services/camera/capture_files.h"
 #include "application/services/storage/storage_ownership.h"
 #include "application/services/storage/storage_service.h"
 #include "support/scoped_test_prefs.h"
@@ -25,35 +27,41 @@ void writeFile(const fs::path& p, std::int64_t bytes) {
   fs::resize_file(p, static_cast<std::uintmax_t>(bytes));
 }
 
-TEST(StorageOwnership, TemporaryEntriesByPrefixKindOwnerAndSharedParent) {
+TEST(StorageOwnership, TemporaryEntriesByPrefixKindOwnerSharedParentAndMaker) {
   using K = TempEntryKind;
   struct Case {
     const char* name;
     K kind;
     bool ownedByUser;
     bool shared;
+    bool madeByThisRun;
     bool owned;
   } cases[] = {
-      {"Upload_123.tmp", K::file, true, false, true},     // the test is on the lower-case name
-      {"myupload_1", K::file, true, false, false},        // a prefix, not a substring
-      {"thumb_cache", K::directory, true, false, true},   // a directory is taken whole
-      {"VNX_frame", K::file, true, false, true},
-      {"personal_vault_x", K::directory, true, false, true},
-      {"read_aloudA", K::file, true, false, true},
-      {"upload", K::file, true, false, false},             // "upload_" needs its underscore
-      {"voice_link", K::link, true, false, false},         // links are never ours
-      {"vantrel_link", K::link, true, true, false},
-      {"e2e_fifo", K::other, true, false, false},          // neither file nor directory
-      {"upload_x", K::file, false, false, false},          // another user's
-      {"vantrel_x", K::file, false, true, false},
-      {"upload_x", K::file, true, true, false},            // /tmp: other programs use such names
-      {"thumb_cache", K::directory, true, true, false},
-      {"Vantrel-share", K::directory, true, true, true},   // the app's own name is safe anywhere
-      {"vantrel.sock", K::file, true, true, true},
+      {"Upload_123.tmp", K::file, true, false, false, true},    // the test is on the lower-case name
+      {"myupload_1", K::file, true, false, false, false},       // a prefix, not a substring
+      {"thumb_cache", K::directory, true, false, false, true},  // a directory is taken whole
+      {"VNX_frame", K::file, true, false, false, true},
+      {"personal_vault_x", K::directory, true, false, false, true},
+      {"read_aloudA", K::file, true, false, false, true},
+      {"upload", K::file, true, false, false, false},            // "upload_" needs its underscore
+      {"voice_link", K::link, true, false, false, false},        // links are never ours
+      {"vantrel_link", K::link, true, true, true, false},
+      {"e2e_fifo", K::other, true, false, false, false},         // neither file nor directory
+      {"upload_x", K::file, false, false, false, false},         // another user's
+      {"vantrel-camera-x", K::directory, false, true, true, false},
+      {"upload_x", K::file, true, true, false, false},           // /tmp: other programs use such names
+      {"thumb_cache", K::directory, true, true, false, false},
+      // In /tmp even the app's own name is no proof: another run's camera folder, a test's keyring.
+      {"vantrel-camera-ab12", K::directory, true, true, false, false},
+      {"vantrel-private-keyring-x", K::directory, true, true, false, false},
+      {"vantrel.sock", K::file, true, true, false, false},
+      {"vantrel-camera-cd34", K::directory, true, true, true, true},  // this run's own
+      {"any_name", K::file, true, false, true, true},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(isOwnedTempEntry({c.name, c.kind, c.ownedByUser, c.shared}), c.owned)
-        << c.name << " kind " << static_cast<int>(c.kind) << " user " << c.ownedByUser << " shared " << c.shared;
+    EXPECT_EQ(isOwnedTempEntry({c.name, c.kind, c.ownedByUser, c.shared, c.madeByThisRun}), c.owned)
+        << c.name << " kind " << static_cast<int>(c.kind) << " user " << c.ownedByUser << " shared " << c.shared
+        << " made here " << c.madeByThisRun;
 }
 
 TEST(StorageFormat, ByteSizes) {
@@ -166,16 +174,33 @@ TEST_F(StorageServiceTest, ClearingTemporaryFilesLeavesLinksTheirTargetsAndForei
   EXPECT_TRUE(fs::exists(outsideDir / "precious"));
 }
 
-TEST_F(StorageServiceTest, InASharedTemporaryDirectoryOnlyTheAppsOwnNameIsCleared) {
+// A temporary directory other users write into (/tmp) holds other runs' folders of the app's own
+// name and tests' keyrings: only what this run made is measured, listed and cleared, and this
+// run's working folder is emptied, not taken away.
+TEST_F(StorageServiceTest, InASharedTemporaryDirectoryOnlyWhatThisRunMadeIsMeasuredAndCleared) {
   ::chmod(dirs_.temp.c_str(), 01777);
-  writeFile(dirs_.temp / "upload_other_program", 10);
-  writeFile(dirs_.temp / "thumb_cache" / "t", 10);
-  writeFile(dirs_.temp / "vantrel_share_1" / "f", 10);
-  EXPECT_EQ(StorageService::measureNow(dirs_).bytesOf(StorageCategory::tempFiles), 10);
+  const fs::path mine = dirs_.temp / "vantrel-camera-MINE01";
+  writeFile(mine / "capture_1.jpg", 30);
+  recordAppTempEntry(mine);
+  const char* const foreign[] = {"vantrel-camera-OTHR02/capture_9.jpg", "vantrel-private-keyring-AB12/keyrings/login.keyring",
+                                 "vantrel-test-keyring-77/data", "vantrel_share_1/f", "upload_other_program", "thumb_cache/t"};
+  for (const char* f : foreign)
+    writeFile(dirs_.temp / f, 1000);
+  EXPECT_EQ(StorageService::measureNow(dirs_).bytesOf(StorageCategory::tempFiles), 30);
+  EXPECT_EQ(StorageService::listTempFileEntriesNow(dirs_.temp),
+            (std::vector<StorageFileEntry>{{"vantrel-camera-MINE01", 30, true}}));
   StorageService::clearTempFilesNow(dirs_.temp);
-  EXPECT_TRUE(fs::exists(dirs_.temp / "upload_other_program"));
-  EXPECT_TRUE(fs::exists(dirs_.temp / "thumb_cache" / "t"));
-  EXPECT_FALSE(fs::exists(dirs_.temp / "vantrel_share_1"));
+  EXPECT_TRUE(fs::is_directory(mine)) << "the camera still writes into it";
+  EXPECT_TRUE(fs::is_empty(mine));
+  for (const char* f : foreign) EXPECT_TRUE(fs::exists(dirs_.temp / f)) << f;
+}
+
+// The camera's folder is made in the temporary directory and recorded as this run's.
+TEST(AppTempEntries, TheCamerasFolderIsRecordedAsThisRunsOwn) {
+  const fs::path dir = cameraCaptureDir();
+  EXPECT_TRUE(fs::is_directory(dir));
+  EXPECT_TRUE(isRecordedAppTempEntry(dir));
+  EXPECT_FALSE(isRecordedAppTempEntry(dir.parent_path() / (dir.filename().string() + "x")));
 }
 
 TEST_F(StorageServiceTest, ClearingUpdatesKeepsTheFolderAndContactPhotosTakeTheirPrefs) {

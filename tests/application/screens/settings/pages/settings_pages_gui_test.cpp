@@ -1,13 +1,16 @@
 // The settings pages under Xvfb against the devserver: "Look & behaviour" reached from the
 // settings home, its weather place card searching (350 ms after the last keystroke, 2 characters
-// or more) and picking a city that the home's weather chip then shows; "Privacy & account" and
-// the assistant's location switch. Screenshots in test-artifacts/settings/.
+// or more) and picking a city that the home's weather chip then shows, and the wheel over its
+// sliders and pickers; "Privacy & account" and the assistant's location switch. Screenshots in
+// test-artifacts/settings/.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
 #include <nlohmann/json.hpp>
 
 #include "application/core/assistant_location/orlaine_location_prefs.h"
+#include "application/core/chat/prefs/chat_prefs.h"
+#include "application/core/shell/app_theme_mode.h"
 #include "application/core/privacy/privacy_feature.h"
 #include "application/core/privacy/screen_security.h"
 #include "application/core/weather/home_weather_notifier.h"
@@ -21,6 +24,7 @@
 #include "application/widgets/assistant/orlaine_location_peek_switch.h"
 #include "application/widgets/weather_location/weather_location_card.h"
 #include "application/widgets/weather_ui/home_weather_chip.h"
+#include "support/pointer_events.h"
 #include "support/scoped_test_prefs.h"
 #include "tests/application/screens/home/home_gui_fixture.h"
 
@@ -172,6 +176,66 @@ TEST_F(SettingsPagesGuiTest, AReplyForAnOlderQueryIsDroppedAndTheSpinnerWaitsFor
   ASSERT_EQ(card.hits().size(), 1u);
   EXPECT_EQ(card.hits()[0].name, "Debrecen");
   EXPECT_EQ(card.hits()[0].subtitle(), "Hajdú-Bihar, HU");
+}
+
+// A wheel turned over a slider or a picker while the page scrolls past is the page's: it scrolls
+// and nothing is stored. Only a focused slider takes the wheel.
+TEST_F(SettingsPagesGuiTest, TheWheelOverTheLookPagesSlidersAndPickersScrollsThePage) {
+  showHome();
+  auto* page = openFromSettingsHome<SettingsAppStyleScreen>();
+  ASSERT_NE(page, nullptr);
+  Gtk::ScrolledWindow* scroller = nullptr;
+  for (auto* p = page->fontSizeScale().get_parent(); p && !scroller; p = p->get_parent())
+    scroller = dynamic_cast<Gtk::ScrolledWindow*>(p);
+  ASSERT_NE(scroller, nullptr);
+  auto adj = scroller->get_vadjustment();
+  // The widget near the top of the view, so the page has room to scroll on down (the column may
+  // still be growing to its full height when the page has just opened).
+  auto bringUp = [&](Gtk::Widget& w) {
+    const bool inView = pumpUntilDone([&] {
+      int x = 0, y = 0;
+      if (!w.translate_coordinates(page->column(), 0, 0, x, y)) return false;
+      adj->set_value(std::clamp<double>(y - 60, adj->get_lower(), adj->get_upper() - adj->get_page_size()));
+      w.translate_coordinates(*scroller, 0, 0, x, y);
+      return y >= 0 && y + w.get_allocated_height() <= scroller->get_allocated_height();
+    });
+    return inView && pumpUntilIdle() && testsupport::pumpUntilPainted(w);
+  };
+  const double size = container_.read(chatBubbleFontSizeProvider);
+  const int weight = container_.read(chatBubbleFontWeightProvider);
+  const AppThemeMode theme = container_.read(appThemeModeProvider);
+  struct Case {
+    const char* name;
+    Gtk::Widget* widget;
+    GdkScrollDirection direction;
+    double dy;
+  };
+  const Case cases[] = {
+      {"font size slider, wheel", &page->fontSizeScale(), GDK_SCROLL_DOWN, 0},
+      {"font size slider, smooth", &page->fontSizeScale(), GDK_SCROLL_SMOOTH, 1},
+      {"font thickness slider, wheel", &page->fontWeightScale(), GDK_SCROLL_DOWN, 0},
+      {"theme picker, wheel", &page->themePicker(), GDK_SCROLL_DOWN, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(bringUp(*c.widget));
+    const double before = adj->get_value();
+    testsupport::wheelOver(GTK_WIDGET(c.widget->gobj()), c.direction, 0, c.dy);
+    EXPECT_TRUE(pumpUntilDone([&] { return adj->get_value() > before; })) << "the page scrolls";
+    ASSERT_TRUE(pumpUntilIdle());
+    EXPECT_EQ(container_.read(chatBubbleFontSizeProvider), size);
+    EXPECT_EQ(container_.read(chatBubbleFontWeightProvider), weight);
+    EXPECT_EQ(container_.read(appThemeModeProvider), theme);
+    EXPECT_EQ(page->fontSizeText(), std::to_string(std::lround(size)));
+  }
+  // Focused (a press or Tab gives it the focus), the slider takes the wheel and the page stays.
+  ASSERT_TRUE(bringUp(page->fontSizeScale()));
+  page->fontSizeScale().grab_focus();
+  const double before = adj->get_value();
+  testsupport::wheelOver(GTK_WIDGET(page->fontSizeScale().gobj()), size > 12 ? GDK_SCROLL_UP : GDK_SCROLL_DOWN);
+  EXPECT_TRUE(pumpUntilDone([&] { return container_.read(chatBubbleFontSizeProvider) != size; }));
+  EXPECT_EQ(adj->get_value(), before);
+  platform::blockOn(platform::state::notifierOf(container_, chatBubbleFontSizeProvider).setSize(size));
 }
 
 TEST_F(SettingsPagesGuiTest, ThePrivacyPageSwitchesTheAssistantsLocationPeeks) {
