@@ -55,8 +55,9 @@ void DevServer::start(const std::map<std::string, std::string>& env) {
 
   GDataInputStream* in = g_data_input_stream_new(g_subprocess_get_stdout_pipe(process_));
   LineRead read;
+  GCancellable* cancel = g_cancellable_new();
   g_data_input_stream_read_line_async(
-      in, G_PRIORITY_DEFAULT, nullptr,
+      in, G_PRIORITY_DEFAULT, cancel,
       [](GObject* src, GAsyncResult* res, gpointer data) {
         auto* r = static_cast<LineRead*>(data);
         GError* e = nullptr;
@@ -70,10 +71,16 @@ void DevServer::start(const std::map<std::string, std::string>& env) {
         r->done = true;
       },
       &read);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  // Node starts in a second or two alone, but beside a full parallel run of sanitized tests on a
+  // machine loaded on every core it has taken over 20 s.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
   while (!read.done && std::chrono::steady_clock::now() < deadline) {
     if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
   }
+  // The read writes into this frame when it ends: it ends here, never after the return.
+  g_cancellable_cancel(cancel);
+  while (!read.done) g_main_context_iteration(nullptr, TRUE);
+  g_object_unref(cancel);
   g_object_unref(in);
 
   const std::string prefix = "devserver listening on ";
