@@ -40,6 +40,9 @@ class E2eChatTest : public ChatTest {
     const std::string peer = userIdOf("demo2@example.com", token_);
     partnerId_ = peer;
     conv_ = server_->call("POST", "/api/conversations/direct", {{"userId", peer}}, token_)["conversation"]["id"];
+    // The suite's one direct chat starts empty: what an earlier test forged there is not this
+    // test's history (the chat opens every message it loads).
+    server_->call("POST", "/api/dev/chat/clear-history", {{"conversationId", conv_}});
     // The partner publishes a key this test holds.
     auto login = server_->login("demo2@example.com");
     partnerToken_ = login["accessToken"].get<std::string>();
