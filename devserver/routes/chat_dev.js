@@ -159,6 +159,17 @@ module.exports = function (app, ctx) {
     res.json({ sessions: out });
   });
 
+  // {conversationId}: the conversation's messages are gone for everyone, without pushes, as if it
+  // had never been written in (tests that share one direct chat start from an empty one).
+  app.post('/api/dev/chat/clear-history', (req, res) => {
+    const b = req.body || {};
+    const conv = store.conversations.get(b.conversationId);
+    if (!conv || !store.messages.has(conv.id)) return res.status(404).json({ error: 'Conversation not found.' });
+    store.messages.set(conv.id, []);
+    Object.assign(conv, { lastMessageAt: null, lastMessagePreview: null, lastMessageType: null });
+    res.json({ ok: true });
+  });
+
   // Every stored message of a conversation, oldest first, whatever anyone cleared.
   app.get('/api/dev/chat/messages/:id', (req, res) => {
     const list = store.messages.get(req.params.id);

@@ -71,6 +71,8 @@ ChatState ChatController::build() {
     if (prev && prev->offline && !next.offline) spawn(history_.reloadThenRetry());
   });
   e2e_.startWatching(e2eFlagOf(ref().read(conversationByIdProvider(conversationId_))));
+  // Keys that failed messages were tried with changed: what is still sealed is tried again.
+  ref().listen(e2eDecryptKeysChangedProvider, [this](const std::uint64_t*, const std::uint64_t&) { e2e_.onKeysChanged(); });
   ref().listen(conversationByIdProvider(conversationId_),
                [this](const std::optional<Conversation>*, const std::optional<Conversation>& next) {
                  e2e_.onE2eFlag(e2eFlagOf(next));

@@ -14,15 +14,6 @@ namespace vantrel {
 using nlohmann::json;
 using platform::Task;
 
-namespace {
-
-bool sameJson(const auto& a, const auto& b) {
-  if (a.has_value() != b.has_value()) return false;
-  return !a || a->toJson() == b->toJson();
-}
-
-}  // namespace
-
 Task<Message> ChatE2eResolver::resolve(Message message, std::optional<json> fallbackPayload,
                                        std::optional<std::string> fallbackPlaintext) {
   auto life = host_.openLifetime();
@@ -80,65 +71,108 @@ void ChatE2eResolver::onE2eFlag(std::optional<bool> e2eEnabled) {
 }
 
 bool ChatE2eResolver::needsRetryFor(const Message& m) const {
-  const std::string me = host_.meId();
-  if (!me.empty() && m.senderId == me) return needsE2eDecryptRetry(m);
+  // Own messages too: one that no key opens is held like the partner's, and a pass never
+  // spends itself on it again until the keys change.
   if (host_.container().read(e2eServiceProvider)->shouldSkipDecryptRetry(m.id)) return false;
   return needsE2eDecryptRetry(m);
 }
 
+void ChatE2eResolver::storeOpened(const Message& m) {
+  // The opened copy, so the next start shows it from the store without opening it again.
+  host_.storeRow(storageRowForMessage(m, json::parse(m.toJson().dump())));
+}
+
+Task<std::optional<Message>> ChatE2eResolver::tryOpen(const Message& m) {
+  auto life = host_.openLifetime();
+  try {
+    auto t = resolve(m);
+    Message opened = co_await platform::guarded(life, std::move(t));
+    if (!needsE2eDecryptRetry(opened)) co_return opened;
+  } catch (const platform::OwnerGone&) {
+    throw;
+  } catch (const std::exception& e) {
+    // One message that fails to open never keeps the others out: it stays sealed, for a retry.
+    host_.logDebug(std::string("decrypt failed: ") + e.what());
+  }
+  co_return std::nullopt;
+}
+
+Task<std::vector<Message>> ChatE2eResolver::openAll(std::vector<Message> messages) {
+  auto life = host_.openLifetime();
+  for (auto& m : messages) {
+    if (!needsRetryFor(m)) continue;
+    auto t = tryOpen(m);
+    auto opened = co_await platform::guarded(life, std::move(t));
+    if (!opened) continue;
+    m = std::move(*opened);
+    storeOpened(m);
+  }
+  co_return messages;
+}
+
 void ChatE2eResolver::scheduleRetry() {
-  if (retryRunning_) return;
+  // A pass under way arms the next one when it ends.
+  if (retryRunning_ || retryTimer_.isActive()) return;
   const auto& list = host_.chatState().messages;
   if (std::none_of(list.begin(), list.end(), [this](const Message& m) { return needsRetryFor(m); })) return;
   // The timer is cancelled when the chat closes, so it only ever fires for the open chat.
-  retryTimer_ = platform::Timer::once(kDecryptRetryGap, [this] { host_.spawn(reresolveUndecrypted()); });
+  retryTimer_ = platform::Timer::once(retryGap_, [this] { host_.spawn(retryPass()); });
 }
 
-Task<void> ChatE2eResolver::reresolveUndecrypted() {
+void ChatE2eResolver::onKeysChanged() {
+  retryGap_ = kDecryptRetryGap;
+  if (retryRunning_) {
+    passAgain_ = true;
+    return;
+  }
+  retryTimer_.cancel();
+  host_.spawn(retryPass());
+}
+
+Task<void> ChatE2eResolver::retryPass() {
   auto life = host_.openLifetime();
-  auto needs = [this](const Message& m) { return needsRetryFor(m); };
   if (retryRunning_) co_return;
-  const auto& messages = host_.chatState().messages;
-  auto first = std::find_if(messages.begin(), messages.end(), needs);
-  if (first == messages.end()) co_return;
   retryRunning_ = true;
+  bool openedAny = false;
   std::exception_ptr failure;
   try {
-    const Message before = *first;
-    auto t = resolve(before);
-    Message resolved = co_await platform::guarded(life, std::move(t));
-    Message merged = mergeReloadedWithPrior(resolved, &before);
-    if (auto current = host_.findById(merged.id)) {
-      const bool same = current->id == merged.id && current->text == merged.text &&
-                        sameJson(current->galleryAlbum, merged.galleryAlbum) &&
-                        current->encrypted == merged.encrypted && sameJson(current->media, merged.media);
-      if (!same) {
-        host_.replaceInPlace(merged);
-        if (!needsRetryFor(merged)) {
-          json row{{"id", merged.id},
-                   {"conversationId", merged.conversationId},
-                   {"senderId", merged.senderId},
-                   {"type", merged.type},
-                   {"createdAt", formatIsoTime(merged.createdAt)},
-                   {"encrypted", merged.ciphertext && !merged.ciphertext->empty()}};
-          if (merged.ciphertext) row["ciphertext"] = *merged.ciphertext;
-          if (merged.e2eHeader) row["e2eHeader"] = *merged.e2eHeader;
-          host_.storeRow(storageRowForMessage(merged, row));
+    do {
+      passAgain_ = false;
+      // Every entry still sealed, newest first: one that does not open never holds up the others.
+      std::vector<std::string> ids;
+      for (const auto& m : host_.chatState().messages)
+        if (needsRetryFor(m)) ids.push_back(m.id);
+      for (const auto& id : ids) {
+        const auto before = host_.findById(id);
+        if (!before || !needsRetryFor(*before)) continue;
+        auto t = tryOpen(*before);
+        auto resolved = co_await platform::guarded(life, std::move(t));
+        if (!resolved) continue;
+        Message merged = mergeReloadedWithPrior(*resolved, &*before);
+        if (needsE2eDecryptRetry(merged)) continue;
+        if (auto current = host_.findById(merged.id); current && needsE2eDecryptRetry(*current)) {
+          host_.replaceInPlace(merged);
+          storeOpened(merged);
+          openedAny = true;
         }
       }
-    }
+    } while (passAgain_);
   } catch (...) {
     failure = std::current_exception();
   }
   retryRunning_ = false;
-  const auto& now = host_.chatState().messages;
-  if (std::any_of(now.begin(), now.end(), needs)) scheduleRetry();
+  // What is left could not be tried in full (no answer, no identity yet): asked again later,
+  // less often while nothing opens.
+  retryGap_ = openedAny ? kDecryptRetryGap : std::min(retryGap_ * 2, kLongestDecryptRetryGap);
+  scheduleRetry();
   if (failure) std::rethrow_exception(failure);
 }
 
 void ChatE2eResolver::close() {
   retryTimer_.cancel();
   retryRunning_ = false;
+  passAgain_ = false;
+  retryGap_ = kDecryptRetryGap;
   lastE2eEnabled_.reset();
 }
 

@@ -85,18 +85,21 @@ Task<void> ChatHistory::loadFromCache() {
   sortNewestFirst(cached);
   cached = filterVisibleMessages(std::move(cached), host_.clearedAtCutoff());
   if (cached.empty()) co_return;
-  // The stored rows hold what this device opened; a reply stored with the server's placeholder
-  // quotes the opened message instead.
-  for (auto& m : cached) m = enrichReplyPreview(m, cached);
-  MergedMessages merged = mergeIntoList(cached, host_.chatState().messages, host_.clearedAtCutoff());
-  host_.setChatState(host_.chatState().withMessages(std::move(merged.list), std::move(merged.changes), false));
-  host_.prefetchMedia(cached);
   auto conv = host_.conversation();
   if (conv && conv->e2eEnabled) {
     auto e2e = host_.container().read(e2eServiceProvider);
     auto t = e2e->hydratePermanentDecryptFailures(host_.conversationId(), cached);
     co_await platform::guarded(life, std::move(t));
   }
+  // The stored rows hold what this device opened; rows stored as the server sent them are
+  // opened before they show.
+  auto open = e2e_.openAll(std::move(cached));
+  cached = co_await platform::guarded(life, std::move(open));
+  // A reply stored with the server's placeholder quotes the opened message instead.
+  for (auto& m : cached) m = enrichReplyPreview(m, cached);
+  MergedMessages merged = mergeIntoList(cached, host_.chatState().messages, host_.clearedAtCutoff());
+  host_.setChatState(host_.chatState().withMessages(std::move(merged.list), std::move(merged.changes), false));
+  host_.prefetchMedia(cached);
   if (anyNeeds(cached, [this](const Message& m) { return e2e_.needsRetryFor(m); })) e2e_.scheduleRetry();
 }
 
@@ -149,7 +152,8 @@ Task<void> ChatHistory::reloadLatestUnlocked() {
       auto up = host_.db()->upsertMessages(rows);
       co_await platform::guarded(life, std::move(up));
     }
-    applyServerPageMerge(rows, static_cast<int>(rows.size()) >= kNewestPage);
+    auto apply = applyServerPage(rows, static_cast<int>(rows.size()) >= kNewestPage);
+    co_await platform::guarded(life, std::move(apply));
     auto hydrate = sender_.hydrateOutboxBubbles();
     co_await platform::guarded(life, std::move(hydrate));
     const bool recentlyChecked = lastGapFillAt_ && at - *lastGapFillAt_ < 15s;
@@ -190,7 +194,8 @@ Task<void> ChatHistory::fillRecentGapAdditive(Timestamp before, int generation, 
       if (reloadGeneration_ != generation) co_return;
       std::vector<json> rows = rowsOf(res.data);
       if (rows.empty()) {
-        applyServerPageMerge({}, false);
+        auto apply = applyServerPage({}, false);
+        co_await platform::guarded(life, std::move(apply));
         complete = true;
         break;
       }
@@ -200,7 +205,8 @@ Task<void> ChatHistory::fillRecentGapAdditive(Timestamp before, int generation, 
       }
       cursor = oldestCreatedAtInRawPage(rows);
       complete = static_cast<int>(rows.size()) < kGapFillPage || (cursor && *cursor <= windowStart);
-      applyServerPageMerge(rows, static_cast<int>(rows.size()) >= kGapFillPage);
+      auto apply = applyServerPage(rows, static_cast<int>(rows.size()) >= kGapFillPage);
+      co_await platform::guarded(life, std::move(apply));
       if (complete || !cursor) break;
     }
     if (reloadGeneration_ == generation && complete) lastGapFillAt_ = at;
@@ -256,6 +262,9 @@ Task<void> ChatHistory::loadMore(std::optional<int> limit) {
     }
     const bool more = static_cast<int>(page.size() + unreadable) >= pageSize;
     sortNewestFirst(page);  // server pages come in any order; the list below stays newest first
+    // Opened before they show: an older page never appears sealed first.
+    auto open = e2e_.openAll(std::move(page));
+    page = co_await platform::guarded(life, std::move(open));
     MessageList list = host_.chatState().messages;
     // Only the page's ids are looked up (each passes over the chunks whose summaries may hold
     // it), so the cost follows the page, not the loaded list.
@@ -330,20 +339,25 @@ std::vector<Message> ChatHistory::parseVisible(std::vector<json> rows) {
   return filterVisibleMessages(parseRows(std::move(rows)), host_.clearedAtCutoff());
 }
 
-void ChatHistory::applyServerPageMerge(const std::vector<json>& rows, bool hasMore) {
-  const MessageList current = host_.chatState().messages;
+Task<void> ChatHistory::applyServerPage(std::vector<json> rows, bool hasMore) {
+  auto life = host_.openLifetime();
   std::vector<Message> page = parseVisible(dedupeRawMessagesById(rows));
   // What was deleted here while being sent stays deleted, whatever the server still lists.
   std::erase_if(page, [this](const Message& m) { return m.clientSendId && sender_.sendCancelled(*m.clientSendId); });
-  // The current copy of each page id, found in one pass over the list.
-  std::vector<const Message*> priors(page.size(), nullptr);
   {
+    // The current copy of each page id, found in one pass over the list: what is open there
+    // stays open, and only the rest is opened before the page shows.
+    const MessageList& before = host_.chatState().messages;
+    std::vector<const Message*> priors(page.size(), nullptr);
     std::unordered_map<std::string_view, std::size_t> at;
     for (std::size_t i = 0; i < page.size(); ++i) at.emplace(page[i].id, i);
-    for (const auto& m : current)
+    for (const auto& m : before)
       if (auto it = at.find(m.id); it != at.end() && !priors[it->second]) priors[it->second] = &m;
+    for (std::size_t i = 0; i < page.size(); ++i) page[i] = mergeReloadedWithPrior(page[i], priors[i]);
   }
-  for (std::size_t i = 0; i < page.size(); ++i) page[i] = mergeReloadedWithPrior(page[i], priors[i]);
+  auto open = e2e_.openAll(std::move(page));
+  page = co_await platform::guarded(life, std::move(open));
+  const MessageList current = host_.chatState().messages;
   for (auto& m : page) m = enrichReplyPreview(enrichReplyPreview(m, page), current);
   MergedMessages merged = mergeIntoList(page, current, host_.clearedAtCutoff());
   const bool nonEmpty = !merged.list.empty();

@@ -58,7 +58,8 @@ class ChatHistory {
       std::shared_ptr<ApiClient> api, std::vector<std::pair<std::string, std::string>> query);
   platform::Task<void> fillRecentGapAdditive(Timestamp before, int generation, Timestamp at);
   bool expectsServerHistory();
-  void applyServerPageMerge(const std::vector<nlohmann::json>& rows, bool hasMore);
+  // A server page merged into the list, its sealed messages opened first.
+  platform::Task<void> applyServerPage(std::vector<nlohmann::json> rows, bool hasMore);
   std::vector<Message> parseVisible(std::vector<nlohmann::json> rows);
 
   ChatHost& host_;

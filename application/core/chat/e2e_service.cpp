@@ -20,6 +20,9 @@ platform::Task<nlohmann::ordered_json> E2eService::wrapOutgoingPayloadOrFallback
 
 const platform::state::NotifierProvider<E2eServiceSlotNotifier> e2eServiceProvider({.name = "e2eService"});
 
+const platform::state::NotifierProvider<E2eDecryptKeysChangedNotifier> e2eDecryptKeysChangedProvider(
+    {.name = "e2eDecryptKeysChanged"});
+
 const platform::state::ProviderFamily<bool, std::string> e2eEnabledForConversationProvider(
     [](platform::state::Ref& ref, const std::string& conversationId) {
       const auto& c = ref.watch(conversationByIdProvider(conversationId));

@@ -3,6 +3,7 @@
 // decrypts nothing, enables nothing and cannot wrap a payload, so plain chats work end to end
 // and an encrypted chat never falls back to sending clear text. The real service derives from
 // it and installs itself in `e2eServiceProvider`.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -70,6 +71,16 @@ class E2eServiceSlotNotifier : public platform::state::Notifier<std::shared_ptr<
   std::shared_ptr<E2eService> installed_;
 };
 extern const platform::state::NotifierProvider<E2eServiceSlotNotifier> e2eServiceProvider;
+
+// Moves on when keys that messages failed to open with have changed (a partner identity newly
+// accepted, this device's identity replaced, another account): an open chat tries its sealed
+// messages again.
+class E2eDecryptKeysChangedNotifier : public platform::state::Notifier<std::uint64_t> {
+ public:
+  std::uint64_t build() override { return 0; }
+  void bump() { setState(state() + 1); }
+};
+extern const platform::state::NotifierProvider<E2eDecryptKeysChangedNotifier> e2eDecryptKeysChangedProvider;
 
 // True when the conversation is listed and has end-to-end encryption on.
 extern const platform::state::ProviderFamily<bool, std::string> e2eEnabledForConversationProvider;

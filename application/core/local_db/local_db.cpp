@@ -191,11 +191,11 @@ platform::Task<void> LocalDb::clearKeepingSnapshots(std::vector<std::string> key
   co_await std::move(removed);
 }
 
-platform::Task<void> LocalDb::clearForSignOut(std::optional<std::string> holdUnsentOf) {
+platform::Task<void> LocalDb::clearForSignOut(std::optional<std::string> holdUnsentOf,
+                                              std::vector<std::string> keptSnapshotFamilies) {
   if (state_->conn) ++state_->conn->clears;
-  auto cleared = call(std::vector<std::string>{}, [hold = std::move(holdUnsentOf)](LocalDbEngine& e) {
-    return e.clearForSignOut(hold);
-  });
+  auto cleared = call(std::vector<std::string>{}, [hold = std::move(holdUnsentOf), kept = std::move(keptSnapshotFamilies)](
+                                                      LocalDbEngine& e) { return e.clearForSignOut(hold, kept); });
   std::vector<std::string> held = co_await std::move(cleared);
   // A staged file is named after its row's id: only the held rows keep theirs.
   auto removed = platform::runInWorker([dir = outboxStagingDirectory(), held = std::move(held)] {

@@ -60,7 +60,7 @@ class LocalDb {
   // The clear of a sign-out. With `holdUnsentOf` (an account id) that account's unsent outbox is
   // kept, still sealed, with its staged media, until the same account signs in again
   // (releaseHeldOutbox); what is held for other accounts stays held either way.
-  Task<void> clearForSignOut(std::optional<std::string> holdUnsentOf);
+  Task<void> clearForSignOut(std::optional<std::string> holdUnsentOf, std::vector<std::string> keptSnapshotFamilies = {});
   // Puts the account's held messages back into the outbox; gives how many came back.
   Task<int> releaseHeldOutbox(std::string accountId);
   // Counts the clears issued on this file in this process.

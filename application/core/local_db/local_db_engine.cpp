@@ -76,26 +76,30 @@ void LocalDbEngine::clear() { clearKeepingSnapshots({}); }
 
 void LocalDbEngine::clearKeepingSnapshots(const std::vector<std::string>& keyPrefixes) {
   logged("clear", [&] {
-    // The kept keys survive whether they are stored whole or one row per element.
-    auto clearKeyed = [&](const std::string& table) {
-      std::string sql = "DELETE FROM " + table;
-      for (std::size_t i = 0; i < keyPrefixes.size(); ++i) sql += i == 0 ? " WHERE substr(key, 1, ?) <> ?" : " AND substr(key, 1, ?) <> ?";
-      auto st = db_->prepare(sql);
-      int at = 1;
-      for (const auto& prefix : keyPrefixes) {
-        st.bind(at++, static_cast<int64_t>(prefix.size()));
-        st.bind(at++, prefix);
-      }
-      st.run();
-    };
-    for (const auto& table : localDbClearedTables()) {
-      if (table == "snapshots" || table == "snapshot_rows" || table == "snapshot_row_lists")
-        clearKeyed(table);
-      else
-        db_->exec("DELETE FROM " + table);
-    }
+    clearTablesKeepingSnapshots(keyPrefixes);
     db_->exec("DELETE FROM held_outbox");
   });
+}
+
+void LocalDbEngine::clearTablesKeepingSnapshots(const std::vector<std::string>& keyPrefixes) {
+  // The kept keys survive whether they are stored whole or one row per element.
+  auto clearKeyed = [&](const std::string& table) {
+    std::string sql = "DELETE FROM " + table;
+    for (std::size_t i = 0; i < keyPrefixes.size(); ++i) sql += i == 0 ? " WHERE substr(key, 1, ?) <> ?" : " AND substr(key, 1, ?) <> ?";
+    auto st = db_->prepare(sql);
+    int at = 1;
+    for (const auto& prefix : keyPrefixes) {
+      st.bind(at++, static_cast<int64_t>(prefix.size()));
+      st.bind(at++, prefix);
+    }
+    st.run();
+  };
+  for (const auto& table : localDbClearedTables()) {
+    if (table == "snapshots" || table == "snapshot_rows" || table == "snapshot_row_lists")
+      clearKeyed(table);
+    else
+      db_->exec("DELETE FROM " + table);
+  }
 }
 
 void LocalDbEngine::vacuum() {

@@ -36,6 +36,8 @@ class LocalDbEngine {
   // Whole database (also the rows held for signed-out accounts).
   void clear();
   void clearKeepingSnapshots(const std::vector<std::string>& keyPrefixes);
+  // The cleared tables emptied, but for the snapshots under the given key prefixes.
+  void clearTablesKeepingSnapshots(const std::vector<std::string>& keyPrefixes);
   void vacuum();
   int purgeUnreadableSealedRows();
 
@@ -77,7 +79,8 @@ class LocalDbEngine {
   // The sign-out's clear. With an account, its outbox rows are first held for that account's
   // next sign-in (as stored, still sealed); rows held for other accounts stay. Gives the ids of
   // every held row.
-  std::vector<std::string> clearForSignOut(const std::optional<std::string>& holdOutboxOf);
+  std::vector<std::string> clearForSignOut(const std::optional<std::string>& holdOutboxOf,
+                                           const std::vector<std::string>& keptSnapshotPrefixes = {});
   // Moves the account's held rows back into the outbox, in their order; gives how many.
   int releaseHeldOutbox(const std::string& accountId);
 

@@ -111,7 +111,8 @@ int64_t LocalDbEngine::heldOutboxCount() {
 
 // ---- unsent messages held through a forced sign-out
 
-std::vector<std::string> LocalDbEngine::clearForSignOut(const std::optional<std::string>& holdOutboxOf) {
+std::vector<std::string> LocalDbEngine::clearForSignOut(const std::optional<std::string>& holdOutboxOf,
+                                                        const std::vector<std::string>& keptSnapshotPrefixes) {
   if (holdOutboxOf && !holdOutboxOf->empty()) {
     // Moved as stored (still sealed), in their replay order. A failure here must not keep the
     // account's data from being cleared below.
@@ -126,9 +127,7 @@ std::vector<std::string> LocalDbEngine::clearForSignOut(const std::optional<std:
       });
     });
   }
-  logged("clear", [&] {
-    for (const auto& table : localDbClearedTables()) db_->exec("DELETE FROM " + table);
-  });
+  logged("clear", [&] { clearTablesKeepingSnapshots(keptSnapshotPrefixes); });
   std::vector<std::string> held;
   silent(0, [&] {
     auto st = db_->prepare("SELECT id FROM held_outbox");

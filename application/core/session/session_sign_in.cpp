@@ -227,6 +227,7 @@ Task<void> SessionNotifier::finishLogout(bool localOnly, bool forgetBiometric, s
   auto api = api_;
   auto db = db_;
   AppSecureStorage* store = &storage();
+  auto kept = env().snapshotFamiliesKeptAtSignOut;
   if (!localOnly) {
     try {
       auto unregister = limitedStep(unregisterNotificationToken(), "unregisterToken");
@@ -252,7 +253,7 @@ Task<void> SessionNotifier::finishLogout(bool localOnly, bool forgetBiometric, s
       co_await std::move(del);
     }
     if (!alive.expired()) configureApi(std::nullopt, std::nullopt);
-    auto clear = limitedStep(db->clearForSignOut(std::move(holdUnsentOf)), "LocalDb clear");
+    auto clear = limitedStep(db->clearForSignOut(std::move(holdUnsentOf), std::move(kept)), "LocalDb clear");
     co_await std::move(clear);
     if (forgetBiometric) {
       auto disable = [](AppSecureStorage* store) -> Task<void> {

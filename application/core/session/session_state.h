@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -89,6 +90,9 @@ struct SessionEnvironment {
   // them no key upload happens.
   std::function<platform::Task<bool>()> mayUploadE2eKeys;
   std::function<platform::Task<void>()> uploadE2eDeviceKeys;
+  // Snapshot key families of the local database that a sign-out keeps (what the end-to-end
+  // service knows of the account's partners' keys); everything else of the account goes.
+  std::vector<std::string> snapshotFamiliesKeptAtSignOut;
   // The outbox flush after going online (none: nothing to flush).
   std::function<platform::Task<void>()> flushOutbox;
 };

@@ -28,7 +28,7 @@ void trace(const std::string& line) { g_debug("E2eService %s", line.c_str()); }
 
 Task<void> E2eAccountService::prefetchPermanentDecryptFailures(std::string conversationId) {
   followAccount();
-  for (const auto& id : E2eDecryptFailStore::load(conversationId)) permanentFailures_.insert(id);
+  for (const auto& id : E2eDecryptFailStore::load(conversationId)) permanentFailures_.emplace(id, conversationId);
   co_return;
 }
 
@@ -41,7 +41,7 @@ Task<void> E2eAccountService::hydratePermanentDecryptFailures(std::string conver
   std::vector<std::string> kept;
   for (const auto& id : stored)
     if (present.count(id)) kept.push_back(id);
-  for (const auto& id : kept) permanentFailures_.insert(id);
+  for (const auto& id : kept) permanentFailures_.emplace(id, conversationId);
   if (kept.size() < stored.size()) E2eDecryptFailStore::replace(conversationId, kept);
 }
 

@@ -3,6 +3,8 @@
 // the nonces of this account's own envelopes.
 #include <glib.h>
 
+#include <algorithm>
+
 #include "application/core/local_db/local_db.h"
 #include "application/core/data/state_inputs.h"
 #include "application/e2e/keys/x25519_key_normalization.h"
@@ -67,11 +69,17 @@ Task<void> E2eAccountService::notePublishedIdentities(std::string conversationId
   const auto stored = normalizeX25519PublicKeyB64OrNone(co_await platform::guarded(life_, std::move(sp)));
   auto& record = memory_[conversationId].record;
   const bool wasPending = record.pending();
+  const auto known = record.partnerUserId == partnerUserId ? record.identities : std::vector<std::string>{};
   if (e2eNotePublishedIdentities(record, partnerUserId, newestFirst, stored)) {
     if (record.pending() && !wasPending)
       g_debug("E2eService partner identity of %s changed; waiting for the user to look", conversationId.c_str());
+    // A key not accepted before may open what no accepted key did.
+    const bool grew = std::any_of(record.identities.begin(), record.identities.end(), [&](const std::string& id) {
+      return std::find(known.begin(), known.end(), id) == known.end();
+    });
     auto save = savePartnerRecord(conversationId);
     co_await platform::guarded(life_, std::move(save));
+    if (grew) forgetDecryptFailures(conversationId);
   }
   platform::state::notifierOf(container_, e2eIdentityChangeProvider).show(conversationId, memory_[conversationId].record);
 }

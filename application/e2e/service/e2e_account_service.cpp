@@ -118,7 +118,11 @@ E2eAccountService::E2eAccountService(platform::state::ProviderContainer& contain
       keys_(options_.storage ? *options_.storage
                              : (container.read(sessionEnvironmentProvider)->storage
                                     ? *container.read(sessionEnvironmentProvider)->storage
-                                    : appSecureStorage())) {}
+                                    : appSecureStorage())) {
+  // A sign-out ends the account's memories at once, not at the next call: what the next sign-in
+  // knows comes from what was kept.
+  accountWatch_ = container_.listen(signedInUserIdProvider, [this](const std::string*, const std::string&) { followAccount(); });
+}
 
 std::shared_ptr<ApiClient> E2eAccountService::api() const {
   // The session's client, as the chat reads it.
@@ -139,6 +143,7 @@ void E2eAccountService::followAccount() {
   lastUploadAt_.reset();
   lastForcedPublishAt_.reset();
   permanentFailures_.clear();
+  loggedFailures_.clear();
   autoEnableDecided_.clear();
   autoEnableNoKeysAt_.clear();
   memory_.clear();
@@ -216,7 +221,7 @@ Task<void> E2eAccountService::uploadDeviceKeys(bool allowIdentityReplace) {
     if (!co_await platform::guarded(life_, std::move(r))) co_return;
   }
   auto rec = keys_.reconcileLocalIdentity();
-  co_await platform::guarded(life_, std::move(rec));
+  if (co_await platform::guarded(life_, std::move(rec))) forgetDecryptFailures({});
   auto b = keys_.buildUploadBundle();
   nlohmann::ordered_json bundle = co_await platform::guarded(life_, std::move(b));
   const std::string localPub = normalizeX25519PublicKeyB64(bundle["identityPublicKey"].get<std::string>());
@@ -273,6 +278,7 @@ Task<void> E2eAccountService::publishForSendNow(bool force) {
   if (!co_await platform::guarded(life_, std::move(r))) co_return;
   auto rec = keys_.reconcileLocalIdentity();
   const bool rewritten = co_await platform::guarded(life_, std::move(rec));
+  if (rewritten) forgetDecryptFailures({});
   if (!force && !rewritten) {
     auto last = keys_.loadLastUploadedIdentity();
     auto lastPub = co_await platform::guarded(life_, std::move(last));
@@ -317,7 +323,7 @@ Task<std::vector<json>> E2eAccountService::fetchPartnerBundles(std::string userI
                                       ? std::optional<std::string>(b["identityPublicKey"].get<std::string>())
                                       : std::nullopt))
       known.insert(*n);
-  bundleCache_[userId] = {bundles, platform::clock().steadyNow()};
+  bundleCache_[userId] = {bundles, platform::clock().steadyNow(), platform::clock().wallNow()};
   co_return bundles;
 }
 
@@ -372,22 +378,6 @@ Task<void> E2eAccountService::ensureSessionUnlocked(std::string conversationId, 
   co_await platform::guarded(life_, std::move(d));
 }
 
-Task<bool> E2eAccountService::refreshSessionUnlocked(std::string conversationId) {
-  const auto partner = partnerOf(conversationId);
-  if (!partner) co_return false;
-  try {
-    auto clear = keys_.clearSession(conversationId);
-    co_await platform::guarded(life_, std::move(clear));
-    auto e = ensureSessionUnlocked(conversationId, *partner, false, false);
-    co_await platform::guarded(life_, std::move(e));
-    co_return true;
-  } catch (const platform::OwnerGone&) {
-    throw;
-  } catch (const std::exception&) {
-    co_return false;
-  }
-}
-
 Task<ordered_json> E2eAccountService::encryptEnvelope(std::string conversationId, std::string partnerUserId,
                                                       ordered_json payload) {
   auto publish = ensureKeysPublishedForSend(true);
@@ -440,227 +430,11 @@ Task<ordered_json> E2eAccountService::wrapOutgoingPayloadOrFallback(std::string 
   }
 }
 
-// ---- incoming ----
-
-bool E2eAccountService::shouldSkipDecryptRetry(const std::string& messageId) const {
-  return permanentFailures_.count(messageId) > 0;
-}
-
-void E2eAccountService::markPermanentDecryptFailure(const std::string& conversationId, const std::string& messageId) {
-  if (permanentFailures_.insert(messageId).second) E2eDecryptFailStore::mark(conversationId, messageId);
-}
-
-Task<Message> E2eAccountService::decryptIncoming(Message message, std::string conversationId) {
-  followAccount();
-  if (!message.encrypted || !message.ciphertext || !message.e2eHeader) co_return message;
-  const bool own = !meId().empty() && message.senderId == meId();
-  if (!own && permanentFailures_.count(message.id)) co_return message;
-  // As for the envelope: nothing runs into a container that is gone.
-  auto job = [this, alive = life_.lifetime(), message, conversationId]() {
-    if (alive.expired()) return platform::readyTask(message);
-    return decryptIncomingUnlocked(message, conversationId);
-  };
-  auto t = e2eConvGateFor(conversationId).run(std::move(job));
-  co_return co_await platform::guarded(life_, std::move(t));
-}
-
-Task<std::optional<std::string>> E2eAccountService::tryDecrypt(const Message& message, std::string conversationId,
-                                                               DecryptCall& call) {
-  auto k = keys_.loadSessionKey(conversationId);
-  const auto key = co_await platform::guarded(life_, std::move(k));
-  if (!key) co_return std::nullopt;
-  std::string nonce;
-  try {
-    nonce = e2eHeaderNonceB64(*message.e2eHeader);
-  } catch (const std::exception&) {
-    co_return std::nullopt;
-  }
-  E2eDecryptArgs args{*key, *message.ciphertext, nonce};
-  auto work = [args = std::move(args)] {
-    e2ecrypto::ThreadStateGuard release;
-    return e2eDecryptInIsolate(args);
-  };
-  auto w = platform::runInWorker(std::move(work));
-  const auto outcome = co_await platform::guarded(life_, std::move(w));
-  if (outcome.text) co_return outcome.text;
-  if (outcome.error && isPermanentE2eDecryptFailure(*outcome.error)) call.authFailure = true;
-  co_return std::nullopt;
-}
-
-Task<std::optional<Message>> E2eAccountService::decryptWithIdentities(Message message, std::string conversationId,
-                                                                      std::vector<std::string> candidates,
-                                                                      DecryptCall& call) {
-  auto k = keys_.loadSessionKey(conversationId);
-  const auto savedKey = co_await platform::guarded(life_, std::move(k));
-  auto p = keys_.loadPartnerIdentity(conversationId);
-  const auto savedPartner = co_await platform::guarded(life_, std::move(p));
-  auto restore = [this, conversationId, savedKey, savedPartner]() -> Task<void> {
-    if (savedKey) {
-      auto s = keys_.saveSessionKey(conversationId, *savedKey);
-      co_await platform::guarded(life_, std::move(s));
-    }
-    if (savedPartner) {
-      auto s = keys_.savePartnerIdentity(conversationId, *savedPartner);
-      co_await platform::guarded(life_, std::move(s));
-    }
-  };
-  for (const auto& candidate : candidates) {
-    try {
-      auto d = deriveSessionForIdentity(conversationId, candidate);
-      co_await platform::guarded(life_, std::move(d));
-    } catch (const platform::OwnerGone&) {
-      throw;
-    } catch (const std::exception&) {
-      continue;
-    }
-    auto attempt = tryDecrypt(message, conversationId, call);
-    auto text = co_await platform::guarded(life_, std::move(attempt));
-    if (text) {
-      try {
-        Message opened = E2eMessagePayload::applyToMessage(message, *text);
-        call.openedWith = normalizeX25519PublicKeyB64OrNone(candidate);
-        co_return opened;
-      } catch (const std::exception&) {
-      }
-    }
-    auto r = restore();
-    co_await platform::guarded(life_, std::move(r));
-  }
-  auto r = restore();
-  co_await platform::guarded(life_, std::move(r));
-  co_return std::nullopt;
-}
-
-Task<Message> E2eAccountService::decryptIncomingUnlocked(Message message, std::string conversationId) {
-  DecryptCall call;
-  const std::string me = meId();
-  const bool own = !me.empty() && message.senderId == me;
-  if (!own) {
-    auto reflected = isReflectedEnvelope(message, conversationId);
-    if (co_await platform::guarded(life_, std::move(reflected))) {
-      // Never the partner's words: not shown, never tried again.
-      trace("refused a reflected own envelope in " + conversationId);
-      markPermanentDecryptFailure(conversationId, message.id);
-      raiseE2eSenderWarning(container_, conversationId, E2eSenderWarningKind::reflected);
-      co_return message;
-    }
-  }
-  {
-    auto attempt = tryDecrypt(message, conversationId, call);
-    auto text = co_await platform::guarded(life_, std::move(attempt));
-    std::optional<Message> opened;
-    if (text) {
-      try {
-        opened = E2eMessagePayload::applyToMessage(message, *text);
-      } catch (const std::exception&) {
-      }
-    }
-    if (opened) {
-      auto sp = keys_.loadPartnerIdentity(conversationId);
-      const auto storedPartner = normalizeX25519PublicKeyB64OrNone(co_await platform::guarded(life_, std::move(sp)));
-      auto note = noteOpened(message, conversationId, own, storedPartner);
-      co_await platform::guarded(life_, std::move(note));
-      co_return std::move(*opened);
-    }
-  }
-  std::optional<std::string> partner;
-  if (!me.empty()) partner = own ? partnerOf(conversationId) : std::optional<std::string>(message.senderId);
-  if (!partner) co_return message;
-  std::vector<json> bundles;
-  bool bundlesKnown = false;
-  const auto askedAt = platform::clock().steadyNow();
-  try {
-    auto f = fetchPartnerBundles(*partner);
-    bundles = co_await platform::guarded(life_, std::move(f));
-    bundlesKnown = true;
-  } catch (const platform::OwnerGone&) {
-    throw;
-  } catch (const std::exception&) {
-  }
-  const json& header = *message.e2eHeader;
-  const auto headerPartner = optText(header, "partnerIdentity");
-  auto headerSender = optText(header, "senderIdentity");
-  bool refusedSender = false;
-  if (!own && headerSender) {
-    // A sender identity the partner never published to this device (nor one stored for this
-    // chat) would let anybody who knows our public key pose as the partner. What the partner
-    // published in earlier runs is remembered (e2e_account_memory.cpp).
-    auto sp = keys_.loadPartnerIdentity(conversationId);
-    const auto stored = normalizeX25519PublicKeyB64OrNone(co_await platform::guarded(life_, std::move(sp)));
-    auto loadRecord = loadPartnerRecord(conversationId);
-    co_await platform::guarded(life_, std::move(loadRecord));
-    const auto claimed = normalizeX25519PublicKeyB64OrNone(headerSender);
-    auto unknown = [&] {
-      return claimed && !knownPartnerIdentities_[*partner].count(*claimed) && claimed != stored &&
-             !memory_[conversationId].record.knows(*claimed);
-    };
-    const auto cached = bundleCache_.find(*partner);
-    const bool fromCache = cached != bundleCache_.end() && cached->second.fetchedAt < askedAt;
-    if (bundlesKnown && fromCache && unknown()) {
-      // The cached bundles may predate the partner's publish (a chat opened before the partner
-      // had keys): the server is asked once more before the claim is judged.
-      try {
-        auto f = fetchPartnerBundles(*partner, true);
-        bundles = co_await platform::guarded(life_, std::move(f));
-      } catch (const platform::OwnerGone&) {
-        throw;
-      } catch (const std::exception&) {
-        bundlesKnown = false;
-      }
-    }
-    if (unknown()) {
-      headerSender.reset();
-      // Without the partner's bundles the claim cannot be judged now: skipped, not condemned.
-      if (bundlesKnown) {
-        trace("refused sender identity " + e2eDebugPubHint(claimed) + " in " + conversationId);
-        refusedSender = true;
-        call.authFailure = true;
-      }
-    }
-  }
-  if (bundlesKnown && !bundles.empty()) {
-    auto note = notePublishedIdentities(conversationId, *partner, bundles);
-    co_await platform::guarded(life_, std::move(note));
-  }
-  const auto candidates = e2ePartnerIdentitiesToTry(bundles, headerPartner, own, headerSender);
-  if (candidates.empty()) {
-    if (refusedSender) raiseE2eSenderWarning(container_, conversationId, E2eSenderWarningKind::unknownKey);
-    if (call.authFailure && !own) markPermanentDecryptFailure(conversationId, message.id);
-    co_return message;
-  }
-  try {
-    auto pub = ensureKeysPublishedForSend(false);
-    co_await platform::guarded(life_, std::move(pub));
-  } catch (const platform::OwnerGone&) {
-    throw;
-  } catch (const std::exception&) {
-  }
-  std::optional<Message> opened;
-  {
-    auto d = decryptWithIdentities(message, conversationId, candidates, call);
-    opened = co_await platform::guarded(life_, std::move(d));
-  }
-  if (!opened) {
-    auto r = refreshSessionUnlocked(conversationId);
-    if (co_await platform::guarded(life_, std::move(r))) {
-      auto d = decryptWithIdentities(message, conversationId, candidates, call);
-      opened = co_await platform::guarded(life_, std::move(d));
-    }
-  }
-  if (opened) {
-    // Opened by a published key although the header named another: shown, with the warning.
-    auto note = noteOpened(message, conversationId, own, call.openedWith);
-    co_await platform::guarded(life_, std::move(note));
-    co_return std::move(*opened);
-  }
-  if (refusedSender) raiseE2eSenderWarning(container_, conversationId, E2eSenderWarningKind::unknownKey);
-  if (call.authFailure) markPermanentDecryptFailure(conversationId, message.id);
-  co_return message;
-}
-
 Task<void> E2eAccountService::importIdentityFromTransfer(Bytes seed) {
   auto imp = keys_.importIdentity(std::move(seed));
   co_await platform::guarded(life_, std::move(imp));
+  // What no key of the old identity opened may open under the new one.
+  forgetDecryptFailures({});
   // The journal's key follows the identity, whatever the publish below does.
   notifyJournalIdentityChanged(container_);
   platform::state::notifierOf(container_, e2eKeyNicknameStatusProvider).clearSnooze();

@@ -5,11 +5,13 @@
 // never be opened, switches a conversation's encryption and gives the safety number. Installed
 // in `e2eServiceProvider` by the e2e feature; the chat core reaches it only through E2eService.
 //
-// Incoming messages are accepted from a header `senderIdentity` only when it is one of the
-// partner's published identities (current or cached bundles, or kept from earlier runs) or the
-// identity stored for the conversation; anything else is refused like a wrong key (and raises the
-// key-mismatch warning). A partner's message that is one of this account's own envelopes sent
-// back is refused. A change of the partner's published identity waits to be looked at.
+// Incoming messages open only under the partner's identities this device accepts: the ones the
+// partner published (current or cached bundles, or kept from earlier runs) and the identity
+// stored for the conversation. The key a header names (the partner's `senderIdentity`, or the
+// `partnerIdentity` of an own message) is taken only when it is one of them; anything else is
+// refused like a wrong key (and raises the key-mismatch warning). A partner's message that is one
+// of this account's own envelopes sent back is refused. A change of the partner's published
+// identity waits to be looked at.
 #include <memory>
 #include <chrono>
 #include <functional>
@@ -27,6 +29,7 @@
 #include "application/e2e/service/e2e_partner_memory.h"
 #include "platform/async/guarded.h"
 #include "platform/async/single_flight.h"
+#include "platform/async/subscription.h"
 #include "platform/async/task.h"
 #include "platform/state/provider_container.h"
 
@@ -137,10 +140,11 @@ class E2eAccountService : public E2eService {
   struct BundleCacheEntry {
     std::vector<nlohmann::json> bundles;
     std::chrono::steady_clock::time_point fetchedAt;
+    std::chrono::system_clock::time_point fetchedWall;  // to compare with a message's time
   };
   struct DecryptCall {
-    bool authFailure = false;
-    std::optional<std::string> openedWith;  // the normalised partner identity whose session opened it
+    bool authFailure = false;               // some key was tried and refused by the tag
+    std::optional<std::string> unreadable;  // a key opened it, but not to a payload this build reads
   };
   // What the local database keeps of one conversation (e2e_account_memory.cpp).
   struct ConversationMemory {
@@ -167,14 +171,18 @@ class E2eAccountService : public E2eService {
   // about to fail); the decrypt retries keep to the cache.
   platform::Task<void> ensureSessionUnlocked(std::string conversationId, std::string partnerUserId, bool force,
                                              bool askWhenNone);
-  platform::Task<bool> refreshSessionUnlocked(std::string conversationId);
   platform::Task<nlohmann::ordered_json> encryptEnvelope(std::string conversationId, std::string partnerUserId,
                                                          nlohmann::ordered_json payload);
+  // e2e_account_incoming.cpp: the partner identities this device accepts in the conversation, the
+  // open under one key (on a worker), the key of one identity, and what a failure leaves.
   platform::Task<Message> decryptIncomingUnlocked(Message message, std::string conversationId);
-  platform::Task<std::optional<std::string>> tryDecrypt(const Message& message, std::string conversationId,
-                                                        DecryptCall& call);
-  platform::Task<std::optional<Message>> decryptWithIdentities(Message message, std::string conversationId,
-                                                               std::vector<std::string> candidates, DecryptCall& call);
+  platform::Task<std::set<std::string>> acceptedPartnerIdentities(std::string conversationId, std::string partnerUserId);
+  platform::Task<std::optional<Message>> openWithKey(const Message& message, e2ecrypto::Bytes key, DecryptCall& call);
+  e2ecrypto::Bytes keyFor(const E2eIdentityRecord& own, const std::string& partnerIdentity);
+  void logDecryptFailure(const std::string& conversationId, const std::string& messageId, const char* reason);
+  // The remembered failures of one conversation (all when empty) may open now: the keys they were
+  // tried with changed. Open chats are told to try them again.
+  void forgetDecryptFailures(const std::string& conversationId);
   platform::Task<void> syncUnlocked(std::string conversationId);
 
   // The conversation memory, loaded from the local database once per run.
@@ -205,7 +213,14 @@ class E2eAccountService : public E2eService {
   std::map<std::string, ConversationMemory> memory_;
   std::optional<std::chrono::steady_clock::time_point> lastUploadAt_;
   std::optional<std::chrono::steady_clock::time_point> lastForcedPublishAt_;
-  std::set<std::string> permanentFailures_;
+  // Messages no accepted key opens, by id, with their conversation: not tried again until the
+  // keys of that conversation (or this device's identity) change.
+  std::map<std::string, std::string> permanentFailures_;
+  // Failure reasons logged in this run, once per message and reason.
+  std::set<std::string> loggedFailures_;
+  // Conversation keys derived from this device's identity and a partner identity, by both.
+  std::map<std::string, e2ecrypto::Bytes> derivedKeys_;
+  platform::Subscription accountWatch_;
   // Automatic enabling: the conversations where it reached a decision (enabled, a bot, no
   // partner, a refusal), and when the others last found the partner without keys.
   std::set<std::string> autoEnableDecided_;

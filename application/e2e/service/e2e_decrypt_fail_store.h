@@ -9,7 +9,9 @@
 namespace vantrel::E2eDecryptFailStore {
 
 inline constexpr const char* kPrefix = "e2e_decrypt_fail_";
-inline constexpr const char* kClearedFlag = "e2e_decrypt_fail_cleared_ownmsg_v1";
+// Lists written before a failure was bound to the keys it was tried with (and lifted when they
+// change) may hold messages that open now: they are dropped once.
+inline constexpr const char* kClearedFlag = "e2e_decrypt_fail_cleared_v2";
 
 // Ids in stored order (empty when none or unreadable).
 std::vector<std::string> load(const std::string& conversationId);

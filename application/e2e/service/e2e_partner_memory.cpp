@@ -111,6 +111,11 @@ std::string e2eOwnNoncesKey(const std::string& accountId, const std::string& con
   return "e2e_own_nonces:" + accountId + ":" + conversationId;
 }
 
+std::vector<std::string> e2eKeptSnapshotFamilies() {
+  auto family = [](const std::string& key) { return key.substr(0, key.find(':') + 1); };
+  return {family(e2ePartnerRecordKey("", "")), family(e2eOwnNoncesKey("", ""))};
+}
+
 void E2eIdentityChangeNotifier::show(const std::string& conversationId, const E2ePartnerRecord& record) {
   auto next = state();
   if (record.pending())

@@ -51,6 +51,10 @@ std::optional<std::string> e2eCanonicalHeaderNonce(const nlohmann::json& header)
 // Snapshot keys of the local database, per signed-in account and conversation.
 std::string e2ePartnerRecordKey(const std::string& accountId, const std::string& conversationId);
 std::string e2eOwnNoncesKey(const std::string& accountId, const std::string& conversationId);
+// Their key families ("e2e_partner_keys:", "e2e_own_nonces:"): a sign-out and the storage
+// screen's wipe keep them, as the keyring keeps the session keys, so history that comes back
+// from the server opens under the partner's earlier keys too.
+std::vector<std::string> e2eKeptSnapshotFamilies();
 
 // The conversations whose partner's published identity changed and was not looked at yet: the
 // chat shows the notice and keeps its lock badge off.

@@ -11,6 +11,7 @@
 #include "application/e2e/keys/identity_journal_port.h"
 #include "application/e2e/media/e2e_private_files.h"
 #include "application/e2e/service/e2e_account_service.h"
+#include "application/e2e/service/e2e_partner_memory.h"
 
 namespace vantrel {
 
@@ -51,6 +52,16 @@ E2eAccountService& installE2eAccountService(platform::state::ProviderContainer& 
   return *service;
 }
 
+void installE2eSessionHooks(platform::state::ProviderContainer& container) {
+  installE2eAccountService(container);
+  // The session's background key upload after a sign-in.
+  SessionEnvironment env = *container.read(sessionEnvironmentProvider);
+  env.mayUploadE2eKeys = [&container] { return installE2eAccountService(container).refreshKeyNicknameStatus(); };
+  env.uploadE2eDeviceKeys = [&container] { return installE2eAccountService(container).uploadDeviceKeys(false); };
+  env.snapshotFamiliesKeptAtSignOut = e2eKeptSnapshotFamilies();
+  setInput(container, sessionEnvironmentProvider, std::move(env));
+}
+
 void registerE2eSyncFeature(FeatureRegistry& r) {
   // Decrypted media of an earlier run or account never outlives its start or sign-out.
   r.addSignedInWork({.begin = [] {}, .end = clearPrivateFilesQuietly});
@@ -63,11 +74,7 @@ void registerE2eSyncFeature(FeatureRegistry& r) {
     // An imported identity drops the journal key; a linked device syncs its journal at once.
     identityJournalPort() = {.onIdentityChanged = journalOnIdentityChanged,
                              .forceSync = [](platform::state::ProviderContainer& c) { forceJournalSync(c).detach(); }};
-    // The session's background key upload after a sign-in.
-    SessionEnvironment env = *container.read(sessionEnvironmentProvider);
-    env.mayUploadE2eKeys = [&container] { return installE2eAccountService(container).refreshKeyNicknameStatus(); };
-    env.uploadE2eDeviceKeys = [&container] { return installE2eAccountService(container).uploadDeviceKeys(false); };
-    setInput(container, sessionEnvironmentProvider, std::move(env));
+    installE2eSessionHooks(container);
   });
   r.addServiceWatch("e2eConversationSyncProvider", ServiceWatchScope::signedIn, watchConversationFlags);
   // Declared app-wide so an open device-link screen hears it (E2eLinkVaultService::onChanged).

@@ -18,5 +18,8 @@ void registerE2eSyncFeature(FeatureRegistry& registry);
 
 // The container's service, installed on first call.
 E2eAccountService& installE2eAccountService(platform::state::ProviderContainer& container);
+// What the session asks of the service, as the start-up installs it: the key upload after a
+// sign-in and the partner keys a sign-out keeps. Installs the service.
+void installE2eSessionHooks(platform::state::ProviderContainer& container);
 
 }  // namespace vantrel

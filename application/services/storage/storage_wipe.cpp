@@ -38,13 +38,6 @@ platform::Task<void> postNoBody(platform::state::ProviderContainer& c, const cha
   co_await std::move(call);
 }
 
-// "family:account:conversation" -> "family:"
-std::string keyFamily(const std::string& key) { return key.substr(0, key.find(':') + 1); }
-
-std::vector<std::string> keptSnapshotFamilies() {
-  return {keyFamily(e2ePartnerRecordKey("", "")), keyFamily(e2eOwnNoncesKey("", ""))};
-}
-
 constexpr const char* kRestoreAllPath = "/api/conversations/restore-all-for-me";
 constexpr const char* kEmptyAllPath = "/api/conversations/empty-all-for-me";
 
@@ -84,7 +77,7 @@ platform::Task<void> wipeLocalData(platform::state::ProviderContainer& c) {
     // The partners' published keys and this side's sent nonces stay with the session keys in
     // the keyring: history that comes back from the server opens with them, and the
     // confirmation promises the encryption keys are kept.
-    auto cleared = db->clearKeepingSnapshots(keptSnapshotFamilies());
+    auto cleared = db->clearKeepingSnapshots(e2eKeptSnapshotFamilies());
     co_await std::move(cleared);
     auto vacuumed = db->vacuum();
     co_await std::move(vacuumed);

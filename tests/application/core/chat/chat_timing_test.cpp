@@ -99,7 +99,10 @@ class ScriptedE2e : public vantrel::E2eService {
   bool shouldSkipDecryptRetry(const std::string& id) const override { return id == permanent; }
 };
 
-TEST_F(ChatTimingTest, UndecryptedMessagesAreRetriedOnePerPass800msApart) {
+// Every pass tries all the sealed messages, so one that never opens holds up none of the others;
+// while a pass opens nothing the next comes later (800 ms, doubling). A message the service holds
+// as unopenable is left alone until its keys change, and then tried at once.
+TEST_F(ChatTimingTest, UndecryptedMessagesAreRetriedTogetherAndLessOftenWhileNothingOpens) {
   signIn();
   const auto conv = newGroup();
   auto e2e = std::make_shared<ScriptedE2e>();
@@ -118,7 +121,8 @@ TEST_F(ChatTimingTest, UndecryptedMessagesAreRetriedOnePerPass800msApart) {
   };
   peerSends("never");
   ASSERT_TRUE(pumpUntil([&] { return state(conv).messages.size() == 1; }));
-  e2e->permanent = state(conv).messages[0].id;  // recorded as a permanent failure
+  const auto neverId = state(conv).messages[0].id;
+  e2e->permanent = neverId;  // held as unopenable
   peerSends("other");
   peerSends("late");
   ASSERT_TRUE(pumpUntil([&] { return state(conv).messages.size() == 3; }));
@@ -127,22 +131,31 @@ TEST_F(ChatTimingTest, UndecryptedMessagesAreRetriedOnePerPass800msApart) {
   EXPECT_FALSE(state(conv).messages[0].text.has_value());
   EXPECT_TRUE(c.decryptRetryPending());
 
-  // "late" (newest) was tried twice on arrival; each 800 ms pass handles only it until it opens.
+  // Both were tried twice on arrival; the first pass tries both, and "other" opens.
   step(clock, 800ms);
   EXPECT_EQ(e2e->attempts[lateId], 3);
-  EXPECT_EQ(e2e->attempts[otherId], 2);
+  EXPECT_EQ(e2e->attempts[otherId], 3);
+  EXPECT_EQ(state(conv).messages[1].text, "opened other");
   step(clock, 800ms);
   EXPECT_EQ(state(conv).messages[0].text, "opened late");
-  EXPECT_FALSE(state(conv).messages[1].text.has_value());
-  step(clock, 800ms);
-  EXPECT_EQ(state(conv).messages[1].text, "opened other");
   step(clock, 5s);
-  EXPECT_FALSE(c.decryptRetryPending());  // only the permanent failure is left: no more passes
-  EXPECT_EQ(e2e->attempts[e2e->permanent], 2);
+  EXPECT_FALSE(c.decryptRetryPending());  // only the held one is left: no more passes
+  EXPECT_EQ(e2e->attempts[neverId], 2);
   ASSERT_TRUE(pumpUntil([&] {
     auto row = platform::blockOn(db_->loadMessageById(lateId));
     return row && row->value("text", "") == "opened late";
   }));
+
+  // Its keys changed: tried at once, then after 1.6 s and 3.2 s while it does not open.
+  e2e->permanent.clear();
+  platform::state::notifierOf(*container_, vantrel::e2eDecryptKeysChangedProvider).bump();
+  ASSERT_TRUE(pumpUntil([&] { return e2e->attempts[neverId] == 3; }));
+  const std::pair<std::chrono::milliseconds, int> schedule[] = {{1500ms, 3}, {200ms, 4}, {3000ms, 4}, {300ms, 5}};
+  for (const auto& [span, attempts] : schedule) {
+    step(clock, span);
+    EXPECT_EQ(e2e->attempts[neverId], attempts);
+  }
+  EXPECT_TRUE(c.decryptRetryPending());
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "application/services/media/cache/media_cache.h"
 #include "application/services/media/cache/sent_media_preview.h"
 #include "application/widgets/bubbles/bubble_image_store.h"
+#include "support/log_capture.h"
 #include "support/scoped_app_uploader.h"
 #include "tests/application/core/chat/chat_fixture.h"
 
@@ -40,6 +41,9 @@ class E2eChatTest : public ChatTest {
     const std::string peer = userIdOf("demo2@example.com", token_);
     partnerId_ = peer;
     conv_ = server_->call("POST", "/api/conversations/direct", {{"userId", peer}}, token_)["conversation"]["id"];
+    // The suite's one direct chat starts empty: what an earlier test forged there is not this
+    // test's history (the chat opens every message it loads).
+    server_->call("POST", "/api/dev/chat/clear-history", {{"conversationId", conv_}});
     // The partner publishes a key this test holds.
     auto login = server_->login("demo2@example.com");
     partnerToken_ = login["accessToken"].get<std::string>();
@@ -207,6 +211,52 @@ TEST_F(E2eChatTest, OwnEnvelopesSentBackUnderThePartnersNameAreRefused) {
   restartApp();
   open(conv_);
   refused(variants[0]);
+}
+
+// The server posts a message under this account's name, sealed for this account by a key of its
+// own that it names as the partner's: it would open, as this account's own words. It is refused
+// as the partner's forgeries are, the reason logged without the key or the text, and its key does
+// not become the chat's: a message sealed with it under the partner's name opens no more. This
+// account's own words, sealed for the partner's published key, still open.
+TEST_F(E2eChatTest, AnOwnMessageSealedForAKeyThePartnerNeverPublishedIsRefused) {
+  auto& c = open(conv_);
+  ASSERT_TRUE(platform::blockOn(c.send({{"type", "text"}, {"text", "mine indeed"}}, true)));
+  std::string mine;
+  for (const auto& m : state(conv_).messages)
+    if (m.text == "mine indeed" && !m.pending) mine = m.id;
+  LogCapture log;
+  const auto stranger = e2ecrypto::x25519Generate();
+  const std::string strangerKey = e2ecrypto::base64Encode(stranger.publicKey);
+  auto sealedByStranger = [&](const std::string& text) {
+    const Bytes key = e2ecrypto::x25519SharedSecret(stranger.privateKey, ownPublicKey());
+    const Bytes nonce = e2ecrypto::randomBytes(12);
+    const std::string inner = vantrel::E2eMessagePayload::encode(json{{"type", "text"}, {"text", text}});
+    const Bytes sealed = e2ecrypto::aesGcmSeal(key, nonce, reinterpret_cast<const uint8_t*>(inner.data()), inner.size());
+    return std::make_pair(e2ecrypto::base64Encode(sealed), e2ecrypto::base64Encode(nonce));
+  };
+  const auto [forged, forgedNonce] = sealedByStranger("words never written here");
+  const json asMine = {{"conversationId", conv_}, {"type", "text"}, {"encrypted", true}, {"ciphertext", forged},
+                       {"e2eHeader", {{"v", 1}, {"nonce", forgedNonce}, {"senderIdentity", e2ecrypto::base64Encode(ownPublicKey())},
+                                      {"partnerIdentity", strangerKey}}}};
+  const std::string id = server_->call("POST", "/api/conversations/" + conv_ + "/messages", asMine, token_)["message"]["id"];
+  ASSERT_TRUE(pumpUntil([&] { return listed(id) && e2e().shouldSkipDecryptRetry(id); })) << "not refused";
+  EXPECT_NE(shownText(id), "words never written here");
+  EXPECT_EQ(warning(), vantrel::E2eSenderWarningKind::unknownKey);
+
+  const auto [next, nextNonce] = sealedByStranger("nor these");
+  const std::string follow = partnerPosts(next, {{"v", 1}, {"nonce", nextNonce}, {"senderIdentity", e2ecrypto::base64Encode(partner_.publicKey)}});
+  ASSERT_TRUE(pumpUntil([&] { return listed(follow) && e2e().shouldSkipDecryptRetry(follow); })) << "not refused";
+  EXPECT_NE(shownText(follow), "nor these");
+
+  EXPECT_TRUE(log.mentions("E2E: message " + id + " in " + conv_ + " not opened"));
+  for (const auto& line : log.lines) {
+    EXPECT_EQ(line.find(strangerKey.substr(0, 12)), std::string::npos) << line;
+    EXPECT_EQ(line.find("never written"), std::string::npos) << line;
+  }
+  restartApp();
+  EXPECT_EQ(platform::blockOn(e2e().decryptIncoming(vantrel::Message::fromJson(serverCopy(mine)), conv_)).text, "mine indeed");
+  EXPECT_NE(platform::blockOn(e2e().decryptIncoming(vantrel::Message::fromJson(serverCopy(id)), conv_)).text,
+            "words never written here");
 }
 
 // A partner who has published two keys seals with the newer one but names the older one: the

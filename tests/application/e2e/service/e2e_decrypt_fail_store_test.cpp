@@ -28,7 +28,7 @@ class E2eDecryptFailStoreTest : public ::testing::Test {
 TEST_F(E2eDecryptFailStoreTest, FirstUseDropsOldListsOnce) {
   prefs_->setString("e2e_decrypt_fail_c1", R"(["old"])");
   EXPECT_TRUE(Store::load("c1").empty());
-  EXPECT_EQ(prefs_->getBool("e2e_decrypt_fail_cleared_ownmsg_v1"), true);
+  EXPECT_EQ(prefs_->getBool(Store::kClearedFlag), true);
   prefs_->setString("e2e_decrypt_fail_c1", R"(["kept"])");
   EXPECT_EQ(Store::load("c1"), Ids{"kept"});
 }

@@ -45,11 +45,13 @@ class E2eLatePartnerTest : public ChatTest {
     return *service;
   }
 
-  // The direct chat of Demo One and Demo Two, switched off.
+  // The direct chat of Demo One and Demo Two, switched off, without what earlier tests wrote
+  // there (the chat opens every message it loads, and would ask for keys of those).
   std::string directChatInTheClear() {
     partnerId_ = userIdOf("demo2@example.com", token_);
     const std::string conv =
         server_->call("POST", "/api/conversations/direct", {{"userId", partnerId_}}, token_)["conversation"]["id"];
+    server_->call("POST", "/api/dev/chat/clear-history", {{"conversationId", conv}});
     server_->call("POST", "/api/dev/chat/e2e", {{"conversationId", conv}, {"on", false}});
     platform::blockOn(platform::state::notifierOf(*container_, vantrel::conversationsProvider).refreshList());
     EXPECT_TRUE(pumpUntil([&] {
