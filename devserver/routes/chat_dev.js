@@ -152,6 +152,23 @@ module.exports = function (app, ctx) {
     res.json(op(user.id, b.payload && typeof b.payload === 'object' ? b.payload : {}));
   });
 
+  // {conversationId, email|userId, count, text}: that member sends `count` text messages
+  // "<text> 1" .. "<text> <count>" at once, each stored and pushed as a real send is (a burst).
+  app.post('/api/dev/chat/burst', (req, res) => {
+    const b = req.body || {};
+    const who = memberOf(b, res);
+    if (!who) return;
+    const count = Math.max(0, Math.min(Number.parseInt(b.count, 10) || 0, 5000));
+    const text = typeof b.text === 'string' ? b.text : 'burst';
+    const ids = [];
+    for (let n = 1; n <= count; n += 1) {
+      const r = ops['message:send'](who.user.id, { conversationId: who.conv.id, type: 'text', text: `${text} ${n}` });
+      if (!r.ok) return res.status(400).json({ error: r.error, sent: ids.length });
+      ids.push(r.message.id);
+    }
+    res.json({ ids });
+  });
+
   // The live location sessions: id, sharer, message, update count, last update payload, stopped.
   app.get('/api/dev/live-locations', (req, res) => {
     const out = [];

@@ -63,7 +63,8 @@ module.exports = function (app, ctx) {
     res.json({ ok: true });
   });
 
-  // Dev hooks (tests only): a slot's state and its expiry moved; the stores emptied.
+  // Dev hooks (tests only): a slot's state, its expiry moved or its picture replaced; the stores
+  // emptied.
   app.get('/api/dev/e2e/link-vault', (req, res) => {
     const user = store.userByEmail(String(req.query.email || ''));
     const s = user ? slots.get(user.id) : null;
@@ -72,6 +73,13 @@ module.exports = function (app, ctx) {
   app.post('/api/dev/e2e/link-vault', (req, res) => {
     const b = req.body || {};
     const user = store.userByEmail(String(b.email || ''));
+    // {pictureB64}: the slot holds these bytes as its picture (made when there is none), as if
+    // another device had sent them; with nothing else set it lives the usual time.
+    if (user && typeof b.pictureB64 === 'string') {
+      const now = Date.now();
+      slots.set(user.id, { png: Buffer.from(b.pictureB64, 'base64'), fileName: 'link-code.png', contentType: 'image/png', uploadedAt: now, expiresAt: now + linkVaultLifeMs });
+      ctx.emitToUsers([user.id], 'e2e:link-vault:changed', {});
+    }
     const s = user ? slots.get(user.id) : null;
     if (!s) return res.status(404).json({ error: 'No slot.' });
     if (typeof b.expiresInMs === 'number') s.expiresAt = Date.now() + b.expiresInMs;

@@ -5,7 +5,9 @@
 // socket of the account.
 // Dev hooks: POST /api/dev/settings-sync/fail {status, error, method} makes the caller's next PUT
 // (or GET with method "GET") answer once with that status and body; POST /api/dev/settings-sync/slow {ms} holds the caller's
-// next PUT that long; DELETE /api/dev/settings-sync drops the caller's snapshot.
+// next PUT that long; DELETE /api/dev/settings-sync drops the caller's snapshot; POST
+// /api/dev/settings-sync/snapshot {snapshot} stores the caller's snapshot exactly as given (no
+// label trimming, any payload; `updatedAt` now unless given) and pushes it like an upload.
 module.exports = function (app, ctx) {
   const { auth } = ctx;
   const snapshots = new Map(); // user id -> snapshot
@@ -66,6 +68,15 @@ module.exports = function (app, ctx) {
     const method = b.method === 'GET' ? 'GET' : 'PUT';
     failNext.set(`${method} ${req.user.id}`, { status: Number(b.status) || 500, error: b.error });
     res.json({ ok: true });
+  });
+
+  app.post('/api/dev/settings-sync/snapshot', auth.required, (req, res) => {
+    const given = (req.body || {}).snapshot;
+    if (!given || typeof given !== 'object' || Array.isArray(given)) return res.status(400).json({ error: 'snapshot must be an object.' });
+    const snapshot = { updatedAt: new Date().toISOString(), ...given };
+    snapshots.set(req.user.id, snapshot);
+    ctx.emitToUsers([req.user.id], 'settings_sync_updated', { snapshot });
+    res.json({ snapshot });
   });
 
   app.delete('/api/dev/settings-sync', auth.required, (req, res) => {

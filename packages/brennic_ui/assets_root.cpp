@@ -30,6 +30,7 @@ bool reduceMotion() {
 #include "platform/async/guarded.h"
 #include "platform/async/task.h"
 #include "platform/async/worker_pool.h"
+#include "platform/image/picture_decode.h"
 
 namespace brennic_ui {
 
@@ -39,7 +40,7 @@ platform::Task<void> decode(std::string path, int px, std::weak_ptr<void> alive,
                             std::function<void(Glib::RefPtr<Gdk::Pixbuf>)> done) {
   auto job = [path, px]() -> Glib::RefPtr<Gdk::Pixbuf> {
     try {
-      return Gdk::Pixbuf::create_from_file(path, px, px, true);
+      return platform::image::pictureFromFile(path, px, px);
     } catch (const Glib::Error& e) {
       g_warning("Picture %s: %s", path.c_str(), e.what().c_str());
       return {};

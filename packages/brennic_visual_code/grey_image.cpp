@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/image/pixbuf_decode.h"
+
 namespace brennic_visual_code {
 
 GreyImage greyFromPixels(const uint8_t* data, int width, int height, int stride, int channels) {
@@ -34,21 +36,17 @@ GreyImage greyFromPixels(const uint8_t* data, int width, int height, int stride,
 
 std::optional<GreyImage> decodePictureToGrey(const std::vector<uint8_t>& bytes) {
   if (bytes.empty()) return std::nullopt;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  GError* error = nullptr;
-  bool ok = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &error);
-  if (error) g_clear_error(&error);
-  ok = gdk_pixbuf_loader_close(loader, &error) && ok;
-  if (error) g_clear_error(&error);
-  GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  // Through the bounded decoder: a picked file or the vault's picture may name gigapixels.
+  GdkPixbuf* pixbuf = platform::image::decodeBytes(bytes.data(), bytes.size());
+  if (!pixbuf) return std::nullopt;
   std::optional<GreyImage> out;
-  if (pixbuf && gdk_pixbuf_get_bits_per_sample(pixbuf) == 8) {
+  if (gdk_pixbuf_get_bits_per_sample(pixbuf) == 8) {
     GreyImage g = greyFromPixels(gdk_pixbuf_read_pixels(pixbuf), gdk_pixbuf_get_width(pixbuf),
                                  gdk_pixbuf_get_height(pixbuf), gdk_pixbuf_get_rowstride(pixbuf),
                                  gdk_pixbuf_get_n_channels(pixbuf));
     if (g.width > 0) out = std::move(g);
   }
-  g_object_unref(loader);
+  g_object_unref(pixbuf);
   return out;
 }
 

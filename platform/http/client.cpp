@@ -21,6 +21,7 @@
 #include "platform/http/held_body.h"
 #include "platform/http/held_body_stream.h"
 #include "platform/http/multipart_stream.h"
+#include "platform/http/path_segment.h"
 #include "platform/http/send_progress.h"
 
 namespace platform::http {
@@ -482,6 +483,12 @@ Task<Response> transport(const std::shared_ptr<Client::Impl>& impl, const Reques
     return task;
   }
   const std::string url = request.fullUrl();
+  // A path of a server's or a peer's choosing would otherwise be resolved to another one, with
+  // whatever credential the request carries.
+  if (hasDotSegment(url)) {
+    ex->fail(FailureKind::unknown, "The request URL has a dot segment");
+    return task;
+  }
   ex->msg = soup_message_new(methodName(request.method), url.c_str());
   if (!ex->msg) {
     ex->fail(FailureKind::unknown, "Invalid request URL");

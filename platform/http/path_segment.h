@@ -16,4 +16,10 @@ class InvalidPathSegment : public std::invalid_argument {
 // Whether pathSegment takes `value` (for callers that cannot throw, such as a widget's build).
 bool isPathSegmentValue(std::string_view value);
 
+// Whether the path of `url` (an absolute URL, or a path with its query) has a "." or ".."
+// segment, written out or escaped ("%2e", any case). The URL parser resolves them, so
+// "/api/media/files/../../auth/logout" would be fetched as "/api/auth/logout"; the client refuses
+// such a request before it is sent.
+bool hasDotSegment(std::string_view url);
+
 }  // namespace platform::http

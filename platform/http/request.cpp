@@ -86,6 +86,34 @@ std::string pathSegment(std::string_view value) {
 
 bool isPathSegmentValue(std::string_view value) { return !value.empty() && value != "." && value != ".."; }
 
+bool hasDotSegment(std::string_view url) {
+  std::size_t start = 0;
+  if (const auto scheme = url.find("://"); scheme != std::string_view::npos && url.find_first_of("/?#") > scheme) {
+    start = url.find_first_of("/?#", scheme + 3);
+    if (start == std::string_view::npos) return false;
+  }
+  const std::string_view path = url.substr(start, url.find_first_of("?#", start) - start);
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    const std::size_t end = std::min(path.find('/', at), path.size());
+    // The segment with "%2e" read as the dot it stands for; any other character makes it no dot.
+    std::size_t dots = 0, i = at;
+    while (i < end) {
+      if (path[i] == '.') {
+        i += 1;
+      } else if (path[i] == '%' && i + 2 < end && path[i + 1] == '2' && (path[i + 2] == 'e' || path[i + 2] == 'E')) {
+        i += 3;
+      } else {
+        break;
+      }
+      ++dots;
+    }
+    if (i == end && (dots == 1 || dots == 2)) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
 bool Request::extraIsTrue(const std::string& key) const {
   if (!extras.is_object()) return false;
   auto it = extras.find(key);

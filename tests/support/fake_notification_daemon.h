@@ -52,6 +52,8 @@ struct FakeNotificationDaemon {
   std::vector<guint32> closed;
   // When set, only this process's calls count: other test processes on a shared bus notify too.
   guint32 onlyPid = 0;
+  // What GetCapabilities answers ("body-markup": bodies are read as markup).
+  std::vector<std::string> capabilities = {"actions", "body", "sound"};
 
   explicit FakeNotificationDaemon(const std::string& address) {
     bus = g_dbus_connection_new_for_address_sync(
@@ -133,8 +135,10 @@ struct FakeNotificationDaemon {
       g_dbus_method_invocation_return_value(call, nullptr);
       self->emit("NotificationClosed", g_variant_new("(uu)", id, 3u));
     } else if (m == "GetCapabilities") {
-      const char* caps[] = {"actions", "body", "sound", nullptr};
-      g_dbus_method_invocation_return_value(call, g_variant_new("(^as)", caps));
+      GVariantBuilder caps;
+      g_variant_builder_init(&caps, G_VARIANT_TYPE("as"));
+      for (const auto& c : self->capabilities) g_variant_builder_add(&caps, "s", c.c_str());
+      g_dbus_method_invocation_return_value(call, g_variant_new("(as)", &caps));
     } else {
       g_dbus_method_invocation_return_value(call, g_variant_new("(ssss)", "fake", "test", "1", "1.2"));
     }

@@ -7,6 +7,7 @@
 #include "application/core/transport/socket_service.h"
 #include "application/core/data/state_io.h"
 #include "application/core/upload/media_service.h"
+#include "application/models/common/record_list.h"
 #include "platform/async/guarded.h"
 #include "platform/http/request.h"
 
@@ -31,7 +32,7 @@ MediaBankViewState MediaBankNotifier::current() const {
   return v ? *v : MediaBankViewState{};
 }
 
-Task<RecordVector<MediaBankItem>> MediaBankNotifier::loadPage(std::optional<MediaBankItem> before) {
+Task<MediaBankNotifier::Page> MediaBankNotifier::loadPage(std::optional<MediaBankItem> before) {
   auto api = requireApi(ref());
   std::vector<std::pair<std::string, std::string>> query = {{"limit", std::to_string(kPageSize)}};
   // The oldest held item is the cursor: its time, and its id to break ties of that time.
@@ -40,17 +41,21 @@ Task<RecordVector<MediaBankItem>> MediaBankNotifier::loadPage(std::optional<Medi
     query.emplace_back("beforeId", before->id);
   }
   auto res = co_await apiGet(*api, "/api/media-bank", std::move(query));
-  RecordVector<MediaBankItem> page;
+  Page page;
   if (res.data.is_object() && res.data.contains("items") && res.data["items"].is_array()) {
-    for (const auto& i : res.data["items"]) page.push_back(MediaBankItem::fromJson(i));
+    const json& items = res.data["items"];
+    page.listed = items.size();
+    // An item that does not read is skipped and logged; the rest of the shelf shows.
+    page.items = readRecordList<MediaBankItem>(items, "media bank items");
   }
   co_return page;
 }
 
 Task<MediaBankViewState> MediaBankNotifier::load() {
   MediaBankViewState v;
-  v.items = co_await loadPage(std::nullopt);
-  v.hasMore = static_cast<int>(v.items.size()) >= kPageSize;
+  auto page = co_await loadPage(std::nullopt);
+  v.items = std::move(page.items);
+  v.hasMore = static_cast<int>(page.listed) >= kPageSize;
   co_return v;
 }
 
@@ -104,8 +109,8 @@ Task<void> MediaBankNotifier::loadMore() {
   MediaBankViewState next = start;
   try {
     auto page = co_await platform::guarded(*this, loadPage(start.items.back()));
-    auto merged = mergeUniqueMediaBankItems(start.items, page);
-    next.hasMore = static_cast<int>(page.size()) >= kPageSize && merged.size() > start.items.size();
+    auto merged = mergeUniqueMediaBankItems(start.items, page.items);
+    next.hasMore = static_cast<int>(page.listed) >= kPageSize && merged.size() > start.items.size();
     next.items = std::move(merged);
   } catch (const std::exception& e) {
     next.error = apiErrorMessage(e);

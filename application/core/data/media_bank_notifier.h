@@ -59,7 +59,13 @@ class MediaBankNotifier : public platform::state::AsyncNotifier<MediaBankViewSta
   void onChanged(const nlohmann::json& payload);
 
  private:
-  platform::Task<RecordVector<MediaBankItem>> loadPage(std::optional<MediaBankItem> before);
+  // One page: the items that read, and how many the server listed, which tells whether more
+  // may follow also when some of them were skipped.
+  struct Page {
+    RecordVector<MediaBankItem> items;
+    std::size_t listed = 0;
+  };
+  platform::Task<Page> loadPage(std::optional<MediaBankItem> before);
   platform::Task<MediaBankViewState> load();
   MediaBankViewState current() const;
   void mergeAdded(MediaBankItem item);

@@ -8,6 +8,7 @@
 #include "application/core/data/state_io.h"
 #include "application/core/errors/app_errors.h"
 #include "application/core/vault/personal_vault_session.h"
+#include "application/models/common/record_list.h"
 #include "application/core/transport/api_client.h"
 
 namespace vantrel {
@@ -33,10 +34,10 @@ platform::Task<bool> mediaBankListsItemOnServer(std::shared_ptr<ApiClient> api, 
     }
     auto res = co_await apiGet(*api, "/api/media-bank", std::move(query));
     if (!res.data.is_object() || !res.data.contains("items") || !res.data["items"].is_array()) co_return false;
-    const auto& items = res.data["items"];
+    // An item that does not read is skipped and logged: it is not the copy, and the others are read.
+    auto items = readRecordList<MediaBankItem>(res.data["items"], "media bank items");
     if (items.empty()) co_return false;
-    for (const auto& i : items) {
-      auto item = MediaBankItem::fromJson(i);
+    for (auto& item : items) {
       if (item.id == id) co_return true;
       before = std::move(item);
     }

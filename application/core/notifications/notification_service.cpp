@@ -191,6 +191,9 @@ platform::Task<void> NotificationService::showMessageNotification(std::string bo
   if (ChatVisibility::shouldSuppressMessageTray(conversationId)) co_return;
   const std::string key = throttleKey.value_or(conversationId);
   const bool silent = appInForeground || !shouldPlayAlert(key);
+  // Both go to another process (Postal or the notification server) and are a peer's to choose.
+  title = notificationTextWithin(title, kNotificationTitleChars);
+  body = notificationTextWithin(body, kNotificationBodyChars);
   try {
     // Lomiri's Postal first; it carries no sound setting.
     if (co_await LomiriNotificationService::isAvailable()) {

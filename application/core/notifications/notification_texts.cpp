@@ -96,6 +96,13 @@ std::string notificationPreview(const Message& m, bool hungarian) {
   return newMessage(hungarian);
 }
 
+std::string notificationTextWithin(const std::string& text, std::size_t maxChars) {
+  if (maxChars == 0) return {};
+  const std::string head = firstChars(text, maxChars);
+  if (head.size() == text.size()) return text;
+  return firstChars(head, maxChars - 1) + "\u2026";
+}
+
 std::string reactionNotificationBody(const std::string& reactorName, const std::string& emoji, bool hungarian) {
   if (hungarian) return reactorName + " " + emoji + " reakciót adott az üzenetedre";
   return reactorName + " reacted " + emoji + " to your message";

@@ -1,6 +1,7 @@
 #pragma once
 // What a message or reaction notification says, in the active language, and the id that one
 // conversation's notifications share.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,11 @@
 #include "application/models/social/app_user.h"
 
 namespace vantrel {
+
+// How much of a title and a body a notification carries: the texts are a peer's (a name, a
+// group's name, a message), and a megabyte would otherwise go whole to the notification server.
+inline constexpr std::size_t kNotificationTitleChars = 120;
+inline constexpr std::size_t kNotificationBodyChars = 400;
 
 // Stable across restarts: the desktop service keeps our ids for its whole session.
 std::int32_t messageNotificationId(std::string_view conversationId);
@@ -24,5 +30,7 @@ std::string notificationTitle(const std::string& senderName, const std::optional
 // "New message": its envelope is never shown.
 std::string notificationPreview(const Message& message, bool hungarian);
 std::string reactionNotificationBody(const std::string& reactorName, const std::string& emoji, bool hungarian);
+// `text` with at most `maxChars` characters (code points): a longer one is cut and ends in "…".
+std::string notificationTextWithin(const std::string& text, std::size_t maxChars);
 
 }  // namespace vantrel

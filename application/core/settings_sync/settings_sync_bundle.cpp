@@ -35,10 +35,14 @@ std::optional<bool> boolAt(const json& domain, const char* key) {
   return it->get<bool>();
 }
 
+// A text longer than any value of its kind is refused like one of the wrong type: the setting
+// keeps its local value (a 5 MB voice id would otherwise be stored whole in the preferences).
 std::optional<std::string> stringAt(const json& domain, const char* key) {
   const auto it = domain.find(key);
   if (it == domain.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
+  const auto& text = it->get_ref<const std::string&>();
+  if (text.size() > kSettingsSyncMaxNameBytes) return std::nullopt;
+  return text;
 }
 
 std::optional<double> numberAt(const json& domain, const char* key) {
@@ -276,8 +280,12 @@ void applyReadAloud(ProviderContainer& c, const json& d) {
   if (const auto v = boolAt(d, "autoEnabled")) aloud.setAutoEnabled(*v);
   if (const auto v = boolAt(d, "showChatIcon")) aloud.setShowChatIcon(*v);
   if (const auto v = boolAt(d, "showSpeakingHighlight")) aloud.setShowSpeakingHighlight(*v);
-  // Present in any form: a non-empty text chooses that voice, anything else clears the choice.
-  if (d.contains("voiceId")) aloud.setVoiceId(stringAt(d, "voiceId"));
+  // Present in any form: a non-empty text chooses that voice, anything else clears the choice; a
+  // text too long for an id is refused and the voice stays.
+  if (const auto it = d.find("voiceId"); it != d.end()) {
+    const auto id = stringAt(d, "voiceId");
+    if (id || !it->is_string()) aloud.setVoiceId(id);
+  }
   if (const auto v = stringAt(d, "engineMode")) aloud.setEngineMode(readAloudEngineModeFromStorage(*v));
   if (const auto v = stringAt(d, "piperGender")) aloud.setPiperGender(piperVoiceGenderFromStorage(*v));
 }

@@ -36,6 +36,16 @@ void storeLastApplied(const std::string& userId, Timestamp at) {
   prefs.setString(kSettingsSyncLastAppliedUserKey, userId);
 }
 
+// At most kSettingsSyncDeviceLabelChars characters: the label is another device's (or the
+// server's) and shows on the page, where a megabyte would break its layout.
+std::string shownDeviceLabel(const std::string& label) {
+  if (static_cast<std::size_t>(g_utf8_strlen(label.c_str(), static_cast<gssize>(label.size()))) <=
+      kSettingsSyncDeviceLabelChars)
+    return label;
+  const char* end = g_utf8_offset_to_pointer(label.c_str(), kSettingsSyncDeviceLabelChars - 1);
+  return trimmedText(std::string(label.c_str(), end)) + "\u2026";
+}
+
 // The snapshot of a response body, which must be an object; none when it holds none.
 std::optional<SettingsSyncSnapshot> snapshotOf(const json& body) {
   if (!body.is_object()) throw std::invalid_argument("settings sync: the answer is not an object");
@@ -58,7 +68,7 @@ SettingsSyncSnapshot SettingsSyncSnapshot::fromJson(const json& j) {
   if (const auto t = j.find("updatedAt"); t != j.end() && t->is_string()) at = parseIsoTimeInRange(t->get<std::string>());
   s.updatedAt = at.value_or(nowTimestamp());
   const std::string name = label != j.end() && label->is_string() ? trimmedText(label->get<std::string>()) : "";
-  s.sourceDeviceLabel = name.empty() ? "Unknown device" : name;
+  s.sourceDeviceLabel = name.empty() ? "Unknown device" : shownDeviceLabel(name);
   if (const auto p = j.find("payload"); p != j.end() && p->is_object()) s.payload = *p;
   return s;
 }

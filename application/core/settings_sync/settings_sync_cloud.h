@@ -4,6 +4,7 @@
 // device uploads, and remembering which snapshot this device last applied or uploaded. Nothing
 // is ever applied without an explicit request. The state belongs to the signed-in account (the
 // session scope), and so does the "last applied" mark, which a sign-out removes.
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,8 @@ namespace vantrel {
 class FeatureRegistry;
 
 inline constexpr const char* kSettingsSyncPath = "/api/users/me/settings-sync";
+// The characters of the uploading device's label that the page shows; a longer one is cut.
+inline constexpr std::size_t kSettingsSyncDeviceLabelChars = 64;
 inline constexpr const char* kSettingsSyncLastAppliedKey = "settings_sync_last_applied_at_v1";
 // The account the mark above was written for; a mark of another account reads as none.
 inline constexpr const char* kSettingsSyncLastAppliedUserKey = "settings_sync_last_applied_user_v1";
@@ -32,8 +35,9 @@ struct SettingsSyncSnapshot {
   std::string sourceDeviceLabel;  // never empty
   nlohmann::json payload = nlohmann::json::object();
 
-  // A missing or unreadable `updatedAt` is now; a blank label "Unknown device"; a payload that is
-  // not an object an empty one. Throws std::invalid_argument when `schemaVersion` is present but
+  // A missing or unreadable `updatedAt` is now; a blank label "Unknown device", a long one its
+  // first kSettingsSyncDeviceLabelChars characters and "…"; a payload that is not an object an
+  // empty one. Throws std::invalid_argument when `schemaVersion` is present but
   // no number, or `sourceDeviceLabel` present but no text.
   static SettingsSyncSnapshot fromJson(const nlohmann::json& j);
   bool operator==(const SettingsSyncSnapshot&) const = default;

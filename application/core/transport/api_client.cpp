@@ -13,6 +13,7 @@
 #include "application/core/diagnostics/live_perf_monitor.h"
 #include "application/models/common/json_time.h"
 #include "platform/async/clock.h"
+#include "platform/http/path_segment.h"
 #include "platform/http/request.h"
 
 namespace vantrel {
@@ -217,7 +218,7 @@ std::map<std::string, std::string> ApiClient::authHeaders() const {
 }
 
 std::map<std::string, std::string> ApiClient::authHeadersFor(const std::string& url) const {
-  if (!sameOrigin(url, baseUrl_)) return {};
+  if (!sameOrigin(url, baseUrl_) || platform::http::hasDotSegment(url)) return {};
   return authHeaders();
 }
 

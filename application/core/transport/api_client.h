@@ -55,8 +55,9 @@ class ApiClient : public std::enable_shared_from_this<ApiClient> {
 
   // {"Authorization": "Bearer <token>"}, or empty without a token.
   std::map<std::string, std::string> authHeaders() const;
-  // The same, but empty unless `url` lies on the server's origin. Loaders of URLs that come
-  // from message data use this, so the token never reaches another host.
+  // The same, but empty unless `url` lies on the server's origin and names its path as it reads
+  // (no "." or ".." segment, which the player's own HTTP source would resolve). Loaders of URLs
+  // that come from message data use this, so the token never reaches another host or path.
   std::map<std::string, std::string> authHeadersFor(const std::string& url) const;
 
   platform::http::Client& http() { return http_; }

@@ -1,7 +1,6 @@
 #include "application/screens/e2e/vantrel_visual_code.h"
 
 #include <gdkmm/general.h>
-#include <gdkmm/pixbufloader.h>
 #include <pangomm/layout.h>
 
 #include <algorithm>
@@ -10,16 +9,14 @@
 
 #include "packages/brennic_visual_code/visual_code_raster.h"
 #include "platform/async/worker_pool.h"
+#include "platform/image/picture_decode.h"
 
 namespace vantrel {
 
 namespace {
 
 Glib::RefPtr<Gdk::Pixbuf> decodePng(const std::vector<uint8_t>& png) {
-  auto loader = Gdk::PixbufLoader::create("png");
-  loader->write(png.data(), png.size());
-  loader->close();
-  return loader->get_pixbuf();
+  return platform::image::pictureFromBytes(png.data(), png.size());
 }
 
 }  // namespace

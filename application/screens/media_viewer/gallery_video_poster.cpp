@@ -8,6 +8,7 @@
 #include "application/services/media/cache/media_cache.h"
 #include "application/widgets/media/e2e_decrypted_media.h"
 #include "platform/async/worker_pool.h"
+#include "platform/image/pixbuf_decode.h"
 
 namespace vantrel {
 
@@ -18,21 +19,12 @@ namespace {
 
 PixbufPtr adopt(GdkPixbuf* p) { return p ? PixbufPtr(p, g_object_unref) : nullptr; }
 
-PixbufPtr decodeBytes(const std::vector<std::uint8_t>& bytes) {
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  const bool written = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), nullptr);
-  const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
-  GdkPixbuf* p = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-  if (p) g_object_ref(p);
-  g_object_unref(loader);
-  return adopt(p);
-}
-
 platform::Task<PixbufPtr> decodeOnWorker(std::vector<std::uint8_t> bytes, std::optional<fs::path> file, int width) {
+  // The sender's thumbnail is the sender's to choose: decoded through the bounded decoder.
   auto decode = [bytes = std::move(bytes), file = std::move(file), width]() -> PixbufPtr {
-    if (!bytes.empty()) return decodeBytes(bytes);
+    if (!bytes.empty()) return adopt(platform::image::decodeBytes(bytes.data(), bytes.size()));
     if (!file) return nullptr;
-    return adopt(gdk_pixbuf_new_from_file_at_scale(file->c_str(), width, -1, TRUE, nullptr));
+    return adopt(platform::image::decodeFile(file->string(), width, -1));
   };
   co_return co_await platform::runInWorker(std::move(decode));
 }

@@ -1,9 +1,11 @@
 #include "application/services/notifications/freedesktop_notifications.h"
 
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <utility>
 
+#include "platform/async/clock.h"
 #include "platform/async/completer.h"
 
 namespace vantrel {
@@ -37,11 +39,19 @@ platform::Task<GVariant*> call(GDBusProxy* proxy, const char* method, GVariant* 
   co_return co_await std::move(task);
 }
 
+std::string markupEscaped(const std::string& text) {
+  gchar* e = g_markup_escape_text(text.c_str(), static_cast<gssize>(text.size()));
+  std::string out = e ? e : "";
+  g_free(e);
+  return out;
+}
+
 }  // namespace
 
 FreedesktopNotifications::~FreedesktopNotifications() {
   if (proxy_) {
     if (signalHandler_) g_signal_handler_disconnect(proxy_, signalHandler_);
+    if (ownerHandler_) g_signal_handler_disconnect(proxy_, ownerHandler_);
     g_object_unref(proxy_);
   }
 }
@@ -72,6 +82,11 @@ platform::Task<void> FreedesktopNotifications::initialize(
   }
   proxy_ = proxy;
   signalHandler_ = g_signal_connect(proxy_, "g-signal", G_CALLBACK(&FreedesktopNotifications::onSignal), this);
+  // Another server may read bodies otherwise.
+  ownerHandler_ = g_signal_connect(proxy_, "notify::g-name-owner", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
+                                     static_cast<FreedesktopNotifications*>(self)->readsMarkup_.reset();
+                                   }),
+                                   this);
 }
 
 void FreedesktopNotifications::onSignal(GDBusProxy*, const char*, const char* signal, GVariant* params,
@@ -109,15 +124,78 @@ void FreedesktopNotifications::forgetServerId(std::uint32_t serverId) {
 }
 
 platform::Task<void> FreedesktopNotifications::show(DesktopNotification n) {
+  const std::int32_t id = n.id;
+  if (auto w = waiting_.find(id); w != waiting_.end()) {
+    // It sounds when any of those it stands for would have.
+    n.suppressSound = n.suppressSound && w->second.notification.suppressSound;
+    w->second.notification = std::move(n);
+    co_return;
+  }
+  const auto now = platform::clock().steadyNow();
+  if (const auto last = sentAt_.find(id); last != sentAt_.end() && now - last->second < kMinReplaceInterval) {
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(last->second + kMinReplaceInterval - now);
+    auto& w = waiting_[id];
+    w.notification = std::move(n);
+    w.timer = platform::Timer::once(wait, [this, id] { sendWaiting(id); });
+    co_return;
+  }
+  sentAt_[id] = now;
+  auto sent = send(std::move(n));
+  co_await std::move(sent);
+}
+
+void FreedesktopNotifications::sendWaiting(std::int32_t id) {
+  const auto it = waiting_.find(id);
+  if (it == waiting_.end()) return;
+  DesktopNotification n = std::move(it->second.notification);
+  waiting_.erase(it);
+  sentAt_[id] = platform::clock().steadyNow();
+  sends_.spawn([this, n = std::move(n)]() mutable -> platform::Task<void> {
+    try {
+      auto sent = send(std::move(n));
+      co_await std::move(sent);
+    } catch (const std::exception& e) {
+      g_message("notification failed: %s", e.what());
+    }
+  });
+}
+
+platform::Task<void> FreedesktopNotifications::send(DesktopNotification n) {
   return calls_.run([this, n = std::move(n)]() mutable { return showNow(std::move(n)); });
 }
 
 platform::Task<void> FreedesktopNotifications::cancel(std::int32_t id) {
+  // Withdrawn: what waited goes too, and the next one is a new notification, shown at once.
+  waiting_.erase(id);
+  sentAt_.erase(id);
   return calls_.run([this, id] { return cancelNow(id); });
+}
+
+platform::Task<bool> FreedesktopNotifications::readsMarkup() {
+  if (readsMarkup_) co_return *readsMarkup_;
+  bool markup = false;
+  try {
+    GVariant* reply = co_await call(proxy_, "GetCapabilities", nullptr);
+    if (g_variant_is_of_type(reply, G_VARIANT_TYPE("(as)"))) {
+      GVariantIter* caps = nullptr;
+      g_variant_get(reply, "(as)", &caps);
+      const char* cap = nullptr;
+      while (g_variant_iter_next(caps, "&s", &cap)) markup = markup || std::strcmp(cap, "body-markup") == 0;
+      g_variant_iter_free(caps);
+    }
+    g_variant_unref(reply);
+  } catch (const std::exception&) {
+    // Not known: escaped, so no server reads a peer's text as markup.
+    co_return true;
+  }
+  readsMarkup_ = markup;
+  co_return markup;
 }
 
 platform::Task<void> FreedesktopNotifications::showNow(DesktopNotification n) {
   if (!proxy_) throw std::runtime_error("not initialised");
+  // The summary is plain text to every server; the body only to those that do not read markup.
+  const bool markup = co_await readsMarkup();
   const auto known = serverIds_.find(n.id);
   const guint32 replaces = known == serverIds_.end() ? 0 : known->second;
   GVariantBuilder actions;
@@ -132,8 +210,9 @@ platform::Task<void> FreedesktopNotifications::showNow(DesktopNotification n) {
   if (!sound.empty()) g_variant_builder_add(&hints, "{sv}", "sound-name", g_variant_new_string(sound.c_str()));
   g_variant_builder_add(&hints, "{sv}", "suppress-sound", g_variant_new_boolean(n.suppressSound));
   const std::string icon = n.iconPath.empty() ? defaults_.iconPath : n.iconPath;
+  const std::string body = markup ? markupEscaped(n.body) : n.body;
   GVariant* params = g_variant_new("(susssasa{sv}i)", kAppName, replaces, icon.c_str(), n.summary.c_str(),
-                                   n.body.c_str(), &actions, &hints, kServerDefaultExpiry);
+                                   body.c_str(), &actions, &hints, kServerDefaultExpiry);
   GVariant* reply = co_await call(proxy_, "Notify", params);
   guint32 serverId = 0;
   g_variant_get(reply, "(u)", &serverId);

@@ -1,9 +1,13 @@
 #pragma once
 // Notifications through org.freedesktop.Notifications on the session bus. Our ids map to the
 // server's for the session, so a new notification with an id replaces the shown one; the
-// default action hands the notification's payload back.
+// default action hands the notification's payload back. A body goes escaped to a server that
+// reads bodies as markup (its text is a peer's). An id is shown at most once per
+// kMinReplaceInterval: what comes sooner waits, each newer one replacing the waiting one, so a
+// burst of messages in a chat makes one notification that is updated, not one call each.
 #include <gio/gio.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -11,7 +15,9 @@
 #include <string>
 
 #include "application/core/notifications/notification_service.h"
+#include "platform/async/guarded.h"
 #include "platform/async/serial_queue.h"
+#include "platform/async/timer.h"
 
 namespace vantrel {
 
@@ -20,6 +26,7 @@ class FreedesktopNotifications : public DesktopNotifications {
   static constexpr const char* kBusName = "org.freedesktop.Notifications";
   static constexpr const char* kObjectPath = "/org/freedesktop/Notifications";
   static constexpr const char* kAppName = "Vantrel";
+  static constexpr std::chrono::milliseconds kMinReplaceInterval{1000};
 
   FreedesktopNotifications() = default;
   ~FreedesktopNotifications() override;
@@ -35,8 +42,13 @@ class FreedesktopNotifications : public DesktopNotifications {
   static void onSignal(GDBusProxy* proxy, const char* sender, const char* signal, GVariant* params, gpointer self);
   void handleSignal(const char* signal, GVariant* params);
   void forgetServerId(std::uint32_t serverId);
+  // Sends the id's waiting notification.
+  void sendWaiting(std::int32_t id);
+  platform::Task<void> send(DesktopNotification notification);
   platform::Task<void> showNow(DesktopNotification notification);
   platform::Task<void> cancelNow(std::int32_t id);
+  // Whether the server reads bodies as markup; asked once per server (the name's owner).
+  platform::Task<bool> readsMarkup();
 
   GDBusProxy* proxy_ = nullptr;
   gulong signalHandler_ = 0;
@@ -45,6 +57,16 @@ class FreedesktopNotifications : public DesktopNotifications {
   std::map<std::int32_t, std::uint32_t> serverIds_;       // ours -> the server's
   std::map<std::uint32_t, std::string> payloads_;         // the server's -> payload
   std::map<std::uint32_t, std::int32_t> ownIds_;          // the server's -> ours
+  std::optional<bool> readsMarkup_;
+  gulong ownerHandler_ = 0;
+  // Ours -> when it was last sent; and what waits for the end of its interval.
+  std::map<std::int32_t, std::chrono::steady_clock::time_point> sentAt_;
+  struct Waiting {
+    DesktopNotification notification;
+    platform::Timer timer;
+  };
+  std::map<std::int32_t, Waiting> waiting_;
+  platform::TaskScope sends_;
   // One call at a time: a replacement must know the server's id of what it replaces.
   platform::SerialQueue calls_;
 };

@@ -3,7 +3,6 @@
 #include "application/widgets/capture_preview/media_capture_preview_screen.h"
 
 #include <gdkmm/frameclock.h>
-#include <gdkmm/pixbufloader.h>
 #include <glibmm/main.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include "platform/async/delay.h"
 #include "platform/async/with_timeout.h"
 #include "platform/async/worker_pool.h"
+#include "platform/image/picture_decode.h"
 
 namespace vantrel {
 
@@ -106,10 +106,7 @@ platform::Task<void> MediaCapturePreviewScreen::initVideo() {
   videoLoader_.hide();
   if (poster && trimStart_ > 0) {
     try {
-      auto loader = Gdk::PixbufLoader::create();
-      loader->write(reinterpret_cast<const guint8*>(poster->data()), poster->size());
-      loader->close();
-      auto pb = loader->get_pixbuf();
+      auto pb = platform::image::pictureFromBytes(poster->data(), poster->size());
       const int mw = std::max(1, media_.get_allocated_width()), mh = std::max(1, media_.get_allocated_height());
       const double s = std::min(static_cast<double>(mw) / pb->get_width(), static_cast<double>(mh) / pb->get_height());
       poster_.set(pb->scale_simple(std::max(1, int(pb->get_width() * s)), std::max(1, int(pb->get_height() * s)),

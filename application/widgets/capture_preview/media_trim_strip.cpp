@@ -1,10 +1,11 @@
 #include "application/widgets/capture_preview/media_trim_strip.h"
 
 #include <gdkmm/general.h>
-#include <gdkmm/pixbufloader.h>
 
 #include <algorithm>
 #include <cmath>
+
+#include "platform/image/picture_decode.h"
 
 namespace vantrel {
 
@@ -105,10 +106,7 @@ void MediaTrimStrip::setThumbnails(const std::vector<std::optional<std::string>>
   for (std::size_t i = 0; i < frames.size(); ++i) {
     if (!frames[i] || frames[i]->empty()) continue;
     try {
-      auto loader = Gdk::PixbufLoader::create();
-      loader->write(reinterpret_cast<const guint8*>(frames[i]->data()), frames[i]->size());
-      loader->close();
-      frames_[i] = loader->get_pixbuf();
+      frames_[i] = platform::image::pictureFromBytes(frames[i]->data(), frames[i]->size());
     } catch (const Glib::Error&) {
       frames_[i].reset();  // shown as an empty cell
     }

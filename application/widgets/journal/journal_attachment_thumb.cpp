@@ -1,7 +1,6 @@
 #include "application/widgets/journal/journal_attachment_thumb.h"
 
 #include <gdkmm/general.h>
-#include <gdkmm/pixbufloader.h>
 #include <gtkmm/icontheme.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include "application/core/chat/file_cards/pdf_first_page.h"
 #include "application/widgets/kit/style_sheet.h"
 #include "platform/async/worker_pool.h"
+#include "platform/image/picture_decode.h"
 
 namespace vantrel {
 
@@ -65,7 +65,7 @@ JournalAttachmentThumb::JournalAttachmentThumb(JournalAttachment attachment, std
   if (journalAttachmentIsImage(attachment_)) {
     if (exists) {
       try {
-        picture_ = Gdk::Pixbuf::create_from_file(attachment_.localPath, 240, -1, true);
+        picture_ = platform::image::pictureFromFile(attachment_.localPath, 240, -1);
         shows_ = Shows::picture;
       } catch (const Glib::Error&) {
         shows_ = Shows::brokenPicture;
@@ -87,10 +87,7 @@ platform::Task<void> JournalAttachmentThumb::loadPdfThumb() {
   std::optional<std::string> png = co_await platform::guarded(life_, std::move(render));
   if (png && !png->empty()) {
     try {
-      auto loader = Gdk::PixbufLoader::create("png");
-      loader->write(reinterpret_cast<const guint8*>(png->data()), png->size());
-      loader->close();
-      picture_ = loader->get_pixbuf();
+      picture_ = platform::image::pictureFromBytes(png->data(), png->size());
     } catch (const Glib::Error&) {
       picture_.reset();
     }

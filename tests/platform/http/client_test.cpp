@@ -274,12 +274,41 @@ TEST(HttpPathSegment, EscapesAnIdIntoExactlyOneSegment) {
   for (const auto& c : cases) EXPECT_EQ(pathSegment(c.id), c.segment) << c.id;
 }
 
+TEST(HttpDotSegment, OnlyAWholeSegmentOfOneOrTwoDotsInThePathCounts) {
+  struct Case {
+    const char* url;
+    bool dot;
+  } cases[] = {{"/api/media/files/../../auth/logout", true},
+               {"/api/media/files/%2e%2E/auth", true},
+               {"/api/a/.%2e/b", true},
+               {"/api/a/./b", true},
+               {"/api/a/..", true},
+               {"http://127.0.0.1:8787/api/%2E/x", true},
+               {"/api/media/files/f1.png", false},
+               {"/api/a/.../b", false},
+               {"/api/a/%2e%2e%2e/b", false},
+               {"/.well-known/x", false},
+               {"/api/a/..b/c", false},
+               {"/api/a/..%2Fb", false},
+               {"/api/a?next=../b", false},
+               {"/api/a#../b", false},
+               {"http://../x", false},
+               {"", false}};
+  for (const auto& c : cases) EXPECT_EQ(hasDotSegment(c.url), c.dot) << c.url;
+}
+
 // An escaped dot segment is no protection: the URL parser decodes "%2E" and drops the segment,
-// so "/api/conversations/%2E%2E/me-state" asks for "/api/me-state". Such ids are refused.
+// so "/api/conversations/%2E%2E/me-state" would ask for "/api/me-state". Such ids are refused,
+// and so is any request whose path has such a segment, before it is sent.
 TEST_F(HttpClientTest, DotAndEmptyIdsAreRefusedBeforeAnyRequest) {
   Client client({server_->url()});
-  auto echoed = run(client.get("/api/dev/hostile/%2E%2E/echo"));
-  EXPECT_EQ(echoed.data["method"], "GET") << "the escaped dot segment reached another path";
+  run(client.post("/api/dev/reset-log"));
+  auto refused = failureOf(client.get("/api/dev/hostile/%2E%2E/echo"));
+  EXPECT_EQ(refused.kind, FailureKind::unknown) << refused.text();
+  EXPECT_EQ(refused.message, "The request URL has a dot segment");
+  const auto log = run(client.get("/api/dev/requests"));
+  for (const auto& r : log.data["requests"])
+    EXPECT_NE(r["path"], "/api/dev/echo") << "the escaped dot segment reached another path";
   for (const char* id : {"", ".", ".."}) {
     SCOPED_TRACE(std::string("id '") + id + "'");
     EXPECT_THROW(pathSegment(id), InvalidPathSegment);

@@ -11,12 +11,15 @@
 #include "application/widgets/appearance/chat_wallpaper_background.h"
 #include "application/widgets/bubbles/bubble_image_store.h"
 #include "application/widgets/capture_preview/media_capture_preview_screen.h"
+#include "application/widgets/capture_preview/media_trim_strip.h"
 #include "application/widgets/home/avatar_view.h"
+#include "application/widgets/journal/journal_attachment_thumb.h"
 #include "application/widgets/kit/png_surface.h"
 #include "application/widgets/stickers/sticker_image_view.h"
 #include "platform/async/worker_pool.h"
 #include "support/gui_helpers.h"
 #include "support/scoped_test_prefs.h"
+#include "support/test_env.h"
 #include "tests/platform/image/png_bomb.h"
 
 namespace vantrel {
@@ -98,6 +101,21 @@ TEST_F(PictureBombGuiTest, EveryRoadRefusesTheBombWithinAFewTensOfMegabytes) {
          ChatWallpaperBackground background;
          background.setPhoto(path, 1920);
          return background.hasPhoto();
+       }},
+      {"journal attachment",
+       [&](const std::string& path) {
+         JournalAttachment attachment;
+         attachment.localPath = path;
+         attachment.fileName = "picture.png";
+         attachment.mimeType = "image/png";
+         JournalAttachmentThumb thumb(attachment, [] {});
+         return thumb.shows() == JournalAttachmentThumb::Shows::picture;
+       }},
+      {"video trim strip frame",
+       [&](const std::string& path) {
+         MediaTrimStrip strip({});
+         strip.setThumbnails({testsupport::readFile(path)});
+         return strip.decodedThumbnails() == 1;
        }},
   };
   const std::string small = testsupport::writePng(dir.path() / "small.png", testsupport::greyPng(800)).string();

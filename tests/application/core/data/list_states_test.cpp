@@ -8,6 +8,7 @@
 
 #include "application/core/data/media_bank_notifier.h"
 #include "platform/http/client.h"
+#include "support/log_capture.h"
 #include "support/shared_state_fixture.h"
 
 using namespace std::chrono_literals;
@@ -251,6 +252,42 @@ TEST_F(ListStatesTest, MediaBankPagesOf60AndCoalescedRefreshes) {
   clock.advance(1s);
   ASSERT_TRUE(testsupport::pumpUntilIdle());
   EXPECT_EQ(bankRequests(), before + 1);
+  server_->call("POST", "/api/dev/raw-answers", {{"clear", true}});
+}
+
+// Items of a page that do not read (no media, a time that is none, an id that is a number) are
+// skipped and logged; the rest of the shelf shows, a full page still says more may follow, and
+// the next page goes on from the oldest item that read.
+TEST_F(ListStatesTest, MediaBankSkipsAnItemThatDoesNotReadAndShowsTheRest) {
+  signIn("demo2@example.com");
+  auto answer = [&](const json& body) {
+    server_->call("POST", "/api/dev/raw-answers", {{"method", "GET"}, {"path", "/api/media-bank"}, {"body", body.dump()}});
+  };
+  auto view = [&] { return container_->read(vantrel::mediaBankProvider).valueOrNull(); };
+  json first = json::parse(mediaBankPage(60, "a"));
+  first["items"][3].erase("media");
+  first["items"][10]["createdAt"] = "yesterday";
+  first["items"][59]["id"] = 7;  // the page's oldest
+  LogCapture log;
+  answer(first);
+  auto& bank = platform::state::notifierOf(*container_, vantrel::mediaBankProvider);
+  ASSERT_TRUE(waitForValue(vantrel::mediaBankProvider).hasData());
+  ASSERT_NE(view(), nullptr);
+  EXPECT_FALSE(view()->error) << *view()->error;
+  ASSERT_EQ(view()->items.size(), 57u);
+  EXPECT_EQ(view()->items[3].id, "a4");
+  EXPECT_EQ(view()->items.back().id, "a58");
+  EXPECT_TRUE(view()->hasMore) << "the server listed a full page";
+  EXPECT_EQ(log.count("media bank items: skipped element"), 3u);
+  EXPECT_EQ(log.count("media bank items: skipped element 3:"), 1u);
+
+  json older = json::parse(mediaBankPage(60, "b", 60));
+  older["items"][0]["type"] = nullptr;
+  answer(older);
+  platform::blockOn(bank.loadMore());
+  EXPECT_FALSE(view()->error);
+  EXPECT_EQ(view()->items.size(), 57u + 59u);
+  EXPECT_TRUE(view()->hasMore);
   server_->call("POST", "/api/dev/raw-answers", {{"clear", true}});
 }
 

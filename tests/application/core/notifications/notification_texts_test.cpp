@@ -146,5 +146,23 @@ TEST(NotificationTexts, ReactionBody) {
   EXPECT_EQ(reactionNotificationBody("Valaki", "❤️", true), "Valaki ❤️ reakciót adott az üzenetedre");
 }
 
+TEST(NotificationTexts, ALongTextIsCutToItsFirstCharactersEndingInAnEllipsis) {
+  std::string accents;
+  for (int i = 0; i < 10; ++i) accents += "é";
+  const struct {
+    std::string text;
+    std::size_t max;
+    std::string expected;
+  } cases[] = {
+      {"short", 10, "short"},
+      {"exactly10!", 10, "exactly10!"},
+      {"eleven char", 10, "eleven ch\u2026"},
+      // Counted in characters: a cut never splits a multi-byte one.
+      {accents + "x", 10, accents.substr(0, 18) + "\u2026"},
+      {"", 10, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(notificationTextWithin(c.text, c.max), c.expected) << c.text;
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -218,6 +218,14 @@ TEST_F(SettingsSyncBundleTest, ReceivedValuesAreTypeCheckedMappedAndClamped) {
          EXPECT_FALSE(p.contains("read_aloud_voice_id"));
          EXPECT_FALSE(c.read(readAloudSettingsProvider).voiceId);
        }},
+      {"a voice id of a megabyte is refused: the voice stays, the rest applies",
+       {{"readAloud", {{"voiceId", std::string(1u << 20, 'v')}, {"showChatIcon", true}}}},
+       [](P& p, C& c) {
+         EXPECT_EQ(p.getString("read_aloud_voice_id").value_or("").substr(0, 20), "kept");
+         EXPECT_TRUE(c.read(readAloudSettingsProvider).showChatIcon);
+       }},
+      {"a name longer than any choice's is refused: the layout stays", {{"layout", std::string(257, 'a')}},
+       [](P& p, C&) { EXPECT_FALSE(p.contains("app_layout_preference_v1")); }},
       {"read aloud without a voice keeps it", {{"readAloud", {{"enabled", true}}}},
        [](P& p, C&) { EXPECT_EQ(p.getString("read_aloud_voice_id"), std::optional<std::string>("kept")); }},
       {"an unknown engine is the system's, an unknown language the app's",

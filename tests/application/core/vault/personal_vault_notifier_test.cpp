@@ -381,10 +381,16 @@ TEST_F(VaultServerTest, DownloadsKeepTheBearerAtHomeAndNamesInsideTheFolder) {
   ASSERT_TRUE(a.run(a.vault().unlockWithPin(kPin)));  // the seeded copies went with the lock
   PersonalVaultItem hostile = a.view().visibleItems().front();
   hostile.id = "../../../escape";
-  hostile.blobUrl = "/api/media/files/../files/" + item.blobUrl.substr(item.blobUrl.rfind('/') + 1);
   const fs::path copy = a.run(a.vault().materializeItem(hostile));
   EXPECT_EQ(fs::weakly_canonical(copy).parent_path(), fs::weakly_canonical(a.vaultDir() / "personal_vault_view"));
   EXPECT_EQ(sha256Of(copy), sha256Of(dir_->path() / "p.jpg"));
+  // A blob address with dot segments would be resolved to another path: never fetched.
+  PersonalVaultItem dotted = a.view().visibleItems().front();
+  dotted.id = "dotted";
+  dotted.blobUrl = "/api/media/files/../files/" + item.blobUrl.substr(item.blobUrl.rfind('/') + 1);
+  server_->call("POST", "/api/dev/reset-log");
+  EXPECT_ANY_THROW(a.run(a.vault().materializeItem(dotted)));
+  EXPECT_TRUE(requests("GET", item.blobUrl).empty());
 
   // The same file by another origin (another host name for the same server): no bearer goes.
   std::string url = server_->url();

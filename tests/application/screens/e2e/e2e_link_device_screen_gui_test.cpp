@@ -27,6 +27,7 @@
 #include "support/gui_helpers.h"
 #include "support/modal_queries.h"
 #include "support/pointer_events.h"
+#include "tests/platform/image/png_bomb.h"
 
 using namespace vantrel;
 using e2ecrypto::Bytes;
@@ -316,6 +317,62 @@ TEST_F(E2eLinkDeviceGuiTest, APictureThatIsNoCodeNeverAsksForThePin) {
   ASSERT_TRUE(pumpUntilDone([&] { return toastText() == "Couldn't read the code. Try again with better lighting and hold steady."; }, 30000));
   EXPECT_EQ(pinAsks_, 0);
   EXPECT_TRUE(screen->imageButton().get_sensitive());
+}
+
+// A 20,000 x 20,000 PNG of a few hundred kB as the code picture, picked as a file or sent through
+// the vault: refused from its header, so the peak memory stays within a few tens of MB of reading
+// an ordinary code picture, and the screen says it could not read the code.
+TEST_F(E2eLinkDeviceGuiTest, AGigapixelCodePictureIsRefusedOnBothRoadsWithinAFewTensOfMegabytes) {
+  signIn();
+  const std::string bombPng = testsupport::greyPng(20000);
+  ASSERT_LT(bombPng.size(), 2u * 1024 * 1024);
+  const Bytes bomb(bombPng.begin(), bombPng.end());
+  const Bytes ordinary = brennic_visual_code::rasterVisualCodePng(KeyTransfer::sealNow(seed_, "123456"), 1024);
+  auto* screen = open();
+  const std::string unreadable = "Couldn't read the code. Try again with better lighting and hold steady.";
+  struct Road {
+    const char* name;
+    // Puts the picture where the road takes it from; gives the button that loads it.
+    std::function<Gtk::Button&(const Bytes& picture)> offer;
+  };
+  const Road roads[] = {
+      {"a picked file",
+       [&](const Bytes& picture) -> Gtk::Button& {
+         picked_ = tempFile("picked.png", picture).string();
+         return screen->imageButton();
+       }},
+      {"the vault's picture",
+       [&](const Bytes& picture) -> Gtk::Button& {
+         server_->call("POST", "/api/dev/e2e/link-vault",
+                       {{"email", "demo1@example.com"}, {"pictureB64", e2ecrypto::base64Encode(picture)}});
+         // Back on the scanning side the screen reads the vault's state again.
+         screen->setShowMode(true);
+         screen->setShowMode(false);
+         EXPECT_TRUE(pumpUntilDone([&] { return screen->vaultButton().get_visible(); }, 30000));
+         return screen->vaultButton();
+       }},
+  };
+  // The peak memory, in kB over the start, of loading `picture` until `done`.
+  auto peakOf = [&](const Road& road, const Bytes& picture, const std::function<bool()>& done) {
+    Gtk::Button& button = road.offer(picture);
+    EXPECT_TRUE(testsupport::resetPeakMemory());
+    const long start = testsupport::peakMemoryKb();
+    button.clicked();
+    EXPECT_TRUE(pumpUntilDone(done, 60000)) << toastText();
+    return testsupport::peakMemoryKb() - start;
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.name);
+    // An ordinary code picture is read and asks for the PIN (which is not given).
+    const int asked = pinAsks_;
+    const long ordinaryKb = peakOf(road, ordinary, [&] { return pinAsks_ == asked + 1; });
+    AppToast::hide();
+    const long bombKb = peakOf(road, bomb, [&] { return toastText() == unreadable; });
+    EXPECT_EQ(pinAsks_, asked + 1) << "no code was read from the bomb";
+    EXPECT_LT(bombKb, ordinaryKb + 40 * 1024)
+        << "kB at peak: " << bombKb << " with the bomb, " << ordinaryKb << " with an ordinary picture";
+    AppToast::hide();
+  }
 }
 
 TEST_F(E2eLinkDeviceGuiTest, PinDialogSubmitsAtTheSixthDigit) {

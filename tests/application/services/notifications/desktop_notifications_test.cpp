@@ -8,6 +8,7 @@
 #include "application/core/chat/chat_visibility.h"
 #include "application/core/notifications/notification_service.h"
 #include "application/core/notifications/notification_texts.h"
+#include "application/core/data/conversations_notifier.h"
 #include "application/core/data/message_store.h"
 #include "application/core/data/users_notifier.h"
 #include "application/core/shell/feature_registry.h"
@@ -224,7 +225,9 @@ TEST_F(DesktopNotificationsTest, AReactionToOwnMessageNotifiesWithItsOwnAlertKey
   ASSERT_TRUE(pumpUntil([&] { return daemon_->notifies.size() == 1; }));
   EXPECT_FALSE(daemon_->notifies[0].suppressSound);
 
-  // Within 3 s of the message, the reaction still sounds: another key. It replaces the message's.
+  // Within 3 s of the message, the reaction still sounds: another key. It replaces the message's,
+  // once a second has passed since that was shown.
+  clock_.advance(FreedesktopNotifications::kMinReplaceInterval);
   platform::blockOn(other_->emitWithAck("message:react", {{"messageId", mine["id"].get<std::string>()}, {"emoji", "👍"}}));
   ASSERT_TRUE(pumpUntil([&] { return daemon_->notifies.size() == 2; }));
   EXPECT_EQ(daemon_->notifies[1].summary, otherName_);
@@ -236,6 +239,80 @@ TEST_F(DesktopNotificationsTest, AReactionToOwnMessageNotifiesWithItsOwnAlertKey
   platform::blockOn(other_->emitWithAck("message:react", {{"messageId", mine["id"].get<std::string>()}, {"emoji", "👍"}}));
   platform::blockOn(other_->emitWithAck("message:react", {{"messageId", theirs["id"].get<std::string>()}, {"emoji", "❤"}}));
   ASSERT_TRUE(pumpUntilDelivered());
+  EXPECT_EQ(daemon_->notifies.size(), 2u);
+}
+
+// A peer's text goes escaped to a daemon that reads bodies as markup, and as it is to one that
+// does not (a new daemon on the name is asked again); a text or a group name of a megabyte is cut.
+TEST_F(DesktopNotificationsTest, APeersMarkupIsEscapedForADaemonThatReadsMarkupAndLongTextsAreCut) {
+  daemon_->capabilities.push_back("body-markup");
+  connectOther();
+  const std::string cid = directChatFromOther();
+  const std::string group = server_->call("POST", "/api/conversations/group",
+                                          {{"name", std::string(1u << 20, 'g')}, {"memberIds", {meId_}}},
+                                          otherToken_)["conversation"]["id"];
+  ASSERT_TRUE(pumpUntil([&] { return container_->read(conversationByIdProvider(group)).has_value(); }));
+  passGrace();
+  const std::string markup = R"(<b>bold</b> <a href="https://evil.example/">tap</a> <img src="file:///etc/passwd"> & co)";
+  const std::string escaped =
+      "&lt;b&gt;bold&lt;/b&gt; &lt;a href=&quot;https://evil.example/&quot;&gt;tap&lt;/a&gt; "
+      "&lt;img src=&quot;file:///etc/passwd&quot;&gt; &amp; co";
+  std::string megabyte;
+  while (megabyte.size() < (1u << 20)) megabyte += "<b>x</b> ";
+  const auto nextFor = [&](const std::string& chat, const std::string& text) {
+    clock_.advance(std::chrono::seconds(4));  // a notification of its own, sounding
+    const std::size_t before = daemon_->notifies.size();
+    sendAs(otherToken_, chat, text);
+    EXPECT_TRUE(pumpUntil([&] { return daemon_->notifies.size() == before + 1; }, std::chrono::seconds(30)));
+    return daemon_->notifies.empty() ? Notify{} : daemon_->notifies.back();
+  };
+
+  EXPECT_EQ(nextFor(cid, markup).body, escaped);
+  const Notify cut = nextFor(cid, megabyte);
+  EXPECT_LT(cut.body.size(), 4096u) << "cut before it is escaped";
+  EXPECT_EQ(cut.body.find('<'), std::string::npos);
+  EXPECT_EQ(cut.body.rfind("&lt;b&gt;x&lt;/b&gt; ", 0), 0u);
+  EXPECT_EQ(cut.body.substr(cut.body.size() - 3), "\u2026");
+
+  // In the group whose name is a megabyte the title is cut, its start kept.
+  const Notify titled = nextFor(group, "hello group");
+  EXPECT_EQ(titled.summary.rfind(otherName_ + " in ggg", 0), 0u);
+  EXPECT_LE(g_utf8_strlen(titled.summary.c_str(), -1), 120);
+  EXPECT_EQ(titled.body, "hello group");
+
+  // Another daemon takes the name: it reads no markup, so the text goes as it is.
+  daemon_.reset();
+  daemon_ = std::make_unique<FakeNotificationDaemon>(privateBus().address());
+  ASSERT_TRUE(pumpUntil([&] { return daemon_->owned; }));
+  EXPECT_EQ(nextFor(cid, markup).body, markup);
+}
+
+// 1,000 messages at once in one chat: the first shows at once, the rest wait for the end of its
+// second, each newer one taking the waiting one's place, so the chat's notification is replaced
+// once, with the last message's text, and no call is made per message.
+TEST_F(DesktopNotificationsTest, ABurstOfAThousandMessagesReplacesTheChatsNotificationOnceWithTheLast) {
+  connectOther();
+  const std::string cid = directChatFromOther();
+  passGrace();
+  const json burst = server_->call("POST", "/api/dev/chat/burst",
+                                   {{"conversationId", cid}, {"email", "demo2@example.com"}, {"count", 1000}, {"text", "burst"}});
+  ASSERT_EQ(burst["ids"].size(), 1000u);
+  const std::string last = burst["ids"].back();
+  ASSERT_TRUE(pumpUntil([&] { return platform::blockOn(db_->hasMessageId(last)); }, std::chrono::seconds(120)));
+  ASSERT_TRUE(pumpUntilDelivered());
+  ASSERT_EQ(daemon_->notifies.size(), 1u);
+  const Notify first = daemon_->notifies[0];
+  EXPECT_EQ(first.body.rfind("burst ", 0), 0u);
+  EXPECT_FALSE(first.suppressSound);
+
+  clock_.advance(FreedesktopNotifications::kMinReplaceInterval);
+  ASSERT_TRUE(pumpUntil([&] { return daemon_->notifies.size() == 2; }));
+  EXPECT_EQ(daemon_->notifies[1].body, "burst 1000");
+  EXPECT_EQ(daemon_->notifies[1].replacesId, first.id);
+  EXPECT_TRUE(daemon_->notifies[1].suppressSound) << "the burst sounded once";
+  // Nothing else waits.
+  clock_.advance(FreedesktopNotifications::kMinReplaceInterval * 3);
+  ASSERT_TRUE(pumpUntilIdle());
   EXPECT_EQ(daemon_->notifies.size(), 2u);
 }
 

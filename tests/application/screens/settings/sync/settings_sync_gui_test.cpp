@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "application/core/chat/prefs/chat_prefs.h"
+#include "application/core/read_aloud/read_aloud_service.h"
 #include "application/core/session/session_state.h"
 #include "application/core/settings_sync/settings_sync_cloud.h"
 #include "application/core/shell/preloaded_value.h"
@@ -226,6 +227,56 @@ TEST_F(SettingsSyncGuiTest, TheLastAppliedMarkIsTheAccountsAndGoesAtSignOut) {
   ASSERT_TRUE(pumpUntilIdle());
   EXPECT_FALSE(prefs_.prefs().contains(kSettingsSyncLastAppliedKey));
   EXPECT_FALSE(prefs_.prefs().contains(kSettingsSyncLastAppliedUserKey));
+}
+
+// A snapshot with values of megabytes (as a hostile server or proxy may hand out): the page
+// shows the device label cut, and once applied each oversized value is refused and keeps this
+// device's own, while the sound values apply and the preferences file stays small.
+TEST_F(SettingsSyncGuiTest, OversizedValuesOfASnapshotAreRefusedAndTheLabelIsShownCut) {
+  platform::blockOn(platform::state::notifierOf(container_, chatBubbleFontSizeProvider).setSize(15));
+  platform::state::notifierOf(container_, readAloudSettingsProvider).setVoiceId(std::string("local-voice"));
+  const auto prefsFile = dir_.path() / "prefs.json";
+  const auto sizeBefore = fs::file_size(prefsFile);
+  showHome();
+  auto* sync = openFromSettingsHome();
+  ASSERT_NE(sync, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return loadedAndIdle(); }));
+  const std::string label(1u << 20, 'L');
+  const std::string huge(5u << 20, 'v');
+  const std::string longName(1024, 'n');
+  server_->call("POST", "/api/dev/settings-sync/snapshot",
+                {{"snapshot",
+                  {{"schemaVersion", 1},
+                   {"sourceDeviceLabel", label},
+                   {"payload",
+                    {{"schemaVersion", 1},
+                     {"domains",
+                      {{"readAloud", {{"voiceId", huge}, {"showChatIcon", true}}},
+                       {"layout", longName},
+                       {"locale", longName},
+                       {"chat", {{"chatBubbleFontSize", 13}, {"uploadVideoQuality", longName}}}}}}}}}},
+                token_);
+  ASSERT_TRUE(pumpUntilDone([&] { return sync->applyButton().get_sensitive(); }));
+  // Compared by its start, so a failure does not print a megabyte.
+  const std::string line = sync->statusLine().get_text();
+  EXPECT_EQ(line.substr(0, 200), "Just now from " + label.substr(0, kSettingsSyncDeviceLabelChars - 1) + "\u2026");
+  int minimum = 0, natural = 0;
+  sync->statusLine().get_preferred_height_for_width(380, minimum, natural);
+  EXPECT_LT(natural, 120) << "px: the line wraps to a few lines at most";
+
+  sync->applyButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return topDialog() != nullptr; }));
+  auto* confirm = testsupport::buttonLabelled(topDialog(), "Apply to this device");
+  ASSERT_NE(confirm, nullptr);
+  confirm->clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return toastText() == "Settings applied"; }));
+  EXPECT_EQ(container_.read(readAloudSettingsProvider).voiceId.value_or("").substr(0, 200), "local-voice");
+  EXPECT_TRUE(container_.read(readAloudSettingsProvider).showChatIcon);
+  EXPECT_EQ(container_.read(chatBubbleFontSizeProvider), 13);
+  EXPECT_EQ(container_.read(appLanguageProvider), AppLanguage::system);
+  EXPECT_FALSE(prefs_.prefs().contains("upload_video_quality"));
+  EXPECT_FALSE(prefs_.prefs().contains("app_locale"));
+  EXPECT_LT(fs::file_size(prefsFile), sizeBefore + 4096) << "bytes in the preferences file";
 }
 
 // The other device (run only by the test below): it changes three preferences the way its own

@@ -203,6 +203,48 @@ TEST_F(MediaCacheTest, PendingAndUnfetchableUrlsNeverReachTheNetwork) {
   EXPECT_TRUE(requests(*server_, "/api/media/").empty());
 }
 
+// A media address in a message the server gives, with dot segments: resolved, it would fetch
+// another path of the server with the bearer (here the sign-out). However the dots are written,
+// it is refused before any request, and a player is given no credential for it either.
+TEST_F(MediaCacheTest, AMessagesMediaUrlWithDotSegmentsIsRefusedBeforeAnyRequest) {
+  const std::string token = *api_->accessToken();
+  const std::string me = server_->call("GET", "/api/users/me", nullptr, token)["user"]["id"];
+  const std::string peer = server_->login("demo2@example.com")["accessToken"];
+  const std::string chat = server_->call("POST", "/api/conversations/direct", {{"userId", me}}, peer)["conversation"]["id"];
+  const std::vector<std::string> hostile = {
+      "/api/media/files/../../auth/logout",
+      "/api/media/files/%2e%2e/%2E%2E/auth/logout",
+      "/api/media/files/.%2e/%2E./auth/logout",
+      "/api/media/files/./x/../../../auth/logout?size=1",
+      server_->url() + "/api/media/files/../../auth/logout",
+  };
+  for (const auto& url : hostile)
+    server_->call("POST", "/api/conversations/" + chat + "/messages",
+                  {{"type", "image"}, {"media", {{"url", url}, {"mimeType", "image/png"}}}}, peer);
+  const auto page = platform::blockOn(api_->http().get("/api/conversations/" + chat + "/messages"));
+  server_->call("POST", "/api/dev/reset-log");
+  std::size_t tried = 0;
+  for (const auto& row : page.data["messages"]) {
+    const Message m = Message::fromJson(row);
+    if (!m.media) continue;
+    SCOPED_TRACE(m.media->url);
+    ++tried;
+    try {
+      platform::blockOn(MediaCache::getForMedia(api_, *m.media));
+      ADD_FAILURE() << "fetched";
+    } catch (const platform::http::RequestFailure& f) {
+      EXPECT_EQ(f.message, "The request URL has a dot segment");
+    }
+    EXPECT_TRUE(api_->authHeadersFor(api_->mediaUrl(m.media->url)).empty());
+  }
+  EXPECT_EQ(tried, hostile.size());
+  for (const auto& r : requests(*server_, "/api/"))
+    EXPECT_EQ(r["path"].get<std::string>().rfind("/api/dev/", 0), 0u) << "a request went out: " << r.dump();
+  // Still signed in; and a media address without dots is fetched as before.
+  EXPECT_NO_THROW(server_->call("GET", "/api/users/me", nullptr, token));
+  EXPECT_EQ(testsupport::readFile(platform::blockOn(MediaCache::getFile(api_, seed(*server_, 64)))), pattern(64));
+}
+
 TEST_F(MediaCacheTest, AfterACrashBetweenFileAndIndexTheStoreRepairsItself) {
   const std::string kept = seed(*server_, 2000);
   const fs::path keptFile = platform::blockOn(MediaCache::getFile(api_, kept));
