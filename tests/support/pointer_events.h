@@ -37,18 +37,24 @@ inline void sendButton(GdkWindow* window, GdkEventType type, double x, double y,
   gdk_event_free(e);
 }
 
-// A press and release of `button` at the middle of `widget`, on the window the toolkit delivers
-// its input through: its own or its input-only window, else the window it draws on.
-inline void clickWidget(GtkWidget* widget, guint button = 1) {
+// The window the toolkit delivers `widget`'s input through (its own or its input-only window,
+// else the window it draws on) and the middle of the widget in that window's coordinates.
+struct WidgetMiddle {
+  GdkWindow* window;
+  double x, y;
+};
+inline WidgetMiddle middleOf(GtkWidget* widget) {
   GtkAllocation a;
   gtk_widget_get_allocation(widget, &a);
   GdkWindow* window = inputWindowOf(gtk_widget_get_window(gtk_widget_get_toplevel(widget)), widget);
-  double x = a.width / 2.0, y = a.height / 2.0;
-  if (!window) {
-    window = gtk_widget_get_window(widget);
-    x += a.x;
-    y += a.y;
-  }
+  if (window) return {window, a.width / 2.0, a.height / 2.0};
+  return {gtk_widget_get_window(widget), a.x + a.width / 2.0, a.y + a.height / 2.0};
+}
+
+// A press and release of `button` at the middle of `widget`, on the window the toolkit delivers
+// its input through: its own or its input-only window, else the window it draws on.
+inline void clickWidget(GtkWidget* widget, guint button = 1) {
+  auto [window, x, y] = middleOf(widget);
   g_object_ref(window);
   sendButton(window, GDK_BUTTON_PRESS, x, y, button);
   sendButton(window, GDK_BUTTON_RELEASE, x, y, button);
@@ -88,15 +94,7 @@ inline void sendScroll(GtkWidget* widget, GdkScrollDirection direction, double d
 // to the window the toolkit delivers its input through, so it travels on up the widget tree as
 // one from the display does.
 inline void wheelOver(GtkWidget* widget, GdkScrollDirection direction, double dx = 0, double dy = 0) {
-  GtkAllocation a;
-  gtk_widget_get_allocation(widget, &a);
-  GdkWindow* window = inputWindowOf(gtk_widget_get_window(gtk_widget_get_toplevel(widget)), widget);
-  double x = a.width / 2.0, y = a.height / 2.0;
-  if (!window) {
-    window = gtk_widget_get_window(widget);
-    x += a.x;
-    y += a.y;
-  }
+  auto [window, x, y] = middleOf(widget);
   GdkEvent* e = gdk_event_new(GDK_SCROLL);
   e->scroll.window = GDK_WINDOW(g_object_ref(window));
   e->scroll.direction = direction;

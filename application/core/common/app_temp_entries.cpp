@@ -38,9 +38,4 @@ bool isRecordedAppTempEntry(const fs::path& path) {
   return std::find(list.begin(), list.end(), key) != list.end();
 }
 
-std::vector<fs::path> recordedAppTempEntries() {
-  std::lock_guard lock(gMutex);
-  return entries();
-}
-
 }  // namespace vantrel

@@ -10,6 +10,5 @@ namespace vantrel {
 // Called right after the entry was made; thread-safe.
 void recordAppTempEntry(const std::filesystem::path& path);
 bool isRecordedAppTempEntry(const std::filesystem::path& path);
-std::vector<std::filesystem::path> recordedAppTempEntries();
 
 }  // namespace vantrel

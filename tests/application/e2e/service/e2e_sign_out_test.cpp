@@ -33,8 +33,8 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-constexpr const char* kPeerDirEnv = "VANTREL_TEST_SIGN_OUT_PEER_DIR";
-constexpr const char* kPeerConvEnv = "VANTREL_TEST_SIGN_OUT_PEER_CONV";
+constexpr const char* kSignOutPeerDirEnv = "VANTREL_TEST_SIGN_OUT_PEER_DIR";
+constexpr const char* kSignOutPeerConvEnv = "VANTREL_TEST_SIGN_OUT_PEER_CONV";
 constexpr int kEarly = 4;   // the partner's words under its first key
 constexpr int kLater = 55;  // under its new key: the first ones move to the second page
 
@@ -64,8 +64,8 @@ class E2eSignOutPeerTest : public ChatTest {
 };
 
 TEST_F(E2eSignOutPeerTest, PeerProcessWritesUnderTwoKeys) {
-  const char* dir = g_getenv(kPeerDirEnv);
-  const char* conv = g_getenv(kPeerConvEnv);
+  const char* dir = g_getenv(kSignOutPeerDirEnv);
+  const char* conv = g_getenv(kSignOutPeerConvEnv);
   if (!dir || !conv) GTEST_SKIP() << "runs only as the sign-out test's partner";
   signIn("demo2@example.com");
   auto& e2e = vantrel::installE2eAccountService(*container_);
@@ -90,7 +90,7 @@ TEST_F(E2eSignOutPeerTest, PeerProcessWritesUnderTwoKeys) {
 class E2eSignOutTest : public WithDevServer<::testing::Test> {
  protected:
   void SetUp() override {
-    if (g_getenv(kPeerDirEnv)) GTEST_SKIP() << "the partner's process runs only its own part";
+    if (g_getenv(kSignOutPeerDirEnv)) GTEST_SKIP() << "the partner's process runs only its own part";
     prefs_ = std::make_unique<ScopedTestPrefs>(dir_.path());
     server_->call("POST", "/api/dev/e2e/reset", json::object());
     startApp();
@@ -184,7 +184,7 @@ TEST_F(E2eSignOutTest, EveryMessageOpensAfterEachSignInAndNoneIsShownSealedFirst
 
   TempDir shared;
   PeerProcess peer("E2eSignOutPeerTest.PeerProcessWritesUnderTwoKeys",
-                   {{kParentServerEnv, server_->url()}, {kPeerDirEnv, shared.path().string()}, {kPeerConvEnv, conv_}});
+                   {{kParentServerEnv, server_->url()}, {kSignOutPeerDirEnv, shared.path().string()}, {kSignOutPeerConvEnv, conv_}});
   ASSERT_TRUE(peer.started()) << peer.error();
   ASSERT_TRUE(waitForFile(shared.path() / "early.json", 120s)) << "the partner wrote nothing";
   expected_.update(json::parse(readFile(shared.path() / "early.json")));
