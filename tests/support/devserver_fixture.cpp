@@ -13,6 +13,7 @@
 #include "platform/async/task.h"
 #include "platform/http/client.h"
 #include "support/test_env.h"
+#include "support/wait_limit.h"
 
 namespace testsupport {
 
@@ -70,7 +71,8 @@ void DevServer::start(const std::map<std::string, std::string>& env) {
         r->done = true;
       },
       &read);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  // Node loads its modules first: with every core busy that alone can take longer than a wait.
+  const auto deadline = std::chrono::steady_clock::now() + 2 * testsupport::kWaitLimit;
   while (!read.done && std::chrono::steady_clock::now() < deadline) {
     if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
   }
@@ -123,7 +125,7 @@ nlohmann::json DevServer::call(const std::string& method, const std::string& pat
   auto request = client.makeRequest(m, path, o);
   if (!body.is_null()) request.jsonBody = body;
   else if (m == Method::post) request.jsonBody = nlohmann::json::object();
-  return platform::blockOn(client.send(std::move(request)), std::chrono::seconds(20)).data;
+  return platform::blockOn(client.send(std::move(request)), testsupport::kWaitLimit).data;
 }
 
 nlohmann::json DevServer::login(const std::string& email) {

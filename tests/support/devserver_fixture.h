@@ -26,7 +26,7 @@ class DevServer {
   DevServer(const DevServer&) = delete;
   DevServer& operator=(const DevServer&) = delete;
 
-  // Starts the server with PORT=0 and the given extra environment; waits (up to 20 s) for its
+  // Starts the server with PORT=0 and the given extra environment; waits (up to 60 s) for its
   // "devserver listening on ..." line. Throws std::runtime_error when it does not come up.
   void start(const std::map<std::string, std::string>& env = {});
   void stop();

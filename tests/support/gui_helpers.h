@@ -27,6 +27,7 @@
 #include "application/core/session/session_state.h"
 #include "application/core/data/state_inputs.h"
 #include "support/idle_marker.h"
+#include "support/wait_limit.h"
 #include "packages/brennic_ui/assets_root.h"
 #include "platform/async/clock.h"
 #include "support/test_env.h"
@@ -37,7 +38,7 @@
 namespace testsupport {
 
 // Pumps until `done` or `limitMs` of real time; returns done().
-inline bool pumpUntilDone(const std::function<bool()>& done, int limitMs = 10000) {
+inline bool pumpUntilDone(const std::function<bool()>& done, int limitMs = kWaitLimitMs) {
   gint64 end = g_get_monotonic_time() + static_cast<gint64>(limitMs) * 1000;
   while (!done() && g_get_monotonic_time() < end) {
     while (g_main_context_iteration(nullptr, FALSE)) {
@@ -51,7 +52,7 @@ inline bool pumpUntilDone(const std::function<bool()>& done, int limitMs = 10000
 // far (so the events they cause are in), and a marker idle at the lowest priority has fired, which
 // happens only once no other source is ready. What an action queued, and what that queued in turn
 // for now, has then run; this is the wait before checking that something did not happen.
-inline bool pumpUntilIdle(int limitMs = 10000) {
+inline bool pumpUntilIdle(int limitMs = kWaitLimitMs) {
   if (auto* display = gdk_display_get_default()) gdk_display_sync(display);
   bool reached = false;
   const guint marker = addIdleMarker(&reached);
@@ -62,7 +63,7 @@ inline bool pumpUntilIdle(int limitMs = 10000) {
 
 // Pumps until `widget` is mapped with a size and its window has painted a frame that began after
 // this call, so what the widget shows now is on the screen.
-inline bool pumpUntilPainted(Gtk::Widget& widget, int limitMs = 10000) {
+inline bool pumpUntilPainted(Gtk::Widget& widget, int limitMs = kWaitLimitMs) {
   if (!pumpUntilDone([&] { return widget.get_mapped() && widget.get_allocated_width() > 1; }, limitMs)) return false;
   GdkFrameClock* clock = gtk_widget_get_frame_clock(widget.gobj());
   if (!clock) return false;

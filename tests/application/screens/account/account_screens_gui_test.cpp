@@ -458,7 +458,7 @@ class SetupScreenGuiTest : public AccountGuiTest {
   SetupScreen& showSetup() {
     useSession(true);
     showApp();
-    EXPECT_TRUE(pumpUntilDone([&] { return dynamic_cast<SetupScreen*>(app_->visiblePage()) != nullptr; }, 20000))
+    EXPECT_TRUE(pumpUntilDone([&] { return dynamic_cast<SetupScreen*>(app_->visiblePage()) != nullptr; }))
         << "ready " << container_.read(sessionProvider).ready() << " page "
         << (app_->visiblePage() ? std::string(app_->visiblePage()->get_name()) : "none");
     auto* screen = dynamic_cast<SetupScreen*>(app_->visiblePage());

@@ -35,7 +35,7 @@ TEST_F(HomeGuiTest, SharedFilesReachTheMediaBankAndASharedAlbumReachesAChat) {
   };
   int added = 0;
   platform::blockOn(dispatchIncomingShareToMediaBank(container_, batch, [&] { ++added; }));
-  ASSERT_TRUE(pumpUntilDone([&] { return added == 1; }, 20000));
+  ASSERT_TRUE(pumpUntilDone([&] { return added == 1; }));
   std::vector<std::string> names;
   for (const auto& item : json(server_->call("GET", "/api/media-bank?limit=60", nullptr, token_)["items"]))
     names.push_back(item["media"]["name"]);
@@ -331,7 +331,7 @@ TEST_F(HomeGuiTest, SharedPicturesGoThroughTheUploadQueueAndAPackageThroughTheOu
   ASSERT_TRUE(pumpUntilDone([&] {
     const auto t = typesOnServer();
     return std::count(t.begin(), t.end(), "image") == 1 && std::count(t.begin(), t.end(), "file") == 1;
-  }, 20000));
+  }));
   ASSERT_TRUE(pumpUntilDone([&] { return toasts == 1; })) << "one toast once both were sent";
   EXPECT_EQ(jobHasOutboxEntry, (std::map<std::string, bool>{{"shared picture.png", false}, {"tool.apk", true}}));
 }

@@ -139,9 +139,9 @@ TEST_F(MediaViewerTest, AVideoPlaysPausesAndSeeks) {
   auto* g = openGallery({item}, 0);
   ASSERT_TRUE(g);
   auto& player = g->videoPlayer();
-  ASSERT_TRUE(pumpUntilDone([&] { return player.playing() && player.framesShown() > 0; }, 15000));
+  ASSERT_TRUE(pumpUntilDone([&] { return player.playing() && player.framesShown() > 0; }));
   const auto first = player.positionMs().value_or(0);
-  ASSERT_TRUE(pumpUntilDone([&] { return player.positionMs().value_or(0) > first + 300; }, 15000));
+  ASSERT_TRUE(pumpUntilDone([&] { return player.positionMs().value_or(0) > first + 300; }));
   ASSERT_TRUE(player.durationMs());
   EXPECT_NEAR(static_cast<double>(*player.durationMs()), 20000, 200);
   ASSERT_FALSE(player.ended());
@@ -157,7 +157,7 @@ TEST_F(MediaViewerTest, AVideoPlaysPausesAndSeeks) {
   // The controls hide 2.5 s after they show while it plays; a tap brings them back, with the
   // gallery's bar; paused they stay.
   player.play();
-  ASSERT_TRUE(pumpUntilDone([&] { return player.playing(); }, 10000));
+  ASSERT_TRUE(pumpUntilDone([&] { return player.playing(); }));
   EXPECT_TRUE(player.controlsVisible());
   clock_.advance(std::chrono::milliseconds(2499));
   EXPECT_TRUE(player.controlsVisible());
@@ -175,7 +175,7 @@ TEST_F(MediaViewerTest, AVideoPlaysPausesAndSeeks) {
 
   // At its end it pauses on its first frame with the controls shown; it does not loop.
   player.seek(19000);
-  ASSERT_TRUE(pumpUntilDone([&] { return player.positionMs().value_or(0) >= 18900; }, 10000));
+  ASSERT_TRUE(pumpUntilDone([&] { return player.positionMs().value_or(0) >= 18900; }));
   player.play();
   // It plays on from the seek and rewinds 250 ms before its end: under load a sample past 19.1 s
   // may never be seen before the rewind, so the furthest position seen on the way is checked.
@@ -407,7 +407,7 @@ TEST_F(MediaViewerTest, AFileForTheSystemSaysOpeningWhileItDownloads) {
   openMediaFile(host_, media, "m2").detach();
   ASSERT_TRUE(pumpUntilDone([] { return AppToast::current() && AppToast::current()->text() == "Opening..."; }));
   EXPECT_EQ(launched, 0);
-  ASSERT_TRUE(pumpUntilDone([&] { return launched == 1; }, 20000))
+  ASSERT_TRUE(pumpUntilDone([&] { return launched == 1; }))
       << (AppToast::current() ? AppToast::current()->text() : "no toast");
   EXPECT_FALSE(AppToast::current());
   setSystemLauncherForTesting({});
@@ -476,12 +476,12 @@ TEST_F(MediaViewerTest, TheBearerTravelsAsAHeaderNeverInThePlayersUri) {
   w.show_all();
   player.setSource(withToken, true);
   EXPECT_EQ(player.pipelineUri(), api->mediaUrl(ref));
-  ASSERT_TRUE(pumpUntilDone([&] { return player.failed(); }, 15000));
+  ASSERT_TRUE(pumpUntilDone([&] { return player.failed(); }));
   EXPECT_EQ(player.framesShown(), 0);
 
   player.setSource(withToken, true, api->authHeadersFor(withToken));
   EXPECT_EQ(player.pipelineUri(), api->mediaUrl(ref));
-  ASSERT_TRUE(pumpUntilDone([&] { return player.framesShown() > 0 || player.failed(); }, 20000));
+  ASSERT_TRUE(pumpUntilDone([&] { return player.framesShown() > 0 || player.failed(); }));
   EXPECT_FALSE(player.failed());
   player.stop();
 
@@ -491,7 +491,7 @@ TEST_F(MediaViewerTest, TheBearerTravelsAsAHeaderNeverInThePlayersUri) {
   item.media = MediaInfo::fromJson(res.data["media"]);
   auto* g = openGallery({item}, 0);
   ASSERT_TRUE(g);
-  ASSERT_TRUE(pumpUntilDone([&] { return g->videoPlayer().framesShown() > 0 || g->loadFailed(); }, 20000));
+  ASSERT_TRUE(pumpUntilDone([&] { return g->videoPlayer().framesShown() > 0 || g->loadFailed(); }));
   EXPECT_FALSE(g->loadFailed());
   EXPECT_FALSE(g->videoPlayer().pipelineUri().empty());
   EXPECT_EQ(g->videoPlayer().pipelineUri().find("token"), std::string::npos) << g->videoPlayer().pipelineUri();
@@ -546,7 +546,7 @@ TEST_F(MediaViewerTest, TheAlbumPageOpensItsMembersInTheGallery) {
   ref.keyB64 = key;
   ref.title = "Lake";
   openGalleryAlbumPage(ref, "c1");
-  ASSERT_TRUE(pumpUntilDone([] { return topPage<GalleryAlbumScreen>() && topPage<GalleryAlbumScreen>()->localPaths().size() == 2; }, 20000));
+  ASSERT_TRUE(pumpUntilDone([] { return topPage<GalleryAlbumScreen>() && topPage<GalleryAlbumScreen>()->localPaths().size() == 2; }));
   auto* album = topPage<GalleryAlbumScreen>();
   album->tapTile(album->members()[1].index);
   ASSERT_TRUE(pumpUntilDone([] { return topPage<MediaGalleryScreen>() != nullptr; }));
@@ -584,7 +584,7 @@ TEST_F(MediaViewerTest, AnEncryptedPictureShowsDecrypted) {
   ASSERT_TRUE(item.media.encryptedFile);
   auto* g = openGallery({item}, 0);
   ASSERT_TRUE(g);
-  ASSERT_TRUE(pumpUntilDone([&] { return g->pictureShown() || g->loadFailed(); }, 20000));
+  ASSERT_TRUE(pumpUntilDone([&] { return g->pictureShown() || g->loadFailed(); }));
   ASSERT_TRUE(g->pictureShown());
   ASSERT_TRUE(testsupport::pumpUntilPainted(*g));
   EXPECT_TRUE(near(centreColour(g->imageView()), 0x40, 0xA0, 0x60));
@@ -596,7 +596,7 @@ TEST_F(MediaViewerTest, AnEncryptedPictureShowsDecrypted) {
   ASSERT_TRUE(pumpUntilDone([&] { return !fs::exists(view); }));
   g = openGallery({item}, 0);
   ASSERT_TRUE(g);
-  ASSERT_TRUE(pumpUntilDone([&] { return g->pictureShown() || g->loadFailed(); }, 20000));
+  ASSERT_TRUE(pumpUntilDone([&] { return g->pictureShown() || g->loadFailed(); }));
   EXPECT_TRUE(g->pictureShown());
   g->close();
   ASSERT_TRUE(pumpUntilDone([&] { return closed_; }));

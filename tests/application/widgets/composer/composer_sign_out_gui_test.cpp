@@ -53,7 +53,7 @@ class ComposerSignOutGuiTest : public ::testing::Test {
              SessionEnvironment{.storage = &storage_,
                                 .localDbDirectory = dir_.path().string(),
                                 .readySealer = [sealer] { return platform::readyTask(sealer); }});
-    ASSERT_TRUE(pumpUntilDone([&] { return container_.read(sessionProvider).ready(); }, 20000));
+    ASSERT_TRUE(pumpUntilDone([&] { return container_.read(sessionProvider).ready(); }));
     platform::blockOn(session().login("demo1@example.com", "vantrel-demo"), std::chrono::seconds(30));
     ASSERT_TRUE(container_.read(sessionProvider).loggedIn());
     window_ = std::make_unique<Gtk::Window>();
