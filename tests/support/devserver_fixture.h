@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -77,6 +78,8 @@ template <class Base>
 class WithDevServer : public Base {
  protected:
   static void SetUpTestSuite() {
+    const char* before = g_getenv("VANTREL_SERVER_URL");
+    urlBefore_ = before ? std::optional<std::string>(before) : std::nullopt;
     server_ = new DevServer();
     if (const char* parent = g_getenv(kParentServerEnv); parent && *parent) server_->attach(parent);
     else server_->start();
@@ -85,8 +88,12 @@ class WithDevServer : public Base {
   static void TearDownTestSuite() {
     delete server_;
     server_ = nullptr;
+    // The next suite in the process must not find the address of a server that is gone.
+    if (urlBefore_) g_setenv("VANTREL_SERVER_URL", urlBefore_->c_str(), TRUE);
+    else g_unsetenv("VANTREL_SERVER_URL");
   }
   static inline DevServer* server_ = nullptr;
+  static inline std::optional<std::string> urlBefore_;
 };
 
 }  // namespace testsupport
