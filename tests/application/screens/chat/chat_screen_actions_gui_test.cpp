@@ -5,6 +5,7 @@
 #include "application/core/chat/prefs/chat_prefs.h"
 #include "application/widgets/bubbles/typing_indicator_bubble.h"
 #include "tests/application/screens/chat/chat_screen_gui_fixture.h"
+#include "support/on_scope_exit.h"
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -339,6 +340,8 @@ TEST_F(ChatScreenGuiTest, TwoSignedInSidesChatWithAReplyAndAPictureThroughThePag
 
 TEST_F(ChatScreenGuiTest, ALongPressOnTheTitleAsksThenNudgesAndTheCooldownIsShownNextTime) {
   vantrel::resetNudgeCooldownsForTesting();
+  // The cooldown is the process's: a later test's nudge must not find this one's.
+  testsupport::OnScopeExit restore([] { vantrel::resetNudgeCooldownsForTesting(); });
   signIn();
   const auto conv = newGroup("nudge");
   connectOther();
@@ -377,7 +380,6 @@ TEST_F(ChatScreenGuiTest, ALongPressOnTheTitleAsksThenNudgesAndTheCooldownIsShow
   vantrel::closeAppDialog(false);
   ASSERT_TRUE(pumpUntilDone([&] { return sheet() == nullptr; }));
   EXPECT_EQ(heard, 1);
-  vantrel::resetNudgeCooldownsForTesting();
 }
 
 TEST_F(ChatScreenGuiTest, ATapOnAReplyQuoteOpensItsPopupAndGoesToTheMessage) {

@@ -4,6 +4,7 @@
 #include "application/widgets/capture_preview/media_capture_preview_screen.h"
 #include "application/core/journal/journal_ticket_theme.h"
 #include "tests/application/screens/home/home_screen_gui_fixture.h"
+#include "support/on_scope_exit.h"
 
 using namespace vantrel;
 using nlohmann::json;
@@ -179,6 +180,11 @@ TEST_F(HomeGuiTest, ContactPictureChosenHereOpensFullSizeAndTheBotsPageSwitchesT
   server_->call("POST", "/api/dev/users", {{"email", "helper@example.com"}, {"displayName", "Zed Helper"}, {"isBot", true}});
   const auto dir = dir_.path() / "avatars";
   std::filesystem::create_directories(dir);
+  testsupport::OnScopeExit restore([] {
+    popToHome(appNavigator());
+    EXPECT_TRUE(pumpUntilIdle());
+    ContactPrefs::setAvatarDirectoryForTesting({});
+  });
   ContactPrefs::setAvatarDirectoryForTesting(dir);
   // The suite's preferences outlive a failed run: the routine starts at its default.
   platform::prefs::Preferences::instance().remove(kMorningRoutinePrefKey);
@@ -252,9 +258,6 @@ TEST_F(HomeGuiTest, ContactPictureChosenHereOpensFullSizeAndTheBotsPageSwitchesT
   EXPECT_EQ(platform::prefs::Preferences::instance().getBool(kMorningRoutinePrefKey), std::optional<bool>(false));
   platform::blockOn(platform::state::notifierOf(container_, orlaineMorningRoutineProvider).setEnabled(true));
   EXPECT_TRUE(page->morningRoutineSwitch().get_active()) << "the switch follows the setting";
-  popToHome(appNavigator());
-  ASSERT_TRUE(pumpUntilIdle());
-  ContactPrefs::setAvatarDirectoryForTesting({});
 }
 
 TEST_F(HomeGuiTest, TheHomeShowsTheCaptureProtectionBadgeOnlyWhileProtectionIsOff) {

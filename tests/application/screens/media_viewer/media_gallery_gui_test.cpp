@@ -231,6 +231,10 @@ TEST_F(MediaGalleryTest, APictureDecodesAtOneAndAHalfThePageNeverAtItsFullSize) 
 }
 
 TEST_F(MediaGalleryTest, AVideoThatCannotPlayOffersRetryAndTheDefaultPlayer) {
+  testsupport::OnScopeExit restore([] {
+    setSystemLauncherForTesting({});
+    E2ePrivateFiles::setRootForTesting({});
+  });
   std::vector<std::string> launched;
   setSystemLauncherForTesting([&](const std::string& uri) {
     launched.push_back(uri);
@@ -260,8 +264,6 @@ TEST_F(MediaGalleryTest, AVideoThatCannotPlayOffersRetryAndTheDefaultPlayer) {
   EXPECT_NE(launched[0].find("broken.mp4"), std::string::npos);
   g->close();
   ASSERT_TRUE(pumpUntilDone([&] { return closed_; }));
-  setSystemLauncherForTesting({});
-  E2ePrivateFiles::setRootForTesting({});
 }
 
 // A local copy that will not play gives way to the server's file, streamed from a signed URL:
@@ -274,6 +276,14 @@ TEST_F(MediaGalleryTest, AVideoWhoseLocalFileWillNotPlayStreamsFromASignedUrl) {
   } realClock;
   testsupport::DevServer server;
   server.start();
+  testsupport::OnScopeExit restore([] {
+    setMediaCacheApiClient({});
+    platform::blockOn(MediaCache::manager()->flush());
+    MediaCache::setRootsForTesting({}, {});
+    E2ePrivateFiles::setRootForTesting({});
+    E2eMediaDisplayCache::clearForTesting();
+    g_unsetenv("VANTREL_SERVER_URL");
+  });
   g_setenv("VANTREL_SERVER_URL", (server.url() + "/").c_str(), TRUE);
   auto api = server.signedInClient();
   setMediaCacheApiClient(api);
@@ -298,10 +308,6 @@ TEST_F(MediaGalleryTest, AVideoWhoseLocalFileWillNotPlayStreamsFromASignedUrl) {
   EXPECT_EQ(uri.find("token"), std::string::npos) << uri;
   g->close();
   ASSERT_TRUE(pumpUntilDone([&] { return closed_; }));
-  setMediaCacheApiClient({});
-  platform::blockOn(MediaCache::manager()->flush());
-  MediaCache::setRootsForTesting({}, {});
-  g_unsetenv("VANTREL_SERVER_URL");
 }
 
 // Until it plays, a video waits under its poster (the server's thumbnail), with the loader and
@@ -309,6 +315,14 @@ TEST_F(MediaGalleryTest, AVideoWhoseLocalFileWillNotPlayStreamsFromASignedUrl) {
 TEST_F(MediaGalleryTest, AVideoWaitsUnderItsPosterWithTheShareOfItsDownload) {
   testsupport::DevServer server;
   server.start();
+  testsupport::OnScopeExit restore([] {
+    setMediaCacheApiClient({});
+    platform::blockOn(MediaCache::manager()->flush());
+    MediaCache::setRootsForTesting({}, {});
+    E2ePrivateFiles::setRootForTesting({});
+    E2eMediaDisplayCache::clearForTesting();
+    g_unsetenv("VANTREL_SERVER_URL");
+  });
   g_setenv("VANTREL_SERVER_URL", (server.url() + "/").c_str(), TRUE);
   auto api = server.signedInClient();
   setMediaCacheApiClient(api);
@@ -341,10 +355,6 @@ TEST_F(MediaGalleryTest, AVideoWaitsUnderItsPosterWithTheShareOfItsDownload) {
   EXPECT_FALSE(loading.get_visible());
   g->close();
   ASSERT_TRUE(pumpUntilDone([&] { return closed_; }));
-  setMediaCacheApiClient({});
-  platform::blockOn(MediaCache::manager()->flush());
-  MediaCache::setRootsForTesting({}, {});
-  g_unsetenv("VANTREL_SERVER_URL");
 }
 
 // A video with a file on this device waits under a frame of that file; an end-to-end one under a
@@ -354,6 +364,14 @@ TEST_F(MediaGalleryTest, ALocalOrEndToEndVideoWaitsUnderAFrameOfItself) {
   installGstMediaTools();
   testsupport::DevServer server;
   server.start();
+  testsupport::OnScopeExit restore([] {
+    setMediaCacheApiClient({});
+    platform::blockOn(MediaCache::manager()->flush());
+    MediaCache::setRootsForTesting({}, {});
+    E2ePrivateFiles::setRootForTesting({});
+    E2eMediaDisplayCache::clearForTesting();
+    g_unsetenv("VANTREL_SERVER_URL");
+  });
   g_setenv("VANTREL_SERVER_URL", (server.url() + "/").c_str(), TRUE);
   auto api = server.signedInClient();
   setMediaCacheApiClient(api);
@@ -400,18 +418,13 @@ TEST_F(MediaGalleryTest, ALocalOrEndToEndVideoWaitsUnderAFrameOfItself) {
   }
   const fs::path decrypted = E2ePrivateFiles::dir();  // this process's own, beside its lock
   EXPECT_TRUE(pumpUntilDone([&] { return filesIn(decrypted) == 0; })) << filesIn(decrypted) << " decrypted files left";
-  setMediaCacheApiClient({});
-  platform::blockOn(MediaCache::manager()->flush());
-  MediaCache::setRootsForTesting({}, {});
-  E2ePrivateFiles::setRootForTesting({});
-  E2eMediaDisplayCache::clearForTesting();
-  g_unsetenv("VANTREL_SERVER_URL");
 }
 
 // On a phone the gallery reports its video's steps to the field telemetry's endpoint.
 TEST_F(MediaGalleryTest, APhonesGalleryReportsTheStepsOfItsVideo) {
   testsupport::DevServer server;
   server.start();
+  testsupport::OnScopeExit restore([] { g_unsetenv("VANTREL_UT_DEBUG_URL"); });
   g_setenv("VANTREL_UT_DEBUG_URL", server.url().c_str(), TRUE);
   server.call("POST", "/api/dev/ut-debug", {{"clear", true}});
   const auto clip = dir_.path() / "bars.ogv";
@@ -447,7 +460,6 @@ TEST_F(MediaGalleryTest, APhonesGalleryReportsTheStepsOfItsVideo) {
       EXPECT_EQ(e["data"]["urlTail"], "/api/media/files/bars.ogv");
       EXPECT_EQ(e["data"]["encrypted"], false);
     }
-  g_unsetenv("VANTREL_UT_DEBUG_URL");
 }
 
 // A video whose load runs for 900 s (its file never comes) ends in the error view; the file that

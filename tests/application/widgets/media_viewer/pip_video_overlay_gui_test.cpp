@@ -28,6 +28,7 @@
 #include "application/widgets/media_viewer/pip_video_overlay.h"
 #include "platform/async/clock.h"
 #include "support/capture_uncaught.h"
+#include "support/on_scope_exit.h"
 #include "support/pointer_events.h"
 #include "support/test_env.h"
 #include "support/widget_snapshot.h"
@@ -543,6 +544,13 @@ TEST_F(PipVideoGuiTest, AnEncryptedClipPlaysDecryptedAndItsCopyLeavesWithTheWind
   window_->show_all();
   writeLocalClip();
   signIn();
+  testsupport::OnScopeExit restore([] {
+    vantrel::setMediaCacheApiClient({});
+    platform::blockOn(vantrel::MediaCache::manager()->flush());
+    vantrel::MediaCache::setRootsForTesting({}, {});
+    vantrel::E2ePrivateFiles::setRootForTesting({});
+    vantrel::E2eMediaDisplayCache::clearForTesting();
+  });
   vantrel::setMediaCacheApiClient(api_);
   vantrel::MediaCache::setRootsForTesting(files_.path() / "support", files_.path() / "cache");
   vantrel::E2ePrivateFiles::setRootForTesting(files_.path() / "private");
@@ -569,10 +577,4 @@ TEST_F(PipVideoGuiTest, AnEncryptedClipPlaysDecryptedAndItsCopyLeavesWithTheWind
   pip_->closeButton().clicked();
   EXPECT_FALSE(session().has_value());
   EXPECT_FALSE(fs::exists(view)) << "the window's decrypted copy goes with it";
-
-  vantrel::setMediaCacheApiClient({});
-  platform::blockOn(vantrel::MediaCache::manager()->flush());
-  vantrel::MediaCache::setRootsForTesting({}, {});
-  vantrel::E2ePrivateFiles::setRootForTesting({});
-  vantrel::E2eMediaDisplayCache::clearForTesting();
 }

@@ -22,6 +22,7 @@
 #include "application/widgets/voice/voice_record_sheet.h"
 #include "packages/brennic_ui/assets_root.h"
 #include "support/widget_snapshot.h"
+#include "support/on_scope_exit.h"
 #include "tests/application/core/chat/chat_fixture.h"
 
 namespace vantrel {
@@ -347,6 +348,7 @@ TEST_F(VoiceRecordSheetGuiTest, WithoutAnInputTheSheetSaysNoMicrophoneWasFound) 
 TEST_F(VoiceRecordSheetGuiTest, TheMicrophoneButtonRecordsAndSendsIntoTheChat) {
   const std::string id = newGroup("voice chat");
   open(id);
+  testsupport::OnScopeExit restore([] { ChatScreen::setVoiceSheetOptionsForTesting(nullptr); });
   ChatScreen::setVoiceSheetOptionsForTesting([this] {
     VoiceRecordSheetOptions o;
     o.player = makeAudioPlayer("fakesink");
@@ -354,7 +356,9 @@ TEST_F(VoiceRecordSheetGuiTest, TheMicrophoneButtonRecordsAndSendsIntoTheChat) {
     return o;
   });
   window_->resize(1000, 700);
-  auto* host = Gtk::make_managed<AppOverlayHost>();
+  // Owned here, so it goes however the test ends: a managed host taken out of the window would
+  // stay alive as the process's root host.
+  auto host = std::make_unique<AppOverlayHost>();
   auto* screen = Gtk::make_managed<ChatScreen>(id, false);
   host->add(*screen);
   window_->add(*host);
@@ -387,9 +391,8 @@ TEST_F(VoiceRecordSheetGuiTest, TheMicrophoneButtonRecordsAndSendsIntoTheChat) {
   screenshot("chat_sent");
   ASSERT_TRUE(pumpUntil([&] { return filesLeft() == 0; }));
 
-  ChatScreen::setVoiceSheetOptionsForTesting(nullptr);
   window_->remove();
-  delete host;
+  host.reset();
   ASSERT_TRUE(pumpUntilIdle());
 }
 
