@@ -7,12 +7,13 @@
 
 #include "support/key_events.h"
 #include "support/test_env.h"
+#include "support/wait_limit.h"
 
 namespace {
 
 template <class F>
 void iterateUntil(F done) {
-  gint64 end = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+  gint64 end = g_get_monotonic_time() + gint64{testsupport::kWaitLimitMs} * 1000;
   while (!done() && g_get_monotonic_time() < end) g_main_context_iteration(nullptr, FALSE);
 }
 

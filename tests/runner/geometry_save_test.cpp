@@ -10,6 +10,7 @@
 
 #include "runner/window_geometry.h"
 #include "support/test_env.h"
+#include "support/wait_limit.h"
 
 namespace {
 
@@ -30,9 +31,9 @@ class GeometrySaveTest : public ::testing::Test {
     if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
   }
 
-  // Pumps until `done` or 10 s of real time; returns done().
+  // Pumps until `done` or the wait limit of real time; returns done().
   static bool pumpUntil(const std::function<bool()>& done) {
-    const gint64 end = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    const gint64 end = g_get_monotonic_time() + gint64{testsupport::kWaitLimitMs} * 1000;
     while (!done() && g_get_monotonic_time() < end) {
       while (g_main_context_iteration(nullptr, FALSE)) {
       }

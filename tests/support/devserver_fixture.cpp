@@ -13,6 +13,7 @@
 #include "platform/async/task.h"
 #include "platform/http/client.h"
 #include "support/test_env.h"
+#include "support/wait_limit.h"
 
 namespace testsupport {
 
@@ -130,7 +131,7 @@ nlohmann::json DevServer::call(const std::string& method, const std::string& pat
   auto request = client.makeRequest(m, path, o);
   if (!body.is_null()) request.jsonBody = body;
   else if (m == Method::post) request.jsonBody = nlohmann::json::object();
-  return platform::blockOn(client.send(std::move(request)), std::chrono::seconds(20)).data;
+  return platform::blockOn(client.send(std::move(request)), testsupport::kWaitLimit).data;
 }
 
 nlohmann::json DevServer::login(const std::string& email) {

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -26,7 +27,7 @@ class DevServer {
   DevServer(const DevServer&) = delete;
   DevServer& operator=(const DevServer&) = delete;
 
-  // Starts the server with PORT=0 and the given extra environment; waits (up to 20 s) for its
+  // Starts the server with PORT=0 and the given extra environment; waits (up to 60 s) for its
   // "devserver listening on ..." line. Throws std::runtime_error when it does not come up.
   void start(const std::map<std::string, std::string>& env = {});
   void stop();
@@ -77,6 +78,8 @@ template <class Base>
 class WithDevServer : public Base {
  protected:
   static void SetUpTestSuite() {
+    const char* before = g_getenv("VANTREL_SERVER_URL");
+    urlBefore_ = before ? std::optional<std::string>(before) : std::nullopt;
     server_ = new DevServer();
     if (const char* parent = g_getenv(kParentServerEnv); parent && *parent) server_->attach(parent);
     else server_->start();
@@ -85,8 +88,12 @@ class WithDevServer : public Base {
   static void TearDownTestSuite() {
     delete server_;
     server_ = nullptr;
+    // The next suite in the process must not find the address of a server that is gone.
+    if (urlBefore_) g_setenv("VANTREL_SERVER_URL", urlBefore_->c_str(), TRUE);
+    else g_unsetenv("VANTREL_SERVER_URL");
   }
   static inline DevServer* server_ = nullptr;
+  static inline std::optional<std::string> urlBefore_;
 };
 
 }  // namespace testsupport

@@ -28,6 +28,7 @@
 #include "application/core/data/state_inputs.h"
 #include "support/idle_marker.h"
 #include "support/main_loop_pumps.h"
+#include "support/wait_limit.h"
 #include "packages/brennic_ui/assets_root.h"
 #include "platform/async/clock.h"
 #include "support/test_env.h"

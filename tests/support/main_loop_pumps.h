@@ -8,10 +8,9 @@
 #include <functional>
 
 #include "support/idle_marker.h"
+#include "support/wait_limit.h"
 
 namespace testsupport {
-
-inline constexpr int kWaitLimitMs = 30000;
 
 // Pumps until `done` or `limitMs` of real time; returns done().
 inline bool pumpUntilDone(const std::function<bool()>& done, int limitMs = kWaitLimitMs) {

@@ -1,6 +1,7 @@
 #pragma once
 // Runs this test program again as a child process with one test selected, for scenarios that
 // need a process of their own (another session bus, a keyring to lock).
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,9 +15,10 @@
 namespace testsupport {
 
 // Runs `filterName` in a child with `extraEnv` before the inherited environment; gives the
-// child's exit status, or a negative number when it did not exit normally within `limit`.
+// child's exit status, or a negative number when it did not exit normally within `limit`. With
+// `outputFile` the child writes its output there instead of into this test's.
 inline int runSelfAsChild(const std::string& filterName, const std::vector<std::string>& extraEnv,
-                          std::chrono::seconds limit = std::chrono::seconds(180)) {
+                          std::chrono::seconds limit = std::chrono::seconds(180), const std::string& outputFile = {}) {
   // Everything the child needs is prepared before fork(): after it only exec runs.
   std::vector<std::string> env = extraEnv;
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
@@ -29,6 +31,10 @@ inline int runSelfAsChild(const std::string& filterName, const std::vector<std::
   const pid_t child = fork();
   if (child < 0) return -1;
   if (child == 0) {
+    if (!outputFile.empty()) {
+      const int fd = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(126);
+    }
     execve(exe.c_str(), argv, envp.data());
     _exit(127);
   }

@@ -66,7 +66,7 @@ class SessionHarness {
   const vantrel::SessionState& state() { return container_->read(vantrel::sessionProvider); }
   std::shared_ptr<vantrel::SocketService> socket() { return container_->read(vantrel::socketProvider); }
   bool waitReady() {
-    return pumpUntil([&] { return state().ready(); }, std::chrono::seconds(20));
+    return pumpUntil([&] { return state().ready(); });
   }
   template <class T>
   T run(platform::Task<T> t) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "support/app_ports.h"
+#include "support/program_listeners.h"
 #include "support/test_env.h"
 
 // GCC 12's sanitizer runtime reads a pre-2.25 glibc header in front of some dynamic TLS blocks
@@ -36,6 +37,9 @@ int main(int argc, char** argv) {
   // worker that is still alive at exit, LeakSanitizer reports it. The program's main thread owns it.
   OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
   ::testing::InitGoogleTest(&argc, argv);
+  // After the default printer, so that what a listener reports is printed with its test.
+  if (testsupport::addProgramListeners)
+    testsupport::addProgramListeners(::testing::UnitTest::GetInstance()->listeners());
   // What state code shows and uploads goes through the ports the app's features install.
   testsupport::installAppPorts();
   return RUN_ALL_TESTS();

@@ -35,6 +35,10 @@ std::string nudgeSoundPath() { return brennic_ui::assetsRoot() + "/sounds/nudge.
 
 void installNudgeSound() { NudgeWavePlayer::setSoundPlayer(&play); }
 
+void stopNudgeSound() {
+  if (auto& s = sound(); s.player) s.player->stop();
+}
+
 NudgeSoundProbe nudgeSoundProbe() {
   const auto& s = sound();
   return {s.starts, s.player ? s.player->state() : AudioPlayerState::stopped, s.source};

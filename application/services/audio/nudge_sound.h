@@ -18,5 +18,8 @@ struct NudgeSoundProbe {
   std::string source;
 };
 NudgeSoundProbe nudgeSoundProbe();
+// Stops the sound and lets its pipeline go (the player keeps it after the sound ended); the next
+// nudge starts a new one.
+void stopNudgeSound();
 
 }  // namespace vantrel

@@ -61,8 +61,10 @@ TEST_F(PictureBombGuiTest, EveryRoadRefusesTheBombWithinAFewTensOfMegabytes) {
          prefs.prefs().setString(ContactPrefs::avatarKey(user.id), path);
          AvatarView view(24);
          view.showUser(user);
+         // The decode was queued with the picture: once the workers are through, what it
+         // answered is posted to the main loop, and has been shown once that is idle.
          drainWorkers();
-         return testsupport::pumpUntilDone([&] { return view.showsPicture(); }, 300) && view.showsPicture();
+         return testsupport::pumpUntilIdle() && view.showsPicture();
        }},
       {"chat picture bubble",
        [&](const std::string& path) {

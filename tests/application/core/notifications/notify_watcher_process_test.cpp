@@ -155,7 +155,7 @@ TEST_F(NotifyWatcherProcessTest, PostsThroughPostalStaysQuietBehindARunningInter
   startWatcher();
 
   send(direct, "Hello watcher");
-  ASSERT_TRUE(pumpUntilDone([&] { return postal.received().size() == 1; }, 20000)) << watcher_.output();
+  ASSERT_TRUE(pumpUntilDone([&] { return postal.received().size() == 1; })) << watcher_.output();
   EXPECT_EQ(card(0)["summary"], "Demo Two");
   EXPECT_EQ(card(0)["body"], "Hello watcher");
   EXPECT_EQ(json::parse(postal.received()[0].card)["message"], "watch_" + direct);
@@ -164,15 +164,14 @@ TEST_F(NotifyWatcherProcessTest, PostsThroughPostalStaysQuietBehindARunningInter
   ProgramChild ui;
   ui.start(program_.exe(), {}, (home_.home() / "ui.log").string(), {{"VANTREL_SERVER_URL", "http://127.0.0.1:9"}});
   send(group, "Quiet please");
-  ASSERT_TRUE(pumpUntilDone([&] { return watcher_.output().find("interface running; quiet") != std::string::npos; },
-                            20000))
+  ASSERT_TRUE(pumpUntilDone([&] { return watcher_.output().find("interface running; quiet") != std::string::npos; }))
       << watcher_.output();
   EXPECT_EQ(postal.received().size(), 1u);
 
   // Suspended (state T) it cannot show anything, so the watcher speaks again.
   kill(ui.pid, SIGSTOP);
   send(group, "Anyone?");
-  ASSERT_TRUE(pumpUntilDone([&] { return postal.received().size() == 2; }, 20000)) << watcher_.output();
+  ASSERT_TRUE(pumpUntilDone([&] { return postal.received().size() == 2; })) << watcher_.output();
   EXPECT_EQ(card(1)["summary"], "Demo Two in Cat people");
   EXPECT_EQ(card(1)["body"], "Anyone?");
 

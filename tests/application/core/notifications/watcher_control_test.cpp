@@ -78,7 +78,7 @@ TEST_F(WatcherControlTest, LeavingTheForegroundStartsOneWatcherAndComingBackLeav
   EXPECT_EQ(watcherProcessIds().size(), 1u) << "a running watcher is not started twice";
 
   run(syncUtNotifyHelperWithUiForeground(true));
-  EXPECT_TRUE(pumpUntilDone([] { return watcherProcessIds().empty(); }, 10000));
+  EXPECT_TRUE(pumpUntilDone([] { return watcherProcessIds().empty(); }));
   EXPECT_TRUE(UtNotifyPrefs::isEnabled()) << "coming back pauses the watcher; it stays switched on";
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -46,6 +47,7 @@
 #include "support/gui_helpers.h"
 #include "support/widget_snapshot.h"
 #include "support/no_keyring.h"
+#include "support/on_scope_exit.h"
 #include "support/scoped_test_prefs.h"
 #include "support/test_env.h"
 #include "support/modal_queries.h"
@@ -118,6 +120,7 @@ class AccountGuiTest : public ::testing::Test {
     container_.dispose();
     setAppProviderContainerForTesting(nullptr);
     setPlatformMessenger(nullptr);
+    serverUrl_.reset();  // the address the process had before this test's server
   }
   // The session over a memory-only credential store and a database in a temporary directory;
   // with `start` it runs its real start-up (nothing stored: signed out).
@@ -133,7 +136,8 @@ class AccountGuiTest : public ::testing::Test {
   void startServer(const std::map<std::string, std::string>& env = {}) {
     server_.stop();
     server_.start(env);
-    g_setenv("VANTREL_SERVER_URL", server_.url().c_str(), TRUE);
+    serverUrl_.emplace(std::vector<std::string>{"VANTREL_SERVER_URL"},
+                       std::map<std::string, std::string>{{"VANTREL_SERVER_URL", server_.url()}});
   }
   // The app signed in as `email`: the shared REST client holds the tokens, optionally the socket.
   std::string signIn(const std::string& email, bool connectSocket = false) {
@@ -168,6 +172,7 @@ class AccountGuiTest : public ::testing::Test {
   SessionNotifier& session() { return platform::state::notifierOf(container_, sessionProvider); }
 
   testsupport::DevServer server_;
+  std::optional<testsupport::ScopedEnvironment> serverUrl_;
   testsupport::TempDir dir_;
   AppSecureStorage storage_{std::make_unique<testsupport::NoKeyring>()};
   platform::state::ProviderContainer container_;
@@ -403,6 +408,7 @@ TEST_F(AccountGuiTest, ResetRequestDialogIsOneAtATimeWithTheNewestToken) {
 TEST_F(AccountGuiTest, OfflineBannerRunsOneReconnectAtATime) {
   auto completer = std::make_shared<platform::Completer<void>>();
   int calls = 0;
+  testsupport::OnScopeExit restore([] { OfflineReconnectBanner::setReconnectActionForTesting({}); });
   // The session's forced reconnect is not built here; a held task stands in for it.
   OfflineReconnectBanner::setReconnectActionForTesting([&] {
     ++calls;
@@ -433,12 +439,12 @@ TEST_F(AccountGuiTest, OfflineBannerRunsOneReconnectAtATime) {
   completer->complete();
   ASSERT_TRUE(pumpUntilDone([&] { return !banner->reconnecting(); }));
   EXPECT_EQ(banner->firstLine(), "Offline — showing cached data");
-  OfflineReconnectBanner::setReconnectActionForTesting({});
 }
 
 TEST_F(AccountGuiTest, AReconnectFailingAfterItsBannerWentStillReachesTheErrorHook) {
   testsupport::CaptureUncaught uncaught;
   auto completer = std::make_shared<platform::Completer<void>>();
+  testsupport::OnScopeExit restore([] { OfflineReconnectBanner::setReconnectActionForTesting({}); });
   OfflineReconnectBanner::setReconnectActionForTesting([&] { return completer->task(); });
   {
     OfflineReconnectBanner banner("Offline — showing cached data", BannerMargin{}, true);
@@ -448,7 +454,6 @@ TEST_F(AccountGuiTest, AReconnectFailingAfterItsBannerWentStillReachesTheErrorHo
   completer->fail(std::runtime_error("reconnect refused"));
   ASSERT_TRUE(pumpUntilDone([&] { return !uncaught.errors.empty(); }));
   EXPECT_NE(uncaught.errors.front().find("reconnect refused"), std::string::npos);
-  OfflineReconnectBanner::setReconnectActionForTesting({});
 }
 
 namespace {
@@ -459,7 +464,7 @@ class SetupScreenGuiTest : public AccountGuiTest {
   SetupScreen& showSetup() {
     useSession(true);
     showApp();
-    EXPECT_TRUE(pumpUntilDone([&] { return dynamic_cast<SetupScreen*>(app_->visiblePage()) != nullptr; }, 20000))
+    EXPECT_TRUE(pumpUntilDone([&] { return dynamic_cast<SetupScreen*>(app_->visiblePage()) != nullptr; }))
         << "ready " << container_.read(sessionProvider).ready() << " page "
         << (app_->visiblePage() ? std::string(app_->visiblePage()->get_name()) : "none");
     auto* screen = dynamic_cast<SetupScreen*>(app_->visiblePage());
@@ -667,6 +672,11 @@ void sendFocusChange(Gtk::Widget& widget, bool in) {
 // On a phone the field telemetry hears of the credential fields' focus with the window's size.
 TEST_F(SetupScreenGuiTest, OnAPhoneTheCredentialFieldsReportTheirFocus) {
   testsupport::ScopedTestPrefs prefs(dir_.path());  // the collector keeps its session id there
+  // The collector is the process's: it stops, and forgets the address, however the test ends.
+  testsupport::OnScopeExit restore([] {
+    UtRemoteDebug::instance().dispose();
+    g_unsetenv("VANTREL_UT_DEBUG_URL");
+  });
   g_setenv("VANTREL_UT_DEBUG_URL", server_.url().c_str(), TRUE);
   auto& screen = showSetup();
   auto uploads = [&] {
@@ -696,8 +706,6 @@ TEST_F(SetupScreenGuiTest, OnAPhoneTheCredentialFieldsReportTheirFocus) {
   EXPECT_EQ(report["size"], (json{{"w", double(window_->get_allocated_width())}, {"h", double(window_->get_allocated_height())}}));
   EXPECT_EQ(report["dpr"], double(window_->get_scale_factor()));
   EXPECT_EQ(report["keyboardLikelyVisible"], false);
-  UtRemoteDebug::instance().dispose();
-  g_unsetenv("VANTREL_UT_DEBUG_URL");
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include "application/features.h"
 #include "platform/async/clock.h"
 #include "support/stack_page_host.h"
+#include "support/on_scope_exit.h"
 #include "support/test_env.h"
 #include "tests/application/screens/chat/chat_page_fixture.h"
 
@@ -114,6 +115,13 @@ TEST_F(ChatAmbientGuiTest, APageOverTheChatRestsThePlaylistAndCloseItTurnsAFullI
   vantrel::appNavigator().setHomePage({"ChatAmbientHome", ""});
   // Every page of the navigator on one stack, the chat page too.
   testsupport::StackPageHost stackHost(*stack, false);
+  // The navigator is the process's: it leaves this test's pages and host, however the test ends.
+  testsupport::OnScopeExit restore([saved] {
+    vantrel::popToHome(vantrel::appNavigator());
+    EXPECT_TRUE(pumpUntilIdle());
+    vantrel::appNavigator().clearObservers();
+    vantrel::appNavigator().setHost(saved);
+  });
   vantrel::appNavigator().setHost(&stackHost);
   vantrel::appNavigator().addObserver(&vantrel::appRouteObserver());
   host_->add(*stack);
@@ -136,10 +144,6 @@ TEST_F(ChatAmbientGuiTest, APageOverTheChatRestsThePlaylistAndCloseItTurnsAFullI
   EXPECT_EQ(chat->wallpaper().photoKey(), "photo:nature/dawn.png");
   clock.advance(1s);
   ASSERT_TRUE(pumpUntilDone([&] { return chat->wallpaper().photoKey() == "photo:nature/dusk.png"; }));
-  vantrel::popToHome(vantrel::appNavigator());
-  ASSERT_TRUE(pumpUntilIdle());
-  vantrel::appNavigator().clearObservers();
-  vantrel::appNavigator().setHost(saved);
 }
 
 TEST_F(ChatAmbientGuiTest, APlaylistOfOneWithoutALocalFileShowsNoWallpaper) {

@@ -74,7 +74,7 @@ TEST_F(ChatBannerStackGuiTest, PetsOutsideTheirZonesThePawThePinAndALiveShareSta
   // The pinned banner sits 4 below the panel's one row.
   ASSERT_TRUE(pumpUntilDone([&] { return state(conv).messages.size() == 1; }));
   screen.runMessageAction(vantrel::ChatScreen::MessageAction::pin, pinned);
-  ASSERT_TRUE(pumpUntilDone([&] { return screen.pinnedBannerShown(); }, 15000));
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.pinnedBannerShown(); }));
   EXPECT_EQ(screen.pinnedBannerTop(), 28 + 4);
 
   // A running live share of the other member: its banner comes 64 below the pinned one.
@@ -105,7 +105,7 @@ TEST_F(ChatBannerStackGuiTest, PetsOutsideTheirZonesThePawThePinAndALiveShareSta
   vantrel::AppTheme::light(false).apply();
 
   // The reveal ends after 6 s: back to the one pet outside.
-  ASSERT_TRUE(pumpUntilDone([&] { return !screen.controller().kittenPawReveal(); }, 10000));
+  ASSERT_TRUE(pumpUntilDone([&] { return !screen.controller().kittenPawReveal(); }));
   EXPECT_EQ(screen.dangerPanel().rowTexts(), (std::vector<std::string>{"Cirmi · Outside zones"}));
   EXPECT_EQ(screen.pinnedBannerTop(), 28 + 4);
 }
@@ -137,11 +137,11 @@ TEST_F(ChatBannerStackGuiTest, TheOwnLiveShareCountsDownAndItsStopChipEndsIt) {
   ASSERT_NE(banner.stopChip(0), nullptr);
   EXPECT_EQ(banner.stopChip(0)->get_label(), "Stop");
   shot("chat_live_banner_own_light");
-  ASSERT_TRUE(pumpUntilDone([&] { return banner.timeTexts().front() == "Live until 0:00"; }, 20000));
+  ASSERT_TRUE(pumpUntilDone([&] { return banner.timeTexts().front() == "Live until 0:00"; }));
   EXPECT_EQ(banner.titles().size(), 1u);
 
   banner.stopChip(0)->clicked();
-  ASSERT_TRUE(pumpUntilDone([&] { return banner.titles().empty(); }, 15000));
+  ASSERT_TRUE(pumpUntilDone([&] { return banner.titles().empty(); }));
   EXPECT_FALSE(banner.get_visible());
   const auto m = state(conv).messages.front();
   ASSERT_TRUE(m.location.has_value());
@@ -162,7 +162,7 @@ TEST_F(ChatBannerStackGuiTest, WithoutTrackingThePinnedBannerSitsUnderTheHeaderA
   EXPECT_FALSE(screen.dangerPanel().shown());
   ASSERT_TRUE(pumpUntilDone([&] { return state(conv).messages.size() == 1; }));
   screen.runMessageAction(vantrel::ChatScreen::MessageAction::pin, pinned);
-  ASSERT_TRUE(pumpUntilDone([&] { return screen.pinnedBannerShown(); }, 15000));
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.pinnedBannerShown(); }));
   EXPECT_EQ(screen.pinnedBannerTop(), 4);
 }
 
@@ -190,7 +190,7 @@ TEST_F(ChatBannerStackGuiTest, AReceivedNudgeWavesThroughTheOpenChatsBubblesOrFl
   ASSERT_TRUE(pumpUntilDone([&] { return bubbleOf(hello) && bubbleOf(hello)->waveOffset().y < 0; }));
   EXPECT_EQ(screen.list().view().get_margin_start(), 0);
   EXPECT_EQ(screen.list().view().get_margin_end(), 0);
-  ASSERT_TRUE(pumpUntilDone([&] { return !screen.nudgeWaveRunning(); }, 6000));
+  ASSERT_TRUE(pumpUntilDone([&] { return !screen.nudgeWaveRunning(); }));
   ASSERT_TRUE(pumpUntilDone([&] { return bubbleOf(hello) && bubbleOf(hello)->waveOffset().y == 0; }));
   vantrel::ChatVisibility::release(claim, conv);
   // For another chat: the banner with the trimmed name, gone after its run.
@@ -201,7 +201,7 @@ TEST_F(ChatBannerStackGuiTest, AReceivedNudgeWavesThroughTheOpenChatsBubblesOrFl
   EXPECT_EQ(vantrel::nudgeSoundProbe().starts, sounds + 2);  // the banner plays it too
   ASSERT_TRUE(pumpUntilDone([&] { auto* b = vantrel::NudgeFlyingBanner::current(); return b && b->progress() > 0.4; }));
   shot("chat_nudge_banner_light");
-  ASSERT_TRUE(pumpUntilDone([&] { return vantrel::NudgeFlyingBanner::current() == nullptr; }, 12000));
+  ASSERT_TRUE(pumpUntilDone([&] { return vantrel::NudgeFlyingBanner::current() == nullptr; }));
   // Without a conversation id nothing shows; without a name it is "Someone".
   vantrel::handleIncomingNudge({{"fromDisplayName", "x"}});
   EXPECT_EQ(vantrel::NudgeFlyingBanner::current(), nullptr);
@@ -237,7 +237,7 @@ TEST_F(ChatBannerStackGuiTest, FilesDroppedOnTheChatAreSentOnlyInTheExpandedLayo
   ASSERT_TRUE(pumpUntilDone([&] { return window_->get_allocated_width() > 1000; }));
   ASSERT_TRUE(pumpUntilIdle());
   screen.dropFiles(uri);
-  ASSERT_TRUE(pumpUntilDone([&] { return countFiles() == 1; }, 20000));
+  ASSERT_TRUE(pumpUntilDone([&] { return countFiles() == 1; }));
   ASSERT_TRUE(pumpUntilDone([&] {
     for (const auto& m : state(conv).messages)
       if (m.type == "file" && !m.pending && m.media && m.media->url.rfind("pending:", 0) != 0) return true;

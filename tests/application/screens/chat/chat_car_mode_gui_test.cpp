@@ -125,12 +125,12 @@ TEST(CarQuickRepliesBarGuiTest, OneReplyIsInFlightAtATime) {
   bar.chips()[0]->clicked();
   EXPECT_EQ(sent, (std::vector<std::string>{"OK"}));
   done->complete();
-  ASSERT_TRUE(testsupport::pumpUntil([&] { return !bar.sending(); }, std::chrono::milliseconds(5000)));
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return !bar.sending(); }));
   EXPECT_TRUE(bar.chips()[1]->get_sensitive());
   bar.chips()[1]->clicked();
   EXPECT_EQ(sent, (std::vector<std::string>{"OK", "On my way"}));
   done->complete();
-  ASSERT_TRUE(testsupport::pumpUntil([&] { return !bar.sending(); }, std::chrono::milliseconds(5000)));
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return !bar.sending(); }));
 }
 
 TEST_F(ChatCarModeGuiTest, QuickRepliesSendThroughTheChatFoldToAPillAndHideWhenEmpty) {
@@ -255,12 +255,12 @@ TEST_F(ChatCarModeGuiTest, TheAltitudeBubbleShowsAndPublishesTheDevicesAltitudeA
   location_->drive(400, 10);
   const int askedBefore = location_->asked;
   car().setMode(true);
-  ASSERT_TRUE(pumpUntilDone([&] { return location_->asked > askedBefore + 1; }, 8000));
+  ASSERT_TRUE(pumpUntilDone([&] { return location_->asked > askedBefore + 1; }));
   EXPECT_EQ(bubble.altitudeText(), "\u2014 ft");
   EXPECT_FALSE(bubble.speedText());
   EXPECT_FALSE(liveAltitude());
   location_->refuse = false;
-  ASSERT_TRUE(pumpUntilDone([&] { return bubble.altitudeText() == "1273 ft"; }, 8000));  // (400 - 12) m
+  ASSERT_TRUE(pumpUntilDone([&] { return bubble.altitudeText() == "1273 ft"; }));  // (400 - 12) m
 }
 
 }  // namespace

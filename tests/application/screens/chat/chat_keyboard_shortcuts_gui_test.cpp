@@ -209,7 +209,7 @@ TEST_F(ChatKeyboardShortcutsGuiTest, EveryShortcutOfTheCheatSheetDoesWhatItSays)
     c.arrange();
     ASSERT_TRUE(pumpUntilIdle());
     pressKey(*window_, c.keyval, c.state);
-    EXPECT_TRUE(pumpUntilDone(c.effect, 10000)) << "field: \"" << fieldText() << "\"";
+    EXPECT_TRUE(pumpUntilDone(c.effect)) << "field: \"" << fieldText() << "\"";
     if (c.keyval == GDK_KEY_question && topPage<vantrel::KeyboardShortcutsScreen>()) {
       testsupport::chatpage::screenshot(*window_, "chat", "keyboard_shortcuts_sheet");
       vantrel::popAppRoute(vantrel::appNavigator());

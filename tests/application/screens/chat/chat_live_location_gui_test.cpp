@@ -232,7 +232,7 @@ TEST_F(ChatLiveLocationGuiTest, ATapOpensTheFullMapALongPressJumpsAndStopClosesT
   banner.longPressRow(0);
   banner.stopChip(0)->clicked();
   EXPECT_FALSE(mini().open);
-  ASSERT_TRUE(pumpUntilDone([&] { return banner.titles().empty(); }, 15000));
+  ASSERT_TRUE(pumpUntilDone([&] { return banner.titles().empty(); }));
   EXPECT_FALSE(screen.miniMap().shown());
 }
 

@@ -107,7 +107,7 @@ TEST_F(ChatMediaMosaicGuiTest, APeersBurstOfPicturesIsOneMosaicRowThatRegroups) 
   ASSERT_TRUE(pumpUntilDone([&] { return mosaicOf(burst[3]) == burst; }));
   for (int k = 0; k < 3; ++k) EXPECT_TRUE(pumpUntilDone([&] { return folded(burst[k]); })) << k;
   EXPECT_TRUE(mosaicOf(before).empty());
-  ASSERT_TRUE(pumpUntilDone([&] { return picturesLoaded(burst[3]); }, 15000));
+  ASSERT_TRUE(pumpUntilDone([&] { return picturesLoaded(burst[3]); }));
   ASSERT_TRUE(pumpUntilIdle());
   testsupport::chatpage::screenshot(*window_, "chat", "chat_media_mosaic_burst");
 

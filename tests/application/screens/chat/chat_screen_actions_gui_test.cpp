@@ -5,6 +5,7 @@
 #include "application/core/chat/prefs/chat_prefs.h"
 #include "application/widgets/bubbles/typing_indicator_bubble.h"
 #include "tests/application/screens/chat/chat_screen_gui_fixture.h"
+#include "support/on_scope_exit.h"
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -45,7 +46,7 @@ TEST_F(ChatScreenGuiTest, SelectThreeAndDeleteAsksWithTheScopeText) {
       if (i && !state(conv).messages[*i].deleted) return false;
     }
     return true;
-  }, 15000));
+  }));
   EXPECT_FALSE(screen.selectionBarShown());
   ASSERT_FALSE(state(conv).messages.empty());
   EXPECT_EQ(state(conv).messages.back().text, "one");
@@ -78,7 +79,7 @@ TEST_F(ChatScreenGuiTest, ForwardToAnotherChatReportsAndCloses) {
   ASSERT_TRUE(listed);
   shot("forward_screen");
   forward->forwardTo(to);
-  ASSERT_TRUE(pumpUntilDone([&] { return !forward->forwarding(); }, 15000));
+  ASSERT_TRUE(pumpUntilDone([&] { return !forward->forwarding(); }));
   ASSERT_NE(vantrel::AppToast::current(), nullptr);
   ASSERT_TRUE(pumpUntilDone([&] { return serverCountWithText(to, "forward me") == 1; }));
   EXPECT_EQ(vantrel::appNavigator().top()->page.type, "HomeScreen");
@@ -97,11 +98,11 @@ TEST_F(ChatScreenGuiTest, PinThenUnpinThroughTheBanner) {
   ASSERT_TRUE(pumpUntilDone([&] { return state(conv).messages.size() == 1; }));
   EXPECT_FALSE(screen.pinnedBannerShown());
   screen.runMessageAction(vantrel::ChatScreen::MessageAction::pin, id);
-  ASSERT_TRUE(pumpUntilDone([&] { return screen.pinnedBannerShown(); }, 15000));
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.pinnedBannerShown(); }));
   EXPECT_NE(screen.pinnedBannerText().find("pin me please"), std::string::npos);
   shot("chat_pinned_banner");
   screen.pinnedDismissButton().clicked();
-  ASSERT_TRUE(pumpUntilDone([&] { return !screen.pinnedBannerShown(); }, 15000));
+  ASSERT_TRUE(pumpUntilDone([&] { return !screen.pinnedBannerShown(); }));
   EXPECT_FALSE(container_->read(vantrel::conversationByIdProvider(conv))->hasPinnedMessage());
 }
 
@@ -121,7 +122,7 @@ TEST_F(ChatScreenGuiTest, SendingFromTheInputReachesTheOtherSide) {
     for (const auto& p : seen)
       if (p.dump().find("hello from the page") != std::string::npos) return true;
     return false;
-  }, 15000));
+  }));
   ASSERT_TRUE(pumpUntilDone([&] { return state(conv).messages.size() == 1 && !state(conv).messages.front().pending; }));
   EXPECT_EQ(state(conv).messages.front().text, "hello from the page");
   // The other side answers; the page shows it at the newest end.
@@ -178,7 +179,7 @@ TEST_F(ChatScreenGuiTest, APartyWordPlaysTheConfettiOnceAndAHeartTheHearts) {
   ASSERT_TRUE(pumpUntilDone([&] { return screen.confettiLayer().running() && screen.confettiLayer().particleCount() > 0; }));
   EXPECT_FALSE(screen.heartsLayer().running());
   shot("chat_confetti");
-  ASSERT_TRUE(pumpUntilDone([&] { return !screen.confettiLayer().running(); }, 20000));
+  ASSERT_TRUE(pumpUntilDone([&] { return !screen.confettiLayer().running(); }));
   peerSays(conv, "\u2764");
   ASSERT_TRUE(pumpUntilDone([&] { return screen.heartsLayer().running(); }));
 }
@@ -224,7 +225,7 @@ TEST_F(ChatScreenGuiTest, TheDeployWarningOpensWideShrinksAndOpensAgainOnItsNext
   EXPECT_TRUE(screen.deployWarning().subtitleShown());
   shot("chat_deploy_warning_open");
   // After five seconds only the badge is left.
-  ASSERT_TRUE(pumpUntilDone([&] { return screen.deployWarning().compactness() == 1; }, 15000));
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.deployWarning().compactness() == 1; }));
   EXPECT_FALSE(screen.deployWarning().subtitleShown());
   shot("chat_deploy_warning_compact");
   push("server:deploy-warning", {{"active", true}, {"phase", "success"}});
@@ -260,7 +261,7 @@ TEST_F(ChatScreenGuiTest, TwoSignedInSidesChatWithAReplyAndAPictureThroughThePag
   mine.composer().field().setValue({"are you coming tonight?", 0, 0});
   mine.composer().controller().onEnter(vantrel::ComposerController::EnterKind::plain);
   const vantrel::Message* question = nullptr;
-  ASSERT_TRUE(pumpUntilDone([&] { return (question = findByText(peerState(), "are you coming tonight?")) != nullptr; }, 15000));
+  ASSERT_TRUE(pumpUntilDone([&] { return (question = findByText(peerState(), "are you coming tonight?")) != nullptr; }));
   const std::string questionId = question->id;
   ASSERT_TRUE(pumpUntilDone([&] { return rowTextOf(*other, questionId) == "are you coming tonight?"; }));
   auto* incoming = other->list().rowOf(questionId);
@@ -273,7 +274,7 @@ TEST_F(ChatScreenGuiTest, TwoSignedInSidesChatWithAReplyAndAPictureThroughThePag
   other->composer().field().setValue({"yes, at eight", 0, 0});
   other->composer().controller().onEnter(vantrel::ComposerController::EnterKind::plain);
   const vantrel::Message* answer = nullptr;
-  ASSERT_TRUE(pumpUntilDone([&] { return (answer = findByText(state(conv), "yes, at eight")) != nullptr; }, 15000));
+  ASSERT_TRUE(pumpUntilDone([&] { return (answer = findByText(state(conv), "yes, at eight")) != nullptr; }));
   ASSERT_TRUE(answer->replyTo.has_value());
   EXPECT_EQ(answer->replyTo->messageId, questionId);
   const std::string answerId = answer->id;
@@ -319,7 +320,7 @@ TEST_F(ChatScreenGuiTest, TwoSignedInSidesChatWithAReplyAndAPictureThroughThePag
   EXPECT_FALSE(pictureBubble.input().isMine);
   const auto request = pictureBubble.layoutAt(pictureBubble.get_allocated_width())->images.front();
   EXPECT_EQ(request.source.rfind(jpg.string(), 0), std::string::npos) << "B has no local copy: " << request.source;
-  ASSERT_TRUE(pumpUntilDone([&] { return other->bubbles().images->lookup(request) != nullptr; }, 15000)) << request.source;
+  ASSERT_TRUE(pumpUntilDone([&] { return other->bubbles().images->lookup(request) != nullptr; })) << request.source;
   ASSERT_TRUE(pumpUntilIdle());
   vantrel::AppTheme::light(false).apply();
   mine.list().refreshAll();
@@ -339,6 +340,8 @@ TEST_F(ChatScreenGuiTest, TwoSignedInSidesChatWithAReplyAndAPictureThroughThePag
 
 TEST_F(ChatScreenGuiTest, ALongPressOnTheTitleAsksThenNudgesAndTheCooldownIsShownNextTime) {
   vantrel::resetNudgeCooldownsForTesting();
+  // The cooldown is the process's: a later test's nudge must not find this one's.
+  testsupport::OnScopeExit restore([] { vantrel::resetNudgeCooldownsForTesting(); });
   signIn();
   const auto conv = newGroup("nudge");
   connectOther();
@@ -373,11 +376,10 @@ TEST_F(ChatScreenGuiTest, ALongPressOnTheTitleAsksThenNudgesAndTheCooldownIsShow
   EXPECT_TRUE(sheet()->hasMessage());
   const std::string first = sheet()->messageText();
   EXPECT_NE(first.find("You can nudge again in"), std::string::npos) << first;
-  EXPECT_TRUE(pumpUntilDone([&] { return sheet()->messageText() != first; }, 5000)) << "the countdown stood still";
+  EXPECT_TRUE(pumpUntilDone([&] { return sheet()->messageText() != first; })) << "the countdown stood still";
   vantrel::closeAppDialog(false);
   ASSERT_TRUE(pumpUntilDone([&] { return sheet() == nullptr; }));
   EXPECT_EQ(heard, 1);
-  vantrel::resetNudgeCooldownsForTesting();
 }
 
 TEST_F(ChatScreenGuiTest, ATapOnAReplyQuoteOpensItsPopupAndGoesToTheMessage) {
@@ -392,7 +394,7 @@ TEST_F(ChatScreenGuiTest, ATapOnAReplyQuoteOpensItsPopupAndGoesToTheMessage) {
   screen.composer().field().setValue({"answering", 0, 0});
   screen.composer().controller().onEnter(vantrel::ComposerController::EnterKind::plain);
   const vantrel::Message* answer = nullptr;
-  ASSERT_TRUE(pumpUntilDone([&] { return (answer = findByText(state(conv), "answering")) != nullptr && !answer->pending; }, 15000));
+  ASSERT_TRUE(pumpUntilDone([&] { return (answer = findByText(state(conv), "answering")) != nullptr && !answer->pending; }));
   const std::string answerId = answer->id;
   ASSERT_TRUE(pumpUntilDone([&] { return rowTextOf(screen, answerId) == "answering"; }));
   auto& bubble = vantrel::chatMessageRowOf(*screen.list().rowOf(answerId))->bubble();

@@ -119,7 +119,7 @@ TEST_F(ChatScreenGuiTest, OlderPagesLoadAtTheTopAndKeepTheVisibleMessageInPlace)
   ASSERT_NE(w, nullptr);
   int xBefore = 0, yBefore = 0;
   w->translate_coordinates(*window_, 0, 0, xBefore, yBefore);
-  ASSERT_TRUE(pumpUntilDone([&] { return state(conv).messages.size() > firstPage && !state(conv).loadingMore; }, 20000));
+  ASSERT_TRUE(pumpUntilDone([&] { return state(conv).messages.size() > firstPage && !state(conv).loadingMore; }));
   ASSERT_TRUE(pumpUntilPainted(*window_));
   w = screen.list().rowOf(anchor);
   ASSERT_NE(w, nullptr);
@@ -165,7 +165,7 @@ TEST_F(ChatScreenGuiTest, JumpToAMessageThreeThousandBackLoadsAndHighlightsIt) {
   EXPECT_NE(std::find(visible.begin(), visible.end(), target), visible.end());
   shot("chat_jump_highlight");
   // The highlight goes after its time.
-  ASSERT_TRUE(pumpUntilDone([&] { return !rowHighlighted(target); }, 5000));
+  ASSERT_TRUE(pumpUntilDone([&] { return !rowHighlighted(target); }));
 }
 
 TEST_F(ChatScreenGuiTest, SearchPageFindsMarksAndHandsTheMessageBackToJumpTo) {

@@ -23,6 +23,7 @@
 #include "support/pointer_events.h"
 #include "support/test_env.h"
 #include "support/widget_snapshot.h"
+#include "support/on_scope_exit.h"
 #include "tests/application/screens/chat/chat_page_fixture.h"
 
 using namespace std::chrono_literals;
@@ -289,6 +290,8 @@ TEST_F(ChatScreenModesGuiTest, TranscriptionAndTranslationTimeOutsSayWhatHappene
   auto shortWait = std::make_shared<ShortWait>();
   api->http().addInterceptor(shortWait);
   server_->call("POST", "/api/dev/delays", {{"modelMs", 1500}});
+  // The server is the suite's: its model answers at once again however this test ends.
+  testsupport::OnScopeExit quick([&] { server_->call("POST", "/api/dev/delays", {{"modelMs", 0}}); });
   auto toastSays = [](const std::string& text) {
     auto* toast = vantrel::AppToast::current();
     return toast && toast->text() == text;
@@ -300,7 +303,7 @@ TEST_F(ChatScreenModesGuiTest, TranscriptionAndTranslationTimeOutsSayWhatHappene
   screen.runMessageAction(vantrel::ChatScreen::MessageAction::translate, voice);
   ASSERT_TRUE(pumpUntilDone([&] { return toastSays("Translation timed out — try again in a moment"); }));
   // A model that answers in time: the transcript shows.
-  server_->call("POST", "/api/dev/delays", {{"modelMs", 0}});
+  quick.runNow();
   screen.runMessageAction(vantrel::ChatScreen::MessageAction::transcribe, voice);
   ASSERT_TRUE(pumpUntilDone([&] {
     const auto i = state(conv).messages.indexOf(voice);

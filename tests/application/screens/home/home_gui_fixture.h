@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "application/core/common/app_provider_container.h"
@@ -43,7 +44,8 @@ class HomeGuiFixture : public ::testing::Test {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
     Gtk::Main::init_gtkmm_internals();
     brennic_ui::setAssetsRoot((outDir() / "assets").string());
-    g_setenv("VANTREL_SERVER_URL", server_->url().c_str(), TRUE);
+    serverUrl_.emplace(std::vector<std::string>{"VANTREL_SERVER_URL"},
+                       std::map<std::string, std::string>{{"VANTREL_SERVER_URL", server_->url()}});
     vantrel::setAppProviderContainerForTesting(&container_);
     static const auto key = vantrel::ChatLocalCrypto::randomKey();
     const auto sealer = vantrel::ChatLocalCrypto::withKey(key);
@@ -69,6 +71,7 @@ class HomeGuiFixture : public ::testing::Test {
     // The stack record lives as long as the process, which here outlives one app; a page that
     // replaced itself (a new group becoming its chat) leaves its name there.
     vantrel::appNavigationStackObserver().clear();
+    serverUrl_.reset();  // the address the process had before this test's server
   }
   void signIn(const std::string& email) {
     auto login = server_->login(email);
@@ -102,6 +105,7 @@ class HomeGuiFixture : public ::testing::Test {
   // The server's extra environment (a derived fixture's seed), read by SetUp.
   std::map<std::string, std::string> serverEnv_;
   std::unique_ptr<DevServer> server_;
+  std::optional<testsupport::ScopedEnvironment> serverUrl_;
   TempDir dir_;
   vantrel::AppSecureStorage storage_{std::make_unique<MemoryKeyring>()};
   platform::state::ProviderContainer container_;

@@ -144,7 +144,7 @@ class HomeListAvatarMemoryGuiTest : public AvatarMemoryFixture {
 
 TEST_F(HomeListAvatarMemoryGuiTest, ASweepWithoutTheLoopTurningLeavesNoLoadsBeyondTheRowsBound) {
   auto& list = showList();
-  ASSERT_TRUE(pumpUntilDone(noLoadsLeft, 20000)) << "the first rows' loads (refused by the server) end";
+  ASSERT_TRUE(pumpUntilDone(noLoadsLeft)) << "the first rows' loads (refused by the server) end";
   server_->call("POST", "/api/dev/reset-log");
   std::size_t frames = 0, mostAlive = 0;
   while (frameWithoutTheLoop(list, 58)) {
@@ -159,7 +159,7 @@ TEST_F(HomeListAvatarMemoryGuiTest, ASweepWithoutTheLoopTurningLeavesNoLoadsBeyo
   EXPECT_LE(AvatarView::loadsAlive(), bound);
   EXPECT_LE(MediaCache::downloadsWaiting(), bound);
   // The loop turns: the rows bound at the end load their pictures (refused), then nothing is left.
-  ASSERT_TRUE(pumpUntilDone(noLoadsLeft, 20000))
+  ASSERT_TRUE(pumpUntilDone(noLoadsLeft))
       << AvatarView::loadsAlive() << " loads, " << MediaCache::downloadsInFlight() << " downloads, "
       << MediaCache::downloadsWaiting() << " waiting";
   const auto log = server_->call("GET", "/api/dev/requests");
@@ -184,7 +184,7 @@ TEST_F(HomeListAvatarMemoryGuiTest, AScrollWithTheLoopTurningEndsWithNoLoadsAndP
     const auto avatars = avatarsOf(&list, url);
     return avatars.size() == 1 && avatars[0]->get_mapped() && avatars[0]->showsPicture();
   };
-  ASSERT_TRUE(pumpUntilDone([&] { return shows(topUrl) && shows(secondUrl); }, 20000)) << "the rows on screen show theirs";
+  ASSERT_TRUE(pumpUntilDone([&] { return shows(topUrl) && shows(secondUrl); })) << "the rows on screen show theirs";
   EXPECT_EQ(fetchesOf(topUrl), 1);
 
   // As a person scrolls: the loop turns after every frame.
@@ -199,8 +199,8 @@ TEST_F(HomeListAvatarMemoryGuiTest, AScrollWithTheLoopTurningEndsWithNoLoadsAndP
     mostBound = std::max(mostBound, list.list().boundRowCount());
   }
   EXPECT_LE(mostAlive, 2 * mostBound) << "loads of the rows of the last two frames at most";
-  ASSERT_TRUE(pumpUntilDone([&] { return shows(bottomUrl); }, 20000)) << "the bottom row shows its picture";
-  ASSERT_TRUE(pumpUntilDone(noLoadsLeft, 20000))
+  ASSERT_TRUE(pumpUntilDone([&] { return shows(bottomUrl); })) << "the bottom row shows its picture";
+  ASSERT_TRUE(pumpUntilDone(noLoadsLeft))
       << AvatarView::loadsAlive() << " loads, " << MediaCache::downloadsInFlight() << " downloads, "
       << MediaCache::downloadsWaiting() << " waiting";
   EXPECT_TRUE(avatarsOf(&list, topUrl).empty()) << "the top row was recycled";
@@ -213,7 +213,7 @@ TEST_F(HomeListAvatarMemoryGuiTest, AScrollWithTheLoopTurningEndsWithNoLoadsAndP
   ASSERT_EQ(again.size(), 1u) << "the top row is bound";
   EXPECT_TRUE(again[0]->showsPicture()) << "not at once, from memory";
   ASSERT_TRUE(pumpUntilDone([&] { return shows(topUrl) && shows(secondUrl); }));
-  ASSERT_TRUE(pumpUntilDone(noLoadsLeft, 20000));
+  ASSERT_TRUE(pumpUntilDone(noLoadsLeft));
   EXPECT_EQ(fetchesOf(topUrl), 1) << "downloaded again";
   EXPECT_EQ(fetchesOf(secondUrl), 1) << "downloaded again";
 }
@@ -246,7 +246,7 @@ TEST_F(AvatarLoadGuiTest, ALoadGivenUpWhileItDownloadsFreesItsFrame) {
   // server would have sent the file, and nothing of the load is left.
   const gint64 start = g_get_monotonic_time();
   avatar->showGroup("Other");
-  ASSERT_TRUE(pumpUntilDone(noLoadsLeft, 10000))
+  ASSERT_TRUE(pumpUntilDone(noLoadsLeft))
       << AvatarView::loadsAlive() << " loads, " << MediaCache::downloadsInFlight() << " downloads";
   EXPECT_LT(g_get_monotonic_time() - start, 10 * G_USEC_PER_SEC);
   EXPECT_FALSE(avatar->showsPicture());
@@ -287,7 +287,7 @@ TEST_F(AvatarLoadGuiTest, ALoadWaitingForASlotLeavesTheLineAndItsFrameGoesWhenGi
   stopRunning.cancel();
   for (auto& task : running) EXPECT_ANY_THROW(platform::blockOn(std::move(task)));
   first->showGroup("First", a);
-  ASSERT_TRUE(pumpUntilDone([&] { return first->showsPicture(); }, 20000));
+  ASSERT_TRUE(pumpUntilDone([&] { return first->showsPicture(); }));
   ASSERT_TRUE(pumpUntilDone(noLoadsLeft));
   window_->remove();
   delete box;

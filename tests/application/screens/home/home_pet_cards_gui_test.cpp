@@ -108,12 +108,12 @@ TEST_F(HomePetCardsGuiTest, TheClassicArrangementHangsTheWeightCardUnderThePetCa
     const auto& c = cards->cards();
     const auto pet = std::find(c.begin(), c.end(), HomeCard::kittenTracking);
     return pet != c.end() && pet + 1 != c.end() && pet[1] == HomeCard::kittenWeight;
-  }, 20000));
+  }));
   KittenWeightDiffCard* weight = nullptr;
   ASSERT_TRUE(pumpUntilDone([&] {
     weight = find<KittenWeightDiffCard>(home.homeList());
     return weight && weight->showing() == KittenWeightDiffCard::Showing::chips;
-  }, 20000));
+  }));
   // The first two by name: Bori, then mici; Zed is left out.
   const auto chips = weight->chips();
   ASSERT_EQ(chips.size(), 2u);
@@ -149,7 +149,7 @@ TEST_F(HomePetCardsGuiTest, TheClassicArrangementHangsTheWeightCardUnderThePetCa
   ASSERT_NE(pets, nullptr);
   EXPECT_TRUE(pets->classic());
   // Today's walk arrives with the refresh 2 s after the home was made.
-  ASSERT_TRUE(pumpUntilDone([&] { return pets->walkLines() == std::vector<std::string>{"Today · 1.23 km", ""}; }, 20000))
+  ASSERT_TRUE(pumpUntilDone([&] { return pets->walkLines() == std::vector<std::string>{"Today · 1.23 km", ""}; }))
       << testing::PrintToString(pets->walkLines());
   ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
   shot("pet_cards_classic_light");
@@ -184,7 +184,7 @@ TEST_F(HomePetCardsGuiTest, TheVitalsAgeRedrawsEveryThirtySeconds) {
   ASSERT_TRUE(pumpUntilDone([&] {
     weight = find<KittenWeightDiffCard>(home.homeList());
     return weight && weight->showing() == KittenWeightDiffCard::Showing::chips;
-  }, 20000));
+  }));
   ASSERT_EQ(weight->chips().size(), 2u);
   EXPECT_EQ(weight->chips()[1].age, "Age: 90m");
   clock.advance(std::chrono::seconds(30));
@@ -208,7 +208,7 @@ TEST_F(HomePetCardsGuiTest, WithoutTheClassicLayoutOrPetHealthThereIsNoWeightCar
   ASSERT_TRUE(pumpUntilDone([&] {
     pets = find<KittenTrackingCard>(home.homeList());
     return pets && pets->showing() == KittenHomeCard::card;
-  }, 20000));
+  }));
   ASSERT_TRUE(pumpUntilIdle());
   auto* cards = find<MobileHomeCards>(home.homeList());
   ASSERT_NE(cards, nullptr);
@@ -228,11 +228,11 @@ TEST_F(HomePetCardsGuiTest, TheExpandedColumnPlacesTheWeightCardAfterThePetCard)
   ASSERT_TRUE(pumpUntilDone([&] {
     modules = find<HomeModuleCards>(home.homeList());
     return modules && modules->cards() == std::vector<HomeModuleCard>{HomeModuleCard::kittenTracking, HomeModuleCard::kittenWeight};
-  }, 20000));
+  }));
   ASSERT_TRUE(pumpUntilDone([&] {
     auto* w = find<KittenWeightDiffCard>(home.homeList());
     return w && w->showing() == KittenWeightDiffCard::Showing::chips;
-  }, 20000));
+  }));
   ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
   shot("pet_cards_expanded_light");
 }
@@ -242,7 +242,7 @@ TEST_F(HomePetCardsGuiTest, TheHomeWatchesFromHomeAndGoesIdleWhileAPageCoversIt)
   seed(false);
   signIn("demo1@example.com");
   showHome();
-  ASSERT_TRUE(pumpUntilDone([&] { return lastTier() == "home"; }, 20000)) << heartbeats().dump();
+  ASSERT_TRUE(pumpUntilDone([&] { return lastTier() == "home"; })) << heartbeats().dump();
   auto& tracker = platform::state::notifierOf(container_, kittenTrackingProvider);
   EXPECT_EQ(tracker.watchTier(), "home");
 

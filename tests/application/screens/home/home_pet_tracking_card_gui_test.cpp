@@ -107,7 +107,7 @@ class HomePetTrackingCardGuiTest : public testsupport::HomeGuiFixture {
     EXPECT_TRUE(pumpUntilDone([&] {
       card = find<KittenTrackingCard>(home.homeList());
       return card && card->showing() == KittenHomeCard::card && card->rows().size() == rows;
-    }, 20000));
+    }));
     return card;
   }
   void shots(const std::string& name) {
@@ -199,7 +199,7 @@ TEST_F(HomePetTrackingCardGuiTest, TheFixAgeRedrawsEveryThirtySeconds) {
   // The walks arrive 2 s after the home was made (the rows are built again then); after that
   // only the card's own 30 s tick brings the new age.
   clock.advance(std::chrono::seconds(3));
-  ASSERT_TRUE(pumpUntilDone([&] { return container_.read(kittenDailyWalkProvider).hasFetched; }, 20000));
+  ASSERT_TRUE(pumpUntilDone([&] { return container_.read(kittenDailyWalkProvider).hasFetched; }));
   ASSERT_TRUE(testsupport::pumpUntilIdle());
   EXPECT_EQ(card->rows()[0].zoneLine, "Outside zones · Sleeping · pin 5 min old");
   clock.advance(std::chrono::seconds(27));
@@ -223,7 +223,7 @@ TEST_F(HomePetTrackingCardGuiTest, TheExpandedAndClassicCardsWithPetHealth) {
   ASSERT_TRUE(pumpUntilDone([&] {
     modules = find<HomeModuleCards>(home.homeList());
     return modules && modules->cards() == std::vector<HomeModuleCard>{HomeModuleCard::kittenTracking, HomeModuleCard::kittenWeight};
-  }, 20000));
+  }));
   auto* card = cardWithRows(home, 3);
   ASSERT_NE(card, nullptr);
   EXPECT_TRUE(card->classic());
@@ -243,21 +243,21 @@ TEST_F(HomePetTrackingCardGuiTest, TheServersPetModuleSwitchRemovesAndRestoresTh
     cards = find<MobileHomeCards>(home.homeList());
     return cards && has(HomeCard::kittenTracking) && has(HomeCard::kittenWeight) && has(HomeCard::stats);
   };
-  ASSERT_TRUE(pumpUntilDone(petCardsAndStats, 20000));
+  ASSERT_TRUE(pumpUntilDone(petCardsAndStats));
 
   moduleSwitch(false);
   ASSERT_TRUE(pumpUntilDone([&] {
     cards = find<MobileHomeCards>(home.homeList());
     return cards && !has(HomeCard::kittenTracking) && !has(HomeCard::kittenWeight) && !has(HomeCard::stats) &&
            !has(HomeCard::statsPlaceholder);
-  }, 20000));
+  }));
   const auto off = container_.read(homeModuleSlotsProvider);
   EXPECT_FALSE(off.petTracker || off.petHealth || off.activity);
   EXPECT_TRUE(off.people && off.newGroup);
   EXPECT_EQ(find<KittenTrackingCard>(home.homeList()), nullptr);
 
   moduleSwitch(true);
-  ASSERT_TRUE(pumpUntilDone(petCardsAndStats, 20000));
+  ASSERT_TRUE(pumpUntilDone(petCardsAndStats));
   EXPECT_NE(find<KittenTrackingCard>(home.homeList()), nullptr);
 
   // The tracker's state was kept for an offline start; signing out takes it away.

@@ -4,6 +4,7 @@
 #include "application/widgets/capture_preview/media_capture_preview_screen.h"
 #include "application/core/journal/journal_ticket_theme.h"
 #include "tests/application/screens/home/home_screen_gui_fixture.h"
+#include "support/on_scope_exit.h"
 
 using namespace vantrel;
 using nlohmann::json;
@@ -35,7 +36,7 @@ TEST_F(HomeGuiTest, SharedFilesReachTheMediaBankAndASharedAlbumReachesAChat) {
   };
   int added = 0;
   platform::blockOn(dispatchIncomingShareToMediaBank(container_, batch, [&] { ++added; }));
-  ASSERT_TRUE(pumpUntilDone([&] { return added == 1; }, 20000));
+  ASSERT_TRUE(pumpUntilDone([&] { return added == 1; }));
   std::vector<std::string> names;
   for (const auto& item : json(server_->call("GET", "/api/media-bank?limit=60", nullptr, token_)["items"]))
     names.push_back(item["media"]["name"]);
@@ -179,6 +180,11 @@ TEST_F(HomeGuiTest, ContactPictureChosenHereOpensFullSizeAndTheBotsPageSwitchesT
   server_->call("POST", "/api/dev/users", {{"email", "helper@example.com"}, {"displayName", "Zed Helper"}, {"isBot", true}});
   const auto dir = dir_.path() / "avatars";
   std::filesystem::create_directories(dir);
+  testsupport::OnScopeExit restore([] {
+    popToHome(appNavigator());
+    EXPECT_TRUE(pumpUntilIdle());
+    ContactPrefs::setAvatarDirectoryForTesting({});
+  });
   ContactPrefs::setAvatarDirectoryForTesting(dir);
   // The suite's preferences outlive a failed run: the routine starts at its default.
   platform::prefs::Preferences::instance().remove(kMorningRoutinePrefKey);
@@ -252,9 +258,6 @@ TEST_F(HomeGuiTest, ContactPictureChosenHereOpensFullSizeAndTheBotsPageSwitchesT
   EXPECT_EQ(platform::prefs::Preferences::instance().getBool(kMorningRoutinePrefKey), std::optional<bool>(false));
   platform::blockOn(platform::state::notifierOf(container_, orlaineMorningRoutineProvider).setEnabled(true));
   EXPECT_TRUE(page->morningRoutineSwitch().get_active()) << "the switch follows the setting";
-  popToHome(appNavigator());
-  ASSERT_TRUE(pumpUntilIdle());
-  ContactPrefs::setAvatarDirectoryForTesting({});
 }
 
 TEST_F(HomeGuiTest, TheHomeShowsTheCaptureProtectionBadgeOnlyWhileProtectionIsOff) {
@@ -331,7 +334,7 @@ TEST_F(HomeGuiTest, SharedPicturesGoThroughTheUploadQueueAndAPackageThroughTheOu
   ASSERT_TRUE(pumpUntilDone([&] {
     const auto t = typesOnServer();
     return std::count(t.begin(), t.end(), "image") == 1 && std::count(t.begin(), t.end(), "file") == 1;
-  }, 20000));
+  }));
   ASSERT_TRUE(pumpUntilDone([&] { return toasts == 1; })) << "one toast once both were sent";
   EXPECT_EQ(jobHasOutboxEntry, (std::map<std::string, bool>{{"shared picture.png", false}, {"tool.apk", true}}));
 }

@@ -82,7 +82,7 @@ TEST_F(GalleryAlbumScreenTest, MembersArriveAndTheAlbumSaves) {
   auto& s = open(album({{{"kind", "image"}, {"name", "shore.jpg"}, {"mime", "image/jpeg"}, {"dataB64", jpegB64(0x3070b0ff)}},
                         {{"kind", "image"}, {"name", "hill.jpg"}, {"mime", "image/jpeg"}, {"dataB64", jpegB64(0x40a060ff)}},
                         {{"kind", "video"}, {"name", "waves.mp4"}, {"mime", "video/mp4"}, {"dataB64", jpegB64(0)}}}));
-  ASSERT_TRUE(pumpUntilDone([&] { return s.localPaths().size() == 3; }, 20000));
+  ASSERT_TRUE(pumpUntilDone([&] { return s.localPaths().size() == 3; }));
   EXPECT_FALSE(s.progressShown());
   EXPECT_TRUE(s.downloadActionShown());
   testsupport::screenshot(*window_, "gallery_album_screen", "media");
@@ -109,7 +109,7 @@ TEST_F(GalleryAlbumScreenTest, AGoneAlbumShowsWhyAndOffersNoDownload) {
   gone.token = "t";
   gone.keyB64 = e2ecrypto::base64UrlEncode(e2ecrypto::randomBytes(32));
   auto& s = open(gone);
-  ASSERT_TRUE(pumpUntilDone([&] { return !s.loading(); }, 20000));
+  ASSERT_TRUE(pumpUntilDone([&] { return !s.loading(); }));
   ASSERT_TRUE(s.error());
   EXPECT_NE(s.error()->find("Album is gone or the link expired"), std::string::npos);
   EXPECT_FALSE(s.downloadActionShown());

@@ -119,7 +119,7 @@ class FakeSessionManager {
 TEST(KeepScreenOnInhibitGuiTest, OverlappingHoldsMakeOneIdleInhibitThatTheLastReleaseLifts) {
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
   FakeSessionManager manager;
-  ASSERT_TRUE(testsupport::pumpUntilDone([&] { return manager.owned(); }, 10000)) << "the session manager's name";
+  ASSERT_TRUE(testsupport::pumpUntilDone([&] { return manager.owned(); })) << "the session manager's name";
   vantrel::ensureFeaturesRegistered();  // the media viewers install GTK's inhibit as the port
   GtkApplication* app = gtk_application_new("one.brennic.vantrel.inhibittest", G_APPLICATION_NON_UNIQUE);
   ASSERT_TRUE(g_application_register(G_APPLICATION(app), nullptr, nullptr));

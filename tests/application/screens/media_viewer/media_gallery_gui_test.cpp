@@ -231,6 +231,10 @@ TEST_F(MediaGalleryTest, APictureDecodesAtOneAndAHalfThePageNeverAtItsFullSize) 
 }
 
 TEST_F(MediaGalleryTest, AVideoThatCannotPlayOffersRetryAndTheDefaultPlayer) {
+  testsupport::OnScopeExit restore([] {
+    setSystemLauncherForTesting({});
+    E2ePrivateFiles::setRootForTesting({});
+  });
   std::vector<std::string> launched;
   setSystemLauncherForTesting([&](const std::string& uri) {
     launched.push_back(uri);
@@ -247,21 +251,19 @@ TEST_F(MediaGalleryTest, AVideoThatCannotPlayOffersRetryAndTheDefaultPlayer) {
   item.localPath = junk.string();
   auto* g = openGallery({item}, 0);
   ASSERT_TRUE(g);
-  ASSERT_TRUE(pumpUntilDone([&] { return g->videoErrorShown(); }, 20000));
+  ASSERT_TRUE(pumpUntilDone([&] { return g->videoErrorShown(); }));
   EXPECT_FALSE(g->videoPlayer().get_visible());
   ASSERT_TRUE(testsupport::pumpUntilPainted(*g));
   testsupport::screenshot(*window_, "media_gallery_video_error", "media_viewer");
   g->retryButton().clicked();
   EXPECT_FALSE(g->videoErrorShown());
-  ASSERT_TRUE(pumpUntilDone([&] { return g->videoErrorShown(); }, 20000));
+  ASSERT_TRUE(pumpUntilDone([&] { return g->videoErrorShown(); }));
   ASSERT_TRUE(findButton(g, "Open in default player"));
   findButton(g, "Open in default player")->clicked();
   ASSERT_TRUE(pumpUntilDone([&] { return launched.size() == 1; }));
   EXPECT_NE(launched[0].find("broken.mp4"), std::string::npos);
   g->close();
   ASSERT_TRUE(pumpUntilDone([&] { return closed_; }));
-  setSystemLauncherForTesting({});
-  E2ePrivateFiles::setRootForTesting({});
 }
 
 // A local copy that will not play gives way to the server's file, streamed from a signed URL:
@@ -274,6 +276,14 @@ TEST_F(MediaGalleryTest, AVideoWhoseLocalFileWillNotPlayStreamsFromASignedUrl) {
   } realClock;
   testsupport::DevServer server;
   server.start();
+  testsupport::OnScopeExit restore([] {
+    setMediaCacheApiClient({});
+    platform::blockOn(MediaCache::manager()->flush());
+    MediaCache::setRootsForTesting({}, {});
+    E2ePrivateFiles::setRootForTesting({});
+    E2eMediaDisplayCache::clearForTesting();
+    g_unsetenv("VANTREL_SERVER_URL");
+  });
   g_setenv("VANTREL_SERVER_URL", (server.url() + "/").c_str(), TRUE);
   auto api = server.signedInClient();
   setMediaCacheApiClient(api);
@@ -291,17 +301,13 @@ TEST_F(MediaGalleryTest, AVideoWhoseLocalFileWillNotPlayStreamsFromASignedUrl) {
   item.localPath = junk.string();
   auto* g = openGallery({item}, 0);
   ASSERT_TRUE(g);
-  ASSERT_TRUE(pumpUntilDone([&] { return g->videoPlayer().framesShown() > 0 || g->videoErrorShown(); }, 20000));
+  ASSERT_TRUE(pumpUntilDone([&] { return g->videoPlayer().framesShown() > 0 || g->videoErrorShown(); }));
   EXPECT_FALSE(g->videoErrorShown());
   const std::string uri = g->videoPlayer().pipelineUri();
   EXPECT_NE(uri.find("sig="), std::string::npos) << uri;
   EXPECT_EQ(uri.find("token"), std::string::npos) << uri;
   g->close();
   ASSERT_TRUE(pumpUntilDone([&] { return closed_; }));
-  setMediaCacheApiClient({});
-  platform::blockOn(MediaCache::manager()->flush());
-  MediaCache::setRootsForTesting({}, {});
-  g_unsetenv("VANTREL_SERVER_URL");
 }
 
 // Until it plays, a video waits under its poster (the server's thumbnail), with the loader and
@@ -309,6 +315,14 @@ TEST_F(MediaGalleryTest, AVideoWhoseLocalFileWillNotPlayStreamsFromASignedUrl) {
 TEST_F(MediaGalleryTest, AVideoWaitsUnderItsPosterWithTheShareOfItsDownload) {
   testsupport::DevServer server;
   server.start();
+  testsupport::OnScopeExit restore([] {
+    setMediaCacheApiClient({});
+    platform::blockOn(MediaCache::manager()->flush());
+    MediaCache::setRootsForTesting({}, {});
+    E2ePrivateFiles::setRootForTesting({});
+    E2eMediaDisplayCache::clearForTesting();
+    g_unsetenv("VANTREL_SERVER_URL");
+  });
   g_setenv("VANTREL_SERVER_URL", (server.url() + "/").c_str(), TRUE);
   auto api = server.signedInClient();
   setMediaCacheApiClient(api);
@@ -333,7 +347,7 @@ TEST_F(MediaGalleryTest, AVideoWaitsUnderItsPosterWithTheShareOfItsDownload) {
   ASSERT_TRUE(pumpUntilDone([&] {
     const std::string t = loading.text();
     return loading.poster() && t.rfind("Downloading ", 0) == 0 && t != "Downloading 0%" && t != "Downloading 100%";
-  }, 20000)) << loading.text();
+  })) << loading.text();
   ASSERT_TRUE(testsupport::pumpUntilPainted(*g));
   testsupport::screenshot(*window_, "media_gallery_video_loading", "media_viewer");
   // The bytes are no video: once they are in, the error view takes its place.
@@ -341,10 +355,6 @@ TEST_F(MediaGalleryTest, AVideoWaitsUnderItsPosterWithTheShareOfItsDownload) {
   EXPECT_FALSE(loading.get_visible());
   g->close();
   ASSERT_TRUE(pumpUntilDone([&] { return closed_; }));
-  setMediaCacheApiClient({});
-  platform::blockOn(MediaCache::manager()->flush());
-  MediaCache::setRootsForTesting({}, {});
-  g_unsetenv("VANTREL_SERVER_URL");
 }
 
 // A video with a file on this device waits under a frame of that file; an end-to-end one under a
@@ -354,6 +364,14 @@ TEST_F(MediaGalleryTest, ALocalOrEndToEndVideoWaitsUnderAFrameOfItself) {
   installGstMediaTools();
   testsupport::DevServer server;
   server.start();
+  testsupport::OnScopeExit restore([] {
+    setMediaCacheApiClient({});
+    platform::blockOn(MediaCache::manager()->flush());
+    MediaCache::setRootsForTesting({}, {});
+    E2ePrivateFiles::setRootForTesting({});
+    E2eMediaDisplayCache::clearForTesting();
+    g_unsetenv("VANTREL_SERVER_URL");
+  });
   g_setenv("VANTREL_SERVER_URL", (server.url() + "/").c_str(), TRUE);
   auto api = server.signedInClient();
   setMediaCacheApiClient(api);
@@ -400,18 +418,13 @@ TEST_F(MediaGalleryTest, ALocalOrEndToEndVideoWaitsUnderAFrameOfItself) {
   }
   const fs::path decrypted = E2ePrivateFiles::dir();  // this process's own, beside its lock
   EXPECT_TRUE(pumpUntilDone([&] { return filesIn(decrypted) == 0; })) << filesIn(decrypted) << " decrypted files left";
-  setMediaCacheApiClient({});
-  platform::blockOn(MediaCache::manager()->flush());
-  MediaCache::setRootsForTesting({}, {});
-  E2ePrivateFiles::setRootForTesting({});
-  E2eMediaDisplayCache::clearForTesting();
-  g_unsetenv("VANTREL_SERVER_URL");
 }
 
 // On a phone the gallery reports its video's steps to the field telemetry's endpoint.
 TEST_F(MediaGalleryTest, APhonesGalleryReportsTheStepsOfItsVideo) {
   testsupport::DevServer server;
   server.start();
+  testsupport::OnScopeExit restore([] { g_unsetenv("VANTREL_UT_DEBUG_URL"); });
   g_setenv("VANTREL_UT_DEBUG_URL", server.url().c_str(), TRUE);
   server.call("POST", "/api/dev/ut-debug", {{"clear", true}});
   const auto clip = dir_.path() / "bars.ogv";
@@ -447,7 +460,6 @@ TEST_F(MediaGalleryTest, APhonesGalleryReportsTheStepsOfItsVideo) {
       EXPECT_EQ(e["data"]["urlTail"], "/api/media/files/bars.ogv");
       EXPECT_EQ(e["data"]["encrypted"], false);
     }
-  g_unsetenv("VANTREL_UT_DEBUG_URL");
 }
 
 // A video whose load runs for 900 s (its file never comes) ends in the error view; the file that
@@ -496,7 +508,7 @@ TEST_F(MediaGalleryTest, AVideoStartsMutedByThePreferenceAndItsButtonLeavesThePr
     muted.hydrate(pref);
     auto* g = openGallery({item}, 0);
     ASSERT_TRUE(g);
-    ASSERT_TRUE(pumpUntilDone([&] { return g->videoPlayer().playing(); }, 15000));
+    ASSERT_TRUE(pumpUntilDone([&] { return g->videoPlayer().playing(); }));
     EXPECT_EQ(g->videoPlayer().muted(), pref);
     g->videoPlayer().muteButton().clicked();
     EXPECT_EQ(g->videoPlayer().muted(), !pref);
@@ -534,7 +546,7 @@ TEST_F(MediaGalleryTest, AThirtyPagePdfCountsItsPagesZoomsUpToThreeAndReachesIts
   media.name = "thirty.pdf";
   media.mimeType = "application/pdf";
   openMediaFile(window_.get(), media, "", pdf.string()).detach();
-  ASSERT_TRUE(pumpUntilDone([] { return topPage<PdfViewerScreen>() && !topPage<PdfViewerScreen>()->loading(); }, 15000));
+  ASSERT_TRUE(pumpUntilDone([] { return topPage<PdfViewerScreen>() && !topPage<PdfViewerScreen>()->loading(); }));
   auto* viewer = topPage<PdfViewerScreen>();
   EXPECT_EQ(viewer->pageCount(), 30);
   EXPECT_EQ(viewer->subtitle(), "1 / 30");
@@ -542,9 +554,9 @@ TEST_F(MediaGalleryTest, AThirtyPagePdfCountsItsPagesZoomsUpToThreeAndReachesIts
   EXPECT_EQ(viewer->openElsewhereBarButton().get_tooltip_text(), "Open with another app");
   auto& pages = viewer->pages();
   // Fitted to the width, the first page fills the view; its picture settles before the look.
-  ASSERT_TRUE(pumpUntilDone([&] { return pages.rendered() >= 1 && pages.settled(); }, 15000));
+  ASSERT_TRUE(pumpUntilDone([&] { return pages.rendered() >= 1 && pages.settled(); }));
   ASSERT_TRUE(testsupport::pumpUntilIdle());
-  ASSERT_TRUE(pumpUntilDone([&] { return pages.settled(); }, 15000));
+  ASSERT_TRUE(pumpUntilDone([&] { return pages.settled(); }));
   EXPECT_EQ(pages.currentPage(), 1);
   EXPECT_TRUE(testsupport::looksLikeReference(*window_, kReferences, "media_viewer", "pdf_viewer_pages"));
   pages.setZoom(5);
@@ -580,15 +592,15 @@ TEST_F(MediaGalleryTest, APdfComesToRestOnWholePagesAndAWheelNotchTurnsOne) {
   media.name = "five.pdf";
   media.mimeType = "application/pdf";
   openMediaFile(window_.get(), media, "", pdf.string()).detach();
-  ASSERT_TRUE(pumpUntilDone([] { return topPage<PdfViewerScreen>() && !topPage<PdfViewerScreen>()->loading(); }, 15000));
+  ASSERT_TRUE(pumpUntilDone([] { return topPage<PdfViewerScreen>() && !topPage<PdfViewerScreen>()->loading(); }));
   auto* viewer = topPage<PdfViewerScreen>();
   auto& pages = viewer->pages();
-  ASSERT_TRUE(pumpUntilDone([&] { return pages.rendered() >= 1 && pages.settled(); }, 15000));
+  ASSERT_TRUE(pumpUntilDone([&] { return pages.rendered() >= 1 && pages.settled(); }));
   auto v = pages.get_vadjustment();
   // A scroll counts as stopped once the view has been still for a moment (the test's clock).
   auto restsAt = [&](double offset) {
     clock_.advance(std::chrono::milliseconds(200));
-    return pumpUntilDone([&] { return pages.resting() && std::abs(v->get_value() - offset) < 0.5; }, 5000);
+    return pumpUntilDone([&] { return pages.resting() && std::abs(v->get_value() - offset) < 0.5; });
   };
   ASSERT_TRUE(restsAt(0));
   const double slot = pages.strip().slot;
@@ -615,7 +627,7 @@ TEST_F(MediaGalleryTest, APdfComesToRestOnWholePagesAndAWheelNotchTurnsOne) {
 
   // Zoomed to 2, a page is two views long: a stop inside it stays, one between pages settles.
   pages.setZoom(2);
-  ASSERT_TRUE(pumpUntilDone([&] { return pages.strip().slot == 2 * slot && v->get_upper() == 10 * slot; }, 5000));
+  ASSERT_TRUE(pumpUntilDone([&] { return pages.strip().slot == 2 * slot && v->get_upper() == 10 * slot; }));
   v->set_value(0.5 * slot);
   EXPECT_TRUE(restsAt(0.5 * slot)) << "inside the page it stays";
   v->set_value(1.2 * slot);
@@ -650,7 +662,7 @@ TEST_F(MediaGalleryTest, ThePagesFollowADragAndSlideToTheNeighbourOnAStep) {
     for (int step = 1; step <= 20; ++step) testsupport::sendButtonMotion(in, x0 + dx * step / 20, y0);
     if (release) testsupport::sendButton(in, GDK_BUTTON_RELEASE, x0 + dx, y0);
   };
-  auto atRest = [&] { return pumpUntilDone([&] { return !slide.sliding() && slide.offset() == 0; }, 5000); };
+  auto atRest = [&] { return pumpUntilDone([&] { return !slide.sliding() && slide.offset() == 0; }); };
 
   drag(-200, false);
   EXPECT_DOUBLE_EQ(slide.offset(), -200) << "the page follows the finger";

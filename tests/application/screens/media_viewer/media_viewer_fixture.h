@@ -33,6 +33,7 @@
 #include "application/widgets/shell/app_overlay_host.h"
 #include "support/devserver_fixture.h"
 #include "support/gui_helpers.h"
+#include "support/on_scope_exit.h"
 
 #include <sys/stat.h>
 

@@ -139,9 +139,9 @@ TEST_F(MediaViewerTest, AVideoPlaysPausesAndSeeks) {
   auto* g = openGallery({item}, 0);
   ASSERT_TRUE(g);
   auto& player = g->videoPlayer();
-  ASSERT_TRUE(pumpUntilDone([&] { return player.playing() && player.framesShown() > 0; }, 15000));
+  ASSERT_TRUE(pumpUntilDone([&] { return player.playing() && player.framesShown() > 0; }));
   const auto first = player.positionMs().value_or(0);
-  ASSERT_TRUE(pumpUntilDone([&] { return player.positionMs().value_or(0) > first + 300; }, 15000));
+  ASSERT_TRUE(pumpUntilDone([&] { return player.positionMs().value_or(0) > first + 300; }));
   ASSERT_TRUE(player.durationMs());
   EXPECT_NEAR(static_cast<double>(*player.durationMs()), 20000, 200);
   ASSERT_FALSE(player.ended());
@@ -157,7 +157,7 @@ TEST_F(MediaViewerTest, AVideoPlaysPausesAndSeeks) {
   // The controls hide 2.5 s after they show while it plays; a tap brings them back, with the
   // gallery's bar; paused they stay.
   player.play();
-  ASSERT_TRUE(pumpUntilDone([&] { return player.playing(); }, 10000));
+  ASSERT_TRUE(pumpUntilDone([&] { return player.playing(); }));
   EXPECT_TRUE(player.controlsVisible());
   clock_.advance(std::chrono::milliseconds(2499));
   EXPECT_TRUE(player.controlsVisible());
@@ -175,7 +175,7 @@ TEST_F(MediaViewerTest, AVideoPlaysPausesAndSeeks) {
 
   // At its end it pauses on its first frame with the controls shown; it does not loop.
   player.seek(19000);
-  ASSERT_TRUE(pumpUntilDone([&] { return player.positionMs().value_or(0) >= 18900; }, 10000));
+  ASSERT_TRUE(pumpUntilDone([&] { return player.positionMs().value_or(0) >= 18900; }));
   player.play();
   // It plays on from the seek and rewinds 250 ms before its end: under load a sample past 19.1 s
   // may never be seen before the rewind, so the furthest position seen on the way is checked.
@@ -299,6 +299,10 @@ TEST(PlaybackTimeTest, ClockTextsKeepTheirHours) {
 // A received file that can run code asks before the desktop gets it; the desktop only ever gets
 // a private, never-executable copy, and an ordinary document opens without a question.
 TEST_F(MediaViewerTest, ARunnableFileAsksBeforeTheSystemOpensIt) {
+  testsupport::OnScopeExit restore([] {
+    setSystemLauncherForTesting({});
+    E2ePrivateFiles::setRootForTesting({});
+  });
   E2ePrivateFiles::setRootForTesting(dir_.path() / "private");
   std::vector<std::string> launched;
   setSystemLauncherForTesting([&](const std::string& uri) {
@@ -349,14 +353,15 @@ TEST_F(MediaViewerTest, ARunnableFileAsksBeforeTheSystemOpensIt) {
   EXPECT_FALSE(openDialog());
   EXPECT_NE(launched[1].find("report.docx"), std::string::npos);
   EXPECT_EQ(launched[1].find(dir_.path().string() + "/report.docx"), std::string::npos);
-
-  setSystemLauncherForTesting({});
-  E2ePrivateFiles::setRootForTesting({});
 }
 
 // The view that asked may be gone by the time the desktop answers (a gallery closed meanwhile):
 // the answer's toast goes to the app's overlay, never to that view.
 TEST_F(MediaViewerTest, TheSystemOpenersAnswerOutlivesTheViewThatAsked) {
+  testsupport::OnScopeExit restore([] {
+    setSystemLauncherForTesting({});
+    E2ePrivateFiles::setRootForTesting({});
+  });
   E2ePrivateFiles::setRootForTesting(dir_.path() / "private");
   int launched = 0;
   setSystemLauncherForTesting([&](const std::string&) {
@@ -378,8 +383,6 @@ TEST_F(MediaViewerTest, TheSystemOpenersAnswerOutlivesTheViewThatAsked) {
   ASSERT_TRUE(pumpUntilDone([&] { return launched == 1; }));
   EXPECT_TRUE(testsupport::pumpUntilIdle());
   AppToast::hide();  // the toast lives on this test's host
-  setSystemLauncherForTesting({});
-  E2ePrivateFiles::setRootForTesting({});
 }
 
 // A file for the system's application shows "Opening..." while it downloads; the toast goes once
@@ -387,6 +390,15 @@ TEST_F(MediaViewerTest, TheSystemOpenersAnswerOutlivesTheViewThatAsked) {
 TEST_F(MediaViewerTest, AFileForTheSystemSaysOpeningWhileItDownloads) {
   testsupport::DevServer server;
   server.start();
+  testsupport::OnScopeExit restore([] {
+    setSystemLauncherForTesting({});
+    setMediaCacheApiClient({});
+    platform::blockOn(MediaCache::manager()->flush());
+    MediaCache::setRootsForTesting({}, {});
+    E2ePrivateFiles::setRootForTesting({});
+    E2eMediaDisplayCache::clearForTesting();
+    g_unsetenv("VANTREL_SERVER_URL");
+  });
   g_setenv("VANTREL_SERVER_URL", (server.url() + "/").c_str(), TRUE);
   auto api = server.signedInClient();
   setMediaCacheApiClient(api);
@@ -407,19 +419,17 @@ TEST_F(MediaViewerTest, AFileForTheSystemSaysOpeningWhileItDownloads) {
   openMediaFile(host_, media, "m2").detach();
   ASSERT_TRUE(pumpUntilDone([] { return AppToast::current() && AppToast::current()->text() == "Opening..."; }));
   EXPECT_EQ(launched, 0);
-  ASSERT_TRUE(pumpUntilDone([&] { return launched == 1; }, 20000))
+  ASSERT_TRUE(pumpUntilDone([&] { return launched == 1; }))
       << (AppToast::current() ? AppToast::current()->text() : "no toast");
   EXPECT_FALSE(AppToast::current());
-  setSystemLauncherForTesting({});
-  setMediaCacheApiClient({});
-  platform::blockOn(MediaCache::manager()->flush());
-  MediaCache::setRootsForTesting({}, {});
-  E2ePrivateFiles::setRootForTesting({});
-  g_unsetenv("VANTREL_SERVER_URL");
 }
 
 // The text viewer's "Open with another app" hands over a private copy that leaves with the viewer.
 TEST_F(MediaViewerTest, TheTextViewersCopyForAnotherAppLeavesWithTheViewer) {
+  testsupport::OnScopeExit restore([] {
+    setSystemLauncherForTesting({});
+    E2ePrivateFiles::setRootForTesting({});
+  });
   E2ePrivateFiles::setRootForTesting(dir_.path() / "private");
   std::vector<std::string> launched;
   setSystemLauncherForTesting([&](const std::string& uri) {
@@ -446,8 +456,6 @@ TEST_F(MediaViewerTest, TheTextViewersCopyForAnotherAppLeavesWithTheViewer) {
   viewer->closeButton().clicked();
   ASSERT_TRUE(pumpUntilDone([] { return topPage<TextFileViewerScreen>() == nullptr; }));
   ASSERT_TRUE(pumpUntilDone([&] { return !fs::exists(copy); }));
-  setSystemLauncherForTesting({});
-  E2ePrivateFiles::setRootForTesting({});
 }
 
 // A server video streams with the bearer as a request header: a token in the URL never reaches
@@ -456,6 +464,15 @@ TEST_F(MediaViewerTest, TheTextViewersCopyForAnotherAppLeavesWithTheViewer) {
 TEST_F(MediaViewerTest, TheBearerTravelsAsAHeaderNeverInThePlayersUri) {
   testsupport::DevServer server;
   server.start();
+  testsupport::OnScopeExit restore([] {
+    setSystemLauncherForTesting({});
+    setMediaCacheApiClient({});
+    platform::blockOn(MediaCache::manager()->flush());
+    MediaCache::setRootsForTesting({}, {});
+    E2ePrivateFiles::setRootForTesting({});
+    E2eMediaDisplayCache::clearForTesting();
+    g_unsetenv("VANTREL_SERVER_URL");
+  });
   g_setenv("VANTREL_SERVER_URL", (server.url() + "/").c_str(), TRUE);
   auto api = server.signedInClient();
   setMediaCacheApiClient(api);
@@ -476,12 +493,12 @@ TEST_F(MediaViewerTest, TheBearerTravelsAsAHeaderNeverInThePlayersUri) {
   w.show_all();
   player.setSource(withToken, true);
   EXPECT_EQ(player.pipelineUri(), api->mediaUrl(ref));
-  ASSERT_TRUE(pumpUntilDone([&] { return player.failed(); }, 15000));
+  ASSERT_TRUE(pumpUntilDone([&] { return player.failed(); }));
   EXPECT_EQ(player.framesShown(), 0);
 
   player.setSource(withToken, true, api->authHeadersFor(withToken));
   EXPECT_EQ(player.pipelineUri(), api->mediaUrl(ref));
-  ASSERT_TRUE(pumpUntilDone([&] { return player.framesShown() > 0 || player.failed(); }, 20000));
+  ASSERT_TRUE(pumpUntilDone([&] { return player.framesShown() > 0 || player.failed(); }));
   EXPECT_FALSE(player.failed());
   player.stop();
 
@@ -491,17 +508,12 @@ TEST_F(MediaViewerTest, TheBearerTravelsAsAHeaderNeverInThePlayersUri) {
   item.media = MediaInfo::fromJson(res.data["media"]);
   auto* g = openGallery({item}, 0);
   ASSERT_TRUE(g);
-  ASSERT_TRUE(pumpUntilDone([&] { return g->videoPlayer().framesShown() > 0 || g->loadFailed(); }, 20000));
+  ASSERT_TRUE(pumpUntilDone([&] { return g->videoPlayer().framesShown() > 0 || g->loadFailed(); }));
   EXPECT_FALSE(g->loadFailed());
   EXPECT_FALSE(g->videoPlayer().pipelineUri().empty());
   EXPECT_EQ(g->videoPlayer().pipelineUri().find("token"), std::string::npos) << g->videoPlayer().pipelineUri();
   g->close();
   ASSERT_TRUE(pumpUntilDone([&] { return closed_; }));
-  setMediaCacheApiClient({});
-  platform::blockOn(MediaCache::manager()->flush());
-  MediaCache::setRootsForTesting({}, {});
-  E2ePrivateFiles::setRootForTesting({});
-  g_unsetenv("VANTREL_SERVER_URL");
 }
 
 TEST(TextFileNamesTest, MonospaceAndTheOtherApplicationsCopyFollowTheName) {
@@ -531,6 +543,10 @@ std::string jpegB64(guint32 rgba) {
 TEST_F(MediaViewerTest, TheAlbumPageOpensItsMembersInTheGallery) {
   testsupport::DevServer server;
   server.start();
+  testsupport::OnScopeExit restore([] {
+    GalleryAlbumClient::setCacheRootForTesting({});
+    g_unsetenv("VANTREL_ALBUM_SERVICE_URL");
+  });
   g_setenv("VANTREL_ALBUM_SERVICE_URL", server.url().c_str(), TRUE);
   GalleryAlbumClient::setCacheRootForTesting(dir_.path() / "albums");
   const std::string key = e2ecrypto::base64UrlEncode(e2ecrypto::randomBytes(32));
@@ -546,7 +562,7 @@ TEST_F(MediaViewerTest, TheAlbumPageOpensItsMembersInTheGallery) {
   ref.keyB64 = key;
   ref.title = "Lake";
   openGalleryAlbumPage(ref, "c1");
-  ASSERT_TRUE(pumpUntilDone([] { return topPage<GalleryAlbumScreen>() && topPage<GalleryAlbumScreen>()->localPaths().size() == 2; }, 20000));
+  ASSERT_TRUE(pumpUntilDone([] { return topPage<GalleryAlbumScreen>() && topPage<GalleryAlbumScreen>()->localPaths().size() == 2; }));
   auto* album = topPage<GalleryAlbumScreen>();
   album->tapTile(album->members()[1].index);
   ASSERT_TRUE(pumpUntilDone([] { return topPage<MediaGalleryScreen>() != nullptr; }));
@@ -559,8 +575,6 @@ TEST_F(MediaViewerTest, TheAlbumPageOpensItsMembersInTheGallery) {
   EXPECT_TRUE(near(centreColour(g->imageView()), 0x40, 0xA0, 0x60));
   g->close();
   ASSERT_TRUE(pumpUntilDone([] { return topPage<GalleryAlbumScreen>() != nullptr; }));
-  GalleryAlbumClient::setCacheRootForTesting({});
-  g_unsetenv("VANTREL_ALBUM_SERVICE_URL");
 }
 
 // An encrypted picture of a chat is shown from its decrypted file: the gallery never hands the
@@ -568,6 +582,15 @@ TEST_F(MediaViewerTest, TheAlbumPageOpensItsMembersInTheGallery) {
 TEST_F(MediaViewerTest, AnEncryptedPictureShowsDecrypted) {
   testsupport::DevServer server;
   server.start();
+  testsupport::OnScopeExit restore([] {
+    setSystemLauncherForTesting({});
+    setMediaCacheApiClient({});
+    platform::blockOn(MediaCache::manager()->flush());
+    MediaCache::setRootsForTesting({}, {});
+    E2ePrivateFiles::setRootForTesting({});
+    E2eMediaDisplayCache::clearForTesting();
+    g_unsetenv("VANTREL_SERVER_URL");
+  });
   g_setenv("VANTREL_SERVER_URL", (server.url() + "/").c_str(), TRUE);
   auto api = server.signedInClient();
   setMediaCacheApiClient(api);
@@ -584,7 +607,7 @@ TEST_F(MediaViewerTest, AnEncryptedPictureShowsDecrypted) {
   ASSERT_TRUE(item.media.encryptedFile);
   auto* g = openGallery({item}, 0);
   ASSERT_TRUE(g);
-  ASSERT_TRUE(pumpUntilDone([&] { return g->pictureShown() || g->loadFailed(); }, 20000));
+  ASSERT_TRUE(pumpUntilDone([&] { return g->pictureShown() || g->loadFailed(); }));
   ASSERT_TRUE(g->pictureShown());
   ASSERT_TRUE(testsupport::pumpUntilPainted(*g));
   EXPECT_TRUE(near(centreColour(g->imageView()), 0x40, 0xA0, 0x60));
@@ -596,16 +619,10 @@ TEST_F(MediaViewerTest, AnEncryptedPictureShowsDecrypted) {
   ASSERT_TRUE(pumpUntilDone([&] { return !fs::exists(view); }));
   g = openGallery({item}, 0);
   ASSERT_TRUE(g);
-  ASSERT_TRUE(pumpUntilDone([&] { return g->pictureShown() || g->loadFailed(); }, 20000));
+  ASSERT_TRUE(pumpUntilDone([&] { return g->pictureShown() || g->loadFailed(); }));
   EXPECT_TRUE(g->pictureShown());
   g->close();
   ASSERT_TRUE(pumpUntilDone([&] { return closed_; }));
-  setMediaCacheApiClient({});
-  platform::blockOn(MediaCache::manager()->flush());
-  MediaCache::setRootsForTesting({}, {});
-  E2ePrivateFiles::setRootForTesting({});
-  E2eMediaDisplayCache::clearForTesting();
-  g_unsetenv("VANTREL_SERVER_URL");
 }
 
 }  // namespace

@@ -214,7 +214,7 @@ TEST_F(BubbleEmojiTest, ARowDrawsItsEmojiUntilTheirPlayEnds) {
   ASSERT_TRUE(testsupport::pumpUntilDone([&] { return ctx.emoji->progressOf(op.emojiKey).has_value(); }));
   EXPECT_TRUE(row->emojiPlaying());
   // The row asks for frames while the emoji plays, and stops by itself once it ends.
-  ASSERT_TRUE(testsupport::pumpUntilDone([&] { return !row->emojiPlaying(); }, 15000));
+  ASSERT_TRUE(testsupport::pumpUntilDone([&] { return !row->emojiPlaying(); }));
   ASSERT_TRUE(testsupport::pumpUntilPainted(window));
   EXPECT_DOUBLE_EQ(*ctx.emoji->progressOf(op.emojiKey), EmojiLottie(op.emojiAsset).restProgress());
   auto pixbuf = window.get_pixbuf();

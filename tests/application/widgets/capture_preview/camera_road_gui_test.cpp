@@ -115,9 +115,9 @@ TEST_F(CameraRoadGuiTest, APhotoFromTheCameraIsTurnedCroppedDrawnOnAndArrivesAsE
     auto* c = view.camera();
     return c && c->get_visible() && c->openCamera() && c->framesShown() > 0 && !c->initializing() &&
            c->shutterButton().get_sensitive();
-  }, std::chrono::seconds(20)));
+  }));
   view.camera()->shutterButton().clicked();
-  ASSERT_TRUE(pumpUntil([] { return MediaCapturePreviewScreen::current() != nullptr; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(pumpUntil([] { return MediaCapturePreviewScreen::current() != nullptr; }));
   auto& preview = *MediaCapturePreviewScreen::current();
   ASSERT_TRUE(pumpUntil([&] { return preview.imageProbed() && preview.imageShown(); }, std::chrono::seconds(30)));
   const auto taken = preview.imageSize();
@@ -194,7 +194,7 @@ TEST_F(CameraRoadGuiTest, APhotoFromTheCameraIsTurnedCroppedDrawnOnAndArrivesAsE
                                             testsupport::outDir().parent_path() / "test-artifacts" / "capture_preview",
                                             "camera_road_sent"));
   // Every working file of the road goes once the photo is out.
-  EXPECT_TRUE(pumpUntil([&] { return workingFiles() == before; }, std::chrono::seconds(20)));
+  EXPECT_TRUE(pumpUntil([&] { return workingFiles() == before; }));
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ class CapturePreviewGuiTest : public ComposerGuiTest {
     });
   }
   MediaCapturePreviewScreen& waitForPreview() {
-    EXPECT_TRUE(pumpUntil([] { return MediaCapturePreviewScreen::current() != nullptr; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(pumpUntil([] { return MediaCapturePreviewScreen::current() != nullptr; }));
     return *MediaCapturePreviewScreen::current();
   }
   std::optional<json> lastOfType(const std::string& id, const std::string& type) {
@@ -146,7 +146,7 @@ TEST_F(CapturePreviewGuiTest, ATrimmedClipSendsOnlyItsRangeAtTheChosenQuality) {
   screen.onRangeChanged(5000, 6000);
   screen.togglePlayback();
   EXPECT_TRUE(screen.playing());
-  ASSERT_TRUE(pumpUntil([&] { return !screen.playing(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(pumpUntil([&] { return !screen.playing(); }));
   EXPECT_EQ(screen.positionMs(), 5000);
   EXPECT_TRUE(screen.playButtonShown());
   screen.tapVideo();

@@ -92,7 +92,7 @@ TEST_F(ComposerDeviceGalleryGuiTest, ThePanelFiltersTheLibraryAndSendsUpTo20Pick
   photo("c.png", 1700000003, 0x4040d0ff);
   std::ofstream(pictures_.path() / "clip.mp4") << "not really a video";
   stamp(pictures_.path() / "clip.mp4", 1700000004);
-  ASSERT_TRUE(pumpUntil([&] { return panel.tiles().size() == 4u; }, std::chrono::seconds(15))) << "the 2 s refresh finds them";
+  ASSERT_TRUE(pumpUntil([&] { return panel.tiles().size() == 4u; })) << "the 2 s refresh finds them";
   EXPECT_EQ(panel.tiles()[0]->item().name, "clip.mp4");
   panel.filterBar().filterButton(UtGalleryMediaFilter::videos).clicked();
   EXPECT_EQ(panel.visibleAssets().size(), 1u);
@@ -211,7 +211,7 @@ TEST_F(ComposerDeviceGalleryGuiTest, WithoutALibraryTheFlyoutAsksForPhotoAccess)
   // The 2 s refreshes find the same nothing and rebuild nothing.
   ASSERT_TRUE(pumpUntil([&] { return !f->loadInFlight(); }));
   const int rebuilt = f->rebuilds(), started = f->loadsStarted();
-  ASSERT_TRUE(pumpUntil([&] { return f->loadsStarted() >= started + 1 && !f->loadInFlight(); }, std::chrono::seconds(15)));
+  ASSERT_TRUE(pumpUntil([&] { return f->loadsStarted() >= started + 1 && !f->loadInFlight(); }));
   EXPECT_EQ(f->rebuilds(), rebuilt);
   EXPECT_EQ(f->bodyState(), "nothing");
 }

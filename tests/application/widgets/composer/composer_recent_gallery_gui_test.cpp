@@ -31,6 +31,7 @@
 #include "application/widgets/shell/app_toast.h"
 #include "application/widgets/shell/app_toast_view.h"
 #include "tests/application/widgets/emoji/picker_chat_fixture.h"
+#include "support/on_scope_exit.h"
 
 namespace vantrel {
 namespace {
@@ -287,6 +288,8 @@ TEST_F(ComposerRecentGalleryGuiTest, AFailedBackgroundUploadIsTriedOnceMoreQuiet
   const auto conv = newGroup("phone gallery retry");
   auto& screen = openScreen(conv);
   auto& c = screen.composer();
+  // The server is the suite's: faults this test did not use up go with it.
+  testsupport::OnScopeExit noFaults([&] { server_->call("POST", "/api/dev/chat/reset-faults", nlohmann::json::object()); });
   auto fail = [&](int times) {
     server_->call("POST", "/api/dev/chat/http-faults",
                   {{"method", "POST"}, {"path", "/api/media/upload"}, {"statuses", std::vector<int>(times, 400)}});

@@ -6,6 +6,8 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include <optional>
+
 #include "application/core/common/app_provider_container.h"
 #include "application/core/chat/composer/composer_controller.h"
 #include "application/core/data/conversations_notifier.h"
@@ -46,7 +48,8 @@ class ComposerSignOutGuiTest : public ::testing::Test {
     brennic_ui::setAssetsRoot((testsupport::outDir() / "assets").string());
     AppTheme::light(false).apply();
     server_.start();
-    g_setenv("VANTREL_SERVER_URL", server_.url().c_str(), TRUE);
+    serverUrl_.emplace(std::vector<std::string>{"VANTREL_SERVER_URL"},
+                       std::map<std::string, std::string>{{"VANTREL_SERVER_URL", server_.url()}});
     setAppProviderContainerForTesting(&container_);
     static const auto key = ChatLocalCrypto::randomKey();
     const auto sealer = ChatLocalCrypto::withKey(key);
@@ -54,7 +57,7 @@ class ComposerSignOutGuiTest : public ::testing::Test {
              SessionEnvironment{.storage = &storage_,
                                 .localDbDirectory = dir_.path().string(),
                                 .readySealer = [sealer] { return platform::readyTask(sealer); }});
-    ASSERT_TRUE(pumpUntilDone([&] { return container_.read(sessionProvider).ready(); }, 20000));
+    ASSERT_TRUE(pumpUntilDone([&] { return container_.read(sessionProvider).ready(); }));
     platform::blockOn(session().login("demo1@example.com", "vantrel-demo"), std::chrono::seconds(30));
     ASSERT_TRUE(container_.read(sessionProvider).loggedIn());
     window_ = std::make_unique<Gtk::Window>();
@@ -63,7 +66,8 @@ class ComposerSignOutGuiTest : public ::testing::Test {
   void TearDown() override {
     AppToast::hide();
     while (ModalLayer::top()) ModalLayer::closeTop();
-    if (composer_) window_->remove();
+    // The composer leaves its page on its own; the window frees the page (a managed overlay host,
+    // which remove() would leave alive as the process's root host).
     composer_.reset();
     window_.reset();
     EXPECT_TRUE(pumpUntilIdle());
@@ -71,6 +75,7 @@ class ComposerSignOutGuiTest : public ::testing::Test {
     container_.dispose();
     EXPECT_TRUE(pumpUntilIdle());
     setAppProviderContainerForTesting(nullptr);
+    serverUrl_.reset();  // the address the process had before this test's server
   }
   SessionNotifier& session() { return platform::state::notifierOf(container_, sessionProvider); }
 
@@ -105,6 +110,7 @@ class ComposerSignOutGuiTest : public ::testing::Test {
   std::int64_t queued() { return platform::blockOn(container_.read(localDbProvider)->outboxCount()); }
 
   testsupport::DevServer server_;
+  std::optional<testsupport::ScopedEnvironment> serverUrl_;
   testsupport::TempDir dir_;
   AppSecureStorage storage_{std::make_unique<testsupport::NoKeyring>()};
   platform::state::ProviderContainer container_;

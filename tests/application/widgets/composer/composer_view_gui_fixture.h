@@ -47,6 +47,7 @@
 #include "application/widgets/media/media_bank_recent_strip.h"
 #include "application/widgets/shell/app_toast_view.h"
 #include "application/widgets/shell/app_overlay_host.h"
+#include "application/widgets/shell/app_snack_bar.h"
 #include "application/widgets/shell/app_toast.h"
 #include "packages/brennic_ui/assets_root.h"
 #include "platform/async/clock.h"
@@ -110,6 +111,7 @@ class ComposerGuiTest : public testsupport::ChatTest {
   void TearDown() override {
     AppToast::hide();
     closeLeftoverPreview();
+    AppSnackBar::hide();  // a toast outside an overlay host shows as the window's snack bar
     // The composer goes first: its last draft save and typing stop use the container. Its camera
     // goes with it.
     if (owned_) close();
@@ -123,7 +125,7 @@ class ComposerGuiTest : public testsupport::ChatTest {
   // The composer of `id`; every payload it hands over is kept in order as written.
   ComposerView& show(const std::string& id, std::optional<Message> replyTo = std::nullopt) {
     open(id);
-    if (view_) window_->remove();
+    if (view_) dropPage();
     ComposerInputs in{id, container_->read(conversationByIdProvider(id)), replyTo, std::nullopt};
     auto record = [this](const std::string& conversationId, ComposerPayload payload) -> platform::Task<bool> {
       if (auto hold = std::exchange(hold_, nullptr)) {
@@ -154,7 +156,7 @@ class ComposerGuiTest : public testsupport::ChatTest {
     return *view_;
   }
   void close() {
-    window_->remove();
+    dropPage();
     owned_.reset();
     view_ = nullptr;
   }
@@ -174,6 +176,14 @@ class ComposerGuiTest : public testsupport::ChatTest {
         },
         std::chrono::seconds(30));
     EXPECT_TRUE(closed) << "the preview stayed open";
+  }
+  // Takes the page show() built out of the window and frees it: remove() alone leaves a managed
+  // widget alive, and the overlay host in it would stay the process's root host.
+  void dropPage() {
+    if (Gtk::Widget* page = window_->get_child()) {
+      window_->remove();
+      delete page;
+    }
   }
 
   // Types as the input method commits text: one user action at the cursor.

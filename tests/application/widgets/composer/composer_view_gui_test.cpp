@@ -1,5 +1,6 @@
 // The composer on a real text view, signed in against the development server.
 #include "tests/application/widgets/composer/composer_view_gui_fixture.h"
+#include "support/on_scope_exit.h"
 
 namespace vantrel {
 using namespace composer_view_gui;
@@ -462,6 +463,7 @@ TEST_F(ComposerGuiTest, AnEmojiPickedOverASelectionGoesAfterItAndOfflinePicksAre
 // exclusively and readable only by this user, never under a guessable name in /tmp.
 TEST_F(ComposerGuiTest, APastedPictureIsStoredInThePrivateFolder) {
   testsupport::TempDir root;
+  testsupport::OnScopeExit restore([] { UploadPrivateFiles::setRootForTesting({}); });
   UploadPrivateFiles::setRootForTesting(root.path() / "private");
   auto pb = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, true, 8, 32, 32);
   pb->fill(0x7C6FF0FF);
@@ -481,7 +483,6 @@ TEST_F(ComposerGuiTest, APastedPictureIsStoredInThePrivateFolder) {
   const auto again = platform::blockOn(GtkClipboardSource::readMedia());
   ASSERT_TRUE(again.has_value());
   EXPECT_NE(again->path, item->path);
-  UploadPrivateFiles::setRootForTesting({});
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "application/widgets/kit/app_theme.h"
 #include "platform/async/completer.h"
 #include "support/gui_helpers.h"
+#include "support/on_scope_exit.h"
 #include "support/stack_page_host.h"
 
 namespace vantrel {
@@ -186,6 +187,11 @@ TEST_F(UtGalleryViewsGuiTest, ThePickerPageGivesTheTappedItemOrTheSelectionOrNot
   testsupport::StackPageHost pages(stack);
   auto* saved = appNavigator().host();
   appNavigator().setHomePage({"GalleryTestHome", ""});
+  // The navigator is the process's: it leaves this test's pages and host, however the test ends.
+  testsupport::OnScopeExit restore([saved] {
+    popToHome(appNavigator());
+    appNavigator().setHost(saved);
+  });
   appNavigator().setHost(&pages);
   show(stack);
   auto pagePanel = [] {
@@ -229,7 +235,6 @@ TEST_F(UtGalleryViewsGuiTest, ThePickerPageGivesTheTappedItemOrTheSelectionOrNot
   EXPECT_EQ(platform::blockOn(std::move(items)), std::nullopt);
 
   ASSERT_TRUE(pumpUntilDone([] { return !appNavigator().canPop(); }));
-  appNavigator().setHost(saved);
   window_->remove();
 }
 

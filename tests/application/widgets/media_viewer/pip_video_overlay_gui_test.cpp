@@ -28,6 +28,7 @@
 #include "application/widgets/media_viewer/pip_video_overlay.h"
 #include "platform/async/clock.h"
 #include "support/capture_uncaught.h"
+#include "support/on_scope_exit.h"
 #include "support/pointer_events.h"
 #include "support/test_env.h"
 #include "support/widget_snapshot.h"
@@ -149,7 +150,7 @@ class PipVideoGuiTest : public testsupport::chatpage::ChatPageTest {
     vantrel::openChatMediaGallery(start, std::move(items)).detach();
     ASSERT_TRUE(pumpUntilDone([] { return topGallery() != nullptr; }));
     auto& player = topGallery()->videoPlayer();
-    ASSERT_TRUE(pumpUntilDone([&] { return player.playing() && player.pipOffered(); }, 20000));
+    ASSERT_TRUE(pumpUntilDone([&] { return player.playing() && player.pipOffered(); }));
     player.pipButton().clicked();
     ASSERT_TRUE(pumpUntilDone([&] { return topGallery() == nullptr && pip_->showing(); }))
         << "gallery " << (topGallery() != nullptr) << " session " << session().has_value() << " window "
@@ -211,11 +212,11 @@ TEST_F(PipVideoGuiTest, AVideoGoesOnPlayingInTheFloatingWindowAfterTheGalleryAnd
   ASSERT_TRUE(bubbleOf(first)->activateAt(at[0], at[1]));
   ASSERT_TRUE(pumpUntilDone([] { return topGallery() != nullptr; }));
   auto& player = topGallery()->videoPlayer();
-  ASSERT_TRUE(pumpUntilDone([&] { return player.playing() && player.framesShown() > 0 && player.pipOffered(); }, 20000));
+  ASSERT_TRUE(pumpUntilDone([&] { return player.playing() && player.framesShown() > 0 && player.pipOffered(); }));
   EXPECT_EQ(player.pipelineUri().find("token"), std::string::npos) << player.pipelineUri();
   EXPECT_TRUE(player.pipButton().get_visible());
   EXPECT_EQ(vantrel::keepScreenOnHolds(), 1);
-  ASSERT_TRUE(pumpUntilDone([&] { return player.positionMs().value_or(0) > 300; }, 15000));
+  ASSERT_TRUE(pumpUntilDone([&] { return player.positionMs().value_or(0) > 300; }));
   const std::int64_t inGallery = player.positionMs().value_or(0);
   player.muteButton().clicked();  // the window takes the sound over as the gallery left it
   EXPECT_TRUE(player.muted());
@@ -226,7 +227,7 @@ TEST_F(PipVideoGuiTest, AVideoGoesOnPlayingInTheFloatingWindowAfterTheGalleryAnd
   ASSERT_TRUE(session());
   EXPECT_EQ(session()->index, 0);
   EXPECT_EQ(session()->clips.size(), 2u);
-  ASSERT_TRUE(pumpUntilDone([&] { return !pip_->animating(); }, 5000));
+  ASSERT_TRUE(pumpUntilDone([&] { return !pip_->animating(); }));
   // A 320 x 240 video's chat thumbnail is 300 x 225, centred in the 1000 x 760 window.
   expectWindowAt({350, 267.5, 300, 225});
   EXPECT_DOUBLE_EQ(pip_->cornerRadius(), 16);
@@ -243,7 +244,7 @@ TEST_F(PipVideoGuiTest, AVideoGoesOnPlayingInTheFloatingWindowAfterTheGalleryAnd
   screen_ = nullptr;
   ASSERT_TRUE(pumpUntilIdle());
   const std::int64_t afterChat = video()->positionMs();
-  ASSERT_TRUE(pumpUntilDone([&] { return video() && video()->positionMs() > afterChat + 500; }, 15000));
+  ASSERT_TRUE(pumpUntilDone([&] { return video() && video()->positionMs() > afterChat + 500; }));
   EXPECT_EQ(video()->uri().find("token"), std::string::npos) << video()->uri();
 
   // Dragging stops at the insets; the grip grows it up to 2.5 times, from its top-left corner.
@@ -262,11 +263,13 @@ TEST_F(PipVideoGuiTest, AVideoGoesOnPlayingInTheFloatingWindowAfterTheGalleryAnd
   EXPECT_TRUE(pip_->controlsVisible());
   ASSERT_EQ(pip_->offeredNeighbor(), vantrel::PipVideoOverlay::Neighbor::next);
   EXPECT_EQ(pip_->neighborButton().get_tooltip_text(), "Next video");
-  ASSERT_TRUE(pumpUntilDone([&] { return video()->positionMs() > 6000; }, 15000));
+  ASSERT_TRUE(pumpUntilDone([&] { return video()->positionMs() > 6000; }));
   const std::int64_t beforeBack = video()->positionMs();
   if (!pip_->controlsVisible()) pip_->tapWindow();  // hidden meanwhile: a hidden control takes no input
   pip_->backFiveButton().clicked();
-  ASSERT_TRUE(pumpUntilDone([&] { return video()->positionMs() < beforeBack - 3000; }, 5000)) << "back five seconds";
+  // Still playing: the clip's end also rewinds, but pauses there.
+  ASSERT_TRUE(pumpUntilDone([&] { return video()->positionMs() < beforeBack - 3000 && video()->playing(); }))
+      << "back five seconds";
   video()->pause();
   video()->seek(0);
   ASSERT_TRUE(pumpUntilDone([&] { return video()->positionMs() < 100; }));
@@ -275,15 +278,15 @@ TEST_F(PipVideoGuiTest, AVideoGoesOnPlayingInTheFloatingWindowAfterTheGalleryAnd
   ASSERT_TRUE(testsupport::chatpage::pumpUntilStill(pip_->window()));
   EXPECT_TRUE(testsupport::looksLikeReference(pip_->window(), kReferences, "media_viewer", "pip_floating"));
   testsupport::chatpage::screenshot(*window_, "media_viewer", "pip_floating_window");
-  ASSERT_TRUE(pumpUntilDone([&] { return !pip_->controlsVisible(); }, 6000)) << "the controls never hid";
+  ASSERT_TRUE(pumpUntilDone([&] { return !pip_->controlsVisible(); })) << "the controls never hid";
 
   // The next video replaces this one in place; the old one is gone with the session's step.
   video()->play();
   pip_->tapWindow();
   vantrel::VideoController* firstVideo = video();
   pip_->neighborButton().clicked();
-  ASSERT_TRUE(pumpUntilDone([&] { return session() && session()->index == 1 && video() != firstVideo; }, 20000));
-  ASSERT_TRUE(pumpUntilDone([&] { return video()->playing(); }, 10000));
+  ASSERT_TRUE(pumpUntilDone([&] { return session() && session()->index == 1 && video() != firstVideo; }));
+  ASSERT_TRUE(pumpUntilDone([&] { return video()->playing(); }));
   EXPECT_EQ(video()->uri().find("token"), std::string::npos) << video()->uri();
   EXPECT_DOUBLE_EQ(video()->volume(), 0) << "still muted";
   EXPECT_EQ(pip_->offeredNeighbor(), vantrel::PipVideoOverlay::Neighbor::previous);
@@ -291,14 +294,14 @@ TEST_F(PipVideoGuiTest, AVideoGoesOnPlayingInTheFloatingWindowAfterTheGalleryAnd
 
   // At its end the clip pauses on its first frame; the window stays with its controls.
   video()->seek(19500);
-  ASSERT_TRUE(pumpUntilDone([&] { return !video()->playing() && video()->positionMs() < 1000; }, 10000));
+  ASSERT_TRUE(pumpUntilDone([&] { return !video()->playing() && video()->positionMs() < 1000; }));
   EXPECT_TRUE(pip_->showing());
   EXPECT_TRUE(pip_->controlsVisible());
   EXPECT_EQ(vantrel::keepScreenOnHolds(), 0) << "a paused video lets the screen sleep";
 
   // Expanded: the whole window on black, its bar stays; back to floating where it was.
   pip_->fullscreenButton().clicked();
-  ASSERT_TRUE(pumpUntilDone([&] { return pip_->expandedShown(); }, 5000));
+  ASSERT_TRUE(pumpUntilDone([&] { return pip_->expandedShown(); }));
   expectWindowAt({0, 0, 1000, 760});
   EXPECT_DOUBLE_EQ(pip_->cornerRadius(), 0);
   pip_->dragBy(100, 100);
@@ -314,13 +317,13 @@ TEST_F(PipVideoGuiTest, AVideoGoesOnPlayingInTheFloatingWindowAfterTheGalleryAnd
   ASSERT_TRUE(testsupport::chatpage::pumpUntilStill(pip_->window()));
   EXPECT_TRUE(testsupport::looksLikeReference(pip_->window(), kReferences, "media_viewer", "pip_expanded"));
   pip_->floatButton().clicked();
-  ASSERT_TRUE(pumpUntilDone([&] { return !pip_->expanded() && !pip_->animating(); }, 5000));
+  ASSERT_TRUE(pumpUntilDone([&] { return !pip_->expanded() && !pip_->animating(); }));
   expectWindowAt({350, 267.5, 300, 225});
 
   // Signing out ends the session, its video and its hold.
   pip_->tapWindow();
   pip_->playButton().clicked();
-  ASSERT_TRUE(pumpUntilDone([&] { return video()->playing(); }, 10000));
+  ASSERT_TRUE(pumpUntilDone([&] { return video()->playing(); }));
   EXPECT_EQ(vantrel::keepScreenOnHolds(), 1);
   platform::state::notifierOf(*container_, vantrel::sessionProvider).setSession(vantrel::SessionState::signedOut());
   EXPECT_FALSE(session().has_value());
@@ -359,7 +362,7 @@ TEST_F(PipVideoGuiTest, ADamagedDownloadPlaysFromTheSignedStreamInTheGalleryAndI
 
   sendToPip(items, 0);
   EXPECT_EQ(video()->uri().rfind("http", 0), std::string::npos) << "the good clip plays from its file: " << video()->uri();
-  ASSERT_TRUE(pumpUntilDone([&] { return !pip_->animating(); }, 5000));
+  ASSERT_TRUE(pumpUntilDone([&] { return !pip_->animating(); }));
   server_->call("POST", "/api/dev/media/damage", {{"url", items[1].media.url}, {"signedTimes", 1}});
   stepToNeighbour();
   ASSERT_TRUE(pumpUntilDone([&] { return session() && session()->index == 1; }, 30000));
@@ -394,7 +397,7 @@ TEST_F(PipVideoLocalGuiTest, StepsKeepThePlaceAFailedStepKeepsTheClipAndANewVide
   sendToPip(items, 1);
   ASSERT_TRUE(session());
   EXPECT_EQ(session()->index, 1) << "videos before it are counted";
-  ASSERT_TRUE(pumpUntilDone([&] { return !pip_->animating(); }, 5000));
+  ASSERT_TRUE(pumpUntilDone([&] { return !pip_->animating(); }));
   EXPECT_FALSE(pip_->controlsVisible()) << "the fly-in shows no controls";
 
   // Moved and grown, the window keeps its place and scale through a step.
@@ -405,8 +408,8 @@ TEST_F(PipVideoLocalGuiTest, StepsKeepThePlaceAFailedStepKeepsTheClipAndANewVide
   ASSERT_EQ(pip_->offeredNeighbor(), vantrel::PipVideoOverlay::Neighbor::next);
   vantrel::VideoController* before = session()->controller;
   stepToNeighbour();
-  ASSERT_TRUE(pumpUntilDone([&] { return session() && session()->index == 2 && session()->controller != before; }, 20000));
-  ASSERT_TRUE(pumpUntilDone([&] { return session()->controller->playing(); }, 10000));
+  ASSERT_TRUE(pumpUntilDone([&] { return session() && session()->index == 2 && session()->controller != before; }));
+  ASSERT_TRUE(pumpUntilDone([&] { return session()->controller->playing(); }));
   expectRect(placed);
   EXPECT_DOUBLE_EQ(pip_->scale(), 1.5);
   EXPECT_TRUE(pip_->controlsVisible());
@@ -420,7 +423,7 @@ TEST_F(PipVideoLocalGuiTest, StepsKeepThePlaceAFailedStepKeepsTheClipAndANewVide
   // Back once: from then on the control offers the previous clip.
   ASSERT_EQ(pip_->offeredNeighbor(), vantrel::PipVideoOverlay::Neighbor::previous);
   stepToNeighbour();
-  ASSERT_TRUE(pumpUntilDone([&] { return session()->index == 1 && session()->controller->playing(); }, 20000));
+  ASSERT_TRUE(pumpUntilDone([&] { return session()->index == 1 && session()->controller->playing(); }));
   EXPECT_EQ(pip_->offeredNeighbor(), vantrel::PipVideoOverlay::Neighbor::previous);
   EXPECT_EQ(pip_->neighborButton().get_tooltip_text(), "Previous video");
 
@@ -428,7 +431,7 @@ TEST_F(PipVideoLocalGuiTest, StepsKeepThePlaceAFailedStepKeepsTheClipAndANewVide
   // app's error handling.
   vantrel::VideoController* playing = session()->controller;
   stepToNeighbour();
-  ASSERT_TRUE(pumpUntilDone([&] { return !uncaught.errors.empty(); }, 20000));
+  ASSERT_TRUE(pumpUntilDone([&] { return !uncaught.errors.empty(); }));
   EXPECT_EQ(session()->index, 1);
   EXPECT_EQ(session()->controller, playing);
   EXPECT_TRUE(playing->playing());
@@ -506,7 +509,7 @@ void dragOn(Gtk::Widget& widget, double x, double y, double dx, double dy) {
 
 TEST_F(PipVideoLocalGuiTest, APointerDragMovesTheWindowAndTheGripResizesItWhileTheControlsShow) {
   sendToPip({video("a", clip_)}, 0);
-  ASSERT_TRUE(pumpUntilDone([&] { return !pip_->animating(); }, 5000));
+  ASSERT_TRUE(pumpUntilDone([&] { return !pip_->animating(); }));
   const vantrel::PipRect start = pip_->displayedRect();
   EXPECT_FALSE(pip_->offeredNeighbor().has_value()) << "a single clip has no neighbour";
 
@@ -541,6 +544,13 @@ TEST_F(PipVideoGuiTest, AnEncryptedClipPlaysDecryptedAndItsCopyLeavesWithTheWind
   window_->show_all();
   writeLocalClip();
   signIn();
+  testsupport::OnScopeExit restore([] {
+    vantrel::setMediaCacheApiClient({});
+    platform::blockOn(vantrel::MediaCache::manager()->flush());
+    vantrel::MediaCache::setRootsForTesting({}, {});
+    vantrel::E2ePrivateFiles::setRootForTesting({});
+    vantrel::E2eMediaDisplayCache::clearForTesting();
+  });
   vantrel::setMediaCacheApiClient(api_);
   vantrel::MediaCache::setRootsForTesting(files_.path() / "support", files_.path() / "cache");
   vantrel::E2ePrivateFiles::setRootForTesting(files_.path() / "private");
@@ -552,9 +562,9 @@ TEST_F(PipVideoGuiTest, AnEncryptedClipPlaysDecryptedAndItsCopyLeavesWithTheWind
   ASSERT_TRUE(secret.media.encryptedFile);
 
   sendToPip({video("a", clip_), secret}, 0);
-  ASSERT_TRUE(pumpUntilDone([&] { return !pip_->animating(); }, 5000));
+  ASSERT_TRUE(pumpUntilDone([&] { return !pip_->animating(); }));
   stepToNeighbour();
-  ASSERT_TRUE(pumpUntilDone([&] { return session() && session()->index == 1 && session()->controller->playing(); }, 20000))
+  ASSERT_TRUE(pumpUntilDone([&] { return session() && session()->index == 1 && session()->controller->playing(); }))
       << (uncaught.errors.empty() ? std::string("no error") : uncaught.errors.front());
   // Played from the decrypted copy in the private folder, never from the blob's address.
   gchar* file = g_filename_from_uri(session()->controller->uri().c_str(), nullptr, nullptr);
@@ -567,10 +577,4 @@ TEST_F(PipVideoGuiTest, AnEncryptedClipPlaysDecryptedAndItsCopyLeavesWithTheWind
   pip_->closeButton().clicked();
   EXPECT_FALSE(session().has_value());
   EXPECT_FALSE(fs::exists(view)) << "the window's decrypted copy goes with it";
-
-  vantrel::setMediaCacheApiClient({});
-  platform::blockOn(vantrel::MediaCache::manager()->flush());
-  vantrel::MediaCache::setRootsForTesting({}, {});
-  vantrel::E2ePrivateFiles::setRootForTesting({});
-  vantrel::E2eMediaDisplayCache::clearForTesting();
 }

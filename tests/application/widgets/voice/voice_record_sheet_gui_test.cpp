@@ -22,6 +22,7 @@
 #include "application/widgets/voice/voice_record_sheet.h"
 #include "packages/brennic_ui/assets_root.h"
 #include "support/widget_snapshot.h"
+#include "support/on_scope_exit.h"
 #include "tests/application/core/chat/chat_fixture.h"
 
 namespace vantrel {
@@ -153,15 +154,14 @@ class VoiceRecordSheetGuiTest : public testsupport::ChatTest {
                                          "--disable-shm=yes", "--use-pid-file=no", "-F", script.c_str(), nullptr);
     g_object_unref(launcher);
     ASSERT_NE(pulse_, nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return fs::exists(socket) && runsOk({"pactl", "info"}); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(pumpUntil([&] { return fs::exists(socket) && runsOk({"pactl", "info"}); }));
     const std::string tone = (d / "tone.wav").string();
     writeTone(tone, 30);
     // A deep client buffer keeps the tone flowing on a loaded machine; the recording starts only
     // once the tone is playing into the sink.
     tone_ = spawn({"paplay", "--latency-msec=1000", tone});
     ASSERT_NE(tone_, nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return !outputOf({"pactl", "list", "short", "sink-inputs"}).empty(); },
-                          std::chrono::seconds(20)));
+    ASSERT_TRUE(pumpUntil([&] { return !outputOf({"pactl", "list", "short", "sink-inputs"}).empty(); }));
   }
 
   VoiceRecordSheet& showSheet(const std::string& id, AudioRecordConfig config = {},
@@ -216,7 +216,7 @@ TEST_F(VoiceRecordSheetGuiTest, RecordsTrimsAndSendsExactlyTheSelection) {
   sheet.recordButton().clicked();
   ASSERT_TRUE(pumpUntil([&] { return pull_.phase() == VoiceSheetPhase::recording; }));
   // 40 levels of 50 ms: two seconds of the tone.
-  ASSERT_TRUE(pumpUntil([&] { return sheet.levelCount() >= 40; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(pumpUntil([&] { return sheet.levelCount() >= 40; }));
   screenshot("recording");
   sheet.stopButton().clicked();
   ASSERT_TRUE(pumpUntil([&] { return pull_.phase() == VoiceSheetPhase::review; }));
@@ -229,14 +229,14 @@ TEST_F(VoiceRecordSheetGuiTest, RecordsTrimsAndSendsExactlyTheSelection) {
   screenshot("review");
 
   sheet.sendButton().clicked();
-  ASSERT_TRUE(pumpUntil([&] { return pull_.phase() == VoiceSheetPhase::closed; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(pumpUntil([&] { return pull_.phase() == VoiceSheetPhase::closed; }));
   // The sheet closes at once; the upload job sends the message after.
   nlohmann::json audio;
   ASSERT_TRUE(pumpUntil([&] {
     for (const auto& m : serverMessages(id))
       if (m.value("type", "") == "audio") audio = m;
     return audio.is_object();
-  }, std::chrono::seconds(20)));
+  }));
   EXPECT_EQ(audio["media"]["durationMs"], 1000);
   ASSERT_TRUE(pumpUntil([&] { return filesLeft() == 0; }));  // recording and trimmed copy are gone
 
@@ -289,7 +289,7 @@ TEST_F(VoiceRecordSheetGuiTest, DismissTooShortAndTheLengthCap) {
   // The cap stops the recording by itself, with a notice, at exactly its length.
   pull_.snapOpen();
   sheet.recordButton().clicked();
-  ASSERT_TRUE(pumpUntil([&] { return pull_.phase() == VoiceSheetPhase::review; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(pumpUntil([&] { return pull_.phase() == VoiceSheetPhase::review; }));
   EXPECT_EQ(sheet.durationMs(), 1200);
   ASSERT_TRUE(pumpUntil([&] { return AppToast::current() && AppToast::current()->text().find("15-minute") != std::string::npos; }));
   EXPECT_EQ(filesLeft(), 1u);
@@ -338,8 +338,7 @@ TEST_F(VoiceRecordSheetGuiTest, WithoutAnInputTheSheetSaysNoMicrophoneWasFound) 
     pull_.snapOpen();
     ASSERT_TRUE(pumpUntilIdle());
     sheet.recordButton().clicked();
-    ASSERT_TRUE(pumpUntil([&] { return pull_.phase() == VoiceSheetPhase::closed && AppToast::current() != nullptr; },
-                          std::chrono::seconds(20)));
+    ASSERT_TRUE(pumpUntil([&] { return pull_.phase() == VoiceSheetPhase::closed && AppToast::current() != nullptr; }));
     EXPECT_EQ(AppToast::current()->text(), "No microphone found");
     EXPECT_EQ(filesLeft(), 0u);
   }
@@ -349,6 +348,7 @@ TEST_F(VoiceRecordSheetGuiTest, WithoutAnInputTheSheetSaysNoMicrophoneWasFound) 
 TEST_F(VoiceRecordSheetGuiTest, TheMicrophoneButtonRecordsAndSendsIntoTheChat) {
   const std::string id = newGroup("voice chat");
   open(id);
+  testsupport::OnScopeExit restore([] { ChatScreen::setVoiceSheetOptionsForTesting(nullptr); });
   ChatScreen::setVoiceSheetOptionsForTesting([this] {
     VoiceRecordSheetOptions o;
     o.player = makeAudioPlayer("fakesink");
@@ -356,7 +356,9 @@ TEST_F(VoiceRecordSheetGuiTest, TheMicrophoneButtonRecordsAndSendsIntoTheChat) {
     return o;
   });
   window_->resize(1000, 700);
-  auto* host = Gtk::make_managed<AppOverlayHost>();
+  // Owned here, so it goes however the test ends: a managed host taken out of the window would
+  // stay alive as the process's root host.
+  auto host = std::make_unique<AppOverlayHost>();
   auto* screen = Gtk::make_managed<ChatScreen>(id, false);
   host->add(*screen);
   window_->add(*host);
@@ -370,14 +372,14 @@ TEST_F(VoiceRecordSheetGuiTest, TheMicrophoneButtonRecordsAndSendsIntoTheChat) {
   auto& pull = screen->voicePull();
   ASSERT_TRUE(pumpUntil([&] { return pull.phase() == VoiceSheetPhase::open && sheet.get_mapped(); }));
   sheet.recordButton().clicked();
-  ASSERT_TRUE(pumpUntil([&] { return sheet.levelCount() >= 30; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(pumpUntil([&] { return sheet.levelCount() >= 30; }));
   screenshot("chat_recording");
   sheet.stopButton().clicked();
   ASSERT_TRUE(pumpUntil([&] { return pull.phase() == VoiceSheetPhase::review; }));
   const auto duration = sheet.durationMs();
   ASSERT_GE(duration, 1400);
   sheet.sendButton().clicked();
-  ASSERT_TRUE(pumpUntil([&] { return pull.phase() == VoiceSheetPhase::closed; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(pumpUntil([&] { return pull.phase() == VoiceSheetPhase::closed; }));
   nlohmann::json audio;
   ASSERT_TRUE(pumpUntil([&] {
     for (const auto& m : serverMessages(id))
@@ -389,9 +391,8 @@ TEST_F(VoiceRecordSheetGuiTest, TheMicrophoneButtonRecordsAndSendsIntoTheChat) {
   screenshot("chat_sent");
   ASSERT_TRUE(pumpUntil([&] { return filesLeft() == 0; }));
 
-  ChatScreen::setVoiceSheetOptionsForTesting(nullptr);
   window_->remove();
-  delete host;
+  host.reset();
   ASSERT_TRUE(pumpUntilIdle());
 }
 

@@ -1,0 +1,178 @@
+#include "support/main_loop_sources.h"
+
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <glibmm/main.h>
+#include <sigc++/functors/slot_base.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include "platform/async/clock.h"
+#include "platform/async/timer.h"
+#include "support/test_env.h"
+
+namespace testsupport {
+
+namespace {
+
+// GLib's record of a callback set with g_source_set_callback(): {ref_count, func, data, notify}.
+struct PlainCallback {
+  guint refCount;
+  GSourceFunc func;
+  gpointer data;
+  GDestroyNotify notify;
+};
+
+std::string sourceFunctionName(const char* name) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> out(abi::__cxa_demangle(name, nullptr, nullptr, &status), std::free);
+  return status == 0 && out ? out.get() : name;
+}
+
+const PlainCallback* plainCallbackOf(GSource* s, const void* table) {
+  return s->callback_funcs == table && s->callback_data ? static_cast<const PlainCallback*>(s->callback_data) : nullptr;
+}
+
+// The source attached just before this call.
+GSource* newestSource() {
+  const guint id = MainLoopSources::nextId();
+  return id > 1 ? g_main_context_find_source_by_id(nullptr, id - 1) : nullptr;
+}
+
+bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// Named by GLib, GDK, GTK and the libraries on them, or the app's process-wide queue.
+bool libraryName(const std::string& n) {
+  for (const char* p : {"[gtk+]", "[gtk]", "GDK", "[gio]", "[glib-networking]", "Soup", "GCancellable"})
+    if (startsWith(n, p)) return true;
+  return n == "platform::postToMain";
+}
+
+}  // namespace
+
+MainLoopSources::MainLoopSources() : buildDir_(outDir().parent_path().string() + "/") {
+  {
+    GSource* s = g_idle_source_new();
+    g_source_set_callback(s, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr, nullptr);
+    plainCallbacks_ = s->callback_funcs;
+    g_source_unref(s);
+  }
+  {
+    sigc::connection c = Glib::signal_timeout().connect([] { return false; }, 3600000);
+    if (GSource* s = newestSource())
+      if (const auto* cb = plainCallbackOf(s, plainCallbacks_)) glibmm_ = cb->func;
+    c.disconnect();
+  }
+  {
+    platform::Clock* previous = platform::setClockForTesting(nullptr);
+    platform::Timer timer = platform::Timer::once(std::chrono::hours(1), [] {});
+    if (GSource* s = newestSource())
+      if (const auto* cb = plainCallbackOf(s, plainCallbacks_)) realClock_ = cb->func;
+    timer.cancel();
+    platform::setClockForTesting(previous);
+  }
+}
+
+guint MainLoopSources::nextId() {
+  GSource* s = g_idle_source_new();
+  const guint id = g_source_attach(s, nullptr);
+  g_source_destroy(s);
+  g_source_unref(s);
+  return id;
+}
+
+// The function at `pc` as the debug information names it, with its file and line (llvm-symbolizer
+// where the machine has it; asked once per address). Code of a library built elsewhere is named by
+// its library; empty for the app's code the symbolizer cannot name.
+std::string MainLoopSources::symbolize(const void* pc) {
+  if (auto it = names_.find(pc); it != names_.end()) return it->second;
+  std::string& name = names_[pc];
+  Dl_info info{};
+  if (!pc || !dladdr(pc, &info) || !info.dli_fname) return name;
+  if (!startsWith(info.dli_fname, buildDir_.c_str()))
+    return name = "in " + std::filesystem::path(info.dli_fname).filename().string();
+  static const std::string tool = [] {
+    gchar* path = g_find_program_in_path("llvm-symbolizer");
+    std::string s = path ? path : "";
+    g_free(path);
+    return s;
+  }();
+  if (tool.empty()) return name = info.dli_sname ? sourceFunctionName(info.dli_sname) : std::string();
+  char offset[32];
+  std::snprintf(offset, sizeof offset, "0x%zx",
+                static_cast<std::size_t>(static_cast<const char*>(pc) - static_cast<const char*>(info.dli_fbase)));
+  const std::string obj = std::string("--obj=") + info.dli_fname;
+  const gchar* argv[] = {tool.c_str(), "--demangle", "--functions=linkage", "--no-inlines",
+                         obj.c_str(),  offset,       nullptr};
+  gchar* out = nullptr;
+  gint status = 0;
+  if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_STDERR_TO_DEV_NULL, nullptr, nullptr, &out,
+                    nullptr, &status, nullptr))
+    return name;
+  std::istringstream lines(out ? out : "");
+  g_free(out);
+  std::string function, where;
+  std::getline(lines, function);
+  std::getline(lines, where);
+  if (function.empty() || function == "??") return name;
+  if (const auto up = where.rfind("/../"); up != std::string::npos) where = where.substr(up + 4);
+  return name = function + (where.empty() || startsWith(where, "??") ? "" : " (" + where + ")");
+}
+
+LeftSource MainLoopSources::describe(GSource* s) {
+  LeftSource left;
+  const std::string kind = s->source_funcs == &g_timeout_funcs          ? "timeout"
+                           : s->source_funcs == &g_idle_funcs           ? "idle"
+                           : s->source_funcs == &g_child_watch_funcs    ? "child watch"
+                           : s->source_funcs == &g_unix_fd_source_funcs ? "fd watch"
+                                                                        : "source";
+  std::ostringstream out;
+  out << kind;
+  const char* rawName = g_source_get_name(s);
+  const std::string name = rawName ? rawName : "";
+  if (!name.empty()) out << " \"" << name << "\"";
+  if (const gint64 ready = g_source_get_ready_time(s); ready >= 0) {
+    left.dueUs = ready;
+    out << " due in " << std::max<gint64>(0, (ready - g_get_monotonic_time()) / 1000) << " ms";
+  }
+  // What runs it says whose it is: the callback where one was set, else the source's dispatch.
+  std::string runs;
+  if (const auto* cb = plainCallbackOf(s, plainCallbacks_)) {
+    if (cb->func == realClock_ && cb->data) {
+      // A platform::Timer: what it runs names who started it.
+      const auto& core = *static_cast<const std::shared_ptr<platform::detail::TimerCore>*>(cb->data);
+      runs = "a platform::Timer running " + (core && core->fn ? sourceFunctionName(core->fn.target_type().name()) : "nothing");
+    } else if (cb->func == glibmm_ && cb->data) {
+      // glibmm's record starts with the slot, whose caller is instantiated for its functor.
+      const auto* slot = static_cast<const sigc::slot_base*>(cb->data);
+      runs = "a glibmm slot " + (slot->rep_ ? symbolize(reinterpret_cast<const void*>(slot->rep_->call_)) : "");
+    } else {
+      runs = symbolize(reinterpret_cast<const void*>(cb->func));
+    }
+  } else if (s->source_funcs && s->source_funcs->dispatch) {
+    runs = symbolize(reinterpret_cast<const void*>(s->source_funcs->dispatch));
+  }
+  if (!runs.empty()) out << " (" << runs << ")";
+  left.text = out.str();
+  const auto runsIn = [&](const char* what) { return runs.find(what) != std::string::npos; };
+  if (libraryName(name) || startsWith(runs, "in ") || runsIn("platform::releaseFreedHeapWhenQuiet"))
+    left.owner = SourceOwner::library;
+  else if (runsIn("platform::delay(") || runsIn("platform/http/client.cpp") || runsIn("vantrel::runClipboardTool("))
+    left.owner = SourceOwner::runsToItsEnd;
+  return left;
+}
+
+std::vector<LeftSource> MainLoopSources::attachedSince(guint firstId) {
+  std::vector<LeftSource> out;
+  const guint end = nextId();
+  for (guint id = firstId; id < end; ++id)
+    if (GSource* s = g_main_context_find_source_by_id(nullptr, id)) out.push_back(describe(s));
+  return out;
+}
+
+}  // namespace testsupport
