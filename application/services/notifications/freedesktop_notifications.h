@@ -1,7 +1,8 @@
 #pragma once
 // Notifications through org.freedesktop.Notifications on the session bus. Our ids map to the
 // server's for the session, so a new notification with an id replaces the shown one; the
-// default action hands the notification's payload back.
+// default action hands the notification's payload back, with the activation token the server
+// sent for it just before.
 #include <gio/gio.h>
 
 #include <cstdint>
@@ -26,8 +27,7 @@ class FreedesktopNotifications : public DesktopNotifications {
   FreedesktopNotifications(const FreedesktopNotifications&) = delete;
   FreedesktopNotifications& operator=(const FreedesktopNotifications&) = delete;
 
-  platform::Task<void> initialize(DesktopNotificationDefaults defaults,
-                                  std::function<void(const std::optional<std::string>&)> onActivated) override;
+  platform::Task<void> initialize(DesktopNotificationDefaults defaults, DesktopActivationHandler onActivated) override;
   platform::Task<void> show(DesktopNotification notification) override;
   platform::Task<void> cancel(std::int32_t id) override;
 
@@ -41,10 +41,11 @@ class FreedesktopNotifications : public DesktopNotifications {
   GDBusProxy* proxy_ = nullptr;
   gulong signalHandler_ = 0;
   DesktopNotificationDefaults defaults_;
-  std::function<void(const std::optional<std::string>&)> onActivated_;
+  DesktopActivationHandler onActivated_;
   std::map<std::int32_t, std::uint32_t> serverIds_;       // ours -> the server's
   std::map<std::uint32_t, std::string> payloads_;         // the server's -> payload
   std::map<std::uint32_t, std::int32_t> ownIds_;          // the server's -> ours
+  std::map<std::uint32_t, std::string> activationTokens_; // the server's -> the token of its action
   // One call at a time: a replacement must know the server's id of what it replaces.
   platform::SerialQueue calls_;
 };
