@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <utility>
+
 #include "application/core/shell/app_identity.h"
 #include "application/core/transport/api_client.h"
 #include "application/core/transport/api_provider.h"
@@ -79,6 +81,34 @@ LifecycleEffects lifecycleEffectsFor(AppLifecycleState state, bool lomiriMobile,
   return e;
 }
 
+AppLifecycleState lifecycleStateFor(const WindowLifecycleFacts& f) {
+  if (f.viewGone) return AppLifecycleState::detached;
+  if (!f.mapped) return AppLifecycleState::paused;
+  if (f.iconified) return AppLifecycleState::hidden;
+  return f.active ? AppLifecycleState::resumed : AppLifecycleState::inactive;
+}
+
+std::vector<AppLifecycleState> lifecycleSteps(std::optional<AppLifecycleState> from, AppLifecycleState to) {
+  using S = AppLifecycleState;
+  if (from == to) return {};
+  if (!from || *from == S::detached) return {to};
+  // The visible states in order; detached comes after paused.
+  static constexpr S kOrder[] = {S::resumed, S::inactive, S::hidden, S::paused};
+  auto rank = [](S s) {
+    int i = 0;
+    while (i < 4 && kOrder[i] != s) ++i;
+    return i;
+  };
+  const int a = rank(*from), b = to == S::detached ? 3 : rank(to);
+  std::vector<S> steps;
+  for (int i = a; i != b;) {
+    i += b > a ? 1 : -1;
+    steps.push_back(kOrder[i]);
+  }
+  if (to == S::detached) steps.push_back(S::detached);
+  return steps;
+}
+
 FirstScreen chooseFirstScreen(bool cutoffActive, bool sessionReady, bool loggedIn) {
   if (cutoffActive) return FirstScreen::update;
   if (sessionReady) return loggedIn ? FirstScreen::home : FirstScreen::setup;
@@ -110,6 +140,16 @@ VantrelApp::VantrelApp(ProviderContainer& container, Environment env)
 
   // App-wide services live as long as the view.
   appWatches_ = watchAppServices(container_, ServiceWatchScope::appLifetime);
+  // An application that quits with the window still open detaches the view at its shutdown.
+  if (GApplication* app = g_application_get_default()) {
+    application_ = G_APPLICATION(g_object_ref(app));
+    shutdownHandler_ = g_signal_connect(app, "shutdown", G_CALLBACK(+[](GApplication*, gpointer self) {
+                                          auto* view = static_cast<VantrelApp*>(self);
+                                          view->viewGone_ = true;
+                                          view->syncLifecycleWithWindow();
+                                        }),
+                                        this);
+  }
 
   auto& nav = appNavigator();
   nav.clearObservers();
@@ -190,6 +230,16 @@ void VantrelApp::armStartupMark() {
 }
 
 VantrelApp::~VantrelApp() {
+  // A view taken away while its window stays still goes from its features' point of view.
+  if (lifecycle_ && *lifecycle_ != AppLifecycleState::detached) {
+    viewGone_ = true;
+    moveLifecycleTo(AppLifecycleState::detached);
+  }
+  unfollowWindow();
+  if (application_) {
+    g_signal_handler_disconnect(application_, shutdownHandler_);
+    g_object_unref(application_);
+  }
   setHomeFirstFrameHost(false);
   watchdog_.cancel();
   signedInWatches_.clear();
@@ -212,15 +262,66 @@ void VantrelApp::on_realize() {
   if (auto* w = dynamic_cast<Gtk::Window*>(get_toplevel())) {
     w->set_title(container_.read(appIdentityProvider).displayName);
     bindWindowFocus(w->gobj());
-    w->property_is_active().signal_changed().connect([this, w] {
-      onLifecycleChange(w->property_is_active() ? AppLifecycleState::resumed : AppLifecycleState::inactive);
-    });
-    w->signal_window_state_event().connect([this](GdkEventWindowState* e) {
-      if ((e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) && (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED))
-        onLifecycleChange(AppLifecycleState::hidden);
-      return false;
-    });
+    followWindow(*w);
   }
+}
+
+// The runner's window gives the lifecycle: the focus (resumed, inactive), minimised (hidden),
+// hidden or closing (paused), destroyed or the application shutting down (detached). Closing the
+// interface therefore pauses the features and hands the notifications to the watcher, as
+// switching away from it does.
+void VantrelApp::followWindow(Gtk::Window& window) {
+  if (window_ == &window) return;
+  unfollowWindow();
+  window_ = &window;
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window.gobj()));
+  iconified_ = surface && (gdk_window_get_state(surface) & GDK_WINDOW_STATE_ICONIFIED);
+  windowConnections_.push_back(window.property_is_active().signal_changed().connect([this] { syncLifecycleWithWindow(); }));
+  windowConnections_.push_back(window.signal_window_state_event().connect(
+      [this](GdkEventWindowState* e) {
+        if (e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) {
+          iconified_ = e->new_window_state & GDK_WINDOW_STATE_ICONIFIED;
+          syncLifecycleWithWindow();
+        }
+        return false;
+      },
+      false));
+  windowConnections_.push_back(window.signal_unmap().connect([this] { syncLifecycleWithWindow(); }));
+  // A window shown (again) says nothing by itself before its first focus change.
+  windowConnections_.push_back(window.signal_map().connect([this] {
+    if (lifecycle_) syncLifecycleWithWindow();
+  }));
+  // Emitted after the window's hide (paused) and before its children go, so the pages still hear
+  // the detach. The window is left alone after it.
+  windowDestroyHandler_ = g_signal_connect(window.gobj(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                                             auto* app = static_cast<VantrelApp*>(self);
+                                             app->viewGone_ = true;
+                                             app->syncLifecycleWithWindow();
+                                             app->unfollowWindow();
+                                           }),
+                                           this);
+}
+
+void VantrelApp::unfollowWindow() {
+  for (auto& c : windowConnections_) c.disconnect();
+  windowConnections_.clear();
+  if (window_ && windowDestroyHandler_) g_signal_handler_disconnect(window_->gobj(), windowDestroyHandler_);
+  windowDestroyHandler_ = 0;
+  window_ = nullptr;
+}
+
+void VantrelApp::syncLifecycleWithWindow() {
+  WindowLifecycleFacts facts{.viewGone = viewGone_};
+  if (window_) {
+    facts.mapped = window_->get_mapped();
+    facts.iconified = iconified_;
+    facts.active = window_->property_is_active();
+  }
+  moveLifecycleTo(lifecycleStateFor(facts));
+}
+
+void VantrelApp::moveLifecycleTo(AppLifecycleState state) {
+  for (AppLifecycleState step : lifecycleSteps(lifecycle_, state)) onLifecycleChange(step);
 }
 
 void VantrelApp::applyTheme() {
@@ -301,6 +402,7 @@ void VantrelApp::syncNotificationAlerts() {
 }
 
 void VantrelApp::onLifecycleChange(AppLifecycleState state) {
+  lifecycle_ = state;
   const auto& features = featureRegistry();
   features.notifyLifecycle(appLifecycleStateName(state));
   const bool signedIn = container_.read(sessionProvider).loggedIn();
@@ -309,6 +411,7 @@ void VantrelApp::onLifecycleChange(AppLifecycleState state) {
       lifecycleEffectsFor(state, isUbuntuTouchMobileEnvironment(env_), signedIn, api && api->accessToken().has_value());
   if (effects.enterForeground) {
     platform::state::notifierOf(container_, appInForegroundProvider).set(true);
+    watcherHasNotifications_ = false;
     features.notifyForegroundHandover(true);
     platform::state::notifierOf(container_, sessionProvider).ensureRealtimeOnline().detach();
     Glib::signal_idle().connect_once([this, life = life_.token()] {
@@ -317,7 +420,8 @@ void VantrelApp::onLifecycleChange(AppLifecycleState state) {
     return;
   }
   if (effects.savePosition) platform::state::notifierOf(container_, sessionPositionSaverProvider).invoke();
-  if (effects.watcherTakeOver) features.notifyForegroundHandover(false);
+  // Hidden, paused and detached follow one another: one hand-over for them all.
+  if (effects.watcherTakeOver && !std::exchange(watcherHasNotifications_, true)) features.notifyForegroundHandover(false);
   if (effects.dropSocket) {
     platform::state::notifierOf(container_, appInForegroundProvider).set(false);
     if (const auto& socket = container_.read(socketProvider)) socket->disconnect();

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "application/core/shell/startup_marks.h"
@@ -35,6 +36,21 @@ struct LifecycleEffects {
 // lomiriMobile: the Lomiri phone environment; hasAccessToken: the REST client holds one.
 LifecycleEffects lifecycleEffectsFor(AppLifecycleState state, bool lomiriMobile, bool signedIn, bool hasAccessToken);
 
+// What the runner's window says of the view: gone (the window destroyed, the application shutting
+// down), unmapped (hidden, closing), iconified, holding the focus.
+struct WindowLifecycleFacts {
+  bool viewGone = false;
+  bool mapped = true;
+  bool iconified = false;
+  bool active = false;
+};
+// detached, paused, hidden, inactive or resumed, the first that the facts make true.
+AppLifecycleState lifecycleStateFor(const WindowLifecycleFacts& facts);
+// The states a change from `from` to `to` goes through, `to` last, one step at a time as the
+// consumers expect them: resumed, inactive, hidden, paused (either way), then detached after
+// paused. Nothing when the state stays; `to` alone from no state yet, or from detached.
+std::vector<AppLifecycleState> lifecycleSteps(std::optional<AppLifecycleState> from, AppLifecycleState to);
+
 // The resume reconnect: up to four attempts, waiting 0, 300 ms, 1 s and 2 s before them (each
 // wait counted after the previous attempt finished). `attempts` counts the attempts started.
 struct ResumeReconnectSteps {
@@ -57,7 +73,11 @@ class VantrelApp : public AppOverlayHost, public NavigatorHost {
 
   FirstScreen firstScreen() const { return first_; }
   Gtk::Widget* visiblePage() { return stack_.get_visible_child(); }
+  // Tells the features and runs the state's effects; the window's events come here one step at
+  // a time (lifecycleSteps).
   void onLifecycleChange(AppLifecycleState state);
+  // The last state told, none before the window's first event.
+  std::optional<AppLifecycleState> lifecycleState() const { return lifecycle_; }
   // Attempts made by the last resume reconnect (tests).
   int lastReconnectAttempts() const { return *reconnectAttempts_; }
   AppPageWrapper& pageWrapper() { return *wrapper_; }
@@ -74,6 +94,11 @@ class VantrelApp : public AppOverlayHost, public NavigatorHost {
   void on_realize() override;
 
  private:
+  // The window's events and the application's shutdown, and moving to the state they make.
+  void followWindow(Gtk::Window& window);
+  void unfollowWindow();
+  void syncLifecycleWithWindow();
+  void moveLifecycleTo(AppLifecycleState state);
   void updateFirstScreen();
   void syncNotificationAlerts();
   void resumeWork();
@@ -97,6 +122,15 @@ class VantrelApp : public AppOverlayHost, public NavigatorHost {
   bool dark_ = false;
   int metricsW_ = -1, metricsH_ = -1, metricsScale_ = -1;
   bool alertsBound_ = false;
+  std::optional<AppLifecycleState> lifecycle_;
+  // The notify watcher has the notifications (once per stay out of the foreground).
+  bool watcherHasNotifications_ = false;
+  // The window followed and what it last said.
+  Gtk::Window* window_ = nullptr;
+  std::vector<sigc::connection> windowConnections_;
+  gulong windowDestroyHandler_ = 0, shutdownHandler_ = 0;
+  GApplication* application_ = nullptr;
+  bool iconified_ = false, viewGone_ = false;
   platform::Lifetime life_;
   std::shared_ptr<int> reconnectAttempts_ = std::make_shared<int>(0);
   std::unique_ptr<StartupMarkWhenShown> startupMark_;

@@ -45,6 +45,45 @@ TEST(LifecycleEffects, Table) {
   }
 }
 
+TEST(LifecycleFromTheWindow, StateAndSteps) {
+  using S = AppLifecycleState;
+  struct FactsCase {
+    WindowLifecycleFacts facts;
+    S state;
+  } facts[] = {
+      {{.viewGone = false, .mapped = true, .iconified = false, .active = true}, S::resumed},
+      {{.viewGone = false, .mapped = true, .iconified = false, .active = false}, S::inactive},
+      {{.viewGone = false, .mapped = true, .iconified = true, .active = false}, S::hidden},
+      // A window hidden or closing counts as paused whatever its last focus and minimising said.
+      {{.viewGone = false, .mapped = false, .iconified = true, .active = true}, S::paused},
+      {{.viewGone = true, .mapped = true, .iconified = false, .active = true}, S::detached},
+  };
+  for (const auto& c : facts) {
+    SCOPED_TRACE(appLifecycleStateName(c.state));
+    EXPECT_EQ(lifecycleStateFor(c.facts), c.state);
+  }
+  struct StepCase {
+    std::optional<S> from;
+    S to;
+    std::vector<S> steps;
+  } steps[] = {
+      {std::nullopt, S::paused, {S::paused}},
+      {S::resumed, S::resumed, {}},
+      {S::resumed, S::inactive, {S::inactive}},
+      {S::resumed, S::paused, {S::inactive, S::hidden, S::paused}},
+      {S::inactive, S::hidden, {S::hidden}},
+      {S::paused, S::resumed, {S::hidden, S::inactive, S::resumed}},
+      {S::hidden, S::inactive, {S::inactive}},
+      {S::resumed, S::detached, {S::inactive, S::hidden, S::paused, S::detached}},
+      {S::paused, S::detached, {S::detached}},
+      {S::detached, S::resumed, {S::resumed}},
+  };
+  for (const auto& c : steps) {
+    SCOPED_TRACE(std::string(c.from ? appLifecycleStateName(*c.from) : "none") + " to " + appLifecycleStateName(c.to));
+    EXPECT_EQ(lifecycleSteps(c.from, c.to), c.steps);
+  }
+}
+
 TEST(ThemeChoice, ModeAndSystemPreference) {
   EXPECT_EQ(parseAppThemeMode("dark"), AppThemeMode::dark);
   EXPECT_EQ(parseAppThemeMode("system"), AppThemeMode::system);

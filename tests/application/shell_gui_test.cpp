@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,8 @@
 #include "application/widgets/shell/app_root_layers.h"
 #include "application/widgets/kit/app_theme.h"
 #include "application/core/secure_storage/app_secure_storage.h"
+#include "application/core/vault/personal_vault_session.h"
+#include "application/screens/vault/personal_vault_screen.h"
 #include "application/core/session/session_state.h"
 #include "application/core/data/state_inputs.h"
 #include "support/no_keyring.h"
@@ -616,6 +619,70 @@ TEST_F(ShellGuiTest, LifecycleReachesTheNotificationServiceAndThePhoneDropsItsSo
   EXPECT_FALSE(container_.read(appInForegroundProvider));
   EXPECT_FALSE(container_.read(socketProvider)->isConnected());
   EXPECT_EQ(states, (std::vector<std::string>{"inactive", "detached"}));
+}
+
+// The window's own events give the lifecycle, one step at a time: hidden it pauses the features,
+// shown and focused again it resumes them, and closed as a window manager closes it (the delete
+// event) it pauses and detaches the view before its pages go. The watcher takes the
+// notifications once for every stay out of the foreground; the phone drops its socket.
+TEST_F(ShellGuiTest, HidingTheWindowPausesAndClosingItDetachesTheViewWithOneHandOverEachTime) {
+  HooksGuard guard;
+  std::vector<std::string> states;
+  std::vector<bool> handovers;
+  featureRegistry().addLifecycleListener([&states](const std::string& s) { states.push_back(s); });
+  featureRegistry().addForegroundHandover([&handovers](bool foreground) { handovers.push_back(foreground); });
+  // A window of GTK's own, as the runner's: gtkmm would only hide a window of its own when closed.
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 900, 640);
+  app_ = Gtk::make_managed<VantrelApp>(container_, kPhone);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(app_->gobj()));
+  gtk_widget_show_all(window);
+  session().setSession(SessionState::online(user("u1")));
+  container_.read(apiProvider)->configure(std::string("access"), std::string("refresh"));
+  ASSERT_TRUE(pumpUntilPage("HomeScreen"));
+  // The vault open and unlocked: a pause locks it.
+  auto& vaultSession = platform::state::notifierOf(container_, personalVaultSessionProvider);
+  vaultSession.unlock(std::string(32, 'k'));
+  auto vault = pushAppPage(appNavigator(), {std::string(PersonalVaultScreen::kPageType), {}});
+  ASSERT_TRUE(pumpUntilPage(std::string(PersonalVaultScreen::kPageType)));
+  // Other windows of the display may take the focus meanwhile: what counts is that it came, and
+  // the steps after it.
+  auto tail = [&states](size_t n) {
+    return std::vector<std::string>(states.end() - static_cast<std::ptrdiff_t>(std::min(n, states.size())), states.end());
+  };
+  auto heard = [&states](const char* state) { return std::find(states.begin(), states.end(), state) != states.end(); };
+  gtk_window_present(GTK_WINDOW(window));
+  ASSERT_TRUE(pumpUntilDone([&] { return heard("resumed"); })) << "the focused window never resumed the app";
+  ASSERT_TRUE(vaultSession.isUnlocked());
+  states.clear();
+  handovers.clear();
+
+  gtk_widget_hide(window);
+  ASSERT_TRUE(pumpUntilDone([&] { return app_->lifecycleState() == AppLifecycleState::paused; }));
+  EXPECT_EQ(tail(3), (std::vector<std::string>{"inactive", "hidden", "paused"}));
+  EXPECT_EQ(handovers, std::vector<bool>{false});
+  EXPECT_FALSE(vaultSession.isUnlocked()) << "a pause locks the vault";
+  popAppRoute(appNavigator());
+  ASSERT_TRUE(pumpUntilPage("HomeScreen"));
+
+  states.clear();
+  gtk_window_present(GTK_WINDOW(window));
+  ASSERT_TRUE(pumpUntilDone([&] { return handovers.size() == 2; })) << "the shown window never resumed the app";
+  EXPECT_EQ(std::vector<std::string>(states.begin(), states.begin() + 3),
+            (std::vector<std::string>{"hidden", "inactive", "resumed"}));
+  EXPECT_EQ(handovers, (std::vector<bool>{false, true}));
+
+  states.clear();
+  GdkEvent* close = gdk_event_new(GDK_DELETE);
+  close->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+  close->any.send_event = TRUE;
+  gtk_main_do_event(close);
+  gdk_event_free(close);
+  app_ = nullptr;  // gone with the window, which GTK destroyed
+  EXPECT_EQ(tail(4), (std::vector<std::string>{"inactive", "hidden", "paused", "detached"}));
+  EXPECT_EQ(std::count(states.begin(), states.end(), "detached"), 1);
+  EXPECT_EQ(handovers, (std::vector<bool>{false, true, false}));
+  EXPECT_FALSE(container_.read(appInForegroundProvider)) << "the phone's detached view keeps no socket";
 }
 
 TEST_F(ShellGuiTest, PhoneResumeRunsItsSideEffectsOrWaitsForHeavyWork) {

@@ -17,8 +17,10 @@
 #include <utility>
 #include <vector>
 
+#include "application/core/notifications/watcher_processes.h"
 #include "runner/window_geometry.h"
 #include "support/private_bus.h"
+#include "support/program_copy.h"
 #include "support/test_env.h"
 
 namespace {
@@ -46,8 +48,10 @@ class RunnerProcessTest : public ::testing::Test {
     if (display_) XCloseDisplay(display_);
   }
 
-  void start(std::vector<std::string> args) {
-    std::vector<std::string> argv{(testsupport::outDir() / "vantrel").string()};
+  // The program (or `exe`, a copy of it) with `env` on top of the test's own.
+  void start(std::vector<std::string> args, const std::filesystem::path& exe = {},
+             const std::vector<std::pair<std::string, std::string>>& env = {}) {
+    std::vector<std::string> argv{(exe.empty() ? testsupport::outDir() / "vantrel" : exe).string()};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
     for (auto& a : argv) cargv.push_back(a.data());
@@ -63,6 +67,7 @@ class RunnerProcessTest : public ::testing::Test {
     marksFile_ = (home_.home() / ("marks-" + std::to_string(++starts_) + ".txt")).string();
     for (const char* v : {"FORM_FACTOR", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "GRID_UNIT_PX", "GDK_SCALE"})
       envp = g_environ_unsetenv(envp, v);
+    for (const auto& [name, value] : env) envp = g_environ_setenv(envp, name.c_str(), value.c_str(), TRUE);
     GError* error = nullptr;
     GPid pid = 0;
     // The child dies with the test, so a failed test never leaves a window (or a pipe) behind.
@@ -353,6 +358,49 @@ TEST_F(RunnerProcessTest, FlagPrefixIsNotTheWatcher) {
   auto w = waitForViewableWindow();
   ASSERT_TRUE(w);
   EXPECT_EQ(w->resName, "one.brennic.vantrel");
+}
+
+// On Ubuntu Touch (here a convergence session) with the watcher switched on, closing the
+// interface hands the notifications to the watcher: the close pauses the app, the hand-over starts
+// the watcher (no service manager answers here, so detached under setsid), and the interface stays
+// until it has done so, then exits.
+TEST_F(RunnerProcessTest, ClosingTheInterfaceOnUbuntuTouchStartsTheNotifyWatcher) {
+  testsupport::ProgramCopy program;
+  vantrel::setProgramExecutableForTesting(program.exe().string());
+  struct Cleanup {
+    ~Cleanup() {
+      for (int pid : vantrel::watcherProcessIds()) kill(pid, SIGKILL);
+      vantrel::setProgramExecutableForTesting(std::nullopt);
+    }
+  } cleanup;
+  // Service managers that refuse at once; a runtime folder without a user manager.
+  const auto bin = home_.home() / "bin";
+  std::filesystem::create_directories(bin);
+  std::filesystem::create_directories(home_.home() / "run");
+  for (const char* tool : {"systemctl", "start", "stop"}) {
+    testsupport::writeFile(bin / tool, "#!/bin/sh\nexit 3\n");
+    std::filesystem::permissions(bin / tool, std::filesystem::perms::owner_all);
+  }
+  testsupport::writeFile(home_.dataDir() / "vantrel" / "prefs.json", R"({"utNotifyWatcherEnabled": true})");
+  const char* path = g_getenv("PATH");
+  start({}, program.exe(),
+        {{"FORM_FACTOR", "desktop"},
+         {"PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin")},
+         {"XDG_RUNTIME_DIR", (home_.home() / "run").string()},
+         {"VANTREL_SERVER_URL", "http://127.0.0.1:9"}});
+  auto w = waitForViewableWindow();
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(waitForMark("sign-in")) << "the application never showed its first screen";
+  EXPECT_TRUE(vantrel::watcherProcessIds().empty());
+  closeWindow(w->id);
+  EXPECT_EQ(waitExit(60s), 0) << "the interface did not exit after its hand-over";
+  const auto log = home_.cacheDir() / "Vantrel" / "notify-watcher.log";
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (testsupport::readFile(log).find("UT notify watcher starting") == std::string::npos &&
+         std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(20ms);
+  EXPECT_NE(testsupport::readFile(log).find("UT notify watcher starting"), std::string::npos)
+      << "no watcher started: " << testsupport::readFile(log);
 }
 
 TEST_F(RunnerProcessTest, TwoInterfaceProcessesRunIndependently) {

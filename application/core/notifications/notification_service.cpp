@@ -16,6 +16,7 @@
 #include "application/core/local_db/local_db.h"
 #include "application/core/notifications/lomiri_notification_service.h"
 #include "application/core/shell/layout_mode.h"
+#include "application/core/shell/window_focus.h"
 #include "application/core/notifications/notification_texts.h"
 #include "application/l10n/app_localizations.h"
 #include "platform/async/async.h"
@@ -63,8 +64,9 @@ platform::Task<void> NotificationService::initLocal() {
     if (!desktop_) throw std::runtime_error("no desktop notification service");
     DesktopNotificationDefaults defaults;
     defaults.iconPath = defaultIconPath_;
-    co_await desktop_->initialize(std::move(defaults), [](const std::optional<std::string>& payload) {
-      NotificationService::instance().dispatchNotificationPayload(payload);
+    co_await desktop_->initialize(std::move(defaults), [](const std::optional<std::string>& payload,
+                                                          const std::string& activationToken) {
+      NotificationService::instance().activateNotification(payload, activationToken);
     });
     localReady_ = true;
   } catch (const std::exception& e) {
@@ -244,6 +246,13 @@ platform::Task<void> NotificationService::dismiss(std::string conversationId) {
 int NotificationService::dismissalsOf(const std::string& conversationId) const {
   auto it = dismissals_.find(conversationId);
   return it == dismissals_.end() ? 0 : it->second;
+}
+
+void NotificationService::activateNotification(const std::optional<std::string>& payload,
+                                               const std::string& activationToken) {
+  // First the window, so what the payload opens shows in a window that is on screen.
+  presentBoundWindow(activationToken);
+  dispatchNotificationPayload(payload);
 }
 
 void NotificationService::dispatchNotificationPayload(const std::optional<std::string>& payload) {

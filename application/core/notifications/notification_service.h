@@ -41,13 +41,17 @@ struct DesktopNotificationDefaults {
   std::string soundName = "message-new-instant";
 };
 
+// A notification's default action: its payload, and the token the desktop handed over for
+// raising the window on the user's behalf (empty when it gave none).
+using DesktopActivationHandler =
+    std::function<void(const std::optional<std::string>& payload, const std::string& activationToken)>;
+
 // The desktop notification service, installed by the platform layer.
 class DesktopNotifications {
  public:
   virtual ~DesktopNotifications() = default;
   // Fails when notifications cannot be shown in this session.
-  virtual platform::Task<void> initialize(DesktopNotificationDefaults defaults,
-                                          std::function<void(const std::optional<std::string>&)> onActivated) = 0;
+  virtual platform::Task<void> initialize(DesktopNotificationDefaults defaults, DesktopActivationHandler onActivated) = 0;
   virtual platform::Task<void> show(DesktopNotification notification) = 0;
   virtual platform::Task<void> cancel(std::int32_t id) = 0;
 };
@@ -86,6 +90,9 @@ class NotificationService {
   // How many dismissals a conversation has had (tests).
   int dismissalsOf(const std::string& conversationId) const;
 
+  // A tapped notification: the app's window comes up (with the desktop's activation token), then
+  // its payload goes where it leads.
+  void activateNotification(const std::optional<std::string>& payload, const std::string& activationToken);
   // A tapped notification's payload: "kitten_tracking" opens the pet tracking, "journal_ticket:"
   // and an id that ticket (nothing without an id), any other non-empty text that conversation.
   // A tap of a kind whose handler is not bound is held (the last one per kind) until it binds.

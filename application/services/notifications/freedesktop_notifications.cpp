@@ -56,8 +56,8 @@ FreedesktopNotifications::~FreedesktopNotifications() {
   }
 }
 
-platform::Task<void> FreedesktopNotifications::initialize(
-    DesktopNotificationDefaults defaults, std::function<void(const std::optional<std::string>&)> onActivated) {
+platform::Task<void> FreedesktopNotifications::initialize(DesktopNotificationDefaults defaults,
+                                                          DesktopActivationHandler onActivated) {
   defaults_ = std::move(defaults);
   onActivated_ = std::move(onActivated);
   auto completer = std::make_unique<platform::Completer<GDBusProxy*>>();
@@ -96,6 +96,15 @@ void FreedesktopNotifications::onSignal(GDBusProxy*, const char*, const char* si
 
 void FreedesktopNotifications::handleSignal(const char* signal, GVariant* params) {
   const std::string name = signal ? signal : "";
+  if (name == "ActivationToken" && g_variant_is_of_type(params, G_VARIANT_TYPE("(us)"))) {
+    // Sent just before the action it belongs to: the proof of the user's tap that lets the window
+    // come up in front.
+    guint32 serverId = 0;
+    const char* token = nullptr;
+    g_variant_get(params, "(u&s)", &serverId, &token);
+    if (payloads_.count(serverId) && token && *token) activationTokens_[serverId] = token;
+    return;
+  }
   if (name == "ActionInvoked" && g_variant_is_of_type(params, G_VARIANT_TYPE("(us)"))) {
     guint32 serverId = 0;
     const char* action = nullptr;
@@ -104,7 +113,12 @@ void FreedesktopNotifications::handleSignal(const char* signal, GVariant* params
     // Only our notifications, and only their one action (the default).
     if (it == payloads_.end() || std::string(action ? action : "") != "default") return;
     const std::string payload = it->second;
-    if (onActivated_) onActivated_(payload);
+    std::string token;
+    if (auto t = activationTokens_.find(serverId); t != activationTokens_.end()) {
+      token = std::move(t->second);
+      activationTokens_.erase(t);
+    }
+    if (onActivated_) onActivated_(payload, token);
     return;
   }
   if (name == "NotificationClosed" && g_variant_is_of_type(params, G_VARIANT_TYPE("(uu)"))) {
@@ -117,6 +131,7 @@ void FreedesktopNotifications::handleSignal(const char* signal, GVariant* params
 
 void FreedesktopNotifications::forgetServerId(std::uint32_t serverId) {
   payloads_.erase(serverId);
+  activationTokens_.erase(serverId);
   if (auto it = ownIds_.find(serverId); it != ownIds_.end()) {
     if (auto s = serverIds_.find(it->second); s != serverIds_.end() && s->second == serverId) serverIds_.erase(s);
     ownIds_.erase(it);

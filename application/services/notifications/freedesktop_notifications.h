@@ -1,10 +1,11 @@
 #pragma once
 // Notifications through org.freedesktop.Notifications on the session bus. Our ids map to the
 // server's for the session, so a new notification with an id replaces the shown one; the
-// default action hands the notification's payload back. A body goes escaped to a server that
-// reads bodies as markup (its text is a peer's). An id is shown at most once per
-// kMinReplaceInterval: what comes sooner waits, each newer one replacing the waiting one, so a
-// burst of messages in a chat makes one notification that is updated, not one call each.
+// default action hands the notification's payload back, with the activation token the server
+// sent for it just before. A body goes escaped to a server that reads bodies as markup (its text
+// is a peer's). An id is shown at most once per kMinReplaceInterval: what comes sooner waits,
+// each newer one replacing the waiting one, so a burst of messages in a chat makes one
+// notification that is updated, not one call each.
 #include <gio/gio.h>
 
 #include <chrono>
@@ -33,8 +34,7 @@ class FreedesktopNotifications : public DesktopNotifications {
   FreedesktopNotifications(const FreedesktopNotifications&) = delete;
   FreedesktopNotifications& operator=(const FreedesktopNotifications&) = delete;
 
-  platform::Task<void> initialize(DesktopNotificationDefaults defaults,
-                                  std::function<void(const std::optional<std::string>&)> onActivated) override;
+  platform::Task<void> initialize(DesktopNotificationDefaults defaults, DesktopActivationHandler onActivated) override;
   platform::Task<void> show(DesktopNotification notification) override;
   platform::Task<void> cancel(std::int32_t id) override;
 
@@ -53,10 +53,11 @@ class FreedesktopNotifications : public DesktopNotifications {
   GDBusProxy* proxy_ = nullptr;
   gulong signalHandler_ = 0;
   DesktopNotificationDefaults defaults_;
-  std::function<void(const std::optional<std::string>&)> onActivated_;
+  DesktopActivationHandler onActivated_;
   std::map<std::int32_t, std::uint32_t> serverIds_;       // ours -> the server's
   std::map<std::uint32_t, std::string> payloads_;         // the server's -> payload
   std::map<std::uint32_t, std::int32_t> ownIds_;          // the server's -> ours
+  std::map<std::uint32_t, std::string> activationTokens_; // the server's -> the token of its action
   std::optional<bool> readsMarkup_;
   gulong ownerHandler_ = 0;
   // Ours -> when it was last sent; and what waits for the end of its interval.

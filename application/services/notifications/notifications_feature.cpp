@@ -46,6 +46,29 @@ platform::Task<void> runWatcherThenQuit() {
   if (GApplication* app = g_application_get_default()) g_application_quit(app);
 }
 
+// The interface leaving the foreground may be closing: the application is held until the watcher
+// has been started (the commands have time limits), else the main loop would end first and no
+// watcher would ever start.
+platform::Task<void> handOverHoldingTheApplication(bool uiForeground) {
+  struct Hold {
+    GApplication* app = g_application_get_default();
+    Hold() {
+      if (app) {
+        g_object_ref(app);
+        g_application_hold(app);
+      }
+    }
+    ~Hold() {
+      if (app) {
+        g_application_release(app);
+        g_object_unref(app);
+      }
+    }
+  } hold;
+  auto sync = syncUtNotifyHelperWithUiForeground(uiForeground);
+  co_await std::move(sync);
+}
+
 }  // namespace
 
 void registerNotificationsFeature(FeatureRegistry& r) {
@@ -62,7 +85,7 @@ void registerNotificationsFeature(FeatureRegistry& r) {
     runWatcherThenQuit().detach();
     return 0;
   });
-  r.addForegroundHandover([](bool uiForeground) { syncUtNotifyHelperWithUiForeground(uiForeground).detach(); });
+  r.addForegroundHandover([](bool uiForeground) { handOverHoldingTheApplication(uiForeground).detach(); });
   // Once per signed-in period; it ends at sign-out and when the root view goes.
   r.addSignedInWork({.end = [] { NotificationService::instance().unbindIncomingMessages(); },
                      .beginIn =

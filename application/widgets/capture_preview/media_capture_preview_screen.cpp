@@ -162,6 +162,8 @@ MediaCapturePreviewScreen::MediaCapturePreviewScreen(platform::state::ProviderCo
 
 MediaCapturePreviewScreen::~MediaCapturePreviewScreen() {
   if (g_current == this) g_current = nullptr;
+  // The caption goes after the row's other widgets; its focus-out on the way must not reach them.
+  for (auto& c : captionSignals_) c.disconnect();
   tick_.disconnect();
   hideTimer_.disconnect();
   if (fadeTick_) play_.remove_tick_callback(fadeTick_);
@@ -266,14 +268,14 @@ void MediaCapturePreviewScreen::buildLayout() {
   caption_.get_style_context()->add_class("capture-preview-caption");
   caption_.set_no_show_all(true);
   prepareEditableField(caption_);
-  caption_.signal_focus_in_event().connect(
+  captionSignals_.push_back(caption_.signal_focus_in_event().connect(
       [this](GdkEventFocus*) {
         captionEditing_ = true;
         refreshCaptionRow();
         return false;
       },
-      false);
-  caption_.signal_focus_out_event().connect(
+      false));
+  captionSignals_.push_back(caption_.signal_focus_out_event().connect(
       [this](GdkEventFocus*) {
         // The window losing the display's focus is no leaving of the field: the caption stays
         // open for the user's return. GTK sends that focus-out after clearing the window's
@@ -285,9 +287,14 @@ void MediaCapturePreviewScreen::buildLayout() {
         refreshCaptionRow();
         return false;
       },
-      false);
-  caption_.get_buffer()->signal_changed().connect([this] { refreshCaptionRow(); });
-  captionDone_.set_no_show_all(true);
+      false));
+  captionSignals_.push_back(caption_.get_buffer()->signal_changed().connect([this] { refreshCaptionRow(); }));
+  // Beside the caption while it is edited, in the tool row's Send's place, and as that Send: its
+  // press leaves the focus in the caption, because a focus-out ends the editing and would swap
+  // this row under the pointer, leaving the click to end the editing only.
+  captionSend_.set_tooltip_text(pick("Send", "Küldés"));
+  captionSend_.set_focus_on_click(false);
+  captionSend_.set_no_show_all(true);
   captionRow_.pack_start(addMessage_, Gtk::PACK_EXPAND_WIDGET);
   // One to four lines, then it scrolls.
   captionScroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_EXTERNAL);
@@ -297,7 +304,7 @@ void MediaCapturePreviewScreen::buildLayout() {
   captionScroll_.set_no_show_all(true);
   captionScroll_.add(caption_);
   captionRow_.pack_start(captionScroll_, Gtk::PACK_EXPAND_WIDGET);
-  captionRow_.pack_start(captionDone_, Gtk::PACK_SHRINK);
+  captionRow_.pack_start(captionSend_, Gtk::PACK_SHRINK);
   panel_.pack_start(captionRow_, Gtk::PACK_SHRINK);
   // Tools: the image editors (while any is registered), space, send.
   if (!request_.isVideo) {
@@ -498,7 +505,7 @@ void MediaCapturePreviewScreen::refreshCaptionRow() {
   addMessage_.set_visible(!field);
   caption_.set_visible(field);
   captionScroll_.set_visible(field);
-  captionDone_.set_visible(captionEditing_);
+  captionSend_.set_visible(captionEditing_);
   tools_.set_visible(!captionEditing_);
 }
 
@@ -553,10 +560,10 @@ void MediaCapturePreviewScreen::setBusy(bool busy) {
 void MediaCapturePreviewScreen::refreshTools() {
   auto when = [this](std::function<void()> f) { return busy_ ? std::function<void()>{} : std::move(f); };
   back_.setOnTap(when([this] { back(); }));
-  captionDone_.setOnTap(when([this] { send_.grab_focus(); }));
   if (drawButton_) drawButton_->setOnTap(when([this] { tasks_.spawn([this] { return openDrawEditor(); }); }));
   if (cropButton_) cropButton_->setOnTap(when([this] { tasks_.spawn([this] { return openCropEditor(); }); }));
-  send_.setCallbacks(when([this] { send(); }), when([this] { sendWithEffectPicked(); }));
+  for (TalvoSendButton* b : {&send_, &captionSend_})
+    b->setCallbacks(when([this] { send(); }), when([this] { sendWithEffectPicked(); }));
   if (saveAndSend_) saveAndSend_->setOnTap(when([this] { saveAndSend(); }));
 }
 
@@ -699,6 +706,13 @@ bool MediaCapturePreviewScreen::on_delete_event(GdkEventAny*) {
 }
 
 bool MediaCapturePreviewScreen::on_key_press_event(GdkEventKey* event) {
+  // Escape leaves the caption (the tool row comes back) without sending.
+  if (event->keyval == GDK_KEY_Escape && captionEditing_ && caption_.is_focus()) {
+    captionEditing_ = false;
+    refreshCaptionRow();
+    send_.grab_focus();
+    return true;
+  }
   if (event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter) {
     const bool shift = (event->state & GDK_SHIFT_MASK) != 0;
     switch (previewEnterAction(busy_, shift)) {

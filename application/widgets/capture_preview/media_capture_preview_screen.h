@@ -2,7 +2,7 @@
 // The last stop of every photo or video sent from a local file (camera, composer picks, paste,
 // drop, the share hand-off): the file full-window on black with a caption, the quality choice
 // (HQ photo; SD/HD/2K for this video only), for a video the trim strip, and Send (a long press
-// picks a bubble effect; Enter sends). It resolves with a `TalvoCameraResult` for its opener to
+// picks a bubble effect; Enter sends), beside the caption while it is edited. It resolves with a `TalvoCameraResult` for its opener to
 // send and uploads nothing itself. A trimmed video is cut to its range here (only that range is
 // sent); a photo is turned upright on a worker.
 #include <gtkmm/box.h>
@@ -137,7 +137,8 @@ class MediaCapturePreviewScreen : public Gtk::Window {
   // The pinch's steps (what its gesture calls): its scale since it began, about its centre.
   void pinchBegin();
   void pinchChanged(double scale, double focusX, double focusY);
-  TalvoRoundMediaButton& captionDoneButton() { return captionDone_; }
+  // The caption row's Send, shown while the caption is edited (the tool row steps aside then).
+  TalvoSendButton& captionSendButton() { return captionSend_; }
 
  protected:
   bool on_key_press_event(GdkEventKey* event) override;
@@ -222,7 +223,7 @@ class MediaCapturePreviewScreen : public Gtk::Window {
   Gtk::Button addMessage_;
   Gtk::ScrolledWindow captionScroll_;
   Gtk::TextView caption_;
-  TalvoRoundMediaButton captionDone_{"object-select-symbolic", nullptr, true};
+  TalvoSendButton captionSend_{nullptr, nullptr};
   Gtk::Box tools_{Gtk::ORIENTATION_HORIZONTAL, 4};
   Gtk::Box editorTools_{Gtk::ORIENTATION_HORIZONTAL, 4};
   TalvoRoundMediaButton* drawButton_ = nullptr;
@@ -239,6 +240,7 @@ class MediaCapturePreviewScreen : public Gtk::Window {
   Gtk::EventBox busyLayer_;
   Gtk::Spinner busySpinner_;
   sigc::connection tick_, hideTimer_;
+  std::vector<sigc::connection> captionSignals_;
   platform::Completer<std::optional<TalvoCameraResult>> done_;
   platform::Lifetime life_;
   platform::TaskScope tasks_;

@@ -341,16 +341,24 @@ void ComposerView::buildInputRow() {
   iconButton(send_, "go-up-symbolic", pick("Send", "Küldés"));
   send_.get_style_context()->add_class("composer-send");
   send_.set_always_show_image(true);
+  // Its press leaves the focus in the field: taking it would close a phone's keyboard at every send.
+  send_.set_focus_on_click(false);
   send_.signal_clicked().connect([this] {
     if (std::exchange(sendLongPressed_, false)) return;
     tasks_.spawn([this] { return controller_->sendText(); });
+    resumeTypingAfterSend();
   });
   sendLongPress_ = Gtk::GestureLongPress::create(send_);
   sendLongPress_->set_propagation_phase(Gtk::PHASE_CAPTURE);
   sendLongPress_->signal_pressed().connect([this](double, double) {
     if (!send_.get_sensitive() || controller_->busy()) return;
     sendLongPressed_ = true;
-    tasks_.spawn([this] { return controller_->sendTextWithEffect(); });
+    // The effect sheet takes the focus while it is open: the typing resumes once it has answered.
+    tasks_.spawn([this]() -> platform::Task<void> {
+      auto send = controller_->sendTextWithEffect();
+      co_await std::move(send);
+      resumeTypingAfterSend();
+    });
   });
   row_.pack_start(attach_, Gtk::PACK_SHRINK);
   row_.pack_start(emoji_, Gtk::PACK_SHRINK);
@@ -361,6 +369,12 @@ void ComposerView::buildInputRow() {
   row_.pack_start(clipboard_, Gtk::PACK_SHRINK);
   row_.pack_start(sticker_, Gtk::PACK_SHRINK);
   row_.pack_start(send_, Gtk::PACK_SHRINK);
+}
+
+void ComposerView::resumeTypingAfterSend() {
+  // The format toolbar stays: it is part of the typing.
+  if (panel_ != Panel::none && panel_ != Panel::format) closePanel();
+  field_.requestFocus();
 }
 
 void ComposerView::refreshHint() {

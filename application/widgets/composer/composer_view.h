@@ -247,6 +247,9 @@ class ComposerView : public Gtk::Box, private ComposerHost {
   void applyEmojiKeyboardLook();
   void openInAppAccessory(Panel p);
   void closeInAppAccessoryToKeyboard();
+  // After the Send button: a panel or drawer open beside the typing closes and the field has the
+  // focus, so a phone's keyboard stays up or comes back for the next message.
+  void resumeTypingAfterSend();
   // The drawer's backspace key: the selection, else the character before the cursor.
   void deleteBackward();
   void refreshHint();

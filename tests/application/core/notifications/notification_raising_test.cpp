@@ -26,8 +26,7 @@ class RecordingDesktop : public DesktopNotifications {
   bool failInit = false;
   std::vector<DesktopNotification> shown;
   std::vector<std::int32_t> cancelled;
-  platform::Task<void> initialize(DesktopNotificationDefaults,
-                                  std::function<void(const std::optional<std::string>&)>) override {
+  platform::Task<void> initialize(DesktopNotificationDefaults, DesktopActivationHandler) override {
     if (failInit) throw std::runtime_error("no session bus");
     co_return;
   }

@@ -1,5 +1,5 @@
 // The whole app signed in against the devserver, its window unfocused: another account's messages
-// reach the session bus's notification daemon.
+// reach the session bus's notification daemon, and a tap brings the window back up.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -25,6 +25,27 @@ using testsupport::pumpUntilDone;
 
 namespace {
 
+}  // namespace
+
+// GDK's X11 call, declared here: <gdk/gdkx.h> brings in Xlib, whose macros break the gtkmm headers
+// that share this file's batch.
+extern "C" guint32 gdk_x11_get_server_time(GdkWindow* window);
+
+namespace {
+
+// The startup id GTK put on the window for the window manager (_NET_STARTUP_ID).
+std::string startupIdOf(Gtk::Window& window) {
+  guchar* data = nullptr;
+  gint length = 0;
+  std::string id;
+  if (gdk_property_get(window.get_window()->gobj(), gdk_atom_intern_static_string("_NET_STARTUP_ID"),
+                       gdk_atom_intern_static_string("UTF8_STRING"), 0, 1024, FALSE, nullptr, nullptr, &length, &data) &&
+      data)
+    id.assign(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
+  g_free(data);
+  return id;
+}
+
 class DesktopNotificationsGuiTest : public testsupport::HomeGuiFixture {
  protected:
   void TearDown() override {
@@ -38,7 +59,7 @@ class DesktopNotificationsGuiTest : public testsupport::HomeGuiFixture {
   platform::Clock* previous_ = nullptr;
 };
 
-TEST_F(DesktopNotificationsGuiTest, AnUnfocusedWindowShowsTheOtherAccountsMessagesOnTheSessionBusAndATapOpensTheChat) {
+TEST_F(DesktopNotificationsGuiTest, AnUnfocusedWindowShowsTheOtherAccountsMessagesAndATapBringsItUpWithTheChat) {
   const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
   ASSERT_NE(address, nullptr) << "runs under dbus-run-session";
   FakeNotificationDaemon daemon(address);
@@ -86,14 +107,28 @@ TEST_F(DesktopNotificationsGuiTest, AnUnfocusedWindowShowsTheOtherAccountsMessag
   EXPECT_TRUE(daemon.notifies[1].suppressSound) << "a second one within 3 s is silent";
   EXPECT_EQ(daemon.notifies[1].replacesId, first.id);
 
-  // The notification's default action opens that chat in the app's own window: in the wide
-  // window's chat panel, or as the chat page in a narrow one.
+  // Tapped while the window is away: the daemon's activation token, then the default action. The
+  // window comes back with the token as its startup id and asks for the focus with the token's
+  // time, and the chat opens in it: in the wide window's chat panel, or as the chat page in a
+  // narrow one.
+  window_->hide();
+  ASSERT_TRUE(pumpUntilDone([&] { return !window_->get_mapped(); }));
+  bool focused = false;
+  auto focus = window_->property_is_active().signal_changed().connect([&] { focused |= window_->property_is_active(); });
+  const std::string token =
+      "vantrel-test-" + std::to_string(getpid()) + "_TIME" + std::to_string(gdk_x11_get_server_time(window_->get_window()->gobj()));
+  daemon.emit("ActivationToken", g_variant_new("(us)", first.id, token.c_str()));
   daemon.emit("ActionInvoked", g_variant_new("(us)", first.id, "default"));
   ASSERT_TRUE(pumpUntilDone([&] {
     auto* screen = testsupport::findWidget<ChatScreen>(
         app_->visiblePage(), [&](ChatScreen& c) { return c.conversationId() == chat && c.get_mapped(); });
     return screen != nullptr;
   }));
+  EXPECT_TRUE(window_->get_visible());
+  EXPECT_TRUE(window_->get_mapped());
+  EXPECT_EQ(startupIdOf(*window_), token);
+  EXPECT_TRUE(pumpUntilDone([&] { return focused; })) << "the window never asked for the focus";
+  focus.disconnect();
 }
 
 }  // namespace

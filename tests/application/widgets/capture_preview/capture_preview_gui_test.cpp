@@ -14,6 +14,7 @@
 #include "application/widgets/bubbles/bubble_effect_picker.h"
 #include "application/screens/media_viewer/video_player_view.h"
 #include "platform/async/async.h"
+#include "support/pointer_events.h"
 #include "support/scoped_app_uploader.h"
 #include "support/widget_snapshot.h"
 #include "tests/application/services/camera/test_clip.h"
@@ -74,6 +75,19 @@ class CapturePreviewGuiTest : public ComposerGuiTest {
     const bool handled = gtk_widget_event(GTK_WIDGET(screen.gobj()), ev);
     gdk_event_free(ev);
     return handled;
+  }
+
+  // A press and a release of the first button amid `w`, sent to the window that takes its input
+  // as the display delivers them. False when the press took `w` off the screen: the display would
+  // then hand the release to whatever took its place, never to `w`.
+  bool clickThroughWindow(MediaCapturePreviewScreen& screen, Gtk::Widget& w) {
+    GdkWindow* input = testsupport::inputWindowOf(screen.get_window()->gobj(), GTK_WIDGET(w.gobj()));
+    if (!input) return false;
+    const double x = w.get_allocated_width() / 2.0, y = w.get_allocated_height() / 2.0;
+    testsupport::sendButton(input, GDK_BUTTON_PRESS, x, y);
+    const bool stayed = w.get_mapped() && gdk_window_is_viewable(input);
+    testsupport::sendButton(input, GDK_BUTTON_RELEASE, x, y);
+    return stayed;
   }
 
   testsupport::TempDir uploads_;
@@ -256,6 +270,45 @@ TEST_F(CapturePreviewGuiTest, EnterSendsShiftEnterBreaksTheLineAndALongPressSend
   EXPECT_EQ((*lastOfType(id, "image"))["bubbleEffect"], "slap");
 }
 
+// While the caption is edited its row holds the Send, in the tool row's Send's place: one click
+// sends the picture with the caption (the press leaves the focus, and so the row, as they are).
+// Escape leaves the caption without sending and brings the tool row back.
+TEST_F(CapturePreviewGuiTest, TheCaptionsSendSendsInOneClickAndEscapeLeavesTheCaption) {
+  const std::string id = newGroup("caption send");
+  auto& view = show(id);
+  testsupport::TempDir files;
+  const fs::path photo = files.path() / "caption.png";
+  Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 64, 48)->save(photo.string(), "png");
+  pickWith(view, {photo.string()});
+
+  view.imageButton().clicked();
+  auto& first = waitForPreview();
+  ASSERT_TRUE(pumpUntil([&] { return first.addMessageButton().get_mapped(); }));
+  EXPECT_TRUE(clickThroughWindow(first, first.addMessageButton()));
+  ASSERT_TRUE(pumpUntil([&] { return first.captionEditing() && first.captionFocused(); }));
+  EXPECT_FALSE(first.sendButton().get_mapped());
+  first.setCaption("Escape keeps me");
+  EXPECT_TRUE(pressKey(first, GDK_KEY_Escape));
+  ASSERT_TRUE(pumpUntil([&] { return !first.captionEditing() && first.sendButton().get_mapped(); }));
+  EXPECT_TRUE(first.sendButton().is_focus()) << "Enter sends from here";
+  EXPECT_EQ(first.captionText(), "Escape keeps me");
+  EXPECT_FALSE(first.busy()) << "Escape sends nothing";
+  first.back();
+  ASSERT_TRUE(pumpUntil([] { return MediaCapturePreviewScreen::current() == nullptr; }));
+
+  view.imageButton().clicked();
+  auto& screen = waitForPreview();
+  ASSERT_TRUE(pumpUntil([&] { return screen.addMessageButton().get_mapped(); }));
+  EXPECT_TRUE(clickThroughWindow(screen, screen.addMessageButton()));
+  ASSERT_TRUE(pumpUntil([&] { return screen.captionEditing() && screen.captionSendButton().get_mapped(); }));
+  screen.setCaption("the bay");
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_TRUE(clickThroughWindow(screen, screen.captionSendButton())) << "the press swapped the caption row";
+  ASSERT_TRUE(pumpUntil([&] { return serverCountOfType(id, "image") == 1; }, std::chrono::seconds(30)))
+      << "one click on the caption's Send sent nothing";
+  EXPECT_EQ((*lastOfType(id, "image"))["text"], "the bay");
+}
+
 TEST_F(CapturePreviewGuiTest, ASharedPhotoOpensThePreviewCancelSendsNothingAndHqIsKept) {
   const std::string id = newGroup("shared photo");
   show(id);
@@ -388,7 +441,7 @@ TEST_F(CapturePreviewGuiTest, EveryControlIsDisabledWhileBusyAndSaveAndSendNeeds
     EXPECT_TRUE(screen.busy());
     EXPECT_FALSE(screen.sendButton().get_sensitive());
     EXPECT_FALSE(screen.backButton().get_sensitive());
-    EXPECT_FALSE(screen.captionDoneButton().get_sensitive());
+    EXPECT_FALSE(screen.captionSendButton().get_sensitive());
     screen.sendButton().longPress();
     screen.sendButton().clicked();
     const auto result = platform::blockOn(std::move(answer));

@@ -5,6 +5,8 @@
 // test-artifacts/composer/.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "application/core/chat/composer/composer_keyboard_slot.h"
 #include "application/core/chat/emoji/emoji_catalog.h"
 #include "application/core/chat/emoji_setup/emoji_feature.h"
@@ -173,6 +175,76 @@ TEST_F(ComposerAccessoryZoneGuiTest, TheStickerToggleFillsTheZoneWhileTheFieldIs
   EXPECT_EQ(c.stickerPicker(), nullptr);
   EXPECT_FALSE(c.accessoryZone().get_visible());
   ASSERT_TRUE(pumpUntil([&] { return c.field().textView().is_focus(); }));
+}
+
+// The Send button leaves the typing where it was, so a phone's keyboard never closes at a send:
+// its press keeps the field's focus, and an emoji drawer in the keyboard's place or the attach
+// panel open at the send closes and the field takes the focus back.
+TEST_F(ComposerAccessoryZoneGuiTest, SendKeepsTheFieldsFocusAndClosesTheOpenDrawerOrPanel) {
+  const auto conv = newGroup("phone send focus");
+  auto& screen = openScreen(conv);
+  auto& c = screen.composer();
+  ASSERT_TRUE(c.usesInAppAccessory());
+  int focusOuts = 0;
+  auto counting = c.field().textView().signal_focus_out_event().connect(
+      [&focusOuts](GdkEventFocus*) {
+        ++focusOuts;
+        return false;
+      },
+      false);
+  auto clickSend = [&] {
+    ASSERT_TRUE(pumpUntil([&] { return c.sendButton().get_mapped() && c.sendButton().get_sensitive(); }));
+    GdkWindow* input = testsupport::inputWindowOf(window_->get_window()->gobj(), GTK_WIDGET(c.sendButton().gobj()));
+    ASSERT_NE(input, nullptr);
+    const double x = c.sendButton().get_allocated_width() / 2.0, y = c.sendButton().get_allocated_height() / 2.0;
+    testsupport::sendButton(input, GDK_BUTTON_PRESS, x, y);
+    testsupport::sendButton(input, GDK_BUTTON_RELEASE, x, y);
+  };
+  auto arrived = [&](const std::string& text) {
+    return pumpUntil([&] {
+      const auto m = newestOfType(conv, "text");
+      return m.is_object() && m.value("text", "") == text;
+    }, std::chrono::seconds(30));
+  };
+
+  type(c, "first");
+  ASSERT_TRUE(pumpUntil([&] { return c.field().textView().is_focus(); }));
+  focusOuts = 0;
+  clickSend();
+  ASSERT_TRUE(arrived("first"));
+  EXPECT_EQ(focusOuts, 0) << "the press took the field's focus, and the keyboard with it";
+  EXPECT_TRUE(c.field().textView().is_focus());
+  EXPECT_EQ(c.field().value().text, "");
+
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+    ComposerView::Panel panel;
+  } cases[] = {
+      {"emoji drawer",
+       [&] {
+         c.openInAppEmojiAccessory();
+         ASSERT_NE(c.emojiPicker(), nullptr);
+         // Its packs load on a worker, which should not outlive the test.
+         ASSERT_TRUE(pumpUntil([&] { return c.emojiPicker()->shownState() == "packs"; }, std::chrono::seconds(30)));
+       },
+       ComposerView::Panel::emoji},
+      {"attach panel", [&] { c.attachButton().clicked(); }, ComposerView::Panel::attach},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string text = std::string("with the ") + k.name;
+    type(c, text);
+    ASSERT_TRUE(pumpUntil([&] { return c.field().textView().is_focus(); }));
+    k.open();
+    ASSERT_EQ(c.openPanel(), k.panel);
+    clickSend();
+    ASSERT_TRUE(arrived(text));
+    EXPECT_EQ(c.openPanel(), ComposerView::Panel::none);
+    EXPECT_EQ(c.emojiPicker(), nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return c.field().textView().is_focus(); })) << "the field never got its focus back";
+  }
+  counting.disconnect();
 }
 
 // In the keyboard's place a sticker picked while the app cannot send still goes to the chat,
