@@ -211,7 +211,7 @@ platform::Task<bool> JournalRepository::markAttachmentSynced(std::string attachm
 }
 
 std::string JournalRepository::attachmentsDir() {
-  fs::path dir = fs::path(appSupportDir_) / "journal_attachments";
+  fs::path dir = fs::path(appSupportDir_) / kAttachmentsFolder;
   fs::create_directories(dir);
   fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace);
   return dir.string();

@@ -87,6 +87,16 @@ fs::path sentMediaPreviewDir() {
   return root / "sent_media_preview";
 }
 
+void clearSentMediaPreviews() {
+  std::error_code ec;
+  const fs::path dir = sentMediaPreviewDir();
+  if (!fs::is_directory(fs::symlink_status(dir, ec))) return;
+  std::vector<fs::path> drop;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    if (!it->path().filename().string().starts_with(".part_")) drop.push_back(it->path());
+  for (const auto& p : drop) fs::remove_all(p, ec);
+}
+
 void setSentMediaPreviewRootForTesting(const fs::path& root) {
   std::lock_guard<std::mutex> lock(rootMutex);
   rootOverride = root;

@@ -13,6 +13,9 @@ namespace vantrel {
 // bytes, so two sends never share a copy; an existing copy is reused, never overwritten.
 platform::Task<std::string> persistSentMediaPreview(std::string sourcePath, std::string key);
 std::filesystem::path sentMediaPreviewDir();
+// The storage clean-up: removes every copy; one still being written (".part_…") stays. A copy
+// that is gone is passed over by the registry, and the media is fetched as any other. Never fails.
+void clearSentMediaPreviews();
 // Tests put the folder elsewhere (empty restores the default).
 void setSentMediaPreviewRootForTesting(const std::filesystem::path& root);
 
