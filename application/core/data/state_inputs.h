@@ -62,7 +62,8 @@ extern const platform::state::NotifierProvider<ForegroundSlotNotifier> appInFore
 extern const platform::state::NotifierProvider<SocketConnectedSlotNotifier> socketConnectedInputProvider;
 // Whether the application counts as offline.
 extern const platform::state::NotifierProvider<BoolSlotNotifier> isOfflineInputProvider;
-// Drops a URL from the media cache (none until the media cache installs itself).
+// Drops the local copies of a URL: the media cache's file with its sealed copies and the copies
+// kept for the sender (none until the media cache installs itself).
 class UrlEvictorSlotNotifier : public ValueSlotNotifier<std::function<void(const std::string&)>> {};
 extern const platform::state::NotifierProvider<UrlEvictorSlotNotifier> mediaCacheEvictUrlInputProvider;
 

@@ -4,6 +4,7 @@
 
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <set>
 
 #include "application/core/chat/chat_controller.h"
@@ -135,13 +136,19 @@ platform::Task<void> purgeConversationLocally(platform::state::ProviderContainer
       g_message("stored messages of %s not read for the media cache: %s", id.c_str(), e.what());
     }
   }
-  // Their pictures, videos and files leave the media cache with them.
+  // Their pictures, videos and files leave the device with them: the cached files, the HQ
+  // originals, the stickers and the copies kept for their sender.
   if (const auto& evict = container.read(mediaCacheEvictUrlInputProvider)) {
     std::set<std::string> urls;
+    auto add = [&](const std::optional<std::string>& url) {
+      if (url && !url->empty()) urls.insert(*url);
+    };
     for (const auto& m : messages) {
+      if (m.sticker) add(m.sticker->url);
       if (!m.media) continue;
-      if (!m.media->url.empty()) urls.insert(m.media->url);
-      if (m.media->thumbUrl && !m.media->thumbUrl->empty()) urls.insert(*m.media->thumbUrl);
+      add(m.media->url);
+      add(m.media->thumbUrl);
+      add(m.media->hqUrl);
     }
     for (const auto& url : urls) evict(url);
   }

@@ -30,8 +30,9 @@ platform::Task<bool> deleteConversationOnDevice(Gtk::Widget* context, std::weak_
                                                 std::string conversationId,
                                                 platform::state::ProviderContainer& container);
 
-// The local part: the media cache files of its messages (the controller's and the stored ones),
-// the database rows of the conversation, its hidden-media list and the controller's messages.
+// The local part: the media of its messages (the controller's and the stored ones) through the
+// media cache's evictor (files, HQ originals, stickers, the sender's kept copies), the database
+// rows of the conversation, its hidden-media list and the controller's messages.
 platform::Task<void> purgeConversationLocally(platform::state::ProviderContainer& container,
                                               std::string conversationId, std::vector<Message> messages);
 

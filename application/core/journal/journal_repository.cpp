@@ -1,5 +1,7 @@
 #include "application/core/journal/journal_repository.h"
 
+#include "application/core/journal/journal_attachment_files.h"
+
 #include <glib.h>
 
 #include <filesystem>
@@ -211,7 +213,7 @@ platform::Task<bool> JournalRepository::markAttachmentSynced(std::string attachm
 }
 
 std::string JournalRepository::attachmentsDir() {
-  fs::path dir = fs::path(appSupportDir_) / "journal_attachments";
+  fs::path dir = fs::path(appSupportDir_) / kAttachmentsFolder;
   fs::create_directories(dir);
   fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace);
   return dir.string();
@@ -222,7 +224,7 @@ platform::Task<JournalAttachment> JournalRepository::addAttachment(std::string f
   auto keep = shared_from_this();
   std::string id = newPersonalVaultLocalId();
   std::string dest = (fs::path(attachmentsDir()) / id).string();
-  auto copy = [sourcePath, dest] { fs::copy_file(sourcePath, dest, fs::copy_options::overwrite_existing); };
+  auto copy = [sourcePath, dest] { JournalAttachmentFiles::store(sourcePath, dest); };
   co_await platform::runInWorker(std::move(copy));
   JournalAttachment a{id, std::nullopt, itemLocalId, dest, fileName, mimeType, journalNowMs(), true};
   JournalAttachmentRow row = journalAttachmentToRow(a);

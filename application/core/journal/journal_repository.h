@@ -33,7 +33,8 @@ JournalAttachmentRow journalAttachmentToRow(const JournalAttachment& a);
 // Made with make_shared: a store operation keeps the repository alive until it has finished.
 class JournalRepository : public std::enable_shared_from_this<JournalRepository> {
  public:
-  // `appSupportDir`: the attachments folder is its "journal_attachments".
+  static constexpr const char* kAttachmentsFolder = "journal_attachments";
+  // `appSupportDir`: the attachments folder is its kAttachmentsFolder.
   JournalRepository(std::shared_ptr<LocalDb> db, std::string appSupportDir);
 
   LocalDb& db() { return *db_; }

@@ -9,8 +9,10 @@
 #include <regex>
 
 #include "application/core/errors/app_errors.h"
+#include "application/core/journal/journal_attachment_files.h"
 #include "application/core/local_db/local_db.h"
 #include "application/models/journal/journal_item_wire.h"
+#include "platform/async/worker_pool.h"
 #include "platform/http/client.h"
 
 namespace vantrel {
@@ -78,14 +80,24 @@ std::string JournalSyncService::openFieldNow(const std::string& ciphertext, cons
 
 platform::Task<std::string> JournalSyncService::downloadAttachment(std::string serverId, std::string clientId) {
   std::string path = (fs::path(deps_.repo->attachmentsDir()) / attachmentFileName(clientId)).string();
-  std::error_code ec;
-  if (fs::exists(path, ec)) co_return path;
+  // A copy this run cannot open (sealed under a key that is gone) is fetched again.
+  bool kept = false;
+  if (JournalAttachmentFiles::present(path)) {
+    auto checking = platform::runInWorker([path] { return JournalAttachmentFiles::readable(path); });
+    kept = co_await step(std::move(checking));
+  }
+  if (kept) co_return path;
   platform::http::RequestOptions options;
   options.responseType = platform::http::ResponseType::bytes;
   auto request1 = http().get("/api/journal/attachments/" + serverId + "/file", std::move(options));
   auto res = co_await step(std::move(request1));
   JournalBytes sealed(res.body.begin(), res.body.end());
-  co_await step(deps_.crypto->decryptBytesToFile(std::move(sealed), path));
+  res.body.clear();
+  // Opened in memory, where the server's sealed form already is, and sealed again for the disk:
+  // the plaintext never reaches a file.
+  JournalBytes plain = co_await step(deps_.crypto->decryptBytes(std::move(sealed)));
+  auto storing = platform::runInWorker([plain = std::move(plain), path] { JournalAttachmentFiles::storeBytes(plain, path); });
+  co_await step(std::move(storing));
   co_return path;
 }
 

@@ -8,10 +8,12 @@
 #include "application/core/common/base64.h"
 #include "application/core/errors/api_error_message.h"
 #include "application/core/errors/app_errors.h"
+#include "application/core/journal/journal_attachment_files.h"
 #include "application/core/local_db/local_db.h"
 #include "application/core/shell/home_first_frame.h"
 #include "platform/async/clock.h"
 #include "platform/async/delay.h"
+#include "platform/async/worker_pool.h"
 #include "platform/http/client.h"
 #include "platform/json/bounded_json.h"
 
@@ -162,11 +164,27 @@ platform::Task<void> JournalSyncService::pushDirty() {
       continue;
     }
     std::error_code ec;
-    if (!fs::exists(a.localPath, ec)) continue;
+    if (!JournalAttachmentFiles::present(a.localPath)) continue;
     std::string sealedPath = a.localPath + ".upload.enc";
     std::exception_ptr failure;
     try {
-      co_await step(deps_.crypto->encryptFile(a.localPath, sealedPath));
+      // From the copy sealed at rest straight into the server's form under the journal key; a
+      // copy this run's key does not open (a locked keyring's stand-in) waits for a later cycle.
+      const JournalBytes key = co_await step(deps_.crypto->ensureVaultKey());
+      auto resealing = platform::runInWorker([key, from = a.localPath, to = sealedPath] {
+        try {
+          JournalAttachmentFiles::sealForServer(from, key, to);
+          return true;
+        } catch (const JournalAuthFailure&) {
+          return false;
+        }
+      });
+      const bool opened = co_await step(std::move(resealing));
+      if (!opened) {
+        g_message("JournalSync: an attachment this run cannot open is sent later");
+        fs::remove(sealedPath, ec);
+        continue;
+      }
       auto name = deps_.crypto->encryptJsonNow(journalFieldObject(a.fileName));
       auto mime = deps_.crypto->encryptJsonNow(journalFieldObject(a.mimeType));
       platform::http::MultipartBody form;

@@ -338,13 +338,17 @@ std::optional<std::string> upstartPath() {
   return home + "/.config/upstart/vantrel-notify.conf";
 }
 
-std::string logPath() {
+std::string logFile() {
   std::string cache = envText("XDG_CACHE_HOME");
   if (cache.empty()) cache = envText("HOME") + "/.cache";
-  const std::string dir = cache + "/Vantrel";
+  return cache + "/Vantrel/notify-watcher.log";
+}
+
+std::string logPath() {
+  const std::string file = logFile();
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  return dir + "/notify-watcher.log";
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+  return file;
 }
 
 }  // namespace watcher_files

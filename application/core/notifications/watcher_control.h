@@ -55,7 +55,9 @@ std::string autostartEntry(const std::string& exe, bool enabled);
 std::string upstartJob(const std::string& exe);
 std::optional<std::string> autostartPath();
 std::optional<std::string> upstartPath();
+// The watcher's log, its folder made first; logFile() names it without making anything.
 std::string logPath();
+std::string logFile();
 }  // namespace watcher_files
 
 // The program whose processes the control starts and stops (this executable); none when it cannot

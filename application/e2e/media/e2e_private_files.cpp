@@ -12,6 +12,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include "application/core/common/posix_file.h"
 #include "application/e2e/crypto/e2e_crypto.h"
@@ -144,12 +145,24 @@ void writeExclusive(const fs::path& path, std::string_view bytes) {
 }
 
 void clear() {
+  clearExcept([](const fs::path&) { return false; });
+}
+
+void clearExcept(const std::function<bool(const fs::path&)>& keep) {
   std::lock_guard<std::mutex> lock(mutex);
   const fs::path base = baseDir();
   const fs::path d = ownFolder(base);
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(d, ec)) fs::remove_all(entry.path(), ec);
+  std::vector<fs::path> drop;
+  for (const auto& entry : fs::directory_iterator(d, ec))
+    if (!keep(entry.path())) drop.push_back(entry.path());
+  for (const auto& p : drop) fs::remove_all(p, ec);
   sweepLeftovers(base, d);
+}
+
+fs::path sharedDir() {
+  std::lock_guard<std::mutex> lock(mutex);
+  return baseDir();
 }
 
 void setRootForTesting(const fs::path& root) {

@@ -5,6 +5,7 @@
 // following links. A start and a sign-out empty the process's folder and those of processes that
 // have ended. Thread-safe.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,12 @@ void writeExclusive(const std::filesystem::path& path, std::string_view bytes);
 // Removes everything in this process's folder and what ended processes left (links are removed,
 // never followed); another running process's files stay.
 void clear();
+// The same, but entries of this process's folder that `keep` names stay: the clean-ups that run
+// while uploads and downloads may still be writing here.
+void clearExcept(const std::function<bool(const std::filesystem::path&)>& keep);
+// The folder holding every process's folder (made by the first use, not here): what the storage
+// page measures.
+std::filesystem::path sharedDir();
 // Tests put the folder elsewhere; empty restores the default.
 void setRootForTesting(const std::filesystem::path& root);
 

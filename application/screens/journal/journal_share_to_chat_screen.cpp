@@ -17,6 +17,7 @@
 #include "application/core/upload/media_upload_port.h"
 #include "application/l10n/app_localizations.h"
 #include "application/l10n/journal_texts.h"
+#include "application/screens/journal/journal_attachment_viewer.h"
 #include "application/widgets/kit/container_children.h"
 #include "application/widgets/shell/app_bar_back.h"
 #include "application/widgets/shell/app_toast.h"
@@ -148,10 +149,18 @@ platform::Task<void> sendJournalShare(std::string conversationId, std::string na
   const std::string mime = attachment->mimeType;
   const bool video = mime.rfind("video/", 0) == 0;
   const std::string kind = video ? "video" : mime.find("pdf") != std::string::npos ? "document" : "image";
-  MediaUploadItem item{conversationId, video ? MediaUploadKind::video : MediaUploadKind::image, fileName,
-                       attachment->localPath, std::nullopt};
+  // The file is sealed at rest: the upload reads a private plaintext copy, removed once it is done.
+  auto opening = journalAttachmentPlainCopy(*attachment);
+  const std::optional<std::string> copy = co_await std::move(opening);
+  if (!copy) {
+    if (auto* at = toastContext())
+      AppToast::error(at, tr("The attachment could not be opened", "A mellékletet nem sikerült megnyitni"));
+    co_return;
+  }
+  MediaUploadItem item{conversationId, video ? MediaUploadKind::video : MediaUploadKind::image, fileName, *copy,
+                       std::nullopt};
   auto api = container.read(apiClientInputProvider);
-  const std::string path = attachment->localPath;
+  const std::string path = *copy;
   auto sentToo = std::make_shared<bool>(false);
   MediaUploadWork work = [api, path, fileName, kind, conversationId, sentToo](platform::CancellationToken cancel,
                                                                               UploadProgressFn progress) {
@@ -163,6 +172,8 @@ platform::Task<void> sendJournalShare(std::string conversationId, std::string na
   };
   auto wait = mediaUploadPort().enqueueAndWait(container, std::move(item), std::move(work), std::move(options));
   const MediaUploadWaitResult result = co_await std::move(wait);
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
   if (result == MediaUploadWaitResult::success && *sentToo && delivered) sharedToast(name);
 }
 

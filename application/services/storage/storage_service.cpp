@@ -14,7 +14,13 @@
 #include "application/core/common/app_temp_entries.h"
 #include "application/core/home/contact_prefs.h"
 #include "application/core/local_db/local_db.h"
+#include "application/core/notifications/watcher_control.h"
+#include "application/core/session/notify_handoff.h"
+#include "application/e2e/media/e2e_private_files.h"
+#include "application/services/media/albums/gallery_album_client.h"
+#include "application/services/media/cache/decrypted_view_files.h"
 #include "application/services/media/cache/media_cache.h"
+#include "application/services/media/cache/sent_media_preview.h"
 #include "application/services/storage/storage_ownership.h"
 #include "platform/async/worker_pool.h"
 #include "platform/prefs/preferences.h"
@@ -144,6 +150,12 @@ StorageDirectories StorageDirectories::current() {
   d.mediaFiles = MediaCache::filesDir();
   d.mediaIndex = MediaCache::indexFile();
   d.contactAvatars = ContactPrefs::avatarDirectory();
+  d.cache = fs::path(g_get_user_cache_dir()) / "one.brennic.vantrel";
+  d.sentMedia = sentMediaPreviewDir();
+  d.privateFiles = E2ePrivateFiles::sharedDir();
+  d.albumMedia = GalleryAlbumClient::memberCacheDir();
+  d.otherFiles = {platform::prefs::Preferences::instance().path(), watcher_files::logFile()};
+  if (auto handoff = UtNotifyHandoff::handoffPath()) d.otherFiles.emplace_back(*handoff);
   return d;
 }
 
@@ -193,6 +205,8 @@ StorageBreakdown measureNow(const StorageDirectories& d) {
   const fs::path tilesDir = d.support / kMapTilesFolder;
   const std::int64_t tiles = dirSize(tilesDir);
 
+  const std::int64_t sent = dirSize(d.sentMedia), views = dirSize(d.privateFiles), albums = dirSize(d.albumMedia);
+
   std::int64_t docs = 0;
   for (const char* name : {"personal_vault_offline", "read_aloud_voices", "hu_accent_learned.db",
                            "vault_upload_pending.json", "chat_wallpapers"}) {
@@ -203,24 +217,32 @@ StorageBreakdown measureNow(const StorageDirectories& d) {
     else if (fs::is_regular_file(p, ec))
       docs += fileSize(p) + sidecarBytes(p);
   }
-  // Whatever of the other buckets lies inside the support folder is not counted twice.
+  auto insideOurs = [&](const fs::path& p) { return inside(p, d.support) || inside(p, d.cache); };
+  std::int64_t loose = 0;
+  for (const auto& p : d.otherFiles)
+    if (!insideOurs(p)) loose += fileSize(p);
+  // Whatever of the other buckets lies inside the support or the cache folder is not counted twice.
   std::int64_t counted = dbBytes + tiles;
   auto countIfInside = [&](const fs::path& p, std::int64_t bytes) {
-    if (inside(p, d.support)) counted += bytes;
+    if (insideOurs(p)) counted += bytes;
   };
   countIfInside(d.mediaFiles, mediaFiles);
   countIfInside(d.mediaIndex, mediaIndex);
   counted += mediaDbBytes;
+  countIfInside(d.sentMedia, sent);
+  countIfInside(d.privateFiles, views);
+  countIfInside(d.albumMedia, albums);
   countIfInside(d.imageCacheDir, imageDir);
   countIfInside(d.imageCacheIndex, imageIndex);
   countIfInside(avatarsDir, avatars);
   countIfInside(d.updates, updates);
   countIfInside(d.temp, temp);
-  const std::int64_t other = std::clamp<std::int64_t>(dirSize(d.support) + docs - counted, 0, kOtherCap);
+  const std::int64_t other =
+      std::clamp<std::int64_t>(dirSize(d.support) + dirSize(d.cache) + docs + loose - counted, 0, kOtherCap);
 
   StorageBreakdown b;
   b.buckets = {{StorageCategory::localDatabase, dbBytes},
-               {StorageCategory::mediaCache, mediaFiles + mediaIndex + mediaDbBytes},
+               {StorageCategory::mediaCache, mediaFiles + mediaIndex + mediaDbBytes + sent + views + albums},
                {StorageCategory::imageCache, imageDir + imageIndex},
                {StorageCategory::kittenMapTiles, tiles},
                {StorageCategory::tempFiles, temp},
@@ -300,6 +322,15 @@ platform::Task<void> clearKittenMapTiles() {
 
 platform::Task<void> clearAllCaches() {
   MediaCache::clearAll();
+  // The sender's copies of sent files, the plaintext views of encrypted media and the opened
+  // album members are cached media too: each is fetched again when it is next shown.
+  const fs::path albums = StorageDirectories::current().albumMedia;
+  auto job = platform::runInWorker([albums] {
+    clearSentMediaPreviews();
+    DecryptedViewFiles::removeViews();
+    removeEntry(albums);
+  });
+  co_await std::move(job);
   co_await clearImageCache();
   co_await clearKittenMapTiles();
 }

@@ -48,6 +48,12 @@ struct StorageDirectories {
   // The image cache of the network image view; empty while this build has none of its own.
   std::filesystem::path imageCacheDir;
   std::filesystem::path imageCacheIndex;
+  std::filesystem::path cache;         // the app's cache folder (the media files and sent copies lie in it)
+  std::filesystem::path sentMedia;     // the copies of sent files the sender's own bubbles show
+  std::filesystem::path privateFiles;  // decrypted media views: every process's private folder
+  std::filesystem::path albumMedia;    // the opened members of shared albums
+  // Loose files of the app outside those folders (the preferences, the watcher's log).
+  std::vector<std::filesystem::path> otherFiles;
 
   static StorageDirectories current();
   static void setForTesting(const StorageDirectories* dirs);  // nullptr: the real folders again

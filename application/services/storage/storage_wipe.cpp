@@ -2,21 +2,27 @@
 #include <glib.h>
 
 #include <exception>
+#include <filesystem>
 #include <string>
 
 #include "application/core/chat/emoji/emoji_history.h"
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/data/state_inputs.h"
+#include "application/core/journal/journal_repository.h"
 #include "application/core/local_db/local_db.h"
 #include "application/core/session/session_state.h"
 #include "application/core/transport/api_client.h"
 #include "application/core/transport/api_provider.h"
+#include "application/core/vault/personal_vault_files.h"
 #include "application/e2e/service/e2e_partner_memory.h"
 #include "application/services/storage/storage_service.h"
 #include "platform/async/main_context.h"
+#include "platform/async/worker_pool.h"
 #include "platform/prefs/preferences.h"
 
 namespace vantrel::StorageService {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -79,9 +85,20 @@ platform::Task<void> wipeLocalData(platform::state::ProviderContainer& c) {
     // confirmation promises the encryption keys are kept.
     auto cleared = db->clearKeepingSnapshots(e2eKeptSnapshotFamilies());
     co_await std::move(cleared);
+    // The journal's attachment copies belong to the rows just deleted; the next pull brings
+    // them back with their rows.
+    auto removed = platform::runInWorker(
+        [dir = fs::path(db->path()).parent_path() / JournalRepository::kAttachmentsFolder] {
+          std::error_code ec;
+          if (!fs::is_symlink(fs::symlink_status(dir, ec))) fs::remove_all(dir, ec);
+        });
+    co_await std::move(removed);
     auto vacuumed = db->vacuum();
     co_await std::move(vacuumed);
   }
+  // The vault's decrypted copies of the items just deleted (made again from the server's when
+  // an item is opened).
+  PersonalVaultFiles::purgeDecryptedCopies();
   clearDataPrefs();
   c.invalidate(stickerHistoryProvider);
   c.invalidate(emojiHistoryProvider);

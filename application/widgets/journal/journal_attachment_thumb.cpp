@@ -9,6 +9,8 @@
 #include <regex>
 
 #include "application/core/chat/file_cards/pdf_first_page.h"
+#include "application/core/journal/journal_attachment_files.h"
+#include "application/e2e/media/e2e_private_files.h"
 #include "application/widgets/kit/style_sheet.h"
 #include "platform/async/worker_pool.h"
 #include "platform/image/picture_decode.h"
@@ -60,16 +62,10 @@ JournalAttachmentThumb::JournalAttachmentThumb(JournalAttachment attachment, std
   add(box_);
   signal_clicked().connect(std::move(onTap));
 
-  std::error_code ec;
-  const bool exists = std::filesystem::exists(attachment_.localPath, ec);
   if (journalAttachmentIsImage(attachment_)) {
-    if (exists) {
-      try {
-        picture_ = platform::image::pictureFromFile(attachment_.localPath, 240, -1);
-        shows_ = Shows::picture;
-      } catch (const Glib::Error&) {
-        shows_ = Shows::brokenPicture;
-      }
+    if (JournalAttachmentFiles::present(attachment_.localPath)) {
+      shows_ = Shows::loading;
+      tasks_.spawn(loadPictureThumb());
     }
   } else if (journalAttachmentIsPdf(attachment_)) {
     shows_ = Shows::loading;
@@ -81,9 +77,41 @@ void JournalAttachmentThumb::get_preferred_height_for_width_vfunc(int width, int
   minimum = natural = static_cast<int>(width / kAspect);
 }
 
+platform::Task<void> JournalAttachmentThumb::loadPictureThumb() {
+  // The file is sealed at rest: opened into a private copy, decoded, and the copy removed.
+  auto decode = platform::runInWorker([localPath = attachment_.localPath]() -> Glib::RefPtr<Gdk::Pixbuf> {
+    Glib::RefPtr<Gdk::Pixbuf> picture;
+    try {
+      const std::filesystem::path copy = E2ePrivateFiles::newPath("vnx_journal_thumb_", ".bin");
+      try {
+        if (JournalAttachmentFiles::openInto(localPath, copy)) picture = platform::image::pictureFromFile(copy.string(), 240, -1);
+      } catch (const Glib::Error&) {
+      }
+      std::error_code ec;
+      std::filesystem::remove(copy, ec);
+    } catch (const std::exception&) {
+    }
+    return picture;
+  });
+  picture_ = co_await platform::guarded(life_, std::move(decode));
+  shows_ = picture_ ? Shows::picture : Shows::brokenPicture;
+  top_.queue_draw();
+}
+
 platform::Task<void> JournalAttachmentThumb::loadPdfThumb() {
-  const std::string path = attachment_.localPath;
-  auto render = platform::runInWorker([path] { return renderPdfFirstPagePng(path, 240, 320); });
+  // Rendered from a private copy of the file sealed at rest, removed right after.
+  auto render = platform::runInWorker([localPath = attachment_.localPath]() -> std::optional<std::string> {
+    try {
+      const std::filesystem::path copy = E2ePrivateFiles::newPath("vnx_journal_thumb_", ".pdf");
+      std::optional<std::string> png;
+      if (JournalAttachmentFiles::openInto(localPath, copy)) png = renderPdfFirstPagePng(copy.string(), 240, 320);
+      std::error_code ec;
+      std::filesystem::remove(copy, ec);
+      return png;
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  });
   std::optional<std::string> png = co_await platform::guarded(life_, std::move(render));
   if (png && !png->empty()) {
     try {

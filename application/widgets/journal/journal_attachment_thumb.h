@@ -1,6 +1,7 @@
 #pragma once
 // The tile of one journal attachment: the picture itself, the first page of a PDF with a "PDF"
-// badge, or an icon, above the file name; and the test that tells pictures and PDFs apart.
+// badge, or an icon, above the file name; and the test that tells pictures and PDFs apart. The
+// file is sealed at rest, so pictures and pages load off the main thread ("loading" meanwhile).
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
@@ -32,6 +33,7 @@ class JournalAttachmentThumb : public Gtk::Button {
   void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
 
  private:
+  platform::Task<void> loadPictureThumb();
   platform::Task<void> loadPdfThumb();
   bool drawTop(const Cairo::RefPtr<Cairo::Context>& cr);
 

@@ -93,6 +93,8 @@ std::string baseUrl() {
   return serverBaseUrl();
 }
 
+fs::path memberCacheDir() { return cacheRoot(); }
+
 void setCacheRootForTesting(const fs::path& root) {
   std::lock_guard<std::mutex> lock(rootMutex);
   cacheRootOverride = root;

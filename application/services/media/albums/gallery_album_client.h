@@ -45,6 +45,8 @@ inline constexpr const char* kBaseUrlPref = "gallery_album_service_url";
 // The album service's origin: the preference, else VANTREL_ALBUM_SERVICE_URL, else the chat
 // server's origin.
 std::string baseUrl();
+// The opened members' plaintext copies, one folder per album (the storage page's media cache).
+std::filesystem::path memberCacheDir();
 // Tests point the member cache elsewhere (empty restores the default) and shorten the limits
 // (zero restores them).
 void setCacheRootForTesting(const std::filesystem::path& root);

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -168,6 +171,27 @@ platform::Task<std::optional<fs::path>> openSealedDecryptedView(ViewIdentity id)
     g_debug("MediaCache: sealed view not restored: %s", e.what());
   }
   co_return std::nullopt;
+}
+
+bool isWorkInProgress(const fs::path& entry) {
+  const std::string name = entry.filename().string();
+  if (name.starts_with("vnx_")) return true;
+  // "<name>.part<hex>" (the stream decryption) and "<name>.tmp<digits>" (sealing and restoring).
+  for (const std::string_view mark : {".part", ".tmp"}) {
+    const auto at = name.rfind(mark);
+    if (at == std::string::npos || at + mark.size() == name.size()) continue;
+    const std::string_view rest = std::string_view(name).substr(at + mark.size());
+    if (std::all_of(rest.begin(), rest.end(), [](unsigned char c) { return std::isxdigit(c) != 0; })) return true;
+  }
+  return false;
+}
+
+void removeViews() {
+  try {
+    E2ePrivateFiles::clearExcept(&isWorkInProgress);
+  } catch (const std::exception& e) {
+    g_debug("MediaCache: views not removed: %s", e.what());
+  }
 }
 
 platform::Task<fs::path> materializeDecryptedView(ViewIdentity id, Bytes key, Bytes nonce) {

@@ -50,6 +50,14 @@ platform::Task<std::optional<std::filesystem::path>> openSealedDecryptedView(Vie
 platform::Task<std::filesystem::path> materializeDecryptedView(ViewIdentity id, e2ecrypto::Bytes key,
                                                                e2ecrypto::Bytes nonce);
 
+// The storage clean-up: removes this process's plaintext views and the copies handed to other
+// programs from the private folder, and what ended processes left there. The files of work still
+// running (encryption and download temporaries "vnx_...", partial files "<name>.part<hex>" and
+// "<name>.tmp<digits>") stay. The sealed copies go with their blobs. Never fails.
+void removeViews();
+// Whether a private-folder entry belongs to work still running (kept by removeViews).
+bool isWorkInProgress(const std::filesystem::path& entry);
+
 // Worker steps, exposed for tests.
 // Seals `plain` into `sealed` (temporary name, then renamed), bound to `aad`.
 void sealFile(const std::filesystem::path& plain, const std::filesystem::path& sealed, const e2ecrypto::Bytes& key,

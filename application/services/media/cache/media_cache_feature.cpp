@@ -5,6 +5,7 @@
 #include "application/core/data/state_inputs.h"
 #include "application/core/shell/feature_registry.h"
 #include "application/services/media/cache/media_cache.h"
+#include "application/services/media/cache/sent_media_preview.h"
 
 namespace vantrel {
 
@@ -24,8 +25,10 @@ void installMediaPrefetchFetcher() {
 }
 
 void installMediaCacheEvictor(platform::state::ProviderContainer& container) {
-  setInput(container, mediaCacheEvictUrlInputProvider,
-           std::function<void(const std::string&)>([](const std::string& url) { MediaCache::evictUrl(nullptr, url); }));
+  setInput(container, mediaCacheEvictUrlInputProvider, std::function<void(const std::string&)>([](const std::string& url) {
+             MediaCache::evictUrl(nullptr, url);
+             removeSentMediaPreviewsOf(url);
+           }));
 }
 
 void registerMediaCacheFeature(FeatureRegistry& r) {

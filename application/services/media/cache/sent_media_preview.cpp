@@ -62,10 +62,19 @@ std::string digestOf(const std::string& key, const fs::path& source) {
   return hex(digest);
 }
 
+// The copies' name prefix for `key`: the first 64 bits of its SHA-256, then "_".
+std::string keyTagOf(const std::string& key) {
+  e2ecrypto::Bytes digest(EVP_MAX_MD_SIZE);
+  unsigned len = 0;
+  if (EVP_Digest(key.data(), key.size(), digest.data(), &len, EVP_sha256(), nullptr) != 1) throw std::runtime_error("SHA-256");
+  digest.resize(8);
+  return hex(digest) + "_";
+}
+
 // Runs on a worker: copies under a temporary name and links it into place, so a half copy is
 // never found under the final name and two callers never write one file at once.
 std::string persistNow(const fs::path& source, const std::string& key, const fs::path& dir) {
-  const fs::path target = dir / (digestOf(key, source) + extensionOf(source));
+  const fs::path target = dir / (keyTagOf(key) + digestOf(key, source) + extensionOf(source));
   std::error_code ec;
   if (fs::exists(target, ec)) return target.string();
   const fs::path temp = dir / (".part_" + hex(e2ecrypto::randomBytes(8)));
@@ -85,6 +94,31 @@ fs::path sentMediaPreviewDir() {
   std::lock_guard<std::mutex> lock(rootMutex);
   const fs::path root = rootOverride.empty() ? fs::path(g_get_user_cache_dir()) / "one.brennic.vantrel" : rootOverride;
   return root / "sent_media_preview";
+}
+
+void clearSentMediaPreviews() {
+  std::error_code ec;
+  const fs::path dir = sentMediaPreviewDir();
+  if (!fs::is_directory(fs::symlink_status(dir, ec))) return;
+  std::vector<fs::path> drop;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    if (!it->path().filename().string().starts_with(".part_")) drop.push_back(it->path());
+  for (const auto& p : drop) fs::remove_all(p, ec);
+}
+
+void removeSentMediaPreviewsOf(const std::string& key) {
+  try {
+    const std::string tag = keyTagOf(key);
+    std::error_code ec;
+    const fs::path dir = sentMediaPreviewDir();
+    if (!fs::is_directory(fs::symlink_status(dir, ec))) return;
+    std::vector<fs::path> drop;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+      if (it->path().filename().string().starts_with(tag)) drop.push_back(it->path());
+    for (const auto& p : drop) fs::remove(p, ec);
+  } catch (const std::exception& e) {
+    g_debug("Sent media copies of a URL not removed: %s", e.what());
+  }
 }
 
 void setSentMediaPreviewRootForTesting(const fs::path& root) {

@@ -1,7 +1,8 @@
 // The home list's last-message lines and its action card against the devserver under Xvfb: emoji
 // tokens as still pictures or characters, an encrypted chat's text opened on this device, the
-// card by long press and by secondary click at its computed place, and what emptying a chat and
-// "Delete all media" remove from this device.
+// card by long press and by secondary click at its computed place, and what emptying a chat
+// (its media, HQ originals, stickers, the sender's kept copies) and "Delete all media" remove from
+// this device.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
@@ -20,6 +21,8 @@
 #include "application/core/home/chat_list_menu_geometry.h"
 #include "application/core/home/contact_info_rules.h"
 #include "application/core/home/contact_prefs.h"
+#include "application/core/home/conversation_actions.h"
+#include "application/core/chat/sent_media_local_registry.h"
 #include "application/core/shell/app_routes.h"
 #include "application/e2e/crypto/e2e_crypto.h"
 #include "application/e2e/sync/e2e_sync_feature.h"
@@ -27,6 +30,7 @@
 #include "application/screens/home/home_list.h"
 #include "application/services/media/cache/media_cache.h"
 #include "application/services/media/cache/media_cache_feature.h"
+#include "application/services/media/cache/sent_media_preview.h"
 #include "application/widgets/emoji/emoji_drawer_thumb.h"
 #include "application/widgets/home/avatar_view.h"
 #include "application/widgets/home/chat_list_action_menu.h"
@@ -361,6 +365,61 @@ TEST_F(HomeListPreviewsGuiTest, TheCardOpensByLongPressOrSecondaryClickAndEmptyi
   confirm->clicked();
   ASSERT_TRUE(pumpUntilDone([&] { return !cached(url); })) << "the emptied chat's picture stays in the media cache";
   EXPECT_TRUE(pumpUntilDone([] { return AppToast::current() != nullptr; }));
+  MediaCache::setRootsForTesting({}, {});
+}
+
+// Emptying a chat takes every file of its media off this device: the cached pictures, their HQ
+// originals, its stickers and the copies kept for what this device sent in it. The copy kept for
+// another chat's message, and a file of the user's own that a send registered as it was, stay.
+TEST_F(HomeListPreviewsGuiTest, EmptyingAChatRemovesItsHqOriginalsStickersAndTheSendersKeptCopies) {
+  MediaCache::setRootsForTesting(dir_.path() / "support", dir_.path() / "cache");
+  setSentMediaPreviewRootForTesting(dir_.path() / "cache");
+  installMediaCacheEvictor(container_);
+  layout(AppLayoutPreference::mobile);
+  signIn("demo1@example.com");
+  server_->call("POST", "/api/dev/users", {{"email", "friend@example.com"}, {"displayName", "Fran Friend"}, {"isBot", true}});
+  const std::string two = directWith("demo2@example.com");
+  const std::string other = directWith("friend@example.com");
+  const std::string shown = seedPicture(0x5CCBB4FF), original = seedPicture(0xE35D6AFF);
+  json hq = picture(shown);
+  hq["media"]["quality"] = "hq";
+  hq["media"]["hqUrl"] = original;
+  hq["media"]["hqMimeType"] = "image/png";
+  sendAs("demo2@example.com", two, hq);
+  const std::string sticker = "/api/stickers/files/birds/robin.webp";
+  sendAs("demo2@example.com", two,
+         {{"type", "sticker"}, {"sticker", {{"packId", "birds"}, {"file", "robin.webp"}, {"url", sticker}}}});
+  // What this device sent, with the copies the upload keeps for the sender's own bubbles.
+  const std::string mine = seedPicture(0x3A8DDEFF), elsewhere = seedPicture(0x8A3ADEFF), asItWas = seedPicture(0x1E1E1EFF);
+  sendAs("demo1@example.com", two, picture(mine));
+  sendAs("demo1@example.com", two, picture(asItWas));
+  sendAs("demo1@example.com", other, picture(elsewhere));
+  const std::filesystem::path picked = dir_.path() / "picked.png";
+  testsupport::writeFile(picked, "the picked picture");
+  const std::filesystem::path keptMine = platform::blockOn(persistSentMediaPreview(picked.string(), mine));
+  const std::filesystem::path keptElsewhere = platform::blockOn(persistSentMediaPreview(picked.string(), elsewhere));
+  SentMediaLocalRegistry::instance().registerPath(mine, keptMine.string());
+  SentMediaLocalRegistry::instance().registerPath(asItWas, picked.string());
+  for (const auto& url : {shown, original, sticker}) cache(url);
+  ASSERT_TRUE(cached(original) && cached(sticker));
+  auto& chat = platform::state::notifierOf(container_, chatProvider(two));
+  ASSERT_TRUE(pumpUntilDone([&] { return chat.state().messages.size() >= 4; }));
+  showHome();
+
+  auto view = std::make_shared<int>(0);
+  emptyChatOnDevice(app_, view, two, container_).detach();
+  ASSERT_TRUE(pumpUntilDone([] { return topModal() && showsLabel(topModal(), "Empty this chat?"); }));
+  auto* confirm = buttonLabelled(topModal(), "Empty chat");
+  ASSERT_NE(confirm, nullptr);
+  confirm->clicked();
+  ASSERT_TRUE(pumpUntilDone([] { return AppToast::current() != nullptr; }));
+  EXPECT_FALSE(cached(shown));
+  EXPECT_FALSE(cached(original)) << "the HQ original";
+  EXPECT_FALSE(cached(sticker)) << "the sticker";
+  EXPECT_FALSE(std::filesystem::exists(keptMine)) << "the copy kept for the sender";
+  EXPECT_TRUE(std::filesystem::exists(keptElsewhere)) << "another chat's copy";
+  EXPECT_TRUE(std::filesystem::exists(picked)) << "the user's own file";
+  setSentMediaPreviewRootForTesting({});
   MediaCache::setRootsForTesting({}, {});
 }
 

@@ -1,7 +1,11 @@
 // The checklist editor and the ticket screens against the development server: entries tick, are
 // added and removed and come back the same; a ticket takes a category, a picked time and a PDF
-// that opens in the PDF viewer; the preview shows what the ticket holds and goes on to it.
+// that opens in the PDF viewer, kept sealed at rest and read through private copies; the preview
+// shows what the ticket holds and goes on to it.
 #include "application/core/chat/chat_controller.h"
+#include "application/core/journal/journal_attachment_files.h"
+#include "application/e2e/media/e2e_private_files.h"
+#include "platform/http/client.h"
 #include "application/core/journal/journal_ticket_theme.h"
 #include "application/screens/journal/journal_checklist_editor_screen.h"
 #include "application/screens/journal/journal_note_editor_screen.h"
@@ -13,6 +17,7 @@
 #include "application/screens/journal/journal_ticket_preview_screen.h"
 #include "application/screens/media_viewer/document_viewer_screen.h"
 #include "application/widgets/journal/journal_attachment_thumb.h"
+#include "support/memory_sealing_keys.h"
 #include "tests/application/screens/journal/journal_screens_fixture.h"
 
 namespace {
@@ -90,6 +95,7 @@ TEST_F(JournalEditorsGuiTest, ChecklistEntriesTickAddAndRemoveAndTheListReadsThe
 }
 
 TEST_F(JournalEditorsGuiTest, ATicketTakesItsCategoryATimeAndAPdfThatOpensInThePdfViewer) {
+  testsupport::ScopedProcessSealer sealer;  // attachments sealed at rest, as on a device
   const JournalItem ticket = created(JournalKind::ticket);
   auto* detail = openEditor<JournalTicketDetailScreen>(ticket);
   ASSERT_NE(detail, nullptr);
@@ -142,11 +148,16 @@ TEST_F(JournalEditorsGuiTest, ATicketTakesItsCategoryATimeAndAPdfThatOpensInTheP
   auto* thumb = detail->thumbs()[0];
   EXPECT_EQ(thumb->attachment().mimeType, "application/pdf");
   EXPECT_EQ(thumb->attachment().fileName, "boarding.PDF");
+  // Kept sealed, as the rows are: the tile and the viewer read it through private copies.
+  const std::string stored = thumb->attachment().localPath;
+  EXPECT_FALSE(std::filesystem::exists(stored));
+  EXPECT_TRUE(std::filesystem::exists(vantrel::JournalAttachmentFiles::sealedPath(stored)));
   ASSERT_TRUE(pumpUntilDone([&] { return thumb->shows() == vantrel::JournalAttachmentThumb::Shows::pdfPage; }));
   EXPECT_TRUE(looksLikeJournalReference("ticket_detail"));
 
   thumb->clicked();
   ASSERT_TRUE(pumpUntilDone([&] { return top<vantrel::PdfViewerScreen>() != nullptr; }));
+  EXPECT_TRUE(pumpUntilDone([&] { return top<vantrel::PdfViewerScreen>()->pageCount() == 1; }));
   back();
   ASSERT_TRUE(pumpUntilDone([&] { return top<JournalTicketDetailScreen>() != nullptr; }));
   back();
@@ -154,6 +165,22 @@ TEST_F(JournalEditorsGuiTest, ATicketTakesItsCategoryATimeAndAPdfThatOpensInTheP
   ASSERT_TRUE(pumpUntilDone([&] {
     return server_->call("GET", "/api/journal/sync?sinceSeq=0", nullptr, token_)["attachments"].size() == 1;
   }));
+
+  // A sealed picture shows in its tile; a sealed file under another attachment's name does not open.
+  const std::filesystem::path folder = std::filesystem::path(stored).parent_path();
+  auto pixels = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 60, 40);
+  pixels->fill(0x2E7D32FF);
+  pixels->save((files_.path() / "pass.png").string(), "png");
+  vantrel::JournalAttachmentFiles::store(files_.path() / "pass.png", folder / "pass1");
+  std::filesystem::copy_file(vantrel::JournalAttachmentFiles::sealedPath(folder / "pass1"),
+                             vantrel::JournalAttachmentFiles::sealedPath(folder / "pass2"));
+  using Shows = vantrel::JournalAttachmentThumb::Shows;
+  for (const auto& [name, shows] : {std::pair{"pass1", Shows::picture}, std::pair{"pass2", Shows::brokenPicture}}) {
+    vantrel::JournalAttachmentThumb tile({name, std::nullopt, ticket.localId, (folder / name).string(), "pass.png", "image/png", 1, false},
+                                         [] {});
+    EXPECT_EQ(tile.shows(), Shows::loading) << name;
+    EXPECT_TRUE(pumpUntilDone([&] { return tile.shows() == shows; })) << name;
+  }
 }
 
 TEST_F(JournalEditorsGuiTest, ThePreviewShowsTheTicketAndOpenTicketReplacesItWithTheTicketScreen) {
@@ -206,6 +233,62 @@ TEST_F(JournalEditorsGuiTest, ShareToChatSendsTheTextAndSaysSharedOnlyOnceTheSer
   const auto received = receivedPayloads(conv);
   EXPECT_EQ(received[0].payload["type"], "text");
   EXPECT_EQ(received[0].payload["text"], "Meeting point\n\nNorth gate");
+}
+
+// An attachment sealed at rest goes to the chat from a private plaintext copy, which is gone once
+// the send is done.
+TEST_F(JournalEditorsGuiTest, ShareToChatSendsASealedAttachmentFromAPrivateCopyThatGoesAfterTheSend) {
+  testsupport::ScopedProcessSealer sealer;
+  const std::string conv = newGroup("Trip crew");
+  clearReceivedPayloads();
+  const JournalItem ticket = created(JournalKind::ticket, {.title = "Ferry"});
+  auto pixels = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 64, 48);
+  pixels->fill(0x1565C0FF);
+  pixels->save((files_.path() / "pass.png").string(), "png");
+  auto add = journal()->addAttachment("pass.png", ticket.localId, "image/png", (files_.path() / "pass.png").string());
+  const vantrel::JournalAttachment attachment = platform::blockOn(std::move(add));
+  ASSERT_FALSE(std::filesystem::exists(attachment.localPath)) << "sealed at rest";
+  ASSERT_TRUE(pumpUntilDone([&] {
+    const auto& v = journal()->state().view;
+    const auto* item = v ? v->find(ticket.localId) : nullptr;
+    return item && item->attachments.size() == 1;
+  }));
+  const JournalItem withFile = *journal()->state().view->find(ticket.localId);
+  auto share = vantrel::shareJournalItemToChat(withFile, attachment);
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto* picker = top<vantrel::JournalShareToChatScreen>();
+    if (!picker) return false;
+    for (const auto& r : picker->rows())
+      if (r.conversationId == conv) return true;
+    return false;
+  }));
+  for (const auto& r : top<vantrel::JournalShareToChatScreen>()->rows())
+    if (r.conversationId == conv) {
+      r.button->clicked();
+      break;
+    }
+  auto privateCopies = [] {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(vantrel::E2ePrivateFiles::dir()))
+      n += e.path().filename().string().rfind("dec_journal_", 0) == 0;
+    return n;
+  };
+  ASSERT_TRUE(pumpUntilDone([&] {
+    return receivedPayloads(conv).size() == 2 && privateCopies() == 0;
+  }, 30000)) << receivedPayloads(conv).size() << " received, " << privateCopies() << " private copies";
+  const auto received = receivedPayloads(conv);
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_EQ(received[1].payload["type"], "image");
+  const std::string url = received[1].payload["media"]["url"];
+  // What the chat got is the picture itself.
+  platform::http::RequestOptions asBytes;
+  asBytes.responseType = platform::http::ResponseType::bytes;
+  auto fetch = container_->read(vantrel::apiClientInputProvider)->http().get(url, std::move(asBytes));
+  const std::string bytes = platform::blockOn(std::move(fetch)).body;
+  auto picture = Gdk::PixbufLoader::create();
+  picture->write(reinterpret_cast<const guint8*>(bytes.data()), bytes.size());
+  picture->close();
+  EXPECT_EQ(picture->get_pixbuf()->get_width(), 64);
 }
 
 }  // namespace

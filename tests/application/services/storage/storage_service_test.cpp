@@ -1,7 +1,8 @@
 // What the storage clean-up counts as the app's own and what it measures and deletes, on a real
 // folder tree: temporary entries by prefix (never through a link, never another user's, and in a
-// directory other users write into only what this run made), the buckets, the entry list and the
-// clears.
+// directory other users write into only what this run made), the buckets (the cache folder, the
+// private folder and loose files each counted once), the entry list and the clears (the caches'
+// clear sparing files that work still running writes).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,6 +12,9 @@
 #include "application/core/common/app_temp_entries.h"
 #include "application/core/home/contact_prefs.h"
 #include "application/services/camera/capture_files.h"
+#include "application/e2e/media/e2e_private_files.h"
+#include "application/services/media/cache/media_cache.h"
+#include "application/services/media/cache/sent_media_preview.h"
 #include "application/services/storage/storage_ownership.h"
 #include "application/services/storage/storage_service.h"
 #include "support/scoped_test_prefs.h"
@@ -144,6 +148,61 @@ TEST_F(StorageServiceTest, UpdatesInsideTheSupportFolderCountOnlyAsUpdatesAndOth
   b = StorageService::measureNow(dirs_);
   EXPECT_EQ(b.bytesOf(StorageCategory::other), 0);
   EXPECT_EQ(b.totalBytes(), 0);
+}
+
+TEST_F(StorageServiceTest, SentCopiesViewsAndAlbumMembersAreMediaAndTheRestOfTheCacheFolderIsOther) {
+  dirs_.cache = root_.path() / "cache";
+  dirs_.sentMedia = dirs_.cache / "sent_media_preview";
+  dirs_.albumMedia = dirs_.support / "gallery_albums";
+  dirs_.otherFiles = {root_.path() / "data" / "vantrel" / "prefs.json", dirs_.support / "inside.json"};
+  writeFile(dirs_.mediaFiles / "a.jpg", 100);
+  writeFile(dirs_.sentMedia / "x.pdf", 200);
+  writeFile(dirs_.cache / "list_answers" / "c.json", 7);
+  writeFile(dirs_.albumMedia / "a1" / "0.jpg", 400);
+  writeFile(root_.path() / "data" / "vantrel" / "prefs.json", 9);
+  writeFile(dirs_.support / "inside.json", 3);  // inside the support folder: counted once
+  // The private folder under the runtime folder, and where it is without one: in the cache folder.
+  for (const auto& privateFiles : {root_.path() / "runtime" / "vantrel-e2e", dirs_.cache / "vantrel-e2e"}) {
+    SCOPED_TRACE(privateFiles.string());
+    dirs_.privateFiles = privateFiles;
+    writeFile(privateFiles / "p1-ab" / "dec_t_blob", 300);
+    const StorageBreakdown b = StorageService::measureNow(dirs_);
+    EXPECT_EQ(b.bytesOf(StorageCategory::mediaCache), 100 + 200 + 300 + 400);
+    EXPECT_EQ(b.bytesOf(StorageCategory::other), 7 + 9 + 3);
+    EXPECT_EQ(b.totalBytes(), 1000 + 19);
+    fs::remove_all(privateFiles);
+  }
+}
+
+TEST_F(StorageServiceTest, ClearingAllCachesTakesTheSentCopiesViewsAndAlbumMembersButNotWorkInProgress) {
+  MediaCache::setRootsForTesting(dirs_.support, root_.path() / "cache");
+  setSentMediaPreviewRootForTesting(root_.path() / "cache");
+  E2ePrivateFiles::setRootForTesting(root_.path() / "runtime");
+  dirs_.albumMedia = dirs_.support / "gallery_albums";
+  StorageDirectories::setForTesting(&dirs_);
+  const fs::path sent = sentMediaPreviewDir(), views = E2ePrivateFiles::dir();
+  struct Case {
+    fs::path path;
+    bool stays;
+  } cases[] = {
+      {sent / "3f2a.pdf", false},
+      {sent / ".part_9c1d", true},                  // a copy still being written
+      {views / "dec_0a1b_blob.jpg", false},         // a plaintext view
+      {views / "dec_0a1b", false},                  // a transfer's view
+      {views / "open" / "4e5f" / "report.pdf", false},  // a copy handed to another program
+      {views / "vnx_enc_77aa.bin", true},           // an upload's encryption output
+      {views / "vnx_dl_12.bin", true},              // a download not yet decrypted
+      {views / "dec_0a1b_blob.jpg.part3c4d5e", true},  // decryption under way
+      {views / "dec_0a1b_blob.jpg.tmp42", true},    // a sealed copy being restored
+      {views / "dec_0a1b_blob.tmp.jpg", false},     // ".tmp" inside a name marks nothing
+      {dirs_.albumMedia / "a1" / "0.jpg", false},
+  };
+  for (const auto& c : cases) writeFile(c.path, 10);
+  platform::blockOn(StorageService::clearAllCaches());
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(c.path), c.stays) << c.path;
+  E2ePrivateFiles::setRootForTesting({});
+  setSentMediaPreviewRootForTesting({});
+  MediaCache::setRootsForTesting({}, {});
 }
 
 TEST_F(StorageServiceTest, TheEntryListIsLargestFirstAndSkipsLinks) {

@@ -66,5 +66,26 @@ TEST(SentMediaPreview, CopiesAreNamedByKeyAndContent) {
   setSentMediaPreviewRootForTesting({});
 }
 
+TEST(SentMediaPreview, TheCopiesOfOneUrlAreFoundByItsNameAloneAndRemovedWithoutTheOthers) {
+  testsupport::TempDir dir;
+  setSentMediaPreviewRootForTesting(dir.path() / "cache");
+  const auto a = dir.path() / "a.jpg", b = dir.path() / "b.jpg";
+  testsupport::writeFile(a, "a");
+  testsupport::writeFile(b, "b");
+  const fs::path first = platform::blockOn(persistSentMediaPreview(a.string(), "/api/media/file/1"));
+  const fs::path second = platform::blockOn(persistSentMediaPreview(b.string(), "/api/media/file/1"));
+  const fs::path other = platform::blockOn(persistSentMediaPreview(a.string(), "/api/media/file/2"));
+  testsupport::writeFile(sentMediaPreviewDir() / ".part_0011", "being written");
+  removeSentMediaPreviewsOf("/api/media/file/1");
+  EXPECT_FALSE(fs::exists(first));
+  EXPECT_FALSE(fs::exists(second));
+  EXPECT_TRUE(fs::exists(other));
+  EXPECT_TRUE(fs::exists(sentMediaPreviewDir() / ".part_0011"));
+  EXPECT_TRUE(fs::exists(a)) << "the source is never a copy";
+  removeSentMediaPreviewsOf("/api/media/file/3");  // none kept: nothing happens
+  EXPECT_TRUE(fs::exists(other));
+  setSentMediaPreviewRootForTesting({});
+}
+
 }  // namespace
 }  // namespace vantrel
