@@ -30,11 +30,9 @@ platform::Task<GalleryVideoSource> galleryVideoSource(GalleryMediaItem item, Gal
 // The signed stream a plain server video falls back to when its local file does not open: none
 // for end-to-end media, a media without URL, or a link that would carry the token.
 platform::Task<std::optional<std::string>> signedVideoStream(MediaInfo media);
-// How often such a stream is opened while it fails on its data before its first frame; a refused
-// link, the network or a timeout is not tried again. GStreamer's Theora decoder now and then
-// fails to negotiate when the Ogg demuxer flushes it for its first seek over HTTP (the demuxer
-// moves from push to pull reading); a later open mostly plays, but one right after tends to fail
-// the same way, so each waits a little longer.
+// How often such a stream is opened while it fails on its data before its first frame (a first
+// response that came damaged, say); a refused link, the network or a timeout is not tried again.
+// Each open waits a little longer than the one before.
 inline constexpr int kVideoStreamOpenAttempts = 3;
 inline constexpr std::chrono::milliseconds kVideoStreamReopenDelay{300};  // times the attempt
 

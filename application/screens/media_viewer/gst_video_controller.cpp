@@ -34,6 +34,56 @@ bool isStreamUrl(const std::string& s) {
 
 constexpr auto kOpenLimit = std::chrono::seconds(45);
 
+// Download buffering: uridecodebin keeps the stream in a file of its own (gone when the player
+// closes) that the demuxer reads in pull mode from the start. Reading the stream as it comes in,
+// the Ogg demuxer seeks upstream for the duration right after it has pushed its headers, and the
+// flush of that seek can hit the Theora decoder while it negotiates: "Failed to negotiate", then
+// "couldn't read header packet", and the video fails (about one open in ten, more under load).
+// A server that gives no length gets no download buffering, but then the demuxer never seeks.
+void readStreamsInPullMode(GstElement* playbin) {
+  GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(playbin), "flags");
+  if (!spec || !G_IS_PARAM_SPEC_FLAGS(spec)) return;
+  const GFlagsValue* download = g_flags_get_value_by_nick(G_PARAM_SPEC_FLAGS(spec)->flags_class, "download");
+  if (!download) return;
+  guint flags = 0;
+  g_object_get(playbin, "flags", &flags, nullptr);
+  g_object_set(playbin, "flags", flags | download->value, nullptr);
+}
+
+// GStreamer's texts may quote the location: no token, and no query of any URL (a signed link's
+// signature is as good as a token while it lasts).
+std::string loggable(const char* text) {
+  std::string out = redactAccessTokens(text ? text : "");
+  for (std::size_t at = 0; (at = out.find("://", at)) != std::string::npos;) {
+    const std::size_t end = out.find_first_of(" \t\r\n\"'<>(),;", at);
+    const std::size_t query = out.find('?', at);
+    at += 3;
+    if (query == std::string::npos || (end != std::string::npos && query > end)) continue;
+    out.replace(query, (end == std::string::npos ? out.size() : end) - query, "?***");
+  }
+  return out;
+}
+
+// A streaming thread stopped because a read failed (souphttpsrc that cannot reach the server
+// posts nothing of its own, only its loop's "Internal data stream error" with GST_FLOW_ERROR): a
+// stream error about reaching the data, not about the data.
+bool readFailed(GstMessage* m, const GError* error) {
+  if (!g_error_matches(error, GST_STREAM_ERROR, GST_STREAM_ERROR_FAILED)) return false;
+  const GstStructure* details = nullptr;
+  gst_message_parse_error_details(m, &details);
+  gint flow = GST_FLOW_OK;
+  return details && gst_structure_get_int(details, "flow-return", &flow) && flow == GST_FLOW_ERROR;
+}
+
+// The last line of an error's debug text says what went wrong, the lines before it where.
+std::string whyOf(const gchar* debug) {
+  if (!debug) return {};
+  std::string text = debug;
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  const auto line = text.rfind('\n');
+  return loggable(line == std::string::npos ? text.c_str() : text.c_str() + line + 1);
+}
+
 }  // namespace
 
 struct GstVideoController::Pipeline {
@@ -124,16 +174,25 @@ struct GstVideoController::Pipeline {
         break;
       case GST_MESSAGE_ERROR: {
         GError* error = nullptr;
-        gst_message_parse_error(m, &error, nullptr);
-        // GStreamer's texts may quote the location.
-        const std::string text = redactAccessTokens(error ? error->message : "playback error");
-        const bool streamDomain = error && error->domain == GST_STREAM_ERROR;
-        g_debug("GstVideoController: %s", text.c_str());
+        gchar* debug = nullptr;
+        gst_message_parse_error(m, &error, &debug);
+        const std::string text = loggable(error ? error->message : "playback error");
+        // The first error is the cause; the ones after it (a source's "Internal data stream
+        // error", a typefind left without data) follow from it, and would make a refused link
+        // look like a damaged stream.
+        const bool first = !self->failed;
+        const bool onItsData = error && error->domain == GST_STREAM_ERROR && !readFailed(m, error);
+        // Why the player shows its error: the element, GStreamer's text and its last word.
+        const std::string why = whyOf(debug);
+        const char* element = GST_MESSAGE_SRC_NAME(m) ? GST_MESSAGE_SRC_NAME(m) : "pipeline";
+        if (first) g_message("GstVideoController: %s: %s (%s)", element, text.c_str(), why.c_str());
+        else g_debug("GstVideoController: then %s: %s (%s)", element, text.c_str(), why.c_str());
+        g_free(debug);
         if (error) g_error_free(error);
         self->wantPlaying = false;
         self->playing = false;
         self->failed = true;
-        self->failedOnData = self->failedOnData || streamDomain;
+        if (first) self->failedOnData = onItsData;
         self->settle(std::make_exception_ptr(StateError(text)));
         self->owner->notifyListeners();
         break;
@@ -179,6 +238,7 @@ GstVideoController::GstVideoController(const std::string& source, bool autoplay,
   const bool stream = isStreamUrl(source);
   gchar* uri = stream ? g_strdup(withoutAccessToken(source).c_str()) : g_filename_to_uri(source.c_str(), nullptr, nullptr);
   if (stream) {
+    readStreamsInPullMode(p_->playbin);
     p_->headers = std::move(headers);
     g_signal_connect(p_->playbin, "source-setup", G_CALLBACK(&Pipeline::onSourceSetup), p_.get());
   }
@@ -333,7 +393,7 @@ platform::Task<std::unique_ptr<VideoController>> loadGalleryVideoController(PipV
         co_return std::unique_ptr<VideoController>(std::move(controller));
       } catch (const StateError&) {
         if (attempt >= kVideoStreamOpenAttempts || !controller->failedOnItsData()) throw;
-        g_debug("GstVideoController: the stream failed before its first frame; opening it again");
+        g_message("GstVideoController: the stream failed before its first frame; opening it again");
       }
     }
     co_await platform::delay(kVideoStreamReopenDelay * attempt);

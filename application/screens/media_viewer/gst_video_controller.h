@@ -22,8 +22,9 @@ class GstVideoController : public VideoController {
   bool initialized() const override;
   bool playing() const override;
   bool failed() const override;
-  // Failed on the data it got (GStreamer's stream errors: no known type, a decoder that would not
-  // start), not on reaching it (a refused or missing file, the network).
+  // Failed on the data it got (its first error is one of GStreamer's stream errors: no known
+  // type, a decoder that would not start), not on reaching it (a refused or missing file, the
+  // network, after which the source's own stream errors follow).
   bool failedOnItsData() const;
   bool ended() const override;
   // Playing is asked for (it may still be prerolling).

@@ -46,7 +46,10 @@ platform::Task<void> MediaGalleryScreen::load(std::size_t index, std::uint64_t g
   } catch (const platform::OwnerGone&) {
     throw;
   } catch (const std::exception& e) {
-    g_debug("MediaGalleryScreen: %s", redactAccessTokens(e.what()).c_str());
+    const std::string why = redactAccessTokens(e.what());
+    // Why the video's error view shows (the player logs GStreamer's own text).
+    if (item.isVideo() && generation == generation_) g_message("MediaGalleryScreen: the video failed: %s", why.c_str());
+    else g_debug("MediaGalleryScreen: %s", why.c_str());
     if (generation != generation_) co_return;
     failed_ = true;
     if (item.isVideo()) {
@@ -105,7 +108,7 @@ platform::Task<void> MediaGalleryScreen::loadVideo(GalleryMediaItem item, std::u
       }
       if (generation != generation_ || start != VideoStart::failedOnItsData || attempt == kVideoStreamOpenAttempts)
         break;
-      g_debug("MediaGalleryScreen: the stream failed before its first frame; opening it again");
+      g_message("MediaGalleryScreen: the stream failed before its first frame; opening it again");
       co_await platform::guarded(life_, platform::delay(kVideoStreamReopenDelay * attempt));
       if (generation != generation_) co_return;
     }

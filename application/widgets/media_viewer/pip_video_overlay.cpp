@@ -542,12 +542,15 @@ void PipVideoOverlay::onVideoTick() {
   const std::int64_t d = controller_->durationMs();
   // The end: paused on the first frame, the window stays open; no step to the next clip.
   const bool atEnd = d > 0 && controller_->positionMs() >= d - 250;
-  if ((controller_->playing() && atEnd) || controller_->ended()) {
-    controller_->pause();
-    controller_->seek(0);
-    syncKeepScreenOn();
-    if (!expanded_) showControls();
-  }
+  // The pause and the seek notify, and come back here: at the end-of-stream message `ended()`
+  // holds until the seek, so without the guard the pause would recurse without end.
+  if (rewinding_ || !((controller_->playing() && atEnd) || controller_->ended())) return;
+  rewinding_ = true;
+  controller_->pause();
+  controller_->seek(0);
+  rewinding_ = false;
+  syncKeepScreenOn();
+  if (!expanded_) showControls();
 }
 
 void PipVideoOverlay::onNeighbor() {

@@ -117,6 +117,7 @@ class PipVideoOverlay : public Gtk::Overlay {
   bool muted_ = true;
   bool animating_ = false;
   bool switching_ = false;
+  bool rewinding_ = false;  // onVideoTick's pause and seek to the start are under way
   bool preferPrevious_ = false;
   double motion_ = 0;
   gint64 motionStart_ = 0;

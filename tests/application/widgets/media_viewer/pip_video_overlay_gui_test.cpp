@@ -539,6 +539,75 @@ TEST_F(PipVideoLocalGuiTest, APointerDragMovesTheWindowAndTheGripResizesItWhileT
   expectRect({grown.x - 40, grown.y - 20, grown.width, grown.height});
 }
 
+// A playing clip whose end is reported by its pipeline (as GStreamer's end-of-stream message
+// does) rather than seen by a frame tick in its last 250 ms: under load the message can come
+// after the tick that took the last frames. No real pipeline orders the two on demand, so this
+// controller reports its end when told; like the player, every pause and seek notifies.
+class EndingController : public vantrel::VideoController {
+ public:
+  bool initialized() const override { return true; }
+  bool playing() const override { return playing_; }
+  bool failed() const override { return false; }
+  bool ended() const override { return ended_; }
+  std::int64_t positionMs() const override { return position_; }
+  std::int64_t durationMs() const override { return 20000; }
+  int videoWidth() const override { return 320; }
+  int videoHeight() const override { return 240; }
+  void play() override {
+    playing_ = true;
+    notifyListeners();
+  }
+  void pause() override {
+    ++pauses;
+    playing_ = false;
+    // A view that pauses again on each change would never return: stop it here, not in a crash.
+    if (pauses < 50) notifyListeners();
+  }
+  void seek(std::int64_t ms) override {
+    ended_ = false;
+    position_ = ms;
+    notifyListeners();
+  }
+  void setVolume(double) override {}
+  double volume() const override { return 1; }
+  std::string uri() const override { return "file:///clip.ogv"; }
+  bool pullFrame() override { return false; }
+  const vantrel::VideoFrame& frame() const override { return frame_; }
+  int framesDecoded() const override { return 1; }
+  platform::Task<void> initialize() override { co_return; }
+
+  void reachEnd() {
+    playing_ = false;
+    ended_ = true;
+    position_ = 20000;
+    notifyListeners();
+  }
+  int pauses = 0;
+
+ private:
+  bool playing_ = true, ended_ = false;
+  std::int64_t position_ = 12000;
+  vantrel::VideoFrame frame_;
+};
+
+TEST_F(PipVideoLocalGuiTest, AClipWhoseEndIsReportedRatherThanSeenStopsOnItsFirstFrame) {
+  auto owned = std::make_unique<EndingController>();
+  EndingController* clip = owned.get();
+  platform::state::notifierOf(*container_, vantrel::pipVideoProvider)
+      .open(vantrel::galleryPipClips({video("a", clip_)}), std::move(owned), {100, 100, 320, 240}, 0, true, {320, 240});
+  ASSERT_TRUE(pumpUntilDone([&] { return pip_->showing() && !pip_->animating(); }, 5000));
+  const int before = clip->pauses;
+  clip->reachEnd();
+  EXPECT_EQ(clip->pauses - before, 1);
+  EXPECT_FALSE(clip->ended());
+  EXPECT_EQ(clip->positionMs(), 0) << "back on its first frame";
+  EXPECT_EQ(video(), clip) << "the window stays with its clip";
+  EXPECT_TRUE(pip_->controlsVisible());
+  EXPECT_EQ(vantrel::keepScreenOnHolds(), 0);
+  pip_->closeButton().clicked();
+  EXPECT_FALSE(session().has_value());
+}
+
 TEST_F(PipVideoGuiTest, AnEncryptedClipPlaysDecryptedAndItsCopyLeavesWithTheWindow) {
   testsupport::CaptureUncaught uncaught;
   window_->show_all();
