@@ -44,8 +44,7 @@ endfunction()
 
 # Pure rules pass in milliseconds, but a sanitizer process takes seconds to start: such a program
 # runs as SHARDS processes, each with its slice of the tests (GoogleTest sharding). A failing
-# entry's output names each failing test. Their leak reports carry whole stacks, so that the
-# suppression of library constructors' allocations can match (tests/support/test_main.cpp).
+# entry's output names each failing test.
 function(vantrel_add_test_shards target)
   cmake_parse_arguments(A "" "SHARDS" "PROPERTIES" ${ARGN})
   foreach(i RANGE 1 ${A_SHARDS})
@@ -53,7 +52,7 @@ function(vantrel_add_test_shards target)
     set(name "${target} ${i}/${A_SHARDS}")
     add_test(NAME "${name}" COMMAND ${target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties("${name}" PROPERTIES ENVIRONMENT
-      "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${index};XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/suite-data/shard-${i};ASAN_OPTIONS=fast_unwind_on_malloc=0"
+      "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${index};XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/suite-data/shard-${i}"
       ${A_PROPERTIES})
   endforeach()
 endfunction()

@@ -89,7 +89,8 @@ std::vector<Edge> applicationIncludes() {
     std::string line;
     std::smatch m;
     while (std::getline(in, line)) {
-      if (std::regex_search(line, m, include)) edges.push_back({rel, m[1].str()});
+      // Only a line with a '#' can match; the regex alone on every line of the tree took seconds.
+      if (line.find('#') != std::string::npos && std::regex_search(line, m, include)) edges.push_back({rel, m[1].str()});
     }
   }
   return edges;

@@ -8,6 +8,10 @@
 #include "support/program_listeners.h"
 #include "support/test_env.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 // GCC 12's sanitizer runtime reads a pre-2.25 glibc header in front of some dynamic TLS blocks
 // where none exists, and its leak tracer then dies at exit now and then ("Tracer caught signal
 // 11") after every test passed. Not intercepting __tls_get_addr avoids that guess.
@@ -17,11 +21,25 @@ extern "C" const char* __lsan_default_options();
 extern "C" const char* __lsan_default_options() { return "intercept_tls_get_addr=0"; }
 // What a library's constructor allocates lives as long as the process. GLib's first quark table
 // is one: it is dropped on purpose once outgrown, which many suites in one process do. The
-// match needs whole stacks, which the sharded unit processes record (fast_unwind_on_malloc=0).
+// loader runs an executable's pre-init functions before any library's constructor, so nothing
+// allocated from there until main() starts counts as a leak. (Telling such allocations by their
+// stacks needed whole stacks at every malloc: the sanitizer then unwound through GLib's and
+// OpenSSL's frames the slow way, which made the unit tests several times slower.) The
+// suppression still covers libraries opened later, when their frames lead back to the loader.
+#if defined(__SANITIZE_ADDRESS__)
+namespace {
+void ignoreStartupAllocations(int, char**, char**) { __lsan_disable(); }
+__attribute__((section(".preinit_array"), used)) void (*ignoreStartupAllocationsEntry)(int, char**, char**) =
+    ignoreStartupAllocations;
+}  // namespace
+#endif
 extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_suppressions() { return "leak:_dl_init\n"; }
 
 int main(int argc, char** argv) {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_enable();
+#endif
   // GLib reads the user's folders once per process, before any fixture could point them
   // elsewhere: without a home of its own, every test process running beside it would share one
   // media cache, settings and data, and one test's clean-up would remove another's files.

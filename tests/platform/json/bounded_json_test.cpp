@@ -133,7 +133,9 @@ TEST(BoundedJson, AListInAFileReadsAsTheTextDoes) {
     EXPECT_TRUE(same);
     EXPECT_EQ(at, list.size());
     std::ifstream in(path, std::ios::binary);
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), body) << "the file was changed";
+    std::string after(body.size() + 1, '\0');
+    after.resize(static_cast<std::size_t>(in.read(after.data(), static_cast<std::streamsize>(after.size())).gcount()));
+    EXPECT_TRUE(after == body) << "the file was changed";
   }
   EXPECT_THROW(readListElementsInFile(dir / "missing.json", "items", [](json&&) {}), std::system_error);
   std::filesystem::remove_all(dir);

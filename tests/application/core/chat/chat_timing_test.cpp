@@ -6,6 +6,7 @@
 
 #include "application/core/chat/e2e_service.h"
 #include "tests/application/core/chat/chat_fixture.h"
+#include "support/fake_clock_steps.h"
 #include "support/log_capture.h"
 
 using namespace std::chrono_literals;
@@ -29,13 +30,9 @@ class ChatTimingTest : public testsupport::ChatTest {
       if (r["method"] == "GET" && r["path"] == "/api/conversations/" + id + "/messages") ++n;
     return n;
   }
-  // Moves fake time on in small steps, letting real I/O answer in between.
+  // Moves fake time on from timer to timer, letting real I/O answer in between.
   void step(platform::FakeClock& clock, std::chrono::milliseconds span) {
-    for (auto left = span; left > 0ms; left -= 100ms) {
-      clock.advance(std::min<std::chrono::milliseconds>(left, 100ms));
-      pumpFor(3ms);
-    }
-    pumpFor(50ms);
+    ASSERT_TRUE(testsupport::advanceSettled(clock, span)) << "a request did not get its answer";
   }
 };
 
@@ -71,7 +68,6 @@ TEST_F(ChatTimingTest, AnEmptyHistoryIsReloadedAfter2_5_12And25SecondsThenLeftAl
   chat(expected);
   chat(gone);
   ASSERT_TRUE(pumpUntil([&] { return historyGets(expected) == 1 && historyGets(gone) == 1; }));
-  pumpFor(100ms);
   const std::pair<std::chrono::milliseconds, int> schedule[] = {{1900ms, 1}, {200ms, 2}, {5000ms, 3},
                                                                {12000ms, 4}, {25000ms, 5}, {60000ms, 5}};
   for (const auto& [span, gets] : schedule) {

@@ -101,6 +101,8 @@ int requestsTo(testsupport::DevServer& server, const std::string& path) {
 
 TEST_F(ListStatesTest, StatusPollerKeepsTheLastValueAndStopsWhenUnwatched) {
   signIn("demo1@example.com", false);
+  platform::ScopedFakeClock clock;
+  clock.setWallNow(std::chrono::system_clock::now());
   std::vector<int> seen;
   auto sub = container_->listen(
       vantrel::serverStatusProvider,
@@ -108,16 +110,30 @@ TEST_F(ListStatesTest, StatusPollerKeepsTheLastValueAndStopsWhenUnwatched) {
         if (v.hasData()) seen.push_back(v.valueOrNull()->value("sequence", -1));
       },
       true);
-  ASSERT_TRUE(pumpUntil([&] { return seen.size() >= 2; }, 6s));
+  ASSERT_TRUE(pumpUntil([&] { return seen.size() == 1; }));
+  // One period on the clock: the poller asks once, and its answer (or failure) is handled.
+  auto poll = [&] {
+    const int asked = requestsTo(*server_, "/api/status");
+    clock.advance(vantrel::PollerNotifier::kPeriod);
+    return pumpUntil([&] { return requestsTo(*server_, "/api/status") == asked + 1; }) &&
+           pumpUntil([] { return platform::http::exchangesInFlight() == 0; });
+  };
+  ASSERT_TRUE(poll());
+  ASSERT_EQ(seen.size(), 2u);
   server_->call("POST", "/api/dev/state-faults", {{"statusFailures", 1}});
   // The failed poll shows the last value again (an equal value: no change), then polling goes on.
-  ASSERT_TRUE(pumpUntil([&] { return seen.size() >= 3; }, 8s));
+  ASSERT_TRUE(poll());
+  EXPECT_EQ(seen.size(), 2u);
   EXPECT_TRUE(container_->read(vantrel::serverStatusProvider).hasData());
+  ASSERT_TRUE(poll());
+  ASSERT_EQ(seen.size(), 3u);
   EXPECT_GT(seen[2], seen[1]);
   sub.cancel();
-  pumpFor(100ms);
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
   const int before = requestsTo(*server_, "/api/status");
-  pumpFor(2500ms);
+  clock.advance(vantrel::PollerNotifier::kPeriod + 500ms);
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_EQ(platform::http::exchangesInFlight(), 0u);
   EXPECT_EQ(requestsTo(*server_, "/api/status"), before);
 }
 

@@ -2,6 +2,7 @@
 #include "application/core/data/connections_notifier.h"
 #include "application/core/data/typing_notifier.h"
 #include "application/core/data/users_notifier.h"
+#include "support/fake_clock_steps.h"
 #include "support/shared_state_fixture.h"
 
 using namespace std::chrono_literals;
@@ -43,7 +44,7 @@ TEST_F(UsersStateTest, SnapshotUsersShowOfflineUntilTheServerAnswers) {
   g_setenv("VANTREL_SERVER_URL", server_->url().c_str(), TRUE);
   vantrel::setInput(*container_, vantrel::apiClientInputProvider, api);
   ASSERT_TRUE(waitForValue(vantrel::usersProvider).hasData());
-  pumpFor(200ms);  // the background refresh fails and keeps the snapshot
+  ASSERT_TRUE(testsupport::settleRealWork());  // the background refresh fails and keeps the snapshot
   auto u = user("u_snap");
   ASSERT_TRUE(u.has_value());
   EXPECT_FALSE(u->online);
@@ -113,13 +114,14 @@ TEST_F(UsersStateTest, UserUpdatesMergeAndWithoutOnlineRefreshOnce) {
   const std::string otherId = userIdOf("demo2@example.com", token_);
   ASSERT_TRUE(waitForValue(vantrel::usersProvider).hasData());
   server_->call("POST", "/api/dev/reset-log");
+  platform::ScopedFakeClock clock;
   server_->call("POST", "/api/dev/user-update",
                 {{"email", "demo2@example.com"}, {"changes", {{"displayName", "Second Demo"}}}, {"omitOnline", true}});
   ASSERT_TRUE(pumpUntil([&] { return user(otherId)->displayName == "Second Demo"; }));
   server_->call("POST", "/api/dev/user-update",
                 {{"email", "demo2@example.com"}, {"changes", {{"displayName", "Demo Two"}}}, {"omitOnline", true}});
   ASSERT_TRUE(pumpUntil([&] { return user(otherId)->displayName == "Demo Two"; }));
-  pumpFor(1200ms);
+  ASSERT_TRUE(testsupport::advanceSettled(clock, vantrel::UsersNotifier::kPresenceRefreshDelay + 400ms));
   int userFetches = 0;
   const auto log = server_->call("GET", "/api/dev/requests");
   for (const auto& r : log["requests"])
@@ -153,14 +155,22 @@ TEST_F(UsersStateTest, TypingNoticesFromThePeerReachTheState) {
   for (const auto& c : convs)
     if (c["type"] == "direct") conv = c["id"];
   const std::string otherId = userIdOf("demo2@example.com", token_);
+  platform::ScopedFakeClock clock;
   auto& typing = container_->read(vantrel::typingProvider);
   (void)typing;
+  // The notifier listened first, so it has handled a notice once this witness sees it.
+  bool stopSeen = false;
+  auto witness = container_->read(vantrel::socketProvider)->events(std::string(vantrel::kTyping)).listen([&](const json& p) {
+    stopSeen = stopSeen || (p.value("userId", "") == otherId && !p.value("typing", true));
+  });
   other_->emitTyping(conv, true);
   ASSERT_TRUE(pumpUntil([&] { return container_->read(vantrel::typingForConversationProvider(conv)).count(otherId) == 1; }));
   other_->emitTyping(conv, false);
-  pumpFor(500ms);
+  ASSERT_TRUE(pumpUntil([&] { return stopSeen; }));
+  clock.advance(vantrel::TypingNotifier::kStopGrace - 1ms);
   EXPECT_EQ(container_->read(vantrel::typingForConversationProvider(conv)).count(otherId), 1u);  // the 2 s grace
-  ASSERT_TRUE(pumpUntil([&] { return container_->read(vantrel::typingForConversationProvider(conv)).empty(); }, 5s));
+  clock.advance(1ms);
+  EXPECT_TRUE(container_->read(vantrel::typingForConversationProvider(conv)).empty());
 }
 
 }  // namespace
@@ -186,7 +196,7 @@ TEST_F(UsersStateTest, ANoticeGivenBeforeThePeerIsConnectedNeverArrives) {
   // Packets of one socket arrive in order: once this one is here, an earlier one would be too.
   peer.emitTyping(group, true);
   ASSERT_TRUE(pumpUntil([&] { return container_->read(vantrel::typingForConversationProvider(group)).count(otherId) == 1; }));
-  pumpFor(300ms);
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
   EXPECT_TRUE(container_->read(vantrel::typingForConversationProvider(direct)).empty());
   peer.emitTyping(group, false);
   peer.disconnect();

@@ -5,6 +5,7 @@
 #include "application/core/transport/api_provider.h"
 #include "application/core/session/session_state.h"
 #include "platform/prefs/preferences.h"
+#include "support/fake_clock_steps.h"
 #include "support/shared_state_fixture.h"
 
 namespace {
@@ -89,7 +90,7 @@ TEST_F(AppFeatureFlagsServerTest, FollowsTheServerOnlyWhileSignedInAndOnline) {
 
   // Signed in but offline: no request.
   setSession(true);
-  testsupport::pumpFor(300ms);
+  ASSERT_TRUE(testsupport::settleRealWork());  // a request would be answered by now
   EXPECT_TRUE(flags().issuesUiEnabled);
   EXPECT_FALSE(prefs_->contains(vantrel::kAppFeatureFlagsPrefKey));
 

@@ -19,6 +19,7 @@
 #include "platform/async/clock.h"
 #include "platform/http/client.h"
 #include "support/devserver_fixture.h"
+#include "support/fake_clock_steps.h"
 #include "support/fake_connectivity.h"
 #include "support/no_keyring.h"
 #include "support/session_fixture.h"
@@ -57,23 +58,12 @@ class SessionConnectivityTest : public ::testing::Test {
     return *harness_;
   }
   void transientFailure() { harness_->container().read(apiProvider)->onTransientNetworkFailure(); }
-  // Moves the fake clock in steps, letting real I/O finish in between.
-  void advance(std::chrono::milliseconds span, std::chrono::milliseconds step = 50ms) {
-    for (auto spent = 0ms; spent < span; spent += step) {
-      clock_.advance(step);
-      testsupport::pumpFor(2ms);
-    }
-  }
-  // As advance(), but each request on the wire gets its answer before the clock moves on: an
-  // attempt's requests fail on a real socket, in real time the fake clock must not outrun on a
-  // loaded machine (its waits between retries are on the fake clock).
-  void advanceSettled(std::chrono::milliseconds span, std::chrono::milliseconds step) {
-    for (auto spent = 0ms; spent < span; spent += step) {
-      clock_.advance(step);
-      testsupport::pumpFor(2ms);
-      ASSERT_TRUE(testsupport::pumpUntil([] { return platform::http::exchangesInFlight() == 0; }, 20s))
-          << "a request did not get its answer";
-    }
+  // Moves the fake clock on from timer to timer, each request on the wire answered and the work
+  // it started done before the clock moves again: an attempt's requests fail on a real socket, in
+  // real time the fake clock must not outrun on a loaded machine (its waits between retries are
+  // on the fake clock).
+  void advance(std::chrono::milliseconds span) {
+    ASSERT_TRUE(testsupport::advanceSettled(clock_, span)) << "a request did not get its answer";
   }
   std::vector<std::chrono::steady_clock::time_point> timesOf(const std::string& fragment) {
     std::vector<std::chrono::steady_clock::time_point> out;
@@ -163,20 +153,20 @@ TEST_F(SessionConnectivityTest, StuckOfflineEscalatesOncePerPeriodThenEvery15s) 
   start();
   harness_->container().read(stuckOfflineEscalationProvider);
   harness_->session().setSession(SessionState::degraded(ada()));
-  advanceSettled(119s, 500ms);
+  advance(119s);
   EXPECT_TRUE(events.empty());
-  advanceSettled(2s, 500ms);
+  advance(2s);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0], "stuck_offline_escalation after 120s (hasLink=true)");
-  advanceSettled(31s, 500ms);
+  advance(31s);
   EXPECT_EQ(timesOf("forceReconnect").size(), 3u);  // at 120, 135 and 150 s
   EXPECT_EQ(events.size(), 1u);
   harness_->session().setSession(SessionState::online(ada()));
-  advanceSettled(45s, 500ms);
+  advance(45s);
   EXPECT_EQ(timesOf("forceReconnect").size(), 3u);
   // A new stuck period writes a new line.
   harness_->session().setSession(SessionState::degraded(ada()));
-  advanceSettled(121s, 500ms);
+  advance(121s);
   EXPECT_EQ(events.size(), 2u);
   setOfflineDebugSessionEventHook({});
 }
@@ -273,10 +263,7 @@ class SocketOnlyDropTest : public SessionRealtimeTest {
     clock_.setWallNow(std::chrono::system_clock::now());
   }
   void advance(std::chrono::milliseconds span) {
-    for (auto spent = 0ms; spent < span; spent += 100ms) {
-      clock_.advance(100ms);
-      testsupport::pumpFor(2ms);
-    }
+    ASSERT_TRUE(testsupport::advanceSettled(clock_, span)) << "a request did not get its answer";
   }
   platform::ScopedFakeClock clock_;
 };
@@ -299,12 +286,8 @@ TEST_F(SocketOnlyDropTest, ReconnectsBackOffOneStepPerFailedAttempt) {
   ASSERT_TRUE(testsupport::pumpUntil([&] { return !socket->isConnected(); }));
   const auto dropped = clock_.steadyNow();
   // Each connect gets its refusal before the clock moves on, so the waits are the loop's alone.
-  for (auto spent = 0ms; spent < 62s; spent += 100ms) {
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return refusals == connects.size(); }, 20s))
-        << "connect " << connects.size() << " was not refused";
-    clock_.advance(100ms);
-    testsupport::pumpFor(1ms);
-  }
+  ASSERT_TRUE(testsupport::advanceSettled(clock_, 62s, [&] { return refusals == connects.size(); }))
+      << "connect " << connects.size() << " was not refused";
   EXPECT_EQ(h->state().phase(), SessionPhase::online);
   ASSERT_GE(connects.size(), 5u);
   EXPECT_LT(connects[0] - dropped, 200ms) << "the first reconnect waited";
@@ -316,11 +299,10 @@ TEST_F(SocketOnlyDropTest, ReconnectsBackOffOneStepPerFailedAttempt) {
   // The handshakes are accepted again: the next attempt brings the socket back, and no further
   // reconnect follows.
   server_->call("POST", "/api/dev/socket-refusal", nlohmann::json::object());
-  for (auto spent = 0ms; spent < 17s && !socket->isConnected(); spent += 100ms) {
-    clock_.advance(100ms);
-    testsupport::pumpFor(2ms);
-  }
-  ASSERT_TRUE(testsupport::pumpUntil([&] { return socket->isConnected(); }));
+  ASSERT_TRUE(testsupport::advanceSettled(
+      clock_, 17s, [&] { return refusals + (socket->isConnected() ? 1 : 0) == connects.size(); },
+      [&] { return socket->isConnected(); }));
+  ASSERT_TRUE(socket->isConnected());
   const auto reconnected = connects.size();
   advance(30s);  // beyond two of the longest waits, inside the socket's ping time-out
   EXPECT_EQ(connects.size(), reconnected);

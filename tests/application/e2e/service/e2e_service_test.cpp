@@ -27,6 +27,7 @@
 #include "platform/state/state.h"
 #include "support/devserver_fixture.h"
 #include "support/memory_keyring.h"
+#include "support/fake_clock_steps.h"
 #include "support/scoped_test_prefs.h"
 #include "support/test_env.h"
 #include "tests/platform/socketio/pump.h"
@@ -316,12 +317,18 @@ class E2eConversationStateTest : public E2eServiceTest {
     server_->call("POST", "/api/dev/raw-answers",
                   {{"method", "POST"}, {"path", path}, {"status", status}, {"times", times}, {"body", body}});
   }
-  std::vector<std::string> arrivals(const std::string& method, const std::string& path) {
-    std::vector<std::string> at;
-    const json log = server_->call("GET", "/api/dev/requests");
-    for (const auto& r : log["requests"])
-      if (r["method"] == method && r["path"] == path) at.push_back(r["at"].get<std::string>());
-    return at;
+  // Moves `clock` through a toggle's waits between its `attempts` to `path`: a millisecond before
+  // each wait ends nothing more has gone out, at its end the next attempt does. The waits before
+  // attempts 2, 3 and 4 double from 450 ms.
+  void expectDoublingWaitsBetween(platform::FakeClock& clock, const std::string& path, int attempts) {
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return requestsTo("POST", path) == 1; }));
+    for (int i = 1; i < attempts; ++i) {
+      const std::chrono::milliseconds wait(450 << (i - 1));
+      ASSERT_TRUE(testsupport::advanceSettled(clock, wait - std::chrono::milliseconds(1)));
+      EXPECT_EQ(requestsTo("POST", path), i) << "attempt " << i + 1 << " before its wait ended";
+      clock.advance(std::chrono::milliseconds(1));
+      ASSERT_TRUE(testsupport::pumpUntil([&] { return requestsTo("POST", path) == i + 1; })) << "attempt " << i + 1;
+    }
   }
   std::string enablePath() const { return "/api/e2e/conversations/" + conv_ + "/enable"; }
   std::string disablePath() const { return "/api/e2e/conversations/" + conv_ + "/disable"; }
@@ -329,14 +336,6 @@ class E2eConversationStateTest : public E2eServiceTest {
   testsupport::TempDir dir_;
   testsupport::ScopedTestPrefs prefs_{dir_.path()};
 };
-
-// Milliseconds since the epoch of the server's ISO time stamp ("2026-12-17T03:04:05.678Z").
-long long millisOf(const std::string& iso) {
-  GDateTime* t = g_date_time_new_from_iso8601(iso.c_str(), nullptr);
-  const long long ms = g_date_time_to_unix(t) * 1000 + g_date_time_get_microsecond(t) / 1000;
-  g_date_time_unref(t);
-  return ms;
-}
 
 TEST_F(E2eConversationStateTest, AutoEnableSkipsGroupsOptOutsAndBots) {
   platform::blockOn(b_.service->uploadDeviceKeys());
@@ -415,7 +414,15 @@ TEST_F(E2eConversationStateTest, AutoEnableTakesARefusalAsADecisionAndAFailureAs
   loadUsers(a_);
   platform::blockOn(b_.service->uploadDeviceKeys());
   fault(enablePath(), 503, 4);
-  platform::blockOn(a_.service->maybeAutoEnableE2e(conv_, E2eAutoEnableTrigger::open), std::chrono::seconds(30));
+  server_->call("POST", "/api/dev/reset-log", json::object());
+  {
+    platform::ScopedFakeClock clock;
+    clock.setWallNow(std::chrono::system_clock::now());
+    auto autoEnable = a_.service->maybeAutoEnableE2e(conv_, E2eAutoEnableTrigger::open);
+    expectDoublingWaitsBetween(clock, enablePath(), 4);
+    platform::blockOn(std::move(autoEnable));
+  }
+  EXPECT_EQ(requestsTo("POST", enablePath()), 4);
   EXPECT_FALSE(serverConversation(a_)["e2eEnabled"].get<bool>());
   fault(enablePath(), 403, 1, R"({"error":"not allowed"})");
   server_->call("POST", "/api/dev/reset-log", json::object());
@@ -448,12 +455,12 @@ TEST_F(E2eConversationStateTest, ToggleWaitsOutBusyAnswersAndGivesUpOnRefusals) 
   platform::blockOn(b_.service->uploadDeviceKeys());
   server_->call("POST", "/api/dev/reset-log", json::object());
   fault(enablePath(), 503, 3);
-  platform::blockOn(a_.service->enableE2e(conv_));
-  const auto at = arrivals("POST", enablePath());
-  ASSERT_EQ(at.size(), 4u);
-  // The waits before attempts 2, 3 and 4 double from 450 ms (lower bounds only: the client
-  // never asks again sooner).
-  for (size_t i = 1; i < at.size(); ++i) EXPECT_GE(millisOf(at[i]) - millisOf(at[i - 1]), 450LL << (i - 1)) << i;
+  platform::ScopedFakeClock clock;
+  clock.setWallNow(std::chrono::system_clock::now());
+  auto enable = a_.service->enableE2e(conv_);
+  expectDoublingWaitsBetween(clock, enablePath(), 4);
+  platform::blockOn(std::move(enable));
+  EXPECT_EQ(requestsTo("POST", enablePath()), 4);
   EXPECT_TRUE(serverConversation(a_)["e2eEnabled"].get<bool>());
   EXPECT_TRUE(listedEnabled(a_, conv_));
 
@@ -466,8 +473,10 @@ TEST_F(E2eConversationStateTest, ToggleWaitsOutBusyAnswersAndGivesUpOnRefusals) 
   // Four busy answers in a row: the last one is passed on.
   server_->call("POST", "/api/dev/reset-log", json::object());
   fault(disablePath(), 502, 4);
+  auto disable = a_.service->disableE2e(conv_);
+  expectDoublingWaitsBetween(clock, disablePath(), 4);
   try {
-    platform::blockOn(a_.service->disableE2e(conv_));
+    platform::blockOn(std::move(disable));
     ADD_FAILURE() << "four busy answers were taken for success";
   } catch (const platform::http::RequestFailure& f) {
     EXPECT_EQ(f.status(), 502);
