@@ -153,6 +153,10 @@ Task<std::set<std::string>> E2eAccountService::acceptedPartnerIdentities(std::st
   co_return accepted;
 }
 
+// Both reads of this device's identity fail alike: the message stays as it came, and the next
+// decrypt pass tries again.
+constexpr const char* kIdentityUnreadable = "this device's identity cannot be read now; tried again later";
+
 Task<Message> E2eAccountService::decryptIncomingUnlocked(Message message, std::string conversationId) {
   const std::string me = meId();
   if (me.empty()) co_return message;  // nobody's keys to judge it with
@@ -165,7 +169,7 @@ Task<Message> E2eAccountService::decryptIncomingUnlocked(Message message, std::s
     } catch (const platform::OwnerGone&) {
       throw;
     } catch (const std::exception&) {
-      logDecryptFailure(conversationId, message.id, "this device's identity cannot be read now; tried again later");
+      logDecryptFailure(conversationId, message.id, kIdentityUnreadable);
       co_return message;
     }
     if (reflectedEnvelope) {
@@ -183,7 +187,7 @@ Task<Message> E2eAccountService::decryptIncomingUnlocked(Message message, std::s
   } catch (const platform::OwnerGone&) {
     throw;
   } catch (const std::exception&) {
-    logDecryptFailure(conversationId, message.id, "this device's identity cannot be read now; tried again later");
+    logDecryptFailure(conversationId, message.id, kIdentityUnreadable);
     co_return message;
   }
   DecryptCall call;

@@ -111,6 +111,8 @@ TEST_F(PictureBombGuiTest, EveryRoadRefusesTheBombWithinAFewTensOfMegabytes) {
          attachment.fileName = "picture.png";
          attachment.mimeType = "image/png";
          JournalAttachmentThumb thumb(attachment, [] {});
+         // The file is opened and decoded on a worker.
+         EXPECT_TRUE(testsupport::pumpUntilDone([&] { return thumb.shows() != JournalAttachmentThumb::Shows::loading; }));
          return thumb.shows() == JournalAttachmentThumb::Shows::picture;
        }},
       {"video trim strip frame",

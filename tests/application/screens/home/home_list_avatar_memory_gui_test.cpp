@@ -144,6 +144,9 @@ class HomeListAvatarMemoryGuiTest : public AvatarMemoryFixture {
 
 TEST_F(HomeListAvatarMemoryGuiTest, ASweepWithoutTheLoopTurningLeavesNoLoadsBeyondTheRowsBound) {
   auto& list = showList();
+  // The first rows' loads start from posted calls: those run before the idle marker, so the
+  // wait for no loads cannot end before they began.
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
   ASSERT_TRUE(pumpUntilDone(noLoadsLeft)) << "the first rows' loads (refused by the server) end";
   server_->call("POST", "/api/dev/reset-log");
   std::size_t frames = 0, mostAlive = 0;
@@ -164,8 +167,14 @@ TEST_F(HomeListAvatarMemoryGuiTest, ASweepWithoutTheLoopTurningLeavesNoLoadsBeyo
       << MediaCache::downloadsWaiting() << " waiting";
   const auto log = server_->call("GET", "/api/dev/requests");
   std::size_t asked = 0;
-  for (const auto& r : log["requests"]) asked += r["path"].get<std::string>().rfind("/media/", 0) == 0 ? 1 : 0;
-  EXPECT_LE(asked, bound) << "pictures of rows scrolled past were asked for";
+  std::string seen;
+  for (const auto& r : log["requests"]) {
+    const auto path = r["path"].get<std::string>();
+    if (path.rfind("/media/", 0) != 0) continue;
+    ++asked;
+    seen += "\n  " + path.substr(0, 72);
+  }
+  EXPECT_LE(asked, bound) << "pictures of rows scrolled past were asked for:" << seen;
 }
 
 TEST_F(HomeListAvatarMemoryGuiTest, AScrollWithTheLoopTurningEndsWithNoLoadsAndPicturesShowAgainFromMemory) {
