@@ -58,10 +58,10 @@ ChecklistEntryRow::ChecklistEntryRow(const JournalChecklistEntry& entry, std::fu
 JournalChecklistEditorScreen::JournalChecklistEditorScreen(const AppPage& page)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), journal_(appProviderContainer().read(journalProvider)) {
   installStyleSheetOnce(R"css(
-    .journal-checklist { background-color: #FFFFFF; }
+    .journal-checklist { background-color: @app_surface; }
     .journal-checklist entry.journal-editor-title { border: none; box-shadow: none; background: none;
       font-weight: bold; font-size: 18px; }
-    .journal-check-row { border-radius: 12px; padding: 10px; background-color: #F7F6FB; }
+    .journal-check-row { border-radius: 12px; padding: 10px; background-color: @app_surface_low; }
     .journal-check-done { text-decoration-line: line-through; color: alpha(currentColor, 0.5); }
     .journal-check-open { font-weight: 600; }
     .journal-progress-badge { background-color: #E6F7F2; color: #3BA894; border-radius: 10px; padding: 2px 8px;

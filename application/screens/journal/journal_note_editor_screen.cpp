@@ -56,7 +56,7 @@ platform::Task<void> saveAfterClose(std::shared_ptr<JournalNotifier> journal, Jo
 JournalNoteEditorScreen::JournalNoteEditorScreen(const AppPage& page)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), journal_(appProviderContainer().read(journalProvider)) {
   installStyleSheetOnce(R"css(
-    .journal-editor { background-color: #FFFFFF; }
+    .journal-editor { background-color: @app_surface; }
     .journal-editor-title, .journal-editor-title entry { font-weight: bold; font-size: 18px; }
     .journal-editor entry.journal-editor-title { border: none; box-shadow: none; background: none; }
     .journal-editor textview, .journal-editor textview text { background: none; font-size: 15px; }

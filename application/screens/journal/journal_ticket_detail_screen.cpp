@@ -164,7 +164,7 @@ std::string journalMimeTypeOf(const std::string& path) {
 JournalTicketDetailScreen::JournalTicketDetailScreen(const AppPage& page)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), journal_(appProviderContainer().read(journalProvider)) {
   installStyleSheetOnce(R"css(
-    .journal-ticket { background-color: #FFFFFF; }
+    .journal-ticket { background-color: @app_surface; }
     .journal-ticket entry.journal-editor-title { border: none; box-shadow: none; background: none;
       font-weight: bold; font-size: 18px; }
     .journal-ticket-badge { border-radius: 8px; min-width: 30px; min-height: 30px; color: #FFFFFF; }
@@ -333,7 +333,7 @@ void JournalTicketDetailScreen::redraw() {
     const bool selected = kTicketCategoryOrder[i] == item_.ticketCategory;
     paintJournalWidget(*pillButtons_[i], selected ? "background: " + css(style.soft) + "; border: 2px solid " + css(style.accent) +
                                            "; color: " + css(style.deep) + "; font-weight: bold;"
-                                     : "background: #F7F6FB; border: 1px solid #EDEAF6; font-weight: normal;");
+                                     : "background: @app_surface_low; border: 1px solid @app_divider; font-weight: normal;");
   }
   const bool dated = item_.ticketDateMs.has_value();
   dateLabel_.set_markup(dated ? "<b>" + Glib::Markup::escape_text(formatTicketDate(*item_.ticketDateMs)) + "</b>"
@@ -341,7 +341,7 @@ void JournalTicketDetailScreen::redraw() {
   clearDate_.set_visible(dated);
   plus_.set_visible(!dated);
   paintJournalWidget(dateRow_, dated ? "background: " + css(style.soft) + "; color: " + css(style.deep) + ";"
-                        : "background: #F7F6FB;");
+                        : "background: @app_surface_low;");
   count_.set_text(std::to_string(item_.attachments.size()) + journalText(T::filesSuffix));
   paintJournalWidget(count_, "background: " + css(style.soft) + "; color: " + css(style.deep) + ";");
   paintJournalWidget(attach_, "background: " + css(style.soft) + "; color: " + css(style.deep) + ";");

@@ -27,7 +27,7 @@ using T = JournalText;
 
 JournalTicketPreviewScreen::JournalTicketPreviewScreen(const AppPage& page) : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   installStyleSheetOnce(R"css(
-    .journal-preview { background-color: #FFFFFF; }
+    .journal-preview { background-color: @app_surface; }
     .journal-preview-title { font-weight: bold; font-size: 22px; }
     .journal-preview-tile { border-radius: 14px; min-width: 56px; min-height: 56px; color: #FFFFFF; }
   )css");

@@ -37,14 +37,16 @@ constexpr uint32_t kTicketColour = 0xFFFF9800;
 
 void installJournalCss() {
   installStyleSheetOnce(R"css(
-    .journal-page { background-color: #FFFFFF; }
+    .journal-page { background-color: @app_surface; }
     .journal-title { font-weight: bold; font-size: 18px; }
     .journal-badge { background-image: linear-gradient(135deg, #F06BAE, #D1348B, #9B59D4); border-radius: 18px;
       color: #FFFFFF; min-width: 36px; min-height: 36px; }
     .journal-tile { border-radius: 18px; padding: 12px; border: none; box-shadow: 0 2px 6px alpha(#D1348B, 0.18); }
     .journal-tile-title { font-weight: bold; }
+    /* The tints are light in both themes: their cards write in the light theme's ink. */
+    .journal-tile label { color: #1A1430; }
     .journal-tile-chip { background-color: alpha(#FFFFFF, 0.7); border-radius: 8px; padding: 2px 6px; font-size: 11px; }
-    .journal-row { border-radius: 14px; padding: 10px; background-color: #FFFFFF; border: 1px solid #EDEAF6; }
+    .journal-row { border-radius: 14px; padding: 10px; background-color: @app_surface; border: 1px solid @app_divider; }
     .journal-row-icon { border-radius: 10px; min-width: 36px; min-height: 36px; color: #FFFFFF; }
     .journal-header { font-weight: bold; font-size: 12px; color: alpha(currentColor, 0.6); }
     .journal-nav { padding: 6px; }

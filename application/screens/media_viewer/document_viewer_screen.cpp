@@ -94,7 +94,8 @@ DocumentViewerScreen::DocumentViewerScreen(MediaInfo media, std::optional<std::s
   close_.signal_clicked().connect([this] {
     if (auto done = onClose_) done();
   });
-  title_.set_text(media_.name.value_or(""));
+  const bool named = media_.name && !media_.name->empty();
+  title_.set_text(named ? *media_.name : std::string(hu ? "Fájl" : "File"));
   title_.set_xalign(0);
   title_.set_ellipsize(Pango::ELLIPSIZE_END);
   title_.get_style_context()->add_class("app-bar-title");

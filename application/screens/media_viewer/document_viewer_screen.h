@@ -42,6 +42,7 @@ class DocumentViewerScreen : public Gtk::Box {
   Gtk::Button& closeButton() { return close_; }
   Gtk::Button& saveButton() { return save_; }
   Gtk::Button& openElsewhereBarButton() { return openBar_; }
+  std::string title() const { return title_.get_text(); }
   // The line under the title (the PDF's "3 / 12"; empty while none).
   std::string subtitle() const { return subtitle_.get_visible() ? std::string(subtitle_.get_text()) : ""; }
 

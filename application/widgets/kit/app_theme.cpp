@@ -36,6 +36,20 @@ std::string appThemeCss(const AppColours& c) {
   const std::string p = c.primary;
   std::string css;
   auto add = [&css](const std::string& s) { css += s + "\n"; };
+  // The table by name, for the style sheets pages install themselves (style_sheet.h): a colour
+  // they take from here follows the theme, where a written one stays light under the dark table.
+  add("@define-color app_primary " + p + ";");
+  add("@define-color app_page " + c.page + ";");
+  add("@define-color app_surface " + c.surface + ";");
+  add("@define-color app_surface_low " + c.surfaceLow + ";");
+  add("@define-color app_surface_container " + c.surfaceContainer + ";");
+  add("@define-color app_surface_high " + c.surfaceHigh + ";");
+  add("@define-color app_surface_highest " + c.surfaceHighest + ";");
+  add("@define-color app_ink " + c.ink + ";");
+  add("@define-color app_muted " + c.muted + ";");
+  add("@define-color app_divider " + c.divider + ";");
+  add("@define-color app_lilac " + c.lilac + ";");
+  add("@define-color app_danger " + c.danger + ";");
   // Instant transitions everywhere (no tooltips either: no_tooltips.h).
   add("* { transition-duration: 0s; -gtk-icon-shadow: none; }");
   add(".vantrel-root, .app-page { background-color: " + c.page + "; color: " + c.ink +

@@ -12,13 +12,13 @@ namespace vantrel {
 namespace {
 
 const char* kCss = R"(
-.media-bank-quick-actions { background: rgba(255,255,255,0.92); border: 1px solid #E8E4F4; border-radius: 999px;
+.media-bank-quick-actions { background: alpha(@app_surface, 0.92); border: 1px solid @app_lilac; border-radius: 999px;
   box-shadow: 0 2px 10px rgba(0,0,0,0.12); padding: 2px 4px; }
 .media-bank-quick-actions button { min-width: 40px; min-height: 40px; color: rgba(124,111,240,0.85); }
-.media-bank-quick-actions separator { background: #E8E4F4; min-width: 1px; min-height: 24px; }
-.media-bank-selection-header { background: white; min-height: 40px; }
+.media-bank-quick-actions separator { background: @app_lilac; min-width: 1px; min-height: 24px; }
+.media-bank-selection-header { background: @app_surface; min-height: 40px; }
 .media-bank-selection-header .count { font-weight: 600; font-size: 16px; }
-.media-bank-selection-header .move { color: #7C6FF0; }
+.media-bank-selection-header .move { color: @app_primary; }
 )";
 
 void iconButton(Gtk::Button& b, const char* icon, const std::string& tooltip) {

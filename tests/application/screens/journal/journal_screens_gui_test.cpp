@@ -12,6 +12,8 @@
 #include "application/widgets/journal/journal_tile_rules.h"
 #include "platform/prefs/preferences.h"
 #include "support/key_events.h"
+#include "support/label_contrast.h"
+#include "support/on_scope_exit.h"
 #include "tests/application/screens/journal/journal_screens_fixture.h"
 
 namespace {
@@ -454,3 +456,35 @@ TEST_F(JournalScreensGuiTest, TheQuickReferenceEditsTheProfileAndTheSettingsSwit
 }
 
 }  // namespace
+
+// In the dark theme every section's cards write in ink that reads on them, and the cards are
+// dark panels, not light ones.
+TEST_F(JournalScreensGuiTest, InTheDarkThemeTheCardsOfEverySectionRead) {
+  const int64_t now = vantrel::journalNowMs();
+  auto make = [&](JournalKind kind, JournalItem::Changes changes) {
+    auto create = journal()->createItem(kind);
+    saved(platform::blockOn(std::move(create)).copyWith(changes));
+  };
+  make(JournalKind::note, {.title = "Shopping", .body = "Bread\nCheese"});
+  make(JournalKind::checklist, {.title = "Groceries",
+                                .checklistItems = std::vector<vantrel::JournalChecklistEntry>{{"a", "milk", true}}});
+  make(JournalKind::ticket, {.title = "Flight out", .ticketCategory = vantrel::TicketCategory::flight,
+                             .ticketDateMs = now + 86'400'000});
+  vantrel::AppTheme::dark().apply();
+  const testsupport::OnScopeExit light([] { vantrel::AppTheme::light(false).apply(); });
+  // A fresh screen in the theme now applied.
+  nav_->stack().remove(*screen_);
+  screen_ = dynamic_cast<NotesScreen*>(vantrel::buildPageWidget({"NotesScreen", ""}));
+  ASSERT_NE(screen_, nullptr);
+  nav_->stack().add(*screen_, "chat");
+  window_->show_all();
+  const char* names[] = {"journal_notes_dark", "journal_checklists_dark", "journal_tickets_dark"};
+  for (int section = 0; section < 3; ++section) {
+    SCOPED_TRACE(names[section]);
+    screen_->selectSection(section);
+    ASSERT_TRUE(pumpUntilDone([&] { return screen_->tiles(section).size() == 1; }));
+    ASSERT_TRUE(pumpUntilPainted(*window_));
+    EXPECT_EQ(testsupport::unreadableLabels(*window_), std::vector<std::string>{});
+    testsupport::chatpage::screenshot(*window_, "journal", names[section]);
+  }
+}

@@ -32,7 +32,10 @@
 #include "application/widgets/shell/app_toast.h"
 #include "application/widgets/shell/app_toast_view.h"
 #include "application/widgets/shell/modal_layer.h"
+#include "application/widgets/kit/app_theme.h"
 #include "support/key_events.h"
+#include "support/label_contrast.h"
+#include "support/on_scope_exit.h"
 #include "support/pointer_events.h"
 #include "support/test_env.h"
 #include "tests/application/screens/chat/chat_page_fixture.h"
@@ -715,3 +718,16 @@ TEST_F(MediaBankGuiTest, TheHubLocksTheVaultOnLeavingUnlessAHoldIsActive) {
 }
 
 }  // namespace
+
+// In the dark theme the hub writes every text, its title and the empty shelf's hint among them,
+// in ink that reads on what is drawn beneath it.
+TEST_F(MediaBankGuiTest, InTheDarkThemeEveryTextOfTheHubReads) {
+  signInEmpty();
+  vantrel::AppTheme::dark().apply();
+  const testsupport::OnScopeExit light([] { vantrel::AppTheme::light(false).apply(); });
+  auto& shelf = openHub().shelf();
+  ASSERT_TRUE(pumpUntilDone([&] { return shelf.bodyState() == "empty"; }));
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(testsupport::unreadableLabels(*window_), std::vector<std::string>{});
+  testsupport::chatpage::screenshot(*window_, "media_bank", "hub_empty_dark");
+}

@@ -286,6 +286,17 @@ TEST_F(MediaViewerTest, TheTextViewerShowsWhatTheBoundedReaderGives) {
   EXPECT_EQ(topPage<TextFileViewerScreen>()->error(), std::optional<std::string>("Could not prepare media"));
   topPage<TextFileViewerScreen>()->closeButton().clicked();
   ASSERT_TRUE(pumpUntilDone([] { return topPage<TextFileViewerScreen>() == nullptr; }));
+
+  // A text file the sender gave no name is titled as a file, not left blank.
+  const auto unnamed = dir_.path() / "unnamed";
+  testsupport::writeFile(unnamed, "a line\n");
+  MediaInfo nameless;
+  nameless.mimeType = "text/plain";
+  openMediaFile(window_.get(), nameless, "", unnamed.string()).detach();
+  ASSERT_TRUE(pumpUntilDone([] { return topPage<TextFileViewerScreen>() && !topPage<TextFileViewerScreen>()->loading(); }));
+  EXPECT_EQ(topPage<TextFileViewerScreen>()->title(), "File");
+  topPage<TextFileViewerScreen>()->closeButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([] { return topPage<TextFileViewerScreen>() == nullptr; }));
 }
 
 TEST(PlaybackTimeTest, ClockTextsKeepTheirHours) {
