@@ -38,7 +38,8 @@ std::string accountCss(const AppColours& c) {
   add(".account-surface { background-color: " + c.surface + "; border-radius: 24px; padding: 20px;"
       " border: 1px solid " + c.divider + "; }");
   add(".account-pastel { border-radius: 14px; background-color: alpha(#7C6FF0, 0.16); color: #7C6FF0; padding: 10px; }");
-  add(".session-row { background-color: #FFFFFF; border-radius: 16px; border: 1px solid #EDEAF6; padding: 12px 14px; }");
+  add(".session-row { background-color: " + c.surface + "; border-radius: 16px; border: 1px solid " + c.divider +
+      "; padding: 12px 14px; }");
   add(".session-row.current { border: 1.5px solid alpha(" + p + ", 0.35); }");
   add(".session-row-title { font-weight: 600; color: " + c.ink + "; }");
   add(".session-row-subtitle { color: " + c.muted + "; font-size: 13px; }");
@@ -63,7 +64,8 @@ void ensureAccountStyle() {
   auto screen = Gdk::Screen::get_default();
   if (provider || !screen) return;
   provider = Gtk::CssProvider::create();
-  provider->load_from_data(accountCss(lightAppColours()));
+  // By the theme's colour names, so the sheet follows a change of theme without being rebuilt.
+  provider->load_from_data(accountCss(namedAppColours()));
   Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
 }
 

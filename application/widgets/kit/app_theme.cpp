@@ -28,7 +28,26 @@ AppColours darkAppColours() {
   c.sheetPicker = "#262038";
   c.sheetCancel = "#2F2944";
   c.cancelFill = "rgba(46,40,66,0.96)";
+  c.primaryInk = "#C4BCFF";
   c.dark = true;
+  return c;
+}
+
+AppColours namedAppColours() {
+  AppColours c;
+  c.primary = "@app_primary";
+  c.page = "@app_page";
+  c.surface = "@app_surface";
+  c.surfaceLow = "@app_surface_low";
+  c.surfaceContainer = "@app_surface_container";
+  c.surfaceHigh = "@app_surface_high";
+  c.surfaceHighest = "@app_surface_highest";
+  c.ink = "@app_ink";
+  c.muted = "@app_muted";
+  c.divider = "@app_divider";
+  c.lilac = "@app_lilac";
+  c.danger = "@app_danger";
+  c.primaryInk = "@app_primary_ink";
   return c;
 }
 
@@ -50,6 +69,7 @@ std::string appThemeCss(const AppColours& c) {
   add("@define-color app_divider " + c.divider + ";");
   add("@define-color app_lilac " + c.lilac + ";");
   add("@define-color app_danger " + c.danger + ";");
+  add("@define-color app_primary_ink " + c.primaryInk + ";");
   // Instant transitions everywhere (no tooltips either: no_tooltips.h).
   add("* { transition-duration: 0s; -gtk-icon-shadow: none; }");
   add(".vantrel-root, .app-page { background-color: " + c.page + "; color: " + c.ink +

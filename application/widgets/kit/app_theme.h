@@ -17,6 +17,8 @@ struct AppColours {
   std::string page = "#FBFAFF", ink = "#1A1430", dialogText = "#4A4458";
   std::string snackBar = "#2A2440", divider = "#EDEAF6", muted = "#6B6390", lilac = "#E9E4F5";
   std::string danger = "#E35D6A";
+  // The accent as text on its own 12 % tint.
+  std::string primaryInk = "#4B3FC0";
   // Sheet gradients and the soft fills of cancel buttons.
   std::string sheetTintA = "#EDE9FF", sheetTintB = "#E8F2FE", sheetPicker = "#F8F6FD";
   std::string sheetCancel = "#E4DFEF", cancelFill = "rgba(255,255,255,0.96)";
@@ -24,6 +26,9 @@ struct AppColours {
 };
 AppColours lightAppColours();
 AppColours darkAppColours();
+// The table's named colours (@app_ink and the like) where it names them, for sheets that must
+// follow whichever theme is applied; the other entries are the light table's.
+AppColours namedAppColours();
 std::string appThemeCss(const AppColours& c);
 
 class AppTheme {

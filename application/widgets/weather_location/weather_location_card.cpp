@@ -22,14 +22,15 @@ void ensureStyles() {
     .weather-location-card { padding: 14px 16px 4px 16px; }
     .weather-location-icon { background-color: #E8F2FE; color: #6FB1F0; border-radius: 12px; padding: 8px; }
     .weather-location-title { font-weight: 600; }
-    .weather-location-subtitle { color: alpha(#6B6390, 0.92); font-size: 12px; }
-    .weather-location-choice { border-radius: 14px; border: 1px solid #E9E4F5; background-image: none;
-                               background-color: rgba(255,255,255,0.8); padding: 8px 12px; }
-    .weather-location-choice:checked { border-color: #7C6FF0; background-color: alpha(#7C6FF0, 0.12); color: #4B3FC0; }
+    .weather-location-subtitle { color: alpha(@app_muted, 0.92); font-size: 12px; }
+    .weather-location-choice { border-radius: 14px; border: 1px solid @app_lilac; background-image: none;
+                               background-color: alpha(@app_surface, 0.8); color: @app_ink; padding: 8px 12px; }
+    .weather-location-choice:checked { border-color: @app_primary; background-color: alpha(@app_primary, 0.12);
+                                       color: @app_primary_ink; }
     .weather-location-field { border-radius: 12px; }
-    .weather-location-message { color: alpha(#6B6390, 0.92); font-size: 11px; }
+    .weather-location-message { color: alpha(@app_muted, 0.92); font-size: 11px; }
     .weather-location-hit { padding: 6px 8px; border-radius: 10px; }
-    .weather-location-hit-subtitle { color: alpha(#6B6390, 0.92); font-size: 11px; }
+    .weather-location-hit-subtitle { color: alpha(@app_muted, 0.92); font-size: 11px; }
   )css");
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "application/widgets/kit/app_theme.h"
 #include "application/widgets/kit/chrome_paint.h"
 
 namespace vantrel {
@@ -97,17 +98,22 @@ bool SettingsChoiceGrid::on_button_release_event(GdkEventButton* event) {
 bool SettingsChoiceGrid::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const auto rects = tileRects(get_allocated_width());
   const Gdk::RGBA white("#FFFFFF");
+  // Under the dark table the tiles are dark panels; the light one's white slabs would glare.
+  const AppColours& theme = AppTheme::applied().colours();
+  const Gdk::RGBA ground = theme.dark ? Gdk::RGBA(theme.surfaceHighest) : white;
+  const Gdk::RGBA hairline = theme.dark ? Gdk::RGBA(theme.lilac) : rgba(kSettingsHairline);
+  const Gdk::RGBA quiet = theme.dark ? Gdk::RGBA(theme.muted) : rgba(kSettingsSubtitle);
   for (std::size_t i = 0; i < rects.size(); ++i) {
     const auto& t = tiles_[i];
     const auto [x, y, w, h] = rects[i];
     const auto tint = rgba(t.accent.value_or(accent_));
-    const auto fg = t.selected ? towardsWhite(tint, 0.34) : rgba(kSettingsSubtitle);
+    const auto fg = t.selected ? towardsWhite(tint, 0.34) : quiet;
     const auto& mark = fg;
     cr->save();
     if (t.selected) {
       paintSoftShadow(cr, x, y, w, h, 16, withAlpha(mark, 0.08), 4, 10);
       auto fill = Cairo::LinearGradient::create(x, y, x + w, y + h);
-      fill->add_color_stop_rgba(0, 1, 1, 1, 0.98);
+      fill->add_color_stop_rgba(0, ground.get_red(), ground.get_green(), ground.get_blue(), 0.98);
       fill->add_color_stop_rgba(1, mark.get_red(), mark.get_green(), mark.get_blue(), 0.10);
       roundedRectPath(cr, x + 0.6, y + 0.6, w - 1.2, h - 1.2, 16);
       cr->set_source(fill);
@@ -117,9 +123,9 @@ bool SettingsChoiceGrid::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
       cr->stroke();
     } else {
       roundedRectPath(cr, x + 0.5, y + 0.5, w - 1, h - 1, 16);
-      setSource(cr, withAlpha(white, t.enabled ? 0.68 : 0.38));
+      setSource(cr, withAlpha(ground, t.enabled ? 0.68 : 0.38));
       cr->fill_preserve();
-      setSource(cr, rgba(kSettingsHairline));
+      setSource(cr, hairline);
       cr->set_line_width(1);
       cr->stroke();
     }

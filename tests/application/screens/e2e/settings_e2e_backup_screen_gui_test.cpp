@@ -8,6 +8,7 @@
 #include "application/core/transport/api_client.h"
 #include "application/e2e/portability/recovery_phrase.h"
 #include "application/e2e/service/e2e_account_service.h"
+#include "application/widgets/kit/app_theme.h"
 #include "application/widgets/shell/app_overlay_host.h"
 #include "application/widgets/shell/app_toast.h"
 #include "application/widgets/shell/app_toast_view.h"
@@ -15,7 +16,9 @@
 #include "platform/state/state.h"
 #include "support/devserver_fixture.h"
 #include "support/gui_helpers.h"
+#include "support/label_contrast.h"
 #include "support/modal_queries.h"
+#include "support/on_scope_exit.h"
 
 using namespace vantrel;
 using nlohmann::json;
@@ -93,6 +96,14 @@ TEST_F(SettingsE2eBackupScreenTest, GenerateShowsNumberedWordsAndAsksBeforeRepla
   EXPECT_EQ(screen->generateTitle().get_text(), "Generate a new phrase…");
   testsupport::pumpUntilPainted(*screen);
   testsupport::screenshot(*window_, "e2e_backup_phrase", "e2e");
+  {
+    // The same page in the dark theme: every text reads on its panel.
+    AppTheme::dark().apply();
+    const testsupport::OnScopeExit light([] { AppTheme::light(false).apply(); });
+    ASSERT_TRUE(testsupport::pumpUntilPainted(*screen));
+    EXPECT_EQ(testsupport::unreadableLabels(*window_), std::vector<std::string>{});
+    testsupport::screenshot(*window_, "e2e_backup_phrase_dark", "e2e");
+  }
   const auto words = screen->words();
   confirm_ = false;
   screen->generateRow().clicked();

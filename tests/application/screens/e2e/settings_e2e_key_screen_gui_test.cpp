@@ -5,7 +5,10 @@
 
 #include "platform/async/async.h"
 #include "platform/state/state.h"
+#include "application/widgets/kit/app_theme.h"
 #include "support/gui_helpers.h"
+#include "support/label_contrast.h"
+#include "support/on_scope_exit.h"
 
 using namespace vantrel;
 using testsupport::pumpUntilDone;
@@ -85,6 +88,14 @@ TEST_F(SettingsE2eKeyScreenTest, MismatchShowsBothNicknamesAndLinkingSendsTheReq
   ASSERT_TRUE(pumpUntilDone([&] { return screen->get_mapped(); }));
   testsupport::pumpUntilPainted(*screen);
   testsupport::screenshot(*window_, "e2e_key_mismatch", "e2e");
+  {
+    // The same page in the dark theme: every text reads on its panel.
+    AppTheme::dark().apply();
+    const testsupport::OnScopeExit light([] { AppTheme::light(false).apply(); });
+    ASSERT_TRUE(testsupport::pumpUntilPainted(*screen));
+    EXPECT_EQ(testsupport::unreadableLabels(*window_), std::vector<std::string>{});
+    testsupport::screenshot(*window_, "e2e_key_mismatch_dark", "e2e");
+  }
   EXPECT_EQ(testsupport::iconsMissingFromTheme(screen), std::vector<std::string>{});
   const Gtk::Widget* linkIcon = screen->bannerAction().get_image();
   ASSERT_NE(linkIcon, nullptr);

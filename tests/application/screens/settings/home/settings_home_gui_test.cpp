@@ -33,6 +33,7 @@
 #include "application/screens/settings/pages/bubble_font_preview.h"
 #include "application/screens/settings/pages/settings_app_style_screen.h"
 #include "application/widgets/shell/modal_layer.h"
+#include "support/label_contrast.h"
 #include "support/gui_helpers.h"
 #include "support/test_env.h"
 #include "support/scoped_test_prefs.h"
@@ -459,6 +460,7 @@ TEST_F(SettingsHomeGuiTest, TheDarkThemeReachesAnOpenChatAtOnceAndIsKept) {
   EXPECT_EQ(style->themePicker().value(), AppThemeMode::dark);
   EXPECT_EQ(prefs_.prefs().getString("app_theme_mode"), std::optional<std::string>("dark"));
   shot("app_style_dark");
+  EXPECT_EQ(testsupport::unreadableLabels(*window_), std::vector<std::string>{}) << "the look page";
   // The chat below has taken the dark colours already.
   const Gdk::RGBA dark = background();
   EXPECT_NE(dark.to_string(), light.to_string());
@@ -471,6 +473,7 @@ TEST_F(SettingsHomeGuiTest, TheDarkThemeReachesAnOpenChatAtOnceAndIsKept) {
     pushAppPage(appNavigator(), AppPage{page, {}}).detach();
     ASSERT_TRUE(pumpUntilDone([&] { return appNavigator().top()->page.type == page && app_->visiblePage()->get_mapped(); }));
     shot(std::string(page) + "_dark");
+    EXPECT_EQ(testsupport::unreadableLabels(*window_), std::vector<std::string>{}) << page;
   }
 }
 
