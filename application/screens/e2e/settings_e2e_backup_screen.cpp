@@ -111,8 +111,8 @@ void SettingsE2eBackupScreen::build() {
   col->set_margin_top(12);
   col->set_margin_bottom(32);
   auto* intro = Gtk::make_managed<Gtk::Label>(
-      pick(hu, "Your recovery phrase encrypts a cloud backup of your Signal keys. Vantrel never sees the phrase or your keys.",
-           "A helyreállító mondat titkosítja a Signal kulcsok felhőmentését. A Vantrel soha nem látja a mondatot vagy a kulcsokat."));
+      pick(hu, "Your recovery phrase encrypts a cloud backup of your encryption keys. Vantrel never sees the phrase or your keys.",
+           "A helyreállító mondat titkosítja a titkosítási kulcsok felhőmentését. A Vantrel soha nem látja a mondatot vagy a kulcsokat."));
   intro->set_line_wrap(true);
   intro->set_xalign(0);
   col->pack_start(*intro, Gtk::PACK_SHRINK);
@@ -158,14 +158,28 @@ void SettingsE2eBackupScreen::build() {
   field_.set_name("E2eBackupPhraseField");
   field_.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
   field_.set_size_request(-1, 64);
-  field_.set_tooltip_text(pick(hu, "Enter your 12 words separated by spaces", "Add meg a 12 szót szóközzel elválasztva"));
   field_.get_style_context()->add_class("e2e-phrase-field");
   field_.set_left_margin(8);
   field_.set_top_margin(6);
   field_.set_input_hints(Gtk::INPUT_HINT_NO_SPELLCHECK | Gtk::INPUT_HINT_LOWERCASE);
   prepareEditableField(field_, KeyboardType::multiline);
+  // A text view has no placeholder: the hint lies over it while it is empty, letting clicks through.
+  fieldHint_.set_text(pick(hu, "Enter your 12 words separated by spaces", "Add meg a 12 szót szóközzel elválasztva"));
+  fieldHint_.set_xalign(0);
+  fieldHint_.set_yalign(0);
+  fieldHint_.set_margin_start(9);
+  fieldHint_.set_margin_top(6);
+  fieldHint_.set_line_wrap(true);
+  fieldHint_.get_style_context()->add_class("account-muted");
+  fieldHint_.set_no_show_all(true);
+  fieldHint_.show();
+  fieldOverlay_.add(field_);
+  fieldOverlay_.add_overlay(fieldHint_);
+  fieldOverlay_.set_overlay_pass_through(fieldHint_, true);
+  field_.get_buffer()->signal_changed().connect(
+      [this] { fieldHint_.set_visible(field_.get_buffer()->get_char_count() == 0); });
   auto* frame = Gtk::make_managed<Gtk::Frame>();
-  frame->add(field_);
+  frame->add(fieldOverlay_);
   cloudCard->pack_start(*frame, Gtk::PACK_SHRINK);
   lastLine_.set_name("E2eBackupLast");
   lastLine_.set_xalign(0);
@@ -285,6 +299,19 @@ Task<void> SettingsE2eBackupScreen::uploadBackup() {
   const bool hu = hungarian_;
   const auto passphrase = passphraseFromUi();
   if (!passphrase) co_return;
+  // The words on screen lock the backup even when the field holds a phrase of the user's own:
+  // say so before saving, or the typed phrase would later be refused on restore.
+  const std::string typed = trimmed(field_.get_buffer()->get_text());
+  if (!words_.empty() && !typed.empty() &&
+      E2eRecoveryPhrase::wordsToPassphrase(E2eRecoveryPhrase::splitWords(typed)) != *passphrase) {
+    auto c = ports_.confirm(
+        pick(hu, "Save with the words shown?", "A megjelenített szavakkal mented?"),
+        pick(hu, "The backup is locked with the 12 words shown above, not with the phrase typed in the field. Only "
+                 "those 12 words will restore it.",
+             "A mentést a fent megjelenített 12 szó zárja, nem a mezőbe írt mondat. Csak ez a 12 szó állítja vissza."),
+        pick(hu, "Save encrypted backup to cloud", "Titkosított mentés a felhőbe"), false);
+    if (!co_await std::move(c)) co_return;
+  }
   if (lastBackup_) {
     auto c = ports_.confirm(
         pick(hu, "Replace cloud backup?", "Felhőmentés cseréje?"),

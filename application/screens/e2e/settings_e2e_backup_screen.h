@@ -6,6 +6,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/textview.h>
 
@@ -45,6 +46,8 @@ class SettingsE2eBackupScreen : public Gtk::Box {
   Gtk::Button& saveRow() { return save_; }
   Gtk::Button& restoreRow() { return restore_; }
   Gtk::TextView& phraseField() { return field_; }
+  bool phraseHintShown() const { return fieldHint_.get_visible(); }
+  std::string phraseHint() const { return fieldHint_.get_text(); }
   const Gtk::Label& lastBackupLine() const { return lastLine_; }
   const Gtk::Label& generateTitle() const { return generateTitle_; }
   bool busy() const { return busy_; }
@@ -77,6 +80,8 @@ class SettingsE2eBackupScreen : public Gtk::Box {
   Gtk::FlowBox chips_;
   Gtk::Button copy_;
   Gtk::TextView field_;
+  Gtk::Overlay fieldOverlay_;
+  Gtk::Label fieldHint_;  // over the empty field, as an entry's placeholder
   Gtk::Label lastLine_;
   Gtk::Button save_;
   Gtk::Button restore_;

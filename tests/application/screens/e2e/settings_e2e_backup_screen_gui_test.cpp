@@ -168,6 +168,37 @@ TEST_F(SettingsE2eBackupScreenTest, SaveThenRestoreWithTheTypedPhrase) {
   ASSERT_TRUE(toastIs("Keys restored from cloud backup"));
 }
 
+// A phrase typed while generated words are on screen does not lock the backup; the save says
+// so first, and a cancel saves nothing.
+TEST_F(SettingsE2eBackupScreenTest, SavingWithWordsShownAndAnotherPhraseTypedAsksWhichLocksTheBackup) {
+  auto* screen = open();
+  EXPECT_TRUE(screen->phraseHintShown());
+  EXPECT_EQ(screen->phraseHint(), "Enter your 12 words separated by spaces");
+  screen->generateRow().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return screen->words().size() == 12; }));
+  const std::string own = "legal winner thank year wave sausage worth useful legal winner thank yellow";
+  type(screen, own);
+  EXPECT_FALSE(screen->phraseHintShown());
+  confirm_ = false;
+  screen->saveRow().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return !asked_.empty(); }));
+  EXPECT_EQ(asked_, std::vector<std::string>{"Save with the words shown?"});
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_FALSE(platform::blockOn(E2eBackupService(container_).lastBackupAt())) << "a cancel saves nothing";
+  // Agreed, the backup opens with the words shown, not with the typed phrase.
+  confirm_ = true;
+  screen->saveRow().clicked();
+  ASSERT_TRUE(toastIs("Cloud backup saved"));
+  EXPECT_ANY_THROW(platform::blockOn(E2eBackupService(container_).restoreBackup(own)));
+  EXPECT_NO_THROW(platform::blockOn(E2eBackupService(container_).restoreBackup(E2eRecoveryPhrase::wordsToPassphrase(screen->words()))));
+  // The typed phrase equal to the words shown asks nothing more.
+  asked_.clear();
+  type(screen, E2eRecoveryPhrase::wordsToPassphrase(screen->words()));
+  screen->saveRow().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return !asked_.empty(); }));
+  EXPECT_EQ(asked_, std::vector<std::string>{"Replace cloud backup?"});
+}
+
 TEST(SettingsE2eBackupTexts, LastBackupTimeHasMillisecondsOrMicroseconds) {
   const Timestamp ms = *parseIsoTime("2026-03-01T12:00:00.250Z");
   const Timestamp us = *parseIsoTime("2026-03-01T12:00:00.250125Z");
