@@ -80,6 +80,8 @@ platform::Task<std::optional<JournalPickedTime>> timeDialog(Gtk::Widget* context
   auto* minute = Gtk::make_managed<Gtk::SpinButton>(Gtk::Adjustment::create(initial.minute, 0, 59, 1, 5, 0));
   hour->set_wrap(true);
   minute->set_wrap(true);
+  hour->set_numeric(true);
+  minute->set_numeric(true);
   row->set_halign(Gtk::ALIGN_CENTER);
   row->pack_start(*hour, Gtk::PACK_SHRINK);
   row->pack_start(*Gtk::make_managed<Gtk::Label>(":"), Gtk::PACK_SHRINK);
@@ -92,6 +94,10 @@ platform::Task<std::optional<JournalPickedTime>> timeDialog(Gtk::Widget* context
   spec.actions.push_back({journalText(T::cancel), [] { closeAppDialog(); }, AppDialogActionStyle::cancel});
   spec.actions.push_back({"OK",
                           [hour, minute] {
+                            // What was typed counts only once the field takes it in: OK does that
+                            // first, as Enter or leaving the field would.
+                            hour->update();
+                            minute->update();
                             closeAppDialog(JournalPickedTime{hour->get_value_as_int(), minute->get_value_as_int()});
                           },
                           AppDialogActionStyle::primary});

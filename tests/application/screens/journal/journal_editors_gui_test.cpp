@@ -17,7 +17,10 @@
 #include "application/screens/journal/journal_ticket_preview_screen.h"
 #include "application/screens/media_viewer/document_viewer_screen.h"
 #include "application/widgets/journal/journal_attachment_thumb.h"
+#include "support/key_events.h"
 #include "support/memory_sealing_keys.h"
+#include "support/modal_queries.h"
+#include "support/pointer_events.h"
 #include "tests/application/screens/journal/journal_screens_fixture.h"
 
 namespace {
@@ -292,3 +295,38 @@ TEST_F(JournalEditorsGuiTest, ShareToChatSendsASealedAttachmentFromAPrivateCopyT
 }
 
 }  // namespace
+
+// The time dialog takes the hours and minutes typed into it, not only what its arrows set.
+TEST_F(JournalEditorsGuiTest, ATimeTypedIntoTheDialogIsTheTicketsTime) {
+  const JournalItem ticket = created(JournalKind::ticket);
+  auto* detail = openEditor<JournalTicketDetailScreen>(ticket);
+  ASSERT_NE(detail, nullptr);
+  const vantrel::JournalPickedDay day{2027, 5, 2};
+  // The day from a stand-in; the time from the real dialog.
+  vantrel::setJournalTicketPickersForTesting(
+      {.day = [&](Gtk::Widget*, vantrel::JournalPickedDay, vantrel::JournalPickedDay, vantrel::JournalPickedDay) {
+        return platform::readyTask(std::optional<vantrel::JournalPickedDay>(day));
+      }});
+  detail->pickDate().detach();
+  ASSERT_TRUE(pumpUntilDone([] { return testsupport::topDialog() != nullptr && testsupport::topDialog()->get_mapped(); }));
+  std::vector<Gtk::SpinButton*> fields;
+  testsupport::findWidget<Gtk::SpinButton>(testsupport::topDialog(), [&](Gtk::SpinButton& s) {
+    fields.push_back(&s);
+    return false;
+  });
+  ASSERT_EQ(fields.size(), 2u);
+  for (auto [field, text] : {std::pair{fields[0], "18"}, std::pair{fields[1], "30"}}) {
+    // Into the field as Tab would take the focus there (a click on its middle hits its arrows).
+    field->grab_focus();
+    ASSERT_TRUE(pumpUntilDone([&] { return field->is_focus(); }));
+    field->select_region(0, -1);
+    testsupport::typeKeys(*window_, text);
+  }
+  Gtk::Button* ok = testsupport::buttonLabelled(testsupport::topDialog(), "OK");
+  ASSERT_NE(ok, nullptr);
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*ok));
+  testsupport::clickWidget(GTK_WIDGET(ok->gobj()));
+  ASSERT_TRUE(pumpUntilDone([&] { return detail->item().ticketDateMs.has_value(); }));
+  EXPECT_EQ(detail->item().ticketDateMs, vantrel::journalLocalMs(day, {18, 30}));
+  vantrel::setJournalTicketPickersForTesting({});
+}
