@@ -18,6 +18,7 @@ const std::map<JournalText, std::pair<const char*, const char*>>& table() {
       {T::sectionChecklists, {"Checklists", "Listák"}},
       {T::sectionTickets, {"Tickets", "Jegyek"}},
       {T::untitled, {"Untitled", "Névtelen"}},
+      {T::conflictCopySuffix, {" (conflict copy)", " (ütköző másolat)"}},
       {T::retry, {"Retry", "Újra"}},
       {T::notesEmpty, {"No notes yet — tap + to create one.", "Még nincs jegyzet — koppints a + gombra."}},
       {T::checklistsEmpty,

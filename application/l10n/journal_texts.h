@@ -15,7 +15,7 @@ enum class JournalText {
   checklistNameHint, allDone, addItemHint,
   ticketNameHint, category, dateTime, noDate, clear, attachments, filesSuffix, noAttachments, attach,
   previewTitle, openTicket, previewHint,
-  addPhone, addAddress, phoneNumber, address, save,
+  addPhone, addAddress, phoneNumber, address, save, conflictCopySuffix,
 };
 
 std::string journalText(JournalText key, bool hungarian);

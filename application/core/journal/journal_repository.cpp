@@ -10,6 +10,7 @@
 #include "application/core/common/base64.h"
 #include "application/core/journal/journal_cipher.h"
 #include "application/core/local_db/local_db.h"
+#include "application/l10n/journal_texts.h"
 #include "platform/async/clock.h"
 #include "platform/async/worker_pool.h"
 #include "platform/json/bounded_json.h"
@@ -238,6 +239,30 @@ platform::Task<void> JournalRepository::saveProfile(JournalProfile profile) {
   co_await db_->saveJournalProfile(std::move(row));
 }
 
+namespace {
+
+// The dirty local row that loses to `remote`, kept as a new item of its own when it says
+// something the pulled one does not (notes and checklists: a ticket's files stay with it).
+std::optional<JournalItemRow> conflictCopyOf(const JournalItemRow& local, const JournalRepository::RemoteItem& remote) {
+  if (local.deleted || remote.deleted) return std::nullopt;
+  if (local.kind != journalKindName(JournalKind::note) && local.kind != journalKindName(JournalKind::checklist))
+    return std::nullopt;
+  const JournalItemContent& theirs = remote.content;
+  if (local.title == theirs.title && local.body == theirs.body && local.checklistJson == theirs.checklistJson)
+    return std::nullopt;
+  if (local.title.empty() && local.body.empty() && (local.checklistJson.empty() || local.checklistJson == "[]"))
+    return std::nullopt;
+  JournalItemRow copy = local;
+  copy.localId = newPersonalVaultLocalId();
+  copy.serverId.reset();
+  copy.title = (local.title.empty() ? journalText(JournalText::untitled) : local.title) +
+               journalText(JournalText::conflictCopySuffix);
+  copy.dirty = true;
+  return copy;
+}
+
+}  // namespace
+
 platform::Task<void> JournalRepository::applyRemoteItems(std::vector<RemoteItem> items) {
   auto keep = shared_from_this();
   auto shared = std::make_shared<std::vector<RemoteItem>>(std::move(items));
@@ -262,7 +287,12 @@ platform::Task<void> JournalRepository::applyRemoteItems(std::vector<RemoteItem>
           }
           continue;
         }
-        dirty.erase(remote.localId);
+        if (auto stored = dirty.find(remote.localId); stored != dirty.end()) {
+          // A newer edit from elsewhere wins, as the server keeps it; the text this device typed
+          // and never got to the server stays beside it as a copy, not lost without a word.
+          if (auto copy = conflictCopyOf(stored->second, remote)) writes.push_back(std::move(*copy));
+          dirty.erase(stored);
+        }
         JournalItemRow row;
         row.localId = remote.localId;
         row.serverId = remote.serverId;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -51,6 +52,48 @@ TEST_F(JournalStoreTest, ConflictRuleAtEqualOlderAndNewerTimes) {
     auto after = row(item.localId);
     EXPECT_EQ(after->title, c.wantTitle);
     EXPECT_EQ(after->dirty, std::string(c.wantTitle) == "local");
+  }
+}
+
+// A pending edit that loses to a newer one from elsewhere is kept as a copy of its own, to be
+// pushed as a new item; nothing is copied when it says what the pulled one says, or for a ticket.
+TEST_F(JournalStoreTest, APendingEditThatLosesStaysAsAConflictCopy) {
+  struct Case {
+    const char* name;
+    JournalKind kind;
+    const char* localTitle;
+    const char* localBody;
+    bool copied;
+  };
+  const Case cases[] = {
+      {"note typed offline", JournalKind::note, "Shopping", "bread, cheese", true},
+      {"checklist renamed offline", JournalKind::checklist, "Groceries", "", true},
+      {"same text as the pulled one", JournalKind::note, "remote", "b", false},
+      {"ticket: its files stay with it", JournalKind::ticket, "ferry", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    JournalItem item = create(c.kind, c.localTitle);
+    JournalItemRow r = *row(item.localId);
+    r.body = c.localBody;
+    r.updatedAtMs = 1000;
+    r.dirty = true;
+    dev.run(dev.db->saveJournalItem(r));
+    const auto before = dev.run(dev.db->loadJournalItems()).size();
+    pull(item.localId, 2000, json{{"title", "remote"}, {"body", "b"}}, false, c.kind);
+    EXPECT_EQ(row(item.localId)->title, "remote") << "the newer edit wins";
+    const auto rows = dev.run(dev.db->loadJournalItems());
+    ASSERT_EQ(rows.size(), before + (c.copied ? 1 : 0));
+    if (!c.copied) continue;
+    const auto copy = std::find_if(rows.begin(), rows.end(), [&](const JournalItemRow& x) {
+      return x.title == std::string(c.localTitle) + " (conflict copy)";
+    });
+    ASSERT_NE(copy, rows.end());
+    EXPECT_EQ(copy->body, c.localBody);
+    EXPECT_EQ(copy->kind, journalKindName(c.kind));
+    EXPECT_TRUE(copy->dirty) << "pushed as a new item";
+    EXPECT_FALSE(copy->serverId);
+    EXPECT_NE(copy->localId, item.localId);
   }
 }
 
