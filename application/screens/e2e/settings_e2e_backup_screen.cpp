@@ -12,6 +12,7 @@
 #include "application/core/common/app_provider_container.h"
 #include "application/core/common/platform_channels.h"
 #include "application/core/errors/api_error_message.h"
+#include "application/e2e/keys/identity_journal_port.h"
 #include "application/e2e/portability/recovery_phrase.h"
 #include "application/l10n/app_localizations.h"
 #include "application/widgets/account/account_style.h"
@@ -354,6 +355,9 @@ Task<void> SettingsE2eBackupScreen::restoreBackup() {
   try {
     auto r = E2eBackupService(container_).restoreBackup(*passphrase);
     co_await std::move(r);
+    // The import dropped the journal's key: sync at once under the restored identity and
+    // rebuild the views, or the notes look gone until the next start.
+    requestJournalSync(container_);
     AppToast::success(this, pick(hu, "Keys restored from cloud backup", "Kulcsok visszaállítva a felhőmentésből"));
   } catch (const platform::OwnerGone&) {
     throw;

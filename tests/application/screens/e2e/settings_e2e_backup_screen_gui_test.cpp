@@ -6,6 +6,7 @@
 #include "application/core/chat/signed_in_user.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/transport/api_client.h"
+#include "application/e2e/keys/identity_journal_port.h"
 #include "application/e2e/portability/recovery_phrase.h"
 #include "application/e2e/service/e2e_account_service.h"
 #include "application/widgets/kit/app_theme.h"
@@ -163,9 +164,15 @@ TEST_F(SettingsE2eBackupScreenTest, SaveThenRestoreWithTheTypedPhrase) {
   EXPECT_EQ(asked_.back(), "Restore encryption keys?");
   EXPECT_TRUE(screen->restoreRow().get_sensitive());
   AppToast::hide();
+  // A restore syncs the journal at once, under the restored identity.
+  int journalSyncs = 0;
+  const auto before = identityJournalPort().forceSync;
+  identityJournalPort().forceSync = [&](platform::state::ProviderContainer&) { ++journalSyncs; };
+  const testsupport::OnScopeExit restorePort([&] { identityJournalPort().forceSync = before; });
   type(screen, phrase);
   screen->restoreRow().clicked();
   ASSERT_TRUE(toastIs("Keys restored from cloud backup"));
+  EXPECT_EQ(journalSyncs, 1);
 }
 
 // A phrase typed while generated words are on screen does not lock the backup; the save says
