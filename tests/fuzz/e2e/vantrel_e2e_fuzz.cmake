@@ -1,11 +1,8 @@
 # The envelope and inner-payload readers on arbitrary input: the first byte picks the reader,
 # the rest is the header JSON, the plaintext, or a message with its envelope.
-file(GLOB vantrel_e2e_fuzz_models CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/application/models/*/*.cpp)
-add_executable(vantrel_e2e_fuzz ${CMAKE_CURRENT_LIST_DIR}/e2e_envelope_fuzz.cpp ${vantrel_e2e_fuzz_models}
+add_executable(vantrel_e2e_fuzz ${CMAKE_CURRENT_LIST_DIR}/e2e_envelope_fuzz.cpp $<TARGET_OBJECTS:vantrel_fuzz_models>
   ${CMAKE_SOURCE_DIR}/application/core/common/base64.cpp
   ${CMAKE_SOURCE_DIR}/application/core/common/text_trim.cpp
-  ${CMAKE_SOURCE_DIR}/platform/http/request.cpp
-  ${CMAKE_SOURCE_DIR}/platform/json/bounded_json.cpp
   ${CMAKE_SOURCE_DIR}/application/e2e/crypto/e2e_crypto.cpp
   ${CMAKE_SOURCE_DIR}/application/e2e/keys/x25519_key_normalization.cpp
   ${CMAKE_SOURCE_DIR}/application/e2e/messages/e2e_envelope.cpp)
