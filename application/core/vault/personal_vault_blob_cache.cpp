@@ -194,8 +194,9 @@ Task<fs::path> PersonalVaultBlobCache::materializeOnce(std::string itemNonce, st
       report(1.0);
       co_return *left;
     }
+    const fs::path sealed = PersonalVaultFiles::sealedDir() / copyName(itemId, slot, ".sealed");
     co_return co_await downloadAndDecrypt(std::move(itemNonce), std::move(masterKey), std::move(url), target,
-                                          std::move(onProgress), plainSize);
+                                          std::move(onProgress), plainSize, sealed);
   }
   const fs::path dir = PersonalVaultFiles::viewDir();
   const fs::path target = dir / copyName(itemId, slot, hint.value_or(".view"));
@@ -215,27 +216,31 @@ Task<fs::path> PersonalVaultBlobCache::materializeOnce(std::string itemNonce, st
 
 Task<fs::path> PersonalVaultBlobCache::downloadAndDecrypt(std::string itemNonce, std::string masterKey, std::string url,
                                                           fs::path target, VaultProgressFn onProgress,
-                                                          std::optional<std::int64_t> plainSize) {
+                                                          std::optional<std::int64_t> plainSize,
+                                                          std::optional<fs::path> sealed) {
   auto report = [onProgress](double f) {
     if (onProgress) onProgress(f);
   };
-  if (!api_) throw StateError("Not signed in");
-  const std::string absolute = url.rfind("http", 0) == 0 ? url : api_->mediaUrl(url);
-  const fs::path download = PersonalVaultFiles::viewDir() / downloadName(url);
-  removeQuietly(download);
-  try {
-    // The REST client's pipeline adds the bearer only for its own origin.
-    platform::http::ReceiveProgress onReceived = [report](std::int64_t got, std::int64_t total) {
-      if (total > 0) report(std::clamp(static_cast<double>(got) / static_cast<double>(total), 0.0, 1.0) * 0.45);
-    };
-    platform::CancellationToken never;
-    auto fetch = downloadMediaToFile(api_->http(), absolute, download, never, onReceived);
-    co_await std::move(fetch);
-  } catch (...) {
+  const bool fromSealed = sealed && ready(*sealed);
+  const fs::path download = fromSealed ? *sealed : PersonalVaultFiles::viewDir() / downloadName(url);
+  if (!fromSealed) {
+    if (!api_) throw StateError("Not signed in");
+    const std::string absolute = url.rfind("http", 0) == 0 ? url : api_->mediaUrl(url);
     removeQuietly(download);
-    throw;
+    try {
+      // The REST client's pipeline adds the bearer only for its own origin.
+      platform::http::ReceiveProgress onReceived = [report](std::int64_t got, std::int64_t total) {
+        if (total > 0) report(std::clamp(static_cast<double>(got) / static_cast<double>(total), 0.0, 1.0) * 0.45);
+      };
+      platform::CancellationToken never;
+      auto fetch = downloadMediaToFile(api_->http(), absolute, download, never, onReceived);
+      co_await std::move(fetch);
+    } catch (...) {
+      removeQuietly(download);
+      throw;
+    }
+    PersonalVaultFiles::tightenFileMode(download);
   }
-  PersonalVaultFiles::tightenFileMode(download);
   const fs::path part = target.string() + ".part";
   std::exception_ptr failure;
   try {
@@ -278,7 +283,14 @@ Task<fs::path> PersonalVaultBlobCache::downloadAndDecrypt(std::string itemNonce,
     failure = std::current_exception();
     removeQuietly(part);
   }
-  removeQuietly(download);
+  // A kept item's encrypted file stays once it opened; a damaged one goes, to be fetched again.
+  if (sealed && !failure && !fromSealed) {
+    std::error_code ec;
+    fs::rename(download, *sealed, ec);
+    if (ec) removeQuietly(download);
+  } else if (!sealed || failure) {
+    removeQuietly(download);
+  }
   if (failure) std::rethrow_exception(failure);
   co_return target;
 }
@@ -302,7 +314,10 @@ Task<void> PersonalVaultBlobCache::pinOffline(std::string blobNonce, std::string
 
 Task<void> PersonalVaultBlobCache::unpinOffline(std::string itemId) {
   const fs::path dir = PersonalVaultFiles::offlineDir();
-  for (const char* slot : {"full", "thumb"}) removeQuietly(dir / copyName(itemId, slot, ".dat"));
+  for (const char* slot : {"full", "thumb"}) {
+    removeQuietly(dir / copyName(itemId, slot, ".dat"));
+    removeQuietly(PersonalVaultFiles::sealedDir() / copyName(itemId, slot, ".sealed"));
+  }
   const std::string prefix = PersonalVaultFiles::safeVaultFileStem(itemId) + "_";
   std::error_code ec;
   for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {

@@ -1,6 +1,7 @@
 #pragma once
 // Decrypted local copies of vault files, one per item, slot ("full" or "thumb") and mode
-// (offline for kept-offline items, view otherwise), in the vault's private folder. Downloads the
+// (offline for kept-offline items, view otherwise), in the vault's private folder; a kept item
+// also keeps its encrypted file, so its copy is made again after a lock without the server. Downloads the
 // encrypted file (the bearer only goes to the server's own origin), decrypts it on a worker,
 // reuses copies already on disk, and seeds the view folder with an uploaded file's plain bytes.
 // Concurrent requests for one item, slot and mode share one download.
@@ -57,10 +58,13 @@ class PersonalVaultBlobCache : public std::enable_shared_from_this<PersonalVault
                                                         std::string itemId, bool offline, std::string masterKey,
                                                         std::string url, std::string slot, VaultProgressFn onProgress,
                                                         std::optional<std::int64_t> plainSize);
+  // `sealed`: where a kept item's encrypted file stays (read from there when present, else
+  // downloaded and kept there once it opened).
   platform::Task<std::filesystem::path> downloadAndDecrypt(std::string itemNonce, std::string masterKey,
                                                            std::string url, std::filesystem::path target,
                                                            VaultProgressFn onProgress,
-                                                           std::optional<std::int64_t> plainSize);
+                                                           std::optional<std::int64_t> plainSize,
+                                                           std::optional<std::filesystem::path> sealed = std::nullopt);
 
   std::shared_ptr<ApiClient> api_;
   // Key "id|slot|pin" or "id|slot|tmp" -> the callers waiting on the one materialisation running.

@@ -53,6 +53,12 @@ fs::path offlineDir() {
   return d;
 }
 
+fs::path sealedDir() {
+  const fs::path d = root() / "personal_vault_sealed";
+  ensurePrivateDir(d);
+  return d;
+}
+
 fs::path viewDir() {
   const fs::path d = root() / "personal_vault_view";
   ensurePrivateDir(d);
@@ -107,6 +113,17 @@ void purgeDecryptedCopies() {
       for (auto it = fs::directory_iterator(d, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
         fs::remove_all(it->path(), ec);
     }
+  } catch (const std::exception&) {
+  }
+}
+
+void purgeAllCopies() {
+  purgeDecryptedCopies();
+  try {
+    std::error_code ec;
+    const fs::path d = sealedDir();
+    for (auto it = fs::directory_iterator(d, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+      fs::remove_all(it->path(), ec);
   } catch (const std::exception&) {
   }
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Where the vault keeps files on this device: one private folder (0700, files 0600) under the
-// application-support folder holding the offline and view copies (decrypted), the encrypted
-// copies of large uploads and the pending-upload list. Decrypted copies never leave it, and
-// they are removed when the vault locks and at sign-out. Names built from server values go
+// application-support folder holding the offline and view copies (decrypted), the sealed copies
+// of items kept on this device (the server's encrypted files, opened only while unlocked), the
+// encrypted copies of large uploads and the pending-upload list. Decrypted copies never leave
+// it, and they are removed when the vault locks and at sign-out; sealed ones at sign-out. Names built from server values go
 // through safeVaultFileStem, so no id or URL can steer a path.
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +17,7 @@ namespace vantrel::PersonalVaultFiles {
 std::filesystem::path root();
 std::filesystem::path offlineDir();  // "personal_vault_offline"
 std::filesystem::path viewDir();     // "personal_vault_view"
+std::filesystem::path sealedDir();   // "personal_vault_sealed"
 // "vault_upload_pending.json" in the signed-in account's own sub-folder: one account's
 // unfinished uploads are never resumed into another account's vault on a shared device.
 std::filesystem::path pendingFile();
@@ -28,6 +30,8 @@ std::string safeVaultFileStem(std::string_view text);
 
 // Removes every decrypted copy (the offline and view folders' contents). Never throws.
 void purgeDecryptedCopies();
+// Removes the sealed copies of kept items too (sign-out, a wipe, a vault reset). Never throws.
+void purgeAllCopies();
 // How many purges ran in this process: a copy made while one ran must not outlive it.
 std::uint64_t purgeCount();
 

@@ -88,8 +88,8 @@ Task<PersonalVaultViewState> PersonalVaultNotifier::build() {
   ref().onDispose([this] {
     subscriptions_.clear();
     debounce_.cancel();
-    // Sign-out (or a change of user): no decrypted copy outlives the session.
-    PersonalVaultFiles::purgeDecryptedCopies();
+    // Sign-out (or a change of user): no copy of the account's files outlives the session.
+    PersonalVaultFiles::purgeAllCopies();
   });
   auto repo = ref().read(personalVaultRepositoryProvider);
   PersonalVaultViewState v;
@@ -98,7 +98,8 @@ Task<PersonalVaultViewState> PersonalVaultNotifier::build() {
 }
 
 void PersonalVaultNotifier::onSessionChanged(bool unlocked) {
-  // Locking drops every decrypted copy; they are made again from the server when needed.
+  // Locking drops every decrypted copy; they are made again when needed, a kept item's from its
+  // sealed copy on this device, the others' from the server.
   if (wasUnlocked_ && !unlocked) PersonalVaultFiles::purgeDecryptedCopies();
   wasUnlocked_ = unlocked;
 }

@@ -220,7 +220,7 @@ Task<void> PersonalVaultNotifier::resetVaultForNewSetup() {
     inFlight_.erase(job.localId);
   }
   VaultUploadPendingStore::saveAllSync({});
-  PersonalVaultFiles::purgeDecryptedCopies();
+  PersonalVaultFiles::purgeAllCopies();
   setData(PersonalVaultViewState{});
 }
 

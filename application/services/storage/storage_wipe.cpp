@@ -98,7 +98,7 @@ platform::Task<void> wipeLocalData(platform::state::ProviderContainer& c) {
   }
   // The vault's decrypted copies of the items just deleted (made again from the server's when
   // an item is opened).
-  PersonalVaultFiles::purgeDecryptedCopies();
+  PersonalVaultFiles::purgeAllCopies();
   clearDataPrefs();
   c.invalidate(stickerHistoryProvider);
   c.invalidate(emojiHistoryProvider);

@@ -548,6 +548,7 @@ TEST_F(VaultServerTest, DeleteKeepOfflineAndLockPurgesDecryptedCopies) {
   EXPECT_EQ(liveServerItems(), 1);
   EXPECT_EQ(a.view().items.size(), 1u);
 
+  const std::string keptSha = sha256Of(a.vaultDir() / "personal_vault_offline" / (find("one.png").id + "_full.png"));
   // Locking leaves no decrypted copy behind; locked, the operations change nothing.
   a.session().lock();
   ASSERT_TRUE(testsupport::pumpUntilIdle());
@@ -557,6 +558,27 @@ TEST_F(VaultServerTest, DeleteKeepOfflineAndLockPurgesDecryptedCopies) {
   a.run(a.vault().setKeepOffline(find("one.png").id, false));
   EXPECT_EQ(liveServerItems(), 1);
   EXPECT_TRUE(find("one.png").meta.keepOffline);
+
+  // What "Keep on this device" keeps is its sealed file: unlocked again, the kept item opens
+  // from it with the server refusing the file, and the same bytes come out.
+  const auto kept = find("one.png");
+  const fs::path sealed = a.vaultDir() / "personal_vault_sealed" / (kept.id + "_full.sealed");
+  EXPECT_TRUE(fs::exists(sealed)) << "kept sealed across the lock";
+  ASSERT_TRUE(a.run(a.vault().unlockWithPin(kPin)));
+  server_->call("POST", "/api/dev/reset-log");
+  const std::string blobPath = kept.blobUrl.substr(0, kept.blobUrl.find('?'));
+  server_->call("POST", "/api/dev/raw-answers", {{"method", "GET"}, {"status", 500}, {"body", "{}"}, {"path", blobPath}});
+  const std::string reopened = a.run(a.vault().materializeItem(kept));
+  EXPECT_EQ(sha256Of(reopened), keptSha);
+  EXPECT_TRUE(requests("GET", blobPath).empty()) << "opened on this device";
+  // No longer kept: its sealed file goes too, and the next open asks the server (refused here).
+  a.run(a.vault().setKeepOffline(kept.id, false));
+  EXPECT_FALSE(fs::exists(sealed));
+  a.session().lock();
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  ASSERT_TRUE(a.run(a.vault().unlockWithPin(kPin)));
+  EXPECT_ANY_THROW(a.run(a.vault().materializeItem(find("one.png"))));
+  EXPECT_FALSE(requests("GET", blobPath).empty());
 }
 
 }  // namespace
