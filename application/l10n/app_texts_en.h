@@ -73,7 +73,7 @@
   X(presenceSeenOnDateAt, (const std::string& date, const std::string& time), (date, time), { return "Seen " + date + " at " + time; }) \
   X(presenceMinutesShort, (int minutes), (minutes), { return std::to_string(minutes) + "m ago"; }) \
   X(presenceHoursShort, (int hours), (hours), { return std::to_string(hours) + "h ago"; }) \
-  X(mediaBankSectionCount, (int count), (count), { return std::to_string(count) + " items"; }) \
+  X(mediaBankSectionCount, (int count), (count), { return std::to_string(count) + (count == 1 ? " item" : " items"); }) \
   X(readAloudLinkFromDomain, (const std::string& domain), (domain), { return "It's a link from " + domain; }) \
   X(readAloudIntroOpponentSays, (const std::string& name), (name), { return name + " says:"; }) \
   X(carSpeechGroupSays, (const std::string& name), (name), { return name + " says:"; })

@@ -57,7 +57,10 @@ std::vector<ActivityFigure> activityFigures(const nlohmann::json& stats, bool hu
     } else {
       number = plainStatNumber(v);
     }
-    out.push_back({f.key, number + (hu ? f.hu : f.en), f.colour, f.icon});
+    // English counts one of a thing in the singular ("1 chat").
+    std::string unit = hu ? f.hu : f.en;
+    if (!hu && number == "1" && unit.size() > 1 && unit.back() == 's') unit.pop_back();
+    out.push_back({f.key, number + unit, f.colour, f.icon});
   }
   return out;
 }

@@ -74,11 +74,13 @@ SettingsE2eKeyScreen::Actions defaultActions(platform::state::ProviderContainer&
 
 std::string E2eKeyScreenTexts::mismatchBody(const E2eKeyNicknameStatus& s, bool hu) {
   const std::string account = s.accountNickname.value_or("");
+  // The server may send no name for the account's key: then the line says only that it differs.
   if (hu)
-    return "Ez az eszköz: " + s.deviceNickname + ", a fiók kulcsa viszont: " + account +
+    return "Ez az eszköz: " + s.deviceNickname + (account.empty() ? ", a fiók kulcsa viszont eltér" : ", a fiók kulcsa viszont: " + account) +
            ". A kulcsoknak minden eszközön egyezniük kell, különben a titkosított csevegések és mentések nem "
            "maradnak konzisztensek. Szinkronizálj most eszköz csatolással vagy helyreállítással.";
-  return "This device is " + s.deviceNickname + ", but your account key is " + account +
+  return "This device is " + s.deviceNickname +
+         (account.empty() ? ", but your account key is a different one" : ", but your account key is " + account) +
          ". Keys must match on every device or encrypted chats and backups won\u2019t stay consistent. Sync now "
          "with Link a device or Recovery.";
 }

@@ -18,7 +18,7 @@ namespace {
 
 const char* kCss = R"(
 #MediaBankHubScreen { background: @app_page; }
-.media-bank-hub-title { color: @app_ink; font-weight: bold; font-size: 22px; letter-spacing: -0.3px; }
+.media-bank-hub-title { font-weight: bold; font-size: 22px; letter-spacing: -0.3px; }
 )";
 
 const std::string& tr(const std::string& en, const std::string& hu) { return AppLocalizations::of().pick(en, hu); }

@@ -1,3 +1,4 @@
+#include "application/core/common/count_text.h"
 #include "application/screens/media/media_bank_screen.h"
 
 #include <gdkmm/general.h>
@@ -254,7 +255,7 @@ MediaBankScreen::MediaBankScreen(platform::state::ProviderContainer& container, 
   labels.videos = tr("Videos", "Videók");
   labels.latest = tr("Latest", "Legújabb");
   labels.itemsWord = tr("items", "elem");
-  labels.countLabel = [](std::size_t n) { return tr(std::to_string(n) + " items", std::to_string(n) + " elem"); };
+  labels.countLabel = [](std::size_t n) { return tr(englishCount(n, "item", "items"), std::to_string(n) + " elem"); };
   labels.dayLabel = [](Timestamp day) {
     return formatDaySectionLabel(day, AppLocalizations::of().localeName(), tr("Today", "Ma"), tr("Yesterday", "Tegnap"));
   };
@@ -648,7 +649,8 @@ platform::Task<void> MediaBankScreen::confirmRemoveAll(std::size_t n) {
   const std::string count = std::to_string(n);
   auto second = showAppConfirmDialog(
       this, tr("Delete everything?", "Mindent törlünk?"), tr("Remove all", "Összes törlése"),
-      tr("This cannot be undone. " + count + " items will be permanently deleted.",
+      tr("This cannot be undone. " + englishCount(n, "item", "items") + " will" +
+             " be permanently deleted.",
          "Ez nem vonható vissza. " + count + " elem véglegesen törlődik."),
       tr("Cancel", "Mégse"), true, "dialog-warning-symbolic");
   if (!(co_await platform::guarded(life_, std::move(second))).value_or(false)) co_return;
@@ -669,14 +671,14 @@ platform::Task<void> MediaBankScreen::deleteSelected(std::vector<MediaBankItem> 
   }
   const std::string n = std::to_string(ids.size());
   auto ask = showAppConfirmDialog(this, tr("Delete selected?", "Kijelöltek törlése?"), tr("Delete", "Törlés"),
-                                  tr("Delete " + n + " items from Media Bank?", "Törlöd a(z) " + n + " elemet a média bankból?"),
+                                  tr("Delete " + englishCount(ids.size(), "item", "items") + " from Media Bank?", "Törlöd a(z) " + n + " elemet a média bankból?"),
                                   tr("Cancel", "Mégse"), true, "user-trash-symbolic");
   if (!(co_await platform::guarded(life_, std::move(ask))).value_or(false)) co_return;
   exitSelection();
   try {
     auto& bank = platform::state::notifierOf(scope_.container(), mediaBankProvider);
     co_await platform::guarded(life_, bank.deleteMany(ids));
-    AppToast::success(this, tr("Deleted " + n + " items", n + " elem törölve"));
+    AppToast::success(this, tr("Deleted " + englishCount(ids.size(), "item", "items"), n + " elem törölve"));
   } catch (const std::exception& e) {
     AppToast::error(this, apiErrorMessage(e));
   }
@@ -729,7 +731,7 @@ platform::Task<void> MediaBankScreen::moveToVault(std::vector<MediaBankItem> ite
       AppToast::error(this, tr("Moved " + m + "; kept " + k + " safely in the source",
                                m + " áthelyezve; " + k + " biztonságosan megmaradt a forrásban"));
     else
-      AppToast::success(this, tr("Moved " + m + " items", m + " elem áthelyezve"));
+      AppToast::success(this, tr("Moved " + englishCount(r.moved, "item", "items"), m + " elem áthelyezve"));
   } catch (const std::exception& e) {
     AppToast::error(this, apiErrorMessage(e));
   }

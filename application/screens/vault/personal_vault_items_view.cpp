@@ -1,3 +1,4 @@
+#include "application/core/common/count_text.h"
 #include "application/screens/vault/personal_vault_items_view.h"
 
 #include <gtkmm/button.h>
@@ -568,7 +569,7 @@ platform::Task<void> PersonalVaultItemsView::requestMoveToShelf(std::vector<Pers
       AppToast::error(this, tr("Moved " + m + "; kept " + k + " safely in the source",
                                m + " áthelyezve; " + k + " biztonságosan megmaradt a forrásban"));
     else
-      AppToast::success(this, tr("Moved " + m + " items", m + " elem áthelyezve"));
+      AppToast::success(this, tr("Moved " + englishCount(r.moved, "item", "items"), m + " elem áthelyezve"));
   } catch (const platform::OwnerGone&) {
     throw;
   } catch (const std::exception& e) {

@@ -27,6 +27,8 @@ TEST(AppLocalizations, TablesAndLookup) {
   EXPECT_FALSE(isSupportedAppLocale("fr"));
   auto en = lookupAppLocalizations("en"), hu = lookupAppLocalizations("hu");
   EXPECT_EQ(en->mediaBankSectionCount(3), "3 items");
+  EXPECT_EQ(en->mediaBankSectionCount(1), "1 item");
+  EXPECT_EQ(hu->mediaBankSectionCount(1), "1 elem");
   EXPECT_EQ(hu->mediaBankSectionCount(3), "3 elem");
   EXPECT_EQ(hu->readAloudLinkFromDomain("x.hu"), "Link innen: x.hu");
   EXPECT_EQ(en->readAloudIntroOpponentSays("Ann"), "Ann says:");

@@ -46,6 +46,13 @@ TEST(HomeCardsRules, ActivityFiguresInTableOrderWithTheirNumberForms) {
   EXPECT_EQ(hu[2].label, "12 csevegés");
   EXPECT_EQ(hu[3].label, "3 tag");
   EXPECT_EQ(hu[4].label, "1.5k média");
+
+  // One of a thing reads in the singular in English; Hungarian is singular after any number.
+  const auto one = activityFigures(json{{"totalMessages", 1}, {"conversations", 1}, {"activeUsers", 1}}, false);
+  EXPECT_EQ(one[0].label, "1 message");
+  EXPECT_EQ(one[2].label, "1 chat");
+  EXPECT_EQ(one[3].label, "1 member");
+  EXPECT_EQ(activityFigures(json{{"conversations", 1}}, true)[2].label, "1 csevegés");
 }
 
 TEST(HomeCardsRules, MissingOrMalformedFiguresCountAsZero) {

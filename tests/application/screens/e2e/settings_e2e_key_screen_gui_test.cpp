@@ -129,3 +129,17 @@ TEST_F(SettingsE2eKeyScreenTest, MatchingKeysShowTheGreenNicknameAndLinkWithoutR
 }
 
 }  // namespace
+
+// The mismatch line names the account's key when the server gives its name, and says only that
+// it differs when it does not.
+TEST(SettingsE2eKeyTexts, TheMismatchLineWithAndWithoutTheAccountKeysName) {
+  E2eKeyNicknameStatus named{"Amber Otter", "Cobalt Heron", true, true, true};
+  E2eKeyNicknameStatus unnamed{"Amber Otter", std::nullopt, true, true, true};
+  EXPECT_NE(E2eKeyScreenTexts::mismatchBody(named, false).find("your account key is Cobalt Heron. "), std::string::npos);
+  for (bool hu : {false, true}) {
+    const std::string line = E2eKeyScreenTexts::mismatchBody(unnamed, hu);
+    EXPECT_EQ(line.find(" ."), std::string::npos) << line;
+    EXPECT_EQ(line.find(": ."), std::string::npos) << line;
+  }
+  EXPECT_NE(E2eKeyScreenTexts::mismatchBody(unnamed, false).find("your account key is a different one."), std::string::npos);
+}

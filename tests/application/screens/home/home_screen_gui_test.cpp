@@ -388,10 +388,10 @@ TEST_F(HomeGuiTest, CompactHomeShowsActivityNewGroupAndTheFooterLightAndDark) {
     return stats && stats->chipLabels().size() == 5;
   }));
   const auto labels = stats->chipLabels();
-  EXPECT_NE(labels[0].find(" messages"), std::string::npos);
+  EXPECT_NE(labels[0].find(" message"), std::string::npos);
   EXPECT_NE(labels[1].find(" today"), std::string::npos);
-  EXPECT_NE(labels[2].find(" chats"), std::string::npos);
-  EXPECT_NE(labels[3].find(" members"), std::string::npos);
+  EXPECT_NE(labels[2].find(" chat"), std::string::npos);
+  EXPECT_NE(labels[3].find(" member"), std::string::npos);
   EXPECT_NE(labels[4].find(" media"), std::string::npos);
   ASSERT_TRUE(pumpUntilDone([&] { return mappedNamed(home.homeList(), "NewGroupAction") != nullptr; }));
   EXPECT_TRUE(showsLabel(home.homeList(), "Start a group chat"));

@@ -546,7 +546,7 @@ TEST_F(MediaBankGuiTest, APhotoATwentyMegabyteVideoAndAPdfShowUnderLatestAndThei
     if (i.type == "video" && i.media.name == std::optional<std::string>("holiday.mp4")) clip = i;
   ASSERT_TRUE(clip);
   shelf.runMenuEntry(*clip, 6, "Move to Vault");
-  ASSERT_TRUE(pumpUntilDone([&] { return toastText() == "Moved 1 items"; }, 120000)) << toastText();
+  ASSERT_TRUE(pumpUntilDone([&] { return toastText() == "Moved 1 item"; }, 120000)) << toastText();
   EXPECT_EQ(heldIn("holiday.mp4", "video", 20 << 20), (std::pair<int, int>{0, 1}));
   ASSERT_TRUE(pumpUntilDone([&] { return lib.entries().size() == 5; }));
   hub.openVault();
@@ -559,7 +559,7 @@ TEST_F(MediaBankGuiTest, APhotoATwentyMegabyteVideoAndAPdfShowUnderLatestAndThei
   vaulted.showItemMenu(inVault);
   answerNext(std::string("move-shelf"));
   answerNext(true);
-  ASSERT_TRUE(pumpUntilDone([&] { return vaulted.bodyState() == "empty" && toastText() == "Moved 1 items"; }, 120000))
+  ASSERT_TRUE(pumpUntilDone([&] { return vaulted.bodyState() == "empty" && toastText() == "Moved 1 item"; }, 120000))
       << vaulted.bodyState() << " " << toastText();
   EXPECT_EQ(heldIn("holiday.mp4", "video", 20 << 20), (std::pair<int, int>{1, 0}));
   const auto back = server_->call("GET", "/api/media-bank?limit=1", nullptr, token_)["items"][0];
@@ -672,7 +672,7 @@ TEST_F(MediaBankGuiTest, AMoveAgreedWhileLockedRunsAtTheUnlockOfThatVisitOnly) {
   session.unlock("key");
   ASSERT_TRUE(pumpUntilDone([&] {
     auto* toast = vantrel::AppToast::current();
-    return toast && toast->text() == "Moved 1 items";
+    return toast && toast->text() == "Moved 1 item";
   }));
   EXPECT_TRUE(hub.inVault());
   EXPECT_EQ(fake.vault, (std::set<std::string>{"v-" + items[0].id}));

@@ -494,7 +494,7 @@ TEST_F(PersonalVaultScreenGuiTest, ShelfItemsMoveInAndOutAndTheItemMenuDeletesOn
     if (const auto t = toastText(); !t.empty() && (toasts.empty() || toasts.back() != t)) toasts.push_back(t);
     return items.bodyState() == "empty" && !toasts.empty();
   }, 60000)) << items.bodyState() << " " << (toasts.empty() ? "" : toasts.back());
-  EXPECT_EQ(toasts.back(), "Moved 1 items");
+  EXPECT_EQ(toasts.back(), "Moved 1 item");
   EXPECT_EQ(bankCount(), 1u);
 
   // A deletion asks first: a dismissed question and a cancel keep the item.
