@@ -70,6 +70,7 @@ std::string appThemeCss(const AppColours& c) {
   add("@define-color app_lilac " + c.lilac + ";");
   add("@define-color app_danger " + c.danger + ";");
   add("@define-color app_primary_ink " + c.primaryInk + ";");
+  add("@define-color app_tint " + c.sheetTintA + ";");
   // Instant transitions everywhere (no tooltips either: no_tooltips.h).
   add("* { transition-duration: 0s; -gtk-icon-shadow: none; }");
   add(".vantrel-root, .app-page { background-color: " + c.page + "; color: " + c.ink +

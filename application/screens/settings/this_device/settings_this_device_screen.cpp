@@ -32,15 +32,15 @@ std::string tr(bool hu, const char* en, const char* huText) { return hu ? huText
 void installThisDeviceStyles() {
   installStyleSheetOnce(R"css(
     .this-device-card { border-radius: 24px; border: 1px solid alpha(#7C6FF0, 0.22); padding: 16px;
-                        background-image: linear-gradient(135deg, #FFFFFF, #EDE9FF);
+                        background-image: linear-gradient(135deg, @app_surface, @app_tint);
                         box-shadow: 0 4px 14px alpha(#7C6FF0, 0.16); }
-    .this-device-icon { background-color: #FFFFFF; border-radius: 14px; min-width: 44px; min-height: 44px; color: #7C6FF0; }
-    .this-device-title { font-weight: 700; font-size: 15px; color: #1A1430; }
-    .this-device-label { font-size: 12px; color: #6B6390; }
-    .this-device-metric { background-color: alpha(#FFFFFF, 0.7); border-radius: 16px; padding: 10px; min-height: 54px; }
-    .this-device-mono { font-family: monospace; font-weight: 700; font-size: 11.5px; color: #2E2A45; }
-    .this-device-strip { background-color: alpha(#FFFFFF, 0.8); border-radius: 14px; padding: 10px 12px; }
-    .this-device-panel { background-color: alpha(#FFFFFF, 0.7); border-radius: 18px; padding: 10px 12px; }
+    .this-device-icon { background-color: @app_surface; border-radius: 14px; min-width: 44px; min-height: 44px; color: @app_primary; }
+    .this-device-title { font-weight: 700; font-size: 15px; color: @app_ink; }
+    .this-device-label { font-size: 12px; color: @app_muted; }
+    .this-device-metric { background-color: alpha(@app_surface, 0.7); border-radius: 16px; padding: 10px; min-height: 54px; }
+    .this-device-mono { font-family: monospace; font-weight: 700; font-size: 11.5px; color: mix(@app_ink, @app_muted, 0.25); }
+    .this-device-strip { background-color: alpha(@app_surface, 0.8); border-radius: 14px; padding: 10px 12px; }
+    .this-device-panel { background-color: alpha(@app_surface, 0.7); border-radius: 18px; padding: 10px 12px; }
     .this-device-dot { background-color: #22C55E; border-radius: 4px; min-width: 8px; min-height: 8px; }
     .this-device-count { background-color: alpha(#7C6FF0, 0.14); color: #7C6FF0; border-radius: 9px; padding: 0 7px; font-weight: 700; font-size: 11px; }
     .this-device-link { color: #7C6FF0; font-weight: 700; }

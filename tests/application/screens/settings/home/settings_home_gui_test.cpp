@@ -469,7 +469,7 @@ TEST_F(SettingsHomeGuiTest, TheDarkThemeReachesAnOpenChatAtOnceAndIsKept) {
   ASSERT_EQ(waitForTop<ChatScreen>(), chat);
   shot("app_style_dark_chat");
   EXPECT_EQ(loadSavedAppThemeMode(), AppThemeMode::dark) << "the next start reads it back";
-  for (const char* page : {"SettingsScreen", "LanguageSettingsScreen"}) {
+  for (const char* page : {"SettingsScreen", "LanguageSettingsScreen", "SettingsThisDeviceScreen"}) {
     pushAppPage(appNavigator(), AppPage{page, {}}).detach();
     ASSERT_TRUE(pumpUntilDone([&] { return appNavigator().top()->page.type == page && app_->visiblePage()->get_mapped(); }));
     shot(std::string(page) + "_dark");
