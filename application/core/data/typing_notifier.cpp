@@ -1,5 +1,6 @@
 #include "application/core/data/typing_notifier.h"
 
+#include "application/core/data/message_store.h"
 #include "application/core/transport/socket_service.h"
 
 namespace vantrel {
@@ -19,9 +20,12 @@ const std::set<std::string>& emptySet() {
 TypingState TypingNotifier::build() {
   if (auto socket = ref().read(socketProvider)) {
     sub_ = socket->events(kTyping).listen([this](const json& p) { onTyping(p); });
+    // The sender's message ends their typing wherever it shows, the list of a closed chat too.
+    messageSub_ = socket->events(kMessageNew).listen([this](const json& p) { onMessage(p); });
   }
   ref().onDispose([this] {
     sub_.cancel();
+    messageSub_.cancel();
     timers_.clear();
   });
   map_ = std::make_shared<TypingMap>();
@@ -44,6 +48,18 @@ void TypingNotifier::onTyping(const json& p) {
   } else {
     startTimer(conversationId, userId, kStopGrace);
   }
+}
+
+void TypingNotifier::onMessage(const json& p) {
+  if (!p.is_object() || !p.contains("message") || !p["message"].is_object()) return;
+  const json& m = p["message"];
+  auto text = [&m](const char* key) -> std::string {
+    return m.contains(key) && m[key].is_string() ? m[key].get<std::string>() : std::string();
+  };
+  const std::string conversationId = text("conversationId"), senderId = text("senderId");
+  if (conversationId.empty() || senderId.empty()) return;
+  if (auto it = map_->find(conversationId); it == map_->end() || !it->second.count(senderId)) return;
+  clearUser(conversationId, senderId);
 }
 
 void TypingNotifier::startTimer(const std::string& conversationId, const std::string& userId,

@@ -55,12 +55,15 @@ class TypingNotifier : public platform::state::Notifier<TypingState> {
   void clearUser(const std::string& conversationId, const std::string& userId);
   // One `typing` event payload.
   void onTyping(const nlohmann::json& payload);
+  // One `message:new` payload: its sender no longer types there.
+  void onMessage(const nlohmann::json& payload);
 
  private:
   void set(const std::string& conversationId, const std::string& userId, bool typing);
   void startTimer(const std::string& conversationId, const std::string& userId, std::chrono::milliseconds after);
 
   platform::Subscription sub_;
+  platform::Subscription messageSub_;
   std::map<std::string, platform::Timer> timers_;
   std::shared_ptr<TypingMap> map_ = std::make_shared<TypingMap>();
   std::uint64_t version_ = 0;

@@ -171,6 +171,15 @@ TEST_F(UsersStateTest, TypingNoticesFromThePeerReachTheState) {
   EXPECT_EQ(container_->read(vantrel::typingForConversationProvider(conv)).count(otherId), 1u);  // the 2 s grace
   clock.advance(1ms);
   EXPECT_TRUE(container_->read(vantrel::typingForConversationProvider(conv)).empty());
+
+  // The message the peer was typing ends the dots at once, with no chat open to clear them.
+  other_->emitTyping(conv, true);
+  ASSERT_TRUE(pumpUntil([&] { return container_->read(vantrel::typingForConversationProvider(conv)).count(otherId) == 1; }));
+  const auto otherLogin = server_->login("demo2@example.com");
+  server_->call("POST", "/api/conversations/" + conv + "/messages", {{"text", "typed and sent"}},
+                otherLogin["accessToken"].get<std::string>());
+  ASSERT_TRUE(pumpUntil([&] { return container_->read(vantrel::typingForConversationProvider(conv)).empty(); }))
+      << "still typing after the message, until the 28 s expiry";
 }
 
 }  // namespace
