@@ -1,6 +1,10 @@
 #include "application/core/car_mode/car_reading_prefs.h"
 
+#include <fcntl.h>
 #include <glib.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cmath>
@@ -22,11 +26,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::optional<nlohmann::json> readFile() {
-  std::ifstream in(carReadingPrefsFile());
-  if (!in) return std::nullopt;
+std::optional<nlohmann::json> readFile(bool* ioError = nullptr) {
+  const fs::path file = carReadingPrefsFile();
+  std::ifstream in(file);
+  if (!in) {
+    std::error_code ec;
+    if (ioError) *ioError = fs::exists(file, ec) || (ec && ec != std::errc::no_such_file_or_directory);
+    return std::nullopt;
+  }
   std::stringstream text;
   text << in.rdbuf();
+  if (in.bad()) {
+    if (ioError) *ioError = true;
+    return std::nullopt;
+  }
   auto j = platform::json::tryParse(text.str());
   if (!j || !j->is_object()) return std::nullopt;
   return j;
@@ -169,7 +182,13 @@ std::optional<CarReadingPrefs> carReadingPrefsFromJson(const nlohmann::json& j) 
 }
 
 CarReadingPrefs loadCarReadingPrefs() {
-  if (const auto j = readFile()) {
+  bool unreadable = false;
+  return loadCarReadingPrefs(unreadable);
+}
+
+CarReadingPrefs loadCarReadingPrefs(bool& unreadable) {
+  unreadable = false;
+  if (const auto j = readFile(&unreadable)) {
     if (auto p = carReadingPrefsFromJson(*j)) return *p;
     g_debug("CarReadingPrefs: car prefs file corrupt: a key of the wrong type");
   }
@@ -181,7 +200,45 @@ CarReadingPrefs loadCarReadingPrefs() {
   return p;
 }
 
-CarReadingPrefs CarReadingPrefsNotifier::build() { return loadCarReadingPrefs(); }
+CarReadingPrefs CarReadingPrefsNotifier::build() { return loadCarReadingPrefs(unreadFile_); }
+
+std::vector<std::string> carQuickRepliesAdded(const std::vector<std::string>& list, const std::string& text) {
+  if (list.size() >= kMaxCarQuickReplies) return list;
+  auto next = list;
+  next.push_back(text);
+  return normalizeCarQuickReplies(nlohmann::json(next));
+}
+
+std::vector<std::string> carQuickRepliesUpdated(const std::vector<std::string>& list, int index, const std::string& text) {
+  if (index < 0 || index >= static_cast<int>(list.size())) return list;
+  auto next = list;
+  next[static_cast<std::size_t>(index)] = text;
+  return normalizeCarQuickReplies(nlohmann::json(next));
+}
+
+std::vector<std::string> carQuickRepliesRemoved(const std::vector<std::string>& list, int index) {
+  if (index < 0 || index >= static_cast<int>(list.size())) return list;
+  auto next = list;
+  next.erase(next.begin() + index);
+  return normalizeCarQuickReplies(nlohmann::json(next));
+}
+
+std::vector<std::string> carQuickRepliesReordered(const std::vector<std::string>& list, int oldIndex, int newIndex) {
+  const int n = static_cast<int>(list.size());
+  if (oldIndex < 0 || oldIndex >= n) return list;
+  if (newIndex > oldIndex) --newIndex;
+  if (newIndex < 0 || newIndex >= n) return list;
+  auto next = list;
+  std::string moved = next[static_cast<std::size_t>(oldIndex)];
+  next.erase(next.begin() + oldIndex);
+  next.insert(next.begin() + newIndex, std::move(moved));
+  return normalizeCarQuickReplies(nlohmann::json(next));
+}
+
+int carAltitudeOffsetForSeaLevel(double altitudeMeters) {
+  if (!std::isfinite(altitudeMeters)) return 0;
+  return clampCarAltitudeOffsetMeters(std::llround(std::clamp(-altitudeMeters, -1e6, 1e6)));
+}
 
 void CarReadingPrefsNotifier::setMode(bool on) {
   auto next = state();
@@ -243,6 +300,16 @@ void CarReadingPrefsNotifier::saveAltitudeBubblePosition(double fx, double fy) {
 }
 
 void CarReadingPrefsNotifier::change(const std::function<void(CarReadingPrefs&)>& edit) {
+  // A file that could not be read at start is read again first: the change goes onto the
+  // user's values, not onto defaults.
+  if (unreadFile_) {
+    bool unreadable = false;
+    const auto loaded = loadCarReadingPrefs(unreadable);
+    if (!unreadable) {
+      unreadFile_ = false;
+      setState(loaded);
+    }
+  }
   auto next = state();
   edit(next);
   save(next);
@@ -251,6 +318,10 @@ void CarReadingPrefsNotifier::change(const std::function<void(CarReadingPrefs&)>
 // Written through a temporary file and a rename, so a crash leaves the old file or the new one.
 void CarReadingPrefsNotifier::save(const CarReadingPrefs& next) {
   setState(next);
+  if (unreadFile_) {
+    g_debug("CarReadingPrefs: car prefs file unreadable, kept as it is; the change lives until restart");
+    return;
+  }
   nlohmann::json j = readFile().value_or(nlohmann::json::object());
   j["showChatIcon"] = next.showChatIcon;
   j["mode"] = next.mode;
@@ -269,17 +340,27 @@ void CarReadingPrefsNotifier::save(const CarReadingPrefs& next) {
   const fs::path file = carReadingPrefsFile();
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
-  const fs::path tmp = file.string() + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << j.dump(2);
-    if (!out) {
-      g_debug("CarReadingPrefs: could not write %s", tmp.c_str());
-      return;
-    }
+  // A fresh sibling (exclusive, flushed to disk) renamed over the file: the old file stays
+  // whole until the new one is complete, and is never deleted first.
+  char suffix[16];
+  g_snprintf(suffix, sizeof suffix, "%08x", g_random_int());
+  const fs::path tmp = file.string() + "." + suffix + ".tmp";
+  const std::string text = j.dump(2);
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  bool written = fd >= 0;
+  for (std::size_t done = 0; written && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) written = false;
+    else done += static_cast<std::size_t>(n);
   }
-  fs::rename(tmp, file, ec);
-  if (ec) g_debug("CarReadingPrefs: could not save: %s", ec.message().c_str());
+  if (written && ::fsync(fd) != 0) written = false;
+  if (fd >= 0 && ::close(fd) != 0) written = false;
+  if (!written || ::rename(tmp.c_str(), file.c_str()) != 0) {
+    g_debug("CarReadingPrefs: car prefs save failed: %s", g_strerror(errno));
+    ::unlink(tmp.c_str());
+    return;
+  }
   auto& prefs = platform::prefs::Preferences::instance();
   prefs.setBool("car_reading_show_chat_icon", next.showChatIcon);
   prefs.setBool("car_reading_mode_enabled", next.mode);

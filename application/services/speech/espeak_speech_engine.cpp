@@ -2,6 +2,7 @@
 #include <glib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <mutex>
@@ -36,6 +37,7 @@ struct EspeakFunctions {
   decltype(&espeak_SetVoiceByName) setVoiceByName = nullptr;
   decltype(&espeak_Synth) synth = nullptr;
   decltype(&espeak_Synchronize) synchronize = nullptr;
+  decltype(&espeak_ListVoices) listVoices = nullptr;
 };
 
 const EspeakFunctions* espeakFunctions() {
@@ -49,8 +51,9 @@ const EspeakFunctions* espeakFunctions() {
     VANTREL_ESPEAK_FUNCTION(setVoiceByName, espeak_SetVoiceByName);
     VANTREL_ESPEAK_FUNCTION(synth, espeak_Synth);
     VANTREL_ESPEAK_FUNCTION(synchronize, espeak_Synchronize);
+    VANTREL_ESPEAK_FUNCTION(listVoices, espeak_ListVoices);
 #undef VANTREL_ESPEAK_FUNCTION
-    const bool complete = f.initialize && f.setSynthCallback && f.setVoiceByName && f.synth && f.synchronize;
+    const bool complete = f.initialize && f.setSynthCallback && f.setVoiceByName && f.synth && f.synchronize && f.listVoices;
     return complete ? &f : nullptr;
   }();
   return loaded;
@@ -125,6 +128,26 @@ class EspeakSpeechEngine final : public SpeechEngine {
     if (player_) player_->stop();
     if (playing_) playing_->complete(false);
     playing_.reset();
+  }
+
+  // The installed espeak-ng voices by name, with their first language, sorted by name.
+  platform::Task<std::vector<ReadAloudVoiceOption>> listVoices() override {
+    co_return co_await platform::runInWorker([] {
+      std::vector<ReadAloudVoiceOption> out;
+      std::lock_guard lock(espeakMutex());
+      if (espeakSampleRate() == 0) return out;
+      const espeak_VOICE** voices = espeakFunctions()->listVoices(nullptr);
+      for (int i = 0; voices && voices[i]; ++i) {
+        const espeak_VOICE* v = voices[i];
+        if (!v->name || !*v->name) continue;
+        std::optional<std::string> locale;
+        // languages: a priority byte, then a NUL-terminated name.
+        if (v->languages && v->languages[0] && v->languages[1]) locale = std::string(v->languages + 1);
+        out.push_back({v->name, v->name, locale});
+      }
+      std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.label < b.label; });
+      return out;
+    });
   }
 
   platform::Task<bool> warmUp() override {
