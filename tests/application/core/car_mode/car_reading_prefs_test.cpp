@@ -2,6 +2,8 @@
 // damage makes the file unreadable, and how a reply list is cleaned up.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "application/core/car_mode/car_reading_prefs.h"
@@ -110,6 +112,41 @@ TEST(CarReadingPrefValues, StoredNamesReadBackExactlyAndAnythingElseIsTheFirstVa
   EXPECT_EQ(p->ttsOutput, CarReadingTtsOutput::speaker);
   EXPECT_EQ(p->btTriggerMode, CarBluetoothTriggerMode::autoGuess);
   EXPECT_TRUE(p->btAuto);
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+TEST(CarQuickReplyEdits, AddUpdateRemoveAndReorderFollowTheSettingsPage) {
+  const std::vector<std::string> three = {"a", "b", "c"};
+  struct Case {
+    std::vector<std::string> got, want;
+  };
+  const std::vector<std::string> eight = {"1", "2", "3", "4", "5", "6", "7", "8"};
+  for (const auto& c : std::vector<Case>{
+           {carQuickRepliesReordered(three, 0, 2), {"b", "a", "c"}},
+           {carQuickRepliesReordered(three, 0, 3), {"b", "c", "a"}},
+           {carQuickRepliesReordered(three, 0, 4), three},
+           {carQuickRepliesReordered(three, 2, 0), {"c", "a", "b"}},
+           {carQuickRepliesAdded(three, "B"), three},
+           {carQuickRepliesAdded(eight, "9"), eight},
+           {carQuickRepliesAdded(three, "  d  "), {"a", "b", "c", "d"}},
+           {carQuickRepliesUpdated(three, 2, "A"), {"a", "b"}},
+           {carQuickRepliesUpdated(three, 1, ""), {"a", "c"}},
+           {carQuickRepliesUpdated(three, 5, "x"), three},
+           {carQuickRepliesRemoved(three, 0), {"b", "c"}},
+           {carQuickRepliesRemoved(three, -1), three}})
+    EXPECT_EQ(c.got, c.want);
+}
+
+TEST(CarQuickReplyEdits, AGpsAltitudeSetsItsNegationRoundedAndClamped) {
+  EXPECT_EQ(carAltitudeOffsetForSeaLevel(123.5), -124);
+  EXPECT_EQ(carAltitudeOffsetForSeaLevel(-0.5), 1);
+  EXPECT_EQ(carAltitudeOffsetForSeaLevel(350), -200);
+  EXPECT_EQ(carAltitudeOffsetForSeaLevel(std::nan("")), 0);
 }
 
 }  // namespace
