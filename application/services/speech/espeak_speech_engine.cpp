@@ -132,7 +132,7 @@ class EspeakSpeechEngine final : public SpeechEngine {
 
   // The installed espeak-ng voices by name, with their first language, sorted by name.
   platform::Task<std::vector<ReadAloudVoiceOption>> listVoices() override {
-    co_return co_await platform::runInWorker([] {
+    auto work = platform::runInWorker([] {
       std::vector<ReadAloudVoiceOption> out;
       std::lock_guard lock(espeakMutex());
       if (espeakSampleRate() == 0) return out;
@@ -148,6 +148,7 @@ class EspeakSpeechEngine final : public SpeechEngine {
       std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.label < b.label; });
       return out;
     });
+    co_return co_await std::move(work);
   }
 
   platform::Task<bool> warmUp() override {
