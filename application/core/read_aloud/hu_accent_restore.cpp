@@ -159,22 +159,6 @@ HuAccentWordMap decodeHuAccentMap(std::string_view b) {
   return map;
 }
 
-std::string encodeHuAccentMap(const std::vector<std::pair<std::string, std::string>>& entries) {
-  std::string out = "CAEH";
-  std::uint32_t count = 0;
-  std::string body;
-  for (const auto& [k, v] : entries) {
-    if (k.size() > 255 || v.size() > 255) continue;
-    body += static_cast<char>(k.size());
-    body += k;
-    body += static_cast<char>(v.size());
-    body += v;
-    ++count;
-  }
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((count >> (8 * i)) & 0xFF);
-  return out + body;
-}
-
 HuAccentRestore::HuAccentRestore(std::shared_ptr<const HuAccentWordMap> words, HuAccentWordMap hints)
     : words_(std::move(words)), hints_(std::move(hints)) {}
 

@@ -23,7 +23,6 @@ bool containsHungarianAccent(std::string_view text);
 // pairs. A short file or another magic is an empty map; entries before a cut stay. Invalid UTF-8
 // in a key or value is skipped (the rest of the file still reads).
 HuAccentWordMap decodeHuAccentMap(std::string_view bytes);
-std::string encodeHuAccentMap(const std::vector<std::pair<std::string, std::string>>& entries);
 
 class HuAccentRestore {
  public:

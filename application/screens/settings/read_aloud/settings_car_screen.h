@@ -38,11 +38,6 @@ class SettingsCarScreen : public SettingsPageFrame {
   SettingsCarScreen();
 
   SettingsSwitchTile& modeSwitch() { return *mode_; }
-  SettingsSwitchTile& ttsSwitch() { return *tts_; }
-  SettingsSwitchTile& iconSwitch() { return *icon_; }
-  SettingsSwitchTile& bubbleSwitch() { return *bubble_; }
-  SettingsChoicePicker<CarReadingTtsOutput>& outputPicker() { return *output_; }
-  SettingsChoicePicker<CarAltitudeUnit>& unitPicker() { return *unit_; }
   SettingsChoicePicker<CarQuickReplySize>& sizePicker() { return *size_; }
   // The stepper: -1, -5, +5, +1 in that order.
   Gtk::Button& stepButton(int index) { return *steps_.at(static_cast<std::size_t>(index)); }
@@ -50,13 +45,10 @@ class SettingsCarScreen : public SettingsPageFrame {
   Gtk::Button& resetButton() { return *reset_; }
   Gtk::Button& gpsButton() { return *gps_; }
   bool gpsBusy() const { return gpsBusy_; }
-  SettingsListTile& addReplyRow() { return *addReply_; }
   SettingsListTile& restoreDefaultsRow() { return *restore_; }
   std::size_t replyRowCount() const { return replyRows_.size(); }
   Gtk::Widget& replyRow(std::size_t i) { return *replyRows_.at(i).row; }
   Gtk::Button& replyDelete(std::size_t i) { return *replyRows_.at(i).remove; }
-  Gtk::Button& replyEdit(std::size_t i) { return *replyRows_.at(i).edit; }
-  Gtk::EventBox& replyHandle(std::size_t i) { return *replyRows_.at(i).handle; }
   // The row a drag of `i`'s handle by dy pixels drops on, counted before the row is taken out.
   int dropIndexFor(std::size_t i, double dy) const;
 

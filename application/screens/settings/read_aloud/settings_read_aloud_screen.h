@@ -43,14 +43,9 @@ class SettingsReadAloudScreen : public SettingsPageFrame {
 
   SettingsSwitchTile& enabledSwitch() { return *enabled_; }
   SettingsSwitchTile& chatIconSwitch() { return *chatIcon_; }
-  SettingsSwitchTile& highlightSwitch() { return *highlight_; }
-  SettingsSwitchTile& accentSwitch() { return *accent_; }
   SettingsChoicePicker<ReadAloudLanguageMode>& languagePicker() { return *language_; }
-  SettingsChoicePicker<PiperVoiceGender>& genderPicker() { return *gender_; }
   SettingsListTile& packRow(std::size_t index) { return *packRows_.at(index).tile; }
   std::string packSubtitle(std::size_t index) const;
-  SettingsListTile& previewRow() { return *preview_; }
-  SettingsListTile& prepareRow() { return *prepare_; }
   bool preparing() const { return preparing_; }
 
  private:

@@ -13,6 +13,23 @@ namespace {
 using vantrel::HuAccentRestore;
 using vantrel::HuAccentWordMap;
 
+// The asset's format, as tools/hu_accent_map writes it.
+std::string huAccentTestMap(const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::string out = "CAEH";
+  std::uint32_t count = 0;
+  std::string body;
+  for (const auto& [k, v] : entries) {
+    if (k.size() > 255 || v.size() > 255) continue;
+    body += static_cast<char>(k.size());
+    body += k;
+    body += static_cast<char>(v.size());
+    body += v;
+    ++count;
+  }
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((count >> (8 * i)) & 0xFF);
+  return out + body;
+}
+
 std::shared_ptr<const vantrel::HuAccentWordMap> accentWords(HuAccentWordMap m) {
   return std::make_shared<const HuAccentWordMap>(std::move(m));
 }
@@ -25,7 +42,7 @@ TEST(HuAccentRestoreTest, FoldsTheEighteenLettersAndLowerCasesTheRest) {
 }
 
 TEST(HuAccentRestoreTest, DecodesTheMapAndKeepsWholeEntriesOfACutFile) {
-  const std::string full = vantrel::encodeHuAccentMap({{"kerdes", "kérdés"}, {"szep", "szép"}, {"jo", "jó"}, {"hazaert", "hazaért"}});
+  const std::string full = huAccentTestMap({{"kerdes", "kérdés"}, {"szep", "szép"}, {"jo", "jó"}, {"hazaert", "hazaért"}});
   EXPECT_EQ(vantrel::decodeHuAccentMap(full).size(), 4u);
   // The count says 4 (as if 10 were promised): three whole entries and a cut fourth give three.
   std::string cut = full.substr(0, full.size() - 3);
@@ -38,7 +55,7 @@ TEST(HuAccentRestoreTest, DecodesTheMapAndKeepsWholeEntriesOfACutFile) {
   wrongMagic[0] = 'X';
   EXPECT_TRUE(vantrel::decodeHuAccentMap(wrongMagic).empty());
   // An invalid UTF-8 entry is passed over; the rest still reads.
-  std::string bad = vantrel::encodeHuAccentMap({{"a\xff", "b"}, {"szep", "szép"}});
+  std::string bad = huAccentTestMap({{"a\xff", "b"}, {"szep", "szép"}});
   EXPECT_EQ(vantrel::decodeHuAccentMap(bad).size(), 1u);
 }
 
