@@ -7,6 +7,7 @@
 
 #include "application/core/read_aloud/read_aloud_service.h"
 #include "application/core/transport/api_provider.h"
+#include "application/screens/chat/chat_screen_read_aloud.h"
 #include "tests/support/scoped_test_prefs.h"
 #include "tests/support/shared_state_fixture.h"
 
@@ -86,6 +87,45 @@ TEST_F(HuAccentCoordinatorTest, TheLearnedStoreKeepsTheNewest8000) {
   // A folded word with quotes and a semicolon is only ever a bound value.
   cache.upsertNow({{"x'); DROP TABLE learned;--", "y"}});
   EXPECT_EQ(learned().at("x'); DROP TABLE learned;--"), "y");
+}
+
+}  // namespace
+
+namespace {
+
+// A voice that says nothing and finishes at once.
+struct HuAccentSilentVoice : vantrel::SpeechEngine {
+  std::shared_ptr<std::vector<std::string>> said;
+  explicit HuAccentSilentVoice(std::shared_ptr<std::vector<std::string>> s) : said(std::move(s)) {}
+  platform::Task<bool> speak(std::string text, std::string) override {
+    said->push_back(text);
+    co_return true;
+  }
+  void stop() override {}
+  platform::Task<bool> warmUp() override { co_return true; }
+};
+
+TEST_F(HuAccentCoordinatorTest, AnEncryptedChatsReadingNeverReachesTheServerAndAPlainOneDoes) {
+  auto said = std::make_shared<std::vector<std::string>>();
+  const auto previous = vantrel::readAloudVoice();
+  vantrel::setReadAloudVoice([said] { return std::make_unique<HuAccentSilentVoice>(said); });
+  platform::state::notifierOf(*container_, vantrel::readAloudSettingsProvider)
+      .setLanguageMode(vantrel::ReadAloudLanguageMode::hungarian);
+  vantrel::Message m;
+  m.id = "m1";
+  m.senderId = "someone";
+  m.type = "text";
+  m.text = "Kerdes: szep nap";
+  for (const bool e2e : {true, false}) {
+    SCOPED_TRACE(e2e);
+    server_->call("POST", "/api/dev/accent-restore", {{"mode", "normal"}});
+    vantrel::ChatReadAloudContext chat{.hungarian = true, .endToEnd = e2e, .loadedTexts = {"milyen szép kérdés"}};
+    platform::blockOn(vantrel::speakChatMessages(*container_, {m}, true, chat), 20s);
+    EXPECT_EQ(calls().size(), e2e ? 0u : 1u);
+    ASSERT_FALSE(said->empty());
+    EXPECT_EQ(said->back(), "Kérdés: szép nap") << "restored from the chat's own words, or by the server";
+  }
+  vantrel::setReadAloudVoice(previous);
 }
 
 }  // namespace
