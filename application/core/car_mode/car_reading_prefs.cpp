@@ -91,6 +91,34 @@ std::string lowered(const std::string& s) {
   return out;
 }
 
+// A fresh sibling (exclusive, flushed to disk) renamed over the file: the old file stays whole
+// until the new one is complete, and is never deleted first.
+bool writeCarPrefsFile(const nlohmann::json& j) {
+  const fs::path file = carReadingPrefsFile();
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  char suffix[16];
+  g_snprintf(suffix, sizeof suffix, "%08x", g_random_int());
+  const fs::path tmp = file.string() + "." + suffix + ".tmp";
+  const std::string text = j.dump(2);
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  bool written = fd >= 0;
+  for (std::size_t done = 0; written && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) written = false;
+    else done += static_cast<std::size_t>(n);
+  }
+  if (written && ::fsync(fd) != 0) written = false;
+  if (fd >= 0 && ::close(fd) != 0) written = false;
+  if (!written || ::rename(tmp.c_str(), file.c_str()) != 0) {
+    g_debug("CarReadingPrefs: car prefs save failed: %s", g_strerror(errno));
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 CarQuickReplySize carQuickReplySizeFromStorage(const std::string& stored) {
@@ -193,10 +221,36 @@ CarReadingPrefs loadCarReadingPrefs(bool& unreadable) {
     g_debug("CarReadingPrefs: car prefs file corrupt: a key of the wrong type");
   }
   CarReadingPrefs p;
+  if (unreadable) return p;  // nothing is migrated over a file that is there but unread
+  auto& prefs = platform::prefs::Preferences::instance();
+  p.altitudeUnit = carAltitudeUnitFromStorage(prefs.getString("car_altitude_bubble_unit"));
+  // Once, from the flat keys of earlier builds, when any of them was ever set: the file then
+  // holds these nine keys until the next save writes them all.
+  bool legacy = false;
+  for (const char* key : {"car_reading_bt_auto_trigger", "car_reading_mode_enabled", "car_reading_show_chat_icon",
+                          "car_reading_tts_enabled"})
+    legacy = legacy || prefs.contains(key);
+  if (!legacy) return p;
   p.showChatIcon = storedFlag("car_reading_show_chat_icon", false);
   p.mode = storedFlag("car_reading_mode_enabled", false);
   p.tts = storedFlag("car_reading_tts_enabled", false);
-  p.altitudeUnit = carAltitudeUnitFromStorage(platform::prefs::Preferences::instance().getString("car_altitude_bubble_unit"));
+  p.btAuto = storedFlag("car_reading_bt_auto_trigger", false);
+  p.btTriggerMode = carBluetoothTriggerModeFromStorage(prefs.getString("car_reading_bt_trigger_mode"));
+  p.ttsOutput = carReadingTtsOutputFromStorage(prefs.getString("car_reading_tts_output"));
+  nlohmann::ordered_json migrated;
+  migrated["showChatIcon"] = p.showChatIcon;
+  migrated["mode"] = p.mode;
+  migrated["tts"] = p.tts;
+  migrated["btAuto"] = p.btAuto;
+  migrated["btTriggerMode"] = carBluetoothTriggerModeName(p.btTriggerMode);
+  const auto deviceId = prefs.getString("car_reading_bt_trigger_device_id");
+  const auto deviceName = prefs.getString("car_reading_bt_trigger_device_name");
+  migrated["btDeviceId"] = deviceId && !deviceId->empty() ? nlohmann::json(*deviceId) : nlohmann::json();
+  migrated["btDeviceName"] = deviceName && !deviceName->empty() ? nlohmann::json(*deviceName) : nlohmann::json();
+  migrated["manualOff"] = false;
+  migrated["ttsOutput"] = carReadingTtsOutputName(p.ttsOutput);
+  if (writeCarPrefsFile(nlohmann::json::parse(migrated.dump())))
+    g_debug("CarReadingPrefs: car prefs migrated SP→file btAuto=%s", p.btAuto ? "true" : "false");
   return p;
 }
 
@@ -337,35 +391,15 @@ void CarReadingPrefsNotifier::save(const CarReadingPrefs& next) {
   j["altitudeOffsetMeters"] = next.altitudeOffsetMeters;
   j["altitudeBubbleFx"] = next.altitudeBubbleFx;
   j["altitudeBubbleFy"] = next.altitudeBubbleFy;
-  const fs::path file = carReadingPrefsFile();
-  std::error_code ec;
-  fs::create_directories(file.parent_path(), ec);
-  // A fresh sibling (exclusive, flushed to disk) renamed over the file: the old file stays
-  // whole until the new one is complete, and is never deleted first.
-  char suffix[16];
-  g_snprintf(suffix, sizeof suffix, "%08x", g_random_int());
-  const fs::path tmp = file.string() + "." + suffix + ".tmp";
-  const std::string text = j.dump(2);
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  bool written = fd >= 0;
-  for (std::size_t done = 0; written && done < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) written = false;
-    else done += static_cast<std::size_t>(n);
-  }
-  if (written && ::fsync(fd) != 0) written = false;
-  if (fd >= 0 && ::close(fd) != 0) written = false;
-  if (!written || ::rename(tmp.c_str(), file.c_str()) != 0) {
-    g_debug("CarReadingPrefs: car prefs save failed: %s", g_strerror(errno));
-    ::unlink(tmp.c_str());
-    return;
-  }
+  if (!writeCarPrefsFile(j)) return;
   auto& prefs = platform::prefs::Preferences::instance();
   prefs.setBool("car_reading_show_chat_icon", next.showChatIcon);
   prefs.setBool("car_reading_mode_enabled", next.mode);
   prefs.setBool("car_reading_tts_enabled", next.tts);
+  prefs.setBool("car_reading_bt_auto_trigger", next.btAuto);
+  prefs.setString("car_reading_bt_trigger_mode", carBluetoothTriggerModeName(next.btTriggerMode));
   prefs.setBool("car_reading_manual_off_override", false);
+  prefs.setString("car_reading_tts_output", carReadingTtsOutputName(next.ttsOutput));
   prefs.setBool("car_altitude_bubble_enabled", next.altitudeBubble);
   prefs.setString("car_altitude_bubble_unit", carAltitudeUnitName(next.altitudeUnit));
   prefs.setInt("car_altitude_offset_meters", next.altitudeOffsetMeters);

@@ -151,3 +151,67 @@ TEST(CarQuickReplyEdits, AGpsAltitudeSetsItsNegationRoundedAndClamped) {
 
 }  // namespace
 }  // namespace vantrel
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/state/state.h"
+#include "tests/support/scoped_test_prefs.h"
+#include "tests/support/test_env.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CarPrefsFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { clear(); }
+  void TearDown() override { clear(); }
+  static void clear() {
+    std::error_code ec;
+    fs::remove_all(carReadingPrefsFile(), ec);
+  }
+  testsupport::TempDir dir_;
+  testsupport::ScopedTestPrefs prefs_{dir_.path()};
+};
+
+TEST_F(CarPrefsFileTest, TheLegacyKeysMigrateOnceIntoANineKeyFile) {
+  prefs_.prefs().setBool("car_reading_mode_enabled", true);
+  bool unreadable = true;
+  const auto p = loadCarReadingPrefs(unreadable);
+  EXPECT_FALSE(unreadable);
+  EXPECT_TRUE(p.mode);
+  std::ifstream in(carReadingPrefsFile());
+  ASSERT_TRUE(in);
+  const auto j = nlohmann::json::parse(in);
+  EXPECT_EQ(j.size(), 9u);
+  EXPECT_EQ(j["mode"], true);
+  EXPECT_EQ(j["ttsOutput"], "bluetooth");
+}
+
+TEST_F(CarPrefsFileTest, ASaveReplacesTheFileAndAnUnreadFileIsNeverOverwritten) {
+  {
+    platform::state::ProviderContainer c;
+    platform::state::notifierOf(c, carReadingPrefsProvider).setAltitudeOffsetMeters(42);
+    c.dispose();
+  }
+  EXPECT_EQ(loadCarReadingPrefs().altitudeOffsetMeters, 42);
+  for (const auto& e : fs::directory_iterator(carReadingPrefsFile().parent_path()))
+    EXPECT_NE(e.path().extension(), ".tmp") << "no temporary file is left: " << e.path();
+  // The file there but unreadable (here: a folder in its place): the user's settings are not
+  // replaced with defaults by the next change.
+  clear();
+  fs::create_directories(carReadingPrefsFile());
+  {
+    platform::state::ProviderContainer c;
+    auto& car = platform::state::notifierOf(c, carReadingPrefsProvider);
+    car.setAltitudeOffsetMeters(7);
+    EXPECT_EQ(c.read(carReadingPrefsProvider).altitudeOffsetMeters, 7);
+    c.dispose();
+  }
+  EXPECT_TRUE(fs::is_directory(carReadingPrefsFile()));
+}
+
+}  // namespace
+}  // namespace vantrel
