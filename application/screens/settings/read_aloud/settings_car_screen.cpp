@@ -1,6 +1,7 @@
 #include "application/screens/settings/read_aloud/settings_car_screen.h"
 
 #include <gtkmm/entry.h>
+#include <gtkmm/flowbox.h>
 
 #include <cmath>
 
@@ -29,7 +30,7 @@ CarReadingPrefsNotifier& car() { return platform::state::notifierOf(appProviderC
 void installCarStyles() {
   installStyleSheetOnce(R"css(
     .car-offset { font-weight: 800; font-size: 20px; }
-    .car-step { font-weight: 800; min-width: 40px; min-height: 36px; }
+    .car-step { font-weight: 800; min-width: 30px; min-height: 34px; padding: 2px 6px; }
     .car-handle { opacity: 0.5; font-size: 18px; padding: 0 8px; }
     .car-reply-text { font-size: 15px; }
     .car-hint { opacity: 0.6; font-size: 13px; }
@@ -103,7 +104,7 @@ SettingsCarScreen::SettingsCarScreen()
       tr(hu, "Phone GPS is often higher than a watch (sea level). Adjust until the bubble matches.",
          "A telefon GPS-e gyakran magasabb, mint az óra (tengerszint). Állítsd, amíg a buborék egyezik."));
 
-  auto* stepper = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+  auto* stepper = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 2);
   stepper->set_margin_start(14);
   stepper->set_margin_end(14);
   struct Step {
@@ -127,7 +128,13 @@ SettingsCarScreen::SettingsCarScreen()
     if (i == 2) stepper->pack_start(*offset_, Gtk::PACK_EXPAND_WIDGET);
     stepper->pack_start(*b, Gtk::PACK_SHRINK);
   }
-  auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+  // Side by side, the second under the first when the page is narrow.
+  auto* buttons = Gtk::make_managed<Gtk::FlowBox>();
+  buttons->set_selection_mode(Gtk::SELECTION_NONE);
+  buttons->set_max_children_per_line(2);
+  buttons->set_column_spacing(8);
+  buttons->set_row_spacing(6);
+  buttons->set_homogeneous(false);
   buttons->set_margin_start(14);
   buttons->set_margin_end(14);
   buttons->set_margin_bottom(14);
@@ -143,8 +150,10 @@ SettingsCarScreen::SettingsCarScreen()
   gps_->add(*gpsBox);
   gps_->get_style_context()->add_class("suggested-action");
   gps_->signal_clicked().connect([this] { matchSeaLevelFromGps().detach(); });
-  buttons->pack_start(*reset_, Gtk::PACK_SHRINK);
-  buttons->pack_start(*gps_, Gtk::PACK_EXPAND_WIDGET);
+  gpsLabel_->set_line_wrap(true);
+  gpsLabel_->set_max_width_chars(28);
+  buttons->add(*reset_);
+  buttons->add(*gps_);
 
   auto& first = addSection(tr(hu, "Car", "Autó"), {mode_, tts_, outputRow_});
   first.addRow(*output_);
@@ -163,13 +172,13 @@ SettingsCarScreen::SettingsCarScreen()
       *settingsTileTitle(tr(hu, "Quick replies", "Gyors válaszok")),
       tr(hu, "One-tap messages shown in chat while car mode is on", "Egy érintéssel küldhető üzenetek autós módban a csevegésben"));
   auto* sizeRow = Gtk::make_managed<SettingsListTile>(
-      *settingsPastelIcon("format-text-larger-symbolic", "CarQuickSize"),
+      *settingsPastelIcon("zoom-in-symbolic", "CarQuickSize"),
       *settingsTileTitle(tr(hu, "Quick reply size", "Gyors válasz méret")),
       tr(hu, "Chip text in chat while car mode is on", "Buborék szövegméret a csevegésben autós módban"));
   size_ = Gtk::make_managed<SettingsChoicePicker<CarQuickReplySize>>(
       std::vector<SettingsChoice<CarQuickReplySize>>{
-          {CarQuickReplySize::compact, tr(hu, "Compact", "Kompakt"), "format-text-smaller-symbolic"},
-          {CarQuickReplySize::large, tr(hu, "Large", "Nagy"), "format-text-larger-symbolic"}},
+          {CarQuickReplySize::compact, tr(hu, "Compact", "Kompakt"), "zoom-out-symbolic"},
+          {CarQuickReplySize::large, tr(hu, "Large", "Nagy"), "zoom-in-symbolic"}},
       CarQuickReplySize::compact, [](const CarQuickReplySize& s) { car().setQuickReplySize(s); });
   padPicker(size_);
   repliesBox_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);

@@ -190,6 +190,11 @@ TEST_F(ReadAloudSettingsGuiTest, TheCarStepperStopsAtItsLimitsAndGpsSetsTheSeaLe
   ASSERT_TRUE(pumpUntilDone([&] { return !page->gpsBusy(); }));
   EXPECT_EQ(carPrefs().altitudeOffsetMeters, -124);
   EXPECT_EQ(page->offsetText(), "-124 m");
+  {
+    auto* sc = testsupport::findWidget<Gtk::ScrolledWindow>(page, [](Gtk::ScrolledWindow&) { return true; });
+    sc->get_vadjustment()->set_value(sc->get_vadjustment()->get_upper());
+    shot("car_quick_replies_before_mode");
+  }
   // Car mode on by a click, then the quick replies: delete one, restore the four.
   click(page->modeSwitch().toggle());
   EXPECT_TRUE(container_.read(carReadingModeProvider));
@@ -200,6 +205,11 @@ TEST_F(ReadAloudSettingsGuiTest, TheCarStepperStopsAtItsLimitsAndGpsSetsTheSeaLe
   ASSERT_TRUE(pumpUntilIdle());
   EXPECT_EQ(page->replyRowCount(), 4u);
   EXPECT_TRUE(std::filesystem::exists(carReadingPrefsFile()));
+  auto* scroller = testsupport::findWidget<Gtk::ScrolledWindow>(page, [](Gtk::ScrolledWindow&) { return true; });
+  ASSERT_NE(scroller, nullptr);
+  auto adj = scroller->get_vadjustment();
+  adj->set_value(adj->get_upper());
+  shot("car_quick_replies");
 }
 
 }  // namespace
