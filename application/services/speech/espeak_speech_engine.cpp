@@ -10,6 +10,7 @@
 #include <span>
 
 #include "application/core/chat/voice/wav_audio.h"
+#include "application/services/read_aloud/read_aloud_private_files.h"
 #include "application/services/speech/speech_engine.h"
 #include "application/services/voice/audio_player.h"
 #include "platform/async/completer.h"
@@ -159,11 +160,17 @@ class EspeakSpeechEngine final : public SpeechEngine {
   }
 
  private:
+  // In the read-aloud private folder, made exclusively under a name no other utterance has (a
+  // test's kept folder numbers them in order instead).
   std::string nextWavPath() {
     static std::atomic<int> serial{0};
+    if (options_.keepWavDir.empty()) {
+      const fs::path p = ReadAloudPrivateFiles::newPath("vnx_speech_", ".wav");
+      ::close(ReadAloudPrivateFiles::createExclusive(p));
+      return p.string();
+    }
     const std::string name = "vnx_speech_" + std::to_string(::getpid()) + "_" + std::to_string(++serial) + ".wav";
-    const fs::path dir = options_.keepWavDir.empty() ? fs::path(g_get_tmp_dir()) : fs::path(options_.keepWavDir);
-    return (dir / name).string();
+    return (fs::path(options_.keepWavDir) / name).string();
   }
 
   platform::Task<bool> play(const std::string& path, std::shared_ptr<std::atomic<bool>> cancelled) {
