@@ -45,6 +45,7 @@
 #include "application/services/diagnostics/field_telemetry_feature.h"
 #include "application/services/media/cache/media_cache_feature.h"
 #include "application/services/notifications/notifications_feature.h"
+#include "application/screens/settings/read_aloud/read_aloud_settings_feature.h"
 #include "application/services/speech/speech_feature.h"
 #include "application/services/upload/chat/upload_feature.h"
 #include "application/services/vault/vault_media_bank_transfer.h"
@@ -99,6 +100,7 @@ void registerFeatures(FeatureRegistry& r) {
   registerMediaViewerFeature(r);
   registerReadAloudFeature(r);
   registerSpeechFeature(r);
+  registerReadAloudSettingsFeature(r);
   registerPrivacyFeature(r);
   registerAppearanceFeature(r);
   registerAssistantFeature(r);

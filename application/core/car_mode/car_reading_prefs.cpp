@@ -1,6 +1,10 @@
 #include "application/core/car_mode/car_reading_prefs.h"
 
+#include <fcntl.h>
 #include <glib.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cmath>
@@ -22,11 +26,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::optional<nlohmann::json> readFile() {
-  std::ifstream in(carReadingPrefsFile());
-  if (!in) return std::nullopt;
+std::optional<nlohmann::json> readFile(bool* ioError = nullptr) {
+  const fs::path file = carReadingPrefsFile();
+  std::ifstream in(file);
+  if (!in) {
+    std::error_code ec;
+    if (ioError) *ioError = fs::exists(file, ec) || (ec && ec != std::errc::no_such_file_or_directory);
+    return std::nullopt;
+  }
   std::stringstream text;
   text << in.rdbuf();
+  if (in.bad()) {
+    if (ioError) *ioError = true;
+    return std::nullopt;
+  }
   auto j = platform::json::tryParse(text.str());
   if (!j || !j->is_object()) return std::nullopt;
   return j;
@@ -76,6 +89,34 @@ std::string lowered(const std::string& s) {
   std::string out(low);
   g_free(low);
   return out;
+}
+
+// A fresh sibling (exclusive, flushed to disk) renamed over the file: the old file stays whole
+// until the new one is complete, and is never deleted first.
+bool writeCarPrefsFile(const nlohmann::json& j) {
+  const fs::path file = carReadingPrefsFile();
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  char suffix[16];
+  g_snprintf(suffix, sizeof suffix, "%08x", g_random_int());
+  const fs::path tmp = file.string() + "." + suffix + ".tmp";
+  const std::string text = j.dump(2);
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  bool written = fd >= 0;
+  for (std::size_t done = 0; written && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) written = false;
+    else done += static_cast<std::size_t>(n);
+  }
+  if (written && ::fsync(fd) != 0) written = false;
+  if (fd >= 0 && ::close(fd) != 0) written = false;
+  if (!written || ::rename(tmp.c_str(), file.c_str()) != 0) {
+    g_debug("CarReadingPrefs: car prefs save failed: %s", g_strerror(errno));
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -169,19 +210,89 @@ std::optional<CarReadingPrefs> carReadingPrefsFromJson(const nlohmann::json& j) 
 }
 
 CarReadingPrefs loadCarReadingPrefs() {
-  if (const auto j = readFile()) {
+  bool unreadable = false;
+  return loadCarReadingPrefs(unreadable);
+}
+
+CarReadingPrefs loadCarReadingPrefs(bool& unreadable) {
+  unreadable = false;
+  if (const auto j = readFile(&unreadable)) {
     if (auto p = carReadingPrefsFromJson(*j)) return *p;
     g_debug("CarReadingPrefs: car prefs file corrupt: a key of the wrong type");
   }
   CarReadingPrefs p;
+  if (unreadable) return p;  // nothing is migrated over a file that is there but unread
+  auto& prefs = platform::prefs::Preferences::instance();
+  p.altitudeUnit = carAltitudeUnitFromStorage(prefs.getString("car_altitude_bubble_unit"));
+  // Once, from the flat keys of earlier builds, when any of them was ever set: the file then
+  // holds these nine keys until the next save writes them all.
+  bool legacy = false;
+  for (const char* key : {"car_reading_bt_auto_trigger", "car_reading_mode_enabled", "car_reading_show_chat_icon",
+                          "car_reading_tts_enabled"})
+    legacy = legacy || prefs.contains(key);
+  if (!legacy) return p;
   p.showChatIcon = storedFlag("car_reading_show_chat_icon", false);
   p.mode = storedFlag("car_reading_mode_enabled", false);
   p.tts = storedFlag("car_reading_tts_enabled", false);
-  p.altitudeUnit = carAltitudeUnitFromStorage(platform::prefs::Preferences::instance().getString("car_altitude_bubble_unit"));
+  p.btAuto = storedFlag("car_reading_bt_auto_trigger", false);
+  p.btTriggerMode = carBluetoothTriggerModeFromStorage(prefs.getString("car_reading_bt_trigger_mode"));
+  p.ttsOutput = carReadingTtsOutputFromStorage(prefs.getString("car_reading_tts_output"));
+  nlohmann::ordered_json migrated;
+  migrated["showChatIcon"] = p.showChatIcon;
+  migrated["mode"] = p.mode;
+  migrated["tts"] = p.tts;
+  migrated["btAuto"] = p.btAuto;
+  migrated["btTriggerMode"] = carBluetoothTriggerModeName(p.btTriggerMode);
+  const auto deviceId = prefs.getString("car_reading_bt_trigger_device_id");
+  const auto deviceName = prefs.getString("car_reading_bt_trigger_device_name");
+  migrated["btDeviceId"] = deviceId && !deviceId->empty() ? nlohmann::json(*deviceId) : nlohmann::json();
+  migrated["btDeviceName"] = deviceName && !deviceName->empty() ? nlohmann::json(*deviceName) : nlohmann::json();
+  migrated["manualOff"] = false;
+  migrated["ttsOutput"] = carReadingTtsOutputName(p.ttsOutput);
+  if (writeCarPrefsFile(nlohmann::json::parse(migrated.dump())))
+    g_debug("CarReadingPrefs: car prefs migrated SP→file btAuto=%s", p.btAuto ? "true" : "false");
   return p;
 }
 
-CarReadingPrefs CarReadingPrefsNotifier::build() { return loadCarReadingPrefs(); }
+CarReadingPrefs CarReadingPrefsNotifier::build() { return loadCarReadingPrefs(unreadFile_); }
+
+std::vector<std::string> carQuickRepliesAdded(const std::vector<std::string>& list, const std::string& text) {
+  if (list.size() >= kMaxCarQuickReplies) return list;
+  auto next = list;
+  next.push_back(text);
+  return normalizeCarQuickReplies(nlohmann::json(next));
+}
+
+std::vector<std::string> carQuickRepliesUpdated(const std::vector<std::string>& list, int index, const std::string& text) {
+  if (index < 0 || index >= static_cast<int>(list.size())) return list;
+  auto next = list;
+  next[static_cast<std::size_t>(index)] = text;
+  return normalizeCarQuickReplies(nlohmann::json(next));
+}
+
+std::vector<std::string> carQuickRepliesRemoved(const std::vector<std::string>& list, int index) {
+  if (index < 0 || index >= static_cast<int>(list.size())) return list;
+  auto next = list;
+  next.erase(next.begin() + index);
+  return normalizeCarQuickReplies(nlohmann::json(next));
+}
+
+std::vector<std::string> carQuickRepliesReordered(const std::vector<std::string>& list, int oldIndex, int newIndex) {
+  const int n = static_cast<int>(list.size());
+  if (oldIndex < 0 || oldIndex >= n) return list;
+  if (newIndex > oldIndex) --newIndex;
+  if (newIndex < 0 || newIndex >= n) return list;
+  auto next = list;
+  std::string moved = next[static_cast<std::size_t>(oldIndex)];
+  next.erase(next.begin() + oldIndex);
+  next.insert(next.begin() + newIndex, std::move(moved));
+  return normalizeCarQuickReplies(nlohmann::json(next));
+}
+
+int carAltitudeOffsetForSeaLevel(double altitudeMeters) {
+  if (!std::isfinite(altitudeMeters)) return 0;
+  return clampCarAltitudeOffsetMeters(std::llround(std::clamp(-altitudeMeters, -1e6, 1e6)));
+}
 
 void CarReadingPrefsNotifier::setMode(bool on) {
   auto next = state();
@@ -243,6 +354,16 @@ void CarReadingPrefsNotifier::saveAltitudeBubblePosition(double fx, double fy) {
 }
 
 void CarReadingPrefsNotifier::change(const std::function<void(CarReadingPrefs&)>& edit) {
+  // A file that could not be read at start is read again first: the change goes onto the
+  // user's values, not onto defaults.
+  if (unreadFile_) {
+    bool unreadable = false;
+    const auto loaded = loadCarReadingPrefs(unreadable);
+    if (!unreadable) {
+      unreadFile_ = false;
+      setState(loaded);
+    }
+  }
   auto next = state();
   edit(next);
   save(next);
@@ -251,6 +372,10 @@ void CarReadingPrefsNotifier::change(const std::function<void(CarReadingPrefs&)>
 // Written through a temporary file and a rename, so a crash leaves the old file or the new one.
 void CarReadingPrefsNotifier::save(const CarReadingPrefs& next) {
   setState(next);
+  if (unreadFile_) {
+    g_debug("CarReadingPrefs: car prefs file unreadable, kept as it is; the change lives until restart");
+    return;
+  }
   nlohmann::json j = readFile().value_or(nlohmann::json::object());
   j["showChatIcon"] = next.showChatIcon;
   j["mode"] = next.mode;
@@ -266,25 +391,15 @@ void CarReadingPrefsNotifier::save(const CarReadingPrefs& next) {
   j["altitudeOffsetMeters"] = next.altitudeOffsetMeters;
   j["altitudeBubbleFx"] = next.altitudeBubbleFx;
   j["altitudeBubbleFy"] = next.altitudeBubbleFy;
-  const fs::path file = carReadingPrefsFile();
-  std::error_code ec;
-  fs::create_directories(file.parent_path(), ec);
-  const fs::path tmp = file.string() + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << j.dump(2);
-    if (!out) {
-      g_debug("CarReadingPrefs: could not write %s", tmp.c_str());
-      return;
-    }
-  }
-  fs::rename(tmp, file, ec);
-  if (ec) g_debug("CarReadingPrefs: could not save: %s", ec.message().c_str());
+  if (!writeCarPrefsFile(j)) return;
   auto& prefs = platform::prefs::Preferences::instance();
   prefs.setBool("car_reading_show_chat_icon", next.showChatIcon);
   prefs.setBool("car_reading_mode_enabled", next.mode);
   prefs.setBool("car_reading_tts_enabled", next.tts);
+  prefs.setBool("car_reading_bt_auto_trigger", next.btAuto);
+  prefs.setString("car_reading_bt_trigger_mode", carBluetoothTriggerModeName(next.btTriggerMode));
   prefs.setBool("car_reading_manual_off_override", false);
+  prefs.setString("car_reading_tts_output", carReadingTtsOutputName(next.ttsOutput));
   prefs.setBool("car_altitude_bubble_enabled", next.altitudeBubble);
   prefs.setString("car_altitude_bubble_unit", carAltitudeUnitName(next.altitudeUnit));
   prefs.setInt("car_altitude_offset_meters", next.altitudeOffsetMeters);

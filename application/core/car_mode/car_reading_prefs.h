@@ -42,6 +42,15 @@ std::vector<std::string> builtInCarQuickReplies();
 // case (the first stays), at most 8; anything but an array gives none.
 std::vector<std::string> normalizeCarQuickReplies(const nlohmann::json& list);
 int clampCarAltitudeOffsetMeters(long long meters);
+// The quick-reply list after one edit of the settings page, normalised. An add to a full list, an
+// index outside the list, or a reorder target outside it leaves the list as it was. A reorder's
+// new index counts positions before the entry is taken out (a drag-reorderable list's way).
+std::vector<std::string> carQuickRepliesAdded(const std::vector<std::string>& list, const std::string& text);
+std::vector<std::string> carQuickRepliesUpdated(const std::vector<std::string>& list, int index, const std::string& text);
+std::vector<std::string> carQuickRepliesRemoved(const std::vector<std::string>& list, int index);
+std::vector<std::string> carQuickRepliesReordered(const std::vector<std::string>& list, int oldIndex, int newIndex);
+// The offset a GPS reading sets: the altitude negated, halves away from zero, clamped.
+int carAltitudeOffsetForSeaLevel(double altitudeMeters);
 // The bubble's place as fractions of its free travel: across 0..1, down -0.35..1.
 double clampCarAltitudeBubbleFx(double fx);
 double clampCarAltitudeBubbleFy(double fy);
@@ -65,6 +74,8 @@ struct CarReadingPrefs {
 
 std::filesystem::path carReadingPrefsFile();
 CarReadingPrefs loadCarReadingPrefs();
+// As above; `unreadable` is set when the file is there but reading it failed.
+CarReadingPrefs loadCarReadingPrefs(bool& unreadable);
 // The values the file's JSON gives; none when a key has a type that makes the file unreadable.
 std::optional<CarReadingPrefs> carReadingPrefsFromJson(const nlohmann::json& file);
 
@@ -90,6 +101,9 @@ class CarReadingPrefsNotifier : public platform::state::Notifier<CarReadingPrefs
  private:
   void change(const std::function<void(CarReadingPrefs&)>& edit);
   void save(const CarReadingPrefs& next);
+  // The file exists but could not be read (an I/O error, not bad content): nothing is written
+  // until it reads again, so the user's file is never replaced by defaults.
+  bool unreadFile_ = false;
 };
 
 extern const platform::state::NotifierProvider<CarReadingPrefsNotifier> carReadingPrefsProvider;

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#include "application/core/chat/signed_in_user.h"
+#include "application/core/data/users_notifier.h"
+#include "application/core/read_aloud/hu_accent_restore.h"
+#include "application/core/read_aloud/voice_pack_catalog.h"
 #include "application/core/shell/app_notices.h"
 #include "application/l10n/app_localizations.h"
 #include "platform/async/errors.h"
@@ -18,6 +22,11 @@ ReadAloudVoice& installedVoice() {
   return make;
 }
 
+ReadAloudNaturalVoice& installedNaturalVoice() {
+  static ReadAloudNaturalVoice voice;
+  return voice;
+}
+
 // Without an installed voice nothing can be spoken: every item fails as an unavailable voice does.
 class NoVoice : public SpeechEngine {
  public:
@@ -26,29 +35,70 @@ class NoVoice : public SpeechEngine {
   platform::Task<bool> warmUp() override { co_return false; }
 };
 
-// The text's first 48 characters for the debug line.
-std::string logExcerpt(const std::string& text) {
-  if (g_utf8_strlen(text.c_str(), -1) <= 48) return text;
-  const char* end = g_utf8_offset_to_pointer(text.c_str(), 48);
-  return std::string(text.c_str(), end) + "…";
-}
 
 }  // namespace
 
 void setReadAloudVoice(ReadAloudVoice make) { installedVoice() = std::move(make); }
 const ReadAloudVoice& readAloudVoice() { return installedVoice(); }
+void setReadAloudNaturalVoice(ReadAloudNaturalVoice voice) { installedNaturalVoice() = std::move(voice); }
+const ReadAloudNaturalVoice& readAloudNaturalVoice() { return installedNaturalVoice(); }
 
 ReadAloudState ReadAloudService::build() {
   ref().onDispose([this] {
     haltPlayback();
-    engine_.reset();
+    system_.reset();
+    natural_.reset();
   });
   return {};
 }
 
-SpeechEngine& ReadAloudService::engine() {
-  if (!engine_) engine_ = installedVoice() ? installedVoice()() : std::make_unique<NoVoice>();
-  return *engine_;
+SpeechEngine& ReadAloudService::system() {
+  if (!system_) system_ = installedVoice() ? installedVoice()() : std::make_unique<NoVoice>();
+  return *system_;
+}
+
+SpeechEngine* ReadAloudService::natural() {
+  if (!naturalMade_) {
+    naturalMade_ = true;
+    if (installedNaturalVoice().make) natural_ = installedNaturalVoice().make();
+  }
+  return natural_.get();
+}
+
+PiperVoiceGender ReadAloudService::genderFor(const ReadAloudSpeechItem& item) {
+  auto& c = ref().container();
+  const PiperVoiceGender preferred = c.read(readAloudSettingsProvider).piperGender;
+  const std::string me = c.read(signedInUserIdProvider);
+  if (me.empty()) return preferred;
+  const auto mine = c.read(userByIdProvider(me));
+  const auto sender = item.senderId.empty() ? std::optional<AppUser>() : c.read(userByIdProvider(item.senderId));
+  return ReadAloudVoiceCatalog::resolvePiperGenderForSender(preferred, me, mine ? mine->voiceSex : std::nullopt,
+                                                            item.senderId, sender ? sender->voiceSex : std::nullopt);
+}
+
+std::string ReadAloudService::userLanguageTag() {
+  const auto mode = readAloudLanguageModeFromStorage(ref().container().read(readAloudSettingsProvider).languageMode);
+  return resolveReadAloudLanguageTag(AppLocalizations::of().isHungarian() ? "hu" : "en", mode, "");
+}
+
+// The natural voice through an installed pack; without one (or without the engine) the system
+// voice speaks, after a toast that says so.
+platform::Task<bool> ReadAloudService::speakItem(ReadAloudSpeechItem item) {
+  const PiperVoiceGender gender = genderFor(item);
+  const auto& nv = installedNaturalVoice();
+  const ReadAloudVoicePackDef* pack =
+      nv.packInstalled ? ReadAloudVoiceCatalog::resolveInstalledPack(item.languageTag, gender, nv.packInstalled) : nullptr;
+  const int generation = generation_;
+  if (pack && natural()) {
+    auto speaking = natural()->speakAs(item.text, item.languageTag, pack->gender);
+    if (co_await platform::guarded(life_, std::move(speaking))) co_return true;
+    if (generation != generation_) co_return false;
+    g_debug("VantrelReadAloud natural voice failed for %s: the system voice reads it", item.id.c_str());
+  } else {
+    showPackMissingToast();
+  }
+  auto speaking = system().speak(item.text, item.languageTag);
+  co_return co_await platform::guarded(life_, std::move(speaking));
 }
 
 platform::Task<void> ReadAloudService::appendSequential(std::vector<ReadAloudSpeechItem> items) {
@@ -83,20 +133,51 @@ void ReadAloudService::stop(bool deferConsumerUpdates) {
     publishIdle(true);
     return;
   }
-  platform::state::addPostFrameCallback([this] { publishIdle(true); },
+  platform::state::addPostFrameCallback(
+      [this] {
+        publishIdle(true);
+        if (natural_) natural_->releaseIdleEngine();
+      },
                                         [life = life_.token()] { return !life.expired(); });
 }
 
 platform::Task<bool> ReadAloudService::warmUp() {
-  auto ready = engine().warmUp();
+  if (ref().container().read(readAloudSettingsProvider).huAccentRestore) preloadHuAccentRestore();
+  const std::string tag = userLanguageTag();
+  const PiperVoiceGender gender = ref().container().read(readAloudSettingsProvider).piperGender;
+  const auto& nv = installedNaturalVoice();
+  const auto* pack = nv.packInstalled ? ReadAloudVoiceCatalog::resolveInstalledPack(tag, gender, nv.packInstalled) : nullptr;
+  if (pack && natural()) {
+    auto ready = natural()->warmUpFor(tag, pack->gender);
+    if (co_await platform::guarded(life_, std::move(ready))) co_return true;
+  }
+  auto ready = system().warmUp();
   co_return co_await platform::guarded(life_, std::move(ready));
+}
+
+platform::Task<void> ReadAloudService::previewVoice(std::string languageTag, std::string sampleText) {
+  ReadAloudSpeechItem sample{kPreviewItemId, std::move(sampleText), std::move(languageTag), true, ""};
+  if (draining_) {
+    // Read right after the item being spoken; a second preview replaces a waiting one.
+    std::erase_if(queue_, [](const auto& q) { return q.id == kPreviewItemId; });
+    queue_.insert(queue_.begin(), std::move(sample));
+    co_return;
+  }
+  auto speaking = speakItem(std::move(sample));
+  (void)co_await platform::guarded(life_, std::move(speaking));
+}
+
+platform::Task<std::vector<ReadAloudVoiceOption>> ReadAloudService::listVoices() {
+  auto voices = system().listVoices();
+  co_return co_await platform::guarded(life_, std::move(voices));
 }
 
 void ReadAloudService::haltPlayback() {
   ++generation_;
   queue_.clear();
   lastSpokenSenderId_.reset();
-  if (engine_) engine_->stop();
+  if (system_) system_->stop();
+  if (natural_) natural_->stop();
 }
 
 void ReadAloudService::publishIdle(bool clearSpeakingId) {
@@ -110,14 +191,30 @@ void ReadAloudService::setSpeakingId(std::optional<std::string> id) {
   platform::state::notifierOf(ref().container(), readAloudSpeakingMessageIdProvider).set(std::move(id));
 }
 
-void ReadAloudService::showUnavailableToast() {
+bool ReadAloudService::toastAllowed() {
   const std::int64_t now = g_get_monotonic_time();
-  if (lastToastUs_ && now - *lastToastUs_ < 8'000'000) return;
+  if (lastToastUs_ && now - *lastToastUs_ < 8'000'000) return false;
   lastToastUs_ = now;
+  return true;
+}
+
+// The platform's own wording named another phone system's settings: this one says where the
+// voices are set up here.
+void ReadAloudService::showUnavailableToast() {
+  if (!toastAllowed()) return;
   const bool hu = AppLocalizations::of().isHungarian();
   showAppNotice(nullptr,
-                hu ? "Felolvasás nem elérhető — ellenőrizd a Szövegfelolvasást az Android beállításokban"
-                   : "Read-aloud unavailable — check Text-to-speech in Android settings",
+                hu ? "Felolvasás nem elérhető — ellenőrizd a hangokat: Beállítások → Felolvasás"
+                   : "Read-aloud unavailable — check the voices in Settings → Read aloud",
+                AppNoticeKind::error);
+}
+
+void ReadAloudService::showPackMissingToast() {
+  if (!toastAllowed()) return;
+  const bool hu = AppLocalizations::of().isHungarian();
+  showAppNotice(nullptr,
+                hu ? "A természetes hang nincs letöltve — rendszerhangot használunk. Beállítások → Felolvasás."
+                   : "Natural voice not downloaded — using system voice. Open Settings → Read aloud to download.",
                 AppNoticeKind::error);
 }
 
@@ -130,21 +227,32 @@ platform::Task<void> ReadAloudService::drainQueue() {
   drainRequested_ = false;
   const int generation = ++generation_;
   try {
-    // A failed warm-up does not stop the drain: speaking the item decides.
-    auto warm = engine().warmUp();
-    (void)co_await platform::guarded(life_, std::move(warm));
+    // A failed warm-up does not stop the drain: speaking the item decides. It loads the first
+    // item's voice once; the engine stays while items wait.
+    if (!queue_.empty()) {
+      const auto& first = queue_.front();
+      const auto& nv = installedNaturalVoice();
+      const auto* pack = nv.packInstalled
+                             ? ReadAloudVoiceCatalog::resolveInstalledPack(first.languageTag, genderFor(first), nv.packInstalled)
+                             : nullptr;
+      auto warm = pack && natural() ? natural()->warmUpFor(first.languageTag, pack->gender) : system().warmUp();
+      (void)co_await platform::guarded(life_, std::move(warm));
+    }
     while (!queue_.empty() && generation == generation_) {
       ReadAloudSpeechItem item = queue_.front();
       queue_.erase(queue_.begin());
       if (!item.isIntro) setSpeakingId(item.id);
       setState({true, item.isIntro ? state().currentMessageId : std::optional(item.id), static_cast<int>(queue_.size())});
-      g_debug("VantrelReadAloud speak lang=%s \"%s\"", item.languageTag.c_str(), logExcerpt(item.text).c_str());
-      auto speaking = engine().speak(item.text, item.languageTag);
+      // Never the words: an end-to-end encrypted chat's text does not go to the log.
+      g_debug("VantrelReadAloud speak lang=%s chars=%ld", item.languageTag.c_str(), g_utf8_strlen(item.text.c_str(), -1));
+      auto speaking = speakItem(item);
       const bool spoken = co_await platform::guarded(life_, std::move(speaking));
       if (generation != generation_) break;
       if (!spoken) {
         g_debug("VantrelReadAloud speak failed for %s", item.id.c_str());
         showUnavailableToast();
+        // What waited behind it would otherwise be read at the next arrival, long after.
+        queue_.clear();
         break;
       }
       if (!item.isIntro) lastSpokenSenderId_ = item.senderId;
@@ -156,7 +264,10 @@ platform::Task<void> ReadAloudService::drainQueue() {
     if (generation == generation_) showUnavailableToast();
   }
   draining_ = false;
-  if (generation == generation_) publishIdle(true);
+  if (generation == generation_) {
+    publishIdle(true);
+    if (natural_) natural_->releaseIdleEngine();
+  }
   if (drainRequested_ || (!queue_.empty() && generation != generation_)) {
     drainRequested_ = false;
     if (!queue_.empty()) drainQueue().detach();

@@ -33,17 +33,31 @@ class ReadAloudService : public platform::state::Notifier<ReadAloudState> {
   // Stops reading and empties the queue; deferred, the idle state is published after the next
   // frame (a chat screen that is being taken down).
   void stop(bool deferConsumerUpdates = false);
+  // Readies the voice for the user's reading language: the natural voice's pack when one is
+  // installed, else the system voice. True when it can speak.
   platform::Task<bool> warmUp();
+  // Speaks a sample outside the queue; while items are read it waits for the one being spoken
+  // (it is read next) instead of cutting it.
+  platform::Task<void> previewVoice(std::string languageTag, std::string sampleText);
+  // The system voices (the voice picker's list).
+  platform::Task<std::vector<ReadAloudVoiceOption>> listVoices();
   const std::optional<std::string>& lastSpokenSenderId() const { return lastSpokenSenderId_; }
   std::vector<ReadAloudSpeechItem> queued() const { return queue_; }
+  static inline constexpr const char* kPreviewItemId = "__preview";
 
  private:
   platform::Task<void> drainQueue();
-  SpeechEngine& engine();
+  platform::Task<bool> speakItem(ReadAloudSpeechItem item);
+  PiperVoiceGender genderFor(const ReadAloudSpeechItem& item);
+  std::string userLanguageTag();
+  SpeechEngine& system();
+  SpeechEngine* natural();
   void haltPlayback();
   void publishIdle(bool clearSpeakingId);
   void setSpeakingId(std::optional<std::string> id);
+  bool toastAllowed();
   void showUnavailableToast();
+  void showPackMissingToast();
 
   std::vector<ReadAloudSpeechItem> queue_;
   int generation_ = 0;
@@ -51,7 +65,9 @@ class ReadAloudService : public platform::state::Notifier<ReadAloudState> {
   bool drainRequested_ = false;
   std::optional<std::string> lastSpokenSenderId_;
   std::optional<std::int64_t> lastToastUs_;
-  std::unique_ptr<SpeechEngine> engine_;
+  std::unique_ptr<SpeechEngine> system_;
+  std::unique_ptr<SpeechEngine> natural_;
+  bool naturalMade_ = false;
   platform::Lifetime life_;
 };
 

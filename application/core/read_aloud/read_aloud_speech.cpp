@@ -8,6 +8,7 @@
 
 #include "application/core/chat/links/chat_links.h"
 #include "application/core/common/text_trim.h"
+#include "application/core/read_aloud/hu_accent_restore.h"
 #include "application/l10n/app_localizations.h"
 
 namespace vantrel {
@@ -207,8 +208,9 @@ bool messageSpeechIsEmojiOnly(const std::string& text) {
 }
 
 std::optional<std::string> messageSpeechPlainText(const std::optional<std::string>& text, const CarSpeechLabels& labels,
-                                                  bool slangNormalize) {
+                                                  bool slangNormalize, const ReadAloudAccent& accent) {
   if (isBlank(text)) return std::nullopt;
+  if (accent.preRestored && !trimmedText(*accent.preRestored).empty()) return trimmedText(*accent.preRestored);
   static const std::regex markdownLink(R"(\[([^\]]+)\]\([^)]+\))");
   static const std::regex bold(R"(\*([^*]+)\*)");
   static const std::regex slang(R"(^x+d+$)", std::regex::icase);
@@ -220,20 +222,24 @@ std::optional<std::string> messageSpeechPlainText(const std::optional<std::strin
   // Symbols and emoji characters alone: a voice reads them poorly, if at all.
   if (!hasLetterOrDigit(s)) return std::nullopt;
   if (slangNormalize && std::regex_match(s, slang)) s = "xd";
+  if (accent.on && accent.engine) s = accent.engine->restoreText(s);
   return s;
 }
 
 std::optional<std::string> messageSpeechBody(const Message& m, const CarSpeechLabels& labels, bool senderPrefix,
-                                             const std::string& senderName, bool slangNormalize) {
+                                             const std::string& senderName, bool slangNormalize,
+                                             const ReadAloudAccent& accent) {
   if (m.deleted) return std::nullopt;
+  ReadAloudAccent noPreRestored = accent;
+  noPreRestored.preRestored = nullptr;
   std::optional<std::string> body;
   if (m.type == "image" || m.type == "video") return std::nullopt;
   if (m.type == "audio") body = isBlank(m.transcript) ? std::optional(labels.voiceMessage)
-                                                       : messageSpeechPlainText(m.transcript, labels, slangNormalize);
+                                                       : messageSpeechPlainText(m.transcript, labels, slangNormalize, noPreRestored);
   else if (m.type == "file") body = labels.file;
   else if (m.type == "location") body = labels.location;
   else if (m.type == "contact") body = labels.contact;
-  else body = messageSpeechPlainText(m.text, labels, slangNormalize);
+  else body = messageSpeechPlainText(m.text, labels, slangNormalize, m.type == "text" ? accent : noPreRestored);
   if (isBlank(body)) return std::nullopt;
   if (senderPrefix && !senderName.empty()) return fill(labels.nameSays, senderName) + " " + *body;
   return body;
@@ -247,6 +253,18 @@ bool messageSpeechShouldSkip(const Message& m) {
   return !messageSpeechBody(m, placeholder, false, {}, true);
 }
 
+bool readAloudRestoresAccents(const ReadAloudBatch& b, const Message& m) {
+  if (!b.huAccentRestore) return false;
+  switch (b.mode) {
+    case ReadAloudLanguageMode::appLocale: return b.appLanguage == "hu";
+    case ReadAloudLanguageMode::hungarian: return true;
+    case ReadAloudLanguageMode::english: return false;
+    case ReadAloudLanguageMode::detectPerMessage: break;
+  }
+  const std::string raw = m.text ? *m.text : m.transcript ? *m.transcript : std::string();
+  return resolveReadAloudLanguageTag(b.appLanguage, b.mode, raw).rfind("hu", 0) == 0;
+}
+
 std::vector<ReadAloudSpeechItem> buildReadAloudSpeechItems(const ReadAloudBatch& b) {
   std::vector<ReadAloudSpeechItem> items;
   std::optional<std::string> previous = b.lastSpokenSenderId;
@@ -255,7 +273,11 @@ std::vector<ReadAloudSpeechItem> buildReadAloudSpeechItems(const ReadAloudBatch&
     if (b.opponentOnly && mine) continue;
     if (messageSpeechShouldSkip(m)) continue;
     const std::string name = b.senderName ? b.senderName(m.senderId) : std::string();
-    const auto body = messageSpeechBody(m, b.labels, b.isGroup && !b.introduceSender, name, b.slangNormalize);
+    ReadAloudAccent accent;
+    accent.on = readAloudRestoresAccents(b, m);
+    accent.engine = b.accentEngine;
+    if (const auto it = b.preRestored.find(m.id); it != b.preRestored.end()) accent.preRestored = &it->second;
+    const auto body = messageSpeechBody(m, b.labels, b.isGroup && !b.introduceSender, name, b.slangNormalize, accent);
     if (!body || body->empty()) continue;
     if (b.introduceSender && previous != m.senderId) {
       std::string intro = mine ? b.introLabels.selfSaid

@@ -12,6 +12,16 @@
 
 namespace vantrel {
 
+class HuAccentRestore;
+
+// Hungarian accent restoration of one message's text: a pre-restored text (the server's) wins;
+// otherwise the engine restores the plain text when `on`.
+struct ReadAloudAccent {
+  bool on = false;
+  const HuAccentRestore* engine = nullptr;
+  const std::string* preRestored = nullptr;
+};
+
 enum class ReadAloudLanguageMode { appLocale, hungarian, english, detectPerMessage };
 // The stored names "appLocale", "hungarian", "english", "detectPerMessage"; anything else (or
 // none) is appLocale.
@@ -51,10 +61,11 @@ std::string resolveReadAloudLanguageTag(const std::string& appLanguage, ReadAlou
 bool messageSpeechIsEmojiOnly(const std::string& text);
 // The speakable plain text of a message text, or none when nothing is left.
 std::optional<std::string> messageSpeechPlainText(const std::optional<std::string>& text, const CarSpeechLabels& labels,
-                                                  bool slangNormalize);
+                                                  bool slangNormalize, const ReadAloudAccent& accent = {});
 // The spoken body; with `senderPrefix` and a sender name, "{name} says:" goes before it.
 std::optional<std::string> messageSpeechBody(const Message& m, const CarSpeechLabels& labels, bool senderPrefix,
-                                             const std::string& senderName, bool slangNormalize);
+                                             const std::string& senderName, bool slangNormalize,
+                                             const ReadAloudAccent& accent = {});
 // Deleted, a picture, a video, a sticker, an emoji-only text, or nothing to say.
 bool messageSpeechShouldSkip(const Message& m);
 
@@ -71,7 +82,12 @@ struct ReadAloudBatch {
   ReadAloudIntroLabels introLabels;
   CarSpeechLabels labels;
   std::optional<std::string> lastSpokenSenderId;  // none when the batch replaces the queue
+  bool huAccentRestore = false;
+  std::map<std::string, std::string> preRestored;  // message id to the server's restored text
+  const HuAccentRestore* accentEngine = nullptr;
 };
+// Whether a message's text gets its Hungarian accents back under the batch's language mode.
+bool readAloudRestoresAccents(const ReadAloudBatch& batch, const Message& m);
 std::vector<ReadAloudSpeechItem> buildReadAloudSpeechItems(const ReadAloudBatch& batch);
 
 }  // namespace vantrel

@@ -2,6 +2,7 @@
 
 #include <gtkmm/stylecontext.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "application/widgets/kit/chrome_paint.h"
@@ -32,21 +33,40 @@ bool ChatHeaderGlyph::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   setSource(cr, ink);
   switch (kind_) {
     case Kind::readAloud: {
-      // A person in outline; while active, filled, with green sound waves in front.
-      cr->arc(9, 8, 3.6, 0, 2 * M_PI);
-      active_ ? cr->fill() : cr->stroke();
-      cr->move_to(2.5, 20.5);
-      cr->curve_to(2.5, 15, 5.5, 13.5, 9, 13.5);
-      cr->curve_to(12.5, 13.5, 15.5, 15, 15.5, 20.5);
-      if (active_) {
-        cr->close_path();
-        cr->fill();
-        setSource(cr, rgba(0xFF34C759));
-        for (double r : {3.5, 6.5}) {
-          cr->arc(15, 8, r, -M_PI / 4, M_PI / 4);
+      // A person in outline; while active a filled person (white on a dark theme, black on a
+      // light one) of 0.92 of the size, with two green arcs opening to the right from an area
+      // at the right edge (0.3 x 0.4 of the size, 0.14 of it from the top).
+      const auto person = [&](bool filled) {
+        cr->arc(9, 8, 3.6, 0, 2 * M_PI);
+        filled ? cr->fill() : cr->stroke();
+        cr->move_to(2.5, 20.5);
+        cr->curve_to(2.5, 15, 5.5, 13.5, 9, 13.5);
+        cr->curve_to(12.5, 13.5, 15.5, 15, 15.5, 20.5);
+        if (filled) {
+          cr->close_path();
+          cr->fill();
+        } else {
           cr->stroke();
         }
-      } else {
+      };
+      if (!active_) {
+        person(false);
+        break;
+      }
+      const bool darkTheme = 0.299 * ink.get_red() + 0.587 * ink.get_green() + 0.114 * ink.get_blue() > 0.5;
+      cr->save();
+      cr->translate(12 * 0.08, 12 * 0.08);
+      cr->scale(0.92, 0.92);
+      cr->set_source_rgb(darkTheme ? 1.0 : 0.0, darkTheme ? 1.0 : 0.0, darkTheme ? 1.0 : 0.0);
+      person(true);
+      cr->restore();
+      const double aw = 24 * 0.3, ah = 24 * 0.4, ax = 24 - aw, ay = 24 * 0.14;
+      // Stroke: 0.12 of the area's width, at least 1.25 px on screen.
+      cr->set_line_width(std::max(0.12 * aw, 1.25 / s));
+      setSource(cr, rgba(0xFF2E7D32));
+      for (double r : {0.36 * aw, 0.68 * aw}) {
+        cr->begin_new_sub_path();
+        cr->arc(ax + 0.08 * aw, ay + 0.5 * ah, r, -5 * M_PI / 14, 5 * M_PI / 14);
         cr->stroke();
       }
       break;

@@ -641,7 +641,12 @@ void ChatScreen::readAloudFrom(const Message& m) {
 
 platform::Task<void> ChatScreen::speakMessages(std::vector<Message> messages, bool group, bool replace) {
   if (closing_) co_return;
-  auto reading = speakChatMessages(scope_.container(), std::move(messages), group, replace, hungarian_);
+  ChatReadAloudContext chat{.group = group, .hungarian = hungarian_};
+  if (const auto conversation = scope_.container().read(conversationByIdProvider(conversationId_)))
+    chat.endToEnd = conversation->e2eEnabled;
+  for (const auto& m : list_->state().messages)
+    if (m.text) chat.loadedTexts.push_back(*m.text);
+  auto reading = speakChatMessages(scope_.container(), std::move(messages), replace, std::move(chat));
   co_await platform::guarded(life_, std::move(reading));
 }
 

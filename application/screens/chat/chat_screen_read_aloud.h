@@ -17,8 +17,16 @@ void toggleChatReadAloudAuto(platform::state::ProviderContainer& container);
 // The car button: car reading mode on or off (off by hand is remembered).
 void toggleChatCarReading(platform::state::ProviderContainer& container);
 void stopChatReadAloud(platform::state::ProviderContainer& container);
+// What the chat around a batch gives its reading: the texts of every loaded message (accent
+// hints) and whether the conversation is end-to-end encrypted (its texts stay on the device).
+struct ChatReadAloudContext {
+  bool group = false;
+  bool hungarian = false;
+  bool endToEnd = false;
+  std::vector<std::string> loadedTexts;
+};
 // Speaks `messages` after what is queued, or instead of it (`replace`); done once they are read.
 platform::Task<void> speakChatMessages(platform::state::ProviderContainer& container, std::vector<Message> messages,
-                                       bool group, bool replace, bool hungarian);
+                                       bool replace, ChatReadAloudContext chat);
 
 }  // namespace vantrel

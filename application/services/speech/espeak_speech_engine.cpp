@@ -2,6 +2,7 @@
 #include <glib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include <span>
 
 #include "application/core/chat/voice/wav_audio.h"
+#include "application/services/read_aloud/read_aloud_private_files.h"
 #include "application/services/speech/speech_engine.h"
 #include "application/services/voice/audio_player.h"
 #include "platform/async/completer.h"
@@ -36,6 +38,7 @@ struct EspeakFunctions {
   decltype(&espeak_SetVoiceByName) setVoiceByName = nullptr;
   decltype(&espeak_Synth) synth = nullptr;
   decltype(&espeak_Synchronize) synchronize = nullptr;
+  decltype(&espeak_ListVoices) listVoices = nullptr;
 };
 
 const EspeakFunctions* espeakFunctions() {
@@ -49,8 +52,9 @@ const EspeakFunctions* espeakFunctions() {
     VANTREL_ESPEAK_FUNCTION(setVoiceByName, espeak_SetVoiceByName);
     VANTREL_ESPEAK_FUNCTION(synth, espeak_Synth);
     VANTREL_ESPEAK_FUNCTION(synchronize, espeak_Synchronize);
+    VANTREL_ESPEAK_FUNCTION(listVoices, espeak_ListVoices);
 #undef VANTREL_ESPEAK_FUNCTION
-    const bool complete = f.initialize && f.setSynthCallback && f.setVoiceByName && f.synth && f.synchronize;
+    const bool complete = f.initialize && f.setSynthCallback && f.setVoiceByName && f.synth && f.synchronize && f.listVoices;
     return complete ? &f : nullptr;
   }();
   return loaded;
@@ -127,6 +131,27 @@ class EspeakSpeechEngine final : public SpeechEngine {
     playing_.reset();
   }
 
+  // The installed espeak-ng voices by name, with their first language, sorted by name.
+  platform::Task<std::vector<ReadAloudVoiceOption>> listVoices() override {
+    auto work = platform::runInWorker([] {
+      std::vector<ReadAloudVoiceOption> out;
+      std::lock_guard lock(espeakMutex());
+      if (espeakSampleRate() == 0) return out;
+      const espeak_VOICE** voices = espeakFunctions()->listVoices(nullptr);
+      for (int i = 0; voices && voices[i]; ++i) {
+        const espeak_VOICE* v = voices[i];
+        if (!v->name || !*v->name) continue;
+        std::optional<std::string> locale;
+        // languages: a priority byte, then a NUL-terminated name.
+        if (v->languages && v->languages[0] && v->languages[1]) locale = std::string(v->languages + 1);
+        out.push_back({v->name, v->name, locale});
+      }
+      std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.label < b.label; });
+      return out;
+    });
+    co_return co_await std::move(work);
+  }
+
   platform::Task<bool> warmUp() override {
     co_return co_await platform::runInWorker([] {
       std::lock_guard lock(espeakMutex());
@@ -135,11 +160,17 @@ class EspeakSpeechEngine final : public SpeechEngine {
   }
 
  private:
+  // In the read-aloud private folder, made exclusively under a name no other utterance has (a
+  // test's kept folder numbers them in order instead).
   std::string nextWavPath() {
     static std::atomic<int> serial{0};
+    if (options_.keepWavDir.empty()) {
+      const fs::path p = ReadAloudPrivateFiles::newPath("vnx_speech_", ".wav");
+      ::close(ReadAloudPrivateFiles::createExclusive(p));
+      return p.string();
+    }
     const std::string name = "vnx_speech_" + std::to_string(::getpid()) + "_" + std::to_string(++serial) + ".wav";
-    const fs::path dir = options_.keepWavDir.empty() ? fs::path(g_get_tmp_dir()) : fs::path(options_.keepWavDir);
-    return (dir / name).string();
+    return (fs::path(options_.keepWavDir) / name).string();
   }
 
   platform::Task<bool> play(const std::string& path, std::shared_ptr<std::atomic<bool>> cancelled) {

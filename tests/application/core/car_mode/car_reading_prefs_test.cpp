@@ -2,6 +2,8 @@
 // damage makes the file unreadable, and how a reply list is cleaned up.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "application/core/car_mode/car_reading_prefs.h"
@@ -110,6 +112,105 @@ TEST(CarReadingPrefValues, StoredNamesReadBackExactlyAndAnythingElseIsTheFirstVa
   EXPECT_EQ(p->ttsOutput, CarReadingTtsOutput::speaker);
   EXPECT_EQ(p->btTriggerMode, CarBluetoothTriggerMode::autoGuess);
   EXPECT_TRUE(p->btAuto);
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+TEST(CarQuickReplyEdits, AddUpdateRemoveAndReorderFollowTheSettingsPage) {
+  const std::vector<std::string> three = {"a", "b", "c"};
+  struct Case {
+    std::vector<std::string> got, want;
+  };
+  const std::vector<std::string> eight = {"1", "2", "3", "4", "5", "6", "7", "8"};
+  for (const auto& c : std::vector<Case>{
+           {carQuickRepliesReordered(three, 0, 2), {"b", "a", "c"}},
+           {carQuickRepliesReordered(three, 0, 3), {"b", "c", "a"}},
+           {carQuickRepliesReordered(three, 0, 4), three},
+           {carQuickRepliesReordered(three, 2, 0), {"c", "a", "b"}},
+           {carQuickRepliesAdded(three, "B"), three},
+           {carQuickRepliesAdded(eight, "9"), eight},
+           {carQuickRepliesAdded(three, "  d  "), {"a", "b", "c", "d"}},
+           {carQuickRepliesUpdated(three, 2, "A"), {"a", "b"}},
+           {carQuickRepliesUpdated(three, 1, ""), {"a", "c"}},
+           {carQuickRepliesUpdated(three, 5, "x"), three},
+           {carQuickRepliesRemoved(three, 0), {"b", "c"}},
+           {carQuickRepliesRemoved(three, -1), three}})
+    EXPECT_EQ(c.got, c.want);
+}
+
+TEST(CarQuickReplyEdits, AGpsAltitudeSetsItsNegationRoundedAndClamped) {
+  EXPECT_EQ(carAltitudeOffsetForSeaLevel(123.5), -124);
+  EXPECT_EQ(carAltitudeOffsetForSeaLevel(-0.5), 1);
+  EXPECT_EQ(carAltitudeOffsetForSeaLevel(350), -200);
+  EXPECT_EQ(carAltitudeOffsetForSeaLevel(std::nan("")), 0);
+}
+
+}  // namespace
+}  // namespace vantrel
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/state/state.h"
+#include "tests/support/scoped_test_prefs.h"
+#include "tests/support/test_env.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CarPrefsFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { clear(); }
+  void TearDown() override { clear(); }
+  static void clear() {
+    std::error_code ec;
+    fs::remove_all(carReadingPrefsFile(), ec);
+  }
+  testsupport::TempDir dir_;
+  testsupport::ScopedTestPrefs prefs_{dir_.path()};
+};
+
+TEST_F(CarPrefsFileTest, TheLegacyKeysMigrateOnceIntoANineKeyFile) {
+  prefs_.prefs().setBool("car_reading_mode_enabled", true);
+  bool unreadable = true;
+  const auto p = loadCarReadingPrefs(unreadable);
+  EXPECT_FALSE(unreadable);
+  EXPECT_TRUE(p.mode);
+  std::ifstream in(carReadingPrefsFile());
+  ASSERT_TRUE(in);
+  const auto j = nlohmann::json::parse(in);
+  EXPECT_EQ(j.size(), 9u);
+  EXPECT_EQ(j["mode"], true);
+  EXPECT_EQ(j["ttsOutput"], "bluetooth");
+}
+
+TEST_F(CarPrefsFileTest, ASaveReplacesTheFileAndAnUnreadFileIsNeverOverwritten) {
+  {
+    platform::state::ProviderContainer c;
+    platform::state::notifierOf(c, carReadingPrefsProvider).setAltitudeOffsetMeters(42);
+    c.dispose();
+  }
+  EXPECT_EQ(loadCarReadingPrefs().altitudeOffsetMeters, 42);
+  for (const auto& e : fs::directory_iterator(carReadingPrefsFile().parent_path()))
+    EXPECT_NE(e.path().extension(), ".tmp") << "no temporary file is left: " << e.path();
+  // The file there but unreadable (here: a folder in its place): the user's settings are not
+  // replaced with defaults by the next change.
+  clear();
+  fs::create_directories(carReadingPrefsFile());
+  {
+    platform::state::ProviderContainer c;
+    auto& car = platform::state::notifierOf(c, carReadingPrefsProvider);
+    car.setAltitudeOffsetMeters(7);
+    EXPECT_EQ(c.read(carReadingPrefsProvider).altitudeOffsetMeters, 7);
+    c.dispose();
+  }
+  EXPECT_TRUE(fs::is_directory(carReadingPrefsFile()));
 }
 
 }  // namespace

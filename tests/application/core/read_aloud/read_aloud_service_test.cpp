@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
+
+#include "application/core/shell/app_notices.h"
+#include "platform/async/completer.h"
 
 #include "application/core/chat/voice/wav_audio.h"
 #include "application/services/speech/speech_engine.h"
@@ -126,6 +130,120 @@ TEST_F(ReadAloudServiceTest, TheVoiceIsReady) {
   auto none = service().replaceQueue({});
   EXPECT_TRUE(none.isDone());
   EXPECT_FALSE(state().isSpeaking);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct ReadAloudToastSink : vantrel::AppNoticeSink {
+  std::vector<std::string> toasts;
+  void toast(Gtk::Widget*, const std::string& message, vantrel::AppNoticeKind) override { toasts.push_back(message); }
+  platform::Task<std::optional<bool>> confirm(Gtk::Widget*, vantrel::AppConfirmRequest) override { co_return std::nullopt; }
+};
+
+// A voice that records what it says and finishes each utterance when the test lets it (or at
+// once), so the service's choices are seen without timing.
+struct ReadAloudScriptedVoice : vantrel::SpeechEngine {
+  struct Log {
+    std::vector<std::string> said;
+    std::vector<std::string> warmed;
+    int releases = 0;
+    bool answer = true;
+    bool holdOpen = false;
+    std::shared_ptr<platform::Completer<bool>> open;
+  };
+  explicit ReadAloudScriptedVoice(std::shared_ptr<Log> log) : log_(std::move(log)) {}
+  platform::Task<bool> speak(std::string text, std::string tag) override {
+    log_->said.push_back(tag + ":" + text);
+    if (!log_->holdOpen) co_return log_->answer;
+    log_->open = std::make_shared<platform::Completer<bool>>();
+    auto wait = log_->open->task();
+    co_return co_await std::move(wait);
+  }
+  void stop() override {
+    if (log_->open) log_->open->complete(false);
+  }
+  platform::Task<bool> warmUp() override { co_return true; }
+  platform::Task<bool> warmUpFor(std::string tag, vantrel::PiperVoiceGender) override {
+    log_->warmed.push_back(tag);
+    co_return true;
+  }
+  void releaseIdleEngine() override { ++log_->releases; }
+  std::shared_ptr<Log> log_;
+};
+
+class ReadAloudServiceVoicesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vantrel::setAppNoticeSink(sink_);
+    vantrel::setReadAloudVoice([this] { return std::make_unique<ReadAloudScriptedVoice>(system_); });
+    vantrel::setReadAloudNaturalVoice({[this] { return std::make_unique<ReadAloudScriptedVoice>(natural_); },
+                                       [this](const std::string& id) { return installed_.count(id) > 0; }});
+  }
+  void TearDown() override {
+    container_.dispose();
+    vantrel::setReadAloudVoice(previousVoice_);
+    vantrel::setReadAloudNaturalVoice(previousNatural_);
+    vantrel::setAppNoticeSink(nullptr);
+  }
+  vantrel::ReadAloudService& service() { return platform::state::notifierOf(container_, vantrel::readAloudServiceProvider); }
+  vantrel::ReadAloudSpeechItem item(std::string id, std::string text, std::string lang = "hu-HU") {
+    return {std::move(id), std::move(text), std::move(lang), false, "peer"};
+  }
+
+  std::shared_ptr<ReadAloudToastSink> sink_ = std::make_shared<ReadAloudToastSink>();
+  std::shared_ptr<ReadAloudScriptedVoice::Log> system_ = std::make_shared<ReadAloudScriptedVoice::Log>();
+  std::shared_ptr<ReadAloudScriptedVoice::Log> natural_ = std::make_shared<ReadAloudScriptedVoice::Log>();
+  std::set<std::string> installed_;
+  vantrel::ReadAloudVoice previousVoice_ = vantrel::readAloudVoice();
+  vantrel::ReadAloudNaturalVoice previousNatural_ = vantrel::readAloudNaturalVoice();
+  platform::state::ProviderContainer container_;
+};
+
+TEST_F(ReadAloudServiceVoicesTest, AnInstalledPackSpeaksNaturallyElseTheSystemVoiceAfterOneToast) {
+  installed_ = {"vits-piper-hu_HU-berta-medium"};
+  platform::blockOn(service().replaceQueue({item("m1", "Szia"), item("m2", "Hello", "en-US"), item("m3", "Hi", "en-US")}), 10s);
+  EXPECT_EQ(natural_->said, (std::vector<std::string>{"hu-HU:Szia"}));
+  EXPECT_EQ(system_->said, (std::vector<std::string>{"en-US:Hello", "en-US:Hi"}));
+  // The first item's voice was loaded once for the drain, and released when it went idle.
+  EXPECT_EQ(natural_->warmed, (std::vector<std::string>{"hu-HU"}));
+  EXPECT_EQ(natural_->releases, 1);
+  ASSERT_EQ(sink_->toasts.size(), 1u);  // throttled: one in 8 s
+  EXPECT_EQ(sink_->toasts[0], "Natural voice not downloaded — using system voice. Open Settings → Read aloud to download.");
+}
+
+TEST_F(ReadAloudServiceVoicesTest, AFailedItemLeavesNothingThatSpeaksLater) {
+  system_->answer = false;
+  platform::blockOn(service().appendSequential({item("a", "one"), item("b", "two"), item("c", "three")}), 10s);
+  EXPECT_EQ(system_->said.size(), 1u);
+  EXPECT_TRUE(service().queued().empty());
+  system_->answer = true;
+  platform::blockOn(service().appendSequential({item("d", "four")}), 10s);
+  EXPECT_EQ(system_->said.back(), "hu-HU:four");
+  EXPECT_EQ(system_->said.size(), 2u);
+}
+
+TEST_F(ReadAloudServiceVoicesTest, APreviewWaitsForTheItemBeingSpokenInsteadOfCuttingIt) {
+  installed_ = {"vits-piper-en_US-amy-medium"};
+  natural_->holdOpen = true;
+  auto reading = service().replaceQueue({item("a", "first", "en-US"), item("b", "second", "en-US")});
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return natural_->open != nullptr; }, 10s));
+  auto preview = service().previewVoice("en-US", "Hi! This is a short sample of the read-aloud voice.");
+  EXPECT_TRUE(preview.isDone());
+  EXPECT_FALSE(reading.isDone());  // the item goes on
+  EXPECT_EQ(natural_->said.size(), 1u);
+  ASSERT_EQ(service().queued().front().id, vantrel::ReadAloudService::kPreviewItemId);
+  for (int i = 0; i < 3; ++i) {
+    auto open = natural_->open;
+    open->complete(true);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return natural_->open != open || reading.isDone(); }, 10s));
+  }
+  platform::blockOn(std::move(reading), 10s);
+  EXPECT_EQ(natural_->said, (std::vector<std::string>{"en-US:first", "en-US:Hi! This is a short sample of the read-aloud voice.",
+                                                      "en-US:second"}));
 }
 
 }  // namespace

@@ -31,10 +31,10 @@ TEST(SettingsHomeEntries, EveryEntrySortsByTheLowerCasedTitlesCodePointsInBothLa
 
 TEST(SettingsHomeEntries, ConditionsHideTheirEntries) {
   const auto plain = titles(settingsHomeEntries({}, false, "", "System default"));
-  EXPECT_EQ(plain, (std::vector<std::string>{"App Maker", "Bugs & feature requests", "Camera", "Language",
-                                             "Notes and what not", "Privacy & account", "Storage",
+  EXPECT_EQ(plain, (std::vector<std::string>{"App Maker", "Bugs & feature requests", "Camera", "Car", "Language",
+                                             "Notes and what not", "Privacy & account", "Read aloud", "Storage",
                                              "Sync settings"}))
-      << "no keyboard, read aloud, car, notifications, pet or admin entry on a desktop for a user";
+      << "no keyboard, notifications, pet or admin entry on a desktop for a user (read aloud works there)";
   EXPECT_EQ(titles(settingsHomeEntries({.petEntryVisible = true}, false, "", "")).size(), plain.size() + 1);
   EXPECT_EQ(titles(settingsHomeEntries({.admin = true}, false, "", ""))[0], "Administrator");
 }

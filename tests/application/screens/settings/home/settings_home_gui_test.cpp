@@ -131,8 +131,8 @@ TEST_F(SettingsHomeGuiTest, TheHomeListsItsEntriesByTitleAndOpensThem) {
   ASSERT_NE(home, nullptr);
   EXPECT_FALSE(home->showsLoader());
   EXPECT_EQ(home->entryTitles(),
-            (std::vector<std::string>{"Administrator", "App Maker", "Bugs & feature requests", "Camera", "Language", "Notes and what not", "Privacy & account", "Storage", "Sync settings"}))
-      << "a desktop session: no keyboard, read aloud, car or notifications; the tracker gives no access";
+            (std::vector<std::string>{"Administrator", "App Maker", "Bugs & feature requests", "Camera", "Car", "Language", "Notes and what not", "Privacy & account", "Read aloud", "Storage", "Sync settings"}))
+      << "a desktop session: no keyboard or notifications (read aloud and car work here); the tracker gives no access";
   EXPECT_TRUE(home->headerShowsAdminBadge());
   EXPECT_EQ(home->versionLine().rfind("Version ", 0), 0u);
   ASSERT_NE(home->row("LanguageSettingsScreen"), nullptr);
