@@ -41,7 +41,15 @@ Planner::Block Planner::imageTile(const Message& m, bool frameless, const Corner
   const bool video = m.type == "video";
   const CornerRadii radii = frameless ? givenRadii : CornerRadii{10, 10, 10, 10};
   const std::optional<double> cap = style_.compactThumbs ? std::optional<double>(style_.compactCap) : std::nullopt;
-  const auto l = computeChatMediaThumbnailLayout(style_.compactThumbs, cap, m.media ? &*m.media : nullptr);
+  auto l = computeChatMediaThumbnailLayout(style_.compactThumbs, cap, m.media ? &*m.media : nullptr);
+  // A narrow chat gives the bubble less than the picture's width: the picture shrinks with it,
+  // in proportion, instead of running past the chat's edge.
+  double room = bubbleMaxWidth(in_, width_);
+  if (withCaption && captionMaxW > 0) room = std::min(room, captionMaxW);
+  if (room >= 40 && l.width > room) {
+    l.height *= room / l.width;
+    l.width = room;
+  }
   const BubbleRect tile{0, 0, l.width, l.height};
   b.ops.push_back({.kind = BubblePaintOp::fill, .rect = tile, .radii = radii, .colour = video ? 0xFF1C1C1E : 0xFFD8D8DC});
   if (m.media) {

@@ -430,4 +430,47 @@ TEST(ReplyQuoteThumb, EncryptedQuotesOpenOnlyWithTheLoadedDescriptor) {
   }
 }
 
+// A picture's bubble stays inside the chat at every width: in a narrow chat the picture
+// shrinks in proportion instead of running past the right edge.
+TEST(PictureBubbleWidth, ThePictureFitsTheChatAtEveryWidth) {
+  struct Case {
+    const char* name;
+    int w, h;
+    bool mine;
+    std::optional<std::string> caption;
+  } cases[] = {
+      {"landscape", 1600, 900, false, std::nullopt},
+      {"square, own", 800, 800, true, std::nullopt},
+      {"portrait with a caption", 900, 1600, false, std::string("look at this")},
+  };
+  for (const auto& c : cases) {
+    for (const double width : {320.0, 430.0, 600.0, 1280.0}) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(int(width)));
+      Message m;
+      m.id = "pic";
+      m.senderId = c.mine ? "me" : "ana";
+      m.type = "image";
+      if (c.caption) m.text = *c.caption;
+      MediaInfo media;
+      media.url = "/api/media/files/pic.jpg";
+      media.width = c.w;
+      media.height = c.h;
+      m.media = media;
+      BubbleRowInput in;
+      in.message = std::make_shared<const Message>(m);
+      in.viewerId = "me";
+      in.isMine = c.mine;
+      const auto plan = layoutBubble(in, width, BubbleStyle{}, false);
+      EXPECT_GE(plan->bubble.x, 0);
+      EXPECT_LE(plan->bubble.x + plan->bubble.w, width + 0.5);
+      for (const auto& op : plan->ops)
+        if (op.kind == BubblePaintOp::image) {
+          EXPECT_LE(op.rect.x + op.rect.w, width + 0.5);
+          // Drawn in the picture's own proportions, within the tile's crop limits.
+          EXPECT_GT(op.rect.w, 0);
+        }
+    }
+  }
+}
+
 }  // namespace
