@@ -79,6 +79,45 @@ module.exports = function (app, ctx) {
     const colour = Array.isArray(pet.avatarColour) && pet.avatarColour.length === 3 ? pet.avatarColour : [240, 128, 48];
     res.type('image/png').send(encodePng(64, 64, () => colour));
   });
+  // A pet's day-by-day vitals (`days` days, at most 31): the pet's vitalsHistory when a test set
+  // one, else a steady made-up week for a pet that supports vitals.
+  app.get('/api/tractive/pets/:petId/vitals/history', auth.required, (req, res) => {
+    const t = open(req, res);
+    if (!t) return;
+    const pet = t.pets.find((p) => (p.id || p.petId) === req.params.petId);
+    if (!pet) return res.status(404).json({ error: 'No such pet.' });
+    if (Array.isArray(pet.vitalsHistory)) return res.json({ days: pet.vitalsHistory });
+    const n = Math.max(1, Math.min(31, Number.parseInt(req.query.days || '7', 10) || 7));
+    const days = [];
+    if (pet.supportsVitals) {
+      for (let d = n - 1; d >= 0; d--) {
+        const day = new Date(Date.now() - d * 86400000).toISOString().slice(0, 10);
+        days.push({ dayKey: day, heartRateBpm: 118 + ((d * 7) % 11), respiratoryRateRpm: 22 + ((d * 3) % 5),
+          heartRateStatus: 'NORMAL', respiratoryRateStatus: 'NORMAL' });
+      }
+    }
+    res.json({ days });
+  });
+
+  // Outside the tests Demo One and Demo Two follow two demo cats.
+  if (process.env.NODE_ENV !== 'test' || process.env.DEVSERVER_DEMO_PETS === '1') {
+    for (const email of ['demo1@example.com', 'demo2@example.com']) {
+      const u = store.userByEmail(email);
+      if (!u) continue;
+      const t = trackerOf(u.id);
+      t.enabled = true;
+      t.access = true;
+      t.pets = [
+        { id: 'tp-mici', trackerId: 'TMICI01', name: 'Mici', supportsVitals: true, heartRateBpm: 121,
+          respiratoryRateRpm: 24, heartRateStatus: 'NORMAL', respiratoryRateStatus: 'NORMAL', heartRangeLower: 100,
+          heartRangeUpper: 140, respiratoryRangeLower: 16, respiratoryRangeUpper: 30, batteryPercent: 76,
+          lat: 47.4979, lng: 19.0402, vitalsFetchedAt: new Date().toISOString() },
+        { id: 'tp-bajusz', trackerId: 'TBAJ02', name: 'Bajusz', supportsVitals: false, batteryPercent: 41,
+          lat: 47.4981, lng: 19.0407 },
+      ];
+    }
+  }
+
   // What the client reported: { heartbeats, walkCalls }.
   app.get('/api/dev/tractive/watch', (req, res) => {
     const user = typeof req.query.email === 'string' ? store.userByEmail(req.query.email) : null;

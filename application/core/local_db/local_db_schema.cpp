@@ -248,7 +248,9 @@ const std::vector<std::string>& localDbClearedTables() {
   static const std::vector<std::string> tables = {
       "snapshots",      "snapshot_rows",     "snapshot_row_lists", "messages", "outbox", "drafts",
       "app_update_previous", "journal_profile", "journal_items", "journal_attachments",
-      "journal_sync_meta",   "personal_vault_items", "personal_vault_sync_meta"};
+      "journal_sync_meta",   "personal_vault_items", "personal_vault_sync_meta",
+      // Pet health is the account's too: a sign-out or a reset leaves none of it for the next user.
+      "vetrane_cache"};
   return tables;
 }
 

@@ -1,6 +1,7 @@
 #include "application/core/pet_health/pet_health_feature.h"
 
 #include "application/core/pet_health/vetrane_health_cache.h"
+#include "application/core/pet_health/vetrane_kittens_providers.h"
 #include "application/core/pet_health/vetrane_prefs.h"
 #include "application/core/session/session_state.h"
 #include "application/core/shell/feature_registry.h"
@@ -20,8 +21,11 @@ void registerPetHealthFeature(FeatureRegistry& r) {
   r.addPreloadStep(28, "pet health", healthStatusStep);
   r.addServiceWatch("vetraneWeightDiffsBootstrapProvider", ServiceWatchScope::signedIn,
                     [](platform::state::ProviderContainer& c) { return keepAlive(c, vetraneWeightDiffsBootstrapProvider); });
-  // Does nothing in this build.
-  r.addServiceWatch("vetraneKittensListBootstrapProvider", ServiceWatchScope::signedIn);
+  r.addServiceWatch("vetraneKittensListBootstrapProvider", ServiceWatchScope::signedIn,
+                    [](platform::state::ProviderContainer& c) { return keepAlive(c, vetraneKittensListBootstrapProvider); });
+  // The cache rows go with the local database's sign-out clear; the statuses kept in memory go
+  // here, so a second user starts from an unknown status whatever the listeners' order.
+  r.addSignedInWork({.end = [] { forgetVetraneStatusesForSignOut(); }});
 }
 
 }  // namespace vantrel

@@ -1,7 +1,11 @@
 #pragma once
 // The pet-health answers kept in the local database (table vetrane_cache, one row per key), so
-// pet health stays readable offline: the availability status ("vetrane:status") and the weight
-// changes ("vetrane:weight-diffs").
+// pet health stays readable offline: the availability status ("vetrane:status"), the pet list
+// ("vetrane:kittens", the server's objects as received), each pet ("vetrane:kitten:" + id), its
+// weekly summaries ("vetrane:summaries:" + id) and the weight changes ("vetrane:weight-diffs").
+// The tracked pets' vitals histories ("vetrane:vitals:" + tracker id) share the table; the pet
+// tracker keeps them (core/pets/kitten_vitals). Identification numbers are never stored: they
+// are stripped from every pet object before it is written.
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "application/models/pet_health/vetrane_kitten.h"
 #include "application/models/pet_health/vetrane_models.h"
 #include "platform/async/task.h"
 
@@ -28,6 +33,12 @@ class VetraneHealthCache {
   platform::Task<void> clearAll();
   platform::Task<std::optional<std::vector<VetraneWeightDiff>>> readWeightDiffs();
   platform::Task<void> writeWeightDiffs(std::vector<VetraneWeightDiff> diffs);
+  platform::Task<std::optional<std::vector<VetraneKitten>>> readKittensList();
+  platform::Task<void> writeKittensList(std::vector<nlohmann::json> pets);
+  platform::Task<std::optional<VetraneKitten>> readKitten(std::string id);
+  platform::Task<void> writeKitten(std::string id, nlohmann::json pet);
+  platform::Task<std::optional<std::vector<VetraneHealthSummary>>> readSummaries(std::string id);
+  platform::Task<void> writeSummaries(std::string id, std::vector<VetraneHealthSummary> summaries);
 
   // The process-wide status in memory (tests reset it).
   static void forgetStatusInMemory();
@@ -43,5 +54,9 @@ class VetraneHealthCache {
 // empty for the application-support folder) into the process's status in memory, so the status
 // answers at once while offline and the pet-health gate is right at the first paint.
 platform::Task<void> preloadVetraneHealthStatusFromDisk(std::string directory = {});
+
+// A pet object without its microchip and passport numbers (under every key they are read from):
+// those are fetched when shown, for admins only, and never kept on disk.
+nlohmann::json withoutVetraneIdentification(nlohmann::json pet);
 
 }  // namespace vantrel

@@ -7,6 +7,7 @@
 #include "application/core/data/state_inputs.h"
 #include "application/core/data/state_io.h"
 #include "application/core/pet_health/vetrane_health_cache.h"
+#include "application/core/pet_health/vetrane_kittens_providers.h"
 #include "application/core/pets/kitten_tracking.h"
 #include "application/core/session/session_state.h"
 #include "platform/async/clock.h"
@@ -34,6 +35,20 @@ const platform::state::Provider<SignedInOffline> signedInOfflineProvider(
       return SignedInOffline{s.loggedIn(), s.offline};
     },
     {.name = "vetraneSignedInOffline"});
+
+// Only tracker access: a new tracker state (a position, a battery level) asks nothing of the
+// pet-health service; a change of access does. A listener, not a watch: a watch would mark the
+// status dirty with every tracker state, even when access stays the same.
+class TrackerAccessNotifier : public platform::state::Notifier<bool> {
+ public:
+  bool build() override {
+    ref().listen(kittenTrackingProvider,
+                 [this](const KittenTrackingState*, const KittenTrackingState& s) { setState(s.hasAccess); });
+    return ref().read(kittenTrackingProvider).hasAccess;
+  }
+};
+const platform::state::NotifierProvider<TrackerAccessNotifier> trackerAccessProvider(
+    {.name = "vetraneTrackerAccess", .scope = platform::state::Scope::session});
 
 std::optional<VetraneStatus>& lastKnownStatus() {
   static std::optional<VetraneStatus> s;
@@ -84,9 +99,14 @@ Task<VetraneStatus> computeStatus(bool access, SignedInOffline session, std::sha
 
 }  // namespace
 
+void forgetVetraneStatusesForSignOut() {
+  lastKnownStatus().reset();
+  VetraneHealthCache::forgetStatusInMemory();
+}
+
 const platform::state::FutureProvider<VetraneStatus> vetraneStatusProvider(
     [](platform::state::Ref& ref) {
-      const bool access = ref.watch(kittenTrackingProvider).hasAccess;
+      const bool access = ref.watch(trackerAccessProvider);
       const auto session = ref.watch(signedInOfflineProvider);
       return computeStatus(access, session, ref.read(apiClientInputProvider), VetraneHealthCache(localDbOf(ref)));
     },
@@ -94,7 +114,7 @@ const platform::state::FutureProvider<VetraneStatus> vetraneStatusProvider(
 
 const platform::state::Provider<bool> vetraneShowHealthProvider(
     [](platform::state::Ref& ref) {
-      if (!ref.watch(kittenTrackingProvider).hasAccess) return false;
+      if (!ref.watch(trackerAccessProvider)) return false;
       // While the status recomputes its previous value still counts.
       const auto* status = ref.watch(vetraneStatusProvider).valueOrNull();
       return status && status->enabled && status->access;

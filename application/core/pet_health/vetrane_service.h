@@ -1,9 +1,15 @@
 #pragma once
-// The client of the server's pet-health family (/api/vetrane/), as far as the home needs it.
+// The client of the server's pet-health family (/api/vetrane/). Ids from the server go into
+// paths as single escaped segments.
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "application/models/pet_health/vetrane_kitten.h"
 #include "application/models/pet_health/vetrane_models.h"
 #include "platform/async/task.h"
 
@@ -22,6 +28,22 @@ class VetraneService {
   platform::Task<VetraneStatus> getStatus();
   // GET /api/vetrane/weight-diffs: the list under "diffs" (absent or null: empty).
   platform::Task<std::vector<VetraneWeightDiff>> getWeightDiffs();
+  // GET /api/vetrane/kittens: the objects under "kittens", unparsed (a non-object fails).
+  platform::Task<std::vector<nlohmann::json>> listKittensRaw();
+  // The listed objects read as records; a pet listed without vaccinations gets them from its own
+  // endpoint (all at once; a failure or an empty answer leaves it as it was). The list is asked
+  // once: the cache keeps the objects, the screens the completed records.
+  platform::Task<std::vector<VetraneKitten>> completeKittens(std::vector<nlohmann::json> raw);
+  platform::Task<nlohmann::json> getKittenRaw(std::string id);
+  platform::Task<std::vector<VetraneVaccination>> getVaccinations(std::string id);
+  // The newest 52 weekly summaries.
+  platform::Task<std::vector<VetraneHealthSummary>> getHealthSummaries(std::string id);
+  struct SensitiveFields {
+    std::optional<std::string> microchipNumber, passportNumber;
+  };
+  platform::Task<SensitiveFields> getKittenSensitiveFields(std::string id);
+  // POST {weightGrams} as a JSON integer; the stored weighing.
+  platform::Task<VetraneWeightRecord> addWeight(std::string id, int grams);
 
  private:
   std::shared_ptr<ApiClient> api_;

@@ -1,8 +1,15 @@
 #pragma once
 // Keeps the tracked pets (and the current vitals they carry) fresh for the pet-health screens:
-// a pets refresh at most every 300 s unless forced. The home's pull to refresh forces one.
+// a pets refresh at most every 300 s unless forced. The home's pull to refresh forces one. Each
+// pet's seven-day vitals history loads on demand and is kept in the pet-health cache, so it shows
+// offline too.
 #include <chrono>
+#include <map>
 #include <optional>
+#include <string>
+#include <vector>
+
+#include "application/models/pets/kitten_vitals_day.h"
 
 #include "platform/async/task.h"
 #include "platform/state/providers.h"
@@ -10,9 +17,16 @@
 namespace vantrel {
 
 struct KittenVitalsHistoryState {
+  std::map<std::string, std::vector<KittenVitalsDay>> daysByPetId;
+  bool loading = false;     // a first history load runs
+  bool hasFetched = false;  // a history arrived once (server or cache)
   // When this notifier last refreshed the pets.
   std::optional<std::chrono::system_clock::time_point> lastPetsRefreshAt;
   bool operator==(const KittenVitalsHistoryState&) const = default;
+  std::vector<KittenVitalsDay> daysFor(const std::string& petId) const {
+    const auto it = daysByPetId.find(petId);
+    return it == daysByPetId.end() ? std::vector<KittenVitalsDay>{} : it->second;
+  }
 };
 
 class KittenVitalsHistoryNotifier : public platform::state::Notifier<KittenVitalsHistoryState> {
@@ -22,6 +36,12 @@ class KittenVitalsHistoryNotifier : public platform::state::Notifier<KittenVital
   // Signed in and online: loads the tracked pets if needed, then, with tracker access, refreshes
   // them when forced or when the last refresh is 300 s old or more (or never happened).
   platform::Task<void> refreshPetsIfStale(bool force = false);
+  // Signed in with tracker access: offline the cached history; online the server's seven days
+  // (then cached), the cached copy when that fails.
+  platform::Task<void> loadHistory(std::string petId);
+
+ private:
+  platform::Task<bool> useCached(std::string petId);
 };
 // Session scope: signing out forgets the last refresh.
 extern const platform::state::NotifierProvider<KittenVitalsHistoryNotifier> kittenVitalsHistoryProvider;

@@ -623,21 +623,25 @@ TEST_F(LocalDbEngineTest, SnapshotsUnderAnOldKeyAreDroppedOnRead) {
   EXPECT_EQ(count("snapshots"), 0);
 }
 
-TEST_F(LocalDbEngineTest, ClearKeepsThePetHealthCache) {
+TEST_F(LocalDbEngineTest, ClearEmptiesThePetHealthCacheToo) {
   auto& db = open();
   writeMixedRows(db);
   db.saveVetraneCache("pets", json::array({1, 2}), 10);
   db.saveVetraneCache("pets", json::array({3}), 20);
+  auto pets = db.loadVetraneCache("pets");
+  ASSERT_TRUE(pets);
+  EXPECT_EQ(pets->json, json::array({3}));
+  EXPECT_EQ(pets->updatedAtMs, 20);
   db.saveJournalProfile({"123", "street", 5, true});
   db.setJournalSyncMeta("journal_last_sync_ms", "5");
   db.savePreUpdateRelease(41, "2.8.1", "linux", "2.8.1", 7);
   db.clear();
   for (const auto& t : localDbClearedTables()) EXPECT_EQ(count(t), 0) << t;
-  auto pets = db.loadVetraneCache("pets");
-  ASSERT_TRUE(pets);
-  EXPECT_EQ(pets->json, json::array({3}));
-  EXPECT_EQ(pets->updatedAtMs, 20);
-  db.vacuum();
+  EXPECT_EQ(count("vetrane_cache"), 0);
+  db.saveVetraneCache("pets", json::array({4}), 30);
+  (void)db.clearForSignOut(std::string("alice"));
+  EXPECT_EQ(count("vetrane_cache"), 0) << "a sign-out leaves no health row";
+  db.saveVetraneCache("pets", json::array({5}), 40);
   db.clearVetraneCache();
   EXPECT_EQ(db.loadVetraneCache("pets"), std::nullopt);
   EXPECT_FALSE(log_.contains("failed"));

@@ -133,7 +133,7 @@ TEST_F(LocalDbTest, OperationsRoundTripAndOneFileIsOneConnection) {
   blockOn(a.savePreUpdateRelease(7, "2.8.1 (7)", "linux"));
   blockOn(a.clear());
   EXPECT_EQ(blockOn(b.outboxCount()), 0);
-  EXPECT_TRUE(blockOn(b.loadVetraneCache("pets")).has_value());
+  EXPECT_FALSE(blockOn(b.loadVetraneCache("pets")).has_value()) << "pet health goes with the reset";
   EXPECT_EQ(blockOn(b.loadPreUpdateRelease("linux")), std::nullopt);
   blockOn(a.vacuum());
   EXPECT_FALSE(log_.contains("failed"));

@@ -108,8 +108,8 @@ TEST_F(VetraneWeightDiffsTest, OfflineOrAfterAFailedFirstLoadTheCacheAnswers) {
 TEST_F(VetraneWeightDiffsTest, WithoutAdmissionTheGateStaysClosedAndSigningOutEmptiesTheCache) {
   ASSERT_TRUE(pumpUntil([&] { return names().size() == 2 && cached().has_value(); }));
   setHealth({{"access", false}});
-  // A new tracker state asks for the status again.
-  platform::blockOn(platform::state::notifierOf(*container_, kittenTrackingProvider).refresh(), 30s);
+  // The status is asked when access or the session changes; a re-read stands in for that here.
+  container_->invalidate(vetraneStatusProvider);
   ASSERT_TRUE(pumpUntil([&] { return !container_->read(vetraneShowHealthProvider); }));
   ASSERT_TRUE(pumpUntil([&] { return names().empty(); }));
   EXPECT_FALSE(diffs().refreshScheduled());

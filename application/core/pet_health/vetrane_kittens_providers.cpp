@@ -1,0 +1,252 @@
+#include "application/core/pet_health/vetrane_kittens_providers.h"
+
+#include <utility>
+
+#include "application/core/data/state_inputs.h"
+#include "application/core/data/state_io.h"
+#include "application/core/errors/app_errors.h"
+#include "application/core/pet_health/vetrane_health_cache.h"
+#include "application/core/pet_health/vetrane_prefs.h"
+#include "application/core/session/offline_state.h"
+#include "application/core/session/session_state.h"
+#include "platform/async/clock.h"
+#include "platform/async/errors.h"
+#include "platform/async/guarded.h"
+#include "platform/state/state.h"
+
+namespace vantrel {
+
+using platform::Task;
+using Pets = std::vector<VetraneKitten>;
+
+namespace {
+
+bool onlineSignedIn(const SessionState& s) { return s.ready() && s.loggedIn() && !s.offline; }
+
+}  // namespace
+
+Task<Pets> VetraneKittensListNotifier::build() {
+  ref().onDispose([this] { timer_.cancel(); });
+  ref().listen(appInForegroundInputProvider, [this](const bool*, const bool& front) {
+    if (front) refreshIfStale();
+  });
+  ref().listen(vetraneShowHealthProvider, [this](const bool*, const bool& open) {
+    if (open) {
+      refresh().detach();
+      scheduleNext();
+    } else {
+      timer_.cancel();
+      setData({});
+    }
+  });
+  ref().listen(sessionProvider, [this](const SessionState*, const SessionState& s) {
+    if (onlineSignedIn(s)) {
+      refresh().detach();
+      scheduleNext();
+    } else if (!s.loggedIn()) {
+      timer_.cancel();
+      lastFetch_.reset();
+      setData({});
+    }
+  });
+  if (!ref().read(vetraneShowHealthProvider)) co_return Pets{};
+  scheduleNext();
+  if (inFlight_) {
+    const auto* now = state().valueOrNull();
+    co_return now ? *now : Pets{};
+  }
+  const auto& session = ref().read(sessionProvider);
+  if (!session.loggedIn()) co_return Pets{};
+  if (session.offline) {
+    auto read = cachedOr(Pets{});
+    Pets cached = co_await platform::guarded(*this, std::move(read));
+    co_return cached;
+  }
+  try {
+    auto fetch = fetchOnline();
+    Pets fresh = co_await platform::guarded(*this, std::move(fetch));
+    co_return fresh;
+  } catch (const platform::OwnerGone&) {
+    throw;
+  } catch (const std::exception&) {
+    // The cached list, else what is shown.
+  }
+  const auto* shown = state().valueOrNull();
+  auto read = cachedOr(shown ? *shown : Pets{});
+  Pets fallback = co_await platform::guarded(*this, std::move(read));
+  co_return fallback;
+}
+
+Task<Pets> VetraneKittensListNotifier::fetchOnline() {
+  inFlight_ = true;
+  try {
+    VetraneService service(requireApi(ref()));
+    // The cache keeps the objects as listed; the records add vaccinations fetched separately.
+    auto list = service.listKittensRaw();
+    auto raw = co_await platform::guarded(*this, std::move(list));
+    auto complete = service.completeKittens(raw);
+    auto pets = co_await platform::guarded(*this, std::move(complete));
+    lastFetch_ = platform::clock().steadyNow();
+    auto write = VetraneHealthCache(localDbOf(ref())).writeKittensList(std::move(raw));
+    co_await platform::guarded(*this, std::move(write));
+    inFlight_ = false;
+    co_return pets;
+  } catch (const platform::OwnerGone&) {
+    throw;
+  } catch (...) {
+    inFlight_ = false;
+    throw;
+  }
+}
+
+Task<Pets> VetraneKittensListNotifier::cachedOr(Pets fallback) {
+  auto read = VetraneHealthCache(localDbOf(ref())).readKittensList();
+  auto cached = co_await platform::guarded(*this, std::move(read));
+  if (cached) co_return std::move(*cached);
+  co_return fallback;
+}
+
+Task<void> VetraneKittensListNotifier::refresh() {
+  if (inFlight_) co_return;
+  if (!ref().read(vetraneShowHealthProvider)) {
+    setData({});
+    co_return;
+  }
+  const auto& session = ref().read(sessionProvider);
+  if (!session.loggedIn() || session.offline) co_return;
+  try {
+    auto fetch = fetchOnline();
+    Pets pets = co_await platform::guarded(*this, std::move(fetch));
+    setData(std::move(pets));
+    co_return;
+  } catch (const platform::OwnerGone&) {
+    throw;
+  } catch (const std::exception&) {
+    // Falls through: what is shown stays, or the cache shows.
+  }
+  if (!state().hasValue()) {
+    inFlight_ = true;
+    auto read = cachedOr({});
+    try {
+      auto cached = co_await std::move(read);
+      inFlight_ = false;
+      setData(std::move(cached));
+    } catch (...) {
+      inFlight_ = false;
+      throw;
+    }
+  }
+}
+
+void VetraneKittensListNotifier::scheduleNext() {
+  timer_.cancel();
+  if (!ref().read(vetraneShowHealthProvider)) return;
+  timer_ = platform::Timer::once(kPeriod, [this] { tick().detach(); });
+}
+
+Task<void> VetraneKittensListNotifier::tick() {
+  co_await platform::guarded(*this, refresh());
+  scheduleNext();
+}
+
+void VetraneKittensListNotifier::refreshIfStale() {
+  if (!lastFetch_ || platform::clock().steadyNow() - *lastFetch_ >= kPeriod) refresh().detach();
+}
+
+const platform::state::AsyncNotifierProvider<VetraneKittensListNotifier> vetraneKittensListProvider(
+    {.name = "vetraneKittensList", .scope = platform::state::Scope::session});
+
+const platform::state::Provider<int> vetraneKittensListBootstrapProvider(
+    [](platform::state::Ref& ref) {
+      ref.watch(vetraneKittensListProvider);
+      return 0;
+    },
+    {.name = "vetraneKittensListBootstrap", .scope = platform::state::Scope::session});
+
+namespace {
+
+// Stores the record as received and the summaries beside it, so the pet opens offline later.
+Task<void> fillCacheAfterDetail(VetraneHealthCache cache, VetraneService service, std::string id, nlohmann::json raw) {
+  auto write = cache.writeKitten(id, std::move(raw));
+  co_await std::move(write);
+  try {
+    auto fetch = service.getHealthSummaries(id);
+    auto summaries = co_await std::move(fetch);
+    auto store = cache.writeSummaries(id, std::move(summaries));
+    co_await std::move(store);
+  } catch (const std::exception&) {
+    // The summaries stay as they were cached.
+  }
+}
+
+Task<VetraneKitten> computeDetail(SessionState session, std::shared_ptr<ApiClient> api, VetraneHealthCache cache,
+                                  std::string id) {
+  std::exception_ptr failure;
+  if (onlineSignedIn(session) && api) {
+    try {
+      VetraneService service(api);
+      auto fetch = service.getKittenRaw(id);
+      nlohmann::json raw = co_await std::move(fetch);
+      VetraneKitten pet = VetraneKitten::fromJson(raw, vetraneServerOrigin());
+      auto fill = fillCacheAfterDetail(cache, service, id, std::move(raw));
+      co_await std::move(fill);
+      co_return pet;
+    } catch (const std::exception&) {
+      failure = std::current_exception();
+    }
+  }
+  auto read = cache.readKitten(id);
+  auto cached = co_await std::move(read);
+  if (cached) co_return std::move(*cached);
+  if (failure) std::rethrow_exception(failure);
+  if (session.loggedIn()) throw StateError("No cached kitten health data");
+  throw StateError("Not logged in");
+}
+
+Task<std::vector<VetraneHealthSummary>> computeSummaries(bool shown, SessionState session,
+                                                         std::shared_ptr<ApiClient> api, VetraneHealthCache cache,
+                                                         std::string id) {
+  if (!shown) co_return std::vector<VetraneHealthSummary>{};
+  if (!session.offline && session.loggedIn() && api) {
+    try {
+      VetraneService service(api);
+      auto fetch = service.getHealthSummaries(id);
+      auto summaries = co_await std::move(fetch);
+      auto store = cache.writeSummaries(id, summaries);
+      co_await std::move(store);
+      co_return summaries;
+    } catch (const std::exception&) {
+      // The cached summaries.
+    }
+  }
+  try {
+    auto read = cache.readSummaries(id);
+    auto cached = co_await std::move(read);
+    co_return cached.value_or(std::vector<VetraneHealthSummary>{});
+  } catch (const std::exception&) {
+    co_return std::vector<VetraneHealthSummary>{};
+  }
+}
+
+}  // namespace
+
+const platform::state::FutureProviderFamily<VetraneKitten, std::string> vetraneKittenDetailProvider(
+    [](platform::state::Ref& ref, const std::string& id) {
+      return computeDetail(ref.read(sessionProvider), ref.read(apiClientInputProvider),
+                           VetraneHealthCache(localDbOf(ref)), id);
+    },
+    {.name = "vetraneKittenDetail", .scope = platform::state::Scope::session});
+
+const platform::state::FutureProviderFamily<std::vector<VetraneHealthSummary>, std::string>
+    vetraneHealthSummaryHistoryProvider(
+        [](platform::state::Ref& ref, const std::string& id) {
+          return computeSummaries(ref.watch(vetraneShowHealthProvider), ref.read(sessionProvider),
+                                  ref.read(apiClientInputProvider), VetraneHealthCache(localDbOf(ref)), id);
+        },
+        {.name = "vetraneHealthSummaryHistory", .scope = platform::state::Scope::session});
+
+const platform::state::Provider<bool> vetraneHealthShowingCachedProvider(
+    [](platform::state::Ref& ref) { return ref.watch(vetraneShowHealthProvider) && ref.watch(isOfflineProvider); },
+    {.name = "vetraneHealthShowingCached", .scope = platform::state::Scope::session});
+
+}  // namespace vantrel
