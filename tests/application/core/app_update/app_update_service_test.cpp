@@ -55,7 +55,8 @@ class AppUpdateServiceTest : public testsupport::WithDevServer<::testing::Test> 
   json hits() { return server_->call("GET", "/api/dev/downloads")["hits"]; }
   json archiveHits(const RemoteReleaseInfo& r) {
     json out = json::array();
-    for (const auto& h : hits())
+    const json all = hits();
+    for (const auto& h : all)
       if (h["file"] == r.file) out.push_back(h);
     return out;
   }
