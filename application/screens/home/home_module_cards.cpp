@@ -164,8 +164,10 @@ AppUpdateHomeCard::AppUpdateHomeCard(platform::state::ProviderContainer& contain
   bar_.get_style_context()->add_class("app-update-bar");
   progress_.pack_start(figures_, Gtk::PACK_SHRINK);
   progress_.pack_start(bar_, Gtk::PACK_SHRINK);
+  // Its parts shown now: show_all stops at a widget that is left out of it.
+  figures_.show_all();
+  bar_.show();
   progress_.set_no_show_all(true);
-  progress_.show_all();
   texts().pack_start(progress_, Gtk::PACK_SHRINK);
   signal_clicked().connect([this] { tapped(); });
   scope_.listen(appUpdateProvider, [this](const auto*, const auto&) { update(); });
