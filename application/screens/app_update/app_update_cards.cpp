@@ -185,7 +185,6 @@ ChangelogCard::ChangelogCard(const std::string& title, const std::vector<std::st
     if (!first) h->set_margin_top(10);
     first = false;
     body->pack_start(*h, Gtk::PACK_SHRINK);
-    shown_.push_back(heading(group.category));
     for (const auto& line : group.lines) {
       auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
       auto* bullet = label("\u2022", "app-update-bullet", false);
@@ -193,7 +192,6 @@ ChangelogCard::ChangelogCard(const std::string& title, const std::vector<std::st
       row->pack_start(*bullet, Gtk::PACK_SHRINK);
       row->pack_start(*label(line, nullptr), Gtk::PACK_EXPAND_WIDGET);
       body->pack_start(*row, Gtk::PACK_SHRINK);
-      shown_.push_back(line);
     }
   }
   revealer_.set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_SLIDE_DOWN);

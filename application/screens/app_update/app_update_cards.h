@@ -57,15 +57,12 @@ class ChangelogCard : public Gtk::Box {
   bool expanded() const { return revealer_.get_reveal_child(); }
   void toggle();
   Gtk::Button& header() { return header_; }
-  // The headings and lines as shown, in order (tests).
-  std::vector<std::string> shownLines() const { return shown_; }
 
  private:
   Gtk::Button header_;
   Gtk::Revealer revealer_;
   Gtk::Image* chevron_ = nullptr;
   bool collapsible_;
-  std::vector<std::string> shown_;
 };
 
 // Buttons in the screen's looks (managed).

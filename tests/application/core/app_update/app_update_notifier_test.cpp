@@ -266,3 +266,51 @@ TEST_F(AppUpdateNotifierTest, RestartHandsTheArchiveToTheUpdaterAfterThePreferen
   ASSERT_TRUE(previous);
   EXPECT_EQ(previous->buildNumber, 20802);
 }
+
+TEST_F(AppUpdateNotifierTest, ARollbackDownloadsThePreviousBuildAndItsInstallKeepsTheRecord) {
+  platform::blockOn(db_->savePreUpdateRelease(20801, "v2.8.1-261102", "linux"));
+  server_->call("POST", "/api/dev/downloads", {{"offer", false}});
+  updates();
+  ASSERT_TRUE(waitPhase(Phase::upToDate));
+  ASSERT_TRUE(snap().previousRelease);
+  EXPECT_EQ(snap().previousRelease->buildNumber, 20801);
+  platform::blockOn(updates().startDownload(true));
+  ASSERT_EQ(snap().phase, Phase::downloadComplete) << snap().errorMessage.value_or("");
+  EXPECT_TRUE(snap().rollbackMode);
+  EXPECT_EQ(snap().remote->buildNumber, 20801);
+  EXPECT_EQ(fs::path(*snap().localFilePath).filename(), "vantrel-v2.8.1-linux.tar.gz");
+
+  // The install in rollback mode leaves the record naming the build to return to.
+  testsupport::TempDir install("vantrel_install_");
+  update_files::setInstallDirForTesting(install.path());
+  setUpdaterLaunchToolsForTesting({{}, {}, "/bin/bash"});
+  testsupport::ScopedEnvironment env({"VANTREL_FAKE_UPDATER_LOG"}, {{"VANTREL_FAKE_UPDATER_LOG", (install.path() / "log").string()}});
+  bool exited = false;
+  setAppUpdateExitForTesting([&](int) { exited = true; });
+  updates().spawn(updates().installUpdate());
+  // The launch is real work (child processes); the fake clock moves on in small steps meanwhile.
+  ASSERT_TRUE(pumpUntilDone([&] {
+    clock_.advance(std::chrono::milliseconds(50));
+    return exited;
+  }));
+  update_files::setInstallDirForTesting({});
+  setUpdaterLaunchToolsForTesting({});
+  setAppUpdateExitForTesting({});
+  const auto record = platform::blockOn(db_->loadPreUpdateRelease("linux"));
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->buildNumber, 20801);
+
+  // A previous build the server no longer lists: an error that the page clears on opening.
+  platform::blockOn(db_->savePreUpdateRelease(20700, "v2.7.0-250101", "linux"));
+  clock_.advance(std::chrono::seconds(301));
+  platform::blockOn(updates().checkForUpdates(false));
+  ASSERT_EQ(snap().previousRelease->buildNumber, 20700);
+  const auto before = archiveHits().size();
+  platform::blockOn(updates().startDownload(true));
+  EXPECT_EQ(snap().phase, Phase::error);
+  EXPECT_EQ(snap().errorMessage, "previous_build_not_found");
+  EXPECT_EQ(archiveHits().size(), before) << "nothing downloaded";
+  platform::blockOn(updates().onUpdateScreenOpened());
+  EXPECT_EQ(snap().phase, Phase::upToDate);
+  EXPECT_FALSE(snap().errorMessage);
+}

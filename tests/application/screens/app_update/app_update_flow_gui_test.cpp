@@ -15,6 +15,7 @@
 #include "application/screens/app_update/app_update_cards.h"
 #include "application/screens/app_update/app_update_screen.h"
 #include "application/screens/home/home_module_cards.h"
+#include "application/screens/settings/home/settings_screen.h"
 #include "platform/prefs/preferences.h"
 #include "support/gui_helpers.h"
 #include "support/key_events.h"
@@ -170,6 +171,12 @@ TEST_F(AppUpdateFlowGuiTest, ThePageInBothLanguagesNormalAndFailed) {
   server_->call("POST", "/api/dev/downloads", {{"offer", true}, {"wrongChecksum", true}});
   signIn("demo1@example.com");
   showHome();
+  // The settings' entry carries a dot while an update is on offer.
+  pushAppPage(appNavigator(), AppPage{"SettingsScreen", {}}).detach();
+  SettingsScreen* settings = nullptr;
+  ASSERT_TRUE(pumpUntilDone([&] { return (settings = dynamic_cast<SettingsScreen*>(app_->visiblePage())) != nullptr; }));
+  ASSERT_TRUE(pumpUntilDone([&] { return snap().phase == AppUpdatePhase::updateAvailable && settings->showsUpdateDot(); }));
+  popToHome(appNavigator());
   for (const bool hungarian : {false, true}) {
     SCOPED_TRACE(hungarian ? "Hungarian" : "English");
     platform::blockOn(platform::state::notifierOf(container_, appLanguageProvider)
