@@ -50,11 +50,11 @@ function filler(bytes, seed) {
   return out;
 }
 
-function buildArchive(version, platform) {
+function buildArchive(version, platform, payloadBytes) {
   const dir = `vantrel-${version}-${platform}/`;
   const tar = Buffer.concat([
     tarEntry(dir + 'vantrel', Buffer.from(`#!/bin/sh\necho "Vantrel ${version}"\n`), 0o755),
-    tarEntry(dir + 'data/payload.bin', filler(3 * 1024 * 1024, version + platform), 0o644),
+    tarEntry(dir + 'data/payload.bin', filler(payloadBytes, version + platform), 0o644),
     tarEntry(dir + 'tools/vantrel_updater.sh', Buffer.from(FAKE_UPDATER), 0o755),
     Buffer.alloc(1024, 0),
   ]);
@@ -74,6 +74,7 @@ module.exports = function (app, ctx) {
       wrongChecksum: false,
       noRanges: false,
       chunkDelayMs: 0,
+      payloadBytes: 3 * 1024 * 1024, // the filler inside each archive (benchmarks ask for more)
       releasesStatus: null, // releases.json answers with this status
       versionStatus: null, // version.json answers with this status
     });
@@ -95,7 +96,7 @@ module.exports = function (app, ctx) {
     const key = `${build}-${platform}`;
     if (!archives.has(key)) {
       const v = `${Math.floor(build / 10000)}.${Math.floor(build / 100) % 100}.${build % 100}`;
-      const body = buildArchive(v, platform);
+      const body = buildArchive(v, platform, hooks.payloadBytes);
       archives.set(key, { body, sha256: crypto.createHash('sha256').update(body).digest('hex') });
     }
     return archives.get(key);
@@ -203,18 +204,24 @@ module.exports = function (app, ctx) {
   app.get('/downloads/:file', (req, res) => sendArchive(req, res, false));
 
   // {offer, cutAfterBytes, resetAtBytes, holdAtBytes, wrongChecksum, noRanges, chunkDelayMs,
-  //  releasesStatus, versionStatus}, {reset: true} for the defaults, {release: true} lets held bodies go on.
+  //  releasesStatus, versionStatus, payloadBytes}, {reset: true} for the defaults, {release: true} lets held bodies go on.
   app.post('/api/dev/downloads', (req, res) => {
     const b = req.body || {};
     if (b.reset === true) {
+      const bigger = hooks.payloadBytes !== 3 * 1024 * 1024;
       resetHooks();
       hits.splice(0);
+      if (bigger) archives.clear();
     }
     for (const k of ['offer', 'wrongChecksum', 'noRanges']) if (typeof b[k] === 'boolean') hooks[k] = b[k];
     for (const k of ['cutAfterBytes', 'resetAtBytes', 'holdAtBytes', 'releasesStatus', 'versionStatus']) {
       if (k in b) hooks[k] = Number.isInteger(b[k]) ? b[k] : null;
     }
     if (Number.isInteger(b.chunkDelayMs)) hooks.chunkDelayMs = Math.max(0, b.chunkDelayMs);
+    if (Number.isInteger(b.payloadBytes) && b.payloadBytes >= 0 && b.payloadBytes <= 512 * 1024 * 1024) {
+      hooks.payloadBytes = b.payloadBytes;
+      archives.clear();
+    }
     if (b.release === true || ('holdAtBytes' in b && hooks.holdAtBytes === null)) {
       const go = held.splice(0);
       go.forEach((fn) => setImmediate(fn));
