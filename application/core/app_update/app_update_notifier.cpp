@@ -7,11 +7,13 @@
 #include <numeric>
 
 #include "application/core/app_update/app_update_service.h"
+#include "application/core/app_update/update_files.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/local_db/local_db.h"
 #include "application/core/shell/layout_mode.h"
 #include "platform/async/clock.h"
 #include "platform/async/delay.h"
+#include "platform/async/worker_pool.h"
 #include "platform/prefs/preferences.h"
 
 namespace vantrel {
@@ -78,6 +80,9 @@ Task<void> AppUpdateNotifier::bootstrap() {
   const auto installed = AppUpdateService::readInstalledInfo();
   auto clean = service->cleanupInstalledDownloads(installed.buildNumber);
   co_await platform::guarded(*this, std::move(clean));
+  // Only at start: the scripts of earlier launches, whose updaters ran before this build started.
+  auto scripts = platform::runInWorker([] { update_files::clearPrivateDir(); });
+  co_await platform::guarded(*this, std::move(scripts));
   std::optional<StoredInstallRelease> previous;
   if (auto db = ref().read(localDbInputProvider)) {
     auto load = db->loadPreUpdateRelease(std::string(updatePlatformName(bootPlatform_)));

@@ -113,6 +113,16 @@ fs::path privateDir() {
   return d;
 }
 
+void clearPrivateDir() {
+  try {
+    for (const auto& e : fs::directory_iterator(privateDir())) {
+      std::error_code ec;
+      if (e.is_symlink(ec) || e.is_regular_file(ec)) fs::remove(e.path(), ec);
+    }
+  } catch (const std::exception&) {
+  }
+}
+
 fs::path installDir() {
   {
     std::lock_guard lock(installMutex);

@@ -20,6 +20,9 @@ std::filesystem::path updatesDir();
 // Where the updater's scripts are made: a folder of this user only (0700), never a shared /tmp.
 // Fails when the path is a link or another user's.
 std::filesystem::path privateDir();
+// Removes what earlier launches left in the private folder (their updaters ran long before this
+// start: a running script keeps its open file). Never fails.
+void clearPrivateDir();
 // The folder of the running executable, links resolved (tests set another).
 std::filesystem::path installDir();
 void setInstallDirForTesting(const std::filesystem::path& dir);
